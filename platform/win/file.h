@@ -1,0 +1,60 @@
+#pragma once
+// Files and folders as the suite names them. Paths written with '\' (and drive-less Windows
+// forms) are normalised at the file-system boundary; a path that exists in another letter case
+// is found. Nothing depends on the process's current directory except where a caller passes a
+// relative path on purpose.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win/types.h"
+
+namespace win {
+
+// '\' -> '/', repeated separators collapsed (a leading "//" of a share kept as "//").
+VEK_EXPORT std::string NormalizePath(const std::string& path);
+// Resolves a path case-insensitively, component by component, against what exists on disk.
+// Returns the existing path, or the normalised path unchanged when nothing matches.
+VEK_EXPORT std::string ResolvePath(const std::string& path);
+VEK_EXPORT bool PathExists(const std::string& path);
+VEK_EXPORT bool IsDirectory(const std::string& path);
+VEK_EXPORT bool IsRegularFile(const std::string& path);
+VEK_EXPORT std::optional<std::uint64_t> FileSize(const std::string& path);
+VEK_EXPORT bool CreateDirectories(const std::string& path);
+VEK_EXPORT bool RemoveFile(const std::string& path);
+VEK_EXPORT bool ReadFileBytes(const std::string& path, std::string* out);
+// Writes through a temporary file and rename, so readers never see a half-written file.
+VEK_EXPORT bool WriteFileBytes(const std::string& path, const std::string& data);
+// Names (not paths) of the entries of a folder matching a '*'/'?' pattern, case-insensitive,
+// in ascending byte order.
+VEK_EXPORT std::vector<std::string> ListFolder(const std::string& folder, const std::string& pattern = "*");
+
+// Per-user folders (created on demand, mode 0700): data (stands for the roaming application
+// data folder), temp, and the runtime folder of cross-process windows.
+VEK_EXPORT std::string UserDataFolder();
+VEK_EXPORT std::string TempFolder();
+VEK_EXPORT std::string UserRuntimeFolder();
+
+}  // namespace win
+
+// ---- profile (INI) files -----------------------------------------------------------------------
+// Sections and keys match ignoring case; values are trimmed of blanks; a missing file, section
+// or key gives the default. Writing creates the file and the section as needed.
+VEK_EXPORT DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                                         char* buffer, DWORD size, const char* fileName);
+VEK_EXPORT std::string GetPrivateProfileStdString(const char* section, const char* key,
+                                                  const char* defaultValue, const char* fileName);
+VEK_EXPORT UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* fileName);
+VEK_EXPORT BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                                          const char* fileName);
+
+// ---- Windows-shaped file calls used by the suite -------------------------------------------------
+VEK_EXPORT BOOL PathFileExists(const char* path);
+VEK_EXPORT BOOL CreateDirectory(const char* path, void* security);
+VEK_EXPORT BOOL DeleteFile(const char* path);
+VEK_EXPORT BOOL CopyFile(const char* from, const char* to, BOOL failIfExists);
+VEK_EXPORT BOOL MoveFile(const char* from, const char* to);
+VEK_EXPORT BOOL RemoveDirectory(const char* path);
+VEK_EXPORT DWORD GetTempPath(DWORD size, char* buffer);  // with a trailing '/'
+VEK_EXPORT DWORD GetCurrentDirectory(DWORD size, char* buffer);
