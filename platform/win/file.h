@@ -22,6 +22,7 @@ VEK_EXPORT bool IsDirectory(const std::string& path);
 VEK_EXPORT bool IsRegularFile(const std::string& path);
 VEK_EXPORT std::optional<std::uint64_t> FileSize(const std::string& path);
 VEK_EXPORT bool CreateDirectories(const std::string& path);
+// True when the file is gone afterwards (also when it did not exist).
 VEK_EXPORT bool RemoveFile(const std::string& path);
 VEK_EXPORT bool ReadFileBytes(const std::string& path, std::string* out);
 // Writes through a temporary file and rename, so readers never see a half-written file.
@@ -32,6 +33,11 @@ VEK_EXPORT std::vector<std::string> ListFolder(const std::string& folder, const 
 
 // Per-user folders (created on demand, mode 0700): data (stands for the roaming application
 // data folder), temp, and the runtime folder of cross-process windows.
+//  - UserDataFolder: $XDG_DATA_HOME/Vek, else ~/.local/share/Vek.
+//  - TempFolder: $TMPDIR/vek-tmp-<uid>, else /tmp/vek-tmp-<uid>.
+//  - UserRuntimeFolder: $XDG_RUNTIME_DIR/vek when that folder is this user's, else /tmp/vek-<uid>.
+// An existing folder is used only when it is a real folder owned by this user (its mode is
+// tightened to 0700); otherwise the result is empty and the last error ERROR_ACCESS_DENIED.
 VEK_EXPORT std::string UserDataFolder();
 VEK_EXPORT std::string TempFolder();
 VEK_EXPORT std::string UserRuntimeFolder();
