@@ -1,0 +1,164 @@
+#include "client/core/log.h"
+
+#include <sys/time.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <regex>
+
+#include "platform/win/file.h"
+
+int g_vekLogThreshold = LOG_DEBUG;
+
+namespace {
+
+std::mutex g_logLock;
+std::string g_folder;  // empty: entries are dropped
+std::string g_filePath;
+bool g_pathComputed = false;
+
+constexpr long kRollOverBytes = 524288;
+long long (*g_dateSource)() = nullptr;
+
+std::string ComputePath() {
+  std::time_t now = g_dateSource != nullptr ? static_cast<std::time_t>(g_dateSource()) : std::time(nullptr);
+  std::tm tmv{};
+  localtime_r(&now, &tmv);
+  char name[64];
+  std::snprintf(name, sizeof(name), "\\log_%04d%02d%02d.log", tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday);
+  return g_folder + name;
+}
+
+FILE* OpenForAppend(const std::string& path) {
+  if (g_folder.empty()) return nullptr;
+  std::string real = win::ResolvePath(path);
+  return std::fopen(real.c_str(), "ab");
+}
+
+const char* LevelText(int level) {
+  switch (level) {
+    case LOG_VERBOSE: return " [VERBOSE] ";
+    case LOG_DEBUG: return " [DEBUG] ";
+    case LOG_INFO: return " [INFO] ";
+    case LOG_WARNING: return " [WARNING] ";
+    case LOG_ERROR: return " [ERROR] ";
+    case LOG_FATAL: return " [FATAL] ";
+    default: return "";
+  }
+}
+
+const char* SourceRelative(const char* file) {
+#ifdef VEK_SOURCE_ROOT
+  static const std::string root = std::string(VEK_SOURCE_ROOT) + "/";
+  if (std::strncmp(file, root.c_str(), root.size()) == 0) return file + root.size();
+#endif
+  return file;
+}
+
+void WriteEntryV(const char* timeText, const char* levelText, const char* sourceText, const char* format,
+                 va_list args) {
+  std::lock_guard<std::mutex> lock(g_logLock);
+  if (!g_pathComputed) {
+    g_filePath = ComputePath();
+    g_pathComputed = true;
+  }
+  FILE* f = OpenForAppend(g_filePath);
+  if (f == nullptr) return;
+  std::fseek(f, 0, SEEK_END);
+  long size = std::ftell(f);
+  if (size > kRollOverBytes) {
+    std::fclose(f);
+    g_filePath = ComputePath();
+    f = OpenForAppend(g_filePath);
+    if (f == nullptr) return;
+  }
+  std::fputs(timeText, f);
+  std::fputs(levelText, f);
+  std::fputs(sourceText, f);
+  std::vfprintf(f, format, args);
+  std::fputs("\r\n", f);
+  std::fflush(f);
+  std::fclose(f);
+}
+
+}  // namespace
+
+void SetLogFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(g_logLock);
+  g_folder = folder;
+}
+
+void SetLogLevel(int level) {
+  if (level > g_vekLogThreshold) g_vekLogThreshold = level;
+}
+
+int GetLogLevel() { return g_vekLogThreshold; }
+
+void WriteAppLog(const char* timeText, const char* levelText, const char* sourceText, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteEntryV(timeText, levelText, sourceText, format, args);
+  va_end(args);
+}
+
+void VekLogWrite(int level, const char* file, int line, const char* format, ...) {
+  struct timeval tv{};
+  gettimeofday(&tv, nullptr);
+  std::tm tmv{};
+  time_t secs = tv.tv_sec;
+  localtime_r(&secs, &tmv);
+  char timeText[32];
+  std::snprintf(timeText, sizeof(timeText), "%02d-%02d %02d:%02d:%02d:%03d ", tmv.tm_mon + 1, tmv.tm_mday,
+                tmv.tm_hour, tmv.tm_min, tmv.tm_sec, static_cast<int>(tv.tv_usec / 1000));
+  std::string source = SourceRelative(file);
+  char lineText[32];
+  std::snprintf(lineText, sizeof(lineText), "[%d]\t", line);
+  source += lineText;
+  va_list args;
+  va_start(args, format);
+  WriteEntryV(timeText, LevelText(level), source.c_str(), format, args);
+  va_end(args);
+}
+
+std::string CurrentLogFilePath() {
+  std::lock_guard<std::mutex> lock(g_logLock);
+  return g_pathComputed ? g_filePath : std::string();
+}
+
+void SetLogDateSourceForTest(long long (*now)()) {
+  std::lock_guard<std::mutex> lock(g_logLock);
+  g_dateSource = now;
+}
+
+void ResetLogForTest() {
+  std::lock_guard<std::mutex> lock(g_logLock);
+  g_folder.clear();
+  g_filePath.clear();
+  g_pathComputed = false;
+  g_vekLogThreshold = LOG_DEBUG;
+}
+
+namespace {
+const char* const kSecretNames = "token|password|pwd|ticket|code|sign|signature";
+}
+
+std::string RedactSecrets(const std::string& text) {
+  static const std::regex json(std::string("(\"(?:") + kSecretNames + ")\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\]\\s]+)",
+                               std::regex::icase);
+  static const std::regex url(std::string("([?&](?:") + kSecretNames + ")=)[^&\\s\"']*", std::regex::icase);
+  static const std::regex sql(std::string("(\\b(?:") + kSecretNames + ")\\s*=\\s*)'(?:[^']|'')*'", std::regex::icase);
+  std::string out = std::regex_replace(text, json, "$1\"***\"");
+  out = std::regex_replace(out, url, "$1***");
+  out = std::regex_replace(out, sql, "$1'***'");
+  return out;
+}
+
+std::string RedactSql(const std::string& sql) {
+  static const std::regex sensitive("\\b(token|password|user)\\b", std::regex::icase);
+  static const std::regex literal("'(?:[^']|'')*'");
+  if (std::regex_search(sql, sensitive)) return std::regex_replace(sql, literal, "'***'");
+  return RedactSecrets(sql);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Static text, path and markup helpers of the client. Narrow text is in the client's code page
+// (UTF-8 here); wide text is UTF-16.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/mfc/cstring.h"
+
+struct cJSON;
+
+class CStringUtil {
+ public:
+  // Conversions. The raw-buffer forms return new[]-allocated, zero-terminated buffers that the
+  // caller frees with delete[].
+  static char16_t* AnsiToWide(const char* text);
+  static char* WideToAnsi(const char16_t* text);
+  static char* WideToUtf8(const char16_t* text);
+  static char16_t* Utf8ToWide(const char* text);
+  static char* AnsiToUtf8(const char* text);
+  static char* Utf8ToAnsi(const char* text);
+  static CString AnsiToUtf8String(const CString& text);
+  static CString Utf8ToAnsiString(const char* text);
+  static CString WideToUtf8String(const std::u16string& text);
+  static std::u16string Utf8ToWideString(const char* text);
+  static CString AnsiToUtf8Path(const char* text);
+  static CString JsonToString(const cJSON* value);
+
+  // Text helpers.
+  static std::vector<CString> Split(const CString& text, const CString& separator, bool keepEmptyTail);
+  static std::vector<std::u16string> SplitWide(const std::u16string& text, const std::u16string& separator);
+  static std::vector<CString> SplitByChar(const CString& text, char ch);
+  static void SplitByCharKeepEmpty(const CString& text, char ch, std::vector<CString>& out);
+  static void CollapseBlanks(CString& text);
+  static CString TrimTrailingZeros(const CString& text);
+  static CString FormatDecimal(double value);
+  static CString TrimToWordCore(const CString& text);
+  static CString RemoveLineBreaks(const CString& text);
+  static std::u16string RemoveLineBreaksW(const std::u16string& text);
+  static CString ReplaceLineBreaks(const CString& text);
+  static CString NormalizePunctuation(const CString& text);
+  static CString UrlEncode(const CString& text, bool blankAsPlus);
+  static CString LetterToNumber(const CString& text);
+  static CString NumberToLetter(const CString& text);
+  static std::int64_t HexToInt64(const CString& text);
+  static int CountLeadingBlanks(const CString& text);
+  static bool StartsWithPattern(const CString& text, const CString& prefix);
+
+  // Lower-case 32-digit MD5 of the text's bytes.
+  static CString Md5Hex(const CString& text);
+  static int Md5HexTo(const CString& text, CString& out);
+};
+
+class CPathUtil {
+ public:
+  static CString GetAppDirectory();
+  static bool CreateDirectory(const CString& path);
+  static bool CreateDirectories(const CString& path);
+  static bool DeleteDirectory(const CString& path);
+  // 0 nothing matches, 1 only folders match, 2 a file matches.
+  static int FileExistsByFind(const CString& pathOrPattern);
+  static std::vector<CString> ListFiles(const CString& folder, const CString& pattern, bool recursive);
+  static std::vector<CString> ListFileNames(const CString& folder);
+  static bool IsDirectoryEmpty(const CString& folder);
+};
+
+class CRichTextUtil {
+ public:
+  static CString ConvertRoleMarkup(const CString& text, bool oneLine, bool noBlank);
+  static CString NormalizeRoleSpans(const CString& text);
+  // Removes every tag ("<.*?>"); with a keep pattern, tags that it matches stay.
+  static CString StripTags(const CString& text, const CString& keepPattern);
+};

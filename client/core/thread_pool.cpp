@@ -1,0 +1,360 @@
+#include "client/core/thread_pool.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "client/core/log.h"
+#include "platform/win/types.h"
+
+void Logger::LogError(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+void Logger::LogInfo(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+void CNativeLogger::LogError(const std::string& text) { VEK_LOG(LOG_ERROR, "%s", text.c_str()); }
+void CNativeLogger::LogInfo(const std::string& text) { VEK_LOG(LOG_INFO, "%s", text.c_str()); }
+
+void ThreadRequest::SetFinished(int value) {
+  std::lock_guard<std::mutex> lock(lock_);
+  finished_ = static_cast<std::uint8_t>(value);
+}
+
+bool ThreadPool::Semaphore::Release(unsigned n) {
+  std::lock_guard<std::mutex> lock(m);
+  if (n == 0 || count + n > maximum) return false;
+  count += n;
+  cv.notify_all();
+  return true;
+}
+
+void ThreadPool::Semaphore::Wait() {
+  std::unique_lock<std::mutex> lock(m);
+  cv.wait(lock, [this] { return count > 0; });
+  --count;
+}
+
+ThreadPool::ThreadPool() : logger_(&builtInLogger_) {}
+
+ThreadPool::~ThreadPool() {
+  if (IsCreated() && !Destroy()) Error("Destroy() failed");
+}
+
+std::string ThreadPool::Prefix(const std::string& message) {
+  char head[128];
+  std::snprintf(head, sizeof(head), "##TP##[TID=%012lu ][ACTIVE REQUEST=%04u ][LAST ERROR=%04u]",
+                static_cast<unsigned long>(syscall(SYS_gettid)), static_cast<unsigned>(activeCount_),
+                static_cast<unsigned>(GetLastError()));
+  return std::string(head) + message + "]";
+}
+
+void ThreadPool::Error(const std::string& message) { logger_->LogError(Prefix(message)); }
+void ThreadPool::Info(const std::string& message) { logger_->LogInfo(Prefix(message)); }
+
+bool ThreadPool::IsCreated() {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  return threads_ != nullptr;
+}
+
+std::uint16_t ThreadPool::PendingReleases() {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  return pendingReleases_;
+}
+std::uint16_t ThreadPool::MissedReleases() {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  return missedReleases_;
+}
+std::uint16_t ThreadPool::ActiveCount() {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  return activeCount_;
+}
+
+bool ThreadPool::IsExiting() {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  return exiting_;
+}
+
+void ThreadPool::SetExiting(bool value) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  exiting_ = value;
+}
+
+bool ThreadPool::Create(std::uint16_t count, Logger* logger) {
+  try {
+    logger_ = logger != nullptr ? logger : &builtInLogger_;
+    if (IsCreated()) {
+      Error("ThreadPool already created");
+      return false;
+    }
+    if (count == 0) {
+      Error("Minimum allowed thread count is one");
+      return false;
+    }
+    if (count > 64) {
+      Error("Maximum allowed thread count is 64");
+      return false;
+    }
+    Info("Thread pool creation requested");
+    {
+      std::lock_guard<std::recursive_mutex> lock(lock_);
+      activeCount_ = 0;
+      pendingReleases_ = 0;
+      missedReleases_ = 0;
+      threadCount_ = count;
+      semaphore_ = new (std::nothrow) Semaphore();
+      if (semaphore_ == nullptr) {
+        Error("Semaphore creation failed");
+        threadCount_ = 0;
+        return false;
+      }
+      semaphore_->maximum = count;
+    }
+    if (!AddThreads()) {
+      Error("Threads creation failed");
+      Destroy();
+      return false;
+    }
+    SetExiting(false);
+    Info("Thread pool created successfully");
+    return true;
+  } catch (...) {
+    Error("Exception occurred in Create()");
+    return false;
+  }
+}
+
+bool ThreadPool::AddThreads() {
+  try {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    threads_ = new (std::nothrow) std::vector<std::thread>();
+    if (threads_ == nullptr) {
+      Error("Memory allocation for thread handle failed");
+      return false;
+    }
+    threads_->reserve(threadCount_);
+    for (std::uint16_t i = 0; i < threadCount_; ++i) {
+      try {
+        threads_->emplace_back(&ThreadPool::ThreadProc, this);
+      } catch (const std::system_error&) {
+        Error("CreateThread failed");
+        return false;
+      }
+    }
+    return true;
+  } catch (...) {
+    Error("Exception occurred in AddThreads()");
+    return false;
+  }
+}
+
+bool ThreadPool::PostRequest(ThreadRequest* request) {
+  try {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (threads_ == nullptr) {
+      Error("PostRequest() ThreadPool is destroyed or not created yet");
+      return false;
+    }
+    queue_.push_back(request);
+    if (pendingReleases_ < threadCount_) {
+      if (!NotifyThread()) {
+        Error("PostRequest() NotifyThread failed");
+        ++missedReleases_;
+        return false;
+      }
+    } else {
+      ++missedReleases_;
+    }
+    return true;
+  } catch (...) {
+    Error("PostRequest() Exception ");
+    return false;
+  }
+}
+
+bool ThreadPool::NotifyThread() {
+  try {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (semaphore_ == nullptr || !semaphore_->Release(1)) {
+      Error("ReleaseSemaphore failed");
+      return false;
+    }
+    ++pendingReleases_;
+    return true;
+  } catch (...) {
+    Error("Exception occurred in NotifyThread()");
+    return false;
+  }
+}
+
+bool ThreadPool::WaitForRequest() {
+  try {
+    semaphore_->Wait();
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (pendingReleases_ > 0) --pendingReleases_;
+    SetLastError(0);
+    return true;
+  } catch (...) {
+    Error("Exception occurred in WaitForRequest()");
+    return false;
+  }
+}
+
+ThreadRequest* ThreadPool::PopRequest() {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  if (queue_.empty()) return nullptr;
+  ThreadRequest* head = queue_.front();
+  queue_.erase(std::remove(queue_.begin(), queue_.end(), head), queue_.end());
+  return head;
+}
+
+void ThreadPool::ThreadProc(ThreadPool* pool) {
+  if (pool == nullptr) return;
+  try {
+    if (!pool->ProcessRequests()) pool->Error("ProcessRequests() failed");
+  } catch (...) {
+    pool->Error("Exception occurred in ThreadProc()");
+  }
+}
+
+bool ThreadPool::ProcessRequests() {
+  for (;;) {
+    bool counted = false;
+    try {
+      Info("Thread WAITING");
+      if (!WaitForRequest()) {
+        Error("WaitForRequest() failed");
+        continue;
+      }
+      {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        ++activeCount_;
+        counted = true;
+      }
+      Info("Thread ACTIVE");
+      bool leave = false;
+      if (IsExiting()) {
+        Info("Thread EXITING");
+        leave = true;
+      } else {
+        ThreadRequest* request = PopRequest();
+        if (request == nullptr) {
+          Error("PopRequest failed");
+        } else {
+          int result = 0;
+          try {
+            result = request->Execute();
+          } catch (...) {
+            VEK_LOG(LOG_DEBUG, "Exception occurred in ProcessRequests()");
+            Error("Exception occurred in ProcessRequests()");
+            result = -1;
+          }
+          if (result != 0) Error("Request execution failed");
+          if (IsExiting()) {
+            Info("Thread EXITING");
+            leave = true;
+          } else {
+            // Every finished job makes good one missed wake-up, whatever it returned, so jobs
+            // that report failure never stall the queue.
+            std::lock_guard<std::recursive_mutex> lock(lock_);
+            if (missedReleases_ > 0 && pendingReleases_ < threadCount_) {
+              if (NotifyThread()) {
+                --missedReleases_;
+              } else {
+                Error("NotifyThread failed");
+              }
+            }
+          }
+        }
+      }
+      {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        --activeCount_;
+        counted = false;
+      }
+      if (leave) return true;
+    } catch (...) {
+      VEK_LOG(LOG_DEBUG, "Exception occurred in ProcessRequests()");
+      Error("Exception occurred in ProcessRequests()");
+      if (counted) {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        --activeCount_;
+      }
+    }
+  }
+}
+
+void ThreadPool::CancelRequests() {
+  try {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    Info("Thread pool destroy requested");
+    queue_.clear();
+  } catch (...) {
+    Error("Exception occurred in CancelRequests()");
+  }
+}
+
+bool ThreadPool::Destroy() {
+  try {
+    if (!IsCreated()) {
+      Error("ThreadPool is already destroyed or not created yet");
+      return false;
+    }
+    CancelRequests();
+    VEK_LOG(LOG_DEBUG, "CancelRequests success");
+    SetExiting(true);
+    {
+      std::lock_guard<std::recursive_mutex> lock(lock_);
+      if (activeCount_ < threadCount_) {
+        unsigned n = static_cast<unsigned>(threadCount_ - activeCount_);
+        // Release what the semaphore can still take; the rest of the workers are already awake.
+        unsigned room = 0;
+        {
+          std::lock_guard<std::mutex> slock(semaphore_->m);
+          room = semaphore_->maximum - semaphore_->count;
+        }
+        if (n > room) n = room;
+        if (n > 0 && !semaphore_->Release(n)) {
+          Error("Failed to release Semaphore");
+          return false;
+        }
+        VEK_LOG(LOG_DEBUG, "ReleaseSemaphore success");
+      }
+    }
+    if (DestroyPool()) {
+      VEK_LOG(LOG_DEBUG, "DestroyPool success");
+      Info("Thread Pool destroyed successfully");
+      return true;
+    }
+    Error("Thread pool destruction failed");
+    return false;
+  } catch (...) {
+    Error("Exception occurred in Destroy()");
+    return false;
+  }
+}
+
+bool ThreadPool::DestroyPool() {
+  try {
+    std::vector<std::thread>* threads = nullptr;
+    {
+      std::lock_guard<std::recursive_mutex> lock(lock_);
+      threads = threads_;
+    }
+    if (threads != nullptr) {
+      for (auto& t : *threads) {
+        if (t.joinable()) t.join();
+      }
+    }
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    delete threads_;
+    threads_ = nullptr;
+    delete semaphore_;
+    semaphore_ = nullptr;
+    queue_.clear();
+    return true;
+  } catch (...) {
+    Error("Exception occurred in DestroyPool()");
+    return false;
+  }
+}

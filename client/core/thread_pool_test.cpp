@@ -1,0 +1,178 @@
+#include "client/core/thread_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <regex>
+#include <stdexcept>
+
+namespace {
+
+class RecordingLogger : public Logger {
+ public:
+  void LogError(const std::string& text) override {
+    std::lock_guard<std::mutex> lock(m);
+    errors.push_back(text);
+  }
+  void LogInfo(const std::string& text) override {
+    std::lock_guard<std::mutex> lock(m);
+    infos.push_back(text);
+  }
+  bool HasError(const std::string& message) {
+    std::lock_guard<std::mutex> lock(m);
+    for (const auto& e : errors) {
+      if (e.find("]" + message + "]") != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::mutex m;
+  std::vector<std::string> errors, infos;
+};
+
+// A gate that holds jobs until opened.
+struct Gate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  void Wait() {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [this] { return open; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(m);
+    open = true;
+    cv.notify_all();
+  }
+};
+
+class CountingJob : public ThreadRequest {
+ public:
+  enum Mode { kSucceed, kReturnOne, kThrow };
+  CountingJob(std::atomic<int>* runs, Mode mode, Gate* gate = nullptr) : runs_(runs), mode_(mode), gate_(gate) {}
+  int Execute() override {
+    if (gate_ != nullptr) gate_->Wait();
+    runs_->fetch_add(1);
+    if (mode_ == kThrow) throw std::runtime_error("job failed");
+    return mode_ == kReturnOne ? 1 : 0;
+  }
+
+ private:
+  std::atomic<int>* runs_;
+  Mode mode_;
+  Gate* gate_;
+};
+
+template <typename Pred>
+bool WaitFor(Pred pred, int ms = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST(ThreadPoolTest, CreateChecksItsArguments) {
+  RecordingLogger first, second;
+  ThreadPool pool;
+  EXPECT_FALSE(pool.Create(0, &first));
+  EXPECT_TRUE(first.HasError("Minimum allowed thread count is one"));
+  EXPECT_FALSE(pool.Create(65, &first));
+  EXPECT_TRUE(first.HasError("Maximum allowed thread count is 64"));
+  EXPECT_TRUE(pool.Create(64, &first));
+  // A second Create fails but still installs its logger.
+  EXPECT_FALSE(pool.Create(4, &second));
+  EXPECT_TRUE(second.HasError("ThreadPool already created"));
+  EXPECT_TRUE(pool.Destroy());
+  EXPECT_FALSE(pool.Destroy());
+  EXPECT_TRUE(second.HasError("ThreadPool is already destroyed or not created yet"));
+  std::atomic<int> runs{0};
+  CountingJob job(&runs, CountingJob::kSucceed);
+  EXPECT_FALSE(pool.PostRequest(&job));
+  EXPECT_TRUE(second.HasError("PostRequest() ThreadPool is destroyed or not created yet"));
+}
+
+TEST(ThreadPoolTest, LogPrefixIsExact) {
+  RecordingLogger logger;
+  ThreadPool pool;
+  pool.Create(0, &logger);
+  ASSERT_FALSE(logger.errors.empty());
+  std::regex shape(R"(^##TP##\[TID=\d{12,} \]\[ACTIVE REQUEST=0000 \]\[LAST ERROR=\d{4,}\]Minimum allowed thread count is one\]$)");
+  EXPECT_TRUE(std::regex_match(logger.errors.back(), shape)) << logger.errors.back();
+}
+
+// 20 busy workers; 25 more jobs: 20 releases are made, 5 missed, and all run as jobs finish,
+// whatever the jobs return.
+TEST(ThreadPoolTest, MissedReleasesAreMadeGood) {
+  for (auto mode : {CountingJob::kSucceed, CountingJob::kReturnOne, CountingJob::kThrow}) {
+    RecordingLogger logger;
+    ThreadPool pool;
+    ASSERT_TRUE(pool.Create(20, &logger));
+    Gate gate;
+    std::atomic<int> blockerRuns{0}, runs{0};
+    std::vector<std::unique_ptr<CountingJob>> jobs;
+    for (int i = 0; i < 20; ++i) {
+      jobs.push_back(std::make_unique<CountingJob>(&blockerRuns, CountingJob::kSucceed, &gate));
+      ASSERT_TRUE(pool.PostRequest(jobs.back().get()));
+    }
+    ASSERT_TRUE(WaitFor([&] { return pool.ActiveCount() == 20 && pool.PendingReleases() == 0; }));
+    for (int i = 0; i < 25; ++i) {
+      jobs.push_back(std::make_unique<CountingJob>(&runs, mode));
+      ASSERT_TRUE(pool.PostRequest(jobs.back().get()));
+    }
+    EXPECT_EQ(pool.PendingReleases(), 20);
+    EXPECT_EQ(pool.MissedReleases(), 5);
+    gate.Open();
+    EXPECT_TRUE(WaitFor([&] { return runs.load() == 25; })) << "mode " << mode << " ran " << runs.load();
+    EXPECT_TRUE(WaitFor([&] { return pool.MissedReleases() == 0; }));
+    EXPECT_TRUE(pool.Destroy());
+    if (mode != CountingJob::kSucceed) EXPECT_TRUE(logger.HasError("Request execution failed"));
+    if (mode == CountingJob::kThrow) EXPECT_TRUE(logger.HasError("Exception occurred in ProcessRequests()"));
+  }
+}
+
+TEST(ThreadPoolTest, RequestPostedTwiceRunsOnce) {
+  RecordingLogger logger;
+  ThreadPool pool;
+  ASSERT_TRUE(pool.Create(1, &logger));
+  Gate gate;
+  std::atomic<int> blockerRuns{0}, runs{0};
+  CountingJob blocker(&blockerRuns, CountingJob::kSucceed, &gate);
+  CountingJob twice(&runs, CountingJob::kSucceed);
+  ASSERT_TRUE(pool.PostRequest(&blocker));
+  ASSERT_TRUE(WaitFor([&] { return pool.ActiveCount() == 1; }));
+  ASSERT_TRUE(pool.PostRequest(&twice));
+  ASSERT_TRUE(pool.PostRequest(&twice));
+  gate.Open();
+  ASSERT_TRUE(WaitFor([&] { return logger.HasError("PopRequest failed"); }));
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_TRUE(pool.Destroy());
+}
+
+TEST(ThreadPoolTest, DestroyWaitsForRunningJobAndDropsQueued) {
+  RecordingLogger logger;
+  ThreadPool pool;
+  ASSERT_TRUE(pool.Create(1, &logger));
+  Gate gate;
+  std::atomic<int> blockerRuns{0}, queuedRuns{0};
+  CountingJob blocker(&blockerRuns, CountingJob::kSucceed, &gate);
+  CountingJob queued(&queuedRuns, CountingJob::kSucceed);
+  ASSERT_TRUE(pool.PostRequest(&blocker));
+  ASSERT_TRUE(WaitFor([&] { return pool.ActiveCount() == 1; }));
+  ASSERT_TRUE(pool.PostRequest(&queued));
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    gate.Open();
+  });
+  EXPECT_TRUE(pool.Destroy());
+  EXPECT_EQ(blockerRuns.load(), 1);  // Destroy returned only after the running job ended
+  EXPECT_EQ(queuedRuns.load(), 0);
+  opener.join();
+  EXPECT_FALSE(pool.IsCreated());
+  // The pool can be created again.
+  EXPECT_TRUE(pool.Create(2, &logger));
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+#include "client/db/base_opr.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "client/core/log.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+
+namespace {
+
+constexpr int kMaxAttempts = 5;
+
+std::mutex g_openLock;
+std::string g_appDirForTest;
+
+// The transaction gate: which thread owns the open transaction and how deep it is nested.
+struct TxnGate {
+  std::mutex m;
+  std::condition_variable cv;
+  std::thread::id owner;
+  int depth = 0;
+  int running = 0;  // statements of other threads in progress
+};
+TxnGate g_gate;
+
+// Holds a statement of a thread that does not own the transaction out of it: waits until no
+// transaction is open, then counts itself as running so that no transaction begins under it.
+class StatementGuard {
+ public:
+  explicit StatementGuard(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(g_gate.m);
+    if (g_gate.depth > 0 && g_gate.owner == std::this_thread::get_id()) {
+      inside_ = true;
+      return;
+    }
+    ok_ = g_gate.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_gate.depth == 0; });
+    if (ok_) ++g_gate.running;
+  }
+  ~StatementGuard() {
+    if (inside_ || !ok_) return;
+    std::lock_guard<std::mutex> lock(g_gate.m);
+    --g_gate.running;
+    g_gate.cv.notify_all();
+  }
+  bool ok() const { return inside_ || ok_; }
+
+ private:
+  bool inside_ = false;
+  bool ok_ = false;
+};
+
+void EnsureOpen(CppSQLite3DB* db, const char* openLine) {
+  std::lock_guard<std::mutex> lock(g_openLock);
+  if (db->isOpen()) return;
+  if (openLine != nullptr) VEK_LOG(LOG_DEBUG, "%s", openLine);
+  db->open(CBaseOpr::GetDBPath().c_str());
+}
+
+void LogRetry(int* attempt) {
+  ++*attempt;
+  VEK_LOG(LOG_ERROR, "Retry in DB, retry=%d", *attempt);
+}
+
+std::string SafeSql(const char* sql) { return RedactSql(sql != nullptr ? sql : ""); }
+
+const CppSQLite3Exception BusyError() {
+  return CppSQLite3Exception(5, "database is locked by a transaction of another thread", false);
+}
+
+}  // namespace
+
+void CBaseOpr::SetAppDirectoryForTest(const std::string& folder) { g_appDirForTest = folder; }
+
+std::string CBaseOpr::GetDBPath() {
+  std::string dir = g_appDirForTest.empty() ? CPathUtil::GetAppDirectory().str() : g_appDirForTest;
+  return dir + "\\localdata\\VEK.db";
+}
+
+int CBaseOpr::getFirstFieldAsInt(const char* sql) {
+  CppSQLite3DB* db = VekGlobal::GetSqlite();
+  int attempt = 1;
+  while (true) {
+    if (db == nullptr) {
+      VEK_LOG(LOG_ERROR, "Database is NULL");
+      return 0;
+    }
+    if (attempt > kMaxAttempts) return 0;
+    try {
+      StatementGuard guard(db->busyTimeout());
+      if (!guard.ok()) throw BusyError();
+      EnsureOpen(db, nullptr);
+      CppSQLite3Query q = db->execQuery(sql);
+      int value = 0;
+      if (!q.eof()) value = q.getIntField(0, 0);
+      q.finalize();
+      return value;
+    } catch (const CppSQLite3Exception& e) {
+      VEK_LOG(LOG_ERROR, "ERR in DB getFirstFieldAsInt, %s, sql=%s", e.errorMessage(), SafeSql(sql).c_str());
+      LogRetry(&attempt);
+    }
+  }
+}
+
+std::string CBaseOpr::getFirstFieldAsString(const char* sql) {
+  CppSQLite3DB* db = VekGlobal::GetSqlite();
+  int attempt = 1;
+  while (true) {
+    if (db == nullptr) {
+      VEK_LOG(LOG_ERROR, "Database is NULL");
+      return std::string();
+    }
+    if (attempt > kMaxAttempts) return std::string();
+    try {
+      StatementGuard guard(db->busyTimeout());
+      if (!guard.ok()) throw BusyError();
+      EnsureOpen(db, nullptr);
+      CppSQLite3Query q = db->execQuery(sql);
+      std::string value;
+      if (!q.eof()) {
+        const char* text = q.fieldValue(0);
+        if (text != nullptr) value = text;
+      }
+      q.finalize();
+      return value;
+    } catch (const CppSQLite3Exception& e) {
+      VEK_LOG(LOG_ERROR, "ERR in DB getFirstFieldAsString, %s, sql=%s", e.errorMessage(), SafeSql(sql).c_str());
+      LogRetry(&attempt);
+    }
+  }
+}
+
+int CBaseOpr::execSql(const char* sql) {
+  CppSQLite3DB* db = VekGlobal::GetSqlite();
+  int attempt = 1;
+  if (db == nullptr) {
+    VEK_LOG(LOG_ERROR, "Database is NULL");
+    return 0;
+  }
+  try {
+    StatementGuard guard(db->busyTimeout());
+    if (!guard.ok()) throw BusyError();
+    EnsureOpen(db, "******Open database in DB execSql******");
+    return db->execDML(sql);
+  } catch (const CppSQLite3Exception& e) {
+    VEK_LOG(LOG_ERROR, "ERR in DB execSql, %s, sql=%s", e.errorMessage(), SafeSql(sql).c_str());
+    LogRetry(&attempt);
+    return kFailed;
+  }
+}
+
+CppSQLite3Query CBaseOpr::execQuery(const char* sql) {
+  CppSQLite3DB* db = VekGlobal::GetSqlite();
+  int attempt = 1;
+  while (true) {
+    if (db == nullptr) {
+      VEK_LOG(LOG_ERROR, "Database is NULL");
+      return CppSQLite3Query();
+    }
+    if (attempt > kMaxAttempts) return CppSQLite3Query();
+    try {
+      StatementGuard guard(db->busyTimeout());
+      if (!guard.ok()) throw BusyError();
+      EnsureOpen(db, "******Open database in DB execQuery******");
+      return db->execQuery(sql);
+    } catch (const CppSQLite3Exception& e) {
+      VEK_LOG(LOG_ERROR, "ERR in DB execQuery, %s, sql=%s", e.errorMessage(), SafeSql(sql).c_str());
+      LogRetry(&attempt);
+    }
+  }
+}
+
+void CBaseOpr::beginTrans() {
+  CppSQLite3DB* db = VekGlobal::GetSqlite();
+  int attempt = 1;
+  while (true) {
+    if (db == nullptr) {
+      VEK_LOG(LOG_ERROR, "Database is NULL");
+      return;
+    }
+    if (attempt > kMaxAttempts) return;
+    try {
+      {
+        std::unique_lock<std::mutex> lock(g_gate.m);
+        if (g_gate.depth > 0 && g_gate.owner == std::this_thread::get_id()) {
+          ++g_gate.depth;  // nested begin on the owning thread
+          return;
+        }
+        bool free = g_gate.cv.wait_for(lock, std::chrono::milliseconds(db->busyTimeout()),
+                                       [] { return g_gate.depth == 0 && g_gate.running == 0; });
+        if (!free) throw BusyError();
+        g_gate.owner = std::this_thread::get_id();
+        g_gate.depth = 1;
+      }
+      try {
+        EnsureOpen(db, "******Open database in DB beginTrans******");
+        db->beginTransaction();
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(g_gate.m);
+        g_gate.depth = 0;
+        g_gate.owner = std::thread::id();
+        g_gate.cv.notify_all();
+        throw;
+      }
+      return;
+    } catch (const CppSQLite3Exception& e) {
+      VEK_LOG(LOG_ERROR, "ERR in DB beginTrans, %s", e.errorMessage());
+      LogRetry(&attempt);
+    }
+  }
+}
+
+namespace {
+// Ends the owning thread's transaction level; true when the outermost level ended.
+bool LeaveTransaction() {
+  std::lock_guard<std::mutex> lock(g_gate.m);
+  if (g_gate.depth == 0 || g_gate.owner != std::this_thread::get_id()) return false;
+  if (--g_gate.depth > 0) return false;
+  g_gate.owner = std::thread::id();
+  g_gate.cv.notify_all();
+  return true;
+}
+}  // namespace
+
+void CBaseOpr::commitTrans() {
+  CppSQLite3DB* db = VekGlobal::GetSqlite();
+  if (db == nullptr) {
+    VEK_LOG(LOG_ERROR, "Database is NULL");
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_gate.m);
+    if (g_gate.depth > 1 && g_gate.owner == std::this_thread::get_id()) {
+      --g_gate.depth;  // an inner level: the outermost commit ends the transaction
+      return;
+    }
+    if (g_gate.depth > 0 && g_gate.owner != std::this_thread::get_id()) return;  // not this thread's
+  }
+  int attempt = 1;
+  while (attempt <= kMaxAttempts) {
+    try {
+      EnsureOpen(db, "******Open database in DB commitTrans******");
+      int rc = db->commitTransaction();
+      if (rc != SQLITE_OK && rc != SQLITE_ERROR) {
+        // The commit did not happen (busy, I/O): undo this thread's work rather than leave the
+        // transaction open for other threads' statements to fall into.
+        CppSQLite3Exception e(rc, sqlite3_errmsg(db->handle()), false);
+        VEK_LOG(LOG_ERROR, "ERR in DB commitTrans, %s", e.errorMessage());
+        LogRetry(&attempt);
+        db->rollback();
+      }
+      break;
+    } catch (const CppSQLite3Exception& e) {
+      VEK_LOG(LOG_ERROR, "ERR in DB commitTrans, %s", e.errorMessage());
+      LogRetry(&attempt);
+      if (db->isOpen()) {
+        try {
+          db->rollback();
+        } catch (...) {
+        }
+      }
+    }
+  }
+  LeaveTransaction();
+}
+
+void CBaseOpr::rollbackTrans() {
+  CppSQLite3DB* db = VekGlobal::GetSqlite();
+  if (db == nullptr) {
+    VEK_LOG(LOG_ERROR, "Database is NULL");
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_gate.m);
+    if (g_gate.depth > 0 && g_gate.owner != std::this_thread::get_id()) return;  // not this thread's
+  }
+  int attempt = 1;
+  while (attempt <= kMaxAttempts) {
+    try {
+      EnsureOpen(db, "******Open database in DB rollbackTrans******");
+      db->rollback();
+      break;
+    } catch (const CppSQLite3Exception& e) {
+      VEK_LOG(LOG_ERROR, "ERR in DB rollbackTrans, %s", e.errorMessage());
+      LogRetry(&attempt);
+    }
+  }
+  // A rollback undoes every level of this thread's transaction.
+  std::lock_guard<std::mutex> lock(g_gate.m);
+  if (g_gate.depth > 0 && g_gate.owner == std::this_thread::get_id()) {
+    g_gate.depth = 0;
+    g_gate.owner = std::thread::id();
+    g_gate.cv.notify_all();
+  }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The one door of the client to its local database. Every table operation runs its statement
+// through these static operations: the database file is opened on demand, wrapper errors are
+// caught, logged and retried (up to five attempts, one for execSql), and fixed failure values
+// come back: 0, the empty text, -9999 and an empty cursor.
+//
+// Transactions belong to the thread that began them: while one is open, statements of other
+// threads wait for its end (at most the connection's busy time-out, then they fail like any
+// other error) and never join it. A nested begin on the owning thread is counted.
+#include <string>
+
+#include "client/db/cpp_sqlite3.h"
+
+class CBaseOpr {
+ public:
+  static constexpr int kFailed = -9999;
+
+  static int getFirstFieldAsInt(const char* sql);
+  static std::string getFirstFieldAsString(const char* sql);
+  static int execSql(const char* sql);
+  static CppSQLite3Query execQuery(const char* sql);
+  static void beginTrans();
+  static void commitTrans();
+  static void rollbackTrans();
+  static std::string GetDBPath();
+
+  // Test hook: the program folder that GetDBPath uses (empty: the real one).
+  static void SetAppDirectoryForTest(const std::string& folder);
+};
+
+class VekGlobal;
+CppSQLite3DB* GetSqliteConnection();
