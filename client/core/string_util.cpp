@@ -9,88 +9,16 @@
 #include <set>
 
 #include "client/core/md5.h"
+#include "platform/win/codepage.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
 
 namespace {
 
-// UTF-8 -> UTF-16; an invalid byte becomes U+FFFD, as the system conversion does.
-std::u16string DecodeUtf8(const char* text) {
-  std::u16string out;
-  if (text == nullptr) return out;
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p) {
-    std::uint32_t cp;
-    int extra;
-    if (*p < 0x80) {
-      cp = *p;
-      extra = 0;
-    } else if ((*p & 0xE0) == 0xC0) {
-      cp = *p & 0x1F;
-      extra = 1;
-    } else if ((*p & 0xF0) == 0xE0) {
-      cp = *p & 0x0F;
-      extra = 2;
-    } else if ((*p & 0xF8) == 0xF0) {
-      cp = *p & 0x07;
-      extra = 3;
-    } else {
-      out.push_back(0xFFFD);
-      ++p;
-      continue;
-    }
-    ++p;
-    bool ok = true;
-    for (int i = 0; i < extra; ++i) {
-      if ((p[i] & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (!ok) {
-      out.push_back(0xFFFD);
-      continue;
-    }
-    p += extra;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
-}
+std::u16string DecodeUtf8(const char* text) { return text == nullptr ? std::u16string() : win::AnsiToUtf16(text); }
 
 std::string EncodeUtf8(const char16_t* text, std::size_t length) {
-  std::string out;
-  for (std::size_t i = 0; i < length; ++i) {
-    std::uint32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  return out;
+  return text == nullptr ? std::string() : win::Utf16ToAnsi(std::u16string_view(text, length));
 }
 
 std::size_t Length16(const char16_t* text) {
@@ -161,32 +89,24 @@ std::string StripTrailingSeparator(std::string s) {
 
 char16_t* CStringUtil::AnsiToWide(const char* text) { return CopyWide(DecodeUtf8(text)); }
 char* CStringUtil::WideToAnsi(const char16_t* text) { return CopyNarrow(EncodeUtf8(text, Length16(text))); }
-char* CStringUtil::WideToUtf8(const char16_t* text) { return CopyNarrow(EncodeUtf8(text, Length16(text))); }
-char16_t* CStringUtil::Utf8ToWide(const char* text) { return CopyWide(DecodeUtf8(text)); }
-
-char* CStringUtil::AnsiToUtf8(const char* text) {
-  std::u16string w = DecodeUtf8(text);
-  return CopyNarrow(EncodeUtf8(w.data(), w.size()));
+char* CStringUtil::WideToUtf8(const char16_t* text) {
+  return CopyNarrow(text == nullptr ? std::string() : win::Utf16ToUtf8(std::u16string_view(text, Length16(text))));
 }
+char16_t* CStringUtil::Utf8ToWide(const char* text) { return CopyWide(CStringUtil::Utf8ToWideString(text)); }
 
-char* CStringUtil::Utf8ToAnsi(const char* text) {
-  std::u16string w = DecodeUtf8(text);
-  return CopyNarrow(EncodeUtf8(w.data(), w.size()));
+char* CStringUtil::AnsiToUtf8(const char* text) { return CopyNarrow(win::AnsiToUtf8(text != nullptr ? text : "")); }
+
+char* CStringUtil::Utf8ToAnsi(const char* text) { return CopyNarrow(win::Utf8ToAnsi(text != nullptr ? text : "")); }
+
+CString CStringUtil::AnsiToUtf8String(const CString& text) { return CString(win::AnsiToUtf8(text.str())); }
+
+CString CStringUtil::Utf8ToAnsiString(const char* text) { return CString(win::Utf8ToAnsi(text != nullptr ? text : "")); }
+
+CString CStringUtil::WideToUtf8String(const std::u16string& text) { return CString(win::Utf16ToUtf8(text)); }
+
+std::u16string CStringUtil::Utf8ToWideString(const char* text) {
+  return text == nullptr ? std::u16string() : win::Utf8ToUtf16(text);
 }
-
-CString CStringUtil::AnsiToUtf8String(const CString& text) {
-  std::u16string w = DecodeUtf8(text.GetString());
-  return CString(EncodeUtf8(w.data(), w.size()));
-}
-
-CString CStringUtil::Utf8ToAnsiString(const char* text) {
-  std::u16string w = DecodeUtf8(text);
-  return CString(EncodeUtf8(w.data(), w.size()));
-}
-
-CString CStringUtil::WideToUtf8String(const std::u16string& text) { return CString(EncodeUtf8(text.data(), text.size())); }
-
-std::u16string CStringUtil::Utf8ToWideString(const char* text) { return DecodeUtf8(text); }
 
 CString CStringUtil::AnsiToUtf8Path(const char* text) { return AnsiToUtf8String(CString(text)); }
 

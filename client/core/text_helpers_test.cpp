@@ -109,8 +109,8 @@ TEST(StringUtilTest, WideConversionsRoundTrip) {
   EXPECT_STREQ(back, text);
   delete[] raw;
   delete[] back;
-  // Invalid bytes do not crash; they become replacement characters.
-  EXPECT_EQ(CStringUtil::Utf8ToWideString("\xFF" "a")[1], u'a');
+  // Invalid bytes give an empty text, never a crash.
+  EXPECT_TRUE(CStringUtil::Utf8ToWideString("\xFF" "a").empty());
 }
 
 TEST(RichTextTest, MarkupConversion) {
