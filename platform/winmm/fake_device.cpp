@@ -1,0 +1,208 @@
+// The file-fed fake capture device and its process-wide settings.
+#include "platform/winmm/fake_device.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/win/file.h"
+#include "platform/winmm/backend.h"
+
+namespace winmm {
+namespace {
+
+std::mutex g_mu;
+bool g_inUse = false;
+FakeDevice g_settings;
+FakeStats g_stats;
+
+// The bytes of the data chunk of a RIFF/WAVE file; false when the file is not one.
+bool ReadWavData(const std::string& path, std::vector<char>* out) {
+  std::string bytes;
+  if (!win::ReadFileBytes(path, &bytes) || bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 ||
+      bytes.compare(8, 4, "WAVE") != 0) {
+    return false;
+  }
+  std::size_t pos = 12;
+  while (pos + 8 <= bytes.size()) {
+    std::uint32_t size = 0;
+    std::memcpy(&size, bytes.data() + pos + 4, 4);
+    std::size_t body = pos + 8;
+    if (bytes.compare(pos, 4, "data") == 0) {
+      std::size_t n = std::min<std::size_t>(size, bytes.size() - body);
+      out->assign(bytes.begin() + body, bytes.begin() + body + n);
+      return true;
+    }
+    if (size > bytes.size() - body) break;
+    pos = body + size + (size & 1);
+  }
+  return false;
+}
+
+class FakeCapture : public detail::CaptureSource {
+ public:
+  FakeCapture(const FakeDevice& s, const WAVEFORMATEX& f, std::vector<char> content, bool useFile)
+      : settings_(s), format_(f), content_(std::move(content)), useFile_(useFile) {}
+
+  MMRESULT Start() override {
+    if (settings_.startResult != MMSYSERR_NOERROR) return settings_.startResult;
+    if (!startedOnce_) {
+      startedOnce_ = true;
+      begin_ = std::chrono::steady_clock::now();
+    }
+    return MMSYSERR_NOERROR;
+  }
+
+  long Read(char* dst, std::size_t n, detail::Interrupt& interrupt) override {
+    std::uint64_t contentSize = useFile_ ? content_.size() : settings_.rampBytes;
+    bool paced = settings_.realTime || pos_ >= contentSize;
+    if (paced) {
+      // Deliver no more than the format's byte rate allows since the start (after the content
+      // when it went out instantly), at least one block at a time.
+      if (!settings_.realTime && !pacedFromSet_) {
+        pacedFrom_ = std::chrono::steady_clock::now();
+        pacedBase_ = pos_;
+        pacedFromSet_ = true;
+      }
+      auto from = settings_.realTime ? begin_ : pacedFrom_;
+      std::uint64_t base = settings_.realTime ? 0 : pacedBase_;
+      std::size_t block = format_.nBlockAlign;
+      for (;;) {
+        if (interrupt.Interrupted()) return 0;
+        auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - from);
+        std::uint64_t allowed = base + static_cast<std::uint64_t>(elapsed.count()) * format_.nAvgBytesPerSec / 1000000;
+        std::uint64_t ready = allowed > pos_ ? allowed - pos_ : 0;
+        ready -= ready % block;
+        if (ready > 0) {
+          n = static_cast<std::size_t>(std::min<std::uint64_t>(n, ready));
+          break;
+        }
+        std::uint64_t waitUs = block * 1000000ull / format_.nAvgBytesPerSec + 1;
+        if (!interrupt.SleepFor(std::chrono::microseconds(std::max<std::uint64_t>(waitUs, 1000)))) return 0;
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i, ++pos_) dst[i] = ByteAt(pos_, contentSize);
+    return static_cast<long>(n);
+  }
+
+  bool Holding(std::uint64_t returned) override {
+    return settings_.stallAfter >= 0 && returned >= static_cast<std::uint64_t>(settings_.stallAfter);
+  }
+  MMRESULT AddBufferResult(int index) override {
+    if (settings_.addBufferFailFrom >= 0 && index >= settings_.addBufferFailFrom) return settings_.addBufferResult;
+    return MMSYSERR_NOERROR;
+  }
+  void BufferReturned() override {
+    std::lock_guard<std::mutex> lock(g_mu);
+    ++g_stats.buffersReturned;
+  }
+
+ private:
+  char ByteAt(std::uint64_t i, std::uint64_t contentSize) const {
+    if (i >= contentSize) return 0;
+    if (useFile_) return content_[i];
+    std::uint64_t value = (i / 2) & 0xFFFF;
+    return static_cast<char>((i % 2) ? (value >> 8) : (value & 0xFF));
+  }
+
+  FakeDevice settings_;
+  WAVEFORMATEX format_;
+  std::vector<char> content_;
+  bool useFile_;
+  std::uint64_t pos_ = 0;
+  bool startedOnce_ = false;
+  std::chrono::steady_clock::time_point begin_;
+  bool pacedFromSet_ = false;
+  std::chrono::steady_clock::time_point pacedFrom_;
+  std::uint64_t pacedBase_ = 0;
+};
+
+}  // namespace
+
+void UseFakeDevice(const FakeDevice& settings) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_inUse = true;
+  g_settings = settings;
+  int open = g_stats.openDevices;
+  g_stats = FakeStats{};
+  g_stats.openDevices = open;
+}
+
+void UseSystemDevices() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_inUse = false;
+}
+
+bool FakeDeviceInUse() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return g_inUse;
+}
+
+FakeStats GetFakeStats() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return g_stats;
+}
+
+namespace detail {
+
+bool FakeSelected() { return FakeDeviceInUse(); }
+
+UINT FakeCaptureCount() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return g_settings.deviceCount;
+}
+
+std::unique_ptr<CaptureSource> OpenFakeCapture(UINT deviceId, const WAVEFORMATEX& format, MMRESULT* error) {
+  FakeDevice s;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    s = g_settings;
+    g_stats.lastDeviceId = deviceId;
+    g_stats.lastFormat = format;
+  }
+  if (s.deviceCount == 0) {
+    *error = MMSYSERR_NODRIVER;
+    return nullptr;
+  }
+  if (deviceId != WAVE_MAPPER && deviceId >= s.deviceCount) {
+    *error = MMSYSERR_BADDEVICEID;
+    return nullptr;
+  }
+  if (s.openResult != MMSYSERR_NOERROR) {
+    *error = s.openResult;
+    return nullptr;
+  }
+  std::vector<char> content;
+  bool useFile = !s.wavPath.empty();
+  if (useFile && !ReadWavData(s.wavPath, &content)) {
+    std::fprintf(stderr, "winmm fake device: %s is not a readable wav file\n", s.wavPath.c_str());
+    *error = MMSYSERR_NODRIVER;
+    return nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    ++g_stats.opens;
+    ++g_stats.openDevices;
+  }
+  return std::make_unique<FakeCapture>(s, format, std::move(content), useFile);
+}
+
+void FakeDeviceClosed() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  --g_stats.openDevices;
+}
+
+std::int64_t FakeShortWriteAt() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return g_inUse ? g_settings.shortWriteAt : -1;
+}
+
+void FakeShortWriteMade() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  ++g_stats.shortWrites;
+}
+
+}  // namespace detail
+}  // namespace winmm

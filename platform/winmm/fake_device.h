@@ -1,0 +1,54 @@
+#pragma once
+// The file-fed fake capture device. While it is on (a process-wide setting, shared by every
+// module of the process, including libraries loaded at run time), waveIn uses it in place of
+// ALSA. It plays the data of a wav file or a generated ramp, then silence; it can inject
+// failures and records what it was asked to open.
+#include <cstdint>
+#include <string>
+
+#include "platform/winmm/mmsystem.h"
+
+namespace winmm {
+
+struct FakeDevice {
+  UINT deviceCount = 1;
+  // Content: the data chunk of this wav file (its bytes as they are, whatever the capture
+  // format), or, when empty, a ramp of rampBytes bytes: the 16-bit little-endian counter
+  // 0, 1, 2, ... (byte i is byte i % 2 of the value i / 2). After the content: zero bytes.
+  std::string wavPath;
+  std::uint64_t rampBytes = 1u << 20;
+  // false: the content is delivered as fast as buffers are queued, then silence in real time;
+  // true: everything at the format's byte rate.
+  bool realTime = false;
+  // Injected failures (MMSYSERR_NOERROR = none).
+  MMRESULT openResult = MMSYSERR_NOERROR;
+  MMRESULT startResult = MMSYSERR_NOERROR;
+  // waveInAddBuffer calls of one open device fail with addBufferResult from this call on
+  // (0-based); -1 = never.
+  int addBufferFailFrom = -1;
+  MMRESULT addBufferResult = MMSYSERR_NOMEM;
+  // After this many buffers were returned, the device keeps every later buffer until
+  // waveInReset or waveInClose; -1 = never.
+  int stallAfter = -1;
+  // A file opened by mmio for writing: the write that takes its byte count past this total
+  // (header included) is cut short there, once per file; -1 = never.
+  std::int64_t shortWriteAt = -1;
+};
+
+struct FakeStats {
+  int opens = 0;                        // successful waveInOpen calls since the fake was set
+  UINT lastDeviceId = 0;                // the device id of the last waveInOpen, WAVE_MAPPER included
+  WAVEFORMATEX lastFormat{};            // the format of the last waveInOpen
+  std::uint64_t buffersReturned = 0;    // WIM_DATA callbacks made
+  int openDevices = 0;                  // devices opened and not yet closed
+  int shortWrites = 0;                  // mmio writes cut short
+};
+
+// Turns the fake on with these settings (replacing earlier ones and clearing the statistics).
+VEK_EXPORT void UseFakeDevice(const FakeDevice& settings);
+// Back to the system devices (ALSA). Devices already open keep their backend.
+VEK_EXPORT void UseSystemDevices();
+VEK_EXPORT bool FakeDeviceInUse();
+VEK_EXPORT FakeStats GetFakeStats();
+
+}  // namespace winmm
