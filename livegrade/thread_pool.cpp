@@ -1,0 +1,113 @@
+#include "livegrade/thread_pool.h"
+
+#include <time.h>
+
+#include <chrono>
+
+namespace livegrade {
+
+CThreadPoolEx::CThreadPoolEx() : pool_(HP_Create_ThreadPool()) {}
+
+CThreadPoolEx::~CThreadPoolEx() {
+  Stop();
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    timed_.clear();
+  }
+  HP_Destroy_ThreadPool(pool_);
+}
+
+std::uint64_t CThreadPoolEx::NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+bool CThreadPoolEx::Start(unsigned threadCount) {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (started_) return true;
+  }
+  if (!pool_ || !pool_->Start(threadCount, 0, TRP_CALL_FAIL, 0)) return false;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    started_ = true;
+  }
+  if (!Submit([this] { TimerTask(); })) {
+    Stop();
+    return false;
+  }
+  return true;
+}
+
+bool CThreadPoolEx::Stop() {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (!started_) return true;
+    started_ = false;
+    timed_.clear();
+    ++wakeCount_;
+  }
+  cv_.notify_all();
+  return pool_->Stop(INFINITE) != FALSE;
+}
+
+void CThreadPoolEx::Schedule(std::uint32_t delayMs, Task task) {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (!started_) return;
+    timed_.emplace(NowMs() + delayMs, std::make_shared<Task>(std::move(task)));
+    ++wakeCount_;
+  }
+  cv_.notify_all();
+}
+
+bool CThreadPoolEx::Submit(Task task) {
+  auto* copy = new Task(std::move(task));
+  auto runner = [](void* arg) {
+    std::unique_ptr<Task> t(static_cast<Task*>(arg));
+    (*t)();
+  };
+  if (!pool_->Submit(runner, copy, INFINITE)) {
+    delete copy;
+    return false;
+  }
+  return true;
+}
+
+void CThreadPoolEx::Repeat(std::uint32_t periodMs, std::function<bool()> task) {
+  Schedule(periodMs, [this, periodMs, task] {
+    if (task()) Repeat(periodMs, task);
+  });
+}
+
+void CThreadPoolEx::TimerTask() {
+  std::unique_lock<std::mutex> lk(mu_);
+  while (started_) {
+    if (timed_.empty()) {
+      std::uint64_t seen = wakeCount_;
+      // Bounded wait; the loop looks again after it.
+      cv_.wait_for(lk, std::chrono::seconds(1), [&] { return wakeCount_ != seen; });
+      continue;
+    }
+    auto it = timed_.begin();
+    std::uint64_t due = it->first;
+    std::uint64_t now = NowMs();
+    if (due > now) {
+      // Woken early (an earlier task, Stop) or not: the entry stays in place, so an earlier
+      // task inserted meanwhile is looked at first.
+      std::uint64_t seen = wakeCount_;
+      std::uint64_t wait = due - now;
+      if (wait > 1000) wait = 1000;
+      cv_.wait_for(lk, std::chrono::milliseconds(wait), [&] { return wakeCount_ != seen; });
+      continue;
+    }
+    std::shared_ptr<Task> task = it->second;
+    timed_.erase(it);
+    lk.unlock();
+    Submit([task] { (*task)(); });
+    lk.lock();
+  }
+}
+
+}  // namespace livegrade
