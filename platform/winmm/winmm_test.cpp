@@ -1,0 +1,273 @@
+// waveIn over the fake device, driven directly; mmio files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/winmm/fake_device.h"
+#include "platform/winmm/mmsystem.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+WAVEFORMATEX Mono16k() {
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = 1;
+  f.nSamplesPerSec = 16000;
+  f.wBitsPerSample = 16;
+  f.nBlockAlign = 2;
+  f.nAvgBytesPerSec = 32000;
+  return f;
+}
+
+// What a device told its callback.
+struct Log {
+  std::mutex mu;
+  std::vector<UINT> messages;
+  std::vector<std::string> data;
+  std::vector<std::thread::id> threads;
+  int readdUntil = 0;  // hand WIM_DATA buffers back while fewer than this many arrived
+  std::atomic<bool> closed{false};
+  std::atomic<int> late{0};
+};
+
+void Proc(HWAVEIN h, UINT msg, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR) {
+  auto* log = reinterpret_cast<Log*>(instance);
+  if (log->closed.load()) ++log->late;
+  std::lock_guard<std::mutex> lock(log->mu);
+  log->messages.push_back(msg);
+  if (msg != WIM_DATA) return;
+  auto* hdr = reinterpret_cast<WAVEHDR*>(p1);
+  EXPECT_TRUE(hdr->dwFlags & WHDR_DONE);
+  EXPECT_FALSE(hdr->dwFlags & WHDR_INQUEUE);
+  log->data.emplace_back(hdr->lpData, hdr->dwBytesRecorded);
+  log->threads.push_back(std::this_thread::get_id());
+  if (static_cast<int>(log->data.size()) < log->readdUntil) {
+    EXPECT_EQ(MMSYSERR_NOERROR, waveInAddBuffer(h, hdr, sizeof(WAVEHDR)));
+  }
+}
+
+struct Buffers {
+  explicit Buffers(int n, DWORD size) : blocks(n, std::vector<char>(size)), headers(n) {
+    for (int i = 0; i < n; ++i) {
+      headers[i] = WAVEHDR{};
+      headers[i].lpData = blocks[i].data();
+      headers[i].dwBufferLength = size;
+    }
+  }
+  std::vector<std::vector<char>> blocks;
+  std::vector<WAVEHDR> headers;
+};
+
+class WaveInTest : public ::testing::Test {
+ protected:
+  void TearDown() override { winmm::UseSystemDevices(); }
+  HWAVEIN Open(Log* log, UINT id = WAVE_MAPPER) {
+    WAVEFORMATEX f = Mono16k();
+    HWAVEIN h = nullptr;
+    EXPECT_EQ(MMSYSERR_NOERROR, waveInOpen(&h, id, &f, reinterpret_cast<DWORD_PTR>(&Proc),
+                                           reinterpret_cast<DWORD_PTR>(log), CALLBACK_FUNCTION));
+    return h;
+  }
+  void Queue(HWAVEIN h, Buffers& b) {
+    for (auto& hdr : b.headers) {
+      ASSERT_EQ(MMSYSERR_NOERROR, waveInPrepareHeader(h, &hdr, sizeof hdr));
+      ASSERT_EQ(MMSYSERR_NOERROR, waveInAddBuffer(h, &hdr, sizeof hdr));
+    }
+  }
+};
+
+TEST_F(WaveInTest, HandlerReaddsBuffersOnTheCaptureThreadAndDataIsContiguous) {
+  winmm::FakeDevice fake;
+  fake.rampBytes = 40 * 200;
+  winmm::UseFakeDevice(fake);
+  Log log;
+  log.readdUntil = 40;
+  HWAVEIN h = Open(&log);
+  Buffers b(3, 200);
+  Queue(h, b);
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInStart(h));
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(log.mu);
+      if (log.data.size() >= 42) break;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), until);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(MMSYSERR_NOERROR, waveInReset(h));
+  EXPECT_EQ(MMSYSERR_NOERROR, waveInClose(h));
+  std::lock_guard<std::mutex> lock(log.mu);
+  EXPECT_EQ(WIM_OPEN, log.messages.front());
+  EXPECT_EQ(WIM_CLOSE, log.messages.back());
+  std::string all;
+  for (std::size_t i = 0; i < 40; ++i) all += log.data[i];
+  ASSERT_EQ(8000u, all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    unsigned v = (i / 2) & 0xFFFF;
+    ASSERT_EQ(static_cast<char>(i % 2 ? v >> 8 : v & 0xFF), all[i]) << i;
+  }
+  for (auto id : log.threads) {
+    EXPECT_EQ(log.threads.front(), id);
+    EXPECT_NE(std::this_thread::get_id(), id);
+  }
+}
+
+TEST_F(WaveInTest, ResetReturnsQueuedBuffersAndCloseIsRefusedWhileAnyIsQueued) {
+  winmm::FakeDevice fake;
+  fake.realTime = true;
+  winmm::UseFakeDevice(fake);
+  Log log;
+  HWAVEIN h = Open(&log);
+  Buffers b(2, 32000);  // a second each: still being filled when the reset comes
+  Queue(h, b);
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInStart(h));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(WAVERR_STILLPLAYING, waveInClose(h));
+  EXPECT_EQ(WAVERR_STILLPLAYING, waveInUnprepareHeader(h, &b.headers[0], sizeof(WAVEHDR)));
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInReset(h));
+  {
+    std::lock_guard<std::mutex> lock(log.mu);
+    ASSERT_EQ(2u, log.data.size());  // both came back before the reset returned
+    EXPECT_GT(log.data[0].size(), 0u);
+    EXPECT_LT(log.data[0].size(), 32000u);
+    EXPECT_EQ(0u, log.data[1].size());
+  }
+  // A buffer added after the reset stays queued: the device is stopped.
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInAddBuffer(h, &b.headers[0], sizeof(WAVEHDR)));
+  EXPECT_EQ(WAVERR_STILLPLAYING, waveInClose(h));
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInReset(h));
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInClose(h));
+  log.closed = true;
+  // The handle is dead and never reused.
+  EXPECT_EQ(MMSYSERR_INVALHANDLE, waveInStart(h));
+  EXPECT_EQ(MMSYSERR_INVALHANDLE, waveInClose(h));
+  HWAVEIN again = Open(&log);
+  EXPECT_NE(h, again);
+  log.closed = false;
+  EXPECT_EQ(MMSYSERR_NOERROR, waveInClose(again));
+}
+
+TEST_F(WaveInTest, NoCallbackOnceCloseReturnsWhileTheHandlerKeepsReadding) {
+  for (int round = 0; round < 20; ++round) {
+    winmm::UseFakeDevice(winmm::FakeDevice{});
+    Log log;
+    log.readdUntil = 1 << 30;
+    HWAVEIN h = Open(&log);
+    Buffers b(3, 64);
+    Queue(h, b);
+    ASSERT_EQ(MMSYSERR_NOERROR, waveInStart(h));
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 4));
+    // The handler re-adds what comes back during the reset: reset until the queue is empty.
+    {
+      std::lock_guard<std::mutex> lock(log.mu);
+      log.readdUntil = 0;
+    }
+    ASSERT_EQ(MMSYSERR_NOERROR, waveInReset(h));
+    MMRESULT r;
+    while ((r = waveInClose(h)) == WAVERR_STILLPLAYING) ASSERT_EQ(MMSYSERR_NOERROR, waveInReset(h));
+    ASSERT_EQ(MMSYSERR_NOERROR, r);
+    log.closed = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(0, log.late.load());
+    EXPECT_EQ(0, winmm::GetFakeStats().openDevices);
+  }
+}
+
+TEST_F(WaveInTest, OpenChecksDeviceFormatAndBufferState) {
+  winmm::FakeDevice fake;
+  fake.deviceCount = 2;
+  winmm::UseFakeDevice(fake);
+  EXPECT_EQ(2u, waveInGetNumDevs());
+  Log log;
+  WAVEFORMATEX f = Mono16k();
+  HWAVEIN h = nullptr;
+  auto cb = reinterpret_cast<DWORD_PTR>(&Proc);
+  auto inst = reinterpret_cast<DWORD_PTR>(&log);
+  EXPECT_EQ(MMSYSERR_BADDEVICEID, waveInOpen(&h, 2, &f, cb, inst, CALLBACK_FUNCTION));
+  EXPECT_EQ(nullptr, h);
+  WAVEFORMATEX zero{};
+  zero.wFormatTag = WAVE_FORMAT_PCM;
+  EXPECT_EQ(WAVERR_BADFORMAT, waveInOpen(&h, 0, &zero, cb, inst, CALLBACK_FUNCTION));
+  EXPECT_EQ(WAVERR_BADFORMAT, waveInOpen(&h, 0, nullptr, cb, inst, CALLBACK_FUNCTION));
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInOpen(&h, 1, &f, cb, inst, CALLBACK_FUNCTION));
+  EXPECT_EQ(1u, winmm::GetFakeStats().lastDeviceId);
+  Buffers b(1, 100);
+  EXPECT_EQ(WAVERR_UNPREPARED, waveInAddBuffer(h, &b.headers[0], sizeof(WAVEHDR)));
+  WAVEHDR empty{};
+  EXPECT_EQ(MMSYSERR_INVALPARAM, waveInPrepareHeader(h, &empty, sizeof empty));
+  EXPECT_EQ(MMSYSERR_NOERROR, waveInClose(h));
+}
+
+TEST_F(WaveInTest, FakePlaysTheDataOfAWavFileThenSilence) {
+  fs::path wav = fs::temp_directory_path() / ("winmm_fake_" + std::to_string(getpid()) + ".wav");
+  std::string body = "0123456789";
+  {
+    std::ofstream out(wav, std::ios::binary);
+    std::uint32_t n = 4 + 8 + 4 + 8 + static_cast<std::uint32_t>(body.size()), four = 4, len = body.size();
+    out.write("RIFF", 4).write(reinterpret_cast<char*>(&n), 4).write("WAVE", 4);
+    out.write("LIST", 4).write(reinterpret_cast<char*>(&four), 4).write("abcd", 4);  // skipped
+    out.write("data", 4).write(reinterpret_cast<char*>(&len), 4).write(body.data(), body.size());
+  }
+  winmm::FakeDevice fake;
+  fake.wavPath = wav.string();
+  winmm::UseFakeDevice(fake);
+  Log log;
+  HWAVEIN h = Open(&log);
+  Buffers b(1, 16);
+  Queue(h, b);
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInStart(h));
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(log.mu);
+      if (!log.data.empty()) break;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), until);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(MMSYSERR_NOERROR, waveInReset(h));
+  EXPECT_EQ(MMSYSERR_NOERROR, waveInClose(h));
+  EXPECT_EQ(body + std::string(6, '\0'), log.data[0]);
+  fs::remove(wav);
+
+  fake.wavPath = "/nonexistent/x.wav";
+  winmm::UseFakeDevice(fake);
+  WAVEFORMATEX f = Mono16k();
+  EXPECT_NE(MMSYSERR_NOERROR, waveInOpen(&h, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(&Proc),
+                                         reinterpret_cast<DWORD_PTR>(&log), CALLBACK_FUNCTION));
+}
+
+TEST(MmioTest, WritesSeeksAndReadsBackThroughAUtf16Path) {
+  fs::path dir = fs::temp_directory_path() / ("mmio_test_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::u16string path = (dir / "a").u16string() + u"\u5f55.bin";
+  HMMIO f = mmioOpenW(path.c_str(), nullptr, MMIO_CREATE | MMIO_WRITE);
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(6, mmioWrite(f, "abcdef", 6));
+  EXPECT_EQ(2, mmioSeek(f, 2, SEEK_SET));
+  EXPECT_EQ(2, mmioWrite(f, "XY", 2));
+  EXPECT_EQ(-1, mmioRead(f, nullptr, 4));
+  EXPECT_EQ(MMSYSERR_NOERROR, mmioClose(f, 0));
+  std::ifstream in(dir / "a\xe5\xbd\x95.bin", std::ios::binary);
+  EXPECT_EQ("abXYef", std::string(std::istreambuf_iterator<char>(in), {}));
+
+  const char16_t lone[] = {u'a', 0xD800, u'b', 0};
+  EXPECT_EQ(nullptr, mmioOpenW(lone, nullptr, MMIO_CREATE | MMIO_WRITE));
+  EXPECT_EQ(nullptr, mmioOpenW((dir / "missing.bin").u16string().c_str(), nullptr, MMIO_READ));
+  EXPECT_EQ(MMSYSERR_INVALHANDLE, mmioClose(nullptr, 0));
+  fs::remove_all(dir);
+}
+
+}  // namespace
