@@ -1,0 +1,396 @@
+#include <cJSON.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "tools/fakeservice/codec.h"
+#include "tools/fakeservice/file_host.h"
+#include "tools/fakeservice/object_store.h"
+#include "tools/fakeservice/signed_service.h"
+
+namespace {
+
+using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+Json Parse(const std::string& text) { return Json(cJSON_Parse(text.c_str()), &cJSON_Delete); }
+
+class FakeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server_.Start()); }
+  httplib::Client Client() {
+    httplib::Client c("127.0.0.1", server_.Port());
+    c.set_read_timeout(10, 0);
+    return c;
+  }
+
+  fake::HttpServer server_;
+};
+
+// ---- codec ------------------------------------------------------------------------------------
+
+TEST(FakeCodec, KnownVectors) {
+  EXPECT_EQ(fake::Md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(fake::Md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+  struct Case {
+    const char* plain;
+    const char* text;
+  } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff", "+/8="}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(fake::Base64Encode(c.plain), c.text);
+    std::string out;
+    ASSERT_TRUE(fake::Base64Decode(c.text, &out));
+    EXPECT_EQ(out, c.plain);
+  }
+  std::string out;
+  for (const char* bad : {"Zg=", "Z===", "Zm9v!A==", "Zg==Zg==", "Z=g="}) EXPECT_FALSE(fake::Base64Decode(bad, &out)) << bad;
+}
+
+// ---- HTTP harness -----------------------------------------------------------------------------
+
+TEST_F(FakeTest, RoutesDispatchExactThenLongestPrefix) {
+  EXPECT_GT(server_.Port(), 0);
+  EXPECT_EQ(server_.BaseUrl(), "http://127.0.0.1:" + std::to_string(server_.Port()));
+  server_.AddRoute("GET", "/a/*", [](const fake::Request&) { return fake::Reply::Text(200, "prefix a"); });
+  server_.AddRoute("GET", "/a/b/*", [](const fake::Request&) { return fake::Reply::Text(200, "prefix ab"); });
+  server_.AddRoute("GET", "/a/b/c", [](const fake::Request&) { return fake::Reply::Text(200, "exact"); });
+  server_.AddRoute("POST", "/echo", [](const fake::Request& r) {
+    return fake::Reply::Text(201, r.body + "|" + r.Header("x-test") + "|" + r.Query("q"));
+  });
+
+  struct Case {
+    const char* method;
+    const char* path;
+    int status;
+    const char* body;
+  } cases[] = {
+      {"GET", "/a/b/c", 200, "exact"},    {"GET", "/a/b/cd", 200, "prefix ab"}, {"GET", "/a/x", 200, "prefix a"},
+      {"GET", "/b", 404, nullptr},        {"POST", "/a/b/c", 404, nullptr},
+  };
+  auto client = Client();
+  for (const Case& c : cases) {
+    auto res = std::string(c.method) == "GET" ? client.Get(c.path) : client.Post(c.path, "", "text/plain");
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, c.status) << c.method << " " << c.path;
+    if (c.body) {
+      EXPECT_EQ(res->body, c.body) << c.path;
+    }
+  }
+
+  auto res = client.Post("/echo?q=1", {{"X-Test", "hdr"}}, "payload", "text/plain");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 201);
+  EXPECT_EQ(res->body, "payload|hdr|1");
+
+  auto recorded = server_.Requests("POST", "/echo");
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].body, "payload");
+  EXPECT_EQ(recorded[0].Header("X-TEST"), "hdr");
+  EXPECT_EQ(server_.CallCount("GET", "/b"), 1);  // unanswered requests are counted too
+  EXPECT_EQ(server_.Requests().size(), std::size(cases) + 1);
+
+  server_.RemoveRoute("GET", "/a/b/c");
+  EXPECT_EQ(client.Get("/a/b/c")->body, "prefix ab");
+}
+
+TEST_F(FakeTest, ScriptedRepliesRunInOrderAndLastRepeats) {
+  server_.AddRoute("GET", "/s", [](const fake::Request&) { return fake::Reply::Text(200, "handler"); });
+  server_.Script("GET", "/s", {fake::Reply::Text(500, "one"), fake::Reply::Text(503, "two"), fake::Reply::Text(200, "three")});
+  auto client = Client();
+  const int want[] = {500, 503, 200, 200};
+  for (int status : want) {
+    auto res = client.Get("/s");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, status);
+  }
+  EXPECT_EQ(server_.CallCount("GET", "/s"), 4);
+  server_.Script("GET", "/s", {});
+  EXPECT_EQ(client.Get("/s")->body, "handler");
+}
+
+TEST_F(FakeTest, StopCutsShortADelayedReplyAndServerRestarts) {
+  fake::Reply slow = fake::Reply::Text(200, "late");
+  slow.delayMs = 60 * 1000;
+  server_.Script("GET", "/slow", {slow});
+  std::thread stopper([&] {
+    while (server_.CallCount("GET", "/slow") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    server_.Stop();
+  });
+  auto res = Client().Get("/slow");
+  stopper.join();
+  EXPECT_TRUE(!res || res->status == 503);
+  EXPECT_FALSE(server_.Running());
+
+  ASSERT_TRUE(server_.Start());
+  server_.AddRoute("GET", "/again", [](const fake::Request&) { return fake::Reply::Text(200, "up"); });
+  auto again = Client().Get("/again");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->body, "up");
+}
+
+TEST_F(FakeTest, ThrottledAndCutBodies) {
+  std::string data(2000, 'd');
+  fake::Reply trickle = fake::Reply::Text(200, data);
+  trickle.bytesPerSecond = 10000;  // about 0.2 s for the whole body, in chunks
+  server_.Script("GET", "/trickle", {trickle});
+  fake::Reply cut = fake::Reply::Text(200, data);
+  cut.breakAfter = 500;
+  server_.Script("GET", "/cut", {cut});
+
+  auto client = Client();
+  int chunks = 0;
+  std::string got;
+  auto res = client.Get("/trickle", [&](const char* d, size_t n) {
+    ++chunks;
+    got.append(d, n);
+    return true;
+  });
+  ASSERT_TRUE(res);
+  EXPECT_EQ(got, data);
+  EXPECT_GT(chunks, 1);
+
+  got.clear();
+  auto broken = client.Get("/cut", [&](const char* d, size_t n) {
+    got.append(d, n);
+    return true;
+  });
+  EXPECT_FALSE(broken);  // announced 2000 bytes, connection closed after 500
+  EXPECT_EQ(got.size(), 500u);
+}
+
+// ---- signed service ---------------------------------------------------------------------------
+
+class SignedServiceTest : public FakeTest {
+ protected:
+  httplib::Result PostEnvelope(const std::string& path, const std::string& doc) {
+    return Client().Post(path.c_str(), doc, "application/json");
+  }
+};
+
+TEST_F(SignedServiceTest, AnswersASignedRequestWithTheEnvelope) {
+  fake::SignedService service(server_);
+  EXPECT_EQ(service.BaseUrl(), server_.BaseUrl());
+  const std::string doc = fake::SignedService::MakeRequest("system/time", "{\"sn\":\"test\"}", 1700000000);
+
+  auto res = PostEnvelope("/system/time", doc);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  // The client strips the first and last character of the reply text before parsing it.
+  ASSERT_GE(res->body.size(), 2u);
+  EXPECT_EQ(res->body.front(), '[');
+  EXPECT_EQ(res->body.back(), ']');
+  Json envelope = Parse(res->body.substr(1, res->body.size() - 2));
+  ASSERT_TRUE(envelope);
+  EXPECT_EQ(cJSON_GetObjectItem(envelope.get(), "code")->valueint, 0);
+  const cJSON* body = cJSON_GetObjectItem(envelope.get(), "body");
+  ASSERT_TRUE(cJSON_IsObject(body));
+  EXPECT_TRUE(cJSON_IsNumber(cJSON_GetObjectItem(body, "time_stamp")));
+  const cJSON* date = cJSON_GetObjectItem(body, "date");
+  ASSERT_TRUE(cJSON_IsString(date));
+  int y, mo, d, h, mi, s;
+  EXPECT_EQ(std::sscanf(date->valuestring, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s), 6);
+
+  auto calls = service.Calls("system/time");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].http.path, "/system/time");
+  EXPECT_EQ(calls[0].time, "1700000000");
+  EXPECT_EQ(calls[0].pid, "qbnv");
+  EXPECT_EQ(calls[0].version, "1.0");
+  EXPECT_EQ(calls[0].innerText, "[{\"r\":\"system/time\",\"params\":{\"sn\":\"test\"}}]");
+  EXPECT_EQ(calls[0].Param("sn"), "test");
+  EXPECT_EQ(service.RejectedCount(), 0);
+}
+
+TEST_F(SignedServiceTest, RejectsABadSignature) {
+  fake::SignedService service(server_);
+  const std::string good = fake::SignedService::MakeRequest("system/time", "{\"sn\":\"test\"}", 1700000000);
+  Json doc = Parse(good);
+  const std::string body = cJSON_GetObjectItem(doc.get(), "body")->valuestring;
+  const std::string sign = cJSON_GetObjectItem(cJSON_GetObjectItem(doc.get(), "head"), "sign")->valuestring;
+
+  auto replace = [&](const std::string& from, const std::string& to) {
+    std::string s = good;
+    size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return s.replace(at, from.size(), to);
+  };
+  std::string changedBody = body;
+  changedBody[3] = changedBody[3] == 'A' ? 'B' : 'A';
+  std::string upperSign = sign;
+  for (char& c : upperSign) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    const char* what;
+    std::string doc;
+  } cases[] = {
+      {"one byte of the body changed", replace(body, changedBody)},
+      {"time changed", replace("1700000000", "1700000001")},
+      {"sign in upper case", replace(sign, upperSign)},
+      {"signed with another key", fake::SignedService::MakeRequest("system/time", "{\"sn\":\"test\"}", 1700000000,
+                                                                   "qbnv", std::string(32, '0'))},
+      {"another partner id", fake::SignedService::MakeRequest("system/time", "{\"sn\":\"test\"}", 1700000000, "abcd")},
+  };
+  int rejected = 0;
+  for (const Case& c : cases) {
+    auto res = PostEnvelope("/system/time", c.doc);
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, 403) << c.what;
+    Json envelope = Parse(res->body.substr(1, res->body.size() - 2));
+    ASSERT_TRUE(envelope) << c.what;
+    EXPECT_EQ(cJSON_GetObjectItem(envelope.get(), "code")->valueint, 403) << c.what;
+    EXPECT_EQ(service.RejectedCount(), ++rejected) << c.what;
+  }
+  EXPECT_EQ(service.CallCount("system/time"), 0);
+
+  for (const char* junk : {"", "not json", "{\"head\":{}}", "[1]"}) {
+    auto res = PostEnvelope("/system/time", junk);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400) << junk;
+  }
+  EXPECT_EQ(service.MalformedCount(), 4);
+}
+
+TEST_F(SignedServiceTest, RoutesByInnerRouteWithScriptsAndOptions) {
+  fake::SignedService::Options options;
+  options.pid = "test";
+  options.key = "0123456789abcdef0123456789abcdef";
+  options.mount = "/api/";
+  fake::SignedService service(server_, options);
+  EXPECT_EQ(service.BaseUrl(), server_.BaseUrl() + "/api");
+
+  service.AddRoute("user/info", [](const fake::ServiceCall& call) {
+    return fake::ServiceReply::Ok("{\"who\":\"" + call.Param("token") + "\"}");
+  });
+  service.Script("m/score/sync", {fake::ServiceReply::Error(91007, "busy"), fake::ServiceReply::Ok("\"done\"")});
+
+  auto post = [&](const std::string& path, const std::string& route, const std::string& params) {
+    auto res = PostEnvelope(path, fake::SignedService::MakeRequest(route, params, 42, options.pid, options.key));
+    EXPECT_TRUE(res);
+    return res ? std::make_pair(res->status, res->body) : std::make_pair(0, std::string());
+  };
+  EXPECT_EQ(post("/api/user/info", "user/info", "{\"token\":\"t1\",\"n\":3.5,\"sn\":\"x\"}"),
+            std::make_pair(200, std::string("[{\"code\":0,\"msg\":\"\",\"body\":{\"who\":\"t1\"}}]")));
+  EXPECT_EQ(post("/api/m/score/sync", "m/score/sync", "{}").second, "[{\"code\":91007,\"msg\":\"busy\"}]");
+  EXPECT_EQ(post("/api/m/score/sync", "m/score/sync", "{}").second, "[{\"code\":0,\"msg\":\"\",\"body\":\"done\"}]");
+  EXPECT_EQ(post("/api/m/score/sync", "m/score/sync", "{}").second, "[{\"code\":0,\"msg\":\"\",\"body\":\"done\"}]");
+  EXPECT_EQ(post("/api/no/such", "no/such", "{}").first, 404);
+  // A fixed address (the updater's form) is routed by the inner route.
+  EXPECT_EQ(post("/api/", "user/info", "{\"token\":\"t2\"}").second,
+            "[{\"code\":0,\"msg\":\"\",\"body\":{\"who\":\"t2\"}}]");
+  // Outside the mount the service does not answer.
+  EXPECT_EQ(post("/user/info", "user/info", "{}").first, 404);
+
+  auto calls = service.Calls("user/info");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].ParamNames(), (std::vector<std::string>{"token", "n", "sn"}));
+  EXPECT_EQ(calls[0].Param("n"), "3.5");
+  EXPECT_FALSE(calls[0].HasParam("system"));
+  EXPECT_EQ(calls[1].http.path, "/api/");
+  EXPECT_EQ(service.CallCount("m/score/sync"), 3);
+}
+
+TEST_F(SignedServiceTest, TimeWrittenAsTextIsSignedAsWritten) {
+  fake::SignedService service(server_);
+  const std::string inner = "[{\"r\":\"client/mobile-update\",\"params\":{\"client_version\":7,\"os_type\":\"4\",\"sn\":\"test\"}}]";
+  const std::string body = fake::Base64Encode(inner);
+  const std::string time = "1700000000";
+  const std::string doc = "{\"head\":{\"version\":\"1.0\",\"sign\":\"" +
+                          fake::SignedService::Sign("qbnv", time, body, fake::kDefaultSignKey) +
+                          "\",\"pid\":\"qbnv\",\"time\":\"" + time + "\"},\"body\":\"" + body + "\"}";
+  service.AddRoute("client/mobile-update",
+                   [](const fake::ServiceCall& call) { return fake::ServiceReply::Ok(call.Param("client_version")); });
+  auto res = PostEnvelope("/update", doc);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, "[{\"code\":0,\"msg\":\"\",\"body\":7}]");
+}
+
+TEST(ServiceReplyText, OptionalMembersAndRawText) {
+  struct Case {
+    fake::ServiceReply reply;
+    const char* text;
+  } cases[] = {
+      {fake::ServiceReply{}, "[{\"code\":0}]"},
+      {fake::ServiceReply::Error(5, ""), "[{\"code\":5,\"msg\":\"\"}]"},
+      {fake::ServiceReply::Error(7, "错误 \"x\""), "[{\"code\":7,\"msg\":\"错误 \\\"x\\\"\"}]"},
+      {fake::ServiceReply::Ok("[1,2]"), "[{\"code\":0,\"msg\":\"\",\"body\":[1,2]}]"},
+      {fake::ServiceReply::Raw(200, "garbage"), "garbage"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fake::SignedService::EnvelopeText(c.reply), c.text);
+}
+
+// ---- object store -----------------------------------------------------------------------------
+
+httplib::MultipartFormDataItems UploadForm(const std::string& key, const std::string& status,
+                                           const std::string& content) {
+  return {{"key", key, "", ""},
+          {"OSSAccessKeyId", "id", "", ""},
+          {"policy", "cG9saWN5", "", ""},
+          {"signature", "c2ln", "", ""},
+          {"callback", "Y2I=", "", ""},
+          {"success_action_status", status, "", ""},
+          {"file", content, "rec.mp3", "audio/mpeg"},
+          {"submit", "Upload to OSS", "", ""}};
+}
+
+TEST_F(FakeTest, ObjectStoreStoresFormUploads) {
+  fake::ObjectStore store(server_);
+  auto client = Client();
+  const std::string bytes("ID3\0\x01\x02", 6);
+
+  auto res = client.Post("/oss", UploadForm("user/1/rec.mp3", "200", bytes));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  auto object = store.Object("user/1/rec.mp3");
+  ASSERT_TRUE(object);
+  EXPECT_EQ(object->content, bytes);
+  EXPECT_EQ(object->filename, "rec.mp3");
+  ASSERT_EQ(object->fields.size(), 7u);
+  EXPECT_EQ(object->fields[0].name, "key");
+  EXPECT_EQ(object->fields[5].name, "success_action_status");
+  EXPECT_EQ(object->fields[6].name, "submit");  // order as sent, file left out
+
+  EXPECT_EQ(client.Post("/oss", UploadForm("k204", "", "x"))->status, 204);
+
+  // Scripted refusal, then a missing field: nothing is stored.
+  store.Script({fake::Reply::Text(403, "<Error>AccessDenied</Error>")});
+  EXPECT_EQ(client.Post("/oss", UploadForm("denied", "200", "x"))->status, 403);
+  store.Script({});
+  auto form = UploadForm("nofile", "200", "x");
+  form.erase(form.begin() + 6);
+  EXPECT_EQ(client.Post("/oss", form)->status, 400);
+  EXPECT_EQ(client.Post("/oss", "plain", "text/plain")->status, 400);
+
+  EXPECT_EQ(store.Keys(), (std::vector<std::string>{"k204", "user/1/rec.mp3"}));
+  EXPECT_EQ(store.UploadCount(), 5);
+  EXPECT_EQ(store.UploadUrl(), server_.BaseUrl() + "/oss");
+}
+
+// ---- file host --------------------------------------------------------------------------------
+
+TEST_F(FakeTest, FileHostServesBlobsWithScriptedStatus) {
+  fake::FileHost host(server_);
+  std::string zip(4096, '\0');
+  for (size_t i = 0; i < zip.size(); ++i) zip[i] = static_cast<char>(i * 7);
+  const std::string url = host.AddFile("pkg/paper.zip", zip);
+  EXPECT_EQ(url, server_.BaseUrl() + "/pkg/paper.zip");
+  host.AddFile("/gone.zip", "x", fake::FileOptions{404});
+
+  auto client = Client();
+  auto res = client.Get("/pkg/paper.zip");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, zip);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "application/octet-stream");
+  auto head = client.Head("/pkg/paper.zip");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->get_header_value("Content-Length"), "4096");
+  EXPECT_TRUE(head->body.empty());
+  EXPECT_EQ(client.Get("/gone.zip")->status, 404);
+  EXPECT_EQ(host.DownloadCount("pkg/paper.zip"), 1);
+
+  host.RemoveFile("pkg/paper.zip");
+  EXPECT_EQ(client.Get("/pkg/paper.zip")->status, 404);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "tools/fakeservice/object_store.h"
+
+namespace fake {
+
+ObjectStore::ObjectStore(HttpServer& server, std::string path) : server_(server), path_(std::move(path)) {
+  if (path_.empty() || path_[0] != '/') path_ = "/" + path_;
+  server_.AddRoute("POST", path_, [this](const Request& r) { return Handle(r); });
+}
+
+ObjectStore::~ObjectStore() { server_.RemoveRoute("POST", path_); }
+
+std::string ObjectStore::UploadUrl() const { return server_.Url(path_); }
+
+void ObjectStore::Script(std::vector<Reply> replies) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  script_.assign(std::make_move_iterator(replies.begin()), std::make_move_iterator(replies.end()));
+}
+
+std::optional<StoredObject> ObjectStore::Object(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = objects_.find(key);
+  if (it == objects_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::string> ObjectStore::Keys() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : objects_) keys.push_back(k);
+  return keys;
+}
+
+int ObjectStore::UploadCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return uploads_;
+}
+
+Reply ObjectStore::Handle(const Request& request) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++uploads_;
+  for (const char* name : {"key", "OSSAccessKeyId", "policy", "signature", "file"}) {
+    if (!request.Field(name)) return Reply::Text(400, std::string("missing form field ") + name);
+  }
+  const FormField* key = request.Field("key");
+  if (key->content.empty()) return Reply::Text(400, "empty object key");
+
+  Reply reply;
+  if (!script_.empty()) {
+    reply = script_.front();
+    if (script_.size() > 1) script_.pop_front();
+  } else {
+    const FormField* wanted = request.Field("success_action_status");
+    const std::string status = wanted ? wanted->content : "";
+    reply.status = (status == "200" || status == "201") ? std::stoi(status) : 204;
+  }
+  if (reply.status < 200 || reply.status > 299) return reply;
+
+  const FormField* file = request.Field("file");
+  StoredObject object{key->content, file->filename, file->contentType, file->content, {}};
+  for (const FormField& f : request.form) {
+    if (f.name != "file") object.fields.push_back(f);
+  }
+  objects_[key->content] = std::move(object);
+  return reply;
+}
+
+}  // namespace fake

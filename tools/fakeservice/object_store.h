@@ -1,0 +1,55 @@
+#pragma once
+// The fake object store: the form upload that the service's upload policy authorises.
+//
+// A multipart POST to the upload path with the fields "key", "OSSAccessKeyId", "policy",
+// "signature" and "file" (and optionally "callback", "success_action_status", "submit") stores
+// the file's bytes in memory under "key". Without a scripted reply it answers the status the
+// form asks for in "success_action_status" (200, 201 or 204; else 204) with an empty body.
+// A request that lacks a field or is not a form gets 400 and stores nothing; a scripted reply
+// outside 200-299 stores nothing either.
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/fakeservice/http_server.h"
+
+namespace fake {
+
+struct StoredObject {
+  std::string key;
+  std::string filename;
+  std::string contentType;
+  std::string content;
+  std::vector<FormField> fields;  // every part of the form but the file, in order
+};
+
+class ObjectStore {
+ public:
+  explicit ObjectStore(HttpServer& server, std::string path = "/oss");
+  ~ObjectStore();
+  ObjectStore(const ObjectStore&) = delete;
+  ObjectStore& operator=(const ObjectStore&) = delete;
+
+  std::string UploadUrl() const;
+  // Replies for the next uploads, in order; the last one repeats; empty returns to the default.
+  void Script(std::vector<Reply> replies);
+
+  std::optional<StoredObject> Object(const std::string& key) const;
+  std::vector<std::string> Keys() const;
+  int UploadCount() const;  // every POST to the upload path, stored or not
+
+ private:
+  Reply Handle(const Request& request);
+
+  HttpServer& server_;
+  std::string path_;
+  mutable std::mutex mutex_;
+  std::deque<Reply> script_;
+  std::map<std::string, StoredObject> objects_;
+  int uploads_ = 0;
+};
+
+}  // namespace fake
