@@ -14,7 +14,8 @@
 #include <memory>
 #include <mutex>
 
-#include <pwd.h>
+#include "platform/win/file.h"
+
 
 namespace secret {
 namespace {
@@ -138,21 +139,6 @@ bool LoadKey(bool create, Key* key, std::string* error) {
   return r == KeyRead::kOk;
 }
 
-// The suite's per-user data folder: $XDG_DATA_HOME/Vek, else ~/.local/share/Vek.
-std::string DefaultKeyFolder() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/Vek";
-  const char* home = std::getenv("HOME");
-  std::string base = (home && home[0] == '/') ? home : "";
-  if (base.empty()) {
-    passwd pw{};
-    passwd* found = nullptr;
-    char buf[4096];
-    if (::getpwuid_r(::geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir) base = found->pw_dir;
-  }
-  return base.empty() ? std::string() : base + "/.local/share/Vek";
-}
-
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 int ToInt(size_t n) { return static_cast<int>(n); }
@@ -169,7 +155,8 @@ std::string KeyFolder() {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_keyFolder.empty()) return g_keyFolder;
   }
-  return DefaultKeyFolder();
+  // The suite's per-user data folder ($XDG_DATA_HOME/Vek or ~/.local/share/Vek, mode 0700).
+  return win::UserDataFolder();
 }
 
 bool IsProtected(const std::string& blob) {

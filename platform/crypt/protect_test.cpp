@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -193,6 +194,22 @@ TEST_F(ProtectTest, UnsafeKeyFileIsRefusedAndKept) {
     }
     ::chmod(keyPath.c_str(), 0600);
     ASSERT_TRUE(secret::Unprotect(blob, &plain, &error)) << error;
+  }
+}
+
+TEST_F(ProtectTest, DefaultKeyFolderIsTheUsersDataFolder) {
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
+  secret::SetKeyFolder("");
+  EXPECT_EQ(secret::KeyFolder(), root_ + "/Vek");
+  const std::string text = secret::ProtectText("t");
+  EXPECT_TRUE(fs::exists(root_ + "/Vek/protect.key"));
+  EXPECT_EQ(secret::UnprotectOrPlain(text), "t");
+  if (old) {
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_HOME");
   }
 }
 
