@@ -1,0 +1,20 @@
+#pragma once
+// Log front-ends of an engine library. Each library has its own module logger; while none is
+// open (the pointer is null) nothing is written.
+
+class Log_Impl_T;
+
+namespace scom {
+// This library's module logger (null while none is open), whether the library owns it, and how
+// many users hold it.
+Log_Impl_T*& module_logger();
+bool& module_logger_owned();
+int& module_logger_users();
+}  // namespace scom
+
+void log_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));    // level 0x02, then flush
+void log_warning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // level 0x04, then flush
+void log_info(const char* fmt, ...) __attribute__((format(printf, 1, 2)));     // level 0x08
+void log_debug(const char* fmt, ...) __attribute__((format(printf, 1, 2)));    // level 0x20
+void log_perf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));     // level 0x40
+void log_trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));    // level 0x80

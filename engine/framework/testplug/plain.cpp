@@ -1,0 +1,4 @@
+// A library without a module object of its own.
+#include "platform/export.h"
+
+VEK_EXTERN_C int plain_answer() { return 42; }

@@ -1,0 +1,81 @@
+#pragma once
+// Parsed RIFF WAVE headers. Each record keeps a copy of the header bytes and the header size
+// (the byte offset at which samples start). Fields are little-endian: channels (16-bit) at 22,
+// sample rate at 24, byte rate at 28.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace se {
+
+class audio_i {
+ public:
+  virtual int header_size() = 0;      // 0
+  virtual int sample_rate() = 0;      // 1
+  virtual int bits_per_sample() = 0;  // 2: byte rate / sample rate / channels x 8
+  virtual std::uint16_t channels() = 0;  // 3
+  virtual ~audio_i() = default;
+};
+
+// The four layouts the engine knows; each ends with the 8-byte "data" chunk head.
+struct wave_pcm_hdr {  // PCM
+  static constexpr std::size_t size = 44;
+  static constexpr std::size_t data_at = 36;
+  unsigned char bytes[size];
+};
+struct wave_aulaw_hdr {  // A-law / mu-law: 18-byte format chunk and a fact chunk
+  static constexpr std::size_t size = 58;
+  static constexpr std::size_t data_at = 50;
+  unsigned char bytes[size];
+};
+struct wave_gsm_hdr {  // GSM: 20-byte format chunk and a fact chunk
+  static constexpr std::size_t size = 60;
+  static constexpr std::size_t data_at = 52;
+  unsigned char bytes[size];
+};
+struct wave_adpcm_hdr {  // ADPCM: 50-byte format chunk and a fact chunk
+  static constexpr std::size_t size = 90;
+  static constexpr std::size_t data_at = 82;
+  unsigned char bytes[size];
+};
+
+// The built-in header of input without one: PCM, 1 channel, 16000 Hz, 32000 B/s, block align 2,
+// 16 bits, RIFF and data sizes 0.
+extern const unsigned char k_default_pcm_header[44];
+
+template <class H>
+class audio_wav final : public audio_i {
+ public:
+  // Copies H::size bytes of a header; header size H::size.
+  explicit audio_wav(const void* header) : header_size_(static_cast<int>(H::size)) {
+    std::memcpy(hdr_.bytes, header, H::size);
+  }
+  // The built-in PCM header with header size 0 (only for the PCM layout).
+  audio_wav() : header_size_(0) {
+    static_assert(H::size == sizeof(k_default_pcm_header), "the built-in header is PCM");
+    std::memcpy(hdr_.bytes, k_default_pcm_header, H::size);
+  }
+
+  int header_size() override { return header_size_; }
+  int sample_rate() override { return static_cast<int>(u32(24)); }
+  int bits_per_sample() override {
+    std::uint32_t rate = u32(24), ch = channels();
+    // A header with no rate or no channels carries no sample width (and must not divide by 0).
+    if (rate == 0 || ch == 0) return 0;
+    return static_cast<int>(u32(28) / rate / ch * 8);
+  }
+  std::uint16_t channels() override {
+    return static_cast<std::uint16_t>(hdr_.bytes[22] | (hdr_.bytes[23] << 8));
+  }
+  const H& header() const { return hdr_; }
+
+ private:
+  std::uint32_t u32(std::size_t at) const {
+    return std::uint32_t(hdr_.bytes[at]) | (std::uint32_t(hdr_.bytes[at + 1]) << 8) |
+           (std::uint32_t(hdr_.bytes[at + 2]) << 16) | (std::uint32_t(hdr_.bytes[at + 3]) << 24);
+  }
+  H hdr_;
+  int header_size_;
+};
+
+}  // namespace se
