@@ -13,7 +13,8 @@ class ConvertorBase : public IMessageConvertor {
     auto rec = std::make_shared<Rec>();
     out = rec;
     Msg msg;
-    if (!msg.ParseFromString(body)) return false;
+    // Parsed partially and checked, so a body without its required fields fails quietly.
+    if (!msg.ParsePartialFromString(body) || !msg.IsInitialized()) return false;
     FromMessage(msg, *rec);
     return true;
   }
@@ -223,7 +224,7 @@ bool EncodeRecordFrame(const RecordPtr& record, std::vector<std::uint8_t>& frame
 RecordPtr DecodePayload(const std::uint8_t* data, std::size_t length) {
   vek::Content content;
   if (length > static_cast<std::size_t>(INT32_MAX)) return nullptr;
-  if (!content.ParseFromArray(data, static_cast<int>(length))) return nullptr;
+  if (!content.ParsePartialFromArray(data, static_cast<int>(length)) || !content.IsInitialized()) return nullptr;
   if (!content.has_head()) return nullptr;
   auto conv = FindConvertor(static_cast<int>(content.head().command()));
   if (!conv) return nullptr;
