@@ -112,6 +112,30 @@ constexpr DWORD WS_EX_LAYERED = 0x00080000;
 inline HWND const HWND_MESSAGE = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-3));
 inline HWND const HWND_BROADCAST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(0xFFFF));
 
+// Default position or size in CreateWindowEx.
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
+
+// GetWindow relations.
+constexpr UINT GW_HWNDFIRST = 0;
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_OWNER = 4;
+constexpr UINT GW_CHILD = 5;
+
+// SetWindowPos flags.
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+constexpr UINT SWP_HIDEWINDOW = 0x0080;
+
+// Error codes of the window system.
+constexpr DWORD ERROR_MESSAGE_SYNC_ONLY = 1159;
+constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
+constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
+constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
+constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
+
 // GetWindowLongPtr indexes.
 constexpr int GWLP_WNDPROC = -4;
 constexpr int GWLP_USERDATA = -21;
@@ -207,6 +231,14 @@ VEK_EXPORT HWND FindWindow(const char* className, const char* title);
 VEK_EXPORT HWND FindWindowEx(HWND parent, HWND childAfter, const char* className, const char* title);
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 VEK_EXPORT BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
+
+namespace win {
+// True when the window is reachable from other processes. A top-level titled window is
+// published when created (and again when its title changes) unless a live window of this user
+// already has that title: then it still works in its own process, CreateWindowEx/SetWindowText
+// leave ERROR_ALREADY_EXISTS as the last error, and FindWindow elsewhere keeps finding the first.
+VEK_EXPORT bool IsWindowPublished(HWND hwnd);
+}  // namespace win
 
 // ---- messages and loops ------------------------------------------------------------------------
 VEK_EXPORT BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

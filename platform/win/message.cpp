@@ -1,0 +1,458 @@
+// Per-thread message queues, message loops, sent messages across threads.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "platform/win/clock.h"
+#include "platform/win/ipc.h"
+#include "platform/win/window_internal.h"
+
+namespace win::detail {
+
+State& S() {
+  static State* state = new State;  // never destroyed: threads may outlive static destruction
+  return *state;
+}
+
+namespace {
+
+std::atomic<std::uintptr_t> gNextHandle{0x10000};
+
+void ThreadExit(const std::shared_ptr<ThreadQueue>& q);
+
+// Owns the thread's queue; when the thread ends its windows die with it.
+struct ThreadSlot {
+  std::shared_ptr<ThreadQueue> q;
+  ~ThreadSlot() {
+    if (q) ThreadExit(q);
+  }
+};
+thread_local ThreadSlot tSlot;
+// Sent messages being handled by this thread, innermost last (InSendMessage, ReplyMessage).
+thread_local std::vector<std::shared_ptr<SentMessage>> tHandling;
+
+void CompleteLocked(Completion& c, LRESULT result, bool failed) {
+  if (c.done) return;
+  c.done = true;
+  c.failed = failed;
+  c.result = result;
+  if (c.waiter) c.waiter->cv.notify_all();
+}
+
+void ThreadExit(const std::shared_ptr<ThreadQueue>& q) {
+  std::vector<HWND> unpublish;
+  {
+    std::lock_guard<std::mutex> lk(S().mu);
+    q->alive = false;
+    auto it = S().queues.find(q->tid);
+    if (it != S().queues.end() && it->second == q) S().queues.erase(it);
+    // Windows die with their thread. Their procedures are not called: the thread is gone.
+    for (auto w = S().windows.begin(); w != S().windows.end();) {
+      if (w->second->owner == q) {
+        if (w->second->published) unpublish.push_back(w->second->handle);
+        if (S().foreground == w->second->handle) S().foreground = nullptr;
+        w = S().windows.erase(w);
+      } else {
+        ++w;
+      }
+    }
+    for (auto& s : q->sent) CompleteLocked(*s->completion, 0, true);
+    q->sent.clear();
+    q->posted.clear();
+    q->timers.clear();
+  }
+  for (HWND h : unpublish) ipc::Unpublish(h);
+}
+
+void HandleSent(const std::shared_ptr<SentMessage>& s) {
+  tHandling.push_back(s);
+  const LPARAM lp = s->ownsCopyData ? reinterpret_cast<LPARAM>(&s->cds) : s->lParam;
+  const LRESULT r = CallProcFor(s->hwnd, s->msg, s->wParam, lp);
+  tHandling.pop_back();
+  std::lock_guard<std::mutex> lk(S().mu);
+  CompleteLocked(*s->completion, r, false);
+}
+
+bool InRange(UINT m, UINT mn, UINT mx) { return (mn == 0 && mx == 0) || (m >= mn && m <= mx); }
+
+bool HwndMatches(HWND h, HWND filter) {
+  if (!filter) return true;
+  if (filter == reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1))) return h == nullptr;
+  return h == filter;
+}
+
+enum class Retrieved { Nothing, Message, HandledSent };
+
+// One step of message retrieval, in the order the system uses: sent messages (handled here),
+// posted messages, quit, paint, timers.
+Retrieved RetrieveLocked(std::unique_lock<std::mutex>& lk, ThreadQueue& q, MSG* out, HWND filter, UINT mn,
+                         UINT mx, bool remove) {
+  if (!q.sent.empty()) {
+    auto s = q.sent.front();
+    q.sent.pop_front();
+    lk.unlock();
+    HandleSent(s);
+    lk.lock();
+    return Retrieved::HandledSent;
+  }
+  for (auto it = q.posted.begin(); it != q.posted.end();) {
+    if (it->hwnd && !FindLocked(it->hwnd)) {
+      it = q.posted.erase(it);
+      continue;
+    }
+    if (HwndMatches(it->hwnd, filter) && InRange(it->msg, mn, mx)) {
+      *out = MSG{};
+      out->hwnd = it->hwnd;
+      out->message = it->msg;
+      out->wParam = it->wParam;
+      out->lParam = it->lParam;
+      out->time = it->time;
+      if (remove) q.posted.erase(it);
+      return Retrieved::Message;
+    }
+    ++it;
+  }
+  if (q.quit && InRange(WM_QUIT, mn, mx)) {
+    *out = MSG{};
+    out->message = WM_QUIT;
+    out->wParam = static_cast<WPARAM>(q.quitCode);
+    out->time = GetTickCount();
+    if (remove) q.quit = false;
+    return Retrieved::Message;
+  }
+  if (q.paintPending > 0 && InRange(WM_PAINT, mn, mx)) {
+    for (auto& [value, w] : S().windows) {
+      if (w->owner.get() == &q && w->needsPaint && HwndMatches(w->handle, filter)) {
+        *out = MSG{};
+        out->hwnd = w->handle;
+        out->message = WM_PAINT;
+        out->time = GetTickCount();
+        if (remove) {
+          w->needsPaint = false;
+          --q.paintPending;
+        }
+        return Retrieved::Message;
+      }
+    }
+  }
+  if (InRange(WM_TIMER, mn, mx) && TakeDueTimerLocked(q, filter, remove, out)) return Retrieved::Message;
+  return Retrieved::Nothing;
+}
+
+bool FilterWindowValid(HWND filter, const ThreadQueue& q) {
+  if (!filter || filter == reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1))) return true;
+  Window* w = FindLocked(filter);
+  return w && w->owner.get() == &q;
+}
+
+bool HasInputLocked(ThreadQueue& q) {
+  if (!q.sent.empty() || !q.posted.empty() || q.quit || q.paintPending > 0) return true;
+  return NextTimerDueLocked(q, nullptr) <= CurrentClock().NowMs();
+}
+
+}  // namespace
+
+HWND AllocateHandle() {
+  return reinterpret_cast<HWND>(gNextHandle.fetch_add(4));
+}
+
+DWORD CurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+
+std::shared_ptr<ThreadQueue> CurrentQueue() {
+  if (!tSlot.q) {
+    auto q = std::make_shared<ThreadQueue>();
+    q->tid = CurrentThreadId();
+    std::lock_guard<std::mutex> lk(S().mu);
+    S().queues[q->tid] = q;
+    tSlot.q = q;
+  }
+  return tSlot.q;
+}
+
+Window* FindLocked(HWND hwnd) {
+  auto it = S().windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
+  return it == S().windows.end() ? nullptr : it->second.get();
+}
+
+void WakeAllQueues() {
+  std::lock_guard<std::mutex> lk(S().mu);
+  for (auto& [tid, q] : S().queues) q->cv.notify_all();
+}
+
+void WaitLocked(std::unique_lock<std::mutex>& lk, ThreadQueue& q, std::uint64_t deadlineMs) {
+  const std::uint64_t now = CurrentClock().NowMs();
+  if (deadlineMs != kNoDeadline && now >= deadlineMs) return;
+  if (UsingSystemClock()) {
+    if (deadlineMs == kNoDeadline) {
+      q.cv.wait(lk);
+    } else {
+      q.cv.wait_for(lk, std::chrono::milliseconds(deadlineMs - now));
+    }
+  } else {
+    // A replaced clock: the manual clock wakes every queue when it moves; the slice only
+    // bounds the wait for clocks that do not.
+    q.cv.wait_for(lk, std::chrono::milliseconds(50));
+  }
+}
+
+LRESULT CallProcFor(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc = nullptr;
+  {
+    std::lock_guard<std::mutex> lk(S().mu);
+    Window* w = FindLocked(hwnd);
+    if (!w) return 0;
+    proc = w->proc;
+  }
+  return proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+bool SendToOwner(std::shared_ptr<SentMessage> message, std::uint64_t deadlineMs, LRESULT* result) {
+  auto me = CurrentQueue();
+  auto completion = std::make_shared<Completion>();
+  completion->waiter = me;
+  message->completion = completion;
+  std::unique_lock<std::mutex> lk(S().mu);
+  Window* w = FindLocked(message->hwnd);
+  if (!w || !w->owner->alive) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  w->owner->sent.push_back(message);
+  w->owner->cv.notify_all();
+  for (;;) {
+    if (completion->done) break;
+    if (!me->sent.empty()) {
+      auto s = me->sent.front();
+      me->sent.pop_front();
+      lk.unlock();
+      HandleSent(s);
+      lk.lock();
+      continue;
+    }
+    if (deadlineMs != kNoDeadline && CurrentClock().NowMs() >= deadlineMs) {
+      completion->waiter.reset();
+      SetLastError(ERROR_TIMEOUT);
+      return false;
+    }
+    WaitLocked(lk, *me, deadlineMs);
+  }
+  if (completion->failed) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  if (result) *result = completion->result;
+  return true;
+}
+
+bool SendNotify(std::shared_ptr<SentMessage> message) {
+  message->completion = std::make_shared<Completion>();
+  std::lock_guard<std::mutex> lk(S().mu);
+  Window* w = FindLocked(message->hwnd);
+  if (!w || !w->owner->alive || w->destroying) return false;
+  w->owner->sent.push_back(std::move(message));
+  w->owner->cv.notify_all();
+  return true;
+}
+
+// Drops what is queued for a window that is going away (called with the lock held).
+void DropQueuedForLocked(ThreadQueue& q, HWND hwnd) {
+  for (auto it = q.posted.begin(); it != q.posted.end();) {
+    it = it->hwnd == hwnd ? q.posted.erase(it) : it + 1;
+  }
+  for (auto it = q.sent.begin(); it != q.sent.end();) {
+    if ((*it)->hwnd == hwnd) {
+      CompleteLocked(*(*it)->completion, 0, true);
+      it = q.sent.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  KillWindowTimersLocked(q, hwnd);
+}
+
+}  // namespace win::detail
+
+using namespace win::detail;
+
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!hwnd) return PostThreadMessage(CurrentThreadId(), msg, wParam, lParam);
+  if (ipc::IsProxy(hwnd)) return ipc::RemotePost(hwnd, msg, wParam, lParam);
+  std::lock_guard<std::mutex> lk(S().mu);
+  Window* w = FindLocked(hwnd);
+  if (!w || w->destroying || !w->owner->alive) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (msg == WM_COPYDATA) {  // its data lives only for a sent message
+    SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+    return FALSE;
+  }
+  w->owner->posted.push_back(PostedMessage{hwnd, msg, wParam, lParam, GetTickCount()});
+  w->owner->cv.notify_all();
+  return TRUE;
+}
+
+BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+  std::shared_ptr<ThreadQueue> q;
+  if (threadId == CurrentThreadId()) q = CurrentQueue();
+  std::lock_guard<std::mutex> lk(S().mu);
+  if (!q) {
+    auto it = S().queues.find(threadId);
+    if (it != S().queues.end()) q = it->second;
+  }
+  if (!q || !q->alive) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  q->posted.push_back(PostedMessage{nullptr, msg, wParam, lParam, GetTickCount()});
+  q->cv.notify_all();
+  return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+  auto q = CurrentQueue();
+  std::lock_guard<std::mutex> lk(S().mu);
+  q->quit = true;
+  q->quitCode = exitCode;
+}
+
+static LRESULT SendWithDeadline(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::uint64_t deadline,
+                                bool* ok) {
+  *ok = false;
+  std::shared_ptr<ThreadQueue> owner;
+  {
+    std::lock_guard<std::mutex> lk(S().mu);
+    Window* w = FindLocked(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    owner = w->owner;
+  }
+  if (owner == CurrentQueue()) {
+    *ok = true;
+    return CallProcFor(hwnd, msg, wParam, lParam);
+  }
+  auto s = std::make_shared<SentMessage>();
+  s->hwnd = hwnd;
+  s->msg = msg;
+  s->wParam = wParam;
+  s->lParam = lParam;
+  LRESULT r = 0;
+  *ok = SendToOwner(s, deadline, &r);
+  return r;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (ipc::IsProxy(hwnd)) {
+    bool ok = false;
+    return ipc::RemoteSend(hwnd, msg, wParam, lParam, ipc::kDefaultSendTimeoutMs, &ok);
+  }
+  bool ok = false;
+  return SendWithDeadline(hwnd, msg, wParam, lParam, kNoDeadline, &ok);
+}
+
+LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                           DWORD_PTR* result) {
+  bool ok = false;
+  LRESULT r = 0;
+  if (ipc::IsProxy(hwnd)) {
+    r = ipc::RemoteSend(hwnd, msg, wParam, lParam, timeoutMs, &ok);
+  } else {
+    r = SendWithDeadline(hwnd, msg, wParam, lParam, win::CurrentClock().NowMs() + timeoutMs, &ok);
+  }
+  if (!ok) return 0;
+  if (result) *result = static_cast<DWORD_PTR>(r);
+  return 1;
+}
+
+static BOOL PeekOrGet(MSG* msg, HWND hwnd, UINT mn, UINT mx, bool remove, bool wait) {
+  auto q = CurrentQueue();
+  std::unique_lock<std::mutex> lk(S().mu);
+  for (;;) {
+    if (!FilterWindowValid(hwnd, *q)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return -1;
+    }
+    Retrieved r = RetrieveLocked(lk, *q, msg, hwnd, mn, mx, remove);
+    if (r == Retrieved::Message) return TRUE;
+    if (r == Retrieved::HandledSent) continue;
+    if (!wait) return FALSE;
+    WaitLocked(lk, *q, NextTimerDueLocked(*q, hwnd));
+  }
+}
+
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  BOOL r = PeekOrGet(msg, hwnd, filterMin, filterMax, true, true);
+  if (r == -1) return -1;
+  return msg->message == WM_QUIT ? 0 : 1;
+}
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return PeekOrGet(msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, false) == TRUE;
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT DispatchMessage(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    // Only a procedure of a live timer of this thread is called, never an arbitrary lParam.
+    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    bool live = false;
+    {
+      auto q = CurrentQueue();
+      std::lock_guard<std::mutex> lk(S().mu);
+      live = IsLiveTimerProcLocked(*q, msg->hwnd, msg->wParam, proc);
+    }
+    if (live) proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  {
+    auto q = CurrentQueue();
+    std::lock_guard<std::mutex> lk(S().mu);
+    Window* w = FindLocked(msg->hwnd);
+    if (!w || w->owner != q) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+  }
+  return CallProcFor(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+static BOOL WaitForInput(std::uint64_t deadline) {
+  auto q = CurrentQueue();
+  std::unique_lock<std::mutex> lk(S().mu);
+  for (;;) {
+    if (HasInputLocked(*q)) return TRUE;
+    if (deadline != kNoDeadline && win::CurrentClock().NowMs() >= deadline) return FALSE;
+    std::uint64_t next = std::min(deadline, NextTimerDueLocked(*q, nullptr));
+    WaitLocked(lk, *q, next);
+  }
+}
+
+BOOL WaitMessage() { return WaitForInput(kNoDeadline); }
+
+BOOL WaitMessageTimeout(DWORD timeoutMs) {
+  if (timeoutMs == INFINITE) return WaitForInput(kNoDeadline);
+  return WaitForInput(win::CurrentClock().NowMs() + timeoutMs);
+}
+
+BOOL InSendMessage() { return tHandling.empty() ? FALSE : TRUE; }
+
+BOOL ReplyMessage(LRESULT result) {
+  if (tHandling.empty()) return FALSE;
+  std::lock_guard<std::mutex> lk(S().mu);
+  CompleteLocked(*tHandling.back()->completion, result, false);
+  return TRUE;
+}

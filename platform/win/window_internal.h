@@ -1,0 +1,146 @@
+#pragma once
+// Internal state of the window system: windows, per-thread queues and timers. One mutex guards
+// it all; window procedures are never called with it held.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/win/window.h"
+
+namespace win::detail {
+
+struct ThreadQueue;
+
+// Completion of a sent message: the sender waits for `done`.
+struct Completion {
+  bool done = false;
+  bool failed = false;  // the window or its thread went away before handling it
+  LRESULT result = 0;
+  std::shared_ptr<ThreadQueue> waiter;  // queue to wake when done (null: nobody waits)
+};
+
+// A message sent to a window of another thread (or from another process).
+struct SentMessage {
+  HWND hwnd = nullptr;
+  UINT msg = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  // Copy data owned by the message (messages from other processes); lParam then points at cds.
+  bool ownsCopyData = false;
+  std::vector<unsigned char> data;
+  COPYDATASTRUCT cds;
+  std::shared_ptr<Completion> completion;
+};
+
+struct PostedMessage {
+  HWND hwnd = nullptr;
+  UINT msg = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  DWORD time = 0;
+};
+
+struct Timer {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  UINT period = 0;
+  std::uint64_t due = 0;
+  TIMERPROC proc = nullptr;
+};
+
+struct ThreadQueue {
+  DWORD tid = 0;
+  bool alive = true;
+  std::condition_variable cv;
+  std::deque<PostedMessage> posted;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  bool quit = false;
+  int quitCode = 0;
+  std::vector<Timer> timers;
+  int paintPending = 0;
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HWND capture = nullptr;
+};
+
+struct Window {
+  HWND handle = nullptr;
+  std::string className;
+  std::string title;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;  // parent of a child window, owner of a top-level one
+  bool child = false;
+  bool messageOnly = false;
+  RECT rect;  // relative to the parent's client area for a child, screen for others
+  LONG_PTR userData = 0;
+  WNDPROC proc = nullptr;
+  std::shared_ptr<ThreadQueue> owner;
+  bool created = false;
+  bool destroying = false;
+  bool needsPaint = false;
+  bool published = false;  // reachable from other processes
+};
+
+struct WindowClass {
+  std::string name;
+  WNDPROC proc = nullptr;
+  UINT style = 0;
+};
+
+struct State {
+  std::mutex mu;
+  std::unordered_map<std::string, WindowClass> classes;  // key: lower-case name
+  std::map<std::uintptr_t, std::unique_ptr<Window>> windows;  // ordered by creation
+  std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> queues;
+  UINT_PTR nextThreadTimerId = 0x7FFF0001;
+  std::unordered_map<std::string, UINT> registeredMessages;  // key: lower-case name
+  HWND foreground = nullptr;
+};
+
+State& S();
+
+// Handle values come from one counter and are never reused (windows and proxies alike).
+HWND AllocateHandle();
+
+std::shared_ptr<ThreadQueue> CurrentQueue();
+DWORD CurrentThreadId();
+Window* FindLocked(HWND hwnd);
+void WakeAllQueues();
+bool UsingSystemClock();
+
+// Calls the window's procedure (DefWindowProc when it has none); 0 when the window is gone.
+LRESULT CallProcFor(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Sends to a window owned by another thread of this process and waits (dispatching messages
+// sent to the calling thread) until it is handled, the deadline passes or the window dies.
+// Returns false on time-out or failure. `message` may carry owned copy data.
+bool SendToOwner(std::shared_ptr<SentMessage> message, std::uint64_t deadlineMs, LRESULT* result);
+// Queues a sent message without waiting for it (messages from other processes posted to us).
+bool SendNotify(std::shared_ptr<SentMessage> message);
+
+// Waits on q's condition until notified or the clock reaches deadlineMs (UINT64_MAX: none).
+void WaitLocked(std::unique_lock<std::mutex>& lk, ThreadQueue& q, std::uint64_t deadlineMs);
+// Removes the window's timers (called with the lock held).
+void KillWindowTimersLocked(ThreadQueue& q, HWND hwnd);
+// The earliest due time of q's timers that match the filter (UINT64_MAX: none).
+std::uint64_t NextTimerDueLocked(const ThreadQueue& q, HWND filter);
+// Fills `out` with a due WM_TIMER matching the filter; re-arms it when `remove`.
+bool TakeDueTimerLocked(ThreadQueue& q, HWND filter, bool remove, MSG* out);
+// Drops posted and sent messages and timers of a window that is going away.
+void DropQueuedForLocked(ThreadQueue& q, HWND hwnd);
+bool IsLiveTimerProcLocked(const ThreadQueue& q, HWND hwnd, UINT_PTR id, TIMERPROC proc);
+
+std::string Lower(const std::string& s);
+bool EqualsNoCase(const std::string& a, const std::string& b);
+
+constexpr std::uint64_t kNoDeadline = UINT64_MAX;
+
+}  // namespace win::detail
