@@ -1,9 +1,10 @@
 // FakeService: the service, object store and file host fakes as a program, for tests that start
 // the suite's programs as child processes.
 //
-//   FakeService [--pid P] [--key K] [--file /url/path=local-file]...
+//   FakeService [--tls] [--pid P] [--key K] [--file /url/path=local-file]...
 //
-// Prints "base <url>", "oss <upload url>" on stdout, then serves until stdin reaches its end
+// Prints "base <url>", "oss <upload url>" (and with --tls "ca <certificate file>") on stdout,
+// then serves until stdin reaches its end
 // or the process gets SIGINT/SIGTERM.
 #include <signal.h>
 #include <unistd.h>
@@ -23,7 +24,7 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: FakeService [--pid P] [--key K] [--file /url/path=local-file]...\n";
+  std::cerr << "usage: FakeService [--tls] [--pid P] [--key K] [--file /url/path=local-file]...\n";
   return 2;
 }
 
@@ -32,8 +33,13 @@ int Usage() {
 int main(int argc, char** argv) {
   fake::SignedService::Options options;
   std::vector<std::pair<std::string, std::string>> files;
+  bool tls = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--tls") {
+      tls = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     const std::string value = argv[++i];
     if (arg == "--pid") {
@@ -56,6 +62,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // threads started below inherit the mask
 
   fake::HttpServer server;
+  if (tls) server.UseTls();
   std::string error;
   if (!server.Start(&error)) {
     std::cerr << "FakeService: " << error << "\n";
@@ -74,7 +81,9 @@ int main(int argc, char** argv) {
     bytes << in.rdbuf();
     host.AddFile(path, bytes.str());
   }
-  std::cout << "base " << service.BaseUrl() << "\noss " << store.UploadUrl() << std::endl;
+  std::cout << "base " << service.BaseUrl() << "\noss " << store.UploadUrl() << "\n";
+  if (tls) std::cout << "ca " << server.CertificateFile() << "\n";
+  std::cout << std::flush;
 
   // Ends on a signal, or when the parent closes our stdin.
   std::thread stdinWatch([] {

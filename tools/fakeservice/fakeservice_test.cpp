@@ -160,6 +160,36 @@ TEST_F(FakeTest, ThrottledAndCutBodies) {
   EXPECT_EQ(got.size(), 500u);
 }
 
+TEST(FakeTls, ServesHttpsWithItsOwnCertificate) {
+  fake::HttpServer server;
+  server.UseTls();
+  ASSERT_TRUE(server.Start());
+  EXPECT_EQ(server.BaseUrl().rfind("https://127.0.0.1:", 0), 0u);
+  EXPECT_NE(server.CertificatePem().find("BEGIN CERTIFICATE"), std::string::npos);
+  server.AddRoute("GET", "/x", [](const fake::Request&) { return fake::Reply::Text(200, "secure"); });
+
+  httplib::Client trusting(server.BaseUrl());
+  trusting.set_ca_cert_path(server.CertificateFile());
+  trusting.enable_server_certificate_verification(true);
+  auto res = trusting.Get("/x");
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_EQ(res->body, "secure");
+
+  httplib::Client stranger(server.BaseUrl());
+  stranger.set_ca_cert_path("/dev/null");
+  stranger.enable_server_certificate_verification(true);
+  EXPECT_FALSE(stranger.Get("/x"));
+
+  const std::string file = server.CertificateFile();
+  server.Stop();
+  ASSERT_TRUE(server.Start());  // the same certificate after a restart
+  EXPECT_EQ(server.CertificateFile(), file);
+  httplib::Client again(server.BaseUrl());
+  again.set_ca_cert_path(file);
+  again.enable_server_certificate_verification(true);
+  EXPECT_TRUE(again.Get("/x"));
+}
+
 // ---- signed service ---------------------------------------------------------------------------
 
 class SignedServiceTest : public FakeTest {

@@ -1,11 +1,16 @@
 #include "tools/fakeservice/http_server.h"
 
 #include <httplib.h>
+#include <openssl/pem.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
+
+#include "tools/fakeservice/tls_cert.h"
 
 namespace fake {
 
@@ -60,9 +65,10 @@ Reply Reply::Json(int status, std::string body) {
 // ---- server -----------------------------------------------------------------------------------
 
 struct HttpServer::Impl {
-  httplib::Server svr;
+  std::unique_ptr<httplib::Server> server;
+  httplib::Server& svr;
 
-  explicit Impl(HttpServer* owner) {
+  Impl(HttpServer* owner, std::unique_ptr<httplib::Server> s) : server(std::move(s)), svr(*server) {
     // Short keep-alive so that Stop does not wait long for idle client connections.
     svr.set_keep_alive_timeout(1);
     auto plain = [owner](const httplib::Request& req, httplib::Response& res) { Serve(owner, req, res, nullptr); };
@@ -143,12 +149,70 @@ struct HttpServer::Impl {
 
 HttpServer::HttpServer() = default;
 
-HttpServer::~HttpServer() { Stop(); }
+HttpServer::~HttpServer() {
+  Stop();
+  if (!certFile_.empty()) ::unlink(certFile_.c_str());
+}
+
+void HttpServer::UseTls(std::vector<std::string> names) {
+  tls_ = true;
+  tlsNames_ = std::move(names);
+}
+
+namespace {
+
+std::unique_ptr<httplib::Server> MakeTlsServer(const std::string& certPem, const std::string& keyPem) {
+  BIO* certBio = BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size()));
+  BIO* keyBio = BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size()));
+  X509* cert = certBio ? PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr) : nullptr;
+  EVP_PKEY* key = keyBio ? PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr) : nullptr;
+  std::unique_ptr<httplib::Server> server;
+  if (cert && key) server = std::make_unique<httplib::SSLServer>(cert, key);  // takes its own references
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  BIO_free(certBio);
+  BIO_free(keyBio);
+  return server;
+}
+
+bool WriteTempFile(const std::string& text, std::string* path) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/vek-fake-cert-XXXXXX";
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return false;
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  if (!ok) {
+    ::unlink(name.c_str());
+    return false;
+  }
+  *path = name;
+  return true;
+}
+
+}  // namespace
 
 bool HttpServer::Start(std::string* error) {
   if (running_.load()) return true;
   stopping_.store(false);
-  impl_ = std::make_unique<Impl>(this);
+  std::unique_ptr<httplib::Server> server;
+  if (tls_) {
+    std::string why;
+    if (certPem_.empty() && (!MakeSelfSignedCertificate(tlsNames_, &certPem_, &keyPem_, &why) ||
+                             !WriteTempFile(certPem_, &certFile_))) {
+      certPem_.clear();
+      if (error) *error = why.empty() ? "cannot write the certificate file" : why;
+      return false;
+    }
+    server = MakeTlsServer(certPem_, keyPem_);
+    if (!server || !server->is_valid()) {
+      if (error) *error = "cannot set up TLS";
+      return false;
+    }
+  } else {
+    server = std::make_unique<httplib::Server>();
+  }
+  impl_ = std::make_unique<Impl>(this, std::move(server));
   int port = impl_->svr.bind_to_any_port("127.0.0.1");
   if (port <= 0) {
     if (error) *error = "cannot bind a loopback port";
@@ -184,7 +248,9 @@ void HttpServer::Stop() {
   port_.store(0);
 }
 
-std::string HttpServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(Port()); }
+std::string HttpServer::BaseUrl() const {
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(Port());
+}
 
 std::string HttpServer::Url(const std::string& path) const {
   return BaseUrl() + (path.empty() || path[0] != '/' ? "/" : "") + path;

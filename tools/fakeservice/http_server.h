@@ -5,6 +5,9 @@
 // of its own; Stop (or the destructor) ends it, cutting short any scripted delay or slow body.
 // Routes can be added, scripted and removed at any time, also while the server runs.
 //
+// With UseTls before Start the server speaks HTTPS with a self-signed certificate made for the
+// given names; clients trust it through CertificateFile() (a PEM file) or CertificatePem().
+//
 // Dispatch of a request (method, path): a scripted reply queue for that exact pair, else the
 // handler of that exact pair, else the handler of the longest prefix route (a path ending in
 // '*'), else 404. Every request is recorded (method, path, query, headers, body, form parts).
@@ -75,9 +78,16 @@ class HttpServer {
   void Stop();
   bool Running() const { return running_.load(); }
   int Port() const { return port_.load(); }
-  // "http://127.0.0.1:<port>", no trailing '/'.
+  // "http://127.0.0.1:<port>" ("https://" with TLS), no trailing '/'.
   std::string BaseUrl() const;
   std::string Url(const std::string& path) const;  // BaseUrl() + path ('/' added when missing)
+
+  // HTTPS instead of HTTP from the next Start on; `names` are the certificate's DNS names and
+  // IP addresses. The certificate is made once and kept across restarts.
+  void UseTls(std::vector<std::string> names = {"localhost", "127.0.0.1"});
+  bool Tls() const { return tls_; }
+  std::string CertificatePem() const { return certPem_; }
+  std::string CertificateFile() const { return certFile_; }  // removed with the server
 
   // method: "GET", "POST", "PUT", "DELETE", "PATCH", "OPTIONS" (HEAD is answered by the GET
   // route without its body). path: exact, or a prefix when it ends in '*'.
@@ -106,6 +116,9 @@ class HttpServer {
   void Record(const Request& request);
 
   std::unique_ptr<Impl> impl_;
+  bool tls_ = false;
+  std::vector<std::string> tlsNames_;
+  std::string certPem_, keyPem_, certFile_;
   std::thread thread_;
   std::atomic<bool> running_{false};
   std::atomic<bool> stopping_{false};
