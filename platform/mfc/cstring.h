@@ -41,6 +41,8 @@ namespace mfc_detail {
 // something C varargs can carry.
 inline const char* FormatArg(const CString& s);
 inline const char* FormatArg(const std::string& s) { return s.c_str(); }
+// A string_view need not end in '\0': pass std::string(view).c_str() or a CString instead.
+const char* FormatArg(std::string_view) = delete;
 template <typename T>
 T FormatArg(T v) {
   static_assert(std::is_trivially_copyable_v<T>, "Format argument cannot be passed through '...'");

@@ -55,6 +55,8 @@ TEST(CString, ComparisonsAgreeWithByteOrder) {
   EXPECT_TRUE("a" < b);
   EXPECT_TRUE(b <= CString("b"));
   EXPECT_TRUE(CString("ab") < CString("b"));
+  EXPECT_TRUE(b == std::string("b"));
+  EXPECT_TRUE(std::string("a") < b);
   // UTF-8 lead bytes sort after ASCII (unsigned comparison, as strcmp does).
   EXPECT_TRUE(CString("z") < CString("é"));
   EXPECT_LT(CString("abc").Compare("abd"), 0);
