@@ -1,0 +1,820 @@
+#include "platform/dui/container.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dui/paint_manager.h"
+
+namespace DuiLib {
+
+namespace {
+std::string Lower(const char* s) {
+  std::string n = s ? s : "";
+  for (auto& ch : n) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return n;
+}
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Shares `total` among stretchable items honouring their min/max; fixed items (>= 0) keep theirs.
+// sizes[i] < 0 marks a stretchable item; mins/maxs give their limits.
+void Distribute(std::vector<int>& sizes, const std::vector<int>& mins, const std::vector<int>& maxs, int total) {
+  std::vector<bool> stretch(sizes.size());
+  for (size_t i = 0; i < sizes.size(); ++i) stretch[i] = sizes[i] < 0;
+  for (int round = 0; round < 8; ++round) {
+    int fixed = 0, count = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      if (stretch[i]) ++count;
+      else fixed += sizes[i];
+    }
+    if (count == 0) return;
+    int remaining = std::max(0, total - fixed);
+    int share = remaining / count;
+    bool changed = false;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      if (!stretch[i]) continue;
+      if (share < mins[i]) { sizes[i] = mins[i]; stretch[i] = false; changed = true; }
+      else if (share > maxs[i]) { sizes[i] = maxs[i]; stretch[i] = false; changed = true; }
+    }
+    if (changed) continue;
+    int left = remaining - share * count;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      if (!stretch[i]) continue;
+      sizes[i] = share + (--count == 0 ? left : 0);
+    }
+    return;
+  }
+  for (size_t i = 0; i < sizes.size(); ++i)
+    if (sizes[i] < 0) sizes[i] = mins[i];
+}
+}  // namespace
+
+// ---- CContainerUI ------------------------------------------------------------------------------
+CContainerUI::CContainerUI() = default;
+
+CContainerUI::~CContainerUI() {
+  if (m_bAutoDestroy) {
+    for (CControlUI* c : m_items) delete c;
+  }
+  m_items.clear();
+  delete m_pVerticalScrollBar;
+  delete m_pHorizontalScrollBar;
+}
+
+LPCTSTR CContainerUI::GetClass() const { return "ContainerUI"; }
+LPVOID CContainerUI::GetInterface(LPCTSTR pstrName) {
+  if (EqualsNoCase(pstrName, "IContainer") || EqualsNoCase(pstrName, "Container")) return this;
+  return CControlUI::GetInterface(pstrName);
+}
+
+CControlUI* CContainerUI::GetItemAt(int iIndex) const {
+  if (iIndex < 0 || iIndex >= static_cast<int>(m_items.size())) return nullptr;
+  return m_items[iIndex];
+}
+int CContainerUI::GetItemIndex(CControlUI* pControl) const {
+  auto it = std::find(m_items.begin(), m_items.end(), pControl);
+  return it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
+}
+bool CContainerUI::SetItemIndex(CControlUI* pControl, int iIndex) {
+  int cur = GetItemIndex(pControl);
+  if (cur < 0 || iIndex < 0 || iIndex >= static_cast<int>(m_items.size())) return false;
+  m_items.erase(m_items.begin() + cur);
+  m_items.insert(m_items.begin() + iIndex, pControl);
+  NeedUpdate();
+  return true;
+}
+int CContainerUI::GetCount() const { return static_cast<int>(m_items.size()); }
+
+bool CContainerUI::Add(CControlUI* pControl) {
+  return AddAt(pControl, static_cast<int>(m_items.size()));
+}
+bool CContainerUI::AddAt(CControlUI* pControl, int iIndex) {
+  if (!pControl || pControl == this) return false;
+  if (iIndex < 0 || iIndex > static_cast<int>(m_items.size())) return false;
+  if (GetItemIndex(pControl) >= 0) return false;
+  m_items.insert(m_items.begin() + iIndex, pControl);
+  pControl->SetManager(m_pManager, this, m_pManager != nullptr);
+  if (!IsVisible()) pControl->SetInternVisible(false);
+  NeedUpdate();
+  return true;
+}
+bool CContainerUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
+  int i = GetItemIndex(pControl);
+  if (i < 0) return false;
+  return CContainerUI::RemoveAt(i, bDoNotDestroy);
+}
+bool CContainerUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
+  CControlUI* c = GetItemAt(iIndex);
+  if (!c) return false;
+  m_items.erase(m_items.begin() + iIndex);
+  NeedUpdate();
+  if (m_bAutoDestroy && !bDoNotDestroy) {
+    // A control may be removed while it is handling its own event: the manager deletes it
+    // once that event is over.
+    if (m_pManager) m_pManager->AddDelayedCleanup(c);
+    else delete c;
+  }
+  return true;
+}
+void CContainerUI::RemoveAll() {
+  std::vector<CControlUI*> items;
+  items.swap(m_items);
+  if (m_bAutoDestroy) {
+    for (CControlUI* c : items) {
+      if (m_pManager) m_pManager->AddDelayedCleanup(c);
+      else delete c;
+    }
+  }
+  m_pVerticalScrollBar ? m_pVerticalScrollBar->SetScrollPos(0) : void();
+  NeedUpdate();
+}
+
+void CContainerUI::SetInset(RECT rc) { m_rcInset = rc; NeedUpdate(); }
+void CContainerUI::SetChildPadding(int iPadding) { m_iChildPadding = iPadding; NeedUpdate(); }
+
+void CContainerUI::SetVisible(bool bVisible) {
+  if (m_bVisible == bVisible) return;
+  CControlUI::SetVisible(bVisible);
+  for (CControlUI* c : m_items) c->SetInternVisible(IsVisible());
+}
+void CContainerUI::SetInternVisible(bool bVisible) {
+  CControlUI::SetInternVisible(bVisible);
+  for (CControlUI* c : m_items) c->SetInternVisible(IsVisible());
+}
+void CContainerUI::SetEnabled(bool bEnable) {
+  CControlUI::SetEnabled(bEnable);
+}
+void CContainerUI::SetMouseEnabled(bool bEnable) {
+  if (m_pVerticalScrollBar) m_pVerticalScrollBar->SetMouseEnabled(bEnable);
+  if (m_pHorizontalScrollBar) m_pHorizontalScrollBar->SetMouseEnabled(bEnable);
+  CControlUI::SetMouseEnabled(bEnable);
+}
+void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
+  for (CControlUI* c : m_items) c->SetManager(pManager, this, bInit);
+  if (m_pVerticalScrollBar) m_pVerticalScrollBar->SetManager(pManager, this, bInit);
+  if (m_pHorizontalScrollBar) m_pHorizontalScrollBar->SetManager(pManager, this, bInit);
+  CControlUI::SetManager(pManager, pParent, bInit);
+}
+
+void CContainerUI::DoEvent(TEventUI& event) {
+  if (event.Type == UIEVENT_SETFOCUS || event.Type == UIEVENT_KILLFOCUS) {
+    m_bFocused = event.Type == UIEVENT_SETFOCUS;
+    return;
+  }
+  if (event.Type == UIEVENT_SCROLLWHEEL && m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible() &&
+      m_pVerticalScrollBar->IsEnabled()) {
+    if (event.wParam == 0) LineUp();
+    else LineDown();
+    return;
+  }
+  CControlUI::DoEvent(event);
+}
+
+RECT CContainerUI::ContentRect(const RECT& rc) const {
+  RECT r{rc.left + m_rcInset.left, rc.top + m_rcInset.top, rc.right - m_rcInset.right, rc.bottom - m_rcInset.bottom};
+  if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) r.right -= m_pVerticalScrollBar->GetFixedWidth();
+  if (m_pHorizontalScrollBar && m_pHorizontalScrollBar->IsVisible()) r.bottom -= m_pHorizontalScrollBar->GetFixedHeight();
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+void CContainerUI::SetFloatPos(int iIndex) {
+  CControlUI* c = GetItemAt(iIndex);
+  if (!c) return;
+  RECT f = c->GetFloatPos();
+  int cx = c->GetFixedWidth() > 0 ? c->GetFixedWidth() : f.right - f.left;
+  int cy = c->GetFixedHeight() > 0 ? c->GetFixedHeight() : f.bottom - f.top;
+  RECT rc{m_rcItem.left + f.left, m_rcItem.top + f.top, m_rcItem.left + f.left + cx, m_rcItem.top + f.top + cy};
+  c->SetPos(rc, false);
+}
+
+void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CControlUI::SetPos(rc, bNeedInvalidate);
+  if (m_items.empty()) return;
+  RECT in = ContentRect(m_rcItem);
+  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+    CControlUI* c = m_items[i];
+    if (!c->IsVisible()) continue;
+    if (c->IsFloat()) {
+      SetFloatPos(i);
+      continue;
+    }
+    RECT pad = c->GetPadding();
+    RECT r{in.left + pad.left, in.top + pad.top, in.right - pad.right, in.bottom - pad.bottom};
+    SIZE sz = c->EstimateSize(SIZE{r.right - r.left, r.bottom - r.top});
+    if (sz.cx > 0) r.right = r.left + Clamp(sz.cx, c->GetMinWidth(), c->GetMaxWidth());
+    if (sz.cy > 0) r.bottom = r.top + Clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight());
+    c->SetPos(r, false);
+  }
+}
+
+void CContainerUI::DoPaint(IRenderer& r, const RECT& rcPaint) {
+  RECT rcTemp;
+  if (!IntersectRect(&rcTemp, rcPaint, m_rcItem)) return;
+  CControlUI::DoPaint(r, rcTemp);
+  if (!m_items.empty()) {
+    r.PushClip(m_rcItem);
+    for (CControlUI* c : m_items) {
+      if (!c->IsVisible()) continue;
+      RECT tmp;
+      if (!IntersectRect(&tmp, rcTemp, c->GetPos())) continue;
+      c->DoPaint(r, rcTemp);
+    }
+    r.PopClip();
+  }
+  if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) m_pVerticalScrollBar->DoPaint(r, rcTemp);
+  if (m_pHorizontalScrollBar && m_pHorizontalScrollBar->IsVisible()) m_pHorizontalScrollBar->DoPaint(r, rcTemp);
+}
+
+void CContainerUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
+  std::string n = Lower(pstrName);
+  const char* v = pstrValue ? pstrValue : "";
+  if (n == "inset") {
+    SetInset(ParseRect(v));
+  } else if (n == "childpadding") {
+    SetChildPadding(static_cast<int>(ParseRect(v).left));
+  } else if (n == "mousechild") {
+    SetMouseChildEnabled(ParseBool(v));
+  } else if (n == "vscrollbar") {
+    EnableScrollBar(ParseBool(v), m_pHorizontalScrollBar != nullptr);
+  } else if (n == "hscrollbar") {
+    EnableScrollBar(m_pVerticalScrollBar != nullptr, ParseBool(v));
+  } else if (n == "vscrollbarstyle") {
+    m_sVerticalScrollBarStyle = v;
+    if (m_pVerticalScrollBar) m_pVerticalScrollBar->ApplyAttributeList(v);
+  } else if (n == "hscrollbarstyle") {
+    m_sHorizontalScrollBarStyle = v;
+    if (m_pHorizontalScrollBar) m_pHorizontalScrollBar->ApplyAttributeList(v);
+  } else if (n == "childalign") {
+    if (EqualsNoCase(v, "center")) m_iChildAlign = DT_CENTER;
+    else if (EqualsNoCase(v, "right")) m_iChildAlign = DT_RIGHT;
+    else m_iChildAlign = DT_LEFT;
+    NeedUpdate();
+  } else if (n == "childvalign") {
+    if (EqualsNoCase(v, "vcenter") || EqualsNoCase(v, "center")) m_iChildVAlign = DT_VCENTER;
+    else if (EqualsNoCase(v, "bottom")) m_iChildVAlign = DT_BOTTOM;
+    else m_iChildVAlign = DT_TOP;
+    NeedUpdate();
+  } else {
+    CControlUI::SetAttribute(pstrName, pstrValue);
+  }
+}
+
+CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT uFlags) {
+  if ((uFlags & UIFIND_VISIBLE) && !IsVisible()) return nullptr;
+  if ((uFlags & UIFIND_ENABLED) && !IsEnabled()) return nullptr;
+  const bool hit = (uFlags & UIFIND_HITTEST) != 0;
+  if (hit) {
+    if (!PtInRect(m_rcItem, *static_cast<POINT*>(pData))) return nullptr;
+    if (!m_bMouseChildEnabled) return m_bMouseEnabled ? Proc(this, pData) : nullptr;
+  }
+  if (uFlags & UIFIND_ME_FIRST) {
+    if (!hit || m_bMouseEnabled) {
+      if (CControlUI* c = Proc(this, pData)) return c;
+    }
+  }
+  for (CScrollBarUI* bar : {m_pVerticalScrollBar, m_pHorizontalScrollBar}) {
+    if (bar) {
+      if (CControlUI* c = bar->FindControl(Proc, pData, uFlags)) return c;
+    }
+  }
+  const int n = static_cast<int>(m_items.size());
+  if (uFlags & UIFIND_TOP_FIRST) {
+    for (int i = n - 1; i >= 0; --i) {
+      if (i >= static_cast<int>(m_items.size())) continue;
+      if (CControlUI* c = m_items[i]->FindControl(Proc, pData, uFlags)) return c;
+    }
+  } else {
+    for (int i = 0; i < n && i < static_cast<int>(m_items.size()); ++i) {
+      if (CControlUI* c = m_items[i]->FindControl(Proc, pData, uFlags)) return c;
+    }
+  }
+  if (uFlags & UIFIND_ME_FIRST) return nullptr;
+  if (hit && !m_bMouseEnabled) return nullptr;
+  return Proc(this, pData);
+}
+
+SIZE CContainerUI::GetScrollPos() const {
+  SIZE sz{};
+  if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) sz.cy = m_pVerticalScrollBar->GetScrollPos();
+  if (m_pHorizontalScrollBar && m_pHorizontalScrollBar->IsVisible()) sz.cx = m_pHorizontalScrollBar->GetScrollPos();
+  return sz;
+}
+SIZE CContainerUI::GetScrollRange() const {
+  SIZE sz{};
+  if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) sz.cy = m_pVerticalScrollBar->GetScrollRange();
+  if (m_pHorizontalScrollBar && m_pHorizontalScrollBar->IsVisible()) sz.cx = m_pHorizontalScrollBar->GetScrollRange();
+  return sz;
+}
+void CContainerUI::SetScrollPos(SIZE szPos) {
+  bool changed = false;
+  if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) {
+    int before = m_pVerticalScrollBar->GetScrollPos();
+    m_pVerticalScrollBar->SetScrollPos(szPos.cy);
+    changed |= before != m_pVerticalScrollBar->GetScrollPos();
+  }
+  if (m_pHorizontalScrollBar && m_pHorizontalScrollBar->IsVisible()) {
+    int before = m_pHorizontalScrollBar->GetScrollPos();
+    m_pHorizontalScrollBar->SetScrollPos(szPos.cx);
+    changed |= before != m_pHorizontalScrollBar->GetScrollPos();
+  }
+  if (changed) {
+    SetPos(m_rcItem, true);
+    if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_SCROLL);
+  }
+}
+void CContainerUI::LineUp() {
+  int step = m_pVerticalScrollBar ? m_pVerticalScrollBar->GetLineSize() : 8;
+  SIZE p = GetScrollPos();
+  p.cy -= step;
+  SetScrollPos(p);
+}
+void CContainerUI::LineDown() {
+  int step = m_pVerticalScrollBar ? m_pVerticalScrollBar->GetLineSize() : 8;
+  SIZE p = GetScrollPos();
+  p.cy += step;
+  SetScrollPos(p);
+}
+void CContainerUI::EnableScrollBar(bool bEnableVertical, bool bEnableHorizontal) {
+  if (bEnableVertical && !m_pVerticalScrollBar) {
+    m_pVerticalScrollBar = new CScrollBarUI;
+    m_pVerticalScrollBar->SetOwner(this);
+    m_pVerticalScrollBar->SetManager(m_pManager, this, false);
+    m_pVerticalScrollBar->SetVisible(false);
+    if (m_pManager) {
+      CDuiString def = m_pManager->GetDefaultAttributeList("VScrollBar");
+      if (!def.empty()) m_pVerticalScrollBar->ApplyAttributeList(def.c_str());
+    }
+    if (!m_sVerticalScrollBarStyle.empty()) m_pVerticalScrollBar->ApplyAttributeList(m_sVerticalScrollBarStyle.c_str());
+  } else if (!bEnableVertical && m_pVerticalScrollBar) {
+    delete m_pVerticalScrollBar;
+    m_pVerticalScrollBar = nullptr;
+  }
+  if (bEnableHorizontal && !m_pHorizontalScrollBar) {
+    m_pHorizontalScrollBar = new CScrollBarUI;
+    m_pHorizontalScrollBar->SetHorizontal(true);
+    m_pHorizontalScrollBar->SetOwner(this);
+    m_pHorizontalScrollBar->SetManager(m_pManager, this, false);
+    m_pHorizontalScrollBar->SetVisible(false);
+    if (!m_sHorizontalScrollBarStyle.empty()) m_pHorizontalScrollBar->ApplyAttributeList(m_sHorizontalScrollBarStyle.c_str());
+  } else if (!bEnableHorizontal && m_pHorizontalScrollBar) {
+    delete m_pHorizontalScrollBar;
+    m_pHorizontalScrollBar = nullptr;
+  }
+  NeedUpdate();
+}
+
+void CContainerUI::ProcessScrollBar(RECT rc, int cxRequired, int cyRequired) {
+  if (m_pVerticalScrollBar) {
+    RECT in{rc.left + m_rcInset.left, rc.top + m_rcInset.top, rc.right - m_rcInset.right, rc.bottom - m_rcInset.bottom};
+    int avail = in.bottom - in.top;
+    if (cyRequired > avail) {
+      m_pVerticalScrollBar->SetVisible(true);
+      m_pVerticalScrollBar->SetScrollRange(cyRequired - avail);
+      int w = m_pVerticalScrollBar->GetFixedWidth();
+      m_pVerticalScrollBar->SetPos(RECT{rc.right - m_rcInset.right - w, in.top, rc.right - m_rcInset.right, in.bottom}, false);
+    } else {
+      m_pVerticalScrollBar->SetScrollRange(0);
+      m_pVerticalScrollBar->SetScrollPos(0);
+      m_pVerticalScrollBar->SetVisible(false);
+    }
+  }
+  if (m_pHorizontalScrollBar) {
+    RECT in{rc.left + m_rcInset.left, rc.top + m_rcInset.top, rc.right - m_rcInset.right, rc.bottom - m_rcInset.bottom};
+    int avail = in.right - in.left;
+    if (cxRequired > avail) {
+      m_pHorizontalScrollBar->SetVisible(true);
+      m_pHorizontalScrollBar->SetScrollRange(cxRequired - avail);
+      int h = m_pHorizontalScrollBar->GetFixedHeight();
+      m_pHorizontalScrollBar->SetPos(RECT{in.left, rc.bottom - m_rcInset.bottom - h, in.right, rc.bottom - m_rcInset.bottom}, false);
+    } else {
+      m_pHorizontalScrollBar->SetScrollRange(0);
+      m_pHorizontalScrollBar->SetScrollPos(0);
+      m_pHorizontalScrollBar->SetVisible(false);
+    }
+  }
+}
+
+// ---- CVerticalLayoutUI --------------------------------------------------------------------------
+LPCTSTR CVerticalLayoutUI::GetClass() const { return "VerticalLayoutUI"; }
+LPVOID CVerticalLayoutUI::GetInterface(LPCTSTR pstrName) {
+  if (EqualsNoCase(pstrName, "VerticalLayout")) return this;
+  return CContainerUI::GetInterface(pstrName);
+}
+
+void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CControlUI::SetPos(rc, bNeedInvalidate);
+  // Pass 1: what the content needs.
+  RECT in = ContentRect(m_rcItem);
+  std::vector<int> idx, heights, mins, maxs;
+  int cyFixed = 0, n = 0;
+  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+    CControlUI* c = m_items[i];
+    if (!c->IsVisible() || c->IsFloat()) continue;
+    SIZE sz = c->EstimateSize(SIZE{in.right - in.left, in.bottom - in.top});
+    RECT pad = c->GetPadding();
+    idx.push_back(i);
+    mins.push_back(c->GetMinHeight());
+    maxs.push_back(c->GetMaxHeight());
+    if (sz.cy == 0) {
+      heights.push_back(-1);
+      cyFixed += c->GetMinHeight();
+    } else {
+      int h = Clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight());
+      heights.push_back(h);
+      cyFixed += h;
+    }
+    cyFixed += pad.top + pad.bottom;
+    ++n;
+  }
+  if (n > 1) cyFixed += (n - 1) * m_iChildPadding;
+  ProcessScrollBar(m_rcItem, 0, cyFixed);
+  in = ContentRect(m_rcItem);
+  // Pass 2: share what is left among stretchable items.
+  int extras = 0;
+  for (size_t k = 0; k < idx.size(); ++k) {
+    RECT pad = m_items[idx[k]]->GetPadding();
+    extras += pad.top + pad.bottom;
+  }
+  if (n > 1) extras += (n - 1) * m_iChildPadding;
+  Distribute(heights, mins, maxs, (in.bottom - in.top) - extras);
+  int cyNeeded = extras;
+  for (int h : heights) cyNeeded += h;
+  int y = in.top - GetScrollPos().cy;
+  if (m_iChildVAlign == DT_VCENTER && cyNeeded < in.bottom - in.top) y += (in.bottom - in.top - cyNeeded) / 2;
+  else if (m_iChildVAlign == DT_BOTTOM && cyNeeded < in.bottom - in.top) y += in.bottom - in.top - cyNeeded;
+  size_t k = 0;
+  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+    CControlUI* c = m_items[i];
+    if (!c->IsVisible()) continue;
+    if (c->IsFloat()) {
+      SetFloatPos(i);
+      continue;
+    }
+    RECT pad = c->GetPadding();
+    SIZE sz = c->EstimateSize(SIZE{in.right - in.left, in.bottom - in.top});
+    int avail = in.right - in.left - pad.left - pad.right;
+    int w = sz.cx == 0 ? avail : sz.cx;
+    w = Clamp(w, c->GetMinWidth(), c->GetMaxWidth());
+    int x = in.left + pad.left;
+    if (sz.cx != 0 && m_iChildAlign == DT_CENTER) x = in.left + pad.left + (avail - w) / 2;
+    else if (sz.cx != 0 && m_iChildAlign == DT_RIGHT) x = in.right - pad.right - w;
+    int h = heights[k++];
+    RECT r{x, y + pad.top, x + w, y + pad.top + h};
+    c->SetPos(r, false);
+    y += pad.top + h + pad.bottom + m_iChildPadding;
+  }
+}
+
+// ---- CHorizontalLayoutUI -----------------------------------------------------------------------
+LPCTSTR CHorizontalLayoutUI::GetClass() const { return "HorizontalLayoutUI"; }
+LPVOID CHorizontalLayoutUI::GetInterface(LPCTSTR pstrName) {
+  if (EqualsNoCase(pstrName, "HorizontalLayout")) return this;
+  return CContainerUI::GetInterface(pstrName);
+}
+
+void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CControlUI::SetPos(rc, bNeedInvalidate);
+  RECT in = ContentRect(m_rcItem);
+  std::vector<int> idx, widths, mins, maxs;
+  int cxFixed = 0, n = 0;
+  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+    CControlUI* c = m_items[i];
+    if (!c->IsVisible() || c->IsFloat()) continue;
+    SIZE sz = c->EstimateSize(SIZE{in.right - in.left, in.bottom - in.top});
+    RECT pad = c->GetPadding();
+    idx.push_back(i);
+    mins.push_back(c->GetMinWidth());
+    maxs.push_back(c->GetMaxWidth());
+    if (sz.cx == 0) {
+      widths.push_back(-1);
+      cxFixed += c->GetMinWidth();
+    } else {
+      int w = Clamp(sz.cx, c->GetMinWidth(), c->GetMaxWidth());
+      widths.push_back(w);
+      cxFixed += w;
+    }
+    cxFixed += pad.left + pad.right;
+    ++n;
+  }
+  if (n > 1) cxFixed += (n - 1) * m_iChildPadding;
+  ProcessScrollBar(m_rcItem, cxFixed, 0);
+  in = ContentRect(m_rcItem);
+  int extras = 0;
+  for (size_t k = 0; k < idx.size(); ++k) {
+    RECT pad = m_items[idx[k]]->GetPadding();
+    extras += pad.left + pad.right;
+  }
+  if (n > 1) extras += (n - 1) * m_iChildPadding;
+  Distribute(widths, mins, maxs, (in.right - in.left) - extras);
+  int cxNeeded = extras;
+  for (int w : widths) cxNeeded += w;
+  int x = in.left - GetScrollPos().cx;
+  if (m_iChildAlign == DT_CENTER && cxNeeded < in.right - in.left) x += (in.right - in.left - cxNeeded) / 2;
+  else if (m_iChildAlign == DT_RIGHT && cxNeeded < in.right - in.left) x += in.right - in.left - cxNeeded;
+  size_t k = 0;
+  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+    CControlUI* c = m_items[i];
+    if (!c->IsVisible()) continue;
+    if (c->IsFloat()) {
+      SetFloatPos(i);
+      continue;
+    }
+    RECT pad = c->GetPadding();
+    SIZE sz = c->EstimateSize(SIZE{in.right - in.left, in.bottom - in.top});
+    int avail = in.bottom - in.top - pad.top - pad.bottom;
+    int h = sz.cy == 0 ? avail : sz.cy;
+    h = Clamp(h, c->GetMinHeight(), c->GetMaxHeight());
+    int y = in.top + pad.top;
+    if (sz.cy != 0 && m_iChildVAlign == DT_VCENTER) y = in.top + pad.top + (avail - h) / 2;
+    else if (sz.cy != 0 && m_iChildVAlign == DT_BOTTOM) y = in.bottom - pad.bottom - h;
+    int w = widths[k++];
+    RECT r{x + pad.left, y, x + pad.left + w, y + h};
+    c->SetPos(r, false);
+    x += pad.left + w + pad.right + m_iChildPadding;
+  }
+}
+
+// ---- CTileLayoutUI ----------------------------------------------------------------------------
+LPCTSTR CTileLayoutUI::GetClass() const { return "TileLayoutUI"; }
+LPVOID CTileLayoutUI::GetInterface(LPCTSTR pstrName) {
+  if (EqualsNoCase(pstrName, "TileLayout")) return this;
+  return CContainerUI::GetInterface(pstrName);
+}
+void CTileLayoutUI::SetItemSize(SIZE szItem) { m_szItem = szItem; NeedUpdate(); }
+void CTileLayoutUI::SetColumns(int nCols) {
+  if (nCols <= 0) return;
+  m_nColumns = nCols;
+  NeedUpdate();
+}
+void CTileLayoutUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
+  if (EqualsNoCase(pstrName, "itemsize")) SetItemSize(ParseSize(pstrValue));
+  else if (EqualsNoCase(pstrName, "columns")) SetColumns(static_cast<int>(ParseRect(pstrValue).left));
+  else CContainerUI::SetAttribute(pstrName, pstrValue);
+}
+void CTileLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CControlUI::SetPos(rc, bNeedInvalidate);
+  RECT in = ContentRect(m_rcItem);
+  int width = in.right - in.left;
+  int columns = m_nColumns;
+  if (m_szItem.cx > 0) columns = std::max(1, (width + m_iChildPadding) / (m_szItem.cx + m_iChildPadding));
+  int cellW = m_szItem.cx > 0 ? m_szItem.cx : (width - (columns - 1) * m_iChildPadding) / columns;
+  if (cellW < 0) cellW = 0;
+  // Row heights: the item height, else the tallest fixed height in the row.
+  std::vector<int> visible;
+  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+    if (m_items[i]->IsVisible() && !m_items[i]->IsFloat()) visible.push_back(i);
+  }
+  std::vector<int> rowHeights;
+  for (size_t v = 0; v < visible.size(); v += columns) {
+    int h = m_szItem.cy;
+    if (h <= 0) {
+      for (size_t j = v; j < visible.size() && j < v + columns; ++j) {
+        CControlUI* c = m_items[visible[j]];
+        SIZE sz = c->EstimateSize(SIZE{cellW, 0});
+        RECT pad = c->GetPadding();
+        h = std::max<int>(h, sz.cy + pad.top + pad.bottom);
+      }
+    }
+    rowHeights.push_back(h);
+  }
+  int cyNeeded = 0;
+  for (int h : rowHeights) cyNeeded += h;
+  if (rowHeights.size() > 1) cyNeeded += static_cast<int>(rowHeights.size() - 1) * m_iChildPadding;
+  ProcessScrollBar(m_rcItem, 0, cyNeeded);
+  in = ContentRect(m_rcItem);
+  int y = in.top - GetScrollPos().cy;
+  for (size_t v = 0; v < visible.size(); ++v) {
+    size_t row = v / columns, col = v % columns;
+    if (col == 0 && row > 0) y += rowHeights[row - 1] + m_iChildPadding;
+    CControlUI* c = m_items[visible[v]];
+    RECT pad = c->GetPadding();
+    int x = in.left + static_cast<int>(col) * (cellW + m_iChildPadding);
+    RECT cell{x + pad.left, y + pad.top, x + cellW - pad.right, y + rowHeights[row] - pad.bottom};
+    SIZE sz = c->EstimateSize(SIZE{cellW, rowHeights[row]});
+    if (sz.cx > 0 && sz.cx < cell.right - cell.left) cell.right = cell.left + sz.cx;
+    if (sz.cy > 0 && sz.cy < cell.bottom - cell.top) cell.bottom = cell.top + sz.cy;
+    c->SetPos(cell, false);
+  }
+  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+    if (m_items[i]->IsVisible() && m_items[i]->IsFloat()) SetFloatPos(i);
+  }
+}
+
+// ---- CTabLayoutUI -----------------------------------------------------------------------------
+LPCTSTR CTabLayoutUI::GetClass() const { return "TabLayoutUI"; }
+LPVOID CTabLayoutUI::GetInterface(LPCTSTR pstrName) {
+  if (EqualsNoCase(pstrName, "TabLayout")) return this;
+  return CContainerUI::GetInterface(pstrName);
+}
+bool CTabLayoutUI::Add(CControlUI* pControl) { return AddAt(pControl, GetCount()); }
+bool CTabLayoutUI::AddAt(CControlUI* pControl, int iIndex) {
+  if (!CContainerUI::AddAt(pControl, iIndex)) return false;
+  if (m_iCurSel == -1 && pControl->IsVisible()) {
+    m_iCurSel = GetItemIndex(pControl);
+  } else {
+    if (m_iCurSel >= iIndex && m_iCurSel != -1 && GetItemAt(m_iCurSel) != pControl) ++m_iCurSel;
+    pControl->SetVisible(false);
+  }
+  if (m_iInitSel >= 0 && GetItemIndex(pControl) == m_iInitSel) {
+    int want = m_iInitSel;
+    m_iInitSel = -1;
+    SelectItem(want);
+  }
+  return true;
+}
+bool CTabLayoutUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
+  int index = GetItemIndex(pControl);
+  if (index < 0) return false;
+  if (!CContainerUI::Remove(pControl, bDoNotDestroy)) return false;
+  if (m_iCurSel == index) {
+    m_iCurSel = -1;
+    if (GetCount() > 0) SelectItem(index > 0 ? index - 1 : 0);
+  } else if (m_iCurSel > index) {
+    --m_iCurSel;
+  }
+  return true;
+}
+void CTabLayoutUI::RemoveAll() {
+  m_iCurSel = -1;
+  CContainerUI::RemoveAll();
+}
+bool CTabLayoutUI::SelectItem(int iIndex) {
+  if (iIndex < 0 || iIndex >= GetCount()) return false;
+  if (iIndex == m_iCurSel) return true;
+  int old = m_iCurSel;
+  m_iCurSel = iIndex;
+  for (int i = 0; i < GetCount(); ++i) {
+    m_items[i]->SetVisible(i == iIndex);
+  }
+  NeedParentUpdate();
+  if (m_pManager) {
+    m_pManager->SendNotify(this, DUI_MSGTYPE_TABSELECT, static_cast<WPARAM>(m_iCurSel), static_cast<LPARAM>(old));
+  }
+  return true;
+}
+bool CTabLayoutUI::SelectItem(CControlUI* pControl) {
+  int i = GetItemIndex(pControl);
+  return i >= 0 && SelectItem(i);
+}
+void CTabLayoutUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
+  if (EqualsNoCase(pstrName, "selectedid")) {
+    int id = static_cast<int>(ParseRect(pstrValue).left);
+    if (id < GetCount()) SelectItem(id);
+    else m_iInitSel = id;
+  } else {
+    CContainerUI::SetAttribute(pstrName, pstrValue);
+  }
+}
+void CTabLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CControlUI::SetPos(rc, bNeedInvalidate);
+  RECT in = ContentRect(m_rcItem);
+  for (int i = 0; i < GetCount(); ++i) {
+    CControlUI* c = m_items[i];
+    if (!c->IsVisible()) continue;
+    if (c->IsFloat()) {
+      SetFloatPos(i);
+      continue;
+    }
+    RECT pad = c->GetPadding();
+    RECT r{in.left + pad.left, in.top + pad.top, in.right - pad.right, in.bottom - pad.bottom};
+    SIZE sz = c->EstimateSize(SIZE{r.right - r.left, r.bottom - r.top});
+    if (sz.cx > 0) r.right = r.left + Clamp(sz.cx, c->GetMinWidth(), c->GetMaxWidth());
+    if (sz.cy > 0) r.bottom = r.top + Clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight());
+    c->SetPos(r, false);
+  }
+}
+
+// ---- CScrollBarUI -----------------------------------------------------------------------------
+CScrollBarUI::CScrollBarUI() { m_cxyFixed = SIZE{16, 16}; }
+LPCTSTR CScrollBarUI::GetClass() const { return "ScrollBarUI"; }
+LPVOID CScrollBarUI::GetInterface(LPCTSTR pstrName) {
+  if (EqualsNoCase(pstrName, "ScrollBar")) return this;
+  return CControlUI::GetInterface(pstrName);
+}
+void CScrollBarUI::SetHorizontal(bool b) { m_bHorizontal = b; }
+void CScrollBarUI::SetScrollRange(int nRange) {
+  m_nRange = std::max(0, nRange);
+  if (m_nScrollPos > m_nRange) m_nScrollPos = m_nRange;
+  SetPos(m_rcItem, false);
+}
+void CScrollBarUI::SetScrollPos(int nPos) {
+  m_nScrollPos = Clamp(nPos, 0, m_nRange);
+  SetPos(m_rcItem, false);
+}
+void CScrollBarUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CControlUI::SetPos(rc, bNeedInvalidate);
+  if (m_bHorizontal) {
+    int bw = GetHeight();
+    m_rcButton1 = m_bShowButton1 ? RECT{rc.left, rc.top, rc.left + bw, rc.bottom} : RECT{rc.left, rc.top, rc.left, rc.bottom};
+    m_rcButton2 = m_bShowButton2 ? RECT{rc.right - bw, rc.top, rc.right, rc.bottom} : RECT{rc.right, rc.top, rc.right, rc.bottom};
+    int track = m_rcButton2.left - m_rcButton1.right;
+    int total = track + m_nRange;
+    int thumb = total > 0 ? std::max(bw, track * track / std::max(1, total)) : track;
+    thumb = std::min(thumb, track);
+    int x = m_rcButton1.right + (m_nRange > 0 ? (track - thumb) * m_nScrollPos / m_nRange : 0);
+    m_rcThumb = RECT{x, rc.top, x + thumb, rc.bottom};
+  } else {
+    int bh = GetWidth();
+    m_rcButton1 = m_bShowButton1 ? RECT{rc.left, rc.top, rc.right, rc.top + bh} : RECT{rc.left, rc.top, rc.right, rc.top};
+    m_rcButton2 = m_bShowButton2 ? RECT{rc.left, rc.bottom - bh, rc.right, rc.bottom} : RECT{rc.left, rc.bottom, rc.right, rc.bottom};
+    int track = m_rcButton2.top - m_rcButton1.bottom;
+    int total = track + m_nRange;
+    int thumb = total > 0 ? std::max(bh, track * track / std::max(1, total)) : track;
+    thumb = std::min(thumb, track);
+    int y = m_rcButton1.bottom + (m_nRange > 0 ? (track - thumb) * m_nScrollPos / m_nRange : 0);
+    m_rcThumb = RECT{rc.left, y, rc.right, y + thumb};
+  }
+}
+void CScrollBarUI::DoEvent(TEventUI& event) {
+  if (!m_pOwner) {
+    CControlUI::DoEvent(event);
+    return;
+  }
+  switch (event.Type) {
+    case UIEVENT_BUTTONDOWN:
+    case UIEVENT_DBLCLICK:
+      if (PtInRect(m_rcButton1, event.ptMouse)) {
+        m_pOwner->LineUp();
+      } else if (PtInRect(m_rcButton2, event.ptMouse)) {
+        m_pOwner->LineDown();
+      } else if (PtInRect(m_rcThumb, event.ptMouse)) {
+        m_bDragging = true;
+        m_ptLastMouse = event.ptMouse;
+        m_nLastScrollPos = m_nScrollPos;
+      } else {
+        SIZE p = m_pOwner->GetScrollPos();
+        int page = m_bHorizontal ? m_pOwner->GetWidth() : m_pOwner->GetHeight();
+        bool before = m_bHorizontal ? event.ptMouse.x < m_rcThumb.left : event.ptMouse.y < m_rcThumb.top;
+        (m_bHorizontal ? p.cx : p.cy) += before ? -page : page;
+        m_pOwner->SetScrollPos(p);
+      }
+      return;
+    case UIEVENT_MOUSEMOVE:
+      if (m_bDragging) {
+        int track = m_bHorizontal ? (m_rcButton2.left - m_rcButton1.right) - (m_rcThumb.right - m_rcThumb.left)
+                                  : (m_rcButton2.top - m_rcButton1.bottom) - (m_rcThumb.bottom - m_rcThumb.top);
+        int delta = m_bHorizontal ? event.ptMouse.x - m_ptLastMouse.x : event.ptMouse.y - m_ptLastMouse.y;
+        if (track > 0) {
+          SIZE p = m_pOwner->GetScrollPos();
+          int v = m_nLastScrollPos + static_cast<int>(static_cast<long long>(delta) * m_nRange / track);
+          (m_bHorizontal ? p.cx : p.cy) = v;
+          m_pOwner->SetScrollPos(p);
+        }
+      }
+      return;
+    case UIEVENT_BUTTONUP:
+      m_bDragging = false;
+      return;
+    case UIEVENT_SCROLLWHEEL:
+      m_pOwner->DoEvent(event);
+      return;
+    default:
+      CControlUI::DoEvent(event);
+  }
+}
+void CScrollBarUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
+  std::string n = Lower(pstrName);
+  const char* v = pstrValue ? pstrValue : "";
+  if (n == "button1normalimage") m_sButton1NormalImage = v;
+  else if (n == "button1hotimage") m_sButton1HotImage = v;
+  else if (n == "button1pushedimage") m_sButton1PushedImage = v;
+  else if (n == "button2normalimage") m_sButton2NormalImage = v;
+  else if (n == "button2hotimage") m_sButton2HotImage = v;
+  else if (n == "button2pushedimage") m_sButton2PushedImage = v;
+  else if (n == "thumbnormalimage") m_sThumbNormalImage = v;
+  else if (n == "thumbhotimage") m_sThumbHotImage = v;
+  else if (n == "thumbpushedimage") m_sThumbPushedImage = v;
+  else if (n == "railnormalimage") m_sRailNormalImage = v;
+  else if (n == "bknormalimage") m_sBkNormalImage = v;
+  else if (n == "showbutton1") m_bShowButton1 = ParseBool(v);
+  else if (n == "showbutton2") m_bShowButton2 = ParseBool(v);
+  else if (n == "linesize") m_nLineSize = std::max(1, static_cast<int>(ParseRect(v).left));
+  else if (n == "range") SetScrollRange(static_cast<int>(ParseRect(v).left));
+  else if (n == "value") SetScrollPos(static_cast<int>(ParseRect(v).left));
+  else CControlUI::SetAttribute(pstrName, pstrValue);
+  if (n == "width" || n == "height" || n == "showbutton1" || n == "showbutton2") {
+    if (m_pOwner) m_pOwner->NeedUpdate();
+  }
+}
+void CScrollBarUI::DoPaint(IRenderer& r, const RECT& rcPaint) {
+  if (!IntersectRect(&m_rcPaint, rcPaint, m_rcItem)) return;
+  PaintBkColor(r);
+  DrawImage(r, m_sBkNormalImage);
+  auto drawAt = [&](const CDuiString& img, const RECT& rc) {
+    if (img.empty() || IsRectEmpty(rc)) return;
+    char dest[96];
+    std::snprintf(dest, sizeof dest, "dest='%d,%d,%d,%d'", static_cast<int>(rc.left - m_rcItem.left),
+                  static_cast<int>(rc.top - m_rcItem.top), static_cast<int>(rc.right - m_rcItem.left),
+                  static_cast<int>(rc.bottom - m_rcItem.top));
+    DrawImage(r, img, dest);
+  };
+  if (m_bShowButton1) drawAt(m_sButton1NormalImage, m_rcButton1);
+  if (m_bShowButton2) drawAt(m_sButton2NormalImage, m_rcButton2);
+  drawAt(m_sThumbNormalImage, m_rcThumb);
+}
+
+}  // namespace DuiLib

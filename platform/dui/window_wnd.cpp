@@ -1,0 +1,180 @@
+#include "platform/dui/window_wnd.h"
+
+#include "platform/dui/paint_manager.h"
+
+namespace DuiLib {
+
+CWindowWnd::CWindowWnd() = default;
+CWindowWnd::~CWindowWnd() {
+  // A frame deleted while its window still exists must not receive its messages any more.
+  if (m_hWnd && ::IsWindow(m_hWnd)) {
+    if (m_bSubclassed) Unsubclass();
+    else ::SetWindowLongPtr(m_hWnd, GWLP_USERDATA, 0);
+  }
+}
+
+LPCTSTR CWindowWnd::GetSuperClassName() const { return nullptr; }
+UINT CWindowWnd::GetClassStyle() const { return 0; }
+
+bool CWindowWnd::RegisterWindowClass() {
+  WNDCLASS wc;
+  wc.style = GetClassStyle();
+  wc.lpfnWndProc = &CWindowWnd::WndProc;
+  wc.lpszClassName = GetWindowClassName();
+  if (::RegisterClass(&wc)) return true;
+  return ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, const RECT rc) {
+  return Create(hwndParent, pstrName, dwStyle, dwExStyle, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+}
+
+HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y, int cx, int cy) {
+  if (!RegisterWindowClass()) return nullptr;
+  m_hWnd = ::CreateWindowEx(dwExStyle, GetWindowClassName(), pstrName ? pstrName : "", dwStyle, x, y, cx, cy, hwndParent,
+                            nullptr, nullptr, this);
+  return m_hWnd;
+}
+
+HWND CWindowWnd::Subclass(HWND hWnd) {
+  if (!::IsWindow(hWnd)) return nullptr;
+  m_OldWndProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtr(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWindowWnd::ControlProc)));
+  if (!m_OldWndProc) return nullptr;
+  m_bSubclassed = true;
+  m_hWnd = hWnd;
+  ::SetWindowLongPtr(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  return m_hWnd;
+}
+
+void CWindowWnd::Unsubclass() {
+  if (!m_bSubclassed || !::IsWindow(m_hWnd)) return;
+  ::SetWindowLongPtr(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_OldWndProc));
+  ::SetWindowLongPtr(m_hWnd, GWLP_USERDATA, 0);
+  m_OldWndProc = nullptr;
+  m_bSubclassed = false;
+}
+
+void CWindowWnd::ShowWindow(bool bShow, bool bTakeFocus) {
+  if (!::IsWindow(m_hWnd)) return;
+  ::ShowWindow(m_hWnd, bShow ? (bTakeFocus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE) : SW_HIDE);
+}
+
+UINT CWindowWnd::ShowModal() {
+  HWND self = m_hWnd;  // the frame may delete itself when its window goes
+  if (!::IsWindow(self)) return 0;
+  HWND owner = ::GetParent(self);
+  ::ShowWindow(self, SW_SHOWNORMAL);
+  if (owner) ::EnableWindow(owner, FALSE);
+  UINT nRet = 0;
+  MSG msg;
+  bool quit = false;
+  int quitCode = 0;
+  while (::IsWindow(self)) {
+    BOOL got = ::GetMessage(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      quit = true;
+      quitCode = static_cast<int>(msg.wParam);
+      break;
+    }
+    if (got < 0) break;
+    if (msg.message == WM_CLOSE && msg.hwnd == self) {
+      nRet = static_cast<UINT>(msg.wParam);
+      if (owner) {
+        ::EnableWindow(owner, TRUE);
+        ::SetFocus(owner);
+      }
+    }
+    if (!CPaintManagerUI::TranslateMessage(&msg)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessage(&msg);
+    }
+  }
+  if (owner) {
+    ::EnableWindow(owner, TRUE);
+    ::SetFocus(owner);
+  }
+  if (quit) ::PostQuitMessage(quitCode);  // the outer loop must end too
+  return nRet;
+}
+
+void CWindowWnd::Close(UINT nRet) {
+  if (!::IsWindow(m_hWnd)) return;
+  ::PostMessage(m_hWnd, WM_CLOSE, static_cast<WPARAM>(nRet), 0);
+}
+
+void CWindowWnd::CenterWindow() {
+  if (!::IsWindow(m_hWnd)) return;
+  RECT rc{};
+  ::GetWindowRect(m_hWnd, &rc);
+  RECT area{0, 0, kWorkAreaWidth, kWorkAreaHeight};
+  HWND owner = ::GetParent(m_hWnd);
+  if (owner && ::IsWindow(owner) && ::IsWindowVisible(owner)) ::GetWindowRect(owner, &area);
+  int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  int x = (area.left + area.right - w) / 2;
+  int y = (area.top + area.bottom - h) / 2;
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  ::SetWindowPos(m_hWnd, nullptr, x, y, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CWindowWnd::SetIcon(UINT) {
+  // icons come from the desktop entry of the program; nothing to set per window
+}
+
+LRESULT CWindowWnd::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) { return ::SendMessage(m_hWnd, uMsg, wParam, lParam); }
+LRESULT CWindowWnd::PostMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) { return ::PostMessage(m_hWnd, uMsg, wParam, lParam); }
+
+void CWindowWnd::ResizeClient(int cx, int cy) {
+  RECT rc{};
+  if (!::GetClientRect(m_hWnd, &rc)) return;
+  if (cx != -1) rc.right = cx;
+  if (cy != -1) rc.bottom = cy;
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
+LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  if (m_bSubclassed && m_OldWndProc) return ::CallWindowProc(m_OldWndProc, m_hWnd, uMsg, wParam, lParam);
+  return ::DefWindowProc(m_hWnd, uMsg, wParam, lParam);
+}
+
+void CWindowWnd::OnFinalMessage(HWND) {}
+
+LRESULT CWindowWnd::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  CWindowWnd* pThis = nullptr;
+  if (uMsg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+    pThis = cs ? static_cast<CWindowWnd*>(cs->lpCreateParams) : nullptr;
+    if (pThis) {
+      pThis->m_hWnd = hWnd;
+      ::SetWindowLongPtr(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pThis));
+    }
+  } else {
+    pThis = reinterpret_cast<CWindowWnd*>(::GetWindowLongPtr(hWnd, GWLP_USERDATA));
+    if (uMsg == WM_NCDESTROY && pThis) {
+      LRESULT lRes = ::DefWindowProc(hWnd, uMsg, wParam, lParam);
+      ::SetWindowLongPtr(hWnd, GWLP_USERDATA, 0);
+      pThis->m_hWnd = nullptr;
+      pThis->OnFinalMessage(hWnd);
+      return lRes;
+    }
+  }
+  if (pThis) return pThis->HandleMessage(uMsg, wParam, lParam);
+  return ::DefWindowProc(hWnd, uMsg, wParam, lParam);
+}
+
+LRESULT CWindowWnd::ControlProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  auto* pThis = reinterpret_cast<CWindowWnd*>(::GetWindowLongPtr(hWnd, GWLP_USERDATA));
+  if (!pThis) return ::DefWindowProc(hWnd, uMsg, wParam, lParam);
+  if (uMsg == WM_NCDESTROY) {
+    WNDPROC old = pThis->m_OldWndProc;
+    LRESULT lRes = old ? ::CallWindowProc(old, hWnd, uMsg, wParam, lParam) : ::DefWindowProc(hWnd, uMsg, wParam, lParam);
+    ::SetWindowLongPtr(hWnd, GWLP_USERDATA, 0);
+    pThis->m_bSubclassed = false;
+    pThis->m_hWnd = nullptr;
+    pThis->OnFinalMessage(hWnd);
+    return lRes;
+  }
+  return pThis->HandleMessage(uMsg, wParam, lParam);
+}
+
+}  // namespace DuiLib

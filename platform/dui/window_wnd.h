@@ -1,0 +1,70 @@
+#pragma once
+// Frame windows of the kit: a native window of the window system whose messages go to the
+// object's HandleMessage. The object is told when its window is gone (OnFinalMessage), where
+// frames usually delete themselves.
+#include "platform/dui/base.h"
+
+namespace DuiLib {
+
+class VEK_EXPORT CWindowWnd {
+ public:
+  CWindowWnd();
+  virtual ~CWindowWnd();
+  CWindowWnd(const CWindowWnd&) = delete;
+  CWindowWnd& operator=(const CWindowWnd&) = delete;
+
+  HWND GetHWND() const { return m_hWnd; }
+  operator HWND() const { return m_hWnd; }
+
+  bool RegisterWindowClass();
+  HWND Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, const RECT rc);
+  HWND Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x = 0, int y = 0, int cx = 0,
+              int cy = 0);
+  // Takes over an existing window's messages (they reach HandleMessage first).
+  HWND Subclass(HWND hWnd);
+  void Unsubclass();
+  void ShowWindow(bool bShow = true, bool bTakeFocus = true);
+  // Shows the window and runs a message loop until it is destroyed; the owner is disabled
+  // meanwhile. Returns the wParam of the WM_CLOSE posted to it (Close(n) posts n).
+  UINT ShowModal();
+  // Posts WM_CLOSE with nRet as wParam.
+  void Close(UINT nRet = IDOK);
+  // Centres on the owner window, or on the work area when there is none.
+  void CenterWindow();
+  void SetIcon(UINT nRes);
+  LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
+  LRESULT PostMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
+  void ResizeClient(int cx = -1, int cy = -1);
+
+  // The size of the work area windows are centred in when they have no owner.
+  static constexpr int kWorkAreaWidth = 1920;
+  static constexpr int kWorkAreaHeight = 1040;
+
+ protected:
+  virtual LPCTSTR GetWindowClassName() const = 0;
+  virtual LPCTSTR GetSuperClassName() const;
+  virtual UINT GetClassStyle() const;
+  virtual LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+  // Called once the window is destroyed (its handle no longer valid).
+  virtual void OnFinalMessage(HWND hWnd);
+
+  static LRESULT WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+  static LRESULT ControlProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+  HWND m_hWnd = nullptr;
+  WNDPROC m_OldWndProc = nullptr;
+  bool m_bSubclassed = false;
+};
+
+// Class style bits frames return from GetClassStyle.
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+constexpr UINT CS_DBLCLKS = 0x0008;
+
+// Window-system commands of WM_SYSCOMMAND used by frames.
+constexpr WPARAM SC_MINIMIZE = 0xF020;
+constexpr WPARAM SC_MAXIMIZE = 0xF030;
+constexpr WPARAM SC_CLOSE = 0xF060;
+constexpr WPARAM SC_RESTORE = 0xF120;
+
+}  // namespace DuiLib
