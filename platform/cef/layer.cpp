@@ -74,7 +74,10 @@ class BrowserImpl final : public CefBrowser, public CefBrowserHost {
     Forward([&](Engine& e) { e.CloseBrowser(id_, force); });
   }
   HWND GetWindowHandle() override { return window_; }
-  CefRefPtr<CefClient> GetClient() override { return client_; }
+  CefRefPtr<CefClient> GetClient() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return client_;
+  }
   bool IsWindowRenderingDisabled() override { return windowless_; }
   void SetFocus(bool focus) override {
     Forward([&](Engine& e) { e.SetFocus(id_, focus); });
@@ -132,7 +135,7 @@ class BrowserImpl final : public CefBrowser, public CefBrowserHost {
  private:
   Engine* const engine_;
   const int id_;
-  const CefRefPtr<CefClient> client_;
+  CefRefPtr<CefClient> client_;  // released once the browser has closed
   const HWND window_;
   const bool windowless_;
   const bool popup_;
@@ -264,10 +267,12 @@ void BrowserImpl::RemoveFrame(int64_t id) {
 
 void BrowserImpl::MarkClosed() {
   std::vector<CefRefPtr<FrameImpl>> frames;
+  CefRefPtr<CefClient> client;
   {
     std::lock_guard<std::mutex> lock(mu_);
     closed_.store(true);
     frames.swap(frames_);
+    client = std::move(client_);
   }
   for (auto& f : frames) ReleaseFrameContext(f.get(), true);
 }
