@@ -396,6 +396,27 @@ TEST_F(FakeTest, ObjectStoreStoresFormUploads) {
   EXPECT_EQ(store.UploadUrl(), server_.BaseUrl() + "/oss");
 }
 
+TEST_F(FakeTest, ObjectStoreChecksPolicySignatureWhenAsked) {
+  fake::ObjectStore store(server_, "/upload");
+  store.RequireCredentials("AKID", "s3cret");
+  const std::string policy = "eyJleHBpcmF0aW9uIjoiMjAzMC0wMS0wMVQwMDowMDowMFoifQ==";
+  // base64(HMAC-SHA1("s3cret", policy)), computed independently.
+  const std::string signature = "enEplCtvPOuNx6qYYa22VGHlU04=";
+  EXPECT_EQ(store.SignPolicy(policy), signature);
+
+  auto form = [&](const std::string& id, const std::string& pol, const std::string& sig) {
+    return httplib::MultipartFormDataItems{{"key", "k", "", ""},      {"OSSAccessKeyId", id, "", ""},
+                                           {"policy", pol, "", ""},   {"signature", sig, "", ""},
+                                           {"file", "data", "f", ""}};
+  };
+  auto client = Client();
+  EXPECT_EQ(client.Post("/upload", form("AKID", signature, policy))->status, 403);  // swapped fields
+  EXPECT_EQ(client.Post("/upload", form("OTHER", policy, signature))->status, 403);
+  EXPECT_TRUE(store.Keys().empty());
+  EXPECT_EQ(client.Post("/upload", form("AKID", policy, signature))->status, 204);
+  EXPECT_TRUE(store.Object("k"));
+}
+
 // ---- file host --------------------------------------------------------------------------------
 
 TEST_F(FakeTest, FileHostServesBlobsWithScriptedStatus) {

@@ -1,5 +1,10 @@
 #include "tools/fakeservice/object_store.h"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include "tools/fakeservice/codec.h"
+
 namespace fake {
 
 ObjectStore::ObjectStore(HttpServer& server, std::string path) : server_(server), path_(std::move(path)) {
@@ -10,6 +15,27 @@ ObjectStore::ObjectStore(HttpServer& server, std::string path) : server_(server)
 ObjectStore::~ObjectStore() { server_.RemoveRoute("POST", path_); }
 
 std::string ObjectStore::UploadUrl() const { return server_.Url(path_); }
+
+void ObjectStore::RequireCredentials(std::string accessKeyId, std::string secret) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  accessKeyId_ = std::move(accessKeyId);
+  secret_ = std::move(secret);
+}
+
+std::string ObjectStore::SignPolicy(const std::string& policy) const {
+  std::string secret;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    secret = secret_;
+  }
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!HMAC(EVP_sha1(), secret.data(), static_cast<int>(secret.size()),
+            reinterpret_cast<const unsigned char*>(policy.data()), policy.size(), mac, &length)) {
+    return {};
+  }
+  return Base64Encode(std::string(reinterpret_cast<const char*>(mac), length));
+}
 
 void ObjectStore::Script(std::vector<Reply> replies) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -36,13 +62,22 @@ int ObjectStore::UploadCount() const {
 }
 
 Reply ObjectStore::Handle(const Request& request) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  ++uploads_;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++uploads_;
+  }
   for (const char* name : {"key", "OSSAccessKeyId", "policy", "signature", "file"}) {
     if (!request.Field(name)) return Reply::Text(400, std::string("missing form field ") + name);
   }
   const FormField* key = request.Field("key");
   if (key->content.empty()) return Reply::Text(400, "empty object key");
+  const std::string signature = SignPolicy(request.Field("policy")->content);
+
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!accessKeyId_.empty() && (request.Field("OSSAccessKeyId")->content != accessKeyId_ ||
+                                request.Field("signature")->content != signature)) {
+    return Reply::Text(403, "<Error><Code>SignatureDoesNotMatch</Code></Error>");
+  }
 
   Reply reply;
   if (!script_.empty()) {

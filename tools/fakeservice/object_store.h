@@ -6,7 +6,8 @@
 // the file's bytes in memory under "key". Without a scripted reply it answers the status the
 // form asks for in "success_action_status" (200, 201 or 204; else 204) with an empty body.
 // A request that lacks a field or is not a form gets 400 and stores nothing; a scripted reply
-// outside 200-299 stores nothing either.
+// outside 200-299 stores nothing either. With RequireCredentials, an upload must also carry that
+// access key id and the signature base64(HMAC-SHA1(secret, policy)) of its policy, else 403.
 #include <deque>
 #include <map>
 #include <mutex>
@@ -34,6 +35,9 @@ class ObjectStore {
   ObjectStore& operator=(const ObjectStore&) = delete;
 
   std::string UploadUrl() const;
+  void RequireCredentials(std::string accessKeyId, std::string secret);
+  // The signature that an upload with `policy` must carry (for the service's policy route).
+  std::string SignPolicy(const std::string& policy) const;
   // Replies for the next uploads, in order; the last one repeats; empty returns to the default.
   void Script(std::vector<Reply> replies);
 
@@ -50,6 +54,7 @@ class ObjectStore {
   std::deque<Reply> script_;
   std::map<std::string, StoredObject> objects_;
   int uploads_ = 0;
+  std::string accessKeyId_, secret_;  // empty: not checked
 };
 
 }  // namespace fake
