@@ -33,7 +33,6 @@ std::string ComputePath() {
 }
 
 FILE* OpenForAppend(const std::string& path) {
-  if (g_folder.empty()) return nullptr;
   std::string real = win::ResolvePath(path);
   return std::fopen(real.c_str(), "ab");
 }
@@ -61,6 +60,7 @@ const char* SourceRelative(const char* file) {
 void WriteEntryV(const char* timeText, const char* levelText, const char* sourceText, const char* format,
                  va_list args) {
   std::lock_guard<std::mutex> lock(g_logLock);
+  if (g_folder.empty()) return;  // no folder yet: the entry is dropped
   if (!g_pathComputed) {
     g_filePath = ComputePath();
     g_pathComputed = true;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/core/vek_global.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -147,4 +148,21 @@ TEST(RedactSecretsTest, HidesSecretValues) {
   EXPECT_EQ(RedactSql(cases[4].in), cases[4].out);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(LogTest, ConfigIniRaisesTheThreshold) {
+  struct Case {
+    const char* value;  // nullptr: no config.ini
+    int threshold;
+  };
+  for (Case c : {Case{nullptr, 1}, Case{"3", 3}, Case{"0", 1}, Case{"abc", 1}}) {
+    ResetLogForTest();
+    std::string ini = dir_ + "/config.ini";
+    std::remove(ini.c_str());
+    if (c.value != nullptr) std::ofstream(ini) << "[System]\nLogLevel=" << c.value << "\n";
+    VekGlobal::LoadLogLevel(ini);
+    EXPECT_EQ(GetLogLevel(), c.threshold) << (c.value ? c.value : "none");
+  }
+}
 }  // namespace

@@ -5,13 +5,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "client/core/log.h"
 #include "platform/win/types.h"
 
-void Logger::LogError(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
-void Logger::LogInfo(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+namespace {
+// The debugger output: shown on stderr only when VEK_DEBUG_OUTPUT is set, else discarded as it
+// is when no debugger listens.
+void DebugOutput(const std::string& text) {
+  static const bool enabled = std::getenv("VEK_DEBUG_OUTPUT") != nullptr;
+  if (enabled) std::fprintf(stderr, "%s\n", text.c_str());
+}
+}  // namespace
+
+void Logger::LogError(const std::string& text) { DebugOutput(text); }
+void Logger::LogInfo(const std::string& text) { DebugOutput(text); }
 
 void CNativeLogger::LogError(const std::string& text) { VEK_LOG(LOG_ERROR, "%s", text.c_str()); }
 void CNativeLogger::LogInfo(const std::string& text) { VEK_LOG(LOG_INFO, "%s", text.c_str()); }
