@@ -562,7 +562,9 @@ int SpeexDec::processFrame(char* in, int inLen, char* out, int* outLen) {
   ogg_packet op;
   bool eos = false;
   int p = 0;
-  while (!eos && ogg_stream_packetout(ogg_, &op) == 1) {
+  int got;
+  while (!eos && (got = ogg_stream_packetout(ogg_, &op)) != 0) {
+    if (got < 0) continue;  // a page went missing: go on with the packets after the gap
     if (op.bytes > 4 && std::memcmp(op.packet, "Speex", 5) == 0) store("speexSerialno", static_cast<int>(ogg_->serialno));
     if (!findParam("speexSerialno") || param("speexSerialno") != static_cast<int>(ogg_->serialno)) break;
     if (packets_ == 0) {
