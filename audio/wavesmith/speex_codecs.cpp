@@ -564,7 +564,12 @@ int SpeexDec::processFrame(char* in, int inLen, char* out, int* outLen) {
   int p = 0;
   int got;
   while (!eos && (got = ogg_stream_packetout(ogg_, &op)) != 0) {
-    if (got < 0) continue;  // a page went missing: go on with the packets after the gap
+    if (got < 0) {
+      // A page went missing: go on with the packets after the gap. The granule step across
+      // the gap says nothing about delay to trim, so nothing is trimmed on this page.
+      skip = 0;
+      continue;
+    }
     if (op.bytes > 4 && std::memcmp(op.packet, "Speex", 5) == 0) store("speexSerialno", static_cast<int>(ogg_->serialno));
     if (!findParam("speexSerialno") || param("speexSerialno") != static_cast<int>(ogg_->serialno)) break;
     if (packets_ == 0) {
