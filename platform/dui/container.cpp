@@ -163,6 +163,8 @@ void CContainerUI::DoEvent(TEventUI& event) {
     m_bFocused = event.Type == UIEVENT_SETFOCUS;
     return;
   }
+  // a plain container is not hot itself; containers that want enter/leave handle them
+  if (event.Type == UIEVENT_MOUSEENTER || event.Type == UIEVENT_MOUSELEAVE) return;
   if (event.Type == UIEVENT_SCROLLWHEEL && m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible() &&
       m_pVerticalScrollBar->IsEnabled()) {
     if (event.wParam == 0) LineUp();

@@ -1,5 +1,7 @@
 #include "platform/dui/control.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "platform/dui/paint_manager.h"
@@ -103,7 +105,7 @@ void CControlUI::SetFixedXY(SIZE szXY) {
 }
 void CControlUI::SetFloatPos(RECT rc) {
   m_rcFloat = rc;
-  m_cxyFixed = SIZE{rc.right - rc.left, rc.bottom - rc.top};
+  m_cxyFixed = SIZE{std::max<LONG>(0, rc.right - rc.left), std::max<LONG>(0, rc.bottom - rc.top)};
   NeedParentUpdate();
 }
 int CControlUI::GetFixedWidth() const { return m_cxyFixed.cx; }
@@ -201,7 +203,12 @@ void CControlUI::DoEvent(TEventUI& event) {
     if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_TIMER, event.wParam, event.lParam);
     return;
   }
-  if (event.Type == UIEVENT_MOUSEENTER || event.Type == UIEVENT_MOUSELEAVE) return;
+  if (event.Type == UIEVENT_MOUSEENTER || event.Type == UIEVENT_MOUSELEAVE) {
+    if (IsEnabled() && m_pManager)
+      m_pManager->SendNotify(this, event.Type == UIEVENT_MOUSEENTER ? DUI_MSGTYPE_MOUSEENTER : DUI_MSGTYPE_MOUSELEAVE,
+                             event.wParam, event.lParam);
+    return;
+  }
   if (m_pParent) m_pParent->DoEvent(event);
 }
 

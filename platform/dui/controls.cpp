@@ -504,7 +504,7 @@ std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vec
     cur.text.append(text, i, n);
     i += n;
   }
-  if (!cur.text.empty() || cur.newline) runs.push_back(cur);
+  if (!cur.text.empty()) runs.push_back(cur);
   if (!links) {
     for (auto& r : runs) r.link = -1;
   }

@@ -162,6 +162,18 @@ LRESULT CWindowWnd::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
   return ::DefWindowProc(hWnd, uMsg, wParam, lParam);
 }
 
+LRESULT CaptionHitTest(CPaintManagerUI& pm, POINT pt) {
+  RECT client = pm.GetClientRect();
+  RECT cap = pm.GetCaptionRect();
+  if (pt.x >= client.left + cap.left && pt.x < client.right - cap.right && pt.y >= cap.top && pt.y < cap.bottom) {
+    CControlUI* c = pm.FindControl(pt);
+    if (c && !EqualsNoCase(c->GetClass(), "ButtonUI") && !EqualsNoCase(c->GetClass(), "OptionUI") &&
+        !EqualsNoCase(c->GetClass(), "TextUI"))
+      return HTCAPTION;
+  }
+  return HTCLIENT;
+}
+
 LRESULT CWindowWnd::ControlProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   auto* pThis = reinterpret_cast<CWindowWnd*>(::GetWindowLongPtr(hWnd, GWLP_USERDATA));
   if (!pThis) return ::DefWindowProc(hWnd, uMsg, wParam, lParam);

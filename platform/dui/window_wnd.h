@@ -56,6 +56,13 @@ class VEK_EXPORT CWindowWnd {
   bool m_bSubclassed = false;
 };
 
+class CPaintManagerUI;
+// The usual answer of a captionless frame to WM_NCHITTEST, for a point in client co-ordinates:
+// HTCAPTION inside the layout's caption area (from the caption's left inset to the client width
+// minus its right inset, between its top and bottom) unless the control there is a button, an
+// option or a text control; HTCLIENT everywhere else.
+VEK_EXPORT LRESULT CaptionHitTest(CPaintManagerUI& pm, POINT clientPt);
+
 // Class style bits frames return from GetClassStyle.
 constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;

@@ -1,0 +1,241 @@
+// Frames on real windows of the window system: modal loops, input routing, notifications,
+// control timers and rendering.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/dui/test_util.h"
+
+using namespace DuiLib;
+using duitest::TestFrame;
+
+namespace {
+
+struct FrameTest : ::testing::Test {
+  CUiHarness ui;
+  TestFrame* Open(const std::string& layout, int cx = 300, int cy = 200) {
+    auto* f = new TestFrame(layout);
+    f->deleteOnFinal = false;
+    frames.emplace_back(f);
+    EXPECT_NE(f->Create(nullptr, "dui test", WS_POPUP | WS_VISIBLE, 0, 0, 0, cx, cy), nullptr);
+    ui.PumpUntilIdle();
+    return f;
+  }
+  void TearDown() override {
+    for (auto& f : frames) {
+      if (::IsWindow(f->GetHWND())) ::DestroyWindow(f->GetHWND());
+    }
+    ui.PumpUntilIdle();
+    frames.clear();
+  }
+  std::vector<std::unique_ptr<TestFrame>> frames;
+};
+
+// Counts the timer events it receives.
+class TickControl : public CControlUI {
+ public:
+  std::vector<WPARAM> ticks;
+  void DoEvent(TEventUI& e) override {
+    if (e.Type == UIEVENT_TIMER) {
+      ticks.push_back(e.wParam);
+      return;
+    }
+    CControlUI::DoEvent(e);
+  }
+};
+
+}  // namespace
+
+TEST_F(FrameTest, ShowModalReturnsTheCloseResultAndReenablesTheOwner) {
+  TestFrame* owner = Open(R"(<Control/>)");
+  auto* dlg = new TestFrame(R"(<VerticalLayout><Button name="ok"/></VerticalLayout>)");
+  dlg->deleteOnFinal = true;  // the frame deletes itself at its final message
+  ASSERT_NE(dlg->Create(owner->GetHWND(), "dialog", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
+  HWND dh = dlg->GetHWND();
+  dlg->Close(42);
+  EXPECT_EQ(dlg->ShowModal(), 42u);
+  EXPECT_FALSE(::IsWindow(dh));
+  EXPECT_TRUE(::IsWindowEnabled(owner->GetHWND()));
+}
+
+TEST_F(FrameTest, ModalLoopEndsOnQuitAndPassesItOn) {
+  auto* dlg = new TestFrame(R"(<Control/>)");
+  dlg->deleteOnFinal = true;
+  ASSERT_NE(dlg->Create(nullptr, "dialog", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
+  ::PostQuitMessage(3);
+  EXPECT_EQ(dlg->ShowModal(), 0u);
+  ui.PumpUntilIdle();
+  EXPECT_TRUE(ui.QuitSeen()) << "the quit reaches the outer loop";
+  EXPECT_EQ(ui.QuitCode(), 3);
+  ::DestroyWindow(dlg->GetHWND());
+}
+
+TEST_F(FrameTest, WindowInitOnceThenClicksAndSelections) {
+  TestFrame* f = Open(R"(<VerticalLayout>
+      <HorizontalLayout height="40"><Option name="a" group="tabs" selected="true"/><Option name="b" group="tabs"/></HorizontalLayout>
+      <HorizontalLayout height="40"><Option name="c" group="tabs"/><Button name="go"/></HorizontalLayout>
+      <Button name="off" height="30" enabled="false"/>
+    </VerticalLayout>)");
+  EXPECT_EQ(f->Count("windowinit:"), 1);
+  ASSERT_TRUE(ui.Click(f->pm, "go"));
+  EXPECT_EQ(f->Count("click:go"), 1);
+  ASSERT_TRUE(ui.Click(f->pm, "c"));
+  EXPECT_EQ(f->Count("selectchanged:c"), 1);
+  EXPECT_EQ(f->Count("selectchanged:a"), 0);
+  ASSERT_TRUE(ui.Click(f->pm, "c"));
+  EXPECT_EQ(f->Count("selectchanged:c"), 1) << "clicking the selected option of a group changes nothing";
+  ASSERT_TRUE(ui.Click(f->pm, "a"));
+  EXPECT_EQ(f->Count("selectchanged:a"), 1);
+  EXPECT_FALSE(static_cast<COptionUI*>(f->pm.FindControl("c"))->IsSelected());
+  ASSERT_TRUE(ui.Click(f->pm, "off"));
+  EXPECT_EQ(f->Count("click:off"), 0) << "a disabled button does not click";
+  EXPECT_EQ(f->Count("windowinit:"), 1);
+}
+
+TEST_F(FrameTest, ControlTimersReachDoEventUntilKilled) {
+  TestFrame* f = Open(R"(<VerticalLayout name="root"/>)");
+  auto* tick = new TickControl;
+  static_cast<CContainerUI*>(f->pm.GetRoot())->Add(tick);
+  ASSERT_TRUE(f->pm.SetTimer(tick, 51000, 100));
+  ui.Advance(350);
+  EXPECT_EQ(tick->ticks, (std::vector<WPARAM>{51000, 51000, 51000}));
+  EXPECT_TRUE(f->pm.KillTimer(tick, 51000));
+  ui.Advance(300);
+  EXPECT_EQ(tick->ticks.size(), 3u);
+  // a destroyed control's timers die with it
+  ASSERT_TRUE(f->pm.SetTimer(tick, 7, 50));
+  static_cast<CContainerUI*>(f->pm.GetRoot())->Remove(tick);
+  ui.Advance(200);
+}
+
+TEST_F(FrameTest, MouseEnterAndLeaveNotifyEnabledControls) {
+  TestFrame* f = Open(R"(<VerticalLayout>
+      <Button name="btn" height="40"/><Button name="dead" height="40" enabled="false"/><Control/>
+    </VerticalLayout>)");
+  ASSERT_TRUE(ui.MouseEnter(f->pm, "btn"));
+  EXPECT_EQ(f->Count("mouseenter:btn"), 1);
+  EXPECT_TRUE(static_cast<CButtonUI*>(f->pm.FindControl("btn"))->GetButtonState() & UISTATE_HOT);
+  ASSERT_TRUE(ui.MouseEnter(f->pm, "dead"));
+  EXPECT_EQ(f->Count("mouseleave:btn"), 1);
+  EXPECT_EQ(f->Count("mouseenter:dead"), 0);
+  ASSERT_TRUE(ui.MouseEnter(f->pm, "btn"));
+  ui.MouseLeave(f->pm);
+  EXPECT_EQ(f->Count("mouseenter:btn"), 2);
+  EXPECT_EQ(f->Count("mouseleave:btn"), 2);
+}
+
+TEST_F(FrameTest, LinksEditsSlidersListsAndWheel) {
+  TestFrame* f = Open(R"(<VerticalLayout>
+      <Text name="txt" height="20" text="{a show_web}go{/a}  {a refresh}again{/a}"/>
+      <Edit name="edt" height="20" maxchar="5"/>
+      <Slider name="sld" height="20" min="0" max="100" thumbsize="10,10"/>
+      <List name="lst" height="60" vscrollbar="true">
+        <ListLabelElement name="r0" height="20" text="zero"/>
+        <ListLabelElement name="r1" height="20" text="one"/>
+        <ListLabelElement name="r2" height="20" text="two"/>
+        <ListLabelElement name="r3" height="20" text="three"/>
+      </List>
+      <Control/>
+    </VerticalLayout>)");
+  // link: headless metrics put "go" at x 0..12 of the text control
+  ui.ClickAt(f->pm, POINT{4, 10});
+  ASSERT_EQ(f->Count("link:txt"), 1);
+  auto* txt = static_cast<CTextUI*>(f->pm.FindControl("txt"));
+  EXPECT_EQ(*txt->GetLinkContent(0), "show_web");
+  ui.ClickAt(f->pm, POINT{100, 10});
+  EXPECT_EQ(f->Count("link:txt"), 1) << "a click beside the links is no link";
+
+  ASSERT_TRUE(ui.Click(f->pm, "edt"));
+  EXPECT_EQ(f->Count("setfocus:edt"), 1);
+  ui.Type(f->pm, "ab中文xyz");
+  EXPECT_EQ(f->pm.FindControl("edt")->GetText(), "ab中文x") << "at most maxchar characters";
+  ui.Key(f->pm, VK_RETURN);
+  EXPECT_EQ(f->Count("return:edt"), 1);
+  ASSERT_TRUE(ui.Click(f->pm, "sld"));
+  EXPECT_EQ(f->Count("killfocus:edt"), 1);
+  EXPECT_EQ(f->Count("valuechanged:sld"), 1);
+  EXPECT_EQ(static_cast<CSliderUI*>(f->pm.FindControl("sld"))->GetValue(), 50);
+
+  ASSERT_TRUE(ui.Click(f->pm, "r1"));
+  auto* lst = static_cast<CListUI*>(f->pm.FindControl("lst"));
+  EXPECT_EQ(lst->GetCurSel(), 1);
+  EXPECT_EQ(f->Count("itemselect:lst"), 1);
+  ASSERT_TRUE(ui.Click(f->pm, "r1"));
+  EXPECT_EQ(f->Count("itemselect:lst"), 1) << "the selected row again is no change";
+  EXPECT_EQ(lst->GetScrollRange().cy, 20);
+  ASSERT_TRUE(ui.Wheel(f->pm, "r0", -120));
+  EXPECT_EQ(lst->GetScrollPos().cy, 8);
+  ASSERT_TRUE(ui.Wheel(f->pm, "r1", -120 ));
+  ASSERT_TRUE(ui.Wheel(f->pm, "r1", -120));
+  EXPECT_EQ(lst->GetScrollPos().cy, 20) << "clamped to the range";
+}
+
+TEST_F(FrameTest, AControlRemovedByItsOwnClickIsDeletedAfterwards) {
+  struct Remover : INotifyUI {
+    CPaintManagerUI* pm;
+    void Notify(TNotifyUI& msg) override {
+      if (msg.sType == "click") {
+        auto* box = static_cast<CContainerUI*>(msg.pSender->GetParent());
+        box->RemoveAll();
+      }
+    }
+  } remover;
+  TestFrame* f = Open(R"(<VerticalLayout><Option name="kill" height="30"/><Control/></VerticalLayout>)");
+  remover.pm = &f->pm;
+  f->pm.AddNotifier(&remover);
+  ASSERT_TRUE(ui.Click(f->pm, "kill"));  // an option goes on to change its selection after "click"
+  EXPECT_EQ(f->pm.FindControl("kill"), nullptr);
+  f->pm.RemoveNotifier(&remover);
+}
+
+TEST_F(FrameTest, DumpTreeShowsNamesStateAndText) {
+  TestFrame* f = Open(R"(<VerticalLayout name="root">
+      <Option name="o" text="A" selected="true"/><Label name="hid" visible="false"/><Button name="b" enabled="false"/>
+    </VerticalLayout>)");
+  EXPECT_EQ(CUiHarness::DumpTree(f->pm.GetRoot()),
+            "VerticalLayoutUI \"root\"\n"
+            "  OptionUI \"o\" [selected] text=\"A\"\n"
+            "  LabelUI \"hid\" [hidden]\n"
+            "  ButtonUI \"b\" [disabled]\n");
+}
+
+TEST_F(FrameTest, FrameRendersToPngWithExpectedColours) {
+  duitest::TempSkin skin;
+  {
+    // a 4x4 opaque green picture for the skin
+    std::filesystem::create_directories(skin.Dir() + "/Common");
+    CCairoRenderer r;
+    r.BeginFrame(4, 4);
+    r.FillRect(RECT{0, 0, 4, 4}, 0xFF00C000);
+    ASSERT_TRUE(r.WritePng(skin.Dir() + "/Common/Green.png"));
+  }
+  TestFrame* f = Open(R"(<Window size="200,120"><VerticalLayout bkcolor="#FF336699" inset="10,10,10,10">
+      <Label name="red" height="20" bkcolor="#FFFF0000"/>
+      <Control name="pic" height="30" bkimage="file='common\green.png' corner='1,1,1,1'"/>
+      <Label name="txt" height="40" bkcolor="#FFFFFFFF" textcolor="#FF000000" text="中文 Text" font="0"/>
+      <Control name="edge" height="10" bordersize="2" bordercolor="#FF00FF00"/>
+    </VerticalLayout></Window>)", 200, 120);
+  std::string png = skin.Dir() + "/frame.png";
+  ASSERT_TRUE(CUiHarness::RenderToPng(f->pm, png));
+  EXPECT_TRUE(std::filesystem::file_size(png) > 100);
+  CCairoRenderer* r = CUiHarness::Render(f->pm);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->Width(), 200);
+  struct {
+    int x, y;
+    DWORD argb;
+  } probes[] = {
+      {2, 2, 0xFF336699},     // background inset
+      {100, 15, 0xFFFF0000},  // red label
+      {100, 45, 0xFF00C000},  // stretched picture
+      {195, 60, 0xFF336699},  // right inset beside the text
+      {11, 101, 0xFF00FF00},  // border of the last control
+      {100, 105, 0xFF336699}, // inside the border: the parent shows through
+  };
+  for (auto& p : probes) EXPECT_EQ(r->GetPixel(p.x, p.y), p.argb) << p.x << "," << p.y;
+  // the text draws dark pixels inside the white label
+  int dark = 0;
+  for (int y = 60; y < 100; ++y)
+    for (int x = 10; x < 190; ++x) dark += (r->GetPixel(x, y) & 0xFF) < 0x80;
+  EXPECT_GT(dark, 20);
+}

@@ -1,0 +1,320 @@
+// Layout building, geometry, hit testing, markup and selection of the window kit, without windows.
+#include <gtest/gtest.h>
+
+#include "platform/dui/test_util.h"
+
+using namespace DuiLib;
+
+namespace {
+
+std::string S(const SIZE& sz) { return std::to_string(sz.cx) + "x" + std::to_string(sz.cy); }
+std::string R(const RECT& rc) {
+  return std::to_string(rc.left) + "," + std::to_string(rc.top) + "," + std::to_string(rc.right) + "," +
+         std::to_string(rc.bottom);
+}
+
+struct Recorder : INotifyUI {
+  std::vector<std::string> log;
+  void Notify(TNotifyUI& msg) override { log.push_back(msg.sType + ":" + (msg.pSender ? msg.pSender->GetName() : "")); }
+  int Count(const std::string& e) const { return static_cast<int>(std::count(log.begin(), log.end(), e)); }
+};
+
+// A manager without a window: layout happens on LayoutNow in the given client size.
+struct Headless {
+  CPaintManagerUI pm;
+  CControlUI* root = nullptr;
+  bool Build(const std::string& xml, int cx = 300, int cy = 200) {
+    CDialogBuilder b;
+    root = b.Create(xml.c_str(), nullptr, nullptr, &pm);
+    if (!root) return false;
+    pm.SetClientSize(cx, cy);
+    pm.AttachDialog(root);
+    pm.LayoutNow();
+    return true;
+  }
+  CControlUI* F(const char* name) { return pm.FindControl(name); }
+};
+
+}  // namespace
+
+TEST(DuiBuilder, XmlTextCarriesWindowSettingsFontsAndDefaults) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<Window size="320,240" caption="0,0,0,30" roundcorner="4,4" mininfo="100,80">
+      <Font id="0" name="Noto Sans CJK SC" size="14" bold="true" default="true"/>
+      <Font id="3" size="20"/>
+      <Default name="Button" value="textcolor=&quot;#FF112233&quot; height=&quot;33&quot;"/>
+      <VerticalLayout name="root"><Button name="b" text="OK"/><Button name="c" height="10"/></VerticalLayout>
+    </Window>)"));
+  EXPECT_EQ(S(h.pm.GetInitSize()), "320x240");
+  EXPECT_EQ(R(h.pm.GetCaptionRect()), "0,0,0,30");
+  EXPECT_EQ(S(h.pm.GetRoundCorner()), "4x4");
+  EXPECT_EQ(S(h.pm.GetMinInfo()), "100x80");
+  EXPECT_EQ(h.pm.GetFontInfo(3).iSize, 20);
+  EXPECT_TRUE(h.pm.GetFontInfo(0).bBold);
+  EXPECT_EQ(h.pm.GetFontInfo(99).iSize, 14) << "unknown index gives the default font";
+  auto* b = static_cast<CButtonUI*>(h.F("b"));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetText(), "OK");
+  EXPECT_EQ(b->GetTextColor(), 0xFF112233u) << "class defaults apply";
+  EXPECT_EQ(b->GetFixedHeight(), 33);
+  EXPECT_EQ(static_cast<CButtonUI*>(h.F("c"))->GetFixedHeight(), 10) << "own attributes win over defaults";
+}
+
+TEST(DuiBuilder, FilesAreFoundThroughTheResourcePathInAnyCase) {
+  duitest::TempSkin skin;
+  skin.Write("Layout/Sub/Box.xml", R"(<HorizontalLayout name="box"><Label name="inner"/></HorizontalLayout>)");
+  for (const char* name : {"Layout\\Sub\\Box.xml", "layout/sub/BOX.XML", "LAYOUT\\SUB\\box.xml"}) {
+    CDialogBuilder b;
+    CControlUI* c = b.Create(name);
+    ASSERT_NE(c, nullptr) << name << ": " << b.GetLastErrorMessage();
+    EXPECT_EQ(c->GetName(), "box");
+    delete c;
+  }
+}
+
+TEST(DuiBuilder, ALayoutParsedOnceBuildsManyTimes) {
+  duitest::TempSkin skin;
+  skin.Write("Row.xml", R"(<HorizontalLayout name="row"><Label name="cell" text="x"/></HorizontalLayout>)");
+  CDialogBuilder b;
+  ASSERT_TRUE(b.Load("Row.xml"));
+  std::filesystem::remove(skin.Dir() + "/Row.xml");  // the text is kept, the file not read again
+  CControlUI* first = b.Create();
+  CControlUI* second = b.Create();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(static_cast<CContainerUI*>(second)->GetItemAt(0)->GetText(), "x");
+  delete first;
+  delete second;
+}
+
+TEST(DuiBuilder, BadLayoutsGiveAnErrorAndNoTree) {
+  duitest::TempSkin skin;
+  skin.Write("Self.xml", R"(<VerticalLayout><Include source="Self.xml"/></VerticalLayout>)");
+  struct Case {
+    const char* what;
+    const char* xml;
+  } cases[] = {
+      {"missing file", "Layout\\NoSuch.xml"},
+      {"malformed XML", "<VerticalLayout><Label></VerticalLayout>"},
+      {"window without a control", "<Window size=\"10,10\"><Font id=\"1\"/></Window>"},
+      {"unknown root tag", "<Mystery/>"},
+      {"empty name", ""},
+  };
+  for (const auto& c : cases) {
+    CDialogBuilder b;
+    EXPECT_EQ(b.Create(c.xml), nullptr) << c.what;
+    EXPECT_FALSE(b.GetLastErrorMessage().empty()) << c.what;
+  }
+  // a layout that includes itself stops at a depth limit instead of recursing forever
+  CDialogBuilder b;
+  CControlUI* c = b.Create("Self.xml");
+  ASSERT_NE(c, nullptr);
+  delete c;
+}
+
+TEST(DuiBuilder, UnknownInnerTagsAndBadValuesDoNotStopTheOuterLayout) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<VerticalLayout name="root" inset="a,b,,999999999999">
+      <Mystery name="m"/>
+      <Label name="l" width="-5" height="zz" bkcolor="#GG" pos="1,2"/>
+      <Button name="b" text="after"/>
+    </VerticalLayout>)"));
+  EXPECT_EQ(h.F("m"), nullptr);
+  ASSERT_NE(h.F("l"), nullptr);
+  EXPECT_EQ(h.F("l")->GetFixedWidth(), 0);
+  EXPECT_EQ(h.F("b")->GetText(), "after");
+}
+
+TEST(DuiLayout, SmallSkinGivesTheExpectedRectangles) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<Window size="300,200">
+      <VerticalLayout name="root" inset="10,10,10,10" childpadding="5">
+        <Label name="title" height="30"/>
+        <HorizontalLayout name="row" childpadding="4">
+          <Button name="b1" width="50"/>
+          <Control name="gap"/>
+          <Button name="b2" width="60" padding="2,3,4,5"/>
+        </HorizontalLayout>
+        <Control name="foot" height="20"/>
+        <Button name="floater" float="true" pos="5,5,25,25"/>
+      </VerticalLayout></Window>)"));
+  struct {
+    const char* name;
+    const char* rect;
+  } want[] = {
+      {"root", "0,0,300,200"},   {"title", "10,10,290,40"}, {"row", "10,45,290,165"}, {"b1", "10,45,60,165"},
+      {"gap", "64,45,220,165"},  {"b2", "226,48,286,160"},  {"foot", "10,170,290,190"}, {"floater", "5,5,25,25"},
+  };
+  for (auto& w : want) {
+    ASSERT_NE(h.F(w.name), nullptr) << w.name;
+    EXPECT_EQ(R(h.F(w.name)->GetPos()), w.rect) << w.name;
+  }
+  // hiding a child gives its space to the stretchable one
+  h.F("title")->SetVisible(false);
+  h.pm.LayoutNow();
+  EXPECT_EQ(R(h.F("row")->GetPos()), "10,10,290,165");
+}
+
+TEST(DuiLayout, StretchRespectsMinAndMaxSizes) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<VerticalLayout>
+      <Control name="a" maxheight="30"/><Control name="b"/><Control name="c" minheight="120"/>
+    </VerticalLayout>)", 100, 200));
+  EXPECT_EQ(h.F("a")->GetHeight(), 30);
+  EXPECT_EQ(h.F("c")->GetHeight(), 120);
+  EXPECT_EQ(h.F("b")->GetHeight(), 50);
+  EXPECT_EQ(h.F("c")->GetPos().bottom, 200);
+}
+
+TEST(DuiLayout, AutoCalcWidthUsesTheMeasuredText) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<HorizontalLayout>
+      <Option name="o" text="abcd" autocalcwidth="true" textpadding="2,0,2,0"/>
+      <Label name="cjk" text="中文" autocalcwidth="true"/>
+      <Control name="rest"/>
+    </HorizontalLayout>)", 200, 40));
+  // headless metrics: ASCII half the 12-pixel font, other characters the full size
+  EXPECT_EQ(h.F("o")->GetWidth(), 4 * 6 + 4);
+  EXPECT_EQ(h.F("cjk")->GetWidth(), 24);
+  EXPECT_EQ(h.F("rest")->GetPos().left, 52);
+}
+
+TEST(DuiLayout, TileAndTabLayouts) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<VerticalLayout>
+      <TileLayout name="tiles" columns="3" childpadding="10" height="100">
+        <Control name="t0" height="20"/><Control name="t1" height="30"/><Control name="t2"/>
+        <Control name="t3" height="20"/><Control name="t4" height="20"/>
+      </TileLayout>
+      <TabLayout name="tabs" selectedid="1">
+        <Control name="p0"/><Control name="p1"/><Control name="p2"/>
+      </TabLayout>
+    </VerticalLayout>)", 320, 300));
+  EXPECT_EQ(R(h.F("t0")->GetPos()), "0,0,100,20");
+  EXPECT_EQ(R(h.F("t1")->GetPos()), "110,0,210,30");
+  EXPECT_EQ(R(h.F("t2")->GetPos()), "220,0,320,30") << "a stretchable tile fills its row";
+  EXPECT_EQ(R(h.F("t3")->GetPos()), "0,40,100,60") << "the second row starts below the tallest of the first";
+  auto* tabs = static_cast<CTabLayoutUI*>(h.F("tabs"));
+  EXPECT_EQ(tabs->GetCurSel(), 1) << "selectedid given before the pages exist";
+  EXPECT_FALSE(h.F("p0")->IsVisible());
+  EXPECT_TRUE(h.F("p1")->IsVisible());
+  EXPECT_EQ(R(h.F("p1")->GetPos()), "0,100,320,300");
+  EXPECT_TRUE(tabs->SelectItem(2));
+  EXPECT_FALSE(h.F("p1")->IsVisible());
+  EXPECT_TRUE(h.F("p2")->IsVisible());
+  EXPECT_FALSE(tabs->SelectItem(3));
+  EXPECT_EQ(tabs->GetCurSel(), 2);
+}
+
+TEST(DuiHitTest, FloatControlsAreOnTopAndMouseTransparentControlsAreSkipped) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<HorizontalLayout name="row">
+      <Label name="mark" width="100"/>
+      <Label name="cols" width="100"/>
+      <Button name="open" float="true" pos="0,0,200,40"/>
+      <Container name="badgebox" width="100"><Label name="badge" mouse="false"/></Container>
+    </HorizontalLayout>)", 300, 40));
+  POINT onMark{50, 20}, onCols{150, 20}, onBadge{250, 20};
+  EXPECT_EQ(h.pm.FindControl(onMark)->GetName(), "open") << "the float button lies above the labels";
+  h.F("open")->SetVisible(false);
+  h.pm.LayoutNow();
+  EXPECT_EQ(h.pm.FindControl(onMark)->GetName(), "mark");
+  h.F("mark")->SetMouseEnabled(false);
+  EXPECT_EQ(h.pm.FindControl(onMark)->GetName(), "row") << "a transparent control lets the click reach what is under it";
+  EXPECT_EQ(h.pm.FindControl(onCols)->GetName(), "cols");
+  EXPECT_EQ(h.pm.FindControl(onBadge)->GetName(), "badgebox");
+  EXPECT_EQ(h.pm.FindControl(POINT{400, 20}), nullptr);
+}
+
+TEST(DuiCaption, HitTestDragsOnPlainControlsOnly) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<Window caption="0,0,0,40"><HorizontalLayout>
+      <Label name="title" width="100"/><Button name="close" width="50"/><Option name="tab" width="50"/>
+      <Text name="link" width="50"/><Control/></HorizontalLayout></Window>)", 400, 300));
+  struct {
+    POINT pt;
+    LRESULT want;
+  } cases[] = {
+      {{50, 20}, HTCAPTION}, {{120, 20}, HTCLIENT}, {{170, 20}, HTCLIENT},
+      {{220, 20}, HTCLIENT}, {{300, 20}, HTCAPTION}, {{300, 50}, HTCLIENT},
+  };
+  for (auto& c : cases) EXPECT_EQ(CaptionHitTest(h.pm, c.pt), c.want) << c.pt.x << "," << c.pt.y;
+}
+
+TEST(DuiOption, GroupSpansContainersAndNotifiesOnceWhenSelected) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<VerticalLayout>
+      <HorizontalLayout><Option name="a" group="g" selected="true"/><Option name="b" group="g"/></HorizontalLayout>
+      <HorizontalLayout><Option name="c" group="g"/><Option name="solo"/></HorizontalLayout>
+    </VerticalLayout>)"));
+  Recorder rec;
+  h.pm.AddNotifier(&rec);
+  auto opt = [&](const char* n) { return static_cast<COptionUI*>(h.F(n)); };
+  EXPECT_TRUE(opt("a")->IsSelected()) << "selected in the layout, without a notification";
+  opt("c")->Selected(true);
+  EXPECT_FALSE(opt("a")->IsSelected());
+  EXPECT_TRUE(opt("c")->IsSelected());
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"selectchanged:c"})) << "the unselected one is not notified";
+  opt("c")->Selected(true);
+  EXPECT_EQ(rec.log.size(), 1u) << "selecting the selected option again changes nothing";
+  opt("a")->Selected(true);
+  EXPECT_EQ(rec.Count("selectchanged:a"), 1);
+  EXPECT_EQ(rec.log.size(), 2u);
+  opt("solo")->Selected(true);
+  opt("solo")->Selected(false);
+  EXPECT_EQ(rec.Count("selectchanged:solo"), 2) << "an option without a group notifies both ways";
+  ASSERT_NE(h.pm.GetOptionGroup("g"), nullptr);
+  EXPECT_EQ(h.pm.GetOptionGroup("g")->size(), 3u);
+  // a removed (destroyed) option leaves its group
+  auto* box = static_cast<CContainerUI*>(h.F("c")->GetParent());
+  box->Remove(h.F("c"));
+  EXPECT_EQ(h.pm.GetOptionGroup("g")->size(), 2u);
+  h.pm.RemoveNotifier(&rec);
+}
+
+TEST(DuiContainer, AddRemoveAndIndexes) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<VerticalLayout name="box"><Label name="x"/><Label name="y"/></VerticalLayout>)"));
+  auto* box = static_cast<CContainerUI*>(h.root);
+  auto* z = new CLabelUI;
+  z->SetName("z");
+  EXPECT_TRUE(box->AddAt(z, 1));
+  EXPECT_EQ(box->GetItemIndex(z), 1);
+  EXPECT_EQ(box->GetItemAt(2)->GetName(), "y");
+  CLabelUI outside;
+  EXPECT_FALSE(box->AddAt(&outside, 9));
+  EXPECT_EQ(box->GetItemAt(9), nullptr);
+  EXPECT_TRUE(box->Remove(z, true));  // kept alive
+  EXPECT_EQ(box->GetItemIndex(z), -1);
+  EXPECT_EQ(h.pm.FindControl("z"), nullptr);
+  EXPECT_TRUE(box->Add(z));
+  EXPECT_EQ(box->GetItemIndex(z), 2);
+  box->RemoveAll();
+  EXPECT_EQ(box->GetCount(), 0);
+}
+
+TEST(DuiText, MarkupRunsAndLinks) {
+  struct {
+    const char* markup;
+    const char* plain;
+    int links;
+  } cases[] = {
+      {"{g 1}{f 0}还有题目没做完，确认提交？{/f}{/g}", "还有题目没做完，确认提交？", 0},
+      {"{f 4}{c #00CF6B}95{/c} {c #666666}/ 100分{/c}{/f}", "95 / 100分", 0},
+      {"see {a show_web}here{/a} and {a refresh}there{/a}", "see here and there", 2},
+      {"{l 12}{c #323232}{f 2}line one\n{f}{c}{f 1}two{c}{f}{l}", "line one\ntwo", 0},
+      {"{zz}literal {a unclosed", "{zz}literal {a unclosed", 0},
+      {"{p 10}{g 1}a\nb{/g}{/p}", "a\nb", 0},
+  };
+  for (auto& c : cases) {
+    CTextUI t;
+    t.SetText(c.markup);
+    EXPECT_EQ(t.GetPlainText(), c.plain) << c.markup;
+    EXPECT_EQ(t.GetLinkCount(), 0);
+    EXPECT_EQ(t.GetLinkContent(c.links) == nullptr, true) << c.markup;
+    if (c.links) {
+      EXPECT_EQ(*t.GetLinkContent(1), "refresh");
+    }
+  }
+}

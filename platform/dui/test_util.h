@@ -1,0 +1,87 @@
+#pragma once
+// Small helpers shared by the kit's tests.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dui/dui.h"
+#include "platform/dui/harness.h"
+#include "platform/win/file.h"
+
+namespace duitest {
+
+// A temporary folder set as the kit's resource path while it lives.
+class TempSkin {
+ public:
+  TempSkin() {
+    char tmpl[] = "/tmp/duiskinXXXXXX";
+    char* p = mkdtemp(tmpl);
+    EXPECT_NE(p, nullptr);
+    dir_ = p ? p : "/tmp";
+    DuiLib::CPaintManagerUI::SetResourcePath(dir_.c_str());
+  }
+  ~TempSkin() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  const std::string& Dir() const { return dir_; }
+  void Write(const std::string& rel, const std::string& text) const {
+    std::filesystem::path p = std::filesystem::path(dir_) / rel;
+    std::filesystem::create_directories(p.parent_path());
+    ASSERT_TRUE(win::WriteFileBytes(p.string(), text));
+  }
+
+ private:
+  std::string dir_;
+};
+
+// A frame built from layout text, recording every notification as "type:sender".
+class TestFrame : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
+ public:
+  explicit TestFrame(std::string layout, DuiLib::IDialogBuilderCallback* cb = nullptr)
+      : layout_(std::move(layout)), cb_(cb) {}
+  DuiLib::CPaintManagerUI pm;
+  std::vector<std::string> log;
+  bool finalSeen = false;
+  bool deleteOnFinal = false;
+
+  void Notify(DuiLib::TNotifyUI& msg) override {
+    log.push_back(msg.sType + ":" + (msg.pSender ? msg.pSender->GetName() : std::string()));
+  }
+  int Count(const std::string& entry) const {
+    int n = 0;
+    for (auto& e : log) n += e == entry;
+    return n;
+  }
+
+ protected:
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "DuiTestFrame"; }
+  LRESULT HandleMessage(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_CREATE) {
+      pm.Init(m_hWnd);
+      DuiLib::CDialogBuilder b;
+      DuiLib::CControlUI* root = b.Create(layout_.c_str(), nullptr, cb_, &pm);
+      if (!root) return -1;
+      pm.AttachDialog(root);
+      pm.AddNotifier(this);
+      return 0;
+    }
+    LRESULT res = 0;
+    if (pm.MessageHandler(m, w, l, res)) return res;
+    return DuiLib::CWindowWnd::HandleMessage(m, w, l);
+  }
+  void OnFinalMessage(HWND) override {
+    finalSeen = true;
+    if (deleteOnFinal) delete this;
+  }
+
+ private:
+  std::string layout_;
+  DuiLib::IDialogBuilderCallback* cb_;
+};
+
+}  // namespace duitest
