@@ -210,7 +210,6 @@ LRESULT CallProcFor(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 bool SendToOwner(std::shared_ptr<SentMessage> message, std::uint64_t deadlineMs, LRESULT* result) {
   auto me = CurrentQueue();
   auto completion = std::make_shared<Completion>();
-  completion->waiter = me;
   message->completion = completion;
   std::unique_lock<std::mutex> lk(S().mu);
   Window* w = FindLocked(message->hwnd);
@@ -220,8 +219,23 @@ bool SendToOwner(std::shared_ptr<SentMessage> message, std::uint64_t deadlineMs,
   }
   w->owner->sent.push_back(message);
   w->owner->cv.notify_all();
+  if (!WaitForCompletionLocked(lk, me, completion, deadlineMs)) {
+    SetLastError(ERROR_TIMEOUT);
+    return false;
+  }
+  if (completion->failed) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  if (result) *result = completion->result;
+  return true;
+}
+
+bool WaitForCompletionLocked(std::unique_lock<std::mutex>& lk, const std::shared_ptr<ThreadQueue>& me,
+                             const std::shared_ptr<Completion>& c, std::uint64_t deadlineMs) {
+  c->waiter = me;
   for (;;) {
-    if (completion->done) break;
+    if (c->done) return true;
     if (!me->sent.empty()) {
       auto s = me->sent.front();
       me->sent.pop_front();
@@ -231,18 +245,16 @@ bool SendToOwner(std::shared_ptr<SentMessage> message, std::uint64_t deadlineMs,
       continue;
     }
     if (deadlineMs != kNoDeadline && CurrentClock().NowMs() >= deadlineMs) {
-      completion->waiter.reset();
-      SetLastError(ERROR_TIMEOUT);
+      c->waiter.reset();
       return false;
     }
     WaitLocked(lk, *me, deadlineMs);
   }
-  if (completion->failed) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return false;
-  }
-  if (result) *result = completion->result;
-  return true;
+}
+
+void Complete(Completion& c, LRESULT result, bool failed) {
+  std::lock_guard<std::mutex> lk(S().mu);
+  CompleteLocked(c, result, failed);
 }
 
 bool SendNotify(std::shared_ptr<SentMessage> message) {

@@ -123,6 +123,12 @@ LRESULT CallProcFor(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // sent to the calling thread) until it is handled, the deadline passes or the window dies.
 // Returns false on time-out or failure. `message` may carry owned copy data.
 bool SendToOwner(std::shared_ptr<SentMessage> message, std::uint64_t deadlineMs, LRESULT* result);
+// Waits (with the lock held; dispatching messages sent to the calling thread) until c is done;
+// false when the deadline passes first. `me` is the calling thread's queue (CurrentQueue(),
+// taken before locking).
+bool WaitForCompletionLocked(std::unique_lock<std::mutex>& lk, const std::shared_ptr<ThreadQueue>& me,
+                             const std::shared_ptr<Completion>& c, std::uint64_t deadlineMs);
+void Complete(Completion& c, LRESULT result, bool failed);
 // Queues a sent message without waiting for it (messages from other processes posted to us).
 bool SendNotify(std::shared_ptr<SentMessage> message);
 
