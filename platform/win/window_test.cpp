@@ -1,0 +1,215 @@
+// Window classes and properties, finding windows in this process, registered messages,
+// message boxes and the thread-local last error.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/win/window.h"
+#include "platform/win/window_testutil.h"
+
+using wintest::Handler;
+using wintest::MakeWindow;
+
+namespace {
+
+TEST(WindowClasses, RegisterTwiceFailsAndUnknownClassCannotMakeWindows) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "VekTestClassOnce";
+  ASSERT_TRUE(RegisterClass(&wc));
+  wc.lpszClassName = "vektestclassonce";  // class names ignore case
+  SetLastError(0);
+  EXPECT_FALSE(RegisterClass(&wc));
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+
+  HWND h = CreateWindowEx(0, "VEKTESTCLASSONCE", "x", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_FALSE(UnregisterClass("VekTestClassOnce", nullptr));  // still has a window
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
+  DestroyWindow(h);
+  EXPECT_TRUE(UnregisterClass("VekTestClassOnce", nullptr));
+
+  SetLastError(0);
+  EXPECT_EQ(CreateWindowEx(0, "VekNoSuchClass", "x", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
+  EXPECT_EQ(CreateWindowEx(0, wintest::FunctionClass(), "x", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+            nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_TLW_WITH_WSCHILD);
+}
+
+TEST(Windows, CreationMessagesCarryCreateParamsAndFailingCreateDestroys) {
+  std::vector<UINT> seen;
+  bool fail = false;
+  Handler fn = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    seen.push_back(m);
+    if (m == WM_CREATE && fail) return -1;
+    return DefWindowProc(h, m, w, l);
+  };
+  HWND h = MakeWindow(&fn);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE}));
+  DestroyWindow(h);
+  seen.clear();
+  fail = true;
+  EXPECT_EQ(MakeWindow(&fn), nullptr);
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}));
+}
+
+TEST(Windows, PropertiesRoundTrip) {
+  std::vector<std::pair<UINT, LPARAM>> notes;
+  Handler fn = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_SIZE || m == WM_MOVE || m == WM_SHOWWINDOW || m == WM_ENABLE) notes.emplace_back(m, m == WM_SHOWWINDOW || m == WM_ENABLE ? static_cast<LPARAM>(w) : l);
+    return DefWindowProc(h, m, w, l);
+  };
+  HWND top = CreateWindowEx(WS_EX_TOOLWINDOW, wintest::FunctionClass(), "练习", WS_POPUP, 100, 50, 300, 200, nullptr,
+                            nullptr, nullptr, &fn);
+  HWND child = CreateWindowEx(0, wintest::FunctionClass(), nullptr, WS_CHILD | WS_VISIBLE, 10, 20, 30, 40, top, nullptr,
+                              nullptr, &fn);
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(child, nullptr);
+  notes.clear();
+
+  EXPECT_EQ(GetWindowTextString(top), "练习");
+  char buf[4];
+  EXPECT_EQ(GetWindowText(top, buf, sizeof buf), 3);  // truncated, terminated
+  EXPECT_STREQ(buf, "\xE7\xBB\x83");
+  EXPECT_EQ(GetWindowLongPtr(top, GWL_EXSTYLE), static_cast<LONG_PTR>(WS_EX_TOOLWINDOW));
+  EXPECT_EQ(GetParent(child), top);
+  EXPECT_EQ(GetWindow(top, GW_CHILD), child);
+
+  // A visible child of a hidden window is not visible.
+  EXPECT_FALSE(IsWindowVisible(child));
+  EXPECT_FALSE(ShowWindow(top, SW_SHOW));
+  EXPECT_TRUE(IsWindowVisible(child));
+  EXPECT_TRUE(ShowWindow(top, SW_HIDE));
+  EXPECT_FALSE(IsWindowVisible(top));
+
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(child, &r));
+  EXPECT_EQ(r.left, 110);
+  EXPECT_EQ(r.top, 70);
+  EXPECT_EQ(r.right, 140);
+  EXPECT_EQ(r.bottom, 110);
+  POINT pt{115, 75};
+  ASSERT_TRUE(ScreenToClient(child, &pt));
+  EXPECT_EQ(pt.x, 5);
+  EXPECT_EQ(pt.y, 5);
+  ASSERT_TRUE(MoveWindow(top, 0, 0, 640, 480, TRUE));
+  ASSERT_TRUE(GetClientRect(top, &r));
+  EXPECT_EQ(r.right, 640);
+  EXPECT_EQ(r.bottom, 480);
+
+  EXPECT_FALSE(EnableWindow(top, FALSE));
+  EXPECT_FALSE(IsWindowEnabled(top));
+  EXPECT_TRUE(EnableWindow(top, TRUE));
+
+  const std::vector<std::pair<UINT, LPARAM>> expected = {
+      {WM_SHOWWINDOW, TRUE}, {WM_SHOWWINDOW, FALSE}, {WM_MOVE, MAKELPARAM(0, 0)}, {WM_SIZE, MAKELPARAM(640, 480)},
+      {WM_ENABLE, FALSE},    {WM_ENABLE, TRUE}};
+  EXPECT_EQ(notes, expected);
+
+  EXPECT_EQ(SetWindowLongPtr(top, GWLP_USERDATA, 5), reinterpret_cast<LONG_PTR>(&fn));
+  SetWindowLongPtr(top, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&fn));
+  DestroyWindow(top);
+  EXPECT_FALSE(IsWindow(child));
+}
+
+TEST(Windows, OnlyTheOwnerThreadDestroysAWindow) {
+  Handler fn;
+  HWND h = MakeWindow(&fn);
+  BOOL fromOther = TRUE;
+  DWORD err = 0;
+  std::thread([&] {
+    fromOther = DestroyWindow(h);
+    err = GetLastError();
+  }).join();
+  EXPECT_FALSE(fromOther);
+  EXPECT_EQ(err, ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(DestroyWindow(h));
+}
+
+TEST(Windows, CloseDestroysByDefaultAndSetTextGoesThroughTheProcedure) {
+  bool keepTitle = false;
+  Handler fn = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_SETTEXT && keepTitle) return FALSE;
+    return DefWindowProc(h, m, w, l);
+  };
+  HWND h = MakeWindow(&fn, "a");
+  EXPECT_TRUE(SetWindowText(h, "b"));
+  EXPECT_EQ(GetWindowTextString(h), "b");
+  keepTitle = true;
+  EXPECT_FALSE(SetWindowText(h, "c"));
+  EXPECT_EQ(GetWindowTextString(h), "b");
+  SendMessage(h, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(h));
+}
+
+TEST(Windows, FindWindowSeesTopLevelWindowsNotMessageOnlyOnes) {
+  Handler fn;
+  const std::string title = "VekFindLocal-" + std::to_string(reinterpret_cast<std::uintptr_t>(&fn));
+  HWND hidden = MakeWindow(&fn, title.c_str());  // message-only
+  EXPECT_EQ(FindWindow(nullptr, title.c_str()), nullptr);
+  EXPECT_EQ(FindWindowEx(HWND_MESSAGE, nullptr, nullptr, title.c_str()), hidden);
+  EXPECT_FALSE(win::IsWindowPublished(hidden));
+
+  HWND top = MakeWindow(&fn, title.c_str(), nullptr);
+  EXPECT_EQ(FindWindow(nullptr, title.c_str()), top);
+  std::string upper = title;
+  for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(FindWindow(wintest::FunctionClass(), upper.c_str()), top);  // titles ignore case
+  EXPECT_EQ(FindWindow("VekOtherClass", title.c_str()), nullptr);
+  bool enumerated = false;
+  struct Ctx {
+    HWND want;
+    bool* found;
+  } ctx{top, &enumerated};
+  EnumWindows(
+      [](HWND h, LPARAM l) -> BOOL {
+        auto* c = reinterpret_cast<Ctx*>(l);
+        if (h == c->want) *c->found = true;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&ctx));
+  EXPECT_TRUE(enumerated);
+  DestroyWindow(top);
+  DestroyWindow(hidden);
+  EXPECT_EQ(FindWindow(nullptr, title.c_str()), nullptr);
+}
+
+TEST(Windows, RegisteredMessagesAreStableAndDistinct) {
+  const UINT a = RegisterWindowMessage("VekTestMessageA");
+  const UINT b = RegisterWindowMessage("VekTestMessageB");
+  EXPECT_GE(a, 0xC000u);
+  EXPECT_LE(a, 0xFFFFu);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(RegisterWindowMessage("VEKTESTMESSAGEA"), a);
+  EXPECT_EQ(RegisterWindowMessage(""), 0u);
+  EXPECT_EQ(RegisterWindowMessage(nullptr), 0u);
+}
+
+TEST(Windows, MessageBoxGoesThroughThePresenter) {
+  std::string seen;
+  SetMessageBoxPresenter([&](HWND, const std::string& text, const std::string& caption, UINT type) {
+    seen = caption + ":" + text;
+    return (type & 0xF) == MB_YESNO ? IDNO : IDCANCEL;
+  });
+  EXPECT_EQ(MessageBox(nullptr, "网络错误", "提示", MB_YESNO | MB_ICONERROR), IDNO);
+  EXPECT_EQ(seen, "提示:网络错误");
+  SetMessageBoxPresenter(nullptr);
+  EXPECT_EQ(MessageBox(nullptr, "text", nullptr, MB_YESNO), IDYES);
+  EXPECT_EQ(MessageBox(nullptr, nullptr, nullptr, MB_OK), IDOK);
+}
+
+TEST(LastError, IsKeptPerThread) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  DWORD other = 1;
+  std::thread([&] {
+    other = GetLastError();
+    SetLastError(ERROR_TIMEOUT);
+  }).join();
+  EXPECT_EQ(other, ERROR_SUCCESS);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+}  // namespace
