@@ -271,3 +271,53 @@ TEST(MmioTest, WritesSeeksAndReadsBackThroughAUtf16Path) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ALSA backend against ALSA's null device (silence, no hardware): the process's ALSA
+// configuration is the system one with "default" pointed at it.
+TEST(AlsaCaptureTest, DefaultDeviceCapturesThroughAlsa) {
+  fs::path conf = fs::temp_directory_path() / ("winmm_alsa_" + std::to_string(getpid()) + ".conf");
+  std::ofstream(conf) << "</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n";
+  setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+  winmm::UseSystemDevices();
+
+  Log log;
+  log.readdUntil = 5;
+  WAVEFORMATEX f = Mono16k();
+  HWAVEIN h = nullptr;
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInOpen(&h, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(&Proc),
+                                         reinterpret_cast<DWORD_PTR>(&log), CALLBACK_FUNCTION));
+  std::vector<std::vector<char>> blocks(2, std::vector<char>(640, 'x'));
+  std::vector<WAVEHDR> hdrs(2);
+  for (int i = 0; i < 2; ++i) {
+    hdrs[i] = WAVEHDR{};
+    hdrs[i].lpData = blocks[i].data();
+    hdrs[i].dwBufferLength = 640;
+    ASSERT_EQ(MMSYSERR_NOERROR, waveInPrepareHeader(h, &hdrs[i], sizeof(WAVEHDR)));
+    ASSERT_EQ(MMSYSERR_NOERROR, waveInAddBuffer(h, &hdrs[i], sizeof(WAVEHDR)));
+  }
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInStart(h));
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(log.mu);
+      if (log.data.size() >= 5) break;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), until);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(MMSYSERR_NOERROR, waveInReset(h));
+  EXPECT_EQ(MMSYSERR_NOERROR, waveInClose(h));
+  std::lock_guard<std::mutex> lock(log.mu);
+  // The null device delivers frames without touching their bytes: only the counts tell.
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(640u, log.data[i].size()) << i;
+
+  // A card that does not exist is refused.
+  EXPECT_NE(MMSYSERR_NOERROR, waveInOpen(&h, 99, &f, reinterpret_cast<DWORD_PTR>(&Proc),
+                                         reinterpret_cast<DWORD_PTR>(&log), CALLBACK_FUNCTION));
+  unsetenv("ALSA_CONFIG_PATH");
+  fs::remove(conf);
+}
+
+}  // namespace
