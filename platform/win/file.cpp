@@ -475,12 +475,10 @@ BOOL CreateDirectory(const char* path, void* /*security*/) {
   }
   std::string norm = win::NormalizePath(path);
   while (norm.size() > 1 && norm.back() == '/') norm.pop_back();
-  if (win::ResolvePath(norm) != norm || win::PathExists(norm)) {
-    struct stat st;
-    if (::lstat(win::ResolvePath(norm).c_str(), &st) == 0) {
-      SetLastError(ERROR_ALREADY_EXISTS);
-      return FALSE;
-    }
+  struct stat st;
+  if (::lstat(win::ResolvePath(norm).c_str(), &st) == 0) {  // exists in some letter case
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
   }
   std::string target = win::ResolveForCreate(norm);
   if (::mkdir(target.c_str(), 0777) != 0) {

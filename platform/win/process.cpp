@@ -386,6 +386,7 @@ HINSTANCE ShellExecute(HWND, const char* verb, const char* file, const char* par
   }
   std::string doc = win::ResolvePath(target);
   if (!win::PathExists(doc)) return ShellResult(kNotFound);
+  if (doc[0] == '-') doc = "./" + doc;  // never read as an option of the opener
   std::string opener = FindProgram("xdg-open");
   if (opener.empty()) return ShellResult(kNoAssoc);
   return win::StartProcess(opener, {doc}) ? ShellResult(kOk) : ShellResult(kNoAssoc);
