@@ -102,6 +102,7 @@ int CEngineStreamImpl::Start(const std::string& type, const std::string& pprPath
     endSet_ = false;
     startStep_ = kToSend;
     partStep_ = kToSend;
+    streamLost_ = false;
     retries_ = 0;
     sequence_ = 0;
     streamId_.clear();
@@ -297,7 +298,10 @@ void CEngineStreamImpl::SenderPass() {
   if (run_.load() != kOn || scoring_.load() != kBusy) return;
 
   if (startStep_.load() == kFailed || partStep_.load() == kFailed) {
-    if (conn_.load() != kConnNone) DropConnection();
+    // After a lost connection there is nothing to drop, and the keeper may already have made
+    // the next one.
+    bool lost = streamLost_.exchange(false);
+    if (!lost && conn_.load() == kConnReady) DropConnection();
     bool exhausted = false;
     {
       std::lock_guard<std::mutex> lk(mu_);
@@ -372,6 +376,7 @@ EnHandleResult CEngineStreamImpl::OnDisconnected(int) {
   if (scoring_.load() == kBusy) {
     int s = startStep_.load();
     if (s == kSent || s == kAccepted) {
+      streamLost_ = true;
       startStep_ = kFailed;
       WakeSender();
     }
@@ -509,6 +514,7 @@ bool CEngineStreamImpl::DeliverResult(int code, const std::shared_ptr<TAudioStre
     std::lock_guard<std::mutex> lk(mu_);
     startStep_ = kToSend;
     partStep_ = kToSend;
+    streamLost_ = false;
     retries_ = 0;
     sequence_ = 0;
     streamId_.clear();

@@ -98,6 +98,7 @@ class CEngineStreamImpl final : public IEngineStreamOperator {
   std::atomic<int> ping_{0};
   std::atomic<int> startStep_{kToSend};
   std::atomic<int> partStep_{kToSend};
+  std::atomic<bool> streamLost_{false};  // the step failed because its connection was lost
 
   std::mutex keeperMu_, senderMu_;
   std::condition_variable keeperCv_, senderCv_;

@@ -90,6 +90,8 @@ bool CEngineStreamClient::StopAgent() {
 bool CEngineStreamClient::Connect(const std::string& host, std::uint16_t port, ISocketOperator* sink) {
   if (!EnsureStarted()) return false;
   std::lock_guard<std::mutex> lk(connMu_);
+  // Never leave an earlier connection open behind the new one: its events no longer arrive.
+  if (hasConnection_) agent_->Disconnect(connId_, TRUE);
   CONNID id = 0;
   if (!agent_->Connect(host.c_str(), port, &id, sink, 0)) return false;
   connId_ = id;

@@ -316,6 +316,7 @@ void FakeStreamServer::Script(const Frame& f) {
       return;
     }
     case 3: {  // ping
+      if (ping == Reply::Close) return CloseConnection(conn);
       if (ping != Reply::Answer) return;
       vekfake::PingResponse m;
       m.set_user_id(f.user_id);

@@ -54,8 +54,8 @@ class FakeStreamServer {
   void Stop();
   std::uint16_t port() const { return port_; }
 
-  // Script. Login: Answer, AlreadyLoggedIn (head 8), Refuse (9), Silent, Close. Ping: Answer or
-  // Silent. Start: Answer (a new stream id "stream-N"), Refuse (405), Silent, Close. Parts that
+  // Script. Login: Answer, AlreadyLoggedIn (head 8), Refuse (9), Silent, Close. Ping: Answer, Silent
+  // or Close. Start: Answer (a new stream id "stream-N"), Refuse (405), Silent, Close. Parts that
   // are not the last: Answer (acknowledged), Refuse (411), Silent, Close. The last part:
   // Answer (the final result), Refuse, Silent, Close.
   void SetLogin(Reply r);
