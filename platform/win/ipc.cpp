@@ -796,12 +796,15 @@ BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 UINT RegisteredMessage(const std::string& name) {
   const std::string key = Lower(name);
+  std::vector<std::pair<std::string, UINT>> known;
   {
     std::lock_guard<std::mutex> lk(S().mu);
     auto it = S().registeredMessages.find(key);
     if (it != S().registeredMessages.end()) return it->second;
+    known.assign(S().registeredMessages.begin(), S().registeredMessages.end());
   }
-  // The user's processes share one table in the runtime folder, so a name has one value.
+  // The user's processes share one table in the runtime folder, so a name has one value. A
+  // table that went missing is restored with the names this process already uses.
   UINT value = 0;
   const std::string dir = RuntimeDir();
   int fd = dir.empty() ? -1 : ::open((dir + "/messages").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -810,9 +813,9 @@ UINT RegisteredMessage(const std::string& name) {
     char buf[4096];
     ssize_t n;
     while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    UINT highest = 0xBFFF;
+    std::unordered_map<std::string, UINT> table;  // hex name -> value
+    std::unordered_map<UINT, bool> used;
     std::size_t start = 0;
-    const std::string hexKey = Hex(key);
     while (start < text.size()) {
       std::size_t end = text.find('\n', start);
       if (end == std::string::npos) break;
@@ -822,17 +825,37 @@ UINT RegisteredMessage(const std::string& name) {
       if (sp == std::string::npos) continue;
       unsigned long v = std::strtoul(line.substr(0, sp).c_str(), nullptr, 16);
       if (v < 0xC000 || v > 0xFFFF) continue;
-      highest = std::max<UINT>(highest, static_cast<UINT>(v));
-      if (line.substr(sp + 1) == hexKey) value = static_cast<UINT>(v);
+      table.emplace(line.substr(sp + 1), static_cast<UINT>(v));
+      used[static_cast<UINT>(v)] = true;
     }
-    if (value == 0 && highest < 0xFFFF) {
-      value = highest + 1;
+    std::string append;
+    auto add = [&](const std::string& hexName, UINT v) {
       char head[16];
-      std::snprintf(head, sizeof head, "%04x ", value);
-      std::string line = head + hexKey + "\n";
-      if (::lseek(fd, 0, SEEK_END) < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-        value = 0;
+      std::snprintf(head, sizeof head, "%04x ", v);
+      append += head + hexName + "\n";
+      table[hexName] = v;
+      used[v] = true;
+    };
+    for (auto& [k, v] : known) {
+      if (!table.count(Hex(k)) && !used.count(v)) add(Hex(k), v);
+    }
+    auto it = table.find(Hex(key));
+    if (it != table.end()) {
+      value = it->second;
+    } else {
+      for (UINT v = 0xC000; v <= 0xFFFF; ++v) {
+        bool local = false;
+        for (auto& [k, lv] : known) local = local || lv == v;
+        if (!used.count(v) && !local) {
+          value = v;
+          add(Hex(key), v);
+          break;
+        }
       }
+    }
+    if (!append.empty() && (::lseek(fd, 0, SEEK_END) < 0 ||
+                            ::write(fd, append.data(), append.size()) != static_cast<ssize_t>(append.size()))) {
+      value = 0;
     }
     ::flock(fd, LOCK_UN);
   }

@@ -38,6 +38,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace wire = win::detail::wire;
 
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 std::uint32_t Fnv32(const std::string& s) {
   std::uint32_t h = 2166136261u;
   for (unsigned char c : s) {
@@ -286,12 +291,16 @@ TEST_F(CrossProcess, StaleSocketOfKilledProcessIsCleanedUp) {
 }
 
 TEST_F(CrossProcess, RegisteredMessagesAgreeAcrossProcesses) {
-  const UINT a = RegisterWindowMessage(Unique("VekOtherName").c_str());
-  const UINT shared = RegisterWindowMessage("VekIpcTestShared");
+  static int round = 0;
+  const std::string name = Unique("VekShared") + "-" + std::to_string(++round);
+  const UINT a = RegisterWindowMessage(Unique("VekOtherName").c_str());  // registered first here only
+  const UINT shared = RegisterWindowMessage(name.c_str());
   EXPECT_GE(a, 0xC000u);
   EXPECT_NE(a, shared);
-  EXPECT_EQ(RegisterWindowMessage("vekipctestshared"), shared);
+  EXPECT_EQ(RegisterWindowMessage(Lower(name).c_str()), shared);
+  setenv("VEK_TEST_MESSAGE_NAME", name.c_str(), 1);
   Child child(Unique("VekRegistered"));
+  unsetenv("VEK_TEST_MESSAGE_NAME");
   const std::string line = child.Line();
   ASSERT_EQ(line.rfind("READY", 0), 0u) << line;
   EXPECT_EQ(line.substr(line.rfind(' ') + 1), std::to_string(shared));

@@ -1,9 +1,10 @@
 // A process with one titled window, started by the cross-process window tests.
 // Usage: ipc_testprog <title> [peer-title]
-// Prints "READY <pid> <registered message value>" (or "REFUSED") and runs its message loop.
+// Prints "READY <pid> <value of the message named by $VEK_TEST_MESSAGE_NAME>" (or "REFUSED") and runs its message loop.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/win/window.h"
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return 3;
   }
-  std::printf("READY %d %u\n", static_cast<int>(getpid()), RegisterWindowMessage("VekIpcTestShared"));
+  const char* shared = getenv("VEK_TEST_MESSAGE_NAME");
+  std::printf("READY %d %u\n", static_cast<int>(getpid()), RegisterWindowMessage(shared ? shared : "VekIpcTestShared"));
   std::fflush(stdout);
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
