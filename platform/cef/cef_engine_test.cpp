@@ -152,7 +152,38 @@ TEST_F(BrowserLayerTest, DevToolsOpenOnceWithTheirWindowAndCloseWithTheInspected
   client->Browser()->GetHost()->CloseBrowser(true);
   ASSERT_TRUE(client->WaitFor("closed"));
   EXPECT_TRUE(tools->WaitFor("closed"));
+  ASSERT_TRUE(engine_->Flush());
   EXPECT_FALSE(IsWindow(st.window));
+}
+
+TEST_F(BrowserLayerTest, WindowedBrowserGetsAChildWindowOfItsFrameUntilItCloses) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "BrowserLayerTestFrame";
+  RegisterClass(&wc);
+  HWND frame = CreateWindowEx(0, "BrowserLayerTestFrame", "frame", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  CefRefPtr<RecordingClient> client = new RecordingClient();
+  CefWindowInfo info;
+  RECT r{0, 0, 1, 1};
+  info.SetAsChild(frame, r);
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client, kLocalPage, CefBrowserSettings(), nullptr));
+  ASSERT_TRUE(client->WaitFor(std::string("end ") + kLocalPage + " 200"));
+  HWND child = client->Browser()->GetHost()->GetWindowHandle();
+  ASSERT_TRUE(IsWindow(child));
+  EXPECT_EQ(GetParent(child), frame);
+  EXPECT_TRUE(GetWindowLongPtr(child, GWL_STYLE) & WS_CHILD);
+  client->Browser()->GetHost()->CloseBrowser(true);
+  ASSERT_TRUE(client->WaitFor("closed"));
+  ASSERT_TRUE(engine_->Flush());
+  EXPECT_FALSE(IsWindow(child));
+
+  DestroyWindow(frame);
+  CefRefPtr<RecordingClient> orphan = new RecordingClient();
+  info.SetAsChild(frame, r);
+  EXPECT_FALSE(CefBrowserHost::CreateBrowser(info, orphan, kLocalPage, CefBrowserSettings(), nullptr))
+      << "a parent that is no window";
 }
 
 TEST_F(BrowserLayerTest, WindowlessViewIsPaintedWholeThenByDirtyRectangles) {
