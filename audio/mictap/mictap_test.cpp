@@ -360,6 +360,25 @@ TEST_F(MicTapTest, StallEndsStopAfterItsWaitAndReleaeClosesTheDevice) {
   EXPECT_EQ(0, winmm::GetFakeStats().openDevices);
 }
 
+TEST_F(MicTapTest, StartAfterATimedOutStopClosesTheOldDeviceFirst) {
+  winmm::FakeDevice fake;
+  fake.stallAfter = 1;
+  winmm::UseFakeDevice(fake);
+  api_.setFormat(1, 16, 16000);
+  api_.setPath(wav_.c_str());
+  ASSERT_EQ(0, api_.start(Collect));
+  ASSERT_TRUE(WaitForCalls(1));
+  api_.stop();
+  ASSERT_EQ(1, winmm::GetFakeStats().openDevices);
+
+  winmm::UseFakeDevice(winmm::FakeDevice{});
+  ASSERT_EQ(0, api_.start(Collect));
+  EXPECT_EQ(1, winmm::GetFakeStats().openDevices);
+  ASSERT_TRUE(WaitForCalls(4));
+  StopRecording();
+  EXPECT_EQ(0, winmm::GetFakeStats().openDevices);
+}
+
 TEST_F(MicTapTest, ShortWriteEndsRecordingAndHeaderCountsWrittenBytes) {
   winmm::FakeDevice fake;
   fake.shortWriteAt = 44 + 5000;  // the third buffer gets only 1000 of its 2000 bytes

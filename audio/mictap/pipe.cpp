@@ -35,7 +35,7 @@ const char16_t kDefaultName[] = u"record.wav";
 CPipe::CPipe() = default;
 CPipe::~CPipe() = default;
 
-void CPipe::CALLBACK_Proc(HWAVEIN, UINT msg, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR) {
+void CPipe::WaveInProc(HWAVEIN, UINT msg, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR) {
   if (msg != WIM_DATA) return;  // WIM_OPEN and WIM_CLOSE: nothing to do
   reinterpret_cast<CPipe*>(instance)->OnData(reinterpret_cast<WAVEHDR*>(p1));
 }
@@ -74,7 +74,7 @@ void CPipe::OnData(WAVEHDR* h) {
 int CPipe::Start(MicTapDataCallback callback, const WAVEFORMATEX* format, const char16_t* path) {
   if (recording_.load()) return 1;
   // A device left open by a timed-out Stop must go before another is opened.
-  if (device_ && !ShutDevice(kStopWaitMs, false)) return 1;
+  if (device_ && !CloseDevice()) return 1;
   {
     std::lock_guard<std::mutex> lock(dataMu_);
     callback_ = callback;
@@ -85,7 +85,7 @@ int CPipe::Start(MicTapDataCallback callback, const WAVEFORMATEX* format, const 
   }
 
   HWAVEIN dev = nullptr;
-  if (waveInOpen(&dev, DeviceId(), &format_, reinterpret_cast<DWORD_PTR>(&CPipe::CALLBACK_Proc),
+  if (waveInOpen(&dev, DeviceId(), &format_, reinterpret_cast<DWORD_PTR>(&CPipe::WaveInProc),
                  reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
     std::lock_guard<std::mutex> lock(dataMu_);
     writer_->Close();
@@ -154,12 +154,17 @@ void CPipe::Stop() {
   }
 }
 
-bool CPipe::CloseLeftoverDevice() {
+bool CPipe::CloseDevice() {
   recording_.store(false);
-  if (device_) {
-    if (waveInReset(device_) != MMSYSERR_NOERROR || waveInClose(device_) != MMSYSERR_NOERROR) return false;
-    device_ = nullptr;
-  }
+  if (!device_) return true;
+  // The reset hands every queued buffer back; with the flag down each is retired.
+  if (waveInReset(device_) != MMSYSERR_NOERROR || waveInClose(device_) != MMSYSERR_NOERROR) return false;
+  device_ = nullptr;
+  return true;
+}
+
+bool CPipe::CloseLeftoverDevice() {
+  if (!CloseDevice()) return false;
   // Released without Stop: the file still gets its sizes.
   std::lock_guard<std::mutex> lock(dataMu_);
   callback_ = nullptr;

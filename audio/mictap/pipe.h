@@ -40,11 +40,13 @@ class CPipe {
   bool Recording() const { return recording_.load(); }
 
  private:
-  static void CALLBACK_Proc(HWAVEIN, UINT msg, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR p2);
+  static void WaveInProc(HWAVEIN, UINT msg, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR p2);
   void OnData(WAVEHDR* header);
   void Retire(WAVEHDR* header);
   // Waits (bounded) until every queued buffer came back, then resets and closes the device.
   bool ShutDevice(DWORD waitMs, bool pauseAfterReset);
+  // Resets and closes the device at once.
+  bool CloseDevice();
 
   CSoundFile* writer_ = nullptr;
   MicTapDataCallback callback_ = nullptr;

@@ -173,7 +173,9 @@ TEST(ParamTest, FileSizeDerivesDurationFromBitRateOnce) {
     bool found = false;
     int d = r.getParam("duration", &found);
     EXPECT_EQ(c.expectDuration, found);
-    if (c.expectDuration) EXPECT_EQ(c.duration, d);
+    if (c.expectDuration) {
+      EXPECT_EQ(c.duration, d);
+    }
   }
   Reverser r;
   bool found = true;

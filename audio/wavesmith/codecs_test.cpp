@@ -272,6 +272,7 @@ TEST(Mp3Test, LameStreamGivesItsBitRateAndDurationAfterFiftyFrames) {
   EXPECT_EQ(80000, dec.getParam("duration"));
   EXPECT_GT(pcm.size(), 1152u * 4 * 55);
   EXPECT_EQ(0u, pcm.size() % (1152 * 4));
+  EXPECT_GT(Rms(pcm.substr(pcm.size() / 2)), 1000);  // the tone comes back
 }
 
 TEST(Mp3Test, XingOrVbriFrameCountGivesTheDuration) {
