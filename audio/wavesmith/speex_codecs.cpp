@@ -423,7 +423,8 @@ int SpeexDec::readHeaderPacket(const ogg_packet& op) {
     wsSay("This file was encoded with Speex bit-stream version %d, which I don't know how to decode\n",
           h->speex_version_id);
     result = WS_STOP;
-  } else if (h->frames_per_packet < 0 || h->frames_per_packet > 10 || h->extra_headers < 0) {
+  } else if (h->frames_per_packet < 0 || h->frames_per_packet > 10 || h->extra_headers < 0 ||
+             h->extra_headers > 1000) {
     wsSay("can't read speexHeader");
     result = WS_STOP;
   } else {
