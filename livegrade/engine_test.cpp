@@ -82,7 +82,7 @@ class EngineTest : public ::testing::Test {
     ASSERT_TRUE(server.Start());
     livegrade::StreamSettings s;
     s.test_host_1 = "127.0.0.1";
-    s.test_host_2 = "localhost";
+    s.test_host_2 = "second-test-server.invalid";
     s.port_override = server.port();
     livegrade::SetStreamSettings(s);
     g_tick = kT0;
@@ -463,6 +463,66 @@ TEST_F(EngineTest, FramesWithoutMeaningDoNotDisturbAScoring) {
   EXPECT_EQ(0, listener->Calls()[0].code);
   EXPECT_EQ(1, server.Connections());
   EXPECT_EQ(1u, Count(5));
+}
+
+TEST_F(EngineTest, ServerAndClientTypeFollowTheTwoFlags) {
+  const std::string production = "0123456789abcdef0123456789abcdef";
+  struct Case {
+    bool test, second;
+    std::string livegrade::StreamSettings::*host;
+    std::string clientType;
+  } cases[] = {
+      {true, false, &livegrade::StreamSettings::test_host_1, "100"},
+      {true, true, &livegrade::StreamSettings::test_host_2, "100"},
+      {false, false, &livegrade::StreamSettings::production_host_1, production},
+      {false, true, &livegrade::StreamSettings::production_host_2, production},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clientType + (c.second ? " second" : " first"));
+    FakeStreamServer srv;
+    ASSERT_TRUE(srv.Start());
+    livegrade::StreamSettings s;
+    s.test_host_1 = s.test_host_2 = s.production_host_1 = s.production_host_2 = "not-this-one.invalid";
+    s.*c.host = "127.0.0.1";  // only the chosen server can be reached
+    s.production_client_type = production;
+    s.port_override = srv.port();
+    livegrade::SetStreamSettings(s);
+    ASSERT_EQ(1, lgr::LoginStreamScore(c.test, "u1", "6.5", "mac", c.second));
+    ASSERT_EQ(0, StartScoring());
+    ASSERT_TRUE(Eventually([&] { return srv.FramesOf(1).size() == 1; }));
+    vekfake::Login login;
+    ASSERT_TRUE(login.ParseFromString(srv.FramesOf(1)[0].body));
+    EXPECT_EQ(c.clientType, login.client_type());
+    EXPECT_EQ(1, lgr::SuspendStreamScore());
+    lgr::LogoutStreamScore();
+    srv.Stop();
+  }
+  EXPECT_EQ(0, LogCount(production));  // the client type is never logged
+}
+
+TEST_F(EngineTest, LogoutKeepsARunningScoringForTheNextLogin) {
+  server.SetFinalResult({61.0f, "<kept/>", 0, "", ""});
+  ASSERT_EQ(1, lgr::LoginStreamScore(true, "u1", "6.5", "mac", false));
+  ASSERT_EQ(0, StartScoring());
+  Append(Noise(2500, 9));
+  ASSERT_TRUE(Eventually([&] { return Count(6) == 1; }));
+  lgr::LogoutStreamScore();
+  ASSERT_TRUE(Eventually([&] { return server.OpenConnections() == 0; }));
+  EXPECT_EQ(1, lgr::IsStreamScoreBusy());
+  EXPECT_EQ(0, lgr::StopStreamScore());
+  EXPECT_TRUE(Never([&] { return listener->Count() > 0 || server.Connections() > 1; }));
+
+  ASSERT_EQ(1, lgr::LoginStreamScore(true, "u1", "6.5", "mac", false));
+  ASSERT_TRUE(Eventually([&] { return listener->Count() == 1; }));
+  EXPECT_EQ(0, listener->Calls()[0].code);
+  EXPECT_EQ("<kept/>", listener->Calls()[0].result->xml);
+  std::string second;
+  for (auto& f : server.FramesOf(6)) {
+    vekfake::AudioStream m;
+    m.ParseFromString(f.body);
+    if (f.connection == 2) second += m.stream_part();
+  }
+  EXPECT_EQ(audio + " ", second);
 }
 
 TEST_F(EngineTest, IdleConnectionIsClosedAfterFiveMinutes) {
