@@ -404,3 +404,102 @@ TEST_F(CrossProcess, ConnectionFromAnotherUidIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string HexOf(const std::string& s) {
+  static const char* d = "0123456789abcdef";
+  std::string r;
+  for (unsigned char c : s) {
+    r.push_back(d[c >> 4]);
+    r.push_back(d[c & 15]);
+  }
+  return r;
+}
+
+// A window socket planted by another user in our folder (only root could) is never used.
+TEST_F(CrossProcess, WindowSocketOfAnotherUserIsNotTrusted) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string title = Unique("VekPlanted");
+  std::string sockPath;
+  {
+    Handler fn;
+    HWND h = MakeWindow(&fn, title.c_str(), nullptr);
+    ASSERT_EQ(Sockets().size(), 1u);
+    sockPath = Sockets()[0];
+    DestroyWindow(h);
+  }
+  const std::string infoPath = sockPath.substr(0, sockPath.size() - 5) + ".info";
+
+  // Serves pings and sends like a window of `title` would; as nobody or as ourselves.
+  auto plant = [&](bool asNobody, int readyFd) {
+    if (asNobody) {
+      if (prctl(PR_SET_KEEPCAPS, 1) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(4);
+      __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+      __user_cap_data_struct data[2]{};
+      const unsigned bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+      data[0].effective = data[0].permitted = bits;
+      if (syscall(SYS_capset, &head, data) != 0) _exit(4);
+    }
+    alarm(20);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, sockPath.c_str(), sizeof addr.sun_path - 1);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) _exit(5);
+    const std::string info = "VEKWIN1\n" + std::to_string(getpid()) + "\n1\n77\n" + HexOf("VekIpcTestWindow") + "\n" +
+                             HexOf(title) + "\n";
+    int inf = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (inf < 0 || write(inf, info.data(), info.size()) != static_cast<ssize_t>(info.size())) _exit(6);
+    close(inf);
+    if (write(readyFd, "r", 1) != 1) _exit(7);
+    for (;;) {
+      int c = accept(fd, nullptr, nullptr);
+      if (c < 0) continue;
+      unsigned char in[wire::kHeaderSize];
+      wire::Header req;
+      if (recv(c, in, sizeof in, MSG_WAITALL) == static_cast<ssize_t>(sizeof in) && wire::Decode(in, &req)) {
+        wire::Header rep;
+        rep.type = wire::kReply;
+        rep.id = req.id;
+        rep.lParam = 99;
+        unsigned char out[wire::kHeaderSize];
+        wire::Encode(rep, out);
+        send(c, out, sizeof out, MSG_NOSIGNAL);
+      }
+      close(c);
+    }
+  };
+  struct Case {
+    bool asNobody;
+    bool found;
+  };
+  for (Case c : {Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(c.asNobody ? "planted by nobody" : "served by this user");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      plant(c.asNobody, ready[1]);
+      _exit(0);
+    }
+    close(ready[1]);
+    char r = 0;
+    pollfd p{ready[0], POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    ASSERT_EQ(read(ready[0], &r, 1), 1);
+    close(ready[0]);
+    HWND h = FindWindow(nullptr, title.c_str());
+    EXPECT_EQ(h != nullptr, c.found);
+    if (h) {
+      EXPECT_EQ(SendMessage(h, WM_USER + 1, 0, 0), 99);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    unlink(sockPath.c_str());
+    unlink(infoPath.c_str());
+  }
+}
+
+}  // namespace
