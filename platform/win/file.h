@@ -54,9 +54,45 @@ VEK_EXPORT std::string GetPrivateProfileStdString(const char* section, const cha
 VEK_EXPORT UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* fileName);
 VEK_EXPORT BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                           const char* fileName);
+// The lines of a section as "key=value" (trimmed), each NUL-terminated, with a second NUL at the
+// end; comment and blank lines are left out. Truncated as the system call does (size - 2).
+VEK_EXPORT DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, const char* fileName);
+// Wide forms: UTF-16 in and out, the file read as above.
+VEK_EXPORT DWORD GetPrivateProfileStringW(const char16_t* section, const char16_t* key,
+                                          const char16_t* defaultValue, char16_t* buffer, DWORD size,
+                                          const char16_t* fileName);
 
 // ---- Windows-shaped file calls used by the suite -------------------------------------------------
 VEK_EXPORT BOOL PathFileExists(const char* path);
+VEK_EXPORT BOOL PathFileExistsW(const char16_t* path);
+
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x02;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+// DIRECTORY or NORMAL, with READONLY when this user cannot write it and HIDDEN for a dot name.
+VEK_EXPORT DWORD GetFileAttributes(const char* path);
+
+// File times: 100-nanosecond intervals since 1601-01-01 UTC.
+struct FILETIME {
+  DWORD dwLowDateTime = 0;
+  DWORD dwHighDateTime = 0;
+};
+struct WIN32_FIND_DATA {
+  DWORD dwFileAttributes = 0;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh = 0;
+  DWORD nFileSizeLow = 0;
+  char cFileName[260] = {};
+};
+// Searches a folder for "folder\pattern" ('*' and '?', ignoring case), in ascending byte order;
+// "." and ".." are not reported, nor names longer than cFileName holds. INVALID_HANDLE_VALUE
+// with ERROR_FILE_NOT_FOUND when nothing matches. The handle is closed with FindClose.
+VEK_EXPORT HANDLE FindFirstFile(const char* pathPattern, WIN32_FIND_DATA* data);
+// FALSE with ERROR_NO_MORE_FILES after the last entry.
+VEK_EXPORT BOOL FindNextFile(HANDLE search, WIN32_FIND_DATA* data);
+VEK_EXPORT BOOL FindClose(HANDLE search);
 VEK_EXPORT BOOL CreateDirectory(const char* path, void* security);
 VEK_EXPORT BOOL DeleteFile(const char* path);
 VEK_EXPORT BOOL CopyFile(const char* from, const char* to, BOOL failIfExists);

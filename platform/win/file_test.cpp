@@ -165,3 +165,35 @@ TEST(UserFolders, LooseModeTightenedAndLinkRefused) {
   EXPECT_EQ(win::UserDataFolder(), "");
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
+
+TEST(Files, FindFirstFileWalksAFolderInOrder) {
+  ScratchDir d;
+  WriteText(d / "Skin/b.xml", "12345");
+  WriteText(d / "Skin/A.XML", "");
+  WriteText(d / "Skin/c.png", "");
+  std::filesystem::create_directories(d / "Skin/sub.xml");
+  WIN32_FIND_DATA data;
+  HANDLE h = FindFirstFile((d.path() + "\\skin\\*.xml").c_str(), &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::vector<std::string> names{data.cFileName};
+  EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  while (FindNextFile(h, &data)) {
+    names.push_back(data.cFileName);
+    if (names.back() == "b.xml") {
+      EXPECT_EQ(data.nFileSizeLow, 5u);
+    }
+    if (names.back() == "sub.xml") {
+      EXPECT_NE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    }
+  }
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.XML", "b.xml", "sub.xml"}));
+  EXPECT_TRUE(FindClose(h));
+  EXPECT_FALSE(FindClose(h));
+  EXPECT_EQ(FindFirstFile((d / "Skin/*.none").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+  EXPECT_EQ(GetFileAttributes((d / "SKIN").c_str()), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributes((d / "skin/C.PNG").c_str()) & FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(GetFileAttributes((d / "missing").c_str()), INVALID_FILE_ATTRIBUTES);
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/codepage.h"
 #include "platform/win/file.h"
 #include "platform/win/file_internal.h"
 
@@ -285,4 +286,53 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     return FALSE;
   }
   return TRUE;
+}
+
+DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, const char* fileName) {
+  if (!buffer || size == 0) return 0;
+  buffer[0] = 0;
+  if (!section || !fileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Profile p;
+  std::vector<std::string> lines;
+  long h = Load(fileName, &p) ? FindSection(p, section) : -1;
+  if (h >= 0) {
+    size_t end = SectionEnd(p, static_cast<size_t>(h));
+    for (size_t i = static_cast<size_t>(h) + 1; i < end; ++i) {
+      const Line& l = p.lines[i];
+      std::string t = Trim(l.raw);
+      if (l.kind == Line::kKey) {
+        lines.push_back(l.name + "=" + l.value);
+      } else if (!t.empty() && t[0] != ';') {
+        lines.push_back(t);
+      }
+    }
+  }
+  return CopyList(lines, buffer, size);
+}
+
+DWORD GetPrivateProfileStringW(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
+                               char16_t* buffer, DWORD size, const char16_t* fileName) {
+  if (!buffer || size == 0) return 0;
+  buffer[0] = 0;
+  if (!section || !key || !fileName) {  // the listing forms are not offered wide
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string file = win::Utf16ToUtf8(fileName);
+  std::string value = GetPrivateProfileStdString(win::Utf16ToUtf8(section).c_str(), win::Utf16ToUtf8(key).c_str(),
+                                                 defaultValue ? win::Utf16ToUtf8(defaultValue).c_str() : "",
+                                                 file.c_str());
+  std::u16string wide = win::Utf8ToUtf16(value);
+  if (wide.empty() && !value.empty()) return 0;  // not UTF-8: the last error tells
+  if (wide.size() + 1 <= size) {
+    std::memcpy(buffer, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+    return static_cast<DWORD>(wide.size());
+  }
+  std::memcpy(buffer, wide.data(), (size - 1) * sizeof(char16_t));
+  buffer[size - 1] = 0;
+  SetLastError(ERROR_MORE_DATA);
+  return size - 1;
 }

@@ -115,3 +115,26 @@ TEST(Profile, RefusesTextThatWouldBreakTheFile) {
   }
   EXPECT_EQ(ReadText(f), "[S]\nk=v\n");
 }
+
+TEST(Profile, SectionLinesAndWideForm) {
+  ScratchDir d;
+  std::string f = d / "test.ini";
+  WriteText(f, "[MicTap]\n; device\n DevID = 设备 2 \nflag\n\n[Other]\nx=1\n");
+  char buf[64];
+  DWORD n = GetPrivateProfileSection("mictap", buf, sizeof buf, f.c_str());
+  EXPECT_EQ(std::string(buf, n), std::string("DevID=设备 2") + '\0' + "flag" + '\0');
+  EXPECT_EQ(GetPrivateProfileSection("Missing", buf, sizeof buf, f.c_str()), 0u);
+  char small[8];
+  EXPECT_EQ(GetPrivateProfileSection("MicTap", small, sizeof small, f.c_str()), 6u);
+  EXPECT_EQ(std::string(small, 8), std::string("DevID=\0\0", 8));
+
+  std::u16string file = u"";
+  for (char c : f) file.push_back(static_cast<char16_t>(c));
+  char16_t wide[16];
+  n = GetPrivateProfileStringW(u"MicTap", u"devid", u"", wide, 16, file.c_str());
+  EXPECT_EQ(std::u16string(wide, n), u"设备 2");
+  n = GetPrivateProfileStringW(u"MicTap", u"none", u"默认", wide, 16, file.c_str());
+  EXPECT_EQ(std::u16string(wide, n), u"默认");
+  EXPECT_TRUE(PathFileExistsW(file.c_str()));
+  EXPECT_FALSE(PathFileExistsW(u"/no/such/file"));
+}
