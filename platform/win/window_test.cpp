@@ -2,6 +2,8 @@
 // message boxes and the thread-local last error.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <thread>
 #include <vector>
 
@@ -147,7 +149,7 @@ TEST(Windows, CloseDestroysByDefaultAndSetTextGoesThroughTheProcedure) {
 
 TEST(Windows, FindWindowSeesTopLevelWindowsNotMessageOnlyOnes) {
   Handler fn;
-  const std::string title = "VekFindLocal-" + std::to_string(reinterpret_cast<std::uintptr_t>(&fn));
+  const std::string title = "VekFindLocal-" + std::to_string(getpid());
   HWND hidden = MakeWindow(&fn, title.c_str());  // message-only
   EXPECT_EQ(FindWindow(nullptr, title.c_str()), nullptr);
   EXPECT_EQ(FindWindowEx(HWND_MESSAGE, nullptr, nullptr, title.c_str()), hidden);
