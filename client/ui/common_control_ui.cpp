@@ -29,7 +29,7 @@ void CContainerUIEx::DoEvent(TEventUI& event) {
 
 // ---- CPlayerWnd ---------------------------------------------------------------------------------
 DuiLib::LPCTSTR CPlayerWnd::GetClass() const { return "PlayerWndUI"; }
-DuiLib::LPVOID CPlayerWnd::GetInterface(DuiLib::LPCTSTR pstrName) {
+LPVOID CPlayerWnd::GetInterface(DuiLib::LPCTSTR pstrName) {
   if (DuiLib::EqualsNoCase(pstrName, "PlayerWnd")) return this;
   return CControlUI::GetInterface(pstrName);
 }
@@ -84,7 +84,7 @@ CCommonControlUI::CCommonControlUI(DuiLib::LPCTSTR name) {
   if (list.empty()) return;
   // the tree has no paint manager yet: look the list up in it directly
   struct Finder {
-    static DuiLib::CControlUI* ByName(DuiLib::CControlUI* c, DuiLib::LPVOID data) {
+    static DuiLib::CControlUI* ByName(DuiLib::CControlUI* c, LPVOID data) {
       return c->GetName() == static_cast<const char*>(data) ? c : nullptr;
     }
   };
@@ -92,7 +92,7 @@ CCommonControlUI::CCommonControlUI(DuiLib::LPCTSTR name) {
     ApplyThinScrollBar(target);
 }
 DuiLib::LPCTSTR CCommonControlUI::GetClass() const { return "CommonControlUI"; }
-DuiLib::LPVOID CCommonControlUI::GetInterface(DuiLib::LPCTSTR pstrName) {
+LPVOID CCommonControlUI::GetInterface(DuiLib::LPCTSTR pstrName) {
   if (DuiLib::EqualsNoCase(pstrName, "CommonControl")) return this;
   return CContainerUI::GetInterface(pstrName);
 }

@@ -21,7 +21,7 @@ class CContainerUIEx : public CContainerUI {
 class CPlayerWnd : public DuiLib::CControlUI {
  public:
   DuiLib::LPCTSTR GetClass() const override;
-  DuiLib::LPVOID GetInterface(DuiLib::LPCTSTR pstrName) override;
+  LPVOID GetInterface(DuiLib::LPCTSTR pstrName) override;
   void SetVisible(bool bVisible = true) override;
   void SetInternVisible(bool bVisible = true) override;
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
@@ -39,5 +39,5 @@ class CCommonControlUI : public DuiLib::CContainerUI {
  public:
   explicit CCommonControlUI(DuiLib::LPCTSTR name);
   DuiLib::LPCTSTR GetClass() const override;
-  DuiLib::LPVOID GetInterface(DuiLib::LPCTSTR pstrName) override;
+  LPVOID GetInterface(DuiLib::LPCTSTR pstrName) override;
 };

@@ -15,7 +15,7 @@ namespace DuiLib {
 namespace {
 // Layouts may embed layouts (includes, tags naming a layout file); a chain deeper than this is
 // a loop in the skin and is refused.
-constexpr int kMaxNestedBuilds = 24;
+constexpr int kMaxNestedBuilds = 10;
 constexpr int kMaxElementDepth = 200;
 thread_local int t_buildDepth = 0;
 
