@@ -326,6 +326,7 @@ void CEngineStreamImpl::SenderPass() {
     std::string type, text, region, setId, entityId, other;
     {
       std::lock_guard<std::mutex> lk(mu_);
+      if (scoring_.load() != kBusy || startStep_.load() != kToSend) return;
       type = type_;
       text = text_;
       region = region_;
@@ -333,8 +334,8 @@ void CEngineStreamImpl::SenderPass() {
       entityId = entityId_;
       other = other_;
       activityTick_ = now;
+      startStep_ = kSent;  // before the send: the answer may come at once
     }
-    startStep_ = kSent;  // before the send: the answer may come at once
     if (!client_.SendAudioStreamScore(type, text, region, setId, entityId, other)) {
       int s = kSent;
       startStep_.compare_exchange_strong(s, kFailed);
@@ -342,17 +343,20 @@ void CEngineStreamImpl::SenderPass() {
   } else if (startStep_.load() == kAccepted && partStep_.load() == kToSend && audio_.Count() > 0) {
     std::vector<std::uint8_t> part;
     bool last = false;
-    if (!audio_.Take(part, last)) return;
     std::uint32_t seq;
     std::string streamId;
     {
+      // Taken under the engine mutex, so the chunks and the ids always belong to the scoring
+      // that is running (a start or an end changes both under it too).
       std::lock_guard<std::mutex> lk(mu_);
+      if (scoring_.load() != kBusy || startStep_.load() != kAccepted || partStep_.load() != kToSend) return;
+      if (!audio_.Take(part, last)) return;
       sequence_ += 1;
       seq = ++sequence_;
       streamId = streamId_;
       activityTick_ = now;
+      partStep_ = kSent;  // before the send: the answer may come at once
     }
-    partStep_ = kSent;
     if (!client_.SendAudioStream(streamId, seq, last, std::string(part.begin(), part.end()))) {
       int s = kSent;
       partStep_.compare_exchange_strong(s, kFailed);
