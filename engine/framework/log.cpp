@@ -1,6 +1,9 @@
 #include "engine/framework/log.h"
 
 #include <cstdarg>
+#include <cstdio>
+
+#include "engine/framework/log_impl.h"
 
 namespace scom {
 
@@ -23,13 +26,16 @@ int& module_logger_users() {
 
 namespace {
 
-// Writes one message through the module logger; nothing while no logger is open.
-void log_v(unsigned level, bool flush, const char* fmt, va_list args) {
-  if (!scom::module_logger()) return;
-  (void)level;
-  (void)flush;
-  (void)fmt;
-  (void)args;
+// Formats into a 40960-byte buffer (only when the level is on) and hands the text to the module
+// logger; error and warning lines then flush the file.
+void log_v(int level, bool flush, const char* fmt, va_list args) {
+  Log_Impl_T* logger = scom::module_logger();
+  if (!logger || logger->settings().output() == 0) return;
+  char buf[LOG_LINE_MAX];
+  buf[0] = '\0';
+  if ((logger->settings().level() & level) && fmt) std::vsnprintf(buf, sizeof buf, fmt, args);
+  logger->log_msg_i(nullptr, level, 0, buf);
+  if (flush) log_flush(logger);
 }
 
 }  // namespace
@@ -42,9 +48,9 @@ void log_v(unsigned level, bool flush, const char* fmt, va_list args) {
     va_end(args);                       \
   }
 
-VEK_LOG_FRONT(log_error, 0x02, true)
-VEK_LOG_FRONT(log_warning, 0x04, true)
-VEK_LOG_FRONT(log_info, 0x08, false)
-VEK_LOG_FRONT(log_debug, 0x20, false)
-VEK_LOG_FRONT(log_perf, 0x40, false)
-VEK_LOG_FRONT(log_trace, 0x80, false)
+VEK_LOG_FRONT(log_error, LOG_LVL_ERR, true)
+VEK_LOG_FRONT(log_warning, LOG_LVL_WAN, true)
+VEK_LOG_FRONT(log_info, LOG_LVL_INF, false)
+VEK_LOG_FRONT(log_debug, LOG_LVL_DBG, false)
+VEK_LOG_FRONT(log_perf, LOG_LVL_PRF, false)
+VEK_LOG_FRONT(log_trace, LOG_LVL_TRC, false)

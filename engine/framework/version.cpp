@@ -3,6 +3,7 @@
 #include <elf.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "platform/win/file.h"
 #include "platform/win/module.h"
@@ -68,16 +69,38 @@ void scan_notes(const std::string& data, std::uint64_t off, std::uint64_t size, 
   }
 }
 
-std::string find_desc(const std::string& data) {
+// Reads size bytes at offset; false when the file is shorter.
+bool read_part(std::ifstream& in, std::uint64_t offset, std::uint64_t size, std::string* out) {
+  if (size > (64u << 20)) return false;
+  out->assign(static_cast<std::size_t>(size), '\0');
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(offset));
+  if (!in) return false;
+  in.read(out->data(), static_cast<std::streamsize>(size));
+  return static_cast<std::uint64_t>(in.gcount()) == size;
+}
+
+// The version note's text of an ELF file, read piece by piece (headers and note sections only).
+std::string find_desc(const std::string& path) {
   std::string desc;
+  std::ifstream in(path, std::ios::binary);
+  std::string head;
+  if (!in || !read_part(in, 0, sizeof(Elf64_Ehdr), &head)) return desc;
   Elf64_Ehdr eh;
-  if (!read_at(data, 0, &eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64)
-    return desc;
+  std::memcpy(&eh, head.data(), sizeof eh);
+  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return desc;
   if (eh.e_shentsize != sizeof(Elf64_Shdr)) return desc;
+  std::string table;
   for (std::uint32_t i = 0; i < eh.e_shnum; ++i) {
     Elf64_Shdr sh;
-    if (!read_at(data, eh.e_shoff + std::uint64_t(i) * sizeof(Elf64_Shdr), &sh)) return desc;
-    if (sh.sh_type == SHT_NOTE) scan_notes(data, sh.sh_offset, sh.sh_size, &desc);
+    if (eh.e_shoff > ~0ull - (std::uint64_t(i) + 1) * sizeof sh ||
+        !read_part(in, eh.e_shoff + std::uint64_t(i) * sizeof sh, sizeof sh, &table))
+      return desc;
+    std::memcpy(&sh, table.data(), sizeof sh);
+    if (sh.sh_type != SHT_NOTE) continue;
+    std::string notes;
+    if (!read_part(in, sh.sh_offset, sh.sh_size, &notes)) continue;
+    scan_notes(notes, 0, notes.size(), &desc);
     if (!desc.empty()) break;
   }
   return desc;
@@ -89,9 +112,7 @@ std::string embedded_version(const char* path, const char* key) {
   if (!key) return std::string();
   std::string file = path ? std::string(path) : win::ProgramPath();
   if (file.empty() || !win::PathExists(file) || win::IsDirectory(file)) return std::string();
-  std::string data;
-  if (!win::ReadFileBytes(file, &data)) return std::string();
-  std::string desc = find_desc(data);
+  std::string desc = find_desc(win::ResolvePath(file));
   std::string prefix = std::string(key) + "=";
   std::string found;
   for (std::size_t pos = 0; pos < desc.size();) {
