@@ -6,6 +6,7 @@
 
 #include "platform/cef/engine.h"
 #include "platform/cef/headless_engine.h"
+#include "platform/win/window.h"
 
 namespace cef {
 namespace {
@@ -444,8 +445,8 @@ CefRefPtr<CefApp> BrowserSideApp() {
 
 void CefWindowInfo::SetAsChild(HWND parent, const RECT& rect) {
   parent_window = parent;
-  style = 0x40000000 /*WS_CHILD*/ | 0x10000000 /*WS_VISIBLE*/ | 0x04000000 /*WS_CLIPSIBLINGS*/ |
-          0x02000000 /*WS_CLIPCHILDREN*/ | 0x00010000 /*WS_TABSTOP*/;
+  constexpr DWORD kTabStop = 0x00010000;
+  style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | kTabStop;
   x = rect.left;
   y = rect.top;
   width = rect.right - rect.left;
@@ -456,8 +457,7 @@ void CefWindowInfo::SetAsChild(HWND parent, const RECT& rect) {
 void CefWindowInfo::SetAsPopup(HWND parent, const CefString& name) {
   parent_window = parent;
   window_name = name;
-  style = 0x00CF0000 /*WS_OVERLAPPEDWINDOW*/ | 0x02000000 /*WS_CLIPCHILDREN*/ | 0x04000000 /*WS_CLIPSIBLINGS*/ |
-          0x10000000 /*WS_VISIBLE*/;
+  style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VISIBLE;
   x = y = width = height = 0;
   windowless_rendering_enabled = false;
 }
