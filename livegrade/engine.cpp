@@ -335,8 +335,10 @@ void CEngineStreamImpl::SenderPass() {
       other = other_;
       activityTick_ = now;
       startStep_ = kSent;  // before the send: the answer may come at once
+      ++startsInFlight_;
     }
     if (!client_.SendAudioStreamScore(type, text, region, setId, entityId, other)) {
+      --startsInFlight_;
       int s = kSent;
       startStep_.compare_exchange_strong(s, kFailed);
     }
@@ -367,6 +369,7 @@ void CEngineStreamImpl::SenderPass() {
 // ---- socket events and responses
 
 EnHandleResult CEngineStreamImpl::OnConnected() {
+  startsInFlight_ = 0;
   conn_ = kConnReady;
   WakeKeeper();
   return HR_OK;
@@ -430,7 +433,11 @@ EnHandleResult CEngineStreamImpl::OnPingResponse(const std::shared_ptr<TProtoPin
 }
 
 EnHandleResult CEngineStreamImpl::OnAudioStreamScoreResponse(const std::shared_ptr<TAudioStreamScoreResp>& resp) {
-  if (scoring_.load() != kBusy || startStep_.load() != kSent) {
+  // Answers come in the order of the requests on a connection: while later starts are still
+  // unanswered, this answer is the one to a start of a scoring that has ended.
+  int later = startsInFlight_.fetch_sub(1) - 1;
+  if (later < 0) startsInFlight_ = 0;
+  if (later != 0 || scoring_.load() != kBusy || startStep_.load() != kSent) {
     WriteLog("stream scoring: dropped a start response that no start is waiting for\n");
     return HR_IGNORE;
   }

@@ -98,7 +98,8 @@ class CEngineStreamImpl final : public IEngineStreamOperator {
   std::atomic<int> ping_{0};
   std::atomic<int> startStep_{kToSend};
   std::atomic<int> partStep_{kToSend};
-  std::atomic<bool> streamLost_{false};  // the step failed because its connection was lost
+  std::atomic<bool> streamLost_{false};
+  std::atomic<int> startsInFlight_{0};  // starts sent on this connection and not yet answered  // the step failed because its connection was lost
 
   std::mutex keeperMu_, senderMu_;
   std::condition_variable keeperCv_, senderCv_;

@@ -630,6 +630,45 @@ TEST_F(EngineTest, LateFinalResultOfAnEndedScoringIsDropped) {
   EXPECT_EQ("<second/>", second->Calls()[0].result->xml);
 }
 
+TEST_F(EngineTest, LateStartAnswerOfAnEndedScoringIsDropped) {
+  // Every start is held; the test answers them itself, the older one first.
+  std::mutex mu;
+  std::vector<Frame> held;
+  server.SetHook([&](FakeStreamServer&, const Frame& f) {
+    if (f.command != 5) return false;
+    std::lock_guard<std::mutex> lk(mu);
+    held.push_back(f);
+    return true;
+  });
+  auto heldCount = [&] {
+    std::lock_guard<std::mutex> lk(mu);
+    return held.size();
+  };
+  auto accept = [&](const std::string& streamId) {
+    vekfake::AudioStreamScoreResponse m;
+    m.set_stream_id(streamId);
+    m.set_error_code(0);
+    server.SendFrame(server.LastConnection(), 10005, m.SerializeAsString(), 0);
+  };
+  ASSERT_EQ(1, lgr::LoginStreamScore(true, "u1", "6.5", "mac", false));
+  ASSERT_EQ(0, StartScoring());
+  ASSERT_TRUE(Eventually([&] { return heldCount() == 1; }));
+  EXPECT_EQ(1, lgr::SuspendStreamScore());
+  auto second = std::make_shared<Listener>();
+  ASSERT_EQ(0, StartScoring(second));
+  ASSERT_TRUE(Eventually([&] { return heldCount() == 2; }));
+  Append(Noise(1000, 10));
+  accept("stream-of-the-first");
+  EXPECT_TRUE(Never([&] { return Count(6) > 0; }));
+  EXPECT_EQ(1, LogCount("dropped a start response"));
+  accept("stream-of-the-second");
+  ASSERT_TRUE(Eventually([&] { return Count(6) == 1; }));
+  vekfake::AudioStream part;
+  ASSERT_TRUE(part.ParseFromString(server.FramesOf(6)[0].body));
+  EXPECT_EQ("stream-of-the-second", part.stream_id());
+  EXPECT_EQ(1, server.Connections());
+}
+
 TEST_F(EngineTest, RacingEndingsCallTheListenerExactlyOnce) {
   // Every end part is held; the test then races the final result, the keeper's time-out and
   // a suspension. The late final result of a round that ended otherwise reaches the server's
