@@ -239,3 +239,62 @@ TEST_F(FrameTest, FrameRendersToPngWithExpectedColours) {
     for (int x = 10; x < 190; ++x) dark += (r->GetPixel(x, y) & 0xFF) < 0x80;
   EXPECT_GT(dark, 20);
 }
+
+#include <gif_lib.h>
+
+namespace {
+// Writes a 2x2 GIF of solid frames, one colour-map index per frame, with delays in 1/100 s.
+bool WriteGif(const std::string& path, const std::vector<std::pair<int, int>>& frames) {
+  int err = 0;
+  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &err);
+  if (!gif) return false;
+  GifColorType colors[2] = {{255, 0, 0}, {0, 0, 255}};
+  ColorMapObject* map = GifMakeMapObject(2, colors);
+  bool ok = EGifPutScreenDesc(gif, 2, 2, 1, 0, map) == GIF_OK;
+  for (auto [index, delay] : frames) {
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
+    gcb.DelayTime = delay;
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK;
+    ok = ok && EGifPutImageDesc(gif, 0, 0, 2, 2, false, nullptr) == GIF_OK;
+    GifPixelType line[2] = {static_cast<GifPixelType>(index), static_cast<GifPixelType>(index)};
+    ok = ok && EGifPutLine(gif, line, 2) == GIF_OK && EGifPutLine(gif, line, 2) == GIF_OK;
+  }
+  GifFreeMapObject(map);
+  return EGifCloseFile(gif, &err) == GIF_OK && ok;
+}
+}  // namespace
+
+TEST_F(FrameTest, GifPlaysItsFramesOnTheClock) {
+  duitest::TempSkin skin;
+  ASSERT_TRUE(WriteGif(skin.Dir() + "/Anim.gif", {{0, 10}, {1, 20}}));
+  skin.Write("Bad.gif", std::string("GIF89a\x02\x00\x02\x00\xf7", 11));  // cut short
+  TestFrame* f = Open(R"(<VerticalLayout>
+      <GifAnim name="gif" bkimage="anim.GIF" height="20"/>
+      <GifAnim name="broken" bkimage="missing.gif" height="10"/>
+      <GifAnim name="cut" bkimage="bad.gif" height="10"/>
+    </VerticalLayout>)", 40, 40);
+  auto* gif = static_cast<CGifAnimUI*>(f->pm.FindControl("gif"));
+  ASSERT_EQ(gif->GetFrameCount(), 2);
+  EXPECT_TRUE(gif->IsPlaying());
+  EXPECT_EQ(gif->GetCurrentFrame(), 0);
+  ui.Advance(100);
+  EXPECT_EQ(gif->GetCurrentFrame(), 1);
+  CCairoRenderer* r = CUiHarness::Render(f->pm);
+  EXPECT_EQ(r->GetPixel(10, 10), 0xFF0000FFu);
+  ui.Advance(150);
+  EXPECT_EQ(gif->GetCurrentFrame(), 1) << "the second frame lasts 200 ms";
+  ui.Advance(50);
+  EXPECT_EQ(gif->GetCurrentFrame(), 0);
+  gif->StopGif();
+  ui.Advance(500);
+  EXPECT_EQ(gif->GetCurrentFrame(), 0);
+  auto* broken = static_cast<CGifAnimUI*>(f->pm.FindControl("broken"));
+  EXPECT_EQ(broken->GetFrameCount(), 0);
+  EXPECT_FALSE(broken->IsPlaying());
+  EXPECT_EQ(static_cast<CGifAnimUI*>(f->pm.FindControl("cut"))->GetFrameCount(), 0);
+  CUiHarness::Render(f->pm);  // painting pictures that could not be read draws nothing
+}
