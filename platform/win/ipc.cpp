@@ -323,11 +323,32 @@ Liveness Ping(const std::string& path, std::uint64_t nonce) {
   }
 }
 
-// Removes the socket and info file of a window whose process is gone, unless another process
-// has meanwhile published there (the socket file is then a different one).
-void RemoveStale(const std::string& sockPath, const std::string& infoPath, const struct stat& probed) {
+// Serialises linking window sockets into place and removing stale ones among the user's
+// processes, so a cleaner never removes a socket that was published after its check.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& dir) {
+    fd_ = ::open((dir + "/publish.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ >= 0) {
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Removes the socket and info file of a window whose process is gone, if the socket is still
+// the one found dead (called with the folder lock held).
+void RemoveStaleLocked(const std::string& sockPath, const std::string& infoPath, const struct stat& probed) {
   struct stat now;
-  if (::lstat(sockPath.c_str(), &now) == 0 && (now.st_ino != probed.st_ino || now.st_dev != probed.st_dev)) return;
+  if (::lstat(sockPath.c_str(), &now) != 0 || now.st_ino != probed.st_ino || now.st_dev != probed.st_dev) return;
   ::unlink(sockPath.c_str());
   ::unlink(infoPath.c_str());
   Log("removed the stale window socket %s", sockPath);
@@ -537,7 +558,8 @@ HWND Probe(const std::string& dir, const std::string& stem, const char* classNam
       ::close(fd);
       return nullptr;
     }
-    RemoveStale(sockPath, infoPath, st);
+    FolderLock lock(dir);
+    RemoveStaleLocked(sockPath, infoPath, st);
     return nullptr;
   }
   if (alive != Liveness::Alive || !haveInfo) return nullptr;
@@ -574,26 +596,38 @@ bool Publish(HWND hwnd, const std::string& title, const std::string& className) 
   p.sockPath = dir + "/" + stem + ".sock";
   p.infoPath = dir + "/" + stem + ".info";
   p.nonce = RandomNonce();
+  // The socket is bound and listening under a temporary name and then linked into place, so a
+  // name that exists always answers while its window lives: a refused connection then reliably
+  // means its process is gone.
+  static std::atomic<unsigned> counter{0};
+  const std::string tmpPath = dir + "/t-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   sockaddr_un addr;
-  if (!MakeAddress(p.sockPath, &addr)) {
+  if (!MakeAddress(p.sockPath, &addr) || !MakeAddress(tmpPath, &addr)) {
     Log("window socket path too long: %s", p.sockPath);
     return false;
   }
   p.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (p.fd < 0) return false;
-  bool bound = ::bind(p.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  if (!bound && errno == EADDRINUSE) {
-    // Taken: refused while its window lives; a socket left by a dead process is replaced.
-    struct stat st;
-    if (::lstat(p.sockPath.c_str(), &st) == 0 && Ping(p.sockPath, 0) == Liveness::Dead) {
-      RemoveStale(p.sockPath, p.infoPath, st);
-      bound = ::bind(p.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  struct stat st;
+  if (::bind(p.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(p.fd);
+    return false;
+  }
+  bool linked = ::chmod(tmpPath.c_str(), 0600) == 0 && ::listen(p.fd, 32) == 0 && ::lstat(tmpPath.c_str(), &st) == 0;
+  if (linked) {
+    FolderLock lock(dir);
+    linked = ::link(tmpPath.c_str(), p.sockPath.c_str()) == 0;
+    if (!linked && errno == EEXIST) {
+      // Taken: refused while its window lives; a socket left by a dead process is replaced.
+      struct stat old;
+      if (::lstat(p.sockPath.c_str(), &old) == 0 && Ping(p.sockPath, 0) == Liveness::Dead) {
+        RemoveStaleLocked(p.sockPath, p.infoPath, old);
+        linked = ::link(tmpPath.c_str(), p.sockPath.c_str()) == 0;
+      }
     }
   }
-  struct stat st;
-  if (!bound || ::chmod(p.sockPath.c_str(), 0600) != 0 || ::lstat(p.sockPath.c_str(), &st) != 0 ||
-      ::listen(p.fd, 32) != 0) {
-    if (bound) ::unlink(p.sockPath.c_str());
+  ::unlink(tmpPath.c_str());
+  if (!linked) {
     ::close(p.fd);
     return false;
   }

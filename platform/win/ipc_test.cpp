@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,6 +269,33 @@ TEST_F(CrossProcess, SecondWindowWithSameTitleIsRefused) {
   DestroyWindow(a);
   DestroyWindow(b);
   DestroyWindow(local);
+}
+
+TEST_F(CrossProcess, ProcessesRacingForOneTitleLeaveExactlyOneReachableWindow) {
+  const std::string title = Unique("VekRace");
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::unique_ptr<Child>> children;
+    for (int i = 0; i < 4; ++i) children.push_back(std::make_unique<Child>(title));
+    int ready = 0;
+    int refused = 0;
+    pid_t winner = -1;
+    for (auto& c : children) {
+      const std::string line = c->Line();
+      if (line.rfind("READY", 0) == 0) {
+        ++ready;
+        winner = c->pid();
+      }
+      refused += line == "REFUSED";
+    }
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(refused, 3);
+    HWND h = FindWindow(nullptr, title.c_str());
+    ASSERT_NE(h, nullptr);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    EXPECT_EQ(pid, static_cast<DWORD>(winner));
+    EXPECT_EQ(SendMessage(h, WM_USER + 7, 1, 1), 2);
+  }
 }
 
 TEST_F(CrossProcess, StaleSocketOfKilledProcessIsCleanedUp) {
