@@ -219,6 +219,48 @@ TEST_F(BrowserLayerTest, WindowlessViewIsPaintedWholeThenByDirtyRectangles) {
   EXPECT_EQ(client->frames[2].width, 6);
 }
 
+TEST_F(BrowserLayerTest, WindowlessPageReportsCursorChangesAndDragStartsToTheRenderHandler) {
+  struct Client : RecordingClient {
+    void OnCursorChange(CefRefPtr<CefBrowser>, CefCursorHandle c) override { cursor = c; }
+    bool StartDragging(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData>, uint32_t, int, int) override { return allow; }
+    CefCursorHandle cursor = nullptr;
+    bool allow = false;
+  };
+  CefRefPtr<Client> client = new Client();
+  int id = OpenBrowser(client, kLocalPage);
+  int hand = 0;
+  engine_->ChangeCursor(id, &hand);
+  EXPECT_EQ(client->cursor, &hand);
+  EXPECT_FALSE(engine_->StartDragFromPage(id, CefDragData::Create(), DRAG_OPERATION_COPY, 1, 1));
+  client->allow = true;
+  EXPECT_TRUE(engine_->StartDragFromPage(id, CefDragData::Create(), DRAG_OPERATION_COPY, 1, 1));
+}
+
+TEST_F(BrowserLayerTest, ContextMenuAndDragFollowTheClientsHandlers) {
+  struct Client : RecordingClient, CefContextMenuHandler, CefDragHandler {
+    CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override { return withHandlers ? this : nullptr; }
+    CefRefPtr<CefDragHandler> GetDragHandler() override { return withHandlers ? this : nullptr; }
+    void OnBeforeContextMenu(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefContextMenuParams>,
+                             CefRefPtr<CefMenuModel> model) override {
+      model->Clear();
+    }
+    bool OnDragEnter(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData>, uint32_t mask) override {
+      return (mask & DRAG_OPERATION_LINK) != 0;
+    }
+    bool withHandlers = false;
+  };
+  CefRefPtr<Client> client = new Client();
+  int id = OpenBrowser(client, kLocalPage);
+  CefRefPtr<CefDragData> link = CefDragData::Create();
+  link->SetLinkURL("https://x.example.com/");
+  EXPECT_EQ(engine_->OpenContextMenu(id), 5) << "the engine's own menu";
+  EXPECT_FALSE(engine_->DragEnter(id, link, DRAG_OPERATION_LINK | DRAG_OPERATION_COPY));
+  client->withHandlers = true;
+  EXPECT_EQ(engine_->OpenContextMenu(id), 0) << "an emptied menu is not shown";
+  EXPECT_TRUE(engine_->DragEnter(id, link, DRAG_OPERATION_LINK | DRAG_OPERATION_COPY));
+  EXPECT_FALSE(engine_->DragEnter(id, link, DRAG_OPERATION_COPY));
+}
+
 TEST_F(BrowserLayerTest, InputSentToTheHostIsSeenByThePage) {
   CefRefPtr<RecordingClient> client = new RecordingClient();
   int id = OpenBrowser(client, kLocalPage);

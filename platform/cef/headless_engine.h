@@ -93,6 +93,10 @@ class VEK_EXPORT HeadlessEngine : public Engine {
   // The page repaints rect (view coordinates) of a windowless browser in one colour (0xAARRGGBB).
   // False when the browser has no view yet (WasResized has not produced one).
   bool Paint(int browserId, const CefRect& rect, uint32_t argb);
+  // The page changes the mouse cursor of a windowless browser.
+  void ChangeCursor(int browserId, CefCursorHandle cursor);
+  // The user starts dragging inside a windowless page. True when the client let the drag start.
+  bool StartDragFromPage(int browserId, CefRefPtr<CefDragData> data, uint32_t allowedOps, int x, int y);
 
   // ---- what the engine saw --------------------------------------------------------------------
   struct InputEvent {

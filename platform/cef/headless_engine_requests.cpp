@@ -399,6 +399,28 @@ bool HeadlessEngine::Paint(int browserId, const CefRect& rect, uint32_t argb) {
       false);
 }
 
+void HeadlessEngine::ChangeCursor(int browserId, CefCursorHandle cursor) {
+  RunSync<bool>(
+      [=, this] {
+        Rec* rec = Find(browserId);
+        CefRefPtr<CefRenderHandler> rh = rec ? rec->render() : nullptr;
+        if (rh) rh->OnCursorChange(rec->browser, cursor);
+        return rh != nullptr;
+      },
+      false);
+}
+
+bool HeadlessEngine::StartDragFromPage(int browserId, CefRefPtr<CefDragData> data, uint32_t allowedOps, int x,
+                                       int y) {
+  return RunSync<bool>(
+      [=, this] {
+        Rec* rec = Find(browserId);
+        CefRefPtr<CefRenderHandler> rh = rec ? rec->render() : nullptr;
+        return rh ? rh->StartDragging(rec->browser, data, allowedOps, x, y) : false;
+      },
+      false);
+}
+
 std::vector<int> HeadlessEngine::BrowserIds() {
   return RunSync<std::vector<int>>([this] { return order_; }, {});
 }
