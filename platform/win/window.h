@@ -8,8 +8,8 @@
 //    thread keeps dispatching messages sent to its own windows;
 //  - handle values are never reused (slot and generation), so stale handles are harmless;
 //  - messages queued for a destroyed window are dropped;
-//  - a window with a title is visible to other processes of the same user: FindWindow finds
-//    it and SendMessage/PostMessage of WM_COPYDATA, WM_CLOSE and user messages reach it.
+//  - a top-level window with a title is visible to other processes of the same user: FindWindow
+//    finds it and SendMessage/PostMessage of WM_COPYDATA, WM_CLOSE and user messages reach it.
 #include <functional>
 #include <string>
 
