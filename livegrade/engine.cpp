@@ -222,7 +222,7 @@ void CEngineStreamImpl::KeeperPass() {
 
   std::string host, clientType, userId, version, mac;
   std::uint16_t port;
-  std::uint32_t connectTick, loginTick, pingTick, activity, endTick;
+  std::uint32_t connectTick, loginTick, pingTick, endTick;
   bool endSet;
   {
     std::lock_guard<std::mutex> lk(mu_);
@@ -231,7 +231,6 @@ void CEngineStreamImpl::KeeperPass() {
     connectTick = connectTick_;
     loginTick = loginTick_;
     pingTick = pingTick_;
-    activity = activityTick_;
     endTick = endTick_;
     endSet = endSet_;
   }
@@ -287,11 +286,17 @@ void CEngineStreamImpl::KeeperPass() {
   if (endSet && Exceeded(now, endTick, kFinalResultLimit)) {
     if (DeliverResult(1, nullptr)) return;
   }
-  if ((startStep_.load() == kSent || partStep_.load() == kSent) && Exceeded(now, activity, kStepLimit)) {
-    startStep_ = kFailed;
-    partStep_ = kFailed;
-    WakeSender();
+  bool timedOut = false;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (scoring_.load() == kBusy && (startStep_.load() == kSent || partStep_.load() == kSent) &&
+        Exceeded(now, activityTick_, kStepLimit)) {
+      startStep_ = kFailed;
+      partStep_ = kFailed;
+      timedOut = true;
+    }
   }
+  if (timedOut) WakeSender();
 }
 
 void CEngineStreamImpl::SenderPass() {
@@ -305,6 +310,7 @@ void CEngineStreamImpl::SenderPass() {
     bool exhausted = false;
     {
       std::lock_guard<std::mutex> lk(mu_);
+      if (scoring_.load() != kBusy) return;
       if (retries_ < kMaxRetries) {
         // Failures while the student still speaks cost nothing.
         if (audio_.LastQueuedIsMarked()) ++retries_;
