@@ -5,6 +5,7 @@
 
 #include "engine/framework/module.h"
 #include "engine/framework/path.h"
+#include "engine/framework/srconf.h"
 #include "engine/framework/ret_code.h"
 #include "platform/export.h"
 
@@ -28,6 +29,11 @@ class test_ctl_i {
   VEK_EXTERN_C int test_ret_code(int code, const char* text) { return scom::ret_code(code, text); } \
   VEK_EXTERN_C void test_module_dir(char* buf, int size) {                                        \
     std::strncpy(buf, scom::module_dir(scom::k_this_module).c_str(), size - 1);                    \
+    buf[size - 1] = 0;                                                                            \
+  }                                                                                               \
+  VEK_EXTERN_C void test_srconf_home(char* buf, int size) {                                       \
+    cfg::srconf conf;                                                                             \
+    std::strncpy(buf, conf.home(), size - 1);                                                     \
     buf[size - 1] = 0;                                                                            \
   }                                                                                               \
   VEK_EXTERN_C int test_recorded(int code, char* buf, int size) {                                 \
