@@ -42,6 +42,8 @@ class CSocketClient : public CTcpAgentListener {
 class CEngineStreamClient : public CSocketClient {
  public:
   CEngineStreamClient() = default;
+  // Stops the agent while this object can still take its events.
+  ~CEngineStreamClient() override { Close(); }
 
   void Close();
   bool SendRecord(const RecordPtr& record);
