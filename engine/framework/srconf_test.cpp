@@ -15,6 +15,7 @@
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
 #include "platform/win/module.h"
+#include "platform/win/registry.h"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +108,22 @@ TEST(Srconf, EnvironmentAndInstallationKey) {
     cfg::srconf s;
     EXPECT_EQ(std::string(s.home()), c.home);
   }
+}
+
+TEST(Srconf, InstallPathFromTheRegistryStore) {
+  fs::path machine = fresh_dir("hklm"), reg_home = fresh_dir("reg_store_home");
+  setenv("VEK_HKLM_DIR", machine.c_str(), 1);
+  unsetenv("ORVO_HOME");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, cfg::k_install_key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  std::string value = reg_home.string();
+  RegSetValueEx(key, "InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+  cfg::srconf s;
+  EXPECT_EQ(std::string(s.home()), engine_form(reg_home.string()));
+  unsetenv("VEK_HKLM_DIR");
 }
 
 TEST(Srconf, LibraryInABinFolderHasItsParentAsHome) {
