@@ -1,5 +1,7 @@
 #include "client/ui/main_message_loop.h"
 
+#include <atomic>
+
 #include "platform/cef/cef_policy.h"
 #include "platform/dui/paint_manager.h"
 
@@ -8,7 +10,8 @@ namespace {
 constexpr char kWindowClass[] = "Client_MessageWindow";
 constexpr char kTaskMessage[] = "Client_CustomTask";
 
-CMainMessageLoopWin* g_instance = nullptr;
+// Read by any thread that posts work; set and cleared on the UI thread.
+std::atomic<CMainMessageLoopWin*> g_instance{nullptr};
 
 }  // namespace
 
@@ -34,7 +37,7 @@ CMainMessageLoopWin::~CMainMessageLoopWin() {
   pending_tasks_.clear();
 }
 
-CMainMessageLoopWin* CMainMessageLoopWin::Get() { return g_instance; }
+CMainMessageLoopWin* CMainMessageLoopWin::Get() { return g_instance.load(); }
 
 bool CMainMessageLoopWin::RunsTasksOnCurrentThread() const { return std::this_thread::get_id() == thread_id_; }
 
