@@ -1,0 +1,149 @@
+// CCommonUtil members that need nothing but the core: engine type, score adjustment and
+// pattern, score-table names, paths and file titles.
+#include "client/core/common_util.h"
+
+#include <cjson/cJSON.h>
+
+#include <map>
+#include <mutex>
+
+#include "client/core/log.h"
+#include "client/core/string_util.h"
+#include "client/core/study_context.h"
+#include "client/core/vek_global.h"
+
+std::atomic<int> pc_use_online_engine_def{1};
+
+bool IsNonZeroText(const CString& text) { return !text.IsEmpty() && text != "0"; }
+
+namespace {
+
+std::mutex g_settingsLock;
+std::vector<CString> g_looseModeList;
+std::map<CString, std::map<CString, EngineScoreAdjust>> g_engine_score_adjust;
+
+std::mutex g_appDirLock;
+CString g_appDirForTest;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Engine choice and scoring settings
+// ---------------------------------------------------------------------------------------------
+
+CString CCommonUtil::GetEngineType() { return "RidiruVI"; }
+
+CString CCommonUtil::GetLocalEnginePath() {
+  CString path;
+  path.Format("%s\\engine\\Pexa65_EN_Study_LMT", GetAppDirectory());
+  return path;
+}
+
+double CCommonUtil::AdjustEngineScore(const CString& category, double score) {
+  CString resId = CStudyContext::GetInstance()->GetCurrentValue();
+  if (score < 0.00001) return 0;
+
+  EngineScoreAdjust entry;
+  {
+    std::lock_guard<std::mutex> lock(g_settingsLock);
+    auto res = g_engine_score_adjust.find(resId);
+    if (res != g_engine_score_adjust.end()) {
+      auto found = res->second.find(category);
+      if (found != res->second.end()) {
+        entry = found->second;
+      } else {
+        entry = res->second["def"];  // created with the defaults when absent
+        VEK_LOG(LOG_INFO, "VekGlobal::g_engine_score_adjust, get rate from default");
+      }
+    } else {
+      VEK_LOG(LOG_INFO, "VekGlobal::g_engine_score_adjust, no setting for this res [%s]", resId.GetString());
+    }
+  }
+  VEK_LOG(LOG_INFO, "VekGlobal::g_engine_score_adjust, id=%s, category=%s, rate=%.2lf, chg=%.2lf", resId.GetString(),
+          category.GetString(), entry.rate, entry.chg);
+  double value = score * entry.rate + entry.chg;
+  if (value > 5) return 5;
+  if (value < 0) return 0;
+  return value;
+}
+
+bool CCommonUtil::IsInStringList(const CString& category) {
+  std::lock_guard<std::mutex> lock(g_settingsLock);
+  for (const CString& item : g_looseModeList) {
+    if (item == category) return true;
+  }
+  return false;
+}
+
+CString CCommonUtil::GetScorePattern(const CString& category) {
+  const char* pattern = IsInStringList(category) ? "loose" : "strict";
+  cJSON* root = cJSON_CreateObject();
+  cJSON* params = cJSON_AddArrayToObject(root, "params");
+  cJSON* item = cJSON_CreateObject();
+  cJSON_AddStringToObject(item, "score_pattern", pattern);
+  cJSON_AddItemToArray(params, item);
+  char* text = cJSON_PrintUnformatted(root);
+  CString result(text != nullptr ? text : "");
+  cJSON_free(text);
+  cJSON_Delete(root);
+  return result;
+}
+
+CString CCommonUtil::GetHistoryScoreTable(const CString& homeworkId) {
+  return VekGlobal::homeworkMode.load() || IsNonZeroText(homeworkId) ? "historyscore_HW" : "historyscore";
+}
+
+CString CCommonUtil::GetChooseScoreTable(const CString& homeworkId) {
+  return VekGlobal::homeworkMode.load() || IsNonZeroText(homeworkId) ? "scoreforchoose_HW" : "scoreforchoose";
+}
+
+void CCommonUtil::SetLooseModeList(const std::vector<CString>& categories) {
+  std::lock_guard<std::mutex> lock(g_settingsLock);
+  g_looseModeList = categories;
+}
+
+std::vector<CString> CCommonUtil::GetLooseModeList() {
+  std::lock_guard<std::mutex> lock(g_settingsLock);
+  return g_looseModeList;
+}
+
+void CCommonUtil::SetEngineScoreAdjust(const CString& resId, const CString& category, const EngineScoreAdjust& entry) {
+  std::lock_guard<std::mutex> lock(g_settingsLock);
+  g_engine_score_adjust[resId][category] = entry;
+}
+
+void CCommonUtil::ClearEngineScoreAdjust() {
+  std::lock_guard<std::mutex> lock(g_settingsLock);
+  g_engine_score_adjust.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Local paths and file titles
+// ---------------------------------------------------------------------------------------------
+
+CString CCommonUtil::GetPaperZipPath(const CString& paperId) {
+  CString path;
+  path.Format("%s\\%s\\%s.zip", GetAppDirectory(), "\\load", paperId);
+  return path;
+}
+
+CString CCommonUtil::GetFileTitleFromUrl(const CString& url) {
+  int slash = url.ReverseFind('/');
+  int start = slash < 0 ? 0 : slash + 1;
+  int dot = url.ReverseFind('.');
+  if (start < dot) return url.Mid(start, dot - start);
+  return url.Mid(start);
+}
+
+CString CCommonUtil::GetAppDirectory() {
+  {
+    std::lock_guard<std::mutex> lock(g_appDirLock);
+    if (!g_appDirForTest.IsEmpty()) return g_appDirForTest;
+  }
+  return CPathUtil::GetAppDirectory();
+}
+
+void CCommonUtil::SetAppDirectoryForTest(const CString& folder) {
+  std::lock_guard<std::mutex> lock(g_appDirLock);
+  g_appDirForTest = folder;
+}

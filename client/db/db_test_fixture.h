@@ -1,0 +1,65 @@
+#pragma once
+// Test fixture of the table classes: a temporary program folder whose localdata/VEK.db is a copy
+// of the database the build made from the shipped schema, its own log folder and secret key
+// folder, and process-wide state put back afterwards.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/vek_global.h"
+#include "client/db/base_opr.h"
+#include "client/db/user_util.h"
+#include "platform/crypt/protect.h"
+#include "platform/win/file.h"
+
+class DbFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vek-dbt-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    win::CreateDirectories(dir_ + "/localdata");
+    win::CreateDirectories(dir_ + "/log");
+    std::string bytes;
+    ASSERT_TRUE(win::ReadFileBytes(VEK_STAGED_DB, &bytes)) << "the build makes " VEK_STAGED_DB;
+    ASSERT_TRUE(win::WriteFileBytes(dir_ + "/localdata/VEK.db", bytes));
+    ResetLogForTest();
+    SetLogFolder(dir_ + "/log");
+    secret::SetKeyFolder(dir_ + "/keys");
+    CBaseOpr::SetAppDirectoryForTest(dir_);
+    CCommonUtil::SetAppDirectoryForTest(dir_.c_str());
+    VekGlobal::InitCore();
+  }
+  void TearDown() override {
+    VekGlobal::ResetDatabaseForTest();
+    CBaseOpr::SetAppDirectoryForTest("");
+    CCommonUtil::SetAppDirectoryForTest("");
+    secret::SetKeyFolder("");
+    VekGlobal::homeworkMode = false;
+    VekGlobal::closing = false;
+    CUserUtil::ClearCurrentUserInfo();
+    ResetLogForTest();
+    std::system(("rm -rf " + dir_).c_str());
+  }
+
+  std::string Log() const {
+    std::ifstream in(win::ResolvePath(CurrentLogFilePath()));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static int Count(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (std::size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
+    return n;
+  }
+  static int Int(const std::string& sql) { return CBaseOpr::getFirstFieldAsInt(sql.c_str()); }
+  static std::string Text(const std::string& sql) { return CBaseOpr::getFirstFieldAsString(sql.c_str()); }
+  static int Exec(const std::string& sql) { return CBaseOpr::execSql(sql.c_str()); }
+
+  std::string dir_;
+};

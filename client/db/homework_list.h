@@ -1,0 +1,84 @@
+#pragma once
+// The homework record and its reading from the homeworklist table: one row per homework of the
+// last loaded page. The homework module loads the list from the service and writes the rows;
+// the rest of the client reads a homework through HomeworkList::GetHomework / LoadHomework.
+#include <cstdint>
+
+#include "client/db/cpp_sqlite3.h"
+#include "platform/mfc/cstring.h"
+
+struct tag_HomeworkItem {
+  CString HomeworkID;
+  CString SetID = "0";  // column Set_ID: the publish number of the homework's paper
+  std::int64_t Begin = 0;
+  std::int64_t End = 0;
+  int IsFinished = 0;
+  int IsExpired = 0;
+  double Point = 0;
+  double AvgPoint = 0;
+  double TotalPoint = 0;
+  double Complete = 0;  // percent
+  int Status = 0;
+  int Expire = 0;
+  CString EssayID;
+  CString SeqID;
+  int Exam = 0;
+  CString Remark;
+  int Marked = 0;
+  int NeedMark = 0;
+  int ShowAnswerTime = 0;
+  CString UnitName;
+  CString Column;
+  int Type = 0;
+  CString Name;  // as stored (UTF-8)
+  int UseTime = 0;
+  int LimitTime = 0;
+  int SetType = 0;
+  int Lock = 0;
+  CString FirstColumnID;
+  CString FirstColumnName;
+  CString SetModuleID;
+  CString SetModuleName;
+  CString Link;
+  int FollowType = 0;
+  CString EngineArea;
+  CString Introduction;
+  int Offline = 0;
+  CString ResID;
+  int ShowRank = 0;
+  int Operation = 0;
+  int Competition = 0;
+  int LastUseTime = 0;
+  CString SetName;
+  CString SubmitTime;
+  int NewStruct = 0;
+  CString Struct;
+  CString BaseURL;
+  CString Structs;
+  CString RegionName;
+  int AllowOvertime = 0;
+  int Overtime = 0;
+  int RejectScore = 0;
+  CString PlanType;
+  int Week = 0;
+  std::int64_t PlanBegin = 0;
+  double HWOrd = 0;
+  CString ParentHWID;
+  int Mock = 0;
+  double DifficultyRate = 0;
+  double PassLine = 0;
+  int Pass = 1;
+  int OnSentence = 0;
+  bool PerSentence = false;
+  int PractiseCount = 0;  // readings required
+  int CompleteCount = 0;  // readings done
+};
+
+class HomeworkList {
+ public:
+  // The homework's record; a default record when there is no row.
+  static tag_HomeworkItem GetHomework(const CString& homeworkId);
+  // True and the record filled when the homework has a row; false leaves the record as it was.
+  static bool LoadHomework(const CString& homeworkId, tag_HomeworkItem& out);
+  static tag_HomeworkItem ReadRow(CppSQLite3Query& q);
+};
