@@ -321,7 +321,10 @@ void COptionUI::Selected(bool bSelected, bool bTriggerEvent) {
   if (bTriggerEvent && m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_SELECTCHANGED);
 }
 bool COptionUI::Activate() {
+  if (!CControlUI::Activate()) return false;
+  std::shared_ptr<bool> alive = m_pManager ? m_pManager->AliveToken() : nullptr;
   if (!CButtonUI::Activate()) return false;  // "click" first
+  if (alive && !*alive) return true;          // the frame went away while handling the click
   if (m_bIgnoreSelected) return true;
   if (!m_sGroupName.empty()) Selected(true);
   else Selected(!m_bSelected);

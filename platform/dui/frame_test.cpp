@@ -188,6 +188,25 @@ TEST_F(FrameTest, AControlRemovedByItsOwnClickIsDeletedAfterwards) {
   f->pm.RemoveNotifier(&remover);
 }
 
+TEST_F(FrameTest, AFrameDestroyedByAClickHandlerGoesAwayCleanly) {
+  struct Closer : TestFrame {
+    using TestFrame::TestFrame;
+    void Notify(TNotifyUI& m) override {
+      TestFrame::Notify(m);
+      if (m.sType == "click") ::DestroyWindow(GetHWND());
+    }
+  };
+  auto* f = new Closer(R"(<VerticalLayout><Option name="o" group="g" height="30"/><Control/></VerticalLayout>)");
+  f->deleteOnFinal = true;
+  ASSERT_NE(f->Create(nullptr, "closer", WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 100), nullptr);
+  ui.PumpUntilIdle();
+  HWND h = f->GetHWND();
+  POINT pt;
+  ASSERT_TRUE(CUiHarness::CenterOf(f->pm, "o", &pt));
+  ui.ClickAt(f->pm, pt);  // the option's selection step must not run on the deleted frame
+  EXPECT_FALSE(::IsWindow(h));
+}
+
 TEST_F(FrameTest, DumpTreeShowsNamesStateAndText) {
   TestFrame* f = Open(R"(<VerticalLayout name="root">
       <Option name="o" text="A" selected="true"/><Label name="hid" visible="false"/><Button name="b" enabled="false"/>

@@ -131,6 +131,10 @@ class VEK_EXPORT CPaintManagerUI {
   CControlUI* FindSubControlByName(CControlUI* pParent, LPCTSTR pstrName) const;
   CControlUI* FindSubControlByClass(CControlUI* pParent, LPCTSTR pstrClass, int iIndex = 0);
 
+  // False once the manager is destroyed: code that calls out to notifiers (which may close and
+  // delete the frame) checks it before touching anything again.
+  std::shared_ptr<bool> AliveToken() const { return m_alive; }
+
   // Called by a control that is being destroyed: every reference to it is dropped.
   void ReapObjects(CControlUI* pControl);
   // A removed control is deleted once the current message has been handled.

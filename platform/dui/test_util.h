@@ -71,7 +71,9 @@ class TestFrame : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
       return 0;
     }
     LRESULT res = 0;
+    auto alive = pm.AliveToken();  // a notifier may destroy the window and this frame with it
     if (pm.MessageHandler(m, w, l, res)) return res;
+    if (!*alive) return 0;
     return DuiLib::CWindowWnd::HandleMessage(m, w, l);
   }
   void OnFinalMessage(HWND) override {
