@@ -138,6 +138,7 @@ TEST(BridgeOrigins, OnlyLocalContentAndConfiguredServiceHostsMayCall) {
       {"https://svc.example.com.evil.net/", false},
       {"https://evil.svc.example.com/", false},
       {"https://svc.example.com@evil.net/", false},  // user information is not the host
+      {"https://evil.net\\@svc.example.com/", false},  // a backslash ends the host
       {"https://lms.example.com:8443/x", true},
       {"http://lms.example.com:8443/x", true},
       {"https://lms.example.com/x", false},

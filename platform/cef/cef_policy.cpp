@@ -181,7 +181,8 @@ UrlParts ParseUrl(const std::string& url) {
   std::string hier = rest.substr(0, end);
   if (hier.rfind("//", 0) == 0) {
     hier = hier.substr(2);
-    size_t slash = hier.find('/');
+    // Browsers end the authority at a backslash too, so "https://a\\@b/" is host a, not b.
+    size_t slash = hier.find_first_of("/\\");
     std::string authority = hier.substr(0, slash);
     u.path = slash == std::string::npos ? "" : hier.substr(slash);
     size_t at = authority.rfind('@');
