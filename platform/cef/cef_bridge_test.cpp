@@ -116,6 +116,19 @@ TEST_F(BrowserLayerTest, PageThatNavigatesAwayLosesTheRightToCall) {
   EXPECT_EQ(engine_->CallFunction(id, 0, "PlayRecord", {}).outcome, PageCall::kRefused);
 }
 
+TEST_F(BrowserLayerTest, ForeignPageKeepsNoRightsWhenALoadOfATrustedAddressFails) {
+  CefRefPtr<RecordingClient> client = new RecordingClient();
+  int id = OpenBrowser(client, "https://evil.example.net/");
+  CefRefPtr<CefV8Context> foreign = client->Browser()->GetMainFrame()->GetV8Context();
+  engine_->SetLoadFailure(kServicePage, ERR_CONNECTION_REFUSED, "net::ERR_CONNECTION_REFUSED");
+  client->Browser()->GetMainFrame()->LoadURL(kServicePage);
+  ASSERT_TRUE(client->WaitFor(std::string("error ") + kServicePage + " -102"));
+  EXPECT_FALSE(foreign->IsValid());
+  EXPECT_EQ(CallFromPage(foreign, "PlayRecord", {}).outcome, PageCall::kNoContext);
+  EXPECT_EQ(engine_->CallFunction(id, 0, "PlayRecord", {}).outcome, PageCall::kNoContext);
+  EXPECT_EQ(app_->handler->calls.load(), 0);
+}
+
 TEST(BridgeOrigins, OnlyLocalContentAndConfiguredServiceHostsMayCall) {
   SetBridgeOrigins({"/opt/vek/web/", {"https://svc.example.com", "lms.example.com:8443"}});
   struct Case {

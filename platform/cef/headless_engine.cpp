@@ -219,6 +219,14 @@ void HeadlessEngine::Navigate(Rec& rec, CefRefPtr<CefFrame> frame, const std::st
   if (auto lh = rec.load()) lh->OnLoadingStateChange(browser, true, false, false);
   if (!Find(id)) return;
 
+  CefRefPtr<CefRenderProcessHandler> page = PageHandler();
+  // The old document goes in every case (a failed load shows an error document without
+  // bindings), so its script context never runs under the new address.
+  if (CefRefPtr<CefV8Context> old = frame->GetV8Context()) {
+    if (page) page->OnContextReleased(browser, frame, old);
+    ReleaseContext(frame);
+  }
+
   auto failure = failures_.find(url);
   if (failure != failures_.end()) {
     SetFrameURL(frame, url);
@@ -231,11 +239,6 @@ void HeadlessEngine::Navigate(Rec& rec, CefRefPtr<CefFrame> frame, const std::st
     return;
   }
 
-  CefRefPtr<CefRenderProcessHandler> page = PageHandler();
-  if (CefRefPtr<CefV8Context> old = frame->GetV8Context()) {
-    if (page) page->OnContextReleased(browser, frame, old);
-    ReleaseContext(frame);
-  }
   SetFrameURL(frame, url);
   if (frame->IsMain())
     if (auto dh = rec.display()) dh->OnAddressChange(browser, frame, url);
