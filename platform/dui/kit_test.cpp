@@ -318,3 +318,47 @@ TEST(DuiText, MarkupRunsAndLinks) {
     }
   }
 }
+
+TEST(DuiControls, ComboListRowsAndProgressPortion) {
+  duitest::TempSkin skin;
+  {
+    std::filesystem::create_directories(skin.Dir());
+    CCairoRenderer r;
+    r.BeginFrame(10, 10);
+    ASSERT_TRUE(r.WritePng(skin.Dir() + "/bar.png"));
+  }
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<VerticalLayout>
+      <Combo name="cmb" height="20"><ListLabelElement text="first"/><ListLabelElement text="second"/></Combo>
+      <List name="lst" height="60">
+        <ListContainerElement name="row0" height="20"><Label name="cell0"/></ListContainerElement>
+        <ListHBoxElement name="row1" height="20"><Label name="c1" width="30"/><Label name="c2"/></ListHBoxElement>
+      </List>
+      <Progress name="prg" height="10" foreimage="bar.png" min="0" max="200" value="50"/>
+    </VerticalLayout>)", 200, 200));
+  Recorder rec;
+  h.pm.AddNotifier(&rec);
+  auto* cmb = static_cast<CComboUI*>(h.F("cmb"));
+  EXPECT_EQ(cmb->GetCurSel(), -1);
+  EXPECT_TRUE(cmb->SelectItem(1));
+  EXPECT_EQ(cmb->GetText(), "second");
+  EXPECT_FALSE(cmb->SelectItem(5));
+  EXPECT_EQ(cmb->GetCurSel(), -1) << "an invalid index leaves nothing selected";
+  auto* lst = static_cast<CListUI*>(h.F("lst"));
+  EXPECT_TRUE(lst->SelectItem(1));
+  EXPECT_TRUE(static_cast<IListItemUI*>(h.F("row1")->GetInterface("ListItem"))->IsSelected());
+  EXPECT_EQ(rec.Count("itemselect:cmb"), 1);
+  EXPECT_EQ(rec.Count("itemselect:lst"), 1);
+  EXPECT_EQ(R(h.F("c2")->GetPos()), "30,40,200,60") << "cells of a row element lie side by side";
+
+  auto* prg = static_cast<CProgressUI*>(h.F("prg"));
+  prg->SetValue(500);
+  EXPECT_EQ(prg->GetValue(), 200) << "clamped to the range";
+  prg->SetValue(50);
+  CHeadlessRenderer r;
+  h.pm.PaintTo(r);
+  auto images = r.ItemsOf("image");
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(R(images[0].rc), "0,80,50,90") << "a quarter of the bar";
+  h.pm.RemoveNotifier(&rec);
+}
