@@ -264,8 +264,19 @@ class HiveLock {
 
 // Runs op on the parsed store of a hive. With write set, a change op reports through *changed
 // is saved before the lock is released.
+// Keeps the caller's last error: registry calls answer with their result only.
+class KeepLastError {
+ public:
+  KeepLastError() : saved_(GetLastError()) {}
+  ~KeepLastError() { SetLastError(saved_); }
+
+ private:
+  DWORD saved_;
+};
+
 template <class Op>
 LONG WithHive(Hive hive, bool write, Op op) {
+  KeepLastError keep;
   std::string file = HiveFile(hive, write);
   if (file.empty()) {
     if (write) return static_cast<LONG>(ERROR_ACCESS_DENIED);

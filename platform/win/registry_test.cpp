@@ -81,8 +81,10 @@ TEST_F(Registry, StringAndDwordRoundTripIgnoringCase) {
 
 TEST_F(Registry, MissingKeysAndValuesGiveErrorsAndDefaults) {
   HKEY k = nullptr;
+  SetLastError(ERROR_TIMEOUT);
   EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Nobody", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(k, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);  // answered by the result, the last error untouched
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "Software\\Nobody", "x", "default"), "default");
   ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Vek", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
             ERROR_SUCCESS);
