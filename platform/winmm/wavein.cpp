@@ -103,14 +103,22 @@ void Device::Run() {
   }
 }
 
-std::mutex g_mu;
-std::map<HWAVEIN, std::shared_ptr<Device>> g_devices;
+// The open devices. Never destroyed: a device still open when the process exits keeps its
+// capture thread, which must not meet a destroyed registry (or a joinable thread's destructor).
+std::mutex& RegistryMutex() {
+  static auto* mu = new std::mutex;
+  return *mu;
+}
+std::map<HWAVEIN, std::shared_ptr<Device>>& Registry() {
+  static auto* devices = new std::map<HWAVEIN, std::shared_ptr<Device>>;
+  return *devices;
+}
 std::uintptr_t g_nextHandle = 0x1000;
 
 std::shared_ptr<Device> Find(HWAVEIN h) {
-  std::lock_guard<std::mutex> lock(g_mu);
-  auto it = g_devices.find(h);
-  return it == g_devices.end() ? nullptr : it->second;
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  auto it = Registry().find(h);
+  return it == Registry().end() ? nullptr : it->second;
 }
 
 bool ValidFormat(const WAVEFORMATEX* f) {
@@ -142,9 +150,9 @@ MMRESULT waveInOpen(LPHWAVEIN handle, UINT deviceId, const WAVEFORMATEX* format,
   dev->proc = kind == CALLBACK_FUNCTION ? reinterpret_cast<WAVEINPROC>(callback) : nullptr;
   dev->instance = instance;
   {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard<std::mutex> lock(RegistryMutex());
     dev->handle = reinterpret_cast<HWAVEIN>(g_nextHandle++);
-    g_devices[dev->handle] = dev;
+    Registry()[dev->handle] = dev;
   }
   Device* raw = dev.get();
   dev->thread = std::thread([raw] { raw->Run(); });
@@ -235,8 +243,8 @@ MMRESULT waveInClose(HWAVEIN handle) {
   dev->thread.join();
   dev->source.reset();
   {
-    std::lock_guard<std::mutex> lock(g_mu);
-    g_devices.erase(handle);
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    Registry().erase(handle);
   }
   if (dev->fake) winmm::detail::FakeDeviceClosed();
   dev->Callback(WIM_CLOSE, 0);

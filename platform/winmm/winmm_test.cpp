@@ -249,6 +249,26 @@ TEST_F(WaveInTest, FakePlaysTheDataOfAWavFileThenSilence) {
                                          reinterpret_cast<DWORD_PTR>(&log), CALLBACK_FUNCTION));
 }
 
+TEST_F(WaveInTest, ProcessExitsCleanlyWithADeviceStillCapturing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        winmm::FakeDevice fake;
+        fake.realTime = true;
+        winmm::UseFakeDevice(fake);
+        // Left for the device to use until the very end, as a recorder's buffers are.
+        static Log* log = new Log;
+        log->readdUntil = 1 << 30;
+        HWAVEIN h = Open(log);
+        static Buffers* b = new Buffers(3, 64);
+        Queue(h, *b);
+        waveInStart(h);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(MmioTest, WritesSeeksAndReadsBackThroughAUtf16Path) {
   fs::path dir = fs::temp_directory_path() / ("mmio_test_" + std::to_string(getpid()));
   fs::create_directories(dir);
