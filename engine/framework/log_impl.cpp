@@ -238,16 +238,19 @@ int Log_Cfg_T::read_settings(const char* section, const char* cfg_file, Log_Cfg_
   bool level_present = false;
   if (has("level")) {
     level_present = true;
-    s->level_ = parse_int(v);
-    if (s->level_ == 0) lookup_word(v, k_level_words, std::size(k_level_words), &s->level_);
+    int level = parse_int(v);
+    if (level == 0) lookup_word(v, k_level_words, std::size(k_level_words), &level);
+    s->level_ = level;
   }
   if (has("style")) {
-    s->style_ = parse_int(v);
-    lookup_word(v, k_style_words, std::size(k_style_words), &s->style_);
+    int style = parse_int(v);
+    lookup_word(v, k_style_words, std::size(k_style_words), &style);
+    s->style_ = style;
   }
   if (has("console_level")) {
-    s->console_level_ = parse_int(v);
-    if (s->console_level_ == 0) lookup_word(v, k_level_words, std::size(k_level_words), &s->console_level_);
+    int level = parse_int(v);
+    if (level == 0) lookup_word(v, k_level_words, std::size(k_level_words), &level);
+    s->console_level_ = level;
   } else if (level_present) {
     s->console_level_ = s->level_;
   }
@@ -498,7 +501,7 @@ int Log_Impl_T::refresh_settings() {
     cfg_.level_ = fresh.level_;
     cfg_.flush_ = fresh.flush_;
     cfg_.style_ = fresh.style_;
-    cfg_.console_level_ = fresh.level_;
+    cfg_.console_level_ = fresh.level_.load();
   }
   last_check_ = now;
   if (lock_) lock_->unlock();
@@ -623,7 +626,7 @@ void Log_Impl_T::emit_line(const std::string& line, int level, bool wide_caption
 
 int Log_Impl_T::log_msg_i(const char* subject, int level, int style, const char* message) {
   refresh_settings();
-  int sty = style ? style : cfg_.style_;
+  int sty = style ? style : cfg_.style_.load();
   if (cfg_.output_ == 0 || !(level & cfg_.level_)) return 0;
   if (!Log_Cfg_T::match_filters(&cfg_, message, subject)) return 0;
   std::string line;
@@ -671,7 +674,7 @@ int Log_Impl_T::log_msg_i(const char* subject, int level, int style, const char*
 
 int Log_Impl_T::log_msg_i_w(const char16_t* subject, int level, int style, const char16_t* message) {
   refresh_settings();
-  int sty = style ? style : cfg_.style_;
+  int sty = style ? style : cfg_.style_.load();
   if (cfg_.output_ == 0 || !(level & cfg_.level_)) return 0;
   std::string prefix;
   char t[128], buf[64];

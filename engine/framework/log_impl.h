@@ -7,6 +7,7 @@
 //
 // The logger never changes the C locale: its "locale" setting is kept for the settings format
 // only; conversions use the engine code page.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -43,6 +44,27 @@ constexpr int LOG_STY_NONE = 256;
 constexpr std::size_t LOG_LINE_MAX = 40960;
 constexpr std::uint32_t LOG_MIN_MAXSIZE = 40960;
 constexpr int LOG_REFRESH_SECONDS = 11;
+
+// A setting that the refresh changes while other threads write lines: read and written whole.
+template <class T>
+class log_shared {
+ public:
+  log_shared(T v = T()) : v_(v) {}
+  log_shared(const log_shared& o) : v_(o.load()) {}
+  log_shared& operator=(const log_shared& o) {
+    v_.store(o.load(), std::memory_order_relaxed);
+    return *this;
+  }
+  log_shared& operator=(T v) {
+    v_.store(v, std::memory_order_relaxed);
+    return *this;
+  }
+  operator T() const { return load(); }
+  T load() const { return v_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<T> v_;
+};
 
 // Settings interface: read-only getters in slot order.
 class Log_Cfg {
@@ -125,11 +147,11 @@ class Log_Cfg_T final : public Log_Cfg {
   std::uint32_t maxsize_ = 0xA00000;
   int maxcount_ = 20;
   bool overwrite_ = false;
-  int output_ = 1;
-  int level_ = 7;
-  int style_ = 255;
+  log_shared<int> output_ = 1;
+  log_shared<int> level_ = 7;
+  log_shared<int> style_ = 255;
   int subjects_ = -1;
-  bool flush_ = false;
+  log_shared<bool> flush_ = false;
   bool head_ = true;
   HMODULE module_ = nullptr;
   std::vector<std::string> include_, exclude_;
@@ -138,7 +160,7 @@ class Log_Cfg_T final : public Log_Cfg {
   std::int64_t cfg_time_ = 0;
   int mode_ = 0;
   std::string locale_ = ".ACP";
-  int console_level_ = 7;
+  log_shared<int> console_level_ = 7;
   int charset_ = 0;
 };
 

@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/framework/log.h"
 #include "platform/win/clock.h"
@@ -57,30 +60,31 @@ TEST(LogSettings, Defaults) {
 }
 
 TEST(LogSettings, ReadFromFile) {
+  using getter = int (Log_Cfg_T::*)() const;
   struct Case {
     std::string ini;
-    int Log_Cfg_T::*field;
+    getter field;
     int value;
   } cases[] = {
-      {"[logger]\nlevel = debug\n", &Log_Cfg_T::level_, 63},
-      {"[logger]\nlevel = debug\n", &Log_Cfg_T::console_level_, 63},
-      {"[logger]\nlevel = 0x20\n", &Log_Cfg_T::level_, 32},
-      {"[logger]\nlevel = loud\n", &Log_Cfg_T::level_, 0},
-      {"[logger]\nlevel = ALL\n", &Log_Cfg_T::level_, -1},
-      {"[logger]\nlevel = info\nconsole_level = low\n", &Log_Cfg_T::console_level_, 7},
-      {"[logger]\nstyle = none\n", &Log_Cfg_T::style_, 256},
-      {"[logger]\nstyle = Simple\n", &Log_Cfg_T::style_, 61},
-      {"[logger]\nstyle = 0x14\n", &Log_Cfg_T::style_, 0x14},
-      {"[logger]\ncharset = 3\n", &Log_Cfg_T::charset_, 0},
-      {"[logger]\ncharset = 2\n", &Log_Cfg_T::charset_, 2},
-      {"[logger]\nmaxcount = 010\n", &Log_Cfg_T::maxcount_, 8},
-      {"output = 5\n[logger]\n", &Log_Cfg_T::output_, 1},  // before any header: other section
-      {"; output = 5\n# output = 6\n[LOGGER]\nOUTPUT = 9\n", &Log_Cfg_T::output_, 9},
-      {"[logger]\noutput =\n", &Log_Cfg_T::output_, 1},  // empty value: absent
-      {"[other]\noutput = 5\n", &Log_Cfg_T::output_, 1},
-      {"[]\n[logger]\n[]\noutput = 3\n", &Log_Cfg_T::output_, 3},  // an empty header changes nothing
+      {"[logger]\nlevel = debug\n", &Log_Cfg_T::level, 63},
+      {"[logger]\nlevel = debug\n", &Log_Cfg_T::console_level, 63},
+      {"[logger]\nlevel = 0x20\n", &Log_Cfg_T::level, 32},
+      {"[logger]\nlevel = loud\n", &Log_Cfg_T::level, 0},
+      {"[logger]\nlevel = ALL\n", &Log_Cfg_T::level, -1},
+      {"[logger]\nlevel = info\nconsole_level = low\n", &Log_Cfg_T::console_level, 7},
+      {"[logger]\nstyle = none\n", &Log_Cfg_T::style, 256},
+      {"[logger]\nstyle = Simple\n", &Log_Cfg_T::style, 61},
+      {"[logger]\nstyle = 0x14\n", &Log_Cfg_T::style, 0x14},
+      {"[logger]\ncharset = 3\n", &Log_Cfg_T::charset, 0},
+      {"[logger]\ncharset = 2\n", &Log_Cfg_T::charset, 2},
+      {"[logger]\nmaxcount = 010\n", &Log_Cfg_T::maxcount, 8},
+      {"output = 5\n[logger]\n", &Log_Cfg_T::output, 1},  // before any header: other section
+      {"; output = 5\n# output = 6\n[LOGGER]\nOUTPUT = 9\n", &Log_Cfg_T::output, 9},
+      {"[logger]\noutput =\n", &Log_Cfg_T::output, 1},  // empty value: absent
+      {"[other]\noutput = 5\n", &Log_Cfg_T::output, 1},
+      {"[]\n[logger]\n[]\noutput = 3\n", &Log_Cfg_T::output, 3},  // an empty header changes nothing
   };
-  for (const Case& c : cases) EXPECT_EQ(settings_from(c.ini).*c.field, c.value) << c.ini;
+  for (const Case& c : cases) EXPECT_EQ((settings_from(c.ini).*c.field)(), c.value) << c.ini;
   EXPECT_EQ(settings_from("[logger]\nmaxsize = 100\n").maxsize(), 40960u);
   EXPECT_EQ(settings_from("[logger]\nmaxsize = 0x100000\n").maxsize(), 1048576u);
   EXPECT_STREQ(settings_from("[logger]\nfile = a=b.log\n").file(), "a");
@@ -150,6 +154,27 @@ TEST(Logger, StyleNoneWritesBareMessages) {
   l.log.log_msg_i_w(nullptr, LOG_LVL_ERR, 0, u"three");
   l.log.close();
   EXPECT_EQ(read(l.file), "onetwo three");
+}
+
+TEST(Logger, ThreadsWriteWholeLines) {
+  file_logger l("threads", LOG_STY_NEWLINE | LOG_STY_LEVEL);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&l, t] {
+      std::string msg = "thread" + std::to_string(t) + std::string(100, static_cast<char>('a' + t));
+      for (int i = 0; i < 200; ++i) l.log.log_msg_i(nullptr, LOG_LVL_ERR, 0, msg.c_str());
+    });
+  for (auto& th : threads) th.join();
+  l.log.close();
+  std::istringstream in(read(l.file));
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("[ERR] thread", 0) != 0) continue;
+    ++lines;
+    char c = static_cast<char>('a' + (line[12] - '0'));
+    EXPECT_EQ(line.substr(13), std::string(100, c));
+  }
+  EXPECT_EQ(lines, 800);
 }
 
 TEST(Logger, LevelNames) {
