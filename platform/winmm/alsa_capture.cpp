@@ -23,6 +23,8 @@ class AlsaCapture : public CaptureSource {
     return r == 0 ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
   }
 
+  void Stop() override { snd_pcm_drop(pcm_); }
+
   long Read(char* dst, std::size_t n, Interrupt& interrupt) override {
     snd_pcm_uframes_t frames = n / block_;
     if (frames == 0) return 0;

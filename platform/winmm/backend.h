@@ -1,6 +1,8 @@
 #pragma once
 // Device backends behind waveIn (internal to the layer). A capture source delivers bytes in
 // the open format; the device core (wavein.cpp) owns the queue, the thread and the callbacks.
+// Playback (waveOut) and the mixer belong here too: a playback sink per backend beside the
+// capture source, and the ALSA mixer elements for the volume lines.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +26,8 @@ class CaptureSource {
  public:
   virtual ~CaptureSource() = default;
   virtual MMRESULT Start() = 0;
+  // Capture stops (reset); called on the capture thread. Start may follow.
+  virtual void Stop() {}
   // Fills up to n bytes (a multiple of the block align is asked for). Returns the bytes read,
   // 0 when interrupted before any arrived, -1 on a device error.
   virtual long Read(char* dst, std::size_t n, Interrupt& interrupt) = 0;

@@ -48,10 +48,11 @@ class FakeCapture : public detail::CaptureSource {
 
   MMRESULT Start() override {
     if (settings_.startResult != MMSYSERR_NOERROR) return settings_.startResult;
-    if (!startedOnce_) {
-      startedOnce_ = true;
-      begin_ = std::chrono::steady_clock::now();
-    }
+    // The clock counts from the start, less what was already delivered: a restart after a
+    // reset goes on at the byte rate instead of catching up on the pause.
+    begin_ = std::chrono::steady_clock::now() -
+             std::chrono::microseconds(pos_ * 1000000 / format_.nAvgBytesPerSec);
+    pacedFromSet_ = false;
     return MMSYSERR_NOERROR;
   }
 
@@ -112,7 +113,6 @@ class FakeCapture : public detail::CaptureSource {
   std::vector<char> content_;
   bool useFile_;
   std::uint64_t pos_ = 0;
-  bool startedOnce_ = false;
   std::chrono::steady_clock::time_point begin_;
   bool pacedFromSet_ = false;
   std::chrono::steady_clock::time_point pacedFrom_;

@@ -67,6 +67,7 @@ void Device::Run() {
         h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
       }
       lock.unlock();
+      source->Stop();
       for (WAVEHDR* h : back) {
         source->BufferReturned();
         Callback(WIM_DATA, reinterpret_cast<DWORD_PTR>(h));
