@@ -48,7 +48,8 @@ std::size_t normalize_path(char* path, std::size_t cap) {
     path[w++] = c;
   }
   path[w] = '\0';
-  if (w > 0 && path[w - 1] != '\\' && w + 2 <= cap && win::IsDirectory(path)) {
+  // Only an absolute path is looked up: a relative one would depend on the current folder.
+  if (w > 0 && path[0] == '\\' && path[w - 1] != '\\' && w + 2 <= cap && win::IsDirectory(path)) {
     path[w++] = '\\';
     path[w] = '\0';
   }

@@ -14,7 +14,7 @@ constexpr std::size_t k_max_path = 260;
 inline HMODULE const k_this_module = reinterpret_cast<HMODULE>(static_cast<std::intptr_t>(-1));
 
 // '/' -> '\', runs of separators collapse to one (a leading pair, as of \\server\share, stays);
-// a '\' is appended when the path names an existing folder. Works in a buffer of cap bytes
+// a '\' is appended when the path is absolute and names an existing folder. Works in a buffer of cap bytes
 // (the '\' is appended only when it fits). Returns the new length.
 std::size_t normalize_path(char* path, std::size_t cap = k_max_path);
 std::size_t normalize_path(std::string& path);

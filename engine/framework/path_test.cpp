@@ -30,6 +30,7 @@ TEST(Path, NormalizePath) {
       {"rel/nosuch", "rel\\nosuch"},
       {existing, existing + "\\"},
       {existing + "\\", existing + "\\"},
+      {"tests", "tests"},  // relative: never looked up in the current folder
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
