@@ -96,7 +96,7 @@ bool CContainerUI::AddAt(CControlUI* pControl, int iIndex) {
   if (GetItemIndex(pControl) >= 0) return false;
   m_items.insert(m_items.begin() + iIndex, pControl);
   pControl->SetManager(m_pManager, this, m_pManager != nullptr);
-  if (!IsVisible()) pControl->SetInternVisible(false);
+  pControl->SetInternVisible(IsVisible());
   NeedUpdate();
   return true;
 }

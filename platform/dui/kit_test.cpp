@@ -178,6 +178,8 @@ TEST(DuiLayout, AutoCalcWidthUsesTheMeasuredText) {
   EXPECT_EQ(h.F("o")->GetWidth(), 4 * 6 + 4);
   EXPECT_EQ(h.F("cjk")->GetWidth(), 24);
   EXPECT_EQ(h.F("rest")->GetPos().left, 52);
+  EXPECT_EQ(S(h.pm.MeasureText("abcd\n中", 0)), "24x24") << "two lines of the default font";
+  EXPECT_EQ(S(h.pm.MeasureText("abcdef", 0, 13)), "12x36") << "wrapped at the width";
 }
 
 TEST(DuiLayout, TileAndTabLayouts) {

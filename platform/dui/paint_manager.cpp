@@ -218,6 +218,9 @@ IRenderer& CPaintManagerUI::GetRenderer() {
   if (!m_renderer) m_renderer = std::make_unique<CHeadlessRenderer>();
   return *m_renderer;
 }
+SIZE CPaintManagerUI::MeasureText(LPCTSTR text, int fontIndex, int maxWidth) {
+  return GetRenderer().MeasureText(text ? text : "", GetFontInfo(fontIndex), maxWidth);
+}
 void CPaintManagerUI::SetRenderer(std::unique_ptr<IRenderer> renderer) {
   m_renderer = std::move(renderer);
   NeedUpdate();

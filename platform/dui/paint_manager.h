@@ -77,6 +77,8 @@ class VEK_EXPORT CPaintManagerUI {
   // Lays out and paints the whole client area into a renderer.
   void PaintTo(IRenderer& r);
   IRenderer& GetRenderer();  // measuring and WM_PAINT drawing (headless unless replaced)
+  // Size of a text in one of the window's fonts (maxWidth > 0 wraps lines at that width).
+  SIZE MeasureText(LPCTSTR text, int fontIndex, int maxWidth = 0);
   void SetRenderer(std::unique_ptr<IRenderer> renderer);
   RECT GetClientRect() const;
   // Client size used when the window system reports none (windowless tests).
