@@ -238,8 +238,30 @@ TEST_F(MicTapTest, WithoutPathRecordsIntoRecordWavInCurrentFolder) {
   EXPECT_GT(fs::file_size(dir_ / "record.wav"), 44u);
 }
 
+// Puts back whatever test.ini the program folder had (other programs of the folder may use one).
+class IniGuard {
+ public:
+  explicit IniGuard(std::string path) : path_(std::move(path)), had_(fs::exists(path_)) {
+    if (had_) saved_ = ReadAll(path_);
+  }
+  ~IniGuard() {
+    if (had_) {
+      std::ofstream(path_, std::ios::binary) << saved_;
+    } else {
+      std::error_code ec;
+      fs::remove(path_, ec);
+    }
+  }
+
+ private:
+  std::string path_;
+  bool had_;
+  std::string saved_;
+};
+
 TEST_F(MicTapTest, DevIdFromTestIniBesideTheProgram) {
   const std::string ini = win::ProgramFolder() + "/test.ini";
+  IniGuard guard(ini);
   struct Case {
     const char* content;  // null: no test.ini
     UINT expected;
@@ -265,7 +287,6 @@ TEST_F(MicTapTest, DevIdFromTestIniBesideTheProgram) {
     api_.stop();
     api_.releae();
   }
-  fs::remove(ini);
 }
 
 TEST_F(MicTapTest, DeviceFailuresEndStartWithHeaderOnlyFile) {
