@@ -207,6 +207,20 @@ TEST_F(FrameTest, AFrameDestroyedByAClickHandlerGoesAwayCleanly) {
   EXPECT_FALSE(::IsWindow(h));
 }
 
+TEST_F(FrameTest, ClientNotificationsQueuedInOrderAndDroppedWithTheirSender) {
+  TestFrame* f = Open(R"(<VerticalLayout name="root"><Label name="a"/><Label name="b"/></VerticalLayout>)");
+  f->log.clear();
+  CControlUI* a = f->pm.FindControl("a");
+  f->pm.SendNotify(a, "init", 0, 0, true);
+  f->pm.SendNotify(f->pm.FindControl("b"), "no_col_init", 0, 0, true);
+  f->pm.SendNotify(a, "InitMessage");  // synchronous: before the queued ones
+  f->pm.SendNotify(a, "gone", 0, 0, true);
+  EXPECT_EQ(f->log, (std::vector<std::string>{"InitMessage:a"}));
+  static_cast<CContainerUI*>(f->pm.GetRoot())->Remove(a);
+  ui.PumpUntilIdle();
+  EXPECT_EQ(f->log, (std::vector<std::string>{"InitMessage:a", "no_col_init:b"}));
+}
+
 TEST_F(FrameTest, DumpTreeShowsNamesStateAndText) {
   TestFrame* f = Open(R"(<VerticalLayout name="root">
       <Option name="o" text="A" selected="true"/><Label name="hid" visible="false"/><Button name="b" enabled="false"/>

@@ -648,8 +648,10 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
     if (it->second.empty()) it = m_mOptionGroup.erase(it);
     else ++it;
   }
-  for (auto& n : m_asyncNotify) {
-    if (n.pSender == pControl) n.pSender = nullptr;
+  // queued notifications of a control that is going away are dropped, not sent with a stale sender
+  for (auto it = m_asyncNotify.begin(); it != m_asyncNotify.end();) {
+    if (it->pSender == pControl) it = m_asyncNotify.erase(it);
+    else ++it;
   }
   if (m_nHandlerDepth > 0) m_reaped.push_back(pControl);
 }
