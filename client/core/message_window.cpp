@@ -74,10 +74,10 @@ LRESULT CMessageWindow::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-DWORD CMessageWindow::DelayedTask::operator()() {
-  DWORD elapsed = GetTickCount() - postTick;  // unsigned: the tick wrap is harmless
+DWORD CMessageWindow::DelayedTask::PostIfDue() {
+  DWORD elapsed = GetTickCount() - start;  // unsigned: the tick wrap is harmless
   if (elapsed < delay) return delay - elapsed;
-  window->PostTask(guard, task);
+  owner->PostTask(window, task);
   return 0;
 }
 
@@ -87,7 +87,8 @@ void CMessageWindow::PostDelayedTask(HWND guardWindow, DWORD delayMs, Task task)
     if (stop_) return;
     if (!timerThread_.joinable()) timerThread_ = std::thread(&CMessageWindow::DelayedTaskThreadProc, this);
   }
-  auto entry = std::make_shared<DelayedTask>(DelayedTask{GetTickCount(), delayMs, this, guardWindow, std::move(task)});
+  auto holder = std::make_shared<DelayedTask>(DelayedTask{GetTickCount(), delayMs, this, guardWindow, std::move(task)});
+  auto entry = std::make_shared<std::function<DWORD()>>([holder] { return holder->PostIfDue(); });
   {
     std::lock_guard<std::mutex> lock(delayedLock_);
     delayed_.push_back(std::move(entry));

@@ -44,16 +44,19 @@ class CMessageWindow {
 
   static LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
- private:
+  // One delayed task: when it falls due, its task joins the task queue.
   struct DelayedTask {
-    DWORD postTick;
+    DWORD start;  // tick count when scheduled
     DWORD delay;
-    CMessageWindow* window;
-    HWND guard;
+    CMessageWindow* owner;
+    HWND window;
     Task task;
-    // Posts the task when due (returns 0), else the milliseconds still to wait.
-    DWORD operator()();
+    // Hands the task to the owner's queue when due and returns 0; otherwise returns the
+    // milliseconds still to wait (unsigned tick arithmetic, so the tick wrap is harmless).
+    DWORD PostIfDue();
   };
+
+ private:
 
   void DelayedTaskThreadProc();
   void RunOneTask();
@@ -64,7 +67,7 @@ class CMessageWindow {
   std::deque<std::shared_ptr<Task>> taskQueue_;
   bool stop_ = false;
   std::mutex delayedLock_;
-  std::list<std::shared_ptr<DelayedTask>> delayed_;
+  std::list<std::shared_ptr<std::function<DWORD()>>> delayed_;
   std::condition_variable wakeUp_;
   std::thread timerThread_;
 };

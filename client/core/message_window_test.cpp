@@ -126,6 +126,23 @@ TEST_F(DelayedTaskTest, TaskPostedJustBeforeTickWrapRunsAfterItsDelay) {
   EXPECT_TRUE(PumpUntil([&] { return ran; }));
 }
 
+TEST_F(DelayedTaskTest, EntryReportsTimeLeftOrHandsItsTaskOver) {
+  CMessageWindow window;
+  int ran = 0;
+  CMessageWindow::DelayedTask zero{GetTickCount(), 0, &window, nullptr, [&] { ran++; }};
+  EXPECT_EQ(zero.PostIfDue(), 0u);
+  CMessageWindow::DelayedTask entry{GetTickCount(), 500, &window, nullptr, [&] { ran++; }};
+  clock_.Advance(499);
+  EXPECT_EQ(entry.PostIfDue(), 1u);
+  clock_.Advance(1);
+  EXPECT_EQ(entry.PostIfDue(), 0u);
+  clock_.Set(0xFFFFFFFFull + 1 - 100);
+  CMessageWindow::DelayedTask wrap{GetTickCount(), 300, &window, nullptr, [&] { ran++; }};
+  clock_.Advance(150);  // 50 ms after the wrap
+  EXPECT_EQ(wrap.PostIfDue(), 150u);
+  EXPECT_TRUE(PumpUntil([&] { return ran == 2; }));
+}
+
 TEST_F(DelayedTaskTest, UndueTasksNeverRunAfterDestruction) {
   std::atomic<bool> ran{false};
   {
