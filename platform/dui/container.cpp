@@ -745,6 +745,7 @@ void CScrollBarUI::DoEvent(TEventUI& event) {
         m_pOwner->LineDown();
       } else if (PtInRect(m_rcThumb, event.ptMouse)) {
         m_bDragging = true;
+        m_uThumbState |= UISTATE_PUSHED | UISTATE_CAPTURED;
         m_ptLastMouse = event.ptMouse;
         m_nLastScrollPos = m_nScrollPos;
       } else {
@@ -756,6 +757,8 @@ void CScrollBarUI::DoEvent(TEventUI& event) {
       }
       return;
     case UIEVENT_MOUSEMOVE:
+      if (PtInRect(m_rcThumb, event.ptMouse)) m_uThumbState |= UISTATE_HOT;
+      else m_uThumbState &= ~UISTATE_HOT;
       if (m_bDragging) {
         int track = m_bHorizontal ? (m_rcButton2.left - m_rcButton1.right) - (m_rcThumb.right - m_rcThumb.left)
                                   : (m_rcButton2.top - m_rcButton1.bottom) - (m_rcThumb.bottom - m_rcThumb.top);
@@ -770,6 +773,10 @@ void CScrollBarUI::DoEvent(TEventUI& event) {
       return;
     case UIEVENT_BUTTONUP:
       m_bDragging = false;
+      m_uThumbState &= ~(UISTATE_PUSHED | UISTATE_CAPTURED);
+      return;
+    case UIEVENT_MOUSELEAVE:
+      m_uThumbState &= ~UISTATE_HOT;
       return;
     case UIEVENT_SCROLLWHEEL:
       m_pOwner->DoEvent(event);

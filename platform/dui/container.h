@@ -149,6 +149,8 @@ class VEK_EXPORT CScrollBarUI : public CControlUI {
   void SetShowButton2(bool bShow) { m_bShowButton2 = bShow; }
   CDuiString GetThumbNormalImage() const { return m_sThumbNormalImage; }
   RECT GetThumbRect() const { return m_rcThumb; }
+  // UISTATE_PUSHED | UISTATE_CAPTURED while the thumb is dragged, UISTATE_HOT under the mouse.
+  UINT GetThumbState() const { return m_uThumbState; }
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
   void DoEvent(TEventUI& event) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
@@ -168,6 +170,7 @@ class VEK_EXPORT CScrollBarUI : public CControlUI {
   int m_nLastScrollPos = 0;
   POINT m_ptLastMouse{};
   bool m_bDragging = false;
+  UINT m_uThumbState = 0;
   CDuiString m_sButton1NormalImage, m_sButton1HotImage, m_sButton1PushedImage;
   CDuiString m_sButton2NormalImage, m_sButton2HotImage, m_sButton2PushedImage;
   CDuiString m_sThumbNormalImage, m_sThumbHotImage, m_sThumbPushedImage;

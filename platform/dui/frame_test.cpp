@@ -168,6 +168,18 @@ TEST_F(FrameTest, LinksEditsSlidersListsAndWheel) {
   ASSERT_TRUE(ui.Wheel(f->pm, "r1", -120 ));
   ASSERT_TRUE(ui.Wheel(f->pm, "r1", -120));
   EXPECT_EQ(lst->GetScrollPos().cy, 20) << "clamped to the range";
+  // dragging the thumb back to the top
+  CScrollBarUI* bar = lst->GetVerticalScrollBar();
+  RECT th = bar->GetThumbRect();
+  LPARAM at = MAKELPARAM(static_cast<WORD>((th.left + th.right) / 2), static_cast<WORD>((th.top + th.bottom) / 2));
+  ::SendMessage(f->GetHWND(), WM_MOUSEMOVE, 0, at);
+  ::SendMessage(f->GetHWND(), WM_LBUTTONDOWN, 0, at);
+  EXPECT_TRUE(bar->GetThumbState() & UISTATE_PUSHED);
+  ::SendMessage(f->GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>((th.left + th.right) / 2), 0));
+  ::SendMessage(f->GetHWND(), WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>((th.left + th.right) / 2), 0));
+  ui.PumpUntilIdle();
+  EXPECT_EQ(lst->GetScrollPos().cy, 0);
+  EXPECT_FALSE(bar->GetThumbState() & UISTATE_PUSHED);
 }
 
 TEST_F(FrameTest, AControlRemovedByItsOwnClickIsDeletedAfterwards) {
