@@ -93,6 +93,20 @@ TEST_F(UserTablesTest, SecretsAreProtectedAtRestAndLegacyValuesStillRead) {
   EXPECT_EQ(log.find("scrambled"), std::string::npos);
 }
 
+// Without a usable key the secrets are not stored at all (never in plain text); the rest of
+// the account is.
+TEST_F(UserTablesTest, SecretsThatCannotBeProtectedAreNotStored) {
+  win::CreateDirectories(dir_ + "/keys");
+  ASSERT_TRUE(win::WriteFileBytes(dir_ + "/keys/protect.key", std::string(32, 'k')));
+  ASSERT_EQ(std::system(("chmod 0644 " + dir_ + "/keys/protect.key").c_str()), 0);  // refused: others may read
+  ASSERT_EQ(CUserTable::saveUser(Account("a1")), 1);
+  EXPECT_EQ(Text("select Token || '/' || Password from User"), "/");
+  EXPECT_EQ(CUserTable::getUser("a1").Name, "张 三");
+  std::string log = Log();
+  EXPECT_NE(log.find("Fail to protect the token"), std::string::npos);
+  EXPECT_EQ(log.find("tok-SECRET-123"), std::string::npos);
+}
+
 TEST_F(UserTablesTest, ActiveUserAndListing) {
   CUserTable::saveUser(Account("a1"));
   CUserTable::saveUser(Account("a2"));
