@@ -128,8 +128,12 @@ TEST(ThreadPoolTest, MissedReleasesAreMadeGood) {
     EXPECT_TRUE(WaitFor([&] { return runs.load() == 25; })) << "mode " << mode << " ran " << runs.load();
     EXPECT_TRUE(WaitFor([&] { return pool.MissedReleases() == 0; }));
     EXPECT_TRUE(pool.Destroy());
-    if (mode != CountingJob::kSucceed) EXPECT_TRUE(logger.HasError("Request execution failed"));
-    if (mode == CountingJob::kThrow) EXPECT_TRUE(logger.HasError("Exception occurred in ProcessRequests()"));
+    if (mode != CountingJob::kSucceed) {
+      EXPECT_TRUE(logger.HasError("Request execution failed"));
+    }
+    if (mode == CountingJob::kThrow) {
+      EXPECT_TRUE(logger.HasError("Exception occurred in ProcessRequests()"));
+    }
   }
 }
 
