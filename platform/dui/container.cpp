@@ -614,8 +614,10 @@ LPVOID CTabLayoutUI::GetInterface(LPCTSTR pstrName) {
 }
 bool CTabLayoutUI::Add(CControlUI* pControl) { return AddAt(pControl, GetCount()); }
 bool CTabLayoutUI::AddAt(CControlUI* pControl, int iIndex) {
+  // the page's own visibility, before it takes that of the tab (which may be hidden itself)
+  const bool shown = pControl && pControl->IsVisible();
   if (!CContainerUI::AddAt(pControl, iIndex)) return false;
-  if (m_iCurSel == -1 && pControl->IsVisible()) {
+  if (m_iCurSel == -1 && shown) {
     m_iCurSel = GetItemIndex(pControl);
   } else {
     if (m_iCurSel >= iIndex && m_iCurSel != -1 && GetItemAt(m_iCurSel) != pControl) ++m_iCurSel;

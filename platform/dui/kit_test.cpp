@@ -209,6 +209,20 @@ TEST(DuiLayout, TileAndTabLayouts) {
   EXPECT_EQ(tabs->GetCurSel(), 2);
 }
 
+TEST(DuiLayout, ATabInsideAHiddenParentStillHasACurrentPage) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<VerticalLayout><VerticalLayout name="box" visible="false">
+      <TabLayout name="tabs"><Control name="p0"/><Control name="p1"/></TabLayout>
+    </VerticalLayout></VerticalLayout>)"));
+  auto* tabs = static_cast<CTabLayoutUI*>(h.F("tabs"));
+  EXPECT_EQ(tabs->GetCurSel(), 0);
+  h.F("box")->SetVisible(true);
+  h.pm.LayoutNow();
+  EXPECT_TRUE(h.F("p0")->IsVisible());
+  EXPECT_FALSE(h.F("p1")->IsVisible());
+  EXPECT_EQ(h.F("p0")->GetHeight(), 200);
+}
+
 TEST(DuiHitTest, FloatControlsAreOnTopAndMouseTransparentControlsAreSkipped) {
   Headless h;
   ASSERT_TRUE(h.Build(R"(<HorizontalLayout name="row">
