@@ -6,6 +6,7 @@
 #include <speex/speex_header.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -362,6 +363,58 @@ TEST_F(SpeexTest, OggSetUpDecoderGivenRawDataStopsWithoutCrashing) {
   EXPECT_EQ(9, dec.processStream(raw.data(), static_cast<int>(raw.size()), out.data(), outLen, false));
   GetCapturedStdout();
   EXPECT_EQ(0, outLen);
+}
+
+TEST_F(SpeexTest, GainCompensationMultipliesTheSuppressedOutput) {
+  std::string tone = Tone(640 * 20);
+  std::vector<char> plain(AudioProcessBase::kWorkBytes), gained(AudioProcessBase::kWorkBytes);
+  int plainLen = static_cast<int>(plain.size()), gainedLen = static_cast<int>(gained.size());
+  AudioDenoise a, b;
+  for (AudioDenoise* d : {&a, &b}) {
+    d->setParam("sampleRate", 16000);
+    d->setParam("channels", 1);
+  }
+  a.setParam("useGainCompensation", 0);
+  b.setParam("useGainCompensation", 1);
+  ASSERT_EQ(0, a.init());
+  ASSERT_EQ(0, b.init());
+  ASSERT_EQ(0, a.processStream(tone.data(), static_cast<int>(tone.size()), plain.data(), plainLen, false));
+  ASSERT_EQ(0, b.processStream(tone.data(), static_cast<int>(tone.size()), gained.data(), gainedLen, false));
+  ASSERT_EQ(plainLen, gainedLen);
+  for (int i = 0; i < plainLen / 2; ++i) {
+    std::int16_t x, y;
+    std::memcpy(&x, plain.data() + 2 * i, 2);
+    std::memcpy(&y, gained.data() + 2 * i, 2);
+    ASSERT_EQ(static_cast<std::int16_t>(std::clamp(x * 1.2, -32768.0, 32767.0)), y) << i;
+  }
+}
+
+TEST_F(SpeexTest, UseVbrSetsOnlyTheHeaderFlag) {
+  std::string tone = Tone(640 * 5);
+  std::string streams[2];
+  for (int vbr = 0; vbr < 2; ++vbr) {
+    SpeexEnc enc;
+    enc.setParam("sampleRate", 16000);
+    enc.setParam("channels", 1);
+    enc.setParam("withOgg", 1);
+    enc.setParam("useVbr", vbr);
+    ASSERT_EQ(0, enc.init());
+    std::vector<char> out(AudioProcessBase::kWorkBytes);
+    int outLen = static_cast<int>(out.size());
+    ASSERT_EQ(0, enc.processStream(tone.data(), static_cast<int>(tone.size()), out.data(), outLen, true));
+    streams[vbr].assign(out.data(), outLen);
+  }
+  std::vector<Page> p0 = Pages(streams[0]), p1 = Pages(streams[1]);
+  ASSERT_EQ(p0.size(), p1.size());
+  std::string h0 = p0[0].body(), h1 = p1[0].body();
+  SpeexHeader* a = speex_packet_to_header(h0.data(), static_cast<int>(h0.size()));
+  SpeexHeader* b = speex_packet_to_header(h1.data(), static_cast<int>(h1.size()));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(0, a->vbr);
+  EXPECT_EQ(1, b->vbr);
+  speex_header_free(a);
+  speex_header_free(b);
+  for (std::size_t i = 2; i < p0.size(); ++i) EXPECT_EQ(p0[i].body(), p1[i].body()) << i;
 }
 
 TEST_F(SpeexTest, ConverterHalvesAndDenoiserKeepsTheByteCount) {
