@@ -167,10 +167,20 @@ CControlUI* CDialogBuilder::Create(IDialogBuilderCallback* pCallback, CPaintMana
       }
     }
     if (!built && m_sError.empty()) m_sError = "layout has no control: " + m_impl->source;
+    AddToParent(built, pParent);
     return built;
   }
   CControlUI* built = Parse(root, pParent, pManager, 0);
+  AddToParent(built, pParent);
   return built;
+}
+
+// A tree built for a parent container is added to it (adding it again later changes nothing).
+void CDialogBuilder::AddToParent(CControlUI* built, CControlUI* pParent) {
+  if (!built || !pParent) return;
+  if (auto* box = static_cast<CContainerUI*>(pParent->GetInterface("IContainer"))) {
+    if (box->GetItemIndex(built) < 0) box->Add(built);
+  }
 }
 
 CControlUI* CDialogBuilder::Parse(void* element, CControlUI* pParent, CPaintManagerUI* pManager, int depth) {

@@ -29,8 +29,8 @@ class VEK_EXPORT CDialogBuilder {
   CDialogBuilder& operator=(const CDialogBuilder&) = delete;
 
   // Parses the layout (a file name or XML text) and builds it. With a paint manager, the
-  // Window element's settings, fonts and default attributes go to it. Null on failure, with
-  // the reason in GetLastErrorMessage().
+  // Window element's settings, fonts and default attributes go to it; with a parent container,
+  // the built tree is added to it. Null on failure, with the reason in GetLastErrorMessage().
   CControlUI* Create(LPCTSTR xml, LPCTSTR type = nullptr, IDialogBuilderCallback* pCallback = nullptr,
                      CPaintManagerUI* pManager = nullptr, CControlUI* pParent = nullptr);
   // Builds the layout parsed by an earlier Create or Load again.
@@ -47,6 +47,7 @@ class VEK_EXPORT CDialogBuilder {
 
  private:
   CControlUI* Parse(void* element, CControlUI* pParent, CPaintManagerUI* pManager, int depth);
+  static void AddToParent(CControlUI* built, CControlUI* pParent);
   struct Impl;
   std::unique_ptr<Impl> m_impl;
   IDialogBuilderCallback* m_pCallback = nullptr;

@@ -88,6 +88,18 @@ TEST(DuiBuilder, ALayoutParsedOnceBuildsManyTimes) {
   delete second;
 }
 
+TEST(DuiBuilder, BuildingIntoAContainerAddsTheTreeOnce) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<VerticalLayout><VerticalLayout name="LyIdentity"/></VerticalLayout>)"));
+  auto* host = static_cast<CContainerUI*>(h.F("LyIdentity"));
+  CDialogBuilder b;
+  CControlUI* built = b.Create(R"(<HorizontalLayout name="lyPeriodSelect"/>)", nullptr, nullptr, &h.pm, host);
+  ASSERT_NE(built, nullptr);
+  EXPECT_FALSE(host->Add(built)) << "already there";
+  EXPECT_EQ(host->GetCount(), 1);
+  EXPECT_EQ(h.pm.FindControl("lyPeriodSelect"), built);
+}
+
 TEST(DuiBuilder, BadLayoutsGiveAnErrorAndNoTree) {
   duitest::TempSkin skin;
   skin.Write("Self.xml", R"(<VerticalLayout><Include source="Self.xml"/></VerticalLayout>)");
