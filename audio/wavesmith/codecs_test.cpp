@@ -2,13 +2,18 @@
 // for the header paths.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "audio/wavesmith/codecs.h"
 
+namespace fs = std::filesystem;
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
@@ -300,6 +305,26 @@ TEST(Mp3Test, XingOrVbriFrameCountGivesTheDuration) {
   ASSERT_EQ(0, dec.init());
   Feed(dec, first + SilentFrame(), 2000);
   EXPECT_FALSE(dec.findParam("duration"));
+}
+
+TEST(Mp3Test, FileWithADamagedFrameKeepsEveryGoodFrame) {
+  // Frame 3 fails to decode (a Layer III frame whose data points back before the stream).
+  std::string damaged = SilentFrame();
+  damaged[4] = '\xFF';
+  damaged[5] = '\xFF';
+  std::string stream;
+  for (int i = 0; i < 40; ++i) stream += (i == 3 ? damaged : SilentFrame());
+  fs::path dir = fs::temp_directory_path() / ("wavesmith_mp3_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream((dir / "in.mp3").string(), std::ios::binary) << stream;
+  Mp3Dec dec;
+  ASSERT_EQ(0, dec.init());
+  CaptureStdout();
+  EXPECT_EQ(0, dec.processFile((dir / "in.mp3").string(), (dir / "out.pcm").string()));
+  GetCapturedStdout();
+  // Every frame but the damaged one and the last (no guard bytes after it) comes out.
+  EXPECT_EQ(38u * 1152 * 4, fs::file_size(dir / "out.pcm"));
+  fs::remove_all(dir);
 }
 
 TEST(Mp3Test, HeaderLibmadRejectsIsSkippedInTheSameCall) {

@@ -273,15 +273,17 @@ int AudioProcessBase::processFile(std::string inPath, std::string outPath) {
     bool last = size - total <= 4096;
     int outLen = kWorkBytes;
     int r = processStream(buf.data(), got, outBuf.get(), outLen, last);
+    // What the chunk produced is kept whatever the result: a frame that failed is skipped,
+    // and the frames decoded around it in the same chunk are not thrown away with it.
+    if (r != WS_TOO_MUCH_PENDING && outLen > 0) {
+      std::fwrite(outBuf.get(), 1, outLen, fout);
+      std::fflush(fout);
+    }
     if (r == WS_STOP) {
       result = WS_STOP;
       break;
     }
     if (r == WS_OK) {
-      if (outLen > 0) {
-        std::fwrite(outBuf.get(), 1, outLen, fout);
-        std::fflush(fout);
-      }
       if (progressCb_) {
         float progress = static_cast<float>(total) / static_cast<float>(size);
         progressCb_(&progress, progressUser_);
