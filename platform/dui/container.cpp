@@ -131,6 +131,30 @@ void CContainerUI::RemoveAll() {
   NeedUpdate();
 }
 
+void CContainerUI::SetAutoCalcHeight(bool b) {
+  m_bAutoCalcHeight = b;
+  NeedParentUpdate();
+}
+SIZE CContainerUI::EstimateSize(SIZE szAvailable) {
+  if (!m_bAutoCalcHeight) return CControlUI::EstimateSize(szAvailable);
+  const bool stacked = GetInterface("VerticalLayout") != nullptr;
+  SIZE inner{szAvailable.cx - m_rcInset.left - m_rcInset.right, szAvailable.cy};
+  int total = 0, n = 0;
+  for (CControlUI* c : m_items) {
+    if (!c->IsVisible() || c->IsFloat()) continue;
+    SIZE sz = c->EstimateSize(inner);
+    RECT pad = c->GetPadding();
+    int h = sz.cy > 0 ? Clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight()) : c->GetMinHeight();
+    h += pad.top + pad.bottom;
+    if (stacked) total += h;
+    else total = std::max(total, h);
+    ++n;
+  }
+  if (stacked && n > 1) total += (n - 1) * m_iChildPadding;
+  int cy = Clamp(total + m_rcInset.top + m_rcInset.bottom, m_cxyMin.cy, m_cxyMax.cy);
+  return SIZE{m_cxyFixed.cx, cy};
+}
+
 void CContainerUI::SetInset(RECT rc) { m_rcInset = rc; NeedUpdate(); }
 void CContainerUI::SetChildPadding(int iPadding) { m_iChildPadding = iPadding; NeedUpdate(); }
 
@@ -238,6 +262,8 @@ void CContainerUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     SetInset(ParseRect(v));
   } else if (n == "childpadding") {
     SetChildPadding(static_cast<int>(ParseRect(v).left));
+  } else if (n == "autocalcheight") {
+    SetAutoCalcHeight(ParseBool(v));
   } else if (n == "mousechild") {
     SetMouseChildEnabled(ParseBool(v));
   } else if (n == "vscrollbar") {

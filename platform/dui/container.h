@@ -37,6 +37,11 @@ class VEK_EXPORT CContainerUI : public CControlUI {
   int GetChildPadding() const { return m_iChildPadding; }
   void SetChildPadding(int iPadding);
   UINT GetChildAlign() const { return m_iChildAlign; }
+  // With "autocalcheight" the container's height is what its children need (stretchable
+  // children count with their minimum height), within its own minimum and maximum.
+  bool IsAutoCalcHeight() const { return m_bAutoCalcHeight; }
+  void SetAutoCalcHeight(bool b);
+  SIZE EstimateSize(SIZE szAvailable) override;
   UINT GetChildVAlign() const { return m_iChildVAlign; }
 
   void SetVisible(bool bVisible = true) override;
@@ -72,6 +77,7 @@ class VEK_EXPORT CContainerUI : public CControlUI {
   UINT m_iChildVAlign = DT_TOP;
   bool m_bAutoDestroy = true;
   bool m_bMouseChildEnabled = true;
+  bool m_bAutoCalcHeight = false;
   CScrollBarUI* m_pVerticalScrollBar = nullptr;
   CScrollBarUI* m_pHorizontalScrollBar = nullptr;
   CDuiString m_sVerticalScrollBarStyle;

@@ -179,6 +179,24 @@ TEST(DuiLayout, StretchRespectsMinAndMaxSizes) {
   EXPECT_EQ(h.F("c")->GetPos().bottom, 200);
 }
 
+TEST(DuiLayout, AutoCalcHeightTakesWhatTheChildrenNeed) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<VerticalLayout name="list">
+      <HorizontalLayout name="row" autocalcheight="true" minheight="73" inset="0,5,0,5">
+        <Control name="head" width="40" height="90"/>
+        <VerticalLayout name="col" autocalcheight="true" childpadding="4">
+          <Control height="20"/><Control minheight="10"/><Control height="30" padding="0,2,0,2"/>
+        </VerticalLayout>
+      </HorizontalLayout>
+      <HorizontalLayout name="small" autocalcheight="true" minheight="73"><Control height="20"/></HorizontalLayout>
+      <Control name="rest"/>
+    </VerticalLayout>)", 300, 400));
+  EXPECT_EQ(h.F("col")->GetHeight(), 20 + 10 + 34 + 2 * 4);
+  EXPECT_EQ(h.F("row")->GetHeight(), 100) << "the tallest child and the insets";
+  EXPECT_EQ(h.F("small")->GetHeight(), 73) << "never below the minimum";
+  EXPECT_EQ(h.F("rest")->GetPos().top, 173);
+}
+
 TEST(DuiLayout, AutoCalcWidthUsesTheMeasuredText) {
   Headless h;
   ASSERT_TRUE(h.Build(R"(<HorizontalLayout>
