@@ -233,6 +233,31 @@ TEST_F(FrameTest, ClientNotificationsQueuedInOrderAndDroppedWithTheirSender) {
   EXPECT_EQ(f->log, (std::vector<std::string>{"InitMessage:a", "no_col_init:b"}));
 }
 
+TEST_F(FrameTest, PreMessageFiltersSeeLoopMessagesOfTheWindowFirst) {
+  struct Swallow : IMessageFilterUI {
+    std::vector<UINT> seen;
+    LRESULT MessageHandler(UINT m, WPARAM, LPARAM, bool& handled) override {
+      seen.push_back(m);
+      handled = m == WM_KEYDOWN;
+      return 0;
+    }
+  } filter;
+  TestFrame* f = Open(R"(<VerticalLayout><Edit name="edt" height="20"/><Control/></VerticalLayout>)");
+  TestFrame* other = Open(R"(<Control/>)");
+  f->pm.AddPreMessageFilter(&filter);
+  ASSERT_TRUE(ui.Click(f->pm, "edt"));
+  filter.seen.clear();
+  ::PostMessage(f->GetHWND(), WM_KEYDOWN, VK_RETURN, 0);
+  ::PostMessage(other->GetHWND(), WM_KEYDOWN, VK_RETURN, 0);
+  ui.PumpUntilIdle();
+  EXPECT_EQ(filter.seen, (std::vector<UINT>{WM_KEYDOWN})) << "only messages of its own window";
+  EXPECT_EQ(f->Count("return:edt"), 0) << "a consumed message is not dispatched";
+  f->pm.RemovePreMessageFilter(&filter);
+  ::PostMessage(f->GetHWND(), WM_KEYDOWN, VK_RETURN, 0);
+  ui.PumpUntilIdle();
+  EXPECT_EQ(f->Count("return:edt"), 1);
+}
+
 TEST_F(FrameTest, DumpTreeShowsNamesStateAndText) {
   TestFrame* f = Open(R"(<VerticalLayout name="root">
       <Option name="o" text="A" selected="true"/><Label name="hid" visible="false"/><Button name="b" enabled="false"/>
