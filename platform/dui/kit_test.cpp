@@ -408,3 +408,26 @@ TEST(DuiControls, ComboListRowsAndProgressPortion) {
   EXPECT_EQ(R(images[0].rc), "0,80,50,90") << "a quarter of the bar";
   h.pm.RemoveNotifier(&rec);
 }
+
+TEST(DuiControls, RichEditScrollsToTheEndAndIgnoresTypingWhenReadOnly) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<VerticalLayout>
+      <RichEdit name="re" height="48" readonly="true" vscrollbar="true" autovscroll="true" inset="0,0,20,0"
+                vscrollbarstyle="showbutton1=&quot;false&quot;"/>
+      <Control/></VerticalLayout>)", 100, 200));
+  auto* re = static_cast<CRichEditUI*>(h.F("re"));
+  re->AppendText("line one is long enough to wrap");  // headless: 6 px per character, 74 px of text width
+  re->AppendText("\nsecond\nthird\nfourth");
+  h.pm.LayoutNow();
+  EXPECT_GT(re->GetScrollRange().cy, 0);
+  EXPECT_EQ(re->GetScrollPos().cy, re->GetScrollRange().cy) << "kept at the end";
+  EXPECT_FALSE(re->GetVerticalScrollBar()->GetShowButton1());
+  TEventUI ch;
+  ch.Type = UIEVENT_CHAR;
+  ch.wParam = 'x';
+  re->Event(ch);
+  EXPECT_EQ(re->GetText().find('x'), std::string::npos);
+  re->SetText("");
+  h.pm.LayoutNow();
+  EXPECT_EQ(re->GetScrollRange().cy, 0);
+}
