@@ -33,13 +33,14 @@ LPVOID CPlayerWnd::GetInterface(DuiLib::LPCTSTR pstrName) {
   if (DuiLib::EqualsNoCase(pstrName, "PlayerWnd")) return this;
   return CControlUI::GetInterface(pstrName);
 }
+// The player window shows exactly when the control is visible (its own flag and its parents').
 void CPlayerWnd::SetVisible(bool bVisible) {
   CControlUI::SetVisible(bVisible);
-  if (m_hPlayer) ::ShowWindow(m_hPlayer, bVisible ? SW_SHOWNORMAL : SW_HIDE);
+  if (m_hPlayer) ::ShowWindow(m_hPlayer, IsVisible() ? SW_SHOWNORMAL : SW_HIDE);
 }
 void CPlayerWnd::SetInternVisible(bool bVisible) {
   CControlUI::SetInternVisible(bVisible);
-  if (m_hPlayer) ::ShowWindow(m_hPlayer, bVisible ? SW_SHOWNORMAL : SW_HIDE);
+  if (m_hPlayer) ::ShowWindow(m_hPlayer, IsVisible() ? SW_SHOWNORMAL : SW_HIDE);
 }
 void CPlayerWnd::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);

@@ -213,6 +213,14 @@ TEST_F(CallbackFrameTest, PlayerWindowFollowsTheControl) {
   EXPECT_FALSE(::IsWindowVisible(h));
   player->SetVisible(true);
   EXPECT_TRUE(::IsWindowVisible(h));
+  CControlUI* parent = player->GetParent();
+  parent->SetVisible(false);
+  EXPECT_FALSE(::IsWindowVisible(h)) << "hidden with its parent";
+  player->SetVisible(false);
+  parent->SetVisible(true);
+  EXPECT_FALSE(::IsWindowVisible(h)) << "a hidden player stays hidden when its parent shows";
+  player->SetVisible(true);
+  EXPECT_TRUE(::IsWindowVisible(h));
   EXPECT_FALSE(player->AttachPlayerWindow(nullptr));
   EXPECT_EQ(player->GetHostHwnd(), h);
 }
