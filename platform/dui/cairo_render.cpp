@@ -254,6 +254,7 @@ bool CCairoRenderer::DrawImage(const RECT& rcDest, const std::string& path, cons
       cairo_scale(cr, dw / sw, dh / sh);
       cairo_set_source_surface(cr, img, -sx[i], -sy[j]);
       cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);  // no fading at the edges
       cairo_paint_with_alpha(cr, info.uFade / 255.0);
       cairo_restore(cr);
     }
@@ -271,6 +272,7 @@ void CCairoRenderer::DrawPixels(const RECT& rc, const std::uint32_t* pixels, int
   cairo_translate(cr, rc.left, rc.top);
   cairo_scale(cr, W(rc) / width, H(rc) / height);
   cairo_set_source_surface(cr, s, 0, 0);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_paint(cr);
   cairo_restore(cr);
   cairo_surface_destroy(s);

@@ -431,3 +431,52 @@ TEST(DuiControls, RichEditScrollsToTheEndAndIgnoresTypingWhenReadOnly) {
   h.pm.LayoutNow();
   EXPECT_EQ(re->GetScrollRange().cy, 0);
 }
+
+TEST(DuiRender, CairoShapesClipsAndPixelBuffers) {
+  CCairoRenderer r;
+  r.BeginFrame(40, 40);
+  r.PushClipEllipse(RECT{0, 0, 40, 40});
+  r.FillRect(RECT{0, 0, 40, 40}, 0xFFFF0000);
+  r.PopClip();
+  EXPECT_EQ(r.GetPixel(20, 20), 0xFFFF0000u);
+  EXPECT_EQ(r.GetPixel(1, 1), 0u) << "outside the round clip nothing is drawn";
+  r.DrawArc(RECT{0, 0, 40, 40}, -90, 90, 4, 0xFF0000FF);  // the top-right quarter
+  DWORD onArc = r.GetPixel(34, 6);
+  EXPECT_GT(onArc >> 24, 0x80u);
+  EXPECT_GT(onArc & 0xFF, 0x80u) << "blue";
+  EXPECT_EQ(r.GetPixel(5, 34) & 0xFF, 0u) << "the rest of the circle is untouched";
+  const std::uint32_t px[4] = {0xFF00FF00, 0xFF00FF00, 0xFF0000FF, 0xFF0000FF};  // green row over blue row
+  r.DrawPixels(RECT{0, 0, 40, 40}, px, 2, 2, 8);
+  EXPECT_EQ(r.GetPixel(20, 5), 0xFF00FF00u);
+  EXPECT_EQ(r.GetPixel(20, 35), 0xFF0000FFu);
+  r.FillRect(RECT{0, 0, 40, 40}, 0x80FFFFFF);
+  EXPECT_EQ(r.GetPixel(20, 35) >> 24, 0xFFu) << "a translucent fill blends over what is there";
+  EXPECT_FALSE(r.DrawImage(RECT{0, 0, 10, 10}, "/nonexistent/x.png", TDrawInfo{}));
+  EXPECT_EQ(r.GetPixel(-1, 0), 0u);
+  EXPECT_EQ(r.GetPixel(40, 0), 0u);
+}
+
+TEST(DuiRender, ImageDescriptions) {
+  struct {
+    const char* text;
+    bool ok;
+    const char* file;
+    const char* dest;
+    int fade;
+  } cases[] = {
+      {"Common\\a.png", true, "Common\\a.png", "", 255},
+      {"file='b.png' dest='1,2,3,4' fade='128'", true, "b.png", "1,2,3,4", 128},
+      {"file=\"c.png\" corner='0,2,0,2' fade='999'", true, "c.png", "", 255},
+      {"file=''", true, "", "", 255},
+      {"file='unterminated", false, "", "", 255},
+      {"dest=", false, "", "", 255},
+  };
+  for (auto& c : cases) {
+    TDrawInfo info;
+    EXPECT_EQ(ParseDrawInfo(c.text, &info), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(info.sFile, c.file) << c.text;
+    EXPECT_EQ(info.bDest ? R(info.rcDest) : std::string(), c.dest) << c.text;
+    EXPECT_EQ(info.uFade, c.fade) << c.text;
+  }
+}
