@@ -91,6 +91,98 @@ std::string RectDest(const RECT& rc, const RECT& item) {
 }
 }  // namespace
 
+// Lays marked-up text out in lines (wrapping with DT_WORDBREAK) and draws it when paint is set.
+struct MarkupFlow {
+  std::vector<RECT> linkRects;
+  std::vector<int> linkIndex;
+  int width = 0;
+  int height = 0;
+};
+MarkupFlow FlowMarkup(IRenderer& rr, CPaintManagerUI* pm, const std::string& text, std::vector<CDuiString>* links,
+                      RECT area, UINT style, int defFont, DWORD defColor, DWORD disabledColor, bool enabled, bool paint) {
+  MarkupFlow out;
+  auto runs = CTextUI::ParseMarkup(text, links);
+  int width = area.right - area.left;
+  const bool wrap = (style & DT_WORDBREAK) != 0 && width > 0;
+  struct Piece {
+    std::string text;
+    TFontInfo font;
+    DWORD color;
+    int link;
+    int x, w, h;
+  };
+  std::vector<std::vector<Piece>> lines(1);
+  std::vector<int> lineW(1, 0), lineH(1, 0);
+  int x = 0;
+  for (auto& run : runs) {
+    TFontInfo font = FontOf(pm, run.font >= 0 ? run.font : defFont);
+    if (run.bold) font.bBold = true;
+    if (run.italic) font.bItalic = true;
+    if (run.underline || run.link >= 0) font.bUnderline = font.bUnderline || run.link >= 0 || run.underline;
+    DWORD color = run.color ? run.color : run.link >= 0 ? (pm ? pm->GetDefaultLinkFontColor() : 0xFF0000FF) : defColor;
+    if (!enabled) color = disabledColor;
+    if (run.newline) {
+      if (lineH.back() == 0) lineH.back() = font.iSize;
+      lines.emplace_back();
+      lineW.push_back(0);
+      lineH.push_back(0);
+      x = run.indent;
+    }
+    std::string rest = run.text;
+    while (!rest.empty()) {
+      SIZE sz = rr.MeasureText(rest, font, 0);
+      std::string piece = rest;
+      if (wrap && x + sz.cx > width) {
+        // longest prefix that fits
+        size_t cut = 0;
+        for (size_t i = 0; i < rest.size(); i += Utf8Len(rest, i)) {
+          size_t next = i + Utf8Len(rest, i);
+          if (x + rr.MeasureText(rest.substr(0, next), font, 0).cx > width) break;
+          cut = next;
+        }
+        if (cut == 0 && x == 0) cut = Utf8Len(rest, 0);  // at least one character per line
+        piece = rest.substr(0, cut);
+        sz = rr.MeasureText(piece, font, 0);
+      }
+      if (!piece.empty()) {
+        lines.back().push_back(Piece{piece, font, color, run.link, x, static_cast<int>(sz.cx), static_cast<int>(sz.cy)});
+        x += sz.cx;
+        lineW.back() = x;
+        lineH.back() = std::max<int>(lineH.back(), std::max<int>(sz.cy, font.iSize));
+        rest.erase(0, piece.size());
+      }
+      if (!rest.empty()) {
+        lines.emplace_back();
+        lineW.push_back(0);
+        lineH.push_back(0);
+        x = run.indent;
+      }
+    }
+  }
+  int total = 0;
+  for (int h : lineH) total += h;
+  int y = area.top;
+  if (style & DT_VCENTER) y += (area.bottom - area.top - total) / 2;
+  else if (style & DT_BOTTOM) y += area.bottom - area.top - total;
+  for (size_t li = 0; li < lines.size(); ++li) {
+    int off = area.left;
+    if (style & DT_CENTER) off += (area.right - area.left - lineW[li]) / 2;
+    else if (style & DT_RIGHT) off += area.right - area.left - lineW[li];
+    for (auto& p : lines[li]) {
+      RECT rc{off + p.x, y + (lineH[li] - p.h), off + p.x + p.w, y + lineH[li]};
+      if (paint) rr.DrawText(rc, p.text, p.font, p.color, DT_SINGLELINE | DT_NOPREFIX);
+      if (p.link >= 0) {
+        out.linkRects.push_back(rc);
+        out.linkIndex.push_back(p.link);
+      }
+    }
+    y += lineH[li];
+  }
+  out.height = total;
+  for (int w : lineW) out.width = std::max(out.width, w);
+  return out;
+}
+
 // ---- CLabelUI -----------------------------------------------------------------------------------
 LPCTSTR CLabelUI::GetClass() const { return "LabelUI"; }
 LPVOID CLabelUI::GetInterface(LPCTSTR pstrName) {
@@ -114,14 +206,15 @@ bool CLabelUI::IsCursorInside() const {
 }
 SIZE CLabelUI::EstimateSize(SIZE szAvailable) {
   if (!m_bAutoCalcWidth) return m_cxyFixed;
-  std::string text = m_sText;
+  LONG cx = 0;
   if (m_bShowHtml) {
-    std::string plain;
-    for (auto& run : CTextUI::ParseMarkup(text, nullptr)) plain += run.text;
-    text = plain;
+    // the runs in their own fonts, on one line
+    cx = FlowMarkup(RendererOf(m_pManager), m_pManager, m_sText, nullptr, RECT{0, 0, 0, 0}, DT_SINGLELINE, m_iFont, 0, 0, true,
+                    false).width;
+  } else {
+    cx = RendererOf(m_pManager).MeasureText(m_sText, FontOf(m_pManager, m_iFont), 0).cx;
   }
-  SIZE sz = RendererOf(m_pManager).MeasureText(text, FontOf(m_pManager, m_iFont), 0);
-  return SIZE{sz.cx + m_rcTextPadding.left + m_rcTextPadding.right, m_cxyFixed.cy};
+  return SIZE{cx + m_rcTextPadding.left + m_rcTextPadding.right, m_cxyFixed.cy};
 }
 void CLabelUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   std::string n = Lower(pstrName);
@@ -149,9 +242,10 @@ void CLabelUI::PaintText(IRenderer& r) {
                             : (m_dwDisabledTextColor ? m_dwDisabledTextColor : DefaultDisabledColor(m_pManager));
   RECT rc = Shrink(m_rcItem, m_rcTextPadding);
   if (m_bShowHtml) {
-    std::string plain;
-    for (auto& run : CTextUI::ParseMarkup(m_sText, nullptr)) plain += run.text;
-    r.DrawText(rc, plain, FontOf(m_pManager, m_iFont), color, m_uTextStyle);
+    r.PushClip(rc);
+    FlowMarkup(r, m_pManager, m_sText, nullptr, rc, m_uTextStyle, m_iFont, color,
+               m_dwDisabledTextColor ? m_dwDisabledTextColor : DefaultDisabledColor(m_pManager), IsEnabled(), true);
+    r.PopClip();
     return;
   }
   r.DrawText(rc, m_sText, FontOf(m_pManager, m_iFont), color, m_uTextStyle);
@@ -516,90 +610,16 @@ std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vec
 
 void CTextUI::LayoutRuns(IRenderer* r, int width, bool paint) {
   IRenderer& rr = r ? *r : RendererOf(m_pManager);
-  auto runs = ParseMarkup(m_sText, &m_links);
-  m_linkRects.clear();
-  m_linkRectIndex.clear();
   RECT area = Shrink(m_rcItem, m_rcTextPadding);
-  if (width <= 0) width = area.right - area.left;
-  const bool wrap = (m_uTextStyle & DT_WORDBREAK) != 0 && width > 0;
-  struct Piece {
-    std::string text;
-    TFontInfo font;
-    DWORD color;
-    int link;
-    int x, w, h;
-  };
-  std::vector<std::vector<Piece>> lines(1);
-  std::vector<int> lineW(1, 0), lineH(1, 0);
-  int x = 0;
-  for (auto& run : runs) {
-    TFontInfo font = FontOf(m_pManager, run.font >= 0 ? run.font : m_iFont);
-    if (run.bold) font.bBold = true;
-    if (run.italic) font.bItalic = true;
-    if (run.underline || run.link >= 0) font.bUnderline = font.bUnderline || run.link >= 0 || run.underline;
-    DWORD color = run.color ? run.color
-                  : run.link >= 0 ? (m_pManager ? m_pManager->GetDefaultLinkFontColor() : 0xFF0000FF)
-                  : (m_dwTextColor ? m_dwTextColor : DefaultTextColor(m_pManager));
-    if (!IsEnabled()) color = m_dwDisabledTextColor ? m_dwDisabledTextColor : DefaultDisabledColor(m_pManager);
-    if (run.newline) {
-      if (lineH.back() == 0) lineH.back() = font.iSize;
-      lines.emplace_back();
-      lineW.push_back(0);
-      lineH.push_back(0);
-      x = run.indent;
-    }
-    std::string rest = run.text;
-    while (!rest.empty()) {
-      SIZE sz = rr.MeasureText(rest, font, 0);
-      std::string piece = rest;
-      if (wrap && x + sz.cx > width) {
-        // longest prefix that fits
-        size_t cut = 0;
-        for (size_t i = 0; i < rest.size(); i += Utf8Len(rest, i)) {
-          size_t next = i + Utf8Len(rest, i);
-          if (x + rr.MeasureText(rest.substr(0, next), font, 0).cx > width) break;
-          cut = next;
-        }
-        if (cut == 0 && x == 0) cut = Utf8Len(rest, 0);  // at least one character per line
-        piece = rest.substr(0, cut);
-        sz = rr.MeasureText(piece, font, 0);
-      }
-      if (!piece.empty()) {
-        lines.back().push_back(Piece{piece, font, color, run.link, x, static_cast<int>(sz.cx), static_cast<int>(sz.cy)});
-        x += sz.cx;
-        lineW.back() = x;
-        lineH.back() = std::max<int>(lineH.back(), std::max<int>(sz.cy, font.iSize));
-        rest.erase(0, piece.size());
-      }
-      if (!rest.empty()) {
-        lines.emplace_back();
-        lineW.push_back(0);
-        lineH.push_back(0);
-        x = run.indent;
-      }
-    }
-  }
-  int total = 0;
-  for (int h : lineH) total += h;
-  int y = area.top;
-  if (m_uTextStyle & DT_VCENTER) y += (area.bottom - area.top - total) / 2;
-  else if (m_uTextStyle & DT_BOTTOM) y += area.bottom - area.top - total;
-  for (size_t li = 0; li < lines.size(); ++li) {
-    int off = area.left;
-    if (m_uTextStyle & DT_CENTER) off += (area.right - area.left - lineW[li]) / 2;
-    else if (m_uTextStyle & DT_RIGHT) off += area.right - area.left - lineW[li];
-    for (auto& p : lines[li]) {
-      RECT rc{off + p.x, y + (lineH[li] - p.h), off + p.x + p.w, y + lineH[li]};
-      if (paint) rr.DrawText(rc, p.text, p.font, p.color, DT_SINGLELINE | DT_NOPREFIX);
-      if (p.link >= 0) {
-        m_linkRects.push_back(rc);
-        m_linkRectIndex.push_back(p.link);
-      }
-    }
-    y += lineH[li];
-  }
-  m_cyText = total;
+  if (width > 0) area.right = area.left + width;
+  DWORD color = m_dwTextColor ? m_dwTextColor : DefaultTextColor(m_pManager);
+  DWORD disabled = m_dwDisabledTextColor ? m_dwDisabledTextColor : DefaultDisabledColor(m_pManager);
+  MarkupFlow flow = FlowMarkup(rr, m_pManager, m_sText, &m_links, area, m_uTextStyle, m_iFont, color, disabled, IsEnabled(), paint);
+  m_linkRects = flow.linkRects;
+  m_linkRectIndex = flow.linkIndex;
+  m_cyText = flow.height;
 }
+
 void CTextUI::DoEvent(TEventUI& event) {
   if (event.Type == UIEVENT_BUTTONDOWN || event.Type == UIEVENT_BUTTONUP) {
     if (!IsEnabled()) return;

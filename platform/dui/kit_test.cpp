@@ -480,3 +480,23 @@ TEST(DuiRender, ImageDescriptions) {
     EXPECT_EQ(info.uFade, c.fade) << c.text;
   }
 }
+
+TEST(DuiText, LabelsShowingMarkupUseEachRunsFontAndColour) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<Window><Font id="3" size="20"/><HorizontalLayout>
+      <Label name="score" showhtml="true" autocalcwidth="true" textcolor="#FF101010"
+             text="{f 3}{c #00CF6B}95{/c}{/f} {c #666666}/ 100{/c}"/>
+      <Control/></HorizontalLayout></Window>)", 200, 40));
+  EXPECT_EQ(h.F("score")->GetWidth(), 2 * 10 + 6 + 5 * 6);
+  CHeadlessRenderer r;
+  h.pm.PaintTo(r);
+  auto texts = r.ItemsOf("text");
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].text, "95");
+  EXPECT_EQ(texts[0].size, 20);
+  EXPECT_EQ(texts[0].color, 0xFF00CF6Bu);
+  EXPECT_EQ(texts[1].text, " ");
+  EXPECT_EQ(texts[1].color, 0xFF101010u) << "the label's own colour outside the runs";
+  EXPECT_EQ(texts[2].text, "/ 100");
+  EXPECT_EQ(R(texts[2].rc), "26,18,56,30") << "after the wider run, on the line of the tallest one";
+}
