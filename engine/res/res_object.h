@@ -279,7 +279,7 @@ class SRes_Resource_T : public Base {
   void set_type(int type) override { type_ = type; }
   int type() const override { return type_; }
   bool matches(const char* text, const void*) const override { return text && name_ == text; }
-  int query_if(const char*, void**, int) override { return -1; }
+  int query_if(const char*, void**, int = 0) override { return -1; }
   int SaveToText(char*, int*) override { return 0; }
   void* data_file(void* handle) override { return handle ? handle : data_handle_; }
   int create(sr_res_cfg* cfg, const char* name) override {
