@@ -7,7 +7,7 @@ build="${VEK_TEST_BUILD_DIR:-$root/build-test}"
 jobs="${VEK_JOBS:-$(nproc)}"
 
 "$root/scripts/bootstrap.sh"
-cmake -S "$root" -B "$build" -G Ninja -DVEK_SANITIZE=ON -DVEK_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DVEK_SANITIZE=ON -DVEK_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build"
 ctest --output-on-failure -j "$jobs" "$@"
