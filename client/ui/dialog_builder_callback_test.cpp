@@ -170,7 +170,7 @@ struct CallbackFrameTest : ::testing::Test {
   std::unique_ptr<duitest::TestFrame> frame;
   duitest::TestFrame* Open(const std::string& layout) {
     frame = std::make_unique<duitest::TestFrame>(layout, &cb);
-    EXPECT_NE(frame->Create(nullptr, "callback test", WS_POPUP | WS_VISIBLE, 0, 0, 0, 300, 200), nullptr);
+    EXPECT_NE(frame->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 300, 200), nullptr);
     ui.PumpUntilIdle();
     return frame.get();
   }

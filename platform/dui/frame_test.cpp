@@ -17,7 +17,7 @@ struct FrameTest : ::testing::Test {
     auto* f = new TestFrame(layout);
     f->deleteOnFinal = false;
     frames.emplace_back(f);
-    EXPECT_NE(f->Create(nullptr, "dui test", WS_POPUP | WS_VISIBLE, 0, 0, 0, cx, cy), nullptr);
+    EXPECT_NE(f->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, cx, cy), nullptr);
     ui.PumpUntilIdle();
     return f;
   }
@@ -50,7 +50,7 @@ TEST_F(FrameTest, ShowModalReturnsTheCloseResultAndReenablesTheOwner) {
   TestFrame* owner = Open(R"(<Control/>)");
   auto* dlg = new TestFrame(R"(<VerticalLayout><Button name="ok"/></VerticalLayout>)");
   dlg->deleteOnFinal = true;  // the frame deletes itself at its final message
-  ASSERT_NE(dlg->Create(owner->GetHWND(), "dialog", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
+  ASSERT_NE(dlg->Create(owner->GetHWND(), "", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
   HWND dh = dlg->GetHWND();
   dlg->Close(42);
   EXPECT_EQ(dlg->ShowModal(), 42u);
@@ -61,7 +61,7 @@ TEST_F(FrameTest, ShowModalReturnsTheCloseResultAndReenablesTheOwner) {
 TEST_F(FrameTest, ModalLoopEndsOnQuitAndPassesItOn) {
   auto* dlg = new TestFrame(R"(<Control/>)");
   dlg->deleteOnFinal = true;
-  ASSERT_NE(dlg->Create(nullptr, "dialog", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
+  ASSERT_NE(dlg->Create(nullptr, "", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
   ::PostQuitMessage(3);
   EXPECT_EQ(dlg->ShowModal(), 0u);
   ui.PumpUntilIdle();
@@ -210,7 +210,7 @@ TEST_F(FrameTest, AFrameDestroyedByAClickHandlerGoesAwayCleanly) {
   };
   auto* f = new Closer(R"(<VerticalLayout><Option name="o" group="g" height="30"/><Control/></VerticalLayout>)");
   f->deleteOnFinal = true;
-  ASSERT_NE(f->Create(nullptr, "closer", WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 100), nullptr);
+  ASSERT_NE(f->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 100), nullptr);
   ui.PumpUntilIdle();
   HWND h = f->GetHWND();
   POINT pt;

@@ -39,7 +39,8 @@ class TempSkin {
   std::string dir_;
 };
 
-// A frame built from layout text, recording every notification as "type:sender".
+// A frame built from layout text, recording every notification as "type:sender". Tests give
+// their frames no title, so they stay private to the test process.
 class TestFrame : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
  public:
   explicit TestFrame(std::string layout, DuiLib::IDialogBuilderCallback* cb = nullptr)
