@@ -3,9 +3,13 @@
 // needs the local database are defined with the database code (client/db/common_util_db.cpp);
 // the rest are defined in client/core/common_util.cpp.
 #include <atomic>
+#include <functional>
+#include <string>
+#include <functional>
 #include <vector>
 
 #include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
 
 // True when the text is neither empty nor "0" (homework ids, mistake ids: "0" means none).
 bool IsNonZeroText(const CString& text);
@@ -18,6 +22,14 @@ extern std::atomic<int> pc_use_online_engine_def;
 struct EngineScoreAdjust {
   double rate = 1.0;
   double chg = 0.0;
+};
+
+// The head of a signed service request.
+struct RequestHead {
+  CString version;
+  CString pid;
+  int time = 0;
+  CString key;
 };
 
 class CCommonUtil {
@@ -62,6 +74,46 @@ class CCommonUtil {
   static void ClearEngineScoreAdjust();
 
   // ---------------------------------------------------------------------------------------
+  // Service requests, base64 and event reports (client/server/common_util_request.cpp,
+  // client/core/common_util_net.cpp)
+  // ---------------------------------------------------------------------------------------
+
+  // The signed service request: parameter items (name 0x01 value [0x01 type]) become the
+  // request's "params"; the reply envelope gives the result (a JSON envelope with "code"
+  // arrived), the body as compact JSON, the code and the message. With raiseOn91007 a code
+  // of 91007 is thrown as an int after the outputs are set. [server]
+  static bool SendRequest(const CString& route, std::vector<CString> params, CString& body, int& code,
+                          CString& msg, bool raiseOn91007 = false);
+  // Fills the request head: version "1.0", the partner id, the current time, the signing key.
+  // [server]
+  static void MakeRequestHead(RequestHead& head);
+  // The partner id and signing key of the signed request (settings; the shipped values are
+  // the defaults).
+  static void SetRequestCredentials(const CString& pid, const CString& key);
+  static CString GetRequestPid();
+  static CString GetRequestKey();
+
+  static CString Base64EncodeString(const CString& text);
+  // A new[] buffer with exactly the decoded bytes and count set; null (count unchanged) on
+  // malformed input.
+  static unsigned char* Base64DecodeString(const CString& text, int& count);
+  static CString Base64DecodeToString(const CString& text, int& count);
+
+  // For a test version with a test port, an address on one of the service's test hosts gets
+  // ":" and the port after the service's domain; every other address is returned unchanged.
+  static CString ApplyTestPort(const CString& address);
+  // The test port (test.ini [test] "http_port"), read once by the program entry.
+  static void SetTestPort(const CString& port);
+
+  // One report to the log collector. Until the collector is installed the reports are kept
+  // by the recorder below.
+  using TrackEventHandler = std::function<void(const CString& type, const CString& error, const CString& setId,
+                                               const CString& linkType, const CString& extra)>;
+  static void TrackEvent(const CString& type, const CString& error, const CString& setId, const CString& linkType,
+                         const CString& extra = "");
+  static void SetTrackEventHandler(TrackEventHandler handler);
+
+  // ---------------------------------------------------------------------------------------
   // Local paths and file titles
   // ---------------------------------------------------------------------------------------
 
@@ -74,4 +126,114 @@ class CCommonUtil {
   static CString GetAppDirectory();
   // Test hook: the program folder of the paths above (empty: the real one).
   static void SetAppDirectoryForTest(const CString& folder);
+
+  // ---------------------------------------------------------------------------------------
+  // Companion programs, launching and ending processes (common_util_companion.cpp)
+  // ---------------------------------------------------------------------------------------
+
+  // Starts "<program folder>\EvalHost.exe" with "<engine type> <reply title> false false".
+  static void StartEvalHost(const CString& engineType, const CString& replyTitle);
+  // Closes every "RidiruVI" window, starts a new engine host and logs "Engine reset".
+  static void ResetEngine();
+  // True when a process named exactly "EvalHost.exe" runs.
+  static bool IsEngineAlive_byProcessName();
+  // Sends WM_CLOSE (at most 1000 ms a send) to the window of that title until none is left,
+  // 100 ms between rounds; gives up after 30 rounds with an ERROR line.
+  static void CloseWindowsByTitle(const CString& title);
+  // The relay's start string: nine key=value pairs joined with ";".
+  static CString GetTLMStartString();
+  static void StartTLMLog();
+  static void CloseTLMLog();
+  // Engine host windows, then "TLM.exe", then "VekUpdate.exe".
+  static void StopHelperProcesses();
+  // Ends this user's processes whose executable name equals the name exactly (never this one).
+  static void KillProcessByName(const CString& exeName);
+  // A program path starts by argument vector; an http or https address goes to the desktop's
+  // opener; anything else is refused with a WARNING line.
+  static void ShellOpen(HWND window, const CString& verb, const CString& file, const CString& parameters,
+                        const CString& directory, int showCommand);
+  // The telemetry application id (8 lower-case hex digits; a setting with the shipped default).
+  static CString GetTelemetryAppId();
+  static void SetTelemetryAppId(const CString& appId);
+  // Test hook: only processes the filter accepts are seen by the name-based operations above
+  // (empty: every process).
+  static void SetProcessFilterForTest(std::function<bool(DWORD pid, const std::string& exePath)> filter);
+
+  // ---------------------------------------------------------------------------------------
+  // Data folder, paths and file helpers (common_util_files.cpp)
+  // ---------------------------------------------------------------------------------------
+
+  // Chooses the data folder once at start-up: a folder under the per-user data folder, or the
+  // program folder's "\temp".
+  static void InitDataFolder();
+  static CString GetDataFolder();
+  static void SetDataFolder(const CString& folder);
+  // Upper-case hex of "temp_temp_temp_t" followed by "001" (test version) or "002".
+  static CString GetDataFolderName();
+  static bool IsPathWritable(const CString& folder);
+  static bool CheckDatabaseFile();
+  static bool FileExists(const CString& path);
+  static bool DirectoryExists(const CString& path);
+  static bool CreateDirectoryTree(const CString& path);
+  static bool MakeDir(const CString& path);
+  static int GetFileSize(const CString& path);
+  static CString ReadFileText(const CString& path);
+  static CString GetMd5FromUrl(const CString& url, const CString& suffix);
+  static CString GetImageCachePath(const CString& url, bool useUrlName, const CString& suffix);
+  static CString GetCommonPackageName();
+  static void SetCommonPackageName(const CString& name);
+  static void RemoveCommonZips();
+  static void CleanUserXml();
+  static void EnsureUserXmlFolder();
+  // Replaces the program folder's updater with the data folder's copy when their digests
+  // differ and the copy passes the package signature check.
+  static void UpdateVekUpdate();
+  static void InstallQrCodeImage();
+  static CString GetTestIniValue(const CString& section, const CString& key);
+
+  // ---------------------------------------------------------------------------------------
+  // Module names, local paths, list icons and thread helpers (common_util_helpers.cpp)
+  // ---------------------------------------------------------------------------------------
+
+  static CString GetModuleNameByType(const CString& type);
+  static CString GetModuleTypeByName(const CString& name);
+  static int EstimateTextWidth(const CString& text);
+  static CString GetHeadImagePath();
+  static CString GetTextAfterDash(const CString& text);
+  static CString GetPprPath(const CString& paperFolder, int itemId);
+  // The list item's colour image ("Main5\Icon_Paper_<colour>.png") and star image
+  // ("ListItem\Icon_Star_<n>.png") for a score and item type.
+  static void GetListItemIcons(double score, const CString& type, CString& colourImage, CString& starImage);
+  // "Main5\Icon_Star_<n>.png" or "ListItem\Icon_Star_<n>.png".
+  static CString GetStarIcon(double score, bool large);
+  static void RefreshScoreTips();
+  static bool IsScoreTipsPageShown();
+  static CString GetFileTitleFromPath(const CString& path);
+  static DWORD GetFirstThreadId(DWORD processId);
+  static bool IsMainThread();
+  static void StartMainTimers();
+  static bool IsPaperDownloading(const CString& key);
+  static bool RemoveDownloadingPaper(const CString& key);
+  static CString GetComputerName();
+
+  // ---------------------------------------------------------------------------------------
+  // Client settings and config.ini (common_util_settings.cpp; values in client_settings.h)
+  // ---------------------------------------------------------------------------------------
+
+  static void GetSystemConfig();
+  static int GetJsonConfigValue(const CString& key, CString& value);
+  static CString ReadConfigIni(const CString& section, const CString& key, const CString& defaultValue);
+  // Test hook: forget the cached settings text.
+  static void ResetSystemConfigForTest();
+
+  // ---------------------------------------------------------------------------------------
+  // Score synchronisation and choice answers (common_util_choose.cpp)
+  // ---------------------------------------------------------------------------------------
+
+  static int SyncScore(HWND parent, const CString& paperPubNo, const CString& homeworkId);
+  static void PostUpdateChoose(int itemId, const CString& answer, const CString& paperPubNo,
+                               const CString& homeworkId, int answerType, const CString& mistakeId);
+  static void GetChooseScore(const CString& paperPubNo, const CString& homeworkId, const CString& answer,
+                             int answerType, const CString& mistakeId);
+  static void resetChooseScoreBySecForBackend(int secId, const CString& homeworkId, const CString& mistakeId);
 };

@@ -1,0 +1,94 @@
+// CCommonUtil members of the service traffic that need only the core: the request's partner id
+// and key, base64 helpers, the test port and the event-report seam.
+#include <mutex>
+#include <vector>
+
+#include "client/core/base64.h"
+#include "client/core/common_util.h"
+#include "client/core/service_hosts.h"
+#include "client/core/vek_global.h"
+
+namespace {
+
+std::mutex g_netSettingsLock;
+CString g_requestPid = kDefaultRequestPid;
+CString g_requestKey = kDefaultRequestKey;
+CString g_testPort;
+CCommonUtil::TrackEventHandler g_trackHandler;
+
+}  // namespace
+
+void CCommonUtil::SetRequestCredentials(const CString& pid, const CString& key) {
+  std::lock_guard<std::mutex> lock(g_netSettingsLock);
+  g_requestPid = pid;
+  g_requestKey = key;
+}
+
+CString CCommonUtil::GetRequestPid() {
+  std::lock_guard<std::mutex> lock(g_netSettingsLock);
+  return g_requestPid;
+}
+
+CString CCommonUtil::GetRequestKey() {
+  std::lock_guard<std::mutex> lock(g_netSettingsLock);
+  return g_requestKey;
+}
+
+CString CCommonUtil::Base64EncodeString(const CString& text) {
+  int length = text.GetLength();
+  std::vector<char> out((length + 2) / 3 * 4 + 10, 0);
+  int n = CBase64::Encode(reinterpret_cast<const unsigned char*>(text.GetString()), length, out.data());
+  if (n < 0) return "";
+  return CString(out.data(), n);
+}
+
+unsigned char* CCommonUtil::Base64DecodeString(const CString& text, int& count) {
+  std::vector<unsigned char> out(text.GetLength() / 4 * 3 + 3);
+  int n = CBase64::Decode(text.GetString(), text.GetLength(), out.data());
+  if (n < 0) return nullptr;
+  auto* bytes = new unsigned char[n > 0 ? n : 1];
+  for (int i = 0; i < n; ++i) bytes[i] = out[i];
+  count = n;
+  return bytes;
+}
+
+CString CCommonUtil::Base64DecodeToString(const CString& text, int& count) {
+  unsigned char* bytes = Base64DecodeString(text, count);
+  if (bytes == nullptr) return "";
+  CString result(reinterpret_cast<const char*>(bytes), count);
+  delete[] bytes;
+  return result;
+}
+
+void CCommonUtil::SetTestPort(const CString& port) {
+  std::lock_guard<std::mutex> lock(g_netSettingsLock);
+  g_testPort = port;
+}
+
+CString CCommonUtil::ApplyTestPort(const CString& address) {
+  CString port;
+  {
+    std::lock_guard<std::mutex> lock(g_netSettingsLock);
+    port = g_testPort;
+  }
+  if (!VekGlobal::testVersion.load() || port.IsEmpty()) return address;
+  if (address.Find(kServiceTestApiHost) < 0 && address.Find(kServiceTestWebHost) < 0) return address;
+  CString result = address;
+  result.Replace(kServiceDomain, CString(kServiceDomain) + ":" + port);
+  return result;
+}
+
+void CCommonUtil::TrackEvent(const CString& type, const CString& error, const CString& setId,
+                             const CString& linkType, const CString& extra) {
+  TrackEventHandler handler;
+  {
+    std::lock_guard<std::mutex> lock(g_netSettingsLock);
+    handler = g_trackHandler;
+  }
+  if (handler) handler(type, error, setId, linkType, extra);
+}
+
+void CCommonUtil::SetTrackEventHandler(TrackEventHandler handler) {
+  std::lock_guard<std::mutex> lock(g_netSettingsLock);
+  g_trackHandler = std::move(handler);
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The service's host names and the signed request's shipped partner id and key. Each is the
+// default of a setting; deployments may replace them.
+
+inline constexpr const char* kServiceDomain = "norvanevek.cn";
+inline constexpr const char* kServiceTestApiHost = "api-test.norvanevek.cn";
+inline constexpr const char* kServiceTestWebHost = "web-test.norvanevek.cn";
+// Built-in service base address and object-store configuration address.
+inline constexpr const char* kDefaultServerName = "http://api.norvanevek.cn";
+inline constexpr const char* kDefaultOssConfigName = "http://partner.norvanevek.cn/oss/config";
+
+inline constexpr const char* kDefaultRequestPid = "qbnv";
+inline constexpr const char* kDefaultRequestKey = "b2d7f04e8a1c93e6f5a02d7c4e9b1f38";

@@ -1,0 +1,160 @@
+// The signed service request and its reply envelope.
+#include <cjson/cJSON.h>
+#include <rapidjson/document.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+#include "client/db/user_tables.h"
+#include "client/server/curl_ex.h"
+#include "client/server/srv_interface.h"
+
+namespace {
+
+const char kNetworkError[] = "网络异常, 请重试";
+
+// Adds one parameter item to the parameters object; false when the item is malformed.
+bool AddParam(cJSON* params, const CString& item) {
+  std::vector<CString> pieces;
+  CStringUtil::SplitByCharKeepEmpty(item, '\x01', pieces);
+  if (!pieces.empty() && pieces.back().IsEmpty()) pieces.pop_back();
+  if (pieces.empty() || pieces.size() > 3 || pieces[0].IsEmpty()) return false;
+  const CString& name = pieces[0];
+  if (pieces.size() == 1) {
+    cJSON_AddItemToObject(params, name.GetString(), cJSON_CreateString(""));
+    return true;
+  }
+  const CString& value = pieces[1];
+  if (pieces.size() == 2) {
+    cJSON_AddItemToObject(params, name.GetString(),
+                          cJSON_CreateString(CStringUtil::AnsiToUtf8String(value).GetString()));
+    return true;
+  }
+  int type = std::atoi(pieces[2].GetString());
+  switch (type) {
+    case cJSON_String:
+      cJSON_AddItemToObject(params, name.GetString(),
+                            cJSON_CreateString(CStringUtil::AnsiToUtf8String(value).GetString()));
+      break;
+    case cJSON_Number:
+      // The number keeps its fraction: "3.5000" is 3.5, "7" is 7; no digits give 0.
+      cJSON_AddItemToObject(params, name.GetString(), cJSON_CreateNumber(std::strtod(value.GetString(), nullptr)));
+      break;
+    case cJSON_Array:
+    case cJSON_Object: {
+      cJSON* parsed = cJSON_Parse(value.GetString());
+      if (parsed == nullptr) return false;
+      cJSON_AddItemToObject(params, name.GetString(), parsed);
+      break;
+    }
+    default:
+      break;  // other types are left out
+  }
+  return true;
+}
+
+void AddDefault(cJSON* params, const char* name, const std::string& value) {
+  if (cJSON_GetObjectItem(params, name) == nullptr) cJSON_AddStringToObject(params, name, value.c_str());
+}
+
+CString ServiceBaseAddress() {
+  int env = GetEnvType();
+  CString base = CSrvInterface::UpdateCachedServerName([env](CString& name) {
+    if (name.IsEmpty()) name = CSrvInterface::GetServerName();
+    // Production environments are reached over TLS; only the test environment keeps its address.
+    if (env == 2 || env == 3) name.Replace("http://", "https://");
+  });
+  return CCommonUtil::ApplyTestPort(base);
+}
+
+}  // namespace
+
+void CCommonUtil::MakeRequestHead(RequestHead& head) {
+  head.version = "1.0";
+  head.pid = GetRequestPid();
+  head.time = static_cast<int>(std::time(nullptr));
+  head.key = GetRequestKey();
+}
+
+bool CCommonUtil::SendRequest(const CString& route, std::vector<CString> params, CString& body, int& code,
+                              CString& msg, bool raiseOn91007) {
+  body = "";
+  RequestHead head;
+  MakeRequestHead(head);
+
+  cJSON* paramsJson = cJSON_CreateObject();
+  for (const CString& item : params) {
+    if (!AddParam(paramsJson, item)) {
+      VEK_LOG(LOG_ERROR, "Error in split item:%s", RedactSecrets(item.GetString()).c_str());
+    }
+  }
+  AddDefault(paramsJson, "system", "4");
+  AddDefault(paramsJson, "global_client_version", VekGlobal::Version());
+  AddDefault(paramsJson, "sn", "test");
+
+  cJSON* inner = cJSON_CreateObject();
+  cJSON_AddStringToObject(inner, "r", route.GetString());
+  cJSON_AddItemToObject(inner, "params", paramsJson);
+  char* printed = cJSON_PrintUnformatted(inner);
+  CString innerText = printed != nullptr ? printed : "";
+  cJSON_free(printed);
+  cJSON_Delete(inner);
+  CString bodyText = Base64EncodeString("[" + innerText + "]");
+
+  CString logText = innerText;
+  std::string token = VekGlobal::Token();
+  if (!token.empty()) logText.Replace(token.c_str(), "");
+  if (!route.IsEmpty()) logText.Replace(route, "");
+  VEK_LOG(LOG_INFO, "send request start:%s, %s", route.GetString(), RedactSecrets(logText.GetString()).c_str());
+
+  CString timeText;
+  timeText.Format("%d", head.time);
+  CString sign = CStringUtil::Md5Hex(head.pid + timeText + bodyText + head.key);
+  sign.MakeLower();
+
+  cJSON* document = cJSON_CreateObject();
+  cJSON_AddStringToObject(document, "body", bodyText.GetString());
+  cJSON* headJson = cJSON_AddObjectToObject(document, "head");
+  cJSON_AddStringToObject(headJson, "version", head.version.GetString());
+  cJSON_AddStringToObject(headJson, "sign", sign.GetString());
+  cJSON_AddStringToObject(headJson, "pid", head.pid.GetString());
+  cJSON_AddNumberToObject(headJson, "time", head.time);
+
+  CString url;
+  url.Format("%s/%s", ServiceBaseAddress(), route);
+  CString reply = CSrvInterface().Request(url, document);
+  cJSON_Delete(document);
+
+  rapidjson::Document json;
+  json.Parse(reply.GetString(), static_cast<size_t>(reply.GetLength()));
+  if (json.HasParseError()) {
+    VEK_LOG(LOG_ERROR, "Request fail:%s, Register Json nil, %s, [%d] ", route.GetString(),
+            RedactSecrets(reply.GetString()).c_str(), static_cast<int>(json.GetParseError()));
+    msg = kNetworkError;
+    code = -9999;
+    return false;
+  }
+  if (!json.IsObject() || !json.HasMember("code") || !json["code"].IsNumber()) {
+    VEK_LOG(LOG_ERROR, "Request fail:%s, fail to validate return json", route.GetString());
+    msg = kNetworkError;
+    code = -9999;
+    return false;
+  }
+  if (json.HasMember("body")) body = JsonValueToString(json["body"]).c_str();
+  const rapidjson::Value& codeValue = json["code"];
+  code = codeValue.IsInt() ? codeValue.GetInt() : static_cast<int>(codeValue.GetDouble());
+  if (code != 0 && json.HasMember("msg")) {
+    if (json["msg"].IsString()) msg = json["msg"].GetString();
+    if (msg.IsEmpty()) msg.Format("errCode: %d", code);
+    VEK_LOG(LOG_ERROR, "Request fail:%s, Return Code = %d, Return Message = %s ", route.GetString(), code,
+            msg.GetString());
+    msg = CStringUtil::Utf8ToAnsiString(msg.GetString());
+  }
+  if (raiseOn91007 && code == 91007) throw 91007;
+  return true;
+}

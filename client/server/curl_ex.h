@@ -1,0 +1,67 @@
+#pragma once
+// The client's HTTP client over libcurl's easy interface: GET, POST of a text body, the object
+// store's form upload of one file, and downloads into a file with progress, cancellation and a
+// service-resolved host fallback. Certificate and host-name checks stay on for every request.
+#include <curl/curl.h>
+#include <rapidjson/document.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
+
+// Paper download progress (wParam the publish number, lParam the percent).
+inline constexpr UINT WM_PAPER_PROGRESS = 0x0400 + 133;
+
+// One download's progress data: its handle and the tag ("PaperPubNo", number) or ("", "").
+struct DownloadProgressRecord {
+  CURL* handle = nullptr;
+  std::pair<CString, CString>* tag = nullptr;
+};
+
+// Process-wide download state shared with the download window.
+struct DownloadState {
+  static std::atomic<CURL*> currentHandle;    // the latest cancellable download's handle
+  static std::atomic<bool> inProgress;        // set when a cancellable download starts
+  static std::atomic<bool> cancel;            // set by the download window to cancel
+  static std::atomic<HWND> downloadWindow;    // the open download window, or null
+  static std::atomic<int> lastPercent;        // that window's last posted percent
+};
+
+class CCurlEx {
+ public:
+  using ProgressFunction = std::function<void(double percent)>;
+
+  bool Get_curl(CString url, CString& body, int& code);
+  bool Post_curl(CString url, CString body, CString& reply);
+  bool UploadFile_curl(CString signature, CString callback, CString accessKeyId, CString policy, CString localPath,
+                       CString objectKey, CString uploadUrl, CString& reply, ProgressFunction progress);
+  bool DownloadFile(CString url, CString destPath, CString paperPubNo, bool cancellable);
+  // Ends a running transfer from another thread: sets the cancel flag, so the write and
+  // progress callbacks end the transfer. The handle itself is not touched.
+  static void AbortTransfer(CURL* handle);
+
+  static size_t WriteToString(char* data, size_t size, size_t count, void* userData);
+  static size_t WriteCallback(char* data, size_t size, size_t count, void* file);
+  static int ProgressCallback(void* record, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
+  static int UploadProgressCallback(void* function, double dlTotal, double dlNow, double ulTotal, double ulNow);
+
+  // The CURLOPT_CONNECT_TO entries of the host fallback: "::" + address + ":" + the URL's own
+  // port (80 for http, 443 for https, or the port the URL names).
+  static std::vector<std::string> ConnectToEntries(const CString& url, const std::vector<CString>& addresses);
+  // The port the URL connects to.
+  static int UrlPort(const CString& url);
+
+  // Settings: a CA bundle to trust besides the system's (tests trust their fake's certificate),
+  // and the system resolver of the host fallback (tests replace it).
+  static void SetCaFile(const std::string& path);
+  using HostResolver = std::function<std::string(const std::string& host)>;
+  static void SetHostResolver(HostResolver resolver);  // empty: the system resolver
+};
+
+// A RapidJSON value written compactly.
+std::string JsonValueToString(const rapidjson::Value& value);

@@ -1,0 +1,257 @@
+#include "client/server/curl_ex.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "client/server/net_test_fixture.h"
+#include "tools/fakeservice/file_host.h"
+#include "tools/fakeservice/object_store.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class CurlExTest : public NetFixture {
+ protected:
+  bool Exists(const std::string& path) { return win::PathExists(path); }
+  std::string Read(const std::string& path) {
+    std::string bytes;
+    win::ReadFileBytes(path, &bytes);
+    return bytes;
+  }
+  // Names under ".invalid" resolve only through the service's "system/hostname".
+  void ResolveInvalidThroughService(std::vector<std::string> ips) {
+    CCurlEx::SetHostResolver([](const std::string& host) -> std::string {
+      return host.find(".invalid") != std::string::npos ? "" : "127.0.0.1";
+    });
+    std::string body = "{\"ip\":[";
+    for (size_t i = 0; i < ips.size(); ++i) body += (i ? ",\"" : "\"") + ips[i] + "\"";
+    body += "]}";
+    service_->Script("system/hostname", {fake::ServiceReply::Ok(body)});
+  }
+};
+
+TEST_F(CurlExTest, GetRetriesFailedTransfersAndIgnoresTheStatus) {
+  fake::Reply cut = fake::Reply::Text(200, std::string(100, 'x'));
+  cut.breakAfter = 0;
+  server_.Script("GET", "/flaky", {cut, cut, fake::Reply::Text(200, "third")});
+  server_.Script("GET", "/error", {fake::Reply::Text(500, "error page")});
+
+  CCurlEx curl;
+  CString body;
+  int code = -1;
+  EXPECT_TRUE(curl.Get_curl(server_.Url("/flaky").c_str(), body, code));
+  EXPECT_EQ(body, "third");
+  EXPECT_EQ(code, 0);
+  std::string log = Log();
+  EXPECT_EQ(Count(log, "Get_curl() failed"), 2);
+  EXPECT_EQ(Count(log, "Get_curl() retry=1"), 1);
+  EXPECT_EQ(Count(log, "Get_curl() retry=2"), 1);
+  EXPECT_EQ(Count(log, "Get_curl() retry=3"), 0);
+
+  EXPECT_TRUE(curl.Get_curl(server_.Url("/error").c_str(), body, code));
+  EXPECT_EQ(body, "error page");
+
+  server_.Script("GET", "/dead", {cut});
+  body = "kept";
+  EXPECT_FALSE(curl.Get_curl(server_.Url("/dead").c_str(), body, code));
+  EXPECT_EQ(body, "kept");
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(server_.CallCount("GET", "/dead"), 3);
+}
+
+TEST_F(CurlExTest, PostSucceedsOnlyFor2xx) {
+  fake::Reply redirect = fake::Reply::Text(302, "");
+  redirect.headers = {{"Location", "/landing"}};
+  server_.Script("POST", "/p204", {fake::Reply::Text(204, "")});
+  server_.Script("POST", "/p302", {redirect});
+  server_.Script("GET", "/landing", {fake::Reply::Text(200, "landed")});
+  server_.Script("POST", "/p400", {fake::Reply::Text(400, "bad")});
+  struct Case {
+    const char* path;
+    bool ok;
+    const char* reply;
+  } cases[] = {{"/p204", true, ""}, {"/p302", true, "landed"}, {"/p400", false, ""}};
+  for (const Case& c : cases) {
+    CCurlEx curl;
+    CString reply = "stale";
+    EXPECT_EQ(curl.Post_curl(server_.Url(c.path).c_str(), "{\"a\":1}", reply), c.ok) << c.path;
+    EXPECT_EQ(reply, c.reply) << c.path;
+  }
+  ASSERT_EQ(server_.Requests("POST", "/p204").size(), 1u);
+  EXPECT_EQ(server_.Requests("POST", "/p204")[0].body, "{\"a\":1}");
+  std::string log = Log();
+  // The log shows the route, not the service's base address.
+  EXPECT_NE(log.find("Post_curl(/p400) (cost:"), std::string::npos);
+  EXPECT_NE(log.find("respCode:400"), std::string::npos);
+  EXPECT_EQ(log.find(server_.BaseUrl()), std::string::npos);
+}
+
+TEST_F(CurlExTest, UploadSendsTheFormInOrderAndNeeds200) {
+  fake::ObjectStore store(server_);
+  std::string file = TempPath("rec.wav");
+  std::string content(300000, 'w');
+  ASSERT_TRUE(win::WriteFileBytes(file, content));
+  std::vector<double> progress;
+  CCurlEx curl;
+  CString reply;
+  store.Script({fake::Reply::Text(200, "{\"Status\":\"OK\"}")});
+  EXPECT_TRUE(curl.UploadFile_curl("sig", "cb", "AKID", "pol", file.c_str(), "dir/rec.wav", store.UploadUrl().c_str(),
+                                   reply, [&](double p) { progress.push_back(p); }));
+  EXPECT_EQ(reply, "{\"Status\":\"OK\"}");
+  auto object = store.Object("dir/rec.wav");
+  ASSERT_TRUE(object.has_value());
+  EXPECT_EQ(object->content, content);
+  std::vector<fake::Request> posts = server_.Requests("POST", "/oss");
+  ASSERT_EQ(posts.size(), 1u);
+  std::vector<std::string> names;
+  for (const auto& f : posts[0].form) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"key", "OSSAccessKeyId", "policy", "signature", "callback",
+                                             "success_action_status", "file", "submit"}));
+  EXPECT_FALSE(posts[0].HasHeader("Expect"));
+  ASSERT_FALSE(progress.empty());
+  for (size_t i = 0; i < progress.size(); ++i) {
+    EXPECT_GE(progress[i], 0.0);
+    EXPECT_LE(progress[i], 100.0);
+    if (i > 0) EXPECT_GE(progress[i], progress[i - 1]);
+  }
+  EXPECT_DOUBLE_EQ(progress.back(), 100.0);
+
+  store.Script({fake::Reply::Text(403, "denied")});
+  reply = "";
+  EXPECT_FALSE(curl.UploadFile_curl("sig", "cb", "AKID", "pol", file.c_str(), "dir/x.wav", store.UploadUrl().c_str(),
+                                    reply, nullptr));
+  EXPECT_EQ(reply, "");
+  EXPECT_NE(Log().find("responseCode=403"), std::string::npos);
+}
+
+TEST(CurlExProgress, UploadProgressNeverCalledForAnEmptyTotal) {
+  int calls = 0;
+  struct {
+    CCurlEx::ProgressFunction function;
+  } data{[&](double) { ++calls; }};
+  EXPECT_EQ(CCurlEx::UploadProgressCallback(&data, 0, 0, 0.0, 0.0), 0);
+  EXPECT_EQ(CCurlEx::UploadProgressCallback(&data, 0, 0, 0.05, 0.0), 0);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(CurlExTest, DownloadOutside2xxFailsAndLeavesNoFile) {
+  fake::FileHost host(server_);
+  for (int status : {404, 500}) {
+    std::string path = "/f" + std::to_string(status);
+    std::string url = host.AddFile(path, "content", {status});
+    std::string dest = TempPath("dl" + std::to_string(status));
+    CCurlEx curl;
+    EXPECT_FALSE(curl.DownloadFile(url.c_str(), dest.c_str(), "77", false)) << status;
+    EXPECT_FALSE(Exists(dest)) << status;
+  }
+  EXPECT_NE(Log().find("DownloadFile() failed:"), std::string::npos);
+  EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(CurlExTest, DownloadReportsItsLinkKind) {
+  fake::FileHost host(server_);
+  host.AddFile("/paper.zip", "zipbytes");
+  ResolveInvalidThroughService({"127.0.0.1"});
+  std::string port = std::to_string(server_.Port());
+  struct Case {
+    std::string url;
+    const char* label;
+  } cases[] = {{"http://cdn.vek.invalid:" + port + "/paper.zip", "cdn"},
+               {"http://file.vek.invalid:" + port + "/paper.zip", "oss"},
+               {"http://127.0.0.1:" + port + "/paper.zip", ""}};
+  for (const Case& c : cases) {
+    events_.clear();
+    std::string dest = TempPath("paper.zip");
+    CCurlEx curl;
+    ASSERT_TRUE(curl.DownloadFile(c.url.c_str(), dest.c_str(), "1234", false)) << c.url;
+    EXPECT_EQ(Read(dest), "zipbytes");
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0].type, "Event_Download_Paper_Success");
+    EXPECT_EQ(events_[0].setId, "1234");
+    EXPECT_EQ(events_[0].linkType, c.label) << c.url;
+  }
+  // A download without a publish number reports nothing.
+  events_.clear();
+  CCurlEx curl;
+  EXPECT_TRUE(curl.DownloadFile(server_.Url("/paper.zip").c_str(), TempPath("p2").c_str(), "", false));
+  EXPECT_TRUE(events_.empty());
+}
+
+TEST(CurlExConnectTo, EntriesPinTheUrlsOwnPort) {
+  std::vector<CString> two = {"10.0.0.1", "10.0.0.2"};
+  struct Case {
+    const char* url;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {"http://cdn.example.com/a.zip", {"::10.0.0.1:80", "::10.0.0.2:80"}},
+      {"https://cdn.example.com/a.zip", {"::10.0.0.1:443", "::10.0.0.2:443"}},
+      {"https://cdn.example.com:8443/a.zip", {"::10.0.0.1:8443", "::10.0.0.2:8443"}},
+      {"HTTPS://cdn.example.com?x=1", {"::10.0.0.1:443", "::10.0.0.2:443"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CCurlEx::ConnectToEntries(c.url, two), c.entries) << c.url;
+}
+
+// The host fallback over both schemes: the name is unknown locally, the service resolves it,
+// and the transfer reaches the URL's own port (with the certificate checked for https).
+TEST_F(CurlExTest, HostFallbackWorksForHttpAndHttps) {
+  ResolveInvalidThroughService({"127.0.0.1", "127.0.0.2"});
+  fake::HttpServer tlsServer;
+  tlsServer.UseTls({"cdn.vek.invalid"});
+  ASSERT_TRUE(tlsServer.Start());
+  fake::FileHost tlsHost(tlsServer);
+  tlsHost.AddFile("/a.bin", "secure");
+  fake::FileHost plainHost(server_);
+  plainHost.AddFile("/a.bin", "plain");
+
+  std::string dest = TempPath("a.bin");
+  CCurlEx curl;
+  EXPECT_TRUE(curl.DownloadFile(("http://cdn.vek.invalid:" + std::to_string(server_.Port()) + "/a.bin").c_str(),
+                                dest.c_str(), "", false));
+  EXPECT_EQ(Read(dest), "plain");
+  std::string httpsUrl = "https://cdn.vek.invalid:" + std::to_string(tlsServer.Port()) + "/a.bin";
+  // Without trusting the fake's certificate the transfer is refused.
+  EXPECT_FALSE(curl.DownloadFile(httpsUrl.c_str(), dest.c_str(), "", false));
+  EXPECT_FALSE(Exists(dest));
+  CCurlEx::SetCaFile(tlsServer.CertificateFile());
+  EXPECT_TRUE(curl.DownloadFile(httpsUrl.c_str(), dest.c_str(), "", false));
+  EXPECT_EQ(Read(dest), "secure");
+  EXPECT_NE(Log().find("Fail to parse DNS in local, use ip to download"), std::string::npos);
+  tlsServer.Stop();
+}
+
+TEST_F(CurlExTest, CancelledSlowDownloadEndsWithinASecond) {
+  fake::FileHost host(server_);
+  fake::FileOptions slow;
+  slow.bytesPerSecond = 2000;
+  std::string url = host.AddFile("/slow.zip", std::string(200000, 'z'), slow);
+  std::string dest = TempPath("slow.zip");
+  Clock::time_point abortedAt;
+  std::thread canceller([&] {
+    for (int i = 0; i < 200 && DownloadState::currentHandle.load() == nullptr; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    abortedAt = Clock::now();
+    CCurlEx::AbortTransfer(DownloadState::currentHandle.load());
+  });
+  CCurlEx curl;
+  bool ok = curl.DownloadFile(url.c_str(), dest.c_str(), "9", true);
+  Clock::time_point endedAt = Clock::now();
+  canceller.join();
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(Exists(dest));
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - abortedAt).count(), 1000);
+  EXPECT_TRUE(DownloadState::inProgress.load());
+  EXPECT_EQ(DownloadState::currentHandle.load(), nullptr);
+}
+
+TEST(CurlExJson, ValuesAreWrittenCompactly) {
+  rapidjson::Document doc;
+  doc.Parse("{ \"a\" : [1, 2.5, \"x\"], \"b\" : { } }");
+  EXPECT_EQ(JsonValueToString(doc), "{\"a\":[1,2.5,\"x\"],\"b\":{}}");
+  EXPECT_EQ(JsonValueToString(doc["a"][2]), "\"x\"");
+}
+
+}  // namespace

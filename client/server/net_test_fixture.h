@@ -1,0 +1,58 @@
+#pragma once
+// Fixture of the transport tests: a program folder with the shipped database (environment type
+// 1, the test environment), a fake service on a loopback port as the service base address, the
+// network test answering "up", and the process-wide switches put back afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/core/common_util.h"
+#include "client/db/db_test_fixture.h"
+#include "client/db/user_tables.h"
+#include "client/server/curl_ex.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "tools/fakeservice/signed_service.h"
+
+struct TrackedEvent {
+  std::string type, error, setId, linkType;
+};
+
+class NetFixture : public DbFixture {
+ protected:
+  void SetUp() override {
+    DbFixture::SetUp();
+    ASSERT_TRUE(server_.Start());
+    service_ = std::make_unique<fake::SignedService>(server_);
+    CConfigTable::SetValueNow("System", "EnvType", "1");
+    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    CSrvInterface::SetPostToServerFlag("1");
+    CNetCheck::SetNetworkTestForTest([] { return true; });
+    CCommonUtil::SetTrackEventHandler([this](const CString& type, const CString& error, const CString& setId,
+                                             const CString& linkType, const CString&) {
+      events_.push_back({type.GetString(), error.GetString(), setId.GetString(), linkType.GetString()});
+    });
+  }
+  void TearDown() override {
+    server_.Stop();
+    service_.reset();
+    CSrvInterface::SetCachedServerName("");
+    CSrvInterface::shuttingDown = false;
+    CSrvInterface::startupWndCreated = false;
+    CSrvInterface::accountClosed = false;
+    CNetCheck::SetNetworkTestForTest(nullptr);
+    CCommonUtil::SetTrackEventHandler(nullptr);
+    CCurlEx::SetHostResolver(nullptr);
+    CCurlEx::SetCaFile("");
+    DownloadState::cancel = false;
+    DownloadState::inProgress = false;
+    VekGlobal::SetToken("");
+    DbFixture::TearDown();
+  }
+  std::string TempPath(const std::string& name) const { return dir_ + "/" + name; }
+
+  fake::HttpServer server_;
+  std::unique_ptr<fake::SignedService> service_;
+  std::vector<TrackedEvent> events_;
+};
