@@ -134,6 +134,38 @@ TEST_F(ResObject, FailedAdjustResourceClearsTheItems) {
   EXPECT_EQ(r.item_count(), 0);
 }
 
+// A type whose item reader ends the pass at "stop" (success without an item) and rejects "bad".
+class stopping_res : public test_item_res {
+ public:
+  int LoadOneItemFromText(void** item, const char* text) override {
+    if (std::strcmp(text, "stop") == 0) return 0;
+    if (std::strcmp(text, "bad") == 0) return 1292;
+    return test_item_res::LoadOneItemFromText(item, text);
+  }
+};
+
+TEST_F(ResObject, ItemReaderEndsOrRejectsTheTextPass) {
+  struct pass_case {
+    const char* data;
+    int rc;
+    std::vector<std::string> items;
+  } cases[] = {
+      {"a\nstop\nb\n", 0, {"a"}},
+      {"a\nbad\nb\n", 1292, {"a"}},
+      {"a\nb\n", 0, {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    const std::string path = tmp_.file("p.res");
+    write_file(path, std::string("[head]\n[data]\n") + c.data);
+    stopping_res r;
+    auto conf = cfg(path, 5);
+    EXPECT_EQ(r.load(&conf), c.rc);
+    EXPECT_EQ(keys(r), c.items);
+    EXPECT_EQ(r.adjusted, c.rc == 0 ? 1 : 0);
+  }
+}
+
 TEST_F(ResObject, MemoryImageIsAlignedAndBounded) {
   const std::string path = tmp_.file("img.res");
   std::string body;
