@@ -124,6 +124,7 @@ class SRes_Resource_T : public Base {
     type_ = head_.res_type_id();
     if (cfg_.mode() == res_mode_head) return 0;
     close_data(nullptr);
+    file_size_ = 0;  // taken again for every load: a reload sees the file as it is now
     return open_data(&data_handle_, cfg_.file(), cfg_.access(), cfg_.mode());
   }
   int unload() override {

@@ -197,6 +197,13 @@ TEST_F(ResObject, MemoryImageIsAlignedAndBounded) {
   EXPECT_EQ(len, 2);
   EXPECT_EQ(block[r.image_offset() + 99], 'x');
 
+  // A reload takes the file as it is now.
+  write_file(path, binary_file({}) + body + body);
+  ASSERT_EQ(r.reload(), 0);
+  len = sizeof buf;
+  r.read_data(buf, &len, 0, nullptr);
+  EXPECT_EQ(len, 200);
+
   // A file of exactly the head gives an empty image.
   const std::string head_only = tmp_.file("h.res");
   write_file(head_only, binary_file({}));
