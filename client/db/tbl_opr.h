@@ -3,7 +3,13 @@
 // tables they serve. All static, without state; statements run through CBaseOpr.
 #include <vector>
 
+#include <map>
+#include <memory>
+
+#include "client/db/paper_items.h"
 #include "client/db/paper_tables.h"
+#include "client/db/resource_tables.h"
+#include "client/db/word_table.h"
 #include "platform/mfc/cstring.h"
 
 class CTblOpr {
@@ -40,4 +46,127 @@ class CTblOpr {
 
   // The recorded MD5 of the paper's package; empty when none.
   static CString getFileMD5(const CString& paperPublishNo);
+  // ---------------------------------------------------------------------------------------
+  // Scores: history, completion and points, choice copies (tbl_opr_scores.cpp)
+  // ---------------------------------------------------------------------------------------
+
+  // Stores the row; outside homework (and not for "Follow" or with skip) updates the completion.
+  // Always 0.
+  static int saveItemScore(const HistoryScoreRow& row, CString moduleName, bool skip);
+  static int updateCompleteRate(int paperId, CString homeworkId);
+  // Completion percentage of the paper over the current tables; 0 when nothing is counted.
+  static double getCompleteRate(CString paperPublishNo, CString homeworkId);
+  static void updatePaperPoints(CString paperPublishNo, CString homeworkId, double point, double totalPoint,
+                                double avgPoint, int complete, bool pass);
+  // Copies the updated choice rows' sums into the score history, in one transaction.
+  static void syncChooseToHistory(CString homeworkId);
+  static int getChooseScore(int secId, std::vector<CString>& out);
+  static int getChooseScore(CString paperPublishNo, std::vector<CString>& out);
+  static int clearPaperScores(int paperId, CString homeworkId);
+  static int clearPaperScoresByPubNo(CString paperPublishNo, CString homeworkId);
+  static int resetSectionChoices(int secId);
+  // kind "record" or "xml" (exact); any other kind changes nothing and gives 0.
+  static int setFileDownloaded(CString localPath, int itemId, CString kind);
+  static int saveWordList(int itemId, CString wordList);
+  static int saveItemSubScores(int itemId, double integrity, double fluency, double accuracy, double rawEngineScore);
+
+  // ---------------------------------------------------------------------------------------
+  // Small paper-side tables (tbl_opr_paperside.cpp)
+  // ---------------------------------------------------------------------------------------
+
+  static int insertFileMD5(CString paperPublishNo, CString md5);
+  static int updateFileMD5(CString paperPublishNo, CString md5);
+  static void saveSpecMarkType(CString paperPublishNo, CString itemPubId, CString entityId, int order,
+                               CString markType);
+  static CString getSpecMarkType(CString paperPublishNo, int itemId);
+  // Delete and insert in one transaction: a failed insert keeps the old row.
+  static void saveLastAccess(int paperId, int secId, int itemId, CString homeworkId);
+  static int getLastAccessItem(int paperId, CString homeworkId);
+  static int getLastSelectMode(CString paperPublishNo, CString homeworkId);
+  static int saveLastSelectMode(CString paperPublishNo, int mode, CString homeworkId);
+  static CString getLastSelectCol(CString type);
+  static void saveLastSelectCol(CString type, CString column);
+  static int savePprRes(const std::vector<SixFieldRow>& rows);
+  static int savePprResMtl(const std::vector<SixFieldRow>& rows);
+  static int getPaperItemPubNos(CString paperPublishNo, std::vector<SixFieldRow>& out);
+  // Empty and a mark-log row when no resource id is stored.
+  static CString getPprResIdByEntity(CString setId, CString entityId, int order);
+  static CString getPprResId(CString setId, CString key);
+  static CString getPprMarkTypeByEntity(CString setId, CString entityId, int order);
+  static CString getPprMarkType(CString setId, CString key);
+  static CString getPprResIdByMaterial(CString materialId);
+  static CString getPprMarkTypeByMaterial(CString materialId);
+  static int getSetColumnAvgPoints(std::map<CString, double>& out);
+  static int getSetColumnCompletes(std::map<CString, double>& out);
+  static bool hasNewPaperInUnit(CString paperPublishNo);
+  static CString getResourceListID(CString resId);
+
+  // ---------------------------------------------------------------------------------------
+  // Paper item lists and structure queries (tbl_opr_items.cpp)
+  // ---------------------------------------------------------------------------------------
+
+  static int getPaperItems(CString paperPublishNo, std::vector<PaperItemRow>& out, int firstSecId);
+  static int getPaperItemsWithScores(CString paperPublishNo, std::vector<PaperItemRow>& out);
+  static PaperItemMap groupItemsBySection(std::vector<PaperItemRow> rows);
+  static PaperItemMap groupItemsByItemID(std::vector<PaperItemRow> rows);
+  static int getPaperWords(CString paperPublishNo, std::vector<std::shared_ptr<WordRow>>& out);
+  static CString getWordContent(int paperId, int secId, int itemId);
+  static CString getItemCategory(int itemId);
+  static int getItemIDByPubID(CString paperPublishNo, CString itemPubId, int& out);
+  static int getPubNoBySec(int secId, CString& out);
+  static int getItemPubNo(int secId, int itemId, CString& out);
+  static int getSectionOrder(int secId);
+  static int getItemIDsOfSection(int secId, std::vector<int>& out);
+  static int getPaperLev1Name(CString paperPublishNo, CString& out);
+  static CString getPaperPubNoByItemID(int itemId);
+  static int getSubitemCount(CString paperPublishNo);
+  static bool isPaperMissing(CString paperPublishNo);
+  static bool hasScoredSubitems(int secId);
+  static bool isMinUnitTwo(CString paperPublishNo);
+  static std::vector<CString> getPaperEntityIDs(CString paperPublishNo);
+  static bool getItemMediaFile(CString itemPubId, CString& fileName, CString& playType);
+  static int getItemAudioPlayTime(int itemId);
+  static bool hasRecordControl(CString itemPubId);
+  static int getPaperRowByPubNo(const CString& publishNo, PaperRow& out);
+
+  // ---------------------------------------------------------------------------------------
+  // Score history queries (tbl_opr_history.cpp)
+  // ---------------------------------------------------------------------------------------
+
+  static int getRecordFiles(CString paperPublishNo, CString itemPubId, CString& recordFile, CString& lev1Name);
+  static int getRecordFileBySec(int secId, CString& out);
+  static bool hasHistoryScores(CString paperPublishNo);
+  static int getSectionTotal(int paperId, int secId, double& total);
+  static int getSectionScoreTotals(int paperId, int secId, double& total, double& maxTotal);
+  static int getItemScore(int paperId, int secId, int itemId, double& score, double& maxScore);
+  static int getScoredItemIDBySec(int secId, int& itemId);
+  static int getDownloadXMLFile(int itemId, std::vector<CString>& out);
+  static int getDownloadRecordFile(int itemId, std::vector<CString>& out);
+  static int getDownloadRecordFiles(int secId, std::vector<CString>& out);
+  static int getSectionScoreList(int secId, std::vector<CString>& out);
+  static int getSectionScoreListIfScored(int secId, std::vector<CString>& out);
+  static int getItemScoreList(int secId, int itemId, std::vector<CString>& out);
+  static int getSectionTypeProgress(int secTypeId, int& itemCount, int& answeredCount, double& rate);
+  static int getNextUnansweredItemID(CString paperPublishNo);
+  static int getNextUnansweredSecID(CString paperPublishNo);
+  static bool isSectionComplete(int paperId, int secId);
+  static std::vector<CString> getWeakItems(CString paperPublishNo, bool homework);
+  static int getPaperHistoryRows(CString paperPublishNo, CString homeworkId, std::vector<HistoryScoreRow>& out);
+  static int adjustStoredDimensionScores(CString homeworkId, int itemId, int passThrough, double& fluency,
+                                         double& accuracy);
+
+  // ---------------------------------------------------------------------------------------
+  // Homework list queries (tbl_opr_homework.cpp)
+  // ---------------------------------------------------------------------------------------
+
+  static int getHomeworkResourceRows(std::vector<ResourceDetailRow>& out);
+  static int getOpenHomeworkCount();
+  static CString getHomeworkSetID(CString homeworkId);
+  static CString getEssayID(CString homeworkId);
+  static bool getHomeworkExam(CString homeworkId);
+  static void updateHomeworkCompleteCount(CString homeworkId, int completeCount, int pass);
+  static bool isFirstColumn103(CString homeworkId);
+  static bool isParentFirstColumn112(CString homeworkId);
+  static CString getHomeworkSeqId(CString paperPublishNo);
+  static std::int64_t getHomeworkLastAnswerTime(CString homeworkId);
 };

@@ -1,0 +1,91 @@
+#pragma once
+// The student's scores: the choice answers of the items that the page scores itself
+// (ScoreForChoose for free practice, ScoreForChoose_HW for homework) and the score history of
+// every item (HistoryScore, HistoryScore_HW). Each pair has the same columns; the "current"
+// table of a pair is the homework one while the process-wide homework flag is set.
+#include <string>
+
+#include "client/db/cpp_sqlite3.h"
+#include "platform/mfc/cstring.h"
+
+// One row of a choice table, copied by value.
+struct ChooseScoreRow {
+  int PaperID = 0;
+  int SecID = 0;
+  int ItemID = 0;  // 0: no row was found
+  CString EntityID;
+  CString Order;
+  double Score = 0;
+  double MaxScore = 0;
+  CString Choose;
+  CString Answer;  // several accepted answers separated by "/"
+  int IsUpdated = 0;
+  CString RecordTime;
+  CString HomeworkID;  // not stored: carried into the upload record
+  CString MistakeID;   // not stored: carried into the upload record
+};
+
+class CScoreForChoose {
+ public:
+  // The same row into ScoreForChoose and ScoreForChoose_HW; an empty RecordTime becomes the
+  // current time. The result is that of the second insert.
+  static int insertRow(ChooseScoreRow row);
+  static int resetUpdated();
+  // 1 and the record filled (IsUpdated, HomeworkID, MistakeID untouched); 0 leaves it as it was.
+  static int getRow(CString publishNo, CString entityId, CString order, ChooseScoreRow* row);
+  static int updateChoose(ChooseScoreRow row);
+  // Latest RecordTime of the item's rows (empty when none); always 0.
+  static int getLastRecordTime(int itemId, CString& out);
+  // Compact JSON arrays for the page; the number of rows.
+  static int getSectionRows(int secId, CString& out);
+  static int getItemAnswers(int itemId, CString& out);
+  static int getItemRows(int secId, int itemId, CString& out, bool encode);
+  // The stored choice; the table follows the homework id, not the homework flag.
+  static CString getChoose(CString publishNo, CString homeworkId, CString entityId, CString order);
+};
+
+// One row of a score history table.
+struct HistoryScoreRow {
+  int PaperID = 0;
+  int SecID = 0;
+  int ItemID = 0;
+  int Reserved = 0;
+  double Score = 0;
+  double EngineScore = 0;
+  double Integrity = 0;
+  double Fluency = 0;
+  double Accuracy = 0;
+  double StandardScore = 0;
+  double MaxScore = 0;
+  CString WordList;
+  std::u16string WordSyll;  // UTF-8 in the table
+  std::u16string WordTone;  // UTF-8 in the table
+  CString Answer;
+  CString RecordFile;
+  CString Reserved2;
+  CString XMLFile;
+  CString RecordTime;
+  CString RecordFileUrl;
+  CString XMLFileUrl;
+  int IsRecordDownload = 0;
+  int IsXmlDownload = 0;
+  CString HomeworkID;  // not stored; empty or "0" outside homework
+  double SyllAccentScore = 0;
+  CString WindowText1;
+  unsigned char WindowFlag = 0;
+  CString WindowText2;
+  double RawEngineScore = 0;
+  CString WindowText3;
+  CString SeqID;
+};
+
+// Rows of the current score history table, one per PaperID, SecID and ItemID.
+class CHistoryScoreTable {
+ public:
+  // Updates the row of the key or inserts it; the change result.
+  static int saveItemRow(const HistoryScoreRow& row);
+  // 1 always; the out row is filled only when the row exists.
+  static int getItemRow(int paperId, int secId, int itemId, HistoryScoreRow& out);
+  static int getSectionRow(int paperId, int secId, HistoryScoreRow& out);
+  static HistoryScoreRow readRow(CppSQLite3Query& q);
+};
