@@ -519,6 +519,7 @@ TEST_P(WriterAndReaders, EveryReaderSeesEverySampleInOrder) {
   ASSERT_TRUE(r1 && r2);
   std::atomic<bool> readers_go{false};
   std::atomic<bool> wrapped{false};
+  std::atomic<bool> write_failed{false};
 
   std::thread writer([&] {
     std::vector<short> chunk(80);
@@ -526,7 +527,10 @@ TEST_P(WriterAndReaders, EveryReaderSeesEverySampleInOrder) {
       for (int i = 0; i < 80; ++i) chunk[i] = static_cast<short>(c * 80 + i);
       // Held data stays within half the storage once the readers run, so it must wrap.
       while (consume && readers_go && b.data_size() > b.capacity() / 2) std::this_thread::yield();
-      ASSERT_EQ(b.write(chunk.data(), 160), 0);
+      if (b.write(chunk.data(), 160) != 0) {
+        write_failed = true;
+        break;
+      }
       if (b.is_wrapped()) wrapped = true;
       if (c == 100) readers_go = true;  // 16,000 bytes written: the storage has grown
     }
@@ -535,7 +539,7 @@ TEST_P(WriterAndReaders, EveryReaderSeesEverySampleInOrder) {
   auto read_all = [&](ring_reader<short>* r, std::vector<int>* errors) {
     while (!readers_go) std::this_thread::yield();
     int expected = 0;
-    while (expected < k_chunks * 80) {
+    while (expected < k_chunks * 80 && !write_failed) {
       if (r->fetch() != 0) {
         std::this_thread::yield();
         continue;
@@ -551,6 +555,7 @@ TEST_P(WriterAndReaders, EveryReaderSeesEverySampleInOrder) {
   writer.join();
   t1.join();
   t2.join();
+  ASSERT_FALSE(write_failed);
   EXPECT_TRUE(e1.empty()) << e1.size() << " samples out of order, first " << e1.front();
   EXPECT_TRUE(e2.empty()) << e2.size() << " samples out of order, first " << e2.front();
   EXPECT_EQ(r1->frames_advanced(), 1250u);
