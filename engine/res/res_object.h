@@ -35,6 +35,8 @@
 
 namespace sres {
 
+class SRes_Pack;
+
 // Longest compact record and text line buffer of an item (bytes, terminator included).
 constexpr std::size_t k_item_buffer = 102400;
 
@@ -102,6 +104,9 @@ class SRes_Resource : public sr::if_base {
   virtual int SaveToText(char* buffer, int* size) = 0;                                           // 41
   virtual void* data_file(void* handle) = 0;                                                     // 42
   virtual int create(sr_res_cfg* cfg, const char* name) = 0;                                     // 44
+  // The package the resource belongs to (kept for the resource manager; null when none).
+  virtual void set_package(SRes_Pack* pack) = 0;
+  virtual SRes_Pack* package() const = 0;
 };
 
 template <class Head, class Cfg, class Base>
@@ -290,6 +295,9 @@ class SRes_Resource_T : public Base {
     return 0;
   }
 
+  void set_package(SRes_Pack* pack) override { package_ = pack; }
+  SRes_Pack* package() const override { return package_; }
+
   Head& head_object() { return head_; }
   int image_offset() const { return image_offset_; }
   std::int64_t file_size() const { return file_size_; }
@@ -321,6 +329,7 @@ class SRes_Resource_T : public Base {
   int image_offset_ = 0;
   std::int64_t image_size_ = 0;
   bool data_loaded_ = false;
+  SRes_Pack* package_ = nullptr;
 };
 
 template <class Head, class Cfg>
