@@ -253,6 +253,28 @@ TEST_F(ResHead, TextHeadReader) {
   }
 }
 
+// The binary-data and i-vector heads keep their data size at 392.
+struct body_size_head_t {
+  static constexpr std::size_t bin_size = sres::k_head_common_type;
+  static constexpr std::size_t data_size_offset = 392;
+};
+
+TEST_F(ResHead, DataSizeGoesWhereTheHeadKeepsIt) {
+  const std::string path = tmp_.file("ds.res");
+  write_file(path, "[head]\ndata_size = 77\n");
+  sres::sr_res_head<body_size_head_t> body;
+  ASSERT_EQ(body.read(path.c_str()), 0);
+  std::int32_t at380, at392;
+  std::memcpy(&at380, body.record() + 380, 4);
+  std::memcpy(&at392, body.record() + 392, 4);
+  EXPECT_EQ(at380, 0);
+  EXPECT_EQ(at392, 77);
+  head common;
+  ASSERT_EQ(common.read(path.c_str()), 0);
+  std::memcpy(&at380, common.record() + 380, 4);
+  EXPECT_EQ(at380, 77);
+}
+
 TEST_F(ResHead, TextWriterLinesAndRoundTrip) {
   head h;
   h.set_name("mylex");
