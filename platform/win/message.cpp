@@ -391,7 +391,8 @@ static BOOL PeekOrGet(MSG* msg, HWND hwnd, UINT mn, UINT mx, bool remove, bool w
     if (r == Retrieved::Message) return TRUE;
     if (r == Retrieved::HandledSent) continue;
     if (!wait) return FALSE;
-    WaitLocked(lk, *q, NextTimerDueLocked(*q, hwnd));
+    // A due timer outside the filter must not turn the wait into a spin.
+    WaitLocked(lk, *q, InRange(WM_TIMER, mn, mx) ? NextTimerDueLocked(*q, hwnd) : kNoDeadline);
   }
 }
 

@@ -1,12 +1,15 @@
 // Message queues: posting order, sends across threads, nested loops, destruction.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
 #include <future>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "platform/win/clock.h"
 #include "platform/win/window.h"
 #include "platform/win/window_testutil.h"
 
@@ -316,6 +319,32 @@ TEST(Messages, ForgedTimerMessageDoesNotCallItsAddress) {
   PostMessage(hwnd, WM_TIMER, 77, reinterpret_cast<LPARAM>(&ForgedProc));
   Pump();
   EXPECT_FALSE(gForgedCalled);
+  DestroyWindow(hwnd);
+}
+
+}  // namespace
+
+namespace {
+
+// GetMessage filtered to other messages must sleep, not spin, while a timer is due.
+TEST(Messages, FilteredWaitDoesNotSpinOnADueTimer) {
+  Handler fn;
+  HWND hwnd = MakeWindow(&fn);
+  SetTimer(hwnd, 1, 10, nullptr);
+  Sleep(30);  // the timer is due from now on
+  std::thread poster([hwnd] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PostMessage(hwnd, kMsgB, 0, 0);
+  });
+  timespec before{}, after{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+  MSG msg;
+  ASSERT_GT(GetMessage(&msg, nullptr, kMsgB, kMsgB), 0);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+  poster.join();
+  const double cpuMs = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+  EXPECT_LT(cpuMs, 150.0);  // a spinning wait burns the whole 300 ms
+  EXPECT_EQ(msg.message, kMsgB);
   DestroyWindow(hwnd);
 }
 
