@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -404,7 +405,11 @@ class sr_res_t : public SRes_Resource_T<Head, Cfg, SRes_Resource> {
         std::fclose(f);
         return rc;
       }
-      append_item(item);
+      rc = append_item(item);
+      if (rc != 0) {
+        std::fclose(f);
+        return rc;
+      }
     }
     std::fclose(f);
     this->data_loaded_ = true;
@@ -704,12 +709,18 @@ class sr_res_t : public SRes_Resource_T<Head, Cfg, SRes_Resource> {
   // A zeroed block of item_size bytes.
   void* alloc_item() { return std::calloc(1, static_cast<std::size_t>(item_size() > 0 ? item_size() : 1)); }
   void free_item(void* item) { std::free(item); }
-  void append_item(void* item) {
-    auto* node = new res_item_node{item, nullptr};
+  // Appends an owned item; 513 (the item freed) when no list node can be had.
+  int append_item(void* item) {
+    auto* node = new (std::nothrow) res_item_node{item, nullptr};
+    if (!node) {
+      std::free(item);
+      return scom::ret_code(scom::ec::alloc_failed);
+    }
     if (items_.last) items_.last->next = node;
     else items_.first = node;
     items_.last = node;
     ++items_.count;
+    return 0;
   }
 
  private:
@@ -730,8 +741,7 @@ class sr_res_t : public SRes_Resource_T<Head, Cfg, SRes_Resource> {
       free_item(item);
       return scom::ret_code(scom::ec::load_res_package);
     }
-    append_item(item);
-    return 0;
+    return append_item(item) == 0 ? 0 : scom::ret_code(scom::ec::load_res_package);
   }
   // The coded record of an item (u32 length, payload) into rec (k_item_buffer + 4 bytes).
   int make_record(const void* item, unsigned char* rec, int* len) {
