@@ -4,6 +4,7 @@
 // the rest are defined in client/core/common_util.cpp.
 #include <atomic>
 #include <functional>
+#include <map>
 #include <string>
 #include <functional>
 #include <vector>
@@ -236,4 +237,28 @@ class CCommonUtil {
   static void GetChooseScore(const CString& paperPubNo, const CString& homeworkId, const CString& answer,
                              int answerType, const CString& mistakeId);
   static void resetChooseScoreBySecForBackend(int secId, const CString& homeworkId, const CString& mistakeId);
+
+  // ---------------------------------------------------------------------------------------
+  // Scoring-failure and crash records (client/db/common_util_records.cpp) [database]
+  // ---------------------------------------------------------------------------------------
+
+  // What the time-out report reads of an item window's scoring task.
+  struct ScoringTaskState {
+    int itemId = 0;
+    bool finished = false;
+  };
+  // One MarkLog row (ResultStatus -2) per unfinished task, in key order; tasks whose item or
+  // section row is missing are skipped.
+  static void ReportScoreTimeout(std::map<int, ScoringTaskState> tasks);
+  // One MarkLog row (ResultStatus -4) for the item.
+  static void ReportEngineError(int itemId);
+  // Records the newest crash of an earlier run in the operation journal when it is newer than
+  // the last recorded one.
+  static void UploadTLM_Crash();
+  // Telemetry events are not queued by this client: returns at once.
+  static void TrackTLMEvent(const CString& eventId, const CString& label, const CString& message);
+  // The source of crash records: fills the crash time ("%Y-%m-%d %H:%M:%S") and text of the
+  // newest crash, false when there is none. Until it is installed no crash is found.
+  using CrashEventReader = std::function<bool(CString& time, CString& text)>;
+  static void SetCrashEventReader(CrashEventReader reader);
 };
