@@ -1,0 +1,192 @@
+// CCommonUtil: the companion programs (engine host, telemetry relay, updater), launching
+// programs and addresses, and ending processes by name.
+#include <strings.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <mutex>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/vek_global.h"
+#include "platform/win/clock.h"
+#include "platform/win/file.h"
+#include "platform/win/process.h"
+#include "platform/win/window.h"
+
+namespace {
+
+constexpr char kEngineWindowTitle[] = "RidiruVI";
+constexpr char kEngineType[] = "RidiruVI";
+constexpr char kMainWindowTitle[] = "NorvaneVek中学";
+constexpr char kEngineProcess[] = "EvalHost.exe";
+constexpr char kRelayProcess[] = "TLM.exe";
+constexpr char kUpdaterProcess[] = "VekUpdate.exe";
+constexpr UINT kCloseSendTimeoutMs = 1000;
+constexpr int kCloseRounds = 30;
+
+std::mutex g_lock;
+CString g_telemetryAppId = "3f8a1c5e";
+std::function<bool(DWORD, const std::string&)> g_processFilter;
+
+std::function<bool(DWORD, const std::string&)> ProcessFilter() {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_processFilter;
+}
+
+// This user's processes (never this one) whose executable name is exactly the name.
+std::vector<win::ProcessEntry> FindOwnProcesses(const CString& exeName) {
+  std::vector<win::ProcessEntry> found;
+  auto filter = ProcessFilter();
+  unsigned uid = static_cast<unsigned>(::getuid());
+  DWORD self = GetCurrentProcessId();
+  for (const win::ProcessEntry& p : win::ListProcesses()) {
+    if (p.exeName != exeName.GetString()) continue;
+    if (p.uid != uid || p.pid == self) continue;
+    if (filter && !filter(p.pid, p.exePath)) continue;
+    found.push_back(p);
+  }
+  return found;
+}
+
+bool IsWebAddress(const CString& text) {
+  CString lower = text;
+  lower.MakeLower();
+  return lower.Find("http://") == 0 || lower.Find("https://") == 0;
+}
+
+bool HasScheme(const CString& text) {
+  int colon = text.Find(':');
+  if (colon < 2) return false;  // "C:" is a drive, not a scheme
+  for (int i = 0; i < colon; ++i) {
+    char c = text[i];
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+// The existing program file of a path written as the system writes it ("X.exe" is "X").
+std::string ProgramFile(const CString& path) {
+  std::string p = win::ResolvePath(path.GetString());
+  if (win::IsRegularFile(p) && ::access(p.c_str(), X_OK) == 0) return p;
+  if (p.size() > 4 && strcasecmp(p.c_str() + p.size() - 4, ".exe") == 0) {
+    std::string bare = win::ResolvePath(p.substr(0, p.size() - 4));
+    if (win::IsRegularFile(bare) && ::access(bare.c_str(), X_OK) == 0) return bare;
+  }
+  return {};
+}
+
+}  // namespace
+
+CString CCommonUtil::GetTelemetryAppId() {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_telemetryAppId;
+}
+
+void CCommonUtil::SetTelemetryAppId(const CString& appId) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_telemetryAppId = appId;
+}
+
+void CCommonUtil::SetProcessFilterForTest(std::function<bool(DWORD, const std::string&)> filter) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_processFilter = std::move(filter);
+}
+
+void CCommonUtil::ShellOpen(HWND window, const CString& verb, const CString& file, const CString& parameters,
+                            const CString& directory, int showCommand) {
+  CString target = ApplyTestPort(file);
+  if (HasScheme(target)) {
+    if (!IsWebAddress(target)) {
+      VEK_LOG(LOG_WARNING, "ShellOpen refused: not an http or https address");
+      return;
+    }
+    ShellExecute(window, verb.IsEmpty() ? nullptr : verb.GetString(), target.GetString(), nullptr, nullptr,
+                 showCommand);
+    return;
+  }
+  std::string program = ProgramFile(target);
+  if (program.empty()) {
+    VEK_LOG(LOG_WARNING, "ShellOpen refused: %s is not a program", target.GetString());
+    return;
+  }
+  std::vector<std::string> args;
+  if (!parameters.IsEmpty()) {
+    args = win::SplitCommandLine(std::string("x ") + parameters.GetString());
+    args.erase(args.begin());
+  }
+  std::string folder = directory.IsEmpty() ? std::string() : win::ResolvePath(directory.GetString());
+  if (win::StartProcess(program, args, folder) == 0) {
+    VEK_LOG(LOG_WARNING, "ShellOpen could not start %s", program.c_str());
+  }
+}
+
+void CCommonUtil::StartEvalHost(const CString& engineType, const CString& replyTitle) {
+  CString program, commandLine;
+  program.Format("%s\\EvalHost.exe", GetAppDirectory());
+  commandLine.Format("%s %s false false", engineType, replyTitle);
+  ShellOpen(nullptr, "open", program, commandLine, "", SW_SHOW);
+}
+
+void CCommonUtil::CloseWindowsByTitle(const CString& title) {
+  for (int round = 0;; ++round) {
+    HWND hwnd = FindWindow(nullptr, title.GetString());
+    if (!hwnd) return;
+    if (round >= kCloseRounds) {
+      VEK_LOG(LOG_ERROR, "CloseWindowsByTitle gave up: %s still open after %d rounds", title.GetString(),
+              kCloseRounds);
+      return;
+    }
+    DWORD_PTR result = 0;
+    SendMessageTimeout(hwnd, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, kCloseSendTimeoutMs, &result);
+    Sleep(100);
+  }
+}
+
+void CCommonUtil::ResetEngine() {
+  CloseWindowsByTitle(kEngineWindowTitle);
+  StartEvalHost(kEngineType, kMainWindowTitle);
+  VEK_LOG(LOG_INFO, "Engine reset");
+}
+
+bool CCommonUtil::IsEngineAlive_byProcessName() {
+  VEK_LOG(LOG_DEBUG, "IsEngineAlive_byProcessName - Begin");
+  bool alive = false;
+  auto filter = ProcessFilter();
+  for (const win::ProcessEntry& p : win::ListProcesses()) {
+    if (p.exeName == kEngineProcess && (!filter || filter(p.pid, p.exePath))) {
+      alive = true;
+      break;
+    }
+  }
+  VEK_LOG(LOG_DEBUG, "IsEngineAlive_byProcessName - End");
+  return alive;
+}
+
+CString CCommonUtil::GetTLMStartString() {
+  CString text;
+  text.Format("appid=%s;gender=male;age=20;userid=%s;devid=1;appname=Vek中学;channel=1;appver=%s;sdkver=1.0.0.1100",
+              GetTelemetryAppId(), VekGlobal::Account(), VekGlobal::Version());
+  return text;
+}
+
+void CCommonUtil::StartTLMLog() {
+  CString program;
+  program.Format("%s\\TLM.exe", GetAppDirectory());
+  ShellOpen(nullptr, "open", program, GetTLMStartString(), "", SW_SHOW);
+}
+
+void CCommonUtil::CloseTLMLog() { KillProcessByName(kRelayProcess); }
+
+void CCommonUtil::StopHelperProcesses() {
+  CloseWindowsByTitle(kEngineWindowTitle);
+  CloseTLMLog();
+  KillProcessByName(kUpdaterProcess);
+}
+
+void CCommonUtil::KillProcessByName(const CString& exeName) {
+  for (const win::ProcessEntry& p : FindOwnProcesses(exeName)) {
+    if (!win::KillProcess(p.pid)) VEK_LOG(LOG_WARNING, "could not end %s (%u)", exeName.GetString(), p.pid);
+  }
+}

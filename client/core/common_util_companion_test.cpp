@@ -1,0 +1,215 @@
+// Companion programs with the dummy stand-ins copied into a scratch program folder as EvalHost,
+// TLM and VekUpdate. Cross-process windows live in a private runtime folder, and the
+// name-based operations only see processes started from the scratch folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "client/core/common_util.h"
+#include "client/core/jobs_testutil.h"
+#include "client/core/vek_global.h"
+#include "platform/win/process.h"
+#include "platform/win/window.h"
+
+namespace {
+
+using namespace jobs_test;
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream ss(text);
+  for (std::string line; std::getline(ss, line);) lines.push_back(line);
+  return lines;
+}
+
+class CompanionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::permissions(app_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    for (const char* name : {"EvalHost", "TLM", "VekUpdate", "evalhost"}) {
+      fs::copy_file(std::string(VEK_TEST_BIN_DIR) + "/dummycompanion", app_ / name);
+    }
+    CCommonUtil::SetAppDirectoryForTest(app_.path().c_str());
+    std::string folder = app_.path() + "/";
+    CCommonUtil::SetProcessFilterForTest(
+        [folder](DWORD, const std::string& exePath) { return exePath.rfind(folder, 0) == 0; });
+  }
+  void TearDown() override {
+    for (const win::ProcessEntry& p : win::ListProcesses()) {
+      if (p.exePath.rfind(app_.path() + "/", 0) == 0) ::kill(static_cast<pid_t>(p.pid), SIGKILL);
+    }
+    CCommonUtil::SetProcessFilterForTest(nullptr);
+    CCommonUtil::SetAppDirectoryForTest("");
+  }
+
+  // Starts a dummy from the scratch folder and waits until its windows exist.
+  DWORD Start(const std::string& name, const std::string& windows = "1", const std::string& refuse = "0") {
+    ScopedEnv w("DUMMY_WINDOWS", windows);
+    ScopedEnv r("DUMMY_REFUSE_CLOSE", refuse);
+    DWORD pid = win::StartProcess(app_ / name, {});
+    EXPECT_NE(pid, 0u);
+    WaitFor(app_ / (name + "." + std::to_string(pid) + ".ready"));
+    return pid;
+  }
+  static bool WaitFor(const std::string& path) {
+    for (int i = 0; i < 1000; ++i) {
+      if (fs::exists(path)) return true;
+      ::usleep(10000);
+    }
+    return false;
+  }
+  // The argument files of the named program other than those of the given processes.
+  std::vector<std::string> ArgFiles(const std::string& name, const std::set<DWORD>& except = {}) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(app_.path())) {
+      std::string file = e.path().filename().string();
+      if (file.rfind(name + ".", 0) != 0 || e.path().extension() != ".args") continue;
+      DWORD pid = std::stoul(file.substr(name.size() + 1));
+      if (!except.count(pid)) found.push_back(e.path().string());
+    }
+    return found;
+  }
+  std::string WaitForNewArgs(const std::string& name, const std::set<DWORD>& except = {}) {
+    for (int i = 0; i < 1000; ++i) {
+      auto files = ArgFiles(name, except);
+      if (!files.empty()) {
+        WaitFor(files[0].substr(0, files[0].size() - 5) + ".ready");
+        return ReadFile(files[0]);
+      }
+      ::usleep(10000);
+    }
+    return "<none>";
+  }
+
+  LogCapture log_;
+  Scratch runtime_;
+  ScopedEnv runtimeEnv_{"XDG_RUNTIME_DIR", runtime_.path()};
+  Scratch app_;
+};
+
+TEST_F(CompanionTest, ResetClosesEveryEngineWindowThenStartsOneEngineHost) {
+  DWORD old = Start("EvalHost", "2");
+  ASSERT_NE(FindWindow(nullptr, "RidiruVI"), nullptr);
+
+  CCommonUtil::ResetEngine();
+
+  EXPECT_TRUE(win::WaitForProcessExit(old, 5000)) << "both windows of the old engine host closed";
+  std::string args = WaitForNewArgs("EvalHost", {old});
+  EXPECT_EQ(Lines(args), (std::vector<std::string>{"RidiruVI", "NorvaneVek中学", "false", "false"}));
+  EXPECT_EQ(ArgFiles("EvalHost", {old}).size(), 1u);
+  EXPECT_NE(log_.Text().find("Engine reset"), std::string::npos);
+}
+
+TEST_F(CompanionTest, RelayGetsTheNinePairsAndEndsWithCloseTLMLog) {
+  VekGlobal::SetAccount("stu001");
+  VekGlobal::SetVersion("5.2.1");
+  CCommonUtil::StartTLMLog();
+  std::string args = WaitForNewArgs("TLM");
+  VekGlobal::SetAccount("");
+  VekGlobal::SetVersion("");
+
+  std::vector<std::string> lines = Lines(args);
+  ASSERT_EQ(lines.size(), 1u) << "one argument, no blanks";
+  EXPECT_EQ(lines[0], "appid=" + std::string(CCommonUtil::GetTelemetryAppId().GetString()) +
+                          ";gender=male;age=20;userid=stu001;devid=1;appname=Vek中学;channel=1;appver=5.2.1;"
+                          "sdkver=1.0.0.1100");
+  EXPECT_EQ(CCommonUtil::GetTelemetryAppId().GetLength(), 8);
+
+  DWORD pid = std::stoul(fs::path(ArgFiles("TLM")[0]).stem().extension().string().substr(1));
+  CCommonUtil::CloseTLMLog();
+  EXPECT_TRUE(win::WaitForProcessExit(pid, 5000));
+}
+
+TEST_F(CompanionTest, EngineHostAliveOnlyUnderItsExactName) {
+  DWORD lower = Start("evalhost");
+  EXPECT_FALSE(CCommonUtil::IsEngineAlive_byProcessName());
+  Start("EvalHost");
+  EXPECT_TRUE(CCommonUtil::IsEngineAlive_byProcessName());
+
+  CCommonUtil::KillProcessByName("EvalHost.exe");
+  for (int i = 0; i < 500 && CCommonUtil::IsEngineAlive_byProcessName(); ++i) ::usleep(10000);
+  EXPECT_FALSE(CCommonUtil::IsEngineAlive_byProcessName());
+  EXPECT_TRUE(win::IsProcessAlive(lower)) << "ending by name is case-sensitive";
+}
+
+TEST_F(CompanionTest, StopHelperProcessesEndsAllThreeInOrderAndReturnsAtOnceWhenNoneRuns) {
+  CCommonUtil::StopHelperProcesses();  // nothing running: returns without error
+
+  DWORD engine = Start("EvalHost");
+  DWORD relay = Start("TLM");
+  DWORD updater = Start("VekUpdate");
+  CCommonUtil::StopHelperProcesses();
+  EXPECT_TRUE(win::WaitForProcessExit(engine, 5000));
+  EXPECT_TRUE(win::WaitForProcessExit(relay, 5000));
+  EXPECT_TRUE(win::WaitForProcessExit(updater, 5000));
+  EXPECT_EQ(FindWindow(nullptr, "RidiruVI"), nullptr);
+}
+
+TEST_F(CompanionTest, AWindowThatRefusesToCloseEndsTheLoopWithinItsBound) {
+  DWORD stubborn = Start("EvalHost", "1", "1");
+  CCommonUtil::CloseWindowsByTitle("RidiruVI");
+  EXPECT_NE(log_.Text().find("CloseWindowsByTitle gave up: RidiruVI still open after 30 rounds"), std::string::npos);
+  EXPECT_TRUE(win::IsProcessAlive(stubborn));
+}
+
+TEST_F(CompanionTest, ShellOpenStartsProgramsAndRefusesOtherTargets) {
+  CCommonUtil::ShellOpen(nullptr, "open", (app_.path() + "\\VekUpdate.exe").c_str(), "a \"b c\"", "", SW_SHOW);
+  EXPECT_EQ(Lines(WaitForNewArgs("VekUpdate")), (std::vector<std::string>{"a", "b c"}));
+
+  WriteFile(app_ / "notes.txt", "x");
+  struct Case {
+    const char* target;
+  } refused[] = {{"file:///etc/passwd"}, {"javascript:alert(1)"}, {"notes.txt"}, {"/no/such/program"}};
+  for (const Case& c : refused) {
+    CString target = c.target;
+    if (target == "notes.txt") target = (app_ / "notes.txt").c_str();
+    CCommonUtil::ShellOpen(nullptr, "open", target, "", "", SW_SHOW);
+  }
+  EXPECT_EQ(log_.Count("ShellOpen refused"), 4u);
+}
+
+// Another user's companion processes and windows are out of reach, even for root.
+TEST_F(CompanionTest, AnotherUsersCompanionsAreNeitherClosedNorEnded) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to run a dummy under another uid";
+  Scratch otherRuntime;
+  Scratch records;
+  ::chown(otherRuntime.path().c_str(), 65534, 65534);
+  ::chmod(records.path().c_str(), 0777);
+  std::vector<pid_t> pids;
+  for (const char* name : {"EvalHost", "TLM", "VekUpdate"}) {
+    std::string program = app_ / name;
+    std::string runtimeVar = "XDG_RUNTIME_DIR=" + otherRuntime.path();
+    std::string recordVar = "DUMMY_RECORD_DIR=" + records.path();
+    std::string asanVar = "ASAN_OPTIONS=detect_leaks=0";
+    char* env[] = {runtimeVar.data(), recordVar.data(), asanVar.data(), nullptr};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(90);
+      ::execle(program.c_str(), program.c_str(), static_cast<char*>(nullptr), env);
+      ::_exit(91);
+    }
+    pids.push_back(pid);
+    ASSERT_TRUE(WaitFor(records / (std::string(name) + "." + std::to_string(pid) + ".ready")));
+  }
+
+  CCommonUtil::StopHelperProcesses();
+  CCommonUtil::KillProcessByName("TLM.exe");
+  for (pid_t pid : pids) {
+    EXPECT_EQ(::kill(pid, 0), 0) << "process " << pid << " of uid 65534 still runs";
+    EXPECT_EQ(ReadFile("/proc/" + std::to_string(pid) + "/stat").find(") Z"), std::string::npos);
+  }
+  for (pid_t pid : pids) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// CCommonUtil: the data folder, the database-file check, file and folder helpers, image cache
+// names, result XML clean-up, the updater refresh and test.ini.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <regex>
+#include <set>
+
+#include "client/core/common_util.h"
+#include "client/core/job_services.h"
+#include "client/core/log.h"
+#include "client/core/md5.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+#include "platform/win/clock.h"
+#include "platform/win/file.h"
+
+namespace {
+
+constexpr int kMaxPathChars = 255;
+
+std::mutex g_lock;
+CString g_dataFolder;
+CString g_commonPackageName = "pc_set_common_4_4_0";
+
+// The file-system path; a program written as "X.exe" is the file "X".
+std::string Native(const CString& path) {
+  std::string p = win::ResolvePath(path.GetString());
+  if (p.size() > 4 && p.compare(p.size() - 4, 4, ".exe") == 0 && !win::PathExists(p)) {
+    std::string bare = win::ResolvePath(p.substr(0, p.size() - 4));
+    if (win::PathExists(bare)) return bare;
+  }
+  return p;
+}
+
+CString FileDigest(const CString& path) { return CFileHash::FileMD5(Native(path)).c_str(); }
+
+// Copies when the source exists; done when the target's digest equals the source's; two attempts.
+bool CopyVerified(const CString& source, const CString& target) {
+  if (!CCommonUtil::FileExists(source)) return false;
+  CString want = FileDigest(source);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    CopyFile(Native(source).c_str(), Native(target).c_str(), FALSE);
+    if (!want.IsEmpty() && FileDigest(target) == want) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CString CCommonUtil::GetDataFolder() {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_dataFolder;
+}
+
+void CCommonUtil::SetDataFolder(const CString& folder) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_dataFolder = folder;
+}
+
+CString CCommonUtil::GetDataFolderName() {
+  const char* source = "temp_temp_temp_temp";
+  CString name;
+  for (int i = 0; i < 16; ++i) name.AppendFormat("%02X", static_cast<unsigned char>(source[i]));
+  name += VekGlobal::testVersion.load() ? "001" : "002";
+  return name;
+}
+
+void CCommonUtil::InitDataFolder() {
+  CString fallback;
+  fallback.Format("%s\\temp", GetAppDirectory());
+  SetDataFolder(fallback);
+  std::setlocale(LC_ALL, "C.UTF-8");
+
+  std::string userFolder = win::UserDataFolder();
+  if (userFolder.empty() || !win::IsDirectory(userFolder) || !IsPathWritable(userFolder.c_str())) return;
+
+  CString candidate, common;
+  candidate.Format("%s\\%s\\", userFolder.c_str(), GetDataFolderName());
+  common = candidate + "common";
+  if (!win::PathExists(Native(candidate))) {
+    if (CPathUtil::CreateDirectories(candidate)) SetDataFolder(candidate);
+    return;
+  }
+  if (!IsPathWritable(candidate)) return;
+  if (!win::PathExists(Native(common)) || IsPathWritable(common)) SetDataFolder(candidate);
+}
+
+bool CCommonUtil::IsPathWritable(const CString& folder) {
+  std::string path = Native(folder);
+  if (!win::IsDirectory(path)) return false;
+  try {
+    int stamp = static_cast<int>(static_cast<std::uint32_t>(std::time(nullptr)));
+    std::string probe = path + "/" + std::to_string(stamp) + ".txt";
+    int fd = ::open(probe.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+  } catch (...) {
+    VEK_LOG(LOG_ERROR, "Fail in access path: %s", folder.GetString());
+    return false;
+  }
+}
+
+bool CCommonUtil::CheckDatabaseFile() {
+  CString path;
+  path.Format("%s\\localdata\\VEK.db", GetAppDirectory());
+  if (FileExists(path)) return true;
+  VEK_LOG(LOG_ERROR, "%s not found", path.GetString());
+  return false;
+}
+
+bool CCommonUtil::FileExists(const CString& path) {
+  std::string p = Native(path);
+  return win::PathExists(p) && !win::IsDirectory(p);
+}
+
+bool CCommonUtil::DirectoryExists(const CString& path) { return win::IsDirectory(Native(path)); }
+
+bool CCommonUtil::MakeDir(const CString& path) {
+  if (path.IsEmpty()) return false;
+  CreateDirectory(path.GetString(), nullptr);
+  return true;
+}
+
+bool CCommonUtil::CreateDirectoryTree(const CString& path) {
+  if (path.IsEmpty()) return false;
+  if (path.GetLength() > kMaxPathChars) {
+    VEK_LOG(LOG_ERROR, "CreateDirectoryTree: path longer than %d characters", kMaxPathChars);
+    return false;
+  }
+  CString copy = path;
+  if (copy.Right(1) == "\\" || copy.Right(1) == "/") copy = copy.Left(copy.GetLength() - 1);
+  for (int i = 1; i <= copy.GetLength(); ++i) {
+    if (i < copy.GetLength() && copy[i] != '\\' && copy[i] != '/') continue;
+    CString prefix = copy.Left(i);
+    if (!DirectoryExists(prefix)) MakeDir(prefix);
+  }
+  return true;
+}
+
+int CCommonUtil::GetFileSize(const CString& path) {
+  if (path.GetLength() > kMaxPathChars) return 0;
+  FILE* f = std::fopen(Native(path).c_str(), "rb");
+  if (!f) return 0;
+  std::fseek(f, 0, SEEK_END);
+  long size = std::ftell(f);
+  std::fclose(f);
+  return size < 0 ? 0 : static_cast<int>(size);
+}
+
+CString CCommonUtil::ReadFileText(const CString& path) {
+  FILE* f = std::fopen(Native(path).c_str(), "rb");
+  if (!f) {
+    std::printf("Open file fail\n");
+    return "";
+  }
+  std::fseek(f, 0, SEEK_END);
+  long size = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  std::string buffer(size > 0 ? static_cast<size_t>(size) + 1 : 1, '\0');
+  size_t got = size > 0 ? std::fread(buffer.data(), 1, static_cast<size_t>(size), f) : 0;
+  std::fclose(f);
+  buffer[got] = '\0';
+  return CString(buffer.c_str());
+}
+
+CString CCommonUtil::GetMd5FromUrl(const CString& url, const CString& suffix) {
+  try {
+    std::regex pattern(std::string(".*/(.*?)") + suffix.GetString() + ".*");
+    std::string text = url.GetString();
+    std::smatch m;
+    if (!std::regex_search(text, m, pattern)) return "";
+    std::string name = m[1].str();
+    if (name.size() == 16 || name.size() == 32) return name.c_str();
+  } catch (const std::regex_error&) {
+    VEK_LOG(LOG_WARNING, "GetMd5FromUrl: the suffix is not a valid pattern");
+  }
+  return "";
+}
+
+CString CCommonUtil::GetImageCachePath(const CString& url, bool useUrlName, const CString& suffix) {
+  CString lower = url;
+  lower.MakeLower();
+  CString folder;
+  folder.Format("%s\\temp\\ImageFile", GetAppDirectory());
+  if (!DirectoryExists(folder)) CreateDirectoryTree(folder);
+  CString name;
+  if (useUrlName) name = GetMd5FromUrl(url, suffix);
+  if (!useUrlName || name.IsEmpty()) name = CStringUtil::Md5Hex(CStringUtil::AnsiToUtf8String(lower));
+  int dot = lower.ReverseFind('.');
+  int k = lower.GetLength() - dot;
+  if (dot < 0) k = -1;
+  if (k > 4 || k < 0) return folder + "\\" + name;
+  return folder + "\\" + name + lower.Right(k);
+}
+
+CString CCommonUtil::GetCommonPackageName() {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_commonPackageName;
+}
+
+void CCommonUtil::SetCommonPackageName(const CString& name) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_commonPackageName = name;
+}
+
+void CCommonUtil::RemoveCommonZips() {
+  SetCommonPackageName("pc_set_video_common");
+  for (const char* name : {"pc_set_video_common", "pc_set_common"}) {
+    CString zip;
+    zip.Format("%s\\temp\\%s.zip", GetAppDirectory(), name);
+    if (FileExists(zip)) DeleteFile(Native(zip).c_str());
+  }
+}
+
+void CCommonUtil::CleanUserXml() {
+  CString folder;
+  folder.Format("%s\\userdata\\XML\\", GetAppDirectory());
+  std::vector<CString> pending;
+  JobServices services = CJobServices::Current();
+  if (!services.getPendingXmlPaths || !services.getPendingXmlPaths(pending)) {
+    // Without the queue's names nothing can be told apart from a pending file.
+    VEK_LOG(LOG_WARNING, "CleanUserXml: pending result files unknown, nothing removed");
+    EnsureUserXmlFolder();
+    return;
+  }
+  std::set<CString> keep;
+  for (CString name : pending) {
+    name.Trim();
+    if (!name.IsEmpty()) keep.insert(name);
+  }
+  std::error_code ec;
+  std::string root = Native(folder.Left(folder.GetLength() - 1));
+  if (win::IsDirectory(root)) {
+    std::vector<std::string> files;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_regular_file(ec)) files.push_back(it->path().filename().string());
+    }
+    for (const std::string& name : files) {
+      if (keep.count(name.c_str())) continue;
+      DeleteFile(Native(folder + name.c_str()).c_str());
+    }
+  }
+  EnsureUserXmlFolder();
+}
+
+void CCommonUtil::EnsureUserXmlFolder() {
+  CString folder;
+  folder.Format("%s\\userdata\\XML", GetAppDirectory());
+  if (!DirectoryExists(folder)) CreateDirectory(folder.GetString(), nullptr);
+}
+
+void CCommonUtil::UpdateVekUpdate() {
+  CString source, target;
+  source.Format("%s\\common\\%s", GetDataFolder(), "VekUpdate.exe");
+  target.Format("%s\\%s", GetAppDirectory(), "VekUpdate.exe");
+  if (!FileExists(source)) return;
+  if (FileDigest(source) == FileDigest(target)) return;
+  JobServices services = CJobServices::Current();
+  if (!services.verifyUpdaterPackage) {
+    VEK_LOG(LOG_WARNING, "UpdateVekUpdate: no signature check available, the updater is not replaced");
+    return;
+  }
+  if (!services.verifyUpdaterPackage(source)) {
+    VEK_LOG(LOG_WARNING, "UpdateVekUpdate: the new updater failed its signature check, not replaced");
+    return;
+  }
+  std::string from = Native(source);
+  std::string to = Native(target);
+  if (!CopyFile(from.c_str(), to.c_str(), FALSE)) {
+    KillProcessByName("VekUpdate.exe");
+    Sleep(100);
+    CopyFile(from.c_str(), to.c_str(), FALSE);
+  }
+}
+
+void CCommonUtil::InstallQrCodeImage() {
+  CString source, target;
+  source.Format("%s\\common\\images\\LevelQRCode.png", GetDataFolder());
+  target.Format("%s\\Skin\\Main5\\LevelQRCode.png", GetAppDirectory());
+  CopyVerified(source, target);
+}
+
+CString CCommonUtil::GetTestIniValue(const CString& section, const CString& key) {
+  CString path;
+  path.Format("%s\\test.ini", GetAppDirectory());
+  if (!FileExists(path)) return "";
+  std::string value =
+      GetPrivateProfileStdString(section.GetString(), key.GetString(), "", Native(path).c_str());
+  if (value.size() > 1023) value.resize(1023);
+  CString text = CStringUtil::Utf8ToAnsiString(value.c_str());
+  text.Trim();
+  return text;
+}

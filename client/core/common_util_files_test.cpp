@@ -1,0 +1,181 @@
+// The data folder, file helpers, image cache names, result XML clean-up and the updater refresh.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "client/core/common_util.h"
+#include "client/core/job_services.h"
+#include "client/core/jobs_testutil.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+
+namespace {
+
+using namespace jobs_test;
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CCommonUtil::SetAppDirectoryForTest(app_.path().c_str()); }
+  void TearDown() override {
+    CCommonUtil::SetAppDirectoryForTest("");
+    CCommonUtil::SetDataFolder("");
+    CJobServices::Install(JobServices());
+  }
+  LogCapture log_;
+  Scratch app_;
+};
+
+TEST_F(FilesTest, DataFolderIsMadeUnderThePerUserFolderAndKeptWhenUsable) {
+  Scratch home;
+  ScopedEnv data("XDG_DATA_HOME", home.path());
+  CString name = CCommonUtil::GetDataFolderName();
+  EXPECT_EQ(name, "74656D705F74656D705F74656D705F74002");
+
+  CCommonUtil::InitDataFolder();
+  std::string expected = home.path() + "/Vek\\" + name.GetString() + "\\";
+  EXPECT_EQ(CCommonUtil::GetDataFolder(), expected.c_str());
+  EXPECT_TRUE(fs::is_directory(home.path() + "/Vek/" + name.GetString()));
+
+  fs::create_directories(home.path() + "/Vek/" + name.GetString() + "/common");
+  CCommonUtil::InitDataFolder();
+  EXPECT_EQ(CCommonUtil::GetDataFolder(), expected.c_str()) << "existing, writable, with a writable common";
+}
+
+// A candidate the user cannot write leaves the program's own temp folder in force. Root writes
+// anywhere, so the check runs in a child that has become another user.
+TEST_F(FilesTest, ReadOnlyDataFolderFallsBackToTheProgramTemp) {
+  Scratch home;
+  fs::create_directories(home.path() + "/Vek/" + std::string(CCommonUtil::GetDataFolderName().GetString()));
+  ::chmod((home.path() + "/Vek/" + CCommonUtil::GetDataFolderName().GetString()).c_str(), 0500);
+  bool root = ::getuid() == 0;
+  if (root) {
+    for (const auto& e : fs::recursive_directory_iterator(home.path())) ::chown(e.path().c_str(), 65534, 65534);
+    ::chown(home.path().c_str(), 65534, 65534);
+  }
+  ScopedEnv data("XDG_DATA_HOME", home.path());
+  std::string expected = app_.path() + "\\temp";
+  EXPECT_EXIT(
+      {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        CCommonUtil::InitDataFolder();
+        ::_exit(CCommonUtil::GetDataFolder() == expected.c_str() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FilesTest, FileAndFolderHelpers) {
+  EXPECT_FALSE(CCommonUtil::IsPathWritable((app_ / "missing").c_str()));
+  EXPECT_TRUE(CCommonUtil::IsPathWritable(app_.path().c_str()));
+  EXPECT_TRUE(fs::is_empty(app_.path())) << "the probe file is removed";
+
+  EXPECT_TRUE(CCommonUtil::CreateDirectoryTree((app_.path() + "\\a\\b\\c\\").c_str()));
+  EXPECT_TRUE(CCommonUtil::DirectoryExists((app_.path() + "\\a\\b\\c").c_str()));
+  EXPECT_FALSE(CCommonUtil::CreateDirectoryTree(""));
+  EXPECT_FALSE(CCommonUtil::CreateDirectoryTree(CString('x', 300)));
+
+  WriteFile(app_ / "z.bin", std::string("ab\0cd", 5));
+  EXPECT_EQ(CCommonUtil::ReadFileText((app_ / "z.bin").c_str()), "ab");
+  EXPECT_EQ(CCommonUtil::GetFileSize((app_ / "z.bin").c_str()), 5);
+  EXPECT_EQ(CCommonUtil::GetFileSize((app_ / "none").c_str()), 0);
+  EXPECT_TRUE(CCommonUtil::FileExists((app_ / "z.bin").c_str()));
+  EXPECT_FALSE(CCommonUtil::FileExists(app_.path().c_str()));
+
+  EXPECT_FALSE(CCommonUtil::CheckDatabaseFile());
+  EXPECT_NE(log_.Text().find("localdata\\VEK.db not found"), std::string::npos);
+  WriteFile(app_ / "localdata/VEK.db", "");
+  EXPECT_TRUE(CCommonUtil::CheckDatabaseFile());
+}
+
+TEST_F(FilesTest, NamesFromUrlsAndImageCachePaths) {
+  const std::string md5(32, 'a');
+  EXPECT_EQ(CCommonUtil::GetMd5FromUrl(("http://h/p/" + md5 + ".zip?x=1").c_str(), ".zip"), md5.c_str());
+  EXPECT_EQ(CCommonUtil::GetMd5FromUrl(("http://h/p/" + std::string(20, 'b') + ".zip").c_str(), ".zip"), "");
+  EXPECT_EQ(CCommonUtil::GetMd5FromUrl("no-slash.zip", ".zip"), "");
+
+  CString folder = (app_.path() + "\\temp\\ImageFile").c_str();
+  struct Case {
+    const char* url;
+    const char* tail;  // what follows the digest name
+  } cases[] = {
+      {"http://h/a/b.PNG", ".png"},
+      {"http://h/a/b.jpeg", ""},
+      {"http://h/a.b/cdefgh", ""},
+      {"http://h/a/b.gif", ".gif"},
+  };
+  for (const Case& c : cases) {
+    CString lower = c.url;
+    lower.MakeLower();
+    CString expected = folder + "\\" + CStringUtil::Md5Hex(lower) + c.tail;
+    EXPECT_EQ(CCommonUtil::GetImageCachePath(c.url, false, ""), expected) << c.url;
+  }
+  EXPECT_TRUE(fs::is_directory(app_ / "temp/ImageFile"));
+  EXPECT_EQ(CCommonUtil::GetImageCachePath(("http://h/i/" + md5 + ".png").c_str(), true, ".png"),
+            folder + "\\" + md5.c_str() + ".png");
+}
+
+TEST_F(FilesTest, CleanUserXmlKeepsPendingNamesAndNeedsTheQueue) {
+  WriteFile(app_ / "userdata/XML/keep.xml", "k");
+  WriteFile(app_ / "userdata/XML/old.xml", "o");
+  WriteFile(app_ / "userdata/XML/sub/older.xml", "o");
+
+  CCommonUtil::CleanUserXml();  // no queue: nothing can be told apart, nothing removed
+  EXPECT_TRUE(fs::exists(app_ / "userdata/XML/old.xml"));
+
+  JobServices services;
+  services.getPendingXmlPaths = [](std::vector<CString>& names) {
+    names = {" keep.xml ", "  "};
+    return true;
+  };
+  CJobServices::Install(services);
+  CCommonUtil::CleanUserXml();
+  EXPECT_TRUE(fs::exists(app_ / "userdata/XML/keep.xml"));
+  EXPECT_FALSE(fs::exists(app_ / "userdata/XML/old.xml"));
+  EXPECT_TRUE(fs::exists(app_ / "userdata/XML/sub/older.xml")) << "names are removed from the folder itself";
+  EXPECT_TRUE(fs::is_directory(app_ / "userdata/XML"));
+}
+
+TEST_F(FilesTest, UpdaterIsReplacedOnlyAfterItsSignatureCheck) {
+  Scratch data;
+  CCommonUtil::SetDataFolder(data.path().c_str());
+  WriteFile(data / "common/VekUpdate", "new updater");
+  WriteFile(app_ / "VekUpdate", "old updater");
+
+  struct Case {
+    const char* name;
+    int verifier;  // -1 none, 0 refuses, 1 accepts
+    const char* expected;
+  } cases[] = {{"no verifier", -1, "old updater"}, {"refusing", 0, "old updater"}, {"accepting", 1, "new updater"}};
+  for (const Case& c : cases) {
+    JobServices services;
+    CString checked;
+    if (c.verifier >= 0) {
+      services.verifyUpdaterPackage = [&checked, c](const CString& path) {
+        checked = path;
+        return c.verifier == 1;
+      };
+    }
+    CJobServices::Install(services);
+    CCommonUtil::UpdateVekUpdate();
+    EXPECT_EQ(ReadFile(app_ / "VekUpdate"), c.expected) << c.name;
+    if (c.verifier >= 0) EXPECT_NE(checked.Find("common\\VekUpdate.exe"), -1) << c.name;
+  }
+  EXPECT_EQ(log_.Count("UpdateVekUpdate: no signature check available"), 1u);
+  EXPECT_EQ(log_.Count("failed its signature check"), 1u);
+}
+
+TEST_F(FilesTest, TestIniAndCommonZips) {
+  EXPECT_EQ(CCommonUtil::GetTestIniValue("test", "http_port"), "");
+  WriteFile(app_ / "test.ini", "[test]\nhttp_port = 8080 \n");
+  EXPECT_EQ(CCommonUtil::GetTestIniValue("test", "http_port"), "8080");
+
+  WriteFile(app_ / "temp/pc_set_common.zip", "z");
+  WriteFile(app_ / "temp/pc_set_video_common.zip", "z");
+  CCommonUtil::RemoveCommonZips();
+  EXPECT_EQ(CCommonUtil::GetCommonPackageName(), "pc_set_video_common");
+  EXPECT_FALSE(fs::exists(app_ / "temp/pc_set_common.zip"));
+  EXPECT_FALSE(fs::exists(app_ / "temp/pc_set_video_common.zip"));
+}
+
+}  // namespace

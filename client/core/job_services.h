@@ -1,0 +1,112 @@
+#pragma once
+// The services the client's background jobs and helpers reach outside the core: the signed
+// service request, the log collector, downloads, the local tables they read and write, and the
+// neighbours that own papers, scores and accounts. The start-up fills them once before any job
+// runs; tests fill them with fakes. A service that is not filled counts as unavailable: requests
+// fail, lookups find nothing, writes do nothing.
+#include <functional>
+#include <vector>
+
+#include "platform/mfc/cstring.h"
+
+// One row of the choice-answer table as the grading job reads and writes it.
+struct ChoiceRow {
+  int PaperID = 0;
+  int SecID = 0;
+  int ItemID = 0;
+  CString EntityID;
+  CString Order;
+  CString Answer;  // the reference answer
+  double MaxScore = 0;
+  double Score = 0;
+  CString Choose;  // the student's stored choice
+  int IsUpdated = 0;
+  CString RecordTime;
+  CString HomeworkID;
+  CString MistakeID;
+};
+
+// The fields of an item row the helpers use.
+struct ItemInfo {
+  int PaperID = 0;
+  int SecID = 0;
+  int ItemID = 0;
+  int Item_order = 0;
+  CString PublishID;
+};
+
+// The account details the user-info job sends and stores.
+struct UserInfoChange {
+  CString Name;
+  CString Mail;
+  int Province_id = 0;
+  CString ProvinceName;
+  int City_id = 0;
+  CString CityName;
+  int School_year_id = 0;
+  CString SchoolYearName;
+  int Grade_id = 0;
+  CString GradeName;
+};
+
+struct JobServices {
+  // The signed service request: true when a reply envelope arrived; code 0 is success.
+  std::function<bool(const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg)>
+      sendRequest;
+  std::function<void(const CString& type, const CString& error, const CString& setId)> trackEvent;
+  std::function<bool()> isNetworkAvailable;
+
+  // Paper downloads (with retries) and the download window's cancel and in-progress flags.
+  std::function<bool(const CString& url, const CString& path, const CString& pubNo, bool cancellable)> downloadFile;
+  std::function<bool()> downloadCancelRequested;
+  std::function<void()> clearDownloadFlags;
+
+  // Package digests (FileMD5) and the resource detail rows of papers.
+  std::function<int(const CString& pubNo, const CString& md5)> insertFileMD5;
+  std::function<int(const CString& pubNo, const CString& md5)> updateFileMD5;
+  std::function<CString(const CString& pubNo)> getFileMD5;
+  std::function<bool(const CString& pubNo, CString& link)> getResourceLink;  // false: no row
+  std::function<void(const CString& pubNo)> clearPaperNew;
+  // Names of result XML files still waiting for upload; false when they cannot be read.
+  std::function<bool(std::vector<CString>& names)> getPendingXmlPaths;
+
+  // Items and choice answers.
+  std::function<bool(int itemId, ItemInfo& out)> getItemRow;
+  std::function<std::vector<int>(int secId)> getItemIdsOfSection;
+  std::function<bool(const CString& pubNo, const CString& entityId, const CString& order, ChoiceRow& out)>
+      getChoiceRow;
+  std::function<void(const ChoiceRow& row)> updateChoice;
+  std::function<void(const ChoiceRow& row)> queueChoiceUpload;
+  std::function<void(const CString& homeworkId)> syncChooseToHistory;
+
+  // Neighbours: score synchronisation and reset, mark types, account changes.
+  std::function<int(const CString& pubNo, const CString& homeworkId)> syncPaperScores;
+  std::function<void(const CString& pubNo)> setMarkType;
+  std::function<int(const CString& setId, const CString& homeworkId)> resetScore;  // may throw int
+  std::function<int(const UserInfoChange& change)> changeUserInfo;
+  std::function<void(int schoolYearId, int gradeId)> storeCurrentUserGrade;
+  // The active resource entry's id (empty when none).
+  std::function<CString()> activeResourceId;
+
+  // Papers: the package's zip password and reloading a paper into the paper model.
+  std::function<CString(const CString& zipPath)> packagePassword;
+  std::function<void(const CString& pubNo)> reloadPaper;
+
+  // The environment type (Config "System"/"EnvType"); not filled: 3.
+  std::function<int()> envType;
+  // Settings consumers: the scoring time limits, the score-adjust store, the module list.
+  std::function<void(const int limitsMs[9])> applyScoreTimeouts;
+  std::function<void(const CString& rules)> setScoreAdjustRules;
+  std::function<void(const CString& rules)> setColorAdjustRules;
+  std::function<void()> loadStudyItemInfo;
+
+  // The updater package's signature check; not filled: no package is trusted.
+  std::function<bool(const CString& path)> verifyUpdaterPackage;
+};
+
+class CJobServices {
+ public:
+  // A copy of the installed services.
+  static JobServices Current();
+  static void Install(const JobServices& services);
+};

@@ -1,0 +1,120 @@
+// Stand-in for a companion program of the client (engine host, telemetry relay, updater).
+//
+// It takes its role from the name it runs under: "EvalHost" registers the engine host's window
+// "RidiruVI"; any other name registers a window titled with that name. It records its
+// arguments, one a line, in "<record dir>/<name>.<pid>.args" (the record dir is
+// $DUMMY_RECORD_DIR, else the program's folder) and then writes "<name>.<pid>.ready".
+//
+// Environment options (read at start):
+//   DUMMY_REFUSE_CLOSE=1   WM_CLOSE is answered but the window stays
+//   DUMMY_WINDOWS=n        n windows with the same title (1 to 8); when one closes, the next is
+//                          re-titled so it becomes the one other processes find
+//   DUMMY_TITLE=text       the title instead of the one taken from the name
+//   DUMMY_LIFETIME_MS=n    ends by itself after n ms (default 120000), so no dummy outlives a test
+// The program ends when its last window is gone.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/win/clock.h"
+#include "platform/win/window.h"
+
+namespace {
+
+std::vector<HWND> g_windows;
+bool g_refuseClose = false;
+std::string g_title;
+
+LRESULT DummyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CLOSE) {
+    if (g_refuseClose) return 0;
+    DestroyWindow(hwnd);
+    if (!g_windows.empty()) {
+      // Taking the title again publishes the next window under it.
+      SetWindowText(g_windows.front(), "");
+      SetWindowText(g_windows.front(), g_title.c_str());
+    }
+    return 0;
+  }
+  if (msg == WM_DESTROY) {
+    for (auto it = g_windows.begin(); it != g_windows.end(); ++it) {
+      if (*it == hwnd) {
+        g_windows.erase(it);
+        break;
+      }
+    }
+    if (g_windows.empty()) PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string SelfPath(const char* argv0) {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return argv0;
+  buf[n] = 0;
+  return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string self = SelfPath(argv[0]);
+  std::string name = BaseName(self);
+  const char* recordDir = std::getenv("DUMMY_RECORD_DIR");
+  std::string folder = recordDir && *recordDir ? recordDir : FolderOf(self);
+  std::string stem = folder + "/" + name + "." + std::to_string(::getpid());
+  {
+    std::ofstream out(stem + ".args", std::ios::binary);
+    for (int i = 1; i < argc; ++i) out << argv[i] << "\n";
+  }
+
+  const char* refuse = std::getenv("DUMMY_REFUSE_CLOSE");
+  g_refuseClose = refuse && std::string(refuse) == "1";
+  const char* title = std::getenv("DUMMY_TITLE");
+  g_title = title && *title ? title : (name == "EvalHost" ? "RidiruVI" : name);
+  int count = 1;
+  if (const char* n = std::getenv("DUMMY_WINDOWS")) count = std::atoi(n);
+  if (count < 1) count = 1;
+  if (count > 8) count = 8;
+  long lifetime = 120000;
+  if (const char* l = std::getenv("DUMMY_LIFETIME_MS")) lifetime = std::atol(l);
+
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DummyProc;
+  wc.lpszClassName = "DummyCompanion";
+  RegisterClass(&wc);
+  for (int i = 0; i < count; ++i) {
+    HWND hwnd = CreateWindowEx(0, "DummyCompanion", g_title.c_str(), WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
+    if (!hwnd) return 2;
+    g_windows.push_back(hwnd);
+  }
+  std::ofstream(stem + ".ready") << "ready\n";
+
+  DWORD start = GetTickCount();
+  MSG msg;
+  for (;;) {
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) return 0;
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    if (static_cast<long>(GetTickCount() - start) > lifetime) return 3;
+    WaitMessageTimeout(100);
+  }
+}
