@@ -9,6 +9,7 @@
 #include "engine/framework/path.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
+#include "engine/res/res_object.h"
 #include "engine/resmanage/res_pack.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
