@@ -1,5 +1,7 @@
 #include "engine/res/smallres/registration.h"
 
+#include "engine/res/models/foundries.h"
+
 namespace sres {
 
 const foundry_row k_foundry_rows[k_foundry_count] = {
@@ -13,8 +15,10 @@ const foundry_row k_foundry_rows[k_foundry_count] = {
 
 void fill_foundry_list(aux::res_foundry* (&list)[k_foundry_count]) {
   // Each row gets the foundry of its class as the class is added; until then the row declines.
-  for (int i = 0; i < k_foundry_count; ++i)
-    list[i] = new aux::res_foundry_pending(k_foundry_rows[i].name, k_foundry_rows[i].id);
+  for (int i = 0; i < k_foundry_count; ++i) {
+    list[i] = models::make_foundry(k_foundry_rows[i].name, k_foundry_rows[i].id);
+    if (!list[i]) list[i] = new aux::res_foundry_pending(k_foundry_rows[i].name, k_foundry_rows[i].id);
+  }
 }
 
 const char* const phone_names[k_phone_count] = {

@@ -29,11 +29,19 @@ TEST(SmallresRegistration, TwentyFourRowsInOrder) {
     ASSERT_NE(list[i], nullptr);
     EXPECT_EQ(list[i]->name(), expected[i].first);
     EXPECT_EQ(list[i]->id(), expected[i].second);
-    // No row's class is provided by the loader yet: every row declines.
-    SRes_Resource* out = nullptr;
-    EXPECT_EQ(group.create_from_name(expected[i].first, &out), -1);
-    EXPECT_EQ(group.create_from_id(expected[i].second, &out), -1);
-    EXPECT_EQ(out, nullptr);
+    // A row whose class the loader provides makes objects by name and id; the others decline.
+    SRes_Resource* by_name = nullptr;
+    SRes_Resource* by_id = nullptr;
+    const int rc = group.create_from_name(expected[i].first, &by_name);
+    EXPECT_EQ(group.create_from_id(expected[i].second, &by_id), rc);
+    EXPECT_EQ(by_name != nullptr, rc == 0);
+    EXPECT_EQ(by_id != nullptr, rc == 0);
+    // A foundry claims an object by its loaded name or type id.
+    for (SRes_Resource* made : {by_name, by_id}) {
+      if (!made) continue;
+      made->set_type(expected[i].second);
+      EXPECT_EQ(group.destroy_resource(made), 0);
+    }
   }
 }
 

@@ -1,0 +1,15 @@
+#include "engine/res/models/foundries.h"
+
+#include <cstring>
+
+#include "engine/res/models/pw_res.h"
+
+namespace sres::models {
+
+aux::res_foundry* make_foundry(const char* name, int id) {
+  if (!name) return nullptr;
+  if (std::strcmp(name, "pw_res") == 0) return new aux::res_foundry_t<pw_res>(name, id);
+  return nullptr;
+}
+
+}  // namespace sres::models
