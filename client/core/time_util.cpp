@@ -3,12 +3,14 @@
 #include <sys/time.h>
 
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <vector>
 
 #include "client/core/log.h"
 #include "client/core/string_util.h"
+#include "platform/dbghelp/crash_journal.h"
 
 CString CTimeUtil::Now() {
   std::time_t now = std::time(nullptr);
@@ -111,4 +113,48 @@ int CTimeUtil::ClockTextToSeconds(const CString& text) {
   int minutes = std::atoi(clock.Mid(3, 2).GetString());
   int seconds = std::atoi(clock.Mid(6, 2).GetString());
   return hours * 3600 + minutes * 60 + seconds;
+}
+
+void FindLastAppCrash(CString& time, CString& text) {
+  HANDLE log = OpenEventLogA(nullptr, "Application");
+  if (log == nullptr) return;
+  std::vector<char> buffer(4096);
+  bool found = false;
+  while (!found) {
+    DWORD read = 0, needed = 0;
+    if (!ReadEventLogA(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0, buffer.data(),
+                       static_cast<DWORD>(buffer.size()), &read, &needed)) {
+      break;  // the end, or a record larger than the buffer
+    }
+    for (DWORD pos = 0; pos + sizeof(EVENTLOGRECORD) <= read && !found;) {
+      EVENTLOGRECORD record;
+      std::memcpy(&record, buffer.data() + pos, sizeof(record));
+      if (record.Length < sizeof(EVENTLOGRECORD) || pos + record.Length > read) break;
+      if (record.EventType == EVENTLOG_INFORMATION_TYPE && record.StringOffset < record.DataOffset &&
+          record.DataOffset <= record.Length) {
+        std::string joined;
+        const char* p = buffer.data() + pos + record.StringOffset;
+        const char* end = buffer.data() + pos + record.DataOffset;
+        for (WORD i = 0; i < record.NumStrings && p < end; ++i) {
+          size_t n = strnlen(p, static_cast<size_t>(end - p));
+          if (i > 0) joined += ' ';
+          joined.append(p, n);
+          p += n + 1;
+        }
+        if (joined.find("Vek.exe") != std::string::npos && joined.find("APPCRASH") != std::string::npos) {
+          std::time_t written = static_cast<std::time_t>(record.TimeWritten);
+          std::tm local{};
+          localtime_r(&written, &local);
+          time.Format("%.4hd-%.2hd-%.2hd %.2hd:%.2hd:%.2hd", static_cast<short>(local.tm_year + 1900),
+                      static_cast<short>(local.tm_mon + 1), static_cast<short>(local.tm_mday),
+                      static_cast<short>(local.tm_hour), static_cast<short>(local.tm_min),
+                      static_cast<short>(local.tm_sec));
+          text = joined.c_str();
+          found = true;
+        }
+      }
+      pos += record.Length;
+    }
+  }
+  CloseEventLog(log);
 }
