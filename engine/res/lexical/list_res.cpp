@@ -1,0 +1,386 @@
+#include "engine/res/lexical/list_res.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace sres {
+
+namespace {
+
+int bad_args(const char* where) {
+  log_error("%s() | The input parameters is error.", where);
+  return scom::ret_code(scom::ec::invalid_arg);
+}
+
+int refused(const char* cls, const char* text) {
+  log_error("%s::LoadOneItemFromText | line \"%s\" does not fit the item; refused.", cls, text);
+  return scom::ret_code(scom::ec::load_res_package);
+}
+
+// Copies s with its terminator into a field of width bytes; false when it does not fit.
+bool put_text(char* field, std::size_t width, const std::string& s) {
+  if (s.size() + 1 > width) return false;
+  std::memcpy(field, s.c_str(), s.size() + 1);
+  return true;
+}
+
+std::string field_text(const char* field, std::size_t width) { return std::string(field, strnlen(field, width)); }
+
+// Writes s into text (cap bytes with the terminator): 521 when it does not fit.
+int put_line(const std::string& s, char* text, std::size_t cap) {
+  if (s.size() + 1 > cap) return scom::ret_code(scom::ec::buffer_too_small);
+  std::memcpy(text, s.c_str(), s.size() + 1);
+  return 0;
+}
+
+template <class T>
+T* new_item() {
+  return static_cast<T*>(std::calloc(1, sizeof(T)));
+}
+
+void trim_ctl(std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
+  s = s.substr(b, e - b);
+}
+
+void lower_ascii(std::string& s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+}  // namespace
+
+std::vector<std::string> cut_line(const std::string& line, const char* seps) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : line) {
+    if (std::strchr(seps, c) && c != '\0') {
+      trim_ctl(cur);
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  trim_ctl(cur);
+  out.push_back(cur);
+  return out;
+}
+
+std::string decimal_text(double v, int d) {
+  const double x = static_cast<double>(static_cast<float>(v));
+  if (!std::isfinite(x)) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", d, x);
+    return buf;
+  }
+  const double scale = d == 6 ? 1e6 : d == 3 ? 1e3 : std::pow(10.0, d);
+  const double r = std::round(std::fabs(x) * scale);  // half away from zero
+  std::string out = x < 0 ? "-" : "";
+  if (r >= 9e18) {  // beyond whole-number arithmetic: the C library's digits
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", d, std::fabs(x));
+    return out + buf;
+  }
+  const auto whole = static_cast<unsigned long long>(r);
+  const auto unit = static_cast<unsigned long long>(scale);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%llu.%0*llu", whole / unit, d, whole % unit);
+  return out + buf;
+}
+
+// ---- occ_res ----
+
+int occ_res::LoadOneItemFromText(void** item, const char* text) {
+  if (!item || *item || !text) return bad_args("occ_res::LoadOneItemFromText");
+  const auto p = cut_line(text, " \t");
+  if (p.size() < 2) {
+    log_error("occ_res::LoadOneItemFromText file %s format is wrong!", text);
+    return scom::ret_code(scom::ec::load_res_package);
+  }
+  if (p.size() - 2 > 8) return refused("occ_res", text);
+  auto* it = new_item<occ_item>();
+  if (!it) return scom::ret_code(scom::ec::alloc_failed);
+  if (!put_text(it->key, sizeof it->key, p[0])) {
+    std::free(it);
+    return refused("occ_res", text);
+  }
+  it->count = std::atoi(p[1].c_str());
+  it->n = static_cast<std::int32_t>(p.size() - 2);
+  for (int i = 0; i < it->n; ++i) it->values[i] = std::atof(p[2 + i].c_str());
+  *item = it;
+  return 0;
+}
+
+int occ_res::ConvertOneItemToText(const void* item, char* text, std::size_t cap) {
+  if (!item || !text || cap == 0) return bad_args("occ_res::ConvertOneItemToText");
+  const auto* it = static_cast<const occ_item*>(item);
+  std::string s = field_text(it->key, sizeof it->key) + "\t" + std::to_string(it->count);
+  const int n = std::clamp(it->n, 0, 8);
+  for (int i = 0; i < n; ++i) s += "\t" + decimal_text(it->values[i], 3);
+  return put_line(s, text, cap);
+}
+
+// ---- pinyin_res ----
+
+int pinyin_res::LoadOneItemFromText(void** item, const char* text) {
+  if (!item || *item || !text) return bad_args("pinyin_res::LoadOneItemFromText");
+  const auto p = cut_line(text, "\t:");
+  if (p.size() != 3) {
+    log_error("pinyin_res::LoadOneItemFromText The input item size not equal 2.");
+    return 0;
+  }
+  auto* it = new_item<pinyin_item>();
+  if (!it) return scom::ret_code(scom::ec::alloc_failed);
+  if (!put_text(it->key, sizeof it->key, p[0]) || !put_text(it->initial, sizeof it->initial, p[1]) ||
+      !put_text(it->final_, sizeof it->final_, p[2])) {
+    std::free(it);
+    return refused("pinyin_res", text);
+  }
+  *item = it;
+  return 0;
+}
+
+int pinyin_res::ConvertOneItemToText(const void* item, char* text, std::size_t cap) {
+  if (!item || !text || cap == 0) return bad_args("pinyin_res::ConvertOneItemToText");
+  const auto* it = static_cast<const pinyin_item*>(item);
+  return put_line(field_text(it->key, 32) + "\t" + field_text(it->initial, 24) + "\t" + field_text(it->final_, 24),
+                  text, cap);
+}
+
+int pinyin_res::GetSzkeyfromSmYm(const char* initial, const char* final_, char* key) {
+  if (!initial || !final_ || !key) return bad_args("pinyin_res::GetSzkeyfromSmYm");
+  const int n = head_.data_size();
+  for (int i = 0; i < n; ++i) {
+    const auto* it = static_cast<const pinyin_item*>(GetOneItemImp(i));
+    if (!it) break;
+    if (field_text(it->initial, 24) == initial && field_text(it->final_, 24) == final_) {
+      const std::string k = field_text(it->key, 32);
+      std::memcpy(key, k.c_str(), k.size() + 1);
+      return 0;
+    }
+  }
+  return scom::ret_code(scom::ec::fail);
+}
+
+// ---- cost_weight_res ----
+
+int cost_weight_res::LoadOneItemFromText(void** item, const char* text) {
+  if (!item || *item || !text) return bad_args("cost_weight_res::LoadOneItemFromText");
+  const auto p = cut_line(text, "\t");
+  if (p.size() != 2) {
+    log_error("pxe_cost_weight::LoadOneItemFromText file %s format is ", text);
+    return 0;
+  }
+  auto* it = new_item<cost_weight_item>();
+  if (!it) return scom::ret_code(scom::ec::alloc_failed);
+  if (!put_text(it->key, sizeof it->key, p[0])) {
+    std::free(it);
+    return refused("cost_weight_res", text);
+  }
+  it->weight = static_cast<float>(std::atof(p[1].c_str()));
+  *item = it;
+  return 0;
+}
+
+int cost_weight_res::ConvertOneItemToText(const void* item, char* text, std::size_t cap) {
+  if (!item || !text || cap == 0) return bad_args("cost_weight_res::ConvertOneItemToText");
+  const auto* it = static_cast<const cost_weight_item*>(item);
+  return put_line(field_text(it->key, 32) + "\t" + decimal_text(it->weight, 6), text, cap);
+}
+
+int cost_weight_res::SaveToText(char* buffer, int* size, int) {
+  if (!buffer || !size || *size < 0) return bad_args("cost_weight_res::SaveToText");
+  std::string all;
+  for (int i = 0;; ++i) {
+    const auto* it = static_cast<const cost_weight_item*>(GetOneItemImp(i));
+    if (!it) break;
+    char w[512];
+    std::snprintf(w, sizeof w, "%f", static_cast<double>(it->weight));
+    all += field_text(it->key, 32) + "\t" + w + "\n";
+  }
+  if (all.size() > static_cast<std::size_t>(*size)) {
+    log_error("cost_weight_res::SaveToText the buf is not enough!");
+    return scom::ret_code(scom::ec::buffer_too_small);
+  }
+  std::memcpy(buffer, all.data(), all.size());
+  *size = static_cast<int>(all.size());
+  return 0;
+}
+
+// ---- lemma_index_res, lemma_res ----
+
+int lemma_index_res::LoadOneItemFromText(void** item, const char* text) {
+  if (!item || *item || !text) return bad_args("lemma_index_res::LoadOneItemFromText");
+  const auto p = cut_line(text, "\t");
+  if (p.size() < 2) {
+    log_error("pxe_lemma_index::LoadOneItemFromText file %s format is wrong!", text);
+    return 0;
+  }
+  auto* it = new_item<lemma_item>();
+  if (!it) return scom::ret_code(scom::ec::alloc_failed);
+  if (!put_text(it->key, sizeof it->key, p[0])) {
+    std::free(it);
+    return refused("lemma_index_res", text);
+  }
+  it->first = std::atoi(p[1].c_str());
+  *item = it;
+  return 0;
+}
+
+int lemma_index_res::ConvertOneItemToText(const void* item, char* text, std::size_t cap) {
+  if (!item || !text || cap == 0) return bad_args("lemma_index_res::ConvertOneItemToText");
+  const auto* it = static_cast<const lemma_item*>(item);
+  return put_line(field_text(it->key, 32) + "\t" + std::to_string(it->first), text, cap);
+}
+
+int lemma_res::LoadOneItemFromText(void** item, const char* text) {
+  if (!item || *item || !text) return bad_args("lemma_res::LoadOneItemFromText");
+  const auto p = cut_line(text, "\t");
+  if (p.size() < 3) {
+    log_error("pxe_lemma::LoadOneItemFromText Text line format is invalid.");
+    return 0;
+  }
+  auto* it = new_item<lemma_item>();
+  if (!it) return scom::ret_code(scom::ec::alloc_failed);
+  if (!put_text(it->key, sizeof it->key, p[0])) {
+    std::free(it);
+    return refused("lemma_res", text);
+  }
+  it->first = std::atoi(p[1].c_str());
+  it->second = std::atoi(p[2].c_str());
+  *item = it;
+  return 0;
+}
+
+int lemma_res::ConvertOneItemToText(const void* item, char* text, std::size_t cap) {
+  if (!item || !text || cap == 0) return bad_args("lemma_res::ConvertOneItemToText");
+  const auto* it = static_cast<const lemma_item*>(item);
+  return put_line(field_text(it->key, 32) + "\t" + std::to_string(it->first) + "\t" + std::to_string(it->second),
+                  text, cap);
+}
+
+void* lemma_res::item_by_key(const char* key) {
+  if (!key) {
+    log_error("sr_res_t::GetOneItem() | The input parameters is error.");
+    return nullptr;
+  }
+  return index_ ? index_->item_by_key(key) : nullptr;
+}
+
+// ---- err_list_res ----
+
+int err_list_res::LoadOneItemFromText(void** item, const char* text) {
+  if (!item || *item || !text) return bad_args("err_list_res::LoadOneItemFromText");
+  if (!*text) {
+    log_error("err_list_res::LoadOneItemFromText file %s format is wrong!", text);
+    return scom::ret_code(scom::ec::load_res_package);
+  }
+  const auto p = cut_line(text, "|");
+  if (p.size() - 1 > static_cast<std::size_t>(k_err_entries)) return refused("err_list_res", text);
+  auto* it = new_item<err_list_item>();
+  if (!it) return scom::ret_code(scom::ec::alloc_failed);
+  bool ok = put_text(it->key, sizeof it->key, p[0]);
+  for (std::size_t i = 1; ok && i < p.size(); ++i) ok = put_text(it->entries[i - 1], 24, p[i]);
+  if (!ok) {
+    std::free(it);
+    return refused("err_list_res", text);
+  }
+  it->count = static_cast<std::int32_t>(p.size() - 1);
+  *item = it;
+  return 0;
+}
+
+int err_list_res::ConvertOneItemToText(const void* item, char* text, std::size_t cap) {
+  if (!item || !text || cap == 0) return bad_args("err_list_res::ConvertOneItemToText");
+  const auto* it = static_cast<const err_list_item*>(item);
+  std::string s = field_text(it->key, 32);
+  const int n = std::clamp(it->count, 0, k_err_entries);
+  for (int i = 0; i < n; ++i) s += "|" + field_text(it->entries[i], 24);
+  return put_line(s, text, cap);
+}
+
+int err_list_res::LoadExternPropertyFromTextFile(std::FILE* f) {
+  return f ? 0 : bad_args("err_list_res::LoadExternPropertyFromTextFile");
+}
+int err_list_res::SaveExternPropertyToTextFile(std::FILE* f) {
+  return f ? 0 : bad_args("err_list_res::SaveExternPropertyToTextFile");
+}
+
+// ---- simp_pron_res ----
+
+int simp_pron_res::LoadOneItemFromText(void** item, const char* text) {
+  if (!item || *item || !text) return bad_args("simp_pron_res::LoadOneItemFromText");
+  const std::string line(text);
+  const std::size_t eq = line.find('=');
+  std::string key_part = line.substr(0, eq);
+  std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1, 399);
+  trim_ctl(key_part);
+  trim_ctl(value);
+  if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+    value = value.substr(1, value.size() - 2);
+  if (key_part.empty()) {
+    log_error("simp_pron_res::LoadOneItemFromText file %s format is wrong!", text);
+    return scom::ret_code(scom::ec::load_res_package);
+  }
+  std::string key;
+  for (const auto& piece : cut_line(key_part, " \t")) key += piece + " ";
+  trim_ctl(key);
+  lower_ascii(key);
+  trim_ctl(value);
+  lower_ascii(value);
+  auto* it = new_item<simp_pron_item>();
+  if (!it) return scom::ret_code(scom::ec::alloc_failed);
+  if (!put_text(it->key, sizeof it->key, key) || !put_text(it->value, sizeof it->value, value)) {
+    std::free(it);
+    return refused("simp_pron_res", text);
+  }
+  *item = it;
+  return 0;
+}
+
+int simp_pron_res::ConvertOneItemToText(const void* item, char* text, std::size_t cap) {
+  if (!item || !text || cap == 0) {
+    log_error("simp_pron_res::ConvertOneItemToText The input parameters is NULL.");
+    return scom::ret_code(scom::ec::invalid_arg);
+  }
+  const auto* it = static_cast<const simp_pron_item*>(item);
+  return put_line(field_text(it->key, 128) + " = " + field_text(it->value, 128), text, cap);
+}
+
+void simp_pron_res::enter(const std::string& from, const std::string& to) {
+  auto [at, fresh] = map_.emplace(from, to);
+  if (!fresh) at->second += ";" + to;
+}
+
+int simp_pron_res::AdjustItem(void* item) {
+  if (!item) return scom::ret_code(scom::ec::invalid_arg);
+  const auto* it = static_cast<const simp_pron_item*>(item);
+  const std::string k = field_text(it->key, 128), v = field_text(it->value, 128);
+  enter(k, v);
+  enter(v, k);
+  return 0;
+}
+
+std::string simp_pron_res::find_pron(const char* word) {
+  if (!word) return {};
+  std::string w(word);
+  trim_ctl(w);
+  lower_ascii(w);
+  const auto at = map_.find(w);
+  return at == map_.end() ? std::string() : at->second;
+}
+
+int simp_pron_res::find_pron_list(const char* word, std::list<std::string>* out) {
+  if (!out) return 0;
+  out->clear();
+  const std::string all = find_pron(word);
+  if (all.empty()) return 0;
+  for (auto& piece : cut_line(all, ";")) out->push_back(piece);
+  return 0;
+}
+
+}  // namespace sres
