@@ -1,0 +1,204 @@
+#include "client/core/media_player.h"
+
+#include <vlc/vlc.h>
+
+#include <memory>
+
+#include "client/core/string_util.h"
+#include "platform/win/window.h"
+
+namespace {
+
+std::mutex g_instanceLock;
+std::vector<std::string> g_instanceArgs;
+
+struct InstanceHolder {
+  libvlc_instance_t* instance = nullptr;
+};
+
+InstanceHolder& Holder() {
+  static InstanceHolder holder;
+  return holder;
+}
+
+}  // namespace
+
+CMediaPlayer::CMediaPlayer() = default;
+CMediaPlayer::~CMediaPlayer() = default;
+
+libvlc_instance_t* CMediaPlayer::Instance() {
+  std::lock_guard<std::mutex> lock(g_instanceLock);
+  InstanceHolder& holder = Holder();
+  if (holder.instance == nullptr) {
+    std::vector<const char*> argv;
+    for (const std::string& a : g_instanceArgs) argv.push_back(a.c_str());
+    holder.instance = libvlc_new(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
+  }
+  return holder.instance;
+}
+
+void CMediaPlayer::ReleaseInstance() {
+  std::lock_guard<std::mutex> lock(g_instanceLock);
+  InstanceHolder& holder = Holder();
+  if (holder.instance != nullptr) libvlc_release(holder.instance);
+  holder.instance = nullptr;
+}
+
+void CMediaPlayer::SetInstanceArgumentsForTest(const std::vector<std::string>& args) {
+  std::lock_guard<std::mutex> lock(g_instanceLock);
+  g_instanceArgs = args;
+}
+
+float CMediaPlayer::RateOfSpeed(int speed) {
+  if (speed == 1) return 1.4f;
+  if (speed == 3) return 0.6f;
+  return 1.0f;
+}
+
+int CMediaPlayer::Open(const CString& path, AudioSink sink) {
+  if (player_ != nullptr) {
+    Stop();
+    Release();
+  }
+  libvlc_instance_t* instance = Instance();
+  if (instance == nullptr) return 0;
+  CString utf8 = CStringUtil::AnsiToUtf8Path(path.GetString());
+  media_ = libvlc_media_new_path(instance, utf8.GetString());
+  if (media_ == nullptr) return 0;
+  player_ = libvlc_media_player_new_from_media(media_);
+  libvlc_media_release(media_);  // the player keeps its own reference
+  if (player_ == nullptr) return 0;
+  eventsAttached_ = false;
+  // The window kit does not draw into X11 windows, so video goes to libVLC's own output; a
+  // window given with SetHwnd is kept for the owners.
+  sink_ = sink;
+  if (sink_ != nullptr) {
+    libvlc_audio_set_callbacks(player_, reinterpret_cast<libvlc_audio_play_cb>(sink_), nullptr, nullptr, nullptr,
+                               nullptr, reinterpret_cast<void*>(sink_));
+  }
+  return 1;
+}
+
+void CMediaPlayer::AttachEvents() {
+  // Attached once per player; each callback is looked at when its event comes.
+  if (eventsAttached_) return;
+  libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_);
+  libvlc_event_attach(events, libvlc_MediaPlayerEndReached, &CMediaPlayer::OnVlcEvent, this);
+  libvlc_event_attach(events, libvlc_MediaPlayerPositionChanged, &CMediaPlayer::OnVlcEvent, this);
+  libvlc_event_attach(events, libvlc_MediaPlayerTimeChanged, &CMediaPlayer::OnVlcEvent, this);
+  eventsAttached_ = true;
+}
+
+int CMediaPlayer::Play(int speed) {
+  if (player_ == nullptr) return 0;
+  paused_ = false;
+  libvlc_media_player_set_rate(player_, RateOfSpeed(speed));
+  AttachEvents();
+  if (libvlc_media_player_get_state(player_) == libvlc_Ended) libvlc_media_player_stop(player_);
+  libvlc_media_player_play(player_);
+  return 1;
+}
+
+int CMediaPlayer::PlayMuted(bool mute, int speed) {
+  int r = Play(speed);
+  if (r == 1 && mute && player_ != nullptr) {
+    muted_ = true;
+    muteApplied_ = false;
+  }
+  return r;
+}
+
+void CMediaPlayer::Resume(int speed) {
+  if (player_ == nullptr) return;
+  libvlc_media_player_set_rate(player_, RateOfSpeed(speed));
+  libvlc_media_player_play(player_);
+  paused_ = false;
+}
+
+void CMediaPlayer::Pause() {
+  if (player_ == nullptr || paused_) return;
+  libvlc_media_player_set_pause(player_, 1);
+  paused_ = true;
+}
+
+void CMediaPlayer::Stop() {
+  paused_ = false;
+  second_ = false;
+  if (player_ != nullptr) libvlc_media_player_stop(player_);
+}
+
+void CMediaPlayer::Release() {
+  if (player_ != nullptr) libvlc_media_player_release(player_);
+  player_ = nullptr;
+  media_ = nullptr;
+  paused_ = false;
+  eventsAttached_ = false;
+}
+
+bool CMediaPlayer::SetHwnd(HWND window) {
+  if (!IsWindow(window)) return false;
+  window_ = window;
+  return true;
+}
+
+bool CMediaPlayer::SetTime(std::int64_t ms) {
+  if (player_ != nullptr) libvlc_media_player_set_time(player_, ms);
+  return true;
+}
+
+void CMediaPlayer::SetPosition(float position) {
+  if (player_ != nullptr) libvlc_media_player_set_position(player_, position);
+}
+
+float CMediaPlayer::GetPosition() { return player_ ? libvlc_media_player_get_position(player_) : 0.0f; }
+std::int64_t CMediaPlayer::GetLength() { return player_ ? libvlc_media_player_get_length(player_) : 0; }
+std::int64_t CMediaPlayer::GetTime() { return player_ ? libvlc_media_player_get_time(player_) : 0; }
+bool CMediaPlayer::IsPlaying() { return player_ != nullptr && libvlc_media_player_is_playing(player_) == 1; }
+bool CMediaPlayer::IsEnded() { return player_ != nullptr && libvlc_media_player_get_state(player_) == libvlc_Ended; }
+
+void CMediaPlayer::SetMute(bool mute) {
+  if (player_ == nullptr) return;
+  libvlc_audio_set_mute(player_, mute ? 1 : 0);
+  muted_ = mute;
+}
+
+bool CMediaPlayer::SetSilent(bool silent) {
+  return player_ != nullptr && libvlc_audio_set_volume(player_, silent ? 0 : 100) == 0;
+}
+
+bool CMediaPlayer::SetFullVolume() { return player_ != nullptr && libvlc_audio_set_volume(player_, 100) == 0; }
+
+int CMediaPlayer::GetVolume() { return player_ ? libvlc_audio_get_volume(player_) : -1; }
+
+void CMediaPlayer::OnVlcEvent(const libvlc_event_t* event, void* data) {
+  auto* self = static_cast<CMediaPlayer*>(data);
+  if (self == nullptr || event == nullptr) return;
+  switch (event->type) {
+    case libvlc_MediaPlayerEndReached: {
+      if (self->onPosition_) self->onPosition_(1.0f);
+      if (self->onTime_) {
+        std::int64_t length = libvlc_media_player_get_length(self->player_);
+        std::int64_t time = libvlc_media_player_get_time(self->player_);
+        self->onTime_(time < 0 ? length : time, length);
+      }
+      if (self->onEnd_) {
+        self->paused_ = false;
+        self->onEnd_();
+      }
+      EndFunction fn = self->endFunction_.load();
+      if (fn != nullptr) fn(self);
+      break;
+    }
+    case libvlc_MediaPlayerPositionChanged:
+      if (!self->muteApplied_.exchange(true)) libvlc_audio_set_mute(self->player_, self->muted_ ? 1 : 0);
+      if (self->onPosition_) self->onPosition_(event->u.media_player_position_changed.new_position);
+      break;
+    case libvlc_MediaPlayerTimeChanged:
+      if (self->onTime_) {
+        self->onTime_(event->u.media_player_time_changed.new_time, libvlc_media_player_get_length(self->player_));
+      }
+      break;
+    default:
+      break;
+  }
+}

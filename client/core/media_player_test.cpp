@@ -1,0 +1,116 @@
+#include "client/core/media_player.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/win/file.h"
+
+namespace {
+
+// A short mono 16-bit 16 kHz tone as a wav file.
+std::string MakeWav(double seconds) {
+  int samples = static_cast<int>(16000 * seconds);
+  std::string data;
+  for (int i = 0; i < samples; ++i) {
+    auto v = static_cast<int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 16000));
+    data.append(reinterpret_cast<const char*>(&v), 2);
+  }
+  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+  return "RIFF" + u32(36 + data.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(16000) + u32(32000) + u16(2) +
+         u16(16) + "data" + u32(data.size()) + data;
+}
+
+template <typename Pred>
+bool WaitFor(Pred pred, int ms = 10000) {
+  for (int i = 0; i < ms / 10; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pred();
+}
+
+class MediaPlayerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // No sound device in tests: libVLC's dummy audio and video outputs.
+    CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
+  }
+  void SetUp() override {
+    char tmpl[] = "/tmp/vek-mpt-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    path_ = dir_ + "/中文 声音.wav";
+    ASSERT_TRUE(win::WriteFileBytes(path_, MakeWav(0.4)));
+  }
+  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  std::string dir_, path_;
+};
+
+TEST(MediaPlayerSpeed, RatesOfTheSpeedCodes) {
+  struct Case {
+    int speed;
+    float rate;
+  } cases[] = {{1, 1.4f}, {3, 0.6f}, {0, 1.0f}, {2, 1.0f}, {-1, 1.0f}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(CMediaPlayer::RateOfSpeed(c.speed), c.rate) << c.speed;
+}
+
+TEST_F(MediaPlayerTest, EndFiresOncePerEndAcrossReplays) {
+  CMediaPlayer player;
+  std::atomic<int> ends{0};
+  std::atomic<float> lastPosition{0};
+  player.SetOnEnd([&] { ++ends; });
+  player.SetOnPosition([&](float p) { lastPosition = p; });
+  ASSERT_EQ(player.Open(path_.c_str()), 1);  // a path with Chinese characters and a blank
+  for (int round = 1; round <= 3; ++round) {
+    ASSERT_EQ(player.Play(round == 2 ? 1 : 0), 1);
+    ASSERT_TRUE(WaitFor([&] { return ends.load() == round; })) << round;
+    EXPECT_FLOAT_EQ(lastPosition.load(), 1.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ends.load(), round);
+  }
+  EXPECT_TRUE(player.IsEnded());
+  player.Stop();
+  player.Release();
+  EXPECT_FALSE(player.HasPlayer());
+  EXPECT_EQ(player.Play(0), 0);
+}
+
+TEST_F(MediaPlayerTest, PauseTwicePausesOnce) {
+  ASSERT_TRUE(win::WriteFileBytes(path_, MakeWav(5)));
+  CMediaPlayer player;
+  ASSERT_EQ(player.Open(path_.c_str()), 1);
+  ASSERT_EQ(player.Play(0), 1);
+  ASSERT_TRUE(WaitFor([&] { return player.IsPlaying(); }));
+  player.Pause();
+  player.Pause();
+  EXPECT_TRUE(player.IsPaused());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(player.IsPlaying());
+  player.Resume(0);
+  EXPECT_FALSE(player.IsPaused());
+  EXPECT_TRUE(WaitFor([&] { return player.IsPlaying(); }));
+  player.Stop();
+  player.Release();
+}
+
+TEST_F(MediaPlayerTest, MissingFileNeverEnds) {
+  CMediaPlayer player;
+  std::atomic<int> ends{0};
+  player.SetOnEnd([&] { ++ends; });
+  // libVLC opens lazily: the player exists, playing a missing file reports an error, not an end.
+  ASSERT_EQ(player.Open((dir_ + "/missing.wav").c_str()), 1);
+  player.Play(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(ends.load(), 0);
+  player.Stop();
+  player.Release();
+}
+
+}  // namespace
