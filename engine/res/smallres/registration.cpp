@@ -1,5 +1,6 @@
 #include "engine/res/smallres/registration.h"
 
+#include "engine/res/lexical/foundries.h"
 #include "engine/res/models/foundries.h"
 
 namespace sres {
@@ -17,6 +18,7 @@ void fill_foundry_list(aux::res_foundry* (&list)[k_foundry_count]) {
   // Each row gets the foundry of its class as the class is added; until then the row declines.
   for (int i = 0; i < k_foundry_count; ++i) {
     list[i] = models::make_foundry(k_foundry_rows[i].name, k_foundry_rows[i].id);
+    if (!list[i]) list[i] = lexical::make_foundry(k_foundry_rows[i].name, k_foundry_rows[i].id);
     if (!list[i]) list[i] = new aux::res_foundry_pending(k_foundry_rows[i].name, k_foundry_rows[i].id);
   }
 }
