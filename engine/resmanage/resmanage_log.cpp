@@ -7,8 +7,9 @@
 #include "engine/framework/log_impl.h"
 
 namespace {
+// Engine paths are in the backslash form, so an absolute path begins with either separator.
 bool is_relative(const std::string& f) {
-  return !(f.rfind("/", 0) == 0 || f.rfind("\\\\", 0) == 0 || f.find(':') != std::string::npos);
+  return !(f.rfind("/", 0) == 0 || f.rfind("\\", 0) == 0 || f.find(':') != std::string::npos);
 }
 std::string folder_of(const std::string& path) {
   const std::size_t cut = path.find_last_of("\\/");
