@@ -1,0 +1,111 @@
+#include "client/core/client_call.h"
+
+#include <cstring>
+#include <string>
+
+#include "client/core/log.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+#include "platform/win/window.h"
+
+namespace {
+
+struct Method {
+  const char* name;
+  DISPID id;
+  UINT message;
+  LPARAM lParam;
+};
+
+const Method kMethods[] = {
+    {"PlayRecord", 100, WM_RECORD_CONTROL, 1}, {"PauseRecord", 101, WM_RECORD_CONTROL, 2},
+    {"StopRecord", 102, WM_RECORD_CONTROL, 3}, {"PlayWord", 103, WM_WORD_SOUND, 1},
+    {"StopWord", 104, WM_WORD_SOUND, 2},       {"PauseWord", 105, WM_WORD_SOUND, 2},
+    {"ReturnChoose", 106, WM_CHOICE, 0},
+};
+
+const char kMainTitle[] = "NorvaneVek中学";
+
+HWND FindByTitle(const std::string& title) { return FindWindow(nullptr, title.c_str()); }
+
+// The window that acts on the call, or null.
+HWND FindAddressee(DISPID id, const std::string& kind) {
+  std::string main = kMainTitle;
+  if (id <= 102) return FindByTitle(main);
+  if (kind == "Practice") return FindByTitle(main + "-同步练习");
+  if (kind == "Special") return FindByTitle(main + "-专项训练");
+  if (id == 106 && kind == "Examine") {
+    HWND window = FindByTitle(main + "-练习模式");
+    return window != nullptr ? window : FindByTitle(main + "-模考模式");
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+HRESULT CClientCall::QueryInterface(REFIID riid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDispatch)) {
+    *object = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG CClientCall::AddRef() { return static_cast<ULONG>(++refs_); }
+
+ULONG CClientCall::Release() {
+  LONG count = --refs_;
+  if (count == 0) delete this;
+  return static_cast<ULONG>(count);
+}
+
+HRESULT CClientCall::GetTypeInfoCount(UINT*) { return E_NOTIMPL; }
+HRESULT CClientCall::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
+
+HRESULT CClientCall::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+  if (names == nullptr || count == 0 || names[0] == nullptr || ids == nullptr) return S_OK;
+  char* name = CStringUtil::WideToAnsi(names[0]);
+  if (name == nullptr) return S_OK;
+  for (const Method& m : kMethods) {
+    if (std::strcmp(name, m.name) == 0) {
+      ids[0] = m.id;
+      break;
+    }
+  }
+  delete[] name;
+  return S_OK;
+}
+
+HRESULT CClientCall::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) {
+  const Method* method = nullptr;
+  for (const Method& m : kMethods) {
+    if (m.id == member) method = &m;
+  }
+  if (method == nullptr) return S_OK;
+  if (params == nullptr || params->cArgs == 0 || params->rgvarg == nullptr) {
+    VEK_LOG(LOG_WARNING, "Client call %s without an argument", method->name);
+    return DISP_E_BADPARAMCOUNT;
+  }
+  const VARIANT& arg = params->rgvarg[0];
+  if (arg.vt != VT_BSTR) {
+    VEK_LOG(LOG_WARNING, "Client call %s with a non-text argument", method->name);
+    return DISP_E_TYPEMISMATCH;
+  }
+  const char16_t empty[] = {0};
+  char* ansi = CStringUtil::WideToAnsi(arg.bstrVal != nullptr ? arg.bstrVal : empty);
+  std::string text = ansi != nullptr ? ansi : "";
+  delete[] ansi;
+  char* copy = new char[text.size() + 1];
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+
+  std::string kind = VekGlobal::ItemWindowKind();
+  if (member == 106) VEK_LOG(LOG_DEBUG, "Client call dispidmember=106, fun=ReturnChoose, papertype=%s", kind.c_str());
+  HWND target = FindAddressee(member, kind);
+  if (target == nullptr || !PostMessage(target, method->message, reinterpret_cast<WPARAM>(copy), method->lParam)) {
+    delete[] copy;
+  }
+  return S_OK;
+}

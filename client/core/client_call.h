@@ -1,0 +1,28 @@
+#pragma once
+// The external object of the pages (window.external): each call posts one message with a heap
+// copy of its text to the window that acts on it, found by its title.
+#include <atomic>
+
+#include "platform/win/dispatch.h"
+
+inline constexpr UINT WM_RECORD_CONTROL = 1137;  // lParam 1 play, 2 pause, 3 stop
+inline constexpr UINT WM_WORD_SOUND = 1146;      // lParam 1 play, 2 stop
+inline constexpr UINT WM_CHOICE = 1149;
+
+class CClientCall : public IDispatch {
+ public:
+  CClientCall() = default;
+  HRESULT QueryInterface(REFIID riid, void** object) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT GetTypeInfoCount(UINT* count) override;
+  HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+  HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+  // Posts the call's message. A call without a text argument posts nothing and answers
+  // DISP_E_BADPARAMCOUNT or DISP_E_TYPEMISMATCH.
+  HRESULT Invoke(DISPID member, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excepInfo, UINT* argErr) override;
+
+ private:
+  std::atomic<LONG> refs_{1};
+};

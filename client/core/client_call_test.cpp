@@ -1,0 +1,198 @@
+#include "client/core/client_call.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/core/common_util.h"
+#include "client/core/mic_recorder.h"
+#include "client/core/vek_global.h"
+#include "platform/win/file.h"
+#include "platform/win/module.h"
+#include "platform/win/window_testutil.h"
+
+namespace {
+
+struct Posted {
+  std::string window;
+  UINT message;
+  std::string text;
+  LPARAM lParam;
+};
+
+// Top-level windows with the titles of the addressees; each records (and frees) what it gets.
+class ClientCallTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (HWND w : windows_) DestroyWindow(w);
+    VekGlobal::SetItemWindowKind("");
+  }
+  void Open(const std::string& title) {
+    handlers_.push_back(std::make_unique<wintest::Handler>([this, title](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_RECORD_CONTROL || m == WM_WORD_SOUND || m == WM_CHOICE) {
+        char* text = reinterpret_cast<char*>(w);
+        posted_.push_back({title, m, text, l});
+        delete[] text;
+        return 0;
+      }
+      return DefWindowProc(h, m, w, l);
+    }));
+    HWND w = wintest::MakeWindow(handlers_.back().get(), title.c_str(), nullptr);
+    ASSERT_NE(w, nullptr);
+    windows_.push_back(w);
+  }
+  DISPID Id(const char16_t* name) {
+    DISPID id = -1;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    EXPECT_EQ(call_->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+    return id;
+  }
+  HRESULT Call(const char16_t* name, const char16_t* text) {
+    VARIANT arg;
+    arg.vt = VT_BSTR;
+    arg.bstrVal = SysAllocString(text);
+    DISPPARAMS params;
+    params.rgvarg = &arg;
+    params.cArgs = 1;
+    HRESULT hr = call_->Invoke(Id(name), IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    SysFreeString(arg.bstrVal);
+    wintest::Pump();
+    return hr;
+  }
+
+  struct Releaser {
+    void operator()(CClientCall* c) const { c->Release(); }
+  };
+  std::unique_ptr<CClientCall, Releaser> call_{new CClientCall};
+  std::vector<std::unique_ptr<wintest::Handler>> handlers_;
+  std::vector<HWND> windows_;
+  std::vector<Posted> posted_;
+};
+
+TEST_F(ClientCallTest, NamesAreMatchedExactly) {
+  struct Case {
+    const char16_t* name;
+    DISPID id;
+  } cases[] = {{u"PlayRecord", 100}, {u"PauseRecord", 101}, {u"StopRecord", 102}, {u"PlayWord", 103},
+               {u"StopWord", 104},   {u"PauseWord", 105},   {u"ReturnChoose", 106}, {u"playrecord", -1},
+               {u"Other", -1}};
+  for (const Case& c : cases) EXPECT_EQ(Id(c.name), c.id);
+}
+
+TEST_F(ClientCallTest, CallsReachTheirAddressees) {
+  Open("NorvaneVek中学");
+  Open("NorvaneVek中学-同步练习");
+  Open("NorvaneVek中学-模考模式");
+  VekGlobal::SetItemWindowKind("Practice");
+  EXPECT_EQ(Call(u"PlayRecord", u"rec 录音"), S_OK);
+  Call(u"StopRecord", u"r");
+  Call(u"StopWord", u"w1");
+  Call(u"PauseWord", u"w2");
+  VekGlobal::SetItemWindowKind("Examine");  // no practice-mode window: the mock-exam window
+  Call(u"ReturnChoose", u"{\"a\":1}");
+  VekGlobal::SetItemWindowKind("Listen");  // no addressee
+  EXPECT_EQ(Call(u"ReturnChoose", u"x"), S_OK);
+  Call(u"PlayWord", u"x");
+  std::vector<std::string> seen;
+  for (const Posted& p : posted_) {
+    seen.push_back(p.window + "|" + std::to_string(p.message) + "|" + p.text + "|" + std::to_string(p.lParam));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "NorvaneVek中学|1137|rec 录音|1",
+                      "NorvaneVek中学|1137|r|3",
+                      "NorvaneVek中学-同步练习|1146|w1|2",
+                      "NorvaneVek中学-同步练习|1146|w2|2",
+                      "NorvaneVek中学-模考模式|1149|{\"a\":1}|0",
+                  }));
+}
+
+TEST_F(ClientCallTest, CallsWithoutATextArgumentPostNothing) {
+  Open("NorvaneVek中学");
+  DISPPARAMS none;
+  EXPECT_EQ(call_->Invoke(100, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), DISP_E_BADPARAMCOUNT);
+  VARIANT number;
+  number.vt = VT_I4;
+  number.lVal = 5;
+  DISPPARAMS one;
+  one.rgvarg = &number;
+  one.cArgs = 1;
+  EXPECT_EQ(call_->Invoke(100, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(call_->Invoke(999, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), S_OK);
+  wintest::Pump();
+  EXPECT_TRUE(posted_.empty());
+
+  void* object = nullptr;
+  EXPECT_EQ(call_->QueryInterface(IID_IDispatch, &object), S_OK);
+  EXPECT_EQ(object, static_cast<IDispatch*>(call_.get()));
+  EXPECT_EQ(call_->Release(), 1u);
+  GUID other = {1, 2, 3, {4}};
+  EXPECT_EQ(call_->QueryInterface(other, &object), E_NOINTERFACE);
+  EXPECT_EQ(object, nullptr);
+}
+
+class MicRecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vek-mrt-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    CCommonUtil::SetAppDirectoryForTest(dir_.c_str());
+    SetMessageBoxPresenter([this](HWND, const std::string& text, const std::string&, UINT) {
+      boxes_.push_back(text);
+      return 1;
+    });
+  }
+  void TearDown() override {
+    SetMessageBoxPresenter(nullptr);
+    CCommonUtil::SetAppDirectoryForTest("");
+    std::system(("rm -rf " + dir_).c_str());
+  }
+  void Install(const char* variant) {
+    std::string bytes;
+    ASSERT_TRUE(win::ReadFileBytes(std::string(VEK_TEST_BIN_DIR) + "/fakemictap_" + variant + "/libMicTap.so", &bytes));
+    ASSERT_TRUE(win::WriteFileBytes(dir_ + "/libMicTap.so", bytes));
+  }
+  std::string dir_;
+  std::vector<std::string> boxes_;
+};
+
+std::vector<std::string> g_data;
+void OnData(const char* data, int count) { g_data.emplace_back(data, count); }
+
+TEST_F(MicRecorderTest, StartAndStopDriveTheModule) {
+  Install("full");
+  CMicRecorder recorder;
+  HMODULE module = LoadLibrary((dir_ + "\\MicTap.dll").c_str());
+  ASSERT_NE(module, nullptr);
+  auto journal = reinterpret_cast<const char* (*)()>(GetProcAddress(module, "FakeMicTapJournal"));
+  auto clear = reinterpret_cast<void (*)()>(GetProcAddress(module, "FakeMicTapClear"));
+  ASSERT_TRUE(journal && clear);
+  clear();
+  recorder.StopRecord();  // nothing started: neither Stop nor Releae
+  EXPECT_STREQ(journal(), "");
+  std::string wav = dir_ + "/a.wav";
+  recorder.StartRecord(wav.c_str(), &OnData);
+  recorder.StopRecord();
+  recorder.StopRecord();
+  EXPECT_EQ(std::string(journal()), "SetFormat(1,16,16000);SetMediaFilePath(" + wav + ");Start;Stop;Releae;");
+  EXPECT_EQ(g_data.size(), 1u);
+  EXPECT_TRUE(win::PathExists(wav));
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(MicRecorderTest, MissingModuleOrFunctionShowsTheErrorPerCall) {
+  for (const char* variant : {"", "partial"}) {
+    if (*variant) Install(variant);
+    boxes_.clear();
+    CMicRecorder recorder;
+    EXPECT_FALSE(recorder.CheckLoaded());
+    recorder.StartRecord((dir_ + "/b.wav").c_str(), &OnData);
+    recorder.StopRecord();
+    EXPECT_EQ(boxes_, (std::vector<std::string>(3, "录音模块加载失败, 请重启程序"))) << variant;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#include "client/core/mic_recorder.h"
+
+#include "client/core/common_util.h"
+#include "platform/win/module.h"
+#include "platform/win/window.h"
+
+CMicRecorder::CMicRecorder() { loaded_ = LoadRecorderDll(); }
+
+bool CMicRecorder::LoadRecorderDll() {
+  CString path;
+  path.Format("%s\\MicTap.dll", CCommonUtil::GetAppDirectory());
+  HMODULE module = LoadLibrary(path.GetString());
+  if (module == nullptr) return false;
+  SetFormat = reinterpret_cast<SetFormatFn>(GetProcAddress(module, "SetFormat"));
+  SetMediaFilePath = reinterpret_cast<SetMediaFilePathFn>(GetProcAddress(module, "SetMediaFilePath"));
+  Start = reinterpret_cast<StartFn>(GetProcAddress(module, "Start"));
+  Stop = reinterpret_cast<VoidFn>(GetProcAddress(module, "Stop"));
+  Releae = reinterpret_cast<VoidFn>(GetProcAddress(module, "Releae"));
+  return SetFormat && SetMediaFilePath && Start && Stop && Releae;
+}
+
+bool CMicRecorder::CheckLoaded() {
+  if (loaded_) return true;
+  MessageBox(nullptr, "录音模块加载失败, 请重启程序", "", MB_OK | MB_ICONERROR | 0x1000 /* system modal */);
+  return false;
+}
+
+void CMicRecorder::StartRecord(const CString& path, DataCallback callback) {
+  if (!CheckLoaded()) return;
+  recording_ = true;
+  SetFormat(1, 16, 16000);
+  SetMediaFilePath(path.GetString());
+  Start(callback);
+}
+
+void CMicRecorder::StopRecord() {
+  if (!CheckLoaded()) return;
+  if (!recording_) return;
+  recording_ = false;
+  Stop();
+  Releae();
+}
