@@ -1,0 +1,28 @@
+#pragma once
+// Imports paper packages that the user picked from the disk into the program's "load" folder:
+// single packages (a zip holding "<publish number>.or") and collections (a zip of packages and
+// of "paper/<publish number>/" folders). Progress reaches the main window as message 1213 with
+// a heap text "showProgress" (lParam the count), "updateProgress" (once per paper) and
+// "endProgress" (lParam a heap std::vector<CString> of the publish numbers that failed); the
+// main window frees both. A cancelled import posts no "endProgress".
+#include <atomic>
+#include <vector>
+
+#include "client/core/thread_pool.h"
+#include "platform/mfc/cstring.h"
+
+constexpr unsigned kMsgLocalPaperProgress = 1213;
+
+class CAddLocalPaperThread : public ThreadRequest {
+ public:
+  CAddLocalPaperThread() = default;
+  // The picked zip files (full paths); clears the cancel flag.
+  void SetFiles(const std::vector<CString>& files);
+  int Execute() override;
+
+  // Set by the progress window's cancel action; read between packages and between entries.
+  static std::atomic<bool> cancel;
+
+ private:
+  std::vector<CString> files_;
+};

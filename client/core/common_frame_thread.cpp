@@ -1,0 +1,45 @@
+#include "client/core/common_frame_thread.h"
+
+#include "client/core/log.h"
+#include "client/core/vek_global.h"
+#include "client/core/wrongbook_util.h"
+#include "platform/win/clock.h"
+#include "platform/win/window.h"
+
+std::atomic<int> CCommonFrameThread::notebookCount{0};
+std::atomic<bool> CCommonFrameThread::workItemOpened{false};
+
+namespace {
+constexpr UINT kMsgRefresh = 1140;
+constexpr UINT kMsgNotebookCount = 1268;
+constexpr DWORD kWaitLimitMs = 60000;
+}  // namespace
+
+int CCommonFrameThread::Execute() {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (!IsWindow(window)) {
+      VEK_LOG(LOG_WARNING, "CCommonFrameThread: the window is gone, nothing to refresh");
+      delete this;
+      return 0;
+    }
+    if (IsWindowVisible(window)) {
+      VEK_LOG(LOG_INFO, "Check IsWindowVisible for Main Frame;");
+      break;
+    }
+    if (GetTickCount() - start >= kWaitLimitMs) {
+      VEK_LOG(LOG_WARNING, "CCommonFrameThread: the window stayed hidden for 60 s, nothing to refresh");
+      delete this;
+      return 0;
+    }
+    Sleep(50);
+  }
+  Sleep(200);
+  PostMessage(window, kMsgRefresh, static_cast<WPARAM>(param), 0);
+  workItemOpened.store(false);
+  notebookCount.store(CWrongbookUtil::GetMistakeTotal());
+  HWND main = VekGlobal::mainWindow.load();
+  if (main) PostMessage(main, kMsgNotebookCount, 0, 0);
+  delete this;
+  return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Downloads one paper package to its zip path through a ".tmp" file, checks the file's MD5
+// against the name in the address, records the digest and tells the window how it ended
+// (message 1158: wParam the publish number, lParam 0 verified, 1 cancelled, -1 failed).
+#include "client/core/thread_pool.h"
+#include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
+
+constexpr UINT WM_PAPER_DONE = 0x0400 + 134;
+
+class CDownloadFileThread : public ThreadRequest {
+ public:
+  CDownloadFileThread(const CString& url, const CString& destination, void* reserved, HWND window);
+  ~CDownloadFileThread() override;
+  int Execute() override;
+  void SetPaperPubNo(CString pubNo) { pubNo_ = pubNo; }
+  void SetCancellable(bool cancellable) { cancellable_ = cancellable ? 1 : 0; }
+
+ private:
+  void* reserved_;
+  CString url_;
+  CString destination_;
+  HWND window_;
+  CString pubNo_;
+  unsigned char cancellable_ = 0;
+};

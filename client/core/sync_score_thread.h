@@ -1,0 +1,17 @@
+#pragma once
+// Fetches a paper's scores from the service into the local history tables while the caller's
+// loading window shows, then ends the loading window with the result.
+#include "client/core/thread_pool.h"
+#include "platform/mfc/cstring.h"
+
+class CSyncScoreThread : public ThreadRequest {
+ public:
+  CSyncScoreThread() = default;
+  int Execute() override;
+  void SetParam(CString first) { first_ = first; }
+  void SetSecondParam(CString second) { second_ = second; }
+
+ private:
+  CString first_;   // the paper's publish number
+  CString second_;  // the homework id; empty or "0" outside homework
+};

@@ -1,0 +1,14 @@
+#pragma once
+// Sends changed account details to the service and, on success, stores the new school year
+// and grade with the current account; ends the loading window with the result code.
+#include "client/core/job_services.h"
+#include "client/core/thread_pool.h"
+
+class CUpdateUserInfoThread : public ThreadRequest {
+ public:
+  explicit CUpdateUserInfoThread(const UserInfoChange& change) : change_(change) {}
+  int Execute() override;
+
+ private:
+  UserInfoChange change_;
+};
