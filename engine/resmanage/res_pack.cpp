@@ -502,6 +502,8 @@ bool sr_res_pack::reload_pass() {
     std::string file;
     std::int64_t recorded = 0;
     sres::SRes_Resource* old_res = nullptr;
+    std::string type_name;
+    int type_id = 0;
     sres::sr_res_cfg cfg;
     {
       std::lock_guard<std::recursive_mutex> g(lock_);
@@ -511,6 +513,8 @@ bool sr_res_pack::reload_pass() {
       file = old->cfg.file();
       recorded = old->mtime;
       old_res = old->res;
+      type_name = old_res->name();
+      type_id = old_res->type();
       cfg.copy_load_settings(old->cfg);
       cfg.set_name(old->cfg.name());
     }
@@ -518,7 +522,7 @@ bool sr_res_pack::reload_pass() {
     if (now == recorded) continue;
     log_warning("sr_res_pack::thr_svc | resource [%s][0x%x] changed, need reload.", file.c_str(), ptr_text(old_res));
     sres::SRes_Resource* fresh = nullptr;
-    int rc = sr_res_mgmt::instance().create_resource(&fresh, old_res->name(), old_res->type(), file.c_str(), this,
+    int rc = sr_res_mgmt::instance().create_resource(&fresh, type_name.c_str(), type_id, file.c_str(), this,
                                                      load_mode);
     if (rc != 0 || !fresh) {
       log_error("sr_res_pack::thr_svc | create resource [%s] failed %d, cannot reload.", file.c_str(), rc);
@@ -538,17 +542,24 @@ bool sr_res_pack::reload_pass() {
     made->res = fresh;
     made->mtime = now;
     made->loaded = true;
+    bool swapped = false;
     {
       std::lock_guard<std::recursive_mutex> g(lock_);
-      made->cfg.copy_load_settings(old->cfg);
-      made->cfg.set_name(old->cfg.name());
       for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->get() != old) continue;
+        made->cfg.copy_load_settings(old->cfg);
+        made->cfg.set_name(old->cfg.name());
         retired_.push_back(std::move(*it));
         entries_.erase(it);
+        entries_.push_back(std::move(made));
+        swapped = true;
         break;
       }
-      entries_.push_back(std::move(made));
+    }
+    // The entry was removed by another thread while the new object was read: nothing to replace.
+    if (!swapped) {
+      fresh->unload();
+      sr_res_mgmt::instance().destroy_resource(fresh, load_mode);
     }
   }
   // Retired resources go once nobody holds them.
@@ -587,7 +598,8 @@ int sr_res_pack_mngr::initialize(void*, int type, void*) {
     lim.rlim_cur = 2048;
     ::setrlimit(RLIMIT_NOFILE, &lim);
   }
-  const std::string install = cfg_.res_path();
+  // The install folder as the opener gave it: a second initialisation joins from it again.
+  const std::string install = install_;
   cfgunit* unit = cfg_.unit();
   int result = cfg_.open(unit, type);
   if (result != 0) {

@@ -162,13 +162,17 @@ class sr_res_pack_mngr final : public sres::SRes_Pack_Mngr {
 
   // Set by the opener: the resource-management unit and the install folder.
   void set_unit(cfgunit* unit) { cfg_.set_unit(unit); }
-  void set_res_path(const char* path) { cfg_.set_res_path(path); }
+  void set_res_path(const char* path) {
+    install_ = path ? path : "";
+    cfg_.set_res_path(path);
+  }
   sr_pack_mngr_cfg& mngr_cfg() { return cfg_; }
 
  private:
   sr_pack_mngr_cfg cfg_;
   std::vector<sres::SRes_Pack*> packages_;
   std::vector<std::pair<std::string, int>> if_names_;
+  std::string install_;
 };
 
 // Modification time of a file in nanoseconds, 0 when it cannot be read.

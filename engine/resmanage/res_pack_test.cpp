@@ -167,6 +167,12 @@ TEST(ResPackMngr, MasterFirstCurrentAndSelection) {
   int pos = 1, seen = 0;
   while (pos != 0 && env.mngr.next_package(&pos)) ++seen;
   EXPECT_EQ(seen, 2);
+
+  // A second initialisation after uninitialising finds the same folders again.
+  env.mngr.uninitialize();
+  EXPECT_EQ(env.mngr.package_count(), 0);
+  ASSERT_EQ(env.mngr.initialize(nullptr, 0, nullptr), 0);
+  EXPECT_EQ(env.mngr.package_count(), 2);
 }
 
 TEST(ResPackMngr, FailingPackageRollsBackInModeZeroOnly) {
