@@ -263,3 +263,21 @@ TEST(ResPackReload, NoThreadWithoutTheFlagOrOutsideModeZero) {
     EXPECT_FALSE(static_cast<sr_res_pack*>(env.mngr.master_package())->thread_running());
   }
 }
+
+TEST(ResPack, NamedInterfacesAreMadeAtLoadAndGivenBack) {
+  pack_env env(
+      "[resource]\ndefault_pack = en\npath = data\n"
+      "[resource\\en]\nname = en\npath = en\ninterfaces = \"other_if\"; fake_if,\n");
+  std::filesystem::create_directories(env.home.path("data/en"));
+  sr_res_pack pack(&env.mngr);
+  ASSERT_EQ(env.init_pack(pack, "en"), 0);  // the last creation's result
+  void* intf = nullptr;
+  EXPECT_EQ(pack.find_interface_by_name("FAKE_IF", &intf), 0);
+  EXPECT_NE(intf, nullptr);
+  EXPECT_EQ(pack.find_interface_by_name("other_if", &intf), 0);
+  EXPECT_EQ(intf, nullptr);
+  EXPECT_EQ(pack.find_interface_by_name("none", &intf), -1);
+  EXPECT_EQ(counts_of(env.loader).live_if, 1);
+  pack.uninitialize();
+  EXPECT_EQ(counts_of(env.loader).live_if, 0);
+}
