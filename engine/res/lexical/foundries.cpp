@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"
 
 namespace sres::lexical {
@@ -27,6 +28,10 @@ aux::res_foundry* make_foundry(const char* name, int id) {
       {"lemma_res", row<lemma_res>},
       {"error_list_res", row<err_list_res>},
       {"simp_pron_res", row<simp_pron_res>},
+      {"dict_res", row<dict_res>},
+      {"custom_dict_res", row<custom_dict_res>},
+      {"embed_dict_res", row<embed_dict_res>},
+      {"hash_dict", row<hash_dict_res>},
   };
   for (const auto& e : k_rows)
     if (std::strcmp(name, e.name) == 0) return e.make(name, id);

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/res_testutil.h"
 
@@ -53,6 +54,42 @@ TEST(LexicalLoader, MadeByNameAndIdAndLoadedFromText) {
       EXPECT_EQ(list->item_at(1), nullptr);
       EXPECT_STREQ(static_cast<const char*>(list->item_at(0)) + (r.item_size == 288 ? 32 : 0),
                    r.item_size == 288 ? "going to" : std::string(r.line).substr(0, std::string(r.line).find_first_of("\t|")).c_str());
+      EXPECT_EQ(destroy(res), 0);
+    }
+  }
+
+  // The dictionaries: entries looked up through the dictionary interface.
+  struct {
+    const char* name;
+    int id;
+  } dicts[] = {{"dict_res", 4}, {"embed_dict_res", 13}, {"hash_dict", 25}, {"custom_dict_res", 14}};
+  for (const auto& d : dicts) {
+    SCOPED_TRACE(d.name);
+    const std::string path = dir.file(std::string(d.name) + ".txt");
+    const bool custom = d.id == 14;
+    sres::test::write_file(path, custom ? std::string("hello/hh ah l ow\n")
+                                        : std::string("[head]\nname = ") + d.name + "\ndata_size = 1\n[data]\nhello|hh ah l ow\n");
+    sres::SRes_Resource* made[2] = {nullptr, nullptr};
+    ASSERT_EQ(by_name(d.name, &made[0]), 0);
+    ASSERT_EQ(by_id(d.id, &made[1]), 0);
+    for (sres::SRes_Resource* res : made) {
+      ASSERT_NE(res, nullptr);
+      void* itf = nullptr;
+      ASSERT_EQ(res->query_if(nullptr, &itf), 0);
+      auto* dict = static_cast<sres::dict_res_i*>(itf);
+      if (custom) {
+        auto* c = dynamic_cast<sres::custom_dict_res*>(res);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(c->LoadFromTextFile(path.c_str(), false), 0);
+      } else {
+        sres::sr_res_cfg c;
+        c.set_file(path.c_str());
+        c.set_mode(sres::res_mode_text);
+        ASSERT_EQ(res->load(&c), 0);
+      }
+      std::string pron;
+      ASSERT_TRUE(dict->Lookup("hello", &pron));
+      EXPECT_EQ(pron, d.id == 13 ? "hh ah l ow " : "hh ah l ow");
       EXPECT_EQ(destroy(res), 0);
     }
   }
