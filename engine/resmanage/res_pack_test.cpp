@@ -281,3 +281,18 @@ TEST(ResPack, NamedInterfacesAreMadeAtLoadAndGivenBack) {
   pack.uninitialize();
   EXPECT_EQ(counts_of(env.loader).live_if, 0);
 }
+
+TEST(ResPackCfg, ReloadFlagTruthValues) {
+  struct {
+    const char* value;
+    bool reload;
+  } cases[] = {{"TRUE", true}, {"false", false}, {"no", false}, {"1", true}, {"0", false}, {"0x10", true}, {"abc", false}};
+  for (const auto& c : cases) {
+    unit_tree tree(std::string("[p]\nname = p\nrcreload = ") + c.value + "\n");
+    res_pack_cfg cfg;
+    ASSERT_EQ(cfg.open(tree.unit("pexares\\p")), 0);
+    EXPECT_EQ(cfg.reload(), c.reload) << c.value;
+  }
+  res_pack_cfg none;
+  EXPECT_EQ(none.open(nullptr), -1);
+}
