@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/res/models/cart_res.h"
 #include "engine/res/models/ivect_data_res.h"
 #include "engine/res/models/pw_res.h"
 #include "engine/res/models/split_linear_res.h"
@@ -15,6 +16,7 @@ aux::res_foundry* make_foundry(const char* name, int id) {
   if (std::strcmp(name, "split_linear") == 0) return new aux::res_foundry_t<split_linear_res>(name, id);
   if (std::strcmp(name, "svm_res") == 0) return new aux::res_foundry_t<svm_res>(name, id);
   if (std::strcmp(name, "ivect_data_res") == 0) return new aux::res_foundry_t<ivect_data_res>(name, id);
+  if (std::strcmp(name, "cart_res") == 0) return new aux::res_foundry_t<cart_res>(name, id);
   return nullptr;
 }
 
