@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/res/lexical/data_res.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"
 
@@ -32,6 +33,8 @@ aux::res_foundry* make_foundry(const char* name, int id) {
       {"custom_dict_res", row<custom_dict_res>},
       {"embed_dict_res", row<embed_dict_res>},
       {"hash_dict", row<hash_dict_res>},
+      {"bin_data", row<binary_data_res>},
+      {"binary_list", row<binary_list_res>},
   };
   for (const auto& e : k_rows)
     if (std::strcmp(name, e.name) == 0) return e.make(name, id);
