@@ -88,8 +88,7 @@ struct JobServices {
   // The active resource entry's id (empty when none).
   std::function<CString()> activeResourceId;
 
-  // Papers: the package's zip password and reloading a paper into the paper model.
-  std::function<CString(const CString& zipPath)> packagePassword;
+  // Papers: reloading a paper into the paper model.
   std::function<void(const CString& pubNo)> reloadPaper;
 
   // The environment type (Config "System"/"EnvType"); not filled: 3.

@@ -18,6 +18,8 @@
 #include "client/core/job_services.h"
 #include "client/core/jobs_testutil.h"
 #include "client/core/md5.h"
+#include "client/core/reset_score_thread.h"
+#include "client/core/update_user_info_thread.h"
 #include "client/core/thread_pool.h"
 #include "client/core/thread_worker.h"
 #include "client/core/vek_global.h"
@@ -436,6 +438,54 @@ TEST(SyncScoreTest, RefusedPostWarnsAndLoadingResultDecides) {
   for (int i = 0; i < 500 && frames.Closes().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(frames.calls.back().name, "ShowWarning");
   EXPECT_EQ(frames.calls.back().text, "网络异常, 请重试");
+  FrameUtil::Install(nullptr);
+  CJobServices::Install(JobServices());
+}
+
+}  // namespace
+
+namespace {
+
+// The reset and user-info jobs always end the loading window with the outcome code.
+TEST(SmallJobsTest, ResetAndUserInfoCloseTheLoadingWindowWithTheirCode) {
+  RecordingFrameUtil frames;
+  FrameUtil::Install(&frames);
+  std::vector<std::pair<int, int>> stored;
+  struct Case {
+    const char* name;
+    int code;
+    bool throws;
+  } cases[] = {{"success", 0, false}, {"refused", 3, false}, {"session ended", 91007, true}};
+  for (const Case& c : cases) {
+    frames.calls.clear();
+    stored.clear();
+    JobServices s;
+    s.resetScore = [&c](const CString& setId, const CString& hw) {
+      EXPECT_EQ(setId, "S1");
+      EXPECT_EQ(hw, "H1");
+      if (c.throws) throw c.code;
+      return c.code;
+    };
+    s.changeUserInfo = [&c](const UserInfoChange& change) {
+      EXPECT_EQ(change.Grade_id, 8);
+      return c.code;
+    };
+    s.storeCurrentUserGrade = [&stored](int year, int grade) { stored.push_back({year, grade}); };
+    CJobServices::Install(s);
+
+    EXPECT_EQ((new CResetScoreThread("S1", "H1", "x"))->Execute(), 0) << c.name;
+    if (!c.throws) {
+      UserInfoChange change;
+      change.School_year_id = 2024;
+      change.Grade_id = 8;
+      EXPECT_EQ((new CUpdateUserInfoThread(change))->Execute(), 1) << c.name;
+    }
+    std::vector<int> closes;
+    for (const auto& call : frames.calls) closes.push_back(call.a);
+    std::vector<int> expected(c.throws ? 1 : 2, c.code);
+    EXPECT_EQ(closes, expected) << c.name;
+    EXPECT_EQ(stored.size(), c.code == 0 ? 1u : 0u) << c.name;
+  }
   FrameUtil::Install(nullptr);
   CJobServices::Install(JobServices());
 }
