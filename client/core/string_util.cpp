@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <set>
 
@@ -363,9 +364,12 @@ bool CPathUtil::DeleteDirectory(const CString& path) {
   for (const std::string& name : entries) {
     if (name == "." || name == "..") continue;
     std::string child = folder + "/" + name;
-    if (win::IsDirectory(child)) {
+    std::error_code ec;
+    // A link is removed itself; its target, wherever it points, is never entered.
+    bool isLink = std::filesystem::is_symlink(child, ec);
+    if (!isLink && win::IsDirectory(child)) {
       if (!DeleteDirectory(CString(child))) return false;
-    } else if (!win::RemoveFile(child)) {
+    } else if (!std::filesystem::remove(child, ec) || ec) {
       return false;
     }
   }

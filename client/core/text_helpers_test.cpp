@@ -139,7 +139,12 @@ TEST(PathUtilTest, FoldersAndListing) {
   EXPECT_EQ(files[1].str(), dir + "\\a\\b\\two.txt");
   EXPECT_EQ(CPathUtil::ListFileNames(CString(dir + "/a")).size(), 3u);
   EXPECT_FALSE(CPathUtil::IsDirectoryEmpty(CString(dir + "/a")));
+  // A link to a folder outside is removed, never followed.
+  CPathUtil::CreateDirectories(CString(dir + "/outside"));
+  std::ofstream(dir + "/outside/keep.txt") << "keep";
+  std::system(("ln -s " + dir + "/outside " + dir + "/a/link").c_str());
   EXPECT_TRUE(CPathUtil::DeleteDirectory(CString(dir + "\\a")));
+  EXPECT_TRUE(std::ifstream(dir + "/outside/keep.txt").good());
   EXPECT_FALSE(CPathUtil::DeleteDirectory(CString(dir + "\\a")));
   std::system(("rm -rf " + dir).c_str());
 }
