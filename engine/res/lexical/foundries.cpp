@@ -28,6 +28,7 @@ aux::res_foundry* make_foundry(const char* name, int id) {
       {"lemma_index_res", row<lemma_index_res>},
       {"lemma_res", row<lemma_res>},
       {"error_list_res", row<err_list_res>},
+      {"cdf_match_res", row<cdf_match_res>},
       {"simp_pron_res", row<simp_pron_res>},
       {"dict_res", row<dict_res>},
       {"custom_dict_res", row<custom_dict_res>},

@@ -1,6 +1,8 @@
 #include "engine/res/lexical/list_res.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -308,6 +310,178 @@ int err_list_res::LoadExternPropertyFromTextFile(std::FILE* f) {
 }
 int err_list_res::SaveExternPropertyToTextFile(std::FILE* f) {
   return f ? 0 : bad_args("err_list_res::SaveExternPropertyToTextFile");
+}
+
+int err_list_res::push_front_copy(const void* item) {
+  auto* copy = static_cast<err_list_item*>(std::malloc(sizeof(err_list_item)));
+  auto* node = copy ? new (std::nothrow) res_item_node{copy, nullptr} : nullptr;
+  if (!node) {
+    std::free(copy);
+    return scom::ret_code(scom::ec::alloc_failed);
+  }
+  std::memcpy(copy, item, sizeof(err_list_item));
+  res_item_list* l = nullptr;
+  items(&l);
+  node->next = l->first;
+  l->first = node;
+  if (!l->last) l->last = node;
+  ++l->count;
+  return 0;
+}
+
+namespace {
+err_list_item* err_at(res_if* list, int i) { return static_cast<err_list_item*>(list->item_at(i)); }
+bool holds_entry(const err_list_item* it, const char* e) {
+  for (int i = 0; i < std::clamp(it->count, 0, k_err_entries); ++i)
+    if (std::strncmp(it->entries[i], e, 24) == 0) return true;
+  return false;
+}
+}  // namespace
+
+int err_list_res::merge(res_if* other) {
+  if (!other) return item_count();
+  for (int i = 0; err_at(this, i); ++i) {
+    err_list_item* mine = err_at(this, i);
+    for (int j = 0; err_list_item* o = err_at(other, j); ++j) {
+      if (std::strncmp(mine->key, o->key, 32) != 0) continue;
+      for (int e = 0; e < std::clamp(o->count, 0, k_err_entries); ++e) {
+        if (holds_entry(mine, o->entries[e])) continue;
+        if (mine->count >= k_err_entries) {
+          log_warning("err_list_res::merge | %.32s holds %d entries; %.24s not added.", mine->key, k_err_entries,
+                      o->entries[e]);
+          continue;
+        }
+        std::memcpy(mine->entries[mine->count++], o->entries[e], 24);
+      }
+    }
+  }
+  std::vector<const err_list_item*> fresh;
+  for (int j = 0; const err_list_item* o = err_at(other, j); ++j) {
+    bool known = false;
+    for (int i = 0; !known && err_at(this, i); ++i) known = std::strncmp(err_at(this, i)->key, o->key, 32) == 0;
+    if (!known) fresh.push_back(o);
+  }
+  for (const auto* o : fresh) push_front_copy(o);
+  return item_count();
+}
+
+int err_list_res::assign(res_if* other) {
+  auto* src = dynamic_cast<err_list_res*>(other);
+  if (!src || src == this) return src ? 0 : scom::ret_code(scom::ec::invalid_arg);
+  ClearItems();
+  head_.take_raw(src->head()->record(), 1024);
+  cfg_.copy_load_settings(*src->cfg());
+  set_user_value(src->user_value());
+  for (int j = 0; const err_list_item* o = err_at(src, j); ++j) push_front_copy(o);
+  return 0;
+}
+
+int err_list_res::add_new_patterns(res_if* other) {
+  auto* src = dynamic_cast<err_list_res*>(other);
+  if (!src) return scom::ret_code(scom::ec::invalid_arg);
+  const int n = src->head()->data_size();
+  std::vector<const err_list_item*> fresh;
+  for (int j = 0; j < n; ++j) {
+    const err_list_item* s = err_at(src, j);
+    if (!s) break;
+    bool seen = false;
+    for (int i = 0; !seen && err_at(this, i); ++i) {
+      const err_list_item* m = err_at(this, i);
+      bool equal = true;
+      for (int e = 0; e < k_err_entries; ++e) {
+        if (std::strncmp(m->entries[e], s->entries[e], 24) != 0) {
+          equal = false;
+          break;
+        }
+        if (!m->entries[e][0]) break;  // both end here
+      }
+      seen = equal;
+    }
+    if (!seen) fresh.push_back(s);
+  }
+  for (const auto* s : fresh) push_front_copy(s);
+  head_.set_data_size(item_count());
+  return 0;
+}
+
+int err_list_res::add_prefix(const char* prefix) {
+  if (!prefix) return scom::ret_code(scom::ec::invalid_arg);
+  const int n = head_.data_size();
+  auto prefixed = [&](char* field, std::size_t width) {
+    const std::string s = std::string(prefix) + "_" + field_text(field, width);
+    if (!put_text(field, width, s))
+      log_warning("err_list_res::add_prefix | %s does not fit its field; left as it was.", s.c_str());
+  };
+  for (int i = 0; i < n; ++i) {
+    err_list_item* it = err_at(this, i);
+    if (!it) break;
+    const std::string key = field_text(it->key, 32);
+    if (key == "sil" || key == "sp") continue;
+    prefixed(it->key, sizeof it->key);
+    for (int e = 0; e < std::clamp(it->count, 0, k_err_entries); ++e) {
+      const std::string entry = field_text(it->entries[e], 24);
+      if (entry != "good" && entry != "bad") prefixed(it->entries[e], 24);
+    }
+  }
+  return 0;
+}
+
+// ---- cdf_match_res ----
+
+namespace {
+std::atomic<int> g_cdf_length{0};  // the table length of every matching table of the process
+}  // namespace
+
+void cdf_match_res::reset_process_length() { g_cdf_length = 0; }
+
+int cdf_match_res::LoadOneItemFromText(void** item, const char* text) {
+  if (!item || *item || !text) return bad_args("cdf_match_res::LoadOneItemFromText");
+  std::string line(text);
+  trim_ctl(line);
+  auto wrong = [&]() {
+    log_error("pxe_cco::LoadOneItemFromText file %s format is wrong!", text);
+    return scom::ret_code(scom::ec::fail);
+  };
+  if (line.size() < 2) return wrong();
+  const auto p = cut_line(line, " \t;:A");
+  if ((p.size() - 1) % 3 != 0 || p.size() < 4) return wrong();
+  const int n = static_cast<int>((p.size() - 1) / 3);
+  int expected = 0;
+  if (!g_cdf_length.compare_exchange_strong(expected, n) && expected != n) return wrong();
+  if (p[0].size() >= 32) return refused("cdf_match_res", text);
+  const std::size_t bytes = sizeof(cdf_match_item) + sizeof(float) * 6 * static_cast<std::size_t>(n);
+  auto* it = static_cast<cdf_match_item*>(std::calloc(1, std::max<std::size_t>(bytes, 68)));
+  if (!it) {
+    log_error("bad_alloc in CoEfficency!");
+    return scom::ret_code(scom::ec::fail);
+  }
+  std::memcpy(it->key, p[0].c_str(), p[0].size() + 1);
+  it->n = n;
+  for (int k = 0; k < n; ++k)
+    for (int t = 0; t < 3; ++t) {
+      const std::string& piece = p[1 + 3 * k + t];
+      const std::size_t arrow = piece.find("->");
+      if (arrow == std::string::npos) {
+        std::free(it);
+        return wrong();
+      }
+      cdf_pairs(it)[(t * n + k) * 2] = static_cast<float>(std::atof(piece.substr(0, arrow).c_str()));
+      cdf_pairs(it)[(t * n + k) * 2 + 1] = static_cast<float>(std::atof(piece.substr(arrow + 2).c_str()));
+    }
+  n_ = n;
+  *item = it;
+  return 0;
+}
+
+int cdf_match_res::ConvertOneItemToText(const void* item, char* text, std::size_t cap) {
+  if (!item || !text || cap == 0) return bad_args("cdf_match_res::ConvertOneItemToText");
+  const auto* it = static_cast<const cdf_match_item*>(item);
+  std::string s = field_text(it->key, 32) + "\t";
+  const int n = it->n;
+  for (int k = 0; k < n; ++k)
+    for (int t = 0; t < 3; ++t)
+      s += decimal_text(cdf_pairs(it)[(t * n + k) * 2], 6) + "->" + decimal_text(cdf_pairs(it)[(t * n + k) * 2 + 1], 6) + "\t";
+  return put_line(s, text, cap);
 }
 
 // ---- simp_pron_res ----

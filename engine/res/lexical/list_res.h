@@ -130,14 +130,57 @@ struct err_list_item {
 };
 static_assert(sizeof(err_list_item) == 3640);
 
-class err_list_res_i : public res_if {};
+class err_list_res_i : public res_if {
+ public:
+  // Adds the other's entries missing from items of equal keys, then copies the other's items of
+  // keys this list lacks to its front. Answers the new item count.
+  virtual int merge(res_if* other) = 0;
+  // This list becomes a copy of the other (head, load settings, user value, items).
+  virtual int assign(res_if* other) = 0;
+  // Copies to the front every item of the other whose entry sequence no item here has.
+  virtual int add_new_patterns(res_if* other) = 0;
+  // prefix + "_" before every key but "sil" and "sp" and every entry but "good" and "bad".
+  virtual int add_prefix(const char* prefix) = 0;
+};
 class err_list_res : public sr_res_if<err_list_res_i, SRes_type_head_t> {
  public:
+  int merge(res_if* other) override;
+  int assign(res_if* other) override;
+  int add_new_patterns(res_if* other) override;
+  int add_prefix(const char* prefix) override;
   int item_size() const override { return 3640; }
   int LoadOneItemFromText(void** item, const char* text) override;
   int ConvertOneItemToText(const void* item, char* text, std::size_t cap) override;
   int LoadExternPropertyFromTextFile(std::FILE* f) override;
   int SaveExternPropertyToTextFile(std::FILE* f) override;
+
+ private:
+  int push_front_copy(const void* item);
+};
+
+// ---- score distribution matching ----------------------------------------------------------
+// One item per key: three tables of n (source, target) pairs. Every table of the process has the
+// n of the first line read by any of them.
+struct cdf_match_item {
+  char key[32];
+  std::int32_t n;
+  // followed by 6 * n reals: table t's pair k (source, target) at (t * n + k) * 2
+};
+inline float* cdf_pairs(cdf_match_item* it) { return reinterpret_cast<float*>(it + 1); }
+inline const float* cdf_pairs(const cdf_match_item* it) { return reinterpret_cast<const float*>(it + 1); }
+
+class cdf_match_res_i : public res_if {};
+class cdf_match_res : public sr_res_if<cdf_match_res_i, SRes_type_head_t> {
+ public:
+  int item_size() const override { return 68; }
+  int LoadOneItemFromText(void** item, const char* text) override;
+  int ConvertOneItemToText(const void* item, char* text, std::size_t cap) override;
+  int table_length() const { return n_; }
+  // Forgets the process's table length (tests only).
+  static void reset_process_length();
+
+ private:
+  int n_ = 0;
 };
 
 // ---- simplified pronunciations -------------------------------------------------------------

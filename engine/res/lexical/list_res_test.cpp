@@ -198,3 +198,65 @@ TEST(ListRes, BinaryRoundTripKeepsText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ErrListRes, MergeAssignPatternsAndPrefix) {
+  temp_folder dir;
+  sres::err_list_res a, b;
+  ASSERT_EQ(load_text(a, dir, "k|x|y\nsil|good\n", "data_size = 2\n"), 0);
+  ASSERT_EQ(load_text(b, dir, "k|y|z\nn|x|y\n", "data_size = 2\n"), 0);
+  EXPECT_EQ(a.merge(&b), 3);
+  EXPECT_EQ(line_of(a, 0), "n|x|y");  // new keys go to the front
+  EXPECT_EQ(line_of(a, 1), "k|x|y|z");
+
+  sres::err_list_res c;
+  ASSERT_EQ(load_text(c, dir, "p|x|y\nq|u\n", "data_size = 2\n"), 0);
+  sres::err_list_res d;
+  ASSERT_EQ(load_text(d, dir, "k|x|y\n", "data_size = 1\n"), 0);
+  EXPECT_EQ(d.add_new_patterns(&c), 0);  // x|y is known; u is new
+  ASSERT_EQ(d.item_count(), 2);
+  EXPECT_EQ(line_of(d, 0), "q|u");
+  EXPECT_EQ(d.head()->data_size(), 2);
+
+  sres::err_list_res e;
+  EXPECT_EQ(e.assign(&c), 0);
+  EXPECT_EQ(e.item_count(), 2);
+  EXPECT_EQ(line_of(e, 0), "q|u");  // copies are inserted at the front
+  EXPECT_STREQ(e.head()->name(), "lex");
+
+  sres::err_list_res f;
+  ASSERT_EQ(load_text(f, dir, "ae|good|b|bad\nsil|x\nsp|y\n" + std::string(30, 'w') + "|z\n", "data_size = 4\n"), 0);
+  EXPECT_EQ(f.add_prefix("en"), 0);
+  EXPECT_EQ(line_of(f, 0), "en_ae|good|en_b|bad");
+  EXPECT_EQ(line_of(f, 1), "sil|x");
+  EXPECT_EQ(line_of(f, 2), "sp|y");
+  EXPECT_EQ(line_of(f, 3), std::string(30, 'w') + "|en_z");  // a key that would not fit stays
+}
+
+TEST(CdfMatchRes, LinesAndTheProcessTableLength) {
+  temp_folder dir;
+  sres::cdf_match_res::reset_process_length();
+  sres::cdf_match_res r;
+  ASSERT_EQ(load_text(r, dir, "kA1->2\t3->4\t5->-0.5\n"), 0);
+  ASSERT_EQ(r.item_count(), 1);
+  EXPECT_STREQ(static_cast<const sres::cdf_match_item*>(r.GetOneItemImp(0))->key, "k");  // split at the capital A
+  sres::cdf_match_res::reset_process_length();
+  sres::cdf_match_res two;
+  ASSERT_EQ(load_text(two, dir, "key 1->2 3->4 5->-0.5 6->7 8->9 10->11\n"), 0);
+  EXPECT_EQ(two.table_length(), 2);
+  EXPECT_EQ(line_of(two, 0),
+            "key\t1.000000->2.000000\t3.000000->4.000000\t5.000000->-0.500000\t"
+            "6.000000->7.000000\t8.000000->9.000000\t10.000000->11.000000\t");
+  sres::cdf_match_res three;  // another table of the same process: n = 3 is refused
+  EXPECT_EQ(load_text(three, dir, "k 1->1 1->1 1->1 1->1 1->1 1->1 1->1 1->1 1->1\n"),
+            static_cast<int>(0x80000000u));
+  sres::cdf_match_res four;
+  EXPECT_EQ(load_text(four, dir, "k 1->1 1->1 1->1 1->1\n"), static_cast<int>(0x80000000u));
+  sres::cdf_match_res no_arrow;
+  EXPECT_EQ(load_text(no_arrow, dir, "k 1 1->1 1->1 1->1 1->1 1->1\n"), static_cast<int>(0x80000000u));
+  text_binary_text<sres::cdf_match_res>("key\t1->2\t3->4\t5->6\t7->8\t9->10\t11->12\n");
+  sres::cdf_match_res::reset_process_length();
+}
+
+}  // namespace

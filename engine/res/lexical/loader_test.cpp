@@ -30,7 +30,7 @@ TEST(LexicalLoader, MadeByNameAndIdAndLoadedFromText) {
       {"occ_res", 3, "w\t7\t0.25", 120},        {"pinyin_res", 6, "ba\tb\ta", 80},
       {"cost_weight_res", 2, "a\t0.5", 40},     {"lemma_index_res", 7, "walk\t3", 40},
       {"lemma_res", 8, "walk\t3\t4", 40},       {"error_list_res", 5, "k|a|b", 3640},
-      {"simp_pron_res", 17, "going to = gonna", 288},
+      {"simp_pron_res", 17, "going to = gonna", 288}, {"cdf_match_res", 11, "k\t1->2\t3->4\t5->6", 68},
   };
   sres::test::temp_folder dir;
   for (const auto& r : rows) {
