@@ -114,8 +114,8 @@ int pw_res::parse(const std::vector<std::string>& raw, bool from_file) {
   // Second pass: the records.
   unsigned char* cur = nullptr;
   std::size_t piece_total = 0;
-  float* low = nullptr;  // addresses inside the block of the extreme begin and end
-  float* high = nullptr;
+  unsigned char* low = nullptr;  // places inside the block of the extreme begin and end
+  unsigned char* high = nullptr;
   float low_v = 0, high_v = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& f = fields[i];
@@ -148,11 +148,11 @@ int pw_res::parse(const std::vector<std::string>& raw, bool from_file) {
     put_at<std::int32_t>(cur, pw_off::count, n + 1);
     if (piece_total == 0 || begin < low_v) {
       low_v = begin;
-      low = reinterpret_cast<float*>(cur + at + pw_off::begin);
+      low = cur + at + pw_off::begin;
     }
     if (piece_total == 0 || end > high_v) {
       high_v = end;
-      high = reinterpret_cast<float*>(cur + at + pw_off::end);
+      high = cur + at + pw_off::end;
     }
     ++piece_total;
   }
