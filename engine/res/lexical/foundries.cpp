@@ -4,6 +4,7 @@
 
 #include "engine/res/lexical/data_res.h"
 #include "engine/res/lexical/dict_res.h"
+#include "engine/res/lexical/index_res.h"
 #include "engine/res/lexical/list_res.h"
 
 namespace sres::lexical {
@@ -36,6 +37,7 @@ aux::res_foundry* make_foundry(const char* name, int id) {
       {"hash_dict", row<hash_dict_res>},
       {"bin_data", row<binary_data_res>},
       {"binary_list", row<binary_list_res>},
+      {"index_res", row<index_res>},
   };
   for (const auto& e : k_rows)
     if (std::strcmp(name, e.name) == 0) return e.make(name, id);
