@@ -213,6 +213,38 @@ int cost_weight_res::SaveToText(char* buffer, int* size, int) {
   return 0;
 }
 
+int cost_weight_res::LoadFromText(const char* text) {
+  if (!text || !*text) return bad_args("sr_res_t::LoadFromTextFile");
+  std::string line;
+  const std::string all(text);
+  std::size_t from = 0;
+  while (from <= all.size()) {
+    std::size_t end = all.find_first_of("\r\n", from);
+    if (end == std::string::npos) end = all.size();
+    line = all.substr(from, end - from);
+    from = end + 1;
+    trim_ctl(line);
+    if (line.empty()) continue;
+    void* item = nullptr;
+    int rc = LoadOneItemFromText(&item, line.c_str());
+    if (rc != 0 || !item) {
+      log_error("sr_res_t::LoadFromTextFile() | LoadOneItemFromText return error %d[0x%x] or res_item is null. The text is \"%s\". ",
+                rc, static_cast<unsigned>(rc), line.c_str());
+      std::free(item);
+      return rc;
+    }
+    rc = AdjustItem(item);
+    if (rc != 0) {
+      log_error("sr_res_t::LoadFromTextFile() | AdjustItem error %d[0x%x].", rc, static_cast<unsigned>(rc));
+      std::free(item);
+      return rc;
+    }
+    if ((rc = append_item(item)) != 0) return rc;
+  }
+  data_loaded_ = true;
+  return 0;
+}
+
 // ---- lemma_index_res, lemma_res ----
 
 int lemma_index_res::LoadOneItemFromText(void** item, const char* text) {

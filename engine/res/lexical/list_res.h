@@ -69,7 +69,11 @@ struct cost_weight_item {
 };
 static_assert(sizeof(cost_weight_item) == 40);
 
-class cost_weight_res_i : public res_if {};
+class cost_weight_res_i : public res_if {
+ public:
+  // Items from lines of text in memory (line ends split, empty lines dropped).
+  virtual int LoadFromText(const char* text) = 0;
+};
 class cost_weight_res : public sr_res_if<cost_weight_res_i, SRes_type_head_t> {
  public:
   int item_size() const override { return 40; }
@@ -78,6 +82,7 @@ class cost_weight_res : public sr_res_if<cost_weight_res_i, SRes_type_head_t> {
   using sr_res_t::SaveToText;
   // Every item as key, tab, the weight with "%f" and a line feed; 521 when size is too small.
   int SaveToText(char* buffer, int* size, int) override;
+  int LoadFromText(const char* text) override;
 };
 
 // ---- lemma lists ---------------------------------------------------------------------------

@@ -108,6 +108,12 @@ TEST(CostWeightRes, SixDecimalsAndSaveToText) {
   EXPECT_EQ(std::string(buf, size), "a\t-0.250000\nb\t2.000000\n");
   size = 5;
   EXPECT_EQ(r.SaveToText(buf, &size, 0), 521);
+
+  sres::cost_weight_res m;
+  ASSERT_EQ(m.LoadFromText("x\t0.5\r\n\n\ty\t2\t1\nz\t3\n"), 0);  // a bad line ends the pass
+  EXPECT_EQ(m.item_count(), 1);
+  EXPECT_EQ(line_of(m, 0), "x\t0.500000");
+  EXPECT_EQ(m.LoadFromText(""), 6);
 }
 
 TEST(LemmaRes, LinesAndKeyLookups) {

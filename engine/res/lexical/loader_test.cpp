@@ -93,6 +93,36 @@ TEST(LexicalLoader, MadeByNameAndIdAndLoadedFromText) {
       EXPECT_EQ(destroy(res), 0);
     }
   }
+
+  // Data, list and index types: made both ways and loaded from their text form.
+  sres::test::write_file(dir.file("rec_4.bin"), "abcdwxyz");
+  sres::test::write_file(dir.file("blob.dat"), "blob");
+  struct {
+    const char* name;
+    int id;
+    std::string text;
+  } others[] = {
+      {"bin_data", 21, "[head]\nname = bin_data\ndata_file = " + dir.file("blob.dat") + "\n"},
+      {"binary_list", 16, "[head]\nname = binary_list\ndata_size = 2\ndata_file = " + dir.file("rec_4.bin") + "\n"},
+      {"index_res", 30, "[head]\nname = index_res\n[data]\nred fox\n"},
+  };
+  for (const auto& o : others) {
+    SCOPED_TRACE(o.name);
+    const std::string path = dir.file(std::string(o.name) + ".txt");
+    sres::test::write_file(path, o.text);
+    sres::SRes_Resource* made[2] = {nullptr, nullptr};
+    ASSERT_EQ(by_name(o.name, &made[0]), 0);
+    ASSERT_EQ(by_id(o.id, &made[1]), 0);
+    for (sres::SRes_Resource* res : made) {
+      ASSERT_NE(res, nullptr);
+      sres::sr_res_cfg c;
+      c.set_file(path.c_str());
+      c.set_mode(sres::res_mode_text);
+      EXPECT_EQ(res->load(&c), 0);
+      EXPECT_TRUE(res->data_loaded());
+      EXPECT_EQ(destroy(res), 0);
+    }
+  }
   ::dlclose(lib);
 }
 
