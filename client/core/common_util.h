@@ -257,8 +257,32 @@ class CCommonUtil {
   static void UploadTLM_Crash();
   // Telemetry events are not queued by this client: returns at once.
   static void TrackTLMEvent(const CString& eventId, const CString& label, const CString& message);
-  // The source of crash records: fills the crash time ("%Y-%m-%d %H:%M:%S") and text of the
-  // newest crash, false when there is none. Until it is installed no crash is found.
+  // Replaces the source of crash records (by default the client's crash journal): fills the
+  // crash time ("%Y-%m-%d %H:%M:%S") and text of the newest crash, false when there is none.
   using CrashEventReader = std::function<bool(CString& time, CString& text)>;
   static void SetCrashEventReader(CrashEventReader reader);
+
+  // ---------------------------------------------------------------------------------------
+  // Stored-value scrambler (common_util_scramble.cpp)
+  // ---------------------------------------------------------------------------------------
+  // Account values kept in the local store are written as the marker "YFgES393" followed by
+  // the base64 text of the value XORed with a repeating key, so that plain values written by
+  // older versions stay readable. It hides values from casual reading; it is no cipher.
+
+  // The marker followed by the base64 of XorWithKey(value, key); a value that already carries
+  // the marker is returned unchanged.
+  static CString ScrambleValue(const CString& value);
+  // The plain value; a value that is not scrambled, or whose rest is not base64 or is empty,
+  // is returned unchanged.
+  static CString UnscrambleValue(const CString& value);
+  // True when the value is longer than the marker and starts with it (case-sensitive); with
+  // strip set and a true result the marker is removed from the value.
+  static bool IsScrambled(CString& value, bool strip);
+  // Byte i of data XOR byte (i mod key length) of key; the result has data's length (zero
+  // bytes kept). An empty key gives the empty text.
+  static CString XorWithKey(const CString& data, const CString& key);
+  // The scrambler key (a setting; its default is the client's fixed key, which must not change
+  // once values are stored with it). An empty key is refused and the current one kept.
+  static void SetScrambleKey(const CString& key);
+  static CString GetScrambleKey();
 };

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "client/core/common_util.h"
+#include "client/core/time_util.h"
 #include "client/db/log_tables.h"
 #include "client/db/paper_tables.h"
 #include "client/db/user_tables.h"
@@ -63,7 +64,9 @@ void CCommonUtil::UploadTLM_Crash() {
     std::lock_guard<std::mutex> lock(g_crashMutex);
     reader = g_crashReader;
   }
-  if (reader && !reader(crashTime, crashText)) {
+  if (!reader) {
+    FindLastAppCrash(crashTime, crashText);  // the client's crash journal
+  } else if (!reader(crashTime, crashText)) {
     crashTime.Empty();
     crashText.Empty();
   }

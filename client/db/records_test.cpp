@@ -4,6 +4,7 @@
 #include "client/db/log_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
+#include "platform/dbghelp/crash_journal.h"
 
 namespace {
 
@@ -124,10 +125,22 @@ TEST_F(RecordsTest, CrashIsRecordedOnceAndNotAgainAtEqualTime) {
   EXPECT_EQ(CUserOperTable::getLastRecordTime("Crash"), when);
   CCommonUtil::SetCrashEventReader([](CString&, CString&) { return false; });
   CCommonUtil::UploadTLM_Crash();
-  CCommonUtil::SetCrashEventReader(nullptr);
-  CCommonUtil::UploadTLM_Crash();
   EXPECT_EQ(Int("select count(*) from UserOper where Action='Crash'"), 1);
   EXPECT_EQ(Int("select count(*) from TLMLog"), 0);
+  CCommonUtil::SetCrashEventReader(nullptr);
+}
+
+TEST_F(RecordsTest, CrashFromTheClientsCrashJournal) {
+  SetCrashJournalPath(dir_ + "/crash/journal.bin");
+  ASSERT_TRUE(AppendCrashRecord(EVENTLOG_INFORMATION_TYPE, {"APPCRASH", "Vek.exe", "c0000005"}, 1700000000));
+  CCommonUtil::UploadTLM_Crash();
+  CCommonUtil::UploadTLM_Crash();
+  EXPECT_EQ(Int("select count(*) from UserOper where Action='Crash'"), 1);
+  EXPECT_EQ(CString(Text("select ActionDesc from UserOper")), "APPCRASH Vek.exe c0000005");
+  ASSERT_TRUE(AppendCrashRecord(EVENTLOG_INFORMATION_TYPE, {"APPCRASH", "Vek.exe", "later"}, 1700000100));
+  CCommonUtil::UploadTLM_Crash();
+  EXPECT_EQ(Int("select count(*) from UserOper where Action='Crash'"), 2);
+  SetCrashJournalPath("");
 }
 
 // ---- small paper-side tables ----------------------------------------------------------------
