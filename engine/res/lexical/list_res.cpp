@@ -302,7 +302,11 @@ void* lemma_res::item_by_key(const char* key) {
     log_error("sr_res_t::GetOneItem() | The input parameters is error.");
     return nullptr;
   }
-  return index_ ? index_->item_by_key(key) : nullptr;
+  if (!index_) return nullptr;
+  // The index's own entry of the word gives the position of its lemma here (0: none).
+  const auto* entry = static_cast<const lemma_item*>(index_->GetOneItemImp(key));
+  if (!entry || entry->first == 0) return nullptr;
+  return GetOneItemImp(entry->first);
 }
 
 // ---- err_list_res ----

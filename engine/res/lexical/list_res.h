@@ -118,7 +118,8 @@ class lemma_res : public sr_res_if<lemma_res_i, SRes_type_head_t> {
   int LoadOneItemFromText(void** item, const char* text) override;
   int ConvertOneItemToText(const void* item, char* text, std::size_t cap) override;
   void bind_index(lemma_index_res* index) override { index_ = index; }
-  // Null for a missing key (logged) and, with or without a bound index, for every key.
+  // The item at the position the bound index holds for key; null for a missing key (logged), no
+  // bound index, a word the index lacks or a position of 0.
   void* item_by_key(const char* key) override;
 
  private:

@@ -119,17 +119,21 @@ TEST(CostWeightRes, SixDecimalsAndSaveToText) {
 TEST(LemmaRes, LinesAndKeyLookups) {
   temp_folder dir;
   sres::lemma_res r;
-  ASSERT_EQ(load_text(r, dir, "walk\t3\t4\nran\t1\nafter\t1\t1\n"), 0);
-  ASSERT_EQ(r.item_count(), 1);
-  EXPECT_EQ(line_of(r, 0), "walk\t3\t4");
+  ASSERT_EQ(load_text(r, dir, "go\t0\t0\nwalk\t3\t4\nran\t1\nafter\t1\t1\n"), 0);
+  ASSERT_EQ(r.item_count(), 2);
+  EXPECT_EQ(line_of(r, 1), "walk\t3\t4");
   sres::lemma_index_res idx;
-  ASSERT_EQ(load_text(idx, dir, "walk\t3\nrun\n"), 0);
-  EXPECT_EQ(idx.item_count(), 1);
-  EXPECT_EQ(line_of(idx, 0), "walk\t3");
+  ASSERT_EQ(load_text(idx, dir, "walked\t1\ngone\t0\nwalks\t7\nrun\n"), 0);
+  EXPECT_EQ(idx.item_count(), 3);
+  EXPECT_EQ(line_of(idx, 0), "walked\t1");
   EXPECT_EQ(idx.own_field(), 0x8140);
+  EXPECT_EQ(idx.item_by_key("walked"), nullptr);  // the index itself answers no key
+  EXPECT_EQ(r.item_by_key("walked"), nullptr);    // no index bound yet
   r.bind_index(&idx);
-  EXPECT_EQ(idx.item_by_key("walk"), nullptr);
-  EXPECT_EQ(r.item_by_key("walk"), nullptr);
+  EXPECT_EQ(r.item_by_key("walked"), r.GetOneItemImp(1));
+  EXPECT_EQ(r.item_by_key("gone"), nullptr);   // position 0
+  EXPECT_EQ(r.item_by_key("walks"), nullptr);  // past the end
+  EXPECT_EQ(r.item_by_key("swim"), nullptr);
   EXPECT_EQ(r.item_by_key(nullptr), nullptr);
 }
 
