@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/framework/srconf.h"
 #include "engine/res/res_testutil.h"
 
 namespace {
@@ -118,6 +119,24 @@ TEST(BinaryDataRes, DataFileAndBinaryForm) {
   write_file(dir.file("data.txt"), "[head]\nname = blob\n");
   sres::binary_data_res none;
   EXPECT_EQ(load(none, dir.file("data.txt"), sres::res_mode_text), static_cast<int>(0x80000000u));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BinaryDataRes, RelativeDataFileIsTakenFromTheEngineHome) {
+  temp_folder home, elsewhere;
+  auto& conf = cfg::srconf::instance();
+  const std::string saved = conf.home();
+  conf.set_home(home.file("").c_str());
+  write_file(home.file("blob.dat"), "home");
+  write_file(elsewhere.file("data.txt"), "[head]\nname = blob\ndata_file = blob.dat\n");
+  sres::binary_data_res r;
+  const int rc = load(r, elsewhere.file("data.txt"), sres::res_mode_text);
+  conf.set_home(saved.c_str());
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(std::string(static_cast<const char*>(r.content()), r.size()), "home");
 }
 
 }  // namespace
