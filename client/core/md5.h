@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win/md5.h"
+
 class Md5Digest {
  public:
   Md5Digest();
@@ -23,11 +25,7 @@ class Md5Digest {
   static std::string bytesToHex(const std::uint8_t* bytes, std::size_t length);
 
  private:
-  void transform(const std::uint8_t block[64]);
-
-  std::uint32_t state_[4];
-  std::uint64_t bitCount_ = 0;
-  std::uint8_t buffer_[64];
+  MD5_CTX ctx_;
   std::array<std::uint8_t, 16> digest_{};
   bool finished_ = false;
 };

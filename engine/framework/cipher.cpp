@@ -11,114 +11,38 @@
 
 // ---- MD5 (RFC 1321) -----------------------------------------------------------------------------
 
-namespace {
-
-struct md5_table {
-  std::uint32_t t[64];
-  md5_table() {
-    for (int i = 0; i < 64; ++i) t[i] = static_cast<std::uint32_t>(std::floor(std::fabs(std::sin(i + 1.0)) * 4294967296.0));
-  }
-};
-
-const std::uint32_t k_md5_shift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                                       5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                                       4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                                       6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
-
-inline std::uint32_t rotl(std::uint32_t x, std::uint32_t c) { return (x << c) | (x >> (32 - c)); }
-
-void md5_block(std::uint32_t state[4], const unsigned char block[64]) {
-  static const md5_table table;
-  std::uint32_t m[16];
-  for (int i = 0; i < 16; ++i)
-    m[i] = std::uint32_t(block[i * 4]) | (std::uint32_t(block[i * 4 + 1]) << 8) |
-           (std::uint32_t(block[i * 4 + 2]) << 16) | (std::uint32_t(block[i * 4 + 3]) << 24);
-  std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-  for (int i = 0; i < 64; ++i) {
-    std::uint32_t f;
-    int g;
-    if (i < 16) {
-      f = (b & c) | (~b & d);
-      g = i;
-    } else if (i < 32) {
-      f = (d & b) | (~d & c);
-      g = (5 * i + 1) % 16;
-    } else if (i < 48) {
-      f = b ^ c ^ d;
-      g = (3 * i + 5) % 16;
-    } else {
-      f = c ^ (b | ~d);
-      g = (7 * i) % 16;
-    }
-    std::uint32_t tmp = d;
-    d = c;
-    c = b;
-    b = b + rotl(a + f + table.t[i] + m[g], k_md5_shift[i]);
-    a = tmp;
-  }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
-}
-
-}  // namespace
-
 void md5_init(md5_ctx* ctx) {
-  std::memset(ctx, 0, sizeof *ctx);
-  ctx->state[0] = 0x67452301;
-  ctx->state[1] = 0xefcdab89;
-  ctx->state[2] = 0x98badcfe;
-  ctx->state[3] = 0x10325476;
+  MD5Init(&ctx->raw);
+  ctx->finished = false;
 }
 
 void md5_update(md5_ctx* ctx, const void* bytes, std::size_t count) {
   if (ctx->finished || !bytes) return;
   const unsigned char* p = static_cast<const unsigned char*>(bytes);
-  std::size_t have = (ctx->count[0] >> 3) & 63;
-  std::uint64_t bits = (std::uint64_t(ctx->count[1]) << 32 | ctx->count[0]) + (std::uint64_t(count) << 3);
-  ctx->count[0] = static_cast<std::uint32_t>(bits);
-  ctx->count[1] = static_cast<std::uint32_t>(bits >> 32);
   while (count > 0) {
-    std::size_t take = std::min<std::size_t>(64 - have, count);
-    std::memcpy(ctx->buffer + have, p, take);
-    have += take;
+    unsigned int take = count > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(count);
+    MD5Update(&ctx->raw, p, take);
     p += take;
     count -= take;
-    if (have == 64) {
-      md5_block(ctx->state, ctx->buffer);
-      have = 0;
-    }
   }
 }
 
 void md5_final(md5_ctx* ctx) {
   if (ctx->finished) return;
-  unsigned char length[8];
-  for (int i = 0; i < 4; ++i) {
-    length[i] = static_cast<unsigned char>(ctx->count[0] >> (8 * i));
-    length[4 + i] = static_cast<unsigned char>(ctx->count[1] >> (8 * i));
-  }
-  std::size_t have = (ctx->count[0] >> 3) & 63;
-  std::size_t pad = have < 56 ? 56 - have : 120 - have;
-  unsigned char padding[64] = {0x80};
-  md5_update(ctx, padding, pad);
-  md5_update(ctx, length, 8);
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) ctx->digest[i * 4 + j] = static_cast<unsigned char>(ctx->state[i] >> (8 * j));
+  MD5Final(&ctx->raw);
   ctx->finished = true;
 }
 
 std::string md5_digest(const md5_ctx* ctx) {
   if (!ctx->finished) return std::string();
-  return std::string(reinterpret_cast<const char*>(ctx->digest), 16);
+  return std::string(reinterpret_cast<const char*>(ctx->raw.digest), 16);
 }
 
 std::string md5_hex(const md5_ctx* ctx) {
   if (!ctx->finished) return std::string();
   static const char* const k_hex = "0123456789abcdef";
   std::string s;
-  for (unsigned char c : ctx->digest) {
+  for (unsigned char c : ctx->raw.digest) {
     s += k_hex[c >> 4];
     s += k_hex[c & 15];
   }

@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win/md5.h"
+
 // ---- MD5 ----------------------------------------------------------------------------------------
 struct md5_ctx {
-  std::uint32_t state[4];
-  std::uint32_t count[2];  // bit count, low word first
-  unsigned char buffer[64];
-  unsigned char digest[16];
+  MD5_CTX raw;  // the system's MD5 routines do the work
   bool finished;
 };
 void md5_init(md5_ctx* ctx);
