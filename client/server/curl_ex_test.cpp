@@ -7,6 +7,7 @@
 #include "client/server/net_test_fixture.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/object_store.h"
+#include "platform/win/window_testutil.h"
 
 namespace {
 
@@ -245,6 +246,41 @@ TEST_F(CurlExTest, CancelledSlowDownloadEndsWithinASecond) {
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - abortedAt).count(), 1000);
   EXPECT_TRUE(DownloadState::inProgress.load());
   EXPECT_EQ(DownloadState::currentHandle.load(), nullptr);
+}
+
+// Progress of paper downloads: to the download window only when the percent grows, else to the
+// main window every time; nothing without a publish number or a total.
+TEST(CurlExProgress, PaperProgressPosts) {
+  std::vector<std::pair<WPARAM, LPARAM>> atDownload, atMain;
+  wintest::Handler downloadFn = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_PAPER_PROGRESS) atDownload.emplace_back(w, l);
+    return DefWindowProc(h, m, w, l);
+  };
+  wintest::Handler mainFn = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_PAPER_PROGRESS) atMain.emplace_back(w, l);
+    return DefWindowProc(h, m, w, l);
+  };
+  HWND download = wintest::MakeWindow(&downloadFn);
+  HWND main = wintest::MakeWindow(&mainFn);
+  VekGlobal::mainWindow = main;
+  std::pair<CString, CString> tag("PaperPubNo", "4711");
+  DownloadProgressRecord record{nullptr, &tag};
+
+  DownloadState::downloadWindow = download;
+  DownloadState::lastPercent = 0;
+  for (curl_off_t now : {10, 10, 30, 20, 30, 100}) CCurlEx::ProgressCallback(&record, 100, now, 0, 0);
+  DownloadState::downloadWindow = nullptr;
+  for (curl_off_t now : {10, 10}) CCurlEx::ProgressCallback(&record, 100, now, 0, 0);
+  CCurlEx::ProgressCallback(&record, 0, 0, 0, 0);
+  std::pair<CString, CString> none("", "");
+  DownloadProgressRecord plain{nullptr, &none};
+  CCurlEx::ProgressCallback(&plain, 100, 50, 0, 0);
+  wintest::Pump();
+  EXPECT_EQ(atDownload, (std::vector<std::pair<WPARAM, LPARAM>>{{4711, 10}, {4711, 30}, {4711, 100}}));
+  EXPECT_EQ(atMain, (std::vector<std::pair<WPARAM, LPARAM>>{{4711, 10}, {4711, 10}}));
+  VekGlobal::mainWindow = nullptr;
+  DestroyWindow(download);
+  DestroyWindow(main);
 }
 
 TEST(CurlExJson, ValuesAreWrittenCompactly) {
