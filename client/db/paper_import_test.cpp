@@ -160,6 +160,43 @@ TEST_F(PaperImportTest, ContentIsNormalisedAndElementsStartEmpty) {
   EXPECT_EQ(Text("select Interface_sim from paper"), "Essay");
 }
 
+TEST_F(PaperImportTest, WordReadersByEndTimeEmptyPaperAndWithScores) {
+  PaperRow paper;
+  paper.PaperID = 3;
+  paper.Publish_no = "E";
+  CPaperTable::insertPaper(paper);
+  std::vector<WordRow> words;
+  EXPECT_EQ(CWordTable::getWordsByPubNo("E", words), 1);  // one record for the paper row
+  EXPECT_EQ(words[0].Content, "");
+  EXPECT_EQ(words[0].PaperPublishNo, "E");
+
+  WordRow late, early;
+  late.ItemID = 1;
+  late.PaperID = 3;
+  late.Content = "late";
+  late.EndTime = 9;
+  early = late;
+  early.ItemID = 2;
+  early.Content = "early";
+  early.EndTime = 1;
+  EXPECT_EQ(CWordTable::insertWords({late, early}), 1);
+  words.clear();
+  EXPECT_EQ(CWordTable::getWordsByPubNo("E", words), 2);
+  EXPECT_EQ(words[0].Content, "early");
+
+  HistoryScoreRow score;
+  score.PaperID = 3;
+  score.ItemID = 1;
+  score.Score = 4;
+  score.WordList = "w";
+  CHistoryScoreTable::saveItemRow(score);
+  words.clear();
+  EXPECT_EQ(CWordTable::getWordsWithScores(3, words), 1);
+  EXPECT_EQ(words[0].Content, "late");
+  EXPECT_EQ(words[0].ScorePart.Score, 4);
+  EXPECT_EQ(words[0].ScorePart.WordList, "w");
+}
+
 TEST_F(PaperImportTest, ContentOfAnUnknownPaperWritesNothing) {
   CParsePaper parser;
   paperfix::Package p;
