@@ -159,7 +159,9 @@ TEST_F(FilesTest, UpdaterIsReplacedOnlyAfterItsSignatureCheck) {
     CJobServices::Install(services);
     CCommonUtil::UpdateVekUpdate();
     EXPECT_EQ(ReadFile(app_ / "VekUpdate"), c.expected) << c.name;
-    if (c.verifier >= 0) EXPECT_NE(checked.Find("common\\VekUpdate.exe"), -1) << c.name;
+    if (c.verifier >= 0) {
+      EXPECT_NE(checked.Find("common\\VekUpdate.exe"), -1) << c.name;
+    }
   }
   EXPECT_EQ(log_.Count("UpdateVekUpdate: no signature check available"), 1u);
   EXPECT_EQ(log_.Count("failed its signature check"), 1u);

@@ -147,7 +147,9 @@ TEST_F(GradingTest, ModesMalformedEntriesAndDuplicates) {
     }
     EXPECT_EQ(uploads_, static_cast<int>(c.expected.size())) << c.name;
     EXPECT_EQ(historyCopies_, 1) << c.name;
-    if (c.logLine) EXPECT_NE(log_.Text().find(c.logLine), std::string::npos) << c.name;
+    if (c.logLine) {
+      EXPECT_NE(log_.Text().find(c.logLine), std::string::npos) << c.name;
+    }
   }
   EXPECT_TRUE(Take(main_).empty()) << "no item window: nothing posted";
 }
