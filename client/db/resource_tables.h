@@ -2,10 +2,13 @@
 // The resource tables: ResourceDetail holds the node trees of the student's resources (papers,
 // units, lessons with their points and package links), ResourceList the student's resource
 // entries. UTF-8 columns are converted to the client's code page when rows are read.
+#include <memory>
 #include <vector>
 
 #include "client/db/cpp_sqlite3.h"
 #include "client/db/homework_list.h"
+#include "client/db/read_write_table.h"
+#include "client/db/word_struct_table.h"
 #include "platform/mfc/cstring.h"
 
 struct ResourceDetailRow {
@@ -109,6 +112,42 @@ class CResourceDetailTable {
   // 0, or -1 when Struct holds no first element of "contents".
   static int GetFollowPPRAndPaperUrl(const CString& publishNo, CString& pprUrl, CString& paperUrl, CString& pprZip,
                                      CString& paperZip);
+
+  // ---------------------------------------------------------------------------------------
+  // Tree queries of the page controllers (resource_tree.cpp). Column names passed in are in
+  // the client's code page. Lists are appended to; heap records belong to the caller.
+  // ---------------------------------------------------------------------------------------
+  static int getTypes(const CString& resId, std::vector<CString>& out);
+  static int getColumns(const CString& resId, const CString& type, std::vector<CString>& out);
+  static int getRows(const CString& resId, const CString& type, const CString& column,
+                     std::vector<ResourceDetailRow*>& out);
+  static int getRowsByType(const CString& resId, const CString& type,
+                           std::vector<std::shared_ptr<ResourceDetailRow>>& out);
+  static int getAllRowsOfType(const CString& resId, const CString& type, std::vector<ResourceDetailRow*>& out);
+  static int getHomeRows(const CString& resId, const CString& type, int limit,
+                         std::vector<std::shared_ptr<ResourceDetailRow>>& out);
+  static int getUnits(const CString& resId, const CString& type, const CString& column,
+                      std::vector<ResourceDetailRow*>& out);
+  static int getTextUnits(const CString& resId, const CString& column, std::vector<ResourceDetailRow*>& out);
+  static bool lessByOrder(const ResourceDetailRow* a, const ResourceDetailRow* b);
+  static int fillUnitTotals(ResourceDetailRow* row);
+  static int getUnitRows(const CString& publishNo, std::vector<ResourceDetailRow>& out, bool textMode);
+  static int getUnitRowsByBook(const CString& publishNo, std::vector<ResourceDetailRow>& out, bool textMode);
+  static bool hasVisibleChildren(const CString& parentId, const CString& resId);
+  static bool isChildPaper(const CString& publishNo);
+  static int getSiblingRows(std::vector<ResourceDetailRow>& out, const CString& publishNo);
+  static CString getFollowSiblingPubNo(const CString& publishNo);
+  static int getFollowType(const CString& parentId);
+  static CString getChildModuleName(const CString& parentId);
+  static CString getGroupPaperName(const CString& publishNo);
+  static CString getNextListenClassPaper(const CString& publishNo);
+  static int getSymbolProgress(int& completed, int& total);
+  static int getWriteStructRows(std::vector<ResourceDetailRow*>& out, const CString& type, const CString& column);
+  static int getWordStructRows(std::vector<ResourceDetailRow*>& out, const CString& column);
+  static void fillRowFromWriteStruct(const RWStructRow& node, ResourceDetailRow* row);
+  static ResourceDetailRow* rowFromWriteStruct(const RWStructRow& node);
+  static void fillRowFromWordStruct(const WordStructRow& node, ResourceDetailRow* row);
+  static ResourceDetailRow* rowFromWordStruct(const WordStructRow& node);
 };
 
 class CResourceListTable {
