@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "client/core/reference_lists.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -285,4 +286,31 @@ class CCommonUtil {
   // once values are stored with it). An empty key is refused and the current one kept.
   static void SetScrambleKey(const CString& key);
   static CString GetScrambleKey();
+
+  // ---------------------------------------------------------------------------------------
+  // Period/grade and province/city lists (common_util_lists.cpp; types in reference_lists.h)
+  // ---------------------------------------------------------------------------------------
+
+  // Appends the periods of "<program folder>\config\grade_period_id.json" in file order; false
+  // when the file is missing, does not parse or an element lacks a member (the periods read
+  // before the fault stay).
+  static bool GetPeriodInfo();
+  // Every period of that name writes its id; its first grade of that name writes the grade id.
+  // True when a grade was found.
+  static bool FindPeriodGradeIds(const CString& periodName, const CString& gradeName, int& periodId, int& gradeId);
+  // The same walk keyed by the ids, writing the names.
+  static bool FindNameById(int periodId, int gradeId, CString& periodName, CString& gradeName);
+  // Rebuilds the province list from "province_city_id.json" and "province_city_name.json";
+  // false when either is missing or does not parse. "市辖区" or "县" in a province's cities
+  // stands for the province itself and ends its cities.
+  static bool GetAreaInfo();
+  // Ids compared as decimal integers (an empty id reads as 0). True when a city was found.
+  static bool FindAreaNames(int provinceId, int cityId, CString& provinceName, CString& cityName);
+  // "高考" for "高一", "高二" and "高三"; "中考" for any other text.
+  static CString GetExamKindByGrade(const CString& gradeName);
+  // Copies of the lists as read.
+  static std::vector<PeriodInfo> GetPeriodList();
+  static std::vector<AreaInfo> GetAreaList();
+  // Test hook: empties both lists.
+  static void ClearReferenceListsForTest();
 };
