@@ -313,4 +313,13 @@ class CCommonUtil {
   static std::vector<AreaInfo> GetAreaList();
   // Test hook: empties both lists.
   static void ClearReferenceListsForTest();
+
+  // ---------------------------------------------------------------------------------------
+  // Translation switch of the practice pages (common_util_translate.cpp)
+  // ---------------------------------------------------------------------------------------
+
+  // Writes "<data folder>\common\config" as the single line trans = {"translate":"1"} (or
+  // "0"), without a line end; the common package's pages read it as a script. A file that
+  // cannot be written is skipped silently.
+  static void WriteTranslateConfig(bool on);
 };
