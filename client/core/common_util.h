@@ -322,4 +322,24 @@ class CCommonUtil {
   // "0"), without a line end; the common package's pages read it as a script. A file that
   // cannot be written is skipped silently.
   static void WriteTranslateConfig(bool on);
+
+  // ---------------------------------------------------------------------------------------
+  // Item text, answers and JSON values (common_util_itemtext.cpp)
+  // ---------------------------------------------------------------------------------------
+
+  // ---------------------------------------------------------------------------------------
+  // Score display, homework read counts and display helpers (client/ui/common_util_display.cpp)
+  // ---------------------------------------------------------------------------------------
+
+  // ---------------------------------------------------------------------------------------
+  // Study-item settings and the module list (client/ui/module_list.cpp)
+  // ---------------------------------------------------------------------------------------
+
+  // ---------------------------------------------------------------------------------------
+  // Log collector reports, log and feedback upload, common package (client/server)
+  // ---------------------------------------------------------------------------------------
+
+  // ---------------------------------------------------------------------------------------
+  // Paper package checks, tips, announcements, user records, launching and system helpers (client/server, common_util_system.cpp)
+  // ---------------------------------------------------------------------------------------
 };
