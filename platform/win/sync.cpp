@@ -3,6 +3,7 @@
 #include "platform/win/sync.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -440,6 +441,55 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
     if (threadId) *threadId = obj->tid;
   }
   return AddHandle(obj);
+}
+
+namespace {
+int NiceOfPriority(int priority) { return -5 * priority; }
+}  // namespace
+
+BOOL SetThreadPriority(HANDLE thread, int priority) {
+  if (priority < THREAD_PRIORITY_LOWEST || priority > THREAD_PRIORITY_HIGHEST) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto t = FindHandleAs<ThreadObj>(thread);
+  DWORD tid = 0;
+  if (t) {
+    std::lock_guard<std::mutex> lock(WaitLock());
+    if (!t->exited) tid = t->tid;
+  }
+  if (!tid) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), NiceOfPriority(priority)) != 0) {
+    SetLastError(errno == EPERM || errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int GetThreadPriority(HANDLE thread) {
+  auto t = FindHandleAs<ThreadObj>(thread);
+  DWORD tid = 0;
+  if (t) {
+    std::lock_guard<std::mutex> lock(WaitLock());
+    if (!t->exited) tid = t->tid;
+  }
+  if (!tid) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return THREAD_PRIORITY_ERROR_RETURN;
+  }
+  errno = 0;
+  int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+  if (nice == -1 && errno != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return THREAD_PRIORITY_ERROR_RETURN;
+  }
+  int p = (-nice + (nice > 0 ? -2 : 2)) / 5;
+  if (p < THREAD_PRIORITY_LOWEST) p = THREAD_PRIORITY_LOWEST;
+  if (p > THREAD_PRIORITY_HIGHEST) p = THREAD_PRIORITY_HIGHEST;
+  return p;
 }
 
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {

@@ -57,6 +57,21 @@ VEK_EXPORT HANDLE CreateThread(void* security, std::size_t stackSize, LPTHREAD_S
 // STILL_ACTIVE while the thread runs.
 VEK_EXPORT BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 
+// Thread priorities. On this system a thread's priority is its scheduling nice value: lowest
+// +10, below normal +5, normal 0, above normal -5, highest -10 (raising may need privileges the
+// process lacks: the call then fails with ERROR_ACCESS_DENIED and the priority stays).
+constexpr int THREAD_PRIORITY_LOWEST = -2;
+constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
+constexpr int THREAD_PRIORITY_NORMAL = 0;
+constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
+constexpr int THREAD_PRIORITY_HIGHEST = 2;
+constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7fffffff;
+// Fails with ERROR_INVALID_PARAMETER for a priority outside lowest..highest, ERROR_INVALID_HANDLE
+// for a handle that is no running thread of CreateThread.
+VEK_EXPORT BOOL SetThreadPriority(HANDLE thread, int priority);
+// The priority nearest the thread's nice value, or THREAD_PRIORITY_ERROR_RETURN.
+VEK_EXPORT int GetThreadPriority(HANDLE thread);
+
 // ---- critical sections: recursive locks of one process -------------------------------------
 struct CRITICAL_SECTION {
   pthread_mutex_t mutex;

@@ -192,6 +192,32 @@ TEST(Threads, HandleSignalledWithExitCode) {
   CloseHandle(t);
 }
 
+TEST(Threads, PriorityLoweringIsSeenAndBadRequestsRefused) {
+  HANDLE stop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE t = CreateThread(
+      nullptr, 0, [](void* p) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(p), 10000); }, stop, 0,
+      nullptr);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_NORMAL);
+  // Lowering never needs privileges.
+  ASSERT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_BELOW_NORMAL));
+  EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_BELOW_NORMAL);
+  ASSERT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_LOWEST));
+  EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_LOWEST);
+  EXPECT_FALSE(SetThreadPriority(t, 3));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  HANDLE ev = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_FALSE(SetThreadPriority(ev, THREAD_PRIORITY_NORMAL));  // not a thread
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  SetEvent(stop);
+  ASSERT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
+  EXPECT_FALSE(SetThreadPriority(t, THREAD_PRIORITY_LOWEST));  // ended
+  EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_ERROR_RETURN);
+  CloseHandle(ev);
+  CloseHandle(t);
+  CloseHandle(stop);
+}
+
 TEST(CriticalSections, RecursiveAndExclusive) {
   CRITICAL_SECTION cs;
   InitializeCriticalSection(&cs);
