@@ -1,0 +1,216 @@
+#include "engine/control/sched/inst_scheduler.h"
+
+#include <algorithm>
+
+#include "engine/framework/log.h"
+#include "platform/win/sync.h"
+
+namespace pexa {
+
+inst_scheduler& inst_scheduler::instance() {
+  static inst_scheduler s;
+  return s;
+}
+
+inst_scheduler::~inst_scheduler() {
+  if (!threads_.empty()) fini();
+}
+
+std::int32_t inst_scheduler::init(int capacity) {
+  std::lock_guard<std::mutex> g(sched_lock_);
+  if (capacity < 1 || capacity > kMaxWorkers) return 1;
+  if (!work_.valid) work_.reset();
+  std::lock_guard<std::mutex> p(pool_lock_);
+  stop_.store(false);
+  posts_ = 0;
+  if (threads_.empty()) {
+    units_.clear();
+    add_worker_locked();
+  }
+  return 0;
+}
+
+void inst_scheduler::add_worker_locked() {
+  if (static_cast<int>(units_.size()) >= kMaxWorkers) return;
+  auto unit = std::make_unique<thr_unit>();
+  unit->pool = this;
+  HANDLE h = CreateThread(nullptr, 0, &thr_unit::svc, unit.get(), 0, nullptr);
+  if (!h) {
+    log_error("inst_scheduler: cannot start a worker thread");
+    return;
+  }
+  if (level_ != 0) SetThreadPriority(h, level_);
+  units_.push_back(std::move(unit));
+  threads_.push_back(h);
+}
+
+std::int32_t inst_scheduler::fini() {
+  std::lock_guard<std::mutex> g(sched_lock_);
+  {
+    std::lock_guard<std::mutex> p(pool_lock_);
+    for (sched_client* inst : registered_) {
+      inst->finish_event().post();
+      inst->input_event().post();
+      take_out_locked(inst);
+    }
+    registered_.clear();
+    stop_.store(true);
+  }
+  for (std::size_t i = 0; i < threads_.size(); ++i) work_.post();
+  for (HANDLE h : threads_) {
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
+  }
+  threads_.clear();
+  work_.close();
+  std::lock_guard<std::mutex> p(pool_lock_);
+  units_.clear();
+  waiting_.clear();
+  running_.clear();
+  return 0;
+}
+
+void inst_scheduler::register_instance(sched_client* inst) {
+  if (!inst) return;
+  std::lock_guard<std::mutex> g(sched_lock_);
+  registered_.insert(inst);
+}
+
+void inst_scheduler::take_out_locked(sched_client* inst) {
+  if (running_.erase(inst)) return;
+  waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), inst), waiting_.end());
+}
+
+void inst_scheduler::remove(sched_client* inst) {
+  std::lock_guard<std::mutex> g(sched_lock_);
+  if (!registered_.count(inst)) return;
+  inst->finish_event().post();
+  inst->input_event().post();
+  std::lock_guard<std::mutex> p(pool_lock_);
+  take_out_locked(inst);
+}
+
+void inst_scheduler::unregister_instance(sched_client* inst) {
+  std::lock_guard<std::mutex> g(sched_lock_);
+  if (!registered_.count(inst)) return;
+  inst->finish_event().post();
+  inst->input_event().post();
+  {
+    std::lock_guard<std::mutex> p(pool_lock_);
+    take_out_locked(inst);
+  }
+  inst->fini();
+  registered_.erase(inst);
+}
+
+std::int32_t inst_scheduler::enqueue(sched_client* inst) {
+  if (!inst) return 0;
+  std::lock_guard<std::mutex> g(sched_lock_);
+  bool appended = false;
+  {
+    std::lock_guard<std::mutex> p(pool_lock_);
+    if (running_.count(inst) || std::find(waiting_.begin(), waiting_.end(), inst) != waiting_.end()) return 0;
+    waiting_.push_back(inst);
+    appended = true;
+    bool idle = false;
+    for (auto& u : units_) {
+      if (!u->is_busy()) {
+        idle = true;
+        break;
+      }
+    }
+    if (!idle) add_worker_locked();
+  }
+  if (appended) {
+    ++posts_;
+    work_.post();
+  }
+  return 0;
+}
+
+int inst_scheduler::priority_of_level(const std::string& level) {
+  if (level == "normal") return THREAD_PRIORITY_NORMAL;
+  if (level == "highest") return THREAD_PRIORITY_HIGHEST;
+  if (level == "above") return THREAD_PRIORITY_ABOVE_NORMAL;
+  if (level == "below") return THREAD_PRIORITY_BELOW_NORMAL;
+  if (level == "lowest") return THREAD_PRIORITY_LOWEST;
+  return THREAD_PRIORITY_NORMAL;
+}
+
+std::int32_t inst_scheduler::set_thread_level(const std::string& level) {
+  std::lock_guard<std::mutex> g(sched_lock_);
+  level_ = priority_of_level(level);
+  // Best effort: raising a priority may need privileges this process lacks.
+  for (HANDLE h : threads_) SetThreadPriority(h, level_);
+  return 0;
+}
+
+sched_client* inst_scheduler::take_next(thr_unit* unit) {
+  for (;;) {
+    if (stop_.load()) return nullptr;
+    if (!work_.wait()) return nullptr;
+    if (stop_.load()) return nullptr;
+    std::lock_guard<std::mutex> p(pool_lock_);
+    if (waiting_.empty()) continue;
+    sched_client* inst = waiting_.front();
+    waiting_.pop_front();
+    running_.insert(inst);
+    unit->set_busy(true);
+    return inst;
+  }
+}
+
+void inst_scheduler::finished(sched_client* inst) {
+  std::lock_guard<std::mutex> p(pool_lock_);
+  running_.erase(inst);
+}
+
+DWORD thr_unit::svc(void* arg) {
+  auto* unit = static_cast<thr_unit*>(arg);
+  inst_scheduler* pool = unit->pool;
+  for (;;) {
+    sched_client* inst = pool->take_next(unit);
+    if (!inst) return 0;
+    inst->compute_lock(true);
+    log_debug("thr_unit::svc compute_lock true");
+    sp::sem_event& input = inst->input_event();
+    sp::sem_event& finish = inst->finish_event();
+    sp::sem_event& done = inst->done_event();
+    while (!pool->stop_.load()) {
+      if (!input.wait() || pool->stop_.load()) break;
+      bool finished = finish.wait_for(0);
+      inst->compute_proc(finished);
+      if (finished) break;
+    }
+    input.reset();
+    finish.reset();
+    done.post();
+    inst->compute_lock(false);
+    log_debug("thr_unit::svc compute_lock false");
+    pool->finished(inst);
+    unit->set_busy(false);
+  }
+}
+
+int inst_scheduler::worker_count() {
+  std::lock_guard<std::mutex> p(pool_lock_);
+  return static_cast<int>(units_.size());
+}
+int inst_scheduler::waiting_count() {
+  std::lock_guard<std::mutex> p(pool_lock_);
+  return static_cast<int>(waiting_.size());
+}
+bool inst_scheduler::is_waiting(sched_client* inst) {
+  std::lock_guard<std::mutex> p(pool_lock_);
+  return std::find(waiting_.begin(), waiting_.end(), inst) != waiting_.end();
+}
+bool inst_scheduler::is_running(sched_client* inst) {
+  std::lock_guard<std::mutex> p(pool_lock_);
+  return running_.count(inst) != 0;
+}
+bool inst_scheduler::is_registered(sched_client* inst) {
+  std::lock_guard<std::mutex> g(sched_lock_);
+  return registered_.count(inst) != 0;
+}
+
+}  // namespace pexa

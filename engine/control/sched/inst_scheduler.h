@@ -1,0 +1,124 @@
+#pragma once
+// The compute scheduler shared by every evaluation instance of the process. An instance is
+// registered when the controller creates it and queued when its input begins; a worker thread
+// takes it from the waiting list, holds its compute lock and runs its compute step once per
+// appended chunk (one post of its input event each) until the finish event was posted, then
+// renews its input and finish events, posts its done event and lets it go. Workers are started
+// on demand, one more whenever every existing worker is busy, up to 200; they live until fini.
+//
+// Locks, always in this order: the scheduler lock, then the pool lock; a worker's own lock
+// alone. A worker holds neither the scheduler lock nor the instance lock while computing.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/framework/sem_event.h"
+#include "platform/win/types.h"
+
+namespace pexa {
+
+// What the scheduler needs of an instance.
+class sched_client {
+ public:
+  virtual sp::sem_event& input_event() = 0;
+  virtual sp::sem_event& finish_event() = 0;
+  virtual sp::sem_event& done_event() = 0;
+  // Enters (take) or leaves the instance's compute lock; 0.
+  virtual std::int32_t compute_lock(bool take) = 0;
+  // One compute step over the input appended so far; final when the input is finished.
+  virtual std::int32_t compute_proc(bool final) = 0;
+  // Ends the instance's work (run when it is unregistered).
+  virtual std::int32_t fini() = 0;
+
+ protected:
+  ~sched_client() = default;
+};
+
+class inst_scheduler;
+
+// One worker thread's record.
+struct thr_unit {
+  inst_scheduler* pool = nullptr;
+  std::int32_t busy = 0;
+  std::mutex lock;
+
+  bool is_busy() {
+    std::lock_guard<std::mutex> g(lock);
+    return busy != 0;
+  }
+  void set_busy(bool b) {
+    std::lock_guard<std::mutex> g(lock);
+    busy = b ? 1 : 0;
+  }
+  // The worker's thread function.
+  static DWORD svc(void* unit);
+};
+
+class inst_scheduler {
+ public:
+  static constexpr int kMaxWorkers = 200;
+
+  // The process's scheduler, made on first use.
+  static inst_scheduler& instance();
+
+  inst_scheduler() = default;
+  ~inst_scheduler();
+  inst_scheduler(const inst_scheduler&) = delete;
+  inst_scheduler& operator=(const inst_scheduler&) = delete;
+
+  // 1 for a capacity outside 1..200 (nothing else happens); else the work semaphore is made,
+  // one worker started and 0 returned.
+  std::int32_t init(int capacity);
+  // Wakes every registered instance's worker, stops and joins every worker thread; 0.
+  std::int32_t fini();
+  void register_instance(sched_client* inst);
+  // As remove, then the instance's fini, then it is forgotten.
+  void unregister_instance(sched_client* inst);
+  // Queues the instance unless it is waiting or being computed; 0.
+  std::int32_t enqueue(sched_client* inst);
+  // For a registered instance: posts its finish event, then its input event, and takes it out
+  // of the running set or the waiting list.
+  void remove(sched_client* inst);
+  // "normal", "highest", "above", "below", "lowest" (exact); any other text gives normal.
+  // Applied to every worker thread as far as the system allows; 0.
+  std::int32_t set_thread_level(const std::string& level);
+  // The priority a level text maps to.
+  static int priority_of_level(const std::string& level);
+
+  // Observation, for the controller's logs and the tests.
+  int worker_count();
+  int waiting_count();
+  bool is_waiting(sched_client* inst);
+  bool is_running(sched_client* inst);
+  bool is_registered(sched_client* inst);
+  int thread_level() const { return level_; }
+  // Number of posts of the work semaphore since init.
+  std::int64_t work_posts() const { return posts_; }
+
+ private:
+  friend struct thr_unit;
+  void add_worker_locked();  // pool lock held
+  // A worker's next instance: blocks on the work semaphore; null when the worker must end.
+  sched_client* take_next(thr_unit* unit);
+  void finished(sched_client* inst);
+  void take_out_locked(sched_client* inst);  // pool lock held
+
+  std::mutex sched_lock_;
+  std::mutex pool_lock_;
+  std::set<sched_client*> registered_;
+  std::deque<sched_client*> waiting_;
+  std::set<sched_client*> running_;
+  sp::sem_event work_;
+  std::atomic<bool> stop_{false};
+  std::vector<std::unique_ptr<thr_unit>> units_;
+  std::vector<HANDLE> threads_;
+  int level_ = 0;
+  std::int64_t posts_ = 0;
+};
+
+}  // namespace pexa

@@ -1,0 +1,226 @@
+#include "engine/control/sched/inst_scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// An instance whose compute step records its calls and can be held at a gate.
+class fake_inst : public pexa::sched_client {
+ public:
+  fake_inst() {
+    in_.reset();
+    fin_.reset();
+    done_.reset();
+  }
+  sp::sem_event& input_event() override { return in_; }
+  sp::sem_event& finish_event() override { return fin_; }
+  sp::sem_event& done_event() override { return done_; }
+  std::int32_t compute_lock(bool take) override {
+    locked = take;
+    return 0;
+  }
+  std::int32_t compute_proc(bool final) override {
+    std::unique_lock<std::mutex> l(m_);
+    calls.push_back(final);
+    ++entered;
+    cv_.notify_all();
+    cv_.wait(l, [&] { return !hold; });
+    return 0;
+  }
+  std::int32_t fini() override {
+    ++fini_calls;
+    return 0;
+  }
+
+  void append() { in_.post(); }
+  void finish() {
+    fin_.post();
+    in_.post();
+  }
+  void release() {
+    std::lock_guard<std::mutex> l(m_);
+    hold = false;
+    cv_.notify_all();
+  }
+  bool wait_entered(int n) {
+    std::unique_lock<std::mutex> l(m_);
+    return cv_.wait_for(l, 10s, [&] { return entered >= n; });
+  }
+  std::vector<bool> recorded() {
+    std::lock_guard<std::mutex> l(m_);
+    return calls;
+  }
+  bool wait_done() { return done_.wait_for(10000); }
+
+  std::atomic<bool> locked{false};
+  std::atomic<int> fini_calls{0};
+  bool hold = false;
+
+ private:
+  sp::sem_event in_, fin_, done_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<bool> calls;
+  int entered = 0;
+};
+
+template <typename Pred>
+bool eventually(Pred p) {
+  for (int i = 0; i < 1000; ++i) {
+    if (p()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return p();
+}
+
+TEST(InstScheduler, InitChecksTheAllowanceAndStartsOneWorker) {
+  struct row {
+    int capacity;
+    std::int32_t code;
+    int workers;
+  } rows[] = {{0, 1, 0}, {201, 1, 0}, {-1, 1, 0}, {1, 0, 1}, {200, 0, 1}};
+  for (const row& r : rows) {
+    pexa::inst_scheduler s;
+    EXPECT_EQ(s.init(r.capacity), r.code) << r.capacity;
+    EXPECT_EQ(s.worker_count(), r.workers) << r.capacity;
+    EXPECT_EQ(s.fini(), 0);
+  }
+}
+
+TEST(InstScheduler, APassRunsEachChunkThenEndsOnFinish) {
+  pexa::inst_scheduler s;
+  ASSERT_EQ(s.init(4), 0);
+  fake_inst a;
+  s.register_instance(&a);
+  EXPECT_EQ(s.enqueue(&a), 0);
+  EXPECT_EQ(s.enqueue(&a), 0);  // already waiting or running: queued once
+  EXPECT_EQ(s.work_posts(), 1);
+  a.append();
+  ASSERT_TRUE(a.wait_entered(1));
+  a.append();
+  ASSERT_TRUE(a.wait_entered(2));
+  a.finish();
+  ASSERT_TRUE(a.wait_done());
+  EXPECT_EQ(a.recorded(), (std::vector<bool>{false, false, true}));
+  EXPECT_TRUE(eventually([&] { return !s.is_running(&a); }));
+  EXPECT_FALSE(a.locked);
+  // The events were renewed: a second pass starts from nothing.
+  ASSERT_EQ(s.enqueue(&a), 0);
+  a.finish();
+  ASSERT_TRUE(a.wait_done());
+  EXPECT_EQ(a.recorded(), (std::vector<bool>{false, false, true, true}));
+  s.unregister_instance(&a);
+  EXPECT_EQ(a.fini_calls, 1);
+  EXPECT_FALSE(s.is_registered(&a));
+  s.fini();
+}
+
+TEST(InstScheduler, ABusyWorkerMakesASecondOne) {
+  pexa::inst_scheduler s;
+  ASSERT_EQ(s.init(1), 0);
+  fake_inst a, b;
+  a.hold = true;
+  s.register_instance(&a);
+  s.register_instance(&b);
+  s.enqueue(&a);
+  a.append();
+  ASSERT_TRUE(a.wait_entered(1));
+  EXPECT_EQ(s.worker_count(), 1);
+  s.enqueue(&b);
+  EXPECT_EQ(s.worker_count(), 2);
+  b.finish();
+  ASSERT_TRUE(b.wait_done());  // served while a's worker is still held
+  a.release();
+  a.finish();
+  ASSERT_TRUE(a.wait_done());
+  s.fini();
+}
+
+TEST(InstScheduler, RemoveTakesAWaitingInstanceOutAndWakesARunningOne) {
+  pexa::inst_scheduler s;
+  ASSERT_EQ(s.init(1), 0);
+  fake_inst a;
+  s.register_instance(&a);
+  s.enqueue(&a);
+  ASSERT_TRUE(eventually([&] { return s.is_running(&a) && a.locked; }));
+  s.remove(&a);  // the worker waiting for input wakes, sees the finish and ends the pass
+  ASSERT_TRUE(a.wait_done());
+  EXPECT_EQ(a.recorded(), (std::vector<bool>{true}));
+  EXPECT_TRUE(eventually([&] { return !a.locked; }));
+  // An unregistered instance is ignored.
+  fake_inst stranger;
+  s.remove(&stranger);
+  s.unregister_instance(&stranger);
+  EXPECT_EQ(stranger.fini_calls, 0);
+  s.fini();
+}
+
+TEST(InstScheduler, FiniWakesAWaitingWorkerAndJoinsIt) {
+  auto s = std::make_unique<pexa::inst_scheduler>();
+  ASSERT_EQ(s->init(2), 0);
+  fake_inst a;
+  s->register_instance(&a);
+  s->enqueue(&a);
+  ASSERT_TRUE(eventually([&] { return a.locked.load(); }));
+  EXPECT_EQ(s->fini(), 0);  // returns only after the worker ended
+  EXPECT_FALSE(a.locked);
+  EXPECT_TRUE(a.wait_done());
+  EXPECT_EQ(s->worker_count(), 0);
+  EXPECT_FALSE(s->is_registered(&a));
+}
+
+TEST(InstScheduler, TheTwoHundredFirstInstanceWaitsForAFreeWorker) {
+  pexa::inst_scheduler s;
+  ASSERT_EQ(s.init(200), 0);
+  std::vector<std::unique_ptr<fake_inst>> insts;
+  for (int i = 0; i < 201; ++i) {
+    insts.push_back(std::make_unique<fake_inst>());
+    insts.back()->hold = i < 200;
+    s.register_instance(insts.back().get());
+  }
+  for (int i = 0; i < 200; ++i) {
+    s.enqueue(insts[i].get());
+    insts[i]->append();
+    ASSERT_TRUE(insts[i]->wait_entered(1)) << i;
+  }
+  EXPECT_EQ(s.worker_count(), 200);
+  fake_inst& last = *insts[200];
+  s.enqueue(&last);
+  last.finish();
+  EXPECT_EQ(s.worker_count(), 200);
+  EXPECT_FALSE(last.done_event().wait_for(100));
+  EXPECT_TRUE(s.is_waiting(&last));
+  insts[0]->release();
+  insts[0]->finish();
+  ASSERT_TRUE(last.wait_done());  // the freed worker took it
+  for (int i = 1; i < 200; ++i) insts[i]->release();
+  s.fini();
+}
+
+TEST(InstScheduler, LevelNamesMapExactly) {
+  struct row {
+    const char* name;
+    int priority;
+  } rows[] = {{"normal", 0}, {"highest", 2}, {"above", 1}, {"below", -1}, {"lowest", -2},
+              {"Highest", 0}, {"High", 0},   {"", 0},      {"LOWEST", 0}};
+  for (const row& r : rows) EXPECT_EQ(pexa::inst_scheduler::priority_of_level(r.name), r.priority) << r.name;
+  pexa::inst_scheduler s;
+  ASSERT_EQ(s.init(1), 0);
+  EXPECT_EQ(s.set_thread_level("lowest"), 0);
+  EXPECT_EQ(s.thread_level(), -2);
+  EXPECT_EQ(s.set_thread_level("Highest"), 0);  // best effort; still 0
+  EXPECT_EQ(s.thread_level(), 0);
+  s.fini();
+}
+
+}  // namespace
