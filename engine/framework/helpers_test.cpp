@@ -1,6 +1,8 @@
 // CRC, WAV header records, embedded version texts and timing.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -77,6 +79,42 @@ TEST(Wav, BuiltInHeaderAndBrokenFields) {
   EXPECT_EQ(se::audio_wav<se::wave_pcm_hdr>(no_rate.bytes).bits_per_sample(), 0);
   auto no_channels = make_header<se::wave_pcm_hdr>(0, 16000, 32000);
   EXPECT_EQ(se::audio_wav<se::wave_pcm_hdr>(no_channels.bytes).bits_per_sample(), 0);
+}
+
+TEST(Wav, MakeHeaderPicksTheLayoutFromTheChunk) {
+  auto pcm = make_header<se::wave_pcm_hdr>(1, 16000, 32000);
+  auto adpcm = make_header<se::wave_adpcm_hdr>(1, 16000, 48000);
+  auto gsm = make_header<se::wave_gsm_hdr>(1, 8000, 1625);
+  auto ulaw = make_header<se::wave_aulaw_hdr>(1, 8000, 8000);
+  auto bytes = [](const unsigned char* b, std::size_t n, std::size_t total) {
+    std::string s(reinterpret_cast<const char*>(b), n);
+    s.resize(total, '\x01');
+    return s;
+  };
+  std::string no_riff = bytes(adpcm.bytes, 90, 120);
+  no_riff[0] = 'X';
+  struct row {
+    const char* what;
+    std::string chunk;
+    int header_size;
+    int bits;
+  } rows[] = {
+      {"canonical header alone", bytes(pcm.bytes, 44, 44), 0, 16},
+      {"header and one byte", bytes(pcm.bytes, 44, 45), 44, 16},
+      {"pcm in a long chunk", bytes(pcm.bytes, 44, 100), 44, 16},
+      {"adpcm", bytes(adpcm.bytes, 90, 91), 90, 24},
+      {"adpcm without RIFF", no_riff, 0, 16},
+      {"gsm", bytes(gsm.bytes, 60, 61), 60, 0},
+      {"a-law", bytes(ulaw.bytes, 58, 59), 58, 8},
+      {"raw audio", std::string(3200, '\0'), 0, 16},
+      {"empty", std::string(), 0, 16},
+  };
+  for (const row& r : rows) {
+    std::unique_ptr<se::audio_i> h(se::make_wav_header(static_cast<int>(r.chunk.size()), r.chunk.data()));
+    ASSERT_NE(h, nullptr) << r.what;
+    EXPECT_EQ(h->header_size(), r.header_size) << r.what;
+    EXPECT_EQ(h->bits_per_sample(), r.bits) << r.what;
+  }
 }
 
 std::string write_file(const std::string& name, const std::string& data) {

@@ -78,4 +78,10 @@ class audio_wav final : public audio_i {
   int header_size_;
 };
 
+// A header object for the first bytes of a recording: the largest known layout that the chunk
+// is longer than and whose "data" tag is in place (tried 90, 60, 58, 44 from that length down),
+// provided the chunk starts with "RIFF"; otherwise the built-in PCM header (header size 0), so
+// raw audio passes as 16 kHz, 16-bit, mono. Owned by the caller; null when memory runs out.
+audio_i* make_wav_header(int length, const char* bytes);
+
 }  // namespace se
