@@ -1,0 +1,82 @@
+#include "engine/data/heap/element_heap.h"
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "engine/data/heap/data_mngr_if.h"
+
+namespace {
+
+template <class T>
+int alloc_from(pool_map* heap, T** out) {
+  if (!out) return scom::ret_code(scom::ec::invalid_arg);
+  *out = nullptr;
+  if (!heap) return scom::ret_code(scom::ec::invalid_arg);
+  auto* pool = get_heap_pool<T>(heap, 1);
+  *out = pool ? pool->alloc() : nullptr;
+  return *out ? scom::ret_code(scom::ec::ok) : scom::ret_code(scom::ec::out_of_memory);
+}
+
+template <class T>
+int free_to(T* object, pool_map* heap) {
+  if (!object || !heap) return scom::ret_code(scom::ec::invalid_arg);
+  auto* pool = get_heap_pool<T>(heap, k_return_pool_first);
+  if (!pool) return scom::ret_code(scom::ec::out_of_memory);
+  pool->recycle(object);
+  return scom::ret_code(scom::ec::ok);
+}
+
+template <class T>
+int put_slot(pool_map* heap, DOMElement* node, eva_data_mgr* dm, T* object) {
+  if (!node || !object) return scom::ret_code(scom::ec::invalid_arg);
+  if (node->getFirstChild()) return scom::ret_code(scom::ec::already_exists);
+  heap = heap_or_node(heap, node);
+  if (!heap) return scom::ret_code(scom::ec::invalid_arg);
+  return put_typed_data(object, node, slot_name(dm), heap, k_attr_kind_output, false);
+}
+
+}  // namespace
+
+int alloc_pooled(pool_map* heap, audio_buffer** out) { return alloc_from(heap, out); }
+int alloc_pooled(pool_map* heap, feature_buffer<float>** out) { return alloc_from(heap, out); }
+int alloc_pooled(pool_map* heap, TException** out) { return alloc_from(heap, out); }
+
+int free_pooled(audio_buffer* object, pool_map* heap) { return free_to(object, heap); }
+int free_pooled(feature_buffer<float>* object, pool_map* heap) { return free_to(object, heap); }
+int free_pooled(TException* object, pool_map* heap) { return free_to(object, heap); }
+
+int put_exception_attr(pool_map* heap, DOMElement* node, TException* exception) {
+  if (!node || !exception) return scom::ret_code(scom::ec::invalid_arg);
+  heap = heap_or_node(heap, node);
+  if (!heap) return scom::ret_code(scom::ec::invalid_arg);
+  const int rc = put_typed_data(exception, node, k_exception_attr, heap, 1, true);
+  return rc;
+}
+
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr* dm, audio_buffer* object) {
+  return put_slot(heap, node, dm, object);
+}
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr* dm, feature_buffer<float>* object) {
+  return put_slot(heap, node, dm, object);
+}
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr* dm, tonal_ns::tonal_list* object) {
+  return put_slot(heap, node, dm, object);
+}
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr* dm, int32_list* object) {
+  return put_slot(heap, node, dm, object);
+}
+
+int put_named_list(pool_map* heap, DOMElement* node, const char* name, eftr::score_list* list) {
+  if (!node || !name || !list) return scom::ret_code(scom::ec::invalid_arg);
+  heap = heap_or_node(heap, node);
+  if (!heap) return scom::ret_code(scom::ec::invalid_arg);
+  return put_typed_data(list, node, name, heap, 1, true);
+}
+
+const char* slot_name(eva_data_mgr* dm) {
+  const char* name = dm ? dm->default_data_name() : nullptr;
+  return name && *name ? name : k_default_data_name;
+}
+
+int get_exception_attr(DOMElement* node, TException** out) {
+  return get_private_attr_data(k_exception_attr, node, out);
+}

@@ -1,0 +1,158 @@
+#pragma once
+// The element heap of an evaluation and the data slots of the evaluation tree.
+//
+// The element heap (pool_map) is the evaluation's pool registry, kept on the tree's root as its
+// user data "heap_mgr"; modules take audio buffers, feature buffers and exception objects from
+// it, hang them on tree nodes and give them back. Attaching an object to a node does not pass
+// ownership: the taker gives it back with free_pooled (buffers emptied first with finish).
+//
+// Pools the heap makes for these objects (reusable pools, empty name, growth 10):
+//   audio_buffer, feature_buffer<float>: rewound when handed out; the first block holds as many
+//     buffers as the request that creates the pool asks for: 1 for an allocation, 20 for a return.
+//   TException: first block 20, handed out as last left.
+//
+// A node's default data slot is the private attribute named by the data manager's default data
+// name ("cont_data"). The operations take the node's own "heap_mgr" when no heap is given.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/audio_buffer.h"
+#include "engine/data/exception.h"
+#include "engine/data/feature_buffer.h"
+
+class eva_data_mgr;
+class paper_info_mgr_i;
+namespace sres {
+class matrix_res_i;
+}
+
+using pool_map = heap_mgr;
+
+// Items of the audio-quality result: id, error code and two values.
+namespace tonal_ns {
+struct tonal_item {
+  std::int32_t id = 0;
+  std::int32_t err_info = 0;
+  std::int32_t val1 = 0;
+  std::int32_t val2 = 0;
+};
+using tonal_list = std::vector<tonal_item>;
+}  // namespace tonal_ns
+
+// One evaluation feature score; a list pairs each with its feature name.
+namespace eftr {
+struct score_struct {
+  float score = 0.0f;
+  bool valid = true;
+};
+using score_list = std::vector<std::pair<std::string, score_struct>>;
+}  // namespace eftr
+
+using int32_list = std::vector<std::int32_t>;
+
+constexpr const char* k_default_data_name = "cont_data";
+constexpr const char* k_exception_attr = "ATTR_EXCEPTION";
+constexpr std::size_t k_heap_pool_growth = 10;
+constexpr std::size_t k_exception_pool_first = 20;
+constexpr std::size_t k_return_pool_first = 20;
+
+// The pool kind of each heap element.
+template <class T>
+struct heap_pool_of;
+template <>
+struct heap_pool_of<audio_buffer> {
+  using type = pool_with_reset<audio_buffer>;
+};
+template <>
+struct heap_pool_of<feature_buffer<float>> {
+  using type = pool_with_reset<feature_buffer<float>>;
+};
+template <>
+struct heap_pool_of<TException> {
+  using type = pool_no_reset<TException>;
+};
+
+// The heap's pool of T; count is the first block of a pool made now (exception objects: 20).
+// Null for a null heap or a pool that cannot be made.
+template <class T>
+typename heap_pool_of<T>::type* get_heap_pool(pool_map* heap, std::size_t count) {
+  if (!heap) return nullptr;
+  if constexpr (std::is_same_v<T, TException>) count = k_exception_pool_first;
+  return heap->get_pool<typename heap_pool_of<T>::type>(count, k_heap_pool_growth);
+}
+
+// One object from the heap: 0 "OK", or 0x208 "内存不足" with *out null (no element, or no heap:
+// 6 "无效参数" then).
+int alloc_pooled(pool_map* heap, audio_buffer** out);
+int alloc_pooled(pool_map* heap, feature_buffer<float>** out);
+int alloc_pooled(pool_map* heap, TException** out);
+
+// Gives an object back: 0 "OK" (an object the pool does not list as in use is ignored), or
+// 6 "无效参数" for a null object or heap.
+int free_pooled(audio_buffer* object, pool_map* heap);
+int free_pooled(feature_buffer<float>* object, pool_map* heap);
+int free_pooled(TException* object, pool_map* heap);
+
+// Attaches exception under "ATTR_EXCEPTION" (kind 1, declared). 6 "无效参数" for a null node or
+// object, or no heap given and none on the node.
+int put_exception_attr(pool_map* heap, DOMElement* node, TException* exception);
+
+// Puts object into the node's default data slot (kind 0x101, not declared); a null data manager
+// means "cont_data". 6 "无效参数" for a null node or object; 8 "已经存在" when the node has a
+// child node (nothing attached, the object stays with the caller); 6 without a heap.
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr* dm, audio_buffer* object);
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr* dm, feature_buffer<float>* object);
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr* dm, tonal_ns::tonal_list* object);
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr* dm, int32_list* object);
+// The audio buffer of a node's default slot ("cont_data").
+inline int put_audio_buffer(pool_map* heap, DOMElement* node, audio_buffer* buffer) {
+  return put_slot_data(heap, node, nullptr, buffer);
+}
+
+// Attaches a list of feature scores under name (kind 1, declared). 6 "无效参数" for a null node,
+// name or list, or no heap.
+int put_named_list(pool_map* heap, DOMElement* node, const char* name, eftr::score_list* list);
+
+// The common step of the attaches, without checks: a record from the heap with the type code,
+// kind and size of T, attached under name.
+template <class T>
+int put_typed_data(T* value, DOMElement* node, const char* name, pool_map* heap, std::int32_t flags, bool declare) {
+  return put_private_record(heap, node, name, value, value_type_code<T>(), flags, static_cast<std::int32_t>(sizeof(T)),
+                            declare);
+}
+
+// The default data name of a data manager ("cont_data" for none).
+const char* slot_name(eva_data_mgr* dm);
+
+// The object of the node's default data slot: 0, 0x807 "找不到数据" (out untouched), 6 for a
+// null node or out.
+template <class T>
+int get_slot_data(eva_data_mgr* dm, DOMElement* node, T** out) {
+  return get_private_attr_data(slot_name(dm), node, out);
+}
+// The node's "ATTR_EXCEPTION" object. Codes as get_slot_data.
+int get_exception_attr(DOMElement* node, TException** out);
+
+// A new, empty matrix set resource of that name, made by the current package of the resource
+// package manager ("SRes_Pack_Mngr"): 0 with *out its matrix interface, or -1 (no manager, no
+// current package, nothing created).
+int create_matrix_resource(const char* name, sres::matrix_res_i** out);
+// Removes a resource made by create_matrix_resource from its package: 0 with *res null, or -1
+// (unknown resource, no package, no resources, the removal failed).
+int release_matrix_resource(sres::matrix_res_i** res);
+
+namespace scom {
+class data_mngr_foundry_i;
+// The interface foundry of module "data_mngr", looked up through the ring from this library's
+// main module and kept; null while the module cannot be reached.
+data_mngr_foundry_i* data_mngr_foundry();
+// A new paper information object from that foundry: its result, or -1 when the module cannot be
+// reached (*out null).
+int acquire_if(paper_info_mgr_i** out);
+// Hands the object back to the foundry: 0 with *object null; -1 when the foundry cannot be
+// reached or refuses (the pointer stays).
+int release_if(paper_info_mgr_i** object);
+}  // namespace scom
