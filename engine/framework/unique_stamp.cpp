@@ -1,0 +1,44 @@
+#include "engine/framework/unique_stamp.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <random>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace scom {
+namespace {
+
+struct stamp_state {
+  std::mutex lock;
+  std::minstd_rand random{static_cast<std::minstd_rand::result_type>(std::time(nullptr))};
+};
+
+stamp_state& state() {
+  static stamp_state s;
+  return s;
+}
+
+}  // namespace
+
+std::string make_unique_stamp() {
+  stamp_state& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const long long seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const unsigned thread = static_cast<unsigned>(::syscall(SYS_gettid));
+  std::uniform_int_distribution<int> pick(0, 32767);
+  const int a = pick(s.random);
+  const int b = pick(s.random);
+  char text[128];
+  std::snprintf(text, sizeof text, "%04d_%02d_%02d_%02d_%02d_%02d_%0lld_%u_%04d_%04d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, seconds, thread, a, b);
+  return text;
+}
+
+}  // namespace scom
