@@ -5,8 +5,6 @@
 #include <strings.h>
 #include <vector>
 
-#include "engine/framework/path.h"
-#include "engine/framework/srconf.h"
 #include "engine/res/models/text_util.h"
 
 namespace sres {
@@ -29,10 +27,6 @@ bool find_data_file(const char* path, std::string* value) {
     }
   }
   return false;
-}
-
-bool absolute(const std::string& p) {
-  return !p.empty() && (p[0] == '/' || p[0] == '\\' || (p.size() > 1 && p[1] == ':'));
 }
 
 }  // namespace
@@ -72,7 +66,7 @@ int ivect_data_res::LoadFromTextFile(const char* path, bool read_head) {
   }
   data_file_ = value;
   // A relative name is taken below the engine home, never the current folder.
-  const std::string file = absolute(value) ? value : scom::path_join(cfg::srconf::instance().home(), value);
+  const std::string file = models::home_path(value);
   std::FILE* f = res_fopen(file.c_str(), "rb");
   if (!f) {
     log_error("ivect_data_res::LoadFromTextFile Cannot open the binary file %s to load data", file.c_str());

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/res/models/network_record.h"
+
 namespace sres::nnblob {
 
 constexpr std::size_t k_tag_offset = 44;
@@ -65,5 +67,19 @@ class descriptor {
 
 // 0 when the blob carries the tag at 44; 3 (not supported) without it or when it is too short.
 int check_tag(const unsigned char* blob, std::size_t size);
+
+// Builds the network record of a descriptor from the payload behind it (size bytes). 0 with the
+// record in *out; 1290 (logged, *out null, nothing kept) when a dimension is negative or larger
+// than the payload, the payload is shorter than the weights need, "mean", "var" or "pri" or the
+// LSTM layers are missing, or the network has more than 5 blocks or 3 dense layers.
+int build_network(const descriptor& d, const unsigned char* payload, std::size_t size, network_record** out);
+
+// Releases a record made by build_network (null is ignored).
+void free_network(network_record* record);
+
+// Checks a weight blob and builds its record: 0 with holder = {record, 12}; 3 without the tag,
+// 6 for another model type, 1290 for a damaged blob (logged). The holder is left as it was
+// unless the build succeeds.
+int parse_network_blob(const unsigned char* blob, std::size_t size, network_holder* holder);
 
 }  // namespace sres::nnblob

@@ -1,5 +1,7 @@
 #include "engine/res/models/text_util.h"
 
+#include "engine/framework/path.h"
+#include "engine/framework/srconf.h"
 #include "engine/res/res_object.h"
 
 namespace sres::models {
@@ -29,6 +31,11 @@ std::vector<std::string> split_keep(const std::string& line, char sep) {
     start = at + 1;
   }
   return out;
+}
+
+std::string home_path(const std::string& name) {
+  const bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
+  return absolute ? name : scom::path_join(cfg::srconf::instance().home(), name);
 }
 
 std::vector<std::string> read_lines(std::FILE* f) {

@@ -17,6 +17,10 @@ std::vector<std::string> split_keep(const std::string& line, char sep);
 // are removed.
 std::vector<std::string> read_lines(std::FILE* f);
 
+// A file named in a resource: an absolute name as written, a relative one below the engine home
+// (never the current folder).
+std::string home_path(const std::string& name);
+
 // Little-endian values at an offset of a byte buffer (the caller checks the bounds).
 template <class T>
 T get_at(const unsigned char* p, std::size_t off) {
