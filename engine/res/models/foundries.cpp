@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/res/models/cart_res.h"
+#include "engine/res/models/dbn_res.h"
 #include "engine/res/models/ivect_data_res.h"
 #include "engine/res/models/pw_res.h"
 #include "engine/res/models/split_linear_res.h"
@@ -17,6 +18,9 @@ aux::res_foundry* make_foundry(const char* name, int id) {
   if (std::strcmp(name, "svm_res") == 0) return new aux::res_foundry_t<svm_res>(name, id);
   if (std::strcmp(name, "ivect_data_res") == 0) return new aux::res_foundry_t<ivect_data_res>(name, id);
   if (std::strcmp(name, "cart_res") == 0) return new aux::res_foundry_t<cart_res>(name, id);
+  if (std::strcmp(name, "dbn_res") == 0) return new aux::res_foundry_t<dbn_res>(name, id);
+  if (std::strcmp(name, "online_seqnet_res") == 0) return new aux::res_foundry_t<online_seqnet_res>(name, id);
+  if (std::strcmp(name, "seqnet_res_gpu") == 0) return new aux::res_foundry_t<seqnet_res_gpu>(name, id);
   return nullptr;
 }
 

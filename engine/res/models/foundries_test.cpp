@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/res/models/cart_res.h"
+#include "engine/res/models/dbn_res.h"
 #include "engine/res/models/ivect_data_res.h"
 #include "engine/res/models/pw_res.h"
 #include "engine/res/models/split_linear_res.h"
@@ -32,6 +33,9 @@ TEST(ModelFoundries, RowsMakeTheirTypes) {
   EXPECT_TRUE(makes<sres::svm_res>("svm_res", 10));
   EXPECT_TRUE(makes<sres::cart_res>("cart_res", 28));
   EXPECT_TRUE(makes<sres::ivect_data_res>("ivect_data_res", 29));
+  EXPECT_TRUE(makes<sres::dbn_res>("dbn_res", 27));
+  EXPECT_TRUE(makes<sres::online_seqnet_res>("online_seqnet_res", 31));
+  EXPECT_TRUE(makes<sres::seqnet_res_gpu>("seqnet_res_gpu", 32));
   EXPECT_EQ(sres::models::make_foundry("dict_res", 4), nullptr);
   EXPECT_EQ(sres::models::make_foundry("split_linear_res", 12), nullptr);  // registered as "split_linear"
   EXPECT_EQ(sres::models::make_foundry(nullptr, 26), nullptr);
