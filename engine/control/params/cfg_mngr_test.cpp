@@ -8,6 +8,8 @@
 
 #include "engine/control/params/test_path_tree.h"
 #include "engine/framework/cfg_holder.h"
+#include "engine/framework/log.h"
+#include "engine/framework/log_impl.h"
 
 namespace fs = std::filesystem;
 
@@ -208,6 +210,21 @@ TEST_F(Store, StructureErrors) {
     EXPECT_EQ(fresh.parse_cfg_forest(&holder), c.code) << c.structure;
     fresh.fini();
   }
+}
+
+TEST_F(Store, MissingStructureItemIsLogged) {
+  const fs::path log = dir / "store.log";
+  std::ofstream(dir / "logger.cfg") << "[logger]\nfile = " << log.string() << "\nlevel = 7\nflush = 1\n";
+  Log_Cfg_T base(log.c_str(), "Logging");
+  ASSERT_EQ(log_cfg_read_section(&base, (dir / "logger.cfg").c_str(), "logger"), 0);
+  unit("m", "[category_structure]\nitem1=x\nitem3=x\n");
+  unit("x", "[module]\nvalue=mx\n");
+  EXPECT_EQ(load("m"), 52);
+  log_release();
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // "配置项item2不存在！" in the engine code page
+  EXPECT_NE(text.find("\xC5\xE4\xD6\xC3\xCF\xEEitem2\xB2\xBB\xB4\xE6\xD4\xDA\xA3\xA1"), std::string::npos) << text;
 }
 
 TEST_F(Store, ModuleListsOfNodes) {
