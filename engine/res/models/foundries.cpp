@@ -5,6 +5,7 @@
 #include "engine/res/models/cart_res.h"
 #include "engine/res/models/dbn_res.h"
 #include "engine/res/models/ivect_data_res.h"
+#include "engine/res/models/matrix_res.h"
 #include "engine/res/models/pw_res.h"
 #include "engine/res/models/split_linear_res.h"
 #include "engine/res/models/svm_res.h"
@@ -21,6 +22,7 @@ aux::res_foundry* make_foundry(const char* name, int id) {
   if (std::strcmp(name, "dbn_res") == 0) return new aux::res_foundry_t<dbn_res>(name, id);
   if (std::strcmp(name, "online_seqnet_res") == 0) return new aux::res_foundry_t<online_seqnet_res>(name, id);
   if (std::strcmp(name, "seqnet_res_gpu") == 0) return new aux::res_foundry_t<seqnet_res_gpu>(name, id);
+  if (std::strcmp(name, "matrix_res") == 0) return new aux::res_foundry_t<matrix_res>(name, id);
   return nullptr;
 }
 
