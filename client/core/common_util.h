@@ -13,6 +13,12 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+namespace DuiLib {
+class CControlUI;
+class COptionUI;
+class CPaintManagerUI;
+}  // namespace DuiLib
+
 // True when the text is neither empty nor "0" (homework ids, mistake ids: "0" means none).
 bool IsNonZeroText(const CString& text);
 
@@ -334,6 +340,35 @@ class CCommonUtil {
   // ---------------------------------------------------------------------------------------
   // Study-item settings and the module list (client/ui/module_list.cpp)
   // ---------------------------------------------------------------------------------------
+
+  // One practice module of the service's module list (client setting "pc_study_item_info").
+  struct ModuleEntry {
+    CString name;               // caption, in the client's code page
+    CString type;               // module type code as text ("1", "127", ...)
+    CString show_in_homepage;   // as the service sent it
+    CString shortname;          // short caption, in the client's code page
+    CString show_in_bar = "1";  // "1": the module has a button in the navigation bar
+  };
+  // Rebuilds the module table from the cached setting "pc_study_item_info". The result of the
+  // setting lookup: 0 when the settings text was read (the table is then rebuilt).
+  static int LoadStudyItemInfo();
+  // Rebuilds the module table (by ascending "index", a later item replacing an earlier one of
+  // the same index) from the module list JSON. Unparsable text or no "items" leaves it empty.
+  static void ParseModuleList(const CString& json);
+  // The caption of a module type code (flag false) or its module name (flag true);
+  // "Undefined" for an unknown code.
+  static CString GetModuleDisplayName(int type, bool moduleName);
+  // A copy of the first entry (by index) of that type; an empty entry when there is none.
+  static ModuleEntry FindModuleEntryByType(const CString& type);
+  // Rebuilds the main window's navigation bar ("MainOption", "Homepage", "Homework",
+  // "ModuleOptions") for the active resource's modules.
+  static void BuildNaviBar(DuiLib::CPaintManagerUI* pm);
+  // A new navigation bar button in the group "BizNaviBar", named after the module name.
+  static DuiLib::COptionUI* CreateNaviBarOption(const CString& caption, const CString& moduleName);
+  // A new home page tile from "Layout\ModuleItemSmaller.xml" named "Homepage-NaviButton-" and
+  // the module name; null when the layout cannot be built.
+  static DuiLib::CControlUI* CreateModuleItem(const CString& caption, const CString& iconName,
+                                              const CString& moduleName, const CString& tagText);
 
   // ---------------------------------------------------------------------------------------
   // Log collector reports, log and feedback upload, common package (client/server)

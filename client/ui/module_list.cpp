@@ -1,0 +1,244 @@
+// CCommonUtil: the module list of the client settings, module captions and names, the main
+// window's navigation bar and the home page's module tiles.
+#include "client/ui/module_list.h"
+
+#include <cjson/cJSON.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "client/core/log.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+#include "client/db/resource_tables.h"
+#include "client/db/user_util.h"
+#include "client/ui/dialog_builder_callback.h"
+#include "platform/dui/dui.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+namespace {
+
+// The module table: index -> entry, iterated by ascending index. Rebuilt on the thread that
+// reads the client settings, read on the UI thread; both hold the lock.
+std::mutex g_moduleLock;
+std::map<int, ModuleEntry> g_modules;
+
+std::mutex g_planLock;
+CurrentStudyPlanReader g_planReader;
+
+std::map<int, ModuleEntry> ModuleTable() {
+  std::lock_guard<std::mutex> lock(g_moduleLock);
+  return g_modules;
+}
+
+std::shared_ptr<const StudyPlanCounts> CurrentStudyPlan() {
+  CurrentStudyPlanReader reader;
+  {
+    std::lock_guard<std::mutex> lock(g_planLock);
+    reader = g_planReader;
+  }
+  return reader ? reader() : nullptr;
+}
+
+// The text of a string member; any other kind of value gives the empty text.
+CString StringOf(const cJSON* item) { return cJSON_IsString(item) ? CString(item->valuestring) : CString(); }
+
+const struct {
+  int type;
+  const char* caption;
+  const char* name;
+} kDisplayNames[] = {
+    {1, "模拟考试", "Examine"},      {3, "专项训练", "Special"},    {4, "课文", "Practice"},
+    {5, "听说", "Listen"},           {6, "音标", "Symbol"},         {8, "作文", "Essay"},
+    {9, "跟读", "Follow"},           {10, "读写", "Write"},         {88, "听说模拟", "ListenExam"},
+    {92, "单元听说", "UnitExam"},    {104, "听力", "ListenSync"},   {108, "听说课堂", "ListenClass"},
+    {109, "配音", "Dub"},            {110, "配音", "Dub"},          {127, "单词", "Word"},
+    {159, "课文", "Text"},           {168, "学习计划", "StudyPlan"}, {10001, "单元测试", "UnitTest"},
+};
+
+constexpr char kNaviBarGroup[] = "BizNaviBar";
+constexpr char kModuleItemLayout[] = "Layout\\ModuleItemSmaller.xml";
+
+CControlUI* FindByName(CControlUI* root, const char* name) {
+  struct Finder {
+    static CControlUI* ByName(CControlUI* c, LPVOID data) {
+      return c->GetName() == static_cast<const char*>(data) ? c : nullptr;
+    }
+  };
+  return root ? root->FindControl(Finder::ByName, const_cast<char*>(name), UIFIND_ALL) : nullptr;
+}
+
+void ShowText(CControlUI* control, const CString& text) {
+  if (!control) return;
+  control->SetText(text);
+  control->SetVisible(true);
+}
+
+}  // namespace
+
+void SetCurrentStudyPlanReader(CurrentStudyPlanReader reader) {
+  std::lock_guard<std::mutex> lock(g_planLock);
+  g_planReader = std::move(reader);
+}
+
+int CCommonUtil::LoadStudyItemInfo() {
+  CString value;
+  const int result = GetJsonConfigValue("pc_study_item_info", value);
+  if (result == 0) ParseModuleList(value);
+  return result;
+}
+
+void CCommonUtil::ParseModuleList(const CString& json) {
+  std::lock_guard<std::mutex> lock(g_moduleLock);
+  g_modules.clear();
+  cJSON* root = cJSON_Parse(json.GetString());
+  const cJSON* items = cJSON_GetObjectItemCaseSensitive(root, "items");
+  if (!cJSON_IsArray(items)) {
+    if (!json.IsEmpty()) VEK_LOG(LOG_WARNING, "module list without items");
+    cJSON_Delete(root);
+    return;
+  }
+  const cJSON* item = nullptr;
+  cJSON_ArrayForEach(item, items) {
+    const cJSON* index = cJSON_GetObjectItemCaseSensitive(item, "index");
+    const cJSON* name = cJSON_GetObjectItemCaseSensitive(item, "name");
+    const cJSON* type = cJSON_GetObjectItemCaseSensitive(item, "type");
+    const cJSON* homepage = cJSON_GetObjectItemCaseSensitive(item, "show_in_homepage");
+    const cJSON* shortname = cJSON_GetObjectItemCaseSensitive(item, "shortname");
+    if (!index || !name || !type || !homepage || !shortname) continue;
+    ModuleEntry entry;
+    entry.name = CStringUtil::Utf8ToAnsiString(StringOf(name));
+    entry.type = StringOf(type);
+    entry.show_in_homepage = StringOf(homepage);
+    entry.shortname = CStringUtil::Utf8ToAnsiString(StringOf(shortname));
+    if (const cJSON* bar = cJSON_GetObjectItemCaseSensitive(item, "show_in_bar")) entry.show_in_bar = StringOf(bar);
+    // an index that is not a number counts as 0
+    g_modules[cJSON_IsNumber(index) ? index->valueint : 0] = entry;
+  }
+  cJSON_Delete(root);
+}
+
+CString CCommonUtil::GetModuleDisplayName(int type, bool moduleName) {
+  for (const auto& d : kDisplayNames) {
+    if (d.type == type) return moduleName ? d.name : d.caption;
+  }
+  return "Undefined";
+}
+
+CCommonUtil::ModuleEntry CCommonUtil::FindModuleEntryByType(const CString& type) {
+  std::lock_guard<std::mutex> lock(g_moduleLock);
+  for (const auto& [index, entry] : g_modules) {
+    if (entry.type == type) return entry;
+  }
+  return ModuleEntry();
+}
+
+void CCommonUtil::BuildNaviBar(CPaintManagerUI* pm) {
+  if (!pm) return;
+  const std::map<int, ModuleEntry> modules = ModuleTable();
+  if (modules.empty()) return;
+
+  CControlUI* mainOption = pm->FindControl("MainOption");
+  if (!mainOption) return;
+  mainOption->SetVisible(true);
+  CControlUI* homepage = pm->FindSubControlByName(mainOption, "Homepage");
+  CControlUI* homework = pm->FindSubControlByName(mainOption, "Homework");
+  CControlUI* found = pm->FindControl("ModuleOptions");
+  auto* options = found ? static_cast<CContainerUI*>(found->GetInterface("IContainer")) : nullptr;
+  if (!options) return;
+  const int spacing = options->GetChildPadding();
+  options->RemoveAll();
+
+  auto showPages = [&](bool show) {
+    if (homepage) homepage->SetVisible(show);
+    if (homework) homework->SetVisible(show);
+  };
+  const ResourceRow resource = CUserUtil::GetCurrentUserInfo();
+  if (resource.Status == 2) {
+    showPages(false);
+    if (HWND mainWindow = VekGlobal::mainWindow.load()) ::PostMessage(mainWindow, kMsgHideHomeworkDot, 0, 0);
+    return;
+  }
+  std::vector<CString> types;
+  CResourceDetailTable::getTypes(resource.ResID, types);
+  if (types.empty()) {
+    showPages(false);
+    return;
+  }
+  showPages(true);
+
+  int total = 0;
+  for (const auto& [index, entry] : modules) {
+    if (entry.show_in_bar != "1" || std::find(types.begin(), types.end(), entry.type) == types.end()) continue;
+    const CString moduleName = GetModuleNameByType(entry.type);
+    if (moduleName.IsEmpty()) continue;
+    COptionUI* option = CreateNaviBarOption(entry.name, moduleName);
+    options->Add(option);
+    total += option->GetFixedWidth() + spacing;
+  }
+  // a bar without buttons is 0 wide (the kit ignores a negative width and would keep the old one)
+  options->SetFixedWidth(std::max(0, total - spacing));
+}
+
+COptionUI* CCommonUtil::CreateNaviBarOption(const CString& caption, const CString& moduleName) {
+  auto* option = new COptionUI;
+  option->SetName(moduleName);
+  option->SetText(caption);
+  CString foreImage;
+  foreImage.Format("file = 'Icon_Top_Tab_%s.png' dest = '6,5,60,59'", moduleName);
+  const std::pair<const char*, CString> attributes[] = {
+      {"width", "64"},
+      {"height", "82"},
+      {"textpadding", "2,0,0,7"},
+      {"textcolor", "#FFFFFFFD"},
+      {"disabledtextcolor", "#FFA7A6AA"},
+      {"font", "1"},
+      {"align", "centerbottom"},
+      {"hotimage", "Bg_Top_TabBar_Hover.png"},
+      {"selectedimage", "Bg_Top_TabBar_Pushed.png"},
+      {"foreimage", foreImage},
+  };
+  for (const auto& [name, value] : attributes) option->SetAttribute(name, value);
+  option->SetGroup(kNaviBarGroup);
+  return option;
+}
+
+CControlUI* CCommonUtil::CreateModuleItem(const CString& caption, const CString& iconName, const CString& moduleName,
+                                          const CString& tagText) {
+  CControlUI* tile = BuildControlWithCallback(kModuleItemLayout);
+  if (!tile) {
+    VEK_LOG(LOG_ERROR, "cannot build %s", kModuleItemLayout);
+    return nullptr;
+  }
+  if (CControlUI* button = FindByName(tile, "work_module")) button->SetUserData(moduleName);
+  if (CControlUI* name = FindByName(tile, "module_name")) name->SetText(caption);
+  if (CControlUI* icon = FindByName(tile, "module_icon")) {
+    CString image;
+    image.Format("file='Homepage\\ModuleEntry\\Icon_Top_Tab_%s.png'", iconName);
+    icon->SetBkImage(image);
+  }
+  if (moduleName == "StudyPlan" && tagText.IsEmpty()) {
+    if (auto plan = CurrentStudyPlan()) {
+      // open homework of the plan: one digit, two digits, or more than the badge can show
+      const long long open = static_cast<long long>(plan->homework_count) - plan->complete_count;
+      CString count;
+      count.Format("%lld", open);
+      if (open >= 1 && open <= 9) {
+        ShowText(FindByName(tile, "Tag1"), count);
+      } else if (open >= 10 && open <= 99) {
+        ShowText(FindByName(tile, "Tag2"), count);
+      } else if (open > 99) {
+        ShowText(FindByName(tile, "Tag2"), "···");
+      }
+    }
+  }
+  if (!tagText.IsEmpty()) ShowText(FindByName(tile, "Tag3"), tagText);
+  CString tileName;
+  tileName.Format("Homepage-NaviButton-%s", moduleName);
+  tile->SetName(tileName);
+  return tile;
+}
