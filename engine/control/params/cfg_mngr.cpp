@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "engine/control/named/named.h"
 #include "engine/framework/cfg_holder.h"
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/getters.h"
@@ -41,11 +42,8 @@ orvo_cfg_mngr_base::~orvo_cfg_mngr_base() = default;
 orvo_cfg_mngr_imp::~orvo_cfg_mngr_imp() = default;
 
 int orvo_cfg_mngr_imp::init() {
-  scom::shdll_mod_base* self = scom::this_module();
-  void* foundry = self ? scom::acquire_if_by_name(scom::k_foundry_name, nullptr, self, "data_mngr") : nullptr;
-  void* tree = nullptr;
-  if (!foundry || static_cast<scom::if_foundry*>(foundry)->create(pexa::path_tree_mngr::if_name(), &tree) != 0 ||
-      !tree) {
+  void* tree = scom::foundry_create(scom::data_mngr_foundry(), pexa::path_tree_mngr::if_name());
+  if (!tree) {
     log_error("pxe_utility::parse_paper Cannot acquire eva_data_mgr_i interface!");
     return scom::ret_code(scom::ec::data_mngr_unreachable);
   }
