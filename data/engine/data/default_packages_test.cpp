@@ -1,0 +1,98 @@
+// The staged default resource package loads through the resource manager and the small-resource
+// loader: "simple_expression_pw" in "en" maps the "score" record one to one.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "engine/framework/cfgunit.h"
+#include "engine/framework/module.h"
+#include "engine/res/models/pw_res.h"
+#include "engine/resmanage/res_pack_if.h"
+#include "engine/resmanage/resmanage_api.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A private copy of the staged engine home's unit and packages, with the two loader libraries.
+struct staged_home {
+  fs::path root;
+  void* lib = nullptr;
+  staged_home() {
+    char tmpl[] = "/tmp/vek-packages-XXXXXX";
+    root = ::mkdtemp(tmpl);
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "log");
+    fs::copy(fs::path(VEK_ENGINE_HOME) / "data", root / "data", fs::copy_options::recursive);
+    fs::copy_file(RESMANAGE_PATH, root / "bin" / "libresmanage.so");
+    fs::copy_file(SMALLRES_PATH, root / "bin" / "libsmallres.so");
+    ::setenv("ORVO_HOME", root.c_str(), 1);
+    lib = ::dlopen((root / "bin" / "libresmanage.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+    if (auto get_mod = reinterpret_cast<scom::shdll_get_mod_fn>(::dlsym(lib, "shdll_get_mod")))
+      get_mod(scom::main_module(), reinterpret_cast<HMODULE>(lib));
+  }
+  ~staged_home() {
+    if (lib) ::dlclose(lib);
+    ::unsetenv("ORVO_HOME");
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+TEST(DefaultPackages, SimpleExpressionPwLoadsThroughTheResourceManager) {
+  staged_home home;
+  ASSERT_NE(home.lib, nullptr) << ::dlerror();
+  auto open = reinterpret_cast<sres_mgmt_open_fn>(::dlsym(home.lib, "sres_mgmt_open"));
+  auto close = reinterpret_cast<sres_mgmt_close_fn>(::dlsym(home.lib, "sres_mgmt_close"));
+  ASSERT_NE(open, nullptr);
+  ASSERT_NE(close, nullptr);
+
+  auto root = std::make_unique<cfgunit_ini_root>();
+  cfgunit_ini::parse_text(root.get(), read_text(fs::path(VEK_ENGINE_HOME) / "cfg" / "pexares.cfu"), 0, "pexares",
+                          "pexares.cfu");
+  cfgunit* unit = root->find_child("pexares\\resource");
+  ASSERT_NE(unit, nullptr);
+  sres_mgmt_param param{sizeof(sres_mgmt_param), 0, home.root.c_str(), unit, nullptr, 0};
+  sres::SRes_Pack_Mngr* mngr = nullptr;
+  ASSERT_EQ(open(&mngr, "res.cfu", &param), 0);
+  ASSERT_NE(mngr, nullptr);
+  ASSERT_EQ(mngr->initialize(nullptr, 0, nullptr), 0);
+  sres::SRes_Pack* en = mngr->find_package("en");
+  ASSERT_NE(en, nullptr);
+  EXPECT_EQ(mngr->master_package(), en);
+
+  sres::SRes_Resource* res = en->find_resource("simple_expression_pw", nullptr);
+  ASSERT_NE(res, nullptr);
+  EXPECT_EQ(res->type(), 26);
+  void* intf = nullptr;
+  ASSERT_EQ(res->query_if(nullptr, &intf), 0);
+  const void* record = static_cast<sres::pw_res_i*>(intf)->item_by_key("score");
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(sres::pw_record_count(record), 1);
+  // The one piece is opened to the whole range.
+  EXPECT_FLOAT_EQ(sres::pw_record_piece(record, 0).begin, -32767.0f);
+  EXPECT_FLOAT_EQ(sres::pw_record_piece(record, 0).end, 32767.0f);
+  for (float x : {0.0f, 30.0f, 80.0f, 100.0f}) {
+    float y = -1;
+    ASSERT_TRUE(sres::pw_record_map(record, x, &y)) << x;
+    EXPECT_FLOAT_EQ(y, x);
+  }
+
+  mngr->uninitialize();
+  EXPECT_EQ(close(mngr), 0);
+}
+
+}  // namespace
