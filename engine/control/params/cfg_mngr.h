@@ -95,6 +95,8 @@ class orvo_cfg_mngr_imp : public orvo_cfg_mngr, public scom::singleton<orvo_cfg_
   int max_flow_type(const char* path) override;
 
   DOMElement* root() const { return root_; }
+  // The tree the store's nodes belong to (null before init and after fini).
+  pexa::path_tree_mngr* tree() const { return tree_; }
   const std::vector<std::string>& category_names() const { return categories_; }
 
  private:

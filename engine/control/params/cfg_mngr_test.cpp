@@ -34,11 +34,19 @@ class Store : public ::testing::Test {
   void unit(const std::string& name, const std::string& text) {
     std::ofstream(dir / "lib" / (name + ".cfu"), std::ios::binary) << text;
   }
-  int load(const std::string& categories) {
+  int load(const std::string& categories) { return load_into(&store, categories); }
+  // Parses the units as they are now with a new store (the fixture's store stays untouched).
+  int parse_fresh(const std::string& categories) {
+    orvo_cfg_mngr_imp fresh;
+    int rc = load_into(&fresh, categories);
+    fresh.fini();
+    return rc;
+  }
+  int load_into(orvo_cfg_mngr_imp* s, const std::string& categories) {
     unit("global", "[param\\category]\nvalue=" + categories + "\n");
     EXPECT_EQ(holder.open(dir.c_str(), false, "lib", false), 0);
-    EXPECT_EQ(store.init_with(&tree), 0);
-    return store.parse_cfg_forest(&holder);
+    EXPECT_EQ(s->init_with(&tree), 0);
+    return s->parse_cfg_forest(&holder);
   }
   std::string name(DOMElement* n) {
     char buf[256] = "<null>";
@@ -103,14 +111,7 @@ TEST_F(Store, RefusedCategoryLists) {
     int code;
   };
   const list_case cases[] = {{"a||a", 23}, {"a|zz", 23}, {"", 23}, {"a|a2", 23}};
-  for (const auto& c : cases) {
-    orvo_cfg_mngr_imp fresh;
-    unit("global", std::string("[param\\category]\nvalue=") + c.list + "\n");
-    ASSERT_EQ(holder.open(dir.c_str(), false, "lib", false), 0);
-    ASSERT_EQ(fresh.init_with(&tree), 0);
-    EXPECT_EQ(fresh.parse_cfg_forest(&holder), c.code) << c.list;
-    fresh.fini();
-  }
+  for (const auto& c : cases) EXPECT_EQ(parse_fresh(c.list), c.code) << c.list;
   EXPECT_EQ(store.parse_cfg_forest(nullptr), 23);
 }
 
@@ -200,15 +201,10 @@ TEST_F(Store, StructureErrors) {
       {"item1=g\\nounit\n", 52},     // the atom's unit does not exist
       {"item1= \\ / \n", 52},        // no entry at all
   };
+  unit("x", "[module]\nvalue=mx\n");
   for (const auto& c : cases) {
-    orvo_cfg_mngr_imp fresh;
-    unit("x", "[module]\nvalue=mx\n");
     unit("m", std::string("[category_structure]\n") + c.structure);
-    unit("global", "[param\\category]\nvalue=m\n");
-    ASSERT_EQ(holder.open(dir.c_str(), false, "lib", false), 0);
-    ASSERT_EQ(fresh.init_with(&tree), 0);
-    EXPECT_EQ(fresh.parse_cfg_forest(&holder), c.code) << c.structure;
-    fresh.fini();
+    EXPECT_EQ(parse_fresh("m"), c.code) << c.structure;
   }
 }
 
@@ -234,13 +230,8 @@ TEST_F(Store, ModuleListsOfNodes) {
   };
   const modules_case cases[] = {{"a | b|c", 0}, {"a|b|a", 23}, {"a||b", 23}, {" ", 23}};
   for (const auto& c : cases) {
-    orvo_cfg_mngr_imp fresh;
     plain_category("c", c.value);
-    unit("global", "[param\\category]\nvalue=c\n");
-    ASSERT_EQ(holder.open(dir.c_str(), false, "lib", false), 0);
-    ASSERT_EQ(fresh.init_with(&tree), 0);
-    EXPECT_EQ(fresh.parse_cfg_forest(&holder), c.code) << c.value;
-    fresh.fini();
+    EXPECT_EQ(parse_fresh("c"), c.code) << c.value;
   }
 }
 
