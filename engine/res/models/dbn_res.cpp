@@ -122,9 +122,12 @@ void weight_res::free_network() {
 
 void weight_res::release_all() {
   free_network();
-  if (map_) {
-    map_.reset();
-  } else {
+  drop_buffers();
+  map_.reset();
+}
+
+void weight_res::drop_buffers() {
+  if (!map_) {
     std::free(data_);
     std::free(id_map_);
     std::free(values_);
@@ -437,17 +440,7 @@ int weight_res::SaveToBinaryFile(const char* path, bool write_head, bool append)
     return scom::ret_code(scom::ec::write_file);
   }
   // Saving consumes heap data; views of a mapping are left alone.
-  if (!map_) {
-    std::free(id_map_);
-    std::free(values_);
-    std::free(data_);
-    id_map_ = nullptr;
-    values_ = nullptr;
-    data_ = nullptr;
-    data_size_ = 0;
-    id_count_ = 0;
-    value_count_ = 0;
-  }
+  if (!map_) drop_buffers();
   return 0;
 }
 

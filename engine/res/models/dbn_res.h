@@ -113,6 +113,8 @@ class weight_res : public sr_res<dbn_res_head_t>, public dbn_res_i {
   int load_data_file(const std::string& file);
   int write_body(std::FILE* f, bool write_head);
   void free_network();
+  // Frees heap data, id map and values (views of a mapping are only dropped).
+  void drop_buffers();
   void release_all();
 
   kind kind_;

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/framework/srconf.h"
+#include "engine/res/models/home_testutil.h"
 #include "engine/res/res_testutil.h"
 #include "tools/netblob/netblob.h"
 
@@ -227,17 +227,12 @@ TEST(WeightRes, RelativeFilesAreTakenBelowTheEngineHome) {
   write_file(elsewhere.file("w.dat"), pattern(32));  // what the current folder would give
   write_file(home.file("w.txt"), netblob::weight_res_text("w", 27, {"output_size = 3", "data_file = w.dat",
                                                                     "trvd_id_file = trvd.txt", "dbn_id_file = dbn.txt"}));
-  auto& conf = cfg::srconf::instance();
-  const std::string old_home = conf.home();
-  conf.set_home(home.file("").c_str());
-  char old_cwd[PATH_MAX];
-  ASSERT_NE(::getcwd(old_cwd, sizeof old_cwd), nullptr);
-  ASSERT_EQ(::chdir(elsewhere.file("").c_str()), 0);
   sres::dbn_res r;
-  const int rc = r.LoadFromTextFile(home.file("w.txt").c_str(), true);
-  ASSERT_EQ(::chdir(old_cwd), 0);
-  conf.set_home(old_home.c_str());
-  ASSERT_EQ(rc, 0);
+  {
+    sres::test::home_elsewhere moved(home.file(""), elsewhere.file(""));
+    ASSERT_TRUE(moved.moved());
+    ASSERT_EQ(r.LoadFromTextFile(home.file("w.txt").c_str(), true), 0);
+  }
   EXPECT_EQ(r.get_data_size(), 16);
   EXPECT_EQ(r.get_id_count(), 3);
 }

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "engine/framework/srconf.h"
+#include "engine/res/models/home_testutil.h"
 #include "engine/res/res_testutil.h"
 
 namespace {
@@ -64,17 +64,12 @@ TEST(IvectDataRes, RelativeDataFileIsTakenBelowTheEngineHome) {
   write_file(home.file("ivect.dat"), data_file(16));
   write_file(elsewhere.file("ivect.dat"), data_file(32));  // what the current folder would give
   write_file(home.file("ivect.txt"), text_res("data_file = ivect.dat\n"));
-  auto& conf = cfg::srconf::instance();
-  const std::string old_home = conf.home();
-  conf.set_home(home.file("").c_str());
-  char old_cwd[PATH_MAX];
-  ASSERT_NE(::getcwd(old_cwd, sizeof old_cwd), nullptr);
-  ASSERT_EQ(::chdir(elsewhere.file("").c_str()), 0);
   sres::ivect_data_res r;
-  const int rc = r.LoadFromTextFile(home.file("ivect.txt").c_str(), true);
-  ASSERT_EQ(::chdir(old_cwd), 0);
-  conf.set_home(old_home.c_str());
-  ASSERT_EQ(rc, 0);
+  {
+    sres::test::home_elsewhere moved(home.file(""), elsewhere.file(""));
+    ASSERT_TRUE(moved.moved());
+    ASSERT_EQ(r.LoadFromTextFile(home.file("ivect.txt").c_str(), true), 0);
+  }
   EXPECT_EQ(r.get_data_size(), static_cast<std::int32_t>(sres::k_ivect_header + 16));
 }
 
