@@ -6,6 +6,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -136,6 +138,34 @@ TEST(ReusablePool, ResetHookRunsOnEveryHandOutAndEveryClear) {
     EXPECT_EQ(first->rewinds, 3);
   }
   EXPECT_EQ(counted::alive, 0);
+}
+
+TEST(ReusablePool, ThreadsSharingAPoolGetDistinctElements) {
+  pool_no_reset<long> pool("", 20, 10);
+  elem_pool_no_reuserable<char> bytes(64, 16);
+  constexpr int k_threads = 4, k_each = 500;
+  std::vector<std::vector<long*>> got(k_threads);
+  std::vector<std::vector<char*>> runs(k_threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < k_threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < k_each; ++i) {
+        got[t].push_back(pool.alloc());
+        runs[t].push_back(bytes.alloc(3));
+      }
+    });
+  }
+  for (auto& w : workers) w.join();
+  std::set<long*> cells;
+  std::set<char*> starts;
+  for (int t = 0; t < k_threads; ++t) {
+    cells.insert(got[t].begin(), got[t].end());
+    starts.insert(runs[t].begin(), runs[t].end());
+  }
+  EXPECT_EQ(cells.size(), static_cast<std::size_t>(k_threads * k_each));
+  EXPECT_EQ(starts.size(), static_cast<std::size_t>(k_threads * k_each));
+  EXPECT_EQ(pool.in_use_count(), static_cast<std::size_t>(k_threads * k_each));
+  EXPECT_EQ(pool.alloc_count(), static_cast<std::size_t>(k_threads * k_each));
 }
 
 TEST(UniqueStamp, FormatAndThread) {

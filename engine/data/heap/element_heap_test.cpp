@@ -332,6 +332,25 @@ TEST(PaperInfo, FromTheDataManagerModuleUntilItLeaves) {
   EXPECT_NE(b->unserialize(bytes.data(), size - 1), 0);  // a cut form leaves an empty tree
   EXPECT_EQ(b->count_nodes(b->root(), "word", 1), 0);
 
+  // A data manager of the module, built with its own type information, takes its records from
+  // the pools this program made: registry keys are type names, not type identities.
+  {
+    heap_mgr heap;
+    data_mgr_impl::private_attr* rec = nullptr;
+    ASSERT_EQ(alloc_private_attr(&heap, &rec), 0);
+    void* made = nullptr;
+    ASSERT_EQ(scom::data_mngr_foundry()->create(eva_data_mgr::if_name(), &made), 0);
+    auto* dm = static_cast<eva_data_mgr*>(made);
+    dm->init(&heap);
+    DOMElement* node = dm->create_node("NODE_PAPER", nullptr, 1, 1, 1);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(dm->attach_paper_info(node, a), 0);
+    EXPECT_EQ(dm->paper_info(node), a);
+    EXPECT_EQ(heap.pool_count(), 1u);
+    EXPECT_EQ(attr_pool_of(&heap)->in_use_count(), 2u);
+    EXPECT_EQ(scom::data_mngr_foundry()->release(eva_data_mgr::if_name(), made), 0);
+  }
+
   ASSERT_EQ(scom::release_if(&a), 0);
   EXPECT_EQ(a, nullptr);
   ASSERT_EQ(scom::release_if(&b), 0);
