@@ -156,6 +156,22 @@ TEST_F(ElementHeap, RefusedAttaches) {
   EXPECT_EQ(out, &ex);
 }
 
+TEST_F(ElementHeap, TestDataManagerCreatesPathsWithMarksAndTheSharedHeap) {
+  DOMElement* leaf = dm_.create_node("NODE_A\\NODE_B", nullptr, 1, 0, 1);
+  ASSERT_NE(leaf, nullptr);
+  DOMElement* mid = dm_.find_node("NODE_A", nullptr);
+  ASSERT_NE(mid, nullptr);
+  EXPECT_EQ(dm_.find_node("NODE_A\\NODE_B", dm_.eval_root()), leaf);
+  EXPECT_EQ(dm_.node_marks(mid), 3);   // intermediate: serialise and output
+  EXPECT_EQ(dm_.node_marks(leaf), 1);  // as asked
+  EXPECT_EQ(node_heap(leaf), &heap_);
+  EXPECT_EQ(dm_.create_node("NODE_A\\NODE_B", nullptr, 0, 1, 0), leaf);  // reused
+  EXPECT_EQ(node_heap(dm_.create_node("NODE_C", nullptr, 1, 0, 0)), nullptr);
+  EXPECT_EQ(dm_.create_node("", nullptr, 1, 1, 1), nullptr);
+  EXPECT_EQ(dm_.create_node("1bad name", nullptr, 1, 1, 1), nullptr);
+  EXPECT_EQ(dm_.find_node("NODE_X", nullptr), nullptr);
+}
+
 // ---- matrix resources -------------------------------------------------------------------------
 
 // A resource package that makes a model resource for every request (or nothing when told).
