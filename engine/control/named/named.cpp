@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "engine/data/heap/data_mngr_if.h"
 #include "engine/framework/log.h"
 #include "engine/framework/module.h"
 #include "engine/framework/ret_code.h"
@@ -55,11 +56,17 @@ void** pcd_mngr_foundry() {
   return foundry_cell(&cell, pexa::k_pcd_mngr_module);
 }
 
-void* foundry_create(void** foundry_cell, const char* if_name) {
-  if (!foundry_cell || !*foundry_cell || !if_name) return nullptr;
+void* data_mngr_create(const char* if_name) {
+  auto* foundry = static_cast<data_mngr_foundry_i*>(*data_mngr_foundry());
   void* out = nullptr;
-  if (static_cast<if_foundry*>(*foundry_cell)->create(if_name, &out) != 0) return nullptr;
+  if (!foundry || !if_name || foundry->create(if_name, &out) != 0) return nullptr;
   return out;
+}
+
+int data_mngr_release(const char* if_name, void* object) {
+  auto* foundry = static_cast<data_mngr_foundry_i*>(*data_mngr_foundry());
+  if (!foundry || !if_name || !object || foundry->release(if_name, object) != 0) return -1;
+  return 0;
 }
 
 }  // namespace scom

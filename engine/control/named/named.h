@@ -44,9 +44,12 @@ namespace scom {
 // the next call). Returns the cell, which holds null when the lookup failed.
 void** data_mngr_foundry();
 void** pcd_mngr_foundry();
-// The interface of that name created by the foundry of module (through its cached cell); null
-// when the module, its foundry or the interface is missing.
-void* foundry_create(void** foundry_cell, const char* if_name);
+// A new object of the named interface from the "data_mngr" foundry; null when the module, its
+// foundry or the interface is missing.
+void* data_mngr_create(const char* if_name);
+// Hands an object made by data_mngr_create back to the foundry: 0, or -1 when there is no
+// foundry or it refuses.
+int data_mngr_release(const char* if_name, void* object);
 }  // namespace scom
 
 // What the paper parser gets besides the paper: the instance's pools, data manager,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/data/heap/data_mngr_if.h"
 #include "engine/framework/module.h"
 
 namespace {
@@ -21,16 +22,20 @@ TEST(Stopwatch, MeasuresFromTheLastStart) {
   EXPECT_LE(w.elapsed(), b + 1e9);
 }
 
-class counting_foundry : public scom::if_foundry {
+class counting_foundry : public scom::data_mngr_foundry_i {
  public:
   int create(const char* name, void** out) override {
-    ++calls;
     if (!out || !name || std::string(name) != "eva_data_mgr") return -1;
     *out = &object;
+    ++live;
     return 0;
   }
-  int supports(const char* name) override { return name && std::string(name) == "eva_data_mgr" ? 0 : -1; }
-  int calls = 0;
+  int release(const char* name, void* object_in) override {
+    if (!name || std::string(name) != "eva_data_mgr" || object_in != &object) return -1;
+    --live;
+    return 0;
+  }
+  int live = 0;
   int object = 0;
 };
 
@@ -39,18 +44,25 @@ TEST(InterfaceFoundries, CachedUntilTheModuleLeaves) {
   scom::shdll_mod_base* self = scom::get_module<scom::module_of_pexactl>(nullptr, "pexactl", nullptr, "sr");
   ASSERT_NE(self, nullptr);
   EXPECT_EQ(*scom::data_mngr_foundry(), nullptr);  // no such module yet
-  EXPECT_EQ(scom::foundry_create(scom::data_mngr_foundry(), "eva_data_mgr"), nullptr);
+  EXPECT_EQ(scom::data_mngr_create("eva_data_mgr"), nullptr);
+  int stray = 0;
+  EXPECT_EQ(scom::data_mngr_release("eva_data_mgr", &stray), -1);
 
   counting_foundry foundry;
   {
     scom::shdll_mod<scom::module_of_unknown> data_mngr;
     data_mngr.init(nullptr, "data_mngr", "sr", self);
-    data_mngr.add_if(scom::k_foundry_name, static_cast<scom::if_foundry*>(&foundry), 1);
+    data_mngr.add_if(scom::k_foundry_name, static_cast<scom::data_mngr_foundry_i*>(&foundry), 1);
     void** cell = scom::data_mngr_foundry();
-    ASSERT_EQ(*cell, static_cast<scom::if_foundry*>(&foundry));
+    ASSERT_EQ(*cell, static_cast<scom::data_mngr_foundry_i*>(&foundry));
     EXPECT_EQ(scom::data_mngr_foundry(), cell);
-    EXPECT_EQ(scom::foundry_create(cell, "eva_data_mgr"), &foundry.object);
-    EXPECT_EQ(scom::foundry_create(cell, "other"), nullptr);
+    void* made = scom::data_mngr_create("eva_data_mgr");
+    EXPECT_EQ(made, &foundry.object);
+    EXPECT_EQ(foundry.live, 1);
+    EXPECT_EQ(scom::data_mngr_create("other"), nullptr);
+    EXPECT_EQ(scom::data_mngr_release("other", made), -1);
+    EXPECT_EQ(scom::data_mngr_release("eva_data_mgr", made), 0);
+    EXPECT_EQ(foundry.live, 0);
     EXPECT_EQ(*scom::pcd_mngr_foundry(), nullptr);  // another module's cell
     data_mngr.detach();
     EXPECT_EQ(*cell, nullptr);  // the leaving module emptied the cell

@@ -42,7 +42,7 @@ orvo_cfg_mngr_base::~orvo_cfg_mngr_base() = default;
 orvo_cfg_mngr_imp::~orvo_cfg_mngr_imp() = default;
 
 int orvo_cfg_mngr_imp::init() {
-  void* tree = scom::foundry_create(scom::data_mngr_foundry(), pexa::path_tree_mngr::if_name());
+  void* tree = scom::data_mngr_create(pexa::path_tree_mngr::if_name());
   if (!tree) {
     log_error("pxe_utility::parse_paper Cannot acquire eva_data_mgr_i interface!");
     return scom::ret_code(scom::ec::data_mngr_unreachable);
@@ -64,6 +64,7 @@ int orvo_cfg_mngr_imp::init_with(pexa::path_tree_mngr* tree) {
 
 int orvo_cfg_mngr_imp::fini() {
   if (tree_) tree_->release();
+  if (foundry_tree_) scom::data_mngr_release(pexa::path_tree_mngr::if_name(), foundry_tree_);
   tree_ = nullptr;
   foundry_tree_ = nullptr;
   root_ = nullptr;

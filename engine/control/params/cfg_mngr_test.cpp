@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "engine/control/params/test_path_tree.h"
+#include "engine/data/heap/data_mngr_if.h"
 #include "engine/framework/cfg_holder.h"
+#include "engine/framework/module.h"
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
 
@@ -280,6 +282,44 @@ TEST_F(Store, InitWithoutDataManagerModule) {
   EXPECT_EQ(fresh.parse_category_structure("c", nullptr), 49);
   EXPECT_EQ(fresh.parse_category_structure(nullptr, nullptr), 6);
   EXPECT_EQ(fresh.find_node("c"), nullptr);
+}
+
+// The data-manager module's foundry as the store meets it in the module ring.
+class tree_foundry : public scom::data_mngr_foundry_i {
+ public:
+  int create(const char* name, void** out) override {
+    if (!out || std::string(name ? name : "") != "path_tree_mngr") return -1;
+    *out = static_cast<pexa::path_tree_mngr*>(new params_test::dom_path_tree);
+    ++live;
+    return 0;
+  }
+  int release(const char* name, void* object) override {
+    if (std::string(name ? name : "") != "path_tree_mngr" || !object) return -1;
+    delete static_cast<pexa::path_tree_mngr*>(object);
+    --live;
+    return 0;
+  }
+  int live = 0;
+};
+
+TEST(StoreInRing, InitAndFiniThroughTheDataManagerFoundry) {
+  scom::shdll_mod_base* self = scom::get_module<scom::module_of_pexactl>(nullptr, "pexactl", nullptr, "sr");
+  tree_foundry foundry;
+  scom::shdll_mod<scom::module_of_unknown> data_mngr;
+  data_mngr.init(nullptr, "data_mngr", "sr", self);
+  data_mngr.add_if(scom::k_foundry_name, static_cast<scom::data_mngr_foundry_i*>(&foundry), 1);
+
+  orvo_cfg_mngr_imp store;
+  ASSERT_EQ(store.init(), 0);
+  EXPECT_EQ(foundry.live, 1);
+  ASSERT_NE(store.root(), nullptr);
+  char name[64] = "";
+  ASSERT_EQ(store.node_name(store.root(), name), 0);
+  EXPECT_STREQ(name, "eval_data_configue");
+  EXPECT_EQ(store.fini(), 0);
+  EXPECT_EQ(foundry.live, 0);  // handed back
+  EXPECT_EQ(store.tree(), nullptr);
+  data_mngr.detach();
 }
 
 TEST(AtomPtr, AttachAndRead) {
