@@ -224,7 +224,7 @@ int weight_res::LoadFromTextFile(const char* path, bool read_head) {
   }
   if (read_head_key(f, "data_file", &v) != 0) {
     std::fclose(f);
-    log_error("%s::LoadFromTextFile | can't load %s %s. for get test_str", p(), p(), name());
+    log_error("%s::LoadFromTextFile | can't load %s %s. for get test_str", p(), p(), *name() ? name() : head_.name());
     return -1;
   }
   int rc = load_data_file(models::home_path(v));

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/res/models/home_testutil.h"
+#include "engine/res/models/models_testutil.h"
 #include "engine/res/res_testutil.h"
 #include "tools/netblob/netblob.h"
 
@@ -152,20 +152,24 @@ TEST(WeightRes, IdFiles) {
     std::string trvd, dbn;
     int rc;
     std::vector<std::int16_t> ids;
+    const char* log;
   } cases[] = {
-      {"indices 0, 1, 3", "aa 0\nbb 1\ncc 3\n", k_dbn, 770, {}},
-      {"empty line between entries", "aa 0\n\n  \nbb 1\n", k_dbn, 0, {5, 7}},
-      {"three pieces in trvd", "aa 0 x\n", k_dbn, 770, {}},
-      {"name twice in dbn", k_trvd, "aa 1 0\nbb 2 0\naa 3 0\n", 770, {}},
-      {"two pieces in dbn", k_trvd, "aa 1\n", 770, {}},
-      {"more dbn lines than outputs", k_trvd, "aa 1 0\nbb 2 0\ncc 3 0\ndd 4 0\n", 770, {}},
-      {"only some names", k_trvd, "cc 9 1.0\n", 0, {-1, -1, 9}},
+      {"indices 0, 1, 3", "aa 0\nbb 1\ncc 3\n", k_dbn, 770, {}, "dbn_res::read_id_map_file trvd file formate is error[cc 3]."},
+      {"empty line between entries", "aa 0\n\n  \nbb 1\n", k_dbn, 0, {5, 7}, ""},
+      {"three pieces in trvd", "aa 0 x\n", k_dbn, 770, {}, "trvd file formate is error[aa 0 x]."},
+      {"name twice in dbn", k_trvd, "aa 1 0\nbb 2 0\naa 3 0\n", 770, {}, "dbn file formate is error[aa 3 0]."},
+      {"two pieces in dbn", k_trvd, "aa 1\n", 770, {}, "dbn file formate is error[aa 1]."},
+      {"more dbn lines than outputs", k_trvd, "aa 1 0\nbb 2 0\ncc 3 0\ndd 4 0\n", 770, {}, "error[dd 4 0]."},
+      {"only some names", k_trvd, "cc 9 1.0\n", 0, {-1, -1, 9},
+       "dbn_res::read_id_map_file Cannot find \"bb\" in dbn file."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     text_fixture fx(pattern(8), {"output_size = 3"}, c.trvd, c.dbn);
     sres::dbn_res r;
+    sres::test::captured_log log;
     ASSERT_EQ(r.LoadFromTextFile(fx.path().c_str(), true), c.rc);
+    EXPECT_NE(log.text().find(c.log), std::string::npos) << log.text();
     if (c.rc != 0) {
       EXPECT_EQ(r.get_data(), nullptr);  // nothing of a failed load is kept
       EXPECT_EQ(r.get_id_map(), nullptr);
@@ -199,18 +203,22 @@ TEST(WeightRes, TextLoadRefusals) {
     const char* what;
     std::vector<std::string> head;
     int rc;
+    std::string log;
   } cases[] = {
-      {"no data_file", {ids, dbn}, -1},
-      {"no trvd_id_file", {data, dbn}, -1},
-      {"no dbn_id_file", {data, ids}, -1},
-      {"empty data file", {"data_file = " + dir.file("empty.dat"), ids, dbn}, static_cast<int>(0x80000000u)},
-      {"missing data file", {"data_file = " + dir.file("none.dat"), ids, dbn}, static_cast<int>(0x80000000u)},
+      {"no data_file", {ids, dbn}, -1, "rnn_res::LoadFromTextFile | can't load rnn_res w. for get test_str"},
+      {"no trvd_id_file", {data, dbn}, -1, "rnn_res::LoadFromTextFile can't get trvd_id_file name"},
+      {"no dbn_id_file", {data, ids}, -1, "rnn_res::LoadFromTextFile can't get dbn_id_file name"},
+      {"empty data file", {"data_file = " + dir.file("empty.dat"), ids, dbn}, static_cast<int>(0x80000000u),
+       "feature_buffer<_Type>::test_load_data read file \"" + dir.file("empty.dat") + "\" is empty."},
+      {"missing data file", {"data_file = " + dir.file("none.dat"), ids, dbn}, static_cast<int>(0x80000000u), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     write_file(dir.file("r.txt"), netblob::weight_res_text("w", 31, c.head));
     sres::online_seqnet_res r;
+    sres::test::captured_log log;
     EXPECT_EQ(r.LoadFromTextFile(dir.file("r.txt").c_str(), true), c.rc);
+    EXPECT_NE(log.text().find(c.log), std::string::npos) << log.text();
     EXPECT_FALSE(r.data_loaded());
     EXPECT_EQ(r.get_data(), nullptr);
   }
@@ -320,7 +328,9 @@ TEST(WeightRes, DamagedAndRefusedBinaries) {
     SCOPED_TRACE(c.what);
     write_file(fx.dir.file("bad.bin"), c.bytes);
     sres::dbn_res r;
+    sres::test::captured_log log;
     EXPECT_EQ(r.LoadFromBinaryFile(fx.dir.file("bad.bin").c_str(), true), c.rc);
+    if (std::string(c.what) != "no magic") EXPECT_NE(log.text().find(fx.dir.file("bad.bin") + " is damaged"), std::string::npos) << log.text();
     EXPECT_FALSE(r.mapped());
     EXPECT_EQ(r.get_data(), nullptr);
     EXPECT_FALSE(r.data_loaded());

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "engine/res/models/home_testutil.h"
+#include "engine/res/models/models_testutil.h"
 #include "engine/res/res_testutil.h"
 
 namespace {
