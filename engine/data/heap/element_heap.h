@@ -145,10 +145,8 @@ int create_matrix_resource(const char* name, sres::matrix_res_i** out);
 int release_matrix_resource(sres::matrix_res_i** res);
 
 namespace scom {
-class data_mngr_foundry_i;
-// The interface foundry of module "data_mngr", looked up through the ring from this library's
-// main module and kept; null while the module cannot be reached.
-data_mngr_foundry_i* data_mngr_foundry();
+// Paper information objects come from the foundry of module "data_mngr", kept in the control
+// module's holder (scom::data_mngr_foundry, engine/control/named).
 // A new paper information object from that foundry: its result, or -1 when the module cannot be
 // reached (*out null).
 int acquire_if(paper_info_mgr_i** out);

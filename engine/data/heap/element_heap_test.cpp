@@ -8,6 +8,7 @@
 
 #include <xercesc/dom/DOM.hpp>
 
+#include "engine/control/named/named.h"
 #include "engine/data/heap/data_mngr_if.h"
 #include "engine/data/heap/element_heap.h"
 #include "engine/framework/getters.h"
@@ -355,7 +356,7 @@ TEST(PaperInfo, FromTheDataManagerModuleUntilItLeaves) {
     data_mgr_impl::private_attr* rec = nullptr;
     ASSERT_EQ(alloc_private_attr(&heap, &rec), 0);
     void* made = nullptr;
-    ASSERT_EQ(scom::data_mngr_foundry()->create(eva_data_mgr::if_name(), &made), 0);
+    ASSERT_EQ(static_cast<scom::data_mngr_foundry_i*>(*scom::data_mngr_foundry())->create(eva_data_mgr::if_name(), &made), 0);
     auto* dm = static_cast<eva_data_mgr*>(made);
     dm->init(&heap);
     DOMElement* node = dm->create_node("NODE_PAPER", nullptr, 1, 1, 1);
@@ -364,7 +365,7 @@ TEST(PaperInfo, FromTheDataManagerModuleUntilItLeaves) {
     EXPECT_EQ(dm->paper_info(node), a);
     EXPECT_EQ(heap.pool_count(), 1u);
     EXPECT_EQ(attr_pool_of(&heap)->in_use_count(), 2u);
-    EXPECT_EQ(scom::data_mngr_foundry()->release(eva_data_mgr::if_name(), made), 0);
+    EXPECT_EQ(static_cast<scom::data_mngr_foundry_i*>(*scom::data_mngr_foundry())->release(eva_data_mgr::if_name(), made), 0);
   }
 
   ASSERT_EQ(scom::release_if(&a), 0);
@@ -374,7 +375,7 @@ TEST(PaperInfo, FromTheDataManagerModuleUntilItLeaves) {
 
   // The module leaves the ring: the kept foundry is forgotten.
   ASSERT_TRUE(lib.unload());
-  EXPECT_EQ(scom::data_mngr_foundry(), nullptr);
+  EXPECT_EQ(*scom::data_mngr_foundry(), nullptr);
   EXPECT_EQ(scom::release_if(&kept), -1);
   EXPECT_EQ(kept, dummy);
 }
