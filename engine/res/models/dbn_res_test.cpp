@@ -1,7 +1,9 @@
 #include "engine/res/models/dbn_res.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -396,6 +398,46 @@ TEST(WeightRes, OnlineBinaryBuildsTheNetworkRecord) {
     ASSERT_EQ(gpu.get_data_size(), static_cast<std::int32_t>(c.blob.size()));
     EXPECT_EQ(std::memcmp(gpu.get_data(), c.blob.data(), c.blob.size()), 0);
   }
+}
+
+// A process holding an exclusive lock on the weight file keeps the mapping load waiting until
+// it lets go.
+TEST(WeightRes, BinaryLoadWaitsForAnExclusiveLock) {
+  text_fixture fx(pattern(64), {"output_size = 3"}, k_trvd, k_dbn);
+  sres::dbn_res text;
+  ASSERT_EQ(text.LoadFromTextFile(fx.path().c_str(), true), 0);
+  const std::string bin = fx.dir.file("w.bin"), marker = fx.dir.file("released");
+  ASSERT_EQ(text.SaveToBinaryFile(bin.c_str(), true, false), 0);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open(bin.c_str(), O_RDWR);
+    struct flock lk {};
+    lk.l_type = F_WRLCK;
+    lk.l_whence = SEEK_SET;
+    const bool locked = fd >= 0 && ::fcntl(fd, F_SETLKW, &lk) == 0;
+    const char c = locked ? 'y' : 'n';
+    if (::write(ready[1], &c, 1) != 1) ::_exit(2);
+    ::usleep(300 * 1000);
+    const int m = ::open(marker.c_str(), O_CREAT | O_WRONLY, 0644);  // written before the lock goes
+    if (m >= 0) ::close(m);
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  sres::dbn_res r;
+  const int rc = r.LoadFromBinaryFile(bin.c_str(), true);
+  const bool released_first = ::access(marker.c_str(), F_OK) == 0;
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(released_first);
+  EXPECT_TRUE(r.mapped());
 }
 
 }  // namespace
