@@ -141,12 +141,12 @@ void weight_res::drop_buffers() {
 }
 
 int weight_res::FreeItems() {
-  // Views of a mapping stay until the resource goes; heap data is freed.
-  if (!map_) {
-    std::free(data_);
-    data_ = nullptr;
-    data_size_ = 0;
-  }
+  // A mapped resource keeps everything (views and the network built from them) until it goes;
+  // otherwise the heap data and any network are freed.
+  if (map_) return 0;
+  std::free(data_);
+  data_ = nullptr;
+  data_size_ = 0;
   free_network();
   return 0;
 }

@@ -390,8 +390,8 @@ TEST(WeightRes, OnlineBinaryBuildsTheNetworkRecord) {
       EXPECT_EQ(h->record->layers->kinds[6], 5);
     }
     EXPECT_EQ(r.get_use_type(), 1);
-    ASSERT_EQ(r.unload(), 0);  // frees the record; destruction frees the rest
-    EXPECT_EQ(r.get_data(), nullptr);
+    ASSERT_EQ(r.unload(), 0);  // a mapped resource keeps its network until it is destroyed
+    EXPECT_EQ(r.get_data(), h);
 
     sres::seqnet_res_gpu gpu;
     ASSERT_EQ(gpu.LoadFromBinaryFile(fx.dir.file("w.bin").c_str(), true), 0);
