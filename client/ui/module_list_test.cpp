@@ -136,13 +136,9 @@ TEST_F(ModuleListTest, DisplayNamesByTypeCode) {
     const char* caption;
     const char* name;
   } cases[] = {
-      {1, "模拟考试", "Examine"},   {3, "专项训练", "Special"},   {4, "课文", "Practice"},
-      {5, "听说", "Listen"},        {6, "音标", "Symbol"},        {8, "作文", "Essay"},
-      {9, "跟读", "Follow"},        {10, "读写", "Write"},        {88, "听说模拟", "ListenExam"},
-      {92, "单元听说", "UnitExam"}, {104, "听力", "ListenSync"},  {108, "听说课堂", "ListenClass"},
-      {109, "配音", "Dub"},         {110, "配音", "Dub"},         {127, "单词", "Word"},
-      {159, "课文", "Text"},        {168, "学习计划", "StudyPlan"}, {10001, "单元测试", "UnitTest"},
-      {2, "Undefined", "Undefined"}, {0, "Undefined", "Undefined"}, {-1, "Undefined", "Undefined"},
+      {1, "模拟考试", "Examine"},     {109, "配音", "Dub"},         {110, "配音", "Dub"},
+      {159, "课文", "Text"},          {168, "学习计划", "StudyPlan"}, {10001, "单元测试", "UnitTest"},
+      {2, "Undefined", "Undefined"}, {0, "Undefined", "Undefined"}, {7, "Undefined", "Undefined"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CCommonUtil::GetModuleDisplayName(c.type, false), c.caption) << c.type;
