@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/core/client_settings.h"
@@ -104,6 +106,23 @@ TEST_F(ModuleListTest, UnreadableListsEmptyTheTable) {
     CCommonUtil::ParseModuleList(text);
     EXPECT_EQ(CCommonUtil::FindModuleEntryByType("127").name, "") << text;
   }
+}
+
+TEST_F(ModuleListTest, ReadersSeeWholeTablesWhileTheSettingsThreadRebuildsIt) {
+  const std::string a = List({Item("1", "\"单词\"", "\"127\""), Item("2", "\"课文\"", "\"159\"")});
+  const std::string b = List({Item("1", "\"听说\"", "\"5\"")});
+  std::atomic<bool> stop{false};
+  std::atomic<int> rebuilds{0};
+  std::thread settings([&] {
+    for (int i = 0; !stop; ++i, ++rebuilds) CCommonUtil::ParseModuleList((i % 2 ? a : b).c_str());
+  });
+  while (rebuilds < 1) std::this_thread::yield();
+  for (int i = 0; i < 20000; ++i) {
+    const CString name = CCommonUtil::FindModuleEntryByType("127").name;
+    ASSERT_TRUE(name == "单词" || name.IsEmpty()) << name.GetString();
+  }
+  stop = true;
+  settings.join();
 }
 
 TEST_F(ModuleListTest, SettingsRequestRebuildsTheTableFromItsStudyItemSetting) {
