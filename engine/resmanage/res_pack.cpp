@@ -392,6 +392,7 @@ int sr_res_pack::add_resource(sres::SRes_Resource** out, const char* type_name, 
     log_error("sr_res_pack::load | create resource [%s] failed, is resource error?", file ? file : "");
     return rc;
   }
+  res->set_package(this);
   auto e = std::make_unique<res_entry>();
   e->res = res;
   {

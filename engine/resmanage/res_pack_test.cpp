@@ -143,6 +143,7 @@ TEST(ResPack, EntriesPreloadNamesAndLookups) {
   sres::SRes_Resource* added = nullptr;
   EXPECT_EQ(pack.add_resource(&added, "fake_words", 0, nullptr, 0), 0);
   EXPECT_TRUE(pack.check_resource_ptr(added));
+  EXPECT_EQ(added->package(), static_cast<sres::SRes_Pack*>(&pack));  // it knows its package
   EXPECT_EQ(pack.add_resource(&added, "nobody_knows", 0, nullptr, 0), 1298);
   pack.uninitialize();
   EXPECT_EQ(env.live(), 0);
