@@ -374,6 +374,39 @@ class CCommonUtil {
   // Log collector reports, log and feedback upload, common package (client/server)
   // ---------------------------------------------------------------------------------------
 
+  // One event report as its task keeps it.
+  struct ReportRecord {
+    CString errorInfo;
+    CString type;
+    CString setId;
+    CString linkType;
+  };
+  // Installs the log collector as the receiver of TrackEvent: each report then runs on a
+  // detached thread of its own (at most kMaxReportsInFlight at once; a report beyond that is
+  // dropped with a WARNING line). The caller never waits, nor does the process exit.
+  static void InstallLogCollector();
+  static constexpr int kMaxReportsInFlight = 4;
+  // Reports started and not yet finished (TrackEvent and UploadLogCollectorAsync together).
+  static int ReportsInFlight();
+  // Builds the standard query of the record and posts it once to the log collector; false
+  // (nothing sent, nothing logged) without a network connection.
+  static bool CollectUploadLog(const ReportRecord& record);
+  // Posts a query the caller built: UploadLogCollector on a detached thread.
+  static void UploadLogCollectorAsync(const CString& query);
+  static void UploadLogCollector(const CString& query);
+  // The log collector's hosts (scheme and host, no path): the test web host while the
+  // test-version flag is set, else the log-collection host. Settings with built-in defaults.
+  static void SetLogCollectorHosts(const CString& testHost, const CString& productionHost);
+  // The chosen host + "/log_collector".
+  static CString GetLogCollectorUrl();
+
+  // Asks the service where the current package is ("file/download") and fetches and unpacks
+  // it into "<data folder>\<folder>" when the local "<data folder>\<package>.zip" is missing or
+  // differs from the address's digest, or the folder is missing or empty. Sets
+  // commonPackageReady once the package is current and unpacked.
+  static void DownloadFileFromBackEnd(const CString& packageName, const CString& folderName);
+  static std::atomic<bool> commonPackageReady;
+
   // ---------------------------------------------------------------------------------------
   // Paper package checks, tips, announcements, user records, launching and system helpers (client/server, common_util_system.cpp)
   // ---------------------------------------------------------------------------------------

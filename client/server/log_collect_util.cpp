@@ -1,0 +1,268 @@
+#include "client/server/log_collect_util.h"
+
+#include <cjson/cJSON.h>
+#include <curl/curl.h>
+#include <minizip/zip.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+
+#include "client/core/common_util.h"
+#include "client/core/file_util.h"
+#include "client/core/log.h"
+#include "client/core/time_util.h"
+#include "client/core/vek_global.h"
+#include "client/db/user_util.h"
+#include "client/server/curl_ex.h"
+#include "client/server/srv_interface.h"
+#include "platform/win/file.h"
+
+namespace {
+
+// The form post may take as long as the object store's other uploads.
+constexpr long kPostTimeoutSeconds = 1200;
+
+std::string SystemPath(const CString& path) { return win::ResolvePath(path.GetString()); }
+
+// The local time as "%Y%m%d_%H%M%S".
+CString StampText() {
+  CString text = CTimeUtil::Now();
+  text.Remove('-');
+  text.Remove(':');
+  text.Replace(" ", "_");
+  return text;
+}
+
+// The account as part of a file name: separators cannot lead elsewhere.
+CString FileNamePart(CString text) {
+  text.Replace("/", "_");
+  text.Replace("\\", "_");
+  return text;
+}
+
+enum class AddResult { kAdded, kSkipped, kFailed };
+
+// Adds one file under the entry name. A file that cannot be opened is skipped; a failure of
+// the zip library, or of reading once the entry was begun, fails the add.
+AddResult AddFile(zipFile zip, const CString& file, const CString& entryName) {
+  std::string path = SystemPath(file);
+  FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    VEK_LOG(LOG_WARNING, "log collection skips %s", file.GetString());
+    return AddResult::kSkipped;
+  }
+  zip_fileinfo info{};
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    std::tm local{};
+    localtime_r(&st.st_mtime, &local);
+    info.tmz_date.tm_sec = local.tm_sec;
+    info.tmz_date.tm_min = local.tm_min;
+    info.tmz_date.tm_hour = local.tm_hour;
+    info.tmz_date.tm_mday = local.tm_mday;
+    info.tmz_date.tm_mon = local.tm_mon;
+    info.tmz_date.tm_year = local.tm_year + 1900;
+  }
+  int rc = zipOpenNewFileInZip64(zip, entryName.GetString(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                 Z_DEFAULT_COMPRESSION, 1);
+  bool failed = rc != ZIP_OK;
+  if (!failed) {
+    char block[16384];
+    for (;;) {
+      std::size_t n = std::fread(block, 1, sizeof(block), in);
+      if (n > 0 && zipWriteInFileInZip(zip, block, static_cast<unsigned>(n)) != ZIP_OK) {
+        failed = true;
+        break;
+      }
+      if (n < sizeof(block)) {
+        failed = std::ferror(in) != 0;
+        break;
+      }
+    }
+    if (zipCloseFileInZip(zip) != ZIP_OK) failed = true;
+  }
+  std::fclose(in);
+  if (failed) {
+    VEK_LOG(LOG_ERROR, "log collection failed to add %s as %s", file.GetString(), entryName.GetString());
+    return AddResult::kFailed;
+  }
+  return AddResult::kAdded;
+}
+
+CString JsonText(const cJSON* json, const char* member) {
+  const cJSON* item = cJSON_GetObjectItemCaseSensitive(json, member);
+  return cJSON_IsString(item) && item->valuestring != nullptr ? CString(item->valuestring) : CString();
+}
+
+// The part of a path after its last separator.
+CString FileNameOf(const CString& path) {
+  int cut = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
+  return path.Mid(cut + 1);
+}
+
+}  // namespace
+
+std::size_t WriteToFixedBuffer(char* data, std::size_t size, std::size_t count, void* buffer) {
+  auto* reply = static_cast<FixedReplyBuffer*>(buffer);
+  std::size_t length = size * count;
+  if (reply == nullptr) return 0;
+  if (reply->text.size() + length > FixedReplyBuffer::kLimit) {
+    reply->overflow = true;
+    return 0;
+  }
+  reply->text.append(data, length);
+  return length;
+}
+
+bool CLogCollectUtil::CollectLogs(const std::vector<CString>& days, CString& zipPath) {
+  CString app = CCommonUtil::GetAppDirectory();
+  CString logFolder = app + "\\Log\\";
+  CString updateLogFolder = app + "\\Temp\\update\\log\\";
+  zipPath.Format("%s\\log_%s_%s.zip", app, FileNamePart(VekGlobal::Account().c_str()),
+                 StampText());
+  zipFile zip = zipOpen64(SystemPath(zipPath).c_str(), APPEND_STATUS_CREATE);
+  if (zip == nullptr) {
+    VEK_LOG(LOG_ERROR, "log collection cannot create %s", zipPath.GetString());
+    return false;
+  }
+  bool outcome = true;
+  for (const CString& day : days) {
+    std::vector<CString> files;
+    CFileUtil::ListFiles(app + "\\Log", "log_" + day + ".log", 0, files);
+    CFileUtil::ListFiles(app + "\\Temp\\update\\log", day, 1, files);
+    for (const CString& file : files) {
+      CString entryName = file;
+      if (file.Find(logFolder) >= 0) {
+        entryName.Replace(logFolder, "");
+      } else {
+        entryName.Replace(updateLogFolder, "\\UpdateLog\\");
+      }
+      if (AddFile(zip, file, entryName) == AddResult::kFailed) {
+        outcome = false;
+        break;
+      }
+    }
+  }
+  if (zipClose(zip, nullptr) != ZIP_OK) {
+    VEK_LOG(LOG_ERROR, "log collection cannot finish %s", zipPath.GetString());
+    outcome = false;
+  }
+  return outcome;
+}
+
+bool CLogCollectUtil::UploadLogZip(const CString& zipPath, const CString& feedback, const CString& contact) {
+  try {
+    CString configUrl = CSrvInterface::GetOSSName("?dir=dump");
+    if (!win::IsRegularFile(SystemPath(zipPath))) throw std::runtime_error("Zip File Not Exist");
+    CString reply;
+    int code = 0;
+    if (!CCurlEx().Get_curl(configUrl, reply, code)) throw std::runtime_error("Upload Url Request Failed");
+    cJSON* config = cJSON_Parse(reply.GetString());
+    if (config == nullptr || !cJSON_IsObject(config)) {
+      cJSON_Delete(config);
+      throw std::runtime_error("UploadFile Config Json NULL");
+    }
+    std::vector<CurlFormField> fields = {
+        {"OSSAccessKeyId", JsonText(config, "accessid")},
+        {"policy", JsonText(config, "policy")},
+        {"signature", JsonText(config, "signature")},
+        {"callback", JsonText(config, "callback")},
+        {"key", JsonText(config, "dir") + FileNameOf(zipPath)},
+        {"success_action_status", "200"},
+    };
+    CString host = JsonText(config, "host");
+    cJSON_Delete(config);
+    CString content;
+    if (!PostLogForm(fields, zipPath, host, feedback, contact, content)) {
+      throw std::runtime_error("UpLoad File Failed");
+    }
+    return SubmitFeedback(content);
+  } catch (const std::exception& e) {
+    VEK_LOG(LOG_ERROR, "%s", e.what());
+    return false;
+  }
+}
+
+bool CLogCollectUtil::PostLogForm(const std::vector<CurlFormField>& fields, const CString& filePath,
+                                  const CString& url, const CString& feedback, const CString& contact,
+                                  CString& content) {
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) {
+    VEK_LOG(LOG_ERROR, "curl_easy_init() failed");
+    return false;
+  }
+  curl_mime* form = curl_mime_init(curl);
+  for (const CurlFormField& field : fields) {
+    curl_mimepart* part = curl_mime_addpart(form);
+    curl_mime_name(part, field.name.GetString());
+    curl_mime_data(part, field.value.GetString(), static_cast<std::size_t>(field.value.GetLength()));
+  }
+  CURLcode res = CURLE_OK;
+  if (!filePath.IsEmpty()) {
+    curl_mimepart* part = curl_mime_addpart(form);
+    curl_mime_name(part, "file");
+    res = curl_mime_filedata(part, SystemPath(filePath).c_str());
+  }
+  curl_mimepart* submit = curl_mime_addpart(form);
+  curl_mime_name(submit, "submit");
+  curl_mime_data(submit, "Submit", CURL_ZERO_TERMINATED);
+  curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+
+  FixedReplyBuffer reply;
+  curl_easy_setopt(curl, CURLOPT_URL, url.GetString());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFixedBuffer);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kPostTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  if (res == CURLE_OK) res = curl_easy_perform(curl);
+  long status = 0;
+  if (res == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  curl_mime_free(form);
+  curl_slist_free_all(headers);
+
+  if (reply.overflow) {
+    VEK_LOG(LOG_ERROR, "curl_easy_perform() failed: reply longer than %zu bytes", FixedReplyBuffer::kLimit);
+    return false;
+  }
+  if (res != CURLE_OK) {
+    VEK_LOG(LOG_ERROR, "curl_easy_perform() failed: %s\n", curl_easy_strerror(res));
+    return false;
+  }
+  if (status != 200) {
+    VEK_LOG(LOG_ERROR, "curl_easy_perform() failed, responseCode=%ld", status);
+    return false;
+  }
+  cJSON* json = cJSON_Parse(reply.text.c_str());
+  if (json != nullptr && cJSON_IsObject(json)) {
+    cJSON_AddStringToObject(json, "feedback", feedback.GetString());
+    cJSON_AddStringToObject(json, "contact", contact.GetString());
+    char* printed = cJSON_PrintUnformatted(json);
+    if (printed != nullptr) content = printed;
+    cJSON_free(printed);
+    VEK_LOG(LOG_INFO, "curl_easy_perform() response: %s", content.GetString());
+  }
+  cJSON_Delete(json);
+  VEK_LOG(LOG_INFO, "curl_easy_perform() success");
+  return true;
+}
+
+bool CLogCollectUtil::SubmitFeedback(const CString& content) {
+  std::vector<CString> params;
+  params.push_back(CString("sn\x01") + "test");
+  params.push_back(CString("token\x01") + VekGlobal::Token().c_str());
+  params.push_back(CString("client_version\x01") + VekGlobal::Version().c_str());
+  params.push_back(CString("r_code\x01") + VekGlobal::Account().c_str());
+  params.push_back(CString("system_type\x01") + "9");
+  params.push_back(CString("m_code\x01") + VekGlobal::ProductId().c_str());
+  params.push_back(CString("feedback_content\x01") + content);
+  params.push_back(CString("system_version\x01") + VekGlobal::OsDescription().c_str());
+  params.push_back(CString("m_name\x01") + CUserUtil::GetCurrentUserInfo().Name);
+  CString body, msg;
+  int code = -1;
+  return CCommonUtil::SendRequest("m/feedback/submit", params, body, code, msg) && code == 0;
+}

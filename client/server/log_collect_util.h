@@ -1,0 +1,46 @@
+#pragma once
+// Sends the client's logs to customer service: packs the logs of chosen days (the client's and
+// the updater's) into one zip, uploads it to the object store's dump folder with a form post,
+// and files a feedback record naming the upload.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/mfc/cstring.h"
+
+// One text part of a form post, sent in list order.
+struct CurlFormField {
+  CString name;
+  CString value;
+};
+
+// The reply of the form post, collected whole up to kLimit bytes; a longer reply sets
+// overflow and ends the transfer.
+struct FixedReplyBuffer {
+  static constexpr std::size_t kLimit = 64 * 1024;
+  std::string text;
+  bool overflow = false;
+};
+
+// libcurl write function for a FixedReplyBuffer.
+std::size_t WriteToFixedBuffer(char* data, std::size_t size, std::size_t count, void* buffer);
+
+class CLogCollectUtil {
+ public:
+  // Writes "<program folder>\log_<user>_<YYYYmmdd_HHMMSS>.zip" (its path in zipPath) with, for
+  // each day ("YYYYmmdd") in order, every "log_<day>.log" below "Log\" (named by its path below
+  // that folder) and every file below "Temp\update\log\" whose name contains the day (named
+  // "\UpdateLog\" + its path below that folder). After a failed add the rest of that day is
+  // skipped. False when any add failed or the zip could not be written; true for no files.
+  static bool CollectLogs(const std::vector<CString>& days, CString& zipPath);
+  // Uploads the zip with the object store's dump policy and files the feedback; false (the
+  // reason logged) when any step fails.
+  static bool UploadLogZip(const CString& zipPath, const CString& feedback, const CString& contact);
+  // Posts the fields, then the file (when a path is given) and "submit" to the URL. True only
+  // for status 200; a JSON object reply gains "feedback" and "contact" and is written to
+  // content (content is left alone when the reply is not a JSON object).
+  static bool PostLogForm(const std::vector<CurlFormField>& fields, const CString& filePath, const CString& url,
+                          const CString& feedback, const CString& contact, CString& content);
+  // "m/feedback/submit" with the feedback content; true when the reply code is 0.
+  static bool SubmitFeedback(const CString& content);
+};

@@ -1,0 +1,115 @@
+// Event reports to the service's log collector: one URL-encoded POST per event, fire and forget.
+// Each report runs on a detached thread, so neither the caller nor the process's exit waits for
+// it; at most CCommonUtil::kMaxReportsInFlight run at once and a report beyond that is dropped.
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/string_util.h"
+#include "client/core/time_util.h"
+#include "client/core/vek_global.h"
+#include "client/db/user_util.h"
+#include "client/server/curl_ex.h"
+#include "client/server/net_check.h"
+
+namespace {
+
+constexpr const char* kCollectorPath = "/log_collector";
+constexpr const char* kDefaultTestCollectorHost = "https://web-test.norvanevek.cn";
+constexpr const char* kDefaultCollectorHost = "https://log.norvanevek.cn";
+
+std::mutex g_settingsLock;
+CString g_testHost = kDefaultTestCollectorHost;
+CString g_productionHost = kDefaultCollectorHost;
+
+std::atomic<int> g_inFlight{0};
+
+// Runs the task on a detached thread when a slot is free; otherwise drops it with a line.
+void RunDetached(const char* what, const CString& label, std::function<void()> task) {
+  if (g_inFlight.fetch_add(1) >= CCommonUtil::kMaxReportsInFlight) {
+    g_inFlight.fetch_sub(1);
+    VEK_LOG(LOG_WARNING, "%s dropped, %d reports in flight: %s", what, CCommonUtil::kMaxReportsInFlight,
+            label.GetString());
+    return;
+  }
+  try {
+    std::thread([task = std::move(task)] {
+      try {
+        task();
+      } catch (...) {
+        VEK_LOG(LOG_ERROR, "log collector report failed");
+      }
+      g_inFlight.fetch_sub(1);
+    }).detach();
+  } catch (const std::system_error& e) {
+    g_inFlight.fetch_sub(1);
+    VEK_LOG(LOG_ERROR, "%s dropped, no thread: %s", what, e.what());
+  }
+}
+
+CString Encode(const CString& text) { return CStringUtil::UrlEncode(text, true); }
+
+CString CpuType() {
+  if (CCommonUtil::IsCpuIntel()) return "Intel";
+  if (CCommonUtil::IsCpuAmd()) return "AMD";
+  return "Others";
+}
+
+}  // namespace
+
+void CCommonUtil::InstallLogCollector() {
+  SetTrackEventHandler([](const CString& type, const CString& error, const CString& setId, const CString& linkType,
+                          const CString&) {
+    ReportRecord record{error, type, setId, linkType};
+    RunDetached("TrackEvent", type, [record] { CollectUploadLog(record); });
+  });
+}
+
+int CCommonUtil::ReportsInFlight() { return g_inFlight.load(); }
+
+void CCommonUtil::SetLogCollectorHosts(const CString& testHost, const CString& productionHost) {
+  std::lock_guard<std::mutex> lock(g_settingsLock);
+  g_testHost = testHost;
+  g_productionHost = productionHost;
+}
+
+CString CCommonUtil::GetLogCollectorUrl() {
+  std::lock_guard<std::mutex> lock(g_settingsLock);
+  return (VekGlobal::testVersion.load() ? g_testHost : g_productionHost) + kCollectorPath;
+}
+
+bool CCommonUtil::CollectUploadLog(const ReportRecord& record) {
+  if (!CNetCheck::IsNetworkAvailable()) return false;
+  CString link = GetLogCollectorUrl();
+  ResourceRow entry = CUserUtil::GetCurrentUserInfo();
+  CString query;
+  query.Format(
+      "area=%s&resourceid=%s&error_info=%s&type=%s&version=%s&system=%s&account_id=%s&date_time=%s&set_id=%s"
+      "&location=4&productid=%s&download_link_type=%s&cpu_type=%s&cpu_desc=%s&system_bits=%d&phy_mem=%.2lf",
+      Encode(entry.EngineArea), Encode(entry.ResID), Encode(record.errorInfo), Encode(record.type),
+      Encode(VekGlobal::Version().c_str()), Encode(VekGlobal::OsDescription().c_str()),
+      Encode(VekGlobal::Account().c_str()), Encode(CTimeUtil::Now()), Encode(record.setId),
+      Encode(VekGlobal::ProductId().c_str()), Encode(record.linkType), Encode(CpuType()),
+      Encode(GetCpuBrand()), VekGlobal::osBits.load(), VekGlobal::physicalMemory.load());
+  CString reply;
+  CCurlEx().Post_curl(link, query, reply);
+  VEK_LOG(LOG_INFO, "UploadLogCollector, link:%s, param:%s, resp:%s", link.GetString(), query.GetString(),
+          reply.GetString());
+  return true;
+}
+
+void CCommonUtil::UploadLogCollectorAsync(const CString& query) {
+  RunDetached("UploadLogCollectorAsync", query, [query] { UploadLogCollector(query); });
+}
+
+void CCommonUtil::UploadLogCollector(const CString& query) {
+  CString link = GetLogCollectorUrl();
+  CString reply;
+  bool ok = CCurlEx().Post_curl(link, query, reply);
+  VEK_LOG(LOG_INFO, "UploadLogCollector, link:%s, param:%s, resp:%s, success=%s", link.GetString(),
+          query.GetString(), reply.GetString(), ok ? "true" : "false");
+}

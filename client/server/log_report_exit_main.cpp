@@ -1,0 +1,21 @@
+// Test helper: starts event reports against a log collector that never answers, then ends the
+// program once stdin closes. Exit code 0 when the reports were still in flight at the end.
+#include <unistd.h>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/server/net_check.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  SetLogFolder(argv[2]);
+  CNetCheck::SetNetworkTestForTest([] { return true; });
+  CCommonUtil::SetLogCollectorHosts(argv[1], argv[1]);
+  CCommonUtil::InstallLogCollector();
+  CCommonUtil::TrackEvent("Event_Exit", "pending", "", "");
+  CCommonUtil::TrackEvent("Event_Exit", "pending", "", "");
+  char byte;
+  while (read(0, &byte, 1) > 0) {
+  }
+  return CCommonUtil::ReportsInFlight() > 0 ? 0 : 3;
+}
