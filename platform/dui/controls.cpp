@@ -29,10 +29,20 @@ TFontInfo FontOf(CPaintManagerUI* pm, int index) {
 DWORD DefaultTextColor(CPaintManagerUI* pm) { return pm ? pm->GetDefaultFontColor() : 0xFF000000; }
 DWORD DefaultDisabledColor(CPaintManagerUI* pm) { return pm ? pm->GetDefaultDisabledColor() : 0xFFA7A6AA; }
 
+// "align" takes a horizontal word ("left", "center", "right") optionally joined with a vertical
+// one ("top", "vcenter", "bottom"), as in "centerbottom" or "right top".
 UINT ParseAlign(const char* v, UINT style) {
+  std::string t = v ? v : "";
+  for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto has = [&](const char* w) { return t.find(w) != std::string::npos; };
+  std::string h = t;
+  for (std::size_t at; (at = h.find("vcenter")) != std::string::npos;) h.erase(at, 7);
   style &= ~(DT_CENTER | DT_RIGHT);
-  if (EqualsNoCase(v, "center")) style |= DT_CENTER;
-  else if (EqualsNoCase(v, "right")) style |= DT_RIGHT;
+  if (h.find("right") != std::string::npos) style |= DT_RIGHT;
+  else if (h.find("center") != std::string::npos) style |= DT_CENTER;
+  if (has("bottom")) style = (style & ~(DT_VCENTER | DT_BOTTOM)) | DT_BOTTOM;
+  else if (has("vcenter")) style = (style & ~(DT_VCENTER | DT_BOTTOM)) | DT_VCENTER;
+  else if (has("top")) style &= ~(DT_VCENTER | DT_BOTTOM);
   return style;
 }
 UINT ParseVAlign(const char* v, UINT style) {

@@ -365,6 +365,26 @@ TEST(DuiText, MarkupRunsAndLinks) {
   }
 }
 
+TEST(DuiText, AlignJoinsHorizontalAndVerticalWords) {
+  struct {
+    const char* align;
+    UINT horizontal;
+    UINT vertical;
+  } cases[] = {
+      {"center", DT_CENTER, DT_VCENTER},     {"right", DT_RIGHT, DT_VCENTER},
+      {"left", 0, DT_VCENTER},               {"centerbottom", DT_CENTER, DT_BOTTOM},
+      {"right top", DT_RIGHT, 0},            {"vcenter", 0, DT_VCENTER},
+      {"CenterBottom", DT_CENTER, DT_BOTTOM}, {"leftvcenter", 0, DT_VCENTER},
+  };
+  for (auto& c : cases) {
+    CLabelUI l;
+    l.SetAttribute("valign", "vcenter");
+    l.SetAttribute("align", c.align);
+    EXPECT_EQ(l.GetTextStyle() & (DT_CENTER | DT_RIGHT), c.horizontal) << c.align;
+    EXPECT_EQ(l.GetTextStyle() & (DT_VCENTER | DT_BOTTOM), c.vertical) << c.align;
+  }
+}
+
 TEST(DuiControls, ComboListRowsAndProgressPortion) {
   duitest::TempSkin skin;
   {
