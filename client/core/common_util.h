@@ -410,4 +410,79 @@ class CCommonUtil {
   // ---------------------------------------------------------------------------------------
   // Paper package checks, tips, announcements, user records, launching and system helpers (client/server, common_util_system.cpp)
   // ---------------------------------------------------------------------------------------
+
+  // Paper packages (client/server/package_check.cpp; the unzip jobs and the courseware import
+  // are reached through client/server/package_check.h). [database]
+  // 0 when the paper's package (both packages of a follow-reading paper, type "9") is on disk
+  // and current, 1 when it must be downloaded again. Digests are compared ignoring case.
+  static int IsPaperPackageValid(const CString& paperId);
+  // 0 when the paper is in the database (courseware pages for type "108", else items) and its
+  // folder "<data folder>\<paper id>" holds a file somewhere below it; otherwise 1.
+  static int IsPaperUnpacked(const CString& paperId);
+  // Unpacks the paper's package behind the loading window (mode 0 when waiting, else -1).
+  // 0 success, -1 courseware import failed (type "108"), -2 failure (no zip: no window).
+  static int ImportPaper(HWND parent, const CString& paperId, bool wait);
+  // The courseware unzip behind the loading window: 0 when the paper's folder exists, else -2.
+  static int ImportPptPaper(HWND parent, const CString& paperId, bool wait);
+
+  // Tips, announcements and user records from the service (client/server/tips_records.cpp).
+  struct UserRecord {
+    CString content;
+    CString time;
+  };
+  // Refills the tips table (route -> reply code -> message) from "system/tips-config"; a failed
+  // request or an unreadable reply leaves the table as it is. Always 0.
+  static int GetTipsFromServer(const CString& language);
+  // The tip for the route and reply code in the client's code page; empty when there is none.
+  static CString GetTipText(const CString& route, int code);
+  // "announcement/list": false only for a non-zero reply code; members present replace the
+  // announcement's title and detail.
+  static bool GetAnnouncement();
+  // The urgent announcement file (member "4": "title", "detail"); true when both urgent texts
+  // are non-empty.
+  static bool GetUrgentAnnouncement();
+  // The announcement texts (urgent or normal) as the windows show and empty them.
+  static void GetAnnouncementTexts(bool urgent, CString& title, CString& detail);
+  static void SetAnnouncementTexts(bool urgent, const CString& title, const CString& detail);
+  // Base addresses of the urgent announcement file (settings): the test storage host for a
+  // test version, the content-delivery host otherwise.
+  static void SetAnnouncementFileHosts(const CString& testStorageHost, const CString& cdnHost);
+  static bool SetRecentResource(const CString& accountId);
+  // "user/get-record": on success the record of that type (when the reply has one) replaces
+  // the record's texts. Returns the reply code (0 success).
+  static int GetUserRecord(UserRecord& record, const CString& type, bool recordSystem, const CString& resourceId);
+  // "user/set-record": the reply code.
+  static int SetUserRecord(const CString& content, const CString& type, bool recordSystem,
+                           const CString& resourceId);
+
+  // Launching and system helpers (client/core/common_util_system.cpp).
+  // The teacher page ("/src/pc-entity.html?" on the test host for a test version, else
+  // "/dist/pc-entity.html?" on the production host) followed by the query format, whose "%s"
+  // takes the value ("id=%s", "composition_id=%s", "question_id=%s").
+  static CString GetTeacherPageUrl(const CString& value, const CString& queryFormat);
+  // Base addresses of the teacher page (settings).
+  static void SetTeacherPageHosts(const CString& testHost, const CString& productionHost);
+  // Stops the companion programs, logs "Force close program" and ends the process with code 0.
+  [[noreturn]] static void ForceCloseProgram();
+  // The processor brand string: "Intel", "INTEL", "intel" or "Pentium" in it make an Intel
+  // processor; "AMD", "amd" or "Amd" an AMD one.
+  static bool IsCpuIntel();
+  static bool IsCpuAmd();
+  static CString GetCpuBrand();
+  // Test hook: the brand the two tests read (empty: the processor's own).
+  static void SetCpuBrandForTest(const CString& brand);
+  // 16 lower-case hex digits: the middle of the MD5 of the logged-in account, the text and the
+  // current time.
+  static CString MakeRequestSerial(const CString& text);
+
+  // Active account and the translation switch (client/server/common_util_switches.cpp).
+  // [database]
+  // A non-empty id follows the current account (true when it changed); an empty id takes the
+  // default resource entry (true when there is one).
+  static bool CheckActiveUserChanged(CString& id);
+  // Config "Translate"/"Switch" = "1" is on, unless the item belongs to a homework (a non-zero
+  // id) that does not allow it; writes the translation file.
+  static void SetTranslateSwitch(const CString& homeworkId, bool allow);
+  // In 500 ms on the UI thread: the translation guide over the parent, once per database.
+  static void ShowTranslateGuideLater(HWND parent);
 };

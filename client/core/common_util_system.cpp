@@ -1,0 +1,100 @@
+// CCommonUtil: the teacher page address, the forced end of the client, the processor maker and
+// one-off serials.
+#include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+#include <cstring>
+#include <mutex>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/md5.h"
+#include "client/core/time_util.h"
+#include "client/core/vek_global.h"
+#include "platform/win/process.h"
+
+namespace {
+
+std::mutex g_systemLock;
+CString g_teacherTestHost = "http://teacher-test.norvanevek.cn";
+CString g_teacherHost = "https://teacher.norvanevek.cn";
+CString g_cpuBrandForTest;
+
+// The 48 characters of the processor brand (CPUID leaves 0x80000002 to 0x80000004).
+CString ReadCpuBrand() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned int regs[12] = {0};
+  unsigned int maxLeaf = __get_cpuid_max(0x80000000, nullptr);
+  if (maxLeaf < 0x80000004) return "";
+  for (unsigned int i = 0; i < 3; ++i) {
+    __get_cpuid(0x80000002 + i, &regs[i * 4], &regs[i * 4 + 1], &regs[i * 4 + 2], &regs[i * 4 + 3]);
+  }
+  char brand[49] = {0};
+  std::memcpy(brand, regs, 48);
+  return CString(brand);
+#else
+  return "";
+#endif
+}
+
+bool ContainsAny(const CString& text, std::initializer_list<const char*> words) {
+  for (const char* word : words) {
+    if (text.Find(word) >= 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void CCommonUtil::SetTeacherPageHosts(const CString& testHost, const CString& productionHost) {
+  std::lock_guard<std::mutex> lock(g_systemLock);
+  g_teacherTestHost = testHost;
+  g_teacherHost = productionHost;
+}
+
+CString CCommonUtil::GetTeacherPageUrl(const CString& value, const CString& queryFormat) {
+  CString base;
+  {
+    std::lock_guard<std::mutex> lock(g_systemLock);
+    base = VekGlobal::testVersion.load() ? g_teacherTestHost + "/src/pc-entity.html?"
+                                         : g_teacherHost + "/dist/pc-entity.html?";
+  }
+  // The query format's one "%s" takes the value; nothing else of the address is a format.
+  CString query = queryFormat;
+  int slot = query.Find("%s");
+  if (slot >= 0) query = query.Left(slot) + value + query.Mid(slot + 2);
+  return base + query;
+}
+
+void CCommonUtil::ForceCloseProgram() {
+  StopHelperProcesses();
+  VEK_LOG(LOG_INFO, "Force close program");
+  ::_exit(0);
+}
+
+CString CCommonUtil::GetCpuBrand() {
+  {
+    std::lock_guard<std::mutex> lock(g_systemLock);
+    if (!g_cpuBrandForTest.IsEmpty()) return g_cpuBrandForTest;
+  }
+  return ReadCpuBrand();
+}
+
+void CCommonUtil::SetCpuBrandForTest(const CString& brand) {
+  std::lock_guard<std::mutex> lock(g_systemLock);
+  g_cpuBrandForTest = brand;
+}
+
+bool CCommonUtil::IsCpuIntel() { return ContainsAny(GetCpuBrand(), {"Intel", "INTEL", "intel", "Pentium"}); }
+
+bool CCommonUtil::IsCpuAmd() { return ContainsAny(GetCpuBrand(), {"AMD", "amd", "Amd"}); }
+
+CString CCommonUtil::MakeRequestSerial(const CString& text) {
+  CString source = CString(VekGlobal::Account()) + text + CTimeUtil::Now();
+  CString serial(Cmd5Util::MD5(source.GetString(), true, source.GetLength()));
+  serial.MakeLower();
+  return serial;
+}

@@ -1,0 +1,122 @@
+// Teacher page address, the forced end of the client, the processor maker, serials and the
+// desktop opener of web addresses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "client/core/common_util.h"
+#include "client/core/jobs_testutil.h"
+#include "client/core/log.h"
+#include "client/core/vek_global.h"
+#include "platform/win/window.h"
+
+namespace {
+
+using namespace jobs_test;
+
+class TestVersionScope {
+ public:
+  explicit TestVersionScope(bool on) : old_(VekGlobal::testVersion.load()) { VekGlobal::testVersion = on; }
+  ~TestVersionScope() { VekGlobal::testVersion = old_; }
+
+ private:
+  bool old_;
+};
+
+TEST(SystemHelpersTest, TeacherPageByVersion) {
+  CCommonUtil::SetTeacherPageHosts("http://teach-test.example", "https://teach.example");
+  struct Case {
+    bool testVersion;
+    const char* format;
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {true, "id=%s", "42", "http://teach-test.example/src/pc-entity.html?id=42"},
+      {false, "id=%s", "42", "https://teach.example/dist/pc-entity.html?id=42"},
+      {false, "composition_id=%s", "7", "https://teach.example/dist/pc-entity.html?composition_id=7"},
+      // A value is put in as it is, never read as a format.
+      {false, "question_id=%s", "%s%n", "https://teach.example/dist/pc-entity.html?question_id=%s%n"},
+  };
+  for (const Case& c : cases) {
+    TestVersionScope version(c.testVersion);
+    EXPECT_EQ(CCommonUtil::GetTeacherPageUrl(c.value, c.format), c.expected) << c.format << " " << c.testVersion;
+  }
+  CCommonUtil::SetTeacherPageHosts("http://teacher-test.norvanevek.cn", "https://teacher.norvanevek.cn");
+}
+
+TEST(SystemHelpersTest, ProcessorMakerFromTheBrandString) {
+  struct Case {
+    const char* brand;
+    bool intel;
+    bool amd;
+  } cases[] = {
+      {"Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz", true, false},
+      {"GENUINE INTEL PROCESSOR", true, false},
+      {"intel xeon", true, false},
+      {"Pentium(R) Dual-Core CPU E5700", true, false},
+      {"AMD Ryzen 7 5800X 8-Core Processor", false, true},
+      {"amd athlon", false, true},
+      {"Amd Sempron", false, true},
+      {"Apple M1", false, false},
+      {"iNTEL aMD", false, false},
+  };
+  for (const Case& c : cases) {
+    CCommonUtil::SetCpuBrandForTest(c.brand);
+    EXPECT_EQ(CCommonUtil::IsCpuIntel(), c.intel) << c.brand;
+    EXPECT_EQ(CCommonUtil::IsCpuAmd(), c.amd) << c.brand;
+  }
+  CCommonUtil::SetCpuBrandForTest("");
+}
+
+TEST(SystemHelpersTest, SerialIsSixteenLowerCaseHexDigits) {
+  VekGlobal::SetAccount("13800000000");
+  CString a = CCommonUtil::MakeRequestSerial("hw-1");
+  CString b = CCommonUtil::MakeRequestSerial("hw-2");
+  VekGlobal::SetAccount("");
+  ASSERT_EQ(a.GetLength(), 16);
+  for (int i = 0; i < a.GetLength(); ++i) {
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(a[i])) || (a[i] >= 'a' && a[i] <= 'f')) << a.GetString();
+  }
+  EXPECT_NE(a, b);
+}
+
+TEST(SystemHelpersDeathTest, ForceCloseEndsTheProcessWithCodeZero) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child shares this log folder
+  Scratch app;
+  LogCapture log;
+  CCommonUtil::SetAppDirectoryForTest(app.path().c_str());
+  CCommonUtil::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
+  VEK_LOG(LOG_INFO, "before the forced close");  // the child appends to this log file
+  EXPECT_EXIT(CCommonUtil::ForceCloseProgram(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(log.Count("Force close program"), 1u);
+  CCommonUtil::SetProcessFilterForTest(nullptr);
+  CCommonUtil::SetAppDirectoryForTest("");
+}
+
+// Web addresses go to the desktop's opener as one argument; other schemes never reach it.
+TEST(SystemHelpersTest, ShellOpenHandsOnlyWebAddressesToTheOpener) {
+  Scratch bin;
+  std::string record = bin / "opened";
+  WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + record + "'\n");
+  ::chmod((bin / "xdg-open").c_str(), 0755);
+  const char* path = ::getenv("PATH");
+  ScopedEnv env("PATH", bin.path() + ":" + (path ? path : "/usr/bin:/bin"));
+  LogCapture log;
+
+  struct Case {
+    const char* target;
+    bool opened;
+  } cases[] = {
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"https://example.com/page?a=1&b=x y;touch /tmp/never", true},
+  };
+  for (const Case& c : cases) CCommonUtil::ShellOpen(nullptr, "open", c.target, "", "", SW_SHOW);
+  for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i) ::usleep(10000);
+  EXPECT_EQ(ReadFile(record), "1\nhttps://example.com/page?a=1&b=x y;touch /tmp/never\n");
+  EXPECT_EQ(log.Count("ShellOpen refused"), 2u);
+}
+
+}  // namespace

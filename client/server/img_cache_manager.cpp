@@ -1,0 +1,261 @@
+#include "client/server/img_cache_manager.h"
+
+#include <chrono>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/message_window.h"
+#include "client/core/service_hosts.h"
+#include "client/server/download_file.h"
+#include "platform/dui/control.h"
+#include "platform/win/file.h"
+
+namespace {
+
+constexpr int kIdleSleepMs = 1000;
+constexpr int kBetweenDownloadsMs = 20;
+constexpr char kCacheSuffix[] = ".png";
+
+std::mutex g_instanceLock;
+CImgCacheManager* g_instance = nullptr;
+bool g_shutDown = false;
+
+std::mutex g_domainLock;
+CString g_imageStoreDomain = kServiceDomain;
+
+bool IsWebAddress(const CString& url) { return url.Find("http://") >= 0 || url.Find("https://") >= 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CCacheQueueInterface
+// ---------------------------------------------------------------------------------------------
+
+CCacheQueueInterface::~CCacheQueueInterface() { CImgCacheManager::UnregisterListener(this); }
+
+// ---------------------------------------------------------------------------------------------
+// CImgCacheManager
+// ---------------------------------------------------------------------------------------------
+
+CImgCacheManager* CImgCacheManager::Instance() {
+  std::lock_guard<std::mutex> lock(g_instanceLock);
+  if (g_shutDown) return nullptr;
+  if (g_instance == nullptr) g_instance = new CImgCacheManager();
+  return g_instance;
+}
+
+void CImgCacheManager::Shutdown() {
+  CImgCacheManager* cache = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_instanceLock);
+    g_shutDown = true;
+    cache = g_instance;
+    g_instance = nullptr;
+  }
+  delete cache;
+}
+
+void CImgCacheManager::UnregisterListener(CCacheQueueInterface* listener) {
+  std::lock_guard<std::mutex> lock(g_instanceLock);
+  if (g_instance != nullptr) g_instance->Unregister(listener);
+}
+
+void CImgCacheManager::SetImageStoreDomain(const CString& domain) {
+  std::lock_guard<std::mutex> lock(g_domainLock);
+  g_imageStoreDomain = domain;
+}
+
+CString CImgCacheManager::GetImageStoreDomain() {
+  std::lock_guard<std::mutex> lock(g_domainLock);
+  return g_imageStoreDomain;
+}
+
+void CImgCacheManager::AllowRestartForTest() {
+  std::lock_guard<std::mutex> lock(g_instanceLock);
+  g_shutDown = false;
+}
+
+CImgCacheManager::CImgCacheManager() { thread_ = std::thread([this] { DownloadThreadProc(); }); }
+
+CImgCacheManager::~CImgCacheManager() {
+  Stop();
+  // The thread sees the flag after its current download.
+  if (thread_.joinable()) thread_.join();
+}
+
+std::vector<std::map<int, ImgRequest>>::iterator CImgCacheManager::FindListener(CCacheQueueInterface* listener) {
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    for (const auto& [key, request] : *it) {
+      if (request.listener == listener) return it;
+    }
+  }
+  return pending_.end();
+}
+
+void CImgCacheManager::AddRequest(int key, const CString& url, CCacheQueueInterface* listener) {
+  if (url.IsEmpty()) return;
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  if (stopped_) return;
+  auto element = FindListener(listener);
+  if (element == pending_.end()) {
+    pending_.push_back({{key, ImgRequest{url, listener, 0}}});
+    return;
+  }
+  auto found = element->find(key);
+  if (found != element->end()) {
+    found->second.url = url;
+  } else {
+    element->emplace(key, ImgRequest{url, listener, 0});
+  }
+}
+
+void CImgCacheManager::Unregister(CCacheQueueInterface* listener) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  if (stopped_) return;
+  auto element = FindListener(listener);
+  if (element != pending_.end()) pending_.erase(element);
+}
+
+bool CImgCacheManager::TakeNextRequest(CString& url, int& key, CCacheQueueInterface*& listener) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  if (stopped_) return false;
+  for (const auto& element : pending_) {
+    if (element.empty()) continue;
+    const auto& [firstKey, request] = *element.begin();
+    if (request.url.IsEmpty()) continue;
+    url = request.url;
+    key = firstKey;
+    listener = request.listener;
+    return true;
+  }
+  return false;
+}
+
+void CImgCacheManager::Complete(bool failed, const CString& url, const CString& localPath, int key,
+                                CCacheQueueInterface* listener) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  if (stopped_) return;
+  if (failed) DeleteFile(win::ResolvePath(localPath.GetString()).c_str());
+  auto element = FindListener(listener);
+  if (element == pending_.end()) return;
+  auto found = element->find(key);
+  if (found == element->end()) return;
+  listener->OnCacheReady(failed, key, url, localPath);
+  // The call may have changed the table (a new request of the same listener): look again.
+  element = FindListener(listener);
+  if (element == pending_.end()) return;
+  element->erase(key);
+  if (element->empty()) pending_.erase(element);
+}
+
+void CImgCacheManager::Stop() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    stopped_ = true;
+  }
+  std::lock_guard<std::mutex> sleep(sleepLock_);
+  wake_.notify_all();
+}
+
+bool CImgCacheManager::Pause(int ms) {
+  std::unique_lock<std::mutex> sleep(sleepLock_);
+  wake_.wait_for(sleep, std::chrono::milliseconds(ms), [this] {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return stopped_;
+  });
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  return !stopped_;
+}
+
+void CImgCacheManager::DownloadThreadProc() {
+  for (;;) {
+    CString url;
+    int key = 0;
+    CCacheQueueInterface* listener = nullptr;
+    if (!TakeNextRequest(url, key, listener)) {
+      if (!Pause(kIdleSleepMs)) break;
+      continue;
+    }
+    CString localPath = CCommonUtil::GetImageCachePath(url, true, kCacheSuffix);
+    bool failed = false;
+    if (!CCommonUtil::FileExists(localPath)) {
+      failed = !CDownLoadFile::DownloadFile(url, localPath, "", 0, false);
+    }
+    Complete(failed, url, localPath, key, listener);
+    if (!Pause(kBetweenDownloadsMs)) break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// CImgCacheQueueInterface
+// ---------------------------------------------------------------------------------------------
+
+CImgCacheQueueInterface::CImgCacheQueueInterface() : generation_(std::make_shared<std::atomic<unsigned>>(0)) {}
+
+CImgCacheQueueInterface::~CImgCacheQueueInterface() {
+  CImgCacheManager::UnregisterListener(this);
+  std::lock_guard<std::mutex> lock(listenerLock_);
+  waiting_.clear();
+  generation_.reset();
+}
+
+void CImgCacheQueueInterface::OnCacheReady(bool failed, int key, const CString& url, const CString& localPath) {
+  std::lock_guard<std::mutex> lock(listenerLock_);
+  ApplyImage(failed, key, url, localPath);
+}
+
+void CImgCacheQueueInterface::ApplyImage(bool failed, int key, const CString&, const CString& localPath) {
+  auto found = waiting_.find(key);
+  if (found == waiting_.end()) return;
+  DuiLib::CControlUI* control = found->second;
+  waiting_.erase(found);
+  if (failed || localPath.IsEmpty() || control == nullptr) return;
+  // The window kit belongs to the UI thread: the picture is set there, and only while this
+  // listener still keeps the controls it had now.
+  std::weak_ptr<std::atomic<unsigned>> alive = generation_;
+  unsigned generation = generation_->load();
+  CMessageWindow::Post(nullptr, [alive, generation, control, localPath] {
+    auto current = alive.lock();
+    if (current && current->load() == generation) control->SetBkImage(localPath.GetString());
+  });
+}
+
+void CImgCacheQueueInterface::LoadImage(DuiLib::CControlUI* control, const CString& url, int width, int height) {
+  // The UI-thread task window is made here, on the UI thread, before the download thread
+  // needs it.
+  CMessageWindow::Instance();
+  if (!IsWebAddress(url)) {
+    if (control != nullptr && CCommonUtil::FileExists(url)) control->SetBkImage(url.GetString());
+    return;
+  }
+  CString requestUrl = url;
+  CString domain = CImgCacheManager::GetImageStoreDomain();
+  if (width != 0 && height != 0 && !domain.IsEmpty() && url.Find(domain) >= 0) {
+    CString base = url;
+    int style = base.Find("@!");
+    if (style >= 0) base = base.Left(style);
+    requestUrl.Format("%s?x-oss-process=image/resize,m_fill,w_%d,h_%d", base, width, height);
+  }
+  CString lower = requestUrl;
+  lower.MakeLower();
+  CString localPath = CCommonUtil::GetImageCachePath(lower, true, kCacheSuffix);
+  if (CCommonUtil::FileExists(localPath)) {
+    if (control != nullptr) control->SetBkImage(localPath.GetString());
+    return;
+  }
+  CImgCacheManager* cache = CImgCacheManager::Instance();
+  if (cache == nullptr) return;
+  int key = 0;
+  {
+    std::lock_guard<std::mutex> lock(listenerLock_);
+    key = ++lastKey_;
+    waiting_[key] = control;
+  }
+  cache->AddRequest(key, requestUrl, this);
+}
+
+void CImgCacheQueueInterface::ClearRequests() {
+  std::lock_guard<std::mutex> lock(listenerLock_);
+  waiting_.clear();
+  generation_->fetch_add(1);
+}

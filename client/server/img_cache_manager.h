@@ -1,0 +1,117 @@
+#pragma once
+// The picture cache of lists and pages: pictures from the service are downloaded one at a time
+// on a background thread into "<program folder>\temp\ImageFile", reused from disk afterwards,
+// and handed to the control that asked for them.
+//
+// CCacheQueueInterface is what the cache calls back; CImgCacheQueueInterface, which frames and
+// controllers inherit, keeps which control waits for which request and sets the picture as the
+// control's background image on the UI thread.
+//
+// Locks: the cache lock (pending table, stop flag) is taken before a listener's lock; the
+// cache calls OnCacheReady while holding its lock, so a listener that has left the cache
+// (Unregister returned) gets no further call.
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/mfc/cstring.h"
+
+namespace DuiLib {
+class CControlUI;
+}
+
+class CCacheQueueInterface {
+ public:
+  // Leaves the cache (its pending requests are dropped).
+  virtual ~CCacheQueueInterface();
+  // A request of this listener is done; called on the download thread.
+  virtual void OnCacheReady(bool failed, int key, const CString& url, const CString& localPath) = 0;
+};
+
+struct ImgRequest {
+  CString url;
+  CCacheQueueInterface* listener = nullptr;
+  int reserved = 0;
+};
+
+class CImgCacheManager {
+ public:
+  // The process's cache, created (with its download thread) on first use; null once the
+  // program's shutdown has begun.
+  static CImgCacheManager* Instance();
+  // The program's shutdown: stops the cache, waits for the download thread to leave its loop
+  // and deletes the cache. Later requests are ignored.
+  static void Shutdown();
+  // Unregister on the cache when it exists (a listener's destruction creates no cache).
+  static void UnregisterListener(CCacheQueueInterface* listener);
+  // The domain of the service's image store (a setting): its pictures are asked for at the
+  // control's size.
+  static void SetImageStoreDomain(const CString& domain);
+  static CString GetImageStoreDomain();
+  // Test hook: after Shutdown, Instance creates a new cache again.
+  static void AllowRestartForTest();
+
+  // Queues the URL under the listener's key (a pending key gets the new URL). Ignored for an
+  // empty URL or a stopped cache.
+  void AddRequest(int key, const CString& url, CCacheQueueInterface* listener);
+  // Drops the listener with all its pending requests; a download in progress for it completes
+  // without a call.
+  void Unregister(CCacheQueueInterface* listener);
+  // The first request of the listener that asked first (smallest key); false when there is
+  // none or the cache is stopped.
+  bool TakeNextRequest(CString& url, int& key, CCacheQueueInterface*& listener);
+  // Ends a request: a failed download's file is deleted, the listener (when it still waits for
+  // the key) is called and the request removed.
+  void Complete(bool failed, const CString& url, const CString& localPath, int key, CCacheQueueInterface* listener);
+  void Stop();
+
+ private:
+  CImgCacheManager();
+  ~CImgCacheManager();
+  CImgCacheManager(const CImgCacheManager&) = delete;
+  CImgCacheManager& operator=(const CImgCacheManager&) = delete;
+
+  void DownloadThreadProc();
+  // Sleeps up to ms; false when the cache was stopped.
+  bool Pause(int ms);
+  std::vector<std::map<int, ImgRequest>>::iterator FindListener(CCacheQueueInterface* listener);
+
+  std::vector<std::map<int, ImgRequest>> pending_;
+  std::recursive_mutex lock_;
+  bool stopped_ = false;
+  std::mutex sleepLock_;
+  std::condition_variable wake_;
+  std::thread thread_;
+};
+
+class CImgCacheQueueInterface : public CCacheQueueInterface {
+ public:
+  CImgCacheQueueInterface();
+  // Leaves the cache first, then forgets the waiting controls.
+  ~CImgCacheQueueInterface() override;
+
+  void OnCacheReady(bool failed, int key, const CString& url, const CString& localPath) override;
+  // When a control waits for the key: a downloaded picture becomes its background image (set
+  // on the UI thread); the key is forgotten in every case.
+  virtual void ApplyImage(bool failed, int key, const CString& url, const CString& localPath);
+
+  // On the UI thread: a local file is set at once; a picture already in the cache too;
+  // otherwise it is requested (pictures of the image store at width x height when both are
+  // non-zero).
+  void LoadImage(DuiLib::CControlUI* control, const CString& url, int width, int height);
+  // Forgets every waiting control (frames call it before they rebuild their lists).
+  void ClearRequests();
+
+ private:
+  std::map<int, DuiLib::CControlUI*> waiting_;
+  int lastKey_ = 0;
+  std::mutex listenerLock_;
+  // Changes whenever the waiting controls are forgotten; gone with the listener. A picture
+  // handed to the UI thread is set only while both still match, so a control that was let go
+  // in the meantime is never touched.
+  std::shared_ptr<std::atomic<unsigned>> generation_;
+};

@@ -1,0 +1,109 @@
+// CCommonUtil: is a paper's package on disk and current, is it unpacked, and the unpacking
+// behind the loading window.
+#include "client/server/package_check.h"
+
+#include <mutex>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/md5.h"
+#include "client/core/string_util.h"
+#include "client/core/study_context.h"
+#include "client/db/parse_paper.h"
+#include "client/db/ppt_page_table.h"
+#include "client/db/resource_tables.h"
+#include "client/db/tbl_opr.h"
+
+namespace {
+
+constexpr char kFollowPaperType[] = "9";
+constexpr char kCoursewareType[] = "108";
+
+std::mutex g_jobsLock;
+PaperImportJobs g_jobs;
+
+PaperImportJobs Jobs() {
+  std::lock_guard<std::mutex> lock(g_jobsLock);
+  return g_jobs;
+}
+
+// Paper ids come from the service and name folders and zips: only a plain name is used.
+bool IsUsablePaperId(const CString& paperId) {
+  if (CParsePaper::IsPlainName(paperId)) return true;
+  VEK_LOG(LOG_ERROR, "Paper id is not a plain name: %s", paperId.GetString());
+  return false;
+}
+
+CString PaperFolder(const CString& paperId) {
+  CString folder;
+  folder.Format("%s\\%s", CCommonUtil::GetDataFolder(), paperId);
+  return folder;
+}
+
+// The zip is there and its digest is the file title of its address (any letter case).
+bool IsZipCurrent(const CString& zipPath, const CString& url) {
+  if (!CCommonUtil::FileExists(zipPath)) return false;
+  std::string digest = CFileHash::FileMD5(zipPath.GetString());
+  if (digest.empty()) return false;
+  return CString(digest).CompareNoCase(CCommonUtil::GetFileTitleFromUrl(url)) == 0;
+}
+
+bool HasAnyFile(const CString& folder) {
+  if (!CCommonUtil::DirectoryExists(folder)) return false;
+  return !CPathUtil::ListFiles(folder + "\\", "*", true).empty();
+}
+
+// Starts the unzip job and waits behind the loading window: 0, or -2.
+int UnzipBehindLoading(HWND parent, const CString& paperId, bool wait, const PaperImportJobs::UnzipStarter& start,
+                       const char* what) {
+  if (!CCommonUtil::FileExists(CCommonUtil::GetPaperZipPath(paperId))) return -2;
+  if (!start) {
+    VEK_LOG(LOG_ERROR, "No %s unzip job for paper %s", what, paperId.GetString());
+    return -2;
+  }
+  start(paperId, PaperFolder(paperId), 1);
+  return FrameUtil::ShowLoading(parent, wait ? 0 : -1, 0) == 0 ? 0 : -2;
+}
+
+}  // namespace
+
+void SetPaperImportJobs(PaperImportJobs jobs) {
+  std::lock_guard<std::mutex> lock(g_jobsLock);
+  g_jobs = std::move(jobs);
+}
+
+int CCommonUtil::IsPaperPackageValid(const CString& paperId) {
+  if (!IsUsablePaperId(paperId)) return 1;
+  CString type = CResourceDetailTable::getPaperType(paperId);
+  if (type == kFollowPaperType) {
+    CString pprUrl, paperUrl, pprZip, paperZip;
+    if (CResourceDetailTable::GetFollowPPRAndPaperUrl(paperId, pprUrl, paperUrl, pprZip, paperZip) != 0) return 1;
+    return IsZipCurrent(pprZip, pprUrl) && IsZipCurrent(paperZip, paperUrl) ? 0 : 1;
+  }
+  if (!FileExists(GetPaperZipPath(paperId))) return 1;
+  return CResourceDetailTable::isPaperNew(CStudyContext::GetInstance()->GetCurrentValue(), paperId) ? 1 : 0;
+}
+
+int CCommonUtil::IsPaperUnpacked(const CString& paperId) {
+  if (!IsUsablePaperId(paperId)) return 1;
+  CString type = CResourceDetailTable::getPaperType(paperId);
+  bool present = type == kCoursewareType ? CPptPageTable::hasPages(paperId) : !CTblOpr::isPaperMissing(paperId);
+  return present && HasAnyFile(PaperFolder(paperId)) ? 0 : 1;
+}
+
+int CCommonUtil::ImportPaper(HWND parent, const CString& paperId, bool wait) {
+  if (!IsUsablePaperId(paperId)) return -2;
+  PaperImportJobs jobs = Jobs();
+  if (CResourceDetailTable::getPaperType(paperId) == kCoursewareType) {
+    return jobs.importCourseware && jobs.importCourseware(parent, paperId) ? 0 : -1;
+  }
+  if (UnzipBehindLoading(parent, paperId, wait, jobs.startPaperUnzip, "paper") != 0) return -2;
+  return !CTblOpr::isPaperMissing(paperId) && DirectoryExists(PaperFolder(paperId)) ? 0 : -2;
+}
+
+int CCommonUtil::ImportPptPaper(HWND parent, const CString& paperId, bool wait) {
+  if (!IsUsablePaperId(paperId)) return -2;
+  if (UnzipBehindLoading(parent, paperId, wait, Jobs().startPptUnzip, "courseware") != 0) return -2;
+  return DirectoryExists(PaperFolder(paperId)) ? 0 : -2;
+}

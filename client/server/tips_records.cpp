@@ -1,0 +1,204 @@
+// CCommonUtil: the service's tip texts, the normal and the urgent announcement, the account's
+// recent resource and the per-resource user records.
+#include <cjson/cJSON.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "client/core/common_util.h"
+#include "client/core/file_util.h"
+#include "client/core/json_value.h"
+#include "client/core/log.h"
+#include "client/core/request_param.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+#include "client/server/download_file.h"
+
+namespace {
+
+// The system code of this client: the member of the urgent announcement file meant for it.
+constexpr char kSystemCode[] = "4";
+
+struct AnnouncementTexts {
+  CString title;
+  CString detail;
+};
+
+std::mutex g_lock;
+std::map<CString, std::map<int, CString>> g_tips;  // route -> reply code -> message (UTF-8)
+AnnouncementTexts g_announcement;
+AnnouncementTexts g_urgent;
+CString g_testStorageHost = "http://file-test.norvanevek.cn";
+CString g_cdnHost = "https://cdn.norvanevek.cn";
+
+using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+JsonPtr Parse(const char* text) { return JsonPtr(cJSON_Parse(text != nullptr ? text : ""), &cJSON_Delete); }
+
+CString FromUtf8(const cJSON* item) { return CStringUtil::Utf8ToAnsiString(jsonvalue::ToString(item).GetString()); }
+
+// Sets the text from the member when the object has it.
+void TakeMember(const cJSON* object, const char* name, CString& text) {
+  const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
+  if (item != nullptr) text = FromUtf8(item);
+}
+
+CString RecordSystem(bool recordSystem) { return recordSystem ? "4" : "0"; }
+
+}  // namespace
+
+int CCommonUtil::GetTipsFromServer(const CString& language) {
+  std::vector<CString> params;
+  AddRequestParam(params, "sn", "test");
+  AddRequestParam(params, "language", language);
+  CString body, msg;
+  int code = -1;
+  if (!SendRequest("system/tips-config", params, body, code, msg) || code != 0) return 0;
+  JsonPtr root = Parse(body.GetString());
+  if (!root) {
+    VEK_LOG(LOG_WARNING, "GetTipsFromServer: the reply does not parse");
+    return 0;
+  }
+  std::map<CString, std::map<int, CString>> tips;
+  const cJSON* element = nullptr;
+  cJSON_ArrayForEach(element, cJSON_GetObjectItemCaseSensitive(root.get(), "data")) {
+    const cJSON* route = cJSON_GetObjectItemCaseSensitive(element, "route");
+    const cJSON* codeItem = cJSON_GetObjectItemCaseSensitive(element, "code");
+    const cJSON* message = cJSON_GetObjectItemCaseSensitive(element, "msg");
+    if (route == nullptr || codeItem == nullptr || message == nullptr) continue;
+    tips[jsonvalue::ToString(route)][jsonvalue::ToInt(codeItem)] = jsonvalue::ToString(message);
+  }
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_tips = std::move(tips);
+  return 0;
+}
+
+CString CCommonUtil::GetTipText(const CString& route, int code) {
+  CString utf8;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    auto byRoute = g_tips.find(route);
+    if (byRoute == g_tips.end()) return "";
+    auto byCode = byRoute->second.find(code);
+    if (byCode == byRoute->second.end()) return "";
+    utf8 = byCode->second;
+  }
+  return CStringUtil::Utf8ToAnsiString(utf8.GetString());
+}
+
+bool CCommonUtil::GetAnnouncement() {
+  std::vector<CString> params;
+  AddRequestParam(params, "sn", "test");
+  AddRequestParam(params, "token", CString(VekGlobal::Token()));
+  CString body, msg;
+  int code = -1;
+  if (!SendRequest("announcement/list", params, body, code, msg)) return true;
+  if (code != 0) return false;
+  JsonPtr root = Parse(body.GetString());
+  std::lock_guard<std::mutex> lock(g_lock);
+  TakeMember(root.get(), "title", g_announcement.title);
+  TakeMember(root.get(), "detail", g_announcement.detail);
+  return true;
+}
+
+void CCommonUtil::SetAnnouncementFileHosts(const CString& testStorageHost, const CString& cdnHost) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_testStorageHost = testStorageHost;
+  g_cdnHost = cdnHost;
+}
+
+bool CCommonUtil::GetUrgentAnnouncement() {
+  CString url;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    url = (VekGlobal::testVersion.load() ? g_testStorageHost : g_cdnHost) + "/system/announcement.txt";
+  }
+  CString folder, path;
+  folder.Format("%s\\%s", GetAppDirectory(), "Temp");
+  if (!DirectoryExists(folder)) CreateDirectoryTree(folder);
+  path.Format("%s\\%s\\UrgentAnnouncement", GetAppDirectory(), "\\Temp");
+  if (!CDownLoadFile::DownloadFile(url, path, "", 0, false)) return false;
+
+  char* text = CFileUtil::ReadWholeFile(path);
+  JsonPtr root = Parse(text);
+  free(text);
+  const cJSON* entry = root ? cJSON_GetObjectItemCaseSensitive(root.get(), kSystemCode) : nullptr;
+  if (entry == nullptr) {
+    VEK_LOG(LOG_INFO, "No urgent announcement for this client");
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(g_lock);
+  TakeMember(entry, "title", g_urgent.title);
+  TakeMember(entry, "detail", g_urgent.detail);
+  return !g_urgent.title.IsEmpty() && !g_urgent.detail.IsEmpty();
+}
+
+void CCommonUtil::GetAnnouncementTexts(bool urgent, CString& title, CString& detail) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  const AnnouncementTexts& texts = urgent ? g_urgent : g_announcement;
+  title = texts.title;
+  detail = texts.detail;
+}
+
+void CCommonUtil::SetAnnouncementTexts(bool urgent, const CString& title, const CString& detail) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  AnnouncementTexts& texts = urgent ? g_urgent : g_announcement;
+  texts.title = title;
+  texts.detail = detail;
+}
+
+bool CCommonUtil::SetRecentResource(const CString& accountId) {
+  std::vector<CString> params;
+  AddRequestParam(params, "sn", "test");
+  AddRequestParam(params, "token", CString(VekGlobal::Token()));
+  AddRequestParam(params, "account_id", accountId);
+  CString body, msg;
+  int code = -1;
+  return SendRequest("user/set-recent-resource", params, body, code, msg) && code == 0;
+}
+
+int CCommonUtil::GetUserRecord(UserRecord& record, const CString& type, bool recordSystem,
+                               const CString& resourceId) {
+  // The type travels as a JSON array holding the one string.
+  JsonPtr types(cJSON_CreateArray(), &cJSON_Delete);
+  cJSON_AddItemToArray(types.get(), cJSON_CreateString(CStringUtil::AnsiToUtf8String(type).GetString()));
+  char* typesText = cJSON_PrintUnformatted(types.get());
+  CString typesJson(typesText != nullptr ? typesText : "[]");
+  cJSON_free(typesText);
+
+  std::vector<CString> params;
+  AddRequestParam(params, "resource_id", resourceId);
+  AddRequestParam(params, "token", CString(VekGlobal::Token()));
+  params.push_back("type\x01" + typesJson + "\x01" "32");
+  AddRequestParam(params, "record_system", RecordSystem(recordSystem));
+  AddRequestParam(params, "sn", "test");
+  CString body, msg;
+  int code = -1;
+  if (!SendRequest("user/get-record", params, body, code, msg) || code != 0) return code;
+
+  JsonPtr root = Parse(body.GetString());
+  const cJSON* records = root ? cJSON_GetObjectItemCaseSensitive(root.get(), "record") : nullptr;
+  const cJSON* entry =
+      records != nullptr ? cJSON_GetObjectItemCaseSensitive(records, CStringUtil::AnsiToUtf8String(type).GetString())
+                         : nullptr;
+  if (entry != nullptr) {
+    record.content = FromUtf8(cJSON_GetObjectItemCaseSensitive(entry, "content"));
+    record.time = FromUtf8(cJSON_GetObjectItemCaseSensitive(entry, "time"));
+  }
+  return code;
+}
+
+int CCommonUtil::SetUserRecord(const CString& content, const CString& type, bool recordSystem,
+                               const CString& resourceId) {
+  std::vector<CString> params;
+  AddRequestParam(params, "resource_id", resourceId);
+  AddRequestParam(params, "token", CString(VekGlobal::Token()));
+  AddRequestParam(params, "type", type);
+  AddRequestParam(params, "record_system", RecordSystem(recordSystem));
+  AddRequestParam(params, "content", content);
+  CString body, msg;
+  int code = -1;
+  SendRequest("user/set-record", params, body, code, msg);
+  return code;
+}
