@@ -18,6 +18,8 @@ class CControlUI;
 class COptionUI;
 class CPaintManagerUI;
 }  // namespace DuiLib
+class CefBrowser;
+struct cJSON;
 
 // True when the text is neither empty nor "0" (homework ids, mistake ids: "0" means none).
 bool IsNonZeroText(const CString& text);
@@ -330,12 +332,118 @@ class CCommonUtil {
   static void WriteTranslateConfig(bool on);
 
   // ---------------------------------------------------------------------------------------
-  // Item text, answers and JSON values (common_util_itemtext.cpp)
+  // Item text, answers and JSON values (common_util_itemtext.cpp; [database] members in
+  // client/db/common_util_itemtext_db.cpp, RestoreChoiceAnswers in
+  // client/ui/common_util_itemtext_ui.cpp)
   // ---------------------------------------------------------------------------------------
 
+  // The word-score markup of an item text: one record per word, word 0x01 score 0x02, where
+  // the score is the word's record of the score list (records of lower-case words; a word that
+  // occurs again takes its next record), "4" for a word the list lacks and "-1" for a role
+  // label; "<br>\t" stands between paragraphs. paragraphs counts the words that carried a
+  // paragraph break.
+  static CString ConvertRoleText(const CString& scoreList, const CString& itemText, int& paragraphs);
+  // Hands the paper's stored choices ("<entity>_<order>_<position>", A = 1) to the page's
+  // script as setPCCheckChoose("...","..."), each text a JSON string literal. Nothing without a
+  // page. [database]
+  static void RestoreChoiceAnswers(CefBrowser* page, const CString& paperPubNo);
+  // Rewrites the item configuration's fill-in answer list ("content_fill_answer_enable", a JSON
+  // array in a string) with each blank's stored answer and sets "show_topic_blank" to "1". A
+  // configuration that does not parse, lacks the member or whose list does not parse is left
+  // unchanged. [database]
+  static void ApplyFillAnswers(const CString& paperPubNo, const CString& homeworkId, CString& configJson);
+  // "zip_url" of the first element of a JSON array; empty when there is none.
+  static CString GetFirstZipUrl(const CString& json);
+  // "109" or "110": the dubbing module types.
+  static bool IsDubType(const CString& type);
+  // False only for a text of digits and white space (at least one character).
+  static bool ContainsNonDigit(const CString& text);
+  // Whether a homework's paper may be opened here: its module is the mock test, listening mock
+  // test or unit listening test, or the resource check accepts the module and the homework's
+  // Type is 1. [database]
+  static bool IsResourceTypeOpenable(const CString& homeworkId);
+  // The JSON value conversions (client/core/json_value.h).
+  static CString JsonItemToString(const cJSON* item);
+  static int JsonItemToInt(const cJSON* item);
+  static double JsonItemToDouble(const cJSON* item);
+  static std::int64_t JsonItemToInt64(const cJSON* item);
+
   // ---------------------------------------------------------------------------------------
-  // Score display, homework read counts and display helpers (client/ui/common_util_display.cpp)
+  // Score display, homework read counts and display helpers (client/ui/common_util_display.cpp;
+  // members that need no window kit in common_util_itemtext.cpp, [database] members in
+  // client/db/common_util_itemtext_db.cpp)
   // ---------------------------------------------------------------------------------------
+
+  // The colour of a score percentage in a colour style (2, 3, 4, 5; any other style gives the
+  // "#FF......" forms): poor below 59.999 %, middle below 79.999 %, good from there; a
+  // percentage that is not a number gives the style's fallback.
+  static CString GetScoreColor(double percentage, int style);
+  // GetScoreColor of score / full × 100; a full score of 0 counts as 0 %.
+  static CString GetScoreColorByRatio(double fullScore, double score, int style);
+  // Bands of a score from 0 to 100 (100 included): level 0..10, star level 1..5 and the star
+  // image "star_0.png" .. "star_5.png" in half steps; outside 0..100: 0, 0 and "star_".
+  static int GetScoreLevel(float score);
+  static int GetStarLevel(float score);
+  static CString GetStarImageName(float score);
+  // The size of a text in one of the window's fonts; 0 x 0 without a text or paint manager.
+  static SIZE MeasureText(DuiLib::CPaintManagerUI* pm, const char* text, int fontIndex);
+  // Sets a label's fixed width to its text's width plus the left and right text padding.
+  static void FitLabelWidth(DuiLib::CControlUI* control, DuiLib::CPaintManagerUI* pm);
+  // The text of the first selected option of the group; empty when none is selected.
+  static CString GetSelectedOptionText(DuiLib::CPaintManagerUI* pm, const CString& groupName);
+  // Minutes and seconds ("62:05") since the start (seconds since the epoch); a start of 0 or
+  // less takes the homework timer's start; empty when that is not running either.
+  static CString FormatMinSec(std::int64_t start);
+  // True when the recording file is there; otherwise the warning "录音已经过期" over the parent.
+  static bool IsRecordExpired(const CString& path, HWND parent);
+  // The zoom factor of embedded pages; with reload it is read again from Config
+  // "UIConfig"/"WebViewFontSize" (no value: 1.0). [database]
+  static double GetWebViewFontSize(bool reload);
+  // Mode 1: the service's large factor, any other mode 1.0; stored as "%.2lf". [database]
+  static double SetWebViewFontSize(int mode);
+  // The first visible window of the client's known titles (in their order) is restored and
+  // made the foreground window; false when there is none.
+  static bool BringRunningWindowToFront();
+  // A picture in the layout of a 24-bit device-independent bitmap: rows bottom-up, each row
+  // B, G, R per pixel, padded to a multiple of 4 bytes.
+  struct CaptureBitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> bits;
+  };
+  // The desktop as the client shows it: the visible frames whose paint managers are registered
+  // below, drawn by the window kit's renderer at their window positions (later registrations
+  // on top) over black. There is no desktop to grab.
+  static CaptureBitmap CaptureScreen();
+  // Frames the screen capture shows; the window factory adds each frame it creates and removes
+  // it before the frame is destroyed.
+  static void AddCaptureFrame(DuiLib::CPaintManagerUI* pm);
+  static void RemoveCaptureFrame(DuiLib::CPaintManagerUI* pm);
+  // Writes the bitmap as a ".bmp" file (file header, 40-byte header, bits). False when the
+  // bitmap's bits do not match its size or the file cannot be written.
+  static bool SaveBitmapToFile(const CaptureBitmap& bitmap, const CString& path);
+
+  // Star images of the container's first five children: on, half or off for a score 0..100.
+  static void SetStarIcons(DuiLib::CControlUI* container, double score);
+  // "{f 4}{c colour}score{/c} {c #666666}/ full分{/c}{/f}"; with usePercentage the percentage
+  // out of 100.
+  static void SetScoreLabel(DuiLib::CControlUI* label, double score, double fullScore, double percentage,
+                            bool usePercentage);
+  // For a reading homework (module "4" or "9") that must be read more than once: how many
+  // readings are required and done (or which one is current). [database]
+  static void ShowHomeworkReadCount(DuiLib::CControlUI* label, const CString& homeworkId, bool doneFlag1,
+                                    bool doneFlag2);
+  // A new serial for the homework, or without makeNew the sequence id already stored for the
+  // homework's paper (empty when there is none). [database]
+  static CString GetHomeworkSeqId(const CString& homeworkId, bool makeNew);
+  // True outside a homework and while the homework is not complete or not read often enough;
+  // otherwise shows the best-score tip and answers whether the score beats the best. [database]
+  static bool CheckHomeworkReadCount(const CString& homeworkId, double score, double bestScore, HWND parent,
+                                     int tipValue);
+  // Moves the window to the screen's origin, gives it the screen's size and shows it.
+  static void SetFullScreen(HWND window);
+  // Installed physical memory in GiB.
+  static float GetTotalMemoryGB();
 
   // ---------------------------------------------------------------------------------------
   // Study-item settings and the module list (client/ui/module_list.cpp)

@@ -161,7 +161,7 @@ void CCommonUtil::GetSystemConfig() {
       ReadInt(root, "voc_comprehensive_time", v.voc_comprehensive_time);
       ReadInt(root, "voc_fast_time", v.voc_fast_time);
       double reject = 0;
-      if (JsonItemToDouble(cJSON_GetObjectItem(root, "pc_accept_reject_score"), reject)) {
+      if (::JsonItemToDouble(cJSON_GetObjectItem(root, "pc_accept_reject_score"), reject)) {
         if (reject < 0) reject = 0;
         if (reject > 5) reject = 5;
         v.pc_accept_reject_score = reject;
@@ -171,11 +171,11 @@ void CCommonUtil::GetSystemConfig() {
       }
       ReadInt(root, "homework_show_rank", v.homework_show_rank);
       ReadInt(root, "mobile_login_education_jk", v.mobile_login_education_jk);
-      v.pc_use_vek_score_stream = JsonItemToString(cJSON_GetObjectItem(root, "pc_use_vek_score_stream")) == "1";
+      v.pc_use_vek_score_stream = ::JsonItemToString(cJSON_GetObjectItem(root, "pc_use_vek_score_stream")) == "1";
       if (streamOverride) v.pc_use_vek_score_stream = true;
-      v.aicloud_audio_compress_type = JsonItemToInt(cJSON_GetObjectItem(root, "aicloud_audio_compress_type"));
+      v.aicloud_audio_compress_type = ::JsonItemToInt(cJSON_GetObjectItem(root, "aicloud_audio_compress_type"));
       v.mutil_dimension_adjust =
-          JsonItemToInt(cJSON_GetObjectItem(root, hd ? "hd_mutil_dimension_adjust" : "mutil_dimension_adjust")) == 1;
+          ::JsonItemToInt(cJSON_GetObjectItem(root, hd ? "hd_mutil_dimension_adjust" : "mutil_dimension_adjust")) == 1;
     });
 
     if (const char* loose = StringMember(root, "pc_engine_loose_mode")) {
@@ -183,7 +183,7 @@ void CCommonUtil::GetSystemConfig() {
       if (cJSON_IsArray(list)) {
         std::vector<CString> categories = GetLooseModeList();
         const cJSON* element = nullptr;
-        cJSON_ArrayForEach(element, list) categories.push_back(JsonItemToString(element));
+        cJSON_ArrayForEach(element, list) categories.push_back(::JsonItemToString(element));
         SetLooseModeList(categories);
       }
       cJSON_Delete(list);

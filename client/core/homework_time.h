@@ -2,6 +2,8 @@
 // The homework use-time tracker as the rest of the client sees it. The upload queue asks it for
 // the time spent so far on a homework. Until the homework module's tracker is installed the
 // answer comes from a replaceable source (0 by default).
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
@@ -18,8 +20,14 @@ class CHomeworkTime {
   // Replaces the source of GetCostNow (null restores the default of 0).
   void SetCostSource(std::function<int(const CString&)> source);
 
+  // When the timing of the current homework started (seconds since the epoch); 0 when no
+  // homework is being timed.
+  std::int64_t GetStartTime() const { return start_.load(); }
+  void SetStartTime(std::int64_t seconds) { start_.store(seconds); }
+
  private:
   CHomeworkTime() = default;
   std::mutex lock_;
   std::function<int(const CString&)> source_;
+  std::atomic<std::int64_t> start_{0};
 };

@@ -9,6 +9,15 @@
 
 struct cJSON;
 
+// One coloured word of a sentence: its lower-case text, where it starts in the sentence and
+// where it ends (start + length), and its colour.
+struct WordColorSpan {
+  CString word;
+  int start = 0;
+  int end = 0;
+  CString color = "#ff000000";
+};
+
 class CStringUtil {
  public:
   // Conversions. The raw-buffer forms return new[]-allocated, zero-terminated buffers that the
@@ -49,6 +58,17 @@ class CStringUtil {
   // Lower-case 32-digit MD5 of the text's bytes.
   static CString Md5Hex(const CString& text);
   static int Md5HexTo(const CString& text, CString& out);
+
+  // Score colouring of words (client/core/common_util_itemtext.cpp). A scored-word list holds
+  // items "word 0x01 score" separated by 0x02, scores 0 to 5. Colours come from
+  // CCommonUtil::GetScoreColor in style 4 with the flag, else 2 (span lists: 5, else 3).
+  // Every word of the sentence as "<c colour>word</c> " in the colour of 0 %.
+  static CString ColorAllWords(const CString& sentence, bool flag);
+  // The sentence with each listed word, found in order, opened with "<c colour>" (later words
+  // "</c><c colour>"); the last span is left open.
+  static CString ColorScoredWords(const CString& scoredWords, const CString& sentence, bool flag);
+  // The spans of the listed words (of every word at 0 % for an empty list), found in order.
+  static std::vector<WordColorSpan> GetWordColorSpans(const CString& scoredWords, const CString& sentence, bool flag);
 };
 
 class CPathUtil {

@@ -5,6 +5,7 @@
 // transaction of its own thread.
 #include <cjson/cJSON.h>
 
+#include "client/db/resource_util.h"
 #include "platform/mfc/cstring.h"
 
 class CParsePaper {
@@ -30,12 +31,6 @@ class CParsePaper {
   static CString GetSubstringBetween(const CString& text, const CString& separator, int n, int m);
   // True for a name that can stand as one path component (no separator, not "." or "..").
   static bool IsPlainName(const CString& name);
-};
-
-class CResourceUtil {
- public:
-  static bool IsPaperType4(const CString& publishNo);
-  static bool IsPaperType5(const CString& publishNo);
 };
 
 class CPaperUtil {
