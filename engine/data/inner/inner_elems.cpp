@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "engine/data/heap/data_mngr_if.h"
 #include "engine/data/inner/tree_values.h"
@@ -52,17 +53,57 @@ std::string held_bytes(Buffer* buf) {
 
 }  // namespace
 
-// ---- audio -----------------------------------------------------------------------------------
+// ---- audio and features ---------------------------------------------------------------------
+
+namespace {
+
+// Hands a pooled buffer back, emptied.
+template <class Buffer>
+void give_back(Buffer** buf, pool_map* heap) {
+  if (*buf) {
+    (*buf)->finish();
+    free_pooled(*buf, heap);
+  }
+  *buf = nullptr;
+}
+
+// Name, size and bytes of the buffer in the node's default data slot; -1 when there is none.
+template <class Buffer, class Msg>
+int build_buffer(eva_data_mgr* dm, const std::string& name, Msg* msg) {
+  Buffer* buf = nullptr;
+  DOMElement* node = find_below_eval(dm, name);
+  if (!node || get_slot_data(dm, node, &buf) != 0 || !buf) return -1;
+  const std::string bytes = held_bytes(buf);
+  msg->set_name(name);
+  msg->set_size(static_cast<std::int32_t>(bytes.size()));
+  msg->set_buffer(bytes);
+  return 0;
+}
+
+// Takes a buffer from the heap (513 and the line logged when there is none), hangs it in the
+// node's default data slot and writes the message's whole values of unit bytes into it.
+template <class Buffer, class Msg>
+int parse_buffer(const Msg& msg, const std::string& name, eva_data_mgr* dm, pool_map* heap, Buffer** buf,
+                 bool* parsed, const char* no_buffer, std::size_t unit, const std::function<void(Buffer*)>& prepare) {
+  if (alloc_pooled(heap, buf) != 0 || !*buf) {
+    *buf = nullptr;
+    log_error("%s", no_buffer);
+    return no_memory();
+  }
+  *parsed = true;
+  if (prepare) prepare(*buf);
+  DOMElement* node = find_or_create(dm, name, false);
+  if (!node) return -1;
+  put_slot_data(heap, node, dm, *buf);
+  const std::size_t n = carried(msg.size(), msg.buffer()) / unit * unit;
+  if (n) (*buf)->write(msg.buffer().data(), static_cast<std::uint32_t>(n));
+  return 0;
+}
+
+}  // namespace
 
 inner_elem_audio::~inner_elem_audio() { release(); }
-
-void inner_elem_audio::release() {
-  if (audio_buf_) {
-    audio_buf_->finish();
-    free_pooled(audio_buf_, heap_);
-  }
-  audio_buf_ = nullptr;
-}
+void inner_elem_audio::release() { give_back(&audio_buf_, heap_); }
 
 int inner_elem_audio::reset() {
   if (parsed_) release();
@@ -70,46 +111,22 @@ int inner_elem_audio::reset() {
 }
 
 int inner_elem_audio::construct_pb() {
-  audio_buffer* buf = nullptr;
-  DOMElement* node = find_below_eval(data_mgr_, name_);
-  if (!node || get_slot_data(data_mgr_, node, &buf) != 0 || !buf) return -1;
-  const std::string bytes = held_bytes(buf);
-  msg_.set_name(name_);
-  msg_.set_size(static_cast<std::int32_t>(bytes.size()));
-  msg_.set_buffer(bytes);
-  parsed_ = false;
-  return 0;
+  const int rc = build_buffer<audio_buffer>(data_mgr_, name_, &msg_);
+  if (rc == 0) parsed_ = false;
+  return rc;
 }
 
 int inner_elem_audio::parse_pb() {
   if (!msg_.has_name()) return 0;
   name_ = msg_.name();
   if (parsed_) release();
-  if (alloc_pooled(heap_, &audio_buf_) != 0 || !audio_buf_) {
-    audio_buf_ = nullptr;
-    log_error("data_format::inner_elem_audio::parse_pb::alloc_custom_type-->audio_buf_ is NULL!");
-    return no_memory();
-  }
-  parsed_ = true;
-  DOMElement* node = find_or_create(data_mgr_, name_, false);
-  if (!node) return -1;
-  put_slot_data(heap_, node, data_mgr_, audio_buf_);
-  const std::size_t n = carried(msg_.size(), msg_.buffer()) & ~static_cast<std::size_t>(1);
-  if (n) audio_buf_->write(msg_.buffer().data(), static_cast<std::uint32_t>(n));
-  return 0;
+  return parse_buffer<audio_buffer>(msg_, name_, data_mgr_, heap_, &audio_buf_, &parsed_,
+                                    "data_format::inner_elem_audio::parse_pb::alloc_custom_type-->audio_buf_ is NULL!",
+                                    2, nullptr);
 }
-
-// ---- features --------------------------------------------------------------------------------
 
 inner_elem_order_ac_ftr::~inner_elem_order_ac_ftr() { release(); }
-
-void inner_elem_order_ac_ftr::release() {
-  if (ac_ftr_buf_) {
-    ac_ftr_buf_->finish();
-    free_pooled(ac_ftr_buf_, heap_);
-  }
-  ac_ftr_buf_ = nullptr;
-}
+void inner_elem_order_ac_ftr::release() { give_back(&ac_ftr_buf_, heap_); }
 
 int inner_elem_order_ac_ftr::reset() {
   if (parsed_) release();
@@ -117,34 +134,20 @@ int inner_elem_order_ac_ftr::reset() {
 }
 
 int inner_elem_order_ac_ftr::construct_pb() {
-  feature_buffer<float>* buf = nullptr;
-  DOMElement* node = find_below_eval(data_mgr_, name_);
-  if (!node || get_slot_data(data_mgr_, node, &buf) != 0 || !buf) return -1;
-  const std::string bytes = held_bytes(buf);
-  msg_.set_name(name_);
-  msg_.set_size(static_cast<std::int32_t>(bytes.size()));
-  msg_.set_buffer(bytes);
-  parsed_ = false;
-  return 0;
+  const int rc = build_buffer<feature_buffer<float>>(data_mgr_, name_, &msg_);
+  if (rc == 0) parsed_ = false;
+  return rc;
 }
 
 int inner_elem_order_ac_ftr::parse_pb() {
   if (!msg_.has_name()) return 0;
   name_ = msg_.name();
   if (parsed_) release();
-  if (alloc_pooled(heap_, &ac_ftr_buf_) != 0 || !ac_ftr_buf_) {
-    ac_ftr_buf_ = nullptr;
-    log_error("data_format::inner_elem_order_ac_ftr::parse_pb::alloc_custom_type-->ac_ftr_buf_ is NULL!");
-    return no_memory();
-  }
-  parsed_ = true;
-  ac_ftr_buf_->set_format(msg_.dim(), msg_.order(), 6000);
-  DOMElement* node = find_or_create(data_mgr_, name_, false);
-  if (!node) return -1;
-  put_slot_data(heap_, node, data_mgr_, ac_ftr_buf_);
-  const std::size_t n = carried(msg_.size(), msg_.buffer()) & ~static_cast<std::size_t>(3);
-  if (n) ac_ftr_buf_->write(msg_.buffer().data(), static_cast<std::uint32_t>(n));
-  return 0;
+  const order_ac_ftr& m = msg_;
+  return parse_buffer<feature_buffer<float>>(
+      msg_, name_, data_mgr_, heap_, &ac_ftr_buf_, &parsed_,
+      "data_format::inner_elem_order_ac_ftr::parse_pb::alloc_custom_type-->ac_ftr_buf_ is NULL!", 4,
+      [&m](feature_buffer<float>* b) { b->set_format(m.dim(), m.order(), 6000); });
 }
 
 // ---- paper trees -----------------------------------------------------------------------------

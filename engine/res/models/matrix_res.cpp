@@ -904,62 +904,39 @@ bool matrix_res::blocks_fit_padding() {
 }
 
 // Padded rows: row l of a padded block (40 values apart) holds column l of the plain block read
-// with a row stride of 39, then a 0. Values the plain block does not hold read as 0.
-int matrix_res::to_padded() {
+// with a row stride of 39, then a 0; values the plain block does not hold read as 0. Back from
+// the padded layout, row l, column b of a plain block is value l + 40b of the padded one.
+int matrix_res::relayout(bool pad, const char* who) {
   if (vector_size_ != k_matrix_default_vector) {
-    log_error("matrix_res::to_padded the set has %d dimensions, not %d.", vector_size_, k_matrix_default_vector);
+    log_error("matrix_res::%s the set has %d dimensions, not %d.", who, vector_size_, k_matrix_default_vector);
     return failed();
   }
-  if (padded()) return 0;
+  if (padded() == pad) return 0;
   if (!blocks_fit_padding()) return failed();
   const std::size_t vs = static_cast<std::size_t>(vector_size_), row = k_matrix_padded_row;
   for (matrix_transform& m : matrices_) {
     if (m.block_count <= 0) continue;
     const std::size_t k = vs / static_cast<std::size_t>(m.block_count);
     for (std::int32_t b = 0; b < m.block_count; ++b) {
-      float* fresh = alloc_floats(vs * row);
+      float* fresh = alloc_floats(vs * (pad ? row : vs));
       if (!fresh) {
         log_error("matrix_res::malloc data fail");
         return failed();
       }
+      const float* old = m.blocks[b].data;
       const std::size_t cells = static_cast<std::size_t>(m.blocks[b].n) * static_cast<std::size_t>(m.blocks[b].n);
-      for (std::size_t l = 0; l < vs; ++l)
-        for (std::size_t j = 0; j < k; ++j) {
-          const std::size_t at = l + vs * j;
-          fresh[l * row + j] = at < cells ? m.blocks[b].data[at] : 0.0f;
-        }
+      if (pad) {
+        for (std::size_t l = 0; l < vs; ++l)
+          for (std::size_t j = 0; j < k; ++j) fresh[l * row + j] = l + vs * j < cells ? old[l + vs * j] : 0.0f;
+      } else {
+        for (std::size_t l = 0; l < k; ++l)
+          for (std::size_t c = 0; c < k; ++c) fresh[l * vs + c] = old[l + row * c];
+      }
       free_floats(m.blocks[b].data);
       m.blocks[b].data = fresh;
     }
   }
-  flags_[1] = 1;
-  return 0;
-}
-
-int matrix_res::from_padded() {
-  if (vector_size_ != k_matrix_default_vector) {
-    log_error("matrix_res::from_padded the set has %d dimensions, not %d.", vector_size_, k_matrix_default_vector);
-    return failed();
-  }
-  if (!padded()) return 0;
-  if (!blocks_fit_padding()) return failed();
-  const std::size_t vs = static_cast<std::size_t>(vector_size_), row = k_matrix_padded_row;
-  for (matrix_transform& m : matrices_) {
-    if (m.block_count <= 0) continue;
-    const std::size_t k = vs / static_cast<std::size_t>(m.block_count);
-    for (std::int32_t b = 0; b < m.block_count; ++b) {
-      float* plain = alloc_floats(vs * vs);
-      if (!plain) {
-        log_error("matrix_res::malloc data fail");
-        return failed();
-      }
-      for (std::size_t l = 0; l < k; ++l)
-        for (std::size_t c = 0; c < k; ++c) plain[l * vs + c] = m.blocks[b].data[l + row * c];
-      free_floats(m.blocks[b].data);
-      m.blocks[b].data = plain;
-    }
-  }
-  flags_[1] = 0;
+  flags_[1] = pad ? 1 : 0;
   return 0;
 }
 

@@ -155,8 +155,8 @@ class matrix_res : public sr_res<matrix_res_head>, public matrix_res_i {
   int remove_id(std::int32_t id) override;
   int id_count() override;
   int save_to_htk_file(const char* path) override;
-  int to_padded() override;
-  int from_padded() override;
+  int to_padded() override { return relayout(true, "to_padded"); }
+  int from_padded() override { return relayout(false, "from_padded"); }
 
   std::int32_t vector_size() const { return vector_size_; }
   int map_count() const { return map_count_; }
@@ -177,6 +177,7 @@ class matrix_res : public sr_res<matrix_res_head>, public matrix_res_i {
   int read_matrix_text(std::FILE* f, int number);
   // False (logged) when a block has more rows than a 39-dimensional set's padded layout holds.
   bool blocks_fit_padding();
+  int relayout(bool pad, const char* who);
 
   std::FILE* work_file_ = nullptr;
   std::int32_t vector_size_ = k_matrix_default_vector;
