@@ -150,11 +150,17 @@ class pexainst_base : public pexainst_i, public sched_client {
   std::int32_t copy_config_unit(const char* path);
   // The data tree's root, created for the parameter store's first category when missing.
   std::int32_t ensure_root(const char* who);
-  // A node below the current item by name, created (serialize, output, heap) when missing.
-  DOMElement* item_child(const char* name, int serialize, int output, int heap);
-  // Writes the text attributes and the user-model node of one item (steps c-e of
+  // The pools of the data tree (its root's "heap_mgr"), else the instance's own.
+  heap_mgr* tree_heap();
+  // Writes the text attributes and the user-model node of one item (steps after the flow flag in
   // create_eval_data); the result of the "version" write.
-  std::int32_t mark_item(DOMElement* item);
+  std::int32_t mark_item(DOMElement* item, const std::string& version);
+  // Binds the audio nodes, checks and strips the header of a first chunk and writes the chunk
+  // into the audio buffer (through the valid-data filter when the switch is set).
+  std::int32_t append_audio(const char* data, int length);
+  void set_item_result(std::int32_t index, std::int32_t code);
+  // Serialising needs a data manager, a one-item paper and the final status.
+  std::int32_t serial_check();
   std::int32_t release_procedures();
 
   eva_data_i* data_ = nullptr;
