@@ -75,13 +75,14 @@ TEST_F(ItemTextDbTest, OpenableHomeworkTypes) {
   AddHomework("free1", "7", 1);
   AddHomework("free0", "7", 0);
   AddHomework("needsColumn", "10", 1);
+  AddHomework("dubbing", "110", 1);
   Exec("insert into setcolumn(L1_id, L2_id, ResID) values('2', '104', 'R1')");
   AddHomework("withColumn", "104", 1);
   const struct {
     const char* homework;
     bool openable;
   } cases[] = {{"mock", true},         {"unit", true},        {"free1", true}, {"free0", false},
-               {"needsColumn", false}, {"withColumn", true},  {"none", false}};
+               {"needsColumn", false}, {"dubbing", false},   {"withColumn", true}, {"none", false}};
   for (const auto& c : cases) EXPECT_EQ(CCommonUtil::IsResourceTypeOpenable(c.homework), c.openable) << c.homework;
 
   EXPECT_TRUE(CResourceUtil::CheckResource("104")) << "a column of any resource";

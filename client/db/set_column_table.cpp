@@ -1,5 +1,6 @@
 #include "client/db/set_column_table.h"
 
+#include "client/core/common_util.h"
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
@@ -24,9 +25,6 @@ SetColumnRow ReadFullRow(const CppSQLite3Query& q) {
   row.ResID = q.getStringField("ResID");
   return row;
 }
-
-// Dubbing module types.
-bool IsDubCode(const CString& code) { return code == "109" || code == "110"; }
 
 }  // namespace
 
@@ -107,5 +105,5 @@ bool CSetColumnTable::checkColumnType(const CString& typeCode, const CString& re
   for (const char* code : kNeedColumn) {
     if (typeCode == code) return false;
   }
-  return !IsDubCode(typeCode);
+  return !CCommonUtil::IsDubType(typeCode);
 }

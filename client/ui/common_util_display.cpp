@@ -59,7 +59,9 @@ void CCommonUtil::SetStarIcons(CControlUI* container, double score) {
   auto* box = container ? static_cast<CContainerUI*>(container->GetInterface("IContainer")) : nullptr;
   if (!box) return;
   double stars = 5;
-  if (!(score > 94.99999)) {
+  if (!(score > 0)) {
+    stars = 0;  // every star off (also for a score that is not a number)
+  } else if (score <= 94.99999) {
     int whole = static_cast<int>(score / 20);
     stars = whole;
     if (score - 20.0 * whole >= 10) stars += 0.5;

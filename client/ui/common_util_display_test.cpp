@@ -1,5 +1,7 @@
 // Display helpers on the window kit: stars, score labels, read counts, text measuring, option
 // groups, full-screen and front windows, and the screen capture.
+#include <limits>
+
 #include "client/core/common_util.h"
 #include "client/db/db_test_fixture.h"
 #include "platform/dui/test_util.h"
@@ -35,7 +37,8 @@ TEST(StarIcons, FullHalfAndEmptyStars) {
     const char* stars;
   } cases[] = {{95, "On On On On On"},     {100, "On On On On On"},   {70, "On On On Half Off"},
                {9.9, "Off Off Off Off Off"}, {10, "Half Off Off Off Off"}, {94.9, "On On On On Half"},
-               {0, "Off Off Off Off Off"}};
+               {0, "Off Off Off Off Off"}, {-35, "Off Off Off Off Off"}, {1e12, "On On On On On"},
+               {std::numeric_limits<double>::quiet_NaN(), "Off Off Off Off Off"}};
   for (const auto& c : cases) {
     auto box = StarBox(5);
     for (int i = 0; i < 5; ++i) box->GetItemAt(i)->SetVisible(false);
