@@ -55,6 +55,7 @@ class inner_elem_base : public inner_elem_i {
     heap_ = context.heap;
   }
   int reset() override {
+    if (parsed_) release();
     msg_.Clear();
     parsed_ = false;
     return 0;
@@ -85,6 +86,10 @@ class inner_elem_base : public inner_elem_i {
   bool parsed() const { return parsed_; }
 
  protected:
+  // Hands back what parse_pb created and hung on the tree (reset calls it while the parsed flag
+  // is set).
+  virtual void release() {}
+
   std::string name_;
   eva_data_mgr* data_mgr_ = nullptr;
   T msg_;

@@ -105,11 +105,6 @@ int parse_buffer(const Msg& msg, const std::string& name, eva_data_mgr* dm, pool
 inner_elem_audio::~inner_elem_audio() { release(); }
 void inner_elem_audio::release() { give_back(&audio_buf_, heap_); }
 
-int inner_elem_audio::reset() {
-  if (parsed_) release();
-  return inner_elem_base::reset();
-}
-
 int inner_elem_audio::construct_pb() {
   const int rc = build_buffer<audio_buffer>(data_mgr_, name_, &msg_);
   if (rc == 0) parsed_ = false;
@@ -127,11 +122,6 @@ int inner_elem_audio::parse_pb() {
 
 inner_elem_order_ac_ftr::~inner_elem_order_ac_ftr() { release(); }
 void inner_elem_order_ac_ftr::release() { give_back(&ac_ftr_buf_, heap_); }
-
-int inner_elem_order_ac_ftr::reset() {
-  if (parsed_) release();
-  return inner_elem_base::reset();
-}
 
 int inner_elem_order_ac_ftr::construct_pb() {
   const int rc = build_buffer<feature_buffer<float>>(data_mgr_, name_, &msg_);
@@ -160,11 +150,6 @@ void inner_elem_paper_tree::release() {
   // The foundry that made the object deletes it; while it cannot be reached the object stays.
   scom::release_if(&paper_tree_);
   paper_tree_ = nullptr;
-}
-
-int inner_elem_paper_tree::reset() {
-  if (parsed_) release();
-  return inner_elem_base::reset();
 }
 
 int inner_elem_paper_tree::construct_pb() {
@@ -582,11 +567,6 @@ inner_elem_result_node::~inner_elem_result_node() { release(); }
 void inner_elem_result_node::release() {
   if (exception_) free_pooled(exception_, heap_);
   exception_ = nullptr;
-}
-
-int inner_elem_result_node::reset() {
-  if (parsed_) release();
-  return inner_elem_base::reset();
 }
 
 int inner_elem_result_node::construct_pb() {

@@ -17,12 +17,11 @@ namespace data_format {
 class inner_elem_audio : public inner_elem_base<audio> {
  public:
   ~inner_elem_audio() override;
-  int reset() override;
   int construct_pb() override;
   int parse_pb() override;
 
  private:
-  void release();
+  void release() override;
   audio_buffer* audio_buf_ = nullptr;
 };
 
@@ -31,12 +30,11 @@ class inner_elem_audio : public inner_elem_base<audio> {
 class inner_elem_order_ac_ftr : public inner_elem_base<order_ac_ftr> {
  public:
   ~inner_elem_order_ac_ftr() override;
-  int reset() override;
   int construct_pb() override;
   int parse_pb() override;
 
  private:
-  void release();
+  void release() override;
   feature_buffer<float>* ac_ftr_buf_ = nullptr;
 };
 
@@ -45,12 +43,11 @@ class inner_elem_order_ac_ftr : public inner_elem_base<order_ac_ftr> {
 class inner_elem_paper_tree : public inner_elem_base<paper_tree> {
  public:
   ~inner_elem_paper_tree() override;
-  int reset() override;
   int construct_pb() override;
   int parse_pb() override;
 
  protected:
-  virtual void release();
+  void release() override;
   paper_info_mgr_i* paper_tree_ = nullptr;
 };
 
@@ -94,7 +91,7 @@ class inner_elem_user_model : public inner_elem_base<user_model> {
 
  private:
   usm::user_model_t* find_record(DOMElement** node);
-  void release();
+  void release() override;
   usm::user_model_t* record_ = nullptr;
   std::vector<sres::matrix_res_i*> matrices_;
   std::vector<std::unique_ptr<usm::score_map>> maps_;
@@ -126,12 +123,11 @@ class inner_elem_audio_amplitude : public inner_elem_base<waveform_ftr> {
 class inner_elem_result_node : public inner_elem_base<result_node> {
  public:
   ~inner_elem_result_node() override;
-  int reset() override;
   int construct_pb() override;
   int parse_pb() override;
 
  private:
-  void release();
+  void release() override;
   TException* exception_ = nullptr;
 };
 
