@@ -15,10 +15,13 @@ namespace {
 constexpr int kIdleSleepMs = 1000;
 constexpr int kBetweenDownloadsMs = 20;
 constexpr char kCacheSuffix[] = ".png";
+constexpr int kShutdownWaitMs = 5000;
 
 std::mutex g_instanceLock;
 CImgCacheManager* g_instance = nullptr;
 bool g_shutDown = false;
+// Caches whose thread was still downloading at shutdown, chained: kept for their threads.
+std::atomic<CImgCacheManager*> g_abandoned{nullptr};
 
 std::mutex g_domainLock;
 CString g_imageStoreDomain = kServiceDomain;
@@ -52,7 +55,16 @@ void CImgCacheManager::Shutdown() {
     cache = g_instance;
     g_instance = nullptr;
   }
-  delete cache;
+  if (cache == nullptr) return;
+  cache->Stop();
+  if (cache->WaitForExit(kShutdownWaitMs)) {
+    delete cache;
+    return;
+  }
+  // The thread sees the stop after its download and then touches nothing but the cache.
+  VEK_LOG(LOG_WARNING, "Image cache: a download is still running at shutdown, not waiting for it");
+  cache->thread_.detach();
+  cache->nextAbandoned_ = g_abandoned.exchange(cache);
 }
 
 void CImgCacheManager::UnregisterListener(CCacheQueueInterface* listener) {
@@ -167,6 +179,11 @@ bool CImgCacheManager::Pause(int ms) {
   return !stopped_;
 }
 
+bool CImgCacheManager::WaitForExit(int ms) {
+  std::unique_lock<std::mutex> sleep(sleepLock_);
+  return exitCv_.wait_for(sleep, std::chrono::milliseconds(ms), [this] { return exited_; });
+}
+
 void CImgCacheManager::DownloadThreadProc() {
   for (;;) {
     CString url;
@@ -184,6 +201,9 @@ void CImgCacheManager::DownloadThreadProc() {
     Complete(failed, url, localPath, key, listener);
     if (!Pause(kBetweenDownloadsMs)) break;
   }
+  std::lock_guard<std::mutex> sleep(sleepLock_);
+  exited_ = true;
+  exitCv_.notify_all();
 }
 
 // ---------------------------------------------------------------------------------------------

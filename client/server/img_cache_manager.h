@@ -43,8 +43,9 @@ class CImgCacheManager {
   // The process's cache, created (with its download thread) on first use; null once the
   // program's shutdown has begun.
   static CImgCacheManager* Instance();
-  // The program's shutdown: stops the cache, waits for the download thread to leave its loop
-  // and deletes the cache. Later requests are ignored.
+  // The program's shutdown: stops the cache, waits (at most a few seconds) for the download
+  // thread to leave its loop and deletes the cache; a thread still held by a download is left
+  // to the ending process with the cache. Later requests are ignored.
   static void Shutdown();
   // Unregister on the cache when it exists (a listener's destruction creates no cache).
   static void UnregisterListener(CCacheQueueInterface* listener);
@@ -78,6 +79,8 @@ class CImgCacheManager {
   void DownloadThreadProc();
   // Sleeps up to ms; false when the cache was stopped.
   bool Pause(int ms);
+  // True when the download thread left its loop within ms.
+  bool WaitForExit(int ms);
   std::vector<std::map<int, ImgRequest>>::iterator FindListener(CCacheQueueInterface* listener);
 
   std::vector<std::map<int, ImgRequest>> pending_;
@@ -85,7 +88,10 @@ class CImgCacheManager {
   bool stopped_ = false;
   std::mutex sleepLock_;
   std::condition_variable wake_;
+  bool exited_ = false;  // guarded by sleepLock_
+  std::condition_variable exitCv_;
   std::thread thread_;
+  CImgCacheManager* nextAbandoned_ = nullptr;
 };
 
 class CImgCacheQueueInterface : public CCacheQueueInterface {

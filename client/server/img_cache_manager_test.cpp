@@ -206,4 +206,32 @@ TEST_F(ImgCacheTest, AFailedDownloadLeavesNoFileAndIsTriedAgainLater) {
   EXPECT_GT(server_.CallCount("GET", "/img/missing.png"), attempts);
 }
 
+// The program's end is not held up by a picture host that does not answer; the download that
+// finishes later reaches nobody.
+TEST_F(ImgCacheTest, ShutdownDoesNotWaitForAHeldDownload) {
+  std::atomic<bool> released{false}, answered{false};
+  server_.AddRoute("GET", "/held.png", [&](const fake::Request&) {
+    for (int i = 0; i < 3000 && !released; ++i) {
+      if (!server_.Pause(10)) break;
+    }
+    answered = true;
+    return fake::Reply::Text(200, "late");
+  });
+  RecordingListener listener(m_, served_);
+  CControlUI control;
+  listener.LoadImage(&control, server_.Url("/held.png").c_str(), 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return server_.CallCount("GET", "/held.png") == 1; }));
+  CImgCacheManager::Shutdown();
+  EXPECT_FALSE(answered.load());
+  EXPECT_EQ(CImgCacheManager::Instance(), nullptr);
+  listener.LoadImage(&control, server_.Url("/img/after.png").c_str(), 0, 0);  // ignored
+
+  released = true;
+  ASSERT_TRUE(PumpUntil([&] { return answered.load(); }));
+  PumpFor(300);
+  EXPECT_EQ(ServedCount(), 0u);
+  EXPECT_TRUE(control.GetBkImage().empty());
+  EXPECT_EQ(server_.CallCount("GET", "/img/after.png"), 0);
+}
+
 }  // namespace
