@@ -248,6 +248,7 @@ int matrix_res::LoadFromTextFile(const char* path, bool read_head) {
     return done(false);
   }
   bool map_ok = true;
+  bool name_too_long = false;
   if (!get_key_value(f, "<MAP>", &map_count) || map_count < 0) {
     log_error("matrix_res::load_matrix_map MatrixSet file format error at line 13.");
     map_ok = false;
@@ -269,6 +270,7 @@ int matrix_res::LoadFromTextFile(const char* path, bool read_head) {
       log_error("matrix_res::load_matrix_map MatrixSet class name \"%s\" at line %d is longer than %d characters.",
                 p[0].c_str(), i + 14, static_cast<int>(k_matrix_name_width) - 1);
       map_ok = false;
+      name_too_long = true;
       break;
     }
     matrix_map_entry e{};
@@ -279,6 +281,10 @@ int matrix_res::LoadFromTextFile(const char* path, bool read_head) {
   }
   if (!map_ok) {
     log_error("COResource::LoadMatrixSetFromTxt load matrixset map failed.");
+    if (name_too_long) {
+      done(false);
+      return conflict();  // the map entry has no room for the name
+    }
     return done(false);
   }
   vector_size_ = vs;
@@ -545,9 +551,12 @@ int matrix_res::load_form(const void* buffer, std::int64_t size, bool image) {
   for (std::int64_t i = 0; i < entries; ++i) {
     matrix_map_entry e{};
     if (!r.take(&e)) return size_mismatch();
-    if (i < st.map_count &&
-        (e.n < 0 || e.n >= k_matrix_class_max || std::memchr(e.name, 0, k_matrix_name_width) == nullptr))
-      return map_error();
+    if (i < st.map_count && (e.n < 0 || e.n >= k_matrix_class_max)) return map_error();
+    if (i < st.map_count && std::memchr(e.name, 0, k_matrix_name_width) == nullptr) {
+      unload();
+      log_error("matrix_res::load_from_mem a class name of the map has no end within %zu bytes.", k_matrix_name_width);
+      return conflict();
+    }
     map_[static_cast<std::size_t>(i)] = e;
   }
   map_count_ = st.map_count;

@@ -193,6 +193,7 @@ TEST(MatrixRes, TextSetsOutsideTheFormatAreRefusedWithTheirLine) {
     const char* what;
     std::string body;
     const char* message;
+    int code = 770;
   } cases[] = {
       {"no vector size", "<MEAN_TR>\n", "MatrixSet file format error at line 11."},
       {"matrix count key", "<MEAN_TR> 4\n<MATRIX_COUNT> 1\n", "MatrixSet file format error at line 12."},
@@ -202,7 +203,7 @@ TEST(MatrixRes, TextSetsOutsideTheFormatAreRefusedWithTheirLine) {
        "load_matrix_map MatrixSet file format error at line 14."},
       {"map at capacity", "<MEAN_TR> 4\n<MATRIX_NUM> 0\n<MAP> 20480\n", "bigger than the max map size 20480."},
       {"class name of 16 characters", "<MEAN_TR> 4\n<MATRIX_NUM> 0\n<MAP> 1\nabcdefghijklmnop 0\n",
-       "is longer than 15 characters."},
+       "is longer than 15 characters.", 1290},
       {"matrix number", "<MEAN_TR> 4\n<MATRIX_NUM> 1\n<MAP> 0\n<MATRIX> 2\n", "The matrix index error."},
       {"block number", "<MEAN_TR> 4\n<MATRIX_NUM> 1\n<MAP> 0\n<MATRIX> 1\n<BLOCK_NUM> 2\n<BLOCK> 2\n",
        "The block index error."},
@@ -223,7 +224,7 @@ TEST(MatrixRes, TextSetsOutsideTheFormatAreRefusedWithTheirLine) {
     write_file(dir.file("bad.txt"), text_set(c.body));
     error_log log;
     matrix_res r;
-    EXPECT_EQ(r.LoadFromTextFile(dir.file("bad.txt").c_str(), true), 770) << c.what;
+    EXPECT_EQ(r.LoadFromTextFile(dir.file("bad.txt").c_str(), true), c.code) << c.what;
     EXPECT_EQ(r.matrix_count(), 0) << c.what;
     EXPECT_NE(log.text().find(c.message), std::string::npos) << c.what << "\n" << log.text();
   }
@@ -265,6 +266,8 @@ TEST(MatrixRes, CompactFormsOutsideTheLimitsAreRefused) {
       {"map capacity word", [](std::vector<unsigned char>& b) { b[393] = 0; }, 1290, "MAP size is bigger than the normal."},
       {"class of seven", [&](std::vector<unsigned char>& b) { b[map_at + 16] = 7; }, 518,
        "MAP size is bigger than the normal."},
+      {"class name without its end", [&](std::vector<unsigned char>& b) { std::memset(&b[map_at], 'x', 16); }, 1290,
+       "a class name of the map has no end within 16 bytes."},
       {"negative matrix count", [](std::vector<unsigned char>& b) { std::memset(&b[1024 + 64], 0xFF, 4); }, 1290,
        "matrix_amount_ is illegal."},
       {"huge block", [&](std::vector<unsigned char>& b) { std::memset(&b[map_at + 48 + 4 + 16], 0x7F, 3); }, 1290,
