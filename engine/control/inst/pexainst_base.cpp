@@ -95,6 +95,13 @@ pexainst_base::~pexainst_base() {
     if (e->valid) e->close();
 }
 
+void pexainst_base::acquire_data_mgr() {
+  eva_data_mgr* object = nullptr;
+  acquire_eva_data_mgr(&object);
+  // The data-manager module publishes the evaluation data manager behind its node interface.
+  data_ = static_cast<eva_data_i*>(object);
+}
+
 // ---- life cycle ---------------------------------------------------------------------------------
 
 std::int32_t pexainst_base::init() {
@@ -110,7 +117,7 @@ std::int32_t pexainst_base::init() {
   status_ = status_idle;
   reader_ = audio_.reader_by_kind(1, "audio");
   if (valid_switch_) filter_.reset();
-  if (!data_) acquire_eva_data_mgr(&data_);
+  if (!data_) acquire_data_mgr();
   if (!data_) {
     log_error("pexainst_base::init cannot get interface of mod ed_mngr");
     return rc_of(scom::ec::data_mngr_unreachable);
@@ -132,7 +139,8 @@ std::int32_t pexainst_base::fini() {
   lock_t c(compute_lock_);
   if (data_) {
     data_->release_data();
-    release_eva_data_mgr(&data_);
+    eva_data_mgr* held = data_;
+    release_eva_data_mgr(&held);
     data_ = nullptr;  // a module that left took its object with it
   }
   release_procedures();
@@ -330,7 +338,7 @@ std::int32_t pexainst_base::create_eval_data(const char* category) {
   if (data_) {
     data_->release_data();
   } else {
-    acquire_eva_data_mgr(&data_);
+    acquire_data_mgr();
     if (!data_) {
       log_error("pexainst_base::create_eval_data cannot get interface of mod ed_mngr");
       return rc_of(scom::ec::data_mngr_unreachable);

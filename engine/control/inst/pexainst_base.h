@@ -162,6 +162,8 @@ class pexainst_base : public pexainst_i, public sched_client {
   // Serialising needs a data manager, a one-item paper and the final status.
   std::int32_t serial_check();
   std::int32_t release_procedures();
+  // Fills the data-manager holder from the "data_mngr" module (null when it cannot be had).
+  void acquire_data_mgr();
 
   eva_data_i* data_ = nullptr;
   pcd::procedure_i* procedure_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
-#include "engine/control/ifaces/eva_data_if.h"
 #include "engine/control/ifaces/pcd_if.h"
 #include "engine/control/named/named.h"
 #include "engine/data/audio_buffer.h"
@@ -138,20 +137,14 @@ int alloc_heap_bytes(std::size_t size, std::size_t first_block, std::size_t grow
 int acquire_pcd_mngr(pcd::pcd_mngr_i** out) {
   return acquire_from<pcd::pcd_foundry_i, pcd::pcd_mngr_i>(scom::pcd_mngr_foundry(), k_pcd_mngr_if, out);
 }
-int acquire_eva_data_mgr(pexa::eva_data_i** out) {
+int acquire_eva_data_mgr(eva_data_mgr** out) {
   return acquire_from<scom::data_mngr_foundry_i, eva_data_mgr>(scom::data_mngr_foundry(), pexa::k_eva_data_mgr_if, out);
 }
 int release_pcd_mngr(pcd::pcd_mngr_i** holder) {
   return release_to<pcd::pcd_foundry_i>(scom::pcd_mngr_foundry(), k_pcd_mngr_if, holder);
 }
-int release_eva_data_mgr(pexa::eva_data_i** holder) {
-  if (!holder) return -1;
-  // The foundry takes back the object it made, as the node interface it handed out.
-  eva_data_mgr* object = *holder;
-  if (release_to<scom::data_mngr_foundry_i>(scom::data_mngr_foundry(), pexa::k_eva_data_mgr_if, &object) != 0)
-    return -1;
-  *holder = nullptr;
-  return 0;
+int release_eva_data_mgr(eva_data_mgr** holder) {
+  return release_to<scom::data_mngr_foundry_i>(scom::data_mngr_foundry(), pexa::k_eva_data_mgr_if, holder);
 }
 
 bool find_cfg_var(const char* name, const char* section, std::string* target, cfghelper_global* owner) {

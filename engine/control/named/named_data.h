@@ -30,9 +30,6 @@ class SRes_Resource;
 namespace pcd {
 class pcd_mngr_i;
 }
-namespace pexa {
-class eva_data_i;
-}
 
 // The content-slot name of a data manager ("cont_data" when there is none).
 const char* content_slot(eva_data_mgr* data_manager);
@@ -87,11 +84,11 @@ int alloc_heap_bytes(std::size_t size, std::size_t first_block, std::size_t grow
 // module "data_mngr") from the module's foundry: 0, -1 when the foundry cannot be found, else
 // the foundry's own result.
 int acquire_pcd_mngr(pcd::pcd_mngr_i** out);
-int acquire_eva_data_mgr(pexa::eva_data_i** out);
+int acquire_eva_data_mgr(eva_data_mgr** out);
 // Hands *holder back to the foundry: 0 with *holder null; -1 (holder kept) when there is no
 // foundry or it refuses.
 int release_pcd_mngr(pcd::pcd_mngr_i** holder);
-int release_eva_data_mgr(pexa::eva_data_i** holder);
+int release_eva_data_mgr(eva_data_mgr** holder);
 
 // ---- configuration variables --------------------------------------------------------------------
 
