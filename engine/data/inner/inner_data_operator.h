@@ -13,6 +13,18 @@
 #include "engine/data/com_data_fmt/inner_data.pb.h"
 #include "engine/data/inner/inner_elem_filter.h"
 
+// Element lists of the three containers (leading bars and blanks are part of the syntax).
+// Binary result "inner_data":
+constexpr const char* k_inner_data_elements =
+    "| rec_paper| score_eftr_NODE_REC_PAPER| rej_eftr_NODE_REC_PAPER| NODE_RESULT| NODE_WAV_AMPLITUDE| NODE_AUDIO_INFO";
+// Instance snapshot (restored with "| ATTR_PARAMETERS" first, the rest later with no names):
+constexpr const char* k_snapshot_elements =
+    "| ATTR_PARAMETERS| NODE_PAPER| rec_paper| score_eftr_NODE_REC_PAPER| rej_eftr_NODE_REC_PAPER| NODE_RESULT| "
+    "NODE_WAV_AMPLITUDE| NODE_AUDIO_INFO";
+constexpr const char* k_snapshot_first_elements = "| ATTR_PARAMETERS";
+// User model ("%s.irp"), built and restored with the same list:
+constexpr const char* k_user_model_elements = "| NODE_USER_MODEL";
+
 class inner_data_operator {
  public:
   static constexpr std::uint32_t k_version = 0x00040100u;

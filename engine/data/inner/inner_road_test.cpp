@@ -24,12 +24,9 @@ namespace {
 using inner_test::tree;
 namespace fs = std::filesystem;
 
-constexpr const char* k_result_list =
-    "| rec_paper| score_eftr_NODE_REC_PAPER| rej_eftr_NODE_REC_PAPER| NODE_RESULT| NODE_WAV_AMPLITUDE| NODE_AUDIO_INFO";
-constexpr const char* k_snapshot_list =
-    "| ATTR_PARAMETERS| NODE_PAPER| rec_paper| score_eftr_NODE_REC_PAPER| rej_eftr_NODE_REC_PAPER| NODE_RESULT| "
-    "NODE_WAV_AMPLITUDE| NODE_AUDIO_INFO";
-constexpr const char* k_user_model_list = "| NODE_USER_MODEL";
+constexpr const char* k_result_list = k_inner_data_elements;
+constexpr const char* k_snapshot_list = k_snapshot_elements;
+constexpr const char* k_user_model_list = k_user_model_elements;
 
 // The resource package manager of an engine home whose bin folder holds the small-resource
 // loader, with one package "en" selected and published in this program's module ring.
@@ -191,7 +188,7 @@ TEST(InnerRoad, BinaryResultAndSnapshot) {
     op.set_data_mgr(&snap.dm);
     op.set_heap_mgr(&snap.heap);
     ASSERT_EQ(op.unserialize(buf.data(), static_cast<int>(buf.size())), 0);
-    ASSERT_EQ(op.parse("| ATTR_PARAMETERS"), 0);
+    ASSERT_EQ(op.parse(k_snapshot_first_elements), 0);
     param_set set;
     ASSERT_EQ(get_param_set(snap.dm.tree_root(), "ATTR_PARAMETERS", &set, &snap.heap), 0);
     param_entry* e = nullptr;
