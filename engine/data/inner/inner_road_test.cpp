@@ -262,6 +262,9 @@ TEST(InnerRoad, UserModelWithMatrixSetsOfTheCurrentPackage) {
   ASSERT_EQ(model.adapt[0].matrix->hash_str(&a), 0);
   ASSERT_EQ(src.matrix.hash_str(&b), 0);
   EXPECT_EQ(a, b);
+  sres::matrix_res copy;  // a set of this program copies one the loader library made
+  ASSERT_EQ(copy.CopyMatrix(model.adapt[0].matrix), 0);
+  EXPECT_EQ(copy.matrix_count(), 1);
   ASSERT_NE(model.shared[0].scores, nullptr);
   EXPECT_EQ(*model.shared[0].scores, src.shared);
 
