@@ -481,3 +481,30 @@ TEST(InnerElems, AmplitudesAudioInfoAndResult) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TreeValues, NumbersScoresAndTheirErrors) {
+  inner_test::tree t;
+  DOMElement* n = t.node("NODE_X");
+  ASSERT_EQ(put_heap_float(&t.heap, n, "f", 2.75f, 0x101), 0);
+  ASSERT_EQ(put_private_value<int>(&t.heap, n, "i", -4, 0x101), 0);
+  float f = 0;
+  std::int32_t i = 0;
+  EXPECT_EQ(get_private_attr_int(&t.dm, n, "f", &i, false), 0);
+  EXPECT_EQ(i, 2);  // a float read as an integer is truncated
+  EXPECT_EQ(get_private_attr_float("i", n, &t.dm, &f), 0);
+  EXPECT_FLOAT_EQ(f, -4.0f);
+  f = 9;
+  EXPECT_EQ(get_private_attr_float("missing", n, &t.dm, &f), 2055);
+  EXPECT_FLOAT_EQ(f, 9);  // untouched
+  EXPECT_EQ(get_private_attr_float(nullptr, n, &t.dm, &f), 6);
+  EXPECT_EQ(get_private_attr_int(&t.dm, nullptr, "i", &i, false), 6);
+  tagPXEScoreResult s;
+  EXPECT_EQ(get_score_result("score_struct", n, &t.dm, &s), 2055);
+  EXPECT_EQ(put_score_result(&t.heap, nullptr, "score_struct", s, 0x101), 6);
+  fake_dm::data_mgr bare;  // a tree without a heap
+  EXPECT_EQ(put_heap_float(nullptr, bare.create_node("N", nullptr, 1, 0, 0), "f", 1.0f, 0x101), 6);
+}
+
+}  // namespace
