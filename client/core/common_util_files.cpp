@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
@@ -178,7 +180,9 @@ CString CCommonUtil::GetMd5FromUrl(const CString& url, const CString& suffix) {
     std::smatch m;
     if (!std::regex_search(text, m, pattern)) return "";
     std::string name = m[1].str();
-    if (name.size() == 16 || name.size() == 32) return name.c_str();
+    // The name becomes a file name under the image folder: letters and digits only.
+    bool plain = std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+    if (plain && (name.size() == 16 || name.size() == 32)) return name.c_str();
   } catch (const std::regex_error&) {
     VEK_LOG(LOG_WARNING, "GetMd5FromUrl: the suffix is not a valid pattern");
   }
@@ -198,7 +202,11 @@ CString CCommonUtil::GetImageCachePath(const CString& url, bool useUrlName, cons
   int k = lower.GetLength() - dot;
   if (dot < 0) k = -1;
   if (k > 4 || k < 0) return folder + "\\" + name;
-  return folder + "\\" + name + lower.Right(k);
+  CString ext = lower.Right(k);
+  for (int i = 1; i < ext.GetLength(); ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(ext[i]))) return folder + "\\" + name;
+  }
+  return folder + "\\" + name + ext;
 }
 
 CString CCommonUtil::GetCommonPackageName() {

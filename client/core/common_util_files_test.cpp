@@ -103,6 +103,8 @@ TEST_F(FilesTest, NamesFromUrlsAndImageCachePaths) {
       {"http://h/a/b.jpeg", ""},
       {"http://h/a.b/cdefgh", ""},
       {"http://h/a/b.gif", ".gif"},
+      {"http://h/a/b.\\x", ""},  // an extension that is not plain is left off
+      {"http://h/a/b.a/b", ""},
   };
   for (const Case& c : cases) {
     CString lower = c.url;
@@ -111,6 +113,10 @@ TEST_F(FilesTest, NamesFromUrlsAndImageCachePaths) {
     EXPECT_EQ(CCommonUtil::GetImageCachePath(c.url, false, ""), expected) << c.url;
   }
   EXPECT_TRUE(fs::is_directory(app_ / "temp/ImageFile"));
+  // A digest-length name holding separators never becomes the file name.
+  std::string crafted = "..\\..\\..\\..\\evil.exe" + std::string(12, 'a');
+  ASSERT_EQ(crafted.size(), 32u);
+  EXPECT_EQ(CCommonUtil::GetMd5FromUrl(("http://h/i/" + crafted + ".png").c_str(), ".png"), "");
   EXPECT_EQ(CCommonUtil::GetImageCachePath(("http://h/i/" + md5 + ".png").c_str(), true, ".png"),
             folder + "\\" + md5.c_str() + ".png");
 }
