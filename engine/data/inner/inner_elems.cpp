@@ -436,6 +436,11 @@ int inner_elem_user_model::parse_pb() {
     rec->set_adapt(name.c_str(), res_name.c_str(), matrix);
   }
   for (const shared_ftr_list& list : msg_.shared_ftr_set()) {
+    if (list.name().empty() || list.name().size() >= usm::k_entry_name) {
+      log_error("data_format::inner_elem_user_model::parse_pb name \"%s\" does not fit the user model.",
+                list.name().c_str());
+      return -1;
+    }
     if (!rec->find_shared(list.name().c_str()) && !rec->shared_slot(list.name().c_str())) {
       log_error("data_format::inner_elem_user_model::parse_pb no free shared-feature entry for \"%s\".",
                 list.name().c_str());

@@ -317,6 +317,12 @@ TEST(InnerElems, UserModelBuildsAndRefusesWhatDoesNotFit) {
        "cmn_mean_size 53"},
       {"model name of 64 bytes", [](user_model& u, usm::user_model_t&) { u.mutable_adp_model_set(0)->set_name(std::string(64, 'm')); },
        "does not fit the user model"},
+      {"list name of 64 bytes",
+       [](user_model& u, usm::user_model_t&) {
+         u.clear_adp_model_set();
+         u.mutable_shared_ftr_set(0)->set_name(std::string(64, 's'));
+       },
+       "does not fit the user model"},
       {"no free adaptation entry",
        [](user_model&, usm::user_model_t& r) {
          r.set_adapt("a1", "r", nullptr);
