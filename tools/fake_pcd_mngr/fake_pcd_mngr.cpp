@@ -45,11 +45,11 @@ struct script_state {
   int next_id = 1;
 };
 
-// Never destroyed: the manager's procedures are released at unload and still count themselves.
-script_state& state() {
-  static script_state* s = new script_state;
-  return *s;
-}
+// Made when the library is loaded, so it outlives the manager (made on first use), whose
+// procedures count themselves out when the library is unloaded.
+script_state g_state;
+
+script_state& state() { return g_state; }
 
 class procedure final : public pcd::procedure_i {
  public:

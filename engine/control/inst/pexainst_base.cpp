@@ -700,12 +700,20 @@ std::int32_t pexainst_base::final_process() {
   orvo_cfg_mngr* store = cfg_store();
   const int configured = store ? store->item_index_count(category) : 0;
   std::int32_t rc = 0;
+  // The final pass of one item runs on the item's procedure: the one the instance holds for the
+  // item's flow, else a new one.
   auto final_item = [&](int index) -> std::int32_t {
     std::int32_t r = data_->set_cur_eval_item(index);
     if (r == 0) r = load_store_sets(category, index, "pexainst_base::final_process");
-    if (r == 0) r = create_procedure();
-    if (r == 0 && procedure_) r = procedure_->process(0, 1);
-    return r;
+    if (r != 0) return r;
+    auto held = procedures_.find(flow_.key);
+    if (held != procedures_.end()) {
+      procedure_ = held->second;
+    } else {
+      r = create_procedure();
+      if (r != 0) return r;
+    }
+    return procedure_ ? procedure_->process(0, 1) : 0;
   };
   for (int i = configured + 1; i < count && rc == 0; ++i) {
     rc = final_item(i);

@@ -1,1 +1,662 @@
+// The instance base through a small derived type, with the test procedure-manager module and an
+// in-process evaluation data manager in the module ring, a parameter store over fixture units and
+// the process's compute scheduler.
+#include "engine/control/inst/pexainst_base.h"
+
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/control/inst/test_eval_data.h"
+#include "engine/control/named/named_data.h"
+#include "engine/data/inner/user_model.h"
+#include "engine/control/params/test_path_tree.h"
+#include "engine/framework/cfg_holder.h"
+#include "engine/framework/cipher.h"
+#include "engine/framework/getters.h"
+#include "engine/framework/log.h"
+#include "engine/framework/log_impl.h"
+#include "engine/framework/srconf.h"
+#include "engine/framework/version.h"
+#include "tools/engine_encipher/encipher.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The base as a derived type that keeps every base operation.
+class test_inst final : public pexa::pexainst_base {
+ public:
+  ~test_inst() override { pexa::inst_scheduler::instance().unregister_instance(this); }
+  bool paper_parsed() override { return true; }
+  void give_user_model(usm::user_model_t* m) { user_model_ = m; }
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+  return n;
+}
+
+// Writes the module logger into a file of dir until release().
+struct file_log {
+  explicit file_log(const fs::path& dir) : path(dir / "inst.log") {
+    std::ofstream(dir / "logger.cfg") << "[logger]\nfile = " << path.string() << "\nlevel = 7\nflush = 1\n";
+    Log_Cfg_T base(path.c_str(), "Logging");
+    EXPECT_EQ(log_cfg_read_section(&base, (dir / "logger.cfg").c_str(), "logger"), 0);
+  }
+  std::string release() {
+    log_release();
+    return read_file(path);
+  }
+  fs::path path;
+};
+
+fs::path make_temp_dir(const char* stem) {
+  std::string t = std::string("/tmp/") + stem + "XXXXXX";
+  EXPECT_NE(mkdtemp(t.data()), nullptr);
+  return t;
+}
+
+// Runs before the modules are loaded: gtest keeps the order of the file.
+TEST(Construction, WithoutProcedureManagerModuleLogsOneLine) {
+  scom::main_module();
+  const fs::path dir = make_temp_dir("inst_log");
+  file_log log(dir);
+  {
+    test_inst inst;
+    EXPECT_EQ(inst.pcd_mngr(), nullptr);
+    EXPECT_TRUE(inst.input_event().valid);
+    EXPECT_TRUE(inst.finish_event().valid);
+    EXPECT_TRUE(inst.done_event().valid);
+    EXPECT_EQ(inst.input_event().name, "default_name");
+    EXPECT_EQ(inst.status(), pexa::status_idle);
+    EXPECT_EQ(inst.create_procedure(), 1538);  // still missing later
+  }
+  const std::string text = log.release();
+  EXPECT_EQ(count_of(text, "pexainst_base::pexainst_base -->cannot get interface of mod pcd_mngr"), 1) << text;
+  fs::remove_all(dir);
+}
+
+using pass_count_fn = int (*)();
+using pass_at_fn = int (*)(int, int*, int*, int*);
+using int_fn = void (*)(int);
+using fail_fn = void (*)(int, int);
+
+// Module ring: the test procedure manager and the in-process data manager; a parameter store over
+// units of a temporary configuration folder; the compute scheduler with one worker.
+class Inst : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    scom::main_module();
+    inst_test::data_module();
+    pcd_lib = new sp::lib_loader;
+    ASSERT_TRUE(load_module_dll(pcd_lib, FAKE_PCD_MNGR_PATH)) << pcd_lib->last_error();
+    ASSERT_EQ(pexa::inst_scheduler::instance().init(1), 0);
+  }
+  static void TearDownTestSuite() {
+    pexa::inst_scheduler::instance().fini();
+    delete pcd_lib;
+    pcd_lib = nullptr;
+  }
+
+  void SetUp() override {
+    proc<void (*)()>("fake_pcd_reset")();
+    inst_test::data_module().refuse = false;
+    dir = make_temp_dir("inst_cfg");
+    fs::create_directories(dir / "lib");
+    unit("global", "[param\\category]\nvalue=c|s|m\n");
+    unit("c", params("c|s|m") + "[module]\nvalue=m1|m2\n");
+    unit("s", "[category_structure]\nitem1=x\nitem2=y\n" + params("s|c|m") + "[param\\item_index]\nvalue=1|2\n"
+              "[module]\nvalue=ms\n");
+    unit("x", "[module]\nvalue=mx\n");
+    unit("y", "[module]\nvalue=my\n");
+    unit("m", params("m|c|s") + "[module]\nvalue=m1\n");
+    ASSERT_EQ(holder.open(dir.c_str(), false, "lib", false), 0);
+    ASSERT_EQ(store.init_with(&tree), 0);
+    ASSERT_EQ(store.parse_cfg_forest(&holder), 0);
+    *pexa::get_cfg_mngr() = static_cast<orvo_cfg_mngr*>(&store);
+    *pexa::get_cfg_holder() = static_cast<cfg_holder*>(&holder);
+  }
+  void TearDown() override {
+    *pexa::get_cfg_mngr() = nullptr;
+    *pexa::get_cfg_holder() = nullptr;
+    store.fini();
+    fs::remove_all(dir);
+  }
+
+  static std::string params(const std::string& categories) {
+    return "[param\\category]\nvalue_type=string\nvalue=" + categories +
+           "\n[param\\input_type]\nvalue_type=string\nvalue=audio|rec_binary|other\n"
+           "[param\\thread_lvl]\nvalue_type=string\nvalue=normal|lowest\n";
+  }
+  void unit(const std::string& name, const std::string& text) {
+    std::ofstream(dir / "lib" / (name + ".cfu"), std::ios::binary) << text;
+  }
+  template <class F>
+  static F proc(const char* name) {
+    auto f = reinterpret_cast<F>(pcd_lib->get_proc(name));
+    EXPECT_NE(f, nullptr) << name;
+    return f;
+  }
+  struct pass {
+    int procedure, left_time, is_final;
+  };
+  static std::vector<pass> passes() {
+    std::vector<pass> out;
+    const int n = proc<pass_count_fn>("fake_pcd_pass_count")();
+    for (int i = 0; i < n; ++i) {
+      pass p{};
+      proc<pass_at_fn>("fake_pcd_pass_at")(i, &p.procedure, &p.left_time, &p.is_final);
+      out.push_back(p);
+    }
+    return out;
+  }
+  static std::string paper(const std::string& text = "<paper>read aloud</paper>") {
+    unsigned char key[16];
+    EXPECT_TRUE(decrypt_integrality::prepare_key(decrypt_integrality::k_key_paper, key));
+    std::string out;
+    EXPECT_TRUE(encipher_text(text, key, decrypt_integrality::k_trailer_length, &out));
+    return out;
+  }
+  // A registered instance with the category set.
+  void start(test_inst* inst, const char* category = "c") {
+    ASSERT_EQ(inst->init(), 0);
+    pexa::inst_scheduler::instance().register_instance(inst);
+    ASSERT_EQ(inst->set_param("category", category, static_cast<int>(std::strlen(category))), 0);
+  }
+  // Paper, `chunks` chunks of 100 ms of silence, finish; waits for the worker's done event.
+  void evaluate(test_inst* inst, int chunks = 3) {
+    const std::string p = paper();
+    ASSERT_EQ(inst->input_begin(p.data(), static_cast<int>(p.size())), 0);
+    ASSERT_EQ(inst->status(), pexa::status_paper_given);
+    std::vector<char> chunk(3200, 0);
+    for (int i = 0; i < chunks; ++i) ASSERT_EQ(inst->input_append(chunk.data(), static_cast<int>(chunk.size())), 0);
+    ASSERT_EQ(inst->input_finish(), 0);
+    ASSERT_TRUE(inst->done_event().wait_for(20000));
+  }
+
+  static sp::lib_loader* pcd_lib;
+  fs::path dir;
+  cfg_holder_ini holder;
+  params_test::dom_path_tree tree;
+  orvo_cfg_mngr_imp store;
+};
+sp::lib_loader* Inst::pcd_lib = nullptr;
+
+::testing::Environment* const g_xerces = ::testing::AddGlobalTestEnvironment(new params_test::xerces_env);
+
+// ---- life cycle ---------------------------------------------------------------------------------
+
+TEST_F(Inst, InitTakesTheStoresDefaultFlow) {
+  test_inst inst;
+  EXPECT_NE(inst.pcd_mngr(), nullptr);
+  ASSERT_EQ(inst.init(), 0);
+  ASSERT_NE(inst.data_mgr(), nullptr);
+  EXPECT_EQ(inst.params().params().count("category"), 1u);
+  EXPECT_EQ(inst.flow().modules, (std::vector<std::string>{"m1", "m2"}));  // the first category's
+  EXPECT_NE(inst.unit()->find_child("module"), nullptr);                      // its unit copied
+  EXPECT_EQ(inst.status(), pexa::status_idle);
+  EXPECT_EQ(inst.fini(), 0);
+  EXPECT_EQ(inst.data_mgr(), nullptr);
+  EXPECT_TRUE(inst_test::data_module().live.empty());  // the manager went back to its module
+}
+
+TEST_F(Inst, InitFailures) {
+  test_inst inst;
+  inst_test::data_module().refuse = true;
+  EXPECT_EQ(inst.init(), 1570);
+  inst_test::data_module().refuse = false;
+  *pexa::get_cfg_mngr() = nullptr;
+  EXPECT_EQ(inst.init(), 8193);
+}
+
+TEST_F(Inst, StatusChecks) {
+  test_inst inst;
+  struct status_case {
+    std::int32_t status, expected, code;
+  } cases[] = {
+      {0, 0, 0},     {0, 6, 8195},  {0, 3, 8205}, {0, 9, 0},     {0, 4, 12},   {1, 3, 8207},
+      {5, 3, 11},    {2, 3, 8209},  {3, 1, 8206}, {7, 0, 8208},  {6, 0, 17},   {4, 6, 12},
+  };
+  for (const auto& c : cases) {
+    inst.set_status(c.status);
+    EXPECT_EQ(inst.check_status(c.expected), c.code) << c.status << " expecting " << c.expected;
+  }
+  inst.set_status(0);
+  inst.set_exception(1945);
+  EXPECT_EQ(inst.check_exception(), 0);  // a speech exception is no failure of the instance
+  inst.set_exception(28673);
+  EXPECT_EQ(inst.check_exception(), 28673);
+}
+
+// ---- evaluation data ----------------------------------------------------------------------------
+
+TEST_F(Inst, CreateEvalDataMarksEveryItem) {
+  // The engine interface library in the bin folder: a copy of a library that carries a version.
+  auto* conf = static_cast<cfg::srconf_i*>(*pexa::get_srconf());
+  cfg::srconf_i* used = conf ? conf : &cfg::srconf::instance();
+  const std::string saved_home = used->home();
+  used->set_home(dir.c_str());
+  fs::create_directories(dir / "bin");
+  fs::copy_file(FAKE_PCD_MNGR_PATH, dir / "bin" / "libPexapi.so");
+  const std::string version = scom::product_version(FAKE_PCD_MNGR_PATH);
+  ASSERT_FALSE(version.empty());
+
+  test_inst inst;
+  usm::user_model_t model;
+  inst.give_user_model(&model);
+  ASSERT_EQ(inst.init(), 0);
+  ASSERT_EQ(inst.create_eval_data("s"), 0);
+  pexa::eva_data_i* data = inst.data_mgr();
+  ASSERT_EQ(data->item_count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    DOMElement* item = data->item_node(i);
+    bool flag = false;
+    EXPECT_EQ(get_ref_attr("ATTR_FLOW_FLAG", item, nullptr, &flag), 0) << i;
+    EXPECT_TRUE(flag) << i;
+    for (auto [name, want] : {std::pair<const char*, std::string>{"type", "study"}, {"lan", "en"}, {"version", version}}) {
+      std::string got;
+      EXPECT_EQ(get_private_attr_text(name, item, &got), 0) << i << name;
+      EXPECT_EQ(got, want) << i << name;
+    }
+    DOMElement* um = data->find_node("NODE_USER_MODEL", item);
+    ASSERT_NE(um, nullptr) << i;
+    void* bound = nullptr;
+    EXPECT_EQ(get_content_ptr(data, um, &bound), 0);
+    EXPECT_EQ(bound, &model);
+    EXPECT_EQ(inst.item_results().at(i), 0);
+  }
+
+  // Without the library the version is empty.
+  fs::remove(dir / "bin" / "libPexapi.so");
+  ASSERT_EQ(inst.create_eval_data("c"), 0);
+  std::string got = "x";
+  EXPECT_EQ(get_private_attr_text("version", data->item_node(0), &got), 0);
+  EXPECT_EQ(got, "");
+  used->set_home(saved_home.c_str());
+
+  // A category whose tree has no item node: nothing is written.
+  inst.item_results().clear();
+  EXPECT_EQ(inst.create_eval_data("unknown"), 0);
+  EXPECT_EQ(data->item_count(), 0);
+  EXPECT_TRUE(inst.item_results().empty());
+}
+
+TEST_F(Inst, CreateEvalDataWithoutDataManager) {
+  test_inst inst;
+  inst_test::data_module().refuse = true;
+  EXPECT_EQ(inst.create_eval_data("c"), 1570);
+}
+
+// ---- parameters ---------------------------------------------------------------------------------
+
+TEST_F(Inst, SetAndGetParam) {
+  test_inst inst;
+  ASSERT_EQ(inst.init(), 0);
+  char out[129] = "stale";
+  EXPECT_EQ(inst.get_param("nope", out), 35);
+  EXPECT_STREQ(out, "");
+
+  const std::string long_value(129, 'a');
+  EXPECT_EQ(inst.set_param("input_type", long_value.c_str(), 129), 6);
+  EXPECT_EQ(inst.set_param("input_type", "  rec_binary  ", 14), 0);  // trimmed
+  ASSERT_EQ(inst.get_param("input_type", out), 0);
+  EXPECT_STREQ(out, "rec_binary");
+  EXPECT_EQ(inst.set_param("nope", "1", 1), 35);
+
+  // The category loads its parameters, its flow and a procedure.
+  ASSERT_EQ(inst.set_param("category", "m", 1), 0);
+  ASSERT_EQ(inst.get_param("category", out), 0);
+  EXPECT_STREQ(out, "m");
+  EXPECT_EQ(inst.flow().modules, std::vector<std::string>{"m1"});
+  ASSERT_NE(inst.procedure(), nullptr);
+  char key[256] = {};
+  ASSERT_EQ(proc<int (*)(char*, int)>("fake_pcd_last_key")(key, sizeof key), 0);
+  EXPECT_STREQ(key, "m\\module");
+
+  EXPECT_EQ(inst.set_param("thread_lvl", "lowest", 6), 0);
+  EXPECT_EQ(pexa::inst_scheduler::instance().thread_level(), pexa::inst_scheduler::priority_of_level("lowest"));
+  EXPECT_EQ(inst.set_param("thread_lvl", "normal", 6), 0);
+
+  inst.set_status(pexa::status_evaluating);
+  EXPECT_EQ(inst.set_param("input_type", "audio", 5), 8207);
+  inst.set_status(pexa::status_cancelled);
+  EXPECT_EQ(inst.set_param("input_type", "audio", 5), 11);
+}
+
+// ---- input and the worker -----------------------------------------------------------------------
+
+struct callback_log {
+  std::mutex lock;
+  std::vector<std::vector<std::intptr_t>> calls;
+};
+callback_log g_calls;
+
+int record_callback(std::uint32_t handle, int event_class, int event_value, void* reserved, std::uint32_t user) {
+  std::lock_guard<std::mutex> g(g_calls.lock);
+  g_calls.calls.push_back({static_cast<std::intptr_t>(handle), event_class, event_value,
+                           reinterpret_cast<std::intptr_t>(reserved), static_cast<std::intptr_t>(user)});
+  return 0;
+}
+
+TEST_F(Inst, OnePaperThroughTheWorker) {
+  {
+    std::lock_guard<std::mutex> g(g_calls.lock);
+    g_calls.calls.clear();
+  }
+  test_inst inst;
+  start(&inst);
+  inst.set_valid_data_switch(false);
+  inst.set_callback(&record_callback);
+  inst.set_handle(0x1000);
+  inst.set_user_data(77);
+  inst.set_api_flag(1);
+  evaluate(&inst, 3);
+  EXPECT_EQ(inst.status(), pexa::status_final_evaluated);
+  EXPECT_TRUE(inst.eval_done());
+  EXPECT_EQ(inst.last_chunk_ms(), 100);
+  EXPECT_EQ(inst.audio().data_size(), 9600u);
+
+  // The paper went to NODE_PAPER with its length.
+  DOMElement* paper_node = inst.data_mgr()->find_node("NODE_PAPER", inst.data_mgr()->cur_item_node());
+  ASSERT_NE(paper_node, nullptr);
+  std::int32_t size = 0;
+  EXPECT_EQ(get_ref_attr(nullptr, paper_node, "content_size", &size, nullptr), 0);
+  EXPECT_EQ(size, static_cast<std::int32_t>(std::strlen("<paper>read aloud</paper>")));
+  void* text = nullptr;
+  ASSERT_EQ(get_content_ptr(inst.data_mgr(), paper_node, &text), 0);
+  EXPECT_EQ(std::string(static_cast<const char*>(text)), "<paper>read aloud</paper>");
+
+  // Passes: the opening one, one per 10 ms step of each chunk while frames were available, then
+  // the final one.
+  std::vector<pass> p = passes();
+  ASSERT_GE(p.size(), 3u);
+  EXPECT_EQ(p.front().left_time, 0);
+  EXPECT_EQ(p.front().is_final, 0);
+  EXPECT_EQ(p.back().is_final, 1);
+  for (std::size_t i = 1; i + 1 < p.size(); ++i) {
+    EXPECT_EQ(p[i].left_time, 100) << i;
+    EXPECT_EQ(p[i].is_final, 0) << i;
+  }
+  // 9600 bytes hold 28 frames of 800 bytes every 320: at most that many middle passes.
+  EXPECT_LE(p.size() - 2, 28u);
+
+  // The procedure's notification came through the trampoline, then the end of the pass.
+  std::lock_guard<std::mutex> g(g_calls.lock);
+  ASSERT_EQ(g_calls.calls.size(), 2u);
+  EXPECT_EQ(g_calls.calls[0], (std::vector<std::intptr_t>{0x1000, 1, static_cast<std::intptr_t>(p.size()), 0, 77}));
+  EXPECT_EQ(g_calls.calls[1], (std::vector<std::intptr_t>{0x1000, 2, 2, 0, 77}));
+}
+
+TEST_F(Inst, SilenceHeldByTheFilterIsFlushedAtFinish) {
+  test_inst inst;
+  start(&inst);
+  ASSERT_TRUE(inst.valid_data_switch());
+  evaluate(&inst, 2);
+  EXPECT_EQ(inst.status(), pexa::status_final_evaluated);
+  EXPECT_EQ(inst.audio().data_size(), 6400u);  // nothing passed the filter until the finish
+}
+
+TEST_F(Inst, SecondFinishIsRefused) {
+  test_inst inst;
+  start(&inst);
+  inst.set_valid_data_switch(false);
+  EXPECT_EQ(inst.input_finish(), 8205);  // idle: nothing to finish
+  evaluate(&inst, 1);
+  EXPECT_EQ(inst.input_finish(), 8206);  // the pass already ended
+  inst.set_status(pexa::status_evaluating);
+  EXPECT_EQ(inst.input_finish(), 8206);  // input already finished
+}
+
+TEST_F(Inst, FailingPassIsTheItemsResult) {
+  proc<fail_fn>("fake_pcd_fail_at")(2, 0x7001);
+  test_inst inst;
+  start(&inst);
+  inst.set_valid_data_switch(false);
+  evaluate(&inst, 2);
+  EXPECT_EQ(inst.item_results().at(0), 0x7001);
+  EXPECT_EQ(inst.check_exception(), 0x7001);
+  // A failed item gets no final pass.
+  for (const pass& p : passes()) EXPECT_EQ(p.is_final, 0);
+}
+
+TEST_F(Inst, AudioInput) {
+  test_inst inst;
+  start(&inst);
+  inst.set_valid_data_switch(false);
+  std::vector<char> chunk(640, 1);
+  EXPECT_EQ(inst.input_append(nullptr, 10), 0);
+  EXPECT_EQ(inst.input_append(chunk.data(), 0), 0);
+  EXPECT_EQ(inst.input_append(chunk.data(), 640), 8195);  // no paper yet
+  const std::string p = paper();
+  ASSERT_EQ(inst.input_begin(p.data(), static_cast<int>(p.size())), 0);
+
+  // RIFF header of an 8 kHz recording.
+  std::vector<char> wav(44 + 320, 0);
+  auto put32 = [&](int at, std::uint32_t v) { std::memcpy(&wav[static_cast<std::size_t>(at)], &v, 4); };
+  auto put16 = [&](int at, std::uint16_t v) { std::memcpy(&wav[static_cast<std::size_t>(at)], &v, 2); };
+  std::memcpy(&wav[0], "RIFF", 4);
+  put32(4, static_cast<std::uint32_t>(wav.size() - 8));
+  std::memcpy(&wav[8], "WAVEfmt ", 8);
+  put32(16, 16);
+  put16(20, 1);
+  put16(22, 1);
+  put32(24, 8000);
+  put32(28, 16000);
+  put16(32, 2);
+  put16(34, 16);
+  std::memcpy(&wav[36], "data", 4);
+  put32(40, 320);
+  EXPECT_EQ(inst.input_append(wav.data(), static_cast<int>(wav.size())), 28683);
+  EXPECT_EQ(inst.audio().data_size(), 0u);
+  EXPECT_EQ(inst.status(), pexa::status_paper_given);
+
+  // 16 kHz: the 44-byte header is stripped from a longer first chunk.
+  put32(24, 16000);
+  put32(28, 32000);
+  EXPECT_EQ(inst.input_append(wav.data(), static_cast<int>(wav.size())), 0);
+  EXPECT_EQ(inst.audio().data_size(), 320u);
+  EXPECT_EQ(inst.status(), pexa::status_evaluating);
+
+  // Another input type is not read.
+  ASSERT_EQ(inst.set_param("input_type", "other", 5), 8207);  // refused while evaluating
+  inst.cancel();
+}
+
+TEST_F(Inst, HeaderOnlyFirstChunkIsKept) {
+  test_inst inst;
+  start(&inst);
+  inst.set_valid_data_switch(false);
+  const std::string p = paper();
+  ASSERT_EQ(inst.input_begin(p.data(), static_cast<int>(p.size())), 0);
+  std::vector<char> wav(44, 0);
+  std::memcpy(&wav[0], "RIFF", 4);
+  std::memcpy(&wav[8], "WAVEfmt ", 8);
+  const std::uint32_t rate = 16000, bytes = 32000;
+  const std::uint16_t one = 1, bits = 16;
+  std::memcpy(&wav[22], &one, 2);
+  std::memcpy(&wav[24], &rate, 4);
+  std::memcpy(&wav[28], &bytes, 4);
+  std::memcpy(&wav[34], &bits, 2);
+  std::memcpy(&wav[36], "data", 4);
+  EXPECT_EQ(inst.input_append(wav.data(), 44), 0);
+  EXPECT_EQ(inst.audio().data_size(), 44u);
+  inst.cancel();
+}
+
+TEST_F(Inst, PaperFailures) {
+  test_inst inst;
+  start(&inst);
+  EXPECT_EQ(inst.input_begin("not enciphered!!", 16) != 0, true);
+  EXPECT_EQ(inst.status(), pexa::status_idle);
+  EXPECT_EQ(inst.input_begin(nullptr, 0), 7);
+
+  // A procedure that opened no module cannot run.
+  proc<int_fn>("fake_pcd_set_module_count")(0);
+  const std::string p = paper();
+  EXPECT_EQ(inst.input_begin(p.data(), static_cast<int>(p.size())), 39);
+  EXPECT_EQ(inst.check_exception(), 39);
+}
+
+TEST_F(Inst, CancelAndReset) {
+  {
+    std::lock_guard<std::mutex> g(g_calls.lock);
+    g_calls.calls.clear();
+  }
+  test_inst inst;
+  start(&inst);
+  EXPECT_EQ(inst.cancel(), 8205);  // idle
+  EXPECT_EQ(inst.status(), pexa::status_idle);
+  inst.set_callback(&record_callback);
+  const std::string p = paper();
+  ASSERT_EQ(inst.input_begin(p.data(), static_cast<int>(p.size())), 0);
+  EXPECT_EQ(inst.cancel(), 0);
+  EXPECT_EQ(inst.status(), pexa::status_cancelled);
+  EXPECT_EQ(inst.cancel(), 0);
+  {
+    std::lock_guard<std::mutex> g(g_calls.lock);
+    ASSERT_EQ(g_calls.calls.size(), 2u);
+    EXPECT_EQ(g_calls.calls[0][1], 2);
+    EXPECT_EQ(g_calls.calls[0][2], 4);
+    EXPECT_EQ(g_calls.calls[1][2], 5);
+  }
+  // Reset from a given paper: idle again, nothing left waiting.
+  ASSERT_EQ(inst.reset(), 0);
+  ASSERT_EQ(inst.set_param("category", "c", 1), 0);
+  ASSERT_EQ(inst.input_begin(p.data(), static_cast<int>(p.size())), 0);
+  EXPECT_EQ(inst.reset(), 0);
+  EXPECT_EQ(inst.status(), pexa::status_idle);
+  EXPECT_FALSE(pexa::inst_scheduler::instance().is_waiting(&inst));
+  EXPECT_EQ(inst.callback(), nullptr);
+}
+
+// ---- final pass and serialisation ----------------------------------------------------------------
+
+TEST_F(Inst, FinalProcess) {
+  test_inst inst;
+  start(&inst);
+  EXPECT_EQ(inst.final_process(), 8205);  // idle
+  inst.set_status(pexa::status_part_evaluated);
+  EXPECT_EQ(inst.final_process(), 3);  // one item only
+  ASSERT_EQ(inst.set_param("category", "s", 1), 0);
+  ASSERT_EQ(inst.data_mgr()->item_count(), 3);
+  inst.set_status(pexa::status_part_evaluated);
+  const std::size_t before = passes().size();
+  EXPECT_EQ(inst.final_process(), 0);
+  EXPECT_EQ(inst.status(), pexa::status_final_evaluated);
+  std::vector<pass> p = passes();
+  ASSERT_EQ(p.size(), before + 1);  // two configured items: only item 0 gets the final pass
+  EXPECT_EQ(p.back().is_final, 1);
+  EXPECT_EQ(inst.data_mgr()->cur_item_index(), 0);
+}
+
+TEST_F(Inst, SerialiseRoundTrip) {
+  test_inst a;
+  start(&a);
+  a.set_valid_data_switch(false);
+  int size = 0;
+  EXPECT_EQ(a.get_serialize_size(&size), 8205);  // not evaluated
+  evaluate(&a, 1);
+  ASSERT_EQ(a.get_serialize_size(&size), 0);
+  ASSERT_GT(size, 16);
+  std::vector<char> blob(static_cast<std::size_t>(size));
+  EXPECT_EQ(a.serialize(blob.data(), size - 1), 0x209);
+  ASSERT_EQ(a.serialize(blob.data(), size), 0);
+  std::uint32_t field = 0;
+  std::memcpy(&field, &blob[4], 4);
+  EXPECT_EQ(field, 0x00040100u);
+  std::memcpy(&field, &blob[8], 4);
+  EXPECT_EQ(field, 0x821FDF8Au);
+  std::memcpy(&field, &blob[12], 4);
+  EXPECT_EQ(field, static_cast<std::uint32_t>(size - 16));
+
+  test_inst b;
+  ASSERT_EQ(b.init(), 0);
+  ASSERT_EQ(b.unserialize(blob.data(), size), 0);
+  EXPECT_EQ(b.status(), pexa::status_final_evaluated);
+  EXPECT_EQ(b.flow().modules, (std::vector<std::string>{"m1", "m2"}));
+  int again = 0;
+  ASSERT_EQ(b.get_serialize_size(&again), 0);
+  ASSERT_EQ(again, size);
+  std::vector<char> copy(static_cast<std::size_t>(again));
+  ASSERT_EQ(b.serialize(copy.data(), again), 0);
+  EXPECT_EQ(copy, blob);
+
+  struct damage_case {
+    const char* what;
+    std::size_t at;
+    int size_delta;
+    int code;
+  } cases[] = {{"payload byte", 20, 0, 3}, {"crc", 0, 0, 3}, {"version", 5, 0, 20}, {"code", 9, 0, 20},
+               {"cut short", 0, -1, 7}};
+  for (const auto& c : cases) {
+    std::vector<char> bad = blob;
+    if (c.size_delta == 0) bad[c.at] = static_cast<char>(bad[c.at] ^ 0x5A);
+    test_inst d;
+    ASSERT_EQ(d.init(), 0);
+    EXPECT_EQ(d.unserialize(bad.data(), size + c.size_delta), c.code) << c.what;
+    EXPECT_EQ(d.status(), pexa::status_idle) << c.what;
+  }
+}
+
+TEST_F(Inst, UnserialiseOfAnUnconfiguredCategory) {
+  test_inst a;
+  start(&a);
+  a.set_valid_data_switch(false);
+  evaluate(&a, 1);
+  int size = 0;
+  ASSERT_EQ(a.get_serialize_size(&size), 0);
+  std::vector<char> blob(static_cast<std::size_t>(size));
+  ASSERT_EQ(a.serialize(blob.data(), size), 0);
+
+  // The same form after the category left the configuration.
+  store.fini();
+  unit("global", "[param\\category]\nvalue=m\n");
+  ASSERT_EQ(holder.open(dir.c_str(), false, "lib", false), 0);
+  ASSERT_EQ(store.init_with(&tree), 0);
+  ASSERT_EQ(store.parse_cfg_forest(&holder), 0);
+  test_inst b;
+  ASSERT_EQ(b.init(), 0);
+  EXPECT_EQ(b.unserialize(blob.data(), size), 50);
+  EXPECT_EQ(b.check_exception(), 50);
+}
+
+TEST_F(Inst, SerialiseRefusesSeveralItems) {
+  test_inst inst;
+  start(&inst, "s");
+  inst.set_status(pexa::status_final_evaluated);
+  int size = 0;
+  EXPECT_EQ(inst.get_serialize_size(&size), 3);
+  char buf[64];
+  EXPECT_EQ(inst.serialize(buf, sizeof buf), 3);
+}
+
+TEST_F(Inst, ResultXml) {
+  test_inst inst;
+  start(&inst);
+  int size = 0;
+  EXPECT_EQ(inst.get_result_xml_size(&size), 8205);
+  inst.set_status(pexa::status_final_evaluated);
+  ASSERT_EQ(inst.get_result_xml_size(&size), 0);
+  ASSERT_GT(size, 0);
+  std::vector<char> xml(static_cast<std::size_t>(size) + 1, 'z');
+  ASSERT_EQ(inst.get_result_xml(xml.data(), size + 1), 0);
+  EXPECT_EQ(std::string(xml.data()).rfind("<c", 0), 0u);
+  EXPECT_EQ(inst.get_result_xml(nullptr, 0), 0);
+}
+
+}  // namespace
