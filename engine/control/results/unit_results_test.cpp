@@ -416,6 +416,13 @@ TEST_F(UnitResults, ScoresFromTheFlowsConfiguredResultTree) {
   EXPECT_EQ(o.score.words[0], 70);
   EXPECT_EQ(o.exception, 0x7008);
   EXPECT_EQ(o.text_up_to_mark(), "hello");
+
+  // A flow whose configured result node is empty scores from the item's "NODE_RESULT".
+  host_.params["flow_type"] = "3";
+  outputs e;
+  ASSERT_EQ(get(-1, 0, 0, -1, -1, &e), 0);
+  EXPECT_EQ(e.score.words[0], 10);
+  EXPECT_EQ(e.exception, 0);
 }
 
 TEST_F(UnitResults, RefusalsBeforeTheTreeIsRead) {
