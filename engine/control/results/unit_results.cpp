@@ -6,6 +6,7 @@
 #include <xercesc/dom/DOMNode.hpp>
 
 #include "engine/control/ifaces/eva_data_if.h"
+#include "engine/control/named/named_data.h"
 #include "engine/control/params/cfg_mngr.h"
 #include "engine/data/heap/data_mngr_if.h"
 #include "engine/data/heap/element_heap.h"
@@ -47,7 +48,7 @@ DOMElement* nth_counted_child(DOMElement* node, int index, const std::u16string&
   for (x::DOMNode* c = node->getFirstChild(); c; c = c->getNextSibling()) {
     if (c->getNodeType() != x::DOMNode::ELEMENT_NODE || name != c->getNodeName()) continue;
     auto* child = static_cast<DOMElement*>(c);
-    get_private_value("dp_message", by_parent ? node : child, &mark);
+    get_ref_attr(nullptr, by_parent ? node : child, "dp_message", &mark, nullptr);
     if (mark != 32 && mark != 64) ++counted;
     if (counted > index) return child;
   }
@@ -248,18 +249,13 @@ std::int32_t unit_results::get_result(int item, int sentence, int word, int syll
   if (time_begin) read_uint_attr(unit, "beg_pos", time_begin, nullptr);
   if (time_end) read_uint_attr(unit, "end_pos", time_end, nullptr);
   std::int32_t error = 0;
-  if (get_private_value("perr_msg", unit, &error) == 0 && pron_error) *pron_error = error;
+  if (get_ref_attr(data_, unit, "perr_msg", &error, nullptr) == 0 && pron_error) *pron_error = error;
   return scom::ret_code(scom::ec::ok);
 }
 
 }  // namespace pexa
 
 // ---- score records and unsigned values ---------------------------------------------------------
-
-namespace {
-// Kind bits of a value the data manager restored from a serialised tree.
-constexpr std::int32_t k_restored_kind = 0x11;
-}  // namespace
 
 int read_record_attr(const char* name, DOMElement* node, tagPXEScoreResult* out) {
   // A restored record's stored bytes are its 60 bytes: both forms read the same way.
@@ -274,8 +270,7 @@ int put_record_attr(heap_mgr* heap, DOMElement* node, const char* name, const ta
 int read_uint_attr(DOMElement* node, const char* name, std::uint32_t* out, heap_mgr* heap) {
   const int rc = get_private_value(name, node, out);
   if (rc != 0) return rc;
-  const data_mgr_impl::private_attr* rec = find_private_attr(name, node);
-  if (heap && rec && (rec->flags & k_restored_kind) == k_restored_kind) put_uint_attr(heap, name, node, *out);
+  if (heap && is_restored(find_private_attr(name, node))) put_uint_attr(heap, name, node, *out);
   return rc;
 }
 
