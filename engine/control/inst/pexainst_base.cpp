@@ -9,6 +9,7 @@
 #include "engine/control/named/named_data.h"
 #include "engine/control/named/named_sets.h"
 #include "engine/control/params/cfg_mngr.h"
+#include "engine/control/results/unit_results.h"
 #include "engine/data/inner/user_model.h"
 #include "engine/framework/cfg_holder.h"
 #include "engine/framework/cipher.h"
@@ -823,9 +824,19 @@ std::int32_t pexainst_base::parse_paper(const char*, int, char*, int*, char*, in
   return rc_of(scom::ec::ok);
 }
 
-std::int32_t pexainst_base::get_result(int, int, int, int, int, tagPXEScoreResult*, char*, int, int*, int*,
-                                       std::uint32_t*, std::uint32_t*) {
-  return rc_of(scom::ec::not_supported);
+std::int32_t pexainst_base::get_result(int item, int sentence, int word, int syllable, int phone,
+                                       tagPXEScoreResult* score, char* text, int text_capacity, int* pron_error,
+                                       int* exception, std::uint32_t* time_begin, std::uint32_t* time_end) {
+  instance_host<pexainst_base> host(*this);
+  unit_results results(host, data_, cfg_store());
+  return results.get_result(item, sentence, word, syllable, phone, score, text, text_capacity, pron_error, exception,
+                            time_begin, time_end);
+}
+
+std::int32_t pexainst_base::result_node_name(const char* flow, std::string* out) {
+  instance_host<pexainst_base> host(*this);
+  unit_results results(host, data_, cfg_store());
+  return results.result_node_name(flow, out);
 }
 
 std::int32_t pexainst_base::get_result_ex(const sub_level*, const char*, char*, int, int) {

@@ -113,6 +113,10 @@ class pexainst_base : public pexainst_i, public sched_client {
   // of a failed flow-flag write; else the code of the last "version" write (0 without items).
   std::int32_t create_eval_data(const char* category);
 
+  // The name of a flow's result node ("NODE_RESULT" when the category names none); see
+  // unit_results::result_node_name.
+  std::int32_t result_node_name(const char* flow, std::string* out);
+
   // The procedure of the instance's flow: reused when the instance holds one under the flow's key
   // (on a one-item paper), else made by the procedure manager; then given the data manager, the
   // callback trampoline and this instance. 1538 without a procedure manager, 23 for an empty flow.

@@ -17,6 +17,7 @@
 
 #include "engine/control/inst/test_eval_data.h"
 #include "engine/control/named/named_data.h"
+#include "engine/data/inner/tree_values.h"
 #include "engine/data/inner/user_model.h"
 #include "engine/control/params/test_path_tree.h"
 #include "engine/framework/cfg_holder.h"
@@ -141,7 +142,8 @@ class Inst : public ::testing::Test {
   static std::string params(const std::string& categories) {
     return "[param\\category]\nvalue_type=string\nvalue=" + categories +
            "\n[param\\input_type]\nvalue_type=string\nvalue=audio|rec_binary|other\n"
-           "[param\\thread_lvl]\nvalue_type=string\nvalue=normal|lowest\n";
+           "[param\\thread_lvl]\nvalue_type=string\nvalue=normal|lowest\n"
+           "[param\\result_type]\nvalue_type=string\nvalue=rec_paper|rec_binary\n";
   }
   void unit(const std::string& name, const std::string& text) {
     std::ofstream(dir / "lib" / (name + ".cfu"), std::ios::binary) << text;
@@ -643,6 +645,49 @@ TEST_F(Inst, SerialiseRefusesSeveralItems) {
   EXPECT_EQ(inst.get_serialize_size(&size), 3);
   char buf[64];
   EXPECT_EQ(inst.serialize(buf, sizeof buf), 3);
+}
+
+TEST_F(Inst, ItemSelectedAfterTheFinalPass) {
+  test_inst inst;
+  start(&inst, "s");
+  inst.set_status(pexa::status_final_evaluated);
+  const std::size_t before = passes().size();
+  EXPECT_EQ(inst.set_param("item_index", "2", 1), 0);
+  EXPECT_EQ(inst.data_mgr()->cur_item_index(), 2);
+  EXPECT_EQ(inst.status(), pexa::status_final_evaluated);
+  EXPECT_EQ(inst.set_param("item_index", "3", 1), 6);  // no such item
+  EXPECT_EQ(passes().size(), before);
+}
+
+TEST_F(Inst, FinishPostsTheInputEventOnceMore) {
+  test_inst inst;
+  start(&inst);
+  inst.set_valid_data_switch(false);
+  inst.set_status(pexa::status_paper_given);  // accepted paper, not queued: nothing consumes the posts
+  std::vector<char> chunk(640, 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(inst.input_append(chunk.data(), 640), 0);
+  ASSERT_EQ(inst.input_finish(), 0);
+  int inputs = 0, finishes = 0;
+  while (inst.input_event().wait_for(0)) ++inputs;
+  while (inst.finish_event().wait_for(0)) ++finishes;
+  EXPECT_EQ(inputs, 4);
+  EXPECT_EQ(finishes, 1);
+  EXPECT_TRUE(inst.input_finished());
+}
+
+TEST_F(Inst, UnitResultsThroughTheBase) {
+  test_inst inst;
+  start(&inst);
+  ASSERT_EQ(inst.set_param("result_type", "rec_binary", 10), 0);
+  tagPXEScoreResult score{};
+  char text[16] = {};
+  // The binary result type has no unit results, whatever the status.
+  EXPECT_EQ(inst.get_result(-1, -1, -1, -1, -1, &score, text, sizeof text,
+                            nullptr, nullptr, nullptr, nullptr),
+            3);
+  std::string name;
+  inst.result_node_name("1", &name);
+  EXPECT_EQ(name, "NODE_RESULT");  // the category names no result node
 }
 
 TEST_F(Inst, ResultXml) {
