@@ -1,5 +1,7 @@
 #include "engine/control/inst/pexainst_base.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -7,6 +9,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include "engine/control/named/named_data.h"
+#include "engine/control/named/frame_fetch.h"
 #include "engine/control/named/named_sets.h"
 #include "engine/control/params/cfg_mngr.h"
 #include "engine/control/results/unit_results.h"
@@ -839,8 +842,107 @@ std::int32_t pexainst_base::result_node_name(const char* flow, std::string* out)
   return results.result_node_name(flow, out);
 }
 
-std::int32_t pexainst_base::get_result_ex(const sub_level*, const char*, char*, int, int) {
-  return rc_of(scom::ec::not_supported);
+std::int32_t pexainst_base::result_ex_pitch(const sub_level& level, std::string* out) {
+  instance_host<pexainst_base> host(*this);
+  unit_results results(host, data_, cfg_store());
+  DOMElement* item = nullptr;
+  std::int32_t rc = results.get_item_node(level.item, &item);
+  if (rc != 0) return rc;
+  DOMElement* recognised = data_->find_node("rec_paper", item);
+  if (!recognised) return rc_of(scom::ec::no_more_data);
+  paper_info_mgr_i* info = data_->paper_info(recognised);
+  if (!info) return rc_of(scom::ec::param_type_missing);
+  DOMElement* unit = nullptr;
+  rc = unit_results::get_sub_level_inst(info, &unit, level);
+  if (rc != 0) {
+    log_error("pexainst_base::get_result_ex_pitch | cannot get level_inst from subLevel, subLevel is invalid.");
+    return rc;
+  }
+  std::int32_t begin = 0, end = 0;
+  get_ref_attr(data_, unit, "tone_beg_pos", &begin, nullptr);
+  get_ref_attr(data_, unit, "tone_end_pos", &end, nullptr);
+  DOMElement* pitch = data_->find_node("NODE_NORM_PITCH", item);
+  if (!pitch) {
+    log_error("pexainst_base::get_result_ex_pitch | cannot get ED_NORM_PITCH_NODE from current item.");
+    return rc_of(scom::ec::no_more_data);
+  }
+  void* content = nullptr;
+  get_content_ptr(data_, pitch, &content);
+  if (!content) {
+    log_error("pexainst_base::get_result_ex_pitch | cannot get pitch buffer ptr from pitch node.");
+    return rc_of(scom::ec::no_more_data);
+  }
+  auto* buffer = static_cast<data_buffer<float>*>(content);
+  float bias = 0;
+  get_ref_attr("user_pitch_bias", item, data_, &bias);
+  ring_reader<float>* reader = buffer->reader_by_kind(3, "for_res_ex");
+  if (!reader) return rc_of(scom::ec::no_more_data);
+  char number[64];
+  for (std::int32_t i = begin; i < end; ++i) {
+    const float* frame = fetch_at(reader, i)->frame();
+    if (!frame) continue;
+    std::snprintf(number, sizeof number, "%f ", static_cast<double>(frame[0] + bias));
+    out->append(number);
+  }
+  return 0;
+}
+
+std::int32_t pexainst_base::result_ex_text(const sub_level& level, std::string* out) {
+  instance_host<pexainst_base> host(*this);
+  unit_results results(host, data_, cfg_store());
+  DOMElement* item = nullptr;
+  std::int32_t rc = results.get_item_node(level.item, &item);
+  if (rc != 0) return rc;
+  DOMElement* paper = data_->find_node(k_node_paper, item);
+  if (!paper) return rc_of(scom::ec::no_more_data);
+  paper_info_mgr_i* info = data_->paper_info(paper);
+  if (!info) return rc_of(scom::ec::param_type_missing);
+  DOMElement* unit = nullptr;
+  rc = unit_results::get_sub_level_inst(info, &unit, level);
+  if (rc != 0) {
+    log_error("pexainst_base::get_result_ex_text | cannot get level_inst from subLevel, subLevel is invalid.");
+    return rc;
+  }
+  auto append_syllable = [out](DOMElement* syll, bool trailing_blank) {
+    std::string content, symbol;
+    get_private_attr_text("content", syll, &content);
+    get_private_attr_text("symbol", syll, &symbol);
+    out->append(content).append(" ").append(symbol);
+    if (trailing_blank) out->append(" ");
+  };
+  if (std::u16string(unit->getTagName()) == u"syll") {
+    append_syllable(unit, false);
+    return 0;
+  }
+  for (XERCES_CPP_NAMESPACE::DOMNode* c = unit->getFirstChild(); c; c = c->getNextSibling())
+    if (c->getNodeType() == XERCES_CPP_NAMESPACE::DOMNode::ELEMENT_NODE &&
+        std::u16string(static_cast<DOMElement*>(c)->getTagName()) == u"syll")
+      append_syllable(static_cast<DOMElement*>(c), true);
+  return 0;
+}
+
+std::int32_t pexainst_base::get_result_ex(const sub_level* level, const char* type, char* buffer, int length, int) {
+  if (!data_) return rc_of(scom::ec::data_mngr_unreachable);
+  const std::int32_t s = status_.load();
+  if (s != status_final_evaluated) {
+    log_error("pexainst_base::get_result_ex instance status is %d, not status_final_evaluated, get_result_ex rejected",
+              s);
+    return check_status(status_final_evaluated);
+  }
+  const bool pitch = type && std::strcmp(type, "pitch") == 0;
+  if (!level || !type || (!pitch && std::strcmp(type, "text") != 0)) {
+    log_error("pexainst_base::get_result_ex invalid result_ex type %s", type ? type : "");
+    return rc_of(scom::ec::invalid_arg);
+  }
+  if (buffer && length > 0) std::memset(buffer, 0, static_cast<std::size_t>(length));
+  std::string text;
+  const std::int32_t rc = pitch ? result_ex_pitch(*level, &text) : result_ex_text(*level, &text);
+  if (rc != 0) {
+    log_error("pexainst_base::getresult_ex | get_result_ex_i error, ret = 0x%x", rc);
+    return rc;
+  }
+  if (buffer && length > 0) std::memcpy(buffer, text.data(), std::min<std::size_t>(text.size(), static_cast<std::size_t>(length)));
+  return 0;
 }
 
 std::int32_t pexainst_base::cancel() {

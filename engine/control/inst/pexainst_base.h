@@ -163,6 +163,10 @@ class pexainst_base : public pexainst_i, public sched_client {
   // into the audio buffer (through the valid-data filter when the switch is set).
   std::int32_t append_audio(const char* data, int length);
   void set_item_result(std::int32_t index, std::int32_t code);
+  // The texts of the extended results: pitch values of the unit's tone span from the item's
+  // normalised pitch (plus the item's "user_pitch_bias"), or the syllables' content and symbol.
+  std::int32_t result_ex_pitch(const sub_level& level, std::string* out);
+  std::int32_t result_ex_text(const sub_level& level, std::string* out);
   // Serialising needs a data manager, a one-item paper and the final status.
   std::int32_t serial_check();
   std::int32_t release_procedures();

@@ -17,6 +17,7 @@
 
 #include "engine/control/inst/test_eval_data.h"
 #include "engine/control/named/named_data.h"
+#include "engine/data/feature_buffer.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/data/inner/user_model.h"
 #include "engine/control/params/test_path_tree.h"
@@ -688,6 +689,64 @@ TEST_F(Inst, UnitResultsThroughTheBase) {
   std::string name;
   inst.result_node_name("1", &name);
   EXPECT_EQ(name, "NODE_RESULT");  // the category names no result node
+}
+
+TEST_F(Inst, ExtendedResults) {
+  test_inst inst;
+  start(&inst);
+  pexa::eva_data_i* data = inst.data_mgr();
+  DOMElement* item = data->item_node(0);
+  heap_mgr heap;
+  pexa::sub_level word;
+  word.sentence = 0;
+  word.word = 0;
+  char out[64] = {};
+  EXPECT_EQ(inst.get_result_ex(&word, "text", out, sizeof out, 0), 8205);  // not evaluated
+  inst.set_status(pexa::status_final_evaluated);
+  EXPECT_EQ(inst.get_result_ex(&word, "score", out, sizeof out, 0), 6);
+  EXPECT_EQ(inst.get_result_ex(&word, "text", out, sizeof out, 0), 19);  // no NODE_PAPER yet
+
+  // The paper: one sentence, one word of two syllables.
+  fake_dm::paper_info paper;
+  DOMElement* sent = fake_dm::add_child(paper.root(), "sentence");
+  DOMElement* w = fake_dm::add_child(sent, "word");
+  const char* sylls[][2] = {{"hel", "HH EH L"}, {"lo", "OW"}};
+  for (auto& sy : sylls) {
+    DOMElement* n = fake_dm::add_child(w, "syll");
+    ASSERT_EQ(put_private_attr_text(&heap, n, "content", sy[0]), 0);
+    ASSERT_EQ(put_private_attr_text(&heap, n, "symbol", sy[1]), 0);
+  }
+  DOMElement* paper_node = data->create_node("NODE_PAPER", item, 1, 0, 0);
+  EXPECT_EQ(inst.get_result_ex(&word, "text", out, sizeof out, 0), 35);  // no paper information
+  ASSERT_EQ(data->attach_paper_info(paper_node, &paper), 0);
+  ASSERT_EQ(inst.get_result_ex(&word, "text", out, sizeof out, 0), 0);
+  EXPECT_STREQ(out, "hel HH EH L lo OW ");
+  pexa::sub_level second = word;
+  second.syllable = 1;
+  ASSERT_EQ(inst.get_result_ex(&second, "text", out, sizeof out, 0), 0);
+  EXPECT_STREQ(out, "lo OW");
+  ASSERT_EQ(inst.get_result_ex(&word, "text", out, 5, 0), 0);  // cut to the buffer
+  EXPECT_EQ(std::string(out, 5), "hel H");
+  pexa::sub_level missing = word;
+  missing.word = 3;
+  EXPECT_EQ(inst.get_result_ex(&missing, "text", out, sizeof out, 0), 19);
+
+  // Pitch: the recognised paper's word spans frames 1 and 2 of the normalised pitch.
+  fake_dm::paper_info recognised;
+  DOMElement* rw = fake_dm::add_child(fake_dm::add_child(recognised.root(), "sentence"), "word");
+  ASSERT_EQ(set_ref_attr(rw, "tone_beg_pos", std::int32_t{1}, 0x101, &heap), 0);
+  ASSERT_EQ(set_ref_attr(rw, "tone_end_pos", std::int32_t{3}, 0x101, &heap), 0);
+  DOMElement* rec_node = data->create_node("rec_paper", item, 1, 0, 0);
+  ASSERT_EQ(data->attach_paper_info(rec_node, &recognised), 0);
+  EXPECT_EQ(inst.get_result_ex(&word, "pitch", out, sizeof out, 0), 19);  // no pitch node
+  feature_buffer<float> pitch;
+  ASSERT_GT(pitch.set_format(1, 1, 16), 0);
+  for (float v : {10.f, 11.f, 12.f, 13.f}) ASSERT_EQ(pitch.write(&v, sizeof v), 0);
+  DOMElement* pitch_node = data->create_node("NODE_NORM_PITCH", item, 0, 0, 0);
+  ASSERT_EQ(put_private_object(&heap, pitch_node, "cont_data", static_cast<data_buffer<float>*>(&pitch)), 0);
+  ASSERT_EQ(set_ref_attr(item, "user_pitch_bias", 0.5f, 0x101, &heap), 0);
+  ASSERT_EQ(inst.get_result_ex(&word, "pitch", out, sizeof out, 0), 0);
+  EXPECT_STREQ(out, "11.500000 12.500000 ");
 }
 
 TEST_F(Inst, ResultXml) {

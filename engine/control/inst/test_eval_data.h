@@ -10,6 +10,7 @@
 // name, child count (u16) and the children; items are the root and its first children.
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -53,8 +54,16 @@ class eval_data final : public pexa::eva_data_i {
   DOMElement* create_node(const char* path, DOMElement* parent, int, int, int) override {
     return walk(path, parent, true);
   }
-  paper_info_mgr_i* paper_info(DOMElement*) override { return nullptr; }
-  int attach_paper_info(DOMElement*, paper_info_mgr_i*) override { return -1; }
+  // Paper information attached by the tests (not owned).
+  paper_info_mgr_i* paper_info(DOMElement* node) override {
+    auto it = infos_.find(node);
+    return it == infos_.end() ? nullptr : it->second;
+  }
+  int attach_paper_info(DOMElement* node, paper_info_mgr_i* info) override {
+    if (!node || !info) return 6;
+    infos_[node] = info;
+    return 0;
+  }
 
   void clear_data() override { drop(); }
   void release_data() override {
@@ -166,6 +175,7 @@ class eval_data final : public pexa::eva_data_i {
     if (doc_) doc_->release();
     doc_ = nullptr;
     items_.clear();
+    infos_.clear();
     current_ = 0;
   }
   void new_document(const std::string& category) {
@@ -266,6 +276,7 @@ class eval_data final : public pexa::eva_data_i {
 
   x::DOMDocument* doc_ = nullptr;
   std::vector<DOMElement*> items_;
+  std::map<DOMElement*, paper_info_mgr_i*> infos_;
   int current_ = 0;
   std::string category_path_;
   heap_mgr heap_;
