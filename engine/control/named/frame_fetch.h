@@ -23,7 +23,8 @@ ring_reader<T>* fetch_at(ring_reader<T>* reader, std::int64_t n) {
   // Fetching at the write position leaves no frame: how a missing frame is reported.
   char* target = buffer->write_position();
   if (!buffer->consume_mode()) {
-    if (n >= 0 && n * step <= static_cast<std::int64_t>(buffer->data_size())) {
+    // n x step within the bytes held (compared by division, so no index overflows)
+    if (n >= 0 && step > 0 && n <= static_cast<std::int64_t>(buffer->data_size()) / step) {
       std::int64_t offset = (buffer->read_position() - begin) + n * step;
       if (ring > 0 && offset >= ring) offset -= ring;
       target = begin + offset;
