@@ -301,7 +301,8 @@ std::int32_t pexactlr::load_usermodel(const char* file_name, int* handle_out, co
   }
   record->size = static_cast<std::int32_t>(bytes.size());
   record->content.assign(bytes.begin(), bytes.end());
-  *handle_out = add_user_model(record->name, std::move(record));
+  const std::string name = record->name;
+  *handle_out = add_user_model(name, std::move(record));
   return 0;
 }
 

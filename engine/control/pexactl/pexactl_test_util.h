@@ -1,0 +1,111 @@
+#pragma once
+// Shared by the controller's tests: enciphered binary papers, a private engine home copied from
+// the staged one, and log reading.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/control/params/test_path_tree.h"
+#include "engine/data/heap/data_mngr_if.h"
+#include "engine/framework/cipher.h"
+#include "engine/framework/module.h"
+#include "tools/engine_encipher/encipher.h"
+
+namespace pexactl_test {
+
+namespace fs = std::filesystem;
+
+// A binary paper around text: the text offset at byte 200 (204 unless given), the text, the MD5
+// digest of everything before it; enciphered with the paper key. bad_digest spoils the digest.
+inline std::string make_paper(const std::string& text, std::int64_t offset = -1, bool bad_digest = false,
+                              std::size_t head = 204) {
+  std::string plain(head, '\0');
+  const std::uint32_t off = offset < 0 ? static_cast<std::uint32_t>(head) : static_cast<std::uint32_t>(offset);
+  if (head >= 204) std::memcpy(plain.data() + 200, &off, sizeof off);
+  plain += text;
+  md5_ctx md5;
+  md5_init(&md5);
+  md5_update(&md5, plain.data(), plain.size());
+  md5_final(&md5);
+  std::string digest = md5_digest(&md5);
+  if (bad_digest) digest[0] = static_cast<char>(digest[0] ^ 0x5A);
+  plain += digest;
+  unsigned char key[16];
+  if (!decrypt_integrality::prepare_key(decrypt_integrality::k_key_paper, key)) return {};
+  std::string out;
+  encipher_text(plain, key, decrypt_integrality::k_trailer_length, &out);
+  return out;
+}
+
+// Enciphers raw plain bytes as a paper (for papers too short to carry a head).
+inline std::string encipher_raw(const std::string& plain) {
+  unsigned char key[16];
+  if (!decrypt_integrality::prepare_key(decrypt_integrality::k_key_paper, key)) return {};
+  std::string out;
+  encipher_text(plain, key, decrypt_integrality::k_trailer_length, &out);
+  return out;
+}
+
+inline std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_text(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+// A private engine home: the staged configuration and packages, an empty log folder; ORVO_HOME
+// names it while it lives.
+struct temp_home {
+  fs::path root;
+  temp_home() {
+    char tmpl[] = "/tmp/vek-pexactl-XXXXXX";
+    root = ::mkdtemp(tmpl);
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "log");
+    fs::copy(fs::path(VEK_ENGINE_HOME) / "cfg", root / "cfg", fs::copy_options::recursive);
+    fs::copy(fs::path(VEK_ENGINE_HOME) / "data", root / "data", fs::copy_options::recursive);
+    ::setenv("ORVO_HOME", root.c_str(), 1);
+  }
+  ~temp_home() {
+    ::unsetenv("ORVO_HOME");
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  std::string log() const { return read_text(root / "log" / "pexactl.log"); }
+};
+
+// A data-manager module joined right after host whose foundry makes the parameter store's path
+// trees (Xerces documents of this program).
+class tree_foundry : public scom::data_mngr_foundry_i {
+ public:
+  int create(const char* name, void** out) override {
+    if (!name || !out || std::strcmp(name, pexa::path_tree_mngr::if_name()) != 0) return -1;
+    *out = static_cast<pexa::path_tree_mngr*>(new params_test::dom_path_tree());
+    return 0;
+  }
+  int release(const char* name, void* object) override {
+    if (!name || !object || std::strcmp(name, pexa::path_tree_mngr::if_name()) != 0) return -1;
+    delete static_cast<params_test::dom_path_tree*>(static_cast<pexa::path_tree_mngr*>(object));
+    return 0;
+  }
+};
+
+struct data_mngr_module {
+  scom::shdll_mod<scom::module_of_unknown> module;
+  tree_foundry foundry;
+  explicit data_mngr_module(scom::i_shdll_mod* host) {
+    module.init(nullptr, "data_mngr", "sr", host);
+    module.add_if(scom::k_foundry_name, static_cast<scom::data_mngr_foundry_i*>(&foundry), 1);
+  }
+  ~data_mngr_module() { module.detach(); }
+};
+
+}  // namespace pexactl_test
