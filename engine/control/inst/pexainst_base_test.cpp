@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -545,6 +547,23 @@ TEST_F(Inst, CancelAndReset) {
   EXPECT_EQ(inst.status(), pexa::status_idle);
   EXPECT_FALSE(pexa::inst_scheduler::instance().is_waiting(&inst));
   EXPECT_EQ(inst.callback(), nullptr);
+}
+
+TEST_F(Inst, ResetWhileTheWorkerWaitsForAudio) {
+  test_inst inst;
+  start(&inst);
+  inst.set_valid_data_switch(false);
+  const std::string p = paper();
+  ASSERT_EQ(inst.input_begin(p.data(), static_cast<int>(p.size())), 0);
+  std::vector<char> chunk(3200, 0);
+  ASSERT_EQ(inst.input_append(chunk.data(), 3200), 0);
+  // The worker takes the instance and holds its compute lock while it waits for more audio.
+  for (int i = 0; i < 2000 && !pexa::inst_scheduler::instance().is_running(&inst); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(pexa::inst_scheduler::instance().is_running(&inst));
+  EXPECT_EQ(inst.reset(), 0);  // wakes the worker, waits for its pass, starts afresh
+  EXPECT_EQ(inst.status(), pexa::status_idle);
+  EXPECT_EQ(inst.audio().data_size(), 0u);
+  EXPECT_TRUE(inst.done_event().wait_for(20000));
 }
 
 // ---- final pass and serialisation ----------------------------------------------------------------
