@@ -161,28 +161,13 @@ TEST_F(Library, UserModels) {
 }
 
 TEST_F(Library, RescoresThroughTheShippedMapping) {
-  struct score_case {
-    const char* what;
-    std::string text;
-    std::vector<float> in;
-    int code;
-    std::vector<float> out;
-  };
   const score_case cases[] = {
       {"default mapping", "the paper text\n", {1, 2, 6}, 0, {1, 2, 5}},
       {"named mapping", "[pw_res_name] simple_expression_pw\r\n", {0.5f, 4}, 0, {0.5f, 4}},
       {"zeros", "the paper text\n", {0, 0, 0}, 0, {0, 0, 0}},
       {"unknown mapping", "[pw_res_name]missing_pw\n", {1}, 1294, {-1}},
   };
-  for (const auto& c : cases) {
-    const std::string paper = make_paper(c.text);
-    std::vector<float> out(c.in.size(), -1.0f);
-    EXPECT_EQ(ctl_->update_score(paper.data(), static_cast<int>(paper.size()), c.in.data(), out.data(),
-                                 static_cast<int>(c.in.size())),
-              c.code)
-        << c.what;
-    for (std::size_t i = 0; i < out.size(); ++i) EXPECT_FLOAT_EQ(out[i], c.out[i]) << c.what << " " << i;
-  }
+  check_rescoring(ctl_, cases);
   const std::string paper = make_paper("text\n");
   float score = 3;
   EXPECT_EQ(ctl_->update_score(paper.data(), static_cast<int>(paper.size()), &score, &score, 0), 0);

@@ -9,8 +9,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/control/params/test_path_tree.h"
+#include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/data/heap/data_mngr_if.h"
 #include "engine/framework/cipher.h"
 #include "engine/framework/module.h"
@@ -19,6 +21,15 @@
 namespace pexactl_test {
 
 namespace fs = std::filesystem;
+
+// Enciphers plain bytes as a paper is enciphered.
+inline std::string encipher_raw(const std::string& plain) {
+  unsigned char key[16];
+  if (!decrypt_integrality::prepare_key(decrypt_integrality::k_key_paper, key)) return {};
+  std::string out;
+  encipher_text(plain, key, decrypt_integrality::k_trailer_length, &out);
+  return out;
+}
 
 // A binary paper around text: the text offset at byte 200 (204 unless given), the text, the MD5
 // digest of everything before it; enciphered with the paper key. bad_digest spoils the digest.
@@ -35,20 +46,7 @@ inline std::string make_paper(const std::string& text, std::int64_t offset = -1,
   std::string digest = md5_digest(&md5);
   if (bad_digest) digest[0] = static_cast<char>(digest[0] ^ 0x5A);
   plain += digest;
-  unsigned char key[16];
-  if (!decrypt_integrality::prepare_key(decrypt_integrality::k_key_paper, key)) return {};
-  std::string out;
-  encipher_text(plain, key, decrypt_integrality::k_trailer_length, &out);
-  return out;
-}
-
-// Enciphers raw plain bytes as a paper (for papers too short to carry a head).
-inline std::string encipher_raw(const std::string& plain) {
-  unsigned char key[16];
-  if (!decrypt_integrality::prepare_key(decrypt_integrality::k_key_paper, key)) return {};
-  std::string out;
-  encipher_text(plain, key, decrypt_integrality::k_trailer_length, &out);
-  return out;
+  return encipher_raw(plain);
 }
 
 inline std::string read_text(const fs::path& p) {
@@ -81,6 +79,30 @@ struct temp_home {
   }
   std::string log() const { return read_text(root / "log" / "pexactl.log"); }
 };
+
+// One re-scoring: the scores of a paper around text, the code, the scores written (-1 where
+// nothing is written).
+struct score_case {
+  const char* what;
+  std::string text;
+  std::vector<float> in;
+  int code;
+  std::vector<float> out;
+};
+
+template <std::size_t N>
+void check_rescoring(pexa::pexactlr_i* ctl, const score_case (&cases)[N]) {
+  for (const auto& c : cases) {
+    const std::string paper = make_paper(c.text);
+    std::vector<float> out(c.in.size(), -1.0f);
+    EXPECT_EQ(ctl->update_score(paper.data(), static_cast<int>(paper.size()), c.in.data(), out.data(),
+                                static_cast<int>(c.in.size())),
+              c.code)
+        << c.what;
+    ASSERT_EQ(out.size(), c.out.size()) << c.what;
+    for (std::size_t i = 0; i < out.size(); ++i) EXPECT_FLOAT_EQ(out[i], c.out[i]) << c.what << " " << i;
+  }
+}
 
 // A data-manager module joined right after host whose foundry makes the parameter store's path
 // trees (Xerces documents of this program).

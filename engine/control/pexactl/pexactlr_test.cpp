@@ -343,6 +343,58 @@ TEST_F(Controller, ParametersByLowerCasedName) {
   EXPECT_EQ(ctl_->get_param("category", buf, nullptr), 516);
 }
 
+// A procedure-manager module that counts what the controller asks of it.
+class counting_pcd_mngr : public pcd::pcd_mngr_i {
+ public:
+  int init(int capacity) override {
+    last_capacity = capacity;
+    ++inits;
+    return init_code;
+  }
+  int fini() override { return ++finis, 0; }
+  int create_obj(const pcd_set*, pcd::procedure_i**, cfgunit*, int) override { return -1; }
+  int destroy_obj(pcd::procedure_i**) override { return -1; }
+  int procedure_count() override { return 0; }
+  int inits = 0, finis = 0, last_capacity = 0, init_code = 0;
+};
+
+class counting_pcd_foundry : public pcd::pcd_foundry_i {
+ public:
+  int create(const char* name, void** out) override {
+    if (!name || !out || std::strcmp(name, "pcdmgmt") != 0) return -1;
+    *out = static_cast<pcd::pcd_mngr_i*>(&mngr);
+    return 0;
+  }
+  int release(const char* name, void* object) override {
+    if (!name || std::strcmp(name, "pcdmgmt") != 0 || object != static_cast<pcd::pcd_mngr_i*>(&mngr)) return -1;
+    return ++releases, 0;
+  }
+  counting_pcd_mngr mngr;
+  int releases = 0;
+};
+
+TEST_F(Controller, StartsAndStopsTheProcedureManager) {
+  counting_pcd_foundry foundry;
+  scom::shdll_mod<scom::module_of_unknown> pcd_module;
+  pcd_module.init(nullptr, "pcd_mngr", "sr", module_);
+  pcd_module.add_if(scom::k_foundry_name, static_cast<pcd::pcd_foundry_i*>(&foundry), 1);
+
+  ASSERT_EQ(ctl_->init(3), 0);
+  EXPECT_EQ(ctl_->pcd_mngr(), &foundry.mngr);
+  EXPECT_EQ(foundry.mngr.inits, 1);
+  EXPECT_EQ(foundry.mngr.last_capacity, 200);
+  ASSERT_EQ(ctl_->fini(), 0);
+  EXPECT_EQ(foundry.mngr.finis, 1);
+  EXPECT_EQ(foundry.releases, 1);
+  EXPECT_EQ(ctl_->pcd_mngr(), nullptr);
+
+  foundry.mngr.init_code = 1604;  // a manager initialised twice
+  EXPECT_EQ(ctl_->init(3), 1604);
+  EXPECT_NE(home_->log().find("pexactlr::init --> \"pcd_mngr_->init\""), std::string::npos);
+  ctl_->fini();
+  pcd_module.detach();
+}
+
 TEST(FeaturePw, FirstPieceHoldingTheValueThenClamped) {
   auto pw = make_pw("m", "~s score\n1 0 0 10\n2 0 10 20\n~s gap\n1 0 0 10\n1 0 20 30\n");
   ASSERT_NE(pw, nullptr);
@@ -387,25 +439,11 @@ class Rescore : public Controller {
     *pexa::get_res_pack_mngr() = nullptr;
     Controller::TearDown();
   }
-  std::vector<float> rescore(const std::string& paper, std::vector<float> in, int* code) {
-    std::vector<float> out(in.size(), -1.0f);
-    *code = ctl_->update_score(paper.data(), static_cast<int>(paper.size()), in.data(), out.data(),
-                               static_cast<int>(in.size()));
-    return out;
-  }
-
   fake_mngr mngr_;
   std::unique_ptr<sres::pw_res> doubled_, halved_;
 };
 
 TEST_F(Rescore, ScoresFollowTheMappedTotal) {
-  struct score_case {
-    const char* what;
-    std::string text;
-    std::vector<float> in;
-    int code;
-    std::vector<float> out;
-  };
   const score_case cases[] = {
       {"default resource", "a paper\n", {1, 2, 3}, 0, {0.5f, 1, 1.5f}},
       {"named resource", "x\n[pw_res_name] = doubled_pw  \r\nmore", {1, 1.5f}, 0, {2, 3}},
@@ -417,21 +455,11 @@ TEST_F(Rescore, ScoresFollowTheMappedTotal) {
       {"marker without a name", "[pw_res_name] 12 ", {1}, 28693, {-1}},
       {"name without a line end", "[pw_res_name]doubled_pw", {1}, 28693, {-1}},
   };
-  for (const auto& c : cases) {
-    int code = -1;
-    auto out = rescore(make_paper(c.text), c.in, &code);
-    EXPECT_EQ(code, c.code) << c.what;
-    ASSERT_EQ(out.size(), c.out.size()) << c.what;
-    for (std::size_t i = 0; i < out.size(); ++i) EXPECT_FLOAT_EQ(out[i], c.out[i]) << c.what << " " << i;
-  }
-  int code = -1;
+  check_rescoring(ctl_, cases);
+  const std::string paper = make_paper("a\n");
   float none = -1;
-  EXPECT_EQ(ctl_->update_score(make_paper("a\n").c_str(), static_cast<int>(make_paper("a\n").size()), &none, &none,
-                               0),
-            0);
+  EXPECT_EQ(ctl_->update_score(paper.data(), static_cast<int>(paper.size()), &none, &none, 0), 0);
   EXPECT_FLOAT_EQ(none, -1);  // count 0 writes nothing
-  rescore(make_paper("a\n"), {1}, &code);
-  EXPECT_EQ(code, 0);
 }
 
 TEST_F(Rescore, MalformedPapersAreRefused) {
