@@ -38,6 +38,7 @@ using Clock = std::chrono::steady_clock;
 using wire::Header;
 
 constexpr int kIoTimeoutMs = 5000;        // reading a request, writing a reply, a post's ack
+constexpr int kWindowOpTimeoutMs = 2000;  // a whole window operation (visibility, foreground)
 constexpr int kMaxConnections = 64;       // connection threads of this process at once
 constexpr std::size_t kMaxInfoSize = 1 << 16;
 
@@ -381,7 +382,13 @@ Server& TheServer() {
 
 std::atomic<int> gConnections{0};
 
-bool AllowedAcrossProcesses(UINT msg) {
+// Messages other processes may send or post: copy data, close, user and registered messages,
+// and the system commands that restore, minimise or maximise a window.
+bool AllowedAcrossProcesses(UINT msg, WPARAM wParam) {
+  if (msg == WM_SYSCOMMAND) {
+    const WPARAM command = wParam & ~static_cast<WPARAM>(0xF);
+    return command == win::SC_RESTORE || command == win::SC_MINIMIZE || command == win::SC_MAXIMIZE;
+  }
   return msg == WM_COPYDATA || msg == WM_CLOSE || (msg >= WM_USER && msg <= 0xFFFF);
 }
 
@@ -392,6 +399,23 @@ void Reply(int fd, const Header& request, std::uint32_t status, LRESULT result) 
   r.status = status;
   r.lParam = result;
   WriteFrame(fd, r, nullptr, Clock::now() + std::chrono::milliseconds(kIoTimeoutMs));
+}
+
+// Carries out a window operation for another process.
+void ServeWindowOp(int fd, const Header& h, HWND hwnd) {
+  switch (h.msg) {
+    case wire::kOpIsVisible:
+      Reply(fd, h, wire::kOk, ::IsWindowVisible(hwnd) ? 1 : 0);
+      return;
+    case wire::kOpSetForeground: {
+      const bool ok = ::SetForegroundWindow(hwnd) != FALSE;
+      Reply(fd, h, ok ? wire::kOk : wire::kNoWindow, ok ? 1 : 0);
+      return;
+    }
+    default:
+      Log("refused window operation %s from another process", std::to_string(h.msg));
+      Reply(fd, h, wire::kRefused, 0);
+  }
 }
 
 void Serve(int fd, HWND hwnd, std::uint64_t nonce) {
@@ -412,7 +436,11 @@ void Serve(int fd, HWND hwnd, std::uint64_t nonce) {
     Reply(fd, h, wire::kOk, 0);
     return;
   }
-  if (!AllowedAcrossProcesses(h.msg)) {
+  if (h.type == wire::kWindowOp) {
+    ServeWindowOp(fd, h, hwnd);
+    return;
+  }
+  if (!AllowedAcrossProcesses(h.msg, static_cast<WPARAM>(h.wParam))) {
     Log("refused message %s from another process", std::to_string(h.msg));
     Reply(fd, h, wire::kRefused, 0);
     return;
@@ -738,7 +766,7 @@ namespace {
 // Builds a request for msg; false (last error set) when it cannot cross processes.
 bool BuildRequest(const Proxy& p, wire::Type type, UINT msg, WPARAM wParam, LPARAM lParam, Header* h,
                   const void** payload) {
-  if (!AllowedAcrossProcesses(msg)) {
+  if (!AllowedAcrossProcesses(msg, wParam)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
@@ -760,6 +788,35 @@ bool BuildRequest(const Proxy& p, wire::Type type, UINT msg, WPARAM wParam, LPAR
     *payload = cds->lpData;
   }
   return true;
+}
+
+// The last error of a post or window operation that was not answered with kOk.
+void SetExchangeError(Exchanged how, const Header& reply) {
+  SetLastError(how == Exchanged::Ok && reply.status == wire::kRefused ? ERROR_ACCESS_DENIED
+                                                                      : ERROR_INVALID_WINDOW_HANDLE);
+}
+
+// Runs a window operation in the window's process; false (last error set) when unanswered.
+// The owning process answers it on its connection thread, so no message handling is needed here
+// while waiting.
+bool RemoteWindowOp(HWND hwnd, wire::WindowOp op, LRESULT* result) {
+  Proxy p;
+  if (!LookupProxy(hwnd, &p)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  Header request;
+  request.type = wire::kWindowOp;
+  request.nonce = p.info.nonce;
+  request.msg = op;
+  Header reply;
+  const Exchanged how = Exchange(p.sockPath, request, nullptr, kWindowOpTimeoutMs, &reply);
+  if (how == Exchanged::Ok && reply.status == wire::kOk) {
+    *result = static_cast<LRESULT>(reply.lParam);
+    return true;
+  }
+  SetExchangeError(how, reply);
+  return false;
 }
 
 }  // namespace
@@ -821,9 +878,18 @@ BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   // The receiver acknowledges once the message is queued, so posts keep their order.
   Exchanged how = Exchange(p.sockPath, request, payload, kIoTimeoutMs, &reply);
   if (how == Exchanged::Ok && reply.status == wire::kOk) return TRUE;
-  SetLastError(how == Exchanged::Ok && reply.status == wire::kRefused ? ERROR_ACCESS_DENIED
-                                                                      : ERROR_INVALID_WINDOW_HANDLE);
+  SetExchangeError(how, reply);
   return FALSE;
+}
+
+bool RemoteIsVisible(HWND hwnd) {
+  LRESULT visible = 0;
+  return RemoteWindowOp(hwnd, wire::kOpIsVisible, &visible) && visible == 1;
+}
+
+bool RemoteSetForeground(HWND hwnd) {
+  LRESULT accepted = 0;
+  return RemoteWindowOp(hwnd, wire::kOpSetForeground, &accepted) && accepted == 1;
 }
 
 // ---- registered messages ------------------------------------------------------------------

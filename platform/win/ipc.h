@@ -30,6 +30,10 @@ struct RemoteInfo {
 bool GetRemoteInfo(HWND hwnd, RemoteInfo* info);
 LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs, bool* ok);
 BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Answered by the window's process within a short bound; false (last error set) when it cannot
+// be reached, the window is gone or the process refuses.
+bool RemoteIsVisible(HWND hwnd);
+bool RemoteSetForeground(HWND hwnd);
 
 // The value of a registered message name, the same in every process of the user.
 UINT RegisteredMessage(const std::string& name);

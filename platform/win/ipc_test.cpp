@@ -1,5 +1,6 @@
-// Windows of other processes: finding by title, WM_COPYDATA and user messages, title
-// uniqueness, stale sockets, peer uid checks, malformed frames.
+// Windows of other processes: finding by title, WM_COPYDATA and user messages, system commands,
+// visibility and the foreground window, title uniqueness, stale sockets, peer uid checks,
+// malformed frames.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -19,7 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,18 +56,26 @@ std::uint32_t Fnv32(const std::string& s) {
   return h;
 }
 
-// A child process with one published window.
+// Windows of a child: a letter and the title each (h hidden, v visible, m visible and minimised).
+struct WindowSpecs {
+  std::vector<std::string> specs;
+};
+
+// A child process with published windows: one hidden window, or the windows of the specs.
 class Child {
  public:
-  explicit Child(const std::string& title, const std::string& peer = {}) {
+  explicit Child(const std::string& title, const std::string& peer = {})
+      : Child(peer.empty() ? std::vector<std::string>{title} : std::vector<std::string>{title, peer}) {}
+  explicit Child(const WindowSpecs& windows) : Child(WithWindowsFlag(windows.specs)) {}
+  explicit Child(std::vector<std::string> args) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
     std::string prog = std::string(VEK_TEST_BIN_DIR) + "/ipc_testprog";
-    std::vector<char*> argv = {prog.data(), const_cast<char*>(title.c_str())};
-    if (!peer.empty()) argv.push_back(const_cast<char*>(peer.c_str()));
+    std::vector<char*> argv = {prog.data()};
+    for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     if (posix_spawn(&pid_, prog.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);
@@ -112,6 +123,11 @@ class Child {
   pid_t pid() const { return pid_; }
 
  private:
+  static std::vector<std::string> WithWindowsFlag(std::vector<std::string> specs) {
+    specs.insert(specs.begin(), "--windows");
+    return specs;
+  }
+
   pid_t pid_ = -1;
   int out_ = -1;
 };
@@ -151,6 +167,30 @@ class CrossProcess : public ::testing::Test {
   std::string base_, dir_, old_;
   bool had_ = false;
 };
+
+// One raw frame to a window socket; the reply frame, if one came within 7 s.
+std::optional<wire::Header> RawRequest(const std::string& sockPath, const std::vector<unsigned char>& frame) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, sockPath.c_str(), sizeof addr.sun_path - 1);
+  std::optional<wire::Header> reply;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size())) {
+    shutdown(fd, SHUT_WR);
+    unsigned char in[wire::kHeaderSize];
+    pollfd p{fd, POLLIN, 0};
+    wire::Header h;
+    if (poll(&p, 1, 7000) > 0 && recv(fd, in, sizeof in, MSG_WAITALL) == static_cast<ssize_t>(sizeof in)) {
+      EXPECT_TRUE(wire::Decode(in, &h)) << "a reply that is not a frame";
+      reply = h;
+    }
+  } else {
+    ADD_FAILURE() << "cannot reach " << sockPath;
+  }
+  close(fd);
+  return reply;
+}
 
 struct TitleCase {
   const char* name;
@@ -360,23 +400,13 @@ TEST_F(CrossProcess, MalformedFramesAreDroppedWithoutHarm) {
       header([](wire::Header& h) { h.type = wire::kReply; }),                            // reply as request
       header([](wire::Header& h) { h.msg = WM_COPYDATA; h.payloadLen = 1000; }),         // short payload
       header([](wire::Header& h) { h.nonce = 12345; }),                                  // unknown window
+      header([](wire::Header& h) { h.type = wire::kWindowOp; h.payloadLen = 8; }),       // operation with data
+      header([](wire::Header& h) { h.type = wire::kWindowOp; h.msg = wire::kOpIsVisible; }),  // no window named
   };
   for (auto& frame : frames) {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, sockets[0].c_str(), sizeof addr.sun_path - 1);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(send(fd, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
-    shutdown(fd, SHUT_WR);
-    unsigned char reply[wire::kHeaderSize];
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 7000) > 0 && recv(fd, reply, sizeof reply, MSG_WAITALL) == static_cast<ssize_t>(sizeof reply)) {
-      wire::Header h;
-      ASSERT_TRUE(wire::Decode(reply, &h));
-      EXPECT_NE(h.status, static_cast<std::uint32_t>(wire::kOk));  // answered only as "no window"
+    if (auto reply = RawRequest(sockets[0], frame)) {
+      EXPECT_NE(reply->status, static_cast<std::uint32_t>(wire::kOk));  // answered only as "no window"
     }
-    close(fd);
   }
   HWND h = FindWindow(nullptr, title.c_str());
   ASSERT_NE(h, nullptr);
@@ -528,6 +558,191 @@ TEST_F(CrossProcess, WindowSocketOfAnotherUserIsNotTrusted) {
     unlink(sockPath.c_str());
     unlink(infoPath.c_str());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What the test program answers about one of its windows (WM_USER + 11).
+constexpr LRESULT kVisible = 1, kMinimised = 2, kMaximised = 4, kForeground = 8, kActive = 16;
+
+LRESULT StateOf(HWND h) { return SendMessage(h, WM_USER + 11, 0, 0); }
+// The system commands the window received, 16 bits each, the last one lowest (WM_USER + 12).
+LRESULT SysCommandsOf(HWND h) { return SendMessage(h, WM_USER + 12, 0, 0); }
+
+// Posted messages are handled after messages sent later, so a posted command shows with a delay.
+LRESULT WaitForState(HWND h, LRESULT expected) {
+  LRESULT state = StateOf(h);
+  for (int i = 0; i < 500 && state != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    state = StateOf(h);
+  }
+  return state;
+}
+
+TEST_F(CrossProcess, VisibilityIsTheOtherProcessWindowsOwn) {
+  Child child(WindowSpecs{{"hVekHidden", "vVekShown", "mVekMinimised"}});
+  ASSERT_TRUE(child.Ready());
+  HWND hidden = FindWindow(nullptr, "VekHidden");
+  HWND shown = FindWindow(nullptr, "VekShown");
+  HWND minimised = FindWindow(nullptr, "VekMinimised");
+  ASSERT_TRUE(hidden && shown && minimised);
+  EXPECT_FALSE(IsWindowVisible(hidden));
+  EXPECT_TRUE(IsWindowVisible(shown));
+  EXPECT_TRUE(IsWindowVisible(minimised)) << "a minimised window is still visible";
+
+  // The answer follows the window as its owner shows and hides it.
+  EXPECT_EQ(SendMessage(shown, WM_USER + 13, SW_HIDE, 0), 0);
+  EXPECT_FALSE(IsWindowVisible(shown));
+  EXPECT_EQ(SendMessage(hidden, WM_USER + 13, SW_SHOW, 0), kVisible);
+  EXPECT_TRUE(IsWindowVisible(hidden));
+
+  // A stopped process cannot answer: the wait ends and the window counts as not visible.
+  ASSERT_EQ(kill(child.pid(), SIGSTOP), 0);
+  EXPECT_FALSE(IsWindowVisible(hidden));
+  ASSERT_EQ(kill(child.pid(), SIGCONT), 0);
+  EXPECT_TRUE(IsWindowVisible(hidden));
+
+  child.Kill();
+  EXPECT_FALSE(IsWindowVisible(hidden));
+  EXPECT_FALSE(IsWindow(hidden));
+}
+
+TEST_F(CrossProcess, RestoreMinimiseAndMaximiseReachTheOwnerThread) {
+  Child child(WindowSpecs{{"mVekPostedTo", "mVekSentTo"}});
+  ASSERT_TRUE(child.Ready());
+  HWND posted = FindWindow(nullptr, "VekPostedTo");
+  HWND sent = FindWindow(nullptr, "VekSentTo");
+  ASSERT_TRUE(posted && sent);
+  struct Case {
+    const char* name;
+    WPARAM command;
+    LRESULT state;
+  };
+  const Case cases[] = {
+      {"restore", win::SC_RESTORE, kVisible},
+      {"maximise, with the system's low bits", win::SC_MAXIMIZE | 2, kVisible | kMaximised},
+      {"minimise", win::SC_MINIMIZE, kVisible | kMinimised},
+  };
+  LRESULT history = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(PostMessage(posted, WM_SYSCOMMAND, c.command, 0));
+    EXPECT_EQ(WaitForState(posted, c.state), c.state);
+    SendMessage(sent, WM_SYSCOMMAND, c.command, 0);
+    EXPECT_EQ(StateOf(sent), c.state);
+    history = (history << 16) | static_cast<LRESULT>(c.command);
+  }
+  EXPECT_EQ(SysCommandsOf(posted), history);
+  EXPECT_EQ(SysCommandsOf(sent), history);
+
+  // Other system commands stay in their process, whichever way they are sent.
+  const WPARAM refused[] = {0xF060 /* close */, 0xF010 /* move */, win::SC_RESTORE | (WPARAM{1} << 40)};
+  for (WPARAM command : refused) {
+    SCOPED_TRACE(command);
+    SetLastError(0);
+    EXPECT_FALSE(PostMessage(sent, WM_SYSCOMMAND, command, 0));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    SetLastError(0);
+    EXPECT_EQ(SendMessage(sent, WM_SYSCOMMAND, command, 0), 0);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  }
+  EXPECT_EQ(SysCommandsOf(sent), history);
+  EXPECT_TRUE(IsWindow(sent));
+}
+
+TEST_F(CrossProcess, ForegroundWindowIsSetInTheOwningProcess) {
+  Child child(WindowSpecs{{"vVekFirst", "vVekSecond"}});
+  ASSERT_TRUE(child.Ready());
+  HWND first = FindWindow(nullptr, "VekFirst");
+  HWND second = FindWindow(nullptr, "VekSecond");
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(SetForegroundWindow(second));
+  EXPECT_EQ(StateOf(second), kVisible | kForeground | kActive);
+  EXPECT_EQ(StateOf(first), kVisible);
+  EXPECT_TRUE(SetForegroundWindow(first));
+  EXPECT_EQ(StateOf(first), kVisible | kForeground | kActive);
+  EXPECT_EQ(StateOf(second), kVisible);
+
+  ASSERT_TRUE(PostMessage(second, WM_CLOSE, 0, 0));
+  EXPECT_EQ(child.Wait(), 0);
+  SetLastError(0);
+  EXPECT_FALSE(SetForegroundWindow(first));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+// Requests that name the window correctly but ask for what it does not allow: the receiving
+// process refuses them itself, whatever the sender checked.
+TEST_F(CrossProcess, ReceiverRefusesCommandsAndOperationsItDoesNotKnow) {
+  Child child(WindowSpecs{{"vVekRawTarget"}});
+  ASSERT_TRUE(child.Ready());
+  auto sockets = Sockets();
+  ASSERT_EQ(sockets.size(), 1u);
+  std::ifstream info(sockets[0].substr(0, sockets[0].size() - 5) + ".info");
+  std::string line;
+  for (int i = 0; i < 4; ++i) std::getline(info, line);  // the publication nonce is line 4
+  const std::uint64_t nonce = std::stoull(line);
+
+  struct Case {
+    const char* name;
+    std::uint8_t type;
+    std::uint32_t msg;
+    std::uint64_t wParam;
+    std::uint32_t status;
+    std::int64_t result;
+  };
+  const Case cases[] = {
+      {"visibility", wire::kWindowOp, wire::kOpIsVisible, 0, wire::kOk, 1},
+      {"unknown operation", wire::kWindowOp, 99, 0, wire::kRefused, 0},
+      {"close command", wire::kSend, WM_SYSCOMMAND, 0xF060, wire::kRefused, 0},
+      {"posted close command", wire::kPost, WM_SYSCOMMAND, 0xF060, wire::kRefused, 0},
+      {"restore command", wire::kSend, WM_SYSCOMMAND, win::SC_RESTORE, wire::kOk, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wire::Header h;
+    h.type = c.type;
+    h.nonce = nonce;
+    h.msg = c.msg;
+    h.wParam = c.wParam;
+    h.timeoutMs = 2000;
+    std::vector<unsigned char> frame(wire::kHeaderSize);
+    wire::Encode(h, frame.data());
+    auto reply = RawRequest(sockets[0], frame);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->type, wire::kReply);
+    EXPECT_EQ(reply->status, c.status);
+    EXPECT_EQ(reply->lParam, c.result);
+  }
+  HWND h = FindWindow(nullptr, "VekRawTarget");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(SysCommandsOf(h), static_cast<LRESULT>(win::SC_RESTORE));
+}
+
+// A second start of the client brings the running one forward: of its known titles, the first
+// window that exists and is visible is restored and made the foreground window of its process.
+TEST_F(CrossProcess, VisibleWindowOfTheRunningClientIsBroughtForward) {
+  const char* const titles[] = {"NorvaneVek中学", "NorvaneVek中学-登录"};
+  Child client(WindowSpecs{{std::string("h") + titles[0], std::string("m") + titles[1]}});
+  ASSERT_TRUE(client.Ready());
+  HWND broughtForward = nullptr;
+  for (const char* title : titles) {
+    HWND window = FindWindow(nullptr, title);
+    if (!window || !IsWindowVisible(window)) continue;
+    EXPECT_TRUE(PostMessage(window, WM_SYSCOMMAND, win::SC_RESTORE, 0));
+    EXPECT_TRUE(SetForegroundWindow(window));
+    broughtForward = window;
+    break;
+  }
+  HWND main = FindWindow(nullptr, titles[0]);
+  HWND login = FindWindow(nullptr, titles[1]);
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(broughtForward, login) << "the hidden main window is passed over";
+  EXPECT_EQ(WaitForState(login, kVisible | kForeground | kActive), kVisible | kForeground | kActive);
+  EXPECT_EQ(SysCommandsOf(login), static_cast<LRESULT>(win::SC_RESTORE));
+  EXPECT_EQ(StateOf(main), 0);
+  EXPECT_EQ(SysCommandsOf(main), 0);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
-// A process with one titled window, started by the cross-process window tests.
-// Usage: ipc_testprog <title> [peer-title]
+// A process with titled windows, started by the cross-process window tests.
+// Usage: ipc_testprog <title> [peer-title]          one hidden window
+//        ipc_testprog --windows <spec>...           one window per spec: a letter and the title,
+//                                                   h hidden, v visible, m visible and minimised
 // Prints "READY <pid> <value of the message named by $VEK_TEST_MESSAGE_NAME>" (or "REFUSED") and runs its message loop.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/win/window.h"
 
@@ -14,6 +18,23 @@ namespace {
 const char* gPeerTitle = nullptr;
 int gPosted = 0;
 bool gInOrder = true;
+
+// System commands each window received, in order.
+std::map<HWND, std::vector<WPARAM>> gSysCommands;
+
+// Bits answered by WM_USER + 11 about the window it is sent to.
+constexpr LRESULT kVisible = 1, kMinimised = 2, kMaximised = 4, kForeground = 8, kActive = 16;
+
+LRESULT StateOf(HWND h) {
+  const auto style = static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE));
+  LRESULT r = 0;
+  if (IsWindowVisible(h)) r |= kVisible;
+  if (style & WS_MINIMIZE) r |= kMinimised;
+  if (style & WS_MAXIMIZE) r |= kMaximised;
+  if (GetForegroundWindow() == h) r |= kForeground;
+  if (GetActiveWindow() == h) r |= kActive;
+  return r;
+}
 
 std::uint32_t Fnv32(const unsigned char* p, DWORD n) {
   std::uint32_t h = 2166136261u;
@@ -42,6 +63,19 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return 0;
     case WM_USER + 10:
       return gInOrder ? gPosted : -1;
+    case WM_USER + 11:
+      return StateOf(h);
+    case WM_USER + 12: {  // the system commands received, as 16-bit values from the last one up
+      LRESULT r = 0;
+      for (WPARAM c : gSysCommands[h]) r = (r << 16) | static_cast<LRESULT>(c & 0xFFFF);
+      return r;
+    }
+    case WM_USER + 13:  // ShowWindow(w) on itself
+      ShowWindow(h, static_cast<int>(w));
+      return StateOf(h);
+    case WM_SYSCOMMAND:
+      gSysCommands[h].push_back(w);
+      return DefWindowProc(h, m, w, l);
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -60,13 +94,27 @@ int main(int argc, char** argv) {
   wc.lpfnWndProc = Proc;
   wc.lpszClassName = "VekIpcTestWindow";
   RegisterClass(&wc);
-  HWND hwnd = CreateWindowEx(0, "VekIpcTestWindow", argv[1], WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                             nullptr);
-  if (!hwnd) return 4;
-  if (!win::IsWindowPublished(hwnd)) {
-    std::printf("REFUSED\n");
-    std::fflush(stdout);
-    return 3;
+  std::vector<std::pair<char, std::string>> specs;
+  if (std::string(argv[1]) == "--windows") {
+    gPeerTitle = nullptr;
+    for (int i = 2; i < argc; ++i) {
+      const std::string spec = argv[i];
+      if (spec.size() < 2 || std::string("hvm").find(spec[0]) == std::string::npos) return 2;
+      specs.emplace_back(spec[0], spec.substr(1));
+    }
+  } else {
+    specs.emplace_back('h', argv[1]);
+  }
+  for (const auto& [kind, title] : specs) {
+    const DWORD style = WS_OVERLAPPED | (kind == 'h' ? 0 : WS_VISIBLE) | (kind == 'm' ? WS_MINIMIZE : 0);
+    HWND hwnd = CreateWindowEx(0, "VekIpcTestWindow", title.c_str(), style, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                               nullptr);
+    if (!hwnd) return 4;
+    if (!win::IsWindowPublished(hwnd)) {
+      std::printf("REFUSED\n");
+      std::fflush(stdout);
+      return 3;
+    }
   }
   const char* shared = getenv("VEK_TEST_MESSAGE_NAME");
   std::printf("READY %d %u\n", static_cast<int>(getpid()), RegisterWindowMessage(shared ? shared : "VekIpcTestShared"));

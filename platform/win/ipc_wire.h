@@ -4,8 +4,10 @@
 //   0 magic u32 "VKW1" | 4 type u8 | 5..7 zero | 8 id u64 | 16 nonce u64 | 24 msg u32
 //   28 timeoutMs u32 | 32 wParam u64 | 40 lParam i64 | 48 dwData u64 | 56 payloadLen u32
 //   60 status u32
-// A request (send, post, ping) names the window by the nonce of its publication; the reply
-// echoes the request id and carries a status and, for a send, the handler's result in lParam.
+// A request (send, post, ping, window operation) names the window by the nonce of its
+// publication; the reply echoes the request id and carries a status and, for a send, the
+// handler's result in lParam. A window operation carries its operation in `msg` and is answered
+// by the owning process itself, without the window's thread; its result comes in lParam.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,8 +17,11 @@ constexpr std::uint32_t kMagic = 0x31574B56;  // "VKW1"
 constexpr std::size_t kHeaderSize = 64;
 constexpr std::uint32_t kMaxPayload = 16u << 20;
 
-enum Type : std::uint8_t { kSend = 1, kPost = 2, kPing = 3, kReply = 0x81 };
+enum Type : std::uint8_t { kSend = 1, kPost = 2, kPing = 3, kWindowOp = 4, kReply = 0x81 };
 enum Status : std::uint32_t { kOk = 0, kNoWindow = 1, kRefused = 2 };
+// Window operations: IsVisible answers 1 or 0; SetForeground makes the window the foreground
+// window of its process and answers 1.
+enum WindowOp : std::uint32_t { kOpIsVisible = 1, kOpSetForeground = 2 };
 
 struct Header {
   std::uint8_t type = 0;
@@ -60,7 +65,7 @@ inline void Encode(const Header& h, unsigned char* out) {
 inline bool Decode(const unsigned char* in, Header* h) {
   if (Get(in, 4) != kMagic || in[5] != 0 || in[6] != 0 || in[7] != 0) return false;
   const std::uint8_t type = in[4];
-  if (type != kSend && type != kPost && type != kPing && type != kReply) return false;
+  if (type != kSend && type != kPost && type != kPing && type != kWindowOp && type != kReply) return false;
   h->type = type;
   h->id = Get(in + 8, 8);
   h->nonce = Get(in + 16, 8);

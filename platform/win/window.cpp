@@ -292,6 +292,7 @@ BOOL IsWindow(HWND hwnd) {
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
+  if (ipc::IsProxy(hwnd)) return ipc::RemoteIsVisible(hwnd) ? TRUE : FALSE;
   std::lock_guard<std::mutex> lk(S().mu);
   Window* w = FindLocked(hwnd);
   for (int depth = 0; w && depth < 64; ++depth) {
@@ -639,7 +640,10 @@ HWND GetActiveWindow() {
   return q->active;
 }
 
+// The foreground window is kept per process. A window of another process becomes the foreground
+// window of its own process when that process accepts.
 BOOL SetForegroundWindow(HWND hwnd) {
+  if (ipc::IsProxy(hwnd)) return ipc::RemoteSetForeground(hwnd) ? TRUE : FALSE;
   std::lock_guard<std::mutex> lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w) {
@@ -736,6 +740,21 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return CopyOut(GetWindowTextString(hwnd), reinterpret_cast<char*>(lParam), static_cast<int>(wParam));
     case WM_NCHITTEST:
       return HTCLIENT;
+    case WM_SYSCOMMAND:
+      switch (wParam & ~static_cast<WPARAM>(0xF)) {
+        case win::SC_RESTORE:
+          ShowWindow(hwnd, SW_RESTORE);
+          break;
+        case win::SC_MINIMIZE:
+          ShowWindow(hwnd, SW_MINIMIZE);
+          break;
+        case win::SC_MAXIMIZE:
+          ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+          break;
+        default:
+          break;
+      }
+      return 0;
     default:
       return 0;
   }

@@ -9,7 +9,9 @@
 //  - handle values are never reused (slot and generation), so stale handles are harmless;
 //  - messages queued for a destroyed window are dropped;
 //  - a top-level window with a title is visible to other processes of the same user: FindWindow
-//    finds it and SendMessage/PostMessage of WM_COPYDATA, WM_CLOSE and user messages reach it.
+//    finds it, IsWindowVisible answers its real visibility, SetForegroundWindow asks its process
+//    to make it that process's foreground window, and SendMessage/PostMessage of WM_COPYDATA,
+//    WM_CLOSE, the restore/minimise/maximise system commands and user messages reach it.
 #include <functional>
 #include <string>
 
@@ -62,6 +64,15 @@ constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_MOUSEHOVER = 0x02A1;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
+
+// System commands (WPARAM of WM_SYSCOMMAND; the low four bits are the system's own) that
+// DefWindowProc carries out and that may cross processes. They live in `win` because the window
+// kit declares its own constants of these names and values for its frames.
+namespace win {
+constexpr WPARAM SC_MINIMIZE = 0xF020;
+constexpr WPARAM SC_MAXIMIZE = 0xF030;
+constexpr WPARAM SC_RESTORE = 0xF120;
+}  // namespace win
 
 // Hit-test results of WM_NCHITTEST.
 constexpr LRESULT HTNOWHERE = 0;
