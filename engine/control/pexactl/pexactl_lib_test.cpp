@@ -64,7 +64,9 @@ class Library : public ::testing::Test {
     ASSERT_EQ(ctl_->init(200), 0);
   }
   static void TearDownTestSuite() {
-    if (ctl_) EXPECT_EQ(ctl_->fini(), 0);
+    if (ctl_) {
+      EXPECT_EQ(ctl_->fini(), 0);
+    }
     if (mngr_) {
       mngr_->uninitialize();
       close_(mngr_);
@@ -143,8 +145,7 @@ TEST_F(Library, UserModels) {
   for (const auto& c : cases) {
     int out = -1;
     EXPECT_EQ(ctl_->load_usermodel(c.path.c_str(), &out, "id", nullptr), c.code) << c.what;
-    if (c.code == 0) EXPECT_EQ(out, 0x4002) << c.what;
-    else EXPECT_EQ(out, -1) << c.what;
+    EXPECT_EQ(out, c.code == 0 ? 0x4002 : -1) << c.what;
   }
 
   EXPECT_EQ(ctl_->unload_usermodel(0x5000), 259);

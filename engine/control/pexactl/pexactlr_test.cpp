@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/control/params/cfg_mngr.h"
@@ -265,6 +266,26 @@ TEST_F(Controller, CreationStopsAtTheCapacity) {
   EXPECT_EQ(ctl_->live_count(), 0);
   EXPECT_EQ(g_events.deleted.load(), 2);
   EXPECT_EQ(ctl_->get_inst(h[0]), nullptr);
+}
+
+TEST_F(Controller, ConcurrentCreationsStayWithinTheCapacity) {
+  ASSERT_EQ(ctl_->init(5), 0);
+  std::atomic<int> made{0}, refused{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2; ++i) {
+        HPXEINST h = 0;
+        const std::int32_t rc = ctl_->create_instance(&h, nullptr);
+        (rc == 0 ? made : refused)++;
+        EXPECT_TRUE(rc == 0 || rc == 2309) << rc;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(made.load(), 5);
+  EXPECT_EQ(refused.load(), 11);
+  EXPECT_EQ(ctl_->live_count(), 5);
+  EXPECT_EQ(se_inst_mngr::instance().count(), 5);
 }
 
 TEST_F(Controller, HandlesAreNeverReused) {
