@@ -1,6 +1,7 @@
 // Frames, convertors and the frame reader.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,63 @@ TEST(Convertors, UnparsableBodyStillYieldsRecordWithDefaults) {
   ASSERT_TRUE(r);
   EXPECT_EQ(0u, r->error_code);
   EXPECT_EQ(0u, r->session_id);  // nothing copied from a body that did not parse
+}
+
+// Sets every field of a message to a value of its own (not the default).
+void FillEveryField(google::protobuf::Message& m) {
+  using google::protobuf::FieldDescriptor;
+  const auto* d = m.GetDescriptor();
+  const auto* r = m.GetReflection();
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FieldDescriptor* f = d->field(i);
+    const int v = 100 + i;
+    switch (f->cpp_type()) {
+      case FieldDescriptor::CPPTYPE_STRING: r->SetString(&m, f, "v" + std::to_string(v)); break;
+      case FieldDescriptor::CPPTYPE_UINT32: r->SetUInt32(&m, f, v); break;
+      case FieldDescriptor::CPPTYPE_UINT64: r->SetUInt64(&m, f, 0x100000000ull + v); break;
+      case FieldDescriptor::CPPTYPE_INT32: r->SetInt32(&m, f, v); break;
+      case FieldDescriptor::CPPTYPE_BOOL: r->SetBool(&m, f, true); break;
+      case FieldDescriptor::CPPTYPE_FLOAT: r->SetFloat(&m, f, v + 0.5f); break;
+      default: ADD_FAILURE() << "no test value for " << f->full_name();
+    }
+  }
+}
+
+// Every field a convertor carries survives a trip through its record: a field forgotten in
+// either direction comes back missing or at its default.
+TEST(Convertors, EveryCarriedFieldRoundTripsThroughTheRecord) {
+  struct Case {
+    int command;
+    std::shared_ptr<google::protobuf::Message> message;
+    std::vector<std::string> notCarried;  // fields the records have no place for
+  } cases[] = {
+      {kLoginReq, std::make_shared<vek::Login>(), {"other"}},
+      {kLoginResp, std::make_shared<vek::LoginResponse>(), {"other"}},
+      {kLogoutReq, std::make_shared<vek::Logout>(), {}},
+      {kLogoutResp, std::make_shared<vek::LogoutResponse>(), {}},
+      {kPingReq, std::make_shared<vek::Ping>(), {}},
+      {kPingResp, std::make_shared<vek::PingResponse>(), {}},
+      {kAudioStreamStartReq, std::make_shared<vek::AudioStreamScore>(), {}},
+      {kAudioStreamStartResp, std::make_shared<vek::AudioStreamScoreResponse>(), {}},
+      {kAudioStreamAppendReq, std::make_shared<vek::AudioStream>(), {}},
+      {kAudioStreamAppendResp, std::make_shared<vek::AudioStreamResponse>(), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message->GetTypeName());
+    auto conv = FindConvertor(c.command);
+    ASSERT_TRUE(conv);
+    FillEveryField(*c.message);
+    RecordPtr rec;
+    ASSERT_TRUE(conv->Decode(c.message->SerializeAsString(), rec));
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(c.command, rec->command);
+    std::string again;
+    ASSERT_TRUE(conv->Encode(rec, again));
+    for (const auto& name : c.notCarried) {
+      c.message->GetReflection()->ClearField(c.message.get(), c.message->GetDescriptor()->FindFieldByName(name));
+    }
+    EXPECT_EQ(c.message->SerializeAsString(), again);
+  }
 }
 
 // ---- the reader
