@@ -1,13 +1,27 @@
 #include "livegrade/convertors.h"
 
+#include <type_traits>
+
 #include "livegrade/client_protocol.pb.h"
 
 namespace livegrade {
 namespace {
 
-// Shared shape of a convertor: Rec is the record, Msg the wire message.
-template <typename Rec, typename Msg>
-class ConvertorBase : public IMessageConvertor {
+// A convertor is a record type, its wire message and one list of the fields the two share. The
+// list is a generic function (in, record, message) that serves both directions: `in` is
+// std::true_type to copy the message's fields into the record, std::false_type to set them on
+// the message from the record. Every listed field is set on the message, defaults included.
+#define LIVEGRADE_FIELD(name)                      \
+  do {                                             \
+    if constexpr (decltype(in)::value) {           \
+      r.name = m.name();                           \
+    } else {                                       \
+      m.set_##name(r.name);                        \
+    }                                              \
+  } while (0)
+
+template <typename Rec, typename Msg, typename Fields>
+class Convertor final : public IMessageConvertor {
  public:
   bool Decode(const std::string& body, RecordPtr& out) const override {
     auto rec = std::make_shared<Rec>();
@@ -15,170 +29,98 @@ class ConvertorBase : public IMessageConvertor {
     Msg msg;
     // Parsed partially and checked, so a body without its required fields fails quietly.
     if (!msg.ParsePartialFromString(body) || !msg.IsInitialized()) return false;
-    FromMessage(msg, *rec);
+    Fields{}(std::true_type{}, *rec, msg);
     return true;
   }
   bool Encode(const RecordPtr& record, std::string& out) const override {
     auto rec = std::dynamic_pointer_cast<Rec>(record);
     if (!rec) return false;
     Msg msg;
-    ToMessage(*rec, msg);
+    Fields{}(std::false_type{}, static_cast<const Rec&>(*rec), msg);
     return msg.SerializeToString(&out);
   }
-
- protected:
-  virtual void FromMessage(const Msg& m, Rec& r) const = 0;
-  virtual void ToMessage(const Rec& r, Msg& m) const = 0;
 };
 
-class CLoginConvertor final : public ConvertorBase<TProtoLogin, vek::Login> {
-  void FromMessage(const vek::Login& m, TProtoLogin& r) const override {
-    r.client_type = m.client_type();
-    r.version = m.version();
-    r.network_mac = m.network_mac();
-    r.user_id = m.user_id();
-  }
-  void ToMessage(const TProtoLogin& r, vek::Login& m) const override {
-    m.set_client_type(r.client_type);
-    m.set_version(r.version);
-    m.set_network_mac(r.network_mac);
-    m.set_user_id(r.user_id);
-  }
+template <typename Rec, typename Msg, typename Fields>
+void Register(ConvertorMap& map, int command, Fields) {
+  map.emplace(command, std::make_shared<Convertor<Rec, Msg, Fields>>());
+}
+
+constexpr auto kLoginFields = [](auto in, auto& r, auto& m) {
+  LIVEGRADE_FIELD(client_type);
+  LIVEGRADE_FIELD(version);
+  LIVEGRADE_FIELD(network_mac);
+  LIVEGRADE_FIELD(user_id);
 };
 
-class CLoginRespConvertor final : public ConvertorBase<TProtoLoginResp, vek::LoginResponse> {
-  void FromMessage(const vek::LoginResponse& m, TProtoLoginResp& r) const override {
-    r.error_code = m.error_code();
-    r.session_id = m.session_id();
-  }
-  void ToMessage(const TProtoLoginResp& r, vek::LoginResponse& m) const override {
-    m.set_error_code(r.error_code);
-    m.set_session_id(r.session_id);
-  }
+constexpr auto kLoginRespFields = [](auto in, auto& r, auto& m) {
+  LIVEGRADE_FIELD(error_code);
+  LIVEGRADE_FIELD(session_id);
 };
 
-class CLogoutConvertor final : public ConvertorBase<TProtoLogout, vek::Logout> {
-  void FromMessage(const vek::Logout& m, TProtoLogout& r) const override { r.user_id = m.user_id(); }
-  void ToMessage(const TProtoLogout& r, vek::Logout& m) const override { m.set_user_id(r.user_id); }
+constexpr auto kUserIdFields = [](auto in, auto& r, auto& m) { LIVEGRADE_FIELD(user_id); };
+
+constexpr auto kErrorCodeFields = [](auto in, auto& r, auto& m) { LIVEGRADE_FIELD(error_code); };
+
+constexpr auto kPingRespFields = [](auto in, auto& r, auto& m) {
+  LIVEGRADE_FIELD(error_code);
+  LIVEGRADE_FIELD(user_id);
 };
 
-class CLogoutRespConvertor final : public ConvertorBase<TProtoLogoutResp, vek::LogoutResponse> {
-  void FromMessage(const vek::LogoutResponse& m, TProtoLogoutResp& r) const override {
-    r.error_code = m.error_code();
-  }
-  void ToMessage(const TProtoLogoutResp& r, vek::LogoutResponse& m) const override {
-    m.set_error_code(r.error_code);
-  }
+constexpr auto kAudioStreamScoreFields = [](auto in, auto& r, auto& m) {
+  LIVEGRADE_FIELD(stream_id);
+  LIVEGRADE_FIELD(type);
+  LIVEGRADE_FIELD(text);
+  LIVEGRADE_FIELD(region);
+  LIVEGRADE_FIELD(set_id);
+  LIVEGRADE_FIELD(entity_id);
+  LIVEGRADE_FIELD(system);
+  LIVEGRADE_FIELD(account_id);
+  LIVEGRADE_FIELD(other);
 };
 
-class CPingConvertor final : public ConvertorBase<TProtoPing, vek::Ping> {
-  void FromMessage(const vek::Ping& m, TProtoPing& r) const override { r.user_id = m.user_id(); }
-  void ToMessage(const TProtoPing& r, vek::Ping& m) const override { m.set_user_id(r.user_id); }
+constexpr auto kAudioStreamScoreRespFields = [](auto in, auto& r, auto& m) {
+  LIVEGRADE_FIELD(error_code);
+  LIVEGRADE_FIELD(stream_id);
 };
 
-class CPingRespConvertor final : public ConvertorBase<TProtoPingResp, vek::PingResponse> {
-  void FromMessage(const vek::PingResponse& m, TProtoPingResp& r) const override {
-    r.error_code = m.error_code();
-    r.user_id = m.user_id();
-  }
-  void ToMessage(const TProtoPingResp& r, vek::PingResponse& m) const override {
-    m.set_user_id(r.user_id);
-    m.set_error_code(r.error_code);
-  }
+constexpr auto kAudioStreamFields = [](auto in, auto& r, auto& m) {
+  LIVEGRADE_FIELD(end);
+  LIVEGRADE_FIELD(sequence_id);
+  LIVEGRADE_FIELD(stream_id);
+  LIVEGRADE_FIELD(stream_part);
 };
 
-class CAudioStreamScoreConvertor final : public ConvertorBase<TAudioStreamScore, vek::AudioStreamScore> {
-  void FromMessage(const vek::AudioStreamScore& m, TAudioStreamScore& r) const override {
-    r.stream_id = m.stream_id();
-    r.type = m.type();
-    r.text = m.text();
-    r.region = m.region();
-    r.set_id = m.set_id();
-    r.entity_id = m.entity_id();
-    r.system = m.system();
-    r.account_id = m.account_id();
-    r.other = m.other();
-  }
-  void ToMessage(const TAudioStreamScore& r, vek::AudioStreamScore& m) const override {
-    m.set_stream_id(r.stream_id);
-    m.set_type(r.type);
-    m.set_text(r.text);
-    m.set_region(r.region);
-    m.set_set_id(r.set_id);
-    m.set_entity_id(r.entity_id);
-    m.set_system(r.system);
-    m.set_other(r.other);
-    m.set_account_id(r.account_id);
-  }
+constexpr auto kAudioStreamRespFields = [](auto in, auto& r, auto& m) {
+  LIVEGRADE_FIELD(end);
+  LIVEGRADE_FIELD(score);
+  LIVEGRADE_FIELD(extra_code);
+  LIVEGRADE_FIELD(sequence_id);
+  LIVEGRADE_FIELD(error_code);
+  LIVEGRADE_FIELD(stream_id);
+  LIVEGRADE_FIELD(xml);
+  LIVEGRADE_FIELD(xml_url);
+  LIVEGRADE_FIELD(wav_url);
 };
 
-class CAudioStreamScoreRespConvertor final
-    : public ConvertorBase<TAudioStreamScoreResp, vek::AudioStreamScoreResponse> {
-  void FromMessage(const vek::AudioStreamScoreResponse& m, TAudioStreamScoreResp& r) const override {
-    r.error_code = m.error_code();
-    r.stream_id = m.stream_id();
-  }
-  void ToMessage(const TAudioStreamScoreResp& r, vek::AudioStreamScoreResponse& m) const override {
-    m.set_stream_id(r.stream_id);
-    m.set_error_code(r.error_code);
-  }
-};
-
-class CAudioStreamConvertor final : public ConvertorBase<TAudioStream, vek::AudioStream> {
-  void FromMessage(const vek::AudioStream& m, TAudioStream& r) const override {
-    r.end = m.end();
-    r.sequence_id = m.sequence_id();
-    r.stream_id = m.stream_id();
-    r.stream_part = m.stream_part();
-  }
-  void ToMessage(const TAudioStream& r, vek::AudioStream& m) const override {
-    m.set_stream_id(r.stream_id);
-    m.set_sequence_id(r.sequence_id);
-    m.set_end(r.end);
-    m.set_stream_part(r.stream_part);
-  }
-};
-
-class CAudioStreamRespConvertor final : public ConvertorBase<TAudioStreamResp, vek::AudioStreamResponse> {
-  void FromMessage(const vek::AudioStreamResponse& m, TAudioStreamResp& r) const override {
-    r.end = m.end();
-    r.score = m.score();
-    r.extra_code = m.extra_code();
-    r.sequence_id = m.sequence_id();
-    r.error_code = m.error_code();
-    r.stream_id = m.stream_id();
-    r.xml = m.xml();
-    r.xml_url = m.xml_url();
-    r.wav_url = m.wav_url();
-  }
-  void ToMessage(const TAudioStreamResp& r, vek::AudioStreamResponse& m) const override {
-    m.set_stream_id(r.stream_id);
-    m.set_sequence_id(r.sequence_id);
-    m.set_error_code(r.error_code);
-    m.set_end(r.end);
-    m.set_score(r.score);
-    m.set_xml(r.xml);
-    m.set_extra_code(r.extra_code);
-    m.set_xml_url(r.xml_url);
-    m.set_wav_url(r.wav_url);
-  }
-};
+#undef LIVEGRADE_FIELD
 
 }  // namespace
 
 const ConvertorMap& ConvertorRegistry() {
   static const ConvertorMap registry = [] {
     ConvertorMap m;
-    m.emplace(kLoginReq, std::make_shared<CLoginConvertor>());
-    m.emplace(kLoginResp, std::make_shared<CLoginRespConvertor>());
-    m.emplace(kLogoutReq, std::make_shared<CLogoutConvertor>());
-    m.emplace(kLogoutResp, std::make_shared<CLogoutRespConvertor>());
-    m.emplace(kPingReq, std::make_shared<CPingConvertor>());
-    m.emplace(kPingResp, std::make_shared<CPingRespConvertor>());
-    m.emplace(kAudioStreamStartReq, std::make_shared<CAudioStreamScoreConvertor>());
-    m.emplace(kAudioStreamStartResp, std::make_shared<CAudioStreamScoreRespConvertor>());
-    m.emplace(kAudioStreamAppendReq, std::make_shared<CAudioStreamConvertor>());
-    m.emplace(kAudioStreamAppendResp, std::make_shared<CAudioStreamRespConvertor>());
+    Register<TProtoLogin, vek::Login>(m, kLoginReq, kLoginFields);
+    Register<TProtoLoginResp, vek::LoginResponse>(m, kLoginResp, kLoginRespFields);
+    Register<TProtoLogout, vek::Logout>(m, kLogoutReq, kUserIdFields);
+    Register<TProtoLogoutResp, vek::LogoutResponse>(m, kLogoutResp, kErrorCodeFields);
+    Register<TProtoPing, vek::Ping>(m, kPingReq, kUserIdFields);
+    Register<TProtoPingResp, vek::PingResponse>(m, kPingResp, kPingRespFields);
+    Register<TAudioStreamScore, vek::AudioStreamScore>(m, kAudioStreamStartReq, kAudioStreamScoreFields);
+    Register<TAudioStreamScoreResp, vek::AudioStreamScoreResponse>(m, kAudioStreamStartResp,
+                                                                  kAudioStreamScoreRespFields);
+    Register<TAudioStream, vek::AudioStream>(m, kAudioStreamAppendReq, kAudioStreamFields);
+    Register<TAudioStreamResp, vek::AudioStreamResponse>(m, kAudioStreamAppendResp, kAudioStreamRespFields);
     return m;
   }();
   return registry;
