@@ -1,6 +1,10 @@
 // Layout building, geometry, hit testing, markup and selection of the window kit, without windows.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "platform/dui/test_util.h"
 
 using namespace DuiLib;
@@ -210,6 +214,81 @@ TEST(DuiLayout, AutoCalcWidthUsesTheMeasuredText) {
   EXPECT_EQ(h.F("rest")->GetPos().left, 52);
   EXPECT_EQ(S(h.pm.MeasureText("abcd\n中", 0)), "24x24") << "two lines of the default font";
   EXPECT_EQ(S(h.pm.MeasureText("abcdef", 0, 13)), "12x36") << "wrapped at the width";
+}
+
+// A vertical and a horizontal layout are one another turned on their side: the same items with
+// widths and heights (paddings, insets, alignments, scroll bars) swapped land on the swapped
+// rectangles. Cases and rectangles are written for the vertical layout.
+TEST(DuiLayout, VerticalAndHorizontalLayoutsAreMirrorImages) {
+  struct Item {
+    int size = 0, minSize = 0, maxSize = 0, cross = 0;  // along the stack, across it
+    RECT pad{};
+  };
+  struct Case {
+    const char* name;
+    int length, breadth;  // of the layout, along and across
+    RECT inset;
+    int gap;
+    const char* align;   // along: "top", "vcenter", "bottom"
+    const char* cross;   // across: "left", "center", "right"
+    int scroll;          // -1 without a scroll bar, else the position scrolled to
+    std::vector<Item> items;
+    std::vector<const char*> want;
+  } cases[] = {
+      {"stretch within limits",
+       200, 100, RECT{5, 6, 7, 8}, 4, "top", "left", -1,
+       {{30, 0, 0, 0, {}}, {0, 0, 40, 0, {}}, {0, 0, 0, 50, {}}, {0, 60, 0, 0, RECT{2, 3, 4, 5}}},
+       {"5,6,93,36", "5,40,93,80", "5,84,55,120", "7,127,89,187"}},
+      {"centred both ways",
+       200, 100, RECT{}, 10, "vcenter", "center", -1,
+       {{20, 0, 0, 30, {}}, {40, 0, 0, 0, RECT{0, 5, 0, 5}}, {20, 0, 0, 51, RECT{3, 0, 1, 0}}},
+       {"35,45,65,65", "0,80,100,120", "25,135,76,155"}},
+      {"at the far ends",
+       200, 100, RECT{0, 0, 10, 10}, 0, "bottom", "right", -1,
+       {{20, 0, 0, 30, {}}, {50, 0, 0, 40, RECT{0, 0, 5, 0}}},
+       {"60,120,90,140", "45,140,85,190"}},
+      {"scrolled",
+       100, 100, RECT{}, 0, "top", "left", 25,
+       {{60, 0, 0, 0, {}}, {60, 0, 0, 0, {}}, {0, 10, 0, 0, {}}},
+       {"0,-25,84,35", "0,35,84,95", "0,95,84,105"}},
+  };
+  auto quad = [](bool turned, RECT r) {
+    return std::to_string(turned ? r.top : r.left) + "," + std::to_string(turned ? r.left : r.top) + "," +
+           std::to_string(turned ? r.bottom : r.right) + "," + std::to_string(turned ? r.right : r.bottom);
+  };
+  for (const Case& c : cases) {
+    for (bool turned : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (turned ? ", horizontal" : ", vertical"));
+      const char* along = turned ? "width" : "height";
+      const char* across = turned ? "height" : "width";
+      std::map<std::string, std::string> turn = {{"top", "left"}, {"vcenter", "center"}, {"bottom", "right"},
+                                                 {"left", "top"}, {"center", "vcenter"}, {"right", "bottom"}};
+      std::string xml = std::string("<") + (turned ? "HorizontalLayout" : "VerticalLayout") + " inset=\"" +
+                        quad(turned, c.inset) + "\" childpadding=\"" + std::to_string(c.gap) + "\"" +
+                        (turned ? " childalign=\"" + turn[c.align] + "\" childvalign=\"" + turn[c.cross] + "\""
+                                : std::string(" childvalign=\"") + c.align + "\" childalign=\"" + c.cross + "\"");
+      if (c.scroll >= 0) xml += turned ? " hscrollbar=\"true\"" : " vscrollbar=\"true\"";
+      xml += ">";
+      int k = 0;
+      for (const Item& it : c.items) {
+        xml += "<Control name=\"i" + std::to_string(k++) + "\" padding=\"" + quad(turned, it.pad) + "\"";
+        if (it.size) xml += std::string(" ") + along + "=\"" + std::to_string(it.size) + "\"";
+        if (it.minSize) xml += std::string(" min") + along + "=\"" + std::to_string(it.minSize) + "\"";
+        if (it.maxSize) xml += std::string(" max") + along + "=\"" + std::to_string(it.maxSize) + "\"";
+        if (it.cross) xml += std::string(" ") + across + "=\"" + std::to_string(it.cross) + "\"";
+        xml += "/>";
+      }
+      xml += turned ? "</HorizontalLayout>" : "</VerticalLayout>";
+      Headless h;
+      ASSERT_TRUE(h.Build(xml, turned ? c.length : c.breadth, turned ? c.breadth : c.length)) << xml;
+      if (c.scroll >= 0) {
+        static_cast<CContainerUI*>(h.root)->SetScrollPos(turned ? SIZE{c.scroll, 0} : SIZE{0, c.scroll});
+      }
+      for (size_t i = 0; i < c.want.size(); ++i) {
+        EXPECT_EQ(quad(turned, h.F(("i" + std::to_string(i)).c_str())->GetPos()), c.want[i]) << "item " << i;
+      }
+    }
+  }
 }
 
 TEST(DuiLayout, TileAndTabLayouts) {
