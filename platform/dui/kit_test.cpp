@@ -287,6 +287,13 @@ TEST(DuiLayout, VerticalAndHorizontalLayoutsAreMirrorImages) {
       for (size_t i = 0; i < c.want.size(); ++i) {
         EXPECT_EQ(quad(turned, h.F(("i" + std::to_string(i)).c_str())->GetPos()), c.want[i]) << "item " << i;
       }
+      if (c.scroll >= 0) {  // the bar along the far side, its thumb a third of the way down
+        auto* box = static_cast<CContainerUI*>(h.root);
+        CScrollBarUI* bar = turned ? box->GetHorizontalScrollBar() : box->GetVerticalScrollBar();
+        ASSERT_TRUE(bar && bar->IsVisible());
+        EXPECT_EQ(quad(turned, bar->GetPos()), "84,0,100,100");
+        EXPECT_EQ(quad(turned, bar->GetThumbRect()), "84,33,100,80");
+      }
     }
   }
 }
