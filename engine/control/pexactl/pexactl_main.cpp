@@ -1,8 +1,11 @@
 // The control module library: its one export joins the module ring and publishes the engine
 // controller "pexactlr" through the module's interface foundry.
+#include "engine/control/orvoinst/orvoinst.h"
+#include "engine/control/pexactl/inst_table.h"
 #include "engine/control/pexactl/pexactlr.h"
 #include "platform/export.h"
 
 VEK_EXTERN_C scom::i_shdll_mod* shdll_get_mod(scom::i_shdll_mod* host, HMODULE handle) {
+  pexa::set_instance_type<pexa::orvoinst>();  // the slots of the instance table hold evaluation instances
   return pexa::pexactl_get_mod(host, handle);
 }
