@@ -18,6 +18,18 @@ std::string Lower(const char* s) {
 }
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// Geometry of one axis written once: a rectangle or size turned on its side (x and y swapped)
+// when `turned`, unchanged otherwise. Turning twice gives back the original, so code written
+// for a vertical stack serves a horizontal one by turning what it reads and what it sets.
+RECT Turn(const RECT& r, bool turned) { return turned ? RECT{r.top, r.left, r.bottom, r.right} : r; }
+SIZE Turn(SIZE s, bool turned) { return turned ? SIZE{s.cy, s.cx} : s; }
+
+// Where items go along or across a stack, from the alignment flag and that axis's two flags.
+enum class Place { kStart, kCentre, kEnd };
+Place PlaceOf(UINT align, UINT centre, UINT end) {
+  return align == centre ? Place::kCentre : (align == end ? Place::kEnd : Place::kStart);
+}
+
 // Shares `total` among stretchable items honouring their min/max; fixed items (>= 0) keep theirs.
 // sizes[i] < 0 marks a stretchable item; mins/maxs give their limits.
 void Distribute(std::vector<int>& sizes, const std::vector<int>& mins, const std::vector<int>& maxs, int total) {
@@ -426,6 +438,80 @@ void CContainerUI::ProcessScrollBar(RECT rc, int cxRequired, int cyRequired) {
   }
 }
 
+void CContainerUI::SetStackPos(bool bHorizontal) {
+  // Written for a vertical stack: top to bottom is along it, left to right across it. A
+  // horizontal stack reads and sets everything turned.
+  const bool t = bHorizontal;
+  auto minOf = [t](CControlUI* c) { return Turn(SIZE{c->GetMinWidth(), c->GetMinHeight()}, t); };
+  auto maxOf = [t](CControlUI* c) { return Turn(SIZE{c->GetMaxWidth(), c->GetMaxHeight()}, t); };
+  auto estimate = [t](CControlUI* c, const RECT& in) {
+    return Turn(c->EstimateSize(Turn(SIZE{in.right - in.left, in.bottom - in.top}, t)), t);
+  };
+  const Place along = t ? PlaceOf(m_iChildAlign, DT_CENTER, DT_RIGHT) : PlaceOf(m_iChildVAlign, DT_VCENTER, DT_BOTTOM);
+  const Place across = t ? PlaceOf(m_iChildVAlign, DT_VCENTER, DT_BOTTOM) : PlaceOf(m_iChildAlign, DT_CENTER, DT_RIGHT);
+
+  // Pass 1: what the content needs.
+  RECT in = Turn(ContentRect(m_rcItem), t);
+  std::vector<int> idx, sizes, mins, maxs;
+  int fixed = 0, n = 0;
+  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+    CControlUI* c = m_items[i];
+    if (!c->IsVisible() || c->IsFloat()) continue;
+    SIZE sz = estimate(c, in);
+    RECT pad = Turn(c->GetPadding(), t);
+    idx.push_back(i);
+    mins.push_back(minOf(c).cy);
+    maxs.push_back(maxOf(c).cy);
+    if (sz.cy == 0) {
+      sizes.push_back(-1);
+      fixed += minOf(c).cy;
+    } else {
+      int size = Clamp(sz.cy, minOf(c).cy, maxOf(c).cy);
+      sizes.push_back(size);
+      fixed += size;
+    }
+    fixed += pad.top + pad.bottom;
+    ++n;
+  }
+  if (n > 1) fixed += (n - 1) * m_iChildPadding;
+  SIZE required = Turn(SIZE{0, fixed}, t);
+  ProcessScrollBar(m_rcItem, required.cx, required.cy);
+  in = Turn(ContentRect(m_rcItem), t);
+  // Pass 2: share what is left among stretchable items.
+  int extras = 0;
+  for (size_t k = 0; k < idx.size(); ++k) {
+    RECT pad = Turn(m_items[idx[k]]->GetPadding(), t);
+    extras += pad.top + pad.bottom;
+  }
+  if (n > 1) extras += (n - 1) * m_iChildPadding;
+  Distribute(sizes, mins, maxs, (in.bottom - in.top) - extras);
+  int needed = extras;
+  for (int size : sizes) needed += size;
+  int y = in.top - Turn(GetScrollPos(), t).cy;
+  if (along == Place::kCentre && needed < in.bottom - in.top) y += (in.bottom - in.top - needed) / 2;
+  else if (along == Place::kEnd && needed < in.bottom - in.top) y += in.bottom - in.top - needed;
+  size_t k = 0;
+  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+    CControlUI* c = m_items[i];
+    if (!c->IsVisible()) continue;
+    if (c->IsFloat()) {
+      SetFloatPos(i);
+      continue;
+    }
+    RECT pad = Turn(c->GetPadding(), t);
+    SIZE sz = estimate(c, in);
+    int avail = in.right - in.left - pad.left - pad.right;
+    int w = sz.cx == 0 ? avail : sz.cx;
+    w = Clamp(w, minOf(c).cx, maxOf(c).cx);
+    int x = in.left + pad.left;
+    if (sz.cx != 0 && across == Place::kCentre) x = in.left + pad.left + (avail - w) / 2;
+    else if (sz.cx != 0 && across == Place::kEnd) x = in.right - pad.right - w;
+    int h = sizes[k++];
+    c->SetPos(Turn(RECT{x, y + pad.top, x + w, y + pad.top + h}, t), false);
+    y += pad.top + h + pad.bottom + m_iChildPadding;
+  }
+}
+
 // ---- CVerticalLayoutUI --------------------------------------------------------------------------
 LPCTSTR CVerticalLayoutUI::GetClass() const { return "VerticalLayoutUI"; }
 LPVOID CVerticalLayoutUI::GetInterface(LPCTSTR pstrName) {
@@ -435,66 +521,7 @@ LPVOID CVerticalLayoutUI::GetInterface(LPCTSTR pstrName) {
 
 void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
-  // Pass 1: what the content needs.
-  RECT in = ContentRect(m_rcItem);
-  std::vector<int> idx, heights, mins, maxs;
-  int cyFixed = 0, n = 0;
-  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
-    CControlUI* c = m_items[i];
-    if (!c->IsVisible() || c->IsFloat()) continue;
-    SIZE sz = c->EstimateSize(SIZE{in.right - in.left, in.bottom - in.top});
-    RECT pad = c->GetPadding();
-    idx.push_back(i);
-    mins.push_back(c->GetMinHeight());
-    maxs.push_back(c->GetMaxHeight());
-    if (sz.cy == 0) {
-      heights.push_back(-1);
-      cyFixed += c->GetMinHeight();
-    } else {
-      int h = Clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight());
-      heights.push_back(h);
-      cyFixed += h;
-    }
-    cyFixed += pad.top + pad.bottom;
-    ++n;
-  }
-  if (n > 1) cyFixed += (n - 1) * m_iChildPadding;
-  ProcessScrollBar(m_rcItem, 0, cyFixed);
-  in = ContentRect(m_rcItem);
-  // Pass 2: share what is left among stretchable items.
-  int extras = 0;
-  for (size_t k = 0; k < idx.size(); ++k) {
-    RECT pad = m_items[idx[k]]->GetPadding();
-    extras += pad.top + pad.bottom;
-  }
-  if (n > 1) extras += (n - 1) * m_iChildPadding;
-  Distribute(heights, mins, maxs, (in.bottom - in.top) - extras);
-  int cyNeeded = extras;
-  for (int h : heights) cyNeeded += h;
-  int y = in.top - GetScrollPos().cy;
-  if (m_iChildVAlign == DT_VCENTER && cyNeeded < in.bottom - in.top) y += (in.bottom - in.top - cyNeeded) / 2;
-  else if (m_iChildVAlign == DT_BOTTOM && cyNeeded < in.bottom - in.top) y += in.bottom - in.top - cyNeeded;
-  size_t k = 0;
-  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
-    CControlUI* c = m_items[i];
-    if (!c->IsVisible()) continue;
-    if (c->IsFloat()) {
-      SetFloatPos(i);
-      continue;
-    }
-    RECT pad = c->GetPadding();
-    SIZE sz = c->EstimateSize(SIZE{in.right - in.left, in.bottom - in.top});
-    int avail = in.right - in.left - pad.left - pad.right;
-    int w = sz.cx == 0 ? avail : sz.cx;
-    w = Clamp(w, c->GetMinWidth(), c->GetMaxWidth());
-    int x = in.left + pad.left;
-    if (sz.cx != 0 && m_iChildAlign == DT_CENTER) x = in.left + pad.left + (avail - w) / 2;
-    else if (sz.cx != 0 && m_iChildAlign == DT_RIGHT) x = in.right - pad.right - w;
-    int h = heights[k++];
-    RECT r{x, y + pad.top, x + w, y + pad.top + h};
-    c->SetPos(r, false);
-    y += pad.top + h + pad.bottom + m_iChildPadding;
-  }
+  SetStackPos(false);
 }
 
 // ---- CHorizontalLayoutUI -----------------------------------------------------------------------
@@ -506,64 +533,7 @@ LPVOID CHorizontalLayoutUI::GetInterface(LPCTSTR pstrName) {
 
 void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
-  RECT in = ContentRect(m_rcItem);
-  std::vector<int> idx, widths, mins, maxs;
-  int cxFixed = 0, n = 0;
-  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
-    CControlUI* c = m_items[i];
-    if (!c->IsVisible() || c->IsFloat()) continue;
-    SIZE sz = c->EstimateSize(SIZE{in.right - in.left, in.bottom - in.top});
-    RECT pad = c->GetPadding();
-    idx.push_back(i);
-    mins.push_back(c->GetMinWidth());
-    maxs.push_back(c->GetMaxWidth());
-    if (sz.cx == 0) {
-      widths.push_back(-1);
-      cxFixed += c->GetMinWidth();
-    } else {
-      int w = Clamp(sz.cx, c->GetMinWidth(), c->GetMaxWidth());
-      widths.push_back(w);
-      cxFixed += w;
-    }
-    cxFixed += pad.left + pad.right;
-    ++n;
-  }
-  if (n > 1) cxFixed += (n - 1) * m_iChildPadding;
-  ProcessScrollBar(m_rcItem, cxFixed, 0);
-  in = ContentRect(m_rcItem);
-  int extras = 0;
-  for (size_t k = 0; k < idx.size(); ++k) {
-    RECT pad = m_items[idx[k]]->GetPadding();
-    extras += pad.left + pad.right;
-  }
-  if (n > 1) extras += (n - 1) * m_iChildPadding;
-  Distribute(widths, mins, maxs, (in.right - in.left) - extras);
-  int cxNeeded = extras;
-  for (int w : widths) cxNeeded += w;
-  int x = in.left - GetScrollPos().cx;
-  if (m_iChildAlign == DT_CENTER && cxNeeded < in.right - in.left) x += (in.right - in.left - cxNeeded) / 2;
-  else if (m_iChildAlign == DT_RIGHT && cxNeeded < in.right - in.left) x += in.right - in.left - cxNeeded;
-  size_t k = 0;
-  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
-    CControlUI* c = m_items[i];
-    if (!c->IsVisible()) continue;
-    if (c->IsFloat()) {
-      SetFloatPos(i);
-      continue;
-    }
-    RECT pad = c->GetPadding();
-    SIZE sz = c->EstimateSize(SIZE{in.right - in.left, in.bottom - in.top});
-    int avail = in.bottom - in.top - pad.top - pad.bottom;
-    int h = sz.cy == 0 ? avail : sz.cy;
-    h = Clamp(h, c->GetMinHeight(), c->GetMaxHeight());
-    int y = in.top + pad.top;
-    if (sz.cy != 0 && m_iChildVAlign == DT_VCENTER) y = in.top + pad.top + (avail - h) / 2;
-    else if (sz.cy != 0 && m_iChildVAlign == DT_BOTTOM) y = in.bottom - pad.bottom - h;
-    int w = widths[k++];
-    RECT r{x + pad.left, y, x + pad.left + w, y + h};
-    c->SetPos(r, false);
-    x += pad.left + w + pad.right + m_iChildPadding;
-  }
+  SetStackPos(true);
 }
 
 // ---- CTileLayoutUI ----------------------------------------------------------------------------

@@ -70,6 +70,10 @@ class VEK_EXPORT CContainerUI : public CControlUI {
   virtual void ProcessScrollBar(RECT rc, int cxRequired, int cyRequired);
   RECT ContentRect(const RECT& rc) const;
   void SetFloatPos(int iIndex);
+  // Lays the visible items out one after another, top to bottom or (bHorizontal) left to right:
+  // fixed sizes first, what is left shared among the stretchable items within their limits,
+  // the stack aligned along and each item aligned across it; floating items at their own place.
+  void SetStackPos(bool bHorizontal);
   std::vector<CControlUI*> m_items;
   RECT m_rcInset{};
   int m_iChildPadding = 0;
