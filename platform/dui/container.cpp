@@ -408,32 +408,23 @@ void CContainerUI::EnableScrollBar(bool bEnableVertical, bool bEnableHorizontal)
 }
 
 void CContainerUI::ProcessScrollBar(RECT rc, int cxRequired, int cyRequired) {
-  if (m_pVerticalScrollBar) {
-    RECT in{rc.left + m_rcInset.left, rc.top + m_rcInset.top, rc.right - m_rcInset.right, rc.bottom - m_rcInset.bottom};
+  // Each bar as if it were the vertical one, along the far side; the horizontal bar turned.
+  for (const bool t : {false, true}) {
+    CScrollBarUI* bar = t ? m_pHorizontalScrollBar : m_pVerticalScrollBar;
+    if (!bar) continue;
+    const RECT r = Turn(rc, t), inset = Turn(m_rcInset, t);
+    RECT in{r.left + inset.left, r.top + inset.top, r.right - inset.right, r.bottom - inset.bottom};
+    int required = t ? cxRequired : cyRequired;
     int avail = in.bottom - in.top;
-    if (cyRequired > avail) {
-      m_pVerticalScrollBar->SetVisible(true);
-      m_pVerticalScrollBar->SetScrollRange(cyRequired - avail);
-      int w = m_pVerticalScrollBar->GetFixedWidth();
-      m_pVerticalScrollBar->SetPos(RECT{rc.right - m_rcInset.right - w, in.top, rc.right - m_rcInset.right, in.bottom}, false);
+    if (required > avail) {
+      bar->SetVisible(true);
+      bar->SetScrollRange(required - avail);
+      int w = Turn(SIZE{bar->GetFixedWidth(), bar->GetFixedHeight()}, t).cx;
+      bar->SetPos(Turn(RECT{r.right - inset.right - w, in.top, r.right - inset.right, in.bottom}, t), false);
     } else {
-      m_pVerticalScrollBar->SetScrollRange(0);
-      m_pVerticalScrollBar->SetScrollPos(0);
-      m_pVerticalScrollBar->SetVisible(false);
-    }
-  }
-  if (m_pHorizontalScrollBar) {
-    RECT in{rc.left + m_rcInset.left, rc.top + m_rcInset.top, rc.right - m_rcInset.right, rc.bottom - m_rcInset.bottom};
-    int avail = in.right - in.left;
-    if (cxRequired > avail) {
-      m_pHorizontalScrollBar->SetVisible(true);
-      m_pHorizontalScrollBar->SetScrollRange(cxRequired - avail);
-      int h = m_pHorizontalScrollBar->GetFixedHeight();
-      m_pHorizontalScrollBar->SetPos(RECT{in.left, rc.bottom - m_rcInset.bottom - h, in.right, rc.bottom - m_rcInset.bottom}, false);
-    } else {
-      m_pHorizontalScrollBar->SetScrollRange(0);
-      m_pHorizontalScrollBar->SetScrollPos(0);
-      m_pHorizontalScrollBar->SetVisible(false);
+      bar->SetScrollRange(0);
+      bar->SetScrollPos(0);
+      bar->SetVisible(false);
     }
   }
 }
@@ -707,27 +698,20 @@ void CScrollBarUI::SetScrollPos(int nPos) {
 }
 void CScrollBarUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
-  if (m_bHorizontal) {
-    int bw = GetHeight();
-    m_rcButton1 = m_bShowButton1 ? RECT{rc.left, rc.top, rc.left + bw, rc.bottom} : RECT{rc.left, rc.top, rc.left, rc.bottom};
-    m_rcButton2 = m_bShowButton2 ? RECT{rc.right - bw, rc.top, rc.right, rc.bottom} : RECT{rc.right, rc.top, rc.right, rc.bottom};
-    int track = m_rcButton2.left - m_rcButton1.right;
-    int total = track + m_nRange;
-    int thumb = total > 0 ? std::max(bw, track * track / std::max(1, total)) : track;
-    thumb = std::min(thumb, track);
-    int x = m_rcButton1.right + (m_nRange > 0 ? (track - thumb) * m_nScrollPos / m_nRange : 0);
-    m_rcThumb = RECT{x, rc.top, x + thumb, rc.bottom};
-  } else {
-    int bh = GetWidth();
-    m_rcButton1 = m_bShowButton1 ? RECT{rc.left, rc.top, rc.right, rc.top + bh} : RECT{rc.left, rc.top, rc.right, rc.top};
-    m_rcButton2 = m_bShowButton2 ? RECT{rc.left, rc.bottom - bh, rc.right, rc.bottom} : RECT{rc.left, rc.bottom, rc.right, rc.bottom};
-    int track = m_rcButton2.top - m_rcButton1.bottom;
-    int total = track + m_nRange;
-    int thumb = total > 0 ? std::max(bh, track * track / std::max(1, total)) : track;
-    thumb = std::min(thumb, track);
-    int y = m_rcButton1.bottom + (m_nRange > 0 ? (track - thumb) * m_nScrollPos / m_nRange : 0);
-    m_rcThumb = RECT{rc.left, y, rc.right, y + thumb};
-  }
+  // Written for a vertical bar, its buttons at the top and bottom; a horizontal bar is turned.
+  const bool t = m_bHorizontal;
+  const RECT r = Turn(rc, t);
+  int bh = Turn(SIZE{GetWidth(), GetHeight()}, t).cx;
+  RECT b1 = m_bShowButton1 ? RECT{r.left, r.top, r.right, r.top + bh} : RECT{r.left, r.top, r.right, r.top};
+  RECT b2 = m_bShowButton2 ? RECT{r.left, r.bottom - bh, r.right, r.bottom} : RECT{r.left, r.bottom, r.right, r.bottom};
+  int track = b2.top - b1.bottom;
+  int total = track + m_nRange;
+  int thumb = total > 0 ? std::max(bh, track * track / std::max(1, total)) : track;
+  thumb = std::min(thumb, track);
+  int y = b1.bottom + (m_nRange > 0 ? (track - thumb) * m_nScrollPos / m_nRange : 0);
+  m_rcButton1 = Turn(b1, t);
+  m_rcButton2 = Turn(b2, t);
+  m_rcThumb = Turn(RECT{r.left, y, r.right, y + thumb}, t);
 }
 void CScrollBarUI::DoEvent(TEventUI& event) {
   if (!m_pOwner) {
