@@ -515,6 +515,59 @@ TEST(DuiControls, ComboListRowsAndProgressPortion) {
   h.pm.RemoveNotifier(&rec);
 }
 
+// Both kinds of list row behave alike: a press selects and reports the click, a double click
+// activates, keys go to the list, and the list's colours paint the selected and the hot row.
+TEST(DuiControls, ListRowsOfEitherKindSelectActivateAndPaint) {
+  for (const char* kind : {"ListLabelElement", "ListContainerElement"}) {
+    SCOPED_TRACE(kind);
+    Headless h;
+    ASSERT_TRUE(h.Build(std::string(R"(<List name="lst" itemselectedbkcolor="#111111" itemhotbkcolor="#222222">)") +
+                            "<" + kind + " name=\"r0\" height=\"20\"/><" + kind + " name=\"r1\" height=\"20\"/></List>",
+                        100, 100));
+    Recorder rec;
+    h.pm.AddNotifier(&rec);
+    auto* lst = static_cast<CListUI*>(h.F("lst"));
+    auto send = [&](const char* row, int type, WPARAM wParam = 0) {
+      TEventUI ev;
+      ev.Type = type;
+      ev.pSender = h.F(row);
+      ev.ptMouse = POINT{5, 5};
+      ev.wParam = wParam;
+      h.F(row)->DoEvent(ev);
+    };
+    // The fills of a row's rectangle, as colours.
+    auto fills = [&](const char* row) {
+      CHeadlessRenderer r;
+      h.pm.PaintTo(r);
+      std::vector<DWORD> out;
+      for (const auto& item : r.ItemsOf("fill"))
+        if (R(item.rc) == R(h.F(row)->GetPos())) out.push_back(item.color);
+      return out;
+    };
+    EXPECT_EQ(fills("r0"), std::vector<DWORD>{});
+
+    send("r1", UIEVENT_MOUSEENTER);
+    EXPECT_EQ(fills("r1"), std::vector<DWORD>{0xFF222222});
+    send("r1", UIEVENT_MOUSELEAVE);
+    EXPECT_EQ(fills("r1"), std::vector<DWORD>{});
+
+    send("r0", UIEVENT_BUTTONDOWN);
+    send("r0", UIEVENT_BUTTONUP);
+    EXPECT_EQ(lst->GetCurSel(), 0);
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"setfocus:r0", "itemselect:lst", "itemclick:r0"}));
+    EXPECT_EQ(fills("r0"), std::vector<DWORD>{0xFF111111});
+    send("r0", UIEVENT_MOUSEENTER);
+    EXPECT_EQ(fills("r0"), std::vector<DWORD>{0xFF111111}) << "selected wins over hot";
+
+    send("r0", UIEVENT_DBLCLICK);
+    EXPECT_EQ(rec.Count("itemactivate:r0"), 1);
+    send("r0", UIEVENT_KEYDOWN, VK_DOWN);
+    EXPECT_EQ(lst->GetCurSel(), 1) << "keys reach the list";
+    EXPECT_EQ(fills("r0"), std::vector<DWORD>{0xFF222222}) << "no longer selected, still hot";
+    h.pm.RemoveNotifier(&rec);
+  }
+}
+
 TEST(DuiControls, RichEditScrollsToTheEndAndIgnoresTypingWhenReadOnly) {
   Headless h;
   ASSERT_TRUE(h.Build(R"(<VerticalLayout>
