@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 
 #include <xercesc/dom/DOM.hpp>
@@ -19,8 +18,8 @@
 #include "engine/framework/cfghelper.h"
 #include "engine/framework/getters.h"
 #include "engine/framework/module.h"
-#include "engine/resmanage/res_pack_if.h"
 #include "tools/fake_data_mngr/fake_data_mngr.h"
+#include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {
 
@@ -327,72 +326,15 @@ TEST(FetchAt, ConsumeModeNumbersFramesByAdvances) {
 
 // ---- resources ----------------------------------------------------------------------------------
 
-class one_pack : public sres::SRes_Pack {
- public:
-  std::map<std::string, sres::SRes_Resource*> resources;
-  int load(void*, sres::SRes_Pack_Mngr*) override { return 0; }
-  int uninitialize() override { return 0; }
-  void* config() override { return nullptr; }
-  const void* config() const override { return nullptr; }
-  const char* name() const override { return "en"; }
-  const char* path() const override { return ""; }
-  bool is_active() override { return true; }
-  bool is_master() override { return true; }
-  int first_resource(void*) override { return 0; }
-  sres::SRes_Resource* next_resource(int*, void*) override { return nullptr; }
-  sres::SRes_Resource* get_resource(int) override { return nullptr; }
-  int resource_count(void*) override { return static_cast<int>(resources.size()); }
-  sres::SRes_Resource* find_resource_by_id(const char*, int, void*) override { return nullptr; }
-  sres::SRes_Resource* find_resource(const char* name, const char* token) override {
-    if (token) return nullptr;
-    auto it = resources.find(name);
-    return it == resources.end() ? nullptr : it->second;
-  }
-  int release_resource(sres::SRes_Resource*) override { return 0; }
-  void* find_interface(const char*, const char*, const char*, sres::SRes_Resource**) override { return nullptr; }
-  int release_interface(void*) override { return 0; }
-  int add_resource(sres::SRes_Resource**, const char*, int, const char*, int) override { return -1; }
-  int remove_resource(int) override { return -1; }
-  sres::SRes_Pack_Mngr* owner() override { return nullptr; }
-  int find_interface_by_name(const char*, void**, void*) override { return -1; }
-  bool check_resource_ptr(sres::SRes_Resource*) override { return false; }
-  int remove_resource_ptr(int*, sres::SRes_Resource*) override { return -1; }
-  void set_owner(sres::SRes_Pack_Mngr*) override {}
-};
-
-class one_pack_mngr : public sres::SRes_Pack_Mngr {
- public:
-  one_pack* pack = nullptr;
-  int initialize(void*, int, void*) override { return 0; }
-  void uninitialize() override {}
-  int has_packages() override { return pack ? 1 : 0; }
-  sres::SRes_Pack* next_package(int*) override { return nullptr; }
-  sres::SRes_Pack* get_package(int) override { return pack; }
-  int package_count() override { return pack ? 1 : 0; }
-  sres::SRes_Pack* find_package(const char* name, void*) override {
-    return pack && std::strcmp(name, pack->name()) == 0 ? pack : nullptr;
-  }
-  sres::SRes_Pack* master_package() override { return pack; }
-  int select_package(const char*) override { return 0; }
-  sres::SRes_Pack* current_package() override { return pack; }
-  int mode() const override { return 0; }
-  void* config() override { return nullptr; }
-  const void* config() const override { return nullptr; }
-  int add_package(sres::SRes_Pack*, int*) override { return -1; }
-  int remove_package(int) override { return -1; }
-  int check_packages() override { return 0; }
-  int find_interface_name(const char*, int*, void*) override { return -1; }
-};
-
 TEST(EnResource, FoundInTheEnglishPackage) {
   scom::main_module();
-  one_pack_mngr mngr;
-  one_pack pack;
+  fake_res::pack_mngr mngr;
+  fake_res::pack pack("en");
   auto* marker = reinterpret_cast<sres::SRes_Resource*>(&pack);  // only compared, never used
   pack.resources["simple_expression_pw"] = marker;
-  *pexa::get_res_pack_mngr() = &mngr;
+  *pexa::get_res_pack_mngr() = static_cast<sres::SRes_Pack_Mngr*>(&mngr);
   EXPECT_EQ(find_en_resource("simple_expression_pw"), nullptr);  // no package "en" yet
-  mngr.pack = &pack;
+  mngr.packages.push_back(&pack);
   EXPECT_EQ(find_en_resource("simple_expression_pw"), marker);
   EXPECT_EQ(find_en_resource("other"), nullptr);
   EXPECT_EQ(find_en_resource(nullptr), nullptr);

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,7 +19,7 @@
 #include "engine/framework/cfg_holder.h"
 #include "engine/framework/getters.h"
 #include "engine/res/models/pw_res.h"
-#include "engine/resmanage/res_pack_if.h"
+#include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {
 
@@ -103,63 +102,6 @@ class test_inst final : public pexa::pexainst_i, public pexa::sched_client {
  private:
   std::int32_t status_ = pexa::status_idle;
   sp::sem_event input_, finish_, done_;
-};
-
-// A package manager with one package "en" of the test's resources.
-class fake_pack : public sres::SRes_Pack {
- public:
-  std::map<std::string, sres::SRes_Resource*> resources;
-  int load(void*, sres::SRes_Pack_Mngr*) override { return 0; }
-  int uninitialize() override { return 0; }
-  void* config() override { return nullptr; }
-  const void* config() const override { return nullptr; }
-  const char* name() const override { return "en"; }
-  const char* path() const override { return ""; }
-  bool is_active() override { return true; }
-  bool is_master() override { return true; }
-  int first_resource(void*) override { return 0; }
-  sres::SRes_Resource* next_resource(int*, void*) override { return nullptr; }
-  sres::SRes_Resource* get_resource(int) override { return nullptr; }
-  int resource_count(void*) override { return static_cast<int>(resources.size()); }
-  sres::SRes_Resource* find_resource_by_id(const char*, int, void*) override { return nullptr; }
-  sres::SRes_Resource* find_resource(const char* name, const char*) override {
-    auto it = resources.find(name);
-    return it == resources.end() ? nullptr : it->second;
-  }
-  int release_resource(sres::SRes_Resource*) override { return 0; }
-  void* find_interface(const char*, const char*, const char*, sres::SRes_Resource**) override { return nullptr; }
-  int release_interface(void*) override { return 0; }
-  int add_resource(sres::SRes_Resource**, const char*, int, const char*, int) override { return -1; }
-  int remove_resource(int) override { return -1; }
-  sres::SRes_Pack_Mngr* owner() override { return nullptr; }
-  int find_interface_by_name(const char*, void**, void*) override { return -1; }
-  bool check_resource_ptr(sres::SRes_Resource*) override { return false; }
-  int remove_resource_ptr(int*, sres::SRes_Resource*) override { return -1; }
-  void set_owner(sres::SRes_Pack_Mngr*) override {}
-};
-
-class fake_mngr : public sres::SRes_Pack_Mngr {
- public:
-  fake_pack pack;
-  int initialize(void*, int, void*) override { return 0; }
-  void uninitialize() override {}
-  int has_packages() override { return 1; }
-  sres::SRes_Pack* next_package(int*) override { return nullptr; }
-  sres::SRes_Pack* get_package(int) override { return &pack; }
-  int package_count() override { return 1; }
-  sres::SRes_Pack* find_package(const char* name, void*) override {
-    return std::strcmp(name, "en") == 0 ? &pack : nullptr;
-  }
-  sres::SRes_Pack* master_package() override { return &pack; }
-  int select_package(const char*) override { return 0; }
-  sres::SRes_Pack* current_package() override { return &pack; }
-  int mode() const override { return 0; }
-  void* config() override { return nullptr; }
-  const void* config() const override { return nullptr; }
-  int add_package(sres::SRes_Pack*, int*) override { return -1; }
-  int remove_package(int) override { return -1; }
-  int check_packages() override { return 0; }
-  int find_interface_name(const char*, int*, void*) override { return -1; }
 };
 
 std::unique_ptr<sres::pw_res> make_pw(const char* name, const char* text) {
@@ -452,15 +394,17 @@ class Rescore : public Controller {
     halved_ = make_pw("simple_expression_pw", "~s score\n0.5 0 0 100\n");
     ASSERT_NE(doubled_, nullptr);
     ASSERT_NE(halved_, nullptr);
-    mngr_.pack.resources["doubled_pw"] = doubled_.get();
-    mngr_.pack.resources["simple_expression_pw"] = halved_.get();
+    pack_.resources["doubled_pw"] = doubled_.get();
+    pack_.resources["simple_expression_pw"] = halved_.get();
     *pexa::get_res_pack_mngr() = static_cast<sres::SRes_Pack_Mngr*>(&mngr_);
   }
   void TearDown() override {
     *pexa::get_res_pack_mngr() = nullptr;
     Controller::TearDown();
   }
-  fake_mngr mngr_;
+  // A package manager with one package "en" of the test's resources.
+  fake_res::pack pack_{"en"};
+  fake_res::pack_mngr mngr_{&pack_};
   std::unique_ptr<sres::pw_res> doubled_, halved_;
 };
 

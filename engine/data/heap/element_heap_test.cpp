@@ -15,8 +15,8 @@
 #include "engine/framework/module.h"
 #include "engine/framework/text.h"
 #include "engine/res/models/pw_res.h"
-#include "engine/resmanage/res_pack_if.h"
 #include "tools/fake_data_mngr/fake_data_mngr.h"
+#include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {
 
@@ -176,90 +176,22 @@ TEST_F(ElementHeap, TestDataManagerCreatesPathsWithMarksAndTheSharedHeap) {
 // ---- matrix resources -------------------------------------------------------------------------
 
 // A resource package that makes a model resource for every request (or nothing when told).
-class fake_pack final : public sres::SRes_Pack {
- public:
-  bool refuse = false;
-  std::vector<std::unique_ptr<sres::SRes_Resource>> held;
-
-  int add_resource(sres::SRes_Resource** out, const char* type_name, int type_id, const char* file, int) override {
-    last_type = type_id;
-    last_name_null = type_name == nullptr;
-    last_file = file ? file : "(null)";
-    if (refuse) return 0x512;
-    held.push_back(std::make_unique<sres::pw_res>());
-    if (out) *out = held.back().get();
-    return 0;
+struct model_pack : fake_res::pack {
+  model_pack() : fake_res::pack("pack") {
+    make = [] { return std::make_unique<sres::pw_res>(); };
   }
-  int first_resource(void*) override { return held.empty() ? 0 : 1; }
-  int remove_resource_ptr(int* start, sres::SRes_Resource* res) override {
-    for (std::size_t i = start ? static_cast<std::size_t>(*start - 1) : 0; i < held.size(); ++i) {
-      if (held[i].get() == res) {
-        held.erase(held.begin() + static_cast<long>(i));
-        return 0;
-      }
-    }
-    return 0;
-  }
-  int last_type = 0;
-  bool last_name_null = false;
-  std::string last_file;
-
-  int load(void*, sres::SRes_Pack_Mngr*) override { return 0; }
-  int uninitialize() override { return 0; }
-  void* config() override { return nullptr; }
-  const void* config() const override { return nullptr; }
-  const char* name() const override { return "pack"; }
-  const char* path() const override { return ""; }
-  bool is_active() override { return true; }
-  bool is_master() override { return true; }
-  sres::SRes_Resource* next_resource(int*, void*) override { return nullptr; }
-  sres::SRes_Resource* get_resource(int) override { return nullptr; }
-  int resource_count(void*) override { return static_cast<int>(held.size()); }
-  sres::SRes_Resource* find_resource_by_id(const char*, int, void*) override { return nullptr; }
-  sres::SRes_Resource* find_resource(const char*, const char*) override { return nullptr; }
-  int release_resource(sres::SRes_Resource*) override { return 0; }
-  void* find_interface(const char*, const char*, const char*, sres::SRes_Resource**) override { return nullptr; }
-  int release_interface(void*) override { return 0; }
-  int remove_resource(int) override { return 0; }
-  sres::SRes_Pack_Mngr* owner() override { return nullptr; }
-  int find_interface_by_name(const char*, void**, void*) override { return -1; }
-  bool check_resource_ptr(sres::SRes_Resource*) override { return false; }
-  void set_owner(sres::SRes_Pack_Mngr*) override {}
-};
-
-class fake_mngr final : public sres::SRes_Pack_Mngr {
- public:
-  sres::SRes_Pack* current = nullptr;
-  sres::SRes_Pack* current_package() override { return current; }
-
-  int initialize(void*, int, void*) override { return 0; }
-  void uninitialize() override {}
-  int has_packages() override { return current ? 1 : 0; }
-  sres::SRes_Pack* next_package(int*) override { return nullptr; }
-  sres::SRes_Pack* get_package(int) override { return nullptr; }
-  int package_count() override { return 0; }
-  sres::SRes_Pack* find_package(const char*, void*) override { return nullptr; }
-  sres::SRes_Pack* master_package() override { return nullptr; }
-  int select_package(const char*) override { return 0; }
-  int mode() const override { return 0; }
-  void* config() override { return nullptr; }
-  const void* config() const override { return nullptr; }
-  int add_package(sres::SRes_Pack*, int*) override { return 0; }
-  int remove_package(int) override { return 0; }
-  int check_packages() override { return 0; }
-  int find_interface_name(const char*, int*, void*) override { return -1; }
 };
 
 // The manager this process publishes in its module ring (names keep their first object).
-fake_mngr& published_mngr() {
-  static fake_mngr m;
+fake_res::pack_mngr& published_mngr() {
+  static fake_res::pack_mngr m;
   static const bool done = (scom::main_module()->add_if(sres::SRes_Pack_Mngr::if_name(), &m, 1), true);
   (void)done;
   return m;
 }
 
 TEST(MatrixResource, MadeEmptyByTheCurrentPackageAndRemovedAgain) {
-  fake_pack pack;
+  model_pack pack;
   published_mngr().current = &pack;
   sres::matrix_res_i* m = nullptr;
   ASSERT_EQ(create_matrix_resource("spk_adapt_2026", &m), 0);
@@ -295,7 +227,7 @@ TEST(MatrixResource, NothingToMakeItWith) {
   published_mngr().current = nullptr;
   EXPECT_EQ(create_matrix_resource("x", &m), -1);
   EXPECT_EQ(m, nullptr);
-  fake_pack refusing;
+  model_pack refusing;
   refusing.refuse = true;
   published_mngr().current = &refusing;
   EXPECT_EQ(create_matrix_resource("x", &m), -1);
