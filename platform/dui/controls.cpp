@@ -940,9 +940,14 @@ void CSliderUI::PaintStatusImage(IRenderer& r) {
 
 // ---- list rows ----------------------------------------------------------------------------------
 namespace {
-void RowEvent(CControlUI* row, IListItemUI* item, TEventUI& event, bool& hot) {
-  IListOwnerUI* owner = nullptr;
-  if (item->GetOwner()) owner = static_cast<IListOwnerUI*>(item->GetOwner()->GetInterface("IListOwner"));
+// What the two kinds of list row share; each passes on to its own base class what is not here.
+IListOwnerUI* RowOwner(IListItemUI* item) {
+  return item->GetOwner() ? static_cast<IListOwnerUI*>(item->GetOwner()->GetInterface("IListOwner")) : nullptr;
+}
+
+// What a row does with an event; false for the events its base class handles.
+bool RowEvent(CControlUI* row, IListItemUI* item, TEventUI& event, bool& hot) {
+  IListOwnerUI* owner = RowOwner(item);
   switch (event.Type) {
     case UIEVENT_BUTTONDOWN:
     case UIEVENT_RBUTTONDOWN:
@@ -950,25 +955,55 @@ void RowEvent(CControlUI* row, IListItemUI* item, TEventUI& event, bool& hot) {
         owner->SelectItem(item->GetIndex(), true);
         if (row->GetManager()) row->GetManager()->SendNotify(row, DUI_MSGTYPE_ITEMCLICK);
       }
-      return;
+      return true;
     case UIEVENT_DBLCLICK:
       if (row->IsEnabled() && row->GetManager()) row->GetManager()->SendNotify(row, DUI_MSGTYPE_ITEMACTIVATE);
-      return;
+      return true;
     case UIEVENT_MOUSEENTER:
       hot = true;
       row->Invalidate();
-      return;
+      return true;
     case UIEVENT_MOUSELEAVE:
       hot = false;
       row->Invalidate();
-      return;
+      return true;
     case UIEVENT_KEYDOWN:
-    case UIEVENT_SCROLLWHEEL:
       if (owner) owner->DoEvent(event);
-      return;
+      return true;
+    case UIEVENT_BUTTONUP:  // a row acts on the press
+      return true;
     default:
-      break;
+      return false;
   }
+}
+
+// Marks the row selected or not, repainting it on a change.
+bool SelectRow(CControlUI* row, bool& selected, bool select) {
+  if (select == selected) return true;
+  selected = select;
+  row->Invalidate();
+  return true;
+}
+
+// After the base class has activated the row.
+bool ActivateRow(CControlUI* row, bool activated) {
+  if (!activated) return false;
+  if (row->GetManager()) row->GetManager()->SendNotify(row, DUI_MSGTYPE_ITEMACTIVATE);
+  return true;
+}
+
+// The list's selected or hot colour behind a row; false when neither applies.
+bool PaintRowBk(IRenderer& r, IListItemUI* item, const RECT& rc, bool selected, bool hot) {
+  IListOwnerUI* owner = RowOwner(item);
+  if (owner && selected && owner->GetSelectedItemBkColor()) {
+    r.FillRect(rc, owner->GetSelectedItemBkColor());
+    return true;
+  }
+  if (owner && hot && owner->GetHotItemBkColor()) {
+    r.FillRect(rc, owner->GetHotItemBkColor());
+    return true;
+  }
+  return false;
 }
 }  // namespace
 
@@ -979,44 +1014,13 @@ LPVOID CListContainerElementUI::GetInterface(LPCTSTR pstrName) {
   return CContainerUI::GetInterface(pstrName);
 }
 UINT CListContainerElementUI::GetControlFlags() const { return UIFLAG_WANTRETURN; }
-bool CListContainerElementUI::Select(bool bSelect) {
-  if (bSelect == m_bSelected) return true;
-  m_bSelected = bSelect;
-  Invalidate();
-  return true;
-}
-bool CListContainerElementUI::Activate() {
-  if (!CContainerUI::Activate()) return false;
-  if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMACTIVATE);
-  return true;
-}
+bool CListContainerElementUI::Select(bool bSelect) { return SelectRow(this, m_bSelected, bSelect); }
+bool CListContainerElementUI::Activate() { return ActivateRow(this, CContainerUI::Activate()); }
 void CListContainerElementUI::DoEvent(TEventUI& event) {
-  switch (event.Type) {
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_RBUTTONDOWN:
-    case UIEVENT_DBLCLICK:
-    case UIEVENT_MOUSEENTER:
-    case UIEVENT_MOUSELEAVE:
-    case UIEVENT_KEYDOWN:
-      RowEvent(this, this, event, m_bHot);
-      return;
-    case UIEVENT_BUTTONUP:
-      return;
-    default:
-      CContainerUI::DoEvent(event);
-  }
+  if (!RowEvent(this, this, event, m_bHot)) CContainerUI::DoEvent(event);
 }
 void CListContainerElementUI::PaintBkColor(IRenderer& r) {
-  auto* owner = m_pOwner ? static_cast<IListOwnerUI*>(m_pOwner->GetInterface("IListOwner")) : nullptr;
-  if (owner && m_bSelected && owner->GetSelectedItemBkColor()) {
-    r.FillRect(m_rcItem, owner->GetSelectedItemBkColor());
-    return;
-  }
-  if (owner && m_bHot && owner->GetHotItemBkColor()) {
-    r.FillRect(m_rcItem, owner->GetHotItemBkColor());
-    return;
-  }
-  CContainerUI::PaintBkColor(r);
+  if (!PaintRowBk(r, this, m_rcItem, m_bSelected, m_bHot)) CContainerUI::PaintBkColor(r);
 }
 
 LPCTSTR CListHBoxElementUI::GetClass() const { return "ListHBoxElementUI"; }
@@ -1062,32 +1066,10 @@ LPVOID CListLabelElementUI::GetInterface(LPCTSTR pstrName) {
   return CLabelUI::GetInterface(pstrName);
 }
 UINT CListLabelElementUI::GetControlFlags() const { return UIFLAG_WANTRETURN; }
-bool CListLabelElementUI::Select(bool bSelect) {
-  if (bSelect == m_bSelected) return true;
-  m_bSelected = bSelect;
-  Invalidate();
-  return true;
-}
-bool CListLabelElementUI::Activate() {
-  if (!CLabelUI::Activate()) return false;
-  if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMACTIVATE);
-  return true;
-}
+bool CListLabelElementUI::Select(bool bSelect) { return SelectRow(this, m_bSelected, bSelect); }
+bool CListLabelElementUI::Activate() { return ActivateRow(this, CLabelUI::Activate()); }
 void CListLabelElementUI::DoEvent(TEventUI& event) {
-  switch (event.Type) {
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_RBUTTONDOWN:
-    case UIEVENT_DBLCLICK:
-    case UIEVENT_MOUSEENTER:
-    case UIEVENT_MOUSELEAVE:
-    case UIEVENT_KEYDOWN:
-      RowEvent(this, this, event, m_bHot);
-      return;
-    case UIEVENT_BUTTONUP:
-      return;
-    default:
-      CLabelUI::DoEvent(event);
-  }
+  if (!RowEvent(this, this, event, m_bHot)) CLabelUI::DoEvent(event);
 }
 SIZE CListLabelElementUI::EstimateSize(SIZE szAvailable) {
   SIZE sz = CLabelUI::EstimateSize(szAvailable);
@@ -1095,16 +1077,7 @@ SIZE CListLabelElementUI::EstimateSize(SIZE szAvailable) {
   return sz;
 }
 void CListLabelElementUI::PaintBkColor(IRenderer& r) {
-  auto* owner = m_pOwner ? static_cast<IListOwnerUI*>(m_pOwner->GetInterface("IListOwner")) : nullptr;
-  if (owner && m_bSelected && owner->GetSelectedItemBkColor()) {
-    r.FillRect(m_rcItem, owner->GetSelectedItemBkColor());
-    return;
-  }
-  if (owner && m_bHot && owner->GetHotItemBkColor()) {
-    r.FillRect(m_rcItem, owner->GetHotItemBkColor());
-    return;
-  }
-  CLabelUI::PaintBkColor(r);
+  if (!PaintRowBk(r, this, m_rcItem, m_bSelected, m_bHot)) CLabelUI::PaintBkColor(r);
 }
 
 // ---- CListUI ------------------------------------------------------------------------------------
