@@ -122,7 +122,7 @@ orvoinst::~orvoinst() {
 
 std::int32_t orvoinst::init() {
   lock_t g(inst_lock_);
-  data_ = nullptr;
+  drop_data_mgr();  // init again without fini: the held manager goes back instead of being lost
   procedure_ = nullptr;
   call_back_ = nullptr;
   user_data_ = 0;
@@ -182,6 +182,15 @@ std::int32_t orvoinst::init() {
   return 0;
 }
 
+void orvoinst::drop_data_mgr() {
+  if (data_) {
+    data_->release_data();
+    eva_data_mgr* held = data_;
+    release_eva_data_mgr(&held);
+  }
+  data_ = nullptr;
+}
+
 void orvoinst::release_textproc() {
   if (textproc_mngr_ && textproc_inst_) textproc_mngr_->destroy_inst(textproc_inst_);
   textproc_inst_ = nullptr;
@@ -192,12 +201,7 @@ std::int32_t orvoinst::fini() {
   lock_t c(compute_lock_);
   inner_op_->reset();  // the wrappers let go of what they made for the user model first
   textproc_count_ = 0;
-  if (data_) {
-    data_->release_data();
-    eva_data_mgr* held = data_;
-    release_eva_data_mgr(&held);
-    data_ = nullptr;
-  }
+  drop_data_mgr();
   release_procedures();
   release_textproc();
   {
@@ -940,8 +944,10 @@ std::int32_t orvoinst::get_result_bin(char* buffer, int length, int) {
   paper_info_mgr_i* manager = nullptr;
   result_root(&root, &manager);
   if (std::strcmp(type, "mfcc_htk_data") == 0 || std::strcmp(type, "bottleneck_htk_data") == 0) {
-    void* bytes = nullptr;
-    if (get_ref_attr(type, root, &bytes) != 0 || !bytes) {
+    // The stored block must hold the size its companion attribute claims.
+    const data_mgr_impl::private_attr* rec = root ? find_private_attr(type, root) : nullptr;
+    void* bytes = rec ? rec->data : nullptr;
+    if (!bytes || rec->size < size) {
       log_error("rec_paper_ptr->get_ref_attr --> mfcc_buf");
       return rc_of(ec::no_more_data);
     }

@@ -128,6 +128,8 @@ class orvoinst final : public pexainst_base {
   std::int32_t collect(const char* names);
   std::int32_t write_file(const char* path, const char* bytes, std::size_t length);
   void release_textproc();
+  // Releases the data manager's data and hands the manager back to its module.
+  void drop_data_mgr();
 
   bool paper_accepted_ = false;
   std::unique_ptr<inner_data_operator> inner_op_;

@@ -191,7 +191,7 @@ class Orvo : public ::testing::Test {
   static std::string params(const std::string& categories) {
     return "[param\\category]\nvalue_type=string\nvalue=" + categories +
            "\n[param\\input_type]\nvalue_type=string\nvalue=audio|rec_binary|other\n"
-           "[param\\result_type]\nvalue_type=string\nvalue=score|rec_binary|rec_paper|inner_data|x_or\n"
+           "[param\\result_type]\nvalue_type=string\nvalue=score|rec_binary|rec_paper|inner_data|x_or|mfcc_htk_data\n"
            "[param\\thread_lvl]\nvalue_type=string\nvalue=normal|lowest\n"
            "[param\\listening_float]\nvalue_type=float\nvalue=0|[0,100]\n"
            "[param\\region]\nvalue_type=string\nvalue=none|[!,~~~~]\n"
@@ -300,6 +300,10 @@ TEST_F(Orvo, InitNeedsItsConfigurationVariables) {
   EXPECT_EQ(inst.init(), 23);
   *pexa::get_cfg_holder() = static_cast<cfg_holder*>(&holder);
   EXPECT_EQ(inst.init(), 0);
+  // init again hands the data manager it held back first.
+  const std::size_t held = inst_test::data_module().live.size();
+  EXPECT_EQ(inst.init(), 0);
+  EXPECT_EQ(inst_test::data_module().live.size(), held);
   inst_test::data_module().refuse = true;
   EXPECT_EQ(inst.reset(), 1570);
   inst_test::data_module().refuse = false;
@@ -619,6 +623,27 @@ TEST_F(Orvo, ResultRefusals) {
   EXPECT_EQ(two->serialize(b.data(), 64), 3);
   two->set_status(pexa::status_idle);
   EXPECT_EQ(two->final_process(), 8205);  // several items, not partly evaluated
+}
+
+TEST_F(Orvo, FeatureBlocksAreCopiedOnlyWhenTheyHoldTheirSize) {
+  pexa::orvoinst* inst = make();
+  ASSERT_NO_FATAL_FAILURE(evaluate(inst));
+  pexa::eva_data_i* data = inst->data_mgr();
+  DOMElement* result = data->find_node("NODE_RESULT", data->cur_item_node());
+  ASSERT_NE(result, nullptr);
+  heap_mgr* heap = node_heap(data->root());
+  static const char block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(set_ref_attr(result, "mfcc_size", std::int32_t{8}, k_attr_kind_output, heap), 0);
+  ASSERT_EQ(set_ref_bytes(result, "mfcc_htk_data", block, heap, true, 4), 0);
+  ASSERT_EQ(inst->set_param("result_type", "mfcc_htk_data", 13), 0);
+  int size = 0;
+  ASSERT_EQ(inst->get_result_bin_size(&size), 0);
+  EXPECT_EQ(size, 8);
+  char out[8] = {};
+  EXPECT_EQ(inst->get_result_bin(out, 8, 0), 19);  // the block is shorter than its size says
+  ASSERT_EQ(set_ref_bytes(result, "mfcc_htk_data", block, heap, true, 8), 0);
+  EXPECT_EQ(inst->get_result_bin(out, 8, 0), 0);
+  EXPECT_EQ(std::memcmp(out, block, 8), 0);
 }
 
 TEST_F(Orvo, ClampScore) {
