@@ -8,6 +8,7 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "engine/control/params/cfg_mngr.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
 
@@ -222,23 +223,129 @@ DOMElement* paper_info::next_node(DOMElement* node, int, int) {
 
 // ---- data_mgr ---------------------------------------------------------------------------------
 
+namespace {
+
+std::u16string wide(const std::string& s) { return scom::a2w(s.c_str()); }
+
+std::vector<DOMElement*> element_children(DOMElement* node) {
+  std::vector<DOMElement*> out;
+  for (x::DOMNode* c = node ? node->getFirstChild() : nullptr; c; c = c->getNextSibling())
+    if (c->getNodeType() == x::DOMNode::ELEMENT_NODE) out.push_back(static_cast<DOMElement*>(c));
+  return out;
+}
+
+DOMElement* element_parent(DOMElement* node) {
+  x::DOMNode* p = node ? node->getParentNode() : nullptr;
+  return p && p->getNodeType() == x::DOMNode::ELEMENT_NODE ? static_cast<DOMElement*>(p) : nullptr;
+}
+
+std::string xml_of(DOMElement* node) {
+  if (!node) return std::string();
+  std::string out = "<" + tag_of(node);
+  x::DOMNamedNodeMap* attrs = node->getAttributes();
+  for (XMLSize_t i = 0; attrs && i < attrs->getLength(); ++i)
+    out += " " + scom::w2a(attrs->item(i)->getNodeName()) + "=\"\"";
+  out += ">";
+  for (DOMElement* c : element_children(node)) out += xml_of(c);
+  return out + "</" + tag_of(node) + ">";
+}
+
+// ---- binary form of an evaluation tree (u16 counts and lengths, little-endian) ----
+void put16(std::string* out, std::size_t v) {
+  out->push_back(static_cast<char>(v & 0xFF));
+  out->push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+bool get16(const char** p, const char* end, std::size_t* v) {
+  if (end - *p < 2) return false;
+  *v = static_cast<unsigned char>((*p)[0]) | (static_cast<std::size_t>(static_cast<unsigned char>((*p)[1])) << 8);
+  *p += 2;
+  return true;
+}
+bool get_name(const char** p, const char* end, std::string* s) {
+  std::size_t n = 0;
+  if (!get16(p, end, &n) || n == 0 || static_cast<std::size_t>(end - *p) < n) return false;
+  s->assign(*p, n);
+  *p += n;
+  return true;
+}
+void put_name(std::string* out, const std::string& name) {
+  put16(out, name.size());
+  out->append(name);
+}
+void write_element(DOMElement* node, std::string* out) {
+  put_name(out, tag_of(node));
+  x::DOMNamedNodeMap* attrs = node->getAttributes();
+  const std::size_t count = attrs ? attrs->getLength() : 0;
+  put16(out, count);
+  for (std::size_t i = 0; i < count; ++i) put_name(out, scom::w2a(attrs->item(i)->getNodeName()));
+  std::vector<DOMElement*> children = element_children(node);
+  put16(out, children.size());
+  for (DOMElement* c : children) write_element(c, out);
+}
+
+}  // namespace
+
 data_mgr::data_mgr() : doc_(new_document(u"data_tree")) {
   eval_ = doc_->createElement(u"eval");
   doc_->getDocumentElement()->appendChild(eval_);
 }
-data_mgr::~data_mgr() { doc_->release(); }
+data_mgr::~data_mgr() { drop(); }
 
-DOMElement* data_mgr::tree_root() { return doc_->getDocumentElement(); }
+DOMElement* data_mgr::tree_root() { return doc_ ? doc_->getDocumentElement() : nullptr; }
 
 int data_mgr::init(heap_mgr* heap) {
   heap_ = heap;
+  if (!doc_) return 0;
   tree_root()->setUserData(u"heap_mgr", heap, nullptr);
   eval_->setUserData(u"heap_mgr", heap, nullptr);
   return 0;
 }
 
+void data_mgr::drop() {
+  if (doc_) doc_->release();
+  doc_ = nullptr;
+  eval_ = root_ = nullptr;
+  items_.clear();
+  marks_.clear();
+  current_ = 0;
+}
+
+bool data_mgr::new_tree(const std::string& category) {
+  drop();
+  try {
+    doc_ = new_document(wide(category).c_str());
+  } catch (const x::DOMException&) {
+    doc_ = nullptr;
+    return false;
+  }
+  root_ = eval_ = doc_->getDocumentElement();
+  root_->setUserData(u"heap_mgr", registry(), nullptr);
+  items_.push_back(root_);
+  return true;
+}
+
+int data_mgr::build_tree(const char* category, const std::vector<std::string>& items) {
+  if (!category || !*category || !new_tree(category)) return scom::ret_code(scom::ec::invalid_config);
+  for (const std::string& name : items) {
+    DOMElement* item = add_child(root_, name.c_str());
+    if (!item) {
+      drop();
+      return scom::ret_code(scom::ec::invalid_config);
+    }
+    items_.push_back(item);
+  }
+  return 0;
+}
+
+void data_mgr::clear_data() { drop(); }
+
+void data_mgr::release_data() {
+  drop();
+  own_heap_.clear();
+}
+
 DOMElement* data_mgr::find_node(const char* path, DOMElement* parent) {
-  if (!path || !*path) return nullptr;
+  if (!path || !*path || !doc_) return nullptr;
   std::vector<std::string> parts;
   scom::split_str("\\", path, &parts, false, true);
   DOMElement* at = parent ? parent : eval_;
@@ -254,7 +361,7 @@ DOMElement* data_mgr::find_node(const char* path, DOMElement* parent) {
 }
 
 DOMElement* data_mgr::create_node(const char* path, DOMElement* parent, int serialize, int output, int share_heap) {
-  if (!path || !*path) return nullptr;
+  if (!path || !*path || !doc_) return nullptr;
   std::vector<std::string> parts;
   scom::split_str("\\", path, &parts, false, true);
   DOMElement* at = parent ? parent : eval_;
@@ -287,35 +394,272 @@ paper_info_mgr_i* data_mgr::paper_info(DOMElement* node) {
 
 int data_mgr::attach_paper_info(DOMElement* node, paper_info_mgr_i* info) {
   if (!node || !info) return scom::ret_code(scom::ec::invalid_arg);
-  return put_private_record(heap_or_node(heap_, node), node, "paper_info", info, 0, k_attr_kind_output, 0, false);
+  heap_mgr* heap = heap_ ? heap_ : node_heap(node) ? node_heap(node) : &own_heap_;
+  return put_private_record(heap, node, "paper_info", info, 0, k_attr_kind_output, 0, false);
+}
+
+int data_mgr::node_name(DOMElement* node, char* out, int capacity) {
+  if (!node || !out) return scom::ret_code(scom::ec::invalid_arg);
+  const std::string n = tag_of(node);
+  if (static_cast<int>(n.size()) >= capacity) return scom::ret_code(scom::ec::caller_buffer_too_small);
+  std::memcpy(out, n.c_str(), n.size() + 1);
+  return 0;
+}
+
+int data_mgr::remove_content(DOMElement* node) {
+  if (!node) return scom::ret_code(scom::ec::invalid_arg);
+  node->setUserData(u"cont_data", nullptr, nullptr);
+  return 0;
+}
+
+int data_mgr::xml_size(int, DOMElement* node) { return static_cast<int>(xml_of(node ? node : root()).size()); }
+
+int data_mgr::write_xml(char* buffer, int length, int, DOMElement* node) {
+  if (!buffer || length <= 0) return scom::ret_code(scom::ec::invalid_arg);
+  std::memset(buffer, 0, static_cast<std::size_t>(length));
+  const std::string text = xml_of(node ? node : root());
+  if (static_cast<int>(text.size()) > length) return scom::ret_code(scom::ec::caller_buffer_too_small);
+  std::memcpy(buffer, text.data(), text.size());
+  return 0;
+}
+
+DOMElement* data_mgr::parent_node(DOMElement* node) { return element_parent(node); }
+
+int data_mgr::create_root_by_ec(orvo_cfg_mngr* store, const char* category, int) {
+  drop();
+  if (!store || !category || !store->find_node(category)) return scom::ret_code(scom::ec::invalid_config);
+  std::vector<std::string> items;
+  const int atoms = store->atom_size(category);
+  for (int i = 1; i < atoms; ++i) {
+    char name[1024] = {};
+    DOMElement* atom = store->item_atom(category, i);
+    if (!atom || store->node_name(atom, name) != 0) continue;
+    items.emplace_back(name);
+  }
+  return build_tree(category, items);
+}
+
+int data_mgr::set_cur_eval_item(int index) {
+  if (index < 0 || index >= item_count()) return scom::ret_code(scom::ec::invalid_arg);
+  current_ = index;
+  return 0;
+}
+
+int data_mgr::reset_eval_item(int index) {
+  if (index < 0 || index >= item_count()) return scom::ret_code(scom::ec::invalid_arg);
+  return remove_content(item_node(index));
+}
+
+DOMElement* data_mgr::item_node(int index) {
+  return index >= 0 && index < item_count() ? items_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+const char* data_mgr::cur_item_category() {
+  category_path_ = root_ ? tag_of(root_) : std::string();
+  if (current_ > 0 && cur_item_node()) category_path_ += "\\" + tag_of(cur_item_node());
+  return category_path_.c_str();
+}
+
+std::string data_mgr::binary() {
+  std::string out;
+  put16(&out, items_.size());
+  write_element(root_, &out);
+  return out;
+}
+
+int data_mgr::serialize_size(std::int32_t* size) {
+  if (!size || !root_) return scom::ret_code(scom::ec::invalid_arg);
+  *size = static_cast<std::int32_t>(binary().size());
+  return 0;
+}
+
+int data_mgr::serialize(void* buffer, std::int32_t* size) {
+  if (!buffer || !size || !root_) return scom::ret_code(scom::ec::invalid_arg);
+  const std::string out = binary();
+  if (*size < 0 || static_cast<std::size_t>(*size) < out.size()) return scom::ret_code(scom::ec::buffer_too_small);
+  std::memcpy(buffer, out.data(), out.size());
+  *size = static_cast<std::int32_t>(out.size());
+  return 0;
+}
+
+bool data_mgr::read_element(const char** p, const char* end, DOMElement* parent, int depth) {
+  std::string name;
+  if (depth > k_max_depth || !get_name(p, end, &name)) return false;
+  DOMElement* e = nullptr;
+  if (!parent) {
+    if (!new_tree(name)) return false;
+    e = root_;
+  } else if (!(e = add_child(parent, name.c_str()))) {
+    return false;
+  }
+  std::size_t attrs = 0;
+  if (!get16(p, end, &attrs)) return false;
+  for (std::size_t i = 0; i < attrs; ++i) {
+    std::string a;
+    if (!get_name(p, end, &a)) return false;
+    try {
+      e->setAttribute(wide(a).c_str(), u"");
+    } catch (const x::DOMException&) {
+      return false;
+    }
+  }
+  std::size_t children = 0;
+  if (!get16(p, end, &children)) return false;
+  for (std::size_t i = 0; i < children; ++i)
+    if (!read_element(p, end, e, depth + 1)) return false;
+  return true;
+}
+
+int data_mgr::unserialize(const void* data, std::int32_t size) {
+  drop();
+  const char* p = static_cast<const char*>(data);
+  const char* end = p + (data && size > 0 ? size : 0);
+  std::size_t items = 0;
+  if (!data || !get16(&p, end, &items) || items == 0 || !read_element(&p, end, nullptr, 0) || p != end) {
+    drop();
+    return scom::ret_code(scom::ec::illegal_data);
+  }
+  std::vector<DOMElement*> children = element_children(root_);
+  if (children.size() < items - 1) {
+    drop();
+    return scom::ret_code(scom::ec::illegal_data);
+  }
+  items_.insert(items_.end(), children.begin(), children.begin() + static_cast<std::ptrdiff_t>(items - 1));
+  return 0;
+}
+
+// ---- path_tree --------------------------------------------------------------------------------
+
+void path_tree::reset() {
+  if (doc_) doc_->release();
+  doc_ = nullptr;
+}
+
+int path_tree::create_document(const char* root_name, DOMElement** root, void* heap) {
+  if (doc_) {
+    if (root) *root = doc_->getDocumentElement();
+    return scom::ret_code(scom::ec::already_exists);
+  }
+  if (!root_name || !root) return scom::ret_code(scom::ec::invalid_arg);
+  try {
+    doc_ = new_document(wide(root_name).c_str());
+  } catch (const x::DOMException&) {
+    doc_ = nullptr;
+    return scom::ret_code(scom::ec::out_of_memory);
+  }
+  *root = doc_->getDocumentElement();
+  if (heap) (*root)->setUserData(u"heap_mgr", heap, nullptr);
+  return 0;
+}
+
+DOMElement* path_tree::root() { return doc_ ? doc_->getDocumentElement() : nullptr; }
+
+int path_tree::node_name(DOMElement* node, char* out) {
+  if (!node || !out) return scom::ret_code(scom::ec::invalid_arg);
+  const std::string s = tag_of(node);
+  std::memcpy(out, s.c_str(), s.size() + 1);
+  return 0;
+}
+
+bool path_tree::has_children(DOMElement* node) { return node && node->hasChildNodes(); }
+
+DOMElement* path_tree::child_at(DOMElement* node, int index) {
+  std::vector<DOMElement*> c = element_children(node);
+  return index >= 0 && index < static_cast<int>(c.size()) ? c[static_cast<std::size_t>(index)] : nullptr;
+}
+
+int path_tree::child_count(DOMElement* node) { return static_cast<int>(element_children(node).size()); }
+
+DOMElement* path_tree::parent(DOMElement* node) { return element_parent(node); }
+
+DOMElement* path_tree::create_path(const char* path, DOMElement* parent, int, int, int) {
+  return walk(path, parent, "\\/", true);
+}
+
+DOMElement* path_tree::find_path(const char* path, DOMElement* parent) { return walk(path, parent, "\\", false); }
+
+DOMElement* path_tree::walk(const char* path, DOMElement* start, const char* seps, bool create) {
+  if (!path || !doc_) return nullptr;
+  std::vector<std::string> parts;
+  scom::split_str(seps, path, &parts, true, true);
+  DOMElement* cur = start;
+  std::size_t i = 0;
+  if (!cur) {
+    if (parts.empty() || wide(parts[0]) != std::u16string(root()->getTagName())) return nullptr;
+    cur = root();
+    i = 1;
+  }
+  if (i >= parts.size()) return create ? nullptr : cur;
+  for (; i < parts.size(); ++i) {
+    const std::u16string w = wide(parts[i]);
+    DOMElement* next = nullptr;
+    for (DOMElement* c : element_children(cur))
+      if (w == c->getTagName()) {
+        next = c;
+        break;
+      }
+    if (!next) {
+      if (!create || !(next = add_child(cur, parts[i].c_str()))) return nullptr;
+    }
+    cur = next;
+  }
+  return cur;
 }
 
 // ---- foundry ----------------------------------------------------------------------------------
 
 int foundry::create(const char* name, void** out) {
-  if (!name || !out) return -1;
-  if (std::strcmp(name, paper_info_mgr_i::if_name()) == 0) {
-    *out = static_cast<paper_info_mgr_i*>(new paper_info);
-    return 0;
-  }
-  if (std::strcmp(name, eva_data_mgr::if_name()) == 0) {
-    *out = static_cast<eva_data_mgr*>(new data_mgr);
-    return 0;
-  }
-  return -1;
+  if (!name || !out || refuse) return -1;
+  void* made = nullptr;
+  if (std::strcmp(name, paper_info_mgr_i::if_name()) == 0)
+    made = static_cast<paper_info_mgr_i*>(new paper_info);
+  else if (std::strcmp(name, eva_data_mgr::if_name()) == 0)
+    made = static_cast<eva_data_mgr*>(new data_mgr);
+  else if (std::strcmp(name, pexa::path_tree_mngr::if_name()) == 0)
+    made = static_cast<pexa::path_tree_mngr*>(new path_tree);
+  else
+    return -1;
+  std::lock_guard<std::mutex> g(lock_);
+  names_[made] = name;
+  live.insert(made);
+  *out = made;
+  return 0;
 }
 
 int foundry::release(const char* name, void* object) {
   if (!name) return -1;
-  if (std::strcmp(name, paper_info_mgr_i::if_name()) == 0) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = names_.find(object);
+    if (it == names_.end() || it->second != name) return -1;
+    names_.erase(it);
+    live.erase(object);
+  }
+  if (std::strcmp(name, paper_info_mgr_i::if_name()) == 0)
     delete static_cast<paper_info_mgr_i*>(object);
-    return 0;
-  }
-  if (std::strcmp(name, eva_data_mgr::if_name()) == 0) {
+  else if (std::strcmp(name, eva_data_mgr::if_name()) == 0)
     delete static_cast<eva_data_mgr*>(object);
-    return 0;
-  }
-  return -1;
+  else
+    delete static_cast<pexa::path_tree_mngr*>(object);
+  return 0;
 }
+
+int foundry::live_count(const char* name) {
+  std::lock_guard<std::mutex> g(lock_);
+  int n = 0;
+  for (const auto& kv : names_)
+    if (name && kv.second == name) ++n;
+  return n;
+}
+
+// ---- in_process_module ------------------------------------------------------------------------
+
+in_process_module::in_process_module(scom::i_shdll_mod* host) {
+  xml_init();
+  module_.init(nullptr, "data_mngr", "sr", host ? host : scom::main_module());
+  module_.add_if(scom::k_foundry_name, static_cast<scom::data_mngr_foundry_i*>(&foundry_), 1);
+}
+
+in_process_module::~in_process_module() { module_.detach(); }
 
 }  // namespace fake_dm

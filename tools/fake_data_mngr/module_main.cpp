@@ -1,5 +1,6 @@
 // The module library "data_mngr" of the tests: joins the module ring after its host and
-// publishes the foundry of paper information objects and data managers as "shmod_if_foundry".
+// publishes the foundry of paper information objects, evaluation data managers and path trees as
+// "shmod_if_foundry".
 #include "engine/framework/module.h"
 #include "platform/export.h"
 #include "tools/fake_data_mngr/fake_data_mngr.h"

@@ -284,42 +284,22 @@ TEST_F(Store, InitWithoutDataManagerModule) {
   EXPECT_EQ(fresh.find_node("c"), nullptr);
 }
 
-// The data-manager module's foundry as the store meets it in the module ring.
-class tree_foundry : public scom::data_mngr_foundry_i {
- public:
-  int create(const char* name, void** out) override {
-    if (!out || std::string(name ? name : "") != "path_tree_mngr") return -1;
-    *out = static_cast<pexa::path_tree_mngr*>(new params_test::dom_path_tree);
-    ++live;
-    return 0;
-  }
-  int release(const char* name, void* object) override {
-    if (std::string(name ? name : "") != "path_tree_mngr" || !object) return -1;
-    delete static_cast<pexa::path_tree_mngr*>(object);
-    --live;
-    return 0;
-  }
-  int live = 0;
-};
-
 TEST(StoreInRing, InitAndFiniThroughTheDataManagerFoundry) {
   scom::shdll_mod_base* self = scom::get_module<scom::module_of_pexactl>(nullptr, "pexactl", nullptr, "sr");
-  tree_foundry foundry;
-  scom::shdll_mod<scom::module_of_unknown> data_mngr;
-  data_mngr.init(nullptr, "data_mngr", "sr", self);
-  data_mngr.add_if(scom::k_foundry_name, static_cast<scom::data_mngr_foundry_i*>(&foundry), 1);
+  // The data-manager module's foundry as the store meets it in the module ring.
+  fake_dm::in_process_module data_mngr(self);
+  fake_dm::foundry& foundry = data_mngr.objects();
 
   orvo_cfg_mngr_imp store;
   ASSERT_EQ(store.init(), 0);
-  EXPECT_EQ(foundry.live, 1);
+  EXPECT_EQ(foundry.live_count(pexa::path_tree_mngr::if_name()), 1);
   ASSERT_NE(store.root(), nullptr);
   char name[64] = "";
   ASSERT_EQ(store.node_name(store.root(), name), 0);
   EXPECT_STREQ(name, "eval_data_configue");
   EXPECT_EQ(store.fini(), 0);
-  EXPECT_EQ(foundry.live, 0);  // handed back
+  EXPECT_EQ(foundry.live_count(pexa::path_tree_mngr::if_name()), 0);  // handed back
   EXPECT_EQ(store.tree(), nullptr);
-  data_mngr.detach();
 }
 
 TEST(AtomPtr, AttachAndRead) {

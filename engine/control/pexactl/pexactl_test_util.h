@@ -17,6 +17,7 @@
 #include "engine/framework/cipher.h"
 #include "engine/framework/module.h"
 #include "tools/engine_encipher/encipher.h"
+#include "tools/fake_data_mngr/fake_data_mngr.h"
 
 namespace pexactl_test {
 
@@ -104,30 +105,8 @@ void check_rescoring(pexa::pexactlr_i* ctl, const score_case (&cases)[N]) {
   }
 }
 
-// A data-manager module joined right after host whose foundry makes the parameter store's path
-// trees (Xerces documents of this program).
-class tree_foundry : public scom::data_mngr_foundry_i {
- public:
-  int create(const char* name, void** out) override {
-    if (!name || !out || std::strcmp(name, pexa::path_tree_mngr::if_name()) != 0) return -1;
-    *out = static_cast<pexa::path_tree_mngr*>(new params_test::dom_path_tree());
-    return 0;
-  }
-  int release(const char* name, void* object) override {
-    if (!name || !object || std::strcmp(name, pexa::path_tree_mngr::if_name()) != 0) return -1;
-    delete static_cast<params_test::dom_path_tree*>(static_cast<pexa::path_tree_mngr*>(object));
-    return 0;
-  }
-};
-
-struct data_mngr_module {
-  scom::shdll_mod<scom::module_of_unknown> module;
-  tree_foundry foundry;
-  explicit data_mngr_module(scom::i_shdll_mod* host) {
-    module.init(nullptr, "data_mngr", "sr", host);
-    module.add_if(scom::k_foundry_name, static_cast<scom::data_mngr_foundry_i*>(&foundry), 1);
-  }
-  ~data_mngr_module() { module.detach(); }
-};
+// A data-manager module joined right after host whose foundry makes, among its objects, the
+// parameter store's path trees.
+using data_mngr_module = fake_dm::in_process_module;
 
 }  // namespace pexactl_test

@@ -26,63 +26,15 @@ constexpr int k_invalid = 6, k_no_more = 0x13, k_no_level = 0x23, k_too_small = 
 constexpr int k_not_evaluated = 0x200D, k_param_not_set = 0x22;
 
 // The evaluation data of a category over the test data manager: the root is item node 0 (named
-// after the category), further items are its "item" children.
-class test_tree final : public pexa::eva_data_i {
- public:
-  test_tree(heap_mgr* heap, const char* category, int items) {
-    dm_.init(heap);
-    if (!category) return;
-    root_ = dm_.create_node(category, nullptr, 1, 1, 1);
-    items_.push_back(root_);
-    for (int i = 1; i < items; ++i) items_.push_back(dm_.create_node(("item" + std::to_string(i)).c_str(), root_, 1, 1, 1));
-  }
-
-  int init(heap_mgr* heap) override { return dm_.init(heap); }
-  DOMElement* eval_root() override { return dm_.eval_root(); }
-  DOMElement* tree_root() override { return dm_.tree_root(); }
-  const char* default_data_name() override { return dm_.default_data_name(); }
-  DOMElement* find_node(const char* path, DOMElement* parent) override { return dm_.find_node(path, parent); }
-  DOMElement* create_node(const char* path, DOMElement* parent, int s, int o, int h) override {
-    return dm_.create_node(path, parent, s, o, h);
-  }
-  paper_info_mgr_i* paper_info(DOMElement* node) override { return dm_.paper_info(node); }
-  int attach_paper_info(DOMElement* node, paper_info_mgr_i* info) override { return dm_.attach_paper_info(node, info); }
-
-  void clear_data() override {}
-  void release_data() override {}
-  DOMElement* root() override { return root_; }
-  int node_name(DOMElement* node, char* out, int capacity) override {
-    if (!node || !out) return scom::ret_code(scom::ec::invalid_arg);
-    const std::string tag = fake_dm::tag_of(node);
-    if (static_cast<int>(tag.size()) >= capacity) return scom::ret_code(scom::ec::caller_buffer_too_small);
-    std::memcpy(out, tag.c_str(), tag.size() + 1);
-    return 0;
-  }
-  int remove_content(DOMElement*) override { return 0; }
-  int xml_size(int, DOMElement*) override { return 0; }
-  int write_xml(char*, int, int, DOMElement*) override { return 0; }
-  DOMElement* parent_node(DOMElement* node) override {
-    return node ? static_cast<DOMElement*>(node->getParentNode()) : nullptr;
-  }
-  int create_root_by_ec(orvo_cfg_mngr*, const char*, int) override { return 0; }
-  int set_cur_eval_item(int) override { return 0; }
-  int reset_eval_item(int) override { return 0; }
-  int cur_item_index() override { return 0; }
-  int item_count() override { return static_cast<int>(items_.size()); }
-  DOMElement* cur_item_node() override { return root_; }
-  DOMElement* item_node(int index) override {
-    return index >= 0 && index < item_count() ? items_[static_cast<std::size_t>(index)] : nullptr;
-  }
-  const char* cur_item_category() override { return ""; }
-  int serialize_size(std::int32_t*) override { return 0; }
-  int serialize(void*, std::int32_t*) override { return 0; }
-  int unserialize(const void*, std::int32_t) override { return 0; }
-
- private:
-  fake_dm::data_mgr dm_;
-  DOMElement* root_ = nullptr;
-  std::vector<DOMElement*> items_;
-};
+// after the category), further items are its children "item1", "item2", ...
+std::unique_ptr<fake_dm::data_mgr> make_data(heap_mgr* heap, const char* category, int items) {
+  auto dm = std::make_unique<fake_dm::data_mgr>();
+  dm->init(heap);
+  std::vector<std::string> names;
+  for (int i = 1; i < items; ++i) names.push_back("item" + std::to_string(i));
+  EXPECT_EQ(dm->build_tree(category, names), 0);
+  return dm;
+}
 
 // A parameter store that answers configuration texts and item counts from tables.
 class test_store final : public orvo_cfg_mngr {
@@ -167,7 +119,7 @@ class UnitResults : public ::testing::Test {
     store_.item_counts["cat"] = 3;
   }
 
-  void make_tree(int items) { tree_ = std::make_unique<test_tree>(&heap_, "cat", items); }
+  void make_tree(int items) { tree_ = make_data(&heap_, "cat", items); }
 
   // A unit node below parent with its text, span, error and (when given) alignment mark.
   DOMElement* unit(DOMElement* parent, const char* tag, const char* content, std::uint32_t begin, std::uint32_t end,
@@ -234,7 +186,7 @@ class UnitResults : public ::testing::Test {
   heap_mgr heap_;
   test_store store_;
   test_host host_;
-  std::unique_ptr<test_tree> tree_;
+  std::unique_ptr<fake_dm::data_mgr> tree_;
   std::vector<std::unique_ptr<fake_dm::paper_info>> papers_;
   std::vector<std::unique_ptr<TException>> exceptions_;
 };
@@ -530,11 +482,11 @@ TEST_F(UnitResults, ExceptionCodeOfANode) {
 class ScoreAttrs : public ::testing::Test {
  protected:
   void SetUp() override {
-    tree_ = std::make_unique<test_tree>(&heap_, "cat", 1);
+    tree_ = make_data(&heap_, "cat", 1);
     node_ = tree_->root();
   }
   heap_mgr heap_;
-  std::unique_ptr<test_tree> tree_;
+  std::unique_ptr<fake_dm::data_mgr> tree_;
   DOMElement* node_ = nullptr;
 };
 
