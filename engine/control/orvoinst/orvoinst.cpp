@@ -705,9 +705,22 @@ std::int32_t orvoinst::final_item(int index) {
   std::string path = category + "\\" + node_name;
   if (path.find("item") == std::string::npos) path = data_->cur_item_category() ? data_->cur_item_category() : "";
   if ((rc = copy_config_unit(path.c_str())) != 0) return rc;
-  rc = create_procedure();
-  if (rc == 0 && procedure_) rc = procedure_->process(0, 1);
-  return rc;
+  // A paper of several items already holds the procedure of a flow it evaluated: the final pass
+  // runs on it, its modules reloaded for the (possibly shortened) flow, instead of being refused
+  // as busy.
+  auto held = procedures_.find(flow_.key);
+  if (held != procedures_.end()) {
+    procedure_ = held->second;
+    procedure_->reset();
+    procedure_->set_config(unit_.get());
+    procedure_->load_modules(&flow_);
+    procedure_->set_data(static_cast<eva_data_mgr*>(data_));
+    procedure_->set_callback(&pexainst_base::callback_trampoline);
+    procedure_->set_callback_context(this);
+  } else if ((rc = create_procedure()) != 0) {
+    return rc;
+  }
+  return procedure_ ? procedure_->process(0, 1) : 0;
 }
 
 std::int32_t orvoinst::final_process() {

@@ -646,6 +646,27 @@ TEST_F(Orvo, FeatureBlocksAreCopiedOnlyWhenTheyHoldTheirSize) {
   EXPECT_EQ(std::memcmp(out, block, 8), 0);
 }
 
+TEST_F(Orvo, FinalPassOfAPaperOfSeveralItems) {
+  pexa::orvoinst* inst = make("s");
+  ASSERT_EQ(inst->data_mgr()->item_count(), 3);
+  ASSERT_NO_FATAL_FAILURE(evaluate(inst));
+  EXPECT_EQ(inst->status(), pexa::status_part_evaluated);  // item 0 is not the last
+  EXPECT_EQ(inst->get_result_xml_size(nullptr), 8209);
+  const std::size_t before = passes().size();
+  EXPECT_EQ(inst->final_process(), 0);
+  EXPECT_EQ(inst->status(), pexa::status_final_evaluated);
+  const auto after = passes();
+  ASSERT_EQ(after.size(), before + 1);
+  EXPECT_EQ(after.back().is_final, 1);
+  EXPECT_EQ(inst->data_mgr()->cur_item_index(), 0);
+
+  // An item that did not run, whose flow has no adaptation module after its first: nothing to do.
+  pexa::eva_data_i* data = inst->data_mgr();
+  ASSERT_EQ(set_ref_attr(data->item_node(1), "ATTR_FLOW_FLAG", false, k_attr_kind_output, node_heap(data->root())), 0);
+  EXPECT_EQ(inst->final_item(1), 0);
+  EXPECT_EQ(passes().size(), before + 1);
+}
+
 TEST_F(Orvo, ClampScore) {
   struct clamp_case {
     float total, minimum, maximum, want;
