@@ -36,7 +36,8 @@ class Library : public ::testing::Test {
     home_ = new temp_home();
     fs::copy_file(RESMANAGE_PATH, home_->root / "bin" / "libresmanage.so");
     fs::copy_file(SMALLRES_PATH, home_->root / "bin" / "libsmallres.so");
-    data_mngr_ = new data_mngr_module(scom::main_module());
+    data_mngr_ = new sp::lib_loader;
+    ASSERT_TRUE(load_module_dll(data_mngr_, FAKE_DATA_MNGR_PATH)) << data_mngr_->last_error();
     void* resmanage = join_library((home_->root / "bin" / "libresmanage.so").string());
     ASSERT_NE(resmanage, nullptr) << ::dlerror();
     auto open = reinterpret_cast<sres_mgmt_open_fn>(::dlsym(resmanage, "sres_mgmt_open"));
@@ -83,7 +84,7 @@ class Library : public ::testing::Test {
   }
 
   static temp_home* home_;
-  static data_mngr_module* data_mngr_;
+  static sp::lib_loader* data_mngr_;
   static std::unique_ptr<cfgunit_ini_root> res_units_;
   static sres::SRes_Pack_Mngr* mngr_;
   static sres_mgmt_close_fn close_;
@@ -91,7 +92,7 @@ class Library : public ::testing::Test {
   static pexa::pexactlr_i* ctl_;
 };
 temp_home* Library::home_ = nullptr;
-data_mngr_module* Library::data_mngr_ = nullptr;
+sp::lib_loader* Library::data_mngr_ = nullptr;
 std::unique_ptr<cfgunit_ini_root> Library::res_units_;
 sres::SRes_Pack_Mngr* Library::mngr_ = nullptr;
 sres_mgmt_close_fn Library::close_ = nullptr;
