@@ -11,32 +11,23 @@
 #include "platform/dui/dui.h"
 #include "platform/dui/harness.h"
 #include "platform/win/file.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace duitest {
 
 // A temporary folder set as the kit's resource path while it lives.
-class TempSkin {
+class TempSkin : public testutil::ScratchDir {
  public:
-  TempSkin() {
-    char tmpl[] = "/tmp/duiskinXXXXXX";
-    char* p = mkdtemp(tmpl);
-    EXPECT_NE(p, nullptr);
-    dir_ = p ? p : "/tmp";
-    DuiLib::CPaintManagerUI::SetResourcePath(dir_.c_str());
+  TempSkin() : testutil::ScratchDir("/tmp/duiskinXXXXXX") {
+    EXPECT_FALSE(path().empty());
+    DuiLib::CPaintManagerUI::SetResourcePath(path().c_str());
   }
-  ~TempSkin() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const std::string& Dir() const { return dir_; }
+  const std::string& Dir() const { return path(); }
   void Write(const std::string& rel, const std::string& text) const {
-    std::filesystem::path p = std::filesystem::path(dir_) / rel;
+    std::filesystem::path p = std::filesystem::path(path()) / rel;
     std::filesystem::create_directories(p.parent_path());
     ASSERT_TRUE(win::WriteFileBytes(p.string(), text));
   }
-
- private:
-  std::string dir_;
 };
 
 // A frame built from layout text, recording every notification as "type:sender". Tests give
