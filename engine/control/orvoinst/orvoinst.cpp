@@ -80,18 +80,6 @@ std::string interface_version() {
   return path.empty() ? std::string() : scom::product_version(win::DllNameToFile(path).c_str());
 }
 
-std::string tag_of(DOMElement* node) {
-  std::u16string w = node && node->getTagName() ? node->getTagName() : u"";
-  return std::string(w.begin(), w.end());
-}
-
-std::vector<DOMElement*> element_children(DOMElement* node) {
-  std::vector<DOMElement*> out;
-  for (XERCES_CPP_NAMESPACE::DOMNode* c = node ? node->getFirstChild() : nullptr; c; c = c->getNextSibling())
-    if (c->getNodeType() == XERCES_CPP_NAMESPACE::DOMNode::ELEMENT_NODE) out.push_back(static_cast<DOMElement*>(c));
-  return out;
-}
-
 // Copies text into buffer, at most length bytes.
 void copy_text(const std::string& text, char* buffer, int length) {
   if (!buffer || length <= 0) return;
@@ -223,20 +211,6 @@ std::int32_t orvoinst::fini() {
   inner_op_->set_data_mgr(nullptr);
   inner_op_->set_heap_mgr(nullptr);
   return 0;
-}
-
-std::int32_t orvoinst::reset() {
-  lock_t g(inst_lock_);
-  const std::int32_t s = status_.load();
-  if (s == status_evaluating || s == status_paper_given) {
-    status_ = status_cancelling;
-    inst_scheduler::instance().remove(this);
-    status_ = status_idle;
-  }
-  std::int32_t rc = fini();
-  if (rc == 0) rc = init();
-  if (rc == 0) status_ = status_idle;
-  return rc;
 }
 
 std::int32_t orvoinst::check_status(std::int32_t expected) {
@@ -500,23 +474,6 @@ std::int32_t orvoinst::input_begin(const char* paper, int length) {
   finish_event_.reset();
   done_event_.reset();
   return inst_scheduler::instance().enqueue(this);
-}
-
-std::int32_t orvoinst::set_file_name(const char* name) {
-  lock_t g(inst_lock_);
-  const std::int32_t s = status_.load();
-  if (s != status_idle && s != status_paper_given) return check_status(status_idle);
-  if (!data_) return rc_of(ec::data_mngr_null);
-  if (!name) return rc_of(ec::invalid_arg);
-  if (!data_->root()) {
-    if (const std::int32_t rc = ensure_root("set_file_name")) {
-      log_error("orvoinst::set_file_name eval_data_->create_root_by_ec failed\xA3\xA1");
-      return rc;
-    }
-  }
-  if (const int rc = put_private_attr_text(tree_heap(), data_->root(), "wav_name", name)) return rc;
-  std::string back;
-  return get_private_attr_text("wav_name", data_->root(), &back);
 }
 
 std::int32_t orvoinst::append_chunk(const char* data, int length) {
@@ -1033,7 +990,7 @@ std::int32_t orvoinst::get_result_xml(char* buffer, int length) {
 
 // ---- extended results ---------------------------------------------------------------------------
 
-std::int32_t orvoinst::result_ex_pitch(const sub_level& level, char* buffer, int length) {
+std::int32_t orvoinst::result_ex_pitch(const sub_level& level, std::string* out) {
   instance_host<orvoinst> host(*this);
   unit_results results(host, data_, cfg_store());
   DOMElement* item = nullptr;
@@ -1062,48 +1019,15 @@ std::int32_t orvoinst::result_ex_pitch(const sub_level& level, char* buffer, int
   }
   auto* values = static_cast<data_buffer<float>*>(content);
   ring_reader<float>* reader = values->reader_by_kind(3, "for_res_ex");
-  std::string text;
   for (std::int32_t i = begin; reader && i < end; ++i) {
     fetch_at(reader, i);
     if (reader->frame()) {
       char one[64];
       std::snprintf(one, sizeof one, "%f ", static_cast<double>(reader->frame()[0]));
-      text += one;
+      out->append(one);
     }
   }
   if (reader) values->close_reader(&reader);
-  if (!text.empty()) copy_text(text, buffer, length);
-  return 0;
-}
-
-std::int32_t orvoinst::result_ex_text(const sub_level& level, char* buffer, int length) {
-  instance_host<orvoinst> host(*this);
-  unit_results results(host, data_, cfg_store());
-  DOMElement* item = nullptr;
-  if (const std::int32_t rc = results.get_item_node(level.item, &item)) return rc;
-  DOMElement* paper = data_->find_node(k_node_paper, item);
-  if (!paper) return rc_of(ec::no_more_data);
-  paper_info_mgr_i* info = data_->paper_info(paper);
-  if (!info) return rc_of(ec::param_type_missing);
-  DOMElement* unit = nullptr;
-  if (const std::int32_t rc = unit_results::get_sub_level_inst(info, &unit, level)) {
-    log_error("orvoinst::get_result_ex_text | cannot get level_inst from subLevel, subLevel is invalid.");
-    return rc;
-  }
-  auto words_of = [](DOMElement* syll) {
-    std::string content, symbol;
-    get_private_attr_text("content", syll, &content);
-    get_private_attr_text("symbol", syll, &symbol);
-    return content + " " + symbol;
-  };
-  std::string text;
-  if (tag_of(unit) == "syll") {
-    text = words_of(unit);
-  } else {
-    for (DOMElement* c : element_children(unit))
-      if (tag_of(c) == "syll") text += words_of(c) + " ";
-  }
-  copy_text(text, buffer, length);
   return 0;
 }
 
@@ -1120,34 +1044,36 @@ std::int32_t orvoinst::get_result_ex(const sub_level* level, const char* type, c
     return rc_of(ec::invalid_arg);
   }
   std::memset(buffer, 0, static_cast<std::size_t>(length));
-  const std::int32_t rc = pitch ? result_ex_pitch(*level, buffer, length) : result_ex_text(*level, buffer, length);
-  if (rc != 0) log_error("orvoinst::getresult_ex | get_result_ex_i error, ret = 0x%x", static_cast<unsigned>(rc));
-  return rc;
+  // The pitch values come from the item's own pitch node, without a bias; the syllable texts are
+  // the base's.
+  std::string text;
+  const std::int32_t rc = pitch ? result_ex_pitch(*level, &text) : pexainst_base::result_ex_text(*level, &text);
+  if (rc != 0) {
+    log_error("orvoinst::getresult_ex | get_result_ex_i error, ret = 0x%x", static_cast<unsigned>(rc));
+    return rc;
+  }
+  copy_text(text, buffer, length);
+  return 0;
 }
 
 // ---- serialisation ------------------------------------------------------------------------------
 
+std::int32_t orvoinst::snapshot_check(const char* who) {
+  const std::int32_t rc = serial_check();
+  if (rc != 0 && data_ && data_->item_count() < 2)
+    log_error("orvoinst::%s instance status is %d, not status_final_evaluated", who, status_.load());
+  return rc;
+}
+
 std::int32_t orvoinst::get_serialize_size(int* size) {
-  if (!data_) return rc_of(ec::data_mngr_unreachable);
-  if (data_->item_count() >= 2) return rc_of(ec::not_supported);
-  const std::int32_t s = status_.load();
-  if (s != status_final_evaluated) {
-    log_error("orvoinst::get_serialize_size instance status is %d, not status_final_evaluated", s);
-    return check_status(status_final_evaluated);
-  }
+  if (const std::int32_t rc = snapshot_check("get_serialize_size")) return rc;
   const int rc = collect(k_snapshot_elements);
   if (size) *size = static_cast<int>(inner_op_->serialize_size()) + 1;
   return rc;
 }
 
 std::int32_t orvoinst::serialize(char* buffer, int size) {
-  if (!data_) return rc_of(ec::data_mngr_unreachable);
-  if (data_->item_count() >= 2) return rc_of(ec::not_supported);
-  const std::int32_t s = status_.load();
-  if (s != status_final_evaluated) {
-    log_error("orvoinst::serialize instance status is %d, not status_final_evaluated", s);
-    return check_status(status_final_evaluated);
-  }
+  if (const std::int32_t rc = snapshot_check("serialize")) return rc;
   int needed = 0;
   if (const std::int32_t rc = get_serialize_size(&needed)) return rc;
   if (!buffer || size < needed) return rc_of(ec::buffer_too_small);

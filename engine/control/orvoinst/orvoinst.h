@@ -54,10 +54,9 @@ class orvoinst final : public pexainst_base {
   orvoinst();
   ~orvoinst() override;
 
-  // ---- life cycle (statuses and the check table) ----
+  // ---- life cycle (statuses and the check table); reset is the base's, over these ----
   std::int32_t init() override;
   std::int32_t fini() override;
-  std::int32_t reset() override;
   void set_status(std::int32_t status) override { status_ = status; }
   std::int32_t check_status(std::int32_t expected) override;
 
@@ -73,9 +72,8 @@ class orvoinst final : public pexainst_base {
   // terminator do not fit (out is then left empty); 35 for an unknown name, 34 for an unset value.
   std::int32_t get_param(const char* name, char* out, int capacity);
 
-  // ---- input ----
+  // ---- input (set_file_name is the base's) ----
   std::int32_t input_begin(const char* paper, int length) override;
-  std::int32_t set_file_name(const char* name) override;
   std::int32_t input_append(const void* data, int length) override;
   std::int32_t input_finish() override;
 
@@ -123,8 +121,11 @@ class orvoinst final : public pexainst_base {
   std::int32_t rec_paper_info(paper_info_mgr_i** info, std::int32_t* content_size);
   std::int32_t rec_paper_size(int* size);
   std::int32_t rec_paper_copy(int* length, char* buffer);
-  std::int32_t result_ex_pitch(const sub_level& level, char* buffer, int length);
-  std::int32_t result_ex_text(const sub_level& level, char* buffer, int length);
+  // Pitch values of the unit's tone span from the item's "NODE_PITCH".
+  std::int32_t result_ex_pitch(const sub_level& level, std::string* out);
+  // Serialising needs a data manager, a one-item paper and the final status (refusals of the
+  // status logged for who).
+  std::int32_t snapshot_check(const char* who);
   std::int32_t collect(const char* names);
   std::int32_t write_file(const char* path, const char* bytes, std::size_t length);
   void release_textproc();
