@@ -163,21 +163,17 @@ void CEngineStreamImpl::WakeLoops() {
 
 // ---- loops
 
-void CEngineStreamImpl::WakeKeeper() {
+void CEngineStreamImpl::LoopWake::Wake() {
   {
-    std::lock_guard<std::mutex> lk(keeperMu_);
-    keeperWake_ = true;
+    std::lock_guard<std::mutex> lk(mu);
+    pending = true;
   }
-  keeperCv_.notify_all();
+  cv.notify_all();
 }
 
-void CEngineStreamImpl::WakeSender() {
-  {
-    std::lock_guard<std::mutex> lk(senderMu_);
-    senderWake_ = true;
-  }
-  senderCv_.notify_all();
-}
+void CEngineStreamImpl::WakeKeeper() { keeperWake_.Wake(); }
+
+void CEngineStreamImpl::WakeSender() { senderWake_.Wake(); }
 
 void CEngineStreamImpl::DropConnection() {
   client_.Disconnect();
@@ -186,24 +182,19 @@ void CEngineStreamImpl::DropConnection() {
   ping_ = 0;
 }
 
-void CEngineStreamImpl::KeeperLoop() {
+void CEngineStreamImpl::RunLoop(LoopWake& wake, void (CEngineStreamImpl::*pass)()) {
   while (run_.load() == kOn) {
-    KeeperPass();
-    std::unique_lock<std::mutex> lk(keeperMu_);
-    keeperCv_.wait_for(lk, std::chrono::milliseconds(1000), [&] { return keeperWake_ || run_.load() != kOn; });
-    keeperWake_ = false;
+    (this->*pass)();
+    std::unique_lock<std::mutex> lk(wake.mu);
+    // Bounded: a pass with nothing to do changes nothing.
+    wake.cv.wait_for(lk, std::chrono::milliseconds(1000), [&] { return wake.pending || run_.load() != kOn; });
+    wake.pending = false;
   }
 }
 
-void CEngineStreamImpl::SenderLoop() {
-  while (run_.load() == kOn) {
-    SenderPass();
-    std::unique_lock<std::mutex> lk(senderMu_);
-    // Bounded: a pass with nothing to do changes nothing.
-    senderCv_.wait_for(lk, std::chrono::milliseconds(1000), [&] { return senderWake_ || run_.load() != kOn; });
-    senderWake_ = false;
-  }
-}
+void CEngineStreamImpl::KeeperLoop() { RunLoop(keeperWake_, &CEngineStreamImpl::KeeperPass); }
+
+void CEngineStreamImpl::SenderLoop() { RunLoop(senderWake_, &CEngineStreamImpl::SenderPass); }
 
 void CEngineStreamImpl::KeeperPass() {
   std::uint32_t now = CurrentTick();

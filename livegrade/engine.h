@@ -73,6 +73,15 @@ class CEngineStreamImpl final : public IEngineStreamOperator {
   enum ScoringState { kIdle = 0, kStarting = 1, kBusy = 2, kEnding = 3 };
   enum Step { kToSend = 0, kSent = 1, kAccepted = 2, kFailed = 3 };
 
+  // What wakes a worker loop before its next pass is due.
+  struct LoopWake {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool pending = false;
+    void Wake();
+  };
+  // Runs the pass, then waits (at most a second) to be woken, until the engine stops.
+  void RunLoop(LoopWake& wake, void (CEngineStreamImpl::*pass)());
   void KeeperLoop();
   void SenderLoop();
   void KeeperPass();
@@ -101,9 +110,7 @@ class CEngineStreamImpl final : public IEngineStreamOperator {
   std::atomic<bool> streamLost_{false};
   std::atomic<int> startsInFlight_{0};  // starts sent on this connection and not yet answered  // the step failed because its connection was lost
 
-  std::mutex keeperMu_, senderMu_;
-  std::condition_variable keeperCv_, senderCv_;
-  bool keeperWake_ = false, senderWake_ = false;
+  LoopWake keeperWake_, senderWake_;
 
   // Ticks (guarded by mu_).
   std::uint32_t connectTick_ = 0, loginTick_ = 0, activityTick_ = 0, pingTick_ = 0, endTick_ = 0;
