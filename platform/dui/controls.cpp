@@ -1005,6 +1005,16 @@ bool PaintRowBk(IRenderer& r, IListItemUI* item, const RECT& rc, bool selected, 
   }
   return false;
 }
+
+// Tells each row of a list or combo box its place and its owner.
+void IndexRows(CContainerUI* owner) {
+  for (int i = 0; i < owner->GetCount(); ++i) {
+    if (auto* item = static_cast<IListItemUI*>(owner->GetItemAt(i)->GetInterface("ListItem"))) {
+      item->SetIndex(i);
+      item->SetOwner(owner);
+    }
+  }
+}
 }  // namespace
 
 LPCTSTR CListContainerElementUI::GetClass() const { return "ListContainerElementUI"; }
@@ -1088,14 +1098,7 @@ LPVOID CListUI::GetInterface(LPCTSTR pstrName) {
   if (EqualsNoCase(pstrName, "List")) return this;
   return CVerticalLayoutUI::GetInterface(pstrName);
 }
-void CListUI::Reindex() {
-  for (int i = 0; i < GetCount(); ++i) {
-    if (auto* item = static_cast<IListItemUI*>(m_items[i]->GetInterface("ListItem"))) {
-      item->SetIndex(i);
-      item->SetOwner(this);
-    }
-  }
-}
+void CListUI::Reindex() { IndexRows(this); }
 bool CListUI::Add(CControlUI* pControl) { return AddAt(pControl, GetCount()); }
 bool CListUI::AddAt(CControlUI* pControl, int iIndex) {
   if (!CVerticalLayoutUI::AddAt(pControl, iIndex)) return false;
@@ -1164,14 +1167,7 @@ LPVOID CComboUI::GetInterface(LPCTSTR pstrName) {
   return CContainerUI::GetInterface(pstrName);
 }
 UINT CComboUI::GetControlFlags() const { return UIFLAG_TABSTOP | UIFLAG_SETCURSOR; }
-void CComboUI::Reindex() {
-  for (int i = 0; i < GetCount(); ++i) {
-    if (auto* item = static_cast<IListItemUI*>(m_items[i]->GetInterface("ListItem"))) {
-      item->SetIndex(i);
-      item->SetOwner(this);
-    }
-  }
-}
+void CComboUI::Reindex() { IndexRows(this); }
 bool CComboUI::Add(CControlUI* pControl) { return AddAt(pControl, GetCount()); }
 bool CComboUI::AddAt(CControlUI* pControl, int iIndex) {
   if (!CContainerUI::AddAt(pControl, iIndex)) return false;
