@@ -742,6 +742,14 @@ std::int32_t orvoinst::cancel() {
 
 // ---- binary results -----------------------------------------------------------------------------
 
+std::int32_t orvoinst::results_check(const char* who, const char* what) {
+  if (!data_) return rc_of(ec::data_mngr_unreachable);
+  const std::int32_t s = status_.load();
+  if (s == status_final_evaluated) return 0;
+  log_error("orvoinst::%s instance status is %d, not status_final_evaluated, %s rejected", who, s, what);
+  return check_status(status_final_evaluated);
+}
+
 std::int32_t orvoinst::result_root(DOMElement** root, paper_info_mgr_i** manager) {
   *root = nullptr;
   *manager = nullptr;
@@ -832,13 +840,7 @@ std::int32_t orvoinst::get_result_bin_size(int* size) {
     // Resource images are written by their loader, which this module cannot reach.
     return rc_of(ec::not_supported);
   }
-  if (!data_) return rc_of(ec::data_mngr_unreachable);
-  const std::int32_t s = status_.load();
-  if (s != status_final_evaluated) {
-    log_error("orvoinst::get_result_bin_size instance status is %d, not status_final_evaluated, get_result rejected",
-              s);
-    return check_status(status_final_evaluated);
-  }
+  if (const std::int32_t rc = results_check("get_result_bin_size", "get_result")) return rc;
   if (std::strcmp(type, "rec_binary") == 0) {
     const int rc = collect(k_inner_data_elements);
     *size = static_cast<int>(inner_op_->serialize_size());
@@ -955,26 +957,14 @@ float orvoinst::clamp_score(float total, float minimum, float maximum) {
 
 std::int32_t orvoinst::get_result_xml_size(int* size) {
   lock_t g(inst_lock_);
-  if (!data_) return rc_of(ec::data_mngr_unreachable);
-  const std::int32_t s = status_.load();
-  if (s != status_final_evaluated) {
-    log_error("orvoinst::get_result_xml_size instance status is %d, not status_final_evaluated, "
-              "get_result_xml_size rejected", s);
-    return check_status(status_final_evaluated);
-  }
+  if (const std::int32_t rc = results_check("get_result_xml_size", "get_result_xml_size")) return rc;
   if (size) *size = data_->xml_size(0, nullptr);
   return 0;
 }
 
 std::int32_t orvoinst::get_result_xml(char* buffer, int length) {
   lock_t g(inst_lock_);
-  if (!data_) return rc_of(ec::data_mngr_unreachable);
-  const std::int32_t s = status_.load();
-  if (s != status_final_evaluated) {
-    log_error("orvoinst::get_result_xml instance status is %d, not status_final_evaluated, get_result_xml rejected",
-              s);
-    return check_status(status_final_evaluated);
-  }
+  if (const std::int32_t rc = results_check("get_result_xml", "get_result_xml")) return rc;
   if (!buffer) return 0;
   DOMElement* whole = data_->root();
   DOMElement* rec = whole ? data_->find_node("rec_paper", whole) : nullptr;
@@ -1032,12 +1022,7 @@ std::int32_t orvoinst::result_ex_pitch(const sub_level& level, std::string* out)
 }
 
 std::int32_t orvoinst::get_result_ex(const sub_level* level, const char* type, char* buffer, int length, int) {
-  if (!data_) return rc_of(ec::data_mngr_unreachable);
-  const std::int32_t s = status_.load();
-  if (s != status_final_evaluated) {
-    log_error("orvoinst::get_result_ex instance status is %d, not status_final_evaluated, get_result_ex rejected", s);
-    return check_status(status_final_evaluated);
-  }
+  if (const std::int32_t rc = results_check("get_result_ex", "get_result_ex")) return rc;
   const bool pitch = type && std::strcmp(type, "pitch") == 0;
   if (!level || !buffer || length < 0 || (!pitch && !(type && std::strcmp(type, "text") == 0))) {
     log_error("orvoinst::get_result_ex result_ex type %s is invalid", type ? type : "");

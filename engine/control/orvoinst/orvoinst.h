@@ -116,6 +116,9 @@ class orvoinst final : public pexainst_base {
   std::int32_t remark_items();
   // Binds the audio nodes, checks and strips a first chunk's header and stores the chunk.
   std::int32_t append_chunk(const char* data, int length);
+  // Results need a data manager (1570) and the final status (refusal logged as who's, naming
+  // what was rejected).
+  std::int32_t results_check(const char* who, const char* what);
   // The result root and its manager for the current flow (see get_result_bin_size).
   std::int32_t result_root(DOMElement** root, paper_info_mgr_i** manager);
   std::int32_t rec_paper_info(paper_info_mgr_i** info, std::int32_t* content_size);
