@@ -379,31 +379,26 @@ void CContainerUI::LineDown() {
   SetScrollPos(p);
 }
 void CContainerUI::EnableScrollBar(bool bEnableVertical, bool bEnableHorizontal) {
-  if (bEnableVertical && !m_pVerticalScrollBar) {
-    m_pVerticalScrollBar = new CScrollBarUI;
-    m_pVerticalScrollBar->SetOwner(this);
-    m_pVerticalScrollBar->SetManager(m_pManager, this, false);
-    m_pVerticalScrollBar->SetVisible(false);
-    if (m_pManager) {
-      CDuiString def = m_pManager->GetDefaultAttributeList("VScrollBar");
-      if (!def.empty()) m_pVerticalScrollBar->ApplyAttributeList(def.c_str());
+  // Makes or drops one bar; `defaults` names the window's default attributes for it, if any.
+  auto enable = [this](CScrollBarUI*& bar, bool on, bool horizontal, const CDuiString& style, const char* defaults) {
+    if (on && !bar) {
+      bar = new CScrollBarUI;
+      if (horizontal) bar->SetHorizontal(true);
+      bar->SetOwner(this);
+      bar->SetManager(m_pManager, this, false);
+      bar->SetVisible(false);
+      if (m_pManager && defaults) {
+        CDuiString def = m_pManager->GetDefaultAttributeList(defaults);
+        if (!def.empty()) bar->ApplyAttributeList(def.c_str());
+      }
+      if (!style.empty()) bar->ApplyAttributeList(style.c_str());
+    } else if (!on && bar) {
+      delete bar;
+      bar = nullptr;
     }
-    if (!m_sVerticalScrollBarStyle.empty()) m_pVerticalScrollBar->ApplyAttributeList(m_sVerticalScrollBarStyle.c_str());
-  } else if (!bEnableVertical && m_pVerticalScrollBar) {
-    delete m_pVerticalScrollBar;
-    m_pVerticalScrollBar = nullptr;
-  }
-  if (bEnableHorizontal && !m_pHorizontalScrollBar) {
-    m_pHorizontalScrollBar = new CScrollBarUI;
-    m_pHorizontalScrollBar->SetHorizontal(true);
-    m_pHorizontalScrollBar->SetOwner(this);
-    m_pHorizontalScrollBar->SetManager(m_pManager, this, false);
-    m_pHorizontalScrollBar->SetVisible(false);
-    if (!m_sHorizontalScrollBarStyle.empty()) m_pHorizontalScrollBar->ApplyAttributeList(m_sHorizontalScrollBarStyle.c_str());
-  } else if (!bEnableHorizontal && m_pHorizontalScrollBar) {
-    delete m_pHorizontalScrollBar;
-    m_pHorizontalScrollBar = nullptr;
-  }
+  };
+  enable(m_pVerticalScrollBar, bEnableVertical, false, m_sVerticalScrollBarStyle, "VScrollBar");
+  enable(m_pHorizontalScrollBar, bEnableHorizontal, true, m_sHorizontalScrollBarStyle, nullptr);
   NeedUpdate();
 }
 
