@@ -9,7 +9,7 @@ inline constexpr UINT WM_RECORD_CONTROL = 1137;  // lParam 1 play, 2 pause, 3 st
 inline constexpr UINT WM_WORD_SOUND = 1146;      // lParam 1 play, 2 stop
 inline constexpr UINT WM_CHOICE = 1149;
 
-class CClientCall : public IDispatch {
+class CClientCall final : public IDispatch {
  public:
   CClientCall() = default;
   HRESULT QueryInterface(REFIID riid, void** object) override;
