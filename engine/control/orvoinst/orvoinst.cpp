@@ -110,7 +110,11 @@ orvoinst::~orvoinst() {
 
 std::int32_t orvoinst::init() {
   lock_t g(inst_lock_);
-  drop_data_mgr();  // init again without fini: the held manager goes back instead of being lost
+  // init again without fini: what the instance holds goes back instead of being lost (the
+  // container wrappers first, since they may point into the user-model record).
+  inner_op_->reset();
+  drop_data_mgr();
+  release_textproc();
   procedure_ = nullptr;
   call_back_ = nullptr;
   user_data_ = 0;

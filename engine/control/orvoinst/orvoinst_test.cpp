@@ -760,6 +760,11 @@ TEST_F(Orvo, UserModelFiles) {
   inst->set_status(pexa::status_final_evaluated);
   ctl.model.content.assign(40, 'x');
   EXPECT_NE(inst->bind_usermodel(0x4000, 0), 0);
+  // A bound model and a second init: the record goes with everything that points into it.
+  ctl.model.content.assign(saved.begin(), saved.end());
+  ASSERT_EQ(inst->bind_usermodel(0x4000, 0), 0);
+  EXPECT_EQ(inst->init(), 0);
+  EXPECT_EQ(inst->status(), pexa::status_idle);
   fs::remove_all(out);
 }
 
