@@ -615,6 +615,11 @@ TEST_F(Orvo, ResultRefusals) {
   EXPECT_EQ(inst->get_result_bin_size(&size), 6);  // no resource "x"
   ASSERT_EQ(inst->set_param("result_type", "score", 5), 0);
   EXPECT_EQ(inst->get_result_bin_size(&size), 19);  // no recognised paper in this flow
+  // Unit results are the instance's own (not the base's refusal): "rec_binary" has no unit records.
+  ASSERT_EQ(inst->set_param("result_type", "rec_binary", 10), 0);
+  EXPECT_EQ(inst->get_result(-1, -1, -1, -1, -1, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr), 3);
+  ASSERT_EQ(inst->set_param("result_type", "score", 5), 0);
+  EXPECT_NE(inst->get_result(-1, -1, -1, -1, -1, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr), 3);
 
   pexa::orvoinst* two = make("s");
   two->set_status(pexa::status_final_evaluated);
