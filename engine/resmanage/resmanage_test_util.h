@@ -3,13 +3,11 @@
 // folders, fake loaders copied into its bin folder under chosen names, and units parsed from text.
 #include <dlfcn.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "engine/framework/cfgunit.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace resmgr_test {
 
@@ -18,17 +16,10 @@ namespace fs = std::filesystem;
 class temp_home {
  public:
   temp_home() {
-    char tmpl[] = "/tmp/vek-resmgr-XXXXXX";
-    const char* made = ::mkdtemp(tmpl);
-    root_ = made ? made : "/tmp/vek-resmgr-fallback";
-    for (const char* sub : {"bin", "cfg", "log", "data"}) fs::create_directories(fs::path(root_) / sub);
+    for (const char* sub : {"bin", "cfg", "log", "data"}) fs::create_directories(fs::path(path(sub)));
   }
-  ~temp_home() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  std::string path(const std::string& rel = "") const { return rel.empty() ? root_ : root_ + "/" + rel; }
-  std::string bin() const { return root_ + "/bin"; }
+  std::string path(const std::string& rel = "") const { return rel.empty() ? dir_.path() : dir_ / rel; }
+  std::string bin() const { return path("bin"); }
   // Copies a fake loader (full, destroyonly, plain) into bin as lib<name>.so.
   std::string add_fake(const std::string& kind, const std::string& name) const {
     const std::string to = bin() + "/lib" + name + ".so";
@@ -36,19 +27,14 @@ class temp_home {
                   fs::copy_options::overwrite_existing);
     return to;
   }
-  void add_file(const std::string& rel, const std::string& bytes) const {
-    fs::create_directories(fs::path(path(rel)).parent_path());
-    std::ofstream(path(rel), std::ios::binary | std::ios::trunc) << bytes;
-  }
+  void add_file(const std::string& rel, const std::string& bytes) const { testutil::WriteText(path(rel), bytes); }
 
  private:
-  std::string root_;
+  testutil::ScratchDir dir_{"/tmp/vek-resmgr-XXXXXX"};
 };
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// The whole file; empty when it cannot be read.
+inline std::string read_file(const std::string& path) { return testutil::ReadText(path); }
 
 // A configuration tree holding one unit file's text as unit "pexares".
 struct unit_tree {
