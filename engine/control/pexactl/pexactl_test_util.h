@@ -1,13 +1,10 @@
 #pragma once
 // Shared by the controller's tests: enciphered binary papers, a private engine home copied from
 // the staged one, and log reading.
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +13,7 @@
 #include "engine/data/heap/data_mngr_if.h"
 #include "engine/framework/cipher.h"
 #include "engine/framework/module.h"
+#include "platform/win/testutil/scratch.h"
 #include "tools/engine_encipher/encipher.h"
 #include "tools/fake_data_mngr/fake_data_mngr.h"
 
@@ -50,10 +48,7 @@ inline std::string make_paper(const std::string& text, std::int64_t offset = -1,
   return encipher_raw(plain);
 }
 
-inline std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string read_text(const fs::path& p) { return testutil::ReadText(p); }
 
 inline void write_text(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary);
@@ -63,20 +58,14 @@ inline void write_text(const fs::path& p, const std::string& text) {
 // A private engine home: the staged configuration and packages, an empty log folder; ORVO_HOME
 // names it while it lives.
 struct temp_home {
-  fs::path root;
+  testutil::ScratchDir dir{"/tmp/vek-pexactl-XXXXXX"};
+  fs::path root = dir.path();
+  testutil::ScopedEnv orvo_home{"ORVO_HOME", root.string()};
   temp_home() {
-    char tmpl[] = "/tmp/vek-pexactl-XXXXXX";
-    root = ::mkdtemp(tmpl);
     fs::create_directories(root / "bin");
     fs::create_directories(root / "log");
     fs::copy(fs::path(VEK_ENGINE_HOME) / "cfg", root / "cfg", fs::copy_options::recursive);
     fs::copy(fs::path(VEK_ENGINE_HOME) / "data", root / "data", fs::copy_options::recursive);
-    ::setenv("ORVO_HOME", root.c_str(), 1);
-  }
-  ~temp_home() {
-    ::unsetenv("ORVO_HOME");
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
   std::string log() const { return read_text(root / "log" / "pexactl.log"); }
 };
