@@ -4,38 +4,25 @@
 // error log of one case.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
 #include "engine/framework/module.h"
+#include "platform/win/testutil/scratch.h"
 #include "tools/fake_data_mngr/fake_data_mngr.h"
 
 namespace inner_test {
 
 namespace fs = std::filesystem;
 
-class temp_dir {
+// A private folder under /tmp, removed with all it holds.
+class temp_dir : public testutil::ScratchDir {
  public:
-  temp_dir() {
-    char tmpl[] = "/tmp/vek-inner-XXXXXX";
-    const char* made = ::mkdtemp(tmpl);
-    path_ = made ? made : "/tmp";
-  }
-  ~temp_dir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+  temp_dir() : testutil::ScratchDir("/tmp/vek-inner-XXXXXX") {}
+  std::string file(const std::string& name) const { return *this / name; }
 };
 
 struct error_log {
@@ -47,8 +34,7 @@ struct error_log {
   ~error_log() { log_release(); }
   std::string text() {
     if (scom::module_logger()) scom::module_logger()->flush_output();
-    std::ifstream in(dir.file("e.log"));
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testutil::ReadText(dir.file("e.log"));
   }
   bool has(const std::string& line) { return text().find(line) != std::string::npos; }
 };
