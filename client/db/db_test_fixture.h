@@ -3,10 +3,8 @@
 // of the database the build made from the shipped schema, its own log folder and secret key
 // folder, and process-wide state put back afterwards.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "client/core/common_util.h"
@@ -16,12 +14,14 @@
 #include "client/db/user_util.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/file.h"
+#include "platform/win/testutil/scratch.h"
 
 class DbFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vek-dbt-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    scratch_.emplace("/tmp/vek-dbt-XXXXXX");
+    dir_ = scratch_->path();
+    ASSERT_FALSE(dir_.empty()) << "no temporary folder";
     win::CreateDirectories(dir_ + "/localdata");
     win::CreateDirectories(dir_ + "/log");
     std::string bytes;
@@ -43,15 +43,10 @@ class DbFixture : public ::testing::Test {
     VekGlobal::closing = false;
     CUserUtil::ClearCurrentUserInfo();
     ResetLogForTest();
-    std::system(("rm -rf " + dir_).c_str());
+    scratch_.reset();
   }
 
-  std::string Log() const {
-    std::ifstream in(win::ResolvePath(CurrentLogFilePath()));
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string Log() const { return testutil::ReadText(win::ResolvePath(CurrentLogFilePath())); }
   static int Count(const std::string& text, const std::string& needle) {
     int n = 0;
     for (std::size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
@@ -62,4 +57,7 @@ class DbFixture : public ::testing::Test {
   static int Exec(const std::string& sql) { return CBaseOpr::execSql(sql.c_str()); }
 
   std::string dir_;
+
+ private:
+  std::optional<testutil::ScratchDir> scratch_;
 };
