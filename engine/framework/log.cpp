@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <pthread.h>
 
 #include "engine/framework/log_impl.h"
 
@@ -22,6 +23,29 @@ int& module_logger_users() {
   return users;
 }
 
+namespace {
+// Writer-preferring, so a release is not starved by threads that log without pause.
+pthread_rwlock_t* logger_lock() {
+  static pthread_rwlock_t* lock = [] {
+    static pthread_rwlock_t l;
+    pthread_rwlockattr_t attr;
+    pthread_rwlockattr_init(&attr);
+    pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+    pthread_rwlock_init(&l, &attr);
+    pthread_rwlockattr_destroy(&attr);
+    return &l;
+  }();
+  return lock;
+}
+}  // namespace
+
+module_logger_guard::module_logger_guard(bool exclusive) : exclusive_(exclusive) {
+  if (exclusive_) pthread_rwlock_wrlock(logger_lock());
+  else pthread_rwlock_rdlock(logger_lock());
+}
+
+module_logger_guard::~module_logger_guard() { pthread_rwlock_unlock(logger_lock()); }
+
 }  // namespace scom
 
 namespace {
@@ -29,6 +53,7 @@ namespace {
 // Formats into a 40960-byte buffer (only when the level is on) and hands the text to the module
 // logger; error and warning lines then flush the file.
 void log_v(int level, bool flush, const char* fmt, va_list args) {
+  scom::module_logger_guard guard(false);
   Log_Impl_T* logger = scom::module_logger();
   if (!logger || logger->settings().output() == 0) return;
   char buf[LOG_LINE_MAX];

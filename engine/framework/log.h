@@ -10,6 +10,18 @@ namespace scom {
 Log_Impl_T*& module_logger();
 bool& module_logger_owned();
 int& module_logger_users();
+// Writers hold this shared while they use the module logger; releasing the logger holds it
+// exclusively, so a line being written never meets a deleted logger.
+class module_logger_guard {
+ public:
+  explicit module_logger_guard(bool exclusive);
+  ~module_logger_guard();
+  module_logger_guard(const module_logger_guard&) = delete;
+  module_logger_guard& operator=(const module_logger_guard&) = delete;
+
+ private:
+  bool exclusive_;
+};
 }  // namespace scom
 
 void log_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));    // level 0x02, then flush

@@ -746,6 +746,7 @@ void log_flush(Log_Impl_T* logger) {
 }
 
 void log_acquire() {
+  scom::module_logger_guard guard(true);
   Log_Impl_T*& g = scom::module_logger();
   if (!g) {
     g = new Log_Impl_T("norv.log", "Running Information");
@@ -755,6 +756,7 @@ void log_acquire() {
 }
 
 int log_release() {
+  scom::module_logger_guard guard(true);
   Log_Impl_T*& g = scom::module_logger();
   if (!g) return 0;
   g->flush_output();

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/framework/log.h"
+#include "engine/framework/log_verbose.h"
 #include "platform/win/clock.h"
 
 namespace fs = std::filesystem;
@@ -336,6 +338,30 @@ TEST(GlobalLogger, OpenFromSettingsFileWriteAndRelease) {
   ASSERT_EQ(log_cfg_read_section(&base, ini.c_str(), "architecture\\logger"), 0);
   EXPECT_TRUE(scom::module_logger());
   log_release();
+}
+
+TEST(GlobalLogger, ReleaseWhileOtherThreadsWrite) {
+  fs::path d = fresh_dir("busy");
+  write(d / "b.ini", "[logger]\nlevel = all\nfile = busy.log\n");
+  ASSERT_EQ(log_cfg_read_section(nullptr, (d / "b.ini").c_str(), "logger"), 0);
+  std::atomic<bool> stop{false};
+  std::atomic<int> lines{0};
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 4; ++i) {
+    writers.emplace_back([&] {
+      while (!stop) {
+        log_info("worker line %d", lines.fetch_add(1));
+        log_verbose("verbose");
+      }
+    });
+  }
+  while (lines < 200) std::this_thread::yield();
+  log_release();  // deletes the logger while the writers go on
+  EXPECT_EQ(scom::module_logger(), nullptr);
+  int after = lines;
+  while (lines < after + 200) std::this_thread::yield();
+  stop = true;
+  for (auto& t : writers) t.join();
 }
 
 TEST(GlobalLogger, OutputZeroWritesNothing) {

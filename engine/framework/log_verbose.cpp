@@ -7,6 +7,7 @@
 #include "engine/framework/log_impl.h"
 
 void log_verbose(const char* fmt, ...) {
+  scom::module_logger_guard guard(false);
   Log_Impl_T* logger = scom::module_logger();
   if (!logger || logger->settings().output() == 0) return;
   char buf[LOG_LINE_MAX];
