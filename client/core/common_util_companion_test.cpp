@@ -56,15 +56,8 @@ class CompanionTest : public ::testing::Test {
     ScopedEnv r("DUMMY_REFUSE_CLOSE", refuse);
     DWORD pid = win::StartProcess(app_ / name, {});
     EXPECT_NE(pid, 0u);
-    WaitFor(app_ / (name + "." + std::to_string(pid) + ".ready"));
+    testutil::WaitForFile(app_ / (name + "." + std::to_string(pid) + ".ready"));
     return pid;
-  }
-  static bool WaitFor(const std::string& path) {
-    for (int i = 0; i < 1000; ++i) {
-      if (fs::exists(path)) return true;
-      ::usleep(10000);
-    }
-    return false;
   }
   // The argument files of the named program other than those of the given processes.
   std::vector<std::string> ArgFiles(const std::string& name, const std::set<DWORD>& except = {}) {
@@ -81,7 +74,7 @@ class CompanionTest : public ::testing::Test {
     for (int i = 0; i < 1000; ++i) {
       auto files = ArgFiles(name, except);
       if (!files.empty()) {
-        WaitFor(files[0].substr(0, files[0].size() - 5) + ".ready");
+        testutil::WaitForFile(files[0].substr(0, files[0].size() - 5) + ".ready");
         return ReadFile(files[0]);
       }
       ::usleep(10000);
@@ -197,7 +190,7 @@ TEST_F(CompanionTest, AnotherUsersCompanionsAreNeitherClosedNorEnded) {
       ::_exit(91);
     }
     pids.push_back(pid);
-    ASSERT_TRUE(WaitFor(records / (std::string(name) + "." + std::to_string(pid) + ".ready")));
+    ASSERT_TRUE(testutil::WaitForFile(records / (std::string(name) + "." + std::to_string(pid) + ".ready")));
   }
 
   CCommonUtil::StopHelperProcesses();

@@ -1,7 +1,7 @@
 #pragma once
 // Test-only helpers shared by the tests of the platform system services and of the client core:
 // a private scratch folder removed with all it holds, environment variables set for a scope, and
-// whole files written and read as text.
+// whole files written and read as text, and a bounded wait for a file another process makes.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -71,6 +71,15 @@ inline std::string ReadText(const std::string& path) {
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
+}
+
+// Waits (bounded) for a file another process writes when it is ready.
+inline bool WaitForFile(const std::string& path, int timeoutMs = 10000) {
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    if (std::filesystem::exists(path)) return true;
+    ::usleep(10000);
+  }
+  return false;
 }
 
 }  // namespace testutil
