@@ -879,11 +879,13 @@ std::int32_t pexainst_base::result_ex_pitch(const sub_level& level, std::string*
   if (!reader) return rc_of(scom::ec::no_more_data);
   char number[64];
   for (std::int32_t i = begin; i < end; ++i) {
-    const float* frame = fetch_at(reader, i)->frame();
+    auto* at = fetch_at(reader, i);
+    const float* frame = at ? at->frame() : nullptr;
     if (!frame) continue;
     std::snprintf(number, sizeof number, "%f ", static_cast<double>(frame[0] + bias));
     out->append(number);
   }
+  buffer->close_reader(&reader);
   return 0;
 }
 
