@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "engine/control/inst/pexainst_i.h"
-#include "engine/control/inst/test_eval_data.h"
 #include "engine/control/params/test_path_tree.h"
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/framework/cipher.h"
 #include "engine/framework/module.h"
+#include "tools/fake_data_mngr/fake_data_mngr.h"
 #include "tools/engine_encipher/encipher.h"
 
 namespace fs = std::filesystem;
@@ -26,62 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 ::testing::Environment* const g_xerces = ::testing::AddGlobalTestEnvironment(new params_test::xerces_env);
-
-// The data-manager module of the host: evaluation data managers and the parameter store's path
-// trees, one new object per request.
-class data_foundry final : public scom::data_mngr_foundry_i {
- public:
-  int create(const char* name, void** out) override {
-    if (!name || !out) return -1;
-    std::lock_guard<std::mutex> g(lock_);
-    if (std::strcmp(name, "eva_data_mgr") == 0) {
-      auto* m = new inst_test::eval_data();
-      data_.insert(m);
-      *out = static_cast<eva_data_mgr*>(m);
-      return 0;
-    }
-    if (std::strcmp(name, pexa::path_tree_mngr::if_name()) == 0) {
-      auto* t = new params_test::dom_path_tree();
-      trees_.insert(t);
-      *out = static_cast<pexa::path_tree_mngr*>(t);
-      return 0;
-    }
-    return -1;
-  }
-  int release(const char* name, void* object) override {
-    if (!name || !object) return -1;
-    std::lock_guard<std::mutex> g(lock_);
-    if (std::strcmp(name, "eva_data_mgr") == 0) {
-      auto* m = static_cast<inst_test::eval_data*>(static_cast<eva_data_mgr*>(object));
-      if (!data_.erase(m)) return -1;
-      delete m;
-      return 0;
-    }
-    auto* t = static_cast<params_test::dom_path_tree*>(static_cast<pexa::path_tree_mngr*>(object));
-    if (std::strcmp(name, pexa::path_tree_mngr::if_name()) != 0 || !trees_.erase(t)) return -1;
-    delete t;
-    return 0;
-  }
-  std::size_t live() {
-    std::lock_guard<std::mutex> g(lock_);
-    return data_.size() + trees_.size();
-  }
-
- private:
-  std::mutex lock_;
-  std::set<inst_test::eval_data*> data_;
-  std::set<params_test::dom_path_tree*> trees_;
-};
-
-struct data_module {
-  scom::shdll_mod<scom::module_of_unknown> module;
-  data_foundry foundry;
-  explicit data_module(scom::i_shdll_mod* host) {
-    module.init(nullptr, "data_mngr", "sr", host);
-    module.add_if(scom::k_foundry_name, static_cast<scom::data_mngr_foundry_i*>(&foundry), 1);
-  }
-  ~data_module() { module.detach(); }
-};
 
 // Callbacks of the client: (event class, value) pairs of class 2.
 std::mutex g_calls_lock;
@@ -150,7 +94,7 @@ TEST(Road, OneRecordingThroughTheControlModule) {
   fs::copy(fs::path(VEK_ENGINE_HOME) / "data", home / "data", fs::copy_options::recursive);
   ::setenv("ORVO_HOME", home.c_str(), 1);
 
-  auto* data = new data_module(scom::main_module());
+  auto* data = new fake_dm::in_process_module(scom::main_module());
   auto* pcd = new sp::lib_loader;
   ASSERT_TRUE(load_module_dll(pcd, FAKE_PCD_MNGR_PATH)) << pcd->last_error();
   void* lib = ::dlopen(PEXACTL_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -245,7 +189,7 @@ TEST(Road, OneRecordingThroughTheControlModule) {
   EXPECT_EQ(ctl->destroy_instance(h2), 0);
   EXPECT_EQ(ctl->destroy_instance(h2), 259);
   EXPECT_EQ(ctl->fini(), 0);
-  EXPECT_EQ(data->foundry.live(), 0u);  // every data manager and path tree went back
+  EXPECT_EQ(data->objects().live.size(), 0u);  // every data manager and path tree went back
 
   delete data;
   delete pcd;
