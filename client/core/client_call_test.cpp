@@ -13,6 +13,7 @@
 #include "client/core/vek_global.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
+#include "platform/win/testutil/scratch.h"
 #include "platform/win/window_testutil.h"
 
 namespace {
@@ -137,8 +138,6 @@ TEST_F(ClientCallTest, CallsWithoutATextArgumentPostNothing) {
 class MicRecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vek-mrt-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     CCommonUtil::SetAppDirectoryForTest(dir_.c_str());
     SetMessageBoxPresenter([this](HWND, const std::string& text, const std::string&, UINT) {
       boxes_.push_back(text);
@@ -148,14 +147,14 @@ class MicRecorderTest : public ::testing::Test {
   void TearDown() override {
     SetMessageBoxPresenter(nullptr);
     CCommonUtil::SetAppDirectoryForTest("");
-    std::system(("rm -rf " + dir_).c_str());
   }
   void Install(const char* variant) {
     std::string bytes;
     ASSERT_TRUE(win::ReadFileBytes(std::string(VEK_TEST_BIN_DIR) + "/fakemictap_" + variant + "/libMicTap.so", &bytes));
     ASSERT_TRUE(win::WriteFileBytes(dir_ + "/libMicTap.so", bytes));
   }
-  std::string dir_;
+  testutil::ScratchDir scratch_{"/tmp/vek-mrt-XXXXXX"};
+  std::string dir_ = scratch_.path();
   std::vector<std::string> boxes_;
 };
 

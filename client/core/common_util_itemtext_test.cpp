@@ -14,6 +14,7 @@
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "platform/win/file.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace {
 
@@ -245,15 +246,13 @@ TEST(ItemTextTests, InstalledMemoryIsReported) { EXPECT_GT(CCommonUtil::GetTotal
 class FileHelpersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vek-itemtext-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     FrameUtil::Install(&frames_);
   }
   void TearDown() override {
     FrameUtil::Install(nullptr);
-    std::filesystem::remove_all(dir_);
   }
-  std::string dir_;
+  testutil::ScratchDir scratch_{"/tmp/vek-itemtext-XXXXXX"};
+  std::string dir_ = scratch_.path();
   RecordingFrameUtil frames_;
 };
 

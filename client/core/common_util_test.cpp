@@ -10,14 +10,13 @@
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "platform/win/file.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace {
 
 class ScoringSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vek-cu-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     ResetLogForTest();
     SetLogFolder(dir_);
   }
@@ -27,7 +26,6 @@ class ScoringSettingsTest : public ::testing::Test {
     CStudyContext::GetInstance()->SetCurrentValue("");
     VekGlobal::homeworkMode = false;
     ResetLogForTest();
-    std::system(("rm -rf " + dir_).c_str());
   }
   std::string Log() const {
     if (CurrentLogFilePath().empty()) return std::string();
@@ -36,7 +34,8 @@ class ScoringSettingsTest : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
-  std::string dir_;
+  testutil::ScratchDir scratch_{"/tmp/vek-cu-XXXXXX"};
+  std::string dir_ = scratch_.path();
 };
 
 TEST_F(ScoringSettingsTest, AdjustmentBelowTheFloorIsZeroWithoutALogLine) {

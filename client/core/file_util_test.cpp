@@ -14,21 +14,19 @@
 #include "client/core/log.h"
 #include "client/core/zip_crypt.h"
 #include "platform/win/file.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace {
 
 class FileUtilTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vek-fut-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     win::CreateDirectories(dir_ + "/log");
     ResetLogForTest();
     SetLogFolder(dir_ + "/log");
   }
   void TearDown() override {
     ResetLogForTest();
-    std::system(("rm -rf " + dir_).c_str());
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   void Write(const std::string& name, const std::string& bytes) {
@@ -95,7 +93,8 @@ class FileUtilTest : public ::testing::Test {
     return path;
   }
 
-  std::string dir_;
+  testutil::ScratchDir scratch_{"/tmp/vek-fut-XXXXXX"};
+  std::string dir_ = scratch_.path();
 };
 
 TEST_F(FileUtilTest, ReadWholeFileSkipsTheByteOrderMark) {

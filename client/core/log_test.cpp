@@ -11,20 +11,18 @@
 
 #include "client/core/vek_global.h"
 #include "platform/win/file.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace {
 
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vek-log-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     ResetLogForTest();
   }
   void TearDown() override {
     ResetLogForTest();
     SetLogDateSourceForTest(nullptr);
-    std::system(("rm -rf " + dir_).c_str());
   }
   std::string ReadLog() {
     std::ifstream in(CurrentLogFilePath().empty() ? std::string() : win::ResolvePath(CurrentLogFilePath()),
@@ -33,7 +31,8 @@ class LogTest : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
-  std::string dir_;
+  testutil::ScratchDir scratch_{"/tmp/vek-log-XXXXXX"};
+  std::string dir_ = scratch_.path();
 };
 
 TEST_F(LogTest, LineHasTimeLevelSourceAndCrLf) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/win/file.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace {
 
@@ -44,13 +45,12 @@ class MediaPlayerTest : public ::testing::Test {
     CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
   }
   void SetUp() override {
-    char tmpl[] = "/tmp/vek-mpt-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     path_ = dir_ + "/中文 声音.wav";
     ASSERT_TRUE(win::WriteFileBytes(path_, MakeWav(0.4)));
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-  std::string dir_, path_;
+  testutil::ScratchDir scratch_{"/tmp/vek-mpt-XXXXXX"};
+  std::string dir_ = scratch_.path();
+  std::string path_;
 };
 
 TEST(MediaPlayerSpeed, RatesOfTheSpeedCodes) {

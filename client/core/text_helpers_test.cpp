@@ -5,6 +5,7 @@
 
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace {
 
@@ -35,8 +36,9 @@ TEST(Md5Test, ThreeFormsAgree) {
 }
 
 TEST(Md5Test, FileDigest) {
-  char tmpl[] = "/tmp/vek-md5-XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  testutil::ScratchDir scratch("/tmp/vek-md5-XXXXXX");
+  const std::string& dir = scratch.path();
+  ASSERT_FALSE(dir.empty());
   std::ofstream(dir + "/empty").close();
   std::ofstream(dir + "/abc") << "abc";
   EXPECT_EQ(CFileHash::FileMD5(dir + "/empty"), "d41d8cd98f00b204e9800998ecf8427e");
@@ -44,7 +46,6 @@ TEST(Md5Test, FileDigest) {
   std::string out = "stale";
   CFileHash::FileMD5(dir + "/missing", out);
   EXPECT_EQ(out, "");
-  std::system(("rm -rf " + dir).c_str());
 }
 
 std::string Join(const std::vector<CString>& parts) {
@@ -123,8 +124,9 @@ TEST(RichTextTest, MarkupConversion) {
 }
 
 TEST(PathUtilTest, FoldersAndListing) {
-  char tmpl[] = "/tmp/vek-path-XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  testutil::ScratchDir scratch("/tmp/vek-path-XXXXXX");
+  const std::string& dir = scratch.path();
+  ASSERT_FALSE(dir.empty());
   EXPECT_TRUE(CPathUtil::CreateDirectories(CString(dir + "\\a\\b")));
   EXPECT_FALSE(CPathUtil::CreateDirectories(CString(dir + "\\a\\b")));  // exists: false, nothing changes
   std::ofstream(dir + "/a/one.txt") << "1";
@@ -146,7 +148,6 @@ TEST(PathUtilTest, FoldersAndListing) {
   EXPECT_TRUE(CPathUtil::DeleteDirectory(CString(dir + "\\a")));
   EXPECT_TRUE(std::ifstream(dir + "/outside/keep.txt").good());
   EXPECT_FALSE(CPathUtil::DeleteDirectory(CString(dir + "\\a")));
-  std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "client/core/log.h"
 #include "platform/dbghelp/crash_journal.h"
 #include "platform/win/file.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ class TimeUtilTest : public ::testing::Test {
     hadTz_ = tz != nullptr;
     setenv("TZ", "Asia/Shanghai", 1);
     tzset();
-    char tmpl[] = "/tmp/vek-tut-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     win::CreateDirectories(dir_ + "/log");
     ResetLogForTest();
     SetLogFolder(dir_ + "/log");
@@ -40,7 +39,6 @@ class TimeUtilTest : public ::testing::Test {
     tzset();
     SetCrashJournalPath("");
     ResetLogForTest();
-    std::system(("rm -rf " + dir_).c_str());
   }
   std::string Log() const {
     std::ifstream in(win::ResolvePath(CurrentLogFilePath()));
@@ -48,7 +46,9 @@ class TimeUtilTest : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
-  std::string dir_, oldTz_;
+  testutil::ScratchDir scratch_{"/tmp/vek-tut-XXXXXX"};
+  std::string dir_ = scratch_.path();
+  std::string oldTz_;
   bool hadTz_ = false;
 };
 

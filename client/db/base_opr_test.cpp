@@ -10,14 +10,13 @@
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "platform/win/file.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace {
 
 class BaseOprTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vek-db-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     win::CreateDirectories(dir_ + "/localdata");
     win::CreateDirectories(dir_ + "/log");
     ResetLogForTest();
@@ -33,7 +32,6 @@ class BaseOprTest : public ::testing::Test {
     VekGlobal::ResetDatabaseForTest();
     CBaseOpr::SetAppDirectoryForTest("");
     ResetLogForTest();
-    std::system(("rm -rf " + dir_).c_str());
   }
   std::string Log() {
     std::ifstream in(win::ResolvePath(CurrentLogFilePath()));
@@ -46,7 +44,8 @@ class BaseOprTest : public ::testing::Test {
     for (std::size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
     return n;
   }
-  std::string dir_;
+  testutil::ScratchDir scratch_{"/tmp/vek-db-XXXXXX"};
+  std::string dir_ = scratch_.path();
 };
 
 TEST_F(BaseOprTest, OpensOnDemandOnceWithItsLine) {

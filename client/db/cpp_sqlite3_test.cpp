@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
+
+#include "platform/win/testutil/scratch.h"
 
 namespace {
 
 class SqliteWrapperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vek-sqlite-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     db_.open((dir_ + "\\t.db").c_str());
     db_.execDML("create table Paper(PaperID integer, Title text, Score real);");
   }
@@ -20,9 +21,9 @@ class SqliteWrapperTest : public ::testing::Test {
       db_.close();
     } catch (...) {
     }
-    std::system(("rm -rf " + dir_).c_str());
   }
-  std::string dir_;
+  testutil::ScratchDir scratch_{"/tmp/vek-sqlite-XXXXXX"};
+  std::string dir_ = scratch_.path();
   CppSQLite3DB db_;
 };
 
@@ -119,16 +120,16 @@ TEST_F(SqliteWrapperTest, CloseWithOpenCursorThrowsAndConnectionStaysUsable) {
 }
 
 TEST(SqliteOpenTest, FailedOpenHoldsNothingAndSucceedsOnceTheFolderExists) {
-  char tmpl[] = "/tmp/vek-sqlite-XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  testutil::ScratchDir scratch("/tmp/vek-sqlite-XXXXXX");
+  const std::string& dir = scratch.path();
+  ASSERT_FALSE(dir.empty());
   CppSQLite3DB db;
   EXPECT_THROW(db.open((dir + "/missing/VEK.db").c_str()), CppSQLite3Exception);
   EXPECT_FALSE(db.isOpen());
-  std::system(("mkdir " + dir + "/missing").c_str());
+  std::filesystem::create_directory(dir + "/missing");
   EXPECT_NO_THROW(db.open((dir + "/missing/VEK.db").c_str()));
   EXPECT_TRUE(db.isOpen());
   db.close();
-  std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace
