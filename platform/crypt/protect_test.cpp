@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/win/testutil/scratch.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -17,27 +19,19 @@ namespace {
 class ProtectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vek-protect-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    ASSERT_FALSE(root_.empty());
     UseKeyFolder("user-a");
   }
-  void TearDown() override {
-    secret::SetKeyFolder("");
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  void TearDown() override { secret::SetKeyFolder(""); }
   std::string UseKeyFolder(const std::string& name) {
     std::string folder = root_ + "/" + name;
     secret::SetKeyFolder(folder);
     return folder;
   }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string ReadAll(const std::string& path) { return testutil::ReadText(path); }
 
-  std::string root_;
+  testutil::ScratchDir scratch_{"/tmp/vek-protect-test-XXXXXX"};
+  std::string root_ = scratch_.path();
 };
 
 TEST_F(ProtectTest, RoundTripsBinaryAndTextForms) {

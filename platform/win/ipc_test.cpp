@@ -29,6 +29,7 @@
 
 #include "platform/win/file.h"
 #include "platform/win/ipc_wire.h"
+#include "platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 #include "platform/win/window_testutil.h"
 
@@ -136,24 +137,9 @@ class Child {
 class CrossProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* old = getenv("XDG_RUNTIME_DIR");
-    had_ = old != nullptr;
-    if (old) old_ = old;
-    char tmpl[] = "/tmp/vek-ipc-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    base_ = tmpl;
-    setenv("XDG_RUNTIME_DIR", base_.c_str(), 1);
+    ASSERT_FALSE(base_.path().empty());
     dir_ = win::UserRuntimeFolder();
     ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override {
-    if (had_) {
-      setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-    } else {
-      unsetenv("XDG_RUNTIME_DIR");
-    }
-    std::error_code ec;
-    fs::remove_all(base_, ec);
   }
   std::vector<std::string> Sockets() {
     std::vector<std::string> r;
@@ -164,8 +150,9 @@ class CrossProcess : public ::testing::Test {
   }
   std::string Unique(const std::string& base) { return base + "-" + std::to_string(getpid()); }
 
-  std::string base_, dir_, old_;
-  bool had_ = false;
+  testutil::ScratchDir base_{"/tmp/vek-ipc-test-XXXXXX"};
+  testutil::ScopedEnv runtimeEnv_{"XDG_RUNTIME_DIR", base_.path()};
+  std::string dir_;
 };
 
 // One raw frame to a window socket; the reply frame, if one came within 7 s.
