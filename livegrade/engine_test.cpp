@@ -15,6 +15,7 @@
 
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
+#include "platform/win/testutil/scratch.h"
 #include "tools/streamserver/fake_stream_server.h"
 
 namespace {
@@ -91,8 +92,7 @@ class EngineTest : public ::testing::Test {
       std::lock_guard<std::mutex> lk(logMu);
       log.push_back(line);
     });
-    char tmpl[] = "/tmp/lgr_engine_XXXXXX";
-    dir = mkdtemp(tmpl);
+    ASSERT_FALSE(dir.empty());
     paper = dir + "/item.ppr";
     std::ofstream(paper, std::ios::binary) << paperText;
     listener = std::make_shared<Listener>();
@@ -104,7 +104,6 @@ class EngineTest : public ::testing::Test {
     livegrade::SetTickSource(nullptr);
     livegrade::SetLogSink(nullptr);
     server.Stop();
-    std::filesystem::remove_all(dir);
   }
 
   int LogCount(const std::string& needle) {
@@ -139,7 +138,9 @@ class EngineTest : public ::testing::Test {
 
   FakeStreamServer server;
   std::shared_ptr<Listener> listener;
-  std::string dir, paper;
+  testutil::ScratchDir scratch{"/tmp/lgr_engine_XXXXXX"};
+  std::string dir = scratch.path();
+  std::string paper;
   const std::string paperText = std::string("<paper>\0\xff bytes as stored</paper>", 33);
   std::string audio;
   std::mutex logMu;

@@ -14,6 +14,7 @@
 #include "livegrade/audio_pool.h"
 #include "livegrade/file_reader.h"
 #include "livegrade/thread_pool.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace livegrade {
 namespace {
@@ -91,23 +92,14 @@ TEST(AudioStreamPool, ResetAllSendsEverythingAgainAndClearDropsIt) {
   EXPECT_FALSE(pool.Take(part, last));
 }
 
-class TempDir {
+class TempDir : public testutil::ScratchDir {
  public:
-  TempDir() {
-    char tmpl[] = "/tmp/lgr_test_XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
+  TempDir() : testutil::ScratchDir("/tmp/lgr_test_XXXXXX") {}
   std::string Write(const std::string& rel, const std::string& content) {
-    std::string p = path_ + "/" + rel;
-    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-    std::ofstream(p, std::ios::binary) << content;
+    std::string p = *this / rel;
+    testutil::WriteText(p, content);
     return p;
   }
-
- private:
-  std::string path_;
 };
 
 // A path of exactly `length` characters below the folder.

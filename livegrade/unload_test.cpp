@@ -12,6 +12,7 @@
 
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
+#include "platform/win/testutil/scratch.h"
 #include "tools/streamserver/fake_stream_server.h"
 
 namespace {
@@ -26,8 +27,9 @@ F Symbol(void* lib, const char* name) {
 TEST(Unload, LoginLogoutUnloadThenProtobufStillWorks) {
   streamserver::FakeStreamServer server;
   ASSERT_TRUE(server.Start());
-  char tmpl[] = "/tmp/lgr_unload_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  testutil::ScratchDir scratch("/tmp/lgr_unload_XXXXXX");
+  const std::string& dir = scratch.path();
+  ASSERT_FALSE(dir.empty());
   std::ofstream(dir + "/p.ppr") << "<paper/>";
 
   void* lib = dlopen(VEK_STAGE_DIR "/libLivegrade.so", RTLD_NOW | RTLD_LOCAL);
@@ -70,7 +72,6 @@ TEST(Unload, LoginLogoutUnloadThenProtobufStillWorks) {
   EXPECT_EQ("u", back.head().user_id());
 
   server.Stop();
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
