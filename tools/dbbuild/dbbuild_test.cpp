@@ -9,15 +9,13 @@
 #include <sstream>
 #include <string>
 
+#include "platform/win/testutil/scratch.h"
+
 namespace {
 
 class DbBuildTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vek-dbbuild-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
   static std::set<std::string> Tables(const std::string& path) {
     std::set<std::string> names;
@@ -39,7 +37,8 @@ class DbBuildTest : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
-  std::string dir_;
+  testutil::ScratchDir scratch_{"/tmp/vek-dbbuild-XXXXXX"};
+  std::string dir_ = scratch_.path();
 };
 
 TEST_F(DbBuildTest, BuildsTheShippedSchema) {

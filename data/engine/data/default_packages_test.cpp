@@ -16,29 +16,26 @@
 #include "engine/res/models/pw_res.h"
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/resmanage/resmanage_api.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string read_text(const fs::path& p) { return testutil::ReadText(p); }
 
 // A private copy of the staged engine home's unit and packages, with the two loader libraries.
 struct staged_home {
-  fs::path root;
+  testutil::ScratchDir dir{"/tmp/vek-packages-XXXXXX"};
+  fs::path root = dir.path();
+  testutil::ScopedEnv orvo_home{"ORVO_HOME", root.string()};
   void* lib = nullptr;
   staged_home() {
-    char tmpl[] = "/tmp/vek-packages-XXXXXX";
-    root = ::mkdtemp(tmpl);
     fs::create_directories(root / "bin");
     fs::create_directories(root / "log");
     fs::copy(fs::path(VEK_ENGINE_HOME) / "data", root / "data", fs::copy_options::recursive);
     fs::copy_file(RESMANAGE_PATH, root / "bin" / "libresmanage.so");
     fs::copy_file(SMALLRES_PATH, root / "bin" / "libsmallres.so");
-    ::setenv("ORVO_HOME", root.c_str(), 1);
     lib = ::dlopen((root / "bin" / "libresmanage.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) return;
     if (auto get_mod = reinterpret_cast<scom::shdll_get_mod_fn>(::dlsym(lib, "shdll_get_mod")))
@@ -46,9 +43,6 @@ struct staged_home {
   }
   ~staged_home() {
     if (lib) ::dlclose(lib);
-    ::unsetenv("ORVO_HOME");
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
 };
 

@@ -12,6 +12,7 @@
 #include "engine/framework/module.h"
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -24,15 +25,10 @@ namespace {
 class Store : public ::testing::Test {
  protected:
   void SetUp() override {
-    char t[] = "/tmp/params_storeXXXXXX";
-    ASSERT_NE(mkdtemp(t), nullptr);
-    dir = t;
+    ASSERT_FALSE(dir.empty());
     fs::create_directories(dir / "lib");
   }
-  void TearDown() override {
-    store.fini();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { store.fini(); }
   void unit(const std::string& name, const std::string& text) {
     std::ofstream(dir / "lib" / (name + ".cfu"), std::ios::binary) << text;
   }
@@ -77,7 +73,8 @@ class Store : public ::testing::Test {
             "[module]\nvalue=" + modules + "\n");
   }
 
-  fs::path dir;
+  testutil::ScratchDir scratch{"/tmp/params_storeXXXXXX"};
+  fs::path dir = scratch.path();
   cfg_holder_ini holder;
   params_test::dom_path_tree tree;
   orvo_cfg_mngr_imp store;
