@@ -30,6 +30,7 @@
 #include "engine/framework/log_impl.h"
 #include "engine/framework/srconf.h"
 #include "engine/framework/version.h"
+#include "platform/win/testutil/scratch.h"
 #include "tools/engine_encipher/encipher.h"
 
 namespace fs = std::filesystem;
@@ -69,16 +70,12 @@ struct file_log {
   fs::path path;
 };
 
-fs::path make_temp_dir(const char* stem) {
-  std::string t = std::string("/tmp/") + stem + "XXXXXX";
-  EXPECT_NE(mkdtemp(t.data()), nullptr);
-  return t;
-}
-
 // Runs before the modules are loaded: gtest keeps the order of the file.
 TEST(Construction, WithoutProcedureManagerModuleLogsOneLine) {
   scom::main_module();
-  const fs::path dir = make_temp_dir("inst_log");
+  testutil::ScratchDir scratch("/tmp/inst_logXXXXXX");
+  ASSERT_FALSE(scratch.path().empty());
+  const fs::path dir = scratch.path();
   file_log log(dir);
   {
     test_inst inst;
@@ -92,7 +89,6 @@ TEST(Construction, WithoutProcedureManagerModuleLogsOneLine) {
   }
   const std::string text = log.release();
   EXPECT_EQ(count_of(text, "pexainst_base::pexainst_base -->cannot get interface of mod pcd_mngr"), 1) << text;
-  fs::remove_all(dir);
 }
 
 using pass_count_fn = int (*)();
@@ -120,7 +116,7 @@ class Inst : public ::testing::Test {
   void SetUp() override {
     proc<void (*)()>("fake_pcd_reset")();
     inst_test::data_module().refuse = false;
-    dir = make_temp_dir("inst_cfg");
+    ASSERT_FALSE(dir.empty());
     fs::create_directories(dir / "lib");
     unit("global", "[param\\category]\nvalue=c|s|m\n");
     unit("c", params("c|s|m") + "[module]\nvalue=m1|m2\n");
@@ -139,7 +135,6 @@ class Inst : public ::testing::Test {
     *pexa::get_cfg_mngr() = nullptr;
     *pexa::get_cfg_holder() = nullptr;
     store.fini();
-    fs::remove_all(dir);
   }
 
   static std::string params(const std::string& categories) {
@@ -195,7 +190,8 @@ class Inst : public ::testing::Test {
   }
 
   static sp::lib_loader* pcd_lib;
-  fs::path dir;
+  testutil::ScratchDir scratch{"/tmp/inst_cfgXXXXXX"};
+  fs::path dir = scratch.path();
   cfg_holder_ini holder;
   params_test::dom_path_tree tree;
   orvo_cfg_mngr_imp store;
