@@ -29,10 +29,7 @@ class ScoringSettingsTest : public ::testing::Test {
   }
   std::string Log() const {
     if (CurrentLogFilePath().empty()) return std::string();
-    std::ifstream in(win::ResolvePath(CurrentLogFilePath()));
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return testutil::ReadText(win::ResolvePath(CurrentLogFilePath()));
   }
   testutil::ScratchDir scratch_{"/tmp/vek-cu-XXXXXX"};
   std::string dir_ = scratch_.path();

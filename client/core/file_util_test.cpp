@@ -39,10 +39,7 @@ class FileUtilTest : public ::testing::Test {
     return bytes;
   }
   std::string Log() const {
-    std::ifstream in(win::ResolvePath(CurrentLogFilePath()));
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return testutil::ReadText(win::ResolvePath(CurrentLogFilePath()));
   }
   struct Entry {
     std::string name;

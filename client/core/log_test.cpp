@@ -25,11 +25,7 @@ class LogTest : public ::testing::Test {
     SetLogDateSourceForTest(nullptr);
   }
   std::string ReadLog() {
-    std::ifstream in(CurrentLogFilePath().empty() ? std::string() : win::ResolvePath(CurrentLogFilePath()),
-                     std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return testutil::ReadText(CurrentLogFilePath().empty() ? std::string() : win::ResolvePath(CurrentLogFilePath()));
   }
   testutil::ScratchDir scratch_{"/tmp/vek-log-XXXXXX"};
   std::string dir_ = scratch_.path();

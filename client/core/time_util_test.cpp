@@ -41,10 +41,7 @@ class TimeUtilTest : public ::testing::Test {
     ResetLogForTest();
   }
   std::string Log() const {
-    std::ifstream in(win::ResolvePath(CurrentLogFilePath()));
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return testutil::ReadText(win::ResolvePath(CurrentLogFilePath()));
   }
   testutil::ScratchDir scratch_{"/tmp/vek-tut-XXXXXX"};
   std::string dir_ = scratch_.path();

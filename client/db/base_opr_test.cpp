@@ -34,10 +34,7 @@ class BaseOprTest : public ::testing::Test {
     ResetLogForTest();
   }
   std::string Log() {
-    std::ifstream in(win::ResolvePath(CurrentLogFilePath()));
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return testutil::ReadText(win::ResolvePath(CurrentLogFilePath()));
   }
   static int Count(const std::string& text, const std::string& needle) {
     int n = 0;
