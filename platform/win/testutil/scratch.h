@@ -2,6 +2,8 @@
 // Test-only helpers shared by the tests of the platform system services and of the client core:
 // a private scratch folder removed with all it holds, environment variables set for a scope, and
 // whole files written and read as text, and a bounded wait for a file another process makes.
+#include <cstdlib>
+#include <cstdio>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -18,7 +20,12 @@ class ScratchDir {
   // `tmpl` is a mkdtemp template: a path ending in "XXXXXX".
   explicit ScratchDir(std::string tmpl) {
     char* p = ::mkdtemp(tmpl.data());
-    path_ = p ? p : "";
+    if (!p) {
+      // Without its folder a test would build paths from the root: stop the test program.
+      std::fprintf(stderr, "ScratchDir: cannot create %s\n", tmpl.c_str());
+      std::abort();
+    }
+    path_ = p;
   }
   ~ScratchDir() {
     if (path_.empty()) return;
