@@ -4,6 +4,8 @@
 #include "engine/control/inst/pexainst_base.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstdio>
 #include <stdlib.h>
 
 #include <atomic>
@@ -70,25 +72,31 @@ struct file_log {
   fs::path path;
 };
 
-// Runs before the modules are loaded: gtest keeps the order of the file.
-TEST(Construction, WithoutProcedureManagerModuleLogsOneLine) {
+// An instance made in a process where the procedure-manager module was never loaded: run in a
+// fresh copy of the test program, so the order of the tests does not matter.
+bool construct_without_procedure_manager() {
   scom::main_module();
   testutil::ScratchDir scratch("/tmp/inst_logXXXXXX");
-  ASSERT_FALSE(scratch.path().empty());
   const fs::path dir = scratch.path();
   file_log log(dir);
+  bool ok = true;
   {
     test_inst inst;
-    EXPECT_EQ(inst.pcd_mngr(), nullptr);
-    EXPECT_TRUE(inst.input_event().valid);
-    EXPECT_TRUE(inst.finish_event().valid);
-    EXPECT_TRUE(inst.done_event().valid);
-    EXPECT_EQ(inst.input_event().name, "default_name");
-    EXPECT_EQ(inst.status(), pexa::status_idle);
-    EXPECT_EQ(inst.create_procedure(), 1538);  // still missing later
+    ok = ok && inst.pcd_mngr() == nullptr;
+    ok = ok && inst.input_event().valid && inst.finish_event().valid && inst.done_event().valid;
+    ok = ok && inst.input_event().name == "default_name";
+    ok = ok && inst.status() == pexa::status_idle;
+    ok = ok && inst.create_procedure() == 1538;  // still missing later
   }
   const std::string text = log.release();
-  EXPECT_EQ(count_of(text, "pexainst_base::pexainst_base -->cannot get interface of mod pcd_mngr"), 1) << text;
+  ok = ok && count_of(text, "pexainst_base::pexainst_base -->cannot get interface of mod pcd_mngr") == 1;
+  if (!ok) std::fprintf(stderr, "construction without the procedure manager: %s\n", text.c_str());
+  return ok;
+}
+
+TEST(Construction, WithoutProcedureManagerModuleLogsOneLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(construct_without_procedure_manager() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 using pass_count_fn = int (*)();
