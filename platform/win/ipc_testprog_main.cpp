@@ -1,6 +1,6 @@
 // A process with titled windows, started by the cross-process window tests.
 // Usage: ipc_testprog <title> [peer-title]          one hidden window
-//        ipc_testprog --windows <spec>...           one window per spec: a letter and the title,
+//        ipc_testprog --windows <window>...         one window per argument: a letter and the title,
 //                                                   h hidden, v visible, m visible and minimised
 // Prints "READY <pid> <value of the message named by $VEK_TEST_MESSAGE_NAME>" (or "REFUSED") and runs its message loop.
 #include <unistd.h>
@@ -94,18 +94,18 @@ int main(int argc, char** argv) {
   wc.lpfnWndProc = Proc;
   wc.lpszClassName = "VekIpcTestWindow";
   RegisterClass(&wc);
-  std::vector<std::pair<char, std::string>> specs;
+  std::vector<std::pair<char, std::string>> windows;
   if (std::string(argv[1]) == "--windows") {
     gPeerTitle = nullptr;
     for (int i = 2; i < argc; ++i) {
-      const std::string spec = argv[i];
-      if (spec.size() < 2 || std::string("hvm").find(spec[0]) == std::string::npos) return 2;
-      specs.emplace_back(spec[0], spec.substr(1));
+      const std::string arg = argv[i];
+      if (arg.size() < 2 || std::string("hvm").find(arg[0]) == std::string::npos) return 2;
+      windows.emplace_back(arg[0], arg.substr(1));
     }
   } else {
-    specs.emplace_back('h', argv[1]);
+    windows.emplace_back('h', argv[1]);
   }
-  for (const auto& [kind, title] : specs) {
+  for (const auto& [kind, title] : windows) {
     const DWORD style = WS_OVERLAPPED | (kind == 'h' ? 0 : WS_VISIBLE) | (kind == 'm' ? WS_MINIMIZE : 0);
     HWND hwnd = CreateWindowEx(0, "VekIpcTestWindow", title.c_str(), style, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                                nullptr);
