@@ -450,44 +450,51 @@ std::int32_t pexainst_base::input_begin(const char* paper, int length) {
     node = data_->create_node(k_node_paper, item, 1, 0, 0);
     if (!node) return rc_of(scom::ec::data_mngr_null);
   }
+  return give_paper("pexainst_base", node, paper, length, nullptr);
+}
+
+std::int32_t pexainst_base::give_paper(const char* who, DOMElement* node, const char* paper, int length,
+                                       bool* accepted) {
   char* text = nullptr;
-  if (alloc_heap_bytes(static_cast<std::size_t>(length) + 1, static_cast<std::size_t>(length) + 1, 1024, &heap_,
-                       &text) != 0 || !text) {
-    log_error("pexainst_base::input_begin::alloc_multiple_data-->paper_buf is NULL!");
+  const std::size_t room = static_cast<std::size_t>(length) + 1;  // the deciphered text and its terminator
+  if (alloc_heap_bytes(room, room, 1024, &heap_, &text) != 0 || !text) {
+    log_error("%s::input_begin::alloc_multiple_data-->paper_buf is NULL!", who);
     return rc_of(scom::ec::alloc_failed);
   }
   std::string key;
-  int size = length + 1;
-  rc = decrypt_integrality::decryption(&key, reinterpret_cast<const unsigned char*>(paper), length,
-                                       reinterpret_cast<unsigned char*>(text), &size,
-                                       decrypt_integrality::k_key_paper, decrypt_integrality::k_trailer_length);
+  int size = static_cast<int>(room);
+  std::int32_t rc = decrypt_integrality::decryption(&key, reinterpret_cast<const unsigned char*>(paper), length,
+                                                    reinterpret_cast<unsigned char*>(text), &size,
+                                                    decrypt_integrality::k_key_paper,
+                                                    decrypt_integrality::k_trailer_length);
   key.assign(key.size(), '\0');  // the prepared key does not outlive the call
   if (rc != 0) {
-    log_error("pexainst_base::input_begin decrypt paper failed! ret = 0x%x", rc);
+    log_error("%s::input_begin decrypt paper failed! ret = 0x%x", who, static_cast<unsigned>(rc));
     return rc;
   }
+  if (accepted) *accepted = true;
   input_finished_ = false;
   heap_mgr* heap = tree_heap();
   rc = set_test_paper(heap, node, data_, text);
   if (rc != 0) {
-    log_error("pexainst_base::input_begin set_test_paper failed!");
+    log_error("%s::input_begin set_test_paper failed!", who);
     return rc;
   }
   rc = set_ref_attr(node, "content_size", static_cast<std::int32_t>(size), k_attr_kind_output, heap);
   if (rc != 0) {
-    log_error("pexainst_base::input_begin set_test_paper len failed!");
+    log_error("%s::input_begin set_test_paper len failed!", who);
     return rc;
   }
   if (!procedure_) {
     rc = create_procedure();
     if (rc != 0) {
-      log_error("pexainst_base::input_begin create_procedure failed, maybe some dll is lost!");
+      log_error("%s::input_begin create_procedure failed, maybe some dll is lost!", who);
       return rc;
     }
   }
   if (procedure_->module_count() == 0) {
     set_exception(rc_of(scom::ec::start_procedure_failed));
-    log_error("pexainst_base::input_begin create_procedure failed before, maybe some dll is lost!");
+    log_error("%s::input_begin create_procedure failed before, maybe some dll is lost!", who);
     return rc_of(scom::ec::start_procedure_failed);
   }
   rc = procedure_->process(0, 0);

@@ -154,6 +154,11 @@ class pexainst_base : public pexainst_i, public sched_client {
   std::int32_t copy_config_unit(const char* path);
   // The data tree's root, created for the parameter store's first category when missing.
   std::int32_t ensure_root(const char* who);
+  // The second half of input_begin: deciphers the paper into the paper node (setting *accepted,
+  // when given, once it deciphered), stores "content_size", opens the procedure and runs its
+  // first pass, then status 6, fresh semaphore records and the instance queued. `who` names the
+  // caller in log lines.
+  std::int32_t give_paper(const char* who, DOMElement* node, const char* paper, int length, bool* accepted);
   // The pools of the data tree (its root's "heap_mgr"), else the instance's own.
   heap_mgr* tree_heap();
   // Writes the text attributes and the user-model node of one item (steps after the flow flag in

@@ -429,55 +429,7 @@ std::int32_t orvoinst::input_begin(const char* paper, int length) {
   if (!data_->find_node(k_node_result, item)) data_->create_node(k_node_result, item, 1, 0, 0);
   if (!node) return rc_of(ec::data_mngr_null);
 
-  char* text = nullptr;
-  const std::size_t room = static_cast<std::size_t>(length) + 1;  // the deciphered text and its terminator
-  if (alloc_heap_bytes(room, room, 1024, &heap_, &text) != 0 || !text) {
-    log_error("orvoinst::input_begin::alloc_multiple_data-->paper_buf is NULL!");
-    return rc_of(ec::alloc_failed);
-  }
-  std::string key;
-  int size = static_cast<int>(room);
-  std::int32_t rc = decrypt_integrality::decryption(&key, reinterpret_cast<const unsigned char*>(paper), length,
-                                                    reinterpret_cast<unsigned char*>(text), &size,
-                                                    decrypt_integrality::k_key_paper,
-                                                    decrypt_integrality::k_trailer_length);
-  key.assign(key.size(), '\0');
-  if (rc != 0) {
-    log_error("orvoinst::input_begin decrypt paper failed! ret = 0x%x", static_cast<unsigned>(rc));
-    return rc;
-  }
-  paper_accepted_ = true;
-  input_finished_ = false;
-  heap_mgr* heap = tree_heap();
-  rc = set_test_paper(heap, node, data_, text);
-  if (rc != 0) {
-    log_error("orvoinst::input_begin set_test_paper failed!");
-    return rc;
-  }
-  rc = set_ref_attr(node, "content_size", static_cast<std::int32_t>(size), k_attr_kind_output, heap);
-  if (rc != 0) {
-    log_error("orvoinst::input_begin set_test_paper len failed!");
-    return rc;
-  }
-  if (!procedure_) {
-    rc = create_procedure();
-    if (rc != 0) {
-      log_error("orvoinst::input_begin create_procedure failed, maybe some dll is lost!");
-      return rc;
-    }
-  }
-  if (procedure_->module_count() == 0) {
-    set_exception(rc_of(ec::start_procedure_failed));
-    log_error("orvoinst::input_begin create_procedure failed before, maybe some dll is lost!");
-    return rc_of(ec::start_procedure_failed);
-  }
-  rc = procedure_->process(0, 0);
-  if (rc != 0) return rc;
-  status_ = status_paper_given;
-  input_event_.reset();
-  finish_event_.reset();
-  done_event_.reset();
-  return inst_scheduler::instance().enqueue(this);
+  return give_paper("orvoinst", node, paper, length, &paper_accepted_);
 }
 
 std::int32_t orvoinst::append_chunk(const char* data, int length) {
