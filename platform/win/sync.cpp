@@ -445,6 +445,18 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
 
 namespace {
 int NiceOfPriority(int priority) { return -5 * priority; }
+
+// The system id of a running thread of CreateThread; 0 (ERROR_INVALID_HANDLE) otherwise.
+DWORD RunningThreadId(HANDLE thread) {
+  auto t = FindHandleAs<ThreadObj>(thread);
+  DWORD tid = 0;
+  if (t) {
+    std::lock_guard<std::mutex> lock(WaitLock());
+    if (!t->exited) tid = t->tid;
+  }
+  if (!tid) SetLastError(ERROR_INVALID_HANDLE);
+  return tid;
+}
 }  // namespace
 
 BOOL SetThreadPriority(HANDLE thread, int priority) {
@@ -452,16 +464,8 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  auto t = FindHandleAs<ThreadObj>(thread);
-  DWORD tid = 0;
-  if (t) {
-    std::lock_guard<std::mutex> lock(WaitLock());
-    if (!t->exited) tid = t->tid;
-  }
-  if (!tid) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  DWORD tid = RunningThreadId(thread);
+  if (!tid) return FALSE;
   if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), NiceOfPriority(priority)) != 0) {
     SetLastError(errno == EPERM || errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE);
     return FALSE;
@@ -470,16 +474,8 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
 }
 
 int GetThreadPriority(HANDLE thread) {
-  auto t = FindHandleAs<ThreadObj>(thread);
-  DWORD tid = 0;
-  if (t) {
-    std::lock_guard<std::mutex> lock(WaitLock());
-    if (!t->exited) tid = t->tid;
-  }
-  if (!tid) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return THREAD_PRIORITY_ERROR_RETURN;
-  }
+  DWORD tid = RunningThreadId(thread);
+  if (!tid) return THREAD_PRIORITY_ERROR_RETURN;
   errno = 0;
   int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
   if (nice == -1 && errno != 0) {
