@@ -11,13 +11,6 @@ namespace {
 
 int code(const scom::result& r) { return scom::ret_code(r); }
 
-void trim_ctl(std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
-  s = s.substr(b, e - b);
-}
-
 bool read_whole(const std::string& path, std::string* out) {
   std::FILE* f = res_fopen(path.c_str(), "rb");
   if (!f) return false;
@@ -47,7 +40,7 @@ bool res_data_file_path(const char* text_path, std::string* out) {
   bool in_head = false, found = false;
   while (!found && std::fgets(buf.data(), static_cast<int>(buf.size()), f)) {
     std::string line(buf.data());
-    trim_ctl(line);
+    res_trim(line);
     if (!in_head) {
       in_head = strcasecmp(line.c_str(), "[head]") == 0;
       continue;
@@ -56,8 +49,8 @@ bool res_data_file_path(const char* text_path, std::string* out) {
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     std::string k = line.substr(0, eq), v = line.substr(eq + 1);
-    trim_ctl(k);
-    trim_ctl(v);
+    res_trim(k);
+    res_trim(v);
     if (k == "data_file") {
       *out = v;
       found = true;

@@ -14,13 +14,6 @@ namespace {
 
 int code(const scom::result& r) { return scom::ret_code(r); }
 
-void trim_ctl(std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
-  s = s.substr(b, e - b);
-}
-
 std::vector<std::string> split_drop(const std::string& s, const char* seps) {
   std::vector<std::string> out;
   std::string cur;
@@ -48,7 +41,7 @@ bool data_lines(const char* path, std::vector<std::string>* out, bool whole_file
     if (end != std::string::npos) line.resize(end);
     if (!in_data) {
       std::string t = line;
-      trim_ctl(t);
+      res_trim(t);
       in_data = strcasecmp(t.c_str(), "[data]") == 0;
       continue;
     }
@@ -143,8 +136,8 @@ int dict_res::ParseOneLine(const std::string& line, std::string* word, std::stri
     *word = parts[0];
     *pron = parts.size() == 2 ? parts[1] : std::string();
   }
-  trim_ctl(*word);
-  trim_ctl(*pron);
+  res_trim(*word);
+  res_trim(*pron);
   return encode_pron(*word, pron);
 }
 
@@ -301,7 +294,7 @@ void dict_res::lookup_console() {
     std::fflush(stdout);
     if (!std::fgets(buf, sizeof buf, stdin)) return;
     std::string w(buf);
-    trim_ctl(w);
+    res_trim(w);
     if (w == "-s") return;
     std::string pron;
     if (Lookup(w.c_str(), &pron)) std::printf("\nfound word: %s\n", pron.c_str());
@@ -382,7 +375,7 @@ int custom_dict_res::ParseOneLine(const std::string& line, std::string* word, st
   const std::size_t bar = l.find('|');
   if (bar == std::string::npos) return code(scom::ec::fail);
   *word = l.substr(0, bar);
-  trim_ctl(*word);
+  res_trim(*word);
   std::string p = l.substr(bar + 1);
   std::size_t b = 0, e = p.size();
   while (b < e && (p[b] == '|' || static_cast<unsigned char>(p[b]) < 0x20)) ++b;
@@ -404,7 +397,7 @@ int custom_dict_res::LoadFromTextFile(const char* path, bool) {
   source_ = path;
   std::map<std::string, std::string> entries;
   for (auto line : lines) {
-    trim_ctl(line);
+    res_trim(line);
     if (line.empty()) continue;
     std::string w, p;
     if (ParseOneLine(line, &w, &p) != 0) {

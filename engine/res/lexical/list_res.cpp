@@ -41,13 +41,6 @@ T* new_item() {
   return static_cast<T*>(std::calloc(1, sizeof(T)));
 }
 
-void trim_ctl(std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
-  s = s.substr(b, e - b);
-}
-
 void lower_ascii(std::string& s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -60,14 +53,14 @@ std::vector<std::string> cut_line(const std::string& line, const char* seps) {
   std::string cur;
   for (char c : line) {
     if (std::strchr(seps, c) && c != '\0') {
-      trim_ctl(cur);
+      res_trim(cur);
       out.push_back(cur);
       cur.clear();
     } else {
       cur += c;
     }
   }
-  trim_ctl(cur);
+  res_trim(cur);
   out.push_back(cur);
   return out;
 }
@@ -223,7 +216,7 @@ int cost_weight_res::LoadFromText(const char* text) {
     if (end == std::string::npos) end = all.size();
     line = all.substr(from, end - from);
     from = end + 1;
-    trim_ctl(line);
+    res_trim(line);
     if (line.empty()) continue;
     void* item = nullptr;
     int rc = LoadOneItemFromText(&item, line.c_str());
@@ -473,7 +466,7 @@ void cdf_match_res::reset_process_length() { g_cdf_length = 0; }
 int cdf_match_res::LoadOneItemFromText(void** item, const char* text) {
   if (!item || *item || !text) return bad_args("cdf_match_res::LoadOneItemFromText");
   std::string line(text);
-  trim_ctl(line);
+  res_trim(line);
   auto wrong = [&]() {
     log_error("pxe_cco::LoadOneItemFromText file %s format is wrong!", text);
     return scom::ret_code(scom::ec::fail);
@@ -528,8 +521,8 @@ int simp_pron_res::LoadOneItemFromText(void** item, const char* text) {
   const std::size_t eq = line.find('=');
   std::string key_part = line.substr(0, eq);
   std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1, 399);
-  trim_ctl(key_part);
-  trim_ctl(value);
+  res_trim(key_part);
+  res_trim(value);
   if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
     value = value.substr(1, value.size() - 2);
   if (key_part.empty()) {
@@ -538,9 +531,9 @@ int simp_pron_res::LoadOneItemFromText(void** item, const char* text) {
   }
   std::string key;
   for (const auto& piece : cut_line(key_part, " \t")) key += piece + " ";
-  trim_ctl(key);
+  res_trim(key);
   lower_ascii(key);
-  trim_ctl(value);
+  res_trim(value);
   lower_ascii(value);
   auto* it = new_item<simp_pron_item>();
   if (!it) return scom::ret_code(scom::ec::alloc_failed);
@@ -578,7 +571,7 @@ int simp_pron_res::AdjustItem(void* item) {
 std::string simp_pron_res::find_pron(const char* word) {
   if (!word) return {};
   std::string w(word);
-  trim_ctl(w);
+  res_trim(w);
   lower_ascii(w);
   const auto at = map_.find(w);
   return at == map_.end() ? std::string() : at->second;
