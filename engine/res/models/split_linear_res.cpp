@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/res/models/item_list.h"
 #include "engine/res/models/text_util.h"
 
 namespace sres {
@@ -45,10 +46,7 @@ std::vector<std::string> get_key_value(const std::vector<std::string>& lines, st
 int split_linear_res::FreeItems() {
   res_item_list* l = nullptr;
   items(&l);
-  for (res_item_node* n = l->first; n; n = n->next) {
-    delete static_cast<split_linear_section*>(n->item);
-    n->item = nullptr;
-  }
+  models::delete_items<split_linear_section>(l);
   selected_ = nullptr;
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "engine/res/models/item_list.h"
 #include "engine/res/models/text_util.h"
 
 namespace sres {
@@ -65,10 +66,7 @@ void svm_res::set_parameter(int i, double v) {
 int svm_res::FreeItems() {
   res_item_list* l = nullptr;
   items(&l);
-  for (res_item_node* n = l->first; n; n = n->next) {
-    delete static_cast<svm_vector*>(n->item);
-    n->item = nullptr;
-  }
+  models::delete_items<svm_vector>(l);
   return 0;
 }
 
