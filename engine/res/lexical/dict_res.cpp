@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine/res/lexical/list_res.h"
+#include "engine/res/lexical/lookup_console.h"
 #include "engine/res/smallres/registration.h"
 
 namespace sres {
@@ -288,18 +289,7 @@ bool dict_res::Lookup(const char* word, std::string* pron) {
 }
 
 void dict_res::lookup_console() {
-  char buf[1024];
-  for (;;) {
-    std::printf("Input the word you want to find! If you want to stop, input \"-s\": ");
-    std::fflush(stdout);
-    if (!std::fgets(buf, sizeof buf, stdin)) return;
-    std::string w(buf);
-    res_trim(w);
-    if (w == "-s") return;
-    std::string pron;
-    if (Lookup(w.c_str(), &pron)) std::printf("\nfound word: %s\n", pron.c_str());
-    else std::printf("\nnot found!\n");
-  }
+  run_lookup_console([this](const std::string& w, std::string* pron) { return Lookup(w.c_str(), pron); });
 }
 
 // ---- embed_dict_res ----

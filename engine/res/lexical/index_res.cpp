@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 
+#include "engine/res/lexical/lookup_console.h"
+
 namespace sres {
 
 namespace {
@@ -282,18 +284,8 @@ bool index_res::GetOneItem(const char* query, std::string* result) {
 }
 
 void index_res::lookup_console() {
-  char buf[1024];
-  for (;;) {
-    std::printf("Input the word you want to find! If you want to stop, input \"-s\": ");
-    std::fflush(stdout);
-    if (!std::fgets(buf, sizeof buf, stdin)) return;
-    std::string w(buf);
-    res_trim(w);
-    if (w == "-s") return;
-    std::string found;
-    if (GetOneItem(w.c_str(), &found) && !found.empty()) std::printf("\nfound word: %s\n", found.c_str());
-    else std::printf("\nnot found!\n");
-  }
+  run_lookup_console(
+      [this](const std::string& w, std::string* found) { return GetOneItem(w.c_str(), found) && !found->empty(); });
 }
 
 }  // namespace sres
