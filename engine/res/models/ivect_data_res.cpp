@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "engine/res/models/text_load.h"
 #include "engine/res/models/text_util.h"
 
 namespace sres {
@@ -48,17 +49,8 @@ std::int32_t ivect_data_res::word(int i) const {
 }
 
 int ivect_data_res::LoadFromTextFile(const char* path, bool read_head) {
-  if (!path || !*path) {
-    log_error("ivect_data_res::LoadFromTextFile The input file name is NULL or empty!");
-    return scom::ret_code(scom::ec::invalid_arg);
-  }
-  if (read_head) {
-    const int rc = head_.read_txt(path);
-    if (rc != 0) {
-      log_error("abc");
-      return rc;
-    }
-  }
+  const int rc = models::begin_text_load(path, read_head, head_, "ivect_data_res");
+  if (rc != 0) return rc;
   std::string value;
   if (!find_data_file(path, &value)) {
     log_error("err_list_res::LoadExternPropertyFromTextFile | can't load ivect_data_res %s. for get test_str", name());

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/res/models/text_load.h"
 #include "engine/res/models/text_util.h"
 
 namespace sres {
@@ -168,25 +169,10 @@ int pw_res::parse(const std::vector<std::string>& raw, bool from_file) {
 }
 
 int pw_res::LoadFromTextFile(const char* path, bool read_head) {
-  if (!path || !*path) {
-    log_error("pw_res::LoadFromTextFile The input file name is NULL or empty!");
-    return scom::ret_code(scom::ec::invalid_arg);
-  }
-  if (read_head) {
-    const int rc = head_.read_txt(path);
-    if (rc != 0) {
-      log_error("abc");
-      return rc;
-    }
-  }
-  std::FILE* f = res_fopen(path, "r");
-  if (!f) {
-    log_error("pw_res::LoadFromTextFile Canot open the file %s to read.", path);
-    return scom::ret_code(scom::ec::read_file);
-  }
-  find_data_section(f);
-  const std::vector<std::string> lines = models::read_lines(f);
-  std::fclose(f);
+  std::vector<std::string> lines;
+  const int rc = models::read_text_data(path, read_head, head_, "pw_res",
+                                        "pw_res::LoadFromTextFile Canot open the file %s to read.", &lines);
+  if (rc != 0) return rc;
   return parse(lines, true);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/res/models/item_list.h"
+#include "engine/res/models/text_load.h"
 #include "engine/res/models/text_util.h"
 
 namespace sres {
@@ -185,25 +186,10 @@ int split_linear_res::parse_section(const std::vector<std::string>& lines, std::
 }
 
 int split_linear_res::LoadFromTextFile(const char* path, bool read_head) {
-  if (!path || !*path) {
-    log_error("split_linear_res::LoadFromTextFile The input file name is NULL or empty!");
-    return scom::ret_code(scom::ec::invalid_arg);
-  }
-  if (read_head) {
-    const int rc = head_.read_txt(path);
-    if (rc != 0) {
-      log_error("abc");
-      return rc;
-    }
-  }
-  std::FILE* f = res_fopen(path, "r");
-  if (!f) {
-    log_error("split_linear_res::LoadFromTextFile Cannot open the file %s.", path);
-    return scom::ret_code(scom::ec::read_file);
-  }
-  find_data_section(f);
-  const std::vector<std::string> lines = models::read_lines(f);
-  std::fclose(f);
+  std::vector<std::string> lines;
+  const int rc = models::read_text_data(path, read_head, head_, "split_linear_res",
+                                        "split_linear_res::LoadFromTextFile Cannot open the file %s.", &lines);
+  if (rc != 0) return rc;
   reset_model();
 
   std::size_t at = 0;
