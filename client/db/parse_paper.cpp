@@ -402,6 +402,19 @@ Step ReadStep(const cJSON* element) {
   return s;
 }
 
+// The step's fields as the paper and item control tables store them.
+template <class Row>
+void CopyStep(const Step& s, Row& row) {
+  row.Playtype = s.type;
+  row.Filename = s.filename;
+  row.Fileparams = s.fileparams;
+  row.Playtime = s.playtime;
+  row.Playhint = s.playhint;
+  row.Synchro = s.synchro;
+  row.Title = s.title;
+  row.Titledesc = s.titledesc;
+}
+
 }  // namespace
 
 int CParsePaper::ParseCtrlFile(const CString& path, const CString& publishNo) {
@@ -425,14 +438,7 @@ int CParsePaper::ParseCtrlFile(const CString& path, const CString& publishNo) {
     PaperCtrlRow row;
     row.PaperID = paper.PaperID;
     row.Serial = ++serial;
-    row.Playtype = s.type;
-    row.Filename = s.filename;
-    row.Fileparams = s.fileparams;
-    row.Playtime = s.playtime;
-    row.Playhint = s.playhint;
-    row.Synchro = s.synchro;
-    row.Title = s.title;
-    row.Titledesc = s.titledesc;
+    CopyStep(s, row);
     CPaperCtrlTable::insertPaperCtrl(row);
     if (s.type != "vari.item") continue;
     ItemRow item;
@@ -464,14 +470,7 @@ int CParsePaper::ParseItemCtrlSet(int paperId, const CString& publishId, const C
     row.PaperID = paperId;
     row.PublishID = publishId;
     row.Serial = ++serial;
-    row.Playtype = s.type;
-    row.Filename = s.filename;
-    row.Fileparams = s.fileparams;
-    row.Playtime = s.playtime;
-    row.Playhint = s.playhint;
-    row.Synchro = s.synchro;
-    row.Title = s.title;
-    row.Titledesc = s.titledesc;
+    CopyStep(s, row);
     CItemCtrlTable::insertItemCtrl(&row);
   }
   return 0;
