@@ -17,13 +17,11 @@ namespace {
 CString FromUtf8(const char* text) { return CStringUtil::Utf8ToAnsiString(text); }
 CString ToUtf8(const CString& text) { return CStringUtil::AnsiToUtf8String(text); }
 
-// Every column but UnitID and BookID; Column as stored, the names converted.
-void ReadListRow(CppSQLite3Query& q, ResourceDetailRow* row) {
-  row->ResID = q.getStringField("ResID");
+// The paper's own columns: all but ResID, Type, Column, UnitID, BookID and the struct columns;
+// the names converted.
+void ReadPaperFields(CppSQLite3Query& q, ResourceDetailRow* row) {
   row->EngineArea = q.getStringField("EngineArea");
   row->PaperPubNo = q.getStringField("PaperPubNo");
-  row->Type = q.getStringField("Type");
-  row->Column = q.getStringField("Column");
   row->PaperName = FromUtf8(q.getStringField("PaperName"));
   row->Link = q.getStringField("Link");
   row->Point = q.getFloatField("Point");
@@ -38,15 +36,23 @@ void ReadListRow(CppSQLite3Query& q, ResourceDetailRow* row) {
   row->ModuleName = FromUtf8(q.getStringField("ModuleName"));
   row->Hide = q.getIntField("Hide");
   row->Lock = q.getIntField("Lock");
-  row->NewStruct = q.getIntField("NewStruct");
-  row->Struct = q.getStringField("Struct");
-  row->Structs = q.getStringField("Structs");
-  row->BaseURL = q.getStringField("BaseURL");
   row->CreateTime = q.getStringField("CreateTime");
   row->IsNew = q.getIntField("IsNew");
   row->DifficultyRate = q.getFloatField("DifficultyRate");
   row->ParentID = q.getStringField("ParentID");
   row->Show = q.getIntField("Show");
+}
+
+// Every column but UnitID and BookID; Column as stored, the names converted.
+void ReadListRow(CppSQLite3Query& q, ResourceDetailRow* row) {
+  ReadPaperFields(q, row);
+  row->ResID = q.getStringField("ResID");
+  row->Type = q.getStringField("Type");
+  row->Column = q.getStringField("Column");
+  row->NewStruct = q.getIntField("NewStruct");
+  row->Struct = q.getStringField("Struct");
+  row->Structs = q.getStringField("Structs");
+  row->BaseURL = q.getStringField("BaseURL");
 }
 
 CString FirstText(const std::string& sql) { return CBaseOpr::getFirstFieldAsString(sql.c_str()); }
@@ -110,27 +116,7 @@ int CResourceDetailTable::getRowsByType(const CString& resId, const CString& typ
     auto row = std::make_shared<ResourceDetailRow>();
     row->ResID = resId;
     row->Type = type;
-    row->PaperPubNo = q.getStringField("PaperPubNo");
-    row->PaperName = FromUtf8(q.getStringField("PaperName"));
-    row->EngineArea = q.getStringField("EngineArea");
-    row->Link = q.getStringField("Link");
-    row->Point = q.getFloatField("Point");
-    row->TotalPoint = q.getFloatField("TotalPoint");
-    row->AvgPoint = q.getFloatField("AvgPoint");
-    row->CompleteRate = q.getFloatField("CompleteRate");
-    row->IsPaperNew = q.getIntField("IsPaperNew");
-    row->Order = q.getIntField("Order");
-    row->UnitName = FromUtf8(q.getStringField("UnitName"));
-    row->FollowType = q.getIntField("FollowType");
-    row->Introduction = FromUtf8(q.getStringField("Introduction"));
-    row->ModuleName = FromUtf8(q.getStringField("ModuleName"));
-    row->Hide = q.getIntField("Hide");
-    row->Lock = q.getIntField("Lock");
-    row->CreateTime = q.getStringField("CreateTime");
-    row->IsNew = q.getIntField("IsNew");
-    row->DifficultyRate = q.getFloatField("DifficultyRate");
-    row->ParentID = q.getStringField("ParentID");
-    row->Show = q.getIntField("Show");
+    ReadPaperFields(q, row.get());
     out.push_back(row);
   }
   return count;
