@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/control/inst/test_eval_data.h"
+#include "engine/control/inst/test_inst_fixture.h"
 #include "engine/control/named/named_data.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/data/inner/tree_values.h"
@@ -47,10 +48,7 @@ class test_inst final : public pexa::pexainst_base {
   void give_user_model(usm::user_model_t* m) { user_model_ = m; }
 };
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using inst_test::paper;
 
 int count_of(const std::string& text, const std::string& what) {
   int n = 0;
@@ -58,27 +56,13 @@ int count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
-// Writes the module logger into a file of dir until release().
-struct file_log {
-  explicit file_log(const fs::path& dir) : path(dir / "inst.log") {
-    std::ofstream(dir / "logger.cfg") << "[logger]\nfile = " << path.string() << "\nlevel = 7\nflush = 1\n";
-    Log_Cfg_T base(path.c_str(), "Logging");
-    EXPECT_EQ(log_cfg_read_section(&base, (dir / "logger.cfg").c_str(), "logger"), 0);
-  }
-  std::string release() {
-    log_release();
-    return read_file(path);
-  }
-  fs::path path;
-};
-
 // An instance made in a process where the procedure-manager module was never loaded: run in a
 // fresh copy of the test program, so the order of the tests does not matter.
 bool construct_without_procedure_manager() {
   scom::main_module();
   testutil::ScratchDir scratch("/tmp/inst_logXXXXXX");
   const fs::path dir = scratch.path();
-  file_log log(dir);
+  inst_test::file_log log(dir, 7);
   bool ok = true;
   {
     test_inst inst;
@@ -99,27 +83,14 @@ TEST(Construction, WithoutProcedureManagerModuleLogsOneLine) {
   EXPECT_EXIT(std::_Exit(construct_without_procedure_manager() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
-using pass_count_fn = int (*)();
-using pass_at_fn = int (*)(int, int*, int*, int*);
 using int_fn = void (*)(int);
 using fail_fn = void (*)(int, int);
 
 // Module ring: the test procedure manager and the in-process data manager; a parameter store over
 // units of a temporary configuration folder; the compute scheduler with one worker.
-class Inst : public ::testing::Test {
+class Inst : public inst_test::ring_fixture {
  protected:
-  static void SetUpTestSuite() {
-    scom::main_module();
-    inst_test::data_module();
-    pcd_lib = new sp::lib_loader;
-    ASSERT_TRUE(load_module_dll(pcd_lib, FAKE_PCD_MNGR_PATH)) << pcd_lib->last_error();
-    ASSERT_EQ(pexa::inst_scheduler::instance().init(1), 0);
-  }
-  static void TearDownTestSuite() {
-    pexa::inst_scheduler::instance().fini();
-    delete pcd_lib;
-    pcd_lib = nullptr;
-  }
+  Inst() { dir = scratch.path(); }
 
   void SetUp() override {
     proc<void (*)()>("fake_pcd_reset")();
@@ -133,52 +104,15 @@ class Inst : public ::testing::Test {
     unit("x", "[module]\nvalue=mx\n");
     unit("y", "[module]\nvalue=my\n");
     unit("m", params("m|c|s") + "[module]\nvalue=m1\n");
-    ASSERT_EQ(holder.open(dir.c_str(), false, "lib", false), 0);
-    ASSERT_EQ(store.init_with(&tree), 0);
-    ASSERT_EQ(store.parse_cfg_forest(&holder), 0);
-    *pexa::get_cfg_mngr() = static_cast<orvo_cfg_mngr*>(&store);
-    *pexa::get_cfg_holder() = static_cast<cfg_holder*>(&holder);
+    open_store();
   }
-  void TearDown() override {
-    *pexa::get_cfg_mngr() = nullptr;
-    *pexa::get_cfg_holder() = nullptr;
-    store.fini();
-  }
+  void TearDown() override { close_store(); }
 
   static std::string params(const std::string& categories) {
     return "[param\\category]\nvalue_type=string\nvalue=" + categories +
            "\n[param\\input_type]\nvalue_type=string\nvalue=audio|rec_binary|other\n"
            "[param\\thread_lvl]\nvalue_type=string\nvalue=normal|lowest\n"
            "[param\\result_type]\nvalue_type=string\nvalue=rec_paper|rec_binary\n";
-  }
-  void unit(const std::string& name, const std::string& text) {
-    std::ofstream(dir / "lib" / (name + ".cfu"), std::ios::binary) << text;
-  }
-  template <class F>
-  static F proc(const char* name) {
-    auto f = reinterpret_cast<F>(pcd_lib->get_proc(name));
-    EXPECT_NE(f, nullptr) << name;
-    return f;
-  }
-  struct pass {
-    int procedure, left_time, is_final;
-  };
-  static std::vector<pass> passes() {
-    std::vector<pass> out;
-    const int n = proc<pass_count_fn>("fake_pcd_pass_count")();
-    for (int i = 0; i < n; ++i) {
-      pass p{};
-      proc<pass_at_fn>("fake_pcd_pass_at")(i, &p.procedure, &p.left_time, &p.is_final);
-      out.push_back(p);
-    }
-    return out;
-  }
-  static std::string paper(const std::string& text = "<paper>read aloud</paper>") {
-    unsigned char key[16];
-    EXPECT_TRUE(decrypt_integrality::prepare_key(decrypt_integrality::k_key_paper, key));
-    std::string out;
-    EXPECT_TRUE(encipher_text(text, key, decrypt_integrality::k_trailer_length, &out));
-    return out;
   }
   // A registered instance with the category set.
   void start(test_inst* inst, const char* category = "c") {
@@ -197,14 +131,8 @@ class Inst : public ::testing::Test {
     ASSERT_TRUE(inst->done_event().wait_for(20000));
   }
 
-  static sp::lib_loader* pcd_lib;
   testutil::ScratchDir scratch{"/tmp/inst_cfgXXXXXX"};
-  fs::path dir = scratch.path();
-  cfg_holder_ini holder;
-  params_test::dom_path_tree tree;
-  orvo_cfg_mngr_imp store;
 };
-sp::lib_loader* Inst::pcd_lib = nullptr;
 
 ::testing::Environment* const g_xerces = ::testing::AddGlobalTestEnvironment(new params_test::xerces_env);
 

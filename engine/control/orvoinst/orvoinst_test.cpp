@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/control/inst/test_eval_data.h"
+#include "engine/control/inst/test_inst_fixture.h"
 #include "engine/control/named/named.h"
 #include "engine/control/named/named_data.h"
 #include "engine/control/params/test_path_tree.h"
@@ -36,30 +37,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using inst_test::paper;
+using inst_test::read_file;
 
 fs::path make_temp_dir(const char* stem) {
   std::string t = std::string("/tmp/") + stem + "XXXXXX";
   EXPECT_NE(mkdtemp(t.data()), nullptr);
   return t;
 }
-
-// The module logger writes into a file until release().
-struct file_log {
-  explicit file_log(const fs::path& dir) : path(dir / "inst.log") {
-    std::ofstream(dir / "logger.cfg") << "[logger]\nfile = " << path.string() << "\nlevel = 15\nflush = 1\n";
-    Log_Cfg_T base(path.c_str(), "Logging");
-    EXPECT_EQ(log_cfg_read_section(&base, (dir / "logger.cfg").c_str(), "logger"), 0);
-  }
-  std::string release() {
-    log_release();
-    return read_file(path);
-  }
-  fs::path path;
-};
 
 void put16(std::string& s, std::size_t at, std::uint16_t v) { std::memcpy(s.data() + at, &v, 2); }
 void put32(std::string& s, std::size_t at, std::uint32_t v) { std::memcpy(s.data() + at, &v, 4); }
@@ -84,14 +69,6 @@ std::string wav_chunk(int header, std::size_t audio_bytes, std::uint32_t rate = 
   }
   for (std::size_t i = 0; i < audio_bytes; ++i) s.push_back(static_cast<char>(i % 2 ? 0 : (i / 2) % 64));
   return s;
-}
-
-std::string paper(const std::string& text = "<paper>read aloud</paper>") {
-  unsigned char key[16];
-  EXPECT_TRUE(decrypt_integrality::prepare_key(decrypt_integrality::k_key_paper, key));
-  std::string out;
-  EXPECT_TRUE(encipher_text(text, key, decrypt_integrality::k_trailer_length, &out));
-  return out;
 }
 
 // Callback records of the instances (event class and value per call).
@@ -137,23 +114,8 @@ class model_controller final : public pexa::pexactlr_i {
   pexa::user_model_rec model;
 };
 
-using pass_count_fn = int (*)();
-using pass_at_fn = int (*)(int, int*, int*, int*);
-
-class Orvo : public ::testing::Test {
+class Orvo : public inst_test::ring_fixture {
  protected:
-  static void SetUpTestSuite() {
-    scom::main_module();
-    inst_test::data_module();
-    pcd_lib = new sp::lib_loader;
-    ASSERT_TRUE(load_module_dll(pcd_lib, FAKE_PCD_MNGR_PATH)) << pcd_lib->last_error();
-    ASSERT_EQ(pexa::inst_scheduler::instance().init(1), 0);
-  }
-  static void TearDownTestSuite() {
-    pexa::inst_scheduler::instance().fini();
-    delete pcd_lib;
-    pcd_lib = nullptr;
-  }
 
   void SetUp() override {
     proc<void (*)()>("fake_pcd_reset")();
@@ -174,17 +136,11 @@ class Orvo : public ::testing::Test {
               "[module]\nvalue=ms\n");
     unit("x", params("s|c") + "[module]\nvalue=mx\n");
     unit("y", params("s|c") + "[module]\nvalue=my\n");
-    ASSERT_EQ(holder.open(dir.c_str(), false, "lib", false), 0);
-    ASSERT_EQ(store.init_with(&tree), 0);
-    ASSERT_EQ(store.parse_cfg_forest(&holder), 0);
-    *pexa::get_cfg_mngr() = static_cast<orvo_cfg_mngr*>(&store);
-    *pexa::get_cfg_holder() = static_cast<cfg_holder*>(&holder);
+    open_store();
   }
   void TearDown() override {
     insts.clear();
-    *pexa::get_cfg_mngr() = nullptr;
-    *pexa::get_cfg_holder() = nullptr;
-    store.fini();
+    close_store();
     fs::remove_all(dir);
   }
 
@@ -197,29 +153,6 @@ class Orvo : public ::testing::Test {
            "[param\\region]\nvalue_type=string\nvalue=none|[!,~~~~]\n"
            "[param\\item_index]\nvalue_type=int\nvalue=0|1|2\n";
   }
-  void unit(const std::string& name, const std::string& text) {
-    std::ofstream(dir / "lib" / (name + ".cfu"), std::ios::binary) << text;
-  }
-  template <class F>
-  static F proc(const char* name) {
-    auto f = reinterpret_cast<F>(pcd_lib->get_proc(name));
-    EXPECT_NE(f, nullptr) << name;
-    return f;
-  }
-  struct pass {
-    int procedure, left_time, is_final;
-  };
-  static std::vector<pass> passes() {
-    std::vector<pass> out;
-    const int n = proc<pass_count_fn>("fake_pcd_pass_count")();
-    for (int i = 0; i < n; ++i) {
-      pass p{};
-      proc<pass_at_fn>("fake_pcd_pass_at")(i, &p.procedure, &p.left_time, &p.is_final);
-      out.push_back(p);
-    }
-    return out;
-  }
-
   // A registered instance with the category set, unregistered when the test ends.
   pexa::orvoinst* make(const char* category = "c") {
     insts.push_back(std::unique_ptr<pexa::orvoinst, void (*)(pexa::orvoinst*)>(new pexa::orvoinst(), [](pexa::orvoinst* i) {
@@ -249,14 +182,8 @@ class Orvo : public ::testing::Test {
     ASSERT_EQ(inst->input_finish(), 0);
   }
 
-  static sp::lib_loader* pcd_lib;
-  fs::path dir;
-  cfg_holder_ini holder;
-  params_test::dom_path_tree tree;
-  orvo_cfg_mngr_imp store;
   std::vector<std::unique_ptr<pexa::orvoinst, void (*)(pexa::orvoinst*)>> insts;
 };
-sp::lib_loader* Orvo::pcd_lib = nullptr;
 
 ::testing::Environment* const g_xerces = ::testing::AddGlobalTestEnvironment(new params_test::xerces_env);
 
@@ -344,7 +271,7 @@ TEST_F(Orvo, FirstChunkHeaders) {
       {"byte rate of 24 bits", wav_chunk(44, 640, 16000, 1, 16, 48000), 28683, 0},
   };
   const fs::path logdir = make_temp_dir("orvo_log");
-  file_log log(logdir);
+  inst_test::file_log log(logdir, 15);
   for (const auto& c : cases) {
     pexa::orvoinst* inst = make();
     ASSERT_EQ(begin(inst), 0) << c.what;
@@ -384,7 +311,7 @@ TEST_F(Orvo, InputRefusals) {
 
   // The paper's size limit, and the cipher behind it.
   const fs::path logdir = make_temp_dir("orvo_log");
-  file_log log(logdir);
+  inst_test::file_log log(logdir, 15);
   std::vector<char> big(pexa::k_max_paper_bytes, 'p');
   EXPECT_EQ(inst->input_begin(big.data(), pexa::k_max_paper_bytes), 7);
   EXPECT_NE(inst->input_begin(big.data(), pexa::k_max_paper_bytes - 1), 7);
