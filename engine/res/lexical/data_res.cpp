@@ -4,6 +4,7 @@
 
 #include "engine/framework/path.h"
 #include "engine/framework/srconf.h"
+#include "engine/res/lexical/file_text.h"
 
 namespace sres {
 
@@ -14,10 +15,7 @@ int code(const scom::result& r) { return scom::ret_code(r); }
 bool read_whole(const std::string& path, std::string* out) {
   std::FILE* f = res_fopen(path.c_str(), "rb");
   if (!f) return false;
-  char buf[65536];
-  std::size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, got);
-  std::fclose(f);
+  append_rest_and_close(f, out);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/res/lexical/file_text.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/lexical/lookup_console.h"
 #include "engine/res/smallres/registration.h"
@@ -210,10 +211,7 @@ int dict_res::LoadFromBinaryFile(const char* path, bool) {
     return code(scom::ec::read_file);
   }
   std::string all;
-  char buf[65536];
-  std::size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, got);
-  std::fclose(f);
+  append_rest_and_close(f, &all);
   if (all.size() <= 1023) {
     log_error("file size is too short.");
     return code(scom::ec::invalid_arg);

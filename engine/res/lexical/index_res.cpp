@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "engine/res/lexical/file_text.h"
 #include "engine/res/lexical/lookup_console.h"
 
 namespace sres {
@@ -178,10 +179,7 @@ int index_res::LoadFromBinaryFile(const char* path, bool read_head) {
     return code(scom::ec::read_file);
   }
   std::string all;
-  char buf[65536];
-  std::size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, got);
-  std::fclose(f);
+  append_rest_and_close(f, &all);
   if (all.size() <= 1023) {
     log_error("index_res::LoadFromBinaryFile file size is too short.");
     return code(scom::ec::invalid_arg);
