@@ -1,6 +1,8 @@
 // Computer facts from uname, /proc, /sys, getifaddrs and CPUID.
 #include "platform/win/sysinfo.h"
 
+#include "platform/win/cpuid.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
@@ -11,10 +13,6 @@
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
 
 #include <cstdio>
 #include <cstring>
@@ -63,13 +61,6 @@ std::uint64_t MemAvailable() {
   return 0;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-std::uint64_t XGetBv0() {
-  unsigned eax, edx;
-  __asm__ volatile("xgetbv" : "=a"(eax), "=d"(edx) : "c"(0));
-  return (static_cast<std::uint64_t>(edx) << 32) | eax;
-}
-#endif
 
 }  // namespace
 
@@ -157,36 +148,16 @@ std::string FormatMac(const std::vector<BYTE>& mac, char separator) {
 }
 
 CpuFeatures GetCpuFeatures() {
+  const CpuidInfo& id = GetCpuidInfo();
   CpuFeatures f;
-#if defined(__x86_64__) || defined(__i386__)
-  unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return f;
-  f.sse2 = (d >> 26) & 1;
-  f.ssse3 = (c >> 9) & 1;
-  bool osxsave = (c >> 27) & 1;
-  bool avx = (c >> 28) & 1;
-  bool ymmSaved = osxsave && (XGetBv0() & 0x6) == 0x6;
-  if (avx && ymmSaved && __get_cpuid_count(7, 0, &a, &b, &c, &d)) f.avx2 = (b >> 5) & 1;
-#endif
+  f.sse2 = (id.leaf1_edx >> 26) & 1u;
+  f.ssse3 = (id.leaf1_ecx >> 9) & 1u;
+  f.avx2 = id.Avx2Usable();
   return f;
 }
 
 std::string CpuBrand() {
-#if defined(__x86_64__) || defined(__i386__)
-  unsigned regs[12] = {};
-  unsigned maxExt = __get_cpuid_max(0x80000000, nullptr);
-  if (maxExt >= 0x80000004) {
-    for (unsigned i = 0; i < 3; ++i) {
-      __get_cpuid(0x80000002 + i, &regs[i * 4], &regs[i * 4 + 1], &regs[i * 4 + 2], &regs[i * 4 + 3]);
-    }
-    char text[49] = {};
-    std::memcpy(text, regs, 48);
-    std::string s = text;
-    size_t b = s.find_first_not_of(' ');
-    size_t e = s.find_last_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-  }
-#endif
+  if (!GetCpuidInfo().brand.empty()) return GetCpuidInfo().brand;
   std::ifstream f("/proc/cpuinfo");
   std::string line;
   while (std::getline(f, line)) {

@@ -1,4 +1,5 @@
 #include "platform/win/sysinfo.h"
+#include "platform/win/cpuid.h"
 
 #include <unistd.h>
 
@@ -56,5 +57,30 @@ TEST(SystemFacts, CpuFeaturesOfThisMachine) {
   EXPECT_EQ(f.ssse3, __builtin_cpu_supports("ssse3") != 0);
   EXPECT_EQ(f.avx2, __builtin_cpu_supports("avx2") != 0);
   EXPECT_FALSE(win::CpuBrand().empty());
+}
+
+TEST(SystemFacts, CpuidOfThisMachineAndATestTable) {
+  const win::CpuidInfo& real = win::GetCpuidInfo();
+  EXPECT_EQ(&real, &win::GetCpuidInfo());  // read once
+  EXPECT_EQ(real.vendor.size(), 12u);
+  EXPECT_EQ(real.leaves.size(), static_cast<std::size_t>(real.max_leaf) + 1);
+  EXPECT_EQ(real.intel, __builtin_cpu_is("intel") != 0);
+  EXPECT_EQ(real.amd, __builtin_cpu_is("amd") != 0);
+  EXPECT_EQ(real.Avx2Usable(), __builtin_cpu_supports("avx2") != 0);
+
+  win::CpuidInfo table;
+  table.max_leaf = 7;
+  table.leaf7_ebx = 1u << 5;
+  table.leaf1_edx = 1u << 26;
+  table.brand = "Test Processor";
+  win::SetCpuidInfoForTest(&table);
+  table.brand = "changed after the call";  // the table was copied
+  EXPECT_EQ(win::GetCpuidInfo().brand, "Test Processor");
+  EXPECT_EQ(win::CpuBrand(), "Test Processor");
+  EXPECT_TRUE(win::GetCpuidInfo().ReportsAvx2());
+  EXPECT_FALSE(win::GetCpuFeatures().avx2);  // the system does not save the wide registers
+  EXPECT_TRUE(win::GetCpuFeatures().sse2);
+  win::SetCpuidInfoForTest(nullptr);
+  EXPECT_EQ(&win::GetCpuidInfo(), &real);
 }
 #endif
