@@ -128,6 +128,10 @@ TEST(Version, EmbeddedInEngineBinaries) {
   EXPECT_EQ(scom::product_version(plugin.c_str()), VEK_VERSION_EXPECTED);
   EXPECT_EQ(scom::embedded_version(plugin.c_str(), "FileVersion"), VEK_VERSION_EXPECTED);
   EXPECT_EQ(scom::product_version(nullptr), VEK_VERSION_EXPECTED);
+  EXPECT_EQ(scom::embedded_version(plugin.c_str(), "ProductName"), VEK_PRODUCT_NAME_EXPECTED);
+  EXPECT_EQ(scom::embedded_version(plugin.c_str(), "LegalCopyright"), VEK_COPYRIGHT_EXPECTED);
+  EXPECT_EQ(scom::embedded_version(plugin.c_str(), "CompanyName"), VEK_COMPANY_EXPECTED);
+  EXPECT_EQ(scom::embedded_version(plugin.c_str(), "Product"), "");  // whole keys only
   // The '\' form of engine paths reaches the file too.
   std::string win_form = plugin;
   for (char& c : win_form)

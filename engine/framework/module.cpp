@@ -80,9 +80,9 @@ void write_address(const std::string& var, const void* address) {
   setenv(var.c_str(), buf, 1);
 }
 
-// The file name matches a module name when, after the libX.so -> X.dll mapping, it is the name
-// followed by nothing, ".dll" (any case) or ".so". The path as given matches exactly too (the
-// name a wrapper module carries).
+// The file name matches a module name when, after the libX.so -> X.dll mapping, it is the name,
+// optionally followed by the letter d (a debug build), then nothing, ".dll" (any case) or ".so".
+// The path as given matches exactly too (the name a wrapper module carries).
 bool name_matches_file(const char* module_name, const std::string& path) {
   if (!module_name || !*module_name) return false;
   if (path == module_name) return true;
@@ -90,8 +90,11 @@ bool name_matches_file(const char* module_name, const std::string& path) {
   std::string file = win::FileNameToDll(cut == std::string::npos ? path : path.substr(cut + 1));
   std::size_t n = std::strlen(module_name);
   if (file.compare(0, n, module_name) != 0) return false;
+  auto is_end = [](const std::string& rest) {
+    return rest.empty() || strcasecmp(rest.c_str(), ".dll") == 0 || rest == ".so";
+  };
   std::string rest = file.substr(n);
-  return rest.empty() || strcasecmp(rest.c_str(), ".dll") == 0 || rest == ".so";
+  return is_end(rest) || (!rest.empty() && rest[0] == 'd' && is_end(rest.substr(1)));
 }
 
 }  // namespace
@@ -218,6 +221,11 @@ void shdll_mod_base::init(HMODULE handle, const char* name, const char* ns, i_sh
 void shdll_mod_base::add_if(const char* name, void* ptr, int kind) {
   if (!name || !ptr) return;
   ifs_.emplace(name, ptr);
+}
+
+int shdll_mod_base::remove_if_ptr(const void* ptr) {
+  if (!ptr) return 0;
+  return static_cast<int>(std::erase_if(ifs_, [ptr](const auto& entry) { return entry.second == ptr; }));
 }
 
 void shdll_mod_base::add_wrapper(shdll_mod_base* wrapper) {
@@ -416,3 +424,7 @@ bool load_module_dll(sp::lib_loader* record, const char* path) {
   host->add_wrapper(wrapper);
   return true;
 }
+
+bool unload_module_dll(sp::lib_loader* record) { return record && record->unload(); }
+
+void* get_proc(sp::lib_loader* record, const char* name) { return scom::proc_address(record, name); }

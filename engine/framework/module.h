@@ -114,6 +114,8 @@ class shdll_mod_base : public i_shdll_mod {
   // Registers ptr under name (kind 1 or 2); a null name or pointer is ignored, a name already
   // present keeps its first pointer.
   void add_if(const char* name, void* ptr, int kind);
+  // Removes every entry whose interface is ptr; the number removed.
+  int remove_if_ptr(const void* ptr);
   bool initialised() const { return initialised_; }
 
   // Wrappers this module owns as a host.
@@ -345,3 +347,9 @@ bool load_module_dll(sp::lib_loader* record, const char* path);
 
 // scom::proc_address (record, name): the exported function of a loaded library; a failure stores
 // the system error text in the record.
+
+// unload_module_dll (record): leaves the ring and frees the library as the record's unload does;
+// false when there is no record or the library cannot be freed.
+bool unload_module_dll(sp::lib_loader* record);
+// get_proc (record, name): the record's export of that name (scom::proc_address).
+void* get_proc(sp::lib_loader* record, const char* name);

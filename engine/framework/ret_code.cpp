@@ -35,6 +35,12 @@ bool recorded_text(std::int32_t code, std::string* text) {
   return true;
 }
 
+void clear_recorded_codes() {
+  code_table& t = table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  t.texts.clear();
+}
+
 const char* standard_text(std::int32_t code) {
   for (const result& r : k_code_table) {
     if (r.code == code) return r.text;

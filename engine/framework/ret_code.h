@@ -17,6 +17,9 @@ inline std::int32_t ret_code(const result& r) { return ret_code(r.code, r.text);
 // The text this module recorded for code; false when none is recorded.
 bool recorded_text(std::int32_t code, std::string* text);
 
+// Forgets every recorded text (the engine interface does so when the engine stops).
+void clear_recorded_codes();
+
 // The standard text of a code from the engine's table, or null for a code outside it.
 const char* standard_text(std::int32_t code);
 

@@ -11,6 +11,15 @@
 #ifndef VEK_PRODUCT_VERSION
 #define VEK_PRODUCT_VERSION "0.0.0"
 #endif
+#ifndef VEK_PRODUCT_NAME
+#define VEK_PRODUCT_NAME ""
+#endif
+#ifndef VEK_LEGAL_COPYRIGHT
+#define VEK_LEGAL_COPYRIGHT ""
+#endif
+#ifndef VEK_COMPANY_NAME
+#define VEK_COMPANY_NAME ""
+#endif
 
 namespace scom {
 namespace {
@@ -18,7 +27,9 @@ namespace {
 constexpr std::uint32_t k_note_type = 0x56455231;  // "1REV"
 constexpr char k_note_owner[] = "Vek";
 
-#define VEK_VERSION_DESC "ProductVersion=" VEK_PRODUCT_VERSION "\0FileVersion=" VEK_PRODUCT_VERSION
+#define VEK_VERSION_DESC                                                                      \
+  "ProductVersion=" VEK_PRODUCT_VERSION "\0FileVersion=" VEK_PRODUCT_VERSION "\0ProductName=" \
+      VEK_PRODUCT_NAME "\0LegalCopyright=" VEK_LEGAL_COPYRIGHT "\0CompanyName=" VEK_COMPANY_NAME
 
 struct version_note {
   std::uint32_t namesz;

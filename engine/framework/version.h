@@ -8,7 +8,8 @@ namespace scom {
 // The "ProductVersion" text of a file (null = the running program); empty when the file is
 // missing, is a folder, is not an ELF file or carries no version note.
 std::string product_version(const char* path);
-// Any embedded version text by key ("ProductVersion", "FileVersion"), empty when absent.
+// Any embedded version text by key ("ProductVersion", "FileVersion", "ProductName",
+// "LegalCopyright", "CompanyName"), empty when absent.
 std::string embedded_version(const char* path, const char* key);
 
 }  // namespace scom
