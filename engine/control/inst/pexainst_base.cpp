@@ -111,7 +111,7 @@ void pexainst_base::acquire_data_mgr() {
 std::int32_t pexainst_base::init() {
   lock_t g(inst_lock_);
   call_back_ = nullptr;
-  user_data_ = 0;
+  user_data_ = nullptr;
   api_flag_ = 0;
   exception_ = 0;
   silence_run_ = 0;

@@ -78,8 +78,8 @@ class pexainst_base : public pexainst_i, public sched_client {
   pxe_callback callback() override { return call_back_; }
   void set_handle(std::uint32_t handle) override { handle_ = handle; }
   std::uint32_t handle() override { return handle_; }
-  void set_user_data(std::uint32_t user_data) override { user_data_ = user_data; }
-  std::uint32_t user_data() override { return user_data_; }
+  void set_user_data(void* user_data) override { user_data_ = user_data; }
+  void* user_data() override { return user_data_; }
   std::uint8_t api_flag() override { return api_flag_.load(); }
   void set_api_flag(std::uint8_t flag) override { api_flag_.store(flag); }
   bool ready_to_begin() override { return true; }
@@ -182,7 +182,7 @@ class pexainst_base : public pexainst_i, public sched_client {
   pcd::procedure_i* procedure_ = nullptr;
   pcd::pcd_mngr_i* pcd_mngr_ = nullptr;
   pxe_callback call_back_ = nullptr;
-  std::uint32_t user_data_ = 0;
+  void* user_data_ = nullptr;
   pexactlr_i* pexactlr_ = nullptr;
   audio_buffer audio_;
   param_set params_;

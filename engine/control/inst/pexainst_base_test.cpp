@@ -283,10 +283,10 @@ struct callback_log {
 };
 callback_log g_calls;
 
-int record_callback(std::uint32_t handle, int event_class, int event_value, void* reserved, std::uint32_t user) {
+int record_callback(std::uint32_t handle, int event_class, int event_value, void* reserved, void* user) {
   std::lock_guard<std::mutex> g(g_calls.lock);
   g_calls.calls.push_back({static_cast<std::intptr_t>(handle), event_class, event_value,
-                           reinterpret_cast<std::intptr_t>(reserved), static_cast<std::intptr_t>(user)});
+                           reinterpret_cast<std::intptr_t>(reserved), reinterpret_cast<std::intptr_t>(user)});
   return 0;
 }
 
@@ -300,7 +300,9 @@ TEST_F(Inst, OnePaperThroughTheWorker) {
   inst.set_valid_data_switch(false);
   inst.set_callback(&record_callback);
   inst.set_handle(0x1000);
-  inst.set_user_data(77);
+  int task = 0;  // the client's pointer comes back whole, not cut to 32 bits
+  inst.set_user_data(&task);
+  const auto user = reinterpret_cast<std::intptr_t>(&task);
   inst.set_api_flag(1);
   evaluate(&inst, 3);
   EXPECT_EQ(inst.status(), pexa::status_final_evaluated);
@@ -335,8 +337,8 @@ TEST_F(Inst, OnePaperThroughTheWorker) {
   // The procedure's notification came through the trampoline, then the end of the pass.
   std::lock_guard<std::mutex> g(g_calls.lock);
   ASSERT_EQ(g_calls.calls.size(), 2u);
-  EXPECT_EQ(g_calls.calls[0], (std::vector<std::intptr_t>{0x1000, 1, static_cast<std::intptr_t>(p.size()), 0, 77}));
-  EXPECT_EQ(g_calls.calls[1], (std::vector<std::intptr_t>{0x1000, 2, 2, 0, 77}));
+  EXPECT_EQ(g_calls.calls[0], (std::vector<std::intptr_t>{0x1000, 1, static_cast<std::intptr_t>(p.size()), 0, user}));
+  EXPECT_EQ(g_calls.calls[1], (std::vector<std::intptr_t>{0x1000, 2, 2, 0, user}));
 }
 
 TEST_F(Inst, SilenceHeldByTheFilterIsFlushedAtFinish) {

@@ -29,8 +29,9 @@ enum inst_status : std::int32_t {
 
 // The client's callback: (instance handle, event class, event value, reserved (null), user data).
 // The instance calls it with class 2 and value 2 (a pass ended), 4 (cancelling) or 5 (cancelled).
+// The user data is the client's pointer, handed back unchanged.
 using pxe_callback = int (*)(std::uint32_t handle, int event_class, int event_value, void* reserved,
-                             std::uint32_t user_data);
+                             void* user_data);
 
 // A unit address for extended results: item, sentence, word, syllable, phone; -1 = not selected.
 struct sub_level {
@@ -70,8 +71,8 @@ class pexainst_i : public sr::if_base {
   virtual pxe_callback callback() = 0;                                                  // 22
   virtual void set_handle(std::uint32_t handle) = 0;                                    // 23
   virtual std::uint32_t handle() = 0;                                                   // 24
-  virtual void set_user_data(std::uint32_t user_data) = 0;                              // 25
-  virtual std::uint32_t user_data() = 0;                                                // 26
+  virtual void set_user_data(void* user_data) = 0;                                      // 25
+  virtual void* user_data() = 0;                                                        // 26
   virtual std::uint8_t api_flag() = 0;                                                  // 27
   virtual void set_api_flag(std::uint8_t flag) = 0;                                     // 28
   virtual bool ready_to_begin() = 0;                                                    // 29

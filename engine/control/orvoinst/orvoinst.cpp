@@ -117,7 +117,7 @@ std::int32_t orvoinst::init() {
   release_textproc();
   procedure_ = nullptr;
   call_back_ = nullptr;
-  user_data_ = 0;
+  user_data_ = nullptr;
   api_flag_ = 0;
   eval_done_ = false;
   exception_ = 0;
@@ -202,7 +202,7 @@ std::int32_t orvoinst::fini() {
   }
   procedure_ = nullptr;
   call_back_ = nullptr;
-  user_data_ = 0;
+  user_data_ = nullptr;
   if (reader_) audio_.close_reader(&reader_);
   reader_ = nullptr;
   heap_.clear();

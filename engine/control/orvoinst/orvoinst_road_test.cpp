@@ -30,7 +30,7 @@ namespace {
 // Callbacks of the client: (event class, value) pairs of class 2.
 std::mutex g_calls_lock;
 std::vector<std::pair<int, int>> g_calls;
-int on_event(std::uint32_t, int a, int b, void*, std::uint32_t) {
+int on_event(std::uint32_t, int a, int b, void*, void*) {
   std::lock_guard<std::mutex> g(g_calls_lock);
   if (a == 2) g_calls.emplace_back(a, b);
   return 0;
@@ -70,7 +70,7 @@ std::string one_second_wav() {
 }
 
 // A host's setup: the driver calls of the engine interface around one instance.
-pexa::pexainst_i* begin_instance(pexa::pexactlr_i* ctl, HPXEINST* handle, std::uint32_t user) {
+pexa::pexainst_i* begin_instance(pexa::pexactlr_i* ctl, HPXEINST* handle, void* user) {
   pexa::pexainst_i* inst = nullptr;
   EXPECT_EQ(ctl->create_instance(handle, &inst), 0);
   if (!inst) return nullptr;
@@ -113,7 +113,7 @@ TEST(Road, OneRecordingThroughTheControlModule) {
 
   // One recording: category, paper, a second of audio in three chunks, finish.
   HPXEINST h = 0;
-  pexa::pexainst_i* inst = begin_instance(ctl, &h, 7);
+  pexa::pexainst_i* inst = begin_instance(ctl, &h, nullptr);
   ASSERT_NE(inst, nullptr);
   EXPECT_EQ(h, 0x1001u);
   ASSERT_EQ(set(inst, "category", "read_sentence"), 0);
@@ -168,7 +168,7 @@ TEST(Road, OneRecordingThroughTheControlModule) {
   std::vector<char> snap(static_cast<std::size_t>(size));
   ASSERT_EQ(inst->serialize(snap.data(), size), 0);
   HPXEINST h2 = 0;
-  pexa::pexainst_i* second = begin_instance(ctl, &h2, 8);
+  pexa::pexainst_i* second = begin_instance(ctl, &h2, nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(h2, 0x101001u);
   ASSERT_EQ(set(second, "category", "read_sentence"), 0);

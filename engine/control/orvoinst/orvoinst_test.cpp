@@ -75,7 +75,7 @@ std::string wav_chunk(int header, std::size_t audio_bytes, std::uint32_t rate = 
 struct calls {
   std::mutex lock;
   std::vector<std::pair<int, int>> seen;
-  static int record(std::uint32_t, int a, int b, void*, std::uint32_t) {
+  static int record(std::uint32_t, int a, int b, void*, void*) {
     std::lock_guard<std::mutex> g(global().lock);
     global().seen.emplace_back(a, b);
     return 0;

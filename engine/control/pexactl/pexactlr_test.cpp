@@ -69,8 +69,8 @@ class test_inst final : public pexa::pexainst_i, public pexa::sched_client {
   pexa::pxe_callback callback() override { return nullptr; }
   void set_handle(std::uint32_t) override {}
   std::uint32_t handle() override { return 0; }
-  void set_user_data(std::uint32_t) override {}
-  std::uint32_t user_data() override { return 0; }
+  void set_user_data(void*) override {}
+  void* user_data() override { return nullptr; }
   std::uint8_t api_flag() override { return 0; }
   void set_api_flag(std::uint8_t) override {}
   bool ready_to_begin() override { return true; }
