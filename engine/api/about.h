@@ -1,0 +1,17 @@
+#pragma once
+// The information table that pxeAbout answers from: "version", "production", "copyright",
+// "developer" and "publish", built at the end of each start-up from the version block of the
+// engine interface's file in the program folder.
+#include <map>
+#include <string>
+
+namespace pxe {
+
+using about_table = std::map<std::string, std::string>;
+
+// Builds the table from the file (an engine path; "X.dll" names libX.so) and keeps it.
+void build_about_table(const std::string& interface_file);
+// The table kept by the last build (written only under the global lock at start-up).
+const about_table& about();
+
+}  // namespace pxe

@@ -1,0 +1,279 @@
+// The instance and input exports on a running engine, and the whole road of one recording: a
+// host loads the interface from a private engine home, starts the engine, creates an instance,
+// gives it a paper and a second of audio and waits for the status callback.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/api/testutil/pexapi_home.h"
+#include "engine/control/inst/pexainst_i.h"
+#include "engine/control/pexactl/pexactlr_i.h"
+#include "engine/framework/cipher.h"
+#include "engine/framework/text.h"
+#include "tools/engine_encipher/encipher.h"
+
+namespace {
+
+using namespace pexapi_test;
+
+std::string gbk(const char16_t* text) { return scom::w2a(text); }
+
+std::string enciphered_paper(const std::string& text) {
+  unsigned char key[16];
+  EXPECT_TRUE(decrypt_integrality::prepare_key(decrypt_integrality::k_key_paper, key));
+  std::string out;
+  EXPECT_TRUE(encipher_text(text, key, decrypt_integrality::k_trailer_length, &out));
+  return out;
+}
+
+// One second of 16 kHz 16-bit mono audio behind a canonical header.
+std::string one_second_wav() {
+  const std::uint32_t bytes = 32000;
+  std::string s(44, '\0');
+  auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(s.data() + at, &v, 2); };
+  auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(s.data() + at, &v, 4); };
+  std::memcpy(s.data(), "RIFF", 4);
+  put32(4, 36 + bytes);
+  std::memcpy(s.data() + 8, "WAVEfmt ", 8);
+  put32(16, 16);
+  put16(20, 1);
+  put16(22, 1);
+  put32(24, 16000);
+  put32(28, 32000);
+  put16(32, 2);
+  put16(34, 16);
+  std::memcpy(s.data() + 36, "data", 4);
+  put32(40, bytes);
+  for (std::uint32_t i = 0; i < bytes / 2; ++i) {
+    const std::int16_t v = static_cast<std::int16_t>((i % 40) * 200 - 4000);
+    s.append(reinterpret_cast<const char*>(&v), 2);
+  }
+  return s;
+}
+
+// Status callbacks as the host receives them.
+struct callback_record {
+  std::mutex lock;
+  std::condition_variable changed;
+  struct call {
+    HPXEINST inst;
+    int kind, status;
+    void* user;
+  };
+  std::vector<call> calls;
+
+  static int on_status(HPXEINST inst, int kind, int status, void*, void* user) {
+    callback_record& r = instance();
+    std::lock_guard<std::mutex> g(r.lock);
+    r.calls.push_back({inst, kind, status, user});
+    r.changed.notify_all();
+    return 0;
+  }
+  static callback_record& instance() {
+    static callback_record r;
+    return r;
+  }
+  // The calls of kind 2 (evaluation events).
+  std::vector<call> events() {
+    std::lock_guard<std::mutex> g(lock);
+    std::vector<call> out;
+    for (const call& c : calls)
+      if (c.kind == 2) out.push_back(c);
+    return out;
+  }
+  // Waits (bounded) until n evaluation events arrived.
+  bool wait_for_events(std::size_t n) {
+    std::unique_lock<std::mutex> g(lock);
+    return changed.wait_for(g, std::chrono::seconds(120), [&] {
+      std::size_t k = 0;
+      for (const call& c : calls) k += c.kind == 2;
+      return k >= n;
+    });
+  }
+};
+
+// The control module's view of an instance, to put a failure into it as the modules would.
+pexa::pexainst_i* engine_instance(HPXEINST h) {
+  auto* ctl = static_cast<pexa::pexactlr_i*>(ring_interface("pexactlr"));
+  return ctl ? ctl->get_inst(h) : nullptr;
+}
+
+int set(const pexapi_lib& pxe, HPXEINST h, const char* name, const char* value) {
+  return pxe.pxeSetParam(h, name, value, static_cast<int>(std::strlen(value)));
+}
+
+// ---- instance exports -------------------------------------------------------------------------------
+
+void instance_exports() {
+  engine_home home;
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  HPXEINST h = 0;
+  int reserved = 0;
+  // Argument checks, in each export's order.
+  struct arg_case {
+    const char* what;
+    int got, code;
+  };
+  char buf[64];
+  int len = sizeof buf, status = 0;
+  const arg_case args[] = {
+      {"create without cell", pxe.pxeCreateInstance(nullptr, nullptr, nullptr), 259},
+      {"create with address", pxe.pxeCreateInstance(&h, &reserved, nullptr), 6},
+      {"create with reserved", pxe.pxeCreateInstance(&h, nullptr, &reserved), 6},
+      {"destroy without cell", pxe.pxeDestroyInstance(nullptr), 259},
+      {"set without handle", pxe.pxeSetParam(0, "category", "x", 1), 259},
+      {"set without name", pxe.pxeSetParam(7, nullptr, "x", 1), 6},
+      {"set without value", pxe.pxeSetParam(7, "category", nullptr, 1), 6},
+      {"set unknown handle", pxe.pxeSetParam(7, "category", "x", 1), 259},
+      {"get without buffer", pxe.pxeGetParam(7, "category", nullptr, &len), 6},
+      {"get without length", pxe.pxeGetParam(7, "category", buf, nullptr), 6},
+      {"begin without text", pxe.pxeInputBegin(7, nullptr, 5, nullptr, nullptr), 516},
+      {"begin with length 0 before the lookup", pxe.pxeInputBegin(7, "paper", 0, nullptr, nullptr), 7},
+      {"begin with a negative length", pxe.pxeInputBegin(7, "paper", -3, nullptr, nullptr), 7},
+      {"append without data", pxe.pxeInputAppend(7, nullptr, 4), 516},
+      {"finish with reserved", pxe.pxeInputFinish(7, &reserved), 6},
+      {"final with reserved", pxe.pxeFinalProcess(7, &reserved), 6},
+      {"offline without text", pxe.pxeOfflineProcess(7, nullptr, 1, "a", 1, nullptr, nullptr, 0), 6},
+      {"offline without data", pxe.pxeOfflineProcess(7, "p", 1, nullptr, 1, nullptr, nullptr, 0), 6},
+      {"cancel with reserved", pxe.pxeCancel(7, &reserved), 6},
+      {"status without cell", pxe.pxeGetStatus(7, nullptr), 516},
+      {"status unknown handle", pxe.pxeGetStatus(7, &status), 259},
+      {"reset unknown handle", pxe.pxeResetInstance(7, nullptr), 259},
+  };
+  for (const arg_case& c : args) EXPECT_EQ(c.got, c.code) << c.what;
+  HPXEINST unknown = 7;
+  EXPECT_EQ(pxe.pxeDestroyInstance(&unknown), 259);
+
+  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  ASSERT_NE(h, 0u);
+  ASSERT_EQ(set(pxe, h, "category", "read_sentence"), 0);
+  // The value and its terminator must fit: a buffer as long as the value gives 36 and the length.
+  const int n = static_cast<int>(std::strlen("read_sentence"));
+  len = n;
+  std::memset(buf, 'x', sizeof buf);
+  EXPECT_EQ(pxe.pxeGetParam(h, "category", buf, &len), 36);
+  EXPECT_EQ(len, n);
+  len = n + 1;
+  EXPECT_EQ(pxe.pxeGetParam(h, "category", buf, &len), 0);
+  EXPECT_EQ(len, n);
+  EXPECT_STREQ(buf, "read_sentence");
+  len = 0;
+  buf[0] = 'x';
+  EXPECT_EQ(pxe.pxeGetParam(h, "category", buf, &len), 36);
+  EXPECT_EQ(buf[0], 'x');  // a buffer of no room is left alone
+  EXPECT_EQ(pxe.pxeGetStatus(h, &status), 0);
+  EXPECT_EQ(status, pexa::status_idle);
+
+  // A cancelled instance answers 11 until it is reset.
+  const std::string paper = enciphered_paper("<paper>the cat sat on the mat</paper>");
+  int user = 0;
+  ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &callback_record::on_status, &user), 0);
+  EXPECT_EQ(pxe.pxeGetStatus(h, &status), 0);
+  EXPECT_EQ(status, pexa::status_paper_given);
+  EXPECT_EQ(pxe.pxeCancel(h, nullptr), 0);
+  EXPECT_EQ(pxe.pxeInputAppend(h, "abcd", 4), 11);
+  EXPECT_EQ(pxe.pxeCancel(h, nullptr), 11);
+  {
+    const auto events = callback_record::instance().events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].status, 4);
+    EXPECT_EQ(events[1].status, 5);
+    EXPECT_EQ(events[1].user, &user);
+  }
+  EXPECT_EQ(pxe.pxeResetInstance(h, nullptr), 0);
+  EXPECT_EQ(pxe.pxeGetStatus(h, &status), 0);
+  EXPECT_EQ(status, pexa::status_idle);
+
+  // The final pass goes on past the audio and adaptation exceptions, not past others.
+  ASSERT_EQ(set(pxe, h, "category", "read_sentence"), 0);
+  ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), nullptr, nullptr), 0);
+  pexa::pexainst_i* inst = engine_instance(h);
+  ASSERT_NE(inst, nullptr);
+  inst->set_exception(0x7003);  // abnormal speech
+  EXPECT_EQ(pxe.pxeFinalProcess(h, nullptr), 0x7003);
+  for (int tolerated : {0x7001, 0x7011, 0x7017, 0x7018, 0x7019}) {
+    inst->set_exception(tolerated);
+    EXPECT_EQ(pxe.pxeFinalProcess(h, nullptr), 0) << tolerated;  // one item: nothing left to run
+  }
+  EXPECT_EQ(pxe.pxeInputAppend(h, "abcd", 4), 0x7019);  // the other exports still stop
+
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_NE(h, 0u);  // the cell is left as it is
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 259);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+
+  const std::string log = home.log();
+  EXPECT_NE(log.find("pxeCreateInstance-->pAddress is't NULL!"), std::string::npos);
+  EXPECT_NE(log.find("pxeDestroyInstance-->real_inst is NULL!"), std::string::npos);
+  EXPECT_NE(log.find("::pxeInputBegin Data length is invalid: text[0]."), std::string::npos);
+  EXPECT_NE(log.find("ORVOEngine | \"::pxeSetParam\"-->0x103 " + gbk(u"无效句柄")), std::string::npos);
+  EXPECT_NE(log.find("ORVOEngine | \"::pxeGetParam-->pnBufLen\"-->0x24 " + gbk(u"缓冲区大小不够")), std::string::npos);
+  EXPECT_NE(log.find("\"::pxeInputAppend\" --> 0xb " + gbk(u"已经取消")), std::string::npos);
+  EXPECT_NE(log.find("\"::pxeFinalProcess\" --> 0x7003 "), std::string::npos);
+  EXPECT_EQ(log.find("\"::pxeFinalProcess\" --> 0x7001"), std::string::npos);
+  EXPECT_NE(log.find("ORVOEngine | pxeCreateInstance-->pxeCreateInstance is ok!(Inst:0x"), std::string::npos);
+  EXPECT_NE(log.find("::pxeSetParam | param = category, value = read_sentence."), std::string::npos);
+  EXPECT_NE(log.find("::pxeGetParam | OK, param = category,value = read_sentence."), std::string::npos);
+}
+
+TEST(Instances, ExportsCheckTheirArgumentsAndPassTheInstanceOn) { PEXAPI_ISOLATED(instance_exports()); }
+
+// ---- the road of one recording ----------------------------------------------------------------------
+
+void one_recording() {
+  engine_home home;
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  HPXEINST h = 0;
+  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  ASSERT_EQ(set(pxe, h, "category", "read_sentence"), 0);
+  const std::string paper = enciphered_paper("<paper>the cat sat on the mat</paper>");
+  // The host's task: a pointer-sized value the callback must hand back whole.
+  auto* task = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x7f00123456789ab0ull));
+  ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &callback_record::on_status, task), 0);
+  const std::string wav = one_second_wav();
+  ASSERT_EQ(pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size())), 0);
+  ASSERT_EQ(pxe.pxeInputFinish(h, nullptr), 0);
+  callback_record& r = callback_record::instance();
+  EXPECT_TRUE(r.wait_for_events(1));
+  int status = 0;
+  EXPECT_EQ(pxe.pxeGetStatus(h, &status), 0);
+  EXPECT_EQ(status, pexa::status_final_evaluated);
+  const auto events = r.events();
+  EXPECT_EQ(events.size(), 1u);
+  for (const auto& e : events) {
+    EXPECT_EQ(e.inst, h);
+    EXPECT_EQ(e.status, 2);
+    EXPECT_EQ(e.user, task);
+  }
+  {
+    // Every call of the instance hands the pointer back.
+    std::lock_guard<std::mutex> g(r.lock);
+    for (const auto& c : r.calls) EXPECT_EQ(c.user, task) << c.kind << " " << c.status;
+  }
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+
+  // Paper and audio in one call, finished by the worker too.
+  HPXEINST h2 = 0;
+  ASSERT_EQ(pxe.pxeCreateInstance(&h2, nullptr, nullptr), 0);
+  ASSERT_EQ(set(pxe, h2, "category", "read_sentence"), 0);
+  ASSERT_EQ(pxe.pxeOfflineProcess(h2, paper.data(), static_cast<int>(paper.size()), wav.data(),
+                                  static_cast<int>(wav.size()), &callback_record::on_status, nullptr, 1),
+            0);
+  EXPECT_TRUE(r.wait_for_events(2));
+  EXPECT_EQ(pxe.pxeGetStatus(h2, &status), 0);
+  EXPECT_EQ(status, pexa::status_final_evaluated);
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h2), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+  EXPECT_NE(home.log().find("ORVOEngine | pxeOfflineProcess-->pxeOfflineProcess is OK!(Inst:0x"), std::string::npos);
+}
+
+TEST(Road, OneRecordingThroughTheExports) { PEXAPI_ISOLATED(one_recording()); }
+
+}  // namespace
