@@ -120,7 +120,6 @@ void start_with_folders(const folder_case& c) {
   // Nothing was opened: no resource manager in the process.
   EXPECT_FALSE(is_loaded(home.root / "bin" / "libresmanage.so")) << c.what;
   EXPECT_EQ(pxe.pxeUninitialize(), 17) << c.what;
-  testutil::WriteText("/tmp/x1maps.txt", testutil::ReadText("/proc/self/maps"));
 }
 
 TEST(StartUp, FoldersAndTheGlobalUnitAreCheckedFirst) {
@@ -131,10 +130,7 @@ TEST(StartUp, FoldersAndTheGlobalUnitAreCheckedFirst) {
       {"no global unit", "bin", "cfg/pexa.cfu", false, 51, "ORVOEngine | ::pxeInitialize-->configure file ["},
       {"global unit is a folder", "bin", nullptr, true, 51, "pexa.cfu] is't exist!"},
   };
-  for (const folder_case& c : cases) {
-    SCOPED_TRACE(c.what);
-    PEXAPI_ISOLATED(start_with_folders(c));
-  }
+  each_case_isolated(cases, start_with_folders);
 }
 
 void home_from_the_library_folder() {
@@ -289,10 +285,7 @@ TEST(Bindings, ModifiedOrMissingLanguageResourcesStopStartUp) {
       {"all three", {"product_dict.or", "lts.us", "lts.uk"}, nullptr, "pxe_utility::check_res 0 has been modified."},
       {"missing dictionary", {}, "product_dict.or", "pxe_utility::check_res Resource 2 is not found."},
   };
-  for (const resource_case& c : cases) {
-    SCOPED_TRACE(c.what);
-    PEXAPI_ISOLATED(language_resources(c));
-  }
+  each_case_isolated(cases, language_resources);
 }
 
 void letter_to_sound_models() {

@@ -14,6 +14,7 @@
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/framework/cipher.h"
+#include "engine/framework/testutil/wav_fixture.h"
 #include "engine/framework/text.h"
 #include "tools/engine_encipher/encipher.h"
 
@@ -24,36 +25,7 @@ using namespace pexapi_test;
 std::string gbk(const char16_t* text) { return scom::w2a(text); }
 
 std::string enciphered_paper(const std::string& text) {
-  unsigned char key[16];
-  EXPECT_TRUE(decrypt_integrality::prepare_key(decrypt_integrality::k_key_paper, key));
-  std::string out;
-  EXPECT_TRUE(encipher_text(text, key, decrypt_integrality::k_trailer_length, &out));
-  return out;
-}
-
-// One second of 16 kHz 16-bit mono audio behind a canonical header.
-std::string one_second_wav() {
-  const std::uint32_t bytes = 32000;
-  std::string s(44, '\0');
-  auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(s.data() + at, &v, 2); };
-  auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(s.data() + at, &v, 4); };
-  std::memcpy(s.data(), "RIFF", 4);
-  put32(4, 36 + bytes);
-  std::memcpy(s.data() + 8, "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 1);
-  put32(24, 16000);
-  put32(28, 32000);
-  put16(32, 2);
-  put16(34, 16);
-  std::memcpy(s.data() + 36, "data", 4);
-  put32(40, bytes);
-  for (std::uint32_t i = 0; i < bytes / 2; ++i) {
-    const std::int16_t v = static_cast<std::int16_t>((i % 40) * 200 - 4000);
-    s.append(reinterpret_cast<const char*>(&v), 2);
-  }
-  return s;
+  return encipher_for_engine(text, decrypt_integrality::k_key_paper, decrypt_integrality::k_trailer_length);
 }
 
 // Status callbacks as the host receives them.
@@ -237,7 +209,7 @@ void one_recording() {
   // The host's task: a pointer-sized value the callback must hand back whole.
   auto* task = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x7f00123456789ab0ull));
   ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &callback_record::on_status, task), 0);
-  const std::string wav = one_second_wav();
+  const std::string wav = wav_fixture::pcm16_mono();
   ASSERT_EQ(pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size())), 0);
   ASSERT_EQ(pxe.pxeInputFinish(h, nullptr), 0);
   callback_record& r = callback_record::instance();

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -379,25 +381,44 @@ TEST(LoadModuleDll, LibraryWithEntryJoinsAfterTheHost) {
 
 TEST(LoadModuleDll, LibraryNamedLikeARingModuleGivesItTheHandle) {
   scom::shdll_mod_base* host = scom::main_module();
+  // Copies of the plain library under other file names.
+  char tmpl[] = "/tmp/vek-modnames-XXXXXX";
+  const std::string dir = ::mkdtemp(tmpl);
   struct Case {
     const char* module_name;
+    const char* file;  // copy of the plain library; null: the library itself
     bool takes_handle;
   } cases[] = {
-      {"test_mod_plain", true},   // libtest_mod_plain.so -> test_mod_plain.dll
-      {"test_mod_pla", false},    // a prefix only
-      {"Test_Mod_Plain", false},  // names compare exactly
+      {"test_mod_plain", nullptr, true},          // libtest_mod_plain.so -> test_mod_plain.dll
+      {"test_mod_pla", nullptr, false},           // a prefix only
+      {"Test_Mod_Plain", nullptr, false},         // names compare exactly
+      {"named", "libnamedd.so", true},            // a debug build: the name and a "d"
+      {"named", "namedd.so", true},
+      {"named", "namedd", true},
+      {"named", "libnamed.so", true},             // libnamed.so -> named.dll
+      {"named", "nameddd.so", false},
+      {"named", "namedx.so", false},
+      {"named", "named.so.1", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.module_name);
+    SCOPED_TRACE(std::string(c.module_name) + " " + (c.file ? c.file : ""));
+    std::string path = plugin_path("plain");
+    if (c.file) {
+      path = dir + "/" + c.file;
+      std::ifstream in(plugin_path("plain"), std::ios::binary);
+      std::ofstream(path, std::ios::binary) << in.rdbuf();
+    }
     test_module named;
     named.init(nullptr, c.module_name, "sr", host);
     sp::lib_loader rec;
-    ASSERT_TRUE(load_module_dll(&rec, plugin_path("plain").c_str()));
+    ASSERT_TRUE(load_module_dll(&rec, path.c_str())) << rec.last_error();
     EXPECT_EQ(rec.state(), c.takes_handle ? sp::lib_loader::joined : sp::lib_loader::wrapped);
     EXPECT_EQ(named.query_if(nullptr, false) == static_cast<void*>(rec.handle()), c.takes_handle);
-    EXPECT_TRUE(rec.unload());
+    EXPECT_TRUE(unload_module_dll(&rec));
     named.detach();
+    if (c.file) std::remove(path.c_str());
   }
+  ::rmdir(dir.c_str());
 }
 
 TEST(LoadModuleDll, PlainLibraryBecomesAWrapperThatUnloadDeletes) {
@@ -418,10 +439,21 @@ TEST(LoadModuleDll, PlainLibraryBecomesAWrapperThatUnloadDeletes) {
   EXPECT_EQ(answer(), 42);
   EXPECT_EQ(reinterpret_cast<int (*)()>(rec.get_proc("plain_answer")), answer);
 
+  // Loading it again finds the wrapper by its handle and registers nothing.
+  sp::lib_loader again;
+  ASSERT_TRUE(load_module_dll(&again, path.c_str()));
+  EXPECT_EQ(again.state(), sp::lib_loader::loaded);
+  EXPECT_EQ(scom::find_module_by_handle(host, again.handle()), w);
+  EXPECT_EQ(ring_size(host), before + 1);
+  EXPECT_EQ(reinterpret_cast<int (*)()>(get_proc(&again, "plain_answer")), answer);
+  EXPECT_TRUE(unload_module_dll(&again));
+
   HMODULE h = rec.handle();
   EXPECT_TRUE(rec.unload());
   EXPECT_EQ(scom::find_module_by_handle(host, h), nullptr);
   EXPECT_EQ(ring_size(host), before);
+  EXPECT_FALSE(unload_module_dll(nullptr));
+  EXPECT_EQ(get_proc(&rec, "plain_answer"), nullptr);  // nothing loaded
 }
 
 TEST(LoadModuleDll, MissingFileKeepsTheErrorText) {

@@ -27,3 +27,11 @@ bool encipher_text(const std::string& text, const unsigned char key[16], int tra
   }
   return true;
 }
+
+std::string encipher_for_engine(const std::string& text, int key_kind, int trailer_kind) {
+  unsigned char key[16];
+  if (!decrypt_integrality::prepare_key(key_kind, key)) return std::string();
+  std::string out;
+  if (!encipher_text(text, key, trailer_kind, &out)) out.clear();
+  return out;
+}

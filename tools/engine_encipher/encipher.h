@@ -7,3 +7,7 @@
 // key: 16 bytes (K1 then K2). trailer_kind: 0 length trailer, otherwise digest trailer. False for
 // an empty paper text (a paper needs at least one byte).
 bool encipher_text(const std::string& text, const unsigned char key[16], int trailer_kind, std::string* out);
+
+// The text enciphered under the engine's key of key_kind (the installation's key, else the
+// default) with the given trailer; empty when the key or the text cannot be used.
+std::string encipher_for_engine(const std::string& text, int key_kind, int trailer_kind);

@@ -53,6 +53,15 @@ inline int child_exit_code() {
         ::testing::ExitedWithCode(0), "");                                              \
   } while (false)
 
+// Runs body for each case (a table of records with a name "what") in a fresh copy of the program.
+template <class Case, std::size_t N, class Body>
+void each_case_isolated(const Case (&cases)[N], Body body) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PEXAPI_ISOLATED(body(c));
+  }
+}
+
 // The libraries of an engine home's bin folder.
 enum home_library : unsigned {
   lib_pexactl = 1u << 0,

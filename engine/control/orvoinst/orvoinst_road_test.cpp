@@ -18,6 +18,7 @@
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/framework/cipher.h"
 #include "engine/framework/module.h"
+#include "engine/framework/testutil/wav_fixture.h"
 #include "tools/fake_data_mngr/fake_data_mngr.h"
 #include "tools/engine_encipher/encipher.h"
 
@@ -37,37 +38,10 @@ int on_event(std::uint32_t, int a, int b, void*, void*) {
 }
 
 std::string enciphered_paper(const std::string& text) {
-  unsigned char key[16];
-  EXPECT_TRUE(decrypt_integrality::prepare_key(decrypt_integrality::k_key_paper, key));
-  std::string out;
-  EXPECT_TRUE(encipher_text(text, key, decrypt_integrality::k_trailer_length, &out));
-  return out;
+  return encipher_for_engine(text, decrypt_integrality::k_key_paper, decrypt_integrality::k_trailer_length);
 }
 
-// One second of 16 kHz 16-bit mono audio behind a canonical header.
-std::string one_second_wav() {
-  const std::uint32_t bytes = 32000;
-  std::string s(44, '\0');
-  auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(s.data() + at, &v, 2); };
-  auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(s.data() + at, &v, 4); };
-  std::memcpy(s.data(), "RIFF", 4);
-  put32(4, 36 + bytes);
-  std::memcpy(s.data() + 8, "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 1);
-  put32(24, 16000);
-  put32(28, 32000);
-  put16(32, 2);
-  put16(34, 16);
-  std::memcpy(s.data() + 36, "data", 4);
-  put32(40, bytes);
-  for (std::uint32_t i = 0; i < bytes / 2; ++i) {
-    const std::int16_t v = static_cast<std::int16_t>((i % 40) * 200 - 4000);
-    s.append(reinterpret_cast<const char*>(&v), 2);
-  }
-  return s;
-}
+std::string one_second_wav() { return wav_fixture::pcm16_mono(); }
 
 // A host's setup: the driver calls of the engine interface around one instance.
 pexa::pexainst_i* begin_instance(pexa::pexactlr_i* ctl, HPXEINST* handle, void* user) {
