@@ -1,11 +1,13 @@
 // The parts of the engine interface in this program: the frame's result lines, the objects it
 // publishes in the module ring, the resource-manager binding, the library bindings, the check of
 // the language resources, the front end and the information table.
+#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -417,6 +419,52 @@ TEST(About, TheTableComesFromTheVersionBlock) {
   const pxe::about_table empty = {
       {"version", ""}, {"production", ""}, {"copyright", ""}, {"developer", "Norvane Lab."}, {"publish", ""}};
   EXPECT_EQ(pxe::about(), empty);
+}
+
+// ---- the library's exports ------------------------------------------------------------------------------
+
+// Names of the functions and objects a shared library exports (defined, global or weak, not hidden).
+std::set<std::string> exported_names(const std::string& path) {
+  const std::string elf = testutil::ReadText(path);
+  std::set<std::string> names;
+  Elf64_Ehdr eh;
+  if (elf.size() < sizeof eh) return names;
+  std::memcpy(&eh, elf.data(), sizeof eh);
+  auto section = [&](std::size_t i) {
+    Elf64_Shdr sh{};
+    const std::size_t at = eh.e_shoff + i * sizeof sh;
+    if (at + sizeof sh <= elf.size()) std::memcpy(&sh, elf.data() + at, sizeof sh);
+    return sh;
+  };
+  for (std::size_t i = 0; i < eh.e_shnum; ++i) {
+    const Elf64_Shdr sym = section(i);
+    if (sym.sh_type != SHT_DYNSYM) continue;
+    const Elf64_Shdr str = section(sym.sh_link);
+    for (std::size_t at = sym.sh_offset; at + sizeof(Elf64_Sym) <= sym.sh_offset + sym.sh_size; at += sizeof(Elf64_Sym)) {
+      Elf64_Sym s;
+      std::memcpy(&s, elf.data() + at, sizeof s);
+      const int bind = ELF64_ST_BIND(s.st_info), type = ELF64_ST_TYPE(s.st_info);
+      if (s.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK) ||
+          (type != STT_FUNC && type != STT_OBJECT) || ELF64_ST_VISIBILITY(s.st_other) != STV_DEFAULT)
+        continue;
+      names.insert(elf.c_str() + str.sh_offset + s.st_name);
+    }
+  }
+  return names;
+}
+
+TEST(Library, ExportsTheThirtyTwoFunctionsOnly) {
+  const std::set<std::string> expected = {
+      "pxeInitialize",       "pxeUninitialize",     "pxeCreateInstance",    "pxeDestroyInstance",
+      "pxeResetInstance",    "pxeSetParam",         "pxeGetParam",          "pxeInputBegin",
+      "pxeInputAppend",      "pxeInputFinish",      "pxeFinalProcess",      "pxeOfflineProcess",
+      "pxeCancel",           "pxeGetStatus",        "pxeGetResult",         "pxeGetResultEx",
+      "pxeGetResultXMLSize", "pxeGetResultXML",     "pxeGetResultBinSize",  "pxeGetResultBin",
+      "pxeLoadUserModel",    "pxeUnloadUserModel",  "pxeBindUserModel",     "pxeSaveUserModel",
+      "pxeUpdateScore",      "pxeParsePaper",       "pxeAbout",             "pxeGetSerializeSize",
+      "pxeSerializeInstance", "pxeUnSerializeInstance", "pxeStdAudioPreProcess", "pxeDecryptResource"};
+  ASSERT_EQ(expected.size(), 32u);
+  EXPECT_EQ(exported_names(PEXAPI_PATH), expected);
 }
 
 // ---- configuration units ------------------------------------------------------------------------------
