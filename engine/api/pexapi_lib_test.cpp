@@ -157,7 +157,12 @@ void controller_missing() {
   EXPECT_NE(home.log().find("ORVOEngine | \"::pxeInitialize\"-->0x601 " + gbk(u"加载评测控制器失败")), std::string::npos);
   // The resource manager stays open until the engine is uninitialised.
   EXPECT_TRUE(is_loaded(home.root / "bin" / "libresmanage.so"));
-  EXPECT_NE(ring_interface("SRes_Pack_Mngr"), nullptr);
+  void* manager = ring_interface("SRes_Pack_Mngr");
+  EXPECT_NE(manager, nullptr);
+  // A new start-up goes on with the manager it left open (and still owns it).
+  EXPECT_EQ(pxe.pxeInitialize(nullptr), 1537);
+  EXPECT_EQ(ring_interface("SRes_Pack_Mngr"), manager);
+  EXPECT_EQ(home.log().find("res_helper::open res_mngr already inited."), std::string::npos);
   EXPECT_EQ(pxe.pxeUninitialize(), 17);
   EXPECT_FALSE(is_loaded(home.root / "bin" / "libresmanage.so"));
   EXPECT_EQ(ring_interface("SRes_Pack_Mngr"), nullptr);
