@@ -170,6 +170,9 @@ bool Parser::phone_line(const std::vector<std::string_view>& t) {
   if (t.size() < 3) return fail("phone needs a name and its states");
   const std::string_view name = t[1];
   if (name.size() >= static_cast<std::size_t>(trvd::PHONE_NAME_BYTES)) return fail("phone name longer than 25 bytes");
+  for (char ch : name) {
+    if (static_cast<unsigned char>(ch) < 0x20) return fail("phone name with a control byte");
+  }
   if (!m_->phones.empty() && !(m_->phones.back().name < name)) return fail("phone names must be strictly ascending");
   if (static_cast<int32_t>(m_->phones.size()) == trvd::MAX_PHONES) return fail("more than 92 phones");
   const bool raw = t[2] == "raw";
@@ -222,6 +225,7 @@ bool Parser::state_line(const std::vector<std::string_view>& t) {
   const int32_t sid = static_cast<int32_t>(id);
   state_line_[sid] = line_no_;
   std::vector<Gaussian>& out = m_->states[sid];
+  if ((t.size() - first) / group > 65535) return fail("more than 65535 Gaussians in a state");
   for (std::size_t g = first; g < t.size(); g += group) {
     if (raw) {
       Gaussian q;
