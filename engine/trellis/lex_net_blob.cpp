@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/trellis/blob_io.h"
 #include "engine/trellis/lex_net.h"
 #include "engine/trellis/lm_dict.h"
 #include "engine/trellis/res_codes.h"
@@ -11,19 +12,6 @@ namespace trellisres {
 namespace {
 
 using trvd::rd;
-
-template <class T>
-void put_array(unsigned char* out, std::size_t& at, const std::vector<T>& v) {
-  if (!v.empty()) std::memcpy(out + at, v.data(), v.size() * sizeof(T));
-  at += v.size() * sizeof(T);
-}
-
-template <class T>
-std::vector<T> take_array(const unsigned char* b, int32_t offset, int32_t count) {
-  std::vector<T> v(static_cast<std::size_t>(count));
-  if (count > 0) std::memcpy(v.data(), b + offset, static_cast<std::size_t>(count) * sizeof(T));
-  return v;
-}
 
 // The head offsets as the layout computes them from N, L, S and A.
 void layout(int32_t* h) {

@@ -7,8 +7,7 @@
 #include <functional>
 
 #include "engine/trellis/lm_dict.h"
-#include "engine/trellis/testutil/trellis_fixture.h"
-#include "platform/win/testutil/scratch.h"
+#include "engine/trellis/testutil/cmu_model_test.h"
 
 namespace trellisres {
 namespace {
@@ -21,15 +20,8 @@ using testing::internal::GetCapturedStdout;
 int16_t self_cost(int j) { return static_cast<int16_t>(std::lround(-256 * std::log(0.5 + 0.1 * j))); }
 int16_t exit_cost(int j) { return static_cast<int16_t>(std::lround(-256 * std::log(0.5 - 0.1 * j))); }
 
-class LexNetTest : public ::testing::Test {
+class LexNetTest : public trellis_fixture::CmuModelTest {
  protected:
-  static void SetUpTestSuite() { model_ = new AcFixture(trellis_fixture::cmu_spec()); }
-  static void TearDownTestSuite() {
-    delete model_;
-    model_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(model_->ok()) << model_->error; }
-
   // A dictionary read from `text` and a tree built over it.
   int32_t build(const std::string& text, LmDict& d, LexNet& t, const AcFixture* m = nullptr) {
     if (!m) m = model_;
@@ -54,13 +46,8 @@ class LexNetTest : public ::testing::Test {
     EXPECT_EQ(const_cast<LmDict&>(d).SaveToMemory(b.data(), size, 0), 0);
     return b;
   }
-  int16_t ph(const char* n) const { return model_->phone(n); }
-
-  static AcFixture* model_;
-  testutil::ScratchDir dir_{"/tmp/lexnet_XXXXXX"};
   std::string printed_;
 };
-AcFixture* LexNetTest::model_ = nullptr;
 
 TEST_F(LexNetTest, OnePhoneWordTakesTheSilContextModel) {
   LmDict d(&model_->phones);

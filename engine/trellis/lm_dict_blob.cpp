@@ -3,30 +3,13 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "engine/trellis/blob_io.h"
 #include "engine/trellis/lm_dict.h"
 #include "engine/trellis/res_codes.h"
 
 namespace trellisres {
 
-namespace {
-
 using trvd::rd;
-
-// Appends the bytes of a vector at `at` and advances it.
-template <class T>
-void put_array(unsigned char* buf, std::size_t& at, const std::vector<T>& v) {
-  if (!v.empty()) std::memcpy(buf + at, v.data(), v.size() * sizeof(T));
-  at += v.size() * sizeof(T);
-}
-
-template <class T>
-std::vector<T> take_array(const unsigned char* blob, int32_t offset, int32_t count) {
-  std::vector<T> v(static_cast<std::size_t>(count));
-  if (count > 0) std::memcpy(v.data(), blob + offset, static_cast<std::size_t>(count) * sizeof(T));
-  return v;
-}
-
-}  // namespace
 
 int32_t LmDict::GetMemorySize(int32_t form, int32_t* size) const {
   if (!size) return kNullArg;
@@ -55,52 +38,39 @@ int32_t LmDict::SaveToMemory(void* buf, int32_t size, int32_t form) {
   }
   if (form != 0 && form != 1) return kOk;
 
-  auto* out = static_cast<unsigned char*>(buf);
-  const int32_t W = word_count();
-  const int32_t P = prn_count();
+  // Both forms begin alike: counts and offsets of the word, pronunciation and name arrays.
+  const int32_t head_words = form == 0 ? trvd::DH_COUNT : trvd::DDH_COUNT;
   const int32_t names = static_cast<int32_t>(names_.size());
+  std::vector<int32_t> head(head_words);
+  head[trvd::DH_WORD_COUNT] = word_count();
+  head[trvd::DH_WORD_OFF] = 4 * head_words;
+  head[trvd::DH_PRN_COUNT] = prn_count();
+  head[trvd::DH_PRN_OFF] = head[trvd::DH_WORD_OFF] + 12 * word_count();
+  head[trvd::DH_NAME_OFF] = head[trvd::DH_PRN_OFF] + 16 * prn_count();
+  head[trvd::DH_NAME_SIZE] = names;
   const int32_t first_bytes = static_cast<int32_t>(2 * first_list_.size());
-  std::size_t at = 0;
   if (form == 0) {
-    int32_t head[trvd::DH_COUNT];
-    head[trvd::DH_WORD_COUNT] = W;
-    head[trvd::DH_WORD_OFF] = 4 * trvd::DH_COUNT;
-    head[trvd::DH_PRN_COUNT] = P;
-    head[trvd::DH_PRN_OFF] = head[trvd::DH_WORD_OFF] + 12 * W;
-    head[trvd::DH_NAME_OFF] = head[trvd::DH_PRN_OFF] + 16 * P;
-    head[trvd::DH_NAME_SIZE] = names;
     head[trvd::DH_PHONE_REC_OFF] = head[trvd::DH_NAME_OFF] + names;
-    head[trvd::DH_PHONE_ID_OFF] = head[trvd::DH_PHONE_REC_OFF] + 12 * P;
+    head[trvd::DH_PHONE_ID_OFF] = head[trvd::DH_PHONE_REC_OFF] + 12 * prn_count();
     head[trvd::DH_PHONE_ID_COUNT] = static_cast<int32_t>(phone_ids_.size());
     head[trvd::DH_FIRST_OFF] = head[trvd::DH_PHONE_ID_OFF] + 2 * head[trvd::DH_PHONE_ID_COUNT];
     head[trvd::DH_FIRST_SIZE] = first_bytes;
-    std::memcpy(out, head, sizeof head);
-    at = sizeof head;
-    put_array(out, at, words_);
-    put_array(out, at, prns_);
-    std::memcpy(out + at, names_.data(), names_.size());
-    at += names_.size();
-    put_array(out, at, prn_phones_);
-    put_array(out, at, phone_ids_);
-    put_array(out, at, first_list_);
   } else {
-    int32_t head[trvd::DDH_COUNT];
-    head[trvd::DDH_WORD_COUNT] = W;
-    head[trvd::DDH_WORD_OFF] = 4 * trvd::DDH_COUNT;
-    head[trvd::DDH_PRN_COUNT] = P;
-    head[trvd::DDH_PRN_OFF] = head[trvd::DDH_WORD_OFF] + 12 * W;
-    head[trvd::DDH_NAME_OFF] = head[trvd::DDH_PRN_OFF] + 16 * P;
-    head[trvd::DDH_NAME_SIZE] = names;
     head[trvd::DDH_FIRST_OFF] = head[trvd::DDH_NAME_OFF] + names;
     head[trvd::DDH_FIRST_SIZE] = first_bytes;
-    std::memcpy(out, head, sizeof head);
-    at = sizeof head;
-    put_array(out, at, words_);
-    put_array(out, at, prns_);
-    std::memcpy(out + at, names_.data(), names_.size());
-    at += names_.size();
-    put_array(out, at, first_list_);
   }
+  auto* out = static_cast<unsigned char*>(buf);
+  std::size_t at = 0;
+  put_array(out, at, head);
+  put_array(out, at, words_);
+  put_array(out, at, prns_);
+  std::memcpy(out + at, names_.data(), names_.size());
+  at += names_.size();
+  if (form == 0) {
+    put_array(out, at, prn_phones_);
+    put_array(out, at, phone_ids_);
+  }
+  put_array(out, at, first_list_);
   return kOk;
 }
 

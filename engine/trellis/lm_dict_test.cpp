@@ -5,8 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "engine/trellis/testutil/trellis_fixture.h"
-#include "platform/win/testutil/scratch.h"
+#include "engine/trellis/testutil/cmu_model_test.h"
 
 namespace trellisres {
 namespace {
@@ -15,15 +14,8 @@ using trellis_fixture::AcFixture;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-class LmDictTest : public ::testing::Test {
+class LmDictTest : public trellis_fixture::CmuModelTest {
  protected:
-  static void SetUpTestSuite() { model_ = new AcFixture(trellis_fixture::cmu_spec()); }
-  static void TearDownTestSuite() {
-    delete model_;
-    model_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(model_->ok()) << model_->error; }
-
   // Loads `text` from a file; the messages printed go to `out`.
   int32_t load_text(LmDict& d, const std::string& text, std::string* out = nullptr) {
     const std::string path = dir_ / "dict.txt";
@@ -41,12 +33,7 @@ class LmDictTest : public ::testing::Test {
     EXPECT_EQ(d.SaveToMemory(b.data(), size, form), 0);
     return b;
   }
-  int16_t ph(const char* name) const { return model_->phone(name); }
-
-  static AcFixture* model_;
-  testutil::ScratchDir dir_{"/tmp/lmdict_XXXXXX"};
 };
-AcFixture* LmDictTest::model_ = nullptr;
 
 TEST_F(LmDictTest, PhoneTableMustMap) {
   EXPECT_TRUE(LmDict(&model_->phones).ready());

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/trellis/blob_io.h"
 #include "engine/trellis/lm_mode.h"
 #include "engine/trellis/res_codes.h"
 
@@ -16,10 +17,7 @@ void put(unsigned char* out, std::size_t& at, int32_t v) {
   at += 4;
 }
 
-void put(unsigned char* out, std::size_t& at, const std::vector<int32_t>& v) {
-  if (!v.empty()) std::memcpy(out + at, v.data(), 4 * v.size());
-  at += 4 * v.size();
-}
+void put(unsigned char* out, std::size_t& at, const std::vector<int32_t>& v) { put_array(out, at, v); }
 
 // Reads int32 words of a blob in order; a read past `end` fails and keeps failing.
 class WordReader {
