@@ -92,6 +92,14 @@ TEST_F(LmDictTest, TextEdgeCases) {
     }
     EXPECT_EQ(d.word_count(), c.words) << c.text;
     EXPECT_EQ(d.prn_count(), c.prns) << c.text;
+    if (c.words == 5) {
+      // No word lines: an empty name pool and a first-phone list of "sil" alone.
+      const std::vector<uint8_t> b = blob(d, 0);
+      const int32_t* h = reinterpret_cast<const int32_t*>(b.data());
+      EXPECT_EQ(h[5], 0);
+      ASSERT_EQ(h[7], 2);
+      EXPECT_EQ(trvd::rd<int16_t>(b.data() + h[6], 0), ph("sil"));
+    }
   }
 }
 
