@@ -1,0 +1,79 @@
+// acblob: writes a decoder acoustic model from a spec, or dumps a model back as a raw spec.
+//   acblob SPEC OUT            the model file (1024-byte head, then the blob)
+//   acblob --blob SPEC OUT     the bare blob
+//   acblob --dump MODEL [OUT]  the raw spec (to the standard output without OUT)
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/acblob/acblob.h"
+
+namespace {
+
+bool read_file(const std::string& path, std::string* out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return !f.bad();
+}
+
+bool write_file(const std::string& path, const void* data, std::size_t size) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return static_cast<bool>(f);
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: acblob [--blob] SPEC OUT | acblob --dump MODEL [OUT]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return usage();
+  std::string error;
+  if (args[0] == "--dump") {
+    if (args.size() < 2 || args.size() > 3) return usage();
+    std::string data, spec;
+    if (!read_file(args[1], &data)) {
+      std::fprintf(stderr, "acblob: cannot read %s\n", args[1].c_str());
+      return 1;
+    }
+    if (!acblob::dump_spec(data.data(), data.size(), &spec, &error)) {
+      std::fprintf(stderr, "acblob: %s: %s\n", args[1].c_str(), error.c_str());
+      return 1;
+    }
+    if (args.size() == 2) {
+      std::fwrite(spec.data(), 1, spec.size(), stdout);
+      return 0;
+    }
+    if (!write_file(args[2], spec.data(), spec.size())) {
+      std::fprintf(stderr, "acblob: cannot write %s\n", args[2].c_str());
+      return 1;
+    }
+    return 0;
+  }
+  const bool bare = args[0] == "--blob";
+  if (bare) args.erase(args.begin());
+  if (args.size() != 2) return usage();
+  std::string text;
+  if (!read_file(args[0], &text)) {
+    std::fprintf(stderr, "acblob: cannot read %s\n", args[0].c_str());
+    return 1;
+  }
+  acblob::Model model;
+  if (!acblob::parse_spec(text, &model, &error)) {
+    std::fprintf(stderr, "acblob: %s: %s\n", args[0].c_str(), error.c_str());
+    return 1;
+  }
+  const std::vector<uint8_t> out = bare ? acblob::write_blob(model) : acblob::write_model_file(model, text);
+  if (!write_file(args[1], out.data(), out.size())) {
+    std::fprintf(stderr, "acblob: cannot write %s\n", args[1].c_str());
+    return 1;
+  }
+  return 0;
+}
