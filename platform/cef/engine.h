@@ -69,8 +69,10 @@ class VEK_EXPORT Engine {
   virtual bool SetCookie(const std::string& url, const CefCookie& cookie, CefRefPtr<CefSetCookieCallback> callback) = 0;
 };
 
-// Installs the engine CefInitialize starts (taking ownership); without one it starts a headless
-// engine. Only while the layer is not running.
+// Installs the engine CefInitialize starts (taking ownership); without one it starts the web
+// engine over WebKitGTK when the process uses the desktop display (libplat_webkit.so, on the
+// calling thread, which is the display's UI thread), else a headless engine. Only while the layer
+// is not running.
 VEK_EXPORT bool InstallEngine(std::unique_ptr<Engine> engine);
 // The running engine, or none.
 VEK_EXPORT Engine* CurrentEngine();

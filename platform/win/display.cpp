@@ -31,31 +31,6 @@ void LogDisplay(const std::string& text) { std::fprintf(stderr, "[display] %s\n"
 
 bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
-// The display library lives beside this one.
-std::unique_ptr<win::Display> LoadDisplayLibrary(const std::string& name) {
-  Dl_info info{};
-  std::string folder = ".";
-  if (dladdr(reinterpret_cast<void*>(&LoadDisplayLibrary), &info) && info.dli_fname) {
-    folder = info.dli_fname;
-    auto slash = folder.rfind('/');
-    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
-  }
-  const std::string path = folder + "/libplat_" + name + ".so";
-  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    const char* err = dlerror();
-    LogDisplay("cannot load " + path + ": " + (err ? err : "unknown error"));
-    return nullptr;
-  }
-  using Factory = win::Display* (*)();
-  auto factory = reinterpret_cast<Factory>(dlsym(lib, "VekCreateDisplay"));
-  if (!factory) {
-    LogDisplay(path + " has no display");
-    return nullptr;
-  }
-  return std::unique_ptr<win::Display>(factory());  // the library stays loaded for the process
-}
-
 // The display when the calling thread is its UI thread.
 win::Display* UiDisplay() { return tUiThread ? gDisplay.load() : nullptr; }
 
@@ -69,6 +44,27 @@ Window* TopLevelOfLocked(Window* w) {
 }  // namespace
 
 namespace win {
+
+void* LoadPlatformPart(const std::string& part, const char* entry) {
+  // Parts live beside this library.
+  Dl_info info{};
+  std::string folder = ".";
+  if (dladdr(reinterpret_cast<void*>(&LoadPlatformPart), &info) && info.dli_fname) {
+    folder = info.dli_fname;
+    auto slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+  }
+  const std::string path = folder + "/libplat_" + part + ".so";
+  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    const char* err = dlerror();
+    LogDisplay("cannot load " + path + ": " + (err ? err : "unknown error"));
+    return nullptr;
+  }
+  void* fn = dlsym(lib, entry);  // the library stays loaded for the life of the process
+  if (!fn) LogDisplay(path + " has no " + entry);
+  return fn;
+}
 
 std::string DisplayChoice() {
   static const std::string choice = [] {
@@ -102,7 +98,11 @@ bool StartDisplay() {
     if (!gInstalled && DisplayChoice() == "headless") return false;
     gStartTried = true;  // a display that fails to load or open is not tried again
     std::unique_ptr<Display> d = std::move(gInstalled);
-    if (!d) d = LoadDisplayLibrary(DisplayChoice());
+    if (!d) {
+      using Factory = Display* (*)();
+      if (auto factory = reinterpret_cast<Factory>(LoadPlatformPart(DisplayChoice(), "VekCreateDisplay")))
+        d.reset(factory());
+    }
     if (!d) return false;
     const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (fd < 0 || !d->Open(fd)) {

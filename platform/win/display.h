@@ -92,6 +92,10 @@ VEK_EXPORT BOOL PresentWindowPixels(HWND hwnd, const std::uint32_t* pixels, int 
 // Rounded corners of a top-level window, for the display's window shape (kept with the window).
 VEK_EXPORT BOOL SetWindowCorners(HWND hwnd, int cx, int cy);
 
+// Loads "libplat_<part>.so" from the folder of the platform's own libraries (once per process)
+// and returns its extern "C" entry point, or null (logged).
+VEK_EXPORT void* LoadPlatformPart(const std::string& part, const char* entry);
+
 // ---- from the display: UI thread only ------------------------------------------------------------
 // The user moved or resized a top-level window (screen co-ordinates of its client area): the
 // rectangle is updated and WM_MOVE / WM_SIZE sent, and a resized window is invalidated. The

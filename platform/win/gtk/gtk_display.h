@@ -110,6 +110,6 @@ class GtkDisplay final : public win::Display {
 void ConnectInput(Frame& f);
 void OnImCommit(GtkIMContext* im, const char* text, gpointer data);
 // The virtual-key code of a GDK key value (0 when it has none).
-UINT VirtualKeyOf(guint keyval);
+VEK_EXPORT UINT VirtualKeyOf(guint keyval);
 
 }  // namespace vekgtk

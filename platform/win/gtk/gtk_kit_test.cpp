@@ -13,26 +13,13 @@
 #include "platform/dui/test_util.h"
 #include "platform/win/gtk/gtk_display.h"
 #include "platform/win/gtk/testutil/desktop.h"
-#include "platform/win/gtk/testutil/xvfb.h"
+#include "platform/win/gtk/testutil/desktop_environment.h"
 
 using namespace DuiLib;
 
 namespace {
 
-class DesktopEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    xvfb_ = std::make_unique<testutil::Xvfb>();
-    ASSERT_FALSE(xvfb_->Display().empty()) << "Xvfb did not start (package xvfb)";
-    ASSERT_EQ(win::DisplayChoice(), "gtk");
-    ASSERT_TRUE(win::StartDisplay()) << "the GTK display did not open";
-    ASSERT_TRUE(vekgtk::Running());
-  }
-
- private:
-  std::unique_ptr<testutil::Xvfb> xvfb_;
-};
-::testing::Environment* const gDesktop = ::testing::AddGlobalTestEnvironment(new DesktopEnvironment);
+::testing::Environment* const gDesktop = ::testing::AddGlobalTestEnvironment(new testutil::DesktopEnvironment);
 
 constexpr UINT kAsk = WM_USER + 5;
 
