@@ -99,6 +99,17 @@ VEK_EXPORT CefRefPtr<CefV8Context> NewContext(CefRefPtr<CefBrowser> browser, Cef
 // The frame's document is gone: its context becomes invalid and the frame forgets it.
 VEK_EXPORT void ReleaseContext(CefRefPtr<CefFrame> frame);
 
+// ---- shared by engines ---------------------------------------------------------------------------
+// The page side's render-process handler, or none.
+VEK_EXPORT CefRefPtr<CefRenderProcessHandler> PageSideHandler();
+// False (logged) when a windowed browser's parent is given but is not a window.
+VEK_EXPORT bool ParentUsable(const CefWindowInfo& window);
+// Delivers a (copied) process message: to the client for PID_BROWSER, else to the page side.
+VEK_EXPORT void DeliverProcessMessage(CefRefPtr<CefBrowser> browser, CefRefPtr<CefClient> client, CefProcessId target,
+                                      CefRefPtr<CefProcessMessage> message);
+// A document as DOM visitors see it.
+VEK_EXPORT CefRefPtr<CefDOMDocument> MakeDocument(const std::string& title, const std::string& baseUrl);
+
 // Result of a page calling a function of its global object.
 struct PageCall {
   enum Outcome { kRan, kRefused, kNotAFunction, kNoContext } outcome = kNoContext;

@@ -436,6 +436,45 @@ PageCall CallFromPage(CefRefPtr<CefV8Context> context, const std::string& name, 
   return result;
 }
 
+// ---- shared by engines ------------------------------------------------------------------------------
+
+CefRefPtr<CefRenderProcessHandler> PageSideHandler() {
+  CefRefPtr<CefApp> app = PageSideApp();
+  return app ? app->GetRenderProcessHandler() : nullptr;
+}
+
+bool ParentUsable(const CefWindowInfo& window) {
+  if (window.windowless_rendering_enabled || !window.parent_window || IsWindow(window.parent_window)) return true;
+  Log(LOGSEVERITY_ERROR, "browser not created: its parent is not a window");
+  return false;
+}
+
+void DeliverProcessMessage(CefRefPtr<CefBrowser> browser, CefRefPtr<CefClient> client, CefProcessId target,
+                           CefRefPtr<CefProcessMessage> message) {
+  if (target == PID_BROWSER) {
+    if (client) client->OnProcessMessageReceived(browser, PID_RENDERER, message);
+  } else if (CefRefPtr<CefRenderProcessHandler> page = PageSideHandler()) {
+    page->OnProcessMessageReceived(browser, PID_BROWSER, message);
+  }
+}
+
+namespace {
+class Document final : public CefDOMDocument {
+ public:
+  Document(std::string title, std::string base) : title_(std::move(title)), base_(std::move(base)) {}
+  CefString GetTitle() override { return title_; }
+  CefString GetBaseURL() override { return base_; }
+
+ private:
+  std::string title_, base_;
+  IMPLEMENT_REFCOUNTING(Document);
+};
+}  // namespace
+
+CefRefPtr<CefDOMDocument> MakeDocument(const std::string& title, const std::string& baseUrl) {
+  return new Document(title, baseUrl);
+}
+
 // ---- application objects ----------------------------------------------------------------------------
 
 void SetPageSideApp(CefRefPtr<CefApp> application) {

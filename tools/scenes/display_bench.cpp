@@ -4,7 +4,6 @@
 // of the process with its web processes once the page is shown. Figures go to docs/performance.md.
 //
 //   vek_display_bench [runs]      (default 5; vek_scenes is taken from this program's folder)
-#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win/gtk/testutil/processes.h"
 #include "platform/win/gtk/testutil/xvfb.h"
 
 extern char** environ;
@@ -32,37 +32,6 @@ struct Run {
   double paintedMs = -1, loadedMs = -1;
   double clientRssMiB = 0, totalPssMiB = 0;
 };
-
-pid_t ParentOf(pid_t p) {
-  std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  auto close = line.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(line.substr(close + 2));
-  char state = 0;
-  pid_t ppid = 0;
-  rest >> state >> ppid;
-  return ppid;
-}
-
-// The process and every process below it (the process itself included).
-std::vector<pid_t> Tree(pid_t root) {
-  std::vector<pid_t> all;
-  DIR* d = opendir("/proc");
-  if (!d) return all;
-  while (dirent* e = readdir(d)) {
-    pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-    if (pid <= 0) continue;
-    for (pid_t p = pid, depth = 0; p > 1 && depth < 16; p = ParentOf(p), ++depth)
-      if (p == root) {
-        all.push_back(pid);
-        break;
-      }
-  }
-  closedir(d);
-  return all;
-}
 
 // A "Key: value kB" field of a /proc file, in MiB.
 double FieldMiB(const std::string& file, const std::string& key) {
@@ -107,7 +76,7 @@ Run OneRun(const std::string& scenes) {
   }
   std::this_thread::sleep_for(std::chrono::seconds(1));  // the page on screen, memory settled
   run.clientRssMiB = FieldMiB("/proc/" + std::to_string(pid) + "/status", "VmRSS");
-  for (pid_t t : Tree(pid)) run.totalPssMiB += FieldMiB("/proc/" + std::to_string(t) + "/smaps_rollup", "Pss");
+  for (pid_t t : testutil::ProcessTree(pid)) run.totalPssMiB += FieldMiB("/proc/" + std::to_string(t) + "/smaps_rollup", "Pss");
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);

@@ -204,10 +204,7 @@ WebKitWebView* WebKitEngine::ViewOf(int browserId) {
   return rec ? rec->view : nullptr;
 }
 
-CefRefPtr<CefRenderProcessHandler> WebKitEngine::PageHandler() {
-  CefRefPtr<CefApp> app = PageSideApp();
-  return app ? app->GetRenderProcessHandler() : nullptr;
-}
+CefRefPtr<CefRenderProcessHandler> WebKitEngine::PageHandler() { return PageSideHandler(); }
 
 // ---- browsers ------------------------------------------------------------------------------------
 
@@ -216,11 +213,7 @@ bool WebKitEngine::CreateBrowser(const CreateParams& params) {
     std::lock_guard<std::mutex> lock(mu_);
     if (!running_) return false;
   }
-  if (!params.window.windowless_rendering_enabled && params.window.parent_window &&
-      !IsWindow(params.window.parent_window)) {
-    Log(LOGSEVERITY_ERROR, "browser not created: its parent is not a window");
-    return false;
-  }
+  if (!ParentUsable(params.window)) return false;
   Post([this, params] { DoCreate(params); });
   return true;
 }
@@ -459,29 +452,11 @@ bool WebKitEngine::SendProcessMessage(int browserId, CefProcessId target, CefRef
   }
   CefRefPtr<CefProcessMessage> copy = message->Copy();  // as between processes
   Post([=, this] {
-    Rec* rec = Find(browserId);
-    if (!rec) return;
-    if (target == PID_BROWSER) {
-      if (rec->client) rec->client->OnProcessMessageReceived(rec->browser, PID_RENDERER, copy);
-    } else if (CefRefPtr<CefRenderProcessHandler> page = PageHandler()) {
-      page->OnProcessMessageReceived(rec->browser, PID_BROWSER, copy);
-    }
+    if (Rec* rec = Find(browserId)) DeliverProcessMessage(rec->browser, rec->client, target, copy);
   });
   return true;
 }
 
-namespace {
-class Document final : public CefDOMDocument {
- public:
-  Document(std::string title, std::string base) : title_(std::move(title)), base_(std::move(base)) {}
-  CefString GetTitle() override { return title_; }
-  CefString GetBaseURL() override { return base_; }
-
- private:
-  std::string title_, base_;
-  IMPLEMENT_REFCOUNTING(Document);
-};
-}  // namespace
 
 void WebKitEngine::VisitDOM(int browserId, int64_t, CefRefPtr<CefDOMVisitor> visitor) {
   Post([=, this] {
@@ -489,8 +464,7 @@ void WebKitEngine::VisitDOM(int browserId, int64_t, CefRefPtr<CefDOMVisitor> vis
     if (!rec) return;
     const char* title = webkit_web_view_get_title(rec->view);
     const char* uri = webkit_web_view_get_uri(rec->view);
-    CefRefPtr<CefDOMDocument> doc = new Document(title ? title : "", uri ? uri : "");
-    visitor->Visit(doc);
+    visitor->Visit(MakeDocument(title ? title : "", uri ? uri : ""));
   });
 }
 

@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <dirent.h>
-
-#include <fstream>
 
 #include "platform/cef/cef_testutil.h"
 #include "platform/cef/webkit/webkit_engine.h"
 #include "platform/dui/test_util.h"
 #include "platform/win/gtk/testutil/desktop.h"
 #include "platform/win/gtk/testutil/desktop_environment.h"
+#include "platform/win/gtk/testutil/processes.h"
 #include "platform/win/testutil/scratch.h"
 
 namespace {
@@ -78,34 +76,8 @@ class Client : public RecordingClient, public CefRequestHandler {
 // bubblewrap, itself a child of this process).
 std::vector<pid_t> PageProcesses() {
   std::vector<pid_t> out;
-  DIR* d = opendir("/proc");
-  if (!d) return out;
-  auto parentOf = [](pid_t p) -> pid_t {
-    std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    auto close = line.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream rest(line.substr(close + 2));
-    char state;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    return ppid;
-  };
-  while (dirent* e = readdir(d)) {
-    pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-    if (pid <= 0) continue;
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name.rfind("WebKitWebProces", 0) != 0) continue;
-    for (pid_t p = parentOf(pid), depth = 0; p > 1 && depth < 8; p = parentOf(p), ++depth)
-      if (p == getpid()) {
-        out.push_back(pid);
-        break;
-      }
-  }
-  closedir(d);
+  for (pid_t pid : testutil::ProcessTree(getpid()))
+    if (testutil::CommandName(pid).rfind("WebKitWebProces", 0) == 0) out.push_back(pid);
   return out;
 }
 

@@ -161,8 +161,7 @@ void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason re
   // The page is gone, and with it its script context.
   if (CefRefPtr<CefFrame> main = rec.main()) {
     if (CefRefPtr<CefV8Context> ctx = main->GetV8Context()) {
-      CefRefPtr<CefApp> app = PageSideApp();
-      if (auto page = app ? app->GetRenderProcessHandler() : nullptr) page->OnContextReleased(rec.browser, main, ctx);
+      if (auto page = PageSideHandler()) page->OnContextReleased(rec.browser, main, ctx);
       ReleaseContext(main);
     }
   }

@@ -75,6 +75,9 @@ GtkDisplay* GtkDisplay::Instance() { return gInstance; }
 bool GtkDisplay::Open(int wakeFd) {
   static bool opened = false;  // GTK starts once per process, on one thread
   if (opened || gInstance) return false;
+  // Frames are drawn with cairo and pages render in software: GDK needs no GL, and probing for
+  // it loads a software rasteriser that doubles the time to the first window.
+  g_setenv("GDK_GL", "disable", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return false;
   opened = true;
   gInstance = this;
