@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -80,11 +81,14 @@ h1{background:#e8f0fa;margin:0;padding:16px;font-size:22px} p{padding:0 16px;fon
 <script>if (window.Hello) Hello('web page', 3, '你好').then(function (r) {
   document.getElementById('bridge').textContent = 'The application answered: ' + r; });</script></body></html>)";
 
+constexpr UINT kAfterFirstPaint = WM_APP + 1;
+
 class SceneFrame : public CWindowWnd, public INotifyUI {
  public:
   explicit SceneFrame(const char* layout) : layout_(layout) {}
   CPaintManagerUI pm;
   bool painted = false;
+  std::function<void()> afterFirstPaint;  // runs once the desktop drew the frame
   void Notify(TNotifyUI& msg) override {
     if (msg.sType == DUI_MSGTYPE_CLICK && msg.pSender->GetName() == "close") Close(IDCANCEL);
   }
@@ -107,6 +111,10 @@ class SceneFrame : public CWindowWnd, public INotifyUI {
       return CaptionHitTest(pm, pt);
     }
     if (m == WM_DESTROY) ::PostQuitMessage(0);
+    if (m == kAfterFirstPaint) {
+      if (auto run = std::move(afterFirstPaint)) run();
+      return 0;
+    }
     LRESULT res = 0;
     if (pm.MessageHandler(m, w, l, res)) return res;
     return CWindowWnd::HandleMessage(m, w, l);
@@ -181,6 +189,7 @@ int main(int argc, char** argv) {
         f->painted = true;
         std::printf("painted %.0f\n", SinceStart());
         std::fflush(stdout);
+        if (f->afterFirstPaint) ::PostMessage(f->GetHWND(), kAfterFirstPaint, 0, 0);
       }
       return FALSE;
     }), &frame);
@@ -194,13 +203,16 @@ int main(int argc, char** argv) {
     win::WriteFileBytes(pageDir + "/lesson.html", kPage);
     cef::SetBridgeOrigins({pageDir, {}});
     cef::SetPageSideApp(new SceneApp());
-    CefInitialize(CefMainArgs(argc, argv), CefSettings(), nullptr, nullptr);
-    frame.pm.LayoutNow();
-    RECT rc = frame.pm.FindControl("page")->GetPos();
-    CefWindowInfo info;
-    info.SetAsChild(frame.GetHWND(), rc);
-    client = new SceneClient();
-    CefBrowserHost::CreateBrowser(info, client, "file://" + pageDir + "/lesson.html", CefBrowserSettings(), nullptr);
+    // As the client does, the frame shows first and its browser view is made afterwards.
+    frame.afterFirstPaint = [&] {
+      CefInitialize(CefMainArgs(argc, argv), CefSettings(), nullptr, nullptr);
+      RECT rc = frame.pm.FindControl("page")->GetPos();
+      CefWindowInfo info;
+      info.SetAsChild(frame.GetHWND(), rc);
+      client = new SceneClient();
+      CefBrowserHost::CreateBrowser(info, client, "file://" + pageDir + "/lesson.html", CefBrowserSettings(), nullptr);
+    };
+    if (!vekgtk::WindowWidget(frame.GetHWND())) frame.afterFirstPaint();  // headless: nothing is drawn
   }
   if (quitAfter > 0) SetTimer(nullptr, 0, static_cast<UINT>(quitAfter), [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
   CPaintManagerUI::MessageLoop();
