@@ -6,7 +6,8 @@
 #   scripts/screens.sh [kit|browser|client] ...   (default: kit browser)
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
-# windows paint and pages load before the shot (default 3).
+# windows paint and pages load before the shot (default 3; a scene is shot 1 s after it reports
+# its frame painted and its page loaded).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VEK_BUILD_DIR:-$root/build}"
@@ -39,17 +40,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
+report="$(mktemp)"
 for scene in "${scenes[@]}"; do
   case "$scene" in
     client) "$build/stage/Vek" >/dev/null 2>&1 & ;;
-    *) "$build/tests/vek_scenes" "$scene" >/dev/null 2>&1 & ;;
+    *) "$build/tests/vek_scenes" "$scene" >"$report" 2>/dev/null & ;;
   esac
   app=$!
   # Waits for the program's first visible window, then lets it paint and load.
   if ! ids="$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" 2>/dev/null)"; then
     echo "screens.sh: $scene showed no window" >&2
   else
-    sleep "$settle"
+    if [ "$scene" = client ]; then
+      sleep "$settle"
+    else
+      want=painted
+      [ "$scene" = browser ] && want=loaded
+      for _ in $(seq 1 300); do grep -q "^$want " "$report" && break; sleep 0.1; done
+      sleep 1
+    fi
     ids="$(xdotool search --onlyvisible --pid "$app" 2>/dev/null || true)"
     n=0
     for id in $ids; do
@@ -62,3 +71,4 @@ for scene in "${scenes[@]}"; do
   wait "$app" 2>/dev/null || true
   app=""
 done
+rm -f "$report"
