@@ -159,8 +159,12 @@ class SceneClient : public CefClient, public CefLoadHandler {
     loaded = true;
     std::printf("loaded %.0f\n", SinceStart());
     std::fflush(stdout);
+    // The page is shown: its file goes now, since scripts end the scene with a signal.
+    std::remove((folder + "/lesson.html").c_str());
+    rmdir(folder.c_str());
   }
   bool loaded = false;
+  std::string folder;
   IMPLEMENT_REFCOUNTING(SceneClient);
 };
 
@@ -210,6 +214,7 @@ int main(int argc, char** argv) {
       CefWindowInfo info;
       info.SetAsChild(frame.GetHWND(), rc);
       client = new SceneClient();
+      client->folder = pageDir;
       CefBrowserHost::CreateBrowser(info, client, "file://" + pageDir + "/lesson.html", CefBrowserSettings(), nullptr);
     };
     if (!vekgtk::WindowWidget(frame.GetHWND())) frame.afterFirstPaint();  // headless: nothing is drawn
