@@ -98,7 +98,8 @@ function(vek_test_program name)
 endfunction()
 
 # vek_test(<name> SOURCES ... [LIBS ...] [DEPENDS targets...] [ENV k=v...] [TIMEOUT s] [RUN_SERIAL])
-# A GoogleTest program registered with CTest. DEPENDS names targets that must be built
+# A GoogleTest program registered with CTest. Tests run headless (VEK_DISPLAY=headless) unless
+# their ENV says otherwise. DEPENDS names targets that must be built
 # first (plug-ins the test loads, helper programs it starts, staged data).
 function(vek_test name)
   cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT" "SOURCES;LIBS;DEPENDS;ENV" ${ARGN})
@@ -121,7 +122,7 @@ function(vek_test name)
     set(T_TIMEOUT 600)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;VEK_STAGE_DIR=${VEK_STAGE_DIR};${T_ENV}")
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;VEK_STAGE_DIR=${VEK_STAGE_DIR};VEK_DISPLAY=headless;${T_ENV}")
   if(T_RUN_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL ON)
   endif()

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Bootstraps the machine, builds the suite and starts the main client from the staging folder.
+# On a desktop (DISPLAY or WAYLAND_DISPLAY set) the client shows its windows there; VEK_DISPLAY=headless
+# keeps them in memory.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VEK_BUILD_DIR:-$root/build}"

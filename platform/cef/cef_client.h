@@ -102,6 +102,20 @@ class VEK_EXPORT CefRenderHandler : public virtual CefBase {
   virtual void OnScrollOffsetChanged(CefRefPtr<CefBrowser> browser, double x, double y) {}
 };
 
+enum cef_termination_status_t {
+  TS_ABNORMAL_TERMINATION = 0,
+  TS_PROCESS_WAS_KILLED,
+  TS_PROCESS_CRASHED,
+  TS_PROCESS_OOM,
+};
+
+class VEK_EXPORT CefRequestHandler : public virtual CefBase {
+ public:
+  // The process that ran the browser's page ended unexpectedly; the page is gone until the
+  // browser loads again.
+  virtual void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, cef_termination_status_t status) {}
+};
+
 class VEK_EXPORT CefClient : public virtual CefBase {
  public:
   virtual CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() { return nullptr; }
@@ -111,6 +125,7 @@ class VEK_EXPORT CefClient : public virtual CefBase {
   virtual CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() { return nullptr; }
   virtual CefRefPtr<CefLoadHandler> GetLoadHandler() { return nullptr; }
   virtual CefRefPtr<CefRenderHandler> GetRenderHandler() { return nullptr; }
+  virtual CefRefPtr<CefRequestHandler> GetRequestHandler() { return nullptr; }
   // A message from the page side of this browser. Return true when handled.
   virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId sourceProcess,
                                         CefRefPtr<CefProcessMessage> message) {

@@ -69,8 +69,10 @@ class VEK_EXPORT Engine {
   virtual bool SetCookie(const std::string& url, const CefCookie& cookie, CefRefPtr<CefSetCookieCallback> callback) = 0;
 };
 
-// Installs the engine CefInitialize starts (taking ownership); without one it starts a headless
-// engine. Only while the layer is not running.
+// Installs the engine CefInitialize starts (taking ownership); without one it starts the web
+// engine over WebKitGTK when the process uses the desktop display (libplat_webkit.so, on the
+// calling thread, which is the display's UI thread), else a headless engine. Only while the layer
+// is not running.
 VEK_EXPORT bool InstallEngine(std::unique_ptr<Engine> engine);
 // The running engine, or none.
 VEK_EXPORT Engine* CurrentEngine();
@@ -96,6 +98,17 @@ VEK_EXPORT void MarkClosed(CefRefPtr<CefBrowser> browser);
 VEK_EXPORT CefRefPtr<CefV8Context> NewContext(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame);
 // The frame's document is gone: its context becomes invalid and the frame forgets it.
 VEK_EXPORT void ReleaseContext(CefRefPtr<CefFrame> frame);
+
+// ---- shared by engines ---------------------------------------------------------------------------
+// The page side's render-process handler, or none.
+VEK_EXPORT CefRefPtr<CefRenderProcessHandler> PageSideHandler();
+// False (logged) when a windowed browser's parent is given but is not a window.
+VEK_EXPORT bool ParentUsable(const CefWindowInfo& window);
+// Delivers a (copied) process message: to the client for PID_BROWSER, else to the page side.
+VEK_EXPORT void DeliverProcessMessage(CefRefPtr<CefBrowser> browser, CefRefPtr<CefClient> client, CefProcessId target,
+                                      CefRefPtr<CefProcessMessage> message);
+// A document as DOM visitors see it.
+VEK_EXPORT CefRefPtr<CefDOMDocument> MakeDocument(const std::string& title, const std::string& baseUrl);
 
 // Result of a page calling a function of its global object.
 struct PageCall {

@@ -138,10 +138,7 @@ HeadlessEngine::Rec* HeadlessEngine::Find(int browserId) {
   return it == browsers_.end() ? nullptr : it->second.get();
 }
 
-CefRefPtr<CefRenderProcessHandler> HeadlessEngine::PageHandler() {
-  CefRefPtr<CefApp> app = PageSideApp();
-  return app ? app->GetRenderProcessHandler() : nullptr;
-}
+CefRefPtr<CefRenderProcessHandler> HeadlessEngine::PageHandler() { return PageSideHandler(); }
 
 // ---- browsers -----------------------------------------------------------------------------------
 
@@ -150,11 +147,7 @@ bool HeadlessEngine::CreateBrowser(const CreateParams& params) {
     std::lock_guard<std::mutex> lock(mu_);
     if (!running_) return false;
   }
-  if (!params.window.windowless_rendering_enabled && params.window.parent_window &&
-      !IsWindow(params.window.parent_window)) {
-    Log(LOGSEVERITY_ERROR, "browser not created: its parent is not a window");
-    return false;
-  }
+  if (!ParentUsable(params.window)) return false;
   Post([this, params] { DoCreate(params); });
   return true;
 }

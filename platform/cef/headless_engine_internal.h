@@ -5,20 +5,6 @@
 #include "platform/cef/headless_engine.h"
 
 namespace cef {
-namespace headless {
-
-class Document final : public CefDOMDocument {
- public:
-  Document(std::string title, std::string base) : title_(std::move(title)), base_(std::move(base)) {}
-  CefString GetTitle() override { return title_; }
-  CefString GetBaseURL() override { return base_; }
-
- private:
-  std::string title_, base_;
-  IMPLEMENT_REFCOUNTING(Document);
-};
-
-}  // namespace headless
 
 struct HeadlessEngine::Rec {
   int id = 0;

@@ -174,13 +174,7 @@ bool HeadlessEngine::SendProcessMessage(int browserId, CefProcessId target, CefR
   // As between processes, the receiver gets its own copy.
   CefRefPtr<CefProcessMessage> copy = message->Copy();
   Post([=, this] {
-    Rec* rec = Find(browserId);
-    if (!rec) return;
-    if (target == PID_BROWSER) {
-      if (rec->client) rec->client->OnProcessMessageReceived(rec->browser, PID_RENDERER, copy);
-    } else if (CefRefPtr<CefRenderProcessHandler> page = PageHandler()) {
-      page->OnProcessMessageReceived(rec->browser, PID_BROWSER, copy);
-    }
+    if (Rec* rec = Find(browserId)) DeliverProcessMessage(rec->browser, rec->client, target, copy);
   });
   return true;
 }
@@ -191,9 +185,7 @@ void HeadlessEngine::VisitDOM(int browserId, int64_t frameId, CefRefPtr<CefDOMVi
     if (!rec) return;
     CefRefPtr<CefFrame> frame = FindFrame(rec->browser, frameId);
     if (!frame) return;
-    CefRefPtr<CefDOMDocument> doc =
-        new headless::Document(frame->IsMain() ? rec->title : std::string(), frame->GetURL().ToString());
-    visitor->Visit(doc);
+    visitor->Visit(MakeDocument(frame->IsMain() ? rec->title : std::string(), frame->GetURL().ToString()));
   });
 }
 

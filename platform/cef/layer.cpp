@@ -6,6 +6,7 @@
 
 #include "platform/cef/engine.h"
 #include "platform/cef/headless_engine.h"
+#include "platform/win/display.h"
 #include "platform/win/window.h"
 
 namespace cef {
@@ -20,6 +21,19 @@ bool g_running = false;
 CefRefPtr<CefApp> g_browser_app;
 CefRefPtr<CefApp> g_page_app;
 std::mutex g_app_mu;
+
+// The engine CefInitialize starts when none was installed: the web engine over WebKitGTK when
+// the process shows its windows on the desktop display (the calling thread is then its UI
+// thread), else the headless engine.
+std::unique_ptr<Engine> DefaultEngine(const CefSettings& settings) {
+  if (win::DisplayChoice() != "headless" && win::StartDisplay()) {
+    using Factory = Engine* (*)(const char* dataFolder);
+    if (auto factory = reinterpret_cast<Factory>(win::LoadPlatformPart("webkit", "VekCreateBrowserEngine")))
+      return std::unique_ptr<Engine>(factory(settings.cache_path.ToString().c_str()));
+    Log(LOGSEVERITY_ERROR, "the web engine cannot be loaded; pages are not shown");
+  }
+  return std::make_unique<HeadlessEngine>();
+}
 
 template <class F>
 void WithEngine(F&& f) {
@@ -422,6 +436,45 @@ PageCall CallFromPage(CefRefPtr<CefV8Context> context, const std::string& name, 
   return result;
 }
 
+// ---- shared by engines ------------------------------------------------------------------------------
+
+CefRefPtr<CefRenderProcessHandler> PageSideHandler() {
+  CefRefPtr<CefApp> app = PageSideApp();
+  return app ? app->GetRenderProcessHandler() : nullptr;
+}
+
+bool ParentUsable(const CefWindowInfo& window) {
+  if (window.windowless_rendering_enabled || !window.parent_window || IsWindow(window.parent_window)) return true;
+  Log(LOGSEVERITY_ERROR, "browser not created: its parent is not a window");
+  return false;
+}
+
+void DeliverProcessMessage(CefRefPtr<CefBrowser> browser, CefRefPtr<CefClient> client, CefProcessId target,
+                           CefRefPtr<CefProcessMessage> message) {
+  if (target == PID_BROWSER) {
+    if (client) client->OnProcessMessageReceived(browser, PID_RENDERER, message);
+  } else if (CefRefPtr<CefRenderProcessHandler> page = PageSideHandler()) {
+    page->OnProcessMessageReceived(browser, PID_BROWSER, message);
+  }
+}
+
+namespace {
+class Document final : public CefDOMDocument {
+ public:
+  Document(std::string title, std::string base) : title_(std::move(title)), base_(std::move(base)) {}
+  CefString GetTitle() override { return title_; }
+  CefString GetBaseURL() override { return base_; }
+
+ private:
+  std::string title_, base_;
+  IMPLEMENT_REFCOUNTING(Document);
+};
+}  // namespace
+
+CefRefPtr<CefDOMDocument> MakeDocument(const std::string& title, const std::string& baseUrl) {
+  return new Document(title, baseUrl);
+}
+
 // ---- application objects ----------------------------------------------------------------------------
 
 void SetPageSideApp(CefRefPtr<CefApp> application) {
@@ -629,12 +682,12 @@ int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp>, void*) {
   return cl->HasSwitch("type") ? 0 : -1;
 }
 
-bool CefInitialize(const CefMainArgs& args, const CefSettings&, CefRefPtr<CefApp> application, void*) {
+bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application, void*) {
   {
     std::unique_lock<std::shared_mutex> lock(cef::g_engine_mu);
     if (cef::g_running) return false;
     cef::g_running = true;  // claims start-up; cleared again when the engine does not start
-    if (!cef::g_engine_owned) cef::g_engine_owned = std::make_unique<cef::HeadlessEngine>();
+    if (!cef::g_engine_owned) cef::g_engine_owned = cef::DefaultEngine(settings);
   }
   CefRefPtr<CefCommandLine> cl = CefCommandLine::GetGlobalCommandLine();
   cl->InitFromArgv(args.argc, args.argv);

@@ -89,6 +89,31 @@ void CCairoRenderer::BeginFrame(int width, int height) {
   impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height));
   impl_->cr = cairo_create(impl_->surface);
 }
+void CCairoRenderer::BeginPartialFrame(int width, int height, RECT* dirty) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (!impl_->surface || width != Width() || height != Height()) {
+    BeginFrame(width, height);
+    *dirty = RECT{0, 0, width, height};
+  } else {
+    if (impl_->cr) cairo_destroy(impl_->cr);
+    impl_->cr = cairo_create(impl_->surface);
+  }
+  cairo_t* cr = impl_->cr;
+  cairo_save(cr);
+  cairo_rectangle(cr, dirty->left, dirty->top, W(*dirty), H(*dirty));
+  cairo_clip(cr);
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+const std::uint32_t* CCairoRenderer::Pixels(int* stride) const {
+  if (!impl_->surface) return nullptr;
+  cairo_surface_flush(impl_->surface);
+  if (stride) *stride = cairo_image_surface_get_stride(impl_->surface);
+  return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(impl_->surface));
+}
 void CCairoRenderer::PushClip(const RECT& rc) {
   if (!impl_->cr) return;
   cairo_save(impl_->cr);

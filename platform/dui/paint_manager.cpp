@@ -7,6 +7,7 @@
 #include "platform/dui/container.h"
 #include "platform/dui/controls.h"
 #include "platform/win/clock.h"
+#include "platform/win/display.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
 
@@ -84,6 +85,7 @@ CPaintManagerUI::~CPaintManagerUI() {
 void CPaintManagerUI::Init(HWND hWnd) {
   m_hWndPaint = hWnd;
   m_bUpdateNeeded = true;
+  if (hWnd && (m_szRoundCorner.cx || m_szRoundCorner.cy)) win::SetWindowCorners(hWnd, m_szRoundCorner.cx, m_szRoundCorner.cy);
 }
 
 bool CPaintManagerUI::AttachDialog(CControlUI* pControl) {
@@ -215,8 +217,38 @@ void CPaintManagerUI::PaintTo(IRenderer& r) {
   r.EndFrame();
 }
 IRenderer& CPaintManagerUI::GetRenderer() {
-  if (!m_renderer) m_renderer = std::make_unique<CHeadlessRenderer>();
+  if (!m_renderer) {
+    if (win::DisplayChoice() == "headless")
+      m_renderer = std::make_unique<CHeadlessRenderer>();
+    else
+      m_renderer = std::make_unique<CCairoRenderer>();  // measured as it will be drawn
+  }
   return *m_renderer;
+}
+void CPaintManagerUI::PaintToDisplay() {
+  auto alive = m_alive;
+  LayoutNow();
+  if (!*alive) return;
+  RECT client = GetClientRect();
+  RECT dirty{};
+  if (!::GetUpdateRect(m_hWndPaint, &dirty, FALSE)) dirty = client;
+  ::ValidateRect(m_hWndPaint, nullptr);
+  auto* cairo = dynamic_cast<CCairoRenderer*>(&GetRenderer());
+  if (!cairo) {
+    if (!m_displayRenderer) m_displayRenderer = std::make_unique<CCairoRenderer>();
+    cairo = m_displayRenderer.get();
+  }
+  cairo->BeginPartialFrame(client.right - client.left, client.bottom - client.top, &dirty);
+  if (m_pRoot) m_pRoot->DoPaint(*cairo, dirty);
+  cairo->PopClip();
+  cairo->EndFrame();
+  int stride = 0;
+  const std::uint32_t* pixels = cairo->Pixels(&stride);
+  win::PresentWindowPixels(m_hWndPaint, pixels, cairo->Width(), cairo->Height(), stride, dirty);
+}
+void CPaintManagerUI::SetRoundCorner(int cx, int cy) {
+  m_szRoundCorner = SIZE{cx, cy};
+  if (m_hWndPaint) win::SetWindowCorners(m_hWndPaint, cx, cy);
 }
 SIZE CPaintManagerUI::MeasureText(LPCTSTR text, int fontIndex, int maxWidth) {
   return GetRenderer().MeasureText(text ? text : "", GetFontInfo(fontIndex), maxWidth);
@@ -489,7 +521,10 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
   }
   switch (uMsg) {
     case WM_PAINT:
-      PaintTo(GetRenderer());
+      if (win::IsWindowOnDisplay(m_hWndPaint))
+        PaintToDisplay();
+      else
+        PaintTo(GetRenderer());
       lRes = 0;
       return true;
     case WM_SIZE:
@@ -518,6 +553,12 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_MOUSEMOVE: {
       POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       m_ptLastMousePos = pt;
+      if (!m_bMouseTracking) {  // one WM_MOUSELEAVE when the pointer leaves the window
+        TRACKMOUSEEVENT tme;
+        tme.dwFlags = TME_LEAVE;
+        tme.hwndTrack = m_hWndPaint;
+        m_bMouseTracking = ::TrackMouseEvent(&tme) != FALSE;
+      }
       LayoutNow();
       if (!*alive) return true;
       if (!m_pEventClick) UpdateHover(pt, wParam, lParam);
@@ -527,6 +568,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       return false;
     }
     case WM_MOUSELEAVE: {
+      m_bMouseTracking = false;
       std::vector<CControlUI*> old;
       old.swap(m_hoverChain);
       m_pEventHover = nullptr;

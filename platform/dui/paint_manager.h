@@ -45,7 +45,8 @@ class VEK_EXPORT CPaintManagerUI {
   RECT GetCaptionRect() const { return m_rcCaption; }
   void SetCaptionRect(RECT rcCaption) { m_rcCaption = rcCaption; }
   SIZE GetRoundCorner() const { return m_szRoundCorner; }
-  void SetRoundCorner(int cx, int cy) { m_szRoundCorner = SIZE{cx, cy}; }
+  // Also shapes the window on a desktop display.
+  void SetRoundCorner(int cx, int cy);
   SIZE GetMinInfo() const { return m_szMinWindow; }
   void SetMinInfo(int cx, int cy) { m_szMinWindow = SIZE{cx, cy}; }
   SIZE GetMaxInfo() const { return m_szMaxWindow; }
@@ -76,7 +77,9 @@ class VEK_EXPORT CPaintManagerUI {
   void LayoutNow();
   // Lays out and paints the whole client area into a renderer.
   void PaintTo(IRenderer& r);
-  IRenderer& GetRenderer();  // measuring and WM_PAINT drawing (headless unless replaced)
+  // Measuring and WM_PAINT drawing: unless replaced, headless, or the cairo renderer when the
+  // process shows its windows on a desktop display.
+  IRenderer& GetRenderer();
   // Size of a text in one of the window's fonts (maxWidth > 0 wraps lines at that width).
   SIZE MeasureText(LPCTSTR text, int fontIndex, int maxWidth = 0);
   void SetRenderer(std::unique_ptr<IRenderer> renderer);
@@ -151,6 +154,8 @@ class VEK_EXPORT CPaintManagerUI {
     UINT uElapse;
   };
   void DeliverAsyncNotify();
+  // WM_PAINT of a window shown on a display: redraws the update rectangle and presents it.
+  void PaintToDisplay();
   void PostAsync();
   void UpdateHover(POINT pt, WPARAM wParam, LPARAM lParam);
   bool IsLive(CControlUI* c) const;
@@ -168,6 +173,7 @@ class VEK_EXPORT CPaintManagerUI {
   bool m_bUpdateNeeded = true;
   bool m_bFirstLayout = true;
   bool m_bMouseCapture = false;
+  bool m_bMouseTracking = false;
   bool m_bAsyncPosted = false;
   POINT m_ptLastMousePos{-1, -1};
   SIZE m_szClient{};
@@ -193,6 +199,7 @@ class VEK_EXPORT CPaintManagerUI {
   std::deque<TNotifyUI> m_asyncNotify;
   std::vector<CControlUI*> m_aDelayedCleanup;
   std::unique_ptr<IRenderer> m_renderer;
+  std::unique_ptr<CCairoRenderer> m_displayRenderer;  // when m_renderer draws no pixels
 };
 
 }  // namespace DuiLib

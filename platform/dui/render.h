@@ -134,6 +134,13 @@ class VEK_EXPORT CCairoRenderer : public IRenderer {
   void DrawPixels(const RECT& rc, const std::uint32_t* pixels, int width, int height, int stride) override;
   void ForgetImage(const std::string& path) override;
 
+  // A frame that redraws only part of the image: when the size is unchanged, the pixels outside
+  // *dirty stay and drawing is clipped to it; otherwise the whole image is new and *dirty becomes
+  // all of it. Ends with PopClip.
+  void BeginPartialFrame(int width, int height, RECT* dirty);
+  // The image: premultiplied ARGB, 32 bits a pixel, rows of *stride bytes (null before a frame).
+  const std::uint32_t* Pixels(int* stride) const;
+
   int Width() const;
   int Height() const;
   // Un-premultiplied 0xAARRGGBB of a pixel of the last frame (0 outside).

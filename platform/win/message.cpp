@@ -2,6 +2,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/win/clock.h"
@@ -37,11 +38,12 @@ void CompleteLocked(Completion& c, LRESULT result, bool failed) {
   c.done = true;
   c.failed = failed;
   c.result = result;
-  if (c.waiter) c.waiter->cv.notify_all();
+  if (c.waiter) WakeLocked(*c.waiter);
 }
 
 void ThreadExit(const std::shared_ptr<ThreadQueue>& q) {
   std::vector<HWND> unpublish;
+  if (q->displayed) DisplayThreadEnded(*q);
   {
     std::lock_guard<std::mutex> lk(S().mu);
     q->alive = false;
@@ -177,12 +179,34 @@ Window* FindLocked(HWND hwnd) {
 
 void WakeAllQueues() {
   std::lock_guard<std::mutex> lk(S().mu);
-  for (auto& [tid, q] : S().queues) q->cv.notify_all();
+  for (auto& [tid, q] : S().queues) WakeLocked(*q);
+}
+
+void WakeLocked(ThreadQueue& q) {
+  q.cv.notify_all();
+  if (q.wakeFd >= 0) {
+    const std::uint64_t one = 1;
+    ssize_t n = ::write(q.wakeFd, &one, sizeof one);  // an eventfd: fails only when saturated
+    (void)n;
+  }
 }
 
 void WaitLocked(std::unique_lock<std::mutex>& lk, ThreadQueue& q, std::uint64_t deadlineMs) {
   const std::uint64_t now = CurrentClock().NowMs();
   if (deadlineMs != kNoDeadline && now >= deadlineMs) return;
+  if (q.displayed) {
+    // The UI thread waits inside the display's loop, which wakes for the queue's descriptor.
+    int timeoutMs = -1;
+    if (!UsingSystemClock()) {
+      timeoutMs = 50;  // as below: a replaced clock may not wake the queue when it moves
+    } else if (deadlineMs != kNoDeadline) {
+      timeoutMs = static_cast<int>(std::min<std::uint64_t>(deadlineMs - now, 0x7FFFFFFF));
+    }
+    lk.unlock();
+    DisplayWait(timeoutMs);
+    lk.lock();
+    return;
+  }
   if (UsingSystemClock()) {
     if (deadlineMs == kNoDeadline) {
       q.cv.wait(lk);
@@ -218,7 +242,7 @@ bool SendToOwner(std::shared_ptr<SentMessage> message, std::uint64_t deadlineMs,
     return false;
   }
   w->owner->sent.push_back(message);
-  w->owner->cv.notify_all();
+  WakeLocked(*w->owner);
   if (!WaitForCompletionLocked(lk, me, completion, deadlineMs)) {
     SetLastError(ERROR_TIMEOUT);
     return false;
@@ -263,7 +287,7 @@ bool SendNotify(std::shared_ptr<SentMessage> message) {
   Window* w = FindLocked(message->hwnd);
   if (!w || !w->owner->alive || w->destroying) return false;
   w->owner->sent.push_back(std::move(message));
-  w->owner->cv.notify_all();
+  WakeLocked(*w->owner);
   return true;
 }
 
@@ -301,7 +325,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return FALSE;
   }
   w->owner->posted.push_back(PostedMessage{hwnd, msg, wParam, lParam, GetTickCount()});
-  w->owner->cv.notify_all();
+  WakeLocked(*w->owner);
   return TRUE;
 }
 
@@ -318,7 +342,7 @@ BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
     return FALSE;
   }
   q->posted.push_back(PostedMessage{nullptr, msg, wParam, lParam, GetTickCount()});
-  q->cv.notify_all();
+  WakeLocked(*q);
   return TRUE;
 }
 
@@ -381,6 +405,7 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UI
 
 static BOOL PeekOrGet(MSG* msg, HWND hwnd, UINT mn, UINT mx, bool remove, bool wait) {
   auto q = CurrentQueue();
+  if (!wait) DisplayPump();  // a loop of PeekMessage keeps the desktop's events flowing too
   std::unique_lock<std::mutex> lk(S().mu);
   for (;;) {
     if (!FilterWindowValid(hwnd, *q)) {

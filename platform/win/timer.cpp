@@ -87,7 +87,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     q->timers.push_back(Timer{hwnd, newId, period, due, proc});
     id = newId;
   }
-  q->cv.notify_all();
+  WakeLocked(*q);
   return hwnd ? (id ? id : 1) : id;
 }
 

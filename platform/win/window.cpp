@@ -21,6 +21,18 @@ std::string Lower(const std::string& s) {
 
 bool EqualsNoCase(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
 
+POINT OriginLocked(const Window* w) {
+  POINT p{w->rect.left, w->rect.top};
+  for (int depth = 0; w->child && depth < 64; ++depth) {
+    Window* parent = FindLocked(w->parent);
+    if (!parent) break;
+    p.x += parent->rect.left;
+    p.y += parent->rect.top;
+    w = parent;
+  }
+  return p;
+}
+
 }  // namespace win::detail
 
 using namespace win::detail;
@@ -61,19 +73,6 @@ void Unpublish(HWND hwnd) {
     }
   }
   if (was) ipc::Unpublish(hwnd);
-}
-
-// Screen position of a window's client origin (children are placed in their parent's client).
-POINT OriginLocked(const Window* w) {
-  POINT p{w->rect.left, w->rect.top};
-  for (int depth = 0; w->child && depth < 64; ++depth) {
-    Window* parent = FindLocked(w->parent);
-    if (!parent) break;
-    p.x += parent->rect.left;
-    p.y += parent->rect.top;
-    w = parent;
-  }
-  return p;
 }
 
 bool MatchesFind(const Window& w, const char* cls, const char* title) {
@@ -248,6 +247,7 @@ void DestroyWindowTree(HWND hwnd) {
   CallProcFor(hwnd, WM_DESTROY, 0, 0);
   for (HWND c : children) DestroyWindowTree(c);
   CallProcFor(hwnd, WM_NCDESTROY, 0, 0);
+  NotifyDisplayDestroyed(hwnd);
   std::lock_guard<std::mutex> lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w) return;
@@ -357,6 +357,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     }
   }
   if (wasVisible != nowVisible) SendMessage(hwnd, WM_SHOWWINDOW, nowVisible ? TRUE : FALSE, 0);
+  NotifyDisplayShown(hwnd, nowVisible, cmd != SW_SHOWNOACTIVATE && cmd != SW_HIDE);
   return wasVisible ? TRUE : FALSE;
 }
 
@@ -590,6 +591,7 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
     }
     w->rect = r;
   }
+  if (moved || sized) NotifyDisplayMoved(hwnd);
   if (moved) SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(r.left), static_cast<WORD>(r.top)));
   if (sized) {
     SendMessage(hwnd, WM_SIZE, 0,
@@ -644,14 +646,17 @@ HWND GetActiveWindow() {
 // window of its own process when that process accepts.
 BOOL SetForegroundWindow(HWND hwnd) {
   if (ipc::IsProxy(hwnd)) return ipc::RemoteSetForeground(hwnd) ? TRUE : FALSE;
-  std::lock_guard<std::mutex> lk(S().mu);
-  Window* w = FindLocked(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
+  {
+    std::lock_guard<std::mutex> lk(S().mu);
+    Window* w = FindLocked(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    S().foreground = hwnd;
+    w->owner->active = hwnd;
   }
-  S().foreground = hwnd;
-  w->owner->active = hwnd;
+  NotifyDisplayForeground(hwnd);
   return TRUE;
 }
 
@@ -660,18 +665,40 @@ HWND GetForegroundWindow() {
   return S().foreground;
 }
 
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
-  std::lock_guard<std::mutex> lk(S().mu);
-  Window* w = FindLocked(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
+  {
+    std::lock_guard<std::mutex> lk(S().mu);
+    Window* w = FindLocked(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    const RECT client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    RECT add = client;
+    if (rect) {
+      add.left = std::max(rect->left, client.left);
+      add.top = std::max(rect->top, client.top);
+      add.right = std::min(rect->right, client.right);
+      add.bottom = std::min(rect->bottom, client.bottom);
+    }
+    if (add.left < add.right && add.top < add.bottom) {
+      RECT& u = w->updateRect;
+      if (u.left >= u.right || u.top >= u.bottom) {
+        u = add;
+      } else {
+        u.left = std::min(u.left, add.left);
+        u.top = std::min(u.top, add.top);
+        u.right = std::max(u.right, add.right);
+        u.bottom = std::max(u.bottom, add.bottom);
+      }
+    }
+    if (!w->needsPaint) {
+      w->needsPaint = true;
+      ++w->owner->paintPending;
+      WakeLocked(*w->owner);
+    }
   }
-  if (!w->needsPaint) {
-    w->needsPaint = true;
-    ++w->owner->paintPending;
-    w->owner->cv.notify_all();
-  }
+  NotifyDisplayInvalidated(hwnd, rect);
   return TRUE;
 }
 
@@ -734,6 +761,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Unpublish(hwnd);
         Publish(hwnd);
       }
+      NotifyDisplayTitle(hwnd);
       return TRUE;
     }
     case WM_GETTEXT:
@@ -826,55 +854,6 @@ bool win::IsWindowPublished(HWND hwnd) {
   std::lock_guard<std::mutex> lk(S().mu);
   Window* w = FindLocked(hwnd);
   return w && w->published;
-}
-
-// ---- capture and cursor ------------------------------------------------------------------
-
-HWND SetCapture(HWND hwnd) {
-  auto q = CurrentQueue();
-  std::lock_guard<std::mutex> lk(S().mu);
-  HWND old = q->capture;
-  q->capture = FindLocked(hwnd) ? hwnd : nullptr;
-  return old;
-}
-
-BOOL ReleaseCapture() {
-  auto q = CurrentQueue();
-  std::lock_guard<std::mutex> lk(S().mu);
-  q->capture = nullptr;
-  return TRUE;
-}
-
-HWND GetCapture() {
-  auto q = CurrentQueue();
-  std::lock_guard<std::mutex> lk(S().mu);
-  return q->capture;
-}
-
-BOOL GetCursorPos(POINT* pt) {
-  if (!pt) return FALSE;
-  *pt = POINT{};  // no real pointer
-  return TRUE;
-}
-
-BOOL ScreenToClient(HWND hwnd, POINT* pt) {
-  std::lock_guard<std::mutex> lk(S().mu);
-  Window* w = FindLocked(hwnd);
-  if (!w || !pt) return FALSE;
-  POINT o = OriginLocked(w);
-  pt->x -= o.x;
-  pt->y -= o.y;
-  return TRUE;
-}
-
-BOOL ClientToScreen(HWND hwnd, POINT* pt) {
-  std::lock_guard<std::mutex> lk(S().mu);
-  Window* w = FindLocked(hwnd);
-  if (!w || !pt) return FALSE;
-  POINT o = OriginLocked(w);
-  pt->x += o.x;
-  pt->y += o.y;
-  return TRUE;
 }
 
 // ---- message boxes -----------------------------------------------------------------------

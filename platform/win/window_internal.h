@@ -68,6 +68,10 @@ struct ThreadQueue {
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;
+  // The UI thread of a display: its waits turn the display's loop, and wakeFd (an eventfd the
+  // display watches) is signalled with the condition.
+  bool displayed = false;
+  int wakeFd = -1;
 };
 
 struct Window {
@@ -87,6 +91,10 @@ struct Window {
   bool destroying = false;
   bool needsPaint = false;
   bool published = false;  // reachable from other processes
+  RECT updateRect;         // what InvalidateRect asked to repaint (empty: nothing)
+  bool trackLeave = false; // TrackMouseEvent asked for WM_MOUSELEAVE
+  bool onDisplay = false;  // the display has been told of this top-level window
+  SIZE corners;            // rounded corners of the window's shape
 };
 
 struct WindowClass {
@@ -114,6 +122,8 @@ std::shared_ptr<ThreadQueue> CurrentQueue();
 DWORD CurrentThreadId();
 Window* FindLocked(HWND hwnd);
 void WakeAllQueues();
+// Wakes a thread waiting for its queue (the condition, and the display's descriptor).
+void WakeLocked(ThreadQueue& q);
 bool UsingSystemClock();
 
 // Calls the window's procedure (DefWindowProc when it has none); 0 when the window is gone.
@@ -143,6 +153,26 @@ bool TakeDueTimerLocked(ThreadQueue& q, HWND filter, bool remove, MSG* out);
 // Drops posted and sent messages and timers of a window that is going away.
 void DropQueuedForLocked(ThreadQueue& q, HWND hwnd);
 bool IsLiveTimerProcLocked(const ThreadQueue& q, HWND hwnd, UINT_PTR id, TIMERPROC proc);
+
+// ---- the display (display.cpp) ----
+// Runs the display's loop once for the UI thread's wait (timeoutMs < 0: no limit).
+void DisplayWait(int timeoutMs);
+// Lets the display dispatch what is pending (the UI thread's non-waiting retrievals).
+void DisplayPump();
+// The UI thread ends: its display stops serving (it is kept, not destroyed: a toolkit cannot
+// always be torn down), and another thread may start a display again.
+void DisplayThreadEnded(ThreadQueue& q);
+// What the window system tells the display; each does nothing unless the window belongs to the
+// display's UI thread and the call is made on it. Called without the lock.
+void NotifyDisplayShown(HWND hwnd, bool visible, bool activate);
+void NotifyDisplayMoved(HWND hwnd);
+void NotifyDisplayTitle(HWND hwnd);
+void NotifyDisplayInvalidated(HWND hwnd, const RECT* rect);
+void NotifyDisplayDestroyed(HWND hwnd);
+void NotifyDisplayForeground(HWND hwnd);
+void NotifyDisplayCapture(HWND hwnd);
+// Screen position of a window's client origin (children are placed in their parent's client).
+POINT OriginLocked(const Window* w);
 
 std::string Lower(const std::string& s);
 bool EqualsNoCase(const std::string& a, const std::string& b);

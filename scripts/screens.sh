@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Screenshots for reviewers: starts a private X server (Xvfb, a free display chosen with
+# -displayfd), runs the main client or a named scene on the GTK display and writes a PNG of each
+# of its windows under build/screens/.
+#
+#   scripts/screens.sh [kit|browser|client] ...   (default: kit browser)
+#
+# VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
+# windows paint and pages load before the shot (default 3; a scene is shot 1 s after it reports
+# its frame painted and its page loaded).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${VEK_BUILD_DIR:-$root/build}"
+out="$root/build/screens"
+settle="${VEK_SCREENS_SETTLE:-3}"
+scenes=("$@")
+[ ${#scenes[@]} -eq 0 ] && scenes=(kit browser)
+
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "screens.sh: $tool is missing (scripts/bootstrap.sh installs it)" >&2; exit 1; }
+done
+needs=(vek_scenes plat_gtk plat_webkit)
+for s in "${scenes[@]}"; do [ "$s" = client ] && needs+=(Vek); done
+cmake --build "$build" --target "${needs[@]}" >/dev/null
+mkdir -p "$out"
+
+# The server writes its display number to the descriptor once it accepts clients.
+fifo="$(mktemp -u)"
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -br 3>"$fifo" >/dev/null 2>&1 &
+xvfb=$!
+read -r -t 20 number <"$fifo" || { echo "screens.sh: Xvfb did not start" >&2; kill "$xvfb" 2>/dev/null; exit 1; }
+rm -f "$fifo"
+export DISPLAY=":$number" VEK_DISPLAY=gtk GDK_BACKEND=x11
+unset WAYLAND_DISPLAY
+app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+report="$(mktemp)"
+for scene in "${scenes[@]}"; do
+  case "$scene" in
+    client) "$build/stage/Vek" >/dev/null 2>&1 & ;;
+    *) "$build/tests/vek_scenes" "$scene" >"$report" 2>/dev/null & ;;
+  esac
+  app=$!
+  # Waits for the program's first visible window, then lets it paint and load.
+  if ! ids="$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" 2>/dev/null)"; then
+    echo "screens.sh: $scene showed no window" >&2
+  else
+    if [ "$scene" = client ]; then
+      sleep "$settle"
+    else
+      want=painted
+      [ "$scene" = browser ] && want=loaded
+      for _ in $(seq 1 300); do grep -q "^$want " "$report" && break; sleep 0.1; done
+      sleep 1
+    fi
+    ids="$(xdotool search --onlyvisible --pid "$app" 2>/dev/null || true)"
+    n=0
+    for id in $ids; do
+      n=$((n + 1))
+      file="$out/$scene-$n.png"
+      import -window "$id" "$file" && echo "$file"
+    done
+  fi
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app=""
+done
+rm -f "$report"

@@ -1,0 +1,231 @@
+// Scenes for people to look at: kit frames (and a page in a browser control) shown on the
+// desktop display, for scripts/screens.sh and for the display benchmark.
+//
+//   vek_scenes kit|browser [--quit-after MS]
+//
+// Prints "painted <ms>" when the desktop first drew the frame and "loaded <ms>" when the
+// browser's page has loaded (milliseconds since the process started), then runs until its
+// windows are closed or the time is up.
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "platform/cef/cef_app.h"
+#include "platform/cef/cef_policy.h"
+#include "platform/dui/dui.h"
+#include "platform/win/display.h"
+#include "platform/win/file.h"
+#include "platform/win/gtk/gtk_display.h"
+
+using namespace DuiLib;
+
+namespace {
+
+// Milliseconds since this process started (its start time from /proc, on the boot clock).
+double SinceStart() {
+  std::ifstream stat("/proc/self/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  unsigned long long startTicks = 0;
+  for (int i = 3; i <= 22 && rest >> field; ++i)
+    if (i == 22) startTicks = std::strtoull(field.c_str(), nullptr, 10);
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const double startMs = 1000.0 * static_cast<double>(startTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return now.tv_sec * 1000.0 + now.tv_nsec / 1e6 - startMs;
+}
+
+const char kKitLayout[] = R"(<Window size="480,320" caption="0,0,0,44" roundcorner="12,12">
+  <Font id="0" name="Noto Sans CJK SC" size="14"/>
+  <Font id="1" name="Noto Sans CJK SC" size="18" bold="true"/>
+  <VerticalLayout bkcolor="#FFF4F6FA">
+    <HorizontalLayout height="44" bkcolor="#FF2F6FB5">
+      <Label text="Vek 听说练习" font="1" textcolor="#FFFFFFFF" padding="16,0,0,0"/>
+      <Button name="close" text="×" width="44" font="1" textcolor="#FFFFFFFF" hotbkcolor="#FFD04040"/>
+    </HorizontalLayout>
+    <Label text="请输入姓名 Please enter your name" height="48" padding="16,8,16,0" textcolor="#FF202020"/>
+    <Edit name="name" height="36" padding="16,0,16,0" bkcolor="#FFFFFFFF" bordercolor="#FF8090A0" bordersize="1"
+          textpadding="8,0,8,0" prompttext="姓名"/>
+    <Control/>
+    <HorizontalLayout height="60" padding="16,0,16,16">
+      <Control/>
+      <Button name="ok" text="开始 Start" width="140" bkcolor="#FF3C8D3C" hotbkcolor="#FF2E7A2E" textcolor="#FFFFFFFF"/>
+    </HorizontalLayout>
+  </VerticalLayout>
+</Window>)";
+
+const char kBrowserLayout[] = R"(<Window size="720,480" caption="0,0,0,44">
+  <Font id="0" name="Noto Sans CJK SC" size="16" bold="true"/>
+  <VerticalLayout bkcolor="#FFF4F6FA">
+    <HorizontalLayout height="44" bkcolor="#FF2F6FB5">
+      <Label name="caption" text="课堂 Classroom" font="0" textcolor="#FFFFFFFF" padding="16,0,0,0"/>
+    </HorizontalLayout>
+    <Control name="page" padding="12,12,12,12"/>
+  </VerticalLayout>
+</Window>)";
+
+const char kPage[] = R"(<!doctype html><html><head><meta charset="utf-8"><title>Lesson</title>
+<style>body{margin:0;font-family:'Noto Sans CJK SC',sans-serif;background:#fff;color:#223}
+h1{background:#e8f0fa;margin:0;padding:16px;font-size:22px} p{padding:0 16px;font-size:16px}</style></head>
+<body><h1>Unit 3 · 第三单元</h1><p>Listen and repeat: <b>How are you today?</b></p>
+<p id="bridge">…</p>
+<script>if (window.Hello) Hello('web page', 3, '你好').then(function (r) {
+  document.getElementById('bridge').textContent = 'The application answered: ' + r; });</script></body></html>)";
+
+constexpr UINT kAfterFirstPaint = WM_APP + 1;
+
+class SceneFrame : public CWindowWnd, public INotifyUI {
+ public:
+  explicit SceneFrame(const char* layout) : layout_(layout) {}
+  CPaintManagerUI pm;
+  bool painted = false;
+  std::function<void()> afterFirstPaint;  // runs once the desktop drew the frame
+  void Notify(TNotifyUI& msg) override {
+    if (msg.sType == DUI_MSGTYPE_CLICK && msg.pSender->GetName() == "close") Close(IDCANCEL);
+  }
+
+ protected:
+  LPCTSTR GetWindowClassName() const override { return "VekSceneFrame"; }
+  LRESULT HandleMessage(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_CREATE) {
+      pm.Init(m_hWnd);
+      CDialogBuilder b;
+      CControlUI* root = b.Create(layout_, nullptr, nullptr, &pm);
+      if (!root) return -1;
+      pm.AttachDialog(root);
+      pm.AddNotifier(this);
+      return 0;
+    }
+    if (m == WM_NCHITTEST) {
+      POINT pt{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+      ::ScreenToClient(m_hWnd, &pt);
+      return CaptionHitTest(pm, pt);
+    }
+    if (m == WM_DESTROY) ::PostQuitMessage(0);
+    if (m == kAfterFirstPaint) {
+      if (auto run = std::move(afterFirstPaint)) run();
+      return 0;
+    }
+    LRESULT res = 0;
+    if (pm.MessageHandler(m, w, l, res)) return res;
+    return CWindowWnd::HandleMessage(m, w, l);
+  }
+  void OnFinalMessage(HWND) override {}
+
+ private:
+  const char* layout_;
+};
+
+// Answers the page's Hello(...) with the arguments joined.
+class HelloHandler : public CefV8Handler {
+ public:
+  bool Execute(const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList& args, CefRefPtr<CefV8Value>& retval,
+               CefString&) override {
+    std::string out;
+    for (const auto& a : args) {
+      if (!out.empty()) out += ", ";
+      out += a->IsString() ? a->GetStringValue().ToString() : std::to_string(a->GetIntValue());
+    }
+    retval = CefV8Value::CreateString(out);
+    return true;
+  }
+  IMPLEMENT_REFCOUNTING(HelloHandler);
+};
+
+class SceneApp : public CefApp, public CefRenderProcessHandler {
+ public:
+  CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
+  void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context> ctx) override {
+    ctx->GetGlobal()->SetValue("Hello", CefV8Value::CreateFunction("Hello", new HelloHandler()),
+                               V8_PROPERTY_ATTRIBUTE_NONE);
+  }
+  IMPLEMENT_REFCOUNTING(SceneApp);
+};
+
+class SceneClient : public CefClient, public CefLoadHandler {
+ public:
+  CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+  void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int) override {
+    if (frame->GetURL().ToString().rfind("file://", 0) != 0 || loaded) return;
+    loaded = true;
+    std::printf("loaded %.0f\n", SinceStart());
+    std::fflush(stdout);
+    // The page is shown: its file goes now, since scripts end the scene with a signal.
+    std::remove((folder + "/lesson.html").c_str());
+    rmdir(folder.c_str());
+  }
+  bool loaded = false;
+  std::string folder;
+  IMPLEMENT_REFCOUNTING(SceneClient);
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string scene = argc > 1 ? argv[1] : "kit";
+  long quitAfter = 0;
+  for (int i = 2; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--quit-after") == 0) quitAfter = std::atol(argv[i + 1]);
+  if (scene != "kit" && scene != "browser") {
+    std::fprintf(stderr, "usage: vek_scenes kit|browser [--quit-after MS]\n");
+    return 2;
+  }
+  if (!win::StartDisplay()) std::fprintf(stderr, "no desktop display: the scene runs headless\n");
+
+  SceneFrame frame(scene == "kit" ? kKitLayout : kBrowserLayout);
+  if (!frame.Create(nullptr, scene == "kit" ? "Vek scene: kit" : "Vek scene: browser", WS_POPUP, 0, 80, 60, 10, 10))
+    return 1;
+  frame.ShowWindow(true);
+  if (GtkWidget* w = vekgtk::WindowWidget(frame.GetHWND())) {
+    // After the desktop window drew itself with what the frame painted.
+    g_signal_connect_after(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+      auto* f = static_cast<SceneFrame*>(data);
+      if (!f->painted && win::IsWindowOnDisplay(f->GetHWND())) {
+        f->painted = true;
+        std::printf("painted %.0f\n", SinceStart());
+        std::fflush(stdout);
+        if (f->afterFirstPaint) ::PostMessage(f->GetHWND(), kAfterFirstPaint, 0, 0);
+      }
+      return FALSE;
+    }), &frame);
+  }
+
+  CefRefPtr<SceneClient> client;
+  std::string pageDir;
+  if (scene == "browser") {
+    char tmpl[] = "/tmp/vekscenesXXXXXX";
+    pageDir = mkdtemp(tmpl) ? tmpl : "";
+    win::WriteFileBytes(pageDir + "/lesson.html", kPage);
+    cef::SetBridgeOrigins({pageDir, {}});
+    cef::SetPageSideApp(new SceneApp());
+    // As the client does, the frame shows first and its browser view is made afterwards.
+    frame.afterFirstPaint = [&] {
+      CefInitialize(CefMainArgs(argc, argv), CefSettings(), nullptr, nullptr);
+      RECT rc = frame.pm.FindControl("page")->GetPos();
+      CefWindowInfo info;
+      info.SetAsChild(frame.GetHWND(), rc);
+      client = new SceneClient();
+      client->folder = pageDir;
+      CefBrowserHost::CreateBrowser(info, client, "file://" + pageDir + "/lesson.html", CefBrowserSettings(), nullptr);
+    };
+    if (!vekgtk::WindowWidget(frame.GetHWND())) frame.afterFirstPaint();  // headless: nothing is drawn
+  }
+  if (quitAfter > 0) SetTimer(nullptr, 0, static_cast<UINT>(quitAfter), [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+  CPaintManagerUI::MessageLoop();
+  if (scene == "browser") {
+    CefShutdown();
+    std::remove((pageDir + "/lesson.html").c_str());
+    rmdir(pageDir.c_str());
+  }
+  if (::IsWindow(frame.GetHWND())) ::DestroyWindow(frame.GetHWND());
+  return 0;
+}
