@@ -59,11 +59,11 @@ void CWindowWnd::ShowWindow(bool bShow, bool bTakeFocus) {
   ::ShowWindow(m_hWnd, bShow ? (bTakeFocus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE) : SW_HIDE);
 }
 
-UINT CWindowWnd::ShowModal() {
+UINT CWindowWnd::ShowModal(bool bShow) {
   HWND self = m_hWnd;  // the frame may delete itself when its window goes
   if (!::IsWindow(self)) return 0;
   HWND owner = ::GetParent(self);
-  ::ShowWindow(self, SW_SHOWNORMAL);
+  ::ShowWindow(self, bShow ? SW_SHOWNORMAL : SW_HIDE);
   if (owner) ::EnableWindow(owner, FALSE);
   UINT nRet = 0;
   MSG msg;

@@ -24,9 +24,10 @@ class VEK_EXPORT CWindowWnd {
   HWND Subclass(HWND hWnd);
   void Unsubclass();
   void ShowWindow(bool bShow = true, bool bTakeFocus = true);
-  // Shows the window and runs a message loop until it is destroyed; the owner is disabled
-  // meanwhile. Returns the wParam of the WM_CLOSE posted to it (Close(n) posts n).
-  UINT ShowModal();
+  // Shows the window (or, with bShow false, hides it) and runs a message loop until it is
+  // destroyed; the owner is disabled meanwhile. Returns the wParam of the WM_CLOSE posted to it
+  // (Close(n) posts n), 0 when none came.
+  UINT ShowModal(bool bShow = true);
   // Posts WM_CLOSE with nRet as wParam.
   void Close(UINT nRet = IDOK);
   // Centres on the owner window, or on the work area when there is none.
