@@ -30,7 +30,8 @@ class VEK_EXPORT CWindowWnd {
   UINT ShowModal(bool bShow = true);
   // Posts WM_CLOSE with nRet as wParam.
   void Close(UINT nRet = IDOK);
-  // Centres on the owner window, or on the work area when there is none.
+  // Centres on the owner window (the parent of a child window), or on the work area when there is
+  // none.
   void CenterWindow();
   void SetIcon(UINT nRes);
   LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
