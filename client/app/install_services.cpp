@@ -21,42 +21,6 @@
 
 namespace {
 
-ChoiceRow ToChoice(const ChooseScoreRow& r) {
-  ChoiceRow c;
-  c.PaperID = r.PaperID;
-  c.SecID = r.SecID;
-  c.ItemID = r.ItemID;
-  c.EntityID = r.EntityID;
-  c.Order = r.Order;
-  c.Answer = r.Answer;
-  c.MaxScore = r.MaxScore;
-  c.Score = r.Score;
-  c.Choose = r.Choose;
-  c.IsUpdated = r.IsUpdated;
-  c.RecordTime = r.RecordTime;
-  c.HomeworkID = r.HomeworkID;
-  c.MistakeID = r.MistakeID;
-  return c;
-}
-
-ChooseScoreRow FromChoice(const ChoiceRow& c) {
-  ChooseScoreRow r;
-  r.PaperID = c.PaperID;
-  r.SecID = c.SecID;
-  r.ItemID = c.ItemID;
-  r.EntityID = c.EntityID;
-  r.Order = c.Order;
-  r.Answer = c.Answer;
-  r.MaxScore = c.MaxScore;
-  r.Score = c.Score;
-  r.Choose = c.Choose;
-  r.IsUpdated = c.IsUpdated;
-  r.RecordTime = c.RecordTime;
-  r.HomeworkID = c.HomeworkID;
-  r.MistakeID = c.MistakeID;
-  return r;
-}
-
 CString InstallationValue(const char* name) {
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "";
@@ -133,12 +97,9 @@ void InstallJobServices() {
     return ids;
   };
   s.getChoiceRow = [](const CString& pubNo, const CString& entityId, const CString& order, ChoiceRow& out) {
-    ChooseScoreRow row;
-    if (CScoreForChoose::getRow(pubNo, entityId, order, &row) == 0) return false;
-    out = ToChoice(row);
-    return true;
+    return CScoreForChoose::getRow(pubNo, entityId, order, &out) != 0;
   };
-  s.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(FromChoice(row)); };
+  s.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
   s.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
 
   s.storeCurrentUserGrade = [](int schoolYearId, int gradeId) {
