@@ -38,7 +38,7 @@ CString InstallationValue(const char* name) {
 // The application windows' frame classes, their window classes and layouts.
 struct ApplicationShell {
   const char* frameClass;
-  ShellSpec spec;
+  ShellKind kind;
 };
 
 }  // namespace
@@ -124,7 +124,7 @@ void InstallFrameMakers() {
       {"CEngineTest", {"EngineTest", "Layout\\EngineTest.xml", true}},
   };
   for (const ApplicationShell& shell : shells) {
-    FrameMaker maker = CShellFrame::Maker(shell.spec);
+    FrameMaker maker = CShellFrame::Maker(shell.kind);
     if (std::string(shell.frameClass) == "CStartupFrameWnd") {
       // The start-up window switches the login-expired check on when it is made.
       maker = [maker](const FrameArgs& args) {

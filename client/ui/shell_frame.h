@@ -9,7 +9,7 @@
 #include "client/ui/frame_makers.h"
 #include "client/ui/layout_frame.h"
 
-struct ShellSpec {
+struct ShellKind {
   std::string windowClass;
   std::string layout;              // "Layout\\Login.xml"; empty: none
   bool quitWhenDestroyed = false;  // post WM_QUIT when the window is destroyed
@@ -17,18 +17,18 @@ struct ShellSpec {
 
 class CShellFrame : public CLayoutFrame {
  public:
-  CShellFrame(ShellSpec spec, FrameArgs args) : m_spec(std::move(spec)), m_args(std::move(args)) {}
+  CShellFrame(ShellKind kind, FrameArgs args) : m_kind(std::move(kind)), m_args(std::move(args)) {}
   const FrameArgs& Args() const { return m_args; }
-  // A maker that builds shells of the spec.
-  static FrameMaker Maker(const ShellSpec& spec);
+  // A maker that builds shells of that kind.
+  static FrameMaker Maker(const ShellKind& kind);
 
-  DuiLib::LPCTSTR GetWindowClassName() const override { return m_spec.windowClass.c_str(); }
+  DuiLib::LPCTSTR GetWindowClassName() const override { return m_kind.windowClass.c_str(); }
 
  protected:
-  const char* LayoutFile() const override { return m_spec.layout.c_str(); }
+  const char* LayoutFile() const override { return m_kind.layout.c_str(); }
   bool OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) override;
 
  private:
-  ShellSpec m_spec;
+  ShellKind m_kind;
   FrameArgs m_args;
 };
