@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "client/core/message_window.h"
+#include "client/ui/testutil/frame_test_support.h"
 #include "platform/dui/harness.h"
 #include "platform/win/window.h"
 
@@ -30,15 +31,6 @@ class MessageFramesTest : public ::testing::Test {
     ::GetWindowRect(hwnd, &rc);
     return SIZE{rc.right - rc.left, rc.bottom - rc.top};
   }
-  // Posts a click on the named control, so that a modal loop of the frame takes it.
-  static void PostClick(CPaintManagerUI& pm, const char* name) {
-    POINT pt;
-    ASSERT_TRUE(CUiHarness::CenterOf(pm, name, &pt)) << name;
-    LPARAM at = MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y));
-    ::PostMessage(pm.GetPaintWindow(), WM_LBUTTONDOWN, 0, at);
-    ::PostMessage(pm.GetPaintWindow(), WM_LBUTTONUP, 0, at);
-  }
-
   CUiHarness ui_;
   HWND hwnd_ = nullptr;
 };
@@ -130,7 +122,7 @@ TEST_F(MessageFramesTest, ConfirmBoxClosesWithOneForTheFirstButton) {
     const char* cancel = c.mode == 1 ? "CancelButton2" : "CancelButton";
     EXPECT_EQ(pm.FindControl(ok)->GetText(), "再等一会");
     EXPECT_EQ(pm.FindControl(cancel)->GetText(), "马上退出");
-    PostClick(pm, c.button);
+    frametest::PostClick(pm, c.button);
     EXPECT_EQ(frame->ShowModal(), c.result) << c.button;
   }
 }
