@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/core/log.h"
+#include "client/core/product_texts.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "platform/win/window.h"
@@ -24,13 +25,11 @@ const Method kMethods[] = {
     {"ReturnChoose", 106, WM_CHOICE, 0},
 };
 
-const char kMainTitle[] = "NorvaneVek中学";
-
 HWND FindByTitle(const std::string& title) { return FindWindow(nullptr, title.c_str()); }
 
 // The window that acts on the call, or null.
 HWND FindAddressee(DISPID id, const std::string& kind) {
-  std::string main = kMainTitle;
+  std::string main = ProductTexts::Name().str();
   if (id <= 102) return FindByTitle(main);
   if (kind == "Practice") return FindByTitle(main + "-同步练习");
   if (kind == "Special") return FindByTitle(main + "-专项训练");

@@ -224,6 +224,10 @@ class CCommonUtil {
   static void StartMainTimers();
   static bool IsPaperDownloading(const CString& key);
   static bool RemoveDownloadingPaper(const CString& key);
+  // How many papers are being downloaded.
+  static std::size_t DownloadingPaperCount();
+  // Set while the local-paper import job runs; the program's end reads it.
+  static std::atomic<bool> localImportRunning;
   static CString GetComputerName();
 
   // ---------------------------------------------------------------------------------------

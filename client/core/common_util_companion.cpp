@@ -9,6 +9,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
+#include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr char kEngineWindowTitle[] = "RidiruVI";
 constexpr char kEngineType[] = "RidiruVI";
-constexpr char kMainWindowTitle[] = "NorvaneVek中学";
 constexpr char kEngineProcess[] = "EvalHost.exe";
 constexpr char kRelayProcess[] = "TLM.exe";
 constexpr char kUpdaterProcess[] = "VekUpdate.exe";
@@ -146,7 +146,7 @@ void CCommonUtil::CloseWindowsByTitle(const CString& title) {
 
 void CCommonUtil::ResetEngine() {
   CloseWindowsByTitle(kEngineWindowTitle);
-  StartEvalHost(kEngineType, kMainWindowTitle);
+  StartEvalHost(kEngineType, ProductTexts::Name());
   VEK_LOG(LOG_INFO, "Engine reset");
 }
 

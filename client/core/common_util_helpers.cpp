@@ -135,6 +135,13 @@ bool CCommonUtil::IsPaperDownloading(const CString& key) {
   return g_downloads.count(key) > 0;
 }
 
+std::atomic<bool> CCommonUtil::localImportRunning{false};
+
+std::size_t CCommonUtil::DownloadingPaperCount() {
+  std::lock_guard<std::mutex> lock(g_downloadsLock);
+  return g_downloads.size();
+}
+
 bool CCommonUtil::RemoveDownloadingPaper(const CString& key) {
   std::lock_guard<std::mutex> lock(g_downloadsLock);
   g_downloads.erase(key);

@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "client/core/log.h"
+#include "client/core/product_texts.h"
+#include "platform/win/window.h"
 
 namespace {
 std::atomic<IFrameUtil*> g_impl{nullptr};
@@ -11,22 +13,70 @@ std::atomic<IFrameUtil*> g_impl{nullptr};
 void FrameUtil::Install(IFrameUtil* impl) { g_impl.store(impl); }
 IFrameUtil* FrameUtil::Current() { return g_impl.load(); }
 
-int FrameUtil::CloseLoading(int result) {
+// ---- forwarded to the installed factory ----------------------------------------------------
+
+int FrameUtil::ShowLoading(HWND owner, int silent, int timeoutMs) {
+  IFrameUtil* impl = g_impl.load();
+  return impl != nullptr ? impl->ShowLoading(owner, silent, timeoutMs) : -1;
+}
+
+int FrameUtil::ShowLoadingWithText(HWND owner, int width, int height, const std::string& text) {
+  IFrameUtil* impl = g_impl.load();
+  return impl != nullptr ? impl->ShowLoadingWithText(owner, width, height, text) : -1;
+}
+
+int FrameUtil::CloseLoading(int code) {
   IFrameUtil* impl = g_impl.load();
   if (impl == nullptr) {
     VEK_LOG(LOG_WARNING, "Fail to find loading wnd");
     return -1;
   }
-  return impl->CloseLoading(result);
+  return impl->CloseLoading(code);
+}
+
+void FrameUtil::PostCloseLoading(int code) {
+  if (IFrameUtil* impl = g_impl.load()) impl->PostCloseLoading(code);
+}
+
+HWND FrameUtil::GetActiveOwnerWindow() {
+  IFrameUtil* impl = g_impl.load();
+  return impl != nullptr ? impl->GetActiveOwnerWindow() : nullptr;
+}
+
+void FrameUtil::Shutdown(bool relogin) {
+  if (IFrameUtil* impl = g_impl.load()) impl->Shutdown(relogin);
+}
+
+int FrameUtil::Logout() {
+  IFrameUtil* impl = g_impl.load();
+  return impl != nullptr ? impl->Logout() : 0;
+}
+
+DuiLib::CWindowWnd* FrameUtil::OpenStartup() {
+  IFrameUtil* impl = g_impl.load();
+  return impl != nullptr ? impl->OpenStartup() : nullptr;
+}
+
+void FrameUtil::OpenLogin(int code, const std::string& message) {
+  if (IFrameUtil* impl = g_impl.load()) impl->OpenLogin(code, message);
+}
+
+HWND FrameUtil::OpenMainFrame() {
+  IFrameUtil* impl = g_impl.load();
+  return impl != nullptr ? impl->OpenMainFrame() : nullptr;
+}
+
+void FrameUtil::OpenPaperCheck() {
+  if (IFrameUtil* impl = g_impl.load()) impl->OpenPaperCheck();
+}
+
+bool FrameUtil::OpenEngineTest(const std::string& text, bool flag) {
+  IFrameUtil* impl = g_impl.load();
+  return impl != nullptr ? impl->OpenEngineTest(text, flag) : true;
 }
 
 void FrameUtil::CloseTransLayoutFrame() {
   if (IFrameUtil* impl = g_impl.load()) impl->CloseTransLayoutFrame();
-}
-
-int FrameUtil::ShowLoading(HWND parent, int mode, int timerId) {
-  IFrameUtil* impl = g_impl.load();
-  return impl != nullptr ? impl->ShowLoading(parent, mode, timerId) : -1;
 }
 
 int FrameUtil::ShowScoreBestTips(HWND parent, int tipValue, double score, bool better) {
@@ -41,3 +91,38 @@ void FrameUtil::ShowWarning(HWND parent, int kind, const std::string& text, int 
 void FrameUtil::ShowTranslationGuide(HWND parent) {
   if (IFrameUtil* impl = g_impl.load()) impl->ShowTranslationGuide(parent);
 }
+
+int FrameUtil::ShowConfirm(HWND owner, const std::string& text, const std::string& button1,
+                           const std::string& button2, int layout, int value1, int value2) {
+  IFrameUtil* impl = g_impl.load();
+  return impl != nullptr ? impl->ShowConfirm(owner, text, button1, button2, layout, value1, value2) : 0;
+}
+
+// ---- lookups ---------------------------------------------------------------------------------
+
+HWND FrameUtil::FindPracticeWindow() {
+  for (const char* suffix : {"-同步练习", "-专项训练", "-练习模式", "-模考模式"}) {
+    if (HWND window = ::FindWindow(nullptr, ProductTexts::PageTitle(suffix))) return window;
+  }
+  return nullptr;
+}
+
+bool FrameUtil::IsStudyPlanOpen() {
+  HWND window = ::FindWindow("StudyPlanFrame", nullptr);
+  return window != nullptr && ::IsWindow(window);
+}
+
+bool FrameUtil::IsZxxlDetailOpen() { return ::FindWindow("ZxxlDetailFrame", nullptr) != nullptr; }
+
+bool FrameUtil::IsWindowClassPresent(const char* windowClass) {
+  return windowClass != nullptr && ::FindWindow(windowClass, nullptr) != nullptr;
+}
+
+HWND FrameUtil::GetWindowUnderCursor() {
+  // There is no pointer over the windows: no window is under it.
+  return nullptr;
+}
+
+// There is no pointer: the cursor shapes have nothing to change.
+void FrameUtil::SetWaitCursor() {}
+void FrameUtil::SetArrowCursor() {}

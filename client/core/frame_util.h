@@ -1,21 +1,47 @@
 #pragma once
-// The window factory's small frames that core services open or close: the loading window, the
-// warning tip, the best-score tip, the translation guide and the overlay frame. Core code calls
-// the static functions; the window factory installs the real implementation, tests a recorder.
+// FrameUtil: the window factory, through which every top-level window of the client is opened
+// under its fixed title. The openers that create frames (they need the window kit and the frame
+// classes) go to the installed implementation, IFrameUtil (the start-up installs the factory of
+// client/app; tests install a recorder or the factory itself). Without one, openers create
+// nothing and answer as when no window could be made. The lookups and the requests posted to
+// the main window need only the window system and are here (frame_util.cpp,
+// frame_requests.cpp); the helpers over a frame's controls are in client/ui/frame_controls.h.
 #include <string>
 #include <vector>
 
 #include "platform/win/types.h"
 
+namespace DuiLib {
+class CWindowWnd;
+class CControlUI;
+class COptionUI;
+class CPaintManagerUI;
+}  // namespace DuiLib
+
 class IFrameUtil {
  public:
   virtual ~IFrameUtil() = default;
-  virtual int CloseLoading(int result) = 0;
+  // Loading window: ShowLoading runs it modally and answers the code it was closed with.
+  virtual int ShowLoading(HWND owner, int silent, int timeoutMs) = 0;
+  virtual int CloseLoading(int code) = 0;
+  virtual int ShowLoadingWithText(HWND, int, int, const std::string&) { return -1; }
+  virtual void PostCloseLoading(int) {}
+  virtual HWND GetActiveOwnerWindow() { return nullptr; }
+  // Small frames of the core's services.
   virtual void CloseTransLayoutFrame() = 0;
-  virtual int ShowLoading(HWND parent, int mode, int timerId) = 0;
   virtual int ShowScoreBestTips(HWND parent, int tipValue, double score, bool better) = 0;
   virtual void ShowWarning(HWND parent, int kind, const std::string& text, int displayMs, int width, int height) = 0;
   virtual void ShowTranslationGuide(HWND parent) = 0;
+  virtual int ShowConfirm(HWND, const std::string&, const std::string&, const std::string&, int, int, int) { return 0; }
+  // Application windows.
+  virtual DuiLib::CWindowWnd* OpenStartup() { return nullptr; }
+  virtual void OpenLogin(int, const std::string&) {}
+  virtual HWND OpenMainFrame() { return nullptr; }
+  virtual void OpenPaperCheck() {}
+  virtual bool OpenEngineTest(const std::string&, bool) { return true; }
+  // Shutdown (ends the process) and logout.
+  virtual void Shutdown(bool) {}
+  virtual int Logout() { return 0; }
 };
 
 class FrameUtil {
@@ -23,12 +49,75 @@ class FrameUtil {
   static void Install(IFrameUtil* impl);  // not owned; null removes it
   static IFrameUtil* Current();
 
-  static int CloseLoading(int result);
+  // ---- loading window, shutdown and logout ----------------------------------------------
+  // Runs the loading window modally over the owner (hidden when silent is not 0; closed by its
+  // own timer with -1 after timeoutMs, 60000 when 0) and answers the code CloseLoading or
+  // PostCloseLoading gave. -1 at once while the client shuts down.
+  static int ShowLoading(HWND owner, int silent, int timeoutMs);
+  // The loading window with a text, width x height, without a time-out.
+  static int ShowLoadingWithText(HWND owner, int width, int height, const std::string& text);
+  // From any thread: closes the remembered loading window with the code, waiting up to about
+  // 2 s for one to exist.
+  static int CloseLoading(int code);
+  // On the UI thread: closes the remembered loading window at once, when there is one.
+  static void PostCloseLoading(int code);
+  // The loading window, else the visible main window, else the open practice window.
+  static HWND GetActiveOwnerWindow();
+  // Ends the process; with relogin a new instance is started with the argument "relogin" first.
+  static void Shutdown(bool relogin);
+  // 0 without network, 1 when the user waits for pending uploads; otherwise logs out and
+  // restarts into the login window.
+  static int Logout();
+
+  // ---- application windows ---------------------------------------------------------------
+  static DuiLib::CWindowWnd* OpenStartup();
+  static void OpenLogin(int code, const std::string& message);
+  static HWND OpenMainFrame();
+  static void OpenPaperCheck();
+  static bool OpenEngineTest(const std::string& text, bool flag);
+
+  // ---- small frames ------------------------------------------------------------------------
   static void CloseTransLayoutFrame();
-  static int ShowLoading(HWND parent, int mode, int timerId);
   static int ShowScoreBestTips(HWND parent, int tipValue, double score, bool better);
   static void ShowWarning(HWND parent, int kind, const std::string& text, int displayMs, int width, int height);
   static void ShowTranslationGuide(HWND parent);
+  // 1 when the first button was pressed; any other result is a refusal.
+  static int ShowConfirm(HWND owner, const std::string& text, const std::string& button1, const std::string& button2,
+                         int layout, int value1, int value2);
+
+  // ---- lookups (frame_util.cpp) ----------------------------------------------------------
+  // The first window titled product name + "-同步练习", "-专项训练", "-练习模式", "-模考模式".
+  static HWND FindPracticeWindow();
+  static bool IsStudyPlanOpen();   // a window of class "StudyPlanFrame"
+  static bool IsZxxlDetailOpen();  // a window of class "ZxxlDetailFrame"
+  static bool IsWindowClassPresent(const char* windowClass);
+  static HWND GetWindowUnderCursor();
+  static void SetWaitCursor();
+  static void SetArrowCursor();
+
+  // ---- helpers over a frame's controls (client/ui/frame_controls.cpp) ----------------------
+  // The first selected option among the named container's children; none when the container
+  // is missing or nothing is selected.
+  static DuiLib::COptionUI* FindSelectedOption(DuiLib::CPaintManagerUI* pm, const char* containerName);
+  // Child 0 of the named container, or none.
+  static DuiLib::CControlUI* GetFirstChild(DuiLib::CPaintManagerUI* pm, const char* containerName);
+  // Every child of the named container unselected (options, without notifications) and
+  // repainted; false when the container is missing.
+  static bool UnselectAllOptions(DuiLib::CPaintManagerUI* pm, const char* containerName);
+
+  // ---- requests posted to the main window (frame_requests.cpp) ----------------------------
+  // 1246: wParam a heap CString (a tab name), lParam the flag.
+  static void PostMainMessage1246(const std::string& text, bool flag);
+  // 1264: wParam a MainWndMsgParam with texts 1, 2, 3 = t1, t3, t2; lParam a MainWndMsgExtra
+  // with t4 and the byte 2.
+  static void PostOpenModuleItem(const std::string& t1, const std::string& t2, const std::string& t3,
+                                 const std::string& t4);
+  // Enables and shows the main window, then posts 1286.
+  static void ShowMainAndWrongbook();
+  // 1303: wParam a MainWndMsgParam asking for the study plan (follow-up message 1304).
+  static void PostStudyPlanRequest();
+  // When the study plan window is open: PostStudyPlanRequest and true; else false.
+  static bool ActivateStudyPlan(const std::string& unused1 = "", const std::string& unused2 = "");
 };
 
 // Records every call; answers with the configured results. For tests of code that opens frames.
@@ -44,6 +133,7 @@ class RecordingFrameUtil : public IFrameUtil {
   std::vector<Call> calls;
   int loadingResult = 0;
   int bestTipsResult = 0;
+  int confirmResult = 0;
 
   int CloseLoading(int result) override {
     calls.push_back({"CloseLoading", "", result});
@@ -62,4 +152,9 @@ class RecordingFrameUtil : public IFrameUtil {
     calls.push_back({"ShowWarning", text, kind, displayMs});
   }
   void ShowTranslationGuide(HWND) override { calls.push_back({"ShowTranslationGuide"}); }
+  int ShowConfirm(HWND, const std::string& text, const std::string&, const std::string&, int layout, int,
+                  int) override {
+    calls.push_back({"ShowConfirm", text, layout});
+    return confirmResult;
+  }
 };

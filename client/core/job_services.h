@@ -7,24 +7,9 @@
 #include <functional>
 #include <vector>
 
+#include "client/core/choice_row.h"
+#include "client/core/user_row.h"
 #include "platform/mfc/cstring.h"
-
-// One row of the choice-answer table as the grading job reads and writes it.
-struct ChoiceRow {
-  int PaperID = 0;
-  int SecID = 0;
-  int ItemID = 0;
-  CString EntityID;
-  CString Order;
-  CString Answer;  // the reference answer
-  double MaxScore = 0;
-  double Score = 0;
-  CString Choose;  // the student's stored choice
-  int IsUpdated = 0;
-  CString RecordTime;
-  CString HomeworkID;
-  CString MistakeID;
-};
 
 // The fields of an item row the helpers use.
 struct ItemInfo {
@@ -33,20 +18,6 @@ struct ItemInfo {
   int ItemID = 0;
   int Item_order = 0;
   CString PublishID;
-};
-
-// The account details the user-info job sends and stores.
-struct UserInfoChange {
-  CString Name;
-  CString Mail;
-  int Province_id = 0;
-  CString ProvinceName;
-  int City_id = 0;
-  CString CityName;
-  int School_year_id = 0;
-  CString SchoolYearName;
-  int Grade_id = 0;
-  CString GradeName;
 };
 
 struct JobServices {
@@ -83,7 +54,7 @@ struct JobServices {
   std::function<int(const CString& pubNo, const CString& homeworkId)> syncPaperScores;
   std::function<void(const CString& pubNo)> setMarkType;
   std::function<int(const CString& setId, const CString& homeworkId)> resetScore;  // may throw int
-  std::function<int(const UserInfoChange& change)> changeUserInfo;
+  std::function<int(const UserRow& change)> changeUserInfo;
   std::function<void(int schoolYearId, int gradeId)> storeCurrentUserGrade;
   // The active resource entry's id (empty when none).
   std::function<CString()> activeResourceId;

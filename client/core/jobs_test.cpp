@@ -466,7 +466,7 @@ TEST(SmallJobsTest, ResetAndUserInfoCloseTheLoadingWindowWithTheirCode) {
       if (c.throws) throw c.code;
       return c.code;
     };
-    s.changeUserInfo = [&c](const UserInfoChange& change) {
+    s.changeUserInfo = [&c](const UserRow& change) {
       EXPECT_EQ(change.Grade_id, 8);
       return c.code;
     };
@@ -475,7 +475,7 @@ TEST(SmallJobsTest, ResetAndUserInfoCloseTheLoadingWindowWithTheirCode) {
 
     EXPECT_EQ((new CResetScoreThread("S1", "H1", "x"))->Execute(), 0) << c.name;
     if (!c.throws) {
-      UserInfoChange change;
+      UserRow change;
       change.School_year_id = 2024;
       change.Grade_id = 8;
       EXPECT_EQ((new CUpdateUserInfoThread(change))->Execute(), 1) << c.name;

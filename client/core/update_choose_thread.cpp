@@ -9,6 +9,7 @@
 
 #include "client/core/job_services.h"
 #include "client/core/log.h"
+#include "client/core/product_texts.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
@@ -21,10 +22,10 @@ constexpr UINT kMsgSpecial = 1135;
 constexpr UINT kMsgPractice = 1172;
 constexpr UINT kMsgListenSync = 1175;
 
-const char* const kSpecial = "NorvaneVek中学-专项训练";
-const char* const kPractice = "NorvaneVek中学-练习模式";
-const char* const kExam = "NorvaneVek中学-模考模式";
-const char* const kListenSync = "NorvaneVek中学-听说同步";
+const char* const kSpecial = "-专项训练";
+const char* const kPractice = "-练习模式";
+const char* const kExam = "-模考模式";
+const char* const kListenSync = "-听说同步";
 
 std::atomic<unsigned> g_confirmLimitMs{10u * 60u * 1000u};
 
@@ -119,8 +120,9 @@ int CUpdateChooseThread::WaitForConfirmation() {
 void CUpdateChooseThread::FindModuleWindow(HWND& window, CString& title) {
   window = nullptr;
   title.Empty();
+  // The module windows' page suffixes after the product name; title keeps the suffix found.
   for (const char* candidate : {kSpecial, kPractice, kExam, kListenSync}) {
-    HWND found = FindWindow(nullptr, candidate);
+    HWND found = FindWindow(nullptr, ProductTexts::PageTitle(candidate));
     if (found && IsWindow(found)) {
       window = found;
       title = candidate;

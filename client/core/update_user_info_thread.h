@@ -6,9 +6,9 @@
 
 class CUpdateUserInfoThread : public ThreadRequest {
  public:
-  explicit CUpdateUserInfoThread(const UserInfoChange& change) : change_(change) {}
+  explicit CUpdateUserInfoThread(const UserRow& change) : change_(change) {}
   int Execute() override;
 
  private:
-  UserInfoChange change_;
+  UserRow change_;
 };

@@ -1,30 +1,54 @@
 #include "client/core/vek_global.h"
 
 #include <cstdlib>
+#include <map>
 
 #include "client/core/log.h"
 #include "client/core/thread_pool.h"
 #include "platform/win/file.h"
 
+std::atomic<bool> VekGlobal::showMenuCopyright{false};
+std::atomic<bool> VekGlobal::showWaveForRecord{true};
+std::atomic<int> VekGlobal::engineRouteMode{0};
 std::atomic<bool> VekGlobal::testVersion{false};
 std::atomic<bool> VekGlobal::homeworkMode{false};
+std::atomic<bool> VekGlobal::itemWindowRunning{false};
 std::atomic<bool> VekGlobal::closing{false};
 std::atomic<HWND> VekGlobal::mainWindow{nullptr};
 std::atomic<double> VekGlobal::physicalMemory{0.0};
 std::atomic<int> VekGlobal::osBits{64};
+std::atomic<int> VekGlobal::paperCheckMode{0};
+std::atomic<bool> VekGlobal::loginByTicket{false};
+std::atomic<bool> VekGlobal::useOnlineEngine{false};
+std::atomic<bool> VekGlobal::useStreamScore{false};
 
 namespace {
-std::mutex g_textLock;
-std::string g_version, g_token, g_account, g_productId, g_osDescription, g_itemWindowKind;
 
-std::string Get(const std::string& v) {
-  std::lock_guard<std::mutex> lock(g_textLock);
-  return v;
+// Every text and record of the process-wide state, behind one lock.
+struct Values {
+  UserRow activeUser;
+  std::string version, productId, macAddress, osDescription, itemWindowKind, headImagePath;
+  ProgramConfig config;
+  std::map<std::string, CString> strings;
+};
+std::mutex g_valuesLock;
+Values& V() {
+  static Values* values = new Values;  // read by jobs that may still run while the process ends
+  return *values;
 }
-void Set(std::string& target, const std::string& v) {
-  std::lock_guard<std::mutex> lock(g_textLock);
-  target = v;
+
+std::string Get(const std::string Values::*member) {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  return V().*member;
 }
+void Set(std::string Values::*member, const std::string& value) {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  V().*member = value;
+}
+
+std::mutex g_tlmLock;
+std::atomic<CTlmInfo*> g_tlmInfo{nullptr};
+
 }  // namespace
 
 ThreadPool& VekGlobal::GetThreadPool() {
@@ -43,21 +67,89 @@ CNativeLogger* VekGlobal::GetNativeLogger() {
   return logger;
 }
 
+CTlmInfo* VekGlobal::GetTlmInfo() {
+  if (CTlmInfo* info = g_tlmInfo.load()) return info;
+  std::lock_guard<std::mutex> lock(g_tlmLock);
+  if (g_tlmInfo.load() == nullptr) g_tlmInfo.store(new CTlmInfo);
+  return g_tlmInfo.load();
+}
+
+void VekGlobal::ReleaseTlmInfo() {
+  std::lock_guard<std::mutex> lock(g_tlmLock);
+  delete g_tlmInfo.exchange(nullptr);
+}
+
 void VekGlobal::LoadLogLevel(const std::string& configIniPath) {
   std::string text = GetPrivateProfileStdString("System", "LogLevel", "1", configIniPath.c_str());
   SetLogLevel(std::atoi(text.c_str()));
   VEK_LOG(LOG_INFO, "LogLevel = %s", text.c_str());
 }
 
-std::string VekGlobal::Version() { return Get(g_version); }
-void VekGlobal::SetVersion(const std::string& value) { Set(g_version, value); }
-std::string VekGlobal::Token() { return Get(g_token); }
-void VekGlobal::SetToken(const std::string& value) { Set(g_token, value); }
-std::string VekGlobal::Account() { return Get(g_account); }
-void VekGlobal::SetAccount(const std::string& value) { Set(g_account, value); }
-std::string VekGlobal::ProductId() { return Get(g_productId); }
-void VekGlobal::SetProductId(const std::string& value) { Set(g_productId, value); }
-std::string VekGlobal::OsDescription() { return Get(g_osDescription); }
-void VekGlobal::SetOsDescription(const std::string& value) { Set(g_osDescription, value); }
-std::string VekGlobal::ItemWindowKind() { return Get(g_itemWindowKind); }
-void VekGlobal::SetItemWindowKind(const std::string& value) { Set(g_itemWindowKind, value); }
+ProgramConfig VekGlobal::Config() {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  return V().config;
+}
+
+void VekGlobal::SetConfig(const ProgramConfig& config) {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  V().config = config;
+}
+
+UserRow VekGlobal::ActiveUser() {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  return V().activeUser;
+}
+
+void VekGlobal::SetActiveUser(const UserRow& row) {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  V().activeUser = row;
+}
+
+bool VekGlobal::IsAutoLogin() {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  return V().activeUser.AutoLogin != 0;
+}
+
+std::string VekGlobal::Token() {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  return V().activeUser.Token.str();
+}
+
+void VekGlobal::SetToken(const std::string& value) {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  V().activeUser.Token = value;
+}
+
+std::string VekGlobal::Account() {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  return V().activeUser.Account.str();
+}
+
+void VekGlobal::SetAccount(const std::string& value) {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  V().activeUser.Account = value;
+}
+
+std::string VekGlobal::Version() { return Get(&Values::version); }
+void VekGlobal::SetVersion(const std::string& value) { Set(&Values::version, value); }
+std::string VekGlobal::ProductId() { return Get(&Values::productId); }
+void VekGlobal::SetProductId(const std::string& value) { Set(&Values::productId, value); }
+std::string VekGlobal::MacAddress() { return Get(&Values::macAddress); }
+void VekGlobal::SetMacAddress(const std::string& value) { Set(&Values::macAddress, value); }
+std::string VekGlobal::OsDescription() { return Get(&Values::osDescription); }
+void VekGlobal::SetOsDescription(const std::string& value) { Set(&Values::osDescription, value); }
+std::string VekGlobal::ItemWindowKind() { return Get(&Values::itemWindowKind); }
+void VekGlobal::SetItemWindowKind(const std::string& value) { Set(&Values::itemWindowKind, value); }
+std::string VekGlobal::HeadImagePath() { return Get(&Values::headImagePath); }
+void VekGlobal::SetHeadImagePath(const std::string& value) { Set(&Values::headImagePath, value); }
+
+void VekGlobal::SetStringValue(const CString& key, const CString& value) {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  V().strings[key.str()] = value;
+}
+
+CString VekGlobal::StringValue(const CString& key) {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  auto it = V().strings.find(key.str());
+  return it == V().strings.end() ? CString() : it->second;
+}

@@ -1,15 +1,40 @@
 #pragma once
 // Process-wide values of the main client: the worker pool, the database connection, the
-// version, the logged-in account and the state flags that windows and jobs read.
+// logged-in account, the device and system facts gathered at start-up, the program
+// configuration and the state flags that windows and jobs read.
+//
+// Values written on one thread (the start-up job runs on the pool) and read on another (the
+// UI thread) sit behind one lock: texts and records are read as copies. Numbers and flags are
+// atomic.
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
+#include "client/core/user_row.h"
+#include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
 class ThreadPool;
 class CppSQLite3DB;
 class CNativeLogger;
+
+// Two one-byte flags of the telemetry start: both 0 when created; the start-up job sets
+// initFinished to 1 when the global initialisation has finished.
+struct CTlmInfo {
+  std::atomic<std::uint8_t> started{0};
+  std::atomic<std::uint8_t> initFinished{0};
+};
+
+// The program configuration that VekGlobal::GetAllConfig loads. Texts in the client's code page.
+struct ProgramConfig {
+  CString TLM_Flag;           // "0" stops the main window's telemetry timer from sending
+  CString VersionDesc;        // config.ini UIConfig/VersionDesc; empty becomes "版本"
+  CString CategoryListFirst = "read_chapter,topic,read_word,read_sentence";
+  CString CategoryListSecond = "read_chapter,topic,read_word,read_sentence";
+  CString Special_BNEnginePaperTypeList = "read_chapter";
+  CString ExamSimModeVersion = "2";  // "1" .. "5"
+};
 
 class VekGlobal {
  public:
@@ -20,6 +45,10 @@ class VekGlobal {
   static CppSQLite3DB* GetSqlite();
   // The process's one CNativeLogger, created on first use.
   static CNativeLogger* GetNativeLogger();
+  // The telemetry flags, created on first use; ReleaseTlmInfo deletes them (the next
+  // GetTlmInfo creates new ones).
+  static CTlmInfo* GetTlmInfo();
+  static void ReleaseTlmInfo();
 
   // Start-up steps of the core: the native logger and the connection object (not opened),
   // each logged at INFO.
@@ -30,27 +59,68 @@ class VekGlobal {
   // refuses is logged at ERROR and the handle is released once its statements end.
   static void ReleaseDatabase();
 
+  // ---- the program configuration (client/server/vek_global_config.cpp) ----------------------
+  // Loads the configuration from the Config table, config.ini and test.ini in order, with its
+  // log lines; hands PostToServer_Flag to the request transport.
+  static void GetAllConfig();
+  // The test flag: Config "System"/"IsTestVersion" is "1". Logs "IsTestVersion ture|false".
+  static bool IsTestVersion();
+  // The active user's token is accepted by the service ("m/resource/list" answers neither
+  // 20004 nor 10000). False for an empty token or a failed request.
+  static bool CheckAutoLoginToken();
+  // Unless test.ini [test] skip_announcement is "1": the urgent announcement file, else the
+  // service's announcement list. True when either found an announcement.
+  static bool CheckUrgentAnnouncement();
+
+  static ProgramConfig Config();
+  static void SetConfig(const ProgramConfig& config);
+  static std::atomic<bool> showMenuCopyright;  // config.ini UIConfig/ShowMenu_Copyright "1"
+  static std::atomic<bool> showWaveForRecord;  // config.ini UIConfig/ShowWaveForRecord "1"
+  static std::atomic<int> engineRouteMode;     // config.ini Engine/Route
+
+  // ---- the logged-in account ----------------------------------------------------------------
+  // A copy of the account record; Token() and Account() are two of its fields.
+  static UserRow ActiveUser();
+  static void SetActiveUser(const UserRow& row);
+  // The active user's AutoLogin is not 0.
+  static bool IsAutoLogin();
+
   // Texts, each guarded by one lock.
-  static std::string Version();
+  static std::string Version();  // C_Version: sent with every request and telemetry record
   static void SetVersion(const std::string& value);
   static std::string Token();
   static void SetToken(const std::string& value);
   static std::string Account();
   static void SetAccount(const std::string& value);
+  // The device id of this machine (GetDeviceId; also Config "System"/"ProductID").
   static std::string ProductId();
   static void SetProductId(const std::string& value);
+  // The first Ethernet or wireless adapter's MAC text, empty when there is none.
+  static std::string MacAddress();
+  static void SetMacAddress(const std::string& value);
+  // The operating system's name.
   static std::string OsDescription();
   static void SetOsDescription(const std::string& value);
   static std::string ItemWindowKind();
   static void SetItemWindowKind(const std::string& value);
+  static std::string HeadImagePath();
+  static void SetHeadImagePath(const std::string& value);
+  // A free key/value store: SetStringValue inserts or replaces; an unknown key reads "".
+  static void SetStringValue(const CString& key, const CString& value);
+  static CString StringValue(const CString& key);
 
   // Flags and numbers shared between threads.
-  static std::atomic<bool> testVersion;
+  static std::atomic<bool> testVersion;       // VekGlobal::IsTestVersion
   static std::atomic<bool> homeworkMode;
+  static std::atomic<bool> itemWindowRunning;  // the item windows run; GetAllConfig clears it
   static std::atomic<bool> closing;
   static std::atomic<HWND> mainWindow;
-  static std::atomic<double> physicalMemory;
+  static std::atomic<double> physicalMemory;  // GiB
   static std::atomic<int> osBits;
+  static std::atomic<int> paperCheckMode;     // 0, or 1 for "pprcheck" and 2 for "pprcheck2"
+  static std::atomic<bool> loginByTicket;     // the URL-protocol ticket login succeeded
+  static std::atomic<bool> useOnlineEngine;
+  static std::atomic<bool> useStreamScore;
 
   // Test hook: drop the connection object (after closing it) so a test starts afresh.
   static void ResetDatabaseForTest();

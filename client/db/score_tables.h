@@ -5,25 +5,12 @@
 // table of a pair is the homework one while the process-wide homework flag is set.
 #include <string>
 
+#include "client/core/choice_row.h"
 #include "client/db/cpp_sqlite3.h"
 #include "platform/mfc/cstring.h"
 
-// One row of a choice table, copied by value.
-struct ChooseScoreRow {
-  int PaperID = 0;
-  int SecID = 0;
-  int ItemID = 0;  // 0: no row was found
-  CString EntityID;
-  CString Order;
-  double Score = 0;
-  double MaxScore = 0;
-  CString Choose;
-  CString Answer;  // several accepted answers separated by "/"
-  int IsUpdated = 0;
-  CString RecordTime;
-  CString HomeworkID;  // not stored: carried into the upload record
-  CString MistakeID;   // not stored: carried into the upload record
-};
+// One row of a choice table (client/core/choice_row.h).
+using ChooseScoreRow = ChoiceRow;
 
 class CScoreForChoose {
  public:

@@ -4,6 +4,7 @@
 // journal of application events) and WordDict (pronunciations and translations).
 #include <vector>
 
+#include "client/core/user_row.h"
 #include "client/db/cpp_sqlite3.h"
 #include "platform/mfc/cstring.h"
 
@@ -11,30 +12,8 @@
 // User
 // ---------------------------------------------------------------------------------------------
 
-// One account. Only the sixteen stored columns are written and read; the names of the ids and
-// the other fields belong to the account pages.
-struct UserRow {
-  CString CoverID;
-  CString Account;
-  CString Name;
-  CString Cover;
-  CString Token;
-  int AutoLogin = 1;
-  int SavePwd = 1;
-  CString CurResItemID;
-  CString Password;  // the scrambled form the account pages produce
-  CString Mail;
-  int Province_id = 0;
-  CString ProvinceName;
-  int City_id = 0;
-  CString CityName;
-  int School_year_id = 0;
-  CString SchoolYearName;
-  int Grade_id = 0;
-  CString GradeName;
-  int UserType = 0;
-  CString PrivacyVersion;
-};
+// UserRow (client/core/user_row.h): only the sixteen stored columns are written and read; the
+// names of the ids and the profile fields belong to the account pages and the service.
 
 // Token and Password are stored protected (per-user secret protection); rows written before in
 // plain text, and scrambled passwords, read back unchanged. Neither is ever logged.

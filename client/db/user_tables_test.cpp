@@ -127,7 +127,7 @@ TEST_F(UserTablesTest, ConfigValues) {
   EXPECT_EQ(CConfigTable::SetValue({"S", "E", "v2", ""}), 1);  // updates the row
   EXPECT_EQ(CConfigTable::GetValue("S", "E", value), 1);
   EXPECT_EQ(value, "v2");
-  EXPECT_EQ(Text("select length(UpdateTime) from Config"), "19");
+  EXPECT_EQ(Text("select length(UpdateTime) from Config where Section='S'"), "19");
 
   // Two rows of one setting: the count and the second row's value.
   Exec("insert into Config values('D', 'E', 'first', ''), ('D', 'E', 'second', '')");

@@ -9,4 +9,8 @@ class CUserUtil {
   static ResourceRow GetCurrentUserInfo();
   static void SetCurrentUserInfo(const ResourceRow& row);
   static void ClearCurrentUserInfo();
+
+  // Account requests (client/server/user_account.cpp).
+  // "user/logout" with the active token: the reply code, -8888 when the request failed.
+  static int Logout();
 };

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "client/core/common_util.h"
+#include "client/core/frame_util.h"
 #include "client/core/log.h"
 
 namespace {
@@ -56,6 +57,14 @@ int CNetCheck::IsNetworkAlive() { return RunTest(); }
 bool CNetCheck::IsNetworkAvailable() {
   if (IsNetworkAlive() != -1) return true;
   return IsConnected() != -1;
+}
+
+bool CNetCheck::CheckNetworkWithTip() {
+  bool available = IsNetworkAvailable();
+  if (!available) {
+    FrameUtil::ShowWarning(FrameUtil::GetActiveOwnerWindow(), 0, "无网络连接，请检查后重试", 2000, 370, 100);
+  }
+  return available;
 }
 
 void CNetCheck::SetNetworkTestForTest(std::function<bool()> test) {

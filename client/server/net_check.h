@@ -11,6 +11,9 @@ class CNetCheck {
   static CString GetHostFromUrl(const CString& url);
   // False only when both network tests fail.
   static bool IsNetworkAvailable();
+  // IsNetworkAvailable; when false the warning toast "无网络连接，请检查后重试" is shown over the
+  // window factory's active owner window.
+  static bool CheckNetworkWithTip();
   // The two tests: 2 (a network interface other than loopback is up) or -1 ("offline" logged).
   static int IsConnected();
   static int IsNetworkAlive();

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "client/core/common_util.h"
+#include "client/core/product_texts.h"
 #include "client/core/string_util.h"
 #include "client/db/homework_list.h"
 #include "platform/dui/dui.h"
@@ -17,32 +18,37 @@ namespace {
 // There is no screen: the client takes the window kit's work area as its screen.
 SIZE ScreenSize() { return SIZE{CWindowWnd::kWorkAreaWidth, CWindowWnd::kWorkAreaHeight}; }
 
-// Known window titles of the client, in the order BringRunningWindowToFront tries them.
-const char* const kKnownTitles[] = {
-    "NorvaneVek中学",
-    "NorvaneVek中学-启动",
-    "NorvaneVek中学-登录",
-    "ExamineModeSelectWnd",
-    "SoundTestWnd",
-    "NorvaneVek中学-语音测试",
-    "NorvaneVek中学-模考模式",
-    "NorvaneVek中学-练习模式",
-    "NorvaneVek中学-专项训练",
-    "NorvaneVek中学-同步练习",
-    "NorvaneVek中学-同步练习-列表页",
-    "NorvaneVek中学-听说同步",
-    "TransLayoutFrameWnd",
-    "LoadingFrameWnd",
-    "TLMLog",
-    "ListenSelectWnd",
-    "NorvaneVek中学-音标练习-答题卡",
-    "NorvaneVek中学-音标练习-学习页",
-    "NorvaneVek中学-音标练习-练习页",
-    "NorvaneVek中学-作文题",
-    "NorvaneVek中学-课文跟读",
-    "NorvaneVek中学-课文跟读-学习页",
-    "NorvaneVek中学-课文跟读-结果页",
-    "NorvaneVek中学-课文跟读-练习页",
+// Known window titles of the client, in the order BringRunningWindowToFront tries them: page
+// suffixes after the product name (an empty suffix is the product name itself), and fixed titles.
+struct KnownTitle {
+  const char* text;
+  bool pageSuffix;
+};
+const KnownTitle kKnownTitles[] = {
+    {"", true},
+    {"-启动", true},
+    {"-登录", true},
+    {"ExamineModeSelectWnd", false},
+    {"SoundTestWnd", false},
+    {"-语音测试", true},
+    {"-模考模式", true},
+    {"-练习模式", true},
+    {"-专项训练", true},
+    {"-同步练习", true},
+    {"-同步练习-列表页", true},
+    {"-听说同步", true},
+    {"TransLayoutFrameWnd", false},
+    {"LoadingFrameWnd", false},
+    {"TLMLog", false},
+    {"ListenSelectWnd", false},
+    {"-音标练习-答题卡", true},
+    {"-音标练习-学习页", true},
+    {"-音标练习-练习页", true},
+    {"-作文题", true},
+    {"-课文跟读", true},
+    {"-课文跟读-学习页", true},
+    {"-课文跟读-结果页", true},
+    {"-课文跟读-练习页", true},
 };
 
 // Paint managers of the frames the screen capture shows, in registration order.
@@ -144,7 +150,8 @@ void CCommonUtil::SetFullScreen(HWND window) {
 }
 
 bool CCommonUtil::BringRunningWindowToFront() {
-  for (const char* title : kKnownTitles) {
+  for (const KnownTitle& known : kKnownTitles) {
+    CString title = known.pageSuffix ? ProductTexts::PageTitle(known.text) : CString(known.text);
     HWND window = ::FindWindow(nullptr, title);
     if (!window || !::IsWindowVisible(window)) continue;
     ::PostMessage(window, WM_SYSCOMMAND, SC_RESTORE, 0);

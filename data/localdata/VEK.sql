@@ -50,6 +50,8 @@ CREATE TABLE Config (
   Value      TEXT,
   UpdateTime TEXT
 );
+-- Requests go to the service only while this switch reads "1"; the installation ships it on.
+INSERT INTO Config VALUES ('Debug', 'PostToServer_Flag', '1', '');
 
 -- The day an advert was last shown (date "%Y-%m-%d").
 CREATE TABLE AdvertSetting (

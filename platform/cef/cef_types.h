@@ -217,7 +217,13 @@ enum cef_window_open_disposition_t {
   WOD_NEW_WINDOW,
 };
 
-enum cef_log_severity_t { LOGSEVERITY_INFO = 1, LOGSEVERITY_WARNING, LOGSEVERITY_ERROR, LOGSEVERITY_FATAL };
+enum cef_log_severity_t {
+  LOGSEVERITY_INFO = 1,
+  LOGSEVERITY_WARNING,
+  LOGSEVERITY_ERROR,
+  LOGSEVERITY_FATAL,
+  LOGSEVERITY_DISABLE = 99,  // no logging
+};
 
 // Calendar time as the browser reports it (cookies).
 struct CefTime {

@@ -4,6 +4,15 @@
 
 namespace DuiLib {
 
+namespace {
+// The window a frame belongs to: the owner of a top-level window (whatever its style), the
+// parent of a child window.
+HWND OwnerOf(HWND hwnd) {
+  HWND owner = ::GetWindow(hwnd, GW_OWNER);
+  return owner != nullptr ? owner : ::GetParent(hwnd);
+}
+}  // namespace
+
 CWindowWnd::CWindowWnd() = default;
 CWindowWnd::~CWindowWnd() {
   // A frame deleted while its window still exists must not receive its messages any more.
@@ -59,11 +68,11 @@ void CWindowWnd::ShowWindow(bool bShow, bool bTakeFocus) {
   ::ShowWindow(m_hWnd, bShow ? (bTakeFocus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE) : SW_HIDE);
 }
 
-UINT CWindowWnd::ShowModal() {
+UINT CWindowWnd::ShowModal(bool bShow) {
   HWND self = m_hWnd;  // the frame may delete itself when its window goes
   if (!::IsWindow(self)) return 0;
-  HWND owner = ::GetParent(self);
-  ::ShowWindow(self, SW_SHOWNORMAL);
+  HWND owner = OwnerOf(self);
+  ::ShowWindow(self, bShow ? SW_SHOWNORMAL : SW_HIDE);
   if (owner) ::EnableWindow(owner, FALSE);
   UINT nRet = 0;
   MSG msg;
@@ -107,7 +116,7 @@ void CWindowWnd::CenterWindow() {
   RECT rc{};
   ::GetWindowRect(m_hWnd, &rc);
   RECT area{0, 0, kWorkAreaWidth, kWorkAreaHeight};
-  HWND owner = ::GetParent(m_hWnd);
+  HWND owner = OwnerOf(m_hWnd);
   if (owner && ::IsWindow(owner) && ::IsWindowVisible(owner)) ::GetWindowRect(owner, &area);
   int w = rc.right - rc.left, h = rc.bottom - rc.top;
   int x = (area.left + area.right - w) / 2;

@@ -24,12 +24,14 @@ class VEK_EXPORT CWindowWnd {
   HWND Subclass(HWND hWnd);
   void Unsubclass();
   void ShowWindow(bool bShow = true, bool bTakeFocus = true);
-  // Shows the window and runs a message loop until it is destroyed; the owner is disabled
-  // meanwhile. Returns the wParam of the WM_CLOSE posted to it (Close(n) posts n).
-  UINT ShowModal();
+  // Shows the window (or, with bShow false, hides it) and runs a message loop until it is
+  // destroyed; the owner is disabled meanwhile. Returns the wParam of the WM_CLOSE posted to it
+  // (Close(n) posts n), 0 when none came.
+  UINT ShowModal(bool bShow = true);
   // Posts WM_CLOSE with nRet as wParam.
   void Close(UINT nRet = IDOK);
-  // Centres on the owner window, or on the work area when there is none.
+  // Centres on the owner window (the parent of a child window), or on the work area when there is
+  // none.
   void CenterWindow();
   void SetIcon(UINT nRes);
   LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);

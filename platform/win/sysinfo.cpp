@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 namespace {
@@ -35,7 +36,7 @@ std::string ReadFirstLine(const std::string& path) {
 }
 
 // PRETTY_NAME of os-release, without quotes.
-std::string OsReleaseName() {
+std::string ReadOsReleaseName() {
   for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
     std::ifstream f(path);
     std::string line;
@@ -62,9 +63,19 @@ std::uint64_t MemAvailable() {
 }
 
 
+std::mutex g_adapterSourceLock;
+win::NetworkAdapterSource g_adapterSource;
+
 }  // namespace
 
 namespace win {
+
+std::string OsReleaseName() { return ReadOsReleaseName(); }
+
+void SetNetworkAdapterSource(NetworkAdapterSource source) {
+  std::lock_guard<std::mutex> lock(g_adapterSourceLock);
+  g_adapterSource = std::move(source);
+}
 
 std::string ComputerName() {
   char buf[256] = {};
@@ -75,7 +86,7 @@ std::string ComputerName() {
 std::string OsDescription() {
   struct utsname u;
   if (::uname(&u) != 0) return "Linux";
-  std::string name = OsReleaseName();
+  std::string name = ReadOsReleaseName();
   std::string out = name.empty() ? std::string() : name + "; ";
   return out + u.sysname + " " + u.release + "; " + u.machine;
 }
@@ -95,6 +106,12 @@ std::uint64_t AvailableMemoryBytes() {
 }
 
 std::vector<NetworkAdapter> NetworkAdapters() {
+  NetworkAdapterSource source;
+  {
+    std::lock_guard<std::mutex> lock(g_adapterSourceLock);
+    source = g_adapterSource;
+  }
+  if (source) return source();
   std::map<std::string, NetworkAdapter> byName;
   struct ifaddrs* list = nullptr;
   if (::getifaddrs(&list) != 0) return {};

@@ -1,6 +1,7 @@
 #pragma once
 // Facts about the computer: name, operating system, memory, network adapters, processor.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,15 @@ VEK_EXPORT std::string ComputerName();
 VEK_EXPORT std::string OsDescription();
 VEK_EXPORT std::uint64_t TotalMemoryBytes();
 VEK_EXPORT std::uint64_t AvailableMemoryBytes();
-// Adapters in name order, each once, with all its IPv4 addresses.
+// The os-release PRETTY_NAME ("Debian GNU/Linux 12 (bookworm)"); empty when there is none.
+VEK_EXPORT std::string OsReleaseName();
+// Adapters in name order, each once, with all its IPv4 addresses (or what the installed source
+// answers).
 VEK_EXPORT std::vector<NetworkAdapter> NetworkAdapters();
+// Replaces the list NetworkAdapters answers (tests give a machine's adapters); an empty
+// function restores the system's.
+using NetworkAdapterSource = std::function<std::vector<NetworkAdapter>()>;
+VEK_EXPORT void SetNetworkAdapterSource(NetworkAdapterSource source);
 // "AA-BB-CC-DD-EE-FF" with a separator of choice; empty for an empty address.
 VEK_EXPORT std::string FormatMac(const std::vector<BYTE>& mac, char separator = '-');
 VEK_EXPORT CpuFeatures GetCpuFeatures();

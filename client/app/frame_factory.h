@@ -1,0 +1,98 @@
+#pragma once
+// The window factory: FrameUtil's implementation. Every opener follows one creation sequence:
+// the frame comes from FrameMakers by its class name with what the opener hands over, a fixed
+// size is set as the window's minimum and maximum when the opener fixes one, the window is
+// created under its owner with its fixed title, style and size, the icon is set, the window is
+// placed, then shown, run modally or left as it is. Each frame made is registered for the screen
+// capture and removed again before it goes.
+//
+// All openers run on the UI thread; CloseLoading may be called from any thread.
+#include <atomic>
+#include <string>
+
+#include "client/core/frame_util.h"
+#include "client/ui/frame_makers.h"
+#include "platform/win/window.h"
+
+// Window styles of the openers.
+namespace frame_styles {
+constexpr DWORD kPopup = 0x96C80000;             // popup window, visible, clip siblings and children, frame
+constexpr DWORD kHiddenPopup = 0x86C80000;       // the popup bits without WS_VISIBLE
+constexpr DWORD kOverlapped = 0x10CF0000;        // WS_VISIBLE | WS_OVERLAPPEDWINDOW
+constexpr DWORD kHiddenOverlapped = 0x00CF0000;  // WS_OVERLAPPEDWINDOW
+constexpr DWORD kPlainPopup = 0x80000000;        // WS_POPUP
+constexpr DWORD kPagePopup = 0x80880000;         // WS_POPUPWINDOW
+constexpr DWORD kVoiceTest = 3;
+constexpr DWORD kNone = 0;
+}  // namespace frame_styles
+
+// One frame to create: the frame class, what the opener hands over, and the window's owner,
+// title, styles and size. fixedSize makes the size the window's minimum and maximum.
+struct FrameRequest {
+  std::string frameClass;
+  FrameArgs args;
+  HWND owner = nullptr;
+  std::string title;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool fixedSize = false;
+};
+
+class CFrameFactory : public IFrameUtil {
+ public:
+  // Installs the factory as FrameUtil's implementation and creates the UI thread's task window
+  // on the calling thread (the UI thread). Safe to call again.
+  static CFrameFactory& Install();
+
+  // Steps 1 to 5 of the creation sequence; an empty MadeFrame when no frame or window was made
+  // (a frame whose window could not be created is deleted).
+  static MadeFrame CreateFrame(const FrameRequest& request);
+  // Placement rules.
+  static void MakeTopMost(HWND window);
+  // x = owner.left + owner width / 2 - own width / 2, y = owner.bottom - 80, top-most, size kept.
+  static void PlaceBottomCentre(HWND window, HWND owner);
+
+  // The remembered loading window (null when none).
+  static HWND LoadingWindow() { return s_loadingWnd.load(); }
+
+  // ---- IFrameUtil ----------------------------------------------------------------------------
+  int ShowLoading(HWND owner, int silent, int timeoutMs) override;
+  int ShowLoadingWithText(HWND owner, int width, int height, const std::string& text) override;
+  int CloseLoading(int code) override;
+  void PostCloseLoading(int code) override;
+  HWND GetActiveOwnerWindow() override;
+
+  void CloseTransLayoutFrame() override;
+  int ShowScoreBestTips(HWND parent, int tipValue, double score, bool better) override;
+  void ShowWarning(HWND parent, int kind, const std::string& text, int displayMs, int width, int height) override;
+  void ShowTranslationGuide(HWND parent) override;
+  int ShowConfirm(HWND owner, const std::string& text, const std::string& button1, const std::string& button2,
+                  int layout, int value1, int value2) override;
+
+  DuiLib::CWindowWnd* OpenStartup() override;
+  void OpenLogin(int code, const std::string& message) override;
+  HWND OpenMainFrame() override;
+  void OpenPaperCheck() override;
+  bool OpenEngineTest(const std::string& text, bool flag) override;
+
+  // Ends the process (RunShutdownSteps, then the forced close).
+  void Shutdown(bool relogin) override;
+  int Logout() override;
+
+  // Steps 1 to 9 of the shutdown, without ending the process.
+  void RunShutdownSteps(bool relogin);
+  // The program the relogin restart starts (empty: this program). For tests.
+  static void SetRestartProgramForTest(const std::string& path);
+
+ private:
+  static std::atomic<HWND> s_loadingWnd;
+};
+
+// Waits 100 ms for the workers to see the shutting-down flag; true.
+bool SignalWorkerStop();
+// Hides every window of this process, top-level windows and their children.
+void HideProcessWindows();

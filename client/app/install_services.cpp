@@ -1,0 +1,172 @@
+#include "client/app/install_services.h"
+
+#include "client/account/message_frames.h"
+#include "client/core/common_util.h"
+#include "client/core/job_services.h"
+#include "client/core/product_texts.h"
+#include "client/core/vek_global.h"
+#include "client/db/paper_tables.h"
+#include "client/db/resource_tables.h"
+#include "client/db/score_tables.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/upload_tables.h"
+#include "client/db/user_tables.h"
+#include "client/db/user_util.h"
+#include "client/server/curl_ex.h"
+#include "client/server/download_file.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "client/ui/shell_frame.h"
+#include "platform/win/registry.h"
+
+namespace {
+
+CString InstallationValue(const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "";
+  char data[520] = {};
+  DWORD size = sizeof data - 1;
+  DWORD type = 0;
+  LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || type != REG_SZ) return "";
+  CString value(data);
+  value.Trim();
+  return value;
+}
+
+// The application windows' frame classes, their window classes and layouts.
+struct ApplicationShell {
+  const char* frameClass;
+  ShellKind kind;
+};
+
+}  // namespace
+
+void InstallJobServices() {
+  JobServices s;
+  s.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
+    return CCommonUtil::SendRequest(route, std::move(params), body, code, msg);
+  };
+  s.trackEvent = [](const CString& type, const CString& error, const CString& setId) {
+    CCommonUtil::TrackEvent(type, error, setId, "");
+  };
+  s.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
+
+  s.downloadFile = [](const CString& url, const CString& path, const CString& pubNo, bool cancellable) {
+    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable);
+  };
+  s.downloadCancelRequested = [] { return DownloadState::cancel.load(); };
+  s.clearDownloadFlags = [] {
+    DownloadState::cancel.store(false);
+    DownloadState::inProgress.store(false);
+  };
+
+  s.insertFileMD5 = [](const CString& pubNo, const CString& md5) { return CTblOpr::insertFileMD5(pubNo, md5); };
+  s.updateFileMD5 = [](const CString& pubNo, const CString& md5) { return CTblOpr::updateFileMD5(pubNo, md5); };
+  s.getFileMD5 = [](const CString& pubNo) { return CTblOpr::getFileMD5(pubNo); };
+  s.getResourceLink = [](const CString& pubNo, CString& link) {
+    ResourceDetailRow row;
+    if (CResourceDetailTable::getRowByPubNo(pubNo, &row, "", false, "") == 0) return false;
+    link = row.Link;
+    return true;
+  };
+  s.clearPaperNew = [](const CString& pubNo) { CResourceDetailTable::clearPaperNew(pubNo); };
+  s.getPendingXmlPaths = [](std::vector<CString>& names) {
+    try {
+      CRecDataForUpload::getPendingXmlPaths(names);
+      return true;
+    } catch (...) {
+      return false;
+    }
+  };
+
+  s.getItemRow = [](int itemId, ItemInfo& out) {
+    ItemRow row;
+    if (CItemTable::getItemRowByID(itemId, row) == 0) return false;
+    out.PaperID = row.PaperID;
+    out.SecID = row.SecID;
+    out.ItemID = row.ItemID;
+    out.Item_order = row.Item_order;
+    out.PublishID = row.PublishID;
+    return true;
+  };
+  s.getItemIdsOfSection = [](int secId) {
+    std::vector<int> ids;
+    CTblOpr::getItemIDsOfSection(secId, ids);
+    return ids;
+  };
+  s.getChoiceRow = [](const CString& pubNo, const CString& entityId, const CString& order, ChoiceRow& out) {
+    return CScoreForChoose::getRow(pubNo, entityId, order, &out) != 0;
+  };
+  s.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
+  s.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
+
+  s.storeCurrentUserGrade = [](int schoolYearId, int gradeId) {
+    UserRow user = VekGlobal::ActiveUser();
+    user.School_year_id = schoolYearId;
+    user.Grade_id = gradeId;
+    VekGlobal::SetActiveUser(user);
+    CUserTable::saveUser(user);
+  };
+  s.activeResourceId = [] { return CUserUtil::GetCurrentUserInfo().ResID; };
+  s.envType = [] { return GetEnvType(); };
+  s.loadStudyItemInfo = [] { CCommonUtil::LoadStudyItemInfo(); };
+  CJobServices::Install(s);
+}
+
+void InstallFrameMakers() {
+  const ApplicationShell shells[] = {
+      {"CStartupFrameWnd", {"StartupWnd", "Layout\\Startup.xml", true}},
+      {"CLoginFrame", {"NorvLoginWnd", "Layout\\Login.xml", true}},
+      {"CMainFrameWnd", {"NorvVekMainWndForPC", "Layout\\Main.xml", true}},
+      {"CPPRCheckFrame", {"PPRCheckFrame", "Layout\\Assist\\Assist_PPRCheck.xml", true}},
+      {"CEngineTest", {"EngineTest", "Layout\\EngineTest.xml", true}},
+  };
+  for (const ApplicationShell& shell : shells) {
+    FrameMaker maker = CShellFrame::Maker(shell.kind);
+    if (std::string(shell.frameClass) == "CStartupFrameWnd") {
+      // The start-up window switches the login-expired check on when it is made.
+      maker = [maker](const FrameArgs& args) {
+        CSrvInterface::startupWndCreated.store(true);
+        return maker(args);
+      };
+    }
+    FrameMakers::Register(shell.frameClass, maker);
+  }
+
+  // time-out (0: none handed over), silent flag, width, height, text
+  FrameMakers::Register("CLoadingFrameWnd", [](const FrameArgs& args) {
+    auto* frame = new CLoadingFrameWnd;
+    if (int timeout = args.Get<int>(0); timeout != 0) frame->SetTimeout(timeout);
+    frame->SetSilent(args.Get<bool>(1));
+    frame->SetSize(args.Get<int>(2), args.Get<int>(3));
+    frame->SetText(args.Get<CString>(4).str());
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  // text, kind, display time
+  FrameMakers::Register("CWarningFrameWnd", [](const FrameArgs& args) {
+    auto* frame = new CWarningFrameWnd(args.Get<CString>(0).str(), args.Get<int>(1), args.Get<int>(2));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  // text, first button, second button, layout, two further values
+  FrameMakers::Register("CConfirmFrame", [](const FrameArgs& args) {
+    auto* frame = new CConfirmFrame;
+    frame->SetContent(args.Get<CString>(0).str(), args.Get<CString>(1).str(), args.Get<CString>(2).str(),
+                      args.Get<int>(3), args.Get<int>(4), args.Get<int>(5));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+}
+
+void LoadInstallationSettings() {
+  CString pid = InstallationValue("PartnerId");
+  CString key = InstallationValue("RequestKey");
+  if (!pid.IsEmpty() || !key.IsEmpty()) {
+    CCommonUtil::SetRequestCredentials(pid.IsEmpty() ? CCommonUtil::GetRequestPid() : pid,
+                                       key.IsEmpty() ? CCommonUtil::GetRequestKey() : key);
+  }
+  ProductTexts::Set(InstallationValue("ProductName"), InstallationValue("ShortProductName"),
+                    InstallationValue("BareProductName"));
+}
+
+StartupHooks InstalledStartupHooks() { return StartupHooks(); }

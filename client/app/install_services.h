@@ -1,0 +1,35 @@
+#pragma once
+// The seams of the client core, filled at start-up before the first frame: the job services, the
+// frame makers, the request credentials and product texts of the installation, and the start-up
+// steps whose features live elsewhere.
+#include <functional>
+
+#include "platform/mfc/cstring.h"
+
+// Fills every job service slot whose code is part of the program.
+void InstallJobServices();
+// Registers the makers of the frames the factory opens: the message frames, and a shell for each
+// application window whose frame class is not part of the program.
+void InstallFrameMakers();
+// Reads the installation settings (HKEY_LOCAL_MACHINE "SOFTWARE\VEKKey": "PartnerId" and
+// "RequestKey" of the signed request, "ProductName", "ShortProductName" and "BareProductName"); a
+// value that is absent or empty keeps the built-in default.
+void LoadInstallationSettings();
+
+// The result of the URL-protocol ticket login.
+struct TicketLogin {
+  bool ticketGiven = false;  // the command line is a URL of the protocol with a ticket
+  bool succeeded = false;
+  int code = 0;
+  CString message;
+};
+
+// Start-up steps whose features are not part of the program yet; an empty step is skipped.
+struct StartupHooks {
+  std::function<void()> installCrashDumper;
+  // The start-up update check with its detection time-out in milliseconds.
+  std::function<void(int detectionTimeoutMs)> updateCheck;
+  // The login by a ticket of the command line; sets VekGlobal::loginByTicket on success.
+  std::function<TicketLogin(const CString& commandLine)> loginByUrl;
+};
+StartupHooks InstalledStartupHooks();

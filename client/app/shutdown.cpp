@@ -1,0 +1,89 @@
+// The orderly end of the process (with an optional restart into the login window) and the
+// logout that ends in that restart.
+#include <mutex>
+#include <string>
+
+#include "client/app/frame_factory.h"
+#include "client/app/single_instance.h"
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/media_player.h"
+#include "client/core/vek_global.h"
+#include "client/db/upload_tables.h"
+#include "client/db/user_tables.h"
+#include "client/db/user_util.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "platform/win/clock.h"
+#include "platform/win/module.h"
+#include "platform/win/process.h"
+
+namespace {
+
+std::mutex g_restartLock;
+std::string g_restartProgram;
+
+std::string RestartProgram() {
+  {
+    std::lock_guard<std::mutex> lock(g_restartLock);
+    if (!g_restartProgram.empty()) return g_restartProgram;
+  }
+  char path[260] = {};
+  DWORD n = ::GetModuleFileName(nullptr, path, sizeof path);
+  return std::string(path, n < sizeof path ? n : 0);
+}
+
+BOOL HideIfOwn(HWND hwnd, LPARAM) {
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != ::GetCurrentProcessId()) return TRUE;
+  ::ShowWindow(hwnd, SW_HIDE);
+  for (HWND child = ::GetWindow(hwnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    HideIfOwn(child, 0);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+bool SignalWorkerStop() {
+  ::Sleep(100);
+  return true;
+}
+
+void HideProcessWindows() { ::EnumWindows(&HideIfOwn, 0); }
+
+void CFrameFactory::SetRestartProgramForTest(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_restartLock);
+  g_restartProgram = path;
+}
+
+void CFrameFactory::RunShutdownSteps(bool relogin) {
+  VEK_LOG(LOG_INFO, "Shutdown begin");
+  CSrvInterface::shuttingDown.store(true);
+  SignalWorkerStop();
+  if (LoadingWindow() != nullptr) CloseLoading(-1);
+  HideProcessWindows();
+  CCommonUtil::StopHelperProcesses();
+  CMediaPlayer::ReleaseInstance();
+  if (relogin) CCommonUtil::ShellOpen(nullptr, "open", RestartProgram(), "relogin", "", SW_SHOW);
+  CloseInstanceMutex();
+  VEK_LOG(LOG_INFO, "Shutdown end");
+}
+
+void CFrameFactory::Shutdown(bool relogin) {
+  RunShutdownSteps(relogin);
+  CCommonUtil::ForceCloseProgram();
+}
+
+int CFrameFactory::Logout() {
+  if (!CNetCheck::CheckNetworkWithTip()) return 0;
+  int pending = CRecDataForUpload::countPendingData(CUserUtil::GetCurrentUserInfo().Account);
+  if (pending != 0 &&
+      FrameUtil::ShowConfirm(VekGlobal::mainWindow.load(), "{g 1}录音上传中...{/g}", "再等一会", "马上退出", 1, 0, 0) == 1)
+    return 1;
+  if (!CSrvInterface::accountClosed.load()) CUserUtil::Logout();
+  CUserTable::setActiveUser("");
+  Shutdown(true);
+  return 0;
+}

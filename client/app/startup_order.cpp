@@ -1,0 +1,190 @@
+#include "client/app/startup_order.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <ctime>
+#include <thread>
+
+#include "client/app/cef_runtime.h"
+#include "client/app/device_identity.h"
+#include "client/app/frame_factory.h"
+#include "client/app/install_services.h"
+#include "client/app/single_instance.h"
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/media_player.h"
+#include "client/core/vek_global.h"
+#include "client/db/user_tables.h"
+#include "client/server/img_cache_manager.h"
+#include "platform/dui/dui.h"
+#include "platform/win/process.h"
+#include "platform/win/window.h"
+
+namespace {
+
+std::string QuoteArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') {
+      out.append(backslashes * 2 + 1, '\\');
+    } else {
+      out.append(backslashes, '\\');
+    }
+    backslashes = 0;
+    out.push_back(c);
+  }
+  out.append(backslashes * 2, '\\');
+  out.push_back('"');
+  return out;
+}
+
+// Step 23: exactly one first window.
+void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket) {
+  if (CCommonUtil::GetTestIniValue("AICloud", "run_batch") == "1") {
+    FrameUtil::OpenEngineTest("", false);
+    return;
+  }
+  if (ticket.ticketGiven && !ticket.succeeded) {
+    FrameUtil::OpenLogin(ticket.code, ticket.message.str());
+    return;
+  }
+  if (!VekGlobal::loginByTicket.load()) VekGlobal::SetActiveUser(CUserTable::getActiveUser());
+  // Each condition is checked only when the ones before it hold: the token is sent to the service
+  // only for an automatic login.
+  bool automatic = !relogin && VekGlobal::IsAutoLogin() && VekGlobal::CheckAutoLoginToken() && !deviceChanged;
+  if (automatic || VekGlobal::loginByTicket.load()) {
+    FrameUtil::OpenStartup();
+  } else {
+    FrameUtil::OpenLogin(0, "");
+  }
+}
+
+// The end after the message loop: the browser layer, the caches, the mutex; a program that is
+// still downloading papers or importing local ones is ended at once instead.
+int EndAfterLoop(CefRuntime& runtime) {
+  runtime.Shutdown();
+  VEK_LOG(LOG_INFO, "CCefJsRunThread release");
+  CImgCacheManager::Shutdown();
+  VEK_LOG(LOG_INFO, "CCacheQueue release");
+  CMediaPlayer::ReleaseInstance();
+  VEK_LOG(LOG_INFO, "---------------Quenda.0 App End Logging---------------\n\n\n");
+  CloseInstanceMutex();
+  quit_signals::Stop();
+  if (CCommonUtil::DownloadingPaperCount() != 0 || CCommonUtil::localImportRunning.load()) {
+    CCommonUtil::ForceCloseProgram();
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string JoinCommandLine(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line.push_back(' ');
+    line += QuoteArgument(argv[i] != nullptr ? argv[i] : "");
+  }
+  return line;
+}
+
+int VekMain(int argc, char** argv) {
+  quit_signals::Block();
+  CefRuntime runtime;
+  if (!runtime.RunCefProcess(CefMainArgs(argc, argv), true)) return -1;
+
+  StartupHooks hooks = InstalledStartupHooks();
+  if (hooks.installCrashDumper) hooks.installCrashDumper();
+  LoadInstallationSettings();
+  const std::string commandLine = JoinCommandLine(argc, argv);
+  CCommonUtil::SetTestPort(CCommonUtil::GetTestIniValue("test", "http_port"));
+  const bool relogin = commandLine == "relogin";
+  if (!CheckSingleInstance(30, relogin)) {
+    runtime.Shutdown();
+    return 0;
+  }
+  if (commandLine == "video") CCommonUtil::RemoveCommonZips();
+
+  const CString folder = CCommonUtil::GetAppDirectory();
+  SetLogFolder((folder + "\\Log\\AppLog").str());
+  VEK_LOG(LOG_INFO, "---------------Quenda.0 App Start Logging---------------");
+  if (!CCommonUtil::IsMainThread()) VEK_LOG(LOG_ERROR, "Fail to validate main thread");
+  DuiLib::CPaintManagerUI::SetResourcePath((folder + "\\Skin\\").GetString());
+  quit_signals::Start(::GetCurrentThreadId());
+
+  if (!CCommonUtil::CheckDatabaseFile()) {
+    ::MessageBox(nullptr, "程序文件缺失, 请重装程序", "", MB_ICONERROR);
+    CCommonUtil::ForceCloseProgram();
+  }
+  // The seams of the core, before anything uses them.
+  InstallJobServices();
+  CCommonUtil::InstallLogCollector();
+  InstallFrameMakers();
+  CFrameFactory::Install();
+
+  VekGlobal::IsTestVersion();
+  VEK_LOG(LOG_INFO, "env type[%d], 1-test, 2-hd, 3-production", GetEnvType());
+  if (hooks.updateCheck) hooks.updateCheck(1500);
+  VekGlobal::GetThreadPool();
+  VekGlobal::osBits.store(SystemInfo::GetOSBits());
+  VekGlobal::SetProductId(GetDeviceId());
+  RegisterUrlProtocol();
+  TicketLogin ticket;
+  if (hooks.loginByUrl) ticket = hooks.loginByUrl(commandLine);
+  const bool deviceChanged = CheckDeviceChanged();
+  VekGlobal::CheckUrgentAnnouncement();
+  CCommonUtil::InitDataFolder();
+  if (commandLine == "pprcheck") VekGlobal::paperCheckMode.store(1);
+  if (commandLine == "pprcheck2") VekGlobal::paperCheckMode.store(2);
+
+  OpenFirstWindow(relogin, deviceChanged, ticket);
+  runtime.RunMainMessageLoop();
+  return EndAfterLoop(runtime);
+}
+
+// ---- quit signals ----------------------------------------------------------------------------
+
+namespace quit_signals {
+namespace {
+std::atomic<bool> g_stop{false};
+std::thread g_watcher;
+
+sigset_t QuitSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+}  // namespace
+
+void Block() {
+  sigset_t set = QuitSet();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void Start(unsigned long uiThreadId) {
+  if (g_watcher.joinable()) return;
+  g_stop.store(false);
+  g_watcher = std::thread([uiThreadId] {
+    sigset_t set = QuitSet();
+    const timespec wait{0, 200 * 1000 * 1000};
+    while (!g_stop.load()) {
+      if (sigtimedwait(&set, nullptr, &wait) > 0) ::PostThreadMessage(static_cast<DWORD>(uiThreadId), WM_QUIT, 0, 0);
+    }
+  });
+}
+
+void Stop() {
+  g_stop.store(true);
+  if (g_watcher.joinable()) g_watcher.join();
+}
+
+}  // namespace quit_signals

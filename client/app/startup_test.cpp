@@ -1,0 +1,222 @@
+// The program as it runs: a staged Vek started as a child process with its own machine store and
+// user data folder, the fake service on loopback, the test holding the instance mutex when a
+// case needs another instance. The first window is told by its published title.
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "client/app/startup_order.h"
+#include "client/app/testutil/app_test_support.h"
+#include "client/app/testutil/staged_vek.h"
+#include "client/db/user_tables.h"
+#include "platform/win/registry.h"
+#include "platform/win/sync.h"
+#include "tools/fakeservice/signed_service.h"
+
+namespace {
+
+using apptest::StagedVek;
+using fake::ServiceReply;
+
+constexpr const char* kLogin = "NorvaneVek中学-登录";
+constexpr const char* kStartup = "NorvaneVek中学-启动";
+constexpr char kRequestKey[] = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Start());
+    // The request key is an installation setting: the service checks every sign with it.
+    fake::SignedService::Options options;
+    options.key = kRequestKey;
+    service_ = std::make_unique<fake::SignedService>(server_, options);
+    testutil::ScopedEnv hklm("VEK_HKLM_DIR", vek_.MachineStore());
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                             nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(key, "RequestKey", 0, REG_SZ, reinterpret_cast<const BYTE*>(kRequestKey), sizeof kRequestKey);
+    RegCloseKey(key);
+    vek_.PointAt(service_->BaseUrl());
+    vek_.WriteTestIni("[test]\nskip_announcement=1\n");
+    // The test environment reaches the service at its plain address.
+    vek_.WithDatabase([] { CConfigTable::SetValueNow("System", "EnvType", "1"); });
+  }
+  void TearDown() override {
+    for (const char* title : {kLogin, kStartup, "Vek中学"}) {
+      if (HWND w = ::FindWindow(nullptr, title)) ::PostMessage(w, WM_CLOSE, 0, 0);
+    }
+    vek_.WaitExit(10000);
+    server_.Stop();
+  }
+  // An account that logs in by itself with its stored token.
+  void ActiveUser(const char* token, const char* storedProductId = nullptr) {
+    vek_.WithDatabase([&] {
+      UserRow user;
+      user.Account = "13800000021";
+      user.Token = token;
+      user.AutoLogin = 1;
+      CUserTable::saveUser(user);
+      CUserTable::setActiveUser(user.Account);
+      if (storedProductId) CConfigTable::SetValueNow("System", "ProductID", storedProductId);
+    });
+  }
+  // Closes the window by its title and expects a clean end.
+  void CloseAndExpectCleanEnd(HWND window) {
+    ::PostMessage(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(vek_.WaitExit(), 0);
+    ExpectCleanEnd();
+  }
+  void ExpectCleanEnd() {
+    EXPECT_NE(vek_.Log().find("---------------Quenda.0 App End Logging---------------"), std::string::npos);
+    std::string err = vek_.Stderr();
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+  }
+
+  fake::HttpServer server_;
+  std::unique_ptr<fake::SignedService> service_;
+  StagedVek vek_;
+};
+
+TEST_F(StartupTest, FreshInstallationOpensTheLoginWindow) {
+  ASSERT_TRUE(vek_.Start({}));
+  HWND login = StagedVek::WaitForWindow(kLogin);
+  ASSERT_NE(login, nullptr) << vek_.Stderr();
+  EXPECT_EQ(::FindWindow(nullptr, kStartup), nullptr);
+  EXPECT_EQ(service_->CallCount("m/resource/list"), 0) << "no token: nothing is asked";
+  std::string log = vek_.Log();
+  EXPECT_NE(log.find("---------------Quenda.0 App Start Logging---------------"), std::string::npos);
+  EXPECT_NE(log.find("env type[1], 1-test, 2-hd, 3-production"), std::string::npos);
+  // The machine's install date and the user's URL protocol class were written.
+  {
+    testutil::ScopedEnv hklm("VEK_HKLM_DIR", vek_.MachineStore());
+    testutil::ScopedEnv data("XDG_DATA_HOME", vek_.UserData());
+    for (auto [root, key, value] : {std::tuple{HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey", "InstallDate"},
+                                    std::tuple{HKEY_CLASSES_ROOT, "VEK", "URL Protocol"}}) {
+      HKEY k = nullptr;
+      ASSERT_EQ(RegOpenKeyEx(root, key, 0, KEY_QUERY_VALUE, &k), ERROR_SUCCESS) << key;
+      EXPECT_EQ(RegQueryValueEx(k, value, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS) << value;
+      RegCloseKey(k);
+    }
+  }
+  CloseAndExpectCleanEnd(login);
+}
+
+TEST_F(StartupTest, AcceptedTokenOpensTheStartupWindowAndATermSignalEndsIt) {
+  service_->Script("m/resource/list", {ServiceReply::Ok("{}")});
+  ActiveUser("tok-21");
+  ASSERT_TRUE(vek_.Start({}));
+  ASSERT_NE(StagedVek::WaitForWindow(kStartup), nullptr) << vek_.Stderr();
+  EXPECT_EQ(::FindWindow(nullptr, kLogin), nullptr);
+  ASSERT_EQ(service_->CallCount("m/resource/list"), 1);
+  EXPECT_EQ(service_->Calls("m/resource/list")[0].Param("token"), "tok-21");
+  EXPECT_EQ(service_->RejectedCount(), 0);
+  vek_.Signal(SIGTERM);
+  EXPECT_EQ(vek_.WaitExit(), 0);
+  ExpectCleanEnd();
+}
+
+TEST_F(StartupTest, RefusedTokenOrAnotherDeviceOpensTheLoginWindow) {
+  struct Case {
+    ServiceReply reply;
+    const char* storedProductId;
+  } cases[] = {{ServiceReply::Error(20004, "expired"), nullptr},
+               {ServiceReply::Error(10000, "refused"), nullptr},
+               {ServiceReply::Ok("{}"), "0000000000000000|1111111111111111"}};
+  for (const Case& c : cases) {
+    service_->Script("m/resource/list", {c.reply});
+    ActiveUser("tok-21", c.storedProductId);
+    ASSERT_TRUE(vek_.Start({}));
+    HWND login = StagedVek::WaitForWindow(kLogin);
+    ASSERT_NE(login, nullptr) << c.reply.code;
+    EXPECT_EQ(::FindWindow(nullptr, kStartup), nullptr);
+    CloseAndExpectCleanEnd(login);
+  }
+}
+
+TEST_F(StartupTest, BatchTestSwitchOpensOnlyTheEngineTestWindow) {
+  vek_.WriteTestIni("[test]\nskip_announcement=1\n[AICloud]\nrun_batch=1\n");
+  ActiveUser("tok-21");
+  ASSERT_TRUE(vek_.Start({}));
+  HWND engine = StagedVek::WaitForWindow("Vek中学");
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(::FindWindow("EngineTest", nullptr), engine);
+  EXPECT_EQ(::FindWindow(nullptr, kLogin), nullptr);
+  EXPECT_EQ(::FindWindow(nullptr, kStartup), nullptr);
+  EXPECT_EQ(service_->CallCount("m/resource/list"), 0);
+  CloseAndExpectCleanEnd(engine);
+}
+
+TEST_F(StartupTest, RendererProcessEndsAtOnceWithoutLogMutexOrRegistry) {
+  ASSERT_TRUE(vek_.Start({"--type=renderer"}));
+  EXPECT_EQ(vek_.WaitExit(), 0);
+  EXPECT_EQ(vek_.Log(), "");
+  EXPECT_EQ(testutil::ReadText(vek_.MachineStore() + "/machine.reg").find("InstallDate"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(vek_.UserData() + "/Vek/registry"));
+  ::SetLastError(ERROR_SUCCESS);
+  HANDLE mutex = ::CreateMutex(nullptr, TRUE, "NorvaneVek中学");
+  EXPECT_NE(::GetLastError(), ERROR_ALREADY_EXISTS);
+  ::CloseHandle(mutex);
+}
+
+TEST_F(StartupTest, SecondInstanceWithoutAVisibleWindowGetsTheWarningBox) {
+  ::SetLastError(ERROR_SUCCESS);
+  HANDLE mutex = ::CreateMutex(nullptr, TRUE, "NorvaneVek中学");
+  ASSERT_NE(::GetLastError(), ERROR_ALREADY_EXISTS);
+  // The first instance shows only a hidden window; "relogin " is not "relogin".
+  WNDCLASS wc;
+  wc.lpfnWndProc = &::DefWindowProc;
+  wc.lpszClassName = "FirstInstanceTest";
+  ::RegisterClass(&wc);
+  HWND hidden = ::CreateWindowEx(0, "FirstInstanceTest", kStartup, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  for (std::vector<std::string> args : {std::vector<std::string>{}, std::vector<std::string>{"relogin "}}) {
+    ASSERT_TRUE(vek_.Start(args));
+    EXPECT_EQ(vek_.WaitExit(), 0);
+    EXPECT_NE(vek_.Stderr().find("[message box] NorvaneVek中学: 应用程序正在运行, 请关闭后台进程, 或者重启电脑"),
+              std::string::npos)
+        << vek_.Stderr();
+    EXPECT_EQ(vek_.Log().find("App Start Logging"), std::string::npos);
+  }
+  ::DestroyWindow(hidden);
+  ::CloseHandle(mutex);
+}
+
+TEST_F(StartupTest, ReloginWaitsForTheEndingInstance) {
+  ::SetLastError(ERROR_SUCCESS);
+  HANDLE mutex = ::CreateMutex(nullptr, TRUE, "NorvaneVek中学");
+  ASSERT_NE(::GetLastError(), ERROR_ALREADY_EXISTS);
+  // The earlier instance never ends: the new one gives up quietly.
+  ASSERT_TRUE(vek_.Start({"relogin"}));
+  EXPECT_EQ(vek_.WaitExit(), 0);
+  EXPECT_EQ(vek_.Stderr().find("[message box]"), std::string::npos);
+  EXPECT_EQ(vek_.Log().find("App Start Logging"), std::string::npos);
+  // The earlier instance ends while the new one waits: it starts, into the login window even
+  // with an accepted token.
+  service_->Script("m/resource/list", {ServiceReply::Ok("{}")});
+  ActiveUser("tok-21");
+  ASSERT_TRUE(vek_.Start({"relogin"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ::CloseHandle(mutex);
+  HWND login = StagedVek::WaitForWindow(kLogin);
+  ASSERT_NE(login, nullptr) << vek_.Stderr();
+  EXPECT_EQ(service_->CallCount("m/resource/list"), 0);
+  CloseAndExpectCleanEnd(login);
+}
+
+// The missing database ends the program at once, before any pool thread; run in a child of this
+// test program, with the companion programs of other tests out of reach.
+TEST(StartupEndTest, MissingDatabaseShowsTheBoxAndEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  testutil::ScratchDir folder("/tmp/vek-nodb-XXXXXX");
+  auto run = [&] {
+    CCommonUtil::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
+    CCommonUtil::SetAppDirectoryForTest(folder.path().c_str());
+    char program[] = "Vek";
+    char* argv[] = {program, nullptr};
+    VekMain(1, argv);
+    std::_Exit(7);  // not reached
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "程序文件缺失, 请重装程序");
+}
+
+}  // namespace

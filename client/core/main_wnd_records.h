@@ -1,0 +1,93 @@
+#pragma once
+// The heap records posted with custom messages to the main window (and by its page controller
+// to the pages it opens). The sender creates a record with new, posts it as WPARAM (the extra as
+// LPARAM) and forgets it; the receiver copies and deletes it.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
+
+// Messages of the main window posted by the window factory.
+inline constexpr UINT WM_MAIN_TAB_REQUEST = 1246;       // wParam a heap CString, lParam a flag
+inline constexpr UINT WM_MAIN_MODULE_ITEM = 1264;       // MainWndMsgParam + MainWndMsgExtra
+inline constexpr UINT WM_MAIN_WRONGBOOK = 1286;         // no parameters
+inline constexpr UINT WM_MAIN_STUDY_PLAN = 1303;        // MainWndMsgParam
+inline constexpr UINT WM_STUDY_PLAN_FOLLOW_UP = 1304;   // follow-up of 1303
+inline constexpr UINT WM_MAIN_PAGE_JUMP = 1256;         // PageJumpRequest
+inline constexpr UINT WM_MAIN_OPEN_MODULE_WORK = 1177;  // PageJumpRequest, lParam 1
+
+// The context of the word-practice and notebook pages; those pages define the meaning.
+struct MainWndWordContext {
+  int value1 = 0;
+  int value2 = 0;
+  int value3 = 0;
+  bool flag1 = false;
+  int value4 = 0;
+  std::shared_ptr<void> object;
+  std::vector<CString> items;
+  std::map<CString, CString> entries;
+  int value5 = 0;
+  int value6 = 0;
+  int value7 = 0;
+  bool flag2 = false;
+};
+
+// The page request record: one flat structure shared by every page.
+struct MainWndMsgParam {
+  CString id;
+  CString subId;
+  CString name;
+  CString text1;
+  CString text2;
+  CString text3;
+  bool recreate = true;
+  bool modal = false;
+  bool closeCurrent = false;
+  bool closeOthers = false;
+  std::vector<CString> idList;
+  bool useIdList = false;
+  CString text4;
+  int number1 = 1;
+  CString text5;
+  CString sourceTitle;
+  int number2 = 0;
+  int mode = 6;
+  std::int32_t object1 = 0;
+  std::int32_t object2 = 0;
+  bool option1 = false;
+  bool option2 = false;
+  bool option3 = false;
+  int senderWnd = 0;
+  CString sourceClass;
+  CString columnId;
+  CString setId;
+  bool option4 = false;
+  int number3 = 0;
+  int number4 = 0;
+  int number5 = 4;
+  bool option5 = false;
+  MainWndWordContext wordContext;
+  unsigned int followUpMsg = 0;
+  int followUpWParam = 0;
+};
+
+// The optional second record of a page request (LPARAM). Both bytes are set by every sender.
+struct MainWndMsgExtra {
+  CString text;
+  unsigned char kind = 0;
+  unsigned char flag = 0;
+};
+
+// A jump to a module's page: module name, two texts, the target id and the homework id ("0"
+// when none), a text, and eight flag bytes.
+struct PageJumpRequest {
+  CString moduleName;
+  CString text2;
+  CString text3;
+  CString targetId = "0";
+  CString homeworkId = "0";
+  CString text6;
+  unsigned char flags[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+};

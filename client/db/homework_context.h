@@ -1,0 +1,32 @@
+#pragma once
+// One loaded page of the homework list: its counters, the current homework and the records.
+// The process keeps one instance (HomeworkContext::Global()) that the homework pages show; the
+// homework windows keep copies. Readers and writers of the process-wide instance hold its lock.
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "client/db/homework_list.h"
+
+struct HomeworkContext {
+  int offset = 0;
+  int status = 0;
+  int todoCount = 0;
+  int allCount = 0;
+  int toOvertimeCount = 0;
+  std::int64_t serverTime = 0;  // seconds
+  int currentClassId = 0;
+  CString baseUrl;
+  int reserved1 = 0;
+  int reserved2 = 0;
+  mutable std::mutex lock;
+  tag_HomeworkItem current;
+  std::vector<tag_HomeworkItem> items;
+
+  HomeworkContext() = default;
+  // Copies take the fields, each copy has a lock of its own.
+  HomeworkContext(const HomeworkContext& other);
+  HomeworkContext& operator=(const HomeworkContext& other);
+
+  static HomeworkContext& Global();
+};

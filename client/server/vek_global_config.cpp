@@ -1,0 +1,94 @@
+// VekGlobal members that read the program configuration and ask the service: the Config table,
+// config.ini of the data folder and the developer switches of test.ini.
+#include <cstdlib>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/request_param.h"
+#include "client/core/vek_global.h"
+#include "client/db/user_tables.h"
+#include "client/server/srv_interface.h"
+
+namespace {
+
+CString ConfigValue(const char* section, const char* entry) {
+  CString value;
+  CConfigTable::GetValue(section, entry, value);
+  return value;
+}
+
+// config.ini UIConfig/ExamSimModeVersion, replaced by a test.ini UI/sim_mode_version that is
+// neither empty nor "0"; anything but "1" .. "5" becomes "2".
+CString ReadExamSimModeVersion() {
+  CString version = CCommonUtil::ReadConfigIni("UIConfig", "ExamSimModeVersion", "2");
+  CString developer = CCommonUtil::GetTestIniValue("UI", "sim_mode_version");
+  if (!developer.IsEmpty() && developer != "0") version = developer;
+  for (const char* allowed : {"1", "2", "3", "4", "5"}) {
+    if (version == allowed) return version;
+  }
+  return "2";
+}
+
+}  // namespace
+
+bool VekGlobal::IsTestVersion() {
+  bool test = ConfigValue("System", "IsTestVersion") == "1";
+  testVersion.store(test);
+  VEK_LOG(LOG_INFO, "IsTestVersion %s", test ? "ture" : "false");
+  return test;
+}
+
+void VekGlobal::GetAllConfig() {
+  ProgramConfig config = Config();
+
+  CString logLevel = ConfigValue("System", "LogLevel");
+  SetLogLevel(std::atoi(logLevel.GetString()));
+  VEK_LOG(LOG_INFO, "LogLevel = %s", logLevel.GetString());
+
+  config.TLM_Flag = ConfigValue("Debug", "TLM_Flag");
+  CString postFlag = ConfigValue("Debug", "PostToServer_Flag");
+  CSrvInterface::SetPostToServerFlag(postFlag);
+
+  SetVersion(ConfigValue("System", "C_Version").str());
+  VEK_LOG(LOG_INFO, "version: %s", Version().c_str());
+
+  config.VersionDesc = CCommonUtil::ReadConfigIni("UIConfig", "VersionDesc", "");
+  if (config.VersionDesc.IsEmpty()) config.VersionDesc = "版本";
+  config.CategoryListFirst = "read_chapter,topic,read_word,read_sentence";
+  config.CategoryListSecond = "read_chapter,topic,read_word,read_sentence";
+  config.Special_BNEnginePaperTypeList =
+      CCommonUtil::ReadConfigIni("Paper", "Special_BNEnginePaperTypeList", "read_chapter");
+  IsTestVersion();
+  showMenuCopyright.store(CCommonUtil::ReadConfigIni("UIConfig", "ShowMenu_Copyright", "0") == "1");
+  showWaveForRecord.store(CCommonUtil::ReadConfigIni("UIConfig", "ShowWaveForRecord", "1") == "1");
+  engineRouteMode.store(std::atoi(CCommonUtil::ReadConfigIni("Engine", "Route", "0").GetString()));
+  VEK_LOG(LOG_INFO, "EngineRouteMode %d", engineRouteMode.load());
+  config.ExamSimModeVersion = ReadExamSimModeVersion();
+  if (ConfigValue("Translate", "Switch").IsEmpty()) CConfigTable::SetValueNow("Translate", "Switch", "1");
+  SetConfig(config);
+
+  if (postFlag == "0") VEK_LOG(LOG_WARNING, "PostToServer_Flag is closed");
+  if (config.TLM_Flag == "0") VEK_LOG(LOG_WARNING, "TLM_Flag is closed");
+  SetHeadImagePath(CCommonUtil::GetHeadImagePath().str());
+  homeworkMode.store(false);
+  itemWindowRunning.store(false);
+  VEK_LOG(LOG_INFO, "Load program config completed");
+}
+
+bool VekGlobal::CheckAutoLoginToken() {
+  CString token = ActiveUser().Token;
+  if (token.IsEmpty()) return false;
+  std::vector<CString> params;
+  AddRequestParam(params, "sn", "test");
+  AddRequestParam(params, "token", token);
+  CString body, msg;
+  int code = -1;
+  if (!CCommonUtil::SendRequest("m/resource/list", params, body, code, msg)) return false;
+  return code != 20004 && code != 10000;
+}
+
+bool VekGlobal::CheckUrgentAnnouncement() {
+  if (CCommonUtil::GetTestIniValue("test", "skip_announcement") == "1") return false;
+  if (CCommonUtil::GetUrgentAnnouncement()) return true;
+  return CCommonUtil::GetAnnouncement();
+}

@@ -1,0 +1,43 @@
+#include "client/ui/frame_makers.h"
+
+#include <map>
+#include <mutex>
+
+#include "client/core/log.h"
+
+namespace {
+std::mutex g_lock;
+std::map<std::string, FrameMaker>& Makers() {
+  static auto* makers = new std::map<std::string, FrameMaker>;
+  return *makers;
+}
+}  // namespace
+
+void FrameMakers::Register(const std::string& frameClass, FrameMaker maker) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  Makers()[frameClass] = std::move(maker);
+}
+
+bool FrameMakers::IsRegistered(const std::string& frameClass) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return Makers().count(frameClass) != 0;
+}
+
+MadeFrame FrameMakers::Make(const std::string& frameClass, const FrameArgs& args) {
+  FrameMaker maker;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    auto it = Makers().find(frameClass);
+    if (it != Makers().end()) maker = it->second;
+  }
+  if (!maker) {
+    VEK_LOG(LOG_ERROR, "No frame maker for %s", frameClass.c_str());
+    return {};
+  }
+  return maker(args);
+}
+
+void FrameMakers::Clear() {
+  std::lock_guard<std::mutex> lock(g_lock);
+  Makers().clear();
+}

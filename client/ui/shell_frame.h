@@ -1,0 +1,34 @@
+#pragma once
+// The stand-in of a frame class whose feature has not landed: a window of the class's own
+// window class, built from the class's layout when the skin ships it (empty otherwise), that
+// keeps what its opener handed over and closes like any frame (ShowModal answers the WM_CLOSE
+// wParam). The application windows' shells post WM_QUIT when their window goes, as those
+// windows end the program.
+#include <string>
+
+#include "client/ui/frame_makers.h"
+#include "client/ui/layout_frame.h"
+
+struct ShellKind {
+  std::string windowClass;
+  std::string layout;              // "Layout\\Login.xml"; empty: none
+  bool quitWhenDestroyed = false;  // post WM_QUIT when the window is destroyed
+};
+
+class CShellFrame : public CLayoutFrame {
+ public:
+  CShellFrame(ShellKind kind, FrameArgs args) : m_kind(std::move(kind)), m_args(std::move(args)) {}
+  const FrameArgs& Args() const { return m_args; }
+  // A maker that builds shells of that kind.
+  static FrameMaker Maker(const ShellKind& kind);
+
+  DuiLib::LPCTSTR GetWindowClassName() const override { return m_kind.windowClass.c_str(); }
+
+ protected:
+  const char* LayoutFile() const override { return m_kind.layout.c_str(); }
+  bool OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) override;
+
+ private:
+  ShellKind m_kind;
+  FrameArgs m_args;
+};
