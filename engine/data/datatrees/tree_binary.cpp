@@ -318,7 +318,8 @@ int data_mgr_impl::serialize_node(DOMElement* node, char* buffer, std::int32_t* 
 namespace {
 
 // A name of the block as engine text, checked: 1 to 1024 bytes inside the name section and
-// convertible to UTF-16 (and, for an element, a valid element name).
+// convertible to UTF-16; an element's name must be a valid element name, a value's name no key
+// that holds something else than a value (marks, the pool registry, links).
 bool read_name(const char* block, std::uint64_t d, std::uint64_t e, std::uint32_t offset, std::uint32_t length,
                bool element, std::string* out) {
   if (length == 0 || length > k_max_name || d + offset + length > e) return false;
@@ -326,7 +327,7 @@ bool read_name(const char* block, std::uint64_t d, std::uint64_t e, std::uint32_
   if (out->find('\0') != std::string::npos) return false;
   const std::u16string wide = scom::a2w_str(*out);
   if (wide.empty()) return false;
-  return !element || x::XMLChar1_0::isValidName(wide.c_str(), wide.size());
+  return element ? x::XMLChar1_0::isValidName(wide.c_str(), wide.size()) : !datatrees::is_reserved_key(wide);
 }
 
 }  // namespace

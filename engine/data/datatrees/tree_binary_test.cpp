@@ -358,6 +358,23 @@ TEST_F(Example, MalformedBlocksAreRefusedAndLeaveNoTree) {
     EXPECT_EQ(holder.load_tree_ex(block.data(), &length), 40) << c.what;
     EXPECT_EQ(holder.child_count(r), 0) << c.what;
   }
+  // A value may not take the key of a mark, of the pool registry or of a link.
+  for (const char* reserved : {"heap_mgr", "serialize", "output", "prev_sil"}) {
+    plain_tree t;
+    DOMElement* r = nullptr;
+    ASSERT_EQ(t.create_root("r", &r, nullptr), 0);
+    const std::string stand_in(std::strlen(reserved), 'q');
+    put(heap, r, stand_in.c_str(), 1, 0x101, &v, 4);
+    std::vector<char> block = write(t, r);
+    std::string bytes(block.begin(), block.end());
+    const std::size_t at = bytes.find(stand_in);
+    ASSERT_NE(at, std::string::npos);
+    std::memcpy(block.data() + at, reserved, stand_in.size());
+    plain_tree loaded(true);
+    std::int32_t length = static_cast<std::int32_t>(block.size());
+    EXPECT_EQ(loaded.load_tree_ex(block.data(), &length), 40) << reserved;
+    EXPECT_EQ(loaded.get_root(), nullptr) << reserved;
+  }
   // A chain within the nesting bound reads.
   std::vector<char> ok = chain(200);
   plain_tree loaded(true);
