@@ -10,10 +10,10 @@
 // its root as the user data "heap_mgr"; the instance base keeps one of its own.
 //
 // A value on a node is a private attribute record (data_mgr_impl::private_attr, declared with the
-// data tree in engine/data/datatrees) stored as the node's user data under the value's name; the record and, for most stores, the value itself
-// come from pools of the registry. Nothing is freed singly: records and values live until their
-// pools are cleared or the registry is destroyed. Storing again under a name only replaces the
-// node's reference.
+// data tree in engine/data/datatrees) stored as the node's user data under the value's name; the
+// record and, for most stores, the value itself come from pools of the registry. Nothing is freed
+// singly: records and values live until their pools are cleared or the registry is destroyed.
+// Storing again under a name only replaces the node's reference.
 #include <cstdint>
 #include <map>
 #include <mutex>

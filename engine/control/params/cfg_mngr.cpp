@@ -357,8 +357,11 @@ int orvo_cfg_mngr_imp::node_name(DOMElement* node, char* out) {
 int orvo_cfg_mngr_imp::node_path(DOMElement* node, char* out) {
   if (!node || !out || !tree_) return scom::ret_code(scom::ec::invalid_arg);
   std::string text;
-  for (DOMNode* n = node; n && n != root_ && n->getNodeType() == DOMNode::ELEMENT_NODE; n = tree_->parent_of(static_cast<DOMElement*>(n)))
-    text = name_of(static_cast<DOMElement*>(n)) + "\\" + text;
+  for (DOMNode* n = node; n && n != root_ && n->getNodeType() == DOMNode::ELEMENT_NODE;) {
+    auto* e = static_cast<DOMElement*>(n);
+    text = name_of(e) + "\\" + text;
+    n = tree_->parent_of(e);
+  }
   std::memcpy(out, text.c_str(), text.size() + 1);
   return 0;
 }

@@ -41,6 +41,11 @@ data_mgr_impl::private_attr* data_mgr_impl::new_record() {
   return rec;
 }
 
+elem_pool_no_reuserable<DOMElement*>* data_mgr_impl::node_arrays() {
+  heap_mgr* heap = pools();
+  return heap ? heap->get_pool<elem_pool_no_reuserable<DOMElement*>>(20, 10) : nullptr;
+}
+
 DOMDocument* data_mgr_impl::make_document(const char16_t* name) {
   if (!datatrees::xml_start()) return nullptr;
   return datatrees::new_document(name);

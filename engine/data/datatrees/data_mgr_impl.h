@@ -39,6 +39,8 @@ using DOMElement = XERCES_CPP_NAMESPACE::DOMElement;
 using DOMNode = XERCES_CPP_NAMESPACE::DOMNode;
 
 class heap_mgr;
+template <class T>
+class elem_pool_no_reuserable;
 
 class data_mgr_impl : public seri_class {
  public:
@@ -189,6 +191,8 @@ class data_mgr_impl : public seri_class {
   // The manager's own pool registry (made on first use) and its pools.
   heap_mgr* pools();
   private_attr* new_record();
+  // The pool of node-pointer arrays (blocks of 20, then 10 pointers), or null.
+  elem_pool_no_reuserable<DOMElement*>* node_arrays();
   // Makes a document whose root is named name (under the process-wide XML lock); null when the
   // library cannot make one (the reason goes to the standard error stream).
   static DOMDocument* make_document(const char16_t* name);

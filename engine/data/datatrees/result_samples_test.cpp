@@ -78,7 +78,8 @@ TEST(ResultSamples, ReadChapter) {
   ASSERT_NE(paper, nullptr);
   EXPECT_EQ(attr(paper, u"fluency_score"), "82.500000");
   int sentences = 0;
-  for (DOMNode* s = paper->getFirstChild(); s; s = s->getNextSibling()) sentences += s->getNodeType() == DOMNode::ELEMENT_NODE;
+  for (DOMNode* s = paper->getFirstChild(); s; s = s->getNextSibling())
+    sentences += s->getNodeType() == DOMNode::ELEMENT_NODE;
   EXPECT_EQ(sentences, 2);
 }
 

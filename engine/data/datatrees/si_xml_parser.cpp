@@ -99,7 +99,8 @@ x::DOMDocument* si_xml_parser::parse_buffer(const char* bytes, std::size_t lengt
   try {
     builder_ = impl_->createLSParser(x::DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
     x::DOMConfiguration* config = builder_->getDomConfig();
-    for (const XMLCh* feature : {x::XMLUni::fgDOMValidate, x::XMLUni::fgDOMNamespaces, x::XMLUni::fgDOMDatatypeNormalization})
+    for (const XMLCh* feature :
+         {x::XMLUni::fgDOMValidate, x::XMLUni::fgDOMNamespaces, x::XMLUni::fgDOMDatatypeNormalization})
       if (config->canSetParameter(feature, true)) config->setParameter(feature, true);
     // Texts come from papers and results: nothing outside them is ever read. A text that names
     // an external DTD or entity cannot have it opened and is refused as not well-formed.
