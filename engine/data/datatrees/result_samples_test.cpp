@@ -29,6 +29,15 @@ DOMElement* first(DOMNode* n, const char16_t* name) {
 
 std::string attr(DOMElement* e, const char16_t* name) { return e ? scom::w2a(e->getAttribute(name)) : std::string(); }
 
+// The element of the scored paper in a result text: xml_result, the category, rec_paper, then the
+// inner element (read_chapter for the sentence and chapter results). Null when the text does not
+// parse or has no such element.
+DOMElement* scored_paper(si_xml_parser& parser, const std::string& text, const char16_t* category,
+                         const char16_t* inner) {
+  XERCES_CPP_NAMESPACE::DOMDocument* doc = parser.parse_buffer(text.data(), text.size());
+  return doc ? first(first(first(first(doc, u"xml_result"), category), u"rec_paper"), inner) : nullptr;
+}
+
 std::string checked_sample(const std::string& category, const std::string& text) {
   const std::string file = k_samples + "result_" + category + ".xml";
   if (std::getenv("VEK_WRITE_RESULT_SAMPLES")) testutil::WriteText(file, text);
@@ -42,14 +51,10 @@ TEST(ResultSamples, ReadSentence) {
   EXPECT_EQ(text.rfind("<?xml", 0), 0u);
   EXPECT_EQ(checked_sample("read_sentence", text), text);
   si_xml_parser parser;
-  XERCES_CPP_NAMESPACE::DOMDocument* doc = parser.parse_buffer(text.data(), text.size());
-  ASSERT_NE(doc, nullptr);
-  DOMElement* outer = first(doc, u"xml_result");
-  DOMElement* category = first(outer, u"read_sentence");
-  EXPECT_EQ(attr(category, u"version"), "6.5.0");
   // The inner element of the category's name is read as read_chapter.
-  DOMElement* paper = first(first(category, u"rec_paper"), u"read_chapter");
+  DOMElement* paper = scored_paper(parser, text, u"read_sentence", u"read_chapter");
   ASSERT_NE(paper, nullptr);
+  EXPECT_EQ(attr(static_cast<DOMElement*>(paper->getParentNode()->getParentNode()), u"version"), "6.5.0");
   EXPECT_EQ(attr(paper, u"accuracy_score"), "85.500000");
   EXPECT_EQ(attr(paper, u"total_score"), "87.250000");
   EXPECT_EQ(attr(paper, u"content"), "good morning everyone");
@@ -71,10 +76,7 @@ TEST(ResultSamples, ReadChapter) {
   const std::string text = r.xml();
   EXPECT_EQ(checked_sample("read_chapter", text), text);
   si_xml_parser parser;
-  XERCES_CPP_NAMESPACE::DOMDocument* doc = parser.parse_buffer(text.data(), text.size());
-  ASSERT_NE(doc, nullptr);
-  DOMElement* category = first(first(doc, u"xml_result"), u"read_chapter");
-  DOMElement* paper = first(first(category, u"rec_paper"), u"read_chapter");
+  DOMElement* paper = scored_paper(parser, text, u"read_chapter", u"read_chapter");
   ASSERT_NE(paper, nullptr);
   EXPECT_EQ(attr(paper, u"fluency_score"), "82.500000");
   int sentences = 0;
@@ -89,9 +91,7 @@ TEST(ResultSamples, ReadWord) {
   const std::string text = r.xml();
   EXPECT_EQ(checked_sample("read_word", text), text);
   si_xml_parser parser;
-  XERCES_CPP_NAMESPACE::DOMDocument* doc = parser.parse_buffer(text.data(), text.size());
-  ASSERT_NE(doc, nullptr);
-  DOMElement* paper = first(first(first(first(doc, u"xml_result"), u"read_word"), u"rec_paper"), u"read_word");
+  DOMElement* paper = scored_paper(parser, text, u"read_word", u"read_word");
   ASSERT_NE(paper, nullptr);
   EXPECT_EQ(attr(paper, u"accuracy_score"), "72.500000");
   DOMElement* word = first(first(paper, u"sentence"), u"word");

@@ -55,6 +55,21 @@ x::DOMDocument* checked(x::DOMDocument* doc, x::DOMErrorHandler* handler) {
   return nullptr;
 }
 
+// Runs a parse; an exception of the library (or any other) is printed and gives no document.
+template <class Parse>
+x::DOMDocument* guarded(Parse parse) {
+  try {
+    return parse();
+  } catch (const x::XMLException& e) {
+    print_exception(e.getMessage());
+  } catch (const x::DOMException& e) {
+    print_exception(e.getMessage());
+  } catch (...) {
+    std::cout << "Unexpected Exception \n" << std::flush;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 si_xml_parser::si_xml_parser() { init(); }
@@ -96,7 +111,7 @@ char* si_xml_parser::to_text(const char16_t* text) {
 x::DOMDocument* si_xml_parser::parse_buffer(const char* bytes, std::size_t length) {
   if (!bytes || (init() != 0)) return nullptr;
   close();
-  try {
+  return guarded([&]() -> x::DOMDocument* {
     builder_ = impl_->createLSParser(x::DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
     x::DOMConfiguration* config = builder_->getDomConfig();
     for (const XMLCh* feature :
@@ -117,33 +132,19 @@ x::DOMDocument* si_xml_parser::parse_buffer(const char* bytes, std::size_t lengt
     source_ = new x::MemBufInputSource(reinterpret_cast<const XMLByte*>(bytes), length, "basic", false);
     input_ = new x::Wrapper4InputSource(source_, false);
     return checked(builder_->parse(input_), errors_);
-  } catch (const x::XMLException& e) {
-    print_exception(e.getMessage());
-  } catch (const x::DOMException& e) {
-    print_exception(e.getMessage());
-  } catch (...) {
-    std::cout << "Unexpected Exception \n" << std::flush;
-  }
-  return nullptr;
+  });
 }
 
 x::DOMDocument* si_xml_parser::parse_uri(const char* system_id) {
   if (!builder_ || !system_id) return nullptr;
-  try {
+  return guarded([&]() -> x::DOMDocument* {
     // A file path is found as the platform finds files; a URL is taken as it is.
     const std::string id = std::strstr(system_id, "://") ? std::string(system_id) : win::ResolvePath(system_id);
     const std::u16string wide = scom::a2w_str(id);
     if (wide.empty()) return nullptr;
     errors_of(errors_)->restart();
     return checked(builder_->parseURI(wide.c_str()), errors_);
-  } catch (const x::XMLException& e) {
-    print_exception(e.getMessage());
-  } catch (const x::DOMException& e) {
-    print_exception(e.getMessage());
-  } catch (...) {
-    std::cout << "Unexpected Exception \n" << std::flush;
-  }
-  return nullptr;
+  });
 }
 
 void si_xml_parser::close() {

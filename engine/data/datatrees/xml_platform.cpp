@@ -105,35 +105,40 @@ std::mutex& xml_lock() {
   return lock;
 }
 
+namespace {
+
+// Runs a document's creation or release; an exception of the library goes to the standard error
+// stream and is not passed on (false).
+template <class Step>
+bool reported(Step step) {
+  try {
+    step();
+    return true;
+  } catch (const x::OutOfMemoryException&) {
+    std::cerr << "OutOfMemoryException\n";
+  } catch (const x::DOMException& e) {
+    std::cerr << "DOMException code is:  " << e.code << '\n';
+  } catch (...) {
+    std::cerr << "An error occurred creating the document\n";
+  }
+  return false;
+}
+
+}  // namespace
+
 x::DOMDocument* new_document(const char16_t* name) {
   std::lock_guard<std::mutex> g(xml_lock());
   xml_state& s = state();
   if (!s.impl || !name) return nullptr;
-  try {
-    x::DOMDocument* doc = s.impl->createDocument(nullptr, name, nullptr);
-    if (doc) ++g_live_documents;
-    return doc;
-  } catch (const x::OutOfMemoryException&) {
-    std::cerr << "OutOfMemoryException\n";
-  } catch (const x::DOMException& e) {
-    std::cerr << "DOMException code is:  " << e.code << '\n';
-  } catch (...) {
-    std::cerr << "An error occurred creating the document\n";
-  }
-  return nullptr;
+  x::DOMDocument* doc = nullptr;
+  reported([&] { doc = s.impl->createDocument(nullptr, name, nullptr); });
+  if (doc) ++g_live_documents;
+  return doc;
 }
 
 void release_document(x::DOMDocument* doc) {
   if (!doc) return;
-  try {
-    doc->release();
-  } catch (const x::OutOfMemoryException&) {
-    std::cerr << "OutOfMemoryException\n";
-  } catch (const x::DOMException& e) {
-    std::cerr << "DOMException code is:  " << e.code << '\n';
-  } catch (...) {
-    std::cerr << "An error occurred creating the document\n";
-  }
+  reported([&] { doc->release(); });
   --g_live_documents;
 }
 
