@@ -75,6 +75,27 @@ TEST_F(Xml, ValuesAreWrittenByTheirFlagsAndRenderedByTheirTypes) {
   EXPECT_EQ(quoted, "say 'hi'");  // turned in the stored text
 }
 
+TEST_F(Xml, ATextValueKeepsTheElementsChildren) {
+  DOMElement* sentence = child(root, "sentence");
+  std::string content = "the cat";
+  put_text(heap, sentence, "cont_data", content, 0x100);
+  child(sentence, "word");
+  const std::string text = xml();
+  EXPECT_TRUE(has(text, "<word/>")) << text;
+  EXPECT_TRUE(has(text, "<word/>the cat")) << text;  // after the children
+}
+
+TEST_F(Xml, ClearingTheTreeDropsItsCachedText) {
+  child(root, "old");
+  tree.get_xml_size(0, nullptr);
+  tree.clear();
+  DOMElement* fresh = nullptr;
+  ASSERT_EQ(tree.create_root("fresh", &fresh, nullptr), 0);
+  std::vector<char> buf(1024, '\0');
+  ASSERT_EQ(tree.get_xml(buf.data(), 1024, 0, nullptr), 0);
+  EXPECT_TRUE(has(buf.data(), "<fresh/>")) << buf.data();
+}
+
 TEST_F(Xml, ATextValueWithoutItsAttributeIsNotWritten) {
   std::string content = "words";
   put_text(heap, root, "cont_data", content, 0x101, false);
