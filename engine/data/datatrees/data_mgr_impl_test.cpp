@@ -200,6 +200,7 @@ TEST(ShiftPositions, PositionsMoveAndAZeroPositionGrowsItsLength) {
       {"nine digits fail", u"<w pos=\"123456789\" len=\"1\"/>", 5, -1, u"<w pos=\"123456789\" len=\"1\"/>"},
       {"no position", u"<w len=\"3\"/>", 5, 0, u"<w len=\"3\"/>"},
       {"too short to scan", u"po", 5, 0, u"po"},
+      {"a position without a value", u"<w pos>", 5, 0, u"<w pos>"},
   };
   plain_tree tree;
   for (const shift_case& c : cases) {
