@@ -14,4 +14,8 @@ void build_about_table(const std::string& interface_file);
 // The table kept by the last build (written only under the global lock at start-up).
 const about_table& about();
 
+// The key pxeAbout looks up for a caller's key: A-Z and the full-width capitals of the engine code
+// page (0xA3 0xC1-0xDA) in their small forms; other double-byte characters stay as they are.
+std::string about_key(const char* key);
+
 }  // namespace pxe

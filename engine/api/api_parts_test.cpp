@@ -20,6 +20,7 @@
 #include "engine/api/res_helper.h"
 #include "engine/api/seqnet.h"
 #include "engine/api/startup.h"
+#include "engine/api/testutil/test_log.h"
 #include "engine/api/tts_front.h"
 #include "engine/framework/cipher.h"
 #include "engine/framework/log.h"
@@ -32,22 +33,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pexapi_test::test_log;
 using pxe::published_name;
-
-// The module log in a file of its own, every level, no prefixes.
-struct test_log {
-  testutil::ScratchDir dir{"/tmp/vek-pexapi-parts-XXXXXX"};
-  test_log() {
-    testutil::WriteText(dir / "log.ini", "[logger]\nfile = " + dir / "pexa.log" + "\nlevel = all\nstyle = 16\n");
-    Log_Cfg_T base((dir / "pexa.log").c_str(), "test");
-    log_cfg_read_section(&base, (dir / "log.ini").c_str(), "logger");
-  }
-  ~test_log() { log_release(); }
-  std::string text() {
-    if (scom::module_logger()) log_flush(scom::module_logger());
-    return testutil::ReadText(dir / "pexa.log");
-  }
-};
 
 // ---- frame -----------------------------------------------------------------------------------------
 

@@ -22,6 +22,21 @@ std::int32_t offline_process(HPXEINST h, const char* text, int text_length, cons
 std::int32_t cancel(HPXEINST h, void* reserved);
 std::int32_t get_status(HPXEINST h, int* status);
 
+// Results, user models, scores and information.
+std::int32_t get_result(HPXEINST h, const PXE_SUB_LEVEL* level, float* score, int* pron_error, int* exception,
+                        char* unit_name, int* time_begin, int* time_end);
+std::int32_t get_result_ex(HPXEINST h, const PXE_SUB_LEVEL* level, const char* type, void* result, int size);
+std::int32_t get_result_xml_size(HPXEINST h, int* size);
+std::int32_t get_result_xml(HPXEINST h, char* xml, int length, void* reserved);
+std::int32_t get_result_bin_size(HPXEINST h, int* size);
+std::int32_t get_result_bin(HPXEINST h, char* data, int length, int fourth);
+std::int32_t load_user_model(const char* file, int* handle, const char* identification, void* reserved);
+std::int32_t unload_user_model(int handle);
+std::int32_t bind_user_model(HPXEINST h, int model, int third);
+std::int32_t save_user_model(HPXEINST h, const char* file, const char* identification);
+std::int32_t update_score(const char* text, int text_length, const float* in_scores, float* out_scores, int count);
+std::int32_t about(const char* key, char* value, int* length);
+
 // Exports whose work is not here yet: the frame, 17 while the engine is down, else 3.
 std::int32_t pending_export(const char* name);
 // The serialisation exports: one result line with 3; no frame.

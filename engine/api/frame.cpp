@@ -57,6 +57,21 @@ pexa::pexainst_i* instance_of(std::uint32_t handle) {
   return controller ? controller->get_inst(handle) : nullptr;
 }
 
+pexa::pexainst_i* require_instance(std::uint32_t handle, const char* quoted_name, std::int32_t* code) {
+  pexa::pexainst_i* inst = instance_of(handle);
+  if (!inst) {
+    *code = scom::ret_code(scom::ec::invalid_handle);
+    result_line(quoted_name, *code);
+  }
+  return inst;
+}
+
+std::int32_t recorded_failure(pexa::pexainst_i* inst, const char* quoted_name) {
+  const std::int32_t code = inst->check_exception();
+  if (code != 0) failure_line(quoted_name, code);
+  return code;
+}
+
 export_frame::label_text::label_text(const char* name) {
   std::snprintf(text, sizeof text, "Pexa | %s", name ? name : "");
 }

@@ -51,6 +51,11 @@ std::int32_t not_initialised(const char* quoted_name);
 
 // The instance of a handle (null without controller or for an unknown handle).
 pexa::pexainst_i* instance_of(std::uint32_t handle);
+// The instance of a handle, or null after the result line with 259 (in *code).
+pexa::pexainst_i* require_instance(std::uint32_t handle, const char* quoted_name, std::int32_t* code);
+// The failure the instance recorded before (0 when none), written as a failure line with the
+// export's quoted name.
+std::int32_t recorded_failure(pexa::pexainst_i* inst, const char* quoted_name);
 
 // Times the export and traces its entry and exit under the label "Pexa | <name>".
 class export_frame {

@@ -19,23 +19,6 @@ using scom::ec::invalid_pointer;
 // Working buffer of pxeGetParam: the instance writes values of at most 128 characters.
 constexpr std::size_t k_param_buffer = 132;
 
-// The instance of a handle, or the result line with 259.
-pexa::pexainst_i* require_instance(HPXEINST h, const char* quoted_name, std::int32_t* code) {
-  pexa::pexainst_i* inst = instance_of(h);
-  if (!inst) {
-    *code = scom::ret_code(invalid_handle);
-    result_line(quoted_name, *code);
-  }
-  return inst;
-}
-
-// The failure the instance recorded before, written with the export's quoted name.
-std::int32_t recorded_failure(pexa::pexainst_i* inst, const char* quoted_name) {
-  const std::int32_t code = inst->check_exception();
-  if (code != 0) failure_line(quoted_name, code);
-  return code;
-}
-
 bool engine_up() { return state().initialised.load(); }
 
 }  // namespace

@@ -33,25 +33,43 @@ PXE_API int pxeOfflineProcess(HPXEINST hPXEInst, const char* pText, int nTextLen
 PXE_API int pxeCancel(HPXEINST hPXEInst, void* pvReserved) { return pxe::cancel(hPXEInst, pvReserved); }
 PXE_API int pxeGetStatus(HPXEINST hPXEInst, int* pStatus) { return pxe::get_status(hPXEInst, pStatus); }
 
-PXE_API int pxeGetResult(HPXEINST, const PXE_SUB_LEVEL*, float*, int*, int*, char*, int*, int*) {
-  return pxe::pending_export("pxeGetResult");
+PXE_API int pxeGetResult(HPXEINST hPXEInst, const PXE_SUB_LEVEL* pSubLevel, float* pScore, int* pnPronError,
+                         int* pnSpeechException, char* pUnitName, int* npTimeBegin, int* npTimeEnd) {
+  return pxe::get_result(hPXEInst, pSubLevel, pScore, pnPronError, pnSpeechException, pUnitName, npTimeBegin,
+                         npTimeEnd);
 }
-PXE_API int pxeGetResultEx(HPXEINST, const PXE_SUB_LEVEL*, const char*, void*, int) {
-  return pxe::pending_export("pxeGetResultEx");
+PXE_API int pxeGetResultEx(HPXEINST hPXEInst, const PXE_SUB_LEVEL* pSubLevel, const char* pResultExType,
+                           void* pResultEx, int nSize) {
+  return pxe::get_result_ex(hPXEInst, pSubLevel, pResultExType, pResultEx, nSize);
 }
-PXE_API int pxeGetResultXMLSize(HPXEINST, int*) { return pxe::pending_export("pxeGetResultXMLSize"); }
-PXE_API int pxeGetResultXML(HPXEINST, char*, int, void*) { return pxe::pending_export("pxeGetResultXML"); }
-PXE_API int pxeGetResultBinSize(HPXEINST, int*) { return pxe::pending_export("pxeGetResultBinSize"); }
-PXE_API int pxeGetResultBin(HPXEINST, char*, int, int) { return pxe::pending_export("pxeGetResultBin"); }
-PXE_API int pxeLoadUserModel(const char*, int*, const char*, void*) { return pxe::pending_export("pxeLoadUserModel"); }
-PXE_API int pxeUnloadUserModel(int) { return pxe::pending_export("pxeUnloadUserModel"); }
-PXE_API int pxeBindUserModel(HPXEINST, int, int) { return pxe::pending_export("pxeBindUserModel"); }
-PXE_API int pxeSaveUserModel(HPXEINST, const char*, const char*) { return pxe::pending_export("pxeSaveUserModel"); }
-PXE_API int pxeUpdateScore(const char*, int, const float*, float*, int) { return pxe::pending_export("pxeUpdateScore"); }
+PXE_API int pxeGetResultXMLSize(HPXEINST hPXEInst, int* pnSize) { return pxe::get_result_xml_size(hPXEInst, pnSize); }
+PXE_API int pxeGetResultXML(HPXEINST hPXEInst, char* szXmlData, int nDataLen, void* pvReserved) {
+  return pxe::get_result_xml(hPXEInst, szXmlData, nDataLen, pvReserved);
+}
+PXE_API int pxeGetResultBinSize(HPXEINST hPXEInst, int* pnSize) { return pxe::get_result_bin_size(hPXEInst, pnSize); }
+PXE_API int pxeGetResultBin(HPXEINST hPXEInst, char* szBinData, int nDataLen, int nReserved) {
+  return pxe::get_result_bin(hPXEInst, szBinData, nDataLen, nReserved);
+}
+PXE_API int pxeLoadUserModel(const char* szFileName, int* phModelHandle, const char* szIdentification,
+                             void* pvReserved) {
+  return pxe::load_user_model(szFileName, phModelHandle, szIdentification, pvReserved);
+}
+PXE_API int pxeUnloadUserModel(int hModelHandle) { return pxe::unload_user_model(hModelHandle); }
+PXE_API int pxeBindUserModel(HPXEINST hPXEInst, int hModelHandle, int nReserved) {
+  return pxe::bind_user_model(hPXEInst, hModelHandle, nReserved);
+}
+PXE_API int pxeSaveUserModel(HPXEINST hPXEInst, const char* szFileName, const char* szIdentification) {
+  return pxe::save_user_model(hPXEInst, szFileName, szIdentification);
+}
+PXE_API int pxeUpdateScore(const char* pText, int nTextLen, const float* pInScore, float* pOutScore, int nCount) {
+  return pxe::update_score(pText, nTextLen, pInScore, pOutScore, nCount);
+}
 PXE_API int pxeParsePaper(HPXEINST, const char*, int, char*, int*, char*, int*) {
   return pxe::pending_export("pxeParsePaper");
 }
-PXE_API int pxeAbout(const char*, char*, int*) { return pxe::pending_export("pxeAbout"); }
+PXE_API int pxeAbout(const char* szInfoKey, char* pValueBuf, int* pnBufLen) {
+  return pxe::about(szInfoKey, pValueBuf, pnBufLen);
+}
 
 PXE_API int pxeGetSerializeSize(HPXEINST, int*) { return pxe::serialisation_export("\"::pxeGetSerializeSize\""); }
 PXE_API int pxeSerializeInstance(HPXEINST, void*, int) {

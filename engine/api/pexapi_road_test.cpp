@@ -229,6 +229,30 @@ void one_recording() {
     std::lock_guard<std::mutex> g(r.lock);
     for (const auto& c : r.calls) EXPECT_EQ(c.user, task) << c.kind << " " << c.status;
   }
+  {
+    // The results through the result exports. The stand-in modules scored nothing, so the unit
+    // result is the instance's 2055; the result XML and the binary result come whole.
+    PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
+    float score = -1;
+    int pron = 0, exception = 0, begin = 0, end = 0;
+    std::vector<char> name(3200, '\0');
+    EXPECT_EQ(pxe.pxeGetResult(h, &whole, &score, &pron, &exception, name.data(), &begin, &end), 2055);
+    EXPECT_EQ(score, -1.0f);
+    int size = 0;
+    ASSERT_EQ(pxe.pxeGetResultXMLSize(h, &size), 0);
+    ASSERT_GT(size, 0);
+    std::vector<char> xml(static_cast<std::size_t>(size) + 1, '\0');  // as the host gives it
+    ASSERT_EQ(pxe.pxeGetResultXML(h, xml.data(), size + 1, nullptr), 0);
+    EXPECT_EQ(std::strlen(xml.data()), static_cast<std::size_t>(size));
+    EXPECT_NE(std::string(xml.data()).find("read_sentence"), std::string::npos) << xml.data();
+    EXPECT_EQ(pxe.pxeGetResultXML(h, xml.data(), size + 1, &size), 516);
+    ASSERT_EQ(set(pxe, h, "result_type", "rec_binary"), 0);
+    ASSERT_EQ(pxe.pxeGetResultBinSize(h, &size), 0);
+    ASSERT_GT(size, 0);
+    std::vector<char> bin(static_cast<std::size_t>(size));
+    EXPECT_EQ(pxe.pxeGetResultBin(h, bin.data(), size, 0), 0);
+    EXPECT_EQ(pxe.pxeGetResult(h, &whole, &score, &pron, &exception, name.data(), &begin, &end), 3);
+  }
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
 
   // Paper and audio in one call, finished by the worker too.
@@ -247,5 +271,47 @@ void one_recording() {
 }
 
 TEST(Road, OneRecordingThroughTheExports) { PEXAPI_ISOLATED(one_recording()); }
+
+// ---- results, user models and information on a running engine -----------------------------------------
+
+void before_a_paper() {
+  engine_home home;
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  HPXEINST h = 0;
+  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  // No parsed paper: the whole paper has a score of 0, any unit has no more data.
+  PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1}, sentence{-1, 0, -1, -1, -1};
+  float score = 3;
+  int pron = 0, exception = 0, begin = 0, end = 0;
+  std::vector<char> name(3200, '\0');
+  EXPECT_EQ(pxe.pxeGetResult(h, &whole, &score, &pron, &exception, name.data(), &begin, &end), 0);
+  EXPECT_EQ(score, 0.0f);
+  score = 3;
+  EXPECT_EQ(pxe.pxeGetResult(h, &sentence, &score, &pron, &exception, name.data(), &begin, &end), 19);
+  EXPECT_EQ(score, 0.0f);
+  char buf[64];
+  EXPECT_EQ(pxe.pxeGetResultXML(h, buf, 64, nullptr), 19);
+  // A name without a stem is refused here; a file name reaches the instance, which has nothing
+  // to save before an evaluation.
+  EXPECT_EQ(pxe.pxeSaveUserModel(h, ".irp", "id"), 516);
+  pexa::pexainst_i* inst = engine_instance(h);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(pxe.pxeSaveUserModel(h, "a.irp", "id"), inst->check_status(pexa::status_final_evaluated));
+  // Information: the key in any letter case.
+  int len = sizeof buf;
+  ASSERT_EQ(pxe.pxeAbout("VERSION", buf, &len), 0);
+  const std::string upper = buf;
+  len = sizeof buf;
+  ASSERT_EQ(pxe.pxeAbout("version", buf, &len), 0);
+  EXPECT_EQ(upper, buf);
+  EXPECT_FALSE(upper.empty());
+  len = static_cast<int>(upper.size());
+  EXPECT_EQ(pxe.pxeAbout("version", buf, &len), 521);
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(Results, BeforeAPaper) { PEXAPI_ISOLATED(before_a_paper()); }
 
 }  // namespace

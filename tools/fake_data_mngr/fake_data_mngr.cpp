@@ -9,6 +9,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "engine/control/params/cfg_mngr.h"
+#include "engine/data/datatrees/path_tree_mngr.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
 
@@ -528,84 +529,6 @@ int data_mgr::unserialize(const void* data, std::int32_t size) {
   return 0;
 }
 
-// ---- path_tree --------------------------------------------------------------------------------
-
-void path_tree::reset() {
-  if (doc_) doc_->release();
-  doc_ = nullptr;
-}
-
-int path_tree::create_document(const char* root_name, DOMElement** root, void* heap) {
-  if (doc_) {
-    if (root) *root = doc_->getDocumentElement();
-    return scom::ret_code(scom::ec::already_exists);
-  }
-  if (!root_name || !root) return scom::ret_code(scom::ec::invalid_arg);
-  try {
-    doc_ = new_document(wide(root_name).c_str());
-  } catch (const x::DOMException&) {
-    doc_ = nullptr;
-    return scom::ret_code(scom::ec::out_of_memory);
-  }
-  *root = doc_->getDocumentElement();
-  if (heap) (*root)->setUserData(u"heap_mgr", heap, nullptr);
-  return 0;
-}
-
-DOMElement* path_tree::root() { return doc_ ? doc_->getDocumentElement() : nullptr; }
-
-int path_tree::node_name(DOMElement* node, char* out) {
-  if (!node || !out) return scom::ret_code(scom::ec::invalid_arg);
-  const std::string s = tag_of(node);
-  std::memcpy(out, s.c_str(), s.size() + 1);
-  return 0;
-}
-
-bool path_tree::has_children(DOMElement* node) { return node && node->hasChildNodes(); }
-
-DOMElement* path_tree::child_at(DOMElement* node, int index) {
-  std::vector<DOMElement*> c = element_children(node);
-  return index >= 0 && index < static_cast<int>(c.size()) ? c[static_cast<std::size_t>(index)] : nullptr;
-}
-
-int path_tree::child_count(DOMElement* node) { return static_cast<int>(element_children(node).size()); }
-
-DOMElement* path_tree::parent(DOMElement* node) { return element_parent(node); }
-
-DOMElement* path_tree::create_path(const char* path, DOMElement* parent, int, int, int) {
-  return walk(path, parent, "\\/", true);
-}
-
-DOMElement* path_tree::find_path(const char* path, DOMElement* parent) { return walk(path, parent, "\\", false); }
-
-DOMElement* path_tree::walk(const char* path, DOMElement* start, const char* seps, bool create) {
-  if (!path || !doc_) return nullptr;
-  std::vector<std::string> parts;
-  scom::split_str(seps, path, &parts, true, true);
-  DOMElement* cur = start;
-  std::size_t i = 0;
-  if (!cur) {
-    if (parts.empty() || wide(parts[0]) != std::u16string(root()->getTagName())) return nullptr;
-    cur = root();
-    i = 1;
-  }
-  if (i >= parts.size()) return create ? nullptr : cur;
-  for (; i < parts.size(); ++i) {
-    const std::u16string w = wide(parts[i]);
-    DOMElement* next = nullptr;
-    for (DOMElement* c : element_children(cur))
-      if (w == c->getTagName()) {
-        next = c;
-        break;
-      }
-    if (!next) {
-      if (!create || !(next = add_child(cur, parts[i].c_str()))) return nullptr;
-    }
-    cur = next;
-  }
-  return cur;
-}
-
 // ---- foundry ----------------------------------------------------------------------------------
 
 int foundry::create(const char* name, void** out) {
@@ -615,8 +538,8 @@ int foundry::create(const char* name, void** out) {
     made = static_cast<paper_info_mgr_i*>(new paper_info);
   else if (std::strcmp(name, eva_data_mgr::if_name()) == 0)
     made = static_cast<eva_data_mgr*>(new data_mgr);
-  else if (std::strcmp(name, pexa::path_tree_mngr::if_name()) == 0)
-    made = static_cast<pexa::path_tree_mngr*>(new path_tree);
+  else if (std::strcmp(name, path_tree_mngr_i::if_name()) == 0)
+    made = static_cast<path_tree_mngr_i*>(new path_tree_mngr);
   else
     return -1;
   std::lock_guard<std::mutex> g(lock_);
@@ -640,7 +563,7 @@ int foundry::release(const char* name, void* object) {
   else if (std::strcmp(name, eva_data_mgr::if_name()) == 0)
     delete static_cast<eva_data_mgr*>(object);
   else
-    delete static_cast<pexa::path_tree_mngr*>(object);
+    delete static_cast<path_tree_mngr_i*>(object);
   return 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A stand-in for the data-manager module "data_mngr" in tests: an evaluation data manager over a
-// Xerces-C DOM tree, the path tree on which the parameter store builds its configuration, and
-// paper information objects with a binary form of their own. The classes can be used directly
+// Xerces-C DOM tree and paper information objects with a binary form of their own; the path tree
+// on which the parameter store builds its configuration is the module's real one
+// (engine/data/datatrees). The classes can be used directly
 // (static library fake_data_mngr_core), joined into a test program's module ring
 // (in_process_module), or through the module library libdata_mngr.so, which joins the module ring
 // and publishes its foundry as "shmod_if_foundry".
@@ -23,7 +24,7 @@
 #include <vector>
 
 #include "engine/control/ifaces/eva_data_if.h"
-#include "engine/control/params/path_tree.h"
+#include "engine/data/datatrees/path_tree_mngr_i.h"
 #include "engine/data/heap/data_mngr_if.h"
 #include "engine/framework/module.h"
 
@@ -140,31 +141,9 @@ class data_mgr final : public pexa::eva_data_i {
   std::map<DOMElement*, int> marks_;
 };
 
-// The path tree of the parameter store: one DOM document at a time.
-class path_tree final : public pexa::path_tree_mngr {
- public:
-  path_tree() { xml_init(); }
-  ~path_tree() override { reset(); }
-  void reset() override;
-  void release() override { reset(); }
-  int create_document(const char* root_name, DOMElement** root, void* heap) override;
-  DOMElement* root() override;
-  int node_name(DOMElement* node, char* out) override;
-  bool has_children(DOMElement* node) override;
-  DOMElement* child_at(DOMElement* node, int index) override;
-  int child_count(DOMElement* node) override;
-  DOMElement* parent(DOMElement* node) override;
-  // A path that starts at the document (no parent) names the root first.
-  DOMElement* create_path(const char* path, DOMElement* parent, int serialize, int output, int heap) override;
-  DOMElement* find_path(const char* path, DOMElement* parent) override;
-
- private:
-  DOMElement* walk(const char* path, DOMElement* start, const char* seps, bool create);
-  XERCES_CPP_NAMESPACE::DOMDocument* doc_ = nullptr;
-};
-
-// The module's foundry: "paper_info_mgr", "eva_data_mgr" and "path_tree_mngr", a new object on
-// every create; release takes back only what it handed out. With refuse it hands out nothing.
+// The module's foundry: "paper_info_mgr", "eva_data_mgr" and "path_tree_mngr" (the data-manager
+// module's real path tree), a new object on every create; release takes back only what it handed
+// out. With refuse it hands out nothing.
 class foundry final : public scom::data_mngr_foundry_i {
  public:
   int create(const char* name, void** out) override;

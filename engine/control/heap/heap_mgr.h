@@ -9,11 +9,11 @@
 // request for a pool is serialised by the registry's lock. The data tree carries one registry on
 // its root as the user data "heap_mgr"; the instance base keeps one of its own.
 //
-// A value on a node is a private attribute record (data_mgr_impl::private_attr) stored as the
-// node's user data under the value's name; the record and, for most stores, the value itself
-// come from pools of the registry. Nothing is freed singly: records and values live until their
-// pools are cleared or the registry is destroyed. Storing again under a name only replaces the
-// node's reference.
+// A value on a node is a private attribute record (data_mgr_impl::private_attr, declared with the
+// data tree in engine/data/datatrees) stored as the node's user data under the value's name; the
+// record and, for most stores, the value itself come from pools of the registry. Nothing is freed
+// singly: records and values live until their pools are cleared or the registry is destroyed.
+// Storing again under a name only replaces the node's reference.
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -25,6 +25,7 @@
 
 #include <xercesc/util/XercesDefs.hpp>
 
+#include "engine/data/datatrees/data_mgr_impl.h"
 #include "engine/framework/elem_pool.h"
 #include "engine/framework/ret_code.h"
 
@@ -99,20 +100,6 @@ class heap_mgr {
   std::map<std::string, elem_pool_base*> pools_;
 };
 
-namespace data_mgr_impl {
-// The record of one private attribute of a node. A new record is all zero.
-struct private_attr {
-  std::int32_t type = 0;   // value type code (value_type_code)
-  std::int32_t flags = 0;  // kind word, kept as the storing operation gives it (0x100: written out)
-  void* data = nullptr;    // the value (not owned by the record)
-  std::int32_t size = 0;   // bytes of the value (a text: its length plus the terminator)
-
-  // Zeroes the record when its size is positive.
-  void clear() {
-    if (size > 0) *this = private_attr();
-  }
-};
-}  // namespace data_mgr_impl
 
 // Kind word of the values the control module stores.
 constexpr std::int32_t k_attr_kind_output = 0x101;

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include <xercesc/dom/DOMElement.hpp>
+
 #include "engine/control/named/named.h"
 #include "engine/framework/cfg_holder.h"
 #include "engine/framework/cfgunit.h"
@@ -42,29 +44,29 @@ orvo_cfg_mngr_base::~orvo_cfg_mngr_base() = default;
 orvo_cfg_mngr_imp::~orvo_cfg_mngr_imp() = default;
 
 int orvo_cfg_mngr_imp::init() {
-  void* tree = scom::data_mngr_create(pexa::path_tree_mngr::if_name());
+  void* tree = scom::data_mngr_create(path_tree_mngr_i::if_name());
   if (!tree) {
     log_error("pxe_utility::parse_paper Cannot acquire eva_data_mgr_i interface!");
     return scom::ret_code(scom::ec::data_mngr_unreachable);
   }
   foundry_tree_ = tree;
-  return init_with(static_cast<pexa::path_tree_mngr*>(tree));
+  return init_with(static_cast<path_tree_mngr_i*>(tree));
 }
 
-int orvo_cfg_mngr_imp::init_with(pexa::path_tree_mngr* tree) {
+int orvo_cfg_mngr_imp::init_with(path_tree_mngr_i* tree) {
   if (!tree) return scom::ret_code(scom::ec::invalid_arg);
   tree_ = tree;
-  tree_->reset();
+  tree_->clear();
   DOMElement* root = nullptr;
-  int rc = tree_->create_document(k_root_name, &root, &heap_);
+  int rc = tree_->create_root(k_root_name, &root, &heap_);
   if (rc != 0) return rc;
   root_ = root;
   return 0;
 }
 
 int orvo_cfg_mngr_imp::fini() {
-  if (tree_) tree_->release();
-  if (foundry_tree_) scom::data_mngr_release(pexa::path_tree_mngr::if_name(), foundry_tree_);
+  if (tree_) tree_->clear();
+  if (foundry_tree_) scom::data_mngr_release(path_tree_mngr_i::if_name(), foundry_tree_);
   tree_ = nullptr;
   foundry_tree_ = nullptr;
   root_ = nullptr;
@@ -76,7 +78,7 @@ int orvo_cfg_mngr_imp::fini() {
 
 std::string orvo_cfg_mngr_imp::name_of(DOMElement* node) {
   std::vector<char> buf(k_name_buffer, '\0');
-  if (!tree_ || tree_->node_name(node, buf.data()) != 0) return {};
+  if (!tree_ || tree_->get_node_name(node, buf.data(), static_cast<int>(buf.size())) != 0) return {};
   buf.back() = '\0';
   return buf.data();
 }
@@ -138,7 +140,7 @@ int orvo_cfg_mngr_imp::parse_cfg_forest(cfg_holder* holder) {
 int orvo_cfg_mngr_imp::parse_category_structure(const char* category, cfgunit* structure) {
   if (!category) return scom::ret_code(scom::ec::invalid_arg);
   if (!tree_ || !root_) return scom::ret_code(scom::ec::cfg_mngr_not_initialised);
-  DOMElement* cat_node = tree_->create_path(category, root_, 1, 0, 0);
+  DOMElement* cat_node = tree_->create_by_path(category, root_, 1, 0, 0);
   if (!cat_node) return scom::ret_code(scom::ec::invalid_config);
   if (!structure) return 0;
 
@@ -163,7 +165,7 @@ int orvo_cfg_mngr_imp::parse_category_structure(const char* category, cfgunit* s
     auto group_node = [&](const std::string& name) -> DOMElement* {
       auto it = node_by_name.find(name);
       if (it != node_by_name.end()) return it->second;
-      DOMElement* made = tree_->create_path(name.c_str(), current, 1, 0, 0);
+      DOMElement* made = tree_->create_by_path(name.c_str(), current, 1, 0, 0);
       if (made) {
         node_by_name[name] = made;
         created.push_back(name);
@@ -179,7 +181,7 @@ int orvo_cfg_mngr_imp::parse_category_structure(const char* category, cfgunit* s
       if (!group_node(entries.back())) return scom::ret_code(scom::ec::invalid_config);
       item_by_name[entries.back()] = k;
     } else {
-      DOMElement* item = tree_->create_path(key.c_str(), current, 1, 0, 0);
+      DOMElement* item = tree_->create_by_path(key.c_str(), current, 1, 0, 0);
       if (!item) return scom::ret_code(scom::ec::invalid_config);
       atoms[k] = item;
     }
@@ -335,7 +337,7 @@ DOMElement* orvo_cfg_mngr_imp::item_atom(const char* path, int index) {
 
 DOMElement* orvo_cfg_mngr_imp::find_node(const char* path) {
   if (!path || !tree_ || !root_) return nullptr;
-  return tree_->find_path(path, root_);
+  return tree_->find_by_path(path, root_);
 }
 
 int orvo_cfg_mngr_imp::child_count(DOMElement* node) { return tree_ ? tree_->child_count(node) : 0; }
@@ -345,14 +347,21 @@ DOMElement* orvo_cfg_mngr_imp::child_at(DOMElement* node, int index) {
 }
 
 int orvo_cfg_mngr_imp::node_name(DOMElement* node, char* out) {
-  if (!tree_) return scom::ret_code(scom::ec::invalid_arg);
-  return tree_->node_name(node, out);
+  if (!tree_ || !node || !out) return scom::ret_code(scom::ec::invalid_arg);
+  std::vector<char> buf(k_name_buffer, '\0');
+  if (const int rc = tree_->get_node_name(node, buf.data(), static_cast<int>(buf.size()))) return rc;
+  std::memcpy(out, buf.data(), std::strlen(buf.data()) + 1);
+  return 0;
 }
 
 int orvo_cfg_mngr_imp::node_path(DOMElement* node, char* out) {
   if (!node || !out || !tree_) return scom::ret_code(scom::ec::invalid_arg);
   std::string text;
-  for (DOMElement* n = node; n && n != root_; n = tree_->parent(n)) text = name_of(n) + "\\" + text;
+  for (DOMNode* n = node; n && n != root_ && n->getNodeType() == DOMNode::ELEMENT_NODE;) {
+    auto* e = static_cast<DOMElement*>(n);
+    text = name_of(e) + "\\" + text;
+    n = tree_->parent_of(e);
+  }
   std::memcpy(out, text.c_str(), text.size() + 1);
   return 0;
 }

@@ -18,7 +18,7 @@
 
 #include "engine/control/heap/heap_mgr.h"
 #include "engine/control/params/param_set.h"
-#include "engine/control/params/path_tree.h"
+#include "engine/data/datatrees/path_tree_mngr_i.h"
 #include "engine/framework/module.h"
 
 class cfgunit;
@@ -76,7 +76,7 @@ class orvo_cfg_mngr_imp : public orvo_cfg_mngr, public scom::singleton<orvo_cfg_
   // 1570 when it cannot be acquired.
   int init() override;
   // Starts the tree on a path tree the caller provides (kept, not owned).
-  int init_with(pexa::path_tree_mngr* tree);
+  int init_with(path_tree_mngr_i* tree);
   int fini() override;
   int parse_category_structure(const char* category, cfgunit* structure) override;
   int atom_size(const char* path) override;
@@ -96,7 +96,7 @@ class orvo_cfg_mngr_imp : public orvo_cfg_mngr, public scom::singleton<orvo_cfg_
 
   DOMElement* root() const { return root_; }
   // The tree the store's nodes belong to (null before init and after fini).
-  pexa::path_tree_mngr* tree() const { return tree_; }
+  path_tree_mngr_i* tree() const { return tree_; }
   const std::vector<std::string>& category_names() const { return categories_; }
 
  private:
@@ -111,7 +111,7 @@ class orvo_cfg_mngr_imp : public orvo_cfg_mngr, public scom::singleton<orvo_cfg_
   std::vector<std::string> param_entries(const char* path, const char* component);
   DOMElement** new_atom_array(std::size_t count);
 
-  pexa::path_tree_mngr* tree_ = nullptr;
+  path_tree_mngr_i* tree_ = nullptr;
   void* foundry_tree_ = nullptr;  // the tree when it came from the foundry
   DOMElement* root_ = nullptr;
   cfg_holder* holder_ = nullptr;

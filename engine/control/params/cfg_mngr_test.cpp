@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/control/params/test_path_tree.h"
+#include "engine/data/datatrees/testutil/in_process_module.h"
 #include "engine/data/heap/data_mngr_if.h"
 #include "engine/framework/cfg_holder.h"
 #include "engine/framework/module.h"
@@ -156,8 +157,8 @@ TEST_F(Store, GroupsAndAtomsFromStructure) {
   DOMElement* item2 = store.item_atom("s", 2);
   EXPECT_EQ(name(item1), "item1");
   EXPECT_EQ(name(item2), "item2");
-  EXPECT_EQ(tree.parent(item1), g1);
-  EXPECT_EQ(tree.parent(item2), g1);
+  EXPECT_EQ(tree.parent_of(item1), g1);
+  EXPECT_EQ(tree.parent_of(item2), g1);
   EXPECT_EQ(store.item_atom("s", 3), nullptr);
   EXPECT_EQ(path(item1), "s\\g1\\item1\\");
 
@@ -284,25 +285,25 @@ TEST_F(Store, InitWithoutDataManagerModule) {
 TEST(StoreInRing, InitAndFiniThroughTheDataManagerFoundry) {
   scom::shdll_mod_base* self = scom::get_module<scom::module_of_pexactl>(nullptr, "pexactl", nullptr, "sr");
   // The data-manager module's foundry as the store meets it in the module ring.
-  fake_dm::in_process_module data_mngr(self);
-  fake_dm::foundry& foundry = data_mngr.objects();
+  datatrees_test::in_process_module data_mngr(self);
+  datatrees::foundry& foundry = data_mngr.objects();
 
   orvo_cfg_mngr_imp store;
   ASSERT_EQ(store.init(), 0);
-  EXPECT_EQ(foundry.live_count(pexa::path_tree_mngr::if_name()), 1);
+  EXPECT_EQ(foundry.live(), 1u);
   ASSERT_NE(store.root(), nullptr);
   char name[64] = "";
   ASSERT_EQ(store.node_name(store.root(), name), 0);
   EXPECT_STREQ(name, "eval_data_configue");
   EXPECT_EQ(store.fini(), 0);
-  EXPECT_EQ(foundry.live_count(pexa::path_tree_mngr::if_name()), 0);  // handed back
+  EXPECT_EQ(foundry.live(), 0u);  // handed back
   EXPECT_EQ(store.tree(), nullptr);
 }
 
 TEST(AtomPtr, AttachAndRead) {
   params_test::dom_path_tree t;
   DOMElement* root = nullptr;
-  ASSERT_EQ(t.create_document("r", &root, nullptr), 0);
+  ASSERT_EQ(t.create_root("r", &root, nullptr), 0);
   DOMElement* cells[2] = {root, nullptr};
   DOMElement** got = nullptr;
   EXPECT_EQ(read_atom_ptr(nullptr, &got), 6);
@@ -314,7 +315,7 @@ TEST(AtomPtr, AttachAndRead) {
   ASSERT_EQ(attach_atom_ptr(&heap, root, cells), 0);
   ASSERT_EQ(read_atom_ptr(root, &got), 0);
   EXPECT_EQ(got, cells);
-  t.release();
+  t.clear();
 }
 
 }  // namespace

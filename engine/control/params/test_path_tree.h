@@ -1,6 +1,6 @@
 #pragma once
-// Tests only: the path tree of the test data-manager module (tools/fake_data_mngr) standing in for
-// the module's "path_tree_mngr", and the library start-up the tests need.
+// Tests only: the data-manager module's path tree ("path_tree_mngr"), made in the test program, and
+// the library start-up the tests need.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,9 +10,8 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include "engine/control/params/path_tree.h"
+#include "engine/data/datatrees/path_tree_mngr.h"
 #include "engine/framework/text.h"
-#include "tools/fake_data_mngr/fake_data_mngr.h"
 
 namespace params_test {
 
@@ -22,6 +21,6 @@ class xerces_env : public ::testing::Environment {
   void TearDown() override { XERCES_CPP_NAMESPACE::XMLPlatformUtils::Terminate(); }
 };
 
-using dom_path_tree = fake_dm::path_tree;
+using dom_path_tree = path_tree_mngr;
 
 }  // namespace params_test

@@ -1,0 +1,32 @@
+#pragma once
+// The interface foundry of the data-manager module "data_mngr": every create makes a new object
+// and every release destroys one, for the names in this order: "paper_info_mgr" and
+// "eva_data_mgr" (not made by this module yet: -1), "path_tree_mngr" (a path_tree_mngr_i) and
+// "si_xml_parser" (a si_xml_parser_i). A name outside the table, or an object this foundry did not
+// make under that name, gives -1 and changes nothing.
+#include <map>
+#include <mutex>
+
+#include "engine/data/heap/data_mngr_if.h"
+
+namespace datatrees {
+
+class foundry final : public scom::data_mngr_foundry_i {
+ public:
+  foundry() = default;
+  foundry(const foundry&) = delete;
+  foundry& operator=(const foundry&) = delete;
+  ~foundry() = default;
+
+  int create(const char* name, void** out) override;
+  int release(const char* name, void* object) override;
+
+  // Objects made and not yet released.
+  std::size_t live() const;
+
+ private:
+  mutable std::mutex lock_;
+  std::map<void*, int> made_;  // object -> row of the table
+};
+
+}  // namespace datatrees

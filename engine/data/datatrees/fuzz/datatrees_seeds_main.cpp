@@ -1,0 +1,73 @@
+// Writes the seed corpora of the data manager's fuzz targets with the module's own writers:
+//   datatrees_seeds <folder>   makes <folder>/result_xml and <folder>/data_tree_block
+// Run by hand when the result XML or the binary form changes.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/data/datatrees/testutil/result_trees.h"
+#include "platform/win/testutil/scratch.h"
+
+namespace {
+
+using namespace datatrees_test;
+
+std::string block_of(data_mgr_impl& tree) {
+  std::int32_t size = 0;
+  if (tree.get_tree_serial_size(&size) != 0 || size <= 0) return {};
+  std::string out(static_cast<std::size_t>(size), '\0');
+  tree.serialize_tree(out.data(), &size);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = argv[1];
+  struct sample {
+    const char* name;
+    void (*build)(result_tree&);
+  };
+  const sample samples[] = {{"read_sentence", build_read_sentence},
+                            {"read_chapter", build_read_chapter},
+                            {"read_word", build_read_word}};
+  for (const sample& s : samples) {
+    result_tree r;
+    s.build(r);
+    testutil::WriteText(folder + "/result_xml/" + s.name, r.xml());
+    testutil::WriteText(folder + "/data_tree_block/" + s.name, block_of(r.tree));
+  }
+  // A block with an object value and a text value, and one of a single element.
+  struct blob : seri_class {
+    int get_serialize_size(std::int32_t* size) override {
+      *size = 6;
+      return 0;
+    }
+    int serialize(char* buffer, std::int32_t* length) override {
+      if (*length < 6) return 6;
+      std::memcpy(buffer, "object", 6);
+      *length = 6;
+      return 0;
+    }
+    int unserialize(const char*, std::int32_t) override { return 0; }
+  } object;
+  heap_mgr heap;
+  plain_tree with_object;
+  DOMElement* root = nullptr;
+  with_object.create_root("item", &root, nullptr);
+  put(heap, root, "paper_info", 0, 0x111, static_cast<seri_class*>(&object), 200);
+  std::string text = "content";
+  put_text(heap, root, "cont_data", text, 0x101, false);
+  child(child(root, "NODE_RESULT"), "score");
+  testutil::WriteText(folder + "/data_tree_block/object_value", block_of(with_object));
+  plain_tree single;
+  single.create_root("alone", &root, nullptr);
+  testutil::WriteText(folder + "/data_tree_block/single_element", block_of(single));
+  return 0;
+}
