@@ -13,7 +13,7 @@ inline void FeedDecoder(AudioProcessBase& dec, Input& in) {
   if (dec.init() != 0) return;
   const std::size_t piece = 1 + static_cast<std::size_t>(in.byte()) * 64;
   std::string stream = in.rest();
-  std::vector<char> out(AudioProcessBase::kWorkBytes);
+  static std::vector<char> out(AudioProcessBase::kWorkBytes);  // one output buffer for every run
   std::size_t pos = 0;
   int refused = 0;
   while (pos < stream.size() && refused < 3) {

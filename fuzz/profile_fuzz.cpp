@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   GetPrivateProfileInt(section.c_str(), key.c_str(), 7, path.c_str());
   GetPrivateProfileSection(section.c_str(), buf, sizeof buf, path.c_str());
   if (!WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), path.c_str())) return 0;
-  // A write that was taken reads back as written (the reader trims and unquotes values).
-  const std::string got = GetPrivateProfileStdString(section.c_str(), key.c_str(), "\x01", path.c_str());
-  if (got == "\x01") __builtin_trap();
+  // A write that was taken reads back (the reader trims and unquotes values; no value read from
+  // a file holds a line break, so the default below cannot be one).
+  const std::string got = GetPrivateProfileStdString(section.c_str(), key.c_str(), "\n", path.c_str());
+  if (got == "\n") __builtin_trap();
   return 0;
 }
