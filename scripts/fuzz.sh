@@ -26,8 +26,10 @@ work="${VEK_FUZZ_WORK_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vek-fuzz}/$target"
 
 "$root/scripts/bootstrap.sh"
 if [ ! -f "$build/CMakeCache.txt" ]; then
+  # Optimised code with line tables: the fuzzer runs many times faster than at -O0.
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DVEK_FUZZ=ON -DVEK_SANITIZE=ON \
-    -DVEK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
+    -DVEK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_C_FLAGS_SANITIZE="-O1 -gline-tables-only" \
+    -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -gline-tables-only" >/dev/null
 fi
 cmake --build "$build" -j "${VEK_JOBS:-4}" --target "fuzz_$target"
 

@@ -141,9 +141,8 @@ void Matrices() {
     std::memcpy(&huge[transform + 12], &size, 4);
     Seed("matrix_res", "regression-huge-block-count", Bytes({0}), huge);
   }
-  buf.assign(static_cast<std::size_t>(m.image_size()), 0);
-  n = static_cast<int>(buf.size());
-  if (m.save_image(buf.data(), &n, 1) == 0) Seed("matrix_res", "image", Bytes({1}), std::string(buf.begin(), buf.begin() + n));
+  // No image seed: the image carries the whole 20,480-entry map (about 1 MB), too large to fuzz
+  // well; the fuzzer reaches the image reader from the compact seeds.
 }
 
 void SplitLinear() {
