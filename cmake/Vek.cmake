@@ -33,12 +33,20 @@ function(vek_test_sources var)
   set(${var} ${_s} PARENT_SCOPE)
 endfunction()
 
+# The folders of this build, for tests and the code that names its own sources. They live in
+# a generated header, not on the command line, so that a compiler cache shared by builds in
+# other folders still hits for every file that does not use them.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/vek_paths.h CONTENT [[
+#pragma once
+#define VEK_SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+#define VEK_BUILD_DIR "${PROJECT_BINARY_DIR}"
+#define VEK_STAGE_DIR "${VEK_STAGE_DIR}"
+#define VEK_ENGINE_HOME "${VEK_ENGINE_HOME}"
+#define VEK_TEST_BIN_DIR "${VEK_TEST_BIN_DIR}"
+]])
+
 function(_vek_common_defs target)
-  target_compile_definitions(${target} PRIVATE
-    VEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VEK_STAGE_DIR="${VEK_STAGE_DIR}"
-    VEK_ENGINE_HOME="${VEK_ENGINE_HOME}"
-    VEK_TEST_BIN_DIR="${VEK_TEST_BIN_DIR}")
+  target_compile_options(${target} PRIVATE -include ${PROJECT_BINARY_DIR}/vek_paths.h)
 endfunction()
 
 # vek_static(<name> SOURCES ... [LIBS ...]) - a static, position-independent library.

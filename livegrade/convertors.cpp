@@ -163,20 +163,25 @@ bool EncodeRecordFrame(const RecordPtr& record, std::vector<std::uint8_t>& frame
   return true;
 }
 
-RecordPtr DecodePayload(const std::uint8_t* data, std::size_t length) {
+PayloadResult DecodePayload(const std::uint8_t* data, std::size_t length, RecordPtr& out) {
+  out = nullptr;
   vek::Content content;
-  if (length > static_cast<std::size_t>(INT32_MAX)) return nullptr;
-  if (!content.ParsePartialFromArray(data, static_cast<int>(length)) || !content.IsInitialized()) return nullptr;
-  if (!content.has_head()) return nullptr;
+  if (length > static_cast<std::size_t>(INT32_MAX)) return PayloadResult::kSkipped;
+  if (!content.ParsePartialFromArray(data, static_cast<int>(length)) || !content.IsInitialized()) {
+    return PayloadResult::kSkipped;
+  }
+  if (!content.has_head()) return PayloadResult::kSkipped;
   auto conv = FindConvertor(static_cast<int>(content.head().command()));
-  if (!conv) return nullptr;
+  if (!conv) return PayloadResult::kSkipped;
   RecordPtr rec;
-  conv->Decode(content.body(), rec);
-  if (!rec) return nullptr;
+  // A body that does not parse (a required field missing, bytes cut short) carries nothing the
+  // client could act on: read as defaults, a failed login would count as a success.
+  if (!conv->Decode(content.body(), rec) || !rec) return PayloadResult::kMalformed;
   rec->command = static_cast<int>(content.head().command());
   rec->head_error_code = content.head().has_error_code() ? content.head().error_code() : 0;
   rec->head_user_id = content.head().user_id();
-  return rec;
+  out = std::move(rec);
+  return PayloadResult::kRecord;
 }
 
 }  // namespace livegrade

@@ -35,8 +35,12 @@ std::shared_ptr<const IMessageConvertor> FindConvertor(int command);
 std::vector<std::uint8_t> WrapFrame(const std::string& payload);
 // Encodes a record into a whole frame; false when the command has no convertor.
 bool EncodeRecordFrame(const RecordPtr& record, std::vector<std::uint8_t>& frame);
-// Decodes a frame's payload; null when the Content does not parse, has no head or names a
-// command without convertor. A body that does not parse still yields a record (defaults).
-RecordPtr DecodePayload(const std::uint8_t* data, std::size_t length);
+enum class PayloadResult {
+  kRecord,     // `out` holds the record
+  kSkipped,    // the Content does not parse, has no head or names a command without convertor
+  kMalformed,  // the body of a known command does not parse: a protocol error
+};
+// Decodes a frame's payload into `out` (null unless a record came out).
+PayloadResult DecodePayload(const std::uint8_t* data, std::size_t length, RecordPtr& out);
 
 }  // namespace livegrade

@@ -114,6 +114,7 @@ int CEngineStreamImpl::Start(const std::string& type, const std::string& pprPath
     other_ = other;
     listener_ = std::move(listener);
     audio_.Clear();
+    ++generation_;
     scoring_ = kBusy;
   }
   WakeSender();
@@ -215,8 +216,10 @@ void CEngineStreamImpl::KeeperPass() {
   std::uint16_t port;
   std::uint32_t connectTick, loginTick, pingTick, endTick;
   bool endSet;
+  std::uint64_t generation;
   {
     std::lock_guard<std::mutex> lk(mu_);
+    generation = generation_;
     host = host_;
     port = port_;
     connectTick = connectTick_;
@@ -233,6 +236,8 @@ void CEngineStreamImpl::KeeperPass() {
         connectTick_ = now;
       }
       conn_ = kConnecting;  // before the connect: its handshake may come at once
+      // The name lookup may take long: what was read above may belong to an ended scoring.
+      WriteLog("stream scoring: connecting to " + host + ":" + std::to_string(port) + "\n");
       if (!client_.Connect(host, port, this)) {
         int c = kConnecting;
         conn_.compare_exchange_strong(c, kConnNone);
@@ -275,12 +280,13 @@ void CEngineStreamImpl::KeeperPass() {
   }
 
   if (endSet && Exceeded(now, endTick, kFinalResultLimit)) {
-    if (DeliverResult(1, nullptr)) return;
+    if (DeliverResult(1, nullptr, generation)) return;
   }
   bool timedOut = false;
   {
     std::lock_guard<std::mutex> lk(mu_);
-    if (scoring_.load() == kBusy && (startStep_.load() == kSent || partStep_.load() == kSent) &&
+    if (generation == generation_ && scoring_.load() == kBusy &&
+        (startStep_.load() == kSent || partStep_.load() == kSent) &&
         Exceeded(now, activityTick_, kStepLimit)) {
       startStep_ = kFailed;
       partStep_ = kFailed;
@@ -299,9 +305,11 @@ void CEngineStreamImpl::SenderPass() {
     bool lost = streamLost_.exchange(false);
     if (!lost && conn_.load() == kConnReady) DropConnection();
     bool exhausted = false;
+    std::uint64_t generation;
     {
       std::lock_guard<std::mutex> lk(mu_);
       if (scoring_.load() != kBusy) return;
+      generation = generation_;
       if (retries_ < kMaxRetries) {
         // Failures while the student still speaks cost nothing.
         if (audio_.LastQueuedIsMarked()) ++retries_;
@@ -312,7 +320,7 @@ void CEngineStreamImpl::SenderPass() {
         exhausted = true;
       }
     }
-    if (exhausted) DeliverResult(2, nullptr);
+    if (exhausted) DeliverResult(2, nullptr, generation);
     return;
   }
 
@@ -453,9 +461,11 @@ EnHandleResult CEngineStreamImpl::OnAudioStreamScoreResponse(const std::shared_p
 
 EnHandleResult CEngineStreamImpl::OnAudioStreamResponse(const std::shared_ptr<TAudioStreamResp>& resp) {
   bool belongs = false;
+  std::uint64_t generation = kAnyScoring;
   if (scoring_.load() == kBusy && startStep_.load() == kAccepted) {
     std::lock_guard<std::mutex> lk(mu_);
     belongs = resp->stream_id == streamId_ && resp->sequence_id >= 2 && resp->sequence_id <= sequence_;
+    generation = generation_;
   }
   if (!belongs) {
     WriteLog("stream scoring: dropped a response of another scoring (stream \"" + resp->stream_id +
@@ -464,7 +474,7 @@ EnHandleResult CEngineStreamImpl::OnAudioStreamResponse(const std::shared_ptr<TA
   }
   bool ok = resp->head_error_code == 0 && resp->error_code == 0;
   if (ok && resp->end) {
-    DeliverResult(0, resp);
+    DeliverResult(0, resp, generation);
     return HR_IGNORE;
   }
   partStep_ = ok ? kToSend : kFailed;
@@ -472,9 +482,15 @@ EnHandleResult CEngineStreamImpl::OnAudioStreamResponse(const std::shared_ptr<TA
   return HR_IGNORE;
 }
 
-bool CEngineStreamImpl::DeliverResult(int code, const std::shared_ptr<TAudioStreamResp>& resp) {
-  int expected = kBusy;
-  if (!scoring_.compare_exchange_strong(expected, kEnding)) return false;
+bool CEngineStreamImpl::DeliverResult(int code, const std::shared_ptr<TAudioStreamResp>& resp,
+                                      std::uint64_t generation) {
+  {
+    // A start counts the generation and turns busy under the mutex: checked together here.
+    std::lock_guard<std::mutex> lk(mu_);
+    if (generation != kAnyScoring && generation != generation_) return false;
+    int expected = kBusy;
+    if (!scoring_.compare_exchange_strong(expected, kEnding)) return false;
+  }
   std::uint32_t now = CurrentTick();
   float seconds;
   unsigned retries;

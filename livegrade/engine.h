@@ -89,7 +89,11 @@ class CEngineStreamImpl final : public IEngineStreamOperator {
   void WakeKeeper();
   void WakeSender();
   void DropConnection();
-  bool DeliverResult(int code, const std::shared_ptr<TAudioStreamResp>& resp);
+  // Ends the running scoring with `code`. A worker that decided on the state of one scoring
+  // passes that scoring's generation: by the time it delivers, another may be running.
+  static constexpr std::uint64_t kAnyScoring = 0;
+  bool DeliverResult(int code, const std::shared_ptr<TAudioStreamResp>& resp,
+                     std::uint64_t generation = kAnyScoring);
 
   // Server.
   std::string host_;
@@ -116,6 +120,7 @@ class CEngineStreamImpl final : public IEngineStreamOperator {
   std::uint32_t connectTick_ = 0, loginTick_ = 0, activityTick_ = 0, pingTick_ = 0, endTick_ = 0;
   bool endSet_ = false;  // the end of the audio was queued (a tick of 0 is a valid tick)
 
+  std::uint64_t generation_ = 0;  // (guarded by mu_) counts the scorings started
   std::uint32_t retries_ = 0;
   std::uint32_t sequence_ = 0;
   std::string streamId_, type_, text_, region_, setId_, entityId_, other_;

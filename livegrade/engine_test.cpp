@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -344,11 +345,14 @@ TEST_F(EngineTest, MalformedFrameDropsTheConnectionAndTheStreamStartsAgain) {
   struct Case {
     const char* name;
     std::string bytes;
+    const char* log;
   } cases[] = {
-      {"second word 2", FakeStreamServer::Header(20, 2) + std::string(12, 'x')},
-      {"length 0", FakeStreamServer::Header(0, 1) + "x"},
-      {"length 7", FakeStreamServer::Header(7, 1) + "x"},
-      {"length over 4 MiB", FakeStreamServer::Header(0x400001, 1) + std::string(64, 'x')},
+      {"second word 2", FakeStreamServer::Header(20, 2) + std::string(12, 'x'), "bad frame header"},
+      {"length 0", FakeStreamServer::Header(0, 1) + "x", "bad frame header"},
+      {"length 7", FakeStreamServer::Header(7, 1) + "x", "bad frame header"},
+      {"length over 4 MiB", FakeStreamServer::Header(0x400001, 1) + std::string(64, 'x'), "bad frame header"},
+      // An answer to the part whose body does not parse (here: no required field at all).
+      {"answer without its fields", FakeStreamServer::FrameOf(10006, ""), "bad frame body"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -389,7 +393,7 @@ TEST_F(EngineTest, MalformedFrameDropsTheConnectionAndTheStreamStartsAgain) {
     EXPECT_EQ(2u, ids.front());
     for (size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i - 1] + 2, ids[i]);  // ids go on
     EXPECT_EQ(2u, srv.FramesOf(5).size());
-    EXPECT_GE(LogCount("bad frame header"), 1);
+    EXPECT_GE(LogCount(c.log), 1);
     lgr::LogoutStreamScore();
     srv.Stop();
   }
@@ -450,8 +454,6 @@ TEST_F(EngineTest, FramesWithoutMeaningDoNotDisturbAScoring) {
     noHead.set_body("b");
     std::string payload = noHead.SerializePartialAsString();
     sv.SendRaw(f.connection, FakeStreamServer::Header(8 + payload.size(), 1) + payload);
-    // An answer to a part without its required fields: no stream id, so not this scoring's.
-    sv.SendFrame(f.connection, 10006, "", 0);
     return false;  // then the script answers
   });
   server.SetFinalResult({50.0f, "<x/>", 0, "", ""});
@@ -732,6 +734,77 @@ TEST_F(EngineTest, RacingEndingsCallTheListenerExactlyOnce) {
   }
   EXPECT_EQ(0, codes[2]);
   EXPECT_EQ(kRounds, codes[0] + codes[1] + codes[3]);
+}
+
+TEST_F(EngineTest, AWorkerThatReadAnEndedScoringLeavesTheNextOneAlone) {
+  // No server can be reached: every pass of the keeper writes its connect line and fails at once.
+  livegrade::StreamSettings s;
+  s.test_host_1 = "";
+  s.port_override = server.port();
+  livegrade::SetStreamSettings(s);
+  // The keeper is held at its connect line (where a slow name lookup would keep it) while the
+  // test ends one scoring and starts the next.
+  struct Hold {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool on = false;
+    int arrivals = 0, released = 0;
+    void Stop() {
+      std::lock_guard<std::mutex> lk(mu);
+      on = false;
+      cv.notify_all();
+    }
+    bool WaitArrivals(int n) {
+      std::unique_lock<std::mutex> lk(mu);
+      return cv.wait_for(lk, std::chrono::seconds(20), [&] { return arrivals >= n; });
+    }
+    void Release(int n) {
+      std::lock_guard<std::mutex> lk(mu);
+      released = n;
+      cv.notify_all();
+    }
+    ~Hold() { Stop(); }
+  };
+  auto hold = std::make_shared<Hold>();
+  livegrade::SetLogSink([this, hold](const std::string& line) {
+    {
+      std::lock_guard<std::mutex> lk(logMu);
+      log.push_back(line);
+    }
+    if (line.find("connecting to") == std::string::npos) return;
+    std::unique_lock<std::mutex> lk(hold->mu);
+    if (!hold->on) return;
+    const int me = ++hold->arrivals;
+    hold->cv.notify_all();
+    hold->cv.wait(lk, [&] { return hold->released >= me || !hold->on; });
+  });
+  struct StopHold {
+    std::shared_ptr<Hold> h;
+    ~StopHold() { h->Stop(); }
+  } stopHold{hold};
+
+  auto first = std::make_shared<Listener>(), second = std::make_shared<Listener>();
+  ASSERT_EQ(1, lgr::LoginStreamScore(true, "u1", "6.5", "mac", false));
+  ASSERT_EQ(0, StartScoring(first));
+  Append(Noise(3000, 8));
+  ASSERT_EQ(0, lgr::StopStreamScore());  // the end of the audio, at kT0
+  {
+    std::lock_guard<std::mutex> lk(hold->mu);
+    hold->on = true;
+  }
+  // A pass that read the old tick; the tick moves past the final-result limit meanwhile (no
+  // wake-up: the next pass comes by itself) and that next pass reads the first scoring's end.
+  ASSERT_TRUE(hold->WaitArrivals(1));
+  g_tick = kT0 + 11000;  // the final result is 10000 ms late
+  hold->Release(1);
+  ASSERT_TRUE(hold->WaitArrivals(2));
+  EXPECT_EQ(1, lgr::SuspendStreamScore());
+  ASSERT_EQ(0, StartScoring(second));
+  hold->Stop();
+  EXPECT_TRUE(Never([&] { return second->Count() > 0; }, 500));
+  ASSERT_EQ(1u, first->Count());
+  EXPECT_EQ(3, first->Calls()[0].code);
+  EXPECT_EQ(1, lgr::IsStreamScoreBusy());
 }
 
 }  // namespace

@@ -187,6 +187,36 @@ TEST(ThreadPoolEx, TimedTasksRunInDueOrderAndNotEarly) {
   EXPECT_GE(lateAt, std::chrono::milliseconds(1000));
 }
 
+TEST(ThreadPoolEx, ShortDelaysAreNeverCutByTheClock) {
+  // Delays of a few milliseconds, each measured by the same monotonic clock from before its
+  // scheduling: a due time kept at a coarser grain than the clock would run them early.
+  CThreadPoolEx pool;
+  ASSERT_TRUE(pool.Start(3));
+  constexpr int kTasks = 20;
+  std::mutex mu;
+  std::vector<std::chrono::steady_clock::duration> early;
+  std::atomic<int> ran{0};
+  for (int i = 0; i < kTasks; ++i) {
+    const auto delay = std::chrono::milliseconds(1 + i % 3);
+    const auto before = std::chrono::steady_clock::now();
+    pool.Schedule(static_cast<std::uint32_t>(delay.count()), [&, delay, before] {
+      const auto waited = std::chrono::steady_clock::now() - before;
+      if (waited < delay) {
+        std::lock_guard<std::mutex> lk(mu);
+        early.push_back(delay - waited);
+      }
+      ++ran;
+    });
+    std::this_thread::sleep_for(std::chrono::microseconds(370));  // spread over the millisecond
+  }
+  for (int i = 0; i < 3000 && ran.load() < kTasks; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  pool.Stop();
+  EXPECT_EQ(kTasks, ran.load());
+  std::lock_guard<std::mutex> lk(mu);
+  EXPECT_TRUE(early.empty()) << early.size() << " tasks ran early, the first by "
+                             << std::chrono::duration_cast<std::chrono::microseconds>(early.front()).count() << " us";
+}
+
 TEST(ThreadPoolEx, RepeatRunsWhileTheTaskAsksForMore) {
   struct Case {
     int wanted;
@@ -196,7 +226,8 @@ TEST(ThreadPoolEx, RepeatRunsWhileTheTaskAsksForMore) {
     ASSERT_TRUE(pool.Start(3));
     std::atomic<int> runs{0};
     pool.Repeat(20, [&] { return ++runs < c.wanted; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 * c.wanted + 400));
+    for (int i = 0; i < 2000 && runs.load() < c.wanted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // no run after the last
     pool.Stop();
     EXPECT_EQ(c.wanted, runs.load());
   }

@@ -165,7 +165,7 @@ TEST(Convertors, ResponseFieldsRoundTrip) {
   EXPECT_EQ("u", r->head_user_id);
 }
 
-TEST(Convertors, UnparsableBodyStillYieldsRecordWithDefaults) {
+TEST(Convertors, UnparsableBodyIsAProtocolError) {
   struct Case {
     std::uint32_t command;
     int headError;
@@ -173,22 +173,16 @@ TEST(Convertors, UnparsableBodyStillYieldsRecordWithDefaults) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     RecordingReader reader;
-    // Garbage as the body: a field with a truncated length.
-    ASSERT_EQ(HR_IGNORE, reader.Feed(FrameOf(c.command, "\x0a\x7f", c.headError)));
-    ASSERT_EQ(1u, reader.records.size());
-    EXPECT_EQ(static_cast<int>(c.command), reader.records[0]->command);
-    EXPECT_EQ(c.headError < 0 ? 0 : c.headError, reader.records[0]->head_error_code);
+    // Garbage as the body: a field with a truncated length; a good frame follows.
+    EXPECT_EQ(HR_ERROR, reader.Feed(FrameOf(c.command, "\x0a\x7f", c.headError) + FrameOf(10003, PingRespBody("x"))));
+    EXPECT_EQ(0u, reader.records.size());
   }
-  // A login response without its required error code counts as a success.
+  // A login response without its required error code is no answer at all, never a success.
   RecordingReader reader;
   vek::LoginResponse partial;
   partial.set_session_id(5);
-  reader.Feed(FrameOf(10001, partial.SerializePartialAsString(), 0));
-  ASSERT_EQ(1u, reader.records.size());
-  auto r = std::dynamic_pointer_cast<TProtoLoginResp>(reader.records[0]);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(0u, r->error_code);
-  EXPECT_EQ(0u, r->session_id);  // nothing copied from a body that did not parse
+  EXPECT_EQ(HR_ERROR, reader.Feed(FrameOf(10001, partial.SerializePartialAsString(), 0)));
+  EXPECT_EQ(0u, reader.records.size());
 }
 
 // Sets every field of a message to a value of its own (not the default).

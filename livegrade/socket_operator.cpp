@@ -45,7 +45,14 @@ bool IProtoBufOperator::ConsumeFrames() {
       frameLength_ = total;
     }
     if (held_ < frameLength_) return true;
-    RecordPtr rec = DecodePayload(buffer_.get() + kFrameHeaderSize, frameLength_ - kFrameHeaderSize);
+    RecordPtr rec;
+    if (DecodePayload(buffer_.get() + kFrameHeaderSize, frameLength_ - kFrameHeaderSize, rec) ==
+        PayloadResult::kMalformed) {
+      WriteLog("stream scoring: bad frame body (length " + std::to_string(frameLength_) +
+               "), dropping the connection\n");
+      ResetReader();
+      return false;
+    }
     std::memmove(buffer_.get(), buffer_.get() + frameLength_, held_ - frameLength_);
     held_ -= frameLength_;
     frameLength_ = 0;

@@ -1,7 +1,6 @@
 #include "livegrade/thread_pool.h"
 
-#include <time.h>
-
+#include <algorithm>
 #include <chrono>
 
 namespace livegrade {
@@ -15,12 +14,6 @@ CThreadPoolEx::~CThreadPoolEx() {
     timed_.clear();
   }
   HP_Destroy_ThreadPool(pool_);
-}
-
-std::uint64_t CThreadPoolEx::NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
 bool CThreadPoolEx::Start(unsigned threadCount) {
@@ -56,7 +49,9 @@ void CThreadPoolEx::Schedule(std::uint32_t delayMs, Task task) {
   {
     std::lock_guard<std::mutex> lk(mu_);
     if (!started_) return;
-    timed_.emplace(NowMs() + delayMs, std::make_shared<Task>(std::move(task)));
+    // Due by the monotonic clock at its full resolution: a task never runs before its delay
+    // has passed by that clock.
+    timed_.emplace(Clock::now() + std::chrono::milliseconds(delayMs), std::make_shared<Task>(std::move(task)));
     ++wakeCount_;
   }
   cv_.notify_all();
@@ -91,15 +86,13 @@ void CThreadPoolEx::TimerTask() {
       continue;
     }
     auto it = timed_.begin();
-    std::uint64_t due = it->first;
-    std::uint64_t now = NowMs();
+    const Clock::time_point due = it->first;
+    const Clock::time_point now = Clock::now();
     if (due > now) {
       // Woken early (an earlier task, Stop) or not: the entry stays in place, so an earlier
       // task inserted meanwhile is looked at first.
       std::uint64_t seen = wakeCount_;
-      std::uint64_t wait = due - now;
-      if (wait > 1000) wait = 1000;
-      cv_.wait_for(lk, std::chrono::milliseconds(wait), [&] { return wakeCount_ != seen; });
+      cv_.wait_until(lk, std::min(due, now + std::chrono::seconds(1)), [&] { return wakeCount_ != seen; });
       continue;
     }
     std::shared_ptr<Task> task = it->second;

@@ -1,6 +1,7 @@
 #pragma once
 // The library's worker pool with timed tasks. One of its threads runs the timer task, which
 // hands every timed task to the pool at its due time.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -32,17 +33,17 @@ class CThreadPoolEx {
   virtual void Repeat(std::uint32_t periodMs, std::function<bool()> task);
 
  private:
+  using Clock = std::chrono::steady_clock;
   void TimerTask();
-  static std::uint64_t NowMs();
 
   IHPThreadPool* pool_;
   bool started_ = false;  // guarded by mu_
   std::mutex mu_;
   std::condition_variable cv_;
   std::uint64_t wakeCount_ = 0;  // guarded by mu_: wake-ups seen by the timer task
-  // Due time (monotonic ms; 64-bit so the order holds across any wrap) to task; equal due
-  // times keep their insertion order.
-  std::multimap<std::uint64_t, std::shared_ptr<Task>> timed_;
+  // Due time (monotonic clock, 64-bit nanoseconds: the order holds across any wrap) to task;
+  // equal due times keep their insertion order.
+  std::multimap<Clock::time_point, std::shared_ptr<Task>> timed_;
 };
 
 }  // namespace livegrade

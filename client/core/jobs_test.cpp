@@ -340,6 +340,27 @@ TEST_F(ImportTest, CollectionReplacesPaperFoldersAndRefusesEscapingEntries) {
   EXPECT_NE(std::find(calls_.begin(), calls_.end(), "reload 123"), calls_.end());
 }
 
+TEST_F(ImportTest, CollectionOfARecursiveZipKeepsThePapersImportedBefore) {
+  // An ordinary recursive zip of a "paper" folder lists the folder itself and the subfolders.
+  std::string collection = picks_ / "set.zip";
+  MakeZip(collection, {{"paper/", "", 0x10},
+                       {"paper/200/", "", 0x10},
+                       {"paper/200/a.txt", "a", 32},
+                       {"paper/200/media/", "", 0x10},
+                       {"paper/200/media/b.txt", "b", 32}});
+  WriteFile(app_ / "load/paper/123/item.txt", "imported before");
+  WriteFile(app_ / "load/paper/200/stale.txt", "stale");
+
+  std::vector<CString> failed;
+  std::vector<std::string> texts = Run({collection}, &failed);
+  EXPECT_EQ(texts.front(), "showProgress 1");
+  EXPECT_TRUE(failed.empty());
+  EXPECT_EQ(ReadFile(app_ / "load/paper/123/item.txt"), "imported before");
+  EXPECT_EQ(ReadFile(app_ / "load/paper/200/a.txt"), "a");
+  EXPECT_EQ(ReadFile(app_ / "load/paper/200/media/b.txt"), "b");
+  EXPECT_FALSE(fs::exists(app_ / "load/paper/200/stale.txt"));
+}
+
 TEST_F(ImportTest, CancelStopsBetweenEntriesWithoutEndProgress) {
   std::string collection = picks_ / "set.zip";
   MakeZip(collection, {{"paper/123/", "", 0x10}, {"paper/123/a.txt", "a", 32}, {"paper/124/", "", 0x10}});

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <regex>
 
 #include "platform/win/file.h"
+#include "vek_paths.h"
 
 int g_vekLogThreshold = LOG_DEBUG;
 
@@ -49,12 +51,17 @@ const char* LevelText(int level) {
   }
 }
 
-const char* SourceRelative(const char* file) {
-#ifdef VEK_SOURCE_ROOT
-  static const std::string root = std::string(VEK_SOURCE_ROOT) + "/";
-  if (std::strncmp(file, root.c_str(), root.size()) == 0) return file + root.size();
-#endif
-  return file;
+// The source file of an entry, from the source root. A compiler cache may hand the compiler
+// the file relative to the build folder ("../client/x.cpp"): such a name is read from there.
+std::string SourceRelative(const char* file) {
+  namespace fs = std::filesystem;
+  static const fs::path root = fs::path(VEK_SOURCE_DIR).lexically_normal();
+  static const fs::path build = fs::path(VEK_BUILD_DIR);
+  fs::path p(file);
+  if (p.is_relative()) p = build / p;
+  const fs::path rel = p.lexically_normal().lexically_relative(root);
+  if (rel.empty() || *rel.begin() == "..") return file;
+  return rel.generic_string();
 }
 
 void WriteEntryV(const char* timeText, const char* levelText, const char* sourceText, const char* format,

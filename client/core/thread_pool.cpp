@@ -52,9 +52,14 @@ ThreadPool::~ThreadPool() {
 }
 
 std::string ThreadPool::Prefix(const std::string& message) {
+  unsigned active = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    active = activeCount_;
+  }
   char head[128];
   std::snprintf(head, sizeof(head), "##TP##[TID=%012lu ][ACTIVE REQUEST=%04u ][LAST ERROR=%04u]",
-                static_cast<unsigned long>(syscall(SYS_gettid)), static_cast<unsigned>(activeCount_),
+                static_cast<unsigned long>(syscall(SYS_gettid)), active,
                 static_cast<unsigned>(GetLastError()));
   return std::string(head) + message + "]";
 }
@@ -244,7 +249,6 @@ bool ThreadPool::ProcessRequests() {
       Info("Thread ACTIVE");
       bool leave = false;
       if (IsExiting()) {
-        Info("Thread EXITING");
         leave = true;
       } else {
         ThreadRequest* request = PopRequest();
@@ -260,29 +264,34 @@ bool ThreadPool::ProcessRequests() {
             result = -1;
           }
           if (result != 0) Error("Request execution failed");
-          if (IsExiting()) {
-            Info("Thread EXITING");
-            leave = true;
-          } else {
+          // The exiting check and the end of the worker's count are one step under the lock:
+          // Destroy wakes every worker it does not count as active, so a worker that is
+          // staying must no longer be counted once Destroy can look.
+          std::lock_guard<std::recursive_mutex> lock(lock_);
+          leave = exiting_;
+          if (!leave && missedReleases_ > 0 && pendingReleases_ < threadCount_) {
             // Every finished job makes good one missed wake-up, whatever it returned, so jobs
             // that report failure never stall the queue.
-            std::lock_guard<std::recursive_mutex> lock(lock_);
-            if (missedReleases_ > 0 && pendingReleases_ < threadCount_) {
-              if (NotifyThread()) {
-                --missedReleases_;
-              } else {
-                Error("NotifyThread failed");
-              }
+            if (NotifyThread()) {
+              --missedReleases_;
+            } else {
+              Error("NotifyThread failed");
             }
           }
+          --activeCount_;
+          counted = false;
         }
       }
-      {
+      if (counted) {
         std::lock_guard<std::recursive_mutex> lock(lock_);
         --activeCount_;
         counted = false;
       }
-      if (leave) return true;
+      if (leave) {
+        Info("Thread EXITING");
+        return true;
+      }
+      Info("Thread DONE");
     } catch (...) {
       VEK_LOG(LOG_DEBUG, "Exception occurred in ProcessRequests()");
       Error("Exception occurred in ProcessRequests()");

@@ -179,4 +179,51 @@ TEST(ThreadPoolTest, DestroyWaitsForRunningJobAndDropsQueued) {
   EXPECT_TRUE(pool.Create(2, &logger));
 }
 
+// Holds a worker that has finished its job at its "Thread DONE" line until Destroy has begun,
+// then a little longer so that Destroy counts the workers while this one still stands there.
+class DoneHoldingLogger : public RecordingLogger {
+ public:
+  void LogInfo(const std::string& text) override {
+    RecordingLogger::LogInfo(text);
+    std::unique_lock<std::mutex> lock(gate);
+    if (text.find("]Thread pool destroy requested]") != std::string::npos) {
+      destroying = true;
+      cv.notify_all();
+    } else if (text.find("]Thread DONE]") != std::string::npos && !held) {
+      held = true;
+      cv.notify_all();
+      cv.wait(lock, [this] { return destroying; });
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+  std::mutex gate;
+  std::condition_variable cv;
+  bool held = false, destroying = false;
+};
+
+TEST(ThreadPoolTest, DestroyWakesAWorkerThatIsFinishingAJob) {
+  DoneHoldingLogger logger;
+  ThreadPool pool;
+  ASSERT_TRUE(pool.Create(1, &logger));
+  std::atomic<int> runs{0}, rescues{0};
+  CountingJob job(&runs, CountingJob::kSucceed), rescue(&rescues, CountingJob::kSucceed);
+  ASSERT_TRUE(pool.PostRequest(&job));
+  {
+    std::unique_lock<std::mutex> lock(logger.gate);
+    ASSERT_TRUE(logger.cv.wait_for(lock, std::chrono::seconds(30), [&] { return logger.held; }));
+  }
+  std::atomic<bool> done{false};
+  std::thread destroyer([&] {
+    EXPECT_TRUE(pool.Destroy());
+    done = true;
+  });
+  const bool returned = WaitFor([&] { return done.load(); }, 20000);
+  // Without the fix the worker sleeps for good: one more request wakes it so the test can end.
+  if (!returned) pool.PostRequest(&rescue);
+  destroyer.join();
+  EXPECT_TRUE(returned) << "Destroy waited for a worker nobody woke";
+  EXPECT_EQ(runs.load(), 1);
+}
+
 }  // namespace

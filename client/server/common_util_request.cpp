@@ -1,6 +1,5 @@
 // The signed service request and its reply envelope.
 #include <cjson/cJSON.h>
-#include <rapidjson/document.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -12,6 +11,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/server/curl_ex.h"
+#include "client/server/reply_envelope.h"
 #include "client/server/srv_interface.h"
 
 namespace {
@@ -127,29 +127,27 @@ bool CCommonUtil::SendRequest(const CString& route, std::vector<CString> params,
 
   CString url;
   url.Format("%s/%s", ServiceBaseAddress(), route);
-  CString reply = CSrvInterface().Request(url, document);
+  CString replyText = CSrvInterface().Request(url, document);
   cJSON_Delete(document);
 
-  rapidjson::Document json;
-  json.Parse(reply.GetString(), static_cast<size_t>(reply.GetLength()));
-  if (json.HasParseError()) {
+  const ReplyEnvelope reply = ParseReplyEnvelope(replyText.GetString(), static_cast<size_t>(replyText.GetLength()));
+  if (reply.fault == ReplyEnvelope::kNotJson) {
     VEK_LOG(LOG_ERROR, "Request fail:%s, Register Json nil, %s, [%d] ", route.GetString(),
-            RedactSecrets(reply.GetString()).c_str(), static_cast<int>(json.GetParseError()));
+            RedactSecrets(replyText.GetString()).c_str(), reply.parseError);
     msg = kNetworkError;
     code = -9999;
     return false;
   }
-  if (!json.IsObject() || !json.HasMember("code") || !json["code"].IsNumber()) {
+  if (reply.fault == ReplyEnvelope::kNoEnvelope) {
     VEK_LOG(LOG_ERROR, "Request fail:%s, fail to validate return json", route.GetString());
     msg = kNetworkError;
     code = -9999;
     return false;
   }
-  if (json.HasMember("body")) body = JsonValueToString(json["body"]).c_str();
-  const rapidjson::Value& codeValue = json["code"];
-  code = codeValue.IsInt() ? codeValue.GetInt() : static_cast<int>(codeValue.GetDouble());
-  if (code != 0 && json.HasMember("msg")) {
-    if (json["msg"].IsString()) msg = json["msg"].GetString();
+  body = reply.body.c_str();
+  code = reply.code;
+  if (code != 0 && reply.hasMsg) {
+    if (reply.msgIsText) msg = reply.msg.c_str();
     if (msg.IsEmpty()) msg.Format("errCode: %d", code);
     VEK_LOG(LOG_ERROR, "Request fail:%s, Return Code = %d, Return Message = %s ", route.GetString(), code,
             msg.GetString());

@@ -94,6 +94,7 @@ TEST_F(RequestTest, TheServiceRejectsAChangedByte) {
 }
 
 TEST_F(RequestTest, ReplyEnvelopes) {
+  const std::string nested511 = std::string(511, '[') + std::string(511, ']');
   struct Case {
     const char* name;
     fake::ServiceReply reply;
@@ -112,6 +113,15 @@ TEST_F(RequestTest, ReplyEnvelopes) {
       {"not json", fake::ServiceReply::Raw(200, "[garbage]"), false, -9999, "", "网络异常, 请重试"},
       {"no code", fake::ServiceReply::Raw(200, "[{\"body\":1}]"), false, -9999, "", "网络异常, 请重试"},
       {"http 500", fake::ServiceReply::Raw(500, "[{\"code\":0}]"), false, -9999, "", "网络异常, 请重试"},
+      {"code past the int range", fake::ServiceReply::Raw(200, "[{\"code\":3000000000}]"), false, -9999, "",
+       "网络异常, 请重试"},
+      {"code of -1e300", fake::ServiceReply::Raw(200, "[{\"code\":-1e300}]"), false, -9999, "", "网络异常, 请重试"},
+      {"fractional code", fake::ServiceReply::Raw(200, "[{\"code\":7.5}]"), true, 7, "", "keep"},
+      {"body nested 100000 deep",
+       fake::ServiceReply::Raw(200, "[{\"code\":0,\"body\":" + std::string(100000, '[') + std::string(100000, ']') + "}]"),
+       false, -9999, "", "网络异常, 请重试"},
+      {"body nested to the limit",
+       fake::ServiceReply::Raw(200, "[{\"code\":0,\"body\":" + nested511 + "}]"), true, 0, nested511.c_str(), "keep"},
   };
   for (Case& c : cases) {
     service_->Script("m/r", {c.reply});

@@ -117,6 +117,18 @@ TEST(Wav, MakeHeaderPicksTheLayoutFromTheChunk) {
   }
 }
 
+TEST(WavHeader, ShortFirstChunksAreRawAudio) {
+  // Chunks of one to three bytes on the heap, exactly as long as they say.
+  for (int n = 1; n <= 3; ++n) {
+    std::unique_ptr<char[]> chunk(new char[static_cast<std::size_t>(n)]);
+    std::memcpy(chunk.get(), "RIF", static_cast<std::size_t>(n));
+    std::unique_ptr<se::audio_i> h(se::make_wav_header(n, chunk.get()));
+    ASSERT_NE(h, nullptr) << n;
+    EXPECT_EQ(h->header_size(), 0) << n;
+    EXPECT_EQ(h->bits_per_sample(), 16) << n;
+  }
+}
+
 std::string write_file(const std::string& name, const std::string& data) {
   std::string path = std::string(VEK_TEST_BIN_DIR) + "/" + name;
   std::ofstream(path, std::ios::binary) << data;

@@ -30,7 +30,8 @@ audio_i* make_wav_header(int length, const char* bytes) {
     else if (length > 60) candidate = 60;
     else if (length > 58) candidate = 58;
     else if (length > 44) candidate = 44;
-    if (std::memcmp(bytes, "RIFF", 4) != 0) candidate = 0;
+    // A chunk of 44 bytes or less is raw audio: its first bytes are never compared.
+    if (candidate > 0 && std::memcmp(bytes, "RIFF", 4) != 0) candidate = 0;
   }
   if (candidate >= 90 && has_data_tag<wave_adpcm_hdr>(bytes)) return new (std::nothrow) audio_wav<wave_adpcm_hdr>(bytes);
   if (candidate >= 60 && has_data_tag<wave_gsm_hdr>(bytes)) return new (std::nothrow) audio_wav<wave_gsm_hdr>(bytes);

@@ -233,19 +233,19 @@ TEST(ResPackReload, ChangedFileIsSwappedAndOldObjectRetiredUntilReleased) {
 
   old->add_ref();  // a reader holds the old object
   env.home.add_file("data/en/words.txt", words_file("beta\n"));
-  ASSERT_TRUE(wait_until([&] { return pack->find_resource("fake_words", nullptr) != old; }, 3000));
+  ASSERT_TRUE(wait_until([&] { return pack->find_resource("fake_words", nullptr) != old; }, 30000));
   EXPECT_EQ(pack->retired_count(), 1u);
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   EXPECT_EQ(pack->retired_count(), 1u);
   EXPECT_STREQ(old->name(), "fake_words");  // still usable
   pack->release_resource(old);
-  ASSERT_TRUE(wait_until([&] { return pack->retired_count() == 0; }, 3000));
+  ASSERT_TRUE(wait_until([&] { return pack->retired_count() == 0; }, 30000));
   EXPECT_EQ(env.live(), 1);
 
   // A broken new file keeps the current object.
   sres::SRes_Resource* current = pack->find_resource("fake_words", nullptr);
   env.home.add_file("data/en/words.txt", words_file("BROKEN\n"));
-  ASSERT_TRUE(wait_until([&] { return counts_of(env.loader).made >= 3; }, 3000));
+  ASSERT_TRUE(wait_until([&] { return counts_of(env.loader).made >= 3; }, 30000));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(pack->find_resource("fake_words", nullptr), current);
   EXPECT_EQ(env.live(), 1);

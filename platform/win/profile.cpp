@@ -167,6 +167,14 @@ DWORD CopyList(const std::vector<std::string>& items, char* buffer, DWORD size) 
 
 bool HasLineBreak(const char* s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
 
+// A section or key name that reads back as itself: not empty, no surrounding blanks (the
+// reader trims them), and not starting like a section header or a comment.
+bool IsStorableName(const char* s) {
+  if (!s || !*s || *s == '[' || *s == ';') return false;
+  const std::size_t n = std::strlen(s);
+  return Trim(s).size() == n;
+}
+
 std::mutex g_writeMutex;
 
 }  // namespace
@@ -237,8 +245,8 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {
   // A section, key or value that would break the line structure is refused rather than written.
-  if (!section || !fileName || !*section || std::strchr(section, ']') || HasLineBreak(section) ||
-      HasLineBreak(key) || HasLineBreak(value) || (key && (!*key || std::strchr(key, '=')))) {
+  if (!fileName || !IsStorableName(section) || std::strchr(section, ']') || HasLineBreak(section) ||
+      HasLineBreak(key) || HasLineBreak(value) || (key && (!IsStorableName(key) || std::strchr(key, '=')))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

@@ -108,6 +108,9 @@ TEST(Profile, RefusesTextThatWouldBreakTheFile) {
   } cases[] = {
       {"S", "k", "v\n[Evil]\nx=1"}, {"S", "k\r", "v"}, {"S]", "k", "v"}, {"S", "a=b", "v"}, {"", "k", "v"},
       {nullptr, "k", "v"},
+      // Names the reader would take for a header, a comment or a trimmed other name.
+      {"[S", "k", "v"}, {";S", "k", "v"}, {" S", "k", "v"}, {"S\t", "k", "v"}, {"S", "[k", "v"}, {"S", ";k", "v"},
+      {"S", " k", "v"}, {"S", "k ", "v"}, {"S", " ", "v"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, f.c_str()));

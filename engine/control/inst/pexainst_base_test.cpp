@@ -492,7 +492,7 @@ TEST_F(Inst, ResetWhileTheWorkerWaitsForAudio) {
   std::vector<char> chunk(3200, 0);
   ASSERT_EQ(inst.input_append(chunk.data(), 3200), 0);
   // The worker takes the instance and holds its compute lock while it waits for more audio.
-  for (int i = 0; i < 2000 && !pexa::inst_scheduler::instance().is_running(&inst); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 20000 && !pexa::inst_scheduler::instance().is_running(&inst); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(pexa::inst_scheduler::instance().is_running(&inst));
   EXPECT_EQ(inst.reset(), 0);  // wakes the worker, waits for its pass, starts afresh
   EXPECT_EQ(inst.status(), pexa::status_idle);

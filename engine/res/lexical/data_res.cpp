@@ -301,9 +301,11 @@ int binary_list_res::SaveToBinaryFile(const char* path, bool, bool append) {
     body.insert(body.end(), it->record, it->record + it->length);
   }
   head_.set_data_size(item_count());
-  res_data_code(body.data(), body.data(), static_cast<std::int64_t>(body.size()));
   bool ok = std::fwrite(head_.record(), 1, head_.head_length(), f) == head_.head_length();
-  ok = ok && std::fwrite(body.data(), 1, body.size(), f) == body.size();
+  if (!body.empty()) {  // an empty list is the head alone
+    res_data_code(body.data(), body.data(), static_cast<std::int64_t>(body.size()));
+    ok = ok && std::fwrite(body.data(), 1, body.size(), f) == body.size();
+  }
   if (std::fclose(f) != 0 || !ok) return code(scom::ec::write_file);
   return 0;
 }

@@ -88,6 +88,21 @@ TEST(BinaryListRes, BinaryRoundTripReversesAndFindsLowerCaseKeys) {
   EXPECT_EQ(c.item_count(), 0);
 }
 
+TEST(BinaryListRes, EmptyListSavesItsHeadAlone) {
+  // Read for its head only, the list has no records: the binary form is the head and loads back.
+  temp_folder dir;
+  write_file(dir.file("rec_16.bin"), records(3));
+  write_file(dir.file("list.txt"), "[head]\nname = list\ndata_size = 3\ndata_file = " + dir.file("rec_16.bin") + "\n");
+  sres::binary_list_res r;
+  ASSERT_EQ(load(r, dir.file("list.txt"), sres::res_mode_head), 0);
+  ASSERT_EQ(r.item_count(), 0);
+  ASSERT_EQ(r.SaveToBinaryFile(dir.file("empty.bin").c_str(), true, false), 0);
+  EXPECT_EQ(read_file(dir.file("empty.bin")).size(), 1024u);
+  sres::binary_list_res b;
+  EXPECT_EQ(load(b, dir.file("empty.bin"), sres::res_mode_binary), 0);
+  EXPECT_EQ(b.item_count(), 0);
+}
+
 TEST(BinaryDataRes, DataFileAndBinaryForm) {
   temp_folder dir;
   write_file(dir.file("blob.dat"), std::string("\x01\x02\x00\x03", 4));

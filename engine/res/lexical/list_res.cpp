@@ -551,7 +551,12 @@ int simp_pron_res::ConvertOneItemToText(const void* item, char* text, std::size_
     return scom::ret_code(scom::ec::invalid_arg);
   }
   const auto* it = static_cast<const simp_pron_item*>(item);
-  return put_line(field_text(it->key, 128) + " = " + field_text(it->value, 128), text, cap);
+  // The reader strips one pair of surrounding quotes: a value that has such a pair of its own
+  // is written inside one more, so that it reads back unchanged.
+  std::string value = field_text(it->value, 128);
+  if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+    value = value[0] + value + value[0];
+  return put_line(field_text(it->key, 128) + " = " + value, text, cap);
 }
 
 void simp_pron_res::enter(const std::string& from, const std::string& to) {

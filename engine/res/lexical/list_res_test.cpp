@@ -178,6 +178,26 @@ TEST(SimpPronRes, NormalisedKeysAndTwoWayMap) {
   EXPECT_EQ(load_text(bad, dir, "=value\n"), 1292);
 }
 
+TEST(SimpPronRes, QuotedValuesSurviveSaveAndLoad) {
+  // A value that keeps a pair of quotes after the load is saved so that it loads the same.
+  temp_folder dir;
+  sres::simp_pron_res r;
+  ASSERT_EQ(load_text(r, dir, "a = '\"x\"'\nb = \"'y'\"\nc = '\"\"'\nd = 'z\n"), 0);
+  const std::string saved = dir.file("saved.txt");
+  ASSERT_EQ(r.SaveToTextFile(saved.c_str(), true), 0);
+  sres::simp_pron_res back;
+  sres::sr_res_cfg c;
+  c.set_file(saved.c_str());
+  c.set_mode(sres::res_mode_text);
+  ASSERT_EQ(back.load(&c), 0);
+  ASSERT_EQ(back.item_count(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(line_of(back, i), line_of(r, i)) << i;
+  EXPECT_EQ(back.find_pron("a"), "\"x\"");
+  EXPECT_EQ(back.find_pron("b"), "'y'");
+  EXPECT_EQ(back.find_pron("c"), "\"\"");
+  EXPECT_EQ(back.find_pron("d"), "'z");
+}
+
 // Every type saved binary, reloaded and saved as text gives the text it was loaded from.
 template <class R>
 void text_binary_text(const std::string& data) {

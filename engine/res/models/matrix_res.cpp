@@ -583,6 +583,15 @@ int matrix_res::load_form(const void* buffer, std::int64_t size, bool image) {
       log_error("matrix_res::load_from_mem block_vector_size or block_amount size is bigger than the normal(39/1).");
       return bad_memory();
     }
+    // The block size may be 0, so the bias bound above does not bound the count: every block
+    // is one of the vector's dimensions and needs its record in the bytes that are left.
+    const std::size_t block_record = image ? sizeof(matrix_block) : sizeof(std::int32_t);
+    if (m.block_count > k_matrix_block_max ||
+        (static_cast<std::size_t>(size) - hs - r.pos()) / block_record < static_cast<std::size_t>(m.block_count)) {
+      unload();
+      log_error("matrix_res::load_from_mem a transform of %d blocks is outside the format or the data.", m.block_count);
+      return conflict();
+    }
     std::vector<matrix_block> recs(static_cast<std::size_t>(m.block_count));
     std::vector<std::vector<float>> cells(static_cast<std::size_t>(m.block_count));
     for (std::int32_t b = 0; b < m.block_count; ++b) {

@@ -32,6 +32,7 @@ constexpr std::size_t k_matrix_form_max = 10485760;    // 0xA00000
 constexpr int k_matrix_set_values = 13;
 constexpr std::int32_t k_matrix_default_vector = 39;
 constexpr std::int32_t k_matrix_padded_row = 40;
+constexpr std::int32_t k_matrix_block_max = 39;           // blocks of one transform (one per dimension at most)
 
 // One diagonal block: n x n floats, row by row, 16-byte aligned.
 struct matrix_block {

@@ -257,6 +257,11 @@ TEST(MatrixRes, CompactFormsOutsideTheLimitsAreRefused) {
     const char* message;
   };
   const std::size_t map_at = 1024 + 84;
+  const std::size_t transform_at = map_at + 48 + 4;  // after the map and the one offset word
+  auto set_blocks = [](std::vector<unsigned char>& b, std::size_t at, std::int32_t count, std::int32_t size) {
+    std::memcpy(&b[at + 8], &count, 4);
+    std::memcpy(&b[at + 12], &size, 4);
+  };
   const bad cases[] = {
       {"one byte more", [](std::vector<unsigned char>& b) { b.push_back(0); }, 1290,
        "Matrix memory size donot equal data size."},
@@ -272,6 +277,11 @@ TEST(MatrixRes, CompactFormsOutsideTheLimitsAreRefused) {
        "matrix_amount_ is illegal."},
       {"huge block", [&](std::vector<unsigned char>& b) { std::memset(&b[map_at + 48 + 4 + 16], 0x7F, 3); }, 1290,
        "donot equal data size."},
+      // Blocks of size 0 pass the bias bound whatever their count: the count itself is bounded.
+      {"a million empty blocks", [&](std::vector<unsigned char>& b) { set_blocks(b, transform_at, 1 << 20, 0); }, 1290,
+       "a transform of 1048576 blocks is outside the format or the data."},
+      {"forty empty blocks", [&](std::vector<unsigned char>& b) { set_blocks(b, transform_at, 40, 0); }, 1290,
+       "a transform of 40 blocks is outside the format or the data."},
   };
   for (const auto& c : cases) {
     std::vector<unsigned char> copy = buf;

@@ -235,6 +235,16 @@ int split_linear_res::LoadFromTextFile(const char* path, bool read_head) {
       reset_model();
       return rc != 0 ? rc : 1;
     }
+    // The binary form holds exactly (D + 1) x G terms a section, found by name: a section with
+    // fewer (a missing coefficient block, a repeated term name) could not be read back.
+    const std::size_t terms = static_cast<std::size_t>(dim_ + 1) * static_cast<std::size_t>(groups_);
+    if (sec->terms.size() != terms) {
+      log_error("split_linear_res::LoadFromTextFile section %s has %zu distinct terms, not %zu.", sec->name,
+                sec->terms.size(), terms);
+      delete sec;
+      reset_model();
+      return conflict();
+    }
     append_item(sec);
   }
   set_data_loaded(true);
@@ -249,7 +259,8 @@ int split_linear_res::SaveToTextFile(const char* path, bool) {
 
 int split_linear_res::SaveToMemory(void* buffer, int* size, bool) {
   if (!buffer || !size || *size < 0) return 1;
-  if (global_key_.empty() || dim_ == 0 || weight_ == 0.0) return 1;
+  // The global line's key is not part of the binary form: a model read from it saves as well.
+  if (dim_ == 0 || weight_ == 0.0) return 1;
   models::byte_writer w(static_cast<unsigned char*>(buffer), static_cast<std::size_t>(*size));
   w.put(weight_);
   w.put(dim_);
@@ -315,6 +326,8 @@ int split_linear_res::SaveToBinaryFile(const char* path, bool, bool append) {
     log_error("split_linear_res::SaveToBinaryFile Cannot open the file %s to write.", path);
     return scom::ret_code(scom::ec::read_file);
   }
+  // The reader takes the head's data size as the number of sections.
+  head_.set_data_size(static_cast<std::int32_t>(item_count()));
   const std::size_t hs = head_.head_length();
   bool ok = std::fwrite(head_.record(), 1, hs, f) == hs;
   ok = std::fwrite(body.data(), 1, static_cast<std::size_t>(len), f) == static_cast<std::size_t>(len) && ok;

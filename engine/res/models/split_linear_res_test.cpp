@@ -127,6 +127,40 @@ TEST(SplitLinearRes, BinaryRoundTrip) {
   EXPECT_EQ(unset.SaveToBinaryFile(dir.file("x.bin").c_str(), true, false), 1);
 }
 
+TEST(SplitLinearRes, BinaryFormCountsItsSectionsWhateverTheHeadSaid) {
+  // The text head says two sections; files of one and of three are saved and read back whole,
+  // and a model read from the binary form saves the same bytes again.
+  for (int n : {1, 3}) {
+    temp_folder dir;
+    std::string sections;
+    for (int i = 0; i < n; ++i) sections += grade(("Grade" + std::to_string(i)).c_str(), i, k_coefs_d2);
+    sres::split_linear_res r;
+    ASSERT_EQ(load(r, dir, model_text("0.8 2 1", sections)), 0) << n;
+    ASSERT_EQ(r.SaveToBinaryFile(dir.file("sl.bin").c_str(), true, false), 0) << n;
+    sres::split_linear_res back;
+    ASSERT_EQ(back.LoadFromBinaryFile(dir.file("sl.bin").c_str(), true), 0) << n;
+    EXPECT_EQ(back.item_count(), n);
+    ASSERT_EQ(back.SaveToBinaryFile(dir.file("again.bin").c_str(), true, false), 0) << n;
+    EXPECT_EQ(sres::test::read_file(dir.file("again.bin")), sres::test::read_file(dir.file("sl.bin"))) << n;
+  }
+}
+
+TEST(SplitLinearRes, SectionsWithoutTheirTermsAreRefusedAtTextLoad) {
+  struct tc {
+    const char* what;
+    std::string sections;
+  } cases[] = {
+      {"no coefficient block", "Grade1:\nModel_0_Score_Range::\n0 100\nModel_0_Var::\n0.5\n"},
+      {"a term name twice", grade("Grade1", 0, "w1 0.5 1.5 1 2\nw1 0.25 2.5 3 4\nADD_b 7\n")},
+  };
+  for (const auto& c : cases) {
+    temp_folder dir;
+    sres::split_linear_res r;
+    EXPECT_EQ(load(r, dir, model_text("0.8 2 1", grade("Grade0", 0, k_coefs_d2) + c.sections)), 1290) << c.what;
+    EXPECT_EQ(r.item_count(), 0) << c.what;
+  }
+}
+
 TEST(SplitLinearRes, LineRecordForm) {
   sres::split_linear_res r;
   void* item = nullptr;

@@ -1,0 +1,9 @@
+// AMR and AMR-WB streams.
+#include "fuzz/decoder_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  vekfuzz::Input in(data, size);
+  AmrDec dec;
+  vekfuzz::FeedDecoder(dec, in);
+  return 0;
+}

@@ -1,0 +1,48 @@
+// Zip archives: unpacked into a folder, or picked by the student as local papers to import.
+// Nothing may land outside the folder the archive is unpacked or imported into.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client/core/add_local_paper_thread.h"
+#include "client/core/common_util.h"
+#include "client/core/file_util.h"
+#include "fuzz/fuzz_util.h"
+#include "platform/win/window.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  namespace fs = std::filesystem;
+  vekfuzz::Input in(data, size);
+  const bool import = in.byte() & 1;
+  const std::string& work = vekfuzz::WorkFolder();
+  const std::string archive = vekfuzz::WriteInput("picked.zip", in.rest());
+  // The target sits two folders deep in a box: an entry that climbs out of it lands in the box.
+  const std::string box = work + "/box";
+  const std::string target = box + "/in/" + (import ? "app" : "unpacked");
+  std::error_code ec;
+  fs::remove_all(box, ec);
+  fs::create_directories(target);
+  if (import) {
+    CCommonUtil::SetAppDirectoryForTest(target.c_str());
+    auto* job = new CAddLocalPaperThread();  // frees itself at its end
+    job->SetFiles({CString(archive.c_str())});
+    job->Execute();
+    CCommonUtil::SetAppDirectoryForTest("");
+    // Without a main window the progress messages wait in this thread's queue: take them as
+    // the progress window would.
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message != kMsgLocalPaperProgress) continue;
+      auto* text = reinterpret_cast<char*>(msg.wParam);
+      if (std::string(text) == "endProgress") delete reinterpret_cast<std::vector<CString>*>(msg.lParam);
+      delete[] text;
+    }
+  } else {
+    CZipUnzipUtil::Unzip(archive.c_str(), target.c_str(), "");
+  }
+  for (const auto& e : fs::recursive_directory_iterator(box, ec)) {
+    const std::string p = e.path().string();
+    if (p != box + "/in" && p != target && p.rfind(target + "/", 0) != 0) __builtin_trap();  // an entry escaped its folder
+  }
+  return 0;
+}
