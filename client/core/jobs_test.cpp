@@ -370,6 +370,19 @@ TEST_F(ImportTest, CancelStopsBetweenEntriesWithoutEndProgress) {
   EXPECT_FALSE(fs::exists(app_ / "load/paper/124"));
 }
 
+TEST_F(ImportTest, TheProgramsEndSeesAnImportWhileItRuns) {
+  // The program's end ends a running import at once; it tells one by this mark.
+  std::string collection = picks_ / "set.zip";
+  MakeZip(collection, {{"paper/123/", "", 0x10}, {"paper/123/a.txt", "a", 32}});
+  std::vector<bool> seen;
+  services_.reloadPaper = [&seen](const CString&) { seen.push_back(CCommonUtil::localImportRunning.load()); };
+  CJobServices::Install(services_);
+  ASSERT_FALSE(CCommonUtil::localImportRunning.load());
+  Run({collection});
+  EXPECT_EQ(seen, std::vector<bool>{true});
+  EXPECT_FALSE(CCommonUtil::localImportRunning.load());
+}
+
 TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   Inbox watched, main;
   ShowWindow(watched.hwnd, SW_SHOW);
