@@ -1,0 +1,95 @@
+// Benchmark of the HMM-set resource: a decoder acoustic model of 5,000 states (4 Gaussians each,
+// 39 dimensions) written by acblob as a form-3 resource, then loaded through the resource (map,
+// checks, float set) several times. Prints the median load time, the set's size and the process's
+// memory before and after.
+//   acoustic_bench [RUNS]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/res/acoustic/testutil/acoustic_fixture.h"
+#include "platform/win/testutil/scratch.h"
+
+namespace {
+
+// VmRSS or VmHWM of this process, in KiB.
+long status_kib(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::string(key).size());
+  return -1;
+}
+
+// 40 phones of 3 states, then triphones of 3 states until 5,000 states; 4 Gaussians a state.
+std::string big_spec(int* states) {
+  std::string s = "dims 39\n";
+  char name[8];
+  int next = 0;
+  for (int p = 0; p < 40; ++p, next += 3) {
+    std::snprintf(name, sizeof name, "p%02d", p);
+    s += std::string("phone ") + name + " " + std::to_string(next) + " 0.5 " + std::to_string(next + 1) + " 0.6 " +
+         std::to_string(next + 2) + " 0.7\n";
+  }
+  for (int l = 0; l < 40 && next < 5000; ++l)
+    for (int c = 0; c < 40 && next < 5000; ++c) {
+      const int r = (l + c) % 40;
+      char line[64];
+      std::snprintf(line, sizeof line, "tri p%02d p%02d p%02d %d %d %d\n", l, c, r, next, next + 1, next + 2);
+      s += line;
+      next += 3;
+    }
+  for (int id = 0; id < next; ++id) {
+    s += "state " + std::to_string(id);
+    for (int g = 0; g < 4; ++g) s += " " + acoustic_test::gauss(39, id + g, 0.25);
+    s += "\n";
+  }
+  *states = next;
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  int states = 0;
+  const std::string spec = big_spec(&states);
+  const acoustic_test::bytes file = acoustic_test::form3_file(spec);
+  testutil::ScratchDir dir("/tmp/vek-acoustic-bench-XXXXXX");
+  const std::string path = dir / "hmm_main.bin";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+  const long rss_before = status_kib("VmRSS:");
+  std::vector<double> ms;
+  std::int32_t set_size = 0;
+  std::uint32_t hmms = 0;
+  long rss_loaded = 0;
+  for (int i = 0; i < runs; ++i) {
+    sres::hmm_res r;
+    sres::sr_res_cfg cfg;
+    cfg.set_file(path.c_str());
+    cfg.set_mode(sres::res_mode_binary);
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = r.load(&cfg);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (rc != 0 || !r.GetHMMSet()) {
+      std::fprintf(stderr, "acoustic_bench: load failed, code %d\n", rc);
+      return 1;
+    }
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    set_size = r.GetHMMSetSize();
+    hmms = r.GetHMMSet()->hmm_count;
+    rss_loaded = std::max(rss_loaded, status_kib("VmRSS:"));
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("model: %d states, %d Gaussians, file %zu bytes; set: %u HMMs, %d bytes\n", states, 4 * states,
+              file.size(), hmms, set_size);
+  std::printf("load (median of %d): %.1f ms (min %.1f, max %.1f)\n", runs, ms[ms.size() / 2], ms.front(), ms.back());
+  std::printf("RSS: %ld KiB before, %ld KiB with a loaded resource, peak %ld KiB\n", rss_before, rss_loaded,
+              status_kib("VmHWM:"));
+  return 0;
+}
