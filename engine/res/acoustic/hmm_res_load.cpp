@@ -278,10 +278,8 @@ int hmm_res::apply_head(bool binary, const char* path) {
     return code(scom::ec::res_head_conflict);
   }
   if (form > 0) m_nModelForm = static_cast<std::uint32_t>(form - 1);
-  if (binary && form >= 4) {
-    m_nHMMSetSize = 0;
-    m_nACModelSize = static_cast<std::uint32_t>(head_.data_size());
-  }
+  // The model's size is taken with the model itself, so that it always describes the held blob.
+  if (binary && form >= 4) m_nHMMSetSize = 0;
   if (!binary) {
     std::FILE* f = res_fopen(path, "r");
     const int rc = LoadExternPropertyFromTextFile(f);
@@ -401,6 +399,7 @@ int hmm_res::LoadFromTextFile(const char* path, bool read_head) {
 }
 
 int hmm_res::LoadFromBinaryFile(const char* path, bool read_head) {
+  free_set();  // a binary load replaces the set; the head's size then describes the new image
   if (read_head) {
     const int rc = read_head_bin(path);
     if (rc != 0) return rc;
@@ -424,6 +423,7 @@ int hmm_res::LoadFromBinaryFile(const char* path, bool read_head) {
 
 int hmm_res::LoadFromBinaryImage(const void* data, std::size_t size) {
   if (!data) return code(scom::ec::null_pointer);
+  free_set();
   const auto* bytes = static_cast<const unsigned char*>(data);
   head_.reset();
   head_.take_raw(bytes, std::min(size, k_head_buffer));
