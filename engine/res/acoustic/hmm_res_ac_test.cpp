@@ -18,11 +18,7 @@ using sres::hmm_res;
 using sres::test::temp_folder;
 using sres::test::write_file;
 
-constexpr int k_fail = static_cast<int>(0x80000000u);
 
-std::string name_of(const sres::hmm_def* h) { return h ? h->name : "(none)"; }
-
-int load_image(hmm_res& r, const bytes& file) { return r.LoadFromBinaryImage(file.data(), file.size()); }
 
 class AcForm : public ::testing::Test {
  protected:

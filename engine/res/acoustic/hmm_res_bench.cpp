@@ -25,19 +25,22 @@ long status_kib(const char* key) {
   return -1;
 }
 
-// 40 phones of 3 states, then triphones of 3 states until 5,000 states; 4 Gaussians a state.
+// Resets the process's high-water mark of RSS to its present RSS.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// 50 phones of 3 states, then triphones of 3 states up to 5,000 states; 4 Gaussians a state.
 std::string big_spec(int* states) {
   std::string s = "dims 39\n";
   char name[8];
   int next = 0;
-  for (int p = 0; p < 40; ++p, next += 3) {
+  for (int p = 0; p < 50; ++p, next += 3) {
     std::snprintf(name, sizeof name, "p%02d", p);
     s += std::string("phone ") + name + " " + std::to_string(next) + " 0.5 " + std::to_string(next + 1) + " 0.6 " +
          std::to_string(next + 2) + " 0.7\n";
   }
-  for (int l = 0; l < 40 && next < 5000; ++l)
-    for (int c = 0; c < 40 && next < 5000; ++c) {
-      const int r = (l + c) % 40;
+  for (int l = 0; l < 50 && next < 5000; ++l)
+    for (int c = 0; c < 50 && next < 5000; ++c) {
+      const int r = (l + c) % 50;
       char line[64];
       std::snprintf(line, sizeof line, "tri p%02d p%02d p%02d %d %d %d\n", l, c, r, next, next + 1, next + 2);
       s += line;
@@ -57,18 +60,22 @@ std::string big_spec(int* states) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   int states = 0;
-  const std::string spec = big_spec(&states);
-  const acoustic_test::bytes file = acoustic_test::form3_file(spec);
   testutil::ScratchDir dir("/tmp/vek-acoustic-bench-XXXXXX");
   const std::string path = dir / "hmm_main.bin";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  std::size_t file_size = 0;
+  {
+    const acoustic_test::bytes file = acoustic_test::form3_file(big_spec(&states));
+    file_size = file.size();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  }
 
-  const long rss_before = status_kib("VmRSS:");
   std::vector<double> ms;
   std::int32_t set_size = 0;
   std::uint32_t hmms = 0;
-  long rss_loaded = 0;
+  long rss_before = 0, rss_loaded = 0, peak = 0;
   for (int i = 0; i < runs; ++i) {
+    reset_peak();
+    rss_before = status_kib("VmRSS:");
     sres::hmm_res r;
     sres::sr_res_cfg cfg;
     cfg.set_file(path.c_str());
@@ -83,13 +90,14 @@ int main(int argc, char** argv) {
     ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     set_size = r.GetHMMSetSize();
     hmms = r.GetHMMSet()->hmm_count;
-    rss_loaded = std::max(rss_loaded, status_kib("VmRSS:"));
+    rss_loaded = status_kib("VmRSS:");
+    peak = status_kib("VmHWM:");
   }
   std::sort(ms.begin(), ms.end());
   std::printf("model: %d states, %d Gaussians, file %zu bytes; set: %u HMMs, %d bytes\n", states, 4 * states,
-              file.size(), hmms, set_size);
+              file_size, hmms, set_size);
   std::printf("load (median of %d): %.1f ms (min %.1f, max %.1f)\n", runs, ms[ms.size() / 2], ms.front(), ms.back());
-  std::printf("RSS: %ld KiB before, %ld KiB with a loaded resource, peak %ld KiB\n", rss_before, rss_loaded,
-              status_kib("VmHWM:"));
+  std::printf("RSS (last run): %ld KiB before the load, %ld KiB with the loaded resource, peak %ld KiB\n",
+              rss_before, rss_loaded, peak);
   return 0;
 }

@@ -185,35 +185,26 @@ int hmm_res::LoadACModel2HMMSet() {
 }
 
 int hmm_res::install_blob(void* blob, std::uint32_t size) {
-  // Map into temporaries first: a refused blob changes nothing.
-  const std::uint32_t old_size = m_nACModelSize;
-  m_nACModelSize = size;
-  if (m_nModelForm == 4) {
-    ac_model_ex view{};
-    const int rc = ac_model::map_model_ex(blob, size, &view);
-    if (rc != 0) {
-      m_nACModelSize = old_size;
-      std::free(blob);
-      return rc;
-    }
-    free_ac_model();
-    m_pACModelData = blob;
-    m_pACModelEx = new ac_model_ex(view);
-    return 0;
-  }
+  // Map (and derive) into temporaries first: a refused blob changes nothing.
+  ac_model_ex ex{};
   trvd::AcModel model{};
   trvd::AcPhoneTable phones{};
-  int rc = ac_model::map_model(blob, size, m_nPhoneDim, &model, &phones);
+  int rc = m_nModelForm == 4 ? ac_model::map_model_ex(blob, size, &ex)
+                             : ac_model::map_model(blob, size, m_nPhoneDim, &model, &phones);
   if (rc == 0 && m_nModelForm == 3) rc = install_derived(model, phones);
   if (rc != 0) {
-    m_nACModelSize = old_size;
     std::free(blob);
     return rc;
   }
   free_ac_model();
   m_pACModelData = blob;
-  m_pACHMMSet = new trvd::AcModel(model);
-  m_pACHMMPhone = new trvd::AcPhoneTable(phones);
+  m_nACModelSize = size;
+  if (m_nModelForm == 4) {
+    m_pACModelEx = new ac_model_ex(ex);
+  } else {
+    m_pACHMMSet = new trvd::AcModel(model);
+    m_pACHMMPhone = new trvd::AcPhoneTable(phones);
+  }
   return 0;
 }
 

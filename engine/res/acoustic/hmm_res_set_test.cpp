@@ -16,12 +16,8 @@ using sres::hmm_res;
 using sres::test::temp_folder;
 using sres::test::write_file;
 
-constexpr int k_fail = static_cast<int>(0x80000000u);
-
-std::string name_of(const sres::hmm_def* h) { return h ? h->name : "(none)"; }
 
 bytes set_file(const std::string& spec) { return hmmimage::write_resource(parse_set(spec)); }
-int load_image(hmm_res& r, const bytes& file) { return r.LoadFromBinaryImage(file.data(), file.size()); }
 
 TEST(HmmSetForm0, ImagePairsAndLookups) {
   temp_folder dir;
@@ -72,6 +68,11 @@ TEST(HmmSetForm0, ImagePairsAndLookups) {
   EXPECT_STREQ(r.GetPhoneName(200), "err");
   EXPECT_STREQ(r.GetPhoneName(72), "sil");
   EXPECT_EQ(r.GetState(0), nullptr);  // no state table outside forms 2 and 3
+  const std::string key = r.GetEncryptKey();
+  EXPECT_EQ(key.size(), 40u);
+  EXPECT_EQ(key.back(), 'h');
+  EXPECT_EQ(r.GetEncryptData(nullptr, nullptr), 3);
+  EXPECT_EQ(r.SetEncryptData2(nullptr, 0), 3);
 }
 
 TEST(HmmSetForm0, NamesWithoutPairsAreFoundByName) {

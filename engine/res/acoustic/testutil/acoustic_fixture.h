@@ -18,6 +18,12 @@ namespace acoustic_test {
 
 using bytes = std::vector<std::uint8_t>;
 
+constexpr int k_fail = static_cast<int>(0x80000000u);
+
+inline std::string name_of(const sres::hmm_def* h) { return h ? h->name : "(none)"; }
+
+inline int load_image(sres::hmm_res& r, const bytes& file) { return r.LoadFromBinaryImage(file.data(), file.size()); }
+
 // Gaussian lines over `dims` dimensions: weight w, means from the seed, variances 0.25.
 inline std::string gauss(int dims, int seed, double w = 1.0) {
   std::string s = std::to_string(w);
