@@ -1,8 +1,10 @@
 // Benchmark of the HMM-set resource: a decoder acoustic model of 5,000 states (4 Gaussians each,
 // 39 dimensions) written by acblob as a form-3 resource, then loaded through the resource (map,
-// checks, float set) several times. Prints the median load time, the set's size and the process's
-// memory before and after.
+// checks, float set) several times. Prints the first load's time (fresh memory) and the median of
+// the later ones, the set's size and the process's memory around the first load.
 //   acoustic_bench [RUNS]
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -69,17 +71,21 @@ int main(int argc, char** argv) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   }
 
+  ::malloc_trim(0);  // what writing the model freed goes back before anything is measured
+
   std::vector<double> ms;
   std::int32_t set_size = 0;
   std::uint32_t hmms = 0;
   long rss_before = 0, rss_loaded = 0, peak = 0;
   for (int i = 0; i < runs; ++i) {
-    reset_peak();
-    rss_before = status_kib("VmRSS:");
     sres::hmm_res r;
     sres::sr_res_cfg cfg;
     cfg.set_file(path.c_str());
     cfg.set_mode(sres::res_mode_binary);
+    if (i == 0) {
+      reset_peak();
+      rss_before = status_kib("VmRSS:");
+    }
     const auto t0 = std::chrono::steady_clock::now();
     const int rc = r.load(&cfg);
     const auto t1 = std::chrono::steady_clock::now();
@@ -90,14 +96,20 @@ int main(int argc, char** argv) {
     ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     set_size = r.GetHMMSetSize();
     hmms = r.GetHMMSet()->hmm_count;
-    rss_loaded = status_kib("VmRSS:");
-    peak = status_kib("VmHWM:");
+    if (i == 0) {
+      rss_loaded = status_kib("VmRSS:");
+      peak = status_kib("VmHWM:");
+    }
   }
+  const double first = ms.front();
+  ms.erase(ms.begin());
+  if (ms.empty()) ms.push_back(first);
   std::sort(ms.begin(), ms.end());
   std::printf("model: %d states, %d Gaussians, file %zu bytes; set: %u HMMs, %d bytes\n", states, 4 * states,
               file_size, hmms, set_size);
-  std::printf("load (median of %d): %.1f ms (min %.1f, max %.1f)\n", runs, ms[ms.size() / 2], ms.front(), ms.back());
-  std::printf("RSS (last run): %ld KiB before the load, %ld KiB with the loaded resource, peak %ld KiB\n",
+  std::printf("first load: %.1f ms; later loads (median of %zu): %.1f ms (min %.1f, max %.1f)\n", first, ms.size(),
+              ms[ms.size() / 2], ms.front(), ms.back());
+  std::printf("RSS (first load): %ld KiB before, %ld KiB with the loaded resource, peak %ld KiB\n",
               rss_before, rss_loaded, peak);
   return 0;
 }

@@ -25,8 +25,14 @@ using framework_resource = SRes_Resource_T<sr_res_head<hmm_res_head>, sr_res_cfg
 
 int code(const scom::result& r) { return scom::ret_code(r); }
 
-// The whole rest of an open file.
+// The whole rest of an open file (sized first, so that it is read in one piece).
 bool read_rest(std::FILE* f, std::vector<unsigned char>* out) {
+  const long at = std::ftell(f);
+  if (at >= 0 && std::fseek(f, 0, SEEK_END) == 0) {
+    const long end = std::ftell(f);
+    if (end > at) out->reserve(static_cast<std::size_t>(end - at));
+    std::fseek(f, at, SEEK_SET);
+  }
   unsigned char buf[65536];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);

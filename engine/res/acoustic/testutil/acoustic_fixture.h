@@ -4,6 +4,7 @@
 // written by hmmimage.
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ inline std::string small_spec(int dims = 39, const std::string& extra = "") {
 inline acblob::Model parse_model(const std::string& spec) {
   acblob::Model m;
   std::string error;
-  acblob::parse_spec(spec, &m, &error);
+  if (!acblob::parse_spec(spec, &m, &error)) throw std::runtime_error("acblob spec: " + error);
   return m;
 }
 
@@ -173,7 +174,7 @@ inline std::int32_t form4_constant(const sres::hmm_res& r, int g) {
 inline hmmimage::Spec parse_set(const std::string& text) {
   hmmimage::Spec s;
   std::string error;
-  hmmimage::parse_spec(text, &s, &error);
+  if (!hmmimage::parse_spec(text, &s, &error)) throw std::runtime_error("hmmimage spec: " + error);
   return s;
 }
 
