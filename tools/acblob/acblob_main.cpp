@@ -2,12 +2,18 @@
 //   acblob SPEC OUT            the model file (1024-byte head, then the blob)
 //   acblob --blob SPEC OUT     the bare blob
 //   acblob --dump MODEL [OUT]  the raw spec (to the standard output without OUT)
+//   acblob --res [--name N] [--packed P] [--fil-penalty X] SPEC OUT
+//                              an HMM-set resource of form 3: the resource head (vector size =
+//                              the spec's dims, packed size P or dims rounded up to 4), then the
+//                              model file
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/res/acoustic/hmm_res_head.h"
 #include "tools/acblob/acblob.h"
 
 namespace {
@@ -26,8 +32,26 @@ bool write_file(const std::string& path, const void* data, std::size_t size) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: acblob [--blob] SPEC OUT | acblob --dump MODEL [OUT]\n");
+  std::fprintf(stderr,
+               "usage: acblob [--blob] SPEC OUT | acblob --dump MODEL [OUT] |\n"
+               "       acblob --res [--name N] [--packed P] [--fil-penalty X] SPEC OUT\n");
   return 2;
+}
+
+// The head options of --res, taken from the front of args.
+bool res_options(std::vector<std::string>& args, sres::hmm_head_spec* head) {
+  head->res_type_ex = 4;  // model form 3
+  while (args.size() > 2 && args[0].rfind("--", 0) == 0) {
+    const std::string opt = args[0], value = args[1];
+    char* end = nullptr;
+    if (opt == "--name") head->name = value;
+    else if (opt == "--packed") head->values.packed_vector_size = static_cast<int32_t>(std::strtol(value.c_str(), &end, 10));
+    else if (opt == "--fil-penalty") head->values.fil_penalty = std::strtof(value.c_str(), &end);
+    else return false;
+    if (end && *end) return false;
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  return args.size() == 2;
 }
 
 }  // namespace
@@ -58,7 +82,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool bare = args[0] == "--blob";
-  if (bare) args.erase(args.begin());
+  const bool res = args[0] == "--res";
+  sres::hmm_head_spec head;
+  if (bare || res) args.erase(args.begin());
+  if (res && !res_options(args, &head)) return usage();
   if (args.size() != 2) return usage();
   std::string text;
   if (!read_file(args[0], &text)) {
@@ -70,7 +97,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "acblob: %s: %s\n", args[0].c_str(), error.c_str());
     return 1;
   }
-  const std::vector<uint8_t> out = bare ? acblob::write_blob(model) : acblob::write_model_file(model, text);
+  std::vector<uint8_t> out = bare ? acblob::write_blob(model) : acblob::write_model_file(model, text);
+  if (res) {
+    head.values.vector_size = model.dims;
+    if (head.values.packed_vector_size == 0) head.values.packed_vector_size = (model.dims + 3) / 4 * 4;
+    head.data_size = static_cast<int32_t>(out.size());
+    out = sres::make_hmm_res_file(head, out);
+  }
   if (!write_file(args[1], out.data(), out.size())) {
     std::fprintf(stderr, "acblob: cannot write %s\n", args[1].c_str());
     return 1;
