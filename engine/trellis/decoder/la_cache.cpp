@@ -149,10 +149,10 @@ void la_build(trvd_inst* r) {
     const std::size_t bytes = len * sizeof(trvd::LaNode) + kLaEntries * sizeof(trvd_la_entry) +
                               kLaEntries * len * sizeof(int32_t);
     void* block = std::calloc(1, bytes);
+    if (!block) throw std::bad_alloc();
     auto* templ = static_cast<int32_t*>(std::malloc(std::max<std::size_t>(len, 1) * sizeof(int32_t)));
-    if (!block || !templ) {
+    if (!templ) {
       std::free(block);
-      std::free(templ);
       throw std::bad_alloc();
     }
     std::fill(templ, templ + len, LOG_ZERO);
