@@ -68,6 +68,29 @@ int16_t state_score_store(trvd_inst* r, int32_t t, int32_t s) {
   return cached = out;
 }
 
+namespace {
+
+// Records of the triphone table: it ends where the next table of the model's blob begins (or
+// at the blob's end). Without the blob known, unbounded.
+int64_t triphone_records(const trvd::AcModel* ac) {
+  if (!ac->blob || ac->blob_size <= 0) return INT64_MAX;
+  const auto base = reinterpret_cast<uintptr_t>(ac->blob);
+  const auto tri = reinterpret_cast<uintptr_t>(ac->triphone);
+  if (tri < base) return 0;
+  uintptr_t end = base + static_cast<uintptr_t>(ac->blob_size);
+  const void* const tables[] = {ac->hmm,     ac->exit_cost, ac->self_cost,      ac->table3,  ac->state_id,
+                                ac->trans_id, ac->state,     ac->table8,         ac->gauss,   ac->table16,
+                                ac->table17, ac->table18,   ac->table19,        ac->table20, ac->table21,
+                                ac->table22, ac->scale_mantissa, ac->table24,   ac->scale_shift, ac->phone_data};
+  for (const void* table : tables) {
+    const auto at = reinterpret_cast<uintptr_t>(table);
+    if (at > tri && at < end) end = at;
+  }
+  return static_cast<int64_t>((end - tri) / sizeof(trvd::AcTriphone));
+}
+
+}  // namespace
+
 int32_t tri_state(const trvd_inst* r, int32_t left, int32_t centre, int32_t right, int32_t pos) {
   const trvd::AcPhoneTable* ph = r->m_pAcModelPhone;
   const trvd::AcModel* ac = r->m_pAcModel;
@@ -76,17 +99,14 @@ int32_t tri_state(const trvd_inst* r, int32_t left, int32_t centre, int32_t righ
     return -1;
   }
   const int64_t entry = trvd::rd<int32_t>(ph->tri_map, trvd::map_index(left, centre, right)) & 0xFFFF;
-  // With the model's blob known, the triphone record and the state-list slot must lie inside it.
-  const auto inside = [ac](const void* table, int64_t byte_end) {
-    if (!ac->blob) return true;
-    const auto base = reinterpret_cast<uintptr_t>(ac->blob);
-    const auto at = reinterpret_cast<uintptr_t>(table);
-    return at >= base && static_cast<int64_t>(at - base) + byte_end <= ac->blob_size;
-  };
-  if (!inside(ac->triphone, (entry + 1) * int64_t{sizeof(trvd::AcTriphone)})) return -1;
+  if (entry >= triphone_records(ac)) return -1;
   const trvd::AcTriphone tri = trvd::rd<trvd::AcTriphone>(ac->triphone, entry);
   const int64_t slot = int64_t{tri.state_base} + pos;
-  if (slot < 0 || !inside(ac->state_id, (slot + 1) * 2)) return -1;
+  if (slot < 0) return -1;
+  if (ac->blob) {
+    const auto from = reinterpret_cast<uintptr_t>(ac->state_id) - reinterpret_cast<uintptr_t>(ac->blob);
+    if (static_cast<int64_t>(from) + (slot + 1) * 2 > ac->blob_size) return -1;
+  }
   const int32_t id = trvd::rd<uint16_t>(ac->state_id, slot);
   return id < ac->state_count ? id : -1;
 }
