@@ -6,7 +6,8 @@
 
 namespace trvd_testkit {
 
-std::string ci_model_spec(const std::vector<std::string>& phones, int states, int gaussians, int dims, uint32_t seed) {
+std::string ci_model_spec(const std::vector<std::string>& phones, int states, int gaussians, int dims, uint32_t seed,
+                          double variance) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> mean(-0.75, 0.75);
   std::string s = "dims " + std::to_string(dims) + "\nshift 8\n";
@@ -31,7 +32,8 @@ std::string ci_model_spec(const std::vector<std::string>& phones, int states, in
           std::snprintf(buf, sizeof buf, " %.4f", d < used ? mean(rng) : 0.0);
           s += buf;
         }
-        for (int d = 0; d < dims; ++d) s += " 0.005";
+        std::snprintf(buf, sizeof buf, " %.6f", variance);
+        for (int d = 0; d < dims; ++d) s += buf;
       }
       s += "\n";
     }

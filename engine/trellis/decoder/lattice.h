@@ -42,8 +42,9 @@ void merge_new_nodes(trvd_inst* r);
 
 // ---- buckets and expansions (lattice_build.cpp) -------------------------------------------
 
-// The records of frame f sorted by pronunciation.
-void build_buckets(trvd_inst* r, int32_t last_frame);
+// The records of frames 0 to m_nFrameNum (all but the list's head), per frame sorted by
+// pronunciation.
+void build_buckets(trvd_inst* r);
 // The record of pronunciation p in the bucket of frame f (the later of two silence records).
 trvd_word_end* find_record(const trvd_inst* r, int32_t f, int32_t p);
 void expand_word(trvd_inst* r, trvd_lat_wnode* x);

@@ -52,15 +52,20 @@ inline std::string arpa(bool backward) {
   return trvd_testkit::arpa_from_sentences(tokens);
 }
 
-inline std::string model_spec() { return trvd_testkit::ci_model_spec(phones(), kStates, 2, 12, 7); }
-
+// The model: states far apart. Its blurred twin has the same means and wide variances, so that
+// its decodes hesitate between words and their lattices branch.
+inline acblob::Model parse(const std::string& spec) {
+  acblob::Model out;
+  std::string error;
+  acblob::parse_spec(spec, &out, &error);
+  return out;
+}
 inline const acblob::Model& model() {
-  static const acblob::Model m = [] {
-    acblob::Model out;
-    std::string error;
-    acblob::parse_spec(model_spec(), &out, &error);
-    return out;
-  }();
+  static const acblob::Model m = parse(trvd_testkit::ci_model_spec(phones(), kStates, 2, 12, 7));
+  return m;
+}
+inline const acblob::Model& blurred_model() {
+  static const acblob::Model m = parse(trvd_testkit::ci_model_spec(phones(), kStates, 2, 12, 7, 0.15));
   return m;
 }
 
@@ -68,6 +73,11 @@ inline const acblob::Model& model() {
 inline trvd_testkit::Resources& resources() {
   static trvd_testkit::Resources* r =
       new trvd_testkit::Resources(VEK_ENGINE_HOME "/bin", acblob::write_blob(model()), dict_text(), arpa(false), arpa(true));
+  return *r;
+}
+inline trvd_testkit::Resources& blurred_resources() {
+  static trvd_testkit::Resources* r = new trvd_testkit::Resources(VEK_ENGINE_HOME "/bin", acblob::write_blob(blurred_model()),
+                                                                  dict_text(), arpa(false), arpa(true));
   return *r;
 }
 
@@ -94,7 +104,8 @@ struct Sampled {
   std::vector<acblob::Frame> frames;
   std::vector<int32_t> word_end;  // last frame of the leading silence, then of each word
 };
-inline Sampled sample(const std::vector<std::string>& ws, uint32_t seed = 1, int sil_frames = 5, int word_frames = 4) {
+inline Sampled sample(const std::vector<std::string>& ws, uint32_t seed = 1, int sil_frames = 5, int word_frames = 4,
+                      const acblob::Model& m = model()) {
   std::vector<int32_t> ids{kSil};
   std::vector<int32_t> per_state{sil_frames};
   std::vector<std::size_t> word_last_phone{0};
@@ -112,7 +123,7 @@ inline Sampled sample(const std::vector<std::string>& ws, uint32_t seed = 1, int
   ids.push_back(kSil);
   per_state.push_back(sil_frames);
   trvd_testkit::Utterance u;
-  trvd_testkit::sample_phones(model(), ids, kStates, per_state, seed, &u);
+  trvd_testkit::sample_phones(m, ids, kStates, per_state, seed, &u);
   Sampled out;
   out.frames = u.frames;
   for (std::size_t k : word_last_phone) out.word_end.push_back(u.phone_end[k]);
