@@ -42,13 +42,20 @@ void merge_new_nodes(trvd_inst* r);
 
 // ---- buckets and expansions (lattice_build.cpp) -------------------------------------------
 
+// What the fixed work stores could not hold during one pass: candidates beyond 400 (or of a
+// phone beyond 120), left-context groups beyond the 1024 chain records. Reported in one line.
+struct Dropped {
+  int32_t candidates = 0;
+  int32_t groups = 0;
+};
+
 // The records of frames 0 to m_nFrameNum (all but the list's head), per frame sorted by
 // pronunciation.
 void build_buckets(trvd_inst* r);
 // The record of pronunciation p in the bucket of frame f (the later of two silence records).
 trvd_word_end* find_record(const trvd_inst* r, int32_t f, int32_t p);
-void expand_word(trvd_inst* r, trvd_lat_wnode* x);
-void expand_silence(trvd_inst* r, trvd_lat_wnode* x);
+void expand_word(trvd_inst* r, trvd_lat_wnode* x, Dropped* dropped = nullptr);
+void expand_silence(trvd_inst* r, trvd_lat_wnode* x, Dropped* dropped = nullptr);
 void connect_start(trvd_inst* r, trvd_lat_wnode* x);
 // TrellisProcessBackWard: the whole pass, the output lattice and the posteriors.
 void process_backward(trvd_inst* r);

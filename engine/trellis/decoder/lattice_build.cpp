@@ -54,12 +54,6 @@ void quicksort(T* a, int32_t n, int32_t* stack, int32_t stack_size, Key key) {
 
 int32_t bucket_end(const trvd_inst* r, int32_t f) { return r->m_pnBucketStart[f + 1]; }
 
-// Counts what the fixed stores could not hold in one pass.
-struct Dropped {
-  int32_t candidates = 0;
-  int32_t groups = 0;
-};
-
 }  // namespace
 
 void sort_records(trvd_word_end** a, int32_t n, int32_t* stack) {
@@ -302,8 +296,9 @@ bool build_chain(trvd_inst* r, const trvd_lat_wnode* x, Dropped& dropped) {
 
 }  // namespace
 
-void expand_word(trvd_inst* r, trvd_lat_wnode* x) {
-  Dropped dropped;
+void expand_word(trvd_inst* r, trvd_lat_wnode* x, Dropped* counts) {
+  Dropped local;
+  Dropped& dropped = counts ? *counts : local;
   r->m_nCandNum = 0;
   if (!prn_ok(r, x->prn)) return;
   // The chain length sets the latest start; the groups come from the candidates.
@@ -374,14 +369,11 @@ void expand_word(trvd_inst* r, trvd_lat_wnode* x) {
     c->lm = candidate_lm(r, c, x->word, x->ctx1);
   }
   make_nodes(r, x, false);
-  if (dropped.candidates || dropped.groups) {
-    std::printf("TrellisProcessBackWard: %d candidates and %d context groups over the work stores dropped\n",
-                dropped.candidates, dropped.groups);
-  }
 }
 
-void expand_silence(trvd_inst* r, trvd_lat_wnode* x) {
-  Dropped dropped;
+void expand_silence(trvd_inst* r, trvd_lat_wnode* x, Dropped* counts) {
+  Dropped local;
+  Dropped& dropped = counts ? *counts : local;
   const int32_t e = x->end;
   const int32_t L = e - r->m_nBoundWindow + 1;
   collect_candidates(r, x, L, false, dropped);
@@ -431,9 +423,6 @@ void expand_silence(trvd_inst* r, trvd_lat_wnode* x) {
     }
     make_nodes(r, x, true);
   }
-  if (dropped.candidates) {
-    std::printf("TrellisProcessBackWard: %d candidates over the work store dropped\n", dropped.candidates);
-  }
   delete_node(r, x);
 }
 
@@ -472,6 +461,7 @@ void process_backward(trvd_inst* r) {
   sil->fwd = sil->total = S->score;
   new_arc(r, sil, end, 0, 0);
   insert_sorted(r, NODE_IN_AGENDA, sil);
+  Dropped dropped;
   while (trvd_lat_wnode* x = r->m_pAgendaHead) {
     remove_from_list(r, x);
     if (x->word == trvd::WORD_SENT_START) {
@@ -479,9 +469,9 @@ void process_backward(trvd_inst* r) {
       continue;
     }
     if (x->word == trvd::WORD_SIL) {
-      expand_silence(r, x);
+      expand_silence(r, x, &dropped);
     } else {
-      expand_word(r, x);
+      expand_word(r, x, &dropped);
       // A word that no predecessor reaches is a dead end.
       if (!x->in) {
         delete_node(r, x);
@@ -489,6 +479,10 @@ void process_backward(trvd_inst* r) {
       }
     }
     merge_new_nodes(r);
+  }
+  if (dropped.candidates || dropped.groups) {
+    std::printf("TrellisProcessBackWard: %d candidates and %d left-context groups beyond the work stores left out\n",
+                dropped.candidates, dropped.groups);
   }
   build_output(r);
   compute_posteriors(r);

@@ -239,6 +239,61 @@ TEST_F(Lattice, AgendaKeepsAtMost150NodesPerTimeBucket) {
   EXPECT_EQ(in, 151);
 }
 
+TEST(LatticeStores, CandidatesBeyondFourHundredAreLeftOutWithOneLinePerPass) {
+  // 500 words: every A/D string of 2 to 9 phones, up to 500 of them.
+  std::string dict;
+  std::vector<std::vector<std::string>> sentences;
+  int words = 0;
+  for (int len = 2; len <= 9 && words < 500; ++len) {
+    for (int bits = 0; bits < (1 << len) && words < 500; ++bits, ++words) {
+      const std::string name = "w" + std::to_string(words);
+      dict += name;
+      for (int k = 0; k < len; ++k) dict += (bits >> k) & 1 ? " D" : " A";
+      dict += "\n";
+      sentences.push_back({name});
+    }
+  }
+  std::vector<std::vector<std::string>> fwd, bwd;
+  for (const auto& s : sentences) {
+    fwd.push_back(trvd_testkit::wrap(s, false));
+    bwd.push_back(trvd_testkit::wrap(s, true));
+  }
+  acblob::Model m;
+  std::string error;
+  ASSERT_TRUE(acblob::parse_spec(flat_spec(), &m, &error)) << error;
+  trvd_testkit::Resources res(VEK_ENGINE_HOME "/bin", acblob::write_blob(m), dict, trvd_testkit::arpa_from_sentences(fwd),
+                              trvd_testkit::arpa_from_sentences(bwd));
+  ASSERT_TRUE(res.ok()) << res.error();
+  auto rec = decode_fixture::new_record();
+  trvd_inst* r = rec.get();
+  ASSERT_EQ(TrellisInitialize(r), 0);
+  res.assign(r);
+  ASSERT_EQ(TrellisAlloc(r), 0);
+  ASSERT_EQ(TrellisStart(r), 0);
+  r->m_nFrameNum = 40;
+  // Every word ends at frame 20; the final silence follows the first of them.
+  trvd_word_end* first = nullptr;
+  for (int32_t p = trvd::RESERVED_WORDS; p < r->m_nPrnNum; ++p) {
+    trvd_word_end* w = new_word_end(r, -1000 - p, 20, p, prn_at(r, p).word_id, 0, 0, nullptr);
+    insert_word_end(r, w);
+    if (!first) first = w;
+  }
+  trvd_word_end* sil = new_word_end(r, -900, 40, trvd::WORD_SIL, trvd::WORD_SIL, 0, 0, first);
+  insert_word_end(r, sil);
+  insert_word_end(r, new_word_end(r, -900, 40, trvd::WORD_SENT_END, trvd::WORD_SENT_END, 0, 0, sil));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(TrellisProcessBackWard(r), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "TrellisProcessBackWard: 100 candidates and 0 left-context groups beyond the work stores left out\n");
+  // Without a sentence start there is no lattice, and the record still stops and goes.
+  std::vector<trvd_word_result> result(4);
+  int32_t count = 0;
+  EXPECT_EQ(TrellisGetResult(r, result.data(), &count), 1);
+  EXPECT_EQ(TrellisStop(r), 0);
+  EXPECT_EQ(TrellisFree(r), 0);
+  EXPECT_EQ(TrellisUninitialize(r), 0);
+}
+
 // ---- lattices of whole decodes ---------------------------------------------------------------
 
 class DecodedLattice : public ::testing::Test {
