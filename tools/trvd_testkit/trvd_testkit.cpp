@@ -104,7 +104,11 @@ int32_t build_lm_info(const void* blob, int32_t size, trvd::LmInfo* out) {
   return 0;
 }
 
-int32_t bigram_view(const trvd::LmInfo& info, trvd::LmBigramView* out) {
+namespace {
+
+// The eight fields both views begin with.
+template <class View>
+int32_t fill_bigram_part(const trvd::LmInfo& info, View* out) {
   if (info.lm_type < 1) return -1;
   out->word_num = info.word_num;
   out->uni_prob = info.uni_prob;
@@ -119,18 +123,12 @@ int32_t bigram_view(const trvd::LmInfo& info, trvd::LmBigramView* out) {
   return 0;
 }
 
+}  // namespace
+
+int32_t bigram_view(const trvd::LmInfo& info, trvd::LmBigramView* out) { return fill_bigram_part(info, out); }
+
 int32_t trigram_view(const trvd::LmInfo& info, trvd::LmTrigramView* out) {
-  if (info.lm_type < 1) return -1;
-  out->word_num = info.word_num;
-  out->uni_prob = info.uni_prob;
-  out->uni_bow = info.uni_bow;
-  if (info.lm_type >= 2) {
-    out->bi_num = info.bi_num;
-    out->bi_start = info.bi_start;
-    out->bi_w2 = info.bi_w2;
-    out->bi_prob = info.bi_prob;
-    out->bi_bow = info.bi_bow;
-  }
+  if (fill_bigram_part(info, out) != 0) return -1;
   if (info.lm_type == 3) {
     out->tri_num = info.tri_num;
     out->tri_bi_start = info.tri_bi_start;

@@ -1,27 +1,12 @@
 // Compiled with -mssse3; called only by the build that requires SSSE3.
 #include <tmmintrin.h>
 
-#include "engine/trellis/decoder/gauss_kernel.h"
+#include "engine/trellis/decoder/gauss_kernel_simd.h"
 
 namespace trellis {
 
 void gauss_dist_ssse3(const unsigned char* gauss, const trvd_frame_slot* const* frames, int n, int32_t* dist) {
-  __m128i mean[5], scale[5];
-  for (int k = 0; k < 5; ++k) {
-    mean[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gauss + kGaussMeanAt + 16 * k));
-    scale[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gauss + kGaussScaleAt + 16 * k));
-  }
-  for (int f = 0; f < n; ++f) {
-    const auto* x = reinterpret_cast<const __m128i*>(frames[f]->feat);
-    __m128i acc = _mm_setzero_si128();
-    for (int k = 0; k < 5; ++k) {
-      const __m128i y = _mm_mulhrs_epi16(_mm_sub_epi16(_mm_load_si128(x + k), mean[k]), scale[k]);
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(y, y));
-    }
-    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
-    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
-    dist[f] = _mm_cvtsi128_si32(acc);
-  }
+  simd_gauss_dist(gauss, frames, n, dist, [](__m128i a, __m128i b) { return _mm_mulhrs_epi16(a, b); });
 }
 
 }  // namespace trellis

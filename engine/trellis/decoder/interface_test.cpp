@@ -22,17 +22,10 @@ class Interface : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(resources().ok()) << resources().error();
-    rec_ = new_record();
+    rec_ = decode_fixture::open_record(resources(), false);
     r_ = rec_.get();
-    ASSERT_EQ(TrellisInitialize(r_), 0);
-    resources().assign(r_);
-    ASSERT_EQ(TrellisAlloc(r_), 0);
   }
-  void TearDown() override {
-    TrellisStop(r_);
-    EXPECT_EQ(TrellisFree(r_), 0);
-    EXPECT_EQ(TrellisUninitialize(r_), 0);
-  }
+  void TearDown() override { decode_fixture::close_record(r_); }
   // Frames of "test desk"; `n` of them (all when 0), the last one flagged.
   std::vector<int> feed(std::size_t n = 0) {
     const auto s = decode_fixture::sample({"test", "desk"});
@@ -184,11 +177,8 @@ TEST_F(Interface, AlreadyFilledRecordCanBeStartedAgainAfterStop) {
 
 TEST(InterfaceMemory, AStartThatCannotAllocateReturnsFiveAndStillCleansUp) {
   ASSERT_TRUE(resources().ok()) << resources().error();
-  auto rec = new_record();
+  auto rec = decode_fixture::open_record(resources(), false);
   trvd_inst* r = rec.get();
-  ASSERT_EQ(TrellisInitialize(r), 0);
-  resources().assign(r);
-  ASSERT_EQ(TrellisAlloc(r), 0);
   trvd::AcModel huge = resources().ac();
   huge.state_count = 1 << 30;  // score cache of 3001 x 2^30 int16
   r->m_pAcModel = &huge;
@@ -201,8 +191,7 @@ TEST(InterfaceMemory, AStartThatCannotAllocateReturnsFiveAndStillCleansUp) {
   r->m_pAcModel = &resources().ac();
   ASSERT_EQ(TrellisStart(r), 0);
   EXPECT_EQ(TrellisStop(r), 0);
-  EXPECT_EQ(TrellisFree(r), 0);
-  EXPECT_EQ(TrellisUninitialize(r), 0);
+  decode_fixture::close_record(r);
 }
 
 TEST(InterfaceMemory, AnAllocThatCannotAllocateReturnsFive) {

@@ -126,6 +126,17 @@ void make_head(trvd_la_cache& c, trvd_la_entry* e) {
   c.m_pHead = e;
 }
 
+// Frees the block (with the entries and arrays in it) and the template.
+void release_block(trvd_la_cache& c) {
+  std::free(c.m_pBlock);
+  std::free(c.m_pnTemplate);
+  c.m_pBlock = nullptr;
+  c.m_pnTemplate = nullptr;
+  c.m_pLaCopy = nullptr;
+  c.m_pHead = c.m_pTail = nullptr;
+  c.m_nBuiltLen = 0;
+}
+
 }  // namespace
 
 void la_build(trvd_inst* r) {
@@ -139,13 +150,7 @@ void la_build(trvd_inst* r) {
   c.m_nLmWeight = kDefaultLmWeight;
   const std::size_t len = static_cast<std::size_t>(c.m_nLen);
   if (!c.m_pBlock || c.m_nBuiltLen != c.m_nLen) {
-    std::free(c.m_pBlock);
-    std::free(c.m_pnTemplate);
-    c.m_pBlock = nullptr;
-    c.m_pnTemplate = nullptr;
-    c.m_pLaCopy = nullptr;
-    c.m_pHead = c.m_pTail = nullptr;
-    c.m_nBuiltLen = 0;
+    release_block(c);
     const std::size_t bytes = len * sizeof(trvd::LaNode) + kLaEntries * sizeof(trvd_la_entry) +
                               kLaEntries * len * sizeof(int32_t);
     void* block = std::calloc(1, bytes);
@@ -188,15 +193,8 @@ void la_free_map(trvd_inst* r) {
 }
 
 void la_release(trvd_inst* r) {
-  trvd_la_cache& c = r->m_LaCache;
   la_free_map(r);
-  std::free(c.m_pBlock);
-  std::free(c.m_pnTemplate);
-  c.m_pBlock = nullptr;
-  c.m_pnTemplate = nullptr;
-  c.m_pLaCopy = nullptr;
-  c.m_pHead = c.m_pTail = nullptr;
-  c.m_nBuiltLen = 0;
+  release_block(r->m_LaCache);
 }
 
 int32_t look_ahead(trvd_inst* r, int32_t w, int32_t l) {

@@ -44,12 +44,8 @@ class Lattice : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(flat().ok()) << flat().error();
-    rec_ = decode_fixture::new_record();
+    rec_ = decode_fixture::open_record(flat());
     r_ = rec_.get();
-    ASSERT_EQ(TrellisInitialize(r_), 0);
-    flat().assign(r_);
-    ASSERT_EQ(TrellisAlloc(r_), 0);
-    ASSERT_EQ(TrellisStart(r_), 0);
     r_->m_nFrameNum = 30;
     a_ = flat().word_id("a");
     ad_ = flat().word_id("ad");
@@ -57,11 +53,7 @@ class Lattice : public ::testing::Test {
     // One frame's emission, the same for every state: 2 a less 177 for staying or leaving.
     per_frame_ = 2 * state_score_store(r_, 5, 0) - 177;
   }
-  void TearDown() override {
-    TrellisStop(r_);
-    TrellisFree(r_);
-    TrellisUninitialize(r_);
-  }
+  void TearDown() override { decode_fixture::close_record(r_); }
 
   int32_t prn_of(int32_t word) const {
     for (int32_t p = trvd::RESERVED_WORDS; p < r_->m_nPrnNum; ++p) {
@@ -264,12 +256,8 @@ TEST(LatticeStores, CandidatesBeyondFourHundredAreLeftOutWithOneLinePerPass) {
   trvd_testkit::Resources res(VEK_ENGINE_HOME "/bin", acblob::write_blob(m), dict, trvd_testkit::arpa_from_sentences(fwd),
                               trvd_testkit::arpa_from_sentences(bwd));
   ASSERT_TRUE(res.ok()) << res.error();
-  auto rec = decode_fixture::new_record();
+  auto rec = decode_fixture::open_record(res);
   trvd_inst* r = rec.get();
-  ASSERT_EQ(TrellisInitialize(r), 0);
-  res.assign(r);
-  ASSERT_EQ(TrellisAlloc(r), 0);
-  ASSERT_EQ(TrellisStart(r), 0);
   r->m_nFrameNum = 40;
   // Every word ends at frame 20; the final silence follows the first of them.
   trvd_word_end* first = nullptr;
@@ -289,9 +277,7 @@ TEST(LatticeStores, CandidatesBeyondFourHundredAreLeftOutWithOneLinePerPass) {
   std::vector<trvd_word_result> result(4);
   int32_t count = 0;
   EXPECT_EQ(TrellisGetResult(r, result.data(), &count), 1);
-  EXPECT_EQ(TrellisStop(r), 0);
-  EXPECT_EQ(TrellisFree(r), 0);
-  EXPECT_EQ(TrellisUninitialize(r), 0);
+  decode_fixture::close_record(r);
 }
 
 // ---- lattices of whole decodes ---------------------------------------------------------------
@@ -300,22 +286,14 @@ class DecodedLattice : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(decode_fixture::blurred_resources().ok()) << decode_fixture::blurred_resources().error();
-    rec_ = decode_fixture::new_record();
+    rec_ = decode_fixture::open_record(decode_fixture::blurred_resources());
     r_ = rec_.get();
-    ASSERT_EQ(TrellisInitialize(r_), 0);
-    decode_fixture::blurred_resources().assign(r_);
-    ASSERT_EQ(TrellisAlloc(r_), 0);
-    ASSERT_EQ(TrellisStart(r_), 0);
     // "bad cod" from the blurred model: the lattice branches.
     const auto s = decode_fixture::sample({"bad", "cod"}, 1, 5, 4, decode_fixture::blurred_model());
     n_ = static_cast<int32_t>(s.frames.size());
     for (int32_t i = 0; i < n_; ++i) last_ = TrellisProcessFrame(r_, s.frames[i].data(), i + 1 == n_);
   }
-  void TearDown() override {
-    TrellisStop(r_);
-    TrellisFree(r_);
-    TrellisUninitialize(r_);
-  }
+  void TearDown() override { decode_fixture::close_record(r_); }
   std::vector<trvd_word_result> result() {
     std::vector<trvd_word_result> out(200);
     int32_t count = 0;

@@ -31,18 +31,10 @@ class Search : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(resources().ok()) << resources().error();
-    rec_ = decode_fixture::new_record();
+    rec_ = decode_fixture::open_record(resources());
     r_ = rec_.get();
-    ASSERT_EQ(TrellisInitialize(r_), 0);
-    resources().assign(r_);
-    ASSERT_EQ(TrellisAlloc(r_), 0);
-    ASSERT_EQ(TrellisStart(r_), 0);
   }
-  void TearDown() override {
-    TrellisStop(r_);
-    TrellisFree(r_);
-    TrellisUninitialize(r_);
-  }
+  void TearDown() override { decode_fixture::close_record(r_); }
 
   // A record of the list at `frame`.
   trvd_word_end* word_end(int32_t word, int32_t frame, int32_t score, int32_t prn = 5) {

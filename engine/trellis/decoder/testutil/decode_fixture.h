@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "engine/trellis/trellis_api.h"
 #include "engine/trellis/trvd_types.h"
 #include "tools/acblob/acblob.h"
 #include "tools/trvd_testkit/trvd_testkit.h"
@@ -90,6 +93,24 @@ inline Record new_record() {
   void* p = std::aligned_alloc(alignof(trvd_inst), sizeof(trvd_inst));
   std::memset(p, 0, sizeof(trvd_inst));
   return Record(static_cast<trvd_inst*>(p));
+}
+
+// A record through TrellisInitialize, the resource fields, TrellisAlloc and (when `start`)
+// TrellisStart (the linked exports); `close_record` stops it when running and takes it down.
+inline Record open_record(trvd_testkit::Resources& res, bool start = true) {
+  Record rec = new_record();
+  EXPECT_EQ(TrellisInitialize(rec.get()), 0);
+  res.assign(rec.get());
+  EXPECT_EQ(TrellisAlloc(rec.get()), 0);
+  if (start) {
+    EXPECT_EQ(TrellisStart(rec.get()), 0);
+  }
+  return rec;
+}
+inline void close_record(trvd_inst* r) {
+  TrellisStop(r);
+  EXPECT_EQ(TrellisFree(r), 0);
+  EXPECT_EQ(TrellisUninitialize(r), 0);
 }
 
 inline int32_t phone_id(const std::string& name) {
