@@ -87,8 +87,8 @@ void free_backward_buffers(trvd_inst* r) {
 // Everything an utterance needs from the resource fields.
 bool resources_ready(const trvd_inst* r) {
   return r->m_pTokPool && r->m_pWordEndPool && r->m_pLatNodePool && r->m_pLatArcPool && r->m_pLinkPool &&
-         r->m_pAcModel && r->m_pSilNodes && r->m_pSilSucc && r->m_pSilCost && r->m_nSilNodeNum >= 2 &&
-         r->m_nNodeNum > 0;
+         r->m_pAcModel && r->m_pSilNodes && r->m_pSilSucc && r->m_pSilCost && r->m_pBackSilNodes &&
+         r->m_pBackSilSucc && r->m_pBackSilCost && r->m_nSilNodeNum >= 2 && r->m_nNodeNum > 0;
 }
 
 // The utterance's end: the steps still owed, the final records and the lattice.

@@ -18,7 +18,8 @@ int32_t last_phone(const trvd_inst* r, const trvd_word_end* w) {
 int32_t right_context_score(trvd_inst* r, int32_t left, const trvd::LexNode& n, int32_t t) {
   int32_t top[3] = {0, 0, 0};
   int32_t found = 0;
-  for (int32_t k = 0; k < r->m_nRightCtxNum; ++k) {
+  const int32_t contexts = r->m_pRightCtx ? r->m_nRightCtxNum : 0;
+  for (int32_t k = 0; k < contexts; ++k) {
     const int32_t right = trvd::rd<int16_t>(r->m_pRightCtx, k);
     const int32_t s = tri_state(r, left, n.centre, right, n.state);
     if (s < 0) continue;
@@ -39,7 +40,7 @@ int32_t token_state_score(trvd_inst* r, const trvd_token* tok, int32_t t) {
   const trvd::LexNode& n = tok->node;
   switch (n.type) {
     case trvd::LEX_INNER:
-      return state_score(r, t, n.state);
+      return state_score(r, t, static_cast<uint16_t>(n.state));
     case trvd::LEX_FIRST: {
       const int32_t s = tri_state(r, last_phone(r, tok->in_hist), n.centre, n.context, n.state);
       return s < 0 ? -32768 : state_score(r, t, s);
@@ -59,7 +60,7 @@ void score_tokens(trvd_inst* r, int32_t t) {
   for (int32_t j = 1; j < r->m_nSilNodeNum - 1; ++j) {
     const bool in0 = valid(sil0[j].in_score), in1 = valid(sil1[j].in_score);
     if (!in0 && !in1) continue;
-    const int32_t a = state_score(r, t, node_at(r->m_pSilNodes, j).state);
+    const int32_t a = state_score(r, t, static_cast<uint16_t>(node_at(r->m_pSilNodes, j).state));
     for (trvd_token* tok : {in0 ? &sil0[j] : nullptr, in1 ? &sil1[j] : nullptr}) {
       if (!tok) continue;
       tok->score = sat(int64_t{tok->in_score} + 2 * a);
