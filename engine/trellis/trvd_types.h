@@ -1,6 +1,10 @@
 #pragma once
 // Records of the decoder and its resource builder (header only).
 //
+// The decoder record `trvd_inst` and the decoder's output records (end of this file) are plain
+// C-layout structs at global scope: the decoder's exports take them, and the callers that fill
+// or read them (the decoding module, the resource loaders) share this one definition.
+//
 // Blobs (dictionary forms 0 and 1, language model type 2, lexicon tree type 4) are flat,
 // little-endian blocks of int32 and int16 arrays behind a head of counts and byte offsets; they
 // hold no pointers and may sit at any address. Arrays follow each other without gaps, so an
@@ -371,3 +375,231 @@ static_assert(std::is_standard_layout_v<AcModel> && std::is_standard_layout_v<Ac
 static_assert(std::is_standard_layout_v<LmInfo> && std::is_standard_layout_v<LmTrigramView>);
 
 }  // namespace trvd
+
+// ---- the decoder record ---------------------------------------------------------------------
+//
+// One zero-filled `trvd_inst` per decoder instance, allocated by the caller with
+// sizeof(trvd_inst) bytes on a 16-byte boundary. The resource fields are filled by the
+// dictionary, lexicon and language-model resources and the decoding module; Trellis owns the
+// rest. Natural 64-bit layout: callers use the field names, not byte offsets.
+
+// Objects the decoder keeps in its pools and work arrays; their layout is Trellis's own.
+struct trvd_token;
+struct trvd_word_end;
+struct trvd_lat_wnode;
+struct trvd_lat_warc;
+struct trvd_cand;
+struct trvd_group;
+struct trvd_la_entry;
+struct trvd_pool_block;
+struct trvd_lat_node;
+struct trvd_lat_arc;
+
+// One feature frame: 40 features, then 16 bytes that stay zero; 16-byte aligned.
+struct alignas(16) trvd_frame_slot {
+  int16_t feat[trvd::FEATURE_DIMS];
+  uint8_t zero[16];
+};
+
+// Pool of objects of one size. Cells hold a free-list link and the object; blocks are chained
+// and go back to the system only when the pool is destroyed.
+struct trvd_pool {
+  trvd_pool_block* m_pNewest;  // newest block; each block header: memory, next header
+  int32_t m_nBlockNum;
+  int32_t m_nObjectNum;        // objects in all blocks
+  int32_t m_nPerBlock;
+  int32_t m_nObjectSize;
+  void* m_pFree;               // first free cell
+};
+
+// Language-model look-ahead cache: the look-ahead arrays of the most recently used history
+// words, least recently used replaced.
+struct trvd_la_cache {
+  const trvd::LmBigramView* m_pLm;     // forward model
+  int32_t m_nLen;                      // array length = look-ahead node count
+  const trvd::LaNode* m_pLaNodes;
+  int32_t m_nPrnNum;
+  const trvd::WordPrnInfo* m_pPrnInfo;
+  int32_t m_nBound;                    // maxima propagate down to index bound + 1
+  int32_t m_nLmWeight;                 // DEC_LM_SCALE
+  int32_t m_nBuiltLen;                 // array length the block was built for
+  int32_t m_nHistNum;                  // entries of the history map
+  trvd::LaNode* m_pLaCopy;             // the look-ahead node table inside the block
+  trvd_la_entry* m_pTail;              // least recently used
+  trvd_la_entry* m_pHead;              // most recently used
+  trvd_la_entry** m_ppHistMap;         // per history word: its entry, or null
+  int32_t* m_pnTemplate;               // m_nLen values, all LOG_ZERO
+  void* m_pBlock;
+};
+
+// A token list: head sentinel and tail.
+struct trvd_tok_list {
+  trvd_token* m_pHead;
+  trvd_token* m_pTail;
+};
+
+struct alignas(16) trvd_inst {
+  int32_t m_nState;      // 0 idle, 1 utterance running, 2 running but failed (out of memory)
+  int32_t m_nFrameNum;   // frames received in the running utterance
+  int32_t m_nCurFrame;   // frame the search step handles next
+  trvd_frame_slot m_FeatRing[5];  // frame t in slot t mod 5
+
+  // dictionary resource
+  int32_t m_nPrnNum;
+  int32_t m_nWordNum;
+  int32_t m_nNamePoolSize;
+  const trvd::WordPrnInfo* m_pPrnInfo;
+  const trvd::WordInfo* m_pWordInfo;
+  const char* m_pcWordNamePool;
+
+  // lexicon resource (and the decoder's token table for it)
+  int32_t m_nNodeNum;
+  int32_t m_nTokTableSize;
+  int32_t m_nRootSuccNum;
+  const trvd::LexNode* m_pNodes;
+  int32_t m_nSilNodeNum;
+  const trvd::LexNode* m_pSilNodes;
+  const int32_t* m_pSilSucc;
+  const int16_t* m_pSilCost;
+  int32_t m_nLaNodeNum;
+  const trvd::LaNode* m_pLaNodes;
+
+  // decoding module: acoustic model and language-model views
+  const trvd::AcModel* m_pAcModel;
+  int32_t m_nCacheStateNum;
+  const trvd::AcPhoneTable* m_pAcModelPhone;
+  float m_fAcScale;
+  trvd::LmBigramView* m_pForwardLm;
+  trvd::LmTrigramView* m_pBackwardLm;
+
+  // state scores and frames
+  int16_t* m_psScoreCache;     // [frame][state], 0 = not computed
+  int16_t* m_psRingScore[5];   // per ring slot, scores computed ahead
+  trvd_frame_slot* m_pFeatStore;
+
+  trvd_la_cache m_LaCache;
+
+  // search
+  trvd_token* m_pSilTok[2];    // [0] leading silence, [1] silence between words and at the end
+  trvd_token** m_ppNodeTok;    // per lexicon node
+  trvd_tok_list m_TokList[3][2];  // per class A, B, C: [0] active, [1] created this frame
+  int32_t* m_pnWordEndCount;
+  trvd_word_end** m_ppWordEndTable;  // [frame][20]
+  trvd_word_end* m_pWordEndList;     // sentinel; newest frame first
+  int32_t m_nBest[3];
+  int32_t m_nPrevBest;
+  int32_t m_nThresh[3];
+  uint16_t m_sHist[3][512];
+  int32_t m_nBeam[3];
+  int32_t m_nRightCtxNum;            // dictionary resource
+  const int16_t* m_pRightCtx;        // dictionary resource; may be only 2-aligned
+  trvd_pool* m_pTokPool;
+  trvd_pool* m_pWordEndPool;
+  const trvd::LexNode* m_pBackSilNodes;  // lexicon resource
+  const int32_t* m_pBackSilSucc;
+  const int16_t* m_pBackSilCost;
+
+  // backward pass
+  int32_t m_nGroupNum;
+  int32_t m_nChainRecNum;
+  trvd_lat_wnode* m_pLatEnd;
+  trvd_lat_wnode* m_pLatStart;
+  trvd_word_end** m_ppBucket;        // word-end records grouped by frame
+  int32_t* m_pnBucketStart;          // first position of each frame's bucket
+  trvd_cand** m_ppCand;
+  trvd_group** m_ppGroupList;
+  trvd_group* m_pGroupTable;
+  trvd_token** m_ppChain;
+  int32_t* m_pnBucketCount;          // per time bucket: nodes kept
+  int32_t* m_pnBucketThresh;         // per time bucket: threshold
+  trvd_lat_wnode* m_pNewHead;
+  trvd_lat_wnode* m_pNewTail;
+  trvd_lat_wnode* m_pAgendaHead;
+  trvd_lat_wnode* m_pAgendaTail;
+  trvd_lat_wnode* m_pLastNode;       // newest live node (allocation order)
+  trvd_lat_warc* m_pLastArc;         // newest live arc
+  int32_t* m_pnSortStack;
+  int32_t* m_pnPrnStamp;
+  int32_t m_nStamp;
+  int32_t m_nCandNum;
+  int32_t m_nMinStart;
+  int32_t m_nChainLen;
+  int32_t m_nSharedLen;
+  int32_t m_nBoundWindow;
+
+  // output lattice
+  int32_t m_nLatNodeNum;
+  int32_t m_nLatArcNum;
+  int32_t* m_pnNodeSortStack;
+  trvd_lat_wnode** m_ppLatNodes;     // output index -> node
+  int32_t m_nLatStartIndex;
+  trvd_lat_node* m_pLatNodeOut;
+  trvd_lat_arc* m_pLatArcOut;
+  trvd_pool* m_pLatNodePool;
+  trvd_pool* m_pLatArcPool;
+  trvd_pool* m_pLinkPool;
+
+  // decoding module's other decoder kinds; Trellis neither reads nor writes them
+  int32_t* m_pDbnScore;
+  int32_t m_nDbnScoreNum;
+  int16_t* m_pStateMap;
+  int32_t m_nStateMapLen;
+};
+
+// ---- output records ---------------------------------------------------------------------------
+
+// One word of the best path (byte-exact, 40 bytes). The text fills the field without a
+// terminator when the name is 28 bytes or longer; callers zero-fill the array.
+struct trvd_word_result {
+  char text[28];
+  int32_t start;
+  int32_t end;
+  float confidence;
+};
+
+// A link of a node's arc list.
+struct trvd_lat_link {
+  int32_t arc;
+  trvd_lat_link* next;
+};
+
+struct trvd_lat_node {
+  int32_t work;       // stays 0 (for the caller)
+  int32_t id;         // = array index
+  int32_t frame;      // frame at which the node's word ends
+  int32_t in_count;
+  int32_t out_count;
+  trvd_lat_link* in;
+  trvd_lat_link* out;
+  int32_t best_out;   // -1 without out-arcs
+};
+
+// An arc (byte-exact, 64 bytes); it carries the to-node's word.
+struct trvd_lat_arc {
+  int32_t index;
+  int32_t from;
+  int32_t to;
+  int32_t word;
+  int32_t ac_score;
+  int32_t lm_score;    // weighted
+  float backward;      // backward log score of the to-node
+  float forward;       // forward log score of the from-node
+  float posterior;
+  char text[28];       // zero-terminated
+};
+
+// The output lattice: node and arc arrays (null pair without a lattice).
+struct trvd_lattice {
+  trvd_lat_node* nodes;
+  trvd_lat_arc* arcs;
+};
+
+static_assert(sizeof(trvd_frame_slot) == 96 && alignof(trvd_frame_slot) == 16);
+static_assert(alignof(trvd_inst) == 16 && sizeof(trvd_inst) % 16 == 0);
+static_assert(std::is_standard_layout_v<trvd_inst> && std::is_trivial_v<trvd_inst>);
+static_assert(offsetof(trvd_inst, m_FeatRing) % 16 == 0);
+static_assert(sizeof(trvd_word_result) == 40 && std::is_standard_layout_v<trvd_word_result>);
+static_assert(offsetof(trvd_word_result, start) == 28 && offsetof(trvd_word_result, confidence) == 36);
+static_assert(sizeof(trvd_lat_arc) == 64 && std::is_standard_layout_v<trvd_lat_arc>);
+static_assert(offsetof(trvd_lat_arc, posterior) == 32 && offsetof(trvd_lat_arc, text) == 36);
+static_assert(std::is_standard_layout_v<trvd_lat_node> && std::is_standard_layout_v<trvd_lattice>);
