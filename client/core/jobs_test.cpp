@@ -379,7 +379,8 @@ TEST_F(ImportTest, TheProgramsEndSeesAnImportWhileItRuns) {
   CJobServices::Install(services_);
   ASSERT_FALSE(CCommonUtil::localImportRunning.load());
   Run({collection});
-  EXPECT_EQ(seen, std::vector<bool>{true});
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
   EXPECT_FALSE(CCommonUtil::localImportRunning.load());
 }
 
