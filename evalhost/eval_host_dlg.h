@@ -1,0 +1,80 @@
+#pragma once
+// The engine host's window: a top-level window of its own class titled "RidiruVI" that loads
+// the engine when it is created, takes the client's tasks by WM_COPYDATA, runs scoring tasks one
+// at a time on worker threads, sends one result reply per tick of its one-second timer, and
+// uninitialises the engine when it is destroyed (after the running worker has ended).
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/api/pexapi.h"
+#include "evalhost/eval_host_task.h"
+#include "evalhost/mark_thread_list.h"
+#include "evalhost/reply_queue.h"
+#include "platform/win/window.h"
+
+class CEvalHostDlg {
+ public:
+  static constexpr UINT_PTR kReplyTimer = 1;
+  static constexpr UINT kReplyPeriodMs = 1000;
+
+  CEvalHostDlg();
+  // Destroys the window if it still exists.
+  ~CEvalHostDlg();
+  CEvalHostDlg(const CEvalHostDlg&) = delete;
+  CEvalHostDlg& operator=(const CEvalHostDlg&) = delete;
+
+  // Creates the window (WM_CREATE loads the engine) and runs the initialisation step; null when
+  // the window cannot be made.
+  HWND Create();
+  // Create, then run the window's messages until it is destroyed. 1 when it ran, -1 when the
+  // window could not be made.
+  int DoModal();
+  HWND GetSafeHwnd() const { return hwnd_; }
+
+  // ---- the window's handlers -----------------------------------------------------------------------
+  int OnCreate();
+  BOOL OnInitDialog();
+  LRESULT OnCopyData(HWND from, const COPYDATASTRUCT* data);
+  void OnTimer(UINT_PTR id);
+  void OnDestroy();
+
+  // ---- the task protocol -------------------------------------------------------------------------------
+  // Sends one immediate reply to the window titled like the caller; the error text is logged when
+  // sending fails.
+  void TaskParseResult(const std::string& id, const std::string& task, const std::string& msgcode,
+                       const std::string& msgstr, const std::string& errorText);
+
+  // ---- scoring tasks ---------------------------------------------------------------------------------
+  void doMarkTask(const EvalHostTask& task);
+  void OnCancelTask(const EvalHostTask& task);
+  void OnTerminateTask(const EvalHostTask& task);
+  // Builds the result reply of a task and appends it to the reply queue (any thread).
+  void QueueResult(int code, const std::string& resultFs, const std::string& category, const std::string& region,
+                   const std::string& message, const EvalHostTask& task, const std::string& resultXml);
+  // Sends one result reply and moves the task list on (UI thread).
+  void SendQueueTask(const EvalHostTask& reply);
+  // The engine's status callback; the user data is the task id's text.
+  static int OnEngineStatus(HPXEINST instance, int kind, int status, void* reserved, void* userData);
+
+  MarkThreadList& Tasks() { return tasks_; }
+  ReplyQueue& Replies() { return replies_; }
+  // Workers started and not yet joined (tests).
+  std::size_t WorkerCount();
+
+ private:
+  static LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  // Starts the worker of a listed task; when no thread can be made, the task is answered at once
+  // with -1 so the list moves on.
+  void StartWorker(const MarkThreadList::Entry& entry, const char* who);
+  // Joins the workers that have ended; with a bound, also waits for the others up to it and
+  // leaves those that do not end in time.
+  void ReapWorkers(unsigned waitMs);
+
+  HWND hwnd_ = nullptr;
+  MarkThreadList tasks_;
+  ReplyQueue replies_;
+  std::mutex workersLock_;
+  std::vector<std::shared_ptr<WorkerThread>> workers_;
+};

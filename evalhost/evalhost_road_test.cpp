@@ -1,0 +1,106 @@
+// The staged host program as the client meets it: started with "RidiruVI <title> false false" in a
+// private program folder whose engine home holds the real interface library, resource manager,
+// small-resource loader and control module (the stand-ins of the other engine libraries beside
+// them). The test's window gets the start reply, sends a scoring task over an enciphered paper and
+// a recording, gets the immediate reply and then the result, and closes the host.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+
+#include "engine/api/testutil/pexapi_home.h"
+#include "engine/framework/cipher.h"
+#include "engine/framework/testutil/wav_fixture.h"
+#include "evalhost/testutil/host_fixture.h"
+#include "platform/win/process.h"
+#include "tools/engine_encipher/encipher.h"
+
+namespace {
+
+using evalhost_test::Peer;
+using evalhost_test::Received;
+namespace fs = std::filesystem;
+
+// Handles the test window's messages until the condition holds (bounded, real time).
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    WaitMessageTimeout(50);
+    wintest::Pump();
+  }
+  return true;
+}
+
+TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
+  pexapi_test::engine_home home;
+  testutil::ScratchDir dir("/tmp/vek-evalhost-road-XXXXXX");
+  fs::create_directories(dir.path() + "/runtime");
+  fs::permissions(dir.path() + "/runtime", fs::perms::owner_all);
+  testutil::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path() + "/runtime");
+  const std::string program = dir.path() + "/prog";
+  fs::create_directories(program + "/engine");
+  fs::create_directories(program + "/Log/VERar");
+  fs::copy_file(std::string(VEK_STAGE_DIR) + "/EvalHost", program + "/EvalHost");
+  fs::create_directory_symlink(home.root, program + "/engine/PEXA65_EN_Study_LMT");
+
+  const std::string paper = dir.path() + "/paper.ppr", wave = dir.path() + "/answer.wav";
+  testutil::WriteText(paper, encipher_for_engine("<paper>the cat sat on the mat</paper>",
+                                                 decrypt_integrality::k_key_paper,
+                                                 decrypt_integrality::k_trailer_length));
+  testutil::WriteText(wave, wav_fixture::pcm16_mono());
+
+  Peer client("VekRoadClient");
+  const DWORD pid = win::StartProcess(program + "/EvalHost", {"RidiruVI", "VekRoadClient", "false", "false"});
+  ASSERT_NE(pid, 0u);
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+  ASSERT_TRUE(PumpUntil([&] { return !client.of("callback").empty(); }, 60000));
+  const Received start = client.of("callback")[0];
+  EXPECT_EQ(start["id"], "-1");
+  EXPECT_EQ(start.c("msgcode"), "0");
+  EXPECT_EQ(start.c("msgstr"), "Engine Started Success");
+
+  HWND host = FindWindow(nullptr, "RidiruVI");
+  ASSERT_NE(host, nullptr);
+  const std::string request =
+      evalhost_test::HostFixture::Request("7", "domark",
+                                          evalhost_test::HostFixture::MarkContent(paper, wave, "read_sentence", ""),
+                                          "1", "VekRoadClient");
+  win::SendCopyDataText(host, request);
+  ASSERT_TRUE(PumpUntil([&] { return !client.of("resultmark").empty(); }, 120000));
+  ASSERT_FALSE(client.of("taskparse").empty());
+  EXPECT_EQ(client.received.front()["task"], "callback");
+  EXPECT_EQ(client.received[1]["task"], "taskparse");
+  EXPECT_EQ(client.received[1]["id"], "7");
+  EXPECT_EQ(client.received[1].c("msgcode"), "0");
+  const Received result = client.of("resultmark")[0];
+  EXPECT_EQ(result["id"], "7");
+  EXPECT_EQ(result["sender"], "RidiruVI");
+  EXPECT_EQ(result["receiver"], "VekRoadClient");
+  EXPECT_EQ(result.size, 2 * result.text.size() + 1);
+  EXPECT_EQ(result.c("category"), "read_sentence");
+  EXPECT_EQ(result.c("msgcode"), "0") << result.text;
+  EXPECT_EQ(result.c("msgstr"), "");
+  EXPECT_EQ(result.c("resultfs"), "0.0000");
+  EXPECT_EQ(result.c("resultxml").rfind("<?xml", 0), 0u) << result.text;
+  EXPECT_NE(result.c("resultxml").find("read_sentence"), std::string::npos);
+
+  PostMessage(host, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
+  DWORD code = 1;
+  EXPECT_TRUE(GetExitCodeProcess(process, &code));
+  EXPECT_EQ(code, 0u);
+  CloseHandle(process);
+  const std::string log = testutil::ReadText(
+      [&] {
+        for (const auto& e : fs::directory_iterator(program + "/Log/VERar")) return e.path().string();
+        return std::string();
+      }());
+  EXPECT_NE(log.find("[BN]pxeInitialize success"), std::string::npos) << log;
+  EXPECT_NE(log.find("TaskExecute Execute Finished"), std::string::npos);
+  EXPECT_NE(log.find("[BN]pxeUninitialize success"), std::string::npos);
+  EXPECT_NE(log.find("Quenda.0 Engine End Logging"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// The result replies waiting for the timer, first in first out, behind one lock of their own
+// (never held together with the task list's).
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "evalhost/eval_host_task.h"
+
+class ReplyQueue {
+ public:
+  void Push(EvalHostTask reply);
+  // A copy of the oldest reply, if any.
+  std::optional<EvalHostTask> Front() const;
+  void PopFront();
+  std::size_t Size() const;
+
+ private:
+  mutable std::mutex lock_;
+  std::deque<EvalHostTask> replies_;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// The host's settings and its engine binding: one object for the process, made on first use and
+// deleted at the end of the start-up order (which unloads the engine library).
+#include <atomic>
+#include <string>
+
+#include "evalhost/engine_func.h"
+
+class SingletonStatic {
+ public:
+  static SingletonStatic* getInstance();
+  // Deletes the object (a later getInstance makes a new one).
+  static void deleteInstance();
+
+  int m_gEnginPEXA = 0;  // always 0: the host works as "RidiruVI" only
+  // Path of the engine interface library below the program folder.
+  std::string m_gPEXA_DLL;
+  EngineFunc m_gEngineFunc;
+  int m_reserved = 1;
+  std::string CallerName = "TestEngine";
+  std::string ShowConsole = "false";
+  std::string ShowDlgWindow = "false";
+  std::atomic<int> CancelPending{0};
+  std::atomic<int> TerminateAllPending{0};
+
+  // The folder of the host program; the engine path, the log folder and the crash folder are
+  // taken below it.
+  std::string ProgramFolder;
+  // How long a task waits for the engine's end of an evaluation before it ends as terminated.
+  unsigned EngineWaitSeconds = 600;
+  // How long closing waits for a running task to end before the engine is uninitialised.
+  unsigned ShutdownWaitMs = 30000;
+
+  // Sets the program folder and the engine path to the plain build below it.
+  void SetProgramFolder(const std::string& folder);
+  // "<program folder>\engine\PEXA65_EN_Study_LMT[_1011_7]\bin\Pexapi.dll".
+  std::string EnginePath(bool build1011_7) const;
+
+ private:
+  SingletonStatic();
+};

@@ -1,0 +1,241 @@
+#include "evalhost/task_execute.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "evalhost/eval_host_dlg.h"
+#include "evalhost/singleton_static.h"
+#include "evalhost/task_json.h"
+#include "evalhost/write_log.h"
+#include "platform/win/file.h"
+
+namespace {
+
+constexpr int kSilence = 28673;
+constexpr int kIdleChatter = 28676;
+constexpr int kUnitNameBytes = 3200;
+constexpr char kTerminated[] = "TaskExecute ThreadTerminated";
+
+// A whole file in a zeroed buffer.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  int length = 0;
+};
+
+enum class ReadOutcome { Ok, CannotOpen, NoMemory };
+
+ReadOutcome ReadWholeFile(const std::string& path, FileBytes* out) {
+  std::FILE* f = std::fopen(win::ResolvePath(path).c_str(), "rb");
+  if (!f) return ReadOutcome::CannotOpen;
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  // The exports take the length as an int: a larger file cannot be handed over.
+  if (size < 0 || size > INT_MAX) {
+    std::fclose(f);
+    return ReadOutcome::NoMemory;
+  }
+  out->data.reset(new (std::nothrow) char[static_cast<std::size_t>(size) + 1]());
+  if (!out->data) {
+    std::fclose(f);
+    return ReadOutcome::NoMemory;
+  }
+  out->length = static_cast<int>(size);
+  const std::size_t got = std::fread(out->data.get(), 1, static_cast<std::size_t>(size), f);
+  (void)got;  // a short read leaves zeros, as the buffer was
+  std::fclose(f);
+  return ReadOutcome::Ok;
+}
+
+class TaskRun {
+ public:
+  TaskRun(CEvalHostDlg& host, const EvalHostTask& task)
+      : host_(host), task_(task), engine_(SingletonStatic::getInstance()->m_gEngineFunc) {}
+
+  DWORD Run();
+
+ private:
+  // Queues the reply with the code and message and what is known so far, then releases.
+  DWORD Fail(int code, const std::string& message, bool cancel = false);
+  DWORD EngineFailure(const std::string& what, int rc);
+  // True (and the task answered with -1) when a cancel or termination reached the task.
+  bool Terminated(DWORD* code);
+  DWORD FileFailure(const char* what, int code, const char* message);
+  void Release(bool cancel);
+
+  CEvalHostDlg& host_;
+  const EvalHostTask task_;
+  EngineFunc& engine_;
+  MarkThreadList::Entry entry_;
+  std::unique_ptr<HPXEINST> cell_;  // the instance handle's cell, while an instance exists
+  std::vector<char> userData_;      // the task id's text, handed to the engine's callback
+  std::string resultFs_, category_, region_, resultXml_;
+};
+
+DWORD TaskRun::Fail(int code, const std::string& message, bool cancel) {
+  host_.QueueResult(code, resultFs_, category_, region_, message, task_, resultXml_);
+  Release(cancel);
+  return static_cast<DWORD>(code);
+}
+
+void TaskRun::Release(bool cancel) {
+  if (cell_) {
+    if (cancel) engine_.pxeCancelEx(*cell_);
+    engine_.pxeDestroyInstanceEx(cell_.get());
+    cell_.reset();
+  }
+}
+
+DWORD TaskRun::EngineFailure(const std::string& what, int rc) {
+  const std::string text = "TaskExecute " + what + " raise exception";
+  ConsolePrint("%s = %d\n", text.c_str(), rc);
+  EH_LOG_ERROR("%s, ErrorCode = %d ", text.c_str(), rc);
+  return Fail(rc, EngineFunc::ErrorName(rc));
+}
+
+DWORD TaskRun::FileFailure(const char* what, int code, const char* message) {
+  ConsolePrint("TaskExecute %s raise exception, ErrorCode = %d \n", what, code);
+  EH_LOG_ERROR("TaskExecute %s raise exception, ErrorCode = %d ", what, code);
+  return Fail(code, message);
+}
+
+bool TaskRun::Terminated(DWORD* code) {
+  if (!entry_->ThreadTerminated) return false;
+  ConsolePrint("TaskExecute ThreadTerminated=true, ErrorCode = -1 \n");
+  EH_LOG_ERROR("TaskExecute ThreadTerminated=true, ErrorCode = -1 ");
+  *code = Fail(-1, kTerminated, true);
+  return true;
+}
+
+DWORD TaskRun::Run() {
+  EH_LOG_TERSE("MarkThreadList Count = %d ", static_cast<int>(host_.Tasks().Size()));
+  entry_ = host_.Tasks().Find(task_.TaskID);
+  if (!entry_) {
+    ConsolePrint("thrIterator object can not find ");
+    EH_LOG_ERROR("thrIterator object can not find ");
+    return Fail(-2, "thrIterator object can not find ");
+  }
+  entry_->ThreadFinished = 0;
+
+  MarkContent content;
+  if (!ParseMarkContent(task_.Content, &content)) {
+    ConsolePrint("%s = %d\n", "TaskExecute cJSON_Parse raise exception", -1001);
+    EH_LOG_ERROR("TaskExecute cJSON_Parse raise exception, ErrorCode = %d ", -1001);
+    return Fail(-1001, "Content cJSON_Parse raise exception");
+  }
+  category_ = content.category;
+  region_ = content.region;
+  EH_LOG_TERSE(" pprname = %s, wavname = %s, Category = %s, Region = %s ", content.pprfile.c_str(),
+               content.wavefile.c_str(), content.category.c_str(), content.region.c_str());
+  if (!win::PathExists(content.pprfile) || !win::PathExists(content.wavefile)) {
+    ConsolePrint("%s = %d\n", "TaskExecute _access raise exception", -1404);
+    EH_LOG_ERROR("TaskExecute _access raise exception, ErrorCode = %d ", -1404);
+    return Fail(-1404, "_access raise exception");
+  }
+  DWORD code = 0;
+  if (Terminated(&code)) return code;
+
+  cell_ = std::make_unique<HPXEINST>(0);
+  int rc = engine_.pxeCreateInstanceEX(cell_.get());
+  if (rc != 0) {
+    cell_.reset();  // no instance to release
+    return EngineFailure("pxeCreateInstanceEX", rc);
+  }
+  const HPXEINST handle = *cell_;
+  rc = engine_.pxeSetParamEx(handle, "category", content.category.c_str());
+  if (rc != 0) return EngineFailure("pxeSetParamEx[category]", rc);
+  if (!content.region.empty()) {
+    rc = engine_.pxeSetParamEx(handle, "region", content.region.c_str());
+    if (rc != 0) return EngineFailure("pxeSetParamEx[region]", rc);
+  }
+  if (Terminated(&code)) return code;
+
+  {
+    FileBytes paper;
+    const ReadOutcome read = ReadWholeFile(content.pprfile, &paper);
+    if (read == ReadOutcome::CannotOpen) return FileFailure("pprFile", -3, "pprFile Open raise exception");
+    if (read == ReadOutcome::NoMemory) return EngineFailure("pxeInputBeginEx", -1405);
+    userData_.assign(task_.TaskID.begin(), task_.TaskID.end());
+    userData_.push_back('\0');
+    rc = engine_.pxeInputBeginEx(handle, paper.data.get(), paper.length, &CEvalHostDlg::OnEngineStatus,
+                                 userData_.data());
+  }
+  if (rc != 0) return EngineFailure("pxeInputBeginEx", rc);
+  if (Terminated(&code)) return code;
+
+  {
+    FileBytes audio;
+    const ReadOutcome read = ReadWholeFile(content.wavefile, &audio);
+    if (read == ReadOutcome::CannotOpen) return FileFailure("WavFile", -4, "WavFile open raise exception");
+    if (read == ReadOutcome::NoMemory) return EngineFailure("pxeInputAppendEx", -1406);
+    rc = engine_.pxeInputAppendEx(handle, audio.data.get(), audio.length);
+  }
+  if (rc != 0) return EngineFailure("pxeInputAppendEx", rc);
+  if (Terminated(&code)) return code;
+
+  rc = engine_.pxeInputFinishEx(handle);
+  if (rc != 0) return EngineFailure("pxeInputFinishEx", rc);
+
+  // The engine's end, polled in real time; past the bound the task ends as terminated.
+  const auto waitUntil =
+      std::chrono::steady_clock::now() + std::chrono::seconds(SingletonStatic::getInstance()->EngineWaitSeconds);
+  while (!entry_->ThreadFinished) {
+    if (Terminated(&code)) return code;
+    if (std::chrono::steady_clock::now() >= waitUntil) {
+      EH_LOG_ERROR("TaskExecute engine has not finished within %u s, ErrorCode = -1 ",
+                   SingletonStatic::getInstance()->EngineWaitSeconds);
+      return Fail(-1, kTerminated, true);
+    }
+    ConsolePrint("TaskExecute waiting\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (Terminated(&code)) return code;
+
+  rc = engine_.pxeSetParamEx(handle, "result_type", "score");
+  if (rc != 0) return EngineFailure("pxeSetParamEx[result_type]", rc);
+  if (Terminated(&code)) return code;
+
+  int outcome = 0;
+  {
+    const PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
+    float score = 0;
+    int pronError = 0, speechException = 0, timeBegin = 0, timeEnd = 0;
+    std::vector<char> unitName(kUnitNameBytes, '\0');
+    rc = engine_.pxeGetResultEx(handle, &whole, &score, &pronError, &speechException, unitName.data(), &timeBegin,
+                                &timeEnd);
+    if (speechException == kSilence || speechException == kIdleChatter) outcome = speechException;
+    if (rc != 0) return EngineFailure("pxeGetResultEx", rc);
+    char text[64];
+    std::snprintf(text, sizeof text, "%0.4f", static_cast<double>(score));
+    resultFs_ = text;
+  }
+  if (Terminated(&code)) return code;
+
+  int size = 0;
+  rc = engine_.pxeGetResultXMLSizeEx(handle, &size);
+  if (rc != 0) return EngineFailure("pxeGetResultXMLSizeEx", rc);
+  {
+    std::vector<char> xml(static_cast<std::size_t>(size > 0 ? size : 0) + 1, '\0');
+    rc = engine_.pxeGetResultXMLEx(handle, xml.data(), size);
+    resultXml_ = xml.data();
+  }
+  if (rc != 0) return EngineFailure("pxeGetResultXMLEx", rc);
+  ConsolePrint("ResultXml:\n %s\n", resultXml_.c_str());
+
+  host_.QueueResult(outcome, resultFs_, category_, region_, outcome ? EngineFunc::ErrorName(outcome) : "", task_,
+                    resultXml_);
+  Release(false);
+  ConsolePrint("Thread Execute Finished\n");
+  EH_LOG_TERSE("TaskExecute Execute Finished");
+  return 0;
+}
+
+}  // namespace
+
+DWORD TaskExecute(CEvalHostDlg& host, const EvalHostTask& task) { return TaskRun(host, task).Run(); }

@@ -1,0 +1,343 @@
+// Scoring tasks on the scripted engine interface, the reply timer on the manual clock: the road of
+// one task, one task at a time, repeated ids, file and engine failures, silence, cancel and
+// terminate, the bound of the wait for the engine, and closing while a task runs.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "evalhost/testutil/host_fixture.h"
+
+namespace {
+
+using namespace evalhost_test;
+
+using Tasks = HostFixture;
+
+std::string Last(const std::vector<std::string>& v) { return v.empty() ? "" : v.back(); }
+
+// A path that exists but cannot be opened as a file (a socket), even for the superuser.
+std::string Unopenable(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
+  ::close(fd);
+  return path;
+}
+
+TEST_F(Tasks, OneTaskDrivesTheEngineAndRepliesOnTheNextTick) {
+  engine_->result(87.25f, 0);
+  engine_->xml("<xml_result><read_sentence total_score=\"87.25\"/></xml_result>");
+  StartHost();
+  Send(Domark("1"));
+  ASSERT_TRUE(WaitForQueued(1));
+  EXPECT_TRUE(Results().empty());  // not before the tick
+  Tick();
+  ASSERT_EQ(Results().size(), 1u);
+  const Received r = Results()[0];
+  EXPECT_EQ(r.text,
+            "{\n\t\"id\":\t\"1\",\n\t\"task\":\t\"resultmark\",\n\t\"sender\":\t\"RidiruVI\",\n\t\"receiver\":\t"
+            "\"VekMain\",\n\t\"cancancel\":\t\"0\",\n\t\"content\":\t{\n\t\t\"resultxml\":\t\"<xml_result><read_sentence "
+            "total_score=\\\"87.25\\\"/></xml_result>\",\n\t\t\"resultfs\":\t\"87.2500\",\n\t\t\"category\":\t"
+            "\"read_sentence\",\n\t\t\"region\":\t\"\",\n\t\t\"msgcode\":\t\"0\",\n\t\t\"msgstr\":\t\"\"\n\t}\n}");
+  EXPECT_EQ(r.size, 2 * r.text.size() + 1);
+  EXPECT_TRUE(caller_->of("resultmark").empty());  // results go to the task's sender
+  ASSERT_TRUE(WaitForWorkers());
+  EXPECT_EQ(engine_->calls(), (std::vector<std::string>{
+                                  "pxeInitialize 0",
+                                  "pxeCreateInstance 0 0",
+                                  "pxeSetParam 1 category read_sentence 13",
+                                  "pxeInputBegin 1 41 1 80",  // the whole paper, the id as user data
+                                  "pxeInputAppend 1 100 82",    // the whole recording, header included
+                                  "pxeInputFinish 1 0",
+                                  "pxeSetParam 1 result_type score 5",
+                                  "pxeGetResult 1 -1,-1,-1,-1,-1",
+                                  "pxeGetResultXMLSize 1",
+                                  "pxeGetResultXML 1 61 0",
+                                  "pxeDestroyInstance 1",
+                              }));
+  const std::string log = Log();
+  for (const char* line : {"doMarkTask New Thread Info: TaskID=1, TaskName=domark, TaskSender=VekMain, "
+                           "TaskReceiver=RidiruVI, TaskContent={",
+                           " pprname = ", "Thread: 1 Execute Finished", "TaskExecute Execute Finished",
+                           "TaskID: 1, TaskName: resultmark, TaskSender: RidiruVI, TaskReceiver: VekMain, CanCancel: 0, "
+                           "content: {",
+                           " erase MarkThreadList Count = 0 "})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(Tasks, ARegionIsSetOnlyWhenGiven) {
+  StartHost();
+  Send(Domark("1", "1", "cn"));
+  NextResult();
+  ASSERT_TRUE(WaitForWorkers());
+  EXPECT_EQ(engine_->calls_of("pxeSetParam"),
+            (std::vector<std::string>{"pxeSetParam 1 category read_sentence 13", "pxeSetParam 1 region cn 2",
+                                      "pxeSetParam 1 result_type score 5"}));
+  EXPECT_EQ(Results()[0].c("region"), "cn");
+}
+
+TEST_F(Tasks, TheNextTaskStartsWhenTheReplyIsSent) {
+  StartHost();
+  Send(Domark("1"));
+  Send(Domark("2"));
+  ASSERT_TRUE(WaitForQueued(1));
+  EXPECT_EQ(engine_->calls_of("pxeCreateInstance").size(), 1u);
+  EXPECT_EQ(dlg_->Tasks().Find("2")->Thread, nullptr);
+  Tick();  // the first reply, then the second task starts
+  ASSERT_EQ(Results().size(), 1u);
+  EXPECT_EQ(Results()[0]["id"], "1");
+  ASSERT_TRUE(WaitForQueued(1));
+  EXPECT_EQ(Results().size(), 1u);
+  Tick();
+  ASSERT_EQ(Results().size(), 2u);
+  EXPECT_EQ(Results()[1]["id"], "2");
+  EXPECT_NE(Log().find("SendQueueTask New Thread Info: TaskID=2, "), std::string::npos);
+}
+
+TEST_F(Tasks, IdsRunInByteOrderAndARepeatedIdGetsNoResult) {
+  engine_->finish(-1);
+  StartHost();
+  Send(Domark("5"));
+  Send(Domark("9"));
+  Send(Domark("10"));
+  Send(Domark("9"));  // repeats a listed id
+  EXPECT_EQ(caller_->of("taskparse").size(), 4u);
+  EXPECT_EQ(dlg_->Tasks().Size(), 3u);
+  ASSERT_TRUE(engine_->wait_for("pxeInputFinish 1"));
+  engine_->finish(0);
+  // The first task ends by its cancel; the others then run in byte order of their ids.
+  Send(Request("5", "docancel"));
+  for (int i = 0; i < 3; ++i) NextResult();
+  ASSERT_EQ(Results().size(), 3u);
+  EXPECT_EQ(Results()[0]["id"], "5");
+  EXPECT_EQ(Results()[1]["id"], "10");
+  EXPECT_EQ(Results()[2]["id"], "9");
+  ASSERT_TRUE(WaitForWorkers());
+  Tick();
+  EXPECT_EQ(Results().size(), 3u);
+  EXPECT_EQ(engine_->calls_of("pxeCreateInstance").size(), 3u);
+}
+
+TEST_F(Tasks, FailuresReplyWithTheirCodesAndReleaseTheInstance) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeEngine&)> script;
+    std::function<std::string()> content;
+    const char* code;
+    const char* message;
+    std::size_t created, destroyed;  // instances
+    const char* fs;
+  };
+  const Case cases[] = {
+      {"content without region", nullptr,
+       [this] { return R"({"pprfile":")" + Paper() + R"(","wavefile":")" + Wave() + R"(","category":"c"})"; },
+       "-1001", "Content cJSON_Parse raise exception", 0, 0, ""},
+      {"content not an object", nullptr, [] { return std::string("\"text\""); }, "-1001",
+       "Content cJSON_Parse raise exception", 0, 0, ""},
+      {"missing paper", nullptr, [this] { return MarkContent("/no/such.ppr", Wave()); },
+       "-1404", "_access raise exception", 0, 0, ""},
+      {"missing recording", nullptr, [this] { return MarkContent(Paper(), "/no/such.wav"); }, "-1404",
+       "_access raise exception", 0, 0, ""},
+      {"paper cannot be opened", nullptr,
+       [this] { return MarkContent(Unopenable(dir_.path() + "/sock.ppr"), Wave()); }, "-3",
+       "pprFile Open raise exception", 1, 1, ""},
+      {"recording cannot be opened", nullptr,
+       [this] { return MarkContent(Paper(), Unopenable(dir_.path() + "/sock.wav")); }, "-4",
+       "WavFile open raise exception", 1, 1, ""},
+      {"create", [](FakeEngine& e) { e.code("pxeCreateInstance", 32); }, nullptr, "32", "ORVO_CREATEINSTANCE", 1, 0,
+       ""},
+      {"set category", [](FakeEngine& e) { e.code("pxeSetParam", 50); }, nullptr, "50", "ORVO_CATEGORYNOTSUPP", 1, 1,
+       ""},
+      {"begin", [](FakeEngine& e) { e.code("pxeInputBegin", 28693); }, nullptr, "28693", "ORVO_EXCEP_PAPERFMT", 1, 1,
+       ""},
+      {"append throws", [](FakeEngine& e) { e.throws("pxeInputAppend"); }, nullptr, "-1", "ORVO_UNDEFINED", 1, 1, ""},
+      {"finish", [](FakeEngine& e) { e.code("pxeInputFinish", 38); }, nullptr, "38", "ORVO_NOEVALAUDIO", 1, 1, ""},
+      {"result", [](FakeEngine& e) { e.code("pxeGetResult", 2055); }, nullptr, "2055", "ORVO_NOTFOUND ", 1, 1, ""},
+      {"XML size", [](FakeEngine& e) { e.code("pxeGetResultXMLSize", 19); }, nullptr, "19", "ORVO_NOMOREDATA", 1, 1,
+       "12.5000"},
+      {"XML", [](FakeEngine& e) { e.code("pxeGetResultXML", 36); }, nullptr, "36", "ORVO_NOENOUGHBUFFER", 1, 1,
+       "12.5000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine_->reset();
+    engine_->result(12.5f, 0);
+    if (c.script) c.script(*engine_);
+    sender_->received.clear();
+    StartHost();
+    Send(c.content ? Request("1", "domark", c.content()) : Domark("1"));
+    NextResult();
+    ASSERT_EQ(Results().size(), 1u);
+    const Received r = Results()[0];
+    EXPECT_EQ(r.c("msgcode"), c.code);
+    EXPECT_EQ(r.c("msgstr"), c.message);
+    EXPECT_EQ(r.c("resultfs"), c.fs);
+    EXPECT_EQ(r.c("resultxml"), "");
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_EQ(engine_->calls_of("pxeCreateInstance").size(), c.created);
+    EXPECT_EQ(engine_->calls_of("pxeDestroyInstance").size(), c.destroyed);
+    EXPECT_TRUE(engine_->calls_of("pxeCancel").empty());
+    dlg_.reset();
+  }
+  EXPECT_NE(Log().find("TaskExecute pxeSetParamEx[category] raise exception, ErrorCode = 50 "), std::string::npos);
+  EXPECT_NE(Log().find("TaskExecute _access raise exception, ErrorCode = -1404 "), std::string::npos);
+}
+
+TEST_F(Tasks, SilenceIsTheOutcomeWithScoreAndXml) {
+  for (int exception : {28673, 28676, 28674}) {
+    SCOPED_TRACE(exception);
+    engine_->reset();
+    engine_->result(3.0f, exception);
+    engine_->xml("<xml_result/>");
+    sender_->received.clear();
+    StartHost();
+    Send(Domark("1"));
+    NextResult();
+    ASSERT_EQ(Results().size(), 1u);
+    const Received r = Results()[0];
+    EXPECT_EQ(r.c("msgcode"), exception == 28674 ? "0" : std::to_string(exception));
+    EXPECT_EQ(r.c("msgstr"), exception == 28673   ? "ORVO_EXCEP_SILENCE"
+                             : exception == 28676 ? "ORVO_EXCEP_IDLECHATTER"
+                                                  : "");
+    EXPECT_EQ(r.c("resultfs"), "3.0000");
+    EXPECT_EQ(r.c("resultxml"), "<xml_result/>");
+    ASSERT_TRUE(WaitForWorkers());
+    dlg_.reset();
+  }
+}
+
+TEST_F(Tasks, CancelAllSparesTheRunningTaskThatMayNotBeCancelled) {
+  engine_->finish(300);
+  StartHost();
+  Send(Domark("1", "0"));
+  Send(Domark("2", "1"));
+  Send(Domark("3", "0"));
+  Send(Domark("4", "1"));
+  Send(Request("all", "docancel"));
+  NextResult();
+  ASSERT_EQ(Results().size(), 1u);
+  EXPECT_EQ(Results()[0]["id"], "1");
+  EXPECT_EQ(Results()[0].c("msgcode"), "0");
+  // Tasks 2 and 4 went without a reply; 3 runs.
+  EXPECT_EQ(dlg_->Tasks().Size(), 1u);
+  EXPECT_NE(dlg_->Tasks().Find("3"), nullptr);
+  NextResult();
+  ASSERT_EQ(Results().size(), 2u);
+  EXPECT_EQ(Results()[1]["id"], "3");
+  EXPECT_EQ(Results()[1].c("msgcode"), "0");
+  EXPECT_NE(Log().find("Some Task Has been Canceled by Caller, MarkThreadList Count = 1 "), std::string::npos);
+}
+
+TEST_F(Tasks, TerminateAllEndsTheRunningTaskAndDropsTheWaiting) {
+  engine_->finish(-1);
+  StartHost();
+  Send(Domark("1", "0"));
+  Send(Domark("2", "0"));
+  Send(Domark("3", "1"));
+  ASSERT_TRUE(engine_->wait_for("pxeInputFinish 1"));
+  Send(Request("all", "doterminal"));
+  NextResult();
+  ASSERT_EQ(Results().size(), 1u);
+  EXPECT_EQ(Results()[0]["id"], "1");
+  EXPECT_EQ(Results()[0].c("msgcode"), "-1");
+  EXPECT_EQ(Results()[0].c("msgstr"), "TaskExecute ThreadTerminated");
+  EXPECT_TRUE(dlg_->Tasks().Empty());
+  ASSERT_TRUE(WaitForWorkers());
+  // The running instance was cancelled, then destroyed.
+  const std::vector<std::string> calls = engine_->calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "pxeCancel 1 0");
+  EXPECT_EQ(calls.back(), "pxeDestroyInstance 1");
+  Tick();
+  EXPECT_EQ(Results().size(), 1u);
+  EXPECT_NE(Log().find("All Task Has been Terminated by Caller, MarkThreadList Count = 0 "), std::string::npos);
+}
+
+TEST_F(Tasks, ACancelledWaitingTaskRepliesAtItsTurn) {
+  engine_->finish(-1);
+  StartHost();
+  Send(Domark("1", "0"));
+  Send(Domark("2", "0"));
+  Send(Request("3", "domark", MarkContent(Paper(), "/no/such.wav"), "0"));
+  ASSERT_TRUE(engine_->wait_for("pxeInputFinish 1"));
+  Send(Request("2", "docancel"));
+  Send(Request("3", "doterminal"));
+  engine_->finish(0);
+  Send(Request("1", "doterminal"));
+  for (int i = 0; i < 3; ++i) NextResult();
+  ASSERT_EQ(Results().size(), 3u);
+  EXPECT_EQ(Results()[0].c("msgcode"), "-1");
+  EXPECT_EQ(Results()[1]["id"], "2");
+  EXPECT_EQ(Results()[1].c("msgcode"), "-1");
+  EXPECT_EQ(Results()[1].c("msgstr"), "TaskExecute ThreadTerminated");
+  EXPECT_EQ(Results()[2]["id"], "3");
+  EXPECT_EQ(Results()[2].c("msgcode"), "-1404");  // its files are checked first
+  ASSERT_TRUE(WaitForWorkers());
+  // The waiting tasks never reached the engine.
+  EXPECT_EQ(engine_->calls_of("pxeCreateInstance").size(), 1u);
+}
+
+TEST_F(Tasks, TheWaitForTheEngineIsBounded) {
+  for (int status : {2, 3}) {
+    SCOPED_TRACE(status);
+    engine_->reset();
+    // Status 2 never comes; any other status is not the end.
+    if (status == 2) {
+      engine_->finish(-1);
+    } else {
+      engine_->finish(0, status);
+    }
+    SingletonStatic::getInstance()->EngineWaitSeconds = 0;
+    sender_->received.clear();
+    StartHost();
+    Send(Domark("1"));
+    NextResult();
+    ASSERT_EQ(Results().size(), 1u);
+    EXPECT_EQ(Results()[0].c("msgcode"), "-1");
+    EXPECT_EQ(Results()[0].c("msgstr"), "TaskExecute ThreadTerminated");
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_EQ(Last(engine_->calls_of("pxeCancel")), "pxeCancel 1 0");
+    dlg_.reset();
+  }
+  EXPECT_NE(Log().find("TaskExecute engine has not finished within 0 s, ErrorCode = -1 "), std::string::npos);
+}
+
+TEST_F(Tasks, ClosingJoinsTheRunningTaskBeforeTheEngineGoesDown) {
+  engine_->finish(-1);
+  StartHost();
+  Send(Domark("1"));
+  Send(Domark("2"));
+  ASSERT_TRUE(engine_->wait_for("pxeInputFinish 1"));
+  SendMessage(host(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(dlg_->GetSafeHwnd()));
+  EXPECT_EQ(dlg_->WorkerCount(), 0u);
+  const std::vector<std::string> calls = engine_->calls();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[calls.size() - 3], "pxeCancel 1 0");
+  EXPECT_EQ(calls[calls.size() - 2], "pxeDestroyInstance 1");
+  EXPECT_EQ(calls.back(), "pxeUninitialize");
+  EXPECT_EQ(engine_->calls_of("pxeCreateInstance").size(), 1u);
+  EXPECT_NE(Log().find("[BN]pxeUninitialize success"), std::string::npos);
+}
+
+class NoEngineTasks : public HostFixture {
+ protected:
+  NoEngineTasks() : HostFixture(EngineLib::None) {}
+};
+
+TEST_F(NoEngineTasks, EveryTaskFailsAtInstanceCreation) {
+  StartHost();
+  Send(Domark("1"));
+  NextResult();
+  ASSERT_EQ(Results().size(), 1u);
+  EXPECT_EQ(Results()[0].c("msgcode"), "-1");
+  EXPECT_EQ(Results()[0].c("msgstr"), "ORVO_UNDEFINED");
+  EXPECT_NE(Log().find("TaskExecute pxeCreateInstanceEX raise exception, ErrorCode = -1 "), std::string::npos);
+}
+
+}  // namespace

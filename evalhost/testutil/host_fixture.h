@@ -1,0 +1,280 @@
+#pragma once
+// Test helpers of the engine host: a private program folder with the scripted engine interface
+// in its engine home, the caller's and the sender's windows recording what the host sends them,
+// the host window in the test's own thread on the manual clock, and readers of the replies.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cjson/cJSON.h>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "evalhost/eval_host_dlg.h"
+#include "evalhost/singleton_static.h"
+#include "evalhost/write_log.h"
+#include "platform/win/clock.h"
+#include "platform/win/copydata.h"
+#include "platform/win/testutil/scratch.h"
+#include "platform/win/window_testutil.h"
+
+namespace evalhost_test {
+
+namespace fs = std::filesystem;
+
+// A message as a window received it, with the members of its JSON text (all strings) and those
+// of its content object.
+struct Received {
+  std::string text;
+  std::string bytes;  // all cbData bytes
+  DWORD size = 0;
+  std::map<std::string, std::string> member;
+  std::map<std::string, std::string> content;
+  const std::string& operator[](const std::string& name) const {
+    static const std::string none = "(missing)";
+    auto it = member.find(name);
+    return it == member.end() ? none : it->second;
+  }
+  std::string c(const std::string& name) const {
+    auto it = content.find(name);
+    return it == content.end() ? "(missing)" : it->second;
+  }
+};
+
+inline void ReadMembers(const cJSON* object, std::map<std::string, std::string>* out) {
+  for (const cJSON* m = object ? object->child : nullptr; m; m = m->next)
+    if (cJSON_IsString(m)) (*out)[m->string] = m->valuestring;
+}
+
+inline Received ParseReceived(const COPYDATASTRUCT* cds) {
+  Received r;
+  r.size = cds->cbData;
+  r.bytes.assign(static_cast<const char*>(cds->lpData), cds->cbData);
+  r.text = win::CopyDataText(cds);
+  cJSON* root = cJSON_Parse(r.text.c_str());
+  ReadMembers(root, &r.member);
+  ReadMembers(cJSON_GetObjectItemCaseSensitive(root, "content"), &r.content);
+  cJSON_Delete(root);
+  return r;
+}
+
+// A top-level window of the test with a title, recording the WM_COPYDATA it receives.
+class Peer {
+ public:
+  explicit Peer(const std::string& title) {
+    fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_COPYDATA) {
+        received.push_back(ParseReceived(reinterpret_cast<const COPYDATASTRUCT*>(l)));
+        return 1;
+      }
+      return DefWindowProc(h, m, w, l);
+    };
+    hwnd_ = wintest::MakeWindow(&fn_, title.c_str(), nullptr, WS_OVERLAPPED);
+  }
+  ~Peer() {
+    if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
+  }
+  HWND hwnd() const { return hwnd_; }
+  // The messages of one task name ("taskparse", "callback", "resultmark").
+  std::vector<Received> of(const std::string& task) const {
+    std::vector<Received> out;
+    for (const Received& r : received)
+      if (r["task"] == task) out.push_back(r);
+    return out;
+  }
+  std::vector<Received> received;
+
+ private:
+  wintest::Handler fn_;
+  HWND hwnd_ = nullptr;
+};
+
+// The scripted engine interface (tools/fake_pexapi) as the host loaded it.
+class FakeEngine {
+ public:
+  explicit FakeEngine(const std::string& path) : handle_(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    EXPECT_NE(handle_, nullptr) << ::dlerror();
+    reset();
+  }
+  template <class R, class... A>
+  R call(const char* name, A... args) {
+    auto* fn = reinterpret_cast<R (*)(A...)>(handle_ ? ::dlsym(handle_, name) : nullptr);
+    if (!fn) {
+      ADD_FAILURE() << "no " << name;
+      if constexpr (std::is_void_v<R>) {
+        return;
+      } else {
+        return R{};
+      }
+    }
+    return fn(args...);
+  }
+  ~FakeEngine() {
+    if (handle_) ::dlclose(handle_);
+  }
+  void reset() { call<void>("fake_pxe_reset"); }
+  void code(const char* name, int c) { call<void>("fake_pxe_set_code", name, c); }
+  void throws(const char* name) { call<void>("fake_pxe_set_throw", name); }
+  void finish(int delayMs, int status = 2) { call<void>("fake_pxe_set_finish", delayMs, status); }
+  void result(float score, int exception) { call<void>("fake_pxe_set_result", score, exception); }
+  void xml(const char* text) { call<void>("fake_pxe_set_xml", text); }
+  int live() { return call<int>("fake_pxe_live_instances"); }
+  bool wait_calls(int n, int timeoutMs = 10000) { return call<int>("fake_pxe_wait_calls", n, timeoutMs) != 0; }
+  std::vector<std::string> calls() {
+    std::vector<std::string> out;
+    const int n = call<int>("fake_pxe_call_count");
+    for (int i = 0; i < n; ++i) {
+      char line[512];
+      call<int>("fake_pxe_call_at", i, line, static_cast<int>(sizeof line));
+      out.push_back(line);
+    }
+    return out;
+  }
+  // The calls whose line starts with the export's name.
+  std::vector<std::string> calls_of(const std::string& name) {
+    std::vector<std::string> out;
+    for (const std::string& c : calls())
+      if (c.rfind(name + " ", 0) == 0 || c == name) out.push_back(c);
+    return out;
+  }
+  // Waits until a call starting with the text was made.
+  bool wait_for(const std::string& prefix, int timeoutMs = 10000) {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+      for (const std::string& c : calls())
+        if (c.rfind(prefix, 0) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+ private:
+  void* handle_;
+};
+
+// Which engine library the program folder's engine home holds.
+enum class EngineLib { Full, Partial, None };
+
+class HostFixture : public ::testing::Test {
+ protected:
+  explicit HostFixture(EngineLib lib = EngineLib::Full) : lib_(lib) {}
+
+  void SetUp() override {
+    fs::create_directories(dir_.path() + "/runtime");
+    fs::permissions(dir_.path() + "/runtime", fs::perms::owner_all);
+    fs::create_directories(bin_);
+    fs::create_directories(logFolder_);
+    if (lib_ != EngineLib::None) {
+      fs::copy_file(lib_ == EngineLib::Full ? FAKE_PEXAPI_PATH : FAKE_PEXAPI_PARTIAL_PATH, bin_ + "/libPexapi.so");
+      engine_ = std::make_unique<FakeEngine>(bin_ + "/libPexapi.so");
+    }
+    SingletonStatic::deleteInstance();
+    SingletonStatic::getInstance()->SetProgramFolder(program_);
+    SetLogFolder(program_ + "\\Log\\VERar");
+    ResetLogForTest();
+    win::SetClock(&clock_);
+    caller_ = std::make_unique<Peer>("TestEngine");
+    sender_ = std::make_unique<Peer>("VekMain");
+  }
+
+  void TearDown() override {
+    dlg_.reset();
+    SingletonStatic::deleteInstance();
+    engine_.reset();
+    sender_.reset();
+    caller_.reset();
+    wintest::Pump();
+    win::SetClock(nullptr);
+    SetLogFolder("");
+    SetConsoleShown(false);
+  }
+
+  void StartHost() {
+    dlg_ = std::make_unique<CEvalHostDlg>();
+    ASSERT_NE(dlg_->Create(), nullptr);
+  }
+  HWND host() const { return dlg_->GetSafeHwnd(); }
+
+  // Sends a request to the host as a client does.
+  void Send(const std::string& json) { win::SendCopyDataText(host(), json); }
+
+  // A request's JSON text; the content is given as JSON text.
+  static std::string Request(const std::string& id, const std::string& task, const std::string& content = "{}",
+                             const std::string& cancancel = "1", const std::string& sender = "VekMain") {
+    return "{\"id\":\"" + id + "\",\"task\":\"" + task + "\",\"sender\":\"" + sender +
+           "\",\"receiver\":\"RidiruVI\",\"cancancel\":\"" + cancancel + "\",\"content\":" + content + "}";
+  }
+  static std::string MarkContent(const std::string& ppr, const std::string& wav,
+                                 const std::string& category = "read_sentence", const std::string& region = "") {
+    return "{\"pprfile\":\"" + ppr + "\",\"wavefile\":\"" + wav + "\",\"category\":\"" + category +
+           "\",\"region\":\"" + region + "\"}";
+  }
+  // A "domark" over the test's paper and recording (made on first use).
+  std::string Domark(const std::string& id, const std::string& cancancel = "1", const std::string& region = "") {
+    return Request(id, "domark", MarkContent(Paper(), Wave(), "read_sentence", region), cancancel);
+  }
+
+  std::string File(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_.path() + "/" + name;
+    testutil::WriteText(path, bytes);
+    return path;
+  }
+  std::string Paper() { return File("paper.ppr", "PPR-" + std::string(37, 'p')); }
+  std::string Wave() { return File("answer.wav", "RIFF" + std::string(96, 'w')); }
+
+  // Waits (real time, bounded) until the host has queued n result replies.
+  bool WaitForQueued(std::size_t n, int timeoutMs = 10000) {
+    for (int waited = 0; waited < timeoutMs; waited += 5) {
+      if (dlg_->Replies().Size() >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  // One tick of the reply timer.
+  void Tick() {
+    clock_.Advance(CEvalHostDlg::kReplyPeriodMs);
+    wintest::Pump();
+  }
+  // Waits for the next result and sends it.
+  void NextResult() {
+    ASSERT_TRUE(WaitForQueued(1));
+    Tick();
+  }
+  // Waits until the host's workers have ended.
+  bool WaitForWorkers(int timeoutMs = 10000) {
+    for (int waited = 0; waited < timeoutMs; waited += 5) {
+      if (dlg_->Tasks().Empty() && engine_->live() == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  std::vector<Received> Results() const { return sender_->of("resultmark"); }
+
+  // Everything the host logged.
+  std::string Log() const {
+    std::string all;
+    for (const auto& e : fs::directory_iterator(logFolder_)) all += testutil::ReadText(e.path().string());
+    return all;
+  }
+
+  testutil::ScratchDir dir_{"/tmp/vek-evalhost-XXXXXX"};
+  testutil::ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir_.path() + "/runtime"};
+  const std::string program_ = dir_.path() + "/prog";
+  const std::string bin_ = program_ + "/engine/PEXA65_EN_Study_LMT/bin";
+  const std::string logFolder_ = program_ + "/Log/VERar";
+  EngineLib lib_;
+  win::ManualClock clock_;
+  std::unique_ptr<FakeEngine> engine_;
+  std::unique_ptr<Peer> caller_;
+  std::unique_ptr<Peer> sender_;
+  std::unique_ptr<CEvalHostDlg> dlg_;
+};
+
+}  // namespace evalhost_test
