@@ -1,18 +1,21 @@
 // The staged host program as the client meets it: started with "RidiruVI <title> false false" in a
 // private program folder whose engine home holds the real interface library, resource manager,
 // small-resource loader and control module (the stand-ins of the other engine libraries beside
-// them). The test's window gets the start reply, sends a scoring task over an enciphered paper and
-// a recording, gets the immediate reply and then the result, and closes the host.
+// them; the stand-in procedures leave an empty result level). The test's window gets the start
+// reply, sends a scoring task over an enciphered paper and a recording, gets the immediate reply
+// and then the result, and closes the host.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <functional>
 
+#include "platform/win/testutil/scratch.h"
+
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/framework/cipher.h"
 #include "engine/framework/testutil/wav_fixture.h"
-#include "evalhost/testutil/host_fixture.h"
+#include "evalhost/testutil/peer.h"
 #include "platform/win/process.h"
 #include "tools/engine_encipher/encipher.h"
 
@@ -51,6 +54,8 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
                                                  decrypt_integrality::k_trailer_length));
   testutil::WriteText(wave, wav_fixture::pcm16_mono());
 
+  // The stand-in procedures leave an (empty) result level, so the whole paper reads as scored.
+  testutil::ScopedEnv resultLevel("FAKE_PCD_RESULT_LEVEL", "1");
   Peer client("VekRoadClient");
   const DWORD pid = win::StartProcess(program + "/EvalHost", {"RidiruVI", "VekRoadClient", "false", "false"});
   ASSERT_NE(pid, 0u);
@@ -63,10 +68,8 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
 
   HWND host = FindWindow(nullptr, "RidiruVI");
   ASSERT_NE(host, nullptr);
-  const std::string request =
-      evalhost_test::HostFixture::Request("7", "domark",
-                                          evalhost_test::HostFixture::MarkContent(paper, wave, "read_sentence", ""),
-                                          "1", "VekRoadClient");
+  const std::string request = evalhost_test::Request(
+      "7", "domark", evalhost_test::MarkContent(paper, wave, "read_sentence", ""), "1", "VekRoadClient");
   win::SendCopyDataText(host, request);
   ASSERT_TRUE(PumpUntil([&] { return !client.of("resultmark").empty(); }, 120000));
   ASSERT_FALSE(client.of("taskparse").empty());
@@ -83,8 +86,9 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
   EXPECT_EQ(result.c("msgcode"), "0") << result.text;
   EXPECT_EQ(result.c("msgstr"), "");
   EXPECT_EQ(result.c("resultfs"), "0.0000");
-  EXPECT_EQ(result.c("resultxml").rfind("<?xml", 0), 0u) << result.text;
-  EXPECT_NE(result.c("resultxml").find("read_sentence"), std::string::npos);
+  // The XML as the data manager wrote it for the category's tree.
+  EXPECT_EQ(result.c("resultxml").rfind("<read_sentence ", 0), 0u) << result.text;
+  EXPECT_NE(result.c("resultxml").find("NODE_RESULT"), std::string::npos);
 
   PostMessage(host, WM_CLOSE, 0, 0);
   EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));

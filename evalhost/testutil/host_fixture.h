@@ -1,13 +1,12 @@
 #pragma once
 // Test helpers of the engine host: a private program folder with the scripted engine interface
-// in its engine home, the caller's and the sender's windows recording what the host sends them,
-// the host window in the test's own thread on the manual clock, and readers of the replies.
+// in its engine home, the caller's and the sender's windows recording what the host sends them
+// (testutil/peer.h), and the host window in the test's own thread on the manual clock.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cjson/cJSON.h>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,6 +18,7 @@
 
 #include "evalhost/eval_host_dlg.h"
 #include "evalhost/singleton_static.h"
+#include "evalhost/testutil/peer.h"
 #include "evalhost/write_log.h"
 #include "platform/win/clock.h"
 #include "platform/win/copydata.h"
@@ -28,73 +28,6 @@
 namespace evalhost_test {
 
 namespace fs = std::filesystem;
-
-// A message as a window received it, with the members of its JSON text (all strings) and those
-// of its content object.
-struct Received {
-  std::string text;
-  std::string bytes;  // all cbData bytes
-  DWORD size = 0;
-  std::map<std::string, std::string> member;
-  std::map<std::string, std::string> content;
-  const std::string& operator[](const std::string& name) const {
-    static const std::string none = "(missing)";
-    auto it = member.find(name);
-    return it == member.end() ? none : it->second;
-  }
-  std::string c(const std::string& name) const {
-    auto it = content.find(name);
-    return it == content.end() ? "(missing)" : it->second;
-  }
-};
-
-inline void ReadMembers(const cJSON* object, std::map<std::string, std::string>* out) {
-  for (const cJSON* m = object ? object->child : nullptr; m; m = m->next)
-    if (cJSON_IsString(m)) (*out)[m->string] = m->valuestring;
-}
-
-inline Received ParseReceived(const COPYDATASTRUCT* cds) {
-  Received r;
-  r.size = cds->cbData;
-  r.bytes.assign(static_cast<const char*>(cds->lpData), cds->cbData);
-  r.text = win::CopyDataText(cds);
-  cJSON* root = cJSON_Parse(r.text.c_str());
-  ReadMembers(root, &r.member);
-  ReadMembers(cJSON_GetObjectItemCaseSensitive(root, "content"), &r.content);
-  cJSON_Delete(root);
-  return r;
-}
-
-// A top-level window of the test with a title, recording the WM_COPYDATA it receives.
-class Peer {
- public:
-  explicit Peer(const std::string& title) {
-    fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-      if (m == WM_COPYDATA) {
-        received.push_back(ParseReceived(reinterpret_cast<const COPYDATASTRUCT*>(l)));
-        return 1;
-      }
-      return DefWindowProc(h, m, w, l);
-    };
-    hwnd_ = wintest::MakeWindow(&fn_, title.c_str(), nullptr, WS_OVERLAPPED);
-  }
-  ~Peer() {
-    if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
-  }
-  HWND hwnd() const { return hwnd_; }
-  // The messages of one task name ("taskparse", "callback", "resultmark").
-  std::vector<Received> of(const std::string& task) const {
-    std::vector<Received> out;
-    for (const Received& r : received)
-      if (r["task"] == task) out.push_back(r);
-    return out;
-  }
-  std::vector<Received> received;
-
- private:
-  wintest::Handler fn_;
-  HWND hwnd_ = nullptr;
-};
 
 // The scripted engine interface (tools/fake_pexapi) as the host loaded it.
 class FakeEngine {
@@ -204,17 +137,6 @@ class HostFixture : public ::testing::Test {
   // Sends a request to the host as a client does.
   void Send(const std::string& json) { win::SendCopyDataText(host(), json); }
 
-  // A request's JSON text; the content is given as JSON text.
-  static std::string Request(const std::string& id, const std::string& task, const std::string& content = "{}",
-                             const std::string& cancancel = "1", const std::string& sender = "VekMain") {
-    return "{\"id\":\"" + id + "\",\"task\":\"" + task + "\",\"sender\":\"" + sender +
-           "\",\"receiver\":\"RidiruVI\",\"cancancel\":\"" + cancancel + "\",\"content\":" + content + "}";
-  }
-  static std::string MarkContent(const std::string& ppr, const std::string& wav,
-                                 const std::string& category = "read_sentence", const std::string& region = "") {
-    return "{\"pprfile\":\"" + ppr + "\",\"wavefile\":\"" + wav + "\",\"category\":\"" + category +
-           "\",\"region\":\"" + region + "\"}";
-  }
   // A "domark" over the test's paper and recording (made on first use).
   std::string Domark(const std::string& id, const std::string& cancancel = "1", const std::string& region = "") {
     return Request(id, "domark", MarkContent(Paper(), Wave(), "read_sentence", region), cancancel);
