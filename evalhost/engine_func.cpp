@@ -144,6 +144,15 @@ void EngineFunc::Unload() {
   EH_LOG_TERSE("EngineFunc FreeLibrary finished ");
 }
 
+int EngineFunc::HandleOutcome(int rc, HPXEINST handle, const char* success, const char* failure) {
+  if (rc == 0) {
+    EH_LOG_TERSE(success, static_cast<int>(handle));
+  } else {
+    EH_LOG_ERROR(failure, static_cast<int>(handle), rc, ErrorName(rc).c_str());
+  }
+  return rc;
+}
+
 template <class Fn, class... Args>
 bool EngineFunc::Call(const char* name, int* result, Args... args) {
   if (!module_) return false;
@@ -204,25 +213,15 @@ int EngineFunc::pxeCreateInstanceEX(HPXEINST* cell) {
   if (!Call<decltype(::pxeCreateInstance)>("pxeCreateInstance", &rc, cell, static_cast<void*>(nullptr),
                                            static_cast<void*>(nullptr)))
     return -1;
-  const int handle = cell ? static_cast<int>(*cell) : 0;
-  if (rc == 0) {
-    EH_LOG_TERSE("[BN]pxeCreateInstance success: handle:%d ", handle);
-  } else {
-    EH_LOG_ERROR("[BN]pxeCreateInstance failed: handle:%d, ret:%d, Message:%s  ", handle, rc, ErrorName(rc).c_str());
-  }
-  return rc;
+  return HandleOutcome(rc, cell ? *cell : 0, "[BN]pxeCreateInstance success: handle:%d ",
+                       "[BN]pxeCreateInstance failed: handle:%d, ret:%d, Message:%s  ");
 }
 
 int EngineFunc::pxeDestroyInstanceEx(HPXEINST* cell) {
   int rc = -1;
   if (!Call<decltype(::pxeDestroyInstance)>("pxeDestroyInstance", &rc, cell)) return -1;
-  const int handle = cell ? static_cast<int>(*cell) : 0;
-  if (rc == 0) {
-    EH_LOG_TERSE("[BN]pxeDestroyInstance success: handle:%d ", handle);
-  } else {
-    EH_LOG_ERROR("[BN]pxeDestroyInstance failed: handle:%d, ret:%d, Message:%s  ", handle, rc, ErrorName(rc).c_str());
-  }
-  return rc;
+  return HandleOutcome(rc, cell ? *cell : 0, "[BN]pxeDestroyInstance success: handle:%d ",
+                       "[BN]pxeDestroyInstance failed: handle:%d, ret:%d, Message:%s  ");
 }
 
 int EngineFunc::pxeSetParamEx(HPXEINST handle, const char* name, const char* value) {
@@ -242,37 +241,22 @@ int EngineFunc::pxeInputBeginEx(HPXEINST handle, const char* paper, int length, 
                                 void* userData) {
   int rc = -1;
   if (!Call<decltype(::pxeInputBegin)>("pxeInputBegin", &rc, handle, paper, length, callback, userData)) return -1;
-  if (rc == 0) {
-    EH_LOG_TERSE("[BN]pxeInputBegin success: handle:%d ", static_cast<int>(handle));
-  } else {
-    EH_LOG_ERROR("[BN]pxeInputBegin failed: handle:%d, ret:%d, Message:%s  ", static_cast<int>(handle), rc,
-                 ErrorName(rc).c_str());
-  }
-  return rc;
+  return HandleOutcome(rc, handle, "[BN]pxeInputBegin success: handle:%d ",
+                       "[BN]pxeInputBegin failed: handle:%d, ret:%d, Message:%s  ");
 }
 
 int EngineFunc::pxeInputAppendEx(HPXEINST handle, const void* audio, int length) {
   int rc = -1;
   if (!Call<decltype(::pxeInputAppend)>("pxeInputAppend", &rc, handle, audio, length)) return -1;
-  if (rc == 0) {
-    EH_LOG_TERSE("[BN]pxeInputAppend success: handle:%d ", static_cast<int>(handle));
-  } else {
-    EH_LOG_ERROR("[BN]pxeInputAppend failed: handle:%d, ret:%d, Message:%s ", static_cast<int>(handle), rc,
-                 ErrorName(rc).c_str());
-  }
-  return rc;
+  return HandleOutcome(rc, handle, "[BN]pxeInputAppend success: handle:%d ",
+                       "[BN]pxeInputAppend failed: handle:%d, ret:%d, Message:%s ");
 }
 
 int EngineFunc::pxeInputFinishEx(HPXEINST handle) {
   int rc = -1;
   if (!Call<decltype(::pxeInputFinish)>("pxeInputFinish", &rc, handle, static_cast<void*>(nullptr))) return -1;
-  if (rc == 0) {
-    EH_LOG_TERSE("[BN]pxeInputFinish success: handle:%d ", static_cast<int>(handle));
-  } else {
-    EH_LOG_ERROR("[BN]pxeInputFinish failed: handle:%d, ret:%d, Message:%s ", static_cast<int>(handle), rc,
-                 ErrorName(rc).c_str());
-  }
-  return rc;
+  return HandleOutcome(rc, handle, "[BN]pxeInputFinish success: handle:%d ",
+                       "[BN]pxeInputFinish failed: handle:%d, ret:%d, Message:%s ");
 }
 
 int EngineFunc::pxeGetResultEx(HPXEINST handle, const PXE_SUB_LEVEL* level, float* score, int* pronError,
@@ -281,48 +265,28 @@ int EngineFunc::pxeGetResultEx(HPXEINST handle, const PXE_SUB_LEVEL* level, floa
   if (!Call<decltype(::pxeGetResult)>("pxeGetResult", &rc, handle, level, score, pronError, speechException, unitName,
                                       timeBegin, timeEnd))
     return -1;
-  if (rc == 0) {
-    EH_LOG_TERSE("[BN]pxeGetResult success: handle:%d ", static_cast<int>(handle));
-  } else {
-    EH_LOG_ERROR("[BN]pxeGetResult failed: handle:%d, ret:%d, Message:%s ", static_cast<int>(handle), rc,
-                 ErrorName(rc).c_str());
-  }
-  return rc;
+  return HandleOutcome(rc, handle, "[BN]pxeGetResult success: handle:%d ",
+                       "[BN]pxeGetResult failed: handle:%d, ret:%d, Message:%s ");
 }
 
 int EngineFunc::pxeGetResultXMLSizeEx(HPXEINST handle, int* size) {
   int rc = -1;
   if (!Call<decltype(::pxeGetResultXMLSize)>("pxeGetResultXMLSize", &rc, handle, size)) return -1;
-  if (rc == 0) {
-    EH_LOG_TERSE("[BN]pxeGetResultXMLSize success: handle:%d ", static_cast<int>(handle));
-  } else {
-    EH_LOG_ERROR("[BN]pxeGetResultXMLSize failed: handle:%d, ret:%d, Message:%s ", static_cast<int>(handle), rc,
-                 ErrorName(rc).c_str());
-  }
-  return rc;
+  return HandleOutcome(rc, handle, "[BN]pxeGetResultXMLSize success: handle:%d ",
+                       "[BN]pxeGetResultXMLSize failed: handle:%d, ret:%d, Message:%s ");
 }
 
 int EngineFunc::pxeGetResultXMLEx(HPXEINST handle, char* buffer, int size) {
   int rc = -1;
   if (!Call<decltype(::pxeGetResultXML)>("pxeGetResultXML", &rc, handle, buffer, size, static_cast<void*>(nullptr)))
     return -1;
-  if (rc == 0) {
-    EH_LOG_TERSE("[BN]pxeGetResultXML success: handle:%d ", static_cast<int>(handle));
-  } else {
-    EH_LOG_ERROR("[BN]pxeGetResultXML failed: handle:%d, ret:%d, Message:%s  ", static_cast<int>(handle), rc,
-                 ErrorName(rc).c_str());
-  }
-  return rc;
+  return HandleOutcome(rc, handle, "[BN]pxeGetResultXML success: handle:%d ",
+                       "[BN]pxeGetResultXML failed: handle:%d, ret:%d, Message:%s  ");
 }
 
 int EngineFunc::pxeCancelEx(HPXEINST handle) {
   int rc = -1;
   if (!Call<decltype(::pxeCancel)>("pxeCancel", &rc, handle, static_cast<void*>(nullptr))) return -1;
-  if (rc == 0) {
-    EH_LOG_TERSE("[BN]pxeCancel success: handle:%d ", static_cast<int>(handle));
-  } else {
-    EH_LOG_ERROR("[BN]pxeCancel failed: handle:%d, ret:%d, Message:%s  ", static_cast<int>(handle), rc,
-                 ErrorName(rc).c_str());
-  }
-  return rc;
+  return HandleOutcome(rc, handle, "[BN]pxeCancel success: handle:%d ",
+                       "[BN]pxeCancel failed: handle:%d, ret:%d, Message:%s  ");
 }

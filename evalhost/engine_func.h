@@ -46,5 +46,9 @@ class EngineFunc {
   template <class Fn, class... Args>
   bool Call(const char* name, int* result, Args... args);
 
+  // Logs the success line (with the handle) or the failure line (handle, code, its name) of an
+  // export called on an instance, and returns the code.
+  static int HandleOutcome(int rc, HPXEINST handle, const char* success, const char* failure);
+
   HMODULE module_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -29,6 +30,17 @@ struct FileBytes {
 };
 
 enum class ReadOutcome { Ok, CannotOpen, NoMemory };
+
+// What a task hands the engine from one of its files, and how each failure is answered.
+struct InputFile {
+  const char* name;  // in the lines of an open failure
+  int openCode;      // the file cannot be opened
+  const char* openMessage;
+  const char* exportName;  // in the lines of an engine failure
+  int memoryCode;          // the file cannot be held
+};
+constexpr InputFile kPaper{"pprFile", -3, "pprFile Open raise exception", "pxeInputBeginEx", -1405};
+constexpr InputFile kWave{"WavFile", -4, "WavFile open raise exception", "pxeInputAppendEx", -1406};
 
 ReadOutcome ReadWholeFile(const std::string& path, FileBytes* out) {
   std::FILE* f = std::fopen(win::ResolvePath(path).c_str(), "rb");
@@ -67,6 +79,10 @@ class TaskRun {
   // True (and the task answered with -1) when a cancel or termination reached the task.
   bool Terminated(DWORD* code);
   DWORD FileFailure(const char* what, int code, const char* message);
+  // Reads the file whole and hands it to the engine; true (the task answered, *code set) when
+  // that failed.
+  bool Input(const InputFile& kind, const std::string& path, const std::function<int(const FileBytes&)>& give,
+             DWORD* code);
   void Release(bool cancel);
 
   CEvalHostDlg& host_;
@@ -103,6 +119,27 @@ DWORD TaskRun::FileFailure(const char* what, int code, const char* message) {
   ConsolePrint("TaskExecute %s raise exception, ErrorCode = %d \n", what, code);
   EH_LOG_ERROR("TaskExecute %s raise exception, ErrorCode = %d ", what, code);
   return Fail(code, message);
+}
+
+bool TaskRun::Input(const InputFile& kind, const std::string& path, const std::function<int(const FileBytes&)>& give,
+                    DWORD* code) {
+  int rc = 0;
+  {
+    FileBytes bytes;
+    const ReadOutcome read = ReadWholeFile(path, &bytes);
+    if (read == ReadOutcome::CannotOpen) {
+      *code = FileFailure(kind.name, kind.openCode, kind.openMessage);
+      return true;
+    }
+    if (read == ReadOutcome::NoMemory) {
+      *code = EngineFailure(kind.exportName, kind.memoryCode);
+      return true;
+    }
+    rc = give(bytes);
+  }  // the file's bytes are freed before a failure is answered
+  if (rc == 0) return false;
+  *code = EngineFailure(kind.exportName, rc);
+  return true;
 }
 
 bool TaskRun::Terminated(DWORD* code) {
@@ -156,27 +193,18 @@ DWORD TaskRun::Run() {
   }
   if (Terminated(&code)) return code;
 
-  {
-    FileBytes paper;
-    const ReadOutcome read = ReadWholeFile(content.pprfile, &paper);
-    if (read == ReadOutcome::CannotOpen) return FileFailure("pprFile", -3, "pprFile Open raise exception");
-    if (read == ReadOutcome::NoMemory) return EngineFailure("pxeInputBeginEx", -1405);
-    userData_.assign(task_.TaskID.begin(), task_.TaskID.end());
-    userData_.push_back('\0');
-    rc = engine_.pxeInputBeginEx(handle, paper.data.get(), paper.length, &CEvalHostDlg::OnEngineStatus,
-                                 userData_.data());
-  }
-  if (rc != 0) return EngineFailure("pxeInputBeginEx", rc);
+  userData_.assign(task_.TaskID.begin(), task_.TaskID.end());
+  userData_.push_back('\0');
+  const auto begin = [&](const FileBytes& paper) {
+    return engine_.pxeInputBeginEx(handle, paper.data.get(), paper.length, &CEvalHostDlg::OnEngineStatus,
+                                   userData_.data());
+  };
+  if (Input(kPaper, content.pprfile, begin, &code)) return code;
   if (Terminated(&code)) return code;
-
-  {
-    FileBytes audio;
-    const ReadOutcome read = ReadWholeFile(content.wavefile, &audio);
-    if (read == ReadOutcome::CannotOpen) return FileFailure("WavFile", -4, "WavFile open raise exception");
-    if (read == ReadOutcome::NoMemory) return EngineFailure("pxeInputAppendEx", -1406);
-    rc = engine_.pxeInputAppendEx(handle, audio.data.get(), audio.length);
-  }
-  if (rc != 0) return EngineFailure("pxeInputAppendEx", rc);
+  const auto append = [&](const FileBytes& audio) {
+    return engine_.pxeInputAppendEx(handle, audio.data.get(), audio.length);
+  };
+  if (Input(kWave, content.wavefile, append, &code)) return code;
   if (Terminated(&code)) return code;
 
   rc = engine_.pxeInputFinishEx(handle);

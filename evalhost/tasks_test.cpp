@@ -124,6 +124,11 @@ TEST_F(Tasks, IdsRunInByteOrderAndARepeatedIdGetsNoResult) {
 }
 
 TEST_F(Tasks, FailuresReplyWithTheirCodesAndReleaseTheInstance) {
+  auto Sparse = [this](const std::string& name) {
+    const std::string path = File(name, "");
+    std::filesystem::resize_file(path, 1ull << 31);
+    return path;
+  };
   struct Case {
     const char* what;
     std::function<void(FakeEngine&)> script;
@@ -149,6 +154,11 @@ TEST_F(Tasks, FailuresReplyWithTheirCodesAndReleaseTheInstance) {
       {"recording cannot be opened", nullptr,
        [this] { return MarkContent(Paper(), Unopenable(dir_.path() + "/sock.wav")); }, "-4",
        "WavFile open raise exception", 1, 1, ""},
+      // A file larger than the exports' int length can carry (sparse: no disk is used).
+      {"paper too large", nullptr, [this, Sparse] { return MarkContent(Sparse("big.ppr"), Wave()); }, "-1405",
+       "ORVO_UNDEFINED", 1, 1, ""},
+      {"recording too large", nullptr, [this, Sparse] { return MarkContent(Paper(), Sparse("big.wav")); }, "-1406",
+       "ORVO_UNDEFINED", 1, 1, ""},
       {"create", [](FakeEngine& e) { e.code("pxeCreateInstance", 32); }, nullptr, "32", "ORVO_CREATEINSTANCE", 1, 0,
        ""},
       {"set category", [](FakeEngine& e) { e.code("pxeSetParam", 50); }, nullptr, "50", "ORVO_CATEGORYNOTSUPP", 1, 1,
@@ -186,6 +196,7 @@ TEST_F(Tasks, FailuresReplyWithTheirCodesAndReleaseTheInstance) {
   }
   EXPECT_NE(Log().find("TaskExecute pxeSetParamEx[category] raise exception, ErrorCode = 50 "), std::string::npos);
   EXPECT_NE(Log().find("TaskExecute _access raise exception, ErrorCode = -1404 "), std::string::npos);
+  EXPECT_NE(Log().find("TaskExecute pxeInputBeginEx raise exception, ErrorCode = -1405 "), std::string::npos);
 }
 
 TEST_F(Tasks, SilenceIsTheOutcomeWithScoreAndXml) {
