@@ -1,6 +1,6 @@
-// Writes the seed corpus of the engine host's task fuzz target:
+// Writes the seed corpus of the engine host's task fuzz target (fuzz/evalhost_task_fuzz.cpp):
 //   evalhost_fuzz_seeds CORPUS
-// CORPUS gets the task_request folder. Every seed is made by the host's own writers.
+// CORPUS gets the evalhost_task folder. Every seed is made by the host's own writers.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: evalhost_fuzz_seeds CORPUS\n");
     return 2;
   }
-  const fs::path dir = fs::path(argv[1]) / "task_request";
+  const fs::path dir = fs::path(argv[1]) / "evalhost_task";
   const std::string markText =
       R"({"pprfile":"C:\\paper\\1.ppr","wavefile":"C:\\rec\\1.wav","category":"read_sentence","region":""})";
   put(dir, "domark.json", PrintTask(request("1", "domark", "1", markText)));
