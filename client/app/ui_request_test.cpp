@@ -5,6 +5,7 @@
 
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
+#include "client/core/job_services.h"
 #include "client/core/message_window.h"
 #include "client/db/homework_memory.h"
 #include "client/server/net_test_fixture.h"
@@ -92,7 +93,8 @@ TEST_F(UiRequestTest, ServiceClockLeavesItsOutputsAloneUnlessTheReplyHasBoth) {
       {"no stamp", ServiceReply::Ok(R"({"date":"2023-11-15 06:13:20"})"), -1, false},
       {"not a date", ServiceReply::Ok(R"({"time_stamp":1,"date":"2023-13-45 99:00:00"})"), -1, false},
       {"refused", ServiceReply::Error(5, "no"), 0, false},
-      {"unreadable body", ServiceReply::Ok("\"text\""), 0, false},
+      {"no body", ServiceReply(), 0, false},
+      {"not an object", ServiceReply::Ok("\"text\""), -1, false},
   };
   for (Case& c : cases) {
     service_->Script("system/time", {c.reply});

@@ -94,8 +94,9 @@ CString CUploadPolicy::LogText(const CString& reply) {
     cJSON_Delete(json);
     return "(not a policy object)";
   }
-  cJSON_DeleteItemFromObjectCaseSensitive(json, "policy");
-  cJSON_DeleteItemFromObjectCaseSensitive(json, "signature");
+  for (const char* secret : {"policy", "signature"}) {
+    while (cJSON_GetObjectItemCaseSensitive(json, secret) != nullptr) cJSON_DeleteItemFromObjectCaseSensitive(json, secret);
+  }
   char* printed = cJSON_PrintUnformatted(json);
   CString text = printed != nullptr ? printed : "";
   cJSON_free(printed);
