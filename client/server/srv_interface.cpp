@@ -3,8 +3,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "client/core/message_window.h"
 #include "client/core/service_hosts.h"
 #include "client/core/sys_cfg_util.h"
+#include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
@@ -364,20 +363,14 @@ int CSrvInterface::ParseServerTime(const CString& body, std::int64_t& localTime,
   const cJSON* stampItem = cJSON_GetObjectItemCaseSensitive(json, "time_stamp");
   const cJSON* dateItem = cJSON_GetObjectItemCaseSensitive(json, "date");
   int rc = -1;
-  std::tm tm{};
-  // A date outside the calendar is no date.
-  if (stampItem != nullptr && dateItem != nullptr &&
-      std::sscanf(jsonvalue::ToString(dateItem).GetString(), "%d-%d-%d %d:%d:%d", &tm.tm_year, &tm.tm_mon,
-                  &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec) == 6 &&
-      tm.tm_year >= 1970 && tm.tm_year <= 9999 && tm.tm_mon >= 1 && tm.tm_mon <= 12 && tm.tm_mday >= 1 &&
-      tm.tm_mday <= 31 && tm.tm_hour >= 0 && tm.tm_hour <= 23 && tm.tm_min >= 0 && tm.tm_min <= 59 &&
-      tm.tm_sec >= 0 && tm.tm_sec <= 60) {
-    tm.tm_year -= 1900;
-    tm.tm_mon -= 1;
-    tm.tm_isdst = -1;
-    stamp = static_cast<std::int64_t>(jsonvalue::ToInt(stampItem));
-    localTime = static_cast<std::int64_t>(std::mktime(&tm));
-    rc = 0;
+  if (stampItem != nullptr && dateItem != nullptr) {
+    // A date outside the calendar is no date (0, logged).
+    const std::int64_t date = CTimeUtil::ParseTimestamp(jsonvalue::ToString(dateItem));
+    if (date != 0) {
+      stamp = static_cast<std::int64_t>(jsonvalue::ToInt(stampItem));
+      localTime = date;
+      rc = 0;
+    }
   }
   cJSON_Delete(json);
   return rc;
