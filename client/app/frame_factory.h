@@ -8,6 +8,7 @@
 //
 // All openers run on the UI thread; CloseLoading may be called from any thread.
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "client/core/frame_util.h"
@@ -61,6 +62,7 @@ class CFrameFactory : public IFrameUtil {
 
   // ---- IFrameUtil ----------------------------------------------------------------------------
   int ShowLoading(HWND owner, int silent, int timeoutMs) override;
+  int ShowLoadingFor(HWND owner, const std::function<void(HWND)>& created) override;
   int ShowLoadingWithText(HWND owner, int width, int height, const std::string& text) override;
   int CloseLoading(int code) override;
   void PostCloseLoading(int code) override;
@@ -89,6 +91,7 @@ class CFrameFactory : public IFrameUtil {
   static void SetRestartProgramForTest(const std::string& path);
 
  private:
+  int RunLoadingFor(HWND owner, int silent, int timeoutMs, const std::function<void(HWND)>& created);
   static std::atomic<HWND> s_loadingWnd;
 };
 

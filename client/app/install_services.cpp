@@ -11,6 +11,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
+#include "client/db/homework_memory.h"
 #include "client/db/user_util.h"
 #include "client/server/curl_ex.h"
 #include "client/server/download_file.h"
@@ -109,10 +110,13 @@ void InstallJobServices() {
     VekGlobal::SetActiveUser(user);
     CUserTable::saveUser(user);
   };
+  s.changeUserInfo = [](const UserRow& change) { return CUserUtil::ChangeInfo(change); };
   s.activeResourceId = [] { return CUserUtil::GetCurrentUserInfo().ResID; };
   s.envType = [] { return GetEnvType(); };
   s.loadStudyItemInfo = [] { CCommonUtil::LoadStudyItemInfo(); };
   CJobServices::Install(s);
+  CHomeworkMemory::SetServerTimeRequest(
+      [](std::int64_t& date, std::int64_t& stamp) { return CSrvInterface::GetServerTime(date, stamp); });
 }
 
 void InstallFrameMakers() {
@@ -169,4 +173,13 @@ void LoadInstallationSettings() {
                     InstallationValue("BareProductName"));
 }
 
-StartupHooks InstalledStartupHooks() { return StartupHooks(); }
+StartupHooks InstalledStartupHooks() {
+  StartupHooks hooks;
+  hooks.loginByUrl = [](const CString& commandLine) {
+    TicketLogin login;
+    CUserUtil::AutoLoginByUrl(commandLine, login.ticketGiven, login.code, login.message);
+    login.succeeded = VekGlobal::loginByTicket.load();
+    return login;
+  };
+  return hooks;
+}

@@ -15,16 +15,26 @@ constexpr int kCloseRounds = 41;
 constexpr DWORD kCloseRoundMs = 50;
 
 // Runs a made loading window modally and answers its result.
-int RunLoading(const MadeFrame& made, bool show, std::atomic<HWND>& remembered) {
+int RunLoading(const MadeFrame& made, bool show, std::atomic<HWND>& remembered,
+               const std::function<void(HWND)>& created = nullptr) {
   HWND window = made.window->GetHWND();
   remembered.store(window);
   made.window->CenterWindow();
+  if (created) created(window);
   return static_cast<int>(made.window->ShowModal(show));
 }
 
 }  // namespace
 
 int CFrameFactory::ShowLoading(HWND owner, int silent, int timeoutMs) {
+  return RunLoadingFor(owner, silent, timeoutMs, nullptr);
+}
+
+int CFrameFactory::ShowLoadingFor(HWND owner, const std::function<void(HWND)>& created) {
+  return RunLoadingFor(owner, 0, 0, created);
+}
+
+int CFrameFactory::RunLoadingFor(HWND owner, int silent, int timeoutMs, const std::function<void(HWND)>& created) {
   if (CSrvInterface::shuttingDown.load()) return -1;
   FrameRequest r;
   r.frameClass = "CLoadingFrameWnd";
@@ -37,7 +47,7 @@ int CFrameFactory::ShowLoading(HWND owner, int silent, int timeoutMs) {
   if (made.window == nullptr) return -1;
   HWND earlier = s_loadingWnd.exchange(nullptr);
   if (earlier != nullptr && ::IsWindow(earlier)) ::ShowWindow(earlier, SW_MINIMIZE);
-  return RunLoading(made, silent == 0, s_loadingWnd);
+  return RunLoading(made, silent == 0, s_loadingWnd, created);
 }
 
 int CFrameFactory::ShowLoadingWithText(HWND owner, int width, int height, const std::string& text) {

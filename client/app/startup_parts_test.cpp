@@ -223,11 +223,46 @@ TEST_F(InstalledServicesTest, SlotsReachTheServiceAndTheTables) {
   s.storeCurrentUserGrade(3, 7);
   EXPECT_EQ(VekGlobal::ActiveUser().Grade_id, 7);
   EXPECT_EQ(CUserTable::getUser("13800000010").School_year_id, 3);
+  // Account changes go to the service as "user/change-info".
+  service_->Script("user/change-info", {fake::ServiceReply::Error(9, "no")});
+  ASSERT_TRUE(s.changeUserInfo);
+  user.Token = "tok-10";
+  EXPECT_EQ(s.changeUserInfo(user), 9);
+  EXPECT_EQ(service_->Calls("user/change-info").back().Param("token"), "tok-10");
   VekGlobal::SetActiveUser(UserRow());
   // Slots whose features come later stay empty: their users treat them as unavailable.
   EXPECT_FALSE(s.syncPaperScores);
   EXPECT_FALSE(s.queueChoiceUpload);
   EXPECT_FALSE(s.verifyUpdaterPackage);
+}
+
+TEST_F(InstalledServicesTest, TicketLoginStepHandsBackTheOutcome) {
+  StartupHooks hooks = InstalledStartupHooks();
+  ASSERT_TRUE(hooks.loginByUrl);
+  struct Case {
+    const char* line;
+    std::vector<fake::ServiceReply> login;
+    bool given, succeeded;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"", {}, false, false, 0, ""},
+      {"VEK:from=web", {}, false, false, 0, ""},
+      {"VEK:ticket=T1", {fake::ServiceReply::Error(30001, "票据无效")}, true, false, 30001, "票据无效"},
+      {"VEK:ticket=T2", {fake::ServiceReply::Ok(R"({"token":"tok-2"})")}, true, true, 0, ""},
+  };
+  service_->Script("user/info", {fake::ServiceReply::Ok(R"({"raw_phone":"13900000002"})")});
+  for (Case& c : cases) {
+    if (!c.login.empty()) service_->Script("user/login-by-ticket", c.login);
+    TicketLogin t = hooks.loginByUrl(c.line);
+    EXPECT_EQ(t.ticketGiven, c.given) << c.line;
+    EXPECT_EQ(t.succeeded, c.succeeded) << c.line;
+    EXPECT_EQ(t.code, c.code) << c.line;
+    EXPECT_EQ(t.message, c.message) << c.line;
+  }
+  EXPECT_EQ(VekGlobal::Account(), "13900000002");
+  VekGlobal::loginByTicket = false;
+  VekGlobal::SetActiveUser(UserRow());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "client/db/user_tables.h"
 #include "platform/win/registry.h"
 #include "platform/win/sync.h"
+#include "tools/fakeservice/codec.h"
 #include "tools/fakeservice/signed_service.h"
 
 namespace {
@@ -132,6 +133,50 @@ TEST_F(StartupTest, RefusedTokenOrAnotherDeviceOpensTheLoginWindow) {
     EXPECT_EQ(::FindWindow(nullptr, kStartup), nullptr);
     CloseAndExpectCleanEnd(login);
   }
+}
+
+TEST_F(StartupTest, TicketOfTheUrlProtocolLogsInAndOpensTheStartupWindow) {
+  // The deployment ships its address file scrambled.
+  const std::string cfg = fake::ScrambledCfg("{\"servername\":\"" + service_->BaseUrl() + "\"}");
+  testutil::WriteText(vek_.Program() + "/config/apprt.cfg", cfg);
+  service_->Script("user/login-by-ticket", {ServiceReply::Ok(R"({"token":"tok-ticket-5"})")});
+  service_->Script("user/info", {ServiceReply::Ok(R"({"raw_phone":"13900000005","name":"Li"})")});
+  service_->Script("m/resource/list", {ServiceReply::Error(10000, "refused")});  // the ticket decides
+  ASSERT_TRUE(vek_.Start({"VEK:ticket=T-77&from=web"}));
+  ASSERT_NE(StagedVek::WaitForWindow(kStartup), nullptr) << vek_.Stderr();
+  EXPECT_EQ(::FindWindow(nullptr, kLogin), nullptr);
+  ASSERT_EQ(service_->CallCount("user/login-by-ticket"), 1);
+  EXPECT_EQ(service_->Calls("user/login-by-ticket")[0].Param("ticket"), "T-77");
+  ASSERT_EQ(service_->CallCount("user/info"), 1);
+  EXPECT_EQ(service_->Calls("user/info")[0].Param("token"), "tok-ticket-5");
+  EXPECT_EQ(testutil::ReadText(vek_.Program() + "/config/apprt.cfg"), cfg);
+  std::string log = vek_.Log();
+  EXPECT_NE(log.find("autologin param->VEK:ticket=***&from=web"), std::string::npos);
+  EXPECT_EQ(log.find("T-77"), std::string::npos);
+  EXPECT_EQ(log.find("tok-ticket-5"), std::string::npos);
+  vek_.Signal(SIGTERM);
+  EXPECT_EQ(vek_.WaitExit(), 0);
+  ExpectCleanEnd();
+  vek_.WithDatabase([] {
+    CString active;
+    CConfigTable::GetValue("System", "ActiveUser", active);
+    EXPECT_EQ(active, "13900000005");
+  });
+}
+
+TEST_F(StartupTest, RefusedTicketOpensTheLoginWindowWithTheReplysCode) {
+  service_->Script("user/login-by-ticket", {ServiceReply::Error(30001, "票据无效")});
+  ASSERT_TRUE(vek_.Start({"VEK:ticket=T-78&from=web"}));
+  HWND login = StagedVek::WaitForWindow(kLogin);
+  ASSERT_NE(login, nullptr) << vek_.Stderr();
+  EXPECT_EQ(::FindWindow(nullptr, kStartup), nullptr);
+  EXPECT_EQ(service_->CallCount("user/info"), 0);
+  EXPECT_EQ(service_->CallCount("m/resource/list"), 0) << "a given ticket decides alone";
+  std::string log = vek_.Log();
+  EXPECT_NE(log.find("Request fail:user/login-by-ticket, Return Code = 30001, Return Message = 票据无效"),
+            std::string::npos)
+      << log;
+  CloseAndExpectCleanEnd(login);
 }
 
 TEST_F(StartupTest, BatchTestSwitchOpensOnlyTheEngineTestWindow) {

@@ -20,6 +20,11 @@ int FrameUtil::ShowLoading(HWND owner, int silent, int timeoutMs) {
   return impl != nullptr ? impl->ShowLoading(owner, silent, timeoutMs) : -1;
 }
 
+int FrameUtil::ShowLoadingFor(HWND owner, const std::function<void(HWND)>& created) {
+  IFrameUtil* impl = g_impl.load();
+  return impl != nullptr ? impl->ShowLoadingFor(owner, created) : -1;
+}
+
 int FrameUtil::ShowLoadingWithText(HWND owner, int width, int height, const std::string& text) {
   IFrameUtil* impl = g_impl.load();
   return impl != nullptr ? impl->ShowLoadingWithText(owner, width, height, text) : -1;

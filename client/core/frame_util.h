@@ -6,6 +6,7 @@
 // nothing and answer as when no window could be made. The lookups and the requests posted to
 // the main window need only the window system and are here (frame_util.cpp,
 // frame_requests.cpp); the helpers over a frame's controls are in client/ui/frame_controls.h.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ class IFrameUtil {
   virtual int ShowLoading(HWND owner, int silent, int timeoutMs) = 0;
   virtual int CloseLoading(int code) = 0;
   virtual int ShowLoadingWithText(HWND, int, int, const std::string&) { return -1; }
+  // The loading window of one caller: `created` learns its handle before the modal loop runs,
+  // so that caller's worker can close exactly that window.
+  virtual int ShowLoadingFor(HWND owner, const std::function<void(HWND)>& created) {
+    (void)created;
+    return ShowLoading(owner, 0, 0);
+  }
   virtual void PostCloseLoading(int) {}
   virtual HWND GetActiveOwnerWindow() { return nullptr; }
   // Small frames of the core's services.
@@ -54,6 +61,9 @@ class FrameUtil {
   // own timer with -1 after timeoutMs, 60000 when 0) and answers the code CloseLoading or
   // PostCloseLoading gave. -1 at once while the client shuts down.
   static int ShowLoading(HWND owner, int silent, int timeoutMs);
+  // ShowLoading(owner, 0, 0) whose window is handed to `created` (on the UI thread) before its
+  // modal loop runs; the caller closes that window itself.
+  static int ShowLoadingFor(HWND owner, const std::function<void(HWND)>& created);
   // The loading window with a text, width x height, without a time-out.
   static int ShowLoadingWithText(HWND owner, int width, int height, const std::string& text);
   // From any thread: closes the remembered loading window with the code, waiting up to about

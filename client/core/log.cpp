@@ -153,9 +153,12 @@ const char* const kSecretNames = "token|password|pwd|ticket|code|sign|signature"
 }
 
 std::string RedactSecrets(const std::string& text) {
-  static const std::regex json(std::string("(\"(?:") + kSecretNames + ")\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\]\\s]+)",
-                               std::regex::icase);
-  static const std::regex url(std::string("([?&](?:") + kSecretNames + ")=)[^&\\s\"']*", std::regex::icase);
+  // A name may carry a prefix ("old_password", "suc_user_token").
+  static const std::regex json(
+      std::string("(\"(?:[A-Za-z0-9]+_)*(?:") + kSecretNames + ")\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\]\\s]+)",
+      std::regex::icase);
+  static const std::regex url(std::string("([?&](?:[A-Za-z0-9]+_)*(?:") + kSecretNames + ")=)[^&\\s\"']*",
+                              std::regex::icase);
   static const std::regex sql(std::string("(\\b(?:") + kSecretNames + ")\\s*=\\s*)'(?:[^']|'')*'", std::regex::icase);
   std::string out = std::regex_replace(text, json, "$1\"***\"");
   out = std::regex_replace(out, url, "$1***");

@@ -132,7 +132,7 @@ TEST(RedactSecretsTest, HidesSecretValues) {
   const Case cases[] = {
       {R"({"token":"abc123","name":"x"})", R"({"token":"***","name":"x"})"},
       {R"({"Password" : "p w", "code": 1234})", R"({"Password" : "***", "code": "***"})"},
-      {"https://h/p?a=1&TOKEN=zz&sign=ff00&b=2", "https://h/p?a=1&TOKEN=***&sign=***&b=2"},
+      {"https://h/p?a=1&TOKEN=zz&sign=ff00&b=2&old_pwd=q", "https://h/p?a=1&TOKEN=***&sign=***&b=2&old_pwd=***"},
       {"update User set Token='abc' where Account='me'", "update User set Token='***' where Account='***'"},
       {"select * from Paper where PubNo='1'", "select * from Paper where PubNo='1'"},
   };
@@ -141,6 +141,9 @@ TEST(RedactSecretsTest, HidesSecretValues) {
   EXPECT_EQ(RedactSecrets(cases[2].in), cases[2].out);
   EXPECT_EQ(RedactSql(cases[3].in), cases[3].out);
   EXPECT_EQ(RedactSql(cases[4].in), cases[4].out);
+  // Names with a prefix hide their values too; names that only contain a word do not.
+  EXPECT_EQ(RedactSecrets(R"({"old_password":"o p","suc_user_token":7,"barcode":"b","new_phone":"1"})"),
+            R"({"old_password":"***","suc_user_token":"***","barcode":"b","new_phone":"1"})");
 }
 
 }  // namespace

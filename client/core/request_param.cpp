@@ -1,27 +1,38 @@
 #include "client/core/request_param.h"
 
-void AddRequestParam(std::vector<CString>& params, const CString& name, const CString& value) {
-  params.push_back(name + "\x01" + value);
+#include "client/core/json_value.h"
+#include "platform/win/window.h"
+
+#include <cjson/cJSON.h>
+
+namespace request_param {
+
+CString ValueText(const CString& value) { return value; }
+CString ValueText(const char* value) { return CString(value != nullptr ? value : ""); }
+CString ValueText(const std::string& value) { return CString(value.c_str()); }
+
+CString ValueText(long long value) {
+  CString text;
+  text.Format("%lld", value);
+  return text;
 }
 
-void AddRequestParam(std::vector<CString>& params, const CString& name, const char* value) {
-  AddRequestParam(params, name, CString(value ? value : ""));
+CString ValueText(double value) {
+  CString text;
+  text.Format("%.4lf", value);
+  return text;
 }
 
-void AddRequestParam(std::vector<CString>& params, const CString& name, int value) {
-  CString item;
-  item.Format("%s\x01%d\x01%d", name, value, 8);
-  params.push_back(item);
+}  // namespace request_param
+
+CString JsonGetString(const cJSON* object, const char* name) {
+  if (object == nullptr || name == nullptr) return "";
+  return jsonvalue::ToString(cJSON_GetObjectItem(object, name));
 }
 
-void AddRequestParam(std::vector<CString>& params, const CString& name, double value) {
-  CString item;
-  item.Format("%s\x01%.4lf\x01%d", name, value, 8);
-  params.push_back(item);
+int JsonGetInt(const cJSON* object, const char* name) {
+  if (object == nullptr || name == nullptr) return 0;
+  return jsonvalue::ToInt(cJSON_GetObjectItem(object, name));
 }
 
-void AddRequestParam(std::vector<CString>& params, const CString& name, const CString& json, RequestParamKind kind) {
-  CString item;
-  item.Format("%s\x01%s\x01%d", name, json, static_cast<int>(kind));
-  params.push_back(item);
-}
+HWND FindWndByTitle(const char* className, const char* title) { return ::FindWindow(className, title); }

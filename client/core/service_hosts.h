@@ -8,6 +8,10 @@ inline constexpr const char* kServiceTestWebHost = "web-test.norvanevek.cn";
 // Built-in service base address and object-store configuration address.
 inline constexpr const char* kDefaultServerName = "http://api.norvanevek.cn";
 inline constexpr const char* kDefaultOssConfigName = "http://partner.norvanevek.cn/oss/config";
+// The content network's root (probed for the bad-network hint).
+inline constexpr const char* kDefaultCdnBaseUrl = "http://cdn.norvanevek.cn/";
+// Upload policies may only send files to https hosts of this domain (or its subdomains).
+inline constexpr const char* kDefaultObjectStoreDomain = kServiceDomain;
 
 inline constexpr const char* kDefaultRequestPid = "qbnv";
 inline constexpr const char* kDefaultRequestKey = "b2d7f04e8a1c93e6f5a02d7c4e9b1f38";

@@ -14,3 +14,25 @@ void CStudyContext::SetCurrentValue(const CString& resId) {
   std::lock_guard<std::mutex> lock(lock_);
   current_ = resId;
 }
+
+void CStudyContext::SetSelectedResourceIds(const CString& first, const CString& second, const CString& third) {
+  std::lock_guard<std::mutex> lock(lock_);
+  selected_[0] = first;
+  selected_[1] = second;
+  selected_[2] = third;
+}
+
+CString CStudyContext::GetFirstSelectedId() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return selected_[0];
+}
+
+CString CStudyContext::GetCurrentKey() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return selected_[1];
+}
+
+CString CStudyContext::GetThirdSelectedId() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return selected_[2];
+}

@@ -15,8 +15,20 @@ class CStudyContext {
   CString GetCurrentValue() const;
   void SetCurrentValue(const CString& resId);
 
+  // The resource ids the study centre's item selector chose: the first for the types "1", "88"
+  // and "12", the second for the columns of the level-1 groups "2", "3" and "5" (also the
+  // special-training key), the third for the follow, practice and listening types.
+  void SetSelectedResourceIds(const CString& first, const CString& second, const CString& third);
+  CString GetFirstSelectedId() const;
+  CString GetCurrentKey() const;  // the second selected id
+  CString GetThirdSelectedId() const;
+  // The selected resource id a module type belongs to; "" for other types
+  // (client/db/study_context_module.cpp: it reads the column table).
+  CString GetModuleResourceId(const CString& typeId) const;
+
  private:
   CStudyContext() = default;
   mutable std::mutex lock_;
   CString current_;
+  CString selected_[3];
 };

@@ -29,6 +29,8 @@ struct Values {
   UserRow activeUser;
   std::string version, productId, macAddress, osDescription, itemWindowKind, headImagePath;
   ProgramConfig config;
+  CString ossName;
+  TimerConfig timers;
   std::map<std::string, CString> strings;
 };
 std::mutex g_valuesLock;
@@ -108,6 +110,36 @@ void VekGlobal::SetActiveUser(const UserRow& row) {
 bool VekGlobal::IsAutoLogin() {
   std::lock_guard<std::mutex> lock(g_valuesLock);
   return V().activeUser.AutoLogin != 0;
+}
+
+CString VekGlobal::ActiveResourceItemId() {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  return V().activeUser.CurResItemID;
+}
+
+void VekGlobal::SetActiveResourceItemId(const CString& id) {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  V().activeUser.CurResItemID = id;
+}
+
+CString VekGlobal::OSSName() {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  return V().ossName;
+}
+
+void VekGlobal::SetOSSName(const CString& value) {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  V().ossName = value;
+}
+
+TimerConfig VekGlobal::Timers() {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  return V().timers;
+}
+
+void VekGlobal::SetTimers(const TimerConfig& value) {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  V().timers = value;
 }
 
 std::string VekGlobal::Token() {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "client/core/timer_config.h"
 #include "client/core/user_row.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
@@ -84,6 +85,16 @@ class VekGlobal {
   static void SetActiveUser(const UserRow& row);
   // The active user's AutoLogin is not 0.
   static bool IsAutoLogin();
+  // The active user's CurResItemID (the active resource item), read and changed in place.
+  static CString ActiveResourceItemId();
+  static void SetActiveResourceItemId(const CString& id);
+
+  // ---- service addresses and timers (read at start-up from the ".cfg" files) ---------------
+  // The object-store configuration address from which uploads fetch their policy.
+  static CString OSSName();
+  static void SetOSSName(const CString& value);
+  static TimerConfig Timers();
+  static void SetTimers(const TimerConfig& value);
 
   // Texts, each guarded by one lock.
   static std::string Version();  // C_Version: sent with every request and telemetry record

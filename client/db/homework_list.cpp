@@ -9,6 +9,8 @@ tag_HomeworkItem HomeworkList::GetHomework(const CString& homeworkId) {
   return item;
 }
 
+CString HomeworkList::GetResID(const CString& homeworkId) { return GetHomework(homeworkId).ResID; }
+
 bool HomeworkList::LoadHomework(const CString& homeworkId, tag_HomeworkItem& out) {
   CppSQLite3Query q =
       CBaseOpr::execQuery(dbutil::Sql("select * from homeworklist where homeworkID=%Q", homeworkId).c_str());

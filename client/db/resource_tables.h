@@ -83,9 +83,21 @@ struct ResourceRow {
   CString ParentResID;
   CString ProductID;
   CString ClassGrade;
-  CString EngineType;
-  // Not stored: from the service's resource list. Non-zero rounds scores up to eighths.
-  int rate_scale = 0;
+  CString EngineType;  // a JSON array text of {score_category, engine_type} entries
+  // Not stored: the further members of the service's resource list.
+  CString teacher_phone;
+  int old_class = 0;  // set on the in-memory row only
+  int class_grade_id = 0;
+  int mistake_support = 1;
+  int follow_read_free = 0;
+  int grade_id = 0;
+  int read_free = 0;
+  int rate_scale = 0;  // non-zero rounds scores up to eighths
+  int text_read_free = 0;
+  CString area;
+  CString engine_version;
+  CString engine_config;
+  int grade_id_record = 0;
 };
 
 class CResourceDetailTable {

@@ -1,5 +1,73 @@
 #include "client/db/resource_util.h"
 
+#include <cjson/cJSON.h>
+
+#include "client/core/common_util.h"
+#include "client/core/study_context.h"
+#include "client/db/homework_list.h"
 #include "client/db/set_column_table.h"
+#include "client/db/user_util.h"
 
 bool CResourceUtil::CheckResource(const CString& typeCode) { return CSetColumnTable::checkColumnType(typeCode, ""); }
+
+bool CResourceUtil::IsPaperType6(const CString& publishNo) {
+  ResourceDetailRow row;
+  return CResourceDetailTable::getRowByPubNo(publishNo, &row, "", false, "") != 0 && row.Type == "6";
+}
+
+CString CResourceUtil::EngineTypeOf(const CString& engineTypeList, const CString& category) {
+  CString result = "RidiruVI";
+  cJSON* list = cJSON_Parse(engineTypeList.GetString());
+  if (cJSON_IsArray(list)) {
+    const cJSON* entry = nullptr;
+    cJSON_ArrayForEach(entry, list) {
+      if (!cJSON_IsObject(entry)) continue;
+      if (CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(entry, "score_category")) != category) {
+        continue;
+      }
+      switch (CCommonUtil::JsonItemToInt(cJSON_GetObjectItemCaseSensitive(entry, "engine_type"))) {
+        case 1:
+          result = "RidiruVI";
+          break;
+        case 2:
+          result = "EnginePEXA";
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  cJSON_Delete(list);
+  return result;
+}
+
+CString CResourceUtil::GetEngineType(const CString& category) {
+  return EngineTypeOf(CUserUtil::GetCurrentUserInfo().EngineType, category);
+}
+
+CString CResourceUtil::ResolvePaperResourceId(const CString& homeworkId, const CString& pubNo, CString resId) {
+  CString result;
+  if (IsNonZeroText(homeworkId)) {
+    result = HomeworkList::GetResID(homeworkId);
+  } else {
+    if (resId.IsEmpty()) {
+      ResourceDetailRow row;
+      CResourceDetailTable::getRowByPubNo(pubNo, &row, "", false, "");
+      resId = row.Type;  // the type of an extra module's paper names that module
+    }
+    if (IsNonZeroText(resId)) result = CStudyContext::GetInstance()->GetModuleResourceId(resId);
+  }
+  if (!IsNonZeroText(result)) result = CUserUtil::GetCurrentUserInfo().ResID;
+  return result;
+}
+
+CString CResourceUtil::GetResourceValue(const CString& homeworkId, bool useStudyContext) {
+  CString result;
+  if (IsNonZeroText(homeworkId)) {
+    result = ResolvePaperResourceId(homeworkId, "", "");
+  } else if (useStudyContext) {
+    result = CStudyContext::GetInstance()->GetCurrentValue();
+  }
+  if (!IsNonZeroText(result)) result = CUserUtil::GetCurrentUserInfo().ResID;
+  return result;
+}

@@ -13,9 +13,9 @@ constexpr DWORD kGuideDelayMs = 500;
 
 // The account of the active resource: the first entry under the active entry's parent.
 CString CurrentAccount() {
-  ResourceRow active = CUserUtil::GetCurrentUserInfo();
-  if (active.ParentID.IsEmpty()) return "";
-  return CResourceListTable::getFirstChild(active.ParentID).ID;
+  if (CUserUtil::GetCurrentUserInfo().ParentID.IsEmpty()) return "";
+  std::optional<ResourceRow> first = CUserUtil::GetFirstChildResource();
+  return first ? first->ID : CString();
 }
 
 }  // namespace

@@ -1,9 +1,45 @@
 #include "client/server/download_file.h"
 
+#include <mutex>
+
+#include "client/core/common_util.h"
 #include "client/core/log.h"
+#include "client/core/md5.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
+#include "client/server/upload_policy.h"
+#include "platform/win/file.h"
+
+namespace {
+
+std::mutex g_observerLock;
+std::function<void(int, bool)> g_observer;
+
+void Observe(int attempt, bool ok) {
+  std::function<void(int, bool)> observer;
+  {
+    std::lock_guard<std::mutex> lock(g_observerLock);
+    observer = g_observer;
+  }
+  if (observer) observer(attempt, ok);
+}
+
+}  // namespace
+
+void CDownLoadFile::SetAttemptObserverForTest(std::function<void(int, bool)> observer) {
+  std::lock_guard<std::mutex> lock(g_observerLock);
+  g_observer = std::move(observer);
+}
+
+CString CDownLoadFile::FileHostUrl(const CString& url) {
+  int scheme = url.Find("://");
+  int hostStart = scheme < 0 ? 0 : scheme + 3;
+  if (url.Mid(hostStart, 4).CompareNoCase("cdn.") != 0) return url;
+  return url.Left(hostStart) + "file." + url.Mid(hostStart + 4);
+}
 
 bool CDownLoadFile::DownloadFile(CString url, CString localPath, CString paperNo, int, bool paperDownload) {
   if (CSrvInterface::PostToServerFlag() != "1") return false;
@@ -17,11 +53,61 @@ bool CDownLoadFile::DownloadFile(CString url, CString localPath, CString paperNo
     return false;
   }
   for (int attempt = 0; attempt < 4; ++attempt) {
-    if (attempt == 2) url.Replace("cdn.", "file.");
+    if (attempt == 2) url = FileHostUrl(url);
     CCurlEx curl;
     bool ok = curl.DownloadFile(url, localPath, paperNo, paperDownload);
+    Observe(attempt, ok);
     if (paperDownload && DownloadState::cancel.load()) return false;
     if (ok) return true;
   }
   return false;
+}
+
+CString CDownLoadFile::GetLocalPath(const CString& url) {
+  CString folder;
+  folder.Format("%s\\download", CCommonUtil::GetDataFolder());
+  if (!CCommonUtil::DirectoryExists(folder)) CCommonUtil::CreateDirectoryTree(folder);
+  CString name = CCommonUtil::GetFileTitleFromUrl(url);
+  // A title that could leave the folder or name it is replaced by the URL's digest.
+  if (name.FindOneOf("?\\/") >= 0 || name.IsEmpty() || name == "." || name == "..") {
+    name = Cmd5Util::MD5(url.GetString(), false, static_cast<std::size_t>(url.GetLength())).c_str();
+  }
+  CString path;
+  path.Format("%s\\%s", folder, name);
+  return path;
+}
+
+bool CDownLoadFile::EnsureLocalCopy(const CString& url, CString localPath) {
+  if (localPath.IsEmpty()) {
+    localPath = GetLocalPath(url);
+    std::string file = win::ResolvePath(localPath.GetString());
+    if (win::IsRegularFile(file) && win::FileSize(file).value_or(0) > 0) return true;
+  }
+  return DownloadFile(url, localPath, "", 0, false);
+}
+
+bool CDownLoadFile::UploadFile(const CString& localFile, CString& response) {
+  if (CSrvInterface::PostToServerFlag() != "1") return false;
+  if (localFile.IsEmpty()) {
+    VEK_LOG(LOG_WARNING, "Upload.FileName is Null");
+    return false;
+  }
+  if (!win::IsRegularFile(win::ResolvePath(localFile.GetString()))) {
+    VEK_LOG(LOG_WARNING, "Upload.File is not Exists");
+    return false;
+  }
+  CString newName = CUploadPolicy::ObjectName(localFile);
+  VEK_LOG(LOG_DEBUG, "Upload.FileName = %s, NewFileName = %s",
+          CStringUtil::AnsiToUtf8String(localFile).GetString(), CStringUtil::AnsiToUtf8String(newName).GetString());
+
+  const CString configUrl = VekGlobal::OSSName();
+  CString reply;
+  int code = 0;
+  if (!CCurlEx().Get_curl(configUrl, reply, code)) return false;
+  VEK_LOG(LOG_DEBUG, "ConfigName = %s, ConfigStr = %s ", configUrl.GetString(),
+          CUploadPolicy::LogText(reply).GetString());
+  UploadPolicy policy;
+  if (!CUploadPolicy::Parse(reply, policy) || !CUploadPolicy::IsTrustedHost(policy.host)) return false;
+  return CCurlEx().UploadFile_curl(policy.signature, policy.callback, policy.accessid, policy.policy, localFile,
+                                   policy.dir + newName, policy.host, response, nullptr);
 }

@@ -1,10 +1,30 @@
 #pragma once
-// Content downloads with retries and the cdn-to-file host fallback.
+// Content downloads with retries and the cdn-to-file host fallback, the flat download folder of
+// the user-data folder, and the upload of one file to the object store.
+#include <functional>
+
 #include "platform/mfc/cstring.h"
 
 class CDownLoadFile {
  public:
-  // Up to four attempts; "cdn." becomes "file." before the third. A paper download stops with
-  // false when the download-cancel flag is set.
+  // Up to four attempts; from the third on a host beginning with "cdn." begins with "file."
+  // instead. A paper download stops with false when the download-cancel flag is set after an
+  // attempt, even a successful one.
   static bool DownloadFile(CString url, CString localPath, CString paperNo, int reserved, bool paperDownload);
+  // The URL with "cdn." at the start of its host replaced by "file." (other URLs unchanged).
+  static CString FileHostUrl(const CString& url);
+  // With an empty local path: nothing to do when the URL's file in the download folder exists
+  // with some bytes; otherwise (and always for a given path) DownloadFile.
+  static bool EnsureLocalCopy(const CString& url, CString localPath);
+  // "%s\download" of the user-data folder (created when missing) + the URL's file title; the
+  // upper-case MD5 of the URL instead when the title is empty, "." or "..", or holds "?", "\"
+  // or "/".
+  static CString GetLocalPath(const CString& url);
+  // Posts the file to the object store with the policy of VekGlobal::OSSName(); the response is
+  // the store's callback reply. False when the policy is incomplete or names a host outside the
+  // object-store domain (nothing is posted then).
+  static bool UploadFile(const CString& localFile, CString& response);
+
+  // Called after every download attempt (tests).
+  static void SetAttemptObserverForTest(std::function<void(int attempt, bool ok)> observer);
 };

@@ -1,7 +1,11 @@
 #include "client/server/net_check.h"
 
+#include <arpa/inet.h>
+#include <curl/curl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netdb.h>
+#include <unistd.h>
 
 #include <cjson/cJSON.h>
 
@@ -10,11 +14,27 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/service_hosts.h"
+#include "platform/win/clock.h"
+#include "platform/win/window.h"
+
+std::atomic<bool> CNetCheck::listenerNetworkLost{false};
 
 namespace {
 
 std::mutex g_testLock;
 std::function<bool()> g_networkTest;
+CString g_cdnBaseUrl = kDefaultCdnBaseUrl;
+
+// Tells a shown network listener that the network is gone.
+void NotifyNetworkListener() {
+  HWND listener = ::FindWindow(kNetworkListenerClass, nullptr);
+  if (listener == nullptr || !::IsWindowVisible(listener)) return;
+  CNetCheck::listenerNetworkLost.store(true);
+  ::PostMessage(listener, WM_NETWORK_LOST, 0, 0);
+}
+
+size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
 
 bool HasNetworkInterface() {
   ifaddrs* list = nullptr;
@@ -37,6 +57,7 @@ int RunTest() {
   bool up = test ? test() : HasNetworkInterface();
   if (up) return 2;
   VEK_LOG(LOG_WARNING, "offline");
+  NotifyNetworkListener();
   return -1;
 }
 
@@ -91,4 +112,52 @@ std::vector<CString> CNetCheck::ResolveHostByService(const CString& host) {
   }
   cJSON_Delete(json);
   return result;
+}
+
+void CNetCheck::SetCdnBaseUrl(const CString& url) {
+  std::lock_guard<std::mutex> lock(g_testLock);
+  g_cdnBaseUrl = url;
+}
+
+CString CNetCheck::CdnBaseUrl() {
+  std::lock_guard<std::mutex> lock(g_testLock);
+  return g_cdnBaseUrl;
+}
+
+bool CNetCheck::ProbeCdn() {
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) return false;
+  const CString url = CdnBaseUrl();
+  curl_easy_setopt(curl, CURLOPT_URL, url.GetString());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
+  // A probe that hangs would keep its caller's hint away for good: each attempt is bounded.
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+  bool answered = false;
+  for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+    answered = curl_easy_perform(curl) == CURLE_OK;
+    if (!answered) ::Sleep(1000);
+  }
+  curl_easy_cleanup(curl);
+  return answered;
+}
+
+CString CNetCheck::GetLocalIp() {
+  char name[256] = {0};
+  if (::gethostname(name, sizeof name - 1) != 0) return "";
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* result = nullptr;
+  if (::getaddrinfo(name, nullptr, &hints, &result) != 0 || result == nullptr) return "";
+  char text[INET_ADDRSTRLEN] = {0};
+  const auto* address = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
+  const char* ok = ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
+  ::freeaddrinfo(result);
+  return ok != nullptr ? CString(text) : CString();
+}
+
+CString CNetCheck::LocalIpText() {
+  static const CString ip = GetLocalIp();
+  return ip;
 }

@@ -1,9 +1,16 @@
 #pragma once
-// Network checks and the service-side host resolution.
+// Network checks, the content-network probe, the machine's address and the service-side host
+// resolution.
+#include <atomic>
 #include <functional>
 #include <vector>
 
 #include "platform/mfc/cstring.h"
+
+// Posted to the network listener window when a system network test finds no network.
+inline constexpr unsigned int WM_NETWORK_LOST = 1160;
+// The network listener's window class.
+inline constexpr const char* kNetworkListenerClass = "UIWndNetworkListener";
 
 class CNetCheck {
  public:
@@ -14,12 +21,28 @@ class CNetCheck {
   // IsNetworkAvailable; when false the warning toast "无网络连接，请检查后重试" is shown over the
   // window factory's active owner window.
   static bool CheckNetworkWithTip();
-  // The two tests: 2 (a network interface other than loopback is up) or -1 ("offline" logged).
+  // The two tests: 2 (a network interface other than loopback is up) or -1 ("offline" logged
+  // and the network listener told).
   static int IsConnected();
   static int IsNetworkAlive();
   // "system/hostname" with "sn" = "test" and "hostname" = host: the texts of the body's "ip"
   // array, or an empty list.
   static std::vector<CString> ResolveHostByService(const CString& host);
+
+  // Whether the content network answers: a GET of its root, up to three attempts 1000 ms apart
+  // (on the platform clock); any HTTP answer counts.
+  static bool ProbeCdn();
+  static void SetCdnBaseUrl(const CString& url);  // a setting; default kDefaultCdnBaseUrl
+  static CString CdnBaseUrl();
+
+  // The machine's IPv4 address (its host name looked up) as dotted text; "" when not found.
+  static CString GetLocalIp();
+  // GetLocalIp of the first call, kept for the process.
+  static CString LocalIpText();
+
+  // The network listener's lost flag: set with message 1160 when a test finds no network while
+  // the listener window is shown.
+  static std::atomic<bool> listenerNetworkLost;
 
   // Replaces both network tests (tests); empty restores the system's.
   static void SetNetworkTestForTest(std::function<bool()> test);

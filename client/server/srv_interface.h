@@ -1,11 +1,16 @@
 #pragma once
-// The transport of the service requests: the service's addresses, the post with its switches,
-// retries and the login-expired latch, and the UI-thread rule.
+// The transport of the service requests: the service's addresses and timer periods from the
+// scrambled ".cfg" files, the post with its switches, retries and the login-expired latch, the
+// UI-thread rule and the service clock.
 #include <cjson/cJSON.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "client/core/thread_pool.h"
+#include "client/core/timer_config.h"
 #include "platform/mfc/cstring.h"
 
 // Login expired (sent to the main window, lParam the code).
@@ -13,11 +18,22 @@ inline constexpr unsigned int WM_LOGIN_EXPIRED = 1292;
 
 class CSrvInterface {
  public:
-  // The service base address: "servername" of "config\apprt.cfg" under the program folder, or
-  // the built-in address.
+  // ---- addresses and timers ("config\apprt.cfg", "config\timertrriger.cfg") ----------------
+  // The service base address: "servername" of the address file, or the built-in address. A plain
+  // file is rewritten scrambled the first time it is read.
   static CString GetServerName();
   // The object-store configuration address ("configname", or the built-in one) + suffix.
   static CString GetOSSName(const CString& suffix = "");
+  // The timer periods of the timer file; the whole built-in record when the file is missing or
+  // lacks any member.
+  static TimerConfig LoadTimerConfig();
+  // The timer record of a timer file's JSON text; false when it does not parse or a member is
+  // missing (the record is then left as it was).
+  static bool ParseTimerConfig(const CString& json, TimerConfig& out, bool* parsed = nullptr);
+  // The built-in addresses (settings; defaults in client/core/service_hosts.h).
+  static void SetBuiltInAddresses(const CString& serverName, const CString& ossName);
+  static CString BuiltInServerName();
+  static CString BuiltInOssName();
 
   // The cached base address of the signed requests (filled on first use).
   static CString CachedServerName();
@@ -25,12 +41,21 @@ class CSrvInterface {
   // Runs fn on the cached base address under its lock (fill and rewrite in one step).
   static CString UpdateCachedServerName(const std::function<void(CString&)>& fn);
 
+  // ---- dispatch ---------------------------------------------------------------------------
   // Posts the request document (compact JSON) to the URL; the reply text without its first and
   // last character, "" on every failure.
   static CString PostToServer(const CString& url, cJSON* document);
-  // On the UI thread while the UI runs: the post runs on the pool behind the loading window.
-  // Elsewhere: PostToServer.
+  // On the UI thread while the UI runs: the post runs on the pool behind a loading window of its
+  // own, and the reply is this request's even when another request runs inside its loading
+  // loop. Elsewhere: PostToServer.
   CString Request(const CString& url, cJSON* document);
+
+  // "system/time": the service's local date-time (a time value) and its time stamp. 0 when set;
+  // -1 when the reply lacks "time_stamp" or "date"; 0 with both untouched when the request
+  // failed or the body did not parse.
+  static int GetServerTime(std::int64_t& localTime, std::int64_t& stamp);
+  // The body part of GetServerTime.
+  static int ParseServerTime(const CString& body, std::int64_t& localTime, std::int64_t& stamp);
 
   // Process-wide switches of the transport.
   static std::atomic<bool> shuttingDown;         // latched by a 20004 reply or the shutdown
@@ -43,4 +68,21 @@ class CSrvInterface {
  private:
   CString url_;
   cJSON* document_ = nullptr;
+};
+
+// The pool job of a UI-thread request: posts the document and hands the reply to the request
+// that waits for it, then deletes itself. The document is the waiting request's.
+class CServerCallThread : public ThreadRequest {
+ public:
+  struct Reply;  // the waiting request's reply holder
+  explicit CServerCallThread(std::shared_ptr<Reply> reply);
+  ~CServerCallThread() override;
+  void SetUrl(const CString& url) { url_ = url; }
+  void SetBody(cJSON* document) { document_ = document; }
+  int Execute() override;
+
+ private:
+  CString url_;
+  cJSON* document_ = nullptr;
+  std::shared_ptr<Reply> reply_;
 };

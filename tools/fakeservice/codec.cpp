@@ -69,4 +69,16 @@ std::string Md5Hex(const std::string& bytes) {
   return out;
 }
 
+std::string ScrambledCfg(const std::string& text, const CfgTable& table, bool zeroFill) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const std::string base64 = Base64Encode(text);
+  std::string out = "W3Zla10=";
+  for (size_t i = 0; i < base64.size(); ++i) {
+    const unsigned value = static_cast<unsigned char>(base64[i]) ^ table[i % table.size()];
+    out += value < 16 ? (zeroFill ? '0' : ' ') : kHex[value >> 4];
+    out += kHex[value & 15];
+  }
+  return out;
+}
+
 }  // namespace fake

@@ -1,6 +1,7 @@
 #pragma once
 // Encodings of the service's wire format, written independently of the client's own helpers so
 // that the fake checks the client rather than agreeing with it.
+#include <array>
 #include <string>
 
 namespace fake {
@@ -12,5 +13,13 @@ std::string Base64Encode(const std::string& bytes);
 bool Base64Decode(const std::string& text, std::string* bytes);
 // MD5 of the bytes as 32 lower-case hexadecimal digits.
 std::string Md5Hex(const std::string& bytes);
+
+// The scramble table the suite ships for its ".cfg" files.
+using CfgTable = std::array<unsigned char, 8>;
+inline constexpr CfgTable kShippedCfgTable = {0x5A, 0x13, 0xC7, 0x2E, 0x91, 0x4B, 0xE8, 0x06};
+// A ".cfg" file as a deployment ships it: "W3Zla10=", then each character of base64(text) XOR
+// table[position % 8] as two upper-case hexadecimal digits, a value below 16 filled with a blank
+// (or a zero with zeroFill).
+std::string ScrambledCfg(const std::string& text, const CfgTable& table = kShippedCfgTable, bool zeroFill = false);
 
 }  // namespace fake

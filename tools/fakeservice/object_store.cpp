@@ -37,6 +37,20 @@ std::string ObjectStore::SignPolicy(const std::string& policy) const {
   return Base64Encode(std::string(reinterpret_cast<const char*>(mac), length));
 }
 
+std::string ObjectStore::PolicyJson(const std::string& dir, const std::string& host) const {
+  std::string accessKeyId;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    accessKeyId = accessKeyId_.empty() ? "test-id" : accessKeyId_;
+  }
+  const std::string policy =
+      Base64Encode(R"({"expiration":"2099-01-01T00:00:00Z","conditions":[["starts-with","$key",")" + dir + R"("]]})");
+  const std::string callback = Base64Encode(R"({"callbackUrl":"http://127.0.0.1/cb","callbackBody":"k=${object}"})");
+  return R"({"accessid":")" + accessKeyId + R"(","host":")" + (host.empty() ? UploadUrl() : host) +
+         R"(","policy":")" + policy + R"(","signature":")" + SignPolicy(policy) + R"(","callback":")" + callback +
+         R"(","dir":")" + dir + R"(","expire":"4070908800"})";
+}
+
 void ObjectStore::Script(std::vector<Reply> replies) {
   std::lock_guard<std::mutex> lock(mutex_);
   script_.assign(std::make_move_iterator(replies.begin()), std::make_move_iterator(replies.end()));

@@ -38,6 +38,10 @@ class ObjectStore {
   void RequireCredentials(std::string accessKeyId, std::string secret);
   // The signature that an upload with `policy` must carry (for the service's policy route).
   std::string SignPolicy(const std::string& policy) const;
+  // The upload policy the service's configuration address hands out for this store: "accessid"
+  // (the required one, or "test-id"), "host" (this store's upload address unless given), a
+  // base64 "policy" for the folder and its "signature", a base64 "callback", "dir" and "expire".
+  std::string PolicyJson(const std::string& dir, const std::string& host = "") const;
   // Replies for the next uploads, in order; the last one repeats; empty returns to the default.
   void Script(std::vector<Reply> replies);
 

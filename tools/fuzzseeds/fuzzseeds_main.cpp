@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <cjson/cJSON.h>
+
 #include "audio/wavesmith/codecs.h"
+#include "client/core/sys_cfg_util.h"
 #include "engine/data/inner/inner_data_operator.h"
 #include "engine/framework/cipher.h"
 #include "engine/framework/wav.h"
@@ -386,6 +389,47 @@ void Replies() {
        R"({"code":0,"body":)" + std::string(100000, '[') + std::string(100000, ']') + "}");
 }
 
+// The configuration files of the program folder (plain, and scrambled by the client's writer), and
+// what the service and the URL protocol hand the account, resource and upload code.
+void ServiceInputs() {
+  const struct {
+    const char* name;
+    int choice;  // 0 the address file, 1 the timer file
+    const char* json;
+  } files[] = {
+      {"address", 0, R"({"servername":"https://api.example.cn","configname":"https://partner.example.cn/oss/config"})"},
+      {"address-partial", 0, R"({"servername":"http://api.example.cn"})"},
+      {"timers", 1,
+       R"({"antitimer":{"intervalunit":"day","interval":10},"apptimer":{"interval":60000,"textad":1,)"
+       R"("jumpad":{"firsttime":1,"othertime":60},"update_interval":1,"antitrg_interval":1,"upload_interval":10},)"
+       R"("alitimer":{"interval":30000},"tlmlogtimer":{"interval":5000},"marklogtimer":{"interval":15000}})"},
+  };
+  for (const auto& f : files) {
+    cJSON* doc = cJSON_Parse(f.json);
+    Seed("service_cfg", std::string(f.name) + "-scrambled", Bytes({f.choice}), CSysCfgUtil::EncodeFileText(doc, true).str());
+    cJSON_Delete(doc);
+    Seed("service_cfg", std::string(f.name) + "-plain", Bytes({f.choice}), f.json);
+  }
+  Seed("service_cfg", "marker-alone", Bytes({0}), CSysCfgUtil::kMarker);
+
+  Seed("upload_policy", "policy", "",
+       R"({"accessid":"id-1","host":"https://bucket.oss.example.cn","policy":"eyJleHBpcmF0aW9uIjoiMjA5OSJ9",)"
+       R"("signature":"c2lnbmF0dXJl","callback":"eyJjYWxsYmFja1VybCI6Imh0dHA6Ly94In0=","dir":"head/","expire":"1"})");
+  Seed("upload_policy", "twice-signed", "", R"({"signature":"a","signature":"b","policy":"p","host":"http://x"})");
+
+  Seed("resource_list", "list", "",
+       R"({"0":{"id":"e1","resource_id":"r1","name":"初一英语","class_number":12,"grade_id":"7","parent_id":"p",)"
+       R"("engine_type":"[{\"score_category\":\"read\",\"engine_type\":2}]","old_class":1},)"
+       R"("1":{"id":"e2","can_add_class":0,"mistake_support":"0","area":440},"3":{"id":"e4"}})");
+  Seed("resource_list", "empty", "", "{}");
+
+  Seed("account_reply", "user-info", Bytes({0}),
+       R"({"raw_phone":"13800000021","name":"李雷","province_id":44,"user_type":"2","partner_user_id":991})");
+  Seed("account_reply", "ticket", Bytes({1}), "\"VEK:ticket=T-1&from=web\"");
+  Seed("account_reply", "ticket-alone", Bytes({1}), "VEK:ticket=");
+  Seed("account_reply", "server-time", Bytes({2}), R"({"time_stamp":1700000000,"date":"2023-11-15 06:13:20"})");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -412,6 +456,7 @@ int main(int argc, char** argv) {
   Registry();
   Archives();
   Replies();
+  ServiceInputs();
   fs::remove_all(g_scratch);
   std::printf("fuzzseeds: %d seeds written below %s\n", g_written, g_out.c_str());
   return 0;
