@@ -114,8 +114,11 @@ TEST(SystemHelpersTest, ShellOpenHandsOnlyWebAddressesToTheOpener) {
       {"https://example.com/page?a=1&b=x y;touch /tmp/never", true},
   };
   for (const Case& c : cases) CCommonUtil::ShellOpen(nullptr, "open", c.target, "", "", SW_SHOW);
-  for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i) ::usleep(10000);
-  EXPECT_EQ(ReadFile(record), "1\nhttps://example.com/page?a=1&b=x y;touch /tmp/never\n");
+  // The opener runs as its own process and may write its record in pieces: wait for the whole
+  // record (bounded), not only for the file.
+  const std::string expected = "1\nhttps://example.com/page?a=1&b=x y;touch /tmp/never\n";
+  for (int i = 0; i < 2000 && ReadFile(record).size() < expected.size(); ++i) ::usleep(10000);
+  EXPECT_EQ(ReadFile(record), expected);
   EXPECT_EQ(log.Count("ShellOpen refused"), 2u);
 }
 
