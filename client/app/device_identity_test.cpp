@@ -8,7 +8,7 @@
 
 #include "client/core/md5.h"
 #include "client/core/vek_global.h"
-#include "client/db/db_test_fixture.h"
+#include "client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "platform/win/testutil/scratch.h"
 

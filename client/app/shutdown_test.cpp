@@ -8,10 +8,10 @@
 #include "client/app/install_services.h"
 #include "client/app/single_instance.h"
 #include "client/app/testutil/app_test_support.h"
-#include "client/core/jobs_testutil.h"
+#include "client/core/testutil/jobs.h"
 #include "client/core/message_window.h"
 #include "client/db/upload_tables.h"
-#include "client/server/net_test_fixture.h"
+#include "client/server/testutil/net_fixture.h"
 #include "platform/dui/harness.h"
 #include "platform/win/sync.h"
 

@@ -14,7 +14,7 @@
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
-#include "client/server/net_test_fixture.h"
+#include "client/server/testutil/net_fixture.h"
 #include "platform/win/process.h"
 #include "platform/win/sync.h"
 

@@ -14,7 +14,7 @@
 #include "platform/win/file.h"
 #include "platform/win/module.h"
 #include "platform/win/testutil/scratch.h"
-#include "platform/win/window_testutil.h"
+#include "platform/win/testutil/fn_window.h"
 
 namespace {
 

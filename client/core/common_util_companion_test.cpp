@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "client/core/common_util.h"
-#include "client/core/jobs_testutil.h"
+#include "client/core/testutil/jobs.h"
 #include "client/core/vek_global.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"

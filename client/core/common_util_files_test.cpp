@@ -6,7 +6,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/job_services.h"
-#include "client/core/jobs_testutil.h"
+#include "client/core/testutil/jobs.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 

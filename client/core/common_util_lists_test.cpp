@@ -7,7 +7,7 @@
 #include <string>
 
 #include "client/core/common_util.h"
-#include "client/core/jobs_testutil.h"
+#include "client/core/testutil/jobs.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "client/core/client_settings.h"
 #include "client/core/common_util.h"
 #include "client/core/job_services.h"
-#include "client/core/jobs_testutil.h"
+#include "client/core/testutil/jobs.h"
 
 namespace {
 

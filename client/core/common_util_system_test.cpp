@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "client/core/common_util.h"
-#include "client/core/jobs_testutil.h"
+#include "client/core/testutil/jobs.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "platform/win/window.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "client/core/common_util.h"
-#include "client/core/jobs_testutil.h"
+#include "client/core/testutil/jobs.h"
 #include "platform/win/file.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "client/core/download_file_thread.h"
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"
-#include "client/core/jobs_testutil.h"
+#include "client/core/testutil/jobs.h"
 #include "client/core/md5.h"
 #include "client/core/reset_score_thread.h"
 #include "client/core/update_user_info_thread.h"

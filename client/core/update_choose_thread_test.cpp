@@ -10,7 +10,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/job_services.h"
-#include "client/core/jobs_testutil.h"
+#include "client/core/testutil/jobs.h"
 #include "client/core/vek_global.h"
 #include "platform/win/window.h"
 

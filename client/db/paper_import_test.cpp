@@ -2,7 +2,7 @@
 #include <atomic>
 #include <thread>
 
-#include "client/db/db_test_fixture.h"
+#include "client/db/testutil/db_fixture.h"
 #include "client/db/parse_paper.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/log_tables.h"

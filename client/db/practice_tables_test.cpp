@@ -2,7 +2,7 @@
 // database.
 #include <gtest/gtest.h>
 
-#include "client/db/db_test_fixture.h"
+#include "client/db/testutil/db_fixture.h"
 #include "client/db/ppt_page_table.h"
 #include "client/db/set_column_table.h"
 #include "client/db/word_prac_hist_table.h"

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "client/db/db_test_fixture.h"
+#include "client/db/testutil/db_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "client/core/md5.h"
 #include "client/core/vek_global.h"
-#include "client/server/net_test_fixture.h"
+#include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "client/core/frame_util.h"
-#include "client/db/db_test_fixture.h"
+#include "client/db/testutil/db_fixture.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_tables.h"
 #include "platform/win/window.h"

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <thread>
 
-#include "client/server/net_test_fixture.h"
+#include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/object_store.h"
-#include "platform/win/window_testutil.h"
+#include "platform/win/testutil/fn_window.h"
 
 namespace {
 

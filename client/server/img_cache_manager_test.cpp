@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "client/server/net_test_fixture.h"
+#include "client/server/testutil/net_fixture.h"
 #include "platform/dui/control.h"
 #include "platform/win/window.h"
 

@@ -3,7 +3,7 @@
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/server/download_file.h"
-#include "client/server/net_test_fixture.h"
+#include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "client/core/vek_global.h"
-#include "client/server/net_test_fixture.h"
+#include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
 
 namespace {

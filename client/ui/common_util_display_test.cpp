@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "client/core/common_util.h"
-#include "client/db/db_test_fixture.h"
-#include "platform/dui/test_util.h"
+#include "client/db/testutil/db_fixture.h"
+#include "platform/dui/testutil/kit.h"
 
 using namespace DuiLib;
 

@@ -1,7 +1,7 @@
 // Stored choice answers handed to an item page: the script the page receives.
 #include "client/core/common_util.h"
-#include "client/db/db_test_fixture.h"
-#include "platform/cef/cef_testutil.h"
+#include "client/db/testutil/db_fixture.h"
+#include "platform/cef/testutil/cef_fixture.h"
 
 namespace {
 

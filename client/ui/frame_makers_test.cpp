@@ -6,7 +6,7 @@
 
 #include "client/ui/frame_controls.h"
 #include "client/ui/shell_frame.h"
-#include "platform/dui/test_util.h"
+#include "platform/dui/testutil/kit.h"
 
 using namespace DuiLib;
 

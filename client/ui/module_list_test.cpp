@@ -11,8 +11,8 @@
 
 #include "client/core/client_settings.h"
 #include "client/core/job_services.h"
-#include "client/db/db_test_fixture.h"
-#include "platform/dui/test_util.h"
+#include "client/db/testutil/db_fixture.h"
+#include "platform/dui/testutil/kit.h"
 
 using namespace DuiLib;
 

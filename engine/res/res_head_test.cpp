@@ -7,7 +7,7 @@
 #include <ctime>
 #include <functional>
 
-#include "engine/res/res_testutil.h"
+#include "engine/res/testutil/res_files.h"
 
 namespace {
 

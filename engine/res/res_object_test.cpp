@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/framework/cfgunit.h"
-#include "engine/res/res_testutil.h"
+#include "engine/res/testutil/res_files.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Pages calling bound functions: argument kinds, origins, and the hop to the browser side.
 #include <cmath>
 
-#include "platform/cef/cef_testutil.h"
+#include "platform/cef/testutil/cef_fixture.h"
 
 namespace cef::test {
 namespace {

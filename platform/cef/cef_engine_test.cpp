@@ -1,6 +1,6 @@
 // The headless engine behind the layer: asynchronous browsers, loads, closing, pop-ups, keys,
 // windowless frames, cookies and start-up.
-#include "platform/cef/cef_testutil.h"
+#include "platform/cef/testutil/cef_fixture.h"
 #include "platform/win/window.h"
 
 namespace cef::test {

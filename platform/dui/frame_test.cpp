@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/dui/test_util.h"
+#include "platform/dui/testutil/kit.h"
 
 using namespace DuiLib;
 using duitest::TestFrame;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dui/test_util.h"
+#include "platform/dui/testutil/kit.h"
 
 using namespace DuiLib;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/win/display.h"
-#include "platform/win/window_testutil.h"
+#include "platform/win/testutil/fn_window.h"
 
 using wintest::Handler;
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win/winsys_testutil.h"
+#include "platform/win/testutil/winsys.h"
 
 using winsys_test::ReadText;
 using winsys_test::ScopedEnv;

@@ -31,7 +31,7 @@
 #include "platform/win/ipc_wire.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
-#include "platform/win/window_testutil.h"
+#include "platform/win/testutil/fn_window.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
-#include "platform/win/window_testutil.h"
+#include "platform/win/testutil/fn_window.h"
 
 using wintest::Handler;
 using wintest::MakeWindow;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win/winsys_testutil.h"
+#include "platform/win/testutil/winsys.h"
 
 using namespace winsys_test;
 

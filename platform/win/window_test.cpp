@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/win/window.h"
-#include "platform/win/window_testutil.h"
+#include "platform/win/testutil/fn_window.h"
 
 using wintest::Handler;
 using wintest::MakeWindow;

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/inst/test_eval_data.h"
-#include "engine/control/inst/test_inst_fixture.h"
+#include "engine/control/inst/testutil/eval_data.h"
+#include "engine/control/inst/testutil/inst_fixture.h"
 #include "engine/control/named/named.h"
 #include "engine/control/named/named_data.h"
-#include "engine/control/params/test_path_tree.h"
+#include "engine/control/params/testutil/path_tree.h"
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/framework/cfg_holder.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/framework/srconf.h"
-#include "engine/res/res_testutil.h"
+#include "engine/res/testutil/res_files.h"
 
 namespace {
 

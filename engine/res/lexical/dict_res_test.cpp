@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "engine/res/res_testutil.h"
+#include "engine/res/testutil/res_files.h"
 
 namespace {
 

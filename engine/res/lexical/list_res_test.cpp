@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/res/res_testutil.h"
+#include "engine/res/testutil/res_files.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"
-#include "engine/res/res_testutil.h"
+#include "engine/res/testutil/res_files.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
-#include "engine/res/models/models_testutil.h"
-#include "engine/res/res_testutil.h"
+#include "engine/res/models/testutil/models_fixture.h"
+#include "engine/res/testutil/res_files.h"
 #include "tools/netblob/netblob.h"
 
 namespace {

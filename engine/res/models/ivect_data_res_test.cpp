@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "engine/res/models/models_testutil.h"
-#include "engine/res/res_testutil.h"
+#include "engine/res/models/testutil/models_fixture.h"
+#include "engine/res/testutil/res_files.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/res/models/pw_res.h"
 #include "engine/res/models/split_linear_res.h"
 #include "engine/res/models/svm_res.h"
-#include "engine/res/res_testutil.h"
+#include "engine/res/testutil/res_files.h"
 
 namespace {
 

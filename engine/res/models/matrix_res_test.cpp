@@ -10,7 +10,7 @@
 
 #include "engine/framework/log_impl.h"
 #include "engine/res/models/foundries.h"
-#include "engine/res/res_testutil.h"
+#include "engine/res/testutil/res_files.h"
 
 namespace {
 

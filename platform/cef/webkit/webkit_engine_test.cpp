@@ -5,9 +5,9 @@
 #include <signal.h>
 
 
-#include "platform/cef/cef_testutil.h"
+#include "platform/cef/testutil/cef_fixture.h"
 #include "platform/cef/webkit/webkit_engine.h"
-#include "platform/dui/test_util.h"
+#include "platform/dui/testutil/kit.h"
 #include "platform/win/gtk/testutil/desktop.h"
 #include "platform/win/gtk/testutil/desktop_environment.h"
 #include "platform/win/gtk/testutil/processes.h"

@@ -10,7 +10,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/dui/test_util.h"
+#include "platform/dui/testutil/kit.h"
 #include "platform/win/gtk/gtk_display.h"
 #include "platform/win/gtk/testutil/desktop.h"
 #include "platform/win/gtk/testutil/desktop_environment.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "client/core/common_util.h"
-#include "client/db/db_test_fixture.h"
+#include "client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"

@@ -7,7 +7,7 @@
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
 #include "engine/framework/srconf.h"
-#include "engine/res/res_testutil.h"
+#include "engine/res/testutil/res_files.h"
 
 namespace sres::test {
 
