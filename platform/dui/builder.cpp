@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dui/control_util.h"
 #include "platform/dui/controls.h"
 #include "platform/dui/paint_manager.h"
 #include "platform/win/file.h"
@@ -19,11 +20,6 @@ constexpr int kMaxNestedBuilds = 10;
 constexpr int kMaxElementDepth = 200;
 thread_local int t_buildDepth = 0;
 
-std::string Lower(const char* s) {
-  std::string n = s ? s : "";
-  for (auto& ch : n) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return n;
-}
 }  // namespace
 
 CControlUI* CreateBuiltinControl(LPCTSTR pstrClass) {

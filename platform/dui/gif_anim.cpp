@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dui/controls.h"
+#include "platform/dui/gif_anim.h"
 #include "platform/dui/paint_manager.h"
 
 namespace DuiLib {

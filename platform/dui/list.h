@@ -1,0 +1,139 @@
+#pragma once
+// Lists: the row interfaces, the two kinds of row, the list and the combo box.
+#include "platform/dui/container.h"
+#include "platform/dui/label.h"
+
+namespace DuiLib {
+
+// Row of a list or combo box.
+class VEK_EXPORT IListItemUI {
+ public:
+  virtual ~IListItemUI() = default;
+  virtual int GetIndex() const = 0;
+  virtual void SetIndex(int iIndex) = 0;
+  virtual CControlUI* GetOwner() = 0;
+  virtual void SetOwner(CControlUI* pOwner) = 0;
+  virtual bool IsSelected() const = 0;
+  virtual bool Select(bool bSelect = true) = 0;
+};
+
+// Owner side of list rows: a list or a combo box.
+class VEK_EXPORT IListOwnerUI {
+ public:
+  virtual ~IListOwnerUI() = default;
+  virtual int GetCurSel() const = 0;
+  virtual bool SelectItem(int iIndex, bool bTakeFocus = false) = 0;
+  virtual void DoEvent(TEventUI& event) = 0;
+  virtual DWORD GetSelectedItemBkColor() const = 0;
+  virtual DWORD GetHotItemBkColor() const = 0;
+};
+
+class VEK_EXPORT CListContainerElementUI : public CContainerUI, public IListItemUI {
+ public:
+  LPCTSTR GetClass() const override;
+  LPVOID GetInterface(LPCTSTR pstrName) override;
+  UINT GetControlFlags() const override;
+  int GetIndex() const override { return m_iIndex; }
+  void SetIndex(int iIndex) override { m_iIndex = iIndex; }
+  CControlUI* GetOwner() override { return m_pOwner; }
+  void SetOwner(CControlUI* pOwner) override { m_pOwner = pOwner; }
+  bool IsSelected() const override { return m_bSelected; }
+  bool Select(bool bSelect = true) override;
+  bool Activate() override;
+  void DoEvent(TEventUI& event) override;
+  void PaintBkColor(IRenderer& r) override;
+
+ protected:
+  int m_iIndex = -1;
+  bool m_bSelected = false;
+  bool m_bHot = false;
+  CControlUI* m_pOwner = nullptr;
+};
+
+// A list row laid out horizontally (a row of cells).
+class VEK_EXPORT CListHBoxElementUI : public CListContainerElementUI {
+ public:
+  LPCTSTR GetClass() const override;
+  LPVOID GetInterface(LPCTSTR pstrName) override;
+  void SetPos(RECT rc, bool bNeedInvalidate = true) override;
+};
+
+class VEK_EXPORT CListLabelElementUI : public CLabelUI, public IListItemUI {
+ public:
+  LPCTSTR GetClass() const override;
+  LPVOID GetInterface(LPCTSTR pstrName) override;
+  UINT GetControlFlags() const override;
+  int GetIndex() const override { return m_iIndex; }
+  void SetIndex(int iIndex) override { m_iIndex = iIndex; }
+  CControlUI* GetOwner() override { return m_pOwner; }
+  void SetOwner(CControlUI* pOwner) override { m_pOwner = pOwner; }
+  bool IsSelected() const override { return m_bSelected; }
+  bool Select(bool bSelect = true) override;
+  bool Activate() override;
+  void DoEvent(TEventUI& event) override;
+  SIZE EstimateSize(SIZE szAvailable) override;
+  void PaintBkColor(IRenderer& r) override;
+
+ protected:
+  int m_iIndex = -1;
+  bool m_bSelected = false;
+  bool m_bHot = false;
+  CControlUI* m_pOwner = nullptr;
+};
+
+// A vertical list of row elements with single selection ("itemselect" when it changes).
+class VEK_EXPORT CListUI : public CVerticalLayoutUI, public IListOwnerUI {
+ public:
+  CListUI();
+  LPCTSTR GetClass() const override;
+  LPVOID GetInterface(LPCTSTR pstrName) override;
+  bool Add(CControlUI* pControl) override;
+  bool AddAt(CControlUI* pControl, int iIndex) override;
+  bool Remove(CControlUI* pControl, bool bDoNotDestroy = false) override;
+  bool RemoveAt(int iIndex, bool bDoNotDestroy = false) override;
+  void RemoveAll() override;
+  int GetCurSel() const override { return m_iCurSel; }
+  bool SelectItem(int iIndex, bool bTakeFocus = false) override;
+  void DoEvent(TEventUI& event) override;
+  DWORD GetSelectedItemBkColor() const override { return m_dwSelectedBkColor; }
+  DWORD GetHotItemBkColor() const override { return m_dwHotBkColor; }
+  void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
+
+ protected:
+  void Reindex();
+  int m_iCurSel = -1;
+  DWORD m_dwSelectedBkColor = 0;
+  DWORD m_dwHotBkColor = 0;
+};
+
+// A closed drop-down list: shows the selected row's text; keys move the selection.
+class VEK_EXPORT CComboUI : public CContainerUI, public IListOwnerUI {
+ public:
+  CComboUI();
+  LPCTSTR GetClass() const override;
+  LPVOID GetInterface(LPCTSTR pstrName) override;
+  UINT GetControlFlags() const override;
+  bool Add(CControlUI* pControl) override;
+  bool AddAt(CControlUI* pControl, int iIndex) override;
+  bool Remove(CControlUI* pControl, bool bDoNotDestroy = false) override;
+  void RemoveAll() override;
+  CDuiString GetText() const override;
+  int GetCurSel() const override { return m_iCurSel; }
+  bool SelectItem(int iIndex, bool bTakeFocus = false) override;
+  void DoEvent(TEventUI& event) override;
+  DWORD GetSelectedItemBkColor() const override { return 0; }
+  DWORD GetHotItemBkColor() const override { return 0; }
+  void SetPos(RECT rc, bool bNeedInvalidate = true) override;
+  void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
+  void DoPaint(IRenderer& r, const RECT& rcPaint) override;
+
+ protected:
+  void Reindex();
+  int m_iCurSel = -1;
+  int m_iFont = -1;
+  DWORD m_dwTextColor = 0;
+  RECT m_rcTextPadding{};
+  CDuiString m_sNormalImage;
+};
+
+}  // namespace DuiLib
