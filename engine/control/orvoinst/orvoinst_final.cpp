@@ -1,0 +1,161 @@
+#include "engine/control/orvoinst/orvoinst.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "engine/control/named/named_data.h"
+#include "engine/control/named/named_sets.h"
+#include "engine/control/orvoinst/orvoinst_impl.h"
+#include "engine/control/params/cfg_mngr.h"
+#include "engine/framework/log.h"
+#include "engine/framework/text.h"
+
+namespace pexa {
+
+using namespace orvo_impl;
+
+// ---- final pass and cancelling ------------------------------------------------------------------
+
+std::int32_t orvoinst::final_item(int index) {
+  bool flag = true;
+  data_->set_cur_eval_item(index);
+  DOMElement* item = data_->cur_item_node();
+  int rc = get_ref_attr(k_flow_flag, item, data_, &flag);
+  if (rc != 0) {
+    log_error("The category index %d is not run, get the flag failed!", index);
+    return rc;
+  }
+  data_->set_cur_eval_item(0);
+  const std::string category = data_->cur_item_category() ? data_->cur_item_category() : "";
+  orvo_cfg_mngr* store = cfg_store();
+  if (!store) return rc_of(ec::inst_init_failed);
+  DOMElement* atom = store->item_atom(category.c_str(), index);
+  if ((rc = get_store_param_set(store, &params_, atom, "param")) != 0 ||
+      (rc = get_store_pcd_set(store, &flow_, atom, "module")) != 0) {
+    log_error("orvoinst::set_param --> \"%s\"", "get_data_ref failed!");
+    return rc;
+  }
+  if (!flag) {
+    std::size_t adp = 0;
+    for (std::size_t i = flow_.modules.size(); i-- > 1;)
+      if (flow_.modules[i] == "adp") {
+        adp = i;
+        break;
+      }
+    if (adp == 0) {
+      log_info("The category index %d is not run, the flag is false, and there is no \"adp\" in it!", index);
+      return 0;
+    }
+    std::string listed;
+    store->get_param_text((category + "\\param\\item_index").c_str(), "value", &listed);
+    std::vector<std::string> indexes;
+    scom::split_str("|", listed.c_str(), &indexes, true, true);
+    bool any = false;
+    for (const std::string& text : indexes) {
+      bool run = false;
+      rc = get_ref_attr(k_flow_flag, data_->item_node(static_cast<int>(std::strtol(text.c_str(), nullptr, 0))), data_,
+                        &run);
+      if (rc != 0) {
+        log_error("The category index %d is not run, get the flag failed!", index);
+        return rc;
+      }
+      if (run) {
+        any = true;
+        break;
+      }
+    }
+    if (!any) {
+      log_info("\xB8\xFC\xD0\xC2\xC9\xF9\xD1\xA7\xC4\xA3\xD0\xCD\xB5\xC4\xD0\xA1\xCC\xE2\xB6\xBC\xB2\xBB\xD4\xCB"
+               "\xD0\xD0\xA3\xAC\xB2\xBB\xD0\xE8\xD2\xAA\xD7\xF6\xD7\xD4\xCA\xCA\xD3\xA6\xA3\xA1");
+      return 0;
+    }
+    flow_.modules.resize(adp + 1);
+  }
+  data_->set_cur_eval_item(index);
+  char node_name[1024] = {};
+  store->node_name(atom, node_name);
+  std::string path = category + "\\" + node_name;
+  if (path.find("item") == std::string::npos) path = data_->cur_item_category() ? data_->cur_item_category() : "";
+  if ((rc = copy_config_unit(path.c_str())) != 0) return rc;
+  // A paper of several items already holds the procedure of a flow it evaluated: the final pass
+  // runs on it, its modules reloaded for the (possibly shortened) flow, instead of being refused
+  // as busy.
+  auto held = procedures_.find(flow_.key);
+  if (held != procedures_.end()) {
+    procedure_ = held->second;
+    procedure_->reset();
+    procedure_->set_config(unit_.get());
+    procedure_->load_modules(&flow_);
+    procedure_->set_data(static_cast<eva_data_mgr*>(data_));
+    procedure_->set_callback(&pexainst_base::callback_trampoline);
+    procedure_->set_callback_context(this);
+  } else if ((rc = create_procedure()) != 0) {
+    return rc;
+  }
+  return procedure_ ? procedure_->process(0, 1) : 0;
+}
+
+std::int32_t orvoinst::final_process() {
+  lock_t g(inst_lock_);
+  if (!data_ || !data_->cur_item_node()) return rc_of(ec::inst_not_evaluated);
+  data_->set_cur_eval_item(0);
+  const std::string category = data_->cur_item_category() ? data_->cur_item_category() : "";
+  orvo_cfg_mngr* store = cfg_store();
+  const int first = store ? store->item_index_count(category.c_str()) : 0;
+  const int flows = store ? store->max_flow_type(category.c_str()) : 0;
+  const int count = data_->item_count();
+  // A category without a flow count is taken as one flow.
+  const unsigned per = static_cast<unsigned>(count) / static_cast<unsigned>(flows > 0 ? flows : 1);
+  if (count <= 1) return 0;
+  if (status_.load() != status_part_evaluated) return check_status(status_part_evaluated);
+  audio_.clear();
+  reader_ = audio_.reader_by_kind(1, "audio");
+  audio_.rewind();
+  for (int i = first + 1; i < count; ++i) {
+    if (per > 0 && static_cast<unsigned>(i) > per) {
+      std::int32_t earlier = 0;
+      {
+        std::lock_guard<std::mutex> r(results_lock_);
+        auto it = item_results_.find(static_cast<std::int32_t>(static_cast<unsigned>(i) % per));
+        if (it != item_results_.end()) earlier = it->second;
+      }
+      if (is_speech_exception(earlier)) continue;
+    }
+    const std::int32_t rc = final_item(i);
+    if (!final_pass_goes_on(rc)) {
+      log_error("orvoinst::final_process() return 0x%x at item_index %d", static_cast<unsigned>(rc), i);
+      return rc;
+    }
+  }
+  const std::int32_t rc = final_item(0);
+  if (!final_pass_goes_on(rc)) {
+    log_error("orvoinst::final_process() return 0x%x at item_index %d", static_cast<unsigned>(rc), 0);
+    return rc;
+  }
+  status_ = status_final_evaluated;
+  return rc;
+}
+
+std::int32_t orvoinst::cancel() {
+  lock_t g(inst_lock_);
+  const std::int32_t s = status_.load();
+  if (is_cancel_status(s)) return 0;
+  if (s != status_paper_given && s != status_evaluating) return check_status(status_evaluating);
+  status_ = status_cancelling;
+  if (call_back_) {
+    log_debug("orvoinst::cancel call_back_(%d,%d)", 2, 4);
+    call_back_(handle_, 2, 4, nullptr, user_data_);
+  }
+  inst_scheduler::instance().remove(this);
+  status_ = status_cancelled;
+  if (call_back_) {
+    log_debug("orvoinst::cancel call_back_(%d,%d)", 2, 5);
+    call_back_(handle_, 2, 5, nullptr, user_data_);
+  }
+  return 0;
+}
+
+}  // namespace pexa

@@ -1,0 +1,176 @@
+#include "engine/control/orvoinst/orvoinst.h"
+
+#include <cstring>
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "engine/control/named/named_data.h"
+#include "engine/control/orvoinst/orvoinst_impl.h"
+#include "engine/control/results/unit_results.h"
+#include "engine/data/inner/inner_data_operator.h"
+#include "engine/framework/log.h"
+#include "engine/framework/wav.h"
+
+namespace pexa {
+
+using namespace orvo_impl;
+
+// ---- input --------------------------------------------------------------------------------------
+
+std::int32_t orvoinst::input_begin(const char* paper, int length) {
+  lock_t g(inst_lock_);
+  if (length >= k_max_paper_bytes || length <= 0 || !paper) {
+    log_error("::pxeInputBegin Data length is invalid: text[%d].", length);
+    return rc_of(ec::data_size);
+  }
+  const std::int32_t s = status_.load();
+  if (s == status_paper_given) return rc_of(ec::inst_no_repeat_call);
+  if (s != status_idle) return check_status(status_idle);
+  if (!data_) return rc_of(ec::data_mngr_null);
+  if (!data_->root()) {
+    if (const std::int32_t rc = ensure_root("input_begin")) {
+      log_error("orvoinst::input_begin eval_data_->create_root_by_ec failed");
+      return rc;
+    }
+  }
+  DOMElement* item = data_->cur_item_node();
+  if (!item) return rc_of(ec::no_more_data);
+  DOMElement* node = data_->find_node(k_node_paper, item);
+  if (node) {
+    if (const int rc = data_->remove_content(node)) {
+      log_error(" orvoinst::input_begin eval_data_->remove_content failed");
+      return rc;
+    }
+  } else {
+    node = data_->create_node(k_node_paper, item, 1, 0, 0);
+  }
+  if (!data_->find_node(k_node_result, item)) data_->create_node(k_node_result, item, 1, 0, 0);
+  if (!node) return rc_of(ec::data_mngr_null);
+
+  return give_paper("orvoinst", node, paper, length, &paper_accepted_);
+}
+
+std::int32_t orvoinst::append_chunk(const char* data, int length) {
+  DOMElement* item = data_->cur_item_node();
+  for (const char* name : {k_node_ori_wav, k_node_worked_wav}) {
+    if (!item || data_->find_node(name, item)) continue;
+    DOMElement* node = data_->create_node(name, item, 0, 0, 0);
+    if (const int rc = set_audio_data(tree_heap(), node, data_, &audio_)) {
+      log_error("orvoinst::input_append %s return 0x%x",
+                name == k_node_ori_wav ? "eval_data_->set_audio_data" : "eval_data_->set_worked_audio_data",
+                static_cast<unsigned>(rc));
+      return rc;
+    }
+  }
+  if (audio_.data_size() == 0) {
+    std::unique_ptr<se::audio_i> head(se::make_wav_header(length, data));
+    if (!head) return rc_of(ec::out_of_memory);
+    if (head->sample_rate() != 16000) {
+      std::int32_t rate = 0;
+      if (length >= 28) std::memcpy(&rate, data + 24, 4);
+      log_error("orvoinst::input_append Sample rate [%d] of wave data is not supported.", rate);
+      return rc_of(ec::ex_recording_format);
+    }
+    if (head->bits_per_sample() != 16) {
+      std::int16_t bits = 0;
+      if (length >= 36) std::memcpy(&bits, data + 34, 2);
+      log_error("orvoinst::input_append Bit rate [%d] of wave data is not supported.", bits);
+      return rc_of(ec::ex_recording_format);
+    }
+    if (head->channels() != 1) {
+      log_error("orvoinst::input_append Only mono channel audio is supported.");
+      return rc_of(ec::ex_recording_format);
+    }
+    int skip = 0;
+    if (length > 44 && std::memcmp(data + 36, "data", 4) == 0)
+      skip = 44;
+    else if (length > 58 && std::memcmp(data + 50, "data", 4) == 0)
+      skip = 58;
+    else if (length > 60 && std::memcmp(data + 52, "data", 4) == 0)
+      skip = 60;
+    data += skip;
+    length -= skip;
+  }
+  // The buffer never holds more than the cap: a chunk that would pass it is refused whole.
+  const std::uint64_t held = static_cast<std::uint64_t>(audio_.data_size()) + static_cast<std::uint64_t>(length);
+  if (held > k_max_audio_bytes) {
+    log_error("orvoinst::input_append Audio length is invalid: audio size(%llu) > max(%u)",
+              static_cast<unsigned long long>(held), k_max_audio_bytes);
+    return rc_of(ec::data_size);
+  }
+  last_chunk_ms_ = length / 32;
+  if (length == 0) return 0;
+  if (const int rc = audio_.write(data, static_cast<std::uint32_t>(length))) {
+    log_error("orvoinst::input_append append_valid_data return 0x%x", static_cast<unsigned>(rc));
+    return rc;
+  }
+  return 0;
+}
+
+std::int32_t orvoinst::collect(const char* names) {
+  inner_op_->set_data_mgr(data_);
+  inner_op_->set_heap_mgr(tree_heap());
+  return inner_op_->build(names);
+}
+
+std::int32_t orvoinst::input_append(const void* data, int length) {
+  if (!data || length == 0) return 0;
+  lock_t g(inst_lock_);
+  if (length < 0) return rc_of(ec::data_size);
+  const std::int32_t s = status_.load();
+  if (s != status_paper_given && s != status_evaluating) return check_status(status_paper_given);
+  if (!data_) return rc_of(ec::data_mngr_null);
+  if (!data_->root()) {
+    if (const std::int32_t rc = ensure_root("input_append")) {
+      log_error("orvoinst::input_append eval_data_->create_root_by_ec failed");
+      return rc;
+    }
+  }
+  char type[k_text] = {};
+  if (const std::int32_t rc = get_param("input_type", type)) {
+    log_error("orvoinst::input_append get_param input_type return 0x%x", static_cast<unsigned>(rc));
+    return rc;
+  }
+  if (std::strcmp(type, "audio") == 0) {
+    if (const std::int32_t rc = append_chunk(static_cast<const char*>(data), length)) return rc;
+  } else if (std::strcmp(type, "rec_binary") == 0) {
+    // The elements come from a container read before (unserialize); the bytes are not read.
+    inner_op_->set_data_mgr(data_);
+    inner_op_->set_heap_mgr(tree_heap());
+    if (const int rc = inner_op_->parse(nullptr)) {
+      log_error("orvoinst::input_append parse this binary data failed!");
+      return rc;
+    }
+  } else {
+    log_error("orvoinst::input_append param_val is invaild, not param_val is strcmp ok");
+    return rc_of(ec::not_supported);
+  }
+  input_finished_ = false;
+  no_audio_yet_ = false;
+  if (status_.load() != status_evaluating) status_ = status_evaluating;
+  input_event_.post();
+  return 0;
+}
+
+std::int32_t orvoinst::input_finish() {
+  lock_t g(inst_lock_);
+  const std::int32_t s = status_.load();
+  if (s != status_evaluating) {
+    log_error("orvoinst::input_finish instance status is %d, not status_evaluating, input_finish rejected", s);
+    return check_status(status_evaluating);
+  }
+  if (input_finished_) {
+    log_error("orvoinst::input_finish have carry out!");
+    return rc_of(ec::inst_evaluated);
+  }
+  input_finished_ = true;
+  finish_event_.post();
+  input_event_.post();
+  if (api_flag_.load() == 0 && !done_event_.wait_for(k_done_wait_ms)) {
+    log_error("orvoinst::input_finish the evaluation did not end within %u ms", k_done_wait_ms);
+    return rc_of(ec::fail);
+  }
+  return 0;
+}
+
+}  // namespace pexa
