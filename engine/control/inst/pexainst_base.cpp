@@ -1,78 +1,28 @@
 #include "engine/control/inst/pexainst_base.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <xercesc/dom/DOMElement.hpp>
 
+#include "engine/control/inst/pexainst_base_impl.h"
 #include "engine/control/named/named_data.h"
-#include "engine/control/named/frame_fetch.h"
 #include "engine/control/named/named_sets.h"
-#include "engine/control/params/cfg_mngr.h"
-#include "engine/control/results/unit_results.h"
-#include "engine/data/inner/user_model.h"
 #include "engine/framework/cfg_holder.h"
-#include "engine/framework/cipher.h"
-#include "engine/framework/crc32.h"
 #include "engine/framework/getters.h"
 #include "engine/framework/log.h"
 #include "engine/framework/path.h"
-#include "engine/framework/ret_code.h"
 #include "engine/framework/srconf.h"
 #include "engine/framework/text.h"
 #include "engine/framework/version.h"
-#include "engine/framework/wav.h"
 #include "platform/win/module.h"
 
 namespace pexa {
-namespace {
 
-using lock_t = std::lock_guard<std::recursive_mutex>;
-
-constexpr int k_max_param_text = 128;
-constexpr std::int32_t k_speech_exception = 1945;  // not an error of the instance
-constexpr const char* k_node_paper = "NODE_PAPER";
-constexpr const char* k_node_user_model = "NODE_USER_MODEL";
-constexpr const char* k_node_ori_wav = "NODE_ORI_WAV";
-constexpr const char* k_node_worked_wav = "NODE_WORKED_WAV";
-constexpr const char* k_flow_flag = "ATTR_FLOW_FLAG";
-
-std::int32_t rc_of(const scom::result& r) { return scom::ret_code(r); }
-
-orvo_cfg_mngr* cfg_store() { return static_cast<orvo_cfg_mngr*>(*get_cfg_mngr()); }
-
-// The product version of the engine interface library in the engine's bin folder; empty when
-// the file or its version is missing.
-std::string interface_version() {
-  auto* conf = static_cast<cfg::srconf_i*>(*get_srconf());
-  const char* bin = conf ? conf->bin_folder() : cfg::srconf::instance().bin_folder();
-  const std::string path = scom::path_join(bin ? bin : "", "Pexapi.dll");
-  return path.empty() ? std::string() : scom::product_version(win::DllNameToFile(path).c_str());
-}
-
-bool is_cancel_status(std::int32_t s) { return s == status_cancelling || s == status_cancelled; }
-
-void store_le32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-std::uint32_t load_le32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
-
-// The header a first chunk starts with, when it is stripped: 44, 58 or 60 bytes.
-int stripped_header(const char* data, int length) {
-  if (length > 44 && std::memcmp(data + 36, "data", 4) == 0) return 44;
-  if (length > 58 && std::memcmp(data + 50, "data", 4) == 0) return 58;
-  if (length > 60 && std::memcmp(data + 52, "data", 4) == 0) return 60;
-  return 0;
-}
-
-}  // namespace
+using namespace inst_impl;
 
 // ---- construction -------------------------------------------------------------------------------
 
@@ -127,9 +77,13 @@ std::int32_t pexainst_base::init() {
     return rc_of(scom::ec::data_mngr_unreachable);
   }
   data_->clear_data();
+  return take_store_flow("pexainst_base::init");
+}
+
+std::int32_t pexainst_base::take_store_flow(const char* who) {
   orvo_cfg_mngr* store = cfg_store();
   if (!store) {
-    log_error("pexainst_base::init orvo_cfg_mngr is't initialize!");
+    log_error("%s orvo_cfg_mngr is't initialize!", who);
     return rc_of(scom::ec::inst_init_failed);
   }
   cfgunit* unit = nullptr;
@@ -189,9 +143,19 @@ void pexainst_base::set_status(std::int32_t status) {
   status_ = status;
 }
 
+std::string pexainst_base::interface_version() {
+  auto* conf = static_cast<cfg::srconf_i*>(*get_srconf());
+  const char* bin = conf ? conf->bin_folder() : cfg::srconf::instance().bin_folder();
+  const std::string path = scom::path_join(bin ? bin : "", "Pexapi.dll");
+  return path.empty() ? std::string() : scom::product_version(win::DllNameToFile(path).c_str());
+}
+
 std::int32_t pexainst_base::check_status(std::int32_t expected) {
   lock_t g(inst_lock_);
-  const std::int32_t s = status_.load();
+  return status_refusal(status_.load(), expected);
+}
+
+std::int32_t pexainst_base::status_refusal(std::int32_t s, std::int32_t expected) {
   if (s == expected) return 0;
   switch (s) {
     case status_evaluating: return rc_of(scom::ec::inst_busy);
@@ -270,16 +234,22 @@ std::int32_t pexainst_base::load_store_sets(const char* category, int index, con
   return rc;
 }
 
-std::int32_t pexainst_base::set_param(const char* name, const char* value, int value_length) {
-  lock_t g(inst_lock_);
+std::int32_t pexainst_base::param_refusal(const char* who, const char* name, const char* value, int value_length) {
   if (!name || (!value && value_length != 0) || value_length < 0 || value_length > k_max_param_text ||
       std::strlen(name) > static_cast<std::size_t>(k_max_param_text))
     return rc_of(scom::ec::invalid_arg);
   const std::int32_t s = status_.load();
   if (s == status_evaluating || is_cancel_status(s)) {
-    log_error("pexainst_base::set_param instance status is %d, set_param rejected", s);
+    log_error("%s instance status is %d, set_param rejected", who, s);
     return check_status(status_part_evaluated);
   }
+  return 0;
+}
+
+std::int32_t pexainst_base::set_param(const char* name, const char* value, int value_length) {
+  lock_t g(inst_lock_);
+  if (const std::int32_t rc = param_refusal("pexainst_base::set_param", name, value, value_length)) return rc;
+  const std::int32_t s = status_.load();
   char key[k_max_param_text + 1] = {};
   char val[k_max_param_text + 1] = {};
   std::memcpy(key, name, std::strlen(name));
@@ -424,553 +394,6 @@ std::int32_t pexainst_base::create_procedure() {
   p->set_callback(&pexainst_base::callback_trampoline);
   p->set_callback_context(this);
   eval_done_ = false;
-  return 0;
-}
-
-// ---- input --------------------------------------------------------------------------------------
-
-std::int32_t pexainst_base::input_begin(const char* paper, int length) {
-  lock_t g(inst_lock_);
-  const std::int32_t s = status_.load();
-  if (s != status_idle && s != status_paper_given) return check_status(status_idle);
-  if (!paper || length <= 0) return rc_of(scom::ec::data_size);
-  if (!data_) return rc_of(scom::ec::data_mngr_null);
-  std::int32_t rc = ensure_root("input_begin");
-  if (rc != 0) return rc;
-  DOMElement* item = data_->cur_item_node();
-  if (!item) return rc_of(scom::ec::no_more_data);
-  DOMElement* node = data_->find_node(k_node_paper, item);
-  if (node) {
-    rc = data_->remove_content(node);
-    if (rc != 0) {
-      log_error(" pexainst_base::input_begin eval_data_->remove_content failed");
-      return rc;
-    }
-  } else {
-    node = data_->create_node(k_node_paper, item, 1, 0, 0);
-    if (!node) return rc_of(scom::ec::data_mngr_null);
-  }
-  return give_paper("pexainst_base", node, paper, length, nullptr);
-}
-
-std::int32_t pexainst_base::give_paper(const char* who, DOMElement* node, const char* paper, int length,
-                                       bool* accepted) {
-  char* text = nullptr;
-  const std::size_t room = static_cast<std::size_t>(length) + 1;  // the deciphered text and its terminator
-  if (alloc_heap_bytes(room, room, 1024, &heap_, &text) != 0 || !text) {
-    log_error("%s::input_begin::alloc_multiple_data-->paper_buf is NULL!", who);
-    return rc_of(scom::ec::alloc_failed);
-  }
-  std::string key;
-  int size = static_cast<int>(room);
-  std::int32_t rc = decrypt_integrality::decryption(&key, reinterpret_cast<const unsigned char*>(paper), length,
-                                                    reinterpret_cast<unsigned char*>(text), &size,
-                                                    decrypt_integrality::k_key_paper,
-                                                    decrypt_integrality::k_trailer_length);
-  key.assign(key.size(), '\0');  // the prepared key does not outlive the call
-  if (rc != 0) {
-    log_error("%s::input_begin decrypt paper failed! ret = 0x%x", who, static_cast<unsigned>(rc));
-    return rc;
-  }
-  if (accepted) *accepted = true;
-  input_finished_ = false;
-  heap_mgr* heap = tree_heap();
-  rc = set_test_paper(heap, node, data_, text);
-  if (rc != 0) {
-    log_error("%s::input_begin set_test_paper failed!", who);
-    return rc;
-  }
-  rc = set_ref_attr(node, "content_size", static_cast<std::int32_t>(size), k_attr_kind_output, heap);
-  if (rc != 0) {
-    log_error("%s::input_begin set_test_paper len failed!", who);
-    return rc;
-  }
-  if (!procedure_) {
-    rc = create_procedure();
-    if (rc != 0) {
-      log_error("%s::input_begin create_procedure failed, maybe some dll is lost!", who);
-      return rc;
-    }
-  }
-  if (procedure_->module_count() == 0) {
-    set_exception(rc_of(scom::ec::start_procedure_failed));
-    log_error("%s::input_begin create_procedure failed before, maybe some dll is lost!", who);
-    return rc_of(scom::ec::start_procedure_failed);
-  }
-  rc = procedure_->process(0, 0);
-  if (rc != 0) return rc;
-  status_ = status_paper_given;
-  input_event_.reset();
-  finish_event_.reset();
-  done_event_.reset();
-  return inst_scheduler::instance().enqueue(this);
-}
-
-std::int32_t pexainst_base::set_file_name(const char* name) {
-  lock_t g(inst_lock_);
-  const std::int32_t s = status_.load();
-  if (s != status_idle && s != status_paper_given) return check_status(status_idle);
-  if (!data_) return rc_of(scom::ec::data_mngr_null);
-  if (!name) return rc_of(scom::ec::invalid_arg);
-  std::int32_t rc = ensure_root("set_file_name");
-  if (rc != 0) return rc;
-  rc = put_private_attr_text(tree_heap(), data_->root(), "wav_name", name);
-  if (rc != 0) return rc;
-  std::string back;
-  return get_private_attr_text("wav_name", data_->root(), &back);
-}
-
-std::int32_t pexainst_base::append_audio(const char* data, int length) {
-  for (const char* name : {k_node_ori_wav, k_node_worked_wav}) {
-    DOMElement* item = data_->cur_item_node();
-    DOMElement* node = item ? data_->find_node(name, item) : nullptr;
-    if (!node && item) {
-      node = data_->create_node(name, item, 0, 0, 0);
-      const int rc = set_audio_data(tree_heap(), node, data_, &audio_);
-      if (rc != 0) {
-        log_error("pexainst_base::input_append %s", name == k_node_ori_wav ? "eval_data_->set_audio_data"
-                                                                           : "eval_data_->set_worked_audio_data");
-        return rc;
-      }
-    }
-  }
-  if (no_audio_yet_) {
-    std::unique_ptr<se::audio_i> head(se::make_wav_header(length, data));
-    if (!head) return rc_of(scom::ec::ex_recording_format);
-    if (head->sample_rate() != 16000) {
-      std::int32_t rate = 0;
-      if (length >= 28) std::memcpy(&rate, data + 24, 4);
-      log_error("pexainst_base::input_append Sample rate [%d] of wave data is not supported.", rate);
-      return rc_of(scom::ec::ex_recording_format);
-    }
-    if (head->bits_per_sample() != 16) {
-      std::int16_t bits = 0;
-      if (length >= 36) std::memcpy(&bits, data + 34, 2);
-      log_error("pexainst_base::input_append Bit rate [%d] of wave data is not supported.", bits);
-      return rc_of(scom::ec::ex_recording_format);
-    }
-    if (head->channels() != 1) {
-      log_error("pexainst_base::input_append Only mono channel audio is supported.");
-      return rc_of(scom::ec::ex_recording_format);
-    }
-    const int skip = stripped_header(data, length);
-    data += skip;
-    length -= skip;
-  }
-  const std::uint64_t held = static_cast<std::uint64_t>(audio_.data_size()) + static_cast<std::uint64_t>(length);
-  if (held > k_max_audio_bytes) {
-    log_error("pexainst_base::input_append Audio length is invalid: audio size(%llu) > max(%u)",
-              static_cast<unsigned long long>(held), k_max_audio_bytes);
-    return rc_of(scom::ec::data_size);
-  }
-  const int rc = valid_switch_ ? filter_.append(data, static_cast<std::uint32_t>(length), &audio_)
-                               : audio_.write(data, static_cast<std::uint32_t>(length));
-  if (rc != 0) {
-    log_error("pexainst_base::input_append append_valid_data return 0x%x", rc);
-    return rc;
-  }
-  return 0;
-}
-
-std::int32_t pexainst_base::input_append(const void* data, int length) {
-  if (!data || length == 0) return 0;
-  lock_t g(inst_lock_);
-  if (length < 0) return rc_of(scom::ec::data_size);
-  const std::int32_t s = status_.load();
-  if (s != status_paper_given && s != status_evaluating) return check_status(status_paper_given);
-  if (!data_) return rc_of(scom::ec::data_mngr_null);
-  std::int32_t rc = ensure_root("input_append");
-  if (rc != 0) return rc;
-  char type[k_max_param_text + 1] = {};
-  rc = get_param("input_type", type);
-  if (rc != 0) {
-    log_error("pexainst_base::input_append get_param input_type return 0x%x", rc);
-    return rc;
-  }
-  if (std::strcmp(type, "audio") != 0) {
-    // The binary input form needs the engine's data container, which only the evaluation
-    // instance carries.
-    log_error("pexainst_base::input_append param_val is invaild, not param_val is strcmp ok");
-    return rc_of(scom::ec::not_supported);
-  }
-  last_chunk_ms_ = length / 32;
-  rc = append_audio(static_cast<const char*>(data), length);
-  if (rc != 0) return rc;
-  input_finished_ = false;
-  no_audio_yet_ = false;
-  if (status_.load() != status_evaluating) status_ = status_evaluating;
-  input_event_.post();
-  return 0;
-}
-
-std::int32_t pexainst_base::input_finish() {
-  lock_t g(inst_lock_);
-  if (audio_.data_size() == 0 && filter_.has_data()) {
-    // Nothing passed the filter yet: what it holds is the recording.
-    filter_.flush(&audio_);
-    inst_scheduler::instance().enqueue(this);
-    status_ = status_evaluating;
-  }
-  const std::int32_t s = status_.load();
-  if (s != status_evaluating) {
-    log_error("pexainst_base::input_finish instance status is %d, not status_evaluating, input_finish rejected", s);
-    return check_status(status_evaluating);
-  }
-  if (input_finished_) {
-    log_error("pexainst_base::input_finish have carry out!");
-    return rc_of(scom::ec::inst_evaluated);
-  }
-  input_finished_ = true;
-  no_audio_yet_ = false;
-  finish_event_.post();
-  input_event_.post();
-  return 0;
-}
-
-// ---- computing (worker thread) ------------------------------------------------------------------
-
-std::int32_t pexainst_base::compute_lock(bool take) {
-  if (take)
-    compute_lock_.lock();
-  else
-    compute_lock_.unlock();
-  return 0;
-}
-
-bool pexainst_base::try_compute_lock() { return compute_lock_.try_lock(); }
-
-void pexainst_base::set_item_result(std::int32_t index, std::int32_t code) {
-  std::lock_guard<std::mutex> r(results_lock_);
-  item_results_[index] = code;
-}
-
-std::int32_t pexainst_base::compute_proc(bool final) {
-  log_info("pexainst_base::compute_proc ... ...(Inst:0x%llx)",
-           static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
-  if (const std::int32_t e = exception_.load()) return e;
-  if (!procedure_) return rc_of(scom::ec::param_not_set);
-  if (procedure_->is_finished()) return final ? finish_evaluation() : 0;
-  if (!data_) return rc_of(scom::ec::fail);
-  const std::int32_t index = data_->cur_item_index();
-  if (eval_done_) return 0;
-  const std::int32_t chunk_ms = last_chunk_ms_.load();
-  const std::uint32_t steps = static_cast<std::uint32_t>(chunk_ms / 10);
-  std::int32_t code = 0;
-  while (reader_ && reader_->frames_available() > 0) {
-    if (is_cancel_status(status_.load())) return 0;
-    const int rc = procedure_->process(chunk_ms, 0);
-    if (rc != 0) {
-      set_item_result(index, rc);
-      code = rc;
-      break;
-    }
-    std::uint32_t taken = 0;
-    do {
-      if (reader_->advance() != 0) break;
-      ++taken;
-    } while (taken < steps && reader_->frames_available() > 0);
-    if (taken == 0) break;
-  }
-  if (input_finished_ && final) {
-    if (is_cancel_status(status_.load())) return 0;
-    if (current_item_result() == 0) {
-      const int rc = procedure_->process(0, 1);
-      if (rc != 0) set_item_result(index, rc);
-    }
-    return finish_evaluation();
-  }
-  return code;
-}
-
-std::int32_t pexainst_base::finish_evaluation() {
-  eval_done_ = true;
-  if (is_cancel_status(status_.load())) return 0;
-  const bool last = data_ && data_->cur_item_index() == data_->item_count() - 1;
-  status_ = last ? status_final_evaluated : status_part_evaluated;
-  if (call_back_) {
-    log_debug("pexainst_base::compute_proc call_back_(%d,%d)", 2, 2);
-    return call_back_(handle_, 2, 2, nullptr, user_data_);
-  }
-  if (procedure_ && procedure_->is_finished()) return 0;
-  log_error("pexainst_base::compute_proc procedure have not finished!");
-  return rc_of(scom::ec::fail);
-}
-
-std::int32_t pexainst_base::final_process() {
-  lock_t g(inst_lock_);
-  if (status_.load() != status_part_evaluated) return check_status(status_part_evaluated);
-  if (!data_) return rc_of(scom::ec::data_mngr_null);
-  data_->set_cur_eval_item(0);
-  const int count = data_->item_count();
-  if (count < 2) {
-    log_error("pexainst_base::final_process: \xB5\xB1\xC7\xB0\xC6\xC0\xB2\xE2\xB7\xBD\xCA\xBD\xB2\xBB\xD6\xA7\xB3\xD6\xA3\xA1");
-    return rc_of(scom::ec::not_supported);
-  }
-  char category[k_max_param_text + 1] = {};
-  get_param("category", category);
-  orvo_cfg_mngr* store = cfg_store();
-  const int configured = store ? store->item_index_count(category) : 0;
-  std::int32_t rc = 0;
-  // The final pass of one item runs on the item's procedure: the one the instance holds for the
-  // item's flow, else a new one.
-  auto final_item = [&](int index) -> std::int32_t {
-    std::int32_t r = data_->set_cur_eval_item(index);
-    if (r == 0) r = load_store_sets(category, index, "pexainst_base::final_process");
-    if (r != 0) return r;
-    auto held = procedures_.find(flow_.key);
-    if (held != procedures_.end()) {
-      procedure_ = held->second;
-    } else {
-      r = create_procedure();
-      if (r != 0) return r;
-    }
-    return procedure_ ? procedure_->process(0, 1) : 0;
-  };
-  for (int i = configured + 1; i < count && rc == 0; ++i) {
-    rc = final_item(i);
-    if (rc != 0) log_error("pexainst_base::final_process() return 0x%x at item_index %d", rc, i);
-  }
-  if (rc == 0) {
-    rc = final_item(0);
-    if (rc != 0) log_error("pexainst_base::final_process() return 0x%x at item_index %d", rc, 0);
-  }
-  status_ = status_final_evaluated;
-  return rc;
-}
-
-// ---- serialisation ------------------------------------------------------------------------------
-
-std::int32_t pexainst_base::serial_check() {
-  if (!data_) return rc_of(scom::ec::data_mngr_unreachable);
-  if (data_->item_count() >= 2) return rc_of(scom::ec::not_supported);
-  if (status_.load() != status_final_evaluated) return check_status(status_final_evaluated);
-  return 0;
-}
-
-std::int32_t pexainst_base::get_serialize_size(int* size) {
-  lock_t g(inst_lock_);
-  std::int32_t rc = serial_check();
-  if (rc != 0) return rc;
-  std::int32_t payload = 0;
-  rc = data_->serialize_size(&payload);
-  if (rc != 0) return rc;
-  if (size) *size = payload + static_cast<int>(sizeof(inst_blob_head));
-  return 0;
-}
-
-std::int32_t pexainst_base::serialize(char* buffer, int size) {
-  lock_t g(inst_lock_);
-  int needed = 0;
-  std::int32_t rc = get_serialize_size(&needed);
-  if (rc != 0) return rc;
-  if (!buffer || size < needed) return rc_of(scom::ec::buffer_too_small);
-  std::int32_t payload = size - static_cast<std::int32_t>(sizeof(inst_blob_head));
-  char* body = buffer + sizeof(inst_blob_head);
-  rc = data_->serialize(body, &payload);
-  if (rc != 0) return rc;
-  crc_32 crc;
-  store_le32(buffer, crc.calc(body, static_cast<std::size_t>(payload)));
-  store_le32(buffer + 4, k_inst_blob_version);
-  store_le32(buffer + 8, k_inst_blob_code);
-  store_le32(buffer + 12, static_cast<std::uint32_t>(payload));
-  return 0;
-}
-
-std::int32_t pexainst_base::unserialize(const char* buffer, int size) {
-  lock_t g(inst_lock_);
-  if (!data_) return rc_of(scom::ec::data_mngr_unreachable);
-  if (!buffer || size < static_cast<int>(sizeof(inst_blob_head))) return rc_of(scom::ec::data_size);
-  if (load_le32(buffer + 8) != k_inst_blob_code || load_le32(buffer + 4) != k_inst_blob_version)
-    return rc_of(scom::ec::version_check_failed);
-  const std::uint32_t payload = load_le32(buffer + 12);
-  if (payload != static_cast<std::uint32_t>(size) - sizeof(inst_blob_head)) return rc_of(scom::ec::data_size);
-  const char* body = buffer + sizeof(inst_blob_head);
-  crc_32 crc;
-  if (crc.calc(body, payload) != load_le32(buffer)) {
-    log_error("pexainst_base::unserialize The DATA has been modified.");
-    return rc_of(scom::ec::not_supported);
-  }
-  data_->release_data();
-  std::int32_t rc = data_->unserialize(body, static_cast<std::int32_t>(payload));
-  if (rc != 0) return rc;
-  // The tree's first item is named after its category.
-  char category[1024] = {};
-  DOMElement* first = data_->item_node(0);
-  orvo_cfg_mngr* store = cfg_store();
-  if (!first || data_->node_name(first, category, sizeof(category)) != 0 || !store || !store->find_node(category)) {
-    log_error("pexainst_base::unserialize --> category %s is't supported!", category);
-    set_exception(rc_of(scom::ec::unsupported_item_type));
-    return rc_of(scom::ec::unsupported_item_type);
-  }
-  rc = copy_config_unit(category);
-  if (rc == 0) rc = load_store_sets(category, 0, "pexainst_base::unserialize");
-  if (rc == 0) status_ = status_final_evaluated;
-  return rc;
-}
-
-// ---- results ------------------------------------------------------------------------------------
-
-std::int32_t pexainst_base::get_result_xml_size(int* size) {
-  lock_t g(inst_lock_);
-  if (!data_) return rc_of(scom::ec::data_mngr_unreachable);
-  if (status_.load() != status_final_evaluated) return check_status(status_final_evaluated);
-  if (size) *size = data_->xml_size(0, nullptr);
-  return 0;
-}
-
-std::int32_t pexainst_base::get_result_xml(char* buffer, int length) {
-  lock_t g(inst_lock_);
-  if (!data_) return rc_of(scom::ec::data_mngr_unreachable);
-  if (status_.load() != status_final_evaluated) return check_status(status_final_evaluated);
-  if (!buffer) return 0;
-  return data_->write_xml(buffer, length, 0, nullptr);
-}
-
-std::int32_t pexainst_base::get_result_bin(char*, int, int) { return rc_of(scom::ec::ok); }
-std::int32_t pexainst_base::get_result_bin_size(int*) { return rc_of(scom::ec::ok); }
-std::int32_t pexainst_base::bind_usermodel(int, int) { return rc_of(scom::ec::ok); }
-std::int32_t pexainst_base::save_usermodel(const char*, const char*) { return 0; }
-std::int32_t pexainst_base::parse_paper(const char*, int, char*, int*, char*, int*, void*) {
-  return rc_of(scom::ec::ok);
-}
-
-std::int32_t pexainst_base::get_result(int item, int sentence, int word, int syllable, int phone,
-                                       tagPXEScoreResult* score, char* text, int text_capacity, int* pron_error,
-                                       int* exception, std::uint32_t* time_begin, std::uint32_t* time_end) {
-  instance_host<pexainst_base> host(*this);
-  unit_results results(host, data_, cfg_store());
-  return results.get_result(item, sentence, word, syllable, phone, score, text, text_capacity, pron_error, exception,
-                            time_begin, time_end);
-}
-
-std::int32_t pexainst_base::result_node_name(const char* flow, std::string* out) {
-  instance_host<pexainst_base> host(*this);
-  unit_results results(host, data_, cfg_store());
-  return results.result_node_name(flow, out);
-}
-
-std::int32_t pexainst_base::result_ex_pitch(const sub_level& level, std::string* out) {
-  instance_host<pexainst_base> host(*this);
-  unit_results results(host, data_, cfg_store());
-  DOMElement* item = nullptr;
-  std::int32_t rc = results.get_item_node(level.item, &item);
-  if (rc != 0) return rc;
-  DOMElement* recognised = data_->find_node("rec_paper", item);
-  if (!recognised) return rc_of(scom::ec::no_more_data);
-  paper_info_mgr_i* info = data_->paper_info(recognised);
-  if (!info) return rc_of(scom::ec::param_type_missing);
-  DOMElement* unit = nullptr;
-  rc = unit_results::get_sub_level_inst(info, &unit, level);
-  if (rc != 0) {
-    log_error("pexainst_base::get_result_ex_pitch | cannot get level_inst from subLevel, subLevel is invalid.");
-    return rc;
-  }
-  std::int32_t begin = 0, end = 0;
-  get_ref_attr(data_, unit, "tone_beg_pos", &begin, nullptr);
-  get_ref_attr(data_, unit, "tone_end_pos", &end, nullptr);
-  DOMElement* pitch = data_->find_node("NODE_NORM_PITCH", item);
-  if (!pitch) {
-    log_error("pexainst_base::get_result_ex_pitch | cannot get ED_NORM_PITCH_NODE from current item.");
-    return rc_of(scom::ec::no_more_data);
-  }
-  void* content = nullptr;
-  get_content_ptr(data_, pitch, &content);
-  if (!content) {
-    log_error("pexainst_base::get_result_ex_pitch | cannot get pitch buffer ptr from pitch node.");
-    return rc_of(scom::ec::no_more_data);
-  }
-  auto* buffer = static_cast<data_buffer<float>*>(content);
-  float bias = 0;
-  get_ref_attr("user_pitch_bias", item, data_, &bias);
-  ring_reader<float>* reader = buffer->reader_by_kind(3, "for_res_ex");
-  if (!reader) return rc_of(scom::ec::no_more_data);
-  char number[64];
-  for (std::int32_t i = begin; i < end; ++i) {
-    auto* at = fetch_at(reader, i);
-    const float* frame = at ? at->frame() : nullptr;
-    if (!frame) continue;
-    std::snprintf(number, sizeof number, "%f ", static_cast<double>(frame[0] + bias));
-    out->append(number);
-  }
-  buffer->close_reader(&reader);
-  return 0;
-}
-
-std::int32_t pexainst_base::result_ex_text(const sub_level& level, std::string* out) {
-  instance_host<pexainst_base> host(*this);
-  unit_results results(host, data_, cfg_store());
-  DOMElement* item = nullptr;
-  std::int32_t rc = results.get_item_node(level.item, &item);
-  if (rc != 0) return rc;
-  DOMElement* paper = data_->find_node(k_node_paper, item);
-  if (!paper) return rc_of(scom::ec::no_more_data);
-  paper_info_mgr_i* info = data_->paper_info(paper);
-  if (!info) return rc_of(scom::ec::param_type_missing);
-  DOMElement* unit = nullptr;
-  rc = unit_results::get_sub_level_inst(info, &unit, level);
-  if (rc != 0) {
-    log_error("pexainst_base::get_result_ex_text | cannot get level_inst from subLevel, subLevel is invalid.");
-    return rc;
-  }
-  auto append_syllable = [out](DOMElement* syll, bool trailing_blank) {
-    std::string content, symbol;
-    get_private_attr_text("content", syll, &content);
-    get_private_attr_text("symbol", syll, &symbol);
-    out->append(content).append(" ").append(symbol);
-    if (trailing_blank) out->append(" ");
-  };
-  if (std::u16string(unit->getTagName()) == u"syll") {
-    append_syllable(unit, false);
-    return 0;
-  }
-  for (XERCES_CPP_NAMESPACE::DOMNode* c = unit->getFirstChild(); c; c = c->getNextSibling())
-    if (c->getNodeType() == XERCES_CPP_NAMESPACE::DOMNode::ELEMENT_NODE &&
-        std::u16string(static_cast<DOMElement*>(c)->getTagName()) == u"syll")
-      append_syllable(static_cast<DOMElement*>(c), true);
-  return 0;
-}
-
-std::int32_t pexainst_base::get_result_ex(const sub_level* level, const char* type, char* buffer, int length, int) {
-  if (!data_) return rc_of(scom::ec::data_mngr_unreachable);
-  const std::int32_t s = status_.load();
-  if (s != status_final_evaluated) {
-    log_error("pexainst_base::get_result_ex instance status is %d, not status_final_evaluated, get_result_ex rejected",
-              s);
-    return check_status(status_final_evaluated);
-  }
-  const bool pitch = type && std::strcmp(type, "pitch") == 0;
-  if (!level || !type || (!pitch && std::strcmp(type, "text") != 0)) {
-    log_error("pexainst_base::get_result_ex invalid result_ex type %s", type ? type : "");
-    return rc_of(scom::ec::invalid_arg);
-  }
-  if (buffer && length > 0) std::memset(buffer, 0, static_cast<std::size_t>(length));
-  std::string text;
-  const std::int32_t rc = pitch ? result_ex_pitch(*level, &text) : result_ex_text(*level, &text);
-  if (rc != 0) {
-    log_error("pexainst_base::getresult_ex | get_result_ex_i error, ret = 0x%x", rc);
-    return rc;
-  }
-  if (buffer && length > 0) std::memcpy(buffer, text.data(), std::min<std::size_t>(text.size(), static_cast<std::size_t>(length)));
-  return 0;
-}
-
-std::int32_t pexainst_base::cancel() {
-  lock_t g(inst_lock_);
-  const std::int32_t s = status_.load();
-  log_info("pexainst_base::cancel instance status is %d", s);
-  if (is_cancel_status(s)) return 0;
-  if (s != status_paper_given && s != status_evaluating) return check_status(status_evaluating);
-  status_ = status_cancelling;
-  if (call_back_) {
-    log_debug("pexainst_base::cancel call_back_(%d,%d)", 2, 4);
-    call_back_(handle_, 2, 4, nullptr, user_data_);
-  }
-  inst_scheduler::instance().remove(this);
-  status_ = status_cancelled;
-  if (call_back_) {
-    log_debug("pexainst_base::cancel call_back_(%d,%d)", 2, 5);
-    call_back_(handle_, 2, 5, nullptr, user_data_);
-  }
   return 0;
 }
 

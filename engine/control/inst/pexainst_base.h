@@ -174,6 +174,36 @@ class pexainst_base : public pexainst_i, public sched_client {
   std::int32_t result_ex_text(const sub_level& level, std::string* out);
   // Serialising needs a data manager, a one-item paper and the final status.
   std::int32_t serial_check();
+  // The rules both instances share; where a rule logs, `who` names the caller in the log line.
+  // The refusal check_status gives for `status` when `expected` was wanted (0 when they agree):
+  // a busy, evaluated, cancelling, cancelled or invalid status names itself, else the expected
+  // status names what is missing.
+  static std::int32_t status_refusal(std::int32_t status, std::int32_t expected);
+  // The product version of the engine interface library in the engine's bin folder; empty when
+  // the file or its version is missing.
+  static std::string interface_version();
+  // Cancels a paper-given or evaluating instance: status 4, callback (2, 4), out of the
+  // scheduler's queue, status 5, callback (2, 5). 0 when already cancelling or cancelled, else
+  // the refusal of check_status(2). Takes the instance lock.
+  std::int32_t cancel_evaluation(const char* who);
+  // A chunk of input needs a length of at least 0, a paper given or an evaluation running, and a
+  // data manager; the refusal, or 0. The caller holds the instance lock.
+  std::int32_t append_refusal(int length);
+  // After a chunk was taken: input is open again, the status is evaluating, the worker is woken.
+  void chunk_taken();
+  // The wave header of a first chunk must say 16 kHz, 16 bits, mono: 0 with the header bytes to
+  // strip in *skip (44, 58, 60 or 0), or the refusal (`no_header` when no header can be read).
+  std::int32_t check_first_chunk(const char* who, const char* data, int length, std::int32_t no_header, int* skip);
+  // Refuses a chunk that would take the audio buffer past k_max_audio_bytes.
+  std::int32_t check_audio_room(const char* who, int length);
+  // input_finish needs an evaluation running whose input is not finished yet; the refusal, or 0.
+  std::int32_t finish_refusal(const char* who);
+  // set_param needs a name and a value (null only when empty) of at most 128 characters, and an
+  // instance that is neither evaluating nor cancelling or cancelled; the refusal, or 0.
+  std::int32_t param_refusal(const char* who, const char* name, const char* value, int value_length);
+  // Takes the parameter store's flow (configuration unit, parameters, module list) into the
+  // instance; inst_init_failed when the store is not set up.
+  std::int32_t take_store_flow(const char* who);
   std::int32_t release_procedures();
   // Fills the data-manager holder from the "data_mngr" module (null when it cannot be had).
   void acquire_data_mgr();

@@ -82,14 +82,7 @@ std::int32_t orvoinst::init() {
   }
   data_->clear_data();
 
-  orvo_cfg_mngr* store = cfg_store();
-  if (!store) {
-    log_error("orvoinst::init orvo_cfg_mngr is't initialize!");
-    return rc_of(ec::inst_init_failed);
-  }
-  cfgunit* unit = nullptr;
-  store->get_flow(&unit, &params_, &flow_);
-  if (unit) unit_->clear(unit);
+  if (const std::int32_t rc = take_store_flow("orvoinst::init")) return rc;
 
   delete user_model_;
   user_model_ = new usm::user_model_t();
@@ -154,27 +147,8 @@ std::int32_t orvoinst::fini() {
 }
 
 std::int32_t orvoinst::check_status(std::int32_t expected) {
-  const std::int32_t s = status_.load();
-  if (s == expected) return 0;
-  switch (s) {
-    case status_evaluating: return rc_of(ec::inst_busy);
-    case status_part_evaluated: return rc_of(ec::inst_partly_evaluated);
-    case status_final_evaluated: return rc_of(ec::inst_evaluated);
-    case status_cancelling: return rc_of(ec::cancelling);
-    case status_cancelled: return rc_of(ec::cancelled);
-    case status_invalid: return rc_of(ec::inst_status_invalid);
-    default: break;
-  }
-  switch (expected) {
-    case status_idle: return rc_of(ec::not_initialised);
-    case status_evaluating:
-    case status_part_evaluated:
-    case status_final_evaluated: return rc_of(ec::inst_not_evaluated);
-    case status_cancelling: return rc_of(ec::cancelling);
-    case status_cancelled: return rc_of(ec::cancelled);
-    case status_paper_given: return rc_of(ec::inst_no_paper);
-    default: return 0;
-  }
+  // No lock, unlike the base: the interface library serialises the status calls.
+  return status_refusal(status_.load(), expected);
 }
 
 }  // namespace pexa

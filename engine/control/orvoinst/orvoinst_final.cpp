@@ -68,6 +68,7 @@ std::int32_t orvoinst::final_item(int index) {
       }
     }
     if (!any) {
+      // GBK: "No item that updates the acoustic model runs; no adaptation is needed!"
       log_info("\xB8\xFC\xD0\xC2\xC9\xF9\xD1\xA7\xC4\xA3\xD0\xCD\xB5\xC4\xD0\xA1\xCC\xE2\xB6\xBC\xB2\xBB\xD4\xCB"
                "\xD0\xD0\xA3\xAC\xB2\xBB\xD0\xE8\xD2\xAA\xD7\xF6\xD7\xD4\xCA\xCA\xD3\xA6\xA3\xA1");
       return 0;
@@ -139,23 +140,6 @@ std::int32_t orvoinst::final_process() {
   return rc;
 }
 
-std::int32_t orvoinst::cancel() {
-  lock_t g(inst_lock_);
-  const std::int32_t s = status_.load();
-  if (is_cancel_status(s)) return 0;
-  if (s != status_paper_given && s != status_evaluating) return check_status(status_evaluating);
-  status_ = status_cancelling;
-  if (call_back_) {
-    log_debug("orvoinst::cancel call_back_(%d,%d)", 2, 4);
-    call_back_(handle_, 2, 4, nullptr, user_data_);
-  }
-  inst_scheduler::instance().remove(this);
-  status_ = status_cancelled;
-  if (call_back_) {
-    log_debug("orvoinst::cancel call_back_(%d,%d)", 2, 5);
-    call_back_(handle_, 2, 5, nullptr, user_data_);
-  }
-  return 0;
-}
+std::int32_t orvoinst::cancel() { return cancel_evaluation("orvoinst::cancel"); }
 
 }  // namespace pexa

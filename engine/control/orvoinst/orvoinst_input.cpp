@@ -9,7 +9,6 @@
 #include "engine/control/results/unit_results.h"
 #include "engine/data/inner/inner_data_operator.h"
 #include "engine/framework/log.h"
-#include "engine/framework/wav.h"
 
 namespace pexa {
 
@@ -63,41 +62,14 @@ std::int32_t orvoinst::append_chunk(const char* data, int length) {
     }
   }
   if (audio_.data_size() == 0) {
-    std::unique_ptr<se::audio_i> head(se::make_wav_header(length, data));
-    if (!head) return rc_of(ec::out_of_memory);
-    if (head->sample_rate() != 16000) {
-      std::int32_t rate = 0;
-      if (length >= 28) std::memcpy(&rate, data + 24, 4);
-      log_error("orvoinst::input_append Sample rate [%d] of wave data is not supported.", rate);
-      return rc_of(ec::ex_recording_format);
-    }
-    if (head->bits_per_sample() != 16) {
-      std::int16_t bits = 0;
-      if (length >= 36) std::memcpy(&bits, data + 34, 2);
-      log_error("orvoinst::input_append Bit rate [%d] of wave data is not supported.", bits);
-      return rc_of(ec::ex_recording_format);
-    }
-    if (head->channels() != 1) {
-      log_error("orvoinst::input_append Only mono channel audio is supported.");
-      return rc_of(ec::ex_recording_format);
-    }
     int skip = 0;
-    if (length > 44 && std::memcmp(data + 36, "data", 4) == 0)
-      skip = 44;
-    else if (length > 58 && std::memcmp(data + 50, "data", 4) == 0)
-      skip = 58;
-    else if (length > 60 && std::memcmp(data + 52, "data", 4) == 0)
-      skip = 60;
+    if (const std::int32_t rc =
+            check_first_chunk("orvoinst::input_append", data, length, rc_of(ec::out_of_memory), &skip))
+      return rc;
     data += skip;
     length -= skip;
   }
-  // The buffer never holds more than the cap: a chunk that would pass it is refused whole.
-  const std::uint64_t held = static_cast<std::uint64_t>(audio_.data_size()) + static_cast<std::uint64_t>(length);
-  if (held > k_max_audio_bytes) {
-    log_error("orvoinst::input_append Audio length is invalid: audio size(%llu) > max(%u)",
-              static_cast<unsigned long long>(held), k_max_audio_bytes);
-    return rc_of(ec::data_size);
-  }
+  if (const std::int32_t rc = check_audio_room("orvoinst::input_append", length)) return rc;
   last_chunk_ms_ = length / 32;
   if (length == 0) return 0;
   if (const int rc = audio_.write(data, static_cast<std::uint32_t>(length))) {
@@ -116,10 +88,7 @@ std::int32_t orvoinst::collect(const char* names) {
 std::int32_t orvoinst::input_append(const void* data, int length) {
   if (!data || length == 0) return 0;
   lock_t g(inst_lock_);
-  if (length < 0) return rc_of(ec::data_size);
-  const std::int32_t s = status_.load();
-  if (s != status_paper_given && s != status_evaluating) return check_status(status_paper_given);
-  if (!data_) return rc_of(ec::data_mngr_null);
+  if (const std::int32_t rc = append_refusal(length)) return rc;
   if (!data_->root()) {
     if (const std::int32_t rc = ensure_root("input_append")) {
       log_error("orvoinst::input_append eval_data_->create_root_by_ec failed");
@@ -145,24 +114,13 @@ std::int32_t orvoinst::input_append(const void* data, int length) {
     log_error("orvoinst::input_append param_val is invaild, not param_val is strcmp ok");
     return rc_of(ec::not_supported);
   }
-  input_finished_ = false;
-  no_audio_yet_ = false;
-  if (status_.load() != status_evaluating) status_ = status_evaluating;
-  input_event_.post();
+  chunk_taken();
   return 0;
 }
 
 std::int32_t orvoinst::input_finish() {
   lock_t g(inst_lock_);
-  const std::int32_t s = status_.load();
-  if (s != status_evaluating) {
-    log_error("orvoinst::input_finish instance status is %d, not status_evaluating, input_finish rejected", s);
-    return check_status(status_evaluating);
-  }
-  if (input_finished_) {
-    log_error("orvoinst::input_finish have carry out!");
-    return rc_of(ec::inst_evaluated);
-  }
+  if (const std::int32_t rc = finish_refusal("orvoinst::input_finish")) return rc;
   input_finished_ = true;
   finish_event_.post();
   input_event_.post();

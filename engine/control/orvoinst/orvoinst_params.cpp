@@ -10,26 +10,12 @@
 #include "engine/control/orvoinst/orvoinst_impl.h"
 #include "engine/control/params/cfg_mngr.h"
 #include "engine/data/inner/tree_values.h"
-#include "engine/framework/getters.h"
 #include "engine/framework/log.h"
-#include "engine/framework/path.h"
-#include "engine/framework/srconf.h"
 #include "engine/framework/text.h"
-#include "engine/framework/version.h"
-#include "platform/win/module.h"
 
 namespace pexa {
 
 using namespace orvo_impl;
-
-namespace {
-std::string interface_version() {
-  auto* conf = static_cast<cfg::srconf_i*>(*get_srconf());
-  const char* bin = conf ? conf->bin_folder() : cfg::srconf::instance().bin_folder();
-  const std::string path = scom::path_join(bin ? bin : "", "Pexapi.dll");
-  return path.empty() ? std::string() : scom::product_version(win::DllNameToFile(path).c_str());
-}
-}  // namespace
 
 // ---- parameters ---------------------------------------------------------------------------------
 
@@ -79,14 +65,8 @@ std::int32_t orvoinst::remark_items() {
 }
 
 std::int32_t orvoinst::set_param(const char* name, const char* value, int value_length) {
-  if (!name || value_length > k_max_param_chars || value_length < 0 || (!value && value_length > 0) ||
-      std::strlen(name) > static_cast<std::size_t>(k_max_param_chars))
-    return rc_of(ec::invalid_arg);
+  if (const std::int32_t rc = param_refusal("orvoinst::set_param", name, value, value_length)) return rc;
   const std::int32_t s = status_.load();
-  if (s == status_evaluating || is_cancel_status(s)) {
-    log_error("orvoinst::set_param instance status is %d, set_param rejected", s);
-    return check_status(status_part_evaluated);
-  }
   char key[k_text] = {};
   char val[k_text] = {};
   std::memcpy(key, name, std::strlen(name));
