@@ -1,12 +1,39 @@
 #pragma once
-// CCommonUtil: the client's shared static helpers, grouped by what they serve. Members whose work
-// needs the local database are defined with the database code (client/db/common_util_db.cpp);
-// the rest are defined in client/core/common_util.cpp.
+// CCommonUtil: the client's shared static helpers, grouped by what they serve. One class, many
+// source files: client_core (this folder) cannot link the database (client/db), the service
+// traffic (client/server) or the window kit (client/ui), which all build on it, so a member that
+// needs one of those is defined in that folder. Where each section of the class lives:
+//  - Engine choice and scoring settings: common_util.cpp; the stored engine choice, score
+//    rounding and the homework-upload wait in client/db/common_util_db.cpp (database).
+//  - Service requests, base64 and event reports: common_util_net.cpp; the signed request and its
+//    reply in client/server/common_util_request.cpp (needs the transport).
+//  - Local paths and file titles: common_util.cpp.
+//  - Companion programs, launching and ending processes: common_util_companion.cpp.
+//  - Data folder, paths and file helpers: common_util_files.cpp.
+//  - Module names, local paths, list icons and thread helpers: common_util_helpers.cpp.
+//  - Client settings and config.ini: common_util_settings.cpp.
+//  - Score synchronisation and choice answers: common_util_choose.cpp.
+//  - Scoring-failure and crash records: client/db/common_util_records.cpp (database).
+//  - Stored-value scrambler: common_util_scramble.cpp.
+//  - Period/grade and province/city lists: common_util_lists.cpp.
+//  - Translation switch of the practice pages: common_util_translate.cpp.
+//  - Item text, answers and JSON values: common_util_itemtext.cpp; fill-in answers and resource
+//    types in client/db/common_util_itemtext_db.cpp (database); RestoreChoiceAnswers in
+//    client/ui/common_util_itemtext_ui.cpp (browser layer).
+//  - Score display and homework read counts: client/ui/common_util_display.cpp (window kit); the
+//    members that need no window kit in common_util_itemtext.cpp; read counts, sequence ids and
+//    the page zoom in client/db/common_util_itemtext_db.cpp (database).
+//  - Study-item settings and the module list: client/ui/module_list.cpp (window kit).
+//  - Log collector reports, log and feedback upload, common package: client/server/
+//    log_collector.cpp and common_package.cpp (service traffic).
+//  - Paper package checks, tips, announcements, user records, launching and system helpers:
+//    client/server/package_check.cpp, tips_records.cpp and common_util_switches.cpp (following
+//    the active account, the translation switch) (service traffic); the system helpers in
+//    common_util_system.cpp.
 #include <atomic>
 #include <functional>
 #include <map>
 #include <string>
-#include <functional>
 #include <vector>
 
 #include "client/core/reference_lists.h"

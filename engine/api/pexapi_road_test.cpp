@@ -1,3 +1,4 @@
+// Road test: one run through the real libraries from end to end, as a program would drive them.
 // The instance and input exports on a running engine, and the whole road of one recording: a
 // host loads the interface from a private engine home, starts the engine, creates an instance,
 // gives it a paper and a second of audio and waits for the status callback.

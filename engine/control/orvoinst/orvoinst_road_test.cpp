@@ -1,3 +1,4 @@
+// Road test: one run through the real libraries from end to end, as a program would drive them.
 // The whole road of one recording as the engine interface drives it: a host program joins a
 // data-manager module and the test procedure-manager module into its ring, loads libpexactl.so
 // through its export shdll_get_mod from a private copy of the staged engine home, and drives the

@@ -1,3 +1,4 @@
+// Road test: one run through the real libraries from end to end, as a program would drive them.
 // The whole road of evaluation data: a tree is built into a container with the element lists the
 // instance uses, the container is read back by another operator and parsed into a second tree.
 // User-model matrix sets are made by a package of the resource package manager, through the
