@@ -269,6 +269,8 @@ std::int32_t orvoinst::get_result_xml(char* buffer, int length) {
 
 // ---- extended results ---------------------------------------------------------------------------
 
+// Not the base's result_ex_pitch: this instance gives the raw pitch ("NODE_PITCH") without the
+// user's pitch bias, where the base gives the normalised pitch plus the bias; the two stay apart.
 std::int32_t orvoinst::result_ex_pitch(const sub_level& level, std::string* out) {
   instance_host<orvoinst> host(*this);
   unit_results results(host, data_, cfg_store());
