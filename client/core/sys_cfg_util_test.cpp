@@ -9,7 +9,7 @@
 
 #include <cjson/cJSON.h>
 
-#include "client/core/jobs_testutil.h"
+#include "client/core/testutil/jobs.h"
 #include "platform/win/file.h"
 #include "platform/win/testutil/scratch.h"
 

@@ -11,7 +11,7 @@
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "client/server/download_file.h"
-#include "client/server/net_test_fixture.h"
+#include "client/server/testutil/net_fixture.h"
 #include "client/server/upload_policy.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"

@@ -8,7 +8,7 @@
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
 #include "client/db/user_util.h"
-#include "client/server/net_test_fixture.h"
+#include "client/server/testutil/net_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
-#include "client/server/net_test_fixture.h"
+#include "client/server/testutil/net_fixture.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "platform/win/clock.h"
 #include "platform/win/copydata.h"
 #include "platform/win/testutil/scratch.h"
-#include "platform/win/window_testutil.h"
+#include "platform/win/testutil/fn_window.h"
 
 namespace evalhost_test {
 

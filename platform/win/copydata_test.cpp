@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/win/copydata.h"
-#include "platform/win/window_testutil.h"
+#include "platform/win/testutil/fn_window.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/res/acoustic/hmm_dict_res.h"
-#include "engine/res/res_testutil.h"
+#include "engine/res/testutil/res_files.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "engine/res/acoustic/hmm_image.h"
 #include "engine/res/acoustic/testutil/acoustic_fixture.h"
-#include "engine/res/res_testutil.h"
+#include "engine/res/testutil/res_files.h"
 
 namespace {
 
