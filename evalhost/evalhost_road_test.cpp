@@ -1,3 +1,4 @@
+// Road test: one run through the real libraries from end to end, as a program would drive them.
 // The staged host program as the client meets it: started with "RidiruVI <title> false false" in a
 // private program folder whose engine home holds the real interface library, resource manager,
 // small-resource loader and control module (the stand-ins of the other engine libraries beside
