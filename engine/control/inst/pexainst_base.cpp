@@ -100,10 +100,9 @@ pexainst_base::~pexainst_base() {
 }
 
 void pexainst_base::acquire_data_mgr() {
-  eva_data_mgr* object = nullptr;
+  eva_data_mgr_i* object = nullptr;
   acquire_eva_data_mgr(&object);
-  // The data-manager module publishes the evaluation data manager behind its node interface.
-  data_ = static_cast<eva_data_i*>(object);
+  data_ = object;
 }
 
 // ---- life cycle ---------------------------------------------------------------------------------
@@ -126,7 +125,7 @@ std::int32_t pexainst_base::init() {
     log_error("pexainst_base::init cannot get interface of mod ed_mngr");
     return rc_of(scom::ec::data_mngr_unreachable);
   }
-  data_->clear_data();
+  data_->clear_eval();
   orvo_cfg_mngr* store = cfg_store();
   if (!store) {
     log_error("pexainst_base::init orvo_cfg_mngr is't initialize!");
@@ -142,8 +141,8 @@ std::int32_t pexainst_base::fini() {
   lock_t g(inst_lock_);
   lock_t c(compute_lock_);
   if (data_) {
-    data_->release_data();
-    eva_data_mgr* held = data_;
+    data_->reset();
+    eva_data_mgr_i* held = data_;
     release_eva_data_mgr(&held);
     data_ = nullptr;  // a module that left took its object with it
   }
@@ -216,7 +215,7 @@ std::int32_t pexainst_base::check_status(std::int32_t expected) {
 
 std::int32_t pexainst_base::current_item_result() {
   if (!data_) return 0;
-  const std::int32_t index = data_->cur_item_index();
+  const std::int32_t index = data_->current_index();
   std::lock_guard<std::mutex> r(results_lock_);
   auto it = item_results_.find(index);
   return it == item_results_.end() ? 0 : it->second;
@@ -291,7 +290,7 @@ std::int32_t pexainst_base::set_param(const char* name, const char* value, int v
   // The special names are recognised as the caller wrote them.
   if (std::strcmp(name, "item_index") == 0 && s == status_final_evaluated) {
     if (!data_) return rc_of(scom::ec::data_mngr_null);
-    const int rc = data_->set_cur_eval_item(static_cast<int>(std::strtol(val, nullptr, 0)));
+    const int rc = data_->select_item(static_cast<int>(std::strtol(val, nullptr, 0)));
     if (rc != 0) log_error("pexainst_base::set_param --> \"%s\"", "set_cur_eval_item failed!");
     return rc;
   }
@@ -309,7 +308,7 @@ std::int32_t pexainst_base::set_param(const char* name, const char* value, int v
     if (step == 0) step = create_eval_data(category);
     if (step == 0) step = load_store_sets(category, 0, "pexainst_base::set_param");
     if (step == 0) step = create_procedure();
-    if (step == 0 && data_) step = data_->reset_eval_item(data_->cur_item_index());
+    if (step == 0 && data_) step = data_->clear_item(data_->current_index());
     if (step != 0) return step;
   } else if (std::strcmp(name, "thread_lvl") == 0) {
     char level[k_max_param_text + 1] = {};
@@ -322,8 +321,8 @@ std::int32_t pexainst_base::set_param(const char* name, const char* value, int v
 // ---- evaluation data ----------------------------------------------------------------------------
 
 heap_mgr* pexainst_base::tree_heap() {
-  heap_mgr* heap = data_ ? node_heap(data_->root()) : nullptr;
-  if (!heap && data_) heap = node_heap(data_->tree_root());
+  heap_mgr* heap = data_ ? node_heap(data_->get_root()) : nullptr;
+  if (!heap && data_) heap = node_heap(data_->get_root());
   return heap ? heap : &heap_;
 }
 
@@ -332,15 +331,15 @@ std::int32_t pexainst_base::mark_item(DOMElement* item, const std::string& versi
   put_private_attr_text(heap, item, "type", "study");
   put_private_attr_text(heap, item, "lan", "en");
   const std::int32_t rc = put_private_attr_text(heap, item, "version", version.c_str());
-  DOMElement* model = data_->find_node(k_node_user_model, item);
-  if (!model) model = data_->create_node(k_node_user_model, item, 0, 0, 0);
+  DOMElement* model = data_->find_by_path(k_node_user_model, item);
+  if (!model) model = data_->create_by_path(k_node_user_model, item, 0, 0, 0);
   if (model && user_model_) set_user_model_data(heap, model, data_, user_model_);
   return rc;
 }
 
 std::int32_t pexainst_base::create_eval_data(const char* category) {
   if (data_) {
-    data_->release_data();
+    data_->reset();
   } else {
     acquire_data_mgr();
     if (!data_) {
@@ -348,13 +347,13 @@ std::int32_t pexainst_base::create_eval_data(const char* category) {
       return rc_of(scom::ec::data_mngr_unreachable);
     }
   }
-  data_->create_root_by_ec(cfg_store(), category, 1);
+  data_->create_from_category(cfg_store(), category, &heap_);
   const int count = data_->item_count();
-  if (count <= 0 || !data_->item_node(0)) return 0;
+  if (count <= 0 || !data_->item_at(0)) return 0;
   const std::string version = interface_version();
   std::int32_t rc = 0;
   for (int i = 0; i < count; ++i) {
-    DOMElement* item = data_->item_node(i);
+    DOMElement* item = data_->item_at(i);
     if (!item) break;
     const int flag = set_ref_attr(item, k_flow_flag, true, k_attr_kind_output, tree_heap());
     if (flag != 0) {
@@ -371,13 +370,13 @@ std::int32_t pexainst_base::create_eval_data(const char* category) {
 }
 
 std::int32_t pexainst_base::ensure_root(const char* who) {
-  if (data_->root()) return 0;
+  if (data_->get_root()) return 0;
   orvo_cfg_mngr* store = cfg_store();
   char first[1024] = {};
   if (store && store->category_count() > 0) store->category_name(0, first);
-  const int rc = data_->create_root_by_ec(store, first, 1);
+  const int rc = data_->create_from_category(store, first, &heap_);
   if (rc != 0) log_error("pexainst_base::%s eval_data_->create_root_by_ec failed", who);
-  return rc != 0 ? rc : (data_->root() ? 0 : rc_of(scom::ec::data_mngr_null));
+  return rc != 0 ? rc : (data_->get_root() ? 0 : rc_of(scom::ec::data_mngr_null));
 }
 
 // ---- procedures ---------------------------------------------------------------------------------
@@ -420,7 +419,7 @@ std::int32_t pexainst_base::create_procedure() {
     if (!p) return rc_of(scom::ec::create_pcd_failed);
   }
   procedure_ = p;
-  p->set_data(static_cast<eva_data_mgr*>(data_));
+  p->set_data(data_);
   p->set_callback(&pexainst_base::callback_trampoline);
   p->set_callback_context(this);
   eval_done_ = false;
@@ -437,17 +436,18 @@ std::int32_t pexainst_base::input_begin(const char* paper, int length) {
   if (!data_) return rc_of(scom::ec::data_mngr_null);
   std::int32_t rc = ensure_root("input_begin");
   if (rc != 0) return rc;
-  DOMElement* item = data_->cur_item_node();
+  DOMElement* item = data_->current_item();
   if (!item) return rc_of(scom::ec::no_more_data);
-  DOMElement* node = data_->find_node(k_node_paper, item);
+  DOMElement* node = data_->find_by_path(k_node_paper, item);
   if (node) {
-    rc = data_->remove_content(node);
-    if (rc != 0) {
+    // A paper node left without text by an earlier refused paper has nothing to remove.
+    rc = data_->remove_text(node);
+    if (rc != 0 && rc != rc_of(scom::ec::data_not_found)) {
       log_error(" pexainst_base::input_begin eval_data_->remove_content failed");
       return rc;
     }
   } else {
-    node = data_->create_node(k_node_paper, item, 1, 0, 0);
+    node = data_->create_by_path(k_node_paper, item, 1, 0, 0);
     if (!node) return rc_of(scom::ec::data_mngr_null);
   }
   return give_paper("pexainst_base", node, paper, length, nullptr);
@@ -514,18 +514,18 @@ std::int32_t pexainst_base::set_file_name(const char* name) {
   if (!name) return rc_of(scom::ec::invalid_arg);
   std::int32_t rc = ensure_root("set_file_name");
   if (rc != 0) return rc;
-  rc = put_private_attr_text(tree_heap(), data_->root(), "wav_name", name);
+  rc = put_private_attr_text(tree_heap(), data_->get_root(), "wav_name", name);
   if (rc != 0) return rc;
   std::string back;
-  return get_private_attr_text("wav_name", data_->root(), &back);
+  return get_private_attr_text("wav_name", data_->get_root(), &back);
 }
 
 std::int32_t pexainst_base::append_audio(const char* data, int length) {
   for (const char* name : {k_node_ori_wav, k_node_worked_wav}) {
-    DOMElement* item = data_->cur_item_node();
-    DOMElement* node = item ? data_->find_node(name, item) : nullptr;
+    DOMElement* item = data_->current_item();
+    DOMElement* node = item ? data_->find_by_path(name, item) : nullptr;
     if (!node && item) {
-      node = data_->create_node(name, item, 0, 0, 0);
+      node = data_->create_by_path(name, item, 0, 0, 0);
       const int rc = set_audio_data(tree_heap(), node, data_, &audio_);
       if (rc != 0) {
         log_error("pexainst_base::input_append %s", name == k_node_ori_wav ? "eval_data_->set_audio_data"
@@ -651,7 +651,7 @@ std::int32_t pexainst_base::compute_proc(bool final) {
   if (!procedure_) return rc_of(scom::ec::param_not_set);
   if (procedure_->is_finished()) return final ? finish_evaluation() : 0;
   if (!data_) return rc_of(scom::ec::fail);
-  const std::int32_t index = data_->cur_item_index();
+  const std::int32_t index = data_->current_index();
   if (eval_done_) return 0;
   const std::int32_t chunk_ms = last_chunk_ms_.load();
   const std::uint32_t steps = static_cast<std::uint32_t>(chunk_ms / 10);
@@ -685,7 +685,7 @@ std::int32_t pexainst_base::compute_proc(bool final) {
 std::int32_t pexainst_base::finish_evaluation() {
   eval_done_ = true;
   if (is_cancel_status(status_.load())) return 0;
-  const bool last = data_ && data_->cur_item_index() == data_->item_count() - 1;
+  const bool last = data_ && data_->current_index() == data_->item_count() - 1;
   status_ = last ? status_final_evaluated : status_part_evaluated;
   if (call_back_) {
     log_debug("pexainst_base::compute_proc call_back_(%d,%d)", 2, 2);
@@ -700,7 +700,7 @@ std::int32_t pexainst_base::final_process() {
   lock_t g(inst_lock_);
   if (status_.load() != status_part_evaluated) return check_status(status_part_evaluated);
   if (!data_) return rc_of(scom::ec::data_mngr_null);
-  data_->set_cur_eval_item(0);
+  data_->select_item(0);
   const int count = data_->item_count();
   if (count < 2) {
     log_error("pexainst_base::final_process: \xB5\xB1\xC7\xB0\xC6\xC0\xB2\xE2\xB7\xBD\xCA\xBD\xB2\xBB\xD6\xA7\xB3\xD6\xA3\xA1");
@@ -714,7 +714,7 @@ std::int32_t pexainst_base::final_process() {
   // The final pass of one item runs on the item's procedure: the one the instance holds for the
   // item's flow, else a new one.
   auto final_item = [&](int index) -> std::int32_t {
-    std::int32_t r = data_->set_cur_eval_item(index);
+    std::int32_t r = data_->select_item(index);
     if (r == 0) r = load_store_sets(category, index, "pexainst_base::final_process");
     if (r != 0) return r;
     auto held = procedures_.find(flow_.key);
@@ -752,7 +752,7 @@ std::int32_t pexainst_base::get_serialize_size(int* size) {
   std::int32_t rc = serial_check();
   if (rc != 0) return rc;
   std::int32_t payload = 0;
-  rc = data_->serialize_size(&payload);
+  rc = data_->get_tree_serial_size(&payload);
   if (rc != 0) return rc;
   if (size) *size = payload + static_cast<int>(sizeof(inst_blob_head));
   return 0;
@@ -790,14 +790,14 @@ std::int32_t pexainst_base::unserialize(const char* buffer, int size) {
     log_error("pexainst_base::unserialize The DATA has been modified.");
     return rc_of(scom::ec::not_supported);
   }
-  data_->release_data();
+  data_->reset();
   std::int32_t rc = data_->unserialize(body, static_cast<std::int32_t>(payload));
   if (rc != 0) return rc;
   // The tree's first item is named after its category.
   char category[1024] = {};
-  DOMElement* first = data_->item_node(0);
+  DOMElement* first = data_->item_at(0);
   orvo_cfg_mngr* store = cfg_store();
-  if (!first || data_->node_name(first, category, sizeof(category)) != 0 || !store || !store->find_node(category)) {
+  if (!first || data_->get_node_name(first, category, sizeof(category)) != 0 || !store || !store->find_node(category)) {
     log_error("pexainst_base::unserialize --> category %s is't supported!", category);
     set_exception(rc_of(scom::ec::unsupported_item_type));
     return rc_of(scom::ec::unsupported_item_type);
@@ -814,7 +814,7 @@ std::int32_t pexainst_base::get_result_xml_size(int* size) {
   lock_t g(inst_lock_);
   if (!data_) return rc_of(scom::ec::data_mngr_unreachable);
   if (status_.load() != status_final_evaluated) return check_status(status_final_evaluated);
-  if (size) *size = data_->xml_size(0, nullptr);
+  if (size) *size = data_->get_xml_size(0, nullptr);
   return 0;
 }
 
@@ -823,7 +823,7 @@ std::int32_t pexainst_base::get_result_xml(char* buffer, int length) {
   if (!data_) return rc_of(scom::ec::data_mngr_unreachable);
   if (status_.load() != status_final_evaluated) return check_status(status_final_evaluated);
   if (!buffer) return 0;
-  return data_->write_xml(buffer, length, 0, nullptr);
+  return data_->get_xml(buffer, length, 0, nullptr);
 }
 
 std::int32_t pexainst_base::get_result_bin(char*, int, int) { return rc_of(scom::ec::ok); }
@@ -855,9 +855,9 @@ std::int32_t pexainst_base::result_ex_pitch(const sub_level& level, std::string*
   DOMElement* item = nullptr;
   std::int32_t rc = results.get_item_node(level.item, &item);
   if (rc != 0) return rc;
-  DOMElement* recognised = data_->find_node("rec_paper", item);
+  DOMElement* recognised = data_->find_by_path("rec_paper", item);
   if (!recognised) return rc_of(scom::ec::no_more_data);
-  paper_info_mgr_i* info = data_->paper_info(recognised);
+  paper_info_mgr_i* info = data_->get_paper_info(recognised);
   if (!info) return rc_of(scom::ec::param_type_missing);
   DOMElement* unit = nullptr;
   rc = unit_results::get_sub_level_inst(info, &unit, level);
@@ -868,7 +868,7 @@ std::int32_t pexainst_base::result_ex_pitch(const sub_level& level, std::string*
   std::int32_t begin = 0, end = 0;
   get_ref_attr(data_, unit, "tone_beg_pos", &begin, nullptr);
   get_ref_attr(data_, unit, "tone_end_pos", &end, nullptr);
-  DOMElement* pitch = data_->find_node("NODE_NORM_PITCH", item);
+  DOMElement* pitch = data_->find_by_path("NODE_NORM_PITCH", item);
   if (!pitch) {
     log_error("pexainst_base::get_result_ex_pitch | cannot get ED_NORM_PITCH_NODE from current item.");
     return rc_of(scom::ec::no_more_data);
@@ -902,9 +902,9 @@ std::int32_t pexainst_base::result_ex_text(const sub_level& level, std::string* 
   DOMElement* item = nullptr;
   std::int32_t rc = results.get_item_node(level.item, &item);
   if (rc != 0) return rc;
-  DOMElement* paper = data_->find_node(k_node_paper, item);
+  DOMElement* paper = data_->find_by_path(k_node_paper, item);
   if (!paper) return rc_of(scom::ec::no_more_data);
-  paper_info_mgr_i* info = data_->paper_info(paper);
+  paper_info_mgr_i* info = data_->get_paper_info(paper);
   if (!info) return rc_of(scom::ec::param_type_missing);
   DOMElement* unit = nullptr;
   rc = unit_results::get_sub_level_inst(info, &unit, level);

@@ -18,6 +18,7 @@
 #include "engine/control/params/cfg_mngr.h"
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/control/results/unit_results.h"
+#include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/inner/inner_data_operator.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/data/inner/user_model.h"
@@ -144,7 +145,7 @@ std::int32_t orvoinst::init() {
     log_error("orvoinst::init cannot get interface of mod ed_mngr");
     return rc_of(ec::data_mngr_unreachable);
   }
-  data_->clear_data();
+  data_->clear_eval();
 
   orvo_cfg_mngr* store = cfg_store();
   if (!store) {
@@ -158,10 +159,10 @@ std::int32_t orvoinst::init() {
   delete user_model_;
   user_model_ = new usm::user_model_t();
 
-  if (!data_->root())
+  if (!data_->get_root())
     if (const std::int32_t rc = ensure_root("init")) return rc;
-  DOMElement* model = data_->find_node(k_node_user_model, data_->root());
-  if (!model) model = data_->create_node(k_node_user_model, data_->root(), 0, 0, 0);
+  DOMElement* model = data_->find_by_path(k_node_user_model, data_->get_root());
+  if (!model) model = data_->create_by_path(k_node_user_model, data_->get_root(), 0, 0, 0);
   if (model) set_user_model_data(tree_heap(), model, data_, user_model_);
 
   if (auto* packs = static_cast<sres::SRes_Pack_Mngr*>(*get_res_pack_mngr())) {
@@ -176,8 +177,8 @@ std::int32_t orvoinst::init() {
 
 void orvoinst::drop_data_mgr() {
   if (data_) {
-    data_->release_data();
-    eva_data_mgr* held = data_;
+    data_->reset();
+    eva_data_mgr_i* held = data_;
     release_eva_data_mgr(&held);
   }
   data_ = nullptr;
@@ -266,7 +267,7 @@ std::int32_t orvoinst::get_param(const char* name, char* out, int capacity) {
 }
 
 std::int32_t orvoinst::write_parameters() {
-  DOMElement* root = data_ ? data_->tree_root() : nullptr;
+  DOMElement* root = data_ ? data_->get_root() : nullptr;
   if (!root) return 0;
   return put_param_set(k_parameters, tree_heap(), k_attr_kind_output, params_, root);
 }
@@ -275,7 +276,7 @@ std::int32_t orvoinst::remark_items() {
   const int count = data_->item_count();
   const std::string version = count > 0 ? interface_version() : std::string();
   for (int i = 0; i < count; ++i) {
-    DOMElement* item = data_->item_node(i);
+    DOMElement* item = data_->item_at(i);
     if (!item) break;
     const int rc = set_ref_attr(item, k_flow_flag, true, k_attr_kind_output, tree_heap());
     if (rc != 0) {
@@ -309,7 +310,7 @@ std::int32_t orvoinst::set_param(const char* name, const char* value, int value_
   const bool is_item_index = std::strcmp(name, "item_index") == 0;
   if (is_item_index) {
     if (s == status_final_evaluated) {
-      const int rc = data_ ? data_->set_cur_eval_item(static_cast<int>(std::strtol(val, nullptr, 0)))
+      const int rc = data_ ? data_->select_item(static_cast<int>(std::strtol(val, nullptr, 0)))
                            : rc_of(ec::data_mngr_null);
       if (rc != 0) log_error("orvoinst::set_param --> \"%s\"", "set_cur_eval_item failed!");
       return rc;
@@ -338,9 +339,9 @@ std::int32_t orvoinst::set_param(const char* name, const char* value, int value_
       return step;
     }
     char listening[k_text] = {};
-    if (data_ && data_->root() && get_param("listening_float", listening) == 0) {
+    if (data_ && data_->get_root() && get_param("listening_float", listening) == 0) {
       const float f = static_cast<float>(std::strtod(listening, nullptr));
-      if (set_ref_attr(data_->root(), "listening_score", f, k_attr_kind_output, tree_heap()) != 0)
+      if (set_ref_attr(data_->get_root(), "listening_score", f, k_attr_kind_output, tree_heap()) != 0)
         log_warning("pexactl::set_param set %s to %f failed at eval_data_!", "listening_score", f);
     }
     if (const std::int32_t step = load_store_sets(category, 0, "orvoinst::set_param")) return step;
@@ -360,7 +361,7 @@ std::int32_t orvoinst::set_param(const char* name, const char* value, int value_
     if (store) store->node_name(store->item_atom(category, index), node_name);
     const std::string path = std::string(category) + "\\" + node_name;
     if (!data_) return rc_of(ec::data_mngr_null);
-    if (const int step = data_->set_cur_eval_item(index)) {
+    if (const int step = data_->select_item(index)) {
       log_error("orvoinst::set_param --> \"%s\"", "set_cur_eval_item failed!");
       return step;
     }
@@ -370,13 +371,13 @@ std::int32_t orvoinst::set_param(const char* name, const char* value, int value_
       log_error("orvoinst::set_param --> \"%s\"", "create_procedure failed!");
       return step;
     }
-    if (const int step = data_->reset_eval_item(index)) {
+    if (const int step = data_->clear_item(index)) {
       log_error("orvoinst::set_param --> \"%s\"", "reset_eval_item failed!");
       return step;
     }
-    DOMElement* item = data_->cur_item_node();
-    if (item && !data_->find_node(k_node_user_model, item)) {
-      DOMElement* model = data_->create_node(k_node_user_model, item, 1, 0, 0);
+    DOMElement* item = data_->current_item();
+    if (item && !data_->find_by_path(k_node_user_model, item)) {
+      DOMElement* model = data_->create_by_path(k_node_user_model, item, 1, 0, 0);
       if (model && user_model_) set_user_model_data(tree_heap(), model, data_, user_model_);
     }
     status_ = status_idle;
@@ -388,9 +389,9 @@ std::int32_t orvoinst::set_param(const char* name, const char* value, int value_
     char level[k_text] = {};
     get_param("thread_lvl", level);
     rc = inst_scheduler::instance().set_thread_level(level);
-  } else if (std::strcmp(name, "listening_float") == 0 && data_ && data_->root()) {
+  } else if (std::strcmp(name, "listening_float") == 0 && data_ && data_->get_root()) {
     const float f = static_cast<float>(std::strtod(val, nullptr));
-    if (set_ref_attr(data_->root(), "listening_float", f, k_attr_kind_output, tree_heap()) != 0)
+    if (set_ref_attr(data_->get_root(), "listening_float", f, k_attr_kind_output, tree_heap()) != 0)
       log_warning("pexactl::set_param set %s to %f failed at eval_data_!", "listening_float", f);
   }
   write_parameters();
@@ -409,34 +410,36 @@ std::int32_t orvoinst::input_begin(const char* paper, int length) {
   if (s == status_paper_given) return rc_of(ec::inst_no_repeat_call);
   if (s != status_idle) return check_status(status_idle);
   if (!data_) return rc_of(ec::data_mngr_null);
-  if (!data_->root()) {
+  if (!data_->get_root()) {
     if (const std::int32_t rc = ensure_root("input_begin")) {
       log_error("orvoinst::input_begin eval_data_->create_root_by_ec failed");
       return rc;
     }
   }
-  DOMElement* item = data_->cur_item_node();
+  DOMElement* item = data_->current_item();
   if (!item) return rc_of(ec::no_more_data);
-  DOMElement* node = data_->find_node(k_node_paper, item);
+  DOMElement* node = data_->find_by_path(k_node_paper, item);
   if (node) {
-    if (const int rc = data_->remove_content(node)) {
+    // A paper node left without text by an earlier refused paper has nothing to remove.
+    const int rc = data_->remove_text(node);
+    if (rc != 0 && rc != rc_of(ec::data_not_found)) {
       log_error(" orvoinst::input_begin eval_data_->remove_content failed");
       return rc;
     }
   } else {
-    node = data_->create_node(k_node_paper, item, 1, 0, 0);
+    node = data_->create_by_path(k_node_paper, item, 1, 0, 0);
   }
-  if (!data_->find_node(k_node_result, item)) data_->create_node(k_node_result, item, 1, 0, 0);
+  if (!data_->find_by_path(k_node_result, item)) data_->create_by_path(k_node_result, item, 1, 0, 0);
   if (!node) return rc_of(ec::data_mngr_null);
 
   return give_paper("orvoinst", node, paper, length, &paper_accepted_);
 }
 
 std::int32_t orvoinst::append_chunk(const char* data, int length) {
-  DOMElement* item = data_->cur_item_node();
+  DOMElement* item = data_->current_item();
   for (const char* name : {k_node_ori_wav, k_node_worked_wav}) {
-    if (!item || data_->find_node(name, item)) continue;
-    DOMElement* node = data_->create_node(name, item, 0, 0, 0);
+    if (!item || data_->find_by_path(name, item)) continue;
+    DOMElement* node = data_->create_by_path(name, item, 0, 0, 0);
     if (const int rc = set_audio_data(tree_heap(), node, data_, &audio_)) {
       log_error("orvoinst::input_append %s return 0x%x",
                 name == k_node_ori_wav ? "eval_data_->set_audio_data" : "eval_data_->set_worked_audio_data",
@@ -502,7 +505,7 @@ std::int32_t orvoinst::input_append(const void* data, int length) {
   const std::int32_t s = status_.load();
   if (s != status_paper_given && s != status_evaluating) return check_status(status_paper_given);
   if (!data_) return rc_of(ec::data_mngr_null);
-  if (!data_->root()) {
+  if (!data_->get_root()) {
     if (const std::int32_t rc = ensure_root("input_append")) {
       log_error("orvoinst::input_append eval_data_->create_root_by_ec failed");
       return rc;
@@ -559,15 +562,15 @@ std::int32_t orvoinst::input_finish() {
 
 std::int32_t orvoinst::final_item(int index) {
   bool flag = true;
-  data_->set_cur_eval_item(index);
-  DOMElement* item = data_->cur_item_node();
+  data_->select_item(index);
+  DOMElement* item = data_->current_item();
   int rc = get_ref_attr(k_flow_flag, item, data_, &flag);
   if (rc != 0) {
     log_error("The category index %d is not run, get the flag failed!", index);
     return rc;
   }
-  data_->set_cur_eval_item(0);
-  const std::string category = data_->cur_item_category() ? data_->cur_item_category() : "";
+  data_->select_item(0);
+  const std::string category = data_->current_category_path() ? data_->current_category_path() : "";
   orvo_cfg_mngr* store = cfg_store();
   if (!store) return rc_of(ec::inst_init_failed);
   DOMElement* atom = store->item_atom(category.c_str(), index);
@@ -594,7 +597,7 @@ std::int32_t orvoinst::final_item(int index) {
     bool any = false;
     for (const std::string& text : indexes) {
       bool run = false;
-      rc = get_ref_attr(k_flow_flag, data_->item_node(static_cast<int>(std::strtol(text.c_str(), nullptr, 0))), data_,
+      rc = get_ref_attr(k_flow_flag, data_->item_at(static_cast<int>(std::strtol(text.c_str(), nullptr, 0))), data_,
                         &run);
       if (rc != 0) {
         log_error("The category index %d is not run, get the flag failed!", index);
@@ -612,11 +615,11 @@ std::int32_t orvoinst::final_item(int index) {
     }
     flow_.modules.resize(adp + 1);
   }
-  data_->set_cur_eval_item(index);
+  data_->select_item(index);
   char node_name[1024] = {};
   store->node_name(atom, node_name);
   std::string path = category + "\\" + node_name;
-  if (path.find("item") == std::string::npos) path = data_->cur_item_category() ? data_->cur_item_category() : "";
+  if (path.find("item") == std::string::npos) path = data_->current_category_path() ? data_->current_category_path() : "";
   if ((rc = copy_config_unit(path.c_str())) != 0) return rc;
   // A paper of several items already holds the procedure of a flow it evaluated: the final pass
   // runs on it, its modules reloaded for the (possibly shortened) flow, instead of being refused
@@ -627,7 +630,7 @@ std::int32_t orvoinst::final_item(int index) {
     procedure_->reset();
     procedure_->set_config(unit_.get());
     procedure_->load_modules(&flow_);
-    procedure_->set_data(static_cast<eva_data_mgr*>(data_));
+    procedure_->set_data(static_cast<eva_data_mgr_i*>(data_));
     procedure_->set_callback(&pexainst_base::callback_trampoline);
     procedure_->set_callback_context(this);
   } else if ((rc = create_procedure()) != 0) {
@@ -638,9 +641,9 @@ std::int32_t orvoinst::final_item(int index) {
 
 std::int32_t orvoinst::final_process() {
   lock_t g(inst_lock_);
-  if (!data_ || !data_->cur_item_node()) return rc_of(ec::inst_not_evaluated);
-  data_->set_cur_eval_item(0);
-  const std::string category = data_->cur_item_category() ? data_->cur_item_category() : "";
+  if (!data_ || !data_->current_item()) return rc_of(ec::inst_not_evaluated);
+  data_->select_item(0);
+  const std::string category = data_->current_category_path() ? data_->current_category_path() : "";
   orvo_cfg_mngr* store = cfg_store();
   const int first = store ? store->item_index_count(category.c_str()) : 0;
   const int flows = store ? store->max_flow_type(category.c_str()) : 0;
@@ -713,14 +716,14 @@ std::int32_t orvoinst::result_root(DOMElement** root, paper_info_mgr_i** manager
   unit_results results(host, data_, cfg_store());
   std::string name;
   results.result_node_name(nullptr, &name);
-  DOMElement* item = data_->cur_item_node();
+  DOMElement* item = data_->current_item();
   if (name.empty() || name == k_node_result) {
-    *root = item ? data_->find_node(k_node_result, item) : nullptr;
+    *root = item ? data_->find_by_path(k_node_result, item) : nullptr;
     return 0;
   }
-  DOMElement* node = item ? data_->find_node(name.c_str(), item) : nullptr;
-  *manager = node ? data_->paper_info(node) : nullptr;
-  *root = *manager ? (*manager)->root() : nullptr;
+  DOMElement* node = item ? data_->find_by_path(name.c_str(), item) : nullptr;
+  *manager = node ? data_->get_paper_info(node) : nullptr;
+  *root = *manager ? (*manager)->get_root() : nullptr;
   return 0;
 }
 
@@ -728,15 +731,15 @@ std::int32_t orvoinst::rec_paper_info(paper_info_mgr_i** info, std::int32_t* con
   *info = nullptr;
   *content_size = 0;
   char first[1024] = {};
-  data_->node_name(data_->item_node(0), first, sizeof first);
+  data_->get_node_name(data_->item_at(0), first, sizeof first);
   std::string rec_name;
   if (orvo_cfg_mngr* store = cfg_store())
     store->get_param_text((std::string(first) + "\\module\\common\\flow_msg").c_str(), "rec_paper_name", &rec_name);
-  DOMElement* item = data_->cur_item_node();
-  DOMElement* node = item && !rec_name.empty() ? data_->find_node(rec_name.c_str(), item) : nullptr;
-  *info = node ? data_->paper_info(node) : nullptr;
+  DOMElement* item = data_->current_item();
+  DOMElement* node = item && !rec_name.empty() ? data_->find_by_path(rec_name.c_str(), item) : nullptr;
+  *info = node ? data_->get_paper_info(node) : nullptr;
   if (!*info) return rc_of(ec::no_more_data);
-  DOMElement* paper = item ? data_->find_node(k_node_paper, item) : nullptr;
+  DOMElement* paper = item ? data_->find_by_path(k_node_paper, item) : nullptr;
   if (!paper) return rc_of(ec::no_more_data);
   return get_ref_attr(data_, paper, "content_size", content_size, tree_heap());
 }
@@ -760,7 +763,7 @@ std::int32_t orvoinst::rec_paper_copy(int* length, char* buffer) {
   const int n = rec + content - 1;
   if (content < 16 || n + 16 > *length) return rc_of(ec::out_of_memory);
   void* text = nullptr;
-  DOMElement* paper = data_->find_node(k_node_paper, data_->cur_item_node());
+  DOMElement* paper = data_->find_by_path(k_node_paper, data_->current_item());
   if (get_content_ptr(data_, paper, &text) != 0 || !text) return rc_of(ec::no_more_data);
   char* p = buffer;
   std::memcpy(p, text, static_cast<std::size_t>(content - 16));
@@ -803,8 +806,8 @@ std::int32_t orvoinst::get_result_bin_size(int* size) {
     return rc;
   }
   if (std::strcmp(type, "ivector_ftr") == 0) {
-    DOMElement* item = data_->cur_item_node();
-    DOMElement* node = item ? data_->find_node("NODE_IVECTOR_FTR", item) : nullptr;
+    DOMElement* item = data_->current_item();
+    DOMElement* node = item ? data_->find_by_path("NODE_IVECTOR_FTR", item) : nullptr;
     if (!node) return rc_of(ec::data_not_found);
     std::string text;
     if (const int rc = get_private_attr_text("ivector_ftr", node, &text))
@@ -828,7 +831,7 @@ std::int32_t orvoinst::get_result_bin_size(int* size) {
   }
   if (std::strcmp(type, "rec_paper") == 0) {
     if (manager) return rc_of(ec::not_supported);  // paper information has no result-XML writer here
-    *size = data_->xml_size(0, nullptr);
+    *size = data_->get_xml_size(0, nullptr);
     return 0;
   }
   if (std::strcmp(type, "inner_data") == 0) {
@@ -861,7 +864,7 @@ std::int32_t orvoinst::get_result_bin(char* buffer, int length, int) {
     return inner_op_->serialize(buffer, &n);
   }
   if (std::strcmp(type, "ivector_ftr") == 0) {
-    DOMElement* node = data_->find_node("NODE_IVECTOR_FTR", data_->cur_item_node());
+    DOMElement* node = data_->find_by_path("NODE_IVECTOR_FTR", data_->current_item());
     if (!node) return rc_of(ec::data_not_found);
     std::string text;
     get_private_attr_text("ivector_ftr", node, &text);
@@ -883,8 +886,8 @@ std::int32_t orvoinst::get_result_bin(char* buffer, int length, int) {
     return 0;
   }
   if (std::strcmp(type, "rec_paper") == 0) {
-    if (length < data_->xml_size(0, nullptr)) return rc_of(ec::caller_buffer_too_small);
-    return data_->write_xml(buffer, length, 0, nullptr);
+    if (length < data_->get_xml_size(0, nullptr)) return rc_of(ec::caller_buffer_too_small);
+    return data_->get_xml(buffer, length, 0, nullptr);
   }
   if (std::strcmp(type, "imitation_res") == 0) {
     std::string text;
@@ -914,7 +917,7 @@ float orvoinst::clamp_score(float total, float minimum, float maximum) {
 std::int32_t orvoinst::get_result_xml_size(int* size) {
   lock_t g(inst_lock_);
   if (const std::int32_t rc = results_check("get_result_xml_size", "get_result_xml_size")) return rc;
-  if (size) *size = data_->xml_size(0, nullptr);
+  if (size) *size = data_->get_xml_size(0, nullptr);
   return 0;
 }
 
@@ -922,16 +925,16 @@ std::int32_t orvoinst::get_result_xml(char* buffer, int length) {
   lock_t g(inst_lock_);
   if (const std::int32_t rc = results_check("get_result_xml", "get_result_xml")) return rc;
   if (!buffer) return 0;
-  DOMElement* whole = data_->root();
-  DOMElement* rec = whole ? data_->find_node("rec_paper", whole) : nullptr;
-  paper_info_mgr_i* info = rec ? data_->paper_info(rec) : nullptr;
-  if (DOMElement* root = info ? info->root() : nullptr) {
+  DOMElement* whole = data_->get_root();
+  DOMElement* rec = whole ? data_->find_by_path("rec_paper", whole) : nullptr;
+  paper_info_mgr_i* info = rec ? data_->get_paper_info(rec) : nullptr;
+  if (DOMElement* root = info ? info->get_root() : nullptr) {
     float total = 0, minimum = 0, maximum = 0;
     if (get_ref_attr("total_score", root, data_, &total) == 0 && get_ref_attr("min_score", root, data_, &minimum) == 0 &&
         get_ref_attr("max_score", root, data_, &maximum) == 0)
       set_ref_attr(root, "total_score", clamp_score(total, minimum, maximum), k_attr_kind_output, tree_heap());
   }
-  return data_->write_xml(buffer, length, 0, nullptr);
+  return data_->get_xml(buffer, length, 0, nullptr);
 }
 
 // ---- extended results ---------------------------------------------------------------------------
@@ -941,9 +944,9 @@ std::int32_t orvoinst::result_ex_pitch(const sub_level& level, std::string* out)
   unit_results results(host, data_, cfg_store());
   DOMElement* item = nullptr;
   if (const std::int32_t rc = results.get_item_node(level.item, &item)) return rc;
-  DOMElement* rec = data_->find_node("rec_paper", item);
+  DOMElement* rec = data_->find_by_path("rec_paper", item);
   if (!rec) return rc_of(ec::no_more_data);
-  paper_info_mgr_i* info = data_->paper_info(rec);
+  paper_info_mgr_i* info = data_->get_paper_info(rec);
   if (!info) return rc_of(ec::param_type_missing);
   DOMElement* unit = nullptr;
   if (const std::int32_t rc = unit_results::get_sub_level_inst(info, &unit, level)) {
@@ -953,7 +956,7 @@ std::int32_t orvoinst::result_ex_pitch(const sub_level& level, std::string* out)
   std::int32_t begin = 0, end = 0;
   get_ref_attr(data_, unit, "tone_beg_pos", &begin, nullptr);
   get_ref_attr(data_, unit, "tone_end_pos", &end, nullptr);
-  DOMElement* pitch = data_->find_node("NODE_PITCH", item);
+  DOMElement* pitch = data_->find_by_path("NODE_PITCH", item);
   if (!pitch) {
     log_error("orvoinst::get_result_ex_pitch | cannot get ED_NORM_PITCH_NODE from current item.");
     return rc_of(ec::no_more_data);
@@ -1021,7 +1024,7 @@ std::int32_t orvoinst::serialize(char* buffer, int size) {
   int n = size - 1;
   const int rc = inner_op_->serialize(buffer, &n);
   bool old_paper = false;
-  DOMElement* paper = data_->find_node(k_node_paper, data_->cur_item_node());
+  DOMElement* paper = data_->find_by_path(k_node_paper, data_->current_item());
   if (paper) get_ref_attr(k_old_paper, paper, data_, &old_paper);
   buffer[size - 1] = old_paper ? '1' : '0';
   return rc;
@@ -1045,7 +1048,7 @@ std::int32_t orvoinst::unserialize(const char* buffer, int size) {
     return rc;
   }
   param_set restored;
-  get_param_set(data_->tree_root(), k_parameters, &restored, nullptr);
+  get_param_set(data_->get_root(), k_parameters, &restored, nullptr);
   for (const char* name : {"category", "region"}) {
     param_entry* entry = nullptr;
     std::string value;
@@ -1058,7 +1061,7 @@ std::int32_t orvoinst::unserialize(const char* buffer, int size) {
   if (rc != 0) return rc;
   rc = input_finish();
   if (buffer[size - 1] == '1') {
-    DOMElement* paper = data_->find_node(k_node_paper, data_->cur_item_node());
+    DOMElement* paper = data_->find_by_path(k_node_paper, data_->current_item());
     if (paper) set_ref_attr(paper, k_old_paper, true, k_attr_kind_output, tree_heap());
   }
   return rc;
@@ -1175,7 +1178,7 @@ std::int32_t orvoinst::parse_paper(const char* text, int length, char* out1, int
   get_param("category", category);
   paper_parse_parts parts;
   parts.heap = &heap_;
-  parts.data_mgr = static_cast<eva_data_mgr*>(data_);
+  parts.data_mgr = static_cast<eva_data_mgr_i*>(data_);
   parts.textproc = iface;
   parts.vars = vars_.get();
   parts.package = package_;
