@@ -2,6 +2,7 @@
 // Tests only: the parameter store as an evaluation tree and the unit results see it: categories
 // with their atoms (nodes of the store's own path tree below "eval_data_configue"), item-index
 // counts and configuration texts, all given by the test.
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,7 +50,10 @@ class category_store : public orvo_cfg_mngr {
   int node_path(DOMElement*, char*) override { return 3; }
   int parse_cfg_forest(cfg_holder*) override { return 0; }
   int category_count() override { return static_cast<int>(atoms_.size()); }
-  void category_name(int, char*) override {}
+  void category_name(int index, char* out) override {
+    for (const auto& [name, atoms] : atoms_)
+      if (index-- == 0) std::memcpy(out, name.c_str(), name.size() + 1);
+  }
   void get_flow(cfgunit**, param_set*, pcd_set*) override {}
   int get_param_text(const char* path, const char* key, std::string* out) override {
     auto unit = texts.find(path);
