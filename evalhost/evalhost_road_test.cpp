@@ -1,9 +1,9 @@
 // The staged host program as the client meets it: started with "RidiruVI <title> false false" in a
 // private program folder whose engine home holds the real interface library, resource manager,
-// small-resource loader and control module (the stand-ins of the other engine libraries beside
-// them; the stand-in procedures leave an empty result level). The test's window gets the start
+// small-resource loader, control module, data manager and the modules of the chain (the
+// start-up stand-ins of the other engine libraries beside them). The test's window gets the start
 // reply, sends a scoring task over an enciphered paper and a recording, gets the immediate reply
-// and then the result, and closes the host.
+// and then the result of the shipped category's chain, and closes the host.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -54,8 +54,6 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
                                                  decrypt_integrality::k_trailer_length));
   testutil::WriteText(wave, wav_fixture::pcm16_mono());
 
-  // The stand-in procedures leave an (empty) result level, so the whole paper reads as scored.
-  testutil::ScopedEnv resultLevel("FAKE_PCD_RESULT_LEVEL", "1");
   Peer client("VekRoadClient");
   const DWORD pid = win::StartProcess(program + "/EvalHost", {"RidiruVI", "VekRoadClient", "false", "false"});
   ASSERT_NE(pid, 0u);
@@ -83,12 +81,12 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
   EXPECT_EQ(result["receiver"], "VekRoadClient");
   EXPECT_EQ(result.size, 2 * result.text.size() + 1);
   EXPECT_EQ(result.c("category"), "read_sentence");
-  EXPECT_EQ(result.c("msgcode"), "0") << result.text;
-  EXPECT_EQ(result.c("msgstr"), "");
-  EXPECT_EQ(result.c("resultfs"), "0.0000");
-  // The XML as the data manager wrote it for the category's tree.
-  EXPECT_EQ(result.c("resultxml").rfind("<read_sentence ", 0), 0u) << result.text;
-  EXPECT_NE(result.c("resultxml").find("NODE_RESULT"), std::string::npos);
+  // The chain [empty, outputctl] of the shipped category puts no result level on the item, so
+  // the whole paper's result is not found and the host answers with that code and no XML.
+  EXPECT_EQ(result.c("msgcode"), "2055") << result.text;
+  EXPECT_EQ(result.c("msgstr"), "ORVO_NOTFOUND ");
+  EXPECT_EQ(result.c("resultfs"), "");
+  EXPECT_EQ(result.c("resultxml"), "");
 
   PostMessage(host, WM_CLOSE, 0, 0);
   EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
@@ -102,7 +100,7 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
         return std::string();
       }());
   EXPECT_NE(log.find("[BN]pxeInitialize success"), std::string::npos) << log;
-  EXPECT_NE(log.find("TaskExecute Execute Finished"), std::string::npos);
+  EXPECT_NE(log.find("TaskExecute pxeGetResultEx raise exception, ErrorCode = 2055"), std::string::npos) << log;
   EXPECT_NE(log.find("[BN]pxeUninitialize success"), std::string::npos);
   EXPECT_NE(log.find("Quenda.0 Engine End Logging"), std::string::npos);
 }
