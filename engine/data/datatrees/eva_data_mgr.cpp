@@ -158,7 +158,8 @@ int eva_data_mgr::clear_eval() {
 paper_info_mgr_i* eva_data_mgr::get_paper_info(DOMElement* node) {
   if (!node) return nullptr;
   private_attr* rec = datatrees::record_of(node, u"paper_info");
-  if (!rec || !rec->data) return nullptr;
+  // Only an object value holds a paper tree (a block may carry any value under this name).
+  if (!rec || !rec->data || (rec->flags & k_flags_object) != k_flags_object) return nullptr;
   if (!is_dormant(rec->data)) return static_cast<paper_info_mgr_i*>(static_cast<seri_class*>(rec->data));
   // Loaded from a block and not rebuilt yet: the value holds the paper tree's own block.
   auto rebuilt = std::make_unique<paper_info_mgr>();

@@ -283,3 +283,37 @@ TEST_F(EvalTree, ClearingForgetsTheOutputRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block may carry any value under the paper tree's name: a text there is no paper tree, is not
+// rebuilt and stays out of the result XML.
+TEST_F(EvalTree, ATextValueNamedPaperInfoIsNoPaperTree) {
+  store.category("read_sentence", {""});
+  ASSERT_EQ(tree.create_from_category(&store, "read_sentence", &heap), 0);
+  DOMElement* rec = tree.create_by_path("rec_paper", tree.get_root(), 1, 1, 0);
+  std::string text = "not a paper";
+  ASSERT_NE(datatrees_test::put_text(heap, rec, "paper_info", text, 0x101), nullptr);
+  EXPECT_EQ(tree.get_paper_info(rec), nullptr);
+  std::int32_t size = 0;
+  ASSERT_EQ(tree.get_serialize_size(&size), 0);
+  std::vector<char> block(static_cast<std::size_t>(size));
+  ASSERT_EQ(tree.serialize(block.data(), &size), 0);
+
+  eva_data_mgr back;
+  ASSERT_EQ(back.load_tree(block.data(), size), 0);
+  DOMElement* loaded = back.find_by_path("rec_paper", back.get_root());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(back.get_paper_info(loaded), nullptr);
+  EXPECT_EQ(back.owned_paper_trees(), 0u);
+  datatrees_test::mark(loaded, true, true);
+  const int xml_size = back.get_xml_size(0, nullptr);
+  ASSERT_GT(xml_size, 0);
+  std::string xml(static_cast<std::size_t>(xml_size), '\0');
+  back.get_xml(xml.data(), xml_size, 0, nullptr);
+  EXPECT_NE(xml.find("rec_paper"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("paper_info"), std::string::npos) << xml;
+  back.clear_eval();
+}
+
+}  // namespace
