@@ -108,10 +108,12 @@ struct engine_home {
   void set_log_level(const std::string& level) {
     const fs::path unit = root / "cfg" / "pexa.cfu";
     std::string text = testutil::ReadText(unit);
-    const std::string from = "[logger]\nfile = ..\\log\\pexa.log\noutput = 1\nlevel = low\n";
-    const std::size_t at = text.find(from);
+    const std::string head = "[logger]\nfile = ..\\log\\pexa.log\noutput = 1\nlevel = ";
+    const std::size_t at = text.find(head);
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, from.size(), "[logger]\nfile = ..\\log\\pexa.log\noutput = 1\nlevel = " + level + "\n");
+    const std::size_t end = text.find('\n', at + head.size());
+    ASSERT_NE(end, std::string::npos);
+    text.replace(at + head.size(), end - at - head.size(), level);
     testutil::WriteText(unit.string(), text);
   }
 
