@@ -11,33 +11,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/pexapi_home.h"
-#include "engine/framework/cipher.h"
-#include "engine/framework/testutil/wav_fixture.h"
 #include "evalhost/testutil/peer.h"
+#include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/scratch.h"
-#include "tools/engine_encipher/encipher.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
-
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto until = clock_type::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (clock_type::now() >= until) return false;
-    WaitMessageTimeout(5);
-    wintest::Pump();
-  }
-  return true;
-}
 
 double Ms(clock_type::time_point from, clock_type::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -62,22 +46,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [RUNS]\n", argv[0]);
     return 2;
   }
-  pexapi_test::engine_home home;
-  home.set_log_level("low");
-  testutil::ScratchDir dir("/tmp/vek-evalhost-bench-XXXXXX");
-  fs::create_directories(dir.path() + "/runtime");
-  fs::permissions(dir.path() + "/runtime", fs::perms::owner_all);
-  testutil::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path() + "/runtime");
-  const std::string program = dir.path() + "/prog";
-  fs::create_directories(program + "/engine");
-  fs::create_directories(program + "/Log/VERar");
-  fs::copy_file(std::string(VEK_STAGE_DIR) + "/EvalHost", program + "/EvalHost");
-  fs::create_directory_symlink(home.root, program + "/engine/PEXA65_EN_Study_LMT");
-  const std::string paper = dir.path() + "/paper.ppr", wave = dir.path() + "/answer.wav";
-  testutil::WriteText(paper, encipher_for_engine("<paper>the cat sat on the mat</paper>",
-                                                 decrypt_integrality::k_key_paper,
-                                                 decrypt_integrality::k_trailer_length));
-  testutil::WriteText(wave, wav_fixture::pcm16_mono(5));
+  evalhost_test::staged_host staged(5);
+  staged.home.set_log_level("low");
+  const std::string& program = staged.program;
+  const std::string &paper = staged.paper, &wave = staged.wave;
 
   std::vector<double> start, mark;
   std::string lastCode;
@@ -85,7 +57,7 @@ int main(int argc, char** argv) {
     evalhost_test::Peer client("VekBenchClient");
     const auto t0 = clock_type::now();
     const DWORD pid = win::StartProcess(program + "/EvalHost", {"RidiruVI", "VekBenchClient", "false", "false"});
-    if (pid == 0 || !PumpUntil([&] { return !client.of("callback").empty(); }, 120000)) {
+    if (pid == 0 || !evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 120000, 5)) {
       std::fprintf(stderr, "run %d: the host did not start\n", run + 1);
       return 1;
     }
@@ -98,7 +70,7 @@ int main(int argc, char** argv) {
     const auto t2 = clock_type::now();
     win::SendCopyDataText(host, evalhost_test::Request("7", "domark", evalhost_test::MarkContent(paper, wave), "1",
                                                        "VekBenchClient"));
-    if (!PumpUntil([&] { return !client.of("resultmark").empty(); }, 120000)) {
+    if (!evalhost_test::pump_until([&] { return !client.of("resultmark").empty(); }, 120000, 5)) {
       std::fprintf(stderr, "run %d: no result\n", run + 1);
       return 1;
     }

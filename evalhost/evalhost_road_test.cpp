@@ -10,14 +10,10 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/win/testutil/scratch.h"
-
-#include "engine/api/testutil/pexapi_home.h"
-#include "engine/framework/cipher.h"
-#include "engine/framework/testutil/wav_fixture.h"
 #include "evalhost/testutil/peer.h"
+#include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
-#include "tools/engine_encipher/encipher.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace {
 
@@ -25,40 +21,17 @@ using evalhost_test::Peer;
 using evalhost_test::Received;
 namespace fs = std::filesystem;
 
-// Handles the test window's messages until the condition holds (bounded, real time).
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    WaitMessageTimeout(50);
-    wintest::Pump();
-  }
-  return true;
-}
 
 TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
-  pexapi_test::engine_home home;
-  testutil::ScratchDir dir("/tmp/vek-evalhost-road-XXXXXX");
-  fs::create_directories(dir.path() + "/runtime");
-  fs::permissions(dir.path() + "/runtime", fs::perms::owner_all);
-  testutil::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path() + "/runtime");
-  const std::string program = dir.path() + "/prog";
-  fs::create_directories(program + "/engine");
-  fs::create_directories(program + "/Log/VERar");
-  fs::copy_file(std::string(VEK_STAGE_DIR) + "/EvalHost", program + "/EvalHost");
-  fs::create_directory_symlink(home.root, program + "/engine/PEXA65_EN_Study_LMT");
-
-  const std::string paper = dir.path() + "/paper.ppr", wave = dir.path() + "/answer.wav";
-  testutil::WriteText(paper, encipher_for_engine("<paper>the cat sat on the mat</paper>",
-                                                 decrypt_integrality::k_key_paper,
-                                                 decrypt_integrality::k_trailer_length));
-  testutil::WriteText(wave, wav_fixture::pcm16_mono());
+  evalhost_test::staged_host staged;
+  const std::string& program = staged.program;
+  const std::string &paper = staged.paper, &wave = staged.wave;
 
   Peer client("VekRoadClient");
   const DWORD pid = win::StartProcess(program + "/EvalHost", {"RidiruVI", "VekRoadClient", "false", "false"});
   ASSERT_NE(pid, 0u);
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
-  ASSERT_TRUE(PumpUntil([&] { return !client.of("callback").empty(); }, 60000));
+  ASSERT_TRUE(evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000));
   const Received start = client.of("callback")[0];
   EXPECT_EQ(start["id"], "-1");
   EXPECT_EQ(start.c("msgcode"), "0");
@@ -69,7 +42,7 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
   const std::string request = evalhost_test::Request(
       "7", "domark", evalhost_test::MarkContent(paper, wave, "read_sentence", ""), "1", "VekRoadClient");
   win::SendCopyDataText(host, request);
-  ASSERT_TRUE(PumpUntil([&] { return !client.of("resultmark").empty(); }, 120000));
+  ASSERT_TRUE(evalhost_test::pump_until([&] { return !client.of("resultmark").empty(); }, 120000));
   ASSERT_FALSE(client.of("taskparse").empty());
   EXPECT_EQ(client.received.front()["task"], "callback");
   EXPECT_EQ(client.received[1]["task"], "taskparse");

@@ -11,8 +11,7 @@
 
 #include "engine/control/ifaces/module_if.h"
 #include "engine/control/module/module_library.h"
-#include "engine/control/module/module_log.h"
-#include "engine/framework/inst_mngr.h"
+#include "engine/control/module/kept_instances.h"
 #include "engine/framework/module.h"
 
 namespace pexa {
@@ -20,59 +19,44 @@ namespace pexa {
 template <class X>
 class module_mngr_base : public module_mngr_i {
  public:
-  using table_type = sp::inst_mngr<X, sp::smutex, void*, 1024, 0, sp::sink_null<X>>;
+  using table_type = typename kept_instances<X>::table_type;
 
   // The library's handle table, made on first use; objects are kept for reuse.
-  static table_type& table() {
-    static table_type* t = [] {
-      static table_type made;
-      made.set_delete_on_release(false);
-      return &made;
-    }();
-    return *t;
-  }
+  static table_type& table() { return kept_instances<X>::table(); }
 
-  module_mngr_base() { table(); }
   ~module_mngr_base() override { module_mngr_base::fini(); }
 
   int init(std::uint32_t max_instances) override {
     std::lock_guard<std::mutex> g(lock_);
-    if (open_module_log("architecture\\module", "architecture")) log_open_ = true;
-    if (max_instances < 1024u) table().set_capacity(static_cast<int>(max_instances));
-    table().set_delete_on_release(false);
+    instances_.open(max_instances, "architecture\\module", "architecture");
     return 0;
   }
   int fini() override {
     std::lock_guard<std::mutex> g(lock_);
-    if (log_open_) close_module_log();
-    log_open_ = false;
-    table().release_all();
+    instances_.close();
     return 0;
   }
   int create(std::uint32_t* handle_out, void*) override {
     std::lock_guard<std::mutex> g(lock_);
     X* made = nullptr;
-    void* handle = nullptr;
-    const std::int32_t rc = table().alloc_inst(&made, &handle, nullptr);
+    std::uint32_t handle = 0;
+    const std::int32_t rc = instances_.alloc(&made, &handle);
     if (rc != 0) return rc;
-    if (handle_out) *handle_out = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle));
+    if (handle_out) *handle_out = handle;
     return 0;
   }
   int destroy(std::uint32_t handle, void*) override {
     std::lock_guard<std::mutex> g(lock_);
-    void* h = reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle));
-    X* inst = table().find(h);
+    X* inst = instances_.find(handle);
     if (!inst) return scom::ret_code(scom::ec::invalid_handle);
     inst->fini();
-    return table().release_inst(h);
+    return instances_.release(handle);
   }
-  module_i* get(std::uint32_t handle) override {
-    return table().find(reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle)));
-  }
+  module_i* get(std::uint32_t handle) override { return kept_instances<X>::find(handle); }
 
  private:
   std::mutex lock_;
-  bool log_open_ = false;
+  kept_instances<X> instances_;
 };
 
 // The body of a step-module library's export shdll_get_mod: joins the ring after the host (in

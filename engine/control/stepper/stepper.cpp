@@ -135,6 +135,17 @@ int stepper::load_mod_unit(const std::string& name) {
   return 0;
 }
 
+int stepper::prepare(pexa::module_i* m) {
+  if (const int rc = m->ready()) {
+    log_error("stepper::process module[%s]->ready() return %x", m->name(), static_cast<unsigned>(rc));
+    return rc;
+  }
+  if (!m->is_ready()) return 0;
+  const int rc = m->first_run(0);
+  if (rc != 0) log_error("stepper::process module[%s]->run() return %x", m->name(), static_cast<unsigned>(rc));
+  return rc;
+}
+
 int stepper::process(int left_time, int is_final) {
   func_trace trace("stepper::process");
   const std::int64_t call_start = win::PerformanceCounter();
@@ -154,20 +165,8 @@ int stepper::process(int left_time, int is_final) {
     }
   }
   if (first_ && !is_final) {
-    for (auto& [m, priority] : run_order_) {
-      if (const int rc = m->ready()) {
-        code = rc;
-        log_error("stepper::process module[%s]->ready() return %x", m->name(), static_cast<unsigned>(rc));
-        break;
-      }
-      if (m->is_ready()) {
-        if (const int rc = m->first_run(0)) {
-          code = rc;
-          log_error("stepper::process module[%s]->run() return %x", m->name(), static_cast<unsigned>(rc));
-          break;
-        }
-      }
-    }
+    for (auto& [m, priority] : run_order_)
+      if ((code = prepare(m)) != 0) break;
     first_ = false;
   }
   if (is_final)
@@ -175,20 +174,7 @@ int stepper::process(int left_time, int is_final) {
 
   for (auto& [m, priority] : run_order_) {
     if (code != 0 || stopped_) break;
-    if (!m->is_ready()) {
-      if (const int rc = m->ready()) {
-        code = rc;
-        log_error("stepper::process module[%s]->ready() return %x", m->name(), static_cast<unsigned>(rc));
-        break;
-      }
-      if (m->is_ready()) {
-        if (const int rc = m->first_run(0)) {
-          code = rc;
-          log_error("stepper::process module[%s]->run() return %x", m->name(), static_cast<unsigned>(rc));
-          break;
-        }
-      }
-    }
+    if (!m->is_ready() && (code = prepare(m)) != 0) break;
     if (!m->is_ready()) continue;
     const int estimate = m->estimate_time(static_cast<std::uint32_t>(left_time));
     if (estimate >= budget && !is_final) {

@@ -49,6 +49,8 @@ class stepper : public stepper_i {
     std::string name;
   };
   int load_mod_unit(const std::string& name);
+  // ready, then first run when the module became ready: 0 or the failing call's code (logged).
+  int prepare(pexa::module_i* m);
   void unload_all();
 
   void* data_ = nullptr;

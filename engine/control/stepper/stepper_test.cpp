@@ -327,9 +327,11 @@ TEST_F(Stepper, TheMakerOpensAndClosesItsProcedures) {
   pcd::stepper_foundry foundry;
   void* made = nullptr;
   ASSERT_EQ(foundry.create("procedure", &made), 0);
+  void* second = nullptr;
+  ASSERT_EQ(foundry.create("procedure", &second), 0);
+  EXPECT_NE(made, second);
+  EXPECT_EQ(foundry.release("procedure", second), 0);
   void* other = nullptr;
-  ASSERT_EQ(foundry.create("procedure", &other), 0);
-  EXPECT_NE(made, other);
   void* shared = nullptr;
   ASSERT_EQ(foundry.create("pcd_maker", &shared), 0);
   ASSERT_EQ(foundry.create("pcd_maker", &other), 0);

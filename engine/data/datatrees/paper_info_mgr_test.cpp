@@ -258,6 +258,25 @@ TEST_F(PaperTree, ABinaryRoundTripKeepsKindsAndLinks) {
   EXPECT_EQ(back.write_element_ext(loaded_sil), k::kind_sil);
 }
 
+TEST_F(PaperTree, ANodeWrittenWithoutKindsLoadsAsKindZero) {
+  // Another tree's root is not registered, so its record carries no kind (-1).
+  paper_info_mgr other;
+  DOMElement* sentence = nullptr;
+  ASSERT_EQ(other.create_root("sentence", &sentence, nullptr), 0);
+  ASSERT_NE(other.create_child(sentence, -1, "word", k::kind_paper, 1, 1), nullptr);
+  std::int32_t size = 0;
+  ASSERT_EQ(other.get_serialize_size(&size), 0);
+  std::vector<char> block(static_cast<std::size_t>(size));
+  ASSERT_EQ(other.serialize(block.data(), &size), 0);
+  ASSERT_EQ(tree.load_into_node(root, block.data(), size), 0);
+  DOMElement* loaded = tree.first_child(root);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(tree.write_element_ext(loaded), k::kind_node);
+  EXPECT_EQ(tree.count_descendants(root, "sentence", k::kind_node), 1);
+  EXPECT_EQ(tree.count_descendants(root, "sentence", k::kind_paper), 0);
+  EXPECT_EQ(tree.count_descendants(root, "word", k::kind_paper), 1);
+}
+
 TEST_F(PaperTree, AFailedLoadLeavesTheTreeAsItWas) {
   build(1, 2);
   // A sentence of another tree whose child has a name our levels do not allow below a sentence.
