@@ -26,6 +26,21 @@ struct EvalTree : ::testing::Test {
   eva_data_mgr tree;
   heap_mgr heap;
   static bool marked(DOMElement* n, const char16_t* key) { return n && n->getUserData(key) != nullptr; }
+  // The tree's binary form (empty when it cannot be written).
+  static std::vector<char> block_of(eva_data_mgr& t) {
+    std::int32_t size = 0;
+    if (t.get_serialize_size(&size) != 0 || size <= 0) return {};
+    std::vector<char> block(static_cast<std::size_t>(size));
+    if (t.serialize(block.data(), &size) != 0) return {};
+    block.resize(static_cast<std::size_t>(size));
+    return block;
+  }
+  static std::string xml_of(eva_data_mgr& t) {
+    const int size = t.get_xml_size(0, nullptr);
+    std::string xml(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0) t.get_xml(xml.data(), size, 0, nullptr);
+    return xml;
+  }
 };
 
 TEST_F(EvalTree, OneAtomMakesTheRootTheItem) {
@@ -240,19 +255,16 @@ TEST_F(EvalTree, ALoadedPaperTreeIsRebuiltOnRequest) {
   DOMElement* rec = tree.create_by_path("rec_paper", tree.get_root(), 1, 1, 0);
   small_paper paper;
   ASSERT_EQ(tree.set_paper_info(rec, &paper.tree), 0);
-  std::int32_t size = 0;
-  ASSERT_EQ(tree.get_serialize_size(&size), 0);
-  std::vector<char> block(static_cast<std::size_t>(size));
-  ASSERT_EQ(tree.serialize(block.data(), &size), 0);
+  const std::vector<char> block = block_of(tree);
+  ASSERT_FALSE(block.empty());
+  const std::int32_t size = static_cast<std::int32_t>(block.size());
 
   eva_data_mgr back;
   ASSERT_EQ(back.load_tree(block.data(), size), 0);
   DOMElement* loaded_rec = back.find_by_path("rec_paper", back.get_root());
   ASSERT_NE(loaded_rec, nullptr);
   // Dormant: the text keeps the value out and has no paper yet.
-  int xml_size = back.get_xml_size(0, nullptr);
-  std::string xml(static_cast<std::size_t>(xml_size), '\0');
-  back.get_xml(xml.data(), xml_size, 0, nullptr);
+  const std::string xml = xml_of(back);
   EXPECT_EQ(xml.find("<paper"), std::string::npos) << xml;
   EXPECT_EQ(xml.find("paper_info"), std::string::npos) << xml;
   paper_info_mgr_i* rebuilt = back.get_paper_info(loaded_rec);
@@ -282,10 +294,6 @@ TEST_F(EvalTree, ClearingForgetsTheOutputRules) {
   EXPECT_EQ(tree.item_count(), 0);
 }
 
-}  // namespace
-
-namespace {
-
 // A block may carry any value under the paper tree's name: a text there is no paper tree, is not
 // rebuilt and stays out of the result XML.
 TEST_F(EvalTree, ATextValueNamedPaperInfoIsNoPaperTree) {
@@ -295,22 +303,17 @@ TEST_F(EvalTree, ATextValueNamedPaperInfoIsNoPaperTree) {
   std::string text = "not a paper";
   ASSERT_NE(datatrees_test::put_text(heap, rec, "paper_info", text, 0x101), nullptr);
   EXPECT_EQ(tree.get_paper_info(rec), nullptr);
-  std::int32_t size = 0;
-  ASSERT_EQ(tree.get_serialize_size(&size), 0);
-  std::vector<char> block(static_cast<std::size_t>(size));
-  ASSERT_EQ(tree.serialize(block.data(), &size), 0);
+  const std::vector<char> block = block_of(tree);
+  ASSERT_FALSE(block.empty());
 
   eva_data_mgr back;
-  ASSERT_EQ(back.load_tree(block.data(), size), 0);
+  ASSERT_EQ(back.load_tree(block.data(), static_cast<std::int32_t>(block.size())), 0);
   DOMElement* loaded = back.find_by_path("rec_paper", back.get_root());
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(back.get_paper_info(loaded), nullptr);
   EXPECT_EQ(back.owned_paper_trees(), 0u);
   datatrees_test::mark(loaded, true, true);
-  const int xml_size = back.get_xml_size(0, nullptr);
-  ASSERT_GT(xml_size, 0);
-  std::string xml(static_cast<std::size_t>(xml_size), '\0');
-  back.get_xml(xml.data(), xml_size, 0, nullptr);
+  const std::string xml = xml_of(back);
   EXPECT_NE(xml.find("rec_paper"), std::string::npos) << xml;
   EXPECT_EQ(xml.find("paper_info"), std::string::npos) << xml;
   back.clear_eval();
