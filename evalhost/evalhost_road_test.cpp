@@ -1,24 +1,20 @@
 // Road test: one run through the real libraries from end to end, as a program would drive them.
 // The staged host program as the client meets it: started with "RidiruVI <title> false false" in a
 // private program folder whose engine home holds the real interface library, resource manager,
-// small-resource loader and control module (the stand-ins of the other engine libraries beside
-// them; the stand-in procedures leave an empty result level). The test's window gets the start
+// small-resource loader, control module, data manager and the modules of the chain (the
+// start-up stand-ins of the other engine libraries beside them). The test's window gets the start
 // reply, sends a scoring task over an enciphered paper and a recording, gets the immediate reply
-// and then the result, and closes the host.
+// and then the result of the shipped category's chain, and closes the host.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <functional>
 
-#include "platform/win/testutil/scratch.h"
-
-#include "engine/api/testutil/pexapi_home.h"
-#include "engine/framework/cipher.h"
-#include "engine/framework/testutil/wav_fixture.h"
 #include "evalhost/testutil/peer.h"
+#include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
-#include "tools/engine_encipher/encipher.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace {
 
@@ -26,42 +22,17 @@ using evalhost_test::Peer;
 using evalhost_test::Received;
 namespace fs = std::filesystem;
 
-// Handles the test window's messages until the condition holds (bounded, real time).
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    WaitMessageTimeout(50);
-    wintest::Pump();
-  }
-  return true;
-}
 
 TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
-  pexapi_test::engine_home home;
-  testutil::ScratchDir dir("/tmp/vek-evalhost-road-XXXXXX");
-  fs::create_directories(dir.path() + "/runtime");
-  fs::permissions(dir.path() + "/runtime", fs::perms::owner_all);
-  testutil::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path() + "/runtime");
-  const std::string program = dir.path() + "/prog";
-  fs::create_directories(program + "/engine");
-  fs::create_directories(program + "/Log/VERar");
-  fs::copy_file(std::string(VEK_STAGE_DIR) + "/EvalHost", program + "/EvalHost");
-  fs::create_directory_symlink(home.root, program + "/engine/PEXA65_EN_Study_LMT");
+  evalhost_test::staged_host staged;
+  const std::string& program = staged.program;
+  const std::string &paper = staged.paper, &wave = staged.wave;
 
-  const std::string paper = dir.path() + "/paper.ppr", wave = dir.path() + "/answer.wav";
-  testutil::WriteText(paper, encipher_for_engine("<paper>the cat sat on the mat</paper>",
-                                                 decrypt_integrality::k_key_paper,
-                                                 decrypt_integrality::k_trailer_length));
-  testutil::WriteText(wave, wav_fixture::pcm16_mono());
-
-  // The stand-in procedures leave an (empty) result level, so the whole paper reads as scored.
-  testutil::ScopedEnv resultLevel("FAKE_PCD_RESULT_LEVEL", "1");
   Peer client("VekRoadClient");
   const DWORD pid = win::StartProcess(program + "/EvalHost", {"RidiruVI", "VekRoadClient", "false", "false"});
   ASSERT_NE(pid, 0u);
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
-  ASSERT_TRUE(PumpUntil([&] { return !client.of("callback").empty(); }, 60000));
+  ASSERT_TRUE(evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000));
   const Received start = client.of("callback")[0];
   EXPECT_EQ(start["id"], "-1");
   EXPECT_EQ(start.c("msgcode"), "0");
@@ -72,7 +43,7 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
   const std::string request = evalhost_test::Request(
       "7", "domark", evalhost_test::MarkContent(paper, wave, "read_sentence", ""), "1", "VekRoadClient");
   win::SendCopyDataText(host, request);
-  ASSERT_TRUE(PumpUntil([&] { return !client.of("resultmark").empty(); }, 120000));
+  ASSERT_TRUE(evalhost_test::pump_until([&] { return !client.of("resultmark").empty(); }, 120000));
   ASSERT_FALSE(client.of("taskparse").empty());
   EXPECT_EQ(client.received.front()["task"], "callback");
   EXPECT_EQ(client.received[1]["task"], "taskparse");
@@ -84,12 +55,12 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
   EXPECT_EQ(result["receiver"], "VekRoadClient");
   EXPECT_EQ(result.size, 2 * result.text.size() + 1);
   EXPECT_EQ(result.c("category"), "read_sentence");
-  EXPECT_EQ(result.c("msgcode"), "0") << result.text;
-  EXPECT_EQ(result.c("msgstr"), "");
-  EXPECT_EQ(result.c("resultfs"), "0.0000");
-  // The XML as the data manager wrote it for the category's tree.
-  EXPECT_EQ(result.c("resultxml").rfind("<read_sentence ", 0), 0u) << result.text;
-  EXPECT_NE(result.c("resultxml").find("NODE_RESULT"), std::string::npos);
+  // The chain [empty, outputctl] of the shipped category puts no result level on the item, so
+  // the whole paper's result is not found and the host answers with that code and no XML.
+  EXPECT_EQ(result.c("msgcode"), "2055") << result.text;
+  EXPECT_EQ(result.c("msgstr"), "ORVO_NOTFOUND ");
+  EXPECT_EQ(result.c("resultfs"), "");
+  EXPECT_EQ(result.c("resultxml"), "");
 
   PostMessage(host, WM_CLOSE, 0, 0);
   EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
@@ -103,7 +74,7 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
         return std::string();
       }());
   EXPECT_NE(log.find("[BN]pxeInitialize success"), std::string::npos) << log;
-  EXPECT_NE(log.find("TaskExecute Execute Finished"), std::string::npos);
+  EXPECT_NE(log.find("TaskExecute pxeGetResultEx raise exception, ErrorCode = 2055"), std::string::npos) << log;
   EXPECT_NE(log.find("[BN]pxeUninitialize success"), std::string::npos);
   EXPECT_NE(log.find("Quenda.0 Engine End Logging"), std::string::npos);
 }

@@ -1,11 +1,16 @@
 // The staged default engine home: its units open (plain and enciphered), the instance variables
-// are complete, and the logger starts on the file its unit names.
+// are complete, the logger starts on the file its unit names, and the shipped category's chain
+// finds its output strategy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/control/outputctl/outputctl.h"
 #include "engine/framework/cfg_holder.h"
 #include "engine/framework/cfghelper.h"
 #include "engine/framework/log.h"
@@ -43,6 +48,40 @@ TEST(DefaultHome, OpensAndStartsTheLogger) {
   std::ifstream in(home / "log" / "pexactl.log");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("default home started"), std::string::npos) << text;
+}
+
+TEST(DefaultHome, TheShippedChainEndsWithTheOutputStrategy) {
+  cfg_holder_ini holder;
+  ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
+  cfgunit* category = holder.find("read_sentence");
+  ASSERT_NE(category, nullptr);
+  std::string modules;
+  ASSERT_EQ(category->find_child("module")->get_value("value", &modules), 0);
+  EXPECT_EQ(modules, "empty|outputctl");
+  // The output-control module reads its strategy and the shared variables from the category.
+  outputctl::outputctl module;
+  module.set_cfg_units(category->find_child("module\\outputctl"), category->find_child("module\\common"));
+  ASSERT_EQ(module.init(), 0);
+  output_rule_list rules;
+  outputctl::parse_strategy(module.strategy(), &rules);
+  // Every element and value the client's result reader walks is kept.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> walked = {
+      {"read_sentence", {"version", "accuracy_score", "fluency_score", "integrity_score", "standard_score",
+                         "total_score", "content", "is_rejected"}},
+      {"rec_paper", {}},
+      {"sentence", {}},
+      {"word", {"content", "total_score", "dp_message"}},
+      {"syll", {"syll_accent", "serr_msg"}},
+  };
+  for (const auto& [element, values] : walked) {
+    const output_rule* rule = nullptr;
+    for (const output_rule& r : rules)
+      if (r.element == element) rule = &r;
+    ASSERT_NE(rule, nullptr) << element;
+    for (const std::string& v : values)
+      EXPECT_NE(std::find(rule->attributes.begin(), rule->attributes.end(), v), rule->attributes.end())
+          << element << " " << v;
+  }
 }
 
 }  // namespace

@@ -201,6 +201,9 @@ TEST(Instances, ExportsCheckTheirArgumentsAndPassTheInstanceOn) { PEXAPI_ISOLATE
 
 void one_recording() {
   engine_home home;
+  // The real data manager and procedure modules, no stand-ins of them.
+  EXPECT_FALSE(fs::exists(home.root / "bin" / "libdata_mngr.so"));
+  EXPECT_FALSE(fs::exists(home.root / "bin" / "libpcd_mngr.so"));
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
   HPXEINST h = 0;
@@ -231,7 +234,7 @@ void one_recording() {
     for (const auto& c : r.calls) EXPECT_EQ(c.user, task) << c.kind << " " << c.status;
   }
   {
-    // The results through the result exports. The stand-in modules scored nothing, so the unit
+    // The results through the result exports. The chain scores nothing, so the unit
     // result is the instance's 2055; the result XML and the binary result come whole.
     PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
     float score = -1;
@@ -245,7 +248,13 @@ void one_recording() {
     std::vector<char> xml(static_cast<std::size_t>(size) + 1, '\0');  // as the host gives it
     ASSERT_EQ(pxe.pxeGetResultXML(h, xml.data(), size + 1, nullptr), 0);
     EXPECT_EQ(std::strlen(xml.data()), static_cast<std::size_t>(size));
-    EXPECT_NE(std::string(xml.data()).find("read_sentence"), std::string::npos) << xml.data();
+    // The chain [empty, outputctl] of the shipped category: the result keeps only what the
+    // output strategy names (the category element and its version), not the instance's own marks.
+    const std::string text = xml.data();
+    EXPECT_NE(text.find("<xml_result>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<read_sentence version="), std::string::npos) << text;
+    EXPECT_EQ(text.find("ATTR_FLOW_FLAG"), std::string::npos) << text;
+    EXPECT_EQ(text.find("NODE_PAPER"), std::string::npos) << text;
     EXPECT_EQ(pxe.pxeGetResultXML(h, xml.data(), size + 1, &size), 516);
     ASSERT_EQ(set(pxe, h, "result_type", "rec_binary"), 0);
     ASSERT_EQ(pxe.pxeGetResultBinSize(h, &size), 0);

@@ -70,6 +70,7 @@ inline constexpr result data_mngr_unreachable{0x622, "\xBB\xF1\xC8\xA1\xCA\xFD\x
 inline constexpr result pcd_mngr_not_initialised{0x642, "\xC1\xF7\xB3\xCC\xB9\xDC\xC0\xED\xC6\xF7\xC3\xBB\xD3\xD0\xB3\xF5\xCA\xBC\xBB\xAF"};  // 流程管理器没有初始化
 inline constexpr result pcd_not_exist{0x643, "\xD6\xB8\xB6\xA8\xB5\xC4\xC1\xF7\xB3\xCC\xB2\xBB\xB4\xE6\xD4\xDA"};  // 指定的流程不存在
 inline constexpr result pcd_mngr_reinit{0x644, "\xC1\xF7\xB3\xCC\xB9\xDC\xC0\xED\xC6\xF7\xD6\xD8\xB8\xB4\xB3\xF5\xCA\xBC\xBB\xAF"};  // 流程管理器重复初始化
+inline constexpr result pcd_limit_reached{0x645, "\xB3\xAC\xB3\xF6\xC1\xCB\xD7\xEE\xB4\xF3\xC1\xF7\xB3\xCC\xCA\xFD"};  // 超出了最大流程数
 inline constexpr result create_pcd_failed{0x646, "\xB4\xB4\xBD\xA8\xC1\xF7\xB3\xCC\xCA\xA7\xB0\xDC"};  // 创建流程失败
 inline constexpr result module_instance_failed{0x660, "\xBB\xF1\xB5\xC3\xC4\xA3\xBF\xE9\xCA\xB5\xC0\xFD\xCA\xA7\xB0\xDC"};  // 获得模块实例失败
 inline constexpr result module_speech_exception{0x799, "\xC4\xA3\xBF\xE9\xB7\xA2\xC9\xFA\xD3\xEF\xD1\xD4\xC3\xE6\xC3\xB2\xD2\xEC\xB3\xA3"};  // 模块发生语言面貌异常
@@ -164,6 +165,7 @@ inline constexpr result k_code_table[] = {
     ec::pcd_mngr_not_initialised,
     ec::pcd_not_exist,
     ec::pcd_mngr_reinit,
+    ec::pcd_limit_reached,
     ec::create_pcd_failed,
     ec::module_instance_failed,
     ec::module_speech_exception,

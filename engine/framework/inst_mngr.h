@@ -4,9 +4,11 @@
 // handle resolves in constant time and a handle kept after its instance was released never
 // matches again (the sequence advances on every allocation of the slot; 0 is never used).
 //
-// The table creates the instances itself (one new object on every allocation of a free slot)
-// and deletes them on release, under its lock: an instance's constructor and destructor must not
-// call back into the table.
+// The table creates the instances itself (one new object on every allocation of a free slot
+// that has none) under its lock: an instance's constructor and destructor must not call back
+// into the table. By default a released slot's object is deleted; a table that keeps objects for
+// reuse (set_delete_on_release(false)) leaves the object in its slot, and the next allocation of
+// the slot hands it out again. release_all and the destructor delete every object.
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -59,6 +61,13 @@ class inst_mngr {
   int capacity() const { return capacity_; }
   int count() const { return count_; }
 
+  // Whether a released slot's object is deleted (true) or kept for the slot's next allocation.
+  void set_delete_on_release(bool on) {
+    std::lock_guard<Lock> g(lock_);
+    delete_on_release_ = on;
+  }
+  bool delete_on_release() const { return delete_on_release_; }
+
   // Switches the record of live instances on or off.
   void set_handle_map(bool on) {
     std::lock_guard<Lock> g(lock_);
@@ -105,14 +114,17 @@ class inst_mngr {
     return 0;
   }
 
-  // 0 when the handle named an instance in use (deleted now); 259 for any other handle.
+  // 0 when the handle named an instance in use (deleted now, or kept in its slot); 259 for any
+  // other handle.
   std::int32_t release_inst(Handle h) {
     std::lock_guard<Lock> g(lock_);
     slot* s = slot_of(h, true);
     if (!s) return scom::ret_code(scom::ec::invalid_handle);
     if (map_on_) live_.erase(s->inst);
-    delete s->inst;
-    s->inst = nullptr;
+    if (delete_on_release_) {
+      delete s->inst;
+      s->inst = nullptr;
+    }
     s->used = false;
     if (count_ > 0) --count_;
     return 0;
@@ -176,6 +188,7 @@ class inst_mngr {
   int count_ = 0;
   int capacity_ = Slots;
   bool map_on_ = false;
+  bool delete_on_release_ = true;
   std::set<const T*> live_;
 };
 

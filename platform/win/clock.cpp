@@ -51,6 +51,15 @@ Clock& CurrentClock() {
   return c ? *c : TheSystemClock();
 }
 
+std::int64_t PerformanceCounter() {
+  if (Clock* c = gClock.load()) return static_cast<std::int64_t>(c->NowMs()) * 1000000;
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+std::int64_t PerformanceFrequency() { return 1000000000; }
+
 namespace detail {
 bool UsingSystemClock() { return gClock.load() == nullptr; }
 }  // namespace detail

@@ -15,6 +15,12 @@ class VEK_EXPORT Clock {
   virtual void SleepMs(DWORD ms) = 0;
 };
 
+// The high-resolution performance counter and its frequency (counts per second): nanoseconds of
+// the monotonic clock, or, while another clock is installed, that clock's milliseconds in
+// nanoseconds (so tests on a manual clock measure exactly what they advance).
+VEK_EXPORT std::int64_t PerformanceCounter();
+VEK_EXPORT std::int64_t PerformanceFrequency();
+
 // Installs a clock for the whole process (nullptr restores the system clock). Not owned.
 VEK_EXPORT void SetClock(Clock* clock);
 VEK_EXPORT Clock& CurrentClock();

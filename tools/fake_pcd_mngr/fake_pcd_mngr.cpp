@@ -14,18 +14,12 @@
 //   fake_pcd_live()                        procedures alive
 //   fake_pcd_last_key(out, cap)            procedure key of the last flow loaded
 //   fake_pcd_notify_count()                callback calls made
-// With the environment variable FAKE_PCD_RESULT_LEVEL set (for a host in another process), a
-// final pass that succeeds also puts an empty result level on the evaluation's root: the node
-// "NODE_RESULT" with a paper information object of the data-manager module attached, so the
-// whole-paper result reads as scored (score 0).
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "engine/control/ifaces/eva_data_if.h"
 #include "engine/control/ifaces/pcd_if.h"
 #include "engine/framework/module.h"
 #include "platform/export.h"
@@ -65,14 +59,12 @@ class procedure final : public pcd::procedure_i {
     ++state().live;
   }
   ~procedure() override {
-    release_result_level();
     std::lock_guard<std::mutex> g(state().lock);
     --state().live;
   }
   int open() override { return 0; }
   int close() override { return unload_modules(); }
   int reset() override {
-    release_result_level();
     finished_ = true;
     callback_ = nullptr;
     context_ = nullptr;
@@ -105,7 +97,6 @@ class procedure final : public pcd::procedure_i {
       if (number == state().fail_pass) code = state().fail_code;
     }
     finished_ = is_final != 0 || code != 0;
-    if (is_final && code == 0 && std::getenv("FAKE_PCD_RESULT_LEVEL")) put_result_level();
     if (is_final && callback_) {
       {
         std::lock_guard<std::mutex> g(state().lock);
@@ -122,31 +113,6 @@ class procedure final : public pcd::procedure_i {
   int reserved_14(int, int, int) override { return 0; }
 
  private:
-  // The result level of the evaluation: a paper information object made by the data-manager
-  // module's foundry, attached to "NODE_RESULT" below the root.
-  void put_result_level() {
-    auto* data = static_cast<pexa::eva_data_i*>(data_);
-    if (!data || !data->root() || level_) return;
-    auto* foundry = static_cast<scom::data_mngr_foundry_i*>(
-        scom::acquire_if_by_name(scom::k_foundry_name, nullptr, scom::this_module(), "data_mngr"));
-    void* made = nullptr;
-    if (!foundry || foundry->create(paper_info_mgr_i::if_name(), &made) != 0 || !made) return;
-    DOMElement* node = data->create_node("NODE_RESULT", data->root(), 1, 1, 1);
-    if (!node || data->attach_paper_info(node, static_cast<paper_info_mgr_i*>(made)) != 0) {
-      foundry->release(paper_info_mgr_i::if_name(), made);
-      return;
-    }
-    foundry_ = foundry;
-    level_ = made;
-  }
-  void release_result_level() {
-    if (foundry_ && level_) foundry_->release(paper_info_mgr_i::if_name(), level_);
-    foundry_ = nullptr;
-    level_ = nullptr;
-  }
-
-  scom::data_mngr_foundry_i* foundry_ = nullptr;
-  void* level_ = nullptr;
   int id_ = 0;
   bool finished_ = true;
   pcd::step_callback callback_ = nullptr;

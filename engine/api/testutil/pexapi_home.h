@@ -1,10 +1,11 @@
 #pragma once
 // Test helpers for the engine interface library as a host loads it: a private engine home (the
-// interface, the real resource manager, small-resource loader and control module, the stand-ins
-// of the other engine libraries, the staged configuration and data), the library opened from its
-// bin folder with typed exports, the call records of the stand-ins, and a way to run each case in
-// a fresh copy of the test program (the engine keeps process-wide state: the neural library is
-// loaded once, the module ring lives as long as the process).
+// interface, the real resource manager, small-resource loader, control module, data manager and
+// control modules of the chain, the stand-ins of the other engine libraries, the staged
+// configuration and data), the library opened from its bin folder with typed exports, the call
+// records of the stand-ins, and a way to run each case in a fresh copy of the test program (the
+// engine keeps process-wide state: the neural library is loaded once, the module ring lives as
+// long as the process).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -87,8 +88,7 @@ struct engine_home {
     fs::copy_file(PEXAPI_PATH, root / interface_folder / "libPexapi.so");
     add(RESMANAGE_PATH);
     add(SMALLRES_PATH);
-    add(FAKE_DATA_MNGR_PATH);
-    add(FAKE_PCD_MNGR_PATH);
+    for (const char* chain : {DATATREES_PATH, PROCMANAGE_PATH, STEPPER_PATH, EMPTY_PATH, OUTPUTCTL_PATH}) add(chain);
     if (libraries & lib_pexactl) add(PEXACTL_PATH);
     if (libraries & lib_textproc) add(FAKE_TEXTPROC_PATH);
     if (libraries & lib_spellsound) add(FAKE_SPELLSOUND_PATH);
@@ -108,10 +108,12 @@ struct engine_home {
   void set_log_level(const std::string& level) {
     const fs::path unit = root / "cfg" / "pexa.cfu";
     std::string text = testutil::ReadText(unit);
-    const std::string from = "[logger]\nfile = ..\\log\\pexa.log\noutput = 1\nlevel = low\n";
-    const std::size_t at = text.find(from);
+    const std::string head = "[logger]\nfile = ..\\log\\pexa.log\noutput = 1\nlevel = ";
+    const std::size_t at = text.find(head);
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, from.size(), "[logger]\nfile = ..\\log\\pexa.log\noutput = 1\nlevel = " + level + "\n");
+    const std::size_t end = text.find('\n', at + head.size());
+    ASSERT_NE(end, std::string::npos);
+    text.replace(at + head.size(), end - at - head.size(), level);
     testutil::WriteText(unit.string(), text);
   }
 

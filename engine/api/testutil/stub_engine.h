@@ -35,8 +35,8 @@ class stub_instance final : public pexa::pexainst_i {
   std::int32_t check_status(std::int32_t) override { return 0; }
   void set_exception(std::int32_t code) override { exception = code; }
   std::int32_t check_exception() override { return exception; }
-  void set_data_mgr(pexa::eva_data_i*) override {}
-  pexa::eva_data_i* data_mgr() override { return nullptr; }
+  void set_data_mgr(eva_data_mgr_i*) override {}
+  eva_data_mgr_i* data_mgr() override { return nullptr; }
   std::int32_t set_param(const char*, const char*, int) override { return 0; }
   std::int32_t get_param(const char*, char* out) override {
     out[0] = '\0';

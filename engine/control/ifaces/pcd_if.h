@@ -49,6 +49,24 @@ class procedure_i : public sr::if_base {
   virtual int reserved_14(int a, int b, int c) = 0;                    // 14
 };
 
+// The maker of step procedures ("pcd_maker" of the module "stepper_eval_maker"): makes, finds and
+// destroys procedures by handle, as a module manager does its module instances. Only the
+// procedure manager uses it.
+class pcd_maker_i : public sr::if_base {
+ public:
+  static const char* if_name() { return "pcd_maker"; }
+  ~pcd_maker_i() override = default;                                   // 0
+  // Opens the maker's log and limits the procedures (a maximum of 1024 or more changes nothing).
+  virtual int init(std::uint32_t max_procedures) = 0;                  // 1
+  // Closes the log and deletes every procedure.
+  virtual int fini() = 0;                                              // 2
+  // A new procedure, opened before its handle is handed out.
+  virtual int create(std::uint32_t* handle_out, void* ignored) = 0;    // 3
+  // Closes the procedure and frees its slot; 259 for an unknown handle.
+  virtual int destroy(std::uint32_t handle, void* ignored) = 0;        // 4
+  virtual procedure_i* get(std::uint32_t handle) = 0;                  // 5
+};
+
 // The procedure manager ("pcdmgmt"): creates and destroys the procedures of the process.
 class pcd_mngr_i : public sr::if_base {
  public:
@@ -66,9 +84,10 @@ class pcd_mngr_i : public sr::if_base {
   virtual int procedure_count() = 0;                                   // 5
 };
 
-// The interface foundry ("shmod_if_foundry") of the module "pcd_mngr": create fills out with the
-// named interface ("pcdmgmt": the process's one manager); release takes an interface back.
-// 0, or -1 for a name the module does not publish.
+// The interface foundry ("shmod_if_foundry") of the procedure modules: create fills out with the
+// named interface (the module "pcd_mngr": "pcdmgmt", the process's one manager; the module
+// "stepper_eval_maker": "procedure", a new procedure, and "pcd_maker", its one maker); release
+// takes an interface back. 0, or -1 for a name the module does not publish.
 class pcd_foundry_i {
  public:
   virtual int create(const char* name, void** out) = 0;     // 0

@@ -18,7 +18,8 @@
 #include "engine/framework/cfghelper.h"
 #include "engine/framework/getters.h"
 #include "engine/framework/module.h"
-#include "tools/fake_data_mngr/fake_data_mngr.h"
+#include "engine/data/datatrees/eva_data_mgr.h"
+#include "engine/data/datatrees/testutil/trees.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {
@@ -29,16 +30,11 @@ namespace x = XERCES_CPP_NAMESPACE;
 class Nodes : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake_dm::xml_init();
-    x::DOMImplementation* impl = x::DOMImplementationRegistry::getDOMImplementation(u"Core");
-    doc = impl->createDocument(nullptr, u"root", nullptr);
-    root = doc->getDocumentElement();
-    root->setUserData(u"heap_mgr", &heap, nullptr);
-    bare = fake_dm::add_child(root, "bare");
+    ASSERT_EQ(tree.create_root("root", &root, &heap), 0);
+    bare = datatrees_test::child(root, "bare");
   }
-  void TearDown() override { doc->release(); }
 
-  x::DOMDocument* doc = nullptr;
+  datatrees_test::plain_tree tree;
   DOMElement* root = nullptr;
   DOMElement* bare = nullptr;
   heap_mgr heap;
@@ -155,10 +151,10 @@ TEST_F(Nodes, RestoredValuesAreStoredAgainAsLive) {
 }
 
 TEST_F(Nodes, AttachmentsKeepTheCallersObjects) {
-  fake_dm::data_mgr dm;  // content slot "cont_data"
-  DOMElement* paper = fake_dm::add_child(root, "NODE_PAPER");
-  DOMElement* wav = fake_dm::add_child(root, "NODE_ORI_WAV");
-  DOMElement* model_node = fake_dm::add_child(root, "NODE_USER_MODEL");
+  eva_data_mgr dm;  // content slot "cont_data"
+  DOMElement* paper = datatrees_test::child(root, "NODE_PAPER");
+  DOMElement* wav = datatrees_test::child(root, "NODE_ORI_WAV");
+  DOMElement* model_node = datatrees_test::child(root, "NODE_USER_MODEL");
   const char text[] = "paper text";
   audio_buffer audio;
   usm::user_model_t model;
@@ -191,9 +187,9 @@ TEST_F(Nodes, AttachmentsKeepTheCallersObjects) {
 }
 
 TEST_F(Nodes, AttachmentRefusedUnderANodeWithChildren) {
-  fake_dm::data_mgr dm;
-  DOMElement* paper = fake_dm::add_child(root, "NODE_PAPER");
-  fake_dm::add_child(paper, "sentence");
+  eva_data_mgr dm;
+  DOMElement* paper = datatrees_test::child(root, "NODE_PAPER");
+  datatrees_test::child(paper, "sentence");
   const char text[] = "x";
   audio_buffer audio;
   usm::user_model_t model;
@@ -202,7 +198,7 @@ TEST_F(Nodes, AttachmentRefusedUnderANodeWithChildren) {
   EXPECT_EQ(set_user_model_data(&heap, paper, &dm, &model), 8);
   EXPECT_EQ(find_private_attr("cont_data", paper), nullptr);
   EXPECT_EQ(set_test_paper(&heap, nullptr, &dm, text), 6);
-  DOMElement* lonely = fake_dm::add_child(bare, "leaf");
+  DOMElement* lonely = datatrees_test::child(bare, "leaf");
   EXPECT_EQ(set_test_paper(nullptr, lonely, &dm, text), 6);  // no registry
 }
 
@@ -351,12 +347,12 @@ TEST(Holders, OnlyWhileTheModulesAreLoaded) {
   EXPECT_EQ(held, kept);
   EXPECT_EQ(acquire_pcd_mngr(&held), -1);
   EXPECT_EQ(held, nullptr);
-  eva_data_mgr* data = nullptr;
+  eva_data_mgr_i* data = nullptr;
   EXPECT_EQ(acquire_eva_data_mgr(&data), -1);
 
   sp::lib_loader pcd_lib, dm_lib;
-  ASSERT_TRUE(load_module_dll(&pcd_lib, FAKE_PCD_MNGR_PATH)) << pcd_lib.last_error();
-  ASSERT_TRUE(load_module_dll(&dm_lib, FAKE_DATA_MNGR_PATH)) << dm_lib.last_error();
+  ASSERT_TRUE(load_module_dll(&pcd_lib, PROCMANAGE_PATH)) << pcd_lib.last_error();
+  ASSERT_TRUE(load_module_dll(&dm_lib, DATATREES_PATH)) << dm_lib.last_error();
 
   pcd::pcd_mngr_i* a = nullptr;
   pcd::pcd_mngr_i* b = nullptr;
@@ -364,20 +360,22 @@ TEST(Holders, OnlyWhileTheModulesAreLoaded) {
   ASSERT_EQ(acquire_pcd_mngr(&b), 0);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a, b);  // the process's one manager
-  EXPECT_EQ(a->init(500), 0);
-  EXPECT_EQ(a->init(200), 1604);
-  EXPECT_EQ(a->fini(), 0);
+  EXPECT_EQ(a->procedure_count(), 0);
   EXPECT_EQ(release_pcd_mngr(&a), 0);
   EXPECT_EQ(a, nullptr);
-  pcd::pcd_mngr_i* foreign = kept;
-  EXPECT_EQ(release_pcd_mngr(&foreign), -1);  // the foundry refuses what it did not hand out
-  EXPECT_EQ(foreign, kept);
 
   ASSERT_EQ(acquire_eva_data_mgr(&data), 0);
   ASSERT_NE(data, nullptr);
-  EXPECT_STREQ(data->default_data_name(), "cont_data");
+  EXPECT_EQ(data->item_count(), 0);
+  eva_data_mgr_i* other = nullptr;
+  ASSERT_EQ(acquire_eva_data_mgr(&other), 0);
+  EXPECT_NE(other, data);  // a new tree for every request
+  EXPECT_EQ(release_eva_data_mgr(&other), 0);
   EXPECT_EQ(release_eva_data_mgr(&data), 0);
   EXPECT_EQ(data, nullptr);
+  eva_data_mgr_i* foreign = reinterpret_cast<eva_data_mgr_i*>(&kept);
+  EXPECT_EQ(release_eva_data_mgr(&foreign), -1);  // the foundry refuses what it did not hand out
+  EXPECT_NE(foreign, nullptr);
   EXPECT_EQ(release_pcd_mngr(&b), 0);
 
   // Once the module leaves, its foundry is gone again.

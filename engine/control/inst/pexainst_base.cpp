@@ -50,10 +50,9 @@ pexainst_base::~pexainst_base() {
 }
 
 void pexainst_base::acquire_data_mgr() {
-  eva_data_mgr* object = nullptr;
+  eva_data_mgr_i* object = nullptr;
   acquire_eva_data_mgr(&object);
-  // The data-manager module publishes the evaluation data manager behind its node interface.
-  data_ = static_cast<eva_data_i*>(object);
+  data_ = object;
 }
 
 // ---- life cycle ---------------------------------------------------------------------------------
@@ -76,7 +75,7 @@ std::int32_t pexainst_base::init() {
     log_error("pexainst_base::init cannot get interface of mod ed_mngr");
     return rc_of(scom::ec::data_mngr_unreachable);
   }
-  data_->clear_data();
+  data_->clear_eval();
   return take_store_flow("pexainst_base::init");
 }
 
@@ -96,8 +95,8 @@ std::int32_t pexainst_base::fini() {
   lock_t g(inst_lock_);
   lock_t c(compute_lock_);
   if (data_) {
-    data_->release_data();
-    eva_data_mgr* held = data_;
+    data_->reset();
+    eva_data_mgr_i* held = data_;
     release_eva_data_mgr(&held);
     data_ = nullptr;  // a module that left took its object with it
   }
@@ -180,7 +179,7 @@ std::int32_t pexainst_base::status_refusal(std::int32_t s, std::int32_t expected
 
 std::int32_t pexainst_base::current_item_result() {
   if (!data_) return 0;
-  const std::int32_t index = data_->cur_item_index();
+  const std::int32_t index = data_->current_index();
   std::lock_guard<std::mutex> r(results_lock_);
   auto it = item_results_.find(index);
   return it == item_results_.end() ? 0 : it->second;
@@ -261,7 +260,7 @@ std::int32_t pexainst_base::set_param(const char* name, const char* value, int v
   // The special names are recognised as the caller wrote them.
   if (std::strcmp(name, "item_index") == 0 && s == status_final_evaluated) {
     if (!data_) return rc_of(scom::ec::data_mngr_null);
-    const int rc = data_->set_cur_eval_item(static_cast<int>(std::strtol(val, nullptr, 0)));
+    const int rc = data_->select_item(static_cast<int>(std::strtol(val, nullptr, 0)));
     if (rc != 0) log_error("pexainst_base::set_param --> \"%s\"", "set_cur_eval_item failed!");
     return rc;
   }
@@ -279,7 +278,7 @@ std::int32_t pexainst_base::set_param(const char* name, const char* value, int v
     if (step == 0) step = create_eval_data(category);
     if (step == 0) step = load_store_sets(category, 0, "pexainst_base::set_param");
     if (step == 0) step = create_procedure();
-    if (step == 0 && data_) step = data_->reset_eval_item(data_->cur_item_index());
+    if (step == 0 && data_) step = data_->clear_item(data_->current_index());
     if (step != 0) return step;
   } else if (std::strcmp(name, "thread_lvl") == 0) {
     char level[k_max_param_text + 1] = {};
@@ -292,8 +291,8 @@ std::int32_t pexainst_base::set_param(const char* name, const char* value, int v
 // ---- evaluation data ----------------------------------------------------------------------------
 
 heap_mgr* pexainst_base::tree_heap() {
-  heap_mgr* heap = data_ ? node_heap(data_->root()) : nullptr;
-  if (!heap && data_) heap = node_heap(data_->tree_root());
+  heap_mgr* heap = data_ ? node_heap(data_->get_root()) : nullptr;
+  if (!heap && data_) heap = node_heap(data_->get_root());
   return heap ? heap : &heap_;
 }
 
@@ -302,15 +301,15 @@ std::int32_t pexainst_base::mark_item(DOMElement* item, const std::string& versi
   put_private_attr_text(heap, item, "type", "study");
   put_private_attr_text(heap, item, "lan", "en");
   const std::int32_t rc = put_private_attr_text(heap, item, "version", version.c_str());
-  DOMElement* model = data_->find_node(k_node_user_model, item);
-  if (!model) model = data_->create_node(k_node_user_model, item, 0, 0, 0);
+  DOMElement* model = data_->find_by_path(k_node_user_model, item);
+  if (!model) model = data_->create_by_path(k_node_user_model, item, 0, 0, 0);
   if (model && user_model_) set_user_model_data(heap, model, data_, user_model_);
   return rc;
 }
 
 std::int32_t pexainst_base::create_eval_data(const char* category) {
   if (data_) {
-    data_->release_data();
+    data_->reset();
   } else {
     acquire_data_mgr();
     if (!data_) {
@@ -318,13 +317,13 @@ std::int32_t pexainst_base::create_eval_data(const char* category) {
       return rc_of(scom::ec::data_mngr_unreachable);
     }
   }
-  data_->create_root_by_ec(cfg_store(), category, 1);
+  data_->create_from_category(cfg_store(), category, &heap_);
   const int count = data_->item_count();
-  if (count <= 0 || !data_->item_node(0)) return 0;
+  if (count <= 0 || !data_->item_at(0)) return 0;
   const std::string version = interface_version();
   std::int32_t rc = 0;
   for (int i = 0; i < count; ++i) {
-    DOMElement* item = data_->item_node(i);
+    DOMElement* item = data_->item_at(i);
     if (!item) break;
     const int flag = set_ref_attr(item, k_flow_flag, true, k_attr_kind_output, tree_heap());
     if (flag != 0) {
@@ -341,13 +340,13 @@ std::int32_t pexainst_base::create_eval_data(const char* category) {
 }
 
 std::int32_t pexainst_base::ensure_root(const char* who) {
-  if (data_->root()) return 0;
+  if (data_->get_root()) return 0;
   orvo_cfg_mngr* store = cfg_store();
   char first[1024] = {};
   if (store && store->category_count() > 0) store->category_name(0, first);
-  const int rc = data_->create_root_by_ec(store, first, 1);
+  const int rc = data_->create_from_category(store, first, &heap_);
   if (rc != 0) log_error("pexainst_base::%s eval_data_->create_root_by_ec failed", who);
-  return rc != 0 ? rc : (data_->root() ? 0 : rc_of(scom::ec::data_mngr_null));
+  return rc != 0 ? rc : (data_->get_root() ? 0 : rc_of(scom::ec::data_mngr_null));
 }
 
 // ---- procedures ---------------------------------------------------------------------------------
@@ -390,7 +389,7 @@ std::int32_t pexainst_base::create_procedure() {
     if (!p) return rc_of(scom::ec::create_pcd_failed);
   }
   procedure_ = p;
-  p->set_data(static_cast<eva_data_mgr*>(data_));
+  p->set_data(data_);
   p->set_callback(&pexainst_base::callback_trampoline);
   p->set_callback_context(this);
   eval_done_ = false;

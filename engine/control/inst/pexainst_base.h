@@ -17,7 +17,7 @@
 #include <string>
 
 #include "engine/control/heap/heap_mgr.h"
-#include "engine/control/ifaces/eva_data_if.h"
+#include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/control/ifaces/pcd_if.h"
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/control/params/param_set.h"
@@ -62,8 +62,8 @@ class pexainst_base : public pexainst_i, public sched_client {
   std::int32_t check_status(std::int32_t expected) override;
   void set_exception(std::int32_t code) override { exception_.store(code); }
   std::int32_t check_exception() override;
-  void set_data_mgr(eva_data_i* data) override { data_ = data; }
-  eva_data_i* data_mgr() override { return data_; }
+  void set_data_mgr(eva_data_mgr_i* data) override { data_ = data; }
+  eva_data_mgr_i* data_mgr() override { return data_; }
   std::int32_t set_param(const char* name, const char* value, int value_length) override;
   std::int32_t get_param(const char* name, char* out) override;
   std::int32_t input_begin(const char* paper, int length) override;
@@ -208,7 +208,7 @@ class pexainst_base : public pexainst_i, public sched_client {
   // Fills the data-manager holder from the "data_mngr" module (null when it cannot be had).
   void acquire_data_mgr();
 
-  eva_data_i* data_ = nullptr;
+  eva_data_mgr_i* data_ = nullptr;
   pcd::procedure_i* procedure_ = nullptr;
   pcd::pcd_mngr_i* pcd_mngr_ = nullptr;
   pxe_callback call_back_ = nullptr;

@@ -31,7 +31,7 @@ std::int32_t pexainst_base::compute_proc(bool final) {
   if (!procedure_) return rc_of(scom::ec::param_not_set);
   if (procedure_->is_finished()) return final ? finish_evaluation() : 0;
   if (!data_) return rc_of(scom::ec::fail);
-  const std::int32_t index = data_->cur_item_index();
+  const std::int32_t index = data_->current_index();
   if (eval_done_) return 0;
   const std::int32_t chunk_ms = last_chunk_ms_.load();
   const std::uint32_t steps = static_cast<std::uint32_t>(chunk_ms / 10);
@@ -65,7 +65,7 @@ std::int32_t pexainst_base::compute_proc(bool final) {
 std::int32_t pexainst_base::finish_evaluation() {
   eval_done_ = true;
   if (is_cancel_status(status_.load())) return 0;
-  const bool last = data_ && data_->cur_item_index() == data_->item_count() - 1;
+  const bool last = data_ && data_->current_index() == data_->item_count() - 1;
   status_ = last ? status_final_evaluated : status_part_evaluated;
   if (call_back_) {
     log_debug("pexainst_base::compute_proc call_back_(%d,%d)", 2, 2);
@@ -80,7 +80,7 @@ std::int32_t pexainst_base::final_process() {
   lock_t g(inst_lock_);
   if (status_.load() != status_part_evaluated) return check_status(status_part_evaluated);
   if (!data_) return rc_of(scom::ec::data_mngr_null);
-  data_->set_cur_eval_item(0);
+  data_->select_item(0);
   const int count = data_->item_count();
   if (count < 2) {
     // GBK: "The current evaluation mode is not supported!"
@@ -95,7 +95,7 @@ std::int32_t pexainst_base::final_process() {
   // The final pass of one item runs on the item's procedure: the one the instance holds for the
   // item's flow, else a new one.
   auto final_item = [&](int index) -> std::int32_t {
-    std::int32_t r = data_->set_cur_eval_item(index);
+    std::int32_t r = data_->select_item(index);
     if (r == 0) r = load_store_sets(category, index, "pexainst_base::final_process");
     if (r != 0) return r;
     auto held = procedures_.find(flow_.key);

@@ -36,17 +36,18 @@ std::int32_t pexainst_base::input_begin(const char* paper, int length) {
   if (!data_) return rc_of(scom::ec::data_mngr_null);
   std::int32_t rc = ensure_root("input_begin");
   if (rc != 0) return rc;
-  DOMElement* item = data_->cur_item_node();
+  DOMElement* item = data_->current_item();
   if (!item) return rc_of(scom::ec::no_more_data);
-  DOMElement* node = data_->find_node(k_node_paper, item);
+  DOMElement* node = data_->find_by_path(k_node_paper, item);
   if (node) {
-    rc = data_->remove_content(node);
-    if (rc != 0) {
+    // A paper node left without text by an earlier refused paper has nothing to remove.
+    rc = data_->remove_text(node);
+    if (rc != 0 && rc != rc_of(scom::ec::data_not_found)) {
       log_error(" pexainst_base::input_begin eval_data_->remove_content failed");
       return rc;
     }
   } else {
-    node = data_->create_node(k_node_paper, item, 1, 0, 0);
+    node = data_->create_by_path(k_node_paper, item, 1, 0, 0);
     if (!node) return rc_of(scom::ec::data_mngr_null);
   }
   return give_paper("pexainst_base", node, paper, length, nullptr);
@@ -113,18 +114,18 @@ std::int32_t pexainst_base::set_file_name(const char* name) {
   if (!name) return rc_of(scom::ec::invalid_arg);
   std::int32_t rc = ensure_root("set_file_name");
   if (rc != 0) return rc;
-  rc = put_private_attr_text(tree_heap(), data_->root(), "wav_name", name);
+  rc = put_private_attr_text(tree_heap(), data_->get_root(), "wav_name", name);
   if (rc != 0) return rc;
   std::string back;
-  return get_private_attr_text("wav_name", data_->root(), &back);
+  return get_private_attr_text("wav_name", data_->get_root(), &back);
 }
 
 std::int32_t pexainst_base::append_audio(const char* data, int length) {
   for (const char* name : {k_node_ori_wav, k_node_worked_wav}) {
-    DOMElement* item = data_->cur_item_node();
-    DOMElement* node = item ? data_->find_node(name, item) : nullptr;
+    DOMElement* item = data_->current_item();
+    DOMElement* node = item ? data_->find_by_path(name, item) : nullptr;
     if (!node && item) {
-      node = data_->create_node(name, item, 0, 0, 0);
+      node = data_->create_by_path(name, item, 0, 0, 0);
       const int rc = set_audio_data(tree_heap(), node, data_, &audio_);
       if (rc != 0) {
         log_error("pexainst_base::input_append %s", name == k_node_ori_wav ? "eval_data_->set_audio_data"

@@ -43,7 +43,7 @@ std::int32_t pexainst_base::get_serialize_size(int* size) {
   std::int32_t rc = serial_check();
   if (rc != 0) return rc;
   std::int32_t payload = 0;
-  rc = data_->serialize_size(&payload);
+  rc = data_->get_tree_serial_size(&payload);
   if (rc != 0) return rc;
   if (size) *size = payload + static_cast<int>(sizeof(inst_blob_head));
   return 0;
@@ -81,14 +81,14 @@ std::int32_t pexainst_base::unserialize(const char* buffer, int size) {
     log_error("pexainst_base::unserialize The DATA has been modified.");
     return rc_of(scom::ec::not_supported);
   }
-  data_->release_data();
+  data_->reset();
   std::int32_t rc = data_->unserialize(body, static_cast<std::int32_t>(payload));
   if (rc != 0) return rc;
   // The tree's first item is named after its category.
   char category[1024] = {};
-  DOMElement* first = data_->item_node(0);
+  DOMElement* first = data_->item_at(0);
   orvo_cfg_mngr* store = cfg_store();
-  if (!first || data_->node_name(first, category, sizeof(category)) != 0 || !store || !store->find_node(category)) {
+  if (!first || data_->get_node_name(first, category, sizeof(category)) != 0 || !store || !store->find_node(category)) {
     log_error("pexainst_base::unserialize --> category %s is't supported!", category);
     set_exception(rc_of(scom::ec::unsupported_item_type));
     return rc_of(scom::ec::unsupported_item_type);
@@ -105,7 +105,7 @@ std::int32_t pexainst_base::get_result_xml_size(int* size) {
   lock_t g(inst_lock_);
   if (!data_) return rc_of(scom::ec::data_mngr_unreachable);
   if (status_.load() != status_final_evaluated) return check_status(status_final_evaluated);
-  if (size) *size = data_->xml_size(0, nullptr);
+  if (size) *size = data_->get_xml_size(0, nullptr);
   return 0;
 }
 
@@ -114,7 +114,7 @@ std::int32_t pexainst_base::get_result_xml(char* buffer, int length) {
   if (!data_) return rc_of(scom::ec::data_mngr_unreachable);
   if (status_.load() != status_final_evaluated) return check_status(status_final_evaluated);
   if (!buffer) return 0;
-  return data_->write_xml(buffer, length, 0, nullptr);
+  return data_->get_xml(buffer, length, 0, nullptr);
 }
 
 std::int32_t pexainst_base::get_result_bin(char*, int, int) { return rc_of(scom::ec::ok); }
@@ -146,9 +146,9 @@ std::int32_t pexainst_base::result_ex_pitch(const sub_level& level, std::string*
   DOMElement* item = nullptr;
   std::int32_t rc = results.get_item_node(level.item, &item);
   if (rc != 0) return rc;
-  DOMElement* recognised = data_->find_node("rec_paper", item);
+  DOMElement* recognised = data_->find_by_path("rec_paper", item);
   if (!recognised) return rc_of(scom::ec::no_more_data);
-  paper_info_mgr_i* info = data_->paper_info(recognised);
+  paper_info_mgr_i* info = data_->get_paper_info(recognised);
   if (!info) return rc_of(scom::ec::param_type_missing);
   DOMElement* unit = nullptr;
   rc = unit_results::get_sub_level_inst(info, &unit, level);
@@ -159,7 +159,7 @@ std::int32_t pexainst_base::result_ex_pitch(const sub_level& level, std::string*
   std::int32_t begin = 0, end = 0;
   get_ref_attr(data_, unit, "tone_beg_pos", &begin, nullptr);
   get_ref_attr(data_, unit, "tone_end_pos", &end, nullptr);
-  DOMElement* pitch = data_->find_node("NODE_NORM_PITCH", item);
+  DOMElement* pitch = data_->find_by_path("NODE_NORM_PITCH", item);
   if (!pitch) {
     log_error("pexainst_base::get_result_ex_pitch | cannot get ED_NORM_PITCH_NODE from current item.");
     return rc_of(scom::ec::no_more_data);
@@ -193,9 +193,9 @@ std::int32_t pexainst_base::result_ex_text(const sub_level& level, std::string* 
   DOMElement* item = nullptr;
   std::int32_t rc = results.get_item_node(level.item, &item);
   if (rc != 0) return rc;
-  DOMElement* paper = data_->find_node(k_node_paper, item);
+  DOMElement* paper = data_->find_by_path(k_node_paper, item);
   if (!paper) return rc_of(scom::ec::no_more_data);
-  paper_info_mgr_i* info = data_->paper_info(paper);
+  paper_info_mgr_i* info = data_->get_paper_info(paper);
   if (!info) return rc_of(scom::ec::param_type_missing);
   DOMElement* unit = nullptr;
   rc = unit_results::get_sub_level_inst(info, &unit, level);

@@ -9,10 +9,10 @@
 #include "engine/framework/sem_event.h"
 
 struct tagPXEScoreResult;
+class eva_data_mgr_i;
 
 namespace pexa {
 
-class eva_data_i;
 class pexactlr_i;
 
 // Instance status.
@@ -54,8 +54,8 @@ class pexainst_i : public sr::if_base {
   virtual std::int32_t check_status(std::int32_t expected) = 0;                         // 6
   virtual void set_exception(std::int32_t code) = 0;                                    // 7
   virtual std::int32_t check_exception() = 0;                                           // 8
-  virtual void set_data_mgr(eva_data_i* data) = 0;                                      // 9
-  virtual eva_data_i* data_mgr() = 0;                                                   // 10
+  virtual void set_data_mgr(eva_data_mgr_i* data) = 0;                                      // 9
+  virtual eva_data_mgr_i* data_mgr() = 0;                                                   // 10
   virtual std::int32_t set_param(const char* name, const char* value, int value_length) = 0;  // 11
   // out holds at least 129 bytes (values are at most 128 characters).
   virtual std::int32_t get_param(const char* name, char* out) = 0;                      // 12

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* k_default_slot = "cont_data";
 constexpr const char* k_pcd_mngr_if = "pcdmgmt";
 
 // Steps shared by the attachments: a node without children and a registry to take the record from.
@@ -26,7 +25,7 @@ int check_attach_target(DOMElement* node, heap_mgr* heap) {
 }
 
 template <class T>
-int attach_object(heap_mgr* heap, DOMElement* node, eva_data_mgr* data_manager, T* object) {
+int attach_object(heap_mgr* heap, DOMElement* node, eva_data_mgr_i* data_manager, T* object) {
   const int rc = check_attach_target(node, heap);
   if (rc != 0) return rc;
   return put_private_object(heap, node, content_slot(data_manager), object);
@@ -76,9 +75,8 @@ bool find_in_units(const char* name, const char* section, T* target, cfghelper_g
 
 }  // namespace
 
-const char* content_slot(eva_data_mgr* data_manager) {
-  const char* slot = data_manager ? data_manager->default_data_name() : nullptr;
-  return slot && *slot ? slot : k_default_slot;
+const char* content_slot(eva_data_mgr_i*) {
+  return data_mgr_impl::k_text_key;
 }
 
 int set_ref_attr(DOMElement* node, const char* name, std::int32_t value, std::int32_t kind, heap_mgr* heap) {
@@ -97,33 +95,33 @@ int set_ref_bytes(DOMElement* node, const char* name, const void* bytes, heap_mg
                             size, declare);
 }
 
-int set_test_paper(heap_mgr* heap, DOMElement* node, eva_data_mgr* data_manager, const char* paper) {
+int set_test_paper(heap_mgr* heap, DOMElement* node, eva_data_mgr_i* data_manager, const char* paper) {
   const int rc = check_attach_target(node, heap);
   if (rc != 0) return rc;
   return set_ref_bytes(node, content_slot(data_manager), paper, heap, false, 1);
 }
 
-int set_audio_data(heap_mgr* heap, DOMElement* node, eva_data_mgr* data_manager, audio_buffer* buffer) {
+int set_audio_data(heap_mgr* heap, DOMElement* node, eva_data_mgr_i* data_manager, audio_buffer* buffer) {
   return attach_object(heap, node, data_manager, buffer);
 }
 
-int set_user_model_data(heap_mgr* heap, DOMElement* node, eva_data_mgr* data_manager, usm::user_model_t* model) {
+int set_user_model_data(heap_mgr* heap, DOMElement* node, eva_data_mgr_i* data_manager, usm::user_model_t* model) {
   return attach_object(heap, node, data_manager, model);
 }
 
 int get_ref_attr(const char* name, DOMElement* node, void** out) { return get_private_attr_data(name, node, out); }
 
-int get_ref_attr(const char* name, DOMElement* node, eva_data_mgr*, bool* out) {
+int get_ref_attr(const char* name, DOMElement* node, eva_data_mgr_i*, bool* out) {
   return read_value(name, node, out, nullptr, false);
 }
-int get_ref_attr(const char* name, DOMElement* node, eva_data_mgr*, float* out) {
+int get_ref_attr(const char* name, DOMElement* node, eva_data_mgr_i*, float* out) {
   return read_value(name, node, out, nullptr, false);
 }
-int get_ref_attr(eva_data_mgr*, DOMElement* node, const char* name, std::int32_t* out, heap_mgr* heap) {
+int get_ref_attr(eva_data_mgr_i*, DOMElement* node, const char* name, std::int32_t* out, heap_mgr* heap) {
   return read_value(name, node, out, heap, true);
 }
 
-int get_content_ptr(eva_data_mgr* data_manager, DOMElement* node, void** out) {
+int get_content_ptr(eva_data_mgr_i* data_manager, DOMElement* node, void** out) {
   return get_ref_attr(content_slot(data_manager), node, out);
 }
 
@@ -137,13 +135,13 @@ int alloc_heap_bytes(std::size_t size, std::size_t first_block, std::size_t grow
 int acquire_pcd_mngr(pcd::pcd_mngr_i** out) {
   return acquire_from<pcd::pcd_foundry_i, pcd::pcd_mngr_i>(scom::pcd_mngr_foundry(), k_pcd_mngr_if, out);
 }
-int acquire_eva_data_mgr(eva_data_mgr** out) {
-  return acquire_from<scom::data_mngr_foundry_i, eva_data_mgr>(scom::data_mngr_foundry(), pexa::k_eva_data_mgr_if, out);
+int acquire_eva_data_mgr(eva_data_mgr_i** out) {
+  return acquire_from<scom::data_mngr_foundry_i, eva_data_mgr_i>(scom::data_mngr_foundry(), pexa::k_eva_data_mgr_if, out);
 }
 int release_pcd_mngr(pcd::pcd_mngr_i** holder) {
   return release_to<pcd::pcd_foundry_i>(scom::pcd_mngr_foundry(), k_pcd_mngr_if, holder);
 }
-int release_eva_data_mgr(eva_data_mgr** holder) {
+int release_eva_data_mgr(eva_data_mgr_i** holder) {
   return release_to<scom::data_mngr_foundry_i>(scom::data_mngr_foundry(), pexa::k_eva_data_mgr_if, holder);
 }
 

@@ -18,7 +18,7 @@
 
 #include "engine/control/heap/heap_mgr.h"
 
-class eva_data_mgr;
+class eva_data_mgr_i;
 class audio_buffer;
 class cfghelper_global;
 namespace usm {
@@ -31,8 +31,8 @@ namespace pcd {
 class pcd_mngr_i;
 }
 
-// The content-slot name of a data manager ("cont_data" when there is none).
-const char* content_slot(eva_data_mgr* data_manager);
+// The content-slot name of a data manager: its text key, "cont_data".
+const char* content_slot(eva_data_mgr_i* data_manager);
 
 // ---- stores -------------------------------------------------------------------------------------
 
@@ -49,22 +49,22 @@ int set_ref_bytes(DOMElement* node, const char* name, const void* bytes, heap_mg
 
 // Attachments under the data manager's content slot; the node must have no child node yet.
 // The deciphered paper (size recorded as 1; its length is the caller's "content_size").
-int set_test_paper(heap_mgr* heap, DOMElement* node, eva_data_mgr* data_manager, const char* paper);
-int set_audio_data(heap_mgr* heap, DOMElement* node, eva_data_mgr* data_manager, audio_buffer* buffer);
-int set_user_model_data(heap_mgr* heap, DOMElement* node, eva_data_mgr* data_manager, usm::user_model_t* model);
+int set_test_paper(heap_mgr* heap, DOMElement* node, eva_data_mgr_i* data_manager, const char* paper);
+int set_audio_data(heap_mgr* heap, DOMElement* node, eva_data_mgr_i* data_manager, audio_buffer* buffer);
+int set_user_model_data(heap_mgr* heap, DOMElement* node, eva_data_mgr_i* data_manager, usm::user_model_t* model);
 
 // ---- reads --------------------------------------------------------------------------------------
 
 // Pointer form: the stored value pointer.
 int get_ref_attr(const char* name, DOMElement* node, void** out);
 // Boolean and float forms.
-int get_ref_attr(const char* name, DOMElement* node, eva_data_mgr* data_manager, bool* out);
-int get_ref_attr(const char* name, DOMElement* node, eva_data_mgr* data_manager, float* out);
+int get_ref_attr(const char* name, DOMElement* node, eva_data_mgr_i* data_manager, bool* out);
+int get_ref_attr(const char* name, DOMElement* node, eva_data_mgr_i* data_manager, float* out);
 // Integer form. A value the data manager marked as restored (kind bits 0x01 and 0x10) is stored
 // again under the name as a live value (kind 1) when a registry is given.
-int get_ref_attr(eva_data_mgr* data_manager, DOMElement* node, const char* name, std::int32_t* out, heap_mgr* heap);
+int get_ref_attr(eva_data_mgr_i* data_manager, DOMElement* node, const char* name, std::int32_t* out, heap_mgr* heap);
 // The pointer stored under the data manager's content slot.
-int get_content_ptr(eva_data_mgr* data_manager, DOMElement* node, void** out);
+int get_content_ptr(eva_data_mgr_i* data_manager, DOMElement* node, void** out);
 
 // Kind bits of a value restored from a serialised tree.
 constexpr std::int32_t k_attr_kind_restored = 0x11;
@@ -84,11 +84,11 @@ int alloc_heap_bytes(std::size_t size, std::size_t first_block, std::size_t grow
 // module "data_mngr") from the module's foundry: 0, -1 when the foundry cannot be found, else
 // the foundry's own result.
 int acquire_pcd_mngr(pcd::pcd_mngr_i** out);
-int acquire_eva_data_mgr(eva_data_mgr** out);
+int acquire_eva_data_mgr(eva_data_mgr_i** out);
 // Hands *holder back to the foundry: 0 with *holder null; -1 (holder kept) when there is no
 // foundry or it refuses.
 int release_pcd_mngr(pcd::pcd_mngr_i** holder);
-int release_eva_data_mgr(eva_data_mgr** holder);
+int release_eva_data_mgr(eva_data_mgr_i** holder);
 
 // ---- configuration variables --------------------------------------------------------------------
 

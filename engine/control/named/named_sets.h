@@ -17,7 +17,7 @@ inline int set_ref_attr(DOMElement* node, const char* name, const param_set& val
 
 // The stored set's entries copied into *out. A set the data manager marked as restored is stored
 // again under the name as a live value (kind 1) when a registry is given.
-inline int get_ref_attr(eva_data_mgr*, DOMElement* node, const char* name, param_set* out, heap_mgr* heap) {
+inline int get_ref_attr(eva_data_mgr_i*, DOMElement* node, const char* name, param_set* out, heap_mgr* heap) {
   if (!node || !name || !out) return scom::ret_code(scom::ec::invalid_arg);
   data_mgr_impl::private_attr* rec = find_private_attr(name, node);
   if (!rec || !rec->data || rec->size < static_cast<std::int32_t>(sizeof(param_set)))

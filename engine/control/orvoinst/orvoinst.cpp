@@ -80,17 +80,17 @@ std::int32_t orvoinst::init() {
     log_error("orvoinst::init cannot get interface of mod ed_mngr");
     return rc_of(ec::data_mngr_unreachable);
   }
-  data_->clear_data();
+  data_->clear_eval();
 
   if (const std::int32_t rc = take_store_flow("orvoinst::init")) return rc;
 
   delete user_model_;
   user_model_ = new usm::user_model_t();
 
-  if (!data_->root())
+  if (!data_->get_root())
     if (const std::int32_t rc = ensure_root("init")) return rc;
-  DOMElement* model = data_->find_node(k_node_user_model, data_->root());
-  if (!model) model = data_->create_node(k_node_user_model, data_->root(), 0, 0, 0);
+  DOMElement* model = data_->find_by_path(k_node_user_model, data_->get_root());
+  if (!model) model = data_->create_by_path(k_node_user_model, data_->get_root(), 0, 0, 0);
   if (model) set_user_model_data(tree_heap(), model, data_, user_model_);
 
   if (auto* packs = static_cast<sres::SRes_Pack_Mngr*>(*get_res_pack_mngr())) {
@@ -105,8 +105,8 @@ std::int32_t orvoinst::init() {
 
 void orvoinst::drop_data_mgr() {
   if (data_) {
-    data_->release_data();
-    eva_data_mgr* held = data_;
+    data_->reset();
+    eva_data_mgr_i* held = data_;
     release_eva_data_mgr(&held);
   }
   data_ = nullptr;

@@ -21,15 +21,15 @@ using namespace orvo_impl;
 
 std::int32_t orvoinst::final_item(int index) {
   bool flag = true;
-  data_->set_cur_eval_item(index);
-  DOMElement* item = data_->cur_item_node();
+  data_->select_item(index);
+  DOMElement* item = data_->current_item();
   int rc = get_ref_attr(k_flow_flag, item, data_, &flag);
   if (rc != 0) {
     log_error("The category index %d is not run, get the flag failed!", index);
     return rc;
   }
-  data_->set_cur_eval_item(0);
-  const std::string category = data_->cur_item_category() ? data_->cur_item_category() : "";
+  data_->select_item(0);
+  const std::string category = data_->current_category_path() ? data_->current_category_path() : "";
   orvo_cfg_mngr* store = cfg_store();
   if (!store) return rc_of(ec::inst_init_failed);
   DOMElement* atom = store->item_atom(category.c_str(), index);
@@ -56,7 +56,7 @@ std::int32_t orvoinst::final_item(int index) {
     bool any = false;
     for (const std::string& text : indexes) {
       bool run = false;
-      rc = get_ref_attr(k_flow_flag, data_->item_node(static_cast<int>(std::strtol(text.c_str(), nullptr, 0))), data_,
+      rc = get_ref_attr(k_flow_flag, data_->item_at(static_cast<int>(std::strtol(text.c_str(), nullptr, 0))), data_,
                         &run);
       if (rc != 0) {
         log_error("The category index %d is not run, get the flag failed!", index);
@@ -75,11 +75,11 @@ std::int32_t orvoinst::final_item(int index) {
     }
     flow_.modules.resize(adp + 1);
   }
-  data_->set_cur_eval_item(index);
+  data_->select_item(index);
   char node_name[1024] = {};
   store->node_name(atom, node_name);
   std::string path = category + "\\" + node_name;
-  if (path.find("item") == std::string::npos) path = data_->cur_item_category() ? data_->cur_item_category() : "";
+  if (path.find("item") == std::string::npos) path = data_->current_category_path() ? data_->current_category_path() : "";
   if ((rc = copy_config_unit(path.c_str())) != 0) return rc;
   // A paper of several items already holds the procedure of a flow it evaluated: the final pass
   // runs on it, its modules reloaded for the (possibly shortened) flow, instead of being refused
@@ -90,7 +90,7 @@ std::int32_t orvoinst::final_item(int index) {
     procedure_->reset();
     procedure_->set_config(unit_.get());
     procedure_->load_modules(&flow_);
-    procedure_->set_data(static_cast<eva_data_mgr*>(data_));
+    procedure_->set_data(static_cast<eva_data_mgr_i*>(data_));
     procedure_->set_callback(&pexainst_base::callback_trampoline);
     procedure_->set_callback_context(this);
   } else if ((rc = create_procedure()) != 0) {
@@ -101,9 +101,9 @@ std::int32_t orvoinst::final_item(int index) {
 
 std::int32_t orvoinst::final_process() {
   lock_t g(inst_lock_);
-  if (!data_ || !data_->cur_item_node()) return rc_of(ec::inst_not_evaluated);
-  data_->set_cur_eval_item(0);
-  const std::string category = data_->cur_item_category() ? data_->cur_item_category() : "";
+  if (!data_ || !data_->current_item()) return rc_of(ec::inst_not_evaluated);
+  data_->select_item(0);
+  const std::string category = data_->current_category_path() ? data_->current_category_path() : "";
   orvo_cfg_mngr* store = cfg_store();
   const int first = store ? store->item_index_count(category.c_str()) : 0;
   const int flows = store ? store->max_flow_type(category.c_str()) : 0;

@@ -26,34 +26,36 @@ std::int32_t orvoinst::input_begin(const char* paper, int length) {
   if (s == status_paper_given) return rc_of(ec::inst_no_repeat_call);
   if (s != status_idle) return check_status(status_idle);
   if (!data_) return rc_of(ec::data_mngr_null);
-  if (!data_->root()) {
+  if (!data_->get_root()) {
     if (const std::int32_t rc = ensure_root("input_begin")) {
       log_error("orvoinst::input_begin eval_data_->create_root_by_ec failed");
       return rc;
     }
   }
-  DOMElement* item = data_->cur_item_node();
+  DOMElement* item = data_->current_item();
   if (!item) return rc_of(ec::no_more_data);
-  DOMElement* node = data_->find_node(k_node_paper, item);
+  DOMElement* node = data_->find_by_path(k_node_paper, item);
   if (node) {
-    if (const int rc = data_->remove_content(node)) {
+    // A paper node left without text by an earlier refused paper has nothing to remove.
+    const int rc = data_->remove_text(node);
+    if (rc != 0 && rc != rc_of(ec::data_not_found)) {
       log_error(" orvoinst::input_begin eval_data_->remove_content failed");
       return rc;
     }
   } else {
-    node = data_->create_node(k_node_paper, item, 1, 0, 0);
+    node = data_->create_by_path(k_node_paper, item, 1, 0, 0);
   }
-  if (!data_->find_node(k_node_result, item)) data_->create_node(k_node_result, item, 1, 0, 0);
+  if (!data_->find_by_path(k_node_result, item)) data_->create_by_path(k_node_result, item, 1, 0, 0);
   if (!node) return rc_of(ec::data_mngr_null);
 
   return give_paper("orvoinst", node, paper, length, &paper_accepted_);
 }
 
 std::int32_t orvoinst::append_chunk(const char* data, int length) {
-  DOMElement* item = data_->cur_item_node();
+  DOMElement* item = data_->current_item();
   for (const char* name : {k_node_ori_wav, k_node_worked_wav}) {
-    if (!item || data_->find_node(name, item)) continue;
-    DOMElement* node = data_->create_node(name, item, 0, 0, 0);
+    if (!item || data_->find_by_path(name, item)) continue;
+    DOMElement* node = data_->create_by_path(name, item, 0, 0, 0);
     if (const int rc = set_audio_data(tree_heap(), node, data_, &audio_)) {
       log_error("orvoinst::input_append %s return 0x%x",
                 name == k_node_ori_wav ? "eval_data_->set_audio_data" : "eval_data_->set_worked_audio_data",
@@ -89,7 +91,7 @@ std::int32_t orvoinst::input_append(const void* data, int length) {
   if (!data || length == 0) return 0;
   lock_t g(inst_lock_);
   if (const std::int32_t rc = append_refusal(length)) return rc;
-  if (!data_->root()) {
+  if (!data_->get_root()) {
     if (const std::int32_t rc = ensure_root("input_append")) {
       log_error("orvoinst::input_append eval_data_->create_root_by_ec failed");
       return rc;

@@ -32,7 +32,7 @@ std::int32_t orvoinst::parse_paper(const char* text, int length, char* out1, int
   get_param("category", category);
   paper_parse_parts parts;
   parts.heap = &heap_;
-  parts.data_mgr = static_cast<eva_data_mgr*>(data_);
+  parts.data_mgr = static_cast<eva_data_mgr_i*>(data_);
   parts.textproc = iface;
   parts.vars = vars_.get();
   parts.package = package_;

@@ -42,7 +42,7 @@ std::int32_t orvoinst::get_param(const char* name, char* out, int capacity) {
 }
 
 std::int32_t orvoinst::write_parameters() {
-  DOMElement* root = data_ ? data_->tree_root() : nullptr;
+  DOMElement* root = data_ ? data_->get_root() : nullptr;
   if (!root) return 0;
   return put_param_set(k_parameters, tree_heap(), k_attr_kind_output, params_, root);
 }
@@ -51,7 +51,7 @@ std::int32_t orvoinst::remark_items() {
   const int count = data_->item_count();
   const std::string version = count > 0 ? interface_version() : std::string();
   for (int i = 0; i < count; ++i) {
-    DOMElement* item = data_->item_node(i);
+    DOMElement* item = data_->item_at(i);
     if (!item) break;
     const int rc = set_ref_attr(item, k_flow_flag, true, k_attr_kind_output, tree_heap());
     if (rc != 0) {
@@ -79,7 +79,7 @@ std::int32_t orvoinst::set_param(const char* name, const char* value, int value_
   const bool is_item_index = std::strcmp(name, "item_index") == 0;
   if (is_item_index) {
     if (s == status_final_evaluated) {
-      const int rc = data_ ? data_->set_cur_eval_item(static_cast<int>(std::strtol(val, nullptr, 0)))
+      const int rc = data_ ? data_->select_item(static_cast<int>(std::strtol(val, nullptr, 0)))
                            : rc_of(ec::data_mngr_null);
       if (rc != 0) log_error("orvoinst::set_param --> \"%s\"", "set_cur_eval_item failed!");
       return rc;
@@ -108,9 +108,9 @@ std::int32_t orvoinst::set_param(const char* name, const char* value, int value_
       return step;
     }
     char listening[k_text] = {};
-    if (data_ && data_->root() && get_param("listening_float", listening) == 0) {
+    if (data_ && data_->get_root() && get_param("listening_float", listening) == 0) {
       const float f = static_cast<float>(std::strtod(listening, nullptr));
-      if (set_ref_attr(data_->root(), "listening_score", f, k_attr_kind_output, tree_heap()) != 0)
+      if (set_ref_attr(data_->get_root(), "listening_score", f, k_attr_kind_output, tree_heap()) != 0)
         log_warning("pexactl::set_param set %s to %f failed at eval_data_!", "listening_score", f);
     }
     if (const std::int32_t step = load_store_sets(category, 0, "orvoinst::set_param")) return step;
@@ -130,7 +130,7 @@ std::int32_t orvoinst::set_param(const char* name, const char* value, int value_
     if (store) store->node_name(store->item_atom(category, index), node_name);
     const std::string path = std::string(category) + "\\" + node_name;
     if (!data_) return rc_of(ec::data_mngr_null);
-    if (const int step = data_->set_cur_eval_item(index)) {
+    if (const int step = data_->select_item(index)) {
       log_error("orvoinst::set_param --> \"%s\"", "set_cur_eval_item failed!");
       return step;
     }
@@ -140,13 +140,13 @@ std::int32_t orvoinst::set_param(const char* name, const char* value, int value_
       log_error("orvoinst::set_param --> \"%s\"", "create_procedure failed!");
       return step;
     }
-    if (const int step = data_->reset_eval_item(index)) {
+    if (const int step = data_->clear_item(index)) {
       log_error("orvoinst::set_param --> \"%s\"", "reset_eval_item failed!");
       return step;
     }
-    DOMElement* item = data_->cur_item_node();
-    if (item && !data_->find_node(k_node_user_model, item)) {
-      DOMElement* model = data_->create_node(k_node_user_model, item, 1, 0, 0);
+    DOMElement* item = data_->current_item();
+    if (item && !data_->find_by_path(k_node_user_model, item)) {
+      DOMElement* model = data_->create_by_path(k_node_user_model, item, 1, 0, 0);
       if (model && user_model_) set_user_model_data(tree_heap(), model, data_, user_model_);
     }
     status_ = status_idle;
@@ -158,9 +158,9 @@ std::int32_t orvoinst::set_param(const char* name, const char* value, int value_
     char level[k_text] = {};
     get_param("thread_lvl", level);
     rc = inst_scheduler::instance().set_thread_level(level);
-  } else if (std::strcmp(name, "listening_float") == 0 && data_ && data_->root()) {
+  } else if (std::strcmp(name, "listening_float") == 0 && data_ && data_->get_root()) {
     const float f = static_cast<float>(std::strtod(val, nullptr));
-    if (set_ref_attr(data_->root(), "listening_float", f, k_attr_kind_output, tree_heap()) != 0)
+    if (set_ref_attr(data_->get_root(), "listening_float", f, k_attr_kind_output, tree_heap()) != 0)
       log_warning("pexactl::set_param set %s to %f failed at eval_data_!", "listening_float", f);
   }
   write_parameters();

@@ -14,6 +14,7 @@
 #include "engine/control/results/unit_results.h"
 #include "engine/data/inner/inner_data_operator.h"
 #include "engine/data/inner/tree_values.h"
+#include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/framework/cipher.h"
 #include "engine/framework/log.h"
 
@@ -46,14 +47,14 @@ std::int32_t orvoinst::result_root(DOMElement** root, paper_info_mgr_i** manager
   unit_results results(host, data_, cfg_store());
   std::string name;
   results.result_node_name(nullptr, &name);
-  DOMElement* item = data_->cur_item_node();
+  DOMElement* item = data_->current_item();
   if (name.empty() || name == k_node_result) {
-    *root = item ? data_->find_node(k_node_result, item) : nullptr;
+    *root = item ? data_->find_by_path(k_node_result, item) : nullptr;
     return 0;
   }
-  DOMElement* node = item ? data_->find_node(name.c_str(), item) : nullptr;
-  *manager = node ? data_->paper_info(node) : nullptr;
-  *root = *manager ? (*manager)->root() : nullptr;
+  DOMElement* node = item ? data_->find_by_path(name.c_str(), item) : nullptr;
+  *manager = node ? data_->get_paper_info(node) : nullptr;
+  *root = *manager ? (*manager)->get_root() : nullptr;
   return 0;
 }
 
@@ -61,15 +62,15 @@ std::int32_t orvoinst::rec_paper_info(paper_info_mgr_i** info, std::int32_t* con
   *info = nullptr;
   *content_size = 0;
   char first[1024] = {};
-  data_->node_name(data_->item_node(0), first, sizeof first);
+  data_->get_node_name(data_->item_at(0), first, sizeof first);
   std::string rec_name;
   if (orvo_cfg_mngr* store = cfg_store())
     store->get_param_text((std::string(first) + "\\module\\common\\flow_msg").c_str(), "rec_paper_name", &rec_name);
-  DOMElement* item = data_->cur_item_node();
-  DOMElement* node = item && !rec_name.empty() ? data_->find_node(rec_name.c_str(), item) : nullptr;
-  *info = node ? data_->paper_info(node) : nullptr;
+  DOMElement* item = data_->current_item();
+  DOMElement* node = item && !rec_name.empty() ? data_->find_by_path(rec_name.c_str(), item) : nullptr;
+  *info = node ? data_->get_paper_info(node) : nullptr;
   if (!*info) return rc_of(ec::no_more_data);
-  DOMElement* paper = item ? data_->find_node(k_node_paper, item) : nullptr;
+  DOMElement* paper = item ? data_->find_by_path(k_node_paper, item) : nullptr;
   if (!paper) return rc_of(ec::no_more_data);
   return get_ref_attr(data_, paper, "content_size", content_size, tree_heap());
 }
@@ -93,7 +94,7 @@ std::int32_t orvoinst::rec_paper_copy(int* length, char* buffer) {
   const int n = rec + content - 1;
   if (content < 16 || n + 16 > *length) return rc_of(ec::out_of_memory);
   void* text = nullptr;
-  DOMElement* paper = data_->find_node(k_node_paper, data_->cur_item_node());
+  DOMElement* paper = data_->find_by_path(k_node_paper, data_->current_item());
   if (get_content_ptr(data_, paper, &text) != 0 || !text) return rc_of(ec::no_more_data);
   char* p = buffer;
   std::memcpy(p, text, static_cast<std::size_t>(content - 16));
@@ -136,8 +137,8 @@ std::int32_t orvoinst::get_result_bin_size(int* size) {
     return rc;
   }
   if (std::strcmp(type, "ivector_ftr") == 0) {
-    DOMElement* item = data_->cur_item_node();
-    DOMElement* node = item ? data_->find_node("NODE_IVECTOR_FTR", item) : nullptr;
+    DOMElement* item = data_->current_item();
+    DOMElement* node = item ? data_->find_by_path("NODE_IVECTOR_FTR", item) : nullptr;
     if (!node) return rc_of(ec::data_not_found);
     std::string text;
     if (const int rc = get_private_attr_text("ivector_ftr", node, &text))
@@ -161,7 +162,7 @@ std::int32_t orvoinst::get_result_bin_size(int* size) {
   }
   if (std::strcmp(type, "rec_paper") == 0) {
     if (manager) return rc_of(ec::not_supported);  // paper information has no result-XML writer here
-    *size = data_->xml_size(0, nullptr);
+    *size = data_->get_xml_size(0, nullptr);
     return 0;
   }
   if (std::strcmp(type, "inner_data") == 0) {
@@ -194,7 +195,7 @@ std::int32_t orvoinst::get_result_bin(char* buffer, int length, int) {
     return inner_op_->serialize(buffer, &n);
   }
   if (std::strcmp(type, "ivector_ftr") == 0) {
-    DOMElement* node = data_->find_node("NODE_IVECTOR_FTR", data_->cur_item_node());
+    DOMElement* node = data_->find_by_path("NODE_IVECTOR_FTR", data_->current_item());
     if (!node) return rc_of(ec::data_not_found);
     std::string text;
     get_private_attr_text("ivector_ftr", node, &text);
@@ -216,8 +217,8 @@ std::int32_t orvoinst::get_result_bin(char* buffer, int length, int) {
     return 0;
   }
   if (std::strcmp(type, "rec_paper") == 0) {
-    if (length < data_->xml_size(0, nullptr)) return rc_of(ec::caller_buffer_too_small);
-    return data_->write_xml(buffer, length, 0, nullptr);
+    if (length < data_->get_xml_size(0, nullptr)) return rc_of(ec::caller_buffer_too_small);
+    return data_->get_xml(buffer, length, 0, nullptr);
   }
   if (std::strcmp(type, "imitation_res") == 0) {
     std::string text;
@@ -247,7 +248,7 @@ float orvoinst::clamp_score(float total, float minimum, float maximum) {
 std::int32_t orvoinst::get_result_xml_size(int* size) {
   lock_t g(inst_lock_);
   if (const std::int32_t rc = results_check("get_result_xml_size", "get_result_xml_size")) return rc;
-  if (size) *size = data_->xml_size(0, nullptr);
+  if (size) *size = data_->get_xml_size(0, nullptr);
   return 0;
 }
 
@@ -255,16 +256,16 @@ std::int32_t orvoinst::get_result_xml(char* buffer, int length) {
   lock_t g(inst_lock_);
   if (const std::int32_t rc = results_check("get_result_xml", "get_result_xml")) return rc;
   if (!buffer) return 0;
-  DOMElement* whole = data_->root();
-  DOMElement* rec = whole ? data_->find_node("rec_paper", whole) : nullptr;
-  paper_info_mgr_i* info = rec ? data_->paper_info(rec) : nullptr;
-  if (DOMElement* root = info ? info->root() : nullptr) {
+  DOMElement* whole = data_->get_root();
+  DOMElement* rec = whole ? data_->find_by_path("rec_paper", whole) : nullptr;
+  paper_info_mgr_i* info = rec ? data_->get_paper_info(rec) : nullptr;
+  if (DOMElement* root = info ? info->get_root() : nullptr) {
     float total = 0, minimum = 0, maximum = 0;
     if (get_ref_attr("total_score", root, data_, &total) == 0 && get_ref_attr("min_score", root, data_, &minimum) == 0 &&
         get_ref_attr("max_score", root, data_, &maximum) == 0)
       set_ref_attr(root, "total_score", clamp_score(total, minimum, maximum), k_attr_kind_output, tree_heap());
   }
-  return data_->write_xml(buffer, length, 0, nullptr);
+  return data_->get_xml(buffer, length, 0, nullptr);
 }
 
 // ---- extended results ---------------------------------------------------------------------------
@@ -276,9 +277,9 @@ std::int32_t orvoinst::result_ex_pitch(const sub_level& level, std::string* out)
   unit_results results(host, data_, cfg_store());
   DOMElement* item = nullptr;
   if (const std::int32_t rc = results.get_item_node(level.item, &item)) return rc;
-  DOMElement* rec = data_->find_node("rec_paper", item);
+  DOMElement* rec = data_->find_by_path("rec_paper", item);
   if (!rec) return rc_of(ec::no_more_data);
-  paper_info_mgr_i* info = data_->paper_info(rec);
+  paper_info_mgr_i* info = data_->get_paper_info(rec);
   if (!info) return rc_of(ec::param_type_missing);
   DOMElement* unit = nullptr;
   if (const std::int32_t rc = unit_results::get_sub_level_inst(info, &unit, level)) {
@@ -288,7 +289,7 @@ std::int32_t orvoinst::result_ex_pitch(const sub_level& level, std::string* out)
   std::int32_t begin = 0, end = 0;
   get_ref_attr(data_, unit, "tone_beg_pos", &begin, nullptr);
   get_ref_attr(data_, unit, "tone_end_pos", &end, nullptr);
-  DOMElement* pitch = data_->find_node("NODE_PITCH", item);
+  DOMElement* pitch = data_->find_by_path("NODE_PITCH", item);
   if (!pitch) {
     log_error("orvoinst::get_result_ex_pitch | cannot get ED_NORM_PITCH_NODE from current item.");
     return rc_of(ec::no_more_data);

@@ -132,7 +132,7 @@ TEST(Road, OneRecordingThroughTheControlModule) {
   ASSERT_EQ(inst->get_result_xml_size(&size), 0);
   std::vector<char> xml(static_cast<std::size_t>(size) + 1);
   ASSERT_EQ(inst->get_result_xml(xml.data(), static_cast<int>(xml.size())), 0);
-  EXPECT_NE(std::string(xml.data()).find("NODE_PAPER"), std::string::npos) << xml.data();
+  EXPECT_NE(std::string(xml.data()).find("<read_sentence ATTR_FLOW_FLAG=\"true\""), std::string::npos) << xml.data();
   ASSERT_EQ(set(inst, "result_type", "rec_binary"), 0);
   ASSERT_EQ(inst->get_result_bin_size(&size), 0);
   std::vector<char> bin(static_cast<std::size_t>(size));

@@ -39,7 +39,7 @@ std::int32_t orvoinst::serialize(char* buffer, int size) {
   int n = size - 1;
   const int rc = inner_op_->serialize(buffer, &n);
   bool old_paper = false;
-  DOMElement* paper = data_->find_node(k_node_paper, data_->cur_item_node());
+  DOMElement* paper = data_->find_by_path(k_node_paper, data_->current_item());
   if (paper) get_ref_attr(k_old_paper, paper, data_, &old_paper);
   buffer[size - 1] = old_paper ? '1' : '0';
   return rc;
@@ -63,7 +63,7 @@ std::int32_t orvoinst::unserialize(const char* buffer, int size) {
     return rc;
   }
   param_set restored;
-  get_param_set(data_->tree_root(), k_parameters, &restored, nullptr);
+  get_param_set(data_->get_root(), k_parameters, &restored, nullptr);
   for (const char* name : {"category", "region"}) {
     param_entry* entry = nullptr;
     std::string value;
@@ -76,7 +76,7 @@ std::int32_t orvoinst::unserialize(const char* buffer, int size) {
   if (rc != 0) return rc;
   rc = input_finish();
   if (buffer[size - 1] == '1') {
-    DOMElement* paper = data_->find_node(k_node_paper, data_->cur_item_node());
+    DOMElement* paper = data_->find_by_path(k_node_paper, data_->current_item());
     if (paper) set_ref_attr(paper, k_old_paper, true, k_attr_kind_output, tree_heap());
   }
   return rc;

@@ -196,7 +196,7 @@ TEST_F(Orvo, FreshInstanceAndStatusTable) {
   EXPECT_TRUE(inst->ready_to_finish());
   ASSERT_NE(inst->data_mgr(), nullptr);
   // The user-model node under the root carries the instance's record.
-  EXPECT_NE(inst->data_mgr()->find_node("NODE_USER_MODEL", inst->data_mgr()->root()), nullptr);
+  EXPECT_NE(inst->data_mgr()->find_by_path("NODE_USER_MODEL", inst->data_mgr()->get_root()), nullptr);
   struct status_case {
     std::int32_t status, expected, code;
   } cases[] = {
@@ -306,7 +306,7 @@ TEST_F(Orvo, InputRefusals) {
   EXPECT_EQ(inst->input_finish(), 8205);
   EXPECT_EQ(inst->set_file_name("take1.wav"), 0);
   std::string name;
-  EXPECT_EQ(get_private_attr_text("wav_name", inst->data_mgr()->root(), &name), 0);
+  EXPECT_EQ(get_private_attr_text("wav_name", inst->data_mgr()->get_root(), &name), 0);
   EXPECT_EQ(name, "take1.wav");
 
   // The paper's size limit, and the cipher behind it.
@@ -383,7 +383,7 @@ TEST_F(Orvo, ParameterLimitsAndReads) {
 
   // Every accepted change is in the data root.
   param_set stored;
-  ASSERT_EQ(get_param_set(inst->data_mgr()->tree_root(), "ATTR_PARAMETERS", &stored, nullptr), 0);
+  ASSERT_EQ(get_param_set(inst->data_mgr()->get_root(), "ATTR_PARAMETERS", &stored, nullptr), 0);
   std::string region;
   ASSERT_EQ(stored.params().at("region").get_value(&region), 0);
   EXPECT_EQ(region, "none");
@@ -394,7 +394,7 @@ TEST_F(Orvo, ParameterLimitsAndReads) {
 
   EXPECT_EQ(inst->set_param("listening_float", "42.5", 4), 0);
   float f = 0;
-  EXPECT_EQ(get_ref_attr("listening_float", inst->data_mgr()->root(), inst->data_mgr(), &f), 0);
+  EXPECT_EQ(get_ref_attr("listening_float", inst->data_mgr()->get_root(), inst->data_mgr(), &f), 0);
   EXPECT_FLOAT_EQ(f, 42.5f);
 
   for (std::int32_t s : {1, 4, 5}) {
@@ -422,11 +422,11 @@ TEST_F(Orvo, CategoryLoadsOnlyWhenNamedExactly) {
 
 TEST_F(Orvo, SameCategoryAgainRemarksEveryItem) {
   pexa::orvoinst* inst = make("s");
-  pexa::eva_data_i* data = inst->data_mgr();
+  eva_data_mgr_i* data = inst->data_mgr();
   ASSERT_EQ(data->item_count(), 3);
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(set_ref_attr(data->item_node(i), "ATTR_FLOW_FLAG", false, k_attr_kind_output,
-                           node_heap(data->root())),
+    ASSERT_EQ(set_ref_attr(data->item_at(i), "ATTR_FLOW_FLAG", false, k_attr_kind_output,
+                           node_heap(data->get_root())),
               0);
     inst->item_results()[i] = 28673;
   }
@@ -434,21 +434,21 @@ TEST_F(Orvo, SameCategoryAgainRemarksEveryItem) {
   EXPECT_EQ(data->item_count(), 3);
   for (int i = 0; i < 3; ++i) {
     bool flag = false;
-    EXPECT_EQ(get_ref_attr("ATTR_FLOW_FLAG", data->item_node(i), data, &flag), 0) << i;
+    EXPECT_EQ(get_ref_attr("ATTR_FLOW_FLAG", data->item_at(i), data, &flag), 0) << i;
     EXPECT_TRUE(flag) << i;
     EXPECT_EQ(inst->item_results()[i], 0) << i;
-    EXPECT_NE(data->find_node("NODE_USER_MODEL", data->item_node(i)), nullptr) << i;
+    EXPECT_NE(data->find_by_path("NODE_USER_MODEL", data->item_at(i)), nullptr) << i;
   }
 }
 
 TEST_F(Orvo, ItemIndex) {
   pexa::orvoinst* inst = make("s");
-  pexa::eva_data_i* data = inst->data_mgr();
+  eva_data_mgr_i* data = inst->data_mgr();
   // Finally evaluated: only the data's current item moves.
   inst->set_status(pexa::status_final_evaluated);
   const int live = proc<int (*)()>("fake_pcd_live")();
   EXPECT_EQ(inst->set_param("item_index", "2", 1), 0);
-  EXPECT_EQ(data->cur_item_index(), 2);
+  EXPECT_EQ(data->current_index(), 2);
   EXPECT_EQ(inst->status(), pexa::status_final_evaluated);
   EXPECT_EQ(proc<int (*)()>("fake_pcd_live")(), live);
   EXPECT_EQ(inst->set_param("item_index", "7", 1), 6);
@@ -456,7 +456,7 @@ TEST_F(Orvo, ItemIndex) {
   // Otherwise the item's flow is loaded and the instance is ready for its paper.
   inst->set_status(pexa::status_part_evaluated);
   EXPECT_EQ(inst->set_param("item_index", "1", 1), 0);
-  EXPECT_EQ(data->cur_item_index(), 1);
+  EXPECT_EQ(data->current_index(), 1);
   EXPECT_EQ(inst->status(), pexa::status_idle);
   EXPECT_EQ(inst->flow().modules, std::vector<std::string>{"mx"});
   char out[129] = {};
@@ -502,8 +502,11 @@ TEST_F(Orvo, OneRecordingEndToEnd) {
   ASSERT_EQ(inst->get_result_xml_size(&xml_size), 0);
   std::vector<char> xml(static_cast<std::size_t>(xml_size) + 1);
   ASSERT_EQ(inst->get_result_xml(xml.data(), static_cast<int>(xml.size())), 0);
-  EXPECT_EQ(std::string(xml.data()).rfind("<c ", 0), 0u) << xml.data();
-  EXPECT_NE(std::string(xml.data()).find("<NODE_PAPER"), std::string::npos);
+  // The item below the wrapper with its values; the paper node is not marked for output.
+  const std::string text = xml.data();
+  EXPECT_NE(text.find("<xml_result>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<c ATTR_FLOW_FLAG=\"true\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("<NODE_PAPER"), std::string::npos) << text;
 
   int size = 0;
   ASSERT_EQ(inst->get_result_bin_size(&size), 0);
@@ -560,10 +563,10 @@ TEST_F(Orvo, ResultRefusals) {
 TEST_F(Orvo, FeatureBlocksAreCopiedOnlyWhenTheyHoldTheirSize) {
   pexa::orvoinst* inst = make();
   ASSERT_NO_FATAL_FAILURE(evaluate(inst));
-  pexa::eva_data_i* data = inst->data_mgr();
-  DOMElement* result = data->find_node("NODE_RESULT", data->cur_item_node());
+  eva_data_mgr_i* data = inst->data_mgr();
+  DOMElement* result = data->find_by_path("NODE_RESULT", data->current_item());
   ASSERT_NE(result, nullptr);
-  heap_mgr* heap = node_heap(data->root());
+  heap_mgr* heap = node_heap(data->get_root());
   static const char block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   ASSERT_EQ(set_ref_attr(result, "mfcc_size", std::int32_t{8}, k_attr_kind_output, heap), 0);
   ASSERT_EQ(set_ref_bytes(result, "mfcc_htk_data", block, heap, true, 4), 0);
@@ -590,11 +593,11 @@ TEST_F(Orvo, FinalPassOfAPaperOfSeveralItems) {
   const auto after = passes();
   ASSERT_EQ(after.size(), before + 1);
   EXPECT_EQ(after.back().is_final, 1);
-  EXPECT_EQ(inst->data_mgr()->cur_item_index(), 0);
+  EXPECT_EQ(inst->data_mgr()->current_index(), 0);
 
   // An item that did not run, whose flow has no adaptation module after its first: nothing to do.
-  pexa::eva_data_i* data = inst->data_mgr();
-  ASSERT_EQ(set_ref_attr(data->item_node(1), "ATTR_FLOW_FLAG", false, k_attr_kind_output, node_heap(data->root())), 0);
+  eva_data_mgr_i* data = inst->data_mgr();
+  ASSERT_EQ(set_ref_attr(data->item_at(1), "ATTR_FLOW_FLAG", false, k_attr_kind_output, node_heap(data->get_root())), 0);
   EXPECT_EQ(inst->final_item(1), 0);
   EXPECT_EQ(passes().size(), before + 1);
 }

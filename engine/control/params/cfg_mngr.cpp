@@ -39,7 +39,6 @@ std::vector<std::string> split(const char* delims, const std::string& text, bool
 
 }  // namespace
 
-orvo_cfg_mngr_base::~orvo_cfg_mngr_base() = default;
 
 orvo_cfg_mngr_imp::~orvo_cfg_mngr_imp() = default;
 

@@ -28,13 +28,15 @@ namespace sres {
 class pw_res_i;
 }
 
-// Base of the store: holds the pools the store's attributes come from.
+// Base of the store: holds the pools the store's attributes come from. Everything is inline, so a
+// library that only calls the store (the data-manager module builds evaluation trees from it) needs
+// none of the store's code.
 class orvo_cfg_mngr_base {
  public:
   orvo_cfg_mngr_base() = default;
   orvo_cfg_mngr_base(const orvo_cfg_mngr_base&) = delete;
   orvo_cfg_mngr_base& operator=(const orvo_cfg_mngr_base&) = delete;
-  virtual ~orvo_cfg_mngr_base();
+  virtual ~orvo_cfg_mngr_base() = default;
 
   heap_mgr* heap() { return &heap_; }
 

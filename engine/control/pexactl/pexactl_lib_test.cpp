@@ -1,5 +1,5 @@
-// The control module library as the engine interface uses it: a host program loads the test
-// data manager, the resource manager with the staged packages and libpexactl.so into its module
+// The control module library as the engine interface uses it: a host program loads the data
+// manager, the resource manager with the staged packages and libpexactl.so into its module
 // ring, finds the controller "pexactlr" and drives it.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ class Library : public ::testing::Test {
     fs::copy_file(RESMANAGE_PATH, home_->root / "bin" / "libresmanage.so");
     fs::copy_file(SMALLRES_PATH, home_->root / "bin" / "libsmallres.so");
     data_mngr_ = new sp::lib_loader;
-    ASSERT_TRUE(load_module_dll(data_mngr_, FAKE_DATA_MNGR_PATH)) << data_mngr_->last_error();
+    ASSERT_TRUE(load_module_dll(data_mngr_, DATATREES_PATH)) << data_mngr_->last_error();
     void* resmanage = join_library((home_->root / "bin" / "libresmanage.so").string());
     ASSERT_NE(resmanage, nullptr) << ::dlerror();
     auto open = reinterpret_cast<sres_mgmt_open_fn>(::dlsym(resmanage, "sres_mgmt_open"));

@@ -53,8 +53,8 @@ class test_inst final : public pexa::pexainst_i, public pexa::sched_client {
   std::int32_t check_status(std::int32_t) override { return 0; }
   void set_exception(std::int32_t) override {}
   std::int32_t check_exception() override { return 0; }
-  void set_data_mgr(pexa::eva_data_i*) override {}
-  pexa::eva_data_i* data_mgr() override { return nullptr; }
+  void set_data_mgr(eva_data_mgr_i*) override {}
+  eva_data_mgr_i* data_mgr() override { return nullptr; }
   std::int32_t set_param(const char*, const char*, int) override { return 0; }
   std::int32_t get_param(const char*, char*) override { return 0; }
   std::int32_t input_begin(const char*, int) override { return 0; }

@@ -5,7 +5,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 
-#include "engine/control/ifaces/eva_data_if.h"
+#include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/control/named/named_data.h"
 #include "engine/control/params/cfg_mngr.h"
 #include "engine/data/heap/data_mngr_if.h"
@@ -79,7 +79,7 @@ std::int32_t unit_results::get_exception_code(DOMElement* node) {
 
 std::int32_t unit_results::category_name(std::string* out) {
   char name[k_param_buffer] = {};
-  const int rc = data_->node_name(data_->item_node(0), name, static_cast<int>(sizeof name));
+  const int rc = data_->get_node_name(data_->item_at(0), name, static_cast<int>(sizeof name));
   if (rc == 0) *out = name;
   return rc;
 }
@@ -129,13 +129,13 @@ std::int32_t unit_results::get_item_node(int item, DOMElement** out) {
       return scom::ret_code(scom::ec::invalid_arg);
     }
   }
-  DOMElement* node = data_->root();
+  DOMElement* node = data_->get_root();
   if (!node) {
     log_error("pexainst_base::get_item_node | cannote get root node from eval_data_.");
     return scom::ret_code(scom::ec::no_more_data);
   }
   if (item > 0) {
-    node = data_->item_node(item);
+    node = data_->item_at(item);
     if (!node) {
       log_error("pexainst_base::get_item_node | cannote get item node from eval_data_, item_index: %d.", item);
       return scom::ret_code(scom::ec::no_more_data);
@@ -148,7 +148,7 @@ std::int32_t unit_results::get_item_node(int item, DOMElement** out) {
 std::int32_t unit_results::get_sub_level_inst(paper_info_mgr_i* level, DOMElement** node, const sub_level& unit) {
   func_trace trace("pexainst_base::get_sub_level_inst");
   if (!level || !node) return scom::ret_code(scom::ec::invalid_arg);
-  DOMElement* at = level->root();
+  DOMElement* at = level->get_root();
   if (!at) return scom::ret_code(scom::ec::no_more_data);
   std::int32_t rc = walk_level(&at, unit.sentence, u"sentence", false, false, "sent_index");
   if (rc == 0) rc = walk_level(&at, unit.word, u"word", false, false, "word_index");
@@ -192,16 +192,16 @@ std::int32_t unit_results::get_result(int item, int sentence, int word, int syll
   }
 
   // The item's scores: its own result node, or the root of the flow's configured result tree.
-  DOMElement* score_node = data_->find_node(k_node_result, item_node);
+  DOMElement* score_node = data_->find_by_path(k_node_result, item_node);
   bool have_level = true;
   std::string name;
   result_node_name(nullptr, &name);
   if (name != k_node_result) {
-    DOMElement* result_node = data_->find_node(name.c_str(), item_node);
+    DOMElement* result_node = data_->find_by_path(name.c_str(), item_node);
     if (!result_node) return scom::ret_code(scom::ec::no_more_data);
-    paper_info_mgr_i* info = data_->paper_info(result_node);
+    paper_info_mgr_i* info = data_->get_paper_info(result_node);
     have_level = info != nullptr;
-    score_node = info ? info->root() : nullptr;
+    score_node = info ? info->get_root() : nullptr;
   }
 
   const std::int32_t ex = get_exception_code(score_node);
@@ -216,8 +216,8 @@ std::int32_t unit_results::get_result(int item, int sentence, int word, int syll
   // Text, span and error of the addressed unit in flow 1's result tree.
   std::string unit_name;
   result_node_name("1", &unit_name);
-  DOMElement* unit_root = data_->find_node(unit_name.c_str(), item_node);
-  paper_info_mgr_i* unit_level = unit_root ? data_->paper_info(unit_root) : nullptr;
+  DOMElement* unit_root = data_->find_by_path(unit_name.c_str(), item_node);
+  paper_info_mgr_i* unit_level = unit_root ? data_->get_paper_info(unit_root) : nullptr;
   if (!unit_level) {
     if (missing_results_allowed(ex)) return scom::ret_code(scom::ec::ok);
     log_error("orvoinst::get_result | cannot get %s from result_node.", unit_name.c_str());

@@ -20,12 +20,11 @@
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/data/inner/tree_values.h"
 
+class eva_data_mgr_i;
 class orvo_cfg_mngr;
 class paper_info_mgr_i;
 
 namespace pexa {
-
-class eva_data_i;
 
 // Name of the item result node, and what a flow without a configured result node uses.
 inline constexpr const char* k_node_result = "NODE_RESULT";
@@ -64,7 +63,7 @@ class instance_host final : public result_host {
 
 class unit_results {
  public:
-  unit_results(result_host& host, eva_data_i* data, orvo_cfg_mngr* store)
+  unit_results(result_host& host, eva_data_mgr_i* data, orvo_cfg_mngr* store)
       : host_(host), data_(data), store_(store) {}
 
   // The result of the unit (item, sentence, word, syllable, phone; -1 = the enclosing level).
@@ -109,7 +108,7 @@ class unit_results {
   std::int32_t category_name(std::string* out);
 
   result_host& host_;
-  eva_data_i* data_;
+  eva_data_mgr_i* data_;
   orvo_cfg_mngr* store_;
 };
 

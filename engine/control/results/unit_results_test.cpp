@@ -1,4 +1,4 @@
-// Unit results on evaluation trees of the test data manager: item addressing, the flow's result
+// Unit results on evaluation trees: item addressing, the flow's result
 // node name, the unit walk with its alignment marks, speech exceptions, the text capacity, and
 // the score-record and unsigned-value attributes with their pools.
 #include <gtest/gtest.h>
@@ -11,12 +11,15 @@
 
 #include <xercesc/dom/DOM.hpp>
 
-#include "engine/control/ifaces/eva_data_if.h"
+#include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/control/params/cfg_mngr.h"
 #include "engine/control/results/unit_results.h"
 #include "engine/data/heap/element_heap.h"
 #include "engine/framework/ret_code.h"
-#include "tools/fake_data_mngr/fake_data_mngr.h"
+#include "engine/data/datatrees/eva_data_mgr.h"
+#include "engine/data/datatrees/paper_info_mgr.h"
+#include "engine/data/datatrees/testutil/category_store.h"
+#include "engine/data/datatrees/testutil/trees.h"
 
 namespace {
 
@@ -25,51 +28,20 @@ using pexa::unit_results;
 constexpr int k_invalid = 6, k_no_more = 0x13, k_no_level = 0x23, k_too_small = 0x24, k_not_found = 0x807;
 constexpr int k_not_evaluated = 0x200D, k_param_not_set = 0x22;
 
-// The evaluation data of a category over the test data manager: the root is item node 0 (named
-// after the category), further items are its children "item1", "item2", ...
-std::unique_ptr<fake_dm::data_mgr> make_data(heap_mgr* heap, const char* category, int items) {
-  auto dm = std::make_unique<fake_dm::data_mgr>();
-  dm->init(heap);
-  std::vector<std::string> names;
-  for (int i = 1; i < items; ++i) names.push_back("item" + std::to_string(i));
-  EXPECT_EQ(dm->build_tree(category, names), 0);
+// The evaluation data of category "cat" with items atoms: the root is item node 0 (named after the
+// category), further items are its children "item1", "item2", ...
+std::unique_ptr<eva_data_mgr> make_data(datatrees_test::category_store* store, heap_mgr* heap, int items) {
+  std::vector<std::string> atoms{""};
+  for (int i = 1; i < items; ++i) atoms.push_back("cat\\item" + std::to_string(i));
+  const auto indexes = store->item_indexes;  // the test's own count of configured items stays
+  store->category("cat", atoms);
+  store->item_indexes = indexes;
+  auto dm = std::make_unique<eva_data_mgr>();
+  EXPECT_EQ(dm->create_from_category(store, "cat", heap), 0);
   return dm;
 }
 
-// A parameter store that answers configuration texts and item counts from tables.
-class test_store final : public orvo_cfg_mngr {
- public:
-  std::map<std::string, std::map<std::string, std::string>> units;  // path -> item -> text
-  std::map<std::string, int> item_counts;                             // category -> items
-
-  int get_param_text(const char* path, const char* key, std::string* out) override {
-    auto unit = units.find(path);
-    if (unit == units.end()) return scom::ret_code(scom::ec::invalid_config);
-    auto item = unit->second.find(key);
-    if (item != unit->second.end()) out->append(item->second);
-    return 0;
-  }
-  int item_index_count(const char* path) override {
-    auto it = item_counts.find(path);
-    return it == item_counts.end() ? 0 : it->second;
-  }
-
-  int init() override { return 0; }
-  int fini() override { return 0; }
-  int parse_category_structure(const char*, cfgunit*) override { return 0; }
-  int atom_size(const char*) override { return 0; }
-  int child_count(DOMElement*) override { return 0; }
-  DOMElement* item_atom(const char*, int) override { return nullptr; }
-  DOMElement* find_node(const char*) override { return nullptr; }
-  DOMElement* child_at(DOMElement*, int) override { return nullptr; }
-  int node_name(DOMElement*, char*) override { return 0; }
-  int node_path(DOMElement*, char*) override { return 0; }
-  int parse_cfg_forest(cfg_holder*) override { return 0; }
-  int category_count() override { return 0; }
-  void category_name(int, char*) override {}
-  void get_flow(cfgunit**, param_set*, pcd_set*) override {}
-  int max_flow_type(const char*) override { return 0; }
-};
+using test_store = datatrees_test::category_store;
 
 // The instance: parameters from a table, status 3 unless a test changes it.
 class test_host final : public pexa::result_host {
@@ -113,18 +85,17 @@ struct outputs {
 class UnitResults : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake_dm::xml_init();
-    store_.units["cat\\flow_structure"] = {{"flow0", "NODE_RESULT"}, {"flow1", "rec_paper"}, {"flow2", "rec_score"},
+    store_.texts["cat\\flow_structure"] = {{"flow0", "NODE_RESULT"}, {"flow1", "rec_paper"}, {"flow2", "rec_score"},
                                            {"flow3", ""}};
-    store_.item_counts["cat"] = 3;
+    store_.item_indexes["cat"] = 3;
   }
 
-  void make_tree(int items) { tree_ = make_data(&heap_, "cat", items); }
+  void make_tree(int items) { tree_ = make_data(&store_, &heap_, items); }
 
   // A unit node below parent with its text, span, error and (when given) alignment mark.
   DOMElement* unit(DOMElement* parent, const char* tag, const char* content, std::uint32_t begin, std::uint32_t end,
                    int error, int mark = -1) {
-    DOMElement* n = fake_dm::add_child(parent, tag);
+    DOMElement* n = paper_->create_child(parent, -1, tag, paper_info_mgr_i::kind_paper, 1, 1);
     EXPECT_EQ(put_private_attr_text(&heap_, n, "content", content), 0);
     EXPECT_EQ(put_uint_attr(&heap_, "beg_pos", n, begin), 0);
     EXPECT_EQ(put_uint_attr(&heap_, "end_pos", n, end), 0);
@@ -137,15 +108,23 @@ class UnitResults : public ::testing::Test {
 
   // A result tree of paper information under the item node; returns its root.
   DOMElement* result_tree(DOMElement* item, const char* name) {
-    DOMElement* holder = tree_->create_node(name, item, 1, 1, 1);
-    papers_.push_back(std::make_unique<fake_dm::paper_info>());
-    EXPECT_EQ(tree_->attach_paper_info(holder, papers_.back().get()), 0);
-    return papers_.back()->root();
+    DOMElement* holder = tree_->create_by_path(name, item, 1, 1, 1);
+    return new_paper(holder);
+  }
+
+  // A new paper tree (root "paper") units are made in from now on, hung on holder when given.
+  DOMElement* new_paper(DOMElement* holder) {
+    papers_.push_back(std::make_unique<paper_info_mgr>());
+    paper_ = papers_.back().get();
+    DOMElement* root = nullptr;
+    EXPECT_EQ(paper_->create_root("paper", &root, nullptr), 0);
+    if (holder) EXPECT_EQ(tree_->set_paper_info(holder, paper_), 0);
+    return root;
   }
 
   // The item's own score record (and a speech exception when given) on "NODE_RESULT".
   DOMElement* item_scores(DOMElement* item, float first, int exception = 0) {
-    DOMElement* n = tree_->create_node("NODE_RESULT", item, 1, 1, 1);
+    DOMElement* n = tree_->create_by_path("NODE_RESULT", item, 1, 1, 1);
     if (first >= 0) {
       EXPECT_EQ(put_record_attr(&heap_, n, "score_struct", record_of(first), 0x101), 0);
     }
@@ -186,8 +165,9 @@ class UnitResults : public ::testing::Test {
   heap_mgr heap_;
   test_store store_;
   test_host host_;
-  std::unique_ptr<fake_dm::data_mgr> tree_;
-  std::vector<std::unique_ptr<fake_dm::paper_info>> papers_;
+  std::unique_ptr<eva_data_mgr> tree_;
+  std::vector<std::unique_ptr<paper_info_mgr>> papers_;
+  paper_info_mgr* paper_ = nullptr;
   std::vector<std::unique_ptr<TException>> exceptions_;
 };
 
@@ -206,22 +186,22 @@ TEST_F(UnitResults, ItemIndexesByItemCount) {
   for (const row& r : rows) {
     SCOPED_TRACE(testing::Message() << "items " << r.tree_items << " configured " << r.configured << " item " << r.item);
     make_tree(r.tree_items);
-    store_.item_counts["cat"] = r.configured;
+    store_.item_indexes["cat"] = r.configured;
     unit_results results(host_, tree_.get(), &store_);
     DOMElement* node = reinterpret_cast<DOMElement*>(&heap_);
     EXPECT_EQ(results.get_item_node(r.item, &node), r.code);
     DOMElement* want = reinterpret_cast<DOMElement*>(&heap_);  // untouched on failure
-    if (r.code == 0) want = r.node < 0 ? tree_->root() : tree_->item_node(r.node);
+    if (r.code == 0) want = r.node < 0 ? tree_->get_root() : tree_->item_at(r.node);
     EXPECT_EQ(node, want);
   }
 }
 
 TEST_F(UnitResults, ItemsZeroAndMinusOneReadTheRootsScores) {
   make_tree(3);
-  item_scores(tree_->root(), 10);
-  flow1_paper(tree_->root());
-  item_scores(tree_->item_node(2), 50);
-  flow1_paper(tree_->item_node(2));
+  item_scores(tree_->get_root(), 10);
+  flow1_paper(tree_->get_root());
+  item_scores(tree_->item_at(2), 50);
+  flow1_paper(tree_->item_at(2));
   for (int item : {-1, 0}) {
     outputs o;
     ASSERT_EQ(get(item, -1, -1, -1, -1, &o), 0);
@@ -235,8 +215,8 @@ TEST_F(UnitResults, ItemsZeroAndMinusOneReadTheRootsScores) {
 
 TEST_F(UnitResults, UnitsGiveTheItemsScoreWithTheirOwnTextSpanAndError) {
   make_tree(1);
-  item_scores(tree_->root(), 10);
-  flow1_paper(tree_->root());
+  item_scores(tree_->get_root(), 10);
+  flow1_paper(tree_->get_root());
   struct row {
     int s, w, y, p;
     const char* text;
@@ -268,8 +248,8 @@ TEST_F(UnitResults, UnitsGiveTheItemsScoreWithTheirOwnTextSpanAndError) {
 
 TEST_F(UnitResults, MissingOrInvalidUnitAddresses) {
   make_tree(1);
-  item_scores(tree_->root(), 10);
-  flow1_paper(tree_->root());
+  item_scores(tree_->get_root(), 10);
+  flow1_paper(tree_->get_root());
   struct row {
     int s, w, y, p, code;
   };
@@ -288,8 +268,8 @@ TEST_F(UnitResults, MissingOrInvalidUnitAddresses) {
 }
 
 TEST_F(UnitResults, AlignmentMarksDecideWhichSyllablesAndPhonesCount) {
-  auto paper = std::make_unique<fake_dm::paper_info>();
-  DOMElement* root = paper->root();
+  DOMElement* root = new_paper(nullptr);
+  paper_info_mgr* paper = paper_;
   // Marks 0, 64, 0, 32, (none: keeps 32), 7.
   const int marks[] = {0, 64, 0, 32, -1, 7};
   DOMElement* sylls[6];
@@ -310,7 +290,7 @@ TEST_F(UnitResults, AlignmentMarksDecideWhichSyllablesAndPhonesCount) {
   for (const row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.syllable << " " << r.phone);
     DOMElement* node = nullptr;
-    const std::int32_t rc = unit_results::get_sub_level_inst(paper.get(), &node, pexa::sub_level{-1, r.sentence, -1, r.syllable, r.phone});
+    const std::int32_t rc = unit_results::get_sub_level_inst(paper, &node, pexa::sub_level{-1, r.sentence, -1, r.syllable, r.phone});
     EXPECT_EQ(rc, r.want ? 0 : k_no_more);
     EXPECT_EQ(node, r.want);
   }
@@ -341,8 +321,8 @@ TEST_F(UnitResults, SpeechExceptionsWithMissingResultTrees) {
     SCOPED_TRACE(testing::Message() << std::hex << r.exception << " flow " << r.flow);
     make_tree(1);
     host_.params["flow_type"] = r.flow;
-    item_scores(tree_->root(), -1, r.exception);
-    if (r.configured_node) tree_->create_node("rec_score", tree_->root(), 1, 1, 1);
+    item_scores(tree_->get_root(), -1, r.exception);
+    if (r.configured_node) tree_->create_by_path("rec_score", tree_->get_root(), 1, 1, 1);
     outputs o;
     EXPECT_EQ(get(-1, -1, -1, -1, -1, &o), r.code);
     const tagPXEScoreResult untouched = record_of(-100);
@@ -357,9 +337,9 @@ TEST_F(UnitResults, SpeechExceptionsWithMissingResultTrees) {
 
 TEST_F(UnitResults, ScoresFromTheFlowsConfiguredResultTree) {
   make_tree(1);
-  item_scores(tree_->root(), 10);
-  flow1_paper(tree_->root());
-  DOMElement* scored = result_tree(tree_->root(), "rec_score");
+  item_scores(tree_->get_root(), 10);
+  flow1_paper(tree_->get_root());
+  DOMElement* scored = result_tree(tree_->get_root(), "rec_score");
   ASSERT_EQ(put_record_attr(&heap_, scored, "score_struct", record_of(70), 0x101), 0);
   set_exception(scored, 0x7008);
   host_.params["flow_type"] = "2";
@@ -379,8 +359,8 @@ TEST_F(UnitResults, ScoresFromTheFlowsConfiguredResultTree) {
 
 TEST_F(UnitResults, RefusalsBeforeTheTreeIsRead) {
   make_tree(1);
-  item_scores(tree_->root(), 10);
-  flow1_paper(tree_->root());
+  item_scores(tree_->get_root(), 10);
+  flow1_paper(tree_->get_root());
   host_.current = pexa::status_evaluating;
 
   host_.params["result_type"] = "rec_binary";
@@ -432,7 +412,7 @@ TEST_F(UnitResults, ResultNodeNameOfAFlow) {
     EXPECT_EQ(name, r.want);
   }
   // A category without "flow_structure".
-  store_.units.clear();
+  store_.texts.clear();
   std::string name;
   EXPECT_EQ(results.result_node_name("1", &name), 0x17);
   EXPECT_EQ(name, "NODE_RESULT");
@@ -440,8 +420,8 @@ TEST_F(UnitResults, ResultNodeNameOfAFlow) {
 
 TEST_F(UnitResults, TextMustLeaveRoomForItsTerminator) {
   make_tree(1);
-  item_scores(tree_->root(), 10);
-  flow1_paper(tree_->root());
+  item_scores(tree_->get_root(), 10);
+  flow1_paper(tree_->get_root());
   for (int capacity : {5, 6}) {  // "hello" is 5 bytes
     SCOPED_TRACE(capacity);
     outputs o;
@@ -470,7 +450,7 @@ TEST_F(UnitResults, TextMustLeaveRoomForItsTerminator) {
 
 TEST_F(UnitResults, ExceptionCodeOfANode) {
   make_tree(1);
-  DOMElement* n = tree_->create_node("x", tree_->root(), 1, 1, 1);
+  DOMElement* n = tree_->create_by_path("x", tree_->get_root(), 1, 1, 1);
   EXPECT_EQ(unit_results::get_exception_code(n), 0);
   EXPECT_EQ(unit_results::get_exception_code(nullptr), 0);
   set_exception(n, 0x7011);
@@ -482,11 +462,12 @@ TEST_F(UnitResults, ExceptionCodeOfANode) {
 class ScoreAttrs : public ::testing::Test {
  protected:
   void SetUp() override {
-    tree_ = make_data(&heap_, "cat", 1);
-    node_ = tree_->root();
+    tree_ = make_data(&store_, &heap_, 1);
+    node_ = tree_->get_root();
   }
   heap_mgr heap_;
-  std::unique_ptr<fake_dm::data_mgr> tree_;
+  test_store store_;
+  std::unique_ptr<eva_data_mgr> tree_;
   DOMElement* node_ = nullptr;
 };
 
@@ -554,7 +535,7 @@ TEST_F(ScoreAttrs, UnsignedValuesAndRestoredOnes) {
 }
 
 TEST_F(ScoreAttrs, RefusalsLeaveOutputsAlone) {
-  DOMElement* no_heap = fake_dm::add_child(node_, "bare");  // no "heap_mgr" of its own
+  DOMElement* no_heap = datatrees_test::child(node_, "bare");  // no "heap_mgr" of its own
   std::int16_t small = 5;
   ASSERT_EQ(put_private_record(&heap_, node_, "small", &small, 1, 1, 2, false), 0);
 

@@ -266,3 +266,17 @@ int data_mgr_impl::shift_positions(std::u16string* text, int offset) {
   text->swap(out);
   return scom::ret_code(scom::ec::ok);
 }
+
+int data_mgr_impl::read_node_text(const char* name, std::string* out, DOMElement* node) {
+  if (!node || !name || !out) return scom::ret_code(scom::ec::invalid_arg);
+  const std::u16string wname = scom::a2w(name);
+  const private_attr* rec = wname.empty() ? nullptr : datatrees::record_of(node, wname.c_str());
+  if (!rec) return scom::ret_code(scom::ec::data_not_found);
+  const std::size_t size = rec->size > 0 ? static_cast<std::size_t>(rec->size) : 0;
+  if (!rec->data || size == 0) {
+    out->clear();
+  } else {
+    out->assign(static_cast<const char*>(rec->data), size - 1);
+  }
+  return scom::ret_code(scom::ec::ok);
+}

@@ -187,6 +187,10 @@ class data_mgr_impl : public seri_class {
   // The text key.
   static constexpr const char* k_text_key = "cont_data";
 
+  // Replaces out with the value name of node read as text (its size minus the terminator): 0,
+  // 2055 when the node holds no such value, 6 without node or name.
+  static int read_node_text(const char* name, std::string* out, DOMElement* node);
+
  protected:
   // The manager's own pool registry (made on first use) and its pools.
   heap_mgr* pools();

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "engine/data/datatrees/eva_data_mgr.h"
+#include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/data/datatrees/path_tree_mngr.h"
 #include "engine/data/datatrees/si_xml_parser.h"
 
@@ -22,7 +24,11 @@ int row_of(const char* name) {
 
 // Each object is handed out as the one interface its name publishes.
 void destroy(int row, void* object) {
-  if (row == row_path_tree)
+  if (row == row_paper_info)
+    delete static_cast<paper_info_mgr_i*>(object);
+  else if (row == row_eva_data)
+    delete static_cast<eva_data_mgr_i*>(object);
+  else if (row == row_path_tree)
     delete static_cast<path_tree_mngr_i*>(object);
   else if (row == row_xml_parser)
     delete static_cast<si_xml_parser_i*>(object);
@@ -35,6 +41,12 @@ int foundry::create(const char* name, void** out) {
   if (!out) return -1;
   void* made = nullptr;
   switch (row) {
+    case row_paper_info:
+      made = static_cast<paper_info_mgr_i*>(new (std::nothrow) paper_info_mgr);
+      break;
+    case row_eva_data:
+      made = static_cast<eva_data_mgr_i*>(new (std::nothrow) eva_data_mgr);
+      break;
     case row_path_tree:
       made = static_cast<path_tree_mngr_i*>(new (std::nothrow) path_tree_mngr);
       break;

@@ -1,8 +1,8 @@
 #pragma once
 // The interface foundry of the data-manager module "data_mngr": every create makes a new object
-// and every release destroys one, for the names in this order: "paper_info_mgr" and
-// "eva_data_mgr" (not made by this module yet: -1), "path_tree_mngr" (a path_tree_mngr_i) and
-// "si_xml_parser" (a si_xml_parser_i). A name outside the table, or an object this foundry did not
+// and every release destroys one, for the names in this order: "paper_info_mgr" (a
+// paper_info_mgr_i), "eva_data_mgr" (an eva_data_mgr_i), "path_tree_mngr" (a path_tree_mngr_i) and
+// "si_xml_parser" (a si_xml_parser_i). The object is handed out as that interface's pointer. A name outside the table, or an object this foundry did not
 // make under that name, gives -1 and changes nothing.
 #include <map>
 #include <mutex>

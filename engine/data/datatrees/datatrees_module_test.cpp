@@ -6,6 +6,8 @@
 
 #include <xercesc/dom/DOM.hpp>
 
+#include "engine/data/datatrees/eva_data_mgr_i.h"
+#include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/datatrees/path_tree_mngr_i.h"
 #include "engine/data/datatrees/si_xml_parser_i.h"
 #include "engine/data/datatrees/testutil/trees.h"
@@ -46,9 +48,20 @@ TEST(Module, TheLibraryServesAndTakesBackItsObjects) {
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(datatrees_test::name_of(doc->getDocumentElement()), "result");
 
-  // Names outside the table, and those whose objects come later, make nothing.
+  // The two data trees of an evaluation, each a new object handed out as its interface.
+  void* paper = nullptr;
+  void* eval = nullptr;
+  ASSERT_EQ(foundry->create("paper_info_mgr", &paper), 0);
+  ASSERT_EQ(foundry->create("eva_data_mgr", &eval), 0);
+  EXPECT_EQ(static_cast<paper_info_mgr_i*>(paper)->level_of(nullptr), -1);
+  EXPECT_EQ(static_cast<eva_data_mgr_i*>(eval)->item_count(), 0);
+  EXPECT_EQ(foundry->release("eva_data_mgr", paper), -1);  // not under another name
+  EXPECT_EQ(foundry->release("paper_info_mgr", paper), 0);
+  EXPECT_EQ(foundry->release("eva_data_mgr", eval), 0);
+
+  // Names outside the table make nothing.
   void* none = &lib;
-  for (const char* name : {"paper_info_mgr", "eva_data_mgr", "PATH_TREE_MNGR", "bogus", static_cast<const char*>(nullptr)}) {
+  for (const char* name : {"PATH_TREE_MNGR", "eva_data", "bogus", static_cast<const char*>(nullptr)}) {
     EXPECT_EQ(foundry->create(name, &none), -1) << (name ? name : "(null)");
     EXPECT_EQ(none, &lib);
   }

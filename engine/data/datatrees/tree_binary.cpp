@@ -450,6 +450,8 @@ DOMElement* data_mgr_impl::read_element(DOMElement* parent, std::size_t loaded) 
     rec->data = copy(el.record.text_offset, el.record.text_size);
     rec->size = static_cast<std::int32_t>(el.record.text_size);
     node->setUserData(u"cont_data", rec, nullptr);
+    // A text whose flags claim an object is held as the object's bytes, like any object value.
+    if (is_object(rec) && dormant_.insert(rec->data).second) s.dormant.push_back(rec->data);
   }
   return node;
 }

@@ -250,6 +250,26 @@ TEST_F(RoundTrip, AReadBlockGivesTheSameTreeWithDormantObjects) {
   EXPECT_FALSE(loaded.is_dormant(obj->data));
 }
 
+TEST_F(RoundTrip, ATextFlaggedAsAnObjectStaysItsBytes) {
+  // The element text of a block is a value record too: flags that call it an object make it the
+  // object's dormant bytes, never an object to call.
+  DOMElement* sentence = static_cast<DOMElement*>(root->getFirstChild());
+  put(heap, sentence, "cont_data", 0, 0x111, static_cast<seri_class*>(&object), 200, false);
+  const std::vector<char> block = write(tree, root);
+  plain_tree loaded(true);
+  std::int32_t length = static_cast<std::int32_t>(block.size());
+  ASSERT_EQ(loaded.load_tree_ex(block.data(), &length), 0);
+  DOMElement* r = loaded.get_root();
+  ASSERT_NE(r, nullptr);
+  auto* text = static_cast<data_mgr_impl::private_attr*>(r->getFirstChild()->getUserData(u"cont_data"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->flags, 0x111);
+  EXPECT_EQ(std::string(static_cast<char*>(text->data), 9), object.bytes);
+  EXPECT_TRUE(loaded.is_dormant(text->data));
+  datatrees_test::mark(r, true, true);
+  EXPECT_EQ(write(loaded, r).size(), block.size());
+}
+
 TEST_F(RoundTrip, AReadBlockGoesBelowTheRootOrTheGivenNode) {
   const std::vector<char> block = write(tree, root);
   plain_tree loaded(true);

@@ -126,7 +126,10 @@ void data_mgr_impl::convert_values(DOMElement* copy, DOMElement* source) {
     private_attr* rec = datatrees::record_of(source, wname);
     if (!rec) continue;  // a plain attribute stays as imported
     const std::string name = scom::w2a(wname);
-    if (!keep_value_out(name.c_str(), rec->data, copy) && value_passes(copy, name, rec)) {
+    // Only an object value hands its object on; any other value (a text or bytes read from a
+    // block under an object's name) is no object.
+    const bool object = (rec->flags & k_flags_object) == k_flags_object;
+    if (!keep_value_out(name.c_str(), object ? rec->data : nullptr, copy) && value_passes(copy, name, rec)) {
       const std::u16string text = render(rec);
       if (name == k_text_key) {
         // Appended after the element children, so the pruning walk still pairs them.

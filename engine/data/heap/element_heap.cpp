@@ -26,7 +26,7 @@ int free_to(T* object, pool_map* heap) {
 }
 
 template <class T>
-int put_slot(pool_map* heap, DOMElement* node, eva_data_mgr* dm, T* object) {
+int put_slot(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, T* object) {
   if (!node || !object) return scom::ret_code(scom::ec::invalid_arg);
   if (node->getFirstChild()) return scom::ret_code(scom::ec::already_exists);
   heap = heap_or_node(heap, node);
@@ -52,16 +52,16 @@ int put_exception_attr(pool_map* heap, DOMElement* node, TException* exception) 
   return rc;
 }
 
-int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr* dm, audio_buffer* object) {
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, audio_buffer* object) {
   return put_slot(heap, node, dm, object);
 }
-int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr* dm, feature_buffer<float>* object) {
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, feature_buffer<float>* object) {
   return put_slot(heap, node, dm, object);
 }
-int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr* dm, tonal_ns::tonal_list* object) {
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, tonal_ns::tonal_list* object) {
   return put_slot(heap, node, dm, object);
 }
-int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr* dm, int32_list* object) {
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, int32_list* object) {
   return put_slot(heap, node, dm, object);
 }
 
@@ -72,9 +72,8 @@ int put_named_list(pool_map* heap, DOMElement* node, const char* name, eftr::sco
   return put_typed_data(list, node, name, heap, 1, true);
 }
 
-const char* slot_name(eva_data_mgr* dm) {
-  const char* name = dm ? dm->default_data_name() : nullptr;
-  return name && *name ? name : k_default_data_name;
+const char* slot_name(eva_data_mgr_i*) {
+  return data_mgr_impl::k_text_key;
 }
 
 int get_exception_attr(DOMElement* node, TException** out) {

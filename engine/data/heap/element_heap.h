@@ -23,7 +23,7 @@
 #include "engine/data/exception.h"
 #include "engine/data/feature_buffer.h"
 
-class eva_data_mgr;
+class eva_data_mgr_i;
 class paper_info_mgr_i;
 namespace sres {
 class matrix_res_i;
@@ -103,10 +103,10 @@ int put_exception_attr(pool_map* heap, DOMElement* node, TException* exception);
 // Puts object into the node's default data slot (kind 0x101, not declared); a null data manager
 // means "cont_data". 6 "无效参数" for a null node or object; 8 "已经存在" when the node has a
 // child node (nothing attached, the object stays with the caller); 6 without a heap.
-int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr* dm, audio_buffer* object);
-int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr* dm, feature_buffer<float>* object);
-int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr* dm, tonal_ns::tonal_list* object);
-int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr* dm, int32_list* object);
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, audio_buffer* object);
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, feature_buffer<float>* object);
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, tonal_ns::tonal_list* object);
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, int32_list* object);
 // The audio buffer of a node's default slot ("cont_data").
 inline int put_audio_buffer(pool_map* heap, DOMElement* node, audio_buffer* buffer) {
   return put_slot_data(heap, node, nullptr, buffer);
@@ -125,12 +125,12 @@ int put_typed_data(T* value, DOMElement* node, const char* name, pool_map* heap,
 }
 
 // The default data name of a data manager ("cont_data" for none).
-const char* slot_name(eva_data_mgr* dm);
+const char* slot_name(eva_data_mgr_i* dm);
 
 // The object of the node's default data slot: 0, 0x807 "找不到数据" (out untouched), 6 for a
 // null node or out.
 template <class T>
-int get_slot_data(eva_data_mgr* dm, DOMElement* node, T** out) {
+int get_slot_data(eva_data_mgr_i* dm, DOMElement* node, T** out) {
   return get_private_attr_data(slot_name(dm), node, out);
 }
 // The node's "ATTR_EXCEPTION" object. Codes as get_slot_data.

@@ -15,16 +15,20 @@
 #include "engine/framework/module.h"
 #include "engine/framework/text.h"
 #include "engine/res/models/pw_res.h"
-#include "tools/fake_data_mngr/fake_data_mngr.h"
+#include "engine/data/datatrees/eva_data_mgr.h"
+#include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/data/datatrees/testutil/trees.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {
 
 class ElementHeap : public ::testing::Test {
  protected:
-  void SetUp() override { dm_.init(&heap_); }
+  // An evaluation tree whose root carries the heap.
+  void SetUp() override { ASSERT_EQ(dm_.create_root("eval", &root_, &heap_), 0); }
   heap_mgr heap_;
-  fake_dm::data_mgr dm_;
+  eva_data_mgr dm_;
+  DOMElement* root_ = nullptr;
 };
 
 TEST_F(ElementHeap, AllocationMakesAPoolOfOneThenGrowsByTen) {
@@ -86,7 +90,7 @@ TEST_F(ElementHeap, ABufferReturnedWithoutFinishComesBackRewoundWithItsStorage) 
 }
 
 TEST_F(ElementHeap, SlotsAndNamedAttributes) {
-  DOMElement* node = dm_.create_node("NODE_ORI_MFCC", nullptr, 1, 0, 1);
+  DOMElement* node = dm_.create_by_path("NODE_ORI_MFCC", root_, 1, 0, 1);
   ASSERT_NE(node, nullptr);
   feature_buffer<float>* ftr = nullptr;
   ASSERT_EQ(alloc_pooled(&heap_, &ftr), 0);
@@ -101,7 +105,7 @@ TEST_F(ElementHeap, SlotsAndNamedAttributes) {
   eftr::score_list scores{{"gop", {0.5f, true}}};
   ASSERT_EQ(put_named_list(&heap_, node, "score_eftr", &scores), 0);
   tonal_ns::tonal_list items{{1, 2, 3, 4}};
-  DOMElement* info = dm_.create_node("NODE_AUDIO_INFO", nullptr, 1, 0, 0);
+  DOMElement* info = dm_.create_by_path("NODE_AUDIO_INFO", root_, 1, 0, 0);
   ASSERT_EQ(put_slot_data(&heap_, info, &dm_, &items), 0);
 
   struct Case {
@@ -132,20 +136,20 @@ TEST_F(ElementHeap, SlotsAndNamedAttributes) {
 }
 
 TEST_F(ElementHeap, RefusedAttaches) {
-  DOMElement* parent = dm_.create_node("NODE_PAPER\\child", nullptr, 1, 0, 0);
+  DOMElement* parent = dm_.create_by_path("NODE_PAPER\\child", root_, 1, 0, 0);
   ASSERT_NE(parent, nullptr);
-  DOMElement* with_child = dm_.find_node("NODE_PAPER", nullptr);
+  DOMElement* with_child = dm_.find_by_path("NODE_PAPER", root_);
   heap_mgr other;
   int32_list amplitudes{1, 2};
   // A node with a child refuses a slot, also when no heap is given anywhere.
-  DOMElement* bare = fake_dm::add_child(dm_.tree_root(), "bare");
-  fake_dm::add_child(bare, "kid");
+  DOMElement* bare = datatrees_test::child(root_, "bare");
+  datatrees_test::child(bare, "kid");
   EXPECT_EQ(put_slot_data(nullptr, bare, &dm_, &amplitudes), 8);
   EXPECT_EQ(put_slot_data(&other, with_child, &dm_, &amplitudes), 8);
   EXPECT_EQ(find_private_attr("cont_data", with_child), nullptr);
   EXPECT_EQ(other.pool_count(), 0u);
 
-  DOMElement* lonely = fake_dm::add_child(dm_.tree_root(), "lonely");  // no heap on it
+  DOMElement* lonely = datatrees_test::child(root_, "lonely");  // no heap on it
   TException ex;
   EXPECT_EQ(put_exception_attr(nullptr, lonely, &ex), 6);
   EXPECT_EQ(put_exception_attr(&heap_, nullptr, &ex), 6);
@@ -155,22 +159,6 @@ TEST_F(ElementHeap, RefusedAttaches) {
   TException* out = &ex;
   EXPECT_EQ(get_exception_attr(lonely, &out), 0x807);
   EXPECT_EQ(out, &ex);
-}
-
-TEST_F(ElementHeap, TestDataManagerCreatesPathsWithMarksAndTheSharedHeap) {
-  DOMElement* leaf = dm_.create_node("NODE_A\\NODE_B", nullptr, 1, 0, 1);
-  ASSERT_NE(leaf, nullptr);
-  DOMElement* mid = dm_.find_node("NODE_A", nullptr);
-  ASSERT_NE(mid, nullptr);
-  EXPECT_EQ(dm_.find_node("NODE_A\\NODE_B", dm_.eval_root()), leaf);
-  EXPECT_EQ(dm_.node_marks(mid), 3);   // intermediate: serialise and output
-  EXPECT_EQ(dm_.node_marks(leaf), 1);  // as asked
-  EXPECT_EQ(node_heap(leaf), &heap_);
-  EXPECT_EQ(dm_.create_node("NODE_A\\NODE_B", nullptr, 0, 1, 0), leaf);  // reused
-  EXPECT_EQ(node_heap(dm_.create_node("NODE_C", nullptr, 1, 0, 0)), nullptr);
-  EXPECT_EQ(dm_.create_node("", nullptr, 1, 1, 1), nullptr);
-  EXPECT_EQ(dm_.create_node("1bad name", nullptr, 1, 1, 1), nullptr);
-  EXPECT_EQ(dm_.find_node("NODE_X", nullptr), nullptr);
 }
 
 // ---- matrix resources -------------------------------------------------------------------------
@@ -251,59 +239,62 @@ TEST(PaperInfo, FromTheDataManagerModuleUntilItLeaves) {
   EXPECT_EQ(p, nullptr);
 
   sp::lib_loader lib;
-  ASSERT_TRUE(load_module_dll(&lib, FAKE_DATA_MNGR_PATH)) << lib.last_error();
-  using live_fn = int (*)();
-  auto live = reinterpret_cast<live_fn>(lib.get_proc("fake_data_mngr_live_papers"));
-  ASSERT_NE(live, nullptr);
-
+  ASSERT_TRUE(load_module_dll(&lib, DATATREES_PATH)) << lib.last_error();
   paper_info_mgr_i* a = nullptr;
   paper_info_mgr_i* b = nullptr;
   ASSERT_EQ(scom::acquire_if(&a), 0);
   ASSERT_EQ(scom::acquire_if(&b), 0);
   ASSERT_NE(a, nullptr);
   EXPECT_NE(a, b);  // a new object on every call
-  EXPECT_EQ(live(), 2);
 
   // The object's own binary form carries its tree.
-  DOMElement* sent = fake_dm::add_child(a->root(), "sentence");
-  fake_dm::add_child(sent, "word");
-  fake_dm::add_child(sent, "word");
+  DOMElement* root = nullptr;
+  ASSERT_EQ(a->create_root("paper", &root, nullptr), 0);
+  DOMElement* sent = a->create_child(root, -1, "sentence", paper_info_mgr_i::kind_paper, 1, 1);
+  ASSERT_NE(a->create_child(sent, -1, "word", paper_info_mgr_i::kind_paper, 1, 1), nullptr);
+  ASSERT_NE(a->create_child(sent, -1, "word", paper_info_mgr_i::kind_paper, 1, 1), nullptr);
   std::int32_t size = 0;
   ASSERT_EQ(a->get_serialize_size(&size), 0);
   std::vector<char> bytes(static_cast<std::size_t>(size));
   ASSERT_EQ(a->serialize(bytes.data(), &size), 0);
   ASSERT_EQ(b->unserialize(bytes.data(), size), 0);
-  EXPECT_EQ(b->count_nodes(b->root(), "word", 1), 2);
-  DOMElement* w = b->first_node(b->root(), "word", 1);
+  DOMElement* b_root = b->get_root();
+  EXPECT_EQ(b->count_descendants(b_root, "word", paper_info_mgr_i::kind_node), 2);
+  DOMElement* w = b->first_at_level(b_root, "word", paper_info_mgr_i::kind_node);
   ASSERT_NE(w, nullptr);
-  EXPECT_NE(b->next_node(w, 1, 0), nullptr);
-  EXPECT_EQ(b->next_node(b->next_node(w, 1, 0), 1, 0), nullptr);
-  EXPECT_NE(b->unserialize(bytes.data(), size - 1), 0);  // a cut form leaves an empty tree
-  EXPECT_EQ(b->count_nodes(b->root(), "word", 1), 0);
+  DOMElement* second = b->next_of_kind(w, paper_info_mgr_i::kind_node, nullptr);
+  EXPECT_NE(second, nullptr);
+  EXPECT_EQ(b->next_of_kind(second, paper_info_mgr_i::kind_node, nullptr), nullptr);
+  // A cut block is refused and leaves the tree as it was.
+  paper_info_mgr_i* c = nullptr;
+  ASSERT_EQ(scom::acquire_if(&c), 0);
+  EXPECT_NE(c->unserialize(bytes.data(), size - 1), 0);
+  EXPECT_EQ(c->get_root(), nullptr);
+  ASSERT_EQ(scom::release_if(&c), 0);
 
-  // A data manager of the module, built with its own type information, takes its records from
-  // the pools this program made: registry keys are type names, not type identities.
+  // An evaluation tree of the module, built with its own type information, takes the values of
+  // its nodes from the pools this program made: registry keys are type names, not identities.
   {
     heap_mgr heap;
-    data_mgr_impl::private_attr* rec = nullptr;
-    ASSERT_EQ(alloc_private_attr(&heap, &rec), 0);
     void* made = nullptr;
-    ASSERT_EQ(static_cast<scom::data_mngr_foundry_i*>(*scom::data_mngr_foundry())->create(eva_data_mgr::if_name(), &made), 0);
-    auto* dm = static_cast<eva_data_mgr*>(made);
-    dm->init(&heap);
-    DOMElement* node = dm->create_node("NODE_PAPER", nullptr, 1, 1, 1);
+    auto* foundry = static_cast<scom::data_mngr_foundry_i*>(*scom::data_mngr_foundry());
+    ASSERT_EQ(foundry->create(eva_data_mgr_i::if_name(), &made), 0);
+    auto* dm = static_cast<eva_data_mgr_i*>(made);
+    DOMElement* eval = nullptr;
+    ASSERT_EQ(dm->create_root("eval", &eval, &heap), 0);
+    DOMElement* node = dm->create_by_path("NODE_PAPER", eval, 1, 1, 1);
     ASSERT_NE(node, nullptr);
-    ASSERT_EQ(dm->attach_paper_info(node, a), 0);
-    EXPECT_EQ(dm->paper_info(node), a);
-    EXPECT_EQ(heap.pool_count(), 1u);
-    EXPECT_EQ(attr_pool_of(&heap)->in_use_count(), 2u);
-    EXPECT_EQ(static_cast<scom::data_mngr_foundry_i*>(*scom::data_mngr_foundry())->release(eva_data_mgr::if_name(), made), 0);
+    int32_list amplitudes{1, 2};
+    ASSERT_EQ(put_slot_data(nullptr, node, dm, &amplitudes), 0);
+    EXPECT_EQ(attr_pool_of(&heap)->in_use_count(), 1u);
+    ASSERT_EQ(dm->set_paper_info(node, a), 0);
+    EXPECT_EQ(dm->get_paper_info(node), a);
+    EXPECT_EQ(foundry->release(eva_data_mgr_i::if_name(), made), 0);
   }
 
   ASSERT_EQ(scom::release_if(&a), 0);
   EXPECT_EQ(a, nullptr);
   ASSERT_EQ(scom::release_if(&b), 0);
-  EXPECT_EQ(live(), 0);
 
   // The module leaves the ring: the kept foundry is forgotten.
   ASSERT_TRUE(lib.unload());

@@ -36,7 +36,7 @@ class inner_data_operator {
   inner_data_operator(const inner_data_operator&) = delete;
   inner_data_operator& operator=(const inner_data_operator&) = delete;
 
-  void set_data_mgr(eva_data_mgr* dm) { context_.data_mgr = dm; }
+  void set_data_mgr(eva_data_mgr_i* dm) { context_.data_mgr = dm; }
   void set_heap_mgr(pool_map* heap) { context_.heap = heap; }
 
   // Clears the message and every wrapper, then builds the named elements (all of them for a null

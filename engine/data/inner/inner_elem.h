@@ -11,14 +11,14 @@
 
 #include "engine/data/heap/element_heap.h"
 
-class eva_data_mgr;
+class eva_data_mgr_i;
 
 namespace data_format {
 
 // What a wrapper works with: the data manager and the element heap of the evaluation (neither
 // owned).
 struct inner_elem_context {
-  eva_data_mgr* data_mgr = nullptr;
+  eva_data_mgr_i* data_mgr = nullptr;
   pool_map* heap = nullptr;
 };
 
@@ -91,7 +91,7 @@ class inner_elem_base : public inner_elem_i {
   virtual void release() {}
 
   std::string name_;
-  eva_data_mgr* data_mgr_ = nullptr;
+  eva_data_mgr_i* data_mgr_ = nullptr;
   T msg_;
   pool_map* heap_ = nullptr;
   bool parsed_ = false;

@@ -146,24 +146,24 @@ TEST(InnerElemFilter, TwoPapersOfOneNameParseTheFirst) {
   paper_info_mgr_i* b = nullptr;
   ASSERT_EQ(scom::acquire_if(&a), 0);
   ASSERT_EQ(scom::acquire_if(&b), 0);
-  fake_dm::add_child(a->root(), "sentence");
-  fake_dm::add_child(fake_dm::add_child(b->root(), "sentence"), "word");
+  inner_test::paper_child(a, inner_test::paper_root(a), "sentence");
+  inner_test::paper_child(b, inner_test::paper_child(b, inner_test::paper_root(b), "sentence"), "word");
   data_format::inner_data msg;
   {
     inner_elem_filter f;
     f.set_context({&src.dm, &src.heap});
-    ASSERT_EQ(src.dm.attach_paper_info(src.node("NODE_PAPER"), a), 0);
+    ASSERT_EQ(src.dm.set_paper_info(src.node("NODE_PAPER"), a), 0);
     ASSERT_EQ(f.execute_construct("NODE_PAPER", &msg), 0);
-    ASSERT_EQ(src.dm.attach_paper_info(src.node("NODE_PAPER"), b), 0);
+    ASSERT_EQ(src.dm.set_paper_info(src.node("NODE_PAPER"), b), 0);
     ASSERT_EQ(f.execute_construct("NODE_PAPER", &msg), 0);
     ASSERT_EQ(msg.elem_paper_tree_size(), 2);
     inner_elem_filter g;
     g.set_context({&dst.dm, &dst.heap});
     ASSERT_EQ(g.execute_parsing("NODE_PAPER", &msg), 0);
-    paper_info_mgr_i* restored = dst.dm.paper_info(dst.find("NODE_PAPER"));
+    paper_info_mgr_i* restored = dst.dm.get_paper_info(dst.find("NODE_PAPER"));
     ASSERT_NE(restored, nullptr);
-    EXPECT_EQ(restored->count_nodes(restored->root(), "word", 1), 0);  // the first paper
-    EXPECT_EQ(restored->count_nodes(restored->root(), "sentence", 1), 1);
+    EXPECT_EQ(restored->count_descendants(restored->get_root(), "word", paper_info_mgr_i::kind_node), 0);  // the first paper
+    EXPECT_EQ(restored->count_descendants(restored->get_root(), "sentence", paper_info_mgr_i::kind_node), 1);
   }
   ASSERT_EQ(scom::release_if(&a), 0);
   ASSERT_EQ(scom::release_if(&b), 0);

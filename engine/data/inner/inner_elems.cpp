@@ -23,16 +23,16 @@ constexpr const char* k_eftr_size = "score_eftr_size";
 
 int no_memory() { return scom::ret_code(scom::ec::alloc_failed); }
 
-DOMElement* find_below_eval(eva_data_mgr* dm, const std::string& path) {
-  return dm ? dm->find_node(path.c_str(), dm->eval_root()) : nullptr;
+DOMElement* find_below_eval(eva_data_mgr_i* dm, const std::string& path) {
+  return dm ? dm->find_by_path(path.c_str(), dm->get_root()) : nullptr;
 }
 
 // The node below the evaluation root, created (marked for serialisation, and for output when
 // asked) when it is absent.
-DOMElement* find_or_create(eva_data_mgr* dm, const std::string& path, bool output) {
+DOMElement* find_or_create(eva_data_mgr_i* dm, const std::string& path, bool output) {
   if (!dm) return nullptr;
-  DOMElement* node = dm->find_node(path.c_str(), dm->eval_root());
-  return node ? node : dm->create_node(path.c_str(), dm->eval_root(), 1, output ? 1 : 0, 0);
+  DOMElement* node = dm->find_by_path(path.c_str(), dm->get_root());
+  return node ? node : dm->create_by_path(path.c_str(), dm->get_root(), 1, output ? 1 : 0, 0);
 }
 
 // The bytes of a message's buffer field, at most its size field.
@@ -69,7 +69,7 @@ void give_back(Buffer** buf, pool_map* heap) {
 
 // Name, size and bytes of the buffer in the node's default data slot; -1 when there is none.
 template <class Buffer, class Msg>
-int build_buffer(eva_data_mgr* dm, const std::string& name, Msg* msg) {
+int build_buffer(eva_data_mgr_i* dm, const std::string& name, Msg* msg) {
   Buffer* buf = nullptr;
   DOMElement* node = find_below_eval(dm, name);
   if (!node || get_slot_data(dm, node, &buf) != 0 || !buf) return -1;
@@ -83,7 +83,7 @@ int build_buffer(eva_data_mgr* dm, const std::string& name, Msg* msg) {
 // Takes a buffer from the heap (513 and the line logged when there is none), hangs it in the
 // node's default data slot and writes the message's whole values of unit bytes into it.
 template <class Buffer, class Msg>
-int parse_buffer(const Msg& msg, const std::string& name, eva_data_mgr* dm, pool_map* heap, Buffer** buf,
+int parse_buffer(const Msg& msg, const std::string& name, eva_data_mgr_i* dm, pool_map* heap, Buffer** buf,
                  bool* parsed, const char* no_buffer, std::size_t unit, const std::function<void(Buffer*)>& prepare) {
   if (alloc_pooled(heap, buf) != 0 || !*buf) {
     *buf = nullptr;
@@ -154,7 +154,7 @@ void inner_elem_paper_tree::release() {
 
 int inner_elem_paper_tree::construct_pb() {
   DOMElement* node = find_below_eval(data_mgr_, name_);
-  paper_info_mgr_i* info = node ? data_mgr_->paper_info(node) : nullptr;
+  paper_info_mgr_i* info = node ? data_mgr_->get_paper_info(node) : nullptr;
   if (!info) return -1;
   std::int32_t size = 0;
   int rc = info->get_serialize_size(&size);
@@ -183,7 +183,7 @@ int inner_elem_paper_tree::parse_pb() {
   parsed_ = true;
   DOMElement* node = find_or_create(data_mgr_, name_, true);
   if (!node) return -1;
-  data_mgr_->attach_paper_info(node, paper_tree_);
+  data_mgr_->set_paper_info(node, paper_tree_);
   return paper_tree_->unserialize(msg_.buffer().data(),
                                   static_cast<std::int32_t>(carried(msg_.size(), msg_.buffer())));
 }
@@ -201,7 +201,7 @@ int inner_elem_rec_paper_tree::parse_pb() {
   int rc = inner_elem_paper_tree::parse_pb();
   if (rc != 0) return rc;
   DOMElement* result = find_below_eval(data_mgr_, k_result_node);
-  DOMElement* root = paper_tree_->root();
+  DOMElement* root = paper_tree_->get_root();
   tagPXEScoreResult scores;
   const struct {
     const char* name;
@@ -248,8 +248,8 @@ int inner_elem_total_eva_ftr::construct_pb() {
   std::string list_name, node_name;
   if (!split_name(&list_name, &node_name)) return -1;
   DOMElement* node = find_below_eval(data_mgr_, node_name);
-  paper_info_mgr_i* info = node ? data_mgr_->paper_info(node) : nullptr;
-  DOMElement* root = info ? info->root() : nullptr;
+  paper_info_mgr_i* info = node ? data_mgr_->get_paper_info(node) : nullptr;
+  DOMElement* root = info ? info->get_root() : nullptr;
   if (!root) return -1;
   eftr::score_list* list = nullptr;
   if (get_private_attr_data(list_name.c_str(), root, &list) != 0 || !list) return -1;
@@ -263,7 +263,7 @@ int inner_elem_total_eva_ftr::construct_pb() {
     p->set_is_ftr_valid(item.second.valid);
   }
   for (const char* level : k_levels) {
-    for (DOMElement* n = info->first_node(root, level, 1); n; n = info->next_node(n, 1, 0)) {
+    for (DOMElement* n = info->first_at_level(root, level, paper_info_mgr_i::kind_node); n; n = info->next_of_kind(n, paper_info_mgr_i::kind_node, nullptr)) {
       eftr::score_list* l = nullptr;
       if (get_private_attr_data(list_name.c_str(), n, &l) != 0 || !l) continue;
       for (const auto& item : *l) {
@@ -283,11 +283,11 @@ int inner_elem_total_eva_ftr::parse_pb() {
   std::string list_name, node_name;
   if (!split_name(&list_name, &node_name)) return -1;
   DOMElement* node = find_below_eval(data_mgr_, node_name);
-  paper_info_mgr_i* info = node ? data_mgr_->paper_info(node) : nullptr;
-  DOMElement* root = info ? info->root() : nullptr;
+  paper_info_mgr_i* info = node ? data_mgr_->get_paper_info(node) : nullptr;
+  DOMElement* root = info ? info->get_root() : nullptr;
   if (!root) return -1;
   int count = 0;
-  for (const char* level : k_levels) count += std::max(0, info->count_nodes(root, level, 1));
+  for (const char* level : k_levels) count += std::max(0, info->count_descendants(root, level, paper_info_mgr_i::kind_node));
   lists_.clear();
   lists_.resize(static_cast<std::size_t>(count) + 1);  // never resized again: the tree keeps pointers
   const int pairs = msg_.eftr_pairs_size();
@@ -302,7 +302,7 @@ int inner_elem_total_eva_ftr::parse_pb() {
   std::size_t k = 1;
   for (const char* level : k_levels) {
     if (at >= pairs) break;
-    for (DOMElement* nd = info->first_node(root, level, 1); nd && k < lists_.size(); nd = info->next_node(nd, 1, 0)) {
+    for (DOMElement* nd = info->first_at_level(root, level, paper_info_mgr_i::kind_node); nd && k < lists_.size(); nd = info->next_of_kind(nd, paper_info_mgr_i::kind_node, nullptr)) {
       std::int32_t want = 0;
       if (get_private_attr_int(data_mgr_, nd, k_eftr_size, &want, false) != 0 || want <= 0) continue;
       eftr::score_list& list = lists_[k++];
@@ -323,8 +323,8 @@ inner_elem_user_model::~inner_elem_user_model() { release(); }
 
 usm::user_model_t* inner_elem_user_model::find_record(DOMElement** node) {
   if (!data_mgr_) return nullptr;
-  DOMElement* n = data_mgr_->find_node(name_.c_str(), data_mgr_->tree_root());
-  if (!n) n = data_mgr_->find_node(name_.c_str(), data_mgr_->eval_root());
+  DOMElement* n = data_mgr_->find_by_path(name_.c_str(), data_mgr_->get_root());
+  if (!n) n = data_mgr_->find_by_path(name_.c_str(), data_mgr_->get_root());
   usm::user_model_t* rec = nullptr;
   if (!n || get_slot_data(data_mgr_, n, &rec) != 0) return nullptr;
   if (node) *node = n;
@@ -463,7 +463,7 @@ int inner_elem_parameters::reset() {
 }
 
 int inner_elem_parameters::construct_pb() {
-  DOMElement* root = data_mgr_ ? data_mgr_->tree_root() : nullptr;
+  DOMElement* root = data_mgr_ ? data_mgr_->get_root() : nullptr;
   const int rc = get_param_set(root, name_.c_str(), &set_, heap_);
   if (rc != 0) return rc;
   msg_.set_name(name_);
@@ -499,7 +499,7 @@ int inner_elem_parameters::parse_pb() {
     rc = set_.set_param(p.key().c_str(), p.value().c_str());
     if (rc != 0) return rc;
   }
-  const int rc = put_param_set(name_.c_str(), heap_, k_store_kind, set_, data_mgr_ ? data_mgr_->tree_root() : nullptr);
+  const int rc = put_param_set(name_.c_str(), heap_, k_store_kind, set_, data_mgr_ ? data_mgr_->get_root() : nullptr);
   if (rc == 0) parsed_ = true;
   return rc;
 }

@@ -64,7 +64,7 @@ TEST(InnerElems, AudioAndFeaturesTravelByteForByte) {
   ASSERT_EQ(f_in.w.parse_pb(), 0);
   DOMElement* node = dst.find("NODE_ORI_WAV");
   ASSERT_NE(node, nullptr);
-  EXPECT_EQ(dst.dm.node_marks(node), 1);  // marked for serialisation only
+  EXPECT_EQ(inner_test::tree::marks(node), 1);  // marked for serialisation only
   audio_buffer* restored = nullptr;
   ASSERT_EQ(get_slot_data(&dst.dm, node, &restored), 0);
   std::vector<short> got(4);
@@ -102,9 +102,9 @@ TEST(InnerElems, PaperTreesThroughTheDataManagerModule) {
   tree src, dst;
   paper_info_mgr_i* paper = nullptr;
   ASSERT_EQ(scom::acquire_if(&paper), 0);
-  DOMElement* sent = fake_dm::add_child(paper->root(), "sentence");
-  fake_dm::add_child(fake_dm::add_child(sent, "word"), "syll");
-  ASSERT_EQ(src.dm.attach_paper_info(src.node("NODE_PAPER"), paper), 0);
+  DOMElement* sent = inner_test::paper_child(paper, inner_test::paper_root(paper), "sentence");
+  inner_test::paper_child(paper, inner_test::paper_child(paper, sent, "word"), "syll");
+  ASSERT_EQ(src.dm.set_paper_info(src.node("NODE_PAPER"), paper), 0);
   {
     wrapper<inner_elem_paper_tree> out("NODE_PAPER", src), in("NODE_PAPER", dst);
     ASSERT_EQ(out.w.construct_pb(), 0);
@@ -116,10 +116,10 @@ TEST(InnerElems, PaperTreesThroughTheDataManagerModule) {
     ASSERT_EQ(in.w.parse_pb(), 0);
     DOMElement* node = dst.find("NODE_PAPER");
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(dst.dm.node_marks(node), 3);  // serialisation and output
-    paper_info_mgr_i* restored = dst.dm.paper_info(node);
+    EXPECT_EQ(inner_test::tree::marks(node), 3);  // serialisation and output
+    paper_info_mgr_i* restored = dst.dm.get_paper_info(node);
     ASSERT_NE(restored, nullptr);
-    EXPECT_EQ(restored->count_nodes(restored->root(), "syll", 1), 1);
+    EXPECT_EQ(restored->count_descendants(restored->get_root(), "syll", paper_info_mgr_i::kind_node), 1);
     EXPECT_EQ(inner_test::live_papers(), live + 2);
     in.w.reset();
     EXPECT_EQ(inner_test::live_papers(), live + 1);
@@ -138,8 +138,8 @@ TEST(InnerElems, RecognisedPaperStoresScoresAndExceptionOnTheResult) {
   tree src, dst, lone;
   paper_info_mgr_i* paper = nullptr;
   ASSERT_EQ(scom::acquire_if(&paper), 0);
-  fake_dm::add_child(paper->root(), "sentence");
-  ASSERT_EQ(src.dm.attach_paper_info(src.node("NODE_REC_PAPER_BN"), paper), 0);
+  inner_test::paper_child(paper, inner_test::paper_root(paper), "sentence");
+  ASSERT_EQ(src.dm.set_paper_info(src.node("NODE_REC_PAPER_BN"), paper), 0);
   {
     wrapper<inner_elem_rec_paper_tree> out("NODE_REC_PAPER_BN", src), in("NODE_REC_PAPER_BN", dst),
         alone("NODE_REC_PAPER_BN", lone);
@@ -159,15 +159,15 @@ TEST(InnerElems, RecognisedPaperStoresScoresAndExceptionOnTheResult) {
     }
     for (TException* e : earlier) ASSERT_EQ(free_pooled(e, &dst.heap), 0);
     ASSERT_EQ(in.w.parse_pb(), 0);
-    paper_info_mgr_i* restored = dst.dm.paper_info(dst.find("NODE_REC_PAPER_BN"));
+    paper_info_mgr_i* restored = dst.dm.get_paper_info(dst.find("NODE_REC_PAPER_BN"));
     ASSERT_NE(restored, nullptr);
     tagPXEScoreResult on_root, on_result;
-    EXPECT_EQ(get_score_result("score_struct", restored->root(), &dst.dm, &on_root), 0);
+    EXPECT_EQ(get_score_result("score_struct", restored->get_root(), &dst.dm, &on_root), 0);
     EXPECT_EQ(get_score_result("score_struct", result, &dst.dm, &on_result), 0);
     EXPECT_FLOAT_EQ(on_result.words[0], 0.0f);
     TException* a = nullptr;
     TException* b = nullptr;
-    ASSERT_EQ(get_exception_attr(restored->root(), &a), 0);
+    ASSERT_EQ(get_exception_attr(restored->get_root(), &a), 0);
     ASSERT_EQ(get_exception_attr(result, &b), 0);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a->code(), 0x7004);  // no "except_info": code 0 leaves the object as it was
@@ -187,17 +187,17 @@ TEST(InnerElems, EvaluationFeatureListsOfARecognisedPaper) {
   tree src, dst;
   paper_info_mgr_i* paper = nullptr;
   ASSERT_EQ(scom::acquire_if(&paper), 0);
-  DOMElement* sent = fake_dm::add_child(paper->root(), "sentence");
-  DOMElement* word = fake_dm::add_child(sent, "word");
-  DOMElement* syll1 = fake_dm::add_child(word, "syll");
-  fake_dm::add_child(word, "syll");
+  DOMElement* sent = inner_test::paper_child(paper, inner_test::paper_root(paper), "sentence");
+  DOMElement* word = inner_test::paper_child(paper, sent, "word");
+  DOMElement* syll1 = inner_test::paper_child(paper, word, "syll");
+  inner_test::paper_child(paper, word, "syll");
   eftr::score_list root_list = features({{"fluency", 1.5f, true}, {"speed", 2.5f, false}});
   eftr::score_list syll_list = features({{"tone", 3.0f, false}});
   eftr::score_list word_list = features({{"stress", 4.0f, true}});
-  ASSERT_EQ(put_named_list(&src.heap, paper->root(), "score_eftr", &root_list), 0);
+  ASSERT_EQ(put_named_list(&src.heap, paper->get_root(), "score_eftr", &root_list), 0);
   ASSERT_EQ(put_named_list(&src.heap, syll1, "score_eftr", &syll_list), 0);
   ASSERT_EQ(put_named_list(&src.heap, word, "score_eftr", &word_list), 0);
-  ASSERT_EQ(src.dm.attach_paper_info(src.node("rec_paper"), paper), 0);
+  ASSERT_EQ(src.dm.set_paper_info(src.node("rec_paper"), paper), 0);
   {
     wrapper<inner_elem_total_eva_ftr> out("score_eftr_NODE_REC_PAPER", src), in("score_eftr_NODE_REC_PAPER", dst);
     ASSERT_EQ(out.w.construct_pb(), 0);
@@ -216,12 +216,12 @@ TEST(InnerElems, EvaluationFeatureListsOfARecognisedPaper) {
     ASSERT_EQ(p_out.w.construct_pb(), 0);
     carry(p_out.w, p_in.w);
     ASSERT_EQ(p_in.w.parse_pb(), 0);
-    paper_info_mgr_i* restored = dst.dm.paper_info(dst.find("rec_paper"));
+    paper_info_mgr_i* restored = dst.dm.get_paper_info(dst.find("rec_paper"));
     ASSERT_NE(restored, nullptr);
-    DOMElement* r_root = restored->root();
-    DOMElement* r_syll1 = restored->first_node(r_root, "syll", 1);
-    DOMElement* r_syll2 = restored->next_node(r_syll1, 1, 0);
-    DOMElement* r_word = restored->first_node(r_root, "word", 1);
+    DOMElement* r_root = restored->get_root();
+    DOMElement* r_syll1 = restored->first_at_level(r_root, "syll", paper_info_mgr_i::kind_node);
+    DOMElement* r_syll2 = restored->next_of_kind(r_syll1, paper_info_mgr_i::kind_node, nullptr);
+    DOMElement* r_word = restored->first_at_level(r_root, "word", paper_info_mgr_i::kind_node);
     ASSERT_EQ(put_private_value<int>(&dst.heap, r_root, "score_eftr_size", 2, 0x101), 0);
     ASSERT_EQ(put_private_value<int>(&dst.heap, r_syll1, "score_eftr_size", 1, 0x101), 0);
     ASSERT_EQ(put_private_value<int>(&dst.heap, r_word, "score_eftr_size", 1, 0x101), 0);
@@ -244,24 +244,29 @@ TEST(InnerElems, EvaluationFeatureListsOfARecognisedPaper) {
     wrapper<inner_elem_paper_tree> p3("rec_paper", third);
     carry(p_out.w, p3.w);
     ASSERT_EQ(p3.w.parse_pb(), 0);
-    paper_info_mgr_i* r3 = third.dm.paper_info(third.find("rec_paper"));
-    ASSERT_EQ(put_private_value<int>(&third.heap, r3->root(), "score_eftr_size", 3, 0x101), 0);
-    DOMElement* t_syll = r3->first_node(r3->root(), "syll", 1);
+    paper_info_mgr_i* r3 = third.dm.get_paper_info(third.find("rec_paper"));
+    ASSERT_EQ(put_private_value<int>(&third.heap, r3->get_root(), "score_eftr_size", 3, 0x101), 0);
+    DOMElement* t_syll = r3->first_at_level(r3->get_root(), "syll", paper_info_mgr_i::kind_node);
     ASSERT_EQ(put_private_value<int>(&third.heap, t_syll, "score_eftr_size", 1, 0x101), 0);
+    // What the syllable holds now (its value as the paper's block brought it, if any) stays.
+    void* syll_value = nullptr;
+    get_private_attr_data("score_eftr", t_syll, &syll_value);
     wrapper<inner_elem_total_eva_ftr> in3("score_eftr_NODE_REC_PAPER", third);
     in3.w.msg().set_name("score_eftr_NODE_REC_PAPER");
     *in3.w.msg().add_eftr_pairs() = out.w.msg().eftr_pairs(0);
     *in3.w.msg().add_eftr_pairs() = out.w.msg().eftr_pairs(1);
     ASSERT_EQ(in3.w.parse_pb(), 0);
-    ASSERT_EQ(get_private_attr_data("score_eftr", r3->root(), &l), 0);
+    ASSERT_EQ(get_private_attr_data("score_eftr", r3->get_root(), &l), 0);
     EXPECT_EQ(l->size(), 2u);
-    EXPECT_NE(get_private_attr_data("score_eftr", t_syll, &l), 0);
+    void* after = nullptr;
+    get_private_attr_data("score_eftr", t_syll, &after);
+    EXPECT_EQ(after, syll_value);
 
     // The rejection list has none on this paper; "_BN" names its own node.
     wrapper<inner_elem_total_eva_ftr> rej("rej_eftr_NODE_REC_PAPER", src), bn("score_eftr_NODE_REC_PAPER_BN", src);
     EXPECT_EQ(rej.w.construct_pb(), -1);
     EXPECT_EQ(bn.w.construct_pb(), -1);
-    ASSERT_EQ(src.dm.attach_paper_info(src.node("NODE_REC_PAPER_BN"), paper), 0);
+    ASSERT_EQ(src.dm.set_paper_info(src.node("NODE_REC_PAPER_BN"), paper), 0);
     EXPECT_EQ(bn.w.construct_pb(), 0);
     p_in.w.reset();
     p3.w.reset();
@@ -284,7 +289,7 @@ TEST(InnerElems, UserModelBuildsAndRefusesWhatDoesNotFit) {
   for (int i = 0; i < usm::k_cmn_means; ++i) rec.cmn_means[i] = static_cast<float>(i);
   ASSERT_EQ(rec.set_adapt("mllr", "mllr_res", &matrix), 0);
   ASSERT_EQ(rec.set_shared("spk", &scores), 0);
-  ASSERT_EQ(put_private_object(&src.heap, src.dm.create_node("NODE_USER_MODEL", src.dm.tree_root(), 1, 0, 0),
+  ASSERT_EQ(put_private_object(&src.heap, src.dm.create_by_path("NODE_USER_MODEL", src.root, 1, 0, 0),
                                "cont_data", &rec),
             0);
 
@@ -302,7 +307,7 @@ TEST(InnerElems, UserModelBuildsAndRefusesWhatDoesNotFit) {
 
   // Refusals on the restoring side, before any resource is made.
   usm::user_model_t target;
-  DOMElement* node = dst.dm.create_node("NODE_USER_MODEL", dst.dm.tree_root(), 1, 0, 0);
+  DOMElement* node = dst.dm.create_by_path("NODE_USER_MODEL", dst.root, 1, 0, 0);
   ASSERT_EQ(put_private_object(&dst.heap, node, "cont_data", &target), 0);
   const struct {
     const char* what;
@@ -381,7 +386,7 @@ TEST(InnerElems, ParametersKeepTheirDefaultsAndTypes) {
   ASSERT_EQ(set.set_param("volume", "7"), 0);
   ASSERT_EQ(set.add_param("mode", "string", "fast|slow"), 0);
   ASSERT_EQ(set.add_param("gain", "float", "0.5|(0,1]"), 0);
-  ASSERT_EQ(put_param_set("ATTR_PARAMETERS", &src.heap, 0x101, set, src.dm.tree_root()), 0);
+  ASSERT_EQ(put_param_set("ATTR_PARAMETERS", &src.heap, 0x101, set, src.root), 0);
 
   wrapper<inner_elem_parameters> out("ATTR_PARAMETERS", src), in("ATTR_PARAMETERS", dst);
   ASSERT_EQ(out.w.construct_pb(), 0);
@@ -398,7 +403,7 @@ TEST(InnerElems, ParametersKeepTheirDefaultsAndTypes) {
   in.w.msg().mutable_param_pair_set(2)->set_value(" default ");
   ASSERT_EQ(in.w.parse_pb(), 0);
   param_set back;
-  ASSERT_EQ(get_param_set(dst.dm.tree_root(), "ATTR_PARAMETERS", &back, &dst.heap), 0);
+  ASSERT_EQ(get_param_set(dst.root, "ATTR_PARAMETERS", &back, &dst.heap), 0);
   param_entry* e = nullptr;
   ASSERT_EQ(back.find_param("volume", &e), 0);
   EXPECT_EQ(e->value(), "5");  // "default" keeps the default
@@ -411,7 +416,7 @@ TEST(InnerElems, ParametersKeepTheirDefaultsAndTypes) {
   carry(out.w, bad.w);
   bad.w.msg().mutable_param_pair_set(2)->set_value("11");
   EXPECT_NE(bad.w.parse_pb(), 0);
-  EXPECT_EQ(get_param_set(third.dm.tree_root(), "ATTR_PARAMETERS", &back, &third.heap), 2055);
+  EXPECT_EQ(get_param_set(third.root, "ATTR_PARAMETERS", &back, &third.heap), 2055);
   wrapper<inner_elem_parameters> none("ATTR_PARAMETERS", third);
   EXPECT_EQ(none.w.construct_pb(), 2055);
 }
@@ -509,8 +514,10 @@ TEST(TreeValues, NumbersScoresAndTheirErrors) {
   tagPXEScoreResult s;
   EXPECT_EQ(get_score_result("score_struct", n, &t.dm, &s), 2055);
   EXPECT_EQ(put_score_result(&t.heap, nullptr, "score_struct", s, 0x101), 6);
-  fake_dm::data_mgr bare;  // a tree without a heap
-  EXPECT_EQ(put_heap_float(nullptr, bare.create_node("N", nullptr, 1, 0, 0), "f", 1.0f, 0x101), 6);
+  eva_data_mgr bare;  // a tree without a heap
+  DOMElement* bare_root = nullptr;
+  ASSERT_EQ(bare.create_root("eval", &bare_root, nullptr), 0);
+  EXPECT_EQ(put_heap_float(nullptr, bare.create_by_path("N", bare_root, 1, 0, 0), "f", 1.0f, 0x101), 6);
 }
 
 }  // namespace

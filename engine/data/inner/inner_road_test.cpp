@@ -94,11 +94,11 @@ struct source {
     scom::acquire_if(&paper);
     scom::acquire_if(&rec);
     if (!paper || !rec) return;
-    fake_dm::add_child(fake_dm::add_child(paper->root(), "sentence"), "word");
-    fake_dm::add_child(rec->root(), "sentence");
-    t.dm.attach_paper_info(t.node("NODE_PAPER"), paper);
-    t.dm.attach_paper_info(t.node("rec_paper"), rec);
-    put_named_list(&t.heap, rec->root(), "score_eftr", &features);
+    inner_test::paper_child(paper, inner_test::paper_child(paper, inner_test::paper_root(paper), "sentence"), "word");
+    inner_test::paper_child(rec, inner_test::paper_root(rec), "sentence");
+    t.dm.set_paper_info(t.node("NODE_PAPER"), paper);
+    t.dm.set_paper_info(t.node("rec_paper"), rec);
+    put_named_list(&t.heap, rec->get_root(), "score_eftr", &features);
 
     DOMElement* result = t.node("NODE_RESULT");
     tagPXEScoreResult s;
@@ -118,7 +118,7 @@ struct source {
     param_set set;
     set.add_param("volume", "int", "5|[0,10]");
     set.set_param("volume", "9");
-    put_param_set("ATTR_PARAMETERS", &t.heap, 0x101, set, t.dm.tree_root());
+    put_param_set("ATTR_PARAMETERS", &t.heap, 0x101, set, t.root);
 
     audio_buffer* audio = nullptr;
     alloc_pooled(&t.heap, &audio);
@@ -142,7 +142,7 @@ struct source {
     for (int i = 0; i < usm::k_cmn_means; ++i) model.cmn_means[i] = 0.5f * static_cast<float>(i);
     model.set_adapt("mllr", "mllr_source", &matrix);
     model.set_shared("speaker", &shared);
-    put_private_object(&t.heap, t.dm.create_node("NODE_USER_MODEL", t.dm.tree_root(), 1, 0, 0), "cont_data", &model);
+    put_private_object(&t.heap, t.dm.create_by_path("NODE_USER_MODEL", t.root, 1, 0, 0), "cont_data", &model);
   }
   ~source() {
     if (paper) scom::release_if(&paper);
@@ -178,9 +178,9 @@ TEST(InnerRoad, BinaryResultAndSnapshot) {
     int32_list* amp = nullptr;
     ASSERT_EQ(get_slot_data(&dst.dm, dst.find("NODE_WAV_AMPLITUDE"), &amp), 0);
     EXPECT_EQ(*amp, src.amplitudes);
-    paper_info_mgr_i* rec = dst.dm.paper_info(dst.find("rec_paper"));
+    paper_info_mgr_i* rec = dst.dm.get_paper_info(dst.find("rec_paper"));
     ASSERT_NE(rec, nullptr);
-    EXPECT_EQ(rec->count_nodes(rec->root(), "sentence", 1), 1);
+    EXPECT_EQ(rec->count_descendants(rec->get_root(), "sentence", paper_info_mgr_i::kind_node), 1);
     EXPECT_EQ(dst.find("NODE_PAPER"), nullptr);  // not in a binary result
   }
   {
@@ -191,15 +191,15 @@ TEST(InnerRoad, BinaryResultAndSnapshot) {
     ASSERT_EQ(op.unserialize(buf.data(), static_cast<int>(buf.size())), 0);
     ASSERT_EQ(op.parse(k_snapshot_first_elements), 0);
     param_set set;
-    ASSERT_EQ(get_param_set(snap.dm.tree_root(), "ATTR_PARAMETERS", &set, &snap.heap), 0);
+    ASSERT_EQ(get_param_set(snap.root, "ATTR_PARAMETERS", &set, &snap.heap), 0);
     param_entry* e = nullptr;
     ASSERT_EQ(set.find_param("volume", &e), 0);
     EXPECT_EQ(e->value(), "9");
     EXPECT_EQ(snap.find("NODE_PAPER"), nullptr);  // the rest waits for the recorded input
     ASSERT_EQ(op.parse(nullptr), 0);
-    paper_info_mgr_i* paper = snap.dm.paper_info(snap.find("NODE_PAPER"));
+    paper_info_mgr_i* paper = snap.dm.get_paper_info(snap.find("NODE_PAPER"));
     ASSERT_NE(paper, nullptr);
-    EXPECT_EQ(paper->count_nodes(paper->root(), "word", 1), 1);
+    EXPECT_EQ(paper->count_descendants(paper->get_root(), "word", paper_info_mgr_i::kind_node), 1);
     tonal_ns::tonal_list* items = nullptr;
     ASSERT_EQ(get_slot_data(&snap.dm, snap.find("NODE_AUDIO_INFO"), &items), 0);
     EXPECT_EQ((*items)[0].err_info, 0x7012);
@@ -242,7 +242,7 @@ TEST(InnerRoad, UserModelWithMatrixSetsOfTheCurrentPackage) {
 
   tree dst;
   usm::user_model_t model;
-  ASSERT_EQ(put_private_object(&dst.heap, dst.dm.create_node("NODE_USER_MODEL", dst.dm.tree_root(), 1, 0, 0),
+  ASSERT_EQ(put_private_object(&dst.heap, dst.dm.create_by_path("NODE_USER_MODEL", dst.root, 1, 0, 0),
                                "cont_data", &model),
             0);
   inner_data_operator op;

@@ -31,7 +31,7 @@ int stored_number(const char* name, DOMElement* node, double* out) {
 
 }  // namespace
 
-int get_score_result(const char* name, DOMElement* node, eva_data_mgr*, tagPXEScoreResult* out) {
+int get_score_result(const char* name, DOMElement* node, eva_data_mgr_i*, tagPXEScoreResult* out) {
   return get_private_value(name, node, out);
 }
 
@@ -41,7 +41,7 @@ int put_score_result(heap_mgr* heap, DOMElement* node, const char* name, const t
   return put_private_value(heap, node, name, words, flags);
 }
 
-int get_private_attr_float(const char* name, DOMElement* node, eva_data_mgr*, float* out) {
+int get_private_attr_float(const char* name, DOMElement* node, eva_data_mgr_i*, float* out) {
   if (!out) return invalid();
   double v = 0;
   const int rc = stored_number(name, node, &v);
@@ -49,7 +49,7 @@ int get_private_attr_float(const char* name, DOMElement* node, eva_data_mgr*, fl
   return rc;
 }
 
-int get_private_attr_int(eva_data_mgr*, DOMElement* node, const char* name, std::int32_t* out, bool) {
+int get_private_attr_int(eva_data_mgr_i*, DOMElement* node, const char* name, std::int32_t* out, bool) {
   if (!out) return invalid();
   double v = 0;
   const int rc = stored_number(name, node, &v);

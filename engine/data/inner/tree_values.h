@@ -10,7 +10,7 @@
 
 #include "engine/control/heap/heap_mgr.h"
 
-class eva_data_mgr;
+class eva_data_mgr_i;
 class param_set;
 
 // The score record of fifteen 32-bit words; words 0 (total), 4 (fluency), 7 (integrity) and 8
@@ -23,14 +23,14 @@ static_assert(sizeof(tagPXEScoreResult) == 60, "the score record is 60 bytes");
 constexpr int k_score_total = 0, k_score_fluency = 4, k_score_integrity = 7, k_score_accuracy = 8;
 constexpr const char* k_score_attr = "score_struct";
 
-int get_score_result(const char* name, DOMElement* node, eva_data_mgr* dm, tagPXEScoreResult* out);
+int get_score_result(const char* name, DOMElement* node, eva_data_mgr_i* dm, tagPXEScoreResult* out);
 int put_score_result(heap_mgr* heap, DOMElement* node, const char* name, const tagPXEScoreResult& words,
                      std::int32_t flags);
 
 // A stored 32-bit float (an integer value is converted).
-int get_private_attr_float(const char* name, DOMElement* node, eva_data_mgr* dm, float* out);
+int get_private_attr_float(const char* name, DOMElement* node, eva_data_mgr_i* dm, float* out);
 // A stored 32-bit integer (a float value is truncated).
-int get_private_attr_int(eva_data_mgr* dm, DOMElement* node, const char* name, std::int32_t* out, bool notify);
+int get_private_attr_int(eva_data_mgr_i* dm, DOMElement* node, const char* name, std::int32_t* out, bool notify);
 int put_heap_float(heap_mgr* heap, DOMElement* node, const char* name, float value, std::int32_t flags);
 
 // A copy of the parameter set stored under name.

@@ -1,5 +1,6 @@
 // Writes the seed corpora of the data manager's fuzz targets with the module's own writers:
-//   datatrees_seeds <folder>   makes <folder>/result_xml and <folder>/data_tree_block
+//   datatrees_seeds <folder>   makes <folder>/result_xml, <folder>/data_tree_block and
+//                              <folder>/paper_tree_block
 // Run by hand when the result XML or the binary form changes.
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/datatrees/eva_data_mgr.h"
+#include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/data/datatrees/testutil/result_trees.h"
 #include "platform/win/testutil/scratch.h"
 
@@ -69,5 +72,24 @@ int main(int argc, char** argv) {
   plain_tree single;
   single.create_root("alone", &root, nullptr);
   testutil::WriteText(folder + "/data_tree_block/single_element", block_of(single));
+
+  // A paper of two sentences of two words with a silence and a filler, alone and hung on the
+  // record node of an evaluation tree.
+  paper_info_mgr paper;
+  DOMElement* paper_root = nullptr;
+  paper.create_root("paper", &paper_root, nullptr);
+  for (int s = 0; s < 2; ++s) {
+    DOMElement* sentence = paper.create_child(paper_root, -1, "sentence", paper_info_mgr_i::kind_paper, 1, 1);
+    for (int w = 0; w < 2; ++w) paper.create_child(sentence, -1, "word", paper_info_mgr_i::kind_paper, 1, 1);
+    paper.insert_sibling(sentence, 0, paper_info_mgr_i::kind_paper,
+                         s == 0 ? paper_info_mgr_i::kind_sil : paper_info_mgr_i::kind_fil, 0, 1, 1);
+  }
+  testutil::WriteText(folder + "/paper_tree_block/paper", block_of(paper));
+  eva_data_mgr eval;
+  DOMElement* eval_root = nullptr;
+  eval.create_root("read_sentence", &eval_root, nullptr);
+  eval.set_paper_info(eval.create_by_path("rec_paper", eval_root, 1, 1, 0), &paper);
+  testutil::WriteText(folder + "/paper_tree_block/eval_with_paper", block_of(eval));
+  eval.clear_eval();
   return 0;
 }

@@ -1,18 +1,22 @@
 #pragma once
-// Fixtures of the inner-data tests: an evaluation tree of the test data manager with its element
-// heap, the data-manager module joined to the ring (for paper information objects), and the
-// error log of one case.
+// Fixtures of the inner-data tests: an evaluation tree with its element heap, the data-manager
+// module joined to the ring (for paper information objects), and the error log of one case.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <xercesc/dom/DOM.hpp>
+
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
 #include "engine/framework/module.h"
 #include "platform/win/testutil/scratch.h"
-#include "tools/fake_data_mngr/fake_data_mngr.h"
+#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/datatrees/eva_data_mgr.h"
+#include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/data/datatrees/testutil/in_process_module.h"
 
 namespace inner_test {
 
@@ -39,34 +43,36 @@ struct error_log {
   bool has(const std::string& line) { return text().find(line) != std::string::npos; }
 };
 
-// The data-manager module, loaded once for the process (null when it cannot be loaded).
-inline sp::lib_loader* data_mngr_module() {
-  static sp::lib_loader* lib = [] {
-    scom::main_module();
-    auto* l = new sp::lib_loader;
-    if (!load_module_dll(l, FAKE_DATA_MNGR_PATH)) {
-      delete l;
-      return static_cast<sp::lib_loader*>(nullptr);
-    }
-    return l;
-  }();
-  return lib;
+// The data-manager module, joined to the ring once for the process.
+inline datatrees_test::in_process_module* data_mngr_module() {
+  static auto* module = new datatrees_test::in_process_module(scom::main_module());
+  return module;
 }
-// Paper information objects alive in the module.
-inline int live_papers() {
-  sp::lib_loader* lib = data_mngr_module();
-  using fn = int (*)();
-  auto f = lib ? reinterpret_cast<fn>(lib->get_proc("fake_data_mngr_live_papers")) : nullptr;
-  return f ? f() : -1;
-}
+// Objects of the module alive now (the tests make only paper information objects there).
+inline int live_papers() { return static_cast<int>(data_mngr_module()->objects().live()); }
 
-// An evaluation tree with its element heap.
+// An evaluation tree with its element heap; its root "eval" carries the heap.
 struct tree {
   heap_mgr heap;
-  fake_dm::data_mgr dm;
-  tree() { dm.init(&heap); }
-  DOMElement* node(const char* path) { return dm.create_node(path, dm.eval_root(), 1, 0, 0); }
-  DOMElement* find(const char* path) { return dm.find_node(path, dm.eval_root()); }
+  eva_data_mgr dm;
+  DOMElement* root = nullptr;
+  tree() { dm.create_root("eval", &root, &heap); }
+  DOMElement* node(const char* path) { return dm.create_by_path(path, root, 1, 0, 0); }
+  DOMElement* find(const char* path) { return dm.find_by_path(path, root); }
+  // The marks of a node: 1 serialisation, 2 output.
+  static int marks(DOMElement* n) {
+    return (n->getUserData(u"serialize") ? 1 : 0) | (n->getUserData(u"output") ? 2 : 0);
+  }
 };
+
+// The root of a paper tree ("paper", made when missing) and a child of kind paper below a node.
+inline DOMElement* paper_root(paper_info_mgr_i* p) {
+  DOMElement* root = p->get_root();
+  if (!root) p->create_root("paper", &root, nullptr);
+  return root;
+}
+inline DOMElement* paper_child(paper_info_mgr_i* p, DOMElement* parent, const char* name) {
+  return p->create_child(parent, -1, name, paper_info_mgr_i::kind_paper, 1, 1);
+}
 
 }  // namespace inner_test

@@ -1,0 +1,36 @@
+#include "engine/control/module/module_log.h"
+
+#include <string>
+
+#include "engine/framework/cfg_holder.h"
+#include "engine/framework/getters.h"
+#include "engine/framework/log.h"
+#include "engine/framework/log_impl.h"
+#include "engine/framework/srconf.h"
+
+namespace pexa {
+
+bool open_module_log(const char* module_path, const char* fallback_path) {
+  auto* holder = static_cast<cfg_holder*>(*get_cfg_holder());
+  if (!holder || scom::module_logger()) return false;
+  std::string section;
+  cfgunit* unit = nullptr;
+  for (const char* path : {module_path, fallback_path}) {
+    if (!path) continue;
+    section = std::string(path) + "\\logger";
+    unit = holder->find(("pexa\\" + section).c_str());
+    if (unit) break;
+  }
+  if (!unit) return false;
+  std::string file;
+  if (unit->get_value("file", &file, nullptr) != 0) file.clear();
+  auto* conf = static_cast<cfg::srconf_i*>(*get_srconf());
+  const std::string cfg_file = conf ? conf->cfg_file("pexa.cfu") : cfg::srconf::instance().cfg_file("pexa.cfu");
+  Log_Cfg_T base(file.c_str(), "Logging");
+  log_cfg_read_section(&base, cfg_file.c_str(), section.c_str());
+  return scom::module_logger() != nullptr;
+}
+
+void close_module_log() { log_release(); }
+
+}  // namespace pexa

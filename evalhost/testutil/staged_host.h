@@ -1,0 +1,55 @@
+#pragma once
+// The staged host program in a private program folder, as the client installs it: EvalHost, its
+// log folder and the engine folder, whose engine home is the engine interface's test home (the
+// real libraries and the shipped chain); a private runtime folder for the cross-process windows;
+// an enciphered paper and a recording of the given length to score.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engine/api/testutil/pexapi_home.h"
+#include "engine/framework/cipher.h"
+#include "engine/framework/testutil/wav_fixture.h"
+#include "platform/win/testutil/scratch.h"
+#include "platform/win/testutil/fn_window.h"
+#include "tools/engine_encipher/encipher.h"
+
+namespace evalhost_test {
+
+struct staged_host {
+  pexapi_test::engine_home home;
+  testutil::ScratchDir dir{"/tmp/vek-evalhost-staged-XXXXXX"};
+  testutil::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.path() + "/runtime"};
+  const std::string program = dir.path() + "/prog";
+  const std::string paper = dir.path() + "/paper.ppr";
+  const std::string wave = dir.path() + "/answer.wav";
+
+  explicit staged_host(std::uint32_t recording_seconds = 1) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path() + "/runtime");
+    fs::permissions(dir.path() + "/runtime", fs::perms::owner_all);
+    fs::create_directories(program + "/engine");
+    fs::create_directories(program + "/Log/VERar");
+    fs::copy_file(std::string(VEK_STAGE_DIR) + "/EvalHost", program + "/EvalHost");
+    fs::create_directory_symlink(home.root, program + "/engine/PEXA65_EN_Study_LMT");
+    testutil::WriteText(paper, encipher_for_engine("<paper>the cat sat on the mat</paper>",
+                                                   decrypt_integrality::k_key_paper,
+                                                   decrypt_integrality::k_trailer_length));
+    testutil::WriteText(wave, wav_fixture::pcm16_mono(recording_seconds));
+  }
+};
+
+// Handles this thread's messages until done holds (true) or timeout_ms of real time passed
+// (false), waiting at most step_ms at a time.
+inline bool pump_until(const std::function<bool()>& done, int timeout_ms, int step_ms = 50) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    WaitMessageTimeout(static_cast<DWORD>(step_ms));
+    wintest::Pump();
+  }
+  return true;
+}
+
+}  // namespace evalhost_test
