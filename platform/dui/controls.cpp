@@ -122,7 +122,7 @@ MarkupFlow FlowMarkup(IRenderer& rr, CPaintManagerUI* pm, const std::string& tex
     int x, w, h;
   };
   std::vector<std::vector<Piece>> lines(1);
-  std::vector<int> lineW(1, 0), lineH(1, 0);
+  std::vector<int> lineW(1, 0), lineH(1, 0), lineAlign(1, -1);
   int x = 0;
   for (auto& run : runs) {
     TFontInfo font = FontOf(pm, run.font >= 0 ? run.font : defFont);
@@ -136,6 +136,7 @@ MarkupFlow FlowMarkup(IRenderer& rr, CPaintManagerUI* pm, const std::string& tex
       lines.emplace_back();
       lineW.push_back(0);
       lineH.push_back(0);
+      lineAlign.push_back(-1);
       x = run.indent;
     }
     std::string rest = run.text;
@@ -156,6 +157,7 @@ MarkupFlow FlowMarkup(IRenderer& rr, CPaintManagerUI* pm, const std::string& tex
       }
       if (!piece.empty()) {
         lines.back().push_back(Piece{piece, font, color, run.link, x, static_cast<int>(sz.cx), static_cast<int>(sz.cy)});
+        if (lineAlign.back() < 0) lineAlign.back() = run.align;
         x += sz.cx;
         lineW.back() = x;
         lineH.back() = std::max<int>(lineH.back(), std::max<int>(sz.cy, font.iSize));
@@ -165,6 +167,7 @@ MarkupFlow FlowMarkup(IRenderer& rr, CPaintManagerUI* pm, const std::string& tex
         lines.emplace_back();
         lineW.push_back(0);
         lineH.push_back(0);
+        lineAlign.push_back(-1);
         x = run.indent;
       }
     }
@@ -176,8 +179,9 @@ MarkupFlow FlowMarkup(IRenderer& rr, CPaintManagerUI* pm, const std::string& tex
   else if (style & DT_BOTTOM) y += area.bottom - area.top - total;
   for (size_t li = 0; li < lines.size(); ++li) {
     int off = area.left;
-    if (style & DT_CENTER) off += (area.right - area.left - lineW[li]) / 2;
-    else if (style & DT_RIGHT) off += area.right - area.left - lineW[li];
+    const int align = lineAlign[li];
+    if (align == 1 || (align < 0 && (style & DT_CENTER))) off += (area.right - area.left - lineW[li]) / 2;
+    else if (align == 2 || (align < 0 && (style & DT_RIGHT))) off += area.right - area.left - lineW[li];
     for (auto& p : lines[li]) {
       RECT rc{off + p.x, y + (lineH[li] - p.h), off + p.x + p.w, y + lineH[li]};
       if (paint) rr.DrawText(rc, p.text, p.font, p.color, DT_SINGLELINE | DT_NOPREFIX);
@@ -508,7 +512,7 @@ CDuiString CTextUI::GetPlainText() const {
 std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vector<CDuiString>* links) {
   std::vector<Run> runs;
   if (links) links->clear();
-  std::vector<int> fonts, links_stack, indents;
+  std::vector<int> fonts, links_stack, indents, aligns;
   std::vector<DWORD> colors;
   int bold = 0, italic = 0, underline = 0;
   Run cur;
@@ -522,6 +526,7 @@ std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vec
     r.underline = underline > 0;
     r.link = links_stack.empty() ? -1 : links_stack.back();
     r.indent = indents.empty() ? 0 : indents.back();
+    r.align = aligns.empty() ? -1 : aligns.back();
     return r;
   };
   auto flush = [&]() {
@@ -540,8 +545,8 @@ std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vec
       ++i;
       continue;
     }
-    if (ch == '{') {
-      size_t close = text.find('}', i);
+    if (ch == '{' || ch == '<') {
+      size_t close = text.find(ch == '{' ? '}' : '>', i);
       if (close != std::string::npos && close > i + 1 && close - i < 200) {
         std::string tag = text.substr(i + 1, close - i - 1);
         bool end = tag[0] == '/';
@@ -560,9 +565,9 @@ std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vec
               else colors.push_back(ParseColor(arg.c_str()));
               break;
             case 'g':
-              // a run in the notice colour
-              if (end) { if (!colors.empty()) colors.pop_back(); }
-              else colors.push_back(0xFF999999);
+              // the alignment of the lines of the run
+              if (end) { if (!aligns.empty()) aligns.pop_back(); }
+              else aligns.push_back(std::clamp(ToInt(arg.c_str()), 0, 2));
               break;
             case 'f':
               if (end || arg.empty()) { if (!fonts.empty()) fonts.pop_back(); }

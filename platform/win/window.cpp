@@ -334,6 +334,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 BOOL ShowWindow(HWND hwnd, int cmd) {
   bool wasVisible = false;
   bool nowVisible = false;
+  DWORD oldStyle = 0, newStyle = 0;
   {
     std::lock_guard<std::mutex> lk(S().mu);
     Window* w = FindLocked(hwnd);
@@ -341,6 +342,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
+    oldStyle = w->style;
     wasVisible = (w->style & WS_VISIBLE) != 0;
     nowVisible = cmd != SW_HIDE && !w->messageOnly;
     if (nowVisible) {
@@ -355,9 +357,11 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     } else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) {
       w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
     }
+    newStyle = w->style;
   }
   if (wasVisible != nowVisible) SendMessage(hwnd, WM_SHOWWINDOW, nowVisible ? TRUE : FALSE, 0);
   NotifyDisplayShown(hwnd, nowVisible, cmd != SW_SHOWNOACTIVATE && cmd != SW_HIDE);
+  AfterShowStateChange(hwnd, oldStyle, newStyle);
   return wasVisible ? TRUE : FALSE;
 }
 
@@ -564,6 +568,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  if (!(flags & SWP_NOSIZE) && !ChangeFromDisplay()) ClampToTrackSize(hwnd, &cx, &cy);
   bool moved = false;
   bool sized = false;
   RECT r;
@@ -782,6 +787,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           break;
         case win::SC_MAXIMIZE:
           ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+          break;
+        case win::SC_CLOSE:
+          SendMessage(hwnd, WM_CLOSE, 0, 0);
           break;
         default:
           break;
