@@ -15,7 +15,6 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/server/srv_interface.h"
-#include "client/ui/layout_frame.h"
 #include "platform/dui/harness.h"
 
 using namespace DuiLib;
