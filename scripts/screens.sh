@@ -3,7 +3,8 @@
 # -displayfd), runs the main client or a named scene on the GTK display and writes a PNG of each
 # of its windows under build/screens/.
 #
-#   scripts/screens.sh [kit|browser|client] ...   (default: kit browser)
+#   scripts/screens.sh [kit|browser|client|<scene>] ...   (default: kit browser)
+#   (other scenes of vek_scenes: the message frames, "loading", "warning", "confirm", ...)
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # windows paint and pages load before the shot (default 3; a scene is shot 1 s after it reports
