@@ -5,6 +5,7 @@
 #include "client/account/frame/loading_frame_wnd.h"
 #include "client/account/frame/warning_frame_wnd.h"
 #include "platform/dui/dui.h"
+#include "tools/scenes/scene_frame.h"
 
 using namespace DuiLib;
 
@@ -25,25 +26,10 @@ const char kParentLayout[] = R"(<Window size="960,630">
   </VerticalLayout>
 </Window>)";
 
-class ParentFrame : public CWindowWnd, public INotifyUI {
+// The parent, gone with its window.
+class ParentFrame : public SceneFrame {
  public:
-  CPaintManagerUI pm;
-  void Notify(TNotifyUI&) override {}
-
- protected:
-  LPCTSTR GetWindowClassName() const override { return "VekSceneParent"; }
-  LRESULT HandleMessage(UINT m, WPARAM w, LPARAM l) override {
-    if (m == WM_CREATE) {
-      pm.Init(m_hWnd);
-      CDialogBuilder b;
-      if (CControlUI* root = b.Create(kParentLayout, nullptr, nullptr, &pm)) pm.AttachDialog(root);
-      return 0;
-    }
-    if (m == WM_DESTROY) ::PostQuitMessage(0);
-    LRESULT res = 0;
-    if (pm.MessageHandler(m, w, l, res)) return res;
-    return CWindowWnd::HandleMessage(m, w, l);
-  }
+  using SceneFrame::SceneFrame;
   void OnFinalMessage(HWND) override { delete this; }
 };
 
@@ -70,7 +56,7 @@ bool ShowMessageScene(const std::string& scene, const std::function<void(HWND)>&
   if (!known) return false;
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
 
-  auto* parent = new ParentFrame;
+  auto* parent = new ParentFrame(kParentLayout);
   HWND owner = parent->Create(nullptr, "Vek scene: parent", WS_POPUP | WS_VISIBLE, 0, 80, 60, 960, 630);
   whenShown(owner);
 

@@ -26,6 +26,7 @@
 #include "platform/win/file.h"
 #include "platform/win/gtk/gtk_display.h"
 #include "tools/scenes/message_scenes.h"
+#include "tools/scenes/scene_frame.h"
 
 using namespace DuiLib;
 
@@ -83,50 +84,6 @@ h1{background:#e8f0fa;margin:0;padding:16px;font-size:22px} p{padding:0 16px;fon
 <p id="bridge">…</p>
 <script>if (window.Hello) Hello('web page', 3, '你好').then(function (r) {
   document.getElementById('bridge').textContent = 'The application answered: ' + r; });</script></body></html>)";
-
-constexpr UINT kAfterFirstPaint = WM_APP + 1;
-
-class SceneFrame : public CWindowWnd, public INotifyUI {
- public:
-  explicit SceneFrame(const char* layout) : layout_(layout) {}
-  CPaintManagerUI pm;
-  bool painted = false;
-  std::function<void()> afterFirstPaint;  // runs once the desktop drew the frame
-  void Notify(TNotifyUI& msg) override {
-    if (msg.sType == DUI_MSGTYPE_CLICK && msg.pSender->GetName() == "close") Close(IDCANCEL);
-  }
-
- protected:
-  LPCTSTR GetWindowClassName() const override { return "VekSceneFrame"; }
-  LRESULT HandleMessage(UINT m, WPARAM w, LPARAM l) override {
-    if (m == WM_CREATE) {
-      pm.Init(m_hWnd);
-      CDialogBuilder b;
-      CControlUI* root = b.Create(layout_, nullptr, nullptr, &pm);
-      if (!root) return -1;
-      pm.AttachDialog(root);
-      pm.AddNotifier(this);
-      return 0;
-    }
-    if (m == WM_NCHITTEST) {
-      POINT pt{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      ::ScreenToClient(m_hWnd, &pt);
-      return CaptionHitTest(pm, pt);
-    }
-    if (m == WM_DESTROY) ::PostQuitMessage(0);
-    if (m == kAfterFirstPaint) {
-      if (auto run = std::move(afterFirstPaint)) run();
-      return 0;
-    }
-    LRESULT res = 0;
-    if (pm.MessageHandler(m, w, l, res)) return res;
-    return CWindowWnd::HandleMessage(m, w, l);
-  }
-  void OnFinalMessage(HWND) override {}
-
- private:
-  const char* layout_;
-};
 
 // Answers the page's Hello(...) with the arguments joined.
 class HelloHandler : public CefV8Handler {

@@ -192,6 +192,20 @@ TEST_F(SkeletonTest, RoundCornersGiveARegionOnEveryResizeButAMinimise) {
   EXPECT_FALSE(win::GetWindowRegion(hwnd_, &region));
 }
 
+TEST_F(SkeletonTest, DrawingStaysInsideTheRoundedRegion) {
+  Probe* frame = Open(R"(<Window size="200,100" roundcorner="20,20"><VerticalLayout bkcolor="#FF336699"/></Window>)");
+  CCairoRenderer* r = CUiHarness::Render(frame->PaintManager());
+  ASSERT_NE(r, nullptr);
+  struct Pixel {
+    int x, y;
+    DWORD argb;
+  } pixels[] = {
+      {0, 0, 0u}, {199, 0, 0u}, {0, 99, 0u}, {199, 99, 0u},  // the four corners are cut off
+      {100, 0, 0xFF336699u}, {0, 50, 0xFF336699u}, {100, 50, 0xFF336699u}, {199, 50, 0xFF336699u},
+  };
+  for (const Pixel& p : pixels) EXPECT_EQ(r->GetPixel(p.x, p.y), p.argb) << p.x << "," << p.y;
+}
+
 TEST_F(SkeletonTest, ActivationAnswersAndPassesOnOnlyWhenMinimised) {
   Probe* frame = Open();
   frame->filtered.clear();
