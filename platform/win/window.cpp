@@ -219,6 +219,15 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
   CallProcFor(hwnd, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(cs.cx), static_cast<WORD>(cs.cy)));
   CallProcFor(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(cs.x), static_cast<WORD>(cs.y)));
   Publish(hwnd);
+  // A top-level window made visible is shown as ShowWindow shows it; one that hid itself while
+  // it was created stays off the desktop.
+  bool shown = false;
+  {
+    std::lock_guard<std::mutex> lk(S().mu);
+    Window* cw = FindLocked(hwnd);
+    shown = cw != nullptr && !cw->child && !cw->messageOnly && (cw->style & WS_VISIBLE) != 0;
+  }
+  if (shown) NotifyDisplayShown(hwnd, true, true);
   return hwnd;
 }
 
