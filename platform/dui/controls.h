@@ -117,9 +117,10 @@ class VEK_EXPORT COptionUI : public CButtonUI {
   CDuiString m_sSelectedImage, m_sSelectedHotImage, m_sSelectedForeImage;
 };
 
-// Text with inline markup: {b}{i}{u} styles, {c #color}, {f n} font, {g n} notice run,
-// {a content}link{/a}, {p n} paragraph, {l n} line spacing, {n} line break, each closed by
-// {/x} (or by an empty {x} for f, c and l). Clicking a link sends "link" with the link index
+// Text with inline markup: {b}{i}{u} styles, {c #color}, {f n} font, {g n} alignment of the
+// run's lines (0 left, 1 centre, 2 right), {a content}link{/a}, {p n} paragraph, {l n} line
+// spacing, {n} line break, each closed by {/x} (or by an empty {x} for f, c and l); the same
+// tags in angle brackets ("<n>", "<p 5>"). Clicking a link sends "link" with the link index
 // as wParam; GetLinkContent gives its content.
 class VEK_EXPORT CTextUI : public CLabelUI {
  public:
