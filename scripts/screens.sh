@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Screenshots for reviewers: starts a private X server (Xvfb, a free display chosen with
 # -displayfd), runs the main client or a named scene on the GTK display and writes a PNG of each
-# of its windows under build/screens/.
+# of its windows under build/screens/ (<scene>-<n>.png), and of them together (<scene>.png) when
+# there are several.
 #
-#   scripts/screens.sh [kit|browser|client] ...   (default: kit browser)
+#   scripts/screens.sh [kit|browser|client|<scene>] ...   (default: kit browser)
+#   (other scenes of vek_scenes: the message frames, "loading", "warning", "confirm", ...)
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # windows paint and pages load before the shot (default 3; a scene is shot 1 s after it reports
@@ -66,6 +68,18 @@ for scene in "${scenes[@]}"; do
       file="$out/$scene-$n.png"
       import -window "$id" "$file" && echo "$file"
     done
+    # Several windows (a frame over its parent): also the screen as people see them together, the
+    # part that holds them all (a window's own shot leaves what covers it black).
+    if [ "$n" -gt 1 ]; then
+      box="$(for id in $ids; do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        echo "$X $Y $((X + WIDTH)) $((Y + HEIGHT))"
+      done | awk 'NR == 1 { l = $1; t = $2; r = $3; b = $4 }
+                  { if ($1 < l) l = $1; if ($2 < t) t = $2; if ($3 > r) r = $3; if ($4 > b) b = $4 }
+                  END { printf "%dx%d+%d+%d", r - l, b - t, l, t }')"
+      file="$out/$scene.png"
+      import -window root -crop "$box" +repage "$file" && echo "$file"
+    fi
   fi
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true

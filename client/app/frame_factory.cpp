@@ -5,7 +5,6 @@
 #include <map>
 #include <mutex>
 
-#include "client/account/message_frames.h"
 #include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"

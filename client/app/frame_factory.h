@@ -61,7 +61,7 @@ class CFrameFactory : public IFrameUtil {
   static HWND LoadingWindow() { return s_loadingWnd.load(); }
 
   // ---- IFrameUtil ----------------------------------------------------------------------------
-  int ShowLoading(HWND owner, int silent, int timeoutMs) override;
+  int ShowLoading(HWND owner, int showDelayMs, int timeoutMs) override;
   int ShowLoadingFor(HWND owner, const std::function<void(HWND)>& created) override;
   int ShowLoadingWithText(HWND owner, int width, int height, const std::string& text) override;
   int CloseLoading(int code) override;
@@ -74,6 +74,8 @@ class CFrameFactory : public IFrameUtil {
   void ShowTranslationGuide(HWND parent) override;
   int ShowConfirm(HWND owner, const std::string& text, const std::string& button1, const std::string& button2,
                   int layout, int value1, int value2) override;
+  DuiLib::CWindowWnd* ShowInfo(HWND parent, const std::string& message, const RECT* padding, const std::string& button,
+                               int width, int height, int page, bool centre, bool modal) override;
 
   DuiLib::CWindowWnd* OpenStartup() override;
   void OpenLogin(int code, const std::string& message) override;
@@ -91,7 +93,7 @@ class CFrameFactory : public IFrameUtil {
   static void SetRestartProgramForTest(const std::string& path);
 
  private:
-  int RunLoadingFor(HWND owner, int silent, int timeoutMs, const std::function<void(HWND)>& created);
+  int RunLoadingFor(HWND owner, int showDelayMs, int timeoutMs, const std::function<void(HWND)>& created);
   static std::atomic<HWND> s_loadingWnd;
 };
 

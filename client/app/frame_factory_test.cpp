@@ -15,7 +15,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/server/srv_interface.h"
-#include "client/ui/shell_frame.h"
+#include "client/account/frame/shell_frame.h"
 #include "platform/dui/harness.h"
 #include "platform/win/registry.h"
 
@@ -112,7 +112,9 @@ TEST_F(FactoryTest, ApplicationWindowsTitlesClassesStylesSizesAndPlaces) {
     char cls[64] = {};
     ::GetClassName(w, cls, sizeof cls);
     EXPECT_STREQ(cls, c.windowClass) << c.what;
-    EXPECT_EQ(static_cast<DWORD>(::GetWindowLongPtr(w, GWL_STYLE)) & ~WS_VISIBLE, c.style & ~WS_VISIBLE) << c.what;
+    // The opener's style as the frame skeleton leaves it: no caption, clipping its children.
+    const DWORD framed = (c.style & ~(WS_VISIBLE | WS_CAPTION)) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    EXPECT_EQ(static_cast<DWORD>(::GetWindowLongPtr(w, GWL_STYLE)) & ~WS_VISIBLE, framed) << c.what;
     EXPECT_TRUE(::IsWindowVisible(w)) << c.what;
     RECT rc = apptest::RectOf(w);
     EXPECT_EQ(rc.right - rc.left, c.width) << c.what;

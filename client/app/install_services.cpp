@@ -1,6 +1,7 @@
 #include "client/app/install_services.h"
 
-#include "client/account/message_frames.h"
+#include "client/account/frame/message_frame_makers.h"
+#include "client/account/frame/shell_frame.h"
 #include "client/core/common_util.h"
 #include "client/core/job_services.h"
 #include "client/core/product_texts.h"
@@ -17,7 +18,6 @@
 #include "client/server/download_file.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
-#include "client/ui/shell_frame.h"
 #include "platform/win/registry.h"
 
 namespace {
@@ -139,27 +139,7 @@ void InstallFrameMakers() {
     FrameMakers::Register(shell.frameClass, maker);
   }
 
-  // time-out (0: none handed over), silent flag, width, height, text
-  FrameMakers::Register("CLoadingFrameWnd", [](const FrameArgs& args) {
-    auto* frame = new CLoadingFrameWnd;
-    if (int timeout = args.Get<int>(0); timeout != 0) frame->SetTimeout(timeout);
-    frame->SetSilent(args.Get<bool>(1));
-    frame->SetSize(args.Get<int>(2), args.Get<int>(3));
-    frame->SetText(args.Get<CString>(4).str());
-    return MadeFrame{frame, &frame->PaintManager()};
-  });
-  // text, kind, display time
-  FrameMakers::Register("CWarningFrameWnd", [](const FrameArgs& args) {
-    auto* frame = new CWarningFrameWnd(args.Get<CString>(0).str(), args.Get<int>(1), args.Get<int>(2));
-    return MadeFrame{frame, &frame->PaintManager()};
-  });
-  // text, first button, second button, layout, two further values
-  FrameMakers::Register("CConfirmFrame", [](const FrameArgs& args) {
-    auto* frame = new CConfirmFrame;
-    frame->SetContent(args.Get<CString>(0).str(), args.Get<CString>(1).str(), args.Get<CString>(2).str(),
-                      args.Get<int>(3), args.Get<int>(4), args.Get<int>(5));
-    return MadeFrame{frame, &frame->PaintManager()};
-  });
+  RegisterMessageFrameMakers();
 }
 
 void LoadInstallationSettings() {

@@ -26,20 +26,20 @@ int RunLoading(const MadeFrame& made, bool show, std::atomic<HWND>& remembered,
 
 }  // namespace
 
-int CFrameFactory::ShowLoading(HWND owner, int silent, int timeoutMs) {
-  return RunLoadingFor(owner, silent, timeoutMs, nullptr);
+int CFrameFactory::ShowLoading(HWND owner, int showDelayMs, int timeoutMs) {
+  return RunLoadingFor(owner, showDelayMs, timeoutMs, nullptr);
 }
 
 int CFrameFactory::ShowLoadingFor(HWND owner, const std::function<void(HWND)>& created) {
   return RunLoadingFor(owner, 0, 0, created);
 }
 
-int CFrameFactory::RunLoadingFor(HWND owner, int silent, int timeoutMs, const std::function<void(HWND)>& created) {
+int CFrameFactory::RunLoadingFor(HWND owner, int showDelayMs, int timeoutMs, const std::function<void(HWND)>& created) {
   if (CSrvInterface::shuttingDown.load()) return -1;
   FrameRequest r;
   r.frameClass = "CLoadingFrameWnd";
-  // time-out, silent flag, width, height, text
-  r.args = FrameArgs::Of(timeoutMs, silent != 0, 0, 0, std::string());
+  // auto-close time, show delay, text width, text height, text
+  r.args = FrameArgs::Of(timeoutMs, showDelayMs, 0, 0, std::string());
   r.owner = owner;
   r.title = "LoadingFrameWnd";
   r.style = frame_styles::kOverlapped;
@@ -47,13 +47,13 @@ int CFrameFactory::RunLoadingFor(HWND owner, int silent, int timeoutMs, const st
   if (made.window == nullptr) return -1;
   HWND earlier = s_loadingWnd.exchange(nullptr);
   if (earlier != nullptr && ::IsWindow(earlier)) ::ShowWindow(earlier, SW_MINIMIZE);
-  return RunLoading(made, silent == 0, s_loadingWnd, created);
+  return RunLoading(made, showDelayMs == 0, s_loadingWnd, created);
 }
 
 int CFrameFactory::ShowLoadingWithText(HWND owner, int width, int height, const std::string& text) {
   FrameRequest r;
   r.frameClass = "CLoadingFrameWnd";
-  r.args = FrameArgs::Of(0, false, width, height, text);
+  r.args = FrameArgs::Of(0, 0, width, height, text);
   r.owner = owner;
   r.title = "LoadingFrameWnd";
   r.style = frame_styles::kOverlapped;

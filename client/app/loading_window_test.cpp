@@ -15,7 +15,6 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/server/srv_interface.h"
-#include "client/ui/layout_frame.h"
 #include "platform/dui/harness.h"
 
 using namespace DuiLib;
@@ -55,11 +54,13 @@ class LoadingTest : public ::testing::Test {
 
 // The tests on the system clock: the worker's waits and the close task run in real time.
 TEST_F(LoadingTest, CloseBeforeTheWindowExistsStillClosesIt) {
-  std::thread worker([] { FrameUtil::CloseLoading(7); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the worker is already waiting
-  EXPECT_EQ(FrameUtil::ShowLoading(nullptr, 0, 0), 7);
-  worker.join();
-  EXPECT_EQ(CFrameFactory::LoadingWindow(), nullptr) << "the close task forgets the window";
+  for (int code : {0, 7}) {
+    std::thread worker([code] { FrameUtil::CloseLoading(code); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the worker is already waiting
+    EXPECT_EQ(FrameUtil::ShowLoading(nullptr, 0, 0), code);
+    worker.join();
+    EXPECT_EQ(CFrameFactory::LoadingWindow(), nullptr) << "the close task forgets the window";
+  }
 }
 
 TEST_F(LoadingTest, SecondWindowMinimisesTheFirstAndIsTheOneClosed) {

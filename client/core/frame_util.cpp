@@ -15,9 +15,9 @@ IFrameUtil* FrameUtil::Current() { return g_impl.load(); }
 
 // ---- forwarded to the installed factory ----------------------------------------------------
 
-int FrameUtil::ShowLoading(HWND owner, int silent, int timeoutMs) {
+int FrameUtil::ShowLoading(HWND owner, int showDelayMs, int timeoutMs) {
   IFrameUtil* impl = g_impl.load();
-  return impl != nullptr ? impl->ShowLoading(owner, silent, timeoutMs) : -1;
+  return impl != nullptr ? impl->ShowLoading(owner, showDelayMs, timeoutMs) : -1;
 }
 
 int FrameUtil::ShowLoadingFor(HWND owner, const std::function<void(HWND)>& created) {
@@ -101,6 +101,21 @@ int FrameUtil::ShowConfirm(HWND owner, const std::string& text, const std::strin
                            const std::string& button2, int layout, int value1, int value2) {
   IFrameUtil* impl = g_impl.load();
   return impl != nullptr ? impl->ShowConfirm(owner, text, button1, button2, layout, value1, value2) : 0;
+}
+
+DuiLib::CWindowWnd* FrameUtil::ShowInfo(HWND parent, const std::string& message, const std::string& button, int width,
+                                        int height, int page, bool centre, bool modal) {
+  IFrameUtil* impl = g_impl.load();
+  return impl != nullptr ? impl->ShowInfo(parent, message, nullptr, button, width, height, page, centre, modal)
+                         : nullptr;
+}
+
+DuiLib::CWindowWnd* FrameUtil::ShowInfoPadded(HWND parent, const std::string& message, const RECT& padding,
+                                              const std::string& button, int width, int height, int page,
+                                              bool centre, bool modal) {
+  IFrameUtil* impl = g_impl.load();
+  return impl != nullptr ? impl->ShowInfo(parent, message, &padding, button, width, height, page, centre, modal)
+                         : nullptr;
 }
 
 // ---- lookups ---------------------------------------------------------------------------------

@@ -23,7 +23,7 @@ class IFrameUtil {
  public:
   virtual ~IFrameUtil() = default;
   // Loading window: ShowLoading runs it modally and answers the code it was closed with.
-  virtual int ShowLoading(HWND owner, int silent, int timeoutMs) = 0;
+  virtual int ShowLoading(HWND owner, int showDelayMs, int timeoutMs) = 0;
   virtual int CloseLoading(int code) = 0;
   virtual int ShowLoadingWithText(HWND, int, int, const std::string&) { return -1; }
   // The loading window of one caller: `created` learns its handle before the modal loop runs,
@@ -40,6 +40,11 @@ class IFrameUtil {
   virtual void ShowWarning(HWND parent, int kind, const std::string& text, int displayMs, int width, int height) = 0;
   virtual void ShowTranslationGuide(HWND parent) = 0;
   virtual int ShowConfirm(HWND, const std::string&, const std::string&, const std::string&, int, int, int) { return 0; }
+  // The info box; padding (may be null) is the message's text padding.
+  virtual DuiLib::CWindowWnd* ShowInfo(HWND, const std::string&, const RECT*, const std::string&, int, int, int, bool,
+                                       bool) {
+    return nullptr;
+  }
   // Application windows.
   virtual DuiLib::CWindowWnd* OpenStartup() { return nullptr; }
   virtual void OpenLogin(int, const std::string&) {}
@@ -57,10 +62,12 @@ class FrameUtil {
   static IFrameUtil* Current();
 
   // ---- loading window, shutdown and logout ----------------------------------------------
-  // Runs the loading window modally over the owner (hidden when silent is not 0; closed by its
-  // own timer with -1 after timeoutMs, 60000 when 0) and answers the code CloseLoading or
-  // PostCloseLoading gave. -1 at once while the client shuts down.
-  static int ShowLoading(HWND owner, int silent, int timeoutMs);
+  // Runs the loading window modally over the owner (closed by its own timer with -1 after
+  // timeoutMs, 60000 when 0) and answers the code CloseLoading or PostCloseLoading gave. A show
+  // delay that is not 0 starts it hidden; it shows itself after the delay (never when -1). -1 at
+  // once while the client shuts down. An earlier remembered loading window is minimised and
+  // forgotten.
+  static int ShowLoading(HWND owner, int showDelayMs, int timeoutMs);
   // ShowLoading(owner, 0, 0) whose window is handed to `created` (on the UI thread) before its
   // modal loop runs; the caller closes that window itself.
   static int ShowLoadingFor(HWND owner, const std::function<void(HWND)>& created);
@@ -91,7 +98,17 @@ class FrameUtil {
   static int ShowScoreBestTips(HWND parent, int tipValue, double score, bool better);
   static void ShowWarning(HWND parent, int kind, const std::string& text, int displayMs, int width, int height);
   static void ShowTranslationGuide(HWND parent);
-  // 1 when the first button was pressed; any other result is a refusal.
+  // The info box (page of "tbInfo"; the centre flag wraps the message in "{g 1}" .. "{/g}"),
+  // its client area width x height (-1 keeps the layout's). Modal: runs it and answers null once
+  // it closed. Otherwise answers the open frame (it deletes itself when closed; do not keep it).
+  static DuiLib::CWindowWnd* ShowInfo(HWND parent, const std::string& message, const std::string& button, int width,
+                                      int height, int page, bool centre, bool modal);
+  // ShowInfo with the message's text padding (left, top, right, bottom).
+  static DuiLib::CWindowWnd* ShowInfoPadded(HWND parent, const std::string& message, const RECT& padding,
+                                            const std::string& button, int width, int height, int page, bool centre,
+                                            bool modal);
+  // The confirm box: 1 when OK was pressed, 0 for cancel or any other end. The layout number and
+  // the two values are the OK button's look, the cancel button's look and the mode.
   static int ShowConfirm(HWND owner, const std::string& text, const std::string& button1, const std::string& button2,
                          int layout, int value1, int value2);
 
@@ -166,5 +183,10 @@ class RecordingFrameUtil : public IFrameUtil {
                   int) override {
     calls.push_back({"ShowConfirm", text, layout});
     return confirmResult;
+  }
+  DuiLib::CWindowWnd* ShowInfo(HWND, const std::string& text, const RECT*, const std::string&, int, int, int page,
+                               bool, bool) override {
+    calls.push_back({"ShowInfo", text, page});
+    return nullptr;
   }
 };

@@ -1,5 +1,5 @@
-// The frame makers with their handed-over values, the shell frame, and the window factory's
-// helpers over a frame's controls.
+// The frame makers with their handed-over values, and the window factory's helpers over a
+// frame's controls.
 #include "client/ui/frame_makers.h"
 
 #include <gtest/gtest.h>
@@ -37,35 +37,15 @@ TEST(FrameMakers, MakersByClassReplaceableAndNothingWithoutOne) {
   });
   FrameMakers::Make("CLoginFrame", FrameArgs::Of(7));
   EXPECT_EQ(made, 7);
-  FrameMakers::Register("CLoginFrame", CShellFrame::Maker({"NorvLoginWnd", "", true}));
-  MadeFrame shell = FrameMakers::Make("CLoginFrame", FrameArgs::Of(1, "m"));
-  ASSERT_NE(shell.window, nullptr);
-  EXPECT_EQ(shell.paintManager, &static_cast<CShellFrame*>(shell.window)->PaintManager());
-  EXPECT_EQ(static_cast<CShellFrame*>(shell.window)->Args().Get<CString>(1), "m");
-  delete shell.window;
+  FrameMakers::Register("CLoginFrame", [](const FrameArgs& args) {
+    auto* frame = new duitest::TestFrame(args.Get<CString>(1).str());
+    return MadeFrame{frame, &frame->pm};
+  });
+  MadeFrame built = FrameMakers::Make("CLoginFrame", FrameArgs::Of(1, "<Window/>"));
+  ASSERT_NE(built.window, nullptr);
+  EXPECT_EQ(built.paintManager, &static_cast<duitest::TestFrame*>(built.window)->pm);
+  delete built.window;
   FrameMakers::Clear();
-}
-
-TEST(ShellFrame, BuildsItsLayoutWhenShippedAndEndsTheProgramWhenAsked) {
-  duitest::TempSkin skin;
-  skin.Write("Layout/Shell.xml", "<Window size=\"300,200\"><Label name=\"here\"/></Window>");
-  struct Case {
-    const char* layout;
-    bool quit;
-    bool built;
-  } cases[] = {{"Layout\\Shell.xml", true, true}, {"Layout\\Missing.xml", false, false}, {"", false, false}};
-  for (const Case& c : cases) {
-    CUiHarness ui;
-    auto* frame = new CShellFrame({"ShellTest", c.layout, c.quit}, {});
-    HWND hwnd = frame->Create(nullptr, "", WS_VISIBLE, 0, 0, 0, 50, 50);
-    ASSERT_NE(hwnd, nullptr);
-    ui.PumpUntilIdle();
-    EXPECT_EQ(frame->PaintManager().FindControl("here") != nullptr, c.built) << c.layout;
-    ::PostMessage(hwnd, WM_CLOSE, 3, 0);
-    ui.PumpUntilIdle();
-    EXPECT_FALSE(::IsWindow(hwnd));
-    EXPECT_EQ(ui.QuitSeen(), c.quit) << c.layout;
-  }
 }
 
 class FrameControlsTest : public ::testing::Test {

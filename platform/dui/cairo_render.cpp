@@ -131,6 +131,12 @@ void CCairoRenderer::PushClipEllipse(const RECT& rc) {
   cairo_restore(cr);
   cairo_clip(cr);
 }
+void CCairoRenderer::PushClipRoundRect(const RECT& rc, int width, int height) {
+  if (!impl_->cr) return;
+  cairo_save(impl_->cr);
+  RoundPath(impl_->cr, rc.left, rc.top, W(rc), H(rc), width / 2.0, height / 2.0);
+  cairo_clip(impl_->cr);
+}
 void CCairoRenderer::PopClip() {
   if (impl_->cr) cairo_restore(impl_->cr);
 }

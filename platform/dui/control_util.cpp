@@ -92,7 +92,7 @@ MarkupFlow FlowMarkup(IRenderer& rr, CPaintManagerUI* pm, const std::string& tex
     int x, w, h;
   };
   std::vector<std::vector<Piece>> lines(1);
-  std::vector<int> lineW(1, 0), lineH(1, 0);
+  std::vector<int> lineW(1, 0), lineH(1, 0), lineAlign(1, -1);
   int x = 0;
   for (auto& run : runs) {
     TFontInfo font = FontOf(pm, run.font >= 0 ? run.font : defFont);
@@ -106,6 +106,7 @@ MarkupFlow FlowMarkup(IRenderer& rr, CPaintManagerUI* pm, const std::string& tex
       lines.emplace_back();
       lineW.push_back(0);
       lineH.push_back(0);
+      lineAlign.push_back(-1);
       x = run.indent;
     }
     std::string rest = run.text;
@@ -126,6 +127,7 @@ MarkupFlow FlowMarkup(IRenderer& rr, CPaintManagerUI* pm, const std::string& tex
       }
       if (!piece.empty()) {
         lines.back().push_back(Piece{piece, font, color, run.link, x, static_cast<int>(sz.cx), static_cast<int>(sz.cy)});
+        if (lineAlign.back() < 0) lineAlign.back() = run.align;
         x += sz.cx;
         lineW.back() = x;
         lineH.back() = std::max<int>(lineH.back(), std::max<int>(sz.cy, font.iSize));
@@ -135,6 +137,7 @@ MarkupFlow FlowMarkup(IRenderer& rr, CPaintManagerUI* pm, const std::string& tex
         lines.emplace_back();
         lineW.push_back(0);
         lineH.push_back(0);
+        lineAlign.push_back(-1);
         x = run.indent;
       }
     }
@@ -146,8 +149,9 @@ MarkupFlow FlowMarkup(IRenderer& rr, CPaintManagerUI* pm, const std::string& tex
   else if (style & DT_BOTTOM) y += area.bottom - area.top - total;
   for (size_t li = 0; li < lines.size(); ++li) {
     int off = area.left;
-    if (style & DT_CENTER) off += (area.right - area.left - lineW[li]) / 2;
-    else if (style & DT_RIGHT) off += area.right - area.left - lineW[li];
+    const int align = lineAlign[li];
+    if (align == 1 || (align < 0 && (style & DT_CENTER))) off += (area.right - area.left - lineW[li]) / 2;
+    else if (align == 2 || (align < 0 && (style & DT_RIGHT))) off += area.right - area.left - lineW[li];
     for (auto& p : lines[li]) {
       RECT rc{off + p.x, y + (lineH[li] - p.h), off + p.x + p.w, y + lineH[li]};
       if (paint) rr.DrawText(rc, p.text, p.font, p.color, DT_SINGLELINE | DT_NOPREFIX);

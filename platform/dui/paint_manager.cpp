@@ -8,6 +8,7 @@
 #include "platform/dui/controls.h"
 #include "platform/win/clock.h"
 #include "platform/win/display.h"
+#include "platform/win/geometry.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
 
@@ -213,8 +214,16 @@ void CPaintManagerUI::PaintTo(IRenderer& r) {
   LayoutNow();
   RECT rc = GetClientRect();
   r.BeginFrame(rc.right - rc.left, rc.bottom - rc.top);
+  const bool clipped = PushRegionClip(r);
   if (m_pRoot) m_pRoot->DoPaint(r, rc);
+  if (clipped) r.PopClip();
   r.EndFrame();
+}
+bool CPaintManagerUI::PushRegionClip(IRenderer& r) const {
+  win::WindowRegion region;
+  if (!m_hWndPaint || !win::GetWindowRegion(m_hWndPaint, &region)) return false;
+  r.PushClipRoundRect(region.box, region.corners.cx, region.corners.cy);
+  return true;
 }
 IRenderer& CPaintManagerUI::GetRenderer() {
   if (!m_renderer) {
@@ -239,7 +248,9 @@ void CPaintManagerUI::PaintToDisplay() {
     cairo = m_displayRenderer.get();
   }
   cairo->BeginPartialFrame(client.right - client.left, client.bottom - client.top, &dirty);
+  const bool clipped = PushRegionClip(*cairo);
   if (m_pRoot) m_pRoot->DoPaint(*cairo, dirty);
+  if (clipped) cairo->PopClip();
   cairo->PopClip();
   cairo->EndFrame();
   int stride = 0;
@@ -527,6 +538,15 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         PaintTo(GetRenderer());
       lRes = 0;
       return true;
+    case WM_GETMINMAXINFO:
+      // The layout's size limits (mininfo, maxinfo; 0 leaves the system's).
+      if (auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam)) {
+        if (m_szMinWindow.cx > 0) mmi->ptMinTrackSize.x = m_szMinWindow.cx;
+        if (m_szMinWindow.cy > 0) mmi->ptMinTrackSize.y = m_szMinWindow.cy;
+        if (m_szMaxWindow.cx > 0) mmi->ptMaxTrackSize.x = m_szMaxWindow.cx;
+        if (m_szMaxWindow.cy > 0) mmi->ptMaxTrackSize.y = m_szMaxWindow.cy;
+      }
+      return false;
     case WM_SIZE:
       if (LOWORD(static_cast<DWORD_PTR>(lParam)) || HIWORD(static_cast<DWORD_PTR>(lParam)))
         m_szClient = SIZE{LOWORD(static_cast<DWORD_PTR>(lParam)), HIWORD(static_cast<DWORD_PTR>(lParam))};

@@ -156,6 +156,8 @@ class VEK_EXPORT CPaintManagerUI {
   void DeliverAsyncNotify();
   // WM_PAINT of a window shown on a display: redraws the update rectangle and presents it.
   void PaintToDisplay();
+  // Clips drawing to the window's region when it has one; true when a clip was pushed.
+  bool PushRegionClip(IRenderer& r) const;
   void PostAsync();
   void UpdateHover(POINT pt, WPARAM wParam, LPARAM lParam);
   bool IsLive(CControlUI* c) const;

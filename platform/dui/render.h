@@ -45,6 +45,8 @@ class VEK_EXPORT IRenderer {
   virtual void EndFrame() {}
   virtual void PushClip(const RECT& rc) = 0;
   virtual void PushClipEllipse(const RECT& rc) = 0;
+  // A rectangle whose corners are quarter ellipses of width x height (a window's region).
+  virtual void PushClipRoundRect(const RECT& rc, int width, int height) { PushClip(rc); }
   virtual void PopClip() = 0;
   virtual void FillRect(const RECT& rc, DWORD argb) = 0;
   virtual void FillGradient(const RECT& rc, DWORD argbFrom, DWORD argbTo, bool vertical) = 0;
@@ -118,6 +120,7 @@ class VEK_EXPORT CCairoRenderer : public IRenderer {
   void BeginFrame(int width, int height) override;
   void PushClip(const RECT& rc) override;
   void PushClipEllipse(const RECT& rc) override;
+  void PushClipRoundRect(const RECT& rc, int width, int height) override;
   void PopClip() override;
   void FillRect(const RECT& rc, DWORD argb) override;
   void FillGradient(const RECT& rc, DWORD argbFrom, DWORD argbTo, bool vertical) override;

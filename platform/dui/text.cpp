@@ -1,5 +1,7 @@
 #include "platform/dui/text.h"
 
+#include <algorithm>
+
 #include "platform/dui/control_util.h"
 #include "platform/dui/paint_manager.h"
 
@@ -30,7 +32,7 @@ CDuiString CTextUI::GetPlainText() const {
 std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vector<CDuiString>* links) {
   std::vector<Run> runs;
   if (links) links->clear();
-  std::vector<int> fonts, links_stack, indents;
+  std::vector<int> fonts, links_stack, indents, aligns;
   std::vector<DWORD> colors;
   int bold = 0, italic = 0, underline = 0;
   Run cur;
@@ -44,6 +46,7 @@ std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vec
     r.underline = underline > 0;
     r.link = links_stack.empty() ? -1 : links_stack.back();
     r.indent = indents.empty() ? 0 : indents.back();
+    r.align = aligns.empty() ? -1 : aligns.back();
     return r;
   };
   auto flush = [&]() {
@@ -62,8 +65,8 @@ std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vec
       ++i;
       continue;
     }
-    if (ch == '{') {
-      size_t close = text.find('}', i);
+    if (ch == '{' || ch == '<') {
+      size_t close = text.find(ch == '{' ? '}' : '>', i);
       if (close != std::string::npos && close > i + 1 && close - i < 200) {
         std::string tag = text.substr(i + 1, close - i - 1);
         bool end = tag[0] == '/';
@@ -82,9 +85,9 @@ std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vec
               else colors.push_back(ParseColor(arg.c_str()));
               break;
             case 'g':
-              // a run in the notice colour
-              if (end) { if (!colors.empty()) colors.pop_back(); }
-              else colors.push_back(0xFF999999);
+              // the alignment of the lines of the run
+              if (end) { if (!aligns.empty()) aligns.pop_back(); }
+              else aligns.push_back(std::clamp(ToInt(arg.c_str()), 0, 2));
               break;
             case 'f':
               if (end || arg.empty()) { if (!fonts.empty()) fonts.pop_back(); }

@@ -7,9 +7,10 @@
 
 namespace DuiLib {
 
-// Text with inline markup: {b}{i}{u} styles, {c #color}, {f n} font, {g n} notice run,
-// {a content}link{/a}, {p n} paragraph, {l n} line spacing, {n} line break, each closed by
-// {/x} (or by an empty {x} for f, c and l). Clicking a link sends "link" with the link index
+// Text with inline markup: {b}{i}{u} styles, {c #color}, {f n} font, {g n} alignment of the
+// run's lines (0 left, 1 centre, 2 right), {a content}link{/a}, {p n} paragraph, {l n} line
+// spacing, {n} line break, each closed by {/x} (or by an empty {x} for f, c and l); the same
+// tags in angle brackets ("<n>", "<p 5>"). Clicking a link sends "link" with the link index
 // as wParam; GetLinkContent gives its content.
 class VEK_EXPORT CTextUI : public CLabelUI {
  public:
@@ -33,6 +34,7 @@ class VEK_EXPORT CTextUI : public CLabelUI {
     int link = -1;     // index of the link this run belongs to
     bool newline = false;  // a line break before the run
     int indent = 0;
+    int align = -1;  // its line's alignment ({g n}: 0 left, 1 centre, 2 right); -1: the control's
   };
   // Splits marked-up text into runs; unknown or unclosed tags are shown as plain text.
   static std::vector<Run> ParseMarkup(const std::string& text, std::vector<CDuiString>* links);

@@ -1,5 +1,7 @@
 #include "platform/dui/window_wnd.h"
 
+#include <algorithm>
+
 #include "platform/dui/paint_manager.h"
 
 namespace DuiLib {
@@ -172,12 +174,16 @@ LRESULT CWindowWnd::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
 }
 
 LRESULT CaptionHitTest(CPaintManagerUI& pm, POINT pt) {
+  static const std::vector<std::string> kClientClasses = {"ButtonUI", "OptionUI", "TextUI"};
+  return CaptionHitTest(pm, pt, kClientClasses);
+}
+
+LRESULT CaptionHitTest(CPaintManagerUI& pm, POINT pt, const std::vector<std::string>& clientClasses) {
   RECT client = pm.GetClientRect();
   RECT cap = pm.GetCaptionRect();
   if (pt.x >= client.left + cap.left && pt.x < client.right - cap.right && pt.y >= cap.top && pt.y < cap.bottom) {
     CControlUI* c = pm.FindControl(pt);
-    if (c && !EqualsNoCase(c->GetClass(), "ButtonUI") && !EqualsNoCase(c->GetClass(), "OptionUI") &&
-        !EqualsNoCase(c->GetClass(), "TextUI"))
+    if (c && std::find(clientClasses.begin(), clientClasses.end(), std::string(c->GetClass())) == clientClasses.end())
       return HTCAPTION;
   }
   return HTCLIENT;

@@ -2,7 +2,11 @@
 // Frame windows of the kit: a native window of the window system whose messages go to the
 // object's HandleMessage. The object is told when its window is gone (OnFinalMessage), where
 // frames usually delete themselves.
+#include <string>
+#include <vector>
+
 #include "platform/dui/base.h"
+#include "platform/win/geometry.h"
 
 namespace DuiLib {
 
@@ -38,9 +42,9 @@ class VEK_EXPORT CWindowWnd {
   LRESULT PostMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
   void ResizeClient(int cx = -1, int cy = -1);
 
-  // The size of the work area windows are centred in when they have no owner.
-  static constexpr int kWorkAreaWidth = 1920;
-  static constexpr int kWorkAreaHeight = 1040;
+  // The size of the work area windows are centred in when they have no owner (the monitor's).
+  static constexpr int kWorkAreaWidth = win::kWorkAreaWidth;
+  static constexpr int kWorkAreaHeight = win::kWorkAreaHeight;
 
  protected:
   virtual LPCTSTR GetWindowClassName() const = 0;
@@ -61,9 +65,11 @@ class VEK_EXPORT CWindowWnd {
 class CPaintManagerUI;
 // The usual answer of a captionless frame to WM_NCHITTEST, for a point in client co-ordinates:
 // HTCAPTION inside the layout's caption area (from the caption's left inset to the client width
-// minus its right inset, between its top and bottom) unless the control there is a button, an
-// option or a text control; HTCLIENT everywhere else.
+// minus its right inset, between its top and bottom) unless the control there is of one of the
+// client classes (exact class names; by default "ButtonUI", "OptionUI" and "TextUI"); HTCLIENT
+// everywhere else.
 VEK_EXPORT LRESULT CaptionHitTest(CPaintManagerUI& pm, POINT clientPt);
+VEK_EXPORT LRESULT CaptionHitTest(CPaintManagerUI& pm, POINT clientPt, const std::vector<std::string>& clientClasses);
 
 // Class style bits frames return from GetClassStyle.
 constexpr UINT CS_VREDRAW = 0x0001;

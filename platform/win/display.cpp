@@ -273,6 +273,8 @@ void NotifyDisplayShown(HWND hwnd, bool visible, bool activate) {
   if (created) InvalidateRect(hwnd, nullptr, FALSE);
 }
 
+bool ChangeFromDisplay() { return tFromDisplay; }
+
 void NotifyDisplayMoved(HWND hwnd) {
   Display* d = UiDisplay();
   if (!d || tFromDisplay) return;

@@ -157,6 +157,23 @@ TEST(DisplaySeam, TopLevelWindowsOfTheUiThreadReachTheDisplayWhenFirstShown) {
     }).join();
     EXPECT_TRUE(d.Take().empty());
 
+    // Created visible: on the desktop at once, as if shown; a window that hides itself while it
+    // is created stays off it.
+    Handler visibleFn;
+    HWND made = MakeTopLevel(&visibleFn, "Made visible", 1, 2, 30, 40, WS_POPUP | WS_VISIBLE);
+    EXPECT_TRUE(win::IsWindowOnDisplay(made));
+    EXPECT_EQ(d.Take(), (std::vector<std::string>{"created Made visible 1,2,31,42 corners 0", "shown 1 activate",
+                                                  "invalidated all"}));
+    DestroyWindow(made);
+    Handler hidingFn = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_CREATE) ShowWindow(h, SW_HIDE);
+      return DefWindowProc(h, m, w, l);
+    };
+    HWND hiding = MakeTopLevel(&hidingFn, "Hidden at once", 0, 0, 10, 10, WS_POPUP | WS_VISIBLE);
+    EXPECT_FALSE(win::IsWindowOnDisplay(hiding));
+    DestroyWindow(hiding);
+    d.Take();
+
     DestroyWindow(top);
     EXPECT_EQ(d.Take(), (std::vector<std::string>{"destroyed", "destroyed"})) << "child, then its frame";
     DestroyWindow(msgOnly);

@@ -219,6 +219,15 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
   CallProcFor(hwnd, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(cs.cx), static_cast<WORD>(cs.cy)));
   CallProcFor(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(cs.x), static_cast<WORD>(cs.y)));
   Publish(hwnd);
+  // A top-level window made visible is shown as ShowWindow shows it; one that hid itself while
+  // it was created stays off the desktop.
+  bool shown = false;
+  {
+    std::lock_guard<std::mutex> lk(S().mu);
+    Window* cw = FindLocked(hwnd);
+    shown = cw != nullptr && !cw->child && !cw->messageOnly && (cw->style & WS_VISIBLE) != 0;
+  }
+  if (shown) NotifyDisplayShown(hwnd, true, true);
   return hwnd;
 }
 
@@ -334,6 +343,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 BOOL ShowWindow(HWND hwnd, int cmd) {
   bool wasVisible = false;
   bool nowVisible = false;
+  DWORD oldStyle = 0, newStyle = 0;
   {
     std::lock_guard<std::mutex> lk(S().mu);
     Window* w = FindLocked(hwnd);
@@ -341,6 +351,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
+    oldStyle = w->style;
     wasVisible = (w->style & WS_VISIBLE) != 0;
     nowVisible = cmd != SW_HIDE && !w->messageOnly;
     if (nowVisible) {
@@ -355,9 +366,11 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     } else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) {
       w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
     }
+    newStyle = w->style;
   }
   if (wasVisible != nowVisible) SendMessage(hwnd, WM_SHOWWINDOW, nowVisible ? TRUE : FALSE, 0);
   NotifyDisplayShown(hwnd, nowVisible, cmd != SW_SHOWNOACTIVATE && cmd != SW_HIDE);
+  AfterShowStateChange(hwnd, oldStyle, newStyle);
   return wasVisible ? TRUE : FALSE;
 }
 
@@ -564,6 +577,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  if (!(flags & SWP_NOSIZE) && !ChangeFromDisplay()) ClampToTrackSize(hwnd, &cx, &cy);
   bool moved = false;
   bool sized = false;
   RECT r;
@@ -782,6 +796,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           break;
         case win::SC_MAXIMIZE:
           ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+          break;
+        case win::SC_CLOSE:
+          SendMessage(hwnd, WM_CLOSE, 0, 0);
           break;
         default:
           break;

@@ -72,6 +72,7 @@ namespace win {
 constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_MAXIMIZE = 0xF030;
 constexpr WPARAM SC_RESTORE = 0xF120;
+constexpr WPARAM SC_CLOSE = 0xF060;  // DefWindowProc sends WM_CLOSE; never crosses processes
 }  // namespace win
 
 // Hit-test results of WM_NCHITTEST.

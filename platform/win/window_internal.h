@@ -95,6 +95,11 @@ struct Window {
   bool trackLeave = false; // TrackMouseEvent asked for WM_MOUSELEAVE
   bool onDisplay = false;  // the display has been told of this top-level window
   SIZE corners;            // rounded corners of the window's shape
+  bool hasRegion = false;  // SetWindowRgn gave it a region (box, corners)
+  RECT regionBox;
+  SIZE regionCorners;
+  bool hasRestoreRect = false;  // maximised: where it goes back to
+  RECT restoreRect;
 };
 
 struct WindowClass {
@@ -173,6 +178,16 @@ void NotifyDisplayForeground(HWND hwnd);
 void NotifyDisplayCapture(HWND hwnd);
 // Screen position of a window's client origin (children are placed in their parent's client).
 POINT OriginLocked(const Window* w);
+// True while the window system applies a change the display reported (it is not echoed back).
+bool ChangeFromDisplay();
+
+// ---- sizes and show states (geometry.cpp) ----
+// Limits the size SetWindowPos is about to give a top-level window (sizable or overlapped) to the
+// track sizes the window answers to WM_GETMINMAXINFO. Called without the lock.
+void ClampToTrackSize(HWND hwnd, int* cx, int* cy);
+// After ShowWindow changed the minimised or maximised state: moves a maximised window to its
+// maximised rectangle (and a restored one back) and sends WM_SIZE of the new state.
+void AfterShowStateChange(HWND hwnd, DWORD oldStyle, DWORD newStyle);
 
 std::string Lower(const std::string& s);
 bool EqualsNoCase(const std::string& a, const std::string& b);

@@ -1,7 +1,8 @@
 // Scenes for people to look at: kit frames (and a page in a browser control) shown on the
-// desktop display, for scripts/screens.sh and for the display benchmark.
+// desktop display, for scripts/screens.sh and for the display benchmark; and the client's
+// message frames over a parent window.
 //
-//   vek_scenes kit|browser [--quit-after MS]
+//   vek_scenes kit|browser|<message scene> [--quit-after MS]
 //
 // Prints "painted <ms>" when the desktop first drew the frame and "loaded <ms>" when the
 // browser's page has loaded (milliseconds since the process started), then runs until its
@@ -9,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,8 @@
 #include "platform/win/display.h"
 #include "platform/win/file.h"
 #include "platform/win/gtk/gtk_display.h"
+#include "tools/scenes/message_scenes.h"
+#include "tools/scenes/scene_frame.h"
 
 using namespace DuiLib;
 
@@ -81,50 +85,6 @@ h1{background:#e8f0fa;margin:0;padding:16px;font-size:22px} p{padding:0 16px;fon
 <script>if (window.Hello) Hello('web page', 3, '你好').then(function (r) {
   document.getElementById('bridge').textContent = 'The application answered: ' + r; });</script></body></html>)";
 
-constexpr UINT kAfterFirstPaint = WM_APP + 1;
-
-class SceneFrame : public CWindowWnd, public INotifyUI {
- public:
-  explicit SceneFrame(const char* layout) : layout_(layout) {}
-  CPaintManagerUI pm;
-  bool painted = false;
-  std::function<void()> afterFirstPaint;  // runs once the desktop drew the frame
-  void Notify(TNotifyUI& msg) override {
-    if (msg.sType == DUI_MSGTYPE_CLICK && msg.pSender->GetName() == "close") Close(IDCANCEL);
-  }
-
- protected:
-  LPCTSTR GetWindowClassName() const override { return "VekSceneFrame"; }
-  LRESULT HandleMessage(UINT m, WPARAM w, LPARAM l) override {
-    if (m == WM_CREATE) {
-      pm.Init(m_hWnd);
-      CDialogBuilder b;
-      CControlUI* root = b.Create(layout_, nullptr, nullptr, &pm);
-      if (!root) return -1;
-      pm.AttachDialog(root);
-      pm.AddNotifier(this);
-      return 0;
-    }
-    if (m == WM_NCHITTEST) {
-      POINT pt{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      ::ScreenToClient(m_hWnd, &pt);
-      return CaptionHitTest(pm, pt);
-    }
-    if (m == WM_DESTROY) ::PostQuitMessage(0);
-    if (m == kAfterFirstPaint) {
-      if (auto run = std::move(afterFirstPaint)) run();
-      return 0;
-    }
-    LRESULT res = 0;
-    if (pm.MessageHandler(m, w, l, res)) return res;
-    return CWindowWnd::HandleMessage(m, w, l);
-  }
-  void OnFinalMessage(HWND) override {}
-
- private:
-  const char* layout_;
-};
-
 // Answers the page's Hello(...) with the arguments joined.
 class HelloHandler : public CefV8Handler {
  public:
@@ -168,6 +128,26 @@ class SceneClient : public CefClient, public CefLoadHandler {
   IMPLEMENT_REFCOUNTING(SceneClient);
 };
 
+// A message frame over its parent; "painted" once the frame's desktop window drew itself.
+int RunMessageScene(const std::string& scene, long quitAfter) {
+  static bool painted = false;
+  HWND last = nullptr;
+  ShowMessageScene(scene, [&last](HWND hwnd) { last = hwnd; });
+  if (GtkWidget* w = vekgtk::WindowWidget(last)) {
+    g_signal_connect_after(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
+      if (!painted) {
+        painted = true;
+        std::printf("painted %.0f\n", SinceStart());
+        std::fflush(stdout);
+      }
+      return FALSE;
+    }), nullptr);
+  }
+  if (quitAfter > 0) SetTimer(nullptr, 0, static_cast<UINT>(quitAfter), [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+  CPaintManagerUI::MessageLoop();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,11 +155,16 @@ int main(int argc, char** argv) {
   long quitAfter = 0;
   for (int i = 2; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--quit-after") == 0) quitAfter = std::atol(argv[i + 1]);
-  if (scene != "kit" && scene != "browser") {
-    std::fprintf(stderr, "usage: vek_scenes kit|browser [--quit-after MS]\n");
+  const auto& messageScenes = MessageSceneNames();
+  const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
+  if (scene != "kit" && scene != "browser" && !messageScene) {
+    std::string names;
+    for (const std::string& name : messageScenes) names += "|" + name;
+    std::fprintf(stderr, "usage: vek_scenes kit|browser%s [--quit-after MS]\n", names.c_str());
     return 2;
   }
   if (!win::StartDisplay()) std::fprintf(stderr, "no desktop display: the scene runs headless\n");
+  if (messageScene) return RunMessageScene(scene, quitAfter);
 
   SceneFrame frame(scene == "kit" ? kKitLayout : kBrowserLayout);
   if (!frame.Create(nullptr, scene == "kit" ? "Vek scene: kit" : "Vek scene: browser", WS_POPUP, 0, 80, 60, 10, 10))

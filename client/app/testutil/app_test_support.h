@@ -1,14 +1,14 @@
 #pragma once
 // Test-only support of the client/app tests: the folders of the user and the machine kept apart
 // from every other process of this user for the whole test program, and the frame helpers of
-// client/ui/testutil.
+// client/account/frame/testutil.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <optional>
 #include <string>
 
-#include "client/ui/testutil/frame_test_support.h"
+#include "client/account/frame/testutil/frame_test_support.h"
 #include "platform/win/testutil/scratch.h"
 
 namespace apptest {

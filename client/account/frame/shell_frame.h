@@ -1,13 +1,13 @@
 #pragma once
-// The stand-in of a frame class whose feature has not landed: a window of the class's own
+// The stand-in of a frame class whose feature has not landed: a skeleton frame of the class's own
 // window class, built from the class's layout when the skin ships it (empty otherwise), that
 // keeps what its opener handed over and closes like any frame (ShowModal answers the WM_CLOSE
 // wParam). The application windows' shells post WM_QUIT when their window goes, as those
 // windows end the program.
 #include <string>
 
+#include "client/account/frame/frame_skeleton.h"
 #include "client/ui/frame_makers.h"
-#include "client/ui/layout_frame.h"
 
 struct ShellKind {
   std::string windowClass;
@@ -15,7 +15,7 @@ struct ShellKind {
   bool quitWhenDestroyed = false;  // post WM_QUIT when the window is destroyed
 };
 
-class CShellFrame : public CLayoutFrame {
+class CShellFrame : public FrameSkeleton {
  public:
   CShellFrame(ShellKind kind, FrameArgs args) : m_kind(std::move(kind)), m_args(std::move(args)) {}
   const FrameArgs& Args() const { return m_args; }
@@ -23,10 +23,10 @@ class CShellFrame : public CLayoutFrame {
   static FrameMaker Maker(const ShellKind& kind);
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return m_kind.windowClass.c_str(); }
+  LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
  protected:
   const char* LayoutFile() const override { return m_kind.layout.c_str(); }
-  bool OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) override;
 
  private:
   ShellKind m_kind;

@@ -1,4 +1,4 @@
-#include "client/ui/shell_frame.h"
+#include "client/account/frame/shell_frame.h"
 
 FrameMaker CShellFrame::Maker(const ShellKind& kind) {
   return [kind](const FrameArgs& args) {
@@ -7,7 +7,7 @@ FrameMaker CShellFrame::Maker(const ShellKind& kind) {
   };
 }
 
-bool CShellFrame::OnMessage(UINT uMsg, WPARAM, LPARAM, LRESULT&) {
+LRESULT CShellFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   if (uMsg == WM_DESTROY && m_kind.quitWhenDestroyed) ::PostQuitMessage(0);
-  return false;
+  return FrameSkeleton::OnClose(uMsg, wParam, lParam, bHandled);
 }

@@ -1,4 +1,4 @@
-#include "client/core/trans_layout_frame.h"
+#include "client/account/frame/trans_layout_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,76 @@
+// The alignment tag of marked-up text: "{g n}" .. "{/g}" places the lines of its run left (0),
+// centred (1) or right (2), whatever the control's own alignment; "<n>" style tags read as the
+// brace ones.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dui/dui.h"
+
+using namespace DuiLib;
+
+namespace {
+
+// A windowless manager laid out at 200 x 100 with one text control filling it.
+struct TextBox {
+  CPaintManagerUI pm;
+  explicit TextBox(const std::string& text, const char* align = "left") {
+    std::string xml = std::string(R"(<Window><Font id="0" size="10" default="true"/><VerticalLayout>)") +
+                      "<Text name=\"t\" align=\"" + align + "\"/></VerticalLayout></Window>";
+    CDialogBuilder b;
+    CControlUI* root = b.Create(xml.c_str(), nullptr, nullptr, &pm);
+    EXPECT_NE(root, nullptr);
+    pm.SetClientSize(200, 100);
+    pm.AttachDialog(root);
+    pm.FindControl("t")->SetText(text.c_str());
+    pm.LayoutNow();
+  }
+  // The left edge of each text piece drawn, in order.
+  std::vector<int> Lefts() {
+    CHeadlessRenderer r;
+    pm.PaintTo(r);
+    std::vector<int> lefts;
+    for (const TDisplayItem& item : r.ItemsOf("text")) lefts.push_back(item.rc.left);
+    return lefts;
+  }
+};
+
+TEST(MarkupAlign, GTagPlacesTheLinesOfItsRun) {
+  // Headless metrics: an ASCII character is 5 pixels wide in a 10-pixel font.
+  struct Case {
+    const char* text;
+    const char* align;
+    std::vector<int> lefts;
+  } cases[] = {
+      {"{g 1}abcd{/g}", "left", {90}},            // (200 - 20) / 2
+      {"{g 2}abcd{/g}", "left", {180}},           // 200 - 20
+      {"{g 0}abcd{/g}", "center", {0}},           // the tag wins over the control's alignment
+      {"abcd", "center", {90}},                   // no tag: the control's alignment
+      {"{g 1}ab\nabcd{/g}", "left", {95, 90}},    // every line of the run on its own
+      {"ab\n{g 2}abcd{/g}", "left", {0, 180}},    // only the lines of the run
+      {"{g 1}ab<n>cd{/g}", "left", {95, 95}},     // the angle form of a line break
+  };
+  for (const Case& c : cases) {
+    TextBox box(c.text, c.align);
+    EXPECT_EQ(box.Lefts(), c.lefts) << c.text;
+    EXPECT_EQ(static_cast<CTextUI*>(box.pm.FindControl("t"))->GetPlainText().find('{'), std::string::npos) << c.text;
+  }
+}
+
+TEST(MarkupAlign, CentredTextDrawsInTheMiddle) {
+  TextBox box("{g 1}{c #FF000000}WWWW{/c}{/g}");
+  CCairoRenderer r;
+  box.pm.PaintTo(r);
+  auto darkIn = [&r](int x0, int x1) {
+    int dark = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = x0; x < x1; ++x) dark += (r.GetPixel(x, y) >> 24) > 0x80;
+    return dark;
+  };
+  EXPECT_EQ(darkIn(0, 60), 0) << "nothing at the left";
+  EXPECT_EQ(darkIn(140, 200), 0) << "nothing at the right";
+  EXPECT_GT(darkIn(80, 120), 10) << "the text in the middle";
+}
+
+}  // namespace

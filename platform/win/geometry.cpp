@@ -1,0 +1,215 @@
+// Window regions, the monitor, size limits and the minimised and maximised states.
+#include "platform/win/geometry.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "platform/win/display.h"
+#include "platform/win/window_internal.h"
+
+using namespace win::detail;
+
+namespace {
+
+// Regions the caller still owns, by handle. A region given to a window leaves the table: its
+// shape is then kept with the window.
+struct RegionShape {
+  RECT box;
+  SIZE corners;
+};
+std::mutex g_regionLock;
+std::map<std::uintptr_t, RegionShape>& Regions() {
+  static auto* regions = new std::map<std::uintptr_t, RegionShape>;
+  return *regions;
+}
+std::uintptr_t g_nextRegion = 0x52470001;
+
+HRGN MakeRegion(int left, int top, int right, int bottom, int width, int height) {
+  RegionShape shape;
+  shape.box = RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+  const int w = shape.box.right - shape.box.left, h = shape.box.bottom - shape.box.top;
+  shape.corners = SIZE{std::clamp(width, 0, w), std::clamp(height, 0, h)};
+  std::lock_guard<std::mutex> lock(g_regionLock);
+  std::uintptr_t id = g_nextRegion++;
+  Regions()[id] = shape;
+  return reinterpret_cast<HRGN>(id);
+}
+
+// The only monitor.
+HMONITOR const kPrimaryMonitor = reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(0x4D4F4E31));
+constexpr RECT kMonitorRect{0, 0, win::kScreenWidth, win::kScreenHeight};
+constexpr RECT kWorkRect{0, 0, win::kWorkAreaWidth, win::kWorkAreaHeight};
+
+constexpr LONG kNoTrackLimit = 32767;
+
+// What the window answers to WM_GETMINMAXINFO, from the defaults: maximised over the work area,
+// no track limits.
+MINMAXINFO AskMinMaxInfo(HWND hwnd) {
+  MINMAXINFO mmi;
+  mmi.ptMaxPosition = POINT{kWorkRect.left - kMonitorRect.left, kWorkRect.top - kMonitorRect.top};
+  mmi.ptMaxSize = POINT{kWorkRect.right - kWorkRect.left, kWorkRect.bottom - kWorkRect.top};
+  mmi.ptMinTrackSize = POINT{0, 0};
+  mmi.ptMaxTrackSize = POINT{kNoTrackLimit, kNoTrackLimit};
+  ::SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  return mmi;
+}
+
+// Gives a window a new rectangle (its parent's or the screen's co-ordinates) and tells it so.
+void PlaceWindow(HWND hwnd, const RECT& rect, WPARAM sizeKind) {
+  bool moved = false;
+  {
+    std::lock_guard<std::mutex> lk(S().mu);
+    Window* w = FindLocked(hwnd);
+    if (!w) return;
+    moved = w->rect.left != rect.left || w->rect.top != rect.top;
+    w->rect = rect;
+  }
+  NotifyDisplayMoved(hwnd);
+  if (moved) ::SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(rect.left), static_cast<WORD>(rect.top)));
+  ::SendMessage(hwnd, WM_SIZE, sizeKind,
+                MAKELPARAM(static_cast<WORD>(rect.right - rect.left), static_cast<WORD>(rect.bottom - rect.top)));
+}
+
+}  // namespace
+
+// ---- regions ------------------------------------------------------------------------------------
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) { return MakeRegion(left, top, right, bottom, 0, 0); }
+
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
+  return MakeRegion(left, top, right, bottom, width, height);
+}
+
+BOOL DeleteObject(HRGN region) {
+  std::lock_guard<std::mutex> lock(g_regionLock);
+  return Regions().erase(reinterpret_cast<std::uintptr_t>(region)) != 0 ? TRUE : FALSE;
+}
+
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
+  RegionShape shape{};
+  if (region != nullptr) {
+    std::lock_guard<std::mutex> lock(g_regionLock);
+    auto it = Regions().find(reinterpret_cast<std::uintptr_t>(region));
+    if (it == Regions().end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+    shape = it->second;
+  }
+  {
+    std::lock_guard<std::mutex> lk(S().mu);
+    Window* w = FindLocked(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    w->hasRegion = region != nullptr;
+    w->regionBox = shape.box;
+    w->regionCorners = shape.corners;
+  }
+  if (region != nullptr) DeleteObject(region);  // the window keeps the shape
+  win::SetWindowCorners(hwnd, shape.corners.cx, shape.corners.cy);
+  if (redraw) ::InvalidateRect(hwnd, nullptr, TRUE);
+  return 1;
+}
+
+int GetWindowRgnBox(HWND hwnd, RECT* box) {
+  win::WindowRegion region;
+  if (box == nullptr || !win::GetWindowRegion(hwnd, &region)) return RGN_ERROR;
+  *box = region.box;
+  if (box->right <= box->left || box->bottom <= box->top) return NULLREGION;
+  return region.corners.cx > 0 && region.corners.cy > 0 ? COMPLEXREGION : SIMPLEREGION;
+}
+
+namespace win {
+bool GetWindowRegion(HWND hwnd, WindowRegion* region) {
+  std::lock_guard<std::mutex> lk(S().mu);
+  Window* w = FindLocked(hwnd);
+  if (!w || !w->hasRegion) return false;
+  if (region) *region = WindowRegion{w->regionBox, w->regionCorners};
+  return true;
+}
+}  // namespace win
+
+// ---- window state and the monitor --------------------------------------------------------------
+
+BOOL IsIconic(HWND hwnd) { return (::GetWindowLongPtr(hwnd, GWL_STYLE) & WS_MINIMIZE) != 0 ? TRUE : FALSE; }
+BOOL IsZoomed(HWND hwnd) { return (::GetWindowLongPtr(hwnd, GWL_STYLE) & WS_MAXIMIZE) != 0 ? TRUE : FALSE; }
+
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
+  RECT rc{};
+  if (!::GetWindowRect(hwnd, &rc)) return flags == MONITOR_DEFAULTTONULL ? nullptr : kPrimaryMonitor;
+  const bool onScreen = rc.left < kMonitorRect.right && rc.right > kMonitorRect.left && rc.top < kMonitorRect.bottom &&
+                        rc.bottom > kMonitorRect.top;
+  if (!onScreen && flags == MONITOR_DEFAULTTONULL) return nullptr;
+  return kPrimaryMonitor;
+}
+
+BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
+  if (monitor != kPrimaryMonitor || info == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  info->rcMonitor = kMonitorRect;
+  info->rcWork = kWorkRect;
+  info->dwFlags = MONITORINFOF_PRIMARY;
+  return TRUE;
+}
+
+// ---- size limits and show states ---------------------------------------------------------------
+
+namespace win::detail {
+
+void ClampToTrackSize(HWND hwnd, int* cx, int* cy) {
+  DWORD style = 0;
+  {
+    std::lock_guard<std::mutex> lk(S().mu);
+    Window* w = FindLocked(hwnd);
+    if (!w || w->child || w->messageOnly || !w->created) return;
+    style = w->style;
+  }
+  // As the system does: sizable windows and overlapped ones (neither pop-up nor child).
+  if (!(style & WS_THICKFRAME) && (style & (WS_POPUP | WS_CHILD)) != 0) return;
+  MINMAXINFO mmi = AskMinMaxInfo(hwnd);
+  *cx = std::max<int>(std::min<int>(*cx, mmi.ptMaxTrackSize.x), mmi.ptMinTrackSize.x);
+  *cy = std::max<int>(std::min<int>(*cy, mmi.ptMaxTrackSize.y), mmi.ptMinTrackSize.y);
+}
+
+void AfterShowStateChange(HWND hwnd, DWORD oldStyle, DWORD newStyle) {
+  constexpr DWORD kStates = WS_MINIMIZE | WS_MAXIMIZE;
+  if ((oldStyle & kStates) == (newStyle & kStates)) return;
+  if (newStyle & WS_MINIMIZE) {
+    ::SendMessage(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+    return;
+  }
+  RECT rect{}, restore{};
+  bool hasRestore = false;
+  {
+    std::lock_guard<std::mutex> lk(S().mu);
+    Window* w = FindLocked(hwnd);
+    if (!w) return;
+    rect = w->rect;
+    if (newStyle & WS_MAXIMIZE) {
+      if (!w->hasRestoreRect) {
+        w->restoreRect = w->rect;
+        w->hasRestoreRect = true;
+      }
+    } else if (w->hasRestoreRect) {
+      restore = w->restoreRect;
+      hasRestore = true;
+      w->hasRestoreRect = false;
+    }
+  }
+  if (newStyle & WS_MAXIMIZE) {
+    MINMAXINFO mmi = AskMinMaxInfo(hwnd);
+    RECT maximised{kMonitorRect.left + mmi.ptMaxPosition.x, kMonitorRect.top + mmi.ptMaxPosition.y, 0, 0};
+    maximised.right = maximised.left + std::max<LONG>(mmi.ptMaxSize.x, 0);
+    maximised.bottom = maximised.top + std::max<LONG>(mmi.ptMaxSize.y, 0);
+    PlaceWindow(hwnd, maximised, SIZE_MAXIMIZED);
+  } else {
+    PlaceWindow(hwnd, hasRestore ? restore : rect, SIZE_RESTORED);
+  }
+}
+
+}  // namespace win::detail

@@ -1,0 +1,140 @@
+// Draws the pictures of the message frames into a skin folder:
+//   Assist/Icon_Loading_1.png .. _15.png   the loading animation (64 x 64)
+//   Assist/Icon_Warn_1.png .. _4.png       the warning toast's icons of kinds 0 .. 3 (24 x 24)
+//   Common/Icon_Green_Button_*.png         green button faces (normal, hover, pushed)
+//   Common/Icon_White_Button_*.png         white button faces with a green edge
+//
+//   vek_skinart <skin folder>
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Rgba {
+  double r, g, b, a;
+};
+Rgba Hex(unsigned argb) {
+  return Rgba{((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+              ((argb >> 24) & 0xFF) / 255.0};
+}
+void Source(cairo_t* cr, unsigned argb) {
+  Rgba c = Hex(argb);
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
+
+bool Draw(const std::filesystem::path& file, int width, int height, const std::function<void(cairo_t*)>& paint) {
+  std::filesystem::create_directories(file.parent_path());
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
+  paint(cr);
+  cairo_destroy(cr);
+  bool ok = cairo_surface_write_to_png(surface, file.string().c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  if (ok) std::printf("%s\n", file.string().c_str());
+  return ok;
+}
+
+void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
+  cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
+  cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+  cairo_close_path(cr);
+}
+
+// Frame n of 15: twelve dots on a circle, the brightest one a step further each frame and a
+// fading tail behind it.
+void LoadingFrame(cairo_t* cr, int n) {
+  const double cx = 32, cy = 32, radius = 22;
+  const int dots = 12;
+  const double head = (n - 1) * (2 * kPi / 15);
+  for (int i = 0; i < dots; ++i) {
+    const double angle = 2 * kPi * i / dots;
+    double behind = std::fmod(head - angle + 4 * kPi, 2 * kPi) / (2 * kPi);  // 0 at the head
+    const double alpha = 0.18 + 0.82 * std::pow(1.0 - behind, 2.2);
+    const double size = 3.0 + 2.2 * (1.0 - behind);
+    cairo_set_source_rgba(cr, 1, 1, 1, alpha);
+    cairo_arc(cr, cx + radius * std::sin(angle), cy - radius * std::cos(angle), size, 0, 2 * kPi);
+    cairo_fill(cr);
+  }
+}
+
+// Warning icons: a filled disc with a white sign.
+void WarnIcon(cairo_t* cr, int kind) {
+  const unsigned colours[] = {0xFFFA4F4F, 0xFFFFA70E, 0xFF00CF6B, 0xFF00CF6B};
+  Source(cr, colours[kind]);
+  cairo_arc(cr, 12, 12, 11, 0, 2 * kPi);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_width(cr, 2.4);
+  if (kind == 0) {  // "!"
+    cairo_move_to(cr, 12, 6.5);
+    cairo_line_to(cr, 12, 13.5);
+    cairo_stroke(cr);
+    cairo_arc(cr, 12, 17.5, 1.5, 0, 2 * kPi);
+    cairo_fill(cr);
+  } else if (kind == 1) {  // "i"
+    cairo_arc(cr, 12, 7, 1.5, 0, 2 * kPi);
+    cairo_fill(cr);
+    cairo_move_to(cr, 12, 10.5);
+    cairo_line_to(cr, 12, 17.5);
+    cairo_stroke(cr);
+  } else {  // a tick
+    cairo_move_to(cr, 6.8, 12.4);
+    cairo_line_to(cr, 10.4, 16);
+    cairo_line_to(cr, 17.4, 8.6);
+    cairo_stroke(cr);
+  }
+}
+
+// Button faces (nine-part pictures, corners 5 px): 20 x 20 rounded rectangles.
+void ButtonFace(cairo_t* cr, unsigned fill, unsigned edge) {
+  RoundRect(cr, 0.5, 0.5, 19, 19, 4.5);
+  Source(cr, fill);
+  cairo_fill_preserve(cr);
+  Source(cr, edge);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: vek_skinart <skin folder>\n");
+    return 2;
+  }
+  const std::filesystem::path skin = argv[1];
+  bool ok = true;
+  for (int n = 1; n <= 15; ++n) {
+    ok &= Draw(skin / "Assist" / ("Icon_Loading_" + std::to_string(n) + ".png"), 64, 64,
+               [n](cairo_t* cr) { LoadingFrame(cr, n); });
+  }
+  for (int kind = 0; kind < 4; ++kind) {
+    ok &= Draw(skin / "Assist" / ("Icon_Warn_" + std::to_string(kind + 1) + ".png"), 24, 24,
+               [kind](cairo_t* cr) { WarnIcon(cr, kind); });
+  }
+  struct Face {
+    const char* name;
+    unsigned fill, edge;
+  } faces[] = {
+      {"Icon_Green_Button_Normal.png", 0xFF00CF69, 0xFF00CF69}, {"Icon_Green_Button_Hover.png", 0xFF1EDB7E, 0xFF1EDB7E},
+      {"Icon_Green_Button_Pushed.png", 0xFF00B35B, 0xFF00B35B}, {"Icon_White_Button_Normal.png", 0xFFFFFFFF, 0xFF00CF69},
+      {"Icon_White_Button_Hover.png", 0xFFEFFBF4, 0xFF00CF69},  {"Icon_White_Button_Pushed.png", 0xFFDDF6E8, 0xFF00B35B},
+  };
+  for (const Face& face : faces) {
+    ok &= Draw(skin / "Common" / face.name, 20, 20, [&face](cairo_t* cr) { ButtonFace(cr, face.fill, face.edge); });
+  }
+  return ok ? 0 : 1;
+}
