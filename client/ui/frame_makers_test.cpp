@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "client/ui/frame_controls.h"
-#include "client/ui/shell_frame.h"
 #include "platform/dui/testutil/kit.h"
 
 using namespace DuiLib;
