@@ -12,6 +12,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "engine/res/lexical/dict_res.h"
+#include "engine/api/testutil/test_log.h"
 #include "engine/framework/text.h"
 #include "engine/res/res_cfg.h"
 #include "engine/text/paper/testutil/main_module.h"
@@ -257,6 +258,44 @@ TEST_F(Vocabulary, NumbersReadThroughThemselvesFail) {
   ASSERT_EQ(run({"33"}), 0);
   // A number's own pronunciations begin with a blank, and so do their parts in another number.
   EXPECT_EQ(paper_.word_prons["33"], words{"  t w eh l v  t w eh l v"});
+}
+
+TEST_F(Vocabulary, FailuresLogTheirLines) {
+  pexapi_test::test_log log;
+  paper_.number_replace_map["7"] = {"sevenish"};
+  EXPECT_EQ(run({"x9"}), 28694);
+  EXPECT_EQ(run({"7"}), static_cast<int>(0x80000000));  // sevenish: no letter-to-sound answer
+  EXPECT_EQ(run({std::string(32, 'q')}), 28682);
+  const std::string text = log.text();
+  for (const std::string& line : std::vector<std::string>{"tree_node_parser_base::get_sent_words_vocabulary x9 can't find replace info",
+        "tree_node_parser_base::output_tree sevenish can't get its symbol.",
+        "tree_node_parser_base::get_num_replace_vocabulary \t\t\t\t\tsevenish can't get vocabulary",
+        "tree_node_parser_content::process \"7\" get symbol failed.",
+        "tree_node_parser_base::get_vocabulary_from_lts \t\t\t\t\tsize of " + std::string(32, 'q') +
+            " is longer than 31!"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+TEST(PaperRecord, ClearKeepsSentencesAndContentWords) {
+  isu_paper_base paper;
+  int stand_in = 0;
+  paper.word_prons["a"] = {"ax"};
+  paper.used_number_replace["1"] = {"one"};
+  paper.sentences = {"a b"};
+  paper.content_words = {"a", "b", "a"};
+  paper.lm_sentences = {"a b"};
+  paper.lm_words = {"a"};
+  paper.paper_type = 6;
+  paper.forecast_numbers = true;
+  paper.embed_dict_res = reinterpret_cast<sres::dict_res_i*>(&stand_in);
+  EXPECT_EQ(paper.clear(), 0);
+  EXPECT_TRUE(paper.word_prons.empty() && paper.used_number_replace.empty());
+  EXPECT_TRUE(paper.lm_sentences.empty() && paper.lm_words.empty());
+  EXPECT_EQ(paper.sentences, words{"a b"});
+  EXPECT_EQ(paper.content_words, (words{"a", "b", "a"}));
+  EXPECT_EQ(paper.paper_type, 0);
+  EXPECT_FALSE(paper.forecast_numbers);
+  EXPECT_EQ(paper.embed_dict_res, nullptr);
 }
 
 TEST(CombineProns, FirstTokenVariesSlowest) {
