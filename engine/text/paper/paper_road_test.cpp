@@ -11,9 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-
 #include "engine/api/lts.h"
 #include "engine/api/published.h"
 #include "engine/api/tts_front.h"
@@ -21,6 +18,7 @@
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/res_cfg.h"
 #include "engine/text/paper/paper_guards.h"
+#include "engine/text/paper/testutil/content_node.h"
 #include "engine/text/paper/testutil/scripted_front_end.h"
 #include "engine/text/paper/tree_node_parser.h"
 #include "engine/text/textproc/sent_spliter.h"
@@ -29,7 +27,6 @@
 
 namespace {
 
-namespace x = XERCES_CPP_NAMESPACE;
 using words = std::vector<std::string>;
 
 int scripted_init(pexa::tts_file_reader*, void*, std::uint32_t, void** handle) {
@@ -111,16 +108,9 @@ TEST(PaperRoad, SentenceWordsGetTheirPronunciationsThroughThePublishedHelpers) {
 
   // A content node with two sentences: a number, a hyphenated word and a word only
   // letter-to-sound knows.
-  x::XMLPlatformUtils::Initialize();
-  x::DOMDocument* doc =
-      x::DOMImplementationRegistry::getDOMImplementation(u"Core")->createDocument(nullptr, u"root", nullptr);
-  DOMElement* node = doc->getDocumentElement();
-  heap_mgr heap;
-  ASSERT_EQ(put_private_attr_text(&heap, node, "content", "Tom has 12 apples. The well-known cat is grobble."), 0);
-
+  paper_test::content_node tree;
   tree_node_parser_base parser;
-  parser.set_name("content");
-  parser.set_node(node);
+  tree.bind(&parser, "content", "Tom has 12 apples. The well-known cat is grobble.");
   parser.set_paper(&paper);
   ASSERT_EQ(parser.process(), 0);
   std::string text = parser.text();
@@ -153,7 +143,6 @@ TEST(PaperRoad, SentenceWordsGetTheirPronunciationsThroughThePublishedHelpers) {
   for (const auto& kv : paper.word_prons) keys += kv.first + ",";
   EXPECT_EQ(keys, "12,apples,cat,grobble,has,is,the,tom,well-known,");
 
-  doc->release();
   EXPECT_EQ(destroy(embed), 0);
   EXPECT_EQ(destroy(customer), 0);
   EXPECT_EQ(pxe::tts_front_helper::instance().release(), 0);

@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-
 #include "engine/api/testutil/test_log.h"
 #include "engine/text/paper/binary_paper_layout.h"
 #include "engine/text/paper/rbm_parsers.h"
+#include "engine/text/paper/testutil/content_node.h"
 
 namespace {
 
@@ -128,16 +126,8 @@ TEST(RbmTable, ThirtyNineRowsInOrder) {
 
 // ---- the parsers on a node and the binary paper -------------------------------------------------------
 
-namespace x = XERCES_CPP_NAMESPACE;
-
 class RbmParsers : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { x::XMLPlatformUtils::Initialize(); }
-  void SetUp() override {
-    doc_ = x::DOMImplementationRegistry::getDOMImplementation(u"Core")->createDocument(nullptr, u"root", nullptr);
-    node_ = doc_->getDocumentElement();
-  }
-  void TearDown() override { doc_->release(); }
 
   // A binary paper buffer with a head and the directory entries named.
   std::vector<char> paper(const std::vector<std::string>& entries, std::int32_t* position) {
@@ -151,16 +141,12 @@ class RbmParsers : public ::testing::Test {
     return buf;
   }
 
-  heap_mgr heap_;
-  x::DOMDocument* doc_ = nullptr;
-  DOMElement* node_ = nullptr;
+  paper_test::content_node node_;
 };
 
 TEST_F(RbmParsers, WeightElementPlacesItsBlockUnderItsResourceName) {
-  ASSERT_EQ(put_private_attr_text(&heap_, node_, "content", "1\n2\n"), 0);
   tree_node_parser_rbm_ww p;
-  p.set_name("rbm_ww_bi_ww_lr");
-  p.set_node(node_);
+  node_.bind(&p, "rbm_ww_bi_ww_lr", "1\n2\n");
   ASSERT_EQ(p.process(), 0);
   EXPECT_EQ(p.res_name(), "rbm_ww_b_ww_lr_res");
   EXPECT_EQ(p.bin_size(), 8);
@@ -185,10 +171,8 @@ TEST_F(RbmParsers, WeightElementPlacesItsBlockUnderItsResourceName) {
 }
 
 TEST_F(RbmParsers, ModelElementWithoutItsDirectoryRecordFails) {
-  ASSERT_EQ(put_private_attr_text(&heap_, node_, "content", ""), 0);
   tree_node_parser_rbm_model p;
-  p.set_name("rbm_ww_uni_rbm_1");
-  p.set_node(node_);
+  node_.bind(&p, "rbm_ww_uni_rbm_1", "");
   ASSERT_EQ(p.process(), 0);
   EXPECT_EQ(p.res_name(), "rbm_ww_u_rbm_res_1");
   EXPECT_EQ(p.bin_size(), 16);
@@ -205,10 +189,8 @@ TEST_F(RbmParsers, ModelElementWithoutItsDirectoryRecordFails) {
 }
 
 TEST_F(RbmParsers, ModelFormatErrorFailsProcess) {
-  ASSERT_EQ(put_private_attr_text(&heap_, node_, "content", "a b\n1 2\n"), 0);
   tree_node_parser_rbm_model p;
-  p.set_name("rbm_ww_uni_rbm");
-  p.set_node(node_);
+  node_.bind(&p, "rbm_ww_uni_rbm", "a b\n1 2\n");
   EXPECT_EQ(p.process(), 28693);
   tree_node_parser_rbm_model missing;
   EXPECT_EQ(missing.process(), 6);

@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-
 #include "engine/api/testutil/test_log.h"
 #include "engine/text/paper/seri_arrays.h"
 #include "engine/text/paper/seri_node.h"
+#include "engine/text/paper/testutil/content_node.h"
 
 namespace {
 
@@ -142,42 +140,29 @@ TEST(SeriArrays, EmptyArraysAndBadBuffersGiveTheirCodesAndMessages) {
 
 // ---- from a node ------------------------------------------------------------------------------------
 
-namespace x = XERCES_CPP_NAMESPACE;
-
-class NodeStrArr : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { x::XMLPlatformUtils::Initialize(); }
-  void SetUp() override {
-    doc_ = x::DOMImplementationRegistry::getDOMImplementation(u"Core")->createDocument(nullptr, u"root", nullptr);
-    node_ = doc_->getDocumentElement();
-  }
-  void TearDown() override { doc_->release(); }
-
-  heap_mgr heap_;
-  x::DOMDocument* doc_ = nullptr;
-  DOMElement* node_ = nullptr;
-};
-
-TEST_F(NodeStrArr, ReadsDormantBytesOrALiveArray) {
+TEST(NodeStrArr, ReadsDormantBytesOrALiveArray) {
+  paper_test::content_node tree;
+  DOMElement* node = tree.node();
+  heap_mgr* heap = tree.heap();
   seri::str_arr out;
   EXPECT_EQ(seri::get_node_str_arr("keywords", nullptr, nullptr, &out), 6);
-  EXPECT_EQ(seri::get_node_str_arr("keywords", node_, nullptr, &out), 2055);
+  EXPECT_EQ(seri::get_node_str_arr("keywords", node, nullptr, &out), 2055);
 
   // Raw bytes that a loaded block supplied: read through unserialize, appended.
   std::string raw = i32(2) + "hi" + i32(-4);
-  ASSERT_EQ(put_private_record(&heap_, node_, "keywords", raw.data(), 0, 0x111, static_cast<std::int32_t>(raw.size()),
+  ASSERT_EQ(put_private_record(heap, node, "keywords", raw.data(), 0, 0x111, static_cast<std::int32_t>(raw.size()),
                                false),
             0);
   std::set<const void*> dormant{raw.data()};
   out.items = {"old"};
-  EXPECT_EQ(seri::get_node_str_arr("keywords", node_, &dormant, &out), 0);  // 0 whatever unserialize gave
+  EXPECT_EQ(seri::get_node_str_arr("keywords", node, &dormant, &out), 0);  // 0 whatever unserialize gave
   EXPECT_EQ(out.items, (std::vector<std::string>{"old", "hi"}));
 
   // A live array: its strings replace the destination's.
   seri::str_arr live;
   live.items = {"a", "b"};
-  ASSERT_EQ(put_private_object(&heap_, node_, "keywords", &live), 0);
-  EXPECT_EQ(seri::get_node_str_arr("keywords", node_, &dormant, &out), 0);
+  ASSERT_EQ(put_private_object(heap, node, "keywords", &live), 0);
+  EXPECT_EQ(seri::get_node_str_arr("keywords", node, &dormant, &out), 0);
   EXPECT_EQ(out.items, live.items);
 }
 

@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-
 #include "engine/res/lexical/dict_res.h"
 #include "engine/api/testutil/test_log.h"
 #include "engine/framework/text.h"
 #include "engine/res/res_cfg.h"
+#include "engine/text/paper/testutil/content_node.h"
 #include "engine/text/paper/testutil/main_module.h"
 #include "engine/text/paper/testutil/scripted_front_end.h"
 #include "engine/text/paper/testutil/scripted_lts.h"
@@ -306,8 +304,6 @@ TEST(CombineProns, FirstTokenVariesSlowest) {
 
 // ---- output blocks and content ------------------------------------------------------------------------
 
-namespace x = XERCES_CPP_NAMESPACE;
-
 TEST(NodeParserBase, OutputBlocksEndStrictlyBeforeTheCapacity) {
   parser p;
   p.set_name("content");
@@ -334,18 +330,13 @@ TEST(NodeParserBase, OutputBlocksEndStrictlyBeforeTheCapacity) {
 }
 
 TEST(NodeParserBase, ProcessReadsTheContentText) {
-  x::XMLPlatformUtils::Initialize();
-  x::DOMDocument* doc =
-      x::DOMImplementationRegistry::getDOMImplementation(u"Core")->createDocument(nullptr, u"root", nullptr);
-  DOMElement* node = doc->getDocumentElement();
-  heap_mgr heap;
+  paper_test::content_node tree;
   parser p;
-  p.set_node(node);
+  p.set_node(tree.node());
   EXPECT_EQ(p.process(), 2055);
-  ASSERT_EQ(put_private_attr_text(&heap, node, "content", "Good morning."), 0);
+  tree.bind(&p, "content", "Good morning.");
   ASSERT_EQ(p.process(), 0);
   EXPECT_EQ(p.text(), "Good morning.");
-  doc->release();
 }
 
 }  // namespace
