@@ -1,6 +1,7 @@
 // The output and parsing operations of the node-parser base.
 #include "engine/text/paper/tree_node_parser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/framework/ret_code.h"
