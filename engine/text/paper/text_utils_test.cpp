@@ -2,7 +2,10 @@
 // (statuses, boundaries, the holder's instance and over-long texts).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/text/paper/testutil/scripted_front_end.h"
@@ -86,6 +89,26 @@ TEST(TextUtils, SegmentationStatusesAndItsRefusals) {
     EXPECT_EQ(segment(&holder, "text", &rc), r.out);
     EXPECT_EQ(rc, r.code);
   }
+}
+
+TEST(TextUtils, SegmentationWaitsForTheHoldersLock) {
+  front_end_script script;
+  script.units = {{0, "a", 1, {}}};
+  scripted_front_end holder(&script);
+  holder.enter();
+  std::atomic<bool> done{false};
+  int rc = -1;
+  std::thread t([&] {
+    segment(&holder, "a", &rc);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done.load());
+  EXPECT_TRUE(script.texts.empty());
+  holder.leave();
+  t.join();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(script.texts.size(), 1u);
 }
 
 TEST(TextUtils, NoInstanceAndOverLongTextsNeverReachTheFrontEnd) {
