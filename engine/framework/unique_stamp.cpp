@@ -23,22 +23,27 @@ stamp_state& state() {
 
 }  // namespace
 
-std::string make_unique_stamp() {
-  stamp_state& s = state();
-  std::lock_guard<std::mutex> g(s.lock);
+std::string format_time_stamp(int first, int second) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   const long long seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
   const unsigned thread = static_cast<unsigned>(::syscall(SYS_gettid));
+  char text[256];
+  std::snprintf(text, sizeof text, "%04d_%02d_%02d_%02d_%02d_%02d_%0lld_%u_%04d_%04d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, seconds, thread, first,
+                second);
+  return text;
+}
+
+std::string make_unique_stamp() {
+  stamp_state& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
   std::uniform_int_distribution<int> pick(0, 32767);
   const int a = pick(s.random);
   const int b = pick(s.random);
-  char text[128];
-  std::snprintf(text, sizeof text, "%04d_%02d_%02d_%02d_%02d_%02d_%0lld_%u_%04d_%04d", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, seconds, thread, a, b);
-  return text;
+  return format_time_stamp(a, b);
 }
 
 }  // namespace scom
