@@ -125,6 +125,7 @@ int VekMain(int argc, char** argv) {
   }
   // The seams of the core, before anything uses them.
   InstallJobServices();
+  InstallStartupSteps();
   CCommonUtil::InstallLogCollector();
   InstallFrameMakers();
   CFrameFactory::Install();
