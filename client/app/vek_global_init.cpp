@@ -17,6 +17,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/server/srv_interface.h"
+#include "platform/crypt/protect.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 
@@ -90,6 +91,8 @@ void CStartupSteps::Install(const StartupSteps& steps) {
 int CVekGlobalThread::Execute() {
   VEK_LOG(LOG_DEBUG, "CVekGlobalThread::Execute() >>");
   VekGlobal::InitInstance(false);
+  // The pool thread lives on; what the crypto library keeps for it does not have to.
+  secret::ReleaseThreadState();
   VekGlobal::GetTlmInfo()->initFinished.store(1);
   SetFinished(1);
   VEK_LOG(LOG_DEBUG, "CVekGlobalThread::Execute() <<");
@@ -98,6 +101,10 @@ int CVekGlobalThread::Execute() {
 }
 
 bool VekGlobal::InitInstance(bool paper_check) {
+  struct Running {
+    Running() { initRunning.store(true); }
+    ~Running() { initRunning.store(false); }
+  } running;
   const std::uint64_t start = GetTickCount64();
   CCommonUtil::EnsureUserXmlFolder();
   curl_global_init(CURL_GLOBAL_ALL);

@@ -22,6 +22,7 @@ std::atomic<bool> VekGlobal::loginByTicket{false};
 std::atomic<bool> VekGlobal::useOnlineEngine{false};
 std::atomic<bool> VekGlobal::useStreamScore{false};
 std::atomic<bool> VekGlobal::recUploadLoopEnded{false};
+std::atomic<bool> VekGlobal::initRunning{false};
 std::atomic<bool> VekGlobal::dataUploadLoopEnded{false};
 
 namespace {

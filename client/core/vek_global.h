@@ -142,6 +142,9 @@ class VekGlobal {
   static void ReleaseInstance();
   // Called before the windows are hidden at shutdown: waits 100 ms; true.
   static bool SignalWorkerStop();
+  // Set while InitInstance runs: a program that ends then is ended at once, not through its exit
+  // handlers, which would pull objects from under the running steps.
+  static std::atomic<bool> initRunning;
   // The service base address read at start-up (the address file or the built-in one).
   static CString ServerName();
   static void SetServerName(const CString& value);
