@@ -7,6 +7,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/server/curl_ex.h"
 #include "platform/dui/dui.h"
 
 using namespace DuiLib;
@@ -22,7 +23,7 @@ MadeFrame MakeDownload(HWND owner, const std::string& paperId) {
   r.style = frame_styles::kPopup;
   MadeFrame made = CFrameFactory::CreateFrame(r);
   if (made.window == nullptr) return made;
-  FrameUtil::SetLastDownloadWindow(made.window->GetHWND());
+  DownloadState::downloadWindow.store(made.window->GetHWND());
   made.window->CenterWindow();
   return made;
 }

@@ -8,6 +8,7 @@
 #include "client/core/message_window.h"
 #include "client/db/db_test_fixture.h"
 #include "client/db/user_tables.h"
+#include "client/server/curl_ex.h"
 #include "client/ui/shell_frame.h"
 #include "platform/dui/harness.h"
 
@@ -43,7 +44,7 @@ class DialogOpenersTest : public DbFixture {
     ui_.PumpUntilIdle();
     FrameMakers::Clear();
     FrameUtil::Install(nullptr);
-    FrameUtil::SetLastDownloadWindow(nullptr);
+    DownloadState::downloadWindow = nullptr;
     DbFixture::TearDown();
   }
   // Closes the shell of the frame class with the code once its modal loop runs, noting its place
@@ -84,13 +85,13 @@ TEST_F(DialogOpenersTest, DownloadWindowAnswersItsCloseCodeAndIsRemembered) {
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_EQ(opened_[0].args.Get<CString>(0), "p-7");
   EXPECT_EQ(opened_[0].title, "正在下载");
-  HWND last = FrameUtil::LastDownloadWindow();
+  HWND last = DownloadState::downloadWindow.load();
   EXPECT_NE(last, nullptr) << "kept after the window closed";
   EXPECT_FALSE(::IsWindow(last));
 
   CWindowWnd* modeless = FrameUtil::ShowDownloadModeless(nullptr, "p-8");
   ASSERT_NE(modeless, nullptr);
-  EXPECT_EQ(FrameUtil::LastDownloadWindow(), modeless->GetHWND());
+  EXPECT_EQ(DownloadState::downloadWindow.load(), modeless->GetHWND());
   ::DestroyWindow(modeless->GetHWND());
 }
 

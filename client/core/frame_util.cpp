@@ -114,13 +114,6 @@ DuiLib::CWindowWnd* FrameUtil::ShowDownloadModeless(HWND owner, const std::strin
   return impl != nullptr ? impl->ShowDownloadModeless(owner, paperId) : nullptr;
 }
 
-namespace {
-std::atomic<HWND> g_downloadWnd{nullptr};
-}  // namespace
-
-HWND FrameUtil::LastDownloadWindow() { return g_downloadWnd.load(); }
-void FrameUtil::SetLastDownloadWindow(HWND window) { g_downloadWnd.store(window); }
-
 void FrameUtil::ShowListenSelect(const std::string& paperId, const std::string& text) {
   if (IFrameUtil* impl = g_impl.load()) impl->ShowListenSelect(paperId, text);
 }

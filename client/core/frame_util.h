@@ -102,12 +102,10 @@ class FrameUtil {
   // "错题已加入错题本" for a count of 0; 3 s.
   static void ShowWrongbookToast(HWND owner, int count);
   // The download window of a paper, modal: 0 the package is ready, 1 cancelled, -1 the download
-  // failed, -2 the unpacking failed. The modeless form returns the frame.
+  // failed, -2 the unpacking failed. The modeless form returns the frame. The window is
+  // remembered in DownloadState::downloadWindow (client/server), kept after it closed.
   static int ShowDownload(HWND owner, const std::string& paperId);
   static DuiLib::CWindowWnd* ShowDownloadModeless(HWND owner, const std::string& paperId);
-  // The handle of the last download window (kept after it closed).
-  static HWND LastDownloadWindow();
-  static void SetLastDownloadWindow(HWND window);
   // The listening selection of a paper, modal, 68 pixels per section type (at most 4) + 58.
   static void ShowListenSelect(const std::string& paperId, const std::string& text);
   static int ListenSelectHeight(int sectionTypes);
