@@ -17,7 +17,7 @@ void* published_holder = nullptr;
 const ngram_toolkit* toolkit() {
   if (const ngram_toolkit* t = bound().load()) return t;
   if (!published_holder && scom::this_module())
-    scom::acquire_if_by_name(ngram_toolkit::if_name(), &published_holder, scom::this_module(), "main");
+    scom::acquire_if_by_name(ngram_toolkit::if_name(), &published_holder, scom::this_module(), nullptr);
   return static_cast<const ngram_toolkit*>(published_holder);
 }
 

@@ -2,7 +2,8 @@
 // The n-gram language-model toolkit: trains a model of a given order on a text of one sentence per
 // line and hands out its ARPA text. The toolkit is bound at run time: directly (bind_ngram_toolkit)
 // or as the record "ngram_toolkit" that a library of the process module ring publishes (looked up
-// from the module "main" while nothing is bound). Without a toolkit every call fails.
+// across the ring from this library's module while nothing is bound). Without a toolkit every call
+// fails.
 #include <cstdint>
 
 // Where a trained model's ARPA text waits until it is copied out (owned by the toolkit).

@@ -14,9 +14,10 @@
 
 namespace fake_res {
 
-// Type numbers the fakes carry (the language model's is the engine's own).
-inline constexpr int k_fake_dict_type = 21;
-inline constexpr int k_fake_lexnet_type = 22;
+// Type numbers the fakes carry, outside the small-resource loader's (the language model's is the
+// engine's own).
+inline constexpr int k_fake_dict_type = 9022;
+inline constexpr int k_fake_lexnet_type = 9023;
 
 struct add_call {
   std::string word;

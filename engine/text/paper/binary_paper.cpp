@@ -70,7 +70,7 @@ sres::dict_res_i* find_dict(sres::SRes_Pack* pack, const std::string& name) {
   sres::SRes_Resource* res = pack->find_resource(name.c_str(), nullptr);
   void* typed = nullptr;
   if (!res || res->query_if(nullptr, &typed) != 0) return nullptr;
-  return static_cast<sres::dict_res_i*>(typed);
+  return dynamic_cast<sres::dict_res_i*>(static_cast<sres::res_if*>(typed));
 }
 
 bool word_byte_allowed(char c) {

@@ -13,6 +13,7 @@
 #include "engine/framework/text.h"
 #include "engine/framework/trace.h"
 #include "engine/lm/ngram.h"
+#include "engine/res/acoustic/hmm_res_i.h"
 #include "engine/res/trvd_res_if.h"
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/text/paper/binary_paper.h"
@@ -32,11 +33,13 @@ std::mutex& training_lock() {
   return lock;
 }
 
+// The resource's typed interface when it is of kind I, else null. Every typed interface derives
+// from res_if alone, so the interface pointer is also its res_if.
 template <class I>
 I* typed(sres::SRes_Resource* res) {
   void* p = nullptr;
   if (!res || res->query_if(nullptr, &p) != 0 || !p) return nullptr;
-  return static_cast<I*>(p);
+  return dynamic_cast<I*>(static_cast<sres::res_if*>(p));
 }
 
 template <class I>
