@@ -175,12 +175,15 @@ sres::trvd_lm_res_i* find_trvd_lm_res(const char* name) {
   return find_typed<sres::trvd_lm_res_i>(k_default_package, name);
 }
 
-int dict_res_clone_head(sres::trvd_dict_res_i* source, const char* name, sres::trvd_dict_res_i** out) {
+namespace {
+
+template <class I>
+int clone_typed(I* source, const char* name, I** out) {
   if (!out) return -1;
   *out = nullptr;
   sres::SRes_Resource* made = source ? clone_head(source->resource(), name) : nullptr;
   if (!made) return -1;
-  *out = typed<sres::trvd_dict_res_i>(made);
+  *out = typed<I>(made);
   if (!*out) {
     made->package()->release_resource(made);
     return -1;
@@ -188,17 +191,14 @@ int dict_res_clone_head(sres::trvd_dict_res_i* source, const char* name, sres::t
   return 0;
 }
 
+}  // namespace
+
+int dict_res_clone_head(sres::trvd_dict_res_i* source, const char* name, sres::trvd_dict_res_i** out) {
+  return clone_typed(source, name, out);
+}
+
 int lexnet_res_clone_head(sres::trvd_lexnet_res_i* source, const char* name, sres::trvd_lexnet_res_i** out) {
-  if (!out) return -1;
-  *out = nullptr;
-  sres::SRes_Resource* made = source ? clone_head(source->resource(), name) : nullptr;
-  if (!made) return -1;
-  *out = typed<sres::trvd_lexnet_res_i>(made);
-  if (!*out) {
-    made->package()->release_resource(made);
-    return -1;
-  }
-  return 0;
+  return clone_typed(source, name, out);
 }
 
 std::string reverse_words(const std::string& sentence) {

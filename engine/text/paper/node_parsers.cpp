@@ -224,39 +224,41 @@ int tree_node_parser_content::get_vocabulary_from_dict(const std::string& word, 
 
 // ---- number replacements and the paper's vocabulary ---------------------------------------------
 
+namespace {
+
+// Each trimmed, non-empty line of text cut at "/" (pieces trimmed, empty ones kept).
+template <class Line>
+void for_each_slash_line(const std::string& text, Line&& line_fn) {
+  std::vector<std::string> lines;
+  pxe_text::split_lines(text, &lines);
+  for (const std::string& line : lines) line_fn(line, pieces_of("/", line, false));
+}
+
+}  // namespace
+
 int tree_node_parser_number_replace::process() {
   if (const int rc = tree_node_parser_base::process()) return rc;
   if (!paper_) return scom::ret_code(scom::ec::invalid_arg);
-  std::vector<std::string> lines;
-  pxe_text::split_lines(text_, &lines);
-  for (const std::string& line : lines) {
-    const std::vector<std::string> pieces = pieces_of("/", line, false);
-    if (pieces.size() != 3) {
+  for_each_slash_line(text_, [this](const std::string& line, const std::vector<std::string>& pieces) {
+    if (pieces.size() != 3)
       log_warning("tree_node_parser_number_replace::process There are not two '/' among \"%s\".", line.c_str());
-      continue;
-    }
-    if (pieces[0].empty() || pieces[1].empty()) {
+    else if (pieces[0].empty() || pieces[1].empty())
       log_warning("tree_node_parser_number_replace::process There is an empty item \"%s\".", line.c_str());
-      continue;
-    }
-    paper_->number_replace_map[pieces[0]] = pieces_of("|", pieces[1], true);
-  }
+    else
+      paper_->number_replace_map[pieces[0]] = pieces_of("|", pieces[1], true);
+  });
   return scom::ret_code(scom::ec::ok);
 }
 
 int tree_node_parser_vocabulary::process() {
   if (const int rc = tree_node_parser_base::process()) return rc;
   if (!paper_) return scom::ret_code(scom::ec::invalid_arg);
-  std::vector<std::string> lines;
-  pxe_text::split_lines(text_, &lines);
-  for (const std::string& line : lines) {
-    const std::vector<std::string> pieces = pieces_of("/", line, false);
-    if (pieces.size() < 2) {
+  for_each_slash_line(text_, [this](const std::string& line, const std::vector<std::string>& pieces) {
+    if (pieces.size() < 2)
       log_warning("tree_node_parser_vocabulary::process There is not a '/' in \"%s\".", line.c_str());
-      continue;
-    }
-    paper_->user_vocabulary[pieces[0]] = pieces_of("|", pieces[1], true);
-  }
+    else
+      paper_->user_vocabulary[pieces[0]] = pieces_of("|", pieces[1], true);
+  });
   return scom::ret_code(scom::ec::ok);
 }
 

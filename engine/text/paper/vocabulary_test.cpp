@@ -69,11 +69,7 @@ class Vocabulary : public ::testing::Test {
     paper_test::main_module();
     paper_test::publish("LTS_helper", &lts_record());
   }
-  static pexa::lts_helper_rec& lts_record() {
-    static pexa::lts_helper_rec rec;
-    rec.get = paper_test::scripted_lts_get;
-    return rec;
-  }
+  static pexa::lts_helper_rec& lts_record() { return paper_test::shared_lts_record(); }
 
   void SetUp() override {
     ASSERT_EQ(load_dict(&embed_, dir_, "embed.txt",

@@ -49,9 +49,14 @@ inline fake_res::pack_mngr& shared_pack_mngr() {
   return m;
 }
 
+// The scripted letter-to-sound record the tests publish as "LTS_helper" (its lookup may be
+// cleared and set again by a test).
 inline pexa::lts_helper_rec& shared_lts_record() {
-  static pexa::lts_helper_rec rec;
-  rec.get = scripted_lts_get;
+  static pexa::lts_helper_rec rec = [] {
+    pexa::lts_helper_rec r{};
+    r.get = scripted_lts_get;
+    return r;
+  }();
   return rec;
 }
 
