@@ -50,8 +50,8 @@ int pack::remove_resource(int pos) {
 int pack::release_resource(sres::SRes_Resource* res) {
   for (auto it = held.begin(); it != held.end(); ++it)
     if (it->get() == res) {
-      held.erase(it);
       ++released;
+      if (!release_keeps) held.erase(it);
       return 0;
     }
   return -1;

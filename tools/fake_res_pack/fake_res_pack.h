@@ -28,8 +28,11 @@ class pack : public sres::SRes_Pack {
   // type number.
   std::function<std::unique_ptr<sres::SRes_Resource>(const char* type_name, int type_id)> make_typed;
   bool refuse = false;
-  // release_resource: a held resource is destroyed (0); others are refused (-1). Counted.
+  // release_resource: a held resource is destroyed (0); others are refused (-1). Counted. With
+  // release_keeps set it only counts, as the resource manager's packages do (their resources
+  // leave through remove_resource_ptr).
   int released = 0;
+  bool release_keeps = false;
   int last_type = 0;
   bool last_name_null = false;
   std::string last_file;

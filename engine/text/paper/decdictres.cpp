@@ -62,8 +62,15 @@ class res_guard {
     release();
     res_ = res;
   }
+  // Releases the resource and takes it out of its package: a working copy made for one paper
+  // must not stay behind in the package after every parse.
   void release() {
-    if (res_ && res_->package()) res_->package()->release_resource(res_);
+    if (res_ && res_->package()) {
+      sres::SRes_Pack* pack = res_->package();
+      pack->release_resource(res_);
+      int first = 1;
+      pack->remove_resource_ptr(&first, res_);
+    }
     res_ = nullptr;
   }
 

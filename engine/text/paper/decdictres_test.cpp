@@ -81,6 +81,12 @@ TEST_F(DecoderResources, TrainsForwardOnSentencesAndBackwardOnReversedOnes) {
   EXPECT_EQ(calls.orders, (std::vector<int>{2, 3}));
   EXPECT_EQ(world_.live_working(), 0);
   EXPECT_TRUE(world_.en.held.empty());
+  EXPECT_EQ(world_.en.released, 4);  // two copies, two models
+  // A package whose release only counts still loses the working resources.
+  world_.en.release_keeps = true;
+  ASSERT_EQ(write(k_two_sentences), 0);
+  EXPECT_TRUE(world_.en.held.empty());
+  EXPECT_EQ(world_.live_working(), 0);
   // An LM text takes the place of the sentences.
   fake_ngram::calls() = fake_ngram::record();
   ASSERT_EQ(write(std::string(k_two_sentences) + "node\tlmtext\tGood day. Hello world.\n"), 0);
