@@ -17,7 +17,7 @@ namespace {
 constexpr char kEntrySeparator = 0x02;
 constexpr char kScoreSeparator = 0x01;
 
-double Number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+double ToNumber(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 // Scores above 101 or below 0 are implausible and count as 0.
 double Clamped(double value) { return value > 101 || value < 0 ? 0 : value; }
@@ -52,11 +52,11 @@ int ParseSentenceOrChapter(const CString& text, const char* category, bool accen
   if (found) out.version = xml.GetAttrib("version");
   found = found && xml.IntoElem() && xml.FindElem("rec_paper") && xml.IntoElem() && xml.FindElem("read_chapter");
   auto attrib = [&](const char* name) { return found ? xml.GetAttrib(name) : std::string(); };
-  out.accuracyScore = Clamped(Number(attrib("accuracy_score")));
-  out.fluencyScore = Clamped(Number(attrib("fluency_score")));
-  out.integrityScore = Clamped(Number(attrib("integrity_score")));
-  out.standardScore = Clamped(Number(attrib("standard_score")));
-  out.totalScore = Number(attrib("total_score"));
+  out.accuracyScore = Clamped(ToNumber(attrib("accuracy_score")));
+  out.fluencyScore = Clamped(ToNumber(attrib("fluency_score")));
+  out.integrityScore = Clamped(ToNumber(attrib("integrity_score")));
+  out.standardScore = Clamped(ToNumber(attrib("standard_score")));
+  out.totalScore = ToNumber(attrib("total_score"));
   out.content = attrib("content");
   out.isRejected = attrib("is_rejected") == "true";
   if (out.isRejected) out.msgCode = kRejectedMsgCode;
@@ -70,7 +70,7 @@ int ParseSentenceOrChapter(const CString& text, const char* category, bool accen
       while (xml.FindElem("word")) {
         std::string content = xml.GetAttrib("content");
         if (content == "sil" || content == "fil" || xml.GetAttrib("dp_message") == "32") continue;
-        AppendWordScore(scores, content, Number(xml.GetAttrib("total_score")));
+        AppendWordScore(scores, content, ToNumber(xml.GetAttrib("total_score")));
         if (accent && xml.IntoElem()) {
           if (xml.FindElem("syll") && xml.GetAttrib("syll_accent") == "1") {
             ++stressed;
@@ -100,7 +100,7 @@ int ParseSentenceOrChapter(const CString& text, const char* category, bool accen
 
 double JsonNumber(const cJSON* item) {
   if (cJSON_IsNumber(item)) return item->valuedouble;
-  if (cJSON_IsString(item) && item->valuestring != nullptr) return Number(item->valuestring);
+  if (cJSON_IsString(item) && item->valuestring != nullptr) return ToNumber(item->valuestring);
   return 0;
 }
 
@@ -148,8 +148,8 @@ int CPaperUtil::ParseWordResult(const CString& word, const std::u16string& sylla
   xml.SetDoc(text.str());
   bool found = Descend(xml, {"xml_result", "read_word", "rec_paper", "read_word"});
   auto attrib = [&](const char* name) { return found ? xml.GetAttrib(name) : std::string(); };
-  out.accuracyScore = Clamped(Number(attrib("accuracy_score")));
-  out.totalScore = Number(attrib("total_score"));
+  out.accuracyScore = Clamped(ToNumber(attrib("accuracy_score")));
+  out.totalScore = ToNumber(attrib("total_score"));
   out.content = word;
   out.fluencyScore = 0;
   out.integrityScore = 0;

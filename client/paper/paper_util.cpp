@@ -1,9 +1,6 @@
 // The older paper package job: two archive stages, then the import of the description files.
 #include "client/paper/paper_util.h"
 
-#include <chrono>
-#include <thread>
-
 #include "client/core/common_util.h"
 #include "client/core/file_util.h"
 #include "client/core/frame_util.h"
@@ -18,12 +15,7 @@
 
 namespace {
 
-constexpr char kFailEvent[] = "Event_Unzip_Paper_Fail_Reason";
-
-void ReportFailure(const CString& message, const CString& pubNo) {
-  VEK_LOG(LOG_ERROR, "%s", message.GetString());
-  CCommonUtil::TrackEvent(kFailEvent, message, pubNo, "", "");
-}
+void ReportFailure(const CString& message, const CString& pubNo) { CPackageJob::ReportFailure(message, pubNo); }
 
 // Deletes the earlier copy and imports the folder of the paper with its resource row.
 int ImportWithRow(const CString& folder, const CString& pubNo) {
@@ -33,52 +25,10 @@ int ImportWithRow(const CString& folder, const CString& pubNo) {
                                   pubNo, true);
 }
 
-void LogOutcome(const CString& pubNo, int result) {
-  if (result == 0) {
-    VEK_LOG(LOG_INFO, "unzip [%s] success", pubNo.GetString());
-  } else {
-    VEK_LOG(LOG_ERROR, "unzip [%s] fail, errCode=%d", pubNo.GetString(), result);
-  }
-}
-
-void PostImportDone(HWND window) {
-  if (window != nullptr) PostMessage(window, WM_PAPER_IMPORT_DONE, 0, 0);
-}
-
 }  // namespace
 
-int CPaperUtil::PostRequest(const CString& paperPubNo, const CString& folder) {
-  paperPubNo_ = paperPubNo;
-  folder_ = folder;
-  VEK_LOG(LOG_INFO, "PostRequest(CPaperUtil) ");
-  keepAlive_ = shared_from_this();
-  if (!VekGlobal::GetThreadPool().PostRequest(this)) keepAlive_.reset();
-  return 0;
-}
-
-int CPaperUtil::Execute() {
-  // The pool's share of the job, let go when Execute returns.
-  std::shared_ptr<CPaperUtil> self = std::move(keepAlive_);
-  VEK_LOG(LOG_DEBUG, "CPaperUtil::Execute() >>  ");
-  const CString pubNo = paperPubNo_;
-  const CString folder = folder_;
+int CPaperUtil::Unpack(const CString& pubNo, const CString& folder) {
   CString message;
-  int result = -1;
-  try {
-    result = Unpack(pubNo, folder, message);
-  } catch (...) {
-    result = -1;
-    ReportFailure("CException in unzip", pubNo);
-  }
-  LogOutcome(pubNo, result);
-  FrameUtil::CloseLoading(result);
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  PostImportDone(VekGlobal::mainWindow.load());
-  VEK_LOG(LOG_DEBUG, "CPaperUtil::Execute() <<  ");
-  return 0;
-}
-
-int CPaperUtil::Unpack(const CString& pubNo, const CString& folder, CString& message) {
   if (!CParsePaper::IsPlainName(pubNo)) {  // the number names folders and archives
     message.Format("Paper number is not a plain name: %s", pubNo.GetString());
     ReportFailure(message, pubNo);
@@ -172,6 +122,6 @@ int CPaperUtil::ImportFollowPaper(HWND window, const CString& paperPubNo) {
     VEK_LOG(LOG_ERROR, "CException in unzip");
   }
   LogOutcome(paperPubNo, status);
-  PostImportDone(window);
+  if (window != nullptr) PostMessage(window, WM_PAPER_IMPORT_DONE, 0, 0);
   return 0;
 }

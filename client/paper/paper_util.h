@@ -7,26 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "client/core/thread_pool.h"
+#include "client/paper/package_job.h"
 #include "client/paper/score_result.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
-// Posted to the main window (or the given window) when a paper or courseware import job ends.
-inline constexpr UINT WM_PAPER_IMPORT_DONE = 0x0400 + 128;
-
-class CPaperUtil : public ThreadRequest, public std::enable_shared_from_this<CPaperUtil> {
+// The job (PostRequest, Execute of CPackageJob): unpacks both stages, imports the paper and
+// closes the loading window with the result (0, the failing unzip code, or -1).
+class CPaperUtil : public CPackageJob {
  public:
-  CPaperUtil() = default;
-  ~CPaperUtil() override = default;
-
-  // Stores both texts and posts the job to the client's pool. The job must be owned by a
-  // std::shared_ptr: the pool shares it until Execute has returned, so the caller may let go
-  // as soon as its loading window closes. Always 0.
-  int PostRequest(const CString& paperPubNo, const CString& folder);
-  // Unpacks both stages, imports the paper, closes the loading window with the result (0, or
-  // the failing unzip code, or -1) and posts WM_PAPER_IMPORT_DONE to the main window. Returns 0.
-  int Execute() override;
 
   // The trailer of a package archive: the last 336 bytes carry "KOVARTEC" at 0 or "QUPAN" and
   // a zero byte at 144, and the password seed from 16 up to its zero byte (at most 128 bytes).
@@ -56,13 +45,7 @@ class CPaperUtil : public ThreadRequest, public std::enable_shared_from_this<CPa
   static int ParseJsonResult(const CString& json, const CString& category, ScoreResultDetail& out,
                              const CString& word, const std::u16string& syllables);
 
-  const CString& PaperPubNo() const { return paperPubNo_; }
-  const CString& Folder() const { return folder_; }
-
- private:
-  int Unpack(const CString& pubNo, const CString& folder, CString& message);
-
-  CString folder_;
-  CString paperPubNo_;
-  std::shared_ptr<CPaperUtil> keepAlive_;
+ protected:
+  const char* Name() const override { return "CPaperUtil"; }
+  int Unpack(const CString& pubNo, const CString& folder) override;
 };
