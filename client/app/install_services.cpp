@@ -114,7 +114,9 @@ void InstallJobServices() {
   s.activeResourceId = [] { return CUserUtil::GetCurrentUserInfo().ResID; };
   s.envType = [] { return GetEnvType(); };
   s.loadStudyItemInfo = [] { CCommonUtil::LoadStudyItemInfo(); };
+  InstallPaperServices(s);
   CJobServices::Install(s);
+  InstallPaperImportJobs();
   CHomeworkMemory::SetServerTimeRequest(
       [](std::int64_t& date, std::int64_t& stamp) { return CSrvInterface::GetServerTime(date, stamp); });
 }
