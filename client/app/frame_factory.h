@@ -76,6 +76,11 @@ class CFrameFactory : public IFrameUtil {
   int ShowConfirm(HWND owner, const std::string& text, const std::string& button1, const std::string& button2,
                   int layout, int value1, int value2) override;
 
+  int ShowDownload(HWND owner, const std::string& paperId) override;
+  DuiLib::CWindowWnd* ShowDownloadModeless(HWND owner, const std::string& paperId) override;
+  void ShowListenSelect(const std::string& paperId, const std::string& text) override;
+  void ShowDisclaimer(HWND owner, const std::string& module, int flag) override;
+
   DuiLib::CWindowWnd* OpenStartup() override;
   void OpenLogin(int code, const std::string& message) override;
   HWND OpenMainFrame() override;
