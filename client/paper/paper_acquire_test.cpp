@@ -14,7 +14,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/paper/paper_download_mgr.h"
-#include "client/paper/testutil/inbox.h"
+#include "client/core/testutil/inbox.h"
 #include "client/paper/testutil/v2_paper.h"
 #include "client/server/curl_ex.h"
 #include "platform/win/clock.h"
@@ -22,8 +22,8 @@
 
 namespace {
 
-using papertest::Inbox;
-using papertest::WaitUntil;
+using testutil::Inbox;
+using testutil::WaitUntil;
 
 class AcquireTest : public DbFixture {
  protected:

@@ -13,7 +13,7 @@
 #include "client/db/user_util.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_util.h"
-#include "client/paper/testutil/inbox.h"
+#include "client/core/testutil/inbox.h"
 #include "client/paper/testutil/v2_paper.h"
 #include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
@@ -25,7 +25,7 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
   CPaperV2Acquire::ClearPaperStateCache();
   RecordingFrameUtil frames;
   FrameUtil::Install(&frames);
-  papertest::Inbox tool;  // the PPR check tool's window
+  testutil::Inbox tool;  // the PPR check tool's window
 
   // The packages on the file host; the set list names them relative to its base address.
   fake::FileHost host(server_);
