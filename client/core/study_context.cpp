@@ -36,3 +36,16 @@ CString CStudyContext::GetThirdSelectedId() const {
   std::lock_guard<std::mutex> lock(lock_);
   return selected_[2];
 }
+
+void CStudyContext::SetBooks(std::vector<BookItem> books) {
+  std::lock_guard<std::mutex> lock(lock_);
+  books_ = std::move(books);
+}
+
+CString CStudyContext::GetBookResourceId(int bookId) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  for (const BookItem& book : books_) {
+    if (book.id == bookId) return book.resource_id;
+  }
+  return "";
+}

@@ -3,8 +3,15 @@
 // yet (the resource whose tree the pages query); the pages that own the rest of the context
 // extend this class.
 #include <mutex>
+#include <vector>
 
 #include "platform/mfc/cstring.h"
+
+// A book of the active resource's book list: its id and the resource it belongs to.
+struct BookItem {
+  int id = 0;
+  CString resource_id;
+};
 
 class CStudyContext {
  public:
@@ -26,9 +33,15 @@ class CStudyContext {
   // (client/db/study_context_module.cpp: it reads the column table).
   CString GetModuleResourceId(const CString& typeId) const;
 
+  // The book list of the active resource (replaced as a whole by the catalogue requests).
+  void SetBooks(std::vector<BookItem> books);
+  // The resource id of the book with that id; "" when the list holds no such book.
+  CString GetBookResourceId(int bookId) const;
+
  private:
   CStudyContext() = default;
   mutable std::mutex lock_;
   CString current_;
   CString selected_[3];
+  std::vector<BookItem> books_;
 };

@@ -510,27 +510,3 @@ int CParsePaper::ParseItemJson(int paperId, const CString& publishId, const CStr
   add("pause", "", "");
   return 0;
 }
-
-// ---------------------------------------------------------------------------------------------
-// The import
-// ---------------------------------------------------------------------------------------------
-
-int CPaperUtil::ImportAPaper(const CString& folder, const CString& paperName, const CString& lev1Name,
-                             const CString& lev2Name, const CString& publishNo) {
-  CBaseOpr::beginTrans();
-  CString name = CStringUtil::AnsiToUtf8Path(paperName);
-  CString lev1 = CStringUtil::AnsiToUtf8Path(lev1Name);
-  CString lev2 = CStringUtil::AnsiToUtf8Path(lev2Name);
-  CParsePaper parser;
-  CString res = folder + "\\paper.res";
-  if (Exists(res) && parser.ParseResFile(0, res, name, lev1, lev2, publishNo) != 0) {
-    CBaseOpr::rollbackTrans();
-    return -1;
-  }
-  CString content = folder + "\\paper.Jason";
-  if (Exists(content)) parser.ParseContentFile(content, publishNo);
-  CString ctrl = folder + "\\paper.ctrl";
-  if (Exists(ctrl)) parser.ParseCtrlFile(ctrl, publishNo);
-  CBaseOpr::commitTrans();
-  return 0;
-}

@@ -1,0 +1,136 @@
+// The updater of the common package replaces the installed one only when its digest differs and
+// its detached signature verifies under the installation's key.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <filesystem>
+
+#include "client/app/install_services.h"
+#include "client/app/testutil/app_test_support.h"
+#include "client/core/common_util.h"
+#include "client/core/job_services.h"
+#include "client/core/log.h"
+#include "platform/crypt/protect.h"
+#include "platform/win/file.h"
+#include "platform/win/registry.h"
+
+[[maybe_unused]] static ::testing::Environment* const kIsolated =
+    ::testing::AddGlobalTestEnvironment(new apptest::IsolatedUserFolders);
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Signer {
+  EVP_PKEY* pkey = nullptr;
+  Signer() {
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+    EVP_PKEY_keygen_init(ctx);
+    EVP_PKEY_keygen(ctx, &pkey);
+    EVP_PKEY_CTX_free(ctx);
+  }
+  ~Signer() { EVP_PKEY_free(pkey); }
+  std::string PublicKey() const {
+    unsigned char raw[32];
+    size_t size = sizeof raw;
+    EVP_PKEY_get_raw_public_key(pkey, raw, &size);
+    return secret::Base64Encode(std::string(reinterpret_cast<char*>(raw), size));
+  }
+  std::string Sign(const std::string& data) const {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, pkey);
+    unsigned char sig[64];
+    size_t size = sizeof sig;
+    EVP_DigestSign(ctx, sig, &size, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    EVP_MD_CTX_free(ctx);
+    return std::string(reinterpret_cast<char*>(sig), size);
+  }
+};
+
+void SetUpdaterKey(const std::string& value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr),
+            ERROR_SUCCESS);
+  if (value.empty()) {
+    RegDeleteValue(key, "UpdaterPublicKey");
+  } else {
+    RegSetValueEx(key, "UpdaterPublicKey", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                  static_cast<DWORD>(value.size()));
+  }
+  RegCloseKey(key);
+}
+
+class UpdaterSignatureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CCommonUtil::SetAppDirectoryForTest(app_.path().c_str());
+    CCommonUtil::SetDataFolder(data_.path().c_str());
+    fs::create_directories(data_ / "common");
+    ResetLogForTest();
+    fs::create_directories(app_.path() + "/log");
+    SetLogFolder(app_.path() + "/log");
+  }
+  void TearDown() override {
+    SetUpdaterKey("");
+    CJobServices::Install({});
+    CCommonUtil::SetDataFolder("");
+    CCommonUtil::SetAppDirectoryForTest("");
+    ResetLogForTest();
+  }
+  std::string Log() { return testutil::ReadText(win::ResolvePath(CurrentLogFilePath())); }
+
+  testutil::ScratchDir app_{"/tmp/vek-upd-XXXXXX"};
+  testutil::ScratchDir data_{"/tmp/vek-updd-XXXXXX"};
+};
+
+TEST_F(UpdaterSignatureTest, OnlyASignedDifferentUpdaterReplacesTheProgram) {
+  Signer ours, foreign;
+  const std::string fresh = "new updater build", installed = "old updater build";
+  struct Case {
+    const char* what;
+    std::string key;        // the installation's key; "" none
+    std::string program;    // the package's updater
+    std::string signature;  // "" no signature file
+    std::string expected;   // the installed updater afterwards
+    const char* warning;
+  } cases[] = {
+      {"signed, another digest", ours.PublicKey(), fresh, ours.Sign(fresh), fresh, nullptr},
+      {"bad signature", ours.PublicKey(), fresh, ours.Sign(fresh + "x"), installed, "Updater signature refused"},
+      {"missing signature", ours.PublicKey(), fresh, "", installed, "Updater signature refused"},
+      {"foreign key", ours.PublicKey(), fresh, foreign.Sign(fresh), installed, "Updater signature refused"},
+      {"no key configured", "", fresh, ours.Sign(fresh), installed, "no signature check available"},
+  };
+  for (const Case& c : cases) {
+    testutil::WriteText(app_.path() + "/VekUpdate", installed);
+    testutil::WriteText(data_.path() + "/common/VekUpdate", c.program);
+    fs::remove(data_.path() + "/common/VekUpdate.exe.sig");
+    if (!c.signature.empty()) testutil::WriteText(data_.path() + "/common/VekUpdate.exe.sig", c.signature);
+    SetUpdaterKey(c.key);
+    InstallJobServices();
+    const std::size_t before = Log().size();
+    CCommonUtil::UpdateVekUpdate();
+    EXPECT_EQ(testutil::ReadText(app_.path() + "/VekUpdate"), c.expected) << c.what;
+    const std::string log = Log().substr(before);
+    if (c.warning != nullptr) {
+      EXPECT_NE(log.find("WARN"), std::string::npos) << c.what;
+      EXPECT_NE(log.find(c.warning), std::string::npos) << c.what;
+    } else {
+      EXPECT_EQ(log.find("WARN"), std::string::npos) << c.what;
+    }
+  }
+
+  // An equal digest touches nothing: not even the signature is looked at.
+  testutil::WriteText(app_.path() + "/VekUpdate", fresh);
+  testutil::WriteText(data_.path() + "/common/VekUpdate", fresh);
+  fs::remove(data_.path() + "/common/VekUpdate.exe.sig");
+  SetUpdaterKey(ours.PublicKey());
+  InstallJobServices();
+  const auto stamp = fs::last_write_time(app_.path() + "/VekUpdate");
+  const std::size_t before = Log().size();
+  CCommonUtil::UpdateVekUpdate();
+  EXPECT_EQ(fs::last_write_time(app_.path() + "/VekUpdate"), stamp);
+  EXPECT_EQ(Log().substr(before).find("WARN"), std::string::npos);
+}
+
+}  // namespace
