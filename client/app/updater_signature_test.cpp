@@ -1,7 +1,6 @@
 // The updater of the common package replaces the installed one only when its digest differs and
 // its detached signature verifies under the installation's key.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <filesystem>
 
@@ -10,7 +9,7 @@
 #include "client/core/common_util.h"
 #include "client/core/job_services.h"
 #include "client/core/log.h"
-#include "platform/crypt/protect.h"
+#include "platform/crypt/testutil/ed25519_signer.h"
 #include "platform/win/file.h"
 #include "platform/win/registry.h"
 
@@ -21,31 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Signer {
-  EVP_PKEY* pkey = nullptr;
-  Signer() {
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-    EVP_PKEY_keygen_init(ctx);
-    EVP_PKEY_keygen(ctx, &pkey);
-    EVP_PKEY_CTX_free(ctx);
-  }
-  ~Signer() { EVP_PKEY_free(pkey); }
-  std::string PublicKey() const {
-    unsigned char raw[32];
-    size_t size = sizeof raw;
-    EVP_PKEY_get_raw_public_key(pkey, raw, &size);
-    return secret::Base64Encode(std::string(reinterpret_cast<char*>(raw), size));
-  }
-  std::string Sign(const std::string& data) const {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, pkey);
-    unsigned char sig[64];
-    size_t size = sizeof sig;
-    EVP_DigestSign(ctx, sig, &size, reinterpret_cast<const unsigned char*>(data.data()), data.size());
-    EVP_MD_CTX_free(ctx);
-    return std::string(reinterpret_cast<char*>(sig), size);
-  }
-};
+using Signer = testutil::Ed25519Signer;
 
 void SetUpdaterKey(const std::string& value) {
   HKEY key = nullptr;

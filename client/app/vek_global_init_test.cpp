@@ -16,7 +16,7 @@
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/db/user_tables.h"
-#include "client/server/net_test_fixture.h"
+#include "client/server/testutil/net_fixture.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
