@@ -83,6 +83,11 @@ class CAliOSS : public ThreadRequest {
 
   const UploadQueueRow& Record() const { return row_; }
 
+  // Reply readers: the "id" of a pre-upload reply (false when absent); the numbers of a sync
+  // reply (false when the body is not a JSON object; absent members read 0).
+  static bool ReadPreUploadId(const CString& body, CString& id);
+  static bool ReadSyncReply(const CString& body, CompleteRateInfo& out);
+
  private:
   int Insert(const UploadQueueRow& row);
 

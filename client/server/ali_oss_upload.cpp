@@ -30,13 +30,32 @@ int CAliOSS::PreUpload(CString& id) {
   CString body, msg;
   int code = -8888;
   if (!CCommonUtil::SendRequest("m/file/pre-upload", params, body, code, msg)) return -8888;
-  if (code == 0) {
-    cJSON* root = cJSON_Parse(body.GetString());
-    const cJSON* item = cJSON_IsObject(root) ? Member(root, "id") : nullptr;
-    if (item != nullptr) id = jsonvalue::ToString(item);
-    cJSON_Delete(root);
-  }
+  if (code == 0) ReadPreUploadId(body, id);
   return code;
+}
+
+bool CAliOSS::ReadPreUploadId(const CString& body, CString& id) {
+  cJSON* root = cJSON_Parse(body.GetString());
+  const cJSON* item = cJSON_IsObject(root) ? Member(root, "id") : nullptr;
+  if (item != nullptr) id = jsonvalue::ToString(item);
+  cJSON_Delete(root);
+  return item != nullptr;
+}
+
+bool CAliOSS::ReadSyncReply(const CString& body, CompleteRateInfo& out) {
+  cJSON* root = cJSON_Parse(body.GetString());
+  if (!cJSON_IsObject(root)) {
+    cJSON_Delete(root);
+    return false;
+  }
+  out.point = jsonvalue::ToDouble(Member(root, "point"));
+  out.totalPoint = jsonvalue::ToDouble(Member(root, "total_point"));
+  out.avgPoint = jsonvalue::ToDouble(Member(root, "avg_point"));
+  out.complete = jsonvalue::ToInt(Member(root, "complete"));
+  out.completeCount = jsonvalue::ToInt(Member(root, "complete_count"));
+  out.pass = jsonvalue::ToInt(Member(root, "pass"));
+  cJSON_Delete(root);
+  return true;
 }
 
 bool CAliOSS::UploadFile(const CString& filePath, const CString& preId, CString* outResponse,
@@ -101,24 +120,15 @@ int CAliOSS::SyncAudioScore() {
   int code = -8888;
   if (!CCommonUtil::SendRequest("m/audio/sync-v2", params, body, code, msg, true)) return -8888;
   if (code != 0) return code;
-  cJSON* root = cJSON_Parse(body.GetString());
-  if (!cJSON_IsObject(root)) {
-    cJSON_Delete(root);
-    return code;
-  }
-  double point = jsonvalue::ToDouble(Member(root, "point"));
-  double totalPoint = jsonvalue::ToDouble(Member(root, "total_point"));
-  double avgPoint = jsonvalue::ToDouble(Member(root, "avg_point"));
-  int complete = jsonvalue::ToInt(Member(root, "complete"));
-  int completeCount = jsonvalue::ToInt(Member(root, "complete_count"));
-  int pass = jsonvalue::ToInt(Member(root, "pass"));
-  cJSON_Delete(root);
-
+  CompleteRateInfo info;
+  if (!ReadSyncReply(body, info)) return code;
+  info.setId = r.PaperID;
+  info.homeworkId = r.HomeworkID;
   CString type = CResourceDetailTable::getPaperType(r.PaperID);
   tag_HomeworkItem homework;
   HomeworkList::LoadHomework(r.HomeworkID, homework);
   bool perEntity = type == "6" || type == "4" || type == "5" || type == "103" || homework.FirstColumnID == "103";
-  if (perEntity || complete == 100) {
+  if (perEntity || info.complete == 100) {
     CString message;
     int correctCount = 0;
     CWrongbookUtil::UpdateMistake(message, correctCount, r.PaperID, perEntity ? r.Entity_Id : CString(),
@@ -126,7 +136,6 @@ int CAliOSS::SyncAudioScore() {
                                   "", "", "");
   }
   if (IsNonZeroText(r.HomeworkID)) {
-    CompleteRateInfo info{r.PaperID, r.HomeworkID, point, totalPoint, avgPoint, complete, completeCount, pass};
     CMessageWindow::Post(nullptr, [info] { UpdateCompleteRate(info); });
   }
   return 0;

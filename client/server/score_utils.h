@@ -52,6 +52,18 @@ class CScoreUtils {
   // "m/data/mark-report" of one MarkLog row; message 1148 (LogID, 1) to the main window when it
   // was accepted or when the account has no resource id (then nothing is sent). Always 0.
   int MarkReport(const MarkLogRow& row);
+
+  // ---- reply readers: a body that is not a JSON object, or members of other kinds, read as
+  // empty, 0 or "" ------------------------------------------------------------------------------
+  // The "score" array of "m/set/get-score-detail", appended.
+  static void ReadScoreDetail(const CString& body, std::vector<ScoreDetailEntry>& entries);
+  // The "batch" array of "g/set/ppr-res" (entity rows of setId) or "g/set/material-res", appended.
+  static void ReadResourceRows(const CString& body, const CString& setId, bool materials,
+                               std::vector<SixFieldRow>& rows);
+  // The first "dub_detail" and "dub_video" elements of "m/score/detail"; true when a video came.
+  static bool ReadDubDetail(const CString& body, DubScoreRecord* score, DubVideoRecord* video);
+  // The "details" array of "g/homework/score-detail", appended.
+  static void ReadHomeworkAttempts(const CString& body, std::vector<std::shared_ptr<HomeworkDetailRecord>>& attempts);
 };
 
 // The process-wide data-report object: made at start-up, deleted by the global release.

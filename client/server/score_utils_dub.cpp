@@ -68,6 +68,14 @@ cJSON* Send(const char* route, const std::vector<CString>& params, int& code) {
   return nullptr;
 }
 
+// Sends the request with the 91007 flag; the code (-9999 without a reply) and the body.
+int SendForBody(const char* route, const std::vector<CString>& params, CString& body) {
+  CString msg;
+  int code = -9999;
+  CCommonUtil::SendRequest(route, params, body, code, msg, true);
+  return code;
+}
+
 }  // namespace
 
 int CScoreUtils::ScoreSync(const CString& homeworkId, int stepId, int correct, int useTime,
@@ -119,33 +127,44 @@ int CScoreUtils::ScoreDetail(const CString& homeworkId, const std::shared_ptr<Du
                              const std::shared_ptr<DubVideoRecord>& video) {
   std::vector<CString> params = BaseParams(homeworkId);
   AddRequestParam(params, "homework_id", homeworkId);
-  int code = 0;
-  cJSON* root = Send("m/score/detail", params, code);
-  if (root == nullptr) return code;
-  const cJSON* dub = FirstOf(root, "dub_detail");
-  if (cJSON_IsObject(dub) && score) {
+  CString body;
+  int code = SendForBody("m/score/detail", params, body);
+  if (code != 0) return code;
+  DubScoreRecord* scoreOut = score.get();
+  DubVideoRecord* videoOut = video.get();
+  DubVideoRecord served;
+  if (ReadDubDetail(body, scoreOut, videoOut != nullptr ? videoOut : &served)) {
+    const DubVideoRecord& v = videoOut != nullptr ? *videoOut : served;
+    // The served video is stored only beside an uploaded first video of the homework.
+    if (DubVideoTbl::IsVideoUploaded(homeworkId, "")) {
+      DubVideoTbl::Insert(homeworkId, v.dub_id, v.video_file_id, v.file_title, 1, v.update_time);
+    }
+  }
+  return code;
+}
+
+bool CScoreUtils::ReadDubDetail(const CString& body, DubScoreRecord* score, DubVideoRecord* video) {
+  cJSON* root = cJSON_Parse(body.GetString());
+  const cJSON* dub = cJSON_IsObject(root) ? FirstOf(root, "dub_detail") : nullptr;
+  if (cJSON_IsObject(dub) && score != nullptr) {
     score->dub_id = jsonvalue::ToString(Member(dub, "dub_id"));
     score->score = jsonvalue::ToInt(Member(dub, "score"));
     score->real_score = jsonvalue::ToDouble(Member(dub, "real_score"));
     score->score_id = jsonvalue::ToString(Member(dub, "score_id"));
     score->loaded = true;
   }
-  const cJSON* served = FirstOf(root, "dub_video");
-  if (cJSON_IsObject(served) && video) {
+  const cJSON* served = cJSON_IsObject(root) ? FirstOf(root, "dub_video") : nullptr;
+  bool videoRead = cJSON_IsObject(served) && video != nullptr;
+  if (videoRead) {
     video->dub_id = jsonvalue::ToString(Member(served, "dub_id"));
     video->video_size = jsonvalue::ToInt(Member(served, "video_size"));
     video->video_url = jsonvalue::ToString(Member(served, "video_url"));
     video->video_file_id = jsonvalue::ToString(Member(served, "video_file_id"));
     video->update_time = jsonvalue::ToString(Member(served, "update_time"));
     video->file_title = CCommonUtil::GetFileTitleFromUrl(video->video_url);
-    // The served video is stored only beside an uploaded first video of the homework.
-    if (DubVideoTbl::IsVideoUploaded(homeworkId, "")) {
-      DubVideoTbl::Insert(homeworkId, video->dub_id, video->video_file_id, video->file_title, 1,
-                          video->update_time);
-    }
   }
   cJSON_Delete(root);
-  return code;
+  return videoRead;
 }
 
 int CScoreUtils::HomeworkScoreSync(const CString& homeworkId, int type, int useTime, WordAnswerMap answers,
@@ -194,10 +213,16 @@ int CScoreUtils::HomeworkScoreDetail(const CString& homeworkId,
                                      std::vector<std::shared_ptr<HomeworkDetailRecord>>& attempts) {
   std::vector<CString> params = BaseParams(homeworkId);
   AddNumberText(params, "homework_id", homeworkId);
-  int code = 0;
-  cJSON* root = Send("g/homework/score-detail", params, code);
-  if (root == nullptr) return code;
-  const cJSON* details = Member(root, "details");
+  CString body;
+  int code = SendForBody("g/homework/score-detail", params, body);
+  if (code == 0) ReadHomeworkAttempts(body, attempts);
+  return code;
+}
+
+void CScoreUtils::ReadHomeworkAttempts(const CString& body,
+                                       std::vector<std::shared_ptr<HomeworkDetailRecord>>& attempts) {
+  cJSON* root = cJSON_Parse(body.GetString());
+  const cJSON* details = cJSON_IsObject(root) ? Member(root, "details") : nullptr;
   const cJSON* element = nullptr;
   cJSON_ArrayForEach(element, (cJSON_IsArray(details) ? details : nullptr)) {
     if (!cJSON_IsObject(element)) continue;
@@ -233,7 +258,6 @@ int CScoreUtils::HomeworkScoreDetail(const CString& homeworkId,
     attempts.push_back(record);
   }
   cJSON_Delete(root);
-  return code;
 }
 
 int CScoreUtils::HomeworkScoreDrop(const CString& homeworkId, const CString& seqId) {

@@ -96,18 +96,8 @@ void FetchFollowXml(const ItemRow& item, const CString& key, const CString& url)
 
 }  // namespace
 
-int CScoreUtils::GetSetScoreDetail(std::vector<ScoreDetailEntry>& entries, const CString& setId) {
-  bool studyContext = CResourceDetailTable::getPaperType(setId) == "6";
-  std::vector<CString> params;
-  AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue("", studyContext));
-  AddRequestParam(params, "set_id", setId);
-  AddRequestParam(params, "token", VekGlobal::Token());
-  CString body, msg;
-  int code = -8888;
-  bool replied = CCommonUtil::SendRequest("m/set/get-score-detail", params, body, code, msg);
-  if (!replied) return -8888;
-  cJSON* root = ObjectBody(replied, code, body);
+void CScoreUtils::ReadScoreDetail(const CString& body, std::vector<ScoreDetailEntry>& entries) {
+  cJSON* root = ObjectBody(true, 0, body);
   const cJSON* scores = Member(root, "score");
   const cJSON* element = nullptr;
   cJSON_ArrayForEach(element, (cJSON_IsArray(scores) ? scores : nullptr)) {
@@ -124,6 +114,41 @@ int CScoreUtils::GetSetScoreDetail(std::vector<ScoreDetailEntry>& entries, const
     entries.push_back(e);
   }
   cJSON_Delete(root);
+}
+
+void CScoreUtils::ReadResourceRows(const CString& body, const CString& setId, bool materials,
+                                   std::vector<SixFieldRow>& rows) {
+  cJSON* root = ObjectBody(true, 0, body);
+  const cJSON* received = Member(root, "batch");
+  const cJSON* element = nullptr;
+  cJSON_ArrayForEach(element, (cJSON_IsArray(received) ? received : nullptr)) {
+    SixFieldRow row;
+    if (materials) {
+      row.Text1 = jsonvalue::ToString(Member(element, "material_id"));
+    } else {
+      row.Text2 = setId;
+      row.Text3 = jsonvalue::ToString(Member(element, "entity_id"));
+      row.Int = jsonvalue::ToInt(Member(element, "order"));
+    }
+    row.Text4 = jsonvalue::ToString(Member(element, "res_id"));
+    row.Text5 = jsonvalue::ToString(Member(element, "mark_type"));
+    rows.push_back(row);
+  }
+  cJSON_Delete(root);
+}
+
+int CScoreUtils::GetSetScoreDetail(std::vector<ScoreDetailEntry>& entries, const CString& setId) {
+  bool studyContext = CResourceDetailTable::getPaperType(setId) == "6";
+  std::vector<CString> params;
+  AddRequestParam(params, "sn", "test");
+  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue("", studyContext));
+  AddRequestParam(params, "set_id", setId);
+  AddRequestParam(params, "token", VekGlobal::Token());
+  CString body, msg;
+  int code = -8888;
+  bool replied = CCommonUtil::SendRequest("m/set/get-score-detail", params, body, code, msg);
+  if (!replied) return -8888;
+  if (code == 0) ReadScoreDetail(body, entries);
   return 0;
 }
 
@@ -252,19 +277,7 @@ int CScoreUtils::GetPprRes(const CString& setId, std::vector<SixFieldRow>& rows)
   CString body, msg;
   int code = -9999;
   bool replied = CCommonUtil::SendRequest("g/set/ppr-res", params, body, code, msg, true);
-  cJSON* root = ObjectBody(replied, code, body);
-  const cJSON* received = Member(root, "batch");
-  const cJSON* element = nullptr;
-  cJSON_ArrayForEach(element, (cJSON_IsArray(received) ? received : nullptr)) {
-    SixFieldRow row;
-    row.Text2 = setId;
-    row.Text3 = jsonvalue::ToString(Member(element, "entity_id"));
-    row.Int = jsonvalue::ToInt(Member(element, "order"));
-    row.Text4 = jsonvalue::ToString(Member(element, "res_id"));
-    row.Text5 = jsonvalue::ToString(Member(element, "mark_type"));
-    rows.push_back(row);
-  }
-  cJSON_Delete(root);
+  if (replied && code == 0) ReadResourceRows(body, setId, false, rows);
   return code;
 }
 
@@ -279,17 +292,7 @@ int CScoreUtils::GetMaterialRes(std::vector<SixFieldRow>& rows) {
   CString body, msg;
   int code = -9999;
   bool replied = CCommonUtil::SendRequest("g/set/material-res", params, body, code, msg, true);
-  cJSON* root = ObjectBody(replied, code, body);
-  const cJSON* received = Member(root, "batch");
-  const cJSON* element = nullptr;
-  cJSON_ArrayForEach(element, (cJSON_IsArray(received) ? received : nullptr)) {
-    SixFieldRow row;
-    row.Text1 = jsonvalue::ToString(Member(element, "material_id"));
-    row.Text4 = jsonvalue::ToString(Member(element, "res_id"));
-    row.Text5 = jsonvalue::ToString(Member(element, "mark_type"));
-    rows.push_back(row);
-  }
-  cJSON_Delete(root);
+  if (replied && code == 0) ReadResourceRows(body, "", true, rows);
   return code;
 }
 
