@@ -21,13 +21,6 @@ namespace {
 const char* const kChoiceCategories[] = {"choose", "Fill_in_the_blanks", "Listen_judge", "Listening_lyrics",
                                          "check_answers"};
 
-bool IsChoiceCategory(const CString& category) {
-  for (const char* c : kChoiceCategories) {
-    if (category == c) return true;
-  }
-  return false;
-}
-
 bool Exists(const CString& path) { return win::PathExists(path.str()); }
 
 CString ReadText(const CString& path) {
@@ -107,6 +100,13 @@ CString CParsePaper::GetSubstringBetween(const CString& text, const CString& sep
     if (pos >= 0) end = pos;
   }
   return end > begin ? text.Mid(begin, end - begin) : CString();
+}
+
+bool CParsePaper::IsChoiceCategory(const CString& category) {
+  for (const char* c : kChoiceCategories) {
+    if (category == c) return true;
+  }
+  return false;
 }
 
 bool CParsePaper::IsPlainName(const CString& name) {

@@ -31,4 +31,7 @@ class CParsePaper {
   static CString GetSubstringBetween(const CString& text, const CString& separator, int n, int m);
   // True for a name that can stand as one path component (no separator, not "." or "..").
   static bool IsPlainName(const CString& name);
+  // The categories whose items have reference answers in the choice tables: "choose",
+  // "Fill_in_the_blanks", "Listen_judge", "Listening_lyrics", "check_answers".
+  static bool IsChoiceCategory(const CString& category);
 };

@@ -8,12 +8,13 @@
 
 #include "client/core/common_util.h"
 #include "client/core/download_file_thread.h"
+#include "client/paper/paper_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"
 #include "client/core/vek_global.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/paper/paper_download_mgr.h"
-#include "client/paper/testutil/inbox.h"
+#include "client/core/testutil/inbox.h"
 #include "client/paper/testutil/v2_paper.h"
 #include "client/server/curl_ex.h"
 #include "platform/win/clock.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-using papertest::Inbox;
-using papertest::WaitUntil;
+using testutil::Inbox;
+using testutil::WaitUntil;
 
 class AcquireTest : public DbFixture {
  protected:
@@ -216,6 +217,91 @@ TEST_F(AcquireTest, ParallelLimitOfTheMainWindowRows) {
   ASSERT_TRUE(inbox_.WaitFor(WM_PAPER_DONE));
   EXPECT_EQ(Int("select count(*) from Paper where Publish_no in ('901','902','903','905')"), 4);
   EXPECT_EQ(Int("select count(*) from Paper where Publish_no = '904'"), 0);
+}
+
+// The download window of windows that open a paper themselves: a real window, remembered in the
+// download state as the factory's is, that closes with the lParam of the done message.
+class DownloadFrames : public RecordingFrameUtil {
+ public:
+  int ShowDownload(HWND, const std::string& paperId) override {
+    downloads.push_back(paperId);
+    Inbox window;
+    DownloadState::downloadWindow = window.hwnd;
+    window.WaitFor(WM_PAPER_DONE);
+    auto done = window.Of(WM_PAPER_DONE);
+    for (auto& p : window.Of(WM_PAPER_PROGRESS)) percents.push_back(static_cast<int>(p.lParam));
+    return done.empty() ? -1 : static_cast<int>(done[0].lParam);
+  }
+  int ShowConfirm(HWND, const std::string& text, const std::string& b1, const std::string& b2, int, int, int) override {
+    confirms.push_back(text + "|" + b1 + "|" + b2);
+    if (onConfirm) onConfirm();
+    return confirmAnswer;
+  }
+  std::vector<std::string> downloads, confirms;
+  std::vector<int> percents;
+  int confirmAnswer = 1;
+  std::function<void()> onConfirm;
+};
+
+TEST_F(AcquireTest, RetryInTheDownloadWindowRunsAgainWithoutTheExtraList) {
+  DownloadFrames frames;
+  FrameUtil::Install(&frames);
+  SaveRow("960", Base());
+  damaged_ = served_.files.begin()->first;
+  // The first attempt fails on the damaged package; the retry finds it repaired.
+  frames.onConfirm = [&] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    damaged_.clear();
+  };
+  int result = GetPaperDownloadMgr().Acquire(inbox_.hwnd, "960", 1, "", "", {"r8_2"});
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(frames.confirms.size(), 1u);
+  EXPECT_EQ(frames.confirms[0], "{g 1}获取试题失败, 请重试{/g}|重试|取消");
+  EXPECT_EQ(frames.downloads.size(), 2u);
+  for (int p : frames.percents) EXPECT_LE(p, 100);
+  // Without the list every item was imported.
+  ASSERT_TRUE(WaitUntil([] { return GetPaperDownloadMgr().InFlight() == 0; }));
+  EXPECT_EQ(Int("select count(*) from Item where PaperID = (select PaperID from Paper where Publish_no = '960')"), 6);
+  FrameUtil::Install(&frames_);
+}
+
+TEST_F(AcquireTest, FetchWithTheRetryBox) {
+  struct ScriptedFrames : public RecordingFrameUtil {
+    int ShowDownload(HWND, const std::string&) override { return results.at(shown++); }
+    int ShowConfirm(HWND, const std::string& text, const std::string&, const std::string&, int, int, int) override {
+      texts.push_back(text);
+      return answer;
+    }
+    std::vector<int> results;
+    std::size_t shown = 0;
+    std::vector<std::string> texts;
+    int answer = 1;
+  };
+  struct Case {
+    const char* name;
+    std::vector<int> results;
+    int answer;
+    bool ok;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"ready", {0}, 1, true, {}},
+      {"stopped by the user", {1}, 1, false, {}},
+      {"download failed, retried", {-1, 0}, 1, true, {"{g 1}下载失败, 请重试{/g}"}},
+      {"unpacking failed, given up", {-2}, 0, false, {"{g 1}解压失败, 请重试{/g}"}},
+      {"other failure", {-5}, 0, false, {""}},
+  };
+  for (const Case& c : cases) {
+    ScriptedFrames frames;
+    frames.results = c.results;
+    frames.answer = c.answer;
+    FrameUtil::Install(&frames);
+    EXPECT_EQ(CPaperUtil::AskRetryOnFailure(inbox_.hwnd, "970", false), c.ok) << c.name;
+    EXPECT_EQ(frames.texts, c.texts) << c.name;
+    FrameUtil::Install(&frames_);
+  }
+  // A homework of an exam type needs no paper.
+  Exec("insert into homeworklist(HomeworkID, Set_ID, Type) values('hw1', '970', 3)");
+  EXPECT_TRUE(CPaperUtil::PrepareHomeworkPaper(inbox_.hwnd, "hw1"));
 }
 
 // A listener that never comes alive: the worker gives up after the bound, with OnFail.

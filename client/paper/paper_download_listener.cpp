@@ -24,15 +24,26 @@ CDownloadListener::CDownloadListener(const CString& paperId, const CString& home
 
 int CDownloadListener::OnStart(int needsDownload) {
   downloadWindowFlag_ = needsDownload;
-  // The download window follows with the window factory's download dialogs; until then the
-  // loading window serves both cases.
-  return FrameUtil::ShowLoading(owner_, 0, 0);
+  if (needsDownload == 0) return FrameUtil::ShowLoading(owner_, 0, 0);
+  // The download window remembers itself in the download state when it is made; the worker
+  // takes it from there.
+  DownloadState::downloadWindow = nullptr;
+  int result = FrameUtil::ShowDownload(owner_, paperId_.str());
+  if (result == 0) return 1;
+  if (result == 1) return 0;
+  return FrameUtil::ShowConfirm(owner_, "{g 1}获取试题失败, 请重试{/g}", "重试", "取消", 0, 1, 0) == 1 ? 2 : 0;
+}
+
+HWND CDownloadListener::DownloadWindow() const {
+  if (downloadWindowFlag_ == 0) return nullptr;
+  HWND window = DownloadState::downloadWindow.load();
+  return window != nullptr && IsWindow(window) ? window : nullptr;
 }
 
 void CDownloadListener::OnSuccess() {
   int synced = SyncPaperScores(paperId_, homeworkId_);
-  HWND window = downloadWindow_.load();
-  if (window != nullptr && IsWindow(window)) {
+  HWND window = DownloadWindow();
+  if (window != nullptr) {
     PostMessage(window, WM_PAPER_PROGRESS, static_cast<WPARAM>(std::atol(paperId_)), 100);
     PostMessage(window, WM_PAPER_DONE, static_cast<WPARAM>(std::atol(paperId_)), 0);
     return;
@@ -41,24 +52,22 @@ void CDownloadListener::OnSuccess() {
 }
 
 void CDownloadListener::OnProgress(float percent) {
-  HWND window = downloadWindow_.load();
-  if (window != nullptr && IsWindow(window)) {
+  HWND window = DownloadWindow();
+  if (window != nullptr) {
     PostMessage(window, WM_PAPER_PROGRESS, static_cast<WPARAM>(std::atol(paperId_)),
                 static_cast<LPARAM>(std::min(percent, 99.0f)));
   }
 }
 
 void CDownloadListener::OnFail() {
-  HWND window = downloadWindow_.load();
-  if (window == nullptr) {
+  if (downloadWindowFlag_ == 0) {
     FrameUtil::CloseLoading(0);
-  } else if (IsWindow(window)) {
+  } else if (HWND window = DownloadWindow()) {
     PostMessage(window, WM_PAPER_DONE, static_cast<WPARAM>(std::atol(paperId_)), 2);
   }
 }
 
 bool CDownloadListener::IsAlive() {
-  HWND window = downloadWindow_.load();
-  if (downloadWindowFlag_ != 0 && window != nullptr) return IsWindow(window);
+  if (downloadWindowFlag_ != 0) return DownloadWindow() != nullptr;
   return FrameUtil::GetLoadingWindow() != nullptr;
 }

@@ -156,7 +156,8 @@ CPaperDownloadMgr::~CPaperDownloadMgr() { Stop(); }
 
 void CPaperDownloadMgr::Stop() {
   stopping_ = true;
-  pool_.reset();  // the workers finish their queue (their waits end at once) and are joined
+  CurlDownloader::StopAll(true);  // a download in progress ends at its next callback
+  pool_.reset();                  // the workers finish their queue (their waits end at once) and are joined
 }
 
 CPaperDownloadMgr& GetPaperDownloadMgr() {

@@ -65,7 +65,8 @@ class CPaperDownloadMgr {
   // The stored reader of the paper; empty when none.
   std::shared_ptr<CPaperV2Reader> GetReader(const CString& paperId);
   int InFlight() const { return inFlight_.load(); }
-  // Ends every wait for a listener and refuses further jobs; the pool finishes its queue.
+  // At the end of the process: ends every wait for a listener and every download, refuses
+  // further jobs; the pool finishes its queue.
   void Stop();
   bool Stopping() const { return stopping_.load(); }
 

@@ -14,13 +14,13 @@
 #include "client/paper/controller_mgr.h"
 #include "client/paper/paper_util.h"
 #include "client/paper/ppt_util.h"
-#include "client/paper/testutil/inbox.h"
+#include "client/core/testutil/inbox.h"
 #include "tools/paperfixture/package_zip.h"
 #include "tools/paperfixture/paper_fixture.h"
 
 namespace {
 
-using papertest::Inbox;
+using testutil::Inbox;
 
 // Hands the code of the loading window's close to the test thread.
 class ClosingFrames : public RecordingFrameUtil {
@@ -65,7 +65,7 @@ class PackageJobTest : public DbFixture {
   int Run(std::shared_ptr<CPackageJob> job, const std::string& number) {
     job->PostRequest(number.c_str(), (CCommonUtil::GetDataFolder() + "\\" + number.c_str()));
     job.reset();  // the caller lets go at once: the pool keeps the job alive
-    bool done = papertest::WaitUntil([&] {
+    bool done = testutil::WaitUntil([&] {
       std::lock_guard<std::mutex> lock(frames_.m);
       return !frames_.codes.empty();
     });

@@ -47,10 +47,12 @@ class CDownloadListener : public IPaperV2Listener {
   bool IsAlive() override;
 
  private:
+  // The open download window of this acquisition, or null.
+  HWND DownloadWindow() const;
+
   CString paperId_, homeworkId_;
   HWND owner_;
   std::atomic<int> downloadWindowFlag_{0};
-  std::atomic<HWND> downloadWindow_{nullptr};
 };
 
 class CWrongbookListener : public IPaperV2Listener {

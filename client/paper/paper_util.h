@@ -32,6 +32,11 @@ class CPaperUtil : public CPackageJob {
   // Unpacks the two archives of a follow-reading paper and imports it; posts
   // WM_PAPER_IMPORT_DONE to the window. Always 0.
   static int ImportFollowPaper(HWND window, const CString& paperPubNo);
+  // Runs the download window for the paper until it succeeds or the user gives up; with
+  // syncScores the paper's scores are synchronised after the download (paper_fetch.cpp).
+  static bool AskRetryOnFailure(HWND owner, const CString& paperPubNo, bool syncScores);
+  // Makes the paper of a homework ready before the homework opens.
+  static bool PrepareHomeworkPaper(HWND owner, const CString& homeworkId);
 
   // ---- scoring results (paper_result.cpp) ------------------------------------------------
   // The path wins over the text. -1 for a result shorter than 5 characters; an XML result of

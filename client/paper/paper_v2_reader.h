@@ -79,6 +79,8 @@ class CPaperV2Reader {
   std::shared_ptr<Step> StepAt(const CString& serial) const;
   std::shared_ptr<PaperV2::Content> ItemAt(int itemOrder) const;
   CString QuestionNumbers(const PaperV2::Content& content) const;
+  // The first content (templates and contents in order) whose real id occurs in the name.
+  PaperV2::Content* ContentNamedIn(const CString& name) const;
 
   std::shared_ptr<PaperV2::PaperStruct> paper_;
   std::set<CString> questions_;

@@ -5,21 +5,12 @@
 #include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
+#include "client/db/parse_paper.h"
 #include "client/paper/paper_v2_reader.h"
 
 using namespace PaperV2;
 
 namespace {
-
-const char* const kChoiceCategories[] = {"Listening_lyrics", "Listen_judge", "Fill_in_the_blanks", "choose",
-                                         "check_answers"};
-
-bool IsChoiceCategory(const CString& category) {
-  for (const char* c : kChoiceCategories) {
-    if (category == c) return true;
-  }
-  return false;
-}
 
 double Num(const CString& text) { return std::atof(text.GetString()); }
 
@@ -174,7 +165,7 @@ bool CPaperV2Reader::BuildWordRows(const std::vector<ItemRow>& items, std::vecto
 bool CPaperV2Reader::BuildChooseScoreRows(const std::vector<ItemRow>& items, std::vector<ChooseScoreRow>& out) const {
   if (!paper_) return false;
   for (const ItemRow& item : items) {
-    if (item.Item_mc == "mainitem" || !IsChoiceCategory(item.Category)) continue;
+    if (item.Item_mc == "mainitem" || !CParsePaper::IsChoiceCategory(item.Category)) continue;
     auto it = items_.find(item.Item_order);
     if (it == items_.end() || !it->second || it->second->owner == nullptr) continue;
     const Content& content = *it->second;

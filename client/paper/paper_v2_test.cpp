@@ -4,6 +4,7 @@
 
 #include "client/core/common_util.h"
 #include "client/db/testutil/db_fixture.h"
+#include "client/paper/paper_v2_acquire.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/paper/paper_v2_util.h"
 #include "client/paper/testutil/v2_paper.h"
@@ -55,6 +56,18 @@ TEST_F(PaperV2FormatTest, SetDescriptionsAndPackageNames) {
   EXPECT_EQ(t.contents[1]->zipPath, CCommonUtil::GetAppDirectory() + "\\load\\paper\\77\\content00010002.zip");
   EXPECT_EQ(t.contents[1]->folder, CCommonUtil::GetDataFolder() + "\\77\\content00010002");
   EXPECT_EQ(s.commonFolder, CCommonUtil::GetDataFolder() + "\\common\\");
+
+  // The Structs column wins over Struct; a row with neither is a format error.
+  ResourceDetailRow row;
+  row.PaperPubNo = "66";
+  row.Struct = R"({"set_id":"struct","template":{"id":"a","url":"/a.zip"},"contents":[]})";
+  row.Structs = R"([{"template":{"id":"b","url":"/b.zip"},"contents":[]}])";
+  PaperStruct fromRow;
+  CPaperV2Acquire::ReadDescription(row, fromRow);
+  EXPECT_EQ(fromRow.setId, "66");
+  EXPECT_EQ(fromRow.templates[0]->id, "b");
+  row.Struct = row.Structs = "";
+  EXPECT_EQ(ErrorOf([&] { PaperStruct p; CPaperV2Acquire::ReadDescription(row, p); }), "paper struct is empty");
 
   PaperStruct none;
   CPaperV2Util::ReadSetJson(R"({"set_id":"8","contents":[]})", "", "4", none);

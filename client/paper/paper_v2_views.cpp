@@ -272,35 +272,35 @@ bool CPaperV2Reader::HasTranslation(int itemOrder) {
   return false;
 }
 
-bool CPaperV2Reader::GetMediaFile(const CString& name, CString& path) {
-  if (!paper_) return false;
+Content* CPaperV2Reader::ContentNamedIn(const CString& name) const {
+  if (!paper_) return nullptr;
   for (auto& tpl : paper_->templates) {
     for (auto& c : tpl->contents) {
-      if (c->realId.IsEmpty() || name.Find(c->realId) < 0) continue;
-      CString folder = c->info->materialFolder;
-      CString found = folder + "content.mp3";
-      if (!CCommonUtil::FileExists(found)) found = folder + "content.mpg";
-      if (!CCommonUtil::FileExists(found)) found = folder + "content.mp4";
-      path = found;
-      return CCommonUtil::FileExists(found);
+      if (!c->realId.IsEmpty() && name.Find(c->realId) >= 0) return c.get();
     }
   }
-  return false;
+  return nullptr;
+}
+
+bool CPaperV2Reader::GetMediaFile(const CString& name, CString& path) {
+  const Content* c = ContentNamedIn(name);
+  if (c == nullptr) return false;
+  CString folder = c->info->materialFolder;
+  CString found = folder + "content.mp3";
+  if (!CCommonUtil::FileExists(found)) found = folder + "content.mpg";
+  if (!CCommonUtil::FileExists(found)) found = folder + "content.mp4";
+  path = found;
+  return CCommonUtil::FileExists(found);
 }
 
 bool CPaperV2Reader::FindMaterialFile(const CString& name, CString& path) {
-  if (!paper_) return false;
-  for (auto& tpl : paper_->templates) {
-    for (auto& c : tpl->contents) {
-      if (c->realId.IsEmpty() || name.Find(c->realId) < 0) continue;
-      CString rest = name;
-      rest.Replace(c->realId.GetString(), "");
-      if (!StaysInside(rest)) return false;
-      path = c->info->materialFolder + rest;
-      return CCommonUtil::FileExists(path);
-    }
-  }
-  return false;
+  const Content* c = ContentNamedIn(name);
+  if (c == nullptr) return false;
+  CString rest = name;
+  rest.Replace(c->realId.GetString(), "");
+  if (!StaysInside(rest)) return false;
+  path = c->info->materialFolder + rest;
+  return CCommonUtil::FileExists(path);
 }
 
 bool CPaperV2Reader::HasCtrlSteps() const {

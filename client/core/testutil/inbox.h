@@ -7,7 +7,7 @@
 
 #include "platform/win/window.h"
 
-namespace papertest {
+namespace testutil {
 
 struct Posted {
   UINT msg;
@@ -20,11 +20,18 @@ class Inbox {
   Inbox() {
     WNDCLASS wc{};
     wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "PaperTestInbox";
+    wc.lpszClassName = "TestInbox";
     RegisterClass(&wc);
-    hwnd = CreateWindowEx(0, "PaperTestInbox", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    hwnd = CreateWindowEx(0, "TestInbox", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   }
   ~Inbox() { DestroyWindow(hwnd); }
+  // What arrived since the last Take, in order.
+  std::vector<Posted> Take() {
+    Drain();
+    std::vector<Posted> out;
+    out.swap(got);
+    return out;
+  }
   void Drain() {
     MSG m;
     while (PeekMessage(&m, hwnd, 0, 0, PM_REMOVE)) got.push_back({m.message, m.wParam, m.lParam});
@@ -62,4 +69,4 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 60000) {
   return true;
 }
 
-}  // namespace papertest
+}  // namespace testutil
