@@ -6,6 +6,7 @@
 #include "client/core/dub_data.h"
 #include "client/core/word_homework_progress.h"
 #include "client/db/dub_video_table.h"
+#include "client/db/homework_list.h"
 #include "client/server/score_utils.h"
 #include "client/server/testutil/score_fixture.h"
 
@@ -115,6 +116,13 @@ TEST_F(DubWordScoreTest, WordAttemptSendsFlaggedAnswersAndCompletesAboveTheLimit
   EXPECT_EQ(cJSON_GetObjectItem(scoreDetail, "score")->valuedouble, 75);
   cJSON_Delete(scoreDetail);
   cJSON_Delete(params);
+}
+
+TEST_F(DubWordScoreTest, SubmitTimeTakesQuotesAsText) {
+  Exec("insert into homeworklist(HomeworkID, Set_ID, SubmitTime) values('a''b', 'P1', ''), ('c', 'P2', '')");
+  EXPECT_EQ(HomeworkList::SetSubmitTime("a'b", "T' where 1=1 --"), 1);
+  EXPECT_EQ(Text("select SubmitTime from homeworklist where HomeworkID='a''b'"), "T' where 1=1 --");
+  EXPECT_EQ(Text("select SubmitTime from homeworklist where HomeworkID='c'"), "");
 }
 
 TEST_F(DubWordScoreTest, StoredAttemptsReadBackWithTheLaterAnswerWinning) {
