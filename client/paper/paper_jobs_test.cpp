@@ -138,6 +138,12 @@ TEST_F(PackageJobTest, OlderDoubleArchives) {
     }
   }
   EXPECT_NE(Log().find("ImportAPaper success, sPaperPubNo=5001"), std::string::npos);
+
+  // A paper number that is not a plain name never becomes a path.
+  events_.clear();
+  EXPECT_EQ(Run(std::make_shared<CPaperUtil>(), "../x"), -1);
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0], "Event_Unzip_Paper_Fail_Reason:Paper number is not a plain name: ../x:../x");
 }
 
 TEST_F(PackageJobTest, FailingOlderImportKeepsTheEarlierCopy) {
