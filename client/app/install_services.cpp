@@ -18,9 +18,11 @@
 #include "client/db/user_tables.h"
 #include "client/db/homework_memory.h"
 #include "client/db/user_util.h"
+#include "client/server/ali_oss.h"
 #include "client/server/curl_ex.h"
 #include "client/server/download_file.h"
 #include "client/server/net_check.h"
+#include "client/server/score_utils.h"
 #include "client/server/srv_interface.h"
 #include "livegrade/livegrade.h"
 #include "platform/crypt/signature.h"
@@ -109,6 +111,13 @@ void InstallJobServices() {
   };
   s.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
   s.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
+  s.queueChoiceUpload = [](const ChoiceRow& row) { CAliOSS().InsertChooseRecord(row); };
+  s.syncPaperScores = [](const CString& pubNo, const CString& homeworkId) {
+    return CScoreUtils().SyncPaperScores(pubNo, homeworkId, false, true);
+  };
+  s.resetScore = [](const CString& setId, const CString& homeworkId) {
+    return CScoreUtils().ResetScore(setId, homeworkId);
+  };
 
   s.storeCurrentUserGrade = [](int schoolYearId, int gradeId) {
     UserRow user = VekGlobal::ActiveUser();
@@ -191,6 +200,8 @@ void InstallStartupSteps() {
                               const std::string& mac, bool alternate) {
     return lgr::LoginStreamScore(test, account, version, mac, alternate);
   };
+  CDataReport::Create();
+  steps.releaseDataReport = [] { CDataReport::Release(); };
   CStartupSteps::Install(steps);
 }
 
