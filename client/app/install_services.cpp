@@ -5,6 +5,8 @@
 #include "client/core/common_util.h"
 #include "client/core/job_services.h"
 #include "client/core/product_texts.h"
+#include "client/core/service_hosts.h"
+#include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
@@ -18,6 +20,8 @@
 #include "client/server/download_file.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
+#include "platform/cef/cef_policy.h"
+#include "platform/win/file.h"
 #include "platform/win/registry.h"
 
 namespace {
@@ -151,6 +155,19 @@ void LoadInstallationSettings() {
   }
   ProductTexts::Set(InstallationValue("ProductName"), InstallationValue("ShortProductName"),
                     InstallationValue("BareProductName"));
+}
+
+void InstallBridgeOrigins() {
+  cef::BridgeOrigins origins;
+  origins.localContentRoot = win::ResolvePath((CCommonUtil::GetDataFolder() + "\\common").GetString());
+  CString hosts = InstallationValue("WebHosts");
+  if (hosts.IsEmpty()) hosts.Format("web.%s,%s", kServiceDomain, kServiceTestWebHost);
+  for (const CString& host : CStringUtil::SplitByChar(hosts, ',')) {
+    CString trimmed = host;
+    trimmed.Trim();
+    if (!trimmed.IsEmpty()) origins.serviceOrigins.push_back(trimmed.GetString());
+  }
+  cef::SetBridgeOrigins(origins);
 }
 
 StartupHooks InstalledStartupHooks() {

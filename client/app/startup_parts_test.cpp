@@ -9,6 +9,7 @@
 #include "client/app/install_services.h"
 #include "client/app/single_instance.h"
 #include "client/app/startup_order.h"
+#include "client/ui/cef_client_handler.h"
 #include "client/app/testutil/app_test_support.h"
 #include "client/core/job_services.h"
 #include "client/db/paper_tables.h"
@@ -46,10 +47,23 @@ TEST(CommandLine, ArgumentsJoinedAsTheSystemSplitsThem) {
 }
 
 TEST(BrowserObjects, EachProcessTypeGetsItsObject) {
-  CefRefPtr<CefApp> browser = ClientApp::ForProcessType("", false);
-  CefRefPtr<CefApp> renderer = ClientApp::ForProcessType("renderer", true);
-  CefRefPtr<CefApp> other = ClientApp::ForProcessType("gpu-process", true);
-  CefRefPtr<CefApp> empty = ClientApp::ForProcessType("", true);
+  struct Case {
+    std::vector<const char*> argv;
+    int type;
+  } cases[] = {{{"Vek"}, 0},
+               {{"Vek", "relogin"}, 0},
+               {{"Vek", "--type=renderer"}, 1},
+               {{"Vek", "--type=Renderer"}, 3},
+               {{"Vek", "--type=gpu-process"}, 3},
+               {{"Vek", "--type="}, 3},
+               {{"Vek", "--type"}, 3}};
+  for (const Case& c : cases)
+    EXPECT_EQ(GetCefProcessType(CefMainArgs(static_cast<int>(c.argv.size()), c.argv.data())), c.type)
+        << c.argv.back();
+  CefRefPtr<CefApp> browser = ClientApp::ForProcessType(0);
+  CefRefPtr<CefApp> renderer = ClientApp::ForProcessType(1);
+  CefRefPtr<CefApp> other = ClientApp::ForProcessType(3);
+  CefRefPtr<CefApp> empty = ClientApp::ForProcessType(2);
   EXPECT_NE(dynamic_cast<ClientAppBrowser*>(browser.get()), nullptr);
   EXPECT_NE(browser->GetBrowserProcessHandler(), nullptr);
   EXPECT_EQ(browser->GetRenderProcessHandler(), nullptr);
@@ -92,20 +106,46 @@ TEST(BrowserObjects, SubProcessEndsInsideTheCall) {
 }
 
 TEST(BrowserObjects, CookieReaderKeepsValuesAndCompletesAtTheLastCookie) {
-  CefRefPtr<CCefCookieHandler> reader = new CCefCookieHandler;
-  const char* names[] = {"token", "uid", "token"};
-  const char* values[] = {"a", "7", "b"};
-  for (int i = 0; i < 3; ++i) {
-    CefCookie cookie;
-    cookie.name = names[i];
-    cookie.value = values[i];
-    bool remove = false;
-    EXPECT_TRUE(reader->Visit(cookie, i, 3, remove));
-    EXPECT_EQ(reader->IsComplete(), i == 2) << i;
+  // One visit per case: (name, value) cookies with index 0..total-1.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> cookies;
+    std::map<CString, CString> table;
+  } cases[] = {
+      {"three cookies, none deleted", {{"a", "1"}, {"b", "2"}, {"c", "3"}}, {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
+      {"a later cookie of the same name wins", {{"token", "1"}, {"token", "2"}}, {{"token", "2"}}},
+      {"empty name and an unset value", {{"", "x"}, {"uid", ""}}, {{"", "x"}, {"uid", ""}}},
+      {"Chinese text stays UTF-8", {{"名", "值"}}, {{"名", "值"}}},
+  };
+  for (const Case& c : cases) {
+    CefRefPtr<CCefCookieHandler> reader = new CCefCookieHandler;
+    const int total = static_cast<int>(c.cookies.size());
+    for (int i = 0; i < total; ++i) {
+      CefCookie cookie;
+      cookie.name = c.cookies[static_cast<size_t>(i)].first;
+      cookie.value = c.cookies[static_cast<size_t>(i)].second;
+      bool remove = false;
+      EXPECT_TRUE(reader->Visit(cookie, i, total, remove)) << c.what;
+      EXPECT_FALSE(remove) << c.what;
+      EXPECT_EQ(reader->IsComplete(), i == total - 1) << c.what << " " << i;
+    }
+    EXPECT_EQ(reader->Cookies(), c.table) << c.what;
+    reader->OnComplete(false);
+    reader->OnComplete(true);
+    EXPECT_EQ(reader->Cookies(), c.table) << c.what << ": the completion changes nothing";
   }
-  std::map<std::string, std::string> expected{{"token", "b"}, {"uid", "7"}};
-  EXPECT_EQ(reader->Cookies(), expected);
-  reader->OnComplete(true);
+  // A second visit adds to what the first left.
+  CefRefPtr<CCefCookieHandler> reader = new CCefCookieHandler;
+  bool remove = false;
+  CefCookie first;
+  first.name = "a";
+  first.value = "1";
+  reader->Visit(first, 0, 1, remove);
+  CefCookie second;
+  second.name = "b";
+  second.value = "2";
+  reader->Visit(second, 0, 2, remove);
+  EXPECT_EQ(reader->Cookies(), (std::map<CString, CString>{{"a", "1"}, {"b", "2"}}));
 }
 
 // ---- single instance ---------------------------------------------------------------------------

@@ -187,11 +187,21 @@ struct COPYDATASTRUCT {
   void* lpData = nullptr;
 };
 
+// Mouse cursors: the system's stock cursors are handles of fixed value (LoadCursor with no
+// module); the layer draws none itself, it keeps which cursor a class asks for.
+using HCURSOR = struct HCURSOR__*;
+constexpr int IDC_ARROW = 32512;
+constexpr int IDC_IBEAM = 32513;
+constexpr int IDC_WAIT = 32514;
+constexpr int IDC_HAND = 32649;
+constexpr int GCLP_HCURSOR = -12;
+
 struct WNDCLASS {
   UINT style = 0;
   WNDPROC lpfnWndProc = nullptr;
   HINSTANCE hInstance = nullptr;
   const char* lpszClassName = nullptr;
+  HCURSOR hCursor = nullptr;
 };
 
 struct CREATESTRUCT {
@@ -207,6 +217,11 @@ struct CREATESTRUCT {
 // ---- classes and windows -----------------------------------------------------------------------
 VEK_EXPORT BOOL RegisterClass(const WNDCLASS* wc);  // FALSE + ERROR_CLASS_ALREADY_EXISTS when taken
 VEK_EXPORT BOOL UnregisterClass(const char* className, HINSTANCE instance);
+// A stock cursor by its IDC_ id (instance null); null for other ids.
+VEK_EXPORT HCURSOR LoadCursor(HINSTANCE instance, int cursorId);
+// Class values of a window's class; only GCLP_HCURSOR is kept. Set returns the previous value.
+VEK_EXPORT ULONG_PTR GetClassLongPtr(HWND hwnd, int index);
+VEK_EXPORT ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value);
 // Titles and class names are UTF-8 text.
 VEK_EXPORT HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style,
                                int x, int y, int width, int height, HWND parent, void* menu,

@@ -106,6 +106,7 @@ struct WindowClass {
   std::string name;
   WNDPROC proc = nullptr;
   UINT style = 0;
+  HCURSOR cursor = nullptr;
 };
 
 struct State {
