@@ -93,7 +93,10 @@ class BrowserFixture : public ::testing::Test {
           PostQuitMessage(static_cast<int>(msg.wParam));
           return pred();
         }
+        const MSG* outer = dispatching_;
+        dispatching_ = &msg;
         DispatchMessage(&msg);
+        dispatching_ = outer;
       }
       if (pred()) return true;
       if (std::chrono::steady_clock::now() > end) return false;
@@ -133,6 +136,13 @@ class BrowserFixture : public ::testing::Test {
   std::string commonDir() const { return dir_.path() + "/common"; }
   std::string PageUrl(const std::string& name) const { return "file://" + commonDir() + "/" + name; }
 
+  // Whether a window procedure runs for a posted message (dispatched by PumpUntil) rather than a
+  // sent one.
+  bool IsPosted(HWND hwnd, UINT msg) const {
+    return dispatching_ && dispatching_->hwnd == hwnd && dispatching_->message == msg;
+  }
+
+  const MSG* dispatching_ = nullptr;
   testutil::ScratchDir dir_{"/tmp/vek-browser-XXXXXX"};
   cef::HeadlessEngine* engine_ = nullptr;
   std::unique_ptr<CMainMessageLoopWin> loop_;
