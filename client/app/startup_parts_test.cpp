@@ -16,7 +16,10 @@
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/server/testutil/net_fixture.h"
+#include "platform/cef/cef_policy.h"
+#include "platform/win/file.h"
 #include "platform/win/process.h"
+#include "platform/win/registry.h"
 #include "platform/win/sync.h"
 
 namespace {
@@ -306,3 +309,30 @@ TEST_F(InstalledServicesTest, TicketLoginStepHandsBackTheOutcome) {
 }
 
 }  // namespace
+
+// ---- page bridge origins -------------------------------------------------------------------------
+
+TEST(BridgeOrigins, TheDataFoldersCommonPagesAndTheServiceWebHosts) {
+  const std::string common = win::ResolvePath((CCommonUtil::GetDataFolder() + "\\common").GetString());
+  InstallBridgeOrigins();
+  cef::BridgeOrigins origins = cef::GetBridgeOrigins();
+  EXPECT_EQ(origins.localContentRoot, common);
+  EXPECT_EQ(origins.serviceOrigins, (std::vector<std::string>{"web.norvanevek.cn", "web-test.norvanevek.cn"}));
+  EXPECT_TRUE(cef::IsBridgeOrigin("file://" + common + "/practice/page.html"));
+  EXPECT_FALSE(cef::IsBridgeOrigin("file://" + common + "/../page.html"));
+  EXPECT_TRUE(cef::IsBridgeOrigin("https://web.norvanevek.cn/classroom?id=1"));
+  EXPECT_FALSE(cef::IsBridgeOrigin("https://web.norvanevek.cn.example.org/"));
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::string hosts = " https://pages.example.cn , ,web.example.cn:8443";
+  RegSetValueEx(key, "WebHosts", 0, REG_SZ, reinterpret_cast<const BYTE*>(hosts.c_str()), hosts.size() + 1);
+  RegCloseKey(key);
+  InstallBridgeOrigins();
+  RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey");
+  EXPECT_EQ(cef::GetBridgeOrigins().serviceOrigins,
+            (std::vector<std::string>{"https://pages.example.cn", "web.example.cn:8443"}));
+  EXPECT_FALSE(cef::IsBridgeOrigin("https://web.norvanevek.cn/"));
+  cef::SetBridgeOrigins({});
+}
