@@ -135,15 +135,29 @@ class SceneClient : public CefClient, public CefLoadHandler {
   IMPLEMENT_REFCOUNTING(SceneClient);
 };
 
-const char kWebLayout[] = R"(<Window size="720,480" caption="0,0,0,44">
-  <Font id="0" name="Noto Sans CJK SC" size="16" bold="true"/>
-  <VerticalLayout bkcolor="#FFF4F6FA">
-    <HorizontalLayout height="44" bkcolor="#FF2F6FB5">
-      <Label name="caption" text="同步练习 Practice" font="0" textcolor="#FFFFFFFF" padding="16,0,0,0"/>
-    </HorizontalLayout>
-    <Cef name="web" padding="12,12,12,12"/>
-  </VerticalLayout>
-</Window>)";
+// The browser scene's frame with the client's browser control in place of the page area.
+std::string WebLayout() {
+  std::string layout = kBrowserLayout;
+  const std::string area = "<Control name=\"page\"";
+  layout.replace(layout.find(area), area.size(), "<Cef name=\"web\"");
+  return layout;
+}
+
+// Prints "painted" once the desktop drew the frame, then runs its afterFirstPaint.
+void ReportFirstPaint(SceneFrame& frame) {
+  GtkWidget* w = vekgtk::WindowWidget(frame.GetHWND());
+  if (!w) return;
+  g_signal_connect_after(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+    auto* f = static_cast<SceneFrame*>(data);
+    if (!f->painted && win::IsWindowOnDisplay(f->GetHWND())) {
+      f->painted = true;
+      std::printf("painted %.0f\n", SinceStart());
+      std::fflush(stdout);
+      if (f->afterFirstPaint) ::PostMessage(f->GetHWND(), kAfterFirstPaint, 0, 0);
+    }
+    return FALSE;
+  }), &frame);
+}
 
 // The page side as the client binds it: the page bridge's functions.
 class BridgeApp : public CefApp, public CefRenderProcessHandler {
@@ -166,21 +180,12 @@ int RunWebScene(int argc, char** argv, long quitAfter) {
   CefInitialize(CefMainArgs(argc, argv), CefSettings(), nullptr, nullptr);
   RegisterOwnControls();
   CDialogBuilderCallbackEx callback;
-  SceneFrame frame(kWebLayout);
+  const std::string layout = WebLayout();
+  SceneFrame frame(layout.c_str());
   frame.callback = &callback;
   if (!frame.Create(nullptr, "Vek scene: web", WS_POPUP, 0, 80, 60, 10, 10)) return 1;
   frame.ShowWindow(true);
-  if (GtkWidget* w = vekgtk::WindowWidget(frame.GetHWND())) {
-    g_signal_connect_after(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
-      auto* f = static_cast<SceneFrame*>(data);
-      if (!f->painted && win::IsWindowOnDisplay(f->GetHWND())) {
-        f->painted = true;
-        std::printf("painted %.0f\n", SinceStart());
-        std::fflush(stdout);
-      }
-      return FALSE;
-    }), &frame);
-  }
+  ReportFirstPaint(frame);
   if (auto* web = static_cast<CCefBrowserUI*>(frame.pm.FindControl("web"))) {
     web->LoadUrl(("file://" + pageDir + "/lesson.html").c_str(), [pageDir] {
       std::printf("loaded %.0f\n", SinceStart());
@@ -239,19 +244,7 @@ int main(int argc, char** argv) {
   if (!frame.Create(nullptr, scene == "kit" ? "Vek scene: kit" : "Vek scene: browser", WS_POPUP, 0, 80, 60, 10, 10))
     return 1;
   frame.ShowWindow(true);
-  if (GtkWidget* w = vekgtk::WindowWidget(frame.GetHWND())) {
-    // After the desktop window drew itself with what the frame painted.
-    g_signal_connect_after(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
-      auto* f = static_cast<SceneFrame*>(data);
-      if (!f->painted && win::IsWindowOnDisplay(f->GetHWND())) {
-        f->painted = true;
-        std::printf("painted %.0f\n", SinceStart());
-        std::fflush(stdout);
-        if (f->afterFirstPaint) ::PostMessage(f->GetHWND(), kAfterFirstPaint, 0, 0);
-      }
-      return FALSE;
-    }), &frame);
-  }
+  ReportFirstPaint(frame);  // after the desktop window drew itself with what the frame painted
 
   CefRefPtr<SceneClient> client;
   std::string pageDir;
