@@ -4,7 +4,7 @@
 # of its windows under build/screens/ (<scene>-<n>.png), and of them together (<scene>.png) when
 # there are several.
 #
-#   scripts/screens.sh [kit|browser|client|<scene>] ...   (default: kit browser)
+#   scripts/screens.sh [kit|browser|web|client|<scene>] ...   (default: kit browser)
 #   (other scenes of vek_scenes: the message frames, "loading", "warning", "confirm", ...)
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
@@ -57,7 +57,7 @@ for scene in "${scenes[@]}"; do
       sleep "$settle"
     else
       want=painted
-      [ "$scene" = browser ] && want=loaded
+      { [ "$scene" = browser ] || [ "$scene" = web ]; } && want=loaded
       for _ in $(seq 1 300); do grep -q "^$want " "$report" && break; sleep 0.1; done
       sleep 1
     fi

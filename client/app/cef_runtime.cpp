@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/app/client_app.h"
+#include "client/ui/cef_client_handler.h"
 #include "client/ui/main_message_loop.h"
 
 CefRuntime::CefRuntime() = default;
@@ -11,14 +12,10 @@ CefRuntime::~CefRuntime() = default;
 
 bool CefRuntime::RunCefProcess(const CefMainArgs& args, bool multiThreadedLoop) {
   multiThreadedLoop_ = multiThreadedLoop;
-  CefRefPtr<CefCommandLine> commandLine = CefCommandLine::CreateCommandLine();
-  commandLine->InitFromArgv(args.argc, args.argv);
-  bool typeGiven = commandLine->HasSwitch("type");
-  CefRefPtr<CefApp> app = ClientApp::ForProcessType(commandLine->GetSwitchValue("type").ToString(), typeGiven);
+  CefRefPtr<CefApp> app = ClientApp::ForProcessType(GetCefProcessType(args));
   int code = CefExecuteProcess(args, app, nullptr);
   if (code >= 0) {
     app = nullptr;
-    commandLine = nullptr;
     std::exit(code);
   }
   loop_ = std::make_unique<CMainMessageLoopWin>();

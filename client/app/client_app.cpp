@@ -1,8 +1,10 @@
 #include "client/app/client_app.h"
 
-CefRefPtr<CefApp> ClientApp::ForProcessType(const std::string& processType, bool typeGiven) {
-  if (!typeGiven) return new ClientAppBrowser;
-  if (processType == "renderer") return new ClientAppRender;
+#include "client/ui/bridge_render.h"
+
+CefRefPtr<CefApp> ClientApp::ForProcessType(int processType) {
+  if (processType == 0) return new ClientAppBrowser;
+  if (processType == 1) return new ClientAppRender;
   return new ClientApp;
 }
 
@@ -13,25 +15,28 @@ void ClientAppBrowser::OnBeforeCommandLineProcessing(const CefString&, CefRefPtr
   commandLine->AppendSwitchWithValue("--renderer-process-limit", "1");
 }
 
-void ClientAppRender::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context>) {}
+void ClientAppRender::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context> context) {
+  BindBridgeFunctions(context);
+}
 
-bool ClientAppRender::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefProcessId, CefRefPtr<CefProcessMessage>) {
-  return false;
+bool ClientAppRender::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId,
+                                               CefRefPtr<CefProcessMessage> message) {
+  return HandleBrowserMessage(browser, message);
 }
 
 bool CCefCookieHandler::Visit(const CefCookie& cookie, int count, int total, bool&) {
   {
     std::lock_guard<std::mutex> guard(lock_);
-    cookies_[cookie.name.ToString()] = cookie.value.ToString();
+    cookies_[CString(cookie.name.ToString())] = CString(cookie.value.ToString());
   }
-  // count is the 0-based index of the cookie in the visit.
-  if (count + 1 >= total) complete_.store(true);
+  // count is the 0-based index of the cookie in the visit: the last one is total - 1.
+  if (total > 0 && count == total - 1) complete_.store(true);
   return true;
 }
 
 void CCefCookieHandler::OnComplete(bool) {}
 
-std::map<std::string, std::string> CCefCookieHandler::Cookies() const {
+std::map<CString, CString> CCefCookieHandler::Cookies() const {
   std::lock_guard<std::mutex> guard(lock_);
   return cookies_;
 }

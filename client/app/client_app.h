@@ -10,14 +10,15 @@
 
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_cookie.h"
+#include "platform/mfc/cstring.h"
 
 // The application object of a sub-process that is neither the browser nor a renderer: it
 // answers none of the application callbacks.
 class ClientApp : public CefApp {
  public:
   ClientApp() = default;
-  // Which object a process of that type gets.
-  static CefRefPtr<CefApp> ForProcessType(const std::string& processType, bool typeGiven);
+  // Which object a process of that type (GetCefProcessType: 0 browser, 1 renderer, 3 other) gets.
+  static CefRefPtr<CefApp> ForProcessType(int processType);
 
  protected:
   std::set<std::string> values_;
@@ -37,8 +38,8 @@ class ClientAppBrowser : public ClientApp, public CefBrowserProcessHandler {
   IMPLEMENT_REFCOUNTING(ClientAppBrowser);
 };
 
-// The page side: its context and message callbacks are where the page bridge binds its window
-// functions; until it does, they leave the pages as they are.
+// The page side: binds the page bridge's functions on every new script context and answers the
+// browser side's "get_dom".
 class ClientAppRender : public ClientApp, public CefRenderProcessHandler {
  public:
   CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
@@ -52,18 +53,19 @@ class ClientAppRender : public ClientApp, public CefRenderProcessHandler {
   IMPLEMENT_REFCOUNTING(ClientAppRender);
 };
 
-// Reads the browser's cookies: each visited cookie's value under its name; complete once the
-// last cookie of the visit was seen. The set-cookie completion does nothing.
+// Reads the browser's cookies: each visited cookie's value under its name (a later cookie of the
+// same name overwrites), deleting none and going on to the end; complete once the last cookie of
+// a visit (index total - 1) was seen. The set-cookie completion does nothing.
 class CCefCookieHandler : public CefCookieVisitor, public CefSetCookieCallback {
  public:
   bool Visit(const CefCookie& cookie, int count, int total, bool& deleteCookie) override;
   void OnComplete(bool success) override;
   bool IsComplete() const { return complete_.load(); }
-  std::map<std::string, std::string> Cookies() const;
+  std::map<CString, CString> Cookies() const;
 
  private:
   mutable std::mutex lock_;
-  std::map<std::string, std::string> cookies_;
+  std::map<CString, CString> cookies_;
   std::atomic<bool> complete_{false};
   IMPLEMENT_REFCOUNTING(CCefCookieHandler);
 };

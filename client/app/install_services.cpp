@@ -9,6 +9,8 @@
 #include "client/core/message_window.h"
 #include "client/core/thread_pool.h"
 #include "client/core/product_texts.h"
+#include "client/core/service_hosts.h"
+#include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
@@ -26,6 +28,7 @@
 #include "client/server/srv_interface.h"
 #include "livegrade/livegrade.h"
 #include "platform/crypt/signature.h"
+#include "platform/cef/cef_policy.h"
 #include "platform/win/file.h"
 #include "platform/win/registry.h"
 
@@ -203,6 +206,19 @@ void InstallStartupSteps() {
   CDataReport::Create();
   steps.releaseDataReport = [] { CDataReport::Release(); };
   CStartupSteps::Install(steps);
+}
+
+void InstallBridgeOrigins() {
+  cef::BridgeOrigins origins;
+  origins.localContentRoot = win::ResolvePath((CCommonUtil::GetDataFolder() + "\\common").GetString());
+  CString hosts = InstallationValue("WebHosts");
+  if (hosts.IsEmpty()) hosts.Format("web.%s,%s", kServiceDomain, kServiceTestWebHost);
+  for (const CString& host : CStringUtil::SplitByChar(hosts, ',')) {
+    CString trimmed = host;
+    trimmed.Trim();
+    if (!trimmed.IsEmpty()) origins.serviceOrigins.push_back(trimmed.GetString());
+  }
+  cef::SetBridgeOrigins(origins);
 }
 
 StartupHooks InstalledStartupHooks() {

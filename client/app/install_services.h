@@ -21,6 +21,11 @@ void InstallStartupSteps();
 // "RequestKey" of the signed request, "UpdaterPublicKey" of the updater's signature check, "ProductName", "ShortProductName" and "BareProductName"); a
 // value that is absent or empty keeps the built-in default.
 void LoadInstallationSettings();
+// Tells the browser layer which pages may call the page bridge: the local pages in the data
+// folder's "common" folder and the service's web hosts (installation setting "WebHosts", hosts
+// separated by commas; default the service's production and test web hosts, both schemes).
+// Called once the data folder is settled.
+void InstallBridgeOrigins();
 
 // The result of the URL-protocol ticket login.
 struct TicketLogin {

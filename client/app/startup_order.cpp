@@ -11,6 +11,7 @@
 #include "client/app/device_identity.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
+#include "client/ui/own_controls.h"
 #include "client/app/single_instance.h"
 #include "client/core/common_util.h"
 #include "client/core/log.h"
@@ -131,6 +132,7 @@ int VekMain(int argc, char** argv) {
   CCommonUtil::InstallLogCollector();
   InstallFrameMakers();
   CFrameFactory::Install();
+  RegisterOwnControls();
 
   VekGlobal::IsTestVersion();
   VEK_LOG(LOG_INFO, "env type[%d], 1-test, 2-hd, 3-production", GetEnvType());
@@ -144,6 +146,7 @@ int VekMain(int argc, char** argv) {
   const bool deviceChanged = CheckDeviceChanged();
   VekGlobal::CheckUrgentAnnouncement();
   CCommonUtil::InitDataFolder();
+  InstallBridgeOrigins();
   if (commandLine == "pprcheck") VekGlobal::paperCheckMode.store(1);
   if (commandLine == "pprcheck2") VekGlobal::paperCheckMode.store(2);
 

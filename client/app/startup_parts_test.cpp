@@ -9,13 +9,17 @@
 #include "client/app/install_services.h"
 #include "client/app/single_instance.h"
 #include "client/app/startup_order.h"
+#include "client/ui/cef_client_handler.h"
 #include "client/app/testutil/app_test_support.h"
 #include "client/core/job_services.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/server/testutil/net_fixture.h"
+#include "platform/cef/cef_policy.h"
+#include "platform/win/file.h"
 #include "platform/win/process.h"
+#include "platform/win/registry.h"
 #include "platform/win/sync.h"
 
 namespace {
@@ -46,10 +50,23 @@ TEST(CommandLine, ArgumentsJoinedAsTheSystemSplitsThem) {
 }
 
 TEST(BrowserObjects, EachProcessTypeGetsItsObject) {
-  CefRefPtr<CefApp> browser = ClientApp::ForProcessType("", false);
-  CefRefPtr<CefApp> renderer = ClientApp::ForProcessType("renderer", true);
-  CefRefPtr<CefApp> other = ClientApp::ForProcessType("gpu-process", true);
-  CefRefPtr<CefApp> empty = ClientApp::ForProcessType("", true);
+  struct Case {
+    std::vector<const char*> argv;
+    int type;
+  } cases[] = {{{"Vek"}, 0},
+               {{"Vek", "relogin"}, 0},
+               {{"Vek", "--type=renderer"}, 1},
+               {{"Vek", "--type=Renderer"}, 3},
+               {{"Vek", "--type=gpu-process"}, 3},
+               {{"Vek", "--type="}, 3},
+               {{"Vek", "--type"}, 3}};
+  for (const Case& c : cases)
+    EXPECT_EQ(GetCefProcessType(CefMainArgs(static_cast<int>(c.argv.size()), c.argv.data())), c.type)
+        << c.argv.back();
+  CefRefPtr<CefApp> browser = ClientApp::ForProcessType(0);
+  CefRefPtr<CefApp> renderer = ClientApp::ForProcessType(1);
+  CefRefPtr<CefApp> other = ClientApp::ForProcessType(3);
+  CefRefPtr<CefApp> empty = ClientApp::ForProcessType(2);
   EXPECT_NE(dynamic_cast<ClientAppBrowser*>(browser.get()), nullptr);
   EXPECT_NE(browser->GetBrowserProcessHandler(), nullptr);
   EXPECT_EQ(browser->GetRenderProcessHandler(), nullptr);
@@ -92,20 +109,46 @@ TEST(BrowserObjects, SubProcessEndsInsideTheCall) {
 }
 
 TEST(BrowserObjects, CookieReaderKeepsValuesAndCompletesAtTheLastCookie) {
-  CefRefPtr<CCefCookieHandler> reader = new CCefCookieHandler;
-  const char* names[] = {"token", "uid", "token"};
-  const char* values[] = {"a", "7", "b"};
-  for (int i = 0; i < 3; ++i) {
-    CefCookie cookie;
-    cookie.name = names[i];
-    cookie.value = values[i];
-    bool remove = false;
-    EXPECT_TRUE(reader->Visit(cookie, i, 3, remove));
-    EXPECT_EQ(reader->IsComplete(), i == 2) << i;
+  // One visit per case: (name, value) cookies with index 0..total-1.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> cookies;
+    std::map<CString, CString> table;
+  } cases[] = {
+      {"three cookies, none deleted", {{"a", "1"}, {"b", "2"}, {"c", "3"}}, {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
+      {"a later cookie of the same name wins", {{"token", "1"}, {"token", "2"}}, {{"token", "2"}}},
+      {"empty name and an unset value", {{"", "x"}, {"uid", ""}}, {{"", "x"}, {"uid", ""}}},
+      {"Chinese text stays UTF-8", {{"名", "值"}}, {{"名", "值"}}},
+  };
+  for (const Case& c : cases) {
+    CefRefPtr<CCefCookieHandler> reader = new CCefCookieHandler;
+    const int total = static_cast<int>(c.cookies.size());
+    for (int i = 0; i < total; ++i) {
+      CefCookie cookie;
+      cookie.name = c.cookies[static_cast<size_t>(i)].first;
+      cookie.value = c.cookies[static_cast<size_t>(i)].second;
+      bool remove = false;
+      EXPECT_TRUE(reader->Visit(cookie, i, total, remove)) << c.what;
+      EXPECT_FALSE(remove) << c.what;
+      EXPECT_EQ(reader->IsComplete(), i == total - 1) << c.what << " " << i;
+    }
+    EXPECT_EQ(reader->Cookies(), c.table) << c.what;
+    reader->OnComplete(false);
+    reader->OnComplete(true);
+    EXPECT_EQ(reader->Cookies(), c.table) << c.what << ": the completion changes nothing";
   }
-  std::map<std::string, std::string> expected{{"token", "b"}, {"uid", "7"}};
-  EXPECT_EQ(reader->Cookies(), expected);
-  reader->OnComplete(true);
+  // A second visit adds to what the first left.
+  CefRefPtr<CCefCookieHandler> reader = new CCefCookieHandler;
+  bool remove = false;
+  CefCookie first;
+  first.name = "a";
+  first.value = "1";
+  reader->Visit(first, 0, 1, remove);
+  CefCookie second;
+  second.name = "b";
+  second.value = "2";
+  reader->Visit(second, 0, 2, remove);
+  EXPECT_EQ(reader->Cookies(), (std::map<CString, CString>{{"a", "1"}, {"b", "2"}}));
 }
 
 // ---- single instance ---------------------------------------------------------------------------
@@ -270,3 +313,30 @@ TEST_F(InstalledServicesTest, TicketLoginStepHandsBackTheOutcome) {
 }
 
 }  // namespace
+
+// ---- page bridge origins -------------------------------------------------------------------------
+
+TEST(BridgeOrigins, TheDataFoldersCommonPagesAndTheServiceWebHosts) {
+  const std::string common = win::ResolvePath((CCommonUtil::GetDataFolder() + "\\common").GetString());
+  InstallBridgeOrigins();
+  cef::BridgeOrigins origins = cef::GetBridgeOrigins();
+  EXPECT_EQ(origins.localContentRoot, common);
+  EXPECT_EQ(origins.serviceOrigins, (std::vector<std::string>{"web.norvanevek.cn", "web-test.norvanevek.cn"}));
+  EXPECT_TRUE(cef::IsBridgeOrigin("file://" + common + "/practice/page.html"));
+  EXPECT_FALSE(cef::IsBridgeOrigin("file://" + common + "/../page.html"));
+  EXPECT_TRUE(cef::IsBridgeOrigin("https://web.norvanevek.cn/classroom?id=1"));
+  EXPECT_FALSE(cef::IsBridgeOrigin("https://web.norvanevek.cn.example.org/"));
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::string hosts = " https://pages.example.cn , ,web.example.cn:8443";
+  RegSetValueEx(key, "WebHosts", 0, REG_SZ, reinterpret_cast<const BYTE*>(hosts.c_str()), hosts.size() + 1);
+  RegCloseKey(key);
+  InstallBridgeOrigins();
+  RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey");
+  EXPECT_EQ(cef::GetBridgeOrigins().serviceOrigins,
+            (std::vector<std::string>{"https://pages.example.cn", "web.example.cn:8443"}));
+  EXPECT_FALSE(cef::IsBridgeOrigin("https://web.norvanevek.cn/"));
+  cef::SetBridgeOrigins({});
+}

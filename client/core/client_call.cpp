@@ -4,7 +4,7 @@
 #include <string>
 
 #include "client/core/log.h"
-#include "client/core/product_texts.h"
+#include "client/core/module_window.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "platform/win/window.h"
@@ -25,19 +25,11 @@ const Method kMethods[] = {
     {"ReturnChoose", 106, WM_CHOICE, 0},
 };
 
-HWND FindByTitle(const std::string& title) { return FindWindow(nullptr, title.c_str()); }
-
-// The window that acts on the call, or null.
-HWND FindAddressee(DISPID id, const std::string& kind) {
-  std::string main = ProductTexts::Name().str();
-  if (id <= 102) return FindByTitle(main);
-  if (kind == "Practice") return FindByTitle(main + "-同步练习");
-  if (kind == "Special") return FindByTitle(main + "-专项训练");
-  if (id == 106 && kind == "Examine") {
-    HWND window = FindByTitle(main + "-练习模式");
-    return window != nullptr ? window : FindByTitle(main + "-模考模式");
-  }
-  return nullptr;
+// The window that acts on the call, or null: the main window for the record commands, the
+// module window for the word sounds, the answer window for the choice.
+HWND FindAddressee(DISPID id) {
+  if (id <= 102) return FindOwnFrameBySuffix("");
+  return FindCurrentModuleWindow(id == 106);
 }
 
 }  // namespace
@@ -102,7 +94,7 @@ HRESULT CClientCall::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* param
 
   std::string kind = VekGlobal::ItemWindowKind();
   if (member == 106) VEK_LOG(LOG_DEBUG, "Client call dispidmember=106, fun=ReturnChoose, papertype=%s", kind.c_str());
-  HWND target = FindAddressee(member, kind);
+  HWND target = FindAddressee(member);
   if (target == nullptr || !PostMessage(target, method->message, reinterpret_cast<WPARAM>(copy), method->lParam)) {
     delete[] copy;
   }

@@ -86,6 +86,29 @@ bool HwndMatches(HWND h, HWND filter) {
 
 enum class Retrieved { Nothing, Message, HandledSent };
 
+// A key message leaves the thread's key state: the key (and, for Shift, Control and Alt, its
+// left or right variant) is down after a key-down, up after a key-up; each press toggles it.
+void KeepKeyStateLocked(ThreadQueue& q, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const bool down = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
+  if (!down && msg != WM_KEYUP && msg != win::WM_SYSKEYUP) return;
+  auto set = [&](unsigned vk) {
+    if (vk > 0xFF) return;
+    if (down) {
+      if (!(q.keys[vk] & 0x80)) q.keys[vk] ^= 0x01;
+      q.keys[vk] |= 0x80;
+    } else {
+      q.keys[vk] &= static_cast<unsigned char>(~0x80);
+    }
+  };
+  const unsigned vk = static_cast<unsigned>(wParam) & 0xFF;
+  const bool extended = (static_cast<unsigned long>(lParam) >> 24) & 1;
+  const unsigned scan = (static_cast<unsigned long>(lParam) >> 16) & 0xFF;
+  set(vk);
+  if (vk == win::VK_SHIFT) set(scan == 0x36 ? win::VK_RSHIFT : win::VK_LSHIFT);
+  if (vk == win::VK_CONTROL) set(extended ? win::VK_RCONTROL : win::VK_LCONTROL);
+  if (vk == win::VK_MENU) set(extended ? win::VK_RMENU : win::VK_LMENU);
+}
+
 // One step of message retrieval, in the order the system uses: sent messages (handled here),
 // posted messages, quit, paint, timers.
 Retrieved RetrieveLocked(std::unique_lock<std::mutex>& lk, ThreadQueue& q, MSG* out, HWND filter, UINT mn,
@@ -110,7 +133,10 @@ Retrieved RetrieveLocked(std::unique_lock<std::mutex>& lk, ThreadQueue& q, MSG* 
       out->wParam = it->wParam;
       out->lParam = it->lParam;
       out->time = it->time;
-      if (remove) q.posted.erase(it);
+      if (remove) {
+        KeepKeyStateLocked(q, it->msg, it->wParam, it->lParam);
+        q.posted.erase(it);
+      }
       return Retrieved::Message;
     }
     ++it;
@@ -440,6 +466,14 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
 }
 
 BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+short GetKeyState(int virtualKey) {
+  if (virtualKey < 0 || virtualKey > 0xFF) return 0;
+  auto q = CurrentQueue();
+  std::lock_guard<std::mutex> lk(S().mu);
+  const unsigned char state = q->keys[virtualKey];
+  return static_cast<short>(((state & 0x80) ? 0x8000 : 0) | (state & 0x01));
+}
 
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;

@@ -349,3 +349,45 @@ TEST(Messages, FilteredWaitDoesNotSpinOnADueTimer) {
 }
 
 }  // namespace
+
+TEST(Messages, KeyStatesFollowTheRetrievedKeyMessages) {
+  wintest::Handler ignore = [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); };
+  HWND hwnd = wintest::MakeWindow(&ignore);
+  auto deliver = [&](UINT msg, unsigned vk, LPARAM lParam = 0) {
+    PostMessage(hwnd, msg, vk, lParam);
+    wintest::Pump();
+  };
+  EXPECT_EQ(GetKeyState(win::VK_SHIFT), 0);
+  deliver(WM_KEYDOWN, win::VK_SHIFT, LPARAM(0x36) << 16);  // right Shift by its scan code
+  EXPECT_TRUE(GetKeyState(win::VK_SHIFT) & 0x8000);
+  EXPECT_TRUE(GetKeyState(win::VK_RSHIFT) & 0x8000);
+  EXPECT_FALSE(GetKeyState(win::VK_LSHIFT) & 0x8000);
+  deliver(WM_KEYDOWN, win::VK_SHIFT, LPARAM(0x36) << 16);  // auto-repeat: no second toggle
+  deliver(WM_KEYUP, win::VK_SHIFT, LPARAM(0x36) << 16);
+  EXPECT_FALSE(GetKeyState(win::VK_SHIFT) & 0x8000);
+
+  deliver(WM_SYSKEYDOWN, win::VK_MENU, LPARAM(1) << 24);
+  EXPECT_TRUE(GetKeyState(win::VK_RMENU) & 0x8000);
+  EXPECT_FALSE(GetKeyState(win::VK_LMENU) & 0x8000);
+  deliver(win::WM_SYSKEYUP, win::VK_MENU, LPARAM(1) << 24);
+  EXPECT_FALSE(GetKeyState(win::VK_MENU) & 0x8000);
+
+  // Lock keys: each press toggles.
+  deliver(WM_KEYDOWN, win::VK_NUMLOCK);
+  deliver(WM_KEYUP, win::VK_NUMLOCK);
+  EXPECT_EQ(GetKeyState(win::VK_NUMLOCK), 1);
+  deliver(WM_KEYDOWN, win::VK_NUMLOCK);
+  deliver(WM_KEYUP, win::VK_NUMLOCK);
+  EXPECT_EQ(GetKeyState(win::VK_NUMLOCK), 0);
+
+  // Another thread has its own key state.
+  deliver(WM_KEYDOWN, win::VK_CONTROL);
+  short other = -1;
+  std::thread([&] { other = GetKeyState(win::VK_CONTROL); }).join();
+  EXPECT_EQ(other, 0);
+  EXPECT_TRUE(GetKeyState(win::VK_LCONTROL) & 0x8000);
+  deliver(WM_KEYUP, win::VK_CONTROL);
+  EXPECT_EQ(GetKeyState(-1), 0);
+  EXPECT_EQ(GetKeyState(0x100), 0);
+  DestroyWindow(hwnd);
+}

@@ -107,8 +107,40 @@ BOOL RegisterClass(const WNDCLASS* wc) {
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return FALSE;
   }
-  S().classes[key] = WindowClass{wc->lpszClassName, wc->lpfnWndProc, wc->style};
+  S().classes[key] = WindowClass{wc->lpszClassName, wc->lpfnWndProc, wc->style, wc->hCursor};
   return TRUE;
+}
+
+HCURSOR LoadCursor(HINSTANCE instance, int cursorId) {
+  if (instance) return nullptr;
+  switch (cursorId) {
+    case IDC_ARROW:
+    case IDC_IBEAM:
+    case IDC_WAIT:
+    case IDC_HAND:
+      return reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(cursorId));
+    default:
+      return nullptr;
+  }
+}
+
+ULONG_PTR GetClassLongPtr(HWND hwnd, int index) {
+  std::lock_guard<std::mutex> lk(S().mu);
+  Window* w = FindLocked(hwnd);
+  if (!w || index != GCLP_HCURSOR) return 0;
+  auto cls = S().classes.find(Lower(w->className));
+  return cls == S().classes.end() ? 0 : reinterpret_cast<ULONG_PTR>(cls->second.cursor);
+}
+
+ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
+  std::lock_guard<std::mutex> lk(S().mu);
+  Window* w = FindLocked(hwnd);
+  if (!w || index != GCLP_HCURSOR) return 0;
+  auto cls = S().classes.find(Lower(w->className));
+  if (cls == S().classes.end()) return 0;
+  ULONG_PTR old = reinterpret_cast<ULONG_PTR>(cls->second.cursor);
+  cls->second.cursor = reinterpret_cast<HCURSOR>(value);
+  return old;
 }
 
 BOOL UnregisterClass(const char* className, HINSTANCE) {

@@ -69,6 +69,28 @@ constexpr UINT WM_APP = 0x8000;
 // DefWindowProc carries out and that may cross processes. They live in `win` because the window
 // kit declares its own constants of these names and values for its frames.
 namespace win {
+constexpr UINT WM_CANCELMODE = 0x001F;
+constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_SYSCHAR = 0x0106;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+constexpr UINT WM_CAPTURECHANGED = 0x0215;
+// Mouse message key flags (wParam).
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
+// Virtual keys the layer names (the window kit names a few common ones itself).
+constexpr unsigned VK_CLEAR = 0x0C, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12,
+                   VK_CAPITAL = 0x14, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24,
+                   VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D,
+                   VK_DELETE = 0x2E, VK_LWIN = 0x5B, VK_RWIN = 0x5C, VK_NUMPAD0 = 0x60, VK_NUMPAD9 = 0x69,
+                   VK_MULTIPLY = 0x6A, VK_ADD = 0x6B, VK_SEPARATOR = 0x6C, VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E,
+                   VK_DIVIDE = 0x6F, VK_F5 = 0x74, VK_F12 = 0x7B, VK_NUMLOCK = 0x90, VK_LSHIFT = 0xA0,
+                   VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3, VK_LMENU = 0xA4, VK_RMENU = 0xA5;
 constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_MAXIMIZE = 0xF030;
 constexpr WPARAM SC_RESTORE = 0xF120;
@@ -187,11 +209,21 @@ struct COPYDATASTRUCT {
   void* lpData = nullptr;
 };
 
+// Mouse cursors: the system's stock cursors are handles of fixed value (LoadCursor with no
+// module); the layer draws none itself, it keeps which cursor a class asks for.
+using HCURSOR = struct HCURSOR__*;
+constexpr int IDC_ARROW = 32512;
+constexpr int IDC_IBEAM = 32513;
+constexpr int IDC_WAIT = 32514;
+constexpr int IDC_HAND = 32649;
+constexpr int GCLP_HCURSOR = -12;
+
 struct WNDCLASS {
   UINT style = 0;
   WNDPROC lpfnWndProc = nullptr;
   HINSTANCE hInstance = nullptr;
   const char* lpszClassName = nullptr;
+  HCURSOR hCursor = nullptr;
 };
 
 struct CREATESTRUCT {
@@ -207,6 +239,11 @@ struct CREATESTRUCT {
 // ---- classes and windows -----------------------------------------------------------------------
 VEK_EXPORT BOOL RegisterClass(const WNDCLASS* wc);  // FALSE + ERROR_CLASS_ALREADY_EXISTS when taken
 VEK_EXPORT BOOL UnregisterClass(const char* className, HINSTANCE instance);
+// A stock cursor by its IDC_ id (instance null); null for other ids.
+VEK_EXPORT HCURSOR LoadCursor(HINSTANCE instance, int cursorId);
+// Class values of a window's class; only GCLP_HCURSOR is kept. Set returns the previous value.
+VEK_EXPORT ULONG_PTR GetClassLongPtr(HWND hwnd, int index);
+VEK_EXPORT ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value);
 // Titles and class names are UTF-8 text.
 VEK_EXPORT HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style,
                                int x, int y, int width, int height, HWND parent, void* menu,
@@ -267,6 +304,12 @@ VEK_EXPORT void PostQuitMessage(int exitCode);
 VEK_EXPORT BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);  // 0 on WM_QUIT, -1 on error
 VEK_EXPORT BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 VEK_EXPORT BOOL TranslateMessage(const MSG* msg);
+// The state of a key as the calling thread's retrieved key messages (WM_KEYDOWN, WM_KEYUP,
+// WM_SYSKEYDOWN, WM_SYSKEYUP) left it: bit 0x8000 while down, bit 1 toggled by every press (the
+// lock keys' on state). Shift, Control and Alt also keep their left and right keys (win::VK_L...,
+// by scan code 0x36 for the right Shift, by the extended-key bit for the others). There is no
+// keyboard behind it: a key pressed outside this program's windows is not seen.
+VEK_EXPORT short GetKeyState(int virtualKey);
 VEK_EXPORT LRESULT DispatchMessage(const MSG* msg);
 VEK_EXPORT BOOL WaitMessage();
 // Waits for a message or until the time-out; the bound every wait in the suite needs.

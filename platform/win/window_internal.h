@@ -68,6 +68,8 @@ struct ThreadQueue {
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;
+  // Key states as the thread's retrieved key messages left them: 0x80 down, 0x01 toggled.
+  unsigned char keys[256] = {};
   // The UI thread of a display: its waits turn the display's loop, and wakeFd (an eventfd the
   // display watches) is signalled with the condition.
   bool displayed = false;
@@ -106,6 +108,7 @@ struct WindowClass {
   std::string name;
   WNDPROC proc = nullptr;
   UINT style = 0;
+  HCURSOR cursor = nullptr;
 };
 
 struct State {

@@ -480,6 +480,18 @@ void PaperSeeds() {
            R"([{"id":"i","html":"a.html","ppr":{"k":[1]}},{"id":"s","html":"b.html","ppr":"x"}])");
 }
 
+// Page calls of bridge functions: a byte naming the function (its place in the bridge's table),
+// then arguments as kind byte (0 string with a length byte, 1 integer, 2 double, 3 boolean,
+// 4 undefined, 5 object) and data.
+void BridgeCalls() {
+  const std::string text = "123_4";
+  Seed("bridge_call", "play-record-text", Bytes({0, 0, static_cast<int>(text.size())}), text);
+  Seed("bridge_call", "play-record-number", Bytes({0, 1, 42, 0, 0, 0}), "");
+  Seed("bridge_call", "class-stop-record", Bytes({30, 0, 1, 'a', 0, 6}), "第二");
+  Seed("bridge_call", "login-three", Bytes({35, 0, 1, 'u', 0, 1, 'p', 0, 1, 't'}), "");
+  Seed("bridge_call", "choice-mixed", Bytes({6, 2, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 3, 1, 4, 5}), "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -508,6 +520,7 @@ int main(int argc, char** argv) {
   Replies();
   ServiceInputs();
   PaperSeeds();
+  BridgeCalls();
   fs::remove_all(g_scratch);
   std::printf("fuzzseeds: %d seeds written below %s\n", g_written, g_out.c_str());
   return 0;

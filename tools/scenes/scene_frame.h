@@ -15,6 +15,7 @@ class SceneFrame : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   DuiLib::CPaintManagerUI pm;
   bool painted = false;
   std::function<void()> afterFirstPaint;  // runs once the desktop drew the frame
+  DuiLib::IDialogBuilderCallback* callback = nullptr;  // for the client's own tags
   void Notify(DuiLib::TNotifyUI& msg) override {
     if (msg.sType == DUI_MSGTYPE_CLICK && msg.pSender->GetName() == "close") Close(IDCANCEL);
   }
@@ -25,7 +26,7 @@ class SceneFrame : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
     if (m == WM_CREATE) {
       pm.Init(m_hWnd);
       DuiLib::CDialogBuilder b;
-      DuiLib::CControlUI* root = b.Create(layout_, nullptr, nullptr, &pm);
+      DuiLib::CControlUI* root = b.Create(layout_, nullptr, callback, &pm);
       if (!root) return -1;
       pm.AttachDialog(root);
       pm.AddNotifier(this);

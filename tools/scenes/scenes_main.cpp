@@ -2,7 +2,9 @@
 // desktop display, for scripts/screens.sh and for the display benchmark; and the client's
 // message frames over a parent window.
 //
-//   vek_scenes kit|browser|<message scene> [--quit-after MS]
+//   vek_scenes kit|browser|web|<message scene> [--quit-after MS]
+//
+// "web" is the client's own browser control (layout tag "Cef") showing a local page.
 //
 // Prints "painted <ms>" when the desktop first drew the frame and "loaded <ms>" when the
 // browser's page has loaded (milliseconds since the process started), then runs until its
@@ -19,6 +21,11 @@
 #include <sstream>
 #include <string>
 
+#include "client/ui/bridge_render.h"
+#include "client/ui/cef_browser_ui.h"
+#include "client/ui/dialog_builder_callback.h"
+#include "client/ui/main_message_loop.h"
+#include "client/ui/own_controls.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_policy.h"
 #include "platform/dui/dui.h"
@@ -128,6 +135,72 @@ class SceneClient : public CefClient, public CefLoadHandler {
   IMPLEMENT_REFCOUNTING(SceneClient);
 };
 
+// The browser scene's frame with the client's browser control in place of the page area.
+std::string WebLayout() {
+  std::string layout = kBrowserLayout;
+  const std::string area = "<Control name=\"page\"";
+  layout.replace(layout.find(area), area.size(), "<Cef name=\"web\"");
+  return layout;
+}
+
+// Prints "painted" once the desktop drew the frame, then runs its afterFirstPaint.
+void ReportFirstPaint(SceneFrame& frame) {
+  GtkWidget* w = vekgtk::WindowWidget(frame.GetHWND());
+  if (!w) return;
+  g_signal_connect_after(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+    auto* f = static_cast<SceneFrame*>(data);
+    if (!f->painted && win::IsWindowOnDisplay(f->GetHWND())) {
+      f->painted = true;
+      std::printf("painted %.0f\n", SinceStart());
+      std::fflush(stdout);
+      if (f->afterFirstPaint) ::PostMessage(f->GetHWND(), kAfterFirstPaint, 0, 0);
+    }
+    return FALSE;
+  }), &frame);
+}
+
+// The page side as the client binds it: the page bridge's functions.
+class BridgeApp : public CefApp, public CefRenderProcessHandler {
+ public:
+  CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
+  void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context> ctx) override {
+    BindBridgeFunctions(ctx);
+  }
+  IMPLEMENT_REFCOUNTING(BridgeApp);
+};
+
+// The client's browser control in a frame, loading a local page once the frame is shown.
+int RunWebScene(int argc, char** argv, long quitAfter) {
+  char tmpl[] = "/tmp/vekscenesXXXXXX";
+  const std::string pageDir = mkdtemp(tmpl) ? tmpl : "";
+  win::WriteFileBytes(pageDir + "/lesson.html", kPage);
+  cef::SetBridgeOrigins({pageDir, {}});
+  cef::SetPageSideApp(new BridgeApp());
+  CMainMessageLoopWin loop;  // the browser's events come on this thread; its task window is not needed
+  CefInitialize(CefMainArgs(argc, argv), CefSettings(), nullptr, nullptr);
+  RegisterOwnControls();
+  CDialogBuilderCallbackEx callback;
+  const std::string layout = WebLayout();
+  SceneFrame frame(layout.c_str());
+  frame.callback = &callback;
+  if (!frame.Create(nullptr, "Vek scene: web", WS_POPUP, 0, 80, 60, 10, 10)) return 1;
+  frame.ShowWindow(true);
+  ReportFirstPaint(frame);
+  if (auto* web = static_cast<CCefBrowserUI*>(frame.pm.FindControl("web"))) {
+    web->LoadUrl(("file://" + pageDir + "/lesson.html").c_str(), [pageDir] {
+      std::printf("loaded %.0f\n", SinceStart());
+      std::fflush(stdout);
+      std::remove((pageDir + "/lesson.html").c_str());
+      rmdir(pageDir.c_str());
+    });
+  }
+  if (quitAfter > 0) SetTimer(nullptr, 0, static_cast<UINT>(quitAfter), [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+  CPaintManagerUI::MessageLoop();
+  if (::IsWindow(frame.GetHWND())) ::DestroyWindow(frame.GetHWND());
+  CefShutdown();
+  return 0;
+}
+
 // A message frame over its parent; "painted" once the frame's desktop window drew itself.
 int RunMessageScene(const std::string& scene, long quitAfter) {
   static bool painted = false;
@@ -157,32 +230,21 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--quit-after") == 0) quitAfter = std::atol(argv[i + 1]);
   const auto& messageScenes = MessageSceneNames();
   const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
-  if (scene != "kit" && scene != "browser" && !messageScene) {
+  if (scene != "kit" && scene != "browser" && scene != "web" && !messageScene) {
     std::string names;
     for (const std::string& name : messageScenes) names += "|" + name;
-    std::fprintf(stderr, "usage: vek_scenes kit|browser%s [--quit-after MS]\n", names.c_str());
+    std::fprintf(stderr, "usage: vek_scenes kit|browser|web%s [--quit-after MS]\n", names.c_str());
     return 2;
   }
   if (!win::StartDisplay()) std::fprintf(stderr, "no desktop display: the scene runs headless\n");
   if (messageScene) return RunMessageScene(scene, quitAfter);
+  if (scene == "web") return RunWebScene(argc, argv, quitAfter);
 
   SceneFrame frame(scene == "kit" ? kKitLayout : kBrowserLayout);
   if (!frame.Create(nullptr, scene == "kit" ? "Vek scene: kit" : "Vek scene: browser", WS_POPUP, 0, 80, 60, 10, 10))
     return 1;
   frame.ShowWindow(true);
-  if (GtkWidget* w = vekgtk::WindowWidget(frame.GetHWND())) {
-    // After the desktop window drew itself with what the frame painted.
-    g_signal_connect_after(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
-      auto* f = static_cast<SceneFrame*>(data);
-      if (!f->painted && win::IsWindowOnDisplay(f->GetHWND())) {
-        f->painted = true;
-        std::printf("painted %.0f\n", SinceStart());
-        std::fflush(stdout);
-        if (f->afterFirstPaint) ::PostMessage(f->GetHWND(), kAfterFirstPaint, 0, 0);
-      }
-      return FALSE;
-    }), &frame);
-  }
+  ReportFirstPaint(frame);  // after the desktop window drew itself with what the frame painted
 
   CefRefPtr<SceneClient> client;
   std::string pageDir;

@@ -1,0 +1,260 @@
+#include "client/ui/process_message_handler.h"
+
+#include <cstring>
+
+#include "client/core/message_window.h"
+#include "client/core/module_window.h"
+#include "client/core/vek_global.h"
+#include "platform/win/process.h"
+#include "platform/win/window.h"
+
+namespace {
+
+// Messages of the frames the bridge addresses.
+constexpr UINT kRecordCommand = 1137;
+constexpr UINT kWordCommand = 1146;
+constexpr UINT kAnswerReturned = 1149;
+constexpr UINT kUserSubmit = 1174;
+constexpr UINT kSymbolPaper = 1185;
+constexpr UINT kSymbolStudy = 1191;
+constexpr UINT kAnswerVideo = 1198;
+constexpr UINT kPcReg = 1231;
+constexpr UINT kJoinClass = 1242;
+constexpr UINT kHelp = 1243;
+constexpr UINT kJump = 1244;
+constexpr UINT kShowPrivacy = 1259;
+constexpr UINT kClassRecord = 1276;
+constexpr UINT kClassPage = 1277;
+constexpr UINT kClassPen = 1278;
+constexpr UINT kClassStopRecord = 1279;
+constexpr UINT kCloseResult = 1280;
+constexpr UINT kQuitFull = 1281;
+constexpr UINT kClassReturn = 1282;
+constexpr UINT kClassNext = 1283;
+constexpr UINT kEduExtLogin = 1293;
+constexpr UINT kAdClick = 1302;
+
+constexpr char kClassroom[] = "-听说课堂";
+constexpr char kLoginClass[] = "NorvLoginWnd";
+constexpr int kLoginLookups = 5;
+constexpr DWORD kAdClickDelayMs = 100;
+
+using Handler = void (CProcessMessageHandler::*)(CefRefPtr<CefListValue>, int);
+
+struct Row {
+  const char* name;
+  Handler handler;  // null: bound in pages, no action
+  int command;
+};
+
+using H = CProcessMessageHandler;
+const Row kRows[] = {
+    {"PlayRecord", &H::OnRecordCommand, 1},
+    {"PauseRecord", &H::OnRecordCommand, 2},
+    {"StopRecord", &H::OnRecordCommand, 3},
+    {"PlayWord", &H::OnWordCommand, 1},
+    {"PauseWord", &H::OnWordCommand, 2},
+    {"StopWord", &H::OnWordCommand, 2},
+    {"ReturnChoose", &H::OnAnswerReturned, 1},
+    {"returnPcBlank", &H::OnAnswerReturned, 2},
+    {"kttb_ReturnChoose", &H::OnAnswerReturned, 3},
+    {"kttb_returnPcBlank", &H::OnAnswerReturned, 4},
+    {"ck_ReturnChoose", &H::OnAnswerReturned, 5},
+    {"UserSummit", &H::OnUserSubmit, 0},
+    {"SymbolPaperClicked", &H::OnSymbolPaperClicked, 0},
+    {"OnChanllengeClicked", &H::OnSymbolStudyCommand, 1},
+    {"OnClickRecord", &H::OnSymbolStudyCommand, 2},
+    {"OnClickStop", &H::OnSymbolStudyCommand, 3},
+    {"OnClickReplay", &H::OnSymbolStudyCommand, 4},
+    {"OnClickLastEffort", &H::OnSymbolStudyCommand, 5},
+    {"OnStopAudio", &H::OnSymbolStudyCommand, 6},
+    {"PlayAnswerVideo", &H::OnPlayAnswerVideo, 0},
+    {"PCreg", &H::OnPcReg, 0},
+    {"help", &H::OnHelp, 0},
+    {"JoinClass", &H::OnJoinClass, 0},
+    {"JumpToForecast", &H::OnJumpToForecast, 1},
+    {"JumpToStudy", &H::OnJumpToStudy, 2},
+    {"JumpToRank", &H::OnJumpToRank, 3},
+    {"showPrivacy", &H::OnShowPrivacy, 0},
+    {"classPen", &H::OnClassPen, 0},
+    {"classRecord", &H::OnClassRecord, 0},
+    {"classPage", &H::OnClassPage, 0},
+    {"classStopRecord", &H::OnClassStopRecord, 0},
+    {"closeResult", &H::OnCloseResult, 0},
+    {"quitFull", &H::OnQuitFull, 0},
+    {"classReturn", &H::OnClassReturn, 0},
+    {"classNext", &H::OnClassNext, 0},
+    {"EduExtLogin", &H::OnEduExtLogin, 0},
+    {"UploadAdClickInfo", &H::OnUploadAdClickInfo, 0},
+    {"CloseFrame", &H::OnCloseFrame, 0},
+    {"avBegin", nullptr, 0},
+    {"avEnd", nullptr, 0},
+    {"avError", nullptr, 0},
+    {"jkRequestMethod", nullptr, 0},
+};
+
+// The main window while it is a window.
+HWND MainWindow() {
+  HWND main = VekGlobal::mainWindow.load();
+  return main && IsWindow(main) ? main : nullptr;
+}
+
+std::string ArgText(const CefRefPtr<CefListValue>& args, size_t index) {
+  return args ? args->GetString(index).ToString() : std::string();
+}
+
+char* TextCopy(const std::string& text) {
+  char* copy = new char[text.size() + 1];
+  std::memset(copy, 0, text.size() + 1);
+  std::memcpy(copy, text.data(), text.size());
+  return copy;
+}
+
+// Hands the first argument as a text copy to target (posted, or sent); freed when no window
+// takes it. Nothing at all happens when the page passed no argument.
+void DeliverTextCopy(const CefRefPtr<CefListValue>& args, HWND (*find)(), UINT message, LPARAM lParam,
+                     bool send = false) {
+  if (!args || args->GetSize() == 0) return;
+  char* copy = TextCopy(ArgText(args, 0));
+  HWND target = find();
+  if (!target) {
+    delete[] copy;
+    return;
+  }
+  if (send)
+    SendMessage(target, message, reinterpret_cast<WPARAM>(copy), lParam);
+  else if (!PostMessage(target, message, reinterpret_cast<WPARAM>(copy), lParam))
+    delete[] copy;
+}
+
+// Hands one argument as a heap CString to target.
+void DeliverTextObject(const CefRefPtr<CefListValue>& args, size_t index, HWND target, UINT message) {
+  auto* text = new CString(ArgText(args, index));
+  if (!target || !PostMessage(target, message, reinterpret_cast<WPARAM>(text), 0)) delete text;
+}
+
+void PostPlain(HWND target, UINT message, WPARAM wParam = 0) {
+  if (target) PostMessage(target, message, wParam, 0);
+}
+
+HWND Classroom() { return FindOwnFrameBySuffix(kClassroom); }
+HWND ModuleWindow() { return FindCurrentModuleWindow(false); }
+HWND AnswerWindow() { return FindCurrentModuleWindow(true); }
+HWND WriteItemWindow() { return FindOwnFrameBySuffix("-读写同步-练习页"); }
+
+}  // namespace
+
+const std::vector<std::string>& BridgeNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (const Row& row : kRows) n.push_back(row.name);
+    return n;
+  }();
+  return names;
+}
+
+void CProcessMessageHandler::OnProcessMessageReceived(CefRefPtr<CefProcessMessage> message) {
+  if (!message) return;
+  const std::string name = message->GetName().ToString();
+  for (const Row& row : kRows) {
+    if (name != row.name) continue;
+    if (row.handler) (this->*row.handler)(message->GetArgumentList(), row.command);
+    return;
+  }
+}
+
+void CProcessMessageHandler::OnRecordCommand(CefRefPtr<CefListValue> args, int command) {
+  DeliverTextCopy(args, &MainWindow, kRecordCommand, command);
+}
+
+void CProcessMessageHandler::OnWordCommand(CefRefPtr<CefListValue> args, int command) {
+  DeliverTextCopy(args, &ModuleWindow, kWordCommand, command);
+}
+
+void CProcessMessageHandler::OnAnswerReturned(CefRefPtr<CefListValue> args, int command) {
+  DeliverTextCopy(args, &AnswerWindow, kAnswerReturned, command, true);
+}
+
+void CProcessMessageHandler::OnUserSubmit(CefRefPtr<CefListValue>, int) {
+  if (VekGlobal::ItemWindowKind() != "Listen") return;
+  if (HWND target = FindOwnFrameBySuffix("-听说同步")) SendMessage(target, kUserSubmit, 0, 0);
+}
+
+void CProcessMessageHandler::OnSymbolPaperClicked(CefRefPtr<CefListValue> args, int) {
+  DeliverTextCopy(args, &MainWindow, kSymbolPaper, 0);
+}
+
+void CProcessMessageHandler::OnSymbolStudyCommand(CefRefPtr<CefListValue>, int command) {
+  if (VekGlobal::ItemWindowKind() != "Symbol") return;
+  if (HWND target = FindOwnFrameBySuffix("-音标练习-学习页"))
+    SendMessage(target, kSymbolStudy, static_cast<WPARAM>(command), 0);
+}
+
+void CProcessMessageHandler::OnPlayAnswerVideo(CefRefPtr<CefListValue> args, int) {
+  DeliverTextCopy(args, &ModuleWindow, kAnswerVideo, 0);
+}
+
+void CProcessMessageHandler::OnPcReg(CefRefPtr<CefListValue> args, int) {
+  DeliverTextCopy(args, &WriteItemWindow, kPcReg, 0);
+}
+
+void CProcessMessageHandler::OnHelp(CefRefPtr<CefListValue>, int) { PostPlain(MainWindow(), kHelp); }
+void CProcessMessageHandler::OnJoinClass(CefRefPtr<CefListValue>, int) { PostPlain(MainWindow(), kJoinClass); }
+void CProcessMessageHandler::OnJumpToForecast(CefRefPtr<CefListValue>, int command) {
+  PostPlain(MainWindow(), kJump, static_cast<WPARAM>(command));
+}
+void CProcessMessageHandler::OnJumpToStudy(CefRefPtr<CefListValue>, int command) {
+  PostPlain(MainWindow(), kJump, static_cast<WPARAM>(command));
+}
+void CProcessMessageHandler::OnJumpToRank(CefRefPtr<CefListValue>, int command) {
+  PostPlain(MainWindow(), kJump, static_cast<WPARAM>(command));
+}
+void CProcessMessageHandler::OnShowPrivacy(CefRefPtr<CefListValue>, int) {
+  PostPlain(FindOwnFrameBySuffix("-隐私政策"), kShowPrivacy);
+}
+void CProcessMessageHandler::OnClassPen(CefRefPtr<CefListValue>, int) { PostPlain(Classroom(), kClassPen); }
+void CProcessMessageHandler::OnClassRecord(CefRefPtr<CefListValue> args, int) {
+  DeliverTextObject(args, 0, Classroom(), kClassRecord);
+}
+void CProcessMessageHandler::OnClassPage(CefRefPtr<CefListValue> args, int) {
+  DeliverTextObject(args, 0, Classroom(), kClassPage);
+}
+void CProcessMessageHandler::OnClassStopRecord(CefRefPtr<CefListValue> args, int) {
+  DeliverTextObject(args, 1, Classroom(), kClassStopRecord);
+}
+void CProcessMessageHandler::OnCloseResult(CefRefPtr<CefListValue>, int) {
+  PostPlain(FindOwnFrameBySuffix("-听说课堂-练习结果"), kCloseResult);
+}
+void CProcessMessageHandler::OnQuitFull(CefRefPtr<CefListValue>, int) { PostPlain(Classroom(), kQuitFull); }
+void CProcessMessageHandler::OnClassNext(CefRefPtr<CefListValue>, int) { PostPlain(Classroom(), kClassNext); }
+void CProcessMessageHandler::OnClassReturn(CefRefPtr<CefListValue>, int) { PostPlain(Classroom(), kClassReturn); }
+
+void CProcessMessageHandler::OnEduExtLogin(CefRefPtr<CefListValue> args, int) {
+  if (!args || args->GetSize() <= 1) return;
+  auto* param = new EduExtLoginParam;
+  param->first = ArgText(args, 0);
+  param->second = ArgText(args, 1);
+  if (args->GetSize() > 2) param->third = ArgText(args, 2);
+  HWND login = nullptr;
+  for (int i = 0; i < kLoginLookups && !login; ++i) login = FindOwnWindow(kLoginClass, nullptr);
+  if (!login || !PostMessage(login, kEduExtLogin, reinterpret_cast<WPARAM>(param), 0)) delete param;
+}
+
+void CProcessMessageHandler::OnUploadAdClickInfo(CefRefPtr<CefListValue> args, int) {
+  if (!args || args->GetSize() == 0) return;
+  auto* text = new CString(ArgText(args, 0));
+  CMessageWindow::PostDelayed(nullptr, kAdClickDelayMs, [text] {
+    HWND main = MainWindow();
+    if (!main || !PostMessage(main, kAdClick, reinterpret_cast<WPARAM>(text), 0)) delete text;
+  });
+}
+
+void CProcessMessageHandler::OnCloseFrame(CefRefPtr<CefListValue>, int) {
+  HWND front = GetForegroundWindow();
+  if (!front || front == VekGlobal::mainWindow.load()) return;
+  // Only a top-level frame of this process: never another program's window, never a child.
+  DWORD pid = 0;
+  if (GetWindowThreadProcessId(front, &pid) == 0 || pid != GetCurrentProcessId()) return;
+  if (GetWindowLongPtr(front, GWL_STYLE) & WS_CHILD) return;
+  PostMessage(front, WM_CLOSE, 0, 0);
+}

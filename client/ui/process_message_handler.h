@@ -1,0 +1,61 @@
+#pragma once
+// The browser side of the page bridge: a page's call of a bridge function arrives here as a
+// process message named like the function and becomes a window message posted or sent to the
+// frame that acts on it. Frames are found by their fixed titles (product title + suffix), the
+// module window by the current item-window kind, the login window by its class. Text arguments
+// travel as heap payloads that the receiver frees; when no window takes a payload it is freed
+// here at once.
+#include <string>
+#include <vector>
+
+#include "platform/cef/cef_values.h"
+#include "platform/mfc/cstring.h"
+
+// Payload of EduExtLogin (message 1293): the page's three texts (the third empty when the page
+// gave two) and a number set to 0. The login window deletes it.
+struct EduExtLoginParam {
+  CString first;
+  CString second;
+  CString third;
+  int32_t value = 0;
+};
+
+// The names of the bridge functions, in the one table the dispatcher uses; the page side binds
+// exactly these.
+const std::vector<std::string>& BridgeNames();
+
+class CProcessMessageHandler : public virtual CefBase {
+ public:
+  // UI thread. A name outside the table, or of the rows without action, does nothing.
+  virtual void OnProcessMessageReceived(CefRefPtr<CefProcessMessage> message);
+
+  // One handler per row family; args is the call's argument list, command the row's number.
+  void OnRecordCommand(CefRefPtr<CefListValue> args, int command);
+  void OnWordCommand(CefRefPtr<CefListValue> args, int command);
+  void OnAnswerReturned(CefRefPtr<CefListValue> args, int command);
+  void OnUserSubmit(CefRefPtr<CefListValue> args, int command);
+  void OnSymbolPaperClicked(CefRefPtr<CefListValue> args, int command);
+  void OnSymbolStudyCommand(CefRefPtr<CefListValue> args, int command);
+  void OnPlayAnswerVideo(CefRefPtr<CefListValue> args, int command);
+  void OnPcReg(CefRefPtr<CefListValue> args, int command);
+  void OnHelp(CefRefPtr<CefListValue> args, int command);
+  void OnJoinClass(CefRefPtr<CefListValue> args, int command);
+  void OnJumpToForecast(CefRefPtr<CefListValue> args, int command);
+  void OnJumpToStudy(CefRefPtr<CefListValue> args, int command);
+  void OnJumpToRank(CefRefPtr<CefListValue> args, int command);
+  void OnShowPrivacy(CefRefPtr<CefListValue> args, int command);
+  void OnClassPen(CefRefPtr<CefListValue> args, int command);
+  void OnClassRecord(CefRefPtr<CefListValue> args, int command);
+  void OnClassPage(CefRefPtr<CefListValue> args, int command);
+  void OnClassStopRecord(CefRefPtr<CefListValue> args, int command);
+  void OnCloseResult(CefRefPtr<CefListValue> args, int command);
+  void OnQuitFull(CefRefPtr<CefListValue> args, int command);
+  void OnClassNext(CefRefPtr<CefListValue> args, int command);
+  void OnClassReturn(CefRefPtr<CefListValue> args, int command);
+  void OnEduExtLogin(CefRefPtr<CefListValue> args, int command);
+  void OnUploadAdClickInfo(CefRefPtr<CefListValue> args, int command);
+  void OnCloseFrame(CefRefPtr<CefListValue> args, int command);
+
+ private:
+  IMPLEMENT_REFCOUNTING(CProcessMessageHandler);
+};

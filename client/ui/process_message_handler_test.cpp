@@ -1,0 +1,220 @@
+// The page bridge end to end over the headless engine: a page's call is packed on the page side,
+// carried to the UI thread and handed to the window that acts on it, found by title, class or
+// the current module kind; windows stand in for the receivers with their titles.
+#include "client/ui/process_message_handler.h"
+
+#include <cstring>
+#include <map>
+
+#include "client/core/product_texts.h"
+#include "client/core/vek_global.h"
+#include "client/ui/testutil/browser_fixture.h"
+#include "platform/win/process.h"
+#include "platform/win/testutil/fn_window.h"
+
+namespace {
+
+constexpr UINT kRecordCommand = 1137;
+
+std::string Title(const std::string& suffix) { return std::string(ProductTexts::Name().GetString()) + suffix; }
+
+CefRefPtr<CefV8Value> Text(const char* s) { return CefV8Value::CreateString(s); }
+CefRefPtr<CefV8Value> Number(double d) { return CefV8Value::CreateDouble(d); }
+
+class BridgeTest : public browsertest::BrowserFixture {
+ protected:
+  void TearDown() override {
+    VekGlobal::mainWindow.store(nullptr);
+    VekGlobal::SetItemWindowKind("");
+    BrowserFixture::TearDown();
+  }
+
+  // A receiver window; every message of the bridge's range (and WM_CLOSE) is recorded as
+  // "name|message|payload|lParam|post or send", and its payload freed as the receiver would.
+  HWND OpenReceiver(const std::string& name, const char* title, const char* className = nullptr) {
+    handlers_.push_back(std::make_unique<wintest::Handler>([this, name](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m != WM_CLOSE && (m < 1137 || m > 1302)) return DefWindowProc(h, m, w, l);
+      std::string payload;
+      switch (m) {
+        case 1137: case 1146: case 1149: case 1185: case 1198: case 1231: {
+          char* copy = reinterpret_cast<char*>(w);
+          payload = copy;
+          delete[] copy;
+          break;
+        }
+        case 1276: case 1277: case 1279: case 1302: {
+          auto* text = reinterpret_cast<CString*>(w);
+          payload = text->GetString();
+          delete text;
+          break;
+        }
+        case 1293: {
+          auto* login = reinterpret_cast<EduExtLoginParam*>(w);
+          payload = std::string(login->first.GetString()) + "," + login->second.GetString() + "," +
+                    login->third.GetString() + "," + std::to_string(login->value);
+          delete login;
+          break;
+        }
+        default:
+          payload = std::to_string(w);
+      }
+      seen_.push_back(name + "|" + (m == WM_CLOSE ? std::string("close") : std::to_string(m)) + "|" + payload + "|" +
+                      std::to_string(l) + "|" + (IsPosted(h, m) ? "post" : "send"));
+      return 1;
+    }));
+    const char* cls = wintest::FunctionClass();
+    if (className) {
+      WNDCLASS wc;
+      wc.lpfnWndProc = wintest::FunctionProc;
+      wc.lpszClassName = className;
+      RegisterClass(&wc);
+      cls = className;
+    }
+    HWND w = CreateWindowEx(0, cls, title, WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, handlers_.back().get());
+    EXPECT_NE(w, nullptr) << name;
+    windows_.push_back(w);
+    return w;
+  }
+  void CloseReceivers() {
+    for (HWND w : windows_)
+      if (IsWindow(w)) DestroyWindow(w);
+    windows_.clear();
+  }
+
+  // A browser control showing a local page of the common folder.
+  int OpenPage(const std::string& url) {
+    auto* web = WaitForBrowser(OpenFrame(R"(<VerticalLayout><Cef name="web"/></VerticalLayout>)"));
+    if (!web) return 0;
+    bool loaded = false;
+    web->LoadUrl(url.c_str(), [&] { loaded = true; });
+    EXPECT_TRUE(PumpUntil([&] { return loaded; }));
+    return BrowserId(web);
+  }
+
+  // The page calls name(args), then help() as a marker; what the receivers saw before the marker.
+  std::vector<std::string> Call(int id, const std::string& name, const CefV8ValueList& args) {
+    seen_.clear();
+    EXPECT_EQ(engine_->CallFunction(id, 0, name, args).outcome, cef::PageCall::kRan) << name;
+    engine_->CallFunction(id, 0, "help", {});
+    const std::string marker = "main|1243|0|0|post";
+    EXPECT_TRUE(PumpUntil([&] { return !seen_.empty() && seen_.back() == marker; })) << name;
+    std::vector<std::string> before(seen_.begin(), seen_.end() - (seen_.empty() ? 0 : 1));
+    return before;
+  }
+
+  std::vector<std::unique_ptr<wintest::Handler>> handlers_;
+  std::vector<HWND> windows_;
+  std::vector<std::string> seen_;
+};
+
+TEST_F(BridgeTest, CallsReachTheirWindowsWithTheirPayloads) {
+  struct Case {
+    const char* name;
+    CefV8ValueList args;
+    const char* kind;
+    std::vector<std::string> seen;
+    const char* front = nullptr;  // receiver put in front first
+  };
+  const std::vector<Case> cases = {
+      {"PlayRecord", {}, "", {}},
+      {"PlayRecord", {Number(42)}, "", {"main|1137||1|post"}},
+      {"StopRecord", {Text("123_4"), Text("ignored")}, "", {"main|1137|123_4|3|post"}},
+      {"PlayRecord", {Text("你好 \"x\"")}, "", {"main|1137|你好 \"x\"|1|post"}},
+      {"PauseWord", {Text("w")}, "Practice", {"practice|1146|w|2|post"}},
+      {"StopWord", {Text("w")}, "Practice", {"practice|1146|w|2|post"}},
+      {"PlayWord", {Text("w")}, "", {}},
+      {"ReturnChoose", {Text("A")}, "Examine", {"mock|1149|A|1|send"}},
+      {"ck_ReturnChoose", {Text("B")}, "Practice", {"practice|1149|B|5|send"}},
+      {"ReturnChoose", {Text("A")}, "Symbol", {}},
+      {"SymbolPaperClicked", {Text("77")}, "", {"main|1185|77|0|post"}},
+      {"OnClickRecord", {}, "Symbol", {"symbol|1191|2|0|send"}},
+      {"OnClickRecord", {}, "Practice", {}},
+      {"JumpToRank", {}, "", {"main|1244|3|0|post"}},
+      {"classPen", {}, "", {"classroom|1278|0|0|post"}},
+      {"classRecord", {}, "", {"classroom|1276||0|post"}},
+      {"classStopRecord", {Text("first"), Text("second")}, "", {"classroom|1279|second|0|post"}},
+      {"EduExtLogin", {Text("u"), Text("p")}, "", {"login|1293|u,p,,0|0|post"}},
+      {"EduExtLogin", {Text("u"), Text("p"), Text("t")}, "", {"login|1293|u,p,t,0|0|post"}},
+      {"EduExtLogin", {Text("u")}, "", {}},
+      {"PCreg", {Text("r")}, "", {}},
+      {"CloseFrame", {}, "", {}, "main"},
+      {"CloseFrame", {}, "", {"classroom|close|0|0|post"}, "classroom"},
+      {"avBegin", {Text("x")}, "", {}},
+      {"jkRequestMethod", {}, "", {}},
+  };
+  OnUi([&] {
+    std::map<std::string, HWND> receivers;
+    receivers["main"] = OpenReceiver("main", Title("").c_str());
+    VekGlobal::mainWindow.store(receivers["main"]);
+    receivers["practice"] = OpenReceiver("practice", Title("-同步练习").c_str());
+    receivers["mock"] = OpenReceiver("mock", Title("-模考模式").c_str());
+    receivers["classroom"] = OpenReceiver("classroom", Title("-听说课堂").c_str());
+    receivers["symbol"] = OpenReceiver("symbol", Title("-音标练习-学习页").c_str());
+    receivers["login"] = OpenReceiver("login", nullptr, "NorvLoginWnd");
+    const int id = OpenPage(PageUrl("bridge.html"));
+    ASSERT_NE(id, 0);
+    for (const Case& c : cases) {
+      VekGlobal::SetItemWindowKind(c.kind);
+      if (c.front) SetForegroundWindow(receivers[c.front]);
+      std::string label = std::string(c.name) + "/" + std::to_string(c.args.size()) + "/" + c.kind;
+      EXPECT_EQ(Call(id, c.name, c.args), c.seen) << label;
+    }
+    // The advert click reaches the main window 100 ms later.
+    seen_.clear();
+    engine_->CallFunction(id, 0, "UploadAdClickInfo", {Text("ad=1")});
+    ASSERT_TRUE(PumpUntil([&] { return !seen_.empty(); }));
+    EXPECT_EQ(seen_, (std::vector<std::string>{"main|1302|ad=1|0|post"}));
+    CloseReceivers();
+  });
+}
+
+TEST_F(BridgeTest, EveryBridgeNameIsBoundAndAForeignPageReachesNothing) {
+  OnUi([&] {
+    HWND main = OpenReceiver("main", Title("").c_str());
+    VekGlobal::mainWindow.store(main);
+    const int id = OpenPage("https://evil.example.org/page.html");
+    ASSERT_NE(id, 0);
+    for (const std::string& name : BridgeNames())
+      EXPECT_EQ(engine_->CallFunction(id, 0, name, {Text("1")}).outcome, cef::PageCall::kRefused) << name;
+    EXPECT_EQ(BridgeNames().size(), 42u);
+    Settle();
+    EXPECT_TRUE(seen_.empty());
+
+    const int local = OpenPage(PageUrl("p.html"));
+    for (const std::string& name : BridgeNames()) {
+      cef::PageCall call = engine_->CallFunction(local, 0, name, {});
+      EXPECT_EQ(call.outcome, cef::PageCall::kRan) << name;
+      EXPECT_TRUE(call.retval && call.retval->IsUndefined()) << name;
+    }
+    Settle();
+    CloseReceivers();
+  });
+}
+
+// A frame titled like the classroom but owned by another program of the user is no target: the
+// payload is freed and nothing is posted there.
+TEST_F(BridgeTest, AnotherProcesssWindowGetsNothing) {
+  testutil::ScratchDir records("/tmp/vek-bridge-dummy-XXXXXX");
+  testutil::ScopedEnv recordDir("DUMMY_RECORD_DIR", records.path());
+  testutil::ScopedEnv lifetime("DUMMY_LIFETIME_MS", "20000");
+  testutil::ScopedEnv title("DUMMY_TITLE", Title("-听说课堂"));
+  const DWORD dummy = win::StartProcess(VEK_TEST_BIN_DIR "/dummycompanion", {});
+  ASSERT_NE(dummy, 0u);
+  OnUi([&] {
+    HWND main = OpenReceiver("main", Title("").c_str());
+    VekGlobal::mainWindow.store(main);
+    HWND foreign = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (foreign = FindWindow(nullptr, Title("-听说课堂").c_str())) != nullptr; }, 10000));
+    DWORD pid = 0;
+    GetWindowThreadProcessId(foreign, &pid);
+    EXPECT_NE(pid, GetCurrentProcessId());
+    const int id = OpenPage(PageUrl("class.html"));
+    EXPECT_TRUE(Call(id, "classRecord", {Text("r")}).empty());
+    EXPECT_TRUE(Call(id, "classPen", {}).empty());
+    PostMessage(foreign, WM_CLOSE, 0, 0);
+    CloseReceivers();
+  });
+  EXPECT_TRUE(win::WaitForProcessExit(dummy, 10000));
+}
+
+}  // namespace
