@@ -19,6 +19,7 @@
 class ThreadPool;
 class CppSQLite3DB;
 class CNativeLogger;
+class CAdvertInfo;
 
 // Two one-byte flags of the telemetry start: both 0 when created; the start-up job sets
 // initFinished to 1 when the global initialisation has finished.
@@ -132,6 +133,13 @@ class VekGlobal {
   static std::atomic<bool> loginByTicket;     // the URL-protocol ticket login succeeded
   static std::atomic<bool> useOnlineEngine;
   static std::atomic<bool> useStreamScore;
+
+  // ---- adverts (client/app/advert_info.cpp) ---------------------------------------------------
+  // The recommended-advert state, created (and so loaded) on first use; ReleaseAdvertInfo
+  // deletes it at exit.
+  static CAdvertInfo* GetAdvertInfo();
+  static bool HasAdvertInfo();
+  static void ReleaseAdvertInfo();
 
   // Test hook: drop the connection object (after closing it) so a test starts afresh.
   static void ResetDatabaseForTest();
