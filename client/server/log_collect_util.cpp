@@ -218,6 +218,7 @@ bool PostMultipartForm(const std::vector<CurlFormField>& fields, const CString& 
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, kPostTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  CCurlEx::ApplyTls(curl);
   if (res == CURLE_OK) res = curl_easy_perform(curl);
   long status = 0;
   if (res == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
