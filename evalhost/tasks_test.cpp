@@ -60,6 +60,7 @@ TEST_F(Tasks, OneTaskDrivesTheEngineAndRepliesOnTheNextTick) {
                                   "pxeGetResultXML 1 61 0",
                                   "pxeDestroyInstance 1",
                               }));
+  ASSERT_TRUE(WaitForLog("TaskExecute Execute Finished"));
   const std::string log = Log();
   for (const char* line : {"doMarkTask New Thread Info: TaskID=1, TaskName=domark, TaskSender=VekMain, "
                            "TaskReceiver=RidiruVI, TaskContent={",

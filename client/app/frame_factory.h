@@ -77,6 +77,11 @@ class CFrameFactory : public IFrameUtil {
   DuiLib::CWindowWnd* ShowInfo(HWND parent, const std::string& message, const RECT* padding, const std::string& button,
                                int width, int height, int page, bool centre, bool modal) override;
 
+  int ShowDownload(HWND owner, const std::string& paperId) override;
+  DuiLib::CWindowWnd* ShowDownloadModeless(HWND owner, const std::string& paperId) override;
+  void ShowListenSelect(const std::string& paperId, const std::string& text) override;
+  void ShowDisclaimer(HWND owner, const std::string& module, int flag) override;
+
   DuiLib::CWindowWnd* OpenStartup() override;
   void OpenLogin(int code, const std::string& message) override;
   HWND OpenMainFrame() override;

@@ -2,8 +2,12 @@
 
 #include "client/account/frame/message_frame_makers.h"
 #include "client/account/frame/shell_frame.h"
+#include "client/app/vek_global_thread.h"
 #include "client/core/common_util.h"
 #include "client/core/job_services.h"
+#include "client/core/log.h"
+#include "client/core/message_window.h"
+#include "client/core/thread_pool.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/db/paper_tables.h"
@@ -18,6 +22,9 @@
 #include "client/server/download_file.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
+#include "livegrade/livegrade.h"
+#include "platform/crypt/signature.h"
+#include "platform/win/file.h"
 #include "platform/win/registry.h"
 
 namespace {
@@ -114,6 +121,24 @@ void InstallJobServices() {
   s.activeResourceId = [] { return CUserUtil::GetCurrentUserInfo().ResID; };
   s.envType = [] { return GetEnvType(); };
   s.loadStudyItemInfo = [] { CCommonUtil::LoadStudyItemInfo(); };
+  // The updater of the common package is trusted only under the installation's key; without a
+  // key no check is installed and no updater is replaced.
+  const CString updaterKey = InstallationValue("UpdaterPublicKey");
+  if (!updaterKey.IsEmpty()) {
+    s.verifyUpdaterPackage = [updaterKey](const CString& path) {
+      // The program "X.exe" may be the file "X"; its signature is always "X.exe.sig".
+      std::string program = win::ResolvePath(path.str());
+      if (!win::PathExists(program) && path.Right(4).CompareNoCase(".exe") == 0) {
+        program = win::ResolvePath(path.Left(path.GetLength() - 4).str());
+      }
+      std::string error;
+      if (secret::VerifyFileSignature(program, win::ResolvePath((path + ".sig").str()), updaterKey.str(), &error)) {
+        return true;
+      }
+      VEK_LOG(LOG_WARNING, "Updater signature refused: %s", error.c_str());
+      return false;
+    };
+  }
   CJobServices::Install(s);
   CHomeworkMemory::SetServerTimeRequest(
       [](std::int64_t& date, std::int64_t& stamp) { return CSrvInterface::GetServerTime(date, stamp); });
@@ -130,10 +155,15 @@ void InstallFrameMakers() {
   for (const ApplicationShell& shell : shells) {
     FrameMaker maker = CShellFrame::Maker(shell.kind);
     if (std::string(shell.frameClass) == "CStartupFrameWnd") {
-      // The start-up window switches the login-expired check on when it is made.
+      // The start-up window switches the login-expired check on when it is made, and starts the
+      // global initialisation once its window exists (the task runs after the opener returns).
       maker = [maker](const FrameArgs& args) {
         CSrvInterface::startupWndCreated.store(true);
-        return maker(args);
+        MadeFrame made = maker(args);
+        if (made.window != nullptr) {
+          CMessageWindow::Post(nullptr, [] { VekGlobal::GetThreadPool().PostRequest(new CVekGlobalThread); });
+        }
+        return made;
       };
     }
     FrameMakers::Register(shell.frameClass, maker);
@@ -151,6 +181,15 @@ void LoadInstallationSettings() {
   }
   ProductTexts::Set(InstallationValue("ProductName"), InstallationValue("ShortProductName"),
                     InstallationValue("BareProductName"));
+}
+
+void InstallStartupSteps() {
+  StartupSteps steps;
+  steps.loginStreamScore = [](bool test, const std::string& account, const std::string& version,
+                              const std::string& mac, bool alternate) {
+    return lgr::LoginStreamScore(test, account, version, mac, alternate);
+  };
+  CStartupSteps::Install(steps);
 }
 
 StartupHooks InstalledStartupHooks() {

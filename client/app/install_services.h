@@ -11,8 +11,10 @@ void InstallJobServices();
 // Registers the makers of the frames the factory opens: the message frames, and a shell for each
 // application window whose frame class is not part of the program.
 void InstallFrameMakers();
+// Fills the start-up steps whose code is part of the program (the stream-scoring login).
+void InstallStartupSteps();
 // Reads the installation settings (HKEY_LOCAL_MACHINE "SOFTWARE\VEKKey": "PartnerId" and
-// "RequestKey" of the signed request, "ProductName", "ShortProductName" and "BareProductName"); a
+// "RequestKey" of the signed request, "UpdaterPublicKey" of the updater's signature check, "ProductName", "ShortProductName" and "BareProductName"); a
 // value that is absent or empty keeps the built-in default.
 void LoadInstallationSettings();
 

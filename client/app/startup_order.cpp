@@ -68,7 +68,8 @@ void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket
 }
 
 // The end after the message loop: the browser layer, the caches, the mutex; a program that is
-// still downloading papers or importing local ones is ended at once instead.
+// still downloading papers, importing local ones or running its initialisation is ended at once
+// instead.
 int EndAfterLoop(CefRuntime& runtime) {
   runtime.Shutdown();
   VEK_LOG(LOG_INFO, "CCefJsRunThread release");
@@ -78,7 +79,8 @@ int EndAfterLoop(CefRuntime& runtime) {
   VEK_LOG(LOG_INFO, "---------------Quenda.0 App End Logging---------------\n\n\n");
   CloseInstanceMutex();
   quit_signals::Stop();
-  if (CCommonUtil::DownloadingPaperCount() != 0 || CCommonUtil::localImportRunning.load()) {
+  if (CCommonUtil::DownloadingPaperCount() != 0 || CCommonUtil::localImportRunning.load() ||
+      VekGlobal::initRunning.load()) {
     CCommonUtil::ForceCloseProgram();
   }
   return 0;
@@ -125,6 +127,7 @@ int VekMain(int argc, char** argv) {
   }
   // The seams of the core, before anything uses them.
   InstallJobServices();
+  InstallStartupSteps();
   CCommonUtil::InstallLogCollector();
   InstallFrameMakers();
   CFrameFactory::Install();

@@ -109,12 +109,34 @@ TEST_F(StartupTest, AcceptedTokenOpensTheStartupWindowAndATermSignalEndsIt) {
   ASSERT_TRUE(vek_.Start({}));
   ASSERT_NE(StagedVek::WaitForWindow(kStartup), nullptr) << vek_.Stderr();
   EXPECT_EQ(::FindWindow(nullptr, kLogin), nullptr);
-  ASSERT_EQ(service_->CallCount("m/resource/list"), 1);
+  // The first list is the token check; the initialisation the window starts asks again.
+  ASSERT_GE(service_->CallCount("m/resource/list"), 1);
   EXPECT_EQ(service_->Calls("m/resource/list")[0].Param("token"), "tok-21");
   EXPECT_EQ(service_->RejectedCount(), 0);
   vek_.Signal(SIGTERM);
   EXPECT_EQ(vek_.WaitExit(), 0);
   ExpectCleanEnd();
+}
+
+TEST_F(StartupTest, StartupWindowRunsTheInitialisationAgainstTheService) {
+  service_->Script("m/resource/list", {ServiceReply::Ok("{}")});
+  service_->Script("system/tips-config", {ServiceReply::Ok(R"({"list":[]})")});
+  ActiveUser("tok-22");
+  ASSERT_TRUE(vek_.Start({}));
+  HWND startup = StagedVek::WaitForWindow(kStartup);
+  ASSERT_NE(startup, nullptr) << vek_.Stderr();
+  std::string log;
+  for (int i = 0; i < 3000 && log.find("InitInstance() cost: ") == std::string::npos; ++i) {
+    ::usleep(10000);
+    log = vek_.Log();
+  }
+  EXPECT_NE(log.find("InitInstance() cost: "), std::string::npos);
+  EXPECT_GE(service_->CallCount("m/ecard/list"), 1) << "the resource list";
+  EXPECT_GE(service_->CallCount("system/tips-config"), 1);
+  EXPECT_GE(service_->CallCount("file/download"), 1);
+  EXPECT_EQ(service_->Calls("file/download")[0].Param("key"), "pc_set_common_4_4_0");
+  EXPECT_EQ(service_->RejectedCount(), 0);
+  CloseAndExpectCleanEnd(startup);
 }
 
 TEST_F(StartupTest, RefusedTokenOrAnotherDeviceOpensTheLoginWindow) {
@@ -147,7 +169,7 @@ TEST_F(StartupTest, TicketOfTheUrlProtocolLogsInAndOpensTheStartupWindow) {
   EXPECT_EQ(::FindWindow(nullptr, kLogin), nullptr);
   ASSERT_EQ(service_->CallCount("user/login-by-ticket"), 1);
   EXPECT_EQ(service_->Calls("user/login-by-ticket")[0].Param("ticket"), "T-77");
-  ASSERT_EQ(service_->CallCount("user/info"), 1);
+  ASSERT_GE(service_->CallCount("user/info"), 1) << "the ticket login's, then the initialisation's";
   EXPECT_EQ(service_->Calls("user/info")[0].Param("token"), "tok-ticket-5");
   EXPECT_EQ(testutil::ReadText(vek_.Program() + "/config/apprt.cfg"), cfg);
   std::string log = vek_.Log();

@@ -350,6 +350,10 @@ class CCommonUtil {
   // Copies of the lists as read.
   static std::vector<PeriodInfo> GetPeriodList();
   static std::vector<AreaInfo> GetAreaList();
+  // Removes every period of that name (the list a user of another school period chooses from).
+  static void RemovePeriod(const CString& periodName);
+  // Empties both lists (at exit).
+  static void ClearReferenceLists();
   // Test hook: empties both lists.
   static void ClearReferenceListsForTest();
 

@@ -181,8 +181,15 @@ std::vector<AreaInfo> CCommonUtil::GetAreaList() {
   return g_areas;
 }
 
-void CCommonUtil::ClearReferenceListsForTest() {
+void CCommonUtil::RemovePeriod(const CString& periodName) {
+  std::lock_guard<std::mutex> lock(g_listsLock);
+  std::erase_if(g_periods, [&](const PeriodInfo& period) { return period.name == periodName; });
+}
+
+void CCommonUtil::ClearReferenceLists() {
   std::lock_guard<std::mutex> lock(g_listsLock);
   g_periods.clear();
   g_areas.clear();
 }
+
+void CCommonUtil::ClearReferenceListsForTest() { ClearReferenceLists(); }

@@ -1,6 +1,7 @@
 #include "client/core/frame_util.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "client/core/log.h"
 #include "client/core/product_texts.h"
@@ -91,6 +92,39 @@ int FrameUtil::ShowScoreBestTips(HWND parent, int tipValue, double score, bool b
 
 void FrameUtil::ShowWarning(HWND parent, int kind, const std::string& text, int displayMs, int width, int height) {
   if (IFrameUtil* impl = g_impl.load()) impl->ShowWarning(parent, kind, text, displayMs, width, height);
+}
+
+void FrameUtil::ShowWrongbookToast(HWND owner, int count) {
+  char text[64];
+  if (count != 0) {
+    std::snprintf(text, sizeof text, "%d道题已加入错题本", count);
+  } else {
+    std::snprintf(text, sizeof text, "%s", "错题已加入错题本");
+  }
+  ShowWarning(owner, 3, text, 3000, 0, 46);
+}
+
+int FrameUtil::ShowDownload(HWND owner, const std::string& paperId) {
+  IFrameUtil* impl = g_impl.load();
+  return impl != nullptr ? impl->ShowDownload(owner, paperId) : -1;
+}
+
+DuiLib::CWindowWnd* FrameUtil::ShowDownloadModeless(HWND owner, const std::string& paperId) {
+  IFrameUtil* impl = g_impl.load();
+  return impl != nullptr ? impl->ShowDownloadModeless(owner, paperId) : nullptr;
+}
+
+void FrameUtil::ShowListenSelect(const std::string& paperId, const std::string& text) {
+  if (IFrameUtil* impl = g_impl.load()) impl->ShowListenSelect(paperId, text);
+}
+
+int FrameUtil::ListenSelectHeight(int sectionTypes) {
+  const int shown = sectionTypes < 4 ? sectionTypes : 4;
+  return shown * 68 + 58;
+}
+
+void FrameUtil::ShowDisclaimer(HWND owner, const std::string& module, int flag) {
+  if (IFrameUtil* impl = g_impl.load()) impl->ShowDisclaimer(owner, module, flag);
 }
 
 void FrameUtil::ShowTranslationGuide(HWND parent) {

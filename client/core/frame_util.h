@@ -45,6 +45,10 @@ class IFrameUtil {
                                        bool) {
     return nullptr;
   }
+  virtual int ShowDownload(HWND, const std::string&) { return -1; }
+  virtual DuiLib::CWindowWnd* ShowDownloadModeless(HWND, const std::string&) { return nullptr; }
+  virtual void ShowListenSelect(const std::string&, const std::string&) {}
+  virtual void ShowDisclaimer(HWND, const std::string&, int) {}
   // Application windows.
   virtual DuiLib::CWindowWnd* OpenStartup() { return nullptr; }
   virtual void OpenLogin(int, const std::string&) {}
@@ -111,6 +115,19 @@ class FrameUtil {
   // the two values are the OK button's look, the cancel button's look and the mode.
   static int ShowConfirm(HWND owner, const std::string& text, const std::string& button1, const std::string& button2,
                          int layout, int value1, int value2);
+  // The wrong-answer book toast at the bottom of the owner: "%d道题已加入错题本", or
+  // "错题已加入错题本" for a count of 0; 3 s.
+  static void ShowWrongbookToast(HWND owner, int count);
+  // The download window of a paper, modal: 0 the package is ready, 1 cancelled, -1 the download
+  // failed, -2 the unpacking failed. The modeless form returns the frame. The window is
+  // remembered in DownloadState::downloadWindow (client/server), kept after it closed.
+  static int ShowDownload(HWND owner, const std::string& paperId);
+  static DuiLib::CWindowWnd* ShowDownloadModeless(HWND owner, const std::string& paperId);
+  // The listening selection of a paper, modal, 68 pixels per section type (at most 4) + 58.
+  static void ShowListenSelect(const std::string& paperId, const std::string& text);
+  static int ListenSelectHeight(int sectionTypes);
+  // The disclaimer of the "Practice", "Follow" and "Text" modules, unless the user confirmed it.
+  static void ShowDisclaimer(HWND owner, const std::string& module, int flag);
 
   // ---- lookups (frame_util.cpp) ----------------------------------------------------------
   // The first window titled product name + "-同步练习", "-专项训练", "-练习模式", "-模考模式".

@@ -152,14 +152,17 @@ namespace {
 const char* const kSecretNames = "token|password|pwd|ticket|code|sign|signature";
 }
 
+// The patterns are built once and never destroyed: pool threads may still log while the process
+// runs its exit handlers.
 std::string RedactSecrets(const std::string& text) {
   // A name may carry a prefix ("old_password", "suc_user_token").
-  static const std::regex json(
+  static const std::regex& json = *new std::regex(
       std::string("(\"(?:[A-Za-z0-9]+_)*(?:") + kSecretNames + ")\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\]\\s]+)",
       std::regex::icase);
-  static const std::regex url(std::string("([?&](?:[A-Za-z0-9]+_)*(?:") + kSecretNames + ")=)[^&\\s\"']*",
-                              std::regex::icase);
-  static const std::regex sql(std::string("(\\b(?:") + kSecretNames + ")\\s*=\\s*)'(?:[^']|'')*'", std::regex::icase);
+  static const std::regex& url = *new std::regex(
+      std::string("([?&](?:[A-Za-z0-9]+_)*(?:") + kSecretNames + ")=)[^&\\s\"']*", std::regex::icase);
+  static const std::regex& sql =
+      *new std::regex(std::string("(\\b(?:") + kSecretNames + ")\\s*=\\s*)'(?:[^']|'')*'", std::regex::icase);
   std::string out = std::regex_replace(text, json, "$1\"***\"");
   out = std::regex_replace(out, url, "$1***");
   out = std::regex_replace(out, sql, "$1'***'");
@@ -167,8 +170,8 @@ std::string RedactSecrets(const std::string& text) {
 }
 
 std::string RedactSql(const std::string& sql) {
-  static const std::regex sensitive("\\b(token|password|user)\\b", std::regex::icase);
-  static const std::regex literal("'(?:[^']|'')*'");
+  static const std::regex& sensitive = *new std::regex("\\b(token|password|user)\\b", std::regex::icase);
+  static const std::regex& literal = *new std::regex("'(?:[^']|'')*'");
   if (std::regex_search(sql, sensitive)) return std::regex_replace(sql, literal, "'***'");
   return RedactSecrets(sql);
 }

@@ -21,6 +21,9 @@ std::atomic<int> VekGlobal::paperCheckMode{0};
 std::atomic<bool> VekGlobal::loginByTicket{false};
 std::atomic<bool> VekGlobal::useOnlineEngine{false};
 std::atomic<bool> VekGlobal::useStreamScore{false};
+std::atomic<bool> VekGlobal::recUploadLoopEnded{false};
+std::atomic<bool> VekGlobal::initRunning{false};
+std::atomic<bool> VekGlobal::dataUploadLoopEnded{false};
 
 namespace {
 
@@ -30,6 +33,7 @@ struct Values {
   std::string version, productId, macAddress, osDescription, itemWindowKind, headImagePath;
   ProgramConfig config;
   CString ossName;
+  CString serverName;
   TimerConfig timers;
   std::map<std::string, CString> strings;
 };
@@ -130,6 +134,16 @@ CString VekGlobal::OSSName() {
 void VekGlobal::SetOSSName(const CString& value) {
   std::lock_guard<std::mutex> lock(g_valuesLock);
   V().ossName = value;
+}
+
+CString VekGlobal::ServerName() {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  return V().serverName;
+}
+
+void VekGlobal::SetServerName(const CString& value) {
+  std::lock_guard<std::mutex> lock(g_valuesLock);
+  V().serverName = value;
 }
 
 TimerConfig VekGlobal::Timers() {

@@ -134,12 +134,31 @@ class VekGlobal {
   static std::atomic<bool> useOnlineEngine;
   static std::atomic<bool> useStreamScore;
 
-  // ---- adverts (client/app/advert_info.cpp) ---------------------------------------------------
+  // ---- adverts (client/server/advert_info.cpp) ---------------------------------------------------
   // The recommended-advert state, created (and so loaded) on first use; ReleaseAdvertInfo
   // deletes it at exit.
   static CAdvertInfo* GetAdvertInfo();
   static bool HasAdvertInfo();
   static void ReleaseAdvertInfo();
+
+  // ---- start-up and exit (client/app/vek_global_init.cpp) ------------------------------------
+  // Everything the main client needs before its main window opens, step by step with an INFO
+  // line each; no step stops the sequence. paper_check (the paper check tool) keeps the set
+  // tables. Always true.
+  static bool InitInstance(bool paper_check);
+  // Undoes it at exit: waits (bounded) for the main window's upload loops, then releases.
+  static void ReleaseInstance();
+  // Called before the windows are hidden at shutdown: waits 100 ms; true.
+  static bool SignalWorkerStop();
+  // Set while InitInstance runs: a program that ends then is ended at once, not through its exit
+  // handlers, which would pull objects from under the running steps.
+  static std::atomic<bool> initRunning;
+  // The service base address read at start-up (the address file or the built-in one).
+  static CString ServerName();
+  static void SetServerName(const CString& value);
+  // Set by the main window's two upload loops when they have ended (release waits for both).
+  static std::atomic<bool> recUploadLoopEnded;
+  static std::atomic<bool> dataUploadLoopEnded;
 
   // Test hook: drop the connection object (after closing it) so a test starts afresh.
   static void ResetDatabaseForTest();

@@ -153,6 +153,37 @@ int CBaseOpr::execSql(const char* sql) {
   }
 }
 
+int CBaseOpr::execSqlWithTexts(const char* sql, const std::vector<std::string>& texts) {
+  CppSQLite3DB* db = VekGlobal::GetSqlite();
+  if (db == nullptr) {
+    VEK_LOG(LOG_ERROR, "Database is NULL");
+    return 0;
+  }
+  try {
+    StatementGuard guard(db->busyTimeout());
+    if (!guard.ok()) throw BusyError();
+    EnsureOpen(db, "******Open database in DB execSql******");
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db->handle(), sql, -1, &stmt, nullptr) != SQLITE_OK) {
+      throw CppSQLite3Exception(sqlite3_errcode(db->handle()), sqlite3_errmsg(db->handle()), false);
+    }
+    int rc = SQLITE_OK;
+    for (std::size_t i = 0; i < texts.size() && rc == SQLITE_OK; ++i) {
+      rc = sqlite3_bind_text(stmt, static_cast<int>(i + 1), texts[i].c_str(), static_cast<int>(texts[i].size()),
+                             SQLITE_TRANSIENT);
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+      throw CppSQLite3Exception(sqlite3_errcode(db->handle()), sqlite3_errmsg(db->handle()), false);
+    }
+    return sqlite3_changes(db->handle());
+  } catch (const CppSQLite3Exception& e) {
+    VEK_LOG(LOG_ERROR, "ERR in DB execSql, %s, sql=%s", e.errorMessage(), SafeSql(sql).c_str());
+    return kFailed;
+  }
+}
+
 CppSQLite3Query CBaseOpr::execQuery(const char* sql) {
   CppSQLite3DB* db = VekGlobal::GetSqlite();
   int attempt = 1;

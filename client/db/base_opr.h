@@ -8,6 +8,7 @@
 // threads wait for its end (at most the connection's busy time-out, then they fail like any
 // other error) and never join it. A nested begin on the owning thread is counted.
 #include <string>
+#include <vector>
 
 #include "client/db/cpp_sqlite3.h"
 
@@ -18,6 +19,9 @@ class CBaseOpr {
   static int getFirstFieldAsInt(const char* sql);
   static std::string getFirstFieldAsString(const char* sql);
   static int execSql(const char* sql);
+  // One statement whose "?" parameters are bound, in order, to the texts: the number of rows it
+  // changed, kFailed when it cannot run. Outside texts never become part of the SQL text.
+  static int execSqlWithTexts(const char* sql, const std::vector<std::string>& texts);
   static CppSQLite3Query execQuery(const char* sql);
   static void beginTrans();
   static void commitTrans();

@@ -179,6 +179,16 @@ class HostFixture : public ::testing::Test {
 
   std::vector<Received> Results() const { return sender_->of("resultmark"); }
 
+  // Waits until the log holds the line. A worker writes its last line after it has left the task
+  // list and released its instance, so a finished run is not yet a finished log.
+  bool WaitForLog(const std::string& line, int timeoutMs = 10000) const {
+    for (int waited = 0; waited < timeoutMs; waited += 5) {
+      if (Log().find(line) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
   // Everything the host logged.
   std::string Log() const {
     std::string all;

@@ -297,6 +297,8 @@ int DecodeChar(char c) {
 }
 }  // namespace
 
+void ReleaseThreadState() { OPENSSL_thread_stop(); }
+
 std::string Base64Encode(const std::string& bytes) {
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);

@@ -34,6 +34,11 @@ VEK_EXPORT std::string Protect(const std::string& plain, std::string* error = nu
 VEK_EXPORT bool Unprotect(const std::string& blob, std::string* plain, std::string* error = nullptr);
 VEK_EXPORT bool IsProtected(const std::string& blob);
 
+// Frees the calling thread's state of the crypto library (its random generator), which the
+// library otherwise frees only when the thread ends. For long-lived pool threads at the end of
+// a job; the next use builds it again.
+VEK_EXPORT void ReleaseThreadState();
+
 // Text form, for text columns and files.
 VEK_EXPORT std::string ProtectText(const std::string& plain, std::string* error = nullptr);
 VEK_EXPORT bool UnprotectText(const std::string& text, std::string* plain, std::string* error = nullptr);

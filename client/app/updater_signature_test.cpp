@@ -1,0 +1,111 @@
+// The updater of the common package replaces the installed one only when its digest differs and
+// its detached signature verifies under the installation's key.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "client/app/install_services.h"
+#include "client/app/testutil/app_test_support.h"
+#include "client/core/common_util.h"
+#include "client/core/job_services.h"
+#include "client/core/log.h"
+#include "platform/crypt/testutil/ed25519_signer.h"
+#include "platform/win/file.h"
+#include "platform/win/registry.h"
+
+[[maybe_unused]] static ::testing::Environment* const kIsolated =
+    ::testing::AddGlobalTestEnvironment(new apptest::IsolatedUserFolders);
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Signer = testutil::Ed25519Signer;
+
+void SetUpdaterKey(const std::string& value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr),
+            ERROR_SUCCESS);
+  if (value.empty()) {
+    RegDeleteValue(key, "UpdaterPublicKey");
+  } else {
+    RegSetValueEx(key, "UpdaterPublicKey", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                  static_cast<DWORD>(value.size()));
+  }
+  RegCloseKey(key);
+}
+
+class UpdaterSignatureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CCommonUtil::SetAppDirectoryForTest(app_.path().c_str());
+    CCommonUtil::SetDataFolder(data_.path().c_str());
+    fs::create_directories(data_ / "common");
+    ResetLogForTest();
+    fs::create_directories(app_.path() + "/log");
+    SetLogFolder(app_.path() + "/log");
+  }
+  void TearDown() override {
+    SetUpdaterKey("");
+    CJobServices::Install({});
+    CCommonUtil::SetDataFolder("");
+    CCommonUtil::SetAppDirectoryForTest("");
+    ResetLogForTest();
+  }
+  std::string Log() { return testutil::ReadText(win::ResolvePath(CurrentLogFilePath())); }
+
+  testutil::ScratchDir app_{"/tmp/vek-upd-XXXXXX"};
+  testutil::ScratchDir data_{"/tmp/vek-updd-XXXXXX"};
+};
+
+TEST_F(UpdaterSignatureTest, OnlyASignedDifferentUpdaterReplacesTheProgram) {
+  Signer ours, foreign;
+  const std::string fresh = "new updater build", installed = "old updater build";
+  struct Case {
+    const char* what;
+    std::string key;        // the installation's key; "" none
+    std::string program;    // the package's updater
+    std::string signature;  // "" no signature file
+    std::string expected;   // the installed updater afterwards
+    const char* warning;
+  } cases[] = {
+      {"signed, another digest", ours.PublicKey(), fresh, ours.Sign(fresh), fresh, nullptr},
+      {"bad signature", ours.PublicKey(), fresh, ours.Sign(fresh + "x"), installed, "Updater signature refused"},
+      {"missing signature", ours.PublicKey(), fresh, "", installed, "Updater signature refused"},
+      {"foreign key", ours.PublicKey(), fresh, foreign.Sign(fresh), installed, "Updater signature refused"},
+      {"no key configured", "", fresh, ours.Sign(fresh), installed, "no signature check available"},
+  };
+  for (const Case& c : cases) {
+    testutil::WriteText(app_.path() + "/VekUpdate", installed);
+    testutil::WriteText(data_.path() + "/common/VekUpdate", c.program);
+    fs::remove(data_.path() + "/common/VekUpdate.exe.sig");
+    if (!c.signature.empty()) testutil::WriteText(data_.path() + "/common/VekUpdate.exe.sig", c.signature);
+    SetUpdaterKey(c.key);
+    InstallJobServices();
+    const std::size_t before = Log().size();
+    CCommonUtil::UpdateVekUpdate();
+    EXPECT_EQ(testutil::ReadText(app_.path() + "/VekUpdate"), c.expected) << c.what;
+    const std::string log = Log().substr(before);
+    if (c.warning != nullptr) {
+      EXPECT_NE(log.find("WARN"), std::string::npos) << c.what;
+      EXPECT_NE(log.find(c.warning), std::string::npos) << c.what;
+    } else {
+      EXPECT_EQ(log.find("WARN"), std::string::npos) << c.what;
+    }
+  }
+
+  // An equal digest touches nothing: not even the signature is looked at.
+  testutil::WriteText(app_.path() + "/VekUpdate", fresh);
+  testutil::WriteText(data_.path() + "/common/VekUpdate", fresh);
+  fs::remove(data_.path() + "/common/VekUpdate.exe.sig");
+  SetUpdaterKey(ours.PublicKey());
+  InstallJobServices();
+  const auto stamp = fs::last_write_time(app_.path() + "/VekUpdate");
+  const std::size_t before = Log().size();
+  CCommonUtil::UpdateVekUpdate();
+  EXPECT_EQ(fs::last_write_time(app_.path() + "/VekUpdate"), stamp);
+  EXPECT_EQ(Log().substr(before).find("WARN"), std::string::npos);
+}
+
+}  // namespace

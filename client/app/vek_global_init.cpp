@@ -1,0 +1,230 @@
+// VekGlobal's start-up sequence and its release at exit, and the start-up job that runs it.
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "client/app/device_identity.h"
+#include "client/app/vek_global_thread.h"
+#include "client/core/client_settings.h"
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/message_window.h"
+#include "client/core/product_texts.h"
+#include "client/core/thread_pool.h"
+#include "client/core/vek_global.h"
+#include "client/db/resource_util.h"
+#include "client/db/upload_tables.h"
+#include "client/db/user_tables.h"
+#include "client/db/user_util.h"
+#include "client/server/srv_interface.h"
+#include "platform/crypt/protect.h"
+#include "platform/win/clock.h"
+#include "platform/win/window.h"
+
+namespace {
+
+constexpr UINT kStartupComplete = WM_USER + 117;  // 1141 to the start-up window
+constexpr int kReleaseWaitRounds = 51;
+constexpr DWORD kReleaseWaitStepMs = 100;
+
+std::mutex g_stepsLock;
+StartupSteps& Steps() {
+  static auto* steps = new StartupSteps;
+  return *steps;
+}
+
+void Run(const std::function<void()>& step) {
+  if (step) step();
+}
+
+// Step 33: the active user's school facts from the service, named from the reference lists.
+void GetSchoolInfo() {
+  CUserUtil::SendPolicyUploadInfo();
+  const UserRow info = CUserUtil::GetUserInfo("");
+  UserRow user = VekGlobal::ActiveUser();
+  user.Cover = info.Cover;
+  user.Name = info.Name;
+  user.School_year_id = info.School_year_id;
+  user.Grade_id = info.Grade_id;
+  user.City_id = info.City_id;
+  user.Province_id = info.Province_id;
+  user.UserType = info.UserType;
+  user.partner_user_id = info.partner_user_id;
+  user.can_change_name = info.can_change_name;
+  CCommonUtil::FindAreaNames(user.Province_id, user.City_id, user.ProvinceName, user.CityName);
+  CCommonUtil::FindNameById(user.School_year_id, user.Grade_id, user.SchoolYearName, user.GradeName);
+  const CString primary = "小学";
+  if (user.SchoolYearName != primary) CCommonUtil::RemovePeriod(primary);
+  if (CUserUtil::GetCurrentUserInfo().ParentID.IsEmpty()) Run(CStartupSteps::Current().loadResourceLists);
+  user.last_change_phone = info.last_change_phone;
+  user.can_change_phone = info.can_change_phone;
+  user.old_phone = info.old_phone;
+  VekGlobal::SetActiveUser(user);
+  CUserTable::saveUser(user);
+  VEK_LOG(LOG_INFO, "GetSchoolInfo completed");
+}
+
+void LoginStreamScoreOnUiThread() {
+  CMessageWindow::Post(nullptr, [] {
+    StartupSteps steps = CStartupSteps::Current();
+    if (!steps.loginStreamScore) return;
+    const UserRow user = VekGlobal::ActiveUser();
+    const bool alternate = !user.CurResItemID.IsEmpty() &&
+                           CCommonUtil::IsInStringList(CUserUtil::GetResourceIdOf(user.CurResItemID));
+    steps.loginStreamScore(VekGlobal::testVersion.load(), user.Account.str(), VekGlobal::Version(),
+                           VekGlobal::MacAddress(), alternate);
+  });
+}
+
+}  // namespace
+
+StartupSteps CStartupSteps::Current() {
+  std::lock_guard<std::mutex> lock(g_stepsLock);
+  return Steps();
+}
+
+void CStartupSteps::Install(const StartupSteps& steps) {
+  std::lock_guard<std::mutex> lock(g_stepsLock);
+  Steps() = steps;
+}
+
+int CVekGlobalThread::Execute() {
+  VEK_LOG(LOG_DEBUG, "CVekGlobalThread::Execute() >>");
+  VekGlobal::InitInstance(false);
+  // The pool thread lives on; what the crypto library keeps for it does not have to.
+  secret::ReleaseThreadState();
+  VekGlobal::GetTlmInfo()->initFinished.store(1);
+  SetFinished(1);
+  VEK_LOG(LOG_DEBUG, "CVekGlobalThread::Execute() <<");
+  delete this;
+  return 0;
+}
+
+bool VekGlobal::InitInstance(bool paper_check) {
+  struct Running {
+    Running() { initRunning.store(true); }
+    ~Running() { initRunning.store(false); }
+  } running;
+  const std::uint64_t start = GetTickCount64();
+  CCommonUtil::EnsureUserXmlFolder();
+  curl_global_init(CURL_GLOBAL_ALL);
+  GetSqlite();
+  VEK_LOG(LOG_INFO, "Init CppSQLite3DB completed");
+  GetNativeLogger();
+  VEK_LOG(LOG_INFO, "Init CNativeLogger completed");
+  GetThreadPool();
+  VEK_LOG(LOG_INFO, "Init ThreadPool completed");
+  SetMacAddress(SystemInfo::GetMacAddress());
+  physicalMemory.store(CCommonUtil::GetTotalMemoryGB());
+  // The current-resource record is a value that always exists (empty until an item is chosen).
+
+  CCommonUtil::GetSystemConfig();
+  useStreamScore.store(CClientSettings::Get().pc_use_vek_score_stream);
+  useOnlineEngine.store(CCommonUtil::IsOnlineEngine());
+  VEK_LOG(LOG_INFO, "g_use_online_engine [%d]", useOnlineEngine.load() ? 1 : 0);
+  if (!useOnlineEngine.load()) {
+    CCommonUtil::ResetEngine();
+    VEK_LOG(LOG_INFO, "CCommonUtil::ResetEngine completed");
+  }
+  CRecDataForUpload::removeAbandoned();
+
+  CResourceUtil::GetResListFromServer();
+  VEK_LOG(LOG_INFO, "CResourceUtil::GetResListFromServer completed");
+  CString itemId = ActiveResourceItemId();
+  if (CCommonUtil::CheckActiveUserChanged(itemId)) {
+    SetActiveResourceItemId(itemId);
+    CCommonUtil::SetRecentResource(itemId);
+  }
+  if (!paper_check) CResourceUtil::ClearSetTables(false);
+
+  const StartupSteps steps = CStartupSteps::Current();
+  Run(steps.fetchAdvertLists);
+  Run(steps.downloadConfig);
+  VEK_LOG(LOG_INFO, "CResourceUtil::DownloadConfig completed");
+  CCommonUtil::GetWebViewFontSize(true);
+  GetAllConfig();
+  VEK_LOG(LOG_INFO, "GetAllConfig completed");
+  CCommonUtil::RefreshScoreTips();
+  VEK_LOG(LOG_INFO, "CCommonUtil::RefreshScoreTips completed");
+  CCommonUtil::CloseTLMLog();
+  VEK_LOG(LOG_INFO, "CCommonUtil::CloseTLMLog completed");
+  CCommonUtil::StartTLMLog();
+  VEK_LOG(LOG_INFO, "CCommonUtil::StartTLMLog completed");
+
+  SetServerName(CSrvInterface::GetServerName());
+  VEK_LOG(LOG_INFO, "CSrvInterface::GetServerName completed %s", ServerName().GetString());
+  SetOSSName(CSrvInterface::GetOSSName());
+  VEK_LOG(LOG_INFO, "CSrvInterface::GetOSSName completed %s", OSSName().GetString());
+  SetTimers(CSrvInterface::LoadTimerConfig());
+  VEK_LOG(LOG_INFO, "CSrvInterface::LoadTimerConfig completed");
+  SetOsDescription(SystemInfo::GetSystemName());
+  VEK_LOG(LOG_INFO, "SystemInfo::GetSystemName() %s", OsDescription().c_str());
+  GetTlmInfo();
+  VEK_LOG(LOG_INFO, "Init CTlmInfo completed");
+  Run(steps.initAdvertInfo);
+  VEK_LOG(LOG_INFO, "Init CAdvertInfo completed");
+  Run(steps.restoreListenClass);
+  CUserOperTable::insert("Startup", "", "");
+  VEK_LOG(LOG_INFO, "CUserOperTable::insert(USER_OPER_STARTUP) completed");
+  CCommonUtil::UploadTLM_Crash();
+  VEK_LOG(LOG_INFO, "CCommonUtil::UploadTLM_Crash completed");
+  CCommonUtil::GetPeriodInfo();
+  VEK_LOG(LOG_INFO, "GetPeriodInfo completed");
+  CCommonUtil::GetAreaInfo();
+  VEK_LOG(LOG_INFO, "GetAreaInfo completed");
+  GetSchoolInfo();
+  CCommonUtil::GetTipsFromServer("zh_cn");
+  VEK_LOG(LOG_INFO, "GetTipsFromServer completed");
+
+  if (GetEnvType() == 2) CCommonUtil::SetCommonPackageName(CCommonUtil::GetCommonPackageName() + "_hd");
+  CCommonUtil::DownloadFileFromBackEnd(CCommonUtil::GetCommonPackageName(), "common");
+  VEK_LOG(LOG_INFO, "CCommonUtil::DownloadFileFromBackEnd completed");
+  CCommonUtil::UpdateVekUpdate();
+  VEK_LOG(LOG_INFO, "CCommonUtil::UpdateVekUpdate completed");
+  VEK_LOG(LOG_INFO, "InitInstance() cost: %dms", static_cast<int>(GetTickCount64() - start));
+
+  Run(steps.startDumpUpload);
+  if (HWND startup = ::FindWindow(nullptr, ProductTexts::PageTitle("-启动").GetString()); startup != nullptr) {
+    ::PostMessage(startup, kStartupComplete, 100, 0);
+  }
+  if (useStreamScore.load()) LoginStreamScoreOnUiThread();
+  Run(steps.reloadListenCompleteRate);
+  CCommonUtil::TrackEvent(useOnlineEngine.load() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "", "");
+  Run(steps.loadWordDict);
+  return true;
+}
+
+void VekGlobal::ReleaseInstance() {
+  const std::uint64_t start = GetTickCount64();
+  for (int round = 0; round < kReleaseWaitRounds; ++round) {
+    if (recUploadLoopEnded.load() && dataUploadLoopEnded.load()) break;
+    Sleep(kReleaseWaitStepMs);
+  }
+  // Only result files that no upload waits for are deleted.
+  CCommonUtil::CleanUserXml();
+  VEK_LOG(LOG_INFO, "CleanAllEngineXML");
+  CUserOperTable::insert("Shutdown", "", "");
+  const StartupSteps steps = CStartupSteps::Current();
+  if (steps.releaseDataReport) {
+    steps.releaseDataReport();
+    VEK_LOG(LOG_DEBUG, "CDataReport delete completely");
+  }
+  ReleaseDatabase();
+  VEK_LOG(LOG_DEBUG, "g_Sqlite delete completely");
+  ReleaseTlmInfo();
+  VEK_LOG(LOG_DEBUG, "g_TlmInfo delete completely");
+  VEK_LOG(LOG_DEBUG, "g_AdvertInfo delete completely");
+  CUserUtil::SetCurrentUserInfo(ResourceRow());
+  Run(steps.clearPaperProgress);
+  CUserUtil::ClearResourceRows();
+  VEK_LOG(LOG_INFO, "Clean resource list");
+  CCommonUtil::StopHelperProcesses();
+  VEK_LOG(LOG_INFO, "Kill All Process");
+  VEK_LOG(LOG_INFO, "ReleaseInstance() cost:%dms", static_cast<int>(GetTickCount64() - start));
+  CCommonUtil::ClearReferenceLists();
+}
+
+bool VekGlobal::SignalWorkerStop() {
+  Sleep(100);
+  return true;
+}

@@ -1,0 +1,82 @@
+#include "platform/crypt/signature.h"
+
+#include <openssl/evp.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "platform/crypt/protect.h"
+
+namespace secret {
+
+namespace {
+
+constexpr std::size_t kKeySize = 32;
+constexpr std::size_t kSignatureSize = 64;
+// A signature file is small; anything larger is not one.
+constexpr std::size_t kMaxSignatureFile = 4096;
+
+bool Fail(std::string* error, const std::string& message) {
+  if (error != nullptr) *error = message;
+  return false;
+}
+
+bool ReadFile(const std::string& path, std::string* bytes, std::size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string data;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    data.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (limit != 0 && data.size() > limit) return false;
+  }
+  if (in.bad()) return false;
+  *bytes = std::move(data);
+  return true;
+}
+
+std::string Trimmed(const std::string& text) {
+  const char* blanks = " \t\r\n";
+  std::size_t begin = text.find_first_not_of(blanks);
+  if (begin == std::string::npos) return "";
+  std::size_t end = text.find_last_not_of(blanks);
+  return text.substr(begin, end - begin + 1);
+}
+
+}  // namespace
+
+bool VerifyFileSignature(const std::string& filePath, const std::string& signaturePath,
+                         const std::string& publicKeyBase64, std::string* error) {
+  std::string key;
+  if (!Base64Decode(Trimmed(publicKeyBase64), &key) || key.size() != kKeySize) {
+    return Fail(error, "the public key is not a base64 Ed25519 key");
+  }
+  std::string signature;
+  if (!ReadFile(signaturePath, &signature, kMaxSignatureFile)) return Fail(error, "the signature cannot be read");
+  if (signature.size() != kSignatureSize) {
+    std::string decoded;
+    if (!Base64Decode(Trimmed(signature), &decoded) || decoded.size() != kSignatureSize) {
+      return Fail(error, "the signature is malformed");
+    }
+    signature = std::move(decoded);
+  }
+  std::string data;
+  if (!ReadFile(filePath, &data, 0)) return Fail(error, "the file cannot be read");
+
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                                  key.size()),
+      &EVP_PKEY_free);
+  if (!pkey) return Fail(error, "the public key is not a base64 Ed25519 key");
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) {
+    return Fail(error, "the signature check cannot start");
+  }
+  const int rc = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+                                  signature.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  if (rc != 1) return Fail(error, "the signature does not verify");
+  return true;
+}
+
+}  // namespace secret

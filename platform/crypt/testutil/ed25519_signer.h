@@ -1,0 +1,45 @@
+#pragma once
+// Test-only: a fresh Ed25519 key pair that signs texts, with its public key in the form the
+// installation setting holds (base64 of the raw 32 bytes).
+#include <openssl/evp.h>
+
+#include <string>
+
+#include "platform/crypt/protect.h"
+
+namespace testutil {
+
+class Ed25519Signer {
+ public:
+  Ed25519Signer() {
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+    EVP_PKEY_keygen_init(ctx);
+    EVP_PKEY_keygen(ctx, &pkey_);
+    EVP_PKEY_CTX_free(ctx);
+  }
+  ~Ed25519Signer() { EVP_PKEY_free(pkey_); }
+  Ed25519Signer(const Ed25519Signer&) = delete;
+  Ed25519Signer& operator=(const Ed25519Signer&) = delete;
+
+  std::string PublicKey() const {
+    unsigned char raw[32];
+    size_t size = sizeof raw;
+    EVP_PKEY_get_raw_public_key(pkey_, raw, &size);
+    return secret::Base64Encode(std::string(reinterpret_cast<char*>(raw), size));
+  }
+  // The raw 64-byte signature of the data.
+  std::string Sign(const std::string& data) const {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, pkey_);
+    unsigned char sig[64];
+    size_t size = sizeof sig;
+    EVP_DigestSign(ctx, sig, &size, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    EVP_MD_CTX_free(ctx);
+    return std::string(reinterpret_cast<char*>(sig), size);
+  }
+
+ private:
+  EVP_PKEY* pkey_ = nullptr;
+};
+
+}  // namespace testutil
