@@ -133,6 +133,8 @@ class VekGlobal {
   static std::atomic<bool> loginByTicket;     // the URL-protocol ticket login succeeded
   static std::atomic<bool> useOnlineEngine;
   static std::atomic<bool> useStreamScore;
+  static std::atomic<int> homeworkCount;       // the homework list sets it; an activation resets it
+  static std::atomic<int> mistakesToCorrect;   // set by the reloads after an activation
 
   // ---- adverts (client/server/advert_info.cpp) ---------------------------------------------------
   // The recommended-advert state, created (and so loaded) on first use; ReleaseAdvertInfo

@@ -113,6 +113,14 @@ class CResourceUtil {
   // "m/set/mark-type": one SpecMarkType row per element of "type" (item key "<entity>_<order>").
   static void SetMarkType(const CString& setId);
 
+  // ---- reloads after an activation (client/server/activation.cpp) ----------------------------
+  // The mistake count, classes, extra modules, common lists, study plan, grades and (without
+  // stream scoring) the cloud login queued to the UI thread. Always 1.
+  static int LoadResourceLists();
+  // The set list of column "108", the homework list (a class number other than "" and "0") and
+  // the book list.
+  static void RefreshCommonLists();
+
   // ---- configuration package (client/server/config_package.cpp) -------------------------------
   // Installs the active item's configuration package ("config_url", named by the archive's MD5):
   // "<program folder>\temp\config.zip" is fetched unless it is current, unpacked (through the
