@@ -21,10 +21,15 @@ void CResourceUtil::DownloadConfig() {
   if (url.IsEmpty()) return;
   const CString app = CCommonUtil::GetAppDirectory();
   const CString data = CCommonUtil::GetDataFolder();
+  // "temp" of the program folder is also "Temp" (the crash dumps' folder): one folder, found in
+  // whatever letter case it exists.
+  CString temp;
+  temp.Format("%s\\temp", app.GetString());
+  temp = win::ResolvePath(temp.GetString()).c_str();
   CString package, unpacked, unpackedIni, programIni, installedIni;
-  package.Format("%s\\temp\\config.zip", app.GetString());
-  unpacked.Format("%s\\temp\\config", app.GetString());
-  unpackedIni.Format("%s\\temp\\config\\config.ini", app.GetString());
+  package.Format("%s/config.zip", temp.GetString());
+  unpacked.Format("%s/config", temp.GetString());
+  unpackedIni.Format("%s/config/config.ini", temp.GetString());
   programIni.Format("%s\\config\\config.ini", app.GetString());
   installedIni.Format("%s\\config.ini", data.GetString());
 

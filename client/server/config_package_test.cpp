@@ -1,6 +1,8 @@
 // The configuration package of the active item against the fake file host: installed files,
 // the package kept by its digest (any letter case), the earlier-place migration, packages
 // missing files, and no address.
+#include <unistd.h>
+
 #include <cctype>
 
 #include "client/core/md5.h"
@@ -90,6 +92,16 @@ TEST_F(ConfigPackageTest, APackageOnDiskWithAnUpperCaseDigestNameIsNotFetchedAga
   CResourceUtil::DownloadConfig();
   EXPECT_EQ(files_.DownloadCount(path_), 1) << "a package whose digest no longer matches is fetched";
   EXPECT_EQ(Read(dir_ + "/temp/config.zip"), package);
+}
+
+TEST_F(ConfigPackageTest, ATempFolderInCapitalsIsTheTempFolder) {
+  win::RemoveFile(dir_ + "/temp");
+  ::rmdir((dir_ + "/temp").c_str());
+  win::CreateDirectories(dir_ + "/Temp/crash");
+  Serve(Package());
+  CResourceUtil::DownloadConfig();
+  EXPECT_EQ(Read(data_ + "/config.ini"), "[UIConfig]\nVersionDesc=new\n");
+  EXPECT_TRUE(win::PathExists(dir_ + "/Temp/config.zip"));
 }
 
 TEST_F(ConfigPackageTest, MissingFilesInThePackage) {
