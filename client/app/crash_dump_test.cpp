@@ -15,12 +15,10 @@
 #include "client/app/mini_dumper.h"
 #include "client/app/upload_dump_thread.h"
 #include "client/server/testutil/net_fixture.h"
-#include "client/server/upload_policy.h"
+#include "client/server/testutil/tls_store.h"
 #include "platform/dbghelp/crash_journal.h"
 #include "platform/dbghelp/testutil/minidump_reader.h"
 #include "platform/win/module.h"
-#include "client/core/service_hosts.h"
-#include "tools/fakeservice/object_store.h"
 
 namespace {
 
@@ -62,14 +60,12 @@ class DumpUploadTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    storeServer_.UseTls({"localhost"});
-    ASSERT_TRUE(storeServer_.Start());
-    store_ = std::make_unique<fake::ObjectStore>(storeServer_);
+    tls_.emplace();
+    ASSERT_TRUE(tls_->Started());
+    store_ = &tls_->Store();
     store_->RequireCredentials("AKID", "store-secret");
-    CCurlEx::SetCaFile(storeServer_.CertificateFile());
-    CUploadPolicy::SetObjectStoreDomain("localhost");
     VekGlobal::SetOSSName(server_.Url("/oss/config").c_str());
-    config_ = store_->PolicyJson("dump/", "https://localhost:" + std::to_string(storeServer_.Port()) + "/oss");
+    config_ = store_->PolicyJson("dump/", tls_->UploadUrl());
     server_.AddRoute("GET", "/oss/config", [this](const fake::Request& r) {
       for (const auto& [name, value] : r.query) queries_.push_back(name + "=" + value);
       return fake::Reply::Json(200, config_);
@@ -79,17 +75,15 @@ class DumpUploadTest : public NetFixture {
     VekGlobal::SetVersion("5.2.0");
   }
   void TearDown() override {
-    storeServer_.Stop();
-    store_.reset();
+    tls_.reset();
     VekGlobal::SetOSSName("");
     VekGlobal::SetVersion("");
-    CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
     NetFixture::TearDown();
   }
   std::string Crash() const { return dir_ + "/Temp/crash"; }
 
-  fake::HttpServer storeServer_;
-  std::unique_ptr<fake::ObjectStore> store_;
+  std::optional<testutil::TlsObjectStore> tls_;
+  fake::ObjectStore* store_ = nullptr;
   std::string config_;
   std::vector<std::string> queries_;
 };
@@ -127,7 +121,7 @@ TEST_F(DumpUploadTest, UploadedDumpsMoveToBackUpAClashIsDeletedCapitalsStay) {
 }
 
 TEST_F(DumpUploadTest, FailuresLeaveTheDumpForTheNextStart) {
-  const std::string host = "https://localhost:" + std::to_string(storeServer_.Port()) + "/oss";
+  const std::string host = tls_->UploadUrl();
   const struct {
     const char* name;
     std::function<void()> arrange;

@@ -17,13 +17,11 @@
 #include "client/core/product_texts.h"
 #include "client/db/user_tables.h"
 #include "client/core/md5.h"
-#include "client/core/service_hosts.h"
 #include "client/server/advert_info.h"
 #include "client/server/testutil/net_fixture.h"
 #include "client/server/testutil/zip_maker.h"
-#include "client/server/upload_policy.h"
+#include "client/server/testutil/tls_store.h"
 #include "tools/fakeservice/file_host.h"
-#include "tools/fakeservice/object_store.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
@@ -272,13 +270,10 @@ TEST_F(InitInstanceTest, StartupJobRunsTheInitialisationAndMarksTheTelemetryFlag
 // dump planted in "Temp\crash" uploaded to the object store with its feedback and moved to
 // "BackUp".
 TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploadDumps) {
-  fake::HttpServer storeServer;
-  storeServer.UseTls({"localhost"});
-  ASSERT_TRUE(storeServer.Start());
-  fake::ObjectStore store(storeServer);
-  CCurlEx::SetCaFile(storeServer.CertificateFile());
-  CUploadPolicy::SetObjectStoreDomain("localhost");
-  const std::string uploadUrl = "https://localhost:" + std::to_string(storeServer.Port()) + "/oss";
+  testutil::TlsObjectStore tls;
+  ASSERT_TRUE(tls.Started());
+  fake::ObjectStore& store = tls.Store();
+  const std::string uploadUrl = tls.UploadUrl();
   server_.AddRoute("GET", "/oss/config",
                    [&](const fake::Request&) { return fake::Reply::Json(200, store.PolicyJson("dump/", uploadUrl)); });
   Write("config/apprt.cfg", "{\"servername\":\"" + service_->BaseUrl() + "\",\"configname\":\"" +
@@ -322,9 +317,7 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
   VekGlobal::ReleaseAdvertInfo();
   ClearAdvertisementListsForTest();
   CCommonUtil::SetDataFolder("");
-  CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
   CUserUtil::ClearResourceRows();
-  storeServer.Stop();
 }
 
 class ReleaseInstanceTest : public NetFixture {

@@ -10,16 +10,7 @@ class StudyContextTest : public ::testing::Test {
  protected:
   void SetUp() override { Clear(); }
   void TearDown() override { Clear(); }
-  static void Clear() {
-    CStudyContext* c = CStudyContext::GetInstance();
-    c->ClearBooks();
-    c->ClearUnits();
-    c->ClearModules();
-    c->ClearGrades();
-    c->ClearClasses();
-    c->SetExpandModule(ExpandModule());
-    c->SetCurrentResource("", 0);
-  }
+  static void Clear() { CStudyContext::GetInstance()->ResetForTest(); }
   static BookItem Book(int id, const char* name, const char* resId = "") {
     BookItem b;
     b.id = id;

@@ -39,6 +39,20 @@ CString StringOnly(const cJSON* e, const char* name) {
   return cJSON_IsString(item) && item->valuestring != nullptr ? CString(item->valuestring) : CString();
 }
 
+// Reads each element of the body's array member into list. A body that does not parse gives
+// false; so does one without the array, unless a missing array reads as an empty list.
+enum class Missing { kFails, kEmpty };
+template <typename T, typename Read>
+bool ReadEach(const CString& body, const char* member, Missing missing, std::vector<T>& list, Read read) {
+  Body reply(body);
+  if (!reply.Parsed()) return false;
+  const cJSON* array = reply.Array(member);
+  if (array == nullptr) return missing == Missing::kEmpty;
+  const cJSON* e = nullptr;
+  cJSON_ArrayForEach(e, array) list.push_back(read(e));
+  return true;
+}
+
 UnitItem ReadUnit(const cJSON* e) {
   UnitItem u;
   u.unit_id = Int(e, "unit_id");
@@ -108,11 +122,7 @@ bool ReadColumnTree(const CString& body, const CString& resId, std::vector<SetCo
 }
 
 bool ReadColumnsV2(const CString& body, const CString& resId, int tagId, std::vector<ColumnPtr>& list) {
-  Body reply(body);
-  const cJSON* data = reply.Array("data");
-  if (data == nullptr) return false;
-  const cJSON* e = nullptr;
-  cJSON_ArrayForEach(e, data) {
+  return ReadEach(body, "data", Missing::kFails, list, [&](const cJSON* e) {
     SetColV2 c;
     c.column_id = Int(e, "column_id");
     c.column_name = Text(e, "column_name");
@@ -124,32 +134,22 @@ bool ReadColumnsV2(const CString& body, const CString& resId, int tagId, std::ve
     c.column_score_average = std::max(0, Int(e, "column_score_average"));
     c.resource_id = resId;
     c.tag_id = tagId;
-    list.push_back(std::make_shared<const SetColV2>(c));
-  }
-  return true;
+    return std::make_shared<const SetColV2>(c);
+  });
 }
 
 bool ReadCcUnits(const CString& body, std::vector<std::shared_ptr<const CcPaperUnit>>& list) {
-  Body reply(body);
-  const cJSON* units = reply.Array("units");
-  if (units == nullptr) return false;
-  const cJSON* e = nullptr;
-  cJSON_ArrayForEach(e, units) {
+  return ReadEach(body, "units", Missing::kFails, list, [](const cJSON* e) {
     CcPaperUnit u;
     u.name = Text(e, "name");
     u.id = jsonvalue::ToInt64(Member(e, "id"));
     u.grade_name = Text(e, "grade_name");
-    list.push_back(std::make_shared<const CcPaperUnit>(u));
-  }
-  return true;
+    return std::make_shared<const CcPaperUnit>(u);
+  });
 }
 
 bool ReadCcSets(const CString& body, std::vector<std::shared_ptr<const CcPaperSet>>& list) {
-  Body reply(body);
-  const cJSON* sets = reply.Array("set");
-  if (sets == nullptr) return false;
-  const cJSON* e = nullptr;
-  cJSON_ArrayForEach(e, sets) {
+  return ReadEach(body, "set", Missing::kFails, list, [](const cJSON* e) {
     CcPaperSet s;
     s.id = Text(e, "id");
     s.name = Text(e, "name");
@@ -166,9 +166,8 @@ bool ReadCcSets(const CString& body, std::vector<std::shared_ptr<const CcPaperSe
         s.scores.push_back({Int(score, "score_rate"), Int(score, "complete_rate"), Text(score, "seq_id")});
       }
     }
-    list.push_back(std::make_shared<const CcPaperSet>(std::move(s)));
-  }
-  return true;
+    return std::make_shared<const CcPaperSet>(std::move(s));
+  });
 }
 
 bool ReadSetStructure(const CString& body, SetStructure& out) {
@@ -192,12 +191,7 @@ bool ReadSetStructure(const CString& body, SetStructure& out) {
 }
 
 bool ReadBooks(const CString& body, std::vector<BookItem>& list) {
-  Body reply(body);
-  if (!reply.Parsed()) return false;
-  const cJSON* books = reply.Array("books");
-  const cJSON* e = nullptr;
-  if (books == nullptr) return true;
-  cJSON_ArrayForEach(e, books) {
+  return ReadEach(body, "books", Missing::kEmpty, list, [](const cJSON* e) {
     BookItem b;
     b.id = Int(e, "id");
     b.name = Text(e, "name");
@@ -206,9 +200,8 @@ bool ReadBooks(const CString& body, std::vector<BookItem>& list) {
     b.order = Int(e, "order");
     b.resource_id = Text(e, "resource_id");
     b.display_name = Text(e, "display_name");
-    list.push_back(b);
-  }
-  return true;
+    return b;
+  });
 }
 
 bool ReadUnits(const CString& body, std::vector<UnitItem>& list) {
@@ -225,12 +218,7 @@ bool ReadUnits(const CString& body, std::vector<UnitItem>& list) {
 }
 
 bool ReadModules(const CString& body, int unitId, std::vector<ModuleItem>& list) {
-  Body reply(body);
-  if (!reply.Parsed()) return false;
-  const cJSON* data = reply.Array("data");
-  const cJSON* e = nullptr;
-  if (data == nullptr) return true;
-  cJSON_ArrayForEach(e, data) {
+  return ReadEach(body, "data", Missing::kEmpty, list, [unitId](const cJSON* e) {
     ModuleItem m;
     m.module_id = Int(e, "module_id");
     m.module_name = Text(e, "module_name");
@@ -245,42 +233,31 @@ bool ReadModules(const CString& body, int unitId, std::vector<ModuleItem>& list)
     if (cJSON_IsArray(ids)) m.first_set_id = jsonvalue::ToString(cJSON_GetArrayItem(ids, 0));
     m.unit_id = unitId;
     m.module_is_lock = Int(e, "module_is_lock");
-    list.push_back(m);
-  }
-  return true;
+    return m;
+  });
 }
 
 bool ReadGrades(const CString& body, std::vector<GradeItem>& list) {
-  Body reply(body);
-  const cJSON* grades = reply.Array("grades");
-  if (grades == nullptr) return false;
-  const cJSON* e = nullptr;
-  cJSON_ArrayForEach(e, grades) {
+  return ReadEach(body, "grades", Missing::kFails, list, [](const cJSON* e) {
     GradeItem g;
     g.id = Int(e, "id");
     g.name = Text(e, "name");
     g.resource_id = Text(e, "resource_id");
     g.is_graduate = Int(e, "is_graduate");
-    list.push_back(g);
-  }
-  return true;
+    return g;
+  });
 }
 
 bool ReadClasses(const CString& body, std::vector<ClassItem>& list) {
-  Body reply(body);
-  const cJSON* classes = reply.Array("classes");
-  if (classes == nullptr) return false;
-  const cJSON* e = nullptr;
-  cJSON_ArrayForEach(e, classes) {
+  return ReadEach(body, "classes", Missing::kFails, list, [](const cJSON* e) {
     ClassItem c;
     c.id = Int(e, "id");
     c.name = Text(e, "name");
     c.join_time = Text(e, "join_time");
     c.grade_id = Int(e, "grade_id");
     c.grade_name = Text(e, "grade_name");
-    list.push_back(c);
-  }
-  return true;
+    return c;
+  });
 }
 
 bool ReadExpandModule(const CString& body, ExpandModule& out) {
@@ -298,13 +275,9 @@ bool ReadExpandModule(const CString& body, ExpandModule& out) {
 }
 
 bool ReadMarkTypes(const CString& body, std::vector<MarkTypeEntry>& list) {
-  Body reply(body);
-  if (!reply.Parsed()) return false;
-  const cJSON* types = reply.Array("type");
-  const cJSON* e = nullptr;
-  if (types == nullptr) return true;
-  cJSON_ArrayForEach(e, types) list.push_back({Text(e, "entity_id"), Int(e, "order"), Text(e, "mark_type")});
-  return true;
+  return ReadEach(body, "type", Missing::kEmpty, list, [](const cJSON* e) {
+    return MarkTypeEntry{Text(e, "entity_id"), Int(e, "order"), Text(e, "mark_type")};
+  });
 }
 
 }  // namespace catalogue

@@ -31,13 +31,7 @@ class CatalogueTest : public NetFixture {
     NetFixture::TearDown();
   }
   static void Clear() {
-    CStudyContext* c = CStudyContext::GetInstance();
-    c->ClearBooks();
-    c->ClearUnits();
-    c->ClearModules();
-    c->ClearGrades();
-    c->ClearClasses();
-    c->SetExpandModule(ExpandModule());
+    CStudyContext::GetInstance()->ResetForTest();
     GetCcPaperItemList().SetUnits({});
     GetCcPaperItemList().SetSets({});
   }
