@@ -67,6 +67,7 @@ class CFrameFactory : public IFrameUtil {
   int CloseLoading(int code) override;
   void PostCloseLoading(int code) override;
   HWND GetActiveOwnerWindow() override;
+  HWND OpenLoadingWindow() override { return IsWindow(s_loadingWnd.load()) ? s_loadingWnd.load() : nullptr; }
 
   void CloseTransLayoutFrame() override;
   int ShowScoreBestTips(HWND parent, int tipValue, double score, bool better) override;

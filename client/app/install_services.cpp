@@ -127,6 +127,7 @@ void InstallJobServices() {
   s.activeResourceId = [] { return CUserUtil::GetCurrentUserInfo().ResID; };
   s.envType = [] { return GetEnvType(); };
   s.loadStudyItemInfo = [] { CCommonUtil::LoadStudyItemInfo(); };
+  InstallPaperServices(s);
   // The updater of the common package is trusted only under the installation's key; without a
   // key no check is installed and no updater is replaced.
   const CString updaterKey = InstallationValue("UpdaterPublicKey");
@@ -146,6 +147,7 @@ void InstallJobServices() {
     };
   }
   CJobServices::Install(s);
+  InstallPaperImportJobs();
   CHomeworkMemory::SetServerTimeRequest(
       [](std::int64_t& date, std::int64_t& stamp) { return CSrvInterface::GetServerTime(date, stamp); });
 }

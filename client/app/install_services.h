@@ -8,6 +8,10 @@
 
 // Fills every job service slot whose code is part of the program.
 void InstallJobServices();
+struct JobServices;
+// The paper model's slots (install_paper.cpp): the paper reload; and its package import jobs.
+void InstallPaperServices(JobServices& services);
+void InstallPaperImportJobs();
 // Registers the makers of the frames the factory opens: the message frames, and a shell for each
 // application window whose frame class is not part of the program.
 void InstallFrameMakers();

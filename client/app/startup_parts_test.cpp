@@ -234,6 +234,8 @@ TEST_F(InstalledServicesTest, SlotsReachTheServiceAndTheTables) {
   EXPECT_FALSE(s.syncPaperScores);
   EXPECT_FALSE(s.queueChoiceUpload);
   EXPECT_FALSE(s.verifyUpdaterPackage);
+  // The paper model fills its reload.
+  EXPECT_TRUE(s.reloadPaper);
 }
 
 TEST_F(InstalledServicesTest, TicketLoginStepHandsBackTheOutcome) {

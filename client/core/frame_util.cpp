@@ -44,6 +44,11 @@ void FrameUtil::PostCloseLoading(int code) {
   if (IFrameUtil* impl = g_impl.load()) impl->PostCloseLoading(code);
 }
 
+HWND FrameUtil::GetLoadingWindow() {
+  IFrameUtil* impl = Current();
+  return impl != nullptr ? impl->OpenLoadingWindow() : nullptr;
+}
+
 HWND FrameUtil::GetActiveOwnerWindow() {
   IFrameUtil* impl = g_impl.load();
   return impl != nullptr ? impl->GetActiveOwnerWindow() : nullptr;

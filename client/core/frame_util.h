@@ -33,6 +33,8 @@ class IFrameUtil {
     return ShowLoading(owner, 0, 0);
   }
   virtual void PostCloseLoading(int) {}
+  // The loading window that is open now, or null.
+  virtual HWND OpenLoadingWindow() { return nullptr; }
   virtual HWND GetActiveOwnerWindow() { return nullptr; }
   // Small frames of the core's services.
   virtual void CloseTransLayoutFrame() = 0;
@@ -82,6 +84,8 @@ class FrameUtil {
   static int CloseLoading(int code);
   // On the UI thread: closes the remembered loading window at once, when there is one.
   static void PostCloseLoading(int code);
+  // The loading window that is open now, or null.
+  static HWND GetLoadingWindow();
   // The loading window, else the visible main window, else the open practice window.
   static HWND GetActiveOwnerWindow();
   // Ends the process; with relogin a new instance is started with the argument "relogin" first.

@@ -61,6 +61,9 @@ struct JobServices {
 
   // Papers: reloading a paper into the paper model.
   std::function<void(const CString& pubNo)> reloadPaper;
+  // The engine-version score adjustment of a word score list (entries word 0x01 score, joined
+  // by 0x02); not filled: the list comes back unchanged.
+  std::function<CString(const CString& engineVersion, const CString& wordScores)> adjustWordScores;
 
   // The environment type (Config "System"/"EnvType"); not filled: 3.
   std::function<int()> envType;

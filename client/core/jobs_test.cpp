@@ -23,6 +23,7 @@
 #include "client/core/thread_pool.h"
 #include "client/core/thread_worker.h"
 #include "client/core/vek_global.h"
+#include "client/core/testutil/inbox.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -30,31 +31,8 @@ namespace {
 using namespace jobs_test;
 namespace fs = std::filesystem;
 
-struct Posted {
-  UINT msg;
-  WPARAM wParam;
-  LPARAM lParam;
-};
-
-// A window on the test thread that keeps what is posted to it.
-class Inbox {
- public:
-  Inbox() {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "JobsTestInbox";
-    RegisterClass(&wc);
-    hwnd = CreateWindowEx(0, "JobsTestInbox", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-  }
-  ~Inbox() { DestroyWindow(hwnd); }
-  std::vector<Posted> Take() {
-    std::vector<Posted> got;
-    MSG m;
-    while (PeekMessage(&m, hwnd, 0, 0, PM_REMOVE)) got.push_back({m.message, m.wParam, m.lParam});
-    return got;
-  }
-  HWND hwnd;
-};
+using testutil::Inbox;
+using testutil::Posted;
 
 std::string Md5Of(const std::string& text) { return Md5Digest(text).toString(); }
 

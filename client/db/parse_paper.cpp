@@ -21,13 +21,6 @@ namespace {
 const char* const kChoiceCategories[] = {"choose", "Fill_in_the_blanks", "Listen_judge", "Listening_lyrics",
                                          "check_answers"};
 
-bool IsChoiceCategory(const CString& category) {
-  for (const char* c : kChoiceCategories) {
-    if (category == c) return true;
-  }
-  return false;
-}
-
 bool Exists(const CString& path) { return win::PathExists(path.str()); }
 
 CString ReadText(const CString& path) {
@@ -107,6 +100,13 @@ CString CParsePaper::GetSubstringBetween(const CString& text, const CString& sep
     if (pos >= 0) end = pos;
   }
   return end > begin ? text.Mid(begin, end - begin) : CString();
+}
+
+bool CParsePaper::IsChoiceCategory(const CString& category) {
+  for (const char* c : kChoiceCategories) {
+    if (category == c) return true;
+  }
+  return false;
 }
 
 bool CParsePaper::IsPlainName(const CString& name) {
@@ -508,29 +508,5 @@ int CParsePaper::ParseItemJson(int paperId, const CString& publishId, const CStr
     add("file.video", video, CStringUtil::AnsiToUtf8String("播放视频"));
   }
   add("pause", "", "");
-  return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The import
-// ---------------------------------------------------------------------------------------------
-
-int CPaperUtil::ImportAPaper(const CString& folder, const CString& paperName, const CString& lev1Name,
-                             const CString& lev2Name, const CString& publishNo) {
-  CBaseOpr::beginTrans();
-  CString name = CStringUtil::AnsiToUtf8Path(paperName);
-  CString lev1 = CStringUtil::AnsiToUtf8Path(lev1Name);
-  CString lev2 = CStringUtil::AnsiToUtf8Path(lev2Name);
-  CParsePaper parser;
-  CString res = folder + "\\paper.res";
-  if (Exists(res) && parser.ParseResFile(0, res, name, lev1, lev2, publishNo) != 0) {
-    CBaseOpr::rollbackTrans();
-    return -1;
-  }
-  CString content = folder + "\\paper.Jason";
-  if (Exists(content)) parser.ParseContentFile(content, publishNo);
-  CString ctrl = folder + "\\paper.ctrl";
-  if (Exists(ctrl)) parser.ParseCtrlFile(ctrl, publishNo);
-  CBaseOpr::commitTrans();
   return 0;
 }

@@ -2,7 +2,7 @@
 // Import of an older paper package into the database: the structure ("paper.res"), the
 // reference answers of the choice items, the words and sentences ("paper.Jason") and the play
 // steps ("paper.ctrl" and the items' step files). CPaperUtil::ImportAPaper runs it in one
-// transaction of its own thread.
+// transaction of its own thread (client/paper).
 #include <cjson/cJSON.h>
 
 #include "client/db/resource_util.h"
@@ -31,11 +31,7 @@ class CParsePaper {
   static CString GetSubstringBetween(const CString& text, const CString& separator, int n, int m);
   // True for a name that can stand as one path component (no separator, not "." or "..").
   static bool IsPlainName(const CString& name);
-};
-
-class CPaperUtil {
- public:
-  // 0 when imported (committed); -1 when the structure failed (rolled back).
-  static int ImportAPaper(const CString& folder, const CString& paperName, const CString& lev1Name,
-                          const CString& lev2Name, const CString& publishNo);
+  // The categories whose items have reference answers in the choice tables: "choose",
+  // "Fill_in_the_blanks", "Listen_judge", "Listening_lyrics", "check_answers".
+  static bool IsChoiceCategory(const CString& category);
 };

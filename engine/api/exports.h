@@ -37,8 +37,10 @@ std::int32_t save_user_model(HPXEINST h, const char* file, const char* identific
 std::int32_t update_score(const char* text, int text_length, const float* in_scores, float* out_scores, int count);
 std::int32_t about(const char* key, char* value, int* length);
 
-// Exports whose work is not here yet: the frame, 17 while the engine is down, else 3.
-std::int32_t pending_export(const char* name);
+// Paper parsing.
+std::int32_t parse_paper(HPXEINST h, const char* text, int text_length, char* out1, int* out1_length, char* out2,
+                         int* out2_length);
+
 // The serialisation exports: one result line with 3; no frame.
 std::int32_t serialisation_export(const char* quoted_name);
 // The two unsupported exports: 3, silently.

@@ -89,9 +89,9 @@ void unsupported_exports_while_the_log_is_open() {
   const std::string added = home.log().substr(before);
   EXPECT_EQ(count_of(added, "\n"), 1) << added;  // the unsupported exports wrote nothing
   EXPECT_NE(added.find("ORVOEngine | \"::pxeSerializeInstance\"-->0x3 " + gbk(u"不支持")), std::string::npos) << added;
-  // The export whose work comes later answers 3 on a running engine.
+  // Paper parsing checks its sizes before the buffers and the instance.
   char buf[8];
-  EXPECT_EQ(pxe.pxeParsePaper(1, "p", 1, buf, &n, buf, &n), 3);
+  EXPECT_EQ(pxe.pxeParsePaper(1, "p", 1, buf, &n, buf, &n), 521);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
 

@@ -64,8 +64,9 @@ PXE_API int pxeSaveUserModel(HPXEINST hPXEInst, const char* szFileName, const ch
 PXE_API int pxeUpdateScore(const char* pText, int nTextLen, const float* pInScore, float* pOutScore, int nCount) {
   return pxe::update_score(pText, nTextLen, pInScore, pOutScore, nCount);
 }
-PXE_API int pxeParsePaper(HPXEINST, const char*, int, char*, int*, char*, int*) {
-  return pxe::pending_export("pxeParsePaper");
+PXE_API int pxeParsePaper(HPXEINST hPXEInst, const char* pText, int nTextLen, char* pOutBuf1, int* pnOutLen1,
+                          char* pOutBuf2, int* pnOutLen2) {
+  return pxe::parse_paper(hPXEInst, pText, nTextLen, pOutBuf1, pnOutLen1, pOutBuf2, pnOutLen2);
 }
 PXE_API int pxeAbout(const char* szInfoKey, char* pValueBuf, int* pnBufLen) {
   return pxe::about(szInfoKey, pValueBuf, pnBufLen);

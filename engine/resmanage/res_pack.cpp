@@ -227,6 +227,7 @@ int sr_res_pack::load(void*, sres::SRes_Pack_Mngr* mngr) {
         return result;
       }
     }
+    res->set_package(this);  // the owner makes working copies of it and takes them back
     e->res = res;
     if (e->cfg.preload() == 2 && load_mode != 1) {
       log_warning("sr_res_pack::load | resource [%s] is skipped to load.", file.c_str());

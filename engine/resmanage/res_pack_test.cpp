@@ -112,6 +112,7 @@ TEST(ResPack, EntriesPreloadNamesAndLookups) {
   sres::SRes_Resource* plain = pack.find_resource("FAKE_WORDS", nullptr);
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(pack.find_resource_by_id("fake_words", 17), plain);
+  EXPECT_EQ(plain->package(), &pack);  // its owner makes and takes back working copies
   // Preload 2: created (by id, its head name is unknown to the loader) but not loaded, still found.
   sres::SRes_Resource* later = pack.get_resource(2);
   ASSERT_NE(later, nullptr);

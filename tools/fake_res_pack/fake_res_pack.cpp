@@ -32,9 +32,10 @@ int pack::add_resource(sres::SRes_Resource** out, const char* type_name, int typ
   last_type = type_id;
   last_name_null = type_name == nullptr;
   last_file = file ? file : "(null)";
-  if (refuse || !make) return -1;
-  std::unique_ptr<sres::SRes_Resource> res = make();
+  if (refuse || (!make && !make_typed)) return -1;
+  std::unique_ptr<sres::SRes_Resource> res = make_typed ? make_typed(type_name, type_id) : make();
   if (!res) return -1;
+  res->set_package(this);
   held.push_back(std::move(res));
   if (out) *out = held.back().get();
   return 0;
@@ -44,6 +45,16 @@ int pack::remove_resource(int pos) {
   if (pos < 1 || pos > static_cast<int>(held.size())) return -1;
   held.erase(held.begin() + (pos - 1));
   return 0;
+}
+
+int pack::release_resource(sres::SRes_Resource* res) {
+  for (auto it = held.begin(); it != held.end(); ++it)
+    if (it->get() == res) {
+      ++released;
+      if (!release_keeps) held.erase(it);
+      return 0;
+    }
+  return -1;
 }
 
 bool pack::check_resource_ptr(sres::SRes_Resource* res) {

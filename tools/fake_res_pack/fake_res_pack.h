@@ -24,7 +24,15 @@ class pack : public sres::SRes_Pack {
   // package at the next position; refuse makes it fail without making one. The last call's
   // arguments are kept.
   std::function<std::unique_ptr<sres::SRes_Resource>()> make;
+  // Preferred over make when set: the resource for the kind name (null when none was given) and
+  // type number.
+  std::function<std::unique_ptr<sres::SRes_Resource>(const char* type_name, int type_id)> make_typed;
   bool refuse = false;
+  // release_resource: a held resource is destroyed (0); others are refused (-1). Counted. With
+  // release_keeps set it only counts, as the resource manager's packages do (their resources
+  // leave through remove_resource_ptr).
+  int released = 0;
+  bool release_keeps = false;
   int last_type = 0;
   bool last_name_null = false;
   std::string last_file;
@@ -46,7 +54,7 @@ class pack : public sres::SRes_Pack {
   sres::SRes_Resource* find_resource_by_id(const char*, int, void* = nullptr) override { return nullptr; }
   // By name: the given resources first, then the held ones.
   sres::SRes_Resource* find_resource(const char* name, const char* token) override;
-  int release_resource(sres::SRes_Resource*) override { return 0; }
+  int release_resource(sres::SRes_Resource* res) override;
   void* find_interface(const char*, const char*, const char*, sres::SRes_Resource**) override { return nullptr; }
   int release_interface(void*) override { return 0; }
   int add_resource(sres::SRes_Resource** out, const char* type_name, int type_id, const char* file,

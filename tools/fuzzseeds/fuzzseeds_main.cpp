@@ -15,6 +15,7 @@
 #include <cjson/cJSON.h>
 
 #include "audio/wavesmith/codecs.h"
+#include "client/core/base64.h"
 #include "client/core/sys_cfg_util.h"
 #include "engine/data/inner/inner_data_operator.h"
 #include "engine/framework/cipher.h"
@@ -32,6 +33,8 @@
 #include "platform/win/file.h"
 #include "platform/win/registry.h"
 #include "tools/engine_encipher/encipher.h"
+#include "tools/paperfixture/package_zip.h"
+#include "client/paper/testutil/v2_paper.h"
 
 namespace {
 
@@ -450,6 +453,53 @@ void ServiceInputs() {
        R"({"config":[{"id":"j1","type":"1","url":"http://a/p?x=1;y=2","link":"https://b"},{"type":"2","img":3}]})");
 }
 
+// Paper packages: trailers, version-2 texts, scoring results, coursewares.
+void PaperSeeds() {
+  const paperfix::ZipEntries files = {{"paper.res", "<paper><id>1</id></paper>"}, {"a/b.txt", "b"}};
+  Seed("package_trailer", "first-marker", "", paperfix::PackageBytes(files, "seed"));
+  Seed("package_trailer", "second-marker",
+       "", paperfix::ZipBytes(files, paperfix::TrailerPassword("s2")) + paperfix::Trailer("s2", paperfix::TrailerMarker::kSecond));
+  Seed("package_trailer", "no-marker", "", paperfix::ZipBytes(files, "") + paperfix::Trailer("x", paperfix::TrailerMarker::kNone));
+  Seed("package_trailer", "trailer-only", "", std::string(336, '\0'));
+
+  paperfix::V2Paper paper = v2test::Paper();
+  paperfix::V2Served served = paperfix::BuildV2(paper);
+  Seed("paper_v2", "set-templates", Bytes({1}), served.structs);
+  Seed("paper_v2", "set-json", Bytes({0}),
+       R"({"set_id":"5","set_name":"n","template":{"id":"t","url":"/a.zip"},"contents":[{"code_id":"c","real_id":"r","url":"/b.zip","ppr":"/c.zip","min_unit":1}]})");
+  const struct {
+    int kind;
+    const char* file;
+  } kinds[] = {{2, "res.json"}, {3, "ctrl.json"}, {4, "info.json"}, {5, "Content.json"}, {6, "info_extra.json"}, {7, "data.json"}};
+  auto findFile = [](const paperfix::ZipEntries& entries, const std::string& name, std::string& out) {
+    for (const auto& [n, bytes] : entries) {
+      if (n == name && out.empty()) out = bytes;
+    }
+  };
+  for (const auto& k : kinds) {
+    std::string text;
+    for (const auto& t : paper.templates) {
+      findFile(t.files, k.file, text);
+      for (const auto& c : t.contents) findFile(c.files, k.file, text);
+    }
+    Seed("paper_v2", k.file, Bytes({k.kind}), text);
+  }
+
+  const fs::path samples = fs::path(VEK_SOURCE_DIR) / "engine/data/datatrees/testdata";
+  Seed("score_result", "read_sentence", Bytes({0}), ReadFile(samples / "result_read_sentence.xml"));
+  Seed("score_result", "read_chapter", Bytes({1}), ReadFile(samples / "result_read_chapter.xml"));
+  Seed("score_result", "read_word", Bytes({2}), ReadFile(samples / "result_read_word.xml"));
+  const std::string inner = R"({"results":{"evalution":{"total_score":80,"is_rejected":false},"detail":[{"sentence_detail":[{"word_detail":[{"content":"a","total_score":"7"}]}]}]}})";
+  std::vector<char> encoded((inner.size() + 2) / 3 * 4 + 1);
+  CBase64::Encode(reinterpret_cast<const unsigned char*>(inner.data()), static_cast<int>(inner.size()), encoded.data());
+  const std::string b64 = encoded.data();
+  Seed("score_result", "json", Bytes({3}), R"({"header":{"sid":"s"},"payload":{"result":{"text":")" + b64 + "\"}}}");
+
+  Seed("courseware", "tree-and-mapping", "",
+       std::string(R"(<ppt id="P"><section id="s" caption="c"><item id="i" caption="d"/></section></ppt>)") + '\0' +
+           R"([{"id":"i","html":"a.html","ppr":{"k":[1]}},{"id":"s","html":"b.html","ppr":"x"}])");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -477,6 +527,7 @@ int main(int argc, char** argv) {
   Archives();
   Replies();
   ServiceInputs();
+  PaperSeeds();
   fs::remove_all(g_scratch);
   std::printf("fuzzseeds: %d seeds written below %s\n", g_written, g_out.c_str());
   return 0;

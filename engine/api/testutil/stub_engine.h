@@ -121,7 +121,14 @@ class stub_instance final : public pexa::pexainst_i {
   }
   void set_controller(pexa::pexactlr_i*) override {}
   std::int32_t cancel() override { return 0; }
-  std::int32_t parse_paper(const char*, int, char*, int*, char*, int*, void*) override { return 3; }
+  // Records "parse_paper <length>" and the module manager it was handed; answers paper_answer.
+  std::int32_t parse_paper(const char*, int length, char*, int*, char*, int*, void* manager) override {
+    calls.push_back("parse_paper " + std::to_string(length));
+    paper_manager = manager;
+    return paper_answer;
+  }
+  std::int32_t paper_answer = 0;
+  void* paper_manager = nullptr;
   bool paper_parsed() override { return parsed; }
 
  private:

@@ -75,8 +75,8 @@ namespace pxe_utility {
 
 void set_paper_parser(paper_parser parser) { bound_parser().store(parser); }
 
-int parse_paper(paper_parse_context* context, const char* text, int length, const char* category, char* out1,
-                int* out1_size, char* out2, int* out2_size) {
+int run_paper_parser(paper_parse_context* context, const char* text, int length, const char* category, char* out1,
+                     int* out1_size, char* out2, int* out2_size) {
   paper_parser parser = bound_parser().load();
   if (!parser) {
     log_error("pxe_utility::parse_paper | no paper parser is bound.");
@@ -95,5 +95,5 @@ int parse_paper_with_context(const char* text, int length, char* out1, int* out1
   context.textproc = parts.textproc;
   context.vars = parts.vars;
   context.package = parts.package;
-  return pxe_utility::parse_paper(&context, text, length, category, out1, out1_size, out2, out2_size);
+  return pxe_utility::run_paper_parser(&context, text, length, category, out1, out1_size, out2, out2_size);
 }

@@ -9,6 +9,7 @@
 
 class heap_mgr;
 class cfghelper_isu;
+class paper_info_mgr_i;
 namespace sres {
 class SRes_Pack;
 }
@@ -61,9 +62,12 @@ struct paper_parse_context {
   cfghelper_isu* vars = nullptr;
   sres::SRes_Pack* package = nullptr;
   std::int32_t value = 0;
+  paper_info_mgr_i* paper_info = nullptr;  // the paper tree of the paper being parsed
+  // Sentence papers: the paper's text as one sentence, its tokens and each token's one-element
+  // pronunciation list.
   std::string text;
   std::vector<std::string> texts;
-  std::map<std::string, std::string> table;
+  std::map<std::string, std::vector<std::string>> table;
 };
 
 // The instance parts a context is built from.
@@ -83,7 +87,7 @@ using paper_parser = int (*)(paper_parse_context* context, const char* text, int
 // Binds the parser the control module runs papers through (null unbinds).
 void set_paper_parser(paper_parser parser);
 // Runs the bound parser; 3 when none is bound.
-int parse_paper(paper_parse_context* context, const char* text, int length, const char* category, char* out1,
+int run_paper_parser(paper_parse_context* context, const char* text, int length, const char* category, char* out1,
                 int* out1_size, char* out2, int* out2_size);
 }  // namespace pxe_utility
 

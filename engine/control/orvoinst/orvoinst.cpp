@@ -60,7 +60,7 @@ std::int32_t orvoinst::init() {
   status_ = status_idle;
   textproc_mngr_ = nullptr;
   textproc_count_ = 0;
-  textproc_inst_ = nullptr;
+  has_textproc_ = false;
   package_ = nullptr;
 
   cfgunit* isu = nullptr;
@@ -113,8 +113,8 @@ void orvoinst::drop_data_mgr() {
 }
 
 void orvoinst::release_textproc() {
-  if (textproc_mngr_ && textproc_inst_) textproc_mngr_->destroy_inst(textproc_inst_);
-  textproc_inst_ = nullptr;
+  if (textproc_mngr_ && has_textproc_) textproc_mngr_->destroy(textproc_handle_, nullptr);
+  has_textproc_ = false;
 }
 
 std::int32_t orvoinst::fini() {

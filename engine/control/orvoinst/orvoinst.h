@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/control/ifaces/module_if.h"
 #include "engine/control/inst/pexainst_base.h"
 
 class inner_data_operator;
@@ -25,20 +26,6 @@ class SRes_Pack;
 }
 
 namespace pexa {
-
-// What the instance uses of the text-processing module manager that parse_paper is handed: it
-// makes text-processing instances, gives their interface and destroys them.
-class textproc_mngr_i {
- public:
-  // A new instance's handle into *handle: 0 or the manager's code.
-  virtual int create_inst(void** handle) = 0;
-  // The interface of an instance, or null.
-  virtual void* inst_interface(void* handle) = 0;
-  virtual int destroy_inst(void* handle) = 0;
-
- protected:
-  ~textproc_mngr_i() = default;
-};
 
 // The 16-byte enciphered paper that unserialize gives to input_begin: a minimal test paper under
 // the paper cipher (it deciphers to "<paper/>").
@@ -137,9 +124,10 @@ class orvoinst final : public pexainst_base {
 
   bool paper_accepted_ = false;
   std::unique_ptr<inner_data_operator> inner_op_;
-  textproc_mngr_i* textproc_mngr_ = nullptr;
+  module_mngr_i* textproc_mngr_ = nullptr;  // the text-processing module's manager parse_paper was given
   int textproc_count_ = 0;
-  void* textproc_inst_ = nullptr;
+  bool has_textproc_ = false;
+  std::uint32_t textproc_handle_ = 0;
   sres::SRes_Pack* package_ = nullptr;
   std::unique_ptr<cfghelper_isu> vars_;
 };

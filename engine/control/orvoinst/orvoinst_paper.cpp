@@ -16,14 +16,14 @@ std::int32_t orvoinst::parse_paper(const char* text, int length, char* out1, int
   lock_t g(inst_lock_);
   if (!module_manager) return rc_of(ec::invalid_arg);
   release_textproc();  // one text-processing instance at a time
-  textproc_mngr_ = static_cast<textproc_mngr_i*>(module_manager);
-  if (const int rc = textproc_mngr_->create_inst(&textproc_inst_)) {
-    textproc_inst_ = nullptr;
+  textproc_mngr_ = static_cast<module_mngr_i*>(module_manager);
+  if (const int rc = textproc_mngr_->create(&textproc_handle_, nullptr)) {
     log_error("PXE::parse_paper textproc get textproc_inst_ failed! Err[0x%x]", static_cast<unsigned>(rc));
     return rc;
   }
+  has_textproc_ = true;
   ++textproc_count_;
-  void* iface = textproc_mngr_->inst_interface(textproc_inst_);
+  module_i* iface = textproc_mngr_->get(textproc_handle_);
   if (!iface) {
     log_error("PXE::parse_paper Get textproc interface handle failed!");
     return rc_of(ec::fail);

@@ -20,6 +20,7 @@
 
 #include "engine/control/inst/testutil/eval_data.h"
 #include "engine/control/inst/testutil/inst_fixture.h"
+#include "engine/control/module/module_base.h"
 #include "engine/control/named/named.h"
 #include "engine/control/named/named_data.h"
 #include "engine/control/params/testutil/path_tree.h"
@@ -704,19 +705,21 @@ TEST_F(Orvo, UserModelFiles) {
 }
 
 // A text-processing module manager that hands out one instance and counts what it destroys.
-struct textproc_mngr final : pexa::textproc_mngr_i {
-  int create_inst(void** handle) override {
+struct textproc_mngr final : pexa::module_mngr_i {
+  int init(std::uint32_t) override { return 0; }
+  int fini() override { return 0; }
+  int create(std::uint32_t* handle, void*) override {
     if (refuse) return 0x601;
-    *handle = &token;
+    *handle = 0x100000 + static_cast<std::uint32_t>(made);
     ++made;
     return 0;
   }
-  void* inst_interface(void* handle) override { return no_interface ? nullptr : handle; }
-  int destroy_inst(void*) override {
+  int destroy(std::uint32_t, void*) override {
     ++destroyed;
     return 0;
   }
-  int token = 0;
+  pexa::module_i* get(std::uint32_t) override { return no_interface ? nullptr : &instance; }
+  pexa::module_base instance;
   int made = 0, destroyed = 0;
   bool refuse = false, no_interface = false;
 };

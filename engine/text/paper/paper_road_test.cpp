@@ -1,8 +1,8 @@
-// The vocabulary road as the control module runs it in the engine: a content node's text cut by
-// the splitters, dictionaries made and loaded by libsmallres.so, the letter-to-sound library
-// (stand-in libspellsound.so with scripted answers) and a scripted text front end bound into the
-// engine interface's front-end holder, both published on the module "main" by the interface's own
-// code.
+// The vocabulary road as the control module runs it in the engine: the text of a content node of
+// the data manager's paper-information tree cut by the splitters, dictionaries made and loaded by
+// libsmallres.so, the letter-to-sound library (stand-in libspellsound.so with scripted answers)
+// and a scripted text front end bound into the engine interface's front-end holder, both
+// published on the module "main" by the interface's own code.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include "engine/api/lts.h"
 #include "engine/api/published.h"
 #include "engine/api/tts_front.h"
+#include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/framework/text.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/res_cfg.h"
 #include "engine/text/paper/paper_guards.h"
-#include "engine/text/paper/testutil/content_node.h"
 #include "engine/text/paper/testutil/scripted_front_end.h"
 #include "engine/text/paper/tree_node_parser.h"
 #include "engine/text/textproc/sent_spliter.h"
@@ -106,11 +106,19 @@ TEST(PaperRoad, SentenceWordsGetTheirPronunciationsThroughThePublishedHelpers) {
   paper.tts_front_helper = holder;
   paper.forecast_numbers = true;
 
-  // A content node with two sentences: a number, a hyphenated word and a word only
-  // letter-to-sound knows.
-  paper_test::content_node tree;
+  // A content node of the data manager's paper tree with two sentences: a number, a hyphenated
+  // word and a word only letter-to-sound knows.
+  paper_info_mgr tree;
+  DOMElement* root = nullptr;
+  ASSERT_EQ(tree.create_root("paper", &root, nullptr), 0);
+  DOMElement* node = tree.create_child(root, -1, "node", paper_info_mgr_i::kind_paper, 1, 1);
+  ASSERT_NE(node, nullptr);
+  heap_mgr values;
+  ASSERT_EQ(put_private_attr_text(&values, node, "content", "Tom has 12 apples. The well-known cat is grobble."), 0);
   tree_node_parser_base parser;
-  tree.bind(&parser, "content", "Tom has 12 apples. The well-known cat is grobble.");
+  parser.set_name("content");
+  parser.set_node(node);
+  parser.set_tree(&tree);
   parser.set_paper(&paper);
   ASSERT_EQ(parser.process(), 0);
   std::string text = parser.text();

@@ -14,6 +14,7 @@
 #include "engine/res/res_cfg.h"
 #include "engine/text/paper/testutil/content_node.h"
 #include "engine/text/paper/testutil/main_module.h"
+#include "engine/text/paper/testutil/paper_world.h"
 #include "engine/text/paper/testutil/scripted_front_end.h"
 #include "engine/text/paper/testutil/scripted_lts.h"
 #include "engine/text/paper/tree_node_parser.h"
@@ -34,16 +35,7 @@ class counting_dict : public sres::dict_res {
   std::map<std::string, int> lookups;
 };
 
-int load_dict(sres::dict_res* dict, const testutil::ScratchDir& dir, const std::string& name, const std::string& lines) {
-  int n = 0;
-  for (char c : lines) n += c == '\n';
-  const std::string path = dir / name;
-  std::ofstream(path) << "[head]\nname = dict\ndata_size = " << n << "\n[data]\n" << lines;
-  sres::sr_res_cfg cfg;
-  cfg.set_file(path.c_str());
-  cfg.set_mode(sres::res_mode_text);
-  return dict->load(&cfg);
-}
+using paper_test::load_dict;
 
 // The base with its lookups open to the tests.
 class parser : public tree_node_parser_base {
@@ -77,11 +69,7 @@ class Vocabulary : public ::testing::Test {
     paper_test::main_module();
     paper_test::publish("LTS_helper", &lts_record());
   }
-  static pexa::lts_helper_rec& lts_record() {
-    static pexa::lts_helper_rec rec;
-    rec.get = paper_test::scripted_lts_get;
-    return rec;
-  }
+  static pexa::lts_helper_rec& lts_record() { return paper_test::shared_lts_record(); }
 
   void SetUp() override {
     ASSERT_EQ(load_dict(&embed_, dir_, "embed.txt",

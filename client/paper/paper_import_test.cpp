@@ -4,6 +4,7 @@
 
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/parse_paper.h"
+#include "client/paper/paper_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/log_tables.h"
 #include "client/db/word_table.h"

@@ -1,0 +1,26 @@
+// The paper model's part of the start-up seams: the package import jobs and the paper reload
+// of the local-paper import.
+#include "client/app/install_services.h"
+#include "client/core/job_services.h"
+#include "client/paper/controller_mgr.h"
+#include "client/paper/paper_util.h"
+#include "client/paper/paper_v2_acquire.h"
+#include "client/paper/ppt_util.h"
+#include "client/server/package_check.h"
+
+void InstallPaperServices(JobServices& services) {
+  // Packages put into the download folder from the disk: the next acquisition checks them anew.
+  services.reloadPaper = [](const CString& pubNo) { CPaperV2Acquire::CheckPaper(pubNo, true); };
+}
+
+void InstallPaperImportJobs() {
+  PaperImportJobs jobs;
+  jobs.startPaperUnzip = [](const CString& paperId, const CString& folder, int) {
+    std::make_shared<CPaperUtil>()->PostRequest(paperId, folder);
+  };
+  jobs.startPptUnzip = [](const CString& paperId, const CString& folder, int) {
+    std::make_shared<CPptUtil>()->PostRequest(paperId, folder);
+  };
+  jobs.importCourseware = [](HWND parent, const CString& paperId) { return OnPptUnzipDone(parent, paperId); };
+  SetPaperImportJobs(std::move(jobs));
+}

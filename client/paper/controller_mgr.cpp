@@ -1,0 +1,69 @@
+#include "client/paper/controller_mgr.h"
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/vek_global.h"
+#include "platform/win/window.h"
+
+namespace {
+
+std::mutex g_lastLock;
+CString g_lastPptCourseId;
+
+}  // namespace
+
+CControllerMgr& CControllerMgr::GetInstance() {
+  static CControllerMgr instance;
+  return instance;
+}
+
+void CControllerMgr::Active(const CString& name) {
+  std::lock_guard<std::mutex> lock(lock_);
+  states_[name] = 1;
+  VEK_LOG(LOG_INFO, "CControllerMgr active->%s", name.GetString());
+}
+
+void CControllerMgr::Destroy(const CString& name) {
+  std::lock_guard<std::mutex> lock(lock_);
+  states_[name] = 2;
+  VEK_LOG(LOG_INFO, "CControllerMgr destory->%s", name.GetString());
+}
+
+bool CControllerMgr::IsActive(const CString& name) {
+  std::lock_guard<std::mutex> lock(lock_);
+  auto it = states_.find(name);
+  bool active = it != states_.end() && it->second == 1;
+  VEK_LOG(LOG_INFO, "CControllerMgr IsActive->%d, %s", active ? 1 : 0, name.GetString());
+  return active;
+}
+
+void PostOpenPptCourse(const CString& id) {
+  {
+    std::lock_guard<std::mutex> lock(g_lastLock);
+    g_lastPptCourseId = id;
+  }
+  auto* param = new MainWndMsgParam();
+  param->id = id;
+  HWND main = VekGlobal::mainWindow.load();
+  if (main == nullptr || !PostMessage(main, WM_OPEN_PPT_COURSE, reinterpret_cast<WPARAM>(param), 0)) delete param;
+}
+
+CString LastPptCourseId() {
+  std::lock_guard<std::mutex> lock(g_lastLock);
+  return g_lastPptCourseId;
+}
+
+bool OnPptUnzipDone(HWND window, const CString& id) {
+  CString message;
+  if (CCommonUtil::ImportPptPaper(window, id, true) != 0) {
+    FrameUtil::ShowWarning(window, 0, "解压ppt失败, 请重试", 2000, 330, 100);
+    message.Format("Ppt unzip failed! Ppt pub NO :%s", id.GetString());
+    CCommonUtil::TrackEvent("Event_UnZip_Paper_Fail", message, id, "", "");
+    return false;
+  }
+  message.Format("Ppt unzip Success! Ppt pub NO :%s", id.GetString());
+  CCommonUtil::TrackEvent("Event_UnZip_Paper_Success", message, id, "", "");
+  return true;
+}

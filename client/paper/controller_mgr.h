@@ -1,0 +1,30 @@
+#pragma once
+// CControllerMgr: which page controllers of the main window are alive, so that background jobs
+// a controller started can ask before calling back into it. Entries stay once made: 1 active,
+// 2 destroyed. Also the two courseware notifications of the classroom and listening pages.
+#include <map>
+#include <mutex>
+
+#include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
+
+class CControllerMgr {
+ public:
+  static CControllerMgr& GetInstance();
+  void Active(const CString& name);
+  void Destroy(const CString& name);
+  bool IsActive(const CString& name);
+
+ private:
+  std::mutex lock_;
+  std::map<CString, int> states_;
+};
+
+// Message 1271 to the main window: open the courseware lesson (a MainWndMsgParam whose first
+// text is the id; the main window frees it).
+inline constexpr UINT WM_OPEN_PPT_COURSE = 0x0400 + 247;
+void PostOpenPptCourse(const CString& id);
+// The courseware id last asked for.
+CString LastPptCourseId();
+// UI thread: imports the courseware package; a failure shows the toast and reports the event.
+bool OnPptUnzipDone(HWND window, const CString& id);

@@ -1,0 +1,40 @@
+#pragma once
+// The base of the package import jobs (older papers, coursewares): posted to the client's pool
+// behind the caller's loading window, they unpack and import, close the loading window with
+// their result and post WM_PAPER_IMPORT_DONE to the main window. The pool shares the job until
+// Execute has returned, so the caller may let go of it as soon as its wait ends; a job must
+// therefore be owned by a std::shared_ptr.
+#include <memory>
+
+#include "client/core/thread_pool.h"
+#include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
+
+// Posted to the main window (or the given window) when a paper or courseware import job ends.
+inline constexpr UINT WM_PAPER_IMPORT_DONE = 0x0400 + 128;
+
+class CPackageJob : public ThreadRequest, public std::enable_shared_from_this<CPackageJob> {
+ public:
+  // Stores both texts, logs "PostRequest(<name>) " and posts the job. Always 0.
+  int PostRequest(const CString& number, const CString& folder);
+  int Execute() override;
+
+  const CString& Number() const { return number_; }
+  const CString& Folder() const { return folder_; }
+
+  // The failure event of the import jobs ("Event_Unzip_Paper_Fail_Reason"), with its ERROR line.
+  static void ReportFailure(const CString& message, const CString& number);
+  // "unzip [%s] success" or "unzip [%s] fail, errCode=%d".
+  static void LogOutcome(const CString& number, int result);
+
+ protected:
+  // The job's name in its log lines ("CPaperUtil", "CPptUtil").
+  virtual const char* Name() const = 0;
+  // Unpacks and imports; the result the loading window closes with.
+  virtual int Unpack(const CString& number, const CString& folder) = 0;
+
+ private:
+  CString folder_;
+  CString number_;
+  std::shared_ptr<CPackageJob> keepAlive_;
+};

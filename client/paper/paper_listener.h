@@ -1,0 +1,86 @@
+#pragma once
+// IPaperV2Listener: how an acquisition reports to its caller, and the listeners of the callers
+// (main window paper rows, windows that open a paper themselves, the wrong-answer book, the PPR
+// check tool). OnStart runs on the UI thread; the rest on a download worker, so listeners only
+// post messages or close the loading window.
+#include <atomic>
+
+#include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
+
+class IPaperV2Listener {
+ public:
+  virtual ~IPaperV2Listener() = default;
+  // needsDownload 1: at least one package is missing. The result goes to Acquire: 0 cancel or
+  // running in the background, 1 ready, 2 acquire again.
+  virtual int OnStart(int needsDownload) = 0;
+  virtual void OnSuccess() = 0;
+  virtual void OnProgress(float percent) = 0;
+  virtual void OnFail() = 0;
+  virtual bool IsAlive() = 0;
+};
+
+// The paper rows of the main window.
+class CMainFrameListener : public IPaperV2Listener {
+ public:
+  CMainFrameListener(const CString& paperId, const CString& homeworkId);
+  int OnStart(int needsDownload) override;
+  void OnSuccess() override;
+  void OnProgress(float percent) override;
+  void OnFail() override;
+  bool IsAlive() override;
+
+ private:
+  CString paperId_, homeworkId_;
+  HWND mainWindow_;
+  std::atomic<int> background_{0};
+};
+
+// Windows that open a paper themselves: the loading window, or the download window.
+class CDownloadListener : public IPaperV2Listener {
+ public:
+  CDownloadListener(const CString& paperId, const CString& homeworkId, HWND owner);
+  int OnStart(int needsDownload) override;
+  void OnSuccess() override;
+  void OnProgress(float percent) override;
+  void OnFail() override;
+  bool IsAlive() override;
+
+ private:
+  // The open download window of this acquisition, or null.
+  HWND DownloadWindow() const;
+
+  CString paperId_, homeworkId_;
+  HWND owner_;
+  std::atomic<int> downloadWindowFlag_{0};
+};
+
+class CWrongbookListener : public IPaperV2Listener {
+ public:
+  CWrongbookListener(const CString& paperId, const CString& extraId);
+  int OnStart(int needsDownload) override;
+  void OnSuccess() override;
+  void OnProgress(float percent) override;
+  void OnFail() override;
+  bool IsAlive() override;
+
+ private:
+  HWND mainWindow_;
+  CString paperId_, extraId_;
+  std::atomic<bool> started_{false};
+};
+
+class CPPRCheckListener : public IPaperV2Listener {
+ public:
+  CPPRCheckListener(const CString& paperId, HWND toolWindow);
+  int OnStart(int needsDownload) override;
+  void OnSuccess() override;
+  void OnProgress(float percent) override;
+  void OnFail() override;
+  bool IsAlive() override;
+
+ private:
+  HWND toolWindow_;
+  CString paperId_;
+  std::atomic<bool> started_{false};
+};

@@ -1,0 +1,107 @@
+// The listeners of the acquisition's callers.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "client/core/download_file_thread.h"
+#include "client/core/frame_util.h"
+#include "client/core/job_services.h"
+#include "client/core/vek_global.h"
+#include "client/paper/paper_listener.h"
+#include "client/server/curl_ex.h"
+#include "platform/win/window.h"
+
+namespace {
+
+WPARAM IdParam(const CString& id) { return static_cast<WPARAM>(std::atol(id.GetString())); }
+
+LPARAM Percent(float p) { return static_cast<LPARAM>(std::min(p, 99.0f)); }
+
+void Post(HWND window, UINT message, const CString& id, LPARAM value) {
+  if (window != nullptr) PostMessage(window, message, IdParam(id), value);
+}
+
+// The paper's scores from the service; a service not installed has nothing to synchronise.
+int SyncPaperScores(const CString& paperId, const CString& homeworkId) {
+  auto sync = CJobServices::Current().syncPaperScores;
+  return sync ? sync(paperId, homeworkId) : 0;
+}
+
+}  // namespace
+
+// ---- main window ------------------------------------------------------------------------------
+
+CMainFrameListener::CMainFrameListener(const CString& paperId, const CString& homeworkId)
+    : paperId_(paperId), homeworkId_(homeworkId), mainWindow_(VekGlobal::mainWindow.load()) {}
+
+int CMainFrameListener::OnStart(int needsDownload) {
+  background_ = needsDownload;
+  if (needsDownload == 1) return 0;
+  return FrameUtil::ShowLoading(mainWindow_, 0, 0);
+}
+
+void CMainFrameListener::OnSuccess() {
+  if (background_ != 0) {
+    Post(mainWindow_, WM_PAPER_PROGRESS, paperId_, 100);
+    Post(mainWindow_, WM_PAPER_DONE, paperId_, 0);
+    return;
+  }
+  FrameUtil::CloseLoading(SyncPaperScores(paperId_, homeworkId_) == 0 ? 1 : 0);
+}
+
+void CMainFrameListener::OnProgress(float percent) { Post(mainWindow_, WM_PAPER_PROGRESS, paperId_, Percent(percent)); }
+
+void CMainFrameListener::OnFail() {
+  if (background_ != 0) {
+    Post(mainWindow_, WM_PAPER_DONE, paperId_, 1);
+  } else {
+    FrameUtil::CloseLoading(0);
+  }
+}
+
+bool CMainFrameListener::IsAlive() { return background_ != 0 || FrameUtil::GetLoadingWindow() != nullptr; }
+
+// ---- wrong-answer book ------------------------------------------------------------------------
+
+CWrongbookListener::CWrongbookListener(const CString& paperId, const CString& extraId)
+    : mainWindow_(VekGlobal::mainWindow.load()), paperId_(paperId), extraId_(extraId) {}
+
+int CWrongbookListener::OnStart(int) {
+  started_ = true;
+  return 0;
+}
+
+void CWrongbookListener::OnSuccess() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  FrameUtil::CloseLoading(0);
+  Post(mainWindow_, WM_PAPER_DONE, extraId_, 0);
+}
+
+void CWrongbookListener::OnProgress(float) {}
+
+void CWrongbookListener::OnFail() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  FrameUtil::CloseLoading(0);
+  Post(mainWindow_, WM_PAPER_DONE, extraId_, 1);
+}
+
+bool CWrongbookListener::IsAlive() { return started_; }
+
+// ---- PPR check tool ---------------------------------------------------------------------------
+
+CPPRCheckListener::CPPRCheckListener(const CString& paperId, HWND toolWindow)
+    : toolWindow_(toolWindow), paperId_(paperId) {}
+
+int CPPRCheckListener::OnStart(int) {
+  started_ = true;
+  return 0;
+}
+
+void CPPRCheckListener::OnSuccess() { Post(toolWindow_, WM_PAPER_DONE, paperId_, 0); }
+
+void CPPRCheckListener::OnProgress(float percent) { Post(toolWindow_, WM_PAPER_PROGRESS, paperId_, Percent(percent)); }
+
+void CPPRCheckListener::OnFail() { Post(toolWindow_, WM_PAPER_DONE, paperId_, 1); }
+
+bool CPPRCheckListener::IsAlive() { return started_; }

@@ -1,0 +1,150 @@
+#include "client/paper/paper_v2_acquire.h"
+
+#include <map>
+#include <mutex>
+
+#include "client/core/common_util.h"
+#include "client/core/file_util.h"
+#include "client/core/log.h"
+#include "client/core/md5.h"
+#include "client/core/string_util.h"
+#include "client/db/resource_tables.h"
+#include "client/paper/paper_util.h"
+#include "client/paper/paper_v2_util.h"
+#include "client/server/download_file.h"
+
+using namespace PaperV2;
+
+namespace {
+
+std::mutex g_stateLock;
+std::map<CString, int> g_state;
+
+}  // namespace
+
+bool CPaperV2Acquire::CheckMd5(const CString& md5, const CString& path) {
+  std::string digest = CFileHash::FileMD5(path.str());
+  return !digest.empty() && CString(digest).CompareNoCase(md5) == 0;
+}
+
+int CPaperV2Acquire::CheckAll() const {
+  if (!paper_) return 0;
+  for (auto& tpl : paper_->templates) {
+    if (!CheckMd5(tpl->md5, tpl->zipPath) || !CCommonUtil::DirectoryExists(tpl->folder)) return 1;
+    for (auto& c : tpl->contents) {
+      if (!CheckMd5(c->md5, c->zipPath) || !CheckMd5(c->pprMd5, c->pprZipPath)) return 1;
+      if (!CCommonUtil::DirectoryExists(c->folder) || !CCommonUtil::DirectoryExists(c->pprFolder)) return 1;
+    }
+  }
+  return 0;
+}
+
+bool CPaperV2Acquire::DownloadAll() {
+  if (!paper_) return false;
+  CPathUtil::CreateDirectories(paper_->zipRoot);
+  int total = 0;
+  for (auto& tpl : paper_->templates) total += 1 + 2 * static_cast<int>(tpl->contents.size());
+  if (total == 0) total = 1;
+  int done = 0;
+  auto scaled = [&](int base) {
+    return Progress([this, base, total](bool fromNetwork, float p) {
+      if (progress_) progress_(fromNetwork, (base + p) / static_cast<float>(total));
+    });
+  };
+  for (auto& tpl : paper_->templates) {
+    if (!DownloadTemplate(*tpl, scaled(done * 100))) return false;
+    done += 1;
+    for (auto& c : tpl->contents) {
+      if (!DownloadContent(*c, scaled(done * 100), scaled(done * 100 + 100))) return false;
+      done += 2;
+    }
+  }
+  SetPaperState(paper_->setId, 0);
+  return true;
+}
+
+bool CPaperV2Acquire::DownloadTemplate(const Template& tpl, const Progress& progress) {
+  return DownloadPackage(tpl.url, tpl.md5, tpl.zipPath, tpl.folder, progress);
+}
+
+bool CPaperV2Acquire::DownloadContent(const Content& content, const Progress& contentProgress,
+                                      const Progress& pprProgress) {
+  return DownloadPackage(content.url, content.md5, content.zipPath, content.folder, contentProgress) &&
+         DownloadPackage(content.pprUrl, content.pprMd5, content.pprZipPath, content.pprFolder, pprProgress);
+}
+
+bool CPaperV2Acquire::DownloadPackage(const CString& url, const CString& md5, const CString& zipPath,
+                                      const CString& unzipDir, const Progress& progress) {
+  auto report = [&](bool fromNetwork, float p) {
+    if (progress) progress(fromNetwork, p);
+  };
+  if (CheckMd5(md5, zipPath)) {
+    report(false, 100);
+  } else {
+    downloader_.SetConnectTimeout(60);
+    downloader_.SetTimeout(3600);
+    auto onPercent = [&](double p) { report(true, static_cast<float>(p)); };
+    if (!downloader_.Download(url, zipPath, false, onPercent)) {
+      downloader_.Reset();
+      CString fileUrl = CDownLoadFile::FileHostUrl(url);
+      VEK_LOG(LOG_WARNING, "[paperv2 acquire failed], change cdn to file, url->%s", fileUrl.GetString());
+      VEK_LOG(LOG_WARNING, "[paperv2 acquire failed], change cdn to file, localpath->%s", zipPath.GetString());
+      if (!downloader_.Download(fileUrl, zipPath, false, onPercent)) return false;
+    }
+    if (!CheckMd5(md5, zipPath)) {
+      VEK_LOG(LOG_ERROR, "[paperv2 acquire failed] localpath->%s", zipPath.GetString());
+      VEK_LOG(LOG_ERROR, "[paperv2 acquire failed] url->%s", url.GetString());
+      return false;
+    }
+  }
+  CPathUtil::CreateDirectories(unzipDir);
+  CString password;
+  CPaperUtil::CheckTrailer(zipPath, password);
+  return CZipUnzipUtil::Unzip(zipPath, unzipDir, password) == 0;
+}
+
+void CPaperV2Acquire::ReadDescription(const ResourceDetailRow& row, PaperStruct& out) {
+  if (!row.Structs.IsEmpty()) {
+    CPaperV2Util::ReadSetTemplates(row.Structs, row.BaseURL, row.PaperPubNo, row.PaperName, row.Type, out);
+  } else if (row.Struct.IsEmpty()) {
+    throw FormatError{"paper struct is empty"};
+  } else {
+    CPaperV2Util::ReadSetJson(row.Struct, row.BaseURL, row.Type, out);
+  }
+}
+
+int CPaperV2Acquire::CheckPaper(const CString& paperId, bool force) {
+  auto cached = [&] {
+    std::lock_guard<std::mutex> lock(g_stateLock);
+    auto it = g_state.find(paperId);
+    return it == g_state.end() ? std::make_pair(false, 0) : std::make_pair(true, it->second);
+  };
+  auto [known, value] = cached();
+  if (known && !force) return value;
+  try {
+    ResourceDetailRow row;
+    CResourceDetailTable::getRowByPubNo(paperId, &row, "", true, "");
+    CPaperV2Acquire check;
+    check.paper_ = std::make_shared<PaperStruct>();
+    ReadDescription(row, *check.paper_);
+    std::lock_guard<std::mutex> lock(g_stateLock);
+    int state = check.CheckAll();
+    g_state[paperId] = state;
+    return state;
+  } catch (const FormatError& e) {
+    VEK_LOG(LOG_ERROR, "%s", e.text.c_str());
+  } catch (...) {
+    VEK_LOG(LOG_ERROR, "paper state check failed: %s", paperId.GetString());
+  }
+  return cached().second;
+}
+
+void CPaperV2Acquire::SetPaperState(const CString& paperId, int state) {
+  std::lock_guard<std::mutex> lock(g_stateLock);
+  g_state[paperId] = state;
+}
+
+void CPaperV2Acquire::ClearPaperStateCache() {
+  std::lock_guard<std::mutex> lock(g_stateLock);
+  g_state.clear();
+}

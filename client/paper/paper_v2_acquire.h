@@ -1,0 +1,46 @@
+#pragma once
+// CPaperV2Acquire: makes the packages of one version-2 paper present and intact. A package is
+// named after its MD5; a missing or damaged one is downloaded (one retry on the file host),
+// checked and unpacked with the password of its trailer. The process-wide paper state cache
+// remembers which papers need a download (1) and which are complete (0).
+#include <functional>
+#include <memory>
+
+#include "client/paper/paper_v2.h"
+#include "client/server/curl_downloader.h"
+
+class CPaperV2Acquire {
+ public:
+  using Progress = std::function<void(bool fromNetwork, float percent)>;
+
+  void SetPaperStruct(std::shared_ptr<PaperV2::PaperStruct> paper) { paper_ = std::move(paper); }
+  void SetProgress(Progress progress) { progress_ = std::move(progress); }
+  void Reset() { downloader_.Reset(); }
+  void Cancel() { downloader_.Stop(); }
+
+  // 1 when a package is missing or damaged or its folder is missing, else 0.
+  int CheckAll() const;
+  // Every package in order with the progress of the whole paper; 0 goes into the state cache
+  // for the paper's set id at the end.
+  bool DownloadAll();
+  bool DownloadTemplate(const PaperV2::Template& tpl, const Progress& progress);
+  bool DownloadContent(const PaperV2::Content& content, const Progress& contentProgress,
+                       const Progress& pprProgress);
+  bool DownloadPackage(const CString& url, const CString& md5, const CString& zipPath, const CString& unzipDir,
+                       const Progress& progress);
+  // The file's MD5 equals md5 (any letter case); a missing file fails.
+  static bool CheckMd5(const CString& md5, const CString& path);
+
+  // The state cache.
+  static int CheckPaper(const CString& paperId, bool force);
+  static void SetPaperState(const CString& paperId, int state);
+  static void ClearPaperStateCache();
+  // Reads the paper's set description from its resource row into a fresh structure; throws
+  // PaperV2::FormatError (also for an empty description).
+  static void ReadDescription(const struct ResourceDetailRow& row, PaperV2::PaperStruct& out);
+
+ private:
+  std::shared_ptr<PaperV2::PaperStruct> paper_;
+  Progress progress_;
+  CurlDownloader downloader_;
+};

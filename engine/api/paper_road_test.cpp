@@ -1,0 +1,159 @@
+// Road test of paper parsing: a host loads the interface from a private engine home and parses a
+// read_sentence paper through pxeParsePaper with the real control module, data manager, resource
+// manager and small-resource loader. Stand-ins: the text-processing module (libtextproc.so, its
+// scripted standard paper set through its exports), the decoder's model resources (a loader,
+// libtrvdfake.so), the n-gram toolkit (libngramkit.so) and letter-to-sound (libspellsound.so).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/api/testutil/pexapi_home.h"
+#include "engine/framework/cipher.h"
+#include "engine/text/paper/seri_arrays.h"
+
+namespace {
+
+using namespace pexapi_test;
+
+std::int32_t i32_at(const std::vector<char>& b, std::size_t at) {
+  std::int32_t v = 0;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+// The package "en" gains the four paper dictionaries and the decoder's model resources.
+void add_paper_resources(engine_home& home) {
+  home.add(FAKE_TRVD_LOADER_PATH);
+  home.add(FAKE_NGRAMKIT_PATH);
+  const fs::path en = home.root / "data" / "en";
+  auto dict = [&](const char* name, const std::string& lines) {
+    int n = 0;
+    for (char c : lines) n += c == '\n';
+    std::ofstream(en / (std::string(name) + ".txt"))
+        << "[head]\nname = " << name << "\nres_type = 4\ndata_size = " << n << "\n[data]\n" << lines;
+  };
+  dict("dict_embed", "the|dh ax|dh iy\ncat|k ae t\nsat|s ae t\n");
+  dict("dict_customer", "cat|k aa t\n");
+  dict("dict_word_replace", "color|k ah l ax r\n");
+  dict("word_replace", "colour|color\n");
+  for (const char* fake : {"hmmset_complex", "trvd_dict", "trvd_lexnet"})
+    std::ofstream(en / (std::string(fake) + ".txt")) << "[head]\nname = " << fake << "\nres_type = "
+                                                      << (std::string(fake) == "hmmset_complex" ? 9021
+                                                          : std::string(fake) == "trvd_dict" ? 9022 : 9023)
+                                                      << "\ndata_size = 0\n[data]\n";
+  const fs::path unit = home.root / "cfg" / "pexares.cfu";
+  std::string text = testutil::ReadText(unit);
+  const std::string loaders = "res_dll_name = smallres,acousticres";
+  const std::size_t at = text.find(loaders);
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at + loaders.size(), ",trvdfake");
+  for (const char* name : {"dict_embed", "dict_customer", "dict_word_replace", "word_replace", "hmmset_complex",
+                           "trvd_dict", "trvd_lexnet"})
+    text += std::string("\n[resource\\en\\") + name + "]\nfile = " + name + ".txt\nname = " + name + "\nmode = 5\n";
+  testutil::WriteText(unit.string(), text);
+  ::setenv("FAKE_SPELLSOUND_ANSWERS", "zorp=z ao r p", 1);
+}
+
+using script_fn = void (*)(const char*, const char*, const char*);
+
+// Every log file of the home, for a failure's message.
+std::string all_logs(const engine_home& home) {
+  std::string out;
+  for (const auto& f : fs::recursive_directory_iterator(home.root / "log"))
+    if (f.is_regular_file()) out += "== " + f.path().string() + "\n" + testutil::ReadText(f.path().string());
+  return out;
+}
+
+// Gives the loaded text-processing stand-in its paper: 0, or -1 when it cannot be reached.
+int script_paper(const engine_home& home) {
+  void* textproc = ::dlopen((home.root / "bin" / "libtextproc.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  auto script = textproc ? reinterpret_cast<script_fn>(::dlsym(textproc, "fake_textproc_script")) : nullptr;
+  if (!script) return -1;
+  script("root\tread_sentence\nnode\tcontent\tThe cat sat zorp.\nsentence\nword\tthe\t0\nword\tcat\t0\n"
+         "word\tsat\t0\nword\tzorp\t8\n",
+         nullptr, "lm_training_on");
+  ::dlclose(textproc);
+  return 0;
+}
+
+void parse_a_sentence_paper() {
+  engine_home home;
+  add_paper_resources(home);
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.log();
+  ASSERT_EQ(script_paper(home), 0);
+
+  HPXEINST h = 0;
+  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
+  const std::string paper = "The cat sat zorp.";
+  for (int round = 0; round < 2; ++round) {  // a second call on the same instance succeeds too
+    SCOPED_TRACE(round);
+    std::vector<char> bin(16384), words(256);
+    int bin_size = static_cast<int>(bin.size()), words_size = static_cast<int>(words.size());
+    ASSERT_EQ(pxe.pxeParsePaper(h, paper.data(), static_cast<int>(paper.size()), bin.data(), &bin_size, words.data(),
+                                &words_size),
+              0)
+        << all_logs(home);
+    EXPECT_EQ(std::string(bin.data() + 68), "PEXA_EN 6.5: 1.0");
+    EXPECT_EQ(std::string(bin.data() + 132), "Norvane pexa paper");
+    ASSERT_EQ(i32_at(bin, 204), 3);
+    EXPECT_EQ(i32_at(bin, 0), 208 + 3 * 72);
+    const char* names[] = {"NEW_WORDS", "SENT_FORWARD_LM", "SENT_BACKWARD_LM"};
+    std::int32_t next = i32_at(bin, 0);
+    for (int i = 0; i < 3; ++i) {
+      const std::size_t e = 208 + 72 * static_cast<std::size_t>(i);
+      EXPECT_EQ(std::string(bin.data() + e), names[i]);
+      EXPECT_EQ(i32_at(bin, e + 64), next);  // blocks follow one another
+      next += i32_at(bin, e + 68);
+    }
+    // NEW_WORDS: the sentence paper's phone tokens the decoder dictionary did not know.
+    seri::str_pair_arr new_words;
+    ASSERT_EQ(new_words.unserialize(bin.data() + i32_at(bin, 208 + 64), i32_at(bin, 208 + 68)), 0);
+    EXPECT_FALSE(new_words.items.empty());
+    for (const auto& [word, prons] : new_words.items) EXPECT_EQ(word, prons);
+    EXPECT_EQ(std::string(bin.data() + i32_at(bin, 280 + 64), 6), "TRVDLM");
+    EXPECT_EQ(std::string(bin.data() + i32_at(bin, 352 + 64), 6), "TRVDLM");
+    const std::int32_t text_at = i32_at(bin, 200);
+    EXPECT_EQ(text_at, next);
+    const std::string tail(bin.data() + text_at, static_cast<std::size_t>(bin_size - 16 - text_at));
+    EXPECT_EQ(tail.rfind("[content]\r\nThe cat sat zorp.\r\n[vocabulary]\r\n", 0), 0u) << tail;
+    EXPECT_NE(tail.find("cat/k aa t/\r\n"), std::string::npos);
+    md5_ctx md5;
+    md5_init(&md5);
+    md5_update(&md5, bin.data(), static_cast<std::size_t>(bin_size - 16));
+    md5_final(&md5);
+    EXPECT_EQ(std::string(bin.data() + bin_size - 16, 16), md5_digest(&md5));
+    EXPECT_EQ(std::string(words.data(), static_cast<std::size_t>(words_size)), "zorp/z ao r p/\r\n");
+  }
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(PaperRoad, ASentencePaperBecomesItsBinaryPaperAndNewWordList) { PEXAPI_ISOLATED(parse_a_sentence_paper()); }
+
+// The shipped package has no paper dictionaries yet: parsing answers 1294.
+void shipped_home_lacks_dictionaries() {
+  engine_home home;
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  ASSERT_EQ(script_paper(home), 0);
+  HPXEINST h = 0;
+  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
+  char bin[1024], words[64];
+  int n1 = sizeof bin, n2 = sizeof words;
+  EXPECT_EQ(pxe.pxeParsePaper(h, "The cat.", 8, bin, &n1, words, &n2), 1294);
+  EXPECT_EQ(n1, static_cast<int>(sizeof bin));
+  EXPECT_NE(all_logs(home).find("pxe_utility::initialize Cannot find embed_dict_res"), std::string::npos);
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(PaperRoad, TheShippedHomeAnswersThatADictionaryIsMissing) { PEXAPI_ISOLATED(shipped_home_lacks_dictionaries()); }
+
+}  // namespace

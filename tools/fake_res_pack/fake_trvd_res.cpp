@@ -1,0 +1,72 @@
+#include "tools/fake_res_pack/fake_trvd_res.h"
+
+#include <cstring>
+
+#include "engine/framework/ret_code.h"
+
+namespace fake_res {
+
+trvd_record& trvd_counts() {
+  static trvd_record r;
+  return r;
+}
+
+trvd_dict::trvd_dict() {
+  set_type(k_fake_dict_type);
+  ++trvd_counts().made;
+}
+trvd_dict::~trvd_dict() { ++trvd_counts().destroyed; }
+
+int trvd_dict::add_new_words(const char* word, const std::vector<std::string>& prons, bool* is_new, bool finish) {
+  trvd_counts().adds.push_back({word ? word : "", prons, finish});
+  if (word && trvd_counts().fail_word == word) return scom::ret_code(scom::ec::load_resource);
+  const bool fresh = known.insert(word ? word : "").second;
+  if (is_new) *is_new = fresh;
+  return 0;
+}
+
+int trvd_dict::clone_from(sres::trvd_dict_res_i* source) {
+  if (const int rc = trvd_counts().dict_clone_result) return rc;
+  auto* from = source ? static_cast<trvd_dict*>(source) : nullptr;
+  if (from) known = from->known;
+  return 0;
+}
+
+trvd_lexnet::trvd_lexnet() {
+  set_type(k_fake_lexnet_type);
+  ++trvd_counts().made;
+}
+trvd_lexnet::~trvd_lexnet() { ++trvd_counts().destroyed; }
+
+trvd_lm::trvd_lm() {
+  set_type(sres::k_trvd_lm_type);
+  ++trvd_counts().made;
+}
+trvd_lm::~trvd_lm() { ++trvd_counts().destroyed; }
+
+int trvd_lm::load_from_memory(const char* text, int) {
+  if (!text) return scom::ret_code(scom::ec::invalid_arg);
+  arpa = text;
+  trvd_counts().lm_texts.push_back(arpa);
+  return 0;
+}
+
+int trvd_lm::save_to_memory(char* buffer, std::int64_t* size, int) {
+  if (!buffer || !size || *size == 0) return scom::ret_code(scom::ec::invalid_arg);
+  if (*size < image_size()) return scom::ret_code(scom::ec::buffer_too_small);
+  std::memcpy(buffer, "TRVDLM\0\0", 8);
+  std::memcpy(buffer + 8, arpa.data(), arpa.size());
+  *size = image_size();
+  return 0;
+}
+
+std::unique_ptr<sres::SRes_Resource> make_trvd(const char*, int type_id) {
+  switch (type_id) {
+    case k_fake_dict_type: return std::make_unique<trvd_dict>();
+    case k_fake_lexnet_type: return std::make_unique<trvd_lexnet>();
+    case sres::k_trvd_lm_type: return std::make_unique<trvd_lm>();
+    default: return nullptr;
+  }
+}
+
+}  // namespace fake_res
