@@ -23,9 +23,11 @@
 #include "client/db/user_util.h"
 #include "client/server/activation.h"
 #include "client/server/advert_info.h"
+#include "client/server/ali_oss.h"
 #include "client/server/curl_ex.h"
 #include "client/server/download_file.h"
 #include "client/server/net_check.h"
+#include "client/server/score_utils.h"
 #include "client/server/srv_interface.h"
 #include "livegrade/livegrade.h"
 #include "platform/crypt/signature.h"
@@ -115,6 +117,13 @@ void InstallJobServices() {
   };
   s.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
   s.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
+  s.queueChoiceUpload = [](const ChoiceRow& row) { CAliOSS().InsertChooseRecord(row); };
+  s.syncPaperScores = [](const CString& pubNo, const CString& homeworkId) {
+    return CScoreUtils().SyncPaperScores(pubNo, homeworkId, false, true);
+  };
+  s.resetScore = [](const CString& setId, const CString& homeworkId) {
+    return CScoreUtils().ResetScore(setId, homeworkId);
+  };
 
   s.storeCurrentUserGrade = [](int schoolYearId, int gradeId) {
     UserRow user = VekGlobal::ActiveUser();
@@ -217,6 +226,8 @@ void InstallStartupSteps() {
                               const std::string& mac, bool alternate) {
     return lgr::LoginStreamScore(test, account, version, mac, alternate);
   };
+  CDataReport::Create();
+  steps.releaseDataReport = [] { CDataReport::Release(); };
   CStartupSteps::Install(steps);
 }
 

@@ -231,9 +231,11 @@ TEST_F(InstalledServicesTest, SlotsReachTheServiceAndTheTables) {
   EXPECT_EQ(service_->Calls("user/change-info").back().Param("token"), "tok-10");
   VekGlobal::SetActiveUser(UserRow());
   // Slots whose features come later stay empty: their users treat them as unavailable.
-  EXPECT_FALSE(s.syncPaperScores);
-  EXPECT_FALSE(s.queueChoiceUpload);
   EXPECT_FALSE(s.verifyUpdaterPackage);
+  // The score road fills its three.
+  EXPECT_TRUE(s.syncPaperScores);
+  EXPECT_TRUE(s.queueChoiceUpload);
+  EXPECT_TRUE(s.resetScore);
   // The paper model fills its reload.
   EXPECT_TRUE(s.reloadPaper);
 }

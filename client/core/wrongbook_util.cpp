@@ -41,3 +41,33 @@ int CWrongbookUtil::GetMistakeTotal() {
   cJSON_Delete(root);
   return total;
 }
+
+int CWrongbookUtil::UpdateMistake(CString& message, int& correctCount, const CString& setId, const CString& entityId,
+                                  const CString& homeworkId, int type, const CString& mistakeId,
+                                  const CString& resourceId, const CString& examId, const CString& compositionId,
+                                  const CString& combinationId) {
+  JobServices services = CJobServices::Current();
+  if (!services.sendRequest) return -8888;
+  std::vector<CString> params = {Param("set_id", setId)};
+  if (!entityId.IsEmpty()) params.push_back(Param("entity_id", entityId));
+  CString typeText;
+  typeText.Format("%d", type);
+  params.push_back(Param("homework_id", homeworkId));
+  params.push_back(Param("type", typeText) + "\x01" "8");
+  params.push_back(Param("mistake_id", mistakeId));
+  params.push_back(Param("resource_id", resourceId));
+  params.push_back(Param("exam_id", examId));
+  params.push_back(Param("composition_id", compositionId));
+  params.push_back(Param("combination_id", combinationId));
+  params.push_back(Param("sync", "1") + "\x01" "8");
+  params.push_back(Param("token", VekGlobal::Token().c_str()));
+  CString body;
+  int code = -8888;
+  if (!services.sendRequest("m/mistake/update", params, body, code, message)) return -8888;
+  if (code == 0) {
+    cJSON* root = cJSON_Parse(body.GetString());
+    if (cJSON_IsObject(root)) correctCount = CountOf(root, "correct_count");
+    cJSON_Delete(root);
+  }
+  return code;
+}

@@ -1,5 +1,7 @@
 #include "client/db/homework_list.h"
 
+#include <mutex>
+
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
 
@@ -81,4 +83,28 @@ tag_HomeworkItem HomeworkList::ReadRow(CppSQLite3Query& q) {
   h.CompleteCount = q.getIntField("CompleteCount");
   h.PerSentence = h.FirstColumnID == "9" && h.OnSentence == 1;
   return h;
+}
+
+int HomeworkList::SetSubmitTime(const CString& homeworkId, const CString& submitTime) {
+  return CBaseOpr::execSql(
+      dbutil::Sql("update homeworklist set SubmitTime=%Q where homeworkid=%Q", submitTime, homeworkId).c_str());
+}
+
+namespace {
+std::mutex g_infoLock;
+HomeworkList::HomeworkInfoSource g_infoSource;
+}  // namespace
+
+int HomeworkList::GetHomeworkInfo(const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool flag) {
+  HomeworkInfoSource source;
+  {
+    std::lock_guard<std::mutex> lock(g_infoLock);
+    source = g_infoSource;
+  }
+  return source ? source(homeworkId, entries, flag) : -1;
+}
+
+void HomeworkList::SetHomeworkInfoSource(HomeworkInfoSource source) {
+  std::lock_guard<std::mutex> lock(g_infoLock);
+  g_infoSource = std::move(source);
 }

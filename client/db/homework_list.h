@@ -3,8 +3,11 @@
 // last loaded page. The homework module loads the list from the service and writes the rows;
 // the rest of the client reads a homework through HomeworkList::GetHomework / LoadHomework.
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "client/db/cpp_sqlite3.h"
+#include "client/db/score_detail.h"
 #include "platform/mfc/cstring.h"
 
 struct tag_HomeworkItem {
@@ -83,4 +86,13 @@ class HomeworkList {
   // The resource id stored with the homework; "" when unknown.
   static CString GetResID(const CString& homeworkId);
   static tag_HomeworkItem ReadRow(CppSQLite3Query& q);
+  // Stores the homework's submit time (both values quoted as texts); the change result.
+  static int SetSubmitTime(const CString& homeworkId, const CString& submitTime);
+
+  // The homework's scored entities from the service ("m/homework/info"); 0 on success. The
+  // homework module installs the request; until then every call fails with -1.
+  using HomeworkInfoSource =
+      std::function<int(const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool flag)>;
+  static int GetHomeworkInfo(const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool flag);
+  static void SetHomeworkInfoSource(HomeworkInfoSource source);
 };

@@ -85,6 +85,7 @@ const TableColumns kTables[] = {
                  "ActiveChildID"},
     {"Essay_Write", "ExamID ModuleName ModuleID EssayID Draft MaxScore Point AvgPoint SeqID CreateTime name "
                     "ActiveChildID"},
+    {"DubVideo", "HomeworkID DubID FileID FileTitle Status UpdateTime"},
 };
 
 std::vector<std::string> Words(const char* text) {
@@ -127,7 +128,8 @@ TEST_F(SchemaTest, PositionalInsertWidths) {
   } widths[] = {{"User", 16},        {"setcolumn", 11},    {"WordPracHist", 10},  {"WordStruct", 16},
                 {"RW_Struct", 18},   {"ResourceList", 36}, {"FileMD5", 3},        {"SpecMarkType", 6},
                 {"LastAccess", 4},   {"lastselectmode", 3}, {"lastSelectCol", 2}, {"PPRRes", 5},
-                {"PPRResMtl", 3},    {"homeworklist", 59}, {"essay", 20},         {"EssayChild", 2}};
+                {"PPRResMtl", 3},    {"homeworklist", 59}, {"essay", 20},         {"EssayChild", 2},
+                {"DubVideo", 6}};
   for (const auto& w : widths) {
     std::string values;
     for (int i = 0; i < w.values; ++i) values += i == 0 ? "'1'" : ", '1'";

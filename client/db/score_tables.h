@@ -64,6 +64,11 @@ struct HistoryScoreRow {
   double RawEngineScore = 0;
   CString WindowText3;
   CString SeqID;
+  // Not stored: what the item windows hand to the score recorder with the row.
+  CString MistakeID;      // the wrong-answer book's id of the item; empty or "0" when none
+  bool Correct = false;   // the result's "correct" flag
+  CString ResultXml;      // the result XML text of the latest result
+  CString SessionID;      // the result's session id
 };
 
 // Rows of the current score history table, one per PaperID, SecID and ItemID.

@@ -95,13 +95,32 @@ int CRecDataForUpload::insert(UploadRecRow row) {
   return CBaseOpr::execSql(sql.c_str());
 }
 
-int CRecDataForUpload::getNextToSubmit(UploadRecRow* out) {
-  if (VekGlobal::closing.load()) return 0;
-  return ReadNext(NextRowSql("IsUploadRec = 0 and IsMissed = 0"), out);
+int CRecDataForUpload::getNextToSubmit(UploadRecRow* out) { return getNextToSubmit(out, {}); }
+
+int CRecDataForUpload::getNextWithFilesPending(UploadRecRow* out) { return getNextWithFilesPending(out, {}); }
+
+namespace {
+
+// " and RecID not in (...)" of the listed ids; empty for none.
+std::string SkipClause(const std::vector<int>& ids) {
+  if (ids.empty()) return "";
+  std::string clause = " and RecID not in (";
+  for (std::size_t i = 0; i < ids.size(); ++i) clause += (i == 0 ? "" : ",") + std::to_string(ids[i]);
+  return clause + ")";
 }
 
-int CRecDataForUpload::getNextWithFilesPending(UploadRecRow* out) {
-  return ReadNext(NextRowSql("(IsUploadData = 0 or IsUploadXml = 0 ) And IsUploadRec = 1 And IsMissed = 0"), out);
+}  // namespace
+
+int CRecDataForUpload::getNextToSubmit(UploadRecRow* out, const std::vector<int>& skipRecIds) {
+  if (VekGlobal::closing.load()) return 0;
+  std::string condition = "IsUploadRec = 0 and IsMissed = 0" + SkipClause(skipRecIds);
+  return ReadNext(NextRowSql(condition.c_str()), out);
+}
+
+int CRecDataForUpload::getNextWithFilesPending(UploadRecRow* out, const std::vector<int>& skipRecIds) {
+  std::string condition =
+      "(IsUploadData = 0 or IsUploadXml = 0 ) And IsUploadRec = 1 And IsMissed = 0" + SkipClause(skipRecIds);
+  return ReadNext(NextRowSql(condition.c_str()), out);
 }
 
 int CRecDataForUpload::countPending(const CString& userId, const CString& homeworkId, bool includeMissed) {

@@ -57,8 +57,8 @@ struct UploadRecRow {
   CString C_Time;
   CString Upload_File_Id;
   CString Detail_file_id;
-  CString HomeworkID;
-  CString MistakeID;
+  CString HomeworkID = "0";
+  CString MistakeID = "0";
   int UseTime = 0;
   int Correct = 0;
   CString WavUrl;
@@ -93,6 +93,9 @@ class CRecDataForUpload {
   static int getNextToSubmit(UploadRecRow* out);
   // The next submitted row with a file still to upload, in the same order.
   static int getNextWithFilesPending(UploadRecRow* out);
+  // The same, passing over the rows whose RecID is listed (rows with updates still pending).
+  static int getNextToSubmit(UploadRecRow* out, const std::vector<int>& skipRecIds);
+  static int getNextWithFilesPending(UploadRecRow* out, const std::vector<int>& skipRecIds);
   // 1 when the homework still has rows of the user whose score is not submitted (missed rows
   // counted only with includeMissed); 0 without a query for an empty or "0" homework id.
   static int countPending(const CString& userId, const CString& homeworkId, bool includeMissed);

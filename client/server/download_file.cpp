@@ -100,7 +100,12 @@ bool CDownLoadFile::UploadFile(const CString& localFile, CString& response) {
   VEK_LOG(LOG_DEBUG, "Upload.FileName = %s, NewFileName = %s",
           CStringUtil::AnsiToUtf8String(localFile).GetString(), CStringUtil::AnsiToUtf8String(newName).GetString());
 
-  const CString configUrl = VekGlobal::OSSName();
+  return PostByPolicy(VekGlobal::OSSName(), localFile, newName, response, nullptr);
+}
+
+bool CDownLoadFile::PostByPolicy(const CString& configUrl, const CString& localFile, const CString& objectName,
+                                 CString& response, std::function<void(double)> progress) {
+  if (CSrvInterface::PostToServerFlag() != "1") return false;
   CString reply;
   int code = 0;
   if (!CCurlEx().Get_curl(configUrl, reply, code)) return false;
@@ -109,5 +114,5 @@ bool CDownLoadFile::UploadFile(const CString& localFile, CString& response) {
   UploadPolicy policy;
   if (!CUploadPolicy::Parse(reply, policy) || !CUploadPolicy::IsTrustedHost(policy.host)) return false;
   return CCurlEx().UploadFile_curl(policy.signature, policy.callback, policy.accessid, policy.policy, localFile,
-                                   policy.dir + newName, policy.host, response, nullptr);
+                                   policy.dir + objectName, policy.host, response, std::move(progress));
 }

@@ -24,6 +24,12 @@ class CDownLoadFile {
   // the store's callback reply. False when the policy is incomplete or names a host outside the
   // object-store domain (nothing is posted then).
   static bool UploadFile(const CString& localFile, CString& response);
+  // The common road of every object-store upload: the policy fetched from configUrl, checked
+  // (complete, trusted host) and the file posted under policy dir + objectName. False when
+  // requests are switched off, the policy cannot be fetched or is refused, or the store does
+  // not answer 200.
+  static bool PostByPolicy(const CString& configUrl, const CString& localFile, const CString& objectName,
+                           CString& response, std::function<void(double)> progress);
 
   // Called after every download attempt (tests).
   static void SetAttemptObserverForTest(std::function<void(int attempt, bool ok)> observer);

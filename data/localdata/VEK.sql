@@ -777,3 +777,14 @@ CREATE TABLE Essay_Write (
   name          TEXT,
   ActiveChildID TEXT
 );
+
+-- The dubbing videos of a homework: one row per uploaded dub video. Status 1: uploaded.
+-- Positional insert: 6 values.
+CREATE TABLE DubVideo (
+  HomeworkID TEXT,
+  DubID      TEXT,
+  FileID     TEXT,
+  FileTitle  TEXT,
+  Status     INTEGER,
+  UpdateTime TEXT
+);

@@ -1,0 +1,99 @@
+#pragma once
+// CAliOSS: the score recorder and the object-store upload of a scored answer.
+//
+// The recorder (ali_oss_record.cpp) saves a result XML in "userdata\xml" of the program folder,
+// composes the score detail the service later receives and appends one row to the upload queue
+// RecDataForUpload. The upload side (ali_oss_upload.cpp) reserves file ids at the service,
+// reports a queued score and posts files to the object store with the policy the service signs.
+// One object serves one call (or one cycle of an upload loop); it is a ThreadRequest whose
+// Execute does nothing and is never queued.
+#include <functional>
+
+#include "client/core/choice_row.h"
+#include "client/core/thread_pool.h"
+#include "client/db/practice_item_info.h"
+#include "client/db/score_tables.h"
+#include "client/db/upload_tables.h"
+#include "platform/mfc/cstring.h"
+
+// The completion numbers a score sync of a homework row hands to the UI thread.
+struct CompleteRateInfo {
+  CString setId;
+  CString homeworkId;
+  double point = 0;
+  double totalPoint = 0;
+  double avgPoint = 0;
+  int complete = 0;
+  int completeCount = 0;
+  int pass = 0;
+};
+
+// The five scores of a score detail.
+struct ScoreDetailValues {
+  double total = 0;
+  double fluency = 0;
+  double accuracy = 0;
+  double integrity = 0;
+  double standard = 0;
+};
+
+class CAliOSS : public ThreadRequest {
+ public:
+  using ProgressFunction = std::function<void(double percent)>;
+
+  CAliOSS();
+  ~CAliOSS() override;
+  int Execute() override { return 0; }
+
+  // ---- the recorder (ali_oss_record.cpp) ---------------------------------------------------
+  // Queues one scored recording of an item window; the insert's result.
+  int InsertRecord(PracticeItemInfo* item, const CString& recordFile, HistoryScoreRow* score, bool missed);
+  // Queues one scored recording described by a history row alone (follow reading).
+  int InsertRecordEx(const HistoryScoreRow& score);
+  // Queues one corrected choice answer (no files).
+  int InsertChooseRecord(const ChooseScoreRow& choice);
+
+  // The score detail text: unformatted JSON, keys total_score, fluency_score, accuracy_score,
+  // integrity_score, standard_score ("%0.2f" strings), category, version, rate_scale (number)
+  // and, with a session id given, sid.
+  static CString ScoreJson(const ScoreDetailValues& scores, const CString& category, const CString* sid);
+  // The choice variant: total_score ("%.2lf"), choose, the three dimensions as "0", category,
+  // version, rate_scale.
+  static CString ChooseScoreJson(double score, const CString& choose, const CString& category);
+  // True for a name that stays inside its folder (no separator, not "." or "..", no ".."); the
+  // empty name too.
+  static bool IsPlainFileName(const CString& name);
+  // "%s\userdata\xml\%s" and "%s\userdata\record\%s" of the program folder.
+  static CString XmlFolderPath(const CString& name);
+  static CString RecordFolderPath(const CString& name);
+
+  // ---- the upload side (ali_oss_upload.cpp) ------------------------------------------------
+  // "m/file/pre-upload": the service code (the id set when the reply carries one), -8888 when
+  // no reply came.
+  int PreUpload(CString& id);
+  // Posts one local file to the object store under the policy of the configuration address
+  // (with "?pre_id=" and the URL-encoded id when one is given). Any thread.
+  bool UploadFile(const CString& filePath, const CString& preId, CString* outResponse, ProgressFunction progress);
+  void SetRecord(const UploadQueueRow& row);
+  // "m/audio/sync-v2" of the kept row: the service code, -8888 without a reply; 91007 is
+  // thrown as an int.
+  int SyncAudioScore();
+  // UI thread: the paper's points and the homework's complete count.
+  static void UpdateCompleteRate(const CompleteRateInfo& info);
+
+  const UploadQueueRow& Record() const { return row_; }
+
+  // Reply readers: the "id" of a pre-upload reply (false when absent); the numbers of a sync
+  // reply (false when the body is not a JSON object; absent members read 0).
+  static bool ReadPreUploadId(const CString& body, CString& id);
+  static bool ReadSyncReply(const CString& body, CompleteRateInfo& out);
+
+ private:
+  int Insert(const UploadQueueRow& row);
+
+  UploadQueueRow row_;
+  CString itemPublishId_;
+  CString sectionName_;
+  double engineScore_ = 0;
+  double score_ = 0;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The mark-log report: every scoring attempt leaves one MarkLog row, reported to the service one
+// at a time by a pool job that the main window's mark-log timer (1031) starts. At most one
+// report exists at a time (the report-busy flag); the main window marks a row handled on
+// message 1148 (wParam LogID, lParam the handled value).
+#include <atomic>
+
+#include "client/core/thread_pool.h"
+#include "client/db/log_tables.h"
+
+inline constexpr unsigned kMsgMarkLogHandled = 1148;
+
+class CMarkProcessThread : public ThreadRequest {
+ public:
+  CMarkProcessThread() = default;
+  explicit CMarkProcessThread(const MarkLogRow& row);
+  ~CMarkProcessThread() override = default;
+  // Reports the row, lowers the busy flag and deletes the job; 0.
+  int Execute() override;
+
+  // Raised while a report is pending or running.
+  static std::atomic<bool> busy;
+
+ private:
+  MarkLogRow row_;
+};
+
+// One tick of the mark-log timer: nothing while the post-to-server switch is "0", the main
+// window closes or a report is busy; otherwise the oldest unhandled row goes to the pool. A
+// pool that refuses the job lowers the flag again (the job is deleted).
+void MarkLogTick();

@@ -1,0 +1,75 @@
+#pragma once
+// CScoreUtils: the score requests that bring the client's score tables and the service's record
+// together. Stateless: a caller makes a temporary object and calls one operation on its own
+// thread. Requests sent with the 91007 flag throw the int 91007 to the caller on that code.
+//
+//   score_utils_sync.cpp  a paper's history rebuilt from the service, score reset, the scoring
+//                         resources of entities and materials
+//   score_utils_dub.cpp   dub and word-homework score exchanges
+//   mark_process_thread.cpp  the mark-log report
+#include <memory>
+#include <vector>
+
+#include "client/db/log_tables.h"
+#include "client/db/paper_items.h"
+#include "client/db/score_detail.h"
+#include "client/server/score_records.h"
+#include "platform/mfc/cstring.h"
+
+class CScoreUtils {
+ public:
+  // "m/set/get-score-detail": appends the set's scored entities. 0 when a reply came (whatever
+  // its code; entries only for code 0), -8888 without a reply.
+  int GetSetScoreDetail(std::vector<ScoreDetailEntry>& entries, const CString& setId);
+  // Rebuilds a paper's local scores from the service: a homework's records replace the stored
+  // scores, a set's records are merged in; with withResources the items' scoring resources are
+  // fetched and stored too. 0, or -1 when the records could not be fetched.
+  int SyncPaperScores(const CString& setId, const CString& homeworkId, bool homeworkFlag, bool withResources);
+  // Stores the entries in the history and choice tables of the paper; for a "Follow" paper
+  // each entry's result XML is fetched, read for its word list and sub-scores and deleted.
+  void SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, const CString& setId,
+                        const CString& homeworkId);
+  // "m/set/reset-score-v2": the reply code (-9999 without a reply).
+  int ResetScore(const CString& setId, const CString& homeworkId);
+  // "g/set/ppr-res": rows in (entity id in the third text, order in the int), rows out (the
+  // received ones only). The reply code.
+  int GetPprRes(const CString& setId, std::vector<SixFieldRow>& rows);
+  // "g/set/material-res": the rows sent stay, the received ones follow. The reply code.
+  int GetMaterialRes(std::vector<SixFieldRow>& rows);
+
+  // ---- dubbing and word homework (score_utils_dub.cpp) ----------------------------------------
+  int ScoreSync(const CString& homeworkId, int stepId, int correct, int useTime,
+                const std::vector<DubSentenceRecord>& sentences, const CString& videoFileId, int sequenceId,
+                const CString& dubId);
+  int ScoreDetail(const CString& homeworkId, const std::shared_ptr<DubScoreRecord>& score,
+                  const std::shared_ptr<DubVideoRecord>& video);
+  int HomeworkScoreSync(const CString& homeworkId, int type, int useTime, WordAnswerMap answers,
+                        const CString& seqId);
+  int HomeworkScoreDetail(const CString& homeworkId, std::vector<std::shared_ptr<HomeworkDetailRecord>>& attempts);
+  int HomeworkScoreDrop(const CString& homeworkId, const CString& seqId);
+
+  // ---- the mark-log report (mark_process_thread.cpp) ------------------------------------------
+  // "m/data/mark-report" of one MarkLog row; message 1148 (LogID, 1) to the main window when it
+  // was accepted or when the account has no resource id (then nothing is sent). Always 0.
+  int MarkReport(const MarkLogRow& row);
+
+  // ---- reply readers: a body that is not a JSON object, or members of other kinds, read as
+  // empty, 0 or "" ------------------------------------------------------------------------------
+  // The "score" array of "m/set/get-score-detail", appended.
+  static void ReadScoreDetail(const CString& body, std::vector<ScoreDetailEntry>& entries);
+  // The "batch" array of "g/set/ppr-res" (entity rows of setId) or "g/set/material-res", appended.
+  static void ReadResourceRows(const CString& body, const CString& setId, bool materials,
+                               std::vector<SixFieldRow>& rows);
+  // The first "dub_detail" and "dub_video" elements of "m/score/detail"; true when a video came.
+  static bool ReadDubDetail(const CString& body, DubScoreRecord* score, DubVideoRecord* video);
+  // The "details" array of "g/homework/score-detail", appended.
+  static void ReadHomeworkAttempts(const CString& body, std::vector<std::shared_ptr<HomeworkDetailRecord>>& attempts);
+};
+
+// The process-wide data-report object: made at start-up, deleted by the global release.
+class CDataReport {
+ public:
+  static CDataReport* Create();
+  static CDataReport* Get();
+  static void Release();
+};
