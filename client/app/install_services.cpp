@@ -2,6 +2,8 @@
 
 #include "client/account/frame/message_frame_makers.h"
 #include "client/account/frame/shell_frame.h"
+#include "client/app/mini_dumper.h"
+#include "client/app/upload_dump_thread.h"
 #include "client/app/vek_global_thread.h"
 #include "client/core/common_util.h"
 #include "client/core/job_services.h"
@@ -14,12 +16,15 @@
 #include "client/core/vek_global.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
+#include "client/db/resource_util.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
 #include "client/db/homework_memory.h"
 #include "client/db/user_util.h"
+#include "client/server/activation.h"
+#include "client/server/advert_info.h"
 #include "client/server/ali_oss.h"
 #include "client/server/curl_ex.h"
 #include "client/server/download_file.h"
@@ -65,6 +70,7 @@ void InstallJobServices() {
     CCommonUtil::TrackEvent(type, error, setId, "");
   };
   s.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
+  s.setMarkType = [](const CString& setId) { CResourceUtil::SetMarkType(setId); };
 
   s.downloadFile = [](const CString& url, const CString& path, const CString& pubNo, bool cancellable) {
     return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable);
@@ -199,6 +205,26 @@ void LoadInstallationSettings() {
 
 void InstallStartupSteps() {
   StartupSteps steps;
+  steps.fetchAdvertLists = [] {
+    FetchAdvertisementList("1");
+    FetchAdvertisementList("5");
+  };
+  steps.downloadConfig = [] { CResourceUtil::DownloadConfig(); };
+  steps.initAdvertInfo = [] {
+    if (VekGlobal::HasAdvertInfo()) {
+      VekGlobal::GetAdvertInfo()->Reload();
+    } else {
+      VekGlobal::GetAdvertInfo();  // made and loaded
+    }
+  };
+  steps.loadResourceLists = [] { CResourceUtil::LoadResourceLists(); };
+  steps.startDumpUpload = [] {
+    // The resource number and the version are known now: the dump name follows them.
+    MiniDumper::PrepareDumpName();
+    QueueCrashLastError();
+    UploadDumpThread::Start();
+  };
+  steps.releaseAdvertInfo = [] { VekGlobal::ReleaseAdvertInfo(); };
   steps.loginStreamScore = [](bool test, const std::string& account, const std::string& version,
                               const std::string& mac, bool alternate) {
     return lgr::LoginStreamScore(test, account, version, mac, alternate);
@@ -221,8 +247,17 @@ void InstallBridgeOrigins() {
   cef::SetBridgeOrigins(origins);
 }
 
+void InstallActivationSteps() {
+  ActivationSteps steps;
+  steps.itemActivated = [] { MiniDumper::PrepareDumpName(); };
+  CActivationSteps::Install(steps);
+}
+
 StartupHooks InstalledStartupHooks() {
   StartupHooks hooks;
+  hooks.installCrashDumper = [] {
+    static MiniDumper dumper(true);  // quiet; lives until the process ends
+  };
   hooks.loginByUrl = [](const CString& commandLine) {
     TicketLogin login;
     CUserUtil::AutoLoginByUrl(commandLine, login.ticketGiven, login.code, login.message);

@@ -17,6 +17,8 @@ void InstallPaperImportJobs();
 void InstallFrameMakers();
 // Fills the start-up steps whose code is part of the program (the stream-scoring login).
 void InstallStartupSteps();
+// The steps of an activation that belong to the program (ActivationSteps, client/server).
+void InstallActivationSteps();
 // Reads the installation settings (HKEY_LOCAL_MACHINE "SOFTWARE\VEKKey": "PartnerId" and
 // "RequestKey" of the signed request, "UpdaterPublicKey" of the updater's signature check, "ProductName", "ShortProductName" and "BareProductName"); a
 // value that is absent or empty keeps the built-in default.

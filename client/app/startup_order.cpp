@@ -129,6 +129,7 @@ int VekMain(int argc, char** argv) {
   // The seams of the core, before anything uses them.
   InstallJobServices();
   InstallStartupSteps();
+  InstallActivationSteps();
   CCommonUtil::InstallLogCollector();
   InstallFrameMakers();
   CFrameFactory::Install();

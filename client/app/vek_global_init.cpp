@@ -213,6 +213,7 @@ void VekGlobal::ReleaseInstance() {
   VEK_LOG(LOG_DEBUG, "g_Sqlite delete completely");
   ReleaseTlmInfo();
   VEK_LOG(LOG_DEBUG, "g_TlmInfo delete completely");
+  Run(steps.releaseAdvertInfo);
   VEK_LOG(LOG_DEBUG, "g_AdvertInfo delete completely");
   CUserUtil::SetCurrentUserInfo(ResourceRow());
   Run(steps.clearPaperProgress);

@@ -16,7 +16,12 @@
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/db/user_tables.h"
+#include "client/core/md5.h"
+#include "client/server/advert_info.h"
 #include "client/server/testutil/net_fixture.h"
+#include "client/server/testutil/zip_maker.h"
+#include "client/server/testutil/tls_store.h"
+#include "tools/fakeservice/file_host.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
@@ -258,6 +263,61 @@ TEST_F(InitInstanceTest, StartupJobRunsTheInitialisationAndMarksTheTelemetryFlag
   EXPECT_EQ(StartupMessages(), 1);
   for (int i = 0; i < 500 && VekGlobal::GetTlmInfo()->initFinished.load() == 0; ++i) ::usleep(10000);
   EXPECT_EQ(VekGlobal::GetTlmInfo()->initFinished.load(), 1);
+}
+
+// The periphery of the initialisation with the program's own start-up steps: the advert lists
+// and the recommended adverts fetched, the active item's configuration package installed, and a
+// dump planted in "Temp\crash" uploaded to the object store with its feedback and moved to
+// "BackUp".
+TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploadDumps) {
+  testutil::TlsObjectStore tls;
+  ASSERT_TRUE(tls.Started());
+  fake::ObjectStore& store = tls.Store();
+  const std::string uploadUrl = tls.UploadUrl();
+  server_.AddRoute("GET", "/oss/config",
+                   [&](const fake::Request&) { return fake::Reply::Json(200, store.PolicyJson("dump/", uploadUrl)); });
+  Write("config/apprt.cfg", "{\"servername\":\"" + service_->BaseUrl() + "\",\"configname\":\"" +
+                                server_.Url("/oss/config") + "\"}");
+  fake::FileHost files(server_);
+  const std::string package = testutil::MakeZipBytes(dir_, {{"config.ini", "[UIConfig]\nVersionDesc=e2e\n"}});
+  std::string digest = Cmd5Util::MD5(package.data(), false, package.size());
+  const std::string configUrl = files.AddFile("/cfg/" + digest + ".zip", package);
+  service_->Script("m/ecard/list", {ServiceReply::Ok("{\"0\":{\"id\":\"e1\",\"resource_id\":\"r1\",\"config_url\":\"" +
+                                                     configUrl + "\"}}")});
+  service_->Script("m/advertisement/list", {ServiceReply::Ok("{\"advertisement\":[{\"id\":\"a1\"}]}")});
+  service_->Script("m/recommend-v2/config", {ServiceReply::Ok("{\"config\":[{\"id\":\"t\",\"type\":\"3\"}]}")});
+  service_->Script("m/feedback/submit", {ServiceReply::Ok("{}")});
+  Write("Temp/crash/r1_5.0_100.dmp", "MDMP planted");
+  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  win::CreateDirectories(dir_ + "/data");
+  UserRow user = VekGlobal::ActiveUser();
+  user.CurResItemID = "e1";
+  VekGlobal::SetActiveUser(user);
+  InstallStartupSteps();
+  StartupSteps steps = CStartupSteps::Current();
+  steps.loginStreamScore = nullptr;
+  CStartupSteps::Install(steps);
+
+  EXPECT_TRUE(VekGlobal::InitInstance(false));
+  for (int i = 0; i < 1500 && Log().find("UploadDumpThread completed") == std::string::npos; ++i) ::usleep(10000);
+  const std::string log = Log();
+  EXPECT_NE(log.find("UploadDumpThread completed"), std::string::npos) << log;
+  const auto lists = GetAdvertisementLists();
+  ASSERT_EQ(lists.count("1"), 1u);
+  EXPECT_EQ(lists.at("5").size(), 1u);
+  ASSERT_TRUE(VekGlobal::HasAdvertInfo());
+  EXPECT_EQ(VekGlobal::GetAdvertInfo()->TextAdCount.load(), 1);
+  EXPECT_EQ(testutil::ReadText(dir_ + "/data/config.ini"), "[UIConfig]\nVersionDesc=e2e\n");
+  ASSERT_TRUE(store.Object("dump/r1_5.0_100.dmp").has_value());
+  EXPECT_EQ(store.Object("dump/r1_5.0_100.dmp")->content, "MDMP planted");
+  EXPECT_EQ(service_->Calls("m/feedback/submit").size(), 1u);
+  EXPECT_TRUE(fs::exists(dir_ + "/Temp/crash/BackUp/r1_5.0_100.dmp"));
+  EXPECT_FALSE(fs::exists(dir_ + "/Temp/crash/r1_5.0_100.dmp"));
+
+  VekGlobal::ReleaseAdvertInfo();
+  ClearAdvertisementListsForTest();
+  CCommonUtil::SetDataFolder("");
+  CUserUtil::ClearResourceRows();
 }
 
 class ReleaseInstanceTest : public NetFixture {

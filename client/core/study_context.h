@@ -1,27 +1,80 @@
 #pragma once
-// The study context: what the student is studying now. Only the current resource id lives here
-// yet (the resource whose tree the pages query); the pages that own the rest of the context
-// extend this class.
+// The study context: the catalogue the student works in (books, units and modules of the current
+// resource, grades, classes, the study centre's columns, the extra-module switches) and the
+// current selections. The catalogue requests fill it; the study pages, the main window and the
+// word practice read it. One lock guards everything; lists are handed out as copies whose
+// elements are shared.
+#include <map>
 #include <mutex>
 #include <vector>
 
+#include "client/core/study_records.h"
 #include "platform/mfc/cstring.h"
-
-// A book of the active resource's book list: its id and the resource it belongs to.
-struct BookItem {
-  int id = 0;
-  CString resource_id;
-};
 
 class CStudyContext {
  public:
   // The one context, built on first use (thread-safe) and kept until the process ends.
   static CStudyContext* GetInstance();
 
+  // ---- books ----
+  void ClearBooks();
+  // Replaces the first book with the same id (at its place), else appends.
+  void AddOrReplaceBook(const BookItem& book);
+  // The first book with that id; null for an id of 0 or less or when none has it.
+  BookPtr FindBook(int id) const;
+  BookPtr FirstBook() const;
+  std::vector<BookPtr> GetBooks() const;
+  // The resource id of the first book with that id; "" when none has it.
+  CString GetBookResourceId(int bookId) const;
+  // The books' names in list order, each once.
+  std::vector<CString> GetBookNames() const;
+
+  // ---- units ----
+  void ClearUnits();
+  void AddOrReplaceUnit(const UnitItem& unit);
+  UnitPtr FindUnit(int id) const;
+  UnitPtr FirstUnit() const;
+  int IndexOfUnit(int id) const;  // -1 when none has it
+  UnitPtr NextUnit(int id) const;
+  UnitPtr PreviousUnit(int id) const;
+  std::vector<UnitPtr> GetUnits() const;
+
+  // ---- modules ----
+  void ClearModules();
+  void AddOrReplaceModule(const ModuleItem& module);
+  ModulePtr FindModule(int id) const;
+  std::vector<ModulePtr> GetModules() const;
+
+  // ---- grades and classes (cleared first, then appended) ----
+  void ClearGrades();
+  void AddGrade(const GradeItem& grade);
+  std::vector<GradePtr> GetGrades() const;
+  GradePtr FindGrade(int id) const;
+  void ClearClasses();
+  void AddClass(const ClassItem& item);
+  bool HasClasses() const;
+  std::vector<ClassPtr> GetClasses() const;
+
+  // ---- columns: tag 1 in one map, every other tag in the other, by resource id ----
+  void SetColumns(int tag, const CString& resId, std::vector<ColumnPtr> list);
+  // A copy of the stored list; empty (and nothing created) when none is stored.
+  std::vector<ColumnPtr> GetColumns(const CString& resId, int tag) const;
+  ColumnPtr FindColumn(int tag, const CString& resId, int columnId) const;
+
+  // ---- extra modules ----
+  ExpandModule GetExpandModule() const;
+  void SetExpandModule(const ExpandModule& modules);
+
+  // ---- selections ----
+  // Test hook: back to a new context's values.
+  void ResetForTest();
+
   // A copy of the current resource id; empty when none was chosen.
   CString GetCurrentValue() const;
   void SetCurrentValue(const CString& resId);
-
+  int GetCurrentKind() const;
+  // Sets the current resource id and kind (the main window and the study centre).
+  void SetCurrentResource(const CString& resId, int kind);
   // The resource ids the study centre's item selector chose: the first for the types "1", "88"
   // and "12", the second for the columns of the level-1 groups "2", "3" and "5" (also the
   // special-training key), the third for the follow, practice and listening types.
@@ -33,15 +86,18 @@ class CStudyContext {
   // (client/db/study_context_module.cpp: it reads the column table).
   CString GetModuleResourceId(const CString& typeId) const;
 
-  // The book list of the active resource (replaced as a whole by the catalogue requests).
-  void SetBooks(std::vector<BookItem> books);
-  // The resource id of the book with that id; "" when the list holds no such book.
-  CString GetBookResourceId(int bookId) const;
-
  private:
   CStudyContext() = default;
   mutable std::mutex lock_;
-  CString current_;
+  std::vector<BookPtr> books_;
+  std::vector<UnitPtr> units_;
+  std::vector<ModulePtr> modules_;
+  std::vector<GradePtr> grades_;
+  std::vector<ClassPtr> classes_;
+  std::map<CString, std::vector<ColumnPtr>> columnsTag1_;
+  std::map<CString, std::vector<ColumnPtr>> columnsOther_;
   CString selected_[3];
-  std::vector<BookItem> books_;
+  CString current_;
+  int currentKind_ = 0;
+  ExpandModule expand_;
 };

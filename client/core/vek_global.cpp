@@ -21,6 +21,8 @@ std::atomic<int> VekGlobal::paperCheckMode{0};
 std::atomic<bool> VekGlobal::loginByTicket{false};
 std::atomic<bool> VekGlobal::useOnlineEngine{false};
 std::atomic<bool> VekGlobal::useStreamScore{false};
+std::atomic<int> VekGlobal::homeworkCount{0};
+std::atomic<int> VekGlobal::mistakesToCorrect{0};
 std::atomic<bool> VekGlobal::recUploadLoopEnded{false};
 std::atomic<bool> VekGlobal::initRunning{false};
 std::atomic<bool> VekGlobal::dataUploadLoopEnded{false};

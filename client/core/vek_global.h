@@ -19,6 +19,7 @@
 class ThreadPool;
 class CppSQLite3DB;
 class CNativeLogger;
+class CAdvertInfo;
 
 // Two one-byte flags of the telemetry start: both 0 when created; the start-up job sets
 // initFinished to 1 when the global initialisation has finished.
@@ -132,6 +133,15 @@ class VekGlobal {
   static std::atomic<bool> loginByTicket;     // the URL-protocol ticket login succeeded
   static std::atomic<bool> useOnlineEngine;
   static std::atomic<bool> useStreamScore;
+  static std::atomic<int> homeworkCount;       // the homework list sets it; an activation resets it
+  static std::atomic<int> mistakesToCorrect;   // set by the reloads after an activation
+
+  // ---- adverts (client/server/advert_info.cpp) ---------------------------------------------------
+  // The recommended-advert state, created (and so loaded) on first use; ReleaseAdvertInfo
+  // deletes it at exit.
+  static CAdvertInfo* GetAdvertInfo();
+  static bool HasAdvertInfo();
+  static void ReleaseAdvertInfo();
 
   // ---- start-up and exit (client/app/vek_global_init.cpp) ------------------------------------
   // Everything the main client needs before its main window opens, step by step with an INFO

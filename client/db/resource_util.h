@@ -68,4 +68,64 @@ class CResourceUtil {
   // The resource id of a homework, else (when asked) the study context's current one, else the
   // active item's.
   static CString GetResourceValue(const CString& homeworkId, bool useStudyContext);
+
+  // ---- catalogue requests (client/server/catalogue.cpp) ---------------------------------------
+  // Each returns the reply's code (0 = success; -1 when no code came back) and changes its
+  // destination only on code 0 with a body that parses. An empty resId is the book's resource
+  // (members with a book id) or the active item's; an empty parentResId the active item's
+  // parent_resource_id.
+  // "m/set/column": the setcolumn rows of resId (the old ones deleted first).
+  static int GetColumns(const CString& resId);
+  // "g/set/column-v2": the study context's columns of (tagId, resId), when "data" is present.
+  static int GetColumnsV2(const CString& resId, int tagId);
+  // "g/resource/unit/list": the grade-and-unit practice's units, replaced when "units" is present.
+  static int GetUnitList(int project);
+  // "g/resource/set-list": its sets (with their scores), replaced when "set" is present; a set of
+  // column "7" also rewrites its ResourceDetail row.
+  static int GetSetList(int unitId, const CString& columnId);
+  // "g/set/struct-v2": the set's ResourceDetail row gets the audio structure; the questions
+  // replace those of the practice's set with that id.
+  static int GetSetStruct(const CString& setId, int type);
+  // "g/resource/book-list": the study context's books (cleared whenever the body parses).
+  static int GetBookList(const CString& parentResId);
+  // "g/set/unit-list": the study context's units (cleared); "page" and "limit" only when not 0.
+  static int GetSetUnitList(const CString& resId, int bookId, int isNeedScore, int page, int limit);
+  // "g/set/unit-info": units appended.
+  static int GetSetUnitInfo(const CString& resId, int bookId, int unitId, int isNeedScore);
+  // "g/set/module-list": the study context's modules (cleared whenever the body parses).
+  static int GetModuleList(const CString& resId, int bookId, int unitId);
+  // "g/resource/grade-list": grades, replaced when "grades" is present.
+  static int GetGradeList(const CString& parentResId);
+  // "g/resource/expand-module": all seven switches (a missing one becomes 0).
+  static int GetExpandModules(const CString& parentResId);
+  // "g/class/list": classes, replaced when "classes" is present.
+  static int GetClassList(const CString& parentResId);
+  // The units of a reply's "data" (an array, or one object) into the study context, cleared
+  // first when asked; false when the body does not parse.
+  static bool ParseUnitItems(const CString& body, bool clearFirst);
+
+  // ---- student information and mark types (client/server/student_info.cpp) -------------------
+  // "m/student/change-info" ("name", "number" and "family_phone" only when not empty): -1 when
+  // the request was not sent, else the reply code; on 0 canChangeName takes
+  // "can_change_student_name" when the reply has it.
+  static int ChangeStudentInfo(const CString& resId, const CString& name, const CString& number,
+                               const CString& familyPhone, int& canChangeName);
+  // "m/set/mark-type": one SpecMarkType row per element of "type" (item key "<entity>_<order>").
+  static void SetMarkType(const CString& setId);
+
+  // ---- reloads after an activation (client/server/activation.cpp) ----------------------------
+  // The mistake count, classes, extra modules, common lists, study plan, grades and (without
+  // stream scoring) the cloud login queued to the UI thread. Always 1.
+  static int LoadResourceLists();
+  // The set list of column "108", the homework list (a class number other than "" and "0") and
+  // the book list.
+  static void RefreshCommonLists();
+
+  // ---- configuration package (client/server/config_package.cpp) -------------------------------
+  // Installs the active item's configuration package ("config_url", named by the archive's MD5):
+  // "<program folder>\temp\config.zip" is fetched unless it is current, unpacked (through the
+  // checked unzip) into a rebuilt "temp\config", and "Grading.html", "config.ini",
+  // "Bg_Startup_2.png" and "Bg_Assist_Copyright_Frame.png" are installed (verified copies; a
+  // missing "Grading.html" removes the installed one). Reports nothing.
+  static void DownloadConfig();
 };

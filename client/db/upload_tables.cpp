@@ -256,3 +256,8 @@ UploadRecRow& CRecDataForUpload::readRow(CppSQLite3Query& q, UploadRecRow& out) 
   out.SeqID = q.getStringField("SeqID");
   return out;
 }
+
+int CRecDataForUpload::clearFinished() {
+  return CBaseOpr::execSql(
+      "delete from RecDataForUpload where IsMissed = 1 or (IsUploadData = 1 and IsUploadRec = 1 and IsUploadXml = 1)");
+}

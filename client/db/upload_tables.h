@@ -121,6 +121,8 @@ class CRecDataForUpload {
   // Marks missed the submitted rows whose file uploads failed more than 100 times and that
   // were queued more than three days ago, logging each; the update's change result.
   static int removeAbandoned();
+  // Deletes the rows that are done (all three flags set) or missed; rows still waiting stay.
+  static int clearFinished();
 
   static UploadRecRow& readRow(CppSQLite3Query& q, UploadRecRow& out);
 };

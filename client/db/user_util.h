@@ -14,6 +14,18 @@
 
 class CUserUtil {
  public:
+  // ---- activation of a resource item (client/server/activation.cpp) ---------------------------
+  // Makes the item the active one: set tables emptied, its columns fetched (-1 when that fails:
+  // the active item stays), then the active item stored, the user's scores, the finished or
+  // missed upload rows and the mark log cleared (rows still waiting stay queued), the
+  // configuration package, configuration, adverts, recent resource and the resource lists
+  // reloaded. 0.
+  static int ActivateUser(const CString& itemId);
+  // Refreshes the main window after an activation (page: the window-kit page): messages 1154,
+  // 1248, 1268, the main timers, mode 0: 1237 and 1249, mode 1: 1251, then 1285. -1 with the box
+  // "[UesResUI Fail]" when page is missing.
+  static int RefreshAfterActivation(void* page, int mode);
+
   // ---- the resource map (client/db/user_util.cpp) -------------------------------------------
   // Stores the row under the id (replacing a row stored there).
   static void PutResourceRow(const CString& id, const ResourceRow& row);

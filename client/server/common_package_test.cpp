@@ -1,11 +1,10 @@
-#include <minizip/zip.h>
-
 #include <functional>
 #include <utility>
 
 #include "client/core/md5.h"
 #include "client/core/vek_global.h"
 #include "client/server/testutil/net_fixture.h"
+#include "client/server/testutil/zip_maker.h"
 #include "tools/fakeservice/file_host.h"
 
 namespace {
@@ -34,20 +33,7 @@ class CommonPackageTest : public NetFixture {
     NetFixture::TearDown();
   }
   std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::string path = dir_ + "/made.zip";
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    for (const auto& [name, content] : entries) {
-      zip_fileinfo info{};
-      zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                            Z_DEFAULT_COMPRESSION, 0);
-      zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size()));
-      zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-    std::string bytes;
-    win::ReadFileBytes(path, &bytes);
-    win::RemoveFile(path);
-    return bytes;
+    return testutil::MakeZipBytes(dir_, entries);
   }
   // Serves the package under its digest (the title's case as given) and answers "file/download".
   std::string Serve(const std::string& bytes, bool upperTitle = false, fake::FileOptions options = {}) {

@@ -33,8 +33,9 @@ std::mutex g_settingsLock;
 std::string g_caFile;
 CCurlEx::HostResolver g_resolver;
 
-// Options every request shares: the CA bundle of the settings (certificate checks stay on).
-void ApplyTls(CURL* curl) {
+}  // namespace
+
+void CCurlEx::ApplyTls(CURL* curl) {
   std::string ca;
   {
     std::lock_guard<std::mutex> lock(g_settingsLock);
@@ -44,6 +45,8 @@ void ApplyTls(CURL* curl) {
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
 }
+
+namespace {
 
 std::string SystemResolve(const std::string& host) {
   addrinfo hints{};
@@ -158,7 +161,7 @@ bool CCurlEx::Get_curl(CString url, CString& body, int& code) {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-  ApplyTls(curl);
+  CCurlEx::ApplyTls(curl);
   CURLcode res = CURLE_OK;
   bool ok = false;
   for (int attempts = 0; attempts < 3;) {
@@ -199,7 +202,7 @@ bool CCurlEx::Post_curl(CString url, CString body, CString& reply) {
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 524288L);
-  ApplyTls(curl);
+  CCurlEx::ApplyTls(curl);
   unsigned long long start = CTimeUtil::GetTickMs(true);
   CURLcode res = curl_easy_perform(curl);
   int cost = static_cast<int>(CTimeUtil::GetTickMs(true) - start);
@@ -260,7 +263,7 @@ bool CCurlEx::UploadFile_curl(CString signature, CString callback, CString acces
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &UploadXferInfo);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progressData);
   }
-  ApplyTls(curl);
+  CCurlEx::ApplyTls(curl);
   CURLcode res = fileRes != CURLE_OK ? fileRes : curl_easy_perform(curl);
   bool ok = false;
   long status = 0;
@@ -344,7 +347,7 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_URL, url.GetString());
-    ApplyTls(curl);
+    CCurlEx::ApplyTls(curl);
 
     CString host = CNetCheck::GetHostFromUrl(url);
     // The host part may carry a port or credentials; the resolver gets the name alone.

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "client/core/md5.h"
@@ -12,6 +13,7 @@
 #include "client/core/vek_global.h"
 #include "client/server/download_file.h"
 #include "client/server/testutil/net_fixture.h"
+#include "client/server/testutil/tls_store.h"
 #include "client/server/upload_policy.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
@@ -118,28 +120,24 @@ class UploadTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    storeServer_.UseTls({"localhost"});
-    ASSERT_TRUE(storeServer_.Start());
-    store_ = std::make_unique<fake::ObjectStore>(storeServer_);
+    tls_.emplace();
+    ASSERT_TRUE(tls_->Started());
+    store_ = &tls_->Store();
     store_->RequireCredentials("id-1", "store-secret");
-    CCurlEx::SetCaFile(storeServer_.CertificateFile());
-    CUploadPolicy::SetObjectStoreDomain("localhost");
     VekGlobal::SetOSSName(server_.Url("/oss/config").c_str());
-    uploadUrl_ = "https://localhost:" + std::to_string(storeServer_.Port()) + "/oss";
+    uploadUrl_ = tls_->UploadUrl();
   }
   void TearDown() override {
-    storeServer_.Stop();
-    store_.reset();
+    tls_.reset();
     VekGlobal::SetOSSName("");
-    CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
     NetFixture::TearDown();
   }
   void ServePolicy(const std::string& json) {
     server_.AddRoute("GET", "/oss/config", [json](const fake::Request&) { return fake::Reply::Json(200, json); });
   }
 
-  fake::HttpServer storeServer_;
-  std::unique_ptr<fake::ObjectStore> store_;
+  std::optional<testutil::TlsObjectStore> tls_;
+  fake::ObjectStore* store_ = nullptr;
   std::string uploadUrl_;
 };
 
@@ -173,7 +171,7 @@ TEST_F(UploadTest, FileGoesUnderItsDigestAndLowerCaseExtension) {
 
 TEST_F(UploadTest, PolicyOfAnotherHostOrIncompleteSendsNothing) {
   testutil::WriteText(TempPath("a.wav"), "wave");
-  const std::string port = std::to_string(storeServer_.Port());
+  const std::string port = std::to_string(tls_->Server().Port());
   struct Case {
     const char* name;
     std::string policy;

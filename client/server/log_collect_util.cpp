@@ -186,9 +186,8 @@ bool CLogCollectUtil::UploadLogZip(const CString& zipPath, const CString& feedba
   }
 }
 
-bool CLogCollectUtil::PostLogForm(const std::vector<CurlFormField>& fields, const CString& filePath,
-                                  const CString& url, const CString& feedback, const CString& contact,
-                                  CString& content) {
+bool PostMultipartForm(const std::vector<CurlFormField>& fields, const CString& filePath, const CString& url,
+                       std::string& reply) {
   CURL* curl = curl_easy_init();
   if (curl == nullptr) {
     VEK_LOG(LOG_ERROR, "curl_easy_init() failed");
@@ -211,14 +210,15 @@ bool CLogCollectUtil::PostLogForm(const std::vector<CurlFormField>& fields, cons
   curl_mime_data(submit, "Submit", CURL_ZERO_TERMINATED);
   curl_slist* headers = curl_slist_append(nullptr, "Expect:");
 
-  FixedReplyBuffer reply;
+  FixedReplyBuffer buffer;
   curl_easy_setopt(curl, CURLOPT_URL, url.GetString());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFixedBuffer);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, kPostTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  CCurlEx::ApplyTls(curl);
   if (res == CURLE_OK) res = curl_easy_perform(curl);
   long status = 0;
   if (res == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -226,7 +226,7 @@ bool CLogCollectUtil::PostLogForm(const std::vector<CurlFormField>& fields, cons
   curl_mime_free(form);
   curl_slist_free_all(headers);
 
-  if (reply.overflow) {
+  if (buffer.overflow) {
     VEK_LOG(LOG_ERROR, "curl_easy_perform() failed: reply longer than %zu bytes", FixedReplyBuffer::kLimit);
     return false;
   }
@@ -238,7 +238,17 @@ bool CLogCollectUtil::PostLogForm(const std::vector<CurlFormField>& fields, cons
     VEK_LOG(LOG_ERROR, "curl_easy_perform() failed, responseCode=%ld", status);
     return false;
   }
-  cJSON* json = cJSON_Parse(reply.text.c_str());
+  reply = std::move(buffer.text);
+  VEK_LOG(LOG_INFO, "curl_easy_perform() success");
+  return true;
+}
+
+bool CLogCollectUtil::PostLogForm(const std::vector<CurlFormField>& fields, const CString& filePath,
+                                  const CString& url, const CString& feedback, const CString& contact,
+                                  CString& content) {
+  std::string reply;
+  if (!PostMultipartForm(fields, filePath, url, reply)) return false;
+  cJSON* json = cJSON_Parse(reply.c_str());
   if (json != nullptr && cJSON_IsObject(json)) {
     cJSON_AddStringToObject(json, "feedback", feedback.GetString());
     cJSON_AddStringToObject(json, "contact", contact.GetString());
@@ -248,7 +258,6 @@ bool CLogCollectUtil::PostLogForm(const std::vector<CurlFormField>& fields, cons
     VEK_LOG(LOG_INFO, "curl_easy_perform() response: %s", content.GetString());
   }
   cJSON_Delete(json);
-  VEK_LOG(LOG_INFO, "curl_easy_perform() success");
   return true;
 }
 

@@ -25,6 +25,12 @@ struct FixedReplyBuffer {
 // libcurl write function for a FixedReplyBuffer.
 std::size_t WriteToFixedBuffer(char* data, std::size_t size, std::size_t count, void* buffer);
 
+// The object store's form post: the fields in order, then the file (when a path is given) as
+// "file" and "submit" = "Submit", with the header "Expect:" emptied. True only for status 200,
+// with the whole reply (up to FixedReplyBuffer::kLimit bytes) in reply.
+bool PostMultipartForm(const std::vector<CurlFormField>& fields, const CString& filePath, const CString& url,
+                       std::string& reply);
+
 class CLogCollectUtil {
  public:
   // Writes "<program folder>\log_<user>_<YYYYmmdd_HHMMSS>.zip" (its path in zipPath) with, for

@@ -37,7 +37,7 @@ class SetListTest : public NetFixture {
     }
   }
   void TearDown() override {
-    CStudyContext::GetInstance()->SetBooks({});
+    CStudyContext::GetInstance()->ClearBooks();
     CColumnMarks::Clear();
     NetFixture::TearDown();
   }
@@ -72,7 +72,12 @@ TEST_F(SetListTest, ColumnsRouteAndResourceOfTheRequest) {
       {"108", 5, 3, R"(["108"])", "0", "g/set/list-v2", "r-book5"},     // the book's resource
       {"108", 6, 3, R"(["108"])", "0", "g/set/list-v2", "r-active"},    // a book the list lacks
   };
-  CStudyContext::GetInstance()->SetBooks({{5, "r-book5"}, {7, "r-book7"}});
+  for (const auto& [id, resId] : {std::pair<int, const char*>{5, "r-book5"}, {7, "r-book7"}}) {
+    BookItem book;
+    book.id = id;
+    book.resource_id = resId;
+    CStudyContext::GetInstance()->AddOrReplaceBook(book);
+  }
   for (const Case& c : cases) {
     EXPECT_EQ(Fetch(R"({"engine_area":"a","data":[]})", c.columns, "", c.bookId, c.unitId), 0) << c.columns;
     fake::ServiceCall call = LastCall(c.route);

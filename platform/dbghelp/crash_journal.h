@@ -45,6 +45,14 @@ VEK_EXPORT std::string CrashJournalPath();
 // journal cannot be written.
 VEK_EXPORT bool AppendCrashRecord(WORD eventType, const std::vector<std::string>& strings, long long timeWritten = -1);
 
+namespace win {
+// The crash handler's road: the journal path is resolved (and its folder made) ahead, so that
+// AppendCrashRecordFromSignal, async-signal-safe, only lays the record out in a static buffer and
+// appends it. False before the preparation, or when the record does not fit 2 KiB.
+VEK_EXPORT bool PrepareCrashRecordFromSignal();
+VEK_EXPORT bool AppendCrashRecordFromSignal(WORD eventType, const char* const* strings, size_t count);
+}  // namespace win
+
 // Opens the journal for the source "Application" (any other source: null, ERROR_FILE_NOT_FOUND).
 VEK_EXPORT HANDLE OpenEventLogA(const char* serverName, const char* sourceName);
 // Sequential reads only. Fills the buffer with as many whole records as fit; a record larger

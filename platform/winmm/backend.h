@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/winmm/mmsystem.h"
 
@@ -45,6 +46,32 @@ void FakeDeviceClosed();
 // The byte total after which a file opened for writing gets its one short write (-1 none).
 std::int64_t FakeShortWriteAt();
 void FakeShortWriteMade();
+
+// A mixer device as the mixer calls see it: destination lines with their sources. Line ids are
+// the destination index, or (source index + 1) << 16 | destination index; a control's id is its
+// line's id.
+struct MixerLineModel {
+  DWORD componentType = 0;
+  bool hasVolume = false;
+  DWORD maximum = 0;
+  bool queryFails = false;
+  char name[64] = {};
+  std::vector<MixerLineModel> sources;
+};
+
+class MixerDevice {
+ public:
+  virtual ~MixerDevice() = default;
+  virtual const std::vector<MixerLineModel>& Destinations() const = 0;
+  virtual bool Read(DWORD lineId, DWORD* value) = 0;
+  virtual bool Write(DWORD lineId, DWORD value) = 0;
+};
+
+UINT FakeMixerCount();
+bool FakeMixerSelected();
+std::unique_ptr<MixerDevice> OpenFakeMixer(UINT deviceId, MMRESULT* error);
+UINT AlsaMixerCount();
+std::unique_ptr<MixerDevice> OpenAlsaMixer(UINT deviceId, MMRESULT* error);
 
 UINT AlsaCaptureCount();
 std::unique_ptr<CaptureSource> OpenAlsaCapture(UINT deviceId, const WAVEFORMATEX& format, MMRESULT* error);

@@ -121,3 +121,99 @@ VEK_EXPORT LONG mmioRead(HMMIO file, char* data, LONG size);
 // The new position, or -1.
 VEK_EXPORT LONG mmioSeek(HMMIO file, LONG offset, int origin);
 VEK_EXPORT MMRESULT mmioClose(HMMIO file, UINT flags);
+
+// ---- mixer --------------------------------------------------------------------------------------
+// The volume lines of the sound cards: one mixer device per ALSA card (in the system's card order),
+// or per device of the scripted fake mixer (platform/winmm/fake_mixer.h) while a process uses it.
+// A device offers destination lines with their source lines; a line has at most one control, its
+// volume, read and written as one unsigned value for all channels. The ALSA elements behind each
+// line are listed in docs/architecture.md. Handles are never reused.
+struct HMIXER__;
+using HMIXER = HMIXER__*;
+using HMIXEROBJ = HMIXER;
+using LPHMIXER = HMIXER*;
+
+constexpr MMRESULT MIXERR_INVALLINE = 1024;
+constexpr MMRESULT MIXERR_INVALCONTROL = 1025;
+
+constexpr DWORD MIXERLINE_COMPONENTTYPE_DST_SPEAKERS = 4;
+constexpr DWORD MIXERLINE_COMPONENTTYPE_DST_HEADPHONES = 5;
+constexpr DWORD MIXERLINE_COMPONENTTYPE_DST_WAVEIN = 7;
+constexpr DWORD MIXERLINE_COMPONENTTYPE_SRC_LINE = 0x1002;
+constexpr DWORD MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE = 0x1003;
+constexpr DWORD MIXERCONTROL_CONTROLTYPE_VOLUME = 0x50030001;
+
+constexpr DWORD MIXER_OBJECTF_HMIXER = 0x80000000;
+constexpr DWORD MIXER_GETLINEINFOF_DESTINATION = 0x0;
+constexpr DWORD MIXER_GETLINEINFOF_SOURCE = 0x1;
+constexpr DWORD MIXER_GETLINEINFOF_LINEID = 0x2;
+constexpr DWORD MIXER_GETLINEINFOF_COMPONENTTYPE = 0x3;
+constexpr DWORD MIXER_GETLINECONTROLSF_ONEBYTYPE = 0x2;
+constexpr DWORD MIXER_GETCONTROLDETAILSF_VALUE = 0x0;
+constexpr DWORD MIXER_SETCONTROLDETAILSF_VALUE = 0x0;
+
+struct MIXERLINEA {
+  DWORD cbStruct = sizeof(MIXERLINEA);
+  DWORD dwDestination = 0;
+  DWORD dwSource = 0;
+  DWORD dwLineID = 0;
+  DWORD fdwLine = 0;
+  DWORD_PTR dwUser = 0;
+  DWORD dwComponentType = 0;
+  DWORD cChannels = 0;
+  DWORD cConnections = 0;
+  DWORD cControls = 0;
+  char szShortName[16] = {};
+  char szName[64] = {};
+};
+
+struct MIXERCONTROLA {
+  DWORD cbStruct = sizeof(MIXERCONTROLA);
+  DWORD dwControlID = 0;
+  DWORD dwControlType = 0;
+  DWORD fdwControl = 0;
+  DWORD cMultipleItems = 0;
+  char szShortName[16] = {};
+  char szName[64] = {};
+  struct {
+    DWORD dwMinimum = 0;
+    DWORD dwMaximum = 0;
+  } Bounds;
+  struct {
+    DWORD cSteps = 0;
+  } Metrics;
+};
+
+struct MIXERLINECONTROLSA {
+  DWORD cbStruct = sizeof(MIXERLINECONTROLSA);
+  DWORD dwLineID = 0;
+  DWORD dwControlType = 0;  // the control looked for with MIXER_GETLINECONTROLSF_ONEBYTYPE
+  DWORD cControls = 0;
+  DWORD cbmxctrl = sizeof(MIXERCONTROLA);
+  MIXERCONTROLA* pamxctrl = nullptr;
+};
+
+struct MIXERCONTROLDETAILS {
+  DWORD cbStruct = sizeof(MIXERCONTROLDETAILS);
+  DWORD dwControlID = 0;
+  DWORD cChannels = 0;
+  DWORD cMultipleItems = 0;
+  DWORD cbDetails = 0;
+  void* paDetails = nullptr;
+};
+
+struct MIXERCONTROLDETAILS_UNSIGNED {
+  DWORD dwValue = 0;
+};
+
+VEK_EXPORT UINT mixerGetNumDevs();
+VEK_EXPORT MMRESULT mixerOpen(LPHMIXER handle, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance, DWORD flags);
+VEK_EXPORT MMRESULT mixerClose(HMIXER handle);
+// By destination index, by destination and source index, by line id or by component type.
+VEK_EXPORT MMRESULT mixerGetLineInfoA(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags);
+// One control by type on the line (only the volume exists).
+VEK_EXPORT MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DWORD flags);
+// The value of one channel (cChannels 1, one MIXERCONTROLDETAILS_UNSIGNED), 0 .. dwMaximum.
+VEK_EXPORT MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags);
+// Sets every channel of the control to the value (clamped to the maximum).
+VEK_EXPORT MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags);

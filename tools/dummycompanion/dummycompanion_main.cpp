@@ -11,6 +11,8 @@
 //                          re-titled so it becomes the one other processes find
 //   DUMMY_TITLE=text       the title instead of the one taken from the name
 //   DUMMY_LIFETIME_MS=n    ends by itself after n ms (default 120000), so no dummy outlives a test
+// Every WM_COPYDATA it receives is kept as "<name>.<pid>.copydata.<n>" (n from 1), the payload's
+// bytes exactly as sent (cbData bytes), written before the message is answered.
 // The program ends when its last window is gone.
 #include <unistd.h>
 
@@ -25,6 +27,8 @@
 namespace {
 
 std::vector<HWND> g_windows;
+std::string g_stem;
+int g_copies = 0;
 bool g_refuseClose = false;
 std::string g_title;
 
@@ -38,6 +42,13 @@ LRESULT DummyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetWindowText(g_windows.front(), g_title.c_str());
     }
     return 0;
+  }
+  if (msg == WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (data == nullptr) return 0;
+    std::ofstream out(g_stem + ".copydata." + std::to_string(++g_copies), std::ios::binary);
+    if (data->lpData != nullptr) out.write(static_cast<const char*>(data->lpData), data->cbData);
+    return 1;
   }
   if (msg == WM_DESTROY) {
     for (auto it = g_windows.begin(); it != g_windows.end(); ++it) {
@@ -78,6 +89,7 @@ int main(int argc, char** argv) {
   const char* recordDir = std::getenv("DUMMY_RECORD_DIR");
   std::string folder = recordDir && *recordDir ? recordDir : FolderOf(self);
   std::string stem = folder + "/" + name + "." + std::to_string(::getpid());
+  g_stem = stem;
   {
     std::ofstream out(stem + ".args", std::ios::binary);
     for (int i = 1; i < argc; ++i) out << argv[i] << "\n";

@@ -431,6 +431,26 @@ void ServiceInputs() {
   Seed("account_reply", "ticket", Bytes({1}), "\"VEK:ticket=T-1&from=web\"");
   Seed("account_reply", "ticket-alone", Bytes({1}), "VEK:ticket=");
   Seed("account_reply", "server-time", Bytes({2}), R"({"time_stamp":1700000000,"date":"2023-11-15 06:13:20"})");
+
+  Seed("catalogue_reply", "column-tree", Bytes({0}),
+       R"({"column":[{"id":"2","name":"L1","first_column":[{"id":"21","name":"a","order":3,"set_count":"4"}]}]})");
+  Seed("catalogue_reply", "columns-v2", Bytes({1}), R"({"data":[{"column_id":3,"column_score_average":-5}]})");
+  Seed("catalogue_reply", "cc-units", Bytes({2}), R"({"units":[{"name":"U","id":"12345678901","grade_name":"7"}]})");
+  Seed("catalogue_reply", "cc-sets", Bytes({3}),
+       R"({"set":[{"id":"S7","column_id":7,"score":[{"score_rate":90,"seq_id":"q"}]}]})");
+  Seed("catalogue_reply", "structure", Bytes({4}),
+       R"({"audio_set":{"base_url":"http://b/"},"set":{"question":[{"id":1,"children":[{"id":11}]}]}})");
+  Seed("catalogue_reply", "books", Bytes({5}), R"({"books":[{"id":4,"name":"B","resource_id":"R4"}]})");
+  Seed("catalogue_reply", "unit-object", Bytes({6}), R"({"data":{"unit_id":8}})");
+  Seed("catalogue_reply", "modules", Bytes({7}), R"({"data":[{"module_id":2,"module_set_infos":[{"set_ids":["s9"]}]}]})");
+  Seed("catalogue_reply", "grades", Bytes({8}), R"({"grades":[{"id":1,"name":"七年级"}]})");
+  Seed("catalogue_reply", "classes", Bytes({9}), R"({"classes":[{"id":1,"join_time":"2024-09-01"}]})");
+  Seed("catalogue_reply", "expand", Bytes({10}), R"({"banner":1,"live":"1"})");
+  Seed("catalogue_reply", "mark-types", Bytes({11}), R"({"type":[{"entity_id":"a1","order":3,"mark_type":"E"}]})");
+
+  Seed("advert_reply", "list", Bytes({0}), R"({"advertisement":[{"id":5,"url":"http://a","order":"3"}]})");
+  Seed("advert_reply", "config", Bytes({1}),
+       R"({"config":[{"id":"j1","type":"1","url":"http://a/p?x=1;y=2","link":"https://b"},{"type":"2","img":3}]})");
 }
 
 // Paper packages: trailers, version-2 texts, scoring results, coursewares.

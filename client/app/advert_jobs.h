@@ -1,0 +1,39 @@
+#pragma once
+// The advert jobs the main window's timers post to the pool. Each is made with new, deletes
+// itself at the end of Execute and returns 0 on every path.
+//  - CIconADThread: the first icon advert's image to "<program folder>\Skin\Icon_Top_Tab_Mobile.png",
+//    then WM_ICON_IMAGE_READY (1163) to the main window;
+//  - CLogoADThread: the first logo advert's image to "<program folder>\Temp\LogoAD.png", then
+//    WM_LOGO_IMAGE_READY (1164);
+//  - CJumpADThread: the advert record of the current jump advert to the advert window
+//    "VEKBannerly" (started from "<program folder>\Bannerly.exe" when missing; 500 ms, then up
+//    to 10 more looks 500 ms apart) as UTF-16 in WM_COPYDATA; the jump position then advances.
+#include "client/server/advert_info.h"
+#include "client/core/thread_pool.h"
+#include "client/db/resource_tables.h"
+#include "platform/win/types.h"
+
+constexpr UINT WM_ICON_IMAGE_READY = 0x0400 + 139;
+constexpr UINT WM_LOGO_IMAGE_READY = 0x0400 + 140;
+
+class CIconADThread : public ThreadRequest {
+ public:
+  int Execute() override;
+};
+
+class CLogoADThread : public ThreadRequest {
+ public:
+  int Execute() override;
+};
+
+class CJumpADThread : public ThreadRequest {
+ public:
+  int Execute() override;
+};
+
+// The advert record: 21 fields joined by ";" (url, link, id, "1", "1", resource id, version, "1",
+// "1", grade, year, then ten times "1"); without an entry url and link are empty and id is "0".
+// A ";" inside a field would shift Bannerly's fields: in the two addresses it is written "%3B";
+// in any other field the record is refused (false, WARNING).
+bool BuildAdvertRecord(const RecommendAdRow* entry, const ResourceRow& current, const CString& version,
+                       CString& record);

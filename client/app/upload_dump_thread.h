@@ -1,0 +1,33 @@
+#pragma once
+// The upload of crash dumps at the start after a crash: every "*.dmp" of the crash folder goes to
+// the object store's "dump" folder with the store's form post, is reported to the service as
+// feedback ("m/feedback/submit") and is moved to the backup folder (deleted when the move fails).
+// A dump whose upload failed stays for the next start.
+#include <vector>
+
+#include "client/core/thread_pool.h"
+#include "client/server/log_collect_util.h"
+#include "platform/mfc/cstring.h"
+
+class UploadDumpThread : public ThreadRequest {
+ public:
+  // Posts the process-wide job to the pool once per start (the job never deletes itself).
+  static bool Start();
+  int Execute() override;
+  // Uploads one dump and files its feedback; false (the reason logged at ERROR) on any failure.
+  bool UploadOne(const CString& path);
+  // The store's form post: true only for HTTP 200, the whole reply in reply.
+  bool PostForm(const std::vector<CurlFormField>& fields, const CString& filePath, const CString& url,
+                CString& reply);
+  bool SubmitFeedback(const CString& content);
+};
+
+// The process-wide upload job.
+UploadDumpThread* GetUploadDumpThread();
+
+// Names of the folder's entries whose extension (from the last dot) equals extension exactly,
+// letter case included, in the order the system lists them. False when the folder cannot be
+// listed.
+bool ListFilesByExtension(const CString& folder, const CString& extension, std::vector<CString>& names);
+// The text after the last backslash (the whole text without one).
+CString GetFileNameOfPath(const CString& path);

@@ -1,0 +1,38 @@
+#include "client/core/cc_paper_items.h"
+
+CcPaperItemList& GetCcPaperItemList() {
+  static auto* list = new CcPaperItemList;  // lives until the process ends
+  return *list;
+}
+
+std::vector<std::shared_ptr<const CcPaperUnit>> CcPaperItemList::Units() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return units_;
+}
+
+void CcPaperItemList::SetUnits(std::vector<std::shared_ptr<const CcPaperUnit>> units) {
+  std::lock_guard<std::mutex> lock(lock_);
+  units_ = std::move(units);
+}
+
+std::vector<std::shared_ptr<const CcPaperSet>> CcPaperItemList::Sets() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return sets_;
+}
+
+void CcPaperItemList::SetSets(std::vector<std::shared_ptr<const CcPaperSet>> sets) {
+  std::lock_guard<std::mutex> lock(lock_);
+  sets_ = std::move(sets);
+}
+
+bool CcPaperItemList::ReplaceQuestions(const CString& setId, std::vector<LRQues> questions) {
+  std::lock_guard<std::mutex> lock(lock_);
+  for (auto& set : sets_) {
+    if (set->id != setId) continue;
+    auto changed = std::make_shared<CcPaperSet>(*set);
+    changed->questions = std::move(questions);
+    set = std::move(changed);
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,112 @@
+// The activation of a resource item and the reloads that follow it.
+#include <mutex>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/message_window.h"
+#include "client/core/vek_global.h"
+#include "client/core/wrongbook_util.h"
+#include "client/db/resource_util.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/upload_tables.h"
+#include "client/db/user_tables.h"
+#include "client/db/user_util.h"
+#include "client/server/activation.h"
+#include "client/server/advert_info.h"
+#include "platform/win/window.h"
+
+namespace {
+
+std::mutex g_stepsLock;
+ActivationSteps& Steps() {
+  static auto* steps = new ActivationSteps;
+  return *steps;
+}
+
+ActivationSteps CurrentSteps() {
+  std::lock_guard<std::mutex> lock(g_stepsLock);
+  return Steps();
+}
+
+void Post(UINT message, LPARAM lParam = 0) { ::PostMessage(VekGlobal::mainWindow.load(), message, 0, lParam); }
+
+}  // namespace
+
+ActivationSteps CActivationSteps::Current() { return CurrentSteps(); }
+
+void CActivationSteps::Install(const ActivationSteps& steps) {
+  std::lock_guard<std::mutex> lock(g_stepsLock);
+  Steps() = steps;
+}
+
+int CUserUtil::ActivateUser(const CString& itemId) {
+  CResourceUtil::ClearSetTables(true);
+  const CString resId = GetResourceIdOf(itemId);
+  if (CResourceUtil::GetColumns(resId) != 0) return -1;
+  VekGlobal::homeworkCount.store(0);
+  VekGlobal::SetActiveResourceItemId(itemId);
+  CUserTable::saveUser(VekGlobal::ActiveUser());
+  CTblOpr::clearUserScores();
+  // Recordings still waiting for their upload stay queued; only finished or missed rows go.
+  CRecDataForUpload::clearFinished();
+  CTblOpr::clearMarkLog();
+  CResourceUtil::DownloadConfig();
+  VekGlobal::GetAllConfig();
+  if (VekGlobal::HasAdvertInfo()) {
+    VekGlobal::GetAdvertInfo()->Reload();
+  } else {
+    VekGlobal::GetAdvertInfo();  // made and loaded
+  }
+  CCommonUtil::SetRecentResource(itemId);
+  CResourceUtil::LoadResourceLists();
+  const ActivationSteps steps = CurrentSteps();
+  if (steps.itemActivated) steps.itemActivated();
+  return 0;
+}
+
+int CUserUtil::RefreshAfterActivation(void* page, int mode) {
+  if (page == nullptr) {
+    ::MessageBox(nullptr, "[UesResUI Fail]", "", MB_OK);
+    return -1;
+  }
+  const ActivationSteps steps = CurrentSteps();
+  if (steps.updateMainOptions) steps.updateMainOptions(page);
+  CCommonUtil::RefreshScoreTips();
+  Post(1154);
+  Post(1248, 1);
+  Post(1268);
+  CCommonUtil::StartMainTimers();
+  if (mode == 0) {
+    Post(1237);
+    Post(1249, 1);
+  } else if (mode == 1) {
+    Post(1251);
+  }
+  Post(1285);
+  return 0;
+}
+
+int CResourceUtil::LoadResourceLists() {
+  const ActivationSteps steps = CurrentSteps();
+  VekGlobal::mistakesToCorrect.store(CWrongbookUtil::GetMistakeTotal());
+  GetClassList("");
+  GetExpandModules(CUserUtil::GetCurrentUserInfo().ParentResID);
+  RefreshCommonLists();
+  if (steps.loadStudyPlan) steps.loadStudyPlan();
+  GetGradeList("");
+  if (!VekGlobal::useStreamScore.load() && steps.cloudEngineLogin) {
+    const auto login = steps.cloudEngineLogin;
+    CMessageWindow::Post(nullptr, [login] { login(); });
+  }
+  return 1;
+}
+
+void CResourceUtil::RefreshCommonLists() {
+  GetSetListFromServer("", "108", 0, 0, 1);
+  const CString classNumber = CUserUtil::GetCurrentUserInfo().ClassID;
+  if (!classNumber.IsEmpty() && classNumber != "0") {
+    const ActivationSteps steps = CurrentSteps();
+    if (steps.loadHomeworkList) steps.loadHomeworkList();
+  }
+  GetBookList("");
+}

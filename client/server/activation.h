@@ -1,0 +1,20 @@
+#pragma once
+// The activation of a resource item (CUserUtil::ActivateUser, RefreshAfterActivation) and the
+// reloads that follow it (CResourceUtil::LoadResourceLists, RefreshCommonLists), with the steps
+// whose operations belong to parts of the client still to come: the start-up fills them once, an
+// empty step is skipped.
+#include <functional>
+
+struct ActivationSteps {
+  std::function<void()> loadStudyPlan;       // the study plan's list request (1, 0, "", "")
+  std::function<void()> cloudEngineLogin;    // the cloud evaluation login unless logged in (UI thread)
+  std::function<void()> loadHomeworkList;    // the homework list of the active item's class
+  std::function<void(void* page)> updateMainOptions;  // the main window's module options
+  std::function<void()> itemActivated;       // after a successful activation (the dump name)
+};
+
+class CActivationSteps {
+ public:
+  static ActivationSteps Current();
+  static void Install(const ActivationSteps& steps);
+};

@@ -1,0 +1,199 @@
+#include "client/server/advert_info.h"
+
+#include <cjson/cJSON.h>
+
+#include <ctime>
+
+#include "client/core/common_util.h"
+#include "client/core/request_param.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+#include "client/db/user_tables.h"
+#include "client/db/user_util.h"
+
+namespace {
+
+std::mutex g_listsLock;
+AdvertisementLists& Lists() {
+  static auto* lists = new AdvertisementLists;  // lives until the process ends
+  return *lists;
+}
+
+std::mutex g_infoLock;
+CAdvertInfo* g_advertInfo = nullptr;
+
+}  // namespace
+
+bool ParseAdvertisementList(const CString& body, std::vector<std::shared_ptr<AdRow>>& rows) {
+  cJSON* json = cJSON_Parse(body.GetString());
+  const cJSON* array = cJSON_GetObjectItemCaseSensitive(json, "advertisement");
+  const bool found = cJSON_IsArray(array);
+  const cJSON* element = nullptr;
+  if (found) {
+    cJSON_ArrayForEach(element, array) {
+      auto row = std::make_shared<AdRow>();
+      row->id = JsonGetString(element, "id");
+      row->url = JsonGetString(element, "url");
+      row->type = JsonGetString(element, "type");
+      row->cover = JsonGetString(element, "cover");
+      row->order = JsonGetInt(element, "order");
+      row->jump_type = JsonGetInt(element, "jump_type");
+      row->share_cover_url = JsonGetString(element, "share_cover_url");
+      row->share_url = JsonGetString(element, "share_url");
+      row->introduction = JsonGetString(element, "introduction");
+      row->name = JsonGetString(element, "name");
+      rows.push_back(std::move(row));
+    }
+  }
+  cJSON_Delete(json);
+  return found;
+}
+
+int FetchAdvertisementList(const CString& type) {
+  std::vector<CString> params;
+  if (!type.IsEmpty()) AddRequestParam(params, "type", type, 0);
+  CString body, message;
+  int code = -1;
+  if (!CCommonUtil::SendRequest("m/advertisement/list", params, body, code, message) || code != 0) return code;
+  std::vector<std::shared_ptr<AdRow>> rows;
+  if (ParseAdvertisementList(body, rows)) {
+    std::lock_guard<std::mutex> lock(g_listsLock);
+    Lists()[type] = std::move(rows);
+  }
+  return code;
+}
+
+AdvertisementLists GetAdvertisementLists() {
+  std::lock_guard<std::mutex> lock(g_listsLock);
+  return Lists();
+}
+
+void ClearAdvertisementListsForTest() {
+  std::lock_guard<std::mutex> lock(g_listsLock);
+  Lists().clear();
+}
+
+CString AdvertToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+CAdvertInfo::CAdvertInfo() { Reload(); }
+
+int CAdvertInfo::FetchRecommendConfig(std::vector<RecommendAdRow>& out) {
+  out.clear();
+  const ResourceRow current = CUserUtil::GetCurrentUserInfo();
+  std::vector<CString> params;
+  params.push_back(CString("sn\x01") + "test");
+  params.push_back(CString("username\x01") + current.Account);
+  params.push_back(CString("m_code\x01") + VekGlobal::ProductId().c_str());
+  params.push_back(CString("r_code\x01"));
+  params.push_back(CString("resource_id\x01") + current.ResID);
+  params.push_back(CString("serial_id\x01") + "1");
+  params.push_back(CString("c_version\x01") + VekGlobal::Version().c_str());
+  CString body, message;
+  int code = -1;
+  if (!CCommonUtil::SendRequest("m/recommend-v2/config", params, body, code, message)) return -8888;
+  if (code != 0) return code;
+  return ParseRecommendConfig(body, out) ? 0 : -8888;
+}
+
+bool CAdvertInfo::ParseRecommendConfig(const CString& body, std::vector<RecommendAdRow>& out) {
+  cJSON* json = cJSON_Parse(body.GetString());
+  const cJSON* config = cJSON_GetObjectItemCaseSensitive(json, "config");
+  if (!cJSON_IsArray(config)) {
+    cJSON_Delete(json);
+    return false;
+  }
+  const cJSON* element = nullptr;
+  cJSON_ArrayForEach(element, config) {
+    RecommendAdRow row;
+    const struct {
+      const char* key;
+      CString RecommendAdRow::*field;
+    } fields[] = {{"type", &RecommendAdRow::type}, {"status", &RecommendAdRow::status},
+                  {"img", &RecommendAdRow::img},   {"text", &RecommendAdRow::text},
+                  {"url", &RecommendAdRow::url},   {"link", &RecommendAdRow::link},
+                  {"rate", &RecommendAdRow::rate}, {"id", &RecommendAdRow::id}};
+    for (const auto& f : fields) {
+      const cJSON* member = cJSON_GetObjectItemCaseSensitive(element, f.key);
+      if (cJSON_IsString(member) && member->valuestring != nullptr) {
+        row.*f.field = CStringUtil::Utf8ToAnsiString(member->valuestring);
+      }
+    }
+    out.push_back(row);
+  }
+  cJSON_Delete(json);
+  return true;
+}
+
+std::vector<RecommendAdRow> CAdvertInfo::SelectByType(const std::vector<RecommendAdRow>& all, const CString& type) {
+  std::vector<RecommendAdRow> selected;
+  const CString today = AdvertToday();
+  for (const RecommendAdRow& row : all) {
+    if (row.type != type) continue;
+    if (type == "1" && CAdvertSettingTable::IsShown(row.id, row.type, today)) continue;
+    selected.push_back(row);
+  }
+  return selected;
+}
+
+void CAdvertInfo::Reload() {
+  std::vector<RecommendAdRow> all;
+  FetchRecommendConfig(all);
+  std::vector<RecommendAdRow> jump = SelectByType(all, "1");
+  std::vector<RecommendAdRow> icon = SelectByType(all, "2");
+  std::vector<RecommendAdRow> text = SelectByType(all, "3");
+  std::vector<RecommendAdRow> logo = SelectByType(all, "4");
+  std::lock_guard<std::mutex> lock(lock_);
+  jump_ = std::move(jump);
+  icon_ = std::move(icon);
+  text_ = std::move(text);
+  logo_ = std::move(logo);
+  JumpAdPos = 0;
+  IconAdPos = 0;
+  TextAdPos = 0;
+  LogoAdPos = 0;
+  JumpAdCount = static_cast<int>(jump_.size());
+  IconAdCount = static_cast<int>(icon_.size());
+  TextAdCount = static_cast<int>(text_.size());
+  LogoAdCount = static_cast<int>(logo_.size());
+}
+
+std::vector<RecommendAdRow> CAdvertInfo::JumpAd() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return jump_;
+}
+std::vector<RecommendAdRow> CAdvertInfo::IconAd() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return icon_;
+}
+std::vector<RecommendAdRow> CAdvertInfo::TextAd() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return text_;
+}
+std::vector<RecommendAdRow> CAdvertInfo::LogoAd() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return logo_;
+}
+
+CAdvertInfo* VekGlobal::GetAdvertInfo() {
+  std::lock_guard<std::mutex> lock(g_infoLock);
+  if (g_advertInfo == nullptr) g_advertInfo = new CAdvertInfo;
+  return g_advertInfo;
+}
+
+bool VekGlobal::HasAdvertInfo() {
+  std::lock_guard<std::mutex> lock(g_infoLock);
+  return g_advertInfo != nullptr;
+}
+
+void VekGlobal::ReleaseAdvertInfo() {
+  std::lock_guard<std::mutex> lock(g_infoLock);
+  delete g_advertInfo;
+  g_advertInfo = nullptr;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Adverts of the main client: the advert lists by type for the study pages, and the recommended
+// adverts (jump, icon, text, logo) that the main window's timers show through the jobs of
+// advert_jobs.h.
+//
+// CAdvertInfo is shared by pool jobs, reloads and the UI thread's timers: its four lists are
+// read (as copies) and replaced under one lock, and the positions and counts are atomic.
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/mfc/cstring.h"
+
+struct cJSON;
+
+// One advert of the type-keyed lists.
+struct AdRow {
+  CString id;
+  CString url;
+  CString type;
+  CString cover;
+  int order = 0;
+  int jump_type = 0;
+  CString share_cover_url;
+  CString share_url;
+  CString introduction;
+  CString name;
+};
+
+using AdvertisementLists = std::map<CString, std::vector<std::shared_ptr<AdRow>>>;
+
+// "m/advertisement/list" with the type ("type" left out when empty); only a reply with code 0
+// and an "advertisement" array replaces that type's list. The reply code.
+int FetchAdvertisementList(const CString& type);
+// The rows of a list reply's "advertisement" array; false when the body has none.
+bool ParseAdvertisementList(const CString& body, std::vector<std::shared_ptr<AdRow>>& rows);
+// A copy of the process-wide lists (the rows are shared).
+AdvertisementLists GetAdvertisementLists();
+// Test hook: empties the lists.
+void ClearAdvertisementListsForTest();
+
+// One entry of the recommended-advert configuration.
+struct RecommendAdRow {
+  CString id, type, status, img, text, url, link, rate;
+};
+
+class CAdvertInfo {
+ public:
+  // Creates the four empty lists and reloads them.
+  CAdvertInfo();
+  // Fetches the configuration and rebuilds the lists; positions back to 0, counts to the sizes.
+  void Reload();
+  // "m/recommend-v2/config": the reply code, or -8888 when the request failed or the body has no
+  // "config" array.
+  static int FetchRecommendConfig(std::vector<RecommendAdRow>& out);
+  // The entries of a configuration body's "config" array (string members only, UTF-8 converted to
+  // the client's code page); false when the body has no such array.
+  static bool ParseRecommendConfig(const CString& body, std::vector<RecommendAdRow>& out);
+  // The entries of one type in received order; for type "1" only those not shown today.
+  static std::vector<RecommendAdRow> SelectByType(const std::vector<RecommendAdRow>& all, const CString& type);
+
+  std::vector<RecommendAdRow> JumpAd() const;
+  std::vector<RecommendAdRow> IconAd() const;
+  std::vector<RecommendAdRow> TextAd() const;
+  std::vector<RecommendAdRow> LogoAd() const;
+
+  std::atomic<int> JumpAdPos{0}, IconAdPos{0}, TextAdPos{0}, LogoAdPos{0};
+  std::atomic<int> JumpAdCount{0}, IconAdCount{0}, TextAdCount{0}, LogoAdCount{0};
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<RecommendAdRow> jump_, icon_, text_, logo_;
+};
+
+// Today as "%Y-%m-%d" in local time (the shown-today marks).
+CString AdvertToday();

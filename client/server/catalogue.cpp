@@ -1,0 +1,235 @@
+// The catalogue requests of the study pages: columns, units, sets and their structures, books,
+// modules, grades, extra modules and classes of the active resource item. The replies are read
+// by client/server/catalogue_reply.cpp.
+#include "client/core/cc_paper_items.h"
+#include "client/core/common_util.h"
+#include "client/core/request_param.h"
+#include "client/core/study_context.h"
+#include "client/core/vek_global.h"
+#include "client/db/resource_tables.h"
+#include "client/db/resource_util.h"
+#include "client/db/set_column_table.h"
+#include "client/db/user_util.h"
+#include "client/server/catalogue_reply.h"
+
+namespace {
+
+// Sends the request; the reply code (-1 when none came back), the body in body.
+int Send(const char* route, const std::vector<CString>& params, CString& body) {
+  CString message;
+  int code = -1;
+  CCommonUtil::SendRequest(route, params, body, code, message);
+  return code;
+}
+
+std::vector<CString> TokenFirst() {
+  std::vector<CString> params;
+  AddRequestParam(params, "token", VekGlobal::Token());
+  return params;
+}
+
+CString ActiveResId(const CString& resId) { return resId.IsEmpty() ? CUserUtil::GetCurrentUserInfo().ResID : resId; }
+CString ParentResId(const CString& parentResId) {
+  return parentResId.IsEmpty() ? CUserUtil::GetCurrentUserInfo().ParentResID : parentResId;
+}
+// With a book id: the book's resource, else the active item's.
+CString BookResId(const CString& resId, int bookId) {
+  if (!resId.IsEmpty()) return resId;
+  const CString book = CStudyContext::GetInstance()->GetBookResourceId(bookId);
+  return book.IsEmpty() ? CUserUtil::GetCurrentUserInfo().ResID : book;
+}
+
+// The request with the parent resource id only.
+int SendParent(const char* route, const CString& parentResId, CString& body) {
+  std::vector<CString> params = TokenFirst();
+  AddRequestParam(params, "parent_resource_id", ParentResId(parentResId));
+  return Send(route, params, body);
+}
+
+}  // namespace
+
+int CResourceUtil::GetColumns(const CString& resIdIn) {
+  const CString resId = ActiveResId(resIdIn);
+  std::vector<CString> params;
+  AddRequestParam(params, "sn", "test");
+  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "resource_id", resId);
+  AddRequestParam(params, "version", "1");
+  AddRequestParam(params, "combine_text", 1);
+  CString body, message;
+  int code = -1;
+  if (!CCommonUtil::SendRequest("m/set/column", params, body, code, message)) return -1;
+  if (code != 0) return code;
+  CSetColumnTable::deleteResource(resId);
+  std::vector<SetColumnRow> rows;
+  catalogue::ReadColumnTree(body, resId, rows);
+  for (const SetColumnRow& row : rows) CSetColumnTable::insertRow(row);
+  return code;
+}
+
+int CResourceUtil::GetColumnsV2(const CString& resIdIn, int tagId) {
+  const CString resId = ActiveResId(resIdIn);
+  std::vector<CString> params = TokenFirst();
+  AddRequestParam(params, "resource_id", resId);
+  AddRequestParam(params, "tag_id", tagId);
+  CString body;
+  const int code = Send("g/set/column-v2", params, body);
+  std::vector<ColumnPtr> list;
+  if (code == 0 && catalogue::ReadColumnsV2(body, resId, tagId, list)) {
+    CStudyContext::GetInstance()->SetColumns(tagId, resId, std::move(list));
+  }
+  return code;
+}
+
+int CResourceUtil::GetUnitList(int project) {
+  std::vector<CString> params;
+  AddRequestParam(params, "sn", "test");
+  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "resource_id", CUserUtil::GetCurrentUserInfo().ResID);
+  CString projectText;
+  projectText.Format("%d", project);
+  AddRequestParam(params, "project", projectText);
+  CString body;
+  const int code = Send("g/resource/unit/list", params, body);
+  std::vector<std::shared_ptr<const CcPaperUnit>> list;
+  if (code == 0 && catalogue::ReadCcUnits(body, list)) GetCcPaperItemList().SetUnits(std::move(list));
+  return code;
+}
+
+int CResourceUtil::GetSetList(int unitId, const CString& columnId) {
+  const ResourceRow active = CUserUtil::GetCurrentUserInfo();
+  std::vector<CString> params;
+  AddRequestParam(params, "sn", "test");
+  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "unit_id", unitId);
+  AddRequestParam(params, "column_id", columnId);
+  AddRequestParam(params, "resource_id", active.ResID);
+  AddRequestParam(params, "parent_account_id", active.ParentID);
+  CString body;
+  const int code = Send("g/resource/set-list", params, body);
+  std::vector<std::shared_ptr<const CcPaperSet>> list;
+  if (code != 0 || !catalogue::ReadCcSets(body, list)) return code;
+  for (const auto& set : list) {
+    if (set->column_id != "7") continue;
+    // Column 7's sets are listed in ResourceDetail, rewritten with these values only.
+    ResourceDetailRow row;
+    row.ResID = active.ResID;
+    row.PaperPubNo = set->id;
+    row.PaperName = set->name;
+    row.Type = "1";
+    row.Show = 0;
+    CResourceDetailTable::saveRow(&row);
+  }
+  GetCcPaperItemList().SetSets(std::move(list));
+  return code;
+}
+
+int CResourceUtil::GetSetStruct(const CString& setId, int type) {
+  std::vector<CString> params = TokenFirst();
+  AddRequestParam(params, "set_id", setId);
+  AddRequestParam(params, "type", type);
+  CString body;
+  const int code = Send("g/set/struct-v2", params, body);
+  catalogue::SetStructure structure;
+  if (code != 0 || !catalogue::ReadSetStructure(body, structure)) return code;
+  ResourceDetailRow row;
+  // Only a set the table holds gets its structure: no row is made from nothing here.
+  if (structure.audioJson && CResourceDetailTable::getRowByPubNo(setId, &row, "", false, "") == 1) {
+    row.BaseURL = structure.baseUrl;
+    row.Struct = *structure.audioJson;
+    row.NewStruct = 1;
+    CResourceDetailTable::saveRow(&row);
+  }
+  if (structure.questions) GetCcPaperItemList().ReplaceQuestions(setId, std::move(*structure.questions));
+  return code;
+}
+
+int CResourceUtil::GetBookList(const CString& parentResId) {
+  CString body;
+  const int code = SendParent("g/resource/book-list", parentResId, body);
+  std::vector<BookItem> books;
+  if (code != 0 || !catalogue::ReadBooks(body, books)) return code;
+  CStudyContext* context = CStudyContext::GetInstance();
+  context->ClearBooks();
+  for (const BookItem& book : books) context->AddOrReplaceBook(book);
+  return code;
+}
+
+bool CResourceUtil::ParseUnitItems(const CString& body, bool clearFirst) {
+  std::vector<UnitItem> units;
+  if (!catalogue::ReadUnits(body, units)) return false;
+  CStudyContext* context = CStudyContext::GetInstance();
+  if (clearFirst) context->ClearUnits();
+  for (const UnitItem& unit : units) context->AddOrReplaceUnit(unit);
+  return true;
+}
+
+int CResourceUtil::GetSetUnitList(const CString& resId, int bookId, int isNeedScore, int page, int limit) {
+  std::vector<CString> params = TokenFirst();
+  AddRequestParam(params, "resource_id", BookResId(resId, bookId));
+  AddRequestParam(params, "book_id", bookId);
+  AddRequestParam(params, "is_need_score", isNeedScore);
+  if (page != 0) AddRequestParam(params, "page", page);
+  if (limit != 0) AddRequestParam(params, "limit", limit);
+  CString body;
+  const int code = Send("g/set/unit-list", params, body);
+  if (code == 0) ParseUnitItems(body, true);
+  return code;
+}
+
+int CResourceUtil::GetSetUnitInfo(const CString& resId, int bookId, int unitId, int isNeedScore) {
+  std::vector<CString> params = TokenFirst();
+  AddRequestParam(params, "resource_id", BookResId(resId, bookId));
+  AddRequestParam(params, "book_id", bookId);
+  AddRequestParam(params, "unit_id", unitId);
+  AddRequestParam(params, "is_need_score", isNeedScore);
+  CString body;
+  const int code = Send("g/set/unit-info", params, body);
+  if (code == 0) ParseUnitItems(body, false);
+  return code;
+}
+
+int CResourceUtil::GetModuleList(const CString& resId, int bookId, int unitId) {
+  std::vector<CString> params = TokenFirst();
+  AddRequestParam(params, "resource_id", BookResId(resId, bookId));
+  AddRequestParam(params, "book_id", bookId);
+  AddRequestParam(params, "unit_id", unitId);
+  CString body;
+  const int code = Send("g/set/module-list", params, body);
+  std::vector<ModuleItem> modules;
+  if (code != 0 || !catalogue::ReadModules(body, unitId, modules)) return code;
+  CStudyContext* context = CStudyContext::GetInstance();
+  context->ClearModules();
+  for (const ModuleItem& module : modules) context->AddOrReplaceModule(module);
+  return code;
+}
+
+int CResourceUtil::GetGradeList(const CString& parentResId) {
+  CString body;
+  const int code = SendParent("g/resource/grade-list", parentResId, body);
+  std::vector<GradeItem> grades;
+  if (code != 0 || !catalogue::ReadGrades(body, grades)) return code;
+  CStudyContext* context = CStudyContext::GetInstance();
+  context->ClearGrades();
+  for (const GradeItem& grade : grades) context->AddGrade(grade);
+  return code;
+}
+
+int CResourceUtil::GetExpandModules(const CString& parentResId) {
+  CString body;
+  const int code = SendParent("g/resource/expand-module", parentResId, body);
+  ExpandModule modules;
+  if (code == 0 && catalogue::ReadExpandModule(body, modules)) CStudyContext::GetInstance()->SetExpandModule(modules);
+  return code;
+}
+
+int CResourceUtil::GetClassList(const CString& parentResId) {
+  CString body;
+  const int code = SendParent("g/class/list", parentResId, body);
+  std::vector<ClassItem> classes;
+  if (code != 0 || !catalogue::ReadClasses(body, classes)) return code;
+  CStudyContext* context = CStudyContext::GetInstance();
+  context->ClearClasses();
+  for (const ClassItem& item : classes) context->AddClass(item);
+  return code;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Test-only: the fake object store served over HTTPS at "localhost", trusted by the client for
+// the object's life (its certificate as the CA file, "localhost" as the object-store domain).
+#include <memory>
+#include <string>
+
+#include "client/core/service_hosts.h"
+#include "client/server/curl_ex.h"
+#include "client/server/upload_policy.h"
+#include "tools/fakeservice/http_server.h"
+#include "tools/fakeservice/object_store.h"
+
+namespace testutil {
+
+class TlsObjectStore {
+ public:
+  TlsObjectStore() {
+    server_.UseTls({"localhost"});
+    started_ = server_.Start();
+    store_ = std::make_unique<fake::ObjectStore>(server_);
+    CCurlEx::SetCaFile(server_.CertificateFile());
+    CUploadPolicy::SetObjectStoreDomain("localhost");
+  }
+  ~TlsObjectStore() {
+    server_.Stop();
+    store_.reset();
+    CCurlEx::SetCaFile("");
+    CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
+  }
+  TlsObjectStore(const TlsObjectStore&) = delete;
+  TlsObjectStore& operator=(const TlsObjectStore&) = delete;
+
+  bool Started() const { return started_; }
+  fake::ObjectStore& Store() { return *store_; }
+  fake::HttpServer& Server() { return server_; }
+  // The upload address a policy names.
+  std::string UploadUrl() const { return "https://localhost:" + std::to_string(server_.Port()) + "/oss"; }
+
+ private:
+  fake::HttpServer server_;
+  std::unique_ptr<fake::ObjectStore> store_;
+  bool started_ = false;
+};
+
+}  // namespace testutil
