@@ -9,17 +9,7 @@
 
 struct paper_parse_context;
 
-// One row of the paper-type table: a name, its group and its value.
-struct pt_value_row {
-  char name[64];
-  std::int32_t group;
-  std::int32_t value;
-};
-// The 17 rows (group 0 paper types, 1 language, 2 style, 3 number forecast, 4 language-model
-// training, inverted: lm_training_on is 0).
-extern const pt_value_row pt_value_table[17];
-// The value of the first row named text exactly, whatever its group; -1 for none.
-std::int32_t pt_value_of(const char* text);
+#include "engine/text/textproc/pt_values.h"
 
 namespace text_proc {
 // The parser type of the category: the pt_engine piece at the position of the first pt_user piece

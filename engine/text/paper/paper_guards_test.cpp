@@ -10,7 +10,7 @@
 
 #include "engine/text/paper/paper_guards.h"
 #include "engine/text/paper/testutil/main_module.h"
-#include "engine/text/paper/utf8togbk.h"
+#include "engine/text/textproc/utf8togbk.h"
 #include "platform/win/sync.h"
 
 namespace {
