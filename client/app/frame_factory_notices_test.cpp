@@ -6,6 +6,7 @@
 #include "client/account/frame/shell_frame.h"
 #include "client/app/frame_factory.h"
 #include "client/app/paper_readiness.h"
+#include "client/app/privacy_wnd.h"
 #include "client/app/testutil/app_test_support.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
@@ -214,6 +215,28 @@ TEST_F(NoticeOpenersTest, SmallFramesFollowTheirRows) {
   EXPECT_TRUE(opened_[0].visible);
   ::DestroyWindow(tips);
   ::DestroyWindow(main);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrivacyWndTest, MadeWithItsPageAndNumberAndGoneWithItsWindow) {
+  DuiLib::CUiHarness ui;
+  CFrameFactory::Install();
+  CPrivacyWnd::RegisterMaker();
+  DuiLib::CWindowWnd* made = FrameUtil::ShowPrivacy(nullptr, "https://example.invalid/privacy", 3);
+  ASSERT_NE(made, nullptr);
+  auto* privacy = dynamic_cast<CPrivacyWnd*>(made);
+  ASSERT_NE(privacy, nullptr);
+  EXPECT_EQ(privacy->Page(), "https://example.invalid/privacy");
+  EXPECT_EQ(privacy->Number(), 3);
+  HWND w = made->GetHWND();
+  EXPECT_EQ(::FindWindow("NorvPrivacyWnd", nullptr), w);
+  ::DestroyWindow(w);  // the final hook deletes the object (the sanitizer sees a leak otherwise)
+  ui.PumpUntilIdle();
+  FrameMakers::Clear();
+  FrameUtil::Install(nullptr);
 }
 
 }  // namespace
