@@ -236,7 +236,3 @@ int CFrameFactory::ShowConfirm(HWND owner, const std::string& text, const std::s
   return static_cast<int>(made.window->ShowModal());
 }
 
-// The frames of these three openers come with the dialogs that own them.
-void CFrameFactory::CloseTransLayoutFrame() {}
-int CFrameFactory::ShowScoreBestTips(HWND, int, double, bool) { return 0; }
-void CFrameFactory::ShowTranslationGuide(HWND) {}

@@ -82,6 +82,19 @@ class CFrameFactory : public IFrameUtil {
   DuiLib::CWindowWnd* ShowDownloadModeless(HWND owner, const std::string& paperId) override;
   void ShowListenSelect(const std::string& paperId, const std::string& text) override;
   void ShowDisclaimer(HWND owner, const std::string& module, int flag) override;
+  bool AskRetryDownload(HWND owner, const std::string& paperId) override;
+  int ShowImportProgress(const std::vector<std::string>& files, HWND* window) override;
+  int ShowImportFailList(const std::vector<std::string>& list) override;
+  std::string AskResumePractice(const std::string& paperId, int& mode, const std::string& homeworkId) override;
+  HWND ShowMeInfo(HWND owner, DuiLib::CControlUI* anchor) override;
+  void ShowWebViewFontConfig(HWND owner, DuiLib::CControlUI* anchor) override;
+  DuiLib::CWindowWnd* ShowWrongbookTip(HWND owner, const RECT& anchor) override;
+  DuiLib::CWindowWnd* ShowWrongbookFixResp(HWND owner, int flag) override;
+  HWND OpenTransLayout(HWND owner) override;
+  void ShowPlayer(HWND owner, const std::string& media) override;
+  int ShowSimple(const std::string& opener, HWND owner, const std::vector<std::string>& texts,
+                 const std::vector<int>& numbers, const std::shared_ptr<void>& object, DuiLib::CWindowWnd** frame,
+                 HWND* window) override;
 
   DuiLib::CWindowWnd* OpenStartup() override;
   void OpenLogin(int code, const std::string& message) override;

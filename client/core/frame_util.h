@@ -6,7 +6,9 @@
 // nothing and answer as when no window could be made. The lookups and the requests posted to
 // the main window need only the window system and are here (frame_util.cpp,
 // frame_requests.cpp); the helpers over a frame's controls are in client/ui/frame_controls.h.
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,19 @@ class CControlUI;
 class COptionUI;
 class CPaintManagerUI;
 }  // namespace DuiLib
+
+struct MainWndMsgParam;
+class CDistrictSelectCallBack;
+
+// Process-wide values of the openers. The page rectangle is where the page windows open (the
+// caller fills it first); the loading-score window is the last one made, kept after it closed.
+struct FrameState {
+  static void SetPageRect(const RECT& rect);
+  static RECT PageRect();
+  static std::atomic<HWND> loadingScoreWnd;
+  static std::atomic<bool> homeworkLaunched;    // ShowHomeworkFail shows nothing while clear
+  static std::atomic<bool> skipHomeworkTiming;  // consumed by OpenHomeworkById
+};
 
 class IFrameUtil {
  public:
@@ -51,6 +66,31 @@ class IFrameUtil {
   virtual DuiLib::CWindowWnd* ShowDownloadModeless(HWND, const std::string&) { return nullptr; }
   virtual void ShowListenSelect(const std::string&, const std::string&) {}
   virtual void ShowDisclaimer(HWND, const std::string&, int) {}
+  virtual bool AskRetryDownload(HWND, const std::string&) { return false; }
+  virtual int ShowImportProgress(const std::vector<std::string>&, HWND*) { return -1; }
+  virtual int ShowImportFailList(const std::vector<std::string>&) { return -1; }
+  virtual std::string AskResumePractice(const std::string&, int& mode, const std::string&) {
+    mode = 3;
+    return "no";
+  }
+  virtual HWND ShowMeInfo(HWND, DuiLib::CControlUI*) { return nullptr; }
+  virtual void ShowWebViewFontConfig(HWND, DuiLib::CControlUI*) {}
+  virtual DuiLib::CWindowWnd* ShowWrongbookTip(HWND, const RECT&) { return nullptr; }
+  virtual DuiLib::CWindowWnd* ShowWrongbookFixResp(HWND, int) { return nullptr; }
+  virtual HWND OpenTransLayout(HWND) { return nullptr; }
+  virtual void ShowPlayer(HWND, const std::string&) {}
+  // The small frames without logic of their own, by frame class name (see FrameUtil).
+  virtual int ShowSimple(const std::string&, HWND, const std::vector<std::string>&, const std::vector<int>&,
+                         const std::shared_ptr<void>&, DuiLib::CWindowWnd** frame, HWND* window) {
+    (void)frame;
+    (void)window;
+    return -1;
+  }
+  // Pages and homework windows (frame_util_pages.cpp lists them).
+  virtual DuiLib::CWindowWnd* OpenPage(const std::string&, const MainWndMsgParam*, const std::vector<std::string>&,
+                                       const std::vector<int>&) {
+    return nullptr;
+  }
   // Application windows.
   virtual DuiLib::CWindowWnd* OpenStartup() { return nullptr; }
   virtual void OpenLogin(int, const std::string&) {}
@@ -132,6 +172,64 @@ class FrameUtil {
   static int ListenSelectHeight(int sectionTypes);
   // The disclaimer of the "Practice", "Follow" and "Text" modules, unless the user confirmed it.
   static void ShowDisclaimer(HWND owner, const std::string& module, int flag);
+
+  // ShowInfo whose texts are handed over once the window exists, with the first label's padding.
+  static DuiLib::CWindowWnd* ShowInfoEx(HWND parent, const std::string& message, const RECT& padding,
+                                        const std::string& button, int width, int height, int page, bool centre,
+                                        bool modal);
+  // True when the paper is ready: at once when its package checks out and it is unpacked, else
+  // after a download window that ended with 0; the failures ask whether to try again.
+  static bool AskRetryDownload(HWND owner, const std::string& paperId);
+  // The import progress of the files under the main window, modal; `window` learns its handle
+  // before the modal loop runs.
+  static int ShowImportProgress(const std::vector<std::string>& files, HWND* window);
+  static int ShowImportFailList(const std::vector<std::string>& list);
+  // "cancel", "no" or "yes" (mode: the stored practice mode, 3 when none).
+  static std::string AskResumePractice(const std::string& paperId, int& mode, const std::string& homeworkId);
+  static HWND ShowMeInfo(HWND owner, DuiLib::CControlUI* anchor);
+  static void ShowWebViewFontConfig(HWND owner, DuiLib::CControlUI* anchor);
+  static DuiLib::CWindowWnd* ShowWrongbookTip(HWND owner, const RECT& anchor);
+  static DuiLib::CWindowWnd* ShowWrongbookFixResp(HWND owner, int flag);
+  // The overlay over the owner titled "TransLayoutFrameWnd" (an existing one is reused).
+  static HWND OpenTransLayout(HWND owner);
+  static void ShowPlayer(HWND owner, const std::string& media);
+
+  // Small frames without logic of their own.
+  static int ShowAnnouncement(bool flag, const std::string& text1, const std::string& text2, HWND owner);
+  static void ShowScoreTip(HWND owner);
+  static void ShowScoreRank(HWND owner, const std::string& text1, const std::string& text2);
+  static DuiLib::CWindowWnd* ShowScoreResult(HWND owner, int a, int b, int c, int d,
+                                             const std::shared_ptr<void>& record);
+  static int ShowUploadLog(HWND owner);
+  static int ShowAppConfig();
+  static int ShowTransGuide(HWND owner);
+  static int ShowEngineConfig();
+  static int ShowDifficultyRate(HWND owner);
+  static DuiLib::CWindowWnd* ShowWordSetting(HWND owner);
+  static DuiLib::CWindowWnd* ShowWordPracSetting(HWND owner, int a, int b);
+  static int ShowWordSel(HWND owner);
+  // The word entry is handed over as the caller's shared copy.
+  static DuiLib::CWindowWnd* ShowWordTip(HWND owner, const std::shared_ptr<void>& word);
+  static int ShowItemSelect(HWND owner, const std::shared_ptr<void>& item);
+  static HWND ShowTips(HWND owner, int x, int y, const std::string& imageOrText, const std::string& text);
+  static DuiLib::CWindowWnd* ShowNote(HWND owner, const std::string& text1, const std::string& text2, int x, int y,
+                                      int value, int number);
+  static DuiLib::CWindowWnd* CreateBoardFrame(HWND owner);
+  static DuiLib::CWindowWnd* ShowDistrictSelect(HWND owner, CDistrictSelectCallBack* callback,
+                                                const std::string& text1, const std::string& text2);
+  static HWND OpenEduExtLogin(HWND owner, const std::string& text1, const std::string& text2);
+  static DuiLib::CWindowWnd* ShowUpgradeStuInfo(HWND owner, const std::string& text1, const std::string& text2,
+                                                const std::string& text3);
+  static DuiLib::CWindowWnd* ShowPrivacy(HWND owner, const std::string& text, int number);
+  static DuiLib::CWindowWnd* ShowComplain(HWND owner, const std::string& text);
+  static DuiLib::CWindowWnd* ShowIdentify(HWND owner, const std::string& text);
+  static DuiLib::CWindowWnd* ShowComment(HWND owner, const std::string& text);
+  static DuiLib::CWindowWnd* ShowCustomerService();
+  static DuiLib::CWindowWnd* ShowJKReport(HWND ignored, int value);
+  static void ShowStudyInfoItem(HWND owner, const std::string& text1, const std::string& text2);
+  static DuiLib::CWindowWnd* CreateMessageFrame(HWND owner);
+  static DuiLib::CWindowWnd* CreateRemarkWnd(HWND owner);
+  static DuiLib::CWindowWnd* ShowLimitReached(HWND owner);
 
   // ---- lookups (frame_util.cpp) ----------------------------------------------------------
   // The first window titled product name + "-同步练习", "-专项训练", "-练习模式", "-模考模式".

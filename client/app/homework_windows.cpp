@@ -1,0 +1,475 @@
+// The homework and reading-writing windows: the rules that decide whether a notice shows after a
+// practice, the opening of a homework by its id, the essay window with its parameter block and
+// the reading-writing windows with their shared data.
+#include "client/app/homework_windows.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "client/app/frame_factory.h"
+#include "client/core/log.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/product_texts.h"
+#include "client/core/vek_global.h"
+#include "client/db/essay_table.h"
+#include "client/db/resource_util.h"
+#include "client/db/tbl_opr.h"
+#include "platform/dui/dui.h"
+#include "platform/win/codepage.h"
+
+using namespace DuiLib;
+
+namespace {
+
+std::mutex g_stepsLock;
+HomeworkSteps& Steps() {
+  static auto* steps = new HomeworkSteps;
+  return *steps;
+}
+
+std::mutex g_sharedLock;
+std::shared_ptr<RWDataStruct::UISharedData>& Shared() {
+  static auto* shared = new std::shared_ptr<RWDataStruct::UISharedData>;
+  return *shared;
+}
+
+bool Is(const CString& value, const char* text) { return ::strcasecmp(value.GetString(), text) == 0; }
+bool NoId(const CString& id) { return id.IsEmpty() || id == "0"; }
+HWND HandleOf(const MadeFrame& made) { return made.window != nullptr ? made.window->GetHWND() : nullptr; }
+
+RECT RectOf(HWND window) {
+  RECT r{};
+  if (window == nullptr || !::GetWindowRect(window, &r)) r = RECT{0, 0, 0, 0};
+  return r;
+}
+
+bool BelowAverage(const CString& homeworkId, const tag_HomeworkItem& h) {
+  HomeworkSteps steps = CHomeworkSteps::Current();
+  return steps.isBelowAvgPoint ? steps.isBelowAvgPoint(homeworkId) : h.Point < h.AvgPoint;
+}
+
+std::string Ansi(const CString& utf8) { return win::Utf8ToAnsi(utf8.str()); }
+
+// The reading-writing windows: main rectangle, overlapped, created visible and hidden at once.
+CWindowWnd* OpenWriteFrame(const char* frameClass, const char* suffix, FrameArgs args = {}) {
+  const RECT main = RectOf(VekGlobal::mainWindow.load());
+  FrameRequest r;
+  r.frameClass = frameClass;
+  r.args = std::move(args);
+  r.title = ProductTexts::PageTitle(suffix).str();
+  r.style = frame_styles::kOverlapped;
+  r.x = main.left;
+  r.y = main.top;
+  r.width = main.right - main.left;
+  r.height = main.bottom - main.top;
+  MadeFrame made = CFrameFactory::CreateFrame(r);
+  if (made.window == nullptr) return nullptr;
+  made.window->ShowWindow(false, false);
+  return made.window;
+}
+
+CWindowWnd* CreateEssayWindow(FrameArgs args) {
+  const RECT main = RectOf(VekGlobal::mainWindow.load());
+  FrameRequest r;
+  r.frameClass = "CEssayPraticeFrame";
+  r.args = std::move(args);
+  r.title = ProductTexts::PageTitle("-作文题").str();
+  r.style = frame_styles::kOverlapped;
+  r.x = main.left;
+  r.y = main.top;
+  r.width = main.right - main.left;
+  r.height = main.bottom - main.top;
+  return CFrameFactory::CreateFrame(r).window;
+}
+
+// Fills the block from the essay row, the homework or exam row (when read) and the homework.
+EssayPracParam FillEssay(int mode, const CString& examId, const CString& homeworkId, const CString& essayId,
+                         bool haveEssay, const EssayRow& essay, bool haveEx, const EssayExRow& ex,
+                         const tag_HomeworkItem* homework, const CString& title) {
+  EssayPracParam p;
+  p.mode = mode;
+  p.examId = examId;
+  p.homeworkId = homeworkId;
+  p.essayId = haveEssay ? essay.EssayID : essayId;
+  CString name = !title.IsEmpty() ? title : !essay.Name.IsEmpty() ? essay.Name : essay.BackendName;
+  p.title = Ansi(name);
+  p.cover = Ansi(essay.Cover);
+  p.instruction = Ansi(essay.Instruction);
+  p.description = essay.Desc;
+  p.draft = Ansi(haveEx ? ex.Draft : essay.Draft);
+  p.maxScore = essay.MaxScore;
+  p.point = haveEx ? ex.Point : essay.Point;
+  p.avgPoint = haveEx ? ex.AvgPoint : essay.AvgPoint;
+  p.seqId = haveEx ? ex.SeqID : essay.SeqID;
+  if (homework != nullptr) {
+    p.needMark = homework->NeedMark;
+    p.type = homework->Type;
+    p.marked = homework->Marked;
+  }
+  p.activeChildId = haveEx ? ex.ActiveChildID : essay.ActiveChildID;
+  p.hasChild = essay.HasChild;
+  p.childIdList = essay.ChildIDList;
+  return p;
+}
+
+}  // namespace
+
+HomeworkSteps CHomeworkSteps::Current() {
+  std::lock_guard<std::mutex> lock(g_stepsLock);
+  return Steps();
+}
+
+void CHomeworkSteps::Install(const HomeworkSteps& steps) {
+  std::lock_guard<std::mutex> lock(g_stepsLock);
+  Steps() = steps;
+}
+
+void RWDataStruct::UISharedData::SetHomework(const tag_HomeworkItem& record) {
+  homework = std::make_shared<tag_HomeworkItem>(record);
+  const tag_HomeworkItem& h = *homework;
+  mode = 0;
+  homeworkId = h.HomeworkID;
+  point = h.Point;
+  pointOrNone = h.Point;
+  average = h.AvgPoint;
+  averageOrNone = h.AvgPoint;
+  totalPoint = h.TotalPoint;
+  completion = h.Complete;
+  unitName = h.UnitName;
+  column = h.Column;
+  name = h.Name;
+  submitTime = h.SubmitTime;
+  difficulty = h.DifficultyRate;
+}
+
+std::shared_ptr<RWDataStruct::UISharedData> GetUISharedData(bool recreate) {
+  std::lock_guard<std::mutex> lock(g_sharedLock);
+  if (recreate || !Shared()) Shared() = std::make_shared<RWDataStruct::UISharedData>();
+  return Shared();
+}
+
+namespace HomeworkWindows {
+
+bool NeedsMultiplePractise(const tag_HomeworkItem& h) { return h.PractiseCount > 1 || h.CompleteCount > h.PractiseCount; }
+
+void ShowHomeworkFeedback(HWND owner, const CString& homeworkId, int value) {
+  tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
+  CString id = homeworkId;
+  if (!NoId(h.ParentHWID)) {
+    id = h.ParentHWID;
+    if (HomeworkList::GetHomework(id).Complete < 99.9999) return;
+  } else {
+    if (!(h.PractiseCount > 1 || h.Complete >= 99.9999)) return;
+    if (Is(h.FirstColumnID, "4") || Is(h.FirstColumnID, "9")) {
+      if (!BelowAverage(homeworkId, h) || h.Pass == 0 || h.CompleteCount < h.PractiseCount) return;
+    }
+  }
+  // The owner stays on the desktop, 40 pixels above its bottom.
+  RECT own = RectOf(owner);
+  const int width = own.right - own.left;
+  const int height = own.bottom - own.top;
+  int top = std::max<int>(own.top, 0);
+  top = std::min(top, CWindowWnd::kWorkAreaHeight - height - 40);
+  int left = std::max<int>(own.left, 0);
+  left = std::min(left, CWindowWnd::kWorkAreaWidth - width);
+  ::SetWindowPos(owner, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+  own = RectOf(owner);
+  FrameRequest r;
+  r.frameClass = "CHomeworkFeedbackFrame";
+  r.args = FrameArgs::Of(h.Expire == 1 ? 1 : 0, owner, id, value);
+  r.owner = owner;
+  r.title = ProductTexts::ShortName().str();
+  r.style = frame_styles::kHiddenPopup;
+  r.width = own.right - left;
+  r.height = own.bottom - top;
+  CFrameFactory::CreateFrame(r);
+}
+
+int ShowHomeworkFail(HWND owner, const CString& homeworkId) {
+  if (!FrameState::homeworkLaunched.load()) return -1;
+  tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
+  const double rate = h.DifficultyRate;
+  const double average = h.AvgPoint;
+  const bool scored = Is(h.FirstColumnID, "4") || Is(h.FirstColumnID, "9");
+  const bool passed = scored ? h.Pass == 1 : average + 0.0001 > rate * 100;
+  const bool full = (h.PractiseCount >= 2 && h.CompleteCount >= h.PractiseCount && h.Complete > 99.9999) ||
+                    (h.PractiseCount <= 1 && h.Complete > 99.9999);
+  if (NoId(homeworkId) || passed || !full || h.Expire == 1) return -1;
+  if (FrameState::skipHomeworkTiming.load()) {
+    const bool allowed = Is(h.FirstColumnID, "1") || Is(h.FirstColumnID, "88") ||
+                         (CResourceUtil::CheckResource(h.FirstColumnID) && h.Type == 1) ||
+                         Is(h.FirstColumnID, "104");
+    if (!allowed) return -1;
+  }
+  if (!scored) {
+    if (h.CompleteCount > h.PractiseCount && !BelowAverage(homeworkId, h)) return -1;
+    HomeworkSteps steps = CHomeworkSteps::Current();
+    if (steps.practiceStateFlag && steps.practiceStateFlag()) return -1;
+  }
+  const RECT own = RectOf(owner);
+  FrameRequest r;
+  r.frameClass = "CHomeworkFailFrame";
+  r.args = FrameArgs::Of(rate, homeworkId);
+  r.owner = owner;
+  r.title = ProductTexts::ShortName().str();
+  r.style = frame_styles::kHiddenPopup;
+  r.x = own.left;
+  r.y = own.top;
+  r.width = own.right - own.left;
+  r.height = own.bottom - own.top;
+  MadeFrame made = CFrameFactory::CreateFrame(r);
+  if (made.window == nullptr) return -1;
+  made.window->ShowWindow(true, true);
+  return 0;
+}
+
+int ShowHomeworkMultiPractiseTips(HWND owner, const CString& homeworkId) {
+  if (NoId(homeworkId)) return -1;
+  tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
+  if (!(Is(h.FirstColumnID, "4") || Is(h.FirstColumnID, "9"))) return -1;
+  if (h.Complete < 99.9999) return -1;
+  if (!NeedsMultiplePractise(h)) return -1;
+  if (h.CompleteCount == h.PractiseCount) return -1;
+  const RECT own = RectOf(owner);
+  FrameRequest r;
+  r.frameClass = "CHomeworkMutilPractiseTipsFrame";
+  r.args = FrameArgs::Of(homeworkId);
+  r.owner = owner;
+  r.title = ProductTexts::ShortName().str();
+  r.style = frame_styles::kHiddenPopup;
+  r.width = own.right - own.left;
+  r.height = own.bottom - own.top;
+  MadeFrame made = CFrameFactory::CreateFrame(r);
+  if (made.window == nullptr) return 1;
+  made.window->CenterWindow();
+  return made.window->ShowModal() == 11 ? 2 : 1;
+}
+
+int ShowCountDown(HWND owner, const CString& homeworkId, CString text, bool skipChecks, int a, int b,
+                  CControlUI* anchor) {
+  if (!skipChecks) {
+    if (NoId(homeworkId)) return -1;
+    tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
+    const bool sentenceMode = Is(h.FirstColumnID, "9") && h.OnSentence == 1;
+    const bool freeReading = Is(h.FirstColumnID, "9") && !sentenceMode;
+    if (!freeReading && (h.Complete > 0.00001 || h.PractiseCount <= 1 || h.CompleteCount > 0)) return -1;
+    if (text.IsEmpty() && !(freeReading && h.PractiseCount <= 1)) {
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, "老师要求读%d遍哦", h.PractiseCount);
+      text = buffer;
+    }
+  }
+  const RECT own = RectOf(owner);
+  FrameRequest r;
+  r.frameClass = "CCountDownFrame";
+  r.args = FrameArgs::Of(text, a, b);
+  r.owner = owner;
+  r.title = ProductTexts::ShortName().str();
+  r.style = frame_styles::kHiddenPopup;
+  if (anchor != nullptr) {
+    const RECT at = anchor->GetPos();
+    r.x = own.left + at.left;
+    r.y = own.top + at.top;
+    r.width = at.right - at.left;
+    r.height = at.bottom - at.top;
+  } else {
+    r.width = own.right - own.left;
+    r.height = own.bottom - own.top;
+  }
+  MadeFrame made = CFrameFactory::CreateFrame(r);
+  if (made.window == nullptr) return -1;
+  if (anchor == nullptr) made.window->CenterWindow();
+  return static_cast<int>(made.window->ShowModal());
+}
+
+int ShowLimitTimeTip(HWND owner, const CString& text) {
+  const RECT own = RectOf(owner);
+  FrameRequest r;
+  r.frameClass = "CLimitTimeTipFrame";
+  r.args = FrameArgs::Of(text);
+  r.owner = owner;
+  r.title = ProductTexts::ShortName().str();
+  r.style = frame_styles::kHiddenPopup;
+  r.x = own.left;
+  r.y = own.top;
+  r.width = own.right - own.left;
+  r.height = own.bottom - own.top;
+  MadeFrame made = CFrameFactory::CreateFrame(r);
+  if (made.window != nullptr) made.window->ShowModal();
+  return 0;
+}
+
+HWND CreateLoadingScoreWnd(HWND owner, const CString& setId, const CString& homeworkId, bool flag) {
+  VEK_LOG(LOG_INFO, "CreateLoadingScoreWnd setid[%s], homeworkid[%s]", setId.GetString(), homeworkId.GetString());
+  const RECT own = RectOf(owner);
+  FrameRequest r;
+  r.frameClass = "CLoadingScoreWnd";
+  r.args = FrameArgs::Of(setId, homeworkId, owner, flag);
+  r.owner = owner;
+  r.title = ProductTexts::ShortName().str();
+  r.style = frame_styles::kOverlapped;
+  r.width = own.right - own.left;
+  r.height = own.bottom - own.top;
+  r.fixedSize = true;
+  MadeFrame made = CFrameFactory::CreateFrame(r);
+  if (made.window == nullptr) return nullptr;
+  ::SetWindowPos(HandleOf(made), nullptr, own.left, own.top, r.width, r.height, SWP_NOACTIVATE | SWP_NOZORDER);
+  made.window->ShowWindow(true, true);
+  FrameState::loadingScoreWnd.store(HandleOf(made));
+  return HandleOf(made);
+}
+
+HWND GetLoadingScoreWnd() { return FrameState::loadingScoreWnd.load(); }
+
+int OpenReadWriteHomework(const CString& homeworkId, HWND owner) {
+  tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
+  const CString& first = h.FirstColumnID;
+  if (Is(first, "12") || Is(first, "8") || (Is(first, "10") && h.Type == 3)) {
+    const CString essayId = CTblOpr::getEssayID(homeworkId);
+    if (essayId.IsEmpty()) return -1;
+    auto* request = new PageJumpRequest;
+    request->moduleName = "Essay";
+    request->text2 = "";
+    request->text3 = "";
+    request->targetId = essayId;
+    request->homeworkId = homeworkId;
+    HWND main = VekGlobal::mainWindow.load();
+    if (main == nullptr || !::PostMessage(main, WM_MAIN_OPEN_MODULE_WORK, reinterpret_cast<WPARAM>(request), 1))
+      delete request;
+    return 0;
+  }
+  if (Is(first, "10")) {
+    std::thread([homeworkId] { PrepareReadWriteHomework(homeworkId); }).detach();
+    return FrameUtil::ShowLoading(owner, 0, 0);
+  }
+  return 0;
+}
+
+void PrepareReadWriteHomework(const CString& homeworkId) {
+  HomeworkSteps steps = CHomeworkSteps::Current();
+  int code = 0;
+  if (steps.requestStruct && steps.requestStruct(homeworkId) != 0) code = -2;
+  if (code == 0 && steps.reloadHomeworkInfo) {
+    std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
+    tag_HomeworkItem held = shared->homework ? *shared->homework : tag_HomeworkItem{};
+    if (steps.reloadHomeworkInfo(homeworkId, held) != 0) code = -2;
+  }
+  if (code == 0) {
+    tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
+    // The new data replaces the shared object as a whole: readers keep the copy they hold.
+    auto data = std::make_shared<RWDataStruct::UISharedData>(*GetUISharedData(false));
+    data->SetHomework(h);
+    {
+      std::lock_guard<std::mutex> lock(g_sharedLock);
+      Shared() = data;
+    }
+    auto* param = new MainWndMsgParam;
+    param->recreate = true;
+    param->name = homeworkId;
+    param->followUpMsg = 1230;
+    param->followUpWParam = 2;
+    HWND main = VekGlobal::mainWindow.load();
+    if (main == nullptr || !::PostMessage(main, 1226, reinterpret_cast<WPARAM>(param), 0)) delete param;
+  }
+  FrameUtil::CloseLoading(code);
+}
+
+bool OpenHomeworkById(const CString& homeworkId, bool flag) {
+  if (NoId(homeworkId)) return false;
+  tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
+  bool parentIsCourse = false;
+  if (!h.ParentHWID.IsEmpty()) parentIsCourse = HomeworkList::GetHomework(h.ParentHWID).FirstColumnID == "112";
+  if (!(h.FirstColumnID == "103" || parentIsCourse)) return false;
+  HWND main = VekGlobal::mainWindow.load();
+  FrameState::SetPageRect(RectOf(main));
+  auto* request = new PageJumpRequest;
+  request->homeworkId = parentIsCourse ? h.ParentHWID : homeworkId;
+  request->flags[2] = flag ? 1 : 0;
+  ::ShowWindow(main, SW_SHOW);
+  if (main == nullptr || !::PostMessage(main, WM_MAIN_PAGE_JUMP, reinterpret_cast<WPARAM>(request), 0))
+    delete request;
+  if (!FrameState::skipHomeworkTiming.load()) {
+    HomeworkSteps steps = CHomeworkSteps::Current();
+    if (steps.setEnd) steps.setEnd(homeworkId, 0, 0, 1);
+  }
+  FrameState::skipHomeworkTiming.store(false);
+  return true;
+}
+
+CWindowWnd* OpenHomeworkHomePage(const CString& text1, const CString& text2, bool flag) {
+  const RECT main = RectOf(VekGlobal::mainWindow.load());
+  FrameRequest r;
+  r.frameClass = "CHomeworkHomePageFrame";
+  r.args = FrameArgs::Of(text2, text1, flag);
+  r.title = ProductTexts::PageTitle("-作业-首页").str();
+  r.style = frame_styles::kHiddenOverlapped;
+  r.x = main.left;
+  r.y = main.top;
+  r.width = main.right - main.left;
+  r.height = main.bottom - main.top;
+  return CFrameFactory::CreateFrame(r).window;
+}
+
+CWindowWnd* OpenEssayPractice(const CString& essayId, bool flag, CWindowWnd** window, const CString& homeworkId,
+                              const CString& examId, const CString& module) {
+  HomeworkSteps steps = CHomeworkSteps::Current();
+  if (steps.getEssayInfo) steps.getEssayInfo(essayId);
+  EssayRow essay;
+  const bool haveEssay = EssayTbl::LoadRow(essayId, essay) > 0;
+  if (!haveEssay && HomeworkList::GetHomework(homeworkId).Type != 3) return nullptr;
+  tag_HomeworkItem homework;
+  bool haveHomework = false;
+  EssayExRow ex;
+  bool haveEx = false;
+  if (!NoId(homeworkId)) {
+    haveEx = EssayTbl::LoadExRow("Essay_HW", essayId, homeworkId, ex) > 0;
+    haveHomework = HomeworkList::LoadHomework(homeworkId, homework);
+  }
+  if (!examId.IsEmpty()) haveEx = EssayTbl::LoadExRow("Essay_Write", essayId, examId, ex) > 0 || haveEx;
+  const int mode = !examId.IsEmpty() ? 1 : NoId(homeworkId) ? 2 : 0;
+  const CString title = haveHomework && !homework.Name.IsEmpty() ? homework.Name : CString();
+  EssayPracParam param = FillEssay(mode, examId, homeworkId, essayId, haveEssay, essay, haveEx, ex,
+                                   haveHomework ? &homework : nullptr, title);
+  CWindowWnd* frame = CreateEssayWindow(FrameArgs::Of(module, flag, param));
+  if (window != nullptr) *window = frame;
+  return frame;
+}
+
+CWindowWnd* OpenEssayPage(const CString& essayId, bool flag, const CString& homeworkId, const CString& examId,
+                          const CString& module) {
+  CWindowWnd* frame = nullptr;
+  OpenEssayPractice(essayId, flag, &frame, homeworkId, examId, module);
+  return frame;
+}
+
+CWindowWnd* OpenEssayForExam(const CString& examId, const CString& essayId, bool flag, const CString& title) {
+  EssayRow essay;
+  const bool haveEssay = EssayTbl::LoadRow(essayId, essay) > 0;
+  EssayExRow ex;
+  const bool haveEx = !examId.IsEmpty() && EssayTbl::LoadExRow("Essay_Write", essayId, examId, ex) > 0;
+  EssayPracParam param = FillEssay(1, examId, "", essayId, haveEssay, essay, haveEx, ex, nullptr, title);
+  return CreateEssayWindow(FrameArgs::Of(CString(), flag, param));
+}
+
+CWindowWnd* OpenWriteHomePage() { return OpenWriteFrame("CWriteHomePageFrame", "-读写同步-首页"); }
+
+CWindowWnd* OpenWriteItem(int kind) {
+  if (kind == 0) return OpenWriteFrame("CWriteItemFrame", "-读写同步-练习页");
+  if (kind == 1) return OpenWriteFrame("CWriteResultItemFrame", "-读写同步-答案页");
+  return nullptr;
+}
+
+CWindowWnd* OpenWriteNavi(int kind) {
+  if (kind == 0) return OpenWriteFrame("CWriteAnswerSheetFrame", "-读写同步-答题卡");
+  if (kind == 1) return OpenWriteFrame("CWriteReportFrame", "-读写同步-报告");
+  return nullptr;
+}
+
+CWindowWnd* OpenWriteSelect(const CString& text9) {
+  return OpenWriteFrame("CWriteSelectFrame", "-读写同步-大题选择", FrameArgs::Of(text9));
+}
+
+}  // namespace HomeworkWindows

@@ -1,0 +1,118 @@
+#pragma once
+// The homework and reading-writing windows of the factory: the shared data of the reading-writing
+// windows, the essay parameter block, and the operations of the homework module the openers call
+// (HomeworkSteps, filled by that module like the job services; an empty slot answers as noted).
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "client/db/homework_list.h"
+#include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
+
+namespace DuiLib {
+class CWindowWnd;
+class CControlUI;
+}  // namespace DuiLib
+
+struct HomeworkSteps {
+  // The service's structure of a homework: 0 on success (empty: 0).
+  std::function<int(const CString& homeworkId)> requestStruct;
+  // Reloads the homework's information into the record: 0 on success (empty: 0).
+  std::function<int(const CString& homeworkId, tag_HomeworkItem& record)> reloadHomeworkInfo;
+  // The essay from the service; its answer is not used (empty: nothing asked).
+  std::function<void(const CString& essayId)> getEssayInfo;
+  // The homework's last score is below its average (empty: Point < AvgPoint of the record).
+  std::function<bool(const CString& homeworkId)> isBelowAvgPoint;
+  // Ends the homework's use timing (empty: nothing).
+  std::function<void(const CString& homeworkId, int a, int b, int c)> setEnd;
+  // The current homework practice reports its flag set (empty: false).
+  std::function<bool()> practiceStateFlag;
+};
+
+class CHomeworkSteps {
+ public:
+  static HomeworkSteps Current();
+  static void Install(const HomeworkSteps& steps);
+};
+
+namespace RWDataStruct {
+// What the reading-writing windows share; one object behind GetUISharedData.
+struct UISharedData {
+  int mode = 1;
+  CString homeworkId;
+  CString text2;
+  double point = 0;
+  double pointOrNone = -1.0;
+  double average = 0;
+  double averageOrNone = -1.0;
+  double totalPoint = 0;
+  double completion = 0;
+  CString unitName;
+  CString column;
+  CString name;
+  CString submitTime;
+  int number = 0;
+  double difficulty = -1.0;
+  std::shared_ptr<tag_HomeworkItem> homework;
+  std::shared_ptr<void> second;
+
+  // Copies the record into a new shared object and takes the values from that copy.
+  void SetHomework(const tag_HomeworkItem& record);
+};
+}  // namespace RWDataStruct
+
+// The shared data: a new object when `recreate` is set or there is none; the pointer is swapped
+// and copied under a lock (the preparation worker and the UI thread both use it).
+std::shared_ptr<RWDataStruct::UISharedData> GetUISharedData(bool recreate);
+
+// The parameter block of the essay window, in record order.
+struct EssayPracParam {
+  int mode = 0;  // 1 exam essay, 2 free practice, 0 homework essay
+  CString examId;
+  CString homeworkId;
+  CString essayId;
+  CString title;
+  CString cover;
+  CString instruction;
+  CString description;
+  CString draft;
+  double maxScore = 0;
+  double point = 0;
+  double avgPoint = 0;
+  CString seqId;
+  int needMark = 0;
+  int type = 0;
+  int marked = 0;
+  CString activeChildId;
+  int hasChild = 0;
+  CString childIdList;
+};
+
+// The homework openers of the factory (frame classes by FrameMakers).
+namespace HomeworkWindows {
+bool NeedsMultiplePractise(const tag_HomeworkItem& h);
+void ShowHomeworkFeedback(HWND owner, const CString& homeworkId, int value);
+int ShowHomeworkFail(HWND owner, const CString& homeworkId);
+int ShowHomeworkMultiPractiseTips(HWND owner, const CString& homeworkId);
+int ShowCountDown(HWND owner, const CString& homeworkId, CString text, bool skipChecks, int a, int b,
+                  DuiLib::CControlUI* anchor);
+int ShowLimitTimeTip(HWND owner, const CString& text);
+HWND CreateLoadingScoreWnd(HWND owner, const CString& setId, const CString& homeworkId, bool flag);
+HWND GetLoadingScoreWnd();
+int OpenReadWriteHomework(const CString& homeworkId, HWND owner);
+void PrepareReadWriteHomework(const CString& homeworkId);
+bool OpenHomeworkById(const CString& homeworkId, bool flag);
+DuiLib::CWindowWnd* OpenHomeworkHomePage(const CString& text1, const CString& text2, bool flag);
+DuiLib::CWindowWnd* OpenEssayPractice(const CString& essayId, bool flag, DuiLib::CWindowWnd** window,
+                                      const CString& homeworkId, const CString& examId, const CString& module);
+DuiLib::CWindowWnd* OpenEssayPage(const CString& essayId, bool flag, const CString& homeworkId,
+                                  const CString& examId, const CString& module);
+DuiLib::CWindowWnd* OpenEssayForExam(const CString& examId, const CString& essayId, bool flag,
+                                     const CString& title);
+DuiLib::CWindowWnd* OpenWriteHomePage();
+DuiLib::CWindowWnd* OpenWriteItem(int kind);
+DuiLib::CWindowWnd* OpenWriteNavi(int kind);
+DuiLib::CWindowWnd* OpenWriteSelect(const CString& text9);
+}  // namespace HomeworkWindows

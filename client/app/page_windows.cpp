@@ -1,0 +1,304 @@
+// The page windows: what each opener hands its frame from the page request, under which title
+// and where the window is made.
+#include "client/app/page_windows.h"
+
+#include <mutex>
+
+#include "client/app/frame_factory.h"
+#include "client/app/homework_windows.h"
+#include "client/core/common_util.h"
+#include "client/core/file_util.h"
+#include "client/core/message_window.h"
+#include "client/core/product_texts.h"
+#include "client/core/vek_global.h"
+#include "client/db/ppt_page_table.h"
+#include "client/db/resource_tables.h"
+#include "platform/dui/dui.h"
+
+using namespace DuiLib;
+
+namespace {
+
+std::mutex g_stepsLock;
+ListenClassSteps& Steps() {
+  static auto* steps = new ListenClassSteps;
+  return *steps;
+}
+
+enum class Place { Main, Page, Zero, MainCorner };
+
+RECT RectOf(HWND window) {
+  RECT r{};
+  if (window == nullptr || !::GetWindowRect(window, &r)) r = RECT{0, 0, 0, 0};
+  return r;
+}
+
+MadeFrame Open(const char* frameClass, FrameArgs args, const std::string& title, Place place,
+               DWORD style = frame_styles::kOverlapped) {
+  FrameRequest r;
+  r.frameClass = frameClass;
+  r.args = std::move(args);
+  r.title = title;
+  r.style = style;
+  if (place == Place::Main || place == Place::Page) {
+    const RECT base = place == Place::Main ? RectOf(VekGlobal::mainWindow.load()) : FrameState::PageRect();
+    r.x = base.left;
+    r.y = base.top;
+    r.width = base.right - base.left;
+    r.height = base.bottom - base.top;
+  }
+  return CFrameFactory::CreateFrame(r);
+}
+
+std::string P(const char* suffix) { return ProductTexts::PageTitle(suffix).str(); }
+std::string S() { return ProductTexts::ShortName().str(); }
+std::string B() { return ProductTexts::BareName().str(); }
+
+CString TitleOf(const MainWndMsgParam& r) {
+  return !r.subId.IsEmpty() ? r.subId : CResourceDetailTable::getPaperName(r.id);
+}
+
+void Hide(const MadeFrame& made) {
+  if (made.window != nullptr) made.window->ShowWindow(false, false);
+}
+void Centre(const MadeFrame& made) {
+  if (made.window != nullptr) made.window->CenterWindow();
+}
+
+// Places a window at the main window's top-left corner with the size, or over the whole screen
+// top-most.
+void PlaceSimWindow(HWND window, int width, int height, bool wholeScreen) {
+  if (window == nullptr) return;
+  if (wholeScreen) {
+    ::SetWindowPos(window, HWND_TOPMOST, 0, 0, win::kScreenWidth, win::kScreenHeight, 0);
+    return;
+  }
+  const RECT main = RectOf(VekGlobal::mainWindow.load());
+  ::SetWindowPos(window, nullptr, main.left, main.top, width, height, SWP_NOZORDER);
+}
+
+}  // namespace
+
+ListenClassSteps CListenClassSteps::Current() {
+  std::lock_guard<std::mutex> lock(g_stepsLock);
+  return Steps();
+}
+
+void CListenClassSteps::Install(const ListenClassSteps& steps) {
+  std::lock_guard<std::mutex> lock(g_stepsLock);
+  Steps() = steps;
+}
+
+namespace PageWindows {
+
+std::pair<bool, bool> MockExamFlags(int mode) { return {mode == 4 || mode == 5, mode == 5}; }
+
+CWindowWnd* OpenPracticeList(const CString& text) {
+  return Open("CPracticeListFrame", FrameArgs::Of(text), P("-同步练习-列表页"), Place::Main).window;
+}
+
+CWindowWnd* OpenTextList(const CString& text) {
+  return Open("CTextListFrame", FrameArgs::Of(text), P("-课文-列表页"), Place::Main).window;
+}
+
+CWindowWnd* OpenPracticeItem(MainWndMsgParam r) {
+  auto [sim, sim5] = MockExamFlags(r.mode);
+  return Open("CPracticeItemFrameWnd",
+              FrameArgs::Of(r.option3, TitleOf(r), r.id, r.name, r.sourceTitle, r.text4, r.number1, sim, sim5,
+                            r.option1),
+              P("-同步练习"), Place::Main)
+      .window;
+}
+
+CWindowWnd* OpenSpecialItem(const CString& paper, const CString& text) {
+  return Open("CSpecialItemFrameWnd", FrameArgs::Of(CResourceDetailTable::getPaperName(paper), paper, text),
+              P("-专项训练"), Place::Main)
+      .window;
+}
+
+CWindowWnd* OpenListenList(const CString& text1, const CString& text2) {
+  FrameRequest q;
+  q.frameClass = "CListenListFrame";
+  q.args = FrameArgs::Of(text1, text2);
+  q.owner = VekGlobal::mainWindow.load();
+  q.title = S();
+  q.style = frame_styles::kOverlapped;
+  q.height = CW_USEDEFAULT;
+  MadeFrame made = CFrameFactory::CreateFrame(q);
+  Centre(made);
+  return made.window;
+}
+
+CWindowWnd* OpenListenItem(MainWndMsgParam r) {
+  auto [sim, sim5] = MockExamFlags(r.mode);
+  MadeFrame made = Open("CListenItemFrameWnd", FrameArgs::Of(r.id, r.name, r.subId, r.text4, sim, sim5, r.number1),
+                        P("-听说同步"), Place::Main);
+  Centre(made);
+  return made.window;
+}
+
+CWindowWnd* OpenExamineItem(MainWndMsgParam r, int examKind, bool resume) {
+  MadeFrame made;
+  if (examKind == 2) {
+    const CString version = VekGlobal::Config().ExamSimModeVersion;
+    made = Open("CExamineSimModeWnd", FrameArgs::Of(r.subId, r.id, r.name, resume), P("-模考模式"), Place::Main);
+    HWND w = made.window != nullptr ? made.window->GetHWND() : nullptr;
+    if (version == "1") {
+      const bool small = CFileUtil::GetTestIniString("", "UI", "exam_sim_full_screen", "") == "0";
+      PlaceSimWindow(w, 1024, 768, !small);
+    } else if (version == "4") {
+      PlaceSimWindow(w, 1000, 753, false);
+    } else if (version == "5") {
+      PlaceSimWindow(w, 1024, 768, false);
+    }
+  } else {
+    auto [sim, sim5] = MockExamFlags(r.mode);
+    FrameArgs args = FrameArgs::Of(TitleOf(r), r.id, r.name, r.text4, r.text5, resume, r.number1, r.sourceClass,
+                                   r.sourceTitle, examKind == 1 || examKind == 5, sim, sim5);
+    if (!sim) {
+      args.Add(true);
+      args.Add(r.idList);
+    }
+    made = Open("CExamineItemFrameWnd", std::move(args), P("-练习模式"), Place::Main);
+  }
+  Centre(made);
+  return made.window;
+}
+
+CWindowWnd* OpenVoiceTest(const CString& text1, const CString& text2, const CString& text3, const CString& text4) {
+  const CString version = VekGlobal::Config().ExamSimModeVersion;
+  const FrameArgs args = FrameArgs::Of(text3, text1, text2, text4);
+  const std::string title = P("-语音测试");
+  MadeFrame made;
+  auto handle = [&made] { return made.window != nullptr ? made.window->GetHWND() : nullptr; };
+  if (version == "1") {
+    made = Open("CExamineVoiceTestWnd", args, title, Place::Zero);
+    const bool small = CCommonUtil::GetTestIniValue("UI", "exam_sim_full_screen") == "0";
+    PlaceSimWindow(handle(), 1024, 768, !small);
+  } else if (version == "2") {
+    made = Open("CWndExamineVoiceTestUT", args, title, Place::Main, frame_styles::kVoiceTest);
+  } else if (version == "4") {
+    made = Open("CExamineVoiceTestShenzhenWnd", args, title, Place::Zero, frame_styles::kVoiceTest);
+    PlaceSimWindow(handle(), 1000, 753, false);
+  } else if (version == "5") {
+    made = Open("CExamineVoiceTestYunnanWnd", args, title, Place::Zero, frame_styles::kVoiceTest);
+    PlaceSimWindow(handle(), 1024, 768, false);
+  } else {
+    made = Open("CWndExamineVoiceTestHYT", args, title, Place::Main, frame_styles::kVoiceTest);
+  }
+  Centre(made);
+  return made.window;
+}
+
+CWindowWnd* OpenFollowList(const CString& text1, const CString& text2) {
+  return Open("CFollowListFrame", FrameArgs::Of(text1, text2), P("-课文跟读"), Place::Page).window;
+}
+
+CWindowWnd* OpenFollowStudy(MainWndMsgParam r) {
+  return Open("CFollowFrameWnd", FrameArgs::Of(r), P("-课文跟读-学习页"), Place::Page, frame_styles::kPagePopup)
+      .window;
+}
+
+CWindowWnd* OpenFollowItem(MainWndMsgParam r) {
+  auto [sim, sim5] = MockExamFlags(r.mode);
+  return Open("CFollowItemFrameWnd", FrameArgs::Of(r.id, r.name, r.text4, r.sourceTitle, sim, sim5, r.number2),
+              P("-课文跟读-练习页"), Place::Page)
+      .window;
+}
+
+CWindowWnd* OpenFollowResult(MainWndMsgParam r, const CString& text, bool flagA, bool flagB) {
+  auto [sim, sim5] = MockExamFlags(r.mode);
+  return Open("CFollowResultWnd",
+              FrameArgs::Of(r.name, r.id, r.text4, sim, sim5, r.number2, r.number1, r.idList, r.option5, text, flagA,
+                            flagB),
+              P("-课文跟读-结果页"), Place::Page, frame_styles::kPagePopup)
+      .window;
+}
+
+CWindowWnd* OpenDubPractice(MainWndMsgParam r) {
+  return Open("CDubPracticeFrame", FrameArgs::Of(r.name, r.number5), S(), Place::Page).window;
+}
+
+CWindowWnd* OpenDubResult(MainWndMsgParam r) {
+  return Open("CDubResultFrame", FrameArgs::Of(r.name, r.number5, r.option1), S(), Place::Page).window;
+}
+
+CWindowWnd* OpenDubList() { return Open("CDubListFrame", {}, B(), Place::Zero).window; }
+
+CWindowWnd* OpenWordPrac(int, MainWndMsgParam r) {
+  const bool hasId = !r.name.IsEmpty() && r.name != "0";
+  return Open("CWordPracFrame", FrameArgs::Of(r.name, hasId, r), S(), Place::Page).window;
+}
+
+CWindowWnd* OpenWordDetail(int, MainWndMsgParam r) {
+  return Open("CWordDetailFrame", FrameArgs::Of(r), S(), Place::Page).window;
+}
+
+CWindowWnd* OpenWordResult(int, MainWndMsgParam r) {
+  return Open("CWordResultFrame", FrameArgs::Of(r.name, r), S(), Place::Page).window;
+}
+
+CWindowWnd* OpenWordList(int, MainWndMsgParam r) {
+  return Open("CWordListFrame", FrameArgs::Of(r.name, r.wordContext.value5), S(), Place::Page).window;
+}
+
+CWindowWnd* OpenSymbolLearn(const CString& text1, const CString& text2) {
+  MadeFrame made = Open("CSymbolLearnWnd", FrameArgs::Of(text2, text1), P("-音标练习-学习页"), Place::Main);
+  Hide(made);
+  return made.window;
+}
+
+CWindowWnd* OpenSymbolItem(const CString& text1, const CString& text2, bool flag) {
+  MadeFrame made = Open("CSymbolItemFrameWnd", FrameArgs::Of(text2, text1, flag), P("-音标练习-练习页"), Place::Zero);
+  Hide(made);
+  return made.window;
+}
+
+CWindowWnd* OpenSymbolNavi(MainWndMsgParam r, int kind) {
+  MadeFrame made = Open("CSymbolNaviFrame",
+                        FrameArgs::Of(r.name, r.id, static_cast<unsigned char>(kind), r.idList, r.useIdList),
+                        P("-音标练习-答题卡"), Place::Main);
+  Hide(made);
+  if (made.window == nullptr || FrameUtil::IsStudyPlanOpen()) return made.window;
+  HWND sheet = made.window->GetHWND();
+  // The result check runs once the answer sheet settled; it goes with the sheet's window.
+  CMessageWindow::PostDelayed(sheet, 100, [sheet, copy = r] {
+    if (HomeworkWindows::ShowHomeworkFail(sheet, copy.name) == -1)
+      HomeworkWindows::ShowHomeworkFeedback(sheet, copy.name, 3000);
+  });
+  return made.window;
+}
+
+CWindowWnd* OpenClassroom(const CString& lessonId) {
+  ListenClassSteps steps = CListenClassSteps::Current();
+  if (steps.setCurrentLesson) steps.setCurrentLesson(lessonId);
+  if (steps.getCompleteRate) steps.getCompleteRate();
+  if (steps.startLessonJob) steps.startLessonJob(lessonId);
+  std::vector<PptPageRow> rows;
+  CPptPageTable::getPages(lessonId, rows);
+  std::vector<std::pair<ClassroomPageEntry, CString>> pages;
+  for (const PptPageRow& row : rows) {
+    ClassroomPageEntry entry;
+    entry.id = row.Id;
+    entry.caption = row.Caption;
+    entry.ppr = row.Ppr;
+    entry.html = row.Html;
+    entry.complete = steps.isPageComplete ? steps.isPageComplete(row.Id, lessonId) : false;
+    pages.emplace_back(entry, row.PId);
+  }
+  MadeFrame made = Open("CClassroomMainFrame", FrameArgs::Of(lessonId, pages), P("-听说课堂"), Place::Zero);
+  Centre(made);
+  return made.window;
+}
+
+CWindowWnd* OpenStudyPlan() { return Open("CStudyPlanFrame", {}, B(), Place::Zero).window; }
+
+CWindowWnd* OpenCcPaper(const CString& text) {
+  return Open("CCcPaperFrame", FrameArgs::Of(text), B(), Place::Zero).window;
+}
+
+CWindowWnd* OpenCcPaperPrac(const CString& text) {
+  return Open("CCcPaperPracFrame", FrameArgs::Of(text), B(), Place::Zero).window;
+}
+
+}  // namespace PageWindows

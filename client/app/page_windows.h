@@ -1,0 +1,73 @@
+#pragma once
+// The page windows of the factory: the windows in which the student works, each covering the
+// main window's rectangle or the page rectangle (FrameState::PageRect), made by FrameMakers from
+// what the page request carries. The request is taken by value, as the page controller passes
+// it. The classroom's lesson services are a seam filled by the classroom feature.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/core/main_wnd_records.h"
+#include "platform/mfc/cstring.h"
+
+namespace DuiLib {
+class CWindowWnd;
+}
+
+// One page of the classroom frame.
+struct ClassroomPageEntry {
+  CString id;
+  CString spare;
+  CString caption;
+  CString ppr;
+  CString html;
+  bool complete = false;
+  int number = 0;
+  std::vector<CString> list;
+};
+
+struct ListenClassSteps {
+  std::function<void(const CString& lessonId)> setCurrentLesson;
+  std::function<void()> getCompleteRate;
+  std::function<void(const CString& lessonId)> startLessonJob;
+  std::function<bool(const CString& pageId, const CString& lessonId)> isPageComplete;  // empty: false
+};
+
+class CListenClassSteps {
+ public:
+  static ListenClassSteps Current();
+  static void Install(const ListenClassSteps& steps);
+};
+
+namespace PageWindows {
+// The two mock-exam flags of the item windows: (mode 4 or 5) and (mode 5).
+std::pair<bool, bool> MockExamFlags(int mode);
+
+DuiLib::CWindowWnd* OpenPracticeList(const CString& text);
+DuiLib::CWindowWnd* OpenTextList(const CString& text);
+DuiLib::CWindowWnd* OpenPracticeItem(MainWndMsgParam request);
+DuiLib::CWindowWnd* OpenSpecialItem(const CString& paper, const CString& text);
+DuiLib::CWindowWnd* OpenListenList(const CString& text1, const CString& text2);
+DuiLib::CWindowWnd* OpenListenItem(MainWndMsgParam request);
+DuiLib::CWindowWnd* OpenExamineItem(MainWndMsgParam request, int examKind, bool resume);
+DuiLib::CWindowWnd* OpenVoiceTest(const CString& text1, const CString& text2, const CString& text3,
+                                  const CString& text4);
+DuiLib::CWindowWnd* OpenFollowList(const CString& text1, const CString& text2);
+DuiLib::CWindowWnd* OpenFollowStudy(MainWndMsgParam request);
+DuiLib::CWindowWnd* OpenFollowItem(MainWndMsgParam request);
+DuiLib::CWindowWnd* OpenFollowResult(MainWndMsgParam request, const CString& text, bool flagA, bool flagB);
+DuiLib::CWindowWnd* OpenDubPractice(MainWndMsgParam request);
+DuiLib::CWindowWnd* OpenDubResult(MainWndMsgParam request);
+DuiLib::CWindowWnd* OpenDubList();
+DuiLib::CWindowWnd* OpenWordPrac(int first, MainWndMsgParam request);
+DuiLib::CWindowWnd* OpenWordDetail(int first, MainWndMsgParam request);
+DuiLib::CWindowWnd* OpenWordResult(int first, MainWndMsgParam request);
+DuiLib::CWindowWnd* OpenWordList(int first, MainWndMsgParam request);
+DuiLib::CWindowWnd* OpenSymbolLearn(const CString& text1, const CString& text2);
+DuiLib::CWindowWnd* OpenSymbolItem(const CString& text1, const CString& text2, bool flag);
+DuiLib::CWindowWnd* OpenSymbolNavi(MainWndMsgParam request, int kind);
+DuiLib::CWindowWnd* OpenClassroom(const CString& lessonId);
+DuiLib::CWindowWnd* OpenStudyPlan();
+DuiLib::CWindowWnd* OpenCcPaper(const CString& text);
+DuiLib::CWindowWnd* OpenCcPaperPrac(const CString& text);
+}  // namespace PageWindows
