@@ -3,6 +3,8 @@
 // the reading-writing windows with their shared data.
 #include "client/app/homework_windows.h"
 
+#include <utility>
+
 #include <strings.h>
 
 #include <algorithm>
@@ -43,6 +45,22 @@ HWND HandleOf(const MadeFrame& made) { return made.window != nullptr ? made.wind
 RECT RectOf(HWND window) {
   RECT r{};
   if (window == nullptr || !::GetWindowRect(window, &r)) r = RECT{0, 0, 0, 0};
+  return r;
+}
+
+// A hidden pop-up under the product's short name that covers its owner.
+FrameRequest CoverRequest(HWND owner, const char* frameClass, FrameArgs args) {
+  const RECT own = RectOf(owner);
+  FrameRequest r;
+  r.frameClass = frameClass;
+  r.args = std::move(args);
+  r.owner = owner;
+  r.title = ProductTexts::ShortName().str();
+  r.style = frame_styles::kHiddenPopup;
+  r.x = own.left;
+  r.y = own.top;
+  r.width = own.right - own.left;
+  r.height = own.bottom - own.top;
   return r;
 }
 
@@ -209,17 +227,7 @@ int ShowHomeworkFail(HWND owner, const CString& homeworkId) {
     HomeworkSteps steps = CHomeworkSteps::Current();
     if (steps.practiceStateFlag && steps.practiceStateFlag()) return -1;
   }
-  const RECT own = RectOf(owner);
-  FrameRequest r;
-  r.frameClass = "CHomeworkFailFrame";
-  r.args = FrameArgs::Of(rate, homeworkId);
-  r.owner = owner;
-  r.title = ProductTexts::ShortName().str();
-  r.style = frame_styles::kHiddenPopup;
-  r.x = own.left;
-  r.y = own.top;
-  r.width = own.right - own.left;
-  r.height = own.bottom - own.top;
+  FrameRequest r = CoverRequest(owner, "CHomeworkFailFrame", FrameArgs::Of(rate, homeworkId));
   MadeFrame made = CFrameFactory::CreateFrame(r);
   if (made.window == nullptr) return -1;
   made.window->ShowWindow(true, true);
@@ -286,17 +294,7 @@ int ShowCountDown(HWND owner, const CString& homeworkId, CString text, bool skip
 }
 
 int ShowLimitTimeTip(HWND owner, const CString& text) {
-  const RECT own = RectOf(owner);
-  FrameRequest r;
-  r.frameClass = "CLimitTimeTipFrame";
-  r.args = FrameArgs::Of(text);
-  r.owner = owner;
-  r.title = ProductTexts::ShortName().str();
-  r.style = frame_styles::kHiddenPopup;
-  r.x = own.left;
-  r.y = own.top;
-  r.width = own.right - own.left;
-  r.height = own.bottom - own.top;
+  FrameRequest r = CoverRequest(owner, "CLimitTimeTipFrame", FrameArgs::Of(text));
   MadeFrame made = CFrameFactory::CreateFrame(r);
   if (made.window != nullptr) made.window->ShowModal();
   return 0;

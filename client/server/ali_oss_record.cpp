@@ -102,6 +102,17 @@ void FillFiles(UploadQueueRow& row, const CString& base, const CString& resultXm
   if (!resultXml.IsEmpty()) row.XmlPath = CStringUtil::AnsiToUtf8String(xmlName);
 }
 
+// What a stored score brings to a row: the addresses of files already uploaded (a file with an
+// address needs no upload), its wrong-answer id and its sequence number.
+void ApplyStoredScore(UploadQueueRow& row, const HistoryScoreRow& score) {
+  row.WavUrl = score.RecordFileUrl;
+  row.XMLUrl = score.XMLFileUrl;
+  row.IsUploadData = row.WavUrl.IsEmpty() ? 0 : 1;
+  row.IsUploadXml = row.XMLUrl.IsEmpty() ? 0 : 1;
+  if (!score.MistakeID.IsEmpty()) row.MistakeID = score.MistakeID;
+  row.SeqID = score.SeqID;
+}
+
 }  // namespace
 
 int CAliOSS::InsertRecord(PracticeItemInfo* item, const CString& recordFile, HistoryScoreRow* score, bool missed) {
@@ -139,12 +150,7 @@ int CAliOSS::InsertRecord(PracticeItemInfo* item, const CString& recordFile, His
   row.HomeworkID = item->HomeworkID;
   row.IsMissed = missed ? 1 : 0;
   if (score != nullptr) {
-    row.WavUrl = score->RecordFileUrl;
-    row.XMLUrl = score->XMLFileUrl;
-    row.IsUploadData = row.WavUrl.IsEmpty() ? 0 : 1;
-    row.IsUploadXml = row.XMLUrl.IsEmpty() ? 0 : 1;
-    if (!score->MistakeID.IsEmpty()) row.MistakeID = score->MistakeID;
-    row.SeqID = score->SeqID;
+    ApplyStoredScore(row, *score);
     if (source == score && score->Correct) row.Correct = 1;
   } else {
     if (!item->Score.MistakeID.IsEmpty()) row.MistakeID = item->Score.MistakeID;
@@ -181,12 +187,7 @@ int CAliOSS::InsertRecordEx(const HistoryScoreRow& score) {
   FillFiles(row, base, score.ResultXml);
   row.C_Time = dbutil::NowText();
   if (!score.HomeworkID.IsEmpty()) row.HomeworkID = score.HomeworkID;
-  row.WavUrl = score.RecordFileUrl;
-  row.XMLUrl = score.XMLFileUrl;
-  row.IsUploadData = row.WavUrl.IsEmpty() ? 0 : 1;
-  row.IsUploadXml = row.XMLUrl.IsEmpty() ? 0 : 1;
-  if (!score.MistakeID.IsEmpty()) row.MistakeID = score.MistakeID;
-  row.SeqID = score.SeqID;
+  ApplyStoredScore(row, score);
   if (score.Correct) row.Correct = 1;
   itemPublishId_ = itemRow.PublishID;
   sectionName_ = section.Sec_mc;
