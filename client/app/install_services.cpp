@@ -18,6 +18,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/homework_memory.h"
 #include "client/db/user_util.h"
+#include "client/scoring/engine_util.h"
 #include "client/server/ali_oss.h"
 #include "client/server/curl_ex.h"
 #include "client/server/download_file.h"
@@ -62,6 +63,7 @@ void InstallJobServices() {
     CCommonUtil::TrackEvent(type, error, setId, "");
   };
   s.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
+  s.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
 
   s.downloadFile = [](const CString& url, const CString& path, const CString& pubNo, bool cancellable) {
     return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable);
