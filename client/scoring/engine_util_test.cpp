@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "client/core/client_settings.h"
+#include "client/core/job_services.h"
 #include "client/scoring/testutil/scoring_fixture.h"
 #include "evalhost/testutil/peer.h"
 #include "livegrade/livegrade.h"
@@ -220,6 +222,35 @@ TEST_F(ScoringTest, WaitTimesByNameAndTheStreamValues) {
   StreamScoreOn.store(false);
   EngineUtil::ApplyScoreTimeouts();
   EXPECT_EQ(ActiveScoreWaitTimes(), server);
+}
+
+TEST_F(ScoringTest, TheSettingsSlotReachesTheWaitTimesByName) {
+  JobServices s;
+  s.sendRequest = [](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
+    out = R"({"pc_timeout_read_word":"1","pc_timeout_read_sentence":"2","pc_timeout_read_chapter":"3",
+              "pc_timeout_topic":"4","pc_timeout_simple_expression":"5","pc_timeout_exam":"6",
+              "pc_timeout_listen":"7","pc_timeout_session":"8","pc_timeout_follow":"9"})";
+    code = 0;
+    return true;
+  };
+  s.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
+  CJobServices::Install(s);
+  CCommonUtil::ResetSystemConfigForTest();
+  CClientSettings::ResetForTest();
+  CCommonUtil::GetSystemConfig();
+  const ScoreWaitTimes t = ActiveScoreWaitTimes();
+  EXPECT_EQ(t.read_word, 1000);
+  EXPECT_EQ(t.read_sentence, 2000);
+  EXPECT_EQ(t.read_chapter, 3000);
+  EXPECT_EQ(t.topic, 4000);
+  EXPECT_EQ(t.simple_expression, 5000);
+  EXPECT_EQ(t.exam, 6000);
+  EXPECT_EQ(t.listen, 7000);
+  EXPECT_EQ(t.session, 8000);
+  EXPECT_EQ(t.follow, 9000);
+  CJobServices::Install(JobServices());
+  CCommonUtil::ResetSystemConfigForTest();
+  CClientSettings::ResetForTest();
 }
 
 TEST_F(ScoringTest, ResetWithStreamScoreOnDoesNothing) {
