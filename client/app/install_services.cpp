@@ -25,6 +25,7 @@
 #include "client/db/user_util.h"
 #include "client/server/activation.h"
 #include "client/server/advert_info.h"
+#include "client/scoring/engine_util.h"
 #include "client/server/ali_oss.h"
 #include "client/server/curl_ex.h"
 #include "client/server/download_file.h"
@@ -71,6 +72,7 @@ void InstallJobServices() {
   };
   s.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
   s.setMarkType = [](const CString& setId) { CResourceUtil::SetMarkType(setId); };
+  s.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
 
   s.downloadFile = [](const CString& url, const CString& path, const CString& pubNo, bool cancellable) {
     return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable);

@@ -16,6 +16,7 @@
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/scoring/stream_login.h"
 #include "client/server/srv_interface.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/clock.h"
@@ -68,11 +69,8 @@ void LoginStreamScoreOnUiThread() {
   CMessageWindow::Post(nullptr, [] {
     StartupSteps steps = CStartupSteps::Current();
     if (!steps.loginStreamScore) return;
-    const UserRow user = VekGlobal::ActiveUser();
-    const bool alternate = !user.CurResItemID.IsEmpty() &&
-                           CCommonUtil::IsInStringList(CUserUtil::GetResourceIdOf(user.CurResItemID));
-    steps.loginStreamScore(VekGlobal::testVersion.load(), user.Account.str(), VekGlobal::Version(),
-                           VekGlobal::MacAddress(), alternate);
+    const StreamLoginValues v = CurrentStreamLoginValues();
+    steps.loginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
   });
 }
 

@@ -1,0 +1,180 @@
+// The engine-host route of EngineUtil: the "domark" task, task ids, record paths, wait times,
+// the health check, the engine-host reset and the stream re-login.
+#include "client/scoring/engine_util.h"
+
+#include <cjson/cJSON.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <thread>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/request_param.h"
+#include "client/core/string_util.h"
+#include "client/core/time_util.h"
+#include "client/db/user_util.h"
+#include "client/scoring/stream_login.h"
+#include "livegrade/livegrade.h"
+#include "platform/win/clock.h"
+#include "platform/win/copydata.h"
+
+namespace {
+
+CString WindowTitle(HWND hwnd) {
+  char title[512] = {};
+  if (hwnd) GetWindowText(hwnd, title, static_cast<int>(sizeof(title)));
+  return CString(title);
+}
+
+}  // namespace
+
+CString EngineUtil::PrintTaskMessage(const Members& envelope, const Members& content) {
+  cJSON* root = cJSON_CreateObject();
+  cJSON* body = cJSON_CreateObject();
+  if (!root || !body) {
+    cJSON_Delete(root);
+    cJSON_Delete(body);
+    return CString();
+  }
+  for (const auto& [name, value] : content) cJSON_AddStringToObject(body, name, value.GetString());
+  for (const auto& [name, value] : envelope) cJSON_AddStringToObject(root, name, value.GetString());
+  cJSON_AddItemToObject(root, "content", body);
+  char* printed = cJSON_Print(root);
+  CString text(printed ? printed : "");
+  cJSON_free(printed);
+  cJSON_Delete(root);
+  return text;
+}
+
+CString EngineUtil::BuildDomarkText(const CString& id, const CString& sender, const CString& wavPath,
+                                    const CString& pprPath, const CString& category, const CString& region) {
+  return PrintTaskMessage({{"id", id}, {"task", "domark"}, {"sender", sender}, {"cancancel", "1"}},
+                          {{"wavefile", wavPath}, {"pprfile", pprPath}, {"category", category}, {"region", region}});
+}
+
+LRESULT EngineUtil::SendTaskText(HWND target, const CString& text) {
+  return win::SendCopyDataText(target, std::string(text.GetString()));
+}
+
+HWND EngineUtil::FindEngineWindow() { return FindWndByTitle(nullptr, kEngineWindowTitle); }
+
+CString EngineUtil::GetEngineRegion(const CString& engineType) {
+  if (engineType == "EnginePEXA") return CUserUtil::GetCurrentUserInfo().EngineArea;
+  return CString();
+}
+
+CString EngineUtil::DomarkRegion(int route, const CString& engineType, const TaskResource& task) {
+  if (task.region.IsEmpty() || task.engineType.IsEmpty()) return GetEngineRegion(engineType);
+  if (route == 2) return task.region;
+  if (route == 1) return CString();
+  return task.engineType == "EnginePEXA" ? task.region : CString();
+}
+
+int EngineUtil::SendMarkTask(HWND asking, CString engineType, const TaskResourcePtr& task) {
+  const int route = EngineRoute();
+  if (route == 1) engineType = "RidiruVI";
+  if (route == 2) engineType = "EnginePEXA";
+  HWND engine = FindEngineWindow();
+  if (!engine || !task) return 1;
+  const CString sender = WindowTitle(asking);
+  if (task->id.IsEmpty()) task->id = MakeTaskId("SCORE", task->index);
+  const CString text = BuildDomarkText(task->id, sender, task->wavPath, task->pprPath, task->category,
+                                       DomarkRegion(route, engineType, *task));
+  SendTaskText(engine, text);
+  LastEngineTaskTime.store(static_cast<std::int64_t>(CTimeUtil::GetTickMs(false)));
+  VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),
+          task->wavPath.GetString(), task->pprPath.GetString(), task->id.GetString());
+  return 1;
+}
+
+CString EngineUtil::MakeTaskId(const CString& prefix, int index) {
+  // A real pause, not the platform's Sleep: under a manual clock that would never return on the
+  // thread that advances it, and the step players call this on the UI thread.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto now = std::chrono::system_clock::now();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  const time_t secs = static_cast<time_t>(ms / 1000);
+  std::tm t{};
+  localtime_r(&secs, &t);
+  CString id;
+  id.Format("%s_%.4d%.2d%.2d%.2d%.2d%.2d%.3d", prefix.GetString(), t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+            t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
+  if (index != -1) id.AppendFormat("_%d", index);
+  return id;
+}
+
+int EngineUtil::GetTaskIndex(const CString& id) {
+  const std::vector<CString> parts = CStringUtil::Split(id, "_", true);
+  if (parts.size() < 3) return -1;
+  return std::atoi(parts[2].GetString());
+}
+
+CString EngineUtil::MakeRecordPath(const CString& baseName, CString& fileName) {
+  fileName.Format("%s_%d.wav", baseName.GetString(), static_cast<int>(CTimeUtil::GetTickMs(false)));
+  CString path;
+  path.Format("%s\\userdata\\record\\%s", CCommonUtil::GetAppDirectory().GetString(), fileName.GetString());
+  return path;
+}
+
+void EngineUtil::SetServerScoreTimeouts(const int limitsMs[9]) {
+  ScoreWaitTimes t;
+  t.read_word = limitsMs[0];
+  t.read_sentence = limitsMs[1];
+  t.read_chapter = limitsMs[2];
+  t.follow = limitsMs[3];
+  t.session = limitsMs[4];
+  t.listen = limitsMs[5];
+  t.topic = limitsMs[6];
+  t.simple_expression = limitsMs[7];
+  t.exam = limitsMs[8];
+  ScoreWaits::SetServer(t);
+  ApplyScoreTimeouts();
+}
+
+void EngineUtil::ApplyScoreTimeouts() {
+  ScoreWaitTimes t = ScoreWaits::Server();
+  if (StreamScoreOn.load()) {
+    t.read_word = 20000;
+    t.read_sentence = 40000;
+    t.listen = 60000;
+    t.follow = 60000;
+  }
+  ScoreWaits::SetActive(t);
+}
+
+void EngineUtil::ReloginStreamEngine() {
+  if (!StreamEngineOn()) return;
+  lgr::LogoutStreamScore();
+  const StreamLoginValues v = CurrentStreamLoginValues();
+  lgr::LoginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
+}
+
+void EngineUtil::SendHealthCheck() {
+  auto request = std::make_shared<TaskResource>();
+  const CString app = CCommonUtil::GetAppDirectory();
+  request->id = "health_check";
+  request->wavPath.Format("%s\\load\\correct.wav", app.GetString());
+  request->pprPath.Format("%s\\load\\test.ppr", app.GetString());
+  request->category = "read_word";
+  request->engineType = "RidiruVI";
+  SendMarkTask(VekGlobal::mainWindow.load(), "RidiruVI", request);
+}
+
+void EngineUtil::ResetEngineHost() {
+  if (StreamScoreOn.load()) return;
+  CCommonUtil::ResetEngine();
+  Sleep(8000);
+}
+
+bool EngineUtil::IsEvalKitSdk() {
+  if (VekGlobal::Token().empty()) return false;
+  cJSON* root = cJSON_Parse(CUserUtil::GetCurrentUserInfo().engine_config.GetString());
+  if (!root) return false;
+  const cJSON* sdk = cJSON_GetObjectItemCaseSensitive(root, "engine_sdk");
+  const bool evalKit = cJSON_IsString(sdk) && std::string(sdk->valuestring) == "EvalKit";
+  cJSON_Delete(root);
+  return evalKit;
+}

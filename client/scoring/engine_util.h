@@ -1,0 +1,116 @@
+#pragma once
+// EngineUtil: the main client's scoring toolkit around one scoring request.
+//
+// The engine-host route: the "domark" task (a cJSON formatted object, every value a string) sent
+// by WM_COPYDATA to the engine host's window titled "RidiruVI"; the engine host answers the
+// asking window, found by its title. Around it: task ids, record paths, the wait times, the
+// health check, the engine-host reset and the stream re-login (engine_util.cpp).
+//
+// The replies: every route ends with one "resultmark" message to the asking window. The client
+// writes it itself for the stream, cloud and online-file routes (SendResultToWindow, from any
+// thread; the text is sent on the UI thread through CMessageWindow); the readers of replies and
+// results are shared by the scoring clients (engine_reply.cpp).
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/scoring/score_switches.h"
+#include "client/scoring/task_resource.h"
+#include "platform/win/window.h"
+
+struct cJSON;
+
+// The members of a parsed reply (ParseEngineReply).
+struct EngineReply {
+  CString id;
+  CString resultxml;
+  int msgcode = 0;
+  CString msgstr;
+  double resultfs = 0;
+  CString category;
+  CString xml_url;
+  CString wav_url;
+  CString xml_file_id;
+  CString wav_file_id;
+};
+
+class EngineUtil {
+ public:
+  static constexpr const char* kEngineWindowTitle = "RidiruVI";
+
+  // ---- engine-host route (engine_util.cpp) --------------------------------------------------
+  // Sends the "domark" task of the request to the engine host window; an empty task id is made
+  // (prefix "SCORE", the task's index) and stored into the task. No engine host window: nothing
+  // is sent or logged. Always 1.
+  static int SendMarkTask(HWND asking, CString engineType, const TaskResourcePtr& task);
+  // The top-level window titled "RidiruVI", or null.
+  static HWND FindEngineWindow();
+  // "EnginePEXA": the engine area of the current account; other types: empty.
+  static CString GetEngineRegion(const CString& engineType);
+  // The "region" a "domark" carries for the task under the route and engine type.
+  static CString DomarkRegion(int route, const CString& engineType, const TaskResource& task);
+  // "<prefix>_<yyyymmddhhmmssmmm>" of the local time after a 1 ms pause, "_<index>" appended
+  // unless the index is -1.
+  static CString MakeTaskId(const CString& prefix, int index);
+  // The number at the start of the third "_" part of the id; -1 for fewer than three parts.
+  static int GetTaskIndex(const CString& id);
+  // "<program>\userdata\record\<base>_<seconds>.wav"; fileName receives "<base>_<seconds>.wav".
+  static CString MakeRecordPath(const CString& baseName, CString& fileName);
+
+  // The message builder every engine task sender uses: the envelope members in order (name,
+  // value; the content member goes last) with the content object's members in order, printed
+  // by cJSON's formatted printer, every value a string. Empty on an allocation failure.
+  using Members = std::vector<std::pair<const char*, CString>>;
+  static CString PrintTaskMessage(const Members& envelope, const Members& content);
+  // The "domark" text of a task (id, "domark", sender, "1", content).
+  static CString BuildDomarkText(const CString& id, const CString& sender, const CString& wavPath,
+                                 const CString& pprPath, const CString& category, const CString& region);
+  // One WM_COPYDATA of the text to the window (SendMessage, cbData 2 × length + 1 over a zeroed
+  // buffer); the receiver's answer.
+  static LRESULT SendTaskText(HWND target, const CString& text);
+
+  // The nine wait times in the order the settings hand them (read_word, read_sentence,
+  // read_chapter, follow, session, listen, topic, simple_expression, exam) become the server
+  // values; then ApplyScoreTimeouts. The settings' applyScoreTimeouts slot.
+  static void SetServerScoreTimeouts(const int limitsMs[9]);
+  // Active := server values, then the stream values while StreamScoreOn.
+  static void ApplyScoreTimeouts();
+  // Only with StreamEngineOn: log out of the stream scoring, then log in again with the values
+  // the start-up login uses.
+  static void ReloginStreamEngine();
+  // A "read_word" request "health_check" of the shipped load files, sent as the main window.
+  static void SendHealthCheck();
+  // With StreamScoreOn off: restart the engine host, then wait 8000 ms on the platform clock.
+  static void ResetEngineHost();
+  // The logged-in account's "engine_config" names "engine_sdk" "EvalKit".
+  static bool IsEvalKitSdk();
+
+  // ---- replies and results (engine_reply.cpp) -----------------------------------------------
+  // Normalises msgcode, builds the "resultmark" text and posts its sending to the UI thread.
+  // Nothing for a target that is not a window. Always 1.
+  static int SendResultToWindow(HWND target, const CString& id, const CString& task, const CString& sender,
+                                const CString& receiver, const CString& resultxml, CString msgcode, CString msgstr,
+                                const CString& resultfs, const CString& category, const CString& xml_url,
+                                const CString& wav_url, const CString& xml_file_id, const CString& wav_file_id);
+  // The "resultmark" text SendResultToWindow posts (msgcode already normalised).
+  static CString BuildResultText(const CString& id, const CString& task, const CString& sender,
+                                 const CString& receiver, const CString& resultxml, const CString& msgcode,
+                                 const CString& msgstr, const CString& resultfs, const CString& category,
+                                 const CString& xml_url, const CString& wav_url, const CString& xml_file_id,
+                                 const CString& wav_file_id);
+  // The message code the asking window is given (and whether msgstr is kept).
+  static CString NormaliseMsgCode(const CString& resultxml, const CString& category, const CString& msgcode,
+                                  CString& msgstr);
+  // The cloud route's reply: an empty result with the error number (0 = none).
+  static int PostResultMark(HWND target, const CString& id, const CString& category, int error);
+  // UI thread: the text to the target by WM_COPYDATA.
+  static void SendCopyData(const std::pair<CString, HWND>& message);
+  // 0 for a "resultmark" with its members; -1 otherwise (logged).
+  static int ParseEngineReply(const CString& text, EngineReply& out);
+  // The total score of a result document (the file when it exists, else the text): 0, or -1.
+  static int ParseResultXmlScore(const CString& xml, const CString& path, int& exceptInfo, bool& rejected,
+                                 double& totalScore);
+  // An online file-scoring reply turned into a "resultmark" to the target: 0, or -1 (no reply).
+  static int HandleOnlineMarkResult(HWND target, const CString& reply, const CString& taskId,
+                                    const CString& category, const CString& wavFileId, const CString& wavUrl);
+};

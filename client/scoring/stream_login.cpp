@@ -1,0 +1,17 @@
+#include "client/scoring/stream_login.h"
+
+#include "client/core/common_util.h"
+#include "client/core/vek_global.h"
+#include "client/db/user_util.h"
+
+StreamLoginValues CurrentStreamLoginValues() {
+  const UserRow user = VekGlobal::ActiveUser();
+  StreamLoginValues v;
+  v.test = VekGlobal::testVersion.load();
+  v.account = user.Account.str();
+  v.version = VekGlobal::Version();
+  v.mac = VekGlobal::MacAddress();
+  v.alternate = !user.CurResItemID.IsEmpty() &&
+                CCommonUtil::IsInStringList(CUserUtil::GetResourceIdOf(user.CurResItemID));
+  return v;
+}

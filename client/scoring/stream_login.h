@@ -1,0 +1,15 @@
+#pragma once
+// The values of the stream-scoring login, read the same way by the start-up login and by the
+// re-login: the test switch, the account, the client version, the MAC text and the
+// alternate-server flag (the active resource's id is in the "pc_engine_loose_mode" list).
+#include <string>
+
+struct StreamLoginValues {
+  bool test = false;
+  std::string account;
+  std::string version;
+  std::string mac;
+  bool alternate = false;
+};
+
+StreamLoginValues CurrentStreamLoginValues();

@@ -1,0 +1,58 @@
+#pragma once
+// The scoring tests' surroundings: a private runtime folder (so no other program's "RidiruVI"
+// window is seen), a scratch program folder, default switches and wait times, no account.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/core/common_util.h"
+#include "client/core/message_window.h"
+#include "client/core/vek_global.h"
+#include "client/db/user_util.h"
+#include "client/scoring/score_switches.h"
+#include "platform/win/testutil/fn_window.h"
+#include "platform/win/testutil/scratch.h"
+
+namespace scoring_test {
+
+// Made once per test program, before the first window.
+inline const std::string& PrivateRuntime() {
+  static testutil::ScratchDir dir("/tmp/vek_scoring_runXXXXXX");
+  static testutil::ScopedEnv env("XDG_RUNTIME_DIR", dir.path());
+  return dir.path();
+}
+
+class ScoringTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PrivateRuntime();
+    CCommonUtil::SetAppDirectoryForTest(CString(app_.path().c_str()));
+    ScoreWaits::ResetForTest();
+    VekGlobal::useStreamScore.store(false);
+    VekGlobal::engineRouteMode.store(0);
+    VekGlobal::SetToken("");
+    CUserUtil::ClearCurrentUserInfo();
+    CMessageWindow::Instance();
+  }
+  void TearDown() override {
+    wintest::Pump();
+    CCommonUtil::SetAppDirectoryForTest(CString());
+    ScoreWaits::ResetForTest();
+    VekGlobal::engineRouteMode.store(0);
+    VekGlobal::SetToken("");
+    CUserUtil::ClearCurrentUserInfo();
+  }
+  // Pumps the UI thread's messages until pred holds (bounded).
+  template <class Pred>
+  bool PumpUntil(Pred pred, int rounds = 2000) {
+    for (int i = 0; i < rounds; ++i) {
+      wintest::Pump();
+      if (pred()) return true;
+      usleep(1000);
+    }
+    return pred();
+  }
+  testutil::ScratchDir app_{"/tmp/vek_scoring_appXXXXXX"};
+};
+
+}  // namespace scoring_test
