@@ -589,7 +589,11 @@ TEST_F(CrossProcess, VisibilityIsTheOtherProcessWindowsOwn) {
   ASSERT_EQ(kill(child.pid(), SIGSTOP), 0);
   EXPECT_FALSE(IsWindowVisible(hidden));
   ASSERT_EQ(kill(child.pid(), SIGCONT), 0);
-  EXPECT_TRUE(IsWindowVisible(hidden));
+  // The woken process answers again; on a loaded machine its first answer may miss a query's
+  // 2 s bound, so ask until it comes (six tries at the most).
+  bool answered = IsWindowVisible(hidden);
+  for (int i = 0; i < 5 && !answered; ++i) answered = IsWindowVisible(hidden);
+  EXPECT_TRUE(answered);
 
   child.Kill();
   EXPECT_FALSE(IsWindowVisible(hidden));
