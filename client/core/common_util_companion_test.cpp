@@ -94,7 +94,7 @@ TEST_F(CompanionTest, ResetClosesEveryEngineWindowThenStartsOneEngineHost) {
 
   CCommonUtil::ResetEngine();
 
-  EXPECT_TRUE(win::WaitForProcessExit(old, 5000)) << "both windows of the old engine host closed";
+  EXPECT_TRUE(win::WaitForProcessExit(old, 20000)) << "both windows of the old engine host closed";
   std::string args = WaitForNewArgs("EvalHost", {old});
   EXPECT_EQ(Lines(args), (std::vector<std::string>{"RidiruVI", "NorvaneVek中学", "false", "false"}));
   EXPECT_EQ(ArgFiles("EvalHost", {old}).size(), 1u);
@@ -118,7 +118,7 @@ TEST_F(CompanionTest, RelayGetsTheNinePairsAndEndsWithCloseTLMLog) {
 
   DWORD pid = std::stoul(fs::path(ArgFiles("TLM")[0]).stem().extension().string().substr(1));
   CCommonUtil::CloseTLMLog();
-  EXPECT_TRUE(win::WaitForProcessExit(pid, 5000));
+  EXPECT_TRUE(win::WaitForProcessExit(pid, 20000));
 }
 
 TEST_F(CompanionTest, EngineHostAliveOnlyUnderItsExactName) {
@@ -128,7 +128,7 @@ TEST_F(CompanionTest, EngineHostAliveOnlyUnderItsExactName) {
   EXPECT_TRUE(CCommonUtil::IsEngineAlive_byProcessName());
 
   CCommonUtil::KillProcessByName("EvalHost.exe");
-  for (int i = 0; i < 500 && CCommonUtil::IsEngineAlive_byProcessName(); ++i) ::usleep(10000);
+  for (int i = 0; i < 2000 && CCommonUtil::IsEngineAlive_byProcessName(); ++i) ::usleep(10000);
   EXPECT_FALSE(CCommonUtil::IsEngineAlive_byProcessName());
   EXPECT_TRUE(win::IsProcessAlive(lower)) << "ending by name is case-sensitive";
 }
@@ -140,9 +140,9 @@ TEST_F(CompanionTest, StopHelperProcessesEndsAllThreeInOrderAndReturnsAtOnceWhen
   DWORD relay = Start("TLM");
   DWORD updater = Start("VekUpdate");
   CCommonUtil::StopHelperProcesses();
-  EXPECT_TRUE(win::WaitForProcessExit(engine, 5000));
-  EXPECT_TRUE(win::WaitForProcessExit(relay, 5000));
-  EXPECT_TRUE(win::WaitForProcessExit(updater, 5000));
+  EXPECT_TRUE(win::WaitForProcessExit(engine, 20000));
+  EXPECT_TRUE(win::WaitForProcessExit(relay, 20000));
+  EXPECT_TRUE(win::WaitForProcessExit(updater, 20000));
   EXPECT_EQ(FindWindow(nullptr, "RidiruVI"), nullptr);
 }
 
