@@ -13,7 +13,7 @@ namespace {
 using trellis_fixture::AcFixture;
 
 TEST(AcMode, RelocatesTheHeadInPlace) {
-  AcFixture m(trellis_fixture::cmu_spec());
+  AcFixture m(trellis_fixture::cmu_desc());
   ASSERT_TRUE(m.ok()) << m.error;
   const uint8_t* b = m.blob.data();
   auto word = [&](int k) { return trvd::rd<int32_t>(b, k); };
@@ -49,7 +49,7 @@ TEST(AcMode, RelocatesTheHeadInPlace) {
 }
 
 TEST(AcMode, DamagedHeadsAreRefusedAndNothingIsWritten) {
-  AcFixture m(trellis_fixture::cmu_spec());
+  AcFixture m(trellis_fixture::cmu_desc());
   ASSERT_TRUE(m.ok()) << m.error;
   const int32_t size = static_cast<int32_t>(m.blob.size());
   const int32_t pd = trvd::rd<int32_t>(m.blob.data(), 26);
@@ -91,7 +91,7 @@ TEST(AcMode, DamagedHeadsAreRefusedAndNothingIsWritten) {
 }
 
 TEST(AcMode, ViewReadsStayInsideTheBlob) {
-  AcFixture ok(trellis_fixture::cmu_spec("tri K AE T 0 1 2\n"));
+  AcFixture ok(trellis_fixture::cmu_desc("tri K AE T 0 1 2\n"));
   ASSERT_TRUE(ok.ok()) << ok.error;
   AcView view(&ok.ac, &ok.phones);
   AcTriphoneModel t{};

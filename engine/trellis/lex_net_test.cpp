@@ -201,7 +201,7 @@ TEST_F(LexNetTest, SilenceNetworks) {
     EXPECT_EQ(net->nodes[4].succ_count, 0);
   }
   // A one-state silence: S = 3, A = 3.
-  AcFixture one(trellis_fixture::ci_spec({"AH", "sil"}, 1));
+  AcFixture one(trellis_fixture::ci_desc({"AH", "sil"}, 1));
   ASSERT_TRUE(one.ok()) << one.error;
   LmDict d1(&one.phones);
   LexNet t1;
@@ -306,7 +306,7 @@ TEST_F(LexNetTest, ModelFaults) {
   EXPECT_NE(GetCapturedStdout().find("LexNet::AppendWord cannot find dict res!"), std::string::npos);
 
   // No "sil" phone: the word-boundary models cannot be found.
-  AcFixture nosil(trellis_fixture::ci_spec({"AE", "K", "T"}));
+  AcFixture nosil(trellis_fixture::ci_desc({"AE", "K", "T"}));
   ASSERT_TRUE(nosil.ok()) << nosil.error;
   LmDict d1(&nosil.phones);
   LexNet t1;
@@ -335,7 +335,7 @@ TEST_F(LexNetTest, ModelFaults) {
        }},
   };
   for (const Case& c : cases) {
-    AcFixture m(trellis_fixture::cmu_spec());
+    AcFixture m(trellis_fixture::cmu_desc());
     c.damage(m);
     LmDict dm(&m.phones);
     LexNet tm;

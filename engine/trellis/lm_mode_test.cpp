@@ -28,7 +28,7 @@ std::vector<uint8_t> lm_blob(const LmMode& lm) {
 class LmModeText : public ::testing::TestWithParam<bool> {
  protected:
   static void SetUpTestSuite() {
-    model_ = new AcFixture(trellis_fixture::cmu_spec());
+    model_ = new AcFixture(trellis_fixture::cmu_desc());
     dict_ = new LmDict(&model_->phones);
     testutil::ScratchDir dir("/tmp/lmmode_XXXXXX");
     testutil::WriteText(dir / "d.txt", trellis_fixture::dict50());
@@ -265,7 +265,7 @@ TEST(LmMode, ScoreEncoding) {
 
 TEST(LmMode, ArgumentsAndBuffers) {
   LmMode lm;
-  AcFixture model(trellis_fixture::cmu_spec());
+  AcFixture model(trellis_fixture::cmu_desc());
   LmDict d(&model.phones);
   CaptureStdout();
   EXPECT_EQ(lm.LoadFromTextFile(nullptr, &d), 515);
@@ -286,7 +286,7 @@ TEST(LmMode, ArgumentsAndBuffers) {
 }
 
 TEST(LmModeBlob, DamagedBlobsAreRefused) {
-  AcFixture model(trellis_fixture::cmu_spec());
+  AcFixture model(trellis_fixture::cmu_desc());
   LmDict d(&model.phones);
   testutil::ScratchDir dir("/tmp/lmblob_XXXXXX");
   testutil::WriteText(dir / "d.txt", trellis_fixture::dict50());

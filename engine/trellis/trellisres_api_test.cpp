@@ -48,16 +48,16 @@ class TrellisresApi : public ::testing::Test {
     bind(api_.lib, "TrellisResAppendWord", &api_.append);
     bind(api_.lib, "TrellisResFinishAppending", &api_.finish);
     bind(api_.lib, "TrellisResLoadAcMode", &api_.load_ac);
-    spec_ = new std::string(trellis_fixture::cmu_spec());
+    desc_ = new std::string(trellis_fixture::cmu_desc());
     acblob::Model m;
     std::string error;
-    ASSERT_TRUE(acblob::parse_spec(*spec_, &m, &error)) << error;
+    ASSERT_TRUE(acblob::parse_desc(*desc_, &m, &error)) << error;
     blob_ = new std::vector<uint8_t>(acblob::write_blob(m));
   }
   static void TearDownTestSuite() {
     if (api_.lib) FreeLibrary(api_.lib);
     delete blob_;
-    delete spec_;
+    delete desc_;
   }
   void SetUp() override {
     ASSERT_NE(api_.load_ac, nullptr);
@@ -99,7 +99,7 @@ class TrellisresApi : public ::testing::Test {
   }
 
   static Api api_;
-  static std::string* spec_;
+  static std::string* desc_;
   static std::vector<uint8_t>* blob_;
   trvd::AcModel ac_{};
   trvd::AcPhoneTable ph_{};
@@ -107,7 +107,7 @@ class TrellisresApi : public ::testing::Test {
   testutil::ScratchDir dir_{"/tmp/trellisres_XXXXXX"};
 };
 Api TrellisresApi::api_;
-std::string* TrellisresApi::spec_ = nullptr;
+std::string* TrellisresApi::desc_ = nullptr;
 std::vector<uint8_t>* TrellisresApi::blob_ = nullptr;
 
 TEST_F(TrellisresApi, ExportsTheNineProceduresOnly) {

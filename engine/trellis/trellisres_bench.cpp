@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
 
   acblob::Model model;
   std::string error;
-  if (!acblob::parse_spec(trellis_fixture::cmu_spec(), &model, &error)) return 1;
+  if (!acblob::parse_desc(trellis_fixture::cmu_desc(), &model, &error)) return 1;
   const std::vector<uint8_t> ac_blob = acblob::write_blob(model);
   trvd::AcModel ac{};
   trvd::AcPhoneTable ph{};

@@ -1,9 +1,9 @@
 #pragma once
 // acblob: writes decoder acoustic models (the 32-word relocatable blob the decoder and its
-// resource builder read) from a line spec, reads them back as a `raw` spec, and samples feature
+// resource builder read) from a line desc, reads them back as a `raw` desc, and samples feature
 // frames from their states.
 //
-// Spec lines ('#' starts a comment; blank lines are skipped; tokens are separated by blanks):
+// Desc lines ('#' starts a comment; blank lines are skipped; tokens are separated by blanks):
 //   dims D                      feature dimensions, 1 to 40 (required, before scale and state)
 //   shift S                     score shift of the Gaussian scores, 0 to 11 (default 8)
 //   scale c1 ... cD             feature scale per dimension (default 1)
@@ -73,17 +73,17 @@ struct Model {
   int32_t phone_index(std::string_view name) const;
 };
 
-// Parses and quantises a spec. On failure returns false with "line N: what" in `error`.
-bool parse_spec(std::string_view text, Model* out, std::string* error);
+// Parses and quantises a desc. On failure returns false with "line N: what" in `error`.
+bool parse_desc(std::string_view text, Model* out, std::string* error);
 
 // The blob: 32-word head, then the tables on 16-byte boundaries.
 std::vector<uint8_t> write_blob(const Model& m);
-// The model file: a 1024-byte head ("ACB1", version, blob size, SHA-256 of `spec_text`), then
+// The model file: a 1024-byte head ("ACB1", version, blob size, SHA-256 of `desc_text`), then
 // the blob.
-std::vector<uint8_t> write_model_file(const Model& m, std::string_view spec_text);
+std::vector<uint8_t> write_model_file(const Model& m, std::string_view desc_text);
 
-// A blob or model file written by acblob, back as a `raw` spec (which writes the same blob).
-bool dump_spec(const void* data, std::size_t size, std::string* out, std::string* error);
+// A blob or model file written by acblob, back as a `raw` desc (which writes the same blob).
+bool dump_desc(const void* data, std::size_t size, std::string* out, std::string* error);
 
 // Frames drawn from states: for each (state id, frame count) pair, that many frames from the
 // state's Gaussians (chosen by weight). Deterministic for a seed. False for an unknown state.

@@ -1,4 +1,4 @@
-// acblob: a model written by acblob, back as a raw spec.
+// acblob: a model written by acblob, back as a raw desc.
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -19,7 +19,7 @@ bool fail(std::string* error, const std::string& what) {
 
 }  // namespace
 
-bool dump_spec(const void* data, std::size_t size, std::string* out, std::string* error) {
+bool dump_desc(const void* data, std::size_t size, std::string* out, std::string* error) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   if (size >= 4 && std::memcmp(bytes, kModelMagic, 4) == 0) {
     if (size < static_cast<std::size_t>(kModelHeadBytes)) return fail(error, "model file head is cut short");
@@ -56,7 +56,7 @@ bool dump_spec(const void* data, std::size_t size, std::string* out, std::string
   while (dims < trvd::FEATURE_DIMS && mant[dims] > 0) ++dims;
   if (dims == 0) return fail(error, "no feature scale");
 
-  std::string s = "# raw spec of an acoustic model\ndims " + std::to_string(dims) + "\nshift " +
+  std::string s = "# raw desc of an acoustic model\ndims " + std::to_string(dims) + "\nshift " +
                   std::to_string(m.score_shift) + "\nscale raw";
   for (int32_t d = 0; d < dims; ++d) s += " " + std::to_string(mant[d]) + " " + std::to_string(shift[d]);
   s += "\n";

@@ -1,10 +1,10 @@
-// acblob: writes a decoder acoustic model from a spec, or dumps a model back as a raw spec.
-//   acblob SPEC OUT            the model file (1024-byte head, then the blob)
-//   acblob --blob SPEC OUT     the bare blob
-//   acblob --dump MODEL [OUT]  the raw spec (to the standard output without OUT)
-//   acblob --res [--name N] [--packed P] [--fil-penalty X] SPEC OUT
+// acblob: writes a decoder acoustic model from a desc, or dumps a model back as a raw desc.
+//   acblob DESC OUT            the model file (1024-byte head, then the blob)
+//   acblob --blob DESC OUT     the bare blob
+//   acblob --dump MODEL [OUT]  the raw desc (to the standard output without OUT)
+//   acblob --res [--name N] [--packed P] [--fil-penalty X] DESC OUT
 //                              an HMM-set resource of form 3: the resource head (vector size =
-//                              the spec's dims, packed size P or dims rounded up to 4), then the
+//                              the desc's dims, packed size P or dims rounded up to 4), then the
 //                              model file
 #include <cstdio>
 #include <cstdlib>
@@ -33,13 +33,13 @@ bool write_file(const std::string& path, const void* data, std::size_t size) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: acblob [--blob] SPEC OUT | acblob --dump MODEL [OUT] |\n"
-               "       acblob --res [--name N] [--packed P] [--fil-penalty X] SPEC OUT\n");
+               "usage: acblob [--blob] DESC OUT | acblob --dump MODEL [OUT] |\n"
+               "       acblob --res [--name N] [--packed P] [--fil-penalty X] DESC OUT\n");
   return 2;
 }
 
 // The head options of --res, taken from the front of args.
-bool res_options(std::vector<std::string>& args, sres::hmm_head_spec* head) {
+bool res_options(std::vector<std::string>& args, sres::hmm_head_desc* head) {
   head->res_type_ex = 4;  // model form 3
   while (args.size() > 2 && args[0].rfind("--", 0) == 0) {
     const std::string opt = args[0], value = args[1];
@@ -62,20 +62,20 @@ int main(int argc, char** argv) {
   std::string error;
   if (args[0] == "--dump") {
     if (args.size() < 2 || args.size() > 3) return usage();
-    std::string data, spec;
+    std::string data, desc;
     if (!read_file(args[1], &data)) {
       std::fprintf(stderr, "acblob: cannot read %s\n", args[1].c_str());
       return 1;
     }
-    if (!acblob::dump_spec(data.data(), data.size(), &spec, &error)) {
+    if (!acblob::dump_desc(data.data(), data.size(), &desc, &error)) {
       std::fprintf(stderr, "acblob: %s: %s\n", args[1].c_str(), error.c_str());
       return 1;
     }
     if (args.size() == 2) {
-      std::fwrite(spec.data(), 1, spec.size(), stdout);
+      std::fwrite(desc.data(), 1, desc.size(), stdout);
       return 0;
     }
-    if (!write_file(args[2], spec.data(), spec.size())) {
+    if (!write_file(args[2], desc.data(), desc.size())) {
       std::fprintf(stderr, "acblob: cannot write %s\n", args[2].c_str());
       return 1;
     }
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   }
   const bool bare = args[0] == "--blob";
   const bool res = args[0] == "--res";
-  sres::hmm_head_spec head;
+  sres::hmm_head_desc head;
   if (bare || res) args.erase(args.begin());
   if (res && !res_options(args, &head)) return usage();
   if (args.size() != 2) return usage();
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   acblob::Model model;
-  if (!acblob::parse_spec(text, &model, &error)) {
+  if (!acblob::parse_desc(text, &model, &error)) {
     std::fprintf(stderr, "acblob: %s: %s\n", args[0].c_str(), error.c_str());
     return 1;
   }

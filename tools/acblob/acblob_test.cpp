@@ -14,10 +14,10 @@
 namespace acblob {
 namespace {
 
-Model parse(const std::string& spec) {
+Model parse(const std::string& desc) {
   Model m;
   std::string error;
-  EXPECT_TRUE(parse_spec(spec, &m, &error)) << error;
+  EXPECT_TRUE(parse_desc(desc, &m, &error)) << error;
   return m;
 }
 
@@ -61,12 +61,12 @@ TEST(Acblob, Quantisation) {
   EXPECT_EQ(g[1].qconst, INT32_MIN);  // a zero scale: the Gaussian never scores
 
   // Dimension 13 stores tenths: a scale of 5 is stored as 0.5.
-  std::string spec14 = "dims 14\nscale";
-  for (int d = 0; d < 14; ++d) spec14 += d == 13 ? " 5" : " 1";
-  spec14 += "\nphone sil 0 0.5\nstate 0 1";
-  for (int d = 0; d < 14; ++d) spec14 += " 0";
-  for (int d = 0; d < 14; ++d) spec14 += " 1";
-  const Model m14 = parse(spec14 + "\n");
+  std::string desc14 = "dims 14\nscale";
+  for (int d = 0; d < 14; ++d) desc14 += d == 13 ? " 5" : " 1";
+  desc14 += "\nphone sil 0 0.5\nstate 0 1";
+  for (int d = 0; d < 14; ++d) desc14 += " 0";
+  for (int d = 0; d < 14; ++d) desc14 += " 1";
+  const Model m14 = parse(desc14 + "\n");
   EXPECT_EQ(m14.mantissa[13], 32768);
   EXPECT_EQ(m14.scale_shift[13], 16);
   EXPECT_EQ(m14.scale(13), 5.0);
@@ -115,10 +115,10 @@ TEST(Acblob, BlobLayout) {
   EXPECT_EQ(trvd::rd<int32_t>(b.ac.scale_mantissa, 3), 0);  // beyond dims
 }
 
-TEST(Acblob, SpecErrorsNameTheirLine) {
+TEST(Acblob, DescErrorsNameTheirLine) {
   const std::string head = "dims 1\n";
   struct Case {
-    std::string spec;
+    std::string desc;
     const char* error;
   } cases[] = {
       {"dims 41\n", "line 1: dims must be 1 to 40"},
@@ -149,8 +149,8 @@ TEST(Acblob, SpecErrorsNameTheirLine) {
   for (const Case& c : cases) {
     Model m;
     std::string error;
-    EXPECT_FALSE(parse_spec(c.spec, &m, &error)) << c.spec;
-    EXPECT_NE(error.find(c.error), std::string::npos) << c.spec << " -> " << error;
+    EXPECT_FALSE(parse_desc(c.desc, &m, &error)) << c.desc;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.desc << " -> " << error;
   }
   // 93 phones are too many.
   std::string many = head;
@@ -161,40 +161,40 @@ TEST(Acblob, SpecErrorsNameTheirLine) {
   }
   Model m;
   std::string error;
-  EXPECT_FALSE(parse_spec(many, &m, &error));
+  EXPECT_FALSE(parse_desc(many, &m, &error));
   EXPECT_NE(error.find("line 94: more than 92 phones"), std::string::npos) << error;
 }
 
 TEST(Acblob, ModelFileAndRawDump) {
-  const std::string spec = trellis_fixture::cmu_spec("tri K AE T 0 1 2\ntri DH AH sil 5 4 3\n# the end\n");
-  const Model m = parse(spec);
+  const std::string desc = trellis_fixture::cmu_desc("tri K AE T 0 1 2\ntri DH AH sil 5 4 3\n# the end\n");
+  const Model m = parse(desc);
   const std::vector<uint8_t> blob = write_blob(m);
-  const std::vector<uint8_t> file = write_model_file(m, spec);
+  const std::vector<uint8_t> file = write_model_file(m, desc);
   ASSERT_EQ(file.size(), blob.size() + 1024);
   EXPECT_EQ(std::memcmp(file.data(), "ACB1", 4), 0);
   EXPECT_EQ(trvd::rd<int32_t>(file.data(), 1), 1);
   EXPECT_EQ(trvd::rd<int32_t>(file.data(), 2), static_cast<int32_t>(blob.size()));
   uint8_t sha[32];
   unsigned len = 0;
-  EVP_Digest(spec.data(), spec.size(), sha, &len, EVP_sha256(), nullptr);
+  EVP_Digest(desc.data(), desc.size(), sha, &len, EVP_sha256(), nullptr);
   EXPECT_EQ(std::memcmp(file.data() + 12, sha, 32), 0);
   for (std::size_t i = 44; i < 1024; ++i) ASSERT_EQ(file[i], 0) << i;
   EXPECT_EQ(std::memcmp(file.data() + 1024, blob.data(), blob.size()), 0);
-  EXPECT_EQ(write_model_file(parse(spec), spec), file);  // the same bytes on every run
+  EXPECT_EQ(write_model_file(parse(desc), desc), file);  // the same bytes on every run
 
-  // The raw spec of the blob or of the file writes the same blob back.
+  // The raw desc of the blob or of the file writes the same blob back.
   for (const std::vector<uint8_t>* in : {&blob, &file}) {
     std::string raw, error;
-    ASSERT_TRUE(dump_spec(in->data(), in->size(), &raw, &error)) << error;
+    ASSERT_TRUE(dump_desc(in->data(), in->size(), &raw, &error)) << error;
     EXPECT_NE(raw.find("scale raw"), std::string::npos);
     EXPECT_NE(raw.find("tri K AE T 0 1 2"), std::string::npos);
     EXPECT_EQ(write_blob(parse(raw)), blob);
   }
   std::string raw, error;
   std::vector<uint8_t> junk(2000, 7);
-  EXPECT_FALSE(dump_spec(junk.data(), junk.size(), &raw, &error));
+  EXPECT_FALSE(dump_desc(junk.data(), junk.size(), &raw, &error));
   std::vector<uint8_t> cut(file.begin(), file.end() - 1);
-  EXPECT_FALSE(dump_spec(cut.data(), cut.size(), &raw, &error));
+  EXPECT_FALSE(dump_desc(cut.data(), cut.size(), &raw, &error));
   EXPECT_NE(error.find("another blob size"), std::string::npos);
 }
 
@@ -233,22 +233,22 @@ TEST(Acblob, SampledFrames) {
 
 TEST(Acblob, Program) {
   testutil::ScratchDir dir("/tmp/acblob_XXXXXX");
-  const std::string spec = trellis_fixture::ci_spec({"AH", "sil"});
-  testutil::WriteText(dir / "m.spec", spec);
-  testutil::WriteText(dir / "bad.spec", "dims 1\nphone A 0 2\n");
+  const std::string desc = trellis_fixture::ci_desc({"AH", "sil"});
+  testutil::WriteText(dir / "m.desc", desc);
+  testutil::WriteText(dir / "bad.desc", "dims 1\nphone A 0 2\n");
   const std::string exe = ACBLOB_PATH;
   auto run = [&](const std::string& args) { return WEXITSTATUS(std::system((exe + " " + args).c_str())); };
-  ASSERT_EQ(run("'" + (dir / "m.spec") + "' '" + (dir / "m.acb") + "'"), 0);
-  ASSERT_EQ(run("--blob '" + (dir / "m.spec") + "' '" + (dir / "m.blob") + "'"), 0);
-  const Model m = parse(spec);
-  const std::vector<uint8_t> file = write_model_file(m, spec), blob = write_blob(m);
+  ASSERT_EQ(run("'" + (dir / "m.desc") + "' '" + (dir / "m.acb") + "'"), 0);
+  ASSERT_EQ(run("--blob '" + (dir / "m.desc") + "' '" + (dir / "m.blob") + "'"), 0);
+  const Model m = parse(desc);
+  const std::vector<uint8_t> file = write_model_file(m, desc), blob = write_blob(m);
   EXPECT_EQ(testutil::ReadText(dir / "m.acb"), std::string(file.begin(), file.end()));
   EXPECT_EQ(testutil::ReadText(dir / "m.blob"), std::string(blob.begin(), blob.end()));
-  ASSERT_EQ(run("--dump '" + (dir / "m.acb") + "' '" + (dir / "raw.spec") + "'"), 0);
+  ASSERT_EQ(run("--dump '" + (dir / "m.acb") + "' '" + (dir / "raw.desc") + "'"), 0);
   std::string raw, error;
-  ASSERT_TRUE(dump_spec(file.data(), file.size(), &raw, &error));
-  EXPECT_EQ(testutil::ReadText(dir / "raw.spec"), raw);
-  EXPECT_EQ(run("'" + (dir / "bad.spec") + "' '" + (dir / "x") + "' 2>'" + (dir / "err") + "'"), 1);
+  ASSERT_TRUE(dump_desc(file.data(), file.size(), &raw, &error));
+  EXPECT_EQ(testutil::ReadText(dir / "raw.desc"), raw);
+  EXPECT_EQ(run("'" + (dir / "bad.desc") + "' '" + (dir / "x") + "' 2>'" + (dir / "err") + "'"), 1);
   EXPECT_NE(testutil::ReadText(dir / "err").find("line 2: a self-loop probability"), std::string::npos);
   EXPECT_EQ(run("2>/dev/null"), 2);
 }

@@ -129,14 +129,14 @@ std::vector<uint8_t> write_blob(const Model& m) {
   return w.take();
 }
 
-std::vector<uint8_t> write_model_file(const Model& m, std::string_view spec_text) {
+std::vector<uint8_t> write_model_file(const Model& m, std::string_view desc_text) {
   std::vector<uint8_t> blob = write_blob(m);
   std::vector<uint8_t> out(kModelHeadBytes, 0);
   std::memcpy(out.data(), kModelMagic, 4);
   trvd::wr(out.data(), 1, kModelVersion);
   trvd::wr(out.data(), 2, static_cast<int32_t>(blob.size()));
   unsigned int len = 0;
-  EVP_Digest(spec_text.data(), spec_text.size(), out.data() + 12, &len, EVP_sha256(), nullptr);
+  EVP_Digest(desc_text.data(), desc_text.size(), out.data() + 12, &len, EVP_sha256(), nullptr);
   out.insert(out.end(), blob.begin(), blob.end());
   return out;
 }

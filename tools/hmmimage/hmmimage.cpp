@@ -56,14 +56,14 @@ class image_writer {
   std::vector<std::uint8_t> bytes_;
 };
 
-std::vector<const Hmm*> sorted_hmms(const Spec& s) {
+std::vector<const Hmm*> sorted_hmms(const Desc& s) {
   std::vector<const Hmm*> out;
   for (const Hmm& h : s.hmms) out.push_back(&h);
   std::stable_sort(out.begin(), out.end(), [](const Hmm* a, const Hmm* b) { return a->name < b->name; });
   return out;
 }
 
-std::vector<std::uint8_t> write_image(const Spec& s) {
+std::vector<std::uint8_t> write_image(const Desc& s) {
   image_writer w;
   const auto hmms = sorted_hmms(s);
   w.zeros(f::head_size);
@@ -124,8 +124,8 @@ std::vector<std::uint8_t> write_image(const Spec& s) {
 
 }  // namespace
 
-bool parse_spec(std::string_view text, Spec* out, std::string* error) {
-  Spec s;
+bool parse_desc(std::string_view text, Desc* out, std::string* error) {
+  Desc s;
   std::istringstream lines{std::string(text)};
   std::string line;
   int no = 0;
@@ -203,11 +203,11 @@ bool parse_spec(std::string_view text, Spec* out, std::string* error) {
   return true;
 }
 
-std::size_t image_size(const Spec& spec) { return write_image(spec).size(); }
+std::size_t image_size(const Desc& desc) { return write_image(desc).size(); }
 
-std::vector<std::uint8_t> write_body(const Spec& spec) {
-  std::vector<std::uint8_t> out = write_image(spec);
-  for (const Pair& p : spec.pairs) {
+std::vector<std::uint8_t> write_body(const Desc& desc) {
+  std::vector<std::uint8_t> out = write_image(desc);
+  for (const Pair& p : desc.pairs) {
     std::uint8_t row[f::pair_size] = {};
     std::memcpy(row + f::p_id, &p.id, 4);
     std::memcpy(row + f::p_name, p.word.data(), std::min<std::size_t>(p.word.size(), sres::k_pair_name_bytes - 1));
@@ -216,15 +216,15 @@ std::vector<std::uint8_t> write_body(const Spec& spec) {
   return out;
 }
 
-std::vector<std::uint8_t> write_resource(const Spec& spec) {
-  const std::vector<std::uint8_t> body = write_body(spec);
-  sres::hmm_head_spec head;
-  head.name = spec.name;
-  head.res_type_ex = spec.form + 1;
-  head.data_size = static_cast<std::int32_t>(image_size(spec));
-  head.values.packed_vector_size = spec.packed;
-  head.values.vector_size = spec.vec;
-  head.values.fil_penalty = spec.fil_penalty;
+std::vector<std::uint8_t> write_resource(const Desc& desc) {
+  const std::vector<std::uint8_t> body = write_body(desc);
+  sres::hmm_head_desc head;
+  head.name = desc.name;
+  head.res_type_ex = desc.form + 1;
+  head.data_size = static_cast<std::int32_t>(image_size(desc));
+  head.values.packed_vector_size = desc.packed;
+  head.values.vector_size = desc.vec;
+  head.values.fil_penalty = desc.fil_penalty;
   return sres::make_hmm_res_file(head, body);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // hmmimage: writes binary HMM-set resources of forms 0 and 2 (resource head, the set image in
-// file form, the pair table) from a short line spec. Test fixtures of the HMM-set resource and
+// file form, the pair table) from a short line desc. Test fixtures of the HMM-set resource and
 // small shipped sets are written with it.
 //
-// Spec lines ('#' starts a comment; blank lines are skipped; tokens are separated by blanks):
+// Desc lines ('#' starts a comment; blank lines are skipped; tokens are separated by blanks):
 //   form F              model form 0 or 2 (default 0)
 //   vecsize V           feature dimensions, 1 to 64 (required, before any mix)
 //   packed P            floats per stored vector, a multiple of 4 not below V (default: V rounded up)
@@ -47,7 +47,7 @@ struct Pair {
   std::int32_t id = -1;
 };
 
-struct Spec {
+struct Desc {
   int form = 0;
   int vec = 0;
   int packed = 0;
@@ -57,14 +57,14 @@ struct Spec {
   std::vector<Pair> pairs;
 };
 
-// Parses a spec. On failure returns false with "line N: what" in `error`.
-bool parse_spec(std::string_view text, Spec* out, std::string* error);
+// Parses a desc. On failure returns false with "line N: what" in `error`.
+bool parse_desc(std::string_view text, Desc* out, std::string* error);
 
 // The set image in file form followed by the pair table (what follows the head).
-std::vector<std::uint8_t> write_body(const Spec& spec);
+std::vector<std::uint8_t> write_body(const Desc& desc);
 // Bytes of the image alone (the head's data_size).
-std::size_t image_size(const Spec& spec);
+std::size_t image_size(const Desc& desc);
 // The resource file: head, then the body.
-std::vector<std::uint8_t> write_resource(const Spec& spec);
+std::vector<std::uint8_t> write_resource(const Desc& desc);
 
 }  // namespace hmmimage

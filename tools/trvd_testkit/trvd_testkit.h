@@ -81,14 +81,14 @@ std::vector<std::string> wrap(const std::vector<std::string>& words, bool revers
 
 // ---- models and utterances ------------------------------------------------------------------------
 
-// A context-independent acblob spec: `phones` (byte-ordered names, "sil" last), `states` states
+// A context-independent acblob desc: `phones` (byte-ordered names, "sil" last), `states` states
 // each, `gaussians` Gaussians per state over `dims` dimensions with means drawn from `seed`
 // (uniform in +-0.75) and `variance` in every dimension (0.005 keeps the states far apart).
-std::string ci_model_spec(const std::vector<std::string>& phones, int states, int gaussians, int dims, uint32_t seed,
+std::string ci_model_desc(const std::vector<std::string>& phones, int states, int gaussians, int dims, uint32_t seed,
                           double variance = 0.005);
 
 // Frames sampled along a phone sequence: `frames_per_state` frames from each state of each
-// phone in turn (state ids as ci_model_spec numbers them: phone i, state j -> i * states + j).
+// phone in turn (state ids as ci_model_desc numbers them: phone i, state j -> i * states + j).
 struct Utterance {
   std::vector<acblob::Frame> frames;
   std::vector<int32_t> phone_end;  // last frame of each phone

@@ -1,4 +1,4 @@
-// trvd_testkit: acblob specs of context-independent models and utterances sampled from them.
+// trvd_testkit: acblob descs of context-independent models and utterances sampled from them.
 #include <cstdio>
 #include <random>
 
@@ -6,7 +6,7 @@
 
 namespace trvd_testkit {
 
-std::string ci_model_spec(const std::vector<std::string>& phones, int states, int gaussians, int dims, uint32_t seed,
+std::string ci_model_desc(const std::vector<std::string>& phones, int states, int gaussians, int dims, uint32_t seed,
                           double variance) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> mean(-0.75, 0.75);

@@ -23,8 +23,8 @@ using sres::test::write_file;
 class AcForm : public ::testing::Test {
  protected:
   void SetUp() override {
-    model_ = parse_model(small_spec());
-    ASSERT_EQ(load_file(r_, dir_.file("hmm_main.bin"), form3_file(small_spec())), 0);
+    model_ = parse_model(small_desc());
+    ASSERT_EQ(load_file(r_, dir_.file("hmm_main.bin"), form3_file(small_desc())), 0);
   }
   temp_folder dir_;
   acblob::Model model_;
@@ -124,7 +124,7 @@ TEST(AcFormSil, LookedUpAgainUntilFound) {
   temp_folder dir;
   hmm_res r;
   EXPECT_EQ(r.GetSilHMM(), nullptr);
-  ASSERT_EQ(load_file(r, dir.file("m.bin"), form3_file(small_spec())), 0);
+  ASSERT_EQ(load_file(r, dir.file("m.bin"), form3_file(small_desc())), 0);
   EXPECT_EQ(name_of(r.GetSilHMM()), "sil");
   EXPECT_EQ(r.GetSilHMM(), r.GetHMMByName("sil"));
 }
@@ -133,7 +133,7 @@ TEST(AcFormScale, FeatureScaleFactors) {
   std::string scale = "scale raw";
   for (int d = 0; d < 39; ++d) scale += " 3 1";  // 3 / 2^1
   hmm_res r;
-  ASSERT_EQ(load_image(r, form3_file(small_spec(39, "") + scale + "\n")), 0);
+  ASSERT_EQ(load_image(r, form3_file(small_desc(39, "") + scale + "\n")), 0);
   float out[40] = {};
   r.GetFeatureScale(out);
   for (int d = 0; d < 39; ++d) EXPECT_FLOAT_EQ(out[d], d < 13 ? 1.5f : d < 26 ? 15.0f : 150.0f) << d;
@@ -164,7 +164,7 @@ TEST(AcFormWide, PhoneTableSideGrowsAndStays) {
 }
 
 TEST(AcFormDamage, UnsortedPhoneNamesKeepNothing) {
-  bytes blob = acblob::write_blob(parse_model(small_spec()));
+  bytes blob = acblob::write_blob(parse_model(small_desc()));
   const auto pd = trvd::rd<std::int32_t>(blob.data(), trvd::AW_PHONE_DATA);
   std::memcpy(blob.data() + pd + trvd::AC_PHONE_NAMES_AT + 26 * 2, "aa", 3);  // "sil" -> "aa" after "k"
   hmm_res r;
@@ -185,7 +185,7 @@ struct patch {
 std::int32_t word(const bytes& b, int w) { return trvd::rd<std::int32_t>(b.data(), static_cast<std::size_t>(w)); }
 
 TEST(AcFormDamage, ModelsThatDoNotHoldWhatTheyPromiseAreRefused) {
-  const bytes good = acblob::write_blob(parse_model(small_spec()));
+  const bytes good = acblob::write_blob(parse_model(small_desc()));
   const patch patches[] = {
       {"table offset past the blob", [](const bytes&) { return 4 * trvd::AW_GAUSS; }, 0x7FFFFF00},
       {"negative offset", [](const bytes&) { return 4 * trvd::AW_STATE; }, -16},
@@ -220,7 +220,7 @@ TEST(AcFormDamage, ModelsThatDoNotHoldWhatTheyPromiseAreRefused) {
 }
 
 TEST(AcFormDamage, FilesCutAtEachSectionAreRefused) {
-  const bytes model = model_file(small_spec());
+  const bytes model = model_file(small_desc());
   const bytes blob(model.begin() + 1024, model.end());
   std::vector<std::size_t> cuts = {1, 500, 1024, 2048, 2048 + 64};
   for (int w : {0, 1, 2, 4, 5, 7, 12, 23, 25, 26}) cuts.push_back(2048 + word(blob, w));  // table starts
@@ -240,9 +240,9 @@ TEST(AcFormReload, AFailingReloadKeepsTheEarlierModel) {
   temp_folder dir;
   hmm_res r;
   const std::string path = dir.file("m.bin");
-  ASSERT_EQ(load_file(r, path, form3_file(small_spec())), 0);
+  ASSERT_EQ(load_file(r, path, form3_file(small_desc())), 0);
   const trvd::AcModel* before = r.GetACHMMSet();
-  bytes cut = form3_file(small_spec());
+  bytes cut = form3_file(small_desc());
   cut.resize(3000);
   EXPECT_EQ(load_file(r, path, cut), 0);  // the model of the earlier load is still held
   EXPECT_EQ(r.GetACHMMSet(), before);
@@ -253,7 +253,7 @@ TEST(AcFormReload, AFailingReloadKeepsTheEarlierModel) {
 TEST(AcFormText, ModelNamedByTheTextHead) {
   temp_folder dir;
   // The small model with a one-state "fil" between ah and k (phone names stay sorted).
-  const std::string base = small_spec();
+  const std::string base = small_desc();
   const std::string sorted = "dims 39\nphone ah 0 0.5 1 0.6 2 0.7\nphone fil 13 0.5\nphone k 3 0.5 4 0.6 5 0.7\n"
                              "phone sil 6 0.9 7 0.8 8 0.7\nphone t 9 0.4\ntri k ah t 10 11 12\n" +
                              base.substr(base.find("state 0 ")) + "state 13 " + gauss(39, 1) + "\n";

@@ -31,7 +31,7 @@ long status_kib(const char* key) {
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // 50 phones of 3 states, then triphones of 3 states up to 5,000 states; 4 Gaussians a state.
-std::string big_spec(int* states) {
+std::string big_desc(int* states) {
   std::string s = "dims 39\n";
   char name[8];
   int next = 0;
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   const std::string path = dir / "hmm_main.bin";
   std::size_t file_size = 0;
   {
-    const acoustic_test::bytes file = acoustic_test::form3_file(big_spec(&states));
+    const acoustic_test::bytes file = acoustic_test::form3_file(big_desc(&states));
     file_size = file.size();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   }

@@ -33,22 +33,22 @@ void write_hmm_head_values(SRes_head& head, const hmm_head_values& v) {
   put(head, hmm_head_off::fil_index, v.fil_index);
 }
 
-std::vector<unsigned char> make_hmm_res_head(const hmm_head_spec& spec) {
+std::vector<unsigned char> make_hmm_res_head(const hmm_head_desc& desc) {
   sr_res_head<hmm_res_head> head;
-  head.set_name(spec.name.c_str());
+  head.set_name(desc.name.c_str());
   head.set_res_type(k_hmm_res_type);
   head.set_res_type_id(k_hmm_res_type);
-  head.set_res_type_ex(spec.res_type_ex);
-  head.set_data_size(spec.data_size);
-  head.set_reserved_size(spec.reserved_size);
-  write_hmm_head_values(head, spec.values);
+  head.set_res_type_ex(desc.res_type_ex);
+  head.set_data_size(desc.data_size);
+  head.set_reserved_size(desc.reserved_size);
+  write_hmm_head_values(head, desc.values);
   const unsigned char* rec = head.record();
   return std::vector<unsigned char>(rec, rec + head.head_length());
 }
 
-std::vector<unsigned char> make_hmm_res_file(hmm_head_spec spec, const std::vector<unsigned char>& body) {
-  spec.reserved_size = static_cast<std::int32_t>(k_head_buffer + body.size() + 4);
-  std::vector<unsigned char> out = make_hmm_res_head(spec);
+std::vector<unsigned char> make_hmm_res_file(hmm_head_desc desc, const std::vector<unsigned char>& body) {
+  desc.reserved_size = static_cast<std::int32_t>(k_head_buffer + body.size() + 4);
+  std::vector<unsigned char> out = make_hmm_res_head(desc);
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }

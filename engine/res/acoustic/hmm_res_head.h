@@ -36,7 +36,7 @@ hmm_head_values read_hmm_head_values(const SRes_head& head);
 void write_hmm_head_values(SRes_head& head, const hmm_head_values& v);
 
 // What a writer of binary HMM-set resources puts into the head.
-struct hmm_head_spec {
+struct hmm_head_desc {
   std::string name = "hmm_main";
   std::int32_t res_type_ex = 1;  // model form + 1
   std::int32_t data_size = 0;
@@ -45,8 +45,8 @@ struct hmm_head_spec {
 };
 
 // The binary head record (its head length, 1024 bytes) of an HMM-set resource file.
-std::vector<unsigned char> make_hmm_res_head(const hmm_head_spec& spec);
+std::vector<unsigned char> make_hmm_res_head(const hmm_head_desc& desc);
 // A whole resource file: the head (reserved_size = head + body + 4), then body.
-std::vector<unsigned char> make_hmm_res_file(hmm_head_spec spec, const std::vector<unsigned char>& body);
+std::vector<unsigned char> make_hmm_res_file(hmm_head_desc desc, const std::vector<unsigned char>& body);
 
 }  // namespace sres

@@ -17,12 +17,12 @@ using sres::test::temp_folder;
 using sres::test::write_file;
 
 
-bytes set_file(const std::string& spec) { return hmmimage::write_resource(parse_set(spec)); }
+bytes set_file(const std::string& desc) { return hmmimage::write_resource(parse_set(desc)); }
 
 TEST(HmmSetForm0, ImagePairsAndLookups) {
   temp_folder dir;
   hmm_res r;
-  ASSERT_EQ(load_file(r, dir.file("set.bin"), set_file(small_set_spec(0))), 0);
+  ASSERT_EQ(load_file(r, dir.file("set.bin"), set_file(small_set_desc(0))), 0);
   EXPECT_EQ(r.GetModelForm(), 0u);
   EXPECT_EQ(r.GetPackVecSize(), 4);
   EXPECT_EQ(r.GetVecSize(), 3u);
@@ -76,10 +76,10 @@ TEST(HmmSetForm0, ImagePairsAndLookups) {
 }
 
 TEST(HmmSetForm0, NamesWithoutPairsAreFoundByName) {
-  std::string spec = small_set_spec(0);
-  spec.resize(spec.find("pair"));
+  std::string desc = small_set_desc(0);
+  desc.resize(desc.find("pair"));
   hmm_res r;
-  ASSERT_EQ(load_image(r, set_file(spec)), 0);
+  ASSERT_EQ(load_image(r, set_file(desc)), 0);
   EXPECT_EQ(r.GetHMMById(72), nullptr);
   EXPECT_EQ(name_of(r.GetHMMByName("sil-a+b")), "sil-a+b");
   EXPECT_EQ(name_of(r.GetHMMByName("sil")), "sil");
@@ -91,7 +91,7 @@ TEST(HmmSetForm2, CompanionModelAndStateTable) {
   const std::string path = dir.file("set2.res");
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    const bytes file = set_file(small_set_spec(2));
+    const bytes file = set_file(small_set_desc(2));
     std::fwrite(file.data(), 1, file.size(), f);
     std::fclose(f);
   }
@@ -103,7 +103,7 @@ TEST(HmmSetForm2, CompanionModelAndStateTable) {
   ASSERT_NE(r.GetState(4), nullptr);
   EXPECT_EQ(r.GetState(4)->id, 4);
 
-  const bytes model = model_file(small_spec());
+  const bytes model = model_file(small_desc());
   std::FILE* f = std::fopen(dir.file("set2.ac").c_str(), "wb");
   std::fwrite(model.data(), 1, model.size(), f);
   std::fclose(f);
@@ -137,7 +137,7 @@ TEST(HmmSetForm2, CompanionModelAndStateTable) {
 
 TEST(HmmSetForm0, ClonesAndSkeletonsOfTheSequentialForm) {
   hmm_res r;
-  ASSERT_EQ(load_image(r, set_file(small_set_spec(0))), 0);
+  ASSERT_EQ(load_image(r, set_file(small_set_desc(0))), 0);
   sres::hmm_set_head* copy = r.CloneHMMSet();
   ASSERT_NE(copy, nullptr);
   EXPECT_TRUE(points_inside(copy, r.GetHMMSetSize()));
@@ -179,7 +179,7 @@ TEST(HmmSetHeads, FormsAndVectorSizes) {
   for (const row& c : rows) {
     hmm_res r;
     r.SetModelForm(2);
-    sres::hmm_head_spec head;
+    sres::hmm_head_desc head;
     head.res_type_ex = c.res_type_ex;
     head.values = sres::hmm_head_values{c.packed, c.vec, 0.0f, -1};
     const bytes file = sres::make_hmm_res_file(head, {});
@@ -209,7 +209,7 @@ TEST(HmmSetMerge, IntoAnEmptySetSortedAndFoundByName) {
   hmm_res empty, full;
   ASSERT_EQ(load_image(empty, set_file("vecsize 3\npacked 4\n")), 0);
   EXPECT_EQ(empty.GetHMMSet()->hmm_count, 0u);
-  ASSERT_EQ(load_image(full, set_file(small_set_spec(0))), 0);
+  ASSERT_EQ(load_image(full, set_file(small_set_desc(0))), 0);
   EXPECT_EQ(empty.MergeHMMSet(nullptr), 1);
   ASSERT_EQ(empty.MergeHMMSet(&full), 0);
   const sres::hmm_set_head* set = empty.GetHMMSet();
@@ -236,7 +236,7 @@ TEST(HmmSetMerge, IntoAnEmptySetSortedAndFoundByName) {
 
 TEST(HmmSetNames, PrefixKeepsSilenceAndRefusesLongNames) {
   hmm_res r;
-  ASSERT_EQ(load_image(r, set_file(small_set_spec(0) + "hmm sp\nhmm filler\nhmm silent\n")), 0);
+  ASSERT_EQ(load_image(r, set_file(small_set_desc(0) + "hmm sp\nhmm filler\nhmm silent\n")), 0);
   EXPECT_FALSE(r.PrefixHMMNames(std::string(60, 'p').c_str()));
   EXPECT_STREQ(r.GetHMMSet()->hmms[0]->name, "a-1");  // nothing changed
   ASSERT_TRUE(r.PrefixHMMNames("u7"));
@@ -247,11 +247,11 @@ TEST(HmmSetNames, PrefixKeepsSilenceAndRefusesLongNames) {
 }
 
 TEST(HmmSetDamage, TruncatedImagesAreRefusedAtEveryByte) {
-  const hmmimage::Spec spec = parse_set(small_set_spec(0));
-  const bytes body = hmmimage::write_body(spec);
-  const std::size_t image = hmmimage::image_size(spec);
+  const hmmimage::Desc desc = parse_set(small_set_desc(0));
+  const bytes body = hmmimage::write_body(desc);
+  const std::size_t image = hmmimage::image_size(desc);
   for (std::size_t cut = 0; cut < image; ++cut) {
-    sres::hmm_head_spec head;
+    sres::hmm_head_desc head;
     head.data_size = static_cast<std::int32_t>(cut);
     head.values = sres::hmm_head_values{4, 3, 0.0f, -1};
     hmm_res r;
@@ -261,13 +261,13 @@ TEST(HmmSetDamage, TruncatedImagesAreRefusedAtEveryByte) {
   }
   // Pairs past the bytes, and a head that claims more image than there is.
   hmm_res r;
-  bytes whole = set_file(small_set_spec(0));
+  bytes whole = set_file(small_set_desc(0));
   EXPECT_EQ(load_image(r, bytes(whole.begin(), whole.end() - 1)), 1290);
   EXPECT_EQ(r.GetHMMSet(), nullptr);
 }
 
 TEST(HmmSetDamage, CountsAndSizeWordsPastTheBytesAreRefused) {
-  const bytes whole = set_file(small_set_spec(0));
+  const bytes whole = set_file(small_set_desc(0));
   const std::size_t image = 1024;  // where the set header starts
   const std::size_t first = image + 200 + 4 * 3;  // the first HMM record ("a-1")
   const std::size_t state = first + 89 + 4 * 9 + 4;

@@ -100,8 +100,8 @@ TEST(AcousticresPackage, SetAndDictionaryLoadThroughTheResourceManager) {
   staged_home home;
   ASSERT_NE(home.lib, nullptr) << ::dlerror();
   // The HMM set: acblob's resource option; the dictionary: a text resource.
-  testutil::WriteText((home.root / "spec.txt").string(), acoustic_test::small_spec());
-  const std::string cmd = std::string(ACBLOB_PATH) + " --res --name hmm_main '" + (home.root / "spec.txt").string() +
+  testutil::WriteText((home.root / "desc.txt").string(), acoustic_test::small_desc());
+  const std::string cmd = std::string(ACBLOB_PATH) + " --res --name hmm_main '" + (home.root / "desc.txt").string() +
                           "' '" + (home.root / "data/en/hmm_main.bin").string() + "'";
   ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
   testutil::WriteText((home.root / "data/en/hmm_list.txt").string(),

@@ -16,7 +16,7 @@ namespace {
 using namespace trellis;
 
 // Phones A, D and sil with three states each, all alike; words "a" (one phone), "ad", "d".
-std::string flat_spec() {
+std::string flat_desc() {
   std::string s = "dims 2\nshift 8\nphone A 0 0.5 1 0.5 2 0.5\nphone D 3 0.5 4 0.5 5 0.5\nphone sil 6 0.5 7 0.5 8 0.5\n";
   for (int i = 0; i < 9; ++i) s += "state " + std::to_string(i) + " 1 0.1 0.1 0.005 0.005\n";
   return s;
@@ -26,7 +26,7 @@ trvd_testkit::Resources& flat() {
   static trvd_testkit::Resources* r = [] {
     acblob::Model m;
     std::string error;
-    acblob::parse_spec(flat_spec(), &m, &error);
+    acblob::parse_desc(flat_desc(), &m, &error);
     const std::vector<std::vector<std::string>> sentences = {{"a", "d"}, {"ad", "d"}, {"d", "a"}, {"d", "ad"}};
     std::vector<std::vector<std::string>> fwd, bwd;
     for (const auto& s : sentences) {
@@ -252,7 +252,7 @@ TEST(LatticeStores, CandidatesBeyondFourHundredAreLeftOutWithOneLinePerPass) {
   }
   acblob::Model m;
   std::string error;
-  ASSERT_TRUE(acblob::parse_spec(flat_spec(), &m, &error)) << error;
+  ASSERT_TRUE(acblob::parse_desc(flat_desc(), &m, &error)) << error;
   trvd_testkit::Resources res(VEK_ENGINE_HOME "/bin", acblob::write_blob(m), dict, trvd_testkit::arpa_from_sentences(fwd),
                               trvd_testkit::arpa_from_sentences(bwd));
   ASSERT_TRUE(res.ok()) << res.error();

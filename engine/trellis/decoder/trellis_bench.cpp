@@ -197,10 +197,10 @@ int run_build(const char* file, trvd_testkit::Resources& res, const std::vector<
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const World w = make_world();
-  const std::string spec = trvd_testkit::ci_model_spec(w.phones, kStates, 16, 39, 11, 0.03);
+  const std::string desc = trvd_testkit::ci_model_desc(w.phones, kStates, 16, 39, 11, 0.03);
   acblob::Model model;
   std::string error;
-  if (!acblob::parse_spec(spec, &model, &error)) {
+  if (!acblob::parse_desc(desc, &model, &error)) {
     std::fprintf(stderr, "trellis_bench: model: %s\n", error.c_str());
     return 1;
   }

@@ -26,7 +26,7 @@ inline const char* dict_text() {
   return "a AH\nat AE T\ncat K AE T\ncat K AH T\ntack T AE K\nthe DH AH\nthe DH IY\n";
 }
 
-inline const char* small_spec() {
+inline const char* small_desc() {
   return "dims 2\n"
          "phone AE 0 0.5 1 0.6 2 0.7\n"
          "phone AH 3 0.5 4 0.6 5 0.7\n"
@@ -51,7 +51,7 @@ struct SmallModel {
   SmallModel() {
     acblob::Model m;
     std::string error;
-    if (!acblob::parse_spec(small_spec(), &m, &error)) return;
+    if (!acblob::parse_desc(small_desc(), &m, &error)) return;
     blob = acblob::write_blob(m);
     trellisres::load_ac_mode(blob.data(), static_cast<int32_t>(blob.size()), &ac, &phones);
   }

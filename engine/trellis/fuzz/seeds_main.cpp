@@ -1,7 +1,7 @@
 // Writes the seed corpora of the decoder-resource fuzz targets:
 //   trellis_fuzz_seeds ENGINE_CORPUS ACBLOB_CORPUS
 // ENGINE_CORPUS gets dict_text, arpa_text, dict_blob, lm_blob, lex_blob and ac_mode folders;
-// ACBLOB_CORPUS the acblob_spec folder. Every seed is made by the writers of this tree.
+// ACBLOB_CORPUS the acblob_desc folder. Every seed is made by the writers of this tree.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
   put(root / "ac_mode", "small.acb", model.blob.data(), model.blob.size());
   put(root / "ac_mode", "head_only.acb", model.blob.data(), trvd::AC_HEAD_BYTES);
 
-  put(acblob_root / "acblob_spec", "small.spec", small_spec());
-  put(acblob_root / "acblob_spec", "raw.spec",
+  put(acblob_root / "acblob_desc", "small.desc", small_desc());
+  put(acblob_root / "acblob_desc", "raw.desc",
       "dims 2\nshift 7\nscale raw 32768 15 24576 13\nphone A raw 0 177 177\nphone sil raw 1 100 300 2 90 400 3 80 500\n"
       "tri sil A sil 3\nstate 0 raw -5000 100 -100 256 300\nstate 1 raw 0 0 0 64 64 -20 1 1 1 1\n"
       "state 2 raw 7 0 0 1 1\nstate 3 raw 7 0 0 1 1\n");

@@ -10,7 +10,7 @@ namespace trellis_fixture {
 
 class CmuModelTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { model_ = new AcFixture(cmu_spec()); }
+  static void SetUpTestSuite() { model_ = new AcFixture(cmu_desc()); }
   static void TearDownTestSuite() {
     delete model_;
     model_ = nullptr;

@@ -21,9 +21,9 @@ inline const std::vector<std::string>& cmu_phones() {
   return p;
 }
 
-// A spec of context-independent models: phone i has `states` states with ids from
+// A desc of context-independent models: phone i has `states` states with ids from
 // `states * i`; one Gaussian per state over `dims` dimensions; `extra` lines are appended.
-inline std::string ci_spec(const std::vector<std::string>& phones, int states = 3, int dims = 39,
+inline std::string ci_desc(const std::vector<std::string>& phones, int states = 3, int dims = 39,
                            const std::string& extra = "") {
   std::string s = "dims " + std::to_string(dims) + "\nshift 8\n";
   char buf[64];
@@ -49,7 +49,7 @@ inline std::string ci_spec(const std::vector<std::string>& phones, int states = 
 }
 
 // The CI model of the CMU phones with 3 states.
-inline std::string cmu_spec(const std::string& extra = "") { return ci_spec(cmu_phones(), 3, 39, extra); }
+inline std::string cmu_desc(const std::string& extra = "") { return ci_desc(cmu_phones(), 3, 39, extra); }
 
 // An acoustic model written by acblob and mapped in place.
 struct AcFixture {
@@ -59,9 +59,9 @@ struct AcFixture {
   std::string error;
   int32_t rc = -1;
 
-  explicit AcFixture(const std::string& spec) {
+  explicit AcFixture(const std::string& desc) {
     acblob::Model m;
-    if (!acblob::parse_spec(spec, &m, &error)) return;
+    if (!acblob::parse_desc(desc, &m, &error)) return;
     blob = acblob::write_blob(m);
     rc = trellisres::load_ac_mode(blob.data(), static_cast<int32_t>(blob.size()), &ac, &phones);
   }

@@ -12,8 +12,8 @@ namespace acoustic_fuzz {
 
 // A model blob of acblob whose triphone table (the last table) ends after the last entry the
 // phones reach with side 92: what the resource needs of it.
-inline std::vector<std::uint8_t> reached_blob(const std::string& spec) {
-  std::vector<std::uint8_t> blob = acblob::write_blob(acoustic_test::parse_model(spec));
+inline std::vector<std::uint8_t> reached_blob(const std::string& desc) {
+  std::vector<std::uint8_t> blob = acblob::write_blob(acoustic_test::parse_model(desc));
   const auto pd = trvd::rd<std::int32_t>(blob.data(), trvd::AW_PHONE_DATA);
   const auto phones = trvd::rd_at<std::int32_t>(blob.data(), static_cast<std::size_t>(pd) + trvd::AC_PHONE_COUNT_AT);
   const std::int64_t entries = ((phones - 1) * std::int64_t{92} + (phones - 1)) * 92 + phones;
@@ -21,7 +21,7 @@ inline std::vector<std::uint8_t> reached_blob(const std::string& spec) {
   return blob;
 }
 
-inline std::string tiny_spec() { return acoustic_test::small_spec(2); }
+inline std::string tiny_desc() { return acoustic_test::small_desc(2); }
 
 inline const char* dict_text() {
   return "Norvane Resource File\n[head]\nname = dict_main\nres_type = 15\ndata_size = 6\n[data]\n"

@@ -29,10 +29,10 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   using namespace acoustic_test;
-  put(root / "hmm_image", "form0.bin", hmmimage::write_resource(parse_set(small_set_spec(0))));
-  put(root / "hmm_image", "form2.bin", hmmimage::write_resource(parse_set(small_set_spec(2))));
+  put(root / "hmm_image", "form0.bin", hmmimage::write_resource(parse_set(small_set_desc(0))));
+  put(root / "hmm_image", "form2.bin", hmmimage::write_resource(parse_set(small_set_desc(2))));
   put(root / "hmm_image", "form4.bin", res_file(model_file_of_blob(form4_blob()), 39, 40, 5, 0.25f, 1));
-  const std::vector<std::uint8_t> blob = acoustic_fuzz::reached_blob(acoustic_fuzz::tiny_spec());
+  const std::vector<std::uint8_t> blob = acoustic_fuzz::reached_blob(acoustic_fuzz::tiny_desc());
   put(root / "hmm_image", "form3.bin", res_file(model_file_of_blob(blob), 2, 4));
   put(root / "ac_blob", "small.acb", blob);
   put(root / "ac_blob", "head_only.acb", std::vector<std::uint8_t>(blob.begin(), blob.begin() + trvd::AC_HEAD_BYTES));

@@ -35,7 +35,7 @@ inline std::string gauss(int dims, int seed, double w = 1.0) {
 
 // A model over the phones ah (3 states), k (3), sil (3), t (1), the triphone k-ah+t with its own
 // states, and state 12 with two Gaussians (weights 0.25 and 0.75).
-inline std::string small_spec(int dims = 39, const std::string& extra = "") {
+inline std::string small_desc(int dims = 39, const std::string& extra = "") {
   std::string s = "dims " + std::to_string(dims) + "\n";
   s += "phone ah 0 0.5 1 0.6 2 0.7\nphone k 3 0.5 4 0.6 5 0.7\nphone sil 6 0.9 7 0.8 8 0.7\nphone t 9 0.4\n";
   s += "tri k ah t 10 11 12\n";
@@ -44,15 +44,15 @@ inline std::string small_spec(int dims = 39, const std::string& extra = "") {
   return s + extra;
 }
 
-inline acblob::Model parse_model(const std::string& spec) {
+inline acblob::Model parse_model(const std::string& desc) {
   acblob::Model m;
   std::string error;
-  if (!acblob::parse_spec(spec, &m, &error)) throw std::runtime_error("acblob spec: " + error);
+  if (!acblob::parse_desc(desc, &m, &error)) throw std::runtime_error("acblob desc: " + error);
   return m;
 }
 
 // The model file: 1024-byte model head, then the blob.
-inline bytes model_file(const std::string& spec) { return acblob::write_model_file(parse_model(spec), spec); }
+inline bytes model_file(const std::string& desc) { return acblob::write_model_file(parse_model(desc), desc); }
 
 inline bytes model_file_of_blob(const bytes& blob) {
   bytes out(sres::ac_model::k_model_head_bytes, 0);
@@ -63,15 +63,15 @@ inline bytes model_file_of_blob(const bytes& blob) {
 // An HMM-set resource of form 3 (or the given res_type_ex) around a model file.
 inline bytes res_file(const bytes& model, int vec = 39, int packed = 40, int res_type_ex = 4, float fil_penalty = 0.0f,
                       std::int32_t fil_index = -1) {
-  sres::hmm_head_spec head;
+  sres::hmm_head_desc head;
   head.res_type_ex = res_type_ex;
   head.data_size = static_cast<std::int32_t>(model.size());
   head.values = sres::hmm_head_values{packed, vec, fil_penalty, fil_index};
   return sres::make_hmm_res_file(head, model);
 }
 
-inline bytes form3_file(const std::string& spec, int vec = 39, int packed = 40, float fil_penalty = 0.0f) {
-  return res_file(model_file(spec), vec, packed, 4, fil_penalty);
+inline bytes form3_file(const std::string& desc, int vec = 39, int packed = 40, float fil_penalty = 0.0f) {
+  return res_file(model_file(desc), vec, packed, 4, fil_penalty);
 }
 
 // ---- hand-built models ----
@@ -171,15 +171,15 @@ inline std::int32_t form4_constant(const sres::hmm_res& r, int g) {
 
 // ---- form 0 and 2 sets ----
 
-inline hmmimage::Spec parse_set(const std::string& text) {
-  hmmimage::Spec s;
+inline hmmimage::Desc parse_set(const std::string& text) {
+  hmmimage::Desc s;
   std::string error;
-  if (!hmmimage::parse_spec(text, &s, &error)) throw std::runtime_error("hmmimage spec: " + error);
+  if (!hmmimage::parse_desc(text, &s, &error)) throw std::runtime_error("hmmimage desc: " + error);
   return s;
 }
 
 // Three HMMs: "sil-a+b" (id by name), "a-1" and "sil"; the pairs are sil-a+b and sil.
-inline std::string small_set_spec(int form = 0) {
+inline std::string small_set_desc(int form = 0) {
   std::string mix = "mix 1";
   for (int d = 0; d < 3; ++d) mix += " 0." + std::to_string(d + 1);
   for (int d = 0; d < 3; ++d) mix += " 0.5";

@@ -57,18 +57,18 @@ inline std::string arpa(bool backward) {
 
 // The model: states far apart. Its blurred twin has the same means and wide variances, so that
 // its decodes hesitate between words and their lattices branch.
-inline acblob::Model parse(const std::string& spec) {
+inline acblob::Model parse(const std::string& desc) {
   acblob::Model out;
   std::string error;
-  acblob::parse_spec(spec, &out, &error);
+  acblob::parse_desc(desc, &out, &error);
   return out;
 }
 inline const acblob::Model& model() {
-  static const acblob::Model m = parse(trvd_testkit::ci_model_spec(phones(), kStates, 2, 12, 7));
+  static const acblob::Model m = parse(trvd_testkit::ci_model_desc(phones(), kStates, 2, 12, 7));
   return m;
 }
 inline const acblob::Model& blurred_model() {
-  static const acblob::Model m = parse(trvd_testkit::ci_model_spec(phones(), kStates, 2, 12, 7, 0.15));
+  static const acblob::Model m = parse(trvd_testkit::ci_model_desc(phones(), kStates, 2, 12, 7, 0.15));
   return m;
 }
 

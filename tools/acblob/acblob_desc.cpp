@@ -1,4 +1,4 @@
-// acblob: reading and quantising a model spec.
+// acblob: reading and quantising a model desc.
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -337,7 +337,7 @@ int32_t Model::phone_index(std::string_view name) const {
   return -1;
 }
 
-bool parse_spec(std::string_view text, Model* out, std::string* error) {
+bool parse_desc(std::string_view text, Model* out, std::string* error) {
   std::string ignored;
   Parser p;
   return p.run(text, out, error ? error : &ignored);
