@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "client/account/frame/shell_frame.h"
 #include "client/app/frame_factory.h"
+#include "client/app/install_services.h"
 #include "client/app/page_windows.h"
 #include "client/app/testutil/app_test_support.h"
 #include "client/core/main_wnd_records.h"
@@ -17,6 +19,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/testutil/db_fixture.h"
 #include "platform/dui/harness.h"
+#include "platform/win/file.h"
 
 [[maybe_unused]] static ::testing::Environment* const kIsolated =
     ::testing::AddGlobalTestEnvironment(new apptest::IsolatedUserFolders);
@@ -296,6 +299,320 @@ TEST_F(HomeworkWindowsTest, LessonWithoutPagesOpensAnEmptyClassroom) {
   EXPECT_EQ(calls, (std::vector<CString>{"current L1", "job L1"}));
   ::DestroyWindow(room->GetHWND());
   CListenClassSteps::Install({});
+}
+
+// ---- reached through FrameUtil ---------------------------------------------------------------------
+
+TEST_F(HomeworkWindowsTest, SimWindowsOfVersionOneKeepTheirSizeWhenTestIniSaysSo) {
+  VekGlobal::mainWindow = owner_;
+  ProgramConfig config = VekGlobal::Config();
+  const ProgramConfig saved = config;
+  config.ExamSimModeVersion = "1";
+  VekGlobal::SetConfig(config);
+  Shell("CExamineSimModeWnd");
+  Shell("CExamineVoiceTestWnd");
+  ASSERT_TRUE(win::WriteFileBytes(dir_ + "/test.ini", "[UI]\nexam_sim_full_screen = 0\n"));
+  MainWndMsgParam request;
+  request.id = "p1";
+  request.subId = "title";
+  CWindowWnd* exam = FrameUtil::OpenExamineItem(request, 2, true);
+  CWindowWnd* voice = FrameUtil::OpenVoiceTest("a", "b", "c", "d");
+  for (CWindowWnd* w : {exam, voice}) {
+    ASSERT_NE(w, nullptr);
+    const RECT r = apptest::RectOf(w->GetHWND());
+    EXPECT_EQ(r.right - r.left, 1024);
+    EXPECT_EQ(r.bottom - r.top, 768);
+    EXPECT_EQ(::GetWindowLongPtr(w->GetHWND(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    ::DestroyWindow(w->GetHWND());
+  }
+  ASSERT_EQ(opened_.size(), 2u);
+  EXPECT_EQ(opened_[0].args.Get<CString>(0), "title");
+  EXPECT_EQ(opened_[0].args.Get<CString>(1), "p1");
+  EXPECT_TRUE(opened_[0].args.Get<bool>(3)) << "the resume flag";
+  EXPECT_EQ(opened_[1].args.Get<CString>(0), "c");
+  VekGlobal::SetConfig(saved);
+}
+
+TEST_F(HomeworkWindowsTest, FrameUtilReachesThePageAndHomeworkOpeners) {
+  VekGlobal::mainWindow = owner_;
+  Shell("CFollowResultWnd");
+  Shell("CWriteSelectFrame");
+  Shell("CHomeworkMutilPractiseTipsFrame", 1);
+  Homework("('t4', '4', 1, 100, 3, 2, 0, 0, 1, '', 0)");
+  FrameState::SetPageRect(RECT{10, 20, 410, 320});
+  MainWndMsgParam request;
+  request.name = "text3";
+  request.idList = {"i1", "i2"};
+  request.option5 = true;
+  request.sourceTitle = "text9";
+  CWindowWnd* result = FrameUtil::OpenFollowResult(request, "controller", true, false);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(apptest::RectOf(result->GetHWND()).left, 10) << "at the page rectangle";
+  CWindowWnd* select = FrameUtil::OpenWriteSelect(request);
+  ASSERT_NE(select, nullptr);
+  EXPECT_FALSE(::IsWindowVisible(select->GetHWND()));
+  EXPECT_EQ(FrameUtil::ShowHomeworkMultiPractiseTips(owner_, "t4"), 1);
+  EXPECT_EQ(FrameUtil::ShowHomeworkMultiPractiseTips(owner_, "0"), -1);
+  ASSERT_EQ(opened_.size(), 3u);
+  const FrameArgs& r = opened_[0].args;
+  EXPECT_EQ(r.Get<CString>(0), "text3");
+  EXPECT_EQ(r.Get<std::vector<CString>>(7), (std::vector<CString>{"i1", "i2"}));
+  EXPECT_TRUE(r.Get<bool>(8));
+  EXPECT_EQ(r.Get<CString>(9), "controller");
+  EXPECT_TRUE(r.Get<bool>(10));
+  EXPECT_FALSE(r.Get<bool>(11, true));
+  EXPECT_EQ(opened_[1].args.Get<CString>(0), "text9");
+  ::DestroyWindow(result->GetHWND());
+  ::DestroyWindow(select->GetHWND());
+
+  // Without the factory the openers answer as when no window could be made.
+  FrameUtil::Install(nullptr);
+  EXPECT_EQ(FrameUtil::OpenFollowResult(request, "controller", true, false), nullptr);
+  EXPECT_EQ(FrameUtil::ShowHomeworkMultiPractiseTips(owner_, "t4"), -1);
+  EXPECT_FALSE(FrameUtil::OpenHomeworkById("t4", false));
+  EXPECT_EQ(FrameUtil::ShowLimitTimeTip(owner_, "x"), 0);
+  EXPECT_EQ(opened_.size(), 3u);
+}
+
+class EssayOpenersTest : public HomeworkWindowsTest {
+ protected:
+  void SetUp() override {
+    HomeworkWindowsTest::SetUp();
+    VekGlobal::mainWindow = owner_;
+    Shell("CEssayPraticeFrame");
+    ASSERT_GT(Exec("insert into essay (EssayID, Name, BackendName, Cover, Instruction, [Desc], Draft, MaxScore, "
+                   "Point, AvgPoint, SeqID, HasChild, ActiveChildID, ChildIDList) values "
+                   "('e1', '作文一', 'back1', 'cover1', 'write it', 'desc1', 'essay draft', 15, 3, 4, 's-essay', 1, "
+                   "'ac-essay', 'k1,k2'), "
+                   "('e2', '', 'back2', '', '', '', 'draft2', 10, 0, 0, 's2', 0, '', '')"),
+              0);
+    ASSERT_GT(Exec("insert into Essay_HW (HomeworkID, EssayID, Draft, Point, AvgPoint, SeqID, ActiveChildID) values "
+                   "('hw1', 'e1', 'hw draft', 9, 8, 's-hw', 'ac-hw')"),
+              0);
+    ASSERT_GT(Exec("insert into Essay_Write (ExamID, EssayID, Draft, Point, AvgPoint, SeqID, ActiveChildID) values "
+                   "('x1', 'e1', 'exam draft', 12, 11, 's-ex', 'ac-ex')"),
+              0);
+    ASSERT_GT(Exec("insert into homeworklist (HomeworkID, FirstColumnID, Type, Name, NeedMark, Marked) values "
+                   "('hw1', '8', 2, '家庭作文', 1, 1), ('hw3', '10', 3, '', 0, 0)"),
+              0);
+    HomeworkSteps steps;
+    steps.getEssayInfo = [this](const CString& id) { asked_.push_back(id); };
+    CHomeworkSteps::Install(steps);
+  }
+  void TearDown() override {
+    CHomeworkSteps::Install({});
+    HomeworkWindowsTest::TearDown();
+  }
+  std::vector<CString> asked_;
+};
+
+TEST_F(EssayOpenersTest, ParameterBlockComesFromTheEssayAndItsHomeworkOrExamRow) {
+  struct Expect {
+    int mode;
+    const char* exam;
+    const char* homework;
+    const char* essay;
+    const char* title;
+    const char* draft;
+    double point, avg;
+    const char* seq;
+    int needMark, type, marked;
+    const char* child;
+  };
+  struct Case {
+    const char* name;
+    std::function<CWindowWnd*()> open;
+    const char* module;
+    bool flag;
+    Expect e;
+  } cases[] = {
+      {"homework essay", [] { return FrameUtil::OpenEssayPage("e1", true, "hw1", "", "Essay"); }, "Essay", true,
+       {0, "", "hw1", "e1", "家庭作文", "hw draft", 9, 8, "s-hw", 1, 2, 1, "ac-hw"}},
+      {"free practice", [] { return FrameUtil::OpenEssayPage("e2", false, "0", "", ""); }, "", false,
+       {2, "", "0", "e2", "back2", "draft2", 0, 0, "s2", 0, 0, 0, ""}},
+      {"homework of type 3 without the essay row",
+       [] { return FrameUtil::OpenEssayPage("e9", false, "hw3", "", "M"); }, "M", false,
+       {0, "", "hw3", "e9", "", "", 0, 0, "", 0, 3, 0, ""}},
+      {"exam essay", [] { return FrameUtil::OpenEssayForExam("x1", "e1", true, "考试作文"); }, "", true,
+       {1, "x1", "", "e1", "考试作文", "exam draft", 12, 11, "s-ex", 0, 0, 0, "ac-ex"}},
+      {"exam essay without a title", [] { return FrameUtil::OpenEssayForExam("x1", "e1", false, ""); }, "", false,
+       {1, "x1", "", "e1", "作文一", "exam draft", 12, 11, "s-ex", 0, 0, 0, "ac-ex"}},
+  };
+  for (const Case& c : cases) {
+    opened_.clear();
+    CWindowWnd* frame = c.open();
+    ASSERT_NE(frame, nullptr) << c.name;
+    ASSERT_EQ(opened_.size(), 1u) << c.name;
+    const RECT r = apptest::RectOf(frame->GetHWND());
+    EXPECT_EQ(r.left, 100) << c.name << ": at the main rectangle";
+    EXPECT_EQ(r.right - r.left, 800) << c.name;
+    const FrameArgs& args = opened_[0].args;
+    EXPECT_EQ(args.Get<CString>(0), c.module) << c.name;
+    EXPECT_EQ(args.Get<bool>(1), c.flag) << c.name;
+    const EssayPracParam p = args.Get<EssayPracParam>(2);
+    const Expect& e = c.e;
+    EXPECT_EQ(p.mode, e.mode) << c.name;
+    EXPECT_EQ(p.examId, e.exam) << c.name;
+    EXPECT_EQ(p.homeworkId, e.homework) << c.name;
+    EXPECT_EQ(p.essayId, e.essay) << c.name;
+    EXPECT_EQ(p.title, e.title) << c.name;
+    EXPECT_EQ(p.draft, e.draft) << c.name;
+    EXPECT_DOUBLE_EQ(p.point, e.point) << c.name;
+    EXPECT_DOUBLE_EQ(p.avgPoint, e.avg) << c.name;
+    EXPECT_EQ(p.seqId, e.seq) << c.name;
+    EXPECT_EQ(p.needMark, e.needMark) << c.name;
+    EXPECT_EQ(p.type, e.type) << c.name;
+    EXPECT_EQ(p.marked, e.marked) << c.name;
+    EXPECT_EQ(p.activeChildId, e.child) << c.name;
+    ::DestroyWindow(frame->GetHWND());
+  }
+  // The essay's own values that no homework or exam row replaces.
+  opened_.clear();
+  CWindowWnd* frame = FrameUtil::OpenEssayPage("e1", false, "", "", "");
+  ASSERT_NE(frame, nullptr);
+  const EssayPracParam p = opened_[0].args.Get<EssayPracParam>(2);
+  EXPECT_EQ(p.title, "作文一");
+  EXPECT_EQ(p.cover, "cover1");
+  EXPECT_EQ(p.instruction, "write it");
+  EXPECT_EQ(p.description, "desc1");
+  EXPECT_EQ(p.draft, "essay draft");
+  EXPECT_DOUBLE_EQ(p.maxScore, 15);
+  EXPECT_EQ(p.hasChild, 1);
+  EXPECT_EQ(p.childIdList, "k1,k2");
+  ::DestroyWindow(frame->GetHWND());
+  EXPECT_EQ(asked_, (std::vector<CString>{"e1", "e2", "e9", "e1"})) << "the page openers ask the service first";
+}
+
+TEST_F(EssayOpenersTest, MissingEssayOpensNothingUnlessTheHomeworkIsOfType3) {
+  CWindowWnd* out = nullptr;
+  EXPECT_EQ(FrameUtil::OpenEssayPractice("e9", false, &out, "hw1", "", ""), nullptr);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_EQ(asked_, std::vector<CString>{"e9"}) << "the service is asked even so";
+  CWindowWnd* frame = FrameUtil::OpenEssayPractice("e9", false, &out, "hw3", "", "");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(out, frame);
+  ::DestroyWindow(frame->GetHWND());
+}
+
+TEST_F(HomeworkWindowsTest, PreparationReplacesTheSharedDataOrClosesTheLoadingWithMinus2) {
+  VekGlobal::mainWindow = owner_;
+  Homework("('rw', '10', 1, 40, 1, 0, 70, 0.5, 1, '', 0)");
+  struct Case {
+    int requestStruct;
+    int reload;  // -100: not asked
+    int code;
+  } cases[] = {{0, 0, 0}, {1, -100, -2}, {0, 3, -2}};
+  for (const Case& c : cases) {
+    posted_.clear();
+    auto before = GetUISharedData(true);
+    tag_HomeworkItem held;
+    held.HomeworkID = "held";
+    before->SetHomework(held);
+    std::vector<CString> reloaded;
+    HomeworkSteps steps;
+    steps.requestStruct = [&c](const CString&) { return c.requestStruct; };
+    steps.reloadHomeworkInfo = [&c, &reloaded](const CString& id, tag_HomeworkItem& record) {
+      reloaded.push_back(id + "/" + record.HomeworkID);
+      return c.reload;
+    };
+    CHomeworkSteps::Install(steps);
+    RecordingFrameUtil recorder;
+    FrameUtil::Install(&recorder);
+    std::thread worker([] { HomeworkWindows::PrepareReadWriteHomework("rw"); });
+    worker.join();
+    FrameUtil::Install(nullptr);
+    ui_.PumpUntilIdle();
+    ASSERT_EQ(recorder.calls.size(), 1u) << c.code;
+    EXPECT_EQ(recorder.calls[0].name, "CloseLoading");
+    EXPECT_EQ(recorder.calls[0].a, c.code);
+    EXPECT_EQ(reloaded.size(), c.reload == -100 ? 0u : 1u);
+    if (!reloaded.empty()) {
+      EXPECT_EQ(reloaded[0], "rw/held") << "reloaded into the record the shared data holds";
+    }
+    auto after = GetUISharedData(false);
+    EXPECT_EQ(before->homeworkId, "held") << "a reader's copy is never changed under it";
+    if (c.code == 0) {
+      EXPECT_NE(after, before);
+      EXPECT_EQ(after->homeworkId, "rw");
+      EXPECT_DOUBLE_EQ(after->averageOrNone, 70);
+      EXPECT_DOUBLE_EQ(after->difficulty, 0.5);
+      ASSERT_EQ(Posts(1226), 1);
+      auto* param = reinterpret_cast<MainWndMsgParam*>(posted_[0].wParam);
+      EXPECT_TRUE(param->recreate);
+      EXPECT_EQ(param->name, "rw");
+      EXPECT_EQ(param->followUpMsg, 1230u);
+      EXPECT_EQ(param->followUpWParam, 2);
+      delete param;
+      posted_.clear();
+    } else {
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(Posts(1226), 0);
+    }
+  }
+  CHomeworkSteps::Install({});
+}
+
+TEST_F(HomeworkWindowsTest, EssayHomeworkJumpsToTheEssayModule) {
+  VekGlobal::mainWindow = owner_;
+  ASSERT_GT(Exec("insert into homeworklist (HomeworkID, FirstColumnID, Type, EssayID) values "
+                 "('h12', '12', 1, 'es12'), ('h10', '10', 3, 'es10')"),
+            0);
+  EXPECT_EQ(FrameUtil::OpenReadWriteHomework("h12", owner_), 0);
+  EXPECT_EQ(FrameUtil::OpenReadWriteHomework("h10", owner_), 0);
+  ui_.PumpUntilIdle();
+  ASSERT_EQ(Posts(WM_MAIN_OPEN_MODULE_WORK), 2);
+  const char* expected[][2] = {{"es12", "h12"}, {"es10", "h10"}};
+  for (int i = 0; i < 2; ++i) {
+    auto* request = reinterpret_cast<PageJumpRequest*>(posted_[i].wParam);
+    EXPECT_EQ(request->moduleName, "Essay");
+    EXPECT_EQ(request->targetId, expected[i][0]);
+    EXPECT_EQ(request->homeworkId, expected[i][1]);
+    EXPECT_EQ(posted_[i].lParam, 1);
+  }
+}
+
+// The reading-writing homework with the factory's own loading window, on the system clock: the
+// worker prepares, the modal loading window answers the code it was closed with.
+class ReadWriteLoadingTest : public DbFixture {
+ protected:
+  void SetUp() override {
+    DbFixture::SetUp();
+    InstallFrameMakers();
+    CFrameFactory::Install();
+    g_posted = &posted_;
+    owner_ = PlainWindow("practice", 100, 100, 800, 600);
+    VekGlobal::mainWindow = owner_;
+  }
+  void TearDown() override {
+    ::DestroyWindow(owner_);
+    for (const Posted& p : posted_)
+      if (p.msg == 1226) delete reinterpret_cast<MainWndMsgParam*>(p.wParam);
+    g_posted = nullptr;
+    CHomeworkSteps::Install({});
+    VekGlobal::mainWindow = nullptr;
+    FrameMakers::Clear();
+    FrameUtil::Install(nullptr);
+    DbFixture::TearDown();
+  }
+  HWND owner_ = nullptr;
+  std::vector<Posted> posted_;
+};
+
+TEST_F(ReadWriteLoadingTest, LoadingWindowAnswersThePreparation) {
+  ASSERT_GT(Exec("insert into homeworklist (HomeworkID, FirstColumnID, Type) values ('rw10', '10', 1)"), 0);
+  for (int failing : {1, 0}) {
+    HomeworkSteps steps;
+    steps.requestStruct = [failing](const CString&) { return failing; };
+    CHomeworkSteps::Install(steps);
+    EXPECT_EQ(FrameUtil::OpenReadWriteHomework("rw10", owner_), failing != 0 ? -2 : 0);
+  }
+  MSG msg;
+  while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
+  int opened = 0;
+  for (const Posted& p : posted_) opened += p.msg == 1226 ? 1 : 0;
+  EXPECT_EQ(opened, 1) << "only the prepared homework is opened";
+  EXPECT_EQ(GetUISharedData(false)->homeworkId, "rw10");
 }
 
 }  // namespace
