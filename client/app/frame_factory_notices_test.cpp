@@ -265,6 +265,7 @@ class AnchoredOpenersTest : public NoticeOpenersTest {
         CMessageWindow::Post(nullptr, [this, frame, index, code] {
           placed_[index].window = frame->GetHWND();
           modalRect_ = apptest::RectOf(frame->GetHWND());
+          if (duringModal_) duringModal_(frame->GetHWND());
           frame->Close(static_cast<UINT>(code));
         });
       }
@@ -276,6 +277,7 @@ class AnchoredOpenersTest : public NoticeOpenersTest {
   HWND owner_ = nullptr;
   std::vector<Placed> placed_;
   RECT modalRect_{};
+  std::function<void(HWND)> duringModal_;  // runs in the modal loop, before the close
 };
 
 TEST_F(AnchoredOpenersTest, AnchoredFramesSitUnderTheirAnchorOrAtTheOwnersBottom) {
@@ -359,6 +361,41 @@ TEST_F(AnchoredOpenersTest, MeInfoWithoutAnchorRunsModallyAtItsFixedPlace) {
   EXPECT_EQ(modalRect_.right - modalRect_.left, 400);
   EXPECT_EQ(modalRect_.bottom - modalRect_.top, 400);
   EXPECT_FALSE(::IsWindow(placed_[0].window)) << "closed by its modal loop";
+}
+
+TEST_F(AnchoredOpenersTest, PlayerRunsOverTheOverlayWhichGoesAfterwards) {
+  Sized("CPlayerFrame", "PlayerProbe");
+  codes_["CPlayerFrame"] = {0};
+  HWND overlay = nullptr;
+  HWND playerOwner = nullptr;
+  duringModal_ = [&](HWND player) {
+    overlay = ::FindWindow(nullptr, "TransLayoutFrameWnd");
+    playerOwner = ::GetWindow(player, GW_OWNER);
+  };
+  FrameUtil::ShowPlayer(owner_, "movie.mp4");
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(playerOwner, overlay);
+  EXPECT_EQ(placed_[0].args.Get<CString>(0), "movie.mp4");
+  ui_.PumpUntilIdle();
+  EXPECT_FALSE(::IsWindow(overlay)) << "the overlay is closed once the player is done";
+}
+
+TEST_F(AnchoredOpenersTest, ImportProgressNamesItsWindowBeforeItRuns) {
+  VekGlobal::mainWindow = owner_;
+  Sized("CWndProgreeBar", "ProgressProbe");
+  codes_["CWndProgreeBar"] = {3};
+  HWND named = nullptr;
+  HWND during = nullptr;
+  HWND progressOwner = nullptr;
+  duringModal_ = [&](HWND progress) {
+    during = named;
+    progressOwner = ::GetWindow(progress, GW_OWNER);
+  };
+  EXPECT_EQ(FrameUtil::ShowImportProgress({"a.zip", "b.zip"}, &named), 3);
+  EXPECT_NE(during, nullptr);
+  EXPECT_EQ(during, placed_[0].window);
+  EXPECT_EQ(progressOwner, owner_) << "under the main window";
+  EXPECT_EQ(placed_[0].args.Get<std::vector<std::string>>(0), (std::vector<std::string>{"a.zip", "b.zip"}));
 }
 
 }  // namespace

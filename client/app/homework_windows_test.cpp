@@ -16,6 +16,7 @@
 #include "client/app/testutil/app_test_support.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
+#include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/db/testutil/db_fixture.h"
 #include "platform/dui/harness.h"
@@ -75,6 +76,7 @@ class HomeworkWindowsTest : public DbFixture {
     FrameUtil::Install(nullptr);
     FrameState::homeworkLaunched = false;
     FrameState::skipHomeworkTiming = false;
+    GetUISharedData(true);  // the next test starts with a new shared object
     VekGlobal::mainWindow = nullptr;
     DbFixture::TearDown();
   }
@@ -299,6 +301,145 @@ TEST_F(HomeworkWindowsTest, LessonWithoutPagesOpensAnEmptyClassroom) {
   EXPECT_EQ(calls, (std::vector<CString>{"current L1", "job L1"}));
   ::DestroyWindow(room->GetHWND());
   CListenClassSteps::Install({});
+}
+
+TEST_F(HomeworkWindowsTest, VersionChoosesTheVoiceTestAndTheMockExamSize) {
+  VekGlobal::mainWindow = owner_;  // 800 x 600
+  ProgramConfig config = VekGlobal::Config();
+  const ProgramConfig saved = config;
+  struct Case {
+    const char* version;
+    const char* voiceClass;
+    int width, height;  // of both windows
+  } cases[] = {
+      {"2", "CWndExamineVoiceTestUT", 800, 600},
+      {"4", "CExamineVoiceTestShenzhenWnd", 1000, 753},
+      {"5", "CExamineVoiceTestYunnanWnd", 1024, 768},
+      {"", "CWndExamineVoiceTestHYT", 800, 600},
+  };
+  for (const Case& c : cases) Shell(c.voiceClass);
+  Shell("CExamineSimModeWnd");
+  for (const Case& c : cases) {
+    config.ExamSimModeVersion = c.version;
+    VekGlobal::SetConfig(config);
+    opened_.clear();
+    CWindowWnd* voice = PageWindows::OpenVoiceTest("a", "b", "c", "d");
+    CWindowWnd* exam = PageWindows::OpenExamineItem(MainWndMsgParam{}, 2, false);
+    ASSERT_NE(voice, nullptr) << c.version;
+    ASSERT_NE(exam, nullptr) << c.version;
+    EXPECT_EQ(opened_[0].frameClass, c.voiceClass) << c.version;
+    for (CWindowWnd* w : {voice, exam}) {
+      const RECT r = apptest::RectOf(w->GetHWND());
+      EXPECT_EQ(r.right - r.left, c.width) << c.version;
+      EXPECT_EQ(r.bottom - r.top, c.height) << c.version;
+      EXPECT_EQ(::GetWindowLongPtr(w->GetHWND(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << c.version;
+      ::DestroyWindow(w->GetHWND());
+    }
+  }
+  VekGlobal::SetConfig(saved);
+}
+
+TEST_F(HomeworkWindowsTest, ExamineItemTakesThePaperNameAndTheListOutsideTheMockExam) {
+  VekGlobal::mainWindow = owner_;
+  Shell("CExamineItemFrameWnd");
+  ASSERT_GT(Exec("insert into ResourceDetail (PaperPubNo, PaperName) values ('p7', '试卷七')"), 0);
+  struct Case {
+    const char* paper;
+    int mode;
+    int examKind;
+    const char* title;
+    bool practice;
+    bool list;
+  } cases[] = {
+      {"p7", 3, 1, "试卷七", true, true},
+      {"p7", 4, 5, "试卷七", true, false},
+      {"none", 3, 0, "", false, true},
+  };
+  for (const Case& c : cases) {
+    opened_.clear();
+    MainWndMsgParam request;
+    request.id = c.paper;
+    request.mode = c.mode;
+    request.idList = {"q1", "q2"};
+    CWindowWnd* item = PageWindows::OpenExamineItem(request, c.examKind, true);
+    ASSERT_NE(item, nullptr);
+    const FrameArgs& a = opened_[0].args;
+    EXPECT_EQ(a.Get<CString>(0), c.title) << c.paper << c.mode;
+    EXPECT_EQ(a.Get<bool>(9), c.practice) << c.mode;
+    EXPECT_EQ(a.Get<bool>(10), c.mode == 4) << c.mode;
+    EXPECT_EQ(a.size(), c.list ? 14u : 12u) << c.mode;
+    if (c.list) {
+      EXPECT_TRUE(a.Get<bool>(12));
+      EXPECT_EQ(a.Get<std::vector<CString>>(13), request.idList);
+    }
+    ::DestroyWindow(item->GetHWND());
+  }
+}
+
+TEST_F(HomeworkWindowsTest, FeedbackOfAPartSpeaksOfItsParentOnceTheParentIsComplete) {
+  Shell("CHomeworkFeedbackFrame");
+  Homework("('part1', '4', 1, 100, 1, 1, 0, 0, 1, 'whole1', 0), ('whole1', '112', 1, 99.9999, 1, 1, 0, 0, 1, '', 0), "
+           "('part2', '4', 1, 100, 1, 1, 0, 0, 1, 'whole2', 0), ('whole2', '112', 1, 99.99, 1, 1, 0, 0, 1, '', 0)");
+  HomeworkWindows::ShowHomeworkFeedback(owner_, "part2", 7);
+  EXPECT_TRUE(opened_.empty()) << "the parent is not complete";
+  FrameUtil::ShowHomeworkFeedback(owner_, "part1", 7);
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0].args.Get<CString>(2), "whole1");
+  EXPECT_EQ(opened_[0].args.Get<int>(3), 7);
+}
+
+TEST_F(HomeworkWindowsTest, LoadingScoreCoverSitsOverItsOwnerAndIsRemembered) {
+  Shell("CLoadingScoreWnd");
+  HWND cover = FrameUtil::CreateLoadingScoreWnd(owner_, "set1", "hw1", true);
+  ASSERT_NE(cover, nullptr);
+  const RECT r = apptest::RectOf(cover);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.top, 100);
+  EXPECT_EQ(r.right - r.left, 800);
+  EXPECT_EQ(r.bottom - r.top, 600);
+  EXPECT_TRUE(::IsWindowVisible(cover));
+  EXPECT_EQ(opened_[0].args.Get<HWND>(2), owner_);
+  EXPECT_TRUE(opened_[0].args.Get<bool>(3));
+  ::DestroyWindow(cover);
+  EXPECT_EQ(FrameUtil::GetLoadingScoreWnd(), cover) << "kept after the window went";
+  FrameState::loadingScoreWnd = nullptr;
+}
+
+TEST_F(HomeworkWindowsTest, ReadingWritingWindowsByKind) {
+  VekGlobal::mainWindow = owner_;
+  struct Case {
+    std::function<CWindowWnd*()> open;
+    const char* frameClass;  // null: nothing opens
+    const char* suffix;
+  } cases[] = {
+      {[] { return FrameUtil::OpenWriteItem(0); }, "CWriteItemFrame", "-读写同步-练习页"},
+      {[] { return FrameUtil::OpenWriteItem(1); }, "CWriteResultItemFrame", "-读写同步-答案页"},
+      {[] { return FrameUtil::OpenWriteItem(2); }, nullptr, ""},
+      {[] { return FrameUtil::OpenWriteNavi(0); }, "CWriteAnswerSheetFrame", "-读写同步-答题卡"},
+      {[] { return FrameUtil::OpenWriteNavi(1); }, "CWriteReportFrame", "-读写同步-报告"},
+      {[] { return FrameUtil::OpenWriteNavi(-1); }, nullptr, ""},
+      {[] { return FrameUtil::OpenWriteHomePage(); }, "CWriteHomePageFrame", "-读写同步-首页"},
+  };
+  for (const Case& c : cases)
+    if (c.frameClass != nullptr) Shell(c.frameClass);
+  for (const Case& c : cases) {
+    opened_.clear();
+    CWindowWnd* frame = c.open();
+    if (c.frameClass == nullptr) {
+      EXPECT_EQ(frame, nullptr);
+      EXPECT_TRUE(opened_.empty());
+      continue;
+    }
+    ASSERT_NE(frame, nullptr) << c.frameClass;
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].frameClass, c.frameClass);
+    char title[256] = {};
+    ::GetWindowText(frame->GetHWND(), title, sizeof title);
+    EXPECT_EQ(title, ProductTexts::PageTitle(c.suffix).str()) << c.frameClass;
+    EXPECT_FALSE(::IsWindowVisible(frame->GetHWND())) << c.frameClass << ": created visible, hidden at once";
+    EXPECT_EQ(apptest::RectOf(frame->GetHWND()).right - apptest::RectOf(frame->GetHWND()).left, 800);
+    ::DestroyWindow(frame->GetHWND());
+  }
 }
 
 // ---- reached through FrameUtil ---------------------------------------------------------------------
@@ -590,6 +731,7 @@ class ReadWriteLoadingTest : public DbFixture {
       if (p.msg == 1226) delete reinterpret_cast<MainWndMsgParam*>(p.wParam);
     g_posted = nullptr;
     CHomeworkSteps::Install({});
+    GetUISharedData(true);
     VekGlobal::mainWindow = nullptr;
     FrameMakers::Clear();
     FrameUtil::Install(nullptr);
