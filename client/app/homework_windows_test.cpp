@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -440,6 +441,107 @@ TEST_F(HomeworkWindowsTest, ReadingWritingWindowsByKind) {
     EXPECT_EQ(apptest::RectOf(frame->GetHWND()).right - apptest::RectOf(frame->GetHWND()).left, 800);
     ::DestroyWindow(frame->GetHWND());
   }
+}
+
+TEST_F(HomeworkWindowsTest, FailNoticeRules) {
+  Shell("CHomeworkFailFrame");
+  FrameState::homeworkLaunched = true;
+  struct Case {
+    const char* name;
+    const char* column;
+    int practise, done;
+    double complete, avg, rate;
+    int pass, expire;
+    bool skipTiming;
+    int below;  // -1: the record's own comparison (Point 0 < AvgPoint), else the seam's answer
+    bool practiceFlag;
+    int expected;
+    int type = 1;
+  } cases[] = {
+      {"scored, not passed", "4", 1, 1, 100, 90, 0.6, 0, 0, false, -1, false, 0},
+      {"scored, passed", "4", 1, 1, 100, 10, 0.6, 1, 0, false, -1, false, -1},
+      {"scored ignores the practice flag", "9", 1, 1, 100, 10, 0.6, 0, 0, false, -1, true, 0},
+      {"complete only at 99.9999", "2", 1, 1, 99.9999, 10, 0.6, 0, 0, false, -1, false, -1},
+      {"not every practice done", "2", 2, 1, 100, 10, 0.6, 0, 0, false, -1, false, -1},
+      {"every practice done", "2", 2, 2, 100, 10, 0.6, 0, 0, false, -1, false, 0},
+      {"expired", "2", 1, 1, 100, 10, 0.6, 0, 1, false, -1, false, -1},
+      {"skipped timing, type 2", "2", 1, 1, 100, 10, 0.6, 0, 0, true, -1, false, -1, 2},
+      {"skipped timing, a resource column of type 1", "2", 1, 1, 100, 10, 0.6, 0, 0, true, -1, false, 0, 1},
+      {"skipped timing, a column that needs its set list", "5", 1, 1, 100, 10, 0.6, 0, 0, true, -1, false, -1, 1},
+      {"skipped timing, column 88", "88", 1, 1, 100, 10, 0.6, 0, 0, true, -1, false, 0},
+      {"skipped timing, column 104", "104", 1, 1, 100, 10, 0.6, 0, 0, true, -1, false, 0},
+      {"more practices, not below the average", "2", 2, 3, 100, 10, 0.6, 0, 0, false, 0, false, -1},
+      {"more practices, below the average", "2", 2, 3, 100, 10, 0.6, 0, 0, false, 1, false, 0},
+      {"practice still flagged", "2", 1, 1, 100, 10, 0.6, 0, 0, false, -1, true, -1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = "f" + std::to_string(n++);
+    char row[512];
+    std::snprintf(row, sizeof row,
+                  "insert into homeworklist (HomeworkID, FirstColumnID, Type, Complete, PractiseCount, CompleteCount, "
+                  "Point, AvgPoint, DifficultyRate, Pass, ParentHWID, Expire) values ('%s', '%s', %d, %f, %d, %d, 0, "
+                  "%f, %f, %d, '', %d)",
+                  id.c_str(), c.column, c.type, c.complete, c.practise, c.done, c.avg, c.rate, c.pass, c.expire);
+    ASSERT_GT(Exec(row), 0) << c.name;
+    HomeworkSteps steps;
+    if (c.below >= 0) steps.isBelowAvgPoint = [&c](const CString&) { return c.below == 1; };
+    steps.practiceStateFlag = [&c] { return c.practiceFlag; };
+    CHomeworkSteps::Install(steps);
+    FrameState::skipHomeworkTiming = c.skipTiming;
+    opened_.clear();
+    EXPECT_EQ(FrameUtil::ShowHomeworkFail(owner_, id.c_str()), c.expected) << c.name;
+    EXPECT_EQ(opened_.size(), c.expected == 0 ? 1u : 0u) << c.name;
+  }
+  CHomeworkSteps::Install({});
+}
+
+TEST_F(HomeworkWindowsTest, CountDownRulesOfFreeReadingAndSentences) {
+  Shell("CCountDownFrame", 4);
+  ASSERT_GT(Exec("insert into homeworklist (HomeworkID, FirstColumnID, Complete, PractiseCount, CompleteCount, "
+                 "OnSentence) values ('free1', '9', 50, 1, 1, 0), ('free3', '9', 50, 3, 1, 0), "
+                 "('sent', '9', 50, 3, 0, 1), ('sent0', '9', 0, 3, 0, 1)"),
+            0);
+  struct Case {
+    const char* id;
+    const char* text;
+    bool skip;
+    int expected;
+    const char* shown;
+  } cases[] = {
+      {"free1", "", false, 4, ""},  // free reading: no checks, no text for a single reading
+      {"free3", "", false, 4, "老师要求读3遍哦"},
+      {"free3", "读吧", false, 4, "读吧"},
+      {"sent", "", false, -1, nullptr},  // sentence mode follows the checks: already started
+      {"sent0", "", false, 4, "老师要求读3遍哦"},
+      {"0", "go", true, 4, "go"},  // skipped checks: even without a homework
+  };
+  for (const Case& c : cases) {
+    opened_.clear();
+    EXPECT_EQ(FrameUtil::ShowCountDown(owner_, c.id, c.text, c.skip, 1, 2, nullptr), c.expected) << c.id << c.text;
+    ASSERT_EQ(opened_.size(), c.shown != nullptr ? 1u : 0u) << c.id;
+    if (c.shown != nullptr) {
+      EXPECT_EQ(opened_[0].args.Get<CString>(0), c.shown) << c.id;
+    }
+  }
+  // Over an anchor: at the anchor's place in the owner, with its size.
+  CControlUI anchor;
+  anchor.SetPos(RECT{30, 40, 130, 90}, false);
+  RECT placed{};
+  FrameMakers::Register("CCountDownFrame", [&placed](const FrameArgs& args) {
+    MadeFrame made = CShellFrame::Maker({"CountDownProbe", "", false})(args);
+    CWindowWnd* window = made.window;
+    CMessageWindow::Post(nullptr, [window, &placed] {
+      placed = apptest::RectOf(window->GetHWND());
+      window->Close(0);
+    });
+    return made;
+  });
+  EXPECT_EQ(FrameUtil::ShowCountDown(owner_, "", "x", true, 0, 0, &anchor), 0);
+  EXPECT_EQ(placed.left, 130);
+  EXPECT_EQ(placed.top, 140);
+  EXPECT_EQ(placed.right - placed.left, 100);
+  EXPECT_EQ(placed.bottom - placed.top, 50);
 }
 
 // ---- reached through FrameUtil ---------------------------------------------------------------------
