@@ -1,5 +1,8 @@
 #include "tools/feres/feres.h"
 
+#include "engine/text/normalise/fe_types.h"
+
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -7,13 +10,6 @@
 namespace feres {
 
 namespace {
-
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void put_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -63,22 +59,13 @@ bool parse_quoted(const std::string& text, std::string& out) {
 }  // namespace
 
 bool id_bytes(std::string_view printed, std::uint8_t out[16]) {
-  if (printed.size() >= 2 && printed.front() == '{' && printed.back() == '}') printed = printed.substr(1, printed.size() - 2);
-  if (printed.size() != 36) return false;
-  std::string digits;
-  for (std::size_t i = 0; i < printed.size(); ++i) {
-    bool dash_place = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash_place != (printed[i] == '-')) return false;
-    if (!dash_place) {
-      if (hex(printed[i]) < 0) return false;
-      digits.push_back(printed[i]);
-    }
-  }
-  std::uint8_t b[16];
-  for (int i = 0; i < 16; ++i) b[i] = static_cast<std::uint8_t>(hex(digits[2 * i]) << 4 | hex(digits[2 * i + 1]));
+  fe_id id{};
+  if (!id_parse(printed.data(), printed.size(), &id)) return false;
   // uint32, uint16 and uint16 little-endian, then the 8 bytes as printed.
-  const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-  for (int i = 0; i < 16; ++i) out[i] = b[order[i]];
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(id.d1 >> (8 * i));
+  for (int i = 0; i < 2; ++i) out[4 + i] = static_cast<std::uint8_t>(id.d2 >> (8 * i));
+  for (int i = 0; i < 2; ++i) out[6 + i] = static_cast<std::uint8_t>(id.d3 >> (8 * i));
+  std::memcpy(out + 8, id.d4, 8);
   return true;
 }
 

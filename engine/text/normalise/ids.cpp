@@ -1,6 +1,5 @@
 #include "engine/text/normalise/params.h"
 
-#include <cctype>
 #include <cstring>
 
 // Speaker numbers 1..25, then the special speaker.
@@ -66,21 +65,22 @@ bool id_parse(const char* text, std::size_t length, fe_id* out) {
     ++text;
     length -= 2;
   }
-  // 8-4-4-4-12 hex digits.
-  if (length != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') return false;
+  // 8-4-4-4-12 hex digits: 16 bytes as printed.
+  if (length != 36) return false;
   unsigned char bytes[16];
-  int n = 0;
-  for (std::size_t i = 0; i < length; i += 2) {
-    if (text[i] == '-') {
-      --i;
-      continue;
-    }
-    int hi = hex_value(text[i]);
-    int lo = i + 1 < length ? hex_value(text[i + 1]) : -1;
-    if (hi < 0 || lo < 0 || n >= 16) return false;
-    bytes[n++] = static_cast<unsigned char>(hi << 4 | lo);
+  int digits = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const bool dash_place = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash_place != (text[i] == '-')) return false;
+    if (dash_place) continue;
+    const int v = hex_value(text[i]);
+    if (v < 0) return false;
+    if (digits % 2 == 0)
+      bytes[digits / 2] = static_cast<unsigned char>(v << 4);
+    else
+      bytes[digits / 2] = static_cast<unsigned char>(bytes[digits / 2] | v);
+    ++digits;
   }
-  if (n != 16) return false;
   out->d1 = static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
             static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
   out->d2 = static_cast<std::uint16_t>(bytes[4] << 8 | bytes[5]);

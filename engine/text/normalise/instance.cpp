@@ -1,6 +1,7 @@
 #include "engine/text/normalise/instance.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "engine/text/normalise/components.h"
@@ -148,28 +149,20 @@ std::uint32_t tfe_create(tfe_instance** handle, void* work, std::size_t work_siz
     inst->pipeline = fe_makers.pipeline(env, inst->pause_stage, inst->cn_stage, inst->en_stage);
   if (env->status == 0) return tfe_read_failed;
 
-  for (int i = 0; i < 5; ++i) {
-    fe_stream* s = section_find(env, inst->sections, &fe_rule_set_ids[i]);
-    if (env->status == 0) return tfe_read_failed;
-    if (s != nullptr) {
-      inst->modes |= 1u << i;
-      stream_free(env, s);
+  // A user mode is available when its rule set or its lexicon is present.
+  auto present = [&](const fe_id* id) {
+    fe_stream* s = section_find(env, inst->sections, id);
+    if (s != nullptr) stream_free(env, s);
+    return s != nullptr;
+  };
+  for (const fe_id* table : {fe_rule_set_ids, fe_lexicon_ids}) {
+    for (int i = 0; i < 5; ++i) {
+      if (present(&table[i])) inst->modes |= 1u << i;
+      if (env->status == 0) return tfe_read_failed;
     }
   }
-  for (int i = 0; i < 5; ++i) {
-    fe_stream* s = section_find(env, inst->sections, &fe_lexicon_ids[i]);
-    if (env->status == 0) return tfe_read_failed;
-    if (s != nullptr) {
-      inst->modes |= 1u << i;
-      stream_free(env, s);
-    }
-  }
-  fe_stream* special = section_find(env, inst->sections, &fe_special_lexicon_id);
+  inst->special_lexicon = present(&fe_special_lexicon_id) ? 1 : 0;
   if (env->status == 0) return tfe_read_failed;
-  if (special != nullptr) {
-    inst->special_lexicon = 1;
-    stream_free(env, special);
-  }
   if (inst->modes == 0) return tfe_no_resources;
   inst->default_mode = (inst->modes & 1u) != 0 ? 0 : (inst->modes & 2u) != 0 ? 1 : (inst->modes & 4u) != 0 ? 2 : 0;
 
