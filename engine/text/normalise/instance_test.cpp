@@ -179,6 +179,33 @@ TEST(FrontInstance, ParameterCodes) {
   EXPECT_EQ(c.get(4353), 1);
 }
 
+TEST(FrontInstance, SpecialSpeakerIsMatchedByItsNumber) {
+  scripted_engine engine;
+  auto voice = [](std::uint8_t low) {
+    return fe_test::container_section("{07589bb0-456e-4a2a-965d-627bc831f840}",
+                                      {fe_test::data_section("{b6dd9b54-be8d-4070-bcad-9b1078c4e0fb}", {low, 0xc3, 0, 0})});
+  };
+  memory_file f;
+  // Voices 50002 (0xc352) and 50003 (0xc353).
+  f.bytes = feres::container({fe_test::data_section(fe_test::mode0_rules, fe_test::empty_rules()), voice(0x52), voice(0x53)});
+  resource_desc d = f.desc();
+  work_area work(100000);
+  tfe_instance* h = nullptr;
+  ASSERT_EQ(tfe_create(&h, work.data(), work.size, nullptr, &d, 1), tfe_ok);
+  EXPECT_EQ(h->speaker_mask, 1u);  // only the special speaker
+  fe_word v = 0;
+  ASSERT_EQ(tfe_get_param(h, 1280, &v), tfe_ok);
+  EXPECT_EQ(v, 99);  // the first available speaker was broadcast at creation
+  EXPECT_EQ(tfe_set_param(h, 1296, 50003), tfe_ok);
+  EXPECT_EQ(h->special_speaker, 50003u);
+  ASSERT_EQ(tfe_get_param(h, 1296, &v), tfe_ok);
+  EXPECT_EQ(v, 99);
+  EXPECT_EQ(tfe_set_param(h, 1297, 50004), tfe_out_of_range);
+  EXPECT_EQ(h->special_speaker, 0u);
+  EXPECT_EQ(tfe_set_param(h, 1297, 3), tfe_unsupported);
+  EXPECT_EQ(tfe_destroy(h), tfe_ok);
+}
+
 TEST(FrontInstance, SpeedScaleAndSpeedBroadcast) {
   EXPECT_EQ(speed_scale(1024, 0), 1024u);
   EXPECT_EQ(speed_scale(1024, -32768), 2048u);
