@@ -13,7 +13,7 @@
 
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/framework/cipher.h"
-#include "engine/text/paper/seri_arrays.h"
+#include "engine/text/textproc/seri_arrays.h"
 
 namespace {
 
