@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/text/paper/seri_arrays.h"
+#include "engine/text/textproc/seri_arrays.h"
 #include "fuzz/fuzz_util.h"
 
 namespace {
