@@ -1,11 +1,13 @@
 // Road test of paper parsing: a host loads the interface from a private engine home and parses a
 // read_sentence paper through pxeParsePaper with the real control module, data manager, resource
-// manager and small-resource loader. Stand-ins: the text-processing module (libtextproc.so, its
-// scripted standard paper set through its exports), the decoder's model resources (a loader,
-// libtrvdfake.so), the n-gram toolkit (libngramkit.so) and letter-to-sound (libspellsound.so).
+// manager and small-resource loader, and with the real text-processing module or its stand-in
+// (libtextproc.so with a scripted standard paper set through its exports). Stand-ins: the
+// decoder's model resources (a loader, libtrvdfake.so), the n-gram toolkit (libngramkit.so) and
+// letter-to-sound (libspellsound.so).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -135,6 +137,49 @@ void parse_a_sentence_paper() {
 }
 
 TEST(PaperRoad, ASentencePaperBecomesItsBinaryPaperAndNewWordList) { PEXAPI_ISOLATED(parse_a_sentence_paper()); }
+
+// The real text-processing module writes the standard paper the writer reads: the sentences of
+// the binary paper, its tokens and its new words come from the module's sentences and words.
+void parse_with_the_real_module() {
+  engine_home home(lib_all & ~lib_textproc);
+  home.add(TEXTPROC_PATH);
+  add_paper_resources(home);
+  ::setenv("FAKE_SPELLSOUND_ANSWERS", "good=g uh d;morning=m ao r n ih ng;tom=t aa m;how=hh aw;are=aa r;you=y uw", 1);
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.log();
+  HPXEINST h = 0;
+  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
+  const std::string paper = "Good morning, Tom. (c0) How are you?";
+  for (int round = 0; round < 2; ++round) {  // a second call on the same instance succeeds too
+    SCOPED_TRACE(round);
+    std::vector<char> bin(1 << 20), words(1 << 14);
+    int bin_size = static_cast<int>(bin.size()), words_size = static_cast<int>(words.size());
+    ASSERT_EQ(pxe.pxeParsePaper(h, paper.data(), static_cast<int>(paper.size()), bin.data(), &bin_size, words.data(),
+                                &words_size),
+              0)
+        << all_logs(home);
+    ASSERT_EQ(i32_at(bin, 204), 3);
+    EXPECT_EQ(std::string(bin.data() + 208), "NEW_WORDS");
+    seri::str_pair_arr new_words;
+    ASSERT_EQ(new_words.unserialize(bin.data() + i32_at(bin, 208 + 64), i32_at(bin, 208 + 68)), 0);
+    // The decoder knows no phone token: every phone of the paper's words is new, each once.
+    std::vector<std::string> tokens;
+    for (const auto& [token, prons] : new_words.items) tokens.push_back(token);
+    EXPECT_EQ(tokens, (std::vector<std::string>{"aa", "ao", "aw", "d", "g", "hh", "ih", "m", "n", "ng", "r", "t", "uh",
+                                                "uw", "y"}));
+    // The words letter-to-sound read: the module's six words of the three sentences.
+    EXPECT_EQ(std::string(words.data(), static_cast<std::size_t>(words_size)),
+              "are/aa r/\r\ngood/g uh d/\r\nhow/hh aw/\r\nmorning/m ao r n ih ng/\r\ntom/t aa m/\r\nyou/y uw/\r\n");
+    const std::int32_t text_at = i32_at(bin, 200);
+    const std::string tail(bin.data() + text_at, static_cast<std::size_t>(bin_size - 16 - text_at));
+    EXPECT_EQ(tail.rfind("[content]\r\nGood morning, Tom. (c0) How are you?\r\n", 0), 0u) << tail;
+  }
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(PaperRoad, TheRealTextModuleFeedsTheBinaryPaper) { PEXAPI_ISOLATED(parse_with_the_real_module()); }
 
 // The shipped package has no paper dictionaries yet: parsing answers 1294.
 void shipped_home_lacks_dictionaries() {
