@@ -22,16 +22,8 @@ using textproc_test::paper_reader;
 using textproc_test::text_of;
 using textproc_test::world;
 
-int run_paper(world& w, textproc::text_proc& m, const std::string& paper) {
-  w.put_paper(paper);
-  if (const int rc = m.ready()) return rc;
-  return m.first_run(0);
-}
-
-std::tuple<int, int, int, int, std::string, std::string> record_of(textproc::text_proc& m) {
-  const textproc::paper_error_info* e = m.context().error_info();
-  return {e->type, e->sub_type, e->index, e->extra, e->node_name, e->error_text};
-}
+using textproc_test::record_of;
+using textproc_test::run_paper;
 
 TEST(ContentParser, SentencesWordsAndALeadingMark) {
   world w;

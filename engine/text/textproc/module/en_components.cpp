@@ -97,4 +97,28 @@ void drop_leading_marks(std::vector<word_item>& words) {
   if (!words.empty() && words.front().text.empty()) words.erase(words.begin());
 }
 
+int node_parser_en::fini() {
+  parts_.close();
+  inited_ = false;
+  return 0;
+}
+
+int node_parser_en::open(bool styma, int part_type, const std::string& comma_split_sent) {
+  set_styma(styma ? 1 : 0);
+  if (const int rc = parts_.open(context_ ? context_->config() : nullptr, part_type, comma_split_sent)) return rc;
+  return node_parser_base::init();
+}
+
+int node_parser_en::split_words(const std::string& sentence, int sentence_no, std::vector<word_item>& words) {
+  const int rc = parts_.words->process(sentence, words);
+  if (rc != 0) {
+    split_error e;
+    parts_.words->get_error(e);
+    record_word_error(record(), e, sentence_no, sentence, name_);
+  }
+  return rc;
+}
+
+paper_error_info* node_parser_en::record() const { return context_ ? context_->error_info() : nullptr; }
+
 }  // namespace textproc

@@ -8,6 +8,7 @@
 
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/text/textproc/codec_checker.h"
+#include "engine/text/textproc/module/node_parser.h"
 #include "engine/text/textproc/part_spliter.h"
 #include "engine/text/textproc/sent_spliter.h"
 #include "engine/text/textproc/word_spliter.h"
@@ -54,5 +55,24 @@ void fold_leading_marks(paper_info_mgr_i* tree, heap_mgr* heap, DOMElement* elem
                         const std::string& sentence, const char* label);
 // Removes an empty first item.
 void drop_leading_marks(std::vector<word_item>& words);
+
+// The base of the English element parsers: their components, made by open and finished by fini.
+class node_parser_en : public node_parser_base {
+ public:
+  using node_parser_base::node_parser_base;
+  // Finishes and deletes the components; clears the initialised flag.
+  int fini() override;
+
+ protected:
+  // The styma flag, the components (part splitter of part_type, none when negative), then the
+  // element node.
+  int open(bool styma, int part_type, const std::string& comma_split_sent);
+  // Word split of sentence (number sentence_no of the element): its code, with the error record
+  // its failure calls for.
+  int split_words(const std::string& sentence, int sentence_no, std::vector<word_item>& words);
+  paper_error_info* record() const;
+
+  en_components parts_;
+};
 
 }  // namespace textproc

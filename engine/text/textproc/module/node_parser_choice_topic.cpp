@@ -27,15 +27,7 @@ void lower_ascii(std::string& text) {
 int node_parser_choice::init() {
   const cfghelper_textproc* config = context_ ? context_->config() : nullptr;
   is_styma_on_ = config && config->choice_styma_on;
-  set_styma(is_styma_on_ ? 1 : 0);
-  if (const int rc = parts_.open(config, 1, "1")) return rc;
-  return node_parser_base::init();
-}
-
-int node_parser_choice::fini() {
-  parts_.close();
-  inited_ = false;
-  return ret_code(ec::ok);
+  return open(is_styma_on_, 1, "1");
 }
 
 int node_parser_choice::process() {
@@ -43,7 +35,7 @@ int node_parser_choice::process() {
     log_error("node_parser_choice::process do init before process!");
     return ret_code(ec::not_initialised);
   }
-  paper_error_info* record = context_ ? context_->error_info() : nullptr;
+  paper_error_info* record = this->record();
   std::vector<std::string> options;
   if (const int rc = parts_.parts->split_options(content_, options)) {
     split_error e;
@@ -76,12 +68,7 @@ int node_parser_choice::process() {
     put_heap_string(heap(), joined.c_str(), sentence, tree::k_content, tree::k_flag_value);
     put_heap_value(heap(), tree::k_index, sentence, static_cast<std::int32_t>(ono + 1), tree::k_flag_value);
     std::vector<word_item> words;
-    if (const int rc = parts_.words->process(joined, words)) {
-      split_error e;
-      parts_.words->get_error(e);
-      record_word_error(record, e, ono, joined, name_);
-      return rc;
-    }
+    if (const int rc = split_words(joined, ono, words)) return rc;
     for (word_item& item : words) {
       item.global_index = written++;
       if (const int rc = out_word_to_tree(item, sentence)) {
@@ -98,15 +85,7 @@ int node_parser_choice::process() {
 int node_parser_topic::init() {
   const cfghelper_textproc* config = context_ ? context_->config() : nullptr;
   is_styma_on_ = config && config->topic_styma_on;
-  set_styma(is_styma_on_ ? 1 : 0);
-  if (const int rc = parts_.open(config, 2, "1")) return rc;
-  return node_parser_base::init();
-}
-
-int node_parser_topic::fini() {
-  parts_.close();
-  inited_ = false;
-  return ret_code(ec::ok);
+  return open(is_styma_on_, 2, "1");
 }
 
 int node_parser_topic::process() {
@@ -114,7 +93,7 @@ int node_parser_topic::process() {
     log_error("node_parser_topic::process do init before process!");
     return ret_code(ec::not_initialised);
   }
-  paper_error_info* record = context_ ? context_->error_info() : nullptr;
+  paper_error_info* record = this->record();
   std::vector<topic_point> points;
   if (const int rc = parts_.parts->split_points(content_, points)) {
     split_error e;
@@ -139,12 +118,7 @@ int node_parser_topic::process() {
       if (const int rc = parts_.sents->process(phrase, sentences)) return rc;
       for (const std::string& s : sentences) {
         std::vector<word_item> words;
-        if (const int rc = parts_.words->process(s, words)) {
-          split_error e;
-          parts_.words->get_error(e);
-          record_word_error(record, e, sent_no, s, name_);
-          return rc;
-        }
+        if (const int rc = split_words(s, sent_no, words)) return rc;
         ++sent_no;
         drop_leading_marks(words);
         for (const word_item& w : words) keywords.items.push_back(w.text);
@@ -175,12 +149,7 @@ int node_parser_topic::process() {
         put_heap_value(heap(), tree::k_index, sentence, static_cast<std::int32_t>(s), tree::k_flag_value);
         put_heap_value(heap(), tree::k_ans_index, sentence, static_cast<std::uint32_t>(a), tree::k_flag_value);
         std::vector<word_item> words;
-        if (const int rc = parts_.words->process(sentences[s], words)) {
-          split_error e;
-          parts_.words->get_error(e);
-          record_word_error(record, e, sent_no, sentences[s], name_);
-          return rc;
-        }
+        if (const int rc = split_words(sentences[s], sent_no, words)) return rc;
         ++sent_no;
         fold_leading_marks(tree_, heap(), node_, words, sentences[s], "node_parser_topic::process");
         for (word_item& item : words) {

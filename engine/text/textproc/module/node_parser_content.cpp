@@ -21,16 +21,8 @@ constexpr const char* k_name = "content";
 int node_parser_content::init() {
   const cfghelper_textproc* config = context_ ? context_->config() : nullptr;
   is_styma_on_ = config && config->content_styma_on;
-  set_styma(is_styma_on_ ? 1 : 0);
   comma_split_sent_ = config ? config->is_comma_split_sent : std::string();
-  if (const int rc = parts_.open(config, -1, comma_split_sent_)) return rc;
-  return node_parser_base::init();
-}
-
-int node_parser_content::fini() {
-  parts_.close();
-  inited_ = false;
-  return ret_code(ec::ok);
+  return open(is_styma_on_, -1, comma_split_sent_);
 }
 
 int node_parser_content::process() {
@@ -38,7 +30,7 @@ int node_parser_content::process() {
     log_error("node_parser_content::process do init before process!");
     return ret_code(ec::not_initialised);
   }
-  paper_error_info* record = context_ ? context_->error_info() : nullptr;
+  paper_error_info* record = this->record();
   if (const int rc = parts_.codec->process(content_)) {
     record_codec_error(record, 0, k_name, parts_.codec->report());
     return rc;
@@ -62,12 +54,7 @@ int node_parser_content::process() {
     put_heap_string(heap(), sentences[s].c_str(), sentence, tree::k_content, tree::k_flag_value);
     put_heap_value(heap(), tree::k_index, sentence, static_cast<std::int32_t>(sno), tree::k_flag_value);
     std::vector<word_item> words;
-    if (const int rc = parts_.words->process(sentences[s], words)) {
-      split_error e;
-      parts_.words->get_error(e);
-      record_word_error(record, e, sno, sentences[s], k_name);
-      return rc;
-    }
+    if (const int rc = split_words(sentences[s], sno, words)) return rc;
     fold_leading_marks(tree_, heap(), node_, words, sentences[s], "node_parser_content::process");
     for (word_item& item : words) {
       item.global_index = written;

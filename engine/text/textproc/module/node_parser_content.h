@@ -4,26 +4,21 @@
 #include <string>
 
 #include "engine/text/textproc/module/en_components.h"
-#include "engine/text/textproc/module/node_parser.h"
 
 namespace textproc {
 
-class node_parser_content : public node_parser_base {
+class node_parser_content : public node_parser_en {
  public:
-  node_parser_content() : node_parser_base(0) {}
-  ~node_parser_content() override { node_parser_content::fini(); }
+  node_parser_content() : node_parser_en(0) {}
   // The styma setting, the checker and splitters of the content settings, then the element node.
   int init() override;
   // 17 before init; the checker's and splitters' codes (with the error record); 0x80000000 when
   // the tree refuses a part or sentence; 28682 when the words and the paper's video times differ.
   int process() override;
-  // Finishes and deletes the checker and splitters.
-  int fini() override;
 
  private:
   bool is_styma_on_ = false;
   std::string comma_split_sent_;
-  en_components parts_;
 };
 
 }  // namespace textproc

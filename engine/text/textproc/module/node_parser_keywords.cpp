@@ -16,23 +16,14 @@ using scom::ret_code;
 namespace ec = scom::ec;
 }  // namespace
 
-int node_parser_keywords::init() {
-  if (const int rc = parts_.open(context_ ? context_->config() : nullptr, -1, "1")) return rc;
-  return node_parser_base::init();
-}
-
-int node_parser_keywords::fini() {
-  parts_.close();
-  inited_ = false;
-  return ret_code(ec::ok);
-}
+int node_parser_keywords::init() { return open(false, -1, "1"); }
 
 int node_parser_keywords::process() {
   if (!inited_) {
     log_error("node_parser_keywords::process do init before process!");
     return ret_code(ec::not_initialised);
   }
-  paper_error_info* record = context_ ? context_->error_info() : nullptr;
+  paper_error_info* record = this->record();
   if (const int rc = parts_.codec->process(content_)) {
     record_codec_error(record, 0, name_, parts_.codec->report());
     return rc;
@@ -61,12 +52,7 @@ int node_parser_keywords::process() {
       }
       put_heap_string(heap(), s.c_str(), sentence, tree::k_content, tree::k_flag_value);
       std::vector<word_item> words;
-      if (const int rc = parts_.words->process(s, words)) {
-        split_error e;
-        parts_.words->get_error(e);
-        record_word_error(record, e, sent_no, s, name_);
-        return rc;
-      }
+      if (const int rc = split_words(s, sent_no, words)) return rc;
       ++sent_no;
       drop_leading_marks(words);
       for (const word_item& item : words) {
@@ -90,7 +76,7 @@ int node_parser_answer::process() {
     log_error("%s::process do init before process!", label());
     return ret_code(ec::not_initialised);
   }
-  paper_error_info* record = context_ ? context_->error_info() : nullptr;
+  paper_error_info* record = this->record();
   if (const int rc = parts_.codec->process(content_)) {
     record_codec_error(record, 0, name_, parts_.codec->report());
     return rc;
@@ -99,12 +85,7 @@ int node_parser_answer::process() {
   if (const int rc = parts_.sents->process(content_, sentences)) return rc;
   for (std::size_t s = 0; s < sentences.size(); ++s) {
     std::vector<word_item> words;
-    if (const int rc = parts_.words->process(sentences[s], words)) {
-      split_error e;
-      parts_.words->get_error(e);
-      record_word_error(record, e, static_cast<int>(s), sentences[s], name_);
-      return rc;
-    }
+    if (const int rc = split_words(sentences[s], static_cast<int>(s), words)) return rc;
     drop_leading_marks(words);
     for (const word_item& item : words) words_.push_back(item.text);
     sentences_.push_back(sentences[s]);

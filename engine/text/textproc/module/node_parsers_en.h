@@ -8,53 +8,40 @@
 #include <vector>
 
 #include "engine/text/textproc/module/en_components.h"
-#include "engine/text/textproc/module/node_parser.h"
 
 namespace textproc {
 
-class node_parser_choice : public node_parser_base {
+class node_parser_choice : public node_parser_en {
  public:
-  node_parser_choice() : node_parser_base(0) {}
-  ~node_parser_choice() override { node_parser_choice::fini(); }
+  node_parser_choice() : node_parser_en(0) {}
   int init() override;
   int process() override;
-  int fini() override;
 
  private:
   bool is_styma_on_ = false;
-  en_components parts_;
 };
 
-class node_parser_topic : public node_parser_base {
+class node_parser_topic : public node_parser_en {
  public:
-  node_parser_topic() : node_parser_base(0) {}
-  ~node_parser_topic() override { node_parser_topic::fini(); }
+  node_parser_topic() : node_parser_en(0) {}
   int init() override;
   int process() override;
-  int fini() override;
 
  private:
   bool is_styma_on_ = false;
-  en_components parts_;
 };
 
-class node_parser_keywords : public node_parser_base {
+class node_parser_keywords : public node_parser_en {
  public:
-  explicit node_parser_keywords(int level = 1) : node_parser_base(level) {}
-  ~node_parser_keywords() override { node_parser_keywords::fini(); }
+  explicit node_parser_keywords(int level = 1) : node_parser_en(level) {}
   int init() override;
   int process() override;
-  int fini() override;
-
- protected:
-  en_components parts_;
 };
 
 // "macanswer" (level 1) and, through node_parser_question, "question" (level 0).
 class node_parser_answer : public node_parser_keywords {
  public:
   explicit node_parser_answer(int level = 1) : node_parser_keywords(level) {}
-  ~node_parser_answer() override { node_parser_answer::fini(); }
   int process() override;
   int fini() override;
   // "content" (flag 1), "word_arr" and "sent_arr" on the element node.

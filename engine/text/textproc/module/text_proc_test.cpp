@@ -9,6 +9,7 @@
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/framework/cipher.h"
 #include "engine/text/textproc/module/paper_tree.h"
+#include "engine/text/textproc/module/testutil/paper_reader.h"
 #include "engine/text/textproc/module/testutil/textproc_world.h"
 
 namespace {
@@ -67,11 +68,7 @@ std::string node_content(textproc::text_proc& m, const char* name) {
   return text;
 }
 
-int run_paper(world& w, textproc::text_proc& m, const std::string& paper) {
-  w.put_paper(paper);
-  if (const int rc = m.ready()) return rc;
-  return m.first_run(0);
-}
+using textproc_test::run_paper;
 
 // ---- configuration ------------------------------------------------------------------------------
 
@@ -244,7 +241,9 @@ TEST(TextProcElements, SplittingTable) {
     auto& m = w.make();
     ASSERT_EQ(m.init(), 0);
     EXPECT_EQ(run_paper(w, m, r.paper), r.code);
-    if (r.code == 0) EXPECT_EQ(node_names(m), r.nodes);
+    if (r.code == 0) {
+      EXPECT_EQ(node_names(m), r.nodes);
+    }
   }
 }
 

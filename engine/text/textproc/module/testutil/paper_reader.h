@@ -4,6 +4,7 @@
 // its own, and a small dictionary in the module's package.
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/control/named/heap_forms.h"
@@ -12,10 +13,24 @@
 #include "engine/text/textproc/module/paper_tree.h"
 #include "engine/text/textproc/module/text_proc.h"
 #include "engine/text/textproc/module/tree_values.h"
+#include "engine/text/textproc/module/testutil/textproc_world.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace textproc_test {
+
+// Puts paper on the world's NODE_PAPER and runs the module on it: ready's or first_run's code.
+inline int run_paper(world& w, textproc::text_proc& m, const std::string& paper) {
+  w.put_paper(paper);
+  if (const int rc = m.ready()) return rc;
+  return m.first_run(0);
+}
+
+// The module's error record: type, sub_type, index, extra, node_name, error_text.
+inline std::tuple<int, int, int, int, std::string, std::string> record_of(textproc::text_proc& m) {
+  const textproc::paper_error_info* e = m.context().error_info();
+  return {e->type, e->sub_type, e->index, e->extra, e->node_name, e->error_text};
+}
 
 inline std::string text_of(DOMElement* e, const char* name) {
   std::string text;
