@@ -1,9 +1,8 @@
 // Road test of paper parsing: a host loads the interface from a private engine home and parses a
-// read_sentence paper through pxeParsePaper with the real control module, data manager, resource
-// manager and small-resource loader, and with the real text-processing module or its stand-in
-// (libtextproc.so with a scripted standard paper set through its exports). Stand-ins: the
-// decoder's model resources (a loader, libtrvdfake.so), the n-gram toolkit (libngramkit.so) and
-// letter-to-sound (libspellsound.so).
+// read_sentence paper through pxeParsePaper with the real control module, text-processing module,
+// data manager, resource manager and small-resource loader. Stand-ins: the decoder's model
+// resources (a loader, libtrvdfake.so), the n-gram toolkit (libngramkit.so) and letter-to-sound
+// (libspellsound.so).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -60,8 +59,6 @@ void add_paper_resources(engine_home& home) {
   ::setenv("FAKE_SPELLSOUND_ANSWERS", "zorp=z ao r p", 1);
 }
 
-using script_fn = void (*)(const char*, const char*, const char*);
-
 // Every log file of the home, for a failure's message.
 std::string all_logs(const engine_home& home) {
   std::string out;
@@ -70,24 +67,17 @@ std::string all_logs(const engine_home& home) {
   return out;
 }
 
-// Gives the loaded text-processing stand-in its paper: 0, or -1 when it cannot be reached.
-int script_paper(const engine_home& home) {
-  void* textproc = ::dlopen((home.root / "bin" / "libtextproc.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-  auto script = textproc ? reinterpret_cast<script_fn>(::dlsym(textproc, "fake_textproc_script")) : nullptr;
-  if (!script) return -1;
-  script("root\tread_sentence\nnode\tcontent\tThe cat sat zorp.\nsentence\nword\tthe\t0\nword\tcat\t0\n"
-         "word\tsat\t0\nword\tzorp\t8\n",
-         nullptr, "lm_training_on");
-  ::dlclose(textproc);
-  return 0;
-}
+// A home whose bin holds the real text-processing module.
+void use_the_real_text_module(engine_home& home) { home.add(TEXTPROC_PATH); }
 
+// The module writes the standard paper the writer reads: the sentences of the binary paper, its
+// tokens and its new words come from the module's sentences and words.
 void parse_a_sentence_paper() {
-  engine_home home;
+  engine_home home(lib_all & ~lib_textproc);
+  use_the_real_text_module(home);
   add_paper_resources(home);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.log();
-  ASSERT_EQ(script_paper(home), 0);
 
   HPXEINST h = 0;
   ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
@@ -138,11 +128,10 @@ void parse_a_sentence_paper() {
 
 TEST(PaperRoad, ASentencePaperBecomesItsBinaryPaperAndNewWordList) { PEXAPI_ISOLATED(parse_a_sentence_paper()); }
 
-// The real text-processing module writes the standard paper the writer reads: the sentences of
-// the binary paper, its tokens and its new words come from the module's sentences and words.
+// A paper of three sentences with a linking mark: the module's words in order.
 void parse_with_the_real_module() {
   engine_home home(lib_all & ~lib_textproc);
-  home.add(TEXTPROC_PATH);
+  use_the_real_text_module(home);
   add_paper_resources(home);
   ::setenv("FAKE_SPELLSOUND_ANSWERS", "good=g uh d;morning=m ao r n ih ng;tom=t aa m;how=hh aw;are=aa r;you=y uw", 1);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
@@ -183,10 +172,10 @@ TEST(PaperRoad, TheRealTextModuleFeedsTheBinaryPaper) { PEXAPI_ISOLATED(parse_wi
 
 // The shipped package has no paper dictionaries yet: parsing answers 1294.
 void shipped_home_lacks_dictionaries() {
-  engine_home home;
+  engine_home home(lib_all & ~lib_textproc);
+  use_the_real_text_module(home);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
-  ASSERT_EQ(script_paper(home), 0);
   HPXEINST h = 0;
   ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
   ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
