@@ -59,22 +59,10 @@ void add_paper_resources(engine_home& home) {
   ::setenv("FAKE_SPELLSOUND_ANSWERS", "zorp=z ao r p", 1);
 }
 
-// Every log file of the home, for a failure's message.
-std::string all_logs(const engine_home& home) {
-  std::string out;
-  for (const auto& f : fs::recursive_directory_iterator(home.root / "log"))
-    if (f.is_regular_file()) out += "== " + f.path().string() + "\n" + testutil::ReadText(f.path().string());
-  return out;
-}
-
-// A home whose bin holds the real text-processing module.
-void use_the_real_text_module(engine_home& home) { home.add(TEXTPROC_PATH); }
-
 // The module writes the standard paper the writer reads: the sentences of the binary paper, its
 // tokens and its new words come from the module's sentences and words.
 void parse_a_sentence_paper() {
-  engine_home home(lib_all & ~lib_textproc);
-  use_the_real_text_module(home);
+  engine_home home;
   add_paper_resources(home);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.log();
@@ -90,7 +78,7 @@ void parse_a_sentence_paper() {
     ASSERT_EQ(pxe.pxeParsePaper(h, paper.data(), static_cast<int>(paper.size()), bin.data(), &bin_size, words.data(),
                                 &words_size),
               0)
-        << all_logs(home);
+        << home.all_logs();
     EXPECT_EQ(std::string(bin.data() + 68), "PEXA_EN 6.5: 1.0");
     EXPECT_EQ(std::string(bin.data() + 132), "Norvane pexa paper");
     ASSERT_EQ(i32_at(bin, 204), 3);
@@ -130,8 +118,7 @@ TEST(PaperRoad, ASentencePaperBecomesItsBinaryPaperAndNewWordList) { PEXAPI_ISOL
 
 // A paper of three sentences with a linking mark: the module's words in order.
 void parse_with_the_real_module() {
-  engine_home home(lib_all & ~lib_textproc);
-  use_the_real_text_module(home);
+  engine_home home;
   add_paper_resources(home);
   ::setenv("FAKE_SPELLSOUND_ANSWERS", "good=g uh d;morning=m ao r n ih ng;tom=t aa m;how=hh aw;are=aa r;you=y uw", 1);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
@@ -147,7 +134,7 @@ void parse_with_the_real_module() {
     ASSERT_EQ(pxe.pxeParsePaper(h, paper.data(), static_cast<int>(paper.size()), bin.data(), &bin_size, words.data(),
                                 &words_size),
               0)
-        << all_logs(home);
+        << home.all_logs();
     ASSERT_EQ(i32_at(bin, 204), 3);
     EXPECT_EQ(std::string(bin.data() + 208), "NEW_WORDS");
     seri::str_pair_arr new_words;
@@ -172,8 +159,7 @@ TEST(PaperRoad, TheRealTextModuleFeedsTheBinaryPaper) { PEXAPI_ISOLATED(parse_wi
 
 // The shipped package has no paper dictionaries yet: parsing answers 1294.
 void shipped_home_lacks_dictionaries() {
-  engine_home home(lib_all & ~lib_textproc);
-  use_the_real_text_module(home);
+  engine_home home;
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
   HPXEINST h = 0;
@@ -183,7 +169,7 @@ void shipped_home_lacks_dictionaries() {
   int n1 = sizeof bin, n2 = sizeof words;
   EXPECT_EQ(pxe.pxeParsePaper(h, "The cat.", 8, bin, &n1, words, &n2), 1294);
   EXPECT_EQ(n1, static_cast<int>(sizeof bin));
-  EXPECT_NE(all_logs(home).find("pxe_utility::initialize Cannot find embed_dict_res"), std::string::npos);
+  EXPECT_NE(home.all_logs().find("pxe_utility::initialize Cannot find embed_dict_res"), std::string::npos);
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
