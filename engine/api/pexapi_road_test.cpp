@@ -18,6 +18,7 @@
 #include "engine/framework/testutil/wav_fixture.h"
 #include "engine/framework/text.h"
 #include "tools/engine_encipher/encipher.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
 
 namespace {
 
@@ -25,9 +26,8 @@ using namespace pexapi_test;
 
 std::string gbk(const char16_t* text) { return scom::w2a(text); }
 
-std::string enciphered_paper(const std::string& text) {
-  return encipher_for_engine(text, decrypt_integrality::k_key_paper, decrypt_integrality::k_trailer_length);
-}
+// An enciphered binary paper around text, as the chain's text-processing module reads it.
+std::string enciphered_paper(const std::string& text) { return paper_fixture::make_paper(text); }
 
 // Status callbacks as the host receives them.
 struct callback_record {
@@ -144,7 +144,7 @@ void instance_exports() {
   EXPECT_EQ(status, pexa::status_idle);
 
   // A cancelled instance answers 11 until it is reset.
-  const std::string paper = enciphered_paper("<paper>the cat sat on the mat</paper>");
+  const std::string paper = enciphered_paper("[content]The cat sat on the mat.");
   int user = 0;
   ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &callback_record::on_status, &user), 0);
   EXPECT_EQ(pxe.pxeGetStatus(h, &status), 0);
@@ -209,10 +209,11 @@ void one_recording() {
   HPXEINST h = 0;
   ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
   ASSERT_EQ(set(pxe, h, "category", "read_sentence"), 0);
-  const std::string paper = enciphered_paper("<paper>the cat sat on the mat</paper>");
+  const std::string paper = enciphered_paper("[content]The cat sat on the mat.");
   // The host's task: a pointer-sized value the callback must hand back whole.
   auto* task = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x7f00123456789ab0ull));
-  ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &callback_record::on_status, task), 0);
+  ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &callback_record::on_status, task), 0)
+      << home.all_logs();
   const std::string wav = wav_fixture::pcm16_mono();
   ASSERT_EQ(pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size())), 0);
   ASSERT_EQ(pxe.pxeInputFinish(h, nullptr), 0);
@@ -248,7 +249,7 @@ void one_recording() {
     std::vector<char> xml(static_cast<std::size_t>(size) + 1, '\0');  // as the host gives it
     ASSERT_EQ(pxe.pxeGetResultXML(h, xml.data(), size + 1, nullptr), 0);
     EXPECT_EQ(std::strlen(xml.data()), static_cast<std::size_t>(size));
-    // The chain [empty, outputctl] of the shipped category: the result keeps only what the
+    // The chain [textproc, empty, outputctl] of the shipped category: the result keeps only what the
     // output strategy names (the category element and its version), not the instance's own marks.
     const std::string text = xml.data();
     EXPECT_NE(text.find("<xml_result>"), std::string::npos) << text;
