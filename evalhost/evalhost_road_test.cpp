@@ -55,8 +55,9 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
   EXPECT_EQ(result["receiver"], "VekRoadClient");
   EXPECT_EQ(result.size, 2 * result.text.size() + 1);
   EXPECT_EQ(result.c("category"), "read_sentence");
-  // The chain [empty, outputctl] of the shipped category puts no result level on the item, so
-  // the whole paper's result is not found and the host answers with that code and no XML.
+  // The chain [textproc, speechproc, empty, outputctl] of the shipped category puts no result
+  // level on the item yet (no module scores), so the whole paper's result is not found and the
+  // host answers with that code and no XML.
   EXPECT_EQ(result.c("msgcode"), "2055") << result.text;
   EXPECT_EQ(result.c("msgstr"), "ORVO_NOTFOUND ");
   EXPECT_EQ(result.c("resultfs"), "");
