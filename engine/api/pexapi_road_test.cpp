@@ -283,6 +283,16 @@ void one_recording() {
 
 TEST(Road, OneRecordingThroughTheExports) { PEXAPI_ISOLATED(one_recording()); }
 
+// A read_sentence instance given the sentence paper and a second of audio in one call: the
+// call's result; *h the instance.
+int score_a_sentence_offline(const pexapi_lib& pxe, HPXEINST* h) {
+  if (pxe.pxeCreateInstance(h, nullptr, nullptr) != 0 || set(pxe, *h, "category", "read_sentence") != 0) return -1;
+  const std::string paper = enciphered_paper("<paper>the cat sat on the mat</paper>");
+  const std::string wav = wav_fixture::pcm16_mono();
+  return pxe.pxeOfflineProcess(*h, paper.data(), static_cast<int>(paper.size()), wav.data(),
+                               static_cast<int>(wav.size()), &callback_record::on_status, nullptr, 1);
+}
+
 // The speech-processing module of the shipped chain: its sub-module stays not ready (a warning on
 // each pass) until the evaluation item carries its audio and result nodes, then it is ready.
 void speech_module_in_the_chain() {
@@ -297,15 +307,9 @@ void speech_module_in_the_chain() {
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
   HPXEINST h = 0;
-  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
-  ASSERT_EQ(set(pxe, h, "category", "read_sentence"), 0);
-  const std::string paper = enciphered_paper("<paper>the cat sat on the mat</paper>");
-  const std::string wav = wav_fixture::pcm16_mono();
   callback_record& r = callback_record::instance();
   const std::size_t before = r.events().size();
-  ASSERT_EQ(pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), wav.data(),
-                                  static_cast<int>(wav.size()), &callback_record::on_status, nullptr, 1),
-            0);
+  ASSERT_EQ(score_a_sentence_offline(pxe, &h), 0);
   EXPECT_TRUE(r.wait_for_events(before + 1));
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
@@ -337,13 +341,7 @@ void speech_unit_without_a_key() {
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
   HPXEINST h = 0;
-  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
-  ASSERT_EQ(set(pxe, h, "category", "read_sentence"), 0);
-  const std::string paper = enciphered_paper("<paper>the cat sat on the mat</paper>");
-  const std::string wav = wav_fixture::pcm16_mono();
-  const int rc = pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), wav.data(),
-                                       static_cast<int>(wav.size()), &callback_record::on_status, nullptr, 1);
-  EXPECT_EQ(rc, 23);  // the module's code, through the procedure's load
+  EXPECT_EQ(score_a_sentence_offline(pxe, &h), 23);  // the module's code, through the procedure's load
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
   std::string logs;

@@ -28,6 +28,7 @@ int count_of(const strings& journal, const std::string& entry) {
 struct chain_world {
   explicit chain_world(const std::string& list) {
     journal() = {};
+    journal().base_ready = true;
     w.set_common("sub_module", "value", list);
     chain.open();
     chain.set_config(&w.category);
@@ -139,6 +140,7 @@ TEST(SpeechprocModule, InitFillsTheSharedRecordAndTheSettersRefreshIt) {
 TEST(SpeechprocModule, FiniAnswersZeroEvenWhenASubModuleFails) {
   speech_test::world w;
   journal() = {};
+  journal().base_ready = true;
   journal().answers["a:fini"] = 5;
   w.set_common("sub_module", "value", "a|b");
   journal_speech m;
@@ -153,6 +155,7 @@ TEST(SpeechprocModule, FiniAnswersZeroEvenWhenASubModuleFails) {
 TEST(SpeechprocModule, AfterResetStepsRefuseUntilInit) {
   speech_test::world w;
   journal() = {};
+  journal().base_ready = true;
   w.set_common("sub_module", "value", "a");
   w.put_item_audio();
   journal_speech m;
