@@ -69,6 +69,9 @@ int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, int32_li
 int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, vad_ns::vad_endpoint* object) {
   return put_slot(heap, node, dm, object);
 }
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, float* values) {
+  return put_slot(heap, node, dm, values);
+}
 
 int put_named_list(pool_map* heap, DOMElement* node, const char* name, eftr::score_list* list) {
   if (!node || !name || !list) return scom::ret_code(scom::ec::invalid_arg);

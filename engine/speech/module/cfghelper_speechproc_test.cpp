@@ -20,15 +20,7 @@ struct units {
     module = std::make_unique<cfgunit_ini>(*static_cast<cfgunit_ini*>(root.find_child("speechproc")));
   }
   static void put(cfgunit_ini* unit, const std::string& path, const std::string& key, const std::string& value) {
-    cfgunit_ini* at = unit;
-    std::size_t start = 0;
-    while (true) {
-      const std::size_t cut = path.find('\\', start);
-      at = at->add_child_unit(path.substr(start, cut == std::string::npos ? cut : cut - start), 0);
-      if (cut == std::string::npos) break;
-      start = cut + 1;
-    }
-    at->put_item(key, value, 0);
+    speech_test::put_item(unit, path, key, value);
   }
   int load() { return cfg.load_cfg_vars(module.get(), &section, &common); }
 

@@ -50,8 +50,6 @@ const submod_row* row_of(const char* name) {
 
 }  // namespace
 
-bool is_submod_name(const char* name) { return row_of(name) != nullptr; }
-
 sub_module_i* speechproc_submod_factory::create(const char* name) {
   const submod_row* row = row_of(name);
   return row && row->make ? row->make() : nullptr;

@@ -11,9 +11,6 @@ class cfghelper_speechproc;
 
 namespace speechproc {
 
-// Whether the name table lists the name (with or without a class behind it yet).
-bool is_submod_name(const char* name);
-
 class speechproc_submod_factory : public factory_mod_base<sub_module_i, cfghelper_speechproc> {
  public:
   // Keeps the shared record for assign_submod_data: 0.

@@ -71,6 +71,19 @@ TEST(TreeRoutines, ContentAndExceptionAttributes) {
   EXPECT_EQ(speechproc::set_ptr_content(&w.heap, parent, &w.tree, a), 8);
   EXPECT_EQ(get_slot_data(&w.tree, parent, &held), 2055);
   EXPECT_EQ(speechproc::set_ptr_content(&w.heap, static_cast<DOMElement*>(nullptr), &w.tree, a), 6);
+  // Records: flags 257 and the element's size; a float array carries the type code of float.
+  const data_mgr_impl::private_attr* record = find_private_attr("cont_data", leaf);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->flags, 257);
+  EXPECT_EQ(record->type, 0);
+  EXPECT_EQ(record->size, static_cast<int>(sizeof(vad_ns::vad_endpoint)));
+  float scores[4] = {};
+  DOMElement* scored = w.make_node("NODE_SCORES");
+  ASSERT_EQ(speechproc::set_ptr_content(&w.heap, scored, &w.tree, scores), 0);
+  record = find_private_attr("cont_data", scored);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->type, 3);
+  EXPECT_EQ(record->size, static_cast<int>(sizeof(float)));
 
   TException* first = nullptr;
   TException* second = nullptr;

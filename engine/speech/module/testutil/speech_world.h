@@ -3,8 +3,8 @@
 // shipped unit "speechproc" (read from the source tree) as the module-section unit, an empty
 // common unit below a category unit (sections "module\speechproc" and "module\common" for the
 // step procedure), and an evaluation tree whose current item gets audio and result nodes on
-// request. journal_speech is the module over sub-modules that record their steps (the bare
-// sub-module's ready included) so that a test driving it through the step procedure sees them.
+// request. journal_speech is the module over scripted sub-modules whose ready is the bare
+// sub-module's, so that a test driving it through the step procedure sees their steps.
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,40 +24,17 @@ inline std::string shipped_unit_text() {
   return testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/speechproc.cfu");
 }
 
-// A sub-module whose ready is the bare sub-module's; every step lands in the script's journal.
-class journal_submod : public speechproc::sub_module_base {
- public:
-  journal_submod(std::string name, script* s) : name_(std::move(name)), script_(s) { ++script_->alive; }
-  ~journal_submod() override { --script_->alive; }
-  int init() override { return step("init", 0); }
-  int fini() override { return step("fini", 0); }
-  int ready() override { return step("ready", sub_module_base::ready()); }
-  int run(int) override { return step("run", 0); }
-  int first_run(int) override { return step("first_run", 0); }
-  int final_run(int) override { return step("final_run", 0); }
-  int clear() override { return step("clear", 0); }
-
- private:
-  int step(const char* what, int code) {
-    const std::string key = name_ + ":" + what;
-    script_->journal.push_back(key);
-    auto it = script_->answers.find(key);
-    return it == script_->answers.end() ? code : it->second;
+// Puts an item into the child of unit at a "\\"-separated path, made as needed.
+inline void put_item(cfgunit_ini* unit, const std::string& path, const std::string& key, const std::string& value) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t cut = path.find('\\', start);
+    unit = unit->add_child_unit(path.substr(start, cut == std::string::npos ? cut : cut - start), 0);
+    if (cut == std::string::npos) break;
+    start = cut + 1;
   }
-  std::string name_;
-  script* script_;
-};
-
-class journal_factory : public speechproc::speechproc_submod_factory {
- public:
-  explicit journal_factory(script* s) : script_(s) {}
-  speechproc::sub_module_i* create(const char* name) override {
-    return script_->unknown.count(name) ? nullptr : new journal_submod(name, script_);
-  }
-
- private:
-  script* script_;
-};
+  unit->put_item(key, value, 0);
+}
 
 // The script every journal_speech records into, and the last one made.
 inline script& journal() {
@@ -68,7 +45,7 @@ inline script& journal() {
 class journal_speech : public speechproc::speech_processing {
  public:
   journal_speech()
-      : speech_processing(std::make_unique<speechproc::module_proxy>(std::make_unique<journal_factory>(&journal()))) {
+      : speech_processing(scripted_proxy(&journal())) {
     made() = this;
   }
   ~journal_speech() override {
@@ -106,15 +83,7 @@ class world {
 
   // Sets an item of the common unit (it overrides the shipped values).
   void set_common(const std::string& section_path, const std::string& key, const std::string& value) {
-    cfgunit_ini* at = common;
-    std::size_t start = 0;
-    while (start <= section_path.size()) {
-      const std::size_t cut = section_path.find('\\', start);
-      at = at->add_child_unit(section_path.substr(start, cut == std::string::npos ? cut : cut - start), 0);
-      if (cut == std::string::npos) break;
-      start = cut + 1;
-    }
-    at->put_item(key, value, 0);
+    put_item(common, section_path, key, value);
   }
   DOMElement* item() { return tree.current_item(); }
   DOMElement* node(const char* name) { return tree.find_by_path(name, item()); }

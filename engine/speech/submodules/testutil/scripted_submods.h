@@ -1,7 +1,8 @@
 #pragma once
 // Tests only: a sub-module factory whose products are scripted. Every name produces a
 // scripted_submod (which records "<name>:<step>" in a shared journal and answers the code set for
-// that step, 0 by default), except the names listed as unknown, which produce nothing. Products
+// that step, by default 0, or for ready the bare sub-module's answer when the script asks for it),
+// except the names listed as unknown, which produce nothing. Products
 // count their lives, so a test sees that a factory deleted them all.
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@ struct script {
   std::set<std::string> unknown;
   std::vector<speechproc::submod_data*> records;  // the record each product was handed, in order
   int alive = 0;
+  bool base_ready = false;  // ready answers as the bare sub-module's unless a code is set
 };
 
 class scripted_submod : public speechproc::sub_module_base {
@@ -35,18 +37,18 @@ class scripted_submod : public speechproc::sub_module_base {
   int init() override { return step("init"); }
   int fini() override { return step("fini"); }
   int reset() override { return step("reset"); }
-  int ready() override { return step("ready"); }
+  int ready() override { return step("ready", script_->base_ready ? sub_module_base::ready() : 0); }
   int run(int) override { return step("run"); }
   int first_run(int) override { return step("first_run"); }
   int final_run(int) override { return step("final_run"); }
   int clear() override { return step("clear"); }
 
  private:
-  int step(const char* what) {
+  int step(const char* what, int code = 0) {
     const std::string key = name_ + ":" + what;
     script_->journal.push_back(key);
     auto it = script_->answers.find(key);
-    return it == script_->answers.end() ? 0 : it->second;
+    return it == script_->answers.end() ? code : it->second;
   }
 
   std::string name_;
