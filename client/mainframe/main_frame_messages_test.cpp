@@ -139,8 +139,13 @@ TEST_F(MainFrameMessagesTest, ReturnButtonKeepsItsPageOnAnEmptyText) {
   EXPECT_EQ(Send(1246, reinterpret_cast<WPARAM>(new CString("Homework")), 1), 1);
   EXPECT_TRUE(back->IsVisible());
   EXPECT_EQ(std::string(back->GetUserData()), "Homework");
+  auto* home = static_cast<COptionUI*>(Find(frame_, "Main_HomeBtn"));
+  ASSERT_NE(home, nullptr);
+  home->Selected(true);
+  frame_->SetCurrentOption(home);
   EXPECT_EQ(Send(1246, reinterpret_cast<WPARAM>(new CString()), 1), 1);
   EXPECT_EQ(std::string(back->GetUserData()), "Homework") << "an empty text keeps the page";
+  EXPECT_FALSE(home->IsSelected()) << "the current tab is deselected";
   EXPECT_EQ(Send(1246, reinterpret_cast<WPARAM>(new CString("Me")), 0), 1);
   EXPECT_FALSE(back->IsVisible());
   EXPECT_EQ(std::string(back->GetUserData()), "Me");
@@ -174,6 +179,19 @@ TEST_F(MainFrameMessagesTest, SmallRowsShowAndHideTheirControls) {
   auto* track = static_cast<COptionUI*>(Find(frame_, "Track"));
   ASSERT_NE(track, nullptr);
   EXPECT_TRUE(track->IsSelected());
+}
+
+TEST_F(MainFrameMessagesTest, MarkLogAndUploadRowsAreMarkedByTheirIds) {
+  Exec("insert into MarkLog(LogID, IsHandled) values(7, 0)");
+  Exec("insert into MarkLog(LogID, IsHandled) values(8, 0)");
+  Send(1148, 7, 1);
+  EXPECT_EQ(Int("select IsHandled from MarkLog where LogID=7"), 1);
+  EXPECT_EQ(Int("select IsHandled from MarkLog where LogID=8"), 0);
+  // Marked missed, so the main window's own upload loops leave it alone.
+  Exec("insert into RecDataForUpload(RecID, UserID, IsUploadData, IsUploadRec, IsUploadXml, IsMissed) "
+       "values(5, 'u', 0, 0, 0, 1)");
+  Send(1165, 0, 5);
+  EXPECT_EQ(Int("select IsUploadData + IsUploadRec + IsUploadXml from RecDataForUpload where RecID=5"), 3);
 }
 
 TEST_F(MainFrameMessagesTest, AccountNameLabelIsTwentyPixelsPerCharacterAndTwenty) {

@@ -40,41 +40,32 @@ void CMainFrameWnd::PostUploadFileLoop() {
   if (!m_fileWorker.PostTask([this] { UploadAudioAndXmlLoop(); })) VekGlobal::dataUploadLoopEnded.store(true);
 }
 
-void CMainFrameWnd::UploadScoreLoop() {
+void CMainFrameWnd::RunUploadLoop(int (*cycle)(), int pauseBefore, const char* quitLine,
+                                  std::atomic<bool>& ended) {
   for (;;) {
-    PauseUploads(10);
+    if (pauseBefore > 0) PauseUploads(pauseBefore);
     if (!m_keepUploading.load()) {
-      VEK_LOG(LOG_INFO, "UploadScore quit");
-      VekGlobal::recUploadLoopEnded.store(true);
+      VEK_LOG(LOG_INFO, "%s", quitLine);
+      ended.store(true);
       return;
     }
     int pause = 0;
     try {
-      pause = RunScoreUploadCycle();
+      pause = cycle();
     } catch (...) {
-      VEK_LOG(LOG_ERROR, "UploadScore cycle failed");
+      VEK_LOG(LOG_ERROR, "Upload cycle failed (%s)", quitLine);
       pause = kPauseAfterFault;
     }
     if (pause > 0) PauseUploads(pause);
   }
 }
 
+void CMainFrameWnd::UploadScoreLoop() {
+  RunUploadLoop(&RunScoreUploadCycle, 10, "UploadScore quit", VekGlobal::recUploadLoopEnded);
+}
+
 void CMainFrameWnd::UploadAudioAndXmlLoop() {
-  for (;;) {
-    if (!m_keepUploading.load()) {
-      VEK_LOG(LOG_INFO, "UploadAudioAndXML quit");
-      VekGlobal::dataUploadLoopEnded.store(true);
-      return;
-    }
-    int pause = 0;
-    try {
-      pause = RunFileUploadCycle();
-    } catch (...) {
-      VEK_LOG(LOG_ERROR, "UploadAudioAndXML cycle failed");
-      pause = kPauseAfterFault;
-    }
-    if (pause > 0) PauseUploads(pause);
-  }
+  RunUploadLoop(&RunFileUploadCycle, 0, "UploadAudioAndXML quit", VekGlobal::dataUploadLoopEnded);
 }
 
 LRESULT CMainFrameWnd::OnUploadStatus(UINT, WPARAM wParam, LPARAM, BOOL&) {

@@ -139,7 +139,12 @@ void CMainFrameWnd::SetVersionLabel() {
     return;
   }
   CString suffix;
-  const int envType = GetEnvType();
+  int envType = 3;
+  try {
+    envType = GetEnvType();
+  } catch (...) {
+    VEK_LOG(LOG_ERROR, "EnvType not read: the version label has no suffix");
+  }
   if (envType != 3) {
     const CString testVersion = CCommonUtil::GetTestIniValue("test", "version");
     if (envType == 1) suffix.Format("(测试V%s)", testVersion.GetString());
@@ -153,7 +158,11 @@ void CMainFrameWnd::SetVersionLabel() {
 void CMainFrameWnd::CheckIdentityAndDistrict() {
   const UserRow user = VekGlobal::ActiveUser();
   CString value;
-  CConfigTable::GetValue(user.Account, "IdentityAndDistrict", value);
+  try {
+    CConfigTable::GetValue(user.Account, "IdentityAndDistrict", value);
+  } catch (...) {
+    VEK_LOG(LOG_ERROR, "IdentityAndDistrict not read");
+  }
   if (value == "1") {
     ShowLayout(1);
     return;

@@ -51,6 +51,9 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   bool KeepUploading() const { return m_keepUploading.load(); }
 
   CWndController* CurrentController() const { return m_pController; }
+  // The navigation option of the page now shown (set with the page by page switching).
+  DuiLib::COptionUI* CurrentOption() const { return m_pCurrentOption; }
+  void SetCurrentOption(DuiLib::COptionUI* option) { m_pCurrentOption = option; }
   // Replaces the current controller (the previous one is deleted first).
   void SetController(CWndController* controller);
   int PendingUploads() const { return m_pendingUploads; }
@@ -165,6 +168,9 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::mutex m_uploadLock;
   std::condition_variable m_uploadWake;
   void PauseUploads(int ms);
+  // One loop: the pause before each pass, the cycle, the pause it asks for; ends with the quit
+  // line and the ended flag once the keep-uploading flag is clear.
+  void RunUploadLoop(int (*cycle)(), int pauseBefore, const char* quitLine, std::atomic<bool>& ended);
   // Handlers of features still to come: home page, study information, main (work-item router),
   // Me (stays empty), network listener; null until their features create them.
   std::shared_ptr<void> m_homepageHandler;
