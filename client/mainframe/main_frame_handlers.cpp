@@ -252,9 +252,10 @@ LRESULT CMainFrameWnd::OnAccountResources(UINT, WPARAM, LPARAM lParam, BOOL&) {
 }
 
 LRESULT CMainFrameWnd::OnJumpToForecast(UINT, WPARAM wParam, LPARAM, BOOL&) {
-  trackOptionValue.store(static_cast<int>(wParam));
-  if (auto* track = static_cast<COptionUI*>(m_pm.FindControl("Track"))) {
-    if (track->GetInterface("Option") != nullptr) track->Selected(true);
+  CControlUI* control = m_pm.FindControl("Track");
+  if (control != nullptr && control->GetInterface("Option") != nullptr) {
+    AttachOptionValue(control, static_cast<int>(wParam));
+    static_cast<COptionUI*>(control)->Selected(true);
   }
   return 1;
 }

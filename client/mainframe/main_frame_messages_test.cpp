@@ -175,9 +175,9 @@ TEST_F(MainFrameMessagesTest, SmallRowsShowAndHideTheirControls) {
   Send(1159);
   EXPECT_FALSE(Visible(frame_, "Main_ExamineBtn"));
   EXPECT_EQ(Send(1244, 2), 1);
-  EXPECT_EQ(CMainFrameWnd::trackOptionValue.load(), 2);
   auto* track = static_cast<COptionUI*>(Find(frame_, "Track"));
   ASSERT_NE(track, nullptr);
+  EXPECT_EQ(track->GetTag(), 2u) << "the forecast kind rides on the option";
   EXPECT_TRUE(track->IsSelected());
 }
 

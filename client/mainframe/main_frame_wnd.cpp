@@ -13,7 +13,6 @@
 
 using namespace DuiLib;
 
-std::atomic<int> CMainFrameWnd::trackOptionValue{0};
 std::atomic<int> HomeworkBadgeCounts::newCount{0};
 std::atomic<int> HomeworkBadgeCounts::secondCount{0};
 
@@ -60,6 +59,10 @@ void CMainFrameWnd::SetController(CWndController* controller) {
 }
 
 void CMainFrameWnd::Notify(TNotifyUI&) {}
+
+void CMainFrameWnd::AttachOptionValue(CControlUI* option, int value) {
+  if (option != nullptr) option->SetTag(static_cast<UINT_PTR>(value));
+}
 
 void CMainFrameWnd::OnDistrictSelected(const CString&, const CString&) {}
 

@@ -57,8 +57,9 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // Replaces the current controller (the previous one is deleted first).
   void SetController(CWndController* controller);
   int PendingUploads() const { return m_pendingUploads; }
-  // The tab option attached to a "Track" jump by 1244 (the controller factory takes it).
-  static std::atomic<int> trackOptionValue;
+  // Attaches a value to a tab option (its tag), which the controller factory takes when the
+  // option's page opens (1244: the forecast kind on "Track").
+  static void AttachOptionValue(DuiLib::CControlUI* option, int value);
 
   // Whether the telemetry relay works on a record (the telemetry timer sends only while clear);
   // a busy flag older than 60 s is dropped with a WARNING.
