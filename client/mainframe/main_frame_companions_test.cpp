@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/db/log_tables.h"
+#include "client/db/paper_tables.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "platform/win/copydata.h"
 #include "platform/win/process.h"
@@ -242,6 +243,24 @@ TEST_F(CompanionProcessTest, PointerMessagesFromAnotherProgramAreDropped) {
   EXPECT_EQ(Count(log, "Dropped message 1137 from another process"), 1);
   EXPECT_EQ(Count(log, "Dropped message 1246 from another process"), 1);
   EXPECT_FALSE(Visible(frame_, "Return"));
+}
+
+TEST_F(CompanionProcessTest, RecordCommandGoesToNoPracticeWindowOfAnotherProgram) {
+  PaperRow paper;
+  paper.PaperID = 123;
+  paper.Publish_no = "123";
+  paper.Lev1_mc = "Practice";
+  ASSERT_EQ(CPaperTable::insertPaper(paper), 1);
+  const std::string title = ProductTexts::PageTitle("-同步练习").GetString();
+  const DWORD pid = StartDummy({{"DUMMY_TITLE", title}});
+  ASSERT_TRUE(PumpUntil([&] { return Exists("dummycompanion." + std::to_string(pid) + ".ready"); }));
+  HWND foreign = ::FindWindow(nullptr, title.c_str());
+  ASSERT_NE(foreign, nullptr);
+  char* text = new char[6]{'1', '2', '3', '_', '4', '\0'};
+  // The vector is never made for another program's window (ASan would report it lost).
+  EXPECT_EQ(::SendMessage(main_, 1137, reinterpret_cast<WPARAM>(text), 1), 1);
+  ui_.PumpUntilIdle();
+  ::PostMessage(foreign, WM_CLOSE, 0, 0);
 }
 
 }  // namespace
