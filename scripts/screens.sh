@@ -5,7 +5,8 @@
 # there are several.
 #
 #   scripts/screens.sh [kit|browser|web|client|<scene>] ...   (default: kit browser)
-#   (other scenes of vek_scenes: the message frames, "loading", "warning", "confirm", ...)
+#   (other scenes of vek_scenes: the message frames, "loading", "warning", "confirm", ...; the
+#   start-up window "startup" and the main window "main")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # windows paint and pages load before the shot (default 3; a scene is shot 1 s after it reports

@@ -93,8 +93,11 @@ TEST_F(FactoryTest, ApplicationWindowsTitlesClassesStylesSizesAndPlaces) {
     int width, height;
     bool topMost;
     bool uiStarted;
+    bool endsProgram = true;
   } cases[] = {
-      {"startup", [] { FrameUtil::OpenStartup(); }, "NorvaneVek中学-启动", "StartupWnd", 0x00CF0000, 620, 369, true, true},
+      // The start-up window hands over to the main window and closes: its end is not the program's.
+      {"startup", [] { FrameUtil::OpenStartup(); }, "NorvaneVek中学-启动", "StartupWnd", 0x00CF0000, 620, 369, true, true,
+       false},
       {"login", [] { FrameUtil::OpenLogin(0, ""); }, "NorvaneVek中学-登录", "NorvLoginWnd", 0, 0, 0, false, true},
       {"main", [] { FrameUtil::OpenMainFrame(); }, "NorvaneVek中学", "NorvVekMainWndForPC", 0x96C80000, 960, 630, true,
        false},
@@ -123,10 +126,14 @@ TEST_F(FactoryTest, ApplicationWindowsTitlesClassesStylesSizesAndPlaces) {
     EXPECT_EQ(rc.top, (1040 - c.height) / 2) << c.what;
     EXPECT_EQ((::GetWindowLongPtr(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, c.topMost) << c.what;
     EXPECT_EQ(CSrvInterface::uiStarted.load(), c.uiStarted) << c.what;
-    // The application windows end the program when they go.
+    // The application windows end the program when they go (the harness remembers a quit).
     ::DestroyWindow(w);
     ui_.PumpUntilIdle();
-    EXPECT_TRUE(ui_.QuitSeen()) << c.what;
+    if (c.endsProgram) {
+      EXPECT_TRUE(ui_.QuitSeen()) << c.what;
+    } else {
+      EXPECT_FALSE(ui_.QuitSeen()) << c.what;
+    }
   }
   EXPECT_TRUE(CSrvInterface::startupWndCreated.load());
 }

@@ -24,6 +24,8 @@
 #include "client/db/user_tables.h"
 #include "client/db/homework_memory.h"
 #include "client/db/user_util.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/startup_frame_wnd.h"
 #include "client/server/activation.h"
 #include "client/server/advert_info.h"
 #include "client/scoring/engine_util.h"
@@ -169,28 +171,20 @@ void InstallJobServices() {
 
 void InstallFrameMakers() {
   const ApplicationShell shells[] = {
-      {"CStartupFrameWnd", {"StartupWnd", "Layout\\Startup.xml", true}},
       {"CLoginFrame", {"NorvLoginWnd", "Layout\\Login.xml", true}},
-      {"CMainFrameWnd", {"NorvVekMainWndForPC", "Layout\\Main.xml", true}},
       {"CPPRCheckFrame", {"PPRCheckFrame", "Layout\\Assist\\Assist_PPRCheck.xml", true}},
       {"CEngineTest", {"EngineTest", "Layout\\EngineTest.xml", true}},
   };
-  for (const ApplicationShell& shell : shells) {
-    FrameMaker maker = CShellFrame::Maker(shell.kind);
-    if (std::string(shell.frameClass) == "CStartupFrameWnd") {
-      // The start-up window switches the login-expired check on when it is made, and starts the
-      // global initialisation once its window exists (the task runs after the opener returns).
-      maker = [maker](const FrameArgs& args) {
-        CSrvInterface::startupWndCreated.store(true);
-        MadeFrame made = maker(args);
-        if (made.window != nullptr) {
-          CMessageWindow::Post(nullptr, [] { VekGlobal::GetThreadPool().PostRequest(new CVekGlobalThread); });
-        }
-        return made;
-      };
-    }
-    FrameMakers::Register(shell.frameClass, maker);
-  }
+  for (const ApplicationShell& shell : shells) FrameMakers::Register(shell.frameClass, CShellFrame::Maker(shell.kind));
+  // The start-up window starts the global initialisation once its window exists.
+  FrameMakers::Register("CStartupFrameWnd", [](const FrameArgs&) {
+    auto* frame = new CStartupFrameWnd([] { return new CVekGlobalThread; });
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CMainFrameWnd", [](const FrameArgs&) {
+    auto* frame = new CMainFrameWnd;
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
 
   RegisterMessageFrameMakers();
   CPrivacyWnd::RegisterMaker();

@@ -21,6 +21,7 @@ using fake::ServiceReply;
 
 constexpr const char* kLogin = "NorvaneVek中学-登录";
 constexpr const char* kStartup = "NorvaneVek中学-启动";
+constexpr const char* kMain = "NorvaneVek中学";
 constexpr char kRequestKey[] = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
 
 class StartupTest : public ::testing::Test {
@@ -136,7 +137,10 @@ TEST_F(StartupTest, StartupWindowRunsTheInitialisationAgainstTheService) {
   EXPECT_GE(service_->CallCount("file/download"), 1);
   EXPECT_EQ(service_->Calls("file/download")[0].Param("key"), "pc_set_common_4_4_0");
   EXPECT_EQ(service_->RejectedCount(), 0);
-  CloseAndExpectCleanEnd(startup);
+  // The initialisation reported with 1141: the start-up window hands over to the main window.
+  HWND main = StagedVek::WaitForWindow(kMain);
+  ASSERT_NE(main, nullptr) << vek_.Stderr();
+  CloseAndExpectCleanEnd(main);
 }
 
 TEST_F(StartupTest, RefusedTokenOrAnotherDeviceOpensTheLoginWindow) {

@@ -322,6 +322,12 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
 
 class ReleaseInstanceTest : public NetFixture {
  protected:
+  // A main window of an earlier test ended its loops: their flags start cleared here.
+  void SetUp() override {
+    NetFixture::SetUp();
+    VekGlobal::recUploadLoopEnded = false;
+    VekGlobal::dataUploadLoopEnded = false;
+  }
   void TearDown() override {
     VekGlobal::recUploadLoopEnded = false;
     VekGlobal::dataUploadLoopEnded = false;

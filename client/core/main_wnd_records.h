@@ -81,7 +81,7 @@ struct MainWndMsgExtra {
 };
 
 // A jump to a module's page: module name, two texts, the target id and the homework id ("0"
-// when none), a text, and eight flag bytes.
+// when none), a text, four flags and the sending window.
 struct PageJumpRequest {
   CString moduleName;
   CString text2;
@@ -89,5 +89,12 @@ struct PageJumpRequest {
   CString targetId = "0";
   CString homeworkId = "0";
   CString text6;
-  unsigned char flags[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  bool flags[4] = {false, false, false, false};
+  HWND senderWnd = nullptr;
+};
+
+// The record of two texts the essay frame posts with 1199 and 1200.
+struct MainWndTwoTexts {
+  CString first;
+  CString second;
 };

@@ -1,6 +1,7 @@
 // Road test: the staged engine host over the real engine answers what EngineUtil sends. The
-// test's window titled "Vek" stands in for the main window (the host's caller) until the main
-// window lands; the asking window is titled like the simulated test.
+// test's window titled "Vek" takes the place of the main window (the host's caller) so that the
+// test reads every reply as the host wrote it (the main window's own handling of those replies
+// is tested in client/mainframe); the asking window is titled like the simulated test.
 #include <gtest/gtest.h>
 
 #include "client/core/common_util.h"

@@ -90,7 +90,8 @@ int RunScoreUploadCycle() {
   try {
     result = oss.SyncAudioScore();
   } catch (int code) {
-    if (code != 91007) throw;
+    // Any other raised code leaves the row queued for a later cycle.
+    if (code != 91007) return 0;
     // Only a homework's pending rows go together; outside homework only this row is missed.
     CString homeworkId = row.HomeworkID;
     Queue([recId, homeworkId] {
@@ -109,7 +110,7 @@ int RunScoreUploadCycle() {
       VEK_LOG(LOG_INFO, "[5.1.0]SetUploadScoreSuccess");
       CRecDataForUpload::setRecUploaded(recId);
     });
-  } else if (result == 91002 || result == 91006 || result == 20001) {
+  } else if (result == 91002 || result == 91006 || result == 91007 || result == 20001) {
     Queue([recId] { CRecDataForUpload::setMissed(recId); });
   }
   return 0;

@@ -132,6 +132,7 @@ void Serve(int fd, HWND hwnd, std::uint64_t nonce) {
   s->msg = h.msg;
   s->wParam = static_cast<WPARAM>(h.wParam);
   s->lParam = static_cast<LPARAM>(h.lParam);
+  s->remote = true;
   if (h.msg == WM_COPYDATA) {
     s->ownsCopyData = true;
     s->data = std::move(payload);
@@ -140,7 +141,7 @@ void Serve(int fd, HWND hwnd, std::uint64_t nonce) {
     s->cds.lpData = s->data.empty() ? nullptr : s->data.data();
   }
   if (h.type == wire::kPost) {
-    bool ok = h.msg == WM_COPYDATA ? SendNotify(s) : ::PostMessage(hwnd, h.msg, s->wParam, s->lParam) != FALSE;
+    bool ok = h.msg == WM_COPYDATA ? SendNotify(s) : detail::PostFromRemote(hwnd, h.msg, s->wParam, s->lParam);
     Reply(fd, h, ok ? wire::kOk : wire::kNoWindow, 0);
     return;
   }

@@ -267,6 +267,55 @@ TEST_F(CrossProcess, NestedSendsBetweenProcessesDoNotDeadlock) {
   DestroyWindow(own);
 }
 
+// A handler learns whether the message in hand came from another process, for posts and sends,
+// and a send it makes within its own process is its own again.
+TEST_F(CrossProcess, HandlerTellsMessagesOfAnotherProcess) {
+  const std::string mine = Unique("VekRemoteAware");
+  const std::string theirs = Unique("VekRemoteSender");
+  std::vector<bool> posted, sent, nested, afterNested;
+  Handler fn = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER + 30) {
+      posted.push_back(win::IsCurrentMessageRemote());
+      return 0;
+    }
+    if (m == WM_USER + 31) {
+      sent.push_back(win::IsCurrentMessageRemote());
+      SendMessage(h, WM_USER + 32, 0, 0);
+      afterNested.push_back(win::IsCurrentMessageRemote());
+      return 5;
+    }
+    if (m == WM_USER + 32) {
+      nested.push_back(win::IsCurrentMessageRemote());
+      return 0;
+    }
+    return DefWindowProc(h, m, w, l);
+  };
+  HWND own = MakeWindow(&fn, mine.c_str(), nullptr);
+  PostMessage(own, WM_USER + 30, 0, 0);
+  EXPECT_EQ(SendMessage(own, WM_USER + 31, 0, 0), 5);
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  Child child(theirs, mine);
+  ASSERT_TRUE(child.Ready());
+  HWND h = FindWindow(nullptr, theirs.c_str());
+  ASSERT_NE(h, nullptr);
+  DWORD_PTR r = 0;
+  EXPECT_TRUE(win::IsWindowPublished(own));
+  ASSERT_TRUE(SendMessageTimeout(h, WM_USER + 14, 0, 0, SMTO_NORMAL, 10000, &r));
+  EXPECT_EQ(r, 5u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (posted.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    WaitMessageTimeout(10);
+  }
+  EXPECT_EQ(posted, (std::vector<bool>{false, true}));
+  EXPECT_EQ(sent, (std::vector<bool>{false, true}));
+  EXPECT_EQ(nested, (std::vector<bool>{false, false}));
+  EXPECT_EQ(afterNested, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(win::IsCurrentMessageRemote());
+  DestroyWindow(own);
+}
+
 TEST_F(CrossProcess, SecondWindowWithSameTitleIsRefused) {
   const std::string title = Unique("VekSingleTitle");
   Child first(title);

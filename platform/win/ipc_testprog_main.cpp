@@ -70,6 +70,12 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
       for (WPARAM c : gSysCommands[h]) r = (r << 16) | static_cast<LRESULT>(c & 0xFFFF);
       return r;
     }
+    case WM_USER + 14: {  // posts WM_USER + 30 and sends WM_USER + 31 to the peer's window
+      HWND peer = gPeerTitle ? FindWindow(nullptr, gPeerTitle) : nullptr;
+      if (peer == nullptr) return -1;
+      PostMessage(peer, WM_USER + 30, 1, 0);
+      return SendMessage(peer, WM_USER + 31, 1, 0);
+    }
     case WM_USER + 13:  // ShowWindow(w) on itself
       ShowWindow(h, static_cast<int>(w));
       return StateOf(h);

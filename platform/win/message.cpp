@@ -32,6 +32,11 @@ struct ThreadSlot {
 thread_local ThreadSlot tSlot;
 // Sent messages being handled by this thread, innermost last (InSendMessage, ReplyMessage).
 thread_local std::vector<std::shared_ptr<SentMessage>> tHandling;
+// Whether the message whose procedure runs now came from another process.
+thread_local bool tCurrentRemote = false;
+// The posted message retrieved last with removal, and whether another process posted it;
+// DispatchMessage of that message runs it as remote.
+thread_local PostedMessage tLastRetrieved;
 
 void CompleteLocked(Completion& c, LRESULT result, bool failed) {
   if (c.done) return;
@@ -70,7 +75,7 @@ void ThreadExit(const std::shared_ptr<ThreadQueue>& q) {
 void HandleSent(const std::shared_ptr<SentMessage>& s) {
   tHandling.push_back(s);
   const LPARAM lp = s->ownsCopyData ? reinterpret_cast<LPARAM>(&s->cds) : s->lParam;
-  const LRESULT r = CallProcFor(s->hwnd, s->msg, s->wParam, lp);
+  const LRESULT r = CallProcFor(s->hwnd, s->msg, s->wParam, lp, s->remote);
   tHandling.pop_back();
   std::lock_guard<std::mutex> lk(S().mu);
   CompleteLocked(*s->completion, r, false);
@@ -135,6 +140,7 @@ Retrieved RetrieveLocked(std::unique_lock<std::mutex>& lk, ThreadQueue& q, MSG* 
       out->time = it->time;
       if (remove) {
         KeepKeyStateLocked(q, it->msg, it->wParam, it->lParam);
+        tLastRetrieved = *it;
         q.posted.erase(it);
       }
       return Retrieved::Message;
@@ -246,7 +252,7 @@ void WaitLocked(std::unique_lock<std::mutex>& lk, ThreadQueue& q, std::uint64_t 
   }
 }
 
-LRESULT CallProcFor(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CallProcFor(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool remote) {
   WNDPROC proc = nullptr;
   {
     std::lock_guard<std::mutex> lk(S().mu);
@@ -254,7 +260,21 @@ LRESULT CallProcFor(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!w) return 0;
     proc = w->proc;
   }
+  struct RemoteScope {
+    bool saved;
+    explicit RemoteScope(bool now) : saved(tCurrentRemote) { tCurrentRemote = now; }
+    ~RemoteScope() { tCurrentRemote = saved; }
+  } scope(remote);
   return proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+bool PostFromRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  std::lock_guard<std::mutex> lk(S().mu);
+  Window* w = FindLocked(hwnd);
+  if (!w || w->destroying || !w->owner->alive) return false;
+  w->owner->posted.push_back(PostedMessage{hwnd, msg, wParam, lParam, GetTickCount(), true});
+  WakeLocked(*w->owner);
+  return true;
 }
 
 bool SendToOwner(std::shared_ptr<SentMessage> message, std::uint64_t deadlineMs, LRESULT* result) {
@@ -499,7 +519,10 @@ LRESULT DispatchMessage(const MSG* msg) {
       return 0;
     }
   }
-  return CallProcFor(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  const PostedMessage& last = tLastRetrieved;
+  const bool remote = last.remote && last.hwnd == msg->hwnd && last.msg == msg->message &&
+                      last.wParam == msg->wParam && last.lParam == msg->lParam && last.time == msg->time;
+  return CallProcFor(msg->hwnd, msg->message, msg->wParam, msg->lParam, remote);
 }
 
 static BOOL WaitForInput(std::uint64_t deadline) {
@@ -521,6 +544,8 @@ BOOL WaitMessageTimeout(DWORD timeoutMs) {
 }
 
 BOOL InSendMessage() { return tHandling.empty() ? FALSE : TRUE; }
+
+bool win::IsCurrentMessageRemote() { return tCurrentRemote; }
 
 BOOL ReplyMessage(LRESULT result) {
   if (tHandling.empty()) return FALSE;

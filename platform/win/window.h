@@ -315,6 +315,11 @@ VEK_EXPORT BOOL WaitMessage();
 // Waits for a message or until the time-out; the bound every wait in the suite needs.
 VEK_EXPORT BOOL WaitMessageTimeout(DWORD timeoutMs);
 VEK_EXPORT BOOL InSendMessage();
+namespace win {
+// True while the window procedure handles a message that another process posted or sent. A
+// pointer travelling in wParam or lParam means nothing in this process then.
+VEK_EXPORT bool IsCurrentMessageRemote();
+}  // namespace win
 VEK_EXPORT BOOL ReplyMessage(LRESULT result);
 
 // ---- timers -----------------------------------------------------------------------------------

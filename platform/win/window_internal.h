@@ -37,6 +37,7 @@ struct SentMessage {
   std::vector<unsigned char> data;
   COPYDATASTRUCT cds;
   std::shared_ptr<Completion> completion;
+  bool remote = false;  // from another process
 };
 
 struct PostedMessage {
@@ -45,6 +46,7 @@ struct PostedMessage {
   WPARAM wParam = 0;
   LPARAM lParam = 0;
   DWORD time = 0;
+  bool remote = false;  // posted by another process
 };
 
 struct Timer {
@@ -135,7 +137,11 @@ void WakeLocked(ThreadQueue& q);
 bool UsingSystemClock();
 
 // Calls the window's procedure (DefWindowProc when it has none); 0 when the window is gone.
-LRESULT CallProcFor(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Calls the window's procedure; `remote` says whether the message came from another process
+// (win::IsCurrentMessageRemote answers it while the procedure runs).
+LRESULT CallProcFor(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool remote = false);
+// Queues a message that another process posted to a window of this one.
+bool PostFromRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Sends to a window owned by another thread of this process and waits (dispatching messages
 // sent to the calling thread) until it is handled, the deadline passes or the window dies.

@@ -11,6 +11,15 @@
 //                          re-titled so it becomes the one other processes find
 //   DUMMY_TITLE=text       the title instead of the one taken from the name
 //   DUMMY_LIFETIME_MS=n    ends by itself after n ms (default 120000), so no dummy outlives a test
+//   DUMMY_SCRIPT=file      after "ready", runs the file's lines in order, fields separated by tabs:
+//                            copydata <title> <text>             the text by WM_COPYDATA (sent)
+//                            post <title> <msg> <wParam> <lParam> a posted message
+//                            wait <ms>
+//                          the window of the title is looked for up to 5 s; then writes
+//                          "<name>.<pid>.script-done"
+//   DUMMY_REPLY=file       for every WM_COPYDATA received, once its handler has returned, sends
+//                          each line "<title>\t<text>" of the file by WM_COPYDATA, "{logid}" in the
+//                          text replaced by the number after "logid" in what was received
 // Every WM_COPYDATA it receives is kept as "<name>.<pid>.copydata.<n>" (n from 1), the payload's
 // bytes exactly as sent (cbData bytes), written before the message is answered.
 // The program ends when its last window is gone.
@@ -18,10 +27,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/win/clock.h"
+#include "platform/win/copydata.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -31,6 +42,67 @@ std::string g_stem;
 int g_copies = 0;
 bool g_refuseClose = false;
 std::string g_title;
+std::vector<std::string> g_replyLines;
+std::vector<std::string> g_pendingReplies;  // sent once the WM_COPYDATA handler has returned
+constexpr UINT kSendReplies = WM_USER + 1;
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  std::string field;
+  while (std::getline(in, field, '\t')) fields.push_back(field);
+  return fields;
+}
+
+std::vector<std::string> ReadLines(const char* path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The number after "logid" in a received text ("" when none).
+std::string LogIdOf(const std::string& text) {
+  size_t at = text.find("\"logid\"");
+  if (at == std::string::npos) return "";
+  at = text.find_first_of("-0123456789", at + 7);
+  if (at == std::string::npos) return "";
+  size_t end = text.find_first_not_of("-0123456789", at);
+  return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+HWND FindTarget(const std::string& title) {
+  for (int i = 0; i < 500; ++i) {
+    if (HWND h = FindWindow(nullptr, title.c_str())) return h;
+    Sleep(10);
+  }
+  return nullptr;
+}
+
+void SendReplyText(const std::string& line) {
+  std::vector<std::string> f = SplitTabs(line);
+  if (f.size() < 2) return;
+  if (HWND to = FindTarget(f[0])) win::SendCopyDataText(to, f[1]);
+}
+
+void RunScript(const char* path) {
+  for (const std::string& line : ReadLines(path)) {
+    std::vector<std::string> f = SplitTabs(line);
+    if (f.size() >= 3 && f[0] == "copydata") {
+      if (HWND to = FindTarget(f[1])) win::SendCopyDataText(to, f[2]);
+    } else if (f.size() >= 5 && f[0] == "post") {
+      if (HWND to = FindTarget(f[1])) {
+        PostMessage(to, static_cast<UINT>(std::atoi(f[2].c_str())), static_cast<WPARAM>(std::atoll(f[3].c_str())),
+                    static_cast<LPARAM>(std::atoll(f[4].c_str())));
+      }
+    } else if (f.size() >= 2 && f[0] == "wait") {
+      Sleep(static_cast<DWORD>(std::atoi(f[1].c_str())));
+    }
+  }
+}
 
 LRESULT DummyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CLOSE) {
@@ -48,7 +120,23 @@ LRESULT DummyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (data == nullptr) return 0;
     std::ofstream out(g_stem + ".copydata." + std::to_string(++g_copies), std::ios::binary);
     if (data->lpData != nullptr) out.write(static_cast<const char*>(data->lpData), data->cbData);
+    if (!g_replyLines.empty()) {
+      const std::string id = LogIdOf(win::CopyDataText(data));
+      for (std::string reply : g_replyLines) {
+        for (size_t at = reply.find("{logid}"); at != std::string::npos; at = reply.find("{logid}")) {
+          reply.replace(at, 7, id);
+        }
+        g_pendingReplies.push_back(reply);
+      }
+      PostMessage(hwnd, kSendReplies, 0, 0);
+    }
     return 1;
+  }
+  if (msg == kSendReplies) {
+    std::vector<std::string> replies;
+    replies.swap(g_pendingReplies);
+    for (const std::string& reply : replies) SendReplyText(reply);
+    return 0;
   }
   if (msg == WM_DESTROY) {
     for (auto it = g_windows.begin(); it != g_windows.end(); ++it) {
@@ -116,7 +204,12 @@ int main(int argc, char** argv) {
     if (!hwnd) return 2;
     g_windows.push_back(hwnd);
   }
+  if (const char* replies = std::getenv("DUMMY_REPLY")) g_replyLines = ReadLines(replies);
   std::ofstream(stem + ".ready") << "ready\n";
+  if (const char* script = std::getenv("DUMMY_SCRIPT")) {
+    RunScript(script);
+    std::ofstream(stem + ".script-done") << "done\n";
+  }
 
   DWORD start = GetTickCount();
   MSG msg;

@@ -1,8 +1,9 @@
 // Scenes for people to look at: kit frames (and a page in a browser control) shown on the
 // desktop display, for scripts/screens.sh and for the display benchmark; and the client's
-// message frames over a parent window.
+// message frames over a parent window; the start-up window and the main window ("startup",
+// "main").
 //
-//   vek_scenes kit|browser|web|<message scene> [--quit-after MS]
+//   vek_scenes kit|browser|web|<message scene>|startup|main [--quit-after MS]
 //
 // "web" is the client's own browser control (layout tag "Cef") showing a local page.
 //
@@ -32,6 +33,7 @@
 #include "platform/win/display.h"
 #include "platform/win/file.h"
 #include "platform/win/gtk/gtk_display.h"
+#include "tools/scenes/main_scenes.h"
 #include "tools/scenes/message_scenes.h"
 #include "tools/scenes/scene_frame.h"
 
@@ -205,7 +207,9 @@ int RunWebScene(int argc, char** argv, long quitAfter) {
 int RunMessageScene(const std::string& scene, long quitAfter) {
   static bool painted = false;
   HWND last = nullptr;
-  ShowMessageScene(scene, [&last](HWND hwnd) { last = hwnd; });
+  if (!ShowMessageScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
+    ShowMainScene(scene, [&last](HWND hwnd) { last = hwnd; });
+  }
   if (GtkWidget* w = vekgtk::WindowWidget(last)) {
     g_signal_connect_after(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
       if (!painted) {
@@ -228,7 +232,8 @@ int main(int argc, char** argv) {
   long quitAfter = 0;
   for (int i = 2; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--quit-after") == 0) quitAfter = std::atol(argv[i + 1]);
-  const auto& messageScenes = MessageSceneNames();
+  std::vector<std::string> messageScenes = MessageSceneNames();
+  for (const std::string& name : MainSceneNames()) messageScenes.push_back(name);
   const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
   if (scene != "kit" && scene != "browser" && scene != "web" && !messageScene) {
     std::string names;

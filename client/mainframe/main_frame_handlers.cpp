@@ -1,0 +1,337 @@
+// The main window's own rows of the message table.
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/message_window.h"
+#include "client/core/module_window.h"
+#include "client/core/product_texts.h"
+#include "client/core/string_util.h"
+#include "client/core/time_util.h"
+#include "client/core/update_choose_thread.h"
+#include "client/core/vek_global.h"
+#include "client/db/log_tables.h"
+#include "client/db/resource_tables.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/upload_tables.h"
+#include "client/db/user_util.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/server/advert_info.h"
+#include "platform/win/clock.h"
+#include "platform/win/file.h"
+#include "platform/win/process.h"
+
+using namespace DuiLib;
+
+std::atomic<bool> MainFrameFeeds::examineEntry{false};
+std::function<bool(const CString&)> MainFrameFeeds::checkResource;
+
+namespace {
+
+// Characters of a UTF-8 text counted as UTF-16 units.
+int Utf16Length(const std::string& text) {
+  int units = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) == 0x80) continue;
+    units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+// The title of the practice window that takes a record command for papers of the module.
+CString RelayTitle(const CString& module) {
+  if (module.IsEmpty()) return "";
+  if (module == "Examine" || module == "UnitExam" || module == "ListenSync" || module == "ListenExam" ||
+      module == "Special") {
+    return "-练习模式";
+  }
+  if (module == "Practice") return "-同步练习";
+  if (module == "Listen") return "-听说同步";
+  const auto check = MainFrameFeeds::checkResource;
+  if (check && check(CCommonUtil::GetModuleTypeByName(module))) return "-练习模式";
+  return "";
+}
+
+bool OwnProcessWindow(HWND window) {
+  DWORD pid = 0;
+  return window != nullptr && ::GetWindowThreadProcessId(window, &pid) != 0 &&
+         pid == static_cast<DWORD>(::GetCurrentProcessId());
+}
+
+}  // namespace
+
+LRESULT CMainFrameWnd::OnRecorderEvent(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
+  if (m_pController != nullptr) {
+    m_pController->OnEvent(static_cast<int>(uMsg), static_cast<int>(wParam), static_cast<int>(lParam));
+  }
+  return 0;
+}
+
+LRESULT CMainFrameWnd::OnNothing(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
+
+LRESULT CMainFrameWnd::OnRefreshHomeworkTabs(UINT, WPARAM, LPARAM, BOOL&) {
+  // The homework page's controller reloads its sub-tab (homework page feature).
+  return 0;
+}
+
+LRESULT CMainFrameWnd::OnAccountChanged(UINT, WPARAM, LPARAM, BOOL&) {
+  if (m_pNickName != nullptr) {
+    const CString name = CUserUtil::GetDisplayName();
+    m_pNickName->SetText(name.GetString());
+    m_pNickName->SetFixedWidth(20 * Utf16Length(name.GetString()) + 20);
+  }
+  const CString head = CCommonUtil::GetHeadImagePath();
+  if (!head.IsEmpty() && win::PathExists(head.GetString())) {
+    m_pm.RemoveImage(head.GetString());
+    if (CControlUI* picture = m_pm.FindControl("Me_MyInfoMyHead")) {
+      picture->SetBkImage(head.GetString());
+      picture->Invalidate();
+    }
+  }
+  return 0;
+}
+
+LRESULT CMainFrameWnd::OnRecordCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
+  char* copy = reinterpret_cast<char*>(wParam);
+  if (copy == nullptr) return 0;
+  const std::string whole = copy;
+  delete[] copy;
+  const size_t cut = whole.find('_');
+  const CString paper(whole.substr(0, cut));
+  const CString item(cut == std::string::npos ? std::string() : whole.substr(cut + 1));
+  CString module;
+  try {
+    CTblOpr::getPaperLev1Name(paper, module);
+  } catch (...) {
+    module.Empty();
+  }
+  const CString title = RelayTitle(module);
+  HWND target = title.IsEmpty() ? ::GetActiveWindow() : FindOwnFrameBySuffix(title.GetString());
+  if (target == nullptr || target == m_hWnd || !OwnProcessWindow(target)) return 1;
+  auto* texts = new std::vector<CString>{paper, item, CString(whole)};
+  if (!::PostMessage(target, uMsg, reinterpret_cast<WPARAM>(texts), lParam)) delete texts;
+  return 1;
+}
+
+LRESULT CMainFrameWnd::OnShowMain(UINT, WPARAM, LPARAM lParam, BOOL&) {
+  ::ShowWindow(m_hWnd, static_cast<int>(lParam));
+  return 1;
+}
+
+LRESULT CMainFrameWnd::OnHomeworkDotShow(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
+  if (m_pHomeworkDot != nullptr && (lParam == 0 || lParam == 1)) m_pHomeworkDot->SetVisible(lParam == 1);
+  bHandled = FALSE;
+  return 0;
+}
+
+LRESULT CMainFrameWnd::OnMarkLogHandled(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+  try {
+    CMarkLogTable::setHandled(static_cast<int>(wParam), static_cast<int>(lParam));
+  } catch (...) {
+    VEK_LOG(LOG_ERROR, "MarkLog %d not marked handled", static_cast<int>(wParam));
+  }
+  return 0;
+}
+
+LRESULT CMainFrameWnd::OnHomeworkBadge(UINT, WPARAM, LPARAM, BOOL&) {
+  CControlUI* badge = m_pHomeworkDot;
+  if (badge == nullptr) return 0;
+  badge->SetMouseEnabled(false);
+  const bool hasClass = !CUserUtil::GetCurrentUserInfo().ClassName.IsEmpty();
+  const int count = HomeworkBadgeCounts::newCount.load();
+  if (hasClass && count > 0) {
+    if (count <= 9) {
+      badge->SetBkImage("NewMain\\Icon_RedPoint.png");
+      badge->SetText(std::to_string(count).c_str());
+      badge->SetFixedWidth(17);
+    } else if (count <= 99) {
+      badge->SetBkImage("NewMain\\Icon_RedPoint_Big.png");
+      badge->SetText(std::to_string(count).c_str());
+      badge->SetFixedWidth(26);
+    } else {
+      badge->SetBkImage("NewMain\\Icon_RedPoint_Other.png");
+      badge->SetText("");
+      badge->SetFixedWidth(26);
+    }
+    badge->SetFixedHeight(17);
+    badge->SetVisible(true);
+  } else if (!hasClass || HomeworkBadgeCounts::secondCount.load() <= 0) {
+    badge->SetVisible(false);
+  } else {
+    badge->SetBkImage("NewMain\\Icon_RedPoint.png");
+    badge->SetText("");
+    badge->SetFixedWidth(10);
+    badge->SetFixedHeight(10);
+    badge->SetVisible(true);
+  }
+  badge->Invalidate();
+  return 0;
+}
+
+LRESULT CMainFrameWnd::OnExamineButton(UINT, WPARAM, LPARAM, BOOL&) {
+  if (CControlUI* button = m_pm.FindControl("Main_ExamineBtn")) button->SetVisible(MainFrameFeeds::examineEntry.load());
+  return 1;
+}
+
+LRESULT CMainFrameWnd::OnUpdateDot(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+  if (CControlUI* dot = m_pm.FindControl("RedDot_DropmenuBtn")) dot->SetVisible(wParam != 0);
+  bHandled = FALSE;
+  return 0;
+}
+
+LRESULT CMainFrameWnd::OnIconAdvert(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  bHandled = FALSE;
+  if (m_pAdvertising == nullptr) return 0;
+  std::vector<RecommendAdRow> icons;
+  if (VekGlobal::HasAdvertInfo()) icons = VekGlobal::GetAdvertInfo()->IconAd();
+  if (icons.empty()) {
+    m_pAdvertising->SetVisible(false);
+    return 0;
+  }
+  m_pAdvertising->SetVisible(true);
+  m_pAdvertising->SetText(icons.front().text.GetString());
+  return 0;
+}
+
+LRESULT CMainFrameWnd::OnLogoAdvert(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  bHandled = FALSE;
+  CString path;
+  path.Format("%s\\%s", CCommonUtil::GetAppDirectory().GetString(), "Temp\\LogoAD.png");
+  if (m_pLogoAD != nullptr) {
+    m_pm.RemoveImage(path.GetString());
+    m_pLogoAD->SetBkImage(path.GetString());
+  }
+  return 0;
+}
+
+LRESULT CMainFrameWnd::OnRecUploadFlags(UINT, WPARAM, LPARAM lParam, BOOL&) {
+  try {
+    CRecDataForUpload::setAllUploaded(static_cast<int>(lParam));
+  } catch (...) {
+    VEK_LOG(LOG_ERROR, "Upload row %d not marked uploaded", static_cast<int>(lParam));
+  }
+  return 0;
+}
+
+LRESULT CMainFrameWnd::OnSubmitQuestion(UINT, WPARAM wParam, LPARAM, BOOL&) {
+  auto* job = reinterpret_cast<CUpdateChooseThread*>(wParam);
+  if (job == nullptr) return 0;
+  FrameUtil::CloseLoading(0);
+  const int answer =
+      FrameUtil::ShowConfirm(job->GetTargetWindow(), "{g 1}{f 0}还有题目没做完，确认提交？{/f}{/g}", "提交", "取消", 0, 0, 0);
+  job->SetConfirmResult(answer != 0);
+  return 1;
+}
+
+LRESULT CMainFrameWnd::OnSymbolPaper(UINT, WPARAM wParam, LPARAM, BOOL&) {
+  char* copy = reinterpret_cast<char*>(wParam);
+  if (copy == nullptr) return 0;
+  const CString publishNo(copy);
+  delete[] copy;
+  ResourceDetailRow row;
+  int found = 0;
+  try {
+    found = CResourceDetailTable::getRowByPubNo(publishNo, &row, "", false, "");
+  } catch (...) {
+    found = 0;
+  }
+  if (found == 0) {
+    FrameUtil::ShowWarning(m_hWnd, 0, "即将开放, 敬请期待", 3000, 0, 0);
+    return 0;
+  }
+  // The phonetic-symbol page controller opens the paper (its feature is still to come).
+  return 0;
+}
+
+LRESULT CMainFrameWnd::OnAccountResources(UINT, WPARAM, LPARAM lParam, BOOL&) {
+  CUserUtil::RefreshAfterActivation(&m_pm, static_cast<int>(lParam));
+  return 0;
+}
+
+LRESULT CMainFrameWnd::OnJumpToForecast(UINT, WPARAM wParam, LPARAM, BOOL&) {
+  CControlUI* control = m_pm.FindControl("Track");
+  if (control != nullptr && control->GetInterface("Option") != nullptr) {
+    AttachOptionValue(control, static_cast<int>(wParam));
+    static_cast<COptionUI*>(control)->Selected(true);
+  }
+  return 1;
+}
+
+LRESULT CMainFrameWnd::OnReturnButton(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+  auto* text = reinterpret_cast<CString*>(wParam);
+  const CString page = text != nullptr ? *text : CString();
+  delete text;
+  if (m_pReturn == nullptr) return 1;
+  if (!page.IsEmpty()) m_pReturn->SetUserData(page.GetString());
+  m_pReturn->SetVisible(lParam == 1);
+  if (lParam == 1 && m_pCurrentOption != nullptr && m_pCurrentOption->IsSelected()) {
+    m_pCurrentOption->Selected(false);
+  }
+  return 1;
+}
+
+LRESULT CMainFrameWnd::OnMessageDot(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+  if (lParam != 0) {
+    // The unread count is asked of the message service by the notification handler (still to
+    // come); its answer comes back as 1248 with lParam 0.
+    return 0;
+  }
+  if (CControlUI* dot = m_pm.FindControl("Main_Message_Dot")) dot->SetVisible(static_cast<int>(wParam) >= 1);
+  return 0;
+}
+
+LRESULT CMainFrameWnd::OnMessageLayout(UINT, WPARAM, LPARAM lParam, BOOL&) {
+  if (CControlUI* layout = m_pm.FindControl("MessageLayout")) layout->SetVisible(lParam == 1);
+  return 0;
+}
+
+LRESULT CMainFrameWnd::OnHomeworkExpired(UINT, WPARAM, LPARAM, BOOL&) {
+  HWND self = m_hWnd;
+  std::thread([self] {
+    // Wait (bounded) until the loading window is gone, then tell the student on the UI thread.
+    const DWORD start = ::GetTickCount();
+    while (FrameUtil::GetLoadingWindow() != nullptr && ::GetTickCount() - start < 600000) ::Sleep(50);
+    CMessageWindow::Post(self, [self] {
+      // The homework page's controller shows its expiry notice (homework page feature).
+      (void)self;
+    });
+  }).detach();
+  return 1;
+}
+
+LRESULT CMainFrameWnd::OnCompleteProfile(UINT, WPARAM, LPARAM, BOOL&) {
+  const ResourceRow record = CUserUtil::GetCurrentUserInfo();
+  if (record.ClassName.IsEmpty() || !record.StudentName.IsEmpty()) return 1;
+  const CString teacher = record.TeacherFirstName + record.TeacherGivenName;
+  const CString classLabel = record.Name + record.ClassName + "班";
+  FrameUtil::ShowUpgradeStuInfo(m_hWnd, VekGlobal::ActiveUser().Account.GetString(), teacher.GetString(),
+                                classLabel.GetString());
+  return 1;
+}
+
+LRESULT CMainFrameWnd::OnLoginExpired(UINT, WPARAM, LPARAM lParam, BOOL&) {
+  HWND parent = FrameUtil::GetLoadingWindow();
+  if (parent == nullptr) parent = ::IsWindowVisible(m_hWnd) ? m_hWnd : FrameUtil::FindPracticeWindow();
+  const std::string text =
+      lParam == 20004 ? "<p 5>您的登录已失效，如果不是您的操作，请尽快重新登录并且修改您的密码</p>" : "";
+  FrameUtil::ShowInfo(parent, text, "确定", 0, 0, 0, true, true);
+  FrameUtil::Shutdown(true);
+  return 0;
+}
+
+LRESULT CMainFrameWnd::OnAdvertClick(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+  bHandled = FALSE;
+  std::unique_ptr<CString> advertId(reinterpret_cast<CString*>(wParam));
+  if (!advertId) return 0;
+  auto enc = [](const CString& text) { return CStringUtil::UrlEncode(text, false); };
+  CString query;
+  query.Format("type=Event_Click_AD&ad_id=%s&date_time=%s&location=4&version=%s&account_id=id%s&resourceid=%s",
+               enc(*advertId).GetString(), enc(CTimeUtil::Now()).GetString(),
+               enc(CString(VekGlobal::Version())).GetString(), enc(VekGlobal::ActiveUser().Account).GetString(),
+               enc(CUserUtil::GetCurrentUserInfo().ResID).GetString());
+  CCommonUtil::UploadLogCollectorAsync(query);
+  return 0;
+}

@@ -1,0 +1,103 @@
+// Rows of the message table whose features are still to come. Each frees what its message
+// carries and gives the result the table names for the case without that feature; the feature
+// replaces the body.
+#include <memory>
+
+#include "client/core/main_wnd_records.h"
+#include "client/mainframe/main_frame_wnd.h"
+
+namespace {
+
+constexpr UINT kMsgModuleItem = 1264;
+constexpr UINT kMsgPaperMode = 1265;
+constexpr UINT kMsgFollowResult = 1207;
+
+}  // namespace
+
+// Page frames: the controller base's ShowFrame opens them (page controller base, still to come).
+// Until then the request, and the second record of the messages that carry one, are freed.
+LRESULT CMainFrameWnd::OnForwardToController(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
+  delete reinterpret_cast<MainWndMsgParam*>(wParam);
+  if (uMsg == kMsgFollowResult || uMsg == kMsgModuleItem || uMsg == kMsgPaperMode) {
+    delete reinterpret_cast<MainWndMsgExtra*>(lParam);
+  }
+  return 0;
+}
+
+// 1177: opening a module work (still to come).
+LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM, BOOL&) {
+  delete reinterpret_cast<PageJumpRequest*>(wParam);
+  return 0;
+}
+
+// 1215: the work-item opener's homework tab (still to come).
+LRESULT CMainFrameWnd::OnOpenHomeworkTab(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
+
+// 1250: the homework a notification points at (still to come; the notification record is that
+// feature's type, and nothing posts it yet).
+LRESULT CMainFrameWnd::OnOpenMessageHomework(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
+
+// 1305: the home page's module entries (home page controller, still to come).
+LRESULT CMainFrameWnd::OnRebuildModuleEntries(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
+
+// Page switching by message (still to come): 1129, 1150, 1155, 1228, 1237, 1256, 1286.
+LRESULT CMainFrameWnd::OnPageSwitch(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHandled) {
+  switch (uMsg) {
+    case 1150:
+      delete reinterpret_cast<CString*>(wParam);
+      return 1;
+    case 1155:
+      bHandled = FALSE;
+      return 0;
+    case 1228: return m_pController != nullptr ? 1 : 0;
+    case 1256:
+      delete reinterpret_cast<PageJumpRequest*>(wParam);
+      return 0;
+    default: return 0;
+  }
+}
+
+// Title-bar items, badges and return refreshes (still to come): 1240, 1241, 1251, 1268.
+LRESULT CMainFrameWnd::OnTitleBarItems(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
+
+// 1242, 1243: the prediction page's controller (still to come).
+LRESULT CMainFrameWnd::OnPredictionPage(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
+
+// Paper row updates (still to come): 1140 (heap CString when lParam is 127, else a character
+// array), 1157, 1158.
+LRESULT CMainFrameWnd::OnPaperRows(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
+  if (uMsg == 1140) {
+    if (lParam == 127) {
+      delete reinterpret_cast<CString*>(wParam);
+    } else {
+      delete[] reinterpret_cast<char*>(wParam);
+    }
+    return 0;
+  }
+  if (uMsg == 1157) return wParam != 0 ? 1 : 0;
+  return 0;
+}
+
+// Local paper import (still to come): 1212, 1213 (heap CString step).
+LRESULT CMainFrameWnd::OnLocalImport(UINT uMsg, WPARAM wParam, LPARAM, BOOL&) {
+  if (uMsg == 1213) delete reinterpret_cast<CString*>(wParam);
+  return 0;
+}
+
+// Texts for the module controllers (phonetic symbols 1195, read-write 1255, wrongbook 1287;
+// still to come). 1195 gives 0 while no phonetic-symbol controller is current.
+LRESULT CMainFrameWnd::OnModuleControllerText(UINT uMsg, WPARAM wParam, LPARAM, BOOL&) {
+  std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
+  if (uMsg == 1195) return 0;
+  if (uMsg == 1255) return text ? 1 : 0;
+  return 1;
+}
+
+// 1199, 1200: the essay controller's item and state (still to come): 0 without it.
+LRESULT CMainFrameWnd::OnModuleControllerRecord(UINT, WPARAM wParam, LPARAM, BOOL&) {
+  delete reinterpret_cast<MainWndTwoTexts*>(wParam);
+  return 0;
+}
+
+// 1270 (wrongbook), 1272 (classroom, study centre): 0 while their controllers are not current.
+LRESULT CMainFrameWnd::OnModuleControllerRefresh(UINT, WPARAM, LPARAM, BOOL&) { return 0; }

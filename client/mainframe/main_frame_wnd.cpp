@@ -1,0 +1,211 @@
+// The main window: creation, window initialisation, the standard messages it takes itself, the
+// layouts and teardown.
+#include "client/mainframe/main_frame_wnd.h"
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/message_window.h"
+#include "client/core/vek_global.h"
+#include "client/db/user_tables.h"
+#include "client/db/user_util.h"
+#include "client/ui/dialog_builder_callback.h"
+
+using namespace DuiLib;
+
+std::atomic<int> HomeworkBadgeCounts::newCount{0};
+std::atomic<int> HomeworkBadgeCounts::secondCount{0};
+
+namespace {
+
+// Timers armed at window initialisation (the timers feature handles their ticks).
+constexpr UINT_PTR kTimerMarkLog = 1031;
+constexpr UINT_PTR kTimerPendingUploads = 1055;
+constexpr UINT_PTR kTimerDropTopMost = 1039;
+constexpr UINT_PTR kTimerContinueStartup = 1037;
+constexpr UINT kMsgExamineButton = 1159;
+
+}  // namespace
+
+CMainFrameWnd::CMainFrameWnd() {
+  m_scoreWorker.Start();
+  m_fileWorker.Start();
+}
+
+CMainFrameWnd::~CMainFrameWnd() {
+  delete m_pController;
+  m_pController = nullptr;
+  for (CWindowWnd** popup : {&m_pBlackUserWnd, &m_pUpdateTipWnd, &m_pDropDownMenu, &m_pRemarkWnd}) {
+    if (*popup != nullptr && ::IsWindow((*popup)->GetHWND())) delete *popup;
+    *popup = nullptr;
+  }
+  if (m_pDistrictWnd != nullptr && ::IsWindow(m_pDistrictWnd->GetHWND())) m_pDistrictWnd->Close(0);
+  if (m_networkListener != nullptr && ::IsWindow(m_networkListener)) ::DestroyWindow(m_networkListener);
+  m_map1.clear();
+  m_map2.clear();
+  // The loops end on their own once the flag is clear; stopping the workers waits for them.
+  StopUploading();
+  m_scoreWorker.Stop();
+  m_fileWorker.Stop();
+  m_homepageHandler.reset();
+  m_studyInfoHandler.reset();
+  m_mainHandler.reset();
+  m_meHandler.reset();
+}
+
+void CMainFrameWnd::SetController(CWndController* controller) {
+  delete m_pController;
+  m_pController = controller;
+}
+
+void CMainFrameWnd::Notify(TNotifyUI&) {}
+
+void CMainFrameWnd::AttachOptionValue(CControlUI* option, int value) {
+  if (option != nullptr) option->SetTag(static_cast<UINT_PTR>(value));
+}
+
+void CMainFrameWnd::OnDistrictSelected(const CString&, const CString&) {}
+
+void CMainFrameWnd::InitWindow() {
+  // 1. The window handle for the work-item router (not yet created).
+  // 2. Controls of the title bar and the account.
+  m_pCloseBtn = m_pm.FindControl("CloseBtn");
+  m_pMaxBtn = m_pm.FindControl("MaxBtn");
+  m_pRestoreBtn = m_pm.FindControl("RestoreBtn");
+  m_pMinBtn = m_pm.FindControl("MinBtn");
+  m_pFeedbackBtn = m_pm.FindControl("Main_FeedbackBtn");
+  m_pHomeworkDot = m_pm.FindControl("Homework_Dot");
+  m_pMessageDot = m_pm.FindControl("Message_Dot");
+  m_pMeHeadBtn = m_pm.FindControl("MeHeadBtn");
+  m_pNickName = m_pm.FindControl("NickName");
+  m_pReturn = m_pm.FindControl("Return");
+  m_pWrongbookNew = m_pm.FindControl("Wrongbook_New");
+  m_pWrongbookDot = m_pm.FindControl("Wrongbook_Dot");
+  if (m_pWrongbookDot != nullptr) m_pWrongbookDot->SetMouseEnabled(false);
+  if (m_pWrongbookNew != nullptr) m_pWrongbookNew->SetMouseEnabled(false);
+  // 3.
+  ::PostMessage(m_hWnd, kMsgExamineButton, 0, 0);
+  // 4.
+  if (m_pNickName != nullptr) m_pNickName->SetText(CUserUtil::GetDisplayName().GetString());
+  // 5.
+  m_pTextAD = m_pm.FindControl("TextAD");
+  m_pLogoAD = m_pm.FindControl("LogoAD");
+  m_pAdvertising = m_pm.FindControl("Advertising");
+  m_pHomeworkStatus = m_pm.FindControl("HomeworkStatus");
+  // 6.
+  SetVersionLabel();
+  // 7.
+  VekGlobal::mainWindow.store(m_hWnd);
+  // 8.
+  CCommonUtil::StartMainTimers();
+  ::SetTimer(m_hWnd, kTimerMarkLog, static_cast<UINT>(VekGlobal::Timers().markLogInterval), nullptr);
+  // 9. The network listener belongs to the network-listener feature (still to come).
+  // 10.
+  PostUploadScoreLoop();
+  PostUploadFileLoop();
+  // 11.
+  ::SetTimer(m_hWnd, kTimerPendingUploads, 1000, nullptr);
+  ::SetTimer(m_hWnd, kTimerDropTopMost, 100, nullptr);
+  // 12.
+  CDialogBuilderCallbackEx callback;
+  if (auto* identity = static_cast<CContainerUI*>(m_pm.FindControl("LyIdentity"))) {
+    CDialogBuilder builder;
+    if (CControlUI* built = builder.Create("Layout\\Identity.xml", nullptr, &callback, &m_pm, identity)) {
+      identity->Add(built);
+    }
+  }
+  if (CControlUI* periods = m_pm.FindControl("lyPeriodSelect")) periods->SetVisible(false);
+  if (auto* district = static_cast<CContainerUI*>(m_pm.FindControl("LyDistrictSelect"))) {
+    CDialogBuilder builder;
+    if (CControlUI* built = builder.Create("Layout\\DistrictSelect.xml", nullptr, &callback, &m_pm, district)) {
+      district->Add(built);
+    }
+  }
+  // 13.
+  m_pBtnIdentifyNext = m_pm.FindControl("BtnIdentifyNext");
+  m_pBtnReturnToID = m_pm.FindControl("BtnReturnToID");
+  m_pGradeIcon = m_pm.FindControl("GradeIcon");
+  // 14. The mail button "Main_Mail" waits for the title-bar items feature.
+  // 15. The home page and study information handlers belong to their features (still to come).
+  // 16.
+  CheckIdentityAndDistrict();
+  // 17.
+  ::SetTimer(m_hWnd, kTimerContinueStartup, 100, nullptr);
+}
+
+void CMainFrameWnd::SetVersionLabel() {
+  CControlUI* label = m_pm.FindControl("Main_NewVersion");
+  if (label == nullptr) return;
+  const std::string version = VekGlobal::Version();
+  if (version.empty()) {
+    label->SetText("");
+    return;
+  }
+  CString suffix;
+  int envType = 3;
+  try {
+    envType = GetEnvType();
+  } catch (...) {
+    VEK_LOG(LOG_ERROR, "EnvType not read: the version label has no suffix");
+  }
+  if (envType != 3) {
+    const CString testVersion = CCommonUtil::GetTestIniValue("test", "version");
+    if (envType == 1) suffix.Format("(测试V%s)", testVersion.GetString());
+    if (envType == 2) suffix.Format("(灰度V%s)", testVersion.GetString());
+  }
+  CString text;
+  text.Format("Vek中学V%s版%s", version.c_str(), suffix.GetString());
+  label->SetText(text.GetString());
+}
+
+void CMainFrameWnd::CheckIdentityAndDistrict() {
+  const UserRow user = VekGlobal::ActiveUser();
+  CString value;
+  try {
+    CConfigTable::GetValue(user.Account, "IdentityAndDistrict", value);
+  } catch (...) {
+    VEK_LOG(LOG_ERROR, "IdentityAndDistrict not read");
+  }
+  if (value == "1") {
+    ShowLayout(1);
+    return;
+  }
+  if (user.SchoolYearName != "初中" && user.SchoolYearName != "高中") return;
+  if (user.Province_id == 0 || user.City_id == 0) {
+    ShowReturnToIdButton(false);
+    ShowLayout(2);
+  }
+}
+
+void CMainFrameWnd::ShowLayout(int kind) {
+  CControlUI* identity = m_pm.FindControl("LyIdentity");
+  CControlUI* main = m_pm.FindControl("LyMain");
+  CControlUI* district = m_pm.FindControl("LyDistrictSelect");
+  if (identity == nullptr || main == nullptr || district == nullptr) return;
+  identity->SetVisible(kind == 0);
+  main->SetVisible(kind == 1);
+  district->SetVisible(kind == 2);
+}
+
+void CMainFrameWnd::ShowReturnToIdButton(bool show) {
+  if (m_pBtnReturnToID != nullptr) m_pBtnReturnToID->SetVisible(show);
+}
+
+LRESULT CMainFrameWnd::OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  // The main window keeps its rectangle: no region. The page controller sees the new size.
+  if (m_pController != nullptr && !::IsIconic(m_hWnd)) {
+    BOOL controllerHandled = FALSE;
+    m_pController->HandleMessage(uMsg, wParam, lParam, controllerHandled);
+  }
+  bHandled = FALSE;
+  return 0;
+}
+
+LRESULT CMainFrameWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  bHandled = TRUE;
+  if (wParam != SC_CLOSE) return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+  // Closed by the system menu or Alt+F4: no confirmation, the program ends at once.
+  CCommonUtil::BringRunningWindowToFront();
+  CMessageWindow::Post(m_hWnd, [] { CCommonUtil::ForceCloseProgram(); });
+  return 0;
+}

@@ -1,0 +1,202 @@
+#pragma once
+// CMainFrameWnd: the client's main window after log-in ("NorvVekMainWndForPC", built from
+// "Layout\Main.xml"). It owns the one page controller, takes every custom message of the client
+// through one table (HandleMessage, main_frame_messages.cpp), answers the engine host and the
+// telemetry relay over WM_COPYDATA (main_frame_companions.cpp) and drains the upload queue on
+// two worker threads (main_frame_uploads.cpp). Its handle is VekGlobal::mainWindow.
+//
+// Rows whose features are still to come are members named after what they do that free their
+// payload and give the table's result (main_frame_seams.cpp); each says which feature fills it.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "client/account/frame/frame_skeleton.h"
+#include "client/core/district_select_callback.h"
+#include "client/core/thread_worker.h"
+#include "client/db/log_tables.h"
+#include "client/mainframe/wnd_controller.h"
+
+class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
+ public:
+  CMainFrameWnd();
+  ~CMainFrameWnd() override;
+
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekMainWndForPC"; }
+  UINT GetClassStyle() const override { return DuiLib::CS_DBLCLKS; }
+  LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+  // Notifications are the main window's notifications feature; none are acted on yet.
+  void Notify(DuiLib::TNotifyUI& msg) override;
+  // The chosen district (the identity and district feature fills it).
+  void OnDistrictSelected(const CString& provinceId, const CString& cityId) override;
+
+  // ---- used by other parts ---------------------------------------------------------------------
+  // Exactly one of "LyIdentity" (0), "LyMain" (1), "LyDistrictSelect" (2) visible; nothing unless
+  // all three exist.
+  void ShowLayout(int kind);
+  void ShowReturnToIdButton(bool show);
+  // The upload indicator: "HrAudioUpload" shown or hidden, "BtnAudioUpload" carries the tooltip,
+  // the animation "GifAudioUpload" (online) or the label "LbAudioUpload" (offline).
+  void SetUploadIndicator(bool visible, const CString& tooltip, bool online);
+  // The telemetry relay's next record (the telemetry timer's tick).
+  void SendTelemetry(const TlmLogRow& row);
+  // WM_COPYDATA from the engine host or the telemetry relay: always 0.
+  LRESULT OnCopyData(WPARAM wParam, LPARAM lParam);
+  // Clears the keep-uploading flag (the exit sequence) and wakes the loops from their pauses.
+  void StopUploading();
+  bool KeepUploading() const { return m_keepUploading.load(); }
+
+  CWndController* CurrentController() const { return m_pController; }
+  // The navigation option of the page now shown (set with the page by page switching).
+  DuiLib::COptionUI* CurrentOption() const { return m_pCurrentOption; }
+  void SetCurrentOption(DuiLib::COptionUI* option) { m_pCurrentOption = option; }
+  // Replaces the current controller (the previous one is deleted first).
+  void SetController(CWndController* controller);
+  int PendingUploads() const { return m_pendingUploads; }
+  // Attaches a value to a tab option (its tag), which the controller factory takes when the
+  // option's page opens (1244: the forecast kind on "Track").
+  static void AttachOptionValue(DuiLib::CControlUI* option, int value);
+
+  // Whether the telemetry relay works on a record (the telemetry timer sends only while clear);
+  // a busy flag older than 60 s is dropped with a WARNING.
+  static bool RelayBusy();
+  static void SetRelayBusy(bool busy);
+  // Test hook: relay idle, no record in flight.
+  static void ResetRelayForTest();
+
+  // The upload loops (each posted once to its worker by InitWindow).
+  void PostUploadScoreLoop();
+  void PostUploadFileLoop();
+  void UploadScoreLoop();
+  void UploadAudioAndXmlLoop();
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\Main.xml"; }
+  void InitWindow() override;
+  LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+
+ private:
+  using Handler = LRESULT (CMainFrameWnd::*)(UINT, WPARAM, LPARAM, BOOL&);
+  static const Handler* CustomTable();
+
+  void CheckIdentityAndDistrict();
+  void SetVersionLabel();
+  LRESULT StandardMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled, bool& routed);
+
+  // ---- own rows of the table (main_frame_messages.cpp, main_frame_handlers.cpp) ---------------
+  LRESULT OnRecorderEvent(UINT, WPARAM, LPARAM, BOOL&);       // 1125
+  LRESULT OnNothing(UINT, WPARAM, LPARAM, BOOL&);             // 1132
+  LRESULT OnRefreshHomeworkTabs(UINT, WPARAM, LPARAM, BOOL&);  // 1133
+  LRESULT OnAccountChanged(UINT, WPARAM, LPARAM, BOOL&);      // 1136
+  LRESULT OnRecordCommand(UINT, WPARAM, LPARAM, BOOL&);       // 1137
+  LRESULT OnShowMain(UINT, WPARAM, LPARAM, BOOL&);            // 1142
+  LRESULT OnHomeworkDotShow(UINT, WPARAM, LPARAM, BOOL&);     // 1144
+  LRESULT OnMarkLogHandled(UINT, WPARAM, LPARAM, BOOL&);      // 1148
+  LRESULT OnHomeworkBadge(UINT, WPARAM, LPARAM, BOOL&);       // 1154
+  LRESULT OnExamineButton(UINT, WPARAM, LPARAM, BOOL&);       // 1159
+  LRESULT OnUpdateDot(UINT, WPARAM, LPARAM, BOOL&);           // 1161
+  LRESULT OnIconAdvert(UINT, WPARAM, LPARAM, BOOL&);          // 1163
+  LRESULT OnLogoAdvert(UINT, WPARAM, LPARAM, BOOL&);          // 1164
+  LRESULT OnRecUploadFlags(UINT, WPARAM, LPARAM, BOOL&);      // 1165
+  LRESULT OnSubmitQuestion(UINT, WPARAM, LPARAM, BOOL&);      // 1178
+  LRESULT OnSymbolPaper(UINT, WPARAM, LPARAM, BOOL&);         // 1185
+  LRESULT OnUploadStatus(UINT, WPARAM, LPARAM, BOOL&);        // 1221
+  LRESULT OnAccountResources(UINT, WPARAM, LPARAM, BOOL&);    // 1233
+  LRESULT OnJumpToForecast(UINT, WPARAM, LPARAM, BOOL&);      // 1244
+  LRESULT OnReturnButton(UINT, WPARAM, LPARAM, BOOL&);        // 1246
+  LRESULT OnMessageDot(UINT, WPARAM, LPARAM, BOOL&);          // 1248
+  LRESULT OnMessageLayout(UINT, WPARAM, LPARAM, BOOL&);       // 1249
+  LRESULT OnHomeworkExpired(UINT, WPARAM, LPARAM, BOOL&);     // 1266
+  LRESULT OnCompleteProfile(UINT, WPARAM, LPARAM, BOOL&);     // 1285
+  LRESULT OnLoginExpired(UINT, WPARAM, LPARAM, BOOL&);        // 1292
+  LRESULT OnAdvertClick(UINT, WPARAM, LPARAM, BOOL&);         // 1302
+
+  // ---- rows of features still to come (main_frame_seams.cpp) -----------------------------------
+  LRESULT OnForwardToController(UINT, WPARAM, LPARAM, BOOL&);   // page frames (controller base)
+  LRESULT OnOpenModuleWork(UINT, WPARAM, LPARAM, BOOL&);        // 1177 (opening a module work)
+  LRESULT OnOpenHomeworkTab(UINT, WPARAM, LPARAM, BOOL&);       // 1215 (work-item opener)
+  LRESULT OnOpenMessageHomework(UINT, WPARAM, LPARAM, BOOL&);   // 1250 (work-item opener)
+  LRESULT OnRebuildModuleEntries(UINT, WPARAM, LPARAM, BOOL&);  // 1305 (home page)
+  LRESULT OnPageSwitch(UINT, WPARAM, LPARAM, BOOL&);            // 1129, 1150, 1155, 1228, 1237, 1256, 1286
+  LRESULT OnTitleBarItems(UINT, WPARAM, LPARAM, BOOL&);         // 1240, 1241, 1251, 1268
+  LRESULT OnPredictionPage(UINT, WPARAM, LPARAM, BOOL&);        // 1242, 1243
+  LRESULT OnPaperRows(UINT, WPARAM, LPARAM, BOOL&);             // 1140, 1157, 1158
+  LRESULT OnLocalImport(UINT, WPARAM, LPARAM, BOOL&);           // 1212, 1213
+  LRESULT OnModuleControllerText(UINT, WPARAM, LPARAM, BOOL&);  // 1195, 1255, 1287
+  LRESULT OnModuleControllerRecord(UINT, WPARAM, LPARAM, BOOL&);  // 1199, 1200
+  LRESULT OnModuleControllerRefresh(UINT, WPARAM, LPARAM, BOOL&);  // 1270, 1272
+
+  // ---- members ---------------------------------------------------------------------------------
+  DuiLib::CControlUI* m_pHomeworkStatus = nullptr;
+  DuiLib::CControlUI* m_pGradeIcon = nullptr;
+  DuiLib::CControlUI* m_pReturn = nullptr;
+  DuiLib::CControlUI* m_pCloseBtn = nullptr;
+  DuiLib::CControlUI* m_pMaxBtn = nullptr;
+  DuiLib::CControlUI* m_pRestoreBtn = nullptr;
+  DuiLib::CControlUI* m_pMinBtn = nullptr;
+  DuiLib::CControlUI* m_pMeHeadBtn = nullptr;
+  DuiLib::CControlUI* m_pTextAD = nullptr;
+  DuiLib::CControlUI* m_pLogoAD = nullptr;
+  DuiLib::CControlUI* m_pAdvertising = nullptr;
+  DuiLib::CControlUI* m_pFeedbackBtn = nullptr;
+  DuiLib::CControlUI* m_pNickName = nullptr;
+  DuiLib::CControlUI* m_pHomeworkDot = nullptr;
+  DuiLib::CControlUI* m_pMessageDot = nullptr;
+  DuiLib::CControlUI* m_pBtnIdentifyNext = nullptr;
+  DuiLib::CControlUI* m_pWrongbookNew = nullptr;
+  DuiLib::CControlUI* m_pWrongbookDot = nullptr;
+  DuiLib::CControlUI* m_pBtnReturnToID = nullptr;
+  DuiLib::COptionUI* m_pCurrentOption = nullptr;
+  CWndController* m_pController = nullptr;
+  // Pop-ups of features still to come (black user, update tip, drop-down menu, remark,
+  // district): null until those features create them.
+  DuiLib::CWindowWnd* m_pBlackUserWnd = nullptr;
+  DuiLib::CWindowWnd* m_pUpdateTipWnd = nullptr;
+  CString m_text;
+  DuiLib::CWindowWnd* m_pDropDownMenu = nullptr;
+  CThreadWorker m_scoreWorker{1024};
+  CThreadWorker m_fileWorker{1024};
+  HWND m_hoverWnd = nullptr;
+  DuiLib::CWindowWnd* m_pRemarkWnd = nullptr;
+  int m_pendingUploads = 0;
+  std::atomic<bool> m_keepUploading{true};
+  // The loops pause on this (real time), so clearing the flag ends a pause at once.
+  std::mutex m_uploadLock;
+  std::condition_variable m_uploadWake;
+  void PauseUploads(int ms);
+  // One loop: the pause before each pass, the cycle, the pause it asks for; ends with the quit
+  // line and the ended flag once the keep-uploading flag is clear.
+  void RunUploadLoop(int (*cycle)(), int pauseBefore, const char* quitLine, std::atomic<bool>& ended);
+  // Handlers of features still to come: home page, study information, main (work-item router),
+  // Me (stays empty), network listener; null until their features create them.
+  std::shared_ptr<void> m_homepageHandler;
+  std::shared_ptr<void> m_studyInfoHandler;
+  std::map<CString, CString> m_map1;
+  std::map<CString, CString> m_map2;
+  std::map<CString, CString> m_map3;
+  DuiLib::CWindowWnd* m_pDistrictWnd = nullptr;
+  HWND m_messageWnd = nullptr;
+  std::shared_ptr<void> m_mainHandler;
+  std::shared_ptr<void> m_meHandler;
+  HWND m_networkListener = nullptr;
+};
+
+// The counts of the homework-list loader that the homework badge (1154) shows: new homework and
+// the second count. The homework feature writes them; 0 until it does.
+struct HomeworkBadgeCounts {
+  static std::atomic<int> newCount;
+  static std::atomic<int> secondCount;
+};
+
+// What other features feed the main window's rows, each written by its feature (still to come):
+// the exam-entry flag that 1159 shows "Main_ExamineBtn" by, and the resource check of the module
+// entries (a module type code accepted?) that 1137 consults for modules it does not name.
+struct MainFrameFeeds {
+  static std::atomic<bool> examineEntry;
+  static std::function<bool(const CString&)> checkResource;
+};

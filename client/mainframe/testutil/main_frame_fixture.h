@@ -1,0 +1,124 @@
+#pragma once
+// Test fixture of the main window and the start-up window: a program folder with a copy of the
+// built database (DbFixture), the shipped skin, the window kit's harness with its manual clock,
+// and a window factory that records what the windows ask of it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/app/testutil/app_test_support.h"
+#include "client/core/frame_util.h"
+#include "client/core/job_services.h"
+#include "client/core/product_texts.h"
+#include "client/core/vek_global.h"
+#include "client/db/testutil/db_fixture.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/scoring/score_switches.h"
+#include "platform/dui/harness.h"
+
+namespace mainframetest {
+
+// Published windows, mutexes and the user's folders stay private to this test program.
+inline const bool kIsolatedUserFolders = [] {
+  ::testing::AddGlobalTestEnvironment(new apptest::IsolatedUserFolders);
+  return true;
+}();
+
+// The window factory of the tests: every call is recorded as a line.
+class RecordingFrames : public IFrameUtil {
+ public:
+  int ShowLoading(HWND, int, int) override { return 0; }
+  int CloseLoading(int code) override {
+    calls.push_back("CloseLoading " + std::to_string(code));
+    return 0;
+  }
+  HWND OpenLoadingWindow() override { return loadingWindow; }
+  void CloseTransLayoutFrame() override {}
+  int ShowScoreBestTips(HWND, int, double, bool) override { return 0; }
+  void ShowWarning(HWND, int, const std::string& text, int displayMs, int, int) override {
+    calls.push_back("ShowWarning " + text + " " + std::to_string(displayMs));
+  }
+  void ShowTranslationGuide(HWND) override {}
+  int ShowConfirm(HWND owner, const std::string& text, const std::string& b1, const std::string& b2, int, int,
+                  int) override {
+    confirmOwner = owner;
+    calls.push_back("ShowConfirm " + text + " " + b1 + " " + b2);
+    return confirmAnswer;
+  }
+  DuiLib::CWindowWnd* ShowInfo(HWND, const std::string& text, const RECT*, const std::string& button, int, int, int,
+                               bool, bool modal) override {
+    calls.push_back("ShowInfo " + text + " " + button + (modal ? " modal" : ""));
+    return nullptr;
+  }
+  int ShowSimple(const std::string& opener, HWND, const std::vector<std::string>& texts, const std::vector<int>&,
+                 const std::shared_ptr<void>&, DuiLib::CWindowWnd**, HWND*) override {
+    std::string line = opener;
+    for (const std::string& t : texts) line += " " + t;
+    calls.push_back(line);
+    return 0;
+  }
+  HWND OpenMainFrame() override {
+    ++mainOpened;
+    calls.push_back("OpenMainFrame");
+    return nullptr;
+  }
+  void Shutdown(bool relogin) override { calls.push_back(std::string("Shutdown ") + (relogin ? "relogin" : "")); }
+
+  std::vector<std::string> calls;
+  int mainOpened = 0;
+  int confirmAnswer = 1;
+  HWND confirmOwner = nullptr;
+  HWND loadingWindow = nullptr;
+};
+
+class MainFrameFixture : public DbFixture {
+ protected:
+  void SetUp() override {
+    DbFixture::SetUp();
+    SetLogLevel(0);
+    DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
+    FrameUtil::Install(&frames_);
+    CMainFrameWnd::ResetRelayForTest();
+    StreamScoreOn.store(false);
+    JobServices services = CJobServices::Current();
+    services.isNetworkAvailable = [this] { return online_; };
+    CJobServices::Install(services);
+  }
+  void TearDown() override {
+    if (::IsWindow(main_)) ::DestroyWindow(main_);
+    ui_.PumpUntilIdle();
+    FrameUtil::Install(nullptr);
+    VekGlobal::mainWindow.store(nullptr);
+    StreamScoreOn.store(false);
+    HomeworkBadgeCounts::newCount.store(0);
+    HomeworkBadgeCounts::secondCount.store(0);
+    DbFixture::TearDown();
+  }
+
+  // A main window as the window factory makes it: the product title, 960 x 630.
+  CMainFrameWnd* OpenMain() {
+    auto* frame = new CMainFrameWnd;
+    main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
+                          960, 630);
+    EXPECT_NE(main_, nullptr);
+    ui_.PumpUntilIdle();
+    return frame;
+  }
+  DuiLib::CControlUI* Find(CMainFrameWnd* frame, const char* name) { return frame->PaintManager().FindControl(name); }
+  bool Visible(CMainFrameWnd* frame, const char* name) {
+    DuiLib::CControlUI* c = Find(frame, name);
+    return c != nullptr && c->IsVisible();
+  }
+  std::string TextOf(CMainFrameWnd* frame, const char* name) {
+    DuiLib::CControlUI* c = Find(frame, name);
+    return c != nullptr ? std::string(c->GetText()) : "<missing>";
+  }
+
+  DuiLib::CUiHarness ui_;
+  RecordingFrames frames_;
+  HWND main_ = nullptr;
+  bool online_ = true;
+};
+
+}  // namespace mainframetest
