@@ -85,24 +85,24 @@ bool dump_desc(const void* data, std::size_t size, std::string* out, std::string
     s += "\n";
   }
 
-  // Records from P on appear in the map in ascending order of their first position; a record
-  // that several contexts share is listed once for each of them.
+  // Records from P on, each listed once for every context that holds it (a shared record), in
+  // record order: the desc writes the same records back.
   std::map<int32_t, std::vector<std::tuple<int32_t, int32_t, int32_t>>> tri_of;
-  int32_t expect = P;
   for (int32_t l = 0; l < P; ++l) {
     for (int32_t c = 0; c < P; ++c) {
       for (int32_t r = 0; r < P; ++r) {
         const int32_t e = rd<int32_t>(ph.tri_map, trvd::map_index(l, c, r));
         if (e == c) continue;
-        if (e < P || e > expect) return fail(error, "triphone map was not written by acblob");
-        if (e == expect) ++expect;
+        if (e < P) return fail(error, "triphone map was not written by acblob");
         auto& at = tri_of[e];
         if (!at.empty() && std::get<1>(at.front()) != c) return fail(error, "triphone map was not written by acblob");
         at.emplace_back(l, c, r);
       }
     }
   }
+  int32_t expect = P;
   for (const auto& [rec_index, positions] : tri_of) {
+    if (rec_index != expect++) return fail(error, "triphone map was not written by acblob");
     if (!inside(reinterpret_cast<const unsigned char*>(m.triphone) + 12 * static_cast<std::size_t>(rec_index), 12)) {
       return fail(error, "triphone table runs past the blob");
     }

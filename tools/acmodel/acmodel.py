@@ -124,13 +124,16 @@ def _fit_chunk(chunk):
     return _worker['fitter'].refit(chunk)
 
 
+# The files whose code decides the fitted states (FIT_VERSION covers this file's part).
+FIT_FILES = ('sphinx_model.py', 'mixture_fit.py')
+
+
 def _tool_digest():
     h = hashlib.sha256()
     here = os.path.dirname(os.path.abspath(__file__))
-    for name in sorted(os.listdir(here)):
-        if name.endswith('.py'):
-            with open(os.path.join(here, name), 'rb') as f:
-                h.update(name.encode() + b'\0' + f.read())
+    for name in FIT_FILES:
+        with open(os.path.join(here, name), 'rb') as f:
+            h.update(name.encode() + b'\0' + f.read())
     return h.hexdigest()
 
 
@@ -152,12 +155,13 @@ def fit_states(args, src, state_ids, gains, src_digest):
     if cached and os.path.exists(cached):
         try:
             with np.load(cached) as z:
-                out = {}
-                for i, s in enumerate(z['ids']):
-                    k = int(z['count'][i])
-                    out[int(s)] = (z['w'][i, :k], z['mu'][i, :k], z['var'][i, :k])
-                log(args, f'states from the cache ({cached})')
-                return out, list(z['gaps']), True
+                ids, count, w, mu, var, gaps = (z[k] for k in ('ids', 'count', 'w', 'mu', 'var', 'gaps'))
+            out = {int(s): (w[i, :count[i]].copy(), mu[i, :count[i]].copy(), var[i, :count[i]].copy())
+                   for i, s in enumerate(ids)}
+            if sorted(out) != list(state_ids):
+                raise ValueError('states differ from the model')
+            log(args, f'states from the cache ({cached})')
+            return out, list(gaps), True
         except (OSError, KeyError, ValueError) as e:
             log(args, f'cache entry unreadable, fitting again: {e}')
     fitter = mixture_fit.Fitter(src, gains, args.components, args.samples, args.iterations)

@@ -24,6 +24,7 @@
 #include "engine/res/acoustic/hmm_res.h"
 #include "engine/res/testutil/res_files.h"
 #include "engine/trellis/decoder/state_score.h"
+#include "engine/trellis/lm_dict.h"
 #include "engine/trellis/trvd_types.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +53,7 @@ std::unique_ptr<sres::hmm_res> load_model(const std::string& path) {
 
 // Runs the tool; its exit code.
 int run_tool(const std::string& args) {
-  const std::string cmd = std::string("OPENBLAS_NUM_THREADS=1 '") + ACMODEL_PYTHON + "' '" + ACMODEL_PY +
+  const std::string cmd = std::string("OPENBLAS_NUM_THREADS=1 PYTHONDONTWRITEBYTECODE=1 '") + ACMODEL_PYTHON + "' '" + ACMODEL_PY +
                           "' --quiet --acblob '" + ACBLOB_PATH + "' " + args;
   const int rc = std::system(cmd.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -263,6 +264,22 @@ TEST_F(StagedModel, DictionariesUseOnlyTablePhones) {
     ++lines;
   }
   EXPECT_GT(lines, 130000);
+  // The decoder's dictionary builder takes the text over the model's phone table.
+  trellisres::LmDict lm(ci_->GetACHMMPhone());
+  ASSERT_TRUE(lm.ready());
+  ASSERT_EQ(lm.LoadFromTextFile((k_staged / "trellis_dict.txt").string().c_str()), 0);
+  EXPECT_EQ(lm.prn_count(), lines + 5);
+  EXPECT_EQ(lm.word_count(), static_cast<std::int32_t>(prons.size()) + 5);
+  EXPECT_GE(lm.word_id("hello"), 5);
+  EXPECT_EQ(lm.word_id("sil"), -1);  // reserved names are left out of the text
+  // Its blob loads back (a text word "sil" would collide with the built-in one).
+  std::int32_t size = 0;
+  ASSERT_EQ(lm.GetMemorySize(0, &size), 0);
+  std::vector<unsigned char> blob(static_cast<std::size_t>(size));
+  ASSERT_EQ(lm.SaveToMemory(blob.data(), size, 0), 0);
+  trellisres::LmDict again(ci_->GetACHMMPhone());
+  EXPECT_EQ(again.LoadFromMemory(blob.data(), size), 0);
+  EXPECT_EQ(again.word_id("hello"), lm.word_id("hello"));
   EXPECT_EQ(prons["read"], 2);  // alternates kept
   EXPECT_EQ(prons["hello"], 2);
   const auto embed = read_file((k_staged / "embed_dict.txt").string());
@@ -282,6 +299,13 @@ TEST_F(StagedModel, DecoderScoresFollowTheFloatMixtures) {
   ASSERT_GT(g.many.size(), 1000u);
   EXPECT_LE(percentile(g.many, 0.5), 0.05);
   EXPECT_LE(percentile(g.many, 0.99), 0.3);
+  if (cd_) {
+    const score_gaps c = compare_scores(*cd_, 2);
+    std::printf("en-us CD: %zu frames compared, %d clipped; median %.4f, p99 %.4f nat\n", c.many.size(), c.clipped,
+                percentile(c.many, 0.5), percentile(c.many, 0.99));
+    EXPECT_LE(percentile(c.many, 0.5), 0.05);
+    EXPECT_LE(percentile(c.many, 0.99), 0.3);
+  }
 }
 
 // ---- a single-Gaussian source model taken over as it is -------------------------------------

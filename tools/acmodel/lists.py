@@ -117,9 +117,13 @@ def read_cmudict(path, table):
     return words
 
 
+# Names the decoder's dictionary reserves for its built-in words: a text word of one of them
+# would make the dictionary's blob unloadable.
+RESERVED_WORDS = {'sil', '-sp-', '<s>', '</s>'}
+
+
 def trellis_dict(words):
-    return ''.join(f'{w} {" ".join(p)}\n' for w, prons in words.items() if w not in ('<s>', '</s>')
-                   for p in prons)
+    return ''.join(f'{w} {" ".join(p)}\n' for w, prons in words.items() if w not in RESERVED_WORDS for p in prons)
 
 
 def embed_dict(words):
