@@ -288,6 +288,7 @@ def main():
     ap.add_argument('--runs', type=int, default=5)
     ap.add_argument('--work', default=None)
     ap.add_argument('--out', default=None)
+    ap.add_argument('--limit', type=int, default=0, help='only the first N clips and N substitution pairs (a quick look)')
     args = ap.parse_args()
     if args.frontend == 'engine' and not args.features_tool:
         ap.error('--frontend engine needs --features-tool')
@@ -300,7 +301,10 @@ def main():
               if os.path.exists(os.path.join(args.model_dir, f))]
     res = {n: dict(vs_ps=[], vs_truth=[], ours_gop=[], src_gop=[], sec=[], kib=[], load=[]) for n, _ in models}
     ps_truth, ps_sec, ps_kib = [], [], []
-    for clip in clips(work, espeak):
+    all_clips = clips(work, espeak)
+    if args.limit:
+        all_clips = all_clips[:args.limit] + [c for c in all_clips if c['truth']][:args.limit]
+    for clip in all_clips:
         ps_words, s, m = pocketsphinx(clip, work, args.runs)
         ps_sec.append(s)
         ps_kib.append(m)
@@ -324,7 +328,8 @@ def main():
                     r['ours_gop'] += og
     # Substitutions: the intended word, spoken right and spoken as its pair.
     subs = {n: [] for n, _ in models}
-    for k, (word, other) in enumerate(PAIRS * 2):
+    pairs = list(enumerate(PAIRS * 2))
+    for k, (word, other) in (pairs[:args.limit] if args.limit else pairs):
         voice = VOICES[k // len(PAIRS)]
         spoken = {}
         for w in (word, other):

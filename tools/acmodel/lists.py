@@ -3,7 +3,6 @@ name), the error list (likely substitutions of each phone), the decoder's dictio
 parser's dictionary and the licences."""
 import math
 import os
-import re
 import shutil
 
 import numpy as np
@@ -104,8 +103,10 @@ def read_cmudict(path, table):
             t = line.split()
             if not t or t[0].startswith(';;;'):
                 continue
-            word = re.sub(r'\(\d+\)$', '', t[0]).lower()
-            phones = [re.sub(r'\d', '', p).lower() for p in t[1:]]
+            word = t[0].lower()
+            if word.endswith(')') and '(' in word and word[word.rindex('(') + 1:-1].isdigit():
+                word = word[:word.rindex('(')]
+            phones = [p.rstrip('0123456789').lower() for p in t[1:]]
             if not phones:
                 raise ListError(f'{path}:{n}: a word without phones')
             for p in phones:

@@ -222,15 +222,18 @@ def _read_bin_mdef(path, data):
     need = at + 12 * n_phone + 2 * n_sseq * n_emit
     if need > len(data):
         raise ModelError(f'{path}: truncated')
-    phones = [struct.unpack_from(f'{order}ii4B', data, at + 12 * p) for p in range(n_phone)]
+    rec = np.frombuffer(data, dtype=np.dtype([('ssid', f'{order}i4'), ('tmat', f'{order}i4'), ('a', 'u1', 4)]),
+                        count=n_phone, offset=at)
+    phones = zip(rec['ssid'].tolist(), rec['tmat'].tolist(), *rec['a'].T.tolist())
     # The senone sequences end the file (a padding word may precede them).
     sseq = np.frombuffer(data, dtype=f'{order}i2', count=n_sseq * n_emit,
                          offset=len(data) - 2 * n_sseq * n_emit).reshape(n_sseq, n_emit)
     wpos_names = 'ibes'
+    sseq_list = sseq.tolist()
     for p, (ssid, tmat, a0, a1, a2, a3) in enumerate(phones):
         if not 0 <= ssid < n_sseq:
             raise ModelError(f'{path}: bad senone sequence')
-        sen = [int(s) for s in sseq[ssid]]
+        sen = sseq_list[ssid]
         if p < n_ci:
             m.ci_senones.append(sen)
             m.ci_tmat.append(tmat)
