@@ -108,8 +108,8 @@ TEST(DefaultPackages, SimpleExpressionPwLoadsThroughTheResourceManager) {
   std::string pron;
   ASSERT_TRUE(static_cast<sres::dict_res_i*>(embed_intf)->Lookup("hello", &pron));
   EXPECT_NE(pron.find("hh"), std::string::npos);
-  const bool cd = fs::exists(home.root / "data" / "en" / "am_en_us.hmm");
-  EXPECT_EQ(en->find_resource("hmm_main", nullptr) != nullptr, cd);
+  // The context-dependent model is listed only by the build that makes it.
+  EXPECT_EQ(en->find_resource("hmm_main", nullptr) != nullptr, static_cast<bool>(ACMODEL_CD));
 
   mngr->uninitialize();
   EXPECT_EQ(close(mngr), 0);
