@@ -18,7 +18,8 @@ using namespace resmgr_test;
 
 namespace {
 
-// libresmanage.so and libsmallres.so in the bin folder of a private home.
+// libresmanage.so and the two resource loaders (libsmallres.so, libacousticres.so) in the bin
+// folder of a private home.
 struct plugin_home {
   temp_home home;
   void* lib = nullptr;
@@ -30,9 +31,11 @@ struct plugin_home {
   plugin_home() {
     std::filesystem::copy_file(RESMANAGE_PATH, home.bin() + "/libresmanage.so");
     std::filesystem::copy_file(SMALLRES_PATH, home.bin() + "/libsmallres.so");
+    std::filesystem::copy_file(ACOUSTICRES_PATH, home.bin() + "/libacousticres.so");
     std::filesystem::create_directories(home.path("data/en"));
-    // The shipped package's resources, which the shipped unit lists.
-    std::filesystem::copy(std::string(VEK_SOURCE_DIR) + "/data/engine/data/en", home.path("data/en"),
+    // The shipped package's resources as the build stages them (the acoustic model and its lists
+    // are built), which the shipped unit lists.
+    std::filesystem::copy(std::string(VEK_ENGINE_HOME) + "/data/en", home.path("data/en"),
                           std::filesystem::copy_options::recursive);
     ::setenv("ORVO_HOME", home.path().c_str(), 1);
     lib = ::dlopen((home.bin() + "/libresmanage.so").c_str(), RTLD_NOW | RTLD_LOCAL);

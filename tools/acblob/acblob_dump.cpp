@@ -85,34 +85,39 @@ bool dump_desc(const void* data, std::size_t size, std::string* out, std::string
     s += "\n";
   }
 
-  std::map<int32_t, std::tuple<int32_t, int32_t, int32_t>> tri_of;
+  // Records from P on, each listed once for every context that holds it (a shared record), in
+  // record order: the desc writes the same records back.
+  std::map<int32_t, std::vector<std::tuple<int32_t, int32_t, int32_t>>> tri_of;
   for (int32_t l = 0; l < P; ++l) {
     for (int32_t c = 0; c < P; ++c) {
       for (int32_t r = 0; r < P; ++r) {
         const int32_t e = rd<int32_t>(ph.tri_map, trvd::map_index(l, c, r));
         if (e == c) continue;
-        if (e < P || !tri_of.emplace(e, std::make_tuple(l, c, r)).second) {
-          return fail(error, "triphone map was not written by acblob");
-        }
+        if (e < P) return fail(error, "triphone map was not written by acblob");
+        auto& at = tri_of[e];
+        if (!at.empty() && std::get<1>(at.front()) != c) return fail(error, "triphone map was not written by acblob");
+        at.emplace_back(l, c, r);
       }
     }
   }
   int32_t expect = P;
-  for (const auto& [rec_index, lcr] : tri_of) {
+  for (const auto& [rec_index, positions] : tri_of) {
     if (rec_index != expect++) return fail(error, "triphone map was not written by acblob");
-    const auto [l, c, r] = lcr;
     if (!inside(reinterpret_cast<const unsigned char*>(m.triphone) + 12 * static_cast<std::size_t>(rec_index), 12)) {
       return fail(error, "triphone table runs past the blob");
     }
     const auto rec = rd<trvd::AcTriphone>(m.triphone, rec_index);
-    s += "tri " + std::string(ph.names[l], strnlen(ph.names[l], 26)) + " " +
-         std::string(ph.names[c], strnlen(ph.names[c], 26)) + " " + std::string(ph.names[r], strnlen(ph.names[r], 26));
-    for (int32_t j = 0; j < hmm_states[c]; ++j) {
+    std::string ids;
+    for (int32_t j = 0; j < hmm_states[std::get<1>(positions.front())]; ++j) {
       uint16_t id = 0;
       if (!view.state_id(rec, j, &id)) return fail(error, "state-id list runs past the blob");
-      s += " " + std::to_string(id);
+      ids += " " + std::to_string(id);
     }
-    s += "\n";
+    for (const auto& [l, c, r] : positions) {
+      s += "tri " + std::string(ph.names[l], strnlen(ph.names[l], 26)) + " " +
+           std::string(ph.names[c], strnlen(ph.names[c], 26)) + " " +
+           std::string(ph.names[r], strnlen(ph.names[r], 26)) + ids + "\n";
+    }
   }
 
   for (int32_t st = 0; st < m.state_count; ++st) {

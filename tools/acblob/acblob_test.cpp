@@ -165,6 +165,31 @@ TEST(Acblob, DescErrorsNameTheirLine) {
   EXPECT_NE(error.find("line 94: more than 92 phones"), std::string::npos) << error;
 }
 
+TEST(Acblob, TriphonesOfEqualStatesShareAModel) {
+  // K-AE+T and S-AE+T list the same states, sil-AE+sil those of AE's own model: one record is
+  // written for the first two, none for the third; the dump lists every context again.
+  const Model base = parse(trellis_fixture::cmu_desc(""));
+  const int32_t ae = base.phone_index("AE"), k = base.phone_index("K"), s = base.phone_index("S"),
+                t = base.phone_index("T"), sil = base.phone_index("sil");
+  std::string own;
+  for (int32_t id : base.phones[ae].states) own += " " + std::to_string(id);
+  const std::string desc = trellis_fixture::cmu_desc("tri S AE T 0 1 2\ntri K AE T 0 1 2\ntri sil AE sil" + own +
+                                                     "\ntri DH AH sil 5 4 3\n");
+  const std::vector<uint8_t> blob = write_blob(parse(desc));
+  Mapped mp(blob);
+  const int32_t P = static_cast<int32_t>(base.phones.size());
+  auto entry = [&](int32_t l, int32_t c, int32_t r) { return trvd::rd<int32_t>(mp.ph.tri_map, trvd::map_index(l, c, r)); };
+  EXPECT_EQ(entry(s, ae, t), P);
+  EXPECT_EQ(entry(k, ae, t), P);
+  EXPECT_EQ(entry(sil, ae, sil), ae);
+  EXPECT_EQ(entry(base.phone_index("DH"), base.phone_index("AH"), sil), P + 1);
+  EXPECT_EQ(trvd::rd<trvd::AcTriphone>(mp.ac.triphone, P).hmm, ae);
+  std::string raw, error;
+  ASSERT_TRUE(dump_desc(blob.data(), blob.size(), &raw, &error)) << error;
+  EXPECT_NE(raw.find("tri K AE T 0 1 2\ntri S AE T 0 1 2\n"), std::string::npos) << raw;
+  EXPECT_EQ(write_blob(parse(raw)), blob);
+}
+
 TEST(Acblob, ModelFileAndRawDump) {
   const std::string desc = trellis_fixture::cmu_desc("tri K AE T 0 1 2\ntri DH AH sil 5 4 3\n# the end\n");
   const Model m = parse(desc);

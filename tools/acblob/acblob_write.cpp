@@ -2,6 +2,8 @@
 #include <openssl/evp.h>
 
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "tools/acblob/acblob.h"
 
@@ -35,15 +37,27 @@ class BlobWriter {
 
 std::vector<uint8_t> write_blob(const Model& m) {
   const std::size_t P = m.phones.size();
-  const std::size_t records = P + m.tris.size();
   std::size_t slots = 0;
   std::vector<std::size_t> cost_base(P);
   for (std::size_t p = 0; p < P; ++p) {
     cost_base[p] = slots;
     slots += m.phones[p].states.size();
   }
+  // Physical models: a triphone whose centre and states equal an earlier record's shares it (the
+  // centre's own model included), so a map of every context stays within the record limit.
+  std::map<std::pair<int32_t, std::vector<int32_t>>, int32_t> physical;
+  for (std::size_t p = 0; p < P; ++p) physical.emplace(std::make_pair(static_cast<int32_t>(p), m.phones[p].states), p);
+  std::vector<int32_t> tri_record(m.tris.size());
+  std::vector<std::size_t> own;  // triphones that make a record of their own
+  for (std::size_t k = 0; k < m.tris.size(); ++k) {
+    const auto [it, added] = physical.emplace(std::make_pair(m.tris[k].centre, m.tris[k].states),
+                                              static_cast<int32_t>(P + own.size()));
+    if (added) own.push_back(k);
+    tri_record[k] = it->second;
+  }
+  const std::size_t records = P + own.size();
   std::size_t list_len = slots;
-  for (const Triphone& t : m.tris) list_len += t.states.size();
+  for (std::size_t k : own) list_len += m.tris[k].states.size();
   const int32_t state_count = m.states.empty() ? 0 : m.states.rbegin()->first + 1;
   std::size_t gauss_count = 0;
   for (const auto& [id, gs] : m.states) gauss_count += gs.size();
@@ -84,7 +98,7 @@ std::vector<uint8_t> write_blob(const Model& m) {
     }
     record(p, static_cast<int32_t>(p), ph.states);
   }
-  for (std::size_t k = 0; k < m.tris.size(); ++k) record(P + k, m.tris[k].centre, m.tris[k].states);
+  for (std::size_t j = 0; j < own.size(); ++j) record(P + j, m.tris[own[j]].centre, m.tris[own[j]].states);
 
   // States in id order, their Gaussians one after another.
   int32_t next_gauss = 0;
@@ -124,7 +138,7 @@ std::vector<uint8_t> write_blob(const Model& m) {
   }
   for (std::size_t k = 0; k < m.tris.size(); ++k) {
     const Triphone& t = m.tris[k];
-    w.put(map, trvd::map_index(t.left, t.centre, t.right), static_cast<int32_t>(P + k));
+    w.put(map, trvd::map_index(t.left, t.centre, t.right), tri_record[k]);
   }
   return w.take();
 }

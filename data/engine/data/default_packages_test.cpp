@@ -1,5 +1,6 @@
-// The staged default resource package loads through the resource manager and the small-resource
-// loader: "simple_expression_pw" in "en" maps the "score" record one to one.
+// The staged default resource package loads through the resource manager and the resource
+// loaders: "simple_expression_pw" in "en" maps the "score" record one to one; the English acoustic
+// model and its lists load by their types.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -13,6 +14,7 @@
 
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/module.h"
+#include "engine/res/lexical/dict_res.h"
 #include "engine/res/models/pw_res.h"
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/resmanage/resmanage_api.h"
@@ -36,6 +38,7 @@ struct staged_home {
     fs::copy(fs::path(VEK_ENGINE_HOME) / "data", root / "data", fs::copy_options::recursive);
     fs::copy_file(RESMANAGE_PATH, root / "bin" / "libresmanage.so");
     fs::copy_file(SMALLRES_PATH, root / "bin" / "libsmallres.so");
+    fs::copy_file(ACOUSTICRES_PATH, root / "bin" / "libacousticres.so");
     lib = ::dlopen((root / "bin" / "libresmanage.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) return;
     if (auto get_mod = reinterpret_cast<scom::shdll_get_mod_fn>(::dlsym(lib, "shdll_get_mod")))
@@ -84,6 +87,29 @@ TEST(DefaultPackages, SimpleExpressionPwLoadsThroughTheResourceManager) {
     ASSERT_TRUE(sres::pw_record_map(record, x, &y)) << x;
     EXPECT_FLOAT_EQ(y, x);
   }
+
+  // The English acoustic model and its lists (tools/acmodel), by their types.
+  struct row {
+    const char* name;
+    int type;
+  };
+  for (const row& r : {row{"hmm_ci", 1}, row{"dict_main", 15}, row{"error_list", 5}, row{"embed_dict", 13}}) {
+    sres::SRes_Resource* res = en->find_resource(r.name, nullptr);
+    ASSERT_NE(res, nullptr) << r.name;
+    EXPECT_EQ(res->type(), r.type) << r.name;
+  }
+  void* dict_intf = nullptr;
+  ASSERT_EQ(en->find_resource("dict_main", nullptr)->query_if(nullptr, &dict_intf), 0);
+  std::string physical;
+  ASSERT_TRUE(static_cast<sres::dict_res_i*>(dict_intf)->Lookup("k-ah+t", &physical));
+  EXPECT_FALSE(physical.empty());
+  void* embed_intf = nullptr;
+  ASSERT_EQ(en->find_resource("embed_dict", nullptr)->query_if(nullptr, &embed_intf), 0);
+  std::string pron;
+  ASSERT_TRUE(static_cast<sres::dict_res_i*>(embed_intf)->Lookup("hello", &pron));
+  EXPECT_NE(pron.find("hh"), std::string::npos);
+  // The context-dependent model is listed only by the build that makes it.
+  EXPECT_EQ(en->find_resource("hmm_main", nullptr) != nullptr, static_cast<bool>(ACMODEL_CD));
 
   mngr->uninitialize();
   EXPECT_EQ(close(mngr), 0);

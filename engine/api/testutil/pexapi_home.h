@@ -90,6 +90,7 @@ struct engine_home {
     fs::copy_file(PEXAPI_PATH, root / interface_folder / "libPexapi.so");
     add(RESMANAGE_PATH);
     add(SMALLRES_PATH);
+    add(ACOUSTICRES_PATH);
     for (const char* chain : {DATATREES_PATH, PROCMANAGE_PATH, STEPPER_PATH, SPEECHPROC_PATH, EMPTY_PATH, OUTPUTCTL_PATH})
       add(chain);
     if (libraries & lib_pexactl) add(PEXACTL_PATH);

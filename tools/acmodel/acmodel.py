@@ -1,0 +1,331 @@
+#!/usr/bin/python3
+"""acmodel: builds the engine's English acoustic model and its lists from the source model.
+
+  acmodel.py --ci|--cd --out DIR [--model DIR] [--dict FILE] [--acblob PATH] [--cache DIR]
+             [--gains FILE] [--no-refit] [--no-lists] [--name NAME] [--jobs N] [--quiet]
+
+--ci writes the context-independent model (am_en_us_ci.hmm), --cd the context-dependent one
+(am_en_us.hmm), both as form-3 HMM-set resources through acblob. Either also writes the HMM list,
+the error list, the decoder's dictionary, the paper parser's dictionary, the licences and a report
+(unless --no-lists). The fitted states are cached in --cache, keyed by the source files, this
+tool's own files and the fit settings, so a second build only quantises and writes. Everything is
+written to a scratch folder first and moved into --out only when every step succeeded: on a
+failure the tool exits non-zero and stages nothing.
+"""
+import argparse
+import hashlib
+import json
+import multiprocessing
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import lists  # noqa: E402
+import mixture_fit  # noqa: E402
+import phone_plan  # noqa: E402
+import sphinx_model  # noqa: E402
+
+DEFAULT_MODEL = '/usr/share/pocketsphinx/model/en-us/en-us'
+DEFAULT_DICT = '/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict'
+DEFAULT_COPYRIGHT = '/usr/share/doc/pocketsphinx-en-us/copyright'
+FIT_VERSION = 1
+MAX_STATE_ID = 10000
+MAX_PHYSICAL = 65536
+
+
+class ConvertError(Exception):
+    pass
+
+
+def log(args, text):
+    if not args.quiet:
+        print(f'acmodel: {text}', file=sys.stderr, flush=True)
+
+
+# ---- the model's structure --------------------------------------------------------------------
+
+class Structure:
+    """Phone table, states of each phone's context-independent model, and (CD) the states of each
+    triphone of the table."""
+
+    def __init__(self, src, cd):
+        mdef = src.mdef
+        names = [p for p in phone_plan.PHONES if all(s in mdef.ci for s, _ in phone_plan.states_of(p))]
+        phone_plan.check_table(names)
+        self.names = names
+        self.missing = [p for p in phone_plan.PHONES if p not in names]
+        self.ci_states, self.self_prob = [], []
+        for p in names:
+            ids, probs = [], []
+            for s, k in phone_plan.states_of(p):
+                ci = mdef.index(s)
+                ids.append(mdef.ci_senones[ci][k])
+                probs.append(float(src.tmat[mdef.ci_tmat[ci]][k][k]))
+            self.ci_states.append(ids)
+            self.self_prob.append(probs)
+        # Triphones: map position -> states, only where they differ from the centre's own model.
+        self.tris = {}
+        if cd and mdef.triphones:
+            lookup = {}
+            for wpos in 'ibes':  # word-internal first, then begin, end, single
+                for (w, base, lc, rc), sen in mdef.triphones.items():
+                    if w == wpos:
+                        lookup.setdefault((base, lc, rc), sen)
+            for c, cname in enumerate(names):
+                if cname in phone_plan.CONTEXT_FREE:
+                    continue
+                parts = phone_plan.parts_of(cname)
+                plan = phone_plan.states_of(cname)
+                for l, lname in enumerate(names):
+                    for r, rname in enumerate(names):
+                        states = list(self.ci_states[c])
+                        for gi, (part, positions) in enumerate(parts):
+                            left = parts[gi - 1][0] if gi > 0 else phone_plan.left_context(lname)
+                            right = parts[gi + 1][0] if gi + 1 < len(parts) else phone_plan.right_context(rname)
+                            sen = lookup.get((part, left, right))
+                            if sen is None:
+                                continue
+                            for pos in positions:
+                                states[pos] = sen[plan[pos][1]]
+                        if states != self.ci_states[c]:
+                            self.tris[(l, c, r)] = states
+        self.state_ids = sorted({s for st in self.ci_states for s in st} |
+                                {s for st in self.tris.values() for s in st})
+        if self.state_ids and self.state_ids[-1] >= MAX_STATE_ID:
+            raise ConvertError(f'state id {self.state_ids[-1]} is not below {MAX_STATE_ID}')
+
+    def physical(self):
+        """Physical models as the writer shares them: (centre, states) -> record index; and the
+        record of every map position (the centre's own model where no triphone is listed)."""
+        P = len(self.names)
+        records = {(c, tuple(s)): c for c, s in enumerate(self.ci_states)}
+        for (l, c, r), s in sorted(self.tris.items(), key=lambda kv: (kv[0][0], kv[0][1], kv[0][2])):
+            records.setdefault((c, tuple(s)), len(records))
+        if len(records) >= MAX_PHYSICAL:
+            raise ConvertError(f'{len(records)} physical models, the map holds fewer than {MAX_PHYSICAL}')
+        entry = {}
+        for (l, c, r), s in self.tris.items():
+            entry[(l, c, r)] = records[(c, tuple(s))]
+        return records, entry
+
+
+# ---- fitting, with the cache --------------------------------------------------------------------
+
+_worker = {}
+
+
+def _fit_chunk(chunk):
+    return _worker['fitter'].refit(chunk)
+
+
+# The files whose code decides the fitted states (FIT_VERSION covers this file's part).
+FIT_FILES = ('sphinx_model.py', 'mixture_fit.py')
+
+
+def _tool_digest():
+    h = hashlib.sha256()
+    here = os.path.dirname(os.path.abspath(__file__))
+    for name in FIT_FILES:
+        with open(os.path.join(here, name), 'rb') as f:
+            h.update(name.encode() + b'\0' + f.read())
+    return h.hexdigest()
+
+
+def source_digest(src, extra=()):
+    h = hashlib.sha256()
+    for path in list(src.files()) + list(extra):
+        with open(path, 'rb') as f:
+            h.update(os.path.basename(path).encode() + b'\0' + f.read())
+    return h.hexdigest()
+
+
+def fit_states(args, src, state_ids, gains, src_digest):
+    settings = dict(version=FIT_VERSION, refit=not args.no_refit, K=args.components, N=args.samples,
+                    iters=args.iterations, gains=[round(float(g), 9) for g in gains],
+                    states=hashlib.sha256(np.array(state_ids, dtype=np.int64).tobytes()).hexdigest())
+    key = hashlib.sha256(json.dumps(dict(settings, source=src_digest, tool=_tool_digest()),
+                                    sort_keys=True).encode()).hexdigest()[:32]
+    cached = os.path.join(args.cache, f'fit-{key}.npz') if args.cache else None
+    if cached and os.path.exists(cached):
+        try:
+            with np.load(cached) as z:
+                ids, count, w, mu, var, gaps = (z[k] for k in ('ids', 'count', 'w', 'mu', 'var', 'gaps'))
+            out = {int(s): (w[i, :count[i]].copy(), mu[i, :count[i]].copy(), var[i, :count[i]].copy())
+                   for i, s in enumerate(ids)}
+            if sorted(out) != list(state_ids):
+                raise ValueError('states differ from the model')
+            log(args, f'states from the cache ({cached})')
+            return out, list(gaps), True
+        except (OSError, KeyError, ValueError) as e:
+            log(args, f'cache entry unreadable, fitting again: {e}')
+    fitter = mixture_fit.Fitter(src, gains, args.components, args.samples, args.iterations)
+    t0 = time.time()
+    if args.no_refit:
+        out, gaps = fitter.direct(state_ids)
+    else:
+        chunks = [state_ids[i:i + fitter.batch] for i in range(0, len(state_ids), fitter.batch)]
+        out, gaps = {}, []
+        jobs = max(1, min(args.jobs, len(chunks)))
+        _worker['fitter'] = fitter
+        if jobs == 1:
+            results = map(_fit_chunk, chunks)
+        else:
+            pool = multiprocessing.get_context('fork').Pool(jobs)
+            results = pool.imap(_fit_chunk, chunks)
+        done = 0
+        for o, g in results:
+            out.update(o)
+            gaps.extend(g)
+            done += len(o)
+            if len(chunks) > 4:
+                log(args, f'fitted {done}/{len(state_ids)} states')
+        if jobs > 1:
+            pool.close()
+            pool.join()
+    log(args, f'{len(state_ids)} states in {time.time() - t0:.1f} s')
+    if cached:
+        os.makedirs(args.cache, exist_ok=True)
+        kmax = max(len(v[0]) for v in out.values())
+        ids = np.array(sorted(out), dtype=np.int64)
+        w = np.zeros((len(ids), kmax))
+        mu = np.zeros((len(ids), kmax, 39))
+        var = np.ones((len(ids), kmax, 39))
+        count = np.zeros(len(ids), dtype=np.int64)
+        for i, s in enumerate(ids):
+            ws, ms, vs = out[int(s)]
+            k = len(ws)
+            w[i, :k], mu[i, :k], var[i, :k], count[i] = ws, ms, vs, k
+        fd, tmp = tempfile.mkstemp(dir=args.cache, suffix='.npz')
+        with os.fdopen(fd, 'wb') as f:
+            np.savez(f, ids=ids, w=w, mu=mu, var=var, count=count, gaps=np.array(gaps))
+        os.replace(tmp, cached)
+    return out, gaps, False
+
+
+# ---- the acblob desc ----------------------------------------------------------------------------
+
+def feature_scale(states):
+    """c = 1 / (4 max |mean|) per dimension, over every Gaussian of the model."""
+    peak = np.zeros(39)
+    for w, mu, var in states.values():
+        peak = np.maximum(peak, np.abs(mu).max(axis=0))
+    peak = np.where(peak > 0, peak, 1.0)
+    return 1.0 / (4.0 * peak)
+
+
+def write_desc(path, st, states, scale):
+    fmt = lambda a: ' '.join(f'{v:.9g}' for v in a)  # noqa: E731
+    with open(path, 'w') as f:
+        f.write('# written by tools/acmodel\ndims 39\nshift 8\n')
+        f.write('scale ' + fmt(scale) + '\n')
+        for name, ids, probs in zip(st.names, st.ci_states, st.self_prob):
+            f.write(f'phone {name} ' + ' '.join(f'{i} {p:.9g}' for i, p in zip(ids, probs)) + '\n')
+        for s in st.state_ids:
+            w, mu, var = states[s]
+            if np.any(w <= 0) or np.any(var <= 0):
+                raise ConvertError(f'state {s} has a Gaussian without weight or variance')
+            f.write(f'state {s} ' + ' '.join(f'{wk:.9g} ' + fmt(mk) + ' ' + fmt(vk)
+                                             for wk, mk, vk in zip(w, mu, var)) + '\n')
+        for (l, c, r) in sorted(st.tris):
+            f.write(f'tri {st.names[l]} {st.names[c]} {st.names[r]} ' + ' '.join(map(str, st.tris[(l, c, r)])) + '\n')
+
+
+def quantisation_check(states, scale):
+    """Refuses a model with a precision factor of 0 (the engine would read an infinite constant)."""
+    for s, (w, mu, var) in states.items():
+        u = np.round(np.minimum(np.sqrt(np.minimum(1.0 / var, 200.0)) * 64.0 / scale, 16383.0))
+        if np.any(u < 1):
+            raise ConvertError(f'state {s}: a precision factor rounds to 0')
+
+
+def run_acblob(args, desc, out, name):
+    cmd = [args.acblob, '--res', '--name', name, desc, out]
+    env = dict(os.environ, ASAN_OPTIONS='detect_leaks=0')
+    r = subprocess.run(cmd, capture_output=True, text=True, env=env)
+    if r.returncode != 0:
+        raise ConvertError(f'acblob failed: {r.stderr.strip()}')
+
+
+# ---- main ---------------------------------------------------------------------------------------
+
+def parse_args(argv):
+    ap = argparse.ArgumentParser(description='Builds the English acoustic model and its lists.')
+    mode = ap.add_mutually_exclusive_group(required=True)
+    mode.add_argument('--ci', action='store_true', help='context-independent model')
+    mode.add_argument('--cd', action='store_true', help='context-dependent model')
+    ap.add_argument('--out', required=True, help='folder to stage into (the package folder)')
+    ap.add_argument('--model', default=DEFAULT_MODEL)
+    ap.add_argument('--dict', default=DEFAULT_DICT)
+    ap.add_argument('--copyright', default=DEFAULT_COPYRIGHT)
+    ap.add_argument('--acblob', default=shutil.which('acblob') or 'acblob')
+    ap.add_argument('--cache', default=None, help='folder of fitted states kept between builds')
+    ap.add_argument('--gains', default=None, help='39 gains from source to engine features')
+    ap.add_argument('--no-refit', action='store_true', help='take single-stream states over as they are')
+    ap.add_argument('--no-lists', action='store_true', help='write only the model')
+    ap.add_argument('--name', default=None, help='file name of the model (default am_en_us[_ci].hmm)')
+    ap.add_argument('--components', type=int, default=16)
+    ap.add_argument('--samples', type=int, default=2000)
+    ap.add_argument('--iterations', type=int, default=20)
+    ap.add_argument('--jobs', type=int, default=max(1, min(6, os.cpu_count() or 1)))
+    ap.add_argument('--quiet', action='store_true')
+    return ap.parse_args(argv)
+
+
+def main(argv=None):
+    args = parse_args(argv)
+    t0 = time.time()
+    try:
+        src = sphinx_model.SourceModel(args.model)
+        gains = mixture_fit.read_gains(args.gains) if args.gains else mixture_fit.DEFAULT_GAINS
+        st = Structure(src, cd=args.cd)
+        records, entry = st.physical()
+        digest = source_digest(src, [args.gains] if args.gains else [])
+        states, gaps, from_cache = fit_states(args, src, st.state_ids, gains, digest)
+        scale = feature_scale(states)
+        quantisation_check(states, scale)
+        name = args.name or ('am_en_us.hmm' if args.cd else 'am_en_us_ci.hmm')
+        os.makedirs(args.out, exist_ok=True)
+        scratch = tempfile.mkdtemp(prefix='.acmodel-', dir=args.out)
+        try:
+            desc = os.path.join(scratch, 'model.desc')
+            write_desc(desc, st, states, scale)
+            run_acblob(args, desc, os.path.join(scratch, name), 'hmm_main' if args.cd else 'hmm_ci')
+            os.remove(desc)
+            report = dict(model=name, source=args.model, source_digest=digest, phones=len(st.names),
+                          missing_phones=st.missing, states=len(st.state_ids),
+                          gaussians=int(sum(len(states[s][0]) for s in st.state_ids)),
+                          triphones_listed=len(st.tris), physical_models=len(records),
+                          gains=[round(float(g), 6) for g in gains], refit=not args.no_refit,
+                          components=args.components, samples=args.samples, iterations=args.iterations,
+                          fit_gap_median=float(np.median(gaps)) if gaps else 0.0,
+                          fit_gap_p99=float(np.percentile(gaps, 99)) if gaps else 0.0,
+                          precision_capped_dims=int(sum(int(np.sum(1.0 / states[s][2] > 200.0)) for s in st.state_ids)),
+                          from_cache=from_cache)
+            if not args.no_lists:
+                report.update(lists.write_all(scratch, st, records, entry, states, args))
+            report['size'] = os.path.getsize(os.path.join(scratch, name))
+            report['seconds'] = round(time.time() - t0, 1)
+            stem = os.path.splitext(name)[0]
+            with open(os.path.join(scratch, f'{stem}_report.json'), 'w') as f:
+                json.dump(report, f, indent=1, sort_keys=True)
+                f.write('\n')
+            for fname in sorted(os.listdir(scratch)):
+                os.replace(os.path.join(scratch, fname), os.path.join(args.out, fname))
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+        log(args, f'{name}: {len(st.state_ids)} states, {len(records)} physical models, '
+                  f'{report["size"]} bytes in {time.time() - t0:.1f} s')
+        return 0
+    except (sphinx_model.ModelError, ConvertError, lists.ListError, ValueError, OSError) as e:
+        print(f'acmodel: {e}', file=sys.stderr)
+        return 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())

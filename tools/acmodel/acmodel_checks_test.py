@@ -1,0 +1,84 @@
+"""acmodel's refusals of models the engine would misread, on small made-up inputs."""
+import os
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import acmodel  # noqa: E402
+import lists  # noqa: E402
+import phone_plan  # noqa: E402
+
+
+class FakeMdef:
+    def __init__(self, first_senone=0):
+        self.ci = sorted({s for p in phone_plan.PHONES for s, _ in phone_plan.states_of(p)})
+        self.ci_senones = [[first_senone + 3 * i + k for k in range(3)] for i in range(len(self.ci))]
+        self.ci_tmat = list(range(len(self.ci)))
+        self.triphones = {}
+
+    def index(self, name):
+        return self.ci.index(name)
+
+
+class FakeSource:
+    def __init__(self, first_senone=0):
+        self.mdef = FakeMdef(first_senone)
+        self.tmat = np.full((len(self.mdef.ci), 3, 4), 0.5)
+
+
+class Refusals(unittest.TestCase):
+    def test_phone_tables(self):
+        phone_plan.check_table(phone_plan.PHONES)
+        cases = [
+            ('not ascending', ['aa', 'b', 'ae']),
+            ('equal neighbours', ['aa', 'aa']),
+            ('over 92', [f'p{i:03d}' for i in range(93)]),
+            ('name over 25 bytes', ['a' * 26]),
+        ]
+        for what, names in cases:
+            with self.subTest(what), self.assertRaises(ValueError):
+                phone_plan.check_table(names)
+
+    def test_state_ids_below_10000(self):
+        acmodel.Structure(FakeSource(0), cd=False)
+        with self.assertRaisesRegex(acmodel.ConvertError, 'state id'):
+            acmodel.Structure(FakeSource(9990), cd=False)
+
+    def test_physical_models_below_65536(self):
+        st = acmodel.Structure(FakeSource(0), cd=False)
+        P = len(st.names)
+        positions = [(l, c, r) for l in range(P) for c in range(P) for r in range(P)]
+        st.tris = {pos: [1000 + i, 0, 0] for i, pos in enumerate(positions[:65535 - P])}
+        records, entry = st.physical()
+        self.assertEqual(len(records), 65535)
+        st.tris[positions[65535 - P]] = [99, 98, 97]
+        with self.assertRaisesRegex(acmodel.ConvertError, 'physical models'):
+            st.physical()
+
+    def test_precision_factor_zero(self):
+        scale = np.full(39, 1.0)
+        ok = {0: (np.array([1.0]), np.zeros((1, 39)), np.ones((1, 39)))}
+        acmodel.quantisation_check(ok, scale)
+        flat = {0: (np.array([1.0]), np.zeros((1, 39)), np.full((1, 39), 1e5))}
+        with self.assertRaisesRegex(acmodel.ConvertError, 'precision'):
+            acmodel.quantisation_check(flat, scale)
+
+    def test_dictionary(self):
+        with tempfile.NamedTemporaryFile('w', suffix='.dict', delete=False) as f:
+            f.write('hello HH AH0 L OW1\nhello(2) HH EH L OW\nsil S IH L\n')
+        try:
+            words = lists.read_cmudict(f.name, set(phone_plan.PHONES))
+            self.assertEqual(words['hello'], [['hh', 'ah', 'l', 'ow'], ['hh', 'eh', 'l', 'ow']])
+            self.assertEqual(lists.trellis_dict(words), 'hello hh ah l ow\nhello hh eh l ow\n')
+            self.assertIn('\nhello|hh ah l ow|hh eh l ow\n', lists.embed_dict(words))
+            with self.assertRaisesRegex(lists.ListError, 'not in the phone table'):
+                lists.read_cmudict(f.name, {'hh', 'ah', 'l', 'ow'})
+        finally:
+            os.unlink(f.name)
+
+
+if __name__ == '__main__':
+    unittest.main()

@@ -1,0 +1,372 @@
+#!/usr/bin/python3
+"""bench_align: the converted English model side by side with pocketsphinx.
+
+  bench_align.py --refalign PATH --model-dir DIR [--frontend engine|source] [--features-tool PATH]
+                 [--runs 5] [--work DIR] [--out FILE]
+
+Clips: the LibriVox utterances of pocketsphinx-testdata and 60 espeak-ng sentences (voices en-us,
+en-gb, en-gb-x-rp; two rates; ten texts; a -60 dB noise floor; word start times from libespeak-ng's
+word events, seeded). For each clip pocketsphinx_continuous (the sentence as a JSGF grammar,
+"-time yes") and refalign (CI and CD models, whichever are in --model-dir) give word boundaries:
+
+- word boundaries against pocketsphinx (CI, CD): median, share within 20 ms and 50 ms;
+- against the espeak-ng truth: our median beside pocketsphinx's;
+- GOP: Pearson r of refalign's phone GOPs against an exact scorer of the source model (product of
+  stream mixtures) on the source front end's features over the same segments;
+- 40 one-phone substitutions (minimal pairs spoken by espeak-ng, aligned to the intended word):
+  the share whose substituted phone scores lower than when spoken right;
+- cost: median of --runs of GNU time "%e %M" for both programs, and refalign's load time.
+
+--frontend engine feeds refalign the engine's MFCC features (written by --features-tool WAV OUT as
+raw float32 frames of 39 values); --frontend source feeds it the source front end's cepstra
+(sphinx_fe with the model's feat.params) with the engine's CMN and regressions, a stand-in while
+the engine's front end is not linked. Prints one Markdown table (and writes it to --out).
+"""
+import argparse
+import ctypes
+import json
+import math
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import wave
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import phone_plan  # noqa: E402
+import sphinx_model  # noqa: E402
+
+PS_MODEL = '/usr/share/pocketsphinx/model/en-us'
+LIBRIVOX = '/usr/share/pocketsphinx/test/data/librivox'
+TEXTS = [
+    'the quick brown fox jumps over the lazy dog',
+    'she sells sea shells by the sea shore',
+    'my teacher reads a story to the class every morning',
+    'we went to the park after school yesterday',
+    'please open your books and turn to page twelve',
+    'the weather is cold so wear a warm coat',
+    'he likes to play football with his friends',
+    'there are three apples on the kitchen table',
+    'can you tell me the way to the library',
+    'reading english every day makes it easier',
+]
+VOICES = ['en-us', 'en-gb', 'en-gb-x-rp']
+RATES = [150, 190]
+PAIRS = [('bat', 'bet'), ('ship', 'sheep'), ('think', 'sink'), ('very', 'berry'), ('light', 'right'),
+         ('thin', 'fin'), ('then', 'den'), ('van', 'ban'), ('full', 'fool'), ('cat', 'cut'),
+         ('pin', 'pen'), ('wet', 'vet'), ('sit', 'seat'), ('lead', 'read'), ('they', 'day'),
+         ('three', 'tree'), ('hat', 'hot'), ('sing', 'sin'), ('bad', 'bed'), ('live', 'leave')]
+
+
+# ---- speech --------------------------------------------------------------------------------------
+
+class Espeak:
+    """libespeak-ng in synchronous mode: samples and word start times (ms)."""
+    EVENT_WORD, EVENT_END, EVENT_TERM = 1, 5, 0
+
+    class Event(ctypes.Structure):
+        _fields_ = [('type', ctypes.c_int), ('unique_identifier', ctypes.c_uint), ('text_position', ctypes.c_int),
+                    ('length', ctypes.c_int), ('audio_position', ctypes.c_int), ('sample', ctypes.c_int),
+                    ('user_data', ctypes.c_void_p), ('id', ctypes.c_char * 8)]
+
+    def __init__(self):
+        self.lib = ctypes.CDLL('libespeak-ng.so.1')
+        self.rate = self.lib.espeak_Initialize(2, 0, None, 0)  # synchronous
+        if self.rate <= 0:
+            raise RuntimeError('espeak-ng did not start')
+        self.CB = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(ctypes.c_short), ctypes.c_int,
+                                   ctypes.POINTER(self.Event))
+        self.samples, self.words = [], []
+        self.cb = self.CB(self._callback)
+        self.lib.espeak_SetSynthCallback(self.cb)
+
+    def _callback(self, wav, n, events):
+        if n > 0:
+            self.samples.append(np.ctypeslib.as_array(wav, shape=(n,)).copy())
+        i = 0
+        while events[i].type != self.EVENT_TERM:
+            if events[i].type == self.EVENT_WORD:
+                self.words.append(events[i].audio_position)
+            i += 1
+        return 0
+
+    def say(self, text, voice, rate):
+        self.samples, self.words = [], []
+        self.lib.espeak_SetVoiceByName(voice.encode())
+        self.lib.espeak_SetParameter(1, rate, 0)
+        b = text.encode() + b'\0'
+        self.lib.espeak_Synth(b, len(b), 0, 1, 0, 0x1000, None, None)
+        self.lib.espeak_Synchronize()
+        audio = np.concatenate(self.samples) if self.samples else np.zeros(0, np.int16)
+        return audio.astype(np.float64), self.rate, [w / 1000.0 for w in self.words]
+
+
+def resample(x, rate, to=16000):
+    n = int(round(len(x) * to / rate))
+    spec = np.fft.rfft(x)
+    keep = n // 2 + 1
+    out = np.zeros(keep, dtype=complex)
+    out[:min(keep, len(spec))] = spec[:min(keep, len(spec))]
+    return np.fft.irfft(out, n) * (n / len(x))
+
+
+def write_wav(path, x, seed):
+    rng = np.random.default_rng(seed)
+    x = x + rng.standard_normal(len(x)) * 32767 * 10 ** (-60 / 20)  # -60 dB noise floor
+    pad = np.zeros(int(0.3 * 16000)) + rng.standard_normal(int(0.3 * 16000)) * 32767 * 10 ** (-60 / 20)
+    x = np.concatenate([pad, x, pad])
+    with wave.open(path, 'wb') as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(16000)
+        w.writeframes(np.clip(np.round(x), -32768, 32767).astype('<i2').tobytes())
+    return 0.3
+
+
+def clips(work, espeak):
+    out = []
+    with open(os.path.join(LIBRIVOX, 'transcription')) as f:
+        for line in f:
+            m = re.match(r'<s>(.*)</s>\s*\((\S+)\)', line.strip())
+            if m:
+                out.append(dict(name=m.group(2), wav=os.path.join(LIBRIVOX, m.group(2) + '.wav'),
+                                words=m.group(1).split(), truth=None))
+    seed = 0
+    for text in TEXTS:
+        for voice in VOICES:
+            for rate in RATES:
+                seed += 1
+                x, r, starts = espeak.say(text, voice, rate)
+                path = os.path.join(work, f'es{seed:02d}.wav')
+                lead = write_wav(path, resample(x, r), seed)
+                out.append(dict(name=f'es{seed:02d}-{voice}-{rate}', wav=path, words=text.split(),
+                                truth=[lead + s for s in starts]))
+    return out
+
+
+# ---- the programs ------------------------------------------------------------------------------
+
+def timed(cmd, runs):
+    """Output of the last run, median seconds and median peak KiB over the runs (GNU time)."""
+    secs, kib, out = [], [], ''
+    for _ in range(runs):
+        r = subprocess.run(['/usr/bin/time', '-f', '%e %M'] + cmd, capture_output=True, text=True)
+        if r.returncode != 0:
+            raise RuntimeError(f'{cmd[0]} failed: {r.stderr[-400:]}')
+        e, m = r.stderr.strip().splitlines()[-1].split()
+        secs.append(float(e))
+        kib.append(int(m))
+        out = r.stdout
+    return out, statistics.median(secs), statistics.median(kib)
+
+
+def pocketsphinx(clip, work, runs):
+    gram = os.path.join(work, clip['name'] + '.gram')
+    with open(gram, 'w') as f:
+        f.write('#JSGF V1.0;\ngrammar s;\npublic <s> = ' + ' '.join(clip['words']) + ' ;\n')
+    out, s, m = timed(['pocketsphinx_continuous', '-infile', clip['wav'], '-hmm', f'{PS_MODEL}/en-us',
+                       '-dict', f'{PS_MODEL}/cmudict-en-us.dict', '-jsgf', gram, '-time', 'yes',
+                       '-logfn', '/dev/null'], runs)
+    words = []
+    for line in out.splitlines():
+        t = line.split()
+        if len(t) == 4 and not t[0].startswith('<') and t[0] not in ('(NULL)', '[NOISE]'):
+            try:
+                words.append((re.sub(r'\(\d+\)$', '', t[0]), float(t[1]), float(t[2])))
+            except ValueError:
+                pass
+    return words, s, m
+
+
+def features(clip, work, frontend, tool):
+    if frontend == 'engine':
+        path = os.path.join(work, clip['name'] + '.f39')
+        subprocess.run([tool, clip['wav'], path], check=True)
+        return ['--features', path]
+    path = os.path.join(work, clip['name'] + '.mfc')
+    params = sphinx_model.read_feat_params(f'{PS_MODEL}/en-us/feat.params')
+    cmd = ['sphinx_fe', '-i', clip['wav'], '-o', path, '-mswav', 'yes', '-samprate', '16000']
+    for k in ('lowerf', 'upperf', 'nfilt', 'transform', 'lifter'):
+        cmd += [f'-{k}', params[k]]
+    subprocess.run(cmd, check=True, capture_output=True)
+    return ['--cepstra', path]
+
+
+def refalign(clip, model, dict_path, feats, exe, runs):
+    out, s, m = timed([exe, '--model', model, '--dict', dict_path, *feats, '--text', ' '.join(clip['words'])], runs)
+    words, phones, load = [], [], 0.0
+    for line in out.splitlines():
+        t = line.split()
+        if t[0] == 'load':
+            load = float(t[1])
+        elif t[0] == 'word':
+            words.append((t[1], float(t[2]), float(t[3])))
+        elif t[0] == 'phone':
+            phones.append((t[1], float(t[2]), float(t[3]), float(t[4])))
+    return words, phones, s, m, load
+
+
+# ---- the exact source scorer -----------------------------------------------------------------------
+
+def source_features(mfc):
+    data = open(mfc, 'rb').read()
+    c = np.frombuffer(data, dtype='<f4', offset=4).reshape(-1, 13).astype(np.float64)
+    c = c - c.mean(axis=0)
+    T = len(c)
+    at = lambda k: c[np.clip(np.arange(T) + k, 0, T - 1)]  # noqa: E731
+    d = at(2) - at(-2)
+    dd = (at(3) - at(-1)) - (at(1) - at(-3))
+    return [c, d, dd]
+
+
+def source_scores(src, feats, senones):
+    """Per frame and senone: sum over streams of the log mixture density."""
+    out = np.zeros((len(feats[0]), len(senones)))
+    for j, s in enumerate(senones):
+        cb = src.codebook(s)
+        for f, x in enumerate(feats):
+            mu, var, w = src.means[f][cb], src.vars[f][cb], src.weights[s, f]
+            with np.errstate(divide='ignore'):
+                lw = np.log(w)
+            ll = -0.5 * (((x[:, None, :] - mu[None]) ** 2 / var[None]).sum(-1) + np.log(var).sum(-1)[None] +
+                         x.shape[1] * math.log(2 * math.pi)) + lw[None]
+            m = ll.max(1, keepdims=True)
+            out[:, j] += (m + np.log(np.exp(ll - m).sum(1, keepdims=True)))[:, 0]
+    return out
+
+
+def source_gops(src, mfc, phones):
+    feats = source_features(mfc)
+    ci = list(range(len(src.mdef.ci) * 3))
+    scores = source_scores(src, feats, ci)
+    best = scores.max(1)
+    gops = []
+    for name, start, end, _ in phones:
+        if name in phone_plan.CONTEXT_FREE:
+            continue
+        sen = [src.mdef.ci_senones[src.mdef.index(s)][k] for s, k in phone_plan.states_of(name)]
+        a, b = int(round(start * 100)), min(int(round(end * 100)), len(best))
+        if b <= a:
+            continue
+        gops.append(float(np.mean(scores[a:b][:, sen].max(1) - best[a:b])))
+    return gops
+
+
+# ---- comparison ----------------------------------------------------------------------------------
+
+def boundary_errors(ours, ref):
+    """|start| and |end| differences of words matched in order (same word names)."""
+    errs, j = [], 0
+    for w, s, e in ours:
+        while j < len(ref) and ref[j][0] != w:
+            j += 1
+        if j == len(ref):
+            break
+        errs += [abs(s - ref[j][1]), abs(e - ref[j][2])]
+        j += 1
+    return errs
+
+
+def start_errors(ours, truth):
+    return [abs(w[1] - t) for w, t in zip(ours, truth)]
+
+
+def share(errs, limit):
+    return sum(e <= limit + 1e-9 for e in errs) / len(errs) if errs else float('nan')
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--refalign', required=True)
+    ap.add_argument('--model-dir', required=True, help='staged data/en (models and trellis_dict.txt)')
+    ap.add_argument('--frontend', choices=['engine', 'source'], default='engine')
+    ap.add_argument('--features-tool', default=None)
+    ap.add_argument('--runs', type=int, default=5)
+    ap.add_argument('--work', default=None)
+    ap.add_argument('--out', default=None)
+    ap.add_argument('--limit', type=int, default=0, help='only the first N clips and N substitution pairs (a quick look)')
+    args = ap.parse_args()
+    if args.frontend == 'engine' and not args.features_tool:
+        ap.error('--frontend engine needs --features-tool')
+    work = args.work or tempfile.mkdtemp(prefix='bench-align-')
+    os.makedirs(work, exist_ok=True)
+    espeak = Espeak()
+    src = sphinx_model.SourceModel(f'{PS_MODEL}/en-us')
+    dict_path = os.path.join(args.model_dir, 'trellis_dict.txt')
+    models = [(n, os.path.join(args.model_dir, f)) for n, f in (('CI', 'am_en_us_ci.hmm'), ('CD', 'am_en_us.hmm'))
+              if os.path.exists(os.path.join(args.model_dir, f))]
+    res = {n: dict(vs_ps=[], vs_truth=[], ours_gop=[], src_gop=[], sec=[], kib=[], load=[]) for n, _ in models}
+    ps_truth, ps_sec, ps_kib = [], [], []
+    all_clips = clips(work, espeak)
+    if args.limit:
+        all_clips = all_clips[:args.limit] + [c for c in all_clips if c['truth']][:args.limit]
+    for clip in all_clips:
+        ps_words, s, m = pocketsphinx(clip, work, args.runs)
+        ps_sec.append(s)
+        ps_kib.append(m)
+        if clip['truth']:
+            ps_truth += start_errors(ps_words, clip['truth'])
+        feats = features(clip, work, args.frontend, args.features_tool)
+        for n, path in models:
+            words, phones, s, m, load = refalign(clip, path, dict_path, feats, args.refalign, args.runs)
+            r = res[n]
+            r['vs_ps'] += boundary_errors(words, ps_words)
+            if clip['truth']:
+                r['vs_truth'] += start_errors(words, clip['truth'])
+            r['sec'].append(s)
+            r['kib'].append(m)
+            r['load'].append(load)
+            if feats[0] == '--cepstra':
+                sg = source_gops(src, feats[1], phones)
+                og = [p[3] for p in phones if p[0] not in phone_plan.CONTEXT_FREE]
+                if len(sg) == len(og):
+                    r['src_gop'] += sg
+                    r['ours_gop'] += og
+    # Substitutions: the intended word, spoken right and spoken as its pair.
+    subs = {n: [] for n, _ in models}
+    pairs = list(enumerate(PAIRS * 2))
+    for k, (word, other) in (pairs[:args.limit] if args.limit else pairs):
+        voice = VOICES[k // len(PAIRS)]
+        spoken = {}
+        for w in (word, other):
+            x, r_, _ = espeak.say(w, voice, 160)
+            clip = dict(name=f'sub{k:02d}-{w}', words=[word], truth=None, wav=os.path.join(work, f'sub{k:02d}-{w}.wav'))
+            write_wav(clip['wav'], resample(x, r_), 1000 + k)
+            spoken[w] = (clip, features(clip, work, args.frontend, args.features_tool))
+        for n, path in models:
+            g = {}
+            for w, (clip, feats) in spoken.items():
+                _, phones, *_ = refalign(clip, path, dict_path, feats, args.refalign, 1)
+                g[w] = min((p[3] for p in phones if p[0] not in phone_plan.CONTEXT_FREE), default=0.0)
+            subs[n].append(g[other] < g[word])
+
+    ms = lambda v: f'{1000 * statistics.median(v):.0f} ms' if v else 'n/a'  # noqa: E731
+    pct = lambda v: f'{100 * v:.0f} %' if v == v else 'n/a'  # noqa: E731
+    rows = ['| model | vs pocketsphinx: median, <= 20 ms, <= 50 ms | vs espeak truth: ours / pocketsphinx |'
+            ' GOP r | substitutions lower | refalign s, MiB (median) | load ms | pocketsphinx s, MiB |',
+            '|---|---|---|---|---|---|---|---|']
+    for n, _ in models:
+        r = res[n]
+        gop_r = float(np.corrcoef(r['ours_gop'], r['src_gop'])[0, 1]) if len(r['ours_gop']) > 2 else float('nan')
+        rows.append(f'| {n} | {ms(r["vs_ps"])}, {pct(share(r["vs_ps"], 0.02))}, {pct(share(r["vs_ps"], 0.05))} | '
+                    f'{ms(r["vs_truth"])} / {ms(ps_truth)} | {gop_r:.3f} | {pct(sum(subs[n]) / len(subs[n]))} | '
+                    f'{statistics.median(r["sec"]):.3f}, {statistics.median(r["kib"]) / 1024:.1f} | '
+                    f'{statistics.median(r["load"]):.1f} | '
+                    f'{statistics.median(ps_sec):.3f}, {statistics.median(ps_kib) / 1024:.1f} |')
+    table = '\n'.join(rows) + f'\n\nFront end: {args.frontend}; {len(res[models[0][0]]["vs_ps"]) // 2 if models else 0} ' \
+                              f'words compared with pocketsphinx; runs per clip: {args.runs}.\n'
+    print(table)
+    if args.out:
+        with open(args.out, 'w') as f:
+            f.write(table)
+    with open(os.path.join(work, 'bench.json'), 'w') as f:
+        json.dump(dict(res=res, ps_truth=ps_truth, subs=subs), f)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

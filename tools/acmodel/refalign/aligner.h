@@ -1,0 +1,43 @@
+#pragma once
+// refalign's forced aligner: the words of an utterance as phones of the converted dictionary
+// (every pronunciation a branch), optional sil or sp between words and at both ends, triphones
+// from the HMM-set resource by phone names, float mixture scores of its derived set, Viterbi
+// over the state graph, then word and phone boundaries and each phone's goodness of
+// pronunciation (its path score minus the best context-independent state per frame, per frame).
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/res/acoustic/hmm_res.h"
+
+namespace refalign {
+
+// Feature frames, 39 values each, in the engine's order.
+using Frames = std::vector<std::vector<float>>;
+
+struct Segment {
+  std::string label;  // word, or phone name
+  int word = -1;      // index of the word in the text; -1 for sil and sp
+  int first = 0;      // first frame
+  int last = 0;       // last frame (inclusive)
+  double gop = 0;     // phones of words only
+};
+
+struct Alignment {
+  std::vector<Segment> words, phones;
+  double score = 0;  // log likelihood of the best path
+};
+
+// word -> pronunciations (phone names), from the decoder dictionary text ("word p p p" lines).
+using Dictionary = std::map<std::string, std::vector<std::vector<std::string>>>;
+bool read_dictionary(const std::string& path, Dictionary* out, std::string* error);
+
+// Aligns `words` (lower case) to the frames. False with a reason for a word without a
+// pronunciation, a phone the model lacks, or no path through the frames.
+bool align(sres::hmm_res& model, const Dictionary& dict, const std::vector<std::string>& words, const Frames& frames,
+           Alignment* out, std::string* error);
+
+// Log density of one state's float mixture at a frame.
+double state_log_density(const sres::hmm_state* s, const std::vector<float>& x, int dims);
+
+}  // namespace refalign

@@ -1,0 +1,106 @@
+// The aligner on frames drawn from the staged context-independent model along a known path:
+// word boundaries come back within a frame or two, a pause between words is found, a word
+// without pronunciation is refused, and a substituted phone scores a lower GOP than the right one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+#include "tools/acmodel/refalign/aligner.h"
+#include "tools/acmodel/refalign/features.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path k_en = fs::path(VEK_ENGINE_HOME) / "data" / "en";
+
+class Refalign : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    model_ = new sres::hmm_res;
+    sres::sr_res_cfg cfg;
+    const std::string path = (k_en / "am_en_us_ci.hmm").string();
+    cfg.set_file(path.c_str());
+    cfg.set_mode(sres::res_mode_binary);
+    ASSERT_EQ(model_->load(&cfg), 0);
+    std::string error;
+    dict_ = new refalign::Dictionary;
+    (*dict_)["hello"] = {{"hh", "ah", "l", "ow"}};
+    (*dict_)["world"] = {{"w", "er", "l", "d"}};
+    (*dict_)["bat"] = {{"b", "ae", "t"}};
+  }
+  static void TearDownTestSuite() {
+    delete model_;
+    delete dict_;
+  }
+
+  // Frames drawn from the states of the phones in turn, `per_state` frames a state.
+  static refalign::Frames draw(const std::vector<std::string>& phones, int per_state, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> normal;
+    refalign::Frames out;
+    for (const auto& p : phones) {
+      const sres::hmm_def* h = model_->GetHMMByPhoneNames("sil", p.c_str(), "sil");
+      for (std::uint32_t i = 0; i + 2 < h->state_count; ++i) {
+        const sres::hmm_state* s = h->states[i];
+        std::vector<double> w;
+        for (std::uint32_t k = 0; k < s->mix_count; ++k) w.push_back(std::exp(s->mixes[k]->term));
+        std::discrete_distribution<int> pick(w.begin(), w.end());
+        for (int f = 0; f < per_state; ++f) {
+          const sres::hmm_mix* m = s->mixes[pick(rng)];
+          std::vector<float> x(39);
+          for (int d = 0; d < 39; ++d) x[d] = static_cast<float>(m->mean[d] + normal(rng) / std::sqrt(m->ivar[d]));
+          out.push_back(x);
+        }
+      }
+    }
+    return out;
+  }
+  static sres::hmm_res* model_;
+  static refalign::Dictionary* dict_;
+};
+sres::hmm_res* Refalign::model_ = nullptr;
+refalign::Dictionary* Refalign::dict_ = nullptr;
+
+TEST_F(Refalign, WordBoundariesOfAKnownPath) {
+  // sil (3 states x 4), hello (4 phones x 3 x 4), sil, world, sil: words at 12-59 and 72-119.
+  const auto frames = draw({"sil", "hh", "ah", "l", "ow", "sil", "w", "er", "l", "d", "sil"}, 4, 3);
+  refalign::Alignment a;
+  std::string error;
+  ASSERT_TRUE(refalign::align(*model_, *dict_, {"hello", "world"}, frames, &a, &error)) << error;
+  ASSERT_EQ(a.words.size(), 2u);
+  EXPECT_NEAR(a.words[0].first, 12, 2);
+  EXPECT_NEAR(a.words[0].last, 59, 2);
+  EXPECT_NEAR(a.words[1].first, 72, 2);
+  EXPECT_NEAR(a.words[1].last, 119, 2);
+  int pauses = 0;
+  for (const auto& p : a.phones) pauses += p.word < 0 && p.first > 0 && p.last + 1 < static_cast<int>(frames.size());
+  EXPECT_EQ(pauses, 1);
+}
+
+TEST_F(Refalign, SubstitutedPhoneScoresLower) {
+  // "bat" said as b ae t and as b iy t: the vowel's GOP drops.
+  refalign::Alignment right, wrong;
+  std::string error;
+  ASSERT_TRUE(refalign::align(*model_, *dict_, {"bat"}, draw({"sil", "b", "ae", "t", "sil"}, 5, 9), &right, &error));
+  ASSERT_TRUE(refalign::align(*model_, *dict_, {"bat"}, draw({"sil", "b", "iy", "t", "sil"}, 5, 9), &wrong, &error));
+  auto vowel = [](const refalign::Alignment& a) {
+    for (const auto& p : a.phones)
+      if (p.label == "ae") return p.gop;
+    return 1e9;
+  };
+  EXPECT_LT(vowel(wrong), vowel(right) - 1.0);
+}
+
+TEST_F(Refalign, RefusesWhatItCannotAlign) {
+  refalign::Alignment a;
+  std::string error;
+  EXPECT_FALSE(refalign::align(*model_, *dict_, {"zorp"}, draw({"sil"}, 4, 1), &a, &error));
+  EXPECT_NE(error.find("zorp"), std::string::npos);
+  EXPECT_FALSE(refalign::align(*model_, *dict_, {"hello"}, {}, &a, &error));
+  // Fewer frames than the word's states: no path.
+  EXPECT_FALSE(refalign::align(*model_, *dict_, {"hello"}, draw({"sil"}, 1, 1), &a, &error));
+}
+
+}  // namespace
