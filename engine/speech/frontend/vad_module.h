@@ -71,6 +71,7 @@ class CVadModule {
   // The four thresholds (onset, speech, drop, loud), for tests and diagnostics.
   const float* thresholds() const { return thr_; }
   std::int64_t frames_decided() const { return cur_frame_; }
+  std::int64_t frames_framed() const { return frame_count_; }
   std::size_t held_samples() const { return held_.size() - held_used_; }
 
  private:

@@ -179,6 +179,31 @@ TEST(Vadet, SpeechEnergyOffsets) {
   EXPECT_NEAR(z.speech_energy(false, 0, true), 10 * std::log10(all + 500000), 1e-6);
 }
 
+TEST(VadModule, NothingHeldBackOrPartialIsLost) {
+  // A 20 s block exceeds the 16 s ring: the rest is held back and moved in as decisions free
+  // the ring, and whatever is still held when the block ends waits for the next block.
+  vad_ns::CVadModule engine;
+  ASSERT_EQ(engine.init(), 0);
+  vad_ns::vadet_store store;
+  store.pending = pattern({{4000, quiet}});
+  ASSERT_EQ(engine.process(&store), 0);
+  EXPECT_TRUE(store.pending.empty());
+  EXPECT_EQ(engine.held_samples(), 0u);
+  EXPECT_EQ(engine.frames_framed(), 4000);
+  EXPECT_GE(engine.frames_decided(), 4000 - 50);
+
+  // A block that ends inside a frame: the partial frame is completed by the next block.
+  vad_ns::CVadModule parts;
+  ASSERT_EQ(parts.init(), 0);
+  const samples x = pattern({{4, quiet}});
+  store.pending.assign(x.begin(), x.begin() + 120);
+  parts.process(&store);
+  EXPECT_EQ(parts.frames_framed(), 1);
+  store.pending.assign(x.begin() + 120, x.end());
+  parts.process(&store);
+  EXPECT_EQ(parts.frames_framed(), 4);
+}
+
 struct span {
   std::string name;
   int begin, end;
