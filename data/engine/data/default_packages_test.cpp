@@ -1,10 +1,13 @@
-// The staged default resource package loads through the resource manager and the small-resource
-// loader: "simple_expression_pw" in "en" maps the "score" record one to one.
+// The staged default resource packages load through the resource manager and the small-resource
+// loader: "simple_expression_pw" in "en" maps the "score" record one to one; "white_noise" in
+// "zh-cn" holds the noise samples the build wrote.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +16,7 @@
 
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/module.h"
+#include "engine/res/lexical/data_res.h"
 #include "engine/res/models/pw_res.h"
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/resmanage/resmanage_api.h"
@@ -85,6 +89,42 @@ TEST(DefaultPackages, SimpleExpressionPwLoadsThroughTheResourceManager) {
     EXPECT_FLOAT_EQ(y, x);
   }
 
+  mngr->uninitialize();
+  EXPECT_EQ(close(mngr), 0);
+}
+
+TEST(DefaultPackages, WhiteNoiseIsTenSecondsOfSamples) {
+  staged_home home;
+  ASSERT_NE(home.lib, nullptr) << ::dlerror();
+  auto open = reinterpret_cast<sres_mgmt_open_fn>(::dlsym(home.lib, "sres_mgmt_open"));
+  auto close = reinterpret_cast<sres_mgmt_close_fn>(::dlsym(home.lib, "sres_mgmt_close"));
+  ASSERT_NE(open, nullptr);
+  auto root = std::make_unique<cfgunit_ini_root>();
+  cfgunit_ini::parse_text(root.get(), read_text(fs::path(VEK_ENGINE_HOME) / "cfg" / "pexares.cfu"), 0, "pexares",
+                          "pexares.cfu");
+  sres_mgmt_param param{sizeof(sres_mgmt_param), 0, home.root.c_str(), root->find_child("pexares\\resource"), nullptr, 0};
+  sres::SRes_Pack_Mngr* mngr = nullptr;
+  ASSERT_EQ(open(&mngr, "res.cfu", &param), 0);
+  ASSERT_EQ(mngr->initialize(nullptr, 0, nullptr), 0);
+  sres::SRes_Pack* pack = mngr->find_package("zh-cn");
+  ASSERT_NE(pack, nullptr);
+  EXPECT_EQ(mngr->master_package(), mngr->find_package("en"));
+  sres::SRes_Resource* res = pack->find_resource("white_noise", nullptr);
+  ASSERT_NE(res, nullptr);
+  EXPECT_EQ(res->type(), 21);
+  void* intf = nullptr;
+  ASSERT_EQ(res->query_if(nullptr, &intf), 0);
+  auto* noise = static_cast<sres::binary_data_res_i*>(intf);
+  ASSERT_EQ(noise->size(), 10 * 16000 * 2);
+  // Zero-mean noise of standard deviation about 4096.
+  const auto* x = static_cast<const std::int16_t*>(noise->content());
+  double sum = 0, sq = 0;
+  for (int i = 0; i < 160000; ++i) {
+    sum += x[i];
+    sq += static_cast<double>(x[i]) * x[i];
+  }
+  EXPECT_NEAR(sum / 160000, 0.0, 50.0);
+  EXPECT_NEAR(std::sqrt(sq / 160000), 4096.0, 60.0);
   mngr->uninitialize();
   EXPECT_EQ(close(mngr), 0);
 }
