@@ -45,6 +45,8 @@ void CSignalProcess::free_tables() {
   aligned_free(chan_mfcc_);
   aligned_free(weight_mfcc_);
   aligned_free(cen_mfcc_);
+  aligned_free(bitrev_);
+  aligned_free(dct_);
   ready_ = false;
   alloc_m_ = alloc_n1_ = alloc_n2_ = alloc_ceps_ = 0;
 }
@@ -111,7 +113,9 @@ int CSignalProcess::init(const mfcc_cfg* cfg) {
   }
   cep_out_ = aligned_alloc16<float>(count(numceps_ + 1));
   lifter_w_ = aligned_alloc16<float>(std::max<std::size_t>(count(numceps_), 1));
-  if (!cep_out_ || !lifter_w_) {
+  bitrev_ = aligned_alloc16<std::int32_t>(count(m_));
+  dct_ = aligned_alloc16<double>(std::max<std::size_t>(count(numceps_) * count(n1_), 1));
+  if (!cep_out_ || !lifter_w_ || !bitrev_ || !dct_) {
     free_tables();
     return scom::ret_code(scom::ec::null_pointer);
   }
@@ -126,8 +130,25 @@ int CSignalProcess::init(const mfcc_cfg* cfg) {
   alloc_n2_ = n2_;
   alloc_ceps_ = numceps_;
   ready_ = true;
+  build_bitrev();
+  build_dct();
   rebuild_banks();
   return scom::ret_code(scom::ec::ok);
+}
+
+void CSignalProcess::build_bitrev() {
+  if (!ready_) return;
+  for (int i = 0; i < m_; ++i) {
+    unsigned r = 0;
+    for (int b = 0; b < log2m_; ++b) r |= ((static_cast<unsigned>(i) >> b) & 1u) << (log2m_ - 1 - b);
+    bitrev_[i] = static_cast<std::int32_t>(r);
+  }
+}
+
+void CSignalProcess::build_dct() {
+  if (!ready_) return;
+  for (int i = 0; i < numceps_; ++i)
+    for (int j = 0; j < n1_; ++j) dct_[i * n1_ + j] = std::cos((j + 0.5) * (i + 1) * k_pi / n1_);
 }
 
 double CSignalProcess::warp(double f, double mlo, double mhi) const {
@@ -188,10 +209,12 @@ bool CSignalProcess::set_param(int code, int value) {
     case 1:
       if (value < 0 || (ready_ && value > alloc_ceps_)) return false;
       numceps_ = value;
+      build_dct();
       return true;
     case 2:
       if (value < 1 || (ready_ && value > alloc_n1_)) return false;
       n1_ = value;
+      build_dct();
       return true;
     case 8: hifreq_ = v100; rebuild_banks(); return true;
     case 9: lofreq_ = v100; rebuild_banks(); return true;
@@ -206,6 +229,7 @@ bool CSignalProcess::set_param(int code, int value) {
         if (probe.m_ > alloc_m_) return false;
       }
       set_rate(value);
+      build_bitrev();
       rebuild_banks();
       return true;
     }
@@ -241,10 +265,8 @@ bool CSignalProcess::get_param(int code, int* out) const {
 void CSignalProcess::fft() {
   const int m = m_;
   for (int i = 0; i < m; ++i) {
-    unsigned r = 0;
-    for (int b = 0; b < log2m_; ++b) r |= ((static_cast<unsigned>(i) >> b) & 1u) << (log2m_ - 1 - b);
-    re_[r] = fft_in_[i];
-    im_[r] = 0.0;
+    re_[bitrev_[i]] = fft_in_[i];
+    im_[bitrev_[i]] = 0.0;
   }
   for (int b = 2; b <= m; b *= 2) {
     const double delta = k_two_pi / b;
@@ -300,7 +322,8 @@ void CSignalProcess::process(const float* frame, int frame_len, const float** mf
   const double scale = std::sqrt(2.0 / n1_);
   for (int i = 0; i < numceps_; ++i) {
     float acc = 0.0f;
-    for (int j = 0; j < n1_; ++j) acc = static_cast<float>(acc + std::cos((j + 0.5) * (i + 1) * k_pi / n1_) * log_mfcc_[j]);
+    const double* cosines = dct_ + i * n1_;
+    for (int j = 0; j < n1_; ++j) acc = static_cast<float>(acc + cosines[j] * log_mfcc_[j]);
     cep_out_[i] = static_cast<float>(acc * scale) * lifter_w_[i];
   }
   float c0 = 0.0f;

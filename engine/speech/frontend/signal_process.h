@@ -54,6 +54,10 @@ class CSignalProcess {
   void fft();
   void accumulate(int n, const float* weight, const std::int32_t* chan, double* energy) const;
   void set_rate(int rate);
+  // The bit-reversed index of every FFT input position and the cosine-transform factors, made
+  // again whenever M, NUMCEPS or n1 change.
+  void build_bitrev();
+  void build_dct();
 
   int n1_ = 24;
   int n2_ = 40;
@@ -90,6 +94,8 @@ class CSignalProcess {
   std::int32_t* chan_mfcc_ = nullptr;
   float* weight_mfcc_ = nullptr;
   double* cen_mfcc_ = nullptr;
+  std::int32_t* bitrev_ = nullptr;  // M entries
+  double* dct_ = nullptr;           // NUMCEPS x n1 cosines
 
   // What init allocated: table sizes later codes must stay within.
   bool ready_ = false;
