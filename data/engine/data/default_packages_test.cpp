@@ -50,24 +50,35 @@ struct staged_home {
   }
 };
 
-TEST(DefaultPackages, SimpleExpressionPwLoadsThroughTheResourceManager) {
+// The staged packages opened through the resource manager with the staged unit.
+struct opened_packages : ::testing::Test {
+  void SetUp() override {
+    ASSERT_NE(home.lib, nullptr) << ::dlerror();
+    auto open = reinterpret_cast<sres_mgmt_open_fn>(::dlsym(home.lib, "sres_mgmt_open"));
+    close = reinterpret_cast<sres_mgmt_close_fn>(::dlsym(home.lib, "sres_mgmt_close"));
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(close, nullptr);
+    cfgunit_ini::parse_text(root.get(), read_text(fs::path(VEK_ENGINE_HOME) / "cfg" / "pexares.cfu"), 0, "pexares",
+                            "pexares.cfu");
+    cfgunit* unit = root->find_child("pexares\\resource");
+    ASSERT_NE(unit, nullptr);
+    sres_mgmt_param param{sizeof(sres_mgmt_param), 0, home.root.c_str(), unit, nullptr, 0};
+    ASSERT_EQ(open(&mngr, "res.cfu", &param), 0);
+    ASSERT_NE(mngr, nullptr);
+    ASSERT_EQ(mngr->initialize(nullptr, 0, nullptr), 0);
+  }
+  void TearDown() override {
+    if (!mngr) return;
+    mngr->uninitialize();
+    EXPECT_EQ(close(mngr), 0);
+  }
   staged_home home;
-  ASSERT_NE(home.lib, nullptr) << ::dlerror();
-  auto open = reinterpret_cast<sres_mgmt_open_fn>(::dlsym(home.lib, "sres_mgmt_open"));
-  auto close = reinterpret_cast<sres_mgmt_close_fn>(::dlsym(home.lib, "sres_mgmt_close"));
-  ASSERT_NE(open, nullptr);
-  ASSERT_NE(close, nullptr);
-
-  auto root = std::make_unique<cfgunit_ini_root>();
-  cfgunit_ini::parse_text(root.get(), read_text(fs::path(VEK_ENGINE_HOME) / "cfg" / "pexares.cfu"), 0, "pexares",
-                          "pexares.cfu");
-  cfgunit* unit = root->find_child("pexares\\resource");
-  ASSERT_NE(unit, nullptr);
-  sres_mgmt_param param{sizeof(sres_mgmt_param), 0, home.root.c_str(), unit, nullptr, 0};
+  std::unique_ptr<cfgunit_ini_root> root = std::make_unique<cfgunit_ini_root>();
+  sres_mgmt_close_fn close = nullptr;
   sres::SRes_Pack_Mngr* mngr = nullptr;
-  ASSERT_EQ(open(&mngr, "res.cfu", &param), 0);
-  ASSERT_NE(mngr, nullptr);
-  ASSERT_EQ(mngr->initialize(nullptr, 0, nullptr), 0);
+};
+
+TEST_F(opened_packages, SimpleExpressionPwLoadsThroughTheResourceManager) {
   sres::SRes_Pack* en = mngr->find_package("en");
   ASSERT_NE(en, nullptr);
   EXPECT_EQ(mngr->master_package(), en);
@@ -88,24 +99,9 @@ TEST(DefaultPackages, SimpleExpressionPwLoadsThroughTheResourceManager) {
     ASSERT_TRUE(sres::pw_record_map(record, x, &y)) << x;
     EXPECT_FLOAT_EQ(y, x);
   }
-
-  mngr->uninitialize();
-  EXPECT_EQ(close(mngr), 0);
 }
 
-TEST(DefaultPackages, WhiteNoiseIsTenSecondsOfSamples) {
-  staged_home home;
-  ASSERT_NE(home.lib, nullptr) << ::dlerror();
-  auto open = reinterpret_cast<sres_mgmt_open_fn>(::dlsym(home.lib, "sres_mgmt_open"));
-  auto close = reinterpret_cast<sres_mgmt_close_fn>(::dlsym(home.lib, "sres_mgmt_close"));
-  ASSERT_NE(open, nullptr);
-  auto root = std::make_unique<cfgunit_ini_root>();
-  cfgunit_ini::parse_text(root.get(), read_text(fs::path(VEK_ENGINE_HOME) / "cfg" / "pexares.cfu"), 0, "pexares",
-                          "pexares.cfu");
-  sres_mgmt_param param{sizeof(sres_mgmt_param), 0, home.root.c_str(), root->find_child("pexares\\resource"), nullptr, 0};
-  sres::SRes_Pack_Mngr* mngr = nullptr;
-  ASSERT_EQ(open(&mngr, "res.cfu", &param), 0);
-  ASSERT_EQ(mngr->initialize(nullptr, 0, nullptr), 0);
+TEST_F(opened_packages, WhiteNoiseIsTenSecondsOfSamples) {
   sres::SRes_Pack* pack = mngr->find_package("zh-cn");
   ASSERT_NE(pack, nullptr);
   EXPECT_EQ(mngr->master_package(), mngr->find_package("en"));
@@ -125,8 +121,6 @@ TEST(DefaultPackages, WhiteNoiseIsTenSecondsOfSamples) {
   }
   EXPECT_NEAR(sum / 160000, 0.0, 50.0);
   EXPECT_NEAR(std::sqrt(sq / 160000), 4096.0, 60.0);
-  mngr->uninitialize();
-  EXPECT_EQ(close(mngr), 0);
 }
 
 }  // namespace
