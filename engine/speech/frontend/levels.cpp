@@ -35,4 +35,13 @@ double level_meter::level_power_floored(const std::int16_t* samples, std::uint32
   return db ? 10.0 * std::log10(q + 500000.0) : q;
 }
 
+std::int32_t frame_amplitude(const std::int16_t* frame400) {
+  long double sum = 0;
+  for (int i = 0; i < 400; ++i) sum += frame400[i];
+  const long double m = sum / 400;
+  std::int64_t d = 0;
+  for (int i = 0; i < 400; ++i) d += static_cast<std::int64_t>(std::fabs(frame400[i] - m));
+  return static_cast<std::int32_t>(d / 400);
+}
+
 }  // namespace vad_ns

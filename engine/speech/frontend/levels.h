@@ -21,4 +21,8 @@ struct level_meter {
   double level_power_floored(const std::int16_t* samples, std::uint32_t bytes, double mean, bool db);
 };
 
+// The amplitude of one 400-sample frame, as the waveform shown with a result has it: the mean
+// deviation from the frame's mean, each deviation truncated to an integer, the mean truncated.
+std::int32_t frame_amplitude(const std::int16_t* frame400);
+
 }  // namespace vad_ns
