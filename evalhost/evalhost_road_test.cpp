@@ -55,7 +55,8 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
   EXPECT_EQ(result["receiver"], "VekRoadClient");
   EXPECT_EQ(result.size, 2 * result.text.size() + 1);
   EXPECT_EQ(result.c("category"), "read_sentence");
-  // The chain [empty, outputctl] of the shipped category puts no result level on the item, so
+  // The chain [textproc, speechproc, empty, outputctl] of the shipped category parses the binary paper (a
+  // paper it refused would answer with its paper error) but puts no result level on the item, so
   // the whole paper's result is not found and the host answers with that code and no XML.
   EXPECT_EQ(result.c("msgcode"), "2055") << result.text;
   EXPECT_EQ(result.c("msgstr"), "ORVO_NOTFOUND ");

@@ -1,8 +1,10 @@
 // Fuzz target: a paper as the text-processing module receives it on NODE_PAPER. The first byte
 // picks a binary paper (digest, head and text offset checked) or a plain one (mark or GBK checked),
-// the engine language and the paper type; the rest is the paper's bytes, which go through the
-// encoding checks, the conversion, the element splitting and the element parsers into the paper
-// tree.
+// the engine language, the paper type and whether the level-1 maps (pronunciations, replacements,
+// number readings, video times) hold entries; the rest is the paper's bytes, which go through the
+// encoding checks, the conversion, the element splitting, the element parsers (content, choice,
+// topic, key words, answers, questions with their part, sentence and word splitters, the word
+// writer and the linking pass) and the category check into the paper tree.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,7 +15,17 @@
 
 namespace {
 
-constexpr const char* k_types[] = {"pt_sentence", "pt_content", "pt_word", "pt_topic"};
+constexpr const char* k_types[] = {"pt_sentence", "pt_content", "pt_word",  "pt_topic",
+                                   "pt_choice",   "pt_select",  "pt_words", "pt_auto"};
+
+// Entries of the maps the level-1 elements fill, for words the seeds use.
+void fill_maps(textproc::parser_base& c) {
+  c.symbol_map = {{"what", {"w ah t", "hh w ah t"}}, {"you", {"y uw"}}, {"far", {"f aa"}}, {"away", {"ax w ey"}},
+                  {"well", {"w eh l", "w ax l"}}, {"known", {"n ow n"}}, {"good", {"g uh d"}}, {"day", {"d ey"}}};
+  c.replace_symbol_map = {{"known", {"n ow"}}, {"well", {"w ey l"}}};
+  c.num_replace_map = {{"12", {"twelve"}}};
+  c.video_time_list = {{0, 100, "what"}, {100, 200, "you"}};
+}
 
 textproc_test::world& shared_world() {
   static textproc_test::world w;
@@ -29,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   textproc_test::world& w = shared_world();
   textproc_test::world::set(w.own, "param", "is_md5_check", (choice & 1) ? "true" : "false");
   textproc_test::world::set(w.own, "param", "engine_type", (choice & 2) ? "CN" : "EN");
-  textproc_test::world::set(w.own, "param", "parser_type", k_types[(choice >> 2) & 3]);
+  textproc_test::world::set(w.own, "param", "parser_type", k_types[(choice >> 2) & 7]);
   textproc::text_proc& m = w.make();
   if (m.init() != 0) return 0;
+  if (choice & 0x20) fill_maps(m.context());
   if (!paper.empty()) {
     w.put_paper(paper);
     if (m.ready() == 0) m.first_run(0);

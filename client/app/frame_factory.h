@@ -95,6 +95,8 @@ class CFrameFactory : public IFrameUtil {
   int ShowSimple(const std::string& opener, HWND owner, const std::vector<std::string>& texts,
                  const std::vector<int>& numbers, const std::shared_ptr<void>& object, DuiLib::CWindowWnd** frame,
                  HWND* window) override;
+  // The page and homework openers (PageWindows, HomeworkWindows) by name.
+  bool OpenPage(const std::string& opener, PageCall& call) override;
 
   DuiLib::CWindowWnd* OpenStartup() override;
   void OpenLogin(int code, const std::string& message) override;

@@ -1,10 +1,13 @@
 // The question and small-frame openers with recording shells in place of their frames: the retry
-// loop of a download, the resume question's range and answers, the overlay, and the rows of the
-// small frames (title, owner, size, how they run).
+// loop of a download, the resume question's range and answers, the overlay, the rows of the
+// small frames (title, owner, size, how they run) and the frames placed by an anchor or owner.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "client/account/frame/shell_frame.h"
 #include "client/app/frame_factory.h"
+#include "client/app/install_services.h"
 #include "client/app/paper_readiness.h"
 #include "client/app/privacy_wnd.h"
 #include "client/app/testutil/app_test_support.h"
@@ -217,6 +220,184 @@ TEST_F(NoticeOpenersTest, SmallFramesFollowTheirRows) {
   ::DestroyWindow(main);
 }
 
+// A shell whose window takes the given size once it exists, as a frame's layout would.
+class SizedShell : public CShellFrame {
+ public:
+  SizedShell(const std::string& windowClass, FrameArgs args, SIZE size)
+      : CShellFrame({windowClass, "", false}, std::move(args)), size_(size) {}
+
+ protected:
+  void InitWindow() override { PaintManager().SetInitSize(size_.cx, size_.cy); }
+
+ private:
+  SIZE size_;
+};
+
+struct Placed {
+  std::string frameClass;
+  FrameArgs args;
+  HWND window = nullptr;
+};
+
+class AnchoredOpenersTest : public NoticeOpenersTest {
+ protected:
+  void SetUp() override {
+    NoticeOpenersTest::SetUp();
+    owner_ = PlainWindow("owner", 100, 50, 640, 480);
+  }
+  void TearDown() override {
+    for (const Placed& p : placed_)
+      if (::IsWindow(p.window)) ::DestroyWindow(p.window);
+    ::DestroyWindow(owner_);
+    NoticeOpenersTest::TearDown();
+  }
+  // Frames of the class are 120 x 90 (client area 120 wide), in a window class of their own
+  // ("Norv" + name for the font setting, which is found by it). A queued code closes the next
+  // modal loop after the window's place was noted.
+  void Sized(const char* frameClass, const char* windowClass) {
+    FrameMakers::Register(frameClass, [this, frameClass, windowClass](const FrameArgs& args) {
+      auto* frame = new SizedShell(windowClass, args, SIZE{120, 90});
+      placed_.push_back({frameClass, args});
+      const std::size_t index = placed_.size() - 1;
+      if (!codes_[frameClass].empty()) {
+        const int code = codes_[frameClass].front();
+        codes_[frameClass].erase(codes_[frameClass].begin());
+        CMessageWindow::Post(nullptr, [this, frame, index, code] {
+          placed_[index].window = frame->GetHWND();
+          modalRect_ = apptest::RectOf(frame->GetHWND());
+          if (duringModal_) duringModal_(frame->GetHWND());
+          frame->Close(static_cast<UINT>(code));
+        });
+      }
+      return MadeFrame{frame, &frame->PaintManager()};
+    });
+  }
+  static bool TopMost(HWND w) { return (::GetWindowLongPtr(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+  HWND owner_ = nullptr;
+  std::vector<Placed> placed_;
+  RECT modalRect_{};
+  std::function<void(HWND)> duringModal_;  // runs in the modal loop, before the close
+};
+
+TEST_F(AnchoredOpenersTest, AnchoredFramesSitUnderTheirAnchorOrAtTheOwnersBottom) {
+  Sized("CMeInfoFrame", "MeInfoProbe");
+  Sized("CWrongbookTipFrame", "WrongbookTipProbe");
+  Sized("CWrongbookFixRespFrame", "WrongbookFixRespProbe");
+  Sized("CWebViewFontConfigFrame", "NorvVekWebViewFontConfigFrame");
+  // The anchor at 200..260 x 10..40 of the owner's client area (the owner has no frame: its
+  // client area starts at its corner, 100, 50).
+  CControlUI anchor;
+  anchor.SetPos(RECT{200, 10, 260, 40}, false);
+  struct Case {
+    const char* name;
+    std::function<HWND()> open;
+    POINT at;
+    bool topMost;
+    bool owned;
+  } cases[] = {
+      // centre under the anchor: 100 + 200 + 30 - 60; 50 + 40
+      {"me info", [&] { return FrameUtil::ShowMeInfo(owner_, &anchor); }, {270, 90}, true, false},
+      // the same, 5 pixels lower
+      {"wrong-answer tip",
+       [&] {
+         CWindowWnd* f = FrameUtil::ShowWrongbookTip(owner_, anchor.GetPos());
+         return f != nullptr ? f->GetHWND() : nullptr;
+       },
+       {270, 95}, false, false},
+      // bottom centre of the owner: 100 + 320 - 60; 50 + 480 - 80
+      {"fix response",
+       [&] {
+         CWindowWnd* f = FrameUtil::ShowWrongbookFixResp(owner_, 2);
+         return f != nullptr ? f->GetHWND() : nullptr;
+       },
+       {360, 450}, true, false},
+      // client width 120: a = 60 - 30; (200 - 30, 10 + 30 + 5) in the owner's client area
+      {"font setting",
+       [&] {
+         FrameUtil::ShowWebViewFontConfig(owner_, &anchor);
+         return ::FindWindow("NorvVekWebViewFontConfigFrame", nullptr);
+       },
+       {270, 95}, false, true},
+  };
+  for (const Case& c : cases) {
+    HWND w = c.open();
+    ASSERT_NE(w, nullptr) << c.name;
+    placed_.back().window = w;
+    const RECT r = apptest::RectOf(w);
+    EXPECT_EQ(r.left, c.at.x) << c.name;
+    EXPECT_EQ(r.top, c.at.y) << c.name;
+    EXPECT_EQ(r.right - r.left, 120) << c.name << ": size kept";
+    EXPECT_TRUE(::IsWindowVisible(w)) << c.name;
+    EXPECT_EQ(TopMost(w), c.topMost) << c.name;
+    EXPECT_EQ(::GetWindow(w, GW_OWNER) == owner_, c.owned) << c.name;
+  }
+  EXPECT_EQ(placed_[2].args.Get<int>(0), 2) << "the fix response is made with its flag";
+  EXPECT_EQ(placed_[3].args.Get<HWND>(0), owner_) << "the font setting is made with its owner";
+}
+
+TEST_F(AnchoredOpenersTest, SecondFontSettingClosesTheFirst) {
+  Sized("CWebViewFontConfigFrame", "NorvVekWebViewFontConfigFrame");
+  CControlUI anchor;
+  anchor.SetPos(RECT{0, 0, 40, 20}, false);
+  FrameUtil::ShowWebViewFontConfig(owner_, &anchor);
+  HWND first = ::FindWindow("NorvVekWebViewFontConfigFrame", nullptr);
+  ASSERT_NE(first, nullptr);
+  FrameUtil::ShowWebViewFontConfig(owner_, &anchor);
+  EXPECT_FALSE(::IsWindow(first)) << "closed before the new one is made";
+  HWND second = ::FindWindow("NorvVekWebViewFontConfigFrame", nullptr);
+  EXPECT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  placed_.back().window = second;
+}
+
+TEST_F(AnchoredOpenersTest, MeInfoWithoutAnchorRunsModallyAtItsFixedPlace) {
+  Sized("CMeInfoFrame", "MeInfoProbe");
+  codes_["CMeInfoFrame"] = {0};
+  EXPECT_EQ(FrameUtil::ShowMeInfo(owner_, nullptr), nullptr);
+  ASSERT_EQ(placed_.size(), 1u);
+  EXPECT_EQ(modalRect_.left, 100);
+  EXPECT_EQ(modalRect_.top, 200);
+  EXPECT_EQ(modalRect_.right - modalRect_.left, 400);
+  EXPECT_EQ(modalRect_.bottom - modalRect_.top, 400);
+  EXPECT_FALSE(::IsWindow(placed_[0].window)) << "closed by its modal loop";
+}
+
+TEST_F(AnchoredOpenersTest, PlayerRunsOverTheOverlayWhichGoesAfterwards) {
+  Sized("CPlayerFrame", "PlayerProbe");
+  codes_["CPlayerFrame"] = {0};
+  HWND overlay = nullptr;
+  HWND playerOwner = nullptr;
+  duringModal_ = [&](HWND player) {
+    overlay = ::FindWindow(nullptr, "TransLayoutFrameWnd");
+    playerOwner = ::GetWindow(player, GW_OWNER);
+  };
+  FrameUtil::ShowPlayer(owner_, "movie.mp4");
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(playerOwner, overlay);
+  EXPECT_EQ(placed_[0].args.Get<CString>(0), "movie.mp4");
+  ui_.PumpUntilIdle();
+  EXPECT_FALSE(::IsWindow(overlay)) << "the overlay is closed once the player is done";
+}
+
+TEST_F(AnchoredOpenersTest, ImportProgressNamesItsWindowBeforeItRuns) {
+  VekGlobal::mainWindow = owner_;
+  Sized("CWndProgreeBar", "ProgressProbe");
+  codes_["CWndProgreeBar"] = {3};
+  HWND named = nullptr;
+  HWND during = nullptr;
+  HWND progressOwner = nullptr;
+  duringModal_ = [&](HWND progress) {
+    during = named;
+    progressOwner = ::GetWindow(progress, GW_OWNER);
+  };
+  EXPECT_EQ(FrameUtil::ShowImportProgress({"a.zip", "b.zip"}, &named), 3);
+  EXPECT_NE(during, nullptr);
+  EXPECT_EQ(during, placed_[0].window);
+  EXPECT_EQ(progressOwner, owner_) << "under the main window";
+  EXPECT_EQ(placed_[0].args.Get<std::vector<std::string>>(0), (std::vector<std::string>{"a.zip", "b.zip"}));
+}
+
 }  // namespace
 
 namespace {
@@ -224,7 +405,7 @@ namespace {
 TEST(PrivacyWndTest, MadeWithItsPageAndNumberAndGoneWithItsWindow) {
   DuiLib::CUiHarness ui;
   CFrameFactory::Install();
-  CPrivacyWnd::RegisterMaker();
+  InstallFrameMakers();  // the start-up registers the privacy window with the application frames
   DuiLib::CWindowWnd* made = FrameUtil::ShowPrivacy(nullptr, "https://example.invalid/privacy", 3);
   ASSERT_NE(made, nullptr);
   auto* privacy = dynamic_cast<CPrivacyWnd*>(made);

@@ -466,8 +466,8 @@ CWindowWnd* OpenWriteNavi(int kind) {
   return nullptr;
 }
 
-CWindowWnd* OpenWriteSelect(const CString& text9) {
-  return OpenWriteFrame("CWriteSelectFrame", "-读写同步-大题选择", FrameArgs::Of(text9));
+CWindowWnd* OpenWriteSelect(MainWndMsgParam request) {
+  return OpenWriteFrame("CWriteSelectFrame", "-读写同步-大题选择", FrameArgs::Of(request.sourceTitle));
 }
 
 }  // namespace HomeworkWindows

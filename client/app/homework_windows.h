@@ -2,11 +2,19 @@
 // The homework and reading-writing windows of the factory: the shared data of the reading-writing
 // windows, the essay parameter block, and the operations of the homework module the openers call
 // (HomeworkSteps, filled by that module like the job services; an empty slot answers as noted).
+// Callers outside this folder reach the openers through FrameUtil (client/core/frame_util.h).
+//
+// Frame classes still to come: the reading-writing frames (CWriteItemFrame, window class
+// "WriteItemFrame"; CWriteResultItemFrame, captioned "错题详情"; CWriteAnswerSheetFrame and
+// CWriteReportFrame over the navigator, answer-sheet flag 1 and 0; CWriteHomePageFrame,
+// CWriteSelectFrame) come with the reading-writing feature, which registers their makers. Until
+// then no maker is registered for them and the OpenWrite* openers open nothing (null).
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "client/core/main_wnd_records.h"
 #include "client/db/homework_list.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
@@ -114,5 +122,5 @@ DuiLib::CWindowWnd* OpenEssayForExam(const CString& examId, const CString& essay
 DuiLib::CWindowWnd* OpenWriteHomePage();
 DuiLib::CWindowWnd* OpenWriteItem(int kind);
 DuiLib::CWindowWnd* OpenWriteNavi(int kind);
-DuiLib::CWindowWnd* OpenWriteSelect(const CString& text9);
+DuiLib::CWindowWnd* OpenWriteSelect(MainWndMsgParam request);  // hands over text 9
 }  // namespace HomeworkWindows

@@ -1,21 +1,22 @@
 // The homework notices' rules against homework rows, the opening of a homework by its id and of a
-// reading-writing homework, and the page windows' sizes and flags, with recording shells in place
-// of the frames.
+// reading-writing homework, the essay window's parameter block, the reading-writing windows and
+// their shared data, and the openers reached through FrameUtil, with recording shells in place of
+// the frames.
 #include "client/app/homework_windows.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
-#include "client/account/frame/shell_frame.h"
 #include "client/app/frame_factory.h"
-#include "client/app/page_windows.h"
-#include "client/app/testutil/app_test_support.h"
+#include "client/app/install_services.h"
+#include "client/app/testutil/opener_fixture.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
+#include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
-#include "client/db/testutil/db_fixture.h"
 #include "platform/dui/harness.h"
 
 [[maybe_unused]] static ::testing::Environment* const kIsolated =
@@ -24,84 +25,11 @@
 namespace {
 
 using namespace DuiLib;
+using apptest::g_posted;
+using apptest::PlainWindow;
+using apptest::Posted;
 
-struct Posted {
-  UINT msg;
-  WPARAM wParam;
-  LPARAM lParam;
-};
-std::vector<Posted>* g_posted = nullptr;
-
-LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg >= WM_USER && g_posted != nullptr) g_posted->push_back({msg, wParam, lParam});
-  return ::DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-HWND PlainWindow(const char* title, int x, int y, int w, int h) {
-  WNDCLASS wc;
-  wc.lpfnWndProc = &RecordingProc;
-  wc.lpszClassName = "HomeworkOwnerTest";
-  ::RegisterClass(&wc);
-  return ::CreateWindowEx(0, "HomeworkOwnerTest", title, WS_VISIBLE, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
-}
-
-struct Opened {
-  std::string frameClass;
-  FrameArgs args;
-  HWND window = nullptr;
-};
-
-class HomeworkWindowsTest : public DbFixture {
- protected:
-  void SetUp() override {
-    DbFixture::SetUp();
-    CFrameFactory::Install();
-    g_posted = &posted_;
-    owner_ = PlainWindow("practice", 100, 100, 800, 600);
-  }
-  void TearDown() override {
-    if (::IsWindow(owner_)) ::DestroyWindow(owner_);
-    ui_.PumpUntilIdle();
-    for (const Posted& p : posted_) {
-      if (p.msg == WM_MAIN_PAGE_JUMP || p.msg == WM_MAIN_OPEN_MODULE_WORK)
-        delete reinterpret_cast<PageJumpRequest*>(p.wParam);
-      if (p.msg == 1226) delete reinterpret_cast<MainWndMsgParam*>(p.wParam);
-    }
-    g_posted = nullptr;
-    FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
-    FrameState::homeworkLaunched = false;
-    FrameState::skipHomeworkTiming = false;
-    VekGlobal::mainWindow = nullptr;
-    DbFixture::TearDown();
-  }
-  void Shell(const char* frameClass, int closeWith = -100) {
-    FrameMaker shell = CShellFrame::Maker({std::string(frameClass) + "Probe", "", false});
-    FrameMakers::Register(frameClass, [this, shell, frameClass, closeWith](const FrameArgs& args) {
-      MadeFrame made = shell(args);
-      opened_.push_back({frameClass, args});
-      CWindowWnd* window = made.window;
-      if (closeWith != -100) CMessageWindow::Post(nullptr, [window, closeWith] { window->Close(closeWith); });
-      return made;
-    });
-  }
-  void Homework(const std::string& values) {
-    ASSERT_GT(Exec("insert into homeworklist (HomeworkID, FirstColumnID, Type, Complete, PractiseCount, "
-                   "CompleteCount, AvgPoint, DifficultyRate, Pass, ParentHWID, Expire) values " +
-                   values),
-              0);
-  }
-  int Posts(UINT msg) const {
-    int n = 0;
-    for (const Posted& p : posted_) n += p.msg == msg ? 1 : 0;
-    return n;
-  }
-
-  CUiHarness ui_;
-  HWND owner_ = nullptr;
-  std::vector<Opened> opened_;
-  std::vector<Posted> posted_;
-};
+class HomeworkWindowsTest : public apptest::OpenerFixture {};
 
 TEST_F(HomeworkWindowsTest, RepeatPractiseTipsOpenUntilEveryReadingIsDone) {
   Shell("CHomeworkMutilPractiseTipsFrame", 11);
@@ -197,105 +125,456 @@ TEST_F(HomeworkWindowsTest, SharedDataIsReplacedOnlyWhenAsked) {
   EXPECT_NE(GetUISharedData(true), first);
 }
 
-// ---- page windows ----------------------------------------------------------------------------------
-
-TEST_F(HomeworkWindowsTest, MockExamFlagsByMode) {
-  struct Case {
-    int mode;
-    bool first, second;
-  } cases[] = {{5, true, true}, {4, true, false}, {3, false, false}};
-  for (const Case& c : cases) {
-    auto flags = PageWindows::MockExamFlags(c.mode);
-    EXPECT_EQ(flags.first, c.first) << c.mode;
-    EXPECT_EQ(flags.second, c.second) << c.mode;
-  }
-}
-
-TEST_F(HomeworkWindowsTest, MockExamOfVersionOneCoversTheScreen) {
-  VekGlobal::mainWindow = owner_;
-  ProgramConfig config = VekGlobal::Config();
-  const ProgramConfig saved = config;
-  Shell("CExamineSimModeWnd");
-  Shell("CExamineVoiceTestWnd");
-  Shell("CWndExamineVoiceTestHYT");
-  config.ExamSimModeVersion = "1";
-  VekGlobal::SetConfig(config);
-  MainWndMsgParam request;
-  request.id = "p1";
-  CWindowWnd* exam = PageWindows::OpenExamineItem(request, 2, false);
-  CWindowWnd* voice = PageWindows::OpenVoiceTest("a", "b", "c", "d");
-  for (CWindowWnd* w : {exam, voice}) {
-    ASSERT_NE(w, nullptr);
-    const RECT r = apptest::RectOf(w->GetHWND());
-    EXPECT_EQ(r.left, 0);
-    EXPECT_EQ(r.right - r.left, win::kScreenWidth);
-    EXPECT_NE(::GetWindowLongPtr(w->GetHWND(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
-    ::DestroyWindow(w->GetHWND());
-  }
-  EXPECT_EQ(opened_[1].args.Get<CString>(0), "c") << "voice tests get text 3 first";
-  config.ExamSimModeVersion = "9";  // any other version: the HYT voice test at the main rectangle
-  VekGlobal::SetConfig(config);
-  CWindowWnd* hyt = PageWindows::OpenVoiceTest("a", "b", "c", "d");
-  ASSERT_NE(hyt, nullptr);
-  EXPECT_EQ(opened_.back().frameClass, "CWndExamineVoiceTestHYT");
-  EXPECT_EQ(apptest::RectOf(hyt->GetHWND()).right - apptest::RectOf(hyt->GetHWND()).left, 800);
-  ::DestroyWindow(hyt->GetHWND());
-  VekGlobal::SetConfig(saved);
-}
-
-TEST_F(HomeworkWindowsTest, SymbolSheetQueuesNoResultCheckWithTheStudyPlanOpen) {
-  VekGlobal::mainWindow = owner_;
-  Shell("CSymbolNaviFrame");
-  Shell("CHomeworkFailFrame");
+TEST_F(HomeworkWindowsTest, FeedbackOfAPartSpeaksOfItsParentOnceTheParentIsComplete) {
   Shell("CHomeworkFeedbackFrame");
-  Homework("('sy', '2', 1, 100, 1, 1, 0, 0, 1, '', 0)");
-  MainWndMsgParam request;
-  request.name = "sy";
-  {
-    WNDCLASS wc;
-    wc.lpfnWndProc = &::DefWindowProc;
-    wc.lpszClassName = "StudyPlanFrame";
-    ::RegisterClass(&wc);
-  }
-  HWND plan = ::CreateWindowEx(0, "StudyPlanFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  CWindowWnd* sheet = PageWindows::OpenSymbolNavi(request, 1);
-  ASSERT_NE(sheet, nullptr);
-  ui_.Advance(150);
-  EXPECT_EQ(opened_.size(), 1u);
-  ::DestroyWindow(plan);
-  ::DestroyWindow(sheet->GetHWND());
-
-  opened_.clear();
-  sheet = PageWindows::OpenSymbolNavi(request, 1);
-  ASSERT_NE(sheet, nullptr);
-  ui_.Advance(99);
-  EXPECT_EQ(opened_.size(), 1u) << "the check waits 100 ms";
-  ui_.Advance(50);
-  // The delayed task is handed over by the task window's timer thread.
-  for (int i = 0; i < 500 && opened_.size() < 2; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ui_.PumpUntilIdle();
-  }
-  ASSERT_EQ(opened_.size(), 2u);
-  EXPECT_EQ(opened_[1].frameClass, "CHomeworkFeedbackFrame") << "no fail notice outside a launched homework";
-  ::DestroyWindow(sheet->GetHWND());
+  Homework("('part1', '4', 1, 100, 1, 1, 0, 0, 1, 'whole1', 0), ('whole1', '112', 1, 99.9999, 1, 1, 0, 0, 1, '', 0), "
+           "('part2', '4', 1, 100, 1, 1, 0, 0, 1, 'whole2', 0), ('whole2', '112', 1, 99.99, 1, 1, 0, 0, 1, '', 0)");
+  HomeworkWindows::ShowHomeworkFeedback(owner_, "part2", 7);
+  EXPECT_TRUE(opened_.empty()) << "the parent is not complete";
+  FrameUtil::ShowHomeworkFeedback(owner_, "part1", 7);
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0].args.Get<CString>(2), "whole1");
+  EXPECT_EQ(opened_[0].args.Get<int>(3), 7);
 }
 
-TEST_F(HomeworkWindowsTest, LessonWithoutPagesOpensAnEmptyClassroom) {
-  Shell("CClassroomMainFrame");
-  std::vector<CString> calls;
-  ListenClassSteps steps;
-  steps.setCurrentLesson = [&calls](const CString& id) { calls.push_back("current " + id); };
-  steps.startLessonJob = [&calls](const CString& id) { calls.push_back("job " + id); };
-  CListenClassSteps::Install(steps);
-  CWindowWnd* room = PageWindows::OpenClassroom("L1");
-  ASSERT_NE(room, nullptr);
-  ASSERT_EQ(opened_.size(), 1u);
-  using Pages = std::vector<std::pair<ClassroomPageEntry, CString>>;
-  EXPECT_TRUE(opened_[0].args.Get<Pages>(1).empty());
-  EXPECT_EQ(calls, (std::vector<CString>{"current L1", "job L1"}));
-  ::DestroyWindow(room->GetHWND());
-  CListenClassSteps::Install({});
+TEST_F(HomeworkWindowsTest, LoadingScoreCoverSitsOverItsOwnerAndIsRemembered) {
+  Shell("CLoadingScoreWnd");
+  HWND cover = FrameUtil::CreateLoadingScoreWnd(owner_, "set1", "hw1", true);
+  ASSERT_NE(cover, nullptr);
+  const RECT r = apptest::RectOf(cover);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.top, 100);
+  EXPECT_EQ(r.right - r.left, 800);
+  EXPECT_EQ(r.bottom - r.top, 600);
+  EXPECT_TRUE(::IsWindowVisible(cover));
+  EXPECT_EQ(opened_[0].args.Get<HWND>(2), owner_);
+  EXPECT_TRUE(opened_[0].args.Get<bool>(3));
+  ::DestroyWindow(cover);
+  EXPECT_EQ(FrameUtil::GetLoadingScoreWnd(), cover) << "kept after the window went";
+  FrameState::loadingScoreWnd = nullptr;
+}
+
+TEST_F(HomeworkWindowsTest, ReadingWritingWindowsByKind) {
+  VekGlobal::mainWindow = owner_;
+  struct Case {
+    std::function<CWindowWnd*()> open;
+    const char* frameClass;  // null: nothing opens
+    const char* suffix;
+  } cases[] = {
+      {[] { return FrameUtil::OpenWriteItem(0); }, "CWriteItemFrame", "-读写同步-练习页"},
+      {[] { return FrameUtil::OpenWriteItem(1); }, "CWriteResultItemFrame", "-读写同步-答案页"},
+      {[] { return FrameUtil::OpenWriteItem(2); }, nullptr, ""},
+      {[] { return FrameUtil::OpenWriteNavi(0); }, "CWriteAnswerSheetFrame", "-读写同步-答题卡"},
+      {[] { return FrameUtil::OpenWriteNavi(1); }, "CWriteReportFrame", "-读写同步-报告"},
+      {[] { return FrameUtil::OpenWriteNavi(-1); }, nullptr, ""},
+      {[] { return FrameUtil::OpenWriteHomePage(); }, "CWriteHomePageFrame", "-读写同步-首页"},
+  };
+  for (const Case& c : cases)
+    if (c.frameClass != nullptr) Shell(c.frameClass);
+  for (const Case& c : cases) {
+    opened_.clear();
+    CWindowWnd* frame = c.open();
+    if (c.frameClass == nullptr) {
+      EXPECT_EQ(frame, nullptr);
+      EXPECT_TRUE(opened_.empty());
+      continue;
+    }
+    ASSERT_NE(frame, nullptr) << c.frameClass;
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].frameClass, c.frameClass);
+    char title[256] = {};
+    ::GetWindowText(frame->GetHWND(), title, sizeof title);
+    EXPECT_EQ(title, ProductTexts::PageTitle(c.suffix).str()) << c.frameClass;
+    EXPECT_FALSE(::IsWindowVisible(frame->GetHWND())) << c.frameClass << ": created visible, hidden at once";
+    EXPECT_EQ(apptest::RectOf(frame->GetHWND()).right - apptest::RectOf(frame->GetHWND()).left, 800);
+    ::DestroyWindow(frame->GetHWND());
+  }
+}
+
+TEST_F(HomeworkWindowsTest, FailNoticeRules) {
+  Shell("CHomeworkFailFrame");
+  FrameState::homeworkLaunched = true;
+  struct Case {
+    const char* name;
+    const char* column;
+    int practise, done;
+    double complete, avg, rate;
+    int pass, expire;
+    bool skipTiming;
+    int below;  // -1: the record's own comparison (Point 0 < AvgPoint), else the seam's answer
+    bool practiceFlag;
+    int expected;
+    int type = 1;
+  } cases[] = {
+      {"scored, not passed", "4", 1, 1, 100, 90, 0.6, 0, 0, false, -1, false, 0},
+      {"scored, passed", "4", 1, 1, 100, 10, 0.6, 1, 0, false, -1, false, -1},
+      {"scored ignores the practice flag", "9", 1, 1, 100, 10, 0.6, 0, 0, false, -1, true, 0},
+      {"complete only at 99.9999", "2", 1, 1, 99.9999, 10, 0.6, 0, 0, false, -1, false, -1},
+      {"not every practice done", "2", 2, 1, 100, 10, 0.6, 0, 0, false, -1, false, -1},
+      {"every practice done", "2", 2, 2, 100, 10, 0.6, 0, 0, false, -1, false, 0},
+      {"expired", "2", 1, 1, 100, 10, 0.6, 0, 1, false, -1, false, -1},
+      {"skipped timing, type 2", "2", 1, 1, 100, 10, 0.6, 0, 0, true, -1, false, -1, 2},
+      {"skipped timing, a resource column of type 1", "2", 1, 1, 100, 10, 0.6, 0, 0, true, -1, false, 0, 1},
+      {"skipped timing, a column that needs its set list", "5", 1, 1, 100, 10, 0.6, 0, 0, true, -1, false, -1, 1},
+      {"skipped timing, column 88", "88", 1, 1, 100, 10, 0.6, 0, 0, true, -1, false, 0},
+      {"skipped timing, column 104", "104", 1, 1, 100, 10, 0.6, 0, 0, true, -1, false, 0},
+      {"more practices, not below the average", "2", 2, 3, 100, 10, 0.6, 0, 0, false, 0, false, -1},
+      {"more practices, below the average", "2", 2, 3, 100, 10, 0.6, 0, 0, false, 1, false, 0},
+      {"practice still flagged", "2", 1, 1, 100, 10, 0.6, 0, 0, false, -1, true, -1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = "f" + std::to_string(n++);
+    char row[512];
+    std::snprintf(row, sizeof row,
+                  "insert into homeworklist (HomeworkID, FirstColumnID, Type, Complete, PractiseCount, CompleteCount, "
+                  "Point, AvgPoint, DifficultyRate, Pass, ParentHWID, Expire) values ('%s', '%s', %d, %f, %d, %d, 0, "
+                  "%f, %f, %d, '', %d)",
+                  id.c_str(), c.column, c.type, c.complete, c.practise, c.done, c.avg, c.rate, c.pass, c.expire);
+    ASSERT_GT(Exec(row), 0) << c.name;
+    HomeworkSteps steps;
+    if (c.below >= 0) steps.isBelowAvgPoint = [&c](const CString&) { return c.below == 1; };
+    steps.practiceStateFlag = [&c] { return c.practiceFlag; };
+    CHomeworkSteps::Install(steps);
+    FrameState::skipHomeworkTiming = c.skipTiming;
+    opened_.clear();
+    EXPECT_EQ(FrameUtil::ShowHomeworkFail(owner_, id.c_str()), c.expected) << c.name;
+    EXPECT_EQ(opened_.size(), c.expected == 0 ? 1u : 0u) << c.name;
+  }
+  CHomeworkSteps::Install({});
+}
+
+TEST_F(HomeworkWindowsTest, CountDownRulesOfFreeReadingAndSentences) {
+  Shell("CCountDownFrame", 4);
+  ASSERT_GT(Exec("insert into homeworklist (HomeworkID, FirstColumnID, Complete, PractiseCount, CompleteCount, "
+                 "OnSentence) values ('free1', '9', 50, 1, 1, 0), ('free3', '9', 50, 3, 1, 0), "
+                 "('sent', '9', 50, 3, 0, 1), ('sent0', '9', 0, 3, 0, 1)"),
+            0);
+  struct Case {
+    const char* id;
+    const char* text;
+    bool skip;
+    int expected;
+    const char* shown;
+  } cases[] = {
+      {"free1", "", false, 4, ""},  // free reading: no checks, no text for a single reading
+      {"free3", "", false, 4, "老师要求读3遍哦"},
+      {"free3", "读吧", false, 4, "读吧"},
+      {"sent", "", false, -1, nullptr},  // sentence mode follows the checks: already started
+      {"sent0", "", false, 4, "老师要求读3遍哦"},
+      {"0", "go", true, 4, "go"},  // skipped checks: even without a homework
+  };
+  for (const Case& c : cases) {
+    opened_.clear();
+    EXPECT_EQ(FrameUtil::ShowCountDown(owner_, c.id, c.text, c.skip, 1, 2, nullptr), c.expected) << c.id << c.text;
+    ASSERT_EQ(opened_.size(), c.shown != nullptr ? 1u : 0u) << c.id;
+    if (c.shown != nullptr) {
+      EXPECT_EQ(opened_[0].args.Get<CString>(0), c.shown) << c.id;
+    }
+  }
+  // Over an anchor: at the anchor's place in the owner, with its size.
+  CControlUI anchor;
+  anchor.SetPos(RECT{30, 40, 130, 90}, false);
+  RECT placed{};
+  FrameMakers::Register("CCountDownFrame", [&placed](const FrameArgs& args) {
+    MadeFrame made = CShellFrame::Maker({"CountDownProbe", "", false})(args);
+    CWindowWnd* window = made.window;
+    CMessageWindow::Post(nullptr, [window, &placed] {
+      placed = apptest::RectOf(window->GetHWND());
+      window->Close(0);
+    });
+    return made;
+  });
+  EXPECT_EQ(FrameUtil::ShowCountDown(owner_, "", "x", true, 0, 0, &anchor), 0);
+  EXPECT_EQ(placed.left, 130);
+  EXPECT_EQ(placed.top, 140);
+  EXPECT_EQ(placed.right - placed.left, 100);
+  EXPECT_EQ(placed.bottom - placed.top, 50);
+}
+
+// ---- reached through FrameUtil ---------------------------------------------------------------------
+
+TEST_F(HomeworkWindowsTest, FrameUtilReachesThePageAndHomeworkOpeners) {
+  VekGlobal::mainWindow = owner_;
+  Shell("CFollowResultWnd");
+  Shell("CWriteSelectFrame");
+  Shell("CHomeworkMutilPractiseTipsFrame", 1);
+  Homework("('t4', '4', 1, 100, 3, 2, 0, 0, 1, '', 0)");
+  FrameState::SetPageRect(RECT{10, 20, 410, 320});
+  MainWndMsgParam request;
+  request.name = "text3";
+  request.idList = {"i1", "i2"};
+  request.option5 = true;
+  request.sourceTitle = "text9";
+  CWindowWnd* result = FrameUtil::OpenFollowResult(request, "controller", true, false);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(apptest::RectOf(result->GetHWND()).left, 10) << "at the page rectangle";
+  CWindowWnd* select = FrameUtil::OpenWriteSelect(request);
+  ASSERT_NE(select, nullptr);
+  EXPECT_FALSE(::IsWindowVisible(select->GetHWND()));
+  EXPECT_EQ(FrameUtil::ShowHomeworkMultiPractiseTips(owner_, "t4"), 1);
+  EXPECT_EQ(FrameUtil::ShowHomeworkMultiPractiseTips(owner_, "0"), -1);
+  ASSERT_EQ(opened_.size(), 3u);
+  const FrameArgs& r = opened_[0].args;
+  EXPECT_EQ(r.Get<CString>(0), "text3");
+  EXPECT_EQ(r.Get<std::vector<CString>>(7), (std::vector<CString>{"i1", "i2"}));
+  EXPECT_TRUE(r.Get<bool>(8));
+  EXPECT_EQ(r.Get<CString>(9), "controller");
+  EXPECT_TRUE(r.Get<bool>(10));
+  EXPECT_FALSE(r.Get<bool>(11, true));
+  EXPECT_EQ(opened_[1].args.Get<CString>(0), "text9");
+  ::DestroyWindow(result->GetHWND());
+  ::DestroyWindow(select->GetHWND());
+
+  // Without the factory the openers answer as when no window could be made.
+  FrameUtil::Install(nullptr);
+  EXPECT_EQ(FrameUtil::OpenFollowResult(request, "controller", true, false), nullptr);
+  EXPECT_EQ(FrameUtil::ShowHomeworkMultiPractiseTips(owner_, "t4"), -1);
+  EXPECT_FALSE(FrameUtil::OpenHomeworkById("t4", false));
+  EXPECT_EQ(FrameUtil::ShowLimitTimeTip(owner_, "x"), 0);
+  EXPECT_EQ(opened_.size(), 3u);
+}
+
+class EssayOpenersTest : public HomeworkWindowsTest {
+ protected:
+  void SetUp() override {
+    HomeworkWindowsTest::SetUp();
+    VekGlobal::mainWindow = owner_;
+    Shell("CEssayPraticeFrame");
+    ASSERT_GT(Exec("insert into essay (EssayID, Name, BackendName, Cover, Instruction, [Desc], Draft, MaxScore, "
+                   "Point, AvgPoint, SeqID, HasChild, ActiveChildID, ChildIDList) values "
+                   "('e1', '作文一', 'back1', 'cover1', 'write it', 'desc1', 'essay draft', 15, 3, 4, 's-essay', 1, "
+                   "'ac-essay', 'k1,k2'), "
+                   "('e2', '', 'back2', '', '', '', 'draft2', 10, 0, 0, 's2', 0, '', '')"),
+              0);
+    ASSERT_GT(Exec("insert into Essay_HW (HomeworkID, EssayID, Draft, Point, AvgPoint, SeqID, ActiveChildID) values "
+                   "('hw1', 'e1', 'hw draft', 9, 8, 's-hw', 'ac-hw')"),
+              0);
+    ASSERT_GT(Exec("insert into Essay_Write (ExamID, EssayID, Draft, Point, AvgPoint, SeqID, ActiveChildID) values "
+                   "('x1', 'e1', 'exam draft', 12, 11, 's-ex', 'ac-ex')"),
+              0);
+    ASSERT_GT(Exec("insert into homeworklist (HomeworkID, FirstColumnID, Type, Name, NeedMark, Marked) values "
+                   "('hw1', '8', 2, '家庭作文', 1, 1), ('hw3', '10', 3, '', 0, 0)"),
+              0);
+    HomeworkSteps steps;
+    steps.getEssayInfo = [this](const CString& id) { asked_.push_back(id); };
+    CHomeworkSteps::Install(steps);
+  }
+  void TearDown() override {
+    CHomeworkSteps::Install({});
+    HomeworkWindowsTest::TearDown();
+  }
+  std::vector<CString> asked_;
+};
+
+TEST_F(EssayOpenersTest, ParameterBlockComesFromTheEssayAndItsHomeworkOrExamRow) {
+  struct Expect {
+    int mode;
+    const char* exam;
+    const char* homework;
+    const char* essay;
+    const char* title;
+    const char* draft;
+    double point, avg;
+    const char* seq;
+    int needMark, type, marked;
+    const char* child;
+  };
+  struct Case {
+    const char* name;
+    std::function<CWindowWnd*()> open;
+    const char* module;
+    bool flag;
+    Expect e;
+  } cases[] = {
+      {"homework essay", [] { return FrameUtil::OpenEssayPage("e1", true, "hw1", "", "Essay"); }, "Essay", true,
+       {0, "", "hw1", "e1", "家庭作文", "hw draft", 9, 8, "s-hw", 1, 2, 1, "ac-hw"}},
+      {"free practice", [] { return FrameUtil::OpenEssayPage("e2", false, "0", "", ""); }, "", false,
+       {2, "", "0", "e2", "back2", "draft2", 0, 0, "s2", 0, 0, 0, ""}},
+      {"homework of type 3 without the essay row",
+       [] { return FrameUtil::OpenEssayPage("e9", false, "hw3", "", "M"); }, "M", false,
+       {0, "", "hw3", "e9", "", "", 0, 0, "", 0, 3, 0, ""}},
+      {"exam essay", [] { return FrameUtil::OpenEssayForExam("x1", "e1", true, "考试作文"); }, "", true,
+       {1, "x1", "", "e1", "考试作文", "exam draft", 12, 11, "s-ex", 0, 0, 0, "ac-ex"}},
+      {"exam essay without a title", [] { return FrameUtil::OpenEssayForExam("x1", "e1", false, ""); }, "", false,
+       {1, "x1", "", "e1", "作文一", "exam draft", 12, 11, "s-ex", 0, 0, 0, "ac-ex"}},
+  };
+  for (const Case& c : cases) {
+    opened_.clear();
+    CWindowWnd* frame = c.open();
+    ASSERT_NE(frame, nullptr) << c.name;
+    ASSERT_EQ(opened_.size(), 1u) << c.name;
+    const RECT r = apptest::RectOf(frame->GetHWND());
+    EXPECT_EQ(r.left, 100) << c.name << ": at the main rectangle";
+    EXPECT_EQ(r.right - r.left, 800) << c.name;
+    const FrameArgs& args = opened_[0].args;
+    EXPECT_EQ(args.Get<CString>(0), c.module) << c.name;
+    EXPECT_EQ(args.Get<bool>(1), c.flag) << c.name;
+    const EssayPracParam p = args.Get<EssayPracParam>(2);
+    const Expect& e = c.e;
+    EXPECT_EQ(p.mode, e.mode) << c.name;
+    EXPECT_EQ(p.examId, e.exam) << c.name;
+    EXPECT_EQ(p.homeworkId, e.homework) << c.name;
+    EXPECT_EQ(p.essayId, e.essay) << c.name;
+    EXPECT_EQ(p.title, e.title) << c.name;
+    EXPECT_EQ(p.draft, e.draft) << c.name;
+    EXPECT_DOUBLE_EQ(p.point, e.point) << c.name;
+    EXPECT_DOUBLE_EQ(p.avgPoint, e.avg) << c.name;
+    EXPECT_EQ(p.seqId, e.seq) << c.name;
+    EXPECT_EQ(p.needMark, e.needMark) << c.name;
+    EXPECT_EQ(p.type, e.type) << c.name;
+    EXPECT_EQ(p.marked, e.marked) << c.name;
+    EXPECT_EQ(p.activeChildId, e.child) << c.name;
+    ::DestroyWindow(frame->GetHWND());
+  }
+  // The essay's own values that no homework or exam row replaces.
+  opened_.clear();
+  CWindowWnd* frame = FrameUtil::OpenEssayPage("e1", false, "", "", "");
+  ASSERT_NE(frame, nullptr);
+  const EssayPracParam p = opened_[0].args.Get<EssayPracParam>(2);
+  EXPECT_EQ(p.title, "作文一");
+  EXPECT_EQ(p.cover, "cover1");
+  EXPECT_EQ(p.instruction, "write it");
+  EXPECT_EQ(p.description, "desc1");
+  EXPECT_EQ(p.draft, "essay draft");
+  EXPECT_DOUBLE_EQ(p.maxScore, 15);
+  EXPECT_EQ(p.hasChild, 1);
+  EXPECT_EQ(p.childIdList, "k1,k2");
+  ::DestroyWindow(frame->GetHWND());
+  EXPECT_EQ(asked_, (std::vector<CString>{"e1", "e2", "e9", "e1"})) << "the page openers ask the service first";
+}
+
+TEST_F(EssayOpenersTest, MissingEssayOpensNothingUnlessTheHomeworkIsOfType3) {
+  CWindowWnd* out = nullptr;
+  EXPECT_EQ(FrameUtil::OpenEssayPractice("e9", false, &out, "hw1", "", ""), nullptr);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_EQ(asked_, std::vector<CString>{"e9"}) << "the service is asked even so";
+  CWindowWnd* frame = FrameUtil::OpenEssayPractice("e9", false, &out, "hw3", "", "");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(out, frame);
+  ::DestroyWindow(frame->GetHWND());
+}
+
+TEST_F(HomeworkWindowsTest, PreparationReplacesTheSharedDataOrClosesTheLoadingWithMinus2) {
+  VekGlobal::mainWindow = owner_;
+  Homework("('rw', '10', 1, 40, 1, 0, 70, 0.5, 1, '', 0)");
+  struct Case {
+    int requestStruct;
+    int reload;  // -100: not asked
+    int code;
+  } cases[] = {{0, 0, 0}, {1, -100, -2}, {0, 3, -2}};
+  for (const Case& c : cases) {
+    posted_.clear();
+    auto before = GetUISharedData(true);
+    tag_HomeworkItem held;
+    held.HomeworkID = "held";
+    before->SetHomework(held);
+    std::vector<CString> reloaded;
+    HomeworkSteps steps;
+    steps.requestStruct = [&c](const CString&) { return c.requestStruct; };
+    steps.reloadHomeworkInfo = [&c, &reloaded](const CString& id, tag_HomeworkItem& record) {
+      reloaded.push_back(id + "/" + record.HomeworkID);
+      return c.reload;
+    };
+    CHomeworkSteps::Install(steps);
+    RecordingFrameUtil recorder;
+    FrameUtil::Install(&recorder);
+    std::thread worker([] { HomeworkWindows::PrepareReadWriteHomework("rw"); });
+    worker.join();
+    FrameUtil::Install(nullptr);
+    ui_.PumpUntilIdle();
+    ASSERT_EQ(recorder.calls.size(), 1u) << c.code;
+    EXPECT_EQ(recorder.calls[0].name, "CloseLoading");
+    EXPECT_EQ(recorder.calls[0].a, c.code);
+    EXPECT_EQ(reloaded.size(), c.reload == -100 ? 0u : 1u);
+    if (!reloaded.empty()) {
+      EXPECT_EQ(reloaded[0], "rw/held") << "reloaded into the record the shared data holds";
+    }
+    auto after = GetUISharedData(false);
+    EXPECT_EQ(before->homeworkId, "held") << "a reader's copy is never changed under it";
+    if (c.code == 0) {
+      EXPECT_NE(after, before);
+      EXPECT_EQ(after->homeworkId, "rw");
+      EXPECT_DOUBLE_EQ(after->averageOrNone, 70);
+      EXPECT_DOUBLE_EQ(after->difficulty, 0.5);
+      ASSERT_EQ(Posts(1226), 1);
+      auto* param = reinterpret_cast<MainWndMsgParam*>(posted_[0].wParam);
+      EXPECT_TRUE(param->recreate);
+      EXPECT_EQ(param->name, "rw");
+      EXPECT_EQ(param->followUpMsg, 1230u);
+      EXPECT_EQ(param->followUpWParam, 2);
+      delete param;
+      posted_.clear();
+    } else {
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(Posts(1226), 0);
+    }
+  }
+  CHomeworkSteps::Install({});
+}
+
+TEST_F(HomeworkWindowsTest, EssayHomeworkJumpsToTheEssayModule) {
+  VekGlobal::mainWindow = owner_;
+  ASSERT_GT(Exec("insert into homeworklist (HomeworkID, FirstColumnID, Type, EssayID) values "
+                 "('h12', '12', 1, 'es12'), ('h10', '10', 3, 'es10')"),
+            0);
+  EXPECT_EQ(FrameUtil::OpenReadWriteHomework("h12", owner_), 0);
+  EXPECT_EQ(FrameUtil::OpenReadWriteHomework("h10", owner_), 0);
+  ui_.PumpUntilIdle();
+  ASSERT_EQ(Posts(WM_MAIN_OPEN_MODULE_WORK), 2);
+  const char* expected[][2] = {{"es12", "h12"}, {"es10", "h10"}};
+  for (int i = 0; i < 2; ++i) {
+    auto* request = reinterpret_cast<PageJumpRequest*>(posted_[i].wParam);
+    EXPECT_EQ(request->moduleName, "Essay");
+    EXPECT_EQ(request->targetId, expected[i][0]);
+    EXPECT_EQ(request->homeworkId, expected[i][1]);
+    EXPECT_EQ(posted_[i].lParam, 1);
+  }
+}
+
+// The reading-writing homework with the factory's own loading window, on the system clock: the
+// worker prepares, the modal loading window answers the code it was closed with.
+class ReadWriteLoadingTest : public DbFixture {
+ protected:
+  void SetUp() override {
+    DbFixture::SetUp();
+    InstallFrameMakers();
+    CFrameFactory::Install();
+    g_posted = &posted_;
+    owner_ = PlainWindow("practice", 100, 100, 800, 600);
+    VekGlobal::mainWindow = owner_;
+  }
+  void TearDown() override {
+    ::DestroyWindow(owner_);
+    for (const Posted& p : posted_)
+      if (p.msg == 1226) delete reinterpret_cast<MainWndMsgParam*>(p.wParam);
+    g_posted = nullptr;
+    CHomeworkSteps::Install({});
+    GetUISharedData(true);
+    VekGlobal::mainWindow = nullptr;
+    FrameMakers::Clear();
+    FrameUtil::Install(nullptr);
+    DbFixture::TearDown();
+  }
+  HWND owner_ = nullptr;
+  std::vector<Posted> posted_;
+};
+
+TEST_F(ReadWriteLoadingTest, LoadingWindowAnswersThePreparation) {
+  ASSERT_GT(Exec("insert into homeworklist (HomeworkID, FirstColumnID, Type) values ('rw10', '10', 1)"), 0);
+  for (int failing : {1, 0}) {
+    HomeworkSteps steps;
+    steps.requestStruct = [failing](const CString&) { return failing; };
+    CHomeworkSteps::Install(steps);
+    EXPECT_EQ(FrameUtil::OpenReadWriteHomework("rw10", owner_), failing != 0 ? -2 : 0);
+  }
+  MSG msg;
+  while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
+  int opened = 0;
+  for (const Posted& p : posted_) opened += p.msg == 1226 ? 1 : 0;
+  EXPECT_EQ(opened, 1) << "only the prepared homework is opened";
+  EXPECT_EQ(GetUISharedData(false)->homeworkId, "rw10");
 }
 
 }  // namespace

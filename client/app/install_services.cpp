@@ -3,6 +3,7 @@
 #include "client/account/frame/message_frame_makers.h"
 #include "client/account/frame/shell_frame.h"
 #include "client/app/mini_dumper.h"
+#include "client/app/privacy_wnd.h"
 #include "client/app/upload_dump_thread.h"
 #include "client/app/vek_global_thread.h"
 #include "client/core/common_util.h"
@@ -192,6 +193,7 @@ void InstallFrameMakers() {
   }
 
   RegisterMessageFrameMakers();
+  CPrivacyWnd::RegisterMaker();
 }
 
 void LoadInstallationSettings() {

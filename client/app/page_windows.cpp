@@ -7,7 +7,6 @@
 #include "client/app/frame_factory.h"
 #include "client/app/homework_windows.h"
 #include "client/core/common_util.h"
-#include "client/core/file_util.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
@@ -64,6 +63,10 @@ void Hide(const MadeFrame& made) {
 void Centre(const MadeFrame& made) {
   if (made.window != nullptr) made.window->CenterWindow();
 }
+
+// The developer switch of the mock-exam and voice-test windows of version "1": test.ini of the
+// program folder, section "UI", "exam_sim_full_screen" "0" keeps them at 1024 x 768.
+bool SimWindowsFullScreen() { return CCommonUtil::GetTestIniValue("UI", "exam_sim_full_screen") != "0"; }
 
 // Places a window at the main window's top-left corner with the size, or over the whole screen
 // top-most.
@@ -144,8 +147,7 @@ CWindowWnd* OpenExamineItem(MainWndMsgParam r, int examKind, bool resume) {
     made = Open("CExamineSimModeWnd", FrameArgs::Of(r.subId, r.id, r.name, resume), P("-模考模式"), Place::Main);
     HWND w = made.window != nullptr ? made.window->GetHWND() : nullptr;
     if (version == "1") {
-      const bool small = CFileUtil::GetTestIniString("", "UI", "exam_sim_full_screen", "") == "0";
-      PlaceSimWindow(w, 1024, 768, !small);
+      PlaceSimWindow(w, 1024, 768, SimWindowsFullScreen());
     } else if (version == "4") {
       PlaceSimWindow(w, 1000, 753, false);
     } else if (version == "5") {
@@ -173,8 +175,7 @@ CWindowWnd* OpenVoiceTest(const CString& text1, const CString& text2, const CStr
   auto handle = [&made] { return made.window != nullptr ? made.window->GetHWND() : nullptr; };
   if (version == "1") {
     made = Open("CExamineVoiceTestWnd", args, title, Place::Zero);
-    const bool small = CCommonUtil::GetTestIniValue("UI", "exam_sim_full_screen") == "0";
-    PlaceSimWindow(handle(), 1024, 768, !small);
+    PlaceSimWindow(handle(), 1024, 768, SimWindowsFullScreen());
   } else if (version == "2") {
     made = Open("CWndExamineVoiceTestUT", args, title, Place::Main, frame_styles::kVoiceTest);
   } else if (version == "4") {

@@ -2,7 +2,13 @@
 // The page windows of the factory: the windows in which the student works, each covering the
 // main window's rectangle or the page rectangle (FrameState::PageRect), made by FrameMakers from
 // what the page request carries. The request is taken by value, as the page controller passes
-// it. The classroom's lesson services are a seam filled by the classroom feature.
+// it. The classroom's lesson services are a seam filled by the classroom feature. Callers outside
+// this folder reach the openers through FrameUtil (client/core/frame_util.h).
+//
+// Frame classes still to come: the voice-test windows (CExamineVoiceTestWnd, window class
+// "ExamineVoiceTestWnd"; CWndExamineVoiceTestUT and CWndExamineVoiceTestHYT with their microphone
+// recorder; the Shenzhen and Yunnan ones) come with the exam feature, which registers their
+// makers. Until then no maker is registered for them and OpenVoiceTest opens nothing (null).
 #include <functional>
 #include <string>
 #include <vector>

@@ -23,6 +23,7 @@ class CPaintManagerUI;
 
 struct MainWndMsgParam;
 class CDistrictSelectCallBack;
+class CString;
 
 // Process-wide values of the openers. The page rectangle is where the page windows open (the
 // caller fills it first); the loading-score window is the last one made, kept after it closed.
@@ -32,6 +33,21 @@ struct FrameState {
   static std::atomic<HWND> loadingScoreWnd;
   static std::atomic<bool> homeworkLaunched;    // ShowHomeworkFail shows nothing while clear
   static std::atomic<bool> skipHomeworkTiming;  // consumed by OpenHomeworkById
+};
+
+// What a page or homework opener of FrameUtil hands the installed factory (by the opener's name)
+// and what the factory answers: the frame, the window handle and the opener's number (a result
+// code, or 1 and 0 for true and false). The request is the caller's and lives for the call.
+struct PageCall {
+  HWND owner = nullptr;
+  const MainWndMsgParam* request = nullptr;
+  std::vector<std::string> texts;
+  std::vector<int> numbers;  // numbers and flags, in the opener's order
+  DuiLib::CControlUI* anchor = nullptr;
+  DuiLib::CWindowWnd** windowOut = nullptr;  // the caller's, written by the opener itself
+  DuiLib::CWindowWnd* frame = nullptr;
+  HWND window = nullptr;
+  int result = -1;
 };
 
 class IFrameUtil {
@@ -86,10 +102,12 @@ class IFrameUtil {
     (void)window;
     return -1;
   }
-  // Pages and homework windows (frame_util_pages.cpp lists them).
-  virtual DuiLib::CWindowWnd* OpenPage(const std::string&, const MainWndMsgParam*, const std::vector<std::string>&,
-                                       const std::vector<int>&) {
-    return nullptr;
+  // The page and homework openers, by the opener's name (frame_util_pages.cpp); false when the
+  // opener is unknown, leaving the call's answers as they were.
+  virtual bool OpenPage(const std::string& opener, PageCall& call) {
+    (void)opener;
+    (void)call;
+    return false;
   }
   // Application windows.
   virtual DuiLib::CWindowWnd* OpenStartup() { return nullptr; }
@@ -230,6 +248,71 @@ class FrameUtil {
   static DuiLib::CWindowWnd* CreateMessageFrame(HWND owner);
   static DuiLib::CWindowWnd* CreateRemarkWnd(HWND owner);
   static DuiLib::CWindowWnd* ShowLimitReached(HWND owner);
+
+  // ---- page windows (frame_util_pages.cpp) ------------------------------------------------
+  // The windows in which the student works, over the main window's rectangle or the page
+  // rectangle (FrameState::SetPageRect first). Each answers its frame, or null when none was made.
+  static DuiLib::CWindowWnd* OpenPracticeList(const CString& text);
+  static DuiLib::CWindowWnd* OpenTextList(const CString& text);
+  static DuiLib::CWindowWnd* OpenPracticeItem(const MainWndMsgParam& request);
+  static DuiLib::CWindowWnd* OpenSpecialItem(const CString& paper, const CString& text);
+  static DuiLib::CWindowWnd* OpenListenList(const CString& text1, const CString& text2);
+  static DuiLib::CWindowWnd* OpenListenItem(const MainWndMsgParam& request);
+  // Exam kind 2 opens the mock exam, sized by the program's ExamSimModeVersion.
+  static DuiLib::CWindowWnd* OpenExamineItem(const MainWndMsgParam& request, int examKind, bool resume);
+  static DuiLib::CWindowWnd* OpenVoiceTest(const CString& text1, const CString& text2, const CString& text3,
+                                           const CString& text4);
+  static DuiLib::CWindowWnd* OpenFollowList(const CString& text1, const CString& text2);
+  static DuiLib::CWindowWnd* OpenFollowStudy(const MainWndMsgParam& request);
+  static DuiLib::CWindowWnd* OpenFollowItem(const MainWndMsgParam& request);
+  static DuiLib::CWindowWnd* OpenFollowResult(const MainWndMsgParam& request, const CString& text, bool flagA,
+                                              bool flagB);
+  static DuiLib::CWindowWnd* OpenDubPractice(const MainWndMsgParam& request);
+  static DuiLib::CWindowWnd* OpenDubResult(const MainWndMsgParam& request);
+  static DuiLib::CWindowWnd* OpenDubList();
+  // The word openers do not read their first value.
+  static DuiLib::CWindowWnd* OpenWordPrac(int first, const MainWndMsgParam& request);
+  static DuiLib::CWindowWnd* OpenWordDetail(int first, const MainWndMsgParam& request);
+  static DuiLib::CWindowWnd* OpenWordResult(int first, const MainWndMsgParam& request);
+  static DuiLib::CWindowWnd* OpenWordList(int first, const MainWndMsgParam& request);
+  static DuiLib::CWindowWnd* OpenSymbolLearn(const CString& text1, const CString& text2);
+  static DuiLib::CWindowWnd* OpenSymbolItem(const CString& text1, const CString& text2, bool flag);
+  static DuiLib::CWindowWnd* OpenSymbolNavi(const MainWndMsgParam& request, int kind);
+  static DuiLib::CWindowWnd* OpenClassroom(const CString& lessonId);
+  static DuiLib::CWindowWnd* OpenStudyPlan();
+  static DuiLib::CWindowWnd* OpenCcPaper(const CString& text);
+  static DuiLib::CWindowWnd* OpenCcPaperPrac(const CString& text);
+
+  // ---- homework and reading-writing windows (frame_util_pages.cpp) ------------------------
+  // The notices after a practice; the owner is the practice window that asks.
+  static void ShowHomeworkFeedback(HWND owner, const CString& homeworkId, int value);
+  static int ShowHomeworkFail(HWND owner, const CString& homeworkId);                // 0 shown, -1 not
+  static int ShowHomeworkMultiPractiseTips(HWND owner, const CString& homeworkId);   // -1 not shown, 1, 2
+  static int ShowCountDown(HWND owner, const CString& homeworkId, const CString& text, bool skipChecks, int a, int b,
+                           DuiLib::CControlUI* anchor);  // -1 not shown, else the modal result
+  static int ShowLimitTimeTip(HWND owner, const CString& text);
+  static HWND CreateLoadingScoreWnd(HWND owner, const CString& setId, const CString& homeworkId, bool flag);
+  // The last window CreateLoadingScoreWnd made (kept after it closed), or null.
+  static HWND GetLoadingScoreWnd();
+  // 0 opened or nothing to open, -1 an essay homework without essay, -2 the preparation failed.
+  static int OpenReadWriteHomework(const CString& homeworkId, HWND owner);
+  // On a worker: prepares the homework's shared data, then closes the loading window (0 or -2).
+  static void PrepareReadWriteHomework(const CString& homeworkId);
+  static bool OpenHomeworkById(const CString& homeworkId, bool flag);
+  static DuiLib::CWindowWnd* OpenHomeworkHomePage(const CString& text1, const CString& text2, bool flag);
+  // The essay window; `window` (may be null) learns the frame once it is made (left alone when
+  // the essay is not opened).
+  static DuiLib::CWindowWnd* OpenEssayPractice(const CString& essayId, bool flag, DuiLib::CWindowWnd** window,
+                                               const CString& homeworkId, const CString& examId,
+                                               const CString& module);
+  static DuiLib::CWindowWnd* OpenEssayPage(const CString& essayId, bool flag, const CString& homeworkId,
+                                           const CString& examId, const CString& module);
+  static DuiLib::CWindowWnd* OpenEssayForExam(const CString& examId, const CString& essayId, bool flag,
+                                              const CString& title);
+  static DuiLib::CWindowWnd* OpenWriteHomePage();
+  static DuiLib::CWindowWnd* OpenWriteItem(int kind);  // 0 the practice page, 1 the answer page
+  static DuiLib::CWindowWnd* OpenWriteNavi(int kind);  // 0 the answer sheet, 1 the report
+  static DuiLib::CWindowWnd* OpenWriteSelect(const MainWndMsgParam& request);
 
   // ---- lookups (frame_util.cpp) ----------------------------------------------------------
   // The first window titled product name + "-同步练习", "-专项训练", "-练习模式", "-模考模式".

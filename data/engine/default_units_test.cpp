@@ -1,6 +1,6 @@
 // The staged default engine home: its units open (plain and enciphered), the instance variables
-// are complete, the logger starts on the file its unit names, and the shipped category's chain
-// finds its output strategy.
+// are complete, the logger starts on the file its unit names, the shipped category's chain finds
+// its output strategy and the speech module every key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "engine/framework/cfghelper.h"
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
+#include "engine/speech/module/cfghelper_speechproc.h"
 
 namespace fs = std::filesystem;
 
@@ -57,7 +58,7 @@ TEST(DefaultHome, TheShippedChainEndsWithTheOutputStrategy) {
   ASSERT_NE(category, nullptr);
   std::string modules;
   ASSERT_EQ(category->find_child("module")->get_value("value", &modules), 0);
-  EXPECT_EQ(modules, "empty|outputctl");
+  EXPECT_EQ(modules, "textproc|speechproc|empty|outputctl");
   // The output-control module reads its strategy and the shared variables from the category.
   outputctl::outputctl module;
   module.set_cfg_units(category->find_child("module\\outputctl"), category->find_child("module\\common"));
@@ -85,3 +86,16 @@ TEST(DefaultHome, TheShippedChainEndsWithTheOutputStrategy) {
 }
 
 }  // namespace
+
+TEST(DefaultHome, TheSpeechModuleReadsEveryKeyFromItsUnitAndTheCategory) {
+  cfg_holder_ini holder;
+  ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
+  cfgunit* category = holder.find("read_sentence");
+  ASSERT_NE(category, nullptr);
+  cfghelper_speechproc cfg;
+  ASSERT_EQ(cfg.load_cfg_vars(holder.find("speechproc"), category->find_child("module\\speechproc"),
+                              category->find_child("module\\common")),
+            0);
+  EXPECT_EQ(cfg.sub_module.value, "speechproc_sub_module");
+  EXPECT_EQ(cfg.res.package, "en");
+}

@@ -1,11 +1,12 @@
 // Road test of paper parsing: a host loads the interface from a private engine home and parses a
-// read_sentence paper through pxeParsePaper with the real control module, data manager, resource
-// manager and small-resource loader. Stand-ins: the text-processing module (libtextproc.so, its
-// scripted standard paper set through its exports), the decoder's model resources (a loader,
-// libtrvdfake.so), the n-gram toolkit (libngramkit.so) and letter-to-sound (libspellsound.so).
+// read_sentence paper through pxeParsePaper with the real control module, text-processing module,
+// data manager, resource manager and small-resource loader. Stand-ins: the decoder's model
+// resources (a loader, libtrvdfake.so), the n-gram toolkit (libngramkit.so) and letter-to-sound
+// (libspellsound.so).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -13,7 +14,7 @@
 
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/framework/cipher.h"
-#include "engine/text/paper/seri_arrays.h"
+#include "engine/text/textproc/seri_arrays.h"
 
 namespace {
 
@@ -58,34 +59,13 @@ void add_paper_resources(engine_home& home) {
   ::setenv("FAKE_SPELLSOUND_ANSWERS", "zorp=z ao r p", 1);
 }
 
-using script_fn = void (*)(const char*, const char*, const char*);
-
-// Every log file of the home, for a failure's message.
-std::string all_logs(const engine_home& home) {
-  std::string out;
-  for (const auto& f : fs::recursive_directory_iterator(home.root / "log"))
-    if (f.is_regular_file()) out += "== " + f.path().string() + "\n" + testutil::ReadText(f.path().string());
-  return out;
-}
-
-// Gives the loaded text-processing stand-in its paper: 0, or -1 when it cannot be reached.
-int script_paper(const engine_home& home) {
-  void* textproc = ::dlopen((home.root / "bin" / "libtextproc.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-  auto script = textproc ? reinterpret_cast<script_fn>(::dlsym(textproc, "fake_textproc_script")) : nullptr;
-  if (!script) return -1;
-  script("root\tread_sentence\nnode\tcontent\tThe cat sat zorp.\nsentence\nword\tthe\t0\nword\tcat\t0\n"
-         "word\tsat\t0\nword\tzorp\t8\n",
-         nullptr, "lm_training_on");
-  ::dlclose(textproc);
-  return 0;
-}
-
+// The module writes the standard paper the writer reads: the sentences of the binary paper, its
+// tokens and its new words come from the module's sentences and words.
 void parse_a_sentence_paper() {
   engine_home home;
   add_paper_resources(home);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.log();
-  ASSERT_EQ(script_paper(home), 0);
 
   HPXEINST h = 0;
   ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
@@ -98,7 +78,7 @@ void parse_a_sentence_paper() {
     ASSERT_EQ(pxe.pxeParsePaper(h, paper.data(), static_cast<int>(paper.size()), bin.data(), &bin_size, words.data(),
                                 &words_size),
               0)
-        << all_logs(home);
+        << home.all_logs();
     EXPECT_EQ(std::string(bin.data() + 68), "PEXA_EN 6.5: 1.0");
     EXPECT_EQ(std::string(bin.data() + 132), "Norvane pexa paper");
     ASSERT_EQ(i32_at(bin, 204), 3);
@@ -136,12 +116,52 @@ void parse_a_sentence_paper() {
 
 TEST(PaperRoad, ASentencePaperBecomesItsBinaryPaperAndNewWordList) { PEXAPI_ISOLATED(parse_a_sentence_paper()); }
 
+// A paper of three sentences with a linking mark: the module's words in order.
+void parse_with_the_real_module() {
+  engine_home home;
+  add_paper_resources(home);
+  ::setenv("FAKE_SPELLSOUND_ANSWERS", "good=g uh d;morning=m ao r n ih ng;tom=t aa m;how=hh aw;are=aa r;you=y uw", 1);
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.log();
+  HPXEINST h = 0;
+  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
+  const std::string paper = "Good morning, Tom. (c0) How are you?";
+  for (int round = 0; round < 2; ++round) {  // a second call on the same instance succeeds too
+    SCOPED_TRACE(round);
+    std::vector<char> bin(1 << 20), words(1 << 14);
+    int bin_size = static_cast<int>(bin.size()), words_size = static_cast<int>(words.size());
+    ASSERT_EQ(pxe.pxeParsePaper(h, paper.data(), static_cast<int>(paper.size()), bin.data(), &bin_size, words.data(),
+                                &words_size),
+              0)
+        << home.all_logs();
+    ASSERT_EQ(i32_at(bin, 204), 3);
+    EXPECT_EQ(std::string(bin.data() + 208), "NEW_WORDS");
+    seri::str_pair_arr new_words;
+    ASSERT_EQ(new_words.unserialize(bin.data() + i32_at(bin, 208 + 64), i32_at(bin, 208 + 68)), 0);
+    // The decoder knows no phone token: every phone of the paper's words is new, each once.
+    std::vector<std::string> tokens;
+    for (const auto& [token, prons] : new_words.items) tokens.push_back(token);
+    EXPECT_EQ(tokens, (std::vector<std::string>{"aa", "ao", "aw", "d", "g", "hh", "ih", "m", "n", "ng", "r", "t", "uh",
+                                                "uw", "y"}));
+    // The words letter-to-sound read: the module's six words of the three sentences.
+    EXPECT_EQ(std::string(words.data(), static_cast<std::size_t>(words_size)),
+              "are/aa r/\r\ngood/g uh d/\r\nhow/hh aw/\r\nmorning/m ao r n ih ng/\r\ntom/t aa m/\r\nyou/y uw/\r\n");
+    const std::int32_t text_at = i32_at(bin, 200);
+    const std::string tail(bin.data() + text_at, static_cast<std::size_t>(bin_size - 16 - text_at));
+    EXPECT_EQ(tail.rfind("[content]\r\nGood morning, Tom. (c0) How are you?\r\n", 0), 0u) << tail;
+  }
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(PaperRoad, TheRealTextModuleFeedsTheBinaryPaper) { PEXAPI_ISOLATED(parse_with_the_real_module()); }
+
 // The shipped package has no paper dictionaries yet: parsing answers 1294.
 void shipped_home_lacks_dictionaries() {
   engine_home home;
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
-  ASSERT_EQ(script_paper(home), 0);
   HPXEINST h = 0;
   ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
   ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
@@ -149,7 +169,7 @@ void shipped_home_lacks_dictionaries() {
   int n1 = sizeof bin, n2 = sizeof words;
   EXPECT_EQ(pxe.pxeParsePaper(h, "The cat.", 8, bin, &n1, words, &n2), 1294);
   EXPECT_EQ(n1, static_cast<int>(sizeof bin));
-  EXPECT_NE(all_logs(home).find("pxe_utility::initialize Cannot find embed_dict_res"), std::string::npos);
+  EXPECT_NE(home.all_logs().find("pxe_utility::initialize Cannot find embed_dict_res"), std::string::npos);
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }

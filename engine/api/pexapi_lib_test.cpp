@@ -186,7 +186,7 @@ void text_processing_missing() {
 TEST(StartUp, NoTextProcessingModuleRunsTheShutDownStep) { PEXAPI_ISOLATED(text_processing_missing()); }
 
 void restart() {
-  engine_home home;
+  engine_home home(lib_all | lib_fake_textproc);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
   void* srconf = ring_interface("srconf");

@@ -18,6 +18,7 @@
 #include "engine/framework/testutil/wav_fixture.h"
 #include "engine/framework/text.h"
 #include "tools/engine_encipher/encipher.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
 
 namespace {
 
@@ -25,9 +26,8 @@ using namespace pexapi_test;
 
 std::string gbk(const char16_t* text) { return scom::w2a(text); }
 
-std::string enciphered_paper(const std::string& text) {
-  return encipher_for_engine(text, decrypt_integrality::k_key_paper, decrypt_integrality::k_trailer_length);
-}
+// An enciphered binary paper around text, as the chain's text-processing module reads it.
+std::string enciphered_paper(const std::string& text) { return paper_fixture::make_paper(text); }
 
 // Status callbacks as the host receives them.
 struct callback_record {
@@ -144,7 +144,7 @@ void instance_exports() {
   EXPECT_EQ(status, pexa::status_idle);
 
   // A cancelled instance answers 11 until it is reset.
-  const std::string paper = enciphered_paper("<paper>the cat sat on the mat</paper>");
+  const std::string paper = enciphered_paper("[content]The cat sat on the mat.");
   int user = 0;
   ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &callback_record::on_status, &user), 0);
   EXPECT_EQ(pxe.pxeGetStatus(h, &status), 0);
@@ -209,10 +209,11 @@ void one_recording() {
   HPXEINST h = 0;
   ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
   ASSERT_EQ(set(pxe, h, "category", "read_sentence"), 0);
-  const std::string paper = enciphered_paper("<paper>the cat sat on the mat</paper>");
+  const std::string paper = enciphered_paper("[content]The cat sat on the mat.");
   // The host's task: a pointer-sized value the callback must hand back whole.
   auto* task = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x7f00123456789ab0ull));
-  ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &callback_record::on_status, task), 0);
+  ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &callback_record::on_status, task), 0)
+      << home.all_logs();
   const std::string wav = wav_fixture::pcm16_mono();
   ASSERT_EQ(pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size())), 0);
   ASSERT_EQ(pxe.pxeInputFinish(h, nullptr), 0);
@@ -248,8 +249,9 @@ void one_recording() {
     std::vector<char> xml(static_cast<std::size_t>(size) + 1, '\0');  // as the host gives it
     ASSERT_EQ(pxe.pxeGetResultXML(h, xml.data(), size + 1, nullptr), 0);
     EXPECT_EQ(std::strlen(xml.data()), static_cast<std::size_t>(size));
-    // The chain [empty, outputctl] of the shipped category: the result keeps only what the
-    // output strategy names (the category element and its version), not the instance's own marks.
+    // The chain [textproc, speechproc, empty, outputctl] of the shipped category scores nothing
+    // yet: the result keeps only what the output strategy names (the category element and its
+    // version), not the instance's own marks.
     const std::string text = xml.data();
     EXPECT_NE(text.find("<xml_result>"), std::string::npos) << text;
     EXPECT_NE(text.find("<read_sentence version="), std::string::npos) << text;
@@ -281,6 +283,76 @@ void one_recording() {
 }
 
 TEST(Road, OneRecordingThroughTheExports) { PEXAPI_ISOLATED(one_recording()); }
+
+// A read_sentence instance given the sentence paper and a second of audio in one call: the
+// call's result; *h the instance.
+int score_a_sentence_offline(const pexapi_lib& pxe, HPXEINST* h) {
+  if (pxe.pxeCreateInstance(h, nullptr, nullptr) != 0 || set(pxe, *h, "category", "read_sentence") != 0) return -1;
+  const std::string paper = enciphered_paper("<paper>the cat sat on the mat</paper>");
+  const std::string wav = wav_fixture::pcm16_mono();
+  return pxe.pxeOfflineProcess(*h, paper.data(), static_cast<int>(paper.size()), wav.data(),
+                               static_cast<int>(wav.size()), &callback_record::on_status, nullptr, 1);
+}
+
+// The speech-processing module of the shipped chain: its sub-module stays not ready (a warning on
+// each pass) until the evaluation item carries its audio and result nodes, then it is ready.
+void speech_module_in_the_chain() {
+  engine_home home;
+  const fs::path unit = home.root / "cfg" / "pexa.cfu";
+  std::string text = testutil::ReadText(unit.string());
+  const std::string head = "[architecture\\logger]\nfile = ..\\log\\pexactl.log\noutput = 1\nlevel = ";
+  const std::size_t at = text.find(head);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at + head.size(), text.find('\n', at + head.size()) - at - head.size(), "all");
+  testutil::WriteText(unit.string(), text);
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  HPXEINST h = 0;
+  callback_record& r = callback_record::instance();
+  const std::size_t before = r.events().size();
+  ASSERT_EQ(score_a_sentence_offline(pxe, &h), 0);
+  EXPECT_TRUE(r.wait_for_events(before + 1));
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+  const std::string log = testutil::ReadText((home.root / "log" / "pexactl.log").string());
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  const std::size_t readies = count("speechproc::sub_module_base::ready | leave.");
+  const std::size_t refusals = count("speechproc::module_proxy::ready speechproc_sub_module execute failed!");
+  EXPECT_GT(refusals, 0u);        // before the audio arrived
+  EXPECT_GT(readies, refusals);   // and ready once it had
+}
+
+TEST(Road, TheShippedChainsSpeechModuleGetsReady) { PEXAPI_ISOLATED(speech_module_in_the_chain()); }
+
+// A home whose speech-processing unit lacks a key: the chain's procedure cannot initialise that
+// module, and the module names the key in its own line.
+void speech_unit_without_a_key() {
+  engine_home home;
+  const fs::path unit = home.root / "cfg" / "speechproc.cfu";
+  std::string text = testutil::ReadText(unit.string());
+  const std::string section = "[pitch_base]\nsave_pitch = false\n";
+  const std::size_t at = text.find(section);
+  ASSERT_NE(at, std::string::npos);
+  text.erase(at, section.size());
+  testutil::WriteText(unit.string(), text);
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  HPXEINST h = 0;
+  EXPECT_EQ(score_a_sentence_offline(pxe, &h), 23);  // the module's code, through the procedure's load
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+  std::string logs;
+  for (const auto& e : fs::directory_iterator(home.root / "log")) logs += testutil::ReadText(e.path().string());
+  EXPECT_NE(logs.find("stepper::load_mod_unit module [speechproc]->init have failed!"), std::string::npos);
+  EXPECT_NE(logs.find("speechproc::cfghelper::reg_cfg_var1 cannot find cfg \"pitch_base\" - \"save_pitch\""),
+            std::string::npos);
+}
+
+TEST(Road, ASpeechUnitWithoutAKeyFailsTheChainsInit) { PEXAPI_ISOLATED(speech_unit_without_a_key()); }
 
 // ---- results, user models and information on a running engine -----------------------------------------
 

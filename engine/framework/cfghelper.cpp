@@ -104,6 +104,12 @@ bool cfghelper_global::read_in_units(const char* section, const char* key, T* de
   return false;
 }
 
+// The module readers read every value type.
+template bool cfghelper_global::read_in_units(const char*, const char*, std::string*);
+template bool cfghelper_global::read_in_units(const char*, const char*, int*);
+template bool cfghelper_global::read_in_units(const char*, const char*, float*);
+template bool cfghelper_global::read_in_units(const char*, const char*, bool*);
+
 bool cfghelper_global::find_cfg_var(const char* key, const char* section, std::string* dest) {
   return read_in_units(section, key, dest);
 }

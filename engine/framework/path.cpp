@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "platform/win/file.h"
 #include "platform/win/module.h"
@@ -26,6 +27,39 @@ std::string normalized(const char* path) {
   return p;
 }
 
+std::size_t normalize_with(std::string& path, char sep) {
+  std::string buf = path;
+  buf.resize(path.size() + 2, '\0');
+  const std::size_t n = normalize_path_sep(buf.data(), sep, buf.size());
+  buf.resize(n);
+  path = std::move(buf);
+  return n;
+}
+
+// Appends name to the folder in dir (a 260-byte buffer), both normalised with sep: one sep
+// between them, one leading sep of name dropped; an empty folder becomes name. Null when dir is
+// null or the result would not fit (dir unchanged); a null name returns dir.
+char* append_core(char* dir, const char* name, char sep) {
+  if (!dir) return nullptr;
+  if (!name) return dir;
+  std::string d(dir, strnlen(dir, k_max_path - 1));
+  normalize_with(d, sep);
+  std::string n(name);
+  normalize_with(n, sep);
+  std::string joined;
+  if (d.empty()) {
+    joined = n;
+  } else {
+    if (!n.empty() && n[0] == sep) n.erase(0, 1);
+    joined = d;
+    if (joined.back() != sep) joined += sep;
+    joined += n;
+  }
+  if (joined.size() + 1 > k_max_path) return nullptr;
+  std::memcpy(dir, joined.c_str(), joined.size() + 1);
+  return dir;
+}
+
 // Windows form of a real file path: '/' -> '\'.
 std::string to_engine_form(std::string p) {
   for (char& c : p)
@@ -35,61 +69,55 @@ std::string to_engine_form(std::string p) {
 
 void module_dir_anchor() {}
 
+// The parent of the folder base (ending in '\\'): its last folder name dropped, or "..\\" added
+// when that name is "..". A base of fewer than two characters gives path back.
+std::string parent_of(const std::string& base, const char* path) {
+  if (base.size() < 2) return path ? std::string(path) : std::string();
+  const std::size_t last = base.back() == '\\' ? base.size() - 1 : base.size();
+  const std::size_t prev = base.rfind('\\', last - 1);
+  if (prev == std::string::npos) return base;
+  const std::string name = base.substr(prev + 1, last - prev - 1);
+  if (name == "..") return base + "..\\";
+  return base.substr(0, prev) + "\\";
+}
+
 }  // namespace
 
-std::size_t normalize_path(char* path, std::size_t cap) {
+std::size_t normalize_path_sep(char* path, char sep, std::size_t cap) {
   if (!path) return 0;
-  std::size_t len = std::strlen(path);
-  std::size_t w = 0;
+  const std::size_t len = std::strlen(path);
+  std::string out;
+  out.reserve(len + 1);
   for (std::size_t r = 0; r < len; ++r) {
-    char c = path[r] == '/' ? '\\' : path[r];
+    const char c = (path[r] == '/' || path[r] == '\\') ? sep : path[r];
     // Keep the second separator of a leading pair; collapse any other run.
-    if (c == '\\' && w > 0 && path[w - 1] == '\\' && !(w == 1 && r == 1)) continue;
-    path[w++] = c;
+    if (c == sep && !out.empty() && out.back() == sep && !(out.size() == 1 && r == 1)) continue;
+    out += c;
   }
-  path[w] = '\0';
   // Only an absolute path is looked up: a relative one would depend on the current folder.
-  if (w > 0 && path[0] == '\\' && path[w - 1] != '\\' && w + 2 <= cap && win::IsDirectory(path)) {
-    path[w++] = '\\';
-    path[w] = '\0';
-  }
-  return w;
+  if (!out.empty() && out[0] == sep && out.back() != sep && out.size() + 2 <= cap && win::IsDirectory(out))
+    out += sep;
+  if (out != std::string_view(path, len)) std::memcpy(path, out.c_str(), out.size() + 1);
+  return out.size();
 }
 
-std::size_t normalize_path(std::string& path) {
-  std::string buf = path;
-  buf.resize(path.size() + 2, '\0');
-  std::size_t n = normalize_path(buf.data(), buf.size());
-  buf.resize(n);
-  path = std::move(buf);
-  return n;
+std::size_t normalize_path(char* path, std::size_t cap) { return normalize_path_sep(path, '\\', cap); }
+
+std::size_t normalize_path(std::string& path) { return normalize_with(path, '\\'); }
+
+char* path_append(const char* name, char* dir) { return append_core(dir, name, '\\'); }
+
+char* path_append_sep(char* dir, const char* rel, char sep) {
+  if (dir && rel && std::strlen(dir) + std::strlen(rel) > k_max_path) return nullptr;
+  return append_core(dir, rel, sep);
 }
 
-char* path_append(const char* name, char* dir) {
-  if (!dir) return nullptr;
-  if (!name) return dir;
-  std::string d(dir, strnlen(dir, k_max_path - 1));
-  normalize_path(d);
-  std::string n(name);
-  normalize_path(n);
-  std::string joined;
-  if (d.empty()) {
-    joined = n;
-  } else {
-    if (!n.empty() && n[0] == '\\') n.erase(0, 1);
-    joined = d;
-    if (joined.back() != '\\') joined += '\\';
-    joined += n;
-  }
-  if (joined.size() + 1 > k_max_path) return nullptr;
-  std::memcpy(dir, joined.c_str(), joined.size() + 1);
-  return dir;
-}
+std::string path_join(const std::string& dir, const std::string& name) { return path_join_sep(dir, name, '\\'); }
 
-std::string path_join(const std::string& dir, const std::string& name) {
+std::string path_join_sep(const std::string& dir, const std::string& name, char sep) {
   char buf[k_max_path];
   copy_out(dir, buf);
-  if (!path_append(name.c_str(), buf)) return std::string();
+  if (!path_append_sep(buf, name.c_str(), sep)) return std::string();
   return buf;
 }
 
@@ -121,9 +149,12 @@ bool is_existing_file(const std::string& path) {
   return !path.empty() && win::PathExists(path) && !win::IsDirectory(path);
 }
 
-std::string path_dir(const std::string& path) {
-  std::string p = normalized(path.c_str());
-  std::size_t cut = p.rfind('\\');
+std::string path_dir(const std::string& path) { return path_dir_sep(path, '\\'); }
+
+std::string path_dir_sep(const std::string& path, char sep) {
+  std::string p = path.substr(0, k_max_path - 1);
+  normalize_with(p, sep);
+  const std::size_t cut = p.rfind(sep);
   return cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
 }
 
@@ -156,15 +187,13 @@ char* path_base_name(const char* path, char* buf) {
 }
 
 std::string path_parent(const char* path) {
-  std::string base = (!path || std::strcmp(path, ".") == 0) ? module_dir(nullptr) : path_dir(std::string(path));
-  if (base.size() < 2) return path ? std::string(path) : std::string();
-  // The last folder name runs from after the previous '\' to before the final one.
-  std::size_t last = base.back() == '\\' ? base.size() - 1 : base.size();
-  std::size_t prev = base.rfind('\\', last - 1);
-  if (prev == std::string::npos) return base;
-  std::string name = base.substr(prev + 1, last - prev - 1);
-  if (name == "..") return base + "..\\";
-  return base.substr(0, prev) + "\\";
+  const bool own = !path || std::strcmp(path, ".") == 0;
+  return parent_of(own ? module_dir(nullptr) : path_dir(std::string(path)), path);
+}
+
+std::string parent_dir(const char* path) {
+  const bool own = !path || std::strcmp(path, ".") == 0;
+  return parent_of(own ? module_dir(k_this_module) : path_dir(std::string(path)), path);
 }
 
 }  // namespace scom

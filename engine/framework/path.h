@@ -18,6 +18,9 @@ inline HMODULE const k_this_module = reinterpret_cast<HMODULE>(static_cast<std::
 // (the '\' is appended only when it fits). Returns the new length.
 std::size_t normalize_path(char* path, std::size_t cap = k_max_path);
 std::size_t normalize_path(std::string& path);
+// normalize_path with the separator to write ('\' or '/') as an argument: both '/' and '\'
+// become sep. The text is rewritten only when something changed.
+std::size_t normalize_path_sep(char* path, char sep, std::size_t cap = k_max_path);
 
 // Appends name to the folder in dir (a 260-byte buffer): both normalised, one '\' between them,
 // one leading '\' of name dropped; an empty folder becomes name. Returns dir, or null when dir
@@ -25,6 +28,10 @@ std::size_t normalize_path(std::string& path);
 char* path_append(const char* name, char* dir);
 // path_append on a copy of dir (at most 259 characters kept); empty when the join is refused.
 std::string path_join(const std::string& dir, const std::string& name);
+// The same with sep as separator; path_append_sep also refuses (null, dir unchanged) when the
+// folder's and the relative path's lengths add up to more than 260.
+char* path_append_sep(char* dir, const char* rel, char sep);
+std::string path_join_sep(const std::string& dir, const std::string& name, char sep);
 
 // Folder (with its trailing '\') of a module's file: k_this_module = the library of the calling
 // code, null = the program. Empty when unknown.
@@ -36,6 +43,8 @@ bool is_existing_file(const std::string& path);
 // The normalised path up to and including its last '\' (empty when it has none). buf may be path.
 char* path_dir(const char* path, char* buf);
 std::string path_dir(const std::string& path);
+// path_dir with sep as separator (the path cut to 259 characters first).
+std::string path_dir_sep(const std::string& path, char sep);
 // The part of the normalised path after its last '\' (the whole path when it has none).
 char* path_file_name(const char* path, char* buf);
 std::string path_file_name(const std::string& path);
@@ -44,5 +53,8 @@ char* path_base_name(const char* path, char* buf);
 std::string path_base_name(const char* path);
 // Parent folder of the folder of path, ending in '\'; null or "." means the program's folder.
 std::string path_parent(const char* path);
+// The same, but null or "." means the folder of the library that contains this code (the module
+// file's folder), not the program's.
+std::string parent_dir(const char* path);
 
 }  // namespace scom

@@ -120,6 +120,61 @@ TEST(Path, Parent) {
   EXPECT_EQ(scom::path_parent("."), scom::path_parent((program_dir + "x").c_str()));
 }
 
+TEST(Path, WithAChosenSeparator) {
+  const std::string tests = engine_form(VEK_TEST_BIN_DIR);
+  const std::string real = VEK_TEST_BIN_DIR;
+  struct norm {
+    std::string in;
+    char sep;
+    std::string out;
+  } norms[] = {
+      {"C:/eng//bin", '\\', "C:\\eng\\bin"},
+      {"C:\\eng\\\\bin", '/', "C:/eng/bin"},
+      {"\\\\server\\x", '/', "//server/x"},  // a leading pair survives
+      {"//server//x", '\\', "\\\\server\\x"},
+      {tests, '\\', tests + "\\"},              // an existing folder gets its separator
+      {real, '/', real + "/"},
+      {"rel/nosuch", '/', "rel/nosuch"},
+      {"", '/', ""},
+  };
+  for (const norm& n : norms) {
+    SCOPED_TRACE(n.in);
+    char buf[scom::k_max_path];
+    std::strcpy(buf, n.in.c_str());
+    EXPECT_EQ(scom::normalize_path_sep(buf, n.sep), n.out.size());
+    EXPECT_EQ(std::string(buf), n.out);
+  }
+  struct join {
+    std::string dir, rel;
+    char sep;
+    std::string out;
+  } joins[] = {
+      {"C:\\eng", "\\data\\x.bin", '\\', "C:\\eng\\data\\x.bin"},
+      {"", "x.bin", '\\', "x.bin"},
+      {"C:/eng/", "/data/x.bin", '/', "C:/eng/data/x.bin"},
+      {"C:\\eng", "data\\x.bin", '/', "C:/eng/data/x.bin"},
+      {std::string(200, 'd'), std::string(61, 'n'), '\\', ""},  // 261 bytes together: refused
+  };
+  for (const join& j : joins) {
+    SCOPED_TRACE(j.dir + " + " + j.rel);
+    EXPECT_EQ(scom::path_join_sep(j.dir, j.rel, j.sep), j.out);
+    char buf[scom::k_max_path];
+    std::strcpy(buf, j.dir.c_str());
+    char* got = scom::path_append_sep(buf, j.rel.c_str(), j.sep);
+    EXPECT_EQ(got ? std::string(got) : std::string(), j.out);
+    if (!got) EXPECT_EQ(std::string(buf), j.dir);
+  }
+  EXPECT_EQ(scom::path_dir_sep("a\\b/c.txt", '/'), "a/b/");
+  EXPECT_EQ(scom::path_dir_sep("c.txt", '/'), "");
+  EXPECT_EQ(scom::parent_dir("C:\\eng\\bin\\x.cfg"), "C:\\eng\\");
+  EXPECT_EQ(scom::parent_dir("C:\\eng\\..\\x.cfg"), "C:\\eng\\..\\..\\");
+  EXPECT_EQ(scom::parent_dir("x.cfg"), "x.cfg");
+  // "." and nothing name the folder of the code's own module file (here the test program).
+  const std::string own = scom::parent_dir((scom::module_dir(scom::k_this_module) + "x").c_str());
+  EXPECT_EQ(scom::parent_dir("."), own);
+  EXPECT_EQ(scom::parent_dir(nullptr), own);
+}
+
 TEST(Path, ModuleDirAndFileTest) {
   std::string tests = engine_form(VEK_TEST_BIN_DIR) + "\\";
   EXPECT_EQ(scom::module_dir(nullptr), tests);

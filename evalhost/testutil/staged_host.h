@@ -2,7 +2,7 @@
 // The staged host program in a private program folder, as the client installs it: EvalHost, its
 // log folder and the engine folder, whose engine home is the engine interface's test home (the
 // real libraries and the shipped chain); a private runtime folder for the cross-process windows;
-// an enciphered paper and a recording of the given length to score.
+// an enciphered binary paper and a recording of the given length to score.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -14,6 +14,7 @@
 #include "platform/win/testutil/scratch.h"
 #include "platform/win/testutil/fn_window.h"
 #include "tools/engine_encipher/encipher.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
 
 namespace evalhost_test {
 
@@ -33,9 +34,7 @@ struct staged_host {
     fs::create_directories(program + "/Log/VERar");
     fs::copy_file(std::string(VEK_STAGE_DIR) + "/EvalHost", program + "/EvalHost");
     fs::create_directory_symlink(home.root, program + "/engine/PEXA65_EN_Study_LMT");
-    testutil::WriteText(paper, encipher_for_engine("<paper>the cat sat on the mat</paper>",
-                                                   decrypt_integrality::k_key_paper,
-                                                   decrypt_integrality::k_trailer_length));
+    testutil::WriteText(paper, paper_fixture::make_paper("[content]Good morning.[lmtext]good morning"));
     testutil::WriteText(wave, wav_fixture::pcm16_mono(recording_seconds));
   }
 };

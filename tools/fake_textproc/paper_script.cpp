@@ -159,6 +159,8 @@ int instance::first_run(int) {
 
 int instance::get_param(const char* key, char* out, int* out_length) {
   if (const int rc = failure("get_param")) return rc;
+  // As the module: a value buffer below 64 bytes is 36.
+  if (out_length && *out_length < 64) return 36;
   return module_base::get_param(key, out, out_length);
 }
 

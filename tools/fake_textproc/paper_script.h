@@ -21,7 +21,7 @@
 
 #include "engine/control/heap/heap_mgr.h"
 #include "engine/control/module/module_base.h"
-#include "engine/text/paper/seri_arrays.h"
+#include "engine/text/textproc/seri_arrays.h"
 
 class paper_info_mgr_i;
 

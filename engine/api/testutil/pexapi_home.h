@@ -70,6 +70,8 @@ enum home_library : unsigned {
   lib_spellsound = 1u << 2,
   lib_seqnet = 1u << 3,
   lib_all = 0xFFu,
+  // The text-processing stand-in in place of the module (tests that script it).
+  lib_fake_textproc = 1u << 8,
 };
 
 struct engine_home {
@@ -88,9 +90,13 @@ struct engine_home {
     fs::copy_file(PEXAPI_PATH, root / interface_folder / "libPexapi.so");
     add(RESMANAGE_PATH);
     add(SMALLRES_PATH);
-    for (const char* chain : {DATATREES_PATH, PROCMANAGE_PATH, STEPPER_PATH, EMPTY_PATH, OUTPUTCTL_PATH}) add(chain);
+    for (const char* chain : {DATATREES_PATH, PROCMANAGE_PATH, STEPPER_PATH, SPEECHPROC_PATH, EMPTY_PATH, OUTPUTCTL_PATH})
+      add(chain);
     if (libraries & lib_pexactl) add(PEXACTL_PATH);
-    if (libraries & lib_textproc) add(FAKE_TEXTPROC_PATH);
+    if (libraries & lib_fake_textproc)
+      add(FAKE_TEXTPROC_PATH);
+    else if (libraries & lib_textproc)
+      add(TEXTPROC_PATH);
     if (libraries & lib_spellsound) add(FAKE_SPELLSOUND_PATH);
     if (libraries & lib_seqnet) {
       add(FAKE_SEQNET_PATH);
@@ -118,6 +124,13 @@ struct engine_home {
   }
 
   std::string log() const { return testutil::ReadText((root / "log" / "pexa.log").string()); }
+  // Every log file of the home, for a failure's message.
+  std::string all_logs() const {
+    std::string out;
+    for (const auto& f : fs::recursive_directory_iterator(root / "log"))
+      if (f.is_regular_file()) out += "== " + f.path().string() + "\n" + testutil::ReadText(f.path().string());
+    return out;
+  }
   // The call record of a stand-in ("seqnet", "spellsound", "textproc"), one entry a line.
   std::vector<std::string> calls(const std::string& what) const {
     std::vector<std::string> lines;

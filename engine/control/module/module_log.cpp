@@ -31,6 +31,17 @@ bool open_module_log(const char* module_path, const char* fallback_path) {
   return scom::module_logger() != nullptr;
 }
 
+bool open_own_module_log(const char* name) {
+  if (!name || scom::module_logger()) return false;
+  auto* conf = static_cast<cfg::srconf_i*>(*get_srconf());
+  if (!conf) return false;
+  const std::string base_name = name;
+  const std::string file = conf->log_file((base_name + ".log").c_str());
+  Log_Cfg_T base(file.c_str(), "Pexa Engine logging");
+  log_cfg_read_section(&base, conf->cfg_file((base_name + ".cfu").c_str()).c_str(), "logger");
+  return scom::module_logger() != nullptr;
+}
+
 void close_module_log() { log_release(); }
 
 }  // namespace pexa

@@ -449,17 +449,21 @@ int read_atom_ptr(DOMElement* node, DOMElement*** out) {
 
 namespace pexa {
 
-sres::pw_res_i* find_pw_res(const char* package, const char* name) {
+void* find_typed_res(const char* package, const char* name, int type_id) {
   if (!package || !name) return nullptr;
   auto* mngr = static_cast<sres::SRes_Pack_Mngr*>(*get_res_pack_mngr());
   if (!mngr) return nullptr;
   sres::SRes_Pack* pack = mngr->find_package(package);
   if (!pack) return nullptr;
   sres::SRes_Resource* res = pack->find_resource(name, nullptr);
-  if (!res || res->type() != k_pw_res_type_id) return nullptr;
+  if (!res || res->type() != type_id) return nullptr;
   void* typed = nullptr;
   if (res->query_if(nullptr, &typed) != 0 || !typed) return nullptr;
-  return static_cast<sres::pw_res_i*>(typed);
+  return typed;
+}
+
+sres::pw_res_i* find_pw_res(const char* package, const char* name) {
+  return find_pw_res<sres::pw_res_i>(package, name, k_pw_res_type_id);
 }
 
 }  // namespace pexa

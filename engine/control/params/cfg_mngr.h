@@ -138,7 +138,16 @@ int attach_atom_ptr(heap_mgr* heap, DOMElement* node, DOMElement** cells);
 int read_atom_ptr(DOMElement* node, DOMElement*** out);
 
 namespace pexa {
-// The piecewise-linear mapping resource of that name in that package of the resource package
-// manager "SRes_Pack_Mngr"; null when the package or resource is missing or is of another kind.
+// The interface of the resource of that name in that package of the resource package manager
+// "SRes_Pack_Mngr" (held once found), when the resource is of kind type_id; null when the
+// manager, the package or the resource is missing or the resource is of another kind.
+void* find_typed_res(const char* package, const char* name, int type_id);
+// The same as interface I (the resource's kind must be type_id).
+template <class I>
+I* find_pw_res(const char* package, const char* name, int type_id) {
+  return static_cast<I*>(find_typed_res(package, name, type_id));
+}
+// The piecewise-linear mapping resource of that name in that package; null when the package or
+// resource is missing or is of another kind.
 sres::pw_res_i* find_pw_res(const char* package, const char* name);
 }  // namespace pexa

@@ -20,10 +20,12 @@ int put_slot(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, T* object) {
 int alloc_pooled(pool_map* heap, audio_buffer** out) { return alloc_pooled_elem(heap, out); }
 int alloc_pooled(pool_map* heap, feature_buffer<float>** out) { return alloc_pooled_elem(heap, out); }
 int alloc_pooled(pool_map* heap, TException** out) { return alloc_pooled_elem(heap, out); }
+int alloc_pooled(pool_map* heap, vad_ns::vad_endpoint** out) { return alloc_pooled_elem(heap, out); }
 
 int free_pooled(audio_buffer* object, pool_map* heap) { return free_pooled_elem(object, heap); }
 int free_pooled(feature_buffer<float>* object, pool_map* heap) { return free_pooled_elem(object, heap); }
 int free_pooled(TException* object, pool_map* heap) { return free_pooled_elem(object, heap); }
+int free_pooled(vad_ns::vad_endpoint* object, pool_map* heap) { return free_pooled_elem(object, heap); }
 
 int put_exception_attr(pool_map* heap, DOMElement* node, TException* exception) {
   if (!node || !exception) return scom::ret_code(scom::ec::invalid_arg);
@@ -44,6 +46,12 @@ int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, tonal_ns
 }
 int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, int32_list* object) {
   return put_slot(heap, node, dm, object);
+}
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, vad_ns::vad_endpoint* object) {
+  return put_slot(heap, node, dm, object);
+}
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, float* values) {
+  return put_slot(heap, node, dm, values);
 }
 
 int put_named_list(pool_map* heap, DOMElement* node, const char* name, eftr::score_list* list) {

@@ -10,6 +10,7 @@
 //   audio_buffer, feature_buffer<float>: rewound when handed out; the first block holds as many
 //     buffers as the request that creates the pool asks for: 1 for an allocation, 20 for a return.
 //   TException: first block 20, handed out as last left.
+//   vad_ns::vad_endpoint: first block 1 (an allocation) or 20 (a return), emptied when handed out.
 //
 // A node's default data slot is the private attribute named by the data manager's default data
 // name ("cont_data"). The operations take the node's own "heap_mgr" when no heap is given.
@@ -22,6 +23,7 @@
 #include "engine/data/audio_buffer.h"
 #include "engine/data/exception.h"
 #include "engine/data/feature_buffer.h"
+#include "engine/data/vad_endpoint.h"
 
 class eva_data_mgr_i;
 class paper_info_mgr_i;
@@ -71,6 +73,10 @@ struct heap_pool_of<feature_buffer<float>> {
   using type = pool_with_reset<feature_buffer<float>>;
 };
 template <>
+struct heap_pool_of<vad_ns::vad_endpoint> {
+  using type = pool_with_reset<vad_ns::vad_endpoint>;
+};
+template <>
 struct heap_pool_of<TException> {
   using type = pool_no_reset<TException>;
 };
@@ -113,12 +119,14 @@ int free_pooled_elem(T* object, pool_map* heap) {
 int alloc_pooled(pool_map* heap, audio_buffer** out);
 int alloc_pooled(pool_map* heap, feature_buffer<float>** out);
 int alloc_pooled(pool_map* heap, TException** out);
+int alloc_pooled(pool_map* heap, vad_ns::vad_endpoint** out);
 
 // Gives an object back: 0 "OK" (an object the pool does not list as in use is ignored), or
 // 6 "无效参数" for a null object or heap.
 int free_pooled(audio_buffer* object, pool_map* heap);
 int free_pooled(feature_buffer<float>* object, pool_map* heap);
 int free_pooled(TException* object, pool_map* heap);
+int free_pooled(vad_ns::vad_endpoint* object, pool_map* heap);
 
 // Attaches exception under "ATTR_EXCEPTION" (kind 1, declared). 6 "无效参数" for a null node or
 // object, or no heap given and none on the node.
@@ -131,6 +139,9 @@ int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, audio_bu
 int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, feature_buffer<float>* object);
 int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, tonal_ns::tonal_list* object);
 int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, int32_list* object);
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, vad_ns::vad_endpoint* object);
+// A float array (the record's type is the code of float, its size that of one float).
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, float* values);
 // The audio buffer of a node's default slot ("cont_data").
 inline int put_audio_buffer(pool_map* heap, DOMElement* node, audio_buffer* buffer) {
   return put_slot_data(heap, node, nullptr, buffer);

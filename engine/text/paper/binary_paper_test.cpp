@@ -10,7 +10,7 @@
 #include "engine/framework/cipher.h"
 #include "engine/text/paper/binary_paper.h"
 #include "engine/text/paper/binary_paper_layout.h"
-#include "engine/text/paper/seri_arrays.h"
+#include "engine/text/textproc/seri_arrays.h"
 #include "engine/text/paper/testutil/paper_world.h"
 
 namespace {

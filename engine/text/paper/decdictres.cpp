@@ -18,7 +18,7 @@
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/text/paper/binary_paper.h"
 #include "engine/text/paper/paper_guards.h"
-#include "engine/text/paper/seri_arrays.h"
+#include "engine/text/textproc/seri_arrays.h"
 
 namespace {
 

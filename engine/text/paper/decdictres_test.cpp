@@ -10,7 +10,7 @@
 #include "engine/api/testutil/test_log.h"
 #include "engine/text/paper/binary_paper.h"
 #include "engine/text/paper/decdictres.h"
-#include "engine/text/paper/seri_arrays.h"
+#include "engine/text/textproc/seri_arrays.h"
 #include "engine/text/paper/testutil/paper_world.h"
 
 namespace {

@@ -35,7 +35,7 @@ std::vector<std::string> pieces_of(const std::string& text) {
 // A 64-byte zero-filled read of a text-processing parameter.
 int read_verdict(pexa::module_i* module, const char* key, std::string* out) {
   char buffer[64] = {};
-  int length = static_cast<int>(sizeof buffer) - 1;
+  int length = static_cast<int>(sizeof buffer);
   const int rc = module->get_param(key, buffer, &length);
   if (rc != 0) {
     log_error("pxe_utility::parse_paper textproc get_param paper_type(%s) failed!", key);

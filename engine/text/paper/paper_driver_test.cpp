@@ -81,7 +81,7 @@ TEST_F(PaperDriver, CategoryMapping) {
   world_.vars.pt_engine = "pt_content|pt_word";
   ASSERT_EQ(parse("the cat"), 0);
   char type[64] = {};
-  int n = 63;
+  int n = 64;
   ASSERT_EQ(textproc_.get_param("parser_type", type, &n), 0);
   EXPECT_EQ(std::string(type, n), "pt_content");  // the first position
   EXPECT_EQ(parse("the cat", "read_word"), 6);

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/text/paper/seri_arrays.h"
+#include "engine/text/textproc/seri_arrays.h"
 #include "engine/text/paper/tree_node_parser.h"
 
 namespace seri {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/api/testutil/test_log.h"
-#include "engine/text/paper/seri_arrays.h"
+#include "engine/text/textproc/seri_arrays.h"
 #include "engine/text/paper/seri_node.h"
 #include "engine/text/paper/testutil/content_node.h"
 

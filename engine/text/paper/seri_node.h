@@ -3,7 +3,7 @@
 #include <set>
 
 #include "engine/control/heap/heap_mgr.h"
-#include "engine/text/paper/seri_arrays.h"
+#include "engine/text/textproc/seri_arrays.h"
 
 namespace seri {
 

@@ -15,38 +15,15 @@
 #include "engine/framework/module.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/engine_encipher/encipher.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/fake_data_mngr/fake_data_mngr.h"
 
 namespace pexactl_test {
 
 namespace fs = std::filesystem;
 
-// Enciphers plain bytes as a paper is enciphered.
-inline std::string encipher_raw(const std::string& plain) {
-  unsigned char key[16];
-  if (!decrypt_integrality::prepare_key(decrypt_integrality::k_key_paper, key)) return {};
-  std::string out;
-  encipher_text(plain, key, decrypt_integrality::k_trailer_length, &out);
-  return out;
-}
-
-// A binary paper around text: the text offset at byte 200 (204 unless given), the text, the MD5
-// digest of everything before it; enciphered with the paper key. bad_digest spoils the digest.
-inline std::string make_paper(const std::string& text, std::int64_t offset = -1, bool bad_digest = false,
-                              std::size_t head = 204) {
-  std::string plain(head, '\0');
-  const std::uint32_t off = offset < 0 ? static_cast<std::uint32_t>(head) : static_cast<std::uint32_t>(offset);
-  if (head >= 204) std::memcpy(plain.data() + 200, &off, sizeof off);
-  plain += text;
-  md5_ctx md5;
-  md5_init(&md5);
-  md5_update(&md5, plain.data(), plain.size());
-  md5_final(&md5);
-  std::string digest = md5_digest(&md5);
-  if (bad_digest) digest[0] = static_cast<char>(digest[0] ^ 0x5A);
-  plain += digest;
-  return encipher_raw(plain);
-}
+using paper_fixture::encipher_raw;
+using paper_fixture::make_paper;
 
 inline std::string read_text(const fs::path& p) { return testutil::ReadText(p); }
 

@@ -5,13 +5,16 @@
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
+#include "engine/text/textproc/module/node_parser_content.h"
+#include "engine/text/textproc/module/node_parsers_en.h"
 
 namespace textproc {
 
 namespace {
 
-// Element names with their own parsers and levels. Until their parsers are built, every element
-// is written by the common parser at its own level.
+// Element names with their own parsers and levels. The Chinese content, vocabulary, number,
+// video-time and word-list elements are written by the common parser at their levels until their
+// parsers arrive.
 struct named_level {
   const char* name;
   int level;
@@ -70,6 +73,12 @@ int factory_base<T>::produce(const std::string& names) {
 template class factory_base<node_parser_i>;
 
 node_parser_i* node_factory::create(const std::string& name) {
+  if (name == "content") return new node_parser_content();
+  if (name == "choice") return new node_parser_choice();
+  if (name == "topic") return new node_parser_topic();
+  if (name == "question") return new node_parser_question();
+  if (name == "macanswer") return new node_parser_answer();
+  if (name == "keywords" || name == "antikeywords") return new node_parser_keywords();
   const int level = element_level(name);
   return level < 0 ? nullptr : new node_parser_common(level);
 }

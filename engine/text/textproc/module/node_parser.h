@@ -1,10 +1,14 @@
 #pragma once
 // Element parsers of a paper: the interface every parser implements, the base that writes an
-// element's "node" below the paper tree's root, and the common parser that writes the element's
-// whole text as its "content".
+// element's "node" below the paper tree's root and, for the English parsers, one word with all its
+// values (the word writer), and the common parser that writes the element's whole text as its
+// "content".
 #include <string>
 
 #include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/text/textproc/word_spliter.h"
+
+class heap_mgr;
 
 namespace textproc {
 
@@ -44,11 +48,20 @@ class node_parser_base : public node_parser_i {
   void set_level(int level) override { level_ = level; }
   // Writes the element's text as the node's "content".
   virtual int out_to_tree();
+  // Appends one "word" below sentence with its content, indexes, standard form (styma on), key-word
+  // mark, number readings, video times and pronunciations. 0; 0x80000000 when the tree refuses
+  // the word; 1294 without a "styma" dictionary while styma is on; 28682 when the paper's video
+  // times have no entry for the word at its global index (the word stays in the tree).
+  virtual int out_word_to_tree(word_item& word, DOMElement* sentence);
 
   const std::string& name() const { return name_; }
   const std::string& content() const { return content_; }
+  DOMElement* element_node() const { return node_; }
+  void set_styma(int on) { styma_ = on; }
 
  protected:
+  // The context's attribute pools (every put on the paper tree takes its values from them).
+  heap_mgr* heap() const;
   paper_info_mgr_i* tree_ = nullptr;
   parser_base* context_ = nullptr;
   bool inited_ = false;

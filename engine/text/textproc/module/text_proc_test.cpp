@@ -9,6 +9,7 @@
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/framework/cipher.h"
 #include "engine/text/textproc/module/paper_tree.h"
+#include "engine/text/textproc/module/testutil/paper_reader.h"
 #include "engine/text/textproc/module/testutil/textproc_world.h"
 
 namespace {
@@ -67,11 +68,7 @@ std::string node_content(textproc::text_proc& m, const char* name) {
   return text;
 }
 
-int run_paper(world& w, textproc::text_proc& m, const std::string& paper) {
-  w.put_paper(paper);
-  if (const int rc = m.ready()) return rc;
-  return m.first_run(0);
-}
+using textproc_test::run_paper;
 
 // ---- configuration ------------------------------------------------------------------------------
 
@@ -206,14 +203,14 @@ TEST(TextProcPlainPaper, MarkConvertedGbkKeptLoneLeadRefused) {
   world w;
   auto& m = w.make();
   ASSERT_EQ(m.init(), 0);
-  // UTF-8 "早" behind the mark becomes GBK d4e7.
-  ASSERT_EQ(run_paper(w, m, "\xEF\xBB\xBF[content]hi \xE6\x97\xA9"), 0);
+  // UTF-8 "早" behind the mark becomes GBK d4e7 (in an element the common parser keeps whole).
+  ASSERT_EQ(run_paper(w, m, "\xEF\xBB\xBF[content]hi[lmtext]hi \xE6\x97\xA9"), 0);
   EXPECT_EQ(m.has_bom(), 1);
-  EXPECT_EQ(node_content(m, "content"), "hi \xD4\xE7");
+  EXPECT_EQ(node_content(m, "lmtext"), "hi \xD4\xE7");
   ASSERT_EQ(m.reset(), 0);
-  ASSERT_EQ(run_paper(w, m, "[content]hi \xD4\xE7"), 0);
+  ASSERT_EQ(run_paper(w, m, "[content]hi[lmtext]hi \xD4\xE7"), 0);
   EXPECT_EQ(m.has_bom(), 0);
-  EXPECT_EQ(node_content(m, "content"), "hi \xD4\xE7");
+  EXPECT_EQ(node_content(m, "lmtext"), "hi \xD4\xE7");
   ASSERT_EQ(m.reset(), 0);
   EXPECT_EQ(run_paper(w, m, "[content]hi \xD4"), 28693);
   const textproc::paper_error_info* e = m.context().error_info();
@@ -244,7 +241,9 @@ TEST(TextProcElements, SplittingTable) {
     auto& m = w.make();
     ASSERT_EQ(m.init(), 0);
     EXPECT_EQ(run_paper(w, m, r.paper), r.code);
-    if (r.code == 0) EXPECT_EQ(node_names(m), r.nodes);
+    if (r.code == 0) {
+      EXPECT_EQ(node_names(m), r.nodes);
+    }
   }
 }
 
@@ -253,8 +252,9 @@ TEST(TextProcElements, ContentTextsAndTheMissingBracketLine) {
   const std::string log = w.open_log();
   auto& m = w.make();
   ASSERT_EQ(m.init(), 0);
+  // The untagged text is the content element (its parser drops the blank the split left).
   ASSERT_EQ(run_paper(w, m, "hello [keywords]hello"), 0);
-  EXPECT_EQ(node_content(m, "content"), "hello ");
+  EXPECT_EQ(node_content(m, "content"), "hello");
   EXPECT_EQ(node_content(m, "keywords"), "hello");
   ASSERT_EQ(m.reset(), 0);
   ASSERT_EQ(run_paper(w, m, "[content]  \r\nGood morning.\r\n[lmtext]abc"), 0);
@@ -270,6 +270,7 @@ TEST(TextProcElements, ContentTextsAndTheMissingBracketLine) {
 TEST(TextProcElements, ChineseEngineNamesContentAsChineseContent) {
   world w;
   world::set(w.own, "param", "engine_type", "CN");
+  world::set(w.own, "param", "parser_type", "pt_words");
   auto& m = w.make();
   ASSERT_EQ(m.init(), 0);
   ASSERT_EQ(run_paper(w, m, "[content]\xC4\xE3\xBA\xC3"), 0);
@@ -310,9 +311,9 @@ TEST(TextProcLife, LanguageModelTraining) {
       {"pt_content", "[content]Hello there.", "lm_training_off"},
       {"pt_content", "[content]Hello there.[lmtext]hello there", "lm_training_on"},
       {"pt_sentence", "[content]Hello there.", "lm_training_on"},
-      {"pt_topic", "[content]Hello there.", "lm_training_on"},
-      {"pt_choice", "[content]Hello there.", "lm_training_on"},
-      {"pt_word", "[content]Hello there.", "lm_training_off"},
+      {"pt_topic", "[topic]1. greeting||hello\n1.1. Hello there.", "lm_training_on"},
+      {"pt_choice", "[content]Hello there.[keywords]hello", "lm_training_on"},
+      {"pt_word", "[word]hello", "lm_training_off"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.type) + " " + r.paper);

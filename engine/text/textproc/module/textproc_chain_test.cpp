@@ -1,4 +1,4 @@
-// The text-processing module as the first step of a sentence chain (textproc, empty, outputctl)
+// The text-processing module as the first step of a sentence chain (textproc, empty, outputctl; the shipped chain adds speechproc)
 // driven by the stepper: a binary paper on NODE_PAPER becomes the read_sentence paper tree.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/text/paper/seri_arrays.h"
+#include "engine/text/textproc/seri_arrays.h"
 
 #include <cstring>
 
@@ -24,6 +24,8 @@ constexpr texts k_str{"seri::str_arr::serialize-->buf is NULL!", "seri::str_arr:
 constexpr texts k_float{"seri::float_arr::serialize-->buf is NULL!", "seri::float_arr::serialize buf_len(%d) < size(%d)",
                         "seri::float_arr::unserialize-->buf is NULL!", "seri::float_arr::serialize buf_len(%d) <= 0",
                         false};
+constexpr texts k_int{"seri::seri_arr::serialize-->buf is NULL!", "seri::seri_arr::serialize buf_len(%d) < size(%d)",
+                      "seri::seri_arr::unserialize-->buf is NULL!", "seri::seri_arr::serialize buf_len(%d) <= 0", false};
 constexpr texts k_pair{"seri::str_pair_arr::serialize-->buf is NULL!", "seri::str_arr::serialize buf_len(%d) < size(%d)",
                        "seri::str_pair_arr::unserialize-->buf is NULL!", "seri::string::serialize buf_len(%d) <= 0",
                        true};
@@ -162,6 +164,37 @@ int float_arr::unserialize(const char* buffer, std::int32_t length) {
   }
   return scom::ret_code(scom::ec::ok);
 }
+
+// ---- seri_arr -------------------------------------------------------------------------------------
+
+template <class T>
+int seri_arr<T>::get_serialize_size(std::int32_t* size) {
+  if (size) *size = static_cast<std::int32_t>(items.size() * 4);
+  return scom::ret_code(scom::ec::ok);
+}
+
+template <class T>
+int seri_arr<T>::serialize(char* buffer, std::int32_t* length) {
+  std::int32_t size = 0;
+  if (const int rc = check_output(this, k_int, buffer, length, &size)) return rc;
+  std::int32_t pos = 0;
+  for (const T v : items) put_i32(buffer, &pos, static_cast<std::int32_t>(v));
+  *length = size;
+  return scom::ret_code(scom::ec::ok);
+}
+
+template <class T>
+int seri_arr<T>::unserialize(const char* buffer, std::int32_t length) {
+  if (const int rc = check_input(k_int, buffer, length)) return rc;
+  for (std::int32_t pos = 0; length - pos >= 4; pos += 4) {
+    std::int32_t v;
+    std::memcpy(&v, buffer + pos, 4);
+    items.push_back(static_cast<T>(v));
+  }
+  return scom::ret_code(scom::ec::ok);
+}
+
+template class seri_arr<int>;
 
 // ---- str_pair_arr ---------------------------------------------------------------------------------
 

@@ -1,0 +1,92 @@
+// The page and homework openers of FrameUtil, one row each: how the values FrameUtil hands over
+// (see client/core/frame_util_pages.cpp) reach PageWindows and HomeworkWindows, and what the
+// opener answers.
+#include <map>
+
+#include "client/app/frame_factory.h"
+#include "client/app/homework_windows.h"
+#include "client/app/page_windows.h"
+#include "client/core/main_wnd_records.h"
+
+namespace {
+
+CString Text(const PageCall& c, std::size_t i) { return i < c.texts.size() ? CString(c.texts[i]) : CString(); }
+int Number(const PageCall& c, std::size_t i) { return i < c.numbers.size() ? c.numbers[i] : 0; }
+bool Flag(const PageCall& c, std::size_t i) { return Number(c, i) != 0; }
+// A copy of the caller's request (an empty one when none was given).
+MainWndMsgParam Request(const PageCall& c) { return c.request != nullptr ? *c.request : MainWndMsgParam{}; }
+
+using Opener = void (*)(PageCall&);
+
+const std::map<std::string, Opener>& Openers() {
+  using namespace PageWindows;
+  using namespace HomeworkWindows;
+  static const auto* openers = new std::map<std::string, Opener>{
+      // ---- page windows ----
+      {"OpenPracticeList", [](PageCall& c) { c.frame = OpenPracticeList(Text(c, 0)); }},
+      {"OpenTextList", [](PageCall& c) { c.frame = OpenTextList(Text(c, 0)); }},
+      {"OpenPracticeItem", [](PageCall& c) { c.frame = OpenPracticeItem(Request(c)); }},
+      {"OpenSpecialItem", [](PageCall& c) { c.frame = OpenSpecialItem(Text(c, 0), Text(c, 1)); }},
+      {"OpenListenList", [](PageCall& c) { c.frame = OpenListenList(Text(c, 0), Text(c, 1)); }},
+      {"OpenListenItem", [](PageCall& c) { c.frame = OpenListenItem(Request(c)); }},
+      {"OpenExamineItem", [](PageCall& c) { c.frame = OpenExamineItem(Request(c), Number(c, 0), Flag(c, 1)); }},
+      {"OpenVoiceTest",
+       [](PageCall& c) { c.frame = OpenVoiceTest(Text(c, 0), Text(c, 1), Text(c, 2), Text(c, 3)); }},
+      {"OpenFollowList", [](PageCall& c) { c.frame = OpenFollowList(Text(c, 0), Text(c, 1)); }},
+      {"OpenFollowStudy", [](PageCall& c) { c.frame = OpenFollowStudy(Request(c)); }},
+      {"OpenFollowItem", [](PageCall& c) { c.frame = OpenFollowItem(Request(c)); }},
+      {"OpenFollowResult",
+       [](PageCall& c) { c.frame = OpenFollowResult(Request(c), Text(c, 0), Flag(c, 0), Flag(c, 1)); }},
+      {"OpenDubPractice", [](PageCall& c) { c.frame = OpenDubPractice(Request(c)); }},
+      {"OpenDubResult", [](PageCall& c) { c.frame = OpenDubResult(Request(c)); }},
+      {"OpenDubList", [](PageCall& c) { c.frame = OpenDubList(); }},
+      {"OpenWordPrac", [](PageCall& c) { c.frame = OpenWordPrac(Number(c, 0), Request(c)); }},
+      {"OpenWordDetail", [](PageCall& c) { c.frame = OpenWordDetail(Number(c, 0), Request(c)); }},
+      {"OpenWordResult", [](PageCall& c) { c.frame = OpenWordResult(Number(c, 0), Request(c)); }},
+      {"OpenWordList", [](PageCall& c) { c.frame = OpenWordList(Number(c, 0), Request(c)); }},
+      {"OpenSymbolLearn", [](PageCall& c) { c.frame = OpenSymbolLearn(Text(c, 0), Text(c, 1)); }},
+      {"OpenSymbolItem", [](PageCall& c) { c.frame = OpenSymbolItem(Text(c, 0), Text(c, 1), Flag(c, 0)); }},
+      {"OpenSymbolNavi", [](PageCall& c) { c.frame = OpenSymbolNavi(Request(c), Number(c, 0)); }},
+      {"OpenClassroom", [](PageCall& c) { c.frame = OpenClassroom(Text(c, 0)); }},
+      {"OpenStudyPlan", [](PageCall& c) { c.frame = OpenStudyPlan(); }},
+      {"OpenCcPaper", [](PageCall& c) { c.frame = OpenCcPaper(Text(c, 0)); }},
+      {"OpenCcPaperPrac", [](PageCall& c) { c.frame = OpenCcPaperPrac(Text(c, 0)); }},
+      // ---- homework and reading-writing windows ----
+      {"ShowHomeworkFeedback", [](PageCall& c) { ShowHomeworkFeedback(c.owner, Text(c, 0), Number(c, 0)); }},
+      {"ShowHomeworkFail", [](PageCall& c) { c.result = ShowHomeworkFail(c.owner, Text(c, 0)); }},
+      {"ShowHomeworkMultiPractiseTips",
+       [](PageCall& c) { c.result = ShowHomeworkMultiPractiseTips(c.owner, Text(c, 0)); }},
+      {"ShowCountDown",
+       [](PageCall& c) {
+         c.result = ShowCountDown(c.owner, Text(c, 0), Text(c, 1), Flag(c, 0), Number(c, 1), Number(c, 2), c.anchor);
+       }},
+      {"ShowLimitTimeTip", [](PageCall& c) { c.result = ShowLimitTimeTip(c.owner, Text(c, 0)); }},
+      {"CreateLoadingScoreWnd",
+       [](PageCall& c) { c.window = CreateLoadingScoreWnd(c.owner, Text(c, 0), Text(c, 1), Flag(c, 0)); }},
+      {"OpenReadWriteHomework", [](PageCall& c) { c.result = OpenReadWriteHomework(Text(c, 0), c.owner); }},
+      {"PrepareReadWriteHomework", [](PageCall& c) { PrepareReadWriteHomework(Text(c, 0)); }},
+      {"OpenHomeworkById", [](PageCall& c) { c.result = OpenHomeworkById(Text(c, 0), Flag(c, 0)) ? 1 : 0; }},
+      {"OpenHomeworkHomePage",
+       [](PageCall& c) { c.frame = OpenHomeworkHomePage(Text(c, 0), Text(c, 1), Flag(c, 0)); }},
+      {"OpenEssayPractice",
+       [](PageCall& c) {
+         c.frame = OpenEssayPractice(Text(c, 0), Flag(c, 0), c.windowOut, Text(c, 1), Text(c, 2), Text(c, 3));
+       }},
+      {"OpenEssayForExam",
+       [](PageCall& c) { c.frame = OpenEssayForExam(Text(c, 0), Text(c, 1), Flag(c, 0), Text(c, 2)); }},
+      {"OpenWriteHomePage", [](PageCall& c) { c.frame = OpenWriteHomePage(); }},
+      {"OpenWriteItem", [](PageCall& c) { c.frame = OpenWriteItem(Number(c, 0)); }},
+      {"OpenWriteNavi", [](PageCall& c) { c.frame = OpenWriteNavi(Number(c, 0)); }},
+      {"OpenWriteSelect", [](PageCall& c) { c.frame = OpenWriteSelect(Request(c)); }},
+  };
+  return *openers;
+}
+
+}  // namespace
+
+bool CFrameFactory::OpenPage(const std::string& opener, PageCall& call) {
+  auto it = Openers().find(opener);
+  if (it == Openers().end()) return false;
+  it->second(call);
+  return true;
+}

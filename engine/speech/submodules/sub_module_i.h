@@ -1,0 +1,24 @@
+#pragma once
+// A sub-module of the speech-processing module: one step of the audio side of an evaluation. The
+// module proxy calls the steps of every configured sub-module in list order. Every operation
+// answers an engine result code (0 success); the pass argument is the step procedure's.
+namespace speechproc {
+
+struct submod_data;
+
+class sub_module_i {
+ public:
+  virtual ~sub_module_i() = default;                     // 0
+  virtual const char* name() = 0;                        // 1
+  virtual int set_submod_data(submod_data* data) = 0;    // 2
+  virtual int init() = 0;                                // 3
+  virtual int fini() = 0;                                // 4
+  virtual int reset() = 0;                               // 5
+  virtual int ready() = 0;                               // 6
+  virtual int run(int pass) = 0;                         // 7
+  virtual int first_run(int pass) = 0;                   // 8
+  virtual int final_run(int pass) = 0;                   // 9
+  virtual int clear() = 0;                               // 10
+};
+
+}  // namespace speechproc

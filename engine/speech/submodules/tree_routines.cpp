@@ -1,0 +1,60 @@
+#include "engine/speech/submodules/tree_routines.h"
+
+#include "engine/control/params/cfg_mngr.h"
+#include "engine/data/datatrees/eva_data_mgr_i.h"
+#include "engine/framework/log.h"
+#include "engine/res/lexical/data_res.h"
+
+namespace speechproc {
+
+namespace {
+// Resource kind of a binary data resource ("bin_data").
+constexpr int k_bin_data_type_id = 21;
+}  // namespace
+
+heap_mgr* eval_pools(eva_data_mgr_i* dm) { return dm ? node_heap(dm->get_root()) : nullptr; }
+
+int prepare(eva_data_mgr_i* dm, vad_ns::vad_endpoint** out, const char* node_name, heap_mgr* pools) {
+  if (out) *out = nullptr;
+  DOMElement* item = dm ? dm->current_item() : nullptr;
+  if (!item || !out || !node_name) {
+    log_debug("prepare The current eval item is NULL!");
+    return scom::ret_code(scom::ec::fail);
+  }
+  if (DOMElement* node = dm->find_by_path(node_name, item)) {
+    vad_ns::vad_endpoint* bounds = nullptr;
+    if (get_slot_data(dm, node, &bounds) != 0 || !bounds) {
+      log_debug("prepare get %s node content failed!", node_name);
+      return scom::ret_code(scom::ec::fail);
+    }
+    *out = bounds;
+    return 0;
+  }
+  if (!pools) pools = eval_pools(dm);
+  vad_ns::vad_endpoint* bounds = nullptr;
+  if (alloc_custom_type(pools, &bounds) != 0 || !bounds) {
+    log_error("alloc_custom_type-->tmp_ptr is NULL!");
+    return scom::ret_code(scom::ec::fail);
+  }
+  DOMElement* node = dm->create_by_path(node_name, item, 0, 0, 0);
+  if (!node) {
+    free_pooled(bounds, pools);
+    log_error("insert_node-->add_node is NULL!");
+    return scom::ret_code(scom::ec::fail);
+  }
+  if (const int rc = set_ptr_content(pools, node, dm, bounds)) {
+    free_pooled(bounds, pools);
+    log_debug("prepare set_ptr_content failed! ERR[0x%x]", static_cast<unsigned>(rc));
+    return rc;
+  }
+  *out = bounds;
+  return 0;
+}
+
+}  // namespace speechproc
+
+namespace pexa {
+sres::binary_data_res_i* find_binary_data_res(const char* package, const char* name) {
+  return find_pw_res<sres::binary_data_res_i>(package, name, speechproc::k_bin_data_type_id);
+}
+}  // namespace pexa

@@ -1,0 +1,56 @@
+#pragma once
+// The data-tree routines every sub-module uses: objects from a pool registry, attached to tree
+// nodes as typed content, the exception attribute, the preparation of a bounds node and the
+// lookup of binary data resources. Thin names over the element heap (engine/data/heap).
+//
+// What a sub-module hangs on a tree node comes from the evaluation tree's registry (its root's
+// "heap_mgr", eval_pools), never from the module's own registry, which init and fini empty while
+// the nodes may live on.
+#include "engine/data/heap/element_heap.h"
+
+class eva_data_mgr_i;
+namespace sres {
+class binary_data_res_i;
+}
+
+namespace speechproc {
+
+// The evaluation tree's registry (the root's "heap_mgr"), or null.
+heap_mgr* eval_pools(eva_data_mgr_i* dm);
+
+// One element from the registry's pool of its type (first block 1, then 10): 0 "OK"; 520
+// "内存不足" (6 without a registry) with *out null.
+inline int alloc_custom_type(heap_mgr* pools, audio_buffer** out) { return alloc_pooled(pools, out); }
+inline int alloc_custom_type(heap_mgr* pools, vad_ns::vad_endpoint** out) { return alloc_pooled(pools, out); }
+inline int alloc_custom_type(heap_mgr* pools, TException** out) { return alloc_pooled(pools, out); }
+// Gives an audio buffer back to its pool: 0 "OK"; 6 "无效参数" for a null buffer or registry.
+inline int free_audio_buffer(audio_buffer* buffer, heap_mgr* pools) { return free_pooled(buffer, pools); }
+
+// Attaches value as the node's content (flags 257, the data manager's content name), replacing
+// earlier content: 0 "OK"; 6 "无效参数" for a null node or value, or no registry given and none on
+// the node; 8 "已经存在" when the node has child nodes (nothing changes).
+template <class T>
+int set_ptr_content(heap_mgr* pools, DOMElement* node, eva_data_mgr_i* dm, T* value) {
+  return put_slot_data(pools, node, dm, value);
+}
+// Sets exception as the node's "ATTR_EXCEPTION" (flags 1), replacing an earlier one. Codes as
+// set_ptr_content without the 8.
+inline int set_ref_attr(heap_mgr* pools, DOMElement* node, TException* exception) {
+  return put_exception_attr(pools, node, exception);
+}
+// The node's "ATTR_EXCEPTION": 0 "OK"; 2055 "找不到数据" when it has none; 6 for a null node.
+inline int get_ref_attr(DOMElement* node, TException** out) { return get_exception_attr(node, out); }
+
+// The bounds list of the current item's child node_name, made (from pools, or the tree's
+// registry when null) and attached under a new child when there is none: 0 with *out set;
+// 0x80000000 "FAIL" without a current item, when the child exists without content, or when no
+// list or node can be had; set_ptr_content's code when the attach fails (*out stays null).
+int prepare(eva_data_mgr_i* dm, vad_ns::vad_endpoint** out, const char* node_name, heap_mgr* pools);
+
+}  // namespace speechproc
+
+namespace pexa {
+// The binary data resource of that name in that package of the resource package manager; null
+// when either is missing or the resource is of another kind.
+sres::binary_data_res_i* find_binary_data_res(const char* package, const char* name);
+}  // namespace pexa

@@ -1,0 +1,171 @@
+#include "tools/feres/feres.h"
+
+#include "engine/text/normalise/fe_types.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace feres {
+
+namespace {
+
+void put_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+void append_le(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::string trim(std::string_view s) {
+  std::size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string_view::npos) return {};
+  std::size_t b = s.find_last_not_of(" \t\r");
+  return std::string(s.substr(a, b - a + 1));
+}
+
+bool parse_number(const std::string& text, std::uint64_t limit, std::uint64_t& out) {
+  if (text.empty()) return false;
+  try {
+    std::size_t used = 0;
+    unsigned long long v = std::stoull(text, &used, 0);
+    if (used != text.size() || v > limit) return false;
+    out = v;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool parse_quoted(const std::string& text, std::string& out) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
+  out.clear();
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\') {
+      if (i + 2 >= text.size()) return false;
+      c = text[++i];
+      if (c != '\\' && c != '"') return false;
+    } else if (c == '"') {
+      return false;
+    }
+    out.push_back(c);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool id_bytes(std::string_view printed, std::uint8_t out[16]) {
+  fe_id id{};
+  if (!id_parse(printed.data(), printed.size(), &id)) return false;
+  // uint32, uint16 and uint16 little-endian, then the 8 bytes as printed.
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(id.d1 >> (8 * i));
+  for (int i = 0; i < 2; ++i) out[4 + i] = static_cast<std::uint8_t>(id.d2 >> (8 * i));
+  for (int i = 0; i < 2; ++i) out[6 + i] = static_cast<std::uint8_t>(id.d3 >> (8 * i));
+  std::memcpy(out + 8, id.d4, 8);
+  return true;
+}
+
+std::vector<std::uint8_t> container(const std::vector<section>& sections) {
+  std::vector<std::uint8_t> out(16 + 24 * sections.size(), 0);
+  const char head[8] = {'I', 's', 'R', 'e', 's', 'V', '6', '\0'};
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(head[i]);
+  put_u32(out, 12, static_cast<std::uint32_t>(sections.size()));
+  for (std::size_t k = 0; k < sections.size(); ++k) {
+    const section& s = sections[k];
+    while (out.size() % 4 != 0) out.push_back(0);
+    std::vector<std::uint8_t> body = s.container ? container(s.children) : s.data;
+    const std::size_t entry = 16 + 24 * k;
+    for (int i = 0; i < 16; ++i) out[entry + i] = s.id[i];
+    put_u32(out, entry + 16, static_cast<std::uint32_t>(out.size()));
+    put_u32(out, entry + 20, static_cast<std::uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+  }
+  put_u32(out, 8, static_cast<std::uint32_t>(out.size()));
+  return out;
+}
+
+result build_text(std::string_view layout, const std::filesystem::path& base) {
+  result r;
+  std::vector<section> top;
+  std::vector<section> open;  // the sections being read, innermost last
+  std::istringstream in{std::string(layout)};
+  std::string raw;
+  int line_no = 0;
+  auto fail = [&](const std::string& what) {
+    r.error = "line " + std::to_string(line_no) + ": " + what;
+    return r;
+  };
+  while (std::getline(in, raw)) {
+    ++line_no;
+    std::string line = trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    std::size_t space = line.find_first_of(" \t");
+    std::string word = line.substr(0, space);
+    std::string arg = space == std::string::npos ? std::string() : trim(line.substr(space));
+    if (word == "section") {
+      section s;
+      if (!id_bytes(arg, s.id)) return fail("not an id: " + arg);
+      if (!open.empty()) {
+        if (!open.back().data.empty()) return fail("a data section cannot hold sections");
+        open.back().container = true;
+      }
+      open.push_back(std::move(s));
+      continue;
+    }
+    if (word == "end") {
+      if (open.empty()) return fail("end without section");
+      section done = std::move(open.back());
+      open.pop_back();
+      (open.empty() ? top : open.back().children).push_back(std::move(done));
+      continue;
+    }
+    if (open.empty()) return fail("data outside a section");
+    section& cur = open.back();
+    if (cur.container) return fail("a container cannot hold data");
+    std::uint64_t v = 0;
+    if (word == "u8" || word == "u16" || word == "u32") {
+      const int bytes = word == "u8" ? 1 : word == "u16" ? 2 : 4;
+      const std::uint64_t limit = bytes == 4 ? 0xffffffffull : (1ull << (8 * bytes)) - 1;
+      if (!parse_number(arg, limit, v)) return fail("bad number: " + arg);
+      append_le(cur.data, v, bytes);
+    } else if (word == "text") {
+      std::string text;
+      if (!parse_quoted(arg, text)) return fail("bad text: " + arg);
+      cur.data.insert(cur.data.end(), text.begin(), text.end());
+    } else if (word == "file") {
+      std::filesystem::path p = base / arg;
+      std::ifstream f(p, std::ios::binary);
+      if (arg.empty() || !f) {
+        r.error = "missing input: " + p.string();
+        return r;
+      }
+      cur.data.insert(cur.data.end(), std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    } else {
+      return fail("unknown item: " + word);
+    }
+  }
+  if (!open.empty()) {
+    r.error = "section not ended at the end of the layout";
+    return r;
+  }
+  r.bytes = container(top);
+  r.ok = true;
+  return r;
+}
+
+result build_file(const std::filesystem::path& layout) {
+  std::ifstream f(layout, std::ios::binary);
+  if (!f) {
+    result r;
+    r.error = "missing input: " + layout.string();
+    return r;
+  }
+  std::string text{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  return build_text(text, layout.parent_path());
+}
+
+}  // namespace feres

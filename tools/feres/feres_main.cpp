@@ -1,0 +1,25 @@
+// vek_feres LAYOUT OUTPUT: writes the front end's resource file from its layout text. The same
+// inputs give the same bytes; a missing input stops it with the input's name and exit status 1.
+#include <cstdio>
+#include <fstream>
+
+#include "tools/feres/feres.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: vek_feres LAYOUT OUTPUT\n");
+    return 2;
+  }
+  feres::result r = feres::build_file(argv[1]);
+  if (!r.ok) {
+    std::fprintf(stderr, "vek_feres: %s\n", r.error.c_str());
+    return 1;
+  }
+  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "vek_feres: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  return 0;
+}

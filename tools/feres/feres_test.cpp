@@ -1,0 +1,162 @@
+#include "tools/feres/feres.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/text/normalise/instance.h"
+#include "engine/text/normalise/pool.h"
+#include "engine/text/normalise/testutil/fe_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char layout[] = R"(# a test layout
+section {81221afa-a316-40f4-826c-f2aec87fe800}
+  u16 2
+  u16 0
+  u8 0
+end
+section {d4cca58d-745f-4bea-8f51-428e4ca7bac6}
+  section {98fb194b-582d-4ec0-995a-5ea14f64f1c9}
+    u16 1
+    u32 0x0a
+    text "a\"b"
+  end
+  section {f2f9558c-4c2c-4326-b483-723430b30cb1}
+    file part.bin
+  end
+end
+)";
+
+struct temp_dir {
+  fs::path path = fs::temp_directory_path() / ("feres_test_" + std::to_string(::getpid()));
+  temp_dir() { fs::create_directories(path); }
+  ~temp_dir() { fs::remove_all(path); }
+};
+
+fe_id id_of(const char* printed) {
+  fe_id id{};
+  EXPECT_TRUE(id_parse(printed, std::strlen(printed), &id));
+  return id;
+}
+
+TEST(FeresBuilder, FileIsWalkedBySectionLookups) {
+  temp_dir dir;
+  std::ofstream(dir.path / "part.bin", std::ios::binary) << "XYZ";
+  feres::result r = feres::build_text(layout, dir.path);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.begin() + 8), std::string("IsResV6\0", 8));
+  std::uint32_t size;
+  std::memcpy(&size, r.bytes.data() + 8, 4);
+  EXPECT_EQ(size, r.bytes.size());
+
+  fe_test::memory_file f;
+  f.bytes = r.bytes;
+  resource_desc d = f.desc();
+  resource_record record{};
+  resource_desc_init(&record, &d);
+  fe_test::work_area work(8192);
+  tfe_env* env = nullptr;
+  ASSERT_TRUE(pool_init(&env, work.data(), work.size));
+  section_set* set = section_set_create(env, &record, 1);
+  ASSERT_TRUE(resource_is_valid(env, &set->streams[0]));
+
+  fe_id rules = id_of("{81221afa-a316-40f4-826c-f2aec87fe800}");
+  fe_stream* s = section_find(env, set, &rules);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->end - s->base, 5u);
+  EXPECT_EQ(stream_read_u16(env, s), 2);
+
+  fe_id speaker = id_of("{d4cca58d-745f-4bea-8f51-428e4ca7bac6}");
+  fe_stream* sp = section_find(env, set, &speaker);
+  ASSERT_NE(sp, nullptr);
+  EXPECT_TRUE(resource_is_valid(env, sp));
+  section_set inner{sp, 1};
+  fe_id features = id_of("{98fb194b-582d-4ec0-995a-5ea14f64f1c9}");
+  fe_stream* fl = section_find(env, &inner, &features);
+  ASSERT_NE(fl, nullptr);
+  EXPECT_EQ(fl->end - fl->base, 9u);
+  EXPECT_EQ(stream_read_u16(env, fl), 1);
+  EXPECT_EQ(stream_read_u32(env, fl), 10u);
+  char text[3];
+  ASSERT_NE(stream_read_bytes(env, fl, text, 3), 0);
+  EXPECT_EQ(std::string(text, 3), "a\"b");
+  fe_id marker = id_of("{f2f9558c-4c2c-4326-b483-723430b30cb1}");
+  fe_stream* mk = section_find(env, &inner, &marker);
+  ASSERT_NE(mk, nullptr);
+  char xyz[3];
+  ASSERT_NE(stream_read_bytes(env, mk, xyz, 3), 0);
+  EXPECT_EQ(std::string(xyz, 3), "XYZ");
+  EXPECT_EQ(section_find(env, set, &features), nullptr);  // nested, not at the top
+  EXPECT_NE(env->status, 0);
+
+  // The same inputs give the same bytes.
+  feres::result again = feres::build_text(layout, dir.path);
+  EXPECT_EQ(again.bytes, r.bytes);
+}
+
+TEST(FeresBuilder, MistakesAreNamed) {
+  const struct {
+    const char* layout;
+    const char* error;
+  } cases[] = {
+      {"section {nope}\nend\n", "line 1: not an id: {nope}"},
+      {"u8 1\n", "line 1: data outside a section"},
+      {"end\n", "line 1: end without section"},
+      {"section {81221afa-a316-40f4-826c-f2aec87fe800}\n u8 256\nend\n", "line 2: bad number: 256"},
+      {"section {81221afa-a316-40f4-826c-f2aec87fe800}\n u8 1\n section {81221afa-a316-40f4-826c-f2aec87fe800}\n",
+       "line 3: a data section cannot hold sections"},
+      {"section {81221afa-a316-40f4-826c-f2aec87fe800}\n section {81221afa-a316-40f4-826c-f2aec87fe800}\n end\n u8 1\n",
+       "line 4: a container cannot hold data"},
+      {"section {81221afa-a316-40f4-826c-f2aec87fe800}\n text \"a\n", "line 2: bad text: \"a"},
+      {"section {81221afa-a316-40f4-826c-f2aec87fe800}\n blob 1\n", "line 2: unknown item: blob"},
+      {"section {81221afa-a316-40f4-826c-f2aec87fe800}\n", "section not ended at the end of the layout"},
+  };
+  for (const auto& c : cases) {
+    feres::result r = feres::build_text(c.layout, ".");
+    EXPECT_FALSE(r.ok) << c.layout;
+    EXPECT_EQ(r.error, c.error);
+  }
+  temp_dir dir;
+  feres::result r = feres::build_text("section {81221afa-a316-40f4-826c-f2aec87fe800}\n file gone.bin\nend\n", dir.path);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "missing input: " + (dir.path / "gone.bin").string());
+}
+
+std::string run(const std::string& command, int* status) {
+  std::string out;
+  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  char buf[256];
+  while (p != nullptr && std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+  *status = p != nullptr ? ::pclose(p) : -1;
+  return out;
+}
+
+TEST(FeresBuilder, ProgramStopsOnAMissingInputAndBuildsTheShippedFile) {
+  temp_dir dir;
+  int status = 0;
+  const std::string missing = (dir.path / "absent.layout").string();
+  std::string out = run(std::string(VEK_FERES) + " " + missing + " " + (dir.path / "out.irf").string(), &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("missing input: " + missing), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(dir.path / "out.irf"));
+
+  // The shipped layout, built twice, gives the staged bytes.
+  const std::string shipped = std::string(VEK_SOURCE_DIR) + "/data/engine/tts/front.layout";
+  out = run(std::string(VEK_FERES) + " " + shipped + " " + (dir.path / "a.irf").string(), &status);
+  ASSERT_EQ(status, 0) << out;
+  out = run(std::string(VEK_FERES) + " " + shipped + " " + (dir.path / "b.irf").string(), &status);
+  ASSERT_EQ(status, 0) << out;
+  auto slurp = [](const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(slurp(dir.path / "a.irf"), slurp(dir.path / "b.irf"));
+  EXPECT_EQ(slurp(dir.path / "a.irf"), slurp(std::string(VEK_ENGINE_HOME) + "/data/tts/kvOdrin_CE+PE_Front.16K.irf"));
+}
+
+}  // namespace
