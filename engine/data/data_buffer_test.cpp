@@ -84,7 +84,7 @@ class small_audio : public audio_buffer {
 
 TEST(FeatureBuffer, FormatSizesTheFirstStorage) {
   feature_buffer<float> b;
-  EXPECT_EQ(b.set_format(13, 3, 6000), 936000);
+  EXPECT_EQ(b.set_dims(13, 3, 6000), 936000);
   EXPECT_EQ(b.capacity(), 0u);
   std::vector<float> frame = ramp(39);
   ASSERT_EQ(b.write(frame.data(), bytes_of(frame)), 0);
@@ -99,8 +99,8 @@ TEST(FeatureBuffer, FormatSizesTheFirstStorage) {
   EXPECT_EQ(copy->data_size(), 0u);
 
   // Formats that give no positive size leave nothing to start from.
-  EXPECT_EQ(b.set_format(0, 3, 6000), 0);
-  EXPECT_EQ(b.set_format(400, 400, 1 << 20), 0);
+  EXPECT_EQ(b.set_dims(0, 3, 6000), 0);
+  EXPECT_EQ(b.set_dims(400, 400, 1 << 20), 0);
 }
 
 TEST(FeatureBuffer, WritesThatCannotBeTakenAreRefused) {
@@ -109,7 +109,7 @@ TEST(FeatureBuffer, WritesThatCannotBeTakenAreRefused) {
   EXPECT_EQ(unconfigured.write(&v, 4), 6);  // no size to start from: never grows from 0
   EXPECT_EQ(unconfigured.capacity(), 0u);
   feature_buffer<float> b;
-  b.set_format(1, 1, 4);
+  b.set_dims(1, 1, 4);
   EXPECT_EQ(b.write(nullptr, 4), 6);
   EXPECT_EQ(b.write(&v, 0), 6);
   EXPECT_EQ(b.capacity(), 0u);
@@ -127,7 +127,7 @@ class Growth : public testing::TestWithParam<growth_case> {};
 TEST_P(Growth, DoublesThenGrowsByAFifth) {
   const growth_case& c = GetParam();
   feature_buffer<float> b;
-  ASSERT_EQ(b.set_format(1, 1, c.first / 4), c.first);
+  ASSERT_EQ(b.set_dims(1, 1, c.first / 4), c.first);
   std::vector<char> data(c.write, 0x5A);
   ASSERT_EQ(b.write(data.data(), c.write), 0);
   EXPECT_EQ(b.capacity(), c.capacity);
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Growth,
 
 TEST(FeatureBuffer, RewindClearAndFinish) {
   feature_buffer<float> b;
-  b.set_format(1, 1, 10);
+  b.set_dims(1, 1, 10);
   std::vector<float> v = ramp(5);
   ASSERT_EQ(b.write(v.data(), bytes_of(v)), 0);
   auto* r = b.reader_by_kind(3, "r");
@@ -172,7 +172,7 @@ TEST(FeatureBuffer, RewindClearAndFinish) {
 
 TEST(FeatureBuffer, ReadersByNameAndShape) {
   feature_buffer<float> b;
-  b.set_format(13, 3, 10);
+  b.set_dims(13, 3, 10);
   auto* r = b.reader_by_kind(3, "x");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->frame_bytes(), 156u);
@@ -204,7 +204,7 @@ TEST(FeatureBuffer, ReadersByNameAndShape) {
   EXPECT_EQ(gone, nullptr);
   EXPECT_EQ(b.find_reader("x"), nullptr);
   feature_buffer<float> other;
-  other.set_format(13, 3, 10);
+  other.set_dims(13, 3, 10);
   auto* foreign = other.reader_by_kind(3, "x");
   EXPECT_EQ(b.close_reader(&foreign), 0);  // not a reader of b: nothing changes
   EXPECT_NE(foreign, nullptr);
@@ -213,7 +213,7 @@ TEST(FeatureBuffer, ReadersByNameAndShape) {
 
 TEST(FeatureBuffer, WrappedDataStaysInWriteOrder) {
   consuming_features b;
-  b.set_format(1, 1, 16);  // 64 bytes, 16 values
+  b.set_dims(1, 1, 16);  // 64 bytes, 16 values
   auto* r = b.reader_by_kind(3, "r");
   ASSERT_TRUE(r);
   std::vector<float> first = ramp(10);
@@ -258,7 +258,7 @@ TEST(FeatureBuffer, WrappedDataStaysInWriteOrder) {
 
 TEST(FeatureBuffer, ReaderFetchesFramesAcrossTheEnd) {
   consuming_features b;
-  b.set_format(2, 1, 8);  // 64 bytes; frames of 2 values (8 bytes)
+  b.set_dims(2, 1, 8);  // 64 bytes; frames of 2 values (8 bytes)
   auto* r = b.open_reader(8, 4, "overlap");  // 2-value frames every value
   ASSERT_TRUE(r);
   std::vector<float> a = ramp(14);
@@ -286,7 +286,7 @@ TEST(FeatureBuffer, ReaderFetchesFramesAcrossTheEnd) {
 
 TEST(FeatureBuffer, FrameHeadCountsValuesOfWholeFrames) {
   feature_buffer<float> b;
-  b.set_format(13, 3, 10);
+  b.set_dims(13, 3, 10);
   struct {
     int values;
     std::int32_t count;
@@ -305,7 +305,7 @@ TEST(FeatureBuffer, FrameHeadCountsValuesOfWholeFrames) {
   }
   // A "default" reader of another shape: no count.
   feature_buffer<float> other;
-  other.set_format(13, 3, 10);
+  other.set_dims(13, 3, 10);
   ASSERT_TRUE(other.open_reader(12, 12, "default"));
   std::vector<float> v = ramp(78);
   ASSERT_EQ(other.write(v.data(), bytes_of(v)), 0);
@@ -317,7 +317,7 @@ TEST(FeatureBuffer, FrameHeadCountsValuesOfWholeFrames) {
 TEST(FeatureBuffer, DumpsWholeFramesAndCopiesEverything) {
   fs::path d = fresh_dir("dumps");
   feature_buffer<float> b;
-  b.set_format(13, 3, 10);
+  b.set_dims(13, 3, 10);
   std::vector<float> v = ramp(79);  // two frames and one value
   ASSERT_EQ(b.write(v.data(), bytes_of(v)), 0);
 
@@ -360,7 +360,7 @@ TEST(FeatureBuffer, DumpsWholeFramesAndCopiesEverything) {
 TEST(FeatureBuffer, TextDump) {
   fs::path d = fresh_dir("text");
   feature_buffer<float> b;
-  b.set_format(1, 1, 10);
+  b.set_dims(1, 1, 10);
   std::vector<float> v = {1.0f, -2.5f, 0.125f};
   ASSERT_EQ(b.write(v.data(), bytes_of(v)), 0);
   ASSERT_TRUE(b.save_text((d / "two.txt").c_str(), false, 2));
@@ -387,7 +387,7 @@ TEST(FeatureBuffer, TestDataFromFiles) {
   std::ofstream(d / "head.bin", std::ios::binary) << be;
 
   feature_buffer<float> b;
-  b.set_format(1, 1, 10);
+  b.set_dims(1, 1, 10);
   EXPECT_FALSE(b.test_load_data((d / "missing.bin").c_str(), false, false));
   EXPECT_FALSE(b.test_load_data((d / "empty.bin").c_str(), false, false));
   EXPECT_FALSE(b.test_load_data((d / "short.bin").c_str(), true, true));  // shorter than its head

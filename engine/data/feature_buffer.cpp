@@ -32,7 +32,7 @@ feature_buffer<float>* feature_buffer<float>::make_new() {
   return b;
 }
 
-std::int32_t feature_buffer<float>::set_format(int dim, int order, int frames) {
+std::int32_t feature_buffer<float>::set_dims(int dim, int order, int frames) {
   std::lock_guard<std::recursive_mutex> g(mutex());
   dim_ = dim;
   order_ = order;

@@ -1,6 +1,6 @@
 #pragma once
 // The feature buffer: a ring of float frames of dim x order values, stored as dim rows of order
-// values (static value, then its derivatives). set_format must be called before the first write.
+// values (static value, then its derivatives). set_dims must be called before the first write.
 #include "engine/data/data_buffer.h"
 
 template <class T>
@@ -22,9 +22,10 @@ class feature_buffer<float> : public data_buffer<float> {
   // one frame, a third of it when not full (the static-only form); kind 0x2B06. A "default"
   // reader of another shape gives count 0.
   frame_head* frame_info(frame_head* head, bool full) override;
-  // Sets the format and the first storage size, dim x order x frames x 4 bytes, and returns
-  // that size (0 when it is not a positive 32-bit size).
-  virtual std::int32_t set_format(int dim, int order, int frames);
+  // Sets the values per stream (dim), the streams (order) and the size limit, dim x order x
+  // frames x 4 bytes (also the first storage size), and returns that size (0 when it is not a
+  // positive 32-bit size).
+  virtual std::int32_t set_dims(int dim, int order, int frames);
   // Appends the file's values (behind a 12-byte head when with_head, byte-swapped when swap
   // too). False when the file cannot be opened or holds no data.
   virtual bool test_load_data(const char* path, bool with_head, bool swap);

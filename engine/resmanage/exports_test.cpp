@@ -32,10 +32,9 @@ struct plugin_home {
     std::filesystem::copy_file(RESMANAGE_PATH, home.bin() + "/libresmanage.so");
     std::filesystem::copy_file(SMALLRES_PATH, home.bin() + "/libsmallres.so");
     std::filesystem::copy_file(ACOUSTICRES_PATH, home.bin() + "/libacousticres.so");
-    std::filesystem::create_directories(home.path("data/en"));
-    // The shipped package's resources as the build stages them (the acoustic model and its lists
-    // are built), which the shipped unit lists.
-    std::filesystem::copy(std::string(VEK_ENGINE_HOME) + "/data/en", home.path("data/en"),
+    std::filesystem::create_directories(home.path("data"));
+    // The shipped packages' resources as the build staged them, which the shipped unit lists.
+    std::filesystem::copy(std::string(VEK_ENGINE_HOME) + "/data", home.path("data"),
                           std::filesystem::copy_options::recursive);
     ::setenv("ORVO_HOME", home.path().c_str(), 1);
     lib = ::dlopen((home.bin() + "/libresmanage.so").c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -1,11 +1,14 @@
-// The staged default resource package loads through the resource manager and the resource
+// The staged default resource packages load through the resource manager and the resource
 // loaders: "simple_expression_pw" in "en" maps the "score" record one to one; the English acoustic
-// model and its lists load by their types.
+// model and its lists load by their types; "white_noise" in "zh-cn" holds the noise samples the
+// build wrote.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +17,7 @@
 
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/module.h"
+#include "engine/res/lexical/data_res.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/models/pw_res.h"
 #include "engine/resmanage/res_pack_if.h"
@@ -26,7 +30,7 @@ namespace {
 
 std::string read_text(const fs::path& p) { return testutil::ReadText(p); }
 
-// A private copy of the staged engine home's unit and packages, with the two loader libraries.
+// A private copy of the staged engine home's unit and packages, with the loader libraries.
 struct staged_home {
   testutil::ScratchDir dir{"/tmp/vek-packages-XXXXXX"};
   fs::path root = dir.path();
@@ -49,24 +53,35 @@ struct staged_home {
   }
 };
 
-TEST(DefaultPackages, SimpleExpressionPwLoadsThroughTheResourceManager) {
+// The staged packages opened through the resource manager with the staged unit.
+struct opened_packages : ::testing::Test {
+  void SetUp() override {
+    ASSERT_NE(home.lib, nullptr) << ::dlerror();
+    auto open = reinterpret_cast<sres_mgmt_open_fn>(::dlsym(home.lib, "sres_mgmt_open"));
+    close = reinterpret_cast<sres_mgmt_close_fn>(::dlsym(home.lib, "sres_mgmt_close"));
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(close, nullptr);
+    cfgunit_ini::parse_text(root.get(), read_text(fs::path(VEK_ENGINE_HOME) / "cfg" / "pexares.cfu"), 0, "pexares",
+                            "pexares.cfu");
+    cfgunit* unit = root->find_child("pexares\\resource");
+    ASSERT_NE(unit, nullptr);
+    sres_mgmt_param param{sizeof(sres_mgmt_param), 0, home.root.c_str(), unit, nullptr, 0};
+    ASSERT_EQ(open(&mngr, "res.cfu", &param), 0);
+    ASSERT_NE(mngr, nullptr);
+    ASSERT_EQ(mngr->initialize(nullptr, 0, nullptr), 0);
+  }
+  void TearDown() override {
+    if (!mngr) return;
+    mngr->uninitialize();
+    EXPECT_EQ(close(mngr), 0);
+  }
   staged_home home;
-  ASSERT_NE(home.lib, nullptr) << ::dlerror();
-  auto open = reinterpret_cast<sres_mgmt_open_fn>(::dlsym(home.lib, "sres_mgmt_open"));
-  auto close = reinterpret_cast<sres_mgmt_close_fn>(::dlsym(home.lib, "sres_mgmt_close"));
-  ASSERT_NE(open, nullptr);
-  ASSERT_NE(close, nullptr);
-
-  auto root = std::make_unique<cfgunit_ini_root>();
-  cfgunit_ini::parse_text(root.get(), read_text(fs::path(VEK_ENGINE_HOME) / "cfg" / "pexares.cfu"), 0, "pexares",
-                          "pexares.cfu");
-  cfgunit* unit = root->find_child("pexares\\resource");
-  ASSERT_NE(unit, nullptr);
-  sres_mgmt_param param{sizeof(sres_mgmt_param), 0, home.root.c_str(), unit, nullptr, 0};
+  std::unique_ptr<cfgunit_ini_root> root = std::make_unique<cfgunit_ini_root>();
+  sres_mgmt_close_fn close = nullptr;
   sres::SRes_Pack_Mngr* mngr = nullptr;
-  ASSERT_EQ(open(&mngr, "res.cfu", &param), 0);
-  ASSERT_NE(mngr, nullptr);
-  ASSERT_EQ(mngr->initialize(nullptr, 0, nullptr), 0);
+};
+
+TEST_F(opened_packages, SimpleExpressionPwLoadsThroughTheResourceManager) {
   sres::SRes_Pack* en = mngr->find_package("en");
   ASSERT_NE(en, nullptr);
   EXPECT_EQ(mngr->master_package(), en);
@@ -87,7 +102,11 @@ TEST(DefaultPackages, SimpleExpressionPwLoadsThroughTheResourceManager) {
     ASSERT_TRUE(sres::pw_record_map(record, x, &y)) << x;
     EXPECT_FLOAT_EQ(y, x);
   }
+}
 
+TEST_F(opened_packages, AcousticModelAndListsLoadByTheirTypes) {
+  sres::SRes_Pack* en = mngr->find_package("en");
+  ASSERT_NE(en, nullptr);
   // The English acoustic model and its lists (tools/acmodel), by their types.
   struct row {
     const char* name;
@@ -110,9 +129,28 @@ TEST(DefaultPackages, SimpleExpressionPwLoadsThroughTheResourceManager) {
   EXPECT_NE(pron.find("hh"), std::string::npos);
   // The context-dependent model is listed only by the build that makes it.
   EXPECT_EQ(en->find_resource("hmm_main", nullptr) != nullptr, static_cast<bool>(ACMODEL_CD));
+}
 
-  mngr->uninitialize();
-  EXPECT_EQ(close(mngr), 0);
+TEST_F(opened_packages, WhiteNoiseIsTenSecondsOfSamples) {
+  sres::SRes_Pack* pack = mngr->find_package("zh-cn");
+  ASSERT_NE(pack, nullptr);
+  EXPECT_EQ(mngr->master_package(), mngr->find_package("en"));
+  sres::SRes_Resource* res = pack->find_resource("white_noise", nullptr);
+  ASSERT_NE(res, nullptr);
+  EXPECT_EQ(res->type(), 21);
+  void* intf = nullptr;
+  ASSERT_EQ(res->query_if(nullptr, &intf), 0);
+  auto* noise = static_cast<sres::binary_data_res_i*>(intf);
+  ASSERT_EQ(noise->size(), 10 * 16000 * 2);
+  // Zero-mean noise of standard deviation about 4096.
+  const auto* x = static_cast<const std::int16_t*>(noise->content());
+  double sum = 0, sq = 0;
+  for (int i = 0; i < 160000; ++i) {
+    sum += x[i];
+    sq += static_cast<double>(x[i]) * x[i];
+  }
+  EXPECT_NEAR(sum / 160000, 0.0, 50.0);
+  EXPECT_NEAR(std::sqrt(sq / 160000), 4096.0, 60.0);
 }
 
 }  // namespace

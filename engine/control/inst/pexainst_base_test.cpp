@@ -706,7 +706,7 @@ TEST_F(Inst, ExtendedResults) {
   ASSERT_EQ(data->set_paper_info(rec_node, &recognised), 0);
   EXPECT_EQ(inst.get_result_ex(&word, "pitch", out, sizeof out, 0), 19);  // no pitch node
   feature_buffer<float> pitch;
-  ASSERT_GT(pitch.set_format(1, 1, 16), 0);
+  ASSERT_GT(pitch.set_dims(1, 1, 16), 0);
   for (float v : {10.f, 11.f, 12.f, 13.f}) ASSERT_EQ(pitch.write(&v, sizeof v), 0);
   DOMElement* pitch_node = data->create_by_path("NODE_NORM_PITCH", item, 0, 0, 0);
   ASSERT_EQ(put_private_object(&heap, pitch_node, "cont_data", static_cast<data_buffer<float>*>(&pitch)), 0);

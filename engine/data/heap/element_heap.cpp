@@ -7,25 +7,6 @@
 namespace {
 
 template <class T>
-int alloc_from(pool_map* heap, T** out) {
-  if (!out) return scom::ret_code(scom::ec::invalid_arg);
-  *out = nullptr;
-  if (!heap) return scom::ret_code(scom::ec::invalid_arg);
-  auto* pool = get_heap_pool<T>(heap, 1);
-  *out = pool ? pool->alloc() : nullptr;
-  return *out ? scom::ret_code(scom::ec::ok) : scom::ret_code(scom::ec::out_of_memory);
-}
-
-template <class T>
-int free_to(T* object, pool_map* heap) {
-  if (!object || !heap) return scom::ret_code(scom::ec::invalid_arg);
-  auto* pool = get_heap_pool<T>(heap, k_return_pool_first);
-  if (!pool) return scom::ret_code(scom::ec::out_of_memory);
-  pool->recycle(object);
-  return scom::ret_code(scom::ec::ok);
-}
-
-template <class T>
 int put_slot(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, T* object) {
   if (!node || !object) return scom::ret_code(scom::ec::invalid_arg);
   if (node->getFirstChild()) return scom::ret_code(scom::ec::already_exists);
@@ -36,15 +17,15 @@ int put_slot(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, T* object) {
 
 }  // namespace
 
-int alloc_pooled(pool_map* heap, audio_buffer** out) { return alloc_from(heap, out); }
-int alloc_pooled(pool_map* heap, feature_buffer<float>** out) { return alloc_from(heap, out); }
-int alloc_pooled(pool_map* heap, TException** out) { return alloc_from(heap, out); }
-int alloc_pooled(pool_map* heap, vad_ns::vad_endpoint** out) { return alloc_from(heap, out); }
+int alloc_pooled(pool_map* heap, audio_buffer** out) { return alloc_pooled_elem(heap, out); }
+int alloc_pooled(pool_map* heap, feature_buffer<float>** out) { return alloc_pooled_elem(heap, out); }
+int alloc_pooled(pool_map* heap, TException** out) { return alloc_pooled_elem(heap, out); }
+int alloc_pooled(pool_map* heap, vad_ns::vad_endpoint** out) { return alloc_pooled_elem(heap, out); }
 
-int free_pooled(audio_buffer* object, pool_map* heap) { return free_to(object, heap); }
-int free_pooled(feature_buffer<float>* object, pool_map* heap) { return free_to(object, heap); }
-int free_pooled(TException* object, pool_map* heap) { return free_to(object, heap); }
-int free_pooled(vad_ns::vad_endpoint* object, pool_map* heap) { return free_to(object, heap); }
+int free_pooled(audio_buffer* object, pool_map* heap) { return free_pooled_elem(object, heap); }
+int free_pooled(feature_buffer<float>* object, pool_map* heap) { return free_pooled_elem(object, heap); }
+int free_pooled(TException* object, pool_map* heap) { return free_pooled_elem(object, heap); }
+int free_pooled(vad_ns::vad_endpoint* object, pool_map* heap) { return free_pooled_elem(object, heap); }
 
 int put_exception_attr(pool_map* heap, DOMElement* node, TException* exception) {
   if (!node || !exception) return scom::ret_code(scom::ec::invalid_arg);

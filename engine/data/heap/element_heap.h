@@ -90,6 +90,30 @@ typename heap_pool_of<T>::type* get_heap_pool(pool_map* heap, std::size_t count)
   return heap->get_pool<typename heap_pool_of<T>::type>(count, k_heap_pool_growth);
 }
 
+// One element from the heap's pool of T (a pool made now starts with 1 element): 0 "OK", or
+// 0x208 "内存不足" with *out null (no element, or no heap: 6 "无效参数" then).
+template <class T>
+int alloc_pooled_elem(pool_map* heap, T** out) {
+  if (!out) return scom::ret_code(scom::ec::invalid_arg);
+  *out = nullptr;
+  if (!heap) return scom::ret_code(scom::ec::invalid_arg);
+  auto* pool = get_heap_pool<T>(heap, 1);
+  *out = pool ? pool->alloc() : nullptr;
+  return *out ? scom::ret_code(scom::ec::ok) : scom::ret_code(scom::ec::out_of_memory);
+}
+
+// Gives an element back to the heap's pool of T (a pool made now starts with 20 elements): 0
+// "OK" (an element the pool does not list as in use is ignored), 6 "无效参数" for a null
+// element or heap.
+template <class T>
+int free_pooled_elem(T* object, pool_map* heap) {
+  if (!object || !heap) return scom::ret_code(scom::ec::invalid_arg);
+  auto* pool = get_heap_pool<T>(heap, k_return_pool_first);
+  if (!pool) return scom::ret_code(scom::ec::out_of_memory);
+  pool->recycle(object);
+  return scom::ret_code(scom::ec::ok);
+}
+
 // One object from the heap: 0 "OK", or 0x208 "内存不足" with *out null (no element, or no heap:
 // 6 "无效参数" then).
 int alloc_pooled(pool_map* heap, audio_buffer** out);

@@ -137,7 +137,7 @@ int inner_elem_order_ac_ftr::parse_pb() {
   return parse_buffer<feature_buffer<float>>(
       msg_, name_, data_mgr_, heap_, &ac_ftr_buf_, &parsed_,
       "data_format::inner_elem_order_ac_ftr::parse_pb::alloc_custom_type-->ac_ftr_buf_ is NULL!", 4,
-      [&m](feature_buffer<float>* b) { b->set_format(m.dim(), m.order(), 6000); });
+      [&m](feature_buffer<float>* b) { b->set_dims(m.dim(), m.order(), 6000); });
 }
 
 // ---- paper trees -----------------------------------------------------------------------------

@@ -43,7 +43,7 @@ TEST(InnerElems, AudioAndFeaturesTravelByteForByte) {
   ASSERT_EQ(put_audio_buffer(&src.heap, src.node("NODE_ORI_WAV"), audio), 0);
   feature_buffer<float>* ftr = nullptr;
   ASSERT_EQ(alloc_pooled(&src.heap, &ftr), 0);
-  ASSERT_GT(ftr->set_format(2, 1, 10), 0);
+  ASSERT_GT(ftr->set_dims(2, 1, 10), 0);
   const std::vector<float> values = {0.5f, 1.5f, -2.0f, 8.0f};
   ASSERT_EQ(ftr->write(values.data(), 16), 0);
   ASSERT_EQ(put_slot_data(&src.heap, src.node("NODE_ORI_MFCC"), &src.dm, ftr), 0);

@@ -126,7 +126,7 @@ struct source {
     put_audio_buffer(&t.heap, t.node("NODE_ORI_WAV"), audio);
     feature_buffer<float>* ftr = nullptr;
     alloc_pooled(&t.heap, &ftr);
-    ftr->set_format(2, 1, 10);
+    ftr->set_dims(2, 1, 10);
     ftr->write(frames.data(), static_cast<std::uint32_t>(frames.size() * 4));
     put_slot_data(&t.heap, t.node("NODE_WORKED_MFCC"), &t.dm, ftr);
 

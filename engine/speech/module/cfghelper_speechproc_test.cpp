@@ -35,7 +35,13 @@ TEST(SpeechprocConfig, TheShippedUnitLoads) {
   ASSERT_EQ(u.load(), 0);
   EXPECT_EQ(u.cfg.sub_module.value, "speechproc_sub_module");
   EXPECT_EQ(u.cfg.res.package, "en");
-  EXPECT_EQ(u.cfg.mfcc.NUMCHANS, 24);
+  // The front end of the acoustic model, in both MFCC sections.
+  EXPECT_EQ(u.cfg.mfcc.NUMCHANS, 25);
+  EXPECT_EQ(u.cfg.mfcc.FTBKNUMCHANS, 40);
+  EXPECT_EQ(u.cfg.mfcc.FTBKNUMCEPS, 39);
+  EXPECT_TRUE(u.cfg.mfcc_trk.USEPOWER);
+  EXPECT_FLOAT_EQ(u.cfg.mfcc_trk.LOFREQ, 130.0f);
+  EXPECT_FLOAT_EQ(u.cfg.mfcc_trk.HIFREQ, 6800.0f);
   EXPECT_FLOAT_EQ(u.cfg.mfcc_trk.PREEMCOEF, 0.97f);
   EXPECT_EQ(u.cfg.mfcc.TARGETKIND, "MFCC_0_D_A_Z");
   EXPECT_EQ(u.cfg.mfcc_off_cmn.mvad_cmn.vad_snr.min_pause, 20);

@@ -6,13 +6,7 @@
 #include <cstring>
 
 #include "engine/api/testutil/test_log.h"
-#include "engine/control/empty/empty.h"
-#include "engine/control/module/testutil/in_process_step_module.h"
-#include "engine/control/outputctl/outputctl.h"
-#include "engine/control/stepper/stepper.h"
-#include "engine/speech/module/speech_processing.h"
-#include "engine/speech/module/testutil/speech_world.h"
-#include "engine/text/textproc/module/testutil/textproc_world.h"
+#include "engine/speech/module/testutil/sentence_chain.h"
 
 namespace {
 
@@ -25,25 +19,11 @@ std::size_t count_in(const std::string& log, const std::string& what) {
 
 TEST(SpeechprocChain, TheSentenceChainRunsTheSpeechModuleOnceTheAudioIsThere) {
   pexapi_test::test_log log;
-  textproc_test::world w;
-  textproc_test::unit_at(w.common, "strategy")->put_item("xml_result_type", "read_sentence<node,content", 0);
-  // The speech module's keys: the shipped unit as the category's "module\speechproc".
-  cfgunit_ini_root shipped;
-  ASSERT_EQ(cfgunit_ini::parse_text(&shipped, speech_test::shipped_unit_text(), 0, "speechproc", "speechproc.cfu"), 0);
-  cfgunit_ini* section = textproc_test::unit_at(&w.category, "module\\speechproc");
-  section->copy_to("", shipped.find_child("speechproc"));
-  module_test::in_process_step_module<textproc::textproc_mngr> textproc_library("textproc");
-  module_test::in_process_step_module<speechproc::speechproc_mngr> speechproc_library("speechproc");
-  module_test::in_process_step_module<ept::empty_mngr> empty_library("empty");
-  module_test::in_process_step_module<outputctl::outputctl_mngr> outputctl_library("outputctl");
+  speech_test::sentence_chain c;
+  textproc_test::world& w = c.w;
+  pcd::stepper& chain = c.chain;
   w.put_paper("[content]Good morning.");
-
-  pcd::stepper chain;
-  chain.open();
-  chain.set_config(&w.category);
-  const pcd_set flow{{"textproc", "speechproc", "empty", "outputctl"}, "cat\\module"};
-  ASSERT_EQ(chain.load_modules(&flow), 0);
-  chain.set_data(w.data);
+  ASSERT_EQ(c.open(), 0);
   // Without audio the speech module stays not ready, pass after pass.
   const std::string refused = "speechproc::module_proxy::ready speechproc_sub_module execute failed!";
   ASSERT_EQ(chain.process(1000, 0), 0);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/speech/submodules/sub_module_base.h"
+#include "engine/speech/submodules/waveform_feature.h"
 
 namespace speechproc {
 
@@ -35,7 +36,7 @@ constexpr submod_row k_submods[] = {
     {"online_seqnet_ac_ftr", nullptr},
     {"seqnet_gpu_ac_ftr", nullptr},
     {"pitch_base", nullptr},
-    {"waveform_feature", nullptr},
+    {"waveform_feature", make<waveform_feature>},
     {"ftr_mngr_cn", nullptr},
     {"ivect_extract", nullptr},
     {"auto_record", nullptr},
