@@ -49,8 +49,8 @@ HWND PlainWindow(const char* windowClass, const char* title, DWORD style = WS_VI
 
 class FactoryTest : public ::testing::Test {
  protected:
+  apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
-    CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     InstallFrameMakers();
     factory_ = &CFrameFactory::Install();
     g_received = &received_;

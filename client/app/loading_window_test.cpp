@@ -33,8 +33,8 @@ HWND WaitForLoadingOtherThan(HWND before) {
 
 class LoadingTest : public ::testing::Test {
  protected:
+  apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
-    CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     InstallFrameMakers();
     CFrameFactory::Install();
   }

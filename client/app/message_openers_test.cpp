@@ -23,8 +23,8 @@ namespace {
 
 class OpenersTest : public ::testing::Test {
  protected:
+  apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
-    CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     InstallFrameMakers();
     CFrameFactory::Install();
     WNDCLASS wc;

@@ -27,8 +27,8 @@ void Pump() {
 
 class ShutdownTest : public ::testing::Test {
  protected:
+  apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
-    CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     InstallFrameMakers();
     factory_ = &CFrameFactory::Install();
     // No companion program of this user is ended by the tests.
@@ -129,9 +129,9 @@ class RecordingShutdownFactory : public CFrameFactory {
 
 class LogoutTest : public NetFixture {
  protected:
+  apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
     NetFixture::SetUp();
-    CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     InstallFrameMakers();
     CMessageWindow::Instance();
     FrameUtil::Install(&factory_);

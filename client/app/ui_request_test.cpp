@@ -5,6 +5,7 @@
 
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
+#include "client/app/testutil/app_test_support.h"
 #include "client/core/job_services.h"
 #include "client/core/message_window.h"
 #include "client/db/homework_memory.h"
@@ -23,9 +24,9 @@ ServiceReply Delayed(int ms, const char* body) {
 
 class UiRequestTest : public NetFixture {
  protected:
+  apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
     NetFixture::SetUp();
-    DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     InstallFrameMakers();
     CFrameFactory::Install();
     CSrvInterface::uiStarted = true;

@@ -202,6 +202,8 @@ int ExtractCurrent(unzFile zip, const unz_file_info64& entry, const std::string&
   }
   size_t slash = path.rfind('/');
   if (slash != std::string::npos) win::CreateDirectories(path.substr(0, slash));
+  // The folders of the entry may exist in another letter case: write into those.
+  path = win::ResolveForCreate(path);
   if (entry.flag & 1) {
     std::string plain;
     int rc = ReadEncrypted(zip, entry, password, plain);
@@ -232,7 +234,8 @@ int ExtractCurrent(unzFile zip, const unz_file_info64& entry, const std::string&
 }  // namespace
 
 int CZipUnzipUtil::Unzip(const CString& archive, const CString& destination, const CString& password) {
-  std::string target = win::NormalizePath(destination.GetString());
+  // An existing destination named in another letter case is the one meant.
+  std::string target = win::ResolveForCreate(destination.GetString());
   while (target.size() > 1 && target.back() == '/') target.pop_back();
   const char* pw = password.IsEmpty() ? nullptr : password.GetString();
   int rc = UNZ_OK;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -163,6 +164,28 @@ TEST_F(FileUtilTest, UnzipWithPassword) {
   EXPECT_NE(Log().find("unzip fail"), std::string::npos);
   EXPECT_EQ(CZipUnzipUtil::Unzip(zip.c_str(), Path("good").c_str(), "right"), 0);
   EXPECT_TRUE(Read("good/secret.txt") == std::string(5000, 's'));
+}
+
+// A destination named in another letter case than the folder on disk ("userdata\\XML" for
+// "userdata/xml") is unpacked into that folder: no second folder beside it, nothing lost.
+TEST_F(FileUtilTest, UnzipIntoAFolderOfAnotherCaseUsesTheExistingOne) {
+  for (const char* password : {"", "pw"}) {
+    SCOPED_TRACE(password);
+    std::filesystem::remove_all(Path("userdata"));
+    Write("userdata/xml/Kept.xml", "kept");
+    Write("userdata/xml/sub/old.xml", "old");
+    std::string zip = MakeZip("c.zip", {{"Sub/new.xml", "new"}, {"top.xml", "top"}}, *password ? password : nullptr);
+    EXPECT_EQ(CZipUnzipUtil::Unzip(zip.c_str(), (dir_ + "\\userdata\\XML").c_str(), password), 0) << Log();
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Path("userdata"))) names.push_back(e.path().filename());
+    EXPECT_EQ(names, (std::vector<std::string>{"xml"}));
+    // Exact names on disk: the existing folders hold the new files.
+    EXPECT_TRUE(std::filesystem::exists(Path("userdata/xml/sub/new.xml")));
+    EXPECT_EQ(Read("userdata/xml/sub/new.xml"), "new");
+    EXPECT_TRUE(std::filesystem::exists(Path("userdata/xml/top.xml")));
+    EXPECT_TRUE(std::filesystem::exists(Path("userdata/xml/Kept.xml")));
+    EXPECT_TRUE(std::filesystem::exists(Path("userdata/xml/sub/old.xml")));
+  }
 }
 
 TEST_F(FileUtilTest, UnzipRefusesEntriesLeavingTheTarget) {

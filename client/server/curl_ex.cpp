@@ -313,7 +313,8 @@ std::vector<std::string> CCurlEx::ConnectToEntries(const CString& url, const std
 }
 
 bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bool cancellable) {
-  std::string systemPath = win::NormalizePath(destPath.GetString());
+  // An existing folder (or file) named in another letter case is the one meant.
+  std::string systemPath = win::ResolveForCreate(destPath.GetString());
   FILE* file = fopen(systemPath.c_str(), "wb");
   if (file == nullptr) return false;
   fseek(file, 0, SEEK_END);

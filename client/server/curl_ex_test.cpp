@@ -1,6 +1,10 @@
 #include "client/server/curl_ex.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -149,6 +153,27 @@ TEST_F(CurlExTest, DownloadOutside2xxFailsAndLeavesNoFile) {
   }
   EXPECT_NE(Log().find("DownloadFile() failed:"), std::string::npos);
   EXPECT_TRUE(events_.empty());
+}
+
+// The destination names an existing folder in another letter case ("temp" for "Temp"): the
+// file goes into that folder, and a failed download removes it from there.
+TEST_F(CurlExTest, DownloadIntoAFolderOfAnotherCaseUsesTheExistingOne) {
+  fake::FileHost host(server_);
+  const std::string good = host.AddFile("/paper.zip", "zipbytes");
+  const std::string missing = host.AddFile("/gone.zip", "error page", {404});
+  std::filesystem::create_directories(TempPath("Temp"));
+  CCurlEx curl;
+  ASSERT_TRUE(curl.DownloadFile(good.c_str(), (TempPath("") + "temp\\paper.zip").c_str(), "", false)) << Log();
+  EXPECT_TRUE(std::filesystem::exists(TempPath("Temp/paper.zip")));
+  EXPECT_FALSE(std::filesystem::exists(TempPath("temp")));
+  EXPECT_EQ(Read(TempPath("Temp/paper.zip")), "zipbytes");
+
+  EXPECT_FALSE(curl.DownloadFile(missing.c_str(), (TempPath("") + "TEMP\\gone.zip").c_str(), "", false));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(TempPath(""))) names.push_back(e.path().filename());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Temp"), 1);
+  EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n != "Temp" && strcasecmp(n.c_str(), "temp") == 0; }), 0);
+  EXPECT_FALSE(std::filesystem::exists(TempPath("Temp/gone.zip")));
 }
 
 TEST_F(CurlExTest, DownloadReportsItsLinkKind) {

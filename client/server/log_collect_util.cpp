@@ -18,6 +18,7 @@
 #include "client/db/user_util.h"
 #include "client/server/curl_ex.h"
 #include "client/server/srv_interface.h"
+#include "client/server/upload_policy.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -175,6 +176,8 @@ bool CLogCollectUtil::UploadLogZip(const CString& zipPath, const CString& feedba
     };
     CString host = JsonText(config, "host");
     cJSON_Delete(config);
+    // The zip goes only to the object store (https on its domain), as every other upload.
+    if (!CUploadPolicy::IsTrustedHost(host)) throw std::runtime_error("UpLoad File Failed");
     CString content;
     if (!PostLogForm(fields, zipPath, host, feedback, contact, content)) {
       throw std::runtime_error("UpLoad File Failed");

@@ -7,11 +7,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "client/server/testutil/net_fixture.h"
+#include "client/server/testutil/tls_store.h"
 #include "tools/fakeservice/object_store.h"
 
 namespace {
@@ -43,14 +45,17 @@ class LogCollectUtilTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    store_ = std::make_unique<fake::ObjectStore>(server_);
+    tls_.emplace();
+    ASSERT_TRUE(tls_->Started());
+    store_ = &tls_->Store();
     store_->RequireCredentials("AKID", "store-secret");
+    // A store on the plain service server: reachable, but not a host the client may trust.
+    plain_ = std::make_unique<fake::ObjectStore>(server_);
+    plain_->RequireCredentials("AKID", "store-secret");
     win::CreateDirectories(dir_ + "/config");
     ASSERT_TRUE(win::WriteFileBytes(dir_ + "/config/apprt.cfg",
                                     "{\"configname\":\"" + server_.Url("/oss/config") + "\"}"));
-    config_ = "{\"dir\":\"dump/\",\"host\":\"" + store_->UploadUrl() +
-              "\",\"accessid\":\"AKID\",\"policy\":\"cG9saWN5\",\"signature\":\"" + store_->SignPolicy("cG9saWN5") +
-              "\",\"callback\":\"Y2I=\"}";
+    config_ = Policy(tls_->UploadUrl());
     server_.AddRoute("GET", "/oss/config", [this](const fake::Request&) { return fake::Reply::Json(200, config_); });
     service_->Script("m/feedback/submit", {fake::ServiceReply::Ok("{}")});
     VekGlobal::SetAccount("stu01");
@@ -64,8 +69,14 @@ class LogCollectUtilTest : public NetFixture {
   }
   void TearDown() override {
     server_.Stop();
-    store_.reset();
+    plain_.reset();
+    tls_.reset();
     NetFixture::TearDown();
+  }
+  std::string Policy(const std::string& host) const {
+    return "{\"dir\":\"dump/\",\"host\":\"" + host +
+           "\",\"accessid\":\"AKID\",\"policy\":\"cG9saWN5\",\"signature\":\"" + store_->SignPolicy("cG9saWN5") +
+           "\",\"callback\":\"Y2I=\"}";
   }
   // Writes the file under exactly that name (the platform's writes would reuse a name in
   // another letter case).
@@ -83,7 +94,9 @@ class LogCollectUtilTest : public NetFixture {
     return zip.GetString();
   }
 
-  std::unique_ptr<fake::ObjectStore> store_;
+  std::optional<testutil::TlsObjectStore> tls_;
+  fake::ObjectStore* store_ = nullptr;
+  std::unique_ptr<fake::ObjectStore> plain_;
   std::string config_;
 };
 
@@ -153,7 +166,7 @@ TEST_F(LogCollectUtilTest, UploadStoresTheZipAndFilesTheFeedback) {
   for (const fake::FormField& f : object->fields) names.push_back(f.name);
   EXPECT_EQ(names, (std::vector<std::string>{"OSSAccessKeyId", "policy", "signature", "callback", "key",
                                              "success_action_status", "submit"}));
-  fake::Request post = server_.Requests("POST", "/oss").at(0);
+  fake::Request post = tls_->Server().Requests("POST", "/oss").at(0);
   EXPECT_EQ(post.form.at(6).name, "file");
   EXPECT_EQ(post.Header("Expect"), "");
 
@@ -188,20 +201,26 @@ TEST_F(LogCollectUtilTest, UploadFailures) {
     std::function<void()> arrange;
     bool ok;
     const char* logText;  // nullptr: none of the failure texts
+    bool refused;         // the policy's host was refused before any post
     int feedbackCalls;
     const char* content;  // the feedback content sent
   } cases[] = {
-      {"zip missing", [&] { win::RemoveFile(win::ResolvePath(zip)); }, false, "Zip File Not Exist", 0, nullptr},
+      {"zip missing", [&] { win::RemoveFile(win::ResolvePath(zip)); }, false, "Zip File Not Exist", false, 0,
+       nullptr},
       {"config transfer fails", [&] { server_.Script("GET", "/oss/config", {cut}); }, false,
-       "Upload Url Request Failed", 0, nullptr},
-      {"config not JSON", [&] { config_ = "<html>"; }, false, "UploadFile Config Json NULL", 0, nullptr},
-      {"no host", [&] { config_ = "{\"dir\":\"dump/\",\"accessid\":\"AKID\"}"; }, false, "UpLoad File Failed", 0,
+       "Upload Url Request Failed", false, 0, nullptr},
+      {"config not JSON", [&] { config_ = "<html>"; }, false, "UploadFile Config Json NULL", false, 0, nullptr},
+      {"no host", [&] { config_ = "{\"dir\":\"dump/\",\"accessid\":\"AKID\"}"; }, false, "UpLoad File Failed",
+       true, 0, nullptr},
+      {"plain http host", [&] { config_ = Policy(plain_->UploadUrl()); }, false, "UpLoad File Failed", true, 0,
        nullptr},
-      {"store refuses", [&] { store_->Script({fake::Reply::Text(403, "denied")}); }, false, "UpLoad File Failed", 0,
-       nullptr},
+      {"https on another domain", [&] { config_ = Policy("https://127.0.0.1:" + std::to_string(tls_->Server().Port()) + "/oss"); },
+       false, "UpLoad File Failed", true, 0, nullptr},
+      {"store refuses", [&] { store_->Script({fake::Reply::Text(403, "denied")}); }, false, "UpLoad File Failed",
+       false, 0, nullptr},
       {"service refuses", [&] { service_->Script("m/feedback/submit", {fake::ServiceReply::Error(500, "no")}); },
-       false, nullptr, 1, ""},
-      {"callback not JSON", [] {}, true, nullptr, 1, ""},
+       false, nullptr, false, 1, ""},
+      {"callback not JSON", [] {}, true, nullptr, false, 1, ""},
   };
   const char* texts[] = {"Zip File Not Exist", "Upload Url Request Failed", "UploadFile Config Json NULL",
                          "UpLoad File Failed"};
@@ -218,6 +237,7 @@ TEST_F(LogCollectUtilTest, UploadFailures) {
     std::filesystem::create_directories(logFolder);
     SetLogFolder(logFolder);
     int before = service_->CallCount("m/feedback/submit");
+    int uploadsBefore = store_->UploadCount();
     c.arrange();
     EXPECT_EQ(CLogCollectUtil::UploadLogZip(zip.c_str(), "fb", ""), c.ok);
     std::string log = Log();
@@ -225,12 +245,13 @@ TEST_F(LogCollectUtilTest, UploadFailures) {
       bool expected = c.logText != nullptr && std::string(c.logText) == text;
       EXPECT_EQ(log.find(text) != std::string::npos, expected) << text;
     }
+    EXPECT_EQ(log.find("Upload host refused") != std::string::npos, c.refused);
+    if (c.refused) EXPECT_EQ(store_->UploadCount(), uploadsBefore) << "nothing is posted to a refused host";
     EXPECT_EQ(service_->CallCount("m/feedback/submit") - before, c.feedbackCalls);
     if (c.content) EXPECT_EQ(service_->Calls("m/feedback/submit").back().Param("feedback_content"), c.content);
-    config_ = "{\"dir\":\"dump/\",\"host\":\"" + store_->UploadUrl() +
-              "\",\"accessid\":\"AKID\",\"policy\":\"cG9saWN5\",\"signature\":\"" + store_->SignPolicy("cG9saWN5") +
-              "\",\"callback\":\"Y2I=\"}";
+    config_ = Policy(tls_->UploadUrl());
   }
+  EXPECT_EQ(plain_->UploadCount(), 0) << "the zip never reaches a host outside the object store's domain";
 }
 
 TEST_F(LogCollectUtilTest, FormReplyIsCollectedWhole) {
@@ -261,7 +282,7 @@ TEST_F(LogCollectUtilTest, FormReplyIsCollectedWhole) {
     SCOPED_TRACE(c.name);
     store_->Script({c.reply});
     CString content = "kept";
-    EXPECT_EQ(CLogCollectUtil::PostLogForm(fields, (dir_ + "/upload.bin").c_str(), store_->UploadUrl().c_str(),
+    EXPECT_EQ(CLogCollectUtil::PostLogForm(fields, (dir_ + "/upload.bin").c_str(), tls_->UploadUrl().c_str(),
                                            "意见 1", "13800000000", content),
               c.ok);
     EXPECT_EQ(std::string(content.GetString()), c.content);

@@ -17,6 +17,9 @@ VEK_EXPORT std::string NormalizePath(const std::string& path);
 // Resolves a path case-insensitively, component by component, against what exists on disk.
 // Returns the existing path, or the normalised path unchanged when nothing matches.
 VEK_EXPORT std::string ResolvePath(const std::string& path);
+// The path to create or replace: an existing path in any letter case, or the resolved parent
+// folder with the last component as given.
+VEK_EXPORT std::string ResolveForCreate(const std::string& path);
 VEK_EXPORT bool PathExists(const std::string& path);
 VEK_EXPORT bool IsDirectory(const std::string& path);
 VEK_EXPORT bool IsRegularFile(const std::string& path);

@@ -2,13 +2,12 @@
 // Internal to platform/win: file helpers shared by the files, profile, registry and sync code.
 #include <string>
 
+#include "platform/win/file.h"
+
 namespace win {
 
 // Equal ignoring ASCII letter case (names of the suite are ASCII; other bytes compare exactly).
 bool EqualsIgnoreCase(const std::string& a, const std::string& b);
-// The path to create or replace: an existing path in any letter case, or the resolved parent
-// folder with the last component as given.
-std::string ResolveForCreate(const std::string& path);
 // Creates a folder with mode 0700, or accepts an existing one only when it is a real folder
 // (not a link) owned by this user; tightens its mode to 0700.
 bool EnsurePrivateFolder(const std::string& path);

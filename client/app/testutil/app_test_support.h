@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/account/frame/testutil/frame_test_support.h"
+#include "platform/dui/paint_manager.h"
 #include "platform/win/testutil/scratch.h"
 
 namespace apptest {
@@ -35,6 +36,21 @@ class IsolatedUserFolders : public ::testing::Environment {
  private:
   std::optional<testutil::ScratchDir> root_;
   std::optional<testutil::ScopedEnv> runtime_, data_, hklm_;
+};
+
+// A skin folder as the resource path for one test; the path set before comes back at its end,
+// so a later test of the program sees what it would see alone.
+class SkinFolder {
+ public:
+  explicit SkinFolder(const char* folder) : saved_(DuiLib::CPaintManagerUI::GetResourcePath()) {
+    DuiLib::CPaintManagerUI::SetResourcePath(folder);
+  }
+  ~SkinFolder() { DuiLib::CPaintManagerUI::SetResourcePath(saved_.c_str()); }
+  SkinFolder(const SkinFolder&) = delete;
+  SkinFolder& operator=(const SkinFolder&) = delete;
+
+ private:
+  std::string saved_;
 };
 
 using frametest::FrameOf;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -269,6 +271,31 @@ TEST_F(Controller, DestroyCancelsOnlyAnUnfinishedInstance) {
     EXPECT_EQ(g_events.finis.load(), 1) << c.status;  // taken out of the scheduler
     EXPECT_EQ(g_events.deleted.load(), 1) << c.status;
     EXPECT_EQ(ctl_->live_count(), 0) << c.status;
+  }
+}
+
+// The process ends with an instance still made, registered and possibly held by a worker:
+// the static teardown must stop the workers before the instance table deletes the instance.
+bool exit_with_a_live_instance(pexa::pexactlr* ctl, bool queued) {
+  if (ctl->init(2) != 0) return false;
+  HPXEINST h = 0;
+  pexa::pexainst_i* inst = nullptr;
+  if (ctl->create_instance(&h, &inst) != 0) return false;
+  auto* client = static_cast<test_inst*>(inst);
+  if (queued) {
+    pexa::inst_scheduler::instance().enqueue(client);
+    for (int i = 0; i < 10000 && !pexa::inst_scheduler::instance().is_running(client); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!pexa::inst_scheduler::instance().is_running(client)) return false;
+  }
+  std::exit(0);  // the static objects end in the order the process gives them
+}
+
+TEST_F(Controller, ExitWithALiveInstanceEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (bool queued : {false, true}) {
+    EXPECT_EXIT(std::_Exit(exit_with_a_live_instance(ctl_, queued) ? 0 : 3), ::testing::ExitedWithCode(0), "")
+        << "queued " << queued;
   }
 }
 
