@@ -2,6 +2,7 @@
 
 #include "client/account/frame/message_frame_makers.h"
 #include "client/account/frame/shell_frame.h"
+#include "client/account/login_frame.h"
 #include "client/app/mini_dumper.h"
 #include "client/app/upload_dump_thread.h"
 #include "client/app/vek_global_thread.h"
@@ -190,6 +191,7 @@ void InstallFrameMakers() {
     }
     FrameMakers::Register(shell.frameClass, maker);
   }
+  CLoginFrame::RegisterMaker([] { VekGlobal::ReleaseInstance(); });
 
   RegisterMessageFrameMakers();
 }
