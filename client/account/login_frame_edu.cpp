@@ -37,23 +37,16 @@ int SettingInt(const char* key) {
 
 std::vector<CString> SplitAtComma(const CString& text) {
   std::vector<CString> parts;
-  int start = 0;
-  for (;;) {
-    int comma = text.Find(',', start);
-    if (comma < 0) {
-      parts.push_back(text.Mid(start));
-      return parts;
-    }
-    parts.push_back(text.Mid(start, comma - start));
-    start = comma + 1;
-  }
+  CStringUtil::SplitByCharKeepEmpty(text, ',', parts);
+  return parts;
 }
 
-// The entries of a test.ini section of the program folder as name and value (a value holding
+// The entries of a section of the program folder's test.ini as name and value (a value holding
 // "=" is joined again).
 std::vector<std::pair<CString, CString>> TestIniSection(const char* section) {
   std::vector<std::pair<CString, CString>> entries;
-  for (const std::vector<CString>& line : CFileUtil::ReadIniSection("", section)) {
+  const CString path = CCommonUtil::GetAppDirectory() + "\\test.ini";
+  for (const std::vector<CString>& line : CFileUtil::ReadIniSection(path, section)) {
     if (line.size() < 2) continue;
     CString value = line[1];
     for (std::size_t i = 2; i < line.size(); ++i) value += "=" + line[i];
