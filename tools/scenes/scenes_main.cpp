@@ -26,6 +26,7 @@
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/main_message_loop.h"
 #include "client/ui/own_controls.h"
+#include "tools/scenes/login_scenes.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_policy.h"
 #include "platform/dui/dui.h"
@@ -201,11 +202,14 @@ int RunWebScene(int argc, char** argv, long quitAfter) {
   return 0;
 }
 
-// A message frame over its parent; "painted" once the frame's desktop window drew itself.
+// A message frame over its parent, or the login window on one of its pages; "painted" once the
+// frame's desktop window drew itself.
 int RunMessageScene(const std::string& scene, long quitAfter) {
   static bool painted = false;
   HWND last = nullptr;
-  ShowMessageScene(scene, [&last](HWND hwnd) { last = hwnd; });
+  if (!ShowLoginScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
+    ShowMessageScene(scene, [&last](HWND hwnd) { last = hwnd; });
+  }
   if (GtkWidget* w = vekgtk::WindowWidget(last)) {
     g_signal_connect_after(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
       if (!painted) {
@@ -229,10 +233,13 @@ int main(int argc, char** argv) {
   for (int i = 2; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--quit-after") == 0) quitAfter = std::atol(argv[i + 1]);
   const auto& messageScenes = MessageSceneNames();
-  const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
+  const auto& loginScenes = LoginSceneNames();
+  const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end() ||
+                            std::find(loginScenes.begin(), loginScenes.end(), scene) != loginScenes.end();
   if (scene != "kit" && scene != "browser" && scene != "web" && !messageScene) {
     std::string names;
     for (const std::string& name : messageScenes) names += "|" + name;
+    for (const std::string& name : loginScenes) names += "|" + name;
     std::fprintf(stderr, "usage: vek_scenes kit|browser|web%s [--quit-after MS]\n", names.c_str());
     return 2;
   }
