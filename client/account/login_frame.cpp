@@ -566,34 +566,40 @@ void CLoginFrame::StartDeviceVerification(const CString& account, const CString&
   }
 }
 
+bool CLoginFrame::ReadLoginReply(const CString& body, UserRow& row, bool* hasUserType) {
+  cJSON* json = cJSON_Parse(body.GetString());
+  if (json == nullptr) return false;
+  auto item = [json](const char* name) { return cJSON_GetObjectItemCaseSensitive(json, name); };
+  auto number = [&item](const char* name, int& field) {
+    if (item(name) != nullptr) field = CCommonUtil::JsonItemToInt(item(name));
+  };
+  auto text = [&item](const char* name, CString& field) {
+    if (item(name) != nullptr) field = CCommonUtil::JsonItemToString(item(name));
+  };
+  text("token", row.Token);
+  row.Cover = CCommonUtil::JsonItemToString(item("cover"));
+  row.Name = CCommonUtil::JsonItemToString(item("name"));
+  row.Mail = CCommonUtil::JsonItemToString(item("email"));
+  number("grade_id", row.Grade_id);
+  number("city_id", row.City_id);
+  number("province_id", row.Province_id);
+  number("school_year_id", row.School_year_id);
+  text("grade_name", row.GradeName);
+  text("city_name", row.CityName);
+  text("province_name", row.ProvinceName);
+  text("school_year_name", row.SchoolYearName);
+  row.CurResItemID = CCommonUtil::JsonItemToString(item("recent_account_id"));
+  number("user_type", row.UserType);
+  if (hasUserType != nullptr) *hasUserType = item("user_type") != nullptr;
+  cJSON_Delete(json);
+  return true;
+}
+
 void CLoginFrame::SaveLoginUser(const CString& account, const CString& password, const CString& body) {
   UserRow row = VekGlobal::ActiveUser();
-  if (cJSON* json = cJSON_Parse(body.GetString())) {
-    auto item = [json](const char* name) { return cJSON_GetObjectItemCaseSensitive(json, name); };
-    if (item("token") != nullptr) row.Token = CCommonUtil::JsonItemToString(item("token"));
-    row.Cover = CCommonUtil::JsonItemToString(item("cover"));
-    row.Name = CCommonUtil::JsonItemToString(item("name"));
-    row.Mail = CCommonUtil::JsonItemToString(item("email"));
-    auto number = [&item](const char* name, int& field) {
-      if (item(name) != nullptr) field = CCommonUtil::JsonItemToInt(item(name));
-    };
-    auto text = [&item](const char* name, CString& field) {
-      if (item(name) != nullptr) field = CCommonUtil::JsonItemToString(item(name));
-    };
-    number("grade_id", row.Grade_id);
-    number("city_id", row.City_id);
-    number("province_id", row.Province_id);
-    number("school_year_id", row.School_year_id);
-    text("grade_name", row.GradeName);
-    text("city_name", row.CityName);
-    text("province_name", row.ProvinceName);
-    text("school_year_name", row.SchoolYearName);
-    row.CurResItemID = CCommonUtil::JsonItemToString(item("recent_account_id"));
-    if (item("user_type") != nullptr) {
-      row.UserType = CCommonUtil::JsonItemToInt(item("user_type"));
-      VekGlobal::specialAccount.store(row.UserType == 7 || row.UserType == 101);
-    }
-    cJSON_Delete(json);
+  bool hasUserType = false;
+  if (ReadLoginReply(body, row, &hasUserType) && hasUserType) {
+    VekGlobal::specialAccount.store(row.UserType == 7 || row.UserType == 101);
   }
   row.Account = account;
   row.Password = CCommonUtil::ScrambleValue(password);

@@ -24,6 +24,7 @@
 #include "client/account/frame/frame_skeleton.h"
 #include "client/account/user_info_file.h"
 #include "client/core/thread_pool.h"
+#include "client/core/user_row.h"
 #include "client/ui/frame_makers.h"
 #include "platform/mfc/cstring.h"
 
@@ -142,6 +143,11 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
     CString userId;
   };
   static PartnerReply ParsePartnerReply(const CString& body);
+  // Fills the account record from a sign-in reply body ("token", "name", "grade_id", ...):
+  // members present replace the field ("cover", "name", "email" and "recent_account_id" are
+  // emptied when absent); hasUserType tells whether "user_type" was there. False, the record
+  // unchanged, when the body is not JSON.
+  static bool ReadLoginReply(const CString& body, UserRow& row, bool* hasUserType = nullptr);
 
  protected:
   const char* LayoutFile() const override { return "Layout\\Login.xml"; }

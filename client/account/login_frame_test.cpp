@@ -157,6 +157,34 @@ TEST_F(LoginPageTest, WaitCursorEndsAsTheArrowAfterAFailedCheck) {
   EXPECT_EQ(service_->CallCount("user/login"), 0);
 }
 
+TEST_F(LoginPageTest, RegisterHeaderOpensRegistrationOnlyAfterThePrivacyWindowAgrees) {
+  struct Case {
+    int privacy;
+    int mode;
+    bool registerSelected;
+  } cases[] = {{1, CLoginFrame::kModeRegister, true}, {0, CLoginFrame::kModeLogin, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.privacy);
+    frames_.privacyResult = c.privacy;
+    Open();
+    Click("OpRegister");
+    EXPECT_EQ(frames_.Count("ShowPrivacy"), 1);
+    EXPECT_EQ(frames_.LastText("ShowPrivacy"), "PrivacyWnd.xml");
+    EXPECT_EQ(frame_->Mode(), c.mode);
+    EXPECT_EQ(Selected("OpRegister"), c.registerSelected);
+    EXPECT_EQ(Selected("OpLogin"), !c.registerSelected);
+    EXPECT_TRUE(::IsWindowVisible(hwnd_));
+    if (c.registerSelected) {
+      EXPECT_EQ(frame_->CurrentTab(), 1);
+      EXPECT_TRUE(InPage("reg_frame", "real_name")->IsVisible());
+      EXPECT_EQ(std::string(Control("register")->GetText()), "注册");
+    }
+    ::DestroyWindow(hwnd_);
+    ui_.PumpUntilIdle();
+    frames_.calls.clear();
+  }
+}
+
 // ---- the login reply ---------------------------------------------------------------------------
 
 class LoginReplyTest : public LoginFixture {
