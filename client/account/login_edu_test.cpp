@@ -171,6 +171,37 @@ TEST_F(LoginEduTest, SignInDataWithoutItsWebLoginWindowChangesNothing) {
   EXPECT_EQ(Log().find("suc-token"), std::string::npos);
 }
 
+TEST_F(LoginEduTest, SignInAddressesFollowRegionAndEnvironment) {
+  struct Case {
+    int region;
+    bool test;
+    const char* start;
+    bool pageQuery;
+  } cases[] = {
+      {0, false, "https://sso.eduyun-platform.cn/sso/login?nextpage=", true},
+      {0, true, "https://sso-test.eduyun-platform.cn/sso/login?nextpage=", true},
+      {1, false, "https://sso.eduyun-platform.cn/sso/login?nextpage=", true},
+      {1, true, "https://login-proxy-test.kq-edu.cn/proxy?source=vekstudyPC&destAppId=vekstudyPC", false},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.region) + (c.test ? " test" : ""));
+    VekGlobal::testVersion = c.test;
+    frame_->OpenEduCloudLogin(c.region);
+    const std::string address = frames_.LastText("OpenEduExtLogin");
+    EXPECT_EQ(address.rfind(c.start, 0), 0u) << address;
+    EXPECT_EQ(address.find("customConfig=") != std::string::npos, c.pageQuery) << address;
+    EXPECT_TRUE(frame_->EduFlow());
+    ::DestroyWindow(frames_.webLogin);
+  }
+  // The two regions return to different pages.
+  VekGlobal::testVersion = false;
+  frame_->OpenEduCloudLogin(0);
+  const std::string first = frames_.LastText("OpenEduExtLogin");
+  frame_->OpenEduCloudLogin(1);
+  EXPECT_NE(first, frames_.LastText("OpenEduExtLogin"));
+}
+
 TEST_F(LoginEduTest, PartnerReplyFieldsAreTextsAndMissingOnesEmpty) {
   CLoginFrame::PartnerReply r = CLoginFrame::ParsePartnerReply(R"({"raw_phone":"139","login":"zt","user_id":42})");
   EXPECT_EQ(r.rawPhone, "139");

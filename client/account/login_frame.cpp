@@ -655,7 +655,7 @@ void CLoginFrame::CloseProgram() {
   VekGlobal::recUploadLoopEnded.store(true);
   VekGlobal::dataUploadLoopEnded.store(true);
   auto alive = m_pm.AliveToken();
-  CReleaseResThread::PostRequest();
+  CReleaseResThread::PostRequest(m_hWnd);
   ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
   if (*alive) Close(1);
 }
@@ -671,7 +671,7 @@ void CReleaseResThread::SetRelease(std::function<void()> release) {
   g_release = std::move(release);
 }
 
-void CReleaseResThread::PostRequest() {
+void CReleaseResThread::PostRequest(HWND loginWindow) {
   std::function<void()> release;
   {
     std::lock_guard<std::mutex> lock(g_releaseLock);
@@ -684,7 +684,7 @@ void CReleaseResThread::PostRequest() {
     delete job;
     return;
   }
-  FrameUtil::ShowLoading(::FindWindow("NorvLoginWnd", nullptr), 0, 10000000);
+  FrameUtil::ShowLoading(loginWindow, 0, 10000000);
 }
 
 int CReleaseResThread::Execute() {

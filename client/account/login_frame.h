@@ -268,8 +268,9 @@ class CReleaseResThread : public ThreadRequest {
  public:
   static void SetRelease(std::function<void()> release);
   // Logs "PostRequest(CReleaseResThread)", posts the job and runs the loading window over the
-  // login window until the job ends. Returns at once when no release is installed.
-  static void PostRequest();
+  // login window (this process's own) until the job ends. Returns at once when no release is
+  // installed.
+  static void PostRequest(HWND loginWindow);
   int Execute() override;
 
  private:

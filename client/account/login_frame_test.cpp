@@ -185,6 +185,63 @@ TEST_F(LoginPageTest, RegisterHeaderOpensRegistrationOnlyAfterThePrivacyWindowAg
   }
 }
 
+TEST_F(LoginPageTest, WindowIsTopMostForHalfASecondAndResizable) {
+  Open();
+  EXPECT_NE(::GetWindowLongPtr(hwnd_, GWL_STYLE) & WS_THICKFRAME, 0);
+  EXPECT_NE(::GetWindowLongPtr(hwnd_, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  ui_.Advance(400);
+  EXPECT_NE(::GetWindowLongPtr(hwnd_, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  ui_.Advance(200);
+  // The delayed task comes from the task window's timer thread.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((::GetWindowLongPtr(hwnd_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ui_.PumpUntilIdle();
+  }
+  EXPECT_EQ(::GetWindowLongPtr(hwnd_, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+}
+
+TEST_F(LoginPageTest, VersionLabelFollowsTheEnvironment) {
+  ASSERT_TRUE(win::WriteFileBytes(dir_ + "/test.ini", "[test]\nversion=5.1.2\n"));
+  struct Case {
+    const char* env;
+    bool visible;
+    const char* text;
+  } cases[] = {{"3", false, ""}, {"1", true, "(测试V5.1.2)"}, {"2", true, "(灰度V5.1.2)"}, {"4", true, ""}};
+  // Production leaves the layout's hidden label; the window is opened there first.
+  CConfigTable::SetValueNow("System", "EnvType", "3");
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    CConfigTable::SetValueNow("System", "EnvType", c.env);
+    frame_->ShowLoginPage();
+    EXPECT_EQ(Control("LbVersion")->IsVisible(), c.visible);
+    EXPECT_EQ(std::string(Control("LbVersion")->GetText()), c.text);
+  }
+}
+
+TEST_F(LoginPageTest, ChangePhoneEntranceFollowsTheSettingThePageAndThePartnerFlow) {
+  service_->Script("system/config", {fake::ServiceReply::Ok(R"({"pc_show_change_phone_entrance":"1"})")});
+  CCommonUtil::ResetSystemConfigForTest();
+  Open();
+  RunStartupJobs();
+  frame_->ShowResetPage();
+  ui_.PumpUntilIdle();
+  EXPECT_TRUE(Visible("change_phone_entrance"));
+  frame_->ShowRegisterPage();
+  ui_.PumpUntilIdle();
+  EXPECT_FALSE(Visible("change_phone_entrance"));
+  // The second entrance, on the risk code page, is hidden in the partner flow.
+  frame_->ShowRiskCodePage();
+  ui_.PumpUntilIdle();
+  EXPECT_TRUE(Visible("change_phone_entrance_2"));
+  frame_->ShowEduChoicePage();
+  frame_->ShowRiskCodePage();
+  ui_.PumpUntilIdle();
+  EXPECT_TRUE(frame_->EduFlow());
+  EXPECT_FALSE(Visible("change_phone_entrance_2"));
+}
+
 // ---- the login reply ---------------------------------------------------------------------------
 
 class LoginReplyTest : public LoginFixture {
@@ -316,10 +373,16 @@ TEST_F(LoginReplyTest, NoReplyShowsTheNetworkNotice) {
 }
 
 TEST_F(LoginReplyTest, CloseButtonEndsTheLoopWhenTheWindowGoes) {
+  std::atomic<bool> released{false};
+  CReleaseResThread::SetRelease([&released] { released = true; });
   Open();
   VekGlobal::recUploadLoopEnded = false;
   VekGlobal::dataUploadLoopEnded = false;
   Click("CloseBtn");
+  CReleaseResThread::SetRelease(nullptr);
+  // The release ran on the pool behind the loading window.
+  EXPECT_TRUE(released.load());
+  EXPECT_EQ(frames_.Count("ShowLoading"), 1);
   EXPECT_FALSE(::IsWindow(hwnd_));
   EXPECT_TRUE(ui_.QuitSeen());
   EXPECT_TRUE(VekGlobal::recUploadLoopEnded.load());
