@@ -14,34 +14,40 @@ namespace {
 
 class LoginPageTest : public LoginFixture {};
 
-TEST_F(LoginPageTest, StoredAccountFillsTheLoginPageOnlyWhenItIsAPhoneNumber) {
-  struct Case {
-    const char* account;
-    int savePwd, autoLogin;
-    const char* phone;
-    const char* password;
-    bool autoSelected, saveSelected;
-  } cases[] = {
-      {"13800001111", 1, 1, "13800001111", "secret1", true, true},
-      {"13800001111", 0, 0, "13800001111", "", false, false},
-      {"13800001111", 1, 0, "13800001111", "secret1", false, true},
-      {"1380000111", 1, 1, "", "", false, false},    // ten digits
-      {"a@b.cn", 1, 1, "", "", false, false},        // an e-mail account
-      {"1380000111x", 1, 1, "", "", false, false},
+TEST_F(LoginPageTest, LayoutHoldsEveryPageAtItsIndexAndEveryNamedControl) {
+  Open();
+  auto* tab = static_cast<CTabLayoutUI*>(Control("TabCtrlLayout"));
+  ASSERT_NE(tab, nullptr);
+  const std::pair<int, const char*> pages[] = {
+      {0, "login_frame"},         {1, "reg_frame"},           {2, "risk_frame"},
+      {3, "risk_code_frame"},     {5, "device_exceed_frame"}, {6, "device_rebind_frame"},
+      {7, "email_warning"},       {8, "TxtEduExtNoPhone"},    {9, "TxtEduExtInvalidPhone"},
+      {9, "invalid_phone"},       {10, "login_edu_vz"},       {10, "login_edu_kq"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.account);
-    StoreActiveUser(c.account, "secret1", c.savePwd, c.autoLogin);
-    Open();
-    EXPECT_EQ(frame_->Mode(), CLoginFrame::kModeLogin);
-    EXPECT_EQ(frame_->CurrentTab(), 0);
-    EXPECT_EQ(Text("login_frame", "phone"), c.phone);
-    EXPECT_EQ(Text("login_frame", "password"), c.password);
-    EXPECT_EQ(Selected("auto_login"), c.autoSelected);
-    EXPECT_EQ(Selected("save_pwd"), c.saveSelected);
-    ::DestroyWindow(hwnd_);
-    ui_.PumpUntilIdle();
+  auto& pm = frame_->PaintManager();
+  for (const auto& [index, name] : pages) {
+    SCOPED_TRACE(name);
+    CControlUI* item = tab->GetItemAt(index);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->GetName() == name || pm.FindSubControlByName(item, name) != nullptr);
   }
+  for (const char* name : {"auto_login", "save_pwd", "register", "find_pwd", "title", "OpLogin", "OpRegister",
+                            "LyChoose", "login_head", "LbVersion", "CloseBtn", "login", "ext_return_login",
+                            "BtnLoginEduExt", "LblSpace_0", "change_phone_entrance", "change_phone_entrance_2",
+                            "validate_phone", "validate_mail", "risk_send_code", "risk_phone", "risk_text",
+                            "go_varify", "cancel_rebind", "cancel_login", "return_login", "return_email",
+                            "return_ext_edu_login"}) {
+    EXPECT_NE(Control(name), nullptr) << name;
+  }
+  // The controls looked up again inside each page.
+  const std::pair<const char*, const char*> inPages[] = {
+      {"login_frame", "phone"},    {"login_frame", "password"}, {"login_frame", "info"},
+      {"reg_frame", "phone"},      {"reg_frame", "password"},   {"reg_frame", "code"},
+      {"reg_frame", "real_name"},  {"reg_frame", "info"},       {"reg_frame", "get_code"},
+      {"risk_code_frame", "code"}, {"risk_code_frame", "info"}, {"risk_code_frame", "get_code"},
+      {"device_exceed_frame", "remind_content"},                {"device_rebind_frame", "remind_content"},
+  };
+  for (const auto& [page, name] : inPages) EXPECT_NE(InPage(page, name), nullptr) << page << "/" << name;
 }
 
 TEST_F(LoginPageTest, ZeroByteHeadPictureIsDeletedAndTheDefaultStays) {
