@@ -198,6 +198,7 @@ TEST_F(LoginEduTest, SignInAddressesFollowRegionAndEnvironment) {
   VekGlobal::testVersion = false;
   frame_->OpenEduCloudLogin(0);
   const std::string first = frames_.LastText("OpenEduExtLogin");
+  ::DestroyWindow(frames_.webLogin);
   frame_->OpenEduCloudLogin(1);
   EXPECT_NE(first, frames_.LastText("OpenEduExtLogin"));
 }

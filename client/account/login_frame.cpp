@@ -19,6 +19,7 @@
 #include "client/db/user_tables.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
+#include "platform/crypt/protect.h"
 #include "platform/win/file.h"
 
 using namespace DuiLib;
@@ -39,6 +40,8 @@ class LoginJob : public ThreadRequest {
   explicit LoginJob(std::function<void()> fn) : fn_(std::move(fn)) {}
   int Execute() override {
     fn_();
+    // The pool thread lives on: give back the crypto library's state of this thread.
+    secret::ReleaseThreadState();
     delete this;
     return 0;
   }
@@ -51,7 +54,10 @@ void RunOnPool(std::function<void()> fn) {
   auto* job = new LoginJob(fn);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     delete job;
-    std::thread(std::move(fn)).detach();
+    std::thread([fn = std::move(fn)] {
+      fn();
+      secret::ReleaseThreadState();
+    }).detach();
   }
 }
 
@@ -179,7 +185,10 @@ LRESULT CLoginFrame::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHa
   return FrameSkeleton::OnCreate(uMsg, wParam, lParam, bHandled);
 }
 
-LRESULT CLoginFrame::OnClose(UINT uMsg, WPARAM, LPARAM, BOOL& bHandled) {
+LRESULT CLoginFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHandled) {
+  // A close that is not the window's own hand-over (Close(1) after a sign-in) leaves the program
+  // without a window: it ends the message loop like the close button.
+  if (uMsg == WM_CLOSE && wParam == 0) quitOnDestroy_ = true;
   if (uMsg == WM_DESTROY) {
     ::KillTimer(m_hWnd, kCodeCountdownTimer);
     if (quitOnDestroy_) ::PostQuitMessage(0);
@@ -689,6 +698,7 @@ void CReleaseResThread::PostRequest(HWND loginWindow) {
 
 int CReleaseResThread::Execute() {
   release_();
+  secret::ReleaseThreadState();
   FrameUtil::CloseLoading(0);
   delete this;
   return 0;

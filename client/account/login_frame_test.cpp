@@ -395,6 +395,20 @@ TEST_F(LoginReplyTest, CloseButtonEndsTheLoopWhenTheWindowGoes) {
   EXPECT_TRUE(VekGlobal::dataUploadLoopEnded.load());
 }
 
+TEST_F(LoginReplyTest, CloseFromOutsideEndsTheLoopButTheHandOverDoesNot) {
+  service_->Script("user/login", {fake::ServiceReply::Ok(R"({"token":"t"})")});
+  Open();
+  Login();
+  EXPECT_FALSE(::IsWindow(hwnd_));
+  EXPECT_FALSE(ui_.QuitSeen());
+
+  Open();
+  ::PostMessage(hwnd_, WM_CLOSE, 0, 0);
+  ui_.PumpUntilIdle();
+  EXPECT_FALSE(::IsWindow(hwnd_));
+  EXPECT_TRUE(ui_.QuitSeen());
+}
+
 // The urgent announcement: the window is never shown and the process ends (in a child, since
 // ending it is the point).
 TEST_F(LoginPageTest, UrgentAnnouncementEndsTheProgramBeforeTheWindowShows) {

@@ -4,14 +4,21 @@
 
 namespace {
 
-std::mutex g_lock;
-std::shared_ptr<ScoreAdjust::Store> g_store;
-CString g_scoreRules;
-CString g_colorRules;
+// Never destroyed: the global initialisation may hand over rules while the program ends.
+struct State {
+  std::mutex lock;
+  std::shared_ptr<ScoreAdjust::Store> store;
+  CString scoreRules;
+  CString colorRules;
+};
+State& S() {
+  static State* state = new State;
+  return *state;
+}
 
 std::shared_ptr<ScoreAdjust::Store> CurrentStore() {
-  std::lock_guard<std::mutex> lock(g_lock);
-  return g_store;
+  std::lock_guard<std::mutex> lock(S().lock);
+  return S().store;
 }
 
 }  // namespace
@@ -22,8 +29,8 @@ ScoreAdjust* ScoreAdjust::GetInstance() {
 }
 
 void ScoreAdjust::InstallStore(std::shared_ptr<Store> store) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_store = std::move(store);
+  std::lock_guard<std::mutex> lock(S().lock);
+  S().store = std::move(store);
 }
 
 double ScoreAdjust::AdjustScore(const CString& key1, const CString& key2, const CString& key3, double score) {
@@ -37,21 +44,21 @@ double ScoreAdjust::GetColorValue(const CString& key, double score) {
 }
 
 void ScoreAdjust::SetScoreRules(const CString& rules) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_scoreRules = rules;
+  std::lock_guard<std::mutex> lock(S().lock);
+  S().scoreRules = rules;
 }
 
 void ScoreAdjust::SetColorRules(const CString& rules) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_colorRules = rules;
+  std::lock_guard<std::mutex> lock(S().lock);
+  S().colorRules = rules;
 }
 
 CString ScoreAdjust::ScoreRules() const {
-  std::lock_guard<std::mutex> lock(g_lock);
-  return g_scoreRules;
+  std::lock_guard<std::mutex> lock(S().lock);
+  return S().scoreRules;
 }
 
 CString ScoreAdjust::ColorRules() const {
-  std::lock_guard<std::mutex> lock(g_lock);
-  return g_colorRules;
+  std::lock_guard<std::mutex> lock(S().lock);
+  return S().colorRules;
 }
