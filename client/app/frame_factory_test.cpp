@@ -16,6 +16,7 @@
 #include "client/core/vek_global.h"
 #include "client/server/srv_interface.h"
 #include "client/account/frame/shell_frame.h"
+#include "client/account/login_frame.h"
 #include "platform/dui/harness.h"
 #include "platform/win/registry.h"
 
@@ -83,6 +84,7 @@ class FactoryTest : public ::testing::Test {
   std::vector<HWND> windows_;
 };
 
+// The login window is the real frame now; its tests (client/account) check what its opener does.
 TEST_F(FactoryTest, ApplicationWindowsTitlesClassesStylesSizesAndPlaces) {
   struct Case {
     const char* what;
@@ -98,7 +100,6 @@ TEST_F(FactoryTest, ApplicationWindowsTitlesClassesStylesSizesAndPlaces) {
       // The start-up window hands over to the main window and closes: its end is not the program's.
       {"startup", [] { FrameUtil::OpenStartup(); }, "NorvaneVek中学-启动", "StartupWnd", 0x00CF0000, 620, 369, true, true,
        false},
-      {"login", [] { FrameUtil::OpenLogin(0, ""); }, "NorvaneVek中学-登录", "NorvLoginWnd", 0, 0, 0, false, true},
       {"main", [] { FrameUtil::OpenMainFrame(); }, "NorvaneVek中学", "NorvVekMainWndForPC", 0x96C80000, 960, 630, true,
        false},
       {"paper check", [] { FrameUtil::OpenPaperCheck(); }, "PPRCheck", "PPRCheckFrame", 0x10CF0000, 800, 409, false,
@@ -142,12 +143,15 @@ TEST_F(FactoryTest, OpenersHandOverTheirValuesInOrder) {
   FrameUtil::OpenLogin(20004, "登录已失效");
   FrameUtil::OpenEngineTest("data.txt", true);
   ui_.PumpUntilIdle();
-  auto* login = dynamic_cast<CShellFrame*>(apptest::FrameOf(::FindWindow(nullptr, "NorvaneVek中学-登录")));
+  auto* login = dynamic_cast<CLoginFrame*>(apptest::FrameOf(::FindWindow(nullptr, "NorvaneVek中学-登录")));
   auto* engine = dynamic_cast<CShellFrame*>(apptest::FrameOf(::FindWindow(nullptr, "Vek中学")));
   ASSERT_NE(login, nullptr);
   ASSERT_NE(engine, nullptr);
-  EXPECT_EQ(login->Args().Get<int>(0), 20004);
-  EXPECT_EQ(login->Args().Get<CString>(1), "登录已失效");
+  // The login window shows the start message it was handed.
+  CPaintManagerUI& pm = login->PaintManager();
+  CControlUI* info = pm.FindSubControlByName(pm.FindControl("login_frame"), "info");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(std::string(info->GetText()), "登录已失效");
   EXPECT_EQ(engine->Args().Get<CString>(0), "data.txt");
   EXPECT_TRUE(engine->Args().Get<bool>(1));
 }

@@ -2,6 +2,7 @@
 
 #include "client/account/frame/message_frame_makers.h"
 #include "client/account/frame/shell_frame.h"
+#include "client/account/login_frame.h"
 #include "client/app/mini_dumper.h"
 #include "client/app/privacy_wnd.h"
 #include "client/app/upload_dump_thread.h"
@@ -12,6 +13,7 @@
 #include "client/core/message_window.h"
 #include "client/core/thread_pool.h"
 #include "client/core/product_texts.h"
+#include "client/core/score_adjust.h"
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -76,6 +78,9 @@ void InstallJobServices() {
   s.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
   s.setMarkType = [](const CString& setId) { CResourceUtil::SetMarkType(setId); };
   s.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
+  // The rule store's shell keeps the rules until the item player's feature installs its functions.
+  s.setScoreAdjustRules = [](const CString& rules) { ScoreAdjust::GetInstance()->SetScoreRules(rules); };
+  s.setColorAdjustRules = [](const CString& rules) { ScoreAdjust::GetInstance()->SetColorRules(rules); };
 
   s.downloadFile = [](const CString& url, const CString& path, const CString& pubNo, bool cancellable) {
     return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable);
@@ -185,6 +190,7 @@ void InstallFrameMakers() {
     auto* frame = new CMainFrameWnd;
     return MadeFrame{frame, &frame->PaintManager()};
   });
+  CLoginFrame::RegisterMaker([] { VekGlobal::ReleaseInstance(); });
 
   RegisterMessageFrameMakers();
   CPrivacyWnd::RegisterMaker();

@@ -131,6 +131,7 @@ class VekGlobal {
   static std::atomic<int> osBits;
   static std::atomic<int> paperCheckMode;     // 0, or 1 for "pprcheck" and 2 for "pprcheck2"
   static std::atomic<bool> loginByTicket;     // the URL-protocol ticket login succeeded
+  static std::atomic<bool> specialAccount;    // the signed-in account's UserType is 7 or 101
   static std::atomic<bool> useOnlineEngine;
   static std::atomic<bool> useStreamScore;
   static std::atomic<int> homeworkCount;       // the homework list sets it; an activation resets it

@@ -18,6 +18,7 @@
 #include "client/core/vek_global.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
+#include "platform/crypt/protect.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 
@@ -307,6 +308,8 @@ CServerCallThread::~CServerCallThread() = default;
 
 int CServerCallThread::Execute() {
   CString reply = CSrvInterface::PostToServer(url_, document_);
+  // The pool thread lives on: give back the crypto library's state of this thread.
+  secret::ReleaseThreadState();
   std::shared_ptr<Reply> holder = reply_;
   {
     std::lock_guard<std::mutex> lock(holder->lock);

@@ -124,6 +124,18 @@ HCURSOR LoadCursor(HINSTANCE instance, int cursorId) {
   }
 }
 
+namespace {
+thread_local HCURSOR t_cursor = nullptr;
+}  // namespace
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR previous = t_cursor;
+  t_cursor = cursor;
+  return previous;
+}
+
+HCURSOR GetCursor() { return t_cursor; }
+
 ULONG_PTR GetClassLongPtr(HWND hwnd, int index) {
   std::lock_guard<std::mutex> lk(S().mu);
   Window* w = FindLocked(hwnd);

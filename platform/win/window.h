@@ -241,6 +241,10 @@ VEK_EXPORT BOOL RegisterClass(const WNDCLASS* wc);  // FALSE + ERROR_CLASS_ALREA
 VEK_EXPORT BOOL UnregisterClass(const char* className, HINSTANCE instance);
 // A stock cursor by its IDC_ id (instance null); null for other ids.
 VEK_EXPORT HCURSOR LoadCursor(HINSTANCE instance, int cursorId);
+// The cursor shape the calling thread shows now (nothing is drawn; it is kept as state, null until
+// set). SetCursor returns the previous one.
+VEK_EXPORT HCURSOR SetCursor(HCURSOR cursor);
+VEK_EXPORT HCURSOR GetCursor();
 // Class values of a window's class; only GCLP_HCURSOR is kept. Set returns the previous value.
 VEK_EXPORT ULONG_PTR GetClassLongPtr(HWND hwnd, int index);
 VEK_EXPORT ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value);

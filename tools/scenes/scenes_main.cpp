@@ -33,6 +33,7 @@
 #include "platform/win/display.h"
 #include "platform/win/file.h"
 #include "platform/win/gtk/gtk_display.h"
+#include "tools/scenes/login_scenes.h"
 #include "tools/scenes/main_scenes.h"
 #include "tools/scenes/message_scenes.h"
 #include "tools/scenes/scene_frame.h"
@@ -203,11 +204,13 @@ int RunWebScene(int argc, char** argv, long quitAfter) {
   return 0;
 }
 
-// A message frame over its parent; "painted" once the frame's desktop window drew itself.
+// A message frame over its parent, or the login window on one of its pages; "painted" once the
+// frame's desktop window drew itself.
 int RunMessageScene(const std::string& scene, long quitAfter) {
   static bool painted = false;
   HWND last = nullptr;
-  if (!ShowMessageScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
+  if (!ShowLoginScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
+      !ShowMessageScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
     ShowMainScene(scene, [&last](HWND hwnd) { last = hwnd; });
   }
   if (GtkWidget* w = vekgtk::WindowWidget(last)) {
@@ -234,10 +237,12 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--quit-after") == 0) quitAfter = std::atol(argv[i + 1]);
   std::vector<std::string> messageScenes = MessageSceneNames();
   for (const std::string& name : MainSceneNames()) messageScenes.push_back(name);
+  for (const std::string& name : LoginSceneNames()) messageScenes.push_back(name);
   const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
   if (scene != "kit" && scene != "browser" && scene != "web" && !messageScene) {
     std::string names;
     for (const std::string& name : messageScenes) names += "|" + name;
+    for (const std::string& name : loginScenes) names += "|" + name;
     std::fprintf(stderr, "usage: vek_scenes kit|browser|web%s [--quit-after MS]\n", names.c_str());
     return 2;
   }

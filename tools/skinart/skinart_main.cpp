@@ -3,6 +3,8 @@
 //   Assist/Icon_Warn_1.png .. _4.png       the warning toast's icons of kinds 0 .. 3 (24 x 24)
 //   Common/Icon_Green_Button_*.png         green button faces (normal, hover, pushed)
 //   Common/Icon_White_Button_*.png         white button faces with a green edge
+//   Login/Icon_Head.png                    the login window's default head picture (72 x 72)
+//   Login/Icon_Check_Normal.png, _Selected  the login window's check boxes (16 x 16)
 //
 //   vek_skinart <skin folder>
 #include <cairo.h>
@@ -108,6 +110,41 @@ void ButtonFace(cairo_t* cr, unsigned fill, unsigned edge) {
   cairo_stroke(cr);
 }
 
+// The default head picture: a pale green disc with a white head and shoulders.
+void HeadIcon(cairo_t* cr) {
+  Source(cr, 0xFFE3F8EC);
+  cairo_arc(cr, 36, 36, 35, 0, 2 * kPi);
+  cairo_fill(cr);
+  cairo_save(cr);
+  cairo_arc(cr, 36, 36, 35, 0, 2 * kPi);
+  cairo_clip(cr);
+  Source(cr, 0xFF7FDDAA);
+  cairo_arc(cr, 36, 29, 12, 0, 2 * kPi);
+  cairo_fill(cr);
+  cairo_arc(cr, 36, 68, 24, kPi, 2 * kPi);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+// Check boxes: a grey-edged square, or a green one with a white tick.
+void CheckBox(cairo_t* cr, bool selected) {
+  RoundRect(cr, 0.5, 0.5, 15, 15, 3);
+  Source(cr, selected ? 0xFF00CF6B : 0xFFFFFFFF);
+  cairo_fill_preserve(cr);
+  Source(cr, selected ? 0xFF00CF6B : 0xFFC1C5CC);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  if (!selected) return;
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_width(cr, 1.8);
+  cairo_move_to(cr, 4, 8.2);
+  cairo_line_to(cr, 7, 11);
+  cairo_line_to(cr, 12, 5.2);
+  cairo_stroke(cr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,5 +173,8 @@ int main(int argc, char** argv) {
   for (const Face& face : faces) {
     ok &= Draw(skin / "Common" / face.name, 20, 20, [&face](cairo_t* cr) { ButtonFace(cr, face.fill, face.edge); });
   }
+  ok &= Draw(skin / "Login" / "Icon_Head.png", 72, 72, HeadIcon);
+  ok &= Draw(skin / "Login" / "Icon_Check_Normal.png", 16, 16, [](cairo_t* cr) { CheckBox(cr, false); });
+  ok &= Draw(skin / "Login" / "Icon_Check_Selected.png", 16, 16, [](cairo_t* cr) { CheckBox(cr, true); });
   return ok ? 0 : 1;
 }

@@ -1,0 +1,279 @@
+#pragma once
+// CLoginFrame: the login window of the client (window class "NorvLoginWnd", layout
+// "Layout\Login.xml"). It signs a student in with a phone number and password, registers a new
+// account, resets a password, verifies a new computer and signs partner accounts of the two
+// education clouds in; a sign-in stores the account as the active user (record, Config
+// System/ActiveUser, User table, stored user list files), opens the start-up window and closes
+// the login window with 1. At start a job on a worker refreshes the service settings and runs the
+// developer's score-rule self-test (test.ini sections "test_score_adjust", "test_color_adjust").
+//
+// The pages are the items of "TabCtrlLayout": 0 login, 1 register or reset password, 2 risk
+// verification, 3 risk code, 5 device limit reached, 6 device rebind, 7 e-mail tip, 8 and 9 the
+// partner account's missing or invalid phone, 10 the choice of education cloud. The mode says
+// which page is active (kMode...).
+//
+// Sources: login_frame.cpp (window, login page, login request and the stored account),
+// login_frame_pages.cpp (registration, reset, verification codes and device pages),
+// login_frame_edu.cpp (partner login, start-up job and the self-test).
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/account/frame/frame_skeleton.h"
+#include "client/account/user_info_file.h"
+#include "client/core/thread_pool.h"
+#include "client/core/user_row.h"
+#include "client/ui/frame_makers.h"
+#include "platform/mfc/cstring.h"
+
+// Messages of the login window.
+inline constexpr UINT WM_LOGIN_EDU_DATA = 1293;     // wParam: an EduExtLoginParam, deleted here
+inline constexpr UINT WM_LOGIN_EDU_BUTTONS = 1294;  // lParam: the setting "mobile_login_education"
+inline constexpr UINT_PTR kCodeCountdownTimer = 1005;
+
+// Addresses and names of the login window's outside pages (settings; the defaults are the
+// shipped ones).
+struct LoginPageSettings {
+  // Sign-in page of the education platform (region 0: production and test host; region 1 uses
+  // the production page with its own parameters, and in the test environment a login proxy of
+  // its own that takes "source" and "destAppId").
+  std::string eduLoginProduction = "https://sso.eduyun-platform.cn/sso/login";
+  std::string eduLoginTest = "https://sso-test.eduyun-platform.cn/sso/login";
+  std::string eduRegion1Proxy = "https://login-proxy-test.kq-edu.cn/proxy";
+  std::string eduProxyAppId = "vekstudyPC";
+  // The page the education platform returns to, and its view configuration (both sent base64).
+  std::string eduNextPage[2] = {"https://web.norvanevek.cn/edu/ext-login.html?region=vz",
+                                "https://web.norvanevek.cn/edu/ext-login.html?region=kq"};
+  std::string eduCustomConfig = R"({"hideRegister":1,"hideForget":1,"hideQrCode":1,"needTicket":1})";
+  std::string regionName[2] = {"智慧教育云平台", "区域教育云平台"};
+  // The phone help page "home/Erephone.html" of the product web site.
+  std::string webHostProduction = "http://www.norvanevek.cn";
+  std::string webHostTest = "http://web-test.norvanevek.cn";
+
+  static LoginPageSettings Get();
+  static void Set(const LoginPageSettings& settings);
+};
+
+class CLoginFrame : public FrameSkeleton, public ThreadRequest {
+ public:
+  enum Mode {
+    kModeLogin = 1,
+    kModeReset = 2,
+    kModeRegister = 3,
+    kModeRisk = 4,
+    kModeRiskCode = 5,
+    kModeDeviceLimit = 6,
+    kModeDeviceRebind = 7,
+  };
+
+  // Imports the ".require" user list files, loads the active account of the User table and
+  // fetches the tips table.
+  CLoginFrame();
+  ~CLoginFrame() override;
+
+  // The start message the login page shows once (FrameUtil::OpenLogin hands it over).
+  void SetStartMessage(int show, const CString& message);
+
+  // Registers the frame class "CLoginFrame" with FrameMakers (the start message pair, as
+  // FrameUtil::OpenLogin hands it over). The release job CloseProgram runs is the start-up's
+  // global release.
+  static void RegisterMaker(std::function<void()> globalRelease);
+
+  // The start-up job runs on a worker; tests may run it themselves (the launcher gets the job).
+  using JobLauncher = std::function<void(std::function<void()> job)>;
+  static void SetStartupJobLauncherForTest(JobLauncher launcher);
+  // Background work of the partner login (default: the client's thread pool).
+  static void SetWorkerLauncherForTest(JobLauncher launcher);
+
+  // ---- window ---------------------------------------------------------------------------------
+  LPCTSTR GetWindowClassName() const override { return "NorvLoginWnd"; }
+  LPCTSTR GetSuperClassName() const override { return nullptr; }
+  // The frame is never queued as a job.
+  int Execute() override { return 1; }
+  void Notify(DuiLib::TNotifyUI& msg) override;
+  LRESULT OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
+
+  // ---- state, for the windows around it and for tests -------------------------------------------
+  int Mode() const { return mode_; }
+  bool EduFlow() const { return eduFlow_; }
+  int CountdownSeconds() const { return countdown_; }
+  int DeviceLimit() const { return deviceLimit_; }
+  int LastLoginCode() const { return lastLoginCode_; }
+  const CString& VerifyAccount() const { return verifyAccount_; }
+  HWND WebLoginWindow() const { return webLoginWnd_; }
+  // The tab item shown now (-1 without the tab layout).
+  int CurrentTab();
+
+  // ---- login page ------------------------------------------------------------------------------
+  void ShowLoginPage();
+  void DoLogin();
+  void CloseProgram();
+  void ShowRegisterAfterPrivacy();
+
+  // ---- registration, reset and device verification --------------------------------------------
+  void ShowRegisterPage();
+  void ShowResetPage();
+  void ShowRiskPage();
+  void ShowRiskCodePage();
+  void ShowDeviceLimitPage();
+  void ShowDeviceRebindPage();
+  void ToggleEmailTip();
+
+  // ---- education clouds ------------------------------------------------------------------------
+  void ShowEduChoicePage();
+  void ShowEduNoPhonePage();
+  void ShowEduInvalidPhonePage(const CString& phone);
+  void OpenEduCloudLogin(int region);
+
+  // The developer's self-test of the score rules (on the start-up job's worker).
+  static void TestScoreAdjust(HWND window);
+  static void TestColorAdjust(HWND window);
+  // The class of a colour value: "good" above 80 when scaled by 20, "middle" above 60, else "bad".
+  static const char* ColorClass(double value);
+
+  // The partner reply body's "raw_phone", "login" and "user_id" (texts; numbers in decimal).
+  struct PartnerReply {
+    CString rawPhone;
+    CString login;
+    CString userId;
+  };
+  static PartnerReply ParsePartnerReply(const CString& body);
+  // Fills the account record from a sign-in reply body ("token", "name", "grade_id", ...):
+  // members present replace the field ("cover", "name", "email" and "recent_account_id" are
+  // emptied when absent); hasUserType tells whether "user_type" was there. False, the record
+  // unchanged, when the body is not JSON.
+  static bool ReadLoginReply(const CString& body, UserRow& row, bool* hasUserType = nullptr);
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\Login.xml"; }
+  unsigned Routes() const override { return kSkeletonRoutes | kRouteTimer; }
+  void InitWindow() override;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  void OnWindowInit(DuiLib::TNotifyUI& msg) override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+  void OnLink(DuiLib::TNotifyUI& msg) override;
+
+ private:
+  // Controls of the page shown now, looked up again for every page (null when it lacks one).
+  struct PageControls {
+    DuiLib::CControlUI* page = nullptr;
+    DuiLib::CControlUI* account = nullptr;
+    DuiLib::CControlUI* password = nullptr;
+    DuiLib::CControlUI* code = nullptr;
+    DuiLib::CControlUI* realName = nullptr;
+    DuiLib::CControlUI* info = nullptr;
+    DuiLib::CControlUI* getCode = nullptr;
+  };
+
+  // Runs a job on a worker (the start-up job or the partner login).
+  static void LaunchWorker(std::function<void()> job, bool startup);
+  DuiLib::CControlUI* Find(const char* name);
+  DuiLib::CControlUI* FindInPage(const char* name);
+  void SelectTab(int index);
+  void SetVisible(DuiLib::CControlUI* control, bool visible);
+  void SetVisible(const char* name, bool visible);
+  // The info label shows plain text, or marked-up text with html.
+  void ShowInfo(const CString& text, bool html = false);
+  void FocusControl(DuiLib::CControlUI* control);
+  CString TextOf(DuiLib::CControlUI* control);
+  void SetOption(DuiLib::COptionUI* option, bool selected);
+  void SetHeadImage(const CString& image);
+
+  void InitControls();
+  void StartStartupJob();
+  void BindPage(const char* pageName);
+  void OnKillFocus(DuiLib::TNotifyUI& msg);
+  void OnLinkText(DuiLib::TNotifyUI& msg, const CString& link);
+  void EnsureServerAddress();
+  void RequestLogin(const CString& account, const CString& password);
+  void OnLoginReply(const CString& account, const CString& password, const CString& body, const CString& msg, int code);
+  void SaveLoginUser(const CString& account, const CString& password, const CString& body);
+  void ShowVersionLabel();
+  void StartDeviceVerification(const CString& account, const CString& password, int code);
+  // Hands over to the start-up window and closes with 1.
+  void FinishSignIn();
+
+  void OnGetCode();
+  void SendCode(const CString& account);
+  void OnCountdownTick();
+  void StopCountdown();
+  void OnSubmitRegister();
+  void RegisterOrReset(const CString& account, const CString& password, const CString& code, const CString& name);
+  void OnSubmitRiskCode();
+  void OnValidateChannel(bool byPhone);
+  void OnGoVerify();
+  void RebindCode(const CString& account, const CString& password, const CString& code);
+  void QueryAccountEmail(const CString& account, const CString& password, CString& mail);
+  void RefreshChangePhoneEntrance();
+  void ApplyChangePhoneEntrance(int value);
+  void OpenPhoneHelpPage();
+  CString VerifyDestination() const;
+
+  void OnEduButtons(LPARAM value);
+  void OnEduLoginData(WPARAM wParam);
+  CString RegionName() const;
+
+  DuiLib::CTabLayoutUI* tab_ = nullptr;
+  PageControls cur_;
+  DuiLib::COptionUI* autoLogin_ = nullptr;
+  DuiLib::COptionUI* savePwd_ = nullptr;
+  DuiLib::CControlUI* registerBtn_ = nullptr;
+  DuiLib::CControlUI* findPwd_ = nullptr;
+  DuiLib::CControlUI* title_ = nullptr;
+  DuiLib::CControlUI* emailTip_ = nullptr;
+  DuiLib::COptionUI* opLogin_ = nullptr;
+  DuiLib::COptionUI* opRegister_ = nullptr;
+  DuiLib::CControlUI* chooseLayout_ = nullptr;
+
+  // Shared with the start-up job, which may outlive the window.
+  std::shared_ptr<std::atomic<bool>> serverAddressLoaded_ = std::make_shared<std::atomic<bool>>(false);
+  int countdown_ = 0;
+  bool quitOnDestroy_ = false;
+  int mode_ = kModeLogin;
+  CString verifyAccount_;
+  CString verifyPassword_;
+  int deviceLimit_ = 0;
+  CString deviceName_;
+  int lastLoginCode_ = 0;
+  int verifyByPhone_ = 1;
+  CString startMessage_;
+  int showStartMessage_ = 0;
+  HWND webLoginWnd_ = nullptr;
+  bool eduFlow_ = false;
+  CString partnerLogin_;
+  CString partnerUserId_;
+  // Written by the start-up job, read when message 1294 arrives; shared so that the job may
+  // outlive the window.
+  std::shared_ptr<std::atomic<bool>> firstRegionEnabled_ = std::make_shared<std::atomic<bool>>(true);
+  bool secondRegionEnabled_ = true;
+  int eduRegion_ = 0;
+  CUserInfoFile userInfoFile_;
+  // The e-mail tip and the partner page texts as the layout holds them (each with one "%s").
+  CString emailTipTemplate_;
+  CString eduNoPhoneTemplate_;
+  CString eduInvalidPhoneTemplate_;
+  int previousTab_ = 0;
+};
+
+// The least of the global release the login window needs when the student closes it: a pool job
+// that runs the release (installed by the start-up: VekGlobal::ReleaseInstance) while a modal
+// loading window of 300 x 200 covers the login window. The main window's feature owns the full
+// job; this one stays the login's until then.
+class CReleaseResThread : public ThreadRequest {
+ public:
+  static void SetRelease(std::function<void()> release);
+  // Logs "PostRequest(CReleaseResThread)", posts the job and runs the loading window over the
+  // login window (this process's own) until the job ends. Returns at once when no release is
+  // installed.
+  static void PostRequest(HWND loginWindow);
+  int Execute() override;
+
+ private:
+  explicit CReleaseResThread(std::function<void()> release) : release_(std::move(release)) {}
+  std::function<void()> release_;
+};
