@@ -2,10 +2,12 @@
 // The instance and input exports on a running engine, and the whole road of one recording: a
 // host loads the interface from a private engine home, starts the engine, creates an instance,
 // gives it a paper and a second of audio and waits for the status callback.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -353,6 +355,47 @@ void speech_unit_without_a_key() {
 }
 
 TEST(Road, ASpeechUnitWithoutAKeyFailsTheChainsInit) { PEXAPI_ISOLATED(speech_unit_without_a_key()); }
+
+// ---- a host that ends without shutting the engine down -------------------------------------------------
+
+// The host process ends (exit, not pxeUninitialize) while an instance is still made, idle or with
+// its input begun and queued for the workers: the library's exit handlers must end cleanly, with
+// no report of the address checker on the error output. What such a host never released stays
+// with the ending process, so the leak check is off in its copy of the program.
+void exit_without_uninitialize(bool begun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* options = std::getenv("ASAN_OPTIONS");
+  const std::string saved = options ? options : "";
+  ::setenv("ASAN_OPTIONS", (saved.empty() ? std::string() : saved + ":").append("detect_leaks=0").c_str(), 1);
+  {
+    EXPECT_EXIT(
+        {
+          engine_home home;
+          pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+          HPXEINST h = 0;
+          if (pxe.pxeInitialize(nullptr) == 0 && pxe.pxeCreateInstance(&h, nullptr, nullptr) == 0 && begun) {
+            const std::string paper = enciphered_paper("[content]The cat sat on the mat.");
+            EXPECT_EQ(set(pxe, h, "category", "read_sentence"), 0);
+            EXPECT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), nullptr, nullptr), 0);
+            const std::string wav = wav_fixture::pcm16_mono();
+            EXPECT_EQ(pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size())), 0);
+          }
+          EXPECT_NE(h, 0u);
+          std::exit(child_exit_code());
+        },
+        ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("AddressSanitizer")));
+  }
+  if (options)
+    ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
+  else
+    ::unsetenv("ASAN_OPTIONS");
+}
+
+TEST(Road, AnIdleHostExitingWithoutUninitializeEndsCleanly) { exit_without_uninitialize(false); }
+
+// Off until the exit handlers end the instances in a safe order: an instance with procedures
+// still hands them back to the procedure manager after that module's manager has ended.
+TEST(Road, DISABLED_AHostExitingWithInputBegunEndsCleanly) { exit_without_uninitialize(true); }
 
 // ---- results, user models and information on a running engine -----------------------------------------
 

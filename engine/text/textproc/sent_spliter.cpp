@@ -23,6 +23,17 @@ bool has_content(const std::string& s) {
   return false;
 }
 
+// True when the piece ends in a reading mark the word splitter reads ("what (c0)"): its closing
+// bracket is part of the mark, not a trailing mark of the sentence, and must stay.
+bool ends_in_reading_mark(const std::string& piece) {
+  static const char* const marks[] = {"(p0)", "(c0)", "(s0)", "(t0)", "(t1)", "(t2)", "(lm)", "(hf)"};
+  if (piece.size() < 4) return false;
+  const std::string tail = piece.substr(piece.size() - 4);
+  for (const char* mark : marks)
+    if (tail == mark) return true;
+  return false;
+}
+
 // The working state of one process call: the lower-case text the sentences are cut from, the
 // caller's text kept aligned with it, and the protected ranges.
 struct splitter_run {
@@ -146,6 +157,7 @@ int sent_spliter_en_common::process(std::string& text, std::vector<std::string>&
         if (!among_range(run.ranges, start + h)) piece.pop_back();
       } else if (x == '\'' && last_piece && piece.size() > 1) {
         if (piece[piece.size() - 2] != 's') piece.pop_back();
+      } else if (x == ')' && ends_in_reading_mark(piece)) {
       } else {
         piece.pop_back();
       }

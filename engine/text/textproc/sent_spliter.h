@@ -1,8 +1,9 @@
 #pragma once
 // The sentence splitter of English paper text: lowers the text, protects abbreviations and
 // numbers with decimal points (and digit-group commas) from being taken as sentence ends, cuts at
-// the end marks, strips each sentence's end mark and folds pieces without a letter or digit into
-// their neighbours. It edits the caller's text in place so the element's content matches what was
+// the end marks, strips each sentence's end mark (not the ")" of a reading mark such as "(c0)"
+// that ends the text: the word splitter reads the mark whole) and folds pieces without a letter
+// or digit into their neighbours. It edits the caller's text in place so the element's content matches what was
 // split (line feeds become blanks, a blank goes after an abbreviation glued to the next word,
 // runs of bare full stops go).
 #include <string>

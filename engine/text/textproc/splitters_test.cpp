@@ -293,4 +293,37 @@ TEST(CleanWord, TrimsPunctuationAroundWords) {
   EXPECT_FALSE(textproc::is_abbreviation("etc"));
 }
 
+// ---- sentence and word splitters together ---------------------------------------------------------
+
+// A reading mark closing an element keeps its bracket, so the word splitter still reads it as a
+// mark; any other closing bracket at the end is stripped like every other trailing mark.
+TEST(SentSpliter, ReadingMarkAtTheElementEndReachesTheWordSplitter) {
+  using v = std::vector<std::string>;
+  struct row {
+    const char* in;
+    v sentences;
+    int rc;             // of the word splitter on the last sentence
+    const char* words;  // text/property/index of its words
+  } rows[] = {
+      {"What (c0)", {"what (c0)"}, 0, "what/16/0 "},
+      {"Stop (p0)", {"stop (p0)"}, 0, "stop/2/0 "},
+      {"Go now(t1)", {"go now(t1)"}, 0, "go/0/0 now/64/1 "},
+      {"What (c0).", {"what (c0)"}, 0, "what/16/0 "},
+      {"Hi. What (C0)", {"hi", "what (c0)"}, 0, "what/16/0 "},
+      {"He said (quietly)", {"he said (quietly"}, 28682, "he/0/0 said/0/1 "},
+      {"A (x1)", {"a (x1"}, 28682, "a/0/0 "},
+      {"Hello. (-)", {"hello(-"}, 28682, "hello/0/0 "},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.in);
+    const split_result s = split_sentences(r.in, true);
+    EXPECT_EQ(s.sentences, r.sentences);
+    EXPECT_EQ(s.text, r.in);
+    ASSERT_FALSE(s.sentences.empty());
+    const word_split w = split_words(s.sentences.back());
+    EXPECT_EQ(w.rc, r.rc);
+    EXPECT_EQ(describe(w.words), r.words);
+  }
+}
+
 }  // namespace

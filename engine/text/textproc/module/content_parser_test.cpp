@@ -116,6 +116,40 @@ TEST(ContentParser, ErrorRecordsOfChecksAndSplits) {
   }
 }
 
+// A reading mark closing the element belongs to its last word, with or without a full stop
+// after it; any other closing bracket at the end is still refused with the element's record.
+TEST(ContentParser, AReadingMarkClosingTheElement) {
+  struct row {
+    std::string paper;
+    int code;
+    std::tuple<int, int, int, int, std::string, std::string> record;
+    const char* last_word;
+    int property;
+  };
+  const row rows[] = {
+      {"[content]What (c0)", 0, {0, 0, 0, 0, "", ""}, "what", textproc::tree::prop_linked},
+      {"[content]Stop (p0)", 0, {0, 0, 0, 0, "", ""}, "stop", textproc::tree::prop_pause},
+      {"[content]Come here. What (c0).", 0, {0, 0, 0, 0, "", ""}, "what", textproc::tree::prop_linked},
+      {"[content]He said (quietly)", 28682, {3, 2, 0, 1, "content", "(quietly"}, nullptr, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.paper);
+    world w;
+    auto& m = w.make();
+    ASSERT_EQ(m.init(), 0);
+    EXPECT_EQ(run_paper(w, m, r.paper), r.code);
+    EXPECT_EQ(record_of(m), r.record);
+    if (!r.last_word) continue;
+    const paper_reader reader(m.paper_info());
+    DOMElement* node = reader.element("content");
+    ASSERT_NE(node, nullptr);
+    DOMElement* word = reader.word(node, r.last_word);
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(int_of(word, "property") & r.property, r.property);
+    EXPECT_EQ(text_of(node, "content"), r.paper.substr(9));
+  }
+}
+
 TEST(ContentParser, VideoTimes) {
   struct row {
     std::vector<std::string> times;
