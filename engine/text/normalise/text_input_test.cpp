@@ -11,42 +11,16 @@
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/pool.h"
 #include "engine/text/normalise/testutil/fe_fixtures.h"
+#include "engine/text/normalise/testutil/text_fixture.h"
 
 namespace {
-
-// A text source over a string, as the instance's one works.
-struct string_source {
-  const fe_op* ops;
-  std::uint32_t position;
-  std::string text;
-
-  static fe_word get(tfe_env*, void* s, fe_word, fe_word, fe_word, fe_word, fe_word, fe_word) {
-    return static_cast<string_source*>(s)->position;
-  }
-  static fe_word set(tfe_env*, void* s, fe_word a, fe_word, fe_word, fe_word, fe_word, fe_word) {
-    static_cast<string_source*>(s)->position = static_cast<std::uint32_t>(a);
-    return 0;
-  }
-  static fe_word remaining(tfe_env*, void* s, fe_word a, fe_word, fe_word, fe_word, fe_word, fe_word) {
-    auto* src = static_cast<string_source*>(s);
-    std::uint32_t at = std::min<std::uint32_t>(src->position, static_cast<std::uint32_t>(src->text.size()));
-    *reinterpret_cast<const char**>(a) = src->text.data() + at;
-    return static_cast<fe_word>(src->text.size() - at);
-  }
-  static fe_word advance(tfe_env*, void* s, fe_word a, fe_word, fe_word, fe_word, fe_word, fe_word) {
-    static_cast<string_source*>(s)->position += static_cast<std::uint32_t>(a);
-    return 0;
-  }
-  static inline const fe_op table[5] = {nullptr, &get, &set, &remaining, &advance};
-  string_source() : ops(table), position(0) {}
-};
 
 using token = std::pair<int, std::string>;
 
 struct input_fixture : ::testing::Test {
   fe_test::work_area work{1 << 16};
   tfe_env* env = nullptr;
-  string_source source;
+  fe_test::string_source source;
   fe_object* tables = nullptr;
   fe_codepage_entry pages[fe_codepage_count]{};
   fe_object* input = nullptr;
