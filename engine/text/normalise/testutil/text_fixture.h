@@ -1,6 +1,8 @@
 #pragma once
 // A text source over a string and a text input over it (tableless character mapper, the seven
 // decoders), for tests of the text input, the token window and the rule interpreter.
+#include <iconv.h>
+
 #include <algorithm>
 #include <string>
 
@@ -36,6 +38,20 @@ struct string_source {
   static inline const fe_op table[5] = {nullptr, &get, &set, &remaining, &advance};
   string_source() : ops(table), position(0) {}
 };
+
+// A UTF-8 text in code page 936 (GBK) through the system's converter.
+inline std::string gbk(const std::string& utf8) {
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  char* op = out.data();
+  std::size_t il = utf8.size();
+  std::size_t ol = out.size();
+  iconv(cd, &in, &il, &op, &ol);
+  iconv_close(cd);
+  out.resize(out.size() - ol);
+  return out;
+}
 
 // The decoders and the text input over a string source, made in env's pool.
 struct text_reader {
