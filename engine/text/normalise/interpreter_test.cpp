@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -222,6 +224,61 @@ TEST(rule_tests, StringPredicatesAndNumbers) {
   EXPECT_TRUE(rule_number_test(6, 5, 5));
   EXPECT_TRUE(rule_number_test(8, 4, 5));
   EXPECT_FALSE(rule_number_test(7, 5, 5));
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped rule sets over the staged resource file, with a recording pipeline.
+struct shipped_fixture : ::testing::Test {
+  fe_component_makers saved = fe_makers;
+  std::vector<std::uint8_t> bytes;
+  fe_test::work_area work{400000};
+  tfe_instance* handle = nullptr;
+  std::string text;
+  fe_test::memory_file file;
+
+  void SetUp() override {
+    std::ifstream f(std::string(VEK_ENGINE_HOME) + "/data/tts/kvOdrin_CE+PE_Front.16K.irf", std::ios::binary);
+    ASSERT_TRUE(f);
+    file.bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    fe_makers.pipeline = &recording::make;
+    resource_desc d = file.desc();
+    ASSERT_EQ(tfe_create(&handle, work.data(), work.size, &work, &d, 1), tfe_ok);
+  }
+  void TearDown() override {
+    if (handle != nullptr) tfe_destroy(handle);
+    fe_makers = saved;
+  }
+  std::vector<item> run(const std::string& utf8, int language) {
+    recording::items.clear();
+    text = gbk(utf8);
+    EXPECT_EQ(tfe_set_param(handle, 256, language), tfe_ok);
+    EXPECT_EQ(tfe_process_text(handle, text.data(), static_cast<int>(text.size())), tfe_ok);
+    return recording::items;
+  }
+};
+
+TEST_F(shipped_fixture, ChineseRulesReadDatesNumbersAmountsAndUnits) {
+  struct case_ {
+    const char* text;
+    std::vector<item> items;
+  };
+  const std::vector<case_> cases = {
+      {"2024年3月5日", {{6, "2024"}, {3, gbk("年")}, {7, "3"}, {3, gbk("月")}, {7, "5"}, {3, gbk("日")}}},
+      {"13812345678", {{5, "13812345678"}}},
+      {"￥12.8", {{7, "12.8"}, {3, gbk("元")}}},
+      {"50%", {{3, gbk("百分之")}, {7, "50"}}},
+      {"3km", {{7, "3"}, {3, gbk("公里")}}},
+      {"我有3个apple。", {{3, gbk("我有")}, {7, "3"}, {3, gbk("个")}, {4, "apple"}, {2, gbk("。")}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.text, 1), c.items) << c.text;
+}
+
+TEST_F(shipped_fixture, EnglishRulesReadDollarsAndOrdinals) {
+  EXPECT_EQ(run("$3.50", 2), (std::vector<item>{{7, "3.50"}, {4, "dollars"}}));
+  EXPECT_EQ(run("the 5th", 2), (std::vector<item>{{4, "the"}, {8, "5"}}));
 }
 
 }  // namespace
