@@ -1,5 +1,6 @@
 #include "tools/feres/feres.h"
 
+#include "tools/feres/codetables.h"
 #include "tools/feres/rules.h"
 
 #include "engine/text/normalise/fe_types.h"
@@ -146,6 +147,10 @@ result build_text(std::string_view layout, const std::filesystem::path& base) {
         return r;
       }
       cur.data.insert(cur.data.end(), std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    } else if (word == "codetable") {
+      std::vector<std::uint8_t> table = code_table_bytes(arg);
+      if (table.empty()) return fail("unknown code table: " + arg);
+      cur.data.insert(cur.data.end(), table.begin(), table.end());
     } else if (word == "rules") {
       std::filesystem::path p = base / arg;
       std::ifstream f(p, std::ios::binary);

@@ -12,6 +12,7 @@
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/params.h"
 #include "engine/text/normalise/pool.h"
+#include "engine/text/normalise/text_input.h"
 #include "engine/text/normalise/testutil/fe_fixtures.h"
 #include "engine/text/normalise/testutil/rule_builder.h"
 #include "engine/text/normalise/testutil/text_fixture.h"
@@ -279,6 +280,51 @@ TEST_F(shipped_fixture, ChineseRulesReadDatesNumbersAmountsAndUnits) {
 TEST_F(shipped_fixture, EnglishRulesReadDollarsAndOrdinals) {
   EXPECT_EQ(run("$3.50", 2), (std::vector<item>{{7, "3.50"}, {4, "dollars"}}));
   EXPECT_EQ(run("the 5th", 2), (std::vector<item>{{4, "the"}, {8, "5"}}));
+}
+
+}  // namespace
+
+namespace {
+
+using token = std::pair<int, std::string>;
+
+std::string utf16(const std::u16string& s, bool big_endian) {
+  std::string out;
+  for (char16_t c : s) {
+    const char hi = static_cast<char>(c >> 8);
+    const char lo = static_cast<char>(c & 0xff);
+    out += big_endian ? hi : lo;
+    out += big_endian ? lo : hi;
+  }
+  return out;
+}
+
+TEST_F(shipped_fixture, ShippedCodeTablesMapUnicodeInput) {
+  auto decode_all = [&](int code_page, const std::string& bytes) {
+    text = bytes;
+    EXPECT_EQ(tfe_set_param(handle, 257, code_page), tfe_ok);
+    EXPECT_EQ(tfe_set_param(handle, 513, reinterpret_cast<fe_word>(text.data())), tfe_ok);
+    EXPECT_EQ(tfe_set_param(handle, 514, static_cast<fe_word>(text.size())), tfe_ok);
+    fe_call(handle->env, handle->text_input, input_reset);
+    std::vector<token> got;
+    for (int i = 0; i < 20; ++i) {
+      char out[64];
+      int n = 64;
+      int kind = static_cast<int>(fe_call(handle->env, handle->text_input, input_decode, reinterpret_cast<fe_word>(out),
+                                          reinterpret_cast<fe_word>(&n)));
+      if (kind == 0) break;
+      got.emplace_back(kind, std::string(out, static_cast<std::size_t>(n)));
+    }
+    return got;
+  };
+  const std::vector<token> zhongwen = {{6, "\xd6\xd0\xce\xc4"}};
+  EXPECT_EQ(decode_all(65001, "中文"), zhongwen);
+  EXPECT_EQ(decode_all(1200, utf16(u"中文", false)), zhongwen);
+  EXPECT_EQ(decode_all(1201, utf16(u"中文", true)), zhongwen);
+  EXPECT_EQ(decode_all(65001, "€〇"), (std::vector<token>{{2, "\xa2\xe3"}, {6, "\xc1\xe3"}}));
+  EXPECT_EQ(decode_all(65001, "Ａ，╔𝄞"),
+            (std::vector<token>{{5, "A"}, {2, "\xa3\xac"}, {2, "\xa8\x58"}, {2, "\xa1\xa1"}}));
+  EXPECT_EQ(decode_all(65001, "丂"), (std::vector<token>{{2, "\xa1\xa1"}}));  // outside GB2312: unmapped
 }
 
 }  // namespace
