@@ -58,19 +58,6 @@ struct writer {
   }
 };
 
-std::string to_gbk(const std::string& utf8, bool& ok) {
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  std::string out(utf8.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  char* op = out.data();
-  std::size_t il = utf8.size();
-  std::size_t ol = out.size();
-  ok = iconv(cd, &in, &il, &op, &ol) != static_cast<std::size_t>(-1);
-  iconv_close(cd);
-  out.resize(out.size() - ol);
-  return out;
-}
-
 // Splits on blanks outside double quotes.
 std::vector<std::string> words(const std::string& s) {
   std::vector<std::string> out;
@@ -124,6 +111,19 @@ const char* const en_ops[] = {"text", "word", "say", "digits", "value", "join", 
                               "special", "pause", "state", "ordinal", "year", "month", "spell"};
 
 }  // namespace
+
+std::string to_gbk(const std::string& utf8, bool& ok) {
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  char* op = out.data();
+  std::size_t il = utf8.size();
+  std::size_t ol = out.size();
+  ok = iconv(cd, &in, &il, &op, &ol) != static_cast<std::size_t>(-1);
+  iconv_close(cd);
+  out.resize(out.size() - ol);
+  return out;
+}
 
 std::vector<std::uint8_t> rule_section_bytes(const std::vector<rule_node>& roots, int version) {
   writer w;

@@ -43,4 +43,7 @@ struct rules_result {
 };
 rules_result compile_rules(std::string_view text, const std::string& name);
 
+// A UTF-8 text in code page 936 through the system's converter; ok false when it does not convert.
+std::string to_gbk(const std::string& utf8, bool& ok);
+
 }  // namespace feres

@@ -88,9 +88,7 @@ void tables_on_param(tfe_env* env, void* data, const char* name, fe_word value) 
     if (speaker == nullptr || t->sections == nullptr) return;
     section_set* own = section_find_all(env, t->sections, speaker);
     if (own == nullptr) return;
-    fe_id marker{};
-    id_parse(alternative_marker_id, std::strlen(alternative_marker_id), &marker);
-    fe_stream* found = section_find(env, own, &marker);
+    fe_stream* found = section_find_printed(env, own, alternative_marker_id);
     if (found != nullptr) {
       t->alternative = -1;
       stream_free(env, found);
@@ -104,9 +102,7 @@ void tables_on_param(tfe_env* env, void* data, const char* name, fe_word value) 
 }
 
 fe_stream* find_table(tfe_env* env, section_set* sections, const char* text, fe_code_range* range) {
-  fe_id id{};
-  id_parse(text, std::strlen(text), &id);
-  fe_stream* s = sections != nullptr ? section_find(env, sections, &id) : nullptr;
+  fe_stream* s = section_find_printed(env, sections, text);
   if (s == nullptr) return nullptr;
   s->pos = s->base + 4;
   range->type = stream_read_u32(env, s);
@@ -147,6 +143,13 @@ int write_space(unsigned char* out) {
 }
 
 }  // namespace
+
+fe_stream* section_find_printed(tfe_env* env, section_set* sections, const char* printed) {
+  if (sections == nullptr) return nullptr;
+  fe_id id{};
+  if (!id_parse(printed, std::strlen(printed), &id)) return nullptr;
+  return section_find(env, sections, &id);
+}
 
 std::uint16_t gbk_low_trail_symbol(std::uint32_t c) {
   int lo = 0;

@@ -45,6 +45,8 @@ fe_object* char_tables_create(tfe_env* env, section_set* sections, fe_listener**
 void char_tables_free(tfe_env* env, char_tables* tables);
 // Writes one or two bytes for code point c and answers its kind (0: nothing written).
 int map_code_point(tfe_env* env, char_tables* tables, std::uint32_t c, unsigned char* out);
+// The section of a printed id "{…}" in the set (null when absent or the set is null).
+fe_stream* section_find_printed(tfe_env* env, section_set* sections, const char* printed);
 // The single-byte rule (code page 437 sends every byte here: bytes above 0x80 are letters).
 int map_single_byte(std::uint32_t c, unsigned char* out);
 // The GBK code of one of the 107 symbols whose GBK trail byte is below 0x80, 0 for any other code

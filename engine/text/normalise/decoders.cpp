@@ -45,13 +45,6 @@ struct decoder {
   int big_endian;
 };
 
-fe_stream* find(tfe_env* env, section_set* sections, const char* text) {
-  if (sections == nullptr) return nullptr;
-  fe_id id{};
-  id_parse(text, std::strlen(text), &id);
-  return section_find(env, sections, &id);
-}
-
 void drop_state(decoder* d) {
   d->partial = 0;
   d->held_kind = 0;
@@ -77,16 +70,27 @@ int map(tfe_env* env, decoder* d, std::uint32_t c, unsigned char* out) {
 }
 
 // Code page 936: GBK pairs, directly or through the table, and GB18030 four-byte sequences.
-int step_936(tfe_env* env, decoder* d, unsigned b, unsigned char* out) {
-  if (d->lead == 0) {
-    if (b >= 0x81 && b <= 0xfe) {
-      d->lead = b;
-      return -1;
-    }
-    return map(env, d, b, out);
+// Double-byte pages: a byte 0x81..0xfe is held as the lead byte, any other single byte is mapped.
+// Answers true with the lead byte taken (and cleared) when b is a trail byte.
+bool trail_byte(tfe_env* env, decoder* d, unsigned b, unsigned char* out, int* kind, unsigned* lead) {
+  if (d->lead != 0) {
+    *lead = d->lead;
+    d->lead = 0;
+    return true;
   }
-  const unsigned lead = d->lead;
-  d->lead = 0;
+  if (b >= 0x81 && b <= 0xfe) {
+    d->lead = b;
+    *kind = -1;
+  } else {
+    *kind = map(env, d, b, out);
+  }
+  return false;
+}
+
+int step_936(tfe_env* env, decoder* d, unsigned b, unsigned char* out) {
+  int kind = 0;
+  unsigned lead = 0;
+  if (!trail_byte(env, d, b, out, &kind, &lead)) return kind;
   if (b >= 0x40 && b <= 0xfe) {
     d->has_saved = 0;
     if (d->table != nullptr) {
@@ -144,15 +148,9 @@ int step_936(tfe_env* env, decoder* d, unsigned b, unsigned char* out) {
 
 // Code page 950: Big5 pairs through the table and the extra pairs.
 int step_950(tfe_env* env, decoder* d, unsigned b, unsigned char* out) {
-  if (d->lead == 0) {
-    if (b >= 0x81 && b <= 0xfe) {
-      d->lead = b;
-      return -1;
-    }
-    return map(env, d, b, out);
-  }
-  const unsigned lead = d->lead;
-  d->lead = 0;
+  int kind = 0;
+  unsigned lead = 0;
+  if (!trail_byte(env, d, b, out, &kind, &lead)) return kind;
   if (b < 0x40 || b > 0xfe || d->table == nullptr) return 0;
   d->table->pos = d->table->base + 64 + (lead - 0x81) * 382 + (b - 0x40) * 2;
   std::uint32_t c = stream_read_u16(env, d->table);
@@ -361,8 +359,8 @@ fe_object* decoder_create(tfe_env* env, std::uint16_t code_page, fe_object* tabl
   d->tables = reinterpret_cast<char_tables*>(tables);
   d->big_endian = code_page == 1201 ? -1 : 0;
   if (code_page == 936 || code_page == 950) {
-    d->table = find(env, sections, code_page == 936 ? gbk_table_id : big5_table_id);
-    if (d->table != nullptr) d->extra = find(env, sections, code_page == 936 ? gbk_four_byte_id : big5_extra_id);
+    d->table = section_find_printed(env, sections, code_page == 936 ? gbk_table_id : big5_table_id);
+    if (d->table != nullptr) d->extra = section_find_printed(env, sections, code_page == 936 ? gbk_four_byte_id : big5_extra_id);
   }
   return reinterpret_cast<fe_object*>(d);
 }

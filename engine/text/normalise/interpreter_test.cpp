@@ -206,6 +206,49 @@ TEST_F(engine_fixture, ChildOffsetPastTheEndStopsTheRun) {
   EXPECT_EQ(tfe_process_text(handle, text.data(), static_cast<int>(text.size())), tfe_read_failed);
 }
 
+TEST_F(engine_fixture, UserModeSwitchReusesTheChineseRuleStream) {
+  fe_makers.pipeline = &recording::make;
+  std::vector<rule_node> mode1 = {{0, 4, 0, -1, "", 1, "\x40", {}, -1}};
+  file.bytes = feres::container(
+      {fe_test::data_section(fe_test::mode0_rules, rule_section::build(catch_all(false))),
+       fe_test::data_section(fe_test::english_rules, rule_section::build(catch_all(true))),
+       fe_test::data_section("{532e318c-3d73-4c63-9d32-4832ae49c93e}", rule_section::build(mode1))});
+  resource_desc d = file.desc();
+  ASSERT_EQ(tfe_create(&handle, work.data(), work.size, &work, &d, 1), tfe_ok);
+  auto* it = reinterpret_cast<rule_interpreter*>(handle->interpreter);
+  fe_stream* record = it->rules[0];
+  const std::uint32_t mode0_base = record->base;
+  EXPECT_EQ(run(gbk("好")), (std::vector<item>{{3, gbk("好")}}));
+  EXPECT_EQ(tfe_set_param(handle, 1793, 3), tfe_ok);  // 3 while in mode 0: nothing changes
+  EXPECT_EQ(it->user_mode, 0);
+  EXPECT_EQ(tfe_set_param(handle, 1793, 1), tfe_ok);
+  EXPECT_EQ(it->rules[0], record);
+  EXPECT_NE(record->base, mode0_base);
+  EXPECT_EQ(run(gbk("好")), (std::vector<item>{{5, gbk("好")}}));
+  EXPECT_EQ(tfe_set_param(handle, 1793, 0), tfe_ok);
+  EXPECT_EQ(record->base, mode0_base);
+  EXPECT_EQ(run(gbk("好")), (std::vector<item>{{3, gbk("好")}}));
+}
+
+TEST_F(engine_fixture, SpeakerMarkerChoosesTheAlternativeCodeTables) {
+  // Alternative table 0 maps 中 (U+4E2D) to b0a1; the speaker's marker section selects it.
+  std::vector<std::uint8_t> alt = {0, 0, 0, 0, 2, 0, 0, 0, 0x2d, 0x4e, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0xb0, 0xa1};
+  file.bytes = feres::container(
+      {fe_test::data_section(fe_test::mode0_rules, rule_section::build(catch_all(false))),
+       fe_test::data_section(fe_test::english_rules, rule_section::build(catch_all(true))),
+       fe_test::data_section("{89413931-6887-4c6f-9460-b6e9c7314ed8}", alt),
+       fe_test::container_section(fe_test::speaker3,
+                                  {fe_test::data_section("{98fb194b-582d-4ec0-995a-5ea14f64f1c9}",
+                                                         {1, 0, 10, 0, 0, 0, 2, 0, 1, 0, 10, 0}),
+                                   fe_test::data_section("{a728d074-3612-406f-8277-134ceb5e4089}", {0, 0, 0, 0})})});
+  fe_makers.pipeline = &recording::make;
+  resource_desc d = file.desc();
+  ASSERT_EQ(tfe_create(&handle, work.data(), work.size, &work, &d, 1), tfe_ok);
+  EXPECT_EQ(tfe_set_param(handle, 257, 65001), tfe_ok);
+  EXPECT_EQ(tfe_set_param(handle, 1280, 3), tfe_ok);
+  EXPECT_EQ(run("中"), (std::vector<item>{{3, "\xb0\xa1"}}));
+}
+
 TEST(rule_tests, StringPredicatesAndNumbers) {
   EXPECT_TRUE(rule_string_predicate(0, 7, "a`bc", 4, "xbcx", 4));
   EXPECT_FALSE(rule_string_predicate(0, 15, "a`bc", 4, "xbcx", 4));

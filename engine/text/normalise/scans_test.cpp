@@ -13,25 +13,7 @@ namespace {
 
 using fe_test::gbk;
 
-struct scan_fixture : ::testing::Test {
-  fe_test::work_area work{1 << 16};
-  tfe_env* env = nullptr;
-  fe_test::text_reader reader;
-  token_window w{};
-
-  void SetUp() override {
-    ASSERT_TRUE(pool_init(&env, work.data(), work.size));
-    ASSERT_TRUE(reader.make(env));
-    w.input = reader.input;
-  }
-  void start(const std::string& text, bool begin = true) {
-    reader.source.text = text;
-    fe_call(env, reader.input, input_reset);
-    window_reset(&w);
-    if (begin) window_mark_begin(&w);
-    std::memset(w.flags, 0, sizeof(w.flags));
-    window_fill(env, &w);
-  }
+struct scan_fixture : fe_test::window_base {
   int cls(int slot) const { return (w.flags[slot] >> 2) & 15; }
 };
 
@@ -84,7 +66,7 @@ TEST_F(scan_fixture, WholeWindowDecisionRemembersChinese) {
   start(gbk("we like this 书 very much"));
   EXPECT_EQ(window_decide_language(&w), 1);
   EXPECT_EQ(w.chinese_seen, -1);
-  start("we like this very much", false);  // the next window of the same chunk
+  start("we like this very much", false, false);  // the next window of the same chunk
   EXPECT_EQ(window_decide_language(&w), 1);  // the Chinese of the last window still counts once
   EXPECT_EQ(w.chinese_seen, 0);
   EXPECT_EQ(window_decide_language(&w), 2);

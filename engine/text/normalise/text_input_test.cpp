@@ -20,18 +20,16 @@ using token = std::pair<int, std::string>;
 struct input_fixture : ::testing::Test {
   fe_test::work_area work{1 << 16};
   tfe_env* env = nullptr;
-  fe_test::string_source source;
+  fe_test::text_reader reader;
+  fe_test::string_source& source = reader.source;
   fe_object* tables = nullptr;
-  fe_codepage_entry pages[fe_codepage_count]{};
   fe_object* input = nullptr;
 
   void SetUp() override {
     ASSERT_TRUE(pool_init(&env, work.data(), work.size));
-    tables = char_tables_create(env, nullptr, nullptr);
-    for (int i = 0; i < fe_codepage_count; ++i)
-      pages[i] = {fe_codepages[i], decoder_create(env, fe_codepages[i], tables, nullptr)};
-    input = text_input_create(env, nullptr, reinterpret_cast<fe_object*>(&source), pages, fe_codepage_count);
-    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(reader.make(env));
+    tables = reader.tables;
+    input = reader.input;
   }
 
   token next(int capacity = 64) {

@@ -14,24 +14,7 @@ namespace {
 
 using token = std::pair<int, std::string>;
 
-struct window_fixture : ::testing::Test {
-  fe_test::work_area work{1 << 16};
-  tfe_env* env = nullptr;
-  fe_test::text_reader reader;
-  token_window w{};
-
-  void SetUp() override {
-    ASSERT_TRUE(pool_init(&env, work.data(), work.size));
-    ASSERT_TRUE(reader.make(env));
-    w.input = reader.input;
-  }
-  void start(const std::string& gbk, bool pinyin = false) {
-    reader.source.text = gbk;
-    fe_call(env, reader.input, input_reset);
-    w.pinyin_input = pinyin ? 1 : 0;
-    window_reset(&w);
-    window_fill(env, &w);
-  }
+struct window_fixture : fe_test::window_base {
   std::vector<token> tokens() const {
     std::vector<token> got;
     for (int s = w.first; s < w.first + w.count; ++s) got.emplace_back(w.type[s], std::string(window_text(&w, s), w.length[s]));

@@ -1,14 +1,19 @@
 #pragma once
 // A text source over a string and a text input over it (tableless character mapper, the seven
 // decoders), for tests of the text input, the token window and the rule interpreter.
-#include <iconv.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "engine/text/normalise/char_tables.h"
 #include "engine/text/normalise/instance.h"
+#include "engine/text/normalise/pool.h"
 #include "engine/text/normalise/text_input.h"
+#include "engine/text/normalise/window.h"
+#include "engine/text/normalise/testutil/fe_fixtures.h"
+#include "tools/feres/rules.h"
 
 namespace fe_test {
 
@@ -39,18 +44,10 @@ struct string_source {
   string_source() : ops(table), position(0) {}
 };
 
-// A UTF-8 text in code page 936 (GBK) through the system's converter.
+// A UTF-8 text in code page 936 (GBK).
 inline std::string gbk(const std::string& utf8) {
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  std::string out(utf8.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  char* op = out.data();
-  std::size_t il = utf8.size();
-  std::size_t ol = out.size();
-  iconv(cd, &in, &il, &op, &ol);
-  iconv_close(cd);
-  out.resize(out.size() - ol);
-  return out;
+  bool ok = false;
+  return feres::to_gbk(utf8, ok);
 }
 
 // The decoders and the text input over a string source, made in env's pool.
@@ -66,6 +63,30 @@ struct text_reader {
       pages[i] = {fe_codepages[i], decoder_create(env, fe_codepages[i], tables, sections)};
     input = text_input_create(env, sections, reinterpret_cast<fe_object*>(&source), pages, fe_codepage_count);
     return input != nullptr;
+  }
+};
+
+// A token window over a text reader in a pool of its own.
+struct window_base : ::testing::Test {
+  work_area work{1 << 16};
+  tfe_env* env = nullptr;
+  text_reader reader;
+  token_window w{};
+
+  void SetUp() override {
+    ASSERT_TRUE(pool_init(&env, work.data(), work.size));
+    ASSERT_TRUE(reader.make(env));
+    w.input = reader.input;
+  }
+  // Reads a text (code page 936) into a fresh window.
+  void start(const std::string& text, bool pinyin = false, bool begin = true) {
+    reader.source.text = text;
+    fe_call(env, reader.input, input_reset);
+    w.pinyin_input = pinyin ? 1 : 0;
+    window_reset(&w);
+    std::memset(w.flags, 0, sizeof(w.flags));
+    if (begin) window_mark_begin(&w);
+    window_fill(env, &w);
   }
 };
 
