@@ -1,5 +1,8 @@
 #include "tools/feres/feres.h"
 
+#include "tools/feres/codetables.h"
+#include "tools/feres/rules.h"
+
 #include "engine/text/normalise/fe_types.h"
 
 #include <cstring>
@@ -144,6 +147,21 @@ result build_text(std::string_view layout, const std::filesystem::path& base) {
         return r;
       }
       cur.data.insert(cur.data.end(), std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    } else if (word == "codetable") {
+      std::vector<std::uint8_t> table = code_table_bytes(arg);
+      if (table.empty()) return fail("unknown code table: " + arg);
+      cur.data.insert(cur.data.end(), table.begin(), table.end());
+    } else if (word == "rules") {
+      std::filesystem::path p = base / arg;
+      std::ifstream f(p, std::ios::binary);
+      if (arg.empty() || !f) {
+        r.error = "missing input: " + p.string();
+        return r;
+      }
+      std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      rules_result compiled = compile_rules(text, arg);
+      if (!compiled.ok) return fail(compiled.error);
+      cur.data.insert(cur.data.end(), compiled.bytes.begin(), compiled.bytes.end());
     } else {
       return fail("unknown item: " + word);
     }

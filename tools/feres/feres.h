@@ -9,6 +9,8 @@
 //   u8 N | u16 N | u32 N                             little-endian numbers of a data section
 //   text "..."                                      bytes of a data section (\\ and \" escaped)
 //   file relative/path                              the bytes of a file (relative to the layout)
+//   codetable hanzi|cjk|fullwidth|general            a code table from the system's converter (codetables.h)
+//   rules relative/path                             a rule text compiled into a rule section (rules.h)
 //   end                                             closes the section
 // A section holding sections is a nested container; one holding data is data; not both.
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/pool.h"
+#include "tools/feres/rules.h"
 #include "engine/text/normalise/testutil/fe_fixtures.h"
 
 namespace {
@@ -157,6 +158,50 @@ TEST(FeresBuilder, ProgramStopsOnAMissingInputAndBuildsTheShippedFile) {
   };
   EXPECT_EQ(slurp(dir.path / "a.irf"), slurp(dir.path / "b.irf"));
   EXPECT_EQ(slurp(dir.path / "a.irf"), slurp(std::string(VEK_ENGINE_HOME) + "/data/tts/kvOdrin_CE+PE_Front.16K.irf"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FeresRules, LeadingTestsAreSharedAndMistakesNameTheLine) {
+  const auto ok = feres::compile_rules(
+      "language cn\n# comment\n5 | 0:1 1:9:3:\"年\" | year:0 text:1\n3 | 0:1 | value:0\n1 | 0:2 | say:\"元\"\n", "x.txt");
+  ASSERT_TRUE(ok.ok) << ok.error;
+  // Two roots: digits (with its action and one child) and symbol.
+  std::vector<feres::rule_node> expected(2);
+  expected[0].condition = 1;
+  expected[0].priority = 3;
+  expected[0].program = "\x60";
+  feres::rule_node child;
+  child.position = 1;
+  child.condition = 9;
+  child.op = 3;
+  child.pattern = "\xc4\xea";
+  child.priority = 5;
+  child.program = std::string("\x50\x01", 2);
+  expected[0].children.push_back(child);
+  expected[1].condition = 2;
+  expected[1].priority = 1;
+  expected[1].program = "\x11\xd4\xaa";
+  EXPECT_EQ(ok.bytes, feres::rule_section_bytes(expected));
+
+  struct bad {
+    const char* text;
+    const char* error;
+  };
+  const std::vector<bad> cases = {
+      {"1 | 0:1 | value:0\n", "r.txt:1: the language line comes first"},
+      {"language cn\n\n1 | 0:1 | frob:0\n", "r.txt:3: unknown action: frob"},
+      {"language en\n1 | 0:99 | word:0\n", "r.txt:2: bad test: 0:99"},
+      {"language en\n1 | 0:1 | word:0\n2 | 0:1 | word:0\n", "r.txt:3: a rule with these tests exists already"},
+      {"language cn\n1 | 0:8:3:\"x | text:0\n", "r.txt:2: expected PRIORITY | TESTS | OPS"},
+  };
+  for (const auto& c : cases) {
+    const auto r = feres::compile_rules(c.text, "r.txt");
+    EXPECT_FALSE(r.ok) << c.text;
+    EXPECT_EQ(r.error, c.error) << c.text;
+  }
 }
 
 }  // namespace

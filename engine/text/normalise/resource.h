@@ -70,6 +70,8 @@ void stream_init(fe_stream* stream, resource_record* record, std::uint32_t base,
 fe_stream* stream_open_sub(tfe_env* env, resource_record* record, std::uint32_t base, std::uint32_t size);
 void stream_free(tfe_env* env, fe_stream* stream);
 std::uint8_t stream_read_u8(tfe_env* env, fe_stream* stream);
+// Reads the byte at offset 4 of the stream (a rule set's root count).
+std::uint8_t stream_read_byte4(tfe_env* env, fe_stream* stream);
 std::uint16_t stream_read_u16(tfe_env* env, fe_stream* stream);
 std::uint32_t stream_read_u32(tfe_env* env, fe_stream* stream);
 int stream_read_bytes(tfe_env* env, fe_stream* stream, void* destination, std::uint32_t n);
