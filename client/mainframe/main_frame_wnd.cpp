@@ -60,9 +60,6 @@ void CMainFrameWnd::SetController(CWndController* controller) {
 
 void CMainFrameWnd::Notify(TNotifyUI&) {}
 
-void CMainFrameWnd::AttachOptionValue(CControlUI* option, int value) {
-  if (option != nullptr) option->SetTag(static_cast<UINT_PTR>(value));
-}
 
 void CMainFrameWnd::OnDistrictSelected(const CString&, const CString&) {}
 

@@ -60,6 +60,22 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // Attaches a value to a tab option (its tag), which the controller factory takes when the
   // option's page opens (1244: the forecast kind on "Track").
   static void AttachOptionValue(DuiLib::CControlUI* option, int value);
+  // The attached value, detached; the fallback when none is attached.
+  static int TakeOptionValue(DuiLib::CControlUI* option, int fallback);
+
+  // ---- the controller factory and the page openers (main_frame_pages.cpp) ----------------------
+  // Makes the current controller fit the module name: kept when it is of the row's class,
+  // else replaced; untouched for a name without a row. No notification is sent.
+  void CreateController(CString moduleName, CString moduleText);
+  // A new controller for "Tbxl", "Mnks" or "Zxxl" (not installed), or null.
+  CWndController* CreateTrainingController(const CString& name);
+  // A module page without column tabs: the factory, then "no_col_init" to the controller.
+  void OpenModuleController(const CString& pageName, DuiLib::TNotifyUI& msg, const CString& moduleText);
+  void ShowStudyInfoPage(DuiLib::TNotifyUI& msg);
+  // Stores UIConfig/WrongbookNew "1" only when the "new" marker was shown.
+  void ShowWrongbookPage(bool flag);
+  void ShowKeybookPage(DuiLib::TNotifyUI& msg);
+  void OnKeybookOption(const CString& optionName);
 
   // Whether the telemetry relay works on a record (the telemetry timer sends only while clear);
   // a busy flag older than 60 s is dropped with a WARNING.
@@ -85,6 +101,10 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   static const Handler* CustomTable();
 
   void CheckIdentityAndDistrict();
+  // The page container "SortOption" emptied and given the page (deleted when the container is
+  // missing); the current controller gets a fresh notification of the type.
+  bool PutPage(DuiLib::CControlUI* page);
+  void SendFirstNotification(const char* type, DuiLib::CControlUI* sender);
   void SetVersionLabel();
   LRESULT StandardMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled, bool& routed);
 
