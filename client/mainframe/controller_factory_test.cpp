@@ -141,3 +141,17 @@ TEST_F(ControllerFactoryTest, TakeOptionValueDetachesOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControllerFactoryTest, CodeCountDownTicksReachTheController) {
+  frame_->CreateController("Listen", "5");
+  RecordingController* listen = Current();
+  ASSERT_NE(listen, nullptr);
+  ::SetTimer(main_, 1041, 1000, nullptr);
+  ui_.Advance(2050, 50);
+  ::KillTimer(main_, 1041);
+  EXPECT_EQ(listen->notes, (std::vector<std::string>{"RequestCodeTimer||0", "RequestCodeTimer||0"}));
+}
+
+}  // namespace

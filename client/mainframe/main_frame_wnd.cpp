@@ -96,6 +96,8 @@ void CMainFrameWnd::InitWindow() {
   // 8.
   CCommonUtil::StartMainTimers();
   ::SetTimer(m_hWnd, kTimerMarkLog, static_cast<UINT>(VekGlobal::Timers().markLogInterval), nullptr);
+  // The telemetry timer only re-arms itself: its first run is armed here.
+  ArmTelemetryTimer();
   // 9. The network listener belongs to the network-listener feature (still to come).
   // 10.
   PostUploadScoreLoop();

@@ -95,6 +95,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void InitWindow() override;
   LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  // The main window's timers (main_frame_timers.cpp): 0, not handled.
+  LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
  private:
   using Handler = LRESULT (CMainFrameWnd::*)(UINT, WPARAM, LPARAM, BOOL&);
@@ -104,6 +106,10 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The page container "SortOption" emptied and given the page (deleted when the container is
   // missing); the current controller gets a fresh notification of the type.
   bool PutPage(DuiLib::CControlUI* page);
+  // 1010: the next text advert (nothing while uploads are pending).
+  void RotateTextAdvert();
+  // 1030 with the telemetry-log interval (armed first at window initialisation).
+  void ArmTelemetryTimer();
   void SendFirstNotification(const char* type, DuiLib::CControlUI* sender);
   void SetVersionLabel();
   LRESULT StandardMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled, bool& routed);
