@@ -155,3 +155,103 @@ TEST_F(ControllerFactoryTest, CodeCountDownTicksReachTheController) {
 }
 
 }  // namespace
+
+// ---- notifications -------------------------------------------------------------------------------
+
+#include "client/mainframe/page_frame_openers.h"
+
+namespace {
+
+class MeLike : public RecordingController {
+ public:
+  using RecordingController::RecordingController;
+};
+class TeacherLike : public RecordingController {
+ public:
+  using RecordingController::RecordingController;
+};
+
+class MainNotifyTest : public ControllerFactoryTest {
+ protected:
+  void SetUp() override {
+    ControllerFactoryTest::SetUp();
+    ControllerMakers::Register<MeLike>("CMeWndController", [](const ControllerInputs&) { return new MeLike(""); });
+    ControllerMakers::Register<TeacherLike>("CTeacherWndController",
+                                            [](const ControllerInputs&) { return new TeacherLike(""); });
+  }
+  void TearDown() override {
+    PageFrameOpeners::Reset();
+    ControllerFactoryTest::TearDown();
+  }
+  // A notification from a control of that name and user data (not in any layout).
+  void Send(const char* type, const char* name, const char* userData = "") {
+    CControlUI control;
+    control.SetName(name);
+    control.SetUserData(userData);
+    TNotifyUI msg;
+    msg.sType = type;
+    msg.pSender = &control;
+    frame_->Notify(msg);
+  }
+};
+
+TEST_F(MainNotifyTest, ClicksReachTheModuleControllerByPrefix) {
+  Send("click", "Listen", "Listen");  // a bare module name makes its controller, then hands it the click
+  RecordingController* listen = Current();
+  ASSERT_NE(dynamic_cast<ListenLike*>(listen), nullptr);
+  EXPECT_EQ(std::string(listen->built_), "5");
+  Send("click", "Listen_Item_3");
+  Send("click", "Listen_Play");
+  EXPECT_EQ(Current(), listen);
+  EXPECT_EQ(listen->notes, (std::vector<std::string>{"click||0", "click|Item|3", "click|Play|0"}));
+
+  // A row of another module still goes to the page's controller; the module's bare name
+  // switches the controller.
+  Send("click", "Examine_Item_2", "Examine");
+  EXPECT_EQ(Current(), listen);
+  EXPECT_EQ(listen->notes.back(), "click|Item|2");
+  Send("click", "Examine", "Examine");
+  ASSERT_NE(dynamic_cast<ExamineLike*>(Current()), nullptr);
+  EXPECT_EQ(std::string(Current()->built_), "1");
+  EXPECT_EQ(Current()->notes, std::vector<std::string>{"click||0"});
+}
+
+TEST_F(MainNotifyTest, FocusNotificationsReachOnlyTheirPages) {
+  frame_->CreateController("Me", "");
+  RecordingController* me = Current();
+  Send("killfocus", "Me_Phone");
+  Send("killfocus", "Listen_Item_1");
+  Send("killfocus", "OpTbBook");
+  Send("setfocus", "Me_Phone");
+  Send("return", "Me_Phone");
+  EXPECT_EQ(Current(), me);
+  EXPECT_EQ(me->notes, (std::vector<std::string>{"killfocus|Phone|0", "killfocus||0"}));
+
+  frame_->CreateController("Teacher", "");
+  Send("setfocus", "Teacher_Search");
+  EXPECT_EQ(Current()->notes, std::vector<std::string>{"setfocus|Search|0"});
+}
+
+TEST_F(MainNotifyTest, ReturnMovesTheFocusToTheHeadButton) {
+  Send("return", "Anything_Else");
+  EXPECT_EQ(frame_->PaintManager().GetFocus(), Find(frame_, "MeHeadBtn"));
+}
+
+TEST_F(MainNotifyTest, TextAdvertBeforeAnyIsShownOpensNothing) {
+  Send("click", "TextAD");
+  EXPECT_EQ(Count(Log(), "TextAD URL =  "), 1);
+}
+
+TEST_F(MainNotifyTest, ZxxlModuleAsksForItsFrameWithTheNumber) {
+  frame_->CreateController("Listen", "5");
+  int seen = -1;
+  PageFrameOpeners::Set(1311, [&](const MainWndMsgParam& r, const MainWndMsgExtra*, LPARAM) -> CWindowWnd* {
+    seen = r.number3;
+    return nullptr;
+  });
+  Send("click", "BtnZxxlModule", "42");
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(seen, 42);
+}
+
+}  // namespace

@@ -58,7 +58,6 @@ void CMainFrameWnd::SetController(CWndController* controller) {
   m_pController = controller;
 }
 
-void CMainFrameWnd::Notify(TNotifyUI&) {}
 
 
 void CMainFrameWnd::OnDistrictSelected(const CString&, const CString&) {}

@@ -29,8 +29,16 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekMainWndForPC"; }
   UINT GetClassStyle() const override { return DuiLib::CS_DBLCLKS; }
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
-  // Notifications are the main window's notifications feature; none are acted on yet.
+  // Notifications by type (main_frame_notify.cpp): clicks of the window's own controls, page
+  // notifications routed to the current controller by name prefix.
   void Notify(DuiLib::TNotifyUI& msg) override;
+  void OnClick(DuiLib::TNotifyUI& msg);
+  // True when handled; may replace the current controller.
+  bool RouteNotify(DuiLib::TNotifyUI& msg);
+  // The work-item router (the homework feature fills it): true lets the click reach the page.
+  bool RouteWorkItemClick(DuiLib::TNotifyUI& msg);
+  // Whether the module resource check accepts the prefix as a module.
+  bool CheckResource(const CString& prefix) const;
   // The chosen district (the identity and district feature fills it).
   void OnDistrictSelected(const CString& provinceId, const CString& cityId) override;
 
@@ -108,6 +116,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   bool PutPage(DuiLib::CControlUI* page);
   // 1010: the next text advert (nothing while uploads are pending).
   void RotateTextAdvert();
+  // A click on "TextAD": the advert shown last, when there is one.
+  void OpenTextAdvert();
   // 1030 with the telemetry-log interval (armed first at window initialisation).
   void ArmTelemetryTimer();
   void SendFirstNotification(const char* type, DuiLib::CControlUI* sender);
