@@ -255,3 +255,13 @@ TEST_F(MainNotifyTest, ZxxlModuleAsksForItsFrameWithTheNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControllerFactoryTest, ReselectWithoutAColumnTabSendsNoColInit) {
+  frame_->CreateController("Listen", "5");
+  frame_->ReselectModuleTab();
+  EXPECT_EQ(Current()->notes, std::vector<std::string>{"no_col_init||0"});
+}
+
+}  // namespace

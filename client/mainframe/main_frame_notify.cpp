@@ -32,7 +32,7 @@ const char* const kSeamClicks[] = {"CloseBtn",        "MeHeadBtn",        "NickN
                                    "LogoAD",          "Main_FeedbackBtn", "BtnIdentifyNext", "BtnStartToLearn",
                                    "BtnReturnToID",   "IdCloseBtn",       "BtnDistrictInfo", "Me_BtnArea",
                                    "work_module",     "work_module_sc_mnks", "Main_Mail",   "Main_Phone",
-                                   "Return",          "Main_Message",     "BtnJumpIdentity", "BtnJumpDistrict"};
+                                   "Main_Message",     "BtnJumpIdentity", "BtnJumpDistrict"};
 const char* const kSeamClickParts[] = {"Me_AddTeacher", "Me_MyInfoAddClass", "Me_ChangeClass", "Me_MyInfoChangeClass"};
 
 bool OneOf(const CString& name, const char* const* list, size_t count) {
@@ -113,6 +113,8 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
     // The teacher page (W8).
   } else if (parentName == "MainOption" || parentName == "ModuleOption" || parentName == "HomeworkLayout") {
     // The selection change does the work.
+  } else if (name == "Return") {
+    OnReturnClick();
   } else if (name == "Homepage_StudyInfoMoreItem") {
     ShowStudyInfoPage(msg);
   } else if (name == "BtnZxxlModule") {

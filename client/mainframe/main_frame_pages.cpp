@@ -123,3 +123,28 @@ void CMainFrameWnd::OnKeybookOption(const CString& optionName) {
   }
   if (optionName == "OpWrongbook") ShowWrongbookPage(false);
 }
+
+void CMainFrameWnd::ReselectModuleTab() {
+  COptionUI* selected = FrameUtil::FindSelectedOption(&m_pm, "FloatSortItems");
+  if (selected != nullptr) {
+    selected->Selected(false);
+    selected->Selected(true);
+    return;
+  }
+  SendFirstNotification("no_col_init", m_pReturn);
+}
+
+void CMainFrameWnd::OnReturnClick() {
+  if (m_pReturn != nullptr && CString(m_pReturn->GetUserData()) == "Me") return;  // the Me page (W6)
+  if (ControllerMakers::IsInstanceOf("CHomeworkWndController", m_pController)) {
+    CControlUI* expired = m_pm.FindControl("Homework_Expired");
+    if (auto* option = expired != nullptr ? static_cast<COptionUI*>(expired->GetInterface("Option")) : nullptr) {
+      option->Selected(true);
+    }
+    return;
+  }
+  if (m_pCurrentOption != nullptr) {
+    m_pCurrentOption->Selected(false);
+    m_pCurrentOption->Selected(true);
+  }
+}

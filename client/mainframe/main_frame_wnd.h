@@ -84,6 +84,11 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void ShowWrongbookPage(bool flag);
   void ShowKeybookPage(DuiLib::TNotifyUI& msg);
   void OnKeybookOption(const CString& optionName);
+  // The selected column tab selected again, or "no_col_init" (sender "Return") without one.
+  void ReselectModuleTab();
+  // "Return": the Me page (W6) by its user data, the homework's expired tab, else the current
+  // option selected again.
+  void OnReturnClick();
 
   // Whether the telemetry relay works on a record (the telemetry timer sends only while clear);
   // a busy flag older than 60 s is dropped with a WARNING.
