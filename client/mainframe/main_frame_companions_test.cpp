@@ -264,3 +264,59 @@ TEST_F(CompanionProcessTest, RecordCommandGoesToNoPracticeWindowOfAnotherProgram
 }
 
 }  // namespace
+
+// ---- the telemetry timer -----------------------------------------------------------------------
+
+class TelemetryTimerTest : public CompanionProcessTest {
+ protected:
+  void SetUp() override {
+    saved_ = VekGlobal::Config();
+    CompanionProcessTest::SetUp();
+  }
+  void TearDown() override {
+    CompanionProcessTest::TearDown();
+    VekGlobal::SetConfig(saved_);
+  }
+  void SetSwitch(const char* value) {
+    ProgramConfig config = VekGlobal::Config();
+    config.TLM_Flag = value;
+    VekGlobal::SetConfig(config);
+  }
+  void StartRelay() {
+    const std::string title = ProductTexts::Name().GetString();
+    const std::string replies =
+        File("replies", title + "\t{\"id\":\"{logid}\",\"sender\":\"TLMLOG\",\"task\":\"tlmlog_begin\",\"content\":{\"msgcode\":\"0\"}}\n" +
+                            title + "\t{\"id\":\"{logid}\",\"sender\":\"TLMLOG\",\"task\":\"TLMLOG_END\",\"content\":{\"msgcode\":\"0\"}}\n");
+    StartDummy({{"DUMMY_TITLE", "TLMLog"}, {"DUMMY_REPLY", replies}});
+    ASSERT_TRUE(PumpUntil([] { return ::FindWindow(nullptr, "TLMLog") != nullptr; }));
+  }
+  void Tick() { ui_.Advance(static_cast<std::uint64_t>(VekGlobal::Timers().tlmLogInterval) + 10, 100); }
+
+  ProgramConfig saved_;
+};
+
+TEST_F(TelemetryTimerTest, ArmedAtInitItSendsTheOldestRecordEachTick) {
+  SetSwitch("1");
+  const int first = Telemetry("A");
+  const int second = Telemetry("B");
+  StartRelay();
+  Tick();
+  EXPECT_TRUE(PumpUntil([&] { return Handled(first) == 1; })) << "the first tick after init";
+  EXPECT_EQ(Handled(second), 0);
+  Tick();
+  EXPECT_TRUE(PumpUntil([&] { return Handled(second) == 1; })) << "re-armed";
+}
+
+TEST_F(TelemetryTimerTest, SwitchedOffItStopsForGood) {
+  SetSwitch("0");
+  const int id = Telemetry("A");
+  StartRelay();
+  Tick();
+  EXPECT_EQ(Count(Log(), "VekGlobal::TLM_Flag is closed"), 1);
+  SetSwitch("1");
+  Tick();
+  Tick();
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(Handled(id), 0);
+  EXPECT_EQ(Count(Log(), "VekGlobal::TLM_Flag is closed"), 1);
+}

@@ -153,6 +153,7 @@ LRESULT CMainFrameWnd::StandardMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, 
     case WM_COPYDATA: return OnCopyData(wParam, lParam);
     case WM_NCHITTEST: return OnNcHitTest(uMsg, wParam, lParam, bHandled);
     case WM_SYSCOMMAND: return OnSysCommand(uMsg, wParam, lParam, bHandled);
+    case WM_TIMER: return OnTimer(uMsg, wParam, lParam, bHandled);
     case WM_NCLBUTTONDBLCLK: return 0;  // never maximise or restore from the caption
     case WM_LBUTTONDOWN:
       if (m_messageWnd != nullptr && ::IsWindow(m_messageWnd)) ::PostMessage(m_messageWnd, WM_CLOSE, 0, 0);

@@ -177,7 +177,7 @@ TEST_F(MainFrameMessagesTest, SmallRowsShowAndHideTheirControls) {
   EXPECT_EQ(Send(1244, 2), 1);
   auto* track = static_cast<COptionUI*>(Find(frame_, "Track"));
   ASSERT_NE(track, nullptr);
-  EXPECT_EQ(track->GetTag(), 2u) << "the forecast kind rides on the option";
+  EXPECT_EQ(CMainFrameWnd::TakeOptionValue(track, -1), 2) << "the forecast kind rides on the option";
   EXPECT_TRUE(track->IsSelected());
 }
 

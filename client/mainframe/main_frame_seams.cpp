@@ -1,27 +1,25 @@
-// Rows of the message table whose features are still to come. Each frees what its message
+// Rows of the message table whose features are still to come (seams for the module pages,
+// the homework, track and me/teacher features), and the page-frame forwarder. Each frees what its message
 // carries and gives the result the table names for the case without that feature; the feature
 // replaces the body.
 #include <memory>
 
 #include "client/core/main_wnd_records.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/page_frame_openers.h"
+#include "client/mainframe/wnd_controller.h"
 
-namespace {
-
-constexpr UINT kMsgModuleItem = 1264;
-constexpr UINT kMsgPaperMode = 1265;
-constexpr UINT kMsgFollowResult = 1207;
-
-}  // namespace
-
-// Page frames: the controller base's ShowFrame opens them (page controller base, still to come).
-// Until then the request, and the second record of the messages that carry one, are freed.
-LRESULT CMainFrameWnd::OnForwardToController(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
-  delete reinterpret_cast<MainWndMsgParam*>(wParam);
-  if (uMsg == kMsgFollowResult || uMsg == kMsgModuleItem || uMsg == kMsgPaperMode) {
-    delete reinterpret_cast<MainWndMsgExtra*>(lParam);
+// Page frames: the current controller opens them; without one the records are freed.
+LRESULT CMainFrameWnd::OnForwardToController(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  bHandled = TRUE;
+  auto* request = reinterpret_cast<MainWndMsgParam*>(wParam);
+  if (m_pController == nullptr) {
+    delete request;
+    if (PageFrameOpeners::CarriesExtra(uMsg)) delete reinterpret_cast<MainWndMsgExtra*>(lParam);
+    return 0;
   }
-  return 0;
+  m_pController->ShowFrame(uMsg, request, lParam);
+  return 1;
 }
 
 // 1177: opening a module work (still to come).

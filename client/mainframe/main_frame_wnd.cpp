@@ -58,11 +58,7 @@ void CMainFrameWnd::SetController(CWndController* controller) {
   m_pController = controller;
 }
 
-void CMainFrameWnd::Notify(TNotifyUI&) {}
 
-void CMainFrameWnd::AttachOptionValue(CControlUI* option, int value) {
-  if (option != nullptr) option->SetTag(static_cast<UINT_PTR>(value));
-}
 
 void CMainFrameWnd::OnDistrictSelected(const CString&, const CString&) {}
 
@@ -99,6 +95,8 @@ void CMainFrameWnd::InitWindow() {
   // 8.
   CCommonUtil::StartMainTimers();
   ::SetTimer(m_hWnd, kTimerMarkLog, static_cast<UINT>(VekGlobal::Timers().markLogInterval), nullptr);
+  // The telemetry timer only re-arms itself: its first run is armed here.
+  ArmTelemetryTimer();
   // 9. The network listener belongs to the network-listener feature (still to come).
   // 10.
   PostUploadScoreLoop();

@@ -29,8 +29,16 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekMainWndForPC"; }
   UINT GetClassStyle() const override { return DuiLib::CS_DBLCLKS; }
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
-  // Notifications are the main window's notifications feature; none are acted on yet.
+  // Notifications by type (main_frame_notify.cpp): clicks of the window's own controls, page
+  // notifications routed to the current controller by name prefix.
   void Notify(DuiLib::TNotifyUI& msg) override;
+  void OnClick(DuiLib::TNotifyUI& msg);
+  // True when handled; may replace the current controller.
+  bool RouteNotify(DuiLib::TNotifyUI& msg);
+  // The work-item router (the homework feature fills it): true lets the click reach the page.
+  bool RouteWorkItemClick(DuiLib::TNotifyUI& msg);
+  // Whether the module resource check accepts the prefix as a module.
+  bool CheckResource(const CString& prefix) const;
   // The chosen district (the identity and district feature fills it).
   void OnDistrictSelected(const CString& provinceId, const CString& cityId) override;
 
@@ -60,6 +68,27 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // Attaches a value to a tab option (its tag), which the controller factory takes when the
   // option's page opens (1244: the forecast kind on "Track").
   static void AttachOptionValue(DuiLib::CControlUI* option, int value);
+  // The attached value, detached; the fallback when none is attached.
+  static int TakeOptionValue(DuiLib::CControlUI* option, int fallback);
+
+  // ---- the controller factory and the page openers (main_frame_pages.cpp) ----------------------
+  // Makes the current controller fit the module name: kept when it is of the row's class,
+  // else replaced; untouched for a name without a row. No notification is sent.
+  void CreateController(CString moduleName, CString moduleText);
+  // A new controller for "Tbxl", "Mnks" or "Zxxl" (not installed), or null.
+  CWndController* CreateTrainingController(const CString& name);
+  // A module page without column tabs: the factory, then "no_col_init" to the controller.
+  void OpenModuleController(const CString& pageName, DuiLib::TNotifyUI& msg, const CString& moduleText);
+  void ShowStudyInfoPage(DuiLib::TNotifyUI& msg);
+  // Stores UIConfig/WrongbookNew "1" only when the "new" marker was shown.
+  void ShowWrongbookPage(bool flag);
+  void ShowKeybookPage(DuiLib::TNotifyUI& msg);
+  void OnKeybookOption(const CString& optionName);
+  // The selected column tab selected again, or "no_col_init" (sender "Return") without one.
+  void ReselectModuleTab();
+  // "Return": the Me page (W6) by its user data, the homework's expired tab, else the current
+  // option selected again.
+  void OnReturnClick();
 
   // Whether the telemetry relay works on a record (the telemetry timer sends only while clear);
   // a busy flag older than 60 s is dropped with a WARNING.
@@ -79,12 +108,24 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void InitWindow() override;
   LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  // The main window's timers (main_frame_timers.cpp): 0, not handled.
+  LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
  private:
   using Handler = LRESULT (CMainFrameWnd::*)(UINT, WPARAM, LPARAM, BOOL&);
   static const Handler* CustomTable();
 
   void CheckIdentityAndDistrict();
+  // The page container "SortOption" emptied and given the page (deleted when the container is
+  // missing); the current controller gets a fresh notification of the type.
+  bool PutPage(DuiLib::CControlUI* page);
+  // 1010: the next text advert (nothing while uploads are pending).
+  void RotateTextAdvert();
+  // A click on "TextAD": the advert shown last, when there is one.
+  void OpenTextAdvert();
+  // 1030 with the telemetry-log interval (armed first at window initialisation).
+  void ArmTelemetryTimer();
+  void SendFirstNotification(const char* type, DuiLib::CControlUI* sender);
   void SetVersionLabel();
   LRESULT StandardMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled, bool& routed);
 

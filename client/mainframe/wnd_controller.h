@@ -3,14 +3,20 @@
 // time and owns the one live controller of that page: the controller gets the page's
 // notifications (control name split into the part after the page prefix and the row number),
 // the window messages the main window forwards, and the page-frame requests it turns into
-// frames. This is the base with its eight virtual operations and their defaults; the frame
-// requests (ShowFrame), the helpers the pages share and the controllers themselves are the page
-// controllers' feature, still to come.
+// frames (ShowFrame, wnd_controller_frames.cpp). This is the base with its eight virtual
+// operations and their defaults, the frame map, the page-frame dispatcher and the helpers the
+// pages share (star painter, page-script helpers). The sort-list filler and the controllers
+// themselves come with the module pages.
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/dui/dui.h"
 #include "platform/mfc/cstring.h"
+
+struct MainWndMsgParam;
+class CCefBrowserUI;
 
 class CWndController {
  public:
@@ -36,19 +42,64 @@ class CWndController {
 
   // ---- members every controller has ----------------------------------------------------------
   void SetPageArgument(const CString& text) { m_text3 = text; }
+  // The page key: text + "_" + the milliseconds since the epoch.
+  void SetPageId(const CString& text);
+  const CString& PageKey() const { return m_pageKey; }
   const CString& PageArgument() const { return m_text3; }
   int PageKind() const { return m_pageKind; }
-  // The frame kept for a page-frame message, or null.
+  // The frame kept for a page-frame message while its window exists, or null.
   DuiLib::CWindowWnd* FindFrame(int message) const;
   void RememberFrame(int message, DuiLib::CWindowWnd* window);
   // Closes every kept frame whose window exists, except those of the listed messages; the map
   // is emptied.
   void CloseFrames(const std::vector<int>& except = {});
+  // Closes the kept frame of the message (when its pointer is set) and forgets it.
+  void CloseFrame(int message);
+  // Closes and forgets the first visible kept frame in ascending message order; only that one.
+  void CloseVisibleFrame();
+  // Closes and forgets every kept frame other than the message's whose window exists.
+  void CloseOtherFrames(int message);
+  // The first visible kept frame in ascending message order, or null.
+  DuiLib::CWindowWnd* GetVisibleFrame() const;
+  // Places the message's frame at the corner of the visible kept frame (else of the main window)
+  // or centres it when it does not fit on the screen there; shows it and hides the other frames.
+  void ShowFrameAt(int message);
+  // Centres the message's frame on its owner and runs it modally.
+  void ShowFrameModal(int message);
+  // Moves the window, unsized, to the main window's top-left corner.
+  static void PlaceAtMainWindow(HWND window);
+
+  // A page-frame message of the main window (1173..1312): opens, shows or runs the frame the
+  // request asks for (the request is taken over and deleted; for 1207, 1264 and 1265 also the
+  // MainWndMsgExtra in lParam). True when a frame was shown, run or sent the follow-up 1194.
+  bool ShowFrame(UINT message, MainWndMsgParam* request, LPARAM lParam);
   // Asynchronous callbacks keep a copy and test it to learn whether the controller still lives.
   std::weak_ptr<bool> AliveRef() const { return m_aliveRef; }
 
   // "Prefix_Name_12" → prefix "Prefix", suffix "Name", number 12 (-1 without a number).
+  // The last "_" decides: "Homework_WorkItem_3" → "Homework", "WorkItem", 3; "Main_ExamineBtn" →
+  // "Main", "ExamineBtn", 0; "OpTbBook" → "OpTbBook", "", 0; a trailing 0 counts as no number.
   static void SplitControlName(const CString& name, CString& prefix, CString& suffix, int& number);
+
+  // Paints the five "ItemStar_%d" stars of a row: on, half or off by the score (percent).
+  static void ShowStars(DuiLib::CControlUI* row, double score);
+  // The rating ShowStars paints: 5 above 94.99999, else whole fifths plus a half from 10 over.
+  static double StarRating(double score);
+
+  // ---- page scripts: outside text reaches a page only as JSON string literals ---------------
+  // The eight texts joined with the byte 0x01 between them.
+  static CString JoinJsArguments(const CString& t1, const CString& t2, const CString& t3, const CString& t4,
+                                 const CString& t5, const CString& t6, const CString& t7, const CString& t8);
+  // Appends the text as a literal, after a "," when the list is not empty.
+  static void AppendJsStringArg(CString& list, const CString& text);
+  static void SetPageBackgroundColor(CCefBrowserUI* browser, const CString& colour);
+  static void CallGetChoice(CCefBrowserUI* browser);
+  static void CallGetPcBlank(CCefBrowserUI* browser);
+  // The choices as a list of literals: setPCCheckChoose("a","b").
+  static void SetPcCheckChoose(CCefBrowserUI* browser, const std::vector<CString>& choices);
+  // "[a, b]" → name("a", "b"); "" unless the text has exactly two parts or the name is not an
+  // identifier.
+  static CString BuildJsPairCall(const CString& functionName, const CString& text);
 
  protected:
   // The last selection of a page is kept by the page controllers' feature; nothing here yet.
@@ -59,7 +110,14 @@ class CWndController {
   CString m_text2;
   CString m_text3;  // the page argument
   int m_pageKind = 0;
-  std::map<int, DuiLib::CWindowWnd*> m_frames;
+  // A kept frame with the handle it had when it was kept: a frame deletes itself when its
+  // window is gone, so the object is touched only while that handle is still a window.
+  struct KeptFrame {
+    DuiLib::CWindowWnd* window = nullptr;
+    HWND hwnd = nullptr;
+    bool Alive() const;
+  };
+  std::map<int, KeptFrame> m_frames;
   std::shared_ptr<void> m_handler;
   CString m_pageKey;
   std::shared_ptr<bool> m_alive;

@@ -1,0 +1,93 @@
+#include "client/mainframe/controller_factory.h"
+
+#include <map>
+#include <mutex>
+
+#include "client/mainframe/wnd_controller.h"
+
+namespace {
+
+struct Entry {
+  ControllerMakers::Maker maker;
+  ControllerMakers::IsInstance isInstance;
+};
+
+std::mutex& Lock() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::map<std::string, Entry>& Registry() {
+  static std::map<std::string, Entry> registry;
+  return registry;
+}
+
+const ControllerRow kRows[] = {
+    {"Practice", "CPracticeWndController", nullptr},
+    {"Special", "CExamineWndController", nullptr},
+    {"Examine", "CExamineWndController", nullptr},
+    {"ListenExam", "CExamineWndController", "88"},
+    {"Homework", "CHomeworkWndController", nullptr},
+    {"Homepage", "CHomepageWndController", nullptr},
+    {"Me", "CMeWndController", nullptr},
+    {"Teacher", "CTeacherWndController", nullptr},
+    {"Listen", "CListenWndController", nullptr},
+    {"Essay", "CEssayWndController", nullptr},
+    {"Follow", "CFollowWndController", nullptr},
+    {"Write", "CWriteWndController", nullptr},
+    {"WriteExam", "CWriteWndController", "12"},
+    {"UnitExam", "CExamineWndController", "92"},
+    {"ListenSync", "CExamineWndController", "104"},
+    {"ListenClass", "CListenClassWndController", nullptr},
+    {"Track", "CPredictionController", nullptr},
+    {"StudyInfo", "CStudyInfoWndController", nullptr},
+    {"Word", "CWordWndController", nullptr},
+    {"Text", "CTextWndController", nullptr},
+};
+
+}  // namespace
+
+void ControllerMakers::Register(const std::string& classKey, Maker maker, IsInstance isInstance) {
+  std::lock_guard<std::mutex> lock(Lock());
+  Registry()[classKey] = Entry{std::move(maker), std::move(isInstance)};
+}
+
+bool ControllerMakers::IsRegistered(const std::string& classKey) {
+  std::lock_guard<std::mutex> lock(Lock());
+  return Registry().count(classKey) != 0;
+}
+
+bool ControllerMakers::IsInstanceOf(const std::string& classKey, const CWndController* controller) {
+  if (controller == nullptr) return false;
+  IsInstance test;
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    auto it = Registry().find(classKey);
+    if (it == Registry().end()) return false;
+    test = it->second.isInstance;
+  }
+  return test && test(controller);
+}
+
+CWndController* ControllerMakers::Make(const std::string& classKey, const ControllerInputs& inputs) {
+  Maker maker;
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    auto it = Registry().find(classKey);
+    if (it == Registry().end()) return nullptr;
+    maker = it->second.maker;
+  }
+  return maker ? maker(inputs) : nullptr;
+}
+
+void ControllerMakers::Clear() {
+  std::lock_guard<std::mutex> lock(Lock());
+  Registry().clear();
+}
+
+const ControllerRow* FindControllerRow(const CString& moduleName) {
+  for (const ControllerRow& row : kRows) {
+    if (moduleName == row.moduleName) return &row;
+  }
+  return nullptr;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The page controllers of the main window by class key ("CExamineWndController"): each module
+// feature registers the maker of its controller class and how to recognise an instance; the
+// factory table (by module name) ships here. A module whose controller class is not registered
+// yet shows its page without a controller.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/mfc/cstring.h"
+
+namespace DuiLib {
+class CPaintManagerUI;
+}
+class CWndController;
+
+// What a maker may use; each class takes what its row names.
+struct ControllerInputs {
+  CString typeText;  // the converted module text, or the row's fixed type ("88", "12", ...)
+  DuiLib::CPaintManagerUI* paintManager = nullptr;
+  std::shared_ptr<void> homepageHandler;
+  std::shared_ptr<void> studyInfoHandler;
+};
+
+class ControllerMakers {
+ public:
+  using Maker = std::function<CWndController*(const ControllerInputs&)>;
+  using IsInstance = std::function<bool(const CWndController*)>;
+
+  static void Register(const std::string& classKey, Maker maker, IsInstance isInstance);
+  // Registers class T (its instances recognised with a dynamic type test).
+  template <class T>
+  static void Register(const std::string& classKey, Maker maker) {
+    Register(classKey, std::move(maker), [](const CWndController* c) { return dynamic_cast<const T*>(c) != nullptr; });
+  }
+  static bool IsRegistered(const std::string& classKey);
+  static bool IsInstanceOf(const std::string& classKey, const CWndController* controller);
+  // A new controller of the class, or null when none is registered.
+  static CWndController* Make(const std::string& classKey, const ControllerInputs& inputs);
+  static void Clear();  // tests
+};
+
+// One row of the factory table: the module name, the class, and the fixed type text when the
+// row has one (else the converted module text is passed).
+struct ControllerRow {
+  const char* moduleName;
+  const char* classKey;
+  const char* fixedType;  // null: the converted module text
+};
+
+// The row of a module name (compared case-sensitively), or null.
+const ControllerRow* FindControllerRow(const CString& moduleName);

@@ -1,0 +1,150 @@
+// The controller factory and the page openers of the main window: the page container
+// "SortOption" gets the module's page, the current controller is replaced and the new one gets
+// its first notification. Controllers come from ControllerMakers (each module feature registers
+// its class); a page whose controller class is not registered shows without one.
+#include <cstdint>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/db/user_tables.h"
+#include "client/mainframe/controller_factory.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/ui/common_control_ui.h"
+
+using namespace DuiLib;
+
+namespace {
+
+// An attached option value is kept in the option's tag with this marker bit, so that an
+// attached 0 differs from no value.
+constexpr UINT_PTR kAttachedMarker = UINT_PTR{1} << 32;
+
+}  // namespace
+
+void CMainFrameWnd::AttachOptionValue(CControlUI* option, int value) {
+  if (option != nullptr) option->SetTag(kAttachedMarker | static_cast<std::uint32_t>(value));
+}
+
+int CMainFrameWnd::TakeOptionValue(CControlUI* option, int fallback) {
+  if (option == nullptr || (option->GetTag() & kAttachedMarker) == 0) return fallback;
+  const int value = static_cast<int>(static_cast<std::uint32_t>(option->GetTag() & 0xFFFFFFFFu));
+  option->SetTag(0);
+  return value;
+}
+
+void CMainFrameWnd::CreateController(CString moduleName, CString moduleText) {
+  moduleText = CCommonUtil::GetModuleTypeByName(moduleText);
+  const ControllerRow* row = FindControllerRow(moduleName);
+  if (row == nullptr) return;
+  if (ControllerMakers::IsInstanceOf(row->classKey, m_pController)) return;
+  SetController(nullptr);
+  ControllerInputs inputs;
+  inputs.typeText = row->fixedType != nullptr ? CString(row->fixedType) : moduleText;
+  inputs.paintManager = &m_pm;
+  inputs.homepageHandler = m_homepageHandler;
+  inputs.studyInfoHandler = m_studyInfoHandler;
+  m_pController = ControllerMakers::Make(row->classKey, inputs);
+}
+
+CWndController* CMainFrameWnd::CreateTrainingController(const CString& name) {
+  const char* classKey = name == "Tbxl"   ? "CTbxlWndController"
+                         : name == "Mnks" ? "CMnksWndController"
+                         : name == "Zxxl" ? "CZxxlWndController"
+                                          : nullptr;
+  if (classKey == nullptr) return nullptr;
+  ControllerInputs inputs;
+  inputs.paintManager = &m_pm;
+  return ControllerMakers::Make(classKey, inputs);
+}
+
+void CMainFrameWnd::OpenModuleController(const CString& pageName, TNotifyUI& msg, const CString& moduleText) {
+  CreateController(pageName, moduleText);
+  if (m_pController == nullptr) return;
+  msg.sType = "no_col_init";
+  if (msg.pSender != nullptr) msg.pSender->SetUserData(moduleText);
+  m_pController->Notify(CString(), 0, msg);
+}
+
+void CMainFrameWnd::SendFirstNotification(const char* type, CControlUI* sender) {
+  if (m_pController == nullptr) return;
+  TNotifyUI msg;
+  msg.sType = type;
+  msg.pSender = sender;
+  m_pController->Notify(CString(), 0, msg);
+}
+
+bool CMainFrameWnd::PutPage(CControlUI* page) {
+  auto* container = static_cast<CContainerUI*>(m_pm.FindControl("SortOption"));
+  if (container == nullptr) {
+    delete page;
+    return false;
+  }
+  container->RemoveAll();
+  if (page != nullptr) container->Add(page);
+  return true;
+}
+
+void CMainFrameWnd::ShowStudyInfoPage(TNotifyUI&) {
+  PutPage(new CCommonControlUI("StudyInfo"));
+  ControllerInputs inputs;
+  inputs.paintManager = &m_pm;
+  inputs.studyInfoHandler = m_studyInfoHandler;
+  SetController(ControllerMakers::Make("CStudyInfoWndController", inputs));
+  SendFirstNotification("InitWindow", nullptr);
+  FrameUtil::PostMainMessage1246("StudyInfo", true);
+}
+
+void CMainFrameWnd::ShowWrongbookPage(bool flag) {
+  if (m_pWrongbookNew != nullptr && m_pWrongbookNew->IsVisible()) {
+    m_pWrongbookNew->SetVisible(false);
+    CConfigTable::SetValueNow("UIConfig", "WrongbookNew", "1");
+  }
+  PutPage(new CCommonControlUI("Wrongbook"));
+  CControlUI* mainOption = m_pm.FindControl("MainOption");
+  CControlUI* option = mainOption != nullptr ? m_pm.FindSubControlByName(mainOption, "Wrongbook") : nullptr;
+  m_pCurrentOption = option != nullptr ? static_cast<COptionUI*>(option->GetInterface("Option")) : nullptr;
+  ControllerInputs inputs;
+  inputs.paintManager = &m_pm;
+  inputs.typeText = flag ? "1" : "0";  // the wrongbook controller's flag
+  SetController(ControllerMakers::Make("CWrongbookWndController", inputs));
+  SendFirstNotification("InitMessage", nullptr);
+}
+
+void CMainFrameWnd::ShowKeybookPage(TNotifyUI& msg) {
+  PutPage(new CCommonControlUI("Keybook"));
+  m_pCurrentOption = msg.pSender != nullptr ? static_cast<COptionUI*>(msg.pSender->GetInterface("Option")) : nullptr;
+}
+
+void CMainFrameWnd::OnKeybookOption(const CString& optionName) {
+  CControlUI* sort = m_pm.FindControl("SortOption");
+  CControlUI* content = sort != nullptr ? m_pm.FindSubControlByName(sort, "LyContent") : nullptr;
+  if (auto* box = content != nullptr ? static_cast<CContainerUI*>(content->GetInterface("Container")) : nullptr) {
+    box->RemoveAll();
+  }
+  if (optionName == "OpWrongbook") ShowWrongbookPage(false);
+}
+
+void CMainFrameWnd::ReselectModuleTab() {
+  COptionUI* selected = FrameUtil::FindSelectedOption(&m_pm, "FloatSortItems");
+  if (selected != nullptr) {
+    selected->Selected(false);
+    selected->Selected(true);
+    return;
+  }
+  SendFirstNotification("no_col_init", m_pReturn);
+}
+
+void CMainFrameWnd::OnReturnClick() {
+  if (m_pReturn != nullptr && CString(m_pReturn->GetUserData()) == "Me") return;  // the Me page (W6)
+  if (ControllerMakers::IsInstanceOf("CHomeworkWndController", m_pController)) {
+    CControlUI* expired = m_pm.FindControl("Homework_Expired");
+    if (auto* option = expired != nullptr ? static_cast<COptionUI*>(expired->GetInterface("Option")) : nullptr) {
+      option->Selected(true);
+    }
+    return;
+  }
+  if (m_pCurrentOption != nullptr) {
+    m_pCurrentOption->Selected(false);
+    m_pCurrentOption->Selected(true);
+  }
+}
