@@ -242,7 +242,6 @@ int main(int argc, char** argv) {
   if (scene != "kit" && scene != "browser" && scene != "web" && !messageScene) {
     std::string names;
     for (const std::string& name : messageScenes) names += "|" + name;
-    for (const std::string& name : loginScenes) names += "|" + name;
     std::fprintf(stderr, "usage: vek_scenes kit|browser|web%s [--quit-after MS]\n", names.c_str());
     return 2;
   }
