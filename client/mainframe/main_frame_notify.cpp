@@ -2,11 +2,11 @@
 // and the routing of page notifications to the current page controller by name prefix.
 //
 // Seams for later features (each does nothing until its feature fills it): window
-// initialisation (account, identity, district; W6), the exit sequence of "CloseBtn", the Me and
+// initialisation (account, identity, district), the exit sequence of "CloseBtn", the Me and
 // teacher pages, the identity and district handlers, "LogoAD", the feedback window, the message
-// window, the work-module entries (W6), the hover pop-ups (W7), the score tip, drop-down menu and
-// updater of the "Main_" prefix (W6), the page selection (OnSelectChanged) and the work-item
-// router RouteWorkItemClick (true until the homework feature, W4).
+// window, the work-module entries, the hover pop-ups, the score tip, drop-down menu and
+// updater of the "Main_" prefix, the page selection (OnSelectChanged) and the work-item
+// router RouteWorkItemClick (true until the homework feature).
 #include <cstdlib>
 
 #include "client/core/common_util.h"
@@ -53,7 +53,7 @@ bool CMainFrameWnd::CheckResource(const CString& prefix) const {
 
 void CMainFrameWnd::Notify(TNotifyUI& msg) {
   const CDuiString& type = msg.sType;
-  if (type == "windowinit") return;  // OnWindowInit: account, identity and district (W6)
+  if (type == "windowinit") return;  // OnWindowInit: account, identity and district
   if (type == "click") {
     OnClick(msg);
   } else if (type == "selectchanged") {
@@ -67,7 +67,7 @@ void CMainFrameWnd::Notify(TNotifyUI& msg) {
   } else if (type == "return") {
     if (m_pMeHeadBtn != nullptr) m_pMeHeadBtn->SetFocus();
   }
-  // "mouseenter" and "mouseleave": the hover pop-ups (W7).
+  // "mouseenter" and "mouseleave": the hover pop-ups.
 }
 
 void CMainFrameWnd::OnClick(TNotifyUI& msg) {
@@ -110,7 +110,7 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
                }
                return false;
              }()) {
-    // The teacher page (W8).
+    // The teacher page.
   } else if (parentName == "MainOption" || parentName == "ModuleOption" || parentName == "HomeworkLayout") {
     // The selection change does the work.
   } else if (name == "Return") {
@@ -153,7 +153,7 @@ bool CMainFrameWnd::RouteNotify(TNotifyUI& msg) {
   }
   if ((type == "killfocus" || type == "return") && prefix != "Me") return false;
   if (type == "setfocus" && prefix != "Teacher") return false;
-  if (prefix == "Main") return true;  // score tip, drop-down menu, updater (W6)
+  if (prefix == "Main") return true;  // score tip, drop-down menu, updater
   const bool modulePrefix =
       OneOf(prefix, kModulePrefixes, std::size(kModulePrefixes)) || (!prefix.IsEmpty() && CheckResource(prefix));
   CControlUI* parent = msg.pSender->GetParent();

@@ -135,7 +135,7 @@ void CMainFrameWnd::ReselectModuleTab() {
 }
 
 void CMainFrameWnd::OnReturnClick() {
-  if (m_pReturn != nullptr && CString(m_pReturn->GetUserData()) == "Me") return;  // the Me page (W6)
+  if (m_pReturn != nullptr && CString(m_pReturn->GetUserData()) == "Me") return;  // the Me page
   if (ControllerMakers::IsInstanceOf("CHomeworkWndController", m_pController)) {
     CControlUI* expired = m_pm.FindControl("Homework_Expired");
     if (auto* option = expired != nullptr ? static_cast<COptionUI*>(expired->GetInterface("Option")) : nullptr) {

@@ -2,8 +2,8 @@
 // mark-log (1031) posting, the top-most release (1039), the code count-down tick of the Me page
 // (1041) and the pending-upload count (1055). Seams until their features land: the advert jobs
 // (1011-1013, advert feature), the start-up notices (1037: privacy check, announcements,
-// ContinueStartup, network-check setting; W6) and the network check (1058; W6): each only stops
-// its timer (1058 is never armed before W6).
+// ContinueStartup, network-check setting) and the network check (1058): each only stops
+// its timer (1058 is never armed before that feature).
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/log_tables.h"
@@ -85,7 +85,7 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       if (!::PostMessage(m_hWnd, kMsgUploadStatus, reinterpret_cast<WPARAM>(count), 0)) delete count;
       break;
     }
-    case kTimerNetworkCheck: break;  // the network check (W6) arms and handles it
+    case kTimerNetworkCheck: break;  // the network check arms and handles it
     default: break;
   }
   return 0;

@@ -86,7 +86,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void OnKeybookOption(const CString& optionName);
   // The selected column tab selected again, or "no_col_init" (sender "Return") without one.
   void ReselectModuleTab();
-  // "Return": the Me page (W6) by its user data, the homework's expired tab, else the current
+  // "Return": the Me page by its user data, the homework's expired tab, else the current
   // option selected again.
   void OnReturnClick();
 
