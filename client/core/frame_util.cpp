@@ -182,6 +182,6 @@ HWND FrameUtil::GetWindowUnderCursor() {
   return nullptr;
 }
 
-// There is no pointer: the cursor shapes have nothing to change.
-void FrameUtil::SetWaitCursor() {}
-void FrameUtil::SetArrowCursor() {}
+// The cursor of the calling thread, as the windows' own waits set it.
+void FrameUtil::SetWaitCursor() { ::SetCursor(::LoadCursor(nullptr, IDC_WAIT)); }
+void FrameUtil::SetArrowCursor() { ::SetCursor(::LoadCursor(nullptr, IDC_ARROW)); }
