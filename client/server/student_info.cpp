@@ -6,7 +6,7 @@
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/db/resource_util.h"
-#include "client/db/special_mark_type_table.h"
+#include "client/db/mark_type_table.h"
 #include "client/server/catalogue_reply.h"
 
 int CResourceUtil::ChangeStudentInfo(const CString& resId, const CString& name, const CString& number,

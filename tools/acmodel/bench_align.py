@@ -107,10 +107,10 @@ class Espeak:
 
 def resample(x, rate, to=16000):
     n = int(round(len(x) * to / rate))
-    spec = np.fft.rfft(x)
+    spectrum = np.fft.rfft(x)
     keep = n // 2 + 1
     out = np.zeros(keep, dtype=complex)
-    out[:min(keep, len(spec))] = spec[:min(keep, len(spec))]
+    out[:min(keep, len(spectrum))] = spectrum[:min(keep, len(spectrum))]
     return np.fft.irfft(out, n) * (n / len(x))
 
 

@@ -21,7 +21,7 @@ inline double ref_mel(double f) { return 1127.0 * std::log(1.0 + f / 700.0); }
 inline double ref_hz(double m) { return 700.0 * (std::exp(m / 1127.0) - 1.0); }
 
 // Log mel energies of one power/magnitude spectrum (bins 1 .. M/2 - 1) for a bank of n channels.
-inline std::vector<double> ref_bank(const std::vector<double>& spec, int m_size, int n, const mfcc_cfg& c) {
+inline std::vector<double> ref_bank(const std::vector<double>& spectrum, int m_size, int n, const mfcc_cfg& c) {
   const int half = m_size / 2;
   const double fres = static_cast<float>(16000.0 / m_size);
   double mlo = 0, mhi = ref_mel(fres * half);
@@ -57,7 +57,7 @@ inline std::vector<double> ref_bank(const std::vector<double>& spec, int m_size,
       double w = 0;
       if (m >= cen[ch] && m < cen[ch + 1]) w = (m - cen[ch]) / (cen[ch + 1] - cen[ch]);
       else if (m >= cen[ch + 1] && m < cen[ch + 2]) w = (cen[ch + 2] - m) / (cen[ch + 2] - cen[ch + 1]);
-      e[ch] += w * spec[k + 1];
+      e[ch] += w * spectrum[k + 1];
     }
     e[ch] = std::log(std::max(e[ch], 1.0));
   }
@@ -118,7 +118,7 @@ inline ref_frames reference_mfcc(const std::vector<std::int16_t>& s, const mfcc_
     const double two_pi_f = static_cast<float>(2 * M_PI);
     if (c.USEHAMMING)
       for (int i = 0; i < n; ++i) x[i] = static_cast<float>(x[i] * (0.54 - 0.46 * std::cos(i * two_pi_f / (n - 1))));
-    std::vector<double> spec(m_size / 2, 0.0);
+    std::vector<double> spectrum(m_size / 2, 0.0);
     const int take = std::min(n, w);
     for (int b = 1; b < m_size / 2; ++b) {
       double re = 0, im = 0;
@@ -128,10 +128,10 @@ inline ref_frames reference_mfcc(const std::vector<std::int16_t>& s, const mfcc_
         im -= x[i] * sn[idx];
       }
       const double p = re * re + im * im;
-      spec[b] = c.USEPOWER ? p : std::sqrt(p);
+      spectrum[b] = c.USEPOWER ? p : std::sqrt(p);
     }
-    const std::vector<double> e1 = ref_bank(spec, m_size, c.NUMCHANS, c);
-    const std::vector<double> e2 = ref_bank(spec, m_size, c.FTBKNUMCHANS, c);
+    const std::vector<double> e1 = ref_bank(spectrum, m_size, c.NUMCHANS, c);
+    const std::vector<double> e2 = ref_bank(spectrum, m_size, c.FTBKNUMCHANS, c);
     std::vector<double> st;
     const double scale = std::sqrt(2.0 / c.NUMCHANS);
     for (int i = 0; i < c.NUMCEPS; ++i) {

@@ -1,4 +1,4 @@
-#include "client/db/special_mark_type_table.h"
+#include "client/db/mark_type_table.h"
 
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
