@@ -3,6 +3,7 @@
 #include "client/account/frame/message_frame_makers.h"
 #include "client/account/frame/shell_frame.h"
 #include "client/account/login_frame.h"
+#include "client/app/advert_jobs.h"
 #include "client/app/mini_dumper.h"
 #include "client/app/privacy_wnd.h"
 #include "client/app/upload_dump_thread.h"
@@ -190,6 +191,13 @@ void InstallFrameMakers() {
     auto* frame = new CMainFrameWnd;
     return MadeFrame{frame, &frame->PaintManager()};
   });
+  // The main window's advert timers post these jobs.
+  MainFrameFeeds::advertJob = [](UINT_PTR timer) -> ThreadRequest* {
+    if (timer == 1011) return new CJumpADThread;
+    if (timer == 1012) return new CIconADThread;
+    if (timer == 1013) return new CLogoADThread;
+    return nullptr;
+  };
   CLoginFrame::RegisterMaker([] { VekGlobal::ReleaseInstance(); });
 
   RegisterMessageFrameMakers();

@@ -108,3 +108,31 @@ void HomeworkList::SetHomeworkInfoSource(HomeworkInfoSource source) {
   std::lock_guard<std::mutex> lock(g_infoLock);
   g_infoSource = std::move(source);
 }
+
+namespace {
+std::mutex g_requestLock;
+HomeworkList::Request g_listRequest;
+HomeworkList::Request g_countRequest;
+
+bool Run(const HomeworkList::Request& slot) {
+  HomeworkList::Request request;
+  {
+    std::lock_guard<std::mutex> lock(g_requestLock);
+    request = slot;
+  }
+  return request ? request() : false;
+}
+}  // namespace
+
+bool HomeworkList::RequestList() { return Run(g_listRequest); }
+bool HomeworkList::RequestCounts() { return Run(g_countRequest); }
+
+void HomeworkList::SetListRequest(Request request) {
+  std::lock_guard<std::mutex> lock(g_requestLock);
+  g_listRequest = std::move(request);
+}
+
+void HomeworkList::SetCountRequest(Request request) {
+  std::lock_guard<std::mutex> lock(g_requestLock);
+  g_countRequest = std::move(request);
+}

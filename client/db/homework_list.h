@@ -95,4 +95,13 @@ class HomeworkList {
       std::function<int(const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool flag)>;
   static int GetHomeworkInfo(const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool flag);
   static void SetHomeworkInfoSource(HomeworkInfoSource source);
+
+  // The homework list and the homework counts from the service (the homework tab asks for the
+  // list and, when that fails, for the counts): true on success. The homework module installs
+  // the requests; until then each fails.
+  using Request = std::function<bool()>;
+  static bool RequestList();
+  static bool RequestCounts();
+  static void SetListRequest(Request request);
+  static void SetCountRequest(Request request);
 };

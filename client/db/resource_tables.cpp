@@ -173,6 +173,11 @@ bool CResourceDetailTable::isPaperNew(const CString& resId, const CString& publi
                  .c_str()) == 1;
 }
 
+bool CResourceDetailTable::hasNewContent(const CString& resId) {
+  return CBaseOpr::getFirstFieldAsInt(
+             Sql("select count(*) from ResourceDetail where ResID=%Q and IsNew=1 ;", resId).c_str()) > 0;
+}
+
 int CResourceDetailTable::clearPaperNew(const CString& publishNo) {
   CBaseOpr::execSql(Sql("update ResourceDetail set IsPaperNew=0 where PaperPubNo=%Q ", publishNo).c_str());
   return 0;

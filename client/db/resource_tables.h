@@ -118,6 +118,8 @@ class CResourceDetailTable {
   static CString getPaperName(const CString& publishNo);
   static CString getLinkByPubNo(const CString& resId, const CString& publishNo);
   static bool isPaperNew(const CString& resId, const CString& publishNo);
+  // Whether the resource has units marked new (IsNew = 1).
+  static bool hasNewContent(const CString& resId);
   static int clearPaperNew(const CString& publishNo);
   static bool isNewStructPaper(const CString& resId, const CString& publishNo);
   // The follow-reading node's two package addresses (from Struct and BaseURL) and local zips;

@@ -1,21 +1,26 @@
 // The main window's notifications: the dispatcher by type, the click table of its own controls
 // and the routing of page notifications to the current page controller by name prefix.
 //
-// Seams for later features (each does nothing until its feature fills it): window
-// initialisation (account, identity, district), the exit sequence of "CloseBtn", the Me and
-// teacher pages, the identity and district handlers, "LogoAD", the feedback window, the message
-// window, the work-module entries, the hover pop-ups, the score tip, drop-down menu and
-// updater of the "Main_" prefix, the page selection (OnSelectChanged) and the work-item
-// router RouteWorkItemClick (true until the homework feature).
+// Seams for later features (each does nothing until its feature fills it): the identity page
+// and district labels of window initialisation, the exit sequence of "CloseBtn", the Me and
+// teacher pages, the identity and district handlers, the feedback window, the message window,
+// the hover pop-ups, the score tip, drop-down menu and updater of the "Main_" prefix, the
+// module entries behind "work_module" (OnWorkModuleClick) and the work-item router
+// RouteWorkItemClick (true until the homework feature).
 #include <cstdlib>
 
 #include "client/core/common_util.h"
+#include "client/core/service_hosts.h"
+#include "client/core/string_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/db/user_tables.h"
+#include "client/db/user_util.h"
 #include "client/server/advert_info.h"
+#include "client/server/net_check.h"
 
 using namespace DuiLib;
 
@@ -28,11 +33,10 @@ const char* const kModulePrefixes[] = {"Listen", "Practice", "Special",   "Exami
                                        "ListenExam", "ListenClass", "Word", "UnitExam", "Text"};
 
 // Controls of the main window whose features are still to come: a click on one does nothing.
-const char* const kSeamClicks[] = {"CloseBtn",        "MeHeadBtn",        "NickName",       "BtnJumpToMeInfo",
-                                   "LogoAD",          "Main_FeedbackBtn", "BtnIdentifyNext", "BtnStartToLearn",
-                                   "BtnReturnToID",   "IdCloseBtn",       "BtnDistrictInfo", "Me_BtnArea",
-                                   "work_module",     "work_module_sc_mnks", "Main_Mail",   "Main_Phone",
-                                   "Main_Message",     "BtnJumpIdentity", "BtnJumpDistrict"};
+const char* const kSeamClicks[] = {"CloseBtn",        "MeHeadBtn",       "NickName",        "BtnJumpToMeInfo",
+                                   "Main_FeedbackBtn", "BtnIdentifyNext", "BtnStartToLearn", "BtnReturnToID",
+                                   "Main_Mail",        "Main_Phone",      "Main_Message",    "BtnJumpIdentity",
+                                   "BtnJumpDistrict"};
 const char* const kSeamClickParts[] = {"Me_AddTeacher", "Me_MyInfoAddClass", "Me_ChangeClass", "Me_MyInfoChangeClass"};
 
 bool OneOf(const CString& name, const char* const* list, size_t count) {
@@ -53,8 +57,9 @@ bool CMainFrameWnd::CheckResource(const CString& prefix) const {
 
 void CMainFrameWnd::Notify(TNotifyUI& msg) {
   const CDuiString& type = msg.sType;
-  if (type == "windowinit") return;  // OnWindowInit: account, identity and district
-  if (type == "click") {
+  if (type == "windowinit") {
+    OnWindowInit();
+  } else if (type == "click") {
     OnClick(msg);
   } else if (type == "selectchanged") {
     FrameUtil::SetWaitCursor();
@@ -92,6 +97,8 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
     }
     if (!url.IsEmpty()) CCommonUtil::ShellOpen(nullptr, "open", url, "", "", SW_SHOWNORMAL);
     VEK_LOG(LOG_DEBUG, "IconAD URL = %s ", url.GetString());
+  } else if (name == "LogoAD") {
+    OpenLogoAdvert();
   } else if (name == "DownloadBtn") {
     const CString target(msg.pSender->GetUserData());
     if (CControlUI* control = m_pm.FindControl(target)) {
@@ -102,6 +109,13 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
     } else {
       VEK_LOG(LOG_ERROR, "Fail to find control with id:%s", target.GetString());
     }
+  } else if (name == "IdCloseBtn") {
+    LogoutFromIdentity();
+  } else if (name == "BtnDistrictInfo" || name == "Me_BtnArea") {
+    ShowDistrictWindow(msg.pSender);
+  } else if (name == "work_module" || name == "work_module_sc_mnks") {
+    OnWorkModuleClick(msg);
+    RouteNotify(msg);
   } else if (OneOf(name, kSeamClicks, std::size(kSeamClicks))) {
     // Features still to come (see the file's head).
   } else if ([&] {
@@ -124,6 +138,61 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   } else {
     RouteNotify(msg);
   }
+}
+
+void CMainFrameWnd::OnWindowInit() {
+  BOOL handled = FALSE;
+  OnAccountChanged(0, 0, 0, handled);
+  // The identity page's period and grade options come with the identity feature.
+  if (m_pDistrictWnd == nullptr) {
+    const UserRow user = VekGlobal::ActiveUser();
+    CString province, city;
+    province.Format("%d", user.Province_id);
+    city.Format("%d", user.City_id);
+    m_pDistrictWnd = FrameUtil::ShowDistrictSelect(m_hWnd, this, province.GetString(), city.GetString());
+    if (m_pDistrictWnd != nullptr && ::IsWindow(m_pDistrictWnd->GetHWND())) {
+      ::ShowWindow(m_pDistrictWnd->GetHWND(), SW_HIDE);
+    }
+  }
+  // "BtnDistrictInfo" and "LbFuture" come with the district feature.
+}
+
+void CMainFrameWnd::ShowDistrictWindow(CControlUI* sender) {
+  if (m_pDistrictWnd == nullptr || sender == nullptr) return;
+  HWND district = m_pDistrictWnd->GetHWND();
+  if (!::IsWindow(district) || ::IsWindowVisible(district)) return;
+  const RECT at = sender->GetPos();
+  POINT corner{at.left, at.bottom + 5};
+  ::ClientToScreen(m_hWnd, &corner);
+  ::SetWindowPos(district, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  m_pDistrictWnd->ShowWindow(true, true);
+}
+
+void CMainFrameWnd::LogoutFromIdentity() {
+  if (!CNetCheck::CheckNetworkWithTip()) {
+    MainFrameFeeds::ForceClose();
+    return;
+  }
+  if (CUserUtil::Logout() == 0) {
+    CUserTable::setActiveUser("");
+    FrameUtil::Shutdown(true);
+    return;
+  }
+  FrameUtil::ShowWarning(m_hWnd, 0, "退出失败, 请重试!", 2500, 320, 100);
+}
+
+void CMainFrameWnd::OpenLogoAdvert() {
+  // The web site's base address by the test switch: both are settings with the shipped hosts.
+  const bool test = VekGlobal::testVersion.load();
+  CString fallback;
+  fallback.Format("https://%s", test ? kServiceTestWebHost : (CString("web.") + kServiceDomain).GetString());
+  const CString base = CCommonUtil::ReadConfigIni("Web", test ? "TestBaseUrl" : "BaseUrl", fallback);
+  const CString login = base + "/user/client-login";
+  CString url;
+  url.Format("%s?client_token=%s&callback_url=%s", login.GetString(),
+             CStringUtil::UrlEncode(VekGlobal::Token().c_str(), true).GetString(),
+             CStringUtil::UrlEncode(base, true).GetString());
+  CCommonUtil::ShellOpen(nullptr, "open", url, "", "", SW_SHOWNORMAL);
 }
 
 void CMainFrameWnd::OpenTextAdvert() {

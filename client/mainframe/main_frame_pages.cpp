@@ -10,6 +10,7 @@
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/common_control_ui.h"
+#include "client/ui/dialog_builder_callback.h"
 
 using namespace DuiLib;
 
@@ -122,6 +123,43 @@ void CMainFrameWnd::OnKeybookOption(const CString& optionName) {
     box->RemoveAll();
   }
   if (optionName == "OpWrongbook") ShowWrongbookPage(false);
+}
+
+bool CMainFrameWnd::PutLayoutPage(const char* layoutFile) {
+  CDialogBuilderCallbackEx callback;
+  CDialogBuilder builder;
+  return PutPage(builder.Create(layoutFile, nullptr, &callback, &m_pm, nullptr));
+}
+
+void CMainFrameWnd::ShowNewNotebookPage(TNotifyUI& msg) {
+  if (CControlUI* marker = m_pm.FindControl("NewNotebook_New")) marker->SetVisible(false);
+  PutLayoutPage("Layout\\NewNotebook.xml");
+  m_pCurrentOption = msg.pSender != nullptr ? static_cast<COptionUI*>(msg.pSender->GetInterface("Option")) : nullptr;
+  ControllerInputs inputs;
+  inputs.paintManager = &m_pm;
+  SetController(ControllerMakers::Make("CNewNotebookWndController", inputs));
+  if (m_pController == nullptr) return;
+  msg.sType = "InitMessage";
+  m_pController->Notify(CString(), 0, msg);
+}
+
+void CMainFrameWnd::ShowStudyCenterPage(TNotifyUI& msg) {
+  PutLayoutPage("Layout\\StudyCenter.xml");
+  m_pCurrentOption = msg.pSender != nullptr ? static_cast<COptionUI*>(msg.pSender->GetInterface("Option")) : nullptr;
+  SetController(ControllerMakers::Make("CStudyCenterController", ControllerInputs{}));
+  if (m_pController == nullptr) return;
+  m_pController->SetHandler(m_mainHandler);
+  msg.sType = "init";
+  m_pController->Notify(CString(), 0, msg);
+}
+
+void CMainFrameWnd::ShowSkillAdvancePage(TNotifyUI& msg) {
+  PutLayoutPage("Layout\\SkillAdvance.xml");
+  m_pCurrentOption = msg.pSender != nullptr ? static_cast<COptionUI*>(msg.pSender->GetInterface("Option")) : nullptr;
+  SetController(ControllerMakers::Make("CSkillAdvanceController", ControllerInputs{}));
+  if (m_pController == nullptr) return;
+  msg.sType = "init";
+  m_pController->Notify(CString(), 0, msg);
 }
 
 void CMainFrameWnd::ReselectModuleTab() {

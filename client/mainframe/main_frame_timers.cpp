@@ -1,10 +1,17 @@
-// The main window's timers. Built here: the text-advert rotation (1010), telemetry (1030) and
-// mark-log (1031) posting, the top-most release (1039), the code count-down tick of the Me page
-// (1041) and the pending-upload count (1055). Seams until their features land: the advert jobs
-// (1011-1013, advert feature), the start-up notices (1037: privacy check, announcements,
-// ContinueStartup, network-check setting) and the network check (1058): each only stops
-// its timer (1058 is never armed before that feature).
+// The main window's timers: the text-advert rotation (1010), the advert jobs (1011-1013),
+// telemetry (1030) and mark-log (1031) posting, the start-up notices (1037), the top-most
+// release (1039), the code count-down tick of the Me page (1041), the pending-upload count
+// (1055) and the network check (1058). Every handler answers 0, not handled.
+#include <cstdlib>
+#include <thread>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/message_window.h"
+#include "client/db/db_util.h"
+#include "client/db/user_tables.h"
+#include "client/server/net_check.h"
 #include "client/core/vek_global.h"
 #include "client/db/log_tables.h"
 #include "client/db/upload_tables.h"
@@ -30,6 +37,10 @@ constexpr UINT_PTR kTimerCodeCountDown = 1041;
 constexpr UINT_PTR kTimerPendingUploads = 1055;
 constexpr UINT_PTR kTimerNetworkCheck = 1058;
 constexpr UINT kMsgUploadStatus = 1221;
+constexpr UINT kMsgCompleteProfile = 1285;
+
+// Set once the cached settings ask for the network check (the start-up notices read it).
+std::atomic<bool> g_networkCheck{false};
 
 }  // namespace
 
@@ -41,10 +52,27 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   bHandled = FALSE;
   switch (wParam) {
     case kTimerTextAd: RotateTextAdvert(); break;
-    case kTimerJumpAd:
-    case kTimerIconAd:
+    case kTimerJumpAd: RunJumpAdvert(); break;
+    case kTimerIconAd: {
+      ::KillTimer(m_hWnd, kTimerIconAd);
+      if (VekGlobal::HasAdvertInfo() && !VekGlobal::GetAdvertInfo()->IconAd().empty()) {
+        m_pm.RemoveImage("Icon_Top_Tab_Mobile.png");
+        PostAdvertJob(kTimerIconAd, "PostRequest(CIconADThread)", "OnTimer() IconADThread PostRequest failed");
+      } else {
+        if (m_pAdvertising != nullptr) m_pAdvertising->SetVisible(false);
+        VEK_LOG(LOG_WARNING, "OnTimer() IconAd.size() <= 0");
+      }
+      break;
+    }
     case kTimerLogoAd:
-    case kTimerStartupNotices: ::KillTimer(m_hWnd, wParam); break;
+      ::KillTimer(m_hWnd, kTimerLogoAd);
+      if (VekGlobal::HasAdvertInfo() && !VekGlobal::GetAdvertInfo()->LogoAd().empty()) {
+        PostAdvertJob(kTimerLogoAd, "PostRequest(CLogoADThread)", "OnTimer() LogoADThread PostRequest failed");
+      } else {
+        VEK_LOG(LOG_WARNING, "OnTimer() LogoAd.size() <= 0");
+      }
+      break;
+    case kTimerStartupNotices: RunStartupNotices(); break;
     case kTimerTelemetry: {
       ::KillTimer(m_hWnd, kTimerTelemetry);
       if (VekGlobal::Config().TLM_Flag == "0") {
@@ -85,7 +113,7 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       if (!::PostMessage(m_hWnd, kMsgUploadStatus, reinterpret_cast<WPARAM>(count), 0)) delete count;
       break;
     }
-    case kTimerNetworkCheck: break;  // the network check arms and handles it
+    case kTimerNetworkCheck: CheckNetwork(); break;
     default: break;
   }
   return 0;
@@ -114,4 +142,82 @@ void CMainFrameWnd::RotateTextAdvert() {
   info->TextAdPos.fetch_add(1);
   const TimerConfig timers = VekGlobal::Timers();
   ::SetTimer(m_hWnd, kTimerTextAd, static_cast<UINT>(timers.textAdStep * timers.appInterval), nullptr);
+}
+
+void CMainFrameWnd::PostAdvertJob(UINT_PTR timer, const char* postedLine, const char* failedLine) {
+  const auto make = MainFrameFeeds::advertJob;
+  ThreadRequest* job = make ? make(timer) : nullptr;
+  if (job == nullptr) {
+    VEK_LOG(LOG_ERROR, "%s", failedLine);
+    return;
+  }
+  VEK_LOG(LOG_INFO, "%s", postedLine);
+  if (!VekGlobal::GetThreadPool().PostRequest(job)) {
+    VEK_LOG(LOG_ERROR, "%s", failedLine);
+    delete job;
+  }
+}
+
+void CMainFrameWnd::RunJumpAdvert() {
+  ::KillTimer(m_hWnd, kTimerJumpAd);
+  const std::vector<RecommendAdRow> adverts =
+      VekGlobal::HasAdvertInfo() ? VekGlobal::GetAdvertInfo()->JumpAd() : std::vector<RecommendAdRow>();
+  if (adverts.empty()) {
+    VEK_LOG(LOG_WARNING, "OnTimer() JumpAd.size() <= 0");
+    return;
+  }
+  CAdvertInfo* info = VekGlobal::GetAdvertInfo();
+  const int index = info->JumpAdPos.load();
+  if (index >= info->JumpAdCount.load() || index < 0 || index >= static_cast<int>(adverts.size())) return;
+  const RecommendAdRow advert = adverts[static_cast<size_t>(index)];
+  PostAdvertJob(kTimerJumpAd, "PostRequest(CJumpADThread)", "OnTimer() CJumpADThread PostRequest failed");
+  CAdvertSettingTable::SetShown(advert.id, advert.type, true, dbutil::TodayText());
+  const TimerConfig timers = VekGlobal::Timers();
+  ::SetTimer(m_hWnd, kTimerJumpAd, static_cast<UINT>(timers.jumpAdOtherTime * timers.appInterval), nullptr);
+}
+
+void CMainFrameWnd::RunStartupNotices() {
+  ::KillTimer(m_hWnd, kTimerStartupNotices);
+  if (!CheckPrivacyAccepted()) {
+    MainFrameFeeds::ForceClose();
+    return;
+  }
+  ShowFirstNotices();
+  CString title, detail;
+  CCommonUtil::GetAnnouncementTexts(true, title, detail);
+  if (!title.IsEmpty() && !detail.IsEmpty()) {
+    FrameUtil::ShowAnnouncement(false, title.GetString(), detail.GetString(), m_hWnd);
+    CCommonUtil::SetAnnouncementTexts(true, "", "");
+    MainFrameFeeds::ForceClose();
+    return;
+  }
+  CCommonUtil::GetAnnouncementTexts(false, title, detail);
+  if (!title.IsEmpty() && !detail.IsEmpty()) {
+    FrameUtil::ShowAnnouncement(true, title.GetString(), detail.GetString(), m_hWnd);
+    CCommonUtil::SetAnnouncementTexts(false, "", "");
+  }
+  ::SendMessage(m_hWnd, kMsgCompleteProfile, 0, 0);
+  CControlUI* main = m_pm.FindControl("LyMain");
+  if (main != nullptr && main->IsVisible()) ContinueStartup();
+  // The network-check setting: read off the UI thread; the timer is armed on the UI thread.
+  HWND window = m_hWnd;
+  std::thread([window] {
+    CString value;
+    CCommonUtil::GetJsonConfigValue("check_network", value);
+    const bool check = std::atoi(value.GetString()) != 0;
+    g_networkCheck.store(check);
+    if (check) CMessageWindow::Post(window, [window] { ::SetTimer(window, kTimerNetworkCheck, 5000, nullptr); });
+  }).detach();
+}
+
+void CMainFrameWnd::CheckNetwork() {
+  HWND window = m_hWnd;
+  CPaintManagerUI* pm = &m_pm;
+  std::thread([window, pm] {
+    const bool reached = CNetCheck::ProbeCdn();
+    // The task runs only while the main window exists, so its paint manager is still there.
+    CMessageWindow::Post(window, [pm, reached] {
+      if (CControlUI* remind = pm->FindControl("Ly_BadNetworkRemind")) remind->SetVisible(!reached);
+    });
+  }).detach();
 }

@@ -17,6 +17,7 @@
 
 #include "client/account/frame/frame_skeleton.h"
 #include "client/core/district_select_callback.h"
+#include "client/core/thread_pool.h"
 #include "client/core/thread_worker.h"
 #include "client/db/log_tables.h"
 #include "client/mainframe/wnd_controller.h"
@@ -32,7 +33,16 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // Notifications by type (main_frame_notify.cpp): clicks of the window's own controls, page
   // notifications routed to the current controller by name prefix.
   void Notify(DuiLib::TNotifyUI& msg) override;
+  // "windowinit": the account, the identity page, the district window (kept hidden).
+  void OnWindowInit();
   void OnClick(DuiLib::TNotifyUI& msg);
+  // The page of the option whose selection changed (main_frame_select.cpp).
+  void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
+  // The homework sub-tab the next homework selection opens.
+  void SetHomeworkTab(int index) { m_homeworkTab = index; }
+  int HomeworkTab() const { return m_homeworkTab; }
+  // The school period last chosen on the identity page (0 before any).
+  int SelectedPeriod() const { return m_selectedPeriod; }
   // True when handled; may replace the current controller.
   bool RouteNotify(DuiLib::TNotifyUI& msg);
   // The work-item router (the homework feature fills it): true lets the click reach the page.
@@ -84,6 +94,11 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void ShowWrongbookPage(bool flag);
   void ShowKeybookPage(DuiLib::TNotifyUI& msg);
   void OnKeybookOption(const CString& optionName);
+  // "Layout\NewNotebook.xml", "Layout\StudyCenter.xml", "Layout\SkillAdvance.xml" with their
+  // controllers; the sender becomes the current option.
+  void ShowNewNotebookPage(DuiLib::TNotifyUI& msg);
+  void ShowStudyCenterPage(DuiLib::TNotifyUI& msg);
+  void ShowSkillAdvancePage(DuiLib::TNotifyUI& msg);
   // The selected column tab selected again, or "no_col_init" (sender "Return") without one.
   void ReselectModuleTab();
   // "Return": the Me page by its user data, the homework's expired tab, else the current
@@ -126,6 +141,22 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // 1030 with the telemetry-log interval (armed first at window initialisation).
   void ArmTelemetryTimer();
   void SendFirstNotification(const char* type, DuiLib::CControlUI* sender);
+  // The page container emptied and given the layout file's page (none when it cannot be built).
+  bool PutLayoutPage(const char* layoutFile);
+  // A click on "LogoAD": the web site's client log-in page with the client token.
+  void OpenLogoAdvert();
+  // The district window under the sender (when it exists and is hidden).
+  void ShowDistrictWindow(DuiLib::CControlUI* sender);
+  // "IdCloseBtn": log out and restart into the log-in window, or the failure warning.
+  void LogoutFromIdentity();
+  // The homework tab: the list (else the counts) from the service under the loading window,
+  // then the page that fits.
+  void SelectHomeworkPage(DuiLib::TNotifyUI& msg);
+  // 1011-1013: the advert jobs; 1037: the start-up notices; 1058: the network check.
+  void RunJumpAdvert();
+  void PostAdvertJob(UINT_PTR timer, const char* postedLine, const char* failedLine);
+  void RunStartupNotices();
+  void CheckNetwork();
   void SetVersionLabel();
   LRESULT StandardMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled, bool& routed);
 
@@ -171,6 +202,20 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   LRESULT OnModuleControllerText(UINT, WPARAM, LPARAM, BOOL&);  // 1195, 1255, 1287
   LRESULT OnModuleControllerRecord(UINT, WPARAM, LPARAM, BOOL&);  // 1199, 1200
   LRESULT OnModuleControllerRefresh(UINT, WPARAM, LPARAM, BOOL&);  // 1270, 1272
+
+  // ---- members of features still to come (main_frame_seams_pages.cpp) ----------------------------
+  // The module entries (7.122's feature): "work_module" clicks.
+  void OnWorkModuleClick(DuiLib::TNotifyUI& msg);
+  // The homework controller opens the kept sub-tab (the homework feature).
+  void SelectHomeworkSubTab();
+  // Identity and district (the identity feature): the chosen school period and grade.
+  void OnPeriodSelected(int period);
+  void UpdateExamTarget(const CString& gradeText);
+  // The privacy check (false: the terms were refused), the first-show notices and the start-up
+  // continuation (the start-up feature).
+  bool CheckPrivacyAccepted();
+  void ShowFirstNotices();
+  void ContinueStartup();
 
   // ---- members ---------------------------------------------------------------------------------
   DuiLib::CControlUI* m_pHomeworkStatus = nullptr;
@@ -225,6 +270,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::shared_ptr<void> m_mainHandler;
   std::shared_ptr<void> m_meHandler;
   HWND m_networkListener = nullptr;
+  int m_homeworkTab = 0;
+  int m_selectedPeriod = 0;
 };
 
 // The counts of the homework-list loader that the homework badge (1154) shows: new homework and
@@ -240,4 +287,11 @@ struct HomeworkBadgeCounts {
 struct MainFrameFeeds {
   static std::atomic<bool> examineEntry;
   static std::function<bool(const CString&)> checkResource;
+  // The advert job of timer 1011 (jump), 1012 (icon) or 1013 (logo), made by the program's
+  // advert feature; null (no job) while it is not installed.
+  static std::function<ThreadRequest*(UINT_PTR timer)> advertJob;
+  // Ends the program at once (the privacy refusal, a forced announcement, an offline log-out);
+  // CCommonUtil::ForceCloseProgram unless replaced (tests).
+  static std::function<void()> forceClose;
+  static void ForceClose();
 };

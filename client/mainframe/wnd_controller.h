@@ -5,8 +5,8 @@
 // the window messages the main window forwards, and the page-frame requests it turns into
 // frames (ShowFrame, wnd_controller_frames.cpp). This is the base with its eight virtual
 // operations and their defaults, the frame map, the page-frame dispatcher and the helpers the
-// pages share (star painter, page-script helpers). The sort-list filler and the controllers
-// themselves come with the module pages.
+// pages share (sort-list filler, star painter, page-script helpers). The controllers themselves
+// come with the module pages.
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +16,7 @@
 #include "platform/mfc/cstring.h"
 
 struct MainWndMsgParam;
+struct ResourceDetailRow;
 class CCefBrowserUI;
 
 class CWndController {
@@ -42,6 +43,9 @@ class CWndController {
 
   // ---- members every controller has ----------------------------------------------------------
   void SetPageArgument(const CString& text) { m_text3 = text; }
+  // The handler slot (the study centre gets the main handler).
+  void SetHandler(std::shared_ptr<void> handler) { m_handler = std::move(handler); }
+  const std::shared_ptr<void>& Handler() const { return m_handler; }
   // The page key: text + "_" + the milliseconds since the epoch.
   void SetPageId(const CString& text);
   const CString& PageKey() const { return m_pageKey; }
@@ -80,6 +84,17 @@ class CWndController {
   // The last "_" decides: "Homework_WorkItem_3" → "Homework", "WorkItem", 3; "Main_ExamineBtn" →
   // "Main", "ExamineBtn", 0; "OpTbBook" → "OpTbBook", "", 0; a trailing 0 counts as no number.
   static void SplitControlName(const CString& name, CString& prefix, CString& suffix, int& number);
+
+  // The list gets one row of "layout\SortListItem.xml" per item, painted by FillSortListItem;
+  // every item is freed (also when its row cannot be built) and the list's parent scrolls to
+  // the top.
+  static void FillSortList(std::vector<ResourceDetailRow*>& items, DuiLib::CContainerUI* list);
+  // Paints one row: score state ("TabScoreStatus" page 0 stars, 1 progress, 2 not started),
+  // the "New" badge, the title "<module>_ItemTag_<resource>" and the work button
+  // "<module>_WorkItem_<work>".
+  static void FillSortListItem(DuiLib::CControlUI* row, const ResourceDetailRow* item);
+  // The name of the work button last painted for a resource id ("" when none).
+  static CString SortRowName(const CString& resId);
 
   // Paints the five "ItemStar_%d" stars of a row: on, half or off by the score (percent).
   static void ShowStars(DuiLib::CControlUI* row, double score);

@@ -1,0 +1,400 @@
+// Page switching by navigation option, the sort list, the identity clicks and the timers of the
+// main window that these pages and the start-up rely on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/core/common_util.h"
+#include "client/db/homework_list.h"
+#include "client/db/resource_tables.h"
+#include "client/db/user_tables.h"
+#include "client/db/user_util.h"
+#include "client/mainframe/controller_factory.h"
+#include "client/mainframe/testutil/main_frame_fixture.h"
+#include "client/server/advert_info.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "tools/fakeservice/signed_service.h"
+
+using namespace DuiLib;
+using mainframetest::MainFrameFixture;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class NotedController : public CWndController {
+ public:
+  void Notify(const CString& suffix, int number, TNotifyUI& msg) override {
+    notes.push_back(std::string(msg.sType) + "|" + std::string(suffix) + "|" + std::to_string(number));
+  }
+  std::vector<std::string> notes;
+};
+class HomeworkLike : public NotedController {};
+class TrainingLike : public NotedController {};
+class MessageLike : public NotedController {};
+
+// The main window over a copy of the shipped skin with small pages of the homework tab, each
+// named by its root so that the test sees which page was added.
+class MainPagesTest : public MainFrameFixture {
+ protected:
+  void SetUp() override {
+    MainFrameFixture::SetUp();
+    skin_ = fs::path(dir_) / "skin";
+    fs::copy(VEK_SOURCE_DIR "/data/Skin", skin_, fs::copy_options::recursive);
+    Page("Homework.xml", "<VerticalLayout name=\"PageHomework\"><Control name=\"LyRefreshHomoworkButton\"/></VerticalLayout>");
+    Page("Homework/Homework_NoNetwork.xml", "<VerticalLayout name=\"PageNoNetwork\"/>");
+    Page("Homework/Homework_NoTeacher.xml",
+         "<VerticalLayout name=\"PageNoTeacher\"><Button name=\"Homework_AddTeacher2\"/><Label name=\"ItemText\"/>"
+         "</VerticalLayout>");
+    Page("Tbxl.xml", "<VerticalLayout name=\"PageTbxl\"/>");
+    CPaintManagerUI::SetResourcePath(skin_.string().c_str());
+    CNetCheck::SetNetworkTestForTest([this] { return online_; });
+    ControllerMakers::Register<HomeworkLike>("CHomeworkWndController",
+                                             [](const ControllerInputs&) { return new HomeworkLike; });
+    ControllerMakers::Register<TrainingLike>("CTbxlWndController", [](const ControllerInputs&) { return new TrainingLike; });
+    ControllerMakers::Register<MessageLike>("CMessageWndController", [](const ControllerInputs&) { return new MessageLike; });
+    frame_ = OpenMain();
+  }
+  void TearDown() override {
+    bars_.clear();
+    MainFrameFixture::TearDown();
+    ControllerMakers::Clear();
+    CNetCheck::SetNetworkTestForTest(nullptr);
+    HomeworkList::SetListRequest(nullptr);
+    HomeworkList::SetCountRequest(nullptr);
+    VekGlobal::specialAccount.store(false);
+    MainFrameFeeds::forceClose = nullptr;
+    CCommonUtil::SetAnnouncementTexts(true, "", "");
+    CCommonUtil::SetAnnouncementTexts(false, "", "");
+  }
+  void Page(const std::string& file, const std::string& xml) {
+    fs::create_directories((skin_ / "Layout" / file).parent_path());
+    std::ofstream(skin_ / "Layout" / file) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" << xml;
+  }
+  // An option of that name inside a bar of that name (outside the layout); the bar lives until
+  // the test ends.
+  COptionUI* Option(const char* bar, const char* name) {
+    auto box = std::make_unique<CHorizontalLayoutUI>();
+    box->SetName(bar);
+    auto* option = new COptionUI;
+    option->SetName(name);
+    box->Add(option);
+    bars_.push_back(std::move(box));
+    return option;
+  }
+  void Select(CControlUI* sender) {
+    TNotifyUI msg;
+    msg.sType = "selectchanged";
+    msg.pSender = sender;
+    frame_->Notify(msg);
+    if (pump_) ui_.PumpUntilIdle();
+  }
+  CContainerUI* Pages() { return static_cast<CContainerUI*>(Find(frame_, "SortOption")); }
+  // The name of the one page in the container ("" when empty).
+  std::string PageName() {
+    CContainerUI* pages = Pages();
+    if (pages == nullptr || pages->GetCount() == 0) return "";
+    auto* page = static_cast<CContainerUI*>(pages->GetItemAt(0)->GetInterface("Container"));
+    return page != nullptr && page->GetCount() > 0 ? std::string(page->GetItemAt(0)->GetName()) : "<empty>";
+  }
+
+  fs::path skin_;
+  bool pump_ = true;
+  CMainFrameWnd* frame_ = nullptr;
+  std::vector<std::unique_ptr<CContainerUI>> bars_;
+};
+
+TEST_F(MainPagesTest, HomeworkTabShowsThePageTheRequestsAllow) {
+  struct Case {
+    const char* what;
+    bool online, listed, counted, special;
+    std::string page;
+    bool refreshShown;
+  } cases[] = {
+      {"offline", false, false, false, false, "PageNoNetwork", false},
+      {"list loaded", true, true, false, false, "PageHomework", true},
+      {"no list, no class, type 7", true, false, false, true, "PageNoTeacher", false},
+      {"no list, no class, type 3", true, false, false, false, "", false},
+      {"counts but no class, type 7", true, false, true, true, "PageNoTeacher", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    online_ = c.online;
+    int listCalls = 0, countCalls = 0;
+    HomeworkList::SetListRequest([&] {
+      ++listCalls;
+      return c.listed;
+    });
+    HomeworkList::SetCountRequest([&] {
+      ++countCalls;
+      return c.counted;
+    });
+    VekGlobal::specialAccount.store(c.special);
+    frames_.calls.clear();
+    COptionUI* tab = Option("HomeworkLayout", "Homework");
+    Select(tab);
+    EXPECT_NE(dynamic_cast<HomeworkLike*>(frame_->CurrentController()), nullptr) << "made whatever the page";
+    EXPECT_EQ(frame_->CurrentOption(), tab);
+    EXPECT_EQ(PageName(), c.page);
+    EXPECT_EQ(listCalls, 1);
+    EXPECT_EQ(countCalls, c.listed ? 0 : 1) << "the counts decide only when the list failed";
+    EXPECT_EQ(std::count(frames_.calls.begin(), frames_.calls.end(), "CloseLoading 0"), 1);
+    if (c.page == "PageNoTeacher") {
+      EXPECT_EQ(TextOf(frame_, "ItemText"), "暂未加入班级");
+      EXPECT_FALSE(Visible(frame_, "Homework_AddTeacher2"));
+    }
+    if (c.page == "PageHomework") EXPECT_EQ(Visible(frame_, "LyRefreshHomoworkButton"), c.refreshShown);
+  }
+}
+
+TEST_F(MainPagesTest, HomeworkTabWithoutClassAsksToJoinOne) {
+  HomeworkList::SetListRequest([] { return false; });
+  bool joinAsked = false;
+  // 1155 is taken off the queue before the window's table sees it.
+  pump_ = false;
+  Select(Option("HomeworkLayout", "Homework"));
+  MSG pending;
+  while (::PeekMessage(&pending, main_, 1155, 1155, PM_REMOVE)) joinAsked = true;
+  ui_.PumpUntilIdle();
+  EXPECT_TRUE(joinAsked);
+  EXPECT_EQ(Pages()->GetCount(), 0);
+}
+
+TEST_F(MainPagesTest, TrainingAndMessageTabsReplaceTheControllerAndInitIt) {
+  COptionUI* tbxl = Option("MainOption", "Tbxl");
+  Select(tbxl);
+  auto* training = dynamic_cast<TrainingLike*>(frame_->CurrentController());
+  ASSERT_NE(training, nullptr);
+  EXPECT_EQ(training->notes, std::vector<std::string>{"init||0"});
+  EXPECT_EQ(frame_->CurrentOption(), tbxl);
+  EXPECT_EQ(PageName(), "PageTbxl");
+
+  COptionUI* message = Option("MessageLayout", "Message");
+  Select(message);
+  auto* messages = dynamic_cast<MessageLike*>(frame_->CurrentController());
+  ASSERT_NE(messages, nullptr);
+  EXPECT_EQ(messages->notes, std::vector<std::string>{"InitMessage||0"});
+  EXPECT_EQ(frame_->CurrentOption(), message);
+}
+
+TEST_F(MainPagesTest, PeriodOptionsAndOptionMore) {
+  struct Case {
+    const char* name;
+    int period;
+  } cases[] = {{"OpPeriod2", 2}, {"OpPeriod", 0}, {"OpPeriod13", 13}};
+  for (const Case& c : cases) {
+    CControlUI* option = Option("Identity", c.name);
+    option->GetParent()->SetName("LyPeriod");
+    Select(option);
+    EXPECT_EQ(frame_->SelectedPeriod(), c.period) << c.name;
+  }
+
+  Select(Option("MainOption", "Tbxl"));
+  CWndController* before = frame_->CurrentController();
+  COptionUI* option = frame_->CurrentOption();
+  Select(Option("MainOption", "OptionMore"));
+  EXPECT_EQ(frame_->CurrentController(), before);
+  EXPECT_EQ(frame_->CurrentOption(), option);
+  EXPECT_EQ(PageName(), "PageTbxl");
+}
+
+TEST_F(MainPagesTest, WorkItemOfTheHomeworkPageReachesItsController) {
+  frame_->CreateController("Homework", "");
+  auto* homework = dynamic_cast<HomeworkLike*>(frame_->CurrentController());
+  ASSERT_NE(homework, nullptr);
+  CControlUI item;
+  item.SetName("Homework_WorkItem_3");
+  TNotifyUI msg;
+  msg.sType = "click";
+  msg.pSender = &item;
+  EXPECT_TRUE(frame_->RouteNotify(msg));
+  EXPECT_EQ(homework->notes, std::vector<std::string>{"click|WorkItem|3"});
+}
+
+// ---- the sort list ---------------------------------------------------------------------------
+
+TEST_F(MainPagesTest, SortListPaintsEveryRowAndFreesEveryItem) {
+  Exec("delete from ResourceDetail where ResID in ('R4','R5')");
+  auto unit = std::make_unique<ResourceDetailRow>();
+  unit->ResID = "R4";
+  unit->PaperPubNo = "9001";
+  unit->Type = "4";
+  unit->IsNew = 1;
+  unit->CompleteRate = 0;
+  ASSERT_GE(CResourceDetailTable::saveRow(unit.get()), 0);
+
+  struct Case {
+    const char* resId;
+    const char* type;
+    double complete, point;
+    int isNew, order;
+    int page;
+    bool badge;
+    std::string button;
+  } cases[] = {
+      {"R4", "4", 0, 0, 0, 0, 2, true, "Practice_WorkItem_R4"},         // new by its units
+      {"R5", "4", 50, 0, 1, 0, 1, false, "Practice_WorkItem_R5"},       // the flag does not count for "4"
+      {"R5", "1", 100, 88, 1, 0, 0, true, "Examine_WorkItem_R5"},
+      {"R5", "108", 100, 70, 0, 0, 1, false, "ListenClass_WorkItem_R5"},
+      {"R5", "127", 0, 0, 0, 7, 2, false, "Word_WorkItem_7"},
+  };
+  auto* list = new CVerticalLayoutUI;
+  list->SetName("TestSortList");
+  static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(list);
+  std::vector<ResourceDetailRow*> items;
+  for (const Case& c : cases) {
+    auto* item = new ResourceDetailRow;
+    item->ResID = c.resId;
+    item->Type = c.type;
+    item->PaperName = "  Unit 1 \"A\"  ";
+    item->PaperPubNo = "9001";
+    item->CompleteRate = c.complete;
+    item->Point = c.point;
+    item->IsNew = c.isNew;
+    item->Order = c.order;
+    items.push_back(item);
+  }
+  CWndController::FillSortList(items, list);
+  EXPECT_TRUE(items.empty());
+  ASSERT_EQ(list->GetCount(), static_cast<int>(std::size(cases)));
+  CPaintManagerUI& pm = frame_->PaintManager();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.type);
+    CControlUI* row = list->GetItemAt(static_cast<int>(i));
+    auto* tab = static_cast<CTabLayoutUI*>(pm.FindSubControlByName(row, "TabScoreStatus")->GetInterface("TabLayout"));
+    EXPECT_EQ(tab->GetCurSel(), c.page);
+    EXPECT_EQ(pm.FindSubControlByName(row, "New")->IsVisible(), c.badge);
+    CControlUI* button = pm.FindSubControlByName(row, c.button.c_str());
+    ASSERT_NE(button, nullptr);
+    CControlUI* title = pm.FindSubControlByName(row, (std::string(CCommonUtil::GetModuleNameByType(c.type)) + "_ItemTag_" + c.resId).c_str());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(std::string(title->GetText()), "Unit 1 \"A\"");
+  }
+  EXPECT_EQ(std::string(CWndController::SortRowName("R4")), "Practice_WorkItem_R4");
+  Exec("delete from ResourceDetail where ResID in ('R4','R5')");
+}
+
+// ---- clicks of the identity layout and the logo advert ------------------------------------------
+
+class MainServiceTest : public MainPagesTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Start());
+    service_ = std::make_unique<fake::SignedService>(server_);
+    MainPagesTest::SetUp();
+    CConfigTable::SetValueNow("System", "EnvType", "1");
+    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+  }
+  void TearDown() override {
+    MainPagesTest::TearDown();
+    VekGlobal::ReleaseAdvertInfo();
+    server_.Stop();
+    service_.reset();
+    CSrvInterface::SetCachedServerName("");
+  }
+  void Click(const char* name) {
+    CControlUI control;
+    control.SetName(name);
+    TNotifyUI msg;
+    msg.sType = "click";
+    msg.pSender = &control;
+    frame_->Notify(msg);
+  }
+  fake::HttpServer server_;
+  std::unique_ptr<fake::SignedService> service_;
+};
+
+TEST_F(MainServiceTest, IdentityLogoutRestartsOrWarns) {
+  struct Case {
+    int code;
+    std::string expected;
+  } cases[] = {{0, "Shutdown relogin"}, {1, "ShowWarning 退出失败, 请重试! 2500"}};
+  for (const Case& c : cases) {
+    service_->Script("user/logout", {c.code == 0 ? fake::ServiceReply::Ok("{}") : fake::ServiceReply::Error(c.code, "no")});
+    frames_.calls.clear();
+    Click("IdCloseBtn");
+    EXPECT_EQ(frames_.calls, std::vector<std::string>{c.expected});
+  }
+  int closed = 0;
+  MainFrameFeeds::forceClose = [&] { ++closed; };
+  online_ = false;
+  const int before = service_->CallCount("user/logout");
+  Click("IdCloseBtn");
+  EXPECT_EQ(closed, 1) << "offline: the program ends";
+  EXPECT_EQ(service_->CallCount("user/logout"), before);
+}
+
+// ---- timers ---------------------------------------------------------------------------------
+
+TEST_F(MainServiceTest, TextAdvertsRotateAndWaitWhileUploadsArePending) {
+  ::DestroyWindow(main_);
+  ui_.PumpUntilIdle();
+  service_->Script("m/recommend-v2/config",
+                   {fake::ServiceReply::Ok(R"({"config":[{"id":"1","type":"3","text":"A"},)"
+                                           R"({"id":"2","type":"3","text":"B"},{"id":"3","type":"3","text":"C"}]})")});
+  VekGlobal::GetAdvertInfo()->TextAdCount.store(2);
+  TimerConfig timers = VekGlobal::Timers();
+  timers.appInterval = 100;
+  timers.textAdStep = 1;
+  VekGlobal::SetTimers(timers);
+  frame_ = OpenMain();
+  std::vector<std::string> shown;
+  ui_.Advance(20, 10);
+  shown.push_back(TextOf(frame_, "TextAD"));
+  for (int i = 0; i < 3; ++i) {
+    ui_.Advance(100, 10);
+    shown.push_back(TextOf(frame_, "TextAD"));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"A", "B", "A", "B"}));
+
+  // Pending uploads: the label shows the upload state and the rotation index stays.
+  ::SendMessage(main_, 1221, reinterpret_cast<WPARAM>(new int(2)), 0);
+  const int index = VekGlobal::GetAdvertInfo()->TextAdPos.load();
+  ui_.Advance(300, 10);
+  EXPECT_EQ(VekGlobal::GetAdvertInfo()->TextAdPos.load(), index);
+}
+
+TEST_F(MainPagesTest, PendingUploadCountReachesTheWindowEverySecond) {
+  const CString account = CUserUtil::GetCurrentUserInfo().Account;
+  Exec("delete from RecDataForUpload");
+  for (const char* homework : {"H1", "H2", ""}) {
+    Exec("insert into RecDataForUpload (UserID, HomeworkID, IsUploadData, IsMissed) values ('" +
+         std::string(account) + "', '" + homework + "', 0, 0)");
+  }
+  ui_.Advance(1050, 50);
+  EXPECT_EQ(frame_->PendingUploads(), 2);
+  Exec("delete from RecDataForUpload");
+  ui_.Advance(1000, 50);
+  EXPECT_EQ(frame_->PendingUploads(), 0);
+}
+
+TEST_F(MainPagesTest, StartupNoticesEndTheProgramOnAForcedAnnouncement) {
+  struct Case {
+    bool urgent;
+    int closed;
+    std::string shown;
+  } cases[] = {{true, 1, "ShowAnnouncement"}, {false, 0, "ShowAnnouncement"}};
+  for (const Case& c : cases) {
+    int closed = 0;
+    MainFrameFeeds::forceClose = [&] { ++closed; };
+    CCommonUtil::SetAnnouncementTexts(c.urgent, "Title", "Detail");
+    frames_.calls.clear();
+    ::SetTimer(main_, 1037, 100, nullptr);
+    ui_.Advance(150, 10);
+    EXPECT_EQ(closed, c.closed) << c.urgent;
+    ASSERT_FALSE(frames_.calls.empty());
+    EXPECT_EQ(frames_.calls.front().rfind(c.shown, 0), 0u) << frames_.calls.front();
+    CString title, detail;
+    CCommonUtil::GetAnnouncementTexts(c.urgent, title, detail);
+    EXPECT_TRUE(title.IsEmpty()) << "shown once";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Members of the main window whose features are still to come, called by the click table, the
+// page selection and the start-up notices. Each says which feature fills it; until then it
+// does the least that keeps the caller's path sound.
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/mainframe/main_frame_wnd.h"
+
+using namespace DuiLib;
+
+std::function<ThreadRequest*(UINT_PTR)> MainFrameFeeds::advertJob;
+std::function<void()> MainFrameFeeds::forceClose;
+
+void MainFrameFeeds::ForceClose() {
+  const auto close = forceClose;
+  if (close) {
+    close();
+    return;
+  }
+  CCommonUtil::ForceCloseProgram();
+}
+
+// The module entries' click (page, column tabs, structure refresh): the module-entry feature.
+void CMainFrameWnd::OnWorkModuleClick(TNotifyUI&) {}
+
+// CHomeworkWndController::SelectTabByIndex(m_homeworkTab): the homework feature.
+void CMainFrameWnd::SelectHomeworkSubTab() {}
+
+// The period options of the identity layout: the identity feature builds the grades of the
+// period; here the choice is only kept.
+void CMainFrameWnd::OnPeriodSelected(int period) {
+  m_selectedPeriod = period;
+  VEK_LOG(LOG_DEBUG, "period %d selected", period);
+}
+
+// The grade options of the identity layout: the identity feature.
+void CMainFrameWnd::UpdateExamTarget(const CString&) {}
+
+// The privacy terms (the start-up feature): accepted until that feature asks.
+bool CMainFrameWnd::CheckPrivacyAccepted() { return true; }
+
+// The policy-update notice and the new-notebook marker (the start-up feature).
+void CMainFrameWnd::ShowFirstNotices() {}
+
+// The start-up continuation once the main layout shows (the start-up feature).
+void CMainFrameWnd::ContinueStartup() {}

@@ -1,0 +1,168 @@
+// Page switching by navigation option: the main tab bar, the homework, wrongbook, notebook and
+// message tabs, and the period and grade options of the identity layout. Each case empties the
+// page container "SortOption", adds its page, records the current option and replaces the
+// controller, which then gets its first notification.
+#include <cstdlib>
+#include <thread>
+
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/vek_global.h"
+#include "client/db/homework_list.h"
+#include "client/db/user_util.h"
+#include "client/mainframe/controller_factory.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/server/net_check.h"
+#include "client/ui/common_control_ui.h"
+#include "client/ui/frame_controls.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr UINT kMsgJoinClass = 1155;
+
+COptionUI* AsOption(CControlUI* control) {
+  return control != nullptr ? static_cast<COptionUI*>(control->GetInterface("Option")) : nullptr;
+}
+
+bool OneOf(const CString& text, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (text == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void CMainFrameWnd::OnSelectChanged(TNotifyUI& msg) {
+  CControlUI* sender = msg.pSender;
+  if (sender == nullptr) return;
+  const CString name(sender->GetName());
+  CControlUI* parentControl = sender->GetParent();
+  const CString parent = parentControl != nullptr ? CString(parentControl->GetName()) : CString();
+  if (OneOf(parent, {"MainOption", "HomeworkLayout", "WrongbookLayout", "NewNotebookLayout"})) {
+    FrameUtil::PostMainMessage1246(name.GetString(), false);
+  }
+
+  if (parent == "MainOption" && OneOf(name, {"Tbxl", "Zxxl", "Mnks"})) {
+    if (!::IsWindow(m_hWnd)) return;
+    PutPage(new CCommonControlUI(name));
+    m_pCurrentOption = AsOption(sender);
+    SetController(CreateTrainingController(name));
+    if (m_pController != nullptr) {
+      msg.sType = "init";
+      m_pController->Notify(CString(), 0, msg);
+    }
+    return;
+  }
+  if (parent == "HomeworkLayout" && name == "Homework") {
+    SelectHomeworkPage(msg);
+    return;
+  }
+  if (parent == "MainOption" && name == "Homepage") {
+    // The home page handler keeps its page across switches once that feature exists; until
+    // then the page is built anew.
+    PutPage(new CCommonControlUI("Homepage"));
+    m_pCurrentOption = AsOption(sender);
+    ControllerInputs inputs;
+    inputs.paintManager = &m_pm;
+    inputs.homepageHandler = m_homepageHandler;
+    SetController(ControllerMakers::Make("CHomepageWndController", inputs));
+    if (m_pController != nullptr) {
+      msg.sType = "InitHomepage";
+      m_pController->Notify(CString(), 0, msg);
+    }
+    return;
+  }
+  if (parent == "MessageLayout" && name == "Message") {
+    PutPage(new CCommonControlUI("Message"));
+    m_pCurrentOption = AsOption(sender);
+    ControllerInputs inputs;
+    inputs.paintManager = &m_pm;
+    SetController(ControllerMakers::Make("CMessageWndController", inputs));
+    if (m_pController != nullptr) {
+      msg.sType = "InitMessage";
+      m_pController->Notify(CString(), 0, msg);
+    }
+    return;
+  }
+  if (FindParentControl(sender, "LyPeriod", 1) != nullptr) {
+    CString digits = name;
+    digits.Replace("OpPeriod", "");
+    OnPeriodSelected(std::atoi(digits.GetString()));
+    return;
+  }
+  if (FindParentControl(sender, "tbPeriod", 1) != nullptr) {
+    if (m_pBtnIdentifyNext != nullptr) m_pBtnIdentifyNext->SetEnabled(true);
+    UpdateExamTarget(CString(sender->GetText()));
+    return;
+  }
+
+  if (name == "OptionMore") return;
+  if (parent == "MainOption" && name == "Track") {
+    m_pCurrentOption = AsOption(sender);
+  } else if (parent == "WrongbookLayout" && name == "Wrongbook") {
+    ShowWrongbookPage(TakeOptionValue(sender, 0) != 0);
+    return;
+  } else if (parent == "WrongbookLayout" && name == "Keybook") {
+    ShowKeybookPage(msg);
+    return;
+  } else if (parent == "NewNotebookLayout" && name == "NewNotebook") {
+    ShowNewNotebookPage(msg);
+    return;
+  } else if (parent == "KeybookOption") {
+    OnKeybookOption(name);
+  } else if (name == "OpStudyCenter") {
+    ShowStudyCenterPage(msg);
+  } else if (name == "OpSkillAdvance") {
+    ShowSkillAdvancePage(msg);
+  }
+  RouteNotify(msg);
+}
+
+void CMainFrameWnd::SelectHomeworkPage(TNotifyUI& msg) {
+  m_pCurrentOption = AsOption(msg.pSender);
+  SetController(nullptr);
+  CreateController("Homework", "");
+  auto* container = static_cast<CContainerUI*>(m_pm.FindControl("SortOption"));
+  if (container == nullptr) {
+    VEK_LOG(LOG_ERROR, "pLayoutControl == NULL");
+    return;
+  }
+  container->RemoveAll();
+  if (m_pHomeworkDot != nullptr) m_pHomeworkDot->SetVisible(VekGlobal::homeworkCount.load() >= 1);
+
+  // The list request runs on its own thread while the loading window runs modally here; the
+  // thread closes the window, and its result is read once the window has closed.
+  bool listed = false;
+  std::thread request([&listed] {
+    listed = HomeworkList::RequestList();
+    FrameUtil::CloseLoading(0);
+  });
+  FrameUtil::ShowLoading(m_hWnd, 1000, 0);
+  request.join();
+  const bool counted = !listed && HomeworkList::RequestCounts();
+
+  CControlUI* page = nullptr;
+  if (!CNetCheck::IsNetworkAvailable()) {
+    page = new CCommonControlUI("Homework\\Homework_NoNetwork");
+    container->Add(page);
+  } else if (listed || (counted && CUserUtil::GetCurrentUserInfo().ClassID.GetLength() > 0 &&
+                        CUserUtil::GetCurrentUserInfo().ClassID != "0")) {
+    page = new CCommonControlUI("Homework");
+    container->Add(page);
+    if (!listed) {
+      if (CControlUI* refresh = m_pm.FindSubControlByName(page, "LyRefreshHomoworkButton")) refresh->SetVisible(false);
+    }
+  } else if (!VekGlobal::specialAccount.load()) {
+    ::PostMessage(m_hWnd, kMsgJoinClass, 0, 0);
+    return;
+  } else {
+    page = new CCommonControlUI("Homework\\Homework_NoTeacher");
+    if (CControlUI* add = m_pm.FindSubControlByName(page, "Homework_AddTeacher2")) add->SetVisible(false);
+    container->Add(page);
+    if (CControlUI* text = m_pm.FindSubControlByName(page, "ItemText")) text->SetText("暂未加入班级");
+  }
+  if (ControllerMakers::IsInstanceOf("CHomeworkWndController", m_pController)) SelectHomeworkSubTab();
+}

@@ -1,0 +1,131 @@
+// The sort list of a module page: one row of "layout\SortListItem.xml" per resource row, painted
+// with its score state, "new" badge, title and the work button whose name routes the click.
+#include <map>
+#include <mutex>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/db/resource_tables.h"
+#include "client/db/set_column_table.h"
+#include "client/mainframe/wnd_controller.h"
+#include "client/ui/dialog_builder_callback.h"
+#include "platform/dui/progress.h"
+
+using namespace DuiLib;
+
+namespace {
+
+std::mutex g_rowNamesLock;
+std::map<CString, CString>& RowNames() {
+  static std::map<CString, CString> names;
+  return names;
+}
+
+CControlUI* Child(CControlUI* row, const char* name) {
+  return row->GetManager() != nullptr ? row->GetManager()->FindSubControlByName(row, name) : nullptr;
+}
+
+void SelectScorePage(CControlUI* row, int page) {
+  CControlUI* tab = Child(row, "TabScoreStatus");
+  if (auto* layout = tab != nullptr ? static_cast<CTabLayoutUI*>(tab->GetInterface("TabLayout")) : nullptr) {
+    layout->SelectItem(page);
+  }
+}
+
+void ShowPercent(CControlUI* row, double score) {
+  CControlUI* control = Child(row, "ItemPercent");
+  if (auto* progress = control != nullptr ? static_cast<CProgressUI*>(control->GetInterface("Progress")) : nullptr) {
+    progress->SetValue(score < 0.9999 ? 1 : static_cast<int>(score));
+  }
+}
+
+}  // namespace
+
+CString CWndController::SortRowName(const CString& resId) {
+  std::lock_guard<std::mutex> lock(g_rowNamesLock);
+  auto it = RowNames().find(resId);
+  return it != RowNames().end() ? it->second : CString();
+}
+
+void CWndController::FillSortList(std::vector<ResourceDetailRow*>& items, CContainerUI* list) {
+  if (list == nullptr) {
+    for (ResourceDetailRow* item : items) delete item;
+    items.clear();
+    return;
+  }
+  list->SetFixedHeight(1);
+  CDialogBuilderCallbackEx callback;
+  for (ResourceDetailRow* item : items) {
+    CDialogBuilder builder;
+    CControlUI* row = builder.Create("layout\\SortListItem.xml", nullptr, &callback, list->GetManager(), nullptr);
+    if (row == nullptr) {
+      VEK_LOG(LOG_ERROR, "SortListItem not built for %s", item->PaperPubNo.GetString());
+    } else {
+      list->Add(row);
+      FillSortListItem(row, item);
+    }
+    delete item;
+  }
+  items.clear();
+  if (auto* parent = static_cast<CContainerUI*>(list->GetParent() != nullptr
+                                                    ? list->GetParent()->GetInterface("Container")
+                                                    : nullptr)) {
+    parent->SetScrollPos(SIZE{0, 0});
+  }
+}
+
+void CWndController::FillSortListItem(CControlUI* row, const ResourceDetailRow* item) {
+  if (row == nullptr || item == nullptr || row->GetManager() == nullptr) return;
+  // 1. The score state: the completion percent, and the score once the work is complete.
+  const double complete = item->CompleteRate;
+  if (complete > 99.9999 && item->Point > -0.00001) {
+    if (item->Type == "108") {
+      ShowPercent(row, complete);
+      SelectScorePage(row, 1);
+    } else {
+      SelectScorePage(row, 0);
+      CString colour, star;
+      CCommonUtil::GetListItemIcons(item->Point, item->Type, colour, star);
+      if (CControlUI* icon = Child(row, "SortListItem")) icon->SetBkImage(colour);
+      if (CControlUI* stars = Child(row, "ItemStar")) stars->SetBkImage(star);
+    }
+  } else if (complete > 0.00001) {
+    ShowPercent(row, complete);
+    SelectScorePage(row, 1);
+  } else {
+    SelectScorePage(row, 2);
+  }
+  // 2. The "new" badge: units of reading, listening and following are new by their content.
+  if (CControlUI* badge = Child(row, "New")) {
+    const bool byUnits = item->Type == "4" || item->Type == "5" || item->Type == "9";
+    badge->SetVisible(byUnits ? CResourceDetailTable::hasNewContent(item->ResID) : item->IsNew == 1);
+  }
+  const CString module = CCommonUtil::GetModuleNameByType(item->Type);
+  CString title = item->PaperName;
+  title.Trim();
+  // 3. The title.
+  if (CControlUI* tag = Child(row, "ItemTag")) {
+    CString name;
+    name.Format("%s_ItemTag_%s", module.GetString(), item->ResID.GetString());
+    tag->SetText(title);
+    tag->SetUserData(item->ResID);
+    tag->SetToolTip(item->PaperName);
+    tag->SetName(name);
+  }
+  // 4. The work button: its name carries the work the click opens.
+  if (CControlUI* button = Child(row, "ItemBtn")) {
+    CString name;
+    if (item->Type == "10" || item->Type == "12" || CSetColumnTable::checkColumnType(item->Type, item->ResID)) {
+      name.Format("%s_WorkItem_%s", module.GetString(), item->PaperPubNo.GetString());
+    } else if (item->Type == "127") {
+      name.Format("%s_WorkItem_%d", module.GetString(), item->Order);
+    } else {
+      name.Format("%s_WorkItem_%s", module.GetString(), item->ResID.GetString());
+      std::lock_guard<std::mutex> lock(g_rowNamesLock);
+      RowNames()[item->ResID] = name;
+    }
+    button->SetName(name);
+    button->SetUserData(module);
+    button->SetToolTip(item->PaperName);
+  }
+}
