@@ -131,35 +131,31 @@ bool CMainFrameWnd::PutLayoutPage(const char* layoutFile) {
   return PutPage(builder.Create(layoutFile, nullptr, &callback, &m_pm, nullptr));
 }
 
+void CMainFrameWnd::InstallPageController(const char* classKey, ControllerInputs inputs, TNotifyUI& msg,
+                                          const char* type, std::shared_ptr<void> handler) {
+  m_pCurrentOption = msg.pSender != nullptr ? static_cast<COptionUI*>(msg.pSender->GetInterface("Option")) : nullptr;
+  inputs.paintManager = inputs.paintManager != nullptr ? inputs.paintManager : &m_pm;
+  SetController(ControllerMakers::Make(classKey, inputs));
+  if (m_pController == nullptr) return;
+  if (handler) m_pController->SetHandler(std::move(handler));
+  msg.sType = type;
+  m_pController->Notify(CString(), 0, msg);
+}
+
 void CMainFrameWnd::ShowNewNotebookPage(TNotifyUI& msg) {
   if (CControlUI* marker = m_pm.FindControl("NewNotebook_New")) marker->SetVisible(false);
   PutLayoutPage("Layout\\NewNotebook.xml");
-  m_pCurrentOption = msg.pSender != nullptr ? static_cast<COptionUI*>(msg.pSender->GetInterface("Option")) : nullptr;
-  ControllerInputs inputs;
-  inputs.paintManager = &m_pm;
-  SetController(ControllerMakers::Make("CNewNotebookWndController", inputs));
-  if (m_pController == nullptr) return;
-  msg.sType = "InitMessage";
-  m_pController->Notify(CString(), 0, msg);
+  InstallPageController("CNewNotebookWndController", ControllerInputs{}, msg, "InitMessage");
 }
 
 void CMainFrameWnd::ShowStudyCenterPage(TNotifyUI& msg) {
   PutLayoutPage("Layout\\StudyCenter.xml");
-  m_pCurrentOption = msg.pSender != nullptr ? static_cast<COptionUI*>(msg.pSender->GetInterface("Option")) : nullptr;
-  SetController(ControllerMakers::Make("CStudyCenterController", ControllerInputs{}));
-  if (m_pController == nullptr) return;
-  m_pController->SetHandler(m_mainHandler);
-  msg.sType = "init";
-  m_pController->Notify(CString(), 0, msg);
+  InstallPageController("CStudyCenterController", ControllerInputs{}, msg, "init", m_mainHandler);
 }
 
 void CMainFrameWnd::ShowSkillAdvancePage(TNotifyUI& msg) {
   PutLayoutPage("Layout\\SkillAdvance.xml");
-  m_pCurrentOption = msg.pSender != nullptr ? static_cast<COptionUI*>(msg.pSender->GetInterface("Option")) : nullptr;
-  SetController(ControllerMakers::Make("CSkillAdvanceController", ControllerInputs{}));
-  if (m_pController == nullptr) return;
-  msg.sType = "init";
-  m_pController->Notify(CString(), 0, msg);
+  InstallPageController("CSkillAdvanceController", ControllerInputs{}, msg, "init");
 }
 
 void CMainFrameWnd::ReselectModuleTab() {

@@ -10,15 +10,18 @@
 #include <vector>
 
 #include "client/core/common_util.h"
+#include "client/core/service_hosts.h"
 #include "client/db/homework_list.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
+#include "client/mainframe/testutil/test_frame.h"
 #include "client/server/advert_info.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
+#include "platform/win/testutil/scratch.h"
 #include "tools/fakeservice/signed_service.h"
 
 using namespace DuiLib;
@@ -281,6 +284,83 @@ TEST_F(MainPagesTest, SortListPaintsEveryRowAndFreesEveryItem) {
   Exec("delete from ResourceDetail where ResID in ('R4','R5')");
 }
 
+TEST_F(MainPagesTest, SortListWithoutItsRowLayoutStillFreesEveryItem) {
+  fs::remove(skin_ / "Layout" / "SortListItem.xml");
+  auto* list = new CVerticalLayoutUI;
+  Pages()->Add(list);
+  std::vector<ResourceDetailRow*> items{new ResourceDetailRow, new ResourceDetailRow};
+  CWndController::FillSortList(items, list);
+  EXPECT_TRUE(items.empty());
+  EXPECT_EQ(list->GetCount(), 0);
+}
+
+TEST_F(MainPagesTest, HomepageMakesANewControllerEachTime) {
+  ControllerMakers::Register<MessageLike>("CHomepageWndController", [](const ControllerInputs&) { return new MessageLike; });
+  COptionUI* home = Option("MainOption", "Homepage");
+  Select(home);
+  auto* first = dynamic_cast<MessageLike*>(frame_->CurrentController());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->notes, std::vector<std::string>{"InitHomepage||0"});
+  EXPECT_EQ(frame_->CurrentOption(), home);
+  Select(home);
+  auto* second = dynamic_cast<MessageLike*>(frame_->CurrentController());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->notes, std::vector<std::string>{"InitHomepage||0"});
+  EXPECT_EQ(Pages()->GetCount(), 1);
+}
+
+// The district window is made hidden at window initialisation and shown under its button.
+class DistrictFrames : public mainframetest::RecordingFrames {
+ public:
+  int ShowSimple(const std::string& opener, HWND owner, const std::vector<std::string>& texts,
+                 const std::vector<int>& numbers, const std::shared_ptr<void>& object, CWindowWnd** frame,
+                 HWND* window) override {
+    if (opener == "ShowDistrictSelect") {
+      districtTexts = texts;
+      *frame = mainframetest::TestFrame::Open(200, 120, 600, 400);
+      return 0;
+    }
+    return RecordingFrames::ShowSimple(opener, owner, texts, numbers, object, frame, window);
+  }
+  std::vector<std::string> districtTexts;
+};
+
+TEST_F(MainPagesTest, DistrictWindowOpensFivePixelsUnderItsButton) {
+  ::DestroyWindow(main_);
+  ui_.PumpUntilIdle();
+  DistrictFrames district;
+  FrameUtil::Install(&district);
+  UserRow user = VekGlobal::ActiveUser();
+  user.Province_id = 11;
+  user.City_id = 1101;
+  VekGlobal::SetActiveUser(user);
+  frame_ = OpenMain();
+  EXPECT_EQ(district.districtTexts, (std::vector<std::string>{"11", "1101"}));
+  HWND window = ::FindWindow("VekTestFrame", nullptr);
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(::IsWindowVisible(window));
+
+  CControlUI* button = Find(frame_, "MeHeadBtn");
+  ASSERT_NE(button, nullptr);
+  button->SetName("BtnDistrictInfo");
+  TNotifyUI msg;
+  msg.sType = "click";
+  msg.pSender = button;
+  frame_->Notify(msg);
+  RECT placed{};
+  ::GetWindowRect(window, &placed);
+  POINT corner{button->GetPos().left, button->GetPos().bottom + 5};
+  ::ClientToScreen(main_, &corner);
+  EXPECT_TRUE(::IsWindowVisible(window));
+  EXPECT_EQ(placed.left, corner.x);
+  EXPECT_EQ(placed.top, corner.y);
+  EXPECT_EQ(placed.right - placed.left, 200) << "not resized";
+  button->SetName("MeHeadBtn");
+  ::DestroyWindow(main_);
+  ui_.PumpUntilIdle();
+  FrameUtil::Install(&frames_);
+}
+
 // ---- clicks of the identity layout and the logo advert ------------------------------------------
 
 class MainServiceTest : public MainPagesTest {
@@ -329,6 +409,66 @@ TEST_F(MainServiceTest, IdentityLogoutRestartsOrWarns) {
   Click("IdCloseBtn");
   EXPECT_EQ(closed, 1) << "offline: the program ends";
   EXPECT_EQ(service_->CallCount("user/logout"), before);
+}
+
+TEST_F(MainServiceTest, LogoAdvertOpensTheClientLoginWithEncodedTokenAndCallback) {
+  fs::path bin = fs::path(dir_) / "bin";
+  fs::create_directories(bin);
+  const std::string record = (bin / "opened").string();
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record << "'\n";
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const char* path = ::getenv("PATH");
+  testutil::ScopedEnv env("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+  VekGlobal::SetToken("t k&=");
+  VekGlobal::testVersion.store(true);
+  Click("LogoAD");
+  VekGlobal::testVersion.store(false);
+  VekGlobal::SetToken("");
+  const std::string expected =
+      "https://web-test.norvanevek.cn/user/client-login?client_token=t+k%26%3D&callback_url="
+      "https%3A%2F%2Fweb-test.norvanevek.cn\n";
+  std::string opened;
+  for (int i = 0; i < 500 && opened.size() < expected.size(); ++i) {
+    ::usleep(10000);
+    std::ifstream in(record);
+    opened.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(opened, expected);
+}
+
+// The network check runs only when the settings ask for it; its probe hides the hint.
+TEST_F(MainServiceTest, NetworkCheckProbesTheContentNetworkOnlyWhenSwitchedOn) {
+  server_.AddRoute("GET", "/", [](const fake::Request&) { return fake::Reply::Text(200, "ok"); });
+  CNetCheck::SetCdnBaseUrl(server_.Url("/").c_str());
+  auto* remind = new CControlUI;
+  remind->SetName("Ly_BadNetworkRemind");
+  Pages()->Add(remind);
+  for (const char* value : {"0", "1"}) {
+    SCOPED_TRACE(value);
+    CCommonUtil::ResetSystemConfigForTest();
+    JobServices services = CJobServices::Current();
+    const std::string body = std::string(R"({"check_network":")") + value + "\"}";
+    services.sendRequest = [body](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
+      out = body.c_str();
+      code = 0;
+      return true;
+    };
+    CJobServices::Install(services);
+    CCommonUtil::GetSystemConfig();
+    remind->SetVisible(true);
+    ::SetTimer(main_, 1037, 100, nullptr);
+    ui_.Advance(150, 10);
+    // The setting is read on a thread; then 1058 ticks every 5 s on the window's clock.
+    for (int i = 0; i < 100 && remind->IsVisible(); ++i) {
+      ::usleep(20000);
+      ui_.Advance(1000, 100);
+    }
+    EXPECT_EQ(remind->IsVisible(), std::string(value) == "0");
+    EXPECT_EQ(server_.CallCount("GET", "/") > 0, std::string(value) == "1");
+  }
+  ::KillTimer(main_, 1058);
+  CNetCheck::SetCdnBaseUrl(kDefaultCdnBaseUrl);
+  CCommonUtil::ResetSystemConfigForTest();
 }
 
 // ---- timers ---------------------------------------------------------------------------------

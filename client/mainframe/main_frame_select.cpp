@@ -26,6 +26,12 @@ COptionUI* AsOption(CControlUI* control) {
   return control != nullptr ? static_cast<COptionUI*>(control->GetInterface("Option")) : nullptr;
 }
 
+// Whether the current account belongs to a class.
+bool InClass() {
+  const CString classId = CUserUtil::GetCurrentUserInfo().ClassID;
+  return !classId.IsEmpty() && classId != "0";
+}
+
 bool OneOf(const CString& text, std::initializer_list<const char*> names) {
   for (const char* name : names) {
     if (text == name) return true;
@@ -64,27 +70,14 @@ void CMainFrameWnd::OnSelectChanged(TNotifyUI& msg) {
     // The home page handler keeps its page across switches once that feature exists; until
     // then the page is built anew.
     PutPage(new CCommonControlUI("Homepage"));
-    m_pCurrentOption = AsOption(sender);
     ControllerInputs inputs;
-    inputs.paintManager = &m_pm;
     inputs.homepageHandler = m_homepageHandler;
-    SetController(ControllerMakers::Make("CHomepageWndController", inputs));
-    if (m_pController != nullptr) {
-      msg.sType = "InitHomepage";
-      m_pController->Notify(CString(), 0, msg);
-    }
+    InstallPageController("CHomepageWndController", inputs, msg, "InitHomepage");
     return;
   }
   if (parent == "MessageLayout" && name == "Message") {
     PutPage(new CCommonControlUI("Message"));
-    m_pCurrentOption = AsOption(sender);
-    ControllerInputs inputs;
-    inputs.paintManager = &m_pm;
-    SetController(ControllerMakers::Make("CMessageWndController", inputs));
-    if (m_pController != nullptr) {
-      msg.sType = "InitMessage";
-      m_pController->Notify(CString(), 0, msg);
-    }
+    InstallPageController("CMessageWndController", ControllerInputs{}, msg, "InitMessage");
     return;
   }
   if (FindParentControl(sender, "LyPeriod", 1) != nullptr) {
@@ -148,8 +141,7 @@ void CMainFrameWnd::SelectHomeworkPage(TNotifyUI& msg) {
   if (!CNetCheck::IsNetworkAvailable()) {
     page = new CCommonControlUI("Homework\\Homework_NoNetwork");
     container->Add(page);
-  } else if (listed || (counted && CUserUtil::GetCurrentUserInfo().ClassID.GetLength() > 0 &&
-                        CUserUtil::GetCurrentUserInfo().ClassID != "0")) {
+  } else if (listed || (counted && InClass())) {
     page = new CCommonControlUI("Homework");
     container->Add(page);
     if (!listed) {

@@ -199,7 +199,9 @@ void CMainFrameWnd::RunStartupNotices() {
   ::SendMessage(m_hWnd, kMsgCompleteProfile, 0, 0);
   CControlUI* main = m_pm.FindControl("LyMain");
   if (main != nullptr && main->IsVisible()) ContinueStartup();
-  // The network-check setting: read off the UI thread; the timer is armed on the UI thread.
+  // The network-check setting: read off the UI thread; the timer is armed on the UI thread
+  // (the task window is made here, on the UI thread, before the thread asks for it).
+  CMessageWindow::Instance();
   HWND window = m_hWnd;
   std::thread([window] {
     CString value;
@@ -211,6 +213,7 @@ void CMainFrameWnd::RunStartupNotices() {
 }
 
 void CMainFrameWnd::CheckNetwork() {
+  CMessageWindow::Instance();
   HWND window = m_hWnd;
   CPaintManagerUI* pm = &m_pm;
   std::thread([window, pm] {

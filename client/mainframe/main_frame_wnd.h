@@ -22,6 +22,8 @@
 #include "client/db/log_tables.h"
 #include "client/mainframe/wnd_controller.h"
 
+struct ControllerInputs;
+
 class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
   CMainFrameWnd();
@@ -141,6 +143,10 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // 1030 with the telemetry-log interval (armed first at window initialisation).
   void ArmTelemetryTimer();
   void SendFirstNotification(const char* type, DuiLib::CControlUI* sender);
+  // The sender becomes the current option; a new controller of the class (given the handler
+  // slot when one is passed) replaces the current one and gets the notification as the type.
+  void InstallPageController(const char* classKey, ControllerInputs inputs, DuiLib::TNotifyUI& msg,
+                             const char* type, std::shared_ptr<void> handler = nullptr);
   // The page container emptied and given the layout file's page (none when it cannot be built).
   bool PutLayoutPage(const char* layoutFile);
   // A click on "LogoAD": the web site's client log-in page with the client token.

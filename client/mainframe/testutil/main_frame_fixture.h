@@ -96,13 +96,16 @@ class MainFrameFixture : public DbFixture {
     DbFixture::TearDown();
   }
 
-  // A main window as the window factory makes it: the product title, 960 x 630.
+  // A main window as the window factory makes it: the product title, 960 x 630. The calls of
+  // its initialisation are dropped from the record.
   CMainFrameWnd* OpenMain() {
     auto* frame = new CMainFrameWnd;
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);
     EXPECT_NE(main_, nullptr);
     ui_.PumpUntilIdle();
+    // Window initialisation opens the (hidden) district window: the tests look at what follows.
+    frames_.calls.clear();
     return frame;
   }
   DuiLib::CControlUI* Find(CMainFrameWnd* frame, const char* name) { return frame->PaintManager().FindControl(name); }
