@@ -1,0 +1,47 @@
+#pragma once
+// Tests only: the decoding module's configuration over three in-memory units: the shipped unit
+// "decinvoke" (read from the source tree, or a text given) as the module's own unit, and empty
+// units for the category's module section and common section.
+#include <memory>
+#include <string>
+
+#include "engine/decode/decinvoke/cfghelper_decinvoke.h"
+#include "engine/framework/cfgunit.h"
+#include "platform/win/testutil/scratch.h"
+
+namespace decinvoke_test {
+
+inline std::string shipped_unit_text() {
+  return testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/decinvoke.cfu");
+}
+
+// Puts an item into the child of unit at a "\\"-separated path, made as needed.
+inline void put_item(cfgunit_ini* unit, const std::string& path, const std::string& key, const std::string& value) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t cut = path.find('\\', start);
+    unit = unit->add_child_unit(path.substr(start, cut == std::string::npos ? cut : cut - start), 0);
+    if (cut == std::string::npos) break;
+    start = cut + 1;
+  }
+  unit->put_item(key, value, 0);
+}
+
+struct units {
+  explicit units(const std::string& text = shipped_unit_text()) {
+    cfgunit_ini::parse_text(&root, text, 0, "decinvoke", "decinvoke.cfu");
+    own = static_cast<cfgunit_ini*>(root.find_child("decinvoke"));
+  }
+  units(const units&) = delete;
+  units& operator=(const units&) = delete;
+
+  int load() { return cfg.load_cfg_vars(own, &section, &common); }
+
+  cfgunit_ini_root root;
+  cfgunit_ini* own = nullptr;
+  cfgunit_ini section{"decinvoke", nullptr};
+  cfgunit_ini common{"common", nullptr};
+  cfghelper_decinvoke cfg;
+};
+
+}  // namespace decinvoke_test
