@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/control/heap/heap_mgr.h"
+#include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/decode/decinvoke/decoder_invoking.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_units.h"
