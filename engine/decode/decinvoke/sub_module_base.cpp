@@ -147,6 +147,7 @@ int sub_module_base::ready() {
 int sub_module_base::alloc_mfcc_buffer(submod_data* data) {
   eva_data_mgr_i* dm = data ? data->this_eva_data : nullptr;
   DOMElement* item = dm ? dm->current_item() : nullptr;
+  if (feature_node_name_.empty() && data->params) feature_node_name_ = data->params->flow.ac_ftr_name;
   if (!item || feature_node_name_.empty()) return fail();
   heap_mgr* heap = content_heap();
   if (!data->mfcc_buf_) {

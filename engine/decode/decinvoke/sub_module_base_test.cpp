@@ -223,8 +223,7 @@ TEST(DecinvokeSubModuleBase, TheFeatureLoaderReadsHtkFramesOfTheFrontEnd) {
   write_htk(home.file("offline_vad_cmn.mfc"), frames);
   bound b;
   b.start();
-  b.m.ready();  // takes the feature node's name
-  EXPECT_EQ(b.m.alloc_mfcc_buffer(&b.d), 0);
+  EXPECT_EQ(b.m.alloc_mfcc_buffer(&b.d), 0);  // the node's name from the configuration
   ASSERT_NE(b.d.mfcc_buf_, nullptr);
   feature_buffer<float>* on_node = nullptr;
   ASSERT_EQ(get_slot_data(&b.w.tree, b.w.node("NODE_WORKED_MFCC"), &on_node), 0);
