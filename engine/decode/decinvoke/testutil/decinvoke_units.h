@@ -7,6 +7,7 @@
 
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/framework/cfgunit.h"
+#include "engine/speech/module/testutil/speech_world.h"
 #include "platform/win/testutil/scratch.h"
 
 namespace decinvoke_test {
@@ -15,17 +16,7 @@ inline std::string shipped_unit_text() {
   return testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/decinvoke.cfu");
 }
 
-// Puts an item into the child of unit at a "\\"-separated path, made as needed.
-inline void put_item(cfgunit_ini* unit, const std::string& path, const std::string& key, const std::string& value) {
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t cut = path.find('\\', start);
-    unit = unit->add_child_unit(path.substr(start, cut == std::string::npos ? cut : cut - start), 0);
-    if (cut == std::string::npos) break;
-    start = cut + 1;
-  }
-  unit->put_item(key, value, 0);
-}
+using speech_test::put_item;  // an item at a "\\"-separated path of a unit, made as needed
 
 struct units {
   explicit units(const std::string& text = shipped_unit_text()) {
