@@ -1,6 +1,6 @@
 // The staged default engine home: its units open (plain and enciphered), the instance variables
 // are complete, the logger starts on the file its unit names, the shipped category's chain finds
-// its output strategy and the speech module every key.
+// its output strategy and the speech and decoding modules every key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/control/outputctl/outputctl.h"
+#include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/framework/cfg_holder.h"
 #include "engine/framework/cfghelper.h"
 #include "engine/framework/log.h"
@@ -58,7 +59,7 @@ TEST(DefaultHome, TheShippedChainEndsWithTheOutputStrategy) {
   ASSERT_NE(category, nullptr);
   std::string modules;
   ASSERT_EQ(category->find_child("module")->get_value("value", &modules), 0);
-  EXPECT_EQ(modules, "textproc|speechproc|empty|outputctl");
+  EXPECT_EQ(modules, "textproc|speechproc|decinvoke|empty|outputctl");
   // The output-control module reads its strategy and the shared variables from the category.
   outputctl::outputctl module;
   module.set_cfg_units(category->find_child("module\\outputctl"), category->find_child("module\\common"));
@@ -98,4 +99,18 @@ TEST(DefaultHome, TheSpeechModuleReadsEveryKeyFromItsUnitAndTheCategory) {
             0);
   EXPECT_EQ(cfg.sub_module.value, "speechproc_sub_module");
   EXPECT_EQ(cfg.res.package, "en");
+}
+
+TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
+  cfg_holder_ini holder;
+  ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
+  cfgunit* category = holder.find("read_sentence");
+  ASSERT_NE(category, nullptr);
+  cfghelper_decinvoke cfg;
+  ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
+                              category->find_child("module\\common")),
+            0);
+  EXPECT_EQ(cfg.sub_module.value, "fa_rec_paper");
+  EXPECT_EQ(cfg.flow.ac_ftr_name, "NODE_WORKED_MFCC");
+  EXPECT_EQ(cfg.flow.rec_paper_name, "rec_paper");
 }

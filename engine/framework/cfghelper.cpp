@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
@@ -116,7 +117,8 @@ bool cfghelper_global::find_cfg_var(const char* key, const char* section, std::s
 
 int cfghelper_global::missing(const char* section, const char* key) {
   if (scom::module_logger())
-    log_error("%s::cfghelper::reg_cfg_var1 cannot find cfg \"%s\" - \"%s\"", module_name.c_str(), section, key);
+    log_error("%s::cfghelper::%s cannot find cfg \"%s\" - \"%s\"", module_name.c_str(),
+              section && std::strchr(section, '\\') ? "reg_cfg_var2" : "reg_cfg_var1", section, key);
   return scom::ret_code(scom::ec::invalid_config);
 }
 

@@ -61,6 +61,9 @@ class cfghelper_global {
  protected:
   template <class T>
   bool read_in_units(const char* section, const char* key, T* dest);
+  // Logs the miss (when the module log is open) and answers 23 "无效配置": the line names the
+  // short module name, the section and the key, as "reg_cfg_var1" for a plain section and
+  // "reg_cfg_var2" for a composed one (a path with "\\").
   int missing(const char* section, const char* key);
 };
 

@@ -1,0 +1,217 @@
+// The decoding module's parameters over three in-memory units: where a key is taken from, empty
+// values, the first missing key, the instance groups, and every key of the shipped unit.
+#include "engine/decode/decinvoke/cfghelper_decinvoke.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/api/testutil/test_log.h"
+#include "engine/decode/decinvoke/testutil/decinvoke_units.h"
+
+namespace {
+
+using decinvoke_test::put_item;
+using decinvoke_test::units;
+
+// The shipped text without the key line of section \ key.
+std::string without(const std::string& text, const std::string& section, const std::string& key) {
+  std::istringstream in(text);
+  std::string line, current, out;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '[') current = line.substr(1, line.find(']') - 1);
+    if (current == section && line.rfind(key + " =", 0) == 0) continue;
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST(DecinvokeConfig, TheShippedUnitLoads) {
+  units u;
+  ASSERT_EQ(u.load(), 0);
+  const cfghelper_decinvoke& c = u.cfg;
+  EXPECT_EQ(c.module_name, "decinvoke");
+  EXPECT_EQ(c.sub_module.value, "fa_rec_paper");
+  EXPECT_EQ(c.sub_module.tree_maker, "tree_en_common");
+  EXPECT_EQ(c.sub_module.seri_level, 1);
+  EXPECT_EQ(c.sub_module_strategy.decode_type, 1);
+  EXPECT_FALSE(c.sub_module_strategy.is_need_vad_info);
+  EXPECT_EQ(c.sub_module_res.error_list, "error_list");
+  EXPECT_EQ(c.sub_module_res.dbn_res, "");
+  EXPECT_EQ(c.fa_network.net_type, "track");
+  EXPECT_EQ(c.fa_network.net_manager, "network_mngr");
+  EXPECT_FLOAT_EQ(c.fa_strategy.scale_factor, 1.0f);
+  EXPECT_EQ(c.trc_strategy.max_segment_len, 3000);
+  EXPECT_EQ(c.trc_strategy.lm_scale, 46);
+  EXPECT_FLOAT_EQ(c.trc_strategy.lm_lamada, 0.5f);
+  EXPECT_EQ(c.trc_strategy.rec_paper_name, "trc_rec_paper");
+  EXPECT_EQ(c.rec_strategy.check_a_type, "none");
+  EXPECT_EQ(c.auto_track.hmm_res_trk, "hmm_main");
+  EXPECT_EQ(c.flow.ac_ftr_name, "NODE_WORKED_MFCC");
+  EXPECT_EQ(c.flow.rec_paper_name, "rec_paper");
+  EXPECT_EQ(c.res.hmm_res, "hmm_main");
+  const offline_fa_param* fa = c.offline_fa_params.find("off_1stfa_before_adp");
+  ASSERT_NE(fa, nullptr);
+  EXPECT_EQ(fa->beam_thre, 300);
+  EXPECT_EQ(fa->using_beam_module, "NULL");
+  EXPECT_EQ(c.offline_fa_params.find("fa_rec_paper"), nullptr);  // not an instance name
+  EXPECT_EQ(c.online_rec_params.find("on_1st_fa"), nullptr);     // another group's instance
+}
+
+TEST(DecinvokeConfig, KeysAreTakenFromTheFirstUnitThatHasThem) {
+  struct row {
+    const char* what;
+    const char* common;   // category's common section (null: absent)
+    const char* section;  // category's module section
+    bool in_own;          // left in the module's own unit
+    const char* expected_text;
+  } rows[] = {
+      {"category over module over global", "from_common", "from_section", true, "from_common"},
+      {"module section over global", nullptr, "from_section", true, "from_section"},
+      {"only the global unit", nullptr, nullptr, true, "trc_rec_paper"},
+      {"present and empty in the category", "", nullptr, true, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    units u;
+    if (r.common) put_item(&u.common, "trc\\strategy", "rec_paper_name", r.common);
+    if (r.section) put_item(&u.section, "trc\\strategy", "rec_paper_name", r.section);
+    ASSERT_EQ(u.load(), 0);
+    EXPECT_EQ(u.cfg.trc_strategy.rec_paper_name, r.expected_text);
+  }
+}
+
+TEST(DecinvokeConfig, ValuesConvertAndEmptyNumbersKeepZero) {
+  struct row {
+    const char* section;
+    const char* key;
+    const char* value;
+    int expected_int;     // max_segment_len or decode_type
+    bool expected_bool;   // is_dbn_skip
+  } rows[] = {
+      {"trc\\strategy", "max_segment_len", "0x10", 16, false},
+      {"trc\\strategy", "max_segment_len", "010", 8, false},
+      {"trc\\strategy", "max_segment_len", "", 0, false},  // present, empty: the cleared 0
+      {"sub_module\\strategy", "is_dbn_skip", "TRUE", 3000, true},
+      {"sub_module\\strategy", "is_dbn_skip", "7", 3000, true},
+      {"sub_module\\strategy", "is_dbn_skip", "", 3000, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.key) + "=" + r.value);
+    units u;
+    u.cfg.trc_strategy.max_segment_len = 99;
+    u.cfg.sub_module_strategy.is_dbn_skip = true;
+    put_item(&u.common, r.section, r.key, r.value);
+    ASSERT_EQ(u.load(), 0);
+    EXPECT_EQ(u.cfg.trc_strategy.max_segment_len, r.expected_int);
+    EXPECT_EQ(u.cfg.sub_module_strategy.is_dbn_skip, r.expected_bool);
+  }
+}
+
+TEST(DecinvokeConfig, AMissingComposedKeyStopsTheLoad) {
+  pexapi_test::test_log log;
+  units u(without(decinvoke_test::shipped_unit_text(), "trc\\strategy", "trvd_type"));
+  u.cfg.trc_strategy.rec_paper_name = "before";
+  u.cfg.res.package = "before";
+  EXPECT_EQ(u.load(), 23);
+  EXPECT_EQ(u.cfg.trc_strategy.max_segment_len, 3000);  // read before the miss
+  EXPECT_EQ(u.cfg.trc_strategy.rec_paper_name, "before");  // never reached
+  EXPECT_EQ(u.cfg.res.package, "before");                  // no common key read
+  EXPECT_NE(log.text().find("decinvoke::cfghelper::reg_cfg_var2 cannot find cfg \"trc\\strategy\" - \"trvd_type\""),
+            std::string::npos);
+}
+
+TEST(DecinvokeConfig, InstanceGroupsTakeTheGroupValueOrTheirOwn) {
+  struct row {
+    const char* what;
+    const char* group;  // beam_thre in [online_fa] (null: removed)
+    const char* first;  // in [on_1st_fa]
+    const char* second;  // in [on_2nd_fa]
+    int rc, defaults, first_value, second_value;
+  } rows[] = {
+      {"only the instances", nullptr, "11", "22", 0, 0, 11, 22},
+      {"group and first instance", "300", "11", nullptr, 0, 300, 11, 300},
+      {"first instance only", nullptr, "11", nullptr, 23, 0, 11, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    pexapi_test::test_log log;
+    const std::string text = decinvoke_test::shipped_unit_text();
+    units u(r.group ? text : without(text, "online_fa", "beam_thre"));
+    if (r.group) put_item(&u.common, "online_fa", "beam_thre", r.group);
+    if (r.first) put_item(&u.common, "on_1st_fa", "beam_thre", r.first);
+    if (r.second) put_item(&u.common, "on_2nd_fa", "beam_thre", r.second);
+    ASSERT_EQ(u.load(), r.rc);
+    const auto& g = u.cfg.online_fa_params;
+    EXPECT_EQ(g.defaults.beam_thre, r.defaults);
+    EXPECT_EQ(g.find("on_1st_fa")->beam_thre, r.first_value);
+    EXPECT_EQ(g.find("on_2nd_fa")->beam_thre, r.second_value);
+    if (r.rc)
+      EXPECT_NE(log.text().find("decinvoke::cfghelper::reg_cfg_var1 cannot find cfg \"on_2nd_fa\" - \"beam_thre\""),
+                std::string::npos);
+  }
+}
+
+TEST(DecinvokeConfig, InstancesAreHandledInByteOrder) {
+  // The key only in the section of the instance listed first: the byte-order first instance
+  // ("off_1stfa_after_adp") is handled before it and fails the load.
+  struct row {
+    const char* group;
+    const char* key;
+    const char* given;
+    const char* failing;
+  } rows[] = {
+      {"offline_fa", "using_beam_module", "off_1stfa_before_adp", "off_1stfa_after_adp"},
+      {"offline_fa", "using_beam_module", "off_1stfa_after_adp", "off_1stfa_before_adp"},
+      {"offline_rec", "using_fa_module", "off_1strec_after_adp", "off_1strec_before_adp"},
+      {"offline_rec", "using_fa_module", "off_1strec_before_adp", "off_1strec_after_adp"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.group) + " " + r.given);
+    pexapi_test::test_log log;
+    units u(without(decinvoke_test::shipped_unit_text(), r.group, r.key));
+    put_item(&u.common, r.given, r.key, "given");
+    EXPECT_EQ(u.load(), 23);
+    const std::string line =
+        std::string("reg_cfg_var1 cannot find cfg \"") + r.failing + "\" - \"" + r.key + "\"";
+    EXPECT_NE(log.text().find(line), std::string::npos) << log.text();
+  }
+}
+
+TEST(DecinvokeConfig, EveryShippedKeyIsRequired) {
+  // Each key line of the shipped unit removed in turn: the load fails with 23 naming it (for an
+  // instance group, the first instance in byte order).
+  const std::string text = decinvoke_test::shipped_unit_text();
+  const std::map<std::string, std::string> first_instance = {{"online_fa", "on_1st_fa"},
+                                                             {"offline_fa", "off_1stfa_after_adp"},
+                                                             {"online_rec", "on_1st_rec"},
+                                                             {"offline_rec", "off_1strec_after_adp"}};
+  std::istringstream in(text);
+  std::string line, section;
+  int keys = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      section = line.substr(1, line.find(']') - 1);
+      continue;
+    }
+    const std::string key = line.substr(0, line.find(" ="));
+    SCOPED_TRACE(section + "\\" + key);
+    pexapi_test::test_log log;
+    units u(without(text, section, key));
+    EXPECT_EQ(u.load(), 23);
+    auto it = first_instance.find(section);
+    const std::string named = it == first_instance.end() ? section : it->second;
+    const char* form = named.find('\\') == std::string::npos ? "reg_cfg_var1" : "reg_cfg_var2";
+    EXPECT_NE(log.text().find(std::string("decinvoke::cfghelper::") + form + " cannot find cfg \"" + named +
+                              "\" - \"" + key + "\""),
+              std::string::npos);
+    ++keys;
+  }
+  EXPECT_GT(keys, 0);
+}
+
+}  // namespace

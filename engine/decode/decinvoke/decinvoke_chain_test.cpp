@@ -1,0 +1,90 @@
+// The decoding module in the shipped sentence chain (textproc, speechproc, decinvoke, empty,
+// outputctl) driven by the step procedure in this program, with the shipped units of both
+// modules: once the item carries its audio and the MFCC frames of an espeak-ng recording (put
+// where the speech module's feature step puts them), the module gets ready, and its final run
+// hangs the stand-in's recognition paper under "rec_paper" with its text form.
+#include <gtest/gtest.h>
+
+#include "engine/control/heap/heap_mgr.h"
+#include "engine/control/named/heap_forms.h"
+#include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/decode/decinvoke/decoder_invoking.h"
+#include "engine/decode/decinvoke/testutil/decinvoke_units.h"
+#include "engine/speech/featbuf/feature_buffers.h"
+#include "engine/speech/frontend/testutil/run_mfcc.h"
+#include "engine/speech/frontend/testutil/signals.h"
+#include "engine/speech/module/testutil/sentence_chain.h"
+#include "tools/fake_decinvoke/fake_offline_fa.h"
+
+namespace {
+
+struct decinvoke_chain {
+  decinvoke_chain() {
+    fake_decinvoke::install();
+    EXPECT_EQ(cfgunit_ini::parse_text(&shipped, decinvoke_test::shipped_unit_text(), 0, "decinvoke", "decinvoke.cfu"), 0);
+    textproc_test::unit_at(&s.w.category, "module\\decinvoke")->copy_to("", shipped.find_child("decinvoke"));
+    cfgunit_ini* flow = textproc_test::unit_at(s.w.common, "flow_msg");
+    flow->put_item("ac_ftr_name", "NODE_WORKED_MFCC", 0);
+    flow->put_item("rec_paper_name", "rec_paper", 0);
+    flow->put_item("is_output_str", "true", 0);
+  }
+  int open() {
+    s.chain.open();
+    s.chain.set_config(&s.w.category);
+    const pcd_set flow{{"textproc", "speechproc", "decinvoke", "empty", "outputctl"}, "cat\\module"};
+    const int rc = s.chain.load_modules(&flow);
+    s.chain.set_data(s.w.data);
+    return rc;
+  }
+  speech_test::sentence_chain s;
+  cfgunit_ini_root shipped;
+  module_test::in_process_step_module<decinvoke::decinvoke_mngr> decinvoke_library{"decinvoke"};
+};
+
+TEST(DecinvokeChain, TheSentenceChainHangsTheRecognitionPaper) {
+  decinvoke_chain c;
+  textproc_test::world& w = c.s.w;
+  w.put_paper("[content]Good morning.");
+  ASSERT_EQ(c.open(), 0);
+  ASSERT_EQ(c.s.chain.process(1000, 0), 0);
+  DOMElement* item = w.data->current_item();
+  EXPECT_EQ(w.data->find_by_path("rec_paper", item), nullptr);  // no features yet: not ready
+
+  for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
+    audio_buffer* buffer = nullptr;
+    ASSERT_EQ(alloc_pooled(&w.heap, &buffer), 0);
+    ASSERT_EQ(put_audio_buffer(&w.heap, w.data->create_by_path(name, item, 1, 0, 0), buffer), 0);
+  }
+  w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
+  const auto samples = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150.wav"));
+  const auto frames = speech_test::run_mfcc(speech_test::shipped_cfg(), samples).mfcc.frames;
+  ASSERT_GT(frames.size(), 50u);
+  mfcc_buffer* features = nullptr;
+  ASSERT_EQ(alloc_custom_type(&w.heap, &features), 0);
+  for (const auto& f : frames) features->write(f.data(), static_cast<std::uint32_t>(f.size() * sizeof(float)));
+  ASSERT_EQ(put_slot_data(&w.heap, w.data->create_by_path("NODE_WORKED_MFCC", item, 1, 0, 0), w.data,
+                          static_cast<feature_buffer<float>*>(features)),
+            0);
+
+  ASSERT_EQ(c.s.chain.process(1000, 0), 0);
+  ASSERT_EQ(c.s.chain.process(1000, 1), 0);
+  EXPECT_TRUE(c.s.chain.is_finished());
+  DOMElement* hung = w.data->find_by_path("rec_paper", item);
+  ASSERT_NE(hung, nullptr);
+  paper_info_mgr_i* rec = w.data->get_paper_info(hung);
+  ASSERT_NE(rec, nullptr);
+  DOMElement* root = rec->get_root();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(rec->count_descendants(root, "word", 0), 2);
+  DOMElement* last = rec->get_descendant(root, -1, "word", 0);
+  std::int32_t end = -1;
+  get_heap_value("end_pos", last, &end);
+  EXPECT_EQ(end, static_cast<std::int32_t>(frames.size()) - 1);  // the paper ends at the last frame
+  std::string mlf;
+  ASSERT_EQ(get_private_attr_text("rec_mlf", root, &mlf), 0);
+  EXPECT_EQ(mlf.substr(mlf.size() - 2), ".\n");
+  EXPECT_NE(mlf.find("morning\n"), std::string::npos) << mlf;
+  c.s.chain.close();
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// The decoding module library (libdecinvoke.so, module "decinvoke"): publishes its module manager
+// as "module_mngr". It leaves the C locale alone: the host owns it.
+#include "engine/decode/decinvoke/decoder_invoking.h"
+#include "platform/export.h"
+#include "tools/fake_decinvoke/fake_offline_fa.h"
+
+namespace {
+struct module_of_decinvoke {
+  static const char* name() { return "decinvoke"; }
+};
+}  // namespace
+
+VEK_EXTERN_C scom::i_shdll_mod* shdll_get_mod(scom::i_shdll_mod* host, HMODULE handle) {
+  fake_decinvoke::install();
+  return pexa::step_module_get_mod<module_of_decinvoke, decinvoke::decinvoke_mngr>(host, handle);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The record that every sub-module of one decoding module instance shares. The flow owns it (one
+// per module instance, never reallocated); the sub-modules read and fill it. Fields 1-7 are the
+// module's references (set by the module's init and setters, nulled by every successful reset,
+// clear and fini); the rest belongs to the item being evaluated. Nothing here is owned: node
+// contents belong to the evaluation data tree and the recognition trees to the sub-modules that
+// made them.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/data/data_buffer.h"
+
+class cfghelper_decinvoke;
+class cfgunit;
+class eva_data_mgr_i;
+class heap_mgr;
+class paper_info_mgr_i;
+template <class T>
+class feature_buffer;
+namespace vad_ns {
+struct vad_endpoint;
+}
+
+namespace decinvoke {
+
+// A recognition tree produced during the item.
+struct rec_tree_entry {
+  std::string name;                  // the producing sub-module's name
+  paper_info_mgr_i* tree = nullptr;  // borrowed
+  int flag = 0;                      // 1 when a recognition sub-module added it
+  bool chosen = false;               // set by final_run on the tree taken as the result
+};
+
+// The seven references the module object hands over, in order.
+struct submod_refs {
+  cfghelper_decinvoke* params = nullptr;
+  eva_data_mgr_i* this_eva_data = nullptr;
+  cfgunit* module_unit = nullptr;
+  cfgunit* proc_unit = nullptr;
+  void* callback = nullptr;
+  void* owner = nullptr;
+  heap_mgr* value_heap = nullptr;
+};
+
+struct submod_data : submod_refs {
+  // 8: filled and read by the sub-modules.
+  std::vector<void*> work_list;
+  // 9: the recognition trees of the item, in production order.
+  std::vector<rec_tree_entry> rec_trees;
+  // 10, 11: the decoder-library recogniser's tree ("trc") and the re-split tree ("sfr").
+  paper_info_mgr_i* trvd_tree = nullptr;
+  paper_info_mgr_i* resplit_tree = nullptr;
+  // 12: 16-byte items of the sub-modules.
+  std::vector<std::array<std::uint8_t, 16>> item_list;
+  // 13: the whole-item alignment and recognition sub-modules' integer and flag.
+  int whole_item_value = 0;
+  bool whole_item_flag = false;
+  // 14: survives reset; emptied only by clear. search_started is set by the search sub-module's
+  // init and read by the segmenting sub-module's run.
+  std::string kept_text;
+  bool kept_flag = false;
+  bool search_started = false;
+  // 15: the item's bindings, made anew by the sub-module base's ready.
+  feature_buffer<float>* mfcc_buf_ = nullptr;
+  paper_info_mgr_i* paper_tree = nullptr;
+  feature_buffer<float>* dbn_score_buf_ = nullptr;
+  std::int32_t* calc_size = nullptr;
+  ring_reader<float>* dbn_score_ite_ = nullptr;
+  vad_ns::vad_endpoint* vad_bound = nullptr;
+  int dnn_type = 0;
+  void* dbn_param = nullptr;
+  feature_buffer<float>* hidden_value_buf = nullptr;
+  ring_reader<float>* hidden_value_ite_ = nullptr;
+  void* segment_map = nullptr;  // made and owned by the segmenting sub-module
+  bool use_vec_buf = false;
+  void* skip_flag = nullptr;
+  void* vec_score_buf = nullptr;
+  std::int32_t* rnn_delay = nullptr;
+
+  void set_refs(const submod_refs& refs) { static_cast<submod_refs&>(*this) = refs; }
+  const submod_refs& refs() const { return *this; }
+  // The item's fields (8-13 and part of 15) and the references emptied; with the kept part too
+  // (field 14) when clearing.
+  void empty(bool with_kept) {
+    work_list.clear();
+    rec_trees.clear();
+    item_list.clear();
+    trvd_tree = resplit_tree = nullptr;
+    whole_item_value = 0;
+    whole_item_flag = false;
+    mfcc_buf_ = nullptr;
+    paper_tree = nullptr;
+    dbn_score_buf_ = nullptr;
+    dbn_score_ite_ = nullptr;
+    vec_score_buf = nullptr;
+    set_refs(submod_refs{});
+    if (with_kept) {
+      kept_text.clear();
+      kept_flag = search_started = false;
+    }
+  }
+};
+
+}  // namespace decinvoke
