@@ -105,12 +105,14 @@ function(vek_test_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VEK_TEST_BIN_DIR})
 endfunction()
 
-# vek_test(<name> SOURCES ... [LIBS ...] [DEPENDS targets...] [ENV k=v...] [TIMEOUT s] [RUN_SERIAL])
-# A GoogleTest program registered with CTest. Tests run headless (VEK_DISPLAY=headless) unless
+# vek_test(<name> SOURCES ... [LIBS ...] [DEPENDS targets...] [ENV k=v...] [TIMEOUT s] [RUN_SERIAL]
+#          [SHARDS n])
+# A GoogleTest program registered with CTest. SHARDS n registers it as n tests <name>_0 … that
+# each run every n-th case (GoogleTest's sharding), so a long program spreads over the cores. Tests run headless (VEK_DISPLAY=headless) unless
 # their ENV says otherwise. DEPENDS names targets that must be built
 # first (plug-ins the test loads, helper programs it starts, staged data).
 function(vek_test name)
-  cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT" "SOURCES;LIBS;DEPENDS;ENV" ${ARGN})
+  cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT;SHARDS" "SOURCES;LIBS;DEPENDS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(NOT VEK_BUILD_TESTS)
     # The target exists for folders that refer to it, but is neither built by default nor run.
@@ -125,14 +127,27 @@ function(vek_test name)
   if(NOT VEK_BUILD_TESTS)
     return()
   endif()
-  add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;VEK_STAGE_DIR=${VEK_STAGE_DIR};VEK_DISPLAY=headless;${T_ENV}")
+  set(_env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;VEK_STAGE_DIR=${VEK_STAGE_DIR};VEK_DISPLAY=headless;${T_ENV}")
+  set(_tests ${name})
+  if(T_SHARDS AND T_SHARDS GREATER 1)
+    set(_tests)
+    math(EXPR _last "${T_SHARDS} - 1")
+    foreach(_i RANGE ${_last})
+      add_test(NAME ${name}_${_i} COMMAND ${name})
+      set_tests_properties(${name}_${_i} PROPERTIES
+        ENVIRONMENT "${_env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${_i}")
+      list(APPEND _tests ${name}_${_i})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}")
+  endif()
+  set_tests_properties(${_tests} PROPERTIES TIMEOUT ${T_TIMEOUT})
   if(T_RUN_SERIAL)
-    set_tests_properties(${name} PROPERTIES RUN_SERIAL ON)
+    set_tests_properties(${_tests} PROPERTIES RUN_SERIAL ON)
   endif()
 endfunction()
 
