@@ -102,7 +102,7 @@ int CCommonFrameWnd::ParseNodeIndex(const CString& nodeName, int kind) {
 void CCommonFrameWnd::RefreshSelectionStatus() {
   CCommonUtil::SetTranslateSwitch(m_homeworkId, m_translatePermission);
   if (CControlUI* rank = Find("BtnRank")) rank->SetVisible(false);
-  m_recorder.StopRecord();
+  if (m_recorder.IsRecording()) m_recorder.StopRecord();
   m_blinkPhase = false;
   m_blinkCounter = 0;
   if (m_cefContent != nullptr) m_cefContent->SetVisible(true);

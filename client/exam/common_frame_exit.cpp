@@ -81,7 +81,7 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
     if (FrameUtil::ShowConfirm(m_hWnd, text, "", "", 0, 0, 0) != 1) return;
   }
 
-  m_recorder.StopRecord();
+  if (m_recorder.IsRecording()) m_recorder.StopRecord();
   if (m_player) m_player->Stop();
   HWND main = VekGlobal::mainWindow.load();
   if (main != nullptr) {

@@ -44,7 +44,7 @@ CCommonFrameWnd::~CCommonFrameWnd() {
     m_player->Release();
     m_player.reset();
   }
-  m_recorder.StopRecord();
+  if (m_recorder.IsRecording()) m_recorder.StopRecord();
   // The control windows are destroyed with this window (they are owned by it); their objects
   // go with their windows, or now when they never had one.
   if (m_materialCtrl != nullptr) m_materialCtrl->Release();

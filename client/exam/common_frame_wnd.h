@@ -64,6 +64,9 @@ constexpr UINT kUseTime = 1056;
 
 class CCommonFrameWnd : public FrameSkeleton {
  public:
+  // Which item window this is, for the rules that differ (the redo button).
+  enum class WindowKind { Other, Examine, Practice };
+
   CCommonFrameWnd();
   ~CCommonFrameWnd() override;
   CCommonFrameWnd(const CCommonFrameWnd&) = delete;
@@ -216,8 +219,6 @@ class CCommonFrameWnd : public FrameSkeleton {
   void InitWindow() override { Init(); }
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
-  // Which item window this is, for the rules that differ (the redo button, the exit text).
-  enum class WindowKind { Other, Examine, Practice };
   virtual WindowKind Kind() const { return WindowKind::Other; }
 
   // Helpers.
