@@ -113,4 +113,16 @@ TEST_F(MediaPlayerTest, MissingFileNeverEnds) {
   player.Release();
 }
 
+TEST_F(MediaPlayerTest, BackslashesAndLetterCaseReachTheFile) {
+  CMediaPlayer player;
+  std::atomic<int> ends{0};
+  player.SetOnEnd([&] { ++ends; });
+  std::string path = dir_ + "\\中文 声音.WAV";
+  ASSERT_EQ(player.Open(path.c_str()), 1);
+  ASSERT_EQ(player.Play(0), 1);
+  EXPECT_TRUE(WaitFor([&] { return ends.load() == 1; })) << "the file is found and played to its end";
+  player.Stop();
+  player.Release();
+}
+
 }  // namespace

@@ -479,7 +479,7 @@ LRESULT CCommonFrameWnd::OnWordAudio(WPARAM wParam, LPARAM lParam) {
   path.Format("%s%s\\WordDict\\media\\%s.mp3", m_appDir.GetString(), "\\userdata", joined.GetString());
   if (!::PathFileExists(path.GetString())) return 0;
   m_player->SetMediaPath(path);
-  if (m_player->Open(path) != 0) return 0;
+  if (m_player->Open(path) != 1) return 0;
   m_player->Play(2);
   m_wordAudioPlaying = true;
   return 0;

@@ -17,6 +17,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/item_window_state.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/media_player.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/db/testutil/db_fixture.h"
@@ -122,6 +123,13 @@ class TestItemWnd : public CCommonFrameWnd {
   void PlayMaterialAudio(int action) override { calls.push_back("PlayMaterialAudio(" + std::to_string(action) + ")"); }
   void PlayRecording(int action) override { calls.push_back("PlayRecording(" + std::to_string(action) + ")"); }
   void StartEngineReset() override { ++engineResets; }
+  // User messages that reach the window and that the base leaves to default processing.
+  std::vector<UINT> unhandled;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
+    const LRESULT result = CCommonFrameWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+    if (!bHandled && uMsg >= WM_USER) unhandled.push_back(uMsg);
+    return result;
+  }
   int Count(const std::string& call) const {
     int n = 0;
     for (const std::string& c : calls) n += c == call ? 1 : 0;
@@ -139,6 +147,8 @@ class ItemWindowFixture : public DbFixture {
     std::filesystem::create_directory_symlink(VEK_SOURCE_DIR "/data/Skin", dir_ + "/Skin");
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     harness_ = std::make_unique<DuiLib::CUiHarness>();
+    // No sound device in tests: libVLC's dummy outputs.
+    CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
     FrameUtil::Install(&factory_);
     ::SetMessageBoxPresenter([this](HWND, const std::string& text, const std::string&, UINT) {
       boxes_.push_back(text);
