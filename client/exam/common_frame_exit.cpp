@@ -53,8 +53,26 @@ class UploadWaitJob : public ThreadRequest {
   CString userId_;
 };
 
-// Posts a heap request to the main window; frees it when the post fails.
-void PostRequest(UINT message, MainWndMsgParam* request) {
+// What a return request carries: the first and third texts, the first three flags and the
+// follow-up message.
+struct ReturnRequest {
+  CString first;
+  CString third;
+  bool recreate;
+  bool modal;
+  bool closeCurrent;
+  unsigned followUp;
+};
+
+// Posts the heap request to the main window; frees it when the post fails.
+void PostReturn(UINT message, const ReturnRequest& r) {
+  auto* request = new MainWndMsgParam;
+  request->id = r.first;
+  request->name = r.third;
+  request->recreate = r.recreate;
+  request->modal = r.modal;
+  request->closeCurrent = r.closeCurrent;
+  request->followUpMsg = r.followUp;
   HWND main = VekGlobal::mainWindow.load();
   if (main == nullptr || !::PostMessage(main, message, reinterpret_cast<WPARAM>(request), 0)) delete request;
 }
@@ -105,46 +123,27 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
 
 void CCommonFrameWnd::PostReturnRequest() {
   const CString title = ProductTexts::Name();
+  const CString none;
   if (VekGlobal::ItemWindowKind() == "Listen" && !HasHomework() && !m_wrongbookMode) {
-    auto* request = new MainWndMsgParam;
-    request->id = m_pubNo;
-    request->name = m_homeworkId;
-    request->recreate = true;
-    request->modal = true;
-    request->closeCurrent = true;
-    PostRequest(kMsgReturnListen, request);
+    PostReturn(kMsgReturnListen, {m_pubNo, m_homeworkId, true, true, true, 0});
     return;
   }
   if (m_origin == title + "-同步练习-列表页") {
-    auto* request = new MainWndMsgParam;
-    request->id = m_pubNo;
-    request->recreate = true;
-    request->closeCurrent = true;
-    PostRequest(kMsgReturnPracticeList, request);
+    PostReturn(kMsgReturnPracticeList, {m_pubNo, none, true, false, true, 0});
     return;
   }
   if (m_origin == title + "-同步课文-列表") {
-    auto* request = new MainWndMsgParam;
-    request->id = m_pubNo;
-    request->recreate = true;
-    request->closeCurrent = true;
-    request->followUpMsg = kFollowUpRefresh;
-    PostRequest(kMsgReturnTextList, request);
+    PostReturn(kMsgReturnTextList, {m_pubNo, none, true, false, true, kFollowUpRefresh});
     return;
   }
   if (m_origin == title + "-课文跟读-学习页") {
-    auto* request = new MainWndMsgParam;
-    request->id = CResourceDetailTable::isChildPaper(m_pubNo) ? CResourceDetailTable::getFollowSiblingPubNo(m_pubNo)
-                                                              : m_pubNo;
-    request->name = m_homeworkId;
-    PostRequest(kMsgReturnFollowStudy, request);
+    const CString first =
+        CResourceDetailTable::isChildPaper(m_pubNo) ? CResourceDetailTable::getFollowSiblingPubNo(m_pubNo) : m_pubNo;
+    PostReturn(kMsgReturnFollowStudy, {first, m_homeworkId, true, false, false, 0});
     return;
   }
   if (m_origin == "ZxxlDetailFrame") {
-    auto* request = new MainWndMsgParam;
-    request->recreate = false;
-    request->followUpMsg = kFollowUpRefresh;
-    PostRequest(kMsgReturnZxxl, request);
+    PostReturn(kMsgReturnZxxl, {none, none, false, false, false, kFollowUpRefresh});
     return;
   }
   if (FrameUtil::OpenHomeworkById(m_homeworkId, false)) return;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "client/core/testutil/tone_wav.h"
 #include "client/exam/testutil/item_window_fixture.h"
 #include "platform/dui/render.h"
 
@@ -17,20 +18,6 @@ using itemtest::TestItemWnd;
 
 namespace {
 
-// A short mono 16-bit 16 kHz tone as a wav file (libVLC finds the format by the content).
-std::string MakeWav(double seconds) {
-  const int samples = static_cast<int>(16000 * seconds);
-  std::string data;
-  for (int i = 0; i < samples; ++i) {
-    auto v = static_cast<int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 16000));
-    data.append(reinterpret_cast<const char*>(&v), 2);
-  }
-  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
-  return "RIFF" + u32(static_cast<uint32_t>(36 + data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(16000) +
-         u32(32000) + u16(2) + u16(16) + "data" + u32(static_cast<uint32_t>(data.size())) + data;
-}
-
 class ItemWindowRoadTest : public ItemWindowFixture {};
 
 TEST_F(ItemWindowRoadTest, OpenNavigatePlayRenderAndLeave) {
@@ -38,7 +25,7 @@ TEST_F(ItemWindowRoadTest, OpenNavigatePlayRenderAndLeave) {
   Exec("insert into ResourceDetail (ResID, PaperPubNo, Type, PaperName) values ('R1', 'P100', '2', 'Unit 1')");
   const std::string media = dir_ + "/userdata/WordDict/media";
   ASSERT_TRUE(win::CreateDirectories(media));
-  ASSERT_TRUE(win::WriteFileBytes(media + "/apple_1.mp3", MakeWav(0.3)));
+  ASSERT_TRUE(win::WriteFileBytes(media + "/apple_1.mp3", testutil::MakeToneWav(0.3)));
 
   TestItemWnd* w = Open();
   ASSERT_NE(w, nullptr);

@@ -654,7 +654,7 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
 }
 
 LRESULT CCommonFrameWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if ((wParam & 0xFFF0) == SC_CLOSE) CCommonUtil::ForceCloseProgram();
+  if (wParam == SC_CLOSE) CCommonUtil::ForceCloseProgram();
   const bool zoomed = (::GetWindowLongPtr(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) != 0;
   const LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
   const bool nowZoomed = (::GetWindowLongPtr(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) != 0;
