@@ -12,6 +12,7 @@ std::atomic<bool> CCommonFrameThread::workItemOpened{false};
 namespace {
 constexpr UINT kMsgRefresh = 1140;
 constexpr UINT kMsgNotebookCount = 1268;
+constexpr LPARAM kPaperIdMark = 127;  // 1140 carries a heap CString
 constexpr DWORD kWaitLimitMs = 60000;
 }  // namespace
 
@@ -35,7 +36,12 @@ int CCommonFrameThread::Execute() {
     Sleep(50);
   }
   Sleep(200);
-  PostMessage(window, kMsgRefresh, static_cast<WPARAM>(param), 0);
+  if (!paperId.IsEmpty()) {
+    auto* text = new CString(paperId);
+    if (!PostMessage(window, kMsgRefresh, reinterpret_cast<WPARAM>(text), kPaperIdMark)) delete text;
+  } else {
+    PostMessage(window, kMsgRefresh, static_cast<WPARAM>(param), 0);
+  }
   workItemOpened.store(false);
   notebookCount.store(CWrongbookUtil::GetMistakeTotal());
   HWND main = VekGlobal::mainWindow.load();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "client/core/thread_pool.h"
+#include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
 class CCommonFrameThread : public ThreadRequest {
@@ -15,6 +16,9 @@ class CCommonFrameThread : public ThreadRequest {
 
   HWND window = nullptr;
   std::uint32_t param = 0;
+  // When set, 1140 carries a heap copy of this publish number (lParam 127, freed by the main
+  // window; by the job when the post fails) instead of param.
+  CString paperId;
 
   // The notebook count the main window shows, and the homework page's work-item-opened flag.
   static std::atomic<int> notebookCount;

@@ -10,24 +10,11 @@
 #include <string>
 #include <thread>
 
+#include "client/core/testutil/tone_wav.h"
 #include "platform/win/file.h"
 #include "platform/win/testutil/scratch.h"
 
 namespace {
-
-// A short mono 16-bit 16 kHz tone as a wav file.
-std::string MakeWav(double seconds) {
-  int samples = static_cast<int>(16000 * seconds);
-  std::string data;
-  for (int i = 0; i < samples; ++i) {
-    auto v = static_cast<int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 16000));
-    data.append(reinterpret_cast<const char*>(&v), 2);
-  }
-  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
-  return "RIFF" + u32(36 + data.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(16000) + u32(32000) + u16(2) +
-         u16(16) + "data" + u32(data.size()) + data;
-}
 
 template <typename Pred>
 bool WaitFor(Pred pred, int ms = 10000) {
@@ -46,7 +33,7 @@ class MediaPlayerTest : public ::testing::Test {
   }
   void SetUp() override {
     path_ = dir_ + "/中文 声音.wav";
-    ASSERT_TRUE(win::WriteFileBytes(path_, MakeWav(0.4)));
+    ASSERT_TRUE(win::WriteFileBytes(path_, testutil::MakeToneWav(0.4)));
   }
   testutil::ScratchDir scratch_{"/tmp/vek-mpt-XXXXXX"};
   std::string dir_ = scratch_.path();
@@ -83,7 +70,7 @@ TEST_F(MediaPlayerTest, EndFiresOncePerEndAcrossReplays) {
 }
 
 TEST_F(MediaPlayerTest, PauseTwicePausesOnce) {
-  ASSERT_TRUE(win::WriteFileBytes(path_, MakeWav(5)));
+  ASSERT_TRUE(win::WriteFileBytes(path_, testutil::MakeToneWav(5)));
   CMediaPlayer player;
   ASSERT_EQ(player.Open(path_.c_str()), 1);
   ASSERT_EQ(player.Play(0), 1);
@@ -109,6 +96,18 @@ TEST_F(MediaPlayerTest, MissingFileNeverEnds) {
   player.Play(0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(ends.load(), 0);
+  player.Stop();
+  player.Release();
+}
+
+TEST_F(MediaPlayerTest, BackslashesAndLetterCaseReachTheFile) {
+  CMediaPlayer player;
+  std::atomic<int> ends{0};
+  player.SetOnEnd([&] { ++ends; });
+  std::string path = dir_ + "\\中文 声音.WAV";
+  ASSERT_EQ(player.Open(path.c_str()), 1);
+  ASSERT_EQ(player.Play(0), 1);
+  EXPECT_TRUE(WaitFor([&] { return ends.load() == 1; })) << "the file is found and played to its end";
   player.Stop();
   player.Release();
 }

@@ -13,6 +13,8 @@ class CMicRecorder {
 
   void StartRecord(const CString& path, DataCallback callback);
   void StopRecord();
+  // A recording runs (never without the module).
+  bool IsRecording() const { return recording_; }
   // True when the module and its five functions were found; otherwise shows the error box.
   bool CheckLoaded();
 

@@ -1,5 +1,6 @@
 #include "client/db/homework_list.h"
 
+#include <ctime>
 #include <mutex>
 
 #include "client/db/base_opr.h"
@@ -20,6 +21,16 @@ bool HomeworkList::LoadHomework(const CString& homeworkId, tag_HomeworkItem& out
   out = ReadRow(q);
   return true;
 }
+
+bool HomeworkList::IsOvertimeLocked(const CString& homeworkId) {
+  tag_HomeworkItem h;
+  if (!LoadHomework(homeworkId, h)) return false;
+  if (h.Overtime != 0) return true;
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  return h.AllowOvertime != 0 && h.End > 0 && h.End < now && h.Complete > 99.9999;
+}
+
+bool HomeworkList::IsRankVisible(const CString&) { return false; }
 
 tag_HomeworkItem HomeworkList::ReadRow(CppSQLite3Query& q) {
   tag_HomeworkItem h;

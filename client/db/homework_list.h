@@ -75,6 +75,9 @@ struct tag_HomeworkItem {
   bool PerSentence = false;
   int PractiseCount = 0;  // readings required
   int CompleteCount = 0;  // readings done
+
+  // More than one reading is required.
+  bool NeedsMultiplePractise() const { return PractiseCount > 1; }
 };
 
 class HomeworkList {
@@ -83,6 +86,11 @@ class HomeworkList {
   static tag_HomeworkItem GetHomework(const CString& homeworkId);
   // True and the record filled when the homework has a row; false leaves the record as it was.
   static bool LoadHomework(const CString& homeworkId, tag_HomeworkItem& out);
+  // True when the homework was submitted overtime, or allows overtime and is complete past its
+  // end (End, seconds since the epoch, before now). False for an unknown homework.
+  static bool IsOvertimeLocked(const CString& homeworkId);
+  // The homework's ranks are never shown in this client.
+  static bool IsRankVisible(const CString& homeworkId);
   // The resource id stored with the homework; "" when unknown.
   static CString GetResID(const CString& homeworkId);
   static tag_HomeworkItem ReadRow(CppSQLite3Query& q);

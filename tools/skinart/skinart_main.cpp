@@ -6,6 +6,11 @@
 //   Login/Icon_Head.png                    the login window's default head picture (72 x 72)
 //   Login/Icon_Check_Normal.png, _Selected  the login window's check boxes (16 x 16)
 //
+//   Common/Icon_VoiceSpeed{Fast,Normal,Slow}_{Normal,Hover,Pushed}.png  the volume window's speed
+//                                          button faces (50 x 40)
+//   Common/Icon_ScrollBar_{Normal,Hover,Pushed}.png  the item windows' thin scroll bar thumb (7 x 20)
+//   Common/Icon_Tree_Expand.png, _Collapse  the item tree's folder marks (8 x 8)
+//
 //   vek_skinart <skin folder>
 #include <cairo.h>
 
@@ -14,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -101,8 +107,8 @@ void WarnIcon(cairo_t* cr, int kind) {
 }
 
 // Button faces (nine-part pictures, corners 5 px): 20 x 20 rounded rectangles.
-void ButtonFace(cairo_t* cr, unsigned fill, unsigned edge) {
-  RoundRect(cr, 0.5, 0.5, 19, 19, 4.5);
+void ButtonFace(cairo_t* cr, unsigned fill, unsigned edge, double width = 20, double height = 20) {
+  RoundRect(cr, 0.5, 0.5, width - 1, height - 1, 4.5);
   Source(cr, fill);
   cairo_fill_preserve(cr);
   Source(cr, edge);
@@ -172,6 +178,42 @@ int main(int argc, char** argv) {
   };
   for (const Face& face : faces) {
     ok &= Draw(skin / "Common" / face.name, 20, 20, [&face](cairo_t* cr) { ButtonFace(cr, face.fill, face.edge); });
+  }
+  // The speed buttons: white, light green when hovered, green when chosen or pressed.
+  for (const char* speed : {"Fast", "Normal", "Slow"}) {
+    const std::pair<const char*, Face> states[] = {{"Normal", {"", 0xFFFFFFFF, 0xFFDADDE2}},
+                                                   {"Hover", {"", 0xFFEFFBF4, 0xFF00CF69}},
+                                                   {"Pushed", {"", 0xFFDDF6E8, 0xFF00B35B}}};
+    for (const auto& [state, face] : states) {
+      const std::string name = std::string("Icon_VoiceSpeed") + speed + "_" + state + ".png";
+      ok &= Draw(skin / "Common" / name, 50, 40, [face = face](cairo_t* cr) { ButtonFace(cr, face.fill, face.edge, 50, 40); });
+    }
+  }
+  const std::pair<const char*, unsigned> thumbs[] = {
+      {"Normal", 0xFFC8CCD2}, {"Hover", 0xFFA9AEB6}, {"Pushed", 0xFF8A9099}};
+  for (const auto& [state, colour] : thumbs) {
+    ok &= Draw(skin / "Common" / (std::string("Icon_ScrollBar_") + state + ".png"), 7, 20, [colour = colour](cairo_t* cr) {
+      RoundRect(cr, 0.5, 0.5, 6, 19, 3);
+      Source(cr, colour);
+      cairo_fill(cr);
+    });
+  }
+  for (const bool expanded : {true, false}) {
+    ok &= Draw(skin / "Common" / (expanded ? "Icon_Tree_Expand.png" : "Icon_Tree_Collapse.png"), 8, 8,
+               [expanded](cairo_t* cr) {
+                 Source(cr, 0xFF666666);
+                 if (expanded) {  // a triangle pointing right
+                   cairo_move_to(cr, 2, 1);
+                   cairo_line_to(cr, 7, 4);
+                   cairo_line_to(cr, 2, 7);
+                 } else {  // a triangle pointing down
+                   cairo_move_to(cr, 1, 2);
+                   cairo_line_to(cr, 7, 2);
+                   cairo_line_to(cr, 4, 7);
+                 }
+                 cairo_close_path(cr);
+                 cairo_fill(cr);
+               });
   }
   ok &= Draw(skin / "Login" / "Icon_Head.png", 72, 72, HeadIcon);
   ok &= Draw(skin / "Login" / "Icon_Check_Normal.png", 16, 16, [](cairo_t* cr) { CheckBox(cr, false); });

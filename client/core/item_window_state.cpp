@@ -1,0 +1,25 @@
+#include "client/core/item_window_state.h"
+
+#include "client/core/common_util.h"
+
+bool HomeworkReviewMode = false;
+
+namespace {
+CString& PaperRootValue() {
+  static CString value;
+  return value;
+}
+}  // namespace
+
+CString PaperRootDir() {
+  const CString& value = PaperRootValue();
+  if (!value.IsEmpty()) return value;
+  return CCommonUtil::GetAppDirectory() + "\\Paper";
+}
+
+void SetPaperRootDir(const CString& folder) { PaperRootValue() = folder; }
+
+HomeworkPracticeState& GetHomeworkPracticeState() {
+  static HomeworkPracticeState state;
+  return state;
+}

@@ -1,0 +1,267 @@
+// The item display of the item window base: moving to the current item, showing its result,
+// the navigation and result buttons, the score text and colour, and the result collection
+// (message 1172 and the base of timer 1032).
+#include <cmath>
+#include <map>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/item_window_state.h"
+#include "client/core/log.h"
+#include "client/core/message_window.h"
+#include "client/core/string_util.h"
+#include "client/core/thread_pool.h"
+#include "client/core/vek_global.h"
+#include "client/db/resource_tables.h"
+#include "client/db/resource_util.h"
+#include "client/db/set_column_table.h"
+#include "client/db/upload_tables.h"
+#include "client/exam/common_frame_wnd.h"
+#include "client/scoring/engine_util.h"
+#include "client/scoring/task_resource.h"
+#include "client/ui/cef_browser_ui.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+namespace {
+constexpr double kPresent = -0.00001;  // a score above this counts as present
+
+// Restarts the engine host for the paper on a pool thread.
+class EngineResetJob : public ThreadRequest {
+ public:
+  int Execute() override {
+    EngineUtil::ResetEngineHost();
+    delete this;
+    return 0;
+  }
+};
+}  // namespace
+
+void CCommonFrameWnd::StartEngineReset() {
+  auto* job = new EngineResetJob;
+  if (!VekGlobal::GetThreadPool().PostRequest(job)) {
+    VEK_LOG(LOG_ERROR, "Engine reset PostRequest failed");
+    delete job;
+  }
+}
+
+void CCommonFrameWnd::UpdatePrevNextButtons() {
+  if (m_nextBtn == nullptr || m_prevBtn == nullptr) return;
+  m_nextBtn->SetEnabled(true);
+  m_prevBtn->SetEnabled(true);
+  if (m_index <= 1) m_prevBtn->SetEnabled(false);
+  if (m_index == m_count) m_nextBtn->SetEnabled(false);
+}
+
+void CCommonFrameWnd::ShowHistoryScoreButtons(bool visible) {
+  if (m_checkHistoryBtn == nullptr || m_checkHistoryDescBtn == nullptr || m_historyScoreBtn == nullptr) return;
+  m_checkHistoryBtn->SetVisible(visible);
+  m_checkHistoryDescBtn->SetVisible(visible);
+  m_historyScoreBtn->SetVisible(visible);
+}
+
+void CCommonFrameWnd::ShowReturnButtons(bool visible) {
+  if (m_returnBtn == nullptr || m_returnDescBtn == nullptr) return;
+  m_returnBtn->SetVisible(visible);
+  m_returnDescBtn->SetVisible(visible);
+}
+
+CString CCommonFrameWnd::FormatScoreText(const PracticeItemInfo& item, double fullScore) {
+  if (!(item.PointScore > kPresent)) return "";
+  CString text;
+  if (item.DisplayMode.IsEmpty()) {
+    text.Format("%.2lf", item.PointScore + 0.00001);
+  } else {
+    text.Format("%.0lf", (item.PointScore + 0.00001) / fullScore * 100);
+  }
+  return CStringUtil::TrimTrailingZeros(text);
+}
+
+CString CCommonFrameWnd::GetScoreBorderColor(double fullScore, double score) const {
+  const double ratio = score / fullScore;
+  const bool soft = m_colorSample == 1;
+  if (ratio < 0.6) return soft ? "#FFFBD1D1" : "#FFF2517E";
+  if (ratio >= 0.6 && ratio < 0.8) return soft ? "#FFFBEAC6" : "#FFC88D31";
+  if (ratio >= 0.8) return soft ? "#FFCDF2E0" : "#FF4E9FF2";
+  return "#FFFFFFFF";
+}
+
+int CCommonFrameWnd::ParseNodeIndex(const CString& nodeName, int kind) {
+  if (kind == 0) {
+    const int at = nodeName.Find('_');
+    return at < 0 ? 0 : atoi(nodeName.Mid(at + 1).GetString());
+  }
+  if (kind == 1) {
+    const std::vector<CString> pieces = CStringUtil::Split(nodeName, "_", true);
+    return pieces.size() < 2 ? 0 : atoi(pieces[1].GetString());
+  }
+  return -1;
+}
+
+void CCommonFrameWnd::RefreshSelectionStatus() {
+  CCommonUtil::SetTranslateSwitch(m_homeworkId, m_translatePermission);
+  if (CControlUI* rank = Find("BtnRank")) rank->SetVisible(false);
+  if (m_recorder.IsRecording()) m_recorder.StopRecord();
+  m_blinkPhase = false;
+  m_blinkCounter = 0;
+  if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+
+  if (HomeworkReviewMode) {
+    ShowUseTime(false);
+    ShowHistoryScoreButtons(false);
+  } else {
+    ShowUseTime(true);
+    ShowHistoryScoreButtons(true);
+  }
+  ShowReturnButtons(false);
+  UpdatePrevNextButtons();
+
+  if (m_selectIdxTxt != nullptr) {
+    CString text;
+    text.Format("%d/%d", m_index, m_count);
+    m_selectIdxTxt->SetText(text.GetString());
+    m_selectIdxTxt->SetFixedWidth(60);
+  }
+
+  if (!m_items.empty() && m_index >= 1 && m_index <= static_cast<int>(m_items.size())) {
+    m_curItem = m_items[static_cast<size_t>(m_index - 1)];
+    m_curItem->AttemptValue1 = 0;
+    m_curItem->AttemptValue2 = 0;
+    if (m_curItem->Kind == "Special") {
+      m_voiceFailed = 0;
+      m_voiceDone = 0;
+      m_choiceDone = 0;
+    }
+    ShowHistoryScoreButtons(false);
+    if (m_curItem->PointScore > kPresent) {
+      if (!HomeworkReviewMode) ShowHistoryScoreButtons(true);
+      if (m_historyScoreBtn != nullptr) {
+        m_historyScoreBtn->SetText((FormatScoreText(*m_curItem, m_curItem->FullScore) + "分").GetString());
+        const CString color = CCommonUtil::GetScoreColorByRatio(m_curItem->FullScore, m_curItem->PointScore, 1);
+        m_historyScoreBtn->SetAttribute("textcolor", color.GetString());
+      }
+    }
+  }
+
+  SelectTreeItem();
+  if (m_mainContent != nullptr) m_mainContent->SetAttribute("bordercolor", "#FFFFFFFF");
+  ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
+
+  if (m_wrongbookMode) {
+    ShowHistoryScoreButtons(false);
+    ShowReturnButtons(false);
+    if (m_itemName != nullptr) m_itemName->SetText(m_wrongbookDetail ? "错题详情" : "错题订正");
+  }
+}
+
+void CCommonFrameWnd::ShowResult(int mode) {
+  CCommonUtil::SetTranslateSwitch(m_homeworkId, true);
+  if (mode == 1) {
+    m_voiceDone = 0;
+    m_choiceDone = 0;
+    m_voiceFailed = 0;
+  }
+  if (m_volumeBtn != nullptr) m_volumeBtn->SetEnabled(true);
+  UpdatePrevNextButtons();
+  ShowHistoryScoreButtons(false);
+  if (!m_wrongbookMode) ShowReturnButtons(true);
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
+  if (m_mainContent != nullptr && m_curItem != nullptr) {
+    m_mainContent->SetAttribute("bordercolor",
+                                GetScoreBorderColor(m_curItem->FullScore, m_curItem->PointScore).GetString());
+  }
+  ShowRankButton();
+  const bool useTime = CResourceUtil::IsPaperType4(m_pubNo) && HasHomework() && !HomeworkReviewMode &&
+                       (!(m_homework.Complete > 99.9999) || m_redo);
+  ShowUseTime(useTime);
+
+  if (mode == 0 || CResourceUtil::IsPaperType6(m_pubNo) || !HasHomework()) return;
+  if (m_redo) return;
+  if (ShowMultiPractiseTips() == 2) {
+    RestartPractice();
+    return;
+  }
+  if (FrameUtil::ShowHomeworkFail(m_hWnd, m_homeworkId) != 0) {
+    FrameUtil::ShowHomeworkFeedback(m_hWnd, m_homeworkId, 3000);
+  }
+  FinishHomeworkResult();
+}
+
+void CCommonFrameWnd::AfterSelectionRefresh() {
+  CCommonUtil::ShowTranslateGuideLater(m_hWnd);
+  if (!HomeworkReviewMode || !HasHomework()) return;
+  if (m_homework.FirstColumnID != "103") {
+    ShowBottomPanel(true);
+    UpdateRedoButton();
+  }
+  ResourceDetailRow detail;
+  CResourceDetailTable::getRowByPubNo(m_pubNo, &detail, "", false, "");
+  const CString& type = detail.Type;
+  if (type != "1" && !CResourceUtil::CheckResource(type) && type != "3" && type != "88" && type != "92" &&
+      type != "104") {
+    std::weak_ptr<bool> alive = m_alive;
+    CMessageWindow::PostDelayed(m_hWnd, 200, [this, alive] {
+      if (alive.expired() || !*alive.lock()) return;
+      ShowResult(0);
+      ShowReturnButtons(false);
+    });
+  }
+}
+
+bool CCommonFrameWnd::IsSpecialResultPaper() const {
+  const CString type = CResourceDetailTable::getPaperType(m_pubNo);
+  if (type == "1" || type == "88" || type == "92" || type == "104") return true;
+  const CString kind = CSetColumnTable::getByLevel2(type, "").L1_id;
+  if (kind == "2" || kind == "5") return true;
+  return CResourceUtil::CheckResource(type);
+}
+
+LRESULT CCommonFrameWnd::OnUpdateChsTaskCount(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  ++m_choiceDone;
+  VEK_LOG(LOG_DEBUG, "OnUpdateChsTaskCount task status chs: %d-%d, voice: %d-%d, loading=%d", m_choiceDone,
+          m_choiceTotal, m_voiceDone, m_voiceTotal, m_waitingResults ? 1 : 0);
+  const bool special = IsSpecialResultPaper();
+  if (m_voiceDone == m_voiceTotal && m_waitingResults && m_choiceDone == m_choiceTotal) {
+    VEK_LOG(LOG_DEBUG, "show result OnUpdateChsTaskCount");
+    if (special) {
+      ::PostMessage(::FindWindow(nullptr, "CLoadingScoreWnd"), itemmsg::kLoadingScoreEnd, 0, 0);
+      VEK_LOG(LOG_INFO, "Paper [%s] Show result on update choose, receive all task, total task : %d",
+              m_pubNo.GetString(), m_voiceTotal);
+    } else {
+      m_waitingResults = false;
+      ShowResult(1);
+    }
+  } else if (m_voiceDone + m_voiceFailed == m_voiceTotal && m_voiceFailed != 0 && m_waitingResults &&
+             m_choiceDone == m_choiceTotal && special) {
+    ::PostMessage(::FindWindow(nullptr, "CLoadingScoreWnd"), itemmsg::kLoadingScoreEnd, 0, static_cast<LPARAM>(-1));
+    ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
+    VEK_LOG(LOG_INFO, "Paper [%s] Show retry on update choose, receive all task, total task: %d, comp:%d, failed:%d",
+            m_pubNo.GetString(), m_voiceTotal, m_voiceDone, m_voiceFailed);
+  }
+  if (m_pageCheckChoose) {
+    m_pageCheckChoose = false;
+    if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) {
+      CCommonUtil::RestoreChoiceAnswers(page->GetBrowser().get(), m_pubNo);
+    }
+  }
+  bHandled = TRUE;
+  return 0;
+}
+
+void CCommonFrameWnd::OnResultTimeout() {
+  const CString type = CResourceDetailTable::getPaperType(m_pubNo);
+  if (HasHomework() && (type == "3" || type == "5" || type == "6")) {
+    if (m_curItem != nullptr) m_curItem->PointScore = -1.0;
+    CRecDataForUpload::markMissed(m_homeworkId);
+    CRecDataForUpload::markOthersMissed(m_homeworkId);
+  }
+  if (type != "1") StartEngineReset();
+  std::map<int, CCommonUtil::ScoringTaskState> tasks;
+  if (m_curItem != nullptr) {
+    for (const auto& [id, task] : m_curItem->Tasks) {
+      if (task) tasks[id] = {task->itemId, task->scored};
+    }
+  }
+  CCommonUtil::ReportScoreTimeout(tasks);
+}

@@ -1,0 +1,347 @@
+// Leaving an item window and the homework and wrong-book bars of the item window base: the exit
+// confirmation and the return request to the page that opened the window, the homework sequence
+// id and points, the redo button, the bottom panel and use-time label, the rank button, the wait
+// for score uploads before a redo, and the wrong-book bars.
+#include <algorithm>
+#include <memory>
+
+#include "client/core/common_frame_thread.h"
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/item_window_state.h"
+#include "client/core/log.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/media_player.h"
+#include "client/core/message_window.h"
+#include "client/core/product_texts.h"
+#include "client/core/thread_pool.h"
+#include "client/core/vek_global.h"
+#include "client/db/paper_tables.h"
+#include "client/db/resource_tables.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/upload_tables.h"
+#include "client/db/user_util.h"
+#include "client/exam/common_frame_wnd.h"
+#include "platform/win/clock.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr UINT kMsgReturnListen = 1211;
+constexpr UINT kMsgReturnPracticeList = 1262;
+constexpr UINT kMsgReturnTextList = 1301;
+constexpr UINT kMsgReturnFollowStudy = 1202;
+constexpr UINT kMsgReturnZxxl = 1311;
+constexpr unsigned kFollowUpRefresh = 1310;
+
+// The wait of RedoAfterUpload on a pool thread.
+class UploadWaitJob : public ThreadRequest {
+ public:
+  UploadWaitJob(HWND window, CString homeworkId, CString userId)
+      : window_(window), homeworkId_(std::move(homeworkId)), userId_(std::move(userId)) {}
+  int Execute() override {
+    CCommonFrameWnd::WaitUploadsThenRedo(window_, homeworkId_, userId_);
+    delete this;
+    return 0;
+  }
+
+ private:
+  HWND window_;
+  CString homeworkId_;
+  CString userId_;
+};
+
+// What a return request carries: the first and third texts, the first three flags and the
+// follow-up message.
+struct ReturnRequest {
+  CString first;
+  CString third;
+  bool recreate;
+  bool modal;
+  bool closeCurrent;
+  unsigned followUp;
+};
+
+// Posts the heap request to the main window; frees it when the post fails.
+void PostReturn(UINT message, const ReturnRequest& r) {
+  auto* request = new MainWndMsgParam;
+  request->id = r.first;
+  request->name = r.third;
+  request->recreate = r.recreate;
+  request->modal = r.modal;
+  request->closeCurrent = r.closeCurrent;
+  request->followUpMsg = r.followUp;
+  HWND main = VekGlobal::mainWindow.load();
+  if (main == nullptr || !::PostMessage(main, message, reinterpret_cast<WPARAM>(request), 0)) delete request;
+}
+
+}  // namespace
+
+void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
+  if (!fromMessage && m_scoreLoadingGif != nullptr && m_scoreLoadingGif->IsVisible()) {
+    FrameUtil::ShowWarning(m_hWnd, 1, "评分中, 请稍候", 2000, 300, 100);
+    return;
+  }
+  if (!fromMessage && m_askBeforeExit) {
+    std::string text;
+    const std::string module = VekGlobal::ItemWindowKind();
+    if (m_wrongbookMode) {
+      text = "{p 10}{g 1}退出将不保存本次订正记录, \n确定退出错题订正?{/g}{/p}";
+    } else if (module == "Examine" && m_redo) {
+      text = "{p 10}{g 1}是否退出模拟考试？{/g}{/p}";
+    } else if (module == "Examine") {
+      text = "{p 10}{g 1}确定退出模拟考试？退出后将保存进度, 下次可继续练习{/g}{/p}";
+    } else {
+      text = "{g 1}是否退出练习？{/g}";
+    }
+    if (FrameUtil::ShowConfirm(m_hWnd, text, "", "", 0, 0, 0) != 1) return;
+  }
+
+  if (m_recorder.IsRecording()) m_recorder.StopRecord();
+  if (m_player) m_player->Stop();
+  HWND main = VekGlobal::mainWindow.load();
+  if (main != nullptr) {
+    ::EnableWindow(main, TRUE);
+    ::ShowWindow(main, SW_SHOW);
+    if (m_maxBtn != nullptr && m_maxBtn->IsVisible()) {
+      RECT rc{};
+      ::GetWindowRect(m_hWnd, &rc);
+      ::SetWindowPos(main, nullptr, rc.left, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+    auto* refresh = new CCommonFrameThread;
+    refresh->window = main;
+    refresh->paperId = m_pubNo;
+    if (!VekGlobal::GetThreadPool().PostRequest(refresh)) {
+      VEK_LOG(LOG_ERROR, "pCommonThread PostRequest failed");
+      delete refresh;
+    }
+  }
+  PostReturnRequest();
+}
+
+void CCommonFrameWnd::PostReturnRequest() {
+  const CString title = ProductTexts::Name();
+  const CString none;
+  if (VekGlobal::ItemWindowKind() == "Listen" && !HasHomework() && !m_wrongbookMode) {
+    PostReturn(kMsgReturnListen, {m_pubNo, m_homeworkId, true, true, true, 0});
+    return;
+  }
+  if (m_origin == title + "-同步练习-列表页") {
+    PostReturn(kMsgReturnPracticeList, {m_pubNo, none, true, false, true, 0});
+    return;
+  }
+  if (m_origin == title + "-同步课文-列表") {
+    PostReturn(kMsgReturnTextList, {m_pubNo, none, true, false, true, kFollowUpRefresh});
+    return;
+  }
+  if (m_origin == title + "-课文跟读-学习页") {
+    const CString first =
+        CResourceDetailTable::isChildPaper(m_pubNo) ? CResourceDetailTable::getFollowSiblingPubNo(m_pubNo) : m_pubNo;
+    PostReturn(kMsgReturnFollowStudy, {first, m_homeworkId, true, false, false, 0});
+    return;
+  }
+  if (m_origin == "ZxxlDetailFrame") {
+    PostReturn(kMsgReturnZxxl, {none, none, false, false, false, kFollowUpRefresh});
+    return;
+  }
+  if (FrameUtil::OpenHomeworkById(m_homeworkId, false)) return;
+  if (FrameUtil::ActivateStudyPlan()) return;
+  HWND main = VekGlobal::mainWindow.load();
+  if (main == nullptr) return;
+  ::PostMessage(main, itemmsg::kCloseFrames, 0, 0);
+  if (!m_followUpId.IsEmpty() && m_followUpId != "0") ::PostMessage(main, itemmsg::kFollowUp, 0, 0);
+}
+
+void CCommonFrameWnd::InitSeqId() {
+  CString seqId;
+  if (!m_restart) seqId = CTblOpr::getHomeworkSeqId(m_pubNo);
+  if (seqId.IsEmpty()) seqId = CCommonUtil::MakeRequestSerial(m_homeworkId);
+  SetSeqId(seqId);
+}
+
+void CCommonFrameWnd::UpdateHomeworkPoints() {
+  tag_HomeworkItem homework;
+  HomeworkList::LoadHomework(m_homeworkId, homework);
+  if (homework.FirstColumnID != "4" || !m_restart) return;
+  CTblOpr::clearPaperScoresByPubNo(m_pubNo, "");
+  if (HasHomework()) CTblOpr::updatePaperPoints(m_pubNo, m_homeworkId, 0, homework.TotalPoint, 0, 0, false);
+}
+
+int CCommonFrameWnd::ShowMultiPractiseTips() {
+  if (!HasHomework()) return -1;
+  return FrameUtil::ShowHomeworkMultiPractiseTips(m_hWnd, m_homeworkId);
+}
+
+void CCommonFrameWnd::ShowBottomPanel(bool invisible) {
+  CControlUI* visiblePanel = Find("BottomControlPanel");
+  CControlUI* invisiblePanel = Find("BottomControlPanel_Invisible");
+  if (visiblePanel == nullptr || invisiblePanel == nullptr) return;
+  visiblePanel->SetVisible(!invisible);
+  invisiblePanel->SetVisible(invisible);
+}
+
+void CCommonFrameWnd::UpdateRedoButton() {
+  if (FrameUtil::IsStudyPlanOpen() || m_parentColumn112) return;
+  CControlUI* redo = Find("BtnRedone");
+  if (redo != nullptr) redo->SetVisible(false);
+  tag_HomeworkItem homework;
+  HomeworkList::LoadHomework(m_homeworkId, homework);
+  if (redo == nullptr) return;
+  if (Kind() == WindowKind::Examine) {
+    redo->SetUserData("0");
+    redo->SetVisible(true);
+  } else if (Kind() == WindowKind::Practice) {
+    if (homework.CompleteCount < homework.PractiseCount) {
+      CString text;
+      text.Format("开始第%d遍练习", homework.CompleteCount + 1);
+      redo->SetText(text.GetString());
+      redo->SetUserData("2");
+      redo->SetVisible(true);
+    } else if (CItemTable::getItemCountByPubNo(homework.SetID) >= 2 &&
+               (!homework.NeedsMultiplePractise() ||
+                GetHomeworkPracticeState().lastCompleteTime >= CTblOpr::getHomeworkLastAnswerTime(m_homeworkId))) {
+      redo->SetText("单题重做");
+      redo->SetUserData("1");
+      redo->SetVisible(true);
+    }
+  }
+}
+
+void CCommonFrameWnd::FinishHomeworkResult() {
+  if (FrameUtil::IsStudyPlanOpen() || m_parentColumn112) {
+    ShowBottomPanel(false);
+    return;
+  }
+  if (Kind() != WindowKind::Practice) return;
+  tag_HomeworkItem homework;
+  HomeworkList::LoadHomework(m_homeworkId, homework);
+  if (!(homework.Complete > 99.9999)) return;
+  HomeworkReviewMode = true;
+  ShowReturnButtons(false);
+  ShowBottomPanel(true);
+  UpdateRedoButton();
+}
+
+void CCommonFrameWnd::RedoAfterUpload() {
+  if (!HasHomework()) {
+    ::PostMessage(m_hWnd, itemmsg::kRedo, 0, 0);
+    return;
+  }
+  auto* job = new UploadWaitJob(m_hWnd, m_homeworkId, VekGlobal::ActiveUser().Account);
+  if (!VekGlobal::GetThreadPool().PostRequest(job)) {
+    VEK_LOG(LOG_ERROR, "Upload wait PostRequest failed, homeworkid=%s", m_homeworkId.GetString());
+    delete job;
+  }
+}
+
+bool CCommonFrameWnd::WaitUploadsThenRedo(HWND window, const CString& homeworkId, const CString& userId) {
+  for (int check = 0; check < kUploadChecks; ++check) {
+    if (check > 0) Sleep(kUploadCheckMs);
+    if (CRecDataForUpload::countPending(userId, homeworkId, false) != 0) continue;
+    if (!::IsWindow(window)) return false;
+    VEK_LOG(LOG_INFO, "[5.1.0] All score uploaded");
+    return ::PostMessage(window, itemmsg::kRedo, 0, 0) != FALSE;
+  }
+  VEK_LOG(LOG_ERROR, "Fail to upload score, homeworkid=%s", homeworkId.GetString());
+  return false;
+}
+
+void CCommonFrameWnd::HideRankButton() {
+  if (CControlUI* rank = Find("BtnRank")) rank->SetVisible(false);
+}
+
+void CCommonFrameWnd::ShowRankButton() {
+  CControlUI* rank = Find("BtnRank");
+  if (rank != nullptr && HomeworkList::IsRankVisible(m_homeworkId)) rank->SetVisible(true);
+}
+
+void CCommonFrameWnd::ShowUseTime(bool show) {
+  if (!HasHomework()) return;
+  const bool effective = HomeworkReviewMode ? false : show;
+  CControlUI* label = Find("UseTime");
+  if (label != nullptr && label->IsVisible() == effective) return;
+  if (label != nullptr) label->SetVisible(effective);
+  ::KillTimer(m_hWnd, itemtimer::kUseTime);
+  if (effective) {
+    if (label != nullptr) label->SetText(CCommonUtil::FormatMinSec(0).GetString());
+    ::SetTimer(m_hWnd, itemtimer::kUseTime, 1000, nullptr);
+  }
+}
+
+void CCommonFrameWnd::UpdateUseTime() {
+  if (CControlUI* label = Find("UseTime")) label->SetText(CCommonUtil::FormatMinSec(0).GetString());
+}
+
+void CCommonFrameWnd::ShowWrongbookHomeworkBar(bool show) {
+  if (m_homework.FirstColumnID != "103") return;
+  CTabLayoutUI* tab = FindTabLayout("TabBottom");
+  if (tab == nullptr) return;
+  tab->SelectItem(show ? 1 : 0);
+  if (!show) return;
+  CControlUI* fix = Find("BtnFix");
+  if (fix == nullptr) return;
+  if (m_homework.Status == 2 && m_homework.AllowOvertime == 0) {
+    fix->SetVisible(false);
+  } else if (m_homework.Complete > 99.999) {
+    fix->SetText("完成");
+    fix->SetUserData("wrongbookhomework_finish");
+  } else {
+    fix->SetText("继续做题");
+    fix->SetUserData("wrongbookhomework_continue");
+  }
+}
+
+void CCommonFrameWnd::ShowWrongbookFixBar(bool show) {
+  CTabLayoutUI* tab = FindTabLayout("TabBottom");
+  if (tab == nullptr) return;
+  tab->SelectItem(show ? 1 : 0);
+  CControlUI* fix = Find("BtnFix");
+  if (show && m_wrongbookMode && !m_wrongbookDetail && m_curItem != nullptr) {
+    double total = 0;
+    double maximum = 0;
+    CTblOpr::getSectionScoreTotals(m_curItem->PaperID, m_curItem->SecID, total, maximum);
+    const bool correct = total / maximum > 0.59999;
+    VEK_LOG(LOG_INFO, "check correct or not -> %.2lf - %.2lf", total, maximum);
+    FrameUtil::ShowWrongbookFixResp(m_hWnd, correct ? 1 : 0);
+    if (fix != nullptr) {
+      fix->SetText(correct ? "下一题" : "订 正");
+      fix->SetUserData(correct ? "next" : "fix");
+    }
+  }
+  if (show && m_wrongbookDetail && m_requestNumber == 1 && fix != nullptr) fix->SetVisible(false);
+}
+
+void CCommonFrameWnd::UpdateWrongbookEntry() {
+  if (CUserUtil::GetCurrentUserInfo().mistake_support == 0 || m_wrongbookMode || HomeworkReviewMode ||
+      !CanShowAnswer()) {
+    return;
+  }
+  ResourceDetailRow detail;
+  CResourceDetailTable::getRowByPubNo(m_pubNo, &detail, "", false, "");
+  if ((detail.Type == "4" || detail.Type == "5") && m_homework.FirstColumnID != "103") {
+    tag_HomeworkItem homework;
+    HomeworkList::LoadHomework(m_homeworkId, homework);
+    const double completion = HasHomework() ? homework.Complete : detail.CompleteRate;
+    if (!(completion >= 99.9999 && !m_homeworkComplete)) return;
+  }
+  const std::vector<CString> wrong = CTblOpr::getWeakItems(m_pubNo, HasHomework());
+  const bool any = std::any_of(wrong.begin(), wrong.end(), [this](const CString& id) {
+    return std::find(m_candidateEntities.begin(), m_candidateEntities.end(), id) != m_candidateEntities.end();
+  });
+  if (any) {
+    if (m_homework.FirstColumnID == "103") {
+      FrameUtil::ShowWrongbookToast(m_hWnd, 0);
+    } else if (CControlUI* button = Find("BtnWrongbook")) {
+      button->SetVisible(true);
+      HWND self = m_hWnd;
+      std::weak_ptr<bool> alive = m_alive;
+      CMessageWindow::PostDelayed(m_hWnd, 500, [this, self, alive] {
+        if (alive.expired() || !*alive.lock() || !::IsWindow(self)) return;
+        if (CControlUI* anchor = Find("BtnWrongbook")) FrameUtil::ShowWrongbookTip(self, anchor->GetPos());
+      });
+    }
+  }
+  m_candidateEntities.clear();
+}

@@ -1,0 +1,399 @@
+// The item window base through a test-derived window on a copy of the database and the manual
+// clock: Init with and without items, the satellite windows, the messages it routes (word audio,
+// answer video, redo, exit, media progress, control-window events, the copy-data timer), the
+// system commands, and the item display and result collection.
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <cmath>
+#include <limits>
+
+#include "client/core/log.h"
+#include "client/exam/testutil/item_window_fixture.h"
+#include "client/scoring/task_resource.h"
+
+using namespace DuiLib;
+using itemtest::ItemWindowFixture;
+using itemtest::TestItemWnd;
+
+namespace {
+
+class CommonFrameTest : public ItemWindowFixture {};
+
+TEST_F(CommonFrameTest, APaperWithoutItemsShowsTheBoxOnceAndLeaves) {
+  TestItemWnd* w = Open([](TestItemWnd& t) { t.itemCount = 0; });
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "数据异常(1), 请重试");
+  EXPECT_NE(Log().find("No data found in paper, pubno=P100, homeworkid=0"), std::string::npos);
+  EXPECT_EQ(w->VolumeWindow(), nullptr);
+  EXPECT_EQ(MainGot(itemmsg::kCloseFrames).size(), 1u) << "the exit path returns to the main window";
+  EXPECT_EQ(w->Count("SelectTreeItem"), 0);
+}
+
+TEST_F(CommonFrameTest, InitShowsTheFirstItemAndPlacesTheSatelliteWindows) {
+  TestItemWnd* w = Open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
+  EXPECT_EQ(std::string(Control("SelectIdxTxt")->GetText()), "1/3");
+  EXPECT_EQ(Control("SelectIdxTxt")->GetFixedWidth(), 60);
+  EXPECT_EQ(std::string(Control("ItemName")->GetText()), "Unit 1 Reading");
+  EXPECT_EQ(w->CurrentItem(), w->m_items[0]);
+
+  ASSERT_NE(w->VolumeWindow(), nullptr);
+  HWND volume = w->VolumeWindow()->GetHWND();
+  EXPECT_FALSE(::IsWindowVisible(volume));
+  RECT frame{};
+  RECT rc{};
+  ::GetWindowRect(w->GetHWND(), &frame);
+  ::GetWindowRect(volume, &rc);
+  EXPECT_EQ(rc.left, frame.right - 208);
+  EXPECT_EQ(rc.top, frame.bottom - 280);
+  EXPECT_EQ(rc.right - rc.left, 192);
+  EXPECT_EQ(rc.bottom - rc.top, 180);
+  EXPECT_EQ(w->VolumeWindow()->GetVoiceSpeed(), 2);
+
+  EXPECT_TRUE(MainGot(itemmsg::kHideMain).empty());
+  EXPECT_EQ(w->RecordingControl()->GetHWND(), nullptr);
+  harness_->Advance(200);
+  EXPECT_TRUE(PumpUntil([w] { return w->MaterialControl()->GetHWND() != nullptr; }));
+  EXPECT_NE(w->RecordingControl()->GetHWND(), nullptr);
+  EXPECT_NE(w->MaterialControl()->GetHWND(), nullptr);
+  harness_->Advance(300);
+  EXPECT_EQ(MainGot(itemmsg::kHideMain).size(), 1u);
+  harness_->Advance(1000);
+  EXPECT_EQ(MainGot(itemmsg::kHideMain).size(), 1u) << "the timer stops after its one message";
+
+  // The volume button toggles the window at its place.
+  ASSERT_TRUE(harness_->Click(w->PaintManager(), "VolumeBtn"));
+  EXPECT_TRUE(::IsWindowVisible(volume));
+  ASSERT_TRUE(harness_->Click(w->PaintManager(), "VolumeBtn"));
+  EXPECT_FALSE(::IsWindowVisible(volume));
+}
+
+TEST_F(CommonFrameTest, NextAndPreviousMoveTheIndexWithinTheItems) {
+  TestItemWnd* w = Open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(Control("PrevItemBtn")->IsEnabled());
+  EXPECT_TRUE(Control("NextItemBtn")->IsEnabled());
+  ASSERT_TRUE(harness_->Click(w->PaintManager(), "NextItemBtn"));
+  ASSERT_TRUE(harness_->Click(w->PaintManager(), "NextItemBtn"));
+  EXPECT_EQ(w->CurrentIndex(), 3);
+  EXPECT_EQ(w->CurrentItem(), w->m_items[2]);
+  EXPECT_EQ(std::string(Control("SelectIdxTxt")->GetText()), "3/3");
+  EXPECT_FALSE(Control("NextItemBtn")->IsEnabled());
+  ASSERT_TRUE(harness_->Click(w->PaintManager(), "PrevItemBtn"));
+  EXPECT_EQ(w->CurrentIndex(), 2);
+  EXPECT_TRUE(Control("NextItemBtn")->IsEnabled());
+  EXPECT_TRUE(Control("PrevItemBtn")->IsEnabled());
+}
+
+TEST_F(CommonFrameTest, OneItemDisablesBothNavigationButtons) {
+  TestItemWnd* w = Open([](TestItemWnd& t) { t.itemCount = 1; });
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(Control("PrevItemBtn")->IsEnabled());
+  EXPECT_FALSE(Control("NextItemBtn")->IsEnabled());
+}
+
+TEST_F(CommonFrameTest, WordAudioFreesItsTextAndPlaysOnlyPlainNames) {
+  TestItemWnd* w = Open();
+  ASSERT_NE(w, nullptr);
+  // Play requests for missing files and for names that would leave the media folder play
+  // nothing; every text is freed (the sanitizer reports a leak otherwise).
+  for (const char* text : {"apple_1", "../a_b", "a_../../b", "apple", "c:x_1", "a\tb_1"}) {
+    w->SendMessage(itemmsg::kWordAudio, reinterpret_cast<WPARAM>(new CString(text)), 1);
+    EXPECT_FALSE(w->IsWordAudioPlaying()) << text;
+  }
+  // A stop with nothing playing does nothing.
+  EXPECT_EQ(w->SendMessage(itemmsg::kWordAudio, reinterpret_cast<WPARAM>(new CString("apple_1")), 2), 0);
+  EXPECT_FALSE(w->IsWordAudioPlaying());
+}
+
+TEST_F(CommonFrameTest, AnswerVideoOpensAnExistingFileAndWarnsOtherwise) {
+  TestItemWnd* w = Open();
+  ASSERT_NE(w, nullptr);
+  w->SendMessage(itemmsg::kAnswerVideo, reinterpret_cast<WPARAM>(new CString("clip-mp4")), 0);
+  ASSERT_EQ(factory_.Count("ShowWarning"), 1);
+  EXPECT_EQ(factory_.calls.back().text, "视频资源不存在");
+  EXPECT_EQ(factory_.calls.back().b, 3000);
+
+  const std::string folder = w->PaperRoot().GetString() + std::string("\\P100\\material");
+  ASSERT_TRUE(win::CreateDirectories(win::NormalizePath(folder)));
+  ASSERT_TRUE(win::WriteFileBytes(win::NormalizePath(folder + "\\clip.mp4"), "x"));
+  w->SendMessage(itemmsg::kAnswerVideo, reinterpret_cast<WPARAM>(new CString("clip-mp4")), 0);
+  ASSERT_EQ(factory_.Count("ShowPlayer"), 1);
+  EXPECT_EQ(factory_.calls.back().text, w->GetMaterialPath("clip.mp4").GetString());
+  w->SendMessage(itemmsg::kAnswerVideo, reinterpret_cast<WPARAM>(new CString("..\\P100\\material\\clip.mp4")), 0);
+  EXPECT_EQ(factory_.Count("ShowPlayer"), 1) << "a name with separators plays nothing";
+  EXPECT_EQ(factory_.Count("ShowWarning"), 2);
+}
+
+TEST_F(CommonFrameTest, RedoShowsTheResultAndExitMessageAsksNothing) {
+  TestItemWnd* w = Open();
+  ASSERT_NE(w, nullptr);
+  w->m_waitingResults = true;
+  EXPECT_EQ(w->SendMessage(itemmsg::kRedo, 0, 0), 0);
+  EXPECT_EQ(w->Count("ShowResult(1)"), 1);
+  EXPECT_FALSE(w->m_waitingResults);
+  EXPECT_TRUE(w->m_redoRequested);
+
+  w->m_askBeforeExit = true;
+  factory_.confirmResult = 0;
+  EXPECT_EQ(w->SendMessage(itemmsg::kExitNoAsk, 0, 0), 0);
+  EXPECT_EQ(factory_.Count("ShowConfirm"), 0);
+  Pump();
+  EXPECT_EQ(MainGot(itemmsg::kCloseFrames).size(), 1u);
+}
+
+TEST_F(CommonFrameTest, MediaProgressGoesOnlyToAVisibleControlWindow) {
+  TestItemWnd* w = Open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->PostMediaProgress(10, 100), 0) << "no control window yet";
+  harness_->Advance(200);
+  ASSERT_TRUE(PumpUntil([w] { return w->MaterialControl()->GetHWND() != nullptr; }));
+  EXPECT_EQ(w->PostMediaProgress(10, 100), 0) << "none visible";
+  w->RecordingControl()->Show(true);
+  EXPECT_EQ(w->PostMediaProgress(250, 1000), 1);
+  Pump();
+  EXPECT_EQ(w->RecordingControl()->SliderValue(), 250);
+  w->MaterialControl()->Show(true);
+  EXPECT_EQ(w->PostMediaProgress(500, 1000), 1);
+  Pump();
+  EXPECT_EQ(w->MaterialControl()->SliderValue(), 500) << "the material window comes first";
+  EXPECT_EQ(w->RecordingControl()->SliderValue(), 250);
+}
+
+TEST_F(CommonFrameTest, ControlWindowEventsPlayPauseAndSeek) {
+  TestItemWnd* w = Open();
+  ASSERT_NE(w, nullptr);
+  harness_->Advance(200);
+  ASSERT_TRUE(PumpUntil([w] { return w->MaterialControl()->GetHWND() != nullptr; }));
+  w->OnControlWindowEvent(w->MaterialControl(), 0, nullptr);
+  w->OnControlWindowEvent(w->RecordingControl(), 1, nullptr);
+  EXPECT_EQ(w->Count("PlayMaterialAudio(0)"), 1);
+  EXPECT_EQ(w->Count("PlayRecording(1)"), 1);
+  // A seek with nothing playing starts the window's play first; the ratio is freed.
+  w->OnControlWindowEvent(w->RecordingControl(), 2, new float(0.5f));
+  EXPECT_EQ(w->Count("PlayRecording(0)"), 1);
+  // The slider of a control window reports a heap ratio.
+  auto* slider = dynamic_cast<CSliderUI*>(w->MaterialControl()->PaintManager().FindControl("SirProgress"));
+  ASSERT_NE(slider, nullptr);
+  slider->SetValue(400);
+  w->MaterialControl()->PaintManager().SendNotify(slider, DUI_MSGTYPE_VALUECHANGED);
+  EXPECT_EQ(w->Count("PlayMaterialAudio(0)"), 2);
+}
+
+TEST_F(CommonFrameTest, CopyDataTimerSendsANullRecordHarmlessly) {
+  TestItemWnd* w = Open();
+  ASSERT_NE(w, nullptr);
+  ::SetTimer(w->GetHWND(), itemtimer::kCopyData, 100, nullptr);
+  harness_->Advance(500);
+  EXPECT_TRUE(::IsWindow(w->GetHWND()));
+}
+
+TEST_F(CommonFrameTest, MaximiseAndRestoreSwapOnlyWhenTheZoomChanged) {
+  TestItemWnd* w = Open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(Control("Common_MaxBtn")->IsVisible());
+  w->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_TRUE(Control("Common_MaxBtn")->IsVisible()) << "not zoomed before or after";
+  EXPECT_FALSE(Control("Common_RestoreBtn")->IsVisible());
+  ASSERT_TRUE(harness_->Click(w->PaintManager(), "Common_MaxBtn"));
+  EXPECT_FALSE(Control("Common_MaxBtn")->IsVisible());
+  EXPECT_TRUE(Control("Common_RestoreBtn")->IsVisible());
+  w->SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  EXPECT_TRUE(Control("Common_RestoreBtn")->IsVisible());
+  ASSERT_TRUE(harness_->Click(w->PaintManager(), "Common_RestoreBtn"));
+  EXPECT_TRUE(Control("Common_MaxBtn")->IsVisible());
+  EXPECT_FALSE(Control("Common_RestoreBtn")->IsVisible());
+}
+
+TEST_F(CommonFrameTest, SystemCloseEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TestItemWnd* w = Open();
+        if (w != nullptr) w->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// ---- display --------------------------------------------------------------------------------------
+
+TEST(CommonFrameDisplay, ScoreTexts) {
+  struct Case {
+    double score;
+    double full;
+    const char* mode;
+    const char* text;
+  } cases[] = {
+      {0.0, 10, "", "0"}, {-1.0, 10, "", ""}, {7.5, 10, "1", "75"}, {7.25, 10, "", "7.25"}, {8.0, 10, "", "8"},
+      {-0.000001, 10, "", "0"},
+  };
+  for (const Case& c : cases) {
+    PracticeItemInfo item;
+    item.PointScore = c.score;
+    item.DisplayMode = c.mode;
+    EXPECT_EQ(std::string(CCommonFrameWnd::FormatScoreText(item, c.full).GetString()), c.text) << c.score;
+  }
+}
+
+TEST(CommonFrameDisplay, NodeIndexes) {
+  struct Case {
+    const char* name;
+    int kind;
+    int index;
+  } cases[] = {
+      {"TreeParent_3", 0, 3}, {"TreeChild_12_4", 0, 12}, {"TreeChild_12_4", 1, 12}, {"a_b_7", 1, 0},
+      {"x_5", 2, -1},         {"plain", 0, 0},           {"plain", 1, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CCommonFrameWnd::ParseNodeIndex(c.name, c.kind), c.index) << c.name << " " << c.kind;
+  }
+}
+
+TEST_F(CommonFrameTest, BorderColoursOfBothSets) {
+  TestItemWnd* w = Open();
+  ASSERT_NE(w, nullptr);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double full;
+    double score;
+    const char* normal;
+    const char* soft;
+  } cases[] = {
+      {10, 5.99, "#FFF2517E", "#FFFBD1D1"}, {10, 6, "#FFC88D31", "#FFFBEAC6"}, {10, 7.99, "#FFC88D31", "#FFFBEAC6"},
+      {10, 8, "#FF4E9FF2", "#FFCDF2E0"},    {0, 5, "#FF4E9FF2", "#FFCDF2E0"},  {0, 0, "#FFFFFFFF", "#FFFFFFFF"},
+      {10, nan, "#FFFFFFFF", "#FFFFFFFF"},
+  };
+  for (const Case& c : cases) {
+    w->m_colorSample = 0;
+    EXPECT_EQ(std::string(w->GetScoreBorderColor(c.full, c.score).GetString()), c.normal) << c.score << "/" << c.full;
+    w->m_colorSample = 1;
+    EXPECT_EQ(std::string(w->GetScoreBorderColor(c.full, c.score).GetString()), c.soft) << c.score << "/" << c.full;
+  }
+}
+
+TEST_F(CommonFrameTest, AScoredItemShowsItsScoreOnTheHistoryButton) {
+  TestItemWnd* w = Open([](TestItemWnd& t) { t.itemCount = 2; });
+  ASSERT_NE(w, nullptr);
+  w->m_items[1]->PointScore = 0.0;
+  ASSERT_TRUE(harness_->Click(w->PaintManager(), "NextItemBtn"));
+  EXPECT_EQ(std::string(Control("HistoryScoreBtn")->GetText()), "0分");
+  EXPECT_TRUE(Control("HistoryScoreBtn")->IsVisible());
+  ASSERT_TRUE(harness_->Click(w->PaintManager(), "PrevItemBtn"));
+  EXPECT_FALSE(Control("HistoryScoreBtn")->IsVisible()) << "no score: the history buttons hide";
+}
+
+TEST_F(CommonFrameTest, TreeNodesCarryTheirAttributes) {
+  TestItemWnd* w = Open();
+  ASSERT_NE(w, nullptr);
+  tinyxml2::XMLDocument doc;
+  ASSERT_TRUE(w->LoadTreeTemplate(doc));
+  ASSERT_NE(w->AddTreeParentNode(doc, "Part A", 2, false), nullptr);
+  PracticeItemInfo item;
+  item.Number = 7;
+  item.ItemName = "Read aloud";
+  item.PointScore = 4.5;
+  item.Score.MaxScore = 5;
+  tinyxml2::XMLElement* child = w->AddTreeChildNode(doc, item);
+  ASSERT_NE(child, nullptr);
+  tinyxml2::XMLElement* parent = doc.FirstChildElement("Window")->FirstChildElement("TreeView")->FirstChildElement();
+  EXPECT_STREQ(parent->Attribute("name"), "TreeParent_2");
+  EXPECT_STREQ(parent->Attribute("visible"), "false");
+  EXPECT_STREQ(parent->Attribute("text"), "Part A");
+  EXPECT_EQ(child->Parent(), parent);
+  EXPECT_STREQ(child->Attribute("name"), "TreeChild_7");
+  EXPECT_STREQ(child->Attribute("height"), "29");
+  EXPECT_STREQ(child->Attribute("text"), "Read aloud");
+  EXPECT_STREQ(child->Attribute("folderattr"), "width=\"0\" float=\"true\"");
+  tinyxml2::XMLElement* score = child->FirstChildElement("HorizontalLayout")->FirstChildElement("Text");
+  ASSERT_NE(score, nullptr);
+  EXPECT_STREQ(score->Attribute("name"), "score_7");
+  EXPECT_STREQ(score->Attribute("text"), "4.5");
+  EXPECT_STREQ(score->Attribute("padding"), "-2,0,0,0");
+  EXPECT_EQ(item.ScoreName, "score_7");
+  EXPECT_EQ(item.TreeName, "TreeChild_7");
+
+  tinyxml2::XMLDocument empty;
+  PracticeItemInfo other;
+  EXPECT_EQ(w->AddTreeChildNode(empty, other), nullptr) << "no template, no node";
+}
+
+// ---- result collection ----------------------------------------------------------------------------
+
+TEST_F(CommonFrameTest, ChoiceResultsWaitForTheVoiceResults) {
+  Exec("insert into ResourceDetail (ResID, PaperPubNo, Type) values ('R1', 'P100', '3')");
+  TestItemWnd* w = Open();
+  ASSERT_NE(w, nullptr);
+  w->m_waitingResults = true;
+  w->m_voiceTotal = 2;
+  w->m_voiceDone = 1;
+  w->m_choiceTotal = 1;
+  w->SendMessage(itemmsg::kChoiceScored, 0, 0);
+  EXPECT_EQ(w->Count("ShowResult(1)"), 0) << "the last choice while a voice result is missing only logs";
+  EXPECT_TRUE(w->m_waitingResults);
+  EXPECT_NE(Log().find("OnUpdateChsTaskCount task status chs: 1-1, voice: 1-2, loading=1"), std::string::npos);
+
+  w->m_voiceDone = 2;
+  w->m_choiceDone = 0;
+  w->SendMessage(itemmsg::kChoiceScored, 0, 0);
+  EXPECT_EQ(w->Count("ShowResult(1)"), 1);
+  EXPECT_FALSE(w->m_waitingResults);
+  EXPECT_TRUE(LoadingGot(itemmsg::kLoadingScoreEnd).empty());
+}
+
+TEST_F(CommonFrameTest, ASpecialResultPaperHandsTheEndToTheLoadingWindow) {
+  Exec("insert into ResourceDetail (ResID, PaperPubNo, Type) values ('R1', 'P100', '88')");
+  TestItemWnd* w = Open();
+  ASSERT_NE(w, nullptr);
+  w->m_waitingResults = true;
+  w->m_voiceTotal = 1;
+  w->m_voiceDone = 1;
+  w->m_choiceTotal = 1;
+  w->SendMessage(itemmsg::kChoiceScored, 0, 0);
+  Pump();
+  auto got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].wParam, 0u);
+  EXPECT_EQ(got[0].lParam, 0);
+  EXPECT_EQ(w->Count("ShowResult(1)"), 0);
+
+  // A failed voice result with everything else in: the retry, and the time-out stops.
+  ::SetTimer(w->GetHWND(), itemtimer::kResultTimeout, 1000, nullptr);
+  w->m_voiceDone = 0;
+  w->m_voiceFailed = 1;
+  w->m_choiceDone = 0;
+  w->SendMessage(itemmsg::kChoiceScored, 0, 0);
+  Pump();
+  got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].lParam, -1);
+  const int resetsBefore = w->engineResets;
+  harness_->Advance(2000);
+  EXPECT_EQ(w->engineResets, resetsBefore) << "timer 1032 was stopped";
+}
+
+TEST_F(CommonFrameTest, ResultTimeoutOfAHomeworkMarksRecordingsMissed) {
+  Exec("insert into ResourceDetail (ResID, PaperPubNo, Type) values ('R1', 'P100', '3')");
+  Exec("insert into homeworklist (HomeworkID, Set_ID, FirstColumnID) values ('H1', 'P100', '4')");
+  Exec("insert into RecDataForUpload (UserID, HomeworkID, IsUploadRec) values ('u', 'H1', 0), ('u', 'H2', 0), "
+       "('u', 'H3', 1)");
+  Exec("insert into Item (ItemID, PaperID, SecID) values (1, 1, 1)");
+  Exec("insert into Section (SecID, PaperID) values (1, 1)");
+  TestItemWnd* w = Open([](TestItemWnd& t) { t.SetHomeworkId("H1"); });
+  ASSERT_NE(w, nullptr);
+  w->CurrentItem()->PointScore = 5;
+  auto task = std::make_shared<TaskResource>();
+  task->itemId = 1;
+  w->CurrentItem()->Tasks[1] = task;
+  ::SetTimer(w->GetHWND(), itemtimer::kResultTimeout, 100, nullptr);
+  harness_->Advance(100);
+  EXPECT_DOUBLE_EQ(w->CurrentItem()->PointScore, -1.0);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload where IsMissed=1"), 2) << "this and other homeworks";
+  EXPECT_GE(w->engineResets, 1);
+  EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus=-2"), 1) << "the time-out is reported";
+}
+
+}  // namespace

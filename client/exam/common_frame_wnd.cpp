@@ -1,0 +1,692 @@
+// The item window base: creation, Init, message routing, word audio and answer video, control
+// windows, timers, clicks and the system commands.
+#include "client/exam/common_frame_wnd.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/item_window_state.h"
+#include "client/core/log.h"
+#include "client/core/media_player.h"
+#include "client/core/message_window.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+#include "client/db/paper_tables.h"
+#include "client/db/parse_paper.h"
+#include "client/db/resource_tables.h"
+#include "client/db/resource_util.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/user_tables.h"
+#include "client/exam/audio_control_wnd.h"
+#include "client/exam/volume_ctrl_wnd.h"
+#include "client/paper/paper_download_mgr.h"
+#include "client/ui/cef_browser_ui.h"
+#include "platform/win/file.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+CCommonFrameWnd::CCommonFrameWnd() {
+  auto callback = [this](CAudioControlWnd* window, int event, float* ratio) {
+    OnControlWindowEvent(window, event, ratio);
+  };
+  m_materialCtrl = new CAudioControlWnd(callback);
+  m_recordCtrl = new CAudioControlWnd(callback);
+}
+
+CCommonFrameWnd::~CCommonFrameWnd() {
+  *m_alive = false;
+  ClearItems();
+  if (m_player) {
+    m_player->Stop();
+    m_player->Release();
+    m_player.reset();
+  }
+  if (m_recorder.IsRecording()) m_recorder.StopRecord();
+  // The control windows are destroyed with this window (they are owned by it); their objects
+  // go with their windows, or now when they never had one.
+  if (m_materialCtrl != nullptr) m_materialCtrl->Release();
+  if (m_recordCtrl != nullptr) m_recordCtrl->Release();
+}
+
+void CCommonFrameWnd::ClearItems() {
+  for (PracticeItemInfo* item : m_items) {
+    item->Tasks.clear();
+    delete item;
+  }
+  m_items.clear();
+  m_curItem = nullptr;
+}
+
+const std::vector<std::string>& CCommonFrameWnd::ClientClasses() const {
+  static const std::vector<std::string> classes{"ButtonUI", "OptionUI"};
+  return classes;
+}
+
+// ---- paths ----------------------------------------------------------------------------------------
+
+CString CCommonFrameWnd::GetViewPath(const CString& subFolder, const CString& fileName) const {
+  CString path;
+  path.Format("%s\\%s\\%s\\view\\%s", m_paperRoot.GetString(), m_pubNo.GetString(), subFolder.GetString(),
+              fileName.GetString());
+  return path;
+}
+
+CString CCommonFrameWnd::GetMaterialPath(const CString& fileName) const {
+  CString path;
+  path.Format("%s\\%s\\material\\%s", m_paperRoot.GetString(), m_pubNo.GetString(), fileName.GetString());
+  return path;
+}
+
+CString CCommonFrameWnd::GetRecordPath(const CString& fileName) const {
+  CString path;
+  path.Format("%s\\record\\%s", m_userDataDir.GetString(), fileName.GetString());
+  return path;
+}
+
+CString CCommonFrameWnd::MakeRecordFileName(const CString& name) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  CString file;
+  file.Format("%s_%.4d%.2d%.2d%.2d%.2d%.2d.wav", name.GetString(), local.tm_year + 1900, local.tm_mon + 1,
+              local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return file;
+}
+
+CString CCommonFrameWnd::GetAnswerPagePath(int number) const {
+  CString path;
+  path.Format("%s\\%s\\Answer\\Answer\\answer_%d.html", m_paperRoot.GetString(), m_pubNo.GetString(), number);
+  return path;
+}
+
+CString CCommonFrameWnd::FindMaterialMedia(const CString& pubNo, const CString& name) const {
+  for (const char* format : {"%s\\%s\\material\\%s.mp3", "%s\\%s\\material\\%s.mpg", "%s\\%s\\material\\%s.mp4"}) {
+    CString path;
+    path.Format(format, m_paperRoot.GetString(), pubNo.GetString(), name.GetString());
+    if (::PathFileExists(path.GetString())) return path;
+  }
+  return "";
+}
+
+// ---- creation -------------------------------------------------------------------------------------
+
+void CCommonFrameWnd::Init() {
+  VEK_LOG(LOG_DEBUG, "CCommonFrameWnd::Init() begin>>");
+  m_paperReader = GetPaperDownloadMgr().GetReader(m_pubNo);
+  if (HasHomework()) {
+    tag_HomeworkItem homework;
+    if (HomeworkList::LoadHomework(m_homeworkId, homework) && !homework.ParentHWID.IsEmpty() &&
+        homework.ParentHWID != "0") {
+      m_parentColumn112 = HomeworkList::GetHomework(homework.ParentHWID).FirstColumnID == "112";
+    }
+    UpdateHomeworkPoints();
+    InitSeqId();
+  }
+
+  m_closeBtn = Find("Common_CloseBtn");
+  m_maxBtn = Find("Common_MaxBtn");
+  m_restoreBtn = Find("Common_RestoreBtn");
+  m_bannerCollapseBtn = Find("LeftBannerCollapseBtn");
+  m_bannerExpandBtn = Find("LeftBannerExpandBtn");
+  m_leftBanner = Find("LeftBannerLayout");
+  m_mainContent = Find("MainContentPanel");
+  m_bottomPanel = Find("BottomControlPanel");
+  m_volumeBtn = Find("VolumeBtn");
+  m_cefContent = Find("CefContent");
+  m_checkHistoryBtn = Find("CheckHistoryScoreBtn");
+  m_checkHistoryDescBtn = Find("CheckHistoryScoreDescBtn");
+  m_historyScoreBtn = Find("HistoryScoreBtn");
+  m_selectIdxTxt = Find("SelectIdxTxt");
+  m_returnBtn = Find("ReturnToFrameBtn");
+  m_returnDescBtn = Find("ReturnToFrameDescBtn");
+  m_itemName = Find("ItemName");
+  m_unitName = Find("UnitName");
+  m_recordStopBtn = Find("RecordStopBtn");
+  m_recordStopGif = Find("RecordStopGif");
+  m_multiPractiseTips = Find("LbMutilPractiseTips");
+
+  if (m_multiPractiseTips != nullptr) {
+    CCommonUtil::ShowHomeworkReadCount(m_multiPractiseTips, m_homeworkId, m_redo, HomeworkReviewMode);
+  }
+  HomeworkList::LoadHomework(m_homeworkId, m_homework);
+  m_voiceDone = 0;
+  m_voiceFailed = 0;
+  m_choiceDone = 0;
+
+  CString colorSample;
+  CConfigTable::GetValue("User", "ColorSample", colorSample);
+  m_colorSample = atoi(colorSample.GetString());
+  m_appDir = CCommonUtil::GetAppDirectory();
+  m_loadDir = m_appDir + "\\load";
+  m_userDataDir = m_appDir + "\\userdata";
+  m_paperRoot = PaperRootDir();
+  m_defaultPage.Format("%s\\default.html", m_loadDir.GetString());
+  m_loadingPage.Format("%s\\Skin\\WebSite\\loading.html", m_appDir.GetString());
+
+  m_player = std::make_unique<CMediaPlayer>();
+  {
+    // The player's callbacks run on its event thread: they only post.
+    HWND self = m_hWnd;
+    CMediaPlayer* player = m_player.get();
+    m_player->SetOnEnd([self, player] {
+      HWND parent = ::GetParent(self);
+      ::PostMessage(parent != nullptr && ::IsWindow(parent) ? parent : self, itemmsg::kMediaEnd,
+                    reinterpret_cast<WPARAM>(player), 0);
+    });
+    m_player->SetOnTime([this](std::int64_t position, std::int64_t length) { PostMediaProgress(position, length); });
+  }
+
+  if (m_leftBanner != nullptr) m_bannerWidth = m_leftBanner->GetFixedWidth();
+  m_index = 1;
+  if (m_selectIdxTxt != nullptr) {
+    CString text;
+    text.Format("%d/%d", m_index, m_count);
+    m_selectIdxTxt->SetText(text.GetString());
+    m_selectIdxTxt->SetFixedWidth(60);
+  }
+  ShowHistoryScoreButtons(true);
+
+  BuildItemTree();
+  if (m_count == 0) m_count = static_cast<int>(m_items.size());
+  if (m_count == 0) {
+    ::MessageBox(m_hWnd, "数据异常(1), 请重试", "", MB_OK);
+    VEK_LOG(LOG_ERROR, "No data found in paper, pubno=%s, homeworkid=%s", m_pubNo.GetString(),
+            m_homeworkId.GetString());
+    ExitItemWindow(false);
+    return;
+  }
+
+  VEK_LOG(LOG_DEBUG, "Init() init Volume ");
+  if (m_volumeWnd == nullptr) {
+    CreateVolumeWindow();
+    if (m_volumeWnd != nullptr) ::ShowWindow(m_volumeWnd->GetHWND(), SW_HIDE);
+  }
+
+  RefreshSelectionStatus();
+
+  if (m_itemName != nullptr) {
+    PaperRow paper;
+    if (CPaperTable::getPaperRowByPubNo(m_pubNo, paper) != 0 && paper.Category == "Symbol") {
+      CString image;
+      image.Format("Symbol\\CommonFrame_Icon\\Icon_Paper_%s.png", m_pubNo.GetString());
+      m_itemName->SetBkImage(image.GetString());
+      m_itemName->SetAttribute("padding", "0,0,0,0");
+      m_itemName->SetFixedHeight(32);
+      m_itemName->SetFixedWidth(96);
+      m_itemName->SetAttribute("autocalcwidth", "false");
+      m_itemName->SetAttribute("align", "left");
+    } else {
+      m_itemName->SetText(CStringUtil::ReplaceLineBreaks(m_paperName).GetString());
+    }
+  }
+
+  if (CControlUI* main = Find("MainFrame")) {
+    if (auto* container = dynamic_cast<CContainerUI*>(main)) {
+      container->EnableScrollBar(true, false);
+      if (CScrollBarUI* bar = container->GetVerticalScrollBar()) {
+        bar->SetAttribute("showbutton1", "false");
+        bar->SetAttribute("showbutton2", "false");
+        bar->SetAttribute("thumbnormalimage", "file='Common\\Icon_ScrollBar_Normal.png' corner='0,2,0,2'");
+        bar->SetAttribute("thumbhotimage", "file='Common\\Icon_ScrollBar_Hover.png' corner='0,2,0,2'");
+        bar->SetAttribute("thumbpushedimage", "file='Common\\Icon_ScrollBar_Pushed.png' corner='0,2,0,2'");
+        bar->SetAttribute("width", "7");
+      }
+    }
+  }
+
+  m_wordAudioPlaying = false;
+  ::SetTimer(m_hWnd, itemtimer::kHideMain, 500, nullptr);
+  OnPageInitComplete();
+
+  ResourceDetailRow detail;
+  CResourceDetailTable::getRowByPubNo(m_pubNo, &detail, "", false, "");
+  const double completion = HasHomework() ? m_homework.Complete : detail.CompleteRate;
+  m_homeworkComplete = completion > 99.9999;
+
+  std::weak_ptr<bool> alive = m_alive;
+  HWND self = m_hWnd;
+  CMessageWindow::PostDelayed(m_hWnd, 200, [this, alive, self] {
+    if (alive.expired() || !*alive.lock() || !::IsWindow(self)) return;
+    if (m_recordCtrl != nullptr && m_recordCtrl->GetHWND() == nullptr) {
+      m_recordCtrl->Create(self, "", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
+    }
+    if (m_materialCtrl != nullptr && m_materialCtrl->GetHWND() == nullptr) {
+      m_materialCtrl->Create(self, "", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
+    }
+  });
+  VEK_LOG(LOG_DEBUG, "CCommonFrameWnd::Init() end<<");
+}
+
+void CCommonFrameWnd::CreateVolumeWindow() {
+  RECT rc{};
+  ::GetWindowRect(m_hWnd, &rc);
+  m_volumeWnd = new CVolumeCtrlWnd;
+  if (m_volumeWnd->Create(m_hWnd, "", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, rc.right - kVolumeRightOffset,
+                          rc.bottom - kVolumeBottomOffset, CVolumeCtrlWnd::kWidth,
+                          CVolumeCtrlWnd::kHeight) == nullptr) {
+    delete m_volumeWnd;
+    m_volumeWnd = nullptr;
+  }
+}
+
+void CCommonFrameWnd::PlaceVolumeWindow() {
+  if (m_volumeWnd == nullptr || m_volumeWnd->GetHWND() == nullptr) return;
+  RECT rc{};
+  ::GetWindowRect(m_hWnd, &rc);
+  ::MoveWindow(m_volumeWnd->GetHWND(), rc.right - kVolumeRightOffset, rc.bottom - kVolumeBottomOffset,
+               CVolumeCtrlWnd::kWidth, CVolumeCtrlWnd::kHeight, TRUE);
+}
+
+void CCommonFrameWnd::OnPageInitComplete() { VEK_LOG(LOG_INFO, "initcomplete"); }
+
+// ---- routing --------------------------------------------------------------------------------------
+
+LRESULT CCommonFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  if (uMsg == WM_MOVE) {
+    BOOL handled = TRUE;
+    OnMove(uMsg, wParam, lParam, handled);
+  } else if (uMsg == WM_PAINT) {
+    PlaceVisibleControlWindow();
+  }
+  return FrameSkeleton::HandleMessage(uMsg, wParam, lParam);
+}
+
+LRESULT CCommonFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  switch (uMsg) {
+    case WM_MOVE:
+    case WM_PAINT:
+      bHandled = FALSE;  // placed in HandleMessage; default processing follows
+      return 0;
+    case WM_COPYDATA:
+      return OnCopyData(uMsg, wParam, lParam, bHandled);
+    case itemmsg::kWordAudio:
+      return OnWordAudio(wParam, lParam);
+    case itemmsg::kChooseDetail:
+      return OnGetChooseDetail(uMsg, wParam, lParam, bHandled);
+    case itemmsg::kReloadPage:
+      if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) page->Reload();
+      return 0;
+    case itemmsg::kChoiceScored:
+      return OnUpdateChsTaskCount(uMsg, wParam, lParam, bHandled);
+    case itemmsg::kAnswerVideo:
+      return OnAnswerVideo(wParam);
+    case itemmsg::kRedo:
+      m_redoRequested = true;
+      m_waitingResults = false;
+      ShowResult(1);
+      return 0;
+    case itemmsg::kExitNoAsk:
+      ExitItemWindow(true);
+      return 0;
+    case itemmsg::kApplyZoom:
+      if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) {
+        page->ExecuteJavaScriptFormat("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
+      }
+      return 0;
+    default:
+      bHandled = FALSE;
+      return 0;
+  }
+}
+
+void CCommonFrameWnd::Notify(TNotifyUI& msg) {
+  const CDuiString& type = msg.sType;
+  if (type == DUI_MSGTYPE_WINDOWINIT) {
+    return;
+  } else if (type == DUI_MSGTYPE_CLICK) {
+    OnClick(msg);
+  } else if (type == DUI_MSGTYPE_SELECTCHANGED) {
+    OnSelectChanged(msg);
+  } else if (type == DUI_MSGTYPE_ITEMCLICK) {
+    OnItemClick(msg);
+  } else if (type == DUI_MSGTYPE_ITEMSELECT) {
+    OnItemSelect(msg);
+  } else if (type == DUI_MSGTYPE_KILLFOCUS) {
+    OnKillFocus(msg);
+  } else if (type == DUI_MSGTYPE_SETFOCUS) {
+    OnSetFocus(msg);
+  } else if (type == DUI_MSGTYPE_LINK) {
+    OnLink(msg);
+  }
+}
+
+void CCommonFrameWnd::OnItemSelect(TNotifyUI& msg) {
+  if (msg.pSender != nullptr) (void)msg.pSender->GetName();
+}
+
+void CCommonFrameWnd::OnKillFocus(TNotifyUI& msg) {
+  if (msg.pSender != nullptr && msg.pSender == m_volumeBtn && m_volumeWnd != nullptr &&
+      m_volumeWnd->GetHWND() != nullptr) {
+    ::ShowWindow(m_volumeWnd->GetHWND(), SW_HIDE);
+  }
+}
+
+LRESULT CCommonFrameWnd::OnCopyData(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  bHandled = TRUE;
+  return 0;
+}
+
+// ---- satellite windows ----------------------------------------------------------------------------
+
+void CCommonFrameWnd::PlaceControlWindow(CAudioControlWnd* window, CControlUI* anchor) {
+  if (window == nullptr || anchor == nullptr || window->GetHWND() == nullptr) return;
+  RECT frame{};
+  RECT control{};
+  ::GetWindowRect(m_hWnd, &frame);
+  ::GetWindowRect(window->GetHWND(), &control);
+  const RECT& pos = anchor->GetPos();
+  ::SetWindowPos(window->GetHWND(), nullptr, frame.left + pos.left - 20,
+                 frame.top + pos.top - (control.bottom - control.top), 0, 0,
+                 SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+void CCommonFrameWnd::PlaceVisibleControlWindow() {
+  if (m_recordCtrl != nullptr && m_recordCtrl->IsVisible() && m_recordAnchor != nullptr) {
+    PlaceControlWindow(m_recordCtrl, m_recordAnchor);
+  } else if (m_materialCtrl != nullptr && m_materialCtrl->IsVisible() && m_materialAnchor != nullptr) {
+    PlaceControlWindow(m_materialCtrl, m_materialAnchor);
+  }
+}
+
+LRESULT CCommonFrameWnd::OnMove(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  if (m_volumeWnd != nullptr && m_volumeWnd->GetHWND() != nullptr && ::IsWindowVisible(m_volumeWnd->GetHWND())) {
+    PlaceVolumeWindow();
+  }
+  PlaceVisibleControlWindow();
+  bHandled = FALSE;
+  return 0;
+}
+
+int CCommonFrameWnd::PostMediaProgress(std::int64_t position, std::int64_t length) {
+  CAudioControlWnd* target = nullptr;
+  if (m_materialCtrl != nullptr && m_materialCtrl->IsVisible()) {
+    target = m_materialCtrl;
+  } else if (m_recordCtrl != nullptr && m_recordCtrl->IsVisible()) {
+    target = m_recordCtrl;
+  } else {
+    return 0;
+  }
+  auto* ratio = new float(static_cast<float>(position) / static_cast<float>(length));
+  if (!::PostMessage(target->GetHWND(), itemmsg::kProgress, reinterpret_cast<WPARAM>(ratio),
+                     CAudioControlWnd::kProgressMark)) {
+    delete ratio;  // the window is gone: nobody else frees it
+    return 0;
+  }
+  return 1;
+}
+
+void CCommonFrameWnd::OnControlWindowEvent(CAudioControlWnd* window, int event, float* ratio) {
+  const bool material = window == m_materialCtrl;
+  if (event == 0 || event == 1) {
+    if (material) {
+      PlayMaterialAudio(event);
+    } else {
+      PlayRecording(event);
+    }
+    return;
+  }
+  if (event != 2) return;
+  // The ratio is read before the heap value is freed.
+  const float value = ratio != nullptr ? *ratio : 0.0f;
+  delete ratio;
+  if (!m_player) return;
+  if (!m_player->IsPlaying()) {
+    if (material) {
+      PlayMaterialAudio(0);
+    } else {
+      PlayRecording(0);
+    }
+  }
+  m_player->SetPosition(value);
+}
+
+// ---- word audio and answer video ------------------------------------------------------------------
+
+namespace {
+
+// A name that can stand as one path component: no separator, "..", drive or control character.
+bool IsPlainPathName(const CString& name) {
+  if (!CParsePaper::IsPlainName(name) || name.Find(':') >= 0) return false;
+  for (int i = 0; i < name.GetLength(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+LRESULT CCommonFrameWnd::OnWordAudio(WPARAM wParam, LPARAM lParam) {
+  std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
+  if (m_player && m_player->IsPlaying()) {
+    m_player->Stop();
+    m_player->Release();
+  }
+  if (lParam != 1 || text == nullptr || !m_player) return 0;
+  const int split = text->Find('_');
+  CString word = CStringUtil::TrimToWordCore(split >= 0 ? text->Left(split) : *text);
+  CString joined = word;
+  if (split >= 0) {
+    const CString suffix = text->Mid(split + 1);
+    if (!IsPlainPathName(suffix)) return 0;
+    joined = word + "_" + suffix;
+  }
+  if (!IsPlainPathName(word)) return 0;
+  CString path;
+  path.Format("%s%s\\WordDict\\media\\%s.mp3", m_appDir.GetString(), "\\userdata", joined.GetString());
+  if (!::PathFileExists(path.GetString())) return 0;
+  m_player->SetMediaPath(path);
+  if (m_player->Open(path) != 1) return 0;
+  m_player->Play(2);
+  m_wordAudioPlaying = true;
+  return 0;
+}
+
+LRESULT CCommonFrameWnd::OnGetChooseDetail(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
+  const CString answer = text ? *text : CString();
+  text.reset();
+  VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
+  CCommonUtil::GetChooseScore(m_pubNo, m_homeworkId, answer, static_cast<int>(lParam), m_followUpId);
+  bHandled = TRUE;
+  return 0;
+}
+
+LRESULT CCommonFrameWnd::OnAnswerVideo(WPARAM wParam) {
+  std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
+  CString name = text ? *text : CString();
+  text.reset();
+  name.Replace("-mp4", ".mp4");
+  const CString path = GetMaterialPath(name);
+  if (IsPlainPathName(name) && ::PathFileExists(path.GetString())) {
+    FrameUtil::ShowPlayer(m_hWnd, path.GetString());
+  } else {
+    ShowWarningText("视频资源不存在", 3000);
+  }
+  return 0;
+}
+
+// ---- timers ---------------------------------------------------------------------------------------
+
+LRESULT CCommonFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+  switch (wParam) {
+    case itemtimer::kCopyData:
+      SendMessage(WM_COPYDATA, 0, 0);
+      ::KillTimer(m_hWnd, itemtimer::kCopyData);
+      break;
+    case itemtimer::kHideMain:
+      if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, itemmsg::kHideMain, 0, 0);
+      ::KillTimer(m_hWnd, itemtimer::kHideMain);
+      break;
+    case itemtimer::kClose:
+      ::KillTimer(m_hWnd, itemtimer::kClose);
+      ::PostMessage(m_hWnd, WM_CLOSE, 1, 0);
+      break;
+    case itemtimer::kShowPage:
+      ::KillTimer(m_hWnd, itemtimer::kShowPage);
+      if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+      break;
+    case itemtimer::kResultTimeout:
+      OnResultTimeout();
+      break;
+    case itemtimer::kRecordBlink:
+      OnRecordBlinkTimer();
+      break;
+    case itemtimer::kUseTime:
+      UpdateUseTime();
+      break;
+    default:
+      bHandled = FALSE;
+      return 0;
+  }
+  bHandled = TRUE;
+  return 0;
+}
+
+LRESULT CCommonFrameWnd::OnRecordLevel(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+  m_firstLevel = false;
+  m_voiceDetected = static_cast<unsigned>(wParam) > 60;
+  bHandled = TRUE;
+  return 0;
+}
+
+void CCommonFrameWnd::OnRecordBlinkTimer() {
+  if (!m_blinkPhase) {
+    if (m_voiceDetected) {
+      if (m_recordStopGif != nullptr) m_recordStopGif->SetVisible(true);
+      if (m_recordStopBtn != nullptr) m_recordStopBtn->SetVisible(false);
+      m_blinkPhase = true;
+      m_blinkCounter = 0;
+    } else {
+      if (m_recordStopBtn != nullptr) m_recordStopBtn->SetVisible(true);
+      if (m_recordStopGif != nullptr) m_recordStopGif->SetVisible(false);
+    }
+    return;
+  }
+  if (++m_blinkCounter >= 11) {
+    m_blinkPhase = false;
+    m_blinkCounter = 0;
+  }
+}
+
+// ---- clicks and system commands -------------------------------------------------------------------
+
+void CCommonFrameWnd::ShowWarningText(const std::string& text, int ms) {
+  FrameUtil::ShowWarning(m_hWnd, 0, text, ms, 0, 100);
+}
+
+void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
+  CControlUI* sender = msg.pSender;
+  if (sender == nullptr) return;
+  const std::string name = sender->GetName();
+  if (name == "Common_CloseBtn") {
+    ExitItemWindow(false);
+  } else if (name == "BtnRank") {
+    FrameUtil::ShowScoreRank(m_hWnd, m_homeworkId.GetString(), "");
+  } else if (name == "ViewZoom") {
+    FrameUtil::ShowWebViewFontConfig(m_hWnd, sender);
+  } else if (name == "Common_MaxBtn") {
+    SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  } else if (name == "Common_RestoreBtn") {
+    SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+  } else if (name == "LeftBannerCollapseBtn") {
+    sender->SetVisible(false);
+    if (m_bannerExpandBtn != nullptr) m_bannerExpandBtn->SetVisible(true);
+    if (m_leftBanner != nullptr) m_leftBanner->SetFixedWidth(0);
+  } else if (name == "LeftBannerExpandBtn") {
+    sender->SetVisible(false);
+    if (m_bannerCollapseBtn != nullptr) m_bannerCollapseBtn->SetVisible(true);
+    if (m_leftBanner != nullptr) m_leftBanner->SetFixedWidth(m_bannerWidth);
+  } else if (sender == m_nextBtn && m_nextBtn != nullptr) {
+    ++m_index;
+    RefreshSelectionStatus();
+  } else if (sender == m_prevBtn && m_prevBtn != nullptr) {
+    --m_index;
+    RefreshSelectionStatus();
+  } else if (name == "CheckHistoryScoreBtn" || name == "CheckHistoryScoreDescBtn" || name == "HistoryScoreBtn") {
+    ShowResult(0);
+  } else if (name == "VolumeBtn") {
+    if (m_volumeWnd != nullptr && m_volumeWnd->GetHWND() != nullptr) {
+      if (::IsWindowVisible(m_volumeWnd->GetHWND())) {
+        ::ShowWindow(m_volumeWnd->GetHWND(), SW_HIDE);
+      } else {
+        PlaceVolumeWindow();
+        ::ShowWindow(m_volumeWnd->GetHWND(), SW_SHOW);
+      }
+    } else {
+      CreateVolumeWindow();
+      if (m_volumeWnd != nullptr) ::ShowWindow(m_volumeWnd->GetHWND(), SW_SHOW);
+    }
+  } else if (name == "ReturnToFrameBtn" || name == "ReturnToFrameDescBtn") {
+    if (CTblOpr::getHomeworkExam(m_homeworkId) && m_curItem != nullptr && m_curItem->PointScore > -0.00001) {
+      ShowWarningText("不可重复练习哦", 3000);
+      return;
+    }
+    if (HasHomework() && HomeworkList::IsOvertimeLocked(m_homeworkId)) {
+      ShowWarningText("作业已经补交, 不可重复练习", 3000);
+      return;
+    }
+    RefreshSelectionStatus();
+  } else if (name == "BtnWrongbook") {
+    FrameUtil::ShowMainAndWrongbook();
+  } else if (name == "BtnFix") {
+    const CDuiString data = sender->GetUserData();
+    if (data == "fix") {
+      m_wrongbookDetail = false;
+      m_wrongbookMode = true;
+      m_translatePermission = false;
+      RefreshSelectionStatus();
+    } else if (data == "next") {
+      HWND main = VekGlobal::mainWindow.load();
+      auto* followUp = new CString(m_followUpId);
+      if (main == nullptr || !::PostMessage(main, itemmsg::kWrongbookNext, reinterpret_cast<WPARAM>(followUp), 0)) {
+        delete followUp;
+      }
+    } else if (data == "wrongbookhomework_continue") {
+      FrameUtil::OpenHomeworkById(m_homeworkId, true);
+    } else if (data == "wrongbookhomework_finish") {
+      FrameUtil::OpenHomeworkById(m_homeworkId, false);
+    }
+  }
+}
+
+LRESULT CCommonFrameWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  if (wParam == SC_CLOSE) CCommonUtil::ForceCloseProgram();
+  const bool zoomed = (::GetWindowLongPtr(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) != 0;
+  const LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+  const bool nowZoomed = (::GetWindowLongPtr(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) != 0;
+  if (zoomed != nowZoomed) {
+    if (m_maxBtn != nullptr) m_maxBtn->SetVisible(!nowZoomed);
+    if (m_restoreBtn != nullptr) m_restoreBtn->SetVisible(nowZoomed);
+  }
+  bHandled = TRUE;
+  return result;
+}
+
+// ---- small helpers of the derived windows ---------------------------------------------------------
+
+void CCommonFrameWnd::ShowListenButtons(bool visible) {
+  if (m_listenBtn != nullptr) m_listenBtn->SetVisible(visible);
+  if (m_listenDescBtn != nullptr) m_listenDescBtn->SetVisible(visible);
+}
+
+void CCommonFrameWnd::ShowReplayButtons(bool visible) {
+  if (m_replayBtn != nullptr) m_replayBtn->SetVisible(visible);
+  if (m_replayDescBtn != nullptr) m_replayDescBtn->SetVisible(visible);
+}
+
+void CCommonFrameWnd::ShowSelectIndex(bool visible) {
+  if (m_selectIdxTxt != nullptr) m_selectIdxTxt->SetVisible(visible);
+}
+
+bool CCommonFrameWnd::CanShowAnswer() const {
+  if (!HasHomework()) return true;
+  if (m_homework.FirstColumnID != "88" && m_homework.FirstColumnID != "1" &&
+      !CResourceUtil::CheckResource(m_homework.FirstColumnID)) {
+    return true;
+  }
+  return !(m_homework.ShowAnswerTime == 1 && m_homework.Expire == 0);
+}

@@ -1,0 +1,341 @@
+#pragma once
+// CCommonFrameWnd: the base of every item window (exam, practice, special training, listening,
+// phonetic symbols). It owns the layout "Layout\CommonFrame\CommonItem.xml" (title bar,
+// collapsible item tree, page area, bottom panel), the item records and the current index, the
+// media player, the recorder, the two media control windows and the volume window, the paths of
+// a paper, the routing of messages, notifications, clicks and timers, and the way back to the
+// page that opened the window. A derived window supplies the tree (SelectTreeItem,
+// BuildItemTree), binds its own controls before calling the base Init, and replaces the
+// playing, scoring-reply and click handling it needs.
+//
+// Files: common_frame_wnd.cpp (creation, Init, routing, messages, timers, clicks),
+// common_frame_display.cpp (the item display and result collection), common_frame_tree.cpp (the
+// tree nodes), common_frame_exit.cpp (leaving, the homework and wrong-book bars).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/account/frame/frame_skeleton.h"
+#include "client/core/mic_recorder.h"
+#include "client/db/homework_list.h"
+#include "client/db/practice_item_info.h"
+#include "platform/mfc/cstring.h"
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}  // namespace tinyxml2
+
+class CMediaPlayer;
+class CPaperV2Reader;
+class CVolumeCtrlWnd;
+class CAudioControlWnd;
+
+// Messages of the item windows.
+namespace itemmsg {
+constexpr UINT kMediaEnd = 1125;         // to the player's window's parent: media ended
+constexpr UINT kHideMain = 1142;         // to the main window: hide
+constexpr UINT kWordAudio = 1146;        // heap text "<word>_<suffix>"; lParam 1 play, 2 stop
+constexpr UINT kChooseDetail = 1149;     // heap answer text; lParam the answer kind
+constexpr UINT kReloadPage = 1152;
+constexpr UINT kChoiceScored = 1172;
+constexpr UINT kAnswerVideo = 1198;      // heap file name
+constexpr UINT kLoadingScoreEnd = 1218;  // to "CLoadingScoreWnd": (0, 0) results in, (0, -1) retry
+constexpr UINT kRedo = 1220;
+constexpr UINT kExitNoAsk = 1222;
+constexpr UINT kCloseFrames = 1228;
+constexpr UINT kFollowUp = 1270;
+constexpr UINT kApplyZoom = 1273;
+constexpr UINT kWrongbookNext = 1287;  // to the main window: heap follow-up id
+constexpr UINT kProgress = 1291;       // to a control window: heap float ratio, lParam 25510
+}  // namespace itemmsg
+
+// Timers of the item windows.
+namespace itemtimer {
+constexpr UINT kCopyData = 1006;
+constexpr UINT kHideMain = 1021;
+constexpr UINT kClose = 1022;
+constexpr UINT kShowPage = 1023;
+constexpr UINT kResultTimeout = 1032;
+constexpr UINT kRecordBlink = 1033;
+constexpr UINT kUseTime = 1056;
+}  // namespace itemtimer
+
+class CCommonFrameWnd : public FrameSkeleton {
+ public:
+  // Which item window this is, for the rules that differ (the redo button).
+  enum class WindowKind { Other, Examine, Practice };
+
+  CCommonFrameWnd();
+  ~CCommonFrameWnd() override;
+  CCommonFrameWnd(const CCommonFrameWnd&) = delete;
+  CCommonFrameWnd& operator=(const CCommonFrameWnd&) = delete;
+
+  // The volume window's place relative to the frame's bottom-right corner.
+  static constexpr int kVolumeRightOffset = 208;
+  static constexpr int kVolumeBottomOffset = 280;
+
+  // ---- CWindowWnd side, in slot order ------------------------------------------------------------
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekCommonWnd"; }
+  LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+  virtual void UpdatePrevNextButtons();
+  virtual void ShowHistoryScoreButtons(bool visible);
+  virtual void ShowReturnButtons(bool visible);
+  virtual void OnPageInitComplete();
+  virtual LRESULT OnGetChooseDetail(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  virtual void Init();
+  virtual void SelectTreeItem() = 0;
+  virtual void BuildItemTree() = 0;
+  virtual std::string GetSkinFolder() const { return ""; }
+  virtual std::string GetSkinFile() const { return ""; }
+  virtual void RefreshSelectionStatus();
+  virtual void ShowResult(int mode);
+  virtual bool HasPaperReader() const { return m_paperReader != nullptr; }
+  virtual void RestartPractice() {}
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+  void OnLink(DuiLib::TNotifyUI&) override {}
+  virtual void OnItemClick(DuiLib::TNotifyUI&) {}
+  virtual void OnItemSelect(DuiLib::TNotifyUI& msg);
+  void OnSelectChanged(DuiLib::TNotifyUI&) override {}
+  virtual void OnKillFocus(DuiLib::TNotifyUI& msg);
+  virtual void OnSetFocus(DuiLib::TNotifyUI&) {}
+  virtual LRESULT OnMove(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  // Base: no reply handling; a null copy-data record is no reply. 0, handled.
+  virtual LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  virtual LRESULT OnUserMessage(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
+  // action: 0 play, 1 pause, 2 stop.
+  virtual void PlayMaterialAudio(int) {}
+  virtual void PlayRecording(int) {}
+  // Posts the playing position to the visible control window (material first); 0 when none is
+  // visible.
+  virtual int PostMediaProgress(std::int64_t position, std::int64_t length);
+
+  // ---- INotifyUI side --------------------------------------------------------------------------
+  void Notify(DuiLib::TNotifyUI& msg) override;
+
+  // ---- opening parameters (the window factory sets them before creating the window) ------------
+  void SetPaperName(const CString& v) { m_paperName = v; }
+  void SetPubNo(const CString& v) { m_pubNo = v; }
+  void SetHomeworkId(const CString& v) { m_homeworkId = v; }
+  void SetFollowUpId(const CString& v) { m_followUpId = v; }
+  void SetWrongbookDate(const CString& v) { m_wrongbookDate = v; }
+  void SetOrigin(const CString& v) { m_origin = v; }
+  void SetRequestNumber(int v) { m_requestNumber = v; }
+  // Opening mode 4 sets the wrong-book mode, 5 also the detail flag.
+  void SetWrongbookFlags(bool mode, bool detail) {
+    m_wrongbookMode = mode;
+    m_wrongbookDetail = detail;
+  }
+  void SetWindowByte(unsigned char v) { m_windowByte = v; }
+  void SetRestart(bool v) { m_restart = v; }
+  void SetRedo(bool v) { m_redo = v; }
+  void SetAskBeforeExit(bool v) { m_askBeforeExit = v; }
+
+  // ---- paths (each a new text; no file is touched) ---------------------------------------------
+  CString GetViewPath(const CString& subFolder, const CString& fileName) const;
+  CString GetMaterialPath(const CString& fileName) const;
+  CString GetRecordPath(const CString& fileName) const;
+  static CString MakeRecordFileName(const CString& name);
+  CString GetAnswerPagePath(int number) const;
+  CString FindMaterialMedia(const CString& pubNo, const CString& name) const;
+
+  // ---- accessors of the derived windows --------------------------------------------------------
+  bool IsWrongbookDetail() const { return m_wrongbookDetail; }
+  bool IsSimMode() const { return m_wrongbookMode; }
+  bool IsColumn103Homework() const { return m_homework.FirstColumnID == "103"; }
+  bool IsParentColumn112() const { return m_parentColumn112; }
+  bool IsWordAudioPlaying() const { return m_wordAudioPlaying; }
+  bool IsMaterialPlaying() const { return m_materialPlaying; }
+  void SetSeqId(const CString& v) { m_seqId = v; }
+  const CString& SeqId() const { return m_seqId; }
+  bool HasHomework() const { return !m_homeworkId.IsEmpty() && m_homeworkId != "0"; }
+  bool CanShowAnswer() const;
+  int CurrentIndex() const { return m_index; }
+  int ItemCount() const { return m_count; }
+  PracticeItemInfo* CurrentItem() const { return m_curItem; }
+  CVolumeCtrlWnd* VolumeWindow() const { return m_volumeWnd; }
+  CAudioControlWnd* MaterialControl() const { return m_materialCtrl; }
+  CAudioControlWnd* RecordingControl() const { return m_recordCtrl; }
+  CMediaPlayer* MediaPlayer() const { return m_player.get(); }
+  const CString& UserDataDir() const { return m_userDataDir; }
+  const CString& PaperRoot() const { return m_paperRoot; }
+
+  void ShowListenButtons(bool visible);
+  void ShowReplayButtons(bool visible);
+  void ShowSelectIndex(bool visible);
+
+  // ---- display, tree and results (common_frame_display.cpp, common_frame_tree.cpp) --------------
+  // The score text: "%.2lf" of the score (display mode empty) or "%.0lf" of the percentage, with
+  // trailing zeros removed; empty when the score is not present (not above -0.00001).
+  static CString FormatScoreText(const PracticeItemInfo& item, double fullScore);
+  CString GetScoreBorderColor(double fullScore, double score) const;
+  static int ParseNodeIndex(const CString& nodeName, int kind);
+  bool LoadTreeTemplate(tinyxml2::XMLDocument& doc) const;
+  // The parent node appended to "Window"/"TreeView"; null when the template lacks them.
+  tinyxml2::XMLElement* AddTreeParentNode(tinyxml2::XMLDocument& doc, const CString& sectionName, int sectionIndex,
+                                          bool visible);
+  // A child node inside the last parent added; stores the score label's name in the item.
+  tinyxml2::XMLElement* AddTreeChildNode(tinyxml2::XMLDocument& doc, PracticeItemInfo& item);
+  void AfterSelectionRefresh();
+  virtual LRESULT OnUpdateChsTaskCount(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  // The base part of timer 1032 (the derived handlers stop the timer).
+  void OnResultTimeout();
+  // The background task of the time-out that resets the engine host.
+  virtual void StartEngineReset();
+  // The recorder's level (derived windows call it for the recorder's level message).
+  LRESULT OnRecordLevel(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+
+  // ---- exit and bars (common_frame_exit.cpp) ---------------------------------------------------
+  void ExitItemWindow(bool fromMessage);
+  void InitSeqId();
+  void UpdateHomeworkPoints();
+  int ShowMultiPractiseTips();
+  void ShowBottomPanel(bool invisible);
+  void UpdateRedoButton();
+  void FinishHomeworkResult();
+  void RedoAfterUpload();
+  void HideRankButton();
+  void ShowRankButton();
+  void ShowUseTime(bool show);
+  void UpdateUseTime();
+  void ShowWrongbookHomeworkBar(bool show);
+  void ShowWrongbookFixBar(bool show);
+  void UpdateWrongbookEntry();
+  // The background part of RedoAfterUpload: up to kUploadChecks checks kUploadCheckMs apart
+  // (platform clock) until no recording of the user and homework waits for upload; then 1220
+  // to the window when it still exists. True when 1220 was posted.
+  static bool WaitUploadsThenRedo(HWND window, const CString& homeworkId, const CString& userId);
+  // The upload checks of RedoAfterUpload: how many, how far apart (ms).
+  static constexpr int kUploadChecks = 40;
+  static constexpr int kUploadCheckMs = 500;
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\CommonFrame\\CommonItem.xml"; }
+  unsigned Routes() const override { return kSkeletonRoutes | kRouteTimer; }
+  const std::vector<std::string>& ClientClasses() const override;
+  void InitWindow() override { Init(); }
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+
+  virtual WindowKind Kind() const { return WindowKind::Other; }
+
+  // Helpers.
+  DuiLib::CControlUI* Find(const char* name) { return m_pm.FindControl(name); }
+  void ShowWarningText(const std::string& text, int ms);
+  void CreateVolumeWindow();
+  void PlaceVolumeWindow();
+  void PlaceControlWindow(CAudioControlWnd* window, DuiLib::CControlUI* anchor);
+  void PlaceVisibleControlWindow();
+  void OnControlWindowEvent(CAudioControlWnd* window, int event, float* ratio);
+  LRESULT OnWordAudio(WPARAM wParam, LPARAM lParam);
+  LRESULT OnAnswerVideo(WPARAM wParam);
+  void OnRecordBlinkTimer();
+  bool IsSpecialResultPaper() const;
+  void PostReturnRequest();
+  void ClearItems();
+
+  // Controls found by Init (a missing one stays null).
+  DuiLib::CControlUI* m_closeBtn = nullptr;
+  DuiLib::CControlUI* m_maxBtn = nullptr;
+  DuiLib::CControlUI* m_restoreBtn = nullptr;
+  DuiLib::CControlUI* m_bannerCollapseBtn = nullptr;
+  DuiLib::CControlUI* m_bannerExpandBtn = nullptr;
+  DuiLib::CControlUI* m_leftBanner = nullptr;
+  DuiLib::CControlUI* m_mainContent = nullptr;
+  DuiLib::CControlUI* m_bottomPanel = nullptr;
+  DuiLib::CControlUI* m_volumeBtn = nullptr;
+  DuiLib::CControlUI* m_cefContent = nullptr;
+  DuiLib::CControlUI* m_checkHistoryBtn = nullptr;
+  DuiLib::CControlUI* m_checkHistoryDescBtn = nullptr;
+  DuiLib::CControlUI* m_historyScoreBtn = nullptr;
+  DuiLib::CControlUI* m_selectIdxTxt = nullptr;
+  DuiLib::CControlUI* m_returnBtn = nullptr;
+  DuiLib::CControlUI* m_returnDescBtn = nullptr;
+  DuiLib::CControlUI* m_itemName = nullptr;
+  DuiLib::CControlUI* m_unitName = nullptr;
+  DuiLib::CControlUI* m_recordStopBtn = nullptr;
+  DuiLib::CControlUI* m_recordStopGif = nullptr;
+  DuiLib::CControlUI* m_multiPractiseTips = nullptr;
+  // Slots the derived windows fill before the base Init.
+  DuiLib::CControlUI* m_nextBtn = nullptr;
+  DuiLib::CControlUI* m_prevBtn = nullptr;
+  DuiLib::CControlUI* m_scoreLoadingGif = nullptr;
+  DuiLib::CControlUI* m_materialAnchor = nullptr;
+  DuiLib::CControlUI* m_recordAnchor = nullptr;
+  DuiLib::CControlUI* m_listenBtn = nullptr;
+  DuiLib::CControlUI* m_listenDescBtn = nullptr;
+  DuiLib::CControlUI* m_replayBtn = nullptr;
+  DuiLib::CControlUI* m_replayDescBtn = nullptr;
+
+  CString m_curPageFile;
+  // Item records (owned), the current one, the 1-based index and the count.
+  std::vector<PracticeItemInfo*> m_items;
+  PracticeItemInfo* m_curItem = nullptr;
+  int m_index = 0;
+  int m_count = 0;
+
+  // Opening parameters.
+  CString m_paperName;
+  CString m_pubNo;
+  CString m_homeworkId = "0";
+  CString m_followUpId;
+  CString m_wrongbookDate;
+  CString m_origin;
+  int m_requestNumber = 0;
+  bool m_wrongbookMode = false;
+  bool m_wrongbookDetail = false;
+  unsigned char m_windowByte = 0;
+
+  // Paths built by Init.
+  CString m_appDir;
+  CString m_loadDir;
+  CString m_userDataDir;
+  CString m_paperRoot;
+  CString m_defaultPage;
+  CString m_loadingPage;
+
+  // Owned helpers; the volume and control windows are destroyed with this window.
+  std::unique_ptr<CMediaPlayer> m_player;
+  CMicRecorder m_recorder;
+  CVolumeCtrlWnd* m_volumeWnd = nullptr;
+  CAudioControlWnd* m_materialCtrl = nullptr;
+  CAudioControlWnd* m_recordCtrl = nullptr;
+
+  // Result wait.
+  bool m_waitingResults = false;
+  int m_voiceTotal = 0;
+  int m_voiceDone = 0;
+  int m_voiceFailed = 0;
+  int m_choiceTotal = 0;
+  int m_choiceDone = 0;
+
+  // Flags.
+  bool m_askBeforeExit = false;
+  bool m_voiceDetected = true;
+  bool m_firstLevel = true;
+  bool m_blinkPhase = false;
+  int m_blinkCounter = 0;
+  bool m_redoRequested = false;
+  bool m_practiseReset = false;
+  bool m_wordAudioPlaying = false;
+  bool m_materialPlaying = false;
+  bool m_pageCheckChoose = false;
+  bool m_restart = false;
+  bool m_homeworkComplete = false;
+  bool m_parentColumn112 = false;
+  bool m_redo = false;
+  bool m_translatePermission = false;  // the exam item window's translation flag
+
+  int m_colorSample = 0;
+  tag_HomeworkItem m_homework;
+  CString m_seqId;
+  int m_bannerWidth = 0;
+  std::shared_ptr<CPaperV2Reader> m_paperReader;
+  // Ids of the paper's entities not yet in the wrong-answer book when practice started.
+  std::vector<CString> m_candidateEntities;
+
+  // Tells tasks on other threads and the UI task window that this object is gone.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
