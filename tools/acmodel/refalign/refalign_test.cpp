@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "tools/acmodel/refalign/aligner.h"
@@ -85,12 +86,18 @@ TEST_F(Refalign, SubstitutedPhoneScoresLower) {
   std::string error;
   ASSERT_TRUE(refalign::align(*model_, *dict_, {"bat"}, draw({"sil", "b", "ae", "t", "sil"}, 5, 9), &right, &error));
   ASSERT_TRUE(refalign::align(*model_, *dict_, {"bat"}, draw({"sil", "b", "iy", "t", "sil"}, 5, 9), &wrong, &error));
-  auto vowel = [](const refalign::Alignment& a) {
+  auto vowel = [](const refalign::Alignment& a, bool ci) {
     for (const auto& p : a.phones)
-      if (p.label == "ae") return p.gop;
+      if (p.label == "ae") return ci ? p.gop_ci : p.gop;
     return 1e9;
   };
-  EXPECT_LT(vowel(wrong), vowel(right) - 1.0);
+  EXPECT_LT(vowel(wrong, false), vowel(right, false) - 1.0);
+  EXPECT_LT(vowel(wrong, true), vowel(right, true) - 1.0);
+  // The phone's own model's best state is never below the path's state.
+  for (const auto& p : right.phones) {
+    if (p.word < 0) continue;
+    EXPECT_GE(p.gop_ci, p.gop - 1e-9) << p.label;
+  }
 }
 
 TEST_F(Refalign, RefusesWhatItCannotAlign) {
@@ -101,6 +108,21 @@ TEST_F(Refalign, RefusesWhatItCannotAlign) {
   EXPECT_FALSE(refalign::align(*model_, *dict_, {"hello"}, {}, &a, &error));
   // Fewer frames than the word's states: no path.
   EXPECT_FALSE(refalign::align(*model_, *dict_, {"hello"}, draw({"sil"}, 1, 1), &a, &error));
+}
+
+TEST(RefalignDictionary, AlternatesAndTheWordsAsked) {
+  const fs::path p = fs::temp_directory_path() / ("refalign_dict_" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(p) << "read r iy d\nread r eh d\n\nthe dh ax\nthe dh iy\nbare\nzoo z uw\n";
+  refalign::Dictionary all, some;
+  std::string error;
+  ASSERT_TRUE(refalign::read_dictionary(p.string(), &all, &error)) << error;
+  EXPECT_EQ(all.size(), 3u);  // a word without phones is left out
+  EXPECT_EQ(all["read"], (std::vector<std::vector<std::string>>{{"r", "iy", "d"}, {"r", "eh", "d"}}));
+  ASSERT_TRUE(refalign::read_dictionary(p.string(), &some, &error, {"the", "absent"}));
+  EXPECT_EQ(some.size(), 1u);
+  EXPECT_EQ(some["the"].size(), 2u);
+  fs::remove(p);
+  EXPECT_FALSE(refalign::read_dictionary(p.string(), &some, &error));
 }
 
 }  // namespace
