@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """bench_align: the converted English model side by side with pocketsphinx.
 
-  bench_align.py --refalign PATH --model-dir DIR [--frontend engine|source] [--features-tool PATH]
-                 [--runs 5] [--work DIR] [--out FILE]
+  bench_align.py --refalign PATH --model-dir DIR [--frontend engine|source] [--runs 5] [--work DIR]
+                 [--out FILE] [--limit N]
+  bench_align.py --fit-gains FILE --acfeat PATH [--work DIR]
 
 Clips: the LibriVox utterances of pocketsphinx-testdata and 60 espeak-ng sentences (voices en-us,
 en-gb, en-gb-x-rp; two rates; ten texts; a -60 dB noise floor; word start times from libespeak-ng's
@@ -12,15 +13,21 @@ word events, seeded). For each clip pocketsphinx_continuous (the sentence as a J
 - word boundaries against pocketsphinx (CI, CD): median, share within 20 ms and 50 ms;
 - against the espeak-ng truth: our median beside pocketsphinx's;
 - GOP: Pearson r of refalign's phone GOPs against an exact scorer of the source model (product of
-  stream mixtures) on the source front end's features over the same segments;
+  stream mixtures, the phone's context-independent states) on the source front end's features
+  over the same segments; refalign's GOP on its path and on the phone's own CI model;
 - 40 one-phone substitutions (minimal pairs spoken by espeak-ng, aligned to the intended word):
   the share whose substituted phone scores lower than when spoken right;
-- cost: median of --runs of GNU time "%e %M" for both programs, and refalign's load time.
+- cost: median of --runs of GNU time "%e %M" for both programs, refalign's load time and the
+  resident memory the load adds.
 
---frontend engine feeds refalign the engine's MFCC features (written by --features-tool WAV OUT as
-raw float32 frames of 39 values); --frontend source feeds it the source front end's cepstra
-(sphinx_fe with the model's feat.params) with the engine's CMN and regressions, a stand-in while
-the engine's front end is not linked. Prints one Markdown table (and writes it to --out).
+--frontend engine (the default) has refalign compute the engine's MFCC features from the
+recording (--wav); --frontend source feeds it the source front end's cepstra (sphinx_fe with the
+model's feat.params) with the engine's mean normalisation and regressions, to tell the front
+ends' share of a difference from the model's. Prints one Markdown table (and writes it to --out).
+
+--fit-gains fits the 39 per-dimension gains from the source front end's features to the engine's
+(acfeat, the engine's features of a recording) by least squares over the same clips and writes
+them for acmodel.py --gains (tools/acmodel/gains.txt).
 """
 import argparse
 import ctypes
