@@ -183,7 +183,8 @@ def pocketsphinx(clip, work, runs):
         t = line.split()
         if len(t) == 4 and not t[0].startswith('<') and t[0] not in ('(NULL)', '[NOISE]'):
             try:
-                words.append((re.sub(r'\(\d+\)$', '', t[0]), float(t[1]), float(t[2])))
+                # pocketsphinx prints the start of its last frame; +10 ms is where the word ends
+                words.append((re.sub(r'\(\d+\)$', '', t[0]), float(t[1]), float(t[2]) + 0.01))
             except ValueError:
                 pass
     return words, s, m
