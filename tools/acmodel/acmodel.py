@@ -34,7 +34,7 @@ import sphinx_model  # noqa: E402
 DEFAULT_MODEL = '/usr/share/pocketsphinx/model/en-us/en-us'
 DEFAULT_DICT = '/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict'
 DEFAULT_COPYRIGHT = '/usr/share/doc/pocketsphinx-en-us/copyright'
-FIT_VERSION = 1
+FIT_VERSION = 2
 MAX_STATE_ID = 10000
 MAX_PHYSICAL = 65536
 
@@ -145,10 +145,12 @@ def source_digest(src, extra=()):
     return h.hexdigest()
 
 
-def fit_states(args, src, state_ids, gains, src_digest):
+def fit_states(args, src, state_ids, src_digest):
+    """The states fitted in the engine's order at the source's scale (unit gains). The fit does not
+    depend on the gains (scaling a dimension scales the samples, the floor and the fitted
+    Gaussians alike), so new gains need no new fit; apply_gains scales the result."""
     settings = dict(version=FIT_VERSION, refit=not args.no_refit, K=args.components, N=args.samples,
-                    iters=args.iterations, gains=[round(float(g), 9) for g in gains],
-                    states=hashlib.sha256(np.array(state_ids, dtype=np.int64).tobytes()).hexdigest())
+                    iters=args.iterations, states=hashlib.sha256(np.array(state_ids, dtype=np.int64).tobytes()).hexdigest())
     key = hashlib.sha256(json.dumps(dict(settings, source=src_digest, tool=_tool_digest()),
                                     sort_keys=True).encode()).hexdigest()[:32]
     cached = os.path.join(args.cache, f'fit-{key}.npz') if args.cache else None
@@ -164,7 +166,7 @@ def fit_states(args, src, state_ids, gains, src_digest):
             return out, list(gaps), True
         except (OSError, KeyError, ValueError) as e:
             log(args, f'cache entry unreadable, fitting again: {e}')
-    fitter = mixture_fit.Fitter(src, gains, args.components, args.samples, args.iterations)
+    fitter = mixture_fit.Fitter(src, np.ones(39), args.components, args.samples, args.iterations)
     t0 = time.time()
     if args.no_refit:
         out, gaps = fitter.direct(state_ids)
@@ -206,6 +208,10 @@ def fit_states(args, src, state_ids, gains, src_digest):
             np.savez(f, ids=ids, w=w, mu=mu, var=var, count=count, gaps=np.array(gaps))
         os.replace(tmp, cached)
     return out, gaps, False
+
+
+def apply_gains(states, gains):
+    return {s: (w, mu * gains, var * gains ** 2) for s, (w, mu, var) in states.items()}
 
 
 # ---- the acblob desc ----------------------------------------------------------------------------
@@ -285,8 +291,9 @@ def main(argv=None):
         gains = mixture_fit.read_gains(args.gains) if args.gains else mixture_fit.DEFAULT_GAINS
         st = Structure(src, cd=args.cd)
         records, entry = st.physical()
-        digest = source_digest(src, [args.gains] if args.gains else [])
-        states, gaps, from_cache = fit_states(args, src, st.state_ids, gains, digest)
+        digest = source_digest(src)
+        states, gaps, from_cache = fit_states(args, src, st.state_ids, digest)
+        states = apply_gains(states, gains)
         scale = feature_scale(states)
         quantisation_check(states, scale)
         name = args.name or ('am_en_us.hmm' if args.cd else 'am_en_us_ci.hmm')

@@ -9,6 +9,7 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import acmodel  # noqa: E402
 import lists  # noqa: E402
+import mixture_fit  # noqa: E402
 import phone_plan  # noqa: E402
 
 
@@ -78,6 +79,35 @@ class Refusals(unittest.TestCase):
                 lists.read_cmudict(f.name, {'hh', 'ah', 'l', 'ow'})
         finally:
             os.unlink(f.name)
+
+
+class StreamSource:
+    """Two codebooks of three streams (13 dimensions each), 4 Gaussians a stream."""
+
+    def __init__(self):
+        rng = np.random.default_rng(7)
+        self.means = [rng.normal(size=(2, 4, 13)) * (1 + f) for f in range(3)]
+        self.vars = [rng.uniform(0.2, 2.0, size=(2, 4, 13)) for _ in range(3)]
+        self.weights = rng.dirichlet(np.ones(4), size=(4, 3))
+
+    def codebook(self, senone):
+        return senone % 2
+
+
+class GainsAndTheFit(unittest.TestCase):
+    def test_scaling_commutes_with_the_fit(self):
+        # The cached fit is made at unit gains and scaled afterwards: a fit at any gains must be
+        # that fit scaled, or a cached model would differ from a fresh one.
+        src = StreamSource()
+        gains = np.random.default_rng(3).uniform(0.05, 2.0, 39)
+        unit, unit_gaps = mixture_fit.Fitter(src, np.ones(39), 4, 300, 8, batch=2).refit([0, 1, 2])
+        scaled, scaled_gaps = mixture_fit.Fitter(src, gains, 4, 300, 8, batch=2).refit([0, 1, 2])
+        applied = acmodel.apply_gains(unit, gains)
+        for s in (0, 1, 2):
+            np.testing.assert_allclose(applied[s][0], scaled[s][0], rtol=1e-6)
+            np.testing.assert_allclose(applied[s][1], scaled[s][1], rtol=1e-6, atol=1e-9)
+            np.testing.assert_allclose(applied[s][2], scaled[s][2], rtol=1e-6)
+        np.testing.assert_allclose(unit_gaps, scaled_gaps, rtol=1e-6, atol=1e-9)
 
 
 if __name__ == '__main__':

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """bench_align: the converted English model side by side with pocketsphinx.
 
-  bench_align.py --refalign PATH --model-dir DIR [--frontend engine|source] [--features-tool PATH]
-                 [--runs 5] [--work DIR] [--out FILE]
+  bench_align.py --refalign PATH --model-dir DIR [--frontend engine|source] [--runs 5] [--work DIR]
+                 [--out FILE] [--limit N]
+  bench_align.py --fit-gains FILE --acfeat PATH [--work DIR]
 
 Clips: the LibriVox utterances of pocketsphinx-testdata and 60 espeak-ng sentences (voices en-us,
 en-gb, en-gb-x-rp; two rates; ten texts; a -60 dB noise floor; word start times from libespeak-ng's
@@ -12,15 +13,21 @@ word events, seeded). For each clip pocketsphinx_continuous (the sentence as a J
 - word boundaries against pocketsphinx (CI, CD): median, share within 20 ms and 50 ms;
 - against the espeak-ng truth: our median beside pocketsphinx's;
 - GOP: Pearson r of refalign's phone GOPs against an exact scorer of the source model (product of
-  stream mixtures) on the source front end's features over the same segments;
+  stream mixtures, the phone's context-independent states) on the source front end's features
+  over the same segments; refalign's GOP on its path and on the phone's own CI model;
 - 40 one-phone substitutions (minimal pairs spoken by espeak-ng, aligned to the intended word):
   the share whose substituted phone scores lower than when spoken right;
-- cost: median of --runs of GNU time "%e %M" for both programs, and refalign's load time.
+- cost: median of --runs of GNU time "%e %M" for both programs, refalign's load time and the
+  resident memory the load adds.
 
---frontend engine feeds refalign the engine's MFCC features (written by --features-tool WAV OUT as
-raw float32 frames of 39 values); --frontend source feeds it the source front end's cepstra
-(sphinx_fe with the model's feat.params) with the engine's CMN and regressions, a stand-in while
-the engine's front end is not linked. Prints one Markdown table (and writes it to --out).
+--frontend engine (the default) has refalign compute the engine's MFCC features from the
+recording (--wav); --frontend source feeds it the source front end's cepstra (sphinx_fe with the
+model's feat.params) with the engine's mean normalisation and regressions, to tell the front
+ends' share of a difference from the model's. Prints one Markdown table (and writes it to --out).
+
+--fit-gains fits the 39 per-dimension gains from the source front end's features to the engine's
+(acfeat, the engine's features of a recording) by least squares over the same clips and writes
+them for acmodel.py --gains (tools/acmodel/gains.txt).
 """
 import argparse
 import ctypes
@@ -176,38 +183,46 @@ def pocketsphinx(clip, work, runs):
         t = line.split()
         if len(t) == 4 and not t[0].startswith('<') and t[0] not in ('(NULL)', '[NOISE]'):
             try:
-                words.append((re.sub(r'\(\d+\)$', '', t[0]), float(t[1]), float(t[2])))
+                # pocketsphinx prints the start of its last frame; +10 ms is where the word ends
+                words.append((re.sub(r'\(\d+\)$', '', t[0]), float(t[1]), float(t[2]) + 0.01))
             except ValueError:
                 pass
     return words, s, m
 
 
-def features(clip, work, frontend, tool):
-    if frontend == 'engine':
-        path = os.path.join(work, clip['name'] + '.f39')
-        subprocess.run([tool, clip['wav'], path], check=True)
-        return ['--features', path]
+def sphinx_fe(clip, work):
+    """The source front end's cepstra of a clip (sphinx_fe with the model's feat.params)."""
     path = os.path.join(work, clip['name'] + '.mfc')
     params = sphinx_model.read_feat_params(f'{PS_MODEL}/en-us/feat.params')
     cmd = ['sphinx_fe', '-i', clip['wav'], '-o', path, '-mswav', 'yes', '-samprate', '16000']
     for k in ('lowerf', 'upperf', 'nfilt', 'transform', 'lifter'):
         cmd += [f'-{k}', params[k]]
     subprocess.run(cmd, check=True, capture_output=True)
-    return ['--cepstra', path]
+    return path
+
+
+def features(clip, work, frontend):
+    """refalign's feature arguments and the source cepstra (for the exact scorer)."""
+    mfc = sphinx_fe(clip, work)
+    if frontend == 'engine':
+        return ['--wav', clip['wav']], mfc
+    return ['--cepstra', mfc], mfc
 
 
 def refalign(clip, model, dict_path, feats, exe, runs):
     out, s, m = timed([exe, '--model', model, '--dict', dict_path, *feats, '--text', ' '.join(clip['words'])], runs)
-    words, phones, load = [], [], 0.0
+    words, phones, load, rss = [], [], 0.0, 0.0
     for line in out.splitlines():
         t = line.split()
         if t[0] == 'load':
             load = float(t[1])
+        elif t[0] == 'rss':
+            rss = (int(t[2]) - int(t[1])) / 1024.0
         elif t[0] == 'word':
             words.append((t[1], float(t[2]), float(t[3])))
         elif t[0] == 'phone':
-            phones.append((t[1], float(t[2]), float(t[3]), float(t[4])))
-    return words, phones, s, m, load
+            phones.append((t[1], float(t[2]), float(t[3]), float(t[4]), float(t[5])))
+    return words, phones, s, m, (load, rss)
 
 
 # ---- the exact source scorer -----------------------------------------------------------------------
@@ -240,20 +255,45 @@ def source_scores(src, feats, senones):
 
 
 def source_gops(src, mfc, phones):
+    """(ours on the path, ours on the phone's CI model, source) GOPs of the text's phones."""
     feats = source_features(mfc)
     ci = list(range(len(src.mdef.ci) * 3))
     scores = source_scores(src, feats, ci)
     best = scores.max(1)
     gops = []
-    for name, start, end, _ in phones:
+    for name, start, end, gop, gop_ci in phones:
         if name in phone_plan.CONTEXT_FREE:
             continue
         sen = [src.mdef.ci_senones[src.mdef.index(s)][k] for s, k in phone_plan.states_of(name)]
         a, b = int(round(start * 100)), min(int(round(end * 100)), len(best))
         if b <= a:
             continue
-        gops.append(float(np.mean(scores[a:b][:, sen].max(1) - best[a:b])))
+        gops.append((gop, gop_ci, float(np.mean(scores[a:b][:, sen].max(1) - best[a:b]))))
     return gops
+
+
+# ---- the gains ----------------------------------------------------------------------------------
+
+def fit_gains(all_clips, work, acfeat):
+    """Per engine dimension, the least-squares gain g minimising sum (engine - g source)^2 over the
+    frames of every clip (source features in the engine's order; three frames off each end, where
+    the two regressions replicate different edges). Also each dimension's correlation."""
+    import mixture_fit
+    num, den, ee = np.zeros(39), np.zeros(39), np.zeros(39)
+    for clip in all_clips:
+        mfc = sphinx_fe(clip, work)
+        f39 = os.path.join(work, clip['name'] + '.f39')
+        subprocess.run([acfeat, clip['wav'], f39], check=True)
+        eng = np.fromfile(f39, dtype='<f4').reshape(-1, 39).astype(np.float64)
+        srcf = np.concatenate(source_features(mfc), axis=1)[:, mixture_fit.PERM]
+        T = min(len(eng), len(srcf))
+        e, x = eng[3:T - 3], srcf[3:T - 3]
+        num += (e * x).sum(0)
+        den += (x * x).sum(0)
+        ee += (e * e).sum(0)
+    gains = num / den
+    corr = num / np.sqrt(den * ee)
+    return gains, corr
 
 
 # ---- comparison ----------------------------------------------------------------------------------
@@ -284,14 +324,16 @@ def main():
     ap.add_argument('--refalign', required=True)
     ap.add_argument('--model-dir', required=True, help='staged data/en (models and trellis_dict.txt)')
     ap.add_argument('--frontend', choices=['engine', 'source'], default='engine')
-    ap.add_argument('--features-tool', default=None)
+    ap.add_argument('--acfeat', default=None, help='the engine feature dumper (for --fit-gains)')
+    ap.add_argument('--fit-gains', default=None, metavar='FILE',
+                    help='fit the source-to-engine gains on the clips, write them to FILE and stop')
     ap.add_argument('--runs', type=int, default=5)
     ap.add_argument('--work', default=None)
     ap.add_argument('--out', default=None)
     ap.add_argument('--limit', type=int, default=0, help='only the first N clips and N substitution pairs (a quick look)')
     args = ap.parse_args()
-    if args.frontend == 'engine' and not args.features_tool:
-        ap.error('--frontend engine needs --features-tool')
+    if args.fit_gains and not args.acfeat:
+        ap.error('--fit-gains needs --acfeat')
     work = args.work or tempfile.mkdtemp(prefix='bench-align-')
     os.makedirs(work, exist_ok=True)
     espeak = Espeak()
@@ -299,20 +341,27 @@ def main():
     dict_path = os.path.join(args.model_dir, 'trellis_dict.txt')
     models = [(n, os.path.join(args.model_dir, f)) for n, f in (('CI', 'am_en_us_ci.hmm'), ('CD', 'am_en_us.hmm'))
               if os.path.exists(os.path.join(args.model_dir, f))]
-    res = {n: dict(vs_ps=[], vs_truth=[], ours_gop=[], src_gop=[], sec=[], kib=[], load=[]) for n, _ in models}
+    res = {n: dict(vs_ps=[], vs_truth=[], ours_gop=[], ours_gop_ci=[], src_gop=[], sec=[], kib=[], load=[], rss=[]) for n, _ in models}
     ps_truth, ps_sec, ps_kib = [], [], []
     all_clips = clips(work, espeak)
     if args.limit:
         all_clips = all_clips[:args.limit] + [c for c in all_clips if c['truth']][:args.limit]
+    if args.fit_gains:
+        gains, corr = fit_gains(all_clips, work, args.acfeat)
+        with open(args.fit_gains, 'w') as f:  # acmodel.py --gains reads 39 numbers
+            f.write('\n'.join(f'{g:.6f}' for g in gains) + '\n')
+        print('gains ' + ' '.join(f'{g:.4f}' for g in gains))
+        print('r     ' + ' '.join(f'{c:.3f}' for c in corr))
+        return 0
     for clip in all_clips:
         ps_words, s, m = pocketsphinx(clip, work, args.runs)
         ps_sec.append(s)
         ps_kib.append(m)
         if clip['truth']:
             ps_truth += start_errors(ps_words, clip['truth'])
-        feats = features(clip, work, args.frontend, args.features_tool)
+        feats, mfc = features(clip, work, args.frontend)
         for n, path in models:
-            words, phones, s, m, load = refalign(clip, path, dict_path, feats, args.refalign, args.runs)
+            words, phones, s, m, (load, rss) = refalign(clip, path, dict_path, feats, args.refalign, args.runs)
             r = res[n]
             r['vs_ps'] += boundary_errors(words, ps_words)
             if clip['truth']:
@@ -320,12 +369,11 @@ def main():
             r['sec'].append(s)
             r['kib'].append(m)
             r['load'].append(load)
-            if feats[0] == '--cepstra':
-                sg = source_gops(src, feats[1], phones)
-                og = [p[3] for p in phones if p[0] not in phone_plan.CONTEXT_FREE]
-                if len(sg) == len(og):
-                    r['src_gop'] += sg
-                    r['ours_gop'] += og
+            r['rss'].append(rss)
+            for ours, ours_ci, theirs in source_gops(src, mfc, phones):
+                r['ours_gop'].append(ours)
+                r['ours_gop_ci'].append(ours_ci)
+                r['src_gop'].append(theirs)
     # Substitutions: the intended word, spoken right and spoken as its pair.
     subs = {n: [] for n, _ in models}
     pairs = list(enumerate(PAIRS * 2))
@@ -336,7 +384,7 @@ def main():
             x, r_, _ = espeak.say(w, voice, 160)
             clip = dict(name=f'sub{k:02d}-{w}', words=[word], truth=None, wav=os.path.join(work, f'sub{k:02d}-{w}.wav'))
             write_wav(clip['wav'], resample(x, r_), 1000 + k)
-            spoken[w] = (clip, features(clip, work, args.frontend, args.features_tool))
+            spoken[w] = (clip, features(clip, work, args.frontend)[0])
         for n, path in models:
             g = {}
             for w, (clip, feats) in spoken.items():
@@ -347,15 +395,15 @@ def main():
     ms = lambda v: f'{1000 * statistics.median(v):.0f} ms' if v else 'n/a'  # noqa: E731
     pct = lambda v: f'{100 * v:.0f} %' if v == v else 'n/a'  # noqa: E731
     rows = ['| model | vs pocketsphinx: median, <= 20 ms, <= 50 ms | vs espeak truth: ours / pocketsphinx |'
-            ' GOP r | substitutions lower | refalign s, MiB (median) | load ms | pocketsphinx s, MiB |',
+            ' GOP r: path / CI model | substitutions lower | refalign s, MiB (median) | load ms, +MiB | pocketsphinx s, MiB |',
             '|---|---|---|---|---|---|---|---|']
     for n, _ in models:
         r = res[n]
-        gop_r = float(np.corrcoef(r['ours_gop'], r['src_gop'])[0, 1]) if len(r['ours_gop']) > 2 else float('nan')
+        corr = lambda a: float(np.corrcoef(a, r['src_gop'])[0, 1]) if len(a) > 2 else float('nan')  # noqa: E731
         rows.append(f'| {n} | {ms(r["vs_ps"])}, {pct(share(r["vs_ps"], 0.02))}, {pct(share(r["vs_ps"], 0.05))} | '
-                    f'{ms(r["vs_truth"])} / {ms(ps_truth)} | {gop_r:.3f} | {pct(sum(subs[n]) / len(subs[n]))} | '
+                    f'{ms(r["vs_truth"])} / {ms(ps_truth)} | {corr(r["ours_gop"]):.3f} / {corr(r["ours_gop_ci"]):.3f} | {pct(sum(subs[n]) / len(subs[n]))} | '
                     f'{statistics.median(r["sec"]):.3f}, {statistics.median(r["kib"]) / 1024:.1f} | '
-                    f'{statistics.median(r["load"]):.1f} | '
+                    f'{statistics.median(r["load"]):.1f}, {statistics.median(r["rss"]):.1f} | '
                     f'{statistics.median(ps_sec):.3f}, {statistics.median(ps_kib) / 1024:.1f} |')
     table = '\n'.join(rows) + f'\n\nFront end: {args.frontend}; {len(res[models[0][0]]["vs_ps"]) // 2 if models else 0} ' \
                               f'words compared with pocketsphinx; runs per clip: {args.runs}.\n'

@@ -28,11 +28,19 @@ struct Node {
   std::vector<std::pair<int, double>> next;  // target node, log probability
 };
 
-// Slots of the graph in order: each a set of branches (chains of units); optional slots may be
-// passed over.
+// A chain of units through one pronunciation (or one pause). A word's first and last units take
+// their outer contexts either from the neighbouring word or from a pause between; `enter` and
+// `leave` say which the chain assumed (0 the word, 1 a pause, -1 either: the models are the same).
+struct Branch {
+  std::vector<int> units;
+  int enter = -1;
+  int leave = -1;
+};
+
+// Slots of the graph in order: words and, between them and at both ends, optional pauses.
 struct Slot {
-  std::vector<std::vector<int>> branches;  // unit indices
-  bool optional = false;
+  std::vector<Branch> branches;
+  bool optional = false;  // a pause, which may be passed over
 };
 
 class Graph {
@@ -58,22 +66,40 @@ class Graph {
   int last(int unit) const { return units[unit].first_node + static_cast<int>(units[unit].hmm->state_count) - 3; }
   double exit_prob(int unit) const { return nodes[last(unit)].state->forward; }
 
-  // Links states inside units, units inside branches, and branch ends to the next slots' starts.
+  // Links states inside units, units inside branches, and branch ends to what may follow them.
   void link() {
     for (int u = 0; u < static_cast<int>(units.size()); ++u)
       for (int k = first(u); k < last(u); ++k) nodes[k].next.emplace_back(k + 1, nodes[k].state->forward);
     for (std::size_t s = 0; s < slots.size(); ++s) {
       for (const auto& b : slots[s].branches) {
-        for (std::size_t j = 0; j + 1 < b.size(); ++j) nodes[last(b[j])].next.emplace_back(first(b[j + 1]), exit_prob(b[j]));
-        for (int t : starts(s + 1)) nodes[last(b.back())].next.emplace_back(t, exit_prob(b.back()));
+        const auto& u = b.units;
+        for (std::size_t j = 0; j + 1 < u.size(); ++j) nodes[last(u[j])].next.emplace_back(first(u[j + 1]), exit_prob(u[j]));
+        for (int t : follows(s, b)) nodes[last(u.back())].next.emplace_back(t, exit_prob(u.back()));
       }
     }
   }
-  // First nodes reachable at slot s (passing over optional slots).
-  std::vector<int> starts(std::size_t s) const {
+  // First nodes of the branches that may follow branch b of slot s: a pause only after a branch
+  // that assumed one (or either), a word straight after a word only where neither assumed a pause,
+  // a word after a pause only where it did not assume the word before.
+  std::vector<int> follows(std::size_t s, const Branch& b) const {
     std::vector<int> out;
-    for (; s < slots.size(); ++s) {
-      for (const auto& b : slots[s].branches) out.push_back(first(b.front()));
+    const bool from_pause = slots[s].optional;
+    for (std::size_t n = s + 1; n < slots.size(); ++n) {
+      for (const auto& c : slots[n].branches) {
+        const bool ok = slots[n].optional ? b.leave != 0
+                        : from_pause      ? c.enter != 0
+                                          : b.leave != 1 && c.enter != 1;
+        if (ok) out.push_back(first(c.units.front()));
+      }
+      if (!slots[n].optional) break;
+    }
+    return out;
+  }
+  // First nodes where a path may start (the leading pause or the first word).
+  std::vector<int> starts() const {
+    std::vector<int> out;
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+      for (const auto& b : slots[s].branches) out.push_back(first(b.units.front()));
       if (!slots[s].optional) break;
     }
     return out;
@@ -82,7 +108,7 @@ class Graph {
   std::vector<int> ends() const {
     std::vector<int> out;
     for (std::size_t s = slots.size(); s-- > 0;) {
-      for (const auto& b : slots[s].branches) out.push_back(last(b.back()));
+      for (const auto& b : slots[s].branches) out.push_back(last(b.units.back()));
       if (!slots[s].optional) break;
     }
     return out;
@@ -94,7 +120,7 @@ std::string context_right(const std::vector<std::string>* next) { return next ? 
 
 }  // namespace
 
-bool read_dictionary(const std::string& path, Dictionary* out, std::string* error) {
+bool read_dictionary(const std::string& path, Dictionary* out, std::string* error, const std::set<std::string>& only) {
   std::ifstream in(path);
   if (!in) {
     *error = "cannot read " + path;
@@ -105,6 +131,7 @@ bool read_dictionary(const std::string& path, Dictionary* out, std::string* erro
     std::istringstream t(line);
     std::string word, phone;
     if (!(t >> word)) continue;
+    if (!only.empty() && !only.count(word)) continue;
     std::vector<std::string> phones;
     while (t >> phone) phones.push_back(phone);
     if (!phones.empty()) (*out)[word].push_back(std::move(phones));
@@ -157,29 +184,56 @@ bool align(sres::hmm_res& model, const Dictionary& dict, const std::vector<std::
   auto pause = [&](bool with_sp) {
     Slot s;
     s.optional = true;
-    s.branches.push_back({g.add_unit(sil, "sil", -1)});
-    if (with_sp) s.branches.push_back({g.add_unit(sp, "sp", -1)});
+    s.branches.push_back({{g.add_unit(sil, "sil", -1)}});
+    if (with_sp) s.branches.push_back({{g.add_unit(sp, "sp", -1)}});
     g.slots.push_back(s);
   };
   pause(false);
   for (std::size_t w = 0; w < words.size(); ++w) {
-    // Cross-word contexts read the neighbours' first pronunciations.
+    // Cross-word contexts read the neighbours' first pronunciations, or silence where a pause
+    // comes between; a chain is doubled only where the two contexts give different models.
     const auto* prev = w > 0 ? &prons[w - 1]->front() : nullptr;
     const auto* next = w + 1 < words.size() ? &prons[w + 1]->front() : nullptr;
     Slot s;
     for (const auto& phones : *prons[w]) {
-      std::vector<int> chain;
-      for (std::size_t p = 0; p < phones.size(); ++p) {
-        const std::string l = p > 0 ? phones[p - 1] : context_left(prev);
-        const std::string r = p + 1 < phones.size() ? phones[p + 1] : context_right(next);
-        const sres::hmm_def* h = hmm_of(l, phones[p], r);
-        if (!h || h->state_count < 3) {
-          *error = "no model of " + l + "-" + phones[p] + "+" + r;
-          return false;
+      const std::size_t n = phones.size();
+      if (n == 0) continue;
+      auto models = [&](const std::string& left, const std::string& right, std::vector<const sres::hmm_def*>* out) {
+        out->clear();
+        for (std::size_t p = 0; p < n; ++p) {
+          const std::string l = p > 0 ? phones[p - 1] : left;
+          const std::string r = p + 1 < n ? phones[p + 1] : right;
+          const sres::hmm_def* h = hmm_of(l, phones[p], r);
+          if (!h || h->state_count < 3) {
+            *error = "no model of " + l + "-" + phones[p] + "+" + r;
+            return false;
+          }
+          out->push_back(h);
         }
-        chain.push_back(g.add_unit(h, phones[p], static_cast<int>(w)));
+        return true;
+      };
+      // (context, flag) choices on each side; -1 where there is no neighbour.
+      std::vector<std::pair<std::string, int>> lefts{{context_left(prev), prev ? 0 : -1}};
+      std::vector<std::pair<std::string, int>> rights{{context_right(next), next ? 0 : -1}};
+      if (prev) lefts.push_back({"sil", 1});
+      if (next) rights.push_back({"sil", 1});
+      std::vector<std::vector<std::vector<const sres::hmm_def*>>> chains(lefts.size(),
+                                                                         std::vector<std::vector<const sres::hmm_def*>>(rights.size()));
+      for (std::size_t a = 0; a < lefts.size(); ++a)
+        for (std::size_t b = 0; b < rights.size(); ++b)
+          if (!models(lefts[a].first, rights[b].first, &chains[a][b])) return false;
+      const bool split_left = lefts.size() == 2 && (chains[0][0] != chains[1][0] || chains[0].back() != chains[1].back());
+      const bool split_right = rights.size() == 2 && (chains[0][0] != chains[0][1] || chains.back()[0] != chains.back()[1]);
+      for (std::size_t a = 0; a < (split_left ? 2u : 1u); ++a) {
+        for (std::size_t b = 0; b < (split_right ? 2u : 1u); ++b) {
+          Branch br;
+          br.enter = split_left ? lefts[a].second : -1;
+          br.leave = split_right ? rights[b].second : -1;
+          for (std::size_t p = 0; p < n; ++p)
+            br.units.push_back(g.add_unit(chains[a][b][p], phones[p], static_cast<int>(w)));
+          s.branches.push_back(std::move(br));
+        }
       }
-      s.branches.push_back(chain);
     }
     g.slots.push_back(s);
     pause(w + 1 < words.size());
@@ -201,7 +255,7 @@ bool align(sres::hmm_res& model, const Dictionary& dict, const std::vector<std::
   };
   std::vector<double> score(N, kNone), next(N);
   std::vector<std::vector<int>> back(T, std::vector<int>(N, -1));
-  for (int n : g.starts(0)) {
+  for (int n : g.starts()) {
     score[n] = emit(g.nodes[n].state, 0);
     back[0][n] = n;
   }
@@ -253,13 +307,24 @@ bool align(sres::hmm_res& model, const Dictionary& dict, const std::vector<std::
     int e = t;
     while (e + 1 < T && g.nodes[path[e + 1]].unit == u) ++e;
     const Unit& unit = g.units[u];
-    Segment seg{unit.phone, unit.word, t, e, 0};
+    Segment seg{unit.phone, unit.word, t, e, 0, 0};
     if (unit.word >= 0) {
-      double sum = 0;
-      for (int k = t; k <= e; ++k) sum += emit(g.nodes[path[k]].state, k) - free_best[k];
+      double sum = 0, sum_ci = 0;
+      const std::int32_t id = model.GetPhoneId(unit.phone.c_str());
+      const sres::hmm_def* ci = set && id >= 0 && static_cast<std::uint32_t>(id) < set->phone_count &&
+                                        static_cast<std::uint32_t>(id) < set->hmm_count
+                                    ? set->hmms[id]
+                                    : nullptr;
+      for (int k = t; k <= e; ++k) {
+        sum += emit(g.nodes[path[k]].state, k) - free_best[k];
+        double own = kNone;
+        for (std::uint32_t i = 0; ci && i + 2 < ci->state_count; ++i) own = std::max(own, emit(ci->states[i], k));
+        sum_ci += (ci ? own : emit(g.nodes[path[k]].state, k)) - free_best[k];
+      }
       seg.gop = sum / (e - t + 1);
+      seg.gop_ci = sum_ci / (e - t + 1);
       if (out->words.empty() || out->words.back().word != unit.word)
-        out->words.push_back(Segment{words[unit.word], unit.word, t, e, 0});
+        out->words.push_back(Segment{words[unit.word], unit.word, t, e, 0, 0});
       else
         out->words.back().last = e;
     }

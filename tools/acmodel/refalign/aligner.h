@@ -3,8 +3,11 @@
 // (every pronunciation a branch), optional sil or sp between words and at both ends, triphones
 // from the HMM-set resource by phone names, float mixture scores of its derived set, Viterbi
 // over the state graph, then word and phone boundaries and each phone's goodness of
-// pronunciation (its path score minus the best context-independent state per frame, per frame).
+// pronunciation, per frame of its segment: its path score minus the best context-independent
+// state (gop), and its own context-independent model's best state minus that (gop_ci, which does
+// not depend on the triphones and so compares a CD model's phones with a CI reference).
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@ struct Segment {
   int first = 0;      // first frame
   int last = 0;       // last frame (inclusive)
   double gop = 0;     // phones of words only
+  double gop_ci = 0;  // phones of words only
 };
 
 struct Alignment {
@@ -28,9 +32,12 @@ struct Alignment {
   double score = 0;  // log likelihood of the best path
 };
 
-// word -> pronunciations (phone names), from the decoder dictionary text ("word p p p" lines).
+// word -> pronunciations (phone names), from the decoder dictionary text ("word p p p" lines, an
+// alternate on a further line of the same word). With `only` not empty, just those words (the
+// whole dictionary holds 126,000 words).
 using Dictionary = std::map<std::string, std::vector<std::vector<std::string>>>;
-bool read_dictionary(const std::string& path, Dictionary* out, std::string* error);
+bool read_dictionary(const std::string& path, Dictionary* out, std::string* error,
+                     const std::set<std::string>& only = {});
 
 // Aligns `words` (lower case) to the frames. False with a reason for a word without a
 // pronunciation, a phone the model lacks, or no path through the frames.

@@ -7,6 +7,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/speech/featbuf/cmn.h"
+#include "engine/speech/featbuf/feature_buffers.h"
+#include "engine/speech/frontend/mfcc.h"
+
 namespace refalign {
 
 namespace {
@@ -35,6 +39,50 @@ void regress(Frames& f, int from, int to) {
     }
   }
 }
+
+std::uint32_t le32(const std::string& b, std::size_t at) {
+  return std::uint32_t(static_cast<unsigned char>(b[at])) | std::uint32_t(static_cast<unsigned char>(b[at + 1])) << 8 |
+         std::uint32_t(static_cast<unsigned char>(b[at + 2])) << 16 |
+         std::uint32_t(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+std::uint16_t le16(const std::string& b, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+// The model's front-end settings (docs/models.md); the filter-bank side keeps its defaults and is
+// not used.
+mfcc_cfg model_cfg() {
+  mfcc_cfg c;
+  c.NUMCHANS = 25;
+  c.LOFREQ = 130.0f;
+  c.HIFREQ = 6800.0f;
+  c.CEPLIFTER = 22;
+  c.NUMCEPS = 12;
+  c.USEPOWER = true;
+  c.PREEMCOEF = 0.97f;
+  c.USEHAMMING = true;
+  c.WINDOWSIZE = 250000.0f;
+  c.ZMEANSOURCE = true;
+  c.PROCZEROSIL = true;
+  c.ADDNOISE = false;
+  c.DELTAWINDOW = 2;
+  c.ACCELERATEWINDOW = 2;
+  return c;
+}
+
+struct raw_sink {
+  mfcc_buffer raw;
+  cmn_ns::cmn norm;
+  std::size_t frames = 0;
+  static int take(mfcc_ns::frame_record* f, void* owner) {
+    auto* self = static_cast<raw_sink*>(owner);
+    self->raw.write(f->stat, 39 * sizeof(float));
+    self->norm.add_frame(f->stat);
+    ++self->frames;
+    return 0;
+  }
+  static int drop(mfcc_ns::frame_record*, void*) { return 0; }
+};
 
 }  // namespace
 
@@ -86,6 +134,102 @@ bool read_source_cepstra(const std::string& path, Frames* out, std::string* erro
     statics[t][12] = static_cast<float>(c[0] * std::sqrt(2.0));
   }
   *out = with_dynamics(std::move(statics));
+  return true;
+}
+
+bool read_wav16k(const std::string& path, std::vector<std::int16_t>* out, std::string* error) {
+  std::string b;
+  if (!read_bytes(path, &b, error)) return false;
+  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) {
+    *error = path + ": not a RIFF WAVE file";
+    return false;
+  }
+  bool format_ok = false, have_format = false;
+  for (std::size_t at = 12; at + 8 <= b.size();) {
+    const std::string id = b.substr(at, 4);
+    const std::uint64_t size = le32(b, at + 4);
+    const std::size_t body = at + 8;
+    if (id == "fmt ") {
+      if (size < 16 || body + 16 > b.size()) break;
+      have_format = true;
+      format_ok = le16(b, body) == 1 && le16(b, body + 2) == 1 && le32(b, body + 4) == 16000 &&
+                  le16(b, body + 14) == 16;
+    } else if (id == "data") {
+      if (!have_format || !format_ok) {
+        *error = path + ": only 16-bit PCM, one channel, 16 kHz is read";
+        return false;
+      }
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, b.size() - body)) / 2;
+      if (n == 0) {
+        *error = path + ": no samples";
+        return false;
+      }
+      out->resize(n);
+      for (std::size_t i = 0; i < n; ++i) (*out)[i] = static_cast<std::int16_t>(le16(b, body + 2 * i));
+      return true;
+    }
+    at = body + size + (size & 1);
+  }
+  *error = path + (have_format && !format_ok ? ": only 16-bit PCM, one channel, 16 kHz is read"
+                                             : ": no format or data chunk");
+  return false;
+}
+
+bool engine_features(const std::vector<std::int16_t>& samples, Frames* out, std::string* error) {
+  out->clear();
+  const mfcc_cfg cfg = model_cfg();
+  mfcc_ns::mfcc front;
+  if (front.init(&cfg) != 0) {
+    *error = "the MFCC front end did not start";
+    return false;
+  }
+  const std::size_t n = static_cast<std::size_t>(front.frame_samples());
+  if (samples.size() < n) {
+    front.fini();
+    return true;
+  }
+  if ((samples.size() - n) / 160 + 1 > 6000) {
+    front.fini();
+    *error = "recordings of more than 60 s are not aligned";
+    return false;
+  }
+  raw_sink sink;
+  sink.norm.init();
+  sink.norm.input = &sink.raw;
+  mfcc_buffer normalised;
+  sink.norm.output = &normalised;
+  front.set_mfcc_frame_callback(&raw_sink::take, &sink);
+  front.set_ftbk_frame_callback(&raw_sink::drop, nullptr);
+  front.start_input();
+  for (std::size_t at = 0; at + n <= samples.size(); at += 160) front.input_data(samples.data() + at, -1.0f);
+  front.end_input();
+  front.fini();
+  sink.norm.offlineCMN();
+  std::uint32_t size = normalised.data_size() + 12;
+  std::vector<char> bytes(size);
+  if (normalised.data_size() != sink.frames * 156 || !normalised.copy_out(bytes.data(), &size, false, true)) {
+    *error = "the mean normalisation lost frames";
+    return false;
+  }
+  out->assign(sink.frames, std::vector<float>(39));
+  for (std::size_t t = 0; t < sink.frames; ++t) std::memcpy((*out)[t].data(), bytes.data() + t * 156, 156);
+  return true;
+}
+
+bool write_raw_frames(const std::string& path, const Frames& frames, std::string* error) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  for (const auto& fr : frames) {
+    if (fr.size() != 39) {
+      *error = "frames of 39 values expected";
+      return false;
+    }
+    f.write(reinterpret_cast<const char*>(fr.data()), 39 * sizeof(float));
+  }
+  f.flush();
+  if (!f) {
+    *error = "cannot write " + path;
+    return false;
+  }
   return true;
 }
 

@@ -1,48 +1,83 @@
 // refalign: forced alignment of one utterance with a converted acoustic model.
-//   refalign --model FILE --dict FILE (--features FILE | --cepstra FILE) --text "words ..."
-// Prints "load <ms>" (read, map and derive), then "word <name> <start s> <end s>" and
-// "phone <name> <start s> <end s> <gop>" lines (10 ms frames), and "score <log likelihood>".
+//   refalign --model FILE --dict FILE (--wav FILE | --features FILE | --cepstra FILE) --text "words ..."
+// --wav computes the engine's features of a 16 kHz recording; --features reads raw float32 frames
+// of 39 values (acfeat's output); --cepstra reads the source front end's cepstra.
+// Prints "load <ms>" (read, map and derive), "rss <KiB before> <KiB after>" (resident memory
+// around the load), then "word <name> <start s> <end s>" and
+// "phone <name> <start s> <end s> <gop> <gop_ci>" lines (10 ms frames), and "score <log likelihood>".
 #include <cctype>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "tools/acmodel/refalign/aligner.h"
 #include "tools/acmodel/refalign/features.h"
 
+namespace {
+
+// Resident memory of this process (VmRSS), KiB; 0 when unknown.
+long resident_kib() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long kib = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmRSS: %ld", &kib) == 1) break;
+  std::fclose(f);
+  return kib;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::string model_path, dict_path, features, cepstra, text;
+  std::string model_path, dict_path, features, cepstra, wav, text;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i], v = argv[i + 1];
     if (k == "--model") model_path = v;
     else if (k == "--dict") dict_path = v;
     else if (k == "--features") features = v;
     else if (k == "--cepstra") cepstra = v;
+    else if (k == "--wav") wav = v;
     else if (k == "--text") text = v;
     else {
       std::fprintf(stderr, "refalign: unknown option %s\n", k.c_str());
       return 2;
     }
   }
-  if (model_path.empty() || dict_path.empty() || text.empty() || features.empty() == cepstra.empty()) {
+  const int inputs = !features.empty() + !cepstra.empty() + !wav.empty();
+  if (model_path.empty() || dict_path.empty() || text.empty() || inputs != 1) {
     std::fprintf(stderr,
-                 "usage: refalign --model FILE --dict FILE (--features FILE | --cepstra FILE) --text WORDS\n");
+                 "usage: refalign --model FILE --dict FILE (--wav FILE | --features FILE | --cepstra FILE) "
+                 "--text WORDS\n");
     return 2;
   }
   std::string error;
   refalign::Frames frames;
-  if (!(features.empty() ? refalign::read_source_cepstra(cepstra, &frames, &error)
-                         : refalign::read_raw_frames(features, &frames, &error))) {
+  std::vector<std::int16_t> samples;
+  const bool read = !wav.empty()        ? refalign::read_wav16k(wav, &samples, &error) &&
+                                               refalign::engine_features(samples, &frames, &error)
+                    : !features.empty() ? refalign::read_raw_frames(features, &frames, &error)
+                                        : refalign::read_source_cepstra(cepstra, &frames, &error);
+  if (!read) {
     std::fprintf(stderr, "refalign: %s\n", error.c_str());
     return 1;
+  }
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) {
+    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    words.push_back(w);
   }
   refalign::Dictionary dict;
-  if (!refalign::read_dictionary(dict_path, &dict, &error)) {
+  if (!refalign::read_dictionary(dict_path, &dict, &error, std::set<std::string>(words.begin(), words.end()))) {
     std::fprintf(stderr, "refalign: %s\n", error.c_str());
     return 1;
   }
+  const long rss_before = resident_kib();
   const auto t0 = std::chrono::steady_clock::now();
   sres::hmm_res model;
   sres::sr_res_cfg cfg;
@@ -53,13 +88,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double load_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("load %.1f\n", load_ms);
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) {
-    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    words.push_back(w);
-  }
+  std::printf("load %.1f\nrss %ld %ld\n", load_ms, rss_before, resident_kib());
   refalign::Alignment a;
   if (!refalign::align(model, dict, words, frames, &a, &error)) {
     std::fprintf(stderr, "refalign: %s\n", error.c_str());
@@ -67,7 +96,8 @@ int main(int argc, char** argv) {
   }
   for (const auto& w : a.words) std::printf("word %s %.2f %.2f\n", w.label.c_str(), w.first * 0.01, (w.last + 1) * 0.01);
   for (const auto& p : a.phones)
-    std::printf("phone %s %.2f %.2f %.3f\n", p.label.c_str(), p.first * 0.01, (p.last + 1) * 0.01, p.gop);
+    std::printf("phone %s %.2f %.2f %.3f %.3f\n", p.label.c_str(), p.first * 0.01, (p.last + 1) * 0.01, p.gop,
+                p.gop_ci);
   std::printf("score %.2f\n", a.score);
   return 0;
 }

@@ -3,8 +3,11 @@
 // without pronunciation is refused, and a substituted phone scores a lower GOP than the right one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "tools/acmodel/refalign/aligner.h"
@@ -85,12 +88,18 @@ TEST_F(Refalign, SubstitutedPhoneScoresLower) {
   std::string error;
   ASSERT_TRUE(refalign::align(*model_, *dict_, {"bat"}, draw({"sil", "b", "ae", "t", "sil"}, 5, 9), &right, &error));
   ASSERT_TRUE(refalign::align(*model_, *dict_, {"bat"}, draw({"sil", "b", "iy", "t", "sil"}, 5, 9), &wrong, &error));
-  auto vowel = [](const refalign::Alignment& a) {
+  auto vowel = [](const refalign::Alignment& a, bool ci) {
     for (const auto& p : a.phones)
-      if (p.label == "ae") return p.gop;
+      if (p.label == "ae") return ci ? p.gop_ci : p.gop;
     return 1e9;
   };
-  EXPECT_LT(vowel(wrong), vowel(right) - 1.0);
+  EXPECT_LT(vowel(wrong, false), vowel(right, false) - 1.0);
+  EXPECT_LT(vowel(wrong, true), vowel(right, true) - 1.0);
+  // The phone's own model's best state is never below the path's state.
+  for (const auto& p : right.phones) {
+    if (p.word < 0) continue;
+    EXPECT_GE(p.gop_ci, p.gop - 1e-9) << p.label;
+  }
 }
 
 TEST_F(Refalign, RefusesWhatItCannotAlign) {
@@ -101,6 +110,55 @@ TEST_F(Refalign, RefusesWhatItCannotAlign) {
   EXPECT_FALSE(refalign::align(*model_, *dict_, {"hello"}, {}, &a, &error));
   // Fewer frames than the word's states: no path.
   EXPECT_FALSE(refalign::align(*model_, *dict_, {"hello"}, draw({"sil"}, 1, 1), &a, &error));
+}
+
+// A real recording through the engine's front end and the staged CI model: word starts against
+// pocketsphinx's alignment of the same clip with its own model and front end (JSGF of the text).
+// Catches a front end, gain or dimension order that no longer fits the model.
+TEST_F(Refalign, RecordingThroughTheEngineFrontEndFollowsPocketsphinx) {
+  std::vector<std::int16_t> samples;
+  refalign::Frames frames;
+  std::string error;
+  ASSERT_TRUE(refalign::read_wav16k("/usr/share/pocketsphinx/test/data/librivox/"
+                                    "sense_and_sensibility_01_austen_64kb-0880.wav",
+                                    &samples, &error))
+      << error;
+  ASSERT_TRUE(refalign::engine_features(samples, &frames, &error)) << error;
+  refalign::Dictionary dict{{"he", {{"hh", "iy"}}},
+                            {"was", {{"w", "aa", "z"}, {"w", "ah", "z"}}},
+                            {"not", {{"n", "aa", "t"}}},
+                            {"an", {{"ae", "n"}, {"ah", "n"}}},
+                            {"ill", {{"ih", "l"}}},
+                            {"disposed", {{"d", "ih", "s", "p", "ow", "z", "d"}}},
+                            {"young", {{"y", "ah", "ng"}}},
+                            {"man", {{"m", "ae", "n"}}}};
+  const std::vector<std::string> words{"he", "was", "not", "an", "ill", "disposed", "young", "man"};
+  const int pocketsphinx[] = {21, 33, 56, 115, 130, 148, 212, 233};  // word starts, frames
+  refalign::Alignment a;
+  ASSERT_TRUE(refalign::align(*model_, dict, words, frames, &a, &error)) << error;
+  ASSERT_EQ(a.words.size(), words.size());
+  std::vector<int> off;
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    off.push_back(std::abs(a.words[w].first - pocketsphinx[w]));
+    EXPECT_LE(off.back(), 8) << words[w];
+  }
+  std::sort(off.begin(), off.end());
+  EXPECT_LE(off[off.size() / 2], 4);
+}
+
+TEST(RefalignDictionary, AlternatesAndTheWordsAsked) {
+  const fs::path p = fs::temp_directory_path() / ("refalign_dict_" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(p) << "read r iy d\nread r eh d\n\nthe dh ax\nthe dh iy\nbare\nzoo z uw\n";
+  refalign::Dictionary all, some;
+  std::string error;
+  ASSERT_TRUE(refalign::read_dictionary(p.string(), &all, &error)) << error;
+  EXPECT_EQ(all.size(), 3u);  // a word without phones is left out
+  EXPECT_EQ(all["read"], (std::vector<std::vector<std::string>>{{"r", "iy", "d"}, {"r", "eh", "d"}}));
+  ASSERT_TRUE(refalign::read_dictionary(p.string(), &some, &error, {"the", "absent"}));
+  EXPECT_EQ(some.size(), 1u);
+  EXPECT_EQ(some["the"].size(), 2u);
+  fs::remove(p);
+  EXPECT_FALSE(refalign::read_dictionary(p.string(), &some, &error));
 }
 
 }  // namespace
