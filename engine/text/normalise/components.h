@@ -24,7 +24,8 @@ struct fe_component_makers {
                             unit_sink* units);
   fe_object* (*cn_stage)(tfe_env* env, audio_sink* audio, unit_sink* units, fe_listener** listeners);
   fe_object* (*en_stage)(tfe_env* env, audio_sink* audio, unit_sink* units, fe_listener** listeners);
-  fe_object* (*pipeline)(tfe_env* env, fe_object* pause, fe_object* chinese, fe_object* english);
+  fe_object* (*pipeline)(tfe_env* env, fe_object* pause, fe_object* chinese, fe_object* english,
+                         fe_listener** listeners);
   // Slot 1 runs the whole text.
   fe_object* (*interpreter)(tfe_env* env, section_set* sections, fe_object* text_input, fe_object* pipeline,
                             fe_listener** listeners, fe_object* gate);
