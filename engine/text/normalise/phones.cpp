@@ -387,3 +387,21 @@ int jyutping_row_of(int initial, int final_) {
 }
 
 std::uint8_t code_phone(int code) { return in(code, 1, 20) ? code_phones[code] : 0; }
+
+namespace {
+const char* const en_phone_names[en_phone_count] = {
+    "XX", "s",  "ch", "sh", "th", "f",  "p",  "t",  "k",  "hh", "r",  "dr", "tr", "zh", "dh", "z",  "jh",
+    "v",  "b",  "d",  "g",  "m",  "n",  "l",  "ng", "y",  "w",  "el", "aa", "ah", "aw", "ay", "oo", "oy",
+    "ao", "ae", "eh", "ey", "ar", "ax", "ow", "er", "ih", "ir", "iy", "uh", "ur", "uw", ""};
+}  // namespace
+
+const char* phone_name(int number) {
+  if (number >= 0 && number < en_phone_count) return en_phone_names[number];
+  switch (number) {
+    case en_phone_head: return "Head";
+    case en_phone_tail: return "Tail";
+    case en_phone_sil: return "sil";
+    case en_phone_sp: return "sp";
+    default: return nullptr;
+  }
+}

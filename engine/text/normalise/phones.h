@@ -44,3 +44,11 @@ std::uint8_t pinyin_tone_byte(int tone_code);
 std::uint8_t jyutping_tone_byte(int tone_code);
 // The global English phone of a phone code of the Chinese lexicon (1..20); 0 for any other code.
 std::uint8_t code_phone(int code);
+
+// The English phone inventory of the utterance record: 0 XX, 1-26 consonants, 27-47 vowels (the
+// syllable nuclei), 48 the empty name; 252 Head, 253 Tail, 254 sil, 255 sp; null otherwise.
+inline constexpr int en_phone_count = 49;
+inline constexpr int en_first_vowel = 27;
+inline constexpr int en_last_vowel = 47;
+enum : std::uint8_t { en_phone_head = 252, en_phone_tail = 253, en_phone_sil = 254, en_phone_sp = 255 };
+const char* phone_name(int number);
