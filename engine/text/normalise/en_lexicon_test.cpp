@@ -59,7 +59,7 @@ struct lexicon_fixture : ::testing::Test {
   lexicon lex{};
   bool opened = false;
 
-  void make(std::vector<feres::section> lexicon_sections) {
+  void make(std::vector<feres::section> lexicon_sections, std::uint32_t expected = tfe_ok) {
     std::vector<feres::section> all = {
         fe_test::data_section(fe_test::mode0_rules, fe_test::empty_rules()),
         fe_test::data_section(fe_test::english_rules, fe_test::empty_rules()),
@@ -68,8 +68,8 @@ struct lexicon_fixture : ::testing::Test {
     for (auto& s : lexicon_sections) all.push_back(std::move(s));
     file.bytes = feres::container(all);
     resource_desc d = file.desc();
-    ASSERT_EQ(tfe_create(&handle, work.data(), work.size, &work, &d, 1), tfe_ok);
-    env = handle->env;
+    ASSERT_EQ(tfe_create(&handle, work.data(), work.size, &work, &d, 1), expected);
+    if (handle != nullptr) env = handle->env;
   }
   void make_words(const std::vector<feres::lex_entry>& words, const std::vector<feres::lex_entry>& exceptions = {}) {
     std::vector<std::uint8_t> main_bytes;
@@ -193,11 +193,11 @@ TEST_F(lexicon_fixture, SixteenPhonesRoundTrip) {
 }
 
 TEST_F(lexicon_fixture, OffsetsOutsideTheSectionClearTheStatus) {
-  // Slot count larger than the section.
+  // Slot count larger than the section: the English stage cannot open its lexicon, so the instance
+  // is not made.
   std::vector<std::uint8_t> bad = {0xff, 0xff, 0, 0, 0xff, 0xff, 0xff, 0xff};
-  make({fe_test::data_section(main_id, bad)});
-  EXPECT_FALSE(lexicon_open(env, &lex, handle->sections));
-  EXPECT_EQ(env->status, 0);
+  make({fe_test::data_section(main_id, bad)}, tfe_read_failed);
+  EXPECT_EQ(handle, nullptr);
 }
 
 TEST_F(lexicon_fixture, BucketPastTheSectionClearsTheStatus) {
