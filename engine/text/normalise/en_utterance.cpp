@@ -295,11 +295,13 @@ int en_stage_phones(tfe_env* env, en_sentence_stage* stage, utterance* u, const 
   int count = 0;
   int syllables = 0;
   int current_vowel = -1;
+  int current_start = -1;
   int i = 0;
   while (i < length && count < utt_max_phones) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b == 0xcd || b == 0xce) {
-      if (current_vowel >= 0) stress[current_vowel] = b == 0xcd ? stress_primary : stress_secondary;
+      // The stress of the syllable being built, at its vowel and at its first phone.
+      if (current_vowel >= 0) stress[current_vowel] = stress[current_start] = b == 0xcd ? stress_primary : stress_secondary;
       ++i;
       continue;
     }
@@ -330,6 +332,7 @@ int en_stage_phones(tfe_env* env, en_sentence_stage* stage, utterance* u, const 
     for (int k = 0; k < n && count < utt_max_phones; ++k) {
       if (is_vowel(out[k])) {
         if (syllables >= utt_max_syllables) break;
+        current_start = syllables == 0 ? 0 : count;
         ++syllables;
         current_vowel = count;
       }
