@@ -224,6 +224,19 @@ TEST_F(english_fixture, PatternTablesMatchByAnchors) {
   EXPECT_EQ(sentence({"you", "ate"}), (r{{"((y uw)1)", "((ey t)1)"}}));
 }
 
+TEST_F(english_fixture, PatternTextsPastTheSectionClearTheStatus) {
+  std::vector<std::uint8_t> table = pattern_table({{0, {"good morning"}}});
+  table.resize(table.size() - 4);  // the entry's text runs past the section
+  make({fe_test::data_section(pattern_table_id, table)});
+  en_instance* s = instance();
+  ASSERT_NE(s->pattern_table, nullptr);
+  pattern_match_result m{};
+  EXPECT_EQ(pattern_match(handle->env, s->pattern_table, nullptr, "good morning", 12, 2, &m), 0);
+  EXPECT_EQ(handle->env->status, 0);
+  handle->env->status = 1;
+  fe_call(handle->env, s, 0);
+}
+
 TEST_F(english_fixture, PhoneStringsAndTheirLimits) {
   make();
   en_factory* f = factory();
@@ -284,6 +297,8 @@ TEST(en_utterance, SyllablesPoolAndNavigation) {
   EXPECT_EQ(syls_after_in_unit(u, 4, 4), 1);
   EXPECT_EQ(stressed_before_in_phrase(u, 5), 1);
   EXPECT_EQ(syls_weakly_joined_before(u, 4), 1);
+  EXPECT_EQ(breaks_in_unit(u, 4, 8), 1);  // the level-4 boundary after syllable 5
+  EXPECT_EQ(breaks_in_unit(u, 4, 4), 0);
   delete u;
 }
 

@@ -455,6 +455,14 @@ int syls_weakly_joined_before(const utterance* u, int k) {
   return n;
 }
 
+int breaks_in_unit(const utterance* u, int k, int level) {
+  const int first = k - syls_before_in_unit(u, k, level);
+  const int last = k + syls_after_in_unit(u, k, level);
+  int n = 0;
+  for (int s = first; s < last; ++s) n += u->syllables[s].level > 3;
+  return n;
+}
+
 int span_end_phone(const utterance* u, int phone, std::uint8_t* tone) {
   *tone = 0;
   if (phone < 0 || phone >= u->phone_count) return -1;

@@ -115,6 +115,8 @@ int span_first_vowel(const utterance* utt, int k);
 int stressed_before_in_phrase(const utterance* utt, int k);
 int stressed_after_in_phrase(const utterance* utt, int k);
 int syls_weakly_joined_before(const utterance* utt, int k);
+// Boundaries above level 3 inside the unit of `level` (8 or 10) holding syllable k.
+int breaks_in_unit(const utterance* utt, int k, int level);
 // The first phone after the level-4 unit holding the phone, and the tone byte of its last syllable.
 int span_end_phone(const utterance* utt, int phone, std::uint8_t* tone);
 
