@@ -1,11 +1,13 @@
 #include "tools/feres/feres.h"
 
 #include "tools/feres/codetables.h"
+#include "tools/feres/enlex.h"
 #include "tools/feres/rules.h"
 
 #include "engine/text/normalise/fe_types.h"
 
 #include <cstring>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -162,6 +164,26 @@ result build_text(std::string_view layout, const std::filesystem::path& base) {
       rules_result compiled = compile_rules(text, arg);
       if (!compiled.ok) return fail(compiled.error);
       cur.data.insert(cur.data.end(), compiled.bytes.begin(), compiled.bytes.end());
+    } else if (word == "enlexicon" || word == "enexceptions") {
+      // enlexicon DICTIONARY POSLEX | enexceptions ADDITIONS POSLEX
+      std::istringstream args(arg);
+      std::string words_path;
+      std::string pos_path;
+      if (!(args >> words_path >> pos_path)) return fail(word + " needs two inputs");
+      std::map<std::string, pos_info> pos;
+      std::vector<lex_entry> entries;
+      std::string error;
+      if (!read_poslex(base / pos_path, pos, error) ||
+          !read_pronunciations(base / words_path, word == "enexceptions", pos, entries, error)) {
+        r.error = error;
+        return r;
+      }
+      std::vector<std::uint8_t> bytes;
+      if (word == "enexceptions")
+        bytes = lexicon_exception_bytes(std::move(entries));
+      else if (!lexicon_main_bytes(std::move(entries), bytes, error))
+        return fail(error);
+      cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
     } else {
       return fail("unknown item: " + word);
     }

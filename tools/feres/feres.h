@@ -11,6 +11,8 @@
 //   file relative/path                              the bytes of a file (relative to the layout)
 //   codetable hanzi|cjk|fullwidth|general            a code table from the system's converter (codetables.h)
 //   rules relative/path                             a rule text compiled into a rule section (rules.h)
+//   enlexicon DICTIONARY POSLEX                     the English lexicon's main section (enlex.h)
+//   enexceptions ADDITIONS POSLEX                   the English lexicon's exception section (enlex.h)
 //   end                                             closes the section
 // A section holding sections is a nested container; one holding data is data; not both.
 #include <cstdint>

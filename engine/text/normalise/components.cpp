@@ -1,8 +1,10 @@
 #include "engine/text/normalise/components.h"
 
 #include "engine/text/normalise/char_tables.h"
+#include "engine/text/normalise/en_stage.h"
 #include "engine/text/normalise/interpreter.h"
+#include "engine/text/normalise/pipeline.h"
 #include "engine/text/normalise/text_input.h"
 
-fe_component_makers fe_makers{&char_tables_create, &decoder_create,  &text_input_create,  nullptr, nullptr, nullptr,
-                              nullptr,             &interpreter_create, &interpreter_set_speakers};
+fe_component_makers fe_makers{&char_tables_create, &decoder_create,  &text_input_create, &pause_stage_create, nullptr, &english_stage_make,
+                              &pipeline_create,             &interpreter_create, &interpreter_set_speakers, nullptr};

@@ -13,6 +13,7 @@ struct fe_listener;
 struct fe_codepage_entry;
 struct audio_sink;
 struct unit_sink;
+struct fe_unit_emitters;
 
 struct fe_component_makers {
   fe_object* (*char_tables)(tfe_env* env, section_set* sections, fe_listener** listeners);
@@ -24,11 +25,14 @@ struct fe_component_makers {
                             unit_sink* units);
   fe_object* (*cn_stage)(tfe_env* env, audio_sink* audio, unit_sink* units, fe_listener** listeners);
   fe_object* (*en_stage)(tfe_env* env, audio_sink* audio, unit_sink* units, fe_listener** listeners);
-  fe_object* (*pipeline)(tfe_env* env, fe_object* pause, fe_object* chinese, fe_object* english);
+  fe_object* (*pipeline)(tfe_env* env, fe_object* pause, fe_object* chinese, fe_object* english,
+                         fe_listener** listeners);
   // Slot 1 runs the whole text.
   fe_object* (*interpreter)(tfe_env* env, section_set* sections, fe_object* text_input, fe_object* pipeline,
                             fe_listener** listeners, fe_object* gate);
   void (*interpreter_set_speakers)(fe_object* interpreter, std::uint32_t mask);
+  // The unit emitters that `range_emit_units` hands the stages' units to (absent: no unit output).
+  const fe_unit_emitters* unit_emitters;
 };
 
 // The one table instance creation reads.

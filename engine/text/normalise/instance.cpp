@@ -146,7 +146,7 @@ std::uint32_t tfe_create(tfe_instance** handle, void* work, std::size_t work_siz
   if (fe_makers.en_stage != nullptr)
     inst->en_stage = fe_makers.en_stage(env, &inst->audio, &inst->units, &inst->listeners);
   if (fe_makers.pipeline != nullptr)
-    inst->pipeline = fe_makers.pipeline(env, inst->pause_stage, inst->cn_stage, inst->en_stage);
+    inst->pipeline = fe_makers.pipeline(env, inst->pause_stage, inst->cn_stage, inst->en_stage, &inst->listeners);
   if (env->status == 0) return tfe_read_failed;
 
   // A user mode is available when its rule set or its lexicon is present.

@@ -4,6 +4,7 @@
 
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/params.h"
+#include "engine/text/normalise/pipeline.h"
 #include "engine/text/normalise/pool.h"
 #include "engine/text/normalise/resource.h"
 #include "engine/text/normalise/scans.h"
@@ -176,6 +177,7 @@ fe_object* interpreter_create(tfe_env* env, section_set* sections, fe_object* te
   it->listeners = listeners;
   it->state = 1;
   it->window.input = text_input;
+  pipeline_attach_window(pipeline, &it->window);
   it->language = &fe_language_fixed0;
   it->internal_language = &fe_language_fixed0;
   if (listeners != nullptr) listener_push(env, listeners, &on_param, it);

@@ -49,7 +49,7 @@ struct recording {
     return 0;
   }
   static inline const fe_op ops[4] = {&destroy, &begin, &end, &emit};
-  static fe_object* make(tfe_env* env, fe_object*, fe_object*, fe_object*) {
+  static fe_object* make(tfe_env* env, fe_object*, fe_object*, fe_object*, fe_listener**) {
     auto* o = static_cast<object*>(pool_alloc(env->pool, sizeof(object)));
     if (o != nullptr) o->ops = ops;
     return reinterpret_cast<fe_object*>(o);
