@@ -1,0 +1,19 @@
+#include "client/account/dialogs/dialog_frame_makers.h"
+
+#include "client/account/dialogs/examine_resume_frame.h"
+#include "client/account/dialogs/loading_score_wnd.h"
+#include "client/ui/frame_makers.h"
+
+void RegisterDialogFrameMakers() {
+  FrameMakers::Register("CExamineResumeFrame", [](const FrameArgs& args) {
+    auto* frame = new CExamineResumeFrame;
+    frame->SetMessage(args.Get<CString>(0).str());
+    frame->SetModeText(args.Get<CString>(1).str());
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CLoadingScoreWnd", [](const FrameArgs& args) {
+    auto* frame = new CLoadingScoreWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<HWND>(2),
+                                       args.Get<bool>(3));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+}

@@ -1,0 +1,6 @@
+#pragma once
+// The makers of the common dialogs for the window factory (FrameMakers), with what their
+// openers hand over, in order:
+//  - "CExamineResumeFrame": question, mode text;
+//  - "CLoadingScoreWnd": set id, homework id, owner window, upload-check flag.
+void RegisterDialogFrameMakers();
