@@ -1,6 +1,7 @@
 #include "client/account/dialogs/dialog_frame_makers.h"
 
 #include "client/account/dialogs/examine_resume_frame.h"
+#include "client/account/dialogs/homework_mutil_practise_tips_frame.h"
 #include "client/account/dialogs/loading_score_wnd.h"
 #include "client/ui/frame_makers.h"
 
@@ -14,6 +15,10 @@ void RegisterDialogFrameMakers() {
   FrameMakers::Register("CLoadingScoreWnd", [](const FrameArgs& args) {
     auto* frame = new CLoadingScoreWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<HWND>(2),
                                        args.Get<bool>(3));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CHomeworkMutilPractiseTipsFrame", [](const FrameArgs& args) {
+    auto* frame = new CHomeworkMutilPractiseTipsFrame(args.Get<CString>(0));
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -2,5 +2,6 @@
 // The makers of the common dialogs for the window factory (FrameMakers), with what their
 // openers hand over, in order:
 //  - "CExamineResumeFrame": question, mode text;
+//  - "CHomeworkMutilPractiseTipsFrame": homework id;
 //  - "CLoadingScoreWnd": set id, homework id, owner window, upload-check flag.
 void RegisterDialogFrameMakers();
