@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "client/core/string_util.h"
+#include "platform/win/file.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -62,8 +63,9 @@ int CMediaPlayer::Open(const CString& path, AudioSink sink) {
   }
   libvlc_instance_t* instance = Instance();
   if (instance == nullptr) return 0;
-  CString utf8 = CStringUtil::AnsiToUtf8Path(path.GetString());
-  media_ = libvlc_media_new_path(instance, utf8.GetString());
+  // Paths of the program's own form ("C:\\dir\\x.wav", another letter case) name the file on disk.
+  const std::string file = win::ResolvePath(CStringUtil::AnsiToUtf8Path(path.GetString()).str());
+  media_ = libvlc_media_new_path(instance, file.c_str());
   if (media_ == nullptr) return 0;
   player_ = libvlc_media_player_new_from_media(media_);
   libvlc_media_release(media_);  // the player keeps its own reference

@@ -3,6 +3,7 @@
 #include "client/account/dialogs/examine_resume_frame.h"
 #include "client/account/dialogs/homework_mutil_practise_tips_frame.h"
 #include "client/account/dialogs/loading_score_wnd.h"
+#include "client/account/dialogs/sound_test_frame_wnd.h"
 #include "client/ui/frame_makers.h"
 
 void RegisterDialogFrameMakers() {
@@ -19,6 +20,10 @@ void RegisterDialogFrameMakers() {
   });
   FrameMakers::Register("CHomeworkMutilPractiseTipsFrame", [](const FrameArgs& args) {
     auto* frame = new CHomeworkMutilPractiseTipsFrame(args.Get<CString>(0));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CSoundTestFrameWnd", [](const FrameArgs&) {
+    auto* frame = new CSoundTestFrameWnd;
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -3,5 +3,6 @@
 // openers hand over, in order:
 //  - "CExamineResumeFrame": question, mode text;
 //  - "CHomeworkMutilPractiseTipsFrame": homework id;
-//  - "CLoadingScoreWnd": set id, homework id, owner window, upload-check flag.
+//  - "CLoadingScoreWnd": set id, homework id, owner window, upload-check flag;
+//  - "CSoundTestFrameWnd": nothing (the opener places it over the layer, titled "SoundTestWnd").
 void RegisterDialogFrameMakers();
