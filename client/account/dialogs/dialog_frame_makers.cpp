@@ -5,6 +5,7 @@
 #include "client/account/dialogs/loading_score_wnd.h"
 #include "client/account/dialogs/sound_test_frame_wnd.h"
 #include "client/account/dialogs/voice_test_shenzhen_wnd.h"
+#include "client/account/dialogs/voice_test_yunnan_wnd.h"
 #include "client/ui/frame_makers.h"
 
 void RegisterDialogFrameMakers() {
@@ -30,6 +31,11 @@ void RegisterDialogFrameMakers() {
   FrameMakers::Register("CExamineVoiceTestShenzhenWnd", [](const FrameArgs& args) {
     auto* frame = new CExamineVoiceTestShenzhenWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
                                                    args.Get<CString>(3));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CExamineVoiceTestYunnanWnd", [](const FrameArgs& args) {
+    auto* frame = new CExamineVoiceTestYunnanWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
+                                                 args.Get<CString>(3));
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

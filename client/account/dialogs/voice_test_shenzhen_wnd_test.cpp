@@ -1,6 +1,7 @@
-// The Shenzhen voice test over CWaveInRecorder on the fake capture device, libVLC with dummy
+// The Shenzhen and Yunnan voice tests over CWaveInRecorder on the fake capture device, libVLC with dummy
 // outputs and the fake mixer; the test's window stands for the main window.
 #include "client/account/dialogs/voice_test_shenzhen_wnd.h"
+#include "client/account/dialogs/voice_test_yunnan_wnd.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -40,7 +41,9 @@ class ShenzhenTest : public DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     win::CreateDirectories(dir_ + "/load");
-    std::filesystem::copy_file(VEK_STAGE_DIR "/load/demo.wav", dir_ + "/load/demo.wav");
+    for (const char* file : {"demo.wav", "yunnan_intro.wav"}) {
+      std::filesystem::copy_file(std::string(VEK_STAGE_DIR "/load/") + file, dir_ + "/load/" + file);
+    }
     ASSERT_TRUE(win::WriteFileBytes(dir_ + "/test.ini", "[UI]\nexam_sim_full_screen=0\n"));
     winmm::FakeDevice mic;
     mic.rampBytes = 32000;  // ten blocks, then the microphone goes quiet
@@ -62,8 +65,9 @@ class ShenzhenTest : public DialogTest {
     winmm::UseSystemMixer();
     winmm::UseSystemDevices();
   }
-  CExamineVoiceTestShenzhenWnd* Open() {
-    frame_ = new CExamineVoiceTestShenzhenWnd("second", "option", "first", "third");
+  template <class Window = CExamineVoiceTestShenzhenWnd>
+  CVoiceTestWndBase* Open() {
+    frame_ = new Window("second", "option", "first", "third");
     hwnd_ = frame_->Create(nullptr, ProductTexts::PageTitle("-语音测试").GetString(), WS_VISIBLE | WS_POPUP, 0, 0, 0,
                            1000, 753);
     ui_.PumpUntilIdle();
@@ -91,7 +95,11 @@ class ShenzhenTest : public DialogTest {
       frametest::PostClick(frametest::FrameOf(box)->PaintManager(), button);
     });
   }
-  CExamineVoiceTestShenzhenWnd* frame_ = nullptr;
+  bool Visible(const char* name) const {
+    DuiLib::CControlUI* c = frame_->PaintManager().FindControl(name);
+    return c != nullptr && c->IsVisible();
+  }
+  CVoiceTestWndBase* frame_ = nullptr;
 };
 
 TEST_F(ShenzhenTest, SampleThenTenTicksOfRecordingThenListeningAndContinuingAreAllowed) {
@@ -188,6 +196,43 @@ TEST_F(ShenzhenTest, AltF4EndsTheProgram) {
         std::_Exit(3);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ShenzhenTest, YunnanJudgesOnlyAfterARecordingAndReturnsToWhereItPlayedFrom) {
+  Open<CExamineVoiceTestYunnanWnd>();
+  // The introduction plays first.
+  EXPECT_FALSE(Enabled(frame_, "RecordBtn"));
+  EXPECT_FALSE(Visible("VoiceIsGoodBtn"));
+  EXPECT_EQ(TextOf(frame_, "LbStatus"), "听语音");
+  ASSERT_TRUE(PumpUntil([&] { return Enabled(frame_, "RecordBtn"); }));
+  EXPECT_EQ(TextOf(frame_, "LbStatus"), "");
+  EXPECT_EQ(Page(frame_, "TabRecordOrWave"), 2);
+  // The sample before any recording returns to the start.
+  ASSERT_TRUE(Click("PlayBtn"));
+  EXPECT_FALSE(Enabled(frame_, "RecordBtn"));
+  ASSERT_TRUE(PumpUntil([&] { return Enabled(frame_, "RecordBtn"); }));
+  EXPECT_FALSE(Visible("VoiceIsGoodBtn"));
+
+  ASSERT_TRUE(Click("RecordBtn"));
+  EXPECT_EQ(TextOf(frame_, "RecordCount"), "9");
+  EXPECT_EQ(TextOf(frame_, "LbStatus"), "录音中");
+  for (int tick = 0; tick < 10; ++tick) ui_.Advance(1000, 1000);
+  EXPECT_EQ(TextOf(frame_, "RecordCount"), "");
+  for (const char* judge : {"VoiceIsGoodBtn", "VoiceIsBadBtn", "LisRecordBtn", "PlayBtn"}) {
+    EXPECT_TRUE(Visible(judge) && Enabled(frame_, judge)) << judge;
+  }
+  EXPECT_FALSE(Visible("RecordBtn"));
+  EXPECT_TRUE(win::PathExists(dir_ + "/userdata/record/Test.wav"));
+
+  // The sample played from the judge state returns to the judge state.
+  ASSERT_TRUE(Click("PlayBtn"));
+  EXPECT_FALSE(Enabled(frame_, "VoiceIsGoodBtn"));
+  ASSERT_TRUE(PumpUntil([&] { return Enabled(frame_, "VoiceIsGoodBtn"); }));
+  EXPECT_FALSE(Visible("RecordBtn"));
+
+  ASSERT_TRUE(Click("VoiceIsBadBtn"));
+  EXPECT_FALSE(Visible("VoiceIsGoodBtn"));
+  EXPECT_TRUE(Visible("RecordBtn") && Enabled(frame_, "RecordBtn"));
 }
 
 TEST(ExamineTipBoxTest, LayoutFollowsTheSimulationVersion) {
