@@ -4,6 +4,7 @@
 #include "client/account/dialogs/homework_mutil_practise_tips_frame.h"
 #include "client/account/dialogs/loading_score_wnd.h"
 #include "client/account/dialogs/sound_test_frame_wnd.h"
+#include "client/account/dialogs/voice_test_mic_wnd.h"
 #include "client/account/dialogs/voice_test_shenzhen_wnd.h"
 #include "client/account/dialogs/voice_test_yunnan_wnd.h"
 #include "client/ui/frame_makers.h"
@@ -36,6 +37,16 @@ void RegisterDialogFrameMakers() {
   FrameMakers::Register("CExamineVoiceTestYunnanWnd", [](const FrameArgs& args) {
     auto* frame = new CExamineVoiceTestYunnanWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
                                                  args.Get<CString>(3));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CWndExamineVoiceTestHYT", [](const FrameArgs& args) {
+    auto* frame = new CWndExamineVoiceTestHYT(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
+                                              args.Get<CString>(3));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CWndExamineVoiceTestUT", [](const FrameArgs& args) {
+    auto* frame = new CWndExamineVoiceTestUT(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
+                                             args.Get<CString>(3));
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -106,21 +106,22 @@ bool CVoiceTestWndBase::AskAndContinue() {
   return confirmed;
 }
 
-void CVoiceTestWndBase::PostContinue() const {
-  // The texts in OpenVoiceTest's order: second, option, first, third.
+void PostVoiceTestContinue(const CString (&texts)[4]) {
   auto* request = new MainWndMsgParam;
-  request->id = m_texts[2];
-  request->subId = m_texts[0];
-  request->name = m_texts[3];
+  request->id = texts[2];
+  request->subId = texts[0];
+  request->name = texts[3];
   auto* option = new MainWndMsgExtra;
-  option->text = m_texts[1];
+  option->text = texts[1];
   option->kind = 2;
-  if (!::PostMessage(VekGlobal::mainWindow.load(), kMsgOpenExam, reinterpret_cast<WPARAM>(request),
+  if (!::PostMessage(VekGlobal::mainWindow.load(), CVoiceTestWndBase::kMsgOpenExam, reinterpret_cast<WPARAM>(request),
                      reinterpret_cast<LPARAM>(option))) {
     delete request;
     delete option;
   }
 }
+
+void CVoiceTestWndBase::PostContinue() const { PostVoiceTestContinue(m_texts); }
 
 void CVoiceTestWndBase::Notify(TNotifyUI& msg) {
   if (msg.sType == DUI_MSGTYPE_VALUECHANGED) {

@@ -17,6 +17,10 @@ class CMediaPlayer;
 class CVolumeUtil;
 class CWaveInRecorder;
 
+// Posts 1265 to the main window: the four texts of a voice test, in OpenVoiceTest's order
+// (second, option, first, third), back in the fields they came from, and mode 2.
+void PostVoiceTestContinue(const CString (&texts)[4]);
+
 class CVoiceTestWndBase : public FrameSkeleton {
  public:
   static constexpr UINT kMsgPlayEnded = WM_USER + 101;  // 1125
