@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/account/dialogs/level_meter.h"
 #include "client/account/volume_util.h"
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
@@ -309,16 +310,7 @@ void CSoundTestFrameWnd::OnMove() {
   }
 }
 
-int CSoundTestFrameWnd::LevelOf(const char* data, int count) {
-  int level = 0;
-  for (int i = 0; i + 1 < count; i += 2) {
-    std::int16_t sample;
-    std::memcpy(&sample, data + i, 2);
-    const double scaled = std::min(static_cast<double>(kMaxLevel), std::abs(static_cast<int>(sample)) * 5.0 / 65535.0 * kMaxLevel);
-    level = std::max(level, static_cast<int>(scaled));
-  }
-  return level;
-}
+int CSoundTestFrameWnd::LevelOf(const char* data, int count) { return PeakLevel(data, count, 5.0, 65535.0, kMaxLevel); }
 
 void CSoundTestFrameWnd::OnRecordData(const char* data, int count) {
   HWND dialog = ::FindWindow(nullptr, kDialogTitle);

@@ -42,15 +42,10 @@ const char* RegisterClassNamed(const char* name) {
 
 class SoundTestTest : public DialogTest {
  protected:
-  static void SetUpTestSuite() {
-    CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
-  }
+  static void SetUpTestSuite() { UseDummyMediaOutputs(); }
   void SetUp() override {
     DialogTest::SetUp();
-    // The program folder: the recorder module and the shipped demonstration beside it.
-    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
-    win::CreateDirectories(dir_ + "/load");
-    std::filesystem::copy_file(VEK_STAGE_DIR "/load/demo.wav", dir_ + "/load/demo.wav");
+    StageProgramFiles({"demo.wav"});
     winmm::FakeDevice mic;
     mic.realTime = true;
     winmm::UseFakeDevice(mic);
@@ -70,15 +65,8 @@ class SoundTestTest : public DialogTest {
     ui_.PumpUntilIdle();
     return frame_;
   }
-  bool Click(const char* name) {
-    bool ok = ui_.Click(frame_->PaintManager(), name);
-    ui_.PumpUntilIdle();
-    return ok;
-  }
-  bool Visible(const char* name) const {
-    DuiLib::CControlUI* c = frame_->PaintManager().FindControl(name);
-    return c != nullptr && c->IsVisible();
-  }
+  bool Click(const char* name) { return DialogTest::Click(frame_, name); }
+  bool Visible(const char* name) const { return DialogTest::Visible(frame_, name); }
   int ValueOf(const char* name) const {
     auto* c = static_cast<DuiLib::CProgressUI*>(frame_->PaintManager().FindControl(name)->GetInterface("Progress"));
     return c->GetValue();
@@ -87,16 +75,6 @@ class SoundTestTest : public DialogTest {
     const auto devices = winmm::FakeMixerDevices();
     const auto& line = devices[0].destinations[static_cast<size_t>(dst)];
     return src < 0 ? line.value : line.sources[static_cast<size_t>(src)].value;
-  }
-  // Pumps in real time (the recorder's and the player's threads post to the dialog).
-  template <class Pred>
-  bool PumpUntil(Pred pred, int ms = 15000) {
-    for (int i = 0; i < ms / 5; ++i) {
-      ui_.PumpUntilIdle();
-      if (pred()) return true;
-      usleep(5000);
-    }
-    return pred();
   }
   CSoundTestFrameWnd* frame_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/account/dialogs/level_meter.h"
 #include "client/account/dialogs/voice_test_wnd_base.h"
 #include "client/account/volume_util.h"
 #include "client/core/common_util.h"
@@ -196,15 +197,7 @@ void CWndExamineVoiceTestMic::OnLevel(int level) {
 int CWndExamineVoiceTestMic::BarWidthOf(int level) { return std::clamp(level * (level / 2), 1, kMaxBarWidth); }
 
 int CWndExamineVoiceTestMic::LevelOf(const char* data, int count) {
-  int level = 0;
-  for (int i = 0; i + 1 < count; i += 2) {
-    std::int16_t sample;
-    std::memcpy(&sample, data + i, 2);
-    const double scaled =
-        std::min(static_cast<double>(kMaxLevel), std::abs(static_cast<int>(sample)) * 1.4 / 32767.0 * kMaxLevel);
-    level = std::max(level, static_cast<int>(scaled));
-  }
-  return level;
+  return PeakLevel(data, count, 1.4, 32767.0, kMaxLevel);
 }
 
 void CWndExamineVoiceTestMic::OnRecordData(Style style, const char* data, int count) {

@@ -21,19 +21,11 @@ using dialogtest::DialogTest;
 
 class MicVoiceTestTest : public DialogTest {
  protected:
-  static void SetUpTestSuite() {
-    CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
-  }
+  static void SetUpTestSuite() { UseDummyMediaOutputs(); }
   void SetUp() override {
     DialogTest::SetUp();
-    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
-    win::CreateDirectories(dir_ + "/load");
-    for (const char* file : {"Original.wav", "PlayMusic.wav"}) {
-      std::filesystem::copy_file(std::string(VEK_STAGE_DIR "/load/") + file, dir_ + "/load/" + file);
-    }
     // The HYT sample: any audio libVLC recognises by its content.
-    std::filesystem::copy_file(VEK_STAGE_DIR "/load/demo.wav", dir_ + "/load/TestAudio_HYT.mp3");
-    ASSERT_TRUE(win::WriteFileBytes(dir_ + "/test.ini", "[UI]\nexam_sim_full_screen=0\n"));
+    StageProgramFiles({"Original.wav", "PlayMusic.wav", "TestAudio_HYT.mp3=demo.wav"});
     VekGlobal::mainWindow = owner_;
   }
   void TearDown() override {
@@ -47,20 +39,7 @@ class MicVoiceTestTest : public DialogTest {
     ui_.PumpUntilIdle();
     return frame_;
   }
-  bool Click(const char* name) {
-    const bool ok = ui_.Click(frame_->PaintManager(), name);
-    ui_.PumpUntilIdle();
-    return ok;
-  }
-  template <class Pred>
-  bool PumpUntil(Pred pred, int ms = 15000) {
-    for (int i = 0; i < ms / 5; ++i) {
-      ui_.PumpUntilIdle();
-      if (pred()) return true;
-      usleep(5000);
-    }
-    return pred();
-  }
+  bool Click(const char* name) { return DialogTest::Click(frame_, name); }
   CWndExamineVoiceTestMic* frame_ = nullptr;
 };
 

@@ -35,16 +35,10 @@ std::uint32_t Le32(const std::string& b, std::size_t at) {
 
 class ShenzhenTest : public DialogTest {
  protected:
-  static void SetUpTestSuite() {
-    CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
-  }
+  static void SetUpTestSuite() { UseDummyMediaOutputs(); }
   void SetUp() override {
     DialogTest::SetUp();
-    win::CreateDirectories(dir_ + "/load");
-    for (const char* file : {"demo.wav", "yunnan_intro.wav"}) {
-      std::filesystem::copy_file(std::string(VEK_STAGE_DIR "/load/") + file, dir_ + "/load/" + file);
-    }
-    ASSERT_TRUE(win::WriteFileBytes(dir_ + "/test.ini", "[UI]\nexam_sim_full_screen=0\n"));
+    StageProgramFiles({"demo.wav", "yunnan_intro.wav"});
     winmm::FakeDevice mic;
     mic.rampBytes = 32000;  // ten blocks, then the microphone goes quiet
     mic.holdAfterContent = true;
@@ -73,20 +67,7 @@ class ShenzhenTest : public DialogTest {
     ui_.PumpUntilIdle();
     return frame_;
   }
-  bool Click(const char* name) {
-    const bool ok = ui_.Click(frame_->PaintManager(), name);
-    ui_.PumpUntilIdle();
-    return ok;
-  }
-  template <class Pred>
-  bool PumpUntil(Pred pred, int ms = 15000) {
-    for (int i = 0; i < ms / 5; ++i) {
-      ui_.PumpUntilIdle();
-      if (pred()) return true;
-      usleep(5000);
-    }
-    return pred();
-  }
+  bool Click(const char* name) { return DialogTest::Click(frame_, name); }
   // Clicks a button of the tip box once its modal loop runs.
   static void AnswerTipBox(const char* button) {
     CMessageWindow::Post(nullptr, [button] {
@@ -95,10 +76,7 @@ class ShenzhenTest : public DialogTest {
       frametest::PostClick(frametest::FrameOf(box)->PaintManager(), button);
     });
   }
-  bool Visible(const char* name) const {
-    DuiLib::CControlUI* c = frame_->PaintManager().FindControl(name);
-    return c != nullptr && c->IsVisible();
-  }
+  bool Visible(const char* name) const { return DialogTest::Visible(frame_, name); }
   CVoiceTestWndBase* frame_ = nullptr;
 };
 

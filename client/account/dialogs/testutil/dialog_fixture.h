@@ -4,14 +4,20 @@
 // what it is posted.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "client/account/frame/frame_skeleton.h"
 #include "client/core/frame_util.h"
+#include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/db/testutil/db_fixture.h"
 #include "platform/dui/harness.h"
+#include "platform/win/file.h"
 #include "platform/win/testutil/fn_window.h"
 #include "platform/win/window.h"
 
@@ -52,6 +58,45 @@ class DialogTest : public DbFixture {
   static std::string TextOf(FrameSkeleton* frame, const char* name) {
     DuiLib::CControlUI* control = frame->PaintManager().FindControl(name);
     return control != nullptr ? std::string(control->GetText()) : "<missing>";
+  }
+  // libVLC's dummy outputs: no sound device in tests.
+  static void UseDummyMediaOutputs() {
+    CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
+  }
+  // The program folder: the staged recorder module (MicTap) and staged files of "load" (each as
+  // the name given, from the staged file of the same name unless "name=staged" says otherwise),
+  // and a test.ini that keeps the voice tests windowed.
+  void StageProgramFiles(std::initializer_list<const char*> loadFiles) {
+    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
+    win::CreateDirectories(dir_ + "/load");
+    for (const std::string file : loadFiles) {
+      const std::size_t eq = file.find('=');
+      const std::string name = file.substr(0, eq);
+      const std::string staged = eq == std::string::npos ? name : file.substr(eq + 1);
+      std::filesystem::copy_file(VEK_STAGE_DIR "/load/" + staged, dir_ + "/load/" + name);
+    }
+    ASSERT_TRUE(win::WriteFileBytes(dir_ + "/test.ini", "[UI]\nexam_sim_full_screen=0\n"));
+  }
+  // Clicks a control of the frame and handles what follows.
+  bool Click(FrameSkeleton* frame, const char* name) {
+    const bool ok = ui_.Click(frame->PaintManager(), name);
+    ui_.PumpUntilIdle();
+    return ok;
+  }
+  // Pumps in real time (the recorder's and the player's threads post to the windows) until pred
+  // holds (bounded).
+  template <class Pred>
+  bool PumpUntil(Pred pred, int ms = 15000) {
+    for (int i = 0; i < ms / 5; ++i) {
+      ui_.PumpUntilIdle();
+      if (pred()) return true;
+      usleep(5000);
+    }
+    return pred();
+  }
+  static bool Visible(FrameSkeleton* frame, const char* name) {
+    DuiLib::CControlUI* control = frame->PaintManager().FindControl(name);
+    return control != nullptr && control->IsVisible();
   }
   static bool Enabled(FrameSkeleton* frame, const char* name) {
     DuiLib::CControlUI* control = frame->PaintManager().FindControl(name);
