@@ -5,10 +5,10 @@
 // it. The classroom's lesson services are a seam filled by the classroom feature. Callers outside
 // this folder reach the openers through FrameUtil (client/core/frame_util.h).
 //
-// Frame classes still to come: the voice-test windows (CExamineVoiceTestWnd, window class
-// "ExamineVoiceTestWnd"; CWndExamineVoiceTestUT and CWndExamineVoiceTestHYT with their microphone
-// recorder; the Shenzhen and Yunnan ones) come with the exam feature, which registers their
-// makers. Until then no maker is registered for them and OpenVoiceTest opens nothing (null).
+// The voice-test windows of the Shenzhen, Yunnan, HYT and UT looks are registered by the common
+// dialogs (client/account/dialogs); the exam player's own (CExamineVoiceTestWnd, window class
+// "ExamineVoiceTestWnd") comes with the exam feature, which registers its maker. Until then
+// OpenVoiceTest opens nothing (null) for version "1".
 #include <functional>
 #include <string>
 #include <vector>

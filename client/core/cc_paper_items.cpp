@@ -5,6 +5,22 @@ CcPaperItemList& GetCcPaperItemList() {
   return *list;
 }
 
+CString CcPaperColumn::IconPath() const {
+  CString path;
+  path.Format("CcPaper\\Icon_Cc%d.png", id);
+  return path;
+}
+
+std::vector<CcPaperColumn> CcPaperItemList::Columns() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return columns_;
+}
+
+void CcPaperItemList::SetColumns(std::vector<CcPaperColumn> columns) {
+  std::lock_guard<std::mutex> lock(lock_);
+  columns_ = std::move(columns);
+}
+
 std::vector<std::shared_ptr<const CcPaperUnit>> CcPaperItemList::Units() const {
   std::lock_guard<std::mutex> lock(lock_);
   return units_;

@@ -9,6 +9,14 @@
 
 #include "platform/mfc/cstring.h"
 
+// A column of the practice on the home page; its id names its icon.
+struct CcPaperColumn {
+  CString name;
+  int id = 0;
+  // "CcPaper\\Icon_Cc<id>.png"
+  CString IconPath() const;
+};
+
 struct CcPaperUnit {
   CString name;
   std::int64_t id = 0;
@@ -58,6 +66,8 @@ struct CcPaperSet {
 
 class CcPaperItemList {
  public:
+  std::vector<CcPaperColumn> Columns() const;
+  void SetColumns(std::vector<CcPaperColumn> columns);
   std::vector<std::shared_ptr<const CcPaperUnit>> Units() const;
   void SetUnits(std::vector<std::shared_ptr<const CcPaperUnit>> units);
   std::vector<std::shared_ptr<const CcPaperSet>> Sets() const;
@@ -67,6 +77,7 @@ class CcPaperItemList {
 
  private:
   mutable std::mutex lock_;
+  std::vector<CcPaperColumn> columns_;
   std::vector<std::shared_ptr<const CcPaperUnit>> units_;
   std::vector<std::shared_ptr<const CcPaperSet>> sets_;
 };

@@ -18,8 +18,3 @@ CString PaperRootDir() {
 }
 
 void SetPaperRootDir(const CString& folder) { PaperRootValue() = folder; }
-
-HomeworkPracticeState& GetHomeworkPracticeState() {
-  static HomeworkPracticeState state;
-  return state;
-}

@@ -1,6 +1,5 @@
 #pragma once
 // Process-wide values that the item windows share (UI thread only).
-#include <cstdint>
 
 #include "platform/mfc/cstring.h"
 
@@ -13,10 +12,3 @@ extern bool HomeworkReviewMode;
 // it, every item window copies it when it is created. Default: the program folder's "\Paper".
 CString PaperRootDir();
 void SetPaperRootDir(const CString& folder);
-
-// The practice state of the current homework: when its last practice was completed (seconds
-// since the epoch; 0 when none in this run).
-struct HomeworkPracticeState {
-  std::int64_t lastCompleteTime = 0;
-};
-HomeworkPracticeState& GetHomeworkPracticeState();

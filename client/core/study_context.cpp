@@ -289,3 +289,32 @@ CString CStudyContext::GetThirdSelectedId() const {
   std::lock_guard<std::mutex> lock(lock_);
   return selected_[2];
 }
+
+void CStudyContext::SetMnksGradeResId(const CString& resId) {
+  std::lock_guard<std::mutex> lock(lock_);
+  selected_[0] = resId;
+}
+
+void CStudyContext::SetZxGradeResId(const CString& resId) {
+  std::lock_guard<std::mutex> lock(lock_);
+  selected_[1] = resId;
+}
+
+void CStudyContext::SetTbBookResId(const CString& resId) {
+  std::lock_guard<std::mutex> lock(lock_);
+  selected_[2] = resId;
+}
+
+bool CStudyContext::IsTbType(const CString& typeId) {
+  for (const char* type : {"159", "4", "9", "5", "104", "92", "127", "10"}) {
+    if (typeId == type) return true;
+  }
+  return false;
+}
+
+bool CStudyContext::IsMnksType(const CString& typeId) {
+  for (const char* type : {"1", "88", "12"}) {
+    if (typeId == type) return true;
+  }
+  return false;
+}

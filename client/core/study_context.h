@@ -20,6 +20,7 @@ class CStudyContext {
   void ClearBooks();
   // Replaces the first book with the same id (at its place), else appends.
   void AddOrReplaceBook(const BookItem& book);
+  void UpsertBook(const BookItem& book) { AddOrReplaceBook(book); }
   // The first book with that id; null for an id of 0 or less or when none has it.
   BookPtr FindBook(int id) const;
   BookPtr FirstBook() const;
@@ -32,16 +33,19 @@ class CStudyContext {
   // ---- units ----
   void ClearUnits();
   void AddOrReplaceUnit(const UnitItem& unit);
+  void UpsertUnit(const UnitItem& unit) { AddOrReplaceUnit(unit); }
   UnitPtr FindUnit(int id) const;
   UnitPtr FirstUnit() const;
   int IndexOfUnit(int id) const;  // -1 when none has it
   UnitPtr NextUnit(int id) const;
   UnitPtr PreviousUnit(int id) const;
+  UnitPtr PrevUnit(int id) const { return PreviousUnit(id); }
   std::vector<UnitPtr> GetUnits() const;
 
   // ---- modules ----
   void ClearModules();
   void AddOrReplaceModule(const ModuleItem& module);
+  void UpsertModule(const ModuleItem& module) { AddOrReplaceModule(module); }
   ModulePtr FindModule(int id) const;
   std::vector<ModulePtr> GetModules() const;
 
@@ -82,9 +86,25 @@ class CStudyContext {
   CString GetFirstSelectedId() const;
   CString GetCurrentKey() const;  // the second selected id
   CString GetThirdSelectedId() const;
-  // The selected resource id a module type belongs to; "" for other types
-  // (client/db/study_context_module.cpp: it reads the column table).
-  CString GetModuleResourceId(const CString& typeId) const;
+  // The three selections one by one: the mock-test grade (first), the special-training grade
+  // (second) and the textbook book (third).
+  void SetMnksGradeResId(const CString& resId);
+  CString GetMnksGradeResId() const { return GetFirstSelectedId(); }
+  void SetZxGradeResId(const CString& resId);
+  CString GetZxGradeResId() const { return GetCurrentKey(); }
+  void SetTbBookResId(const CString& resId);
+  CString GetTbBookResId() const { return GetThirdSelectedId(); }
+
+  // Column type codes: textbook practice ("159", "4", "9", "5", "104", "92", "127", "10"),
+  // special training (the column table's row of that level-2 id has the level-1 id "3", "2" or
+  // "5"; client/db/study_context_module.cpp) and mock tests ("1", "88", "12").
+  static bool IsTbType(const CString& typeId);
+  static bool IsZxType(const CString& typeId);
+  static bool IsMnksType(const CString& typeId);
+  // The selected resource id a column type belongs to, the first test that matches in the order
+  // textbook, special training, mock test; "" for other types.
+  CString GetResIdForType(const CString& typeId) const;
+  CString GetModuleResourceId(const CString& typeId) const { return GetResIdForType(typeId); }
 
  private:
   CStudyContext() = default;

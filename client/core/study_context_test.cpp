@@ -106,4 +106,28 @@ TEST_F(StudyContextTest, NewContextValuesAndCurrentResource) {
   EXPECT_NE(context_->FindGrade(2), nullptr);
 }
 
+TEST_F(StudyContextTest, ColumnTypeCodesAndTheThreeSelections) {
+  const struct {
+    const char* code;
+    bool textbook, mock;
+  } cases[] = {{"159", true, false}, {"4", true, false},  {"9", true, false},  {"5", true, false},
+               {"104", true, false}, {"92", true, false}, {"127", true, false}, {"10", true, false},
+               {"1", false, true},   {"88", false, true}, {"12", false, true},  {"11", false, false},
+               {"", false, false},   {"1590", false, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CStudyContext::IsTbType(c.code), c.textbook) << c.code;
+    EXPECT_EQ(CStudyContext::IsMnksType(c.code), c.mock) << c.code;
+  }
+  context_->SetMnksGradeResId("mnks");
+  context_->SetZxGradeResId("zx");
+  context_->SetTbBookResId("tb");
+  EXPECT_EQ(context_->GetMnksGradeResId(), "mnks");
+  EXPECT_EQ(context_->GetZxGradeResId(), "zx");
+  EXPECT_EQ(context_->GetTbBookResId(), "tb");
+  // The same slots as the study centre's selector.
+  EXPECT_EQ(context_->GetFirstSelectedId(), "mnks");
+  EXPECT_EQ(context_->GetCurrentKey(), "zx");
+  EXPECT_EQ(context_->GetThirdSelectedId(), "tb");
+}
+
 }  // namespace

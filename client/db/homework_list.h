@@ -15,6 +15,8 @@ struct tag_HomeworkItem {
   CString SetID = "0";  // column Set_ID: the publish number of the homework's paper
   std::int64_t Begin = 0;
   std::int64_t End = 0;
+  CString Reserved5;  // travels with the record; neither the table nor the service fills it
+  CString Reserved6;  // the same
   int IsFinished = 0;
   int IsExpired = 0;
   double Point = 0;
@@ -35,6 +37,7 @@ struct tag_HomeworkItem {
   int Type = 0;
   CString Name;  // as stored (UTF-8)
   int UseTime = 0;
+  int Reserved27 = 0;  // travels with the record; filled by neither
   int LimitTime = 0;
   int SetType = 0;
   int Lock = 0;
@@ -56,9 +59,10 @@ struct tag_HomeworkItem {
   CString SubmitTime;
   int NewStruct = 0;
   CString Struct;
-  CString BaseURL;
+  CString BaseURL;  // travels with the record; filled by neither
   CString Structs;
   CString RegionName;
+  int Reserved52 = 0;  // travels with the record; filled by neither
   int AllowOvertime = 0;
   int Overtime = 0;
   int RejectScore = 0;
@@ -91,6 +95,10 @@ class HomeworkList {
   static bool IsOvertimeLocked(const CString& homeworkId);
   // The homework's ranks are never shown in this client.
   static bool IsRankVisible(const CString& homeworkId);
+  // True when the homework's score record (the current attempt of the practice state, when the
+  // state is of this homework) is below the homework's AvgPoint, or when there is none
+  // (client/db/homework_practice_state.cpp).
+  static bool IsBelowAvgPoint(const CString& homeworkId);
   // The resource id stored with the homework; "" when unknown.
   static CString GetResID(const CString& homeworkId);
   static tag_HomeworkItem ReadRow(CppSQLite3Query& q);

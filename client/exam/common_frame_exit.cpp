@@ -9,6 +9,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/item_window_state.h"
+#include "client/db/homework_practice_state.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
@@ -201,7 +202,7 @@ void CCommonFrameWnd::UpdateRedoButton() {
       redo->SetVisible(true);
     } else if (CItemTable::getItemCountByPubNo(homework.SetID) >= 2 &&
                (!homework.NeedsMultiplePractise() ||
-                GetHomeworkPracticeState().lastCompleteTime >= CTblOpr::getHomeworkLastAnswerTime(m_homeworkId))) {
+                GetHomeworkPracticeState().GetLastCompleteTime() >= CTblOpr::getHomeworkLastAnswerTime(m_homeworkId))) {
       redo->SetText("单题重做");
       redo->SetUserData("1");
       redo->SetVisible(true);

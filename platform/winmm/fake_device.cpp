@@ -58,6 +58,11 @@ class FakeCapture : public detail::CaptureSource {
 
   long Read(char* dst, std::size_t n, detail::Interrupt& interrupt) override {
     std::uint64_t contentSize = useFile_ ? content_.size() : settings_.rampBytes;
+    if (settings_.holdAfterContent && pos_ >= contentSize) {
+      while (interrupt.SleepFor(std::chrono::milliseconds(20))) {
+      }
+      return 0;
+    }
     bool paced = settings_.realTime || pos_ >= contentSize;
     if (paced) {
       // Deliver no more than the format's byte rate allows since the start (after the content
@@ -84,7 +89,12 @@ class FakeCapture : public detail::CaptureSource {
         if (!interrupt.SleepFor(std::chrono::microseconds(std::max<std::uint64_t>(waitUs, 1000)))) return 0;
       }
     }
+    if (settings_.holdAfterContent) n = static_cast<std::size_t>(std::min<std::uint64_t>(n, contentSize - pos_));
     for (std::size_t i = 0; i < n; ++i, ++pos_) dst[i] = ByteAt(pos_, contentSize);
+    {
+      std::lock_guard<std::mutex> lock(g_mu);
+      g_stats.bytesDelivered += n;
+    }
     return static_cast<long>(n);
   }
 

@@ -20,6 +20,9 @@ struct FakeDevice {
   // false: the content is delivered as fast as buffers are queued, then silence in real time;
   // true: everything at the format's byte rate.
   bool realTime = false;
+  // true: after the content the device delivers nothing more (a microphone gone quiet) until it
+  // is stopped, so a recording holds exactly the content.
+  bool holdAfterContent = false;
   // Injected failures (MMSYSERR_NOERROR = none).
   MMRESULT openResult = MMSYSERR_NOERROR;
   MMRESULT startResult = MMSYSERR_NOERROR;
@@ -40,6 +43,7 @@ struct FakeStats {
   UINT lastDeviceId = 0;                // the device id of the last waveInOpen, WAVE_MAPPER included
   WAVEFORMATEX lastFormat{};            // the format of the last waveInOpen
   std::uint64_t buffersReturned = 0;    // WIM_DATA callbacks made
+  std::uint64_t bytesDelivered = 0;     // bytes captured into buffers
   int openDevices = 0;                  // devices opened and not yet closed
   int shortWrites = 0;                  // mmio writes cut short
 };

@@ -7,6 +7,9 @@
 //  - one capture thread per open device fills the queued buffers in order and makes every
 //    callback (WIM_DATA) on that thread, without holding the layer's lock, so a handler may
 //    hand a buffer straight back with waveInAddBuffer;
+//  - waveInStop stops capture and returns the buffer being filled (WIM_DATA, done, with the
+//    bytes recorded so far) before it returns; a buffer that holds nothing yet and the other
+//    queued buffers stay queued until waveInReset; waveInStart goes on filling them;
 //  - waveInReset stops capture and returns every queued buffer (WIM_DATA, done, with the bytes
 //    recorded so far) before it returns;
 //  - waveInClose is refused with WAVERR_STILLPLAYING while any buffer is queued; once it
@@ -14,7 +17,7 @@
 //    thread);
 //  - handles are never reused, so a stale handle is refused rather than misused;
 //  - a waveIn call made from the device's own callback that would have to wait for that same
-//    thread (waveInReset, waveInClose) is refused with MMSYSERR_HANDLEBUSY.
+//    thread (waveInStop, waveInReset, waveInClose) is refused with MMSYSERR_HANDLEBUSY.
 // Playback (waveOut) and the mixer will sit beside capture on the same device backends.
 #include <cstdint>
 
@@ -96,6 +99,7 @@ VEK_EXPORT MMRESULT waveInPrepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT s
 VEK_EXPORT MMRESULT waveInUnprepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size);
 VEK_EXPORT MMRESULT waveInAddBuffer(HWAVEIN handle, LPWAVEHDR header, UINT size);
 VEK_EXPORT MMRESULT waveInStart(HWAVEIN handle);
+VEK_EXPORT MMRESULT waveInStop(HWAVEIN handle);
 VEK_EXPORT MMRESULT waveInReset(HWAVEIN handle);
 VEK_EXPORT MMRESULT waveInClose(HWAVEIN handle);
 

@@ -13,7 +13,7 @@ namespace {
 
 using winmm::detail::CaptureSource;
 
-// Longest time waveInReset waits for the capture thread to hand the queued buffers back.
+// Longest time waveInStop and waveInReset wait for the capture thread to hand buffers back.
 constexpr auto kResetWait = std::chrono::seconds(5);
 
 struct Device : winmm::detail::Interrupt {
@@ -30,6 +30,8 @@ struct Device : winmm::detail::Interrupt {
   bool closing = false;
   bool resetRequested = false;
   std::uint64_t resetsDone = 0;
+  bool stopRequested = false;
+  std::uint64_t stopsDone = 0;
   bool failed = false;
   int addCalls = 0;
   std::uint64_t returned = 0;
@@ -56,7 +58,7 @@ void Device::Run() {
   std::unique_lock<std::mutex> lock(mu);
   for (;;) {
     cv.wait(lock, [&] {
-      return closing || resetRequested ||
+      return closing || resetRequested || stopRequested ||
              (started && !failed && !queue.empty() && !source->Holding(returned));
     });
     if (resetRequested) {
@@ -76,6 +78,31 @@ void Device::Run() {
       returned += back.size();
       resetRequested = false;
       ++resetsDone;
+      if (stopRequested) {
+        stopRequested = false;
+        ++stopsDone;
+      }
+      cv.notify_all();
+      continue;
+    }
+    if (stopRequested) {
+      // Hand back the buffer being filled with what it holds; empty buffers stay queued.
+      WAVEHDR* current = nullptr;
+      if (!queue.empty() && queue.front()->dwBytesRecorded > 0) {
+        current = queue.front();
+        queue.pop_front();
+        current->dwFlags = (current->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+      }
+      lock.unlock();
+      source->Stop();
+      if (current != nullptr) {
+        source->BufferReturned();
+        Callback(WIM_DATA, reinterpret_cast<DWORD_PTR>(current));
+      }
+      lock.lock();
+      if (current != nullptr) ++returned;
+      stopRequested = false;
+      ++stopsDone;
       cv.notify_all();
       continue;
     }
@@ -213,21 +240,31 @@ MMRESULT waveInStart(HWAVEIN handle) {
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInReset(HWAVEIN handle) {
+namespace {
+
+// Stops capture and asks the capture thread for one of its hand-backs (stop or reset), then waits
+// until it is done.
+MMRESULT StopAndWait(HWAVEIN handle, bool Device::*request, std::uint64_t Device::*done) {
   auto dev = Find(handle);
   if (!dev) return MMSYSERR_INVALHANDLE;
   if (std::this_thread::get_id() == dev->threadId) return MMSYSERR_HANDLEBUSY;
   std::unique_lock<std::mutex> lock(dev->mu);
   if (dev->closing) return MMSYSERR_INVALHANDLE;
   dev->started = false;
-  dev->resetRequested = true;
-  std::uint64_t target = dev->resetsDone + 1;
+  (*dev).*request = true;
+  const std::uint64_t target = (*dev).*done + 1;
   dev->cv.notify_all();
-  if (!dev->cv.wait_for(lock, kResetWait, [&] { return dev->resetsDone >= target; })) {
+  if (!dev->cv.wait_for(lock, kResetWait, [&] { return (*dev).*done >= target; })) {
     return MMSYSERR_ERROR;  // a handler did not return; the buffers come back when it does
   }
   return MMSYSERR_NOERROR;
 }
+
+}  // namespace
+
+MMRESULT waveInStop(HWAVEIN handle) { return StopAndWait(handle, &Device::stopRequested, &Device::stopsDone); }
+
+MMRESULT waveInReset(HWAVEIN handle) { return StopAndWait(handle, &Device::resetRequested, &Device::resetsDone); }
 
 MMRESULT waveInClose(HWAVEIN handle) {
   auto dev = Find(handle);

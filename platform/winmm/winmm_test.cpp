@@ -159,6 +159,49 @@ TEST_F(WaveInTest, ResetReturnsQueuedBuffersAndCloseIsRefusedWhileAnyIsQueued) {
   EXPECT_EQ(MMSYSERR_NOERROR, waveInClose(again));
 }
 
+TEST_F(WaveInTest, StopReturnsTheCurrentBufferWithItsBytesAndKeepsEmptyOnesQueued) {
+  winmm::FakeDevice fake;
+  fake.rampBytes = 300;
+  fake.holdAfterContent = true;  // the first buffer fills, the second holds 100 bytes
+  winmm::UseFakeDevice(fake);
+  Log log;
+  HWAVEIN h = Open(&log);
+  Buffers b(3, 200);
+  Queue(h, b);
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInStart(h));
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (winmm::GetFakeStats().bytesDelivered < 300) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInStop(h));
+  {
+    std::lock_guard<std::mutex> lock(log.mu);
+    ASSERT_EQ(2u, log.data.size());  // the partial buffer came back before waveInStop returned
+    EXPECT_EQ(200u, log.data[0].size());
+    ASSERT_EQ(100u, log.data[1].size());
+    EXPECT_EQ(static_cast<char>(100), log.data[1][0]);  // sample 100 of the ramp goes on
+  }
+  EXPECT_TRUE(b.headers[1].dwFlags & WHDR_DONE);
+  EXPECT_TRUE(b.headers[2].dwFlags & WHDR_INQUEUE);
+  EXPECT_EQ(WAVERR_STILLPLAYING, waveInClose(h));  // the empty buffer is still queued
+  // Stopping again with nothing recorded returns nothing.
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInStop(h));
+  {
+    std::lock_guard<std::mutex> lock(log.mu);
+    EXPECT_EQ(2u, log.data.size());
+  }
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInReset(h));
+  {
+    std::lock_guard<std::mutex> lock(log.mu);
+    ASSERT_EQ(3u, log.data.size());
+    EXPECT_EQ(0u, log.data[2].size());
+  }
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInClose(h));
+  log.closed = true;
+  EXPECT_EQ(MMSYSERR_INVALHANDLE, waveInStop(h));
+}
+
 TEST_F(WaveInTest, NoCallbackOnceCloseReturnsWhileTheHandlerKeepsReadding) {
   for (int round = 0; round < 20; ++round) {
     winmm::UseFakeDevice(winmm::FakeDevice{});

@@ -1,0 +1,10 @@
+#pragma once
+// The makers of the common dialogs for the window factory (FrameMakers), with what their
+// openers hand over, in order:
+//  - "CExamineResumeFrame": question, mode text;
+//  - "CExamineVoiceTestShenzhenWnd", "CExamineVoiceTestYunnanWnd", "CWndExamineVoiceTestHYT",
+//    "CWndExamineVoiceTestUT": the four texts of OpenVoiceTest, in its order;
+//  - "CHomeworkMutilPractiseTipsFrame": homework id;
+//  - "CLoadingScoreWnd": set id, homework id, owner window, upload-check flag;
+//  - "CSoundTestFrameWnd": nothing (the opener places it over the layer, titled "SoundTestWnd").
+void RegisterDialogFrameMakers();

@@ -1,0 +1,111 @@
+// The HYT and UT voice tests: the level and its bar, the buttons a playback disables and its end
+// (libVLC with dummy outputs) enables again, the UT introduction, continuing, and the handle the
+// callbacks post to.
+#include "client/account/dialogs/voice_test_mic_wnd.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "client/account/dialogs/testutil/dialog_fixture.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/media_player.h"
+#include "client/core/vek_global.h"
+#include "platform/win/file.h"
+
+namespace {
+
+using dialogtest::DialogTest;
+
+class MicVoiceTestTest : public DialogTest {
+ protected:
+  static void SetUpTestSuite() { UseDummyMediaOutputs(); }
+  void SetUp() override {
+    DialogTest::SetUp();
+    // The HYT sample: any audio libVLC recognises by its content.
+    StageProgramFiles({"Original.wav", "PlayMusic.wav", "TestAudio_HYT.mp3=demo.wav"});
+    VekGlobal::mainWindow = owner_;
+  }
+  void TearDown() override {
+    VekGlobal::mainWindow = nullptr;
+    DialogTest::TearDown();
+  }
+  template <class Window>
+  CWndExamineVoiceTestMic* Open() {
+    frame_ = new Window("second", "option", "first", "third");
+    hwnd_ = frame_->Create(nullptr, "voice", WS_VISIBLE | WS_POPUP, 0, 0, 0, 1100, 700);
+    ui_.PumpUntilIdle();
+    return frame_;
+  }
+  bool Click(const char* name) { return DialogTest::Click(frame_, name); }
+  CWndExamineVoiceTestMic* frame_ = nullptr;
+};
+
+TEST(MicVoiceTestLevels, LevelOfABlockAndTheBarWidth) {
+  const struct {
+    std::vector<std::int16_t> samples;
+    int level;
+  } levels[] = {{{}, 0}, {{0, 0}, 0}, {{23406}, 50}, {{-23406}, 50}, {{23405}, 49}, {{-32768}, 50}, {{100, 2000}, 4}};
+  for (const auto& c : levels) {
+    EXPECT_EQ(CWndExamineVoiceTestMic::LevelOf(reinterpret_cast<const char*>(c.samples.data()),
+                                               static_cast<int>(c.samples.size() * 2)),
+              c.level);
+  }
+  const struct {
+    int level, width;
+  } widths[] = {{0, 1}, {1, 1}, {2, 2}, {3, 3}, {24, 288}, {25, 290}, {50, 290}};
+  for (const auto& w : widths) EXPECT_EQ(CWndExamineVoiceTestMic::BarWidthOf(w.level), w.width) << w.level;
+}
+
+TEST_F(MicVoiceTestTest, HytEnablesClearAndListeningAfterTheSampleAndContinuesAtOnce) {
+  Open<CWndExamineVoiceTestHYT>();
+  EXPECT_EQ(CWndExamineVoiceTestMic::RememberedWindow(CWndExamineVoiceTestMic::Style::HYT), hwnd_);
+  EXPECT_TRUE(Enabled(frame_, "BtnPlay"));
+  EXPECT_FALSE(Enabled(frame_, "BtnClear"));
+  EXPECT_FALSE(Enabled(frame_, "BtnLisRecord"));
+  ASSERT_TRUE(Click("BtnPlay"));
+  EXPECT_FALSE(Enabled(frame_, "BtnPlay"));
+  EXPECT_FALSE(Enabled(frame_, "BtnRecord"));
+  ASSERT_TRUE(PumpUntil([&] { return Enabled(frame_, "BtnPlay"); })) << "1125 enables what was disabled";
+  EXPECT_TRUE(Enabled(frame_, "BtnClear"));
+  EXPECT_TRUE(Enabled(frame_, "BtnLisRecord"));
+
+  ::SendMessage(hwnd_, CWndExamineVoiceTestMic::kMsgLevel, 24, 0);
+  EXPECT_EQ(frame_->PaintManager().FindControl("CtrlWave")->GetFixedWidth(), 288);
+  EXPECT_EQ(frame_->LevelsShown(), 1);
+
+  ui_.Advance(500);
+  EXPECT_EQ(PostedOf(CWndExamineVoiceTestMic::kMsgHideMain).size(), 1u);
+  ASSERT_TRUE(Click("BtnClear"));
+  const auto posted = PostedOf(CWndExamineVoiceTestMic::kMsgOpenExam);
+  ASSERT_EQ(posted.size(), 1u);
+  std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(posted[0].wParam));
+  std::unique_ptr<MainWndMsgExtra> option(reinterpret_cast<MainWndMsgExtra*>(posted[0].lParam));
+  EXPECT_EQ(request->id, "first");
+  EXPECT_EQ(request->subId, "second");
+  EXPECT_EQ(request->name, "third");
+  EXPECT_EQ(option->text, "option");
+  EXPECT_EQ(option->kind, 2);
+  EXPECT_TRUE(::IsWindow(hwnd_));
+  ::DestroyWindow(hwnd_);
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(CWndExamineVoiceTestMic::RememberedWindow(CWndExamineVoiceTestMic::Style::HYT), nullptr);
+}
+
+TEST_F(MicVoiceTestTest, UtKeepsEveryButtonDisabledUntilTheIntroductionEnds) {
+  Open<CWndExamineVoiceTestUT>();
+  for (const char* button : {"BtnPlay", "BtnRecord", "BtnClear", "BtnLisRecord", "BtnUnClear"}) {
+    EXPECT_FALSE(Enabled(frame_, button)) << button;
+  }
+  ASSERT_TRUE(PumpUntil([&] { return Enabled(frame_, "BtnRecord"); }));
+  for (const char* button : {"BtnPlay", "BtnClear", "BtnLisRecord", "BtnUnClear"}) {
+    EXPECT_TRUE(Enabled(frame_, button)) << button;
+  }
+  EXPECT_EQ(Page(frame_, "TabCtrlLayout"), 0);
+  ::SendMessage(hwnd_, CWndExamineVoiceTestMic::kMsgLevel, 24, 0);
+  EXPECT_EQ(frame_->LevelsShown(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#pragma once
+// The practice record of the homework being worked on: its scores (the current attempt, the last
+// completed one and the one shown before the latest load), its homework record as loaded and the
+// record a practice window saved when the practice began. One per process, built on first use;
+// read and written under its own lock, handed out as copies. The homework code fills it from the
+// homework's info reply; the follow-reading practice stores the practice-in-progress record.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "client/db/homework_list.h"
+#include "platform/mfc/cstring.h"
+
+// One scored entity of an attempt.
+struct Score {
+  CString EntityID;
+  int Order = 0;
+  std::int64_t Timestamp = 0;
+  std::int64_t ClientTime = 0;
+  double RealScore = 0;
+  double StandardScore = 0;
+  CString Detail;
+  CString Audio;
+  CString DetailFile;
+};
+
+// The dimension scores of an attempt.
+struct DimensionScore {
+  double IntegrityScore = 0;
+  double FluencyScore = 0;
+  double AccuracyScore = 0;
+  double StressPronunciationScore = 0;
+  double StandardScore = 0;
+};
+
+// One attempt of a homework.
+struct HomeworkScore {
+  double Point = 0;
+  double AvgPoint = 0;
+  double TotalPoint = 0;
+  double Complete = 0;  // percent
+  std::vector<std::shared_ptr<Score>> Scores;
+  int UseTime = 0;
+  int Status = 0;
+  CString SubmitTime;
+  CString SeqID;
+  int IsTmp = 0;
+  int Pass = 0;
+  std::shared_ptr<DimensionScore> Dimensions;
+};
+
+class HomeworkPracticeState {
+ public:
+  CString GetHomeworkID() const;
+  void SetHomeworkID(const CString& homeworkId);
+  // The three attempts: the current one, the last completed one and the one shown before the
+  // latest load; each may be empty.
+  std::shared_ptr<HomeworkScore> GetCurrentScore() const;
+  std::shared_ptr<HomeworkScore> GetLastCompleteScore() const;
+  std::shared_ptr<HomeworkScore> GetRepetitionScore() const;
+  void SetScores(std::shared_ptr<HomeworkScore> current, std::shared_ptr<HomeworkScore> lastComplete,
+                 std::shared_ptr<HomeworkScore> repetition);
+  tag_HomeworkItem GetHomework() const;
+  void SetHomework(const tag_HomeworkItem& homework);
+  tag_HomeworkItem GetPractiseHomework() const;
+  void SetPractiseHomework(const tag_HomeworkItem& homework);
+  // When the homework's last practice was completed (seconds since the epoch; 0 when none in
+  // this run): the item windows compare it with the homework's latest practice record.
+  std::int64_t GetLastCompleteTime() const;
+  void SetLastCompleteTime(std::int64_t seconds);
+  // Back to a new state (tests).
+  void Reset();
+
+ private:
+  mutable std::mutex lock_;
+  CString homeworkId_;
+  CString text2_;
+  std::shared_ptr<HomeworkScore> current_;
+  std::shared_ptr<HomeworkScore> lastComplete_;
+  std::shared_ptr<HomeworkScore> repetition_;
+  tag_HomeworkItem homework_;
+  tag_HomeworkItem practiseHomework_;
+  std::int64_t lastCompleteTime_ = 0;
+};
+
+// The process's one practice state, built on first use (thread-safe).
+HomeworkPracticeState& GetHomeworkPracticeState();
