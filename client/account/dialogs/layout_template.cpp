@@ -25,15 +25,15 @@ std::string FormatLayoutTemplate(const std::string& format, const std::vector<Te
     }
     if (end >= format.size() || next >= values.size() || end - i > 16) return format;
     const char conversion = format[end];
-    const std::string conversion = format.substr(i, end - i + 1);
+    const std::string directive = format.substr(i, end - i + 1);
     const TemplateValue& value = values[next++];
     char piece[512];
     if (std::strchr("di", conversion) != nullptr && std::holds_alternative<int>(value)) {
-      std::snprintf(piece, sizeof piece, conversion.c_str(), std::get<int>(value));
+      std::snprintf(piece, sizeof piece, directive.c_str(), std::get<int>(value));
     } else if (std::strchr("fFeEgG", conversion) != nullptr && std::holds_alternative<double>(value)) {
-      std::snprintf(piece, sizeof piece, conversion.c_str(), std::get<double>(value));
+      std::snprintf(piece, sizeof piece, directive.c_str(), std::get<double>(value));
     } else if (conversion == 's' && std::holds_alternative<std::string>(value)) {
-      std::snprintf(piece, sizeof piece, conversion.c_str(), std::get<std::string>(value).c_str());
+      std::snprintf(piece, sizeof piece, directive.c_str(), std::get<std::string>(value).c_str());
     } else {
       return format;
     }
