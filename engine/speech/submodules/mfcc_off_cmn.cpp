@@ -24,7 +24,7 @@ constexpr int k_stat = cmn_ns::cmn::k_values;
 constexpr int k_frame = 3 * k_stat;
 }  // namespace
 
-mfcc_off_cmn::mfcc_off_cmn() : instance_(next_debug_instance()) { name_ = "mfcc_off_cmn"; }
+mfcc_off_cmn::mfcc_off_cmn() : instance_(next_debug_instance()) {}
 
 mfcc_off_cmn::~mfcc_off_cmn() { mfcc_off_cmn::fini(); }
 

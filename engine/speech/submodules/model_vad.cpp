@@ -29,7 +29,7 @@ vad_ns::vad_param block_of(const speechproc_vad_set& s) {
 }
 }  // namespace
 
-model_vad::model_vad() : instance_(next_debug_instance()) { name_ = "model_vad"; }
+model_vad::model_vad() : instance_(next_debug_instance()) {}
 
 model_vad::~model_vad() { mvad_proc_.set_output(nullptr); }
 
