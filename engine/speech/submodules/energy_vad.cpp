@@ -96,12 +96,17 @@ frame_bounds proto_vadet(const std::vector<double>& e) {
       ++q;
       continue;
     }
-    const int searched = q;
+    // The search goes on past this position afterwards, so that the same start is never found
+    // twice (a segment from frame 0 of a loud start may end before it).
+    int next_search = q + 1;
     r = s = cand;
     if (first) {
       first = false;
       // A recording that starts loud: speech from frame 0 when its first frames are high.
-      if (!(low > first_mean) && longest_run(e, 0, std::min(n, k_search_window), high) > k_start_run) q = r = s = 0;
+      if (!(low > first_mean) && longest_run(e, 0, std::min(n, k_search_window), high) > k_start_run) {
+        q = r = s = 0;
+        next_search = 0;
+      }
     }
     // In speech.
     bool searching_again = false;
@@ -119,7 +124,7 @@ frame_bounds proto_vadet(const std::vector<double>& e) {
       int end_frame = dip;
       if (end_frame - s < k_min_speech) {
         // The search always moves on, also when the candidate began before its search position.
-        q = std::max(r, searched + 1);
+        q = std::max(r, next_search);
         searching_again = true;
         break;
       }
@@ -127,7 +132,7 @@ frame_bounds proto_vadet(const std::vector<double>& e) {
       if (count_above(e, r, std::min(r + k_tail_window, n), low) >= k_end_confirm) r = end_frame = std::min(r + k_tail, n);
       out.emplace_back(std::max(s, 0), std::min(end_frame, n - 1));
       if (r < n) {
-        q = std::max(r, searched + 1);
+        q = std::max(r, next_search);
         searching_again = true;
       }
       break;
