@@ -57,6 +57,12 @@ mfcc_base::~mfcc_base() { mfcc_base::fini(); }
 
 heap_mgr* mfcc_base::tree_pools() const { return eval_pools(data_mgr()); }
 
+heap_mgr* mfcc_base::held_pools() const {
+  // The registry the buffers came from; asked of the tree only while buffers are held, so that a
+  // sub-module finished after its tree is gone touches nothing of it.
+  return pools_;
+}
+
 void mfcc_base::append_frame(feature_buffer<float>* buf, const float* values) {
   if (!buf || !values) return;
   buf->write(values, static_cast<std::uint32_t>(buf->dim() * buf->order() * sizeof(float)));
@@ -75,32 +81,36 @@ void mfcc_base::clear_members() {
   user_model_ = nullptr;
 }
 
+void fill_mfcc_cfg(const speechproc_mfcc_set& m, mfcc_cfg* out) {
+  mfcc_cfg& c = *out;
+  c.CEPLIFTER = m.CEPLIFTER;
+  c.NUMCEPS = m.NUMCEPS;
+  c.NUMCHANS = m.NUMCHANS;
+  c.SOURCERATE = m.SOURCERATE;
+  c.ENORMALISE = m.ENORMALISE;
+  c.USEHAMMING = m.USEHAMMING;
+  c.USEPOWER = m.USEPOWER;
+  c.ZMEANSOURCE = m.ZMEANSOURCE;
+  c.HIFREQ = m.HIFREQ;
+  c.LOFREQ = m.LOFREQ;
+  c.TARGETRATE = m.TARGETRATE;
+  c.PREEMCOEF = m.PREEMCOEF;
+  c.WARPFREQ = m.WARPFREQ;
+  c.WARPLCUTOFF = m.WARPLCUTOFF;
+  c.WARPUCUTOFF = m.WARPUCUTOFF;
+  c.WINDOWSIZE = m.WINDOWSIZE;
+  c.DELTAWINDOW = m.DELTAWINDOW;
+  c.ACCELERATEWINDOW = m.ACCELERATEWINDOW;
+  c.PROCZEROSIL = m.PROCZEROSIL;
+  c.FTBKNUMCHANS = m.FTBKNUMCHANS;
+  c.FTBKNUMCEPS = m.FTBKNUMCEPS;
+  c.FTBKDELTAWINDOW = m.FTBKDELTAWINDOW;
+  c.FTBKACCELERATEWINDOW = m.FTBKACCELERATEWINDOW;
+}
+
 int mfcc_base::load_cfg() {
   if (!data_ || !data_->cfg) return scom::ret_code(scom::ec::null_pointer);
-  const auto& m = data_->cfg->mfcc;
-  cfg_.CEPLIFTER = m.CEPLIFTER;
-  cfg_.NUMCEPS = m.NUMCEPS;
-  cfg_.NUMCHANS = m.NUMCHANS;
-  cfg_.SOURCERATE = m.SOURCERATE;
-  cfg_.ENORMALISE = m.ENORMALISE;
-  cfg_.USEHAMMING = m.USEHAMMING;
-  cfg_.USEPOWER = m.USEPOWER;
-  cfg_.ZMEANSOURCE = m.ZMEANSOURCE;
-  cfg_.HIFREQ = m.HIFREQ;
-  cfg_.LOFREQ = m.LOFREQ;
-  cfg_.TARGETRATE = m.TARGETRATE;
-  cfg_.PREEMCOEF = m.PREEMCOEF;
-  cfg_.WARPFREQ = m.WARPFREQ;
-  cfg_.WARPLCUTOFF = m.WARPLCUTOFF;
-  cfg_.WARPUCUTOFF = m.WARPUCUTOFF;
-  cfg_.WINDOWSIZE = m.WINDOWSIZE;
-  cfg_.DELTAWINDOW = m.DELTAWINDOW;
-  cfg_.ACCELERATEWINDOW = m.ACCELERATEWINDOW;
-  cfg_.PROCZEROSIL = m.PROCZEROSIL;
-  cfg_.FTBKNUMCHANS = m.FTBKNUMCHANS;
-  cfg_.FTBKNUMCEPS = m.FTBKNUMCEPS;
-  cfg_.FTBKDELTAWINDOW = m.FTBKDELTAWINDOW;
-  cfg_.FTBKACCELERATEWINDOW = m.FTBKACCELERATEWINDOW;
+  fill_mfcc_cfg(data_->cfg->mfcc, &cfg_);
   return 0;
 }
 
@@ -169,6 +179,7 @@ std::string mfcc_base::category_name() {
 int mfcc_base::output_to_tree() {
   eva_data_mgr_i* dm = data_mgr();
   heap_mgr* pools = tree_pools();
+  pools_ = pools;
   DOMElement* item = dm ? dm->current_item() : nullptr;
   auto insert = [&](const char* name) { return item ? dm->create_by_path(name, item, 1, 0, 0) : nullptr; };
 
@@ -263,7 +274,7 @@ int mfcc_base::final_run(int) {
 }
 
 int mfcc_base::clear() {
-  heap_mgr* pools = tree_pools();
+  heap_mgr* pools = held_pools();
   give_back(mfcc_ori_buf_, ori_mfcc_ite_, pools);
   give_back(mfcc_cmn_buf_, cmn_mfcc_ite_, pools);
   give_back(ftbk_ori_buf_, ori_ftbk_ite_, pools);

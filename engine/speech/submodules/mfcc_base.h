@@ -22,6 +22,7 @@
 class mfcc_buffer;
 class ftbk_buffer;
 class heap_mgr;
+struct speechproc_mfcc_set;
 
 namespace speechproc {
 
@@ -76,6 +77,8 @@ class mfcc_base : public sub_module_base {
   // The last component of the current item's category path ("" without one).
   virtual std::string category_name();
   heap_mgr* tree_pools() const;
+  // The registry the held buffers came from (set by output_to_tree).
+  heap_mgr* held_pools() const;
   // Appends a front-end frame to a buffer (all its values).
   static void append_frame(feature_buffer<float>* buf, const float* values);
 
@@ -94,7 +97,12 @@ class mfcc_base : public sub_module_base {
   float* stored_mean_ = nullptr;
   const float* initial_ftbk_mean_ = nullptr;
   float* user_model_ = nullptr;
+  heap_mgr* pools_ = nullptr;
 };
+
+// Copies a configured MFCC section into the front-end record: every field but TARGETKIND and
+// ADDNOISE (those keep the record's values).
+void fill_mfcc_cfg(const speechproc_mfcc_set& m, mfcc_cfg* out);
 
 // The binary dump path of a debug file: the engine's log folder, the name prefixed with the
 // module instance's number ("<n>_<name>").

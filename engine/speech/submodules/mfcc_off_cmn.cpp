@@ -73,7 +73,7 @@ int mfcc_off_cmn::fini() {
   clear();
   if (mfcc_off_vc_buf_) {
     mfcc_off_vc_buf_->finish();
-    if (heap_mgr* pools = tree_pools()) free_custom_type(mfcc_off_vc_buf_, pools);
+    if (heap_mgr* pools = held_pools()) free_custom_type(mfcc_off_vc_buf_, pools);
     mfcc_off_vc_buf_ = nullptr;
   }
   return mfcc_base::fini();

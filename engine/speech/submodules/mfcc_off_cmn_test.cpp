@@ -189,6 +189,7 @@ TEST(MfccOffCmn, SecondPassOverAllSpeech) {
   m.set("mfcc_off_cmn\\mvad_cmn", "is_seg_proc", "false");
   m.set("mfcc_off_cmn\\mvad_cmn", "use_ori_mfc_4_2cmn", "true");
   m.set("mfcc_off_cmn\\mvad_cmn", "threshold", "0");
+  m.set("mfcc_off_cmn\\mvad_cmn", "margine_length", "10");
   speechproc::mfcc_off_cmn s;
   ASSERT_EQ(run_over(m, s, speech_test::burst(16000, 16000, 16000)), 0);
   // The loud second (frames 100-199) is the speech; the node now shows the second pass.
