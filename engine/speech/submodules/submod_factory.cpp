@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/speech/submodules/ftr_mngr_cn.h"
 #include "engine/speech/submodules/mfcc_off_cmn.h"
 #include "engine/speech/submodules/model_vad.h"
 #include "engine/speech/submodules/sub_module_base.h"
@@ -39,7 +40,7 @@ constexpr submod_row k_submods[] = {
     {"seqnet_gpu_ac_ftr", nullptr},
     {"pitch_base", nullptr},
     {"waveform_feature", make<waveform_feature>},
-    {"ftr_mngr_cn", nullptr},
+    {"ftr_mngr_cn", make<ftr_mngr_cn>},
     {"ivect_extract", nullptr},
     {"auto_record", nullptr},
 };

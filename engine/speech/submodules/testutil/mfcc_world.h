@@ -79,6 +79,8 @@ class mfcc_world {
   mfcc_world(const mfcc_world&) = delete;
   mfcc_world& operator=(const mfcc_world&) = delete;
 
+  // Another package of the resource manager (kept by the test).
+  void add_package(fake_res::pack* pack) { mngr_.packages.push_back(pack); }
   void set(const std::string& section, const std::string& key, const std::string& value) {
     w.set_common(section, key, value);
   }
