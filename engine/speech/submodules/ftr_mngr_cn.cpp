@@ -21,15 +21,6 @@ namespace speechproc {
 namespace {
 constexpr std::uint32_t k_frame_bytes = 800;
 constexpr std::uint32_t k_step_bytes = 320;
-
-void give_back(mfcc_buffer*& buf, data_buffer<float>::reader*& reader, heap_mgr* pools) {
-  if (!buf) return;
-  if (reader) buf->close_reader(&reader);
-  reader = nullptr;
-  buf->finish();
-  if (pools) free_custom_type(buf, pools);
-  buf = nullptr;
-}
 }  // namespace
 
 ftr_mngr_cn::~ftr_mngr_cn() { ftr_mngr_cn::fini(); }
@@ -151,12 +142,7 @@ int ftr_mngr_cn::frame_loop(bool) {
   if (!audio_ite_for_mfcc_ || !mfcc_proc_) return 0;
   if (add_noise_) return noise_loop();
   step_timing timing("feature::cal_mfcc");
-  while (audio_ite_for_mfcc_->held_bytes() >= k_frame_bytes) {
-    if (audio_ite_for_mfcc_->fetch() != 0) break;
-    mfcc_proc_->input_data(audio_ite_for_mfcc_->frame(), -1.0f);
-    if (audio_ite_for_mfcc_->advance() != 0) break;
-    ++frame_count_;
-  }
+  feed_audio_frames(audio_ite_for_mfcc_, mfcc_proc_.get(), -1.0f, &frame_count_);
   return 0;
 }
 
@@ -214,7 +200,7 @@ int ftr_mngr_cn::final_run(int) {
 
 int ftr_mngr_cn::fini() {
   step_timing timing("ftr_mngr_cn::fini");
-  give_back(mfcc_buf_, buf_ite_, pools_);
+  give_back_buffer(mfcc_buf_, buf_ite_, pools_);
   return clear();
 }
 
@@ -224,7 +210,7 @@ int ftr_mngr_cn::clear() {
     mfcc_proc_->fini();
     mfcc_proc_.reset();
   }
-  give_back(mfcc_ori_buf_, ori_ite_, pools_);
+  give_back_buffer(mfcc_ori_buf_, ori_ite_, pools_);
   audio_ite_for_mfcc_ = nullptr;
   need_calc_noise_rate_ = false;
   replayed_ = false;

@@ -20,13 +20,11 @@
 namespace speechproc {
 
 namespace {
-constexpr std::uint32_t k_audio_step_bytes = 320;
 constexpr int k_read_word_values = 24;
 constexpr int k_ftbk_values = 40;
 
-// Closes a buffer's reader, finishes the buffer and gives it back to its pool.
 template <class Buffer>
-void give_back(Buffer*& buf, data_buffer<float>::reader*& reader, heap_mgr* pools) {
+void give_back_any(Buffer*& buf, data_buffer<float>::reader*& reader, heap_mgr* pools) {
   if (!buf) return;
   if (reader) buf->close_reader(&reader);
   reader = nullptr;
@@ -35,6 +33,24 @@ void give_back(Buffer*& buf, data_buffer<float>::reader*& reader, heap_mgr* pool
   buf = nullptr;
 }
 }  // namespace
+
+void give_back_buffer(mfcc_buffer*& buf, data_buffer<float>::reader*& reader, heap_mgr* pools) {
+  give_back_any(buf, reader, pools);
+}
+void give_back_buffer(ftbk_buffer*& buf, data_buffer<float>::reader*& reader, heap_mgr* pools) {
+  give_back_any(buf, reader, pools);
+}
+
+void feed_audio_frames(data_buffer<short>::reader* reader, mfcc_ns::mfcc* front, float noise_scale,
+                       std::int32_t* count) {
+  if (!reader || !front) return;
+  while (reader->held_bytes() >= mfcc_base::k_audio_frame_bytes) {
+    if (reader->fetch() != 0) break;
+    front->input_data(reader->frame(), noise_scale);
+    if (reader->advance() != 0) break;
+    ++*count;
+  }
+}
 
 std::string debug_file_path(int instance, const char* name) {
   const std::string file = std::to_string(instance) + "_" + name;
@@ -257,13 +273,7 @@ int mfcc_base::first_run(int) {
 }
 
 int mfcc_base::frame_calc() {
-  if (!audio_ite_for_mfcc_ || !mfcc_proc_) return 0;
-  while (audio_ite_for_mfcc_->held_bytes() >= k_audio_frame_bytes) {
-    if (audio_ite_for_mfcc_->fetch() != 0) break;
-    mfcc_proc_->input_data(audio_ite_for_mfcc_->frame(), -1.0f);
-    if (audio_ite_for_mfcc_->advance() != 0) break;
-    ++frame_count_;
-  }
+  feed_audio_frames(audio_ite_for_mfcc_, mfcc_proc_.get(), -1.0f, &frame_count_);
   return 0;
 }
 
@@ -275,9 +285,9 @@ int mfcc_base::final_run(int) {
 
 int mfcc_base::clear() {
   heap_mgr* pools = held_pools();
-  give_back(mfcc_ori_buf_, ori_mfcc_ite_, pools);
-  give_back(mfcc_cmn_buf_, cmn_mfcc_ite_, pools);
-  give_back(ftbk_ori_buf_, ori_ftbk_ite_, pools);
+  give_back_buffer(mfcc_ori_buf_, ori_mfcc_ite_, pools);
+  give_back_buffer(mfcc_cmn_buf_, cmn_mfcc_ite_, pools);
+  give_back_buffer(ftbk_ori_buf_, ori_ftbk_ite_, pools);
   if (mfcc_proc_) {
     mfcc_proc_->fini();
     mfcc_proc_.reset();

@@ -100,6 +100,15 @@ class mfcc_base : public sub_module_base {
   heap_mgr* pools_ = nullptr;
 };
 
+// Every whole 400-sample frame the reader holds into the front end (noise_scale -1.0: no noise),
+// one step (160 samples) at a time, counting them.
+void feed_audio_frames(data_buffer<short>::reader* reader, mfcc_ns::mfcc* front, float noise_scale,
+                       std::int32_t* count);
+// Closes a feature buffer's reader, finishes the buffer, gives it back to the registry (when
+// there is one) and forgets both.
+void give_back_buffer(mfcc_buffer*& buf, data_buffer<float>::reader*& reader, heap_mgr* pools);
+void give_back_buffer(ftbk_buffer*& buf, data_buffer<float>::reader*& reader, heap_mgr* pools);
+
 // Copies a configured MFCC section into the front-end record: every field but TARGETKIND and
 // ADDNOISE (those keep the record's values).
 void fill_mfcc_cfg(const speechproc_mfcc_set& m, mfcc_cfg* out);

@@ -13,6 +13,7 @@
 #include "engine/speech/featbuf/feature_buffers.h"
 #include "engine/speech/module/cfghelper_speechproc.h"
 #include "engine/speech/submodules/feature_frames.h"
+#include "engine/speech/submodules/mvad_setup.h"
 #include "engine/speech/submodules/step_timing.h"
 #include "engine/speech/submodules/submod_data.h"
 #include "engine/speech/submodules/tree_routines.h"
@@ -31,18 +32,6 @@ mfcc_off_cmn::~mfcc_off_cmn() { mfcc_off_cmn::fini(); }
 void mfcc_off_cmn::clear_members() {
   mfcc_base::clear_members();
   bounds_seg_ = nullptr;
-}
-
-vad_ns::vad_param mfcc_off_cmn::vad_params(const speechproc_vad_set& s) {
-  vad_ns::vad_param p;
-  p.threshold = s.threshold;
-  p.min_speech_length = s.min_speech_length;
-  p.max_speech_needcombine = s.max_speech_needcombine;
-  p.margine_length = s.margine_length;
-  p.min_pause = s.min_pause;
-  p.max_pause = s.max_pause;
-  p.reserved = 0;
-  return p;
 }
 
 int mfcc_off_cmn::init() {
@@ -79,15 +68,7 @@ int mfcc_off_cmn::fini() {
   return mfcc_base::fini();
 }
 
-int mfcc_off_cmn::load_res() {
-  const cfghelper_speechproc* c = data_ ? data_->cfg : nullptr;
-  sres::hmm_res_i* res = c ? pexa::find_hmm_res(c->res.package.c_str(), c->sub_module.res.mvad_hmm.c_str()) : nullptr;
-  if (!res) {
-    log_error("speechproc::mfcc_off_cmn::load_res Cannot find res hmm_for_vad");
-    return scom::ret_code(scom::ec::res_not_exist);
-  }
-  return vadm_proc_.load_models(res);
-}
+int mfcc_off_cmn::load_res() { return load_mvad_models(data_, &vadm_proc_, "mfcc_off_cmn"); }
 
 int mfcc_off_cmn::output_to_tree() {
   if (const int rc = mfcc_base::output_to_tree()) return rc;
@@ -344,7 +325,7 @@ int mfcc_off_cmn::do_mvad_cmn_seg(data_buffer<float>::reader* reader) {
   }
   if (cfg.mfcc_off_cmn.save_mfcc) save_vad_result(*bounds_seg_, "vad_result.txt");
   vadm_proc_.set_output(snr);
-  const vad_ns::vad_param snr_params = vad_params(cfg.mfcc_off_cmn.mvad_cmn.vad_snr);
+  const vad_ns::vad_param snr_params = vad_block(cfg.mfcc_off_cmn.mvad_cmn.vad_snr);
   if (const int rc = vadm_proc_.redecide(&snr_params)) {
     log_error("speechproc::mfcc_off_cmn::do_mvad_cmn_seg::get_snr_vad --> \"get snr vad failed!\"");
     return rc;
@@ -384,7 +365,7 @@ int mfcc_off_cmn::final_run(int pass) {
   cmn_.fixed_mean = nullptr;
 
   if (oc.mvad_cmn.is_open) {
-    const vad_ns::vad_param p = vad_params(oc.mvad_cmn.vad);
+    const vad_ns::vad_param p = vad_block(oc.mvad_cmn.vad);
     if (const int rc = vadm_proc_.init(&p)) {
       log_error("speechproc::mfcc_off_cmn::final_run vadm_proc_ init failed! ERR[0x%x]", static_cast<unsigned>(rc));
       return rc;

@@ -67,7 +67,6 @@ class mfcc_off_cmn : public mfcc_base {
  private:
   // The worked audio's samples from the buffer start.
   std::vector<std::int16_t> worked_samples() const;
-  static vad_ns::vad_param vad_params(const speechproc_vad_set& s);
   // Feeds every frame of reader to the detector (statics also to the second normaliser when the
   // use-raw flag is clear) and ends its input when all were fed; the frames fed in *fed.
   int feed_detector(data_buffer<float>::reader* reader, const char* who, int* fed);

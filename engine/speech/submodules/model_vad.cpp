@@ -9,25 +9,12 @@
 #include "engine/speech/module/cfghelper_speechproc.h"
 #include "engine/speech/submodules/feature_frames.h"
 #include "engine/speech/submodules/mfcc_base.h"
+#include "engine/speech/submodules/mvad_setup.h"
 #include "engine/speech/submodules/step_timing.h"
 #include "engine/speech/submodules/submod_data.h"
 #include "engine/speech/submodules/tree_routines.h"
 
 namespace speechproc {
-
-namespace {
-vad_ns::vad_param block_of(const speechproc_vad_set& s) {
-  vad_ns::vad_param p;
-  p.threshold = s.threshold;
-  p.min_speech_length = s.min_speech_length;
-  p.max_speech_needcombine = s.max_speech_needcombine;
-  p.margine_length = s.margine_length;
-  p.min_pause = s.min_pause;
-  p.max_pause = s.max_pause;
-  p.reserved = 0;
-  return p;
-}
-}  // namespace
 
 model_vad::model_vad() : instance_(next_debug_instance()) {}
 
@@ -41,8 +28,8 @@ int model_vad::init() {
   frames_fed_ = 0;
   if (!data_ || !data_->cfg) return scom::ret_code(scom::ec::null_pointer);
   const auto& alg = data_->cfg->model_vad.algorithm;
-  first_ = block_of(alg.vad);
-  second_ = block_of(alg.vad_snr);
+  first_ = vad_block(alg.vad);
+  second_ = vad_block(alg.vad_snr);
   snr_pass_ = data_->cfg->model_vad.snr_pass;
   if (const int rc = mvad_proc_.init(&first_)) {
     log_error("speechproc::model_vad::init mvad_proc_ init failed! ERR[0x%x]", static_cast<unsigned>(rc));
@@ -73,15 +60,7 @@ int model_vad::update_worked_data() {
   return 0;
 }
 
-int model_vad::load_res() {
-  const cfghelper_speechproc* c = data_ ? data_->cfg : nullptr;
-  sres::hmm_res_i* res = c ? pexa::find_hmm_res(c->res.package.c_str(), c->sub_module.res.mvad_hmm.c_str()) : nullptr;
-  if (!res) {
-    log_error("speechproc::model_vad::load_res Cannot find res hmm_for_vad");
-    return scom::ret_code(scom::ec::res_not_exist);
-  }
-  return mvad_proc_.load_models(res);
-}
+int model_vad::load_res() { return load_mvad_models(data_, &mvad_proc_, "model_vad"); }
 
 int model_vad::output_to_tree() {
   eva_data_mgr_i* dm = data_mgr();
