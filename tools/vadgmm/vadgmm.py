@@ -93,11 +93,11 @@ def resample(x, sr):
     if sr == RATE or len(x) == 0:
         return x
     n_out = int(round(len(x) * RATE / sr))
-    spec = np.fft.rfft(x)
+    spectrum = np.fft.rfft(x)
     keep = n_out // 2 + 1
-    if keep > len(spec):
-        spec = np.concatenate([spec, np.zeros(keep - len(spec), dtype=complex)])
-    return np.fft.irfft(spec[:keep], n_out) * (n_out / len(x))
+    if keep > len(spectrum):
+        spectrum = np.concatenate([spectrum, np.zeros(keep - len(spectrum), dtype=complex)])
+    return np.fft.irfft(spectrum[:keep], n_out) * (n_out / len(x))
 
 
 def frame_energy(x):
@@ -128,12 +128,12 @@ def noise(kind, n, rng):
     w = rng.standard_normal(n)
     if kind == "white":
         return w
-    spec = np.fft.rfft(w)
-    f = np.arange(len(spec), dtype=np.float64)
+    spectrum = np.fft.rfft(w)
+    f = np.arange(len(spectrum), dtype=np.float64)
     f[0] = 1.0
-    spec /= np.sqrt(f) if kind == "pink" else f
-    spec[0] = 0.0
-    return np.fft.irfft(spec, n)
+    spectrum /= np.sqrt(f) if kind == "pink" else f
+    spectrum[0] = 0.0
+    return np.fft.irfft(spectrum, n)
 
 
 def at_rms(x, rms):
