@@ -97,7 +97,7 @@ TEST(DefaultHome, TheSpeechModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   ASSERT_EQ(cfg.load_cfg_vars(holder.find("speechproc"), category->find_child("module\\speechproc"),
                               category->find_child("module\\common")),
             0);
-  EXPECT_EQ(cfg.sub_module.value, "speechproc_sub_module");
+  EXPECT_EQ(cfg.sub_module.value, "mfcc_off_cmn|model_vad");
   EXPECT_EQ(cfg.res.package, "en");
 }
 

@@ -204,5 +204,8 @@ int cfghelper_speechproc::load_cfg_vars(cfgunit* module_unit, cfgunit* section_u
       return scom::ret_code(scom::ec::invalid_config);
     }
   }
+  // The only optional key: the model VAD sub-module's second pass stays off without it.
+  model_vad.snr_pass = false;
+  read_in_units("model_vad", "snr_pass", &model_vad.snr_pass);
   return cfghelper_global::load_cfg_vars(module_unit, section_unit, common_unit);
 }

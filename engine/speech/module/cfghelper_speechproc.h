@@ -2,7 +2,8 @@
 // The speech-processing module's configuration: every setting of the module and of its
 // sub-modules, loaded at once by the module's init and read afterwards by the sub-modules through
 // their shared record. 212 keys in 39 sections (one record per section, nested as the sections
-// are), then the ten keys every module shares (sections "res" and "flow_msg").
+// are), then the ten keys every module shares (sections "res" and "flow_msg"). One key is optional:
+// model_vad\snr_pass (false when absent).
 //
 // Every key is required. A key is looked up in the common unit, then the module-section unit,
 // then the module's own unit (a null unit is skipped; a unit without the section or the key passes
@@ -133,6 +134,7 @@ class cfghelper_speechproc : public cfghelper_global {
     struct {
       speechproc_vad_set vad, vad_snr;
     } algorithm;
+    bool snr_pass = false;  // optional key model_vad\snr_pass: the second decision pass
   } model_vad;
 
   struct {

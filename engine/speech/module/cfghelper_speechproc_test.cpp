@@ -33,7 +33,8 @@ struct units {
 TEST(SpeechprocConfig, TheShippedUnitLoads) {
   units u;
   ASSERT_EQ(u.load(), 0);
-  EXPECT_EQ(u.cfg.sub_module.value, "speechproc_sub_module");
+  EXPECT_EQ(u.cfg.sub_module.value, "mfcc_off_cmn|model_vad");
+  EXPECT_FALSE(u.cfg.model_vad.snr_pass);  // the optional key is absent
   EXPECT_EQ(u.cfg.res.package, "en");
   // The front end of the acoustic model, in both MFCC sections.
   EXPECT_EQ(u.cfg.mfcc.NUMCHANS, 25);

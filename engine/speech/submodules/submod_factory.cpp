@@ -3,6 +3,9 @@
 #include <cstring>
 #include <new>
 
+#include "engine/speech/submodules/ftr_mngr_cn.h"
+#include "engine/speech/submodules/mfcc_off_cmn.h"
+#include "engine/speech/submodules/model_vad.h"
 #include "engine/speech/submodules/sub_module_base.h"
 #include "engine/speech/submodules/waveform_feature.h"
 
@@ -26,18 +29,18 @@ constexpr submod_row k_submods[] = {
     {"audio_off_imnoise", nullptr},
     {"audio_on_imnoise", nullptr},
     {"tonal_invoking", nullptr},
-    {"mfcc_off_cmn", nullptr},
+    {"mfcc_off_cmn", make<mfcc_off_cmn>},
     {"mfcc_on_simp_cmn", nullptr},
     {"mfcc_on_evad_cmn", nullptr},
     {"mfcc_on_2mvad_cmn", nullptr},
-    {"model_vad", nullptr},
+    {"model_vad", make<model_vad>},
     {"mlp_ac_ftr", nullptr},
     {"rnn_ac_ftr", nullptr},
     {"online_seqnet_ac_ftr", nullptr},
     {"seqnet_gpu_ac_ftr", nullptr},
     {"pitch_base", nullptr},
     {"waveform_feature", make<waveform_feature>},
-    {"ftr_mngr_cn", nullptr},
+    {"ftr_mngr_cn", make<ftr_mngr_cn>},
     {"ivect_extract", nullptr},
     {"auto_record", nullptr},
 };

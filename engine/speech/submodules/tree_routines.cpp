@@ -3,6 +3,7 @@
 #include "engine/control/params/cfg_mngr.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/framework/log.h"
+#include "engine/res/acoustic/hmm_res_i.h"
 #include "engine/res/lexical/data_res.h"
 
 namespace speechproc {
@@ -10,6 +11,8 @@ namespace speechproc {
 namespace {
 // Resource kind of a binary data resource ("bin_data").
 constexpr int k_bin_data_type_id = 21;
+// Resource kind of an HMM set ("hmm_res").
+constexpr int k_hmm_res_type_id = 1;
 }  // namespace
 
 heap_mgr* eval_pools(eva_data_mgr_i* dm) { return dm ? node_heap(dm->get_root()) : nullptr; }
@@ -56,5 +59,8 @@ int prepare(eva_data_mgr_i* dm, vad_ns::vad_endpoint** out, const char* node_nam
 namespace pexa {
 sres::binary_data_res_i* find_binary_data_res(const char* package, const char* name) {
   return find_pw_res<sres::binary_data_res_i>(package, name, speechproc::k_bin_data_type_id);
+}
+sres::hmm_res_i* find_hmm_res(const char* package, const char* name) {
+  return find_pw_res<sres::hmm_res_i>(package, name, speechproc::k_hmm_res_type_id);
 }
 }  // namespace pexa

@@ -11,6 +11,7 @@
 class eva_data_mgr_i;
 namespace sres {
 class binary_data_res_i;
+class hmm_res_i;
 }
 
 namespace speechproc {
@@ -53,4 +54,6 @@ namespace pexa {
 // The binary data resource of that name in that package of the resource package manager; null
 // when either is missing or the resource is of another kind.
 sres::binary_data_res_i* find_binary_data_res(const char* package, const char* name);
+// The HMM-set resource of that name in that package ("hmm_res", kind 1); null as above.
+sres::hmm_res_i* find_hmm_res(const char* package, const char* name);
 }  // namespace pexa
