@@ -83,6 +83,8 @@ class HomeworkList {
   static tag_HomeworkItem GetHomework(const CString& homeworkId);
   // True and the record filled when the homework has a row; false leaves the record as it was.
   static bool LoadHomework(const CString& homeworkId, tag_HomeworkItem& out);
+  // The homework's Type; 0 when there is no row.
+  static int GetHomeworkType(const CString& homeworkId);
   // The resource id stored with the homework; "" when unknown.
   static CString GetResID(const CString& homeworkId);
   static tag_HomeworkItem ReadRow(CppSQLite3Query& q);

@@ -15,6 +15,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/main_handler.h"
 #include "client/server/advert_info.h"
 
 using namespace DuiLib;
@@ -44,7 +45,11 @@ bool OneOf(const CString& name, const char* const* list, size_t count) {
 
 }  // namespace
 
-bool CMainFrameWnd::RouteWorkItemClick(TNotifyUI&) { return true; }
+// The router is made on the first work-item click and lives with the window.
+bool CMainFrameWnd::RouteWorkItemClick(TNotifyUI& msg) {
+  if (!m_mainHandler) m_mainHandler = std::make_shared<CMainHandler>(GetHWND());
+  return RouteWorkItemToHandler(*std::static_pointer_cast<CMainHandler>(m_mainHandler), msg);
+}
 
 bool CMainFrameWnd::CheckResource(const CString& prefix) const {
   const auto check = MainFrameFeeds::checkResource;
