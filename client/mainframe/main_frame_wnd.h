@@ -39,6 +39,12 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   bool RouteWorkItemClick(DuiLib::TNotifyUI& msg);
   // Whether the module resource check accepts the prefix as a module.
   bool CheckResource(const CString& prefix) const;
+  // Module entries (module_entries.cpp): the click on a "work_module" entry and the tab code of
+  // a module text.
+  void OnWorkModuleClick(DuiLib::TNotifyUI& msg);
+  static void GetModuleTabCode(const CString& text, CString& code, bool writeFlag);
+  // The module structure from the service under the loading window; false after the warning.
+  bool RefreshModuleStructure(const CString& resId, const CString& typeCode);
   // The chosen district (the identity and district feature fills it).
   void OnDistrictSelected(const CString& provinceId, const CString& cityId) override;
 
