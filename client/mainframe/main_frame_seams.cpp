@@ -22,11 +22,7 @@ LRESULT CMainFrameWnd::OnForwardToController(UINT uMsg, WPARAM wParam, LPARAM lP
   return 1;
 }
 
-// 1177: opening a module work (still to come).
-LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM, BOOL&) {
-  delete reinterpret_cast<PageJumpRequest*>(wParam);
-  return 0;
-}
+// 1177: opening a module work: module_work.cpp.
 
 // 1215: the work-item opener's homework tab (still to come).
 LRESULT CMainFrameWnd::OnOpenHomeworkTab(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
