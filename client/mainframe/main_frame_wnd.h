@@ -21,6 +21,8 @@
 #include "client/db/log_tables.h"
 #include "client/mainframe/wnd_controller.h"
 
+struct MSG_Detail;
+
 class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
   CMainFrameWnd();
@@ -45,6 +47,12 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   static void GetModuleTabCode(const CString& text, CString& code, bool writeFlag);
   // The module structure from the service under the loading window; false after the warning.
   bool RefreshModuleStructure(const CString& resId, const CString& typeCode);
+  // The work item a notification points at (work_item_opener.cpp); frees the record.
+  void OpenWorkItem(MSG_Detail* detail);
+  // The homework sub-tab that message 1215 asks the new homework controller to open.
+  int PendingHomeworkTab() const { return m_pendingHomeworkTab; }
+  // The message window opened from the main window (its handle, or null).
+  void SetMessageWindow(HWND hwnd) { m_messageWnd = hwnd; }
   // The chosen district (the identity and district feature fills it).
   void OnDistrictSelected(const CString& provinceId, const CString& cityId) override;
 
@@ -228,6 +236,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::map<CString, CString> m_map3;
   DuiLib::CWindowWnd* m_pDistrictWnd = nullptr;
   HWND m_messageWnd = nullptr;
+  int m_pendingHomeworkTab = 0;
   std::shared_ptr<void> m_mainHandler;
   std::shared_ptr<void> m_meHandler;
   HWND m_networkListener = nullptr;
