@@ -528,9 +528,8 @@ void CHomeworkWndController::CloseHint() {
 }
 
 void CHomeworkWndController::ShowExpiredAtSubmit() {
-  if (m_expiredNoticeShowing) return;
+  if (m_expiredNoticeShowing || GetVisibleFrame() == nullptr) return;
   HWND owner = FrameUtil::GetActiveOwnerWindow();
-  if (owner == nullptr || !::IsWindowVisible(owner)) return;
   m_expiredNoticeShowing = true;
   FrameUtil::ShowInfo(owner, "提交作业时过期或失效，无法继续练习。", "我知道了", -1, -1, 0, false, true);
   m_expiredNoticeShowing = false;

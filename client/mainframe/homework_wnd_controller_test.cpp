@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "client/db/homework_context.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
+#include "client/mainframe/page_frame_openers.h"
+#include "client/mainframe/testutil/test_frame.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/own_controls.h"
@@ -262,6 +266,28 @@ TEST_F(HomeworkPageTest, OpeningAPaperHomeworkPostsItsPage) {
   EXPECT_EQ(jump->moduleName, CCommonUtil::GetModuleNameByType("3"));
   EXPECT_EQ(jump->text2, "Paper");
   EXPECT_TRUE(ControllerMakers::IsInstanceOf("CHomeworkWndController", controller_));
+}
+
+TEST_F(HomeworkPageTest, ExpiredAtSubmitNoticeOverAnOpenWorkWindow) {
+  controller_->ShowExpiredAtSubmit();  // no work window open: no notice
+  EXPECT_FALSE(Called("提交作业时过期或失效"));
+  PageFrameOpeners::Set(1261, [](const MainWndMsgParam&, const MainWndMsgExtra*, LPARAM) {
+    mainframetest::TestFrame* frame = mainframetest::TestFrame::Open();
+    ::ShowWindow(frame->GetHWND(), SW_SHOW);
+    return frame;
+  });
+  ASSERT_TRUE(controller_->ShowFrame(1261, new MainWndMsgParam, 0));
+  ::SendMessage(main_, 1266, 0, 0);
+  // The notice waits on a helper thread until no loading window is open.
+  for (int i = 0; i < 500 && !Called("提交作业时过期或失效"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ui_.PumpUntilIdle();
+  }
+  PageFrameOpeners::Reset();
+  EXPECT_TRUE(Called("ShowInfo 提交作业时过期或失效，无法继续练习。 我知道了 modal"));
+  int notices = 0;
+  for (const std::string& c : frames_.calls) notices += c.find("提交作业时过期") != std::string::npos;
+  EXPECT_EQ(notices, 1);
 }
 
 }  // namespace
