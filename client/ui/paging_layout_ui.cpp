@@ -41,6 +41,33 @@ void SetArrowButton(CButtonUI* b, const char* name, const char* borders, const c
   b->SetAttribute("pushedimage", hot);
 }
 
+// The page buttons and separators: options whose border takes its own colour while selected.
+class CPagingOptionUI : public COptionUI {
+ public:
+  void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override {
+    if (std::string(pstrName) == "selectedbordercolor") {
+      CControlUI probe;
+      probe.SetAttribute("bordercolor", pstrValue);
+      m_selectedBorder = probe.GetBorderColor();
+      return;
+    }
+    COptionUI::SetAttribute(pstrName, pstrValue);
+  }
+  void PaintBorder(IRenderer& r) override {
+    if (!m_bSelected || m_selectedBorder == 0) {
+      COptionUI::PaintBorder(r);
+      return;
+    }
+    const DWORD saved = m_dwBorderColor;
+    m_dwBorderColor = m_selectedBorder;
+    COptionUI::PaintBorder(r);
+    m_dwBorderColor = saved;
+  }
+
+ private:
+  DWORD m_selectedBorder = 0;
+};
+
 bool IsGap(CControlUI* c) {
   const CDuiString name = c->GetName();
   return name == kLeftGapName || name == kRightGapName;
@@ -162,7 +189,7 @@ void CPagingLayoutUI::BuildPageItems(int pages, int font) {
   m_middle->SetAttribute("height", "24");
   const std::string fontText = std::to_string(font);
   auto separator = [this] {
-    auto* line = new COptionUI;
+    auto* line = new CPagingOptionUI;
     line->SetName(kLineName);
     line->SetAttribute("width", "1");
     line->SetAttribute("height", "24");
@@ -189,7 +216,7 @@ void CPagingLayoutUI::BuildPageItems(int pages, int font) {
       gap(kRightGapName);
     }
     separator();
-    auto* page = new COptionUI;
+    auto* page = new CPagingOptionUI;
     page->SetName(kPageName);
     page->SetText(std::to_string(i + 1).c_str());
     page->SetUserData(std::to_string(i).c_str());

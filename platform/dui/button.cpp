@@ -194,7 +194,6 @@ void COptionUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   else if (n == "selectedforeimage") m_sSelectedForeImage = v;
   else if (n == "selectedtextcolor") SetSelectedTextColor(ParseColor(v));
   else if (n == "selectedbkcolor") SetSelectedBkColor(ParseColor(v));
-  else if (n == "selectedbordercolor") SetSelectedBorderColor(ParseColor(v));
   else CButtonUI::SetAttribute(pstrName, pstrValue);
 }
 void COptionUI::PaintBkColor(IRenderer& r) {
@@ -215,16 +214,6 @@ void COptionUI::PaintStatusImage(IRenderer& r) {
     }
   }
   CButtonUI::PaintStatusImage(r);
-}
-void COptionUI::PaintBorder(IRenderer& r) {
-  if (m_bSelected && m_dwSelectedBorderColor) {
-    DWORD saved = m_dwBorderColor;
-    m_dwBorderColor = m_dwSelectedBorderColor;
-    CButtonUI::PaintBorder(r);
-    m_dwBorderColor = saved;
-    return;
-  }
-  CButtonUI::PaintBorder(r);
 }
 void COptionUI::PaintText(IRenderer& r) {
   if (m_bSelected && m_dwSelectedTextColor) {

@@ -62,15 +62,11 @@ class VEK_EXPORT COptionUI : public CButtonUI {
   void SetSelectedTextColor(DWORD c) { m_dwSelectedTextColor = c; }
   DWORD GetSelectedTextColor() const { return m_dwSelectedTextColor; }
   void SetSelectedBkColor(DWORD c) { m_dwSelectedBkColor = c; }
-  // The border colour while selected ("selectedbordercolor"); 0 keeps the border colour.
-  void SetSelectedBorderColor(DWORD c) { m_dwSelectedBorderColor = c; }
-  DWORD GetSelectedBorderColor() const { return m_dwSelectedBorderColor; }
   SIZE EstimateSize(SIZE szAvailable) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   void PaintStatusImage(IRenderer& r) override;
   void PaintText(IRenderer& r) override;
   void PaintBkColor(IRenderer& r) override;
-  void PaintBorder(IRenderer& r) override;
 
  protected:
   bool m_bSelected = false;
@@ -78,7 +74,6 @@ class VEK_EXPORT COptionUI : public CButtonUI {
   CDuiString m_sGroupName;
   DWORD m_dwSelectedBkColor = 0;
   DWORD m_dwSelectedTextColor = 0;
-  DWORD m_dwSelectedBorderColor = 0;
   CDuiString m_sSelectedImage, m_sSelectedHotImage, m_sSelectedForeImage;
 };
 
