@@ -291,3 +291,44 @@ TEST_F(HomeworkPageTest, ExpiredAtSubmitNoticeOverAnOpenWorkWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped homework and module page layouts hold every control the controllers look up.
+class HomeworkLayoutsTest : public mainframetest::MainFrameFixture {};
+
+TEST_F(HomeworkLayoutsTest, ShippedLayoutsNameEveryControlUsed) {
+  RegisterOwnControls();
+  CMainFrameWnd* frame = OpenMain();
+  auto* sort = static_cast<CContainerUI*>(Find(frame, "SortOption"));
+  sort->Add(new CCommonControlUI("Homework"));
+  for (const char* part : {"Homework\\Homework_NoTeacher", "Homework\\Homework_NoListItem",
+                           "Homework\\Homework_HwToRepay", "Homework\\Homework_WorkListItem",
+                           "Homework\\Homework_WorkSingleItem"}) {
+    auto* built = new CCommonControlUI(part);
+    EXPECT_GT(built->GetCount(), 0) << part;
+    sort->Add(built);
+  }
+  for (const char* name :
+       {"Homework_TeacherInfo", "Homework_BadgeLong", "Homework_BadgeShort", "Homework_DateInfo", "Homework_ToBeDone",
+        "Homework_Completed", "Homework_Expired", "Homework_Repay", "Homework_TabHomeworkOption", "PagHomeworkLayout",
+        "Homework_SortListItemCtrl", "Homework_TeacherInfoLayout", "Homework_ToBeRepayLayout",
+        "Homework_ToBeSubmitCount", "SortOptionItems", "Homework_AddTeacher2", "Homework_NoItemTip",
+        "Homework_RepayTip", "Homework_ItemListLayout", "Homework_WorkItemLayout", "Homework_WorkItem",
+        "Homework_WorkItemContainer", "Homework_Type", "Homework_Name_Layout", "Homework_Name", "Homework_Score",
+        "Homework_Complete_Rate", "Homework_Time", "Homework_Price", "Homework_Region", "TbUnderPannel", "ExtInfo",
+        "LblFail", "Homework_ItemStar1", "Homework_ItemStar5"}) {
+    EXPECT_NE(Find(frame, name), nullptr) << name;
+  }
+  EXPECT_NE(Find(frame, "PagHomeworkLayout")->GetInterface("PagingLayout"), nullptr);
+  for (const char* page : {"Examine", "Write", "Listen", "Practice", "Follow", "Word", "Text", "Essay", "ListenClass"}) {
+    auto* built = new CCommonControlUI(page);
+    sort->Add(built);
+    CControlUI* bar = frame->PaintManager().FindSubControlByName(built, "FloatSortItems");
+    ASSERT_NE(bar, nullptr) << page;
+    EXPECT_NE(bar->GetInterface("FloatLayout"), nullptr) << page;
+    EXPECT_NE(frame->PaintManager().FindSubControlByName(built, "Content_Title"), nullptr) << page;
+  }
+}
+
+}  // namespace

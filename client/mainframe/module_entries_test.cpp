@@ -231,3 +231,63 @@ TEST_F(ModuleEntryTest, PageRebuiltBeforeThePostedSelectionRuns) {
 }
 
 }  // namespace
+
+// End to end: the structure comes from the (fake) service on loopback through the real request
+// on the pool, the page and tabs are built from the rows it wrote, and the stored tab's selection
+// reaches a registered controller of the module.
+#include "client/db/user_tables.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "tools/fakeservice/signed_service.h"
+
+namespace {
+
+class ModuleEntryServiceTest : public ModuleEntryTest {
+ protected:
+  void SetUp() override {
+    ModuleEntryTest::SetUp();
+    ModuleEntryFeeds::refreshStructure = nullptr;  // the real request
+    ASSERT_TRUE(server_.Start());
+    service_ = std::make_unique<fake::SignedService>(server_);
+    CConfigTable::SetValueNow("System", "EnvType", "1");
+    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    CSrvInterface::SetPostToServerFlag("1");
+    CNetCheck::SetNetworkTestForTest([] { return true; });
+    VekGlobal::SetToken("tok-m");
+  }
+  void TearDown() override {
+    server_.Stop();
+    service_.reset();
+    CSrvInterface::SetCachedServerName("");
+    CNetCheck::SetNetworkTestForTest(nullptr);
+    VekGlobal::SetToken("");
+    ModuleEntryTest::TearDown();
+  }
+  fake::HttpServer server_;
+  std::unique_ptr<fake::SignedService> service_;
+};
+
+TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSelectsTheStoredOne) {
+  const std::string type = CCommonUtil::GetModuleTypeByName("ListenExam").str();
+  service_->Script("g/set/list", {fake::ServiceReply::Ok(R"({"engine_area":"bj","data":[
+      {"id":"s1","type":")" + type + R"(","column":"Unit 1","name":"A","hide":0},
+      {"id":"s2","type":")" + type + R"(","column":"Unit 2","name":"B","hide":0}]})")});
+  ASSERT_EQ(Exec("insert into lastSelectCol values('ListenExam', 'ListenExam_Tab_14001')"), 1);
+  Click("ListenExam");
+  ASSERT_EQ(service_->Calls("g/set/list").size(), 1u);
+  EXPECT_EQ(service_->Calls("g/set/list").back().Param("first_column_id"), R"([")" + type + R"("])");
+  EXPECT_EQ(TextOf(frame_, "ListenExam_Tab_14000"), "Unit 1");
+  ui_.PumpUntilIdle();
+  COptionUI* selected = Tabs() != nullptr ? Tabs()->GetSelectedOption() : nullptr;
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(selected->GetName(), "ListenExam_Tab_14001");
+  // The selection as the main window routes it: the module's controller is made and told.
+  TNotifyUI msg;
+  msg.sType = "selectchanged";
+  msg.pSender = selected;
+  frame_->RouteNotify(msg);
+  ASSERT_FALSE(controllerLog_.empty());
+  EXPECT_EQ(controllerLog_.back(), "selectchanged Tab 14001 ListenExam_Tab_14001");
+}
+
+}  // namespace
