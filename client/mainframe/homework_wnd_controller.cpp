@@ -640,11 +640,16 @@ void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
   CloseHint();
 }
 
-namespace {
-// The homework tab's controller joins the factory when the client starts.
-const bool kRegistered = [] {
+void RegisterHomeworkController() {
   ControllerMakers::Register<CHomeworkWndController>(
       "CHomeworkWndController", [](const ControllerInputs& in) { return new CHomeworkWndController(in.paintManager); });
+}
+
+namespace {
+// The homework tab's controller joins the factory when the client starts (the main window's
+// message table refers to the class, so this file is always linked in).
+const bool kRegistered = [] {
+  RegisterHomeworkController();
   return true;
 }();
 }  // namespace

@@ -38,6 +38,10 @@ void ScoreTexts(const tag_HomeworkItem& item, CString* score, CString* full);
 CString SymbolPaperImage(const CString& setId);
 }  // namespace homework_card
 
+// Registers the class with the controller factory as "CHomeworkWndController" (done when the
+// client starts; tests that cleared the factory call it again).
+void RegisterHomeworkController();
+
 class CHomeworkWndController : public CWndController {
  public:
   explicit CHomeworkWndController(DuiLib::CPaintManagerUI* pm);
@@ -61,6 +65,9 @@ class CHomeworkWndController : public CWndController {
   void ShowExpiredAtSubmit();
   // The sub-tab shown when the controller was made for message 1215.
   void SetPendingTab(int index) { m_pendingTab = index; }
+  // The homework a module work was last opened for (message 1177).
+  void SetCurrentHomeworkId(const CString& id) { m_currentHomeworkId = id; }
+  const CString& CurrentHomeworkId() const { return m_currentHomeworkId; }
 
   int PrepareReadWrite(const CString& homeworkId, bool flag);
   int PrepareScores(const CString& homeworkId, bool flag);
@@ -88,4 +95,5 @@ class CHomeworkWndController : public CWndController {
   int m_savedScroll = 0;
   int m_pendingTab = 0;
   bool m_expiredNoticeShowing = false;
+  CString m_currentHomeworkId;
 };

@@ -76,6 +76,7 @@ class HomeworkPageTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     RegisterOwnControls();
+    RegisterHomeworkController();
     CHomeworkWndController::ResetHintForTest();
     ResourceRow row;
     row.ID = "item1";

@@ -8,16 +8,14 @@
 #include "client/core/product_texts.h"
 #include "client/db/homework_list.h"
 #include "client/db/user_util.h"
-#include "client/mainframe/controller_factory.h"
+#include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/wnd_controller.h"
 
 std::function<void(const CString&, int, int)> ModuleWorkFeeds::startHomeworkTime;
-std::function<void(CWndController*, const CString&)> ModuleWorkFeeds::setCurrentHomework;
 
 void ModuleWorkFeeds::Reset() {
   startHomeworkTime = nullptr;
-  setCurrentHomework = nullptr;
 }
 
 namespace {
@@ -61,8 +59,7 @@ LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL
   out->senderWnd = static_cast<int>(reinterpret_cast<std::intptr_t>(sender));
   out->option3 = flag2;
 
-  if (ModuleWorkFeeds::setCurrentHomework && ControllerMakers::IsInstanceOf("CHomeworkWndController", m_pController))
-    ModuleWorkFeeds::setCurrentHomework(m_pController, homeworkId);
+  if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pController)) homework->SetCurrentHomeworkId(homeworkId);
   RECT rect{};
   if (sender != nullptr && ::IsWindow(sender) && ::GetWindowRect(sender, &rect)) FrameState::SetPageRect(rect);
   const bool examResource =

@@ -4,13 +4,9 @@
 
 #include "platform/mfc/cstring.h"
 
-class CWndController;
-
-// What the homework feature supplies: the start of the homework use-time keeper and the current
-// homework id of its page controller (tests record them).
+// The start of the homework use-time keeper (the homework module's; tests record it).
 struct ModuleWorkFeeds {
   static std::function<void(const CString& homeworkId, int a, int b)> startHomeworkTime;
-  static std::function<void(CWndController* homeworkController, const CString& homeworkId)> setCurrentHomework;
   static void Reset();
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/core/main_wnd_records.h"
+#include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/wnd_controller.h"
@@ -183,6 +184,14 @@ TEST_F(ModuleWorkTest, OtherModulesByFirstColumnAndTheUndefinedType) {
   EXPECT_EQ(Open("Unknown", "u"), nullptr);
   EXPECT_TRUE(opened_.empty());
   EXPECT_EQ(boxes_, (std::vector<std::string>{"试题类型未定义"}));
+}
+
+TEST_F(ModuleWorkTest, HomeworkControllerLearnsTheOpenedHomework) {
+  auto* homework = new CHomeworkWndController(&frame_->PaintManager());
+  frame_->SetController(homework);
+  Homework("hw7", "80", 10);
+  ASSERT_NE(Open("Listen", "hw7"), nullptr);
+  EXPECT_EQ(homework->CurrentHomeworkId(), "hw7");
 }
 
 }  // namespace
