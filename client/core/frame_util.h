@@ -33,6 +33,10 @@ struct FrameState {
   static std::atomic<HWND> loadingScoreWnd;
   static std::atomic<bool> homeworkLaunched;    // ShowHomeworkFail shows nothing while clear
   static std::atomic<bool> skipHomeworkTiming;  // consumed by OpenHomeworkById
+  // Set when a homework is opened to look at its last result; a work-item click clears it.
+  static std::atomic<bool> homeworkResultView;
+  // Set when the student practises a finished work again.
+  static std::atomic<bool> practiseAgain;
 };
 
 // What a page or homework opener of FrameUtil hands the installed factory (by the opener's name)

@@ -35,6 +35,8 @@ Simple Open(const char* opener, HWND owner, std::vector<std::string> texts = {},
 std::atomic<HWND> FrameState::loadingScoreWnd{nullptr};
 std::atomic<bool> FrameState::homeworkLaunched{false};
 std::atomic<bool> FrameState::skipHomeworkTiming{false};
+std::atomic<bool> FrameState::homeworkResultView{false};
+std::atomic<bool> FrameState::practiseAgain{false};
 
 void FrameState::SetPageRect(const RECT& rect) {
   std::lock_guard<std::mutex> lock(g_pageRectLock);

@@ -12,6 +12,11 @@ tag_HomeworkItem HomeworkList::GetHomework(const CString& homeworkId) {
   return item;
 }
 
+int HomeworkList::GetHomeworkType(const CString& homeworkId) {
+  return CBaseOpr::getFirstFieldAsInt(
+      dbutil::Sql("select Type from homeworklist where homeworkID=%Q", homeworkId).c_str());
+}
+
 CString HomeworkList::GetResID(const CString& homeworkId) { return GetHomework(homeworkId).ResID; }
 
 bool HomeworkList::LoadHomework(const CString& homeworkId, tag_HomeworkItem& out) {

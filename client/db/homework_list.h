@@ -99,6 +99,8 @@ class HomeworkList {
   // state is of this homework) is below the homework's AvgPoint, or when there is none
   // (client/db/homework_practice_state.cpp).
   static bool IsBelowAvgPoint(const CString& homeworkId);
+  // The homework's Type; 0 when there is no row.
+  static int GetHomeworkType(const CString& homeworkId);
   // The resource id stored with the homework; "" when unknown.
   static CString GetResID(const CString& homeworkId);
   static tag_HomeworkItem ReadRow(CppSQLite3Query& q);

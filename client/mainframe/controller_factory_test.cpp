@@ -82,7 +82,7 @@ TEST_F(ControllerFactoryTest, RowsKeepReplaceOrLeaveTheController) {
   frame_->CreateController("Examine", "Special");
   EXPECT_EQ(std::string(Current()->built_), "3");
 
-  frame_->CreateController("Homework", "");  // its class not registered: no controller
+  frame_->CreateController("Follow", "");  // its class not registered: no controller
   EXPECT_EQ(frame_->CurrentController(), nullptr);
 }
 

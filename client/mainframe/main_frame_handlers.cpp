@@ -18,6 +18,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_util.h"
+#include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/server/advert_info.h"
 #include "platform/win/clock.h"
@@ -290,13 +291,14 @@ LRESULT CMainFrameWnd::OnMessageLayout(UINT, WPARAM, LPARAM lParam, BOOL&) {
 
 LRESULT CMainFrameWnd::OnHomeworkExpired(UINT, WPARAM, LPARAM, BOOL&) {
   HWND self = m_hWnd;
-  std::thread([self] {
+  std::thread([self, this] {
     // Wait (bounded) until the loading window is gone, then tell the student on the UI thread.
     const DWORD start = ::GetTickCount();
     while (FrameUtil::GetLoadingWindow() != nullptr && ::GetTickCount() - start < 600000) ::Sleep(50);
-    CMessageWindow::Post(self, [self] {
-      // The homework page's controller shows its expiry notice (homework page feature).
-      (void)self;
+    CMessageWindow::Post(self, [this] {
+      // The homework page's controller shows its expiry notice. The task runs only while the
+      // main window (guard) exists, and with it this frame.
+      if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pController)) homework->ShowExpiredAtSubmit();
     });
   }).detach();
   return 1;

@@ -4,9 +4,9 @@
 // Seams for later features (each does nothing until its feature fills it): the identity page
 // and district labels of window initialisation, the exit sequence of "CloseBtn", the Me and
 // teacher pages, the identity and district handlers, the feedback window, the message window,
-// the hover pop-ups, the score tip, drop-down menu and updater of the "Main_" prefix, the
-// module entries behind "work_module" (OnWorkModuleClick) and the work-item router
-// RouteWorkItemClick (true until the homework feature).
+// the hover pop-ups, the score tip, drop-down menu and updater of the "Main_" prefix. The
+// module entries behind "work_module" are module_entries.cpp's; the work-item router
+// RouteWorkItemClick asks CMainHandler (main_handler.cpp).
 #include <cstdlib>
 
 #include "client/core/common_util.h"
@@ -19,6 +19,7 @@
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/mainframe/main_handler.h"
 #include "client/server/advert_info.h"
 #include "client/server/net_check.h"
 
@@ -48,7 +49,11 @@ bool OneOf(const CString& name, const char* const* list, size_t count) {
 
 }  // namespace
 
-bool CMainFrameWnd::RouteWorkItemClick(TNotifyUI&) { return true; }
+// The router is made on the first work-item click and lives with the window.
+bool CMainFrameWnd::RouteWorkItemClick(TNotifyUI& msg) {
+  if (!m_mainHandler) m_mainHandler = std::make_shared<CMainHandler>(GetHWND());
+  return RouteWorkItemToHandler(*std::static_pointer_cast<CMainHandler>(m_mainHandler), msg);
+}
 
 bool CMainFrameWnd::CheckResource(const CString& prefix) const {
   const auto check = MainFrameFeeds::checkResource;

@@ -22,18 +22,9 @@ LRESULT CMainFrameWnd::OnForwardToController(UINT uMsg, WPARAM wParam, LPARAM lP
   return 1;
 }
 
-// 1177: opening a module work (still to come).
-LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM, BOOL&) {
-  delete reinterpret_cast<PageJumpRequest*>(wParam);
-  return 0;
-}
+// 1177: opening a module work: module_work.cpp.
 
-// 1215: the work-item opener's homework tab (still to come).
-LRESULT CMainFrameWnd::OnOpenHomeworkTab(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
-
-// 1250: the homework a notification points at (still to come; the notification record is that
-// feature's type, and nothing posts it yet).
-LRESULT CMainFrameWnd::OnOpenMessageHomework(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
+// 1215 (the homework tab on a sub-tab) and 1250 (a notification's work item): work_item_opener.cpp.
 
 // 1305: the home page's module entries (home page controller, still to come).
 LRESULT CMainFrameWnd::OnRebuildModuleEntries(UINT, WPARAM, LPARAM, BOOL&) { return 1; }

@@ -19,12 +19,6 @@ void MainFrameFeeds::ForceClose() {
   CCommonUtil::ForceCloseProgram();
 }
 
-// The module entries' click (page, column tabs, structure refresh): the module-entry feature.
-void CMainFrameWnd::OnWorkModuleClick(TNotifyUI&) {}
-
-// CHomeworkWndController::SelectTabByIndex(m_homeworkTab): the homework feature.
-void CMainFrameWnd::SelectHomeworkSubTab() {}
-
 // The period options of the identity layout: the identity feature builds the grades of the
 // period; here the choice is only kept.
 void CMainFrameWnd::OnPeriodSelected(int period) {

@@ -11,6 +11,7 @@
 #include "client/db/homework_list.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
+#include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/server/net_check.h"
 #include "client/ui/common_control_ui.h"
@@ -157,4 +158,9 @@ void CMainFrameWnd::SelectHomeworkPage(TNotifyUI& msg) {
     if (CControlUI* text = m_pm.FindSubControlByName(page, "ItemText")) text->SetText("暂未加入班级");
   }
   if (ControllerMakers::IsInstanceOf("CHomeworkWndController", m_pController)) SelectHomeworkSubTab();
+}
+
+// The sub-tab message 1215 keeps while it reselects the homework option.
+void CMainFrameWnd::SelectHomeworkSubTab() {
+  if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pController)) homework->SelectTabByIndex(m_pendingHomeworkTab);
 }

@@ -23,6 +23,7 @@
 #include "client/mainframe/wnd_controller.h"
 
 struct ControllerInputs;
+struct MSG_Detail;
 
 class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
@@ -40,9 +41,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void OnClick(DuiLib::TNotifyUI& msg);
   // The page of the option whose selection changed (main_frame_select.cpp).
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
-  // The homework sub-tab the next homework selection opens.
-  void SetHomeworkTab(int index) { m_homeworkTab = index; }
-  int HomeworkTab() const { return m_homeworkTab; }
   // The school period last chosen on the identity page (0 before any).
   int SelectedPeriod() const { return m_selectedPeriod; }
   // True when handled; may replace the current controller.
@@ -51,6 +49,18 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   bool RouteWorkItemClick(DuiLib::TNotifyUI& msg);
   // Whether the module resource check accepts the prefix as a module.
   bool CheckResource(const CString& prefix) const;
+  // Module entries (module_entries.cpp): the click on a "work_module" entry and the tab code of
+  // a module text.
+  void OnWorkModuleClick(DuiLib::TNotifyUI& msg);
+  static void GetModuleTabCode(const CString& text, CString& code, bool writeFlag);
+  // The module structure from the service under the loading window; false after the warning.
+  bool RefreshModuleStructure(const CString& resId, const CString& typeCode);
+  // The work item a notification points at (work_item_opener.cpp); frees the record.
+  void OpenWorkItem(MSG_Detail* detail);
+  // The homework sub-tab that message 1215 asks the new homework controller to open.
+  int PendingHomeworkTab() const { return m_pendingHomeworkTab; }
+  // The message window opened from the main window (its handle, or null).
+  void SetMessageWindow(HWND hwnd) { m_messageWnd = hwnd; }
   // The chosen district (the identity and district feature fills it).
   void OnDistrictSelected(const CString& provinceId, const CString& cityId) override;
 
@@ -210,9 +220,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   LRESULT OnModuleControllerRefresh(UINT, WPARAM, LPARAM, BOOL&);  // 1270, 1272
 
   // ---- members of features still to come (main_frame_seams_pages.cpp) ----------------------------
-  // The module entries (7.122's feature): "work_module" clicks.
-  void OnWorkModuleClick(DuiLib::TNotifyUI& msg);
-  // The homework controller opens the kept sub-tab (the homework feature).
+  // The homework controller opens the pending sub-tab (main_frame_select.cpp).
   void SelectHomeworkSubTab();
   // Identity and district (the identity feature): the chosen school period and grade.
   void OnPeriodSelected(int period);
@@ -273,10 +281,10 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::map<CString, CString> m_map3;
   DuiLib::CWindowWnd* m_pDistrictWnd = nullptr;
   HWND m_messageWnd = nullptr;
+  int m_pendingHomeworkTab = 0;
   std::shared_ptr<void> m_mainHandler;
   std::shared_ptr<void> m_meHandler;
   HWND m_networkListener = nullptr;
-  int m_homeworkTab = 0;
   int m_selectedPeriod = 0;
 };
 

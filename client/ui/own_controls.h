@@ -1,5 +1,6 @@
 #pragma once
 // The start-up's one registration of the client's own control classes with the builder
 // callback (SetOwnControlFactory), made before the first frame is built: "Cef" the browser
-// control, "Osr" the off-screen browser control; later controls add their tags here.
+// control, "Osr" the off-screen browser control, "FloatLayout" the wrapping option bar,
+// "PagingLayout" the page selector; later controls add their tags here.
 void RegisterOwnControls();

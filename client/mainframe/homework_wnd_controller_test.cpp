@@ -1,0 +1,335 @@
+// The homework tab: card texts, badges and stars, when the list is requested, the cards of each
+// sub-tab, the late-submission hint and the opening of a homework.
+#include "client/mainframe/homework_wnd_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "client/core/main_wnd_records.h"
+#include "client/db/homework_context.h"
+#include "client/db/user_util.h"
+#include "client/mainframe/controller_factory.h"
+#include "client/mainframe/page_frame_openers.h"
+#include "client/mainframe/testutil/test_frame.h"
+#include "client/mainframe/testutil/main_frame_fixture.h"
+#include "client/ui/common_control_ui.h"
+#include "client/ui/own_controls.h"
+
+using namespace DuiLib;
+
+namespace {
+
+TEST(HomeworkCard, BadgesHintsDeadlinesAndScores) {
+  struct Badge {
+    int count;
+    const char* text;
+    bool isLong;
+  };
+  for (const Badge& b : {Badge{0, "", false}, Badge{9, "9", false}, Badge{10, "10", true}, Badge{99, "99", true},
+                         Badge{100, "99+", true}}) {
+    bool isLong = false;
+    EXPECT_EQ(homework_card::BadgeText(b.count, &isLong), b.text) << b.count;
+    if (b.count > 0) EXPECT_EQ(isLong, b.isLong) << b.count;
+  }
+  EXPECT_EQ(homework_card::RepayHintText(5), "5个作业可以补交");
+  EXPECT_EQ(homework_card::RepayHintText(100), "99+个作业可以补交");
+
+  tag_HomeworkItem h;
+  const std::int64_t now = 1700000000;
+  h.End = now - 600;  // passed while the list was shown
+  EXPECT_EQ(homework_card::DeadlineText(h, now), "0天0小时0分后截止");
+  h.End = now + 86400 + 2 * 3600 + 3 * 60 + 30;
+  EXPECT_EQ(homework_card::DeadlineText(h, now), "1天2小时3分后截止");
+  h.Expire = 1;
+  EXPECT_NE(homework_card::DeadlineText(h, now).Find("分截止"), -1);
+
+  struct Score {
+    const char* first;
+    double point, avg, total;
+    const char* score;
+    const char* full;
+  };
+  for (const Score& s : {Score{"9", 40, 80.4, 50, "80", "100"}, Score{"4", 0, 70, 0, "0", "100"},
+                         Score{"8", 21.6, 0, 30, "22", "30"}, Score{"30", 12.5, 0, 20, "12.5", "20"}}) {
+    tag_HomeworkItem item;
+    item.FirstColumnID = s.first;
+    item.Point = s.point;
+    item.AvgPoint = s.avg;
+    item.TotalPoint = s.total;
+    CString score, full;
+    homework_card::ScoreTexts(item, &score, &full);
+    EXPECT_EQ(score, s.score) << s.first;
+    EXPECT_EQ(full, s.full) << s.first;
+  }
+  EXPECT_EQ(homework_card::SymbolPaperImage("../x"), "");
+  EXPECT_EQ(homework_card::SymbolPaperImage("a'b"), "");
+  EXPECT_NE(homework_card::SymbolPaperImage("P12").Find("Icon_Paper_P12.png"), -1);
+}
+
+class HomeworkPageTest : public mainframetest::MainFrameFixture {
+ protected:
+  void SetUp() override {
+    MainFrameFixture::SetUp();
+    RegisterOwnControls();
+    RegisterHomeworkController();
+    CHomeworkWndController::ResetHintForTest();
+    ResourceRow row;
+    row.ID = "item1";
+    row.ClassID = "c1";
+    row.ClassName = "3";
+    CUserUtil::SetCurrentUserInfo(row);
+    frame_ = OpenMain();
+    static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Homework"));
+    ui_.PumpUntilIdle();
+    controller_ = new CHomeworkWndController(&frame_->PaintManager());
+    frame_->SetController(controller_);
+    HomeworkPageFeeds::postLoad = [this](int page, int status, int, int pageSize, const CString&) {
+      requests_.push_back(std::to_string(page) + "/" + std::to_string(status));
+      EXPECT_EQ(pageSize, 10);
+      HomeworkContext& ctx = HomeworkContext::Global();
+      std::lock_guard<std::mutex> lock(ctx.lock);
+      ctx.offset = page;
+      ctx.status = status;
+      ctx.items = rows_;
+      ctx.allCount = static_cast<int>(rows_.size());
+      ctx.toOvertimeCount = repay_;
+      ctx.todoCount = badge_;
+    };
+  }
+  void TearDown() override {
+    ui_.PumpUntilIdle();
+    HomeworkPageFeeds::Reset();
+    HomeworkContext::Global() = HomeworkContext();
+    MainFrameFixture::TearDown();
+  }
+  void Select(const char* tab) {
+    TNotifyUI msg;
+    msg.sType = "selectchanged";
+    msg.pSender = Find(frame_, (std::string("Homework_") + tab).c_str());
+    controller_->Notify(tab, 0, msg);
+  }
+  static tag_HomeworkItem Row(const char* id, const char* first, double avg) {
+    tag_HomeworkItem h;
+    h.HomeworkID = id;
+    h.FirstColumnID = first;
+    h.FirstColumnName = "听力";
+    h.Name = id;
+    h.AvgPoint = avg;
+    h.Point = avg;
+    h.TotalPoint = 100;
+    h.Status = 1;
+    h.End = static_cast<std::int64_t>(std::time(nullptr)) + 3600;
+    return h;
+  }
+  // The card of a homework id.
+  CControlUI* Card(const char* id) {
+    auto* list = static_cast<CContainerUI*>(Find(frame_, "Homework_ItemListLayout"));
+    if (list == nullptr) return nullptr;
+    for (int i = 0; i < list->GetCount(); ++i) {
+      CControlUI* item = frame_->PaintManager().FindSubControlByName(list->GetItemAt(i), "Homework_WorkItem");
+      if (item != nullptr && item->GetUserData() == id) return list->GetItemAt(i);
+    }
+    return nullptr;
+  }
+  std::string Sub(CControlUI* card, const char* name) {
+    CControlUI* c = card != nullptr ? frame_->PaintManager().FindSubControlByName(card, name) : nullptr;
+    return c != nullptr ? std::string(c->GetText()) : "<missing>";
+  }
+  bool Called(const std::string& text) const {
+    for (const std::string& c : frames_.calls) {
+      if (c.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  CMainFrameWnd* frame_ = nullptr;
+  CHomeworkWndController* controller_ = nullptr;
+  std::vector<std::string> requests_;
+  std::vector<tag_HomeworkItem> rows_;
+  int repay_ = 0;
+  int badge_ = 0;
+};
+
+TEST_F(HomeworkPageTest, SameTabAndPageAreNotRequestedTwice) {
+  Select("ToBeDone");
+  Select("ToBeDone");
+  EXPECT_EQ(requests_, (std::vector<std::string>{"0/1"}));
+  controller_->RefreshTabs();
+  Select("ToBeDone");
+  Select("Completed");
+  EXPECT_EQ(requests_, (std::vector<std::string>{"0/1", "0/1", "0/2"}));
+}
+
+TEST_F(HomeworkPageTest, CardsShowScoresStarsAndBadges) {
+  rows_ = {Row("h95", "30", 95), Row("h50", "30", 50), Row("h49", "30", 49.9)};
+  badge_ = 10;
+  Select("ToBeDone");
+  struct Stars {
+    const char* id;
+    const char* last;
+    const char* third;
+  };
+  for (const Stars& s : {Stars{"h95", "Star_On", "Star_On"}, Stars{"h50", "Star_Off", "Star_Half"},
+                         Stars{"h49", "Star_Off", "Star_Off"}}) {
+    CControlUI* card = Card(s.id);
+    ASSERT_NE(card, nullptr) << s.id;
+    CControlUI* five = frame_->PaintManager().FindSubControlByName(card, "Homework_ItemStar5");
+    CControlUI* three = frame_->PaintManager().FindSubControlByName(card, "Homework_ItemStar3");
+    EXPECT_NE(std::string(five->GetBkImage()).find(s.last), std::string::npos) << s.id;
+    EXPECT_NE(std::string(three->GetBkImage()).find(s.third), std::string::npos) << s.id;
+  }
+  EXPECT_NE(Sub(Card("h95"), "Homework_Score").find(">95<"), std::string::npos);
+  EXPECT_EQ(Sub(Card("h95"), "Homework_Type"), "听力");
+  EXPECT_NE(Sub(Card("h95"), "Homework_Time").find("后截止"), std::string::npos);
+  EXPECT_TRUE(Find(frame_, "Homework_BadgeLong")->IsVisible());
+  EXPECT_EQ(TextOf(frame_, "Homework_BadgeLong"), "10");
+  EXPECT_FALSE(Find(frame_, "Homework_BadgeShort")->IsVisible());
+}
+
+TEST_F(HomeworkPageTest, LateSubmissionTabLeavesOutWithdrawnHomework) {
+  rows_ = {Row("on", "30", 0), Row("off", "30", 0)};
+  rows_[0].AllowOvertime = 1;
+  rows_[1].Offline = 1;
+  Select("Repay");
+  EXPECT_NE(Card("on"), nullptr);
+  EXPECT_EQ(Card("off"), nullptr);
+  EXPECT_EQ(Sub(Card("on"), "ExtInfo"), "补交");
+  EXPECT_FALSE(Find(frame_, "Homework_BadgeShort")->IsVisible()) << "no badge in the late tab";
+}
+
+TEST_F(HomeworkPageTest, EmptyTabsAndTheStudentWithoutClass) {
+  Select("Completed");
+  EXPECT_EQ(TextOf(frame_, "Homework_NoItemTip"), "没有已完成的作业");
+  ResourceRow row;
+  row.ID = "item1";
+  CUserUtil::SetCurrentUserInfo(row);
+  Select("ToBeDone");
+  EXPECT_NE(Find(frame_, "Homework_AddTeacher2"), nullptr);
+  EXPECT_EQ(TextOf(frame_, "Homework_TeacherInfo"), "未绑定老师");
+}
+
+TEST_F(HomeworkPageTest, LateSubmissionHintOnceAndCapped) {
+  repay_ = 100;
+  Select("ToBeDone");
+  EXPECT_TRUE(Called("ShowTips Homework\\Bg_Orange.png 99+个作业可以补交"));
+  frames_.calls.clear();
+  Select("Expired");
+  EXPECT_FALSE(Called("ShowTips")) << "once per run";
+  EXPECT_TRUE(Find(frame_, "Homework_ToBeRepayLayout")->IsVisible());
+  EXPECT_EQ(TextOf(frame_, "Homework_ToBeSubmitCount"), "你有100个作业待补交，去看看");
+}
+
+TEST_F(HomeworkPageTest, OpeningRefusesGradedReadingAndPendingRecordings) {
+  ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type) values('g1', '119', 1)"), 1);
+  TNotifyUI msg;
+  msg.sType = "click";
+  auto* button = new CButtonUI;
+  button->SetUserData("g1");
+  msg.pSender = button;
+  controller_->Notify("WorkItem", 0, msg);
+  EXPECT_TRUE(Called("分级阅读作业不支持在电脑端练习"));
+
+  UserRow user;
+  user.Account = "stu1";
+  VekGlobal::SetActiveUser(user);
+  ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type) values('p1', '30', 1)"), 1);
+  ASSERT_EQ(Exec("insert into RecDataForUpload(UserID, HomeworkID, IsUploadRec, IsMissed) values('stu1', 'p1', 0, 0)"), 1);
+  button->SetUserData("p1");
+  controller_->Notify("WorkItem", 0, msg);
+  EXPECT_TRUE(Called("ShowWarning 分数同步中，请稍候再试 3000"));
+  MSG posted;
+  EXPECT_FALSE(::PeekMessage(&posted, main_, WM_MAIN_PAGE_JUMP, WM_MAIN_PAGE_JUMP, PM_NOREMOVE));
+  delete button;
+  VekGlobal::SetActiveUser(UserRow());
+}
+
+TEST_F(HomeworkPageTest, OpeningAPaperHomeworkPostsItsPage) {
+  ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type, Set_ID) values('w1', '30', 1, '777')"), 1);
+  ASSERT_EQ(Exec("insert into ResourceDetail(ResID, PaperPubNo, Type, PaperName) values('R1', '777', '3', 'Paper')"), 1);
+  Select("ToBeDone");
+  TNotifyUI msg;
+  msg.sType = "click";
+  auto* button = new CButtonUI;
+  button->SetUserData("w1");
+  msg.pSender = button;
+  controller_->Notify("WorkItem", 0, msg);
+  delete button;
+  MSG posted;
+  ASSERT_TRUE(::PeekMessage(&posted, main_, WM_MAIN_PAGE_JUMP, WM_MAIN_PAGE_JUMP, PM_REMOVE));
+  std::unique_ptr<PageJumpRequest> jump(reinterpret_cast<PageJumpRequest*>(posted.wParam));
+  EXPECT_EQ(jump->homeworkId, "w1");
+  EXPECT_EQ(jump->text3, "777");
+  EXPECT_EQ(jump->moduleName, CCommonUtil::GetModuleNameByType("3"));
+  EXPECT_EQ(jump->text2, "Paper");
+  EXPECT_TRUE(ControllerMakers::IsInstanceOf("CHomeworkWndController", controller_));
+}
+
+TEST_F(HomeworkPageTest, ExpiredAtSubmitNoticeOverAnOpenWorkWindow) {
+  controller_->ShowExpiredAtSubmit();  // no work window open: no notice
+  EXPECT_FALSE(Called("提交作业时过期或失效"));
+  PageFrameOpeners::Set(1261, [](const MainWndMsgParam&, const MainWndMsgExtra*, LPARAM) {
+    mainframetest::TestFrame* frame = mainframetest::TestFrame::Open();
+    ::ShowWindow(frame->GetHWND(), SW_SHOW);
+    return frame;
+  });
+  ASSERT_TRUE(controller_->ShowFrame(1261, new MainWndMsgParam, 0));
+  ::SendMessage(main_, 1266, 0, 0);
+  // The notice waits on a helper thread until no loading window is open.
+  for (int i = 0; i < 500 && !Called("提交作业时过期或失效"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ui_.PumpUntilIdle();
+  }
+  PageFrameOpeners::Reset();
+  EXPECT_TRUE(Called("ShowInfo 提交作业时过期或失效，无法继续练习。 我知道了 modal"));
+  int notices = 0;
+  for (const std::string& c : frames_.calls) notices += c.find("提交作业时过期") != std::string::npos;
+  EXPECT_EQ(notices, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped homework and module page layouts hold every control the controllers look up.
+class HomeworkLayoutsTest : public mainframetest::MainFrameFixture {};
+
+TEST_F(HomeworkLayoutsTest, ShippedLayoutsNameEveryControlUsed) {
+  RegisterOwnControls();
+  CMainFrameWnd* frame = OpenMain();
+  auto* sort = static_cast<CContainerUI*>(Find(frame, "SortOption"));
+  sort->Add(new CCommonControlUI("Homework"));
+  for (const char* part : {"Homework\\Homework_NoTeacher", "Homework\\Homework_NoListItem",
+                           "Homework\\Homework_HwToRepay", "Homework\\Homework_WorkListItem",
+                           "Homework\\Homework_WorkSingleItem"}) {
+    auto* built = new CCommonControlUI(part);
+    EXPECT_GT(built->GetCount(), 0) << part;
+    sort->Add(built);
+  }
+  for (const char* name :
+       {"Homework_TeacherInfo", "Homework_BadgeLong", "Homework_BadgeShort", "Homework_DateInfo", "Homework_ToBeDone",
+        "Homework_Completed", "Homework_Expired", "Homework_Repay", "Homework_TabHomeworkOption", "PagHomeworkLayout",
+        "Homework_SortListItemCtrl", "Homework_TeacherInfoLayout", "Homework_ToBeRepayLayout",
+        "Homework_ToBeSubmitCount", "SortOptionItems", "Homework_AddTeacher2", "Homework_NoItemTip",
+        "Homework_RepayTip", "Homework_ItemListLayout", "Homework_WorkItemLayout", "Homework_WorkItem",
+        "Homework_WorkItemContainer", "Homework_Type", "Homework_Name_Layout", "Homework_Name", "Homework_Score",
+        "Homework_Complete_Rate", "Homework_Time", "Homework_Price", "Homework_Region", "TbUnderPannel", "ExtInfo",
+        "LblFail", "Homework_ItemStar1", "Homework_ItemStar5"}) {
+    EXPECT_NE(Find(frame, name), nullptr) << name;
+  }
+  EXPECT_NE(Find(frame, "PagHomeworkLayout")->GetInterface("PagingLayout"), nullptr);
+  for (const char* page : {"Examine", "Write", "Listen", "Practice", "Follow", "Word", "Text", "Essay", "ListenClass"}) {
+    auto* built = new CCommonControlUI(page);
+    sort->Add(built);
+    CControlUI* bar = frame->PaintManager().FindSubControlByName(built, "FloatSortItems");
+    ASSERT_NE(bar, nullptr) << page;
+    EXPECT_NE(bar->GetInterface("FloatLayout"), nullptr) << page;
+    EXPECT_NE(frame->PaintManager().FindSubControlByName(built, "Content_Title"), nullptr) << page;
+  }
+}
+
+}  // namespace

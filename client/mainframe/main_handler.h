@@ -1,0 +1,49 @@
+#pragma once
+// CMainHandler: decides what a click on a work item of a module page needs before the page
+// controller may open it (acquire a new-structure paper, make an older paper ready, synchronise
+// its scores). The main window creates it and lends it to the controllers that need it.
+#include <functional>
+#include <memory>
+
+#include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
+
+namespace DuiLib {
+struct TNotifyUI;
+}
+
+class CMainHandler {
+ public:
+  // What the router asks of the rest of the client; the defaults are the real operations, a
+  // test replaces any of them.
+  struct Operations {
+    // CPaperDownloadMgr::Acquire in mode 1: true when the manager accepted the paper.
+    std::function<bool(HWND owner, const CString& paperId, const CString& homeworkId)> acquire;
+    // FrameUtil::AskRetryDownload: false when the paper cannot be opened.
+    std::function<bool(HWND owner, const CString& paperId)> ensurePaperReady;
+    // CCommonUtil::SyncScore: 0 on success.
+    std::function<int(HWND owner, const CString& paperId, const CString& homeworkId)> syncScore;
+  };
+  static Operations RealOperations();
+
+  explicit CMainHandler(HWND mainWindow);
+  CMainHandler(HWND mainWindow, Operations ops);
+
+  // False: the click is finished (dealt with, or refused after the student was told why).
+  // True: the page controller receives the click next.
+  bool OnWorkItemClick(const CString& paperId, const CString& module, const CString& homeworkId);
+  // True when a row of the paper's textbook unit has a unit name.
+  static bool IsInNamedUnit(const CString& paperId);
+
+  HWND MainWindow() const { return m_mainWnd; }
+
+ private:
+  bool ReadyAndSync(const CString& paperId, const CString& module, const CString& homeworkId);
+
+  HWND m_mainWnd = nullptr;
+  Operations m_ops;
+};
+
+// The main window's side of a work-item click (the clicked row gives the arguments): false for a
+// sender without a parent, else the router's answer.
+bool RouteWorkItemToHandler(CMainHandler& handler, DuiLib::TNotifyUI& msg);

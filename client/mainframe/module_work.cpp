@@ -1,0 +1,164 @@
+// Message 1177: a page asks to open a work of a module. The request becomes the page-frame
+// message of the frame to open, which the current page controller turns into that frame.
+#include "client/mainframe/module_work.h"
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/product_texts.h"
+#include "client/db/homework_list.h"
+#include "client/db/user_util.h"
+#include "client/mainframe/homework_wnd_controller.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/wnd_controller.h"
+
+std::function<void(const CString&, int, int)> ModuleWorkFeeds::startHomeworkTime;
+
+void ModuleWorkFeeds::Reset() {
+  startHomeworkTime = nullptr;
+}
+
+namespace {
+
+void StartHomeworkTime(const CString& homeworkId, int a, int b) {
+  if (ModuleWorkFeeds::startHomeworkTime) ModuleWorkFeeds::startHomeworkTime(homeworkId, a, b);
+}
+
+bool OneOf(const CString& text, std::initializer_list<const char*> values) {
+  for (const char* v : values) {
+    if (text == v) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool PractiseAgainFor(const CString& module, const CString& firstColumnId, double complete) {
+  if (!OneOf(module, {"Listen", "Practice", "Symbol"}) && firstColumnId != "103") return true;
+  return !(complete > 99.9999);
+}
+
+LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+  auto* request = reinterpret_cast<PageJumpRequest*>(wParam);
+  if (request == nullptr) return 0;
+  const CString module = request->moduleName;
+  const CString paperName = request->text2;
+  const CString paperNumber = request->text3;
+  const CString essayId = request->targetId;
+  const CString homeworkId = request->homeworkId;
+  const CString sixth = request->text6;
+  const bool flag1 = request->flags[0];
+  const bool flag2 = request->flags[1];
+  const HWND sender = request->senderWnd;
+  delete request;
+  const int mode = static_cast<int>(lParam);
+
+  auto* out = new MainWndMsgParam;
+  out->sourceTitle = sixth;
+  out->name = homeworkId;
+  out->senderWnd = static_cast<int>(reinterpret_cast<std::intptr_t>(sender));
+  out->option3 = flag2;
+
+  if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pController)) homework->SetCurrentHomeworkId(homeworkId);
+  RECT rect{};
+  if (sender != nullptr && ::IsWindow(sender) && ::GetWindowRect(sender, &rect)) FrameState::SetPageRect(rect);
+  const bool examResource =
+      !OneOf(module, {"Essay", "EssaySpec", "Dub"}) && CheckResource(module);
+  const bool resultView = FrameState::homeworkResultView.load();
+  if (!resultView) StartHomeworkTime(homeworkId, 0, 0);
+
+  tag_HomeworkItem homework;
+  HomeworkList::LoadHomework(homeworkId, homework);
+  const bool sentence = homework.FirstColumnID == "9" && homework.OnSentence == 1;
+  FrameState::practiseAgain = PractiseAgainFor(module, homework.FirstColumnID, homework.Complete) &&
+                              !FrameUtil::IsStudyPlanOpen();
+
+  const HWND self = GetHWND();
+  auto post = [&](UINT message, LPARAM param) {
+    if (!::PostMessage(self, message, reinterpret_cast<WPARAM>(out), param)) delete out;
+  };
+  auto postWithExtra = [&](UINT message, MainWndMsgExtra* extra) {
+    if (!::PostMessage(self, message, reinterpret_cast<WPARAM>(out), reinterpret_cast<LPARAM>(extra))) {
+      delete out;
+      delete extra;
+    }
+  };
+
+  if (module == "Practice") {
+    out->id = paperNumber;
+    out->recreate = true;
+    post(1261, 0);
+  } else if (OneOf(module, {"Examine", "ListenExam", "UnitExam", "ListenSync"}) || examResource) {
+    out->id = paperNumber;
+    out->subId = paperName;
+    auto* extra = new MainWndMsgExtra;
+    if (resultView) {
+      extra->kind = 1;
+      postWithExtra(1265, extra);
+    } else {
+      const bool finished = mode == 1;
+      extra->text = finished || homework.Complete < 0.0001 ? "no" : "yes";
+      if (finished && homework.Complete > 0.0001 && homework.FirstColumnID != "103") {
+        tag_HomeworkItem parent;
+        const bool childOf112 = !homework.ParentHWID.IsEmpty() &&
+                                HomeworkList::LoadHomework(homework.ParentHWID, parent) &&
+                                parent.FirstColumnID == "112";
+        if (!childOf112) StartHomeworkTime(homeworkId, 1, 0);
+      }
+      extra->kind = homework.Mock == 1 ? 2 : 3;
+      postWithExtra(extra->kind == 2 ? 1264 : 1265, extra);
+    }
+  } else if (module == "Listen") {
+    out->id = paperNumber;
+    post(1173, 0);
+  } else if (module == "Symbol") {
+    out->id = paperNumber;
+    if (resultView) {
+      out->recreate = true;
+      post(1257, 1);
+    } else {
+      post(1187, 0);
+    }
+  } else if (module == "Essay" || module == "EssaySpec") {
+    out->text2 = essayId;
+    post(1196, mode);
+  } else if (module == "Follow") {
+    out->recreate = true;
+    out->id = paperNumber;
+    if (resultView) {
+      auto* extra = new MainWndMsgExtra;
+      extra->text = ProductTexts::Name();
+      extra->kind = sentence ? 1 : 0;  // flag A
+      extra->flag = 0;                 // flag B
+      if (sentence) out->option5 = true;
+      postWithExtra(1207, extra);
+    } else {
+      post(sentence ? 1309 : 1208, mode);
+    }
+  } else if (module == "Write") {
+    out->recreate = true;
+    if (resultView) {
+      out->followUpMsg = 1230;
+      out->followUpWParam = 2;
+      post(1226, 0);
+    } else if (mode != 1) {
+      post(1223, 0);
+    } else {
+      out->id.Empty();
+      out->text1.Empty();
+      out->followUpMsg = 1230;
+      out->followUpWParam = 2;
+      post(1225, 0);
+    }
+  } else if (CCommonUtil::IsDubType(homework.FirstColumnID)) {
+    if (resultView) out->option1 = true;
+    post(resultView ? 1296 : 1295, 0);
+  } else if (homework.FirstColumnID == "127") {
+    out->option1 = flag1;
+    post(resultView ? 1298 : 1297, 0);
+  } else {
+    delete out;
+    ::MessageBox(nullptr, "试题类型未定义", CUserUtil::GetCurrentUserInfo().Name.GetString(), MB_ICONWARNING);
+  }
+  return 0;
+}
