@@ -207,7 +207,9 @@ TEST_F(MainPagesTest, PeriodOptionsAndOptionMore) {
   EXPECT_EQ(PageName(), "PageTbxl");
 }
 
-TEST_F(MainPagesTest, WorkItemOfTheHomeworkPageReachesItsController) {
+// The work-item router is asked before the page controller: a homework work item whose homework
+// has no row (so no paper) is stopped there and never reaches the controller.
+TEST_F(MainPagesTest, WorkItemOfTheHomeworkPageIsRoutedBeforeItsController) {
   frame_->CreateController("Homework", "");
   auto* homework = dynamic_cast<HomeworkLike*>(frame_->CurrentController());
   ASSERT_NE(homework, nullptr);
@@ -216,8 +218,8 @@ TEST_F(MainPagesTest, WorkItemOfTheHomeworkPageReachesItsController) {
   TNotifyUI msg;
   msg.sType = "click";
   msg.pSender = &item;
-  EXPECT_TRUE(frame_->RouteNotify(msg));
-  EXPECT_EQ(homework->notes, std::vector<std::string>{"click|WorkItem|3"});
+  EXPECT_FALSE(frame_->RouteNotify(msg));
+  EXPECT_TRUE(homework->notes.empty());
 }
 
 // ---- the sort list ---------------------------------------------------------------------------

@@ -206,9 +206,11 @@ TEST_F(WorkItemTest, HomeworkTabMessageReplacesTheHomeworkController) {
   selections_ = SelectionLog(frame_);
   ControllerMakers::Register<HomeworkTestController>("CHomeworkWndController",
                                                      [](const ControllerInputs&) { return new HomeworkTestController; });
-  frame_->SetController(new HomeworkTestController);
+  auto* old = new HomeworkTestController;
+  frame_->SetController(old);
   ::SendMessage(main_, 1215, 0, 2);
-  EXPECT_EQ(frame_->CurrentController(), nullptr) << "the selection builds a fresh one";
+  EXPECT_NE(frame_->CurrentController(), old) << "the selection builds a fresh one";
+  EXPECT_NE(dynamic_cast<HomeworkTestController*>(frame_->CurrentController()), nullptr);
   EXPECT_EQ(selections_.seen, (std::vector<int>{2, 2}));
   EXPECT_EQ(frame_->PendingHomeworkTab(), 0);
   EXPECT_EQ(WorkItemIdsText({"a", "b", "c"}), "[a,b,c]");

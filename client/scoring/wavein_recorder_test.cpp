@@ -105,7 +105,9 @@ TEST_F(WaveInRecorderTest, RecordsAgainWithoutALevelCallbackAndStartsFromAnEmpty
   CWaveInRecorder recorder(nullptr);
   int calls = 0;
   ASSERT_TRUE(recorder.Start(nullptr, CString(Path("a.wav").c_str()), [&](short) { ++calls; }));
-  ASSERT_TRUE(PumpUntil([] { return winmm::GetFakeStats().bytesDelivered >= 6400; }));
+  // Both blocks of the ramp are kept before the stop (the device hands them back on its own
+  // thread, so a loaded machine may still be delivering the second when the ramp is used up).
+  ASSERT_TRUE(PumpUntil([&] { return recorder.KeptBlockCount() >= 2; }));
   recorder.Stop();
   // Two whole blocks, and the first block handed back after the stop (empty, so silence).
   ASSERT_TRUE(PumpUntil([&] { return calls == 36; }));

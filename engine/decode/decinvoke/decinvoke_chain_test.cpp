@@ -1,8 +1,7 @@
 // The decoding module in the shipped sentence chain (textproc, speechproc, decinvoke, empty,
 // outputctl) driven by the step procedure in this program, with the shipped units of both
-// modules: once the item carries its audio and the MFCC frames of an espeak-ng recording (put
-// where the speech module's feature step puts them), the module gets ready, and its final run
-// hangs the stand-in's recognition paper under "rec_paper" with its text form.
+// modules and the staged VAD model: once the item carries an espeak-ng recording, the speech
+// module publishes its MFCC frames, the decoding module gets ready, and its final run hangs the stand-in's recognition paper under "rec_paper" with its text form.
 #include <gtest/gtest.h>
 
 #include "engine/control/heap/heap_mgr.h"
@@ -14,6 +13,7 @@
 #include "engine/speech/frontend/testutil/run_mfcc.h"
 #include "engine/speech/frontend/testutil/signals.h"
 #include "engine/speech/module/testutil/sentence_chain.h"
+#include "engine/speech/module/testutil/staged_vad.h"
 #include "tools/fake_decinvoke/fake_offline_fa.h"
 
 namespace {
@@ -42,33 +42,30 @@ struct decinvoke_chain {
 };
 
 TEST(DecinvokeChain, TheSentenceChainHangsTheRecognitionPaper) {
+  speech_test::staged_vad vad;
   decinvoke_chain c;
   textproc_test::world& w = c.s.w;
   w.put_paper("[content]Good morning.");
   ASSERT_EQ(c.open(), 0);
   ASSERT_EQ(c.s.chain.process(1000, 0), 0);
   DOMElement* item = w.data->current_item();
-  EXPECT_EQ(w.data->find_by_path("rec_paper", item), nullptr);  // no features yet: not ready
+  EXPECT_EQ(w.data->find_by_path("rec_paper", item), nullptr);  // no audio yet: not ready
 
+  const auto samples = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150.wav"));
+  ASSERT_FALSE(samples.empty());
   for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
     audio_buffer* buffer = nullptr;
     ASSERT_EQ(alloc_pooled(&w.heap, &buffer), 0);
     ASSERT_EQ(put_audio_buffer(&w.heap, w.data->create_by_path(name, item, 1, 0, 0), buffer), 0);
+    buffer->write(samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
   }
   w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
-  const auto samples = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150.wav"));
-  const auto frames = speech_test::run_mfcc(speech_test::shipped_cfg(), samples).mfcc.frames;
-  ASSERT_GT(frames.size(), 50u);
-  mfcc_buffer* features = nullptr;
-  ASSERT_EQ(alloc_custom_type(&w.heap, &features), 0);
-  for (const auto& f : frames) features->write(f.data(), static_cast<std::uint32_t>(f.size() * sizeof(float)));
-  ASSERT_EQ(put_slot_data(&w.heap, w.data->create_by_path("NODE_WORKED_MFCC", item, 1, 0, 0), w.data,
-                          static_cast<feature_buffer<float>*>(features)),
-            0);
 
   ASSERT_EQ(c.s.chain.process(1000, 0), 0);
   ASSERT_EQ(c.s.chain.process(1000, 1), 0);
   EXPECT_TRUE(c.s.chain.is_finished());
+  // The speech module's frames: 25 ms windows every 10 ms over the recording.
+  const std::size_t frames = (samples.size() * 2 - 800) / 320 + 1;
   DOMElement* hung = w.data->find_by_path("rec_paper", item);
   ASSERT_NE(hung, nullptr);
   paper_info_mgr_i* rec = w.data->get_paper_info(hung);
@@ -79,7 +76,7 @@ TEST(DecinvokeChain, TheSentenceChainHangsTheRecognitionPaper) {
   DOMElement* last = rec->get_descendant(root, -1, "word", 0);
   std::int32_t end = -1;
   get_heap_value("end_pos", last, &end);
-  EXPECT_EQ(end, static_cast<std::int32_t>(frames.size()) - 1);  // the paper ends at the last frame
+  EXPECT_EQ(end, static_cast<std::int32_t>(frames) - 1);  // the paper ends at the last frame
   std::string mlf;
   ASSERT_EQ(get_private_attr_text("rec_mlf", root, &mlf), 0);
   EXPECT_EQ(mlf.substr(mlf.size() - 2), ".\n");

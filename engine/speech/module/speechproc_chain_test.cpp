@@ -14,6 +14,7 @@
 #include "engine/res/res_cfg.h"
 #include "engine/speech/frontend/testutil/signals.h"
 #include "engine/speech/module/testutil/sentence_chain.h"
+#include "engine/speech/module/testutil/staged_vad.h"
 #include "engine/speech/submodules/feature_frames.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 #include "tools/featdump/featdump.h"
@@ -26,24 +27,6 @@ std::size_t count_in(const std::string& log, const std::string& what) {
   for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
   return n;
 }
-
-// The staged "mvad_hmm" of package "en", handed out by a test resource manager.
-struct staged_vad {
-  sres::hmm_res models;
-  fake_res::pack pack{"en"};
-  fake_res::pack_mngr mngr{&pack};
-  staged_vad() {
-    sres::sr_res_cfg c;
-    c.set_file(VEK_ENGINE_HOME "/data/en/mvad_hmm.bin");
-    c.set_mode(sres::res_mode_binary);
-    EXPECT_EQ(models.load(&c), 0);
-    models.set_name("mvad_hmm");
-    models.set_type(1);
-    pack.resources["mvad_hmm"] = &models;
-    *pexa::get_res_pack_mngr() = static_cast<sres::SRes_Pack_Mngr*>(&mngr);
-  }
-  ~staged_vad() { *pexa::get_res_pack_mngr() = nullptr; }
-};
 
 // The front-end settings of the shipped speech unit.
 speechproc_mfcc_set speechproc_mfcc_set_of_shipped() {
@@ -62,7 +45,7 @@ audio_buffer* put_audio(speech_test::sentence_chain& c, const char* name) {
 }
 
 TEST(SpeechprocChain, TheSentenceChainRunsTheSpeechModuleOnceTheAudioIsThere) {
-  staged_vad vad;
+  speech_test::staged_vad vad;
   pexapi_test::test_log log;
   speech_test::sentence_chain c;
   textproc_test::world& w = c.w;
@@ -91,7 +74,7 @@ TEST(SpeechprocChain, TheSentenceChainRunsTheSpeechModuleOnceTheAudioIsThere) {
 
 TEST(SpeechprocChain, ARecordingGetsItsFeaturesAndSpeechBounds) {
   // The shipped chain of sub-modules in the module, stepped as the procedure steps it.
-  staged_vad vad;
+  speech_test::staged_vad vad;
   pexapi_test::test_log log;
   speech_test::world w;
   auto m = w.make_module();
