@@ -1,5 +1,6 @@
 #include "client/app/install_services.h"
 
+#include "client/account/account_frame_makers.h"
 #include "client/account/frame/message_frame_makers.h"
 #include "client/account/frame/shell_frame.h"
 #include "client/account/login_frame.h"
@@ -201,6 +202,7 @@ void InstallFrameMakers() {
   CLoginFrame::RegisterMaker([] { VekGlobal::ReleaseInstance(); });
 
   RegisterMessageFrameMakers();
+  RegisterAccountFrameMakers();
   CPrivacyWnd::RegisterMaker();
 }
 

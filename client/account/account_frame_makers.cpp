@@ -1,0 +1,17 @@
+#include "client/account/account_frame_makers.h"
+
+#include "client/account/chg_student_info_frame.h"
+#include "client/account/upgrade_stu_info_frame.h"
+#include "client/ui/frame_makers.h"
+
+void RegisterAccountFrameMakers() {
+  FrameMakers::Register("CChgStudentInfoFrame", [](const FrameArgs& args) {
+    auto* frame = new CChgStudentInfoFrame(args.Get<ResourceRow*>(0));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CUpgradeStuInfoFrame", [](const FrameArgs& args) {
+    auto* frame = new CUpgradeStuInfoFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str(),
+                                           args.Get<CString>(2).str());
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+}

@@ -1,0 +1,6 @@
+#pragma once
+// The makers of the account frames for the window factory (FrameMakers), with what their openers
+// hand over, in order:
+//  - "CChgStudentInfoFrame": the current account's resource record (ResourceRow*, the opener's);
+//  - "CUpgradeStuInfoFrame": class text, teacher text, resource id.
+void RegisterAccountFrameMakers();
