@@ -1,7 +1,9 @@
 #include "client/account/account_frame_makers.h"
 
 #include "client/account/chg_student_info_frame.h"
+#include "client/account/district_select_frame.h"
 #include "client/account/upgrade_stu_info_frame.h"
+#include "client/core/district_select_callback.h"
 #include "client/ui/frame_makers.h"
 
 void RegisterAccountFrameMakers() {
@@ -12,6 +14,12 @@ void RegisterAccountFrameMakers() {
   FrameMakers::Register("CUpgradeStuInfoFrame", [](const FrameArgs& args) {
     auto* frame = new CUpgradeStuInfoFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str(),
                                            args.Get<CString>(2).str());
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CDistrictSelectFrame", [](const FrameArgs& args) {
+    auto* frame = new CDistrictSelectFrame(args.Get<CString>(0), args.Get<CString>(1));
+    auto callback = args.Get<std::shared_ptr<void>>(2);
+    frame->SetCallback(static_cast<CDistrictSelectCallBack*>(callback.get()));
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

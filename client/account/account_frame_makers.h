@@ -2,5 +2,7 @@
 // The makers of the account frames for the window factory (FrameMakers), with what their openers
 // hand over, in order:
 //  - "CChgStudentInfoFrame": the current account's resource record (ResourceRow*, the opener's);
-//  - "CUpgradeStuInfoFrame": class text, teacher text, resource id.
+//  - "CUpgradeStuInfoFrame": class text, teacher text, resource id;
+//  - "CDistrictSelectFrame": province id, city id (decimal texts, "0": none), the callback (the
+//    opener's, not owned, as a shared pointer without deleter).
 void RegisterAccountFrameMakers();
