@@ -1,7 +1,9 @@
 #include "client/account/account_frame_makers.h"
 
 #include "client/account/chg_student_info_frame.h"
+#include "client/account/disclaimer_frame.h"
 #include "client/account/district_select_frame.h"
+#include "client/account/me_unregister_wnd.h"
 #include "client/account/upgrade_stu_info_frame.h"
 #include "client/core/district_select_callback.h"
 #include "client/ui/frame_makers.h"
@@ -20,6 +22,14 @@ void RegisterAccountFrameMakers() {
     auto* frame = new CDistrictSelectFrame(args.Get<CString>(0), args.Get<CString>(1));
     auto callback = args.Get<std::shared_ptr<void>>(2);
     frame->SetCallback(static_cast<CDistrictSelectCallBack*>(callback.get()));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CMeUnRegisterWnd", [](const FrameArgs&) {
+    auto* frame = new CMeUnRegisterWnd;
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CDisclaimerFrame", [](const FrameArgs& args) {
+    auto* frame = new CDisclaimerFrame(args.Get<CString>(0).str(), args.Get<int>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -4,5 +4,7 @@
 //  - "CChgStudentInfoFrame": the current account's resource record (ResourceRow*, the opener's);
 //  - "CUpgradeStuInfoFrame": class text, teacher text, resource id;
 //  - "CDistrictSelectFrame": province id, city id (decimal texts, "0": none), the callback (the
-//    opener's, not owned, as a shared pointer without deleter).
+//    opener's, not owned, as a shared pointer without deleter);
+//  - "CMeUnRegisterWnd": nothing;
+//  - "CDisclaimerFrame": practice kind, page index.
 void RegisterAccountFrameMakers();

@@ -91,6 +91,10 @@ class LoginFrames : public IFrameUtil {
     calls.push_back({"ShowWarning", text, kind});
   }
   void ShowTranslationGuide(HWND) override {}
+  int Logout() override {
+    calls.push_back({"Logout"});
+    return 0;
+  }
   DuiLib::CWindowWnd* OpenStartup() override {
     calls.push_back({"OpenStartup"});
     return nullptr;
