@@ -3,6 +3,7 @@
 #include "client/account/chg_student_info_frame.h"
 #include "client/account/disclaimer_frame.h"
 #include "client/account/district_select_frame.h"
+#include "client/account/edu_ext_login_frame.h"
 #include "client/account/me_unregister_wnd.h"
 #include "client/account/upgrade_stu_info_frame.h"
 #include "client/core/district_select_callback.h"
@@ -30,6 +31,10 @@ void RegisterAccountFrameMakers() {
   });
   FrameMakers::Register("CDisclaimerFrame", [](const FrameArgs& args) {
     auto* frame = new CDisclaimerFrame(args.Get<CString>(0).str(), args.Get<int>(1));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CEduExtLoginFrame", [](const FrameArgs& args) {
+    auto* frame = new CEduExtLoginFrame(args.Get<HWND>(0), args.Get<CString>(1).str(), args.Get<CString>(2).str());
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

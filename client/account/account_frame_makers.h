@@ -6,5 +6,6 @@
 //  - "CDistrictSelectFrame": province id, city id (decimal texts, "0": none), the callback (the
 //    opener's, not owned, as a shared pointer without deleter);
 //  - "CMeUnRegisterWnd": nothing;
-//  - "CDisclaimerFrame": practice kind, page index.
+//  - "CDisclaimerFrame": practice kind, page index;
+//  - "CEduExtLoginFrame": the login window (hidden while the frame exists), title, page address.
 void RegisterAccountFrameMakers();

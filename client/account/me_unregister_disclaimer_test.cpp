@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/account/disclaimer_frame.h"
+#include "client/account/edu_ext_login_frame.h"
 #include "client/account/frame/testutil/frame_test_support.h"
 #include "client/account/me_unregister_wnd.h"
 #include "client/account/testutil/login_fixture.h"
@@ -227,6 +228,28 @@ TEST_F(DisclaimerTest, BordersSizeTheWindowAndButtonsStayClient) {
     const LPARAM at = MAKELPARAM(rc.left + c.x, rc.top + c.y);
     EXPECT_EQ(::SendMessage(window_, WM_NCHITTEST, 0, at), c.hit) << c.x << "," << c.y;
   }
+}
+
+}  // namespace
+
+// ---- education-platform web login ----------------------------------------------------------------
+
+namespace {
+
+TEST_F(UnregisterTest, TheWebLoginWindowHidesTheLoginWindowWhileItExists) {
+  MainStandIn login;
+  login.Create(nullptr, "login", WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 100);
+  ASSERT_TRUE(::IsWindowVisible(login.GetHWND()));
+  auto* frame = OpenFrame(new CEduExtLoginFrame(login.GetHWND(), "第三方账号登录", "http://127.0.0.1:1/sign-in"));
+  (void)frame;
+  EXPECT_FALSE(::IsWindowVisible(login.GetHWND()));
+  EXPECT_EQ(T("Title"), "第三方账号登录");
+  frametest::PostClick(*pm_, "close");
+  ui_.PumpUntilIdle();
+  EXPECT_FALSE(::IsWindow(window_));
+  EXPECT_TRUE(::IsWindowVisible(login.GetHWND()));
+  ::DestroyWindow(login.GetHWND());
+  ui_.PumpUntilIdle();
 }
 
 }  // namespace
