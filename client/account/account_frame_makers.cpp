@@ -4,6 +4,7 @@
 #include "client/account/disclaimer_frame.h"
 #include "client/account/district_select_frame.h"
 #include "client/account/edu_ext_login_frame.h"
+#include "client/account/me_info_frame.h"
 #include "client/account/me_unregister_wnd.h"
 #include "client/account/upgrade_stu_info_frame.h"
 #include "client/core/district_select_callback.h"
@@ -35,6 +36,10 @@ void RegisterAccountFrameMakers() {
   });
   FrameMakers::Register("CEduExtLoginFrame", [](const FrameArgs& args) {
     auto* frame = new CEduExtLoginFrame(args.Get<HWND>(0), args.Get<CString>(1).str(), args.Get<CString>(2).str());
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CMeInfoFrame", [](const FrameArgs&) {
+    auto* frame = new CMeInfoFrame;
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

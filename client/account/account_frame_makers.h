@@ -7,5 +7,6 @@
 //    opener's, not owned, as a shared pointer without deleter);
 //  - "CMeUnRegisterWnd": nothing;
 //  - "CDisclaimerFrame": practice kind, page index;
-//  - "CEduExtLoginFrame": the login window (hidden while the frame exists), title, page address.
+//  - "CEduExtLoginFrame": the login window (hidden while the frame exists), title, page address;
+//  - "CMeInfoFrame": nothing.
 void RegisterAccountFrameMakers();

@@ -4,6 +4,7 @@
 
 #include "client/account/disclaimer_frame.h"
 #include "client/account/edu_ext_login_frame.h"
+#include "client/account/me_info_frame.h"
 #include "client/account/frame/testutil/frame_test_support.h"
 #include "client/account/me_unregister_wnd.h"
 #include "client/account/testutil/login_fixture.h"
@@ -250,6 +251,85 @@ TEST_F(UnregisterTest, TheWebLoginWindowHidesTheLoginWindowWhileItExists) {
   EXPECT_TRUE(::IsWindowVisible(login.GetHWND()));
   ::DestroyWindow(login.GetHWND());
   ui_.PumpUntilIdle();
+}
+
+}  // namespace
+
+// ---- the avatar menu -------------------------------------------------------------------------------
+
+namespace {
+
+class MeMenuTest : public UnregisterTest {
+ protected:
+  CMeInfoFrame* OpenMenu() {
+    auto* frame = new CMeInfoFrame;
+    pm_ = &frame->PaintManager();
+    window_ = frame->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 300, 300, 160, 96);
+    ui_.PumpUntilIdle();
+    pm_->LayoutNow();
+    return frame;
+  }
+  void Tick() {
+    ui_.Clock().Advance(1000);
+    ui_.PumpUntilIdle();
+  }
+};
+
+TEST_F(MeMenuTest, AnArmedMenuClosesOnceThePointerLeavesItAndAnUnarmedOneStays) {
+  OpenMenu();
+  ::SetCursorPos(10, 10);  // elsewhere
+  Tick();
+  EXPECT_TRUE(::IsWindow(window_)) << "never armed";
+  ::SetCursorPos(350, 340);  // over the menu
+  EXPECT_EQ(::SendMessage(window_, CMeInfoFrame::kArmMessage, 0, 0), 1);
+  Tick();
+  EXPECT_TRUE(::IsWindow(window_));
+  ::SetCursorPos(10, 10);
+  Tick();
+  EXPECT_FALSE(::IsWindow(window_));
+  ::SetCursorPos(0, 0);
+}
+
+TEST_F(MeMenuTest, TheIncompleteProfileHintFollowsUserTypeAndMail) {
+  struct Case {
+    int type;
+    const char* mail;
+    bool shown;
+  } cases[] = {{0, "", true}, {7, "", false}, {101, "", false}, {0, "kid@x.cn", false}};
+  for (const Case& c : cases) {
+    UserRow user = VekGlobal::ActiveUser();
+    user.UserType = c.type;
+    user.Mail = c.mail;
+    VekGlobal::SetActiveUser(user);
+    OpenMenu();
+    EXPECT_EQ(C("profile_status")->IsVisible(), c.shown) << c.type << " " << c.mail;
+    EXPECT_EQ(C("profile_arrow")->IsVisible(), c.shown);
+    ::DestroyWindow(window_);
+    ui_.PumpUntilIdle();
+  }
+}
+
+TEST_F(MeMenuTest, ProfileShowsTheMePageAndClosesWhileLogoutRunsTheLogoutLater) {
+  OpenMenu();
+  Press("logout");
+  EXPECT_EQ(frames_.Count("Logout"), 1);
+  EXPECT_TRUE(::IsWindow(window_));
+  Press("profile_pic");
+  ui_.PumpUntilIdle();
+  ASSERT_FALSE(main_.seen.empty());
+  EXPECT_EQ(main_.seen.back().first, CMeInfoFrame::kShowMePage);
+  EXPECT_EQ(main_.seen.back().second, 2);
+  EXPECT_FALSE(::IsWindow(window_));
+}
+
+TEST_F(MeMenuTest, HoverSwapsTheRowImages) {
+  OpenMenu();
+  pm_->SendNotify(C("profile_pic"), DUI_MSGTYPE_MOUSEENTER);
+  EXPECT_NE(std::string(C("profile_pic")->GetBkImage()).find("Icon_Profile_Hover.png"), std::string::npos);
+  pm_->SendNotify(C("profile_pic"), DUI_MSGTYPE_MOUSELEAVE);
+  EXPECT_EQ(std::string(C("profile_pic")->GetBkImage()).find("Hover"), std::string::npos);
+  pm_->SendNotify(C("logout"), DUI_MSGTYPE_MOUSEENTER);
+  EXPECT_NE(std::string(C("logout")->GetBkImage()).find("Icon_Exit_Hover.png"), std::string::npos);
 }
 
 }  // namespace
