@@ -20,12 +20,6 @@ void RegisterAccountFrameMakers() {
                                            args.Get<CString>(2).str());
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CDistrictSelectFrame", [](const FrameArgs& args) {
-    auto* frame = new CDistrictSelectFrame(args.Get<CString>(0), args.Get<CString>(1));
-    auto callback = args.Get<std::shared_ptr<void>>(2);
-    frame->SetCallback(static_cast<CDistrictSelectCallBack*>(callback.get()));
-    return MadeFrame{frame, &frame->PaintManager()};
-  });
   FrameMakers::Register("CMeUnRegisterWnd", [](const FrameArgs&) {
     auto* frame = new CMeUnRegisterWnd;
     return MadeFrame{frame, &frame->PaintManager()};
@@ -40,6 +34,15 @@ void RegisterAccountFrameMakers() {
   });
   FrameMakers::Register("CMeInfoFrame", [](const FrameArgs&) {
     auto* frame = new CMeInfoFrame;
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+}
+
+void RegisterDistrictSelectMaker() {
+  FrameMakers::Register("CDistrictSelectFrame", [](const FrameArgs& args) {
+    auto* frame = new CDistrictSelectFrame(args.Get<CString>(0), args.Get<CString>(1));
+    auto callback = args.Get<std::shared_ptr<void>>(2);
+    frame->SetCallback(static_cast<CDistrictSelectCallBack*>(callback.get()));
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

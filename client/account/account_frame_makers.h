@@ -10,3 +10,7 @@
 //  - "CEduExtLoginFrame": the login window (hidden while the frame exists), title, page address;
 //  - "CMeInfoFrame": nothing.
 void RegisterAccountFrameMakers();
+// The district panel's maker, apart: the main window's destructor still reads its panel after the
+// panel (a window it owns) is gone, so the start-up registers it once the main window checks the
+// panel's handle instead.
+void RegisterDistrictSelectMaker();
