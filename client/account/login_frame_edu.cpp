@@ -18,6 +18,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/ui/bridge_origin_guard.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/process_message_handler.h"
 #include "platform/win/clock.h"
@@ -140,6 +141,8 @@ void CLoginFrame::OpenEduCloudLogin(int region) {
   } else {
     address = CString(s.eduLoginProduction.c_str()) + query(1);
   }
+  // Only the return pages may hand the sign-in back, and only from the web login window.
+  bridge_guard::SetSignInReturnOrigins({s.eduNextPage[0], s.eduNextPage[1]});
   webLoginWnd_ = FrameUtil::OpenEduExtLogin(m_hWnd, "第三方账号登录", address.GetString());
 }
 

@@ -1,6 +1,7 @@
 #include "client/app/install_services.h"
 
 #include "client/account/dialogs/dialog_frame_makers.h"
+#include "client/account/account_frame_makers.h"
 #include "client/account/frame/message_frame_makers.h"
 #include "client/account/frame/shell_frame.h"
 #include "client/account/login_frame.h"
@@ -203,6 +204,7 @@ void InstallFrameMakers() {
 
   RegisterMessageFrameMakers();
   RegisterDialogFrameMakers();
+  RegisterAccountFrameMakers();
   CPrivacyWnd::RegisterMaker();
 }
 

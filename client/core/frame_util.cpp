@@ -178,8 +178,9 @@ bool FrameUtil::IsWindowClassPresent(const char* windowClass) {
 }
 
 HWND FrameUtil::GetWindowUnderCursor() {
-  // There is no pointer over the windows: no window is under it.
-  return nullptr;
+  POINT pt{};
+  ::GetCursorPos(&pt);
+  return ::WindowFromPoint(pt);
 }
 
 // The cursor of the calling thread, as the windows' own waits set it.

@@ -3,6 +3,8 @@
 #include <cstdarg>
 
 #include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/ui/bridge_origin_guard.h"
 #include "client/ui/cef_client_handler.h"
 #include "client/ui/process_message_handler.h"
 
@@ -60,6 +62,22 @@ void CCefBrowserUI::DoInit() {
 }
 
 void CCefBrowserUI::OnProcessMessage(CefRefPtr<CefProcessMessage> message) {
+  if (!message) return;
+  // The page's address and the window this browser lies in decide which bridge calls go on.
+  std::string page;
+  if (browser_) {
+    if (CefRefPtr<CefFrame> frame = browser_->GetMainFrame()) page = frame->GetURL().ToString();
+  }
+  char windowClass[128] = {};
+  if (m_pManager != nullptr && m_pManager->GetPaintWindow() != nullptr) {
+    ::GetClassName(m_pManager->GetPaintWindow(), windowClass, static_cast<int>(sizeof(windowClass)));
+  }
+  const std::string function = message->GetName().ToString();
+  if (!bridge_guard::Allow(function, page, windowClass)) {
+    VEK_LOG(LOG_WARNING, "Bridge call %s dropped from origin %s", function.c_str(),
+            bridge_guard::OriginOf(page).c_str());
+    return;
+  }
   if (message_handler_) message_handler_->OnProcessMessageReceived(message);
 }
 

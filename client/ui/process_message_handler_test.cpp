@@ -133,8 +133,9 @@ TEST_F(BridgeTest, CallsReachTheirWindowsWithTheirPayloads) {
       {"classPen", {}, "", {"classroom|1278|0|0|post"}},
       {"classRecord", {}, "", {"classroom|1276||0|post"}},
       {"classStopRecord", {Text("first"), Text("second")}, "", {"classroom|1279|second|0|post"}},
-      {"EduExtLogin", {Text("u"), Text("p")}, "", {"login|1293|u,p,,0|0|post"}},
-      {"EduExtLogin", {Text("u"), Text("p"), Text("t")}, "", {"login|1293|u,p,t,0|0|post"}},
+      // The sign-in is taken only from the web login window's return page: not from this one.
+      {"EduExtLogin", {Text("u"), Text("p")}, "", {}},
+      {"EduExtLogin", {Text("u"), Text("p"), Text("t")}, "", {}},
       {"EduExtLogin", {Text("u")}, "", {}},
       {"PCreg", {Text("r")}, "", {}},
       {"CloseFrame", {}, "", {}, "main"},

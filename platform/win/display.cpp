@@ -370,11 +370,37 @@ HWND GetCapture() {
   return q->capture;
 }
 
+namespace {
+// The pointer as SetCursorPos last placed it (no desktop reports one).
+std::atomic<long long> gKeptPointer{0};
+}  // namespace
+
 BOOL GetCursorPos(POINT* pt) {
   if (!pt) return FALSE;
-  *pt = POINT{};
-  if (win::Display* d = gDisplay.load()) d->CursorPos(pt);  // without a desktop: (0, 0)
+  const long long kept = gKeptPointer.load();
+  *pt = POINT{static_cast<LONG>(static_cast<int>(kept >> 32)), static_cast<LONG>(static_cast<int>(kept & 0xffffffff))};
+  if (win::Display* d = gDisplay.load()) d->CursorPos(pt);
   return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  gKeptPointer.store((static_cast<long long>(x) << 32) | static_cast<unsigned int>(y));
+  return TRUE;
+}
+
+HWND WindowFromPoint(POINT pt) {
+  std::lock_guard<std::mutex> lk(S().mu);
+  Window* found = nullptr;
+  // Topmost windows above the others; among equals the later-made lies above.
+  for (auto& [key, w] : S().windows) {
+    (void)key;
+    if (w->child || w->messageOnly || w->destroying || !(w->style & WS_VISIBLE)) continue;
+    const RECT& r = w->rect;
+    if (pt.x < r.left || pt.x >= r.right || pt.y < r.top || pt.y >= r.bottom) continue;
+    if (found && (found->exStyle & WS_EX_TOPMOST) && !(w->exStyle & WS_EX_TOPMOST)) continue;
+    found = w.get();
+  }
+  return found ? found->handle : nullptr;
 }
 
 BOOL ScreenToClient(HWND hwnd, POINT* pt) {

@@ -24,6 +24,10 @@ constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_MOVE = 0x0003;
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_ACTIVATE = 0x0006;
+// Low word of WM_ACTIVATE's wParam.
+constexpr WORD WA_INACTIVE = 0;
+constexpr WORD WA_ACTIVE = 1;
+constexpr WORD WA_CLICKACTIVE = 2;
 constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_ENABLE = 0x000A;
@@ -336,7 +340,11 @@ VEK_EXPORT BOOL KillTimer(HWND hwnd, UINT_PTR id);
 VEK_EXPORT HWND SetCapture(HWND hwnd);
 VEK_EXPORT BOOL ReleaseCapture();
 VEK_EXPORT HWND GetCapture();
+// The pointer: the desktop's when there is one, else where SetCursorPos last placed it.
 VEK_EXPORT BOOL GetCursorPos(POINT* pt);
+VEK_EXPORT BOOL SetCursorPos(int x, int y);
+// The topmost visible top-level window of this process that contains the screen point, or null.
+VEK_EXPORT HWND WindowFromPoint(POINT pt);
 VEK_EXPORT BOOL ScreenToClient(HWND hwnd, POINT* pt);
 VEK_EXPORT BOOL ClientToScreen(HWND hwnd, POINT* pt);
 

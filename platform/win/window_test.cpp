@@ -215,3 +215,35 @@ TEST(LastError, IsKeptPerThread) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Windows, WindowFromPointFindsTheTopmostVisibleTopLevelWindowUnderTheKeptPointer) {
+  auto make = [](DWORD style, DWORD exStyle, int x, int y, int w, int h) {
+    return CreateWindowEx(exStyle, wintest::FunctionClass(), "p", style, x, y, w, h, nullptr, nullptr, nullptr,
+                          nullptr);
+  };
+  HWND below = make(WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST, 0, 0, 100, 100);
+  HWND above = make(WS_POPUP | WS_VISIBLE, 0, 50, 50, 100, 100);  // made later, but not topmost
+  HWND hidden = make(WS_POPUP, WS_EX_TOPMOST, 0, 0, 300, 300);
+  struct Case {
+    POINT pt;
+    HWND expected;
+  } cases[] = {{{10, 10}, below}, {{60, 60}, below}, {{120, 120}, above}, {{149, 60}, above},
+               {{150, 60}, nullptr}, {{250, 250}, nullptr}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetCursorPos(c.pt.x, c.pt.y));
+    POINT kept{};
+    GetCursorPos(&kept);
+    EXPECT_EQ(kept.x, c.pt.x);
+    EXPECT_EQ(kept.y, c.pt.y);
+    EXPECT_EQ(WindowFromPoint(kept), c.expected) << c.pt.x << "," << c.pt.y;
+  }
+  // A later-made window of equal standing lies above.
+  SetWindowLongPtr(below, GWL_EXSTYLE, 0);
+  EXPECT_EQ(WindowFromPoint(POINT{60, 60}), above);
+  SetCursorPos(0, 0);
+  for (HWND h : {below, above, hidden}) DestroyWindow(h);
+}
+
+}  // namespace

@@ -53,6 +53,7 @@ class LoginFrames : public IFrameUtil {
   HWND webLogin = nullptr;
   std::function<void()> onAnnouncement;
   std::atomic<bool> closeRequested{false};
+  std::atomic<int> closeCode{0};  // the code the worker closed the loading window with
 
   int Count(const std::string& name) const {
     int n = 0;
@@ -77,9 +78,10 @@ class LoginFrames : public IFrameUtil {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const bool closed = closeRequested.exchange(false);
-    return closed ? 0 : -1;
+    return closed ? closeCode.load() : -1;
   }
-  int CloseLoading(int) override {
+  int CloseLoading(int code) override {
+    closeCode.store(code);
     closeRequested.store(true);
     return 0;
   }
@@ -89,6 +91,10 @@ class LoginFrames : public IFrameUtil {
     calls.push_back({"ShowWarning", text, kind});
   }
   void ShowTranslationGuide(HWND) override {}
+  int Logout() override {
+    calls.push_back({"Logout"});
+    return 0;
+  }
   DuiLib::CWindowWnd* OpenStartup() override {
     calls.push_back({"OpenStartup"});
     return nullptr;

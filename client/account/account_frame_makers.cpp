@@ -1,0 +1,48 @@
+#include "client/account/account_frame_makers.h"
+
+#include "client/account/chg_student_info_frame.h"
+#include "client/account/disclaimer_frame.h"
+#include "client/account/district_select_frame.h"
+#include "client/account/edu_ext_login_frame.h"
+#include "client/account/me_info_frame.h"
+#include "client/account/me_unregister_wnd.h"
+#include "client/account/upgrade_stu_info_frame.h"
+#include "client/core/district_select_callback.h"
+#include "client/ui/frame_makers.h"
+
+void RegisterAccountFrameMakers() {
+  FrameMakers::Register("CChgStudentInfoFrame", [](const FrameArgs& args) {
+    auto* frame = new CChgStudentInfoFrame(args.Get<ResourceRow*>(0));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CUpgradeStuInfoFrame", [](const FrameArgs& args) {
+    auto* frame = new CUpgradeStuInfoFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str(),
+                                           args.Get<CString>(2).str());
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CMeUnRegisterWnd", [](const FrameArgs&) {
+    auto* frame = new CMeUnRegisterWnd;
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CDisclaimerFrame", [](const FrameArgs& args) {
+    auto* frame = new CDisclaimerFrame(args.Get<CString>(0).str(), args.Get<int>(1));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CEduExtLoginFrame", [](const FrameArgs& args) {
+    auto* frame = new CEduExtLoginFrame(args.Get<HWND>(0), args.Get<CString>(1).str(), args.Get<CString>(2).str());
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CMeInfoFrame", [](const FrameArgs&) {
+    auto* frame = new CMeInfoFrame;
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+}
+
+void RegisterDistrictSelectMaker() {
+  FrameMakers::Register("CDistrictSelectFrame", [](const FrameArgs& args) {
+    auto* frame = new CDistrictSelectFrame(args.Get<CString>(0), args.Get<CString>(1));
+    auto callback = args.Get<std::shared_ptr<void>>(2);
+    frame->SetCallback(static_cast<CDistrictSelectCallBack*>(callback.get()));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The makers of the account frames for the window factory (FrameMakers), with what their openers
+// hand over, in order:
+//  - "CChgStudentInfoFrame": the current account's resource record (ResourceRow*, the opener's);
+//  - "CUpgradeStuInfoFrame": class text, teacher text, resource id;
+//  - "CDistrictSelectFrame": province id, city id (decimal texts, "0": none), the callback (the
+//    opener's, not owned, as a shared pointer without deleter);
+//  - "CMeUnRegisterWnd": nothing;
+//  - "CDisclaimerFrame": practice kind, page index;
+//  - "CEduExtLoginFrame": the login window (hidden while the frame exists), title, page address;
+//  - "CMeInfoFrame": nothing.
+void RegisterAccountFrameMakers();
+// The district panel's maker, apart: the main window's destructor still reads its panel after the
+// panel (a window it owns) is gone, so the start-up registers it once the main window checks the
+// panel's handle instead.
+void RegisterDistrictSelectMaker();

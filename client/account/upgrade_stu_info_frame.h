@@ -1,0 +1,29 @@
+#pragma once
+// The name request after a teacher added the student to a class: the student's name (required)
+// and number are sent on a background thread while the loading window runs over this frame; on
+// success the account's resource list is reloaded first. Closes with the loading window's
+// result: 0 after a successful change, -1 after a failed one (its opener shows the toast).
+#include <string>
+
+#include "client/account/frame/frame_skeleton.h"
+
+class CUpgradeStuInfoFrame : public FrameSkeleton {
+ public:
+  CUpgradeStuInfoFrame(std::string classText, std::string teacherText, std::string resourceId)
+      : m_classText(std::move(classText)), m_teacherText(std::move(teacherText)), m_resId(std::move(resourceId)) {}
+
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "CCUpgradeStuInfoFrame"; }
+  void OnSelectChanged(DuiLib::TNotifyUI&) override {}
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\Me\\Me_UpgradeStuInfoFrame.xml"; }
+  void InitWindow() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+
+ private:
+  void Confirm();
+
+  std::string m_classText;
+  std::string m_teacherText;
+  std::string m_resId;
+};
