@@ -213,6 +213,7 @@ TEST_F(WorkItemTest, HomeworkTabMessageReplacesTheHomeworkController) {
   EXPECT_NE(dynamic_cast<HomeworkTestController*>(frame_->CurrentController()), nullptr);
   EXPECT_EQ(selections_.seen, (std::vector<int>{2, 2}));
   EXPECT_EQ(frame_->PendingHomeworkTab(), 0);
+  ui_.PumpUntilIdle();  // the reselection's return-button requests (1246) are handled and freed
   EXPECT_EQ(WorkItemIdsText({"a", "b", "c"}), "[a,b,c]");
   EXPECT_EQ(WorkItemIdsText({"a"}), "a");
 }

@@ -109,16 +109,23 @@ TEST_F(WaveInRecorderTest, RecordsAgainWithoutALevelCallbackAndStartsFromAnEmpty
   // thread, so a loaded machine may still be delivering the second when the ramp is used up).
   ASSERT_TRUE(PumpUntil([&] { return recorder.KeptBlockCount() >= 2; }));
   recorder.Stop();
-  // Two whole blocks, and the first block handed back after the stop (empty, so silence).
-  ASSERT_TRUE(PumpUntil([&] { return calls == 36; }));
-  EXPECT_EQ(std::optional<std::uint64_t>(44 + 3 * 3200), win::FileSize(Path("a.wav")));
+  // Two whole blocks, and usually the block the device was filling when it stopped (empty, so
+  // silence); on a loaded machine the device may not have taken that buffer up yet. Each kept
+  // block gives twelve levels.
+  const auto first = win::FileSize(Path("a.wav"));
+  ASSERT_TRUE(first.has_value());
+  const std::uint64_t blocks = (*first - 44) / 3200;
+  EXPECT_EQ(44 + blocks * 3200, *first);
+  EXPECT_TRUE(blocks == 2 || blocks == 3) << blocks;
+  ASSERT_TRUE(PumpUntil([&] { return calls == static_cast<int>(12 * blocks); })) << calls;
+  const int levelsOfFirst = calls;
   // The device stays open (its ramp is used up): a second recording gets its own blocks and
   // posts no levels.
   ASSERT_TRUE(recorder.Start(nullptr, CString(Path("b.wav").c_str()), nullptr));
   for (int i = 0; i < 20; ++i) wintest::Pump();
   recorder.Stop();
   for (int i = 0; i < 50; ++i) wintest::Pump();
-  EXPECT_EQ(36, calls);
+  EXPECT_EQ(levelsOfFirst, calls);
   auto size = win::FileSize(Path("b.wav"));
   ASSERT_TRUE(size.has_value());
   // Nothing arrived: the one block handed back at the stop is silence.
