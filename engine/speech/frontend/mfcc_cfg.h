@@ -31,3 +31,27 @@ struct mfcc_cfg {
   std::int32_t FTBKACCELERATEWINDOW = 2;  // acceleration window of the filter-bank buffer
   std::int32_t FTBKNUMCEPS = 12;       // the filter-bank buffer keeps FTBKNUMCEPS + 1 values
 };
+
+// The front end the English acoustic model was built for (docs/models.md), as the shipped
+// speech unit configures it; the filter-bank side is the shipped 40 channels, 39 + 1 values.
+inline mfcc_cfg acoustic_model_mfcc_cfg() {
+  mfcc_cfg c;
+  c.NUMCHANS = 25;
+  c.LOFREQ = 130.0f;
+  c.HIFREQ = 6800.0f;
+  c.CEPLIFTER = 22;
+  c.NUMCEPS = 12;
+  c.USEPOWER = true;
+  c.PREEMCOEF = 0.97f;
+  c.USEHAMMING = true;
+  c.WINDOWSIZE = 250000.0f;
+  c.ZMEANSOURCE = true;
+  c.PROCZEROSIL = true;
+  c.WARPFREQ = 1.0f;
+  c.ADDNOISE = false;
+  c.DELTAWINDOW = 2;
+  c.ACCELERATEWINDOW = 2;
+  c.FTBKNUMCHANS = 40;
+  c.FTBKNUMCEPS = 39;
+  return c;
+}

@@ -49,26 +49,6 @@ std::uint16_t le16(const std::string& b, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
-// The model's front-end settings (docs/models.md); the filter-bank side keeps its defaults and is
-// not used.
-mfcc_cfg model_cfg() {
-  mfcc_cfg c;
-  c.NUMCHANS = 25;
-  c.LOFREQ = 130.0f;
-  c.HIFREQ = 6800.0f;
-  c.CEPLIFTER = 22;
-  c.NUMCEPS = 12;
-  c.USEPOWER = true;
-  c.PREEMCOEF = 0.97f;
-  c.USEHAMMING = true;
-  c.WINDOWSIZE = 250000.0f;
-  c.ZMEANSOURCE = true;
-  c.PROCZEROSIL = true;
-  c.ADDNOISE = false;
-  c.DELTAWINDOW = 2;
-  c.ACCELERATEWINDOW = 2;
-  return c;
-}
 
 struct raw_sink {
   mfcc_buffer raw;
@@ -177,7 +157,7 @@ bool read_wav16k(const std::string& path, std::vector<std::int16_t>* out, std::s
 
 bool engine_features(const std::vector<std::int16_t>& samples, Frames* out, std::string* error) {
   out->clear();
-  const mfcc_cfg cfg = model_cfg();
+  const mfcc_cfg cfg = acoustic_model_mfcc_cfg();
   mfcc_ns::mfcc front;
   if (front.init(&cfg) != 0) {
     *error = "the MFCC front end did not start";

@@ -9,27 +9,7 @@
 namespace speech_test {
 
 // The values the shipped configuration gives the front end (the acoustic model's).
-inline mfcc_cfg shipped_cfg() {
-  mfcc_cfg c;
-  c.NUMCHANS = 25;
-  c.LOFREQ = 130.0f;
-  c.HIFREQ = 6800.0f;
-  c.CEPLIFTER = 22;
-  c.NUMCEPS = 12;
-  c.USEPOWER = true;
-  c.PREEMCOEF = 0.97f;
-  c.USEHAMMING = true;
-  c.WINDOWSIZE = 250000.0f;
-  c.ZMEANSOURCE = true;
-  c.PROCZEROSIL = true;
-  c.WARPFREQ = 1.0f;
-  c.ADDNOISE = false;
-  c.DELTAWINDOW = 2;
-  c.ACCELERATEWINDOW = 2;
-  c.FTBKNUMCHANS = 40;
-  c.FTBKNUMCEPS = 39;
-  return c;
-}
+inline mfcc_cfg shipped_cfg() { return acoustic_model_mfcc_cfg(); }
 
 struct collected {
   int width = 0;
