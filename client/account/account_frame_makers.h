@@ -10,7 +10,6 @@
 //  - "CEduExtLoginFrame": the login window (hidden while the frame exists), title, page address;
 //  - "CMeInfoFrame": nothing.
 void RegisterAccountFrameMakers();
-// The district panel's maker, apart: the main window's destructor still reads its panel after the
-// panel (a window it owns) is gone, so the start-up registers it once the main window checks the
-// panel's handle instead.
+// The district panel's maker ("CDistrictSelectFrame": province id, city id, the callback held by a
+// shared pointer); the start-up registers it beside the others.
 void RegisterDistrictSelectMaker();

@@ -205,6 +205,7 @@ void InstallFrameMakers() {
   RegisterMessageFrameMakers();
   RegisterDialogFrameMakers();
   RegisterAccountFrameMakers();
+  RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
 }
 

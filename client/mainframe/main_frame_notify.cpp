@@ -155,16 +155,15 @@ void CMainFrameWnd::OnWindowInit() {
     province.Format("%d", user.Province_id);
     city.Format("%d", user.City_id);
     m_pDistrictWnd = FrameUtil::ShowDistrictSelect(m_hWnd, this, province.GetString(), city.GetString());
-    if (m_pDistrictWnd != nullptr && ::IsWindow(m_pDistrictWnd->GetHWND())) {
-      ::ShowWindow(m_pDistrictWnd->GetHWND(), SW_HIDE);
-    }
+    m_districtHwnd = m_pDistrictWnd != nullptr ? m_pDistrictWnd->GetHWND() : nullptr;
+    if (::IsWindow(m_districtHwnd)) ::ShowWindow(m_districtHwnd, SW_HIDE);
   }
   // "BtnDistrictInfo" and "LbFuture" come with the district feature.
 }
 
 void CMainFrameWnd::ShowDistrictWindow(CControlUI* sender) {
   if (m_pDistrictWnd == nullptr || sender == nullptr) return;
-  HWND district = m_pDistrictWnd->GetHWND();
+  HWND district = m_districtHwnd;
   if (!::IsWindow(district) || ::IsWindowVisible(district)) return;
   const RECT at = sender->GetPos();
   POINT corner{at.left, at.bottom + 5};

@@ -39,7 +39,8 @@ CMainFrameWnd::~CMainFrameWnd() {
     if (*popup != nullptr && ::IsWindow((*popup)->GetHWND())) delete *popup;
     *popup = nullptr;
   }
-  if (m_pDistrictWnd != nullptr && ::IsWindow(m_pDistrictWnd->GetHWND())) m_pDistrictWnd->Close(0);
+  if (m_pDistrictWnd != nullptr && ::IsWindow(m_districtHwnd)) m_pDistrictWnd->Close(0);
+  m_pDistrictWnd = nullptr;
   if (m_networkListener != nullptr && ::IsWindow(m_networkListener)) ::DestroyWindow(m_networkListener);
   m_map1.clear();
   m_map2.clear();

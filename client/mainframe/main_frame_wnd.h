@@ -280,6 +280,9 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::map<CString, CString> m_map2;
   std::map<CString, CString> m_map3;
   DuiLib::CWindowWnd* m_pDistrictWnd = nullptr;
+  // The district window's handle: the window deletes its object when it is destroyed (with the
+  // main window, before this destructor runs), so the object is touched only while this is a window.
+  HWND m_districtHwnd = nullptr;
   HWND m_messageWnd = nullptr;
   int m_pendingHomeworkTab = 0;
   std::shared_ptr<void> m_mainHandler;
