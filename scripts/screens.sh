@@ -6,7 +6,8 @@
 #
 #   scripts/screens.sh [kit|browser|web|client|<scene>] ...   (default: kit browser)
 #   (other scenes of vek_scenes: the message frames, "loading", "warning", "confirm", ...; the
-#   start-up window "startup" and the main window "main")
+#   start-up window "startup", the main window "main", the login pages "login", ..., and the
+#   dialogs "resume", "disclaimer", "district", "me-info", "loading-score")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # windows paint and pages load before the shot (default 3; a scene is shot 1 s after it reports

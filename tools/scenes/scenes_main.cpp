@@ -33,6 +33,7 @@
 #include "platform/win/display.h"
 #include "platform/win/file.h"
 #include "platform/win/gtk/gtk_display.h"
+#include "tools/scenes/dialog_scenes.h"
 #include "tools/scenes/login_scenes.h"
 #include "tools/scenes/main_scenes.h"
 #include "tools/scenes/message_scenes.h"
@@ -210,7 +211,8 @@ int RunMessageScene(const std::string& scene, long quitAfter) {
   static bool painted = false;
   HWND last = nullptr;
   if (!ShowLoginScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
-      !ShowMessageScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
+      !ShowMessageScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
+      !ShowDialogScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
     ShowMainScene(scene, [&last](HWND hwnd) { last = hwnd; });
   }
   if (GtkWidget* w = vekgtk::WindowWidget(last)) {
@@ -238,6 +240,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> messageScenes = MessageSceneNames();
   for (const std::string& name : MainSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : LoginSceneNames()) messageScenes.push_back(name);
+  for (const std::string& name : DialogSceneNames()) messageScenes.push_back(name);
   const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
   if (scene != "kit" && scene != "browser" && scene != "web" && !messageScene) {
     std::string names;

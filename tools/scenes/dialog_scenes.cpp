@@ -1,0 +1,69 @@
+#include "tools/scenes/dialog_scenes.h"
+
+#include "client/account/dialogs/examine_resume_frame.h"
+#include "client/account/dialogs/loading_score_wnd.h"
+#include "client/account/disclaimer_frame.h"
+#include "client/account/district_select_frame.h"
+#include "client/account/me_info_frame.h"
+#include "platform/dui/dui.h"
+#include "tools/scenes/scene_frame.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
+
+const char kParentLayout[] = R"(<Window size="960,630">
+  <Font id="0" name="Noto Sans CJK SC" size="16" default="true"/>
+  <VerticalLayout bkcolor="#FFF4F6FA">
+    <HorizontalLayout height="56" bkcolor="#FF00CF69">
+      <Label text="英语听说练习" textcolor="#FFFFFFFF" padding="24,0,0,0"/>
+    </HorizontalLayout>
+    <Control/>
+  </VerticalLayout>
+</Window>)";
+
+class ParentFrame : public SceneFrame {
+ public:
+  using SceneFrame::SceneFrame;
+  void OnFinalMessage(HWND) override { delete this; }
+};
+
+}  // namespace
+
+const std::vector<std::string>& DialogSceneNames() {
+  static const std::vector<std::string> names = {"resume", "disclaimer", "district", "me-info", "loading-score"};
+  return names;
+}
+
+bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
+  bool known = false;
+  for (const std::string& name : DialogSceneNames()) known |= name == scene;
+  if (!known) return false;
+  CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
+
+  auto* parent = new ParentFrame(kParentLayout);
+  HWND owner = parent->Create(nullptr, "Vek scene: parent", WS_POPUP | WS_VISIBLE, 0, 80, 60, 960, 630);
+  whenShown(owner);
+
+  FrameSkeleton* frame = nullptr;
+  if (scene == "resume") {
+    auto* resume = new CExamineResumeFrame;
+    resume->SetMessage("上次完成40%, 是否继续?");  // as the practice's resume question words it
+    frame = resume;
+  } else if (scene == "disclaimer") {
+    frame = new CDisclaimerFrame("exam", 0);
+  } else if (scene == "district") {
+    frame = new CDistrictSelectFrame("440000", "440300");
+  } else if (scene == "me-info") {
+    frame = new CMeInfoFrame;
+  } else {
+    frame = new CLoadingScoreWnd("set1", "", owner, false);
+  }
+  HWND hwnd = frame->Create(owner, scene.c_str(), kOverlapped, 0, 0, 0, 0, 0);
+  frame->CenterWindow();
+  frame->ShowWindow(true, true);
+  whenShown(hwnd);
+  return true;
+}
