@@ -49,7 +49,9 @@ int read_group(Read read, Miss miss, const char* section, Group& group, const st
           return read(section, def.key, dest);
         },
         def.field);
-    for (auto& [name, record] : group.table) {
+    for (auto& entry : group.table) {
+      const auto& name = entry.first;
+      auto& record = entry.second;
       const bool own = std::visit(
           [&](auto field) {
             record->*field = group.defaults.*field;
