@@ -2,6 +2,7 @@
 // registered makers, requests behind the factory's loading window, the fake service on loopback;
 // a refused device is verified by phone and the student is signed in.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -35,9 +36,12 @@ class LoginEndToEndTest : public logintest::LoginFixture {
     FrameMakers::Clear();
     LoginFixture::TearDown();
   }
-  // A reply that notes whether the factory's loading window was up while the request ran.
+  // A reply that notes whether the factory's loading window was up while the request ran. The job
+  // can reach the service before the UI thread has made the window, so the reply waits for it a
+  // while (bounded) before answering.
   fake::ServiceHandler Noting(fake::ServiceReply reply) {
     return [this, reply](const fake::ServiceCall&) {
+      for (int i = 0; i < 300 && !::IsWindow(CFrameFactory::LoadingWindow()); ++i) ::usleep(10000);
       if (::IsWindow(CFrameFactory::LoadingWindow())) ++behindLoading_;
       return reply;
     };
@@ -102,8 +106,7 @@ TEST_F(LoginEndToEndTest, NewDeviceVerifiedByPhoneSignsIn) {
   EXPECT_EQ(startupOpened_, 1);
   EXPECT_FALSE(::IsWindow(hwnd_));
   EXPECT_EQ(VekGlobal::Token(), "tok-e2e");
-  // The requests of the UI thread ran behind the loading window (the job may reach the service
-  // before the window is made, so only its presence is asked for).
+  // The requests of the UI thread ran behind the loading window.
   EXPECT_GE(behindLoading_.load(), 1);
 
   std::string text;
