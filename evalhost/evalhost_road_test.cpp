@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -78,6 +79,60 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
   EXPECT_NE(log.find("TaskExecute pxeGetResultEx raise exception, ErrorCode = 2055"), std::string::npos) << log;
   EXPECT_NE(log.find("[BN]pxeUninitialize success"), std::string::npos);
   EXPECT_NE(log.find("Quenda.0 Engine End Logging"), std::string::npos);
+}
+
+// ---- the speech chain on real recordings ---------------------------------------------------------
+
+// Starts the staged host, sends one "domark" of its paper and recording, closes the host and gives
+// the result reply (a failure and an empty reply when none came).
+Received mark_once(const evalhost_test::staged_host& staged) {
+  Peer client("VekRoadClient");
+  const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekRoadClient", "false", "false"});
+  EXPECT_NE(pid, 0u);
+  if (pid == 0) return {};
+  Received result;
+  if (evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000)) {
+    HWND host = FindWindow(nullptr, "RidiruVI");
+    EXPECT_NE(host, nullptr);
+    win::SendCopyDataText(host, evalhost_test::Request(
+        "9", "domark", evalhost_test::MarkContent(staged.paper, staged.wave, "read_sentence", ""), "1", "VekRoadClient"));
+    if (evalhost_test::pump_until([&] { return !client.of("resultmark").empty(); }, 120000))
+      result = client.of("resultmark")[0];
+    else
+      ADD_FAILURE() << "no result\n" << staged.home.all_logs();
+    PostMessage(host, WM_CLOSE, 0, 0);
+  } else {
+    ADD_FAILURE() << "the host did not start";
+  }
+  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
+  return result;
+}
+
+// Rewrites one key of a section in a plain unit of the staged home (the key must be there).
+void set_unit_key(const evalhost_test::staged_host& staged, const std::string& unit, const std::string& section,
+                  const std::string& key, const std::string& value) {
+  const std::string path = (staged.home.root / "cfg" / unit).string();
+  std::string text = testutil::ReadText(path);
+  const std::size_t at = text.find("[" + section + "]\n");
+  ASSERT_NE(at, std::string::npos) << section;
+  const std::size_t k = text.find("\n" + key + " = ", at);
+  ASSERT_NE(k, std::string::npos) << key;
+  const std::size_t end = text.find('\n', k + 1);
+  text.replace(k + 1, end - k - 1, key + " = " + value);
+  testutil::WriteText(path, text);
+}
+
+// Digital silence under the model VAD's mean normalisation that keeps no frames when it finds no
+// speech: the item is reported as silence.
+TEST(Road, SilenceUnderTheModelVadsNormalisationAnswersSilence) {
+  evalhost_test::staged_host staged;
+  set_unit_key(staged, "speechproc.cfu", "mfcc_off_cmn\\mvad_cmn", "is_open", "true");
+  set_unit_key(staged, "speechproc.cfu", "sub_module\\mvad", "no_ret_use_all", "false");
+  std::string zeros = wav_fixture::pcm16_mono(1);
+  std::fill(zeros.begin() + 44, zeros.end(), '\0');
+  testutil::WriteText(staged.wave, zeros);
+  const Received result = mark_once(staged);
+  EXPECT_EQ(result.c("msgcode"), "28673") << result.text;
 }
 
 }  // namespace
