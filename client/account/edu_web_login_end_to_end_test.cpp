@@ -203,16 +203,16 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
   int startupOpened_ = 0;
   HWND web_ = nullptr;
   HWND outside_ = nullptr;
+  std::atomic<int> loginShownAtRequest_{-1};  // the login window's visibility when "user/login-zt" came
   std::unique_ptr<duitest::TestFrame> outsideFrame_;
   CDialogBuilderCallbackEx callback_;
 };
 
 TEST_F(EduWebLoginEndToEndTest, ReturnPageSignsInAndTheLoginWindowComesBack) {
   OnUi([&] {
-    std::atomic<int> loginShownAtRequest{-1};
-    service_->AddRoute("user/login-zt", [&](const fake::ServiceCall&) {
+    service_->AddRoute("user/login-zt", [this](const fake::ServiceCall&) {
       // The web window has closed by now: the login window is back.
-      loginShownAtRequest.store(::IsWindowVisible(hwnd_) ? 1 : 0);
+      loginShownAtRequest_.store(::IsWindowVisible(hwnd_) ? 1 : 0);
       return fake::ServiceReply::Ok(R"({"token":"acc-1","expire":3600})");
     });
     service_->Script("user/info", {fake::ServiceReply::Ok(R"({"raw_phone":"13900002222","name":"小刚","user_type":7})")});
@@ -236,7 +236,7 @@ TEST_F(EduWebLoginEndToEndTest, ReturnPageSignsInAndTheLoginWindowComesBack) {
     EXPECT_EQ(calls[0].Param("user_id"), "uid-7");
     EXPECT_EQ(calls[0].Param("login"), "zt-login");
     EXPECT_EQ(calls[0].Param("suc_user_token"), "suc-token");
-    EXPECT_EQ(loginShownAtRequest.load(), 1);
+    EXPECT_EQ(loginShownAtRequest_.load(), 1);
     EXPECT_FALSE(::IsWindow(web_));
     EXPECT_EQ(service_->CallCount("user/info"), 1);
     EXPECT_EQ(startupOpened_, 1);
