@@ -1,0 +1,154 @@
+// Networks of papers that the text-processing module parses: the module's read_sentence and
+// read_chapter trees, their words given the readings of the staged English dictionary, built with
+// the test builder and checked against the phone table of the staged English acoustic model.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/decode/search/testutil/net_fixture.h"
+#include "engine/res/acoustic/hmm_res.h"
+#include "engine/text/textproc/module/testutil/paper_reader.h"
+#include "engine/text/textproc/module/testutil/textproc_world.h"
+#include "engine/text/textproc/module/tree_values.h"
+#include "tools/fake_testnet/fake_test_net.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path k_staged = fs::path(VEK_ENGINE_HOME) / "data" / "en";
+
+// The staged dictionary of the paper parser: word -> readings ("word|phones|phones").
+std::map<std::string, std::vector<std::string>> read_dictionary(const std::vector<std::string>& wanted) {
+  std::map<std::string, std::vector<std::string>> out;
+  std::ifstream in(k_staged / "embed_dict.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t bar = line.find('|');
+    if (bar == std::string::npos) continue;
+    const std::string word = line.substr(0, bar);
+    if (std::find(wanted.begin(), wanted.end(), word) == wanted.end()) continue;
+    std::stringstream rest(line.substr(bar + 1));
+    std::string pron;
+    while (std::getline(rest, pron, '|'))
+      if (!pron.empty()) out[word].push_back(pron);
+  }
+  return out;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct parsed_paper {
+  parsed_paper(const char* parser_type, const std::string& text) {
+    textproc_test::world::set(w.own, "param", "parser_type", parser_type);
+    auto& m = w.make();
+    EXPECT_EQ(m.init(), 0);
+    EXPECT_EQ(textproc_test::run_paper(w, m, text), 0) << text;
+    tree = m.paper_info();
+  }
+  // Gives every word with a text the dictionary's readings as its "symbol" list; the words.
+  std::vector<std::string> give_readings() {
+    const textproc_test::paper_reader r(tree);
+    std::vector<DOMElement*> words = r.below(r.root(), "word");
+    std::vector<std::string> texts;
+    for (DOMElement* e : words) texts.push_back(lower(textproc_test::text_of(e, "content")));
+    const auto dict = read_dictionary(texts);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      auto it = dict.find(texts[i]);
+      EXPECT_TRUE(it != dict.end()) << texts[i];
+      if (it == dict.end()) continue;
+      seri::str_arr list;
+      list.items = it->second;
+      EXPECT_EQ(textproc::put_heap_str_arr(words[i], "symbol", list, &w.heap, 0x11), 0);
+    }
+    return texts;
+  }
+  textproc_test::world w;
+  paper_info_mgr_i* tree = nullptr;
+};
+
+std::unique_ptr<sres::hmm_res> staged_model() {
+  auto r = std::make_unique<sres::hmm_res>();
+  sres::sr_res_cfg cfg;
+  const std::string path = (k_staged / "am_en_us_ci.hmm").string();
+  cfg.set_file(path.c_str());
+  cfg.set_mode(sres::res_mode_binary);
+  EXPECT_EQ(r->load(&cfg), 0) << path;
+  return r;
+}
+
+// Every part of every inner node's name (split at "+" and "-", one trailing "0" removed) is a
+// phone of the model.
+void expect_known_phones(const CBuildNetNode& b, sres::hmm_res& model) {
+  for (int i = 0; i < b.node_count(); ++i) {
+    std::string name = b.nodes()[i].name, part;
+    std::vector<std::string> parts;
+    for (char c : name + "+") {
+      if (c == '+' || c == '-') {
+        parts.push_back(part);
+        part.clear();
+      } else {
+        part += c;
+      }
+    }
+    for (std::string p : parts) {
+      if (!p.empty() && p.back() == '0') p.pop_back();
+      EXPECT_NE(model.GetPhoneId(p.c_str()), 255) << p << " of " << name;
+    }
+  }
+}
+
+TEST(PaperNetworks, AReadSentencePaperOfTheTextModule) {
+  parsed_paper paper("pt_sentence", "[content]The cat sat on the mat.");
+  ASSERT_NE(paper.tree, nullptr);
+  const std::vector<std::string> words = paper.give_readings();
+  EXPECT_EQ(words, (std::vector<std::string>{"the", "cat", "sat", "on", "the", "mat"}));
+  fake_test_net b;
+  b.SetPaper(paper.tree);
+  ASSERT_EQ(CNetworkManager::BuildNetworkNode(&b), 0);
+  net_test::expect_complete(b);
+  // "cat" between two silences of the test builder.
+  EXPECT_EQ(net_test::named(b, "sil-k+ae").size(), 1u);
+  EXPECT_EQ(net_test::named(b, "k-ae+t").size(), 1u);
+  const auto cat_end = net_test::named(b, "ae-t+sil");
+  EXPECT_GE(cat_end.size(), 2u);  // "cat" and "sat"
+  const TWordEntry& cat = b.alternatives()[0][0].words[1];
+  EXPECT_EQ(cat.content, "cat");
+  bool cat_ends_in_silence = false;
+  for (const build_node* n : cat.last_nodes) cat_ends_in_silence |= std::string(n->name) == "ae-t+sil";
+  EXPECT_TRUE(cat_ends_in_silence);
+  auto model = staged_model();
+  expect_known_phones(b, *model);
+}
+
+TEST(PaperNetworks, AReadChapterPaperOfTheTextModule) {
+  parsed_paper paper("pt_content",
+                     "[content]The cat sat on the mat. It was a sunny day, and the dog ran to the park.\n"
+                     "Then they went home.");
+  ASSERT_NE(paper.tree, nullptr);
+  char root[64] = {};
+  paper.tree->get_node_name(paper.tree->get_root(), root, sizeof root);
+  EXPECT_STREQ(root, "read_chapter");
+  paper.give_readings();
+  fake_test_net b;
+  b.SetPaper(paper.tree);
+  ASSERT_EQ(CNetworkManager::BuildNetworkNode(&b), 0);
+  net_test::expect_complete(b);
+  ASSERT_EQ(b.alternatives().size(), 1u);
+  EXPECT_GE(b.alternatives()[0].size(), 3u);
+  auto model = staged_model();
+  expect_known_phones(b, *model);
+}
+
+}  // namespace
