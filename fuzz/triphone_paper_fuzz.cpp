@@ -1,0 +1,78 @@
+// Fuzz target: a paper tree made from the input (a line per sentence, words separated by ";",
+// a word "text=reading|reading" with "!" before a replacement reading) read and expanded by the
+// triphone builders; a build that succeeds has filled exactly the nodes it counted.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/datatrees/paper_info_mgr.h"
+#include "engine/decode/search/build_triphone_net.h"
+#include "engine/text/textproc/seri_arrays.h"
+#include "tools/fake_testnet/fake_test_net.h"
+
+namespace {
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out(1);
+  for (char c : s) {
+    if (c == sep)
+      out.emplace_back();
+    else
+      out.back() += c;
+  }
+  return out;
+}
+
+void check(CBuildNetNode& b) {
+  if (CNetworkManager::BuildNetworkNode(&b) != 0) return;
+  if (b.cursor() != b.node_count()) __builtin_trap();
+  for (int i = 0; i < b.node_count(); ++i)
+    if (b.nodes()[i].name[0] == 0) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 2048) return 0;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  paper_info_mgr tree;
+  heap_mgr heap;
+  std::vector<std::unique_ptr<seri::str_arr>> lists;
+  DOMElement* root = nullptr;
+  if (tree.create_root("read_chapter", &root, nullptr) != 0) return 0;
+  DOMElement* node = tree.create_child(root, -1, "node", paper_info_mgr_i::kind_paper, 1, 1);
+  put_private_attr_text(&heap, node, "node_name", "content");
+  DOMElement* part = tree.create_child(node, -1, "part", paper_info_mgr_i::kind_paper, 1, 1);
+  for (const std::string& line : split(text, '\n')) {
+    DOMElement* s = tree.create_child(part, -1, "sentence", paper_info_mgr_i::kind_paper, 1, 1);
+    for (const std::string& word : split(line, ';')) {
+      DOMElement* w = tree.create_child(s, -1, "word", paper_info_mgr_i::kind_paper, 1, 1);
+      const std::size_t eq = word.find('=');
+      put_private_attr_text(&heap, w, "content", word.substr(0, eq).c_str());
+      if (eq == std::string::npos) continue;
+      auto symbols = std::make_unique<seri::str_arr>();
+      auto replace = std::make_unique<seri::str_arr>();
+      for (const std::string& r : split(word.substr(eq + 1), '|')) {
+        if (!r.empty() && r[0] == '!')
+          replace->items.push_back(r.substr(1));
+        else
+          symbols->items.push_back(r);
+      }
+      for (auto* l : {&symbols, &replace}) {
+        if ((*l)->items.empty()) continue;
+        put_private_record(&heap, w, l == &symbols ? "symbol" : "replace_symbol", l->get(), 0, 0x11,
+                           static_cast<std::int32_t>(sizeof(seri::str_arr)), true);
+        lists.push_back(std::move(*l));
+      }
+    }
+  }
+  CBuildTriphoneNet plain;
+  plain.SetPaper(&tree);
+  check(plain);
+  fake_test_net test;
+  test.SetPaper(&tree);
+  check(test);
+  return 0;
+}
