@@ -33,7 +33,7 @@ int assign_as(T* target, const CBuildNetNode::TNetNodeParam* source) {
 
 void load_name(CBuildErrorListNet::TErrorParam* p, const cfg_item_list* primary, const cfg_item_list* fallback,
                const char* key, char (&field)[16]) {
-  std::string value;
+  std::string value = field;  // an empty configured value leaves the name as it is
   if (p->get_string(primary, fallback, key, &value) != 0) return;
   if (value.size() >= sizeof field) {
     log_warning("CBuildErrorListNet::TErrorParam::load %s \"%s\" is longer than 15 characters; \"%s\" kept.", key,

@@ -94,6 +94,9 @@ TEST(NetParams, NamesLongerThanFifteenCharactersKeepTheOldName) {
   p.load(&items, nullptr);
   EXPECT_STREQ(p.prev_name, "sil");
   EXPECT_STREQ(p.next_name, "abcdefghijklmno");
+  const cfg_item_list empty{{"next_name", ""}};
+  p.load(&empty, nullptr);
+  EXPECT_STREQ(p.next_name, "abcdefghijklmno");
   EXPECT_NE(log.text().find("prev_name \"abcdefghijklmnop\" is longer than 15 characters"), std::string::npos);
 }
 
