@@ -112,10 +112,11 @@ CBuildNetNode::TNetNodeParam* CBuildNetNode::GetParam() { return param_; }
 
 void CBuildNetNode::FreeNodes() {
   if (nodes_) {
-    for (int i = 0; i < node_count_; ++i) delete[] nodes_[i].weights;
+    for (int i = 0; i < allocated_; ++i) delete[] nodes_[i].weights;
     std::free(nodes_);
     nodes_ = nullptr;
   }
+  allocated_ = 0;
   std::free(label_infos_);
   label_infos_ = nullptr;
 }
@@ -190,6 +191,7 @@ int CBuildNetNode::AllocNodeInfo() {
   if (node_count_ > 0) {
     FreeNodes();
     if (int rc = malloc_data(&nodes_, static_cast<std::size_t>(node_count_))) return rc;
+    allocated_ = node_count_;
     if (int rc = malloc_data(&label_infos_, static_cast<std::size_t>(node_count_))) return rc;
     for (int i = 0; i < node_count_; ++i) {
       init_label_info(&label_infos_[i]);

@@ -232,6 +232,7 @@ class CBuildNetNode {
 
  private:
   void FreeNodes();
+  int allocated_ = 0;  // inner nodes of the current array (the count may change before a rebuild)
 };
 
 class CNetworkManager {

@@ -208,6 +208,17 @@ TEST(BuildNetNode, ReleaseGraphEmptiesTheBuilderForAnotherBuild) {
   ASSERT_EQ(CNetworkManager::BuildNetworkNode(&b), 0);
   EXPECT_EQ(b.node_count(), total);
   net_test::expect_complete(b);
+
+  // Driven again on a longer paper without releasing first.
+  paper longer;
+  longer.text({{{"the", {"dh ah", "dh iy"}}, {"cat", {"k ae t"}}, {"sat", {"s ae t"}}}});
+  b.SetPaper(&longer.tree);
+  ASSERT_EQ(CNetworkManager::BuildNetworkNode(&b), 0);
+  EXPECT_GT(b.node_count(), total);
+  net_test::expect_complete(b);
+  int arcs = b.end_node()->pred_count;
+  for (int i = 0; i < b.node_count(); ++i) arcs += b.nodes()[i].pred_count;
+  EXPECT_EQ(b.arc_count(), arcs);
 }
 
 }  // namespace

@@ -203,8 +203,10 @@ int CBuildTriphoneNet::CalcNodeCnt() {
     log_error("CBuildTriphoneNet::CalcNodeCnt no data input.");
     return fail_code();
   }
+  // A builder may be driven again: the text model and the counts start afresh.
   alternatives_.clear();
   node_count_ = 0;
+  arc_count_ = 0;
   if (int rc = ChooseRegion()) return rc;
   SetHeadNodeCnt();
   SetSentenceNodeCnt();
