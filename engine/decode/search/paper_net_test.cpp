@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/decode/search/testutil/net_fixture.h"
+#include "engine/res/lexical/dict_res.h"
 #include "engine/res/acoustic/hmm_res.h"
 #include "engine/text/textproc/module/testutil/paper_reader.h"
 #include "engine/text/textproc/module/testutil/textproc_world.h"
@@ -149,6 +150,33 @@ TEST(PaperNetworks, AReadChapterPaperOfTheTextModule) {
   EXPECT_GE(b.alternatives()[0].size(), 3u);
   auto model = staged_model();
   expect_known_phones(b, *model);
+}
+
+TEST(PaperNetworks, PhrasesOfTheBuildersDictionaryAreRecordedWhereTheyStartAndEnd) {
+  testutil::ScratchDir dir("/tmp/vek-phrases-XXXXXX");
+  const std::string path = dir / "phrases.txt";
+  testutil::WriteText(path, "[head]\nname = dict\ndata_size = 2\n[data]\nthe cat|dh ah k ae t|dh iy k ae t\nsat|s ae t\n");
+  sres::dict_res dict;
+  sres::sr_res_cfg cfg;
+  cfg.set_file(path.c_str());
+  cfg.set_mode(sres::res_mode_text);
+  ASSERT_EQ(dict.load(&cfg), 0);
+  net_test::module_log log;
+  net_test::paper p;
+  p.text({{{"the", {"dh ah"}}, {"cat", {"k ae t"}}, {"sat", {"s ae t"}}}});
+  fake_test_net b;
+  b.SetPaper(&p.tree);
+  b.set_phrase_dict(&dict, true);
+  ASSERT_EQ(CNetworkManager::BuildNetworkNode(&b), 0);
+  net_test::expect_complete(b);
+  const auto& words = b.alternatives()[0][0].words;
+  ASSERT_EQ(words[0].phrases_starting.size(), 1u);
+  EXPECT_EQ(words[0].phrases_starting[0].prons,
+            (pron_list{{"dh", "ah", "k", "ae", "t"}, {"dh", "iy", "k", "ae", "t"}}));
+  EXPECT_EQ(words[0].phrases_starting[0].last_word, 1);
+  ASSERT_EQ(words[1].phrases_ending.size(), 1u);
+  EXPECT_TRUE(words[2].phrases_ending.empty());  // "cat sat" and "the cat sat" are unknown: skipped
+  EXPECT_NE(log.text().find("CBuildTriphoneNet::GetNextPhonesSize find word \"cat sat\" failed."), std::string::npos);
 }
 
 }  // namespace
