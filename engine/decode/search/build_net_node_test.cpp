@@ -13,7 +13,7 @@ namespace {
 
 using net_test::paper;
 using net_test::pred_names;
-using net_test::sentence_spec;
+using net_test::sentence_text;
 
 constexpr int k_fail = static_cast<int>(0x80000000u);
 constexpr int k_paper_wrong = 28682;
@@ -21,7 +21,7 @@ constexpr int k_paper_wrong = 28682;
 TEST(BuildNetNode, WordReadingsContentLimitAndMissingSymbols) {
   struct read_case {
     const char* label;
-    net_test::word_spec word;
+    net_test::word_text word;
     int code;
     std::vector<std::vector<std::string>> prons;
     const char* log;

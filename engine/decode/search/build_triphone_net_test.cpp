@@ -17,7 +17,7 @@ namespace {
 using net_test::named;
 using net_test::paper;
 using net_test::pred_names;
-using net_test::sentence_spec;
+using net_test::sentence_text;
 
 constexpr int k_fail = static_cast<int>(0x80000000u);
 
@@ -40,7 +40,7 @@ bool has_pred(const build_node* n, const std::string& name) {
 
 // Builds the sentences with a plain triphone builder (all counters 0) and the given parameters.
 struct built {
-  explicit built(const std::vector<sentence_spec>& sentences, CBuildTriphoneNet::TTriphoneParam param = {}) {
+  explicit built(const std::vector<sentence_text>& sentences, CBuildTriphoneNet::TTriphoneParam param = {}) {
     p.text(sentences);
     b.SetPaper(&p.tree);
     EXPECT_EQ(b.SetParam(&param), 0);
@@ -57,7 +57,7 @@ TEST(TriphoneExpansion, EntryPenaltiesOfSilenceFillerReplacementAndSpeech) {
   param.fil_juxta_penl = 2.0f;
   param.speech_penalty = 3.0f;
   struct penalty_case {
-    net_test::word_spec word;
+    net_test::word_text word;
     const char* first_node;
     float penalty;
   };
@@ -148,7 +148,7 @@ TEST(TriphoneExpansion, AShortPauseJoinsEveryGroupButSilence) {
 }
 
 TEST(TriphoneExpansion, AWordThatStartsWithFillerIsEnteredFromItsNeighbour) {
-  built t(std::vector<sentence_spec>{{{"cat", {"k ae t"}}, {"um", {"fil"}}}});
+  built t(std::vector<sentence_text>{{{"cat", {"k ae t"}}, {"um", {"fil"}}}});
   ASSERT_EQ(t.code, 0);
   const build_node* fil = only(t.b, "fil");
   ASSERT_NE(fil, nullptr);
@@ -240,7 +240,7 @@ using edit_fn = std::function<void(TSentenceEntry*)>;
 
 struct count_case {
   const char* label;
-  std::vector<sentence_spec> sentences;
+  std::vector<sentence_text> sentences;
   edit_fn edit;  // readings added to the sentence with that many words
 };
 
@@ -276,7 +276,7 @@ TEST(TriphoneExpansion, TheCountReservesExactlyWhatTheFillMakes) {
       if (static_cast<int>(s->words.size()) > word) s->words[word].segmented.push_back(r);
     };
   };
-  const sentence_spec cat_sat{{"the", {"dh ah", "dh iy"}}, {"cat", {"k ae t"}}, {"sat", {"s ae t"}}};
+  const sentence_text cat_sat{{"the", {"dh ah", "dh iy"}}, {"cat", {"k ae t"}}, {"sat", {"s ae t"}}};
   const std::vector<count_case> cases = {
       {"plain", {cat_sat}, nullptr},
       {"replacement readings", {{{"bed", {"b eh d"}, {"b ae d", "eh"}}, {"end", {"eh n d"}, {"ae n d"}}}}, nullptr},

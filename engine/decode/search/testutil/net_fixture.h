@@ -22,12 +22,12 @@
 
 namespace net_test {
 
-struct word_spec {
+struct word_text {
   std::string content;
   std::vector<std::string> symbols;
   std::vector<std::string> replace = {};
 };
-using sentence_spec = std::vector<word_spec>;
+using sentence_text = std::vector<word_text>;
 
 class paper {
  public:
@@ -39,12 +39,12 @@ class paper {
     return n;
   }
   DOMElement* part(DOMElement* node) { return tree.create_child(node, -1, "part", paper_info_mgr_i::kind_paper, 1, 1); }
-  DOMElement* sentence(DOMElement* part, const sentence_spec& words) {
+  DOMElement* sentence(DOMElement* part, const sentence_text& words) {
     DOMElement* s = tree.create_child(part, -1, "sentence", paper_info_mgr_i::kind_paper, 1, 1);
-    for (const word_spec& w : words) word(s, w);
+    for (const word_text& w : words) word(s, w);
     return s;
   }
-  DOMElement* word(DOMElement* sentence, const word_spec& w) {
+  DOMElement* word(DOMElement* sentence, const word_text& w) {
     DOMElement* e = tree.create_child(sentence, -1, "word", paper_info_mgr_i::kind_paper, 1, 1);
     put_private_attr_text(&heap, e, "content", w.content.c_str());
     if (!w.symbols.empty()) list(e, "symbol", w.symbols);
@@ -52,10 +52,10 @@ class paper {
     return e;
   }
   // One content node holding one part with the sentences.
-  DOMElement* text(const std::vector<sentence_spec>& sentences, const char* node_name = "content") {
+  DOMElement* text(const std::vector<sentence_text>& sentences, const char* node_name = "content") {
     DOMElement* n = node(node_name);
     DOMElement* p = part(n);
-    for (const sentence_spec& s : sentences) sentence(p, s);
+    for (const sentence_text& s : sentences) sentence(p, s);
     return n;
   }
 
