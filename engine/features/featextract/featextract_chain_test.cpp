@@ -80,11 +80,13 @@ TEST(FeatextractChain, ThePlainSubModuleBecomesReadyOnTheFinalPass) {
 
   ASSERT_EQ(c.s.chain.process(1000, 0), 0);
   EXPECT_FALSE(fx->is_ready());  // the recognition paper comes with decoding's final run
+  EXPECT_FALSE(fx->has_run());
   EXPECT_EQ(w.data->find_by_path("rec_paper", item), nullptr);
   ASSERT_EQ(c.s.chain.process(1000, 1), 0);  // ready, then first_run, run, final_run and clear answer 0
   EXPECT_TRUE(c.s.chain.is_finished());
   EXPECT_NE(w.data->find_by_path("rec_paper", item), nullptr);
   EXPECT_TRUE(fx->is_ready());
+  EXPECT_TRUE(fx->has_run());  // run set the run mark
   c.s.chain.close();
 }
 
