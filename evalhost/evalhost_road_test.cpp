@@ -56,7 +56,7 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
   EXPECT_EQ(result["receiver"], "VekRoadClient");
   EXPECT_EQ(result.size, 2 * result.text.size() + 1);
   EXPECT_EQ(result.c("category"), "read_sentence");
-  // The chain [textproc, speechproc, empty, outputctl] of the shipped category parses the binary paper (a
+  // The chain [textproc, speechproc, decinvoke, featextract, outputctl] of the shipped category parses the binary paper (a
   // paper it refused would answer with its paper error) but puts no result level on the item, so
   // the whole paper's result is not found and the host answers with that code and no XML.
   EXPECT_EQ(result.c("msgcode"), "2055") << result.text;

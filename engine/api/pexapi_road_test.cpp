@@ -251,7 +251,7 @@ void one_recording() {
     std::vector<char> xml(static_cast<std::size_t>(size) + 1, '\0');  // as the host gives it
     ASSERT_EQ(pxe.pxeGetResultXML(h, xml.data(), size + 1, nullptr), 0);
     EXPECT_EQ(std::strlen(xml.data()), static_cast<std::size_t>(size));
-    // The chain [textproc, speechproc, empty, outputctl] of the shipped category scores nothing
+    // The chain [textproc, speechproc, decinvoke, featextract, outputctl] of the shipped category scores nothing
     // yet: the result keeps only what the output strategy names (the category element and its
     // version), not the instance's own marks.
     const std::string text = xml.data();

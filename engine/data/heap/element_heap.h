@@ -24,6 +24,7 @@
 #include "engine/data/exception.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/data/vad_endpoint.h"
+#include "engine/features/score_list.h"
 
 class eva_data_mgr_i;
 class paper_info_mgr_i;
@@ -44,14 +45,6 @@ struct tonal_item {
 using tonal_list = std::vector<tonal_item>;
 }  // namespace tonal_ns
 
-// One evaluation feature score; a list pairs each with its feature name.
-namespace eftr {
-struct score_struct {
-  float score = 0.0f;
-  bool valid = true;
-};
-using score_list = std::vector<std::pair<std::string, score_struct>>;
-}  // namespace eftr
 
 using int32_list = std::vector<std::int32_t>;
 

@@ -1,0 +1,115 @@
+#include "engine/features/featextract/calculator.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/features/featextract/cfghelper_featextract.h"
+#include "engine/framework/log.h"
+#include "engine/framework/text.h"
+
+namespace eftr {
+
+// ---- calculator_base ------------------------------------------------------------------------------
+
+void calculator_base::set_name(const char* name) {
+  name_ = name ? std::string(name, strnlen(name, k_name_max)) : std::string();
+}
+
+void calculator_base::init(cfghelper_featextract* cfg, const char* section) {
+  cfg_ = cfg;
+  section_ = section ? section : "";
+  path_ = section_;
+  if (!path_.empty()) path_ += '\\';
+  path_ += name_;
+  if (!cfg_) return;
+  cfg_->read_float(path_.c_str(), "min", &min_);
+  cfg_->read_float(path_.c_str(), "max", &max_);
+}
+
+void calculator_base::reset() {
+  computed_ = false;
+  value_ = 0.0f;
+  valid_ = true;
+}
+
+float calculator_base::value() {
+  if (computed_) return value_;
+  float v = compute();
+  computed_ = true;
+  if (!std::isfinite(v)) {
+    // Not a number the scores can use: kept out of the lists' arithmetic.
+    v = 0.0f;
+    valid_ = false;
+  } else {
+    if (max_ < v) v = max_;
+    if (min_ > v) v = min_;
+  }
+  value_ = v;
+  return value_;
+}
+
+int calculator_base::output(score_list* list) {
+  if (list) list->push_back({name_, score_struct{value_, valid_}});
+  valid_ = true;
+  return 0;
+}
+
+int calculator_base::debug_line(std::string* names, std::string* values, void*, DOMElement*) {
+  if (names) *names += name_ + "\t";
+  if (values) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f\t", static_cast<double>(value_));
+    *values += text;
+  }
+  return 0;
+}
+
+// ---- the family bases -----------------------------------------------------------------------------
+
+int fixtxt_calculator_base::set_input(void* input) {
+  input_ = static_cast<fixtxt_input*>(input);
+  return input_ ? 0 : -1;
+}
+
+int freetxt_calculator_base::set_input(void* input) {
+  input_ = static_cast<freetxt_input*>(input);
+  return input_ ? 0 : -1;
+}
+
+// ---- eftr_calc_factory ----------------------------------------------------------------------------
+
+eftr_calc_factory::eftr_calc_factory() { set_factory_name("eftr_calc_factory"); }
+
+void eftr_calc_factory::set_factory_name(const char* name) {
+  std::memset(name_, 0, sizeof name_);
+  std::strncpy(name_, name ? name : "", sizeof name_ - 1);
+}
+
+int eftr_calc_factory::produce(const char* names) {
+  clear();
+  std::vector<std::string> pieces;
+  scom::split_str("|", names ? names : "", &pieces, true, true);
+  for (std::string& piece : pieces) {
+    scom::trim_gbk(piece, ' ', true);
+    if (piece.empty()) continue;  // a piece of full-width blanks only
+    before_create(&piece);
+    calculator_i* product = create(piece.c_str());
+    after_create(piece, product);
+    if (!product) {
+      log_error("eftr_calc_factory[%s]::produce cannot produce \"%s\"!", name_, piece.c_str());
+      continue;
+    }
+    record(piece, product);
+    product->set_peers(&map_);
+  }
+  return 0;
+}
+
+void eftr_calc_factory::reset_all() {
+  for (auto& [name, product] : list_) product->reset();
+}
+
+}  // namespace eftr

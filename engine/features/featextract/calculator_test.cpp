@@ -1,0 +1,163 @@
+// The calculator base (name, path and bounds, computing once and clamping, output) and the
+// common calculator factory's produce.
+#include "engine/features/featextract/calculator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "engine/api/testutil/test_log.h"
+#include "engine/features/featextract/testutil/featextract_world.h"
+
+namespace {
+
+// A calculator whose compute answers the scripted value and counts its calls.
+class counting_calc : public eftr::calculator_base {
+ public:
+  explicit counting_calc(const char* name, float v = 0.0f) : calculator_base(name), result(v) {}
+  float compute() override {
+    ++calls;
+    return result;
+  }
+  float result;
+  int calls = 0;
+};
+
+// A factory that knows every name but "x".
+class test_factory : public eftr::eftr_calc_factory {
+ public:
+  eftr::calculator_i* create(const char* name) override {
+    return std::strcmp(name, "x") == 0 ? nullptr : new counting_calc(name);
+  }
+};
+
+TEST(FeatextractCalculator, NamesAndPaths) {
+  const std::string long_name(64, 'n');
+  counting_calc c(long_name.c_str());
+  EXPECT_EQ(std::string(c.name()), std::string(63, 'n'));
+  c.set_name(nullptr);
+  EXPECT_STREQ(c.name(), "");
+  EXPECT_STREQ(eftr::calculator_base().name(), "calculator_base");
+
+  c.set_name("gop");
+  c.init(nullptr, "");
+  EXPECT_EQ(c.path(), "gop");
+  c.init(nullptr, "feature_extract");
+  EXPECT_EQ(c.path(), "feature_extract\\gop");
+  EXPECT_EQ(c.section(), "feature_extract");
+}
+
+TEST(FeatextractCalculator, BoundsComeFromTheConfigurationAtEveryInit) {
+  featextract_test::units u;
+  ASSERT_EQ(u.load(), 0);
+  counting_calc c("gop", 4.0f);
+  EXPECT_EQ(c.min(), -std::numeric_limits<float>::max());
+  EXPECT_EQ(c.max(), std::numeric_limits<float>::max());
+  c.init(&u.cfg, "feature_extract");
+  EXPECT_EQ(c.value(), 4.0f);  // no keys: the defaults
+
+  cfgunit_ini* own = featextract_test::unit_at(&u.own, "feature_extract\\gop");
+  own->put_item("min", "5", 0);
+  own->put_item("max", "3", 0);
+  c.init(&u.cfg, "feature_extract");
+  EXPECT_EQ(c.min(), 5.0f);
+  EXPECT_EQ(c.max(), 3.0f);
+  c.reset();
+  EXPECT_EQ(c.value(), 5.0f);  // min above max: every value ends at min
+  c.result = -100.0f;
+  c.reset();
+  EXPECT_EQ(c.value(), 5.0f);
+
+  own->remove_item("min");
+  c.init(&u.cfg, "feature_extract");
+  EXPECT_EQ(c.min(), 5.0f);  // a missing key keeps the bound
+}
+
+TEST(FeatextractCalculator, ValueComputesOnceAndOutputWritesTheStoredValue) {
+  counting_calc c("gop", 2.5f);
+  eftr::score_list list;
+  EXPECT_EQ(c.output(&list), 0);  // before any value: 0, valid
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].first, "gop");
+  EXPECT_EQ(list[0].second.score, 0.0f);
+  EXPECT_TRUE(list[0].second.valid);
+
+  EXPECT_EQ(c.value(), 2.5f);
+  c.result = 9.0f;
+  EXPECT_EQ(c.value(), 2.5f);
+  EXPECT_EQ(c.calls, 1);
+  c.reset();
+  EXPECT_EQ(c.value(), 9.0f);
+  EXPECT_EQ(c.calls, 2);
+  EXPECT_EQ(c.calc("ignored"), 9.0f);
+
+  std::string names, values;
+  EXPECT_EQ(c.debug_line(&names, &values, nullptr, nullptr), 0);
+  EXPECT_EQ(names, "gop\t");
+  EXPECT_EQ(values, "9.000000\t");
+}
+
+TEST(FeatextractCalculator, ANumberThatIsNotFiniteIsWrittenAsInvalidZero) {
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(bad);
+    counting_calc c("gop", bad);
+    EXPECT_EQ(c.value(), 0.0f);
+    EXPECT_FALSE(c.valid());
+    eftr::score_list list;
+    c.output(&list);
+    EXPECT_EQ(list[0].second.score, 0.0f);
+    EXPECT_FALSE(list[0].second.valid);
+    EXPECT_TRUE(c.valid());  // output sets it again
+  }
+}
+
+TEST(FeatextractCalculator, FamilyBasesKeepTheirInput) {
+  eftr::fixtxt_calculator_base fixed;
+  eftr::freetxt_calculator_base free;
+  EXPECT_STREQ(fixed.name(), "calculator_base");
+  EXPECT_EQ(fixed.set_input(nullptr), -1);
+  EXPECT_EQ(free.set_input(nullptr), -1);
+  int record = 0;
+  EXPECT_EQ(fixed.set_input(&record), 0);
+  EXPECT_EQ(static_cast<void*>(fixed.input()), &record);
+  EXPECT_EQ(free.set_input(&record), 0);
+  EXPECT_EQ(free.rec_threshold(), 0.85f);
+}
+
+TEST(FeatextractCalcFactory, ProduceSkipsUnknownNames) {
+  pexapi_test::test_log log;
+  test_factory f;
+  EXPECT_STREQ(f.name(), "eftr_calc_factory");
+  EXPECT_EQ(f.kind(), -1);
+  EXPECT_EQ(f.input(), nullptr);
+  EXPECT_EQ(f.warm_data(), 0);
+  EXPECT_EQ(f.produce(" a |  b |c||x"), 0);
+  std::vector<std::string> names;
+  for (auto& [name, calc] : f) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_NE(log.text().find("eftr_calc_factory[eftr_calc_factory]::produce cannot produce \"x\"!"), std::string::npos)
+      << log.text();
+  auto* b = static_cast<counting_calc*>(f.find("b"));
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(b->peers(), nullptr);
+  EXPECT_EQ(b->peers()->at("c"), f.find("c"));  // peers reach one another by name
+}
+
+TEST(FeatextractCalcFactory, ANameListedTwiceGivesTwoCalculators) {
+  test_factory f;
+  ASSERT_EQ(f.produce("a|a"), 0);
+  ASSERT_EQ(f.count(), 2u);
+  auto* first = static_cast<counting_calc*>(f.begin()->second);
+  auto* second = static_cast<counting_calc*>((f.begin() + 1)->second);
+  EXPECT_EQ(f.find("a"), second);
+  first->value();
+  second->value();
+  f.reset_all();
+  EXPECT_FALSE(first->computed());
+  EXPECT_FALSE(second->computed());
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// The feature-extraction module's configuration: the sub-module list, the resource names of the
+// feature sub-module, the feature factories and calculator lists of each level, the level switches
+// and what is shared with the user model. Every key is required. load_cfg_vars reads the 46 keys
+// of the module in order, then the shared keys of cfghelper_global; each key is looked up in the
+// category's common section, then the module's category section, then the module's own unit.
+// A text is emptied before it is read; a bool keeps its value until it is read. The first missing
+// key ends the call with 23 "无效配置" and one error line ("reg_cfg_var1" for a plain node,
+// "reg_cfg_var2" for "sub_module\res"); the keys read before it keep their new values.
+#include <string>
+
+#include "engine/framework/cfghelper.h"
+
+class cfghelper_featextract : public cfghelper_global {
+ public:
+  cfghelper_featextract() { module_name = "featextract"; }
+
+  // Own unit, category unit, common unit (each may be null): 0 or 23.
+  int load_cfg_vars(cfgunit* own, cfgunit* category, cfgunit* common) override;
+  // A float below section path (for calculators: "min" and "max"): true when found.
+  bool read_float(const char* path, const char* key, float* value) { return read_in_units(path, key, value); }
+
+  // 1: "sub_module" / "value".
+  std::string sub_module;
+  // 2-26: "sub_module\res".
+  std::string time_gauss, cost_phone_weight, hmm_res_rej, error_list_rej, pca_res_name;
+  std::string rbm_model_uni_type_name, rbm_model_bi_type_name, rbm_model_tri_type_name;
+  std::string rbm_ww_uni_type_name, rbm_ww_bi_type_name, rbm_ww_tri_type_name;
+  std::string rbm_lso_uni_type_name, rbm_lso_bi_type_name, rbm_lso_tri_type_name;
+  std::string trvd_dict, stopwords, stopwords_rej, frewords, morph, synonym, styma;
+  std::string crf_pos, lm_special_name, dict_special_name, crf_sent_boundary;
+  // 27-46: "feature_extract".
+  std::string eftr_factory, eftr_list, score_eftr_list, rej_eftr_list, spg_eftr_list;
+  bool calc_sent_eftr = false, calc_word_eftr = false, calc_syll_eftr = false;
+  bool output_ftr_by_sent = false, is_share_ftr = false;
+  std::string shared_ftr_name;
+  bool is_attach_ftr = false;
+  std::string svm_res_dft_name, svm_ppr_type;
+  std::string eftr_factory_syll, eftr_list_syll, eftr_factory_word, eftr_list_word;
+  std::string eftr_factory_sent, eftr_list_sent;
+};
