@@ -1,73 +1,13 @@
 // Online file scoring over the fake web service, object store and poll endpoint.
 #include <gtest/gtest.h>
 
-#include "client/core/item_window_state.h"
 #include "client/db/paper_tables.h"
-#include "client/scoring/file_score_engine.h"
-#include "client/scoring/testutil/route_fixture.h"
-#include "client/server/testutil/score_fixture.h"
-#include "tools/fakeservice/online_score.h"
+#include "client/scoring/testutil/online_fixture.h"
 
 namespace {
 
+using route_test::OnlineFileTest;
 using route_test::WaveBytes;
-
-class OnlineFileTest : public ScoreFixture {
- protected:
-  void SetUp() override {
-    scoring_test::PrivateRuntime();
-    ScoreFixture::SetUp();
-    ServeStorePolicy();
-    online_ = std::make_unique<fake::OnlineScoreService>(*service_, server_);
-    FileScoreEngine::SetPollHosts(online_->PollHost().c_str(), online_->PollHost().c_str());
-    store_->Script({fake::Reply::Json(200, R"({"upload_file_id":"U7","cdn":"http://cdn.test/r/a.wav.ogg"})")});
-    target_ = std::make_unique<evalhost_test::Peer>("Vek-练习模式");
-    win::SetClock(&clock_);
-    CCommonUtil::SetLooseModeList({});
-  }
-  void TearDown() override {
-    win::SetClock(nullptr);
-    target_.reset();
-    online_.reset();
-    FileScoreEngine::ResetPollHostsForTest();
-    SetPaperRootDir("");
-    CCommonUtil::ResetSystemConfigForTest();
-    ScoreFixture::TearDown();
-  }
-  TaskResource Task(const std::string& wavBytes) {
-    TaskResource t;
-    t.id = "SCORE_1";
-    t.wavPath = (dir_ + "/userdata/record/a.wav").c_str();
-    EXPECT_TRUE(win::WriteFileBytes(t.wavPath.GetString(), wavBytes));
-    t.category = "read_sentence";
-    t.setId = "S1";
-    t.entityId = "E5";
-    t.order = 2;
-    t.region = "beijing";
-    return t;
-  }
-  void Finished() { online_->ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 87.5, "")}); }
-  bool Reply() {
-    return PumpUntilReply([&] { return !target_->received.empty(); });
-  }
-  template <class P>
-  bool PumpUntilReply(P pred) {
-    for (int i = 0; i < 3000 && !pred(); ++i) {
-      wintest::Pump();
-      usleep(1000);
-    }
-    return pred();
-  }
-  void Settings(const std::string& json) {
-    service_->Script("system/config", {fake::ServiceReply::Ok(json)});
-    CCommonUtil::ResetSystemConfigForTest();
-    CCommonUtil::GetSystemConfig();
-  }
-
-  route_test::FastClock clock_;
-  std::unique_ptr<fake::OnlineScoreService> online_;
-  std::unique_ptr<evalhost_test::Peer> target_;
-};
 
 TEST_F(OnlineFileTest, RecordingIsEncodedUploadedMarkedAndPolled) {
   Finished();
