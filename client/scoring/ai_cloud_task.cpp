@@ -247,10 +247,17 @@ void TaskMgr::StopPoolForTest() {
 
 // ---- CAICloudEngine -----------------------------------------------------------------------------
 
+namespace {
+std::atomic<bool> g_engineMade{false};
+}  // namespace
+
 CAICloudEngine& CAICloudEngine::GetInstance() {
   static CAICloudEngine instance;
+  g_engineMade.store(true);
   return instance;
 }
+
+bool CAICloudEngine::Made() { return g_engineMade.load(); }
 
 // The task manager is made first so that it outlives the engine and its handler.
 CAICloudEngine::CAICloudEngine() {

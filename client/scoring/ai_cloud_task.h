@@ -123,6 +123,8 @@ class CPXEHandler;
 class CAICloudEngine {
  public:
   static CAICloudEngine& GetInstance();
+  // True once GetInstance has made the engine.
+  static bool Made();
   CAICloudEngine();
   ~CAICloudEngine();
 
