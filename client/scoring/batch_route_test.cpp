@@ -4,6 +4,9 @@
 #include <cjson/cJSON.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 #include "client/account/frame/testutil/frame_test_support.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/scoring/engine_test_wnd.h"
@@ -34,6 +37,7 @@ class BatchTest : public DbFixture {
     ASSERT_TRUE(win::WriteFileBytes(bin_ + "/xdg-open", "#!/bin/sh\necho \"$1\" >> " + opened_ + "\n"));
     ::chmod((bin_ + "/xdg-open").c_str(), 0755);
     path_.emplace("PATH", (bin_ + ":" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")).c_str());
+    defaultEnd_ = CEngineTest::endProcess;
     CEngineTest::endProcess = [this] { ended_ = true; };
     RegisterScoringFrameMakers();
   }
@@ -79,6 +83,7 @@ class BatchTest : public DbFixture {
   std::vector<std::string> boxes_;
   std::string bin_, opened_;
   bool ended_ = false;
+  std::function<void()> defaultEnd_;
   DuiLib::CPaintManagerUI* pm_ = nullptr;
   HWND hwnd_ = nullptr;
 };
@@ -195,13 +200,14 @@ TEST_F(BatchTest, ClosingEndsTheProcess) {
   EXPECT_TRUE(ended_);
 }
 
-TEST_F(BatchTest, RealEndExitsWithCodeZero) {
+TEST_F(BatchTest, ProcessEndsWithCodeZeroEvenWhenItsLoopGoesOn) {
   EXPECT_EXIT(
       {
-        CEngineTest::endProcess = [] { ::_exit(0); };
+        CEngineTest::endProcess = defaultEnd_;
         Open("", false);
         ::DestroyWindow(hwnd_);
         ui_.PumpUntilIdle();
+        std::this_thread::sleep_for(std::chrono::seconds(60));
         ::_exit(3);
       },
       ::testing::ExitedWithCode(0), "");

@@ -16,7 +16,14 @@
 
 using namespace DuiLib;
 
-std::function<void()> CEngineTest::endProcess = [] { ::_exit(0); };
+// The quit message posted at WM_DESTROY ends the message loop and the program's own end follows;
+// should anything keep the process from ending, it is ended a few seconds later all the same.
+std::function<void()> CEngineTest::endProcess = [] {
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(CEngineTest::kForcedEndDelayMs));
+    CCommonUtil::ForceCloseProgram();
+  }).detach();
+};
 
 CEngineTest::CEngineTest(std::string dataFile, bool autoStart)
     : handler_(std::make_shared<CEngineHandler>()), dataFile_(std::move(dataFile)), autoStart_(autoStart) {

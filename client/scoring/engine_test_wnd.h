@@ -21,7 +21,9 @@ class CEngineTest : public FrameSkeleton {
   LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
   CEngineHandler& Handler() { return *handler_; }
-  // What ends the process once the window is gone (the process's own end unless replaced).
+  // What ends the process (exit code 0) once the window is gone: the quit message lets the
+  // program end in order, and a forced end follows after kForcedEndDelayMs should it not.
+  static constexpr int kForcedEndDelayMs = 5000;
   static std::function<void()> endProcess;
 
  protected:
