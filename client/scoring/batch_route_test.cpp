@@ -44,7 +44,7 @@ class BatchTest : public DbFixture {
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
     ui_.PumpUntilIdle();
-    CEngineTest::endProcess = [] { ::_exit(0); };
+    CEngineTest::endProcess = defaultEnd_;
     ::SetMessageBoxPresenter(nullptr);
     path_.reset();
     TaskMgr::GetInstance().ResetForTest();
