@@ -24,10 +24,6 @@ std::string Result(const std::string& attributes) {
          "></read_chapter></rec_paper></read_sentence></xml_result>";
 }
 
-void OnAudio(const char* data, int count) {
-  EngineUtil::AppendStreamAudio(reinterpret_cast<unsigned char*>(const_cast<char*>(data)), count);
-}
-
 class EndToEndTest : public route_test::OnlineFileTest {
  protected:
   void SetUp() override {
@@ -70,7 +66,7 @@ class EndToEndTest : public route_test::OnlineFileTest {
     EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), task_), 0);
     CMicRecorder recorder;
     ASSERT_TRUE(recorder.CheckLoaded());
-    recorder.StartRecord(task_->wavPath, &OnAudio);
+    recorder.StartRecord(task_->wavPath, &EngineUtil::AppendStreamAudio);
     for (int i = 0; i < 5000 && winmm::GetFakeStats().bytesDelivered < 32000; ++i) usleep(1000);
     usleep(100000);
     recorder.StopRecord();

@@ -60,15 +60,16 @@ int EngineUtil::StartStreamScoring(HWND asking, const TaskResourcePtr& task) {
   return 0;
 }
 
-void EngineUtil::AppendStreamAudio(unsigned char* bytes, int count) {
+void EngineUtil::AppendStreamAudio(const char* bytes, int count) {
   switch (CurrentRoute()) {
     case Route::EngineHost:
       return;
     case Route::Stream:
-      lgr::AppendStreamScore(false, bytes, count);
+      // The library copies the block; its parameter is not const.
+      lgr::AppendStreamScore(false, reinterpret_cast<unsigned char*>(const_cast<char*>(bytes)), count);
       return;
     case Route::Cloud:
-      CAICloudEngine::GetInstance().AppendAudio(bytes, count, CString());
+      CAICloudEngine::GetInstance().AppendAudio(reinterpret_cast<const unsigned char*>(bytes), count, CString());
       return;
   }
 }

@@ -182,7 +182,7 @@ TEST_F(StreamRouteTest, EngineHostRouteSendsDomarkWithTheTasksId) {
   t->pprPath = "/p/x.ppr";
   t->engineType = "study";
   EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), t), 0);
-  unsigned char block[64] = {};
+  char block[64] = {};
   EngineUtil::AppendStreamAudio(block, 64);
   EXPECT_FALSE(lgr::IsStreamScoreBusy());
   EXPECT_TRUE(TaskMgr::GetInstance().Tasks().empty());
@@ -219,7 +219,7 @@ TEST_F(StreamRouteTest, CloudRouteTakesMarkTypeAndResourceFromThePaper) {
   a->id = "CA";
   a->context = "ctx-1";
   EngineUtil::StartStreamScoring(target_->hwnd(), a);
-  unsigned char block[7000] = {};
+  char block[7000] = {};
   EngineUtil::AppendStreamAudio(block, 7000);
   EngineUtil::FinishScoring(target_->hwnd(), a);
   auto b = std::make_shared<TaskResource>(Task(WaveBytes(100)));
