@@ -266,7 +266,8 @@ class CloudHandlerTest : public DbFixture {
     if (!handler_.IsLoggedIn()) ASSERT_EQ(handler_.Login(), 0);
     TaskMgr::GetInstance().PushTask(t);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!t->done.load() && std::chrono::steady_clock::now() < end) {
+    // Done, and the handler has finished with it (its MarkLog row is written after it is done).
+    while (!(t->done.load() && !handler_.Busy()) && std::chrono::steady_clock::now() < end) {
       wintest::Pump();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

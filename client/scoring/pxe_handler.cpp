@@ -171,6 +171,7 @@ bool CPXEHandler::WaitLoopEnded(int timeoutMs) {
 }
 
 bool CPXEHandler::HandleTask(const PXETaskPtr& task) {
+  busy_.store(true);
   task_ = task;
   errorCode_ = 0;
   try {
@@ -179,6 +180,7 @@ bool CPXEHandler::HandleTask(const PXETaskPtr& task) {
     VEK_LOG(LOG_ERROR, "CPXEHandler->Fail in HandleTask->Restart");
   }
   FinishTask(errorCode_);
+  busy_.store(false);
   return true;
 }
 

@@ -58,8 +58,9 @@ class CPXEHandler {
   // The MarkLog memo of an attempt.
   static CString BuildMemo(const PXETask& task, int errorCode);
 
-  // Tests: waits (bounded, real time) until the task loop has ended.
+  // Tests: waits (bounded, real time) until the task loop has ended; a task is being handled.
   bool WaitLoopEnded(int timeoutMs = 10000);
+  bool Busy() const { return busy_.load(); }
 
  private:
   void StartLoop();
@@ -72,6 +73,7 @@ class CPXEHandler {
   std::atomic<bool> sessionOpen_{false};
   std::atomic<bool> loggedIn_{false};
   std::atomic<int> loops_{0};
+  std::atomic<bool> busy_{false};
   int errorCode_ = 0;
   SimpleThreadPool pool_{5};
 };
