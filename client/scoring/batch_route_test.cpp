@@ -14,6 +14,7 @@
 #include "client/scoring/testutil/route_fixture.h"
 #include "client/ui/frame_makers.h"
 #include "platform/dui/harness.h"
+#include "platform/dui/render.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -189,6 +190,20 @@ TEST_F(BatchTest, MissingFileAndEmptyArrayAreRefused) {
   EXPECT_EQ(boxes_[1], "数据格式异常||" + std::to_string(MB_ICONERROR));
   EXPECT_TRUE(TaskMgr::GetInstance().Tasks().empty());
   EXPECT_TRUE(pm_->FindControl("BtnStart")->IsEnabled());
+}
+
+TEST_F(BatchTest, WindowAsAPersonSeesIt) {
+  Open("/data/tasks.json", false);
+  EXPECT_EQ(T("EdDataFile"), "/data/tasks.json");
+  EXPECT_EQ(T("LblTotal"), "总任务数: 0");
+  const std::string png = dir_ + "/engine_test.png";
+  ASSERT_TRUE(DuiLib::CUiHarness::RenderToPng(*pm_, png));
+  DuiLib::CCairoRenderer* renderer = DuiLib::CUiHarness::Render(*pm_);
+  ASSERT_NE(renderer, nullptr);
+  POINT start;
+  ASSERT_TRUE(DuiLib::CUiHarness::CenterOf(*pm_, "BtnStart", &start));
+  EXPECT_EQ(renderer->GetPixel(start.x - 40, start.y), 0xFF00CF69u) << "the green start button";
+  EXPECT_EQ(renderer->GetPixel(400, 300), 0xFFFFFFFFu) << "the white body";
 }
 
 TEST_F(BatchTest, ClosingEndsTheProcess) {
