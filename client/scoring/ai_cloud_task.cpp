@@ -5,7 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "client/core/log.h"
+#define SCORING_LOG_SOURCE "AICloud\\TaskMgr"
+#include "client/scoring/scoring_log.h"
 #include "client/core/simple_thread_pool.h"
 #include "client/scoring/pxe_handler.h"
 #include "platform/win/file.h"
@@ -32,7 +33,7 @@ AUDataPtr LastMarker() { return MakeChunk(nullptr, 0, 2); }
 void PXETask::Finish() {
   done.store(true);
   for (auto& chunk : chunks) chunk->data.reset();
-  VEK_LOG(LOG_INFO, "TaskMgr->Finish Task->%s", taskId.GetString());
+  SCORING_LOG(LOG_INFO, "TaskMgr->Finish Task->%s", taskId.GetString());
 }
 
 void PXETask::Renew() {
@@ -69,7 +70,7 @@ void TaskMgr::Submit(const char* what, std::function<void()> job) {
   } catch (const std::exception& e) {
     // The pool stops only at exit: the job is dropped here, never thrown into a caller that may
     // be the recorder's callback.
-    VEK_LOG(LOG_INFO, "TaskMgr->%s dropped: %s", what, e.what());
+    SCORING_LOG(LOG_INFO, "TaskMgr->%s dropped: %s", what, e.what());
     std::lock_guard<std::mutex> g(strandLock_);
     strand_.clear();
     draining_ = false;
@@ -121,7 +122,7 @@ void TaskMgr::DoPush(const PXETaskPtr& task) {
       }
     }
     tasks_.push_back(task);
-    VEK_LOG(LOG_INFO, "TaskMgr->Task->push(%s)", task->taskId.GetString());
+    SCORING_LOG(LOG_INFO, "TaskMgr->Task->push(%s)", task->taskId.GetString());
   }
   NotifyAll();
 }
@@ -189,7 +190,7 @@ bool TaskMgr::PopTask(PXETaskPtr& out) {
   for (auto& task : tasks_) {
     if (!task->done.load()) {
       out = task;
-      VEK_LOG(LOG_INFO, "TaskMgr->Task->pop(%s)", task->taskId.GetString());
+      SCORING_LOG(LOG_INFO, "TaskMgr->Task->pop(%s)", task->taskId.GetString());
       return true;
     }
   }

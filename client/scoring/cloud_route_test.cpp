@@ -378,6 +378,9 @@ TEST_F(CloudHandlerTest, OtherErrorsAreRenewedThreeTimesThenFinal) {
   for (int i = 1; i <= 3; ++i)
     EXPECT_NE(log.find("CPXEHandler->Task renew(retry:" + std::to_string(i) + ") - F1"), std::string::npos);
   EXPECT_NE(log.find("CPXEHandler->Task final - F1"), std::string::npos);
+  // The lines name their source units.
+  EXPECT_NE(log.find("AICloud\\PXEHandler["), std::string::npos);
+  EXPECT_NE(log.find("AICloud\\TaskMgr["), std::string::npos);
 }
 
 TEST_F(CloudHandlerTest, NamedErrorsReplyAtOnce) {

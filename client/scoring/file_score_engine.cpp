@@ -13,7 +13,8 @@
 #include "audio/wavesmith/wavesmith.h"
 #include "client/core/common_util.h"
 #include "client/core/item_window_state.h"
-#include "client/core/log.h"
+#define SCORING_LOG_SOURCE "Core\\Engine\\OnlineEngine"
+#include "client/scoring/scoring_log.h"
 #include "client/core/request_param.h"
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
@@ -81,7 +82,7 @@ void RunScoringJob(const char* what, std::function<void()> job) {
     }).detach();
   } catch (const std::exception& e) {
     g_jobs.fetch_sub(1);
-    VEK_LOG(LOG_ERROR, "%s could not start: %s", what, e.what());
+    SCORING_LOG(LOG_ERROR, "%s could not start: %s", what, e.what());
   }
 }
 
@@ -134,7 +135,7 @@ CString FileScoreEngine::ReadResourceText(const CString& setId, const CString& e
                       target.size() > root.size() + 1 && target.compare(0, root.size(), root) == 0 &&
                       (root == "/" || target[root.size()] == '/');
   if (!inside) {
-    VEK_LOG(LOG_INFO, "Online engine resource text outside the paper folder: %s", path.GetString());
+    SCORING_LOG(LOG_INFO, "Online engine resource text outside the paper folder: %s", path.GetString());
     return CString();
   }
   if (!CCommonUtil::FileExists(path)) return CString();
@@ -177,9 +178,9 @@ CString FileScoreEngine::RequestAudioMark(const AudioMarkRequest& r, int& servic
   AddRequestParam(params, "system", CString("4"));
   if (CCommonUtil::IsInStringList(r.resource_id)) {
     AddRequestParam(params, "loose", 1);
-    VEK_LOG(LOG_INFO, "audiomark, mode=%s", "loose");
+    SCORING_LOG(LOG_INFO, "audiomark, mode=%s", "loose");
   } else {
-    VEK_LOG(LOG_INFO, "audiomark, mode=%s", "strict");
+    SCORING_LOG(LOG_INFO, "audiomark, mode=%s", "strict");
   }
   CString body, msg;
   serviceCode = -1;
@@ -201,11 +202,11 @@ int FileScoreEngine::ScoreFileByIds(int practice, TaskResource task, HWND owner)
 }
 
 int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byIds) {
-  VEK_LOG(LOG_INFO, "FileScoreEngine->wavToSpeex begin");
+  SCORING_LOG(LOG_INFO, "FileScoreEngine->wavToSpeex begin");
   CString upload = task.wavPath;
   const CString ogg = task.wavPath + ".ogg";
   if (EncodeWavToSpeex(task.wavPath, ogg) == 0) {
-    VEK_LOG(LOG_INFO, "FileScoreEngine->wavToSpeex end");
+    SCORING_LOG(LOG_INFO, "FileScoreEngine->wavToSpeex end");
     upload = ogg;
   }
   CAliOSS oss;
@@ -254,23 +255,23 @@ int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byI
   const std::uint64_t start = GetTickCount64() / 1000;
   while (true) {
     if (GetTickCount64() / 1000 - start > 120) {
-      VEK_LOG(LOG_ERROR, "Online engine checkmark timeout (60s) seq_id:%s", seqId.GetString());
+      SCORING_LOG(LOG_ERROR, "Online engine checkmark timeout (60s) seq_id:%s", seqId.GetString());
       return -1;
     }
     Sleep(500);
-    VEK_LOG(LOG_INFO, "Online engine checkmark %s", url.GetString());
+    SCORING_LOG(LOG_INFO, "Online engine checkmark %s", url.GetString());
     CString body;
     int status = 0;
     if (!CCurlEx().Get_curl(url, body, status)) {
-      VEK_LOG(LOG_ERROR, "Online engine get url fail, code=%d", status);
+      SCORING_LOG(LOG_ERROR, "Online engine get url fail, code=%d", status);
       continue;
     }
     if (status != 0) {
-      VEK_LOG(LOG_INFO, "checkmark retry (1)");
+      SCORING_LOG(LOG_INFO, "checkmark retry (1)");
       continue;
     }
-    VEK_LOG(LOG_INFO, "Online engine checkmark resp : %s", body.GetString());
+    SCORING_LOG(LOG_INFO, "Online engine checkmark resp : %s", body.GetString());
     if (EngineUtil::HandleOnlineMarkResult(owner, body, task.id, task.category, uploadFileId, wavUrl) == 0) return 0;
-    VEK_LOG(LOG_INFO, "checkmark retry (2)");
+    SCORING_LOG(LOG_INFO, "checkmark retry (2)");
   }
 }

@@ -10,7 +10,8 @@
 
 #include "client/core/client_settings.h"
 #include "client/core/common_util.h"
-#include "client/core/log.h"
+#define SCORING_LOG_SOURCE "AICloud\\PXEHandler"
+#include "client/scoring/scoring_log.h"
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "client/db/log_tables.h"
@@ -105,10 +106,10 @@ int CPXEHandler::Login() {
   text.Format("appid = %s, server_url = %s", s.CloudAppId.GetString(), s.CloudServerUrl.GetString());
   const int code = VCPLogin(nullptr, nullptr, text.GetString());
   if (code != 0) {
-    VEK_LOG(LOG_ERROR, "CPXEHandler->VCPLogin failed error = %d", code);
+    SCORING_LOG(LOG_ERROR, "CPXEHandler->VCPLogin failed error = %d", code);
     return code;
   }
-  VEK_LOG(LOG_INFO, "CPXEHandler->VCPLogin success");
+  SCORING_LOG(LOG_INFO, "CPXEHandler->VCPLogin success");
   stop_.store(false);
   loggedIn_.store(true);
   StartLoop();
@@ -118,9 +119,9 @@ int CPXEHandler::Login() {
 int CPXEHandler::Logout() {
   const int code = VCPLogout(nullptr);
   if (code != 0) {
-    VEK_LOG(LOG_ERROR, "CPXEHandler->VCPLogout failed error = %d", code);
+    SCORING_LOG(LOG_ERROR, "CPXEHandler->VCPLogout failed error = %d", code);
   } else {
-    VEK_LOG(LOG_INFO, "CPXEHandler->VCPLogout success");
+    SCORING_LOG(LOG_INFO, "CPXEHandler->VCPLogout success");
   }
   loggedIn_.store(false);
   Stop();
@@ -146,7 +147,7 @@ void CPXEHandler::StartLoop() {
     });
   } catch (const std::exception& e) {
     loops_.fetch_sub(1);
-    VEK_LOG(LOG_ERROR, "CPXEHandler->StartLoop: %s", e.what());
+    SCORING_LOG(LOG_ERROR, "CPXEHandler->StartLoop: %s", e.what());
   }
 }
 
@@ -177,7 +178,7 @@ bool CPXEHandler::HandleTask(const PXETaskPtr& task) {
   try {
     if (PrepareTask() && SendDataToSrv()) GetResult();
   } catch (...) {
-    VEK_LOG(LOG_ERROR, "CPXEHandler->Fail in HandleTask->Restart");
+    SCORING_LOG(LOG_ERROR, "CPXEHandler->Fail in HandleTask->Restart");
   }
   FinishTask(errorCode_);
   busy_.store(false);
@@ -193,7 +194,7 @@ bool CPXEHandler::PrepareTask() {
     t.region = CString();
     t.category = "read_chapter";
   }
-  VEK_LOG(LOG_INFO, "CPXEHandler->Task->taskid(%s), category(%s), resid(%s), region(%s), wavpath(%s)",
+  SCORING_LOG(LOG_INFO, "CPXEHandler->Task->taskid(%s), category(%s), resid(%s), region(%s), wavpath(%s)",
           t.taskId.GetString(), t.category.GetString(), t.resourceId.GetString(), t.region.GetString(),
           t.wavPath.GetString());
   errorCode_ = SessionBegin();
@@ -226,7 +227,7 @@ int CPXEHandler::SessionBegin() {
   if (t.engine.IsEmpty()) t.engine = ChooseEngine();
   t.engineType = t.region.IsEmpty() ? "study" : "mock";
   if (t.resourceId.IsEmpty()) {
-    VEK_LOG(LOG_ERROR, "CPXEHandler->QPXESessionBegin failed, res id is empty,%s ", t.taskId.GetString());
+    SCORING_LOG(LOG_ERROR, "CPXEHandler->QPXESessionBegin failed, res id is empty,%s ", t.taskId.GetString());
     return -1;
   }
   const CString params = BuildSessionParams(t, aue);
@@ -234,13 +235,13 @@ int CPXEHandler::SessionBegin() {
   const char* session = QPXESessionBegin(params.GetString(), nullptr, &error);
   CString logged = params;
   logged.Remove('\t');
-  VEK_LOG(LOG_INFO, "CPXEHandler->QPXESessionBegin, pxe_ssb_param->%s", logged.GetString());
+  SCORING_LOG(LOG_INFO, "CPXEHandler->QPXESessionBegin, pxe_ssb_param->%s", logged.GetString());
   if (error != 0) {
-    VEK_LOG(LOG_ERROR, "CPXEHandler->QPXESessionBegin failed error = %d", error);
+    SCORING_LOG(LOG_ERROR, "CPXEHandler->QPXESessionBegin failed error = %d", error);
     return error;
   }
   t.sessionId = session ? session : "";
-  VEK_LOG(LOG_INFO, "CPXEHandler->QPXESessionBegin success sessionid->[%s], taskid->[%s]", t.sessionId.GetString(),
+  SCORING_LOG(LOG_INFO, "CPXEHandler->QPXESessionBegin success sessionid->[%s], taskid->[%s]", t.sessionId.GetString(),
           t.taskId.GetString());
   sessionOpen_.store(true);
   return 0;
@@ -269,7 +270,7 @@ CString CPXEHandler::ChooseEngine() {
 
 int CPXEHandler::TextPut(const char* text, unsigned int length) {
   const int code = QPXETextPut(task_->sessionId.GetString(), text, length, nullptr);
-  if (code != 0) VEK_LOG(LOG_ERROR, "CPXEHandler->QPXETextPut failed error = %d", code);
+  if (code != 0) SCORING_LOG(LOG_ERROR, "CPXEHandler->QPXETextPut failed error = %d", code);
   return code;
 }
 
@@ -281,12 +282,12 @@ bool CPXEHandler::SendDataToSrv() {
     if (mgr.NextChunk(task_, chunk)) {
       idle = 0;
       const bool ok = AudioWrite(chunk);
-      if (chunk->status == 0) VEK_LOG(LOG_INFO, "CPXEHandler->AudioWrite->FIRST");
+      if (chunk->status == 0) SCORING_LOG(LOG_INFO, "CPXEHandler->AudioWrite->FIRST");
       if (chunk->status == 2) {
-        VEK_LOG(LOG_INFO, "CPXEHandler->AudioWrite->LAST");
+        SCORING_LOG(LOG_INFO, "CPXEHandler->AudioWrite->LAST");
         if (!ok) {
           state_.store(3);
-          VEK_LOG(LOG_ERROR, "CPXEHandler->Fail in end audio");
+          SCORING_LOG(LOG_ERROR, "CPXEHandler->Fail in end audio");
         }
         break;
       }
@@ -295,7 +296,7 @@ bool CPXEHandler::SendDataToSrv() {
     if (idle > 500) {
       task_->SetTimedOut();
       state_.store(3);
-      VEK_LOG(LOG_ERROR, "CPXEHandler->Break SendDataToSrv due to timeout %s", task_->taskId.GetString());
+      SCORING_LOG(LOG_ERROR, "CPXEHandler->Break SendDataToSrv due to timeout %s", task_->taskId.GetString());
       break;
     }
     ++idle;
@@ -309,7 +310,7 @@ bool CPXEHandler::AudioWrite(const AUDataPtr& chunk) {
   errorCode_ = QPXEPutAudio(task_->sessionId.GetString(), chunk->data.get(), static_cast<unsigned int>(chunk->length),
                             status, &endpoint, &recog);
   if (errorCode_ != 0) {
-    VEK_LOG(LOG_ERROR, "CPXEHandler->AudioWrite failed error = %d, status = %d", errorCode_, status);
+    SCORING_LOG(LOG_ERROR, "CPXEHandler->AudioWrite failed error = %d, status = %d", errorCode_, status);
     return false;
   }
   return true;
@@ -327,9 +328,9 @@ bool CPXEHandler::GetResult() {
   const PXETask& t = *task_;
   EngineUtil::SendResultToWindow(t.caller, t.taskId, "resultmark", EngineUtil::kEngineWindowTitle, "", xml, code, "",
                                  Fixed6(total), t.category, xmlUrl, wavUrl, "", "");
-  VEK_LOG(LOG_INFO, "CPXEHandler->GetResult score:%.2lf, error:%d, taskid:%s, wavUrl:%s, xmlUrl:%s", total,
+  SCORING_LOG(LOG_INFO, "CPXEHandler->GetResult score:%.2lf, error:%d, taskid:%s, wavUrl:%s, xmlUrl:%s", total,
           exceptInfo, t.taskId.GetString(), wavUrl.GetString(), xmlUrl.GetString());
-  VEK_LOG(LOG_INFO, "\nscorediff|%s|%.6lf", t.wavPath.GetString(), total);
+  SCORING_LOG(LOG_INFO, "\nscorediff|%s|%.6lf", t.wavPath.GetString(), total);
   return true;
 }
 
@@ -343,7 +344,7 @@ bool CPXEHandler::FetchResult(CString& resultXml, CString& wavUrl, CString& xmlU
     if (text) resultXml = CString(std::string(text, strnlen(text, length ? length : std::strlen(text))).c_str());
     if (error != 0) {
       errorCode_ = error;
-      VEK_LOG(LOG_ERROR, "CPXEHandler->QPXEGetResult failed, error = %d", error);
+      SCORING_LOG(LOG_ERROR, "CPXEHandler->QPXEGetResult failed, error = %d", error);
       return false;
     }
     if (status == vcs::kResultComplete) break;
@@ -351,10 +352,10 @@ bool CPXEHandler::FetchResult(CString& resultXml, CString& wavUrl, CString& xmlU
     if (++rounds * 100 > 60000) return false;
   }
   if (state_.load() == 3) {
-    VEK_LOG(LOG_ERROR, "CPXEHandler->QPXEGetResult failed");
+    SCORING_LOG(LOG_ERROR, "CPXEHandler->QPXEGetResult failed");
     return false;
   }
-  VEK_LOG(LOG_INFO, "CPXEHandler->QPXEGetResult success");
+  SCORING_LOG(LOG_INFO, "CPXEHandler->QPXEGetResult success");
   wavUrl = GetLinkByKey(GetParam("downloadkey"), true);
   xmlUrl = GetLinkByKey(GetParam("resultkey"), false);
   state_.store(2);
@@ -365,12 +366,12 @@ CString CPXEHandler::GetLinkByKey(const CString& key, bool recording) {
   const std::string k = key.GetString();
   // The key's first two characters become part of a host name: only [a-z0-9-] may go there.
   if (k.size() <= 1 || !IsHostChar(k[0]) || !IsHostChar(k[1])) {
-    VEK_LOG(LOG_ERROR, "CPXEHandler->sDLkey empty");
+    SCORING_LOG(LOG_ERROR, "CPXEHandler->sDLkey empty");
     return CString();
   }
   const std::string values[3] = {k.substr(0, 2), PercentEncode(k), recording ? "&aue=lame" : ""};
   const CString address(FillPattern(CloudSettings::Get().CloudDownloadUrlFormat.GetString(), values).c_str());
-  VEK_LOG(LOG_INFO, "CPXEHandler->GetLinkByKey[%s] success[%s]", recording ? "wav" : "xml", address.GetString());
+  SCORING_LOG(LOG_INFO, "CPXEHandler->GetLinkByKey[%s] success[%s]", recording ? "wav" : "xml", address.GetString());
   return address;
 }
 
@@ -379,7 +380,7 @@ CString CPXEHandler::GetParam(const char* name) {
   unsigned int length = 256;
   const int code = QPXEReadParam(task_->sessionId.GetString(), name, buffer, &length);
   if (code != 0) {
-    VEK_LOG(LOG_ERROR, "CPXEHandler->GetParam[%s]-> failed = %d", name, code);
+    SCORING_LOG(LOG_ERROR, "CPXEHandler->GetParam[%s]-> failed = %d", name, code);
     return CString();
   }
   buffer[sizeof(buffer) - 1] = '\0';
@@ -389,9 +390,9 @@ CString CPXEHandler::GetParam(const char* name) {
 void CPXEHandler::SessionEnd() {
   const int code = QPXESessionEnd(task_->sessionId.GetString(), nullptr);
   if (code != 0) {
-    VEK_LOG(LOG_ERROR, "CPXEHandler->QPXESessionEnd failed error = %d, [%s]", code, task_->sessionId.GetString());
+    SCORING_LOG(LOG_ERROR, "CPXEHandler->QPXESessionEnd failed error = %d, [%s]", code, task_->sessionId.GetString());
   } else {
-    VEK_LOG(LOG_INFO, "CPXEHandler->QPXESessionEnd success [%s]", task_->sessionId.GetString());
+    SCORING_LOG(LOG_INFO, "CPXEHandler->QPXESessionEnd success [%s]", task_->sessionId.GetString());
   }
   sessionOpen_.store(false);
 }
@@ -407,7 +408,7 @@ CString CPXEHandler::BuildMemo(const PXETask& t, int errorCode) {
 void CPXEHandler::FinishTask(int errorCode) {
   PXETask& t = *task_;
   t.sid = GetParam("sid");
-  VEK_LOG(LOG_INFO, "CPXEHandler->sid->[%s]", t.sid.GetString());
+  SCORING_LOG(LOG_INFO, "CPXEHandler->sid->[%s]", t.sid.GetString());
   SessionEnd();
   if (t.IsTimedOut()) {
     t.Finish();
@@ -419,11 +420,11 @@ void CPXEHandler::FinishTask(int errorCode) {
     EngineUtil::PostResultMark(t.caller, t.taskId, t.category, 0);
     t.Finish();
   } else if (t.retryCount.load() >= 3) {
-    VEK_LOG(LOG_ERROR, "CPXEHandler->Task final - %s", t.taskId.GetString());
+    SCORING_LOG(LOG_ERROR, "CPXEHandler->Task final - %s", t.taskId.GetString());
     EngineUtil::PostResultMark(t.caller, t.taskId, t.category, kFinalFailure);
     t.Finish();
   } else {
-    VEK_LOG(LOG_ERROR, "CPXEHandler->Task renew(retry:%d) - %s", t.retryCount.load() + 1, t.taskId.GetString());
+    SCORING_LOG(LOG_ERROR, "CPXEHandler->Task renew(retry:%d) - %s", t.retryCount.load() + 1, t.taskId.GetString());
     t.Renew();
   }
   MarkLogRow row;

@@ -2,7 +2,8 @@
 // fallback) or cloud engine, chosen by the process-wide switches.
 #include <memory>
 
-#include "client/core/log.h"
+#define SCORING_LOG_SOURCE "Core\\Utils\\EngineUtil"
+#include "client/scoring/scoring_log.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/tbl_opr.h"
@@ -113,7 +114,7 @@ int EngineUtil::FinishScoring(HWND asking, const TaskResourcePtr& task) {
           BuildDomarkText(task->id, WindowTitleOf(asking), task->wavPath, task->pprPath, task->category, region);
       SendTaskText(engine, text);
       LastEngineTaskTime.store(static_cast<std::int64_t>(CTimeUtil::GetTickMs(false)));
-      VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),
+      SCORING_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),
               task->wavPath.GetString(), task->pprPath.GetString(), task->id.GetString());
       return 1;
     }

@@ -3,7 +3,8 @@
 
 #include <cstdlib>
 
-#include "client/core/log.h"
+#define SCORING_LOG_SOURCE "Core\\Engine\\AudioStreamScore"
+#include "client/scoring/scoring_log.h"
 #include "client/core/string_util.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
@@ -25,7 +26,7 @@ void CEngineStreamListenerImpl::SplitPaperPath(const CString& pprPath, CString& 
 void CEngineStreamListenerImpl::OnStreamScoreResult(int code, std::shared_ptr<AudioStreamResult> result) {
   const TaskResource& task = *task_;
   if (code == 0 && result) {
-    VEK_LOG(LOG_INFO, "[lgr] score finish! taskid:%s, score:%.2lf, err_code:%d, extra_code:%d, xml:%s, wav:%s",
+    SCORING_LOG(LOG_INFO, "[lgr] score finish! taskid:%s, score:%.2lf, err_code:%d, extra_code:%d, xml:%s, wav:%s",
             task.id.GetString(), static_cast<double>(result->score), result->error_code, result->extra_code,
             result->xml_url.c_str(), result->wav_url.c_str());
     int error = result->error_code;
@@ -39,14 +40,14 @@ void CEngineStreamListenerImpl::OnStreamScoreResult(int code, std::shared_ptr<Au
     return;
   }
   if (!IsWindow(owner_)) {
-    VEK_LOG(LOG_INFO, "[lgr] score suspend! ");
+    SCORING_LOG(LOG_INFO, "[lgr] score suspend! ");
     return;
   }
   if (code == 13) {
-    VEK_LOG(LOG_INFO, "Reconnect stream engine");
+    SCORING_LOG(LOG_INFO, "Reconnect stream engine");
     EngineUtil::ReloginStreamEngine();
   }
-  VEK_LOG(LOG_INFO, "[lgr] score failed[code: %d], turn to online file score", code);
+  SCORING_LOG(LOG_INFO, "[lgr] score failed[code: %d], turn to online file score", code);
   StreamFallbackJob job;
   job.itemId = task.itemId;
   job.taskId = task.id;
@@ -69,13 +70,13 @@ void CEngineStreamListenerImpl::RunOnlineFileFallback(const StreamFallbackJob& j
   request.wavPath = job.wavPath;
   request.category = job.category;
   if (job.itemId > 0) {
-    VEK_LOG(LOG_INFO, "Send task to engine(online file)[%s]", job.engineType.GetString());
+    SCORING_LOG(LOG_INFO, "Send task to engine(online file)[%s]", job.engineType.GetString());
     request.itemId = job.itemId;
     request.setId = job.setId;
     request.region = EngineUtil::GetEngineRegion(job.engineType);
     FileScoreEngine::ScoreFile(practice, request, job.owner);
   } else if (!job.materialId.IsEmpty()) {
-    VEK_LOG(LOG_INFO, "Send task to engine(online file) for dub");
+    SCORING_LOG(LOG_INFO, "Send task to engine(online file) for dub");
     request.materialId = job.materialId;
     request.region = job.region;
     request.engineType = job.engineTypeRaw;

@@ -105,6 +105,8 @@ TEST_F(StreamRouteTest, CodeThirteenLogsInAgainThenScoresTheFile) {
   EXPECT_EQ(lgr::LoginStreamScore(true, "probe", "1", "mac", false), 0) << "logged in again";
   const std::string log = Log();
   EXPECT_EQ(DbFixture::Count(log, "Reconnect stream engine"), 1);
+  EXPECT_NE(log.find("Core\\Engine\\AudioStreamScore["), std::string::npos);
+  EXPECT_NE(log.find("Core\\Engine\\OnlineEngine["), std::string::npos);
   EXPECT_LT(log.find("Reconnect stream engine"), log.find("[lgr] score failed[code: 13], turn to online file score"));
   ASSERT_EQ(online_->Marks().size(), 1u);
   const fake::ServiceCall m = online_->Marks()[0];
