@@ -33,6 +33,8 @@
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/server/activation.h"
 #include "client/server/advert_info.h"
+#include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/engine_test_wnd.h"
 #include "client/scoring/engine_util.h"
 #include "client/server/ali_oss.h"
 #include "client/server/curl_ex.h"
@@ -184,6 +186,8 @@ void InstallFrameMakers() {
       {"CEngineTest", {"EngineTest", "Layout\\EngineTest.xml", true}},
   };
   for (const ApplicationShell& shell : shells) FrameMakers::Register(shell.frameClass, CShellFrame::Maker(shell.kind));
+  // The scoring routes' own windows replace their shells.
+  RegisterScoringFrameMakers();
   // The start-up window starts the global initialisation once its window exists.
   FrameMakers::Register("CStartupFrameWnd", [](const FrameArgs&) {
     auto* frame = new CStartupFrameWnd([] { return new CVekGlobalThread; });
@@ -267,6 +271,8 @@ void InstallBridgeOrigins() {
 void InstallActivationSteps() {
   ActivationSteps steps;
   steps.itemActivated = [] { MiniDumper::PrepareDumpName(); };
+  // The cloud route's login with the current user's settings (1: they name the other SDK).
+  steps.cloudEngineLogin = [] { CAICloudEngine::GetInstance().Init(EngineUtil::IsEvalKitSdk() ? 1 : 0); };
   CActivationSteps::Install(steps);
 }
 

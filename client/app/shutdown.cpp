@@ -10,6 +10,7 @@
 #include "client/core/media_player.h"
 #include "client/core/vek_global.h"
 #include "client/db/upload_tables.h"
+#include "client/scoring/ai_cloud_task.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/server/net_check.h"
@@ -66,6 +67,8 @@ void CFrameFactory::RunShutdownSteps(bool relogin) {
   HideProcessWindows();
   CCommonUtil::StopHelperProcesses();
   CMediaPlayer::ReleaseInstance();
+  // The cloud route logs out while a user is signed in.
+  if (!VekGlobal::Token().empty() && CAICloudEngine::Made()) CAICloudEngine::GetInstance().Uninit();
   if (relogin) CCommonUtil::ShellOpen(nullptr, "open", RestartProgram(), "relogin", "", SW_SHOW);
   CloseInstanceMutex();
   VEK_LOG(LOG_INFO, "Shutdown end");

@@ -15,3 +15,14 @@ inline constexpr const char* kDefaultObjectStoreDomain = kServiceDomain;
 
 inline constexpr const char* kDefaultRequestPid = "qbnv";
 inline constexpr const char* kDefaultRequestKey = "b2d7f04e8a1c93e6f5a02d7c4e9b1f38";
+
+// ---- scoring routes -----------------------------------------------------------------------------
+// The online file-scoring service's poll hosts (test servers and production); the poll path
+// "point?seq_id=%s" follows.
+inline constexpr const char* kDefaultOnlineScorePollTestHost = "http://score-test.norvanevek.cn/";
+inline constexpr const char* kDefaultOnlineScorePollHost = "http://score.norvanevek.cn/";
+// The cloud evaluation service: the application id sent at login, the login endpoint, and the
+// download pattern (the key's first two characters, the key, a suffix).
+inline constexpr const char* kDefaultCloudAppId = "5f3a9c1e";
+inline constexpr const char* kDefaultCloudServerUrl = "https://cloud.norvanevek.cn/vcp.do";
+inline constexpr const char* kDefaultCloudDownloadUrlFormat = "https://%s.cloud-dl.norvanevek.cn/download?key=%s%s";

@@ -1,5 +1,6 @@
 #include "client/core/simple_thread_pool.h"
 
+#include <memory>
 #include <stdexcept>
 
 SimpleThreadPool::SimpleThreadPool(std::size_t workers) {
@@ -15,13 +16,16 @@ SimpleThreadPool::~SimpleThreadPool() {
   for (auto& t : workers_) t.join();
 }
 
-void SimpleThreadPool::Enqueue(std::function<void()> job) {
+std::future<void> SimpleThreadPool::Enqueue(std::function<void()> job) {
+  auto task = std::make_shared<std::packaged_task<void()>>(std::move(job));
+  std::future<void> done = task->get_future();
   {
     std::lock_guard<std::mutex> lock(lock_);
     if (stop_) throw std::runtime_error("enqueue on stopped ThreadPool");
-    queue_.push_back(std::move(job));
+    queue_.push_back([task] { (*task)(); });
   }
   wake_.notify_one();
+  return done;
 }
 
 bool SimpleThreadPool::Stopping() {

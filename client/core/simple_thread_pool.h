@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,12 +14,13 @@
 class SimpleThreadPool {
  public:
   explicit SimpleThreadPool(std::size_t workers);
-  ~SimpleThreadPool();
+  virtual ~SimpleThreadPool();
   SimpleThreadPool(const SimpleThreadPool&) = delete;
   SimpleThreadPool& operator=(const SimpleThreadPool&) = delete;
 
   // Throws std::runtime_error("enqueue on stopped ThreadPool") once the pool is stopping.
-  void Enqueue(std::function<void()> job);
+  // The future completes when the job has run (callers may drop it).
+  std::future<void> Enqueue(std::function<void()> job);
   bool Stopping();
 
  private:

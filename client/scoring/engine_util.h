@@ -85,6 +85,17 @@ class EngineUtil {
   // The logged-in account's "engine_config" names "engine_sdk" "EvalKit".
   static bool IsEvalKitSdk();
 
+  // ---- route dispatch of one recording (route_dispatch.cpp) -------------------------------------
+  // StreamScoreOn off: the engine-host route; on: the stream engine (StreamEngineOn) or the cloud.
+  // Recording starts: the stream scoring or the cloud stream task begins. Always 0.
+  static int StartStreamScoring(HWND asking, const TaskResourcePtr& task);
+  // The recorder's data callback (CMicRecorder::DataCallback): one block to the running stream
+  // or cloud task.
+  static void AppendStreamAudio(const char* bytes, int count);
+  // Recording stops: the stream is stopped (or scored as a file when none runs), the cloud task
+  // finished or started as a file task, or "domark" sent with the task's id. Always 1.
+  static int FinishScoring(HWND asking, const TaskResourcePtr& task);
+
   // ---- replies and results (engine_reply.cpp) -----------------------------------------------
   // Normalises msgcode, builds the "resultmark" text and posts its sending to the UI thread.
   // Nothing for a target that is not a window. Always 1.

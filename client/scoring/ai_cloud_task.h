@@ -1,0 +1,146 @@
+#pragma once
+// The cloud route's task list: cloud tasks (PXETask), their audio chunks (AUData) and the
+// process-wide task manager (TaskMgr) that lists tasks, cuts stream audio into 6400-byte chunks
+// and wakes the handler's task loop.
+//
+// Pushes, appends and finishes are jobs on the task manager's pool that run one at a time in
+// call order (one serial strand), so a stream's push, its blocks and its finish take effect as
+// they were called whatever thread called them. The list lock guards the list, every task's
+// pending audio and chunk list; the flags are atomics and may be read outside it.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/mfc/cstring.h"
+#include "platform/win/window.h"
+
+class SimpleThreadPool;
+
+struct AUData {
+  std::unique_ptr<unsigned char[]> data;  // none for a last marker or a finished task's chunk
+  int length = 0;
+  int status = 0;  // 0 first, 1 continue, 2 last
+  std::atomic<bool> taken{false};
+};
+using AUDataPtr = std::shared_ptr<AUData>;
+
+struct PXETask {
+  CString sessionId;
+  CString taskId;  // cleared when a newer task with the same id is pushed
+  CString category;
+  CString wavPath;
+  CString resourceId;
+  CString region;
+  CString sid;
+  CString engineType;  // "study" or "mock"
+  CString engine;      // engine name; empty until chosen
+  HWND caller = nullptr;
+  int mode = 0;  // 0 stream, 1 file
+  std::string pending;
+  std::vector<AUDataPtr> chunks;
+  std::atomic<bool> done{false};
+  std::atomic<bool> streamOpen{false};
+  std::atomic<bool> timedOut{false};
+  std::atomic<int> retryCount{0};
+
+  // Done; every chunk's data freed (the chunks stay).
+  void Finish();
+  // One more attempt: retry count + 1, not done, every chunk to be sent again.
+  void Renew();
+  void SetTimedOut() { timedOut.store(true); }
+  bool IsTimedOut() const { return timedOut.load(); }
+};
+using PXETaskPtr = std::shared_ptr<PXETask>;
+
+class TaskMgr {
+ public:
+  static constexpr int kChunkBytes = 6400;
+  static constexpr int kFileTailBytes = 12800;
+  static constexpr int kWaveHeaderBytes = 44;
+
+  static TaskMgr& GetInstance();
+  TaskMgr();
+  ~TaskMgr();
+  TaskMgr(const TaskMgr&) = delete;
+  TaskMgr& operator=(const TaskMgr&) = delete;
+
+  // Queued jobs (the caller never waits).
+  void PushTask(const PXETaskPtr& task);
+  void AppendAudio(const unsigned char* bytes, int length);
+  void FinishStream();
+
+  // The first listed task not done (it stays listed and not done).
+  bool PopTask(PXETaskPtr& out);
+  // Sleeps until a push or NotifyAll; a push after the caller's last PopTask still wakes it.
+  void WaitTask();
+  void NotifyAll();
+  // The first chunk of the task not yet taken, now marked taken.
+  bool NextChunk(const PXETaskPtr& task, AUDataPtr& out);
+
+  // Under the list lock (also for tests): the first task with stream open and not done; the
+  // cutting of stream audio; the chunks of a wave file.
+  PXETaskPtr FindStreamTask();
+  static void CutAudio(PXETask& task, const unsigned char* bytes, int length, bool last);
+  static void LoadFileChunks(PXETask& task);
+
+  // Tests: the listed tasks; waits (bounded, real time) until every queued job has run; the
+  // list emptied; the pool stopped as at exit.
+  std::vector<PXETaskPtr> Tasks();
+  bool WaitIdle(int timeoutMs = 10000);
+  void ResetForTest();
+  void StopPoolForTest();
+
+ private:
+  void Submit(const char* what, std::function<void()> job);
+  void Drain();
+  void DoPush(const PXETaskPtr& task);
+  void DoAppend(const std::string& block);
+  void DoFinish();
+
+  std::mutex listLock_;
+  std::vector<PXETaskPtr> tasks_;
+
+  std::mutex wakeLock_;
+  std::condition_variable wake_;
+  std::uint64_t wakeSeq_ = 0;
+  std::uint64_t seenSeq_ = 0;
+
+  std::mutex strandLock_;
+  std::condition_variable strandIdle_;
+  std::deque<std::function<void()>> strand_;
+  bool draining_ = false;
+
+  std::unique_ptr<SimpleThreadPool> pool_;
+};
+
+// The cloud route's facade, one per process, with its handler.
+class CPXEHandler;
+class CAICloudEngine {
+ public:
+  static CAICloudEngine& GetInstance();
+  // True once GetInstance has made the engine.
+  static bool Made();
+  CAICloudEngine();
+  ~CAICloudEngine();
+
+  // Logs in when the handler is not logged in; the kind has no effect. False.
+  bool Init(int sdkKind);
+  // Logs out when logged in. False.
+  bool Uninit();
+  bool StartStreamTask(HWND caller, const CString& resourceId, const CString& category, const CString& taskId,
+                       const CString& wavPath, const CString& region);
+  bool AppendAudio(const unsigned char* bytes, int length, const CString& unused);
+  bool FinishStreamTask();
+  bool StartFileTask(HWND caller, const CString& resourceId, const CString& category, const CString& taskId,
+                     const CString& wavPath, const CString& region, const CString& engine);
+
+  CPXEHandler& Handler() { return *handler_; }
+
+ private:
+  std::shared_ptr<CPXEHandler> handler_;
+};

@@ -1,0 +1,54 @@
+#pragma once
+// FileScoreEngine: scores a finished recording with the online file-scoring service. The
+// recording is compressed to Speex in Ogg (Wavesmith), uploaded to the object store, marked
+// with "audio/mark", and the result is polled ("point?seq_id=...") every 500 ms for at most
+// 120 s on the platform clock; the result becomes the usual "resultmark" reply. Every call
+// blocks its (pool) thread and keeps no state.
+#include <functional>
+
+#include "client/scoring/task_resource.h"
+#include "platform/mfc/cstring.h"
+#include "platform/win/window.h"
+
+struct AudioMarkRequest {
+  CString resource_id;
+  CString upload_file_id;
+  CString set_id;
+  CString entity_id;
+  CString order;
+  CString txt;
+  int practice = 0;
+  CString type;
+  CString area;
+  CString material_id;
+};
+
+class FileScoreEngine {
+ public:
+  // 0 result delivered; -1 upload failed or time-out; -2 no seq_id or service code 10008.
+  static int ScoreFile(int practice, TaskResource task, HWND owner);
+  // As ScoreFile without item lookup, resource text, material id or the 10008 reply.
+  static int ScoreFileByIds(int practice, TaskResource task, HWND owner);
+  // 0; -1 when the encoder refuses its settings; else the encoder's error.
+  static int EncodeWavToSpeex(const CString& wavPath, const CString& outPath);
+  // The seq_id (empty on failure); serviceCode receives the service's code (-1 without reply).
+  static CString RequestAudioMark(const AudioMarkRequest& request, int& serviceCode);
+  static CString MakePointUrl(const CString& seqId);
+  // "<aliyun_link_prefix>\<set>\<entity>_<order>\<entity>_<order>.txt".
+  static CString MakeResourceTextPath(const CString& setId, const CString& entityId, const CString& order);
+  // The resource text of the request, or empty: read only from inside the paper root, for plain
+  // set, entity and order names.
+  static CString ReadResourceText(const CString& setId, const CString& entityId, const CString& order);
+
+  // The poll hosts (test servers, production); defaults in client/core/service_hosts.h.
+  static void SetPollHosts(const CString& testHost, const CString& productionHost);
+  static void ResetPollHostsForTest();
+
+ private:
+  static int Score(int practice, TaskResource task, HWND owner, bool byIds);
+};
+
+// Runs a scoring job detached from the caller (it owns copies of what it needs and reports only
+// through window messages). Tests wait for the jobs with WaitScoringJobs.
+void RunScoringJob(const char* what, std::function<void()> job);
+bool WaitScoringJobs(int timeoutMs = 30000);

@@ -1,0 +1,123 @@
+// The route dispatch of one recording: engine host, stream engine (with its online-file
+// fallback) or cloud engine, chosen by the process-wide switches.
+#include <memory>
+
+#define SCORING_LOG_SOURCE "Core\\Utils\\EngineUtil"
+#include "client/scoring/scoring_log.h"
+#include "client/core/time_util.h"
+#include "client/core/vek_global.h"
+#include "client/db/tbl_opr.h"
+#include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/engine_util.h"
+#include "client/scoring/file_score_engine.h"
+#include "client/scoring/stream_listener.h"
+#include "livegrade/livegrade.h"
+
+namespace {
+
+enum class Route { EngineHost, Stream, Cloud };
+
+Route CurrentRoute() {
+  if (!StreamScoreOn.load()) return Route::EngineHost;
+  return StreamEngineOn() ? Route::Stream : Route::Cloud;
+}
+
+CString WindowTitleOf(HWND hwnd) {
+  char title[512] = {};
+  if (hwnd) GetWindowText(hwnd, title, static_cast<int>(sizeof(title)));
+  return CString(title);
+}
+
+}  // namespace
+
+int EngineUtil::StartStreamScoring(HWND asking, const TaskResourcePtr& task) {
+  if (!task) return 0;
+  switch (CurrentRoute()) {
+    case Route::EngineHost:
+      return 0;
+    case Route::Stream: {
+      auto listener = std::make_shared<CEngineStreamListenerImpl>(asking, task->setId, *task);
+      lgr::StartStreamScore(task->category.GetString(), task->pprPath.GetString(), task->region.GetString(),
+                            task->setId.GetString(), task->entityId.GetString(), std::to_string(task->order),
+                            listener);
+      return 0;
+    }
+    case Route::Cloud: {
+      CString markType;
+      if (task->materialId.IsEmpty()) {
+        task->resourceId = CTblOpr::getPprResIdByEntity(task->setId, task->entityId, task->order);
+        markType = CTblOpr::getPprMarkTypeByEntity(task->setId, task->entityId, task->order);
+      } else {
+        task->resourceId = CTblOpr::getPprResIdByMaterial(task->materialId);
+        markType = CTblOpr::getPprMarkTypeByMaterial(task->materialId);
+      }
+      if (!markType.IsEmpty()) task->category = markType;
+      VekGlobal::SetStringValue(task->id, task->context);
+      CAICloudEngine::GetInstance().StartStreamTask(asking, task->resourceId, task->category, task->id,
+                                                    task->wavPath, task->region);
+      return 0;
+    }
+  }
+  return 0;
+}
+
+void EngineUtil::AppendStreamAudio(const char* bytes, int count) {
+  switch (CurrentRoute()) {
+    case Route::EngineHost:
+      return;
+    case Route::Stream:
+      // The library copies the block; its parameter is not const.
+      lgr::AppendStreamScore(false, reinterpret_cast<unsigned char*>(const_cast<char*>(bytes)), count);
+      return;
+    case Route::Cloud:
+      CAICloudEngine::GetInstance().AppendAudio(reinterpret_cast<const unsigned char*>(bytes), count, CString());
+      return;
+  }
+}
+
+int EngineUtil::FinishScoring(HWND asking, const TaskResourcePtr& task) {
+  if (!task) return 1;
+  CString engineType = task->engineType == "study" ? "RidiruVI" : "EnginePEXA";
+  const int route = EngineRoute();
+  if (route == 1) engineType = "RidiruVI";
+  if (route == 2) engineType = "EnginePEXA";
+  switch (CurrentRoute()) {
+    case Route::Stream: {
+      if (lgr::IsStreamScoreBusy()) {
+        lgr::StopStreamScore();
+        return 1;
+      }
+      TaskResource copy = *task;
+      RunScoringJob("StreamFinishFallback",
+                    [copy, asking] { FileScoreEngine::ScoreFile(1, copy, asking); });
+      return 1;
+    }
+    case Route::Cloud:
+      if (task->fileMode) {
+        CAICloudEngine::GetInstance().StartFileTask(asking, task->resourceId, task->category, task->id, task->wavPath,
+                                                    task->region, CString());
+      } else {
+        CAICloudEngine::GetInstance().FinishStreamTask();
+      }
+      return 1;
+    case Route::EngineHost: {
+      HWND engine = FindEngineWindow();
+      if (!engine) return 1;
+      if (task->region.IsEmpty() || task->engineType.IsEmpty()) task->region = GetEngineRegion(engineType);
+      CString region;
+      if (route == 2) {
+        region = task->region;
+      } else if (route != 1 && task->engineType == "EnginePEXA") {
+        region = task->region;
+      }
+      const CString text =
+          BuildDomarkText(task->id, WindowTitleOf(asking), task->wavPath, task->pprPath, task->category, region);
+      SendTaskText(engine, text);
+      LastEngineTaskTime.store(static_cast<std::int64_t>(CTimeUtil::GetTickMs(false)));
+      SCORING_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),
+              task->wavPath.GetString(), task->pprPath.GetString(), task->id.GetString());
+      return 1;
+    }
+  }
+  return 1;
+}

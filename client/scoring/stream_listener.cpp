@@ -1,0 +1,91 @@
+// The stream-score listener and its online-file fallback.
+#include "client/scoring/stream_listener.h"
+
+#include <cstdlib>
+
+#define SCORING_LOG_SOURCE "Core\\Engine\\AudioStreamScore"
+#include "client/scoring/scoring_log.h"
+#include "client/core/string_util.h"
+#include "client/scoring/engine_util.h"
+#include "client/scoring/file_score_engine.h"
+
+CEngineStreamListenerImpl::CEngineStreamListenerImpl(HWND owner, const CString& setId, const TaskResource& task)
+    : owner_(owner), setId_(setId), task_(TaskResource::CopyConstruct(task)) {}
+
+void CEngineStreamListenerImpl::SplitPaperPath(const CString& pprPath, CString& setId, CString& entityId,
+                                               CString& order) {
+  setId = entityId = order = CString();
+  const std::vector<CString> parts = CStringUtil::SplitByChar(pprPath, '_');
+  if (parts.size() != 3) return;
+  setId = parts[0];
+  entityId = parts[1];
+  order = parts[2];
+  order.Replace(".ppr", "");
+}
+
+void CEngineStreamListenerImpl::OnStreamScoreResult(int code, std::shared_ptr<AudioStreamResult> result) {
+  const TaskResource& task = *task_;
+  if (code == 0 && result) {
+    SCORING_LOG(LOG_INFO, "[lgr] score finish! taskid:%s, score:%.2lf, err_code:%d, extra_code:%d, xml:%s, wav:%s",
+            task.id.GetString(), static_cast<double>(result->score), result->error_code, result->extra_code,
+            result->xml_url.c_str(), result->wav_url.c_str());
+    int error = result->error_code;
+    if (error != 28673 && error != 28676 && error != 28678) error = 0;
+    CString msgcode, score;
+    msgcode.Format("%d", error);
+    score.Format("%f", static_cast<double>(result->score));
+    EngineUtil::SendResultToWindow(owner_, task.id, "resultmark", EngineUtil::kEngineWindowTitle, "",
+                                   CString(result->xml.c_str()), msgcode, "", score, task.category,
+                                   CString(result->xml_url.c_str()), CString(result->wav_url.c_str()), "", "");
+    return;
+  }
+  if (!IsWindow(owner_)) {
+    SCORING_LOG(LOG_INFO, "[lgr] score suspend! ");
+    return;
+  }
+  if (code == 13) {
+    SCORING_LOG(LOG_INFO, "Reconnect stream engine");
+    EngineUtil::ReloginStreamEngine();
+  }
+  SCORING_LOG(LOG_INFO, "[lgr] score failed[code: %d], turn to online file score", code);
+  StreamFallbackJob job;
+  job.itemId = task.itemId;
+  job.taskId = task.id;
+  job.wavPath = task.wavPath;
+  job.category = task.category;
+  job.engineType = task.engineType.IsEmpty() ? CString(EngineUtil::kEngineWindowTitle) : task.engineType;
+  job.setId = setId_;
+  job.owner = owner_;
+  job.materialId = task.materialId;
+  job.region = task.region;
+  job.engineTypeRaw = task.engineType;
+  SplitPaperPath(task.pprPath, job.pprSetId, job.pprEntityId, job.pprOrder);
+  RunScoringJob("StreamFallbackJob", [job] { RunOnlineFileFallback(job); });
+}
+
+void CEngineStreamListenerImpl::RunOnlineFileFallback(const StreamFallbackJob& job) {
+  const int practice = job.engineType == EngineUtil::kEngineWindowTitle ? 1 : 0;
+  TaskResource request;
+  request.id = job.taskId;
+  request.wavPath = job.wavPath;
+  request.category = job.category;
+  if (job.itemId > 0) {
+    SCORING_LOG(LOG_INFO, "Send task to engine(online file)[%s]", job.engineType.GetString());
+    request.itemId = job.itemId;
+    request.setId = job.setId;
+    request.region = EngineUtil::GetEngineRegion(job.engineType);
+    FileScoreEngine::ScoreFile(practice, request, job.owner);
+  } else if (!job.materialId.IsEmpty()) {
+    SCORING_LOG(LOG_INFO, "Send task to engine(online file) for dub");
+    request.materialId = job.materialId;
+    request.region = job.region;
+    request.engineType = job.engineTypeRaw;
+    FileScoreEngine::ScoreFile(1, request, job.owner);
+  } else {
+    request.region = EngineUtil::GetEngineRegion(job.engineType);
+    request.setId = job.pprSetId;
+    request.entityId = job.pprEntityId;
+    request.order = std::atoi(job.pprOrder.GetString());
+    FileScoreEngine::ScoreFileByIds(practice, request, job.owner);
+  }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// CEngineStreamListenerImpl: the stream scoring library's listener for one scoring. A result
+// becomes the usual "resultmark" reply; a failure (after one re-login on code 13) becomes an
+// online file scoring of the finished recording on a detached job; nothing happens once the
+// asking window is gone. Made only by std::make_shared of itself (the interface has no virtual
+// destructor: the last shared owner destroys the concrete object).
+#include <memory>
+
+#include "client/scoring/task_resource.h"
+#include "livegrade/livegrade.h"
+#include "platform/win/window.h"
+
+// What the online-file fallback job carries (its own copies).
+struct StreamFallbackJob {
+  int itemId = 0;
+  CString taskId;
+  CString wavPath;
+  CString category;
+  CString engineType;  // "RidiruVI" when the request has none
+  CString setId;
+  HWND owner = nullptr;
+  CString materialId;
+  CString region;
+  CString engineTypeRaw;  // as the request had it (possibly empty)
+  CString pprSetId;
+  CString pprEntityId;
+  CString pprOrder;
+};
+
+class CEngineStreamListenerImpl final : public IEngineStreamListener {
+ public:
+  CEngineStreamListenerImpl(HWND owner, const CString& setId, const TaskResource& task);
+
+  // The library's one report: 1.
+  void OnStreamScoreResult(int code, std::shared_ptr<AudioStreamResult> result) override;
+  // Pool thread: the online file scoring of the job.
+  static void RunOnlineFileFallback(const StreamFallbackJob& job);
+  // The three parts of a paper file name "<set>_<entity>_<order>.ppr"; all empty otherwise.
+  static void SplitPaperPath(const CString& pprPath, CString& setId, CString& entityId, CString& order);
+
+ private:
+  HWND owner_;
+  CString setId_;
+  std::shared_ptr<TaskResource> task_;
+};
