@@ -468,3 +468,50 @@ TEST(TreeEnCommon, OneBestBuildWithConfusionCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// The recognition paper in its binary form (as the result travels to feature extraction): words,
+// codes and the confusion cells survive; the cells come back as the block their array reads.
+TEST(TreeEnCommon, RecognitionPaperSurvivesTheBinaryRoundTrip) {
+  paper_world p({W{{"ab"}, {"cd"}}});
+  p.read(0, 0, 0);
+  ASSERT_EQ(p.maker.create_rec_by_sent(true), 0);
+  DOMElement* ab = p.word_node("ab");
+  seri::seri_cn_cell_arr cells;
+  seri::cn_cell c;
+  c.set_text("ab");
+  c.word_id = 7;
+  c.score = 0.75f;
+  cells.cells.push_back(c);
+  ASSERT_EQ(put_private_value(&p.heap, ab, "cn_net_cell", cells, 0x011), 0);
+
+  std::int32_t size = 0;
+  ASSERT_EQ(p.rec.get_serialize_size(&size), 0);
+  std::vector<char> block(static_cast<std::size_t>(size));
+  ASSERT_EQ(p.rec.serialize(block.data(), &size), 0);
+  paper_info_mgr loaded;
+  ASSERT_EQ(loaded.unserialize(block.data(), size), 0);
+  DOMElement* root = loaded.get_root();
+  ASSERT_NE(root, nullptr);
+  DOMElement* w = loaded.find_by_content(root, "word", "content", "ab", 0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(paper_world::i32(w, "dp_message", -1), 0);
+  DOMElement* missing = loaded.find_by_content(root, "word", "content", "cd", 0);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(paper_world::i32(missing, "dp_message", -1), 16);
+  data_mgr_impl::private_attr* rec = find_private_attr("cn_net_cell", w);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_TRUE(loaded.is_dormant(rec->data));
+  seri::seri_cn_cell_arr back;
+  ASSERT_EQ(back.unserialize(static_cast<const char*>(rec->data), rec->size), 0);
+  ASSERT_EQ(back.cells.size(), 1u);
+  EXPECT_STREQ(back.cells[0].text, "ab");
+  EXPECT_EQ(back.cells[0].word_id, 7);
+  EXPECT_EQ(back.cells[0].score, 0.75f);
+  data_mgr_impl::private_attr* cont = find_private_attr("continuas_symbol", w);
+  ASSERT_NE(cont, nullptr);
+  EXPECT_TRUE(loaded.is_dormant(cont->data));
+}
+
+}  // namespace
