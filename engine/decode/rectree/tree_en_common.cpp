@@ -278,11 +278,9 @@ int tree_en_common::get_word_from_paper(int sentence, int place, rec_word_item* 
   DOMElement* word = context_->paper->get_descendant(s, place, "word", k_paper);
   if (!word || place < 0) return fail();
   fill_from_paper_word(word, out);
-  const int rc = read_strs(context_->paper, word, "symbol", &out->symbol);
-  if (rc != 0) {
+  // A word without a transcription is still a paper word: it is written with an empty syllable.
+  if (read_strs(context_->paper, word, "symbol", &out->symbol) != 0)
     log_error("tree_en_common::get_word_from_paper, some attr is lost");
-    return rc;
-  }
   return 0;
 }
 
@@ -780,10 +778,10 @@ int tree_en_common::insert_del_sent(int i, int position) {
        w = context_->paper->next_of_kind(w, k_paper, paper_sent), ++place) {
     rec_word_item item;
     fill_from_paper_word(w, &item);
-    if (read_strs(context_->paper, w, "symbol", &item.symbol) != 0 || item.symbol.items.empty()) {
+    // Without a transcription the missing word gets an empty syllable; the rest of the sentence
+    // is still written.
+    if (read_strs(context_->paper, w, "symbol", &item.symbol) != 0 || item.symbol.items.empty())
       log_error("tree_en_common::insert_del_word can't get std_vocl_syll send_id = %d, word_id = %d", i, place);
-      return fail();
-    }
     if (const int rc = write_missing_word(s, item, pos)) return rc;
   }
   return 0;
