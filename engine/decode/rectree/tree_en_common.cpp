@@ -57,10 +57,6 @@ std::int32_t read_i32(DOMElement* n, const char* name, std::int32_t fallback) {
   std::int32_t v = fallback;
   return get_private_value(name, n, &v) == 0 ? v : fallback;
 }
-float read_f32(DOMElement* n, const char* name, float fallback) {
-  float v = fallback;
-  return get_private_value(name, n, &v) == 0 ? v : fallback;
-}
 std::string read_text(DOMElement* n, const char* name) {
   std::string v;
   get_private_attr_text(name, n, &v);
@@ -832,8 +828,9 @@ int tree_en_common::create_rec_by_sent(bool final_call) {
   }
   for (; written_ < sent_items_.size(); ++written_) {
     const bool last = final_call && written_ + 1 == sent_items_.size();
+    const std::size_t nodes = sent_nodes_.size();
     if ((rc = inset_sent(sent_items_[written_], last)) != 0 && !first_failure) first_failure = rc;
-    if (rc != 0 && sent_nodes_.size() < written_ + 1) sent_nodes_.push_back(nullptr);
+    if (sent_nodes_.size() == nodes) sent_nodes_.push_back(nullptr);  // one entry per record
   }
   if (final_call) {
     if ((rc = align_sents()) != 0 && !first_failure) first_failure = rc;
@@ -867,10 +864,8 @@ int tree_en_common::align_sents() {
 }
 
 int tree_en_common::update_sent_dp() {
-  // The written kind-1 records with their nodes; merged ones leave the list (positions renumber).
-  std::vector<std::size_t> records;
-  for (std::size_t i = 0; i < written_ && i < sent_items_.size(); ++i)
-    if (sent_items_[i].kind == 1) records.push_back(i);
+  // Positions count the written kind-1 records still standing: a merged one leaves them, so the
+  // positions of later extra sentences are renumbered.
   std::vector<int> missing;
   std::size_t c = 0;
   for (dp::align_entry& e : sent_entries_) {
@@ -1126,8 +1121,11 @@ int tree_en_common::create_rec_paper() {
   put_private_value(heap_or_node(context_->heap, root), root, "tree_type", rec_tree::tree_paper, k_ser);
   put.i32(root, "beg_pos", 0);
   put.i32(root, "end_pos", unit_count() > 0 ? units_->back().end : 0);
-  for (std::size_t i = 0; i < sent_items_.size(); ++i)
+  for (std::size_t i = 0; i < sent_items_.size(); ++i) {
+    const std::size_t nodes = sent_nodes_.size();
     if (sent_items_[i].valid) inset_sent(sent_items_[i], i + 1 == sent_items_.size());
+    if (sent_nodes_.size() == nodes) sent_nodes_.push_back(nullptr);
+  }
   written_ = sent_items_.size();
   return 0;
 }
@@ -1167,8 +1165,11 @@ int tree_en_common::create_rec_paper_dp_by_sent() {
   put_private_value(heap_or_node(context_->heap, root), root, "tree_type", rec_tree::tree_paper, k_ser);
   put.u32(root, "beg_pos", 0);
   put.u32(root, "end_pos", static_cast<std::uint32_t>(unit_count() > 0 ? units_->back().end : 0));
-  for (std::size_t i = 0; i < sent_items_.size(); ++i)
+  for (std::size_t i = 0; i < sent_items_.size(); ++i) {
+    const std::size_t nodes = sent_nodes_.size();
     if (sent_items_[i].valid) inset_sent(sent_items_[i], i + 1 == sent_items_.size());
+    if (sent_nodes_.size() == nodes) sent_nodes_.push_back(nullptr);
+  }
   written_ = sent_items_.size();
   return 0;
 }
