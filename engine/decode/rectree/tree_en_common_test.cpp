@@ -353,6 +353,20 @@ TEST(TreeEnCommon, SyllablesAccentsAndInsertedPhones) {
   EXPECT_EQ(paper_world::i32(me_syll, "syll_accent", -1), 2);
 }
 
+TEST(TreeEnCommon, ZeroFramePhoneLikelihoodIsTheTotal) {
+  paper_world p({W{{"ab"}}});
+  p.read(0, 0, 0);
+  p.units[1].end = p.units[1].start;
+  ASSERT_EQ(p.maker.create_rec_by_sent(true), 0);
+  DOMElement* last = p.rec.last_at_level(p.word_node("ab"), "phone", 1);
+  float like = 0;
+  ASSERT_EQ(get_private_value("likelihood", last, &like), 0);
+  EXPECT_FLOAT_EQ(like, -6.0f);
+  std::uint32_t len = 1;
+  ASSERT_EQ(get_private_value("time_len", last, &len), 0);
+  EXPECT_EQ(len, 0u);
+}
+
 TEST(TreeEnCommon, ReadWordPaperGetsNoSentencePhoneMarks) {
   paper_world p({W{{"ab"}}}, "read_word");
   p.read(0, 0, 0);
