@@ -2,58 +2,156 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/control/heap/heap_mgr.h"
-#include "engine/control/named/heap_forms.h"
 #include "engine/control/named/named.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/decode/decinvoke/submod_data.h"
 #include "engine/decode/decinvoke/submod_factory.h"
+#include "engine/decode/rectree/tree_en_common.h"
+#include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 
 namespace fake_decinvoke {
 
 namespace {
 
-constexpr int k_kind = paper_info_mgr_i::kind_node;
-constexpr std::int32_t k_flags = 0x101;  // serialised and written out
+constexpr int k_paper = paper_info_mgr_i::kind_paper;
 constexpr std::uint32_t k_mfcc_frame = 13 * 3 * sizeof(float);
 
 int fail() { return scom::ret_code(scom::ec::fail); }
 
-struct paper_sentence {
-  std::vector<std::string> words;
+bool parse_int(const std::string& s, bool allow_dash, bool* present, int* out) {
+  if (allow_dash && s == "-") {
+    *present = false;
+    return true;
+  }
+  if (s.empty()) return false;
+  char* end = nullptr;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (*end != 0 || v < -1000000000L || v > 1000000000L) return false;
+  *present = true;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+// A paper word: its sentence, places and the phones of its first transcription.
+struct paper_word {
+  int sentence = 0, index = 0, global = 0;
+  std::string text;
+  std::vector<std::string> phones;
 };
 
-// The paper's sentences with the "content" of their words, in order.
-std::vector<paper_sentence> read_paper(paper_info_mgr_i* paper) {
-  std::vector<paper_sentence> out;
+std::vector<paper_word> read_paper(paper_info_mgr_i* paper) {
+  std::vector<paper_word> out;
   DOMElement* root = paper ? paper->get_root() : nullptr;
   if (!root) return out;
-  for (DOMElement* s = paper->first_at_level(root, "sentence", k_kind); s; s = paper->next_of_kind(s, k_kind, root)) {
-    paper_sentence sentence;
-    for (DOMElement* w = paper->first_at_level(s, "word", k_kind); w; w = paper->next_of_kind(w, k_kind, s)) {
-      std::string content;
-      get_private_attr_text("content", w, &content);
-      sentence.words.push_back(content);
+  DOMElement* text = paper->find_by_content(root, "node", "node_name", "content", k_paper);
+  if (!text) text = root;
+  int s = 0, global = 0;
+  for (DOMElement* sn = paper->first_at_level(text, "sentence", k_paper); sn; sn = paper->next_of_kind(sn, k_paper, text), ++s) {
+    int place = 0;
+    for (DOMElement* w = paper->first_at_level(sn, "word", k_paper); w; w = paper->next_of_kind(w, k_paper, sn), ++place) {
+      paper_word pw;
+      pw.sentence = s;
+      pw.index = place;
+      get_private_value("index", w, &pw.index);
+      pw.global = global++;
+      get_private_attr_text("content", w, &pw.text);
+      if (data_mgr_impl::private_attr* rec = find_private_attr("symbol", w); rec && rec->data) {
+        seri::str_arr symbols;
+        if (paper->is_dormant(rec->data)) {
+          if (rec->size > 0) symbols.unserialize(static_cast<const char*>(rec->data), rec->size);
+        } else {
+          symbols.items = static_cast<const seri::str_arr*>(rec->data)->items;
+        }
+        if (!symbols.items.empty()) {
+          std::istringstream in(symbols.items.front());
+          std::string token;
+          while (in >> token) {
+            token.erase(std::remove_if(token.begin(), token.end(), [](char c) { return c == '\'' || c == ','; }),
+                        token.end());
+            if (!token.empty() && token != "-") pw.phones.push_back(token);
+          }
+        }
+      }
+      if (pw.phones.empty()) pw.phones.push_back(pw.text);
+      out.push_back(std::move(pw));
     }
-    out.push_back(std::move(sentence));
   }
   return out;
 }
 
-int put_times(heap_mgr* heap, DOMElement* node, std::int32_t beg, std::int32_t end) {
-  if (const int rc = put_heap_value(heap, "beg_pos", node, beg, k_flags)) return rc;
-  if (const int rc = put_heap_value(heap, "end_pos", node, end, k_flags)) return rc;
-  return put_heap_value(heap, "time_len", node, end - beg + 1, k_flags);
+// One unit per phone of every paper word, spread evenly over frames (end frames inclusive).
+std::vector<decinvoke::decoded_unit> spread_units(const std::vector<paper_word>& words, std::int64_t frames) {
+  std::vector<decinvoke::decoded_unit> units;
+  std::size_t total = 0;
+  for (const paper_word& w : words) total += w.phones.size();
+  if (total == 0 || frames <= 0) return units;
+  auto beg_of = [&](std::size_t i) { return static_cast<std::int32_t>(static_cast<std::int64_t>(i) * frames / static_cast<std::int64_t>(total)); };
+  std::size_t k = 0;
+  for (const paper_word& w : words) {
+    for (std::size_t p = 0; p < w.phones.size(); ++p, ++k) {
+      decinvoke::decoded_unit u;
+      u.set_label(w.phones[p].c_str());
+      u.start = beg_of(k);
+      u.end = std::max(u.start, beg_of(k + 1) - 1);
+      u.gwpp = 1.0f;
+      u.set_item("sentence", w.sentence);
+      u.set_item("word", w.index, w.global);
+      u.set_item("phone", static_cast<int>(p), p + 1 < w.phones.size() ? 1 : 0);
+      units.push_back(u);
+    }
+  }
+  return units;
 }
 
 }  // namespace
+
+int parse_units(const std::string& text, std::vector<decinvoke::decoded_unit>* out, int* bad_line) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  std::vector<decinvoke::decoded_unit> units;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    std::string field;
+    while (fields >> field) f.push_back(field);
+    if (f.empty() || f[0][0] == '#') continue;
+    decinvoke::decoded_unit u;
+    bool ok = f.size() == 8 && f[0].size() < decinvoke::decoded_unit::k_text;
+    int v[8] = {};
+    bool present[8] = {};
+    for (std::size_t i = 1; ok && i < 8; ++i) ok = parse_int(f[i], i >= 3, &present[i], &v[i]);
+    // A word item needs its global index; a phone item its continuation.
+    ok = ok && present[4] == present[5] && present[6] == present[7] && (!present[6] || present[4]) && v[2] >= v[1];
+    if (!ok) {
+      if (bad_line) *bad_line = number;
+      return scom::ret_code(scom::ec::illegal_data);
+    }
+    u.set_label(f[0].c_str());
+    u.start = v[1];
+    u.end = v[2];
+    u.gwpp = 1.0f;
+    if (present[3]) u.set_item("sentence", v[3]);
+    if (present[4]) u.set_item("word", v[4], v[5]);
+    if (present[6]) u.set_item("phone", v[6], v[7]);
+    units.push_back(u);
+  }
+  *out = std::move(units);
+  return 0;
+}
 
 fake_offline_fa::~fake_offline_fa() {
   if (tree_) scom::data_mngr_release("paper_info_mgr", tree_);
@@ -71,39 +169,38 @@ int fake_offline_fa::final_run(int) {
   if (!tree_) tree_ = static_cast<paper_info_mgr_i*>(scom::data_mngr_create("paper_info_mgr"));
   if (!tree_) return fail();
   tree_->clear_paper();
-  heap_mgr* heap = content_heap();
 
-  const std::vector<paper_sentence> sentences = read_paper(d->paper_tree);
-  std::size_t words = 0;
-  for (const paper_sentence& s : sentences) words += s.words.size();
-  const std::int64_t frames = d->mfcc_buf_->data_size() / k_mfcc_frame;
-
-  std::string root_name = "rec_paper";
-  DOMElement* paper_root = d->paper_tree ? d->paper_tree->get_root() : nullptr;
-  char name[256] = {};
-  if (paper_root && d->paper_tree->get_node_name(paper_root, name, sizeof name) == 0 && name[0]) root_name = name;
-  DOMElement* root = nullptr;
-  if (const int rc = tree_->create_root(root_name.c_str(), &root, heap)) return rc;
-
-  std::size_t index = 0;
-  auto beg_of = [&](std::size_t i) { return static_cast<std::int32_t>(static_cast<std::int64_t>(i) * frames / words); };
-  for (const paper_sentence& s : sentences) {
-    DOMElement* sentence = tree_->create_child(root, -1, "sentence", paper_info_mgr_i::kind_paper, 1, 1);
-    if (!sentence) return fail();
-    const std::size_t first = index;
-    for (const std::string& text : s.words) {
-      DOMElement* word = tree_->create_child(sentence, -1, "word", paper_info_mgr_i::kind_paper, 1, 1);
-      if (!word) return fail();
-      const std::int32_t beg = beg_of(index);
-      const std::int32_t end = std::max(beg, beg_of(index + 1) - 1);
-      ++index;
-      if (const int rc = put_private_attr_text(heap, word, "content", text.c_str())) return rc;
-      if (const int rc = put_heap_value(heap, "dp_message", word, std::int32_t{0}, k_flags)) return rc;
-      if (const int rc = put_times(heap, word, beg, end)) return rc;
+  std::vector<decinvoke::decoded_unit> units;
+  if (const char* path = std::getenv("PEXA_FAKE_FA_UNITS"); path && *path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+      log_error("fake_offline_fa::final_run cannot open the units file \"%s\"", path);
+      return scom::ret_code(scom::ec::open_file);
     }
-    if (index > first) {
-      if (const int rc = put_times(heap, sentence, beg_of(first), std::max(beg_of(first), beg_of(index) - 1))) return rc;
+    std::stringstream text;
+    text << file.rdbuf();
+    int bad = 0;
+    if (const int rc = parse_units(text.str(), &units, &bad)) {
+      log_error("fake_offline_fa::final_run units file \"%s\" line %d is not a unit", path, bad);
+      return rc;
     }
+  } else {
+    const std::int64_t frames = d->mfcc_buf_->data_size() / k_mfcc_frame;
+    units = spread_units(read_paper(d->paper_tree), frames);
+  }
+
+  decinvoke::rec_tree_context context;
+  context.data_mgr = d->this_eva_data;
+  context.paper = d->paper_tree;
+  context.rec_paper = tree_;
+  context.heap = content_heap();
+  context.serialize_level = 1;
+  decinvoke::tree_en_common maker;
+  maker.set_context(&context);
+  maker.set_rec_units(&units);
+  if (const int rc = maker.create_rec_by_sent(true)) {
+    log_error("offline_rec::final_run::create_rec_paper failed!");
+    return rc;
   }
   return update_worked_data();
 }

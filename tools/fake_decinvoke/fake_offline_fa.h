@@ -1,17 +1,32 @@
 #pragma once
 // The decoding module's recognition-paper stand-in (row "fa_rec_paper" of the sub-module table)
-// until the whole-item recogniser exists: it decodes nothing. Its ready is the base's; its
-// final_run writes a recognition paper from the item's paper tree (the paper's sentences and
-// words, each word with its "content", "dp_message" 0 and times spread evenly over the item's
-// MFCC frames, the last word ending at the last frame) and adds it to the shared record's
-// recognition trees as the recognisers do (update_worked_data). The tree is the sub-module's own,
-// made anew at every final_run and kept until the next one or the sub-module's end, so the
-// evaluation tree that hangs it can still write it out.
+// until the whole-item recogniser exists: it decodes nothing, but builds its recognition paper as
+// the recognisers do, with the English tree maker's incremental build (final call). Its units
+// come from the units file named by the environment variable PEXA_FAKE_FA_UNITS when set, else
+// they spread the paper evenly over the item's MFCC frames: one unit per phone of each word's
+// first transcription (one unit labelled with the word's text when it has none), the last unit
+// ending at the last frame.
+//
+// Units file: one unit a line, fields separated by blanks or tabs:
+//   label start end sentence word global_word phone continuation
+// start and end are frame indices; the five position fields may be "-" (no sentence, word or
+// phone item: silence, filler). Empty lines and lines starting with "#" are skipped. A line that
+// does not parse fails the run with 40 "非法数据" (logged with its number); nothing is written.
+//
+// The tree is the sub-module's own, made anew at every final_run and kept until the next one or
+// the sub-module's end, so the evaluation tree that hangs it can still write it out.
+#include <string>
+#include <vector>
+
+#include "engine/decode/decinvoke/decoded_unit.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
 
 class paper_info_mgr_i;
 
 namespace fake_decinvoke {
+
+// Reads a units file's text: 0 with the units, or 40 with the number of the first bad line.
+int parse_units(const std::string& text, std::vector<decinvoke::decoded_unit>* out, int* bad_line);
 
 class fake_offline_fa : public decinvoke::sub_module_base {
  public:
@@ -19,7 +34,7 @@ class fake_offline_fa : public decinvoke::sub_module_base {
   ~fake_offline_fa() override;
 
   // 0 with the paper written and added; 0x80000000 "FAIL" without a record, data manager, MFCC
-  // buffer or paper tree object; a tree write's code.
+  // buffer or paper tree object; the units file's or the build's code.
   int final_run(int pass) override;
   // Appends {name, tree, 1, false} to the record's recognition trees: 0, FAIL without a tree.
   int update_worked_data() override;

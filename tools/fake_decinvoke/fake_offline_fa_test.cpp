@@ -1,5 +1,6 @@
-// The recognition-paper stand-in: the paper's sentences and words with times spread over the
-// item's MFCC frames, added to the shared record as the recognisers add their trees.
+// The recognition-paper stand-in: the English tree maker's paper over units spread across the
+// item's MFCC frames, or read from a units file, added to the shared record as the recognisers
+// add their trees.
 #include "tools/fake_decinvoke/fake_offline_fa.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include "engine/data/datatrees/testutil/in_process_module.h"
 #include "engine/decode/decinvoke/submod_factory.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_world.h"
+#include "engine/text/textproc/seri_arrays.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace {
 
@@ -15,10 +18,10 @@ struct word_row {
   int beg, end, dp;
 };
 
-std::vector<word_row> words_of(paper_info_mgr_i* t) {
+std::vector<word_row> words_of(paper_info_mgr_i* t, int kind = 1) {
   std::vector<word_row> out;
   DOMElement* root = t->get_root();
-  for (DOMElement* w = t->first_at_level(root, "word", 0); w; w = t->next_of_kind(w, 0, root)) {
+  for (DOMElement* w = t->first_at_level(root, "word", kind); w; w = t->next_of_kind(w, kind, root)) {
     word_row r{};
     get_private_attr_text("content", w, &r.content);
     get_heap_value("beg_pos", w, &r.beg);
@@ -33,54 +36,132 @@ std::vector<word_row> words_of(paper_info_mgr_i* t) {
 bool operator==(const word_row& a, const word_row& b) {
   return a.content == b.content && a.beg == b.beg && a.end == b.end && a.dp == b.dp;
 }
+std::ostream& operator<<(std::ostream& o, const word_row& r) {
+  return o << r.content << "/" << r.dp << "@" << r.beg << "-" << r.end;
+}
 
-TEST(FakeOfflineFa, WritesThePaperOverTheFrames) {
+// The stand-in over a paper of two sentences ("good morning", "class") with transcriptions.
+struct fa_world {
   datatrees_test::in_process_module data_mngr;
   decinvoke_test::world w;
-  ASSERT_EQ(w.load(), 0);
-  fake_decinvoke::install();
   decinvoke::decinvoke_submod_factory factory;
-  ASSERT_EQ(factory.produce("fa_rec_paper"), 0);
-  decinvoke::sub_module_i* m = factory.find("fa_rec_paper");
-  ASSERT_NE(m, nullptr);
-  EXPECT_STREQ(m->name(), "fa_rec_paper");
   decinvoke::submod_data d;
-  d.set_refs(w.refs());
-  factory.set_submod_data(&d);
-  ASSERT_EQ(factory.bind_submod_data(), 0);
+  decinvoke::sub_module_i* m = nullptr;
 
-  paper_info_mgr* paper = w.make_tree(true, false, "read_sentence");
-  DOMElement* proot = paper->get_root();
-  for (const std::vector<const char*>& sentence : {std::vector<const char*>{"good", "morning"}, {"class"}}) {
-    DOMElement* s = paper->create_child(proot, -1, "sentence", 1, 1, 1);
-    for (const char* text : sentence) {
-      DOMElement* word = paper->create_child(s, -1, "word", 1, 1, 1);
-      put_private_attr_text(&w.heap, word, "content", text);
+  void SetUp() {
+    ASSERT_EQ(w.load(), 0);
+    fake_decinvoke::install();
+    ASSERT_EQ(factory.produce("fa_rec_paper"), 0);
+    m = factory.find("fa_rec_paper");
+    ASSERT_NE(m, nullptr);
+    d.set_refs(w.refs());
+    factory.set_submod_data(&d);
+    ASSERT_EQ(factory.bind_submod_data(), 0);
+
+    paper_info_mgr* paper = w.make_tree(true, false, "read_sentence");
+    DOMElement* proot = paper->get_root();
+    DOMElement* node = paper->create_child(proot, -1, "node", 1, 1, 1);
+    put_heap_string(&w.heap, "content", node, "node_name", 0x101);
+    put_heap_string(&w.heap, "Good morning. Class.", node, "content", 0x101);
+    struct pw {
+      const char* text;
+      const char* symbol;
+    };
+    int global = 0;
+    for (const std::vector<pw>& sentence : {std::vector<pw>{{"good", "g uh d"}, {"morning", "'m ao - n ih ng"}},
+                                            std::vector<pw>{{"class", "k l aa s"}}}) {
+      DOMElement* s = paper->create_child(node, -1, "sentence", 1, 1, 1);
+      put_heap_string(&w.heap, "s", s, "content", 0x101);
+      int index = 0;
+      for (const pw& word : sentence) {
+        DOMElement* wn = paper->create_child(s, -1, "word", 1, 1, 1);
+        put_private_attr_text(&w.heap, wn, "content", word.text);
+        put_heap_value(&w.heap, "index", wn, std::int32_t{index++}, 0x101);
+        put_heap_value(&w.heap, "global_index", wn, std::int32_t{global++}, 0x101);
+        seri::str_arr sym;
+        sym.items = {word.symbol};
+        put_private_value(&w.heap, wn, "symbol", sym, 0x11);
+      }
     }
+    w.tree.set_paper_info(w.make_node("NODE_PAPER"), paper);
+    w.put_features("NODE_WORKED_MFCC", 100);
+    w.make_node("NODE_RESULT");
+    ASSERT_EQ(m->ready(), 0);
   }
-  w.tree.set_paper_info(w.make_node("NODE_PAPER"), paper);
-  w.put_features("NODE_WORKED_MFCC", 100);
-  w.make_node("NODE_RESULT");
-  ASSERT_EQ(m->ready(), 0);
-  ASSERT_EQ(m->final_run(0), 0);
-  ASSERT_EQ(d.rec_trees.size(), 1u);
-  EXPECT_EQ(d.rec_trees[0].name, "fa_rec_paper");
-  EXPECT_EQ(d.rec_trees[0].flag, 1);
-  EXPECT_FALSE(d.rec_trees[0].chosen);
-  paper_info_mgr_i* rec = d.rec_trees[0].tree;
+};
+
+TEST(FakeOfflineFa, SpreadsThePaperOverTheFrames) {
+  fa_world f;
+  ASSERT_NO_FATAL_FAILURE(f.SetUp());
+  EXPECT_STREQ(f.m->name(), "fa_rec_paper");
+  ASSERT_EQ(f.m->final_run(0), 0);
+  ASSERT_EQ(f.d.rec_trees.size(), 1u);
+  EXPECT_EQ(f.d.rec_trees[0].name, "fa_rec_paper");
+  EXPECT_EQ(f.d.rec_trees[0].flag, 1);
+  EXPECT_FALSE(f.d.rec_trees[0].chosen);
+  paper_info_mgr_i* rec = f.d.rec_trees[0].tree;
   ASSERT_NE(rec, nullptr);
   char name[64] = {};
   rec->get_node_name(rec->get_root(), name, sizeof name);
   EXPECT_STREQ(name, "read_sentence");
   EXPECT_EQ(rec->count_descendants(rec->get_root(), "sentence", 0), 2);
-  EXPECT_EQ(words_of(rec), (std::vector<word_row>{{"good", 0, 32, 0}, {"morning", 33, 65, 0}, {"class", 66, 99, 0}}));
+  // 12 phones over 100 frames; end frames inclusive.
+  EXPECT_EQ(words_of(rec), (std::vector<word_row>{{"good", 0, 24, 0}, {"morning", 25, 65, 0}, {"class", 66, 99, 0}}));
+  DOMElement* morning = rec->find_by_content(rec->get_root(), "word", "content", "morning", 1);
+  EXPECT_EQ(rec->count_descendants(morning, "syll", 1), 2);
 
   // The next item: the tree is written anew.
-  d.rec_trees.clear();
-  ASSERT_EQ(m->final_run(0), 0);
-  EXPECT_EQ(d.rec_trees.size(), 1u);
-  EXPECT_EQ(words_of(d.rec_trees[0].tree).size(), 3u);
-  factory.clear();  // the sub-module gives its tree back while the data manager is there
+  f.d.rec_trees.clear();
+  ASSERT_EQ(f.m->final_run(0), 0);
+  EXPECT_EQ(f.d.rec_trees.size(), 1u);
+  EXPECT_EQ(words_of(f.d.rec_trees[0].tree).size(), 3u);
+  f.factory.clear();  // the sub-module gives its tree back while the data manager is there
+}
+
+TEST(FakeOfflineFa, UnitsFromAFile) {
+  testutil::ScratchDir dir("/tmp/fake_fa_XXXXXX");
+  const std::string path = dir / "units.txt";
+  // "good" read, "morning" skipped, "class" read after a pause.
+  testutil::WriteText(path,
+                      "# label start end sentence word global phone continuation\n"
+                      "sil 0 9 - - - - -\n"
+                      "g 10 14 0 0 0 0 1\n"
+                      "uh 15 19 0 0 0 1 1\n"
+                      "d 20 24 0 0 0 2 0\r\n"
+                      "\n"
+                      "sil 25 40 - - - - -\n"
+                      "k 41 45 1 0 2 0 1\n"
+                      "l 46 50 1 0 2 1 1\n"
+                      "aa 51 55 1 0 2 2 1\n"
+                      "s 56 60 1 0 2 3 0\n");
+  testutil::ScopedEnv env("PEXA_FAKE_FA_UNITS", path);
+  fa_world f;
+  ASSERT_NO_FATAL_FAILURE(f.SetUp());
+  ASSERT_EQ(f.m->final_run(0), 0);
+  paper_info_mgr_i* rec = f.d.rec_trees.at(0).tree;
+  EXPECT_EQ(words_of(rec), (std::vector<word_row>{{"good", 10, 24, 0}, {"morning", 24, 24, 16}, {"class", 41, 60, 0}}));
+  EXPECT_EQ(words_of(rec, 2).size(), 2u);  // the two pauses shown as "silv"
+
+  testutil::WriteText(path, "g 10 x 0 0 0 0 0\n");
+  EXPECT_EQ(f.m->final_run(0), 40);
+  f.factory.clear();
+}
+
+TEST(FakeOfflineFa, UnitsFileLines) {
+  std::vector<decinvoke::decoded_unit> units;
+  int bad = 0;
+  ASSERT_EQ(fake_decinvoke::parse_units("a 1 2 0 0 0 0 0\nsil 3 4 - - - - -\n", &units, &bad), 0);
+  ASSERT_EQ(units.size(), 2u);
+  EXPECT_NE(units[0].find_item("phone"), nullptr);
+  EXPECT_EQ(units[1].item_count, 0);
+  for (const char* line : {"a 1 2 0 0 0 0", "a 2 1 0 0 0 0 0", "a 1 2 0 0 - 0 0", "a 1 2 0 - - 0 0", "a 1 2 0 0 0 0 0 9",
+                           "a 1 2 0 0 0 0 0x"}) {
+    units.clear();
+    bad = 0;
+    EXPECT_EQ(fake_decinvoke::parse_units(std::string("b 0 0 - - - - -\n") + line, &units, &bad), 40) << line;
+    EXPECT_EQ(bad, 2) << line;
+    EXPECT_TRUE(units.empty());
+  }
 }
 
 TEST(FakeOfflineFa, WithoutFeaturesNothingIsWritten) {

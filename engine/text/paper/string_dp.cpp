@@ -3,87 +3,145 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "engine/framework/ret_code.h"
+
 namespace dp {
 namespace {
 
 struct cell {
   float score = 0.0f;
-  int direction = 0;  // 0 diagonal, 1 from the left, 2 from above
-  int op = op_match;
+  std::uint8_t step = 0;  // 0 pairing, 1 first-string word alone, 2 second-string word alone
+  int kind = op_match;
 };
+
+// Run lengths of the second string against the first (mode 1), scaled by run_gain / |first|.
+std::vector<float> run_values(const align_input& in, float run_gain) {
+  const std::size_t n = in.first.size(), m = in.second.size();
+  std::vector<std::size_t> length(m, 0);
+  std::size_t s = 0;
+  while (s < m) {
+    std::size_t i = 0;
+    while (i < n && in.first[i] != in.second[s]) ++i;
+    if (i == n) {
+      length[s] = 0;
+      ++s;
+      continue;
+    }
+    std::size_t run = 1;
+    while (s + run < m && i + run < n && in.first[i + run] == in.second[s + run]) ++run;
+    for (std::size_t k = 0; k < run; ++k) length[s + k] = run;
+    s += run;
+  }
+  std::vector<float> out(m, 0.0f);
+  if (n == 0) return out;
+  for (std::size_t r = 0; r < m; ++r)
+    out[r] = run_gain * static_cast<float>(length[r]) / static_cast<float>(n);
+  return out;
+}
 
 }  // namespace
 
-void string_dp::align(const align_input& input) {
-  const std::vector<std::string>& ref = input.reference;
-  const std::vector<std::string>& other = input.other;
-  const std::size_t n = ref.size();
-  const std::size_t m = other.size();
+int string_dp::align(const align_input& input) { return run(input, true); }
+int string_dp::align_full_scan(const align_input& input) { return run(input, false); }
+
+int string_dp::run(const align_input& input, bool allow_shortcut) {
+  entries.clear();
+  accuracy = correct_rate = 0.0f;
+  const std::vector<std::string>& first = input.first;
+  const std::vector<std::string>& second = input.second;
+  const std::size_t n = first.size();
+  const std::size_t m = second.size();
+  const bool mode1 = input.mode == 1;
+  if (mode1 && input.weights.size() < m) return scom::ret_code(scom::ec::invalid_arg);
+
+  std::vector<float> runs;
+  if (mode1) runs = run_values(input, run_gain);
   const std::size_t width = n + 1;
   std::vector<cell> grid((m + 1) * width);
   auto at = [&](std::size_t r, std::size_t c) -> cell& { return grid[r * width + c]; };
 
-  for (std::size_t c = 1; c <= n; ++c) at(0, c) = {at(0, c - 1).score + delete_cost, 1, op_delete};
-  for (std::size_t r = 1; r <= m; ++r) at(r, 0) = {at(r - 1, 0).score + insert_cost, 2, op_insert};
+  for (std::size_t c = 1; c <= n; ++c) at(0, c) = {at(0, c - 1).score + skip_first_cost, 1, op_delete};
+  for (std::size_t r = 1; r <= m; ++r) at(r, 0) = {at(r - 1, 0).score + skip_second_cost, 2, op_insert};
 
-  const bool use_weights = !input.weights.empty() && !input.weighted;
+  // With mismatch_cost below skip_first_cost every jump scores strictly below the direct pairing
+  // (the row before already reaches column c - 1 through skips for less), so the scan is left out.
+  const bool scan_jumps = !(allow_shortcut && mismatch_cost < skip_first_cost);
   for (std::size_t r = 1; r <= m; ++r) {
+    float equal_value = 1.0f;
+    if (mode1) {
+      const float w = input.weights[r - 1];
+      equal_value = 1.0f + weight_gain * w *
+                               (1.0f - runs[r - 1] - position_gain * static_cast<float>(r) / static_cast<float>(m));
+    } else if (r - 1 < input.weights.size()) {
+      equal_value = 1.0f + weight_gain * input.weights[r - 1];
+    }
     for (std::size_t c = 1; c <= n; ++c) {
-      const bool equal = ref[c - 1] == other[r - 1];
-      float match_value = substitute_cost;
-      if (equal) {
-        match_value = 1.0f;
-        if (use_weights && r - 1 < input.weights.size()) match_value = 1.0f + weight_scale * input.weights[r - 1];
+      const bool equal = first[c - 1] == second[r - 1];
+      const float pairing = equal ? equal_value : mismatch_cost;
+      const float ins = at(r, c - 1).score + skip_first_cost;
+      const float del = at(r - 1, c).score + skip_second_cost;
+      float best = -1000000.0f;
+      std::size_t best_j = c - 1;
+      if (scan_jumps) {
+        for (std::size_t j = 0; j < c; ++j) {
+          const float p = pairing + at(r - 1, j).score + mismatch_cost * static_cast<float>(c - 1 - j);
+          if (p > best) {
+            best = p;
+            best_j = j;
+          }
+        }
+      } else {
+        best = pairing + at(r - 1, c - 1).score;
       }
-      const float diagonal = at(r - 1, c - 1).score + match_value;
-      const float above = at(r - 1, c).score + insert_cost;
-      const float left = at(r, c - 1).score + delete_cost;
       cell& here = at(r, c);
-      if (diagonal > above && diagonal > left)
-        here = {diagonal, 0, equal ? op_match : op_substitute};
-      else if (above > left)
-        here = {above, 2, op_insert};
-      else
-        here = {left, 1, op_delete};
+      if (best > del && best > ins) {
+        const int kind = best_j == c - 1 ? (equal ? op_match : op_substitute) : op_delete;
+        here = {best, 0, kind};
+      } else if (del > ins) {
+        here = {del, 2, op_insert};
+      } else {
+        here = {ins, 1, op_delete};
+      }
     }
   }
 
-  entries.clear();
   int matches = 0, substitutions = 0, deletions = 0, insertions = 0;
   std::size_t r = m, c = n;
   while (r > 0 || c > 0) {
-    int direction;
-    if (c == 0)
-      direction = 2;
-    else if (r == 0)
-      direction = 1;
-    else
-      direction = at(r, c).direction;
-    if (direction == 0) {
-      if (at(r, c).op == op_match) {
-        entries.push_back({op_match, ref[c - 1], std::string()});
-        ++matches;
-      } else {
-        entries.push_back({op_substitute, other[r - 1], ref[c - 1]});
-        ++substitutions;
-      }
+    if (r == 0) {
+      entries.push_back({at(r, c).kind, first[c - 1], std::string()});
+      ++insertions;
+      --c;
+      continue;
+    }
+    const cell& here = at(r, c);
+    if (c == 0 || here.step == 2) {
+      const int kind = mode1 && input.weights[r - 1] > -3.0f ? op_insert_weak : op_insert;
+      entries.push_back({kind, second[r - 1], std::string()});
+      ++deletions;
+      --r;
+    } else if (here.step == 0 && here.kind == op_substitute) {
+      entries.push_back({op_substitute, second[r - 1], first[c - 1]});
+      ++substitutions;
       --r;
       --c;
-    } else if (direction == 1) {
-      entries.push_back({op_delete, ref[c - 1], std::string()});
-      ++deletions;
+    } else if (here.step == 0) {
+      entries.push_back({here.kind, first[c - 1], std::string()});
+      ++matches;
+      --r;
       --c;
     } else {
-      entries.push_back({op_insert, other[r - 1], std::string()});
+      entries.push_back({op_delete, first[c - 1], std::string()});
       ++insertions;
-      --r;
+      --c;
     }
   }
   std::reverse(entries.begin(), entries.end());
 
-  const int total = matches + substitutions + deletions;
-  score = total ? static_cast<float>(matches - insertions) / static_cast<float>(total) : 0.0f;
-  match_rate = total ? static_cast<float>(matches) / static_cast<float>(total) : 0.0f;
+  const int e = matches + substitutions + insertions;
+  accuracy = e ? static_cast<float>(matches - deletions) / static_cast<float>(e) : 0.0f;
+  correct_rate = e ? static_cast<float>(matches) / static_cast<float>(e) : 0.0f;
+  return 0;
 }
 
 }  // namespace dp

@@ -1,56 +1,79 @@
 #pragma once
-// Word-sequence alignment: a dynamic-programming alignment of a reference word sequence (a text's
-// own words) with a second sequence (the words or word groups a text front end made of it) that
-// maximises a score and reports, word by word, a match, substitution, deletion or insertion.
+// Word-string alignment: a dynamic-programming alignment of a first word string (the reference:
+// a text's own words, a paper's word labels, title words) with a second string (the words a front
+// end, a recogniser or an answer gave) that maximises a score and reports, step by step, a
+// pairing of equal words, a pairing of different words, or an unpaired word of either string.
+// A pairing may also jump over first-string words at mismatch_cost per word.
+//
+// Kinds of the alignment entries (dp::result_dir):
+//   0   equal words paired              word: the first-string word
+//   16  first-string word unpaired, or  word: the first-string word
+//       reached by a jump
+//   32  second-string word unpaired     word: the second-string word
+//   64  as 32 in mode 1 while the word's weight is above -3
+//   128 different words paired          word: the second-string word, other_word: the first's
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace dp {
 
-enum align_op : int {
+enum result_dir : int {
   op_match = 0,
-  op_delete = 16,       // a reference word with no counterpart
-  op_insert = 32,       // a word of the second sequence with no counterpart
-  op_substitute = 128,  // first: the second sequence's word; second: the reference word
+  op_delete = 16,       // a first-string word with no counterpart
+  op_insert = 32,       // a second-string word with no counterpart
+  op_insert_weak = 64,  // the same in mode 1 while the word's weight is above -3
+  op_substitute = 128,  // word: the second string's word; other_word: the first string's
 };
 
 struct align_entry {
-  int op = op_match;
-  std::string first;
-  std::string second;
+  int kind = op_match;
+  std::string word;
+  std::string other_word;
 };
 
 struct align_input {
-  std::vector<std::string> reference;
-  std::vector<std::string> other;
-  // One weight per word of the second sequence; with the switch off a non-empty list raises the
-  // reward of a match to 1 + weight scale x weight. The paper parser leaves both unset.
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  // One weight per second-string word, or empty. Mode 0 raises the reward of an equal pair to
+  // 1 + weight_gain x weight when given; mode 1 needs them and also uses runs and positions.
   std::vector<float> weights;
-  bool weighted = false;
+  std::uint8_t mode = 0;  // 1 selects mode 1, any other value mode 0
 };
 
 class string_dp {
  public:
   string_dp() = default;
+  string_dp(float skip_second, float skip_first, float mismatch, float weight, float run, float position)
+      : skip_second_cost(skip_second), skip_first_cost(skip_first), mismatch_cost(mismatch), weight_gain(weight),
+        run_gain(run), position_gain(position) {}
   virtual ~string_dp() = default;
 
-  float insert_cost = -1.0f;
-  float delete_cost = -1.0f;
-  float substitute_cost = -1.2f;
-  float weight_scale = 0.1f;
-  float weight_factor_1 = 0.1f;
-  float weight_factor_2 = 0.1f;
+  float skip_second_cost = -1.0f;  // a second-string word left unpaired
+  float skip_first_cost = -1.0f;   // a first-string word left unpaired
+  float mismatch_cost = -1.2f;     // two different words paired; per first-string word jumped over
+  float weight_gain = 0.1f;
+  float run_gain = 0.1f;       // mode 1
+  float position_gain = 0.1f;  // mode 1
 
   // Result of the last alignment.
-  float score = 0.0f;
-  float match_rate = 0.0f;
+  float accuracy = 0.0f;      // (matches - unpaired second-string words) / E
+  float correct_rate = 0.0f;  // matches / E
   std::vector<align_entry> entries;
 
-  // Aligns and replaces the result. Ties go to the deletion, then to the insertion; the diagonal
-  // step wins only when strictly better. Score = (matches - insertions) / N and match rate =
-  // matches / N with N the reference length (both 0 when N is 0). The weighting mode is not
-  // offered: weighted input is aligned as unweighted.
-  void align(const align_input& input);
+  // Aligns and replaces the result: 0; 6 "无效参数" with an empty result for mode 1 with fewer
+  // weights than second-string words. E = matches (jumps included) + different pairs + unpaired
+  // first-string words; both rates are 0 when E is 0. Ties: a pairing wins only when strictly
+  // better than both skips, the smallest jump origin wins among equal pairings, and skipping the
+  // second-string word wins over skipping the first only when strictly better.
+  int align(const align_input& input);
+
+  // The same without the shortcut that leaves out the jump scan when mismatch_cost is below
+  // skip_first_cost (where a jump can never win): the reference for tests and benchmarks.
+  int align_full_scan(const align_input& input);
+
+ private:
+  int run(const align_input& input, bool allow_shortcut);
 };
 
 }  // namespace dp

@@ -1,7 +1,9 @@
-// Word-sequence alignment: matches, substitutions, deletions and insertions with their tie order,
-// and the two rates.
+// Word-string alignment: pairings, skips and jumps with their tie order, mode 1's runs and weak
+// insertions, the two rates, and the jump-scan shortcut against the full scan.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,16 +17,19 @@ std::string ops(const dp::string_dp& d) {
   std::string out;
   for (const dp::align_entry& e : d.entries) {
     if (!out.empty()) out += ' ';
-    out += std::to_string(e.op) + ":" + e.first + (e.second.empty() ? "" : "/" + e.second);
+    out += std::to_string(e.kind) + ":" + e.word + (e.other_word.empty() ? "" : "/" + e.other_word);
   }
   return out;
 }
 
 TEST(StringDp, AlignsTheTableOfCases) {
   struct row {
-    words reference, other;
+    words first, second;
     std::string entries;
-    float score, rate;
+    float accuracy, correct;
+    float mismatch = -1.2f;
+    std::vector<float> weights = {};
+    std::uint8_t mode = 0;
   } rows[] = {
       {{"a", "b", "c"}, {"a", "b", "c"}, "0:a 0:b 0:c", 1.0f, 1.0f},
       {{"a", "b", "c"}, {"a", "x", "c"}, "0:a 128:x/b 0:c", 2.0f / 3, 2.0f / 3},
@@ -34,37 +39,89 @@ TEST(StringDp, AlignsTheTableOfCases) {
       {{"x", "y"}, {}, "16:x 16:y", 0.0f, 0.0f},
       {{}, {}, "", 0.0f, 0.0f},
       {{"Word"}, {"word"}, "128:word/Word", 0.0f, 0.0f},
-      // A number rewritten into two words: the tie goes to the deletion first, so the first word
-      // of the reading replaces the number and the second is an insertion.
+      // With the title costs a jump never wins: b is left unpaired.
+      {{"a", "b", "c"}, {"a", "c"}, "0:a 16:b 0:c", 2.0f / 3, 2.0f / 3},
+      // A cheaper mismatch makes c's pairing a jump from the cell of a; the back-trace steps
+      // diagonally from it, so b and c both come out as 16 and c counts as a match.
+      {{"a", "b", "c"}, {"a", "c"}, "0:a 16:b 16:c", 2.0f / 3, 2.0f / 3, -0.5f},
+      // A number rewritten into two words: the tie goes to skipping the second-string word first.
       {{"i", "am", "12", "now"}, {"i", "am", "twelve", "years", "now"}, "0:i 0:am 128:twelve/12 32:years 0:now",
        2.0f / 4, 3.0f / 4},
+      // Mode 1: runs shape the rewards; an unpaired word above -3 is 64, at -3 or below 32.
+      {{"a", "b", "c"}, {"a", "b", "x", "y", "c"}, "0:a 0:b 64:x 32:y 0:c", 1.0f / 3, 1.0f,
+       -1.2f, {1.0f, 1.0f, 0.0f, -3.0f, 2.0f}, 1},
+      {{"a"}, {"z"}, "128:z/a", 0.0f, 0.0f, -1.2f, {-5.0f}, 1},
   };
   for (const row& r : rows) {
-    dp::string_dp d;
+    dp::string_dp d(-1.0f, -1.0f, r.mismatch, 0.1f, 0.1f, 0.1f);
     dp::align_input in;
-    in.reference = r.reference;
-    in.other = r.other;
-    d.align(in);
+    in.first = r.first;
+    in.second = r.second;
+    in.weights = r.weights;
+    in.mode = r.mode;
     SCOPED_TRACE(r.entries);
+    EXPECT_EQ(d.align(in), 0);
     EXPECT_EQ(ops(d), r.entries);
-    EXPECT_FLOAT_EQ(d.score, r.score);
-    EXPECT_FLOAT_EQ(d.match_rate, r.rate);
+    EXPECT_FLOAT_EQ(d.accuracy, r.accuracy);
+    EXPECT_FLOAT_EQ(d.correct_rate, r.correct);
   }
+}
+
+TEST(StringDp, ModeOneWithoutEnoughWeightsIsRefused) {
+  dp::string_dp d;
+  dp::align_input in;
+  in.first = {"a"};
+  in.second = {"a"};
+  ASSERT_EQ(d.align(in), 0);
+  EXPECT_EQ(d.entries.size(), 1u);
+  in.second = {"a", "b"};
+  in.weights = {1.0f};
+  in.mode = 1;
+  EXPECT_EQ(d.align(in), 6);
+  EXPECT_TRUE(d.entries.empty());
+  EXPECT_EQ(d.correct_rate, 0.0f);
+  in.mode = 2;  // any value other than 1 is mode 0
+  EXPECT_EQ(d.align(in), 0);
+  EXPECT_EQ(ops(d), "0:a 32:b");
 }
 
 TEST(StringDp, DefaultCostsAndAReplacedResult) {
   dp::string_dp d;
-  EXPECT_FLOAT_EQ(d.insert_cost, -1.0f);
-  EXPECT_FLOAT_EQ(d.delete_cost, -1.0f);
-  EXPECT_FLOAT_EQ(d.substitute_cost, -1.2f);
-  EXPECT_FLOAT_EQ(d.weight_scale, 0.1f);
+  EXPECT_FLOAT_EQ(d.skip_second_cost, -1.0f);
+  EXPECT_FLOAT_EQ(d.skip_first_cost, -1.0f);
+  EXPECT_FLOAT_EQ(d.mismatch_cost, -1.2f);
+  EXPECT_FLOAT_EQ(d.weight_gain, 0.1f);
   dp::align_input in;
-  in.reference = {"a", "b"};
-  in.other = {"a", "b"};
+  in.first = {"a", "b"};
+  in.second = {"a", "b"};
   d.align(in);
-  in.other = {"b"};
+  in.second = {"b"};
   d.align(in);
   EXPECT_EQ(ops(d), "16:a 0:b");
+}
+
+// Where the mismatch is cheaper than skipping a first-string word no jump can win, so leaving the
+// scan out changes nothing: compare with the full scan on seeded random pairs.
+TEST(StringDp, SkippedJumpScanEqualsTheFullScan) {
+  std::mt19937 rng(20261217);
+  const char* vocab[] = {"a", "b", "c", "d", "e"};
+  for (int i = 0; i < 1000; ++i) {
+    dp::align_input in;
+    const int n = static_cast<int>(rng() % 9), m = static_cast<int>(rng() % 9);
+    for (int k = 0; k < n; ++k) in.first.push_back(vocab[rng() % 5]);
+    for (int k = 0; k < m; ++k) in.second.push_back(vocab[rng() % 5]);
+    const bool mode1 = rng() % 2;
+    if (mode1 || rng() % 2)
+      for (int k = 0; k < m; ++k) in.weights.push_back(static_cast<float>(static_cast<int>(rng() % 9) - 5));
+    in.mode = mode1 ? 1 : 0;
+    const float mismatch = (i % 3 == 0) ? -1000.0f : -1.0f - 0.1f * static_cast<float>(1 + rng() % 10);
+    dp::string_dp fast(-1.0f, -1.0f, mismatch, 0.1f, 0.1f, 0.1f), full(-1.0f, -1.0f, mismatch, 0.1f, 0.1f, 0.1f);
+    ASSERT_EQ(fast.align(in), 0);
+    ASSERT_EQ(full.align_full_scan(in), 0);
+    ASSERT_EQ(ops(fast), ops(full)) << "pair " << i;
+    ASSERT_EQ(std::memcmp(&fast.accuracy, &full.accuracy, sizeof(float)), 0);
+    ASSERT_EQ(std::memcmp(&fast.correct_rate, &full.correct_rate, sizeof(float)), 0);
+  }
 }
 
 }  // namespace

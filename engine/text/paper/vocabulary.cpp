@@ -215,8 +215,8 @@ int tree_node_parser_base::forecast_num_replace(const std::string& text, pron_ma
   if (rc != 0) return rc;
 
   dp::align_input input;
-  input.reference = split_pieces(" ", source);
-  input.other = split_pieces("/", segmented);
+  input.first = split_pieces(" ", source);
+  input.second = split_pieces("/", segmented);
   dp::string_dp aligner;
   aligner.align(input);
 
@@ -228,14 +228,14 @@ int tree_node_parser_base::forecast_num_replace(const std::string& text, pron_ma
     add_unique(&(*out)[word], r);
   };
   for (const dp::align_entry& e : aligner.entries) {
-    switch (e.op) {
+    switch (e.kind) {
       case dp::op_substitute:
         flush();
-        word = e.second;
-        reading = e.first + " ";
+        word = e.other_word;
+        reading = e.word + " ";
         break;
       case dp::op_insert:
-        reading += e.first + " ";
+        reading += e.word + " ";
         break;
       case dp::op_match:
         if (!word.empty()) {
