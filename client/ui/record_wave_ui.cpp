@@ -1,5 +1,6 @@
 #include "client/ui/record_wave_ui.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -53,6 +54,8 @@ void CWavePlayer::DrawCursor(CPixelSurface& dc, SIZE size, float fraction) {
 }
 
 CRecordWaveUI::CRecordWaveUI() : m_worker(std::make_unique<CThreadWorker>(1024)) {
+  // The task window belongs to the thread that first asks for it: the UI thread, here.
+  CMessageWindow::Instance();
   m_stopEvent = ::CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_worker->Start();
 }
@@ -142,6 +145,7 @@ void CRecordWaveUI::StartPlayback(std::function<void(int)> callback) {
 
 void CRecordWaveUI::PostPlayback(float intervalMs) {
   if (m_stopEvent) ::ResetEvent(m_stopEvent);
+  m_guard = GetManager() ? GetManager()->GetPaintWindow() : nullptr;
   // The loop reads a copy: a later recording cannot change the samples under it.
   auto samples = std::make_shared<const std::vector<WaveSample>>(m_samples);
   m_worker->PostTask([this, intervalMs, samples] { PlaybackLoop(intervalMs, samples); });
@@ -151,7 +155,7 @@ void CRecordWaveUI::PlaybackLoop(float intervalMs, std::shared_ptr<const std::ve
   const DWORD t0 = ::GetTickCount();
   const unsigned periodUs = static_cast<unsigned>(intervalMs * 1000);
   const size_t n = samples->size();
-  HWND guard = GetManager() ? GetManager()->GetPaintWindow() : nullptr;
+  const HWND guard = m_guard;
   std::weak_ptr<bool> alive = m_alive;
   while (m_playing.load() && m_playIndex.load() < n) {
     const unsigned k = m_playIndex.load();
@@ -166,10 +170,25 @@ void CRecordWaveUI::PlaybackLoop(float intervalMs, std::shared_ptr<const std::ve
     });
     unsigned next = k + 1;
     m_playIndex.store(next);
-    if (m_stopEvent) ::WaitForSingleObject(m_stopEvent, periodUs / 1000);
+    WaitPeriod(periodUs / 1000);
     const DWORD passed = ::GetTickCount() - t0;
     while (next < n && (*samples)[next].elapsed < passed) ++next;
     m_playIndex.store(next);
+  }
+}
+
+// Sleeps for ms milliseconds of the platform clock, or until the playback is stopped.
+void CRecordWaveUI::WaitPeriod(DWORD ms) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    const DWORD passed = ::GetTickCount() - start;
+    if (passed >= ms || !m_playing.load()) return;
+    const DWORD chunk = std::min<DWORD>(ms - passed, 5);
+    if (!m_stopEvent) {
+      ::Sleep(chunk);
+    } else if (::WaitForSingleObject(m_stopEvent, chunk) == WAIT_OBJECT_0) {
+      return;
+    }
   }
 }
 

@@ -82,6 +82,7 @@ class CRecordWaveUI : public DuiLib::CControlUI {
   void ReleaseRecordSurfaces();
   void ReleasePlaybackSurfaces();
   void PostPlayback(float intervalMs);
+  void WaitPeriod(DWORD ms);
   void PlaybackLoop(float intervalMs, std::shared_ptr<const std::vector<WaveSample>> samples);
 
   std::unique_ptr<CWavePainter> m_painter;
@@ -101,4 +102,5 @@ class CRecordWaveUI : public DuiLib::CControlUI {
   // Cleared when the control goes: updates already posted to the UI thread are dropped.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   HANDLE m_stopEvent = nullptr;
+  HWND m_guard = nullptr;  // the paint window, read by the playback loop
 };
