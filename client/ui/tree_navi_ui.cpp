@@ -204,6 +204,7 @@ void CTreeNaviUI::RemoveAll() {
 void CTreeNaviUI::RemoveElements(NaviNode* node) {
   for (auto& child : node->m_children) RemoveElements(child.get());
   if (node->m_data.element) {
+    node->m_data.element->SetTag(0);  // the list's own removal then takes it as a plain item
     CListUI::Remove(node->m_data.element);
     node->m_data.element = nullptr;
   }
@@ -316,9 +317,9 @@ void CTreeNaviUI::BuildGrid(NaviNode* node, CListContainerElementUI* element, bo
     tile->Add(opt);
     ++n;
   }
-  if (m_columns != -1) tile->SetColumns(m_columns);
   // A column count below 1 counts as one column.
-  const int cols = std::max(1, tile->GetColumns());
+  if (m_columns != -1) tile->SetColumns(std::max(1, m_columns));
+  const int cols = std::max(1, m_columns != -1 ? m_columns : tile->GetColumns());
   const int rows = n / cols + (n % cols >= 1 ? 1 : 0);
   const RECT inset = tile->GetInset();
   const int height = std::max(0, rows - 1) * tile->GetChildPadding() + rows * 32 + inset.top + inset.bottom;
