@@ -35,7 +35,9 @@ CMainFrameWnd::CMainFrameWnd() {
 CMainFrameWnd::~CMainFrameWnd() {
   delete m_pController;
   m_pController = nullptr;
-  for (CWindowWnd** popup : {&m_pBlackUserWnd, &m_pUpdateTipWnd, &m_pDropDownMenu, &m_pRemarkWnd}) {
+  // The remark window deletes itself when its window goes.
+  m_pRemarkWnd = nullptr;
+  for (CWindowWnd** popup : {&m_pBlackUserWnd, &m_pUpdateTipWnd, &m_pDropDownMenu}) {
     if (*popup != nullptr && ::IsWindow((*popup)->GetHWND())) delete *popup;
     *popup = nullptr;
   }
