@@ -9,6 +9,7 @@
 #include "client/ui/popups/player_frame.h"
 #include "client/ui/popups/remark_wnd.h"
 #include "client/ui/popups/tips_popups.h"
+#include "client/ui/popups/webview_font_frame.h"
 
 namespace {
 template <class T>
@@ -38,6 +39,11 @@ void RegisterPopupFrameMakers() {
     auto* note = new CNoteWnd(args.Get<HWND>(4), args.Get<int>(2), args.Get<int>(3));
     note->SetPending(args.Get<CString>(6).str(), args.Get<CString>(5).str());
     return Made(note);
+  });
+  FrameMakers::Register("CWebViewFontConfigFrame",
+                        [](const FrameArgs& args) { return Made(new CWebViewFontConfigFrame(args.Get<HWND>(0))); });
+  FrameMakers::Register("CWndInfoList", [](const FrameArgs& args) {
+    return Made(new CWndInfoList(args.Get<std::vector<std::string>>(0)));
   });
   FrameMakers::Register("CPlayerFrame",
                         [](const FrameArgs& args) { return Made(new CPlayerFrame(args.Get<CString>(0).str())); });

@@ -1,5 +1,5 @@
 #pragma once
 // Registers the makers of the common pop-up windows with FrameMakers: "CBoardFrame",
 // "CTipsFrame", "CWndProgreeBar", "CWrongbookTipFrame", "CWrongbookFixRespFrame", "CRemarkWnd",
-// "CNoteWnd" and "CPlayerFrame".
+// "CNoteWnd", "CPlayerFrame", "CWebViewFontConfigFrame" and "CWndInfoList".
 void RegisterPopupFrameMakers();
