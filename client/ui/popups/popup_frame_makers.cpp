@@ -8,6 +8,7 @@
 #include "client/ui/popups/note_wnd.h"
 #include "client/ui/popups/player_frame.h"
 #include "client/ui/popups/remark_wnd.h"
+#include "client/ui/popups/score_rank_frames.h"
 #include "client/ui/popups/tips_popups.h"
 #include "client/ui/popups/webview_font_frame.h"
 
@@ -44,6 +45,14 @@ void RegisterPopupFrameMakers() {
                         [](const FrameArgs& args) { return Made(new CWebViewFontConfigFrame(args.Get<HWND>(0))); });
   FrameMakers::Register("CWndInfoList", [](const FrameArgs& args) {
     return Made(new CWndInfoList(args.Get<std::vector<std::string>>(0)));
+  });
+  // (owner, anchor or 0, score, better flag).
+  FrameMakers::Register("CScoreBestTipsFrame", [](const FrameArgs& args) {
+    return Made(new CScoreBestTipsFrame(args.Get<HWND>(0), nullptr, args.Get<double>(2), args.Get<bool>(3)));
+  });
+  // (homework id, plan id).
+  FrameMakers::Register("CScoreRankFrame", [](const FrameArgs& args) {
+    return Made(new CScoreRankFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str()));
   });
   FrameMakers::Register("CPlayerFrame",
                         [](const FrameArgs& args) { return Made(new CPlayerFrame(args.Get<CString>(0).str())); });
