@@ -9,6 +9,7 @@
 #include "client/core/service_hosts.h"
 #include "client/server/curl_downloader.h"
 #include "client/server/net_check.h"
+#include "client/ui/popups/sizing_border.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
@@ -191,4 +192,18 @@ bool StartNetworkListener() {
 
 void StopNetworkListener() {
   if (CWndNetworkListener* listener = CWndNetworkListener::Current()) listener->Close(1);
+}
+
+LRESULT CWndNetworkListener::OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ::ScreenToClient(m_hWnd, &pt);
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  if ((::GetWindowLongPtr(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) == 0) {
+    if (const LRESULT border = SizingBorderHit(client, m_pm.GetSizeBox(), pt)) {
+      bHandled = TRUE;
+      return border;
+    }
+  }
+  return FrameSkeleton::OnNcHitTest(uMsg, wParam, lParam, bHandled);
 }

@@ -34,6 +34,8 @@ class CWndNetworkListener : public FrameSkeleton {
   ~CWndNetworkListener() override;
   DuiLib::LPCTSTR GetWindowClassName() const override;
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
+  // The sizing border (unless maximised), then the caption area.
+  LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   std::shared_ptr<Run> GetRun() const { return m_run; }
 
   // The current listener window, or null.

@@ -18,6 +18,7 @@
 #include "client/ui/popups/note_wnd.h"
 #include "client/ui/popups/player_frame.h"
 #include "client/ui/popups/remark_wnd.h"
+#include "client/ui/popups/sizing_border.h"
 #include "client/ui/popups/tips_popups.h"
 #include "client/ui/popups/video_control_wnd.h"
 #include "platform/dui/harness.h"
@@ -320,6 +321,25 @@ TEST(PopupLayouts, NamesTheWindowsUse) {
     ASSERT_NE(root, nullptr) << c.layout;
     for (const char* name : c.names) EXPECT_NE(pm.FindSubControlByName(root.get(), name), nullptr) << c.layout << " " << name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SizingBorder, CodesOfTheBorderAndCorners) {
+  const RECT client{0, 0, 100, 80};
+  const RECT box{4, 4, 4, 4};
+  struct Case {
+    POINT pt;
+    LRESULT code;
+  } cases[] = {
+      {{1, 1}, HTTOPLEFT},     {{98, 1}, HTTOPRIGHT}, {{1, 78}, HTBOTTOMLEFT}, {{98, 78}, HTBOTTOMRIGHT},
+      {{50, 2}, HTTOP},        {{50, 77}, HTBOTTOM},  {{2, 40}, HTLEFT},       {{97, 40}, HTRIGHT},
+      {{50, 40}, 0},           {{4, 4}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SizingBorderHit(client, box, c.pt), c.code) << c.pt.x << "," << c.pt.y;
+  EXPECT_EQ(SizingBorderHit(client, RECT{}, POINT{0, 0}), 0) << "no sizing border";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "client/core/common_util.h"
+#include "client/ui/popups/sizing_border.h"
 #include "client/ui/dialog_builder_callback.h"
 
 using namespace DuiLib;
@@ -57,4 +58,18 @@ void CWndInfoList::InitWindow() {
 
 void CWndInfoList::OnClick(TNotifyUI& msg) {
   if (msg.pSender != nullptr && msg.pSender->GetName() == "confirm") Close(1);
+}
+
+LRESULT CWebViewFontConfigFrame::OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ::ScreenToClient(m_hWnd, &pt);
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  if ((::GetWindowLongPtr(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) == 0) {
+    if (const LRESULT border = SizingBorderHit(client, m_pm.GetSizeBox(), pt)) {
+      bHandled = TRUE;
+      return border;
+    }
+  }
+  return FrameSkeleton::OnNcHitTest(uMsg, wParam, lParam, bHandled);
 }

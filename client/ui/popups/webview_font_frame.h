@@ -9,6 +9,8 @@ class CWebViewFontConfigFrame : public FrameSkeleton {
   explicit CWebViewFontConfigFrame(HWND owner) : m_owner(owner) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekWebViewFontConfigFrame"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
+  // The sizing border (unless maximised), then the caption area.
+  LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
  protected:
   const char* LayoutFile() const override { return "Layout\\Menu\\WebViewFontConfigFrame.xml"; }
