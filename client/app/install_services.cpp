@@ -41,6 +41,7 @@
 #include "client/server/download_file.h"
 #include "client/server/net_check.h"
 #include "client/server/score_utils.h"
+#include "client/ui/popups/popup_frame_makers.h"
 #include "client/server/srv_interface.h"
 #include "livegrade/livegrade.h"
 #include "platform/crypt/signature.h"
@@ -211,6 +212,8 @@ void InstallFrameMakers() {
   RegisterAccountFrameMakers();
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
+  // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
+  RegisterPopupFrameMakers();
 }
 
 void LoadInstallationSettings() {

@@ -84,8 +84,14 @@ struct tag_HomeworkItem {
   bool NeedsMultiplePractise() const { return PractiseCount > 1; }
 };
 
+struct RankEntry;
+
 class HomeworkList {
  public:
+  // GET "<web address>/point-service/homework/rank/list?homework_id=..&token=..": the excellent
+  // students of the homework; 0 on success, -1 when the request or the reply failed. Defined
+  // with the excellent-list window (client/ui/popups/score_rank_data.cpp).
+  static int GetRankList(const CString& homeworkId, std::vector<RankEntry>& list, RankEntry& own);
   // The homework's record; a default record when there is no row.
   static tag_HomeworkItem GetHomework(const CString& homeworkId);
   // True and the record filled when the homework has a row; false leaves the record as it was.

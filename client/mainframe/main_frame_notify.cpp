@@ -76,8 +76,11 @@ void CMainFrameWnd::Notify(TNotifyUI& msg) {
     if (msg.pSender != nullptr) RouteNotify(msg);
   } else if (type == "return") {
     if (m_pMeHeadBtn != nullptr) m_pMeHeadBtn->SetFocus();
+  } else if (type == "mouseenter") {
+    ShowHoverPopup(msg);
+  } else if (type == "mouseleave") {
+    HideHoverPopup(msg);
   }
-  // "mouseenter" and "mouseleave": the hover pop-ups.
 }
 
 void CMainFrameWnd::OnClick(TNotifyUI& msg) {

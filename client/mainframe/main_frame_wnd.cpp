@@ -1,6 +1,7 @@
 // The main window: creation, window initialisation, the standard messages it takes itself, the
 // layouts and teardown.
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/ui/popups/network_listener.h"
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
@@ -35,13 +36,16 @@ CMainFrameWnd::CMainFrameWnd() {
 CMainFrameWnd::~CMainFrameWnd() {
   delete m_pController;
   m_pController = nullptr;
-  for (CWindowWnd** popup : {&m_pBlackUserWnd, &m_pUpdateTipWnd, &m_pDropDownMenu, &m_pRemarkWnd}) {
+  // The remark window deletes itself when its window goes.
+  m_pRemarkWnd = nullptr;
+  for (CWindowWnd** popup : {&m_pBlackUserWnd, &m_pUpdateTipWnd, &m_pDropDownMenu}) {
     if (*popup != nullptr && ::IsWindow((*popup)->GetHWND())) delete *popup;
     *popup = nullptr;
   }
   if (m_pDistrictWnd != nullptr && ::IsWindow(m_districtHwnd)) m_pDistrictWnd->Close(0);
   m_pDistrictWnd = nullptr;
   if (m_networkListener != nullptr && ::IsWindow(m_networkListener)) ::DestroyWindow(m_networkListener);
+  StopNetworkListener();
   m_map1.clear();
   m_map2.clear();
   // The loops end on their own once the flag is clear; stopping the workers waits for them.
@@ -98,7 +102,8 @@ void CMainFrameWnd::InitWindow() {
   ::SetTimer(m_hWnd, kTimerMarkLog, static_cast<UINT>(VekGlobal::Timers().markLogInterval), nullptr);
   // The telemetry timer only re-arms itself: its first run is armed here.
   ArmTelemetryTimer();
-  // 9. The network listener belongs to the network-listener feature (still to come).
+  // 9. The network listener, while the service's settings switch detection on.
+  StartNetworkListener();
   // 10.
   PostUploadScoreLoop();
   PostUploadFileLoop();

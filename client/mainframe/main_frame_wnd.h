@@ -163,6 +163,9 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void OpenLogoAdvert();
   // The district window under the sender (when it exists and is hidden).
   void ShowDistrictWindow(DuiLib::CControlUI* sender);
+  // "mouseenter" and "mouseleave" of the main layout's hover controls, by sender name.
+  void ShowHoverPopup(DuiLib::TNotifyUI& msg);
+  void HideHoverPopup(DuiLib::TNotifyUI& msg);
   // "IdCloseBtn": log out and restart into the log-in window, or the failure warning.
   void LogoutFromIdentity();
   // The homework tab: the list (else the counts) from the service under the loading window,
@@ -262,7 +265,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   CThreadWorker m_scoreWorker{1024};
   CThreadWorker m_fileWorker{1024};
   HWND m_hoverWnd = nullptr;
-  DuiLib::CWindowWnd* m_pRemarkWnd = nullptr;
+  DuiLib::CWindowWnd* m_pRemarkWnd = nullptr;  // valid only while m_remarkHwnd is a window
+  HWND m_remarkHwnd = nullptr;                 // the remark window deletes itself when closed
   int m_pendingUploads = 0;
   std::atomic<bool> m_keepUploading{true};
   // The loops pause on this (real time), so clearing the flag ends a pause at once.

@@ -2,5 +2,7 @@
 // The start-up's one registration of the client's own control classes with the builder
 // callback (SetOwnControlFactory), made before the first frame is built: "Cef" the browser
 // control, "Osr" the off-screen browser control, "FloatLayout" the wrapping option bar,
-// "PagingLayout" the page selector; later controls add their tags here.
+// "PagingLayout" the page selector; "RecordWave", "TreeNavi", "SoundWaveLabel",
+// "SoundWaveLabel2", "Circular", "HeadIcon", "ImgPlayer" and "PlayerWndEx"; later controls
+// add their tags here.
 void RegisterOwnControls();

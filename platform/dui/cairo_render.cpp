@@ -320,6 +320,11 @@ void CCairoRenderer::ForgetImage(const std::string& path) {
 }
 int CCairoRenderer::Width() const { return impl_->surface ? cairo_image_surface_get_width(impl_->surface) : 0; }
 int CCairoRenderer::Height() const { return impl_->surface ? cairo_image_surface_get_height(impl_->surface) : 0; }
+bool CCairoRenderer::ReadPixel(int x, int y, DWORD* argb) const {
+  if (!impl_->surface || x < 0 || y < 0 || x >= Width() || y >= Height()) return false;
+  if (argb) *argb = GetPixel(x, y);
+  return true;
+}
 DWORD CCairoRenderer::GetPixel(int x, int y) const {
   if (!impl_->surface || x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
   cairo_surface_flush(impl_->surface);

@@ -67,6 +67,9 @@ class VEK_EXPORT IRenderer {
   virtual void DrawPixels(const RECT& rc, const std::uint32_t* pixels, int width, int height, int stride) = 0;
   // Drops cached pictures of a path (all when empty).
   virtual void ForgetImage(const std::string& path) {}
+  // The un-premultiplied 0xAARRGGBB of a pixel already painted in the frame being drawn;
+  // false when the renderer keeps no pixels (headless) or the point lies outside.
+  virtual bool ReadPixel(int x, int y, DWORD* argb) const { return false; }
 };
 
 // One drawing operation recorded by the headless renderer.
@@ -136,6 +139,7 @@ class VEK_EXPORT CCairoRenderer : public IRenderer {
   bool DrawImage(const RECT& rcDest, const std::string& path, const TDrawInfo& info) override;
   void DrawPixels(const RECT& rc, const std::uint32_t* pixels, int width, int height, int stride) override;
   void ForgetImage(const std::string& path) override;
+  bool ReadPixel(int x, int y, DWORD* argb) const override;
 
   // A frame that redraws only part of the image: when the size is unchanged, the pixels outside
   // *dirty stay and drawing is clipped to it; otherwise the whole image is new and *dirty becomes

@@ -1,0 +1,147 @@
+#include "client/ui/popups/score_rank_data.h"
+
+#include <cjson/cJSON.h>
+
+#include <cstdio>
+#include <map>
+
+#include "client/core/client_settings.h"
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/string_util.h"
+#include "client/db/homework_list.h"
+#include "client/core/vek_global.h"
+#include "client/server/curl_ex.h"
+#include "client/server/srv_interface.h"
+
+namespace {
+
+std::string TextOf(const cJSON* item) {
+  if (cJSON_IsString(item) && item->valuestring != nullptr) return item->valuestring;
+  if (cJSON_IsNumber(item)) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f", item->valuedouble);
+    return buf;
+  }
+  return {};
+}
+
+double NumberOf(const cJSON* item) {
+  if (cJSON_IsNumber(item)) return item->valuedouble;
+  if (cJSON_IsString(item) && item->valuestring != nullptr) return std::atof(item->valuestring);
+  return 0;
+}
+
+std::mutex g_plansLock;
+std::map<std::string, std::shared_ptr<StudyPlanRecord>>& Plans() {
+  static auto* plans = new std::map<std::string, std::shared_ptr<StudyPlanRecord>>;
+  return *plans;
+}
+
+}  // namespace
+
+bool ParseRankReply(const std::string& body, const std::string& currentAccount, float threshold,
+                    std::vector<RankEntry>& list, RankEntry& own) {
+  cJSON* root = cJSON_ParseWithLength(body.data(), body.size());
+  if (root == nullptr) return false;
+  const cJSON* data = cJSON_GetObjectItemCaseSensitive(root, "data");
+  if (!cJSON_IsArray(data)) {
+    cJSON_Delete(root);
+    return false;
+  }
+  const cJSON* student = nullptr;
+  cJSON_ArrayForEach(student, data) {
+    if (!cJSON_IsObject(student)) continue;
+    RankEntry e;
+    e.name = TextOf(cJSON_GetObjectItemCaseSensitive(student, "name"));
+    e.portrait = TextOf(cJSON_GetObjectItemCaseSensitive(student, "portrait_cache"));
+    e.score = NumberOf(cJSON_GetObjectItemCaseSensitive(student, "score"));
+    e.rank = static_cast<int>(NumberOf(cJSON_GetObjectItemCaseSensitive(student, "rank")));
+    e.userId = TextOf(cJSON_GetObjectItemCaseSensitive(student, "user_id"));
+    e.accountId = TextOf(cJSON_GetObjectItemCaseSensitive(student, "account_id"));
+    // The score is given on the hundred scale: it is the score rate.
+    e.rate = e.score;
+    if (!(e.rate > threshold - 0.00001)) continue;
+    if (!currentAccount.empty() && e.accountId == currentAccount) own = e;
+    else list.push_back(e);
+  }
+  cJSON_Delete(root);
+  return true;
+}
+
+bool ParseExcellentReply(const std::string& body, std::vector<RankEntry>& list) {
+  cJSON* root = cJSON_ParseWithLength(body.data(), body.size());
+  if (root == nullptr) return false;
+  const cJSON* items = cJSON_GetObjectItemCaseSensitive(root, "list");
+  if (!cJSON_IsArray(items)) {
+    cJSON_Delete(root);
+    return false;
+  }
+  const cJSON* item = nullptr;
+  cJSON_ArrayForEach(item, items) {
+    if (!cJSON_IsObject(item)) continue;
+    RankEntry e;
+    e.userId = TextOf(cJSON_GetObjectItemCaseSensitive(item, "user_id"));
+    e.accountId = TextOf(cJSON_GetObjectItemCaseSensitive(item, "account_id"));
+    e.name = TextOf(cJSON_GetObjectItemCaseSensitive(item, "name"));
+    list.push_back(e);
+  }
+  cJSON_Delete(root);
+  return true;
+}
+
+int HomeworkList::GetRankList(const CString& homeworkId, std::vector<RankEntry>& list, RankEntry& own) {
+  CString base = CSrvInterface::CachedServerName();
+  if (base.IsEmpty()) base = CSrvInterface::GetServerName();
+  const std::string token = VekGlobal::Token();
+  CString url;
+  url.Format("%s/%s?homework_id=%s&token=%s", base.GetString(), "point-service/homework/rank/list",
+             CStringUtil::UrlEncode(homeworkId, false).GetString(), CStringUtil::UrlEncode(CString(token.c_str()), false).GetString());
+  CString body;
+  int code = 0;
+  CCurlEx curl;
+  if (!curl.Get_curl(url, body, code)) return -1;
+  const float threshold = CClientSettings::Get().homework_rank_rate;
+  if (!ParseRankReply(body.GetString(), VekGlobal::Account(), threshold, list, own)) {
+    VEK_LOG(LOG_ERROR, "rank list reply unreadable");
+    return -1;
+  }
+  return 0;
+}
+
+std::shared_ptr<StudyPlanRecord> CStudyPlanHandler::FindPlan(const std::string& planId) {
+  std::lock_guard<std::mutex> lock(g_plansLock);
+  auto it = Plans().find(planId);
+  return it != Plans().end() ? it->second : nullptr;
+}
+
+void CStudyPlanHandler::StorePlan(std::shared_ptr<StudyPlanRecord> plan) {
+  if (!plan) return;
+  std::lock_guard<std::mutex> lock(g_plansLock);
+  Plans()[plan->planId] = std::move(plan);
+}
+
+void CStudyPlanHandler::ClearPlans() {
+  std::lock_guard<std::mutex> lock(g_plansLock);
+  Plans().clear();
+}
+
+int CStudyPlanHandler::GetExcellentList(const StudyPlanRecord& plan, int classFlag, int pageIndex, int pageSize,
+                                        std::vector<RankEntry>& list) {
+  char number[32];
+  std::vector<CString> params;
+  params.push_back(CString("plan_id\x01") + plan.planId.c_str());
+  std::snprintf(number, sizeof number, "%d", classFlag);
+  params.push_back(CString("class_id\x01") + number + "\x01" "8");
+  std::snprintf(number, sizeof number, "%d", pageIndex);
+  params.push_back(CString("page\x01") + number + "\x01" "8");
+  std::snprintf(number, sizeof number, "%d", pageSize);
+  params.push_back(CString("page_size\x01") + number + "\x01" "8");
+  std::snprintf(number, sizeof number, "%.2f", CClientSettings::Get().homework_rank_rate);
+  params.push_back(CString("excellent_rate\x01") + number + "\x01" "8");
+  params.push_back(CString("token\x01") + VekGlobal::Token().c_str());
+  CString body, msg;
+  int code = 0;
+  if (!CCommonUtil::SendRequest("g/es/plan-excellent", params, body, code, msg) || code != 0) return -1;
+  return ParseExcellentReply(body.GetString(), list) ? 0 : -1;
+}
