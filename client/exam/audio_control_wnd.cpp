@@ -1,5 +1,6 @@
 #include "client/exam/audio_control_wnd.h"
 
+#include "client/core/message_window.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;
@@ -28,7 +29,17 @@ int CAudioControlWnd::SliderValue() const {
 void CAudioControlWnd::Show(bool show) {
   if (m_hWnd == nullptr) return;
   if (show) SetPlaying(true);
+  else m_autoHidePending = false;
   ::ShowWindow(m_hWnd, show ? SW_SHOWNOACTIVATE : SW_HIDE);
+}
+
+void CAudioControlWnd::ScheduleAutoHide() {
+  if (!IsVisible()) return;
+  m_autoHidePending = true;
+  // The task is dropped with the window, so it never reaches a bar that is gone.
+  CMessageWindow::PostDelayed(m_hWnd, kAutoHideMs, [this] {
+    if (m_autoHidePending) Show(false);
+  });
 }
 
 void CAudioControlWnd::SetPlaying(bool playing) {
@@ -70,6 +81,7 @@ void CAudioControlWnd::Notify(TNotifyUI& msg) {
 
 void CAudioControlWnd::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
+  m_autoHidePending = false;
   const std::string name = msg.pSender->GetName();
   if (name == "BtnPlay") {
     SetPlaying(true);

@@ -12,6 +12,7 @@ class CAudioControlWnd : public FrameSkeleton {
  public:
   static constexpr UINT kMsgProgress = 1291;
   static constexpr LPARAM kProgressMark = 25510;
+  static constexpr DWORD kAutoHideMs = 3000;
   using Callback = std::function<void(CAudioControlWnd* window, int event, float* ratio)>;
 
   explicit CAudioControlWnd(Callback callback) : m_callback(std::move(callback)) {}
@@ -23,6 +24,8 @@ class CAudioControlWnd : public FrameSkeleton {
   void Show(bool show);
   // The owner's destructor gives up the object: it deletes itself with its window.
   void Release();
+  // While the bar shows: hides it 3000 ms later unless the student clicks on it before then.
+  void ScheduleAutoHide();
   bool IsVisible() const;
   int SliderValue() const;
 
@@ -36,4 +39,5 @@ class CAudioControlWnd : public FrameSkeleton {
   void SetPlaying(bool playing);
   Callback m_callback;
   bool m_released = false;
+  bool m_autoHidePending = false;
 };

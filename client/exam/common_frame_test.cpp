@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "client/core/log.h"
+#include "client/core/message_window.h"
 #include "client/exam/testutil/item_window_fixture.h"
 #include "client/scoring/task_resource.h"
 
@@ -181,6 +182,41 @@ TEST_F(CommonFrameTest, ControlWindowEventsPlayPauseAndSeek) {
   slider->SetValue(400);
   w->MaterialControl()->PaintManager().SendNotify(slider, DUI_MSGTYPE_VALUECHANGED);
   EXPECT_EQ(w->Count("PlayMaterialAudio(0)"), 2);
+}
+
+TEST_F(CommonFrameTest, ControlWindowHidesItselfUnlessClickedInTheMeantime) {
+  TestItemWnd* w = Open();
+  ASSERT_NE(w, nullptr);
+  harness_->Advance(200);
+  ASSERT_TRUE(PumpUntil([w] { return w->MaterialControl()->GetHWND() != nullptr; }));
+  CAudioControlWnd* bar = w->RecordingControl();
+  // Delayed tasks fall due on a checking thread: a marker posted after the clock moved runs after
+  // every task that fell due before it.
+  auto settle = [this, bar] {
+    auto ran = std::make_shared<bool>(false);
+    CMessageWindow::PostDelayed(bar->GetHWND(), 0, [ran] { *ran = true; });
+    return PumpUntil([ran] { return *ran; });
+  };
+  bar->ScheduleAutoHide();  // hidden: nothing to schedule
+  bar->Show(true);
+  harness_->Advance(3500);
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(bar->IsVisible()) << "a hide is scheduled only while the bar shows";
+
+  bar->ScheduleAutoHide();
+  harness_->Advance(2500);
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(bar->IsVisible());
+  harness_->Advance(1000);
+  EXPECT_TRUE(PumpUntil([bar] { return !bar->IsVisible(); }));
+
+  bar->Show(true);
+  bar->ScheduleAutoHide();
+  harness_->Advance(1000);
+  ASSERT_TRUE(harness_->Click(bar->PaintManager(), "BtnPause"));
+  harness_->Advance(3000);
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(bar->IsVisible()) << "a click on the bar cancels the pending hide";
 }
 
 TEST_F(CommonFrameTest, CopyDataTimerSendsANullRecordHarmlessly) {
