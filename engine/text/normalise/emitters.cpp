@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/output.h"
 
 namespace {
@@ -45,8 +46,14 @@ void units_emit(tfe_env* env, voice_resources* context, unit_adapter* adapter, v
       if (i > 255) break;
       continue;
     }
-    const int k = kind_of(adapter, static_cast<int>(current));
-    const bool known = k == 1 || k == 11 || k == 2 || k == 12;
+    // Units sharing one position go out as one unit of the first known kind among them (a
+    // stage's leading sentinel shares the first unit's position).
+    int k = 0;
+    for (unsigned u = current; u < i && k == 0; ++u) {
+      const int kind = kind_of(adapter, static_cast<int>(u));
+      if (kind == 1 || kind == 11 || kind == 2 || kind == 12) k = kind;
+    }
+    const bool known = k != 0;
     if (known && s->previous_kind != 0) {
       const int h = static_cast<int>(current) - 1;
       sink_end_sentence(env, sink, 0);
