@@ -49,9 +49,10 @@ void units_emit(tfe_env* env, voice_resources* context, unit_adapter* adapter, v
     // Units sharing one position go out as one unit of the first known kind among them (a
     // stage's leading sentinel shares the first unit's position).
     int k = 0;
+    unsigned first = current;
     for (unsigned u = current; u < i && k == 0; ++u) {
       const int kind = kind_of(adapter, static_cast<int>(u));
-      if (kind == 1 || kind == 11 || kind == 2 || kind == 12) k = kind;
+      if (kind == 1 || kind == 11 || kind == 2 || kind == 12) k = kind, first = u;
     }
     const bool known = k != 0;
     if (known && s->previous_kind != 0) {
@@ -72,7 +73,7 @@ void units_emit(tfe_env* env, voice_resources* context, unit_adapter* adapter, v
     int carried_length = 0;
     if (known && context->display_form != nullptr && *context->display_form == 1) {
       std::memset(second, 0, sizeof second);
-      carried_length = adapter->pronunciation(adapter, static_cast<int>(current), static_cast<int>(i - current),
+      carried_length = adapter->pronunciation(adapter, static_cast<int>(first), static_cast<int>(i - first),
                                               pronunciation, sizeof pronunciation);
       if (carried_length < 0) carried_length = 0;
       if (carried_length > static_cast<int>(sizeof pronunciation)) carried_length = sizeof pronunciation;
