@@ -234,6 +234,36 @@ void cn_sentence_finish(tfe_env* env, cn_models* m, cn_chunk* c, cn_sentence* s,
     if (y.flags & cn_flag_fixed) continue;
     if (prosody_given) y.level = (y.flags & cn_flag_mark_40) ? 4 : (y.flags & cn_flag_mark_10) ? 2 : 0;
   }
+  // Word changes: two one-syllable words are joined (2 before them, 0 between); otherwise a word
+  // boundary is 2, or a pause of level 4 when three or more such boundaries lie on both sides.
+  if (!prosody_given) {
+    auto fixed = [&](int k) { return (c->syllables[k].flags & (cn_flag_fixed | cn_flag_quote)) != 0; };
+    for (int k = 2; k <= n; ++k) {
+      if (c->syllables[k].word == c->syllables[k - 1].word || fixed(k)) continue;
+      int p = 1;
+      for (int j = k - 1; j > 1 && c->syllables[j - 1].word == c->syllables[k - 1].word && c->syllables[j - 1].level <= 1; --j) ++p;
+      int q = 1;
+      for (int j = k; j < n && c->syllables[j + 1].word == c->syllables[k].word && c->syllables[j].level <= 1; ++j) ++q;
+      int before = 0;
+      for (int j = k - 2; j >= 0; --j) {
+        if (c->syllables[j].level > 1) ++before;
+        if (c->syllables[j].level > 3) break;
+      }
+      int after = 0;
+      for (int j = k; j < n; ++j) {
+        if (c->syllables[j].level > 1) ++after;
+        if (c->syllables[j].level > 3) break;
+      }
+      if (p == 1 && q == 1) {
+        if (!fixed(k - 1)) c->syllables[k - 2].level = 2;
+        c->syllables[k - 1].level = 0;
+      } else if (before < 3 || after < 3) {
+        c->syllables[k - 1].level = 2;
+      } else {
+        c->syllables[k - 1].level = 4;
+      }
+    }
+  }
   // Move the units: initial and final of every syllable, a pause before a boundary above 3.
   for (int k = 1; k <= n && s->syllable_count < cn_max_syllables; ++k) {
     const cn_syllable& y = c->syllables[k];

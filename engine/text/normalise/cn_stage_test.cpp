@@ -85,6 +85,11 @@ struct stage_fixture : ::testing::Test {
     for (const auto& u : units) out += u.type == 2 ? u.text : u.type == 0xfffd ? "|3" : u.type == 0xffff ? "|1" : "";
     return out;
   }
+  std::string syllable_texts() const {
+    std::string out;
+    for (const auto& u : units) out += u.type == 2 ? u.text : "";
+    return out;
+  }
   std::string pinyin() const {
     std::string out;
     for (const auto& u : units)
@@ -96,8 +101,20 @@ struct stage_fixture : ::testing::Test {
 TEST_F(stage_fixture, CharactersGetTheirLexiconReadings) {
   EXPECT_EQ(give(3, gbk("银行")), -1);
   end();
-  EXPECT_EQ(texts(), gbk("银行"));
+  EXPECT_EQ(syllable_texts(), gbk("银行"));
   EXPECT_EQ(pinyin(), "yin2 xing2");  // one-character words until segmentation: each its default reading
+}
+
+TEST_F(stage_fixture, TwoOneSyllableWordsAreJoined) {
+  cn_chunk* c = &s->work->chunk;
+  cn_chunk_append(env, &s->models, c, 1, gbk("你好").data(), 4, &s->work->sentence);
+  cn_sentence_finish(env, &s->models, c, &s->work->sentence, false, 0);
+  ASSERT_EQ(c->syllable_count, 3);
+  EXPECT_EQ(c->syllables[0].level, 2);  // before the first word
+  EXPECT_EQ(c->syllables[1].level, 0);  // between the two
+  EXPECT_EQ(c->syllables[2].level, 2);  // the chunk's last syllable
+  EXPECT_EQ(s->work->sentence.syllable_count, 4);  // two leading entries and two syllables
+  EXPECT_EQ(s->work->sentence.unit_count, 6);
 }
 
 TEST_F(stage_fixture, ChunksHoldAtMost108Bytes) {
@@ -151,12 +168,12 @@ TEST_F(stage_fixture, DigitStringsAndNumbersByTextRange) {
   s->factory->text_range = 65538;
   give(6, "2011");
   end();
-  EXPECT_EQ(texts(), gbk("两千零一十一"));
+  EXPECT_EQ(syllable_texts(), gbk("两千零一十一"));
   units.clear();
   s->factory->text_range = 65537;
   give(6, "2011");
   end();
-  EXPECT_EQ(texts(), gbk("二零幺幺"));  // digit by digit, 1 as 幺 in this mode
+  EXPECT_EQ(syllable_texts(), gbk("二零幺幺"));  // digit by digit, 1 as 幺 in this mode
   s->factory->text_range = 0;
 }
 
