@@ -188,6 +188,37 @@ void cn_analyse_chunk(tfe_env* env, cn_models* m, cn_chunk* c) {
   c->flushed = p;
 }
 
+void cn_letter_pass(cn_chunk* c) {
+  const int n = pending_syllables(c);
+  auto english = [&](int k) { return c->syllables[k].kind == 2 || c->syllables[k].kind == 12; };
+  auto letters = [&](int k) {
+    const int from = c->syllables[k].text_offset;
+    const int to = k + 1 <= n ? c->syllables[k + 1].text_offset : c->text_length;
+    int count = 0;
+    for (int i = from; i < to; ++i) {
+      const char ch = c->text[i];
+      if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) ++count;
+    }
+    return count;
+  };
+  for (int k = 1; k <= n; ++k) {
+    // A hyphen before a letter belongs to no word: the next word starts after it.
+    const int at = c->syllables[k].text_offset;
+    if (english(k) && at + 1 < c->text_length && c->text[at] == '-') {
+      const char next = c->text[at + 1];
+      if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) c->syllables[k].text_offset = static_cast<std::uint16_t>(at + 1);
+    }
+  }
+  for (int k = 1; k <= n; ++k) {
+    if (!english(k) || letters(k) != 1) continue;
+    const char ch = c->text[c->syllables[k].text_offset];
+    if (ch != 'a' && ch != 'A') continue;
+    const bool only = n == 1;
+    const bool next_english = k < n && english(k + 1);
+    if (only || (next_english && (k + 1 == n || letters(k + 1) == 1))) c->unit_kind[k] = 0x75;
+  }
+}
+
 void cn_chunk_flush(cn_chunk* c, tfe_env* env, cn_models* m) {
   if (c->kind == 2) {
     c->flushed = c->text_length;  // English inside Chinese text is read by a later stage
@@ -227,6 +258,8 @@ void cn_sentence_finish(tfe_env* env, cn_models* m, cn_chunk* c, cn_sentence* s,
   cn_chunk_flush(c, env, m);
   const int n = pending_syllables(c);
   if (env->status == 0 || n == 0) return;
+  // Tagging and polyphone readings come with segmentation; then the letter and hyphen pass.
+  cn_letter_pass(c);
   // Boundary levels from the marks when prosody is given; otherwise the first entry only.
   for (int k = 0; k <= n; ++k) {
     if (!prosody_given && k > 0) break;
@@ -311,6 +344,46 @@ int cn_unit_end(const cn_sentence* s, int k, int level) {
 
 int cn_unit_size(const cn_sentence* s, int k, int level) {
   return cn_unit_end(s, k, level) - cn_unit_start(s, k, level) + 1;
+}
+
+int cn_units_before(const cn_sentence* s, int k, int level, int enclosing) {
+  const int edge = cn_unit_start(s, k, enclosing);
+  int units = 1;
+  for (int j = cn_unit_start(s, k, level); j > edge; j = cn_unit_start(s, j - 1, level)) ++units;
+  return units;
+}
+
+int cn_units_after(const cn_sentence* s, int k, int level, int enclosing) {
+  const int edge = cn_unit_end(s, k, enclosing);
+  int units = 1;
+  for (int j = cn_unit_end(s, k, level); j < edge; j = cn_unit_end(s, j + 1, level)) ++units;
+  return units;
+}
+
+char cn_unit_letter(const cn_sentence* s, int k, int level, int enclosing) {
+  const bool head = cn_unit_start(s, k, level) == cn_unit_start(s, k, enclosing);
+  const bool tail = cn_unit_end(s, k, level) == cn_unit_end(s, k, enclosing);
+  return head && tail ? 'A' : head ? 'H' : tail ? 'T' : 'M';
+}
+
+char cn_phone_letter(const cn_sentence* s, int k, int unit) {
+  if (k < 2 || k >= s->syllable_count) return 'A';
+  const int first = s->syllables[k].first_unit;
+  int end = k + 1 < s->syllable_count ? s->syllables[k + 1].first_unit : s->unit_count;
+  while (end - 1 > first && s->units[end - 1] == phone_sp) --end;  // a trailing pause is no phone of it
+  const bool head = unit == first;
+  const bool tail = unit + 1 >= end;
+  return head && tail ? 'A' : head ? 'H' : tail ? 'T' : 'M';
+}
+
+int cn_level_before_word(const cn_sentence* s, int k) {
+  const int start = cn_unit_start(s, k, 2);
+  return start >= 0 && start < s->syllable_count ? s->syllables[start].level : 10;
+}
+
+int cn_level_after_word(const cn_sentence* s, int k) {
+  const int end = cn_unit_end(s, k, 2);
+  return end + 1 <= s->syllable_count ? s->syllables[end + 1].level : 10;
 }
 
 int cn_position_code(const cn_sentence* s, int k) {

@@ -107,6 +107,10 @@ void cn_chunk_end(cn_chunk* chunk, tfe_env* env, cn_models* models);
 // Every new character becomes a one-syllable word read with its default lexicon reading; a symbol a
 // word without reading.
 void cn_analyse_chunk(tfe_env* env, cn_models* models, cn_chunk* chunk);
+// The letter and hyphen pass: a hyphen before a letter is stepped over; a lone English word "a"
+// gets unit kind 0x75 (read as a letter) when it is the only word, or the next word is English and
+// it is the last word or the next word is one letter long too.
+void cn_letter_pass(cn_chunk* chunk);
 // Completes the chunk and moves its syllables into the sentence as units.
 void cn_sentence_finish(tfe_env* env, cn_models* models, cn_chunk* chunk, cn_sentence* sentence, bool prosody_given,
                         int option);
@@ -117,6 +121,16 @@ void cn_sentence_add_syllable(tfe_env* env, cn_sentence* sentence, const std::ui
 int cn_unit_start(const cn_sentence* s, int k, int level);
 int cn_unit_end(const cn_sentence* s, int k, int level);
 int cn_unit_size(const cn_sentence* s, int k, int level);
+// Units of level L from the edge of the enclosing level-E unit to syllable k's, counting its own.
+int cn_units_before(const cn_sentence* s, int k, int level, int enclosing);
+int cn_units_after(const cn_sentence* s, int k, int level, int enclosing);
+// 'H', 'T', 'A' or 'M': the place of syllable k's level-L unit in its level-E unit.
+char cn_unit_letter(const cn_sentence* s, int k, int level, int enclosing);
+// 'H', 'T', 'A' or 'M': the place of a unit inside syllable k (a trailing pause is not the last).
+char cn_phone_letter(const cn_sentence* s, int k, int unit);
+// The boundary levels before and after syllable k's level-2 unit.
+int cn_level_before_word(const cn_sentence* s, int k);
+int cn_level_after_word(const cn_sentence* s, int k);
 int cn_position_code(const cn_sentence* s, int k);
 bool cn_kind_matches(int kind, int pattern);
 std::uint8_t cn_position_byte(const cn_sentence* s, int position);

@@ -188,6 +188,57 @@ TEST_F(stage_fixture, UserReadingAndKindsTakenSilently) {
   EXPECT_EQ(give(33, "x"), 0);  // only a Cantonese model set takes kind 33 silently
 }
 
+// English words in a chunk (as the reader of English inside Chinese text lays them out).
+TEST(ChineseLetters, LoneAIsReadAsALetterBeforeEnglish) {
+  const struct {
+    const char* text;
+    std::vector<int> offsets;
+    std::vector<int> kinds;
+    int marked;  // syllable marked 0x75, 0 none
+  } cases[] = {
+      {"a", {0}, {2}, 1},                                    // the only word
+      {"a b", {0, 2}, {2, 2}, 1},                            // the next word is the last
+      {"a cd e", {0, 2, 5}, {2, 2, 2}, 0},                   // the next word is longer and not last
+      {"a\xd2\xbb", {0, 1}, {2, 1}, 0},                    // the next word is Chinese
+      {"A x y", {0, 2, 4}, {2, 2, 2}, 1},                    // the next word has one letter
+  };
+  for (const auto& c : cases) {
+    cn_sentence s{};
+    cn_chunk chunk{};
+    chunk.text = s.text;
+    const std::string t = c.text;
+    std::memcpy(s.text, t.data(), t.size());
+    chunk.text_length = static_cast<int>(t.size());
+    chunk.syllable_count = 1 + static_cast<int>(c.offsets.size());
+    for (std::size_t k = 0; k < c.offsets.size(); ++k) {
+      chunk.syllables[k + 1].text_offset = static_cast<std::uint16_t>(c.offsets[k]);
+      chunk.syllables[k + 1].kind = static_cast<std::uint8_t>(c.kinds[k]);
+    }
+    cn_letter_pass(&chunk);
+    for (int k = 1; k < chunk.syllable_count; ++k)
+      EXPECT_EQ(chunk.unit_kind[k] == 0x75, k == c.marked) << c.text << " " << k;
+  }
+}
+
+TEST(ChinesePositions, UnitsAroundASyllable) {
+  // Syllables 2..7 (after the two leading entries) with the boundary levels before them.
+  cn_sentence s{};
+  s.syllable_count = 8;
+  const int before[8] = {10, 10, 10, 0, 2, 0, 4, 0};
+  for (int k = 0; k < 8; ++k) s.syllables[k].level = static_cast<std::uint8_t>(before[k]);
+  s.syllables[8].level = 10;
+  EXPECT_EQ(cn_unit_start(&s, 5, 2), 4);
+  EXPECT_EQ(cn_unit_end(&s, 5, 2), 5);
+  EXPECT_EQ(cn_unit_size(&s, 3, 2), 2);
+  EXPECT_EQ(cn_units_before(&s, 5, 2, 4), 2);  // words 2-3 and 4-5 in the phrase 2-5
+  EXPECT_EQ(cn_units_after(&s, 2, 2, 4), 2);
+  EXPECT_EQ(cn_unit_letter(&s, 2, 2, 4), 'H');
+  EXPECT_EQ(cn_unit_letter(&s, 4, 2, 4), 'T');
+  EXPECT_EQ(cn_unit_letter(&s, 6, 2, 4), 'A');
+  EXPECT_EQ(cn_level_before_word(&s, 5), 2);
+  EXPECT_EQ(cn_level_after_word(&s, 5), 4);
+}
+
 TEST(ChinesePositions, CodesAndKindPatterns) {
   cn_sentence s{};
   s.syllable_count = 8;
