@@ -816,6 +816,12 @@ fe_word inst_process(tfe_env* env, void* self, fe_word kind_word, fe_word text_w
       read_number(env, s, kind, text, length);
       s->work->chunk.ended_with_number = 1;
       return -1;
+    case 9:
+      // A pinyin syllable of the input: the placeholder character with that reading.
+      if (f->supports_chinese == 0) return 0;
+      cn_add_text(env, s, 1, "\xcc\xcc", 2);
+      cn_user_reading(env, s, text, length, false);
+      return -1;
     case 10:
       if (f->supports_feature10 == 0) return 0;
       cn_flush(env, s, false);

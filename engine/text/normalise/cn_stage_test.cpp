@@ -153,10 +153,12 @@ TEST_F(stage_fixture, GroupEndsBetweenChunksFollowTheFinalBreak) {
 
 TEST_F(stage_fixture, DigitStringsAndNumbersByTextRange) {
   give(12, std::string(60, '3'));
+  // A slice of 54 digits went out as its own chunk; the last 6 wait in the chunk.
+  int sent = 0;
+  for (const auto& u : units) sent += u.type == 2 ? 1 : 0;
+  EXPECT_EQ(sent, 54);
+  EXPECT_EQ(s->work->chunk.syllable_count - 1, 6);
   end();
-  // 54 digits in one slice (one chunk), then 6.
-  int chunks = 0;
-  for (const auto& u : units) chunks += u.type == 0xffff || u.type == 0xfffd ? 1 : 0;
   EXPECT_EQ(pinyin(), [] {
     std::string p;
     for (int i = 0; i < 60; ++i) p += (i ? " " : "") + std::string("san1");
@@ -164,7 +166,6 @@ TEST_F(stage_fixture, DigitStringsAndNumbersByTextRange) {
   }());
 
   units.clear();
-  ASSERT_EQ(tfe_set_param(handle, 259, 2), tfe_ok);  // a text range whose value reading is 65538
   s->factory->text_range = 65538;
   give(6, "2011");
   end();
@@ -175,6 +176,13 @@ TEST_F(stage_fixture, DigitStringsAndNumbersByTextRange) {
   end();
   EXPECT_EQ(syllable_texts(), gbk("二零幺幺"));  // digit by digit, 1 as 幺 in this mode
   s->factory->text_range = 0;
+}
+
+TEST_F(stage_fixture, PinyinSyllableTokensReadAsThePlaceholder) {
+  EXPECT_EQ(give(9, "hao3"), -1);
+  end();
+  ASSERT_EQ(syllable_texts(), "\xcc\xcc");
+  EXPECT_EQ(pinyin(), "hao3");
 }
 
 TEST_F(stage_fixture, UserReadingAndKindsTakenSilently) {
