@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
+#include <unordered_map>
 #include <sstream>
 
 #include "engine/text/normalise/phones.h"
@@ -304,11 +306,13 @@ bool cn_lexicon_sources(const std::filesystem::path& words_path, const std::file
   std::string line;
   while (std::getline(lines, line)) {
     if (line.size() < 3 || line[0] != 'U') continue;
-    std::istringstream f(line);
-    std::string cp, field, value;
-    std::getline(f, cp, '\t');
-    std::getline(f, field, '\t');
-    std::getline(f, value);
+    const std::size_t tab1 = line.find('\t');
+    const std::size_t tab2 = tab1 == std::string::npos ? std::string::npos : line.find('\t', tab1 + 1);
+    if (tab2 == std::string::npos) continue;
+    const std::string field = line.substr(tab1 + 1, tab2 - tab1 - 1);
+    if (field != "kHanyuPinlu" && field != "kMandarin" && field != "kXHC1983" && field != "kHanyuPinyin") continue;
+    const std::string cp = line.substr(0, tab1);
+    const std::string value = line.substr(tab2 + 1);
     int rank = field == "kHanyuPinlu" ? 0 : field == "kMandarin" ? 1 : field == "kXHC1983" ? 2 : field == "kHanyuPinyin" ? 3 : -1;
     if (rank < 0) continue;
     const std::uint32_t code = static_cast<std::uint32_t>(std::stoul(cp.substr(2), nullptr, 16));
@@ -363,15 +367,17 @@ bool cn_lexicon_sources(const std::filesystem::path& words_path, const std::file
     double frequency;
     std::string tag;
   };
-  std::map<std::string, word_info> list;
+  std::unordered_map<std::string, word_info> list;
   double total = 0;
   std::istringstream dl(dict);
   while (std::getline(dl, line)) {
-    std::istringstream f(line);
-    std::string w, tag;
-    double freq = 0;
-    if (!(f >> w >> freq)) continue;
-    f >> tag;
+    const std::size_t sp1 = line.find(' ');
+    if (sp1 == std::string::npos) continue;
+    const std::size_t sp2 = line.find(' ', sp1 + 1);
+    const std::string w = line.substr(0, sp1);
+    const double freq = std::atof(line.c_str() + sp1 + 1);
+    const std::string tag = sp2 == std::string::npos ? std::string() : line.substr(sp2 + 1);
+    if (w.empty() || w.size() > 12) continue;  // more than four characters
     const std::string gbk = to_gbk(u8, w);
     if (gbk.empty() || gbk.size() % 2 != 0 || gbk.size() > 8) continue;
     bool ok = true;
@@ -389,7 +395,8 @@ bool cn_lexicon_sources(const std::filesystem::path& words_path, const std::file
     return static_cast<int>(std::lround(-std::log2(std::max(freq, 1.0) / std::max(total, 1.0))));
   };
   std::map<std::string, int> known;
-  for (auto& [gbk, info] : list) known[gbk] = 1;
+  for (auto& [gbk, info] : list)
+    if (gbk.size() <= 6) known[gbk] = 1;  // the words a longer word may hold
   // The project's word readings: words whose characters read other than their first reading.
   std::map<std::string, std::vector<std::string>> fixed;
   std::istringstream el(extra);
@@ -410,7 +417,12 @@ bool cn_lexicon_sources(const std::filesystem::path& words_path, const std::file
   }
   iconv_close(u8);
   words.clear();
-  for (auto& [gbk, info] : list) {
+  std::vector<std::string> ordered;
+  ordered.reserve(list.size());
+  for (auto& [gbk, info] : list) ordered.push_back(gbk);
+  std::sort(ordered.begin(), ordered.end());
+  for (const auto& gbk : ordered) {
+    const word_info& info = list[gbk];
     if (gbk.size() == 2) {
       chars[gbk].pos = pos_of(info.tag);
       chars[gbk].cost = std::min(255, cost_of(info.frequency));
