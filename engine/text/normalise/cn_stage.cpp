@@ -486,7 +486,7 @@ void cn_flush(tfe_env* env, cn_instance* s, bool final) {
   cn_chunk* c = &s->work->chunk;
   cn_sentence* sentence = &s->work->sentence;
   cn_factory* f = s->factory;
-  if (pending_syllables(c) == 0 && c->flushed >= c->text_length) return;
+  if (pending_syllables(c) == 0 && c->text_length == 0) return;
   if (!c->begun) {
     cn_stage_reset(c, sentence);
     return;
@@ -525,8 +525,8 @@ void cn_flush(tfe_env* env, cn_instance* s, bool final) {
       range_emit_units(env, 1, n, &s->voice, &s->adapter, &s->emit_state, &f->state);
   }
   const std::uint8_t final_break = c->final_break;
-  cn_stage_reset(c, sentence);
-  if (!final && f->units != nullptr && env->status != 0) {
+  cn_stage_reset(c, sentence);  // text that gave no syllables (English for now) is dropped here
+  if (n > 0 && !final && f->units != nullptr && env->status != 0) {
     if (final_break >= 4) sink_end_phrase(env, f->units);
     else if (final_break >= 2) sink_end_word(env, f->units);
   }
@@ -836,7 +836,7 @@ fe_word inst_end(tfe_env* env, void* self, fe_word, fe_word, fe_word, fe_word, f
   auto* s = static_cast<cn_instance*>(self);
   if (s->work == nullptr) return 0;
   cn_chunk* c = &s->work->chunk;
-  if (pending_syllables(c) > 0 || c->flushed < c->text_length) cn_flush(env, s, true);
+  if (pending_syllables(c) > 0 || c->text_length > 0) cn_flush(env, s, true);
   return 0;
 }
 

@@ -178,6 +178,28 @@ TEST_F(stage_fixture, DigitStringsAndNumbersByTextRange) {
   s->factory->text_range = 0;
 }
 
+TEST_F(stage_fixture, TelephoneGroupsArePausedAndLettersDropped) {
+  static int audio_bytes = 0;
+  audio_bytes = 0;
+  auto on_audio = [](void*, std::uint32_t, const void*, int length) {
+    audio_bytes += length;
+    return 0;
+  };
+  ASSERT_EQ(tfe_set_param(handle, 1025, reinterpret_cast<fe_word>(+on_audio)), tfe_ok);
+  give(5, "13812345678");
+  end();
+  EXPECT_EQ(pinyin(), "yao1 san1 ba1 yao1 er4 san1 si4 wu3 liu4 qi1 ba1");
+  EXPECT_EQ(audio_bytes, 2 * 1600);  // 50 ms of 16 kHz silence between the groups 3, 4 and 4
+
+  // Letters wait for the reader of English inside Chinese text: their chunk gives nothing and
+  // the Chinese text after them still goes out.
+  units.clear();
+  for (int i = 0; i < 60; ++i) give(4, "abc");
+  give(3, gbk("好"));
+  end();
+  EXPECT_EQ(syllable_texts(), gbk("好"));
+}
+
 TEST_F(stage_fixture, PinyinSyllableTokensReadAsThePlaceholder) {
   EXPECT_EQ(give(9, "hao3"), -1);
   end();
