@@ -461,6 +461,11 @@ void cn_fixup(cn_chunk* c) {
   }
 }
 
+bool cn_prompt_check(tfe_env*, cn_instance* s) {
+  (void)s;
+  return false;  // prompt lists need a player; without one their data counts as absent
+}
+
 void cn_adapter_fill(unit_adapter* a, cn_chunk* c, const fe_id* speaker) {
   std::memset(static_cast<void*>(a), 0, sizeof *a);
   a->record = c;
@@ -499,7 +504,8 @@ void cn_flush(tfe_env* env, cn_instance* s, bool final) {
     if ((c->syllables[1].flags & cn_flag_fixed) == 0) c->syllables[0].level = previous;
     c->final_break = final ? 10 : c->syllables[n].level;
     c->syllables[n].level = c->final_break;
-    cn_fixup(c);
+    const bool prompted = s->user_mode == 3 && cn_prompt_check(env, s);
+    if (!prompted) cn_fixup(c);
     // The trailing sentinel.
     cn_syllable& tail = c->syllables[c->syllable_count];
     std::memset(&tail, 0, sizeof tail);
@@ -521,7 +527,7 @@ void cn_flush(tfe_env* env, cn_instance* s, bool final) {
       // Pattern data needs a player, which this engine has no loader for: a match sends nothing.
       matched = pattern_match(env, s->pattern_table, &s->adapter, subject, length, 1, &match) != 0;
     }
-    if (!matched && env->status != 0)
+    if (!prompted && !matched && env->status != 0)
       range_emit_units(env, 1, n, &s->voice, &s->adapter, &s->emit_state, &f->state);
   }
   const std::uint8_t final_break = c->final_break;

@@ -193,4 +193,7 @@ void cn_add_number(tfe_env* env, cn_instance* s, const char* text, int length);
 void cn_user_reading(tfe_env* env, cn_instance* s, const char* text, int length, bool user_form);
 void cn_flush(tfe_env* env, cn_instance* s, bool final);
 void cn_fixup(cn_chunk* chunk);
+// The prompt check of user mode 3: a chunk matching a prompt list entry is handed to the prompt
+// player. This engine has no player loader, so prompt data counts as absent: always false.
+bool cn_prompt_check(tfe_env* env, cn_instance* s);
 void cn_adapter_fill(unit_adapter* adapter, cn_chunk* chunk, const fe_id* speaker);
