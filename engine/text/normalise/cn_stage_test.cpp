@@ -386,7 +386,9 @@ TEST_F(end_to_end, ChineseTextNumbersAndReadings) {
     std::vector<std::string> pys;
     for (const auto& p : n.pys[0])
       if (!p.empty()) pys.push_back(p);
-    if (*c.py != '\0') EXPECT_EQ(joined(pys, " "), c.py) << c.text;
+    if (*c.py != '\0') {
+      EXPECT_EQ(joined(pys, " "), c.py) << c.text;
+    }
     // Each level-1 pinyin is its level-0 pinyins joined.
     EXPECT_EQ(joined(n.pys[1], ""), joined(pys, "")) << c.text;
     EXPECT_EQ(n.texts[5].size(), 1u) << c.text;
