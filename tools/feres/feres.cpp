@@ -1,6 +1,7 @@
 #include "tools/feres/feres.h"
 
 #include "tools/feres/codetables.h"
+#include "tools/feres/cnlex.h"
 #include "tools/feres/enlex.h"
 #include "tools/feres/rules.h"
 
@@ -183,6 +184,18 @@ result build_text(std::string_view layout, const std::filesystem::path& base) {
         bytes = lexicon_exception_bytes(std::move(entries));
       else if (!lexicon_main_bytes(std::move(entries), bytes, error))
         return fail(error);
+      cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
+    } else if (word == "cnlexicon") {
+      // cnlexicon WORDS READINGS WORD_READINGS
+      std::istringstream args(arg);
+      std::string words_path, readings_path, extra_path;
+      if (!(args >> words_path >> readings_path >> extra_path)) return fail("cnlexicon needs three inputs");
+      std::vector<std::uint8_t> bytes;
+      std::string error;
+      if (!cn_lexicon_build(base / words_path, base / readings_path, base / extra_path, bytes, error)) {
+        r.error = error;
+        return r;
+      }
       cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
     } else {
       return fail("unknown item: " + word);

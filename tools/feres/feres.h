@@ -13,6 +13,7 @@
 //   rules relative/path                             a rule text compiled into a rule section (rules.h)
 //   enlexicon DICTIONARY POSLEX                     the English lexicon's main section (enlex.h)
 //   enexceptions ADDITIONS POSLEX                   the English lexicon's exception section (enlex.h)
+//   cnlexicon WORDS READINGS WORD_READINGS          the Mandarin lexicon (cnlex.h)
 //   end                                             closes the section
 // A section holding sections is a nested container; one holding data is data; not both.
 #include <cstdint>

@@ -138,7 +138,7 @@ void on_utterance(tfe_env* env, en_sentence_stage*, void* user) {
     }
     if (env->status == 0) return;
   }
-  range_emit_units(env, s->adapter.first_unit, s->adapter.last_unit, &s->voice, &s->adapter, u, &f->state);
+  range_emit_units(env, s->adapter.first_unit, s->adapter.last_unit, &s->voice, &s->adapter, &s->emit_state, &f->state);
 }
 
 // The instance.
@@ -355,6 +355,7 @@ void en_adapter_fill(unit_adapter* a, utterance* u, const fe_id* speaker) {
   a->unit = &a_unit;
   a->value = &a_value;
   a->pronunciation = &a_pronunciation;
+  a->kind = nullptr;
 }
 
 int en_pronunciation(const utterance* u, int first, int count, char* buffer, int capacity) {
@@ -527,7 +528,7 @@ void english_pattern_apply(tfe_env* env, en_instance* s, const pattern_match_res
   auto emit_between = [&](int from, int to) {
     if (from > to) return;
     a->cut(a, from, to);
-    range_emit_units(env, from, to, &s->voice, a, &s->utt, running);
+    range_emit_units(env, from, to, &s->voice, a, &s->emit_state, running);
     a->uncut(a, from, to);
   };
   if (m->head == 0) {

@@ -55,6 +55,7 @@ struct en_instance {
   fe_stream* pattern_data;
   void* pattern_player;
   unit_adapter adapter;
+  emitter_state emit_state;
 };
 
 fe_object* english_stage_create(tfe_env* env, section_set* sections, void* player_loader, audio_sink* audio,

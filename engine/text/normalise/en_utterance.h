@@ -152,6 +152,16 @@ struct unit_adapter {
   int (*value)(const unit_adapter* a, int i);  // 255 for a unit the emitters skip
   int (*pronunciation)(const unit_adapter* a, int first, int count, char* buffer, int capacity);
   std::uint8_t saved[16];
+  // The kind of unit i (1 Chinese syllable, 2 English word, 11 and 12 the same in a mixed chunk);
+  // null: every unit is of kind `constant`.
+  int (*kind)(const unit_adapter* a, int i);
+};
+
+// Where the unit emitters stand in a range: kept by each stage beside its sentence data.
+struct emitter_state {
+  std::uint8_t previous_kind;  // kind of the unit sent last; 0 before the first unit of a range
+  std::uint8_t current;        // the next unit to look at
+  const char* text;            // where the current unit's text begins
 };
 
 // The unit emitters (filled by the emitters' own component; absent: no unit output).

@@ -126,13 +126,15 @@ std::uint32_t fe_rate_hz(std::uint16_t code) {
   return k * 1000;
 }
 
-fe_word audio_set_rate(tfe_env*, audio_sink* sink, std::uint16_t rate_code) {
+fe_word audio_set_rate(tfe_env* env, audio_sink* sink, std::uint16_t rate_code) {
   if (sink->format == 0) sink->format = 528;
   if (rate_code == sink->rate) return 0;
   sink->rate = rate_code;
-  // The sample-rate converter is not part of the engine yet: samples pass unchanged, tagged with
-  // the output format.
-  sink->identity = fe_rate_hz(rate_code) == fe_rate_hz(sink->format) ? 1 : 0;
+  // Only 16-bit samples are converted; a pair the converter refuses passes samples unchanged.
+  const bool set_up = sample_width(rate_code) == 2 &&
+                      resampler_init(env, &sink->converter, static_cast<std::uint16_t>(fe_rate_hz(rate_code)),
+                                     static_cast<std::uint16_t>(fe_rate_hz(sink->format)));
+  sink->identity = !set_up || resampler_identity(&sink->converter) ? 1 : 0;
   return 0;
 }
 
@@ -148,7 +150,32 @@ fe_word audio_write(tfe_env* env, audio_sink* sink, std::int16_t* samples, int b
   if (bytes <= 0 || owner->state == 0 || sink->callback == nullptr || owner->output_voice == 0) return 0;
   if (samples != nullptr && sample_width(sink->rate) == 2)
     pcm_gain(samples, bytes / 2, static_cast<int>(owner->level));
-  take_result(env, owner, sink->callback(sink->user, output_format(sink), samples, bytes));
+  if (sink->identity != 0 || samples == nullptr || sink->rate == 0) {
+    take_result(env, owner, sink->callback(sink->user, output_format(sink), samples, bytes));
+    return 0;
+  }
+  constexpr int room = 3072;  // output samples of the 6,144-byte block buffer
+  auto* out = static_cast<std::int16_t*>(pool_alloc_temp(env->pool, room * 2));
+  if (out == nullptr) {
+    env->status = 0;
+    return 0;
+  }
+  resampler* r = &sink->converter;
+  int left = bytes / 2;
+  const std::int16_t* in = samples;
+  while (left > 0 && env->status != 0 && owner->state != 0) {
+    // At most 512 inputs, and never more than the block buffer can take at a high up factor.
+    int block = (room / r->up) * r->down + r->down - 1 - r->pending;
+    if (block > 512) block = 512;
+    if (block > left) block = left;
+    if (block <= 0) break;
+    const int made = resampler_convert(env, r, in, out, block);
+    in += block;
+    left -= block;
+    if (made > 0) take_result(env, owner, sink->callback(sink->user, output_format(sink), out, made * 2));
+    if (owner->run_result != 0) break;
+  }
+  pool_free_temp(env->pool, out, room * 2);
   return 0;
 }
 

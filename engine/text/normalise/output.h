@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/text/normalise/fe_types.h"
+#include "engine/text/normalise/resampler.h"
 
 struct fe_listener;
 
@@ -36,6 +37,7 @@ struct audio_sink {
   std::uint16_t rate;    // current input rate code
   std::uint16_t format;  // output format, 0 meaning 528
   std::int32_t identity;  // the resampler passes samples unchanged
+  resampler converter;    // from the input rate to the output format's rate
 };
 extern const fe_op audio_sink_ops[5];
 

@@ -121,6 +121,31 @@ TEST_F(output_fixture, WriteAppliesTheLevelAndBeginSendsOne) {
   EXPECT_EQ(cap.audio.size(), 1u);
 }
 
+TEST_F(output_fixture, WrittenSamplesAreConvertedToTheOutputRate) {
+  tfe_env* env = h->env;
+  ASSERT_EQ(tfe_set_param(h, 12289, 556), tfe_ok);  // 44,100 Hz out
+  audio_set_rate(env, &h->audio, 528);             // 16,000 Hz in
+  std::vector<std::int16_t> samples(512, 1000);
+  unsigned char* bottom = env->pool->bottom;
+  audio_write(env, &h->audio, samples.data(), 1024);
+  EXPECT_EQ(env->pool->bottom, bottom);  // the block buffer is given back
+  ASSERT_EQ(cap.audio.size(), 1u);
+  EXPECT_EQ(cap.audio[0].format, 556u);
+  EXPECT_EQ(cap.audio[0].bytes.size(), 2816u);
+
+  // 6,000 -> 48,000 Hz makes eight outputs per input: blocks stay within the 3,072-sample buffer.
+  cap.audio.clear();
+  ASSERT_EQ(tfe_set_param(h, 12289, 560), tfe_ok);
+  audio_set_rate(env, &h->audio, 518);
+  audio_write(env, &h->audio, samples.data(), 1024);
+  std::size_t total = 0;
+  for (const auto& c : cap.audio) {
+    EXPECT_LE(c.bytes.size(), 6144u);
+    total += c.bytes.size();
+  }
+  EXPECT_EQ(total, 8192u);
+}
+
 TEST_F(output_fixture, AUnitCallbackAnsweringOneStopsTheRunAfterThatUnit) {
   script = [this](tfe_env* env, fe_object* gate) {
     const char* texts[] = {"a", "b", "c"};

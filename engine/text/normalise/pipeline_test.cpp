@@ -382,13 +382,21 @@ struct staged_fixture : ::testing::Test {
   }
 };
 
-TEST_F(staged_fixture, ChinesePunctuationReachesTheUnitCallback) {
+// The Chinese stage sends each character as a syllable unit before the pause stage's mark.
+TEST_F(staged_fixture, ChineseTextAndPunctuationReachTheUnitCallback) {
   units.clear();
   text = gbk("你好，世界。");
   ASSERT_EQ(tfe_set_param(handle, 256, 1), tfe_ok);
   ASSERT_EQ(tfe_process_text(handle, text.data(), static_cast<int>(text.size())), tfe_ok);
   EXPECT_EQ(units, (std::vector<std::pair<int, std::string>>{
-                       {0, gbk("，")}, {fe_event_level5, ""}, {0, gbk("。")}, {fe_event_level5, ""}}));
+                       {2, gbk("你")},
+                       {2, gbk("好")},
+                       {0, gbk("，")},
+                       {fe_event_level5, ""},
+                       {2, gbk("世")},
+                       {2, gbk("界")},
+                       {0, gbk("。")},
+                       {fe_event_level5, ""}}));
 }
 
 }  // namespace

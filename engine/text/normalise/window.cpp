@@ -163,24 +163,31 @@ bool is_year_month(const token_window* w, int d1, int d2) {
   return y > 1000 && y < 3000 && m >= 1 && m <= 12;
 }
 
-// Rule 6: digits, "．", digits become a decimal number once two more tokens (one at the end) follow.
-void merge_decimal(token_window* w) {
-  const bool at_end = w->end_of_input != 0;
-  const int ahead = at_end ? 1 : 2;
-  if (w->count < 3 + ahead) return;
+// Rule 6: digits, "．", digits become a decimal number once two more tokens follow, or one when it
+// ends the input; at the end of the input a number followed by one last token (a closing mark)
+// and the end is joined too.
+bool merge_decimal_at(token_window* w, int ahead) {
+  if (w->count < 3 + ahead) return false;
   const int n = w->first + w->count - 1;
   const int d1 = n - ahead - 2;
-  if (w->type[d1] != tok_digits || !is_sym(w, d1 + 1, 0xa3, 0xae) || w->type[d1 + 2] != tok_digits) return;
-  if (d1 > w->first && is_sym(w, d1 - 1, 0xa3, 0xae)) return;
+  if (w->type[d1] != tok_digits || !is_sym(w, d1 + 1, 0xa3, 0xae) || w->type[d1 + 2] != tok_digits) return false;
+  if (d1 > w->first && is_sym(w, d1 - 1, 0xa3, 0xae)) return false;
   const bool year_month = is_year_month(w, d1, d1 + 2);
-  if (year_month && d1 > w->first && is_sym(w, d1 - 1, 0xa3, 0xa8)) return;
+  if (year_month && d1 > w->first && is_sym(w, d1 - 1, 0xa3, 0xa8)) return false;
   if (ahead == 2) {
-    if (is_sym(w, d1 + 3, 0xa3, 0xae) && w->type[d1 + 4] == tok_digits) return;
-    if (year_month && is_sym(w, d1 + 3, 0xa3, 0xa9)) return;
+    if (is_sym(w, d1 + 3, 0xa3, 0xae) && w->type[d1 + 4] == tok_digits) return false;
+    if (year_month && is_sym(w, d1 + 3, 0xa3, 0xa9)) return false;
   }
   const char point = '.';
-  if (!edit(w, d1 + 1, 0, 2, &point, 1)) return;
+  if (!edit(w, d1 + 1, 0, 2, &point, 1)) return false;
   join(w, d1, d1 + 2, tok_decimal);
+  return true;
+}
+
+void merge_decimal(token_window* w) {
+  const bool at_end = w->end_of_input != 0;
+  if (at_end && merge_decimal_at(w, 1)) return;
+  merge_decimal_at(w, 2);
 }
 
 // Rule 7: letters followed by one tone digit (pinyin input).

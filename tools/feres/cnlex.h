@@ -1,0 +1,53 @@
+#pragma once
+// Writer of the front end's Mandarin lexicon section (layout in engine/text/normalise/cn_lexicon.h)
+// and its builder from the system's word list (python3-jieba's dict.txt: word, frequency, tag)
+// and character readings (unicode-data's Unihan readings), with the project's word readings.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace feres {
+
+struct cn_char_entry {
+  std::string gbk;                      // two bytes, lead 0xB0..0xF7, trail 0xA1..0xFF
+  std::vector<std::uint16_t> readings;  // syllable codes ((row + 1) << 4 | tone)
+  int default_reading = 0;              // 0 or 1
+  std::string pos = "n";                // POS letters (at most 8)
+  int cost = 0;
+  bool one_only = false;                // written as a negative index entry (no longer words)
+};
+
+struct cn_word_entry {
+  std::string gbk;  // 2..4 characters
+  std::vector<int> reading_index;  // per syllable, an index into that character's readings (0..7)
+  std::string pos = "n";
+  int cost = 0;
+  int structure = 0;  // 3 characters: 1 = 2+1, 2 = 1+2; 4 characters: 1 = 2+2, 2 = 1+3, 3 = 3+1
+};
+
+// Writes the section; false with an error for a character or word that cannot be stored. Longer
+// words whose first character is missing are left out; a list that would pass 4,095 words keeps
+// its cheapest words.
+bool cn_lexicon_bytes(const std::vector<cn_char_entry>& chars, const std::vector<cn_word_entry>& words,
+                      std::vector<std::uint8_t>& out, std::string& error,
+                      std::vector<std::string>* dropped = nullptr);
+
+// The structure code of a longer word from the words inside it.
+int cn_structure_code(const std::string& gbk, const std::map<std::string, int>& known_words);
+
+// The pinyin syllable code of "hang2" / "hang" (neutral 5) / "hang5"; 0 when it is no syllable.
+std::uint16_t pinyin_code(const std::string& text);
+
+// Builds the Mandarin lexicon from the word list, the Unihan readings (bzip2 or plain) and the
+// project's word readings (lines "WORD pin1 yin1", UTF-8).
+// The characters and words the builder writes, from the same inputs.
+bool cn_lexicon_sources(const std::filesystem::path& words, const std::filesystem::path& readings,
+                        const std::filesystem::path& word_readings, std::vector<cn_char_entry>& chars,
+                        std::vector<cn_word_entry>& out_words, std::string& error);
+bool cn_lexicon_build(const std::filesystem::path& words, const std::filesystem::path& readings,
+                      const std::filesystem::path& word_readings, std::vector<std::uint8_t>& out,
+                      std::string& error);
+
+}  // namespace feres
