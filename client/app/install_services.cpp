@@ -83,9 +83,19 @@ void InstallJobServices() {
   s.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
   s.setMarkType = [](const CString& setId) { CResourceUtil::SetMarkType(setId); };
   s.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
-  // The rule store's shell keeps the rules until the item player's feature installs its functions.
+  // The score-adjustment store: loaded from the settings' rule texts; it adjusts the word lists
+  // of the result parsers and the stored fluency and accuracy, and asks the active account's
+  // parent resource when a caller names none.
   s.setScoreAdjustRules = [](const CString& rules) { ScoreAdjust::GetInstance()->SetScoreRules(rules); };
   s.setColorAdjustRules = [](const CString& rules) { ScoreAdjust::GetInstance()->SetColorRules(rules); };
+  s.adjustWordScores = [](const CString& version, const CString& list) {
+    return ScoreAdjust::GetInstance()->AdjustWordColor(version, list);
+  };
+  ScoreAdjust::SetParentResourceSource([] { return CUserUtil::GetCurrentUserInfo().ParentResID; });
+  CTblOpr::SetDimensionAdjuster([](double engineScore, double adjustedScore, int passThrough, double& fluency,
+                                   double& accuracy) {
+    ScoreAdjust::GetInstance()->AdjustDimensionScore(engineScore, adjustedScore, passThrough, fluency, accuracy);
+  });
 
   s.downloadFile = [](const CString& url, const CString& path, const CString& pubNo, bool cancellable) {
     return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable);
