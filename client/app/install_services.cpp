@@ -29,6 +29,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/homework_memory.h"
 #include "client/db/user_util.h"
+#include "client/exam/examine_mode_select_wnd.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/server/activation.h"
@@ -221,6 +222,8 @@ void InstallFrameMakers() {
   RegisterAccountFrameMakers();
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
+  // The exam item player's windows.
+  CExamineModeSelectWnd::RegisterMaker();
 }
 
 void LoadInstallationSettings() {
