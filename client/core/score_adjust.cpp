@@ -135,11 +135,17 @@ bool Contains(const std::vector<CString>& list, const CString& text) {
   return false;
 }
 
+// Engine texts longer than this are not matched against keywords: the regular expression
+// engine recurses once per character, and a version text comes from a result file.
+constexpr size_t kMaxKeywordSubject = 1024;
+
 // Under the lock: the first applying colour rule.
 const ColorEntry* FindColorLocked(const CString& engine) {
   const std::string subject = engine.GetString();
+  const bool matchKeywords = subject.size() <= kMaxKeywordSubject;
   for (const ColorEntry& entry : S().colors) {
     if (Contains(entry.rule.engine_version, engine)) return &entry;
+    if (!matchKeywords) continue;
     for (const auto& pattern : entry.patterns) {
       if (pattern && std::regex_match(subject, *pattern)) return &entry;
     }

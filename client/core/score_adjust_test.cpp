@@ -185,6 +185,8 @@ TEST_F(ScoreAdjustTest, WordListsAreRewrittenByTheFirstApplyingRule) {
   EXPECT_DOUBLE_EQ(bad, 10);
   EXPECT_FALSE(store()->FindWordColorRule("x2.0", good, middle, bad));
   EXPECT_FALSE(store()->FindWordColorRule("(bad", good, middle, bad));  // invalid keyword matches nothing
+  // An overlong version text from a result file is not matched against keywords (no deep recursion).
+  EXPECT_FALSE(store()->FindWordColorRule(CString(("v2.0" + std::string(200000, 'x')).c_str()), good, middle, bad));
   EXPECT_EQ(store()->AdjustWordColor("zz", words), words);
   EXPECT_DOUBLE_EQ(store()->AdjustWordScore("zz", 2.2), 2.2);
   EXPECT_DOUBLE_EQ(store()->AdjustWordScore("v2.0", 4.4), 3.05);
