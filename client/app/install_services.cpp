@@ -29,6 +29,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/homework_memory.h"
 #include "client/db/user_util.h"
+#include "client/exam/examine_mode_select_wnd.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/server/activation.h"
@@ -84,9 +85,19 @@ void InstallJobServices() {
   s.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
   s.setMarkType = [](const CString& setId) { CResourceUtil::SetMarkType(setId); };
   s.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
-  // The rule store's shell keeps the rules until the item player's feature installs its functions.
+  // The score-adjustment store: loaded from the settings' rule texts; it adjusts the word lists
+  // of the result parsers and the stored fluency and accuracy, and asks the active account's
+  // parent resource when a caller names none.
   s.setScoreAdjustRules = [](const CString& rules) { ScoreAdjust::GetInstance()->SetScoreRules(rules); };
   s.setColorAdjustRules = [](const CString& rules) { ScoreAdjust::GetInstance()->SetColorRules(rules); };
+  s.adjustWordScores = [](const CString& version, const CString& list) {
+    return ScoreAdjust::GetInstance()->AdjustWordColor(version, list);
+  };
+  ScoreAdjust::SetParentResourceSource([] { return CUserUtil::GetCurrentUserInfo().ParentResID; });
+  CTblOpr::SetDimensionAdjuster([](double engineScore, double adjustedScore, int passThrough, double& fluency,
+                                   double& accuracy) {
+    ScoreAdjust::GetInstance()->AdjustDimensionScore(engineScore, adjustedScore, passThrough, fluency, accuracy);
+  });
 
   s.downloadFile = [](const CString& url, const CString& path, const CString& pubNo, bool cancellable) {
     return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable);
@@ -214,6 +225,8 @@ void InstallFrameMakers() {
   CPrivacyWnd::RegisterMaker();
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
   RegisterPopupFrameMakers();
+  // The exam item player's windows.
+  CExamineModeSelectWnd::RegisterMaker();
 }
 
 void LoadInstallationSettings() {

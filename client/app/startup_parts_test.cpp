@@ -12,6 +12,8 @@
 #include "client/ui/cef_client_handler.h"
 #include "client/app/testutil/app_test_support.h"
 #include "client/core/job_services.h"
+#include "client/core/score_adjust.h"
+#include "client/db/user_util.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
@@ -281,6 +283,25 @@ TEST_F(InstalledServicesTest, SlotsReachTheServiceAndTheTables) {
   EXPECT_TRUE(s.resetScore);
   // The paper model fills its reload.
   EXPECT_TRUE(s.reloadPaper);
+}
+
+// The settings' rule texts reach the score-adjustment store, which then serves the result
+// parsers' word lists and AdjustScore with the active account's parent resource.
+TEST_F(InstalledServicesTest, RuleTextsReachTheScoreAdjustmentStore) {
+  JobServices s = CJobServices::Current();
+  ScoreAdjust::GetInstance()->ResetForTest();
+  ASSERT_TRUE(s.setScoreAdjustRules && s.setColorAdjustRules && s.adjustWordScores);
+  s.setScoreAdjustRules(R"({"score_calc_list":[{"id":"x","max_score":5,"calc_rule":[{"min":0,"max":5,"factor":1,
+    "offset":1}]}],"range_list":[{"parent_res_id":"P1","range":[{"set_type_list":["4"],"default_rule_id":"x"}]}]})");
+  s.setColorAdjustRules(R"([{"engine_version":["v1"],"rule":{"good":80,"middle":60,"bad":0}}])");
+  ResourceRow active;
+  active.ResID = "R1";
+  active.ParentResID = "P1";
+  CUserUtil::SetCurrentUserInfo(active);
+  EXPECT_DOUBLE_EQ(ScoreAdjust::GetInstance()->AdjustScore("", "4", "read", 2), 3);
+  EXPECT_EQ(s.adjustWordScores("v1", "a\x01" "4.5"), "a\x01" "4.05");
+  CUserUtil::SetCurrentUserInfo(ResourceRow());
+  ScoreAdjust::GetInstance()->ResetForTest();
 }
 
 TEST_F(InstalledServicesTest, TicketLoginStepHandsBackTheOutcome) {

@@ -1,15 +1,62 @@
 #pragma once
-// ScoreAdjust: the process-wide store of the score-adjust and colour-adjust rules that arrive
-// with the client settings ("system/config"). The rules themselves belong to the item player's
-// feature, which installs its store with InstallStore; until then the store keeps the rule texts
-// it is given and adjusts nothing (a score stays as it is, a colour value is the score itself).
+// ScoreAdjust: the process-wide store of the score-adjustment rules that arrive with the client
+// settings ("system/config"), and the operations on them.
+//
+// Four lists, each filled once at start-up and only appended to:
+//   1. score calculation items ("score_calc_list": an id, a max score and scoring segments),
+//   2. global default rules ("global_default_rule"),
+//   3. resource ranges ("range_list": rules per parent resource id),
+//   4. word colour rules (per engine version or version prefix: good/middle thresholds).
+// AdjustScore picks a rule by parent resource, set type and item category and rescales a total
+// score through its calculation item; AdjustWordColor replaces every word score of a word list
+// by a fixed value per colour class; AdjustDimensionScore lets fluency and accuracy follow a
+// changed total when the "mutil_dimension_adjust" setting is on.
+//
+// The store takes one lock: it is loaded on the start-up thread while pool jobs may read it.
+// The decision lines of AdjustScore, CalcScore and AdjustWordColor are written later on the UI
+// thread (CMessageWindow tasks holding copies of their values).
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/mfc/cstring.h"
 
 class ScoreAdjust {
  public:
-  // The rule functions of an installed store.
+  struct ScoreCalcSegment {
+    double min = 0;
+    double max = 0;
+    double factor = 0;
+    double offset = 0;
+  };
+  struct ScoreCalcItem {
+    CString id;
+    double max_score = 0;
+    std::vector<ScoreCalcSegment> calc_rule;
+  };
+  struct RuleDetail {
+    CString category;
+    CString rule_id;
+  };
+  struct AdjustRule {
+    std::vector<CString> set_type_list;
+    CString default_rule_id;
+    std::vector<RuleDetail> detail;
+  };
+  struct ResRange {
+    CString parent_res_id;
+    CString res_name;  // kept for reading, never matched
+    std::vector<AdjustRule> range;
+  };
+  struct WordColorRule {
+    std::vector<CString> engine_version;
+    std::vector<CString> engine_version_keyword;
+    double good = 0;
+    double middle = 0;
+    double bad = 0;
+  };
+
+  // A replacement of the two rule functions for a self-test harness (null: the store's rules).
   class Store {
    public:
     virtual ~Store() = default;
@@ -17,19 +64,51 @@ class ScoreAdjust {
     virtual double GetColorValue(const CString& key, double score) = 0;
   };
 
-  // The process-wide store, created on first use.
+  // The process-wide store, created empty on first use and never destroyed.
   static ScoreAdjust* GetInstance();
-  // Replaces the rule functions (null: none, the pass-through above).
   static void InstallStore(std::shared_ptr<Store> store);
 
-  // The score after the rule that the three keys select.
-  double AdjustScore(const CString& key1, const CString& key2, const CString& key3, double score);
-  // The colour value of the rule named by key for the score; the score when no rule matches.
-  double GetColorValue(const CString& key, double score);
+  // The parent resource id of the active account, asked when AdjustScore gets an empty one
+  // (installed by the application; unset: empty).
+  static void SetParentResourceSource(std::function<CString()> source);
 
-  // The rule texts of the settings (JobServices::setScoreAdjustRules / setColorAdjustRules).
+  // Appends the three lists of a score-rule JSON text; ignored once a resource range is held,
+  // and when the text does not parse.
+  void LoadScoreAdjust(CString json);
+  // Appends the colour rules of a JSON array; ignored once a colour rule is held.
+  void LoadWordColorRules(CString json);
+
+  double AdjustScore(CString res_id, CString set_type, CString category, double score);
+  bool MatchRule(const AdjustRule& rule, CString set_type, CString category, CString& rule_id);
+  double CalcScore(double score, CString rule_id);
+
+  // words: pieces "word" 0x01 "score" joined by 0x02.
+  CString AdjustWordColor(CString engine, CString words);
+  double AdjustWordScore(CString engine, double score);
+  bool FindWordColorRule(CString engine, double& good, double& middle, double& bad);
+  static double WordColorScore(double good, double middle, double bad, double score);
+
+  // third is accepted and left untouched; fluency and accuracy are rewritten in place.
+  void AdjustDimensionScore(double engineScore, double adjustedScore, double third, double& fluency,
+                            double& accuracy);
+
+  // The settings' entry points (JobServices::setScoreAdjustRules / setColorAdjustRules):
+  // they keep the text and load it.
   void SetScoreRules(const CString& rules);
   void SetColorRules(const CString& rules);
   CString ScoreRules() const;
   CString ColorRules() const;
+  // The colour-class value of a word score (the self-test's name for AdjustWordScore).
+  double GetColorValue(const CString& engine, double score);
+
+  // Copies of the lists, for tests and diagnostics.
+  std::vector<ScoreCalcItem> CalcItems() const;
+  std::vector<AdjustRule> DefaultRules() const;
+  std::vector<ResRange> Ranges() const;
+  std::vector<WordColorRule> ColorRulesList() const;
+  // Empties the four lists and forgets the rule texts (tests only).
+  void ResetForTest();
 };
+
+// Rounds a score to two decimals the way shown scores are ("%.2lf" and read back).
+double ScoreAdjustRound2(double score);

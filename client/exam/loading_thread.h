@@ -1,0 +1,28 @@
+#pragma once
+// CLoadingThread: one pool job that fetches the stored recordings and result files of items
+// whose files exist only on the server, while the item window shows its loading window.
+//
+// Each entry is four fields joined by the byte 0x01: item id, source URL, publish id of the item
+// (the base of the local file name) and kind ("record" or "xml"). A file lands in
+// "<program>\userdata\<kind>\<publish id>_YYYYMMDDhhmmss"; a downloaded result file is parsed for
+// the item's word list and sub-scores and then deleted. At the end the loading window is closed
+// with 0 when at least one download succeeded, else -1. The job frees itself after every run.
+#include <vector>
+
+#include "client/core/thread_pool.h"
+#include "platform/mfc/cstring.h"
+
+class CLoadingThread : public ThreadRequest {
+ public:
+  CLoadingThread() = default;
+  // Takes the entries and hands the job to the process-wide pool (which then owns it).
+  void Post(const std::vector<CString>& entries);
+  // On a pool thread: 1 after all entries, -1 on a malformed one.
+  int Execute() override;
+
+  // The local file name of a download made now ("%s_%.4d%.2d%.2d%.2d%.2d%.2d").
+  static CString LocalFileName(const CString& publishId);
+
+ private:
+  std::vector<CString> m_entries;
+};

@@ -1,0 +1,130 @@
+#include "client/exam/step_scripts.h"
+
+#include <cJSON.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "client/core/log.h"
+#include "client/core/script_literal.h"
+#include "client/db/parse_paper.h"
+
+namespace StepScripts {
+
+CString SetDataCall(const CString& pageData, const CString& answerData, const CString& setId) {
+  std::string page;
+  if (cJSON* parsed = cJSON_Parse(pageData.GetString())) {
+    if (char* printed = cJSON_PrintUnformatted(parsed)) {
+      page = printed;
+      cJSON_free(printed);
+    }
+    cJSON_Delete(parsed);
+  }
+  if (page.empty()) page = ScriptStringLiteral(pageData);
+  CString call;
+  call.Format("setData(%s, %s, %s, '', 1)", page.c_str(), ScriptStringLiteral(answerData).c_str(),
+              ScriptStringLiteral(setId).c_str());
+  return call;
+}
+
+CString ViewPngCall(const CString& fileName) {
+  const std::string name = fileName.GetString();
+  const size_t first = name.find('\'');
+  const size_t last = name.rfind('\'');
+  if (first == std::string::npos || last == first) return CString();
+  CString call;
+  call.Format("setBackgroundColor(%s)", ScriptStringLiteral(name.substr(first + 1, last - first - 1)).c_str());
+  return call;
+}
+
+bool IsPlainIdentifier(const CString& name) {
+  const std::string n = name.GetString();
+  if (n.empty() || std::isdigit(static_cast<unsigned char>(n[0]))) return false;
+  for (char c : n) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$') return false;
+  }
+  return true;
+}
+
+CString ChangeTextCall(const CString& functionName, const CString& params) {
+  if (!IsPlainIdentifier(functionName)) return CString();
+  CString body = params;
+  body.Replace('[', ' ');
+  body.Replace(']', ' ');
+  body.Trim();
+  const std::string whole = body.GetString();
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = whole.find(',', start);
+    parts.push_back(whole.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (parts.size() != 2) return CString();
+  CString call;
+  call.Format("%s(%s, %s)", functionName.GetString(), ScriptStringLiteral(parts[0]).c_str(),
+              ScriptStringLiteral(parts[1]).c_str());
+  return call;
+}
+
+}  // namespace StepScripts
+
+namespace {
+
+bool Plain(const CString& name) { return !name.IsEmpty() && CParsePaper::IsPlainName(name); }
+
+}  // namespace
+
+CString StepPaths::GetViewPagePath(const CString& publishId, const CString& fileName) const {
+  if (!Plain(m_setId) || !Plain(publishId) || !Plain(fileName)) {
+    VEK_LOG(LOG_ERROR, "View page refused: %s, %s", publishId.GetString(), fileName.GetString());
+    return CString();
+  }
+  CString path;
+  path.Format("%s\\%s\\%s\\view\\%s", m_root.GetString(), m_setId.GetString(), publishId.GetString(),
+              fileName.GetString());
+  return path;
+}
+
+CString StepPaths::GetMaterialPath(const CString& fileName) const {
+  if (!Plain(m_setId) || !Plain(fileName)) {
+    VEK_LOG(LOG_ERROR, "Material refused: %s", fileName.GetString());
+    return CString();
+  }
+  CString path;
+  path.Format("%s\\%s\\material\\%s", m_root.GetString(), m_setId.GetString(), fileName.GetString());
+  return path;
+}
+
+CString StepPaths::MakeWavName(const CString& fileName, const std::tm& t) {
+  CString name;
+  name.Format("%s_%.4d%.2d%.2d%.2d%.2d%.2d.wav", fileName.GetString(), t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+              t.tm_hour, t.tm_min, t.tm_sec);
+  return name;
+}
+
+CString StepPaths::MakeWavName(const CString& fileName) {
+  std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return MakeWavName(fileName, t);
+}
+
+CString StepPaths::GetRecordPath(const CString& wavName) const {
+  if (!Plain(wavName)) {
+    VEK_LOG(LOG_ERROR, "Record name refused: %s", wavName.GetString());
+    return CString();
+  }
+  CString path;
+  path.Format("%s\\record\\%s", m_userData.GetString(), wavName.GetString());
+  return path;
+}
+
+CString StepPaths::GetAnswerPagePath(int sectionNumber) const {
+  if (!Plain(m_setId)) return CString();
+  CString path;
+  path.Format("%s\\%s\\Answer\\answer_%d.html", m_root.GetString(), m_setId.GetString(), sectionNumber);
+  return path;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// What the step player of the item windows hands a page and where a step's files lie. Outside
+// text (page data, answers, set ids, colours, argument pairs of the paper) reaches a page script
+// only as JSON: page data parsed and printed again (text that does not parse as one JSON string
+// literal), every other text as a JSON string literal. A name from the paper becomes part of a
+// path only when it is a plain name; otherwise the path is empty.
+#include <ctime>
+
+#include "platform/mfc/cstring.h"
+
+namespace StepScripts {
+
+// "setData(<page data>, <answer data>, <set id>, '', 1)".
+CString SetDataCall(const CString& pageData, const CString& answerData, const CString& setId);
+// "setBackgroundColor(<colour>)" with the text between the first and the last "'" of a "viewpng"
+// step's file name; empty when the name holds fewer than two quotes.
+CString ViewPngCall(const CString& fileName);
+// A "changetext" step: "[a,b]" with the function name gives name("a", "b"); empty when the name
+// is not a plain identifier or the text does not hold exactly two values.
+CString ChangeTextCall(const CString& functionName, const CString& params);
+// Whether the text is a plain script identifier (letters, digits, "_" and "$", not led by a digit).
+bool IsPlainIdentifier(const CString& name);
+
+}  // namespace StepScripts
+
+// The paths of the steps of one paper.
+class StepPaths {
+ public:
+  StepPaths(const CString& resourceRoot, const CString& setId, const CString& userDataDir)
+      : m_root(resourceRoot), m_setId(setId), m_userData(userDataDir) {}
+
+  // "<root>\<set id>\<publish id>\view\<file>".
+  CString GetViewPagePath(const CString& publishId, const CString& fileName) const;
+  // "<root>\<set id>\material\<file>".
+  CString GetMaterialPath(const CString& fileName) const;
+  // "<file>_YYYYMMDDhhmmss.wav" of the local time.
+  static CString MakeWavName(const CString& fileName, const std::tm& local);
+  static CString MakeWavName(const CString& fileName);
+  // "<user data>\record\<wav name>".
+  CString GetRecordPath(const CString& wavName) const;
+  // "<root>\<set id>\Answer\answer_<section>.html".
+  CString GetAnswerPagePath(int sectionNumber) const;
+
+ private:
+  CString m_root;
+  CString m_setId;
+  CString m_userData;
+};
