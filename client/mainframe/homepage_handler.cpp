@@ -35,9 +35,15 @@ CHomepageHandler::CHomepageHandler() { worker_.Start(); }
 
 CHomepageHandler::~CHomepageHandler() {
   worker_.Stop();
-  // A page still in its container belongs to a window that is going away with its own tree;
-  // only a detached page is this handler's to delete.
-  if (!attached_) delete page_;
+  // The main window lets go of the handler before its control tree goes, so a page still shown
+  // leaves its container first.
+  if (attached_ && page_ != nullptr && page_->GetParent() != nullptr) {
+    if (auto* parent = static_cast<CContainerUI*>(page_->GetParent()->GetInterface("Container"))) {
+      parent->Remove(page_, true);
+      parent->SetAutoDestroy(true);
+    }
+  }
+  delete page_;
 }
 
 void CHomepageHandler::SetPage(CControlUI* page) {

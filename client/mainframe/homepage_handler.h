@@ -40,6 +40,8 @@ class CHomepageHandler : public CTaskVirtualWin {
   using Callback = std::function<void(bool loaded, bool unchanged)>;
 
   CHomepageHandler();
+  // Deletes the page; one still in its container is taken out first, so the handler must go
+  // before the window's control tree (the main window releases it in its destructor).
   ~CHomepageHandler() override;
 
   // Keeps the control as the page when it sits in a container, and stops that container from
