@@ -55,7 +55,9 @@ void CHomepageHandler::SetPage(CControlUI* page) {
   parent->SetAutoDestroy(false);
 }
 
-void CHomepageHandler::Detach() {
+void CHomepageHandler::Detach(const void* owner) {
+  if (owner != callbackOwner_) return;
+  callbackOwner_ = nullptr;
   if (attached_ && page_ != nullptr && page_->GetParent() != nullptr) {
     if (auto* parent = static_cast<CContainerUI*>(page_->GetParent()->GetInterface("Container"))) {
       parent->SetAutoDestroy(false);
@@ -68,7 +70,7 @@ void CHomepageHandler::Detach() {
   callback_ = nullptr;
 }
 
-void CHomepageHandler::Load(const CString& resId, Callback callback, bool retry) {
+void CHomepageHandler::Load(const CString& resId, Callback callback, bool retry, const void* owner) {
   bool loaded = true;
   bool unchanged = true;
   if (!resId.IsEmpty() && resId != resId_) {
@@ -77,6 +79,7 @@ void CHomepageHandler::Load(const CString& resId, Callback callback, bool retry)
     unchanged = false;
   }
   callback_ = std::move(callback);
+  callbackOwner_ = owner;
   const CString id = resId_;
   HWND guard = GetWindow();
   worker_.PostTask([this, guard, id, loaded, unchanged, retry]() mutable {

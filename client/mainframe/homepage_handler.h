@@ -48,9 +48,11 @@ class CHomepageHandler : public CTaskVirtualWin {
   // deleting it when it is emptied.
   void SetPage(DuiLib::CControlUI* page);
   DuiLib::CControlUI* GetPage() const { return page_; }
-  void Load(const CString& resId, Callback callback, bool retry);
-  // For a leaving controller: takes the page out of its container (kept) and forgets the callback.
-  void Detach();
+  // owner names the controller the callback belongs to.
+  void Load(const CString& resId, Callback callback, bool retry, const void* owner = nullptr);
+  // For a leaving controller: takes the page out of its container (kept) and forgets the callback;
+  // nothing when a newer controller has already loaded (the owner differs).
+  void Detach(const void* owner = nullptr);
 
   // The readers, on the UI thread inside the callback.
   const std::vector<std::shared_ptr<HomepageAdvert>>& Adverts() const { return adverts_; }
@@ -82,6 +84,7 @@ class CHomepageHandler : public CTaskVirtualWin {
   std::atomic<int> retryCount_{0};
   std::atomic<int> retryDelayMs_{3000};
   Callback callback_;
+  const void* callbackOwner_ = nullptr;
   CString resId_;  // the resource the kept home data belongs to
   std::vector<SetColumnRow> columns_;
   std::vector<std::shared_ptr<HomepageAdvert>> adverts_;

@@ -67,13 +67,13 @@ CHomepageWndController::CHomepageWndController(CPaintManagerUI* pm, std::shared_
     std::weak_ptr<bool> alive = AliveRef();
     m_homeHandler->Load(CUserUtil::GetCurrentUserInfo().ResID, [this, alive](bool loaded, bool unchanged) {
       if (alive.lock()) OnHomeDataLoaded(loaded, unchanged);
-    }, false);
+    }, false, this);
   }
   if (m_mainLayout != nullptr) ApplyThinScrollBar(m_mainLayout);
 }
 
 CHomepageWndController::~CHomepageWndController() {
-  if (m_homeHandler) m_homeHandler->Detach();
+  if (m_homeHandler) m_homeHandler->Detach(this);
 }
 
 void CHomepageWndController::Notify(const CString& suffix, int number, TNotifyUI& msg) {
@@ -93,7 +93,7 @@ void CHomepageWndController::OnHomeDataLoaded(bool loaded, bool unchanged) {
     std::weak_ptr<bool> alive = AliveRef();
     m_homeHandler->Load(CUserUtil::GetCurrentUserInfo().ResID, [this, alive](bool l, bool u) {
       if (alive.lock()) OnHomeDataLoaded(l, u);
-    }, true);
+    }, true, this);
     return;
   }
   if (unchanged) {
@@ -158,8 +158,9 @@ CString CHomepageWndController::BannerScript() const {
       } else if (cover.rfind("http://", 0) != 0 && cover.rfind("https://", 0) != 0) {
         continue;  // neither a stored file nor a web address
       }
+      if (script.back() == ']') script += ",";
       script += "[" + ScriptStringLiteral(cover) + "," + ScriptStringLiteral(advert->link) + "," +
-                ScriptStringLiteral(advert->id) + "],";
+                ScriptStringLiteral(advert->id) + "]";
     }
   }
   script += "])";
