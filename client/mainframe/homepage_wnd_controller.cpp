@@ -11,6 +11,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
+#include "client/mainframe/examine_handler.h"
 #include "client/mainframe/homepage_handler.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -20,8 +21,6 @@ using namespace DuiLib;
 namespace {
 
 constexpr UINT kTrackOption = 1241;
-constexpr UINT kOpenModuleExam = 1264;
-constexpr UINT kOpenExam = 1265;
 constexpr UINT kOpenCcPaper = 1306;
 
 CString CommonPage(const char* name) {
@@ -32,11 +31,10 @@ CString CommonPage(const char* name) {
 
 CString Q(const CString& text) { return CStringUtil::UrlEncode(text, false); }
 
-void PostToMain(UINT message, MainWndMsgParam* param, LPARAM lParam = 0) {
+void PostToMain(UINT message, MainWndMsgParam* param) {
   HWND main = VekGlobal::mainWindow.load();
-  if (main == nullptr || !::PostMessage(main, message, reinterpret_cast<WPARAM>(param), lParam)) {
+  if (main == nullptr || !::PostMessage(main, message, reinterpret_cast<WPARAM>(param), 0)) {
     delete param;
-    if (message != kOpenCcPaper) delete reinterpret_cast<MainWndMsgExtra*>(lParam);
   }
 }
 
@@ -273,22 +271,7 @@ void CHomepageWndController::OnClick(const CString& suffix, int number, TNotifyU
   if (suffix == "WorkItem") {
     CString paper;
     paper.Format("%d", number);
-    ResourceDetailRow row;
-    CResourceDetailTable::getRowByPubNo(paper, &row, "", false, "");
-    int mode = 0;
-    const std::string answer = FrameUtil::AskResumePractice(paper.GetString(), mode, "");
-    if (answer == "cancel") return;
-    auto* param = new MainWndMsgParam;
-    param->id = paper;
-    param->subId = row.PaperName;
-    if (mode == 2) {
-      PostToMain(kOpenModuleExam, param);
-    } else {
-      auto* extra = new MainWndMsgExtra;
-      extra->text = answer.c_str();
-      extra->kind = static_cast<unsigned char>(mode);
-      PostToMain(kOpenExam, param, reinterpret_cast<LPARAM>(extra));
-    }
+    OpenPaperWithResume(paper, "");
   } else if (suffix == "StudyInfoDetail" && msg.pSender != nullptr) {
     FrameUtil::ShowStudyInfoItem(nullptr, msg.pSender->GetUserData(), msg.pSender->GetText());
   } else if (suffix == "BtnCcCheck") {

@@ -10,6 +10,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/homepage_handler.h"
+#include "client/mainframe/page_controllers.h"
 #include "client/ui/dialog_builder_callback.h"
 
 using namespace DuiLib;
@@ -129,6 +130,7 @@ void CMainFrameWnd::InitWindow() {
   // 15. The home page handler keeps the home page and its data for the window's life; the study
   // information handler belongs to its feature (still to come).
   m_homepageHandler = std::make_shared<CHomepageHandler>();
+  LinkPageControllers();
   // 16.
   CheckIdentityAndDistrict();
   // 17.

@@ -1,0 +1,20 @@
+#include "client/mainframe/page_controllers.h"
+
+#include "client/mainframe/controller_factory.h"
+#include "client/mainframe/examine_wnd_controller.h"
+#include "client/mainframe/homepage_wnd_controller.h"
+#include "client/mainframe/message_wnd_controller.h"
+
+void LinkPageControllers() {
+  const struct {
+    const char* classKey;
+    void (*registerClass)();
+  } kControllers[] = {
+      {"CExamineWndController", RegisterExamineController},
+      {"CHomepageWndController", RegisterHomepageController},
+      {"CMessageWndController", RegisterMessageController},
+  };
+  for (const auto& c : kControllers) {
+    if (!ControllerMakers::IsRegistered(c.classKey)) c.registerClass();
+  }
+}
