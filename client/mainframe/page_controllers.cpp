@@ -4,6 +4,7 @@
 #include "client/mainframe/examine_wnd_controller.h"
 #include "client/mainframe/homepage_wnd_controller.h"
 #include "client/mainframe/message_wnd_controller.h"
+#include "client/mainframe/module_cards.h"
 
 void LinkPageControllers() {
   const struct {
@@ -13,6 +14,8 @@ void LinkPageControllers() {
       {"CExamineWndController", RegisterExamineController},
       {"CHomepageWndController", RegisterHomepageController},
       {"CMessageWndController", RegisterMessageController},
+      {"CTbxlWndController", RegisterTbxlController},
+      {"CMnksWndController", RegisterMnksController},
   };
   for (const auto& c : kControllers) {
     if (!ControllerMakers::IsRegistered(c.classKey)) c.registerClass();
