@@ -5,6 +5,7 @@
 #include "client/mainframe/homepage_wnd_controller.h"
 #include "client/mainframe/message_wnd_controller.h"
 #include "client/mainframe/module_cards.h"
+#include "client/mainframe/text_wnd_controller.h"
 
 void LinkPageControllers() {
   const struct {
@@ -16,6 +17,7 @@ void LinkPageControllers() {
       {"CMessageWndController", RegisterMessageController},
       {"CTbxlWndController", RegisterTbxlController},
       {"CMnksWndController", RegisterMnksController},
+      {"CTextWndController", RegisterTextController},
   };
   for (const auto& c : kControllers) {
     if (!ControllerMakers::IsRegistered(c.classKey)) c.registerClass();
