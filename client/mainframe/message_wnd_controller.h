@@ -1,18 +1,17 @@
 #pragma once
-// CMessageWndController: the message tab of the main window. It lists the student's
-// notifications a page at a time ("TabMessageLayout": page 0 none, 1 waiting, 2 the list in
-// "Message_MainLayout", paged by "PagMessageLayout"), opens one on a click on its "BtnDetail"
-// (marking it read and handing it to the main window with 1250, or 1129 for an account list),
-// marks all read ("BtnAllRead") and reloads ("BtnRefresh"). The main window's badge follows
-// every change through 1248. Results that arrive after the tab was left are dropped.
+// The student's notifications in two views over one list (MessageListView):
+// - CMessageWndController, the message tab of the main window (created on a switch to the tab,
+//   sent "InitMessage");
+// - CMessageFrame, the small stand-alone message window ("Layout\MessageFrame.xml") that the
+//   window factory opens beside the main window; it closes when the student clicks on the main
+//   window, and for graded-reading and unknown notifications it shows a box instead of asking the
+//   main window to open them.
 #include <functional>
 #include <memory>
 
-#include "client/mainframe/msg_detail.h"
+#include "client/account/frame/frame_skeleton.h"
+#include "client/mainframe/message_list_view.h"
 #include "client/mainframe/wnd_controller.h"
-
-class CMessageHandler;
-class CPagingLayoutUI;
 
 class CMessageWndController : public CWndController {
  public:
@@ -21,31 +20,36 @@ class CMessageWndController : public CWndController {
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
 
-  // The id that later pages are asked with (the first id of the last page 0 shown).
-  const CString& MaxId() const { return m_maxId; }
-  std::shared_ptr<MSG_Group> CurrentGroup() const { return m_group; }
+  const CString& MaxId() const { return m_view->MaxId(); }
+  std::shared_ptr<MSG_Group> CurrentGroup() const { return m_view->CurrentGroup(); }
   // Shows a page result as if it had just arrived (the handler's callback).
-  void OnPage(const std::shared_ptr<MSG_Group>& group);
+  void OnPage(const std::shared_ptr<MSG_Group>& group) { m_view->OnPage(group); }
 
  private:
-  void LoadPage(int page);
-  void Refresh();
-  void OpenNotification(DuiLib::CControlUI* button);
-  void MarkAllRead();
-  void Request(int page, const CString& maxId);
-  void PostUnread(int count) const;
-  void SelectTab(int page);
-  DuiLib::CControlUI* BuildRow(const MSG_Detail& detail) const;
+  std::unique_ptr<MessageListView> m_view;
+};
 
-  DuiLib::CTabLayoutUI* m_tab = nullptr;
-  DuiLib::CContainerUI* m_list = nullptr;
-  CPagingLayoutUI* m_pager = nullptr;
-  std::shared_ptr<CMessageHandler> m_messageHandler;
-  std::shared_ptr<MSG_Group> m_group;
-  CString m_maxId;
+class CMessageFrame : public FrameSkeleton {
+ public:
+  CMessageFrame() = default;
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "MessageFrame"; }
+  MessageListView* View() const { return m_view.get(); }
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\MessageFrame.xml"; }
+  void InitWindow() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+
+ private:
+  // Results of the list's requests test it: gone once the window is.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  std::unique_ptr<MessageListView> m_view;
 };
 
 void RegisterMessageController();
+void RegisterMessageFrameMaker();
 
 // The main window's badge: asks for the unread count in the background and runs apply with it on
 // the UI thread, only while guard is still a window.

@@ -14,6 +14,7 @@
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/common_control_ui.h"
+#include "client/ui/frame_makers.h"
 #include "client/ui/own_controls.h"
 #include "tools/fakeservice/notify_routes.h"
 
@@ -235,6 +236,68 @@ TEST_F(MessageTabTest, LayoutNamesEveryControlTheTabUses) {
   }
   EXPECT_NE(Find(frame_, "PagMessageLayout")->GetInterface("PagingLayout"), nullptr);
   EXPECT_NE(Find(frame_, "TabMessageLayout")->GetInterface("TabLayout"), nullptr);
+}
+
+TEST_F(MessageTabTest, MessageWindowShowsBoxesForWhatThePcCannotOpen) {
+  AddNotes(3, 3);
+  routes_->Add([] {
+    fake::Notification n;
+    n.id = "500";
+    n.title = "分级阅读";
+    n.status = 0;
+    n.action = "lv_read";
+    return n;
+  }());
+  routes_->Add([] {
+    fake::Notification n;
+    n.id = "501";
+    n.status = 1;
+    n.action = "something_new";
+    return n;
+  }());
+  MadeFrame made = FrameMakers::Make("CMessageFrame", FrameArgs());
+  ASSERT_NE(made.window, nullptr);
+  auto* frame = static_cast<CMessageFrame*>(made.window);
+  HWND hwnd = frame->Create(frame_->GetHWND(), "messages", WS_POPUP, 0, 0, 0, 0, 0);
+  ASSERT_NE(hwnd, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !sink_->Of(1248).empty(); }));
+  EXPECT_EQ(sink_->Of(1248), std::vector<WPARAM>{4});
+  CPaintManagerUI& pm = frame->PaintManager();
+  auto* list = static_cast<CContainerUI*>(pm.FindControl("Message_MainLayout"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetCount(), 5);
+  // The window's button floats over the whole row and the other parts let the mouse through.
+  CControlUI* row = list->GetItemAt(3);
+  CControlUI* button = pm.FindSubControlByName(row, "BtnDetail");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->IsFloat());
+  EXPECT_FALSE(pm.FindSubControlByName(row, "OptReadIcon")->IsMouseEnabled());
+
+  TNotifyUI click;
+  click.sType = "click";
+  click.pSender = button;  // graded reading, unread
+  frame->Notify(click);
+  click.pSender = pm.FindSubControlByName(list->GetItemAt(4), "BtnDetail");  // unknown kind
+  frame->Notify(click);
+  click.pSender = pm.FindSubControlByName(list->GetItemAt(0), "BtnDetail");  // homework
+  frame->Notify(click);
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(sink_->Of(1248), (std::vector<WPARAM>{4, 3, 2}));
+  EXPECT_EQ(sink_->Of(1250).size(), 1u);  // only the homework
+  int boxes = 0;
+  for (const std::string& call : frames_.calls) boxes += call.rfind("ShowInfo ", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(boxes, 2);
+
+  // A page that arrives after the window is gone touches nothing.
+  fake::ServiceReply slow = fake::ServiceReply::Ok(R"({"count":1,"new_count":1,"list":[]})");
+  slow.delayMs = 300;
+  service_->Script("m/notify/list", {slow});
+  click.pSender = pm.FindControl("BtnRefresh");
+  frame->Notify(click);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ::DestroyWindow(hwnd);
+  PumpUntil([] { return false; }, 600);
+  EXPECT_EQ(sink_->Of(1248).size(), 3u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "client/mainframe/page_controllers.h"
 
 #include "client/mainframe/controller_factory.h"
+#include "client/ui/frame_makers.h"
 #include "client/mainframe/examine_wnd_controller.h"
 #include "client/mainframe/homepage_wnd_controller.h"
 #include "client/mainframe/message_wnd_controller.h"
@@ -22,4 +23,5 @@ void LinkPageControllers() {
   for (const auto& c : kControllers) {
     if (!ControllerMakers::IsRegistered(c.classKey)) c.registerClass();
   }
+  if (!FrameMakers::IsRegistered("CMessageFrame")) RegisterMessageFrameMaker();
 }
