@@ -6,6 +6,7 @@
 #include "client/mainframe/homepage_wnd_controller.h"
 #include "client/mainframe/message_wnd_controller.h"
 #include "client/mainframe/module_cards.h"
+#include "client/mainframe/text_list_frame.h"
 #include "client/mainframe/text_wnd_controller.h"
 
 void LinkPageControllers() {
@@ -24,4 +25,5 @@ void LinkPageControllers() {
     if (!ControllerMakers::IsRegistered(c.classKey)) c.registerClass();
   }
   if (!FrameMakers::IsRegistered("CMessageFrame")) RegisterMessageFrameMaker();
+  if (!FrameMakers::IsRegistered("CTextListFrame")) RegisterTextListFrameMaker();
 }
