@@ -230,6 +230,20 @@ TEST_F(MessageTabTest, RefreshStalePagesEmptyPagesAndLeavingTheTab) {
   EXPECT_EQ(sink_->Of(1248).size(), 2u);
 }
 
+TEST_F(MessageTabTest, BadgeQueryOfTheMainWindowShowsTheDot) {
+  AddNotes(2, 1);
+  CControlUI* dot = Find(frame_, "Main_Message_Dot");
+  ASSERT_NE(dot, nullptr);
+  ::SendMessage(frame_->GetHWND(), 1249, 0, 1);  // the message tab shown
+  dot->SetVisible(false);
+  ::SendMessage(frame_->GetHWND(), 1248, 0, 1);  // lParam != 0: ask the service
+  ASSERT_TRUE(PumpUntil([&] { return dot->IsVisible(); }));
+  EXPECT_EQ(service_->CallCount("m/notify/list"), 1);
+  routes_->Clear();
+  ::SendMessage(frame_->GetHWND(), 1248, 0, 1);
+  ASSERT_TRUE(PumpUntil([&] { return !dot->IsVisible(); }));
+}
+
 TEST_F(MessageTabTest, LayoutNamesEveryControlTheTabUses) {
   for (const char* name : {"TabMessageLayout", "Message_MainLayout", "PagMessageLayout", "BtnAllRead", "BtnRefresh"}) {
     EXPECT_NE(Find(frame_, name), nullptr) << name;
