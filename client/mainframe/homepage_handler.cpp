@@ -31,7 +31,10 @@ struct CHomepageHandler::Result {
   std::shared_ptr<StudyInfoGroup> studyInfo = std::make_shared<StudyInfoGroup>();
 };
 
-CHomepageHandler::CHomepageHandler() { worker_.Start(); }
+CHomepageHandler::CHomepageHandler() {
+  CMessageWindow::Instance();  // results come back through the task window of this (the UI) thread
+  worker_.Start();
+}
 
 CHomepageHandler::~CHomepageHandler() {
   worker_.Stop();

@@ -50,7 +50,7 @@ CHomepageWndController::CHomepageWndController(CPaintManagerUI* pm, std::shared_
   auto control = [pm](const char* name) { return pm != nullptr ? pm->FindControl(name) : nullptr; };
   auto browser = [pm](const char* name) {
     CControlUI* c = pm != nullptr ? pm->FindControl(name) : nullptr;
-    return c != nullptr ? static_cast<CCefBrowserUI*>(c->GetInterface("Cef")) : nullptr;
+    return c != nullptr ? static_cast<CCefBrowserUI*>(c->GetInterface("CefBrowser")) : nullptr;
   };
   m_sortList = container("Recommand_SortListItemCtrl");
   m_mainLayout = container("Homepage_MainLayout");

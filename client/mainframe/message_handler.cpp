@@ -155,7 +155,10 @@ bool CMessageHandler::SendMarkRead(const CString& id) {
   return CCommonUtil::SendRequest("m/notify/read", params, body, code, msg) && code == 0;
 }
 
-CMessageHandler::CMessageHandler() { worker_.Start(); }
+CMessageHandler::CMessageHandler() {
+  CMessageWindow::Instance();  // results come back through the task window of this (the UI) thread
+  worker_.Start();
+}
 
 CMessageHandler::~CMessageHandler() { worker_.Stop(); }
 
