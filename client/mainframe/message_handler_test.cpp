@@ -216,7 +216,10 @@ TEST_F(MessageHandlerTest, ResultsForAHandlerAlreadyGoneAreDropped) {
     CMessageHandler handler;
     handler.RequestList(0, 5, 0, "0", [&](std::shared_ptr<MSG_Group>) { called = true; });
     handler.RequestList(1, 5, 0, "0", [&](std::shared_ptr<MSG_Group>) { called = true; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The first request is in hand (the service holds its reply back).
+    for (int i = 0; i < 2000 && service_->CallCount("m/notify/list") == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }  // waits for the request in hand; the queued one is dropped
   PumpFor(500);
   EXPECT_FALSE(called);
