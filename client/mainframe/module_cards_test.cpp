@@ -124,7 +124,7 @@ TEST_F(CardPageTest, SynchronisedLearningCards) {
     EXPECT_FALSE(Visible(list->GetItemAt(5), "Tag1")) << days;
   }
   CBaseOpr::execSql("update setcolumn set SetCount=0 where L2_id='108'");
-  ASSERT_EQ(c->BuildModuleCards(), 0);
+  ::SendMessage(frame_->GetHWND(), 1305, 0, 0);  // the main window's rebuild of the current page
   EXPECT_EQ(Text(list->GetItemAt(4), "comp_rate"), "完成度: 5%");
   EXPECT_EQ(list->GetCount(), 7);  // rebuilt, not added to
 }
