@@ -143,6 +143,9 @@ class CResourceDetailTable {
   static int getUnits(const CString& resId, const CString& type, const CString& column,
                       std::vector<ResourceDetailRow*>& out);
   static int getTextUnits(const CString& resId, const CString& column, std::vector<ResourceDetailRow*>& out);
+  // The textbook-text units of a column (type "4" rows with a parent, not hidden), one row per
+  // unit name in [Order]: a row of the unit with its UnitName (new rows owned by the caller).
+  static int getUnitNames(const CString& resId, const CString& column, std::vector<ResourceDetailRow*>& out);
   static bool lessByOrder(const ResourceDetailRow* a, const ResourceDetailRow* b);
   static int fillUnitTotals(ResourceDetailRow* row);
   static int getUnitRows(const CString& publishNo, std::vector<ResourceDetailRow>& out, bool textMode);

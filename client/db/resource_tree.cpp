@@ -423,3 +423,18 @@ ResourceDetailRow* CResourceDetailTable::rowFromWordStruct(const WordStructRow& 
   fillRowFromWordStruct(node, row);
   return row;
 }
+
+int CResourceDetailTable::getUnitNames(const CString& resId, const CString& column,
+                                       std::vector<ResourceDetailRow*>& out) {
+  CppSQLite3Query q = CBaseOpr::execQuery(Sql("select * from ResourceDetail where ResID=%Q and Type in ('4') and "
+                                              "Column=%Q and Hide=0 and ParentID <> '' group by UnitName order by [Order]",
+                                              resId, ToUtf8(column))
+                                              .c_str());
+  int count = 0;
+  for (; !q.eof(); q.nextRow(), ++count) {
+    auto* row = new ResourceDetailRow;
+    ReadListRow(q, row);
+    out.push_back(row);
+  }
+  return count;
+}

@@ -20,6 +20,7 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/message_wnd_controller.h"
 #include "client/server/advert_info.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
@@ -276,8 +277,11 @@ LRESULT CMainFrameWnd::OnReturnButton(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 
 LRESULT CMainFrameWnd::OnMessageDot(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
   if (lParam != 0) {
-    // The unread count is asked of the message service by the notification handler (still to
-    // come); its answer comes back as 1248 with lParam 0.
+    // The unread count is asked of the service in the background; the dot follows on the UI
+    // thread while this window exists.
+    QueryUnreadBadge(m_hWnd, [this](int count) {
+      if (CControlUI* dot = m_pm.FindControl("Main_Message_Dot")) dot->SetVisible(count >= 1);
+    });
     return 0;
   }
   if (CControlUI* dot = m_pm.FindControl("Main_Message_Dot")) dot->SetVisible(static_cast<int>(wParam) >= 1);

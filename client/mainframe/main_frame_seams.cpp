@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "client/core/main_wnd_records.h"
+#include "client/mainframe/homepage_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/module_cards.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "client/mainframe/wnd_controller.h"
 
@@ -26,8 +28,13 @@ LRESULT CMainFrameWnd::OnForwardToController(UINT uMsg, WPARAM wParam, LPARAM lP
 
 // 1215 (the homework tab on a sub-tab) and 1250 (a notification's work item): work_item_opener.cpp.
 
-// 1305: the home page's module entries (home page controller, still to come).
-LRESULT CMainFrameWnd::OnRebuildModuleEntries(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
+// 1305: the module entries of the home page, or the cards of the synchronised-learning page,
+// are rebuilt while that page is current.
+LRESULT CMainFrameWnd::OnRebuildModuleEntries(UINT, WPARAM, LPARAM, BOOL&) {
+  if (auto* home = dynamic_cast<CHomepageWndController*>(m_pController)) home->BuildModuleEntries();
+  if (auto* cards = dynamic_cast<CTbxlWndController*>(m_pController)) cards->BuildModuleCards();
+  return 1;
+}
 
 // Page switching by message (still to come): 1129, 1150, 1155, 1228, 1237, 1256, 1286.
 LRESULT CMainFrameWnd::OnPageSwitch(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHandled) {

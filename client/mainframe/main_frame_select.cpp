@@ -11,6 +11,7 @@
 #include "client/db/homework_list.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
+#include "client/mainframe/homepage_handler.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/server/net_check.h"
@@ -68,9 +69,19 @@ void CMainFrameWnd::OnSelectChanged(TNotifyUI& msg) {
     return;
   }
   if (parent == "MainOption" && name == "Homepage") {
-    // The home page handler keeps its page across switches once that feature exists; until
-    // then the page is built anew.
-    PutPage(new CCommonControlUI("Homepage"));
+    // The home page handler keeps its page across switches: built once, then put back. The
+    // leaving controller hands the page back first.
+    SetController(nullptr);
+    auto* home = static_cast<CHomepageHandler*>(m_homepageHandler.get());
+    CControlUI* page = home != nullptr ? home->GetPage() : nullptr;
+    if (page != nullptr) {
+      page->SetVisible(true);
+      PutPage(page);
+    } else {
+      page = new CCommonControlUI("Homepage");
+      PutPage(page);
+    }
+    if (home != nullptr) home->SetPage(page);
     ControllerInputs inputs;
     inputs.homepageHandler = m_homepageHandler;
     InstallPageController("CHomepageWndController", inputs, msg, "InitHomepage");

@@ -10,6 +10,8 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/mainframe/homepage_handler.h"
+#include "client/mainframe/page_controllers.h"
 #include "client/ui/dialog_builder_callback.h"
 
 using namespace DuiLib;
@@ -130,7 +132,10 @@ void CMainFrameWnd::InitWindow() {
   m_pBtnReturnToID = m_pm.FindControl("BtnReturnToID");
   m_pGradeIcon = m_pm.FindControl("GradeIcon");
   // 14. The mail button "Main_Mail" waits for the title-bar items feature.
-  // 15. The home page and study information handlers belong to their features (still to come).
+  // 15. The home page handler keeps the home page and its data for the window's life; the study
+  // information handler belongs to its feature (still to come).
+  m_homepageHandler = std::make_shared<CHomepageHandler>();
+  LinkPageControllers();
   // 16.
   CheckIdentityAndDistrict();
   // 17.

@@ -80,6 +80,8 @@ void ShowText(CControlUI* control, const CString& text) {
 
 }  // namespace
 
+std::shared_ptr<const StudyPlanCounts> ReadCurrentStudyPlan() { return CurrentStudyPlan(); }
+
 void SetCurrentStudyPlanReader(CurrentStudyPlanReader reader) {
   std::lock_guard<std::mutex> lock(g_planLock);
   g_planReader = std::move(reader);

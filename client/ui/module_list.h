@@ -20,9 +20,17 @@ constexpr UINT kMsgHideHomeworkDot = 1144;
 struct StudyPlanCounts {
   int complete_count = 0;
   int homework_count = 0;
+  // What the synchronised-learning card of the plan shows: its completion and average score, and
+  // the two day counters whose difference is the card's tag.
+  double completion = 0;
+  double avg_point = 0;
+  int first_day_count = 0;
+  int second_day_count = 0;
 };
 
 // The current study plan, or null when there is none. The study-plan code installs the reader;
 // until then (and after installing an empty one) there is no plan.
 using CurrentStudyPlanReader = std::function<std::shared_ptr<const StudyPlanCounts>()>;
 void SetCurrentStudyPlanReader(CurrentStudyPlanReader reader);
+// The current study plan through the installed reader; null when there is none.
+std::shared_ptr<const StudyPlanCounts> ReadCurrentStudyPlan();

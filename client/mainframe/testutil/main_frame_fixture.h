@@ -14,6 +14,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/ui/dialog_builder_callback.h"
 #include "client/scoring/score_switches.h"
 #include "platform/dui/harness.h"
 
@@ -93,6 +94,9 @@ class MainFrameFixture : public DbFixture {
     StreamScoreOn.store(false);
     HomeworkBadgeCounts::newCount.store(0);
     HomeworkBadgeCounts::secondCount.store(0);
+    // The browser control needs the browser loop these tests do not run: a test that registered
+    // the client's own controls leaves none behind (the home page's layout holds browsers).
+    SetOwnControlFactory("Cef", nullptr);
     DbFixture::TearDown();
   }
 

@@ -1,0 +1,51 @@
+#pragma once
+// CHomepageWndController: the home tab while it is shown. The page and its data live in the
+// shared CHomepageHandler; the controller asks for a load, fills the page when the data arrives
+// (web pages, recommended papers or classroom-paper columns, module entries, study information,
+// the "Track" option through 1241) and handles the page's clicks.
+#include <memory>
+
+#include "client/core/message_window.h"
+#include "client/mainframe/wnd_controller.h"
+
+class CHomepageHandler;
+class CCefBrowserUI;
+
+class CHomepageWndController : public CWndController, public CTaskVirtualWin {
+ public:
+  CHomepageWndController(DuiLib::CPaintManagerUI* paintManager, std::shared_ptr<CHomepageHandler> handler);
+  ~CHomepageWndController() override;
+
+  void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
+  void OnHomeDataLoaded(bool loaded, bool unchanged);
+  void OnClick(const CString& suffix, int number, DuiLib::TNotifyUI& msg);
+
+  // The banner script for the handler's adverts: every text a JSON string literal; a local cover
+  // as a file address, a remote one as its own http(s) address, any other cover left out.
+  CString BannerScript() const;
+  // The forecast and growth page addresses (query values percent-encoded).
+  static CString ForecastUrl(const CString& page);
+  static CString GrowthUrl(const CString& page);
+  // Rebuilds the recommended module entries (message 1305 of the main window).
+  void BuildModuleEntries();
+
+ private:
+  void LoadWebPages();
+  void FillPapers();
+  void BuildCcPaperColumns();
+  void BuildStudyInfo();
+  void SelectBrowser(const char* tab, const char* browser);
+
+  std::shared_ptr<CHomepageHandler> m_homeHandler;
+  DuiLib::CContainerUI* m_sortList = nullptr;
+  DuiLib::CContainerUI* m_mainLayout = nullptr;
+  DuiLib::CContainerUI* m_columnGroup = nullptr;
+  DuiLib::CControlUI* m_rankingList = nullptr;
+  DuiLib::CControlUI* m_rightLayout = nullptr;
+  DuiLib::CControlUI* m_ccPaper = nullptr;
+  CCefBrowserUI* m_banner = nullptr;
+  CCefBrowserUI* m_growth = nullptr;
+  CCefBrowserUI* m_forecast = nullptr;
+};
+
+void RegisterHomepageController();

@@ -1,0 +1,102 @@
+#include "client/mainframe/message_wnd_controller.h"
+
+#include "client/core/frame_util.h"
+#include "client/core/message_window.h"
+#include "client/core/vek_global.h"
+#include "client/mainframe/controller_factory.h"
+#include "client/mainframe/message_handler.h"
+#include "client/ui/frame_makers.h"
+
+using namespace DuiLib;
+
+// ---- the message tab ----------------------------------------------------------------------
+
+CMessageWndController::CMessageWndController(CPaintManagerUI* paintManager) {
+  m_pPaintManager = paintManager;
+  m_view = std::make_unique<MessageListView>(paintManager, MessageListView::Look::kTab, AliveRef());
+  m_view->Start();
+}
+
+CMessageWndController::~CMessageWndController() { m_view.reset(); }
+
+void CMessageWndController::Notify(const CString&, int, TNotifyUI& msg) {
+  if (msg.sType == "InitMessage") {
+    m_view->ShowWaiting();
+  } else if (msg.sType == "click") {
+    m_view->OnClick(msg.pSender);
+  }
+}
+
+// ---- the message window -------------------------------------------------------------------
+
+void CMessageFrame::InitWindow() {
+  m_view = std::make_unique<MessageListView>(&m_pm, MessageListView::Look::kWindow, m_alive);
+  m_view->Start();
+  // Beside the main window: its right edge, 32 pixels under its top.
+  RECT main{};
+  if (HWND owner = VekGlobal::mainWindow.load(); owner != nullptr && ::GetWindowRect(owner, &main)) {
+    RECT own{};
+    ::GetWindowRect(m_hWnd, &own);
+    ::SetWindowPos(m_hWnd, nullptr, main.right - (own.right - own.left), main.top + 32, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
+}
+
+void CMessageFrame::OnClick(TNotifyUI& msg) {
+  if (msg.pSender == nullptr) return;
+  if (msg.pSender->GetName() == "BtnClose") {
+    Close(0);
+    return;
+  }
+  if (m_view) m_view->OnClick(msg.pSender);
+}
+
+LRESULT CMessageFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  if (uMsg == WM_LBUTTONDOWN) {
+    // A click on the main window closes the message window.
+    HWND main = VekGlobal::mainWindow.load();
+    if (main != nullptr && FrameUtil::GetWindowUnderCursor() == main) Close(0);
+  }
+  return FrameSkeleton::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+}
+
+LRESULT CMessageFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  if (uMsg == WM_DESTROY) {
+    m_alive.reset();  // pages still on their way are dropped
+    m_view.reset();
+  }
+  return FrameSkeleton::OnClose(uMsg, wParam, lParam, bHandled);
+}
+
+// ---- registration -------------------------------------------------------------------------
+
+void RegisterMessageController() {
+  ControllerMakers::Register<CMessageWndController>(
+      "CMessageWndController", [](const ControllerInputs& in) { return new CMessageWndController(in.paintManager); });
+}
+
+void RegisterMessageFrameMaker() {
+  FrameMakers::Register("CMessageFrame", [](const FrameArgs&) {
+    auto* frame = new CMessageFrame;
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+}
+
+void QueryUnreadBadge(HWND guard, std::function<void(int)> apply) {
+  CMessageHandler::QueryUnreadCount([guard, apply = std::move(apply)](int count) {
+    CMessageWindow::Post(guard, [apply, count] {
+      if (apply) apply(count);
+    });
+  });
+}
+
+namespace {
+// The message tab's controller and window join their factories when the client starts (the main
+// window's badge query lives in this file, so it is always linked in).
+const bool kRegistered = [] {
+  RegisterMessageController();
+  RegisterMessageFrameMaker();
+  return true;
+}();
+}  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// The student's notifications in two views over one list (MessageListView):
+// - CMessageWndController, the message tab of the main window (created on a switch to the tab,
+//   sent "InitMessage");
+// - CMessageFrame, the small stand-alone message window ("Layout\MessageFrame.xml") that the
+//   window factory opens beside the main window; it closes when the student clicks on the main
+//   window, and for graded-reading and unknown notifications it shows a box instead of asking the
+//   main window to open them.
+#include <functional>
+#include <memory>
+
+#include "client/account/frame/frame_skeleton.h"
+#include "client/mainframe/message_list_view.h"
+#include "client/mainframe/wnd_controller.h"
+
+class CMessageWndController : public CWndController {
+ public:
+  explicit CMessageWndController(DuiLib::CPaintManagerUI* paintManager);
+  ~CMessageWndController() override;
+
+  void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
+
+  const CString& MaxId() const { return m_view->MaxId(); }
+  std::shared_ptr<MSG_Group> CurrentGroup() const { return m_view->CurrentGroup(); }
+  // Shows a page result as if it had just arrived (the handler's callback).
+  void OnPage(const std::shared_ptr<MSG_Group>& group) { m_view->OnPage(group); }
+
+ private:
+  std::unique_ptr<MessageListView> m_view;
+};
+
+class CMessageFrame : public FrameSkeleton {
+ public:
+  CMessageFrame() = default;
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "MessageFrame"; }
+  MessageListView* View() const { return m_view.get(); }
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\MessageFrame.xml"; }
+  void InitWindow() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+
+ private:
+  // Results of the list's requests test it: gone once the window is.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  std::unique_ptr<MessageListView> m_view;
+};
+
+void RegisterMessageController();
+void RegisterMessageFrameMaker();
+
+// The main window's badge: asks for the unread count in the background and runs apply with it on
+// the UI thread, only while guard is still a window.
+void QueryUnreadBadge(HWND guard, std::function<void(int)> apply);

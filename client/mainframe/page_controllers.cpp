@@ -1,0 +1,29 @@
+#include "client/mainframe/page_controllers.h"
+
+#include "client/mainframe/controller_factory.h"
+#include "client/ui/frame_makers.h"
+#include "client/mainframe/examine_wnd_controller.h"
+#include "client/mainframe/homepage_wnd_controller.h"
+#include "client/mainframe/message_wnd_controller.h"
+#include "client/mainframe/module_cards.h"
+#include "client/mainframe/text_list_frame.h"
+#include "client/mainframe/text_wnd_controller.h"
+
+void LinkPageControllers() {
+  const struct {
+    const char* classKey;
+    void (*registerClass)();
+  } kControllers[] = {
+      {"CExamineWndController", RegisterExamineController},
+      {"CHomepageWndController", RegisterHomepageController},
+      {"CMessageWndController", RegisterMessageController},
+      {"CTbxlWndController", RegisterTbxlController},
+      {"CMnksWndController", RegisterMnksController},
+      {"CTextWndController", RegisterTextController},
+  };
+  for (const auto& c : kControllers) {
+    if (!ControllerMakers::IsRegistered(c.classKey)) c.registerClass();
+  }
+  if (!FrameMakers::IsRegistered("CMessageFrame")) RegisterMessageFrameMaker();
+  if (!FrameMakers::IsRegistered("CTextListFrame")) RegisterTextListFrameMaker();
+}

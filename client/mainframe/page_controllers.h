@@ -1,0 +1,5 @@
+#pragma once
+// The page controllers of the main window's module pages register with the controller factory
+// when the program starts. The main window calls this at its initialisation so that their files
+// are always linked in; a class already registered is left as it is.
+void LinkPageControllers();
