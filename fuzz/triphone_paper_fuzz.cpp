@@ -10,7 +10,7 @@
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/decode/search/build_triphone_net.h"
 #include "engine/text/textproc/seri_arrays.h"
-#include "tools/fake_testnet/fake_test_net.h"
+#include "engine/decode/search/build_test_net.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CBuildTriphoneNet plain;
   plain.SetPaper(&tree);
   check(plain);
-  fake_test_net test;
+  CBuildTestNet test;
   test.SetPaper(&tree);
   check(test);
   return 0;

@@ -42,3 +42,9 @@ class CBuildLatticeNet : public CBuildTriphoneNet {
  protected:
   explicit CBuildLatticeNet(TNetNodeParam* own_param) : CBuildTriphoneNet(own_param) {}
 };
+
+// The word-loop builder (type 9) owns a lattice parameter set like its base.
+class CBuildWordLoopNet : public CBuildLatticeNet {
+ public:
+  CBuildWordLoopNet() = default;
+};

@@ -19,7 +19,7 @@
 #include "engine/text/textproc/module/testutil/paper_reader.h"
 #include "engine/text/textproc/module/testutil/textproc_world.h"
 #include "engine/text/textproc/module/tree_values.h"
-#include "tools/fake_testnet/fake_test_net.h"
+#include "engine/decode/search/build_test_net.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST(PaperNetworks, AReadSentencePaperOfTheTextModule) {
   ASSERT_NE(paper.tree, nullptr);
   const std::vector<std::string> words = paper.give_readings();
   EXPECT_EQ(words, (std::vector<std::string>{"the", "cat", "sat", "on", "the", "mat"}));
-  fake_test_net b;
+  CBuildTestNet b;
   b.SetPaper(paper.tree);
   ASSERT_EQ(CNetworkManager::BuildNetworkNode(&b), 0);
   net_test::expect_complete(b);
@@ -142,7 +142,7 @@ TEST(PaperNetworks, AReadChapterPaperOfTheTextModule) {
   paper.tree->get_node_name(paper.tree->get_root(), root, sizeof root);
   EXPECT_STREQ(root, "read_chapter");
   paper.give_readings();
-  fake_test_net b;
+  CBuildTestNet b;
   b.SetPaper(paper.tree);
   ASSERT_EQ(CNetworkManager::BuildNetworkNode(&b), 0);
   net_test::expect_complete(b);
@@ -164,7 +164,7 @@ TEST(PaperNetworks, PhrasesOfTheBuildersDictionaryAreRecordedWhereTheyStartAndEn
   net_test::module_log log;
   net_test::paper p;
   p.text({{{"the", {"dh ah"}}, {"cat", {"k ae t"}}, {"sat", {"s ae t"}}}});
-  fake_test_net b;
+  CBuildTestNet b;
   b.SetPaper(&p.tree);
   b.set_phrase_dict(&dict, true);
   ASSERT_EQ(CNetworkManager::BuildNetworkNode(&b), 0);

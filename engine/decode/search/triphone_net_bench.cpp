@@ -14,7 +14,7 @@
 #include "engine/control/heap/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/text/textproc/seri_arrays.h"
-#include "tools/fake_testnet/fake_test_net.h"
+#include "engine/decode/search/build_test_net.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   std::size_t graph_bytes = 0;
   int nodes = 0, arcs = 0;
   for (int r = 0; r < rounds; ++r) {
-    fake_test_net b;
+    CBuildTestNet b;
     b.SetPaper(&tree);
     const auto t0 = std::chrono::steady_clock::now();
     if (CNetworkManager::BuildNetworkNode(&b) != 0) {
