@@ -20,6 +20,8 @@
 #include "engine/text/textproc/module/testutil/textproc_world.h"
 #include "engine/text/textproc/module/tree_values.h"
 #include "engine/decode/search/build_test_net.h"
+#include "engine/decode/search/network_mngr.h"
+#include "engine/decode/search/testutil/net_walk.h"
 
 namespace {
 
@@ -177,6 +179,48 @@ TEST(PaperNetworks, PhrasesOfTheBuildersDictionaryAreRecordedWhereTheyStartAndEn
   ASSERT_EQ(words[1].phrases_ending.size(), 1u);
   EXPECT_TRUE(words[2].phrases_ending.empty());  // "cat sat" and "the cat sat" are unknown: skipped
   EXPECT_NE(log.text().find("CBuildTriphoneNet::GetNextPhonesSize find word \"cat sat\" failed."), std::string::npos);
+}
+
+// The manager with the staged English model binds every node of the networks of both papers:
+// each HMM node has its HMM, a triphone the model's HMM of its three phone ids.
+TEST(PaperNetworks, TheManagerBindsBothPapersToTheStagedModel) {
+  auto model = staged_model();
+  network_mngr mngr;
+  mngr.set_resources(model.get(), nullptr);
+  const std::vector<std::pair<const char*, std::string>> papers = {
+      {"pt_sentence", "[content]The cat sat on the mat."},
+      {"pt_content", "[content]The cat sat on the mat. It was a sunny day.\nThen they went home."},
+  };
+  for (const auto& [parser, text] : papers) {
+    parsed_paper paper(parser, text);
+    ASSERT_NE(paper.tree, nullptr);
+    paper.give_readings();
+    for (int type : {8, 7, 4, 9, 10, 3, 5, 11}) {
+      SCOPED_TRACE(std::string(parser) + " type " + std::to_string(type));
+      ASSERT_EQ(mngr.build_network(type, paper.tree, nullptr, nullptr), 0);
+      const net_head* h = mngr.get_network();
+      ASSERT_NE(h, nullptr);
+      int hmm_nodes = 0;
+      for (int i = 0; i < h->node_count; ++i) {
+        const net_node& n = h->nodes[i];
+        if (n.type != k_node_hmm) continue;
+        ++hmm_nodes;
+        ASSERT_NE(n.hmm, nullptr) << n.label;
+        if (n.left_phone != k_no_phone)
+          EXPECT_EQ(n.hmm, model->GetHMMByPhoneIds(n.left_phone, n.centre_phone, n.right_phone)) << n.label;
+        ASSERT_NE(n.label_info, nullptr);
+        EXPECT_EQ(n.label_info->num_states, static_cast<int>(n.hmm->state_count));
+      }
+      EXPECT_GT(hmm_nodes, 10);
+      EXPECT_FALSE(net_test::accepts(h, "zz"));
+    }
+  }
+  // The test network of the sentence accepts its own reading.
+  parsed_paper sentence("pt_sentence", "[content]The cat sat.");
+  sentence.give_readings();
+  ASSERT_EQ(mngr.build_network(8, sentence.tree, nullptr, nullptr), 0);
+  EXPECT_TRUE(net_test::accepts(mngr.get_network(), "dh ah k ae t s ae t") ||
+              net_test::accepts(mngr.get_network(), "dh iy k ae t s ae t"));
 }
 
 }  // namespace
