@@ -1,7 +1,11 @@
 #pragma once
-// The lattice builder's parameter set (penalties, jump windows and filler switches of lattice and
-// word-loop networks). The builder's own operations come with its construction.
+// `CBuildLatticeNet` (type 4): the words of each sentence in order, with skips and repeats of
+// words and sentences within configured windows, a silence/filler pair before the text, between
+// words and after every sentence, and a null node before every sentence that collects the
+// sentence jumps. Its parameter set holds the penalties, windows and filler switches of lattice
+// and word-loop networks.
 #include <cstdint>
+#include <vector>
 
 #include "engine/decode/search/build_triphone_net.h"
 
@@ -39,8 +43,46 @@ class CBuildLatticeNet : public CBuildTriphoneNet {
 
   CBuildLatticeNet() : CBuildTriphoneNet(new TLatticeParam) {}
 
+  int CalcArcCnt() override;
+  int MallocNodeSpecialDetail() override;
+  void GetWordContexts(TWordEntry& word, string_set* left, string_set* right) override;
+  int SetHeadNodeCnt() override;
+  int SetSentenceNodeCnt() override;
+  int SetWordNodeCnt() override;
+  void AddHeadFiller(node_list& frontier) override;
+  void AddSentenceFiller(node_list& frontier) override;
+  void AddWordFiller(node_list& frontier) override;
+  void BeginSentenceWords(int gaps) override;
+  void BeginParagraph(int sentences) override;
+  void AddSentenceJumps(node_list& frontier) override;
+  void CountSentenceJumpNode() override;
+  void FinishNetwork() override;
+  // A "sil" node at *counter and a filler node after it, both looping on themselves and each
+  // other, after the context-free and silence-expecting nodes of the frontier; after a sentence
+  // the word ends of the sentence may jump there too. The counter advances by 2.
+  virtual void AddFillerNodes(node_list& frontier, float penalty, int* counter, bool after_sentence);
+  // Keeps the frontier nodes whose right context is `name` or empty.
+  virtual void KeepFrontierByRightContext(node_list& frontier, const char* name);
+
+  // For tests: the recent fillers recorded and the fill position.
+  const std::vector<build_node*>& recent_fillers() const { return recent_; }
+  int recent_position() const { return recent_pos_; }
+
  protected:
   explicit CBuildLatticeNet(TNetNodeParam* own_param) : CBuildTriphoneNet(own_param) {}
+  const TLatticeParam* LatticeParam();
+  // The predecessor window [first, last] of word a of a sentence of n words (first -1: the start).
+  void PredWindow(int a, int n, int* first, int* last);
+  void SuccWindow(int a, int n, int* first, int* last);
+  void NoteRecentFiller(build_node* first, int count);
+
+  int word_block_ = 0;       // fill index of the current sentence's between-word nodes
+  int gaps_ = 0;             // between-word gaps of the current sentence
+  int paragraph_block_ = 0;  // fill index of the current paragraph's sentence nodes
+  int sentences_ = 0;        // sentences of the current paragraph
+  int sentences_built_ = 0;  // sentence fillers made in it
+  std::vector<build_node*> recent_;
+  int recent_pos_ = 0;
 };
 
 // The word-loop builder (type 9) owns a lattice parameter set like its base.
