@@ -271,13 +271,14 @@ TEST_F(ManagerTest, BuildNetworkByTypeCode) {
   EXPECT_EQ(mngr_.builder(), nullptr);
   EXPECT_TRUE(net_test::accepts(mngr_.get_network(), "k ae t s ae t"));
 
-  // Every type code makes a builder that builds the plain text at least.
-  for (int type : {3, 4, 5, 7, 8, 9, 10, 11}) {
+  // Every word builder's network holds the plain text; the phone builders need phones.
+  for (int type : {4, 7, 8, 9, 10}) {
     SCOPED_TRACE(type);
     EXPECT_EQ(mngr_.build_network(type, &p.tree, nullptr, nullptr), 0);
     EXPECT_TRUE(net_test::accepts(mngr_.get_network(), "k ae t s ae t"));
     EXPECT_EQ(mngr_.builder(), nullptr);
   }
+  for (int type : {3, 5, 11}) EXPECT_EQ(mngr_.build_network(type, &p.tree, nullptr, nullptr), k_fail) << type;
   // Parameters of a kind the builder does not take: the builder's refusal.
   CBuildNetNode::TNetNodeParam* wrong = new CBuildComplexNet::TComplexParam;
   EXPECT_EQ(mngr_.build_network(4, &p.tree, wrong, nullptr), k_fail);

@@ -195,7 +195,7 @@ TEST(PaperNetworks, TheManagerBindsBothPapersToTheStagedModel) {
     parsed_paper paper(parser, text);
     ASSERT_NE(paper.tree, nullptr);
     paper.give_readings();
-    for (int type : {8, 7, 4, 9, 10, 3, 5, 11}) {
+    for (int type : {8, 7, 4, 9, 10}) {
       SCOPED_TRACE(std::string(parser) + " type " + std::to_string(type));
       ASSERT_EQ(mngr.build_network(type, paper.tree, nullptr, nullptr), 0);
       const net_head* h = mngr.get_network();
