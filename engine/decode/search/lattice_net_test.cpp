@@ -253,7 +253,9 @@ TEST_F(LatticePaths, SkipsAndRepeatsWithinTheWindows) {
   };
   for (const auto& [phones, ok] : cases) EXPECT_EQ(net_test::accepts(h, phones), ok) << phones;
   for (int i = 0; i < h->node_count; ++i)
-    if (h->nodes[i].type == k_node_hmm) EXPECT_NE(h->nodes[i].hmm, nullptr) << h->nodes[i].label;
+    if (h->nodes[i].type == k_node_hmm) {
+      EXPECT_NE(h->nodes[i].hmm, nullptr) << h->nodes[i].label;
+    }
 }
 
 TEST_F(LatticePaths, RepeatsAndSentenceSkips) {

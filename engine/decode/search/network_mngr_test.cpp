@@ -300,7 +300,9 @@ TEST_F(ManagerTest, TestNetworkPaths) {
   for (const auto& [phones, ok] : cases) EXPECT_EQ(net_test::accepts(h, phones), ok) << phones;
   // Every HMM node is bound.
   for (int i = 0; i < h->node_count; ++i)
-    if (h->nodes[i].type == k_node_hmm) EXPECT_NE(h->nodes[i].hmm, nullptr) << h->nodes[i].label;
+    if (h->nodes[i].type == k_node_hmm) {
+      EXPECT_NE(h->nodes[i].hmm, nullptr) << h->nodes[i].label;
+    }
 }
 
 TEST_F(ManagerTest, TestOutListsEachNodeWithItsNeighbours) {
@@ -431,7 +433,9 @@ TEST_F(ManagerTest, ACopyOutlivesItsSource) {
   EXPECT_TRUE(net_test::accepts(copy, "k ae t s ah t"));
   for (int i = 0; i < nodes; ++i) {
     const net_node& n = copy->nodes[i];
-    if (n.link) EXPECT_EQ(n.link, &copy->nodes[n.link->index]);
+    if (n.link) {
+      EXPECT_EQ(n.link, &copy->nodes[n.link->index]);
+    }
     for (const net_arc* a = n.first_out; a; a = a->next_out) EXPECT_EQ(a->from, &n);
     for (const net_arc* a = n.first_in; a; a = a->next_in) EXPECT_EQ(a->to, &n);
   }

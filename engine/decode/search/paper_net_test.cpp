@@ -206,8 +206,9 @@ TEST(PaperNetworks, TheManagerBindsBothPapersToTheStagedModel) {
         if (n.type != k_node_hmm) continue;
         ++hmm_nodes;
         ASSERT_NE(n.hmm, nullptr) << n.label;
-        if (n.left_phone != k_no_phone)
+        if (n.left_phone != k_no_phone) {
           EXPECT_EQ(n.hmm, model->GetHMMByPhoneIds(n.left_phone, n.centre_phone, n.right_phone)) << n.label;
+        }
         ASSERT_NE(n.label_info, nullptr);
         EXPECT_EQ(n.label_info->num_states, static_cast<int>(n.hmm->state_count));
       }
