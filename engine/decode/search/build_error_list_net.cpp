@@ -381,3 +381,194 @@ void CBuildPhoneLoopNet::AddInsertionLoop(node_list& frontier, int* counter) {
 }
 
 float CBuildPhoneLoopNet::GetInsertPenalty(const std::string&) { return ErrorParam()->insert_penalty; }
+
+// ---- complex phone --------------------------------------------------------------------------------
+
+namespace {
+
+bool is_vowel_start(const std::string& p) { return !p.empty() && std::strchr("aiueo", p[0]) != nullptr; }
+bool is_not_phone(const std::string& p) {
+  return p == "sil" || p == "silv" || p == "sp" || p == "null" || p.find("fil") != std::string::npos;
+}
+bool is_boundary_consonant(const std::string& p) { return p == "b" || p == "p" || p == "d" || p == "hh"; }
+
+}  // namespace
+
+void CBuildComplexPhoneNet::ReleaseGraph() {
+  start_frontier_.clear();
+  ends_.clear();
+  end_penalties_.clear();
+  built_ = 0;
+  boundary_ = false;
+  phone_count_ = 0;
+  span_map_.clear();
+  CBuildPhoneLoopNet::ReleaseGraph();
+}
+
+int CBuildComplexPhoneNet::MallocNodeSpecialDetail() {
+  ends_.clear();
+  end_penalties_.clear();
+  built_ = 0;
+  return CBuildPhoneLoopNet::MallocNodeSpecialDetail();
+}
+
+int CBuildComplexPhoneNet::InsertionCount() {
+  if (!ErrorParam()->err_list) return 0;
+  const sres::err_list_item* e = NullEntry();
+  if (!e) {
+    log_error("CBuildErrorListNet::CalcExtendCnt %s node has no error list", "null");
+    return 0;
+  }
+  return entry_count(e);
+}
+
+int CBuildComplexPhoneNet::SetHeadNodeCnt() {
+  start_nodes_ = InsertionCount() + 2;
+  return 0;
+}
+int CBuildComplexPhoneNet::SetSentenceNodeCnt() {
+  sentence_gap_nodes_ = InsertionCount() + 2;
+  return 0;
+}
+int CBuildComplexPhoneNet::SetPhoneNodeCnt() {
+  phone_extra_nodes_ = InsertionCount() + 2;
+  return 0;
+}
+int CBuildComplexPhoneNet::SentenceNodeCnt(int sentences) {
+  return sentences > 0 ? (2 * sentences - 1) * sentence_gap_nodes_ : 0;
+}
+
+int CBuildComplexPhoneNet::ChooseRegion() {
+  if (int rc = CBuildTriphoneNet::ChooseRegion()) return rc;
+  span_map_.clear();
+  if (alternatives_.empty() || alternatives_[0].empty() || alternatives_[0][0].words.empty() ||
+      alternatives_[0][0].words[0].prons.empty())
+    return 0;
+  const pron full = alternatives_[0][0].words[0].prons[0];
+  phone_count_ = static_cast<int>(full.size());
+  TAlternative paragraph;
+  auto add = [&](int skipped) {
+    TWordEntry word;
+    pron phones;
+    std::vector<int> map;
+    for (int i = 0; i < phone_count_; ++i) {
+      if (i == skipped) continue;
+      phones.push_back(full[i]);
+      map.push_back(i);
+    }
+    word.prons.push_back(std::move(phones));
+    TSentenceEntry sentence;
+    sentence.words.push_back(std::move(word));
+    CollectEdgePhones(&sentence);
+    sentence.last_word = 0;
+    paragraph.push_back(std::move(sentence));
+    span_map_.push_back(std::move(map));
+  };
+  add(-1);
+  if (phone_count_ > 1)
+    for (int i = 0; i < phone_count_; ++i) {
+      const std::string& p = full[i];
+      if (!is_vowel_start(p) && !is_not_phone(p)) add(i);
+    }
+  alternatives_.clear();
+  alternatives_.push_back(std::move(paragraph));
+  return 0;
+}
+
+const phone_span* CBuildComplexPhoneNet::SpanOf(int i) {
+  if (!alternatives_.empty() && cur_sentence_) {
+    const TAlternative& alt = alternatives_[0];
+    const std::ptrdiff_t k = cur_sentence_ - alt.data();
+    if (k >= 0 && k < static_cast<std::ptrdiff_t>(span_map_.size())) {
+      const std::vector<int>& map = span_map_[static_cast<std::size_t>(k)];
+      return i >= 0 && i < static_cast<int>(map.size()) ? CBuildErrorListNet::SpanOf(map[i]) : nullptr;
+    }
+  }
+  return CBuildErrorListNet::SpanOf(i);
+}
+
+void CBuildComplexPhoneNet::AddSilenceLoop(node_list& frontier, int* counter) {
+  const int r = *counter;
+  if (!nodes_ || r < 0 || r + 1 >= node_count_) {
+    SetNode("sil", k_node_hmm, r + 1, nullptr, 0, nullptr, nullptr, 0, "sil");  // logs and notes the failure
+    return;
+  }
+  build_node* loop = &nodes_[r + 1];
+  build_node* sil = MakeNode(r, "sil", "sil", "", "", arena_.store(&loop, 1), 1, nullptr, 1, "sil", 0.0f, 0, 1, false);
+  if (!sil) return;
+  frontier.push_back(sil);
+  int next = r + 1;
+  AddInsertionLoop(frontier, &next);
+  *counter = next;
+}
+
+static std::string first_phone(const TSentenceEntry& s) {
+  if (s.words.empty() || s.words[0].prons.empty() || s.words[0].prons[0].empty()) return "sil";
+  return s.words[0].prons[0].front();
+}
+static std::string last_phone(const TSentenceEntry& s) {
+  if (s.words.empty() || s.words[0].prons.empty() || s.words[0].prons[0].empty()) return "sil";
+  return s.words[0].prons[0].back();
+}
+
+void CBuildComplexPhoneNet::AddHeadFiller(node_list& frontier) {
+  start_frontier_ = frontier;
+  boundary_ = true;
+  left_context_ = ContextName(ErrorParam()->prev_name);
+  right_context_ = "sil";
+  if (!alternatives_.empty() && !alternatives_[0].empty()) right_context_ = ContextName(first_phone(alternatives_[0][0]));
+  begin_frame_ = end_frame_ = 0;
+  AddSilenceLoop(frontier, &start_base_);
+}
+
+void CBuildComplexPhoneNet::BeginParagraph(int) {
+  sentence_gap_base_ = cursor_;
+  built_ = 0;
+}
+
+void CBuildComplexPhoneNet::AddPhoneFiller(node_list& frontier) {
+  boundary_ = false;
+  // Between the phone just built and the next one.
+  if (cur_word_ == nullptr || frontier.empty()) return;
+  const build_node* built = frontier.front();
+  left_context_ = built->detail ? ContextName(built->detail->label) : left_context_;
+  AddSilenceLoop(frontier, &phone_block_);
+}
+
+void CBuildComplexPhoneNet::AddSentenceFiller(node_list& frontier) {
+  const auto* p = dynamic_cast<const TCplxPhoneParam*>(param_);
+  boundary_ = true;
+  if (cur_sentence_) left_context_ = ContextName(last_phone(*cur_sentence_));
+  right_context_ = ContextName(ErrorParam()->next_name);
+  AddSilenceLoop(frontier, &sentence_gap_base_);
+  const std::size_t first = ends_.size();
+  ends_.insert(ends_.end(), frontier.begin(), frontier.end());
+  end_penalties_.resize(ends_.size(), 0.0f);
+  const bool deletion = cur_sentence_ && !cur_sentence_->words.empty() && !cur_sentence_->words[0].prons.empty() &&
+                        static_cast<int>(cur_sentence_->words[0].prons[0].size()) == phone_count_ - 1;
+  if (deletion && first < end_penalties_.size()) end_penalties_[first] = p ? p->consonant_delete_penalty : 0.0f;
+  ++built_;
+  const TAlternative* alt = alternatives_.empty() ? nullptr : &alternatives_[0];
+  if (!alt || built_ >= static_cast<int>(alt->size())) {
+    frontier = ends_;
+    return;
+  }
+  frontier = start_frontier_;
+  left_context_ = ContextName(ErrorParam()->prev_name);
+  right_context_ = ContextName(first_phone((*alt)[built_]));
+  AddSilenceLoop(frontier, &sentence_gap_base_);
+}
+
+const float* CBuildComplexPhoneNet::GetEndPenalties(int count) {
+  if (count != static_cast<int>(end_penalties_.size())) return nullptr;
+  return end_penalties_.data();
+}
+
+float CBuildComplexPhoneNet::GetInsertPenalty(const std::string& x) {
+  const auto* p = dynamic_cast<const TCplxPhoneParam*>(param_);
+  if (!p) return CBuildPhoneLoopNet::GetInsertPenalty(x);
+  if (is_vowel_start(x)) return p->vowel_insert_penalty;
+  if (is_not_phone(x)) return p->insert_penalty;
+  if (boundary_ && is_boundary_consonant(x)) return p->boundary_insert_penalty;
+  return p->consonant_insert_penalty;
+}

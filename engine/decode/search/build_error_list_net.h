@@ -112,4 +112,37 @@ class CBuildComplexPhoneNet : public CBuildPhoneLoopNet {
   };
 
   CBuildComplexPhoneNet() : CBuildPhoneLoopNet(new TCplxPhoneParam) {}
+
+  void ReleaseGraph() override;
+  int MallocNodeSpecialDetail() override;
+  int SetHeadNodeCnt() override;
+  int SetSentenceNodeCnt() override;
+  int SetPhoneNodeCnt() override;
+  int SentenceNodeCnt(int sentences) override;
+  void AddHeadFiller(node_list& frontier) override;
+  void AddSentenceFiller(node_list& frontier) override;
+  void AddPhoneFiller(node_list& frontier) override;
+  void BeginParagraph(int sentences) override;
+  int ChooseRegion() override;
+  const float* GetEndPenalties(int count) override;
+  float GetInsertPenalty(const std::string& phone) override;
+
+  // The phones of the expected sequence.
+  int phone_count() const { return phone_count_; }
+
+ protected:
+  const phone_span* SpanOf(int i) override;
+
+ private:
+  // A silence returning through an insertion loop at *counter; the frontier becomes its null node.
+  void AddSilenceLoop(node_list& frontier, int* counter);
+  int InsertionCount();
+
+  node_list start_frontier_;
+  node_list ends_;
+  std::vector<float> end_penalties_;
+  int built_ = 0;           // alternatives built
+  bool boundary_ = false;   // at the head or after an alternative
+  int phone_count_ = 0;
+  std::vector<std::vector<int>> span_map_;  // per alternative: the span of each of its phones
 };

@@ -203,10 +203,86 @@ TEST(PhoneLoopNet, AWordFillerNeedsTheNullEntry) {
   net_test::expect_complete(bare);
 }
 
+TEST(ComplexPhoneNet, OneAlternativePerDeletableConsonant) {
+  error_list errors("null|ah|sil\n");
+  ASSERT_EQ(errors.rc, 0);
+  CBuildComplexPhoneNet::TCplxPhoneParam params;
+  params.err_list = &errors.res;
+  params.consonant_delete_penalty = 6.0f;
+  phone_paper paper({{"s", 0, 9}, {"iy", 10, 19}, {"t", 20, 29}});
+  CBuildComplexPhoneNet b;
+  ASSERT_EQ(build(b, paper, params), 0);
+  net_test::expect_complete(b);
+  EXPECT_EQ(b.phone_count(), 3);
+  ASSERT_EQ(b.alternatives().size(), 1u);
+  std::vector<pron> seqs;
+  for (const TSentenceEntry& s : b.alternatives()[0]) seqs.push_back(s.words[0].prons[0]);
+  EXPECT_EQ(seqs, (std::vector<pron>{{"s", "iy", "t"}, {"iy", "t"}, {"s", "iy"}}));
+  // Frames follow the phones kept: "t" of "iy t" is still frames 20-29 (widened: 20-29).
+  for (const build_node* n : net_test::named(b, "iy-t+sil")) EXPECT_EQ(n->detail->begin_frame, 20);
+  // The end follows the three alternatives; the deletion variants cost the deletion penalty.
+  const build_node* end = b.end_node();
+  ASSERT_EQ(end->pred_count, 3);
+  EXPECT_FLOAT_EQ(end->weights[0], 0.0f);
+  EXPECT_FLOAT_EQ(end->weights[1], 6.0f);
+  EXPECT_FLOAT_EQ(end->weights[2], 6.0f);
+
+  // Without a "null" entry every loop is a lone null node; the build goes on.
+  net_test::module_log log;
+  error_list none("ae|eh\n");
+  params.err_list = &none.res;
+  CBuildComplexPhoneNet bare;
+  ASSERT_EQ(build(bare, paper, params), 0);
+  net_test::expect_complete(bare);
+  EXPECT_NE(log.text().find("CBuildErrorListNet::CalcExtendCnt null node has no error list"), std::string::npos);
+
+  // One phone: no variants.
+  phone_paper one({{"s", 0, 9}});
+  CBuildComplexPhoneNet single;
+  ASSERT_EQ(build(single, one, params), 0);
+  EXPECT_EQ(single.alternatives()[0].size(), 1u);
+  net_test::expect_complete(single);
+}
+
+TEST(ComplexPhoneNet, InsertPenalties) {
+  CBuildComplexPhoneNet b;
+  CBuildComplexPhoneNet::TCplxPhoneParam params;
+  params.vowel_insert_penalty = 1.0f;
+  params.insert_penalty = 2.0f;
+  params.boundary_insert_penalty = 3.0f;
+  params.consonant_insert_penalty = 4.0f;
+  ASSERT_EQ(b.SetParam(&params), 0);
+  const std::vector<std::pair<std::string, float>> cases = {
+      {"ah", 1.0f}, {"iy", 1.0f}, {"sil", 2.0f}, {"silv", 2.0f}, {"sp", 2.0f}, {"null", 2.0f},
+      {"word_filler", 2.0f}, {"k", 4.0f}, {"b", 4.0f},  // not at a boundary
+  };
+  for (const auto& [x, want] : cases) EXPECT_FLOAT_EQ(b.GetInsertPenalty(x), want) << x;
+  // A boundary consonant costs its own penalty at the head and after an alternative only.
+  error_list errors("null|b\n");
+  ASSERT_EQ(errors.rc, 0);
+  params.err_list = &errors.res;
+  phone_paper paper({{"s", 0, 9}, {"iy", 10, 19}});
+  ASSERT_EQ(build(b, paper, params), 0);
+  auto weights = [&](const char* name) {
+    std::vector<float> out;
+    for (const build_node* n : net_test::named(b, name)) out.push_back(n->weights[0]);
+    return out;
+  };
+  EXPECT_EQ(weights("sil-b+s"), (std::vector<float>{3.0f}));         // the head
+  EXPECT_EQ(weights("s-b+iy"), (std::vector<float>{4.0f}));          // between two phones
+  EXPECT_EQ(weights("iy-b+sil"), (std::vector<float>{3.0f, 3.0f}));  // after each alternative
+  EXPECT_EQ(weights("sil-b+iy"), (std::vector<float>{3.0f}));        // before the variant "iy"
+  CBuildPhoneLoopNet loop;
+  CBuildPhoneLoopNet::TPhoneLoopParam lp;
+  lp.insert_penalty = 2.5f;
+  ASSERT_EQ(loop.SetParam(&lp), 0);
+  EXPECT_FLOAT_EQ(loop.GetInsertPenalty("ah"), 2.5f);
+}
+
 // ---- paths of bound networks ----------------------------------------------------------------------
 
 std::string model_desc() {
-  const std::vector<std::string> phones = {"ae", "ah", "eh", "fil", "k", "s", "sil", "sp", "t"};
+  const std::vector<std::string> phones = {"ae", "ah", "eh", "fil", "iy", "k", "s", "sil", "sp", "t"};
   std::string s = "dims 39\n";
   int state = 0;
   for (const std::string& p : phones) {
@@ -265,6 +341,25 @@ TEST_F(PhonePaths, ErrorListAndPhoneLoop) {
   });
   const net_head* h = mngr_.get_network();
   EXPECT_EQ(h->end->value, 4);  // the phone count
+}
+
+TEST_F(PhonePaths, ComplexPhone) {
+  error_list errors("null|ah|k\niy|eh\n");
+  ASSERT_EQ(errors.rc, 0);
+  phone_paper paper({{"s", 0, 9}, {"iy", 10, 19}, {"t", 20, 29}});
+  CBuildComplexPhoneNet::TCplxPhoneParam params;
+  params.err_list = &errors.res;
+  ASSERT_EQ(mngr_.build_network(11, &paper.p.tree, &params, nullptr), 0);
+  expect_paths({
+      {"s iy t", true},
+      {"iy t", true},          // "s" deleted
+      {"s iy", true},          // "t" deleted
+      {"s eh t", true},        // listed substitution
+      {"ah s iy k t ah", true},  // insertions before, between and after
+      {"s t", false},          // a vowel is not deletable
+      {"t", false},            // one deletion at a time
+      {"s iy t eh", false},
+  });
 }
 
 }  // namespace
