@@ -144,6 +144,11 @@ void CBuildLatticeNet::BeginParagraph(int sentences) {
 }
 
 void CBuildLatticeNet::AddFillerNodes(node_list& frontier, float penalty, int* counter, bool after_sentence) {
+  MakeFillerPair(frontier, penalty, counter, after_sentence, after_sentence, true);
+}
+
+void CBuildLatticeNet::MakeFillerPair(node_list& frontier, float penalty, int* counter, bool after_sentence,
+                                      bool drop_rest, bool word_end_jumps) {
   const TLatticeParam* p = LatticeParam();
   const int r = *counter;
   *counter = r + 2;
@@ -176,9 +181,10 @@ void CBuildLatticeNet::AddFillerNodes(node_list& frontier, float penalty, int* c
       preds.push_back(n);
       scores.push_back(p->jump_sent_end_penalty);
     };
-    for (TWordEntry& w : cur_sentence_->words)
-      for (build_node* n : w.last_nodes)
-        if (right_of(n) == "sil" && is_last_phone(n)) jump(n);
+    if (word_end_jumps)
+      for (TWordEntry& w : cur_sentence_->words)
+        for (build_node* n : w.last_nodes)
+          if (right_of(n) == "sil" && is_last_phone(n)) jump(n);
     for (int g = 0; g < gaps_; ++g)
       for (int k : {word_block_ + 2 * g, word_block_ + 2 * g + 1})
         if (k >= 0 && k < node_count_) jump(&nodes_[k]);
@@ -198,7 +204,7 @@ void CBuildLatticeNet::AddFillerNodes(node_list& frontier, float penalty, int* c
     copy_field(d->label, j == 0 ? "sil" : "fil");
     nodes_[r + j].detail = d;
   }
-  if (after_sentence) d_list.clear();
+  if (drop_rest) d_list.clear();
   d_list.push_back(sil);
   d_list.push_back(fil);
   frontier = std::move(d_list);
@@ -293,4 +299,179 @@ void CBuildLatticeNet::KeepFrontierByRightContext(node_list& frontier, const cha
     if (r.empty() || r == want) kept.push_back(n);
   }
   frontier = std::move(kept);
+}
+
+// ---- word loop ------------------------------------------------------------------------------------
+
+void CBuildWordLoopNet::ReleaseGraph() {
+  heads_.clear();
+  single_phone_ = false;
+  CBuildLatticeNet::ReleaseGraph();
+}
+
+void CBuildWordLoopNet::LoopContexts(const TSentenceEntry& sentence, int d, string_set* left, string_set* right) {
+  left->clear();
+  right->clear();
+  const int n = static_cast<int>(sentence.words.size());
+  for (int j = 0; j <= d && j < n; ++j)
+    for (const std::string& p : sentence.words[j].last_phones) left->insert(NormalisePhone(p));
+  for (int j = std::max(d, 0); j < n; ++j)
+    for (const std::string& p : sentence.words[j].first_phones) right->insert(NormalisePhone(p));
+  if (word_gap_nodes_ != 0) {
+    left->insert("sil");
+    right->insert("sil");
+  }
+}
+
+int CBuildWordLoopNet::CalcSentenceNodeCnt(TSentenceEntry& sentence) {
+  CountSentenceJumpNode();
+  cur_sentence_ = &sentence;
+  const int n = static_cast<int>(sentence.words.size());
+  string_set left, right;
+  for (int d = 0; d < n; ++d) {
+    TWordEntry& w = sentence.words[d];
+    w.index = d;
+    LoopContexts(sentence, d, &left, &right);
+    w.entry_count = static_cast<int>(left.size());
+    const int l = static_cast<int>(left.size()), r = static_cast<int>(right.size());
+    if (int rc = CalcWordNodeCnt(l, r, w)) return rc;
+    if (int rc = CalcReadingNodeCnt(l, r, w, sentence)) return rc;
+  }
+  node_count_ += word_gap_nodes_ * std::max(n - 1, 0);
+  return 0;
+}
+
+void CBuildWordLoopNet::BuildSentence(node_list& frontier, string_set&, TSentenceEntry& sentence) {
+  const int n = static_cast<int>(sentence.words.size());
+  BeginSentenceWords(n - 1);
+  cursor_ += std::max(n - 1, 0) * word_gap_nodes_;
+  string_set left, right;
+  for (int b = 0; b < n && !fill_error_; ++b) {
+    TWordEntry& w = sentence.words[b];
+    cur_word_ = &w;
+    w.index = b;
+    if (b > 0) {
+      AddWordFiller(frontier);
+      for (int i = std::max(word_gap_base_ - word_gap_nodes_, 0); i < word_gap_base_ && i < node_count_; ++i) {
+        add_level_entry(&label_infos_[i], "word", b, 0, n - b);
+        sentence.words[b - 1].last_nodes.insert(&nodes_[i]);
+      }
+    }
+    w.entry_list = arena_.store(frontier);
+    w.entry_count = static_cast<int>(frontier.size());
+    const int begin = cursor_;
+    LoopContexts(sentence, b, &left, &right);
+    BuildNodeOfWord(frontier, left, right, w);
+    for (int i = std::max(begin, 0); i < cursor_ && i < node_count_; ++i)
+      add_level_entry(&label_infos_[i], "word", b, word_counter_, n - b - 1);
+    ++word_counter_;
+  }
+}
+
+void CBuildWordLoopNet::BuildNodeOfWord(node_list& frontier, const string_set& left, const string_set& right,
+                                        TWordEntry& word) {
+  const TLatticeParam* p = LatticeParam();
+  heads_.clear();
+  single_phone_ = false;
+  for (const pron& ph : word.prons) single_phone_ |= ph.size() == 1;
+  const node_list entering = frontier;
+  node_list ends;
+  std::vector<build_node*> lasts;
+  for (const pron& ph : word.prons) {
+    if (fill_error_) return;
+    float penalty = p->speech_penalty;
+    if (ph.size() == 1 && ph[0] == "sil") penalty = p->sil_juxta_penl;
+    if (ph.size() == 1 && ph[0] == "fil") penalty = p->fil_juxta_penl;
+    node_list f = entering;
+    const int begin = cursor_;
+    BuildPronNodesOfWord(f, left, right, ph, penalty);
+    for (int i = begin; i < cursor_ && i < node_count_; ++i) {
+      build_node* n = &nodes_[i];
+      const level_entry* e = find_level_entry(n->label_info, "phone");
+      if (!e || !n->detail) continue;
+      if (e->index == 0) heads_.emplace(std::string(n->detail->left) + "-" + n->detail->label, n);
+      if (e->remaining == 0) lasts.push_back(n);
+    }
+    ends.insert(ends.end(), f.begin(), f.end());
+  }
+  // Loop arcs: a last phone whose right context is the word's first phone leads back to the
+  // first-phone node whose left context is that last phone.
+  for (build_node* last : lasts) {
+    const char* minus = std::strchr(last->name, '-');
+    const char* plus = minus ? std::strchr(minus, '+') : nullptr;
+    if (!minus || !plus) continue;
+    const std::string key = std::string(minus + 1, plus) + "-" + std::string(plus + 1);
+    auto [lo, hi] = heads_.equal_range(key);
+    if (lo == hi) log_debug("CBuildWordLoopNet::BuildNodeOfWord Cannot find the head loop phone %s", key.c_str());
+    for (auto it = lo; it != hi; ++it) {
+      build_node* head = it->second;
+      node_list preds(head->preds, head->preds + head->pred_count);
+      preds.push_back(last);
+      auto* weights = new float[preds.size()];
+      for (int j = 0; j < head->pred_count; ++j) weights[j] = head->weights ? head->weights[j] : default_arc_score_;
+      weights[head->pred_count] = default_arc_score_;
+      delete[] head->weights;
+      head->weights = weights;
+      head->preds = arena_.store(preds);
+      ++head->pred_count;
+      ++arc_count_;
+    }
+  }
+  frontier = std::move(ends);
+  frontier.insert(frontier.end(), entering.begin(), entering.end());
+}
+
+void CBuildWordLoopNet::BuildPronNodesOfWord(node_list& frontier, const string_set& left, const string_set& right,
+                                             const pron& phones, float penalty) {
+  ExpandPron(frontier, left, right, phones, penalty, nullptr);
+}
+
+void CBuildWordLoopNet::AddWordFiller(node_list& frontier) {
+  const TLatticeParam* p = LatticeParam();
+  const int r = word_gap_base_;
+  word_gap_base_ = r + 2;
+  if (!nodes_ || r < 0 || r + 1 >= node_count_) {
+    SetNode("fil", k_node_hmm, r + 1, nullptr, 0, nullptr, nullptr, 0, "fil");  // logs and notes the failure
+    return;
+  }
+  node_list ac, d_list;
+  for (build_node* n : frontier) {
+    const char* minus = std::strchr(n->name, '-');
+    const char* plus = minus ? std::strchr(minus, '+') : nullptr;
+    if (!minus || !plus || std::strcmp(plus + 1, "sil") == 0)
+      ac.push_back(n);
+    else
+      d_list.push_back(n);
+  }
+  build_node* fil = &nodes_[r];
+  build_node* sil = &nodes_[r + 1];
+  if (SetNode(p->replace_fil ? "sil" : "fil", k_node_hmm, r, arena_.store(ac), static_cast<int>(ac.size()), nullptr,
+              nullptr, 0, "fil") != 0)
+    return;
+  node_list sil_preds = ac;
+  sil_preds.push_back(fil);
+  if (SetNode("sil", k_node_hmm, r + 1, arena_.store(sil_preds), static_cast<int>(sil_preds.size()), nullptr, nullptr,
+              0, "sil") != 0)
+    return;
+  fil->label_info->kind = sil->label_info->kind = 1;
+  fil->label_info->penalty = p->filin_word_penalty;
+  for (int j = 0; j < 2 && details_; ++j) {
+    node_detail* d = &details_[r + j];
+    std::memset(d, 0, sizeof *d);
+    copy_field(d->label, j == 0 ? "fil" : "sil");
+    nodes_[r + j].detail = d;
+  }
+  d_list.push_back(fil);
+  d_list.push_back(sil);
+  frontier = std::move(d_list);
+  NoteRecentFiller(fil, 1);
+}
+
+void CBuildWordLoopNet::AddFillerNodes(node_list& frontier, float, int* counter, bool after_sentence) {
+  MakeFillerPair(frontier, LatticeParam()->filin_sent_penalty, counter, after_sentence, true, false);
+}
+
+void CBuildWordLoopNet::AddSentenceFiller(node_list& frontier) {
+  AddFillerNodes(frontier, LatticeParam()->filin_sent_penalty, &sentence_gap_base_, true);
+  ++sentences_built_;
 }

@@ -5,6 +5,8 @@
 // sentence jumps. Its parameter set holds the penalties, windows and filler switches of lattice
 // and word-loop networks.
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/decode/search/build_triphone_net.h"
@@ -75,6 +77,10 @@ class CBuildLatticeNet : public CBuildTriphoneNet {
   void PredWindow(int a, int n, int* first, int* last);
   void SuccWindow(int a, int n, int* first, int* last);
   void NoteRecentFiller(build_node* first, int count);
+  // The filler pair of AddFillerNodes: `drop_rest` leaves the frontier to the pair alone, and
+  // `word_end_jumps` lets the sentence's silence-expecting word ends jump there too.
+  void MakeFillerPair(node_list& frontier, float penalty, int* counter, bool after_sentence, bool drop_rest,
+                      bool word_end_jumps);
 
   int word_block_ = 0;       // fill index of the current sentence's between-word nodes
   int gaps_ = 0;             // between-word gaps of the current sentence
@@ -85,8 +91,31 @@ class CBuildLatticeNet : public CBuildTriphoneNet {
   int recent_pos_ = 0;
 };
 
-// The word-loop builder (type 9) owns a lattice parameter set like its base.
+// `CBuildWordLoopNet` (type 9): each sentence is a loop over its words for reading tracking.
+// After any word the reader may go on with any later word of the sentence or say the same word
+// again; silence and filler may come between words and after the sentence.
 class CBuildWordLoopNet : public CBuildLatticeNet {
  public:
   CBuildWordLoopNet() = default;
+
+  void ReleaseGraph() override;
+  int CalcSentenceNodeCnt(TSentenceEntry& sentence) override;
+  void BuildSentence(node_list& frontier, string_set& left, TSentenceEntry& sentence) override;
+  void AddSentenceFiller(node_list& frontier) override;
+  void AddWordFiller(node_list& frontier) override;
+  void AddFillerNodes(node_list& frontier, float penalty, int* counter, bool after_sentence) override;
+  // The word's pronunciations from the frontier, with loop arcs from its ends back to its starts;
+  // the frontier becomes the word's ends followed by the old frontier.
+  virtual void BuildNodeOfWord(node_list& frontier, const string_set& left, const string_set& right,
+                               TWordEntry& word);
+  virtual void BuildPronNodesOfWord(node_list& frontier, const string_set& left, const string_set& right,
+                                    const pron& phones, float penalty);
+
+ private:
+  // Word d's contexts: its own and every earlier word's last phones; its own and every later
+  // word's first phones; "sil" with between-word fillers.
+  void LoopContexts(const TSentenceEntry& sentence, int d, string_set* left, string_set* right);
+
+  std::multimap<std::string, build_node*> heads_;  // "left-phone" of the word's first-phone nodes
+  bool single_phone_ = false;
 };

@@ -280,4 +280,43 @@ TEST_F(LatticePaths, RepeatsAndSentenceSkips) {
   for (const auto& [phones, ok] : cases) EXPECT_EQ(net_test::accepts(h, phones), ok) << phones;
 }
 
+// ---- word loop ------------------------------------------------------------------------------------
+
+TEST(WordLoopNet, CountsMatchTheFillAndLoopsReturnToTheWord) {
+  paper p;
+  p.text({{{"cat", {"k ae t"}}, {"sat", {"s ae t", "s ae"}}, {"tin", {"t ih n"}}}, {{"tan", {"t ae n"}}}});
+  CBuildWordLoopNet b;
+  b.SetPaper(&p.tree);
+  ASSERT_EQ(CNetworkManager::BuildNetworkNode(&b), 0);
+  net_test::expect_complete(b);
+  // "cat" loops: its end before "k" leads back to the "k" that follows "t".
+  const auto back = net_test::named(b, "t-k+ae");
+  ASSERT_EQ(back.size(), 1u);
+  const auto end = net_test::named(b, "ae-t+k");
+  ASSERT_EQ(end.size(), 1u);
+  const std::vector<std::string> preds = net_test::pred_names(back[0]);
+  EXPECT_EQ(preds.back(), "ae-t+k");
+  EXPECT_EQ(back[0]->preds[back[0]->pred_count - 1], end[0]);
+}
+
+TEST_F(LatticePaths, WordLoop) {
+  paper p;
+  p.text({{{"cat", {"k ae t"}}, {"sat", {"s ae t"}}, {"mad", {"m ae d"}}}});
+  ASSERT_EQ(mngr_.build_network(9, &p.tree, nullptr, nullptr), 0);
+  const net_head* h = mngr_.get_network();
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"k ae t s ae t m ae d", true},
+      {"m ae d", true},                  // from the start
+      {"k ae t m ae d", true},           // after the first
+      {"s ae t m ae d", true},           // after the second
+      {"k ae t k ae t s ae t", true},    // a word again
+      {"m ae d m ae d", true},
+      {"", true},
+      {"s ae t k ae t", false},          // no way back to an earlier word
+      {"k ae t m ae d s ae t", false},
+      {"k ae t s ae", false},
+  };
+  for (const auto& [phones, ok] : cases) EXPECT_EQ(net_test::accepts(h, phones), ok) << phones;
+}
+
 }  // namespace
