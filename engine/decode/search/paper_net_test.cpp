@@ -21,6 +21,8 @@
 #include "engine/text/textproc/module/tree_values.h"
 #include "engine/decode/search/build_test_net.h"
 #include "engine/decode/search/network_mngr.h"
+#include "engine/decode/search/build_error_list_net.h"
+#include "engine/res/lexical/list_res.h"
 #include "engine/decode/search/testutil/net_walk.h"
 
 namespace {
@@ -222,6 +224,49 @@ TEST(PaperNetworks, TheManagerBindsBothPapersToTheStagedModel) {
   ASSERT_EQ(mngr.build_network(8, sentence.tree, nullptr, nullptr), 0);
   EXPECT_TRUE(net_test::accepts(mngr.get_network(), "dh ah k ae t s ae t") ||
               net_test::accepts(mngr.get_network(), "dh iy k ae t s ae t"));
+}
+
+// The phone builders with the staged model and the staged error list: a word's phones with
+// frames as the paper holds them after alignment.
+TEST(PaperNetworks, PhoneNetworksBindWithTheStagedErrorList) {
+  auto model = staged_model();
+  sres::err_list_res errors;
+  sres::sr_res_cfg cfg;
+  const std::string path = (k_staged / "error_list.txt").string();
+  cfg.set_file(path.c_str());
+  cfg.set_mode(sres::res_mode_text);
+  ASSERT_EQ(errors.load(&cfg), 0) << path;
+  net_test::paper p;
+  DOMElement* part = p.part(p.node());
+  DOMElement* s = p.tree.create_child(part, -1, "sentence", paper_info_mgr_i::kind_paper, 1, 1);
+  const std::vector<std::string> phones = {"sil", "dh", "ah", "k", "ae", "t", "s", "ae", "t", "sil"};
+  DOMElement* w = p.tree.create_child(s, -1, "word", paper_info_mgr_i::kind_paper, 1, 1);
+  for (std::size_t i = 0; i < phones.size(); ++i) {
+    DOMElement* e = p.tree.create_child(w, -1, "phone", paper_info_mgr_i::kind_paper, 1, 1);
+    put_private_attr_text(&p.heap, e, "content", phones[i].c_str());
+    put_private_value(&p.heap, e, "beg_pos", static_cast<std::int32_t>(10 * i), 1);
+    put_private_value(&p.heap, e, "end_pos", static_cast<std::int32_t>(10 * i + 9), 1);
+  }
+  network_mngr mngr;
+  mngr.set_resources(model.get(), nullptr);
+  CBuildComplexPhoneNet::TCplxPhoneParam params;
+  params.err_list = &errors;
+  for (int type : {3, 5, 11}) {
+    SCOPED_TRACE(type);
+    ASSERT_EQ(mngr.build_network(type, &p.tree, &params, nullptr), 0);
+    const net_head* h = mngr.get_network();
+    int substitutions = 0;
+    for (int i = 0; i < h->node_count; ++i) {
+      const net_node& n = h->nodes[i];
+      if (n.type != k_node_hmm) continue;
+      ASSERT_NE(n.hmm, nullptr) << n.label;
+      if (n.label_info && n.label_info->kind == 3) ++substitutions;
+    }
+    EXPECT_GT(substitutions, 5);
+    EXPECT_TRUE(net_test::accepts(h, "dh ah k ae t s ae t"));
+    EXPECT_TRUE(net_test::accepts(h, "dh ah k eh t s ae t"));  // ae|eh is listed
+    EXPECT_FALSE(net_test::accepts(h, "dh ah k iy t s ae t"));
+  }
 }
 
 }  // namespace
