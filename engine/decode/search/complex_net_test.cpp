@@ -147,4 +147,32 @@ TEST(ComplexNet, Paths) {
   }
 }
 
+TEST(ComplexNet, OneWordWithAnUnlimitedWindow) {
+  sres::hmm_res hmms;
+  ASSERT_EQ(acoustic_test::load_image(hmms, acoustic_test::form3_file(model_desc())), 0);
+  network_mngr mngr;
+  mngr.set_resources(&hmms, nullptr);
+  paper p;
+  p.text({{{"cat", {"k ae t"}}}});
+  CBuildComplexNet::TComplexParam params;
+  params.jump_window = -1;
+  params.jump_penalty = 5.0f;
+  params.skip_penalty = 100.0f;
+  ASSERT_EQ(mngr.build_network(10, &p.tree, &params, nullptr), 0);
+  const net_head* h = mngr.get_network();
+  for (const auto& [phones, ok] : std::vector<std::pair<std::string, bool>>{
+           {"k ae t", true}, {"k ae t k ae t k ae t", true}, {"", true}, {"k ae", false}, {"ae t", false}})
+    EXPECT_EQ(net_test::accepts(h, phones), ok) << phones;
+  // The repeat: the word's end leads back to its first phone with the jump penalty.
+  bool repeat = false, skip = false;
+  for (int i = 0; i < h->arc_count; ++i) {
+    const net_arc& a = h->arcs[i];
+    repeat |= std::string(a.from->label).rfind("ae-t+", 0) == 0 && std::string(a.to->label).find("-k+ae") != std::string::npos &&
+              a.score == 5.0f;
+    skip |= a.score == 100.0f;
+  }
+  EXPECT_TRUE(repeat);
+  EXPECT_TRUE(skip);  // the final silence follows the head loop past the word
+}
+
 }  // namespace
