@@ -435,7 +435,8 @@ void level_values(const net_node* n, int* sentence, int* word, int* remaining) {
 }
 
 std::string penalty_text(const net_node* n) {
-  const int p = n && n->label_info ? static_cast<int>(n->label_info->penalty) : 0;
+  const float raw = n && n->label_info ? n->label_info->penalty : 0.0f;
+  const int p = raw >= 2147483647.0f ? 2147483647 : raw <= -2147483647.0f ? -2147483647 : raw == raw ? static_cast<int>(raw) : 0;
   return p < 0 ? "m" + std::to_string(-static_cast<long long>(p)) : std::to_string(p);
 }
 
