@@ -172,6 +172,7 @@ int CBuildComplexNet::MallocNodeSpecialDetail() {
   resolved_.clear();
   scores_.clear();
   final_sil_ = -1;
+  paragraph_ = 0;
   for (auto& s : begun_with_) s.clear();
   for (auto& e : exits_) e.clear();
   return CBuildTriphoneNet::MallocNodeSpecialDetail();

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "engine/decode/search/build_complex_net.h"
+#include "engine/decode/search/build_error_list_net.h"
+#include "engine/decode/search/build_lattice_net.h"
 #include "engine/decode/search/build_test_net.h"
 #include "engine/decode/search/network_mngr.h"
 #include "engine/decode/search/testutil/net_fixture.h"
@@ -505,6 +507,28 @@ TEST_F(ManagerTest, KeywordsSentencesAreAlternatives) {
       {"t iy d ae d", false},  {"k ae t t iy", false}, {"iy", false},
   };
   for (const auto& [phones, ok] : cases) EXPECT_EQ(net_test::accepts(h, phones), ok) << phones;
+}
+
+// A builder held after a failed build is driven again: every builder starts afresh.
+TEST(Builders, DrivenTwiceBuildTheSameGraph) {
+  paper words;
+  words.text({{{"cat", {"k ae t"}}, {"sat", {"s ae t", "s ah t"}}}, {{"tan", {"t ae n"}}}});
+  std::vector<std::unique_ptr<CBuildNetNode>> builders;
+  builders.emplace_back(new CBuildTestNet);
+  builders.emplace_back(new CBuildKeywordsNet);
+  builders.emplace_back(new CBuildLatticeNet);
+  builders.emplace_back(new CBuildWordLoopNet);
+  builders.emplace_back(new CBuildComplexNet);
+  for (auto& b : builders) {
+    b->SetPaper(&words.tree);
+    ASSERT_EQ(CNetworkManager::BuildNetworkNode(b.get()), 0);
+    net_test::expect_complete(*b);
+    const int nodes = b->node_count(), arcs = b->arc_count();
+    ASSERT_EQ(CNetworkManager::BuildNetworkNode(b.get()), 0);
+    net_test::expect_complete(*b);
+    EXPECT_EQ(b->node_count(), nodes);
+    EXPECT_EQ(b->arc_count(), arcs);
+  }
 }
 
 }  // namespace
