@@ -1,6 +1,7 @@
 // Fuzz target: a paper tree made from the input (a line per sentence, words separated by ";",
-// a word "text=reading|reading" with "!" before a replacement reading) read and expanded by the
-// triphone builders; a build that succeeds has filled exactly the nodes it counted.
+// a word "text=reading|reading" with "!" before a replacement reading; the first reading's phones
+// also become the word's phone nodes with frames) read and built by every network builder; a
+// build that succeeds has filled exactly the nodes it counted.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,7 +11,10 @@
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/decode/search/build_triphone_net.h"
 #include "engine/text/textproc/seri_arrays.h"
-#include "tools/fake_testnet/fake_test_net.h"
+#include "engine/decode/search/build_complex_net.h"
+#include "engine/decode/search/build_error_list_net.h"
+#include "engine/decode/search/build_lattice_net.h"
+#include "engine/decode/search/build_test_net.h"
 
 namespace {
 
@@ -54,7 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (eq == std::string::npos) continue;
       auto symbols = std::make_unique<seri::str_arr>();
       auto replace = std::make_unique<seri::str_arr>();
+      int frame = 0;
+      bool first = true;
       for (const std::string& r : split(word.substr(eq + 1), '|')) {
+        if (first && !r.empty() && r[0] != '!')
+          for (const std::string& ph : split(r, ' ')) {
+            DOMElement* e = tree.create_child(w, -1, "phone", paper_info_mgr_i::kind_paper, 1, 1);
+            put_private_attr_text(&heap, e, "content", ph.c_str());
+            put_private_value(&heap, e, "beg_pos", std::int32_t{frame}, 1);
+            frame += static_cast<int>(ph.size());
+            put_private_value(&heap, e, "end_pos", std::int32_t{frame}, 1);
+          }
+        first = false;
         if (!r.empty() && r[0] == '!')
           replace->items.push_back(r.substr(1));
         else
@@ -71,8 +86,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CBuildTriphoneNet plain;
   plain.SetPaper(&tree);
   check(plain);
-  fake_test_net test;
+  CBuildTestNet test;
   test.SetPaper(&tree);
   check(test);
+  CBuildKeywordsNet keywords;
+  keywords.SetPaper(&tree);
+  check(keywords);
+  // Windows and switches from the input's length.
+  CBuildLatticeNet::TLatticeParam lp;
+  lp.word_lost_max = static_cast<int>(size % 3) - 1;
+  lp.word_repeat_max = static_cast<int>(size / 3 % 3) - 1;
+  lp.jump_prev_sent = static_cast<int>(size / 9 % 3) - 1;
+  lp.end_jump_prev = size % 2 != 0;
+  lp.lst_oper = true;
+  lp.lst_node_cnt = static_cast<int>(size % 4);
+  CBuildLatticeNet lattice;
+  lattice.SetPaper(&tree);
+  lattice.SetParam(&lp);
+  check(lattice);
+  CBuildWordLoopNet loop;
+  loop.SetPaper(&tree);
+  loop.SetParam(&lp);
+  check(loop);
+  CBuildComplexNet::TComplexParam cp;
+  cp.jump_window = static_cast<int>(size % 4) - 1;
+  CBuildComplexNet complex;
+  complex.SetPaper(&tree);
+  complex.SetParam(&cp);
+  check(complex);
+  CBuildErrorListNet errors;
+  errors.SetPaper(&tree);
+  check(errors);
+  CBuildPhoneLoopNet phone_loop;
+  phone_loop.SetPaper(&tree);
+  check(phone_loop);
+  CBuildComplexPhoneNet complex_phone;
+  complex_phone.SetPaper(&tree);
+  check(complex_phone);
   return 0;
 }

@@ -7,7 +7,7 @@
 
 #include "engine/decode/search/build_lattice_net.h"
 #include "engine/decode/search/testutil/net_fixture.h"
-#include "tools/fake_testnet/fake_test_net.h"
+#include "engine/decode/search/build_test_net.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ TEST(BuildNetNode, MallocDataFailsWithItsCodeAndLine) {
 TEST(BuildNetNode, JumpArcsScoreSkipsAndRepeats) {
   paper p;
   p.text({{{"the", {"dh ah"}}, {"cat", {"k ae t"}}, {"sat", {"s ae t"}}, {"down", {"d aw n"}}}});
-  fake_test_net b;
+  CBuildTestNet b;
   CBuildLatticeNet::TLatticeParam param;
   param.word_lost_penalty = 2.0f;
   param.word_repeat_penalty = 1.5f;
@@ -197,7 +197,7 @@ TEST(BuildNetNode, APhoneTooLongForANameStopsTheFill) {
 TEST(BuildNetNode, ReleaseGraphEmptiesTheBuilderForAnotherBuild) {
   paper p;
   p.text({{{"cat", {"k ae t"}}}});
-  fake_test_net b;
+  CBuildTestNet b;
   b.SetPaper(&p.tree);
   ASSERT_EQ(CNetworkManager::BuildNetworkNode(&b), 0);
   const int total = b.node_count();

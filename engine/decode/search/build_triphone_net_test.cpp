@@ -10,7 +10,7 @@
 
 #include "engine/decode/search/build_lattice_net.h"
 #include "engine/decode/search/testutil/net_fixture.h"
-#include "tools/fake_testnet/fake_test_net.h"
+#include "engine/decode/search/build_test_net.h"
 
 namespace {
 
@@ -300,11 +300,11 @@ TEST(TriphoneExpansion, TheCountReservesExactlyWhatTheFillMakes) {
     }
     {
       SCOPED_TRACE("test builder counters");
-      run_count_case<fake_test_net>(c, false);
+      run_count_case<CBuildTestNet>(c, false);
     }
     {
       SCOPED_TRACE("two alternatives");
-      run_count_case<fake_test_net>(c, true);
+      run_count_case<CBuildTestNet>(c, true);
       run_count_case<CBuildTriphoneNet>(c, true);
     }
   }
@@ -313,7 +313,7 @@ TEST(TriphoneExpansion, TheCountReservesExactlyWhatTheFillMakes) {
 TEST(TriphoneExpansion, ReadingNodesCarryTheirStartWordAndSegment) {
   paper p;
   p.text({{{"the", {"dh ah"}}, {"cat", {"k ae t"}}, {"sat", {"s ae t"}}}});
-  net_test::scripted<fake_test_net> b;
+  net_test::scripted<CBuildTestNet> b;
   b.edit = [](TSentenceEntry* s) {
     s->words[2].spanning.push_back({{{"k", "ae", "t", "s", "ae", "t"}}, 1, 0});
     s->words[1].segmented.push_back({{{"k", "ae"}}, {{"t"}}});
@@ -342,7 +342,7 @@ TEST(TriphoneExpansion, ReadingNodesCarryTheirStartWordAndSegment) {
 TEST(TriphoneExpansion, TheTestBuilderPutsSilencesBetweenWordsAndAfterSentences) {
   paper p;
   p.text({{{"the", {"dh ah"}}, {"cat", {"k ae t"}}}, {{"sat", {"s ae t"}}}});
-  fake_test_net b;
+  CBuildTestNet b;
   b.SetPaper(&p.tree);
   ASSERT_EQ(CNetworkManager::BuildNetworkNode(&b), 0);
   net_test::expect_complete(b);
@@ -354,7 +354,7 @@ TEST(TriphoneExpansion, TheTestBuilderPutsSilencesBetweenWordsAndAfterSentences)
 }
 
 // A hook that fills one node more than the count reserved.
-struct overfilling_net : fake_test_net {
+struct overfilling_net : CBuildTestNet {
   void AddHeadFiller(node_list& frontier) override {
     const int k = cursor_++;
     if (SetNode("sil", k_node_hmm, k, arena().store(frontier), static_cast<int>(frontier.size()), nullptr, nullptr, 0,

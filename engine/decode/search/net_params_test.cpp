@@ -8,7 +8,7 @@
 #include "engine/decode/search/build_error_list_net.h"
 #include "engine/decode/search/build_lattice_net.h"
 #include "engine/decode/search/testutil/net_fixture.h"
-#include "tools/fake_testnet/fake_test_net.h"
+#include "engine/decode/search/build_test_net.h"
 
 namespace {
 
@@ -148,7 +148,7 @@ TEST(NetParams, AssignCopiesOnlyFromItsOwnKindOrADerivedOne) {
 }
 
 TEST(NetParams, SetParamCopiesIntoTheBuildersOwnSetAndPassesTheCodeOn) {
-  fake_test_net b;
+  CBuildTestNet b;
   CBuildLatticeNet::TLatticeParam p;
   p.word_lost_penalty = 2.0f;
   p.word_repeat_penalty = 1.5f;

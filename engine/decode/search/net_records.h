@@ -94,3 +94,73 @@ inline void copy_field(char (&field)[N], const char* text) {
   std::memcpy(field, text, n);
   field[n] = 0;
 }
+
+// ---- the network block ----------------------------------------------------------------------------
+// One allocation: the head, the node array (start first, end last), then the arc array. Records
+// with the natural layout of the machine; the search copies the block and rebases its pointers.
+namespace sres {
+struct hmm_def;
+}
+
+struct net_arc;
+
+inline constexpr std::uint8_t k_no_phone = 132;  // phone id of an absent context
+
+struct net_node {
+  std::int32_t type;        // 1 HMM node, 3 start, 4 end, 5 null
+  char name[68];            // display label
+  sres::hmm_def* hmm;       // null for start, end and null nodes
+  union {
+    void* search_node;      // the search's own node (null when built)
+    std::uint8_t reserved0[60];
+  };
+  char label[64];           // the build node's name
+  net_arc* first_in;        // arcs ending here, through next_in
+  net_arc* first_out;       // arcs leaving here, through next_out
+  std::int32_t reserved1;
+  std::int32_t begin_frame;
+  std::int32_t end_frame;
+  float position;           // build index / node count
+  std::uint8_t expected;
+  std::int32_t value;
+  node_label_info* label_info;
+  char base_label[16];
+  net_node* link;
+  std::int32_t link_flag;
+  std::int32_t index;       // position in the node array
+  std::uint8_t left_phone, centre_phone, right_phone;
+};
+
+struct net_arc {
+  net_node* to;
+  net_node* from;
+  float score;
+  net_arc* next_in;   // next arc ending at the same node
+  net_arc* next_out;  // next arc leaving the same node
+};
+
+inline constexpr std::uint32_t k_net_version = 0x10000;
+
+struct net_head {
+  std::uint32_t total_size;  // bytes of the whole block
+  std::uint8_t reserved0[16];
+  std::uint32_t version;     // k_net_version
+  std::int32_t node_count;   // start and end included
+  std::int32_t arc_count;
+  std::int32_t inner_count;
+  std::int32_t reserved1;
+  net_node* nodes;
+  net_node* start;
+  net_node* end;
+  net_arc* arcs;
+  std::uint8_t reserved2[8];
+};
+
+// An empty node: type 5, no names or pointers, expected 1, value -1, no phones.
+inline void init_empty_net_node(net_node* n) {
+  std::memset(n, 0, sizeof *n);
+  n->type = k_node_null;
+  n->expected = 1;
+  n->value = -1;
+  n->left_phone = n->centre_phone = n->right_phone = k_no_phone;
+}

@@ -19,7 +19,11 @@
 #include "engine/text/textproc/module/testutil/paper_reader.h"
 #include "engine/text/textproc/module/testutil/textproc_world.h"
 #include "engine/text/textproc/module/tree_values.h"
-#include "tools/fake_testnet/fake_test_net.h"
+#include "engine/decode/search/build_test_net.h"
+#include "engine/decode/search/network_mngr.h"
+#include "engine/decode/search/build_error_list_net.h"
+#include "engine/res/lexical/list_res.h"
+#include "engine/decode/search/testutil/net_walk.h"
 
 namespace {
 
@@ -115,7 +119,7 @@ TEST(PaperNetworks, AReadSentencePaperOfTheTextModule) {
   ASSERT_NE(paper.tree, nullptr);
   const std::vector<std::string> words = paper.give_readings();
   EXPECT_EQ(words, (std::vector<std::string>{"the", "cat", "sat", "on", "the", "mat"}));
-  fake_test_net b;
+  CBuildTestNet b;
   b.SetPaper(paper.tree);
   ASSERT_EQ(CNetworkManager::BuildNetworkNode(&b), 0);
   net_test::expect_complete(b);
@@ -142,7 +146,7 @@ TEST(PaperNetworks, AReadChapterPaperOfTheTextModule) {
   paper.tree->get_node_name(paper.tree->get_root(), root, sizeof root);
   EXPECT_STREQ(root, "read_chapter");
   paper.give_readings();
-  fake_test_net b;
+  CBuildTestNet b;
   b.SetPaper(paper.tree);
   ASSERT_EQ(CNetworkManager::BuildNetworkNode(&b), 0);
   net_test::expect_complete(b);
@@ -164,7 +168,7 @@ TEST(PaperNetworks, PhrasesOfTheBuildersDictionaryAreRecordedWhereTheyStartAndEn
   net_test::module_log log;
   net_test::paper p;
   p.text({{{"the", {"dh ah"}}, {"cat", {"k ae t"}}, {"sat", {"s ae t"}}}});
-  fake_test_net b;
+  CBuildTestNet b;
   b.SetPaper(&p.tree);
   b.set_phrase_dict(&dict, true);
   ASSERT_EQ(CNetworkManager::BuildNetworkNode(&b), 0);
@@ -177,6 +181,92 @@ TEST(PaperNetworks, PhrasesOfTheBuildersDictionaryAreRecordedWhereTheyStartAndEn
   ASSERT_EQ(words[1].phrases_ending.size(), 1u);
   EXPECT_TRUE(words[2].phrases_ending.empty());  // "cat sat" and "the cat sat" are unknown: skipped
   EXPECT_NE(log.text().find("CBuildTriphoneNet::GetNextPhonesSize find word \"cat sat\" failed."), std::string::npos);
+}
+
+// The manager with the staged English model binds every node of the networks of both papers:
+// each HMM node has its HMM, a triphone the model's HMM of its three phone ids.
+TEST(PaperNetworks, TheManagerBindsBothPapersToTheStagedModel) {
+  auto model = staged_model();
+  network_mngr mngr;
+  mngr.set_resources(model.get(), nullptr);
+  const std::vector<std::pair<const char*, std::string>> papers = {
+      {"pt_sentence", "[content]The cat sat on the mat."},
+      {"pt_content", "[content]The cat sat on the mat. It was a sunny day.\nThen they went home."},
+  };
+  for (const auto& [parser, text] : papers) {
+    parsed_paper paper(parser, text);
+    ASSERT_NE(paper.tree, nullptr);
+    paper.give_readings();
+    for (int type : {8, 7, 4, 9, 10}) {
+      SCOPED_TRACE(std::string(parser) + " type " + std::to_string(type));
+      ASSERT_EQ(mngr.build_network(type, paper.tree, nullptr, nullptr), 0);
+      const net_head* h = mngr.get_network();
+      ASSERT_NE(h, nullptr);
+      int hmm_nodes = 0;
+      for (int i = 0; i < h->node_count; ++i) {
+        const net_node& n = h->nodes[i];
+        if (n.type != k_node_hmm) continue;
+        ++hmm_nodes;
+        ASSERT_NE(n.hmm, nullptr) << n.label;
+        if (n.left_phone != k_no_phone) {
+          EXPECT_EQ(n.hmm, model->GetHMMByPhoneIds(n.left_phone, n.centre_phone, n.right_phone)) << n.label;
+        }
+        ASSERT_NE(n.label_info, nullptr);
+        EXPECT_EQ(n.label_info->num_states, static_cast<int>(n.hmm->state_count));
+      }
+      EXPECT_GT(hmm_nodes, 10);
+      EXPECT_FALSE(net_test::accepts(h, "zz"));
+    }
+  }
+  // The test network of the sentence accepts its own reading.
+  parsed_paper sentence("pt_sentence", "[content]The cat sat.");
+  sentence.give_readings();
+  ASSERT_EQ(mngr.build_network(8, sentence.tree, nullptr, nullptr), 0);
+  EXPECT_TRUE(net_test::accepts(mngr.get_network(), "dh ah k ae t s ae t") ||
+              net_test::accepts(mngr.get_network(), "dh iy k ae t s ae t"));
+}
+
+// The phone builders with the staged model and the staged error list: a word's phones with
+// frames as the paper holds them after alignment.
+TEST(PaperNetworks, PhoneNetworksBindWithTheStagedErrorList) {
+  auto model = staged_model();
+  sres::err_list_res errors;
+  sres::sr_res_cfg cfg;
+  const std::string path = (k_staged / "error_list.txt").string();
+  cfg.set_file(path.c_str());
+  cfg.set_mode(sres::res_mode_text);
+  ASSERT_EQ(errors.load(&cfg), 0) << path;
+  net_test::paper p;
+  DOMElement* part = p.part(p.node());
+  DOMElement* s = p.tree.create_child(part, -1, "sentence", paper_info_mgr_i::kind_paper, 1, 1);
+  const std::vector<std::string> phones = {"sil", "dh", "ah", "k", "ae", "t", "s", "ae", "t", "sil"};
+  DOMElement* w = p.tree.create_child(s, -1, "word", paper_info_mgr_i::kind_paper, 1, 1);
+  for (std::size_t i = 0; i < phones.size(); ++i) {
+    DOMElement* e = p.tree.create_child(w, -1, "phone", paper_info_mgr_i::kind_paper, 1, 1);
+    put_private_attr_text(&p.heap, e, "content", phones[i].c_str());
+    put_private_value(&p.heap, e, "beg_pos", static_cast<std::int32_t>(10 * i), 1);
+    put_private_value(&p.heap, e, "end_pos", static_cast<std::int32_t>(10 * i + 9), 1);
+  }
+  network_mngr mngr;
+  mngr.set_resources(model.get(), nullptr);
+  CBuildComplexPhoneNet::TCplxPhoneParam params;
+  params.err_list = &errors;
+  for (int type : {3, 5, 11}) {
+    SCOPED_TRACE(type);
+    ASSERT_EQ(mngr.build_network(type, &p.tree, &params, nullptr), 0);
+    const net_head* h = mngr.get_network();
+    int substitutions = 0;
+    for (int i = 0; i < h->node_count; ++i) {
+      const net_node& n = h->nodes[i];
+      if (n.type != k_node_hmm) continue;
+      ASSERT_NE(n.hmm, nullptr) << n.label;
+      if (n.label_info && n.label_info->kind == 3) ++substitutions;
+    }
+    EXPECT_GT(substitutions, 5);
+    EXPECT_TRUE(net_test::accepts(h, "dh ah k ae t s ae t"));
+    EXPECT_TRUE(net_test::accepts(h, "dh ah k eh t s ae t"));  // ae|eh is listed
+    EXPECT_FALSE(net_test::accepts(h, "dh ah k iy t s ae t"));
+  }
 }
 
 }  // namespace
