@@ -18,11 +18,11 @@ namespace scorecalc {
 
 class decision_strategy_i {
  public:
-  virtual ~decision_strategy_i() = default;          // 0
-  virtual int init() = 0;                            // 1
+  virtual ~decision_strategy_i() = default;             // 0
+  virtual int init() = 0;                               // 1
   virtual void set_submod_data(submod_data* data) = 0;  // 2
-  virtual int do_decision() = 0;                     // 3
-  virtual int fini() = 0;                            // 4
+  virtual int do_decision() = 0;                        // 3
+  virtual int fini() = 0;                               // 4
 };
 
 class decision_strategy_base : public decision_strategy_i {
