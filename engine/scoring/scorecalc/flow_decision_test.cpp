@@ -198,6 +198,20 @@ TEST(FlowDecision, AnUnsupportedStrategyFailsTheFinalRun) {
   EXPECT_NE(text.find("scorecalc::flow_decision::final_run fd_stg_ init failed!"), std::string::npos);
 }
 
+TEST(FlowDecision, AChildsFlagThatCannotBeStoredFailsTheDecision) {
+  pexapi_test::test_log log;
+  world w;
+  w.d.attr_pools = nullptr;  // no pools: the children carry no heap of their own
+  w.gd().decision_flow = "pld_flow1";
+  w.gd().score_thrd_flow1 = 60;
+  w.t.rec_paper("rec_paper", {{"total_score", 3.0f}});
+  ASSERT_EQ(w.fd.init(), 0);
+  EXPECT_EQ(w.evaluate(), static_cast<int>(0x80000000u));
+  const std::string text = log.text();
+  EXPECT_NE(text.find("fd_gd::do_decision set FLOW_FLAG is failed"), std::string::npos) << text;
+  EXPECT_NE(text.find("scorecalc::flow_decision::final_run fd_stg_ do_decision failed!"), std::string::npos) << text;
+}
+
 TEST(FlowDecision, ReadyNeedsTheCurrentItemOnly) {
   pexapi_test::test_log log;
   world w;
