@@ -238,14 +238,14 @@ void one_recording() {
   }
   {
     // The results through the result exports. The category's result tree is the recognised
-    // paper, which carries no score yet: the whole paper's score is 0; the result XML and the
-    // binary result come whole.
+    // paper, which carries no score record yet: the whole paper's result is found and the
+    // caller's score is left as it was; the result XML and the binary result come whole.
     PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
     float score = -1;
     int pron = 0, exception = 0, begin = 0, end = 0;
     std::vector<char> name(3200, '\0');
     EXPECT_EQ(pxe.pxeGetResult(h, &whole, &score, &pron, &exception, name.data(), &begin, &end), 0);
-    EXPECT_EQ(score, 0.0f);
+    EXPECT_EQ(score, -1.0f);
     EXPECT_EQ(exception, 0);
     int size = 0;
     ASSERT_EQ(pxe.pxeGetResultXMLSize(h, &size), 0);
