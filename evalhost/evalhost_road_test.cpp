@@ -56,14 +56,14 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
   EXPECT_EQ(result["receiver"], "VekRoadClient");
   EXPECT_EQ(result.size, 2 * result.text.size() + 1);
   EXPECT_EQ(result.c("category"), "read_sentence");
-  // The chain [textproc, speechproc, decinvoke, featextract, outputctl] of the shipped category parses the binary paper (a
-  // paper it refused would answer with its paper error) but puts no result level on the item, so
-  // the whole paper's result is not found and the host answers with that code and no XML.
-  EXPECT_EQ(result.c("msgcode"), "2055") << result.text;
-  EXPECT_EQ(result.c("msgstr"), "ORVO_NOTFOUND ");
-  EXPECT_EQ(result.c("resultfs"), "");
-  EXPECT_EQ(result.c("resultxml"), "");
-
+  // The chain [textproc, speechproc, decinvoke, featextract, scorecalc, outputctl] of the shipped
+  // category leaves the recognised paper, the category's result tree: the whole paper's result
+  // is found (no score is computed yet) and the XML carries the recognised words.
+  EXPECT_EQ(result.c("msgcode"), "0") << result.text;
+  EXPECT_EQ(result.c("msgstr"), "");
+  EXPECT_EQ(result.c("resultfs"), "0.0000");
+  EXPECT_NE(result.c("resultxml").find("<read_sentence version="), std::string::npos) << result.text;
+  EXPECT_NE(result.c("resultxml").find("<rec_paper>"), std::string::npos) << result.text;
   PostMessage(host, WM_CLOSE, 0, 0);
   EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
   DWORD code = 1;
@@ -76,7 +76,7 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
         return std::string();
       }());
   EXPECT_NE(log.find("[BN]pxeInitialize success"), std::string::npos) << log;
-  EXPECT_NE(log.find("TaskExecute pxeGetResultEx raise exception, ErrorCode = 2055"), std::string::npos) << log;
+  EXPECT_EQ(log.find("raise exception"), std::string::npos) << log;
   EXPECT_NE(log.find("[BN]pxeUninitialize success"), std::string::npos);
   EXPECT_NE(log.find("Quenda.0 Engine End Logging"), std::string::npos);
 }
@@ -123,8 +123,9 @@ void set_unit_key(const evalhost_test::staged_host& staged, const std::string& u
 }
 
 // Digital silence under the model VAD's mean normalisation that keeps no frames when it finds no
-// speech: the item is reported as silence.
-TEST(Road, SilenceUnderTheModelVadsNormalisationAnswersSilence) {
+// speech: the speech module ends the item with its silence exception, so the chain stops before
+// the recognised paper exists and the category's result tree is missing: "resultmark" 19.
+TEST(Road, SilenceUnderTheModelVadsNormalisationStopsTheChainBeforeTheResultTree) {
   evalhost_test::staged_host staged;
   set_unit_key(staged, "speechproc.cfu", "mfcc_off_cmn\\mvad_cmn", "is_open", "true");
   set_unit_key(staged, "speechproc.cfu", "sub_module\\mvad", "no_ret_use_all", "false");
@@ -132,7 +133,24 @@ TEST(Road, SilenceUnderTheModelVadsNormalisationAnswersSilence) {
   std::fill(zeros.begin() + 44, zeros.end(), '\0');
   testutil::WriteText(staged.wave, zeros);
   const Received result = mark_once(staged);
-  EXPECT_EQ(result.c("msgcode"), "28673") << result.text;
+  EXPECT_EQ(result.c("msgcode"), "19") << result.text;
+  const std::string logs = staged.home.all_logs();
+  EXPECT_NE(logs.find("stepper::process module[speechproc]->final_run() return 7001"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("scorecalc::flow_decision::final_run"), std::string::npos) << logs;
+}
+
+// The flow decision judging the first flow with a threshold no score passes (-1 > 20 x 0 is
+// false): it clears the item's flow flag and the host still answers the result.
+TEST(Road, TheFlowDecisionRunsOnTheShippedChain) {
+  evalhost_test::staged_host staged;
+  set_unit_key(staged, "scorecalc.cfu", "flow_decision\\fd_gd", "decision_flow", "pld_flow1");
+  set_unit_key(staged, "scorecalc.cfu", "flow_decision\\fd_gd", "score_thrd_flow1", "-1");
+  set_unit_key(staged, "pexa.cfu", "architecture\\logger", "level", "all");  // the modules' traces
+  const Received result = mark_once(staged);
+  EXPECT_EQ(result.c("msgcode"), "0") << result.text;
+  const std::string logs = staged.home.all_logs();
+  EXPECT_NE(logs.find("scorecalc::flow_decision::final_run | leave."), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("scorecalc::module_proxy"), std::string::npos) << logs;
 }
 
 }  // namespace
