@@ -12,6 +12,7 @@
 #include "engine/data/inner/tree_values.h"
 #include "engine/features/featextract/testutil/featextract_world.h"
 #include "engine/framework/getters.h"
+#include "engine/framework/text.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
@@ -35,20 +36,12 @@ std::vector<std::string> names_of(const eftr::score_list* l) {
 }
 
 struct world {
-  world() {
+  explicit world(bool shipped_lists = false) {
     EXPECT_EQ(u.load(), 0);
     cfghelper_featextract& c = u.cfg;
     c.res.package = "en";
     c.flow.rec_paper_name = "rec_paper";
-    c.eftr_factory = c.eftr_factory_word = c.eftr_factory_sent = "eftr_fixtxt_factory";
-    c.eftr_list = "delete_ratio|ros|std_paper_word_cnt|integrity";
-    c.score_eftr_list = "ros|std_paper_word_cnt|integrity";
-    c.rej_eftr_list = "delete_ratio";
-    c.spg_eftr_list = "delete_ratio|ros";
-    c.eftr_list_word = "ros";
-    c.eftr_list_sent = "ros|std_paper_word_cnt";
-    c.calc_word_eftr = c.calc_sent_eftr = true;
-    c.calc_syll_eftr = false;
+    if (!shipped_lists) set_lists();
     c.hmm_res_rej.clear();
     c.error_list_rej.clear();
     for (const char* n : {"time_gauss", "idf_res"}) add(n, std::make_unique<sres::cost_weight_res>());
@@ -83,6 +76,17 @@ struct world {
     d.attr_map = &t.heap;
     m.set_submod_data(&d);
     EXPECT_EQ(m.init(), 0);
+  }
+  void set_lists() {
+    cfghelper_featextract& c = u.cfg;
+    c.eftr_factory = c.eftr_factory_word = c.eftr_factory_sent = "eftr_fixtxt_factory";
+    c.eftr_list = "delete_ratio|ros|std_paper_word_cnt|integrity";
+    c.score_eftr_list = "ros|std_paper_word_cnt|integrity";
+    c.rej_eftr_list = "delete_ratio";
+    c.spg_eftr_list = "delete_ratio|ros";
+    c.eftr_list_word = "ros";
+    c.eftr_list_sent = "ros|std_paper_word_cnt";
+    c.calc_word_eftr = c.calc_sent_eftr = true;
   }
   ~world() {
     m.fini();
@@ -156,6 +160,19 @@ TEST(FeatextractFeatureExtract, FinalRunWritesLevelAndRootLists) {
   EXPECT_EQ(w.m.final_run(0), 35);
   EXPECT_EQ(w.m.clear(), 0);
   EXPECT_NE(list_of(w.rec_root()), nullptr);  // lists stay until fini
+}
+
+TEST(FeatextractFeatureExtract, TheShippedListsAreAllMade) {
+  world w(true);
+  ASSERT_EQ(w.evaluate(), 0);
+  std::vector<std::string> wanted, rej;
+  scom::split_str("|", w.u.cfg.score_eftr_list.c_str(), &wanted, true, true);
+  scom::split_str("|", w.u.cfg.rej_eftr_list.c_str(), &rej, true, true);
+  ASSERT_FALSE(wanted.empty());
+  EXPECT_EQ(names_of(list_of(w.rec_root())), wanted);
+  EXPECT_EQ(names_of(list_of(w.rec_root(), "rej_eftr")), rej);
+  EXPECT_FALSE(names_of(list_of(w.sent)).empty());
+  EXPECT_FALSE(names_of(list_of(w.words[0])).empty());
 }
 
 TEST(FeatextractFeatureExtract, FirstRunFailures) {
