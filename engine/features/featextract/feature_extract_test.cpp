@@ -248,6 +248,43 @@ TEST(FeatextractFeatureExtract, ShareThenAttachAndFini) {
   EXPECT_EQ(w.m.list_count(), 0u);
 }
 
+TEST(FeatextractFeatureExtract, AResplitTreeNeedsItsFactoryInEveryPass) {
+  {
+    world w;
+    w.t.hang_tree("resplit_rec_paper");
+    w.u.cfg.flow.resplit_rec_paper_name = "resplit_rec_paper";
+    EXPECT_EQ(w.evaluate(), k_fail);  // the word pass lacks the re-split factory
+  }
+  {
+    world w;
+    paper_info_mgr* resplit = w.t.hang_tree("resplit_rec_paper");
+    w.u.cfg.flow.resplit_rec_paper_name = "resplit_rec_paper";
+    w.u.cfg.eftr_factory = w.u.cfg.eftr_factory_word = w.u.cfg.eftr_factory_sent =
+        "eftr_fixtxt_factory|eftr_fixtxt_respl_factory";
+    ASSERT_EQ(w.evaluate(), 0);
+    ASSERT_EQ(w.m.context().entries.size(), 2u);
+    EXPECT_EQ(w.m.context().entries[1].tree, resplit);
+    EXPECT_EQ(w.m.context().resplit_tree, resplit);
+    // Both factories give their features; the score list takes every entry of a wanted name, and
+    // a phone feature equal to one already there (name, value, validity) only once.
+    EXPECT_EQ(names_of(list_of(w.rec_root())),
+              (std::vector<std::string>{"ros", "ros", "std_paper_word_cnt", "std_paper_word_cnt", "integrity",
+                                        "integrity", "delete_ratio"}));
+  }
+}
+
+TEST(FeatextractFeatureExtract, FeatureTexts) {
+  world w;
+  w.u.cfg.flow.is_output_str = true;
+  ASSERT_EQ(w.evaluate(), 0);
+  std::string text, rej;
+  ASSERT_EQ(get_private_attr_text("feature_str", w.rec_root(), &text), 0);
+  EXPECT_EQ(text, "ros\tstd_paper_word_cnt\tintegrity\t\n6.000000\t2.000000\t1.000000\t");
+  ASSERT_EQ(get_private_attr_text("rej_feature_str", w.rec_root(), &rej), 0);
+  EXPECT_EQ(rej.substr(0, 13), "delete_ratio\t");
+  EXPECT_EQ(get_private_attr_text("phone_reg_ftr", w.rec_root(), &text), 0);
+}
+
 TEST(FeatextractFeatureExtract, RootFeaturesFromAll) {
   const eftr::score_list all = {{"a", {1, true}},   {"single_phone_gppp", {2, true}}, {"x", {3, true}},
                                 {"y", {4, true}},   {"b", {5, true}}};
