@@ -285,6 +285,19 @@ TEST(FeatextractFeatureExtract, FeatureTexts) {
   EXPECT_EQ(get_private_attr_text("phone_reg_ftr", w.rec_root(), &text), 0);
 }
 
+TEST(FeatextractFeatureExtract, AShareWithoutAFreeSlotIsSkipped) {
+  world w;
+  w.u.cfg.is_share_ftr = w.u.cfg.is_attach_ftr = true;
+  w.u.cfg.shared_ftr_name = "ros";
+  usm::score_map others;
+  for (const char* n : {"x", "y", "z"}) ASSERT_EQ(w.um.set_shared(n, &others), 0);
+  ASSERT_EQ(w.evaluate(), 0);
+  EXPECT_EQ(w.um.find_shared("rec_paper"), nullptr);
+  EXPECT_EQ(names_of(list_of(w.rec_root())).size(), 4u);  // nothing attached
+  w.m.fini();
+  EXPECT_EQ(w.um.find_shared("x")->scores, &others);  // not the sub-module's: left alone
+}
+
 TEST(FeatextractFeatureExtract, RootFeaturesFromAll) {
   const eftr::score_list all = {{"a", {1, true}},   {"single_phone_gppp", {2, true}}, {"x", {3, true}},
                                 {"y", {4, true}},   {"b", {5, true}}};
