@@ -74,6 +74,24 @@ int fixtxt_calculator_base::set_input(void* input) {
   return input_ ? 0 : -1;
 }
 
+float fixtxt_calculator_base::stat(const char* level, const char* key) const {
+  calculator_i* peer = nullptr;
+  if (peers_ && level) {
+    auto it = peers_->find(level);
+    if (it != peers_->end()) peer = it->second;
+  }
+  return peer ? peer->calc(key) : std::numeric_limits<float>::max();
+}
+
+bool fixtxt_calculator_base::has_peer(const char* name) const {
+  return peers_ && name && peers_->count(name) != 0;
+}
+
+float fixtxt_calculator_base::peer_value(const char* name) const {
+  if (!has_peer(name)) return 0.0f;
+  return peers_->find(name)->second->value();
+}
+
 int freetxt_calculator_base::set_input(void* input) {
   input_ = static_cast<freetxt_input*>(input);
   return input_ ? 0 : -1;

@@ -109,6 +109,14 @@ class fixtxt_calculator_base : public calculator_base {
   int set_input(void* input) override;
   fixtxt_input* input() const { return input_; }
 
+  // A recognition statistic: calc of the peer level calculator (fixtxt_phone_base ...) for key;
+  // the largest finite float when the peer or the key is missing.
+  float stat(const char* level, const char* key) const;
+  // Whether the factory made a calculator of that name.
+  bool has_peer(const char* name) const;
+  // That calculator's value (computed once, clamped); 0 when there is none.
+  float peer_value(const char* name) const;
+
  protected:
   fixtxt_input* input_ = nullptr;
 };

@@ -19,6 +19,9 @@ class cfghelper_featextract : public cfghelper_global {
   int load_cfg_vars(cfgunit* own, cfgunit* category, cfgunit* common) override;
   // A float below section path (for calculators: "min" and "max"): true when found.
   bool read_float(const char* path, const char* key, float* value) { return read_in_units(path, key, value); }
+  // An integer or a bool below section path (calculators' own parameters): true when found.
+  bool read_int(const char* path, const char* key, int* value) { return read_in_units(path, key, value); }
+  bool read_bool(const char* path, const char* key, bool* value) { return read_in_units(path, key, value); }
 
   // 1: "sub_module" / "value".
   std::string sub_module;

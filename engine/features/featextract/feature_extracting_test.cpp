@@ -165,12 +165,13 @@ TEST(FeatextractModule, TheSharedRecordFollowsInitAndTheSetters) {
   EXPECT_EQ(c.m.data(), nullptr);
 }
 
-TEST(FeatextractModule, TheFactoryMakesThePlainSubModuleOnly) {
+TEST(FeatextractModule, TheFactoryMakesThePlainAndFeatureSubModules) {
   featextract::featextract_submod_factory f;
-  EXPECT_EQ(f.produce("featextract_sub_module"), 0);
-  ASSERT_EQ(f.count(), 1u);
+  EXPECT_EQ(f.produce("featextract_sub_module|feature_extract"), 0);
+  ASSERT_EQ(f.count(), 2u);
   EXPECT_STREQ(f.begin()->second->name(), "sub_module_base");
-  for (const char* later : {"feature_extract", "pitch_smooth", "Featextract_sub_module"}) {
+  EXPECT_STREQ(f.find("feature_extract")->name(), "feature_extract");
+  for (const char* later : {"pitch_smooth", "Featextract_sub_module"}) {
     SCOPED_TRACE(later);
     EXPECT_EQ(f.create(later), nullptr);
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/features/featextract/calculator.h"
+#include "engine/features/fixtxt/fixtxt_factory.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
@@ -27,8 +28,8 @@ std::mutex& kinds_lock() {
 // The kind table: the fixed-text factory (also over the re-split tree) and the free-text factory.
 std::vector<kind_row>& kinds() {
   static std::vector<kind_row> rows = {
-      {"eftr_fixtxt_factory", 0, nullptr},
-      {"eftr_fixtxt_respl_factory", 1, nullptr},
+      {"eftr_fixtxt_factory", 0, make_fixtxt_factory},
+      {"eftr_fixtxt_respl_factory", 1, make_fixtxt_respl_factory},
       {"eftr_freetxt_factory", 2, nullptr},
   };
   return rows;

@@ -87,7 +87,9 @@ constexpr int k_fail = static_cast<int>(0x80000000u);
 TEST(FeatextractGenerator, TheKindTable) {
   gen t;
   EXPECT_EQ(eftr::generator::kind_of("t_fixed"), 10);
-  EXPECT_EQ(eftr::generator::kind_of("eftr_fixtxt_factory"), -1);  // no class yet
+  EXPECT_EQ(eftr::generator::kind_of("eftr_fixtxt_factory"), 0);
+  EXPECT_EQ(eftr::generator::kind_of("eftr_fixtxt_respl_factory"), 1);
+  EXPECT_EQ(eftr::generator::kind_of("eftr_freetxt_factory"), -1);  // no class yet
   EXPECT_FALSE(eftr::generator::install_kind("t_fixed", 10, make_fixed));  // once
   EXPECT_EQ(t.g.register_factories(nullptr, "a"), k_fail);
   EXPECT_EQ(t.g.register_factories("", "a"), 0);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/features/featextract/feature_extract.h"
 #include "engine/features/featextract/sub_module_base.h"
 
 namespace featextract {
@@ -11,15 +12,16 @@ namespace featextract {
 namespace {
 
 sub_module_i* make_plain(const char*) { return new (std::nothrow) sub_module_base("sub_module_base"); }
+sub_module_i* make_feature(const char*) { return new (std::nothrow) feature_extract(); }
 
 struct submod_row {
   const char* name;
   std::atomic<submod_maker> make;  // null: the class is not built yet
 };
 
-// The name table. The feature and pitch-smoothing sub-modules have no class yet.
+// The name table. The pitch-smoothing sub-module has no class yet.
 submod_row k_submods[] = {
-    {"feature_extract", nullptr},
+    {"feature_extract", make_feature},
     {"pitch_smooth", nullptr},
     {"featextract_sub_module", make_plain},
 };
