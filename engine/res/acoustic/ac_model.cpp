@@ -345,12 +345,28 @@ void build(const trvd::AcModel& m, const trvd::AcPhoneTable& ph, const plan& pl,
       if (!w) continue;
       trvd::AcGauss ga{};
       v.read(m.gauss, std::int64_t{sp.first} + g, &ga);
+      // The log of the precisions' product, taken over groups of up to 8 (one log per group
+      // instead of one per dimension was most of the derivation's time for a large model). A
+      // group of values within 1e±30 stays far inside a double's range; others go alone.
       double log_ivar = 0.0;
+      double group = 1.0;
+      int in_group = 0;
       for (int j = 0; j < pl.vec; ++j) {
         ivar[j] = inverse_variance(ga.prec[j], pl.scale[j]);
         mean[j] = static_cast<float>(ga.mean[j]) / (pl.scale[j] * 16384.0f);
-        log_ivar += std::log(static_cast<double>(ivar[j]));
+        const double x = ivar[j];
+        if (!(x > 1e-30 && x < 1e30)) {
+          log_ivar += std::log(x);
+          continue;
+        }
+        group *= x;
+        if (++in_group == 8) {
+          log_ivar += std::log(group);
+          group = 1.0;
+          in_group = 0;
+        }
       }
+      if (in_group > 0) log_ivar += std::log(group);
       mx->size = sizeof(hmm_mix);
       mx->mean = mean;
       mx->ivar = ivar;
