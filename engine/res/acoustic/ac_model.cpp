@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -280,6 +281,11 @@ int read_plan(const trvd::AcModel& m, const trvd::AcPhoneTable& ph, plan& pl) {
   std::int64_t gauss_off = 0;
   v.inside(m.gauss, 0, 1, &gauss_off);
   const std::int64_t capacity = (v.size - gauss_off) / static_cast<std::int64_t>(sizeof(trvd::AcGauss));
+  // A precision factor u >= 1 gives a positive inverse variance exactly when factor 1 does (the
+  // product grows with u), so the scale is checked once per dimension and each Gaussian only for
+  // a factor of 0.
+  bool scale_ok = true;
+  for (int j = 0; j < pl.vec; ++j) scale_ok = scale_ok && inverse_variance(1, pl.scale[j]) > 0.0f;
   for (std::int32_t k = 0; k < S; ++k) {
     trvd::AcState st{};
     if (!v.read(m.state, k, &st)) return refuse("state table past the blob");
@@ -287,10 +293,14 @@ int read_plan(const trvd::AcModel& m, const trvd::AcPhoneTable& ph, plan& pl) {
     total += st.gauss_count;
     if (total > capacity) return refuse("the states name more Gaussians than the table holds");
     for (int g = 0; g < st.gauss_count; ++g) {
-      trvd::AcGauss ga{};
-      if (!v.read(m.gauss, std::int64_t{st.first_gauss} + g, &ga)) return refuse("a Gaussian index past the table");
-      for (int j = 0; j < pl.vec; ++j)
-        if (!(inverse_variance(ga.prec[j], pl.scale[j]) > 0.0f)) return refuse("a precision of 0 in a used dimension");
+      std::int64_t at = 0;
+      if (!v.inside(m.gauss, std::int64_t{st.first_gauss} + g, sizeof(trvd::AcGauss), &at))
+        return refuse("a Gaussian index past the table");
+      std::uint16_t prec[trvd::FEATURE_DIMS];
+      std::memcpy(prec, v.base + at + offsetof(trvd::AcGauss, prec), sizeof prec);
+      bool zero = !scale_ok;
+      for (int j = 0; j < pl.vec; ++j) zero = zero || prec[j] == 0;
+      if (zero) return refuse("a precision of 0 in a used dimension");
     }
   }
   return 0;
