@@ -44,9 +44,9 @@ namespace {
 // megabytes, and taking it in 4 KiB pages costs one fault per page when it is first written.
 constexpr std::size_t k_huge_from = std::size_t{4} << 20;
 
-void advise_huge(void* p, std::size_t n) {
+void advise_huge(void* p, std::size_t n, std::size_t from = k_huge_from) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (n < k_huge_from) return;
+  if (n < from) return;
   const std::size_t page = 4096;
   const auto lo = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
   const auto hi = (reinterpret_cast<std::uintptr_t>(p) + n) / page * page;
@@ -54,6 +54,7 @@ void advise_huge(void* p, std::size_t n) {
 #else
   (void)p;
   (void)n;
+  (void)from;
 #endif
 }
 
@@ -76,9 +77,13 @@ void* alloc_block(std::size_t n) {
 }
 
 void* alloc_raw_block(std::size_t n) {
-  const std::size_t rounded = rounded_size(n);
-  void* p = std::aligned_alloc(16, rounded);
-  if (p) advise_huge(p, rounded);
+  // A block of some megabytes starts on a huge-page boundary, so that all of it can be taken in
+  // huge pages (and there is nothing to clear first).
+  constexpr std::size_t huge = std::size_t{2} << 20;
+  const bool large = n >= huge;
+  const std::size_t rounded = large ? (n + huge - 1) / huge * huge : rounded_size(n);
+  void* p = std::aligned_alloc(large ? huge : 16, rounded);
+  if (p && large) advise_huge(p, rounded, huge);
   return p;
 }
 
