@@ -358,12 +358,14 @@ void build(const trvd::AcModel& m, const trvd::AcPhoneTable& ph, const plan& pl,
       // The log of the precisions' product, taken over groups of up to 8 (one log per group
       // instead of one per dimension was most of the derivation's time for a large model). A
       // group of values within 1e±30 stays far inside a double's range; others go alone.
+      for (int j = 0; j < pl.vec; ++j) {
+        ivar[j] = inverse_variance(ga.prec[j], pl.scale[j]);
+        mean[j] = static_cast<float>(ga.mean[j]) / (pl.scale[j] * 16384.0f);
+      }
       double log_ivar = 0.0;
       double group = 1.0;
       int in_group = 0;
       for (int j = 0; j < pl.vec; ++j) {
-        ivar[j] = inverse_variance(ga.prec[j], pl.scale[j]);
-        mean[j] = static_cast<float>(ga.mean[j]) / (pl.scale[j] * 16384.0f);
         const double x = ivar[j];
         if (!(x > 1e-30 && x < 1e30)) {
           log_ivar += std::log(x);
