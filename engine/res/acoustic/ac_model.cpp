@@ -306,6 +306,24 @@ int read_plan(const trvd::AcModel& m, const trvd::AcPhoneTable& ph, plan& pl) {
   return 0;
 }
 
+// "l-c+r" into a field of `width` bytes, cut and terminated as snprintf would (tens of thousands
+// of names in a large model: snprintf was a noticeable part of the load).
+void triphone_name(char* to, std::size_t width, const char* l, const char* c, const char* r) {
+  std::size_t at = 0;
+  auto put = [&](const char* s, std::size_t n) {
+    const std::size_t room = width - 1 - at;
+    const std::size_t k = n < room ? n : room;
+    std::memcpy(to + at, s, k);
+    at += k;
+  };
+  put(l, std::strlen(l));
+  put("-", 1);
+  put(c, std::strlen(c));
+  put("+", 1);
+  put(r, std::strlen(r));
+  to[at] = '\0';
+}
+
 // Lays the set out (and fills it when the placer has a block).
 void build(const trvd::AcModel& m, const trvd::AcPhoneTable& ph, const plan& pl, const char* name, hmm_image::placer& p,
            std::vector<hmm_state*>* states_out) {
@@ -410,7 +428,7 @@ void build(const trvd::AcModel& m, const trvd::AcPhoneTable& ph, const plan& pl,
       std::snprintf(hmm->name, sizeof hmm->name, "%s", centre);
     } else if (hp.first_position >= 0) {
       const std::int64_t l = hp.first_position / (N * N), r = hp.first_position % N;
-      std::snprintf(hmm->name, sizeof hmm->name, "%s-%s+%s", ph.names[l], centre, ph.names[r]);
+      triphone_name(hmm->name, sizeof hmm->name, ph.names[l], centre, ph.names[r]);
     }
     for (std::size_t i = 0; i < hp.states.size(); ++i) {
       hmm_state* st = sa[i] = states[hp.states[i]];
