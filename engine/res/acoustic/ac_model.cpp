@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -280,6 +281,11 @@ int read_plan(const trvd::AcModel& m, const trvd::AcPhoneTable& ph, plan& pl) {
   std::int64_t gauss_off = 0;
   v.inside(m.gauss, 0, 1, &gauss_off);
   const std::int64_t capacity = (v.size - gauss_off) / static_cast<std::int64_t>(sizeof(trvd::AcGauss));
+  // A precision factor u >= 1 gives a positive inverse variance exactly when factor 1 does (the
+  // product grows with u), so the scale is checked once per dimension and each Gaussian only for
+  // a factor of 0.
+  bool scale_ok = true;
+  for (int j = 0; j < pl.vec; ++j) scale_ok = scale_ok && inverse_variance(1, pl.scale[j]) > 0.0f;
   for (std::int32_t k = 0; k < S; ++k) {
     trvd::AcState st{};
     if (!v.read(m.state, k, &st)) return refuse("state table past the blob");
@@ -287,13 +293,35 @@ int read_plan(const trvd::AcModel& m, const trvd::AcPhoneTable& ph, plan& pl) {
     total += st.gauss_count;
     if (total > capacity) return refuse("the states name more Gaussians than the table holds");
     for (int g = 0; g < st.gauss_count; ++g) {
-      trvd::AcGauss ga{};
-      if (!v.read(m.gauss, std::int64_t{st.first_gauss} + g, &ga)) return refuse("a Gaussian index past the table");
-      for (int j = 0; j < pl.vec; ++j)
-        if (!(inverse_variance(ga.prec[j], pl.scale[j]) > 0.0f)) return refuse("a precision of 0 in a used dimension");
+      std::int64_t at = 0;
+      if (!v.inside(m.gauss, std::int64_t{st.first_gauss} + g, sizeof(trvd::AcGauss), &at))
+        return refuse("a Gaussian index past the table");
+      std::uint16_t prec[trvd::FEATURE_DIMS];
+      std::memcpy(prec, v.base + at + offsetof(trvd::AcGauss, prec), sizeof prec);
+      bool zero = !scale_ok;
+      for (int j = 0; j < pl.vec; ++j) zero = zero || prec[j] == 0;
+      if (zero) return refuse("a precision of 0 in a used dimension");
     }
   }
   return 0;
+}
+
+// "l-c+r" into a field of `width` bytes, cut and terminated as snprintf would (tens of thousands
+// of names in a large model: snprintf was a noticeable part of the load).
+void triphone_name(char* to, std::size_t width, const char* l, const char* c, const char* r) {
+  std::size_t at = 0;
+  auto put = [&](const char* s, std::size_t n) {
+    const std::size_t room = width - 1 - at;
+    const std::size_t k = n < room ? n : room;
+    std::memcpy(to + at, s, k);
+    at += k;
+  };
+  put(l, std::strlen(l));
+  put("-", 1);
+  put(c, std::strlen(c));
+  put("+", 1);
+  put(r, std::strlen(r));
+  to[at] = '\0';
 }
 
 // Lays the set out (and fills it when the placer has a block).
@@ -345,12 +373,30 @@ void build(const trvd::AcModel& m, const trvd::AcPhoneTable& ph, const plan& pl,
       if (!w) continue;
       trvd::AcGauss ga{};
       v.read(m.gauss, std::int64_t{sp.first} + g, &ga);
-      double log_ivar = 0.0;
+      // The log of the precisions' product, taken over groups of up to 8 (one log per group
+      // instead of one per dimension was most of the derivation's time for a large model). A
+      // group of values within 1e±30 stays far inside a double's range; others go alone.
       for (int j = 0; j < pl.vec; ++j) {
         ivar[j] = inverse_variance(ga.prec[j], pl.scale[j]);
         mean[j] = static_cast<float>(ga.mean[j]) / (pl.scale[j] * 16384.0f);
-        log_ivar += std::log(static_cast<double>(ivar[j]));
       }
+      double log_ivar = 0.0;
+      double group = 1.0;
+      int in_group = 0;
+      for (int j = 0; j < pl.vec; ++j) {
+        const double x = ivar[j];
+        if (!(x > 1e-30 && x < 1e30)) {
+          log_ivar += std::log(x);
+          continue;
+        }
+        group *= x;
+        if (++in_group == 8) {
+          log_ivar += std::log(group);
+          group = 1.0;
+          in_group = 0;
+        }
+      }
+      if (in_group > 0) log_ivar += std::log(group);
       mx->size = sizeof(hmm_mix);
       mx->mean = mean;
       mx->ivar = ivar;
@@ -382,7 +428,7 @@ void build(const trvd::AcModel& m, const trvd::AcPhoneTable& ph, const plan& pl,
       std::snprintf(hmm->name, sizeof hmm->name, "%s", centre);
     } else if (hp.first_position >= 0) {
       const std::int64_t l = hp.first_position / (N * N), r = hp.first_position % N;
-      std::snprintf(hmm->name, sizeof hmm->name, "%s-%s+%s", ph.names[l], centre, ph.names[r]);
+      triphone_name(hmm->name, sizeof hmm->name, ph.names[l], centre, ph.names[r]);
     }
     for (std::size_t i = 0; i < hp.states.size(); ++i) {
       hmm_state* st = sa[i] = states[hp.states[i]];

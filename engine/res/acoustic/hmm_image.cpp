@@ -6,6 +6,10 @@
 #include <map>
 #include <unordered_set>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "engine/framework/codes.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
@@ -34,10 +38,52 @@ hmm_def* FindHMMInSet(const hmm_set_head* set, const char* name) {
 
 namespace hmm_image {
 
+namespace {
+
+// Blocks from this size on ask the kernel for huge pages: a model's image or blob is tens of
+// megabytes, and taking it in 4 KiB pages costs one fault per page when it is first written.
+constexpr std::size_t k_huge_from = std::size_t{4} << 20;
+
+void advise_huge(void* p, std::size_t n, std::size_t from = k_huge_from) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (n < from) return;
+  const std::size_t page = 4096;
+  const auto lo = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
+  const auto hi = (reinterpret_cast<std::uintptr_t>(p) + n) / page * page;
+  if (hi > lo) ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);  // a hint: failure is harmless
+#else
+  (void)p;
+  (void)n;
+  (void)from;
+#endif
+}
+
+std::size_t rounded_size(std::size_t n) { return (std::max<std::size_t>(n, 16) + 15) / 16 * 16; }
+
+}  // namespace
+
 void* alloc_block(std::size_t n) {
-  const std::size_t rounded = (std::max<std::size_t>(n, 16) + 15) / 16 * 16;
-  void* p = std::aligned_alloc(16, rounded);
-  if (p) std::memset(p, 0, rounded);
+  const std::size_t rounded = rounded_size(n);
+  // calloc leaves memory that is already zero (fresh pages) untouched, where a memset would fault
+  // every page in before the image is written.
+  void* p = std::calloc(1, rounded);
+  if (p && reinterpret_cast<std::uintptr_t>(p) % 16 != 0) {
+    std::free(p);
+    p = std::aligned_alloc(16, rounded);
+    if (p) std::memset(p, 0, rounded);
+  }
+  if (p) advise_huge(p, rounded);
+  return p;
+}
+
+void* alloc_raw_block(std::size_t n) {
+  // A block of some megabytes starts on a huge-page boundary, so that all of it can be taken in
+  // huge pages (and there is nothing to clear first).
+  constexpr std::size_t huge = std::size_t{2} << 20;
+  const bool large = n >= huge;
+  const std::size_t rounded = large ? (n + huge - 1) / huge * huge : rounded_size(n);
+  void* p = std::aligned_alloc(large ? huge : 16, rounded);
+  if (p && large) advise_huge(p, rounded, huge);
   return p;
 }
 

@@ -14,6 +14,9 @@ namespace sres::hmm_image {
 
 // A zeroed block of at least n bytes on a 16-byte boundary (std::free), or null.
 void* alloc_block(std::size_t n);
+// The same, its bytes left as they come: for data that is written whole (a blob read from a
+// file).
+void* alloc_raw_block(std::size_t n);
 
 // Places records one after another in a block; with no block it only counts. take returns null
 // while counting.

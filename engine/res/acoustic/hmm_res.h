@@ -145,6 +145,8 @@ class hmm_res : public sr_res_if<hmm_res_i, hmm_res_head> {
   void free_ac_model();
   // A model file (1024-byte head, then the blob) of form 3 or 4 becomes the resource's model.
   int take_model_file(const unsigned char* bytes, std::size_t size);
+  // The same from an open file at the model file's start (read into the kept block directly).
+  int take_model_stream(std::FILE* f, const char* path);
   // Takes an owned blob of `size` bytes: maps it (form 4: the extended view; else the form-3
   // view, and in form 3 derives the set). On failure the blob is freed and nothing changes.
   int install_blob(void* blob, std::uint32_t size);

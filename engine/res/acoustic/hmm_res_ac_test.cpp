@@ -227,12 +227,19 @@ TEST(AcFormDamage, FilesCutAtEachSectionAreRefused) {
   const std::size_t map = word(blob, trvd::AW_PHONE_DATA) + trvd::AC_PHONE_NAMES_AT + 26 * 4;
   cuts.push_back(2048 + map + 4 * ((3 * 92 + 3) * 92 + 4) - 1);  // the last reached entry
   const bytes whole = res_file(model);
+  temp_folder dir;
   for (std::size_t cut : cuts) {
     hmm_res r;
     const bytes part(whole.begin(), whole.begin() + static_cast<long>(cut));
     EXPECT_EQ(load_image(r, part), 1290) << cut;
     EXPECT_EQ(r.GetHMMSet(), nullptr) << cut;
     EXPECT_EQ(r.GetACHMMSet(), nullptr) << cut;
+    // A file is read into the model's block directly: the same refusals, and nothing kept.
+    if (cut < whole.size() - blob.size() - 1024) continue;  // no whole resource head
+    hmm_res from_file;
+    EXPECT_EQ(load_file(from_file, dir.file("cut.bin"), part), 1290) << cut;
+    EXPECT_EQ(from_file.GetHMMSet(), nullptr) << cut;
+    EXPECT_EQ(from_file.GetACHMMSet(), nullptr) << cut;
   }
 }
 

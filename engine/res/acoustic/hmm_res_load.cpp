@@ -224,15 +224,55 @@ int hmm_res::SetACModelData(void* blob) {
   return rc;
 }
 
-int hmm_res::take_model_file(const unsigned char* bytes, std::size_t size) {
+namespace {
+
+// The blob size of a decoder model file of `size` bytes (its own head skipped), or an error.
+int model_blob_size(std::size_t size, std::size_t* blob_size) {
   if (size <= static_cast<std::size_t>(ac_model::k_model_head_bytes)) {
     log_error("hmm_res | decoder model of %zu bytes holds no model behind its head; refused.", size);
     return code(scom::ec::res_data_conflict);
   }
-  const std::size_t blob_size = size - ac_model::k_model_head_bytes;
-  if (blob_size > 0x7FFFFFFF) return code(scom::ec::res_data_conflict);
+  *blob_size = size - ac_model::k_model_head_bytes;
+  if (*blob_size > 0x7FFFFFFF) return code(scom::ec::res_data_conflict);
+  return 0;
+}
+
+}  // namespace
+
+int hmm_res::take_model_file(const unsigned char* bytes, std::size_t size) {
+  std::size_t blob_size = 0;
+  const int rc = model_blob_size(size, &blob_size);
+  if (rc != 0) return rc;
   void* blob = aligned_copy(bytes + ac_model::k_model_head_bytes, blob_size);
   if (!blob) return code(scom::ec::fail);
+  return install_blob(blob, static_cast<std::uint32_t>(blob_size));
+}
+
+int hmm_res::take_model_stream(std::FILE* f, const char* path) {
+  // Sized first; a stream that cannot be sized is read whole and copied instead.
+  const long at = std::ftell(f);
+  long end = -1;
+  if (at >= 0 && std::fseek(f, 0, SEEK_END) == 0) end = std::ftell(f);
+  if (end < at || std::fseek(f, at, SEEK_SET) != 0) {
+    std::vector<unsigned char> model;
+    if (!read_rest(f, &model)) {
+      log_error("hmm_res | cannot read the decoder model of %s.", path ? path : "");
+      return code(scom::ec::read_file);
+    }
+    return take_model_file(model.data(), model.size());
+  }
+  std::size_t blob_size = 0;
+  int rc = model_blob_size(static_cast<std::size_t>(end - at), &blob_size);
+  if (rc != 0) return rc;
+  // The blob goes straight into the block the resource keeps: no zeroing, no second copy.
+  if (std::fseek(f, at + ac_model::k_model_head_bytes, SEEK_SET) != 0) return code(scom::ec::read_file);
+  void* blob = hmm_image::alloc_raw_block(blob_size);
+  if (!blob) return code(scom::ec::fail);
+  if (std::fread(blob, 1, blob_size, f) != blob_size) {
+    std::free(blob);
+    log_error("hmm_res | cannot read the decoder model of %s.", path ? path : "");
+    return code(scom::ec::read_file);
+  }
   return install_blob(blob, static_cast<std::uint32_t>(blob_size));
 }
 
@@ -406,8 +446,21 @@ int hmm_res::LoadFromBinaryFile(const char* path, bool read_head) {
     log_error("hmm_res::LoadFromBinaryFile | cannot open %s.", path ? path : "");
     return code(scom::ec::bad_file_path);
   }
+  if (std::fseek(f, static_cast<long>(head_.head_length()), SEEK_SET) != 0) {
+    std::fclose(f);
+    log_error("hmm_res::LoadFromBinaryFile | cannot read %s.", path);
+    return code(scom::ec::read_file);
+  }
+  if (ac_form()) {
+    // The decoder model is read in place (the same as load_body's take_model_file).
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    const int rc = take_model_stream(f, path);
+    std::fclose(f);
+    if (rc == 0) apply_filler_penalty();
+    return rc;
+  }
   std::vector<unsigned char> body;
-  const bool ok = std::fseek(f, static_cast<long>(head_.head_length()), SEEK_SET) == 0 && read_rest(f, &body);
+  const bool ok = read_rest(f, &body);
   std::fclose(f);
   if (!ok) {
     log_error("hmm_res::LoadFromBinaryFile | cannot read %s.", path);
@@ -456,11 +509,9 @@ int hmm_res::load_body(const unsigned char* body, std::size_t size, const char* 
                   path ? companion_path(path).c_str() : "<memory>");
         return code(scom::ec::bad_file_path);
       }
-      std::vector<unsigned char> model;
-      const bool ok = read_rest(f, &model);
+      rc = take_model_stream(f, companion_path(path).c_str());
       std::fclose(f);
-      if (!ok) return code(scom::ec::read_file);
-      return take_model_file(model.data(), model.size());
+      return rc;
     }
     case 3:
     case 4:
@@ -542,14 +593,13 @@ int hmm_res::LoadTriPhoneFromTxtFile_ACModel(const char* path) {
 
   std::FILE* f = res_fopen(model_path.c_str(), "rb");
   if (!f) return code(scom::ec::fail);
-  std::vector<unsigned char> model;
-  const bool ok = read_rest(f, &model);
-  std::fclose(f);
-  if (!ok || model.empty()) {
+  if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) <= 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+    std::fclose(f);
     log_error("hmm_res::LoadTriPhoneFromTxtFile_ACModel read file \"%s\" is empty.", model_path.c_str());
     return code(scom::ec::fail);
   }
-  const int rc = take_model_file(model.data(), model.size());
+  const int rc = take_model_stream(f, model_path.c_str());
+  std::fclose(f);
   if (rc == 0) apply_filler_penalty();
   return rc;
 }
