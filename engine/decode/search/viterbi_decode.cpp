@@ -1,0 +1,566 @@
+// The Viterbi search.
+#include "engine/decode/search/viterbi_decode.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/decode/search/network_mngr.h"
+#include "engine/decode/search/search_score.h"
+#include "engine/framework/codes.h"
+#include "engine/framework/log.h"
+#include "engine/framework/ret_code.h"
+#include "engine/res/acoustic/hmm_res_i.h"
+#include "engine/res/acoustic/hmm_set.h"
+
+namespace {
+constexpr float LZ = k_search_log_zero;
+constexpr int k_max_depth = 10000;  // nested null-node propagation
+
+float entry_penalty(const net_node* n) { return n && n->label_info ? n->label_info->penalty : 0.0f; }
+}  // namespace
+
+viterbi_decode::viterbi_decode() {
+  m_ppNodeArray.reserve(10 * static_cast<std::size_t>(m_nMaxActive));
+  set_defaults();
+}
+
+viterbi_decode::~viterbi_decode() {
+  clear();
+  std::free(m_pFrameBuf);
+  std::free(m_pNetwork);
+  delete[] m_pWork;
+}
+
+void viterbi_decode::set_defaults() {
+  m_fBeam = 250.0f;
+  m_nDim = 13;
+  m_nMaxStates = 7;
+  m_SearchInst.tokens_per_node = 7;
+  m_nWindowSlack = -1;
+  m_bPrune = true;
+  is_buncket_prune = false;
+  is_realtime_decision = is_realtime_give_path = is_realtime_check = is_garbage_rollback = false;
+  is_get_path_by_sent = false;
+  m_bFillerSent = m_bPhoneSent = m_bEndSent = false;
+  m_nFillerFrames = 50;
+  m_nSentDone = 2;
+  m_nMinSentence = 2;
+  cm_threshold = 3.0f;
+}
+
+int viterbi_decode::init() {
+  delete[] m_pWork;
+  m_pWork = new (std::nothrow) TToken[static_cast<std::size_t>(m_nMaxStates)];
+  if (!m_pWork) return scom::ret_code(scom::ec::out_of_memory);
+  for (int i = 0; i < m_nMaxStates; ++i) m_pWork[i] = TToken{LZ, nullptr, 0.0f};
+  m_ppNodeArray.clear();
+  m_ppNodeArray.reserve(10 * static_cast<std::size_t>(m_nMaxActive > 0 ? m_nMaxActive : 1));
+  m_uDbnOffset = 0;
+  m_bEnding = false;
+  m_bEndSent = false;
+  m_nWindowSlack = -1;
+  m_nError = 0;
+  return 0;
+}
+
+int viterbi_decode::set_param(int code, std::int32_t value) {
+  switch (code) {
+    case 81: m_nMaxActive = value; break;
+    case 82: m_fBeam = static_cast<float>(value); break;
+    case 83:
+      if (value < 2) return scom::ret_code(scom::ec::invalid_arg);
+      if (value != m_nMaxStates) {
+        // Every token run must hold the new count: the nodes and their runs start afresh.
+        clear();
+        m_nMaxStates = value;
+        m_SearchInst.tokens_per_node = value;
+        if (m_pWork) return init();
+      }
+      break;
+    case 84: m_bPrune = value != 0; break;
+    case 85: case 87: break;
+    case 86: m_nDim = value; break;
+    case 88: m_fShortRatio = static_cast<float>(value / 100.0); break;
+    case 89: m_fMinAvgScore = static_cast<float>(-value); break;
+    case 96: is_dbn_skip = value != 0; break;
+    case 100: is_cut_exp_phone = value != 0; break;
+    case 101: is_buncket_prune = value != 0; break;
+    case 102: is_update_dbn_ite = value != 0; break;
+    case 103: m_nSkipPhase = value; break;
+    case 104: m_nRowShift = value; break;
+    default: return scom::ret_code(scom::ec::not_supported);
+  }
+  return 0;
+}
+
+void viterbi_decode::set_hmm_set(sres::hmm_res_i* set, const std::int16_t* state_map, int map_size) {
+  m_pHmmSet = set;
+  m_pStateMap = state_map;
+  m_nStateMapSize = state_map ? map_size : 0;
+}
+
+void viterbi_decode::set_callback(int kind, callback fn, void* user) {
+  switch (kind) {
+    case 0: m_fnSent = fn; break;
+    case 1: m_fnPath = fn; break;
+    case 2: m_fnFinal = fn; break;
+    case 5: m_fnRealTime = fn; break;
+    default: return;
+  }
+  m_pUserData = user;
+}
+
+void viterbi_decode::fail_clear(int code) {
+  clear();
+  if (code != 0 && m_nError == 0) {
+    m_nError = code;
+    log_error("viterbi_decode: search cleared after failure %d", code);
+  }
+}
+
+void viterbi_decode::clear() {
+  m_SearchInst.reset();
+  m_SearchPath.clear();
+  m_pBestNode = nullptr;
+}
+
+void viterbi_decode::fini() {
+  delete[] m_pWork;
+  m_pWork = nullptr;
+  m_ppNodeArray.clear();
+  m_ppNodeArray.shrink_to_fit();
+  std::free(m_pNetwork);
+  m_pNetwork = nullptr;
+  m_bEndSent = false;
+  clear();
+}
+
+int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_res_i* resource) {
+  std::free(m_pFrameBuf);
+  const int room = m_nDim == 1 ? 3 : 40;
+  m_pFrameBuf = static_cast<float*>(std::aligned_alloc(16, 16 * ((room * sizeof(float) + 15) / 16)));
+  if (!m_pFrameBuf) return scom::ret_code(scom::ec::out_of_memory);
+  std::memset(m_pFrameBuf, 0, room * sizeof(float));
+  m_pStatic = m_pFrameBuf;
+  m_pDelta = m_pFrameBuf + (m_nDim == 1 ? 1 : m_nDim);
+  m_pAccel = m_pFrameBuf + (m_nDim == 1 ? 2 : 2 * m_nDim);
+  if (!m_pWork && init() != 0) return scom::ret_code(scom::ec::out_of_memory);
+
+  if (window_slack != -1) is_realtime_decision = false;
+  m_nWindowSlack = window_slack;
+  if (resource) m_pModelRes = resource;
+
+  clear();
+  m_nError = 0;
+  std::free(m_pNetwork);
+  m_pNetwork = nullptr;
+  if (network) {
+    const std::size_t size = (network->total_size + 15) / 16 * 16;
+    m_pNetwork = static_cast<net_head*>(std::aligned_alloc(16, size));
+    if (!m_pNetwork) return scom::ret_code(scom::ec::out_of_memory);
+    network_mngr::copy_network(m_pNetwork, network);
+    for (int i = 0; i < m_pNetwork->node_count; ++i) m_pNetwork->nodes[i].search_node = nullptr;
+  }
+  m_nBuckets = static_cast<int>(m_fBeam) + 10;
+  m_pBuckets.assign(m_nBuckets > 0 ? m_nBuckets : 1, nullptr);
+  m_nVecIndex = 0;
+  m_nRecvFrames = 0;
+  m_fBestScore = LZ;
+  m_pBestNode = nullptr;
+
+  if (window_slack == 0) return 0;  // buffering: nodes are scored at the end
+
+  if (m_pNetwork) {
+    for (int i = 0; i < m_pNetwork->node_count; ++i) {
+      const net_node& n = m_pNetwork->nodes[i];
+      if (n.type == k_node_hmm && n.hmm &&
+          (n.hmm->state_count < 3 || static_cast<int>(n.hmm->state_count) > m_nMaxStates)) {
+        log_error("viterbi_decode::start HMM \"%s\" has %u states, more than the %d tokens per node",
+                  n.hmm->name, n.hmm->state_count, m_nMaxStates);
+        return scom::ret_code(scom::ec::invalid_arg);
+      }
+    }
+  }
+  int err = 0;
+  TSearchNode* s = m_pNetwork && m_pNetwork->start ? m_SearchInst.attach(m_pNetwork->start, &err) : nullptr;
+  if (!s) {
+    fail_clear(err);
+    return 0;
+  }
+  s->best = 0.0f;
+  s->tokens[0] = TToken{0.0f, nullptr, 0.0f};
+  m_fBestScore = 0.0f;
+  err = propagate_pass(0.0f - m_fBeam, m_bPrune && !is_buncket_prune);
+  if (err != 0) {
+    fail_clear(err);
+    return 0;
+  }
+  if (search_node_of(m_pNetwork->start)) m_SearchInst.detach(m_pNetwork->start);
+  m_fBestScore = LZ;
+  return 0;
+}
+
+int viterbi_decode::process_frame(const float* values, int count) {
+  if (!values || count < 3 * m_nDim) return scom::ret_code(scom::ec::invalid_arg);
+  if (m_nWindowSlack == 0) {
+    ++m_nRecvFrames;
+    return 0;
+  }
+  if (!m_pFrameBuf) return scom::ret_code(scom::ec::not_initialised);
+  std::memcpy(m_pFrameBuf, values, sizeof(float) * 3 * (m_nDim == 1 ? 1 : m_nDim));
+  if (m_pScoreCache) score_cache_reset(m_pScoreCache);
+  if (m_nRecvFrames >= m_nVecIndex) {
+    const int err = frame_step();
+    if (err == scom::ec::data_not_found.code) return err;  // the frame can be fed again
+    ++m_nVecIndex;
+  }
+  ++m_nRecvFrames;
+  return 0;
+}
+
+void viterbi_decode::window_prune() {
+  const int slack = m_nWindowSlack;
+  for (TSearchNode* s = m_SearchInst.first(); !m_SearchInst.at_end(); s = m_SearchInst.advance()) {
+    const net_node* n = s->net;
+    const int e = n->begin_frame, l = n->end_frame;
+    if ((e > 0 && m_nVecIndex < e - slack) || (l > 0 && slack + l < m_nVecIndex)) m_SearchInst.detach(s->net);
+  }
+}
+
+int viterbi_decode::frame_step() {
+  if (m_nWindowSlack >= 0) window_prune();
+  int err = 0;
+  const float best = calc_like(&err);
+  if (err != 0) return err;
+  m_fBestScore = best;
+  if (is_buncket_prune) bucket_prune();
+  err = propagate_pass(m_fBestScore - m_fBeam, m_bPrune && !is_buncket_prune);
+  if (err != 0) {
+    fail_clear(err);
+    return err;
+  }
+  if (m_nCheckPeriod > 0 && m_nVecIndex % m_nCheckPeriod == m_nCheckPeriod - 1) {
+    if (is_realtime_give_path) report_partial_path(false);
+    if (is_realtime_check) realtime_check();
+    if (is_get_path_by_sent) commit_sentences(false);
+  }
+  if (is_realtime_give_path && is_garbage_rollback && !m_bEndSent && m_nRollbackPeriod > 0 &&
+      m_nVecIndex % m_nRollbackPeriod == m_nRollbackPeriod - 1)
+    garbage_rollback_check();
+  return 0;
+}
+
+int viterbi_decode::score_vec_row(int frame, int offset) const {
+  if (!m_pScoreVec) return -1;
+  const int size = static_cast<int>(m_pScoreVec->size());
+  if (!is_dbn_skip) return m_nRowShift + offset + frame;
+  const int u = offset + frame;
+  int row;
+  if (m_nSkipPhase == 0) {
+    row = u & ~1;
+    if (!(row >= 0 && row < size) && row != 0) row -= 2;
+  } else {
+    row = (u & 1) ? u : u + 1;
+    if (!(row >= 0 && row < size)) row -= 1;
+  }
+  return row;
+}
+
+int viterbi_decode::column_of(const sres::hmm_state* state) const {
+  if (!m_pStateMap) return state->id;
+  if (state->id < 0 || state->id >= m_nStateMapSize) return -1;
+  return m_pStateMap[state->id];
+}
+
+float viterbi_decode::calc_like(int* err) {
+  const float* row = nullptr;
+  if (m_pScoreVec) {
+    const int r = score_vec_row(m_nVecIndex, m_uDbnOffset);
+    if (r < 0 || r >= static_cast<int>(m_pScoreVec->size()) || !(*m_pScoreVec)[r]) {
+      log_error("viterbi_decode::CalcLike no score row %d for frame %d", r, m_nVecIndex);
+      *err = scom::ret_code(scom::ec::data_not_found);
+      return LZ;
+    }
+    row = (*m_pScoreVec)[r];
+    log_debug("viterbi_decode::CalcLike m_nVecIndex=%d, m_uDbnOffset=%d, score_id=%d, score_temp_ptr=%ld, "
+              "score_temp_ptr[0]=%f",
+              m_nVecIndex, m_uDbnOffset, r, reinterpret_cast<long>(row), static_cast<double>(row[0]));
+    if (m_nFilState >= 0) {
+      const int c = m_pStateMap && m_nFilState < m_nStateMapSize ? m_pStateMap[m_nFilState] : m_nFilState;
+      m_vFilScores.push_back(row[c]);
+    }
+  } else if (m_nFilState >= 0 && m_pModelRes) {
+    // Mixture mode keeps no row history of its own for the filler state.
+  }
+  m_pBestNode = nullptr;
+  float frame_best = LZ;
+  bool link_failed = false;
+  for (TSearchNode* s = m_SearchInst.first(); !m_SearchInst.at_end(); s = m_SearchInst.advance()) {
+    update_node(s, row, &link_failed);
+    if (link_failed) {
+      frame_best = 0.0f;
+      break;
+    }
+    if (s->best > frame_best) {
+      frame_best = s->best;
+      m_pBestNode = s;
+    }
+  }
+  if (m_nVecIndex % 50 == 0) collect_links();
+  return frame_best;
+}
+
+void viterbi_decode::update_node(TSearchNode* node, const float* row, bool* link_failed) {
+  node->best = LZ;
+  node->best_state = 0;
+  float pen = entry_penalty(node->net);
+  TToken* t = node->tokens;
+  const net_node* nn = node->net;
+  if (nn->type != k_node_hmm || !nn->hmm) {
+    for (int i = 0; i < node->state_count; ++i) t[i] = TToken{LZ, nullptr, 0.0f};
+    return;
+  }
+  const sres::hmm_def* h = nn->hmm;
+  const int N = static_cast<int>(h->state_count);
+  const float* a = h->transp;
+  const float sc = m_fScale;
+  const bool nn_src = neural();
+  TToken* w = m_pWork;
+  for (int j = 1; j <= N - 2; ++j) {
+    w[j] = TToken{LZ, nullptr, 0.0f};
+    for (int i = j - 1; i <= j; ++i) {
+      const float x = a[i * N + j] * sc;
+      const float y = t[i].score;
+      if (!(x > LZ && y > LZ)) continue;
+      bool accept = false;
+      if (!nn_src) {
+        if (y + x - pen > w[j].score) {
+          w[j].score = y + x - pen;
+          accept = true;
+        }
+      } else if (y - pen >= w[j].score) {
+        w[j].score = y - pen;
+        accept = true;
+      }
+      if (accept) {
+        w[j].link = t[i].link;
+        w[j].penalty = t[i].penalty + pen;
+        pen = 0.0f;
+      }
+    }
+    if (w[j].score > LZ) w[j].score += state_score(h->states[j - 1], row);
+    if (w[j].score > node->best) {
+      node->best = w[j].score;
+      node->best_state = j;
+    }
+  }
+  TToken exit{LZ, nullptr, 0.0f};
+  const float x = a[(N - 2) * N + (N - 1)] * sc;
+  const float y = w[N - 2].score;
+  if (x > LZ && y > LZ) {
+    if (!nn_src) {
+      if (y + x > LZ) exit = TToken{y + x, w[N - 2].link, w[N - 2].penalty};
+    } else {
+      exit = TToken{y, w[N - 2].link, w[N - 2].penalty};
+    }
+  }
+  if (exit.score != LZ) {
+    int err = 0;
+    TPathLinkList* l = m_SearchPath.take_link(node->net, m_nVecIndex, exit.score, exit.link, exit.penalty, &err);
+    if (!l) {
+      // The node keeps its previous tokens; the frame ends here.
+      *link_failed = true;
+      if (m_nError == 0) {
+        m_nError = err;
+        log_error("viterbi_decode: no path link at frame %d (%d)", m_nVecIndex, err);
+      }
+      return;
+    }
+    exit.link = l;
+  }
+  t[N - 1] = exit;
+  for (int k = 0; k <= N - 2; ++k) t[k] = k == 0 ? TToken{LZ, nullptr, 0.0f} : w[k];
+}
+
+float viterbi_decode::mixture_score(const sres::hmm_state* state, const float* x0, const float* x1,
+                                    const float* x2) const {
+  if (!state || state->mix_count == 0) return LZ;
+  float total = LZ;
+  const int dim = m_nDim;
+  for (std::uint32_t c = 0; c < state->mix_count; ++c) {
+    const sres::hmm_mix* m = state->mixes[c];
+    float d = 0.0f;
+    if (dim == 1 || dim == 15) {
+      const float* xs[3] = {x0, x1, x2};
+      for (int i = 0; i < dim; ++i)
+        for (int st = 0; st < 3; ++st) {
+          const float diff = xs[st][i] - m->mean[st * dim + i];
+          d += diff * diff * m->ivar[st * dim + i];
+        }
+    } else {
+      gauss_dist40(m->mean, x0, &d, m->ivar);
+    }
+    const float score = static_cast<float>((m->gconst + d) * -0.5f + m->term);
+    total = log_add(total, score);
+  }
+  return total;
+}
+
+float viterbi_decode::state_score(const sres::hmm_state* state, const float* row) {
+  if (row) {
+    const int c = column_of(state);
+    return c >= 0 ? row[c] : LZ;
+  }
+  float v = 0.0f;
+  if (m_pScoreCache && score_cache_lookup(m_pScoreCache, 0, state->id, &v) == 0) return v;
+  v = mixture_score(state, m_pStatic, m_pDelta, m_pAccel) * m_fScale;
+  if (m_pScoreCache) score_cache_store(m_pScoreCache, 0, state->id, v);
+  return v;
+}
+
+int viterbi_decode::propagate_pass(float threshold, bool use_threshold) {
+  for (TSearchNode* s = m_SearchInst.first(); !m_SearchInst.at_end(); s = m_SearchInst.advance()) {
+    const int err = propagate_node(s, threshold, use_threshold, 0);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_threshold, int depth) {
+  if (use_threshold && (!(s->best > LZ) || s->best < threshold)) {
+    m_SearchInst.detach(s->net);
+    return 0;
+  }
+  net_node* src = s->net;
+  const int N = s->state_count;
+  if (src->type != k_node_hmm) s->tokens[N - 1] = s->tokens[0];
+  const TToken exit = s->tokens[N - 1];
+  if (!(exit.score > LZ)) return 0;
+  for (net_arc* arc = src->first_out; arc; arc = arc->next_out) {
+    net_node* target = arc->to;
+    if (!target) continue;
+    TSearchNode* ts = search_node_of(target);
+    if (!ts) {
+      int err = 0;
+      ts = m_SearchInst.attach(target, &err);
+      if (!ts) return err != 0 ? err : scom::ret_code(scom::ec::null_pointer);
+    }
+    const float pen = arc->score > 0.0f ? arc->score : 0.0f;
+    const float carry = src->type == k_node_null ? exit.penalty : 0.0f;
+    const float c = exit.score - pen;
+    if (ts->tokens[0].score < c) ts->tokens[0] = TToken{c, exit.link, carry + pen};
+    if (ts->best < c) {
+      ts->best = c;
+      ts->best_state = 0;
+      if ((target->type == k_node_end || target->type == k_node_null) && depth < k_max_depth) {
+        // A failure inside the nested pass ends that pass only.
+        TSearchNode* keep_cursor = m_SearchInst.cursor();
+        (void)propagate_node(ts, threshold, use_threshold, depth + 1);
+        (void)keep_cursor;
+      }
+    }
+  }
+  return 0;
+}
+
+void viterbi_decode::bucket_prune() {
+  const float floor = m_fBestScore - m_fBeam;
+  std::fill(m_pBuckets.begin(), m_pBuckets.end(), nullptr);
+  m_ppNodeArray.clear();
+  std::vector<TSearchNode*> dropped;
+  int total = 0;
+  for (TSearchNode* s = m_SearchInst.head()->next; s != m_SearchInst.head(); s = s->next) {
+    ++total;
+    const float v = s->best - floor;
+    const int b = v > static_cast<float>(m_pBuckets.size() - 1) ? static_cast<int>(m_pBuckets.size() - 1)
+                                                                 : static_cast<int>(v);
+    if (b <= 0 || !(s->best > LZ)) {
+      dropped.push_back(s);
+      continue;
+    }
+    s->bucket_next = m_pBuckets[b];
+    m_pBuckets[b] = s;
+  }
+  for (int b = static_cast<int>(m_pBuckets.size()) - 1; b > 0; --b) {
+    const bool keep = static_cast<int>(m_ppNodeArray.size()) <= m_nMaxActive;
+    for (TSearchNode* s = m_pBuckets[b]; s; s = s->bucket_next) {
+      if (keep) m_ppNodeArray.push_back(s);
+      else dropped.push_back(s);
+    }
+  }
+  if (dropped.size() > static_cast<std::size_t>(total)) log_error("error cnt");
+  const int kept = static_cast<int>(m_ppNodeArray.size());
+  m_ppNodeArray.insert(m_ppNodeArray.end(), dropped.begin(), dropped.end());
+  m_SearchInst.drop_nodes(m_ppNodeArray.data(), kept, static_cast<int>(m_ppNodeArray.size()));
+  m_SearchInst.relink_nodes(m_ppNodeArray.data(), kept);
+}
+
+void viterbi_decode::collect_links() {
+  m_SearchPath.free_all();
+  for (TSearchNode* s = m_SearchInst.head()->next; s != m_SearchInst.head(); s = s->next) {
+    for (int i = 0; i < s->state_count; ++i) {
+      for (TPathLinkList* l = s->tokens[i].link; l && !l->mark; l = l->prev) m_SearchPath.keep(l);
+    }
+  }
+}
+
+float viterbi_decode::score_hmm_range(int first, const sres::hmm_def* hmm, int end,
+                                      const std::function<const float*(int)>& frame, int offset) {
+  if (!hmm || first >= end) return LZ;
+  const int N = static_cast<int>(hmm->state_count);
+  if (N < 3) return LZ;
+  const float* a = hmm->transp;
+  const bool nn_src = neural();
+  std::vector<float> cur(N, LZ), carried(N, LZ);
+  float entry = 0.0f, exit_slot = LZ;
+  alignas(16) float buf[40];
+  for (int f = first; f < end; ++f) {
+    const float* row = nullptr;
+    const float *x0 = nullptr, *x1 = nullptr, *x2 = nullptr;
+    if (nn_src) {
+      const int r = score_vec_row(f, offset);
+      if (r < 0 || r >= static_cast<int>(m_pScoreVec->size()) || !(*m_pScoreVec)[r]) return LZ;
+      row = (*m_pScoreVec)[r];
+    } else {
+      const float* v = frame ? frame(f) : nullptr;
+      if (!v) return LZ;
+      std::memset(buf, 0, sizeof buf);
+      const int d = m_nDim == 1 ? 1 : m_nDim;
+      std::memcpy(buf, v, sizeof(float) * static_cast<std::size_t>(3 * d > 40 ? 40 : 3 * d));
+      x0 = buf;
+      x1 = buf + d;
+      x2 = buf + 2 * d;
+    }
+    if (entry > LZ) {
+      if (entry > carried[1]) carried[1] = entry;
+      entry = LZ;
+    }
+    for (int i = 1; i <= N - 3; ++i) {
+      const float cand = cur[i] + (nn_src ? 0.0f : a[i * N + i + 1]);
+      if (cand > carried[i + 1]) carried[i + 1] = cand;
+    }
+    exit_slot = LZ;
+    for (int j = 1; j <= N - 2; ++j) {
+      if (!(carried[j] > LZ)) continue;
+      const sres::hmm_state* st = hmm->states[j - 1];
+      float ss;
+      if (row) {
+        int c = column_of(st);
+        if (std::strstr(hmm->name, "cn+") && !is_known_cn_state(st->id)) c = 6558;
+        ss = c >= 0 ? row[c] : LZ;
+      } else {
+        ss = mixture_score(st, x0, x1, x2) * m_fScale;
+      }
+      const float s = carried[j] + ss;
+      cur[j] = s;
+      carried[j] = s + (nn_src ? 0.0f : a[j * N + j]);
+      if (j == N - 2 && s > LZ) {
+        const float e = s + (nn_src ? 0.0f : a[(N - 2) * N + (N - 1)]);
+        if (e > exit_slot) exit_slot = e;
+      }
+    }
+  }
+  return exit_slot;
+}
