@@ -127,6 +127,7 @@ void viterbi_decode::clear() {
 }
 
 void viterbi_decode::fini() {
+  clear();  // the nodes' back pointers live in the network copy
   delete[] m_pWork;
   m_pWork = nullptr;
   m_ppNodeArray.clear();
@@ -134,7 +135,6 @@ void viterbi_decode::fini() {
   std::free(m_pNetwork);
   m_pNetwork = nullptr;
   m_bEndSent = false;
-  clear();
 }
 
 int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_res_i* resource) {
