@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -546,6 +547,57 @@ TEST(ViterbiSearch, TieRulesWithAndWithoutNeuralScores) {
     const int frame = s->tokens[2].link->frame;  // a packed field: read by value
     EXPECT_EQ(frame, neural ? 0 : 1) << neural;
   }
+}
+
+TEST(ViterbiSearch, BucketPruningKeepsTheCrossingBucketWhole) {
+  // Parallel one-state HMMs entered with penalties; beam 10, so bucket = trunc(10 - penalty).
+  model_set set;
+  const auto* h = set.add("h", 3, {frame_of(0.0f)}, 0.0f, 0.0f, {0.0f});
+  const std::vector<float> pens{3.0f, 0.5f, 0.0f, 10.0f, 0.7f, 12.0f};  // buckets 7, 9, 10, 0, 9, <0
+  net_spec spec;
+  spec.nodes.push_back({3, nullptr, "start"});
+  for (std::size_t i = 0; i < pens.size(); ++i) spec.nodes.push_back({1, h, "h"});
+  spec.nodes.push_back({4, nullptr, "end"});
+  const int end = static_cast<int>(pens.size()) + 1;
+  for (std::size_t i = 0; i < pens.size(); ++i) {
+    spec.arcs.push_back({0, static_cast<int>(i) + 1, pens[i]});
+    spec.arcs.push_back({static_cast<int>(i) + 1, end, 0.0f});
+  }
+  auto net = make_net(spec);
+  viterbi_decode v;
+  v.init();
+  v.set_param(82, 10);
+  v.set_param(81, 1);
+  v.set_param(101, 1);
+  ASSERT_EQ(v.start(-1, net->head, nullptr), 0);
+  EXPECT_EQ(v.inst().count(), 6);
+  const auto x = frame_of(0.0f);
+  ASSERT_EQ(v.process_frame(x.data(), 39), 0);
+  std::vector<int> kept;
+  for (TSearchNode* s = v.inst().head()->next; s != v.inst().head(); s = s->next)
+    if (s->net->type == 1) kept.push_back(s->net->index);
+  // Best bucket first; inside a bucket the reverse of the active order.
+  EXPECT_EQ(kept, (std::vector<int>{3, 5, 2}));
+}
+
+TEST(ViterbiSearch, LinkCollectionKeepsExactlyTheReachableLinks) {
+  chain_fixture fx;
+  viterbi_decode v;
+  v.init();
+  v.set_param(82, 100000);
+  v.start(-1, fx.net->head, nullptr);
+  for (int f = 0; f <= 50; ++f) ASSERT_EQ(v.process_frame(fx.frames[f % fx.frames.size()].data(), 39), 0);
+  std::set<TPathLinkList*> reachable, used;
+  for (TSearchNode* s = v.inst().head()->next; s != v.inst().head(); s = s->next)
+    for (int i = 0; i < s->state_count; ++i)
+      for (TPathLinkList* l = s->tokens[i].link; l; l = l->prev) reachable.insert(l);
+  for (TPathLinkList* l = v.paths().used_head()->list_next; l != v.paths().used_head(); l = l->list_next) {
+    used.insert(l);
+    EXPECT_EQ(l->mark, 1);
+  }
+  EXPECT_EQ(used, reachable);
+  EXPECT_GT(v.paths().free_count(), 0);
+  EXPECT_EQ(v.paths().free_count() + v.paths().used_count(), v.paths().pool_links());
 }
 
 TEST(ViterbiSearch, ScoreVectorRowsAndMissingRow) {
