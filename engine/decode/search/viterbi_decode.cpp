@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "engine/data/feature_buffer.h"
 #include "engine/decode/search/network_mngr.h"
 #include "engine/decode/search/search_score.h"
 #include "engine/framework/codes.h"
@@ -28,6 +30,7 @@ viterbi_decode::viterbi_decode() {
 
 viterbi_decode::~viterbi_decode() {
   clear();
+  delete m_pFeatures;
   std::free(m_pFrameBuf);
   std::free(m_pNetwork);
   delete[] m_pWork;
@@ -139,7 +142,7 @@ void viterbi_decode::fini() {
 
 int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_res_i* resource) {
   std::free(m_pFrameBuf);
-  const int room = m_nDim == 1 ? 3 : 40;
+  const int room = m_nDim == 1 ? 3 : (3 * m_nDim > 40 ? 3 * m_nDim : 40);
   m_pFrameBuf = static_cast<float*>(std::aligned_alloc(16, 16 * ((room * sizeof(float) + 15) / 16)));
   if (!m_pFrameBuf) return scom::ret_code(scom::ec::out_of_memory);
   std::memset(m_pFrameBuf, 0, room * sizeof(float));
@@ -170,7 +173,7 @@ int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_r
   m_fBestScore = LZ;
   m_pBestNode = nullptr;
 
-  if (window_slack == 0) return 0;  // buffering: nodes are scored at the end
+  if (window_slack == 0) return make_features();  // buffering: nodes are scored at the end
 
   if (m_pNetwork) {
     for (int i = 0; i < m_pNetwork->node_count; ++i) {
@@ -199,16 +202,197 @@ int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_r
   }
   if (search_node_of(m_pNetwork->start)) m_SearchInst.detach(m_pNetwork->start);
   m_fBestScore = LZ;
+  if (resource) {
+    const int rc = make_features();
+    if (rc != 0) return rc;
+    m_nFilState = -1;
+    m_vFilScores.clear();
+    const sres::hmm_def* fil = resource->GetHMMByName("fil");
+    if (fil && fil->state_count > 2 && fil->states && fil->states[0]) m_nFilState = fil->states[0]->id;
+  }
   return 0;
+}
+
+int viterbi_decode::make_features() {
+  delete m_pFeatures;
+  m_pFeatures = new (std::nothrow) feature_buffer<float>();
+  if (!m_pFeatures || m_pFeatures->set_dims(m_nDim, 3, 72000) == 0) {
+    delete m_pFeatures;
+    m_pFeatures = nullptr;
+    return scom::ret_code(scom::ec::out_of_memory);
+  }
+  return 0;
+}
+
+int viterbi_decode::buffered_frames() const {
+  if (!m_pFeatures || m_nDim <= 0) return 0;
+  return static_cast<int>(m_pFeatures->data_size() / (sizeof(float) * 3 * m_nDim));
+}
+
+std::vector<float> viterbi_decode::feature_copy() const {
+  std::vector<float> out;
+  if (!m_pFeatures) return out;
+  std::uint32_t size = m_pFeatures->data_size() + 12;
+  std::vector<char> bytes(size);
+  if (!m_pFeatures->copy_out(bytes.data(), &size, false, true)) return out;
+  out.resize(size / sizeof(float));
+  std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+  return out;
+}
+
+void viterbi_decode::free_network() {
+  m_SearchInst.reset();
+  std::free(m_pNetwork);
+  m_pNetwork = nullptr;
+  m_pBuckets.clear();
+  m_nBuckets = 0;
+}
+
+TPathLabel viterbi_decode::make_label(const net_node& n, int first, int end, float score) const {
+  TPathLabel r;
+  r.set_label(n.name);
+  r.set_triphone_name(n.label);
+  r.mark[0] = n.left_phone;
+  r.mark[1] = n.centre_phone;
+  r.mark[2] = n.right_phone;
+  r.start = first;
+  r.end = end;
+  r.total_likelihood = score;
+  if (const node_label_info* a = n.label_info) {
+    r.block_index[0] = a->start_word;
+    r.block_index[1] = a->segment;
+    r.block_index[2] = a->segments_left;
+    r.block_value = a->kind;
+    r.block_score = a->penalty;
+    copy_field(r.block_text, a->name);
+    r.block_flag = a->num_states;
+    r.item_count = 0;
+    for (int i = 0; i < a->entry_count && i < k_level_entries && i < TPathLabel::k_items; ++i) {
+      r.items[i].level = a->entries[i].level;
+      r.items[i].v[0] = a->entries[i].index;
+      r.items[i].v[1] = a->entries[i].id;
+      r.items[i].v[2] = a->entries[i].remaining;
+      r.item_count = i + 1;
+    }
+  }
+  return r;
+}
+
+int viterbi_decode::end_search_ex(std::vector<std::vector<TPathLabel>>* out, sres::hmm_res_i* set, int offset) {
+  if (!out) return scom::ret_code(scom::ec::null_pointer);
+  out->clear();
+  if (set && !m_pModelRes) m_pModelRes = set;
+  int rc = 0;
+  if (m_nWindowSlack == 0 && m_pNetwork) {
+    const std::vector<float> frames = feature_copy();
+    const int stride = 3 * (m_nDim == 1 ? 1 : m_nDim);
+    const int count = stride > 0 ? static_cast<int>(frames.size()) / stride : 0;
+    auto frame = [&](int f) -> const float* {
+      return f >= 0 && f < count ? frames.data() + static_cast<std::size_t>(f) * stride : nullptr;
+    };
+    const int units = m_pNetwork->end->value > 0 ? m_pNetwork->end->value : 0;
+    out->resize(units);
+    for (const net_node* n = m_pNetwork->nodes; n < m_pNetwork->end; ++n) {
+      if (n->type != k_node_hmm || !n->hmm) continue;
+      const float score = score_hmm_range(n->begin_frame, n->hmm, n->end_frame, frame, offset);
+      const int unit = n->value;
+      if (score > LZ) {
+        if (unit < 0 || unit >= units) continue;  // a node outside the end node's units
+        auto& list = (*out)[unit];
+        TPathLabel r = make_label(*n, offset + n->begin_frame, offset + n->end_frame, score);
+        if (n->expected) list.insert(list.begin(), r);
+        else list.push_back(r);
+      } else if (n->expected) {
+        log_error("viterbi_decode::end_search_ex first node end search failed!");
+        rc = scom::ret_code(scom::ec::fail);
+        break;
+      }
+    }
+    delete m_pFeatures;
+    m_pFeatures = nullptr;
+    m_vFilScores.clear();
+  }
+  // Slack other than 0: the best path is traced by the end of the search (a later stage).
+  free_network();
+  return rc;
+}
+
+int viterbi_decode::end_search_segments(std::vector<std::vector<TPathLabel>>* out) {
+  if (!out) return scom::ret_code(scom::ec::null_pointer);
+  int rc = 0;
+  if (m_nWindowSlack == 0 && m_pNetwork) {
+    const std::vector<float> frames = feature_copy();
+    const int stride = 3 * (m_nDim == 1 ? 1 : m_nDim);
+    const int count = stride > 0 ? static_cast<int>(frames.size()) / stride : 0;
+    auto frame = [&](int f) -> const float* {
+      return f >= 0 && f < count ? frames.data() + static_cast<std::size_t>(f) * stride : nullptr;
+    };
+    std::vector<TPathLabel> list;
+    for (const net_node* n = m_pNetwork->nodes; n < m_pNetwork->end; ++n) {
+      if (n->type != k_node_hmm || !n->hmm) continue;
+      const float score = score_hmm_range(0, n->hmm, n->end_frame - n->begin_frame, frame, 0);
+      if (score > LZ) list.push_back(make_label(*n, n->begin_frame, n->end_frame, score));
+    }
+    out->assign(1, std::move(list));
+  }
+  free_network();
+  return rc;
+}
+
+float viterbi_decode::score_label(const char* name, sres::hmm_res_i* set, int first, int end, int offset) {
+  if (set && !m_pModelRes) m_pModelRes = set;
+  float score = LZ;
+  sres::hmm_res_i* res = m_pModelRes;
+  if (name && res) {
+    // "l-c+r" into left, centre and right; a missing side reads as no phone.
+    std::string text(name), left, centre = text, right;
+    const std::size_t minus = text.find('-');
+    if (minus != std::string::npos) {
+      left = text.substr(0, minus);
+      centre = text.substr(minus + 1);
+    }
+    const std::size_t plus = centre.find('+');
+    if (plus != std::string::npos) {
+      right = centre.substr(plus + 1);
+      centre = centre.substr(0, plus);
+    }
+    const sres::hmm_def* h = nullptr;
+    if (left.empty() && right.empty()) {
+      h = res->GetHMMByName(centre.c_str());
+    } else {
+      auto code = [&](const std::string& p) -> std::uint8_t {
+        const std::int32_t id = p.empty() ? -1 : res->GetPhoneId(p.c_str());
+        return id < 0 || id > 255 ? k_no_phone : static_cast<std::uint8_t>(id);
+      };
+      h = res->GetHMMByPhoneIds(code(left), code(centre), code(right));
+    }
+    const std::vector<float> frames = feature_copy();
+    const int stride = 3 * (m_nDim == 1 ? 1 : m_nDim);
+    const int count = stride > 0 ? static_cast<int>(frames.size()) / stride : 0;
+    auto frame = [&](int f) -> const float* {
+      return f >= 0 && f < count ? frames.data() + static_cast<std::size_t>(f) * stride : nullptr;
+    };
+    if (h) score = score_hmm_range(first, h, end, frame, offset);
+  }
+  free_network();
+  return score;
 }
 
 int viterbi_decode::process_frame(const float* values, int count) {
   if (!values || count < 3 * m_nDim) return scom::ret_code(scom::ec::invalid_arg);
+  const int values_per_frame = 3 * (m_nDim == 1 ? 1 : m_nDim);
   if (m_nWindowSlack == 0) {
+    if (!m_pFeatures) return scom::ret_code(scom::ec::not_initialised);
+    const int rc = m_pFeatures->write(values, static_cast<std::uint32_t>(values_per_frame * sizeof(float)));
+    if (rc != 0) return rc;
     ++m_nRecvFrames;
     return 0;
   }
   if (!m_pFrameBuf) return scom::ret_code(scom::ec::not_initialised);
+  if (m_pFeatures) {
+    const int rc = m_pFeatures->write(values, static_cast<std::uint32_t>(values_per_frame * sizeof(float)));
+    if (rc != 0) return rc;
+  }
   std::memcpy(m_pFrameBuf, values, sizeof(float) * 3 * (m_nDim == 1 ? 1 : m_nDim));
   if (m_pScoreCache) score_cache_reset(m_pScoreCache);
   if (m_nRecvFrames >= m_nVecIndex) {

@@ -11,7 +11,13 @@
 #include "engine/decode/search/net_records.h"
 #include "engine/decode/search/search_records.h"
 
+#include "engine/decode/decinvoke/decoded_unit.h"
+
 struct score_cache;
+template <class T>
+class feature_buffer;
+// The path-label record of the search: the decoders' per-unit record.
+using TPathLabel = decinvoke::decoded_unit;
 namespace sres {
 class hmm_res_i;
 struct hmm_def;
@@ -55,6 +61,16 @@ class viterbi_decode {
   // rows of the score vector at f + offset when one is set. LOG_ZERO when it cannot be left.
   float score_hmm_range(int first, const sres::hmm_def* hmm, int end,
                         const std::function<const float*(int)>& frame, int offset = 0);
+
+  // Buffer-only results (window slack 0): every HMM node scored over its own frame window,
+  // grouped by the node's unit (the end node's unit index gives the list count).
+  int end_search_ex(std::vector<std::vector<TPathLabel>>* out, sres::hmm_res_i* set, int offset);
+  // The same with frames [0, latest - earliest) of the buffer, one list, no offset.
+  int end_search_segments(std::vector<std::vector<TPathLabel>>* out);
+  // The score of the triphone "l-c+r" (or a single phone) over frames [first, end) of the buffer.
+  float score_label(const char* name, sres::hmm_res_i* set, int first, int end, int offset);
+  // Frames buffered since start (window slack 0, or with a resource).
+  int buffered_frames() const;
 
   // State score for the current frame (mixtures or the score row).
   float state_score(const sres::hmm_state* state, const float* row);
@@ -145,4 +161,10 @@ class viterbi_decode {
   int m_nStateMapSize = 0;
   const std::vector<const float*>* m_pScoreVec = nullptr;
   int m_nError = 0;  // code of a failure that cleared the search
+  feature_buffer<float>* m_pFeatures = nullptr;
+  int make_features();
+  // A copy of the buffered frames (3 x dim values each).
+  std::vector<float> feature_copy() const;
+  TPathLabel make_label(const net_node& n, int first, int end, float score) const;
+  void free_network();
 };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -269,6 +270,8 @@ struct net_spec {
     const sres::hmm_def* hmm;
     const char* label;
     int begin = 0, end = 0;
+    int value = 0;
+    int expected = 0;
   };
   struct arc {
     int from, to;
@@ -307,6 +310,8 @@ std::unique_ptr<net_block> make_net(const net_spec& spec, const std::vector<floa
     copy_field(n.name, spec.nodes[i].label);
     n.begin_frame = spec.nodes[i].begin;
     n.end_frame = spec.nodes[i].end;
+    n.value = spec.nodes[i].value;
+    n.expected = static_cast<std::uint8_t>(spec.nodes[i].expected);
     n.index = static_cast<int>(i);
     init_label_info(&out->infos[i]);
     out->infos[i].penalty = i < penalties.size() ? penalties[i] : 0.0f;
@@ -635,6 +640,59 @@ TEST(ViterbiSearch, ScoreVectorRowsAndMissingRow) {
   EXPECT_EQ(s.process_frame(x.data(), 39), 0x807);  // no row 2
   EXPECT_EQ(s.received_frames(), 2);
   EXPECT_EQ(s.searched_frames(), 2);
+}
+
+TEST(ViterbiSearch, BufferOnlySearchGroupsNodesByUnit) {
+  model_set set;
+  const auto* a = set.add("a", 5, {frame_of(0.0f)}, std::log(0.5f), std::log(0.5f));
+  const auto* b = set.add("b", 5, {frame_of(1.0f)}, std::log(0.5f), std::log(0.5f));
+  auto frames_of = [](int n) {
+    std::vector<std::vector<float>> f;
+    for (int i = 0; i < n; ++i) f.push_back(frame_of(i < 3 ? 0.0f : 1.0f));
+    return f;
+  };
+  struct case_t {
+    const char* what;
+    int end_units;
+    int b_begin;
+    int rc;
+    std::vector<std::vector<std::string>> lists;
+  } cases[] = {
+      {"grouped", 2, 3, 0, {{"a"}, {"b", "b2"}}},
+      {"unit index 0", 0, 3, 0, {}},
+      {"first of unit unscorable", 2, 6, static_cast<int>(0x80000000u), {{"a"}, {"b2"}}},
+  };
+  for (const auto& c : cases) {
+    // b2 comes first in the network but b is the unit's first node: b goes to the front.
+    auto net = make_net({{{3, nullptr, "start"},
+                          {1, a, "a", 0, 3, 0, 1},
+                          {1, b, "b2", 3, 6, 1, 0},
+                          {1, b, "b", c.b_begin, 6, 1, 1},
+                          {4, nullptr, "end", 0, 0, c.end_units, 0}},
+                         {{0, 1, 0}, {1, 2, 0}, {1, 3, 0}, {2, 4, 0}, {3, 4, 0}}});
+    viterbi_decode v;
+    v.init();
+    ASSERT_EQ(v.start(0, net->head, nullptr), 0) << c.what;
+    EXPECT_EQ(v.inst().count(), 0);  // nothing searched
+    for (const auto& f : frames_of(6)) ASSERT_EQ(v.process_frame(f.data(), 39), 0);
+    EXPECT_EQ(v.buffered_frames(), 6);
+    EXPECT_EQ(v.searched_frames(), 0);
+    std::vector<std::vector<TPathLabel>> out;
+    EXPECT_EQ(v.end_search_ex(&out, nullptr, 100), c.rc) << c.what;
+    ASSERT_EQ(out.size(), c.lists.size()) << c.what;
+    for (std::size_t u = 0; u < out.size(); ++u) {
+      std::vector<std::string> names;
+      for (const auto& r : out[u]) names.push_back(r.triphone_name);
+      EXPECT_EQ(names, c.lists[u]) << c.what << " unit " << u;
+    }
+    if (c.rc == 0 && !out.empty()) {
+      const TPathLabel& r = out[0][0];
+      EXPECT_EQ(r.start, 100);
+      EXPECT_EQ(r.end, 103);
+      EXPECT_NEAR(r.total_likelihood, 3 * -0.5f + 3 * std::log(0.5f), 1e-4);
+    }
+    EXPECT_EQ(v.network(), nullptr);  // the copy is freed
+  }
 }
 
 TEST(ViterbiSearch, ScoreHmmRange) {
