@@ -709,6 +709,34 @@ TEST(ViterbiSearch, ScoreHmmRange) {
   EXPECT_NEAR(s3, 3 * -0.5f + 3 * std::log(0.5f), 1e-5);
 }
 
+TEST(ViterbiSearch, UnknownChineseStatesReadTheirColumnOnlyInTheSingleHmmScorer) {
+  model_set set;
+  const auto* cn = set.add("a-cn+b", 3, {frame_of(0.0f)}, 0.0f, 0.0f);
+  auto* state = cn->states[0];
+  std::vector<std::int16_t> map(7000, 0);
+  map[5] = 3;
+  map[71] = 4;
+  std::vector<float> row(6559, -100.0f);
+  row[3] = -1.0f;     // the mapped column of id 5
+  row[4] = -2.0f;     // the mapped column of id 71
+  row[6558] = -7.0f;  // the column of unknown "cn+" states
+  std::vector<const float*> rows(4, row.data());
+  const auto x = frame_of(0.0f);
+  struct { int id; float single; } cases[] = {{5, -7.0f}, {71, -2.0f}};
+  for (const auto& c : cases) {
+    state->id = c.id;
+    viterbi_decode v;
+    v.init();
+    v.set_hmm_set(nullptr, map.data(), static_cast<int>(map.size()));
+    v.set_score_vector(&rows);
+    EXPECT_EQ(v.score_hmm_range(0, cn, 1, nullptr), c.single) << c.id;
+    auto net = make_net({{{3, nullptr, "start"}, {1, cn, "cn"}, {4, nullptr, "end"}}, {{0, 1, 0}, {1, 2, 0}}});
+    v.start(-1, net->head, nullptr);
+    ASSERT_EQ(v.process_frame(x.data(), 39), 0);
+    EXPECT_EQ(v.best_score(), row[map[c.id]]) << c.id;  // the frame scoring reads the mapped column
+  }
+}
+
 TEST(ViterbiSearch, SetParamCodes) {
   viterbi_decode v;
   struct { int code; int value; int rc; } cases[] = {{81, 10, 0}, {82, 30, 0}, {84, 0, 0}, {85, 1, 0}, {86, 13, 0},
