@@ -24,92 +24,11 @@
 #include "engine/text/textproc/module/testutil/paper_reader.h"
 #include "engine/text/textproc/module/testutil/textproc_world.h"
 #include "engine/text/textproc/module/tree_values.h"
+#include "engine/decode/search/testutil/real_inputs.h"
 #include "tools/acmodel/refalign/features.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-const fs::path k_staged = fs::path(VEK_ENGINE_HOME) / "data" / "en";
-
-std::map<std::string, std::vector<std::string>> read_dictionary(const std::vector<std::string>& wanted) {
-  std::map<std::string, std::vector<std::string>> out;
-  std::ifstream in(k_staged / "embed_dict.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::size_t bar = line.find('|');
-    if (bar == std::string::npos) continue;
-    const std::string word = line.substr(0, bar);
-    if (std::find(wanted.begin(), wanted.end(), word) == wanted.end()) continue;
-    std::stringstream rest(line.substr(bar + 1));
-    std::string pron;
-    while (std::getline(rest, pron, '|'))
-      if (!pron.empty()) out[word].push_back(pron);
-  }
-  return out;
-}
-
-struct parsed_paper {
-  explicit parsed_paper(const std::string& text) {
-    textproc_test::world::set(w.own, "param", "parser_type", "pt_sentence");
-    auto& m = w.make();
-    EXPECT_EQ(m.init(), 0);
-    EXPECT_EQ(textproc_test::run_paper(w, m, text), 0) << text;
-    tree = m.paper_info();
-  }
-  void give_readings() {
-    const textproc_test::paper_reader r(tree);
-    std::vector<DOMElement*> words = r.below(r.root(), "word");
-    std::vector<std::string> texts;
-    for (DOMElement* e : words) {
-      std::string t = textproc_test::text_of(e, "content");
-      for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      texts.push_back(t);
-    }
-    const auto dict = read_dictionary(texts);
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      auto it = dict.find(texts[i]);
-      ASSERT_TRUE(it != dict.end()) << texts[i];
-      seri::str_arr list;
-      list.items = it->second;
-      EXPECT_EQ(textproc::put_heap_str_arr(words[i], "symbol", list, &w.heap, 0x11), 0);
-    }
-  }
-  textproc_test::world w;
-  paper_info_mgr_i* tree = nullptr;
-};
-
-struct synth_state {
-  std::vector<short> wav;
-};
-
-int take(short* wav, int count, espeak_EVENT* events) {
-  auto* st = static_cast<synth_state*>(events->user_data);
-  if (wav && count > 0) st->wav.insert(st->wav.end(), wav, wav + count);
-  return 0;
-}
-
-// espeak-ng's "en" voice at 16 kHz (linear resampling).
-std::vector<std::int16_t> speak(const std::string& text) {
-  std::vector<std::int16_t> out;
-  static const int rate = [] {
-    const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-    if (r > 0) espeak_SetSynthCallback(take);
-    return r;
-  }();
-  if (rate <= 0) return out;
-  espeak_SetVoiceByName("en");
-  espeak_SetParameter(espeakRATE, 150, 0);
-  synth_state st;
-  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, &st);
-  espeak_Synchronize();
-  const double step = static_cast<double>(rate) / 16000.0;
-  for (double pos = 0; pos + 1 < static_cast<double>(st.wav.size()); pos += step) {
-    const std::size_t i = static_cast<std::size_t>(pos);
-    const double f = pos - static_cast<double>(i);
-    out.push_back(static_cast<std::int16_t>(std::lround(st.wav[i] * (1 - f) + st.wav[i + 1] * f)));
-  }
-  return out;
-}
 
 // ---- the independent Viterbi ------------------------------------------------------------------
 
@@ -184,25 +103,21 @@ std::vector<double> reference(const net_head* h, const std::vector<std::vector<f
 }
 
 struct real_world {
-  std::unique_ptr<sres::hmm_res> model = std::make_unique<sres::hmm_res>();
+  std::unique_ptr<sres::hmm_res> model;
   network_mngr mngr;
-  std::unique_ptr<parsed_paper> paper;
+  std::unique_ptr<search_test::parsed_paper> paper;
   std::vector<std::vector<float>> frames;
   bool ready = false;
 
   real_world() {
-    sres::sr_res_cfg cfg;
-    const std::string path = (k_staged / "am_en_us_ci.hmm").string();
-    cfg.set_file(path.c_str());
-    cfg.set_mode(sres::res_mode_binary);
-    if (model->load(&cfg) != 0) return;
+    model = search_test::staged_model();
+    if (!model) return;
     mngr.set_resources(model.get(), nullptr);
-    paper = std::make_unique<parsed_paper>("[content]cat.");
-    if (!paper->tree) return;
-    paper->give_readings();
+    paper = std::make_unique<search_test::parsed_paper>("[content]cat.");
+    if (!paper->tree || !paper->give_readings()) return;
     if (mngr.build_network(4, paper->tree, nullptr, nullptr) != 0) return;
     std::string error;
-    if (!refalign::engine_features(speak("cat"), &frames, &error)) return;
+    if (!refalign::engine_features(search_test::speak("cat"), &frames, &error)) return;
     ready = !frames.empty() && mngr.get_network();
   }
 };
