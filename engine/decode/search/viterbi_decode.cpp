@@ -653,7 +653,8 @@ void viterbi_decode::bucket_prune() {
   const float floor = m_fBestScore - m_fBeam;
   std::fill(m_pBuckets.begin(), m_pBuckets.end(), nullptr);
   m_ppNodeArray.clear();
-  std::vector<TSearchNode*> dropped;
+  std::vector<TSearchNode*>& dropped = m_vDropped;
+  dropped.clear();
   int total = 0;
   for (TSearchNode* s = m_SearchInst.head()->next; s != m_SearchInst.head(); s = s->next) {
     ++total;

@@ -26,7 +26,8 @@ struct hmm_state;
 
 class viterbi_decode {
  public:
-  using callback = void (*)(int kind, void* data, int length, void* user);
+  // Called as callback(event, record list or null, user data, flag); the result is not used.
+  using callback = void (*)(int event, std::vector<TPathLabel>* list, void* user, int flag);
 
   viterbi_decode();
   viterbi_decode(const viterbi_decode&) = delete;
@@ -155,6 +156,7 @@ class viterbi_decode {
   sres::hmm_res_i* m_pModelRes = nullptr;
   score_cache* m_pScoreCache = nullptr;
   std::vector<TSearchNode*> m_pBuckets;
+  std::vector<TSearchNode*> m_vDropped;  // bucket pruning's dropped nodes (kept for its capacity)
   std::int32_t m_nBuckets = 0;
   sres::hmm_res_i* m_pHmmSet = nullptr;
   const std::int16_t* m_pStateMap = nullptr;
