@@ -1,12 +1,15 @@
 // The Viterbi search.
 #include "engine/decode/search/viterbi_decode.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "engine/data/data_buffer.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/decode/search/network_mngr.h"
 #include "engine/decode/search/search_score.h"
@@ -102,6 +105,46 @@ void viterbi_decode::set_hmm_set(sres::hmm_res_i* set, const std::int16_t* state
   m_pHmmSet = set;
   m_pStateMap = state_map;
   m_nStateMapSize = state_map ? map_size : 0;
+}
+
+int viterbi_decode::set_dbn_res(data_buffer<float>* source) {
+  if (m_pDbnIter) return 0;
+  m_pDbnIter = source ? source->reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_score") : nullptr;
+  if (!m_pDbnIter) {
+    log_error("viterbi_decode::set_dbn_res : set dbn score iter failed");
+    return scom::ret_code(scom::ec::fail);
+  }
+  return 0;
+}
+
+int viterbi_decode::dbn_row_of(int frame) const {
+  const unsigned u = static_cast<unsigned>(m_uDbnOffset + frame);
+  return static_cast<int>(is_dbn_skip ? u >> 1 : u);
+}
+
+bool viterbi_decode::fetch_dbn_row(int row) {
+  ring_reader<float>* it = m_pDbnIter;
+  if (!it || row < 0) return false;
+  data_buffer<float>* buf = it->buffer();
+  std::lock_guard<std::recursive_mutex> g(buf->mutex());
+  const long long first = it->frames_advanced();
+  const std::uint32_t step = it->step(), bytes = it->frame_bytes();
+  if (row < first || step == 0 || bytes == 0) return false;
+  const unsigned long long off = static_cast<unsigned long long>(row - first) * step;
+  if (off + bytes > it->held_bytes()) return false;
+  const char* begin = buf->buffer_begin();
+  const char* end = buf->buffer_end();
+  const std::size_t span = static_cast<std::size_t>(end - begin);
+  if (span == 0) return false;
+  std::size_t at = static_cast<std::size_t>(it->position() - begin) + static_cast<std::size_t>(off % span);
+  if (at >= span) at -= span;
+  m_vRow.resize(bytes / sizeof(float));
+  char* out = reinterpret_cast<char*>(m_vRow.data());
+  const std::size_t first_part = std::min<std::size_t>(bytes, span - at);
+  std::memcpy(out, begin + at, first_part);
+  if (first_part < bytes) std::memcpy(out + first_part, begin, bytes - first_part);
+  m_nRowWidth = static_cast<int>(m_vRow.size());
+  return true;
 }
 
 void viterbi_decode::set_callback(int kind, callback fn, void* user) {
@@ -468,6 +511,7 @@ float viterbi_decode::calc_like(int* err) {
       return LZ;
     }
     row = (*m_pScoreVec)[r];
+    m_nRowWidth = -1;
     log_debug("viterbi_decode::CalcLike m_nVecIndex=%d, m_uDbnOffset=%d, score_id=%d, score_temp_ptr=%ld, "
               "score_temp_ptr[0]=%f",
               m_nVecIndex, m_uDbnOffset, r, reinterpret_cast<long>(row), static_cast<double>(row[0]));
@@ -475,8 +519,27 @@ float viterbi_decode::calc_like(int* err) {
       const int c = m_pStateMap && m_nFilState < m_nStateMapSize ? m_pStateMap[m_nFilState] : m_nFilState;
       m_vFilScores.push_back(row[c]);
     }
-  } else if (m_nFilState >= 0 && m_pModelRes) {
-    // Mixture mode keeps no row history of its own for the filler state.
+  } else if (m_pDbnIter) {
+    const int r = dbn_row_of(m_nVecIndex);
+    if (!fetch_dbn_row(r)) {
+      log_error("viterbi_decode::CalcLike no score row %d for frame %d", r, m_nVecIndex);
+      *err = scom::ret_code(scom::ec::data_not_found);
+      return LZ;
+    }
+    row = m_vRow.data();
+    log_debug("viterbi_decode::CalcLike m_nVecIndex=%d, m_uDbnOffset=%d, score_id=%d, score_temp_ptr=%ld, "
+              "(*score_temp_ptr)[0][0]=%f",
+              m_nVecIndex, m_uDbnOffset, r, reinterpret_cast<long>(row), static_cast<double>(row[0]));
+    if (m_nFilState >= 0) {
+      const int c = m_pStateMap && m_nFilState < m_nStateMapSize ? m_pStateMap[m_nFilState] : m_nFilState;
+      m_vFilScores.push_back(c >= 0 && c < m_nRowWidth ? row[c] : LZ);
+    }
+    if (is_update_dbn_ite) {
+      // Rows before the current one are released.
+      const long long first = m_pDbnIter->frames_advanced();
+      for (long long k = first; k < r; ++k)
+        if (m_pDbnIter->advance() != 0) break;
+    }
   }
   m_pBestNode = nullptr;
   float frame_best = LZ;
@@ -595,7 +658,7 @@ float viterbi_decode::mixture_score(const sres::hmm_state* state, const float* x
 float viterbi_decode::state_score(const sres::hmm_state* state, const float* row) {
   if (row) {
     const int c = column_of(state);
-    return c >= 0 ? row[c] : LZ;
+    return c >= 0 && (m_nRowWidth < 0 || c < m_nRowWidth) ? row[c] : LZ;
   }
   float v = 0.0f;
   if (m_pScoreCache && score_cache_lookup(m_pScoreCache, 0, state->id, &v) == 0) return v;
@@ -704,10 +767,14 @@ float viterbi_decode::score_hmm_range(int first, const sres::hmm_def* hmm, int e
   for (int f = first; f < end; ++f) {
     const float* row = nullptr;
     const float *x0 = nullptr, *x1 = nullptr, *x2 = nullptr;
-    if (nn_src) {
+    if (m_pScoreVec) {
       const int r = score_vec_row(f, offset);
       if (r < 0 || r >= static_cast<int>(m_pScoreVec->size()) || !(*m_pScoreVec)[r]) return LZ;
       row = (*m_pScoreVec)[r];
+      m_nRowWidth = -1;
+    } else if (m_pDbnIter) {
+      if (!fetch_dbn_row(dbn_row_of(f))) return LZ;
+      row = m_vRow.data();
     } else {
       const float* v = frame ? frame(f) : nullptr;
       if (!v) return LZ;
@@ -734,7 +801,7 @@ float viterbi_decode::score_hmm_range(int first, const sres::hmm_def* hmm, int e
       if (row) {
         int c = column_of(st);
         if (std::strstr(hmm->name, "cn+") && !is_known_cn_state(st->id)) c = 6558;
-        ss = c >= 0 ? row[c] : LZ;
+        ss = c >= 0 && (m_nRowWidth < 0 || c < m_nRowWidth) ? row[c] : LZ;
       } else {
         ss = mixture_score(st, x0, x1, x2) * m_fScale;
       }

@@ -16,6 +16,10 @@
 struct score_cache;
 template <class T>
 class feature_buffer;
+template <class T>
+class data_buffer;
+template <class T>
+class ring_reader;
 // The path-label record of the search: the decoders' per-unit record.
 using TPathLabel = decinvoke::decoded_unit;
 namespace sres {
@@ -42,6 +46,11 @@ class viterbi_decode {
   // Score-vector mode: one row of state scores per score frame.
   void set_score_vector(const std::vector<const float*>* rows) { m_pScoreVec = rows; }
   void set_callback(int kind, callback fn, void* user);
+  // Iterator mode: the source's "dbn_score" frame reader (kept unless one is set); 0x80000000
+  // with a log line when the source gives none.
+  int set_dbn_res(data_buffer<float>* source);
+  // The reader directly (the wrapper's code 14).
+  void set_dbn_iter(ring_reader<float>* reader) { m_pDbnIter = reader; }
   void set_score_cache(score_cache* cache) { m_pScoreCache = cache; }
   void set_scale(float scale) { m_fScale = scale; }
 
@@ -122,7 +131,10 @@ class viterbi_decode {
   float m_fScale = 1.0f;
 
  private:
-  bool neural() const { return m_pScoreVec != nullptr; }
+  bool neural() const { return m_pScoreVec != nullptr || m_pDbnIter != nullptr; }
+  // Copies score row `row` of the iterator into m_vRow; false when the reader does not hold it.
+  bool fetch_dbn_row(int row);
+  int dbn_row_of(int frame) const;
   int frame_step();
   float calc_like(int* err);
   void update_node(TSearchNode* node, const float* row, bool* link_failed);
@@ -162,6 +174,9 @@ class viterbi_decode {
   const std::int16_t* m_pStateMap = nullptr;
   int m_nStateMapSize = 0;
   const std::vector<const float*>* m_pScoreVec = nullptr;
+  ring_reader<float>* m_pDbnIter = nullptr;
+  std::vector<float> m_vRow;  // the iterator's current row
+  int m_nRowWidth = -1;       // values of the current row (-1: unknown, a bare vector row)
   int m_nError = 0;  // code of a failure that cleared the search
   feature_buffer<float>* m_pFeatures = nullptr;
   int make_features();

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/data/feature_buffer.h"
 #include "engine/decode/search/net_records.h"
 #include "engine/decode/search/search_records.h"
 #include "engine/decode/search/search_score.h"
@@ -735,6 +736,57 @@ TEST(ViterbiSearch, UnknownChineseStatesReadTheirColumnOnlyInTheSingleHmmScorer)
     ASSERT_EQ(v.process_frame(x.data(), 39), 0);
     EXPECT_EQ(v.best_score(), row[map[c.id]]) << c.id;  // the frame scoring reads the mapped column
   }
+}
+
+TEST(ViterbiSearch, IteratorRowsScoreLikeTheVectorAndAreReleased) {
+  model_set set;
+  const auto* a = set.add("a", 5, {frame_of(0.0f)}, std::log(0.5f), std::log(0.5f));
+  const auto* b = set.add("b", 5, {frame_of(0.0f)}, std::log(0.5f), std::log(0.5f));
+  auto net = make_net({{{3, nullptr, "start"}, {1, a, "a"}, {1, b, "b"}, {4, nullptr, "end"}},
+                       {{0, 1, 0}, {1, 2, 0}, {2, 3, 0}}});
+  constexpr int width = 6, frames = 12;
+  std::vector<std::vector<float>> rows(frames, std::vector<float>(width));
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-8.0f, 0.0f);
+  for (auto& r : rows)
+    for (auto& v : r) v = u(rng);
+  std::vector<const float*> vec;
+  for (auto& r : rows) vec.push_back(r.data());
+  feature_buffer<float> scores;
+  ASSERT_GT(scores.set_dims(width, 1, 100), 0);
+  for (auto& r : rows) ASSERT_EQ(scores.write(r.data(), width * sizeof(float)), 0);
+
+  const auto x = frame_of(0.0f);
+  auto run = [&](bool iterator, bool release) {
+    viterbi_decode v;
+    v.init();
+    v.set_param(82, 1000);
+    if (iterator) {
+      EXPECT_EQ(v.set_dbn_res(&scores), 0);
+      v.set_param(102, release ? 1 : 0);
+    } else {
+      v.set_score_vector(&vec);
+    }
+    v.start(-1, net->head, nullptr);
+    std::vector<float> best;
+    for (int f = 0; f < frames; ++f) {
+      EXPECT_EQ(v.process_frame(x.data(), 39), 0);
+      best.push_back(v.best_score());
+    }
+    EXPECT_EQ(v.process_frame(x.data(), 39), 0x807);  // no row 12
+    EXPECT_EQ(v.searched_frames(), frames);
+    return best;
+  };
+  const auto by_vector = run(false, false);
+  EXPECT_EQ(run(true, false), by_vector);
+  auto* reader = scores.find_reader("dbn_score");
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->frames_advanced(), 0u);
+  EXPECT_EQ(run(true, true), by_vector);  // the same reader: rows before the current one released
+  EXPECT_EQ(reader->frames_advanced(), static_cast<unsigned>(frames - 1));
+
+  viterbi_decode none;
+  EXPECT_EQ(none.set_dbn_res(nullptr), static_cast<int>(0x80000000u));
 }
 
 TEST(ViterbiSearch, SetParamCodes) {
