@@ -62,7 +62,8 @@ int viterbi_decode::init() {
   if (!m_pWork) return scom::ret_code(scom::ec::out_of_memory);
   for (int i = 0; i < m_nMaxStates; ++i) m_pWork[i] = TToken{LZ, nullptr, 0.0f};
   m_ppNodeArray.clear();
-  m_ppNodeArray.reserve(10 * static_cast<std::size_t>(m_nMaxActive > 0 ? m_nMaxActive : 1));
+  m_ppNodeArray.reserve(std::min<std::size_t>(10 * static_cast<std::size_t>(m_nMaxActive > 0 ? m_nMaxActive : 1),
+                                              std::size_t{1} << 20));
   m_uDbnOffset = 0;
   m_bEnding = false;
   m_bEndSent = false;
@@ -209,7 +210,8 @@ int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_r
     network_mngr::copy_network(m_pNetwork, network);
     for (int i = 0; i < m_pNetwork->node_count; ++i) m_pNetwork->nodes[i].search_node = nullptr;
   }
-  m_nBuckets = static_cast<int>(m_fBeam) + 10;
+  // (int)beam + 10 buckets; a beam past a million shares the top bucket.
+  m_nBuckets = m_fBeam >= 1e6f ? 1000010 : (m_fBeam > -10.0f ? static_cast<int>(m_fBeam) + 10 : 1);
   m_pBuckets.assign(m_nBuckets > 0 ? m_nBuckets : 1, nullptr);
   m_nVecIndex = 0;
   m_nRecvFrames = 0;
@@ -221,8 +223,7 @@ int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_r
   if (m_pNetwork) {
     for (int i = 0; i < m_pNetwork->node_count; ++i) {
       const net_node& n = m_pNetwork->nodes[i];
-      if (n.type == k_node_hmm && n.hmm &&
-          (n.hmm->state_count < 3 || static_cast<int>(n.hmm->state_count) > m_nMaxStates)) {
+      if (n.type == k_node_hmm && n.hmm && static_cast<int>(n.hmm->state_count) > m_nMaxStates) {
         log_error("viterbi_decode::start HMM \"%s\" has %u states, more than the %d tokens per node",
                   n.hmm->name, n.hmm->state_count, m_nMaxStates);
         return scom::ret_code(scom::ec::invalid_arg);
@@ -722,12 +723,12 @@ void viterbi_decode::bucket_prune() {
   for (TSearchNode* s = m_SearchInst.head()->next; s != m_SearchInst.head(); s = s->next) {
     ++total;
     const float v = s->best - floor;
-    const int b = v > static_cast<float>(m_pBuckets.size() - 1) ? static_cast<int>(m_pBuckets.size() - 1)
-                                                                 : static_cast<int>(v);
-    if (b <= 0 || !(s->best > LZ)) {
+    if (!(s->best > LZ) || !(v >= 1.0f)) {  // bucket trunc(v) <= 0
       dropped.push_back(s);
       continue;
     }
+    const float top = static_cast<float>(m_pBuckets.size() - 1);
+    const int b = v > top ? static_cast<int>(top) : static_cast<int>(v);
     s->bucket_next = m_pBuckets[b];
     m_pBuckets[b] = s;
   }
