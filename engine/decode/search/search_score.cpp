@@ -78,8 +78,8 @@ std::int32_t dot_int16(const std::int16_t* a, const std::int16_t* b, int n) {
   __m128i acc = _mm_setzero_si128();
   const int blocks = n > 0 ? n / 8 : 0;
   for (int i = 0; i < blocks; ++i) {
-    const __m128i va = _mm_load_si128(reinterpret_cast<const __m128i*>(a + 8 * i));
-    const __m128i vb = _mm_load_si128(reinterpret_cast<const __m128i*>(b + 8 * i));
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8 * i));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * i));
     acc = _mm_add_epi32(acc, _mm_madd_epi16(va, vb));
   }
   alignas(16) std::int32_t s[4];

@@ -30,6 +30,37 @@ std::int32_t dot_int16(const std::int16_t* a, const std::int16_t* b, int n);
 float output_unit_score(const std::int16_t* hidden, int dim, const std::int16_t* weights, std::int32_t bias,
                         std::int32_t multiplier, float scale);
 
+// Hidden-data mode: the output layer applied to a row of int16 hidden values. The layer record
+// and the parameter record of the output-layer object, in their field order.
+struct hid_layer_record {
+  std::int32_t hidden_dim;
+  std::int32_t units_per_block;
+  std::int32_t ring_length;
+  std::int32_t block_count;
+  std::int32_t multiplier;
+  float scale;
+  const std::int16_t* weights;  // one row of hidden_dim values per output unit
+  const std::int32_t* bias;     // one per output unit
+  std::int32_t unit_count;      // output units held (rows of weights and bias)
+};
+struct hid_param_record {
+  std::int32_t kept0;
+  std::int32_t special_a;  // lowered by the second penalty
+  std::int32_t special_b;  // lowered by the first penalty, like the silence columns
+  std::int32_t kept3;
+  float prior_weight;
+  float offset;
+  float out_scale;
+  float penalty_a;  // first penalty
+  float penalty_b;  // second penalty
+  std::vector<std::int32_t> silence;  // silence columns
+  std::vector<float> priors;          // state prior of every column (from the model set)
+};
+struct hid_output {
+  hid_param_record* params;
+  hid_layer_record* layer;
+};
+
 // The per-frame state-score cache the decoder wrapper owns and the search resets every frame.
 // Rows are indexed by state id; an entry counts as cached by its own flag, so a score of 0 or
 // above is cached like any other, and each id is listed once per frame.

@@ -123,8 +123,11 @@ int viterbi_decode::dbn_row_of(int frame) const {
   return static_cast<int>(is_dbn_skip ? u >> 1 : u);
 }
 
-bool viterbi_decode::fetch_dbn_row(int row) {
-  ring_reader<float>* it = m_pDbnIter;
+namespace {
+// Copies row `row` of a frame reader (counted from its first held row) into out; false when the
+// reader does not hold it.
+bool fetch_reader_row(ring_reader<float>* it, int row, void* out_vec_bytes, std::size_t* out_size,
+                      std::vector<char>* scratch) {
   if (!it || row < 0) return false;
   data_buffer<float>* buf = it->buffer();
   std::lock_guard<std::recursive_mutex> g(buf->mutex());
@@ -139,13 +142,80 @@ bool viterbi_decode::fetch_dbn_row(int row) {
   if (span == 0) return false;
   std::size_t at = static_cast<std::size_t>(it->position() - begin) + static_cast<std::size_t>(off % span);
   if (at >= span) at -= span;
-  m_vRow.resize(bytes / sizeof(float));
-  char* out = reinterpret_cast<char*>(m_vRow.data());
+  scratch->resize(bytes);
   const std::size_t first_part = std::min<std::size_t>(bytes, span - at);
-  std::memcpy(out, begin + at, first_part);
-  if (first_part < bytes) std::memcpy(out + first_part, begin, bytes - first_part);
+  std::memcpy(scratch->data(), begin + at, first_part);
+  if (first_part < bytes) std::memcpy(scratch->data() + first_part, begin, bytes - first_part);
+  (void)out_vec_bytes;
+  *out_size = bytes;
+  return true;
+}
+
+thread_local std::vector<char> t_row_bytes;
+}  // namespace
+
+bool viterbi_decode::fetch_dbn_row(int row) {
+  std::size_t size = 0;
+  if (!fetch_reader_row(m_pDbnIter, row, nullptr, &size, &t_row_bytes)) return false;
+  m_vRow.resize(size / sizeof(float));
+  std::memcpy(m_vRow.data(), t_row_bytes.data(), m_vRow.size() * sizeof(float));
   m_nRowWidth = static_cast<int>(m_vRow.size());
   return true;
+}
+
+bool viterbi_decode::fetch_hidden_row(int row) {
+  std::size_t size = 0;
+  if (!fetch_reader_row(m_pHidIter, row, nullptr, &size, &t_row_bytes)) return false;
+  m_vHidden.resize(size / sizeof(std::int16_t));
+  std::memcpy(m_vHidden.data(), t_row_bytes.data(), m_vHidden.size() * sizeof(std::int16_t));
+  return true;
+}
+
+int viterbi_decode::set_hidden_data_buf(data_buffer<float>* source) {
+  if (m_pHidIter) return 0;
+  m_pHidIter = source ? source->reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_hidden_data") : nullptr;
+  if (!m_pHidIter) {
+    log_error("viterbi_decode::set_hidden_data_buf : set dbn hidden_data_buf iter failed");
+    return scom::ret_code(scom::ec::fail);
+  }
+  return 0;
+}
+
+float viterbi_decode::hidden_state_score(const sres::hmm_state* state, const std::int16_t* hidden, int count) {
+  const hid_output* out = m_pHidWeights;
+  if (!state || !out || !out->params || !out->layer || !hidden) return LZ;
+  const hid_layer_record& L = *out->layer;
+  const hid_param_record& P = *out->params;
+  const int c = column_of(state);
+  if (c < 0) return LZ;
+  const unsigned uu = static_cast<unsigned>(m_nVecIndex + m_uDbnOffset);
+  const int r = static_cast<int>(is_dbn_skip ? uu >> 1 : uu);
+  if (m_pHidAux) {
+    auto it = m_pHidAux->find(r);
+    if (it != m_pHidAux->end()) {
+      auto jt = it->second.find(c);
+      if (jt != it->second.end()) return jt->second;
+    }
+  }
+  const long long t = static_cast<long long>(m_nVecIndex) + m_uDbnOffset;
+  const long long h = L.ring_length / 2;
+  long long block = 0;
+  if (t >= h && L.block_count > 0) {
+    const long long p = is_dbn_skip ? (t - h) % 2 : 0;
+    block = ((t - h - p) % L.block_count + L.block_count) % L.block_count;
+  }
+  const long long u = L.block_count > 0 ? block * L.units_per_block / L.block_count + c : c;
+  // The unit must be one the layer holds, and the row as long as the hidden dimension.
+  if (u < 0 || u >= L.unit_count || L.hidden_dim <= 0 || count < L.hidden_dim || !L.weights || !L.bias) return LZ;
+  const float raw = output_unit_score(hidden, L.hidden_dim, L.weights + u * L.hidden_dim, L.bias[u], L.multiplier,
+                                      L.scale);
+  const float prior = c < static_cast<int>(P.priors.size()) ? P.priors[c] : 0.0f;
+  float score = (raw - P.prior_weight * prior + P.offset) * P.out_scale;
+  const bool silence = std::find(P.silence.begin(), P.silence.end(), c) != P.silence.end();
+  if (silence || c == P.special_b) score -= P.penalty_a * P.out_scale;
+  else if (c == P.special_a) score -= P.penalty_b * P.out_scale;
+  if (m_pHidAux) (*m_pHidAux)[r][c] = score;
+  return score;
 }
 
 void viterbi_decode::set_callback(int kind, callback fn, void* user) {
@@ -520,6 +590,28 @@ float viterbi_decode::calc_like(int* err) {
       const int c = m_pStateMap && m_nFilState < m_nStateMapSize ? m_pStateMap[m_nFilState] : m_nFilState;
       m_vFilScores.push_back(row[c]);
     }
+  } else if (hidden_mode()) {
+    const int r = dbn_row_of(m_nVecIndex);
+    if (!fetch_hidden_row(r)) {
+      log_error("viterbi_decode::CalcLike no hidden row %d for frame %d", r, m_nVecIndex);
+      *err = scom::ret_code(scom::ec::data_not_found);
+      return LZ;
+    }
+    log_debug("viterbi_decode::CalcLike m_nVecIndex=%d, m_uDbnOffset=%d, score_id=%d, score_temp_ptr=%ld, "
+              "(*score_temp_ptr)[0][0]=%f",
+              m_nVecIndex, m_uDbnOffset, r, reinterpret_cast<long>(m_vHidden.data()),
+              m_vHidden.empty() ? 0.0 : static_cast<double>(m_vHidden[0]));
+    if (m_nFilState >= 0 && m_pModelRes) {
+      const sres::hmm_def* fil = m_pModelRes->GetHMMByName("fil");
+      if (fil && fil->state_count > 2 && fil->states && fil->states[0])
+        m_vFilScores.push_back(
+            hidden_state_score(fil->states[0], m_vHidden.data(), static_cast<int>(m_vHidden.size())));
+    }
+    if (is_update_dbn_ite) {
+      const long long first = m_pHidIter->frames_advanced();
+      for (long long k = first; k < r; ++k)
+        if (m_pHidIter->advance() != 0) break;
+    }
   } else if (m_pDbnIter) {
     const int r = dbn_row_of(m_nVecIndex);
     if (!fetch_dbn_row(r)) {
@@ -663,7 +755,8 @@ float viterbi_decode::state_score(const sres::hmm_state* state, const float* row
   }
   float v = 0.0f;
   if (m_pScoreCache && score_cache_lookup(m_pScoreCache, 0, state->id, &v) == 0) return v;
-  v = mixture_score(state, m_pStatic, m_pDelta, m_pAccel) * m_fScale;
+  v = hidden_mode() ? hidden_state_score(state, m_vHidden.data(), static_cast<int>(m_vHidden.size()))
+                    : mixture_score(state, m_pStatic, m_pDelta, m_pAccel) * m_fScale;
   if (m_pScoreCache) score_cache_store(m_pScoreCache, 0, state->id, v);
   return v;
 }
@@ -773,6 +866,8 @@ float viterbi_decode::score_hmm_range(int first, const sres::hmm_def* hmm, int e
       if (r < 0 || r >= static_cast<int>(m_pScoreVec->size()) || !(*m_pScoreVec)[r]) return LZ;
       row = (*m_pScoreVec)[r];
       m_nRowWidth = -1;
+    } else if (hidden_mode()) {
+      if (!fetch_hidden_row(dbn_row_of(f))) return LZ;
     } else if (m_pDbnIter) {
       if (!fetch_dbn_row(dbn_row_of(f))) return LZ;
       row = m_vRow.data();
@@ -799,7 +894,13 @@ float viterbi_decode::score_hmm_range(int first, const sres::hmm_def* hmm, int e
       if (!(carried[j] > LZ)) continue;
       const sres::hmm_state* st = hmm->states[j - 1];
       float ss;
-      if (row) {
+      if (hidden_mode()) {
+        // The single-HMM scorer reads the hidden row of frame f.
+        const int saved = m_nVecIndex;
+        m_nVecIndex = f;
+        ss = hidden_state_score(st, m_vHidden.data(), static_cast<int>(m_vHidden.size()));
+        m_nVecIndex = saved;
+      } else if (row) {
         int c = column_of(st);
         if (std::strstr(hmm->name, "cn+") && !is_known_cn_state(st->id)) c = 6558;
         ss = c >= 0 && (m_nRowWidth < 0 || c < m_nRowWidth) ? row[c] : LZ;

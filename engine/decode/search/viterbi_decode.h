@@ -6,6 +6,7 @@
 // records every HMM exit as a path link; links no token reaches are collected every 50th frame.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "engine/decode/search/net_records.h"
@@ -14,6 +15,7 @@
 #include "engine/decode/decinvoke/decoded_unit.h"
 
 struct score_cache;
+struct hid_output;
 template <class T>
 class feature_buffer;
 template <class T>
@@ -49,6 +51,14 @@ class viterbi_decode {
   // Iterator mode: the source's "dbn_score" frame reader (kept unless one is set); 0x80000000
   // with a log line when the source gives none.
   int set_dbn_res(data_buffer<float>* source);
+  // Hidden-data mode: the output-layer object (code 27), the hidden-row reader (28/29) and the
+  // row cache shared with the module (code 30: score row -> column -> score).
+  void set_hid_weights(hid_output* weights) { m_pHidWeights = weights; }
+  int set_hidden_data_buf(data_buffer<float>* source);
+  void set_hid_iter(ring_reader<float>* reader) { m_pHidIter = reader; }
+  void set_hid_aux(std::map<int, std::map<int, float>>* cache) { m_pHidAux = cache; }
+  // The state's score from a row of int16 hidden values (count values).
+  float hidden_state_score(const sres::hmm_state* state, const std::int16_t* hidden, int count);
   // The reader directly (the wrapper's code 14).
   void set_dbn_iter(ring_reader<float>* reader) { m_pDbnIter = reader; }
   void set_score_cache(score_cache* cache) { m_pScoreCache = cache; }
@@ -131,7 +141,10 @@ class viterbi_decode {
   float m_fScale = 1.0f;
 
  private:
-  bool neural() const { return m_pScoreVec != nullptr || m_pDbnIter != nullptr; }
+  bool neural() const { return m_pScoreVec != nullptr || m_pDbnIter != nullptr || hidden_mode(); }
+  bool hidden_mode() const { return !m_pScoreVec && m_pHidWeights && m_pHidIter; }
+  // Copies hidden row `row` into m_vHidden; false when the reader does not hold it.
+  bool fetch_hidden_row(int row);
   // Copies score row `row` of the iterator into m_vRow; false when the reader does not hold it.
   bool fetch_dbn_row(int row);
   int dbn_row_of(int frame) const;
@@ -176,6 +189,10 @@ class viterbi_decode {
   const std::vector<const float*>* m_pScoreVec = nullptr;
   ring_reader<float>* m_pDbnIter = nullptr;
   std::vector<float> m_vRow;  // the iterator's current row
+  hid_output* m_pHidWeights = nullptr;
+  ring_reader<float>* m_pHidIter = nullptr;
+  std::map<int, std::map<int, float>>* m_pHidAux = nullptr;
+  std::vector<std::int16_t> m_vHidden;  // current hidden row
   int m_nRowWidth = -1;       // values of the current row (-1: unknown, a bare vector row)
   int m_nError = 0;  // code of a failure that cleared the search
   feature_buffer<float>* m_pFeatures = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -787,6 +788,62 @@ TEST(ViterbiSearch, IteratorRowsScoreLikeTheVectorAndAreReleased) {
 
   viterbi_decode none;
   EXPECT_EQ(none.set_dbn_res(nullptr), static_cast<int>(0x80000000u));
+}
+
+TEST(ViterbiSearch, HiddenDataScoresFromSyntheticLayerRecords) {
+  // 8 hidden values; 6 output units: unit u's weights are all u + 1; frame f's hidden values all
+  // f + 1. Ring length 4 (half 2), 2 blocks of 4 units per 2 blocks: unit = 2 block + column.
+  std::vector<std::int16_t> weights(6 * 8);
+  for (int u = 0; u < 6; ++u)
+    for (int i = 0; i < 8; ++i) weights[u * 8 + i] = static_cast<std::int16_t>(u + 1);
+  std::vector<std::int32_t> bias(6, 0);
+  hid_layer_record layer{8, 4, 4, 2, 0, 1.0f / 64, weights.data(), bias.data(), 6};
+  hid_param_record params{0, 1, -5, 0, 1.0f, 0.0f, 1.0f, 2.0f, 3.0f, {0}, {0.0f, 0.5f, 1.0f}};
+  hid_output out{&params, &layer};
+  feature_buffer<float> hidden;
+  ASSERT_GT(hidden.set_dims(4, 1, 100), 0);  // 8 int16 values a row
+  for (int f = 0; f < 6; ++f) {
+    std::vector<std::int16_t> row(8, static_cast<std::int16_t>(f + 1));
+    ASSERT_EQ(hidden.write(row.data(), 16), 0);
+  }
+  model_set set;
+  const auto* h = set.add("h", 3, {frame_of(0.0f)}, 0.0f, 0.0f);
+  struct { int frame, column; bool skip; float expected; } cases[] = {
+      {0, 0, false, 0.125f - 2.0f},  // silence column: first penalty
+      {1, 1, false, 0.5f - 0.5f - 3.0f},  // special column: second penalty
+      {2, 2, false, 1.125f - 1.0f},  // t = half: block 0
+      {3, 1, false, 2.0f - 0.5f - 3.0f},  // block 1: unit 3
+      {4, 0, false, 0.625f - 2.0f},  // block 0 again
+      {3, 2, true, 0.75f - 1.0f},  // skip: row 1, block (3 - 2 - 1) mod 2 = 0
+  };
+  for (const auto& c : cases) {
+    h->states[0]->id = c.column;
+    std::map<int, std::map<int, float>> aux;
+    viterbi_decode v;
+    v.set_hid_weights(&out);
+    ASSERT_EQ(v.set_hidden_data_buf(&hidden), 0);
+    v.set_hid_aux(&aux);
+    v.set_param(96, c.skip ? 1 : 0);
+    EXPECT_FLOAT_EQ(v.score_hmm_range(c.frame, h, c.frame + 1, nullptr), c.expected) << c.frame << "," << c.column;
+    const int row = c.skip ? c.frame / 2 : c.frame;
+    ASSERT_EQ(aux.count(row), 1u);
+    EXPECT_FLOAT_EQ(aux[row][c.column], c.expected);
+    aux[row][c.column] = 42.0f;  // a cached column is not computed again
+    EXPECT_EQ(v.score_hmm_range(c.frame, h, c.frame + 1, nullptr), 42.0f);
+  }
+  // The frame scoring of the search reads the same scores.
+  h->states[0]->id = 2;
+  auto net = make_net({{{3, nullptr, "start"}, {1, h, "h"}, {4, nullptr, "end"}}, {{0, 1, 0}, {1, 2, 0}}});
+  viterbi_decode v;
+  v.init();
+  v.set_hid_weights(&out);
+  ASSERT_EQ(v.set_hidden_data_buf(&hidden), 0);
+  v.start(-1, net->head, nullptr);
+  const auto x = frame_of(0.0f);
+  ASSERT_EQ(v.process_frame(x.data(), 39), 0);
+  EXPECT_FLOAT_EQ(v.best_score(), 3 * 1 / 8.0f - 1.0f);  // frame 0, column 2: unit 2
+  viterbi_decode none;
+  EXPECT_EQ(none.set_hidden_data_buf(nullptr), static_cast<int>(0x80000000u));
 }
 
 TEST(ViterbiSearch, SetParamCodes) {
