@@ -1,0 +1,121 @@
+#pragma once
+// Real inputs of the search's tests and benchmark: the text module's paper of a text with the
+// staged English dictionary's readings, the staged CI model, and espeak-ng speech at 16 kHz.
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/res/acoustic/hmm_res.h"
+#include "engine/text/textproc/module/testutil/paper_reader.h"
+#include "engine/text/textproc/module/testutil/textproc_world.h"
+#include "engine/text/textproc/module/tree_values.h"
+
+namespace search_test {
+
+inline const std::filesystem::path& staged_dir() {
+  static const std::filesystem::path p = std::filesystem::path(VEK_ENGINE_HOME) / "data" / "en";
+  return p;
+}
+
+inline std::map<std::string, std::vector<std::string>> read_dictionary(const std::vector<std::string>& wanted) {
+  std::map<std::string, std::vector<std::string>> out;
+  std::ifstream in(staged_dir() / "embed_dict.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t bar = line.find('|');
+    if (bar == std::string::npos) continue;
+    const std::string word = line.substr(0, bar);
+    if (std::find(wanted.begin(), wanted.end(), word) == wanted.end()) continue;
+    std::stringstream rest(line.substr(bar + 1));
+    std::string pron;
+    while (std::getline(rest, pron, '|'))
+      if (!pron.empty()) out[word].push_back(pron);
+  }
+  return out;
+}
+
+struct parsed_paper {
+  explicit parsed_paper(const std::string& text) {
+    textproc_test::world::set(w.own, "param", "parser_type", "pt_sentence");
+    auto& m = w.make();
+    if (m.init() == 0 && textproc_test::run_paper(w, m, text) == 0) tree = m.paper_info();
+  }
+  // Gives every word the dictionary's readings; false when a word has none.
+  bool give_readings() {
+    const textproc_test::paper_reader r(tree);
+    std::vector<DOMElement*> words = r.below(r.root(), "word");
+    std::vector<std::string> texts;
+    for (DOMElement* e : words) {
+      std::string t = textproc_test::text_of(e, "content");
+      for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      texts.push_back(t);
+    }
+    const auto dict = read_dictionary(texts);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      auto it = dict.find(texts[i]);
+      if (it == dict.end()) return false;
+      seri::str_arr list;
+      list.items = it->second;
+      if (textproc::put_heap_str_arr(words[i], "symbol", list, &w.heap, 0x11) != 0) return false;
+    }
+    return true;
+  }
+  textproc_test::world w;
+  paper_info_mgr_i* tree = nullptr;
+};
+
+struct synth_state {
+  std::vector<short> wav;
+};
+
+inline int take(short* wav, int count, espeak_EVENT* events) {
+  auto* st = static_cast<synth_state*>(events->user_data);
+  if (wav && count > 0) st->wav.insert(st->wav.end(), wav, wav + count);
+  return 0;
+}
+
+// espeak-ng's "en" voice at 16 kHz (linear resampling).
+inline std::vector<std::int16_t> speak(const std::string& text) {
+  std::vector<std::int16_t> out;
+  static const int rate = [] {
+    const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+    if (r > 0) espeak_SetSynthCallback(take);
+    return r;
+  }();
+  if (rate <= 0) return out;
+  espeak_SetVoiceByName("en");
+  espeak_SetParameter(espeakRATE, 150, 0);
+  synth_state st;
+  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, &st);
+  espeak_Synchronize();
+  const double step = static_cast<double>(rate) / 16000.0;
+  for (double pos = 0; pos + 1 < static_cast<double>(st.wav.size()); pos += step) {
+    const std::size_t i = static_cast<std::size_t>(pos);
+    const double f = pos - static_cast<double>(i);
+    out.push_back(static_cast<std::int16_t>(std::lround(st.wav[i] * (1 - f) + st.wav[i + 1] * f)));
+  }
+  return out;
+}
+
+// The staged CI model, or null when it does not load.
+inline std::unique_ptr<sres::hmm_res> staged_model(const char* file = "am_en_us_ci.hmm") {
+  auto r = std::make_unique<sres::hmm_res>();
+  sres::sr_res_cfg cfg;
+  const std::string path = (staged_dir() / file).string();
+  cfg.set_file(path.c_str());
+  cfg.set_mode(sres::res_mode_binary);
+  if (r->load(&cfg) != 0) return nullptr;
+  return r;
+}
+
+}  // namespace search_test

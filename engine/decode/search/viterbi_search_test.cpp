@@ -1,0 +1,864 @@
+// The search's primitives, its record managers and the Viterbi search on small hand-made models
+// and networks, checked against an independent double-precision Viterbi.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/data/feature_buffer.h"
+#include "engine/decode/search/net_records.h"
+#include "engine/decode/search/search_records.h"
+#include "engine/decode/search/search_score.h"
+#include "engine/decode/search/viterbi_decode.h"
+#include "engine/res/acoustic/hmm_set.h"
+
+namespace {
+constexpr float LZ = k_search_log_zero;
+
+// ---- primitives ------------------------------------------------------------------------------
+
+TEST(SearchPrimitives, LogAddCases) {
+  EXPECT_FLOAT_EQ(log_add(-5.0f, -5.0f), -5.0f + std::log(2.0f));
+  EXPECT_EQ(log_add(0.0f, -10.0f), 0.0f + log_add_table(100));
+  EXPECT_EQ(log_add(0.0f, -10.5f), 0.0f);
+  EXPECT_EQ(log_add(-3.0f, -3.05f), -3.0f + log_add_table(0));
+  EXPECT_EQ(log_add(-3.05f, -3.0f), -3.0f + log_add_table(0));
+}
+
+TEST(SearchPrimitives, GaussDistEdgesAndLanes) {
+  alignas(16) float m[40], x[40], w[40];
+  for (int i = 0; i < 40; ++i) m[i] = x[i] = 0.5f * i, w[i] = 1.0f;
+  float r = -1;
+  gauss_dist40(m, x, &r, w);
+  EXPECT_EQ(r, 0.0f);
+  for (int i = 0; i < 40; ++i) x[i] = m[i] + 1.0f;
+  gauss_dist40(m, x, &r, w);
+  EXPECT_EQ(r, 40.0f);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-30.0f, 30.0f), pw(0.001f, 9.0f);
+  for (int k = 0; k < 200; ++k) {
+    for (int i = 0; i < 40; ++i) m[i] = u(rng), x[i] = u(rng), w[i] = pw(rng);
+    float a = 0, b = 0;
+    gauss_dist40(m, x, &a, w);
+    gauss_dist40_scalar(m, x, &b, w);
+    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << k;
+  }
+}
+
+TEST(SearchPrimitives, DotInt16AndOutputUnit) {
+  alignas(16) std::int16_t a[16], b[16];
+  for (int i = 0; i < 16; ++i) a[i] = static_cast<std::int16_t>(i + 1), b[i] = 2;
+  EXPECT_EQ(dot_int16(a, b, 12), 2 * (1 + 2 + 3 + 4 + 5 + 6 + 7 + 8));
+  EXPECT_EQ(dot_int16(a, b, 7), 0);
+  EXPECT_FLOAT_EQ(output_unit_score(a, 8, b, 4, 3, 0.5f), (3 * 72 + 4) * 0.5f);
+  EXPECT_FLOAT_EQ(output_unit_score(a, 8, b, 4, 0, 0.5f), (72 + 4) * 0.5f);
+}
+
+TEST(SearchPrimitives, ScoreCacheKeepsNonNegativeScoresAndListsOnce) {
+  score_cache c;
+  float v = 0;
+  EXPECT_EQ(score_cache_lookup(&c, 0, 1, &v), -1);  // no rows
+  EXPECT_EQ(score_cache_reset(&c), static_cast<int>(0x80000000u));
+  ASSERT_EQ(score_cache_init(&c, 1, 8), 0);
+  EXPECT_EQ(score_cache_lookup(&c, 0, 3, &v), -1);
+  score_cache_store(&c, 0, 3, 0.0f);
+  score_cache_store(&c, 0, 3, 2.5f);
+  ASSERT_EQ(score_cache_lookup(&c, 0, 3, &v), 0);
+  EXPECT_EQ(v, 2.5f);
+  EXPECT_EQ(c.filled_count[0], 1);
+  EXPECT_EQ(c.filled[0].size(), 1u);
+  score_cache_store(&c, 0, 99, 1.0f);  // outside the width: not cached
+  EXPECT_EQ(score_cache_lookup(&c, 0, 99, &v), -1);
+  EXPECT_EQ(score_cache_lookup(&c, 2, 3, &v), -1);  // grows
+  EXPECT_EQ(c.capacity, 3);
+  EXPECT_EQ(score_cache_reset(&c), 0);
+  EXPECT_EQ(score_cache_lookup(&c, 0, 3, &v), -1);
+  EXPECT_EQ(c.filled_count[0], 0);
+}
+
+TEST(SearchPrimitives, KnownChineseStatesAndRealPhones) {
+  for (int id : {71, 72, 75, 6823, 6827}) EXPECT_TRUE(is_known_cn_state(id)) << id;
+  for (int id : {70, 6828, 6822, -1}) EXPECT_FALSE(is_known_cn_state(id)) << id;
+  net_node n;
+  init_empty_net_node(&n);
+  struct { const char* label; bool real; } cases[] = {
+      {"sil", false}, {"fil", false}, {"sp", false}, {"chfiller", false}, {"sil0", true}, {"ae", true}};
+  for (auto& c : cases) {
+    copy_field(n.label, c.label);
+    EXPECT_EQ(is_real_phone(&n), c.real) << c.label;
+  }
+}
+
+TEST(SearchPrimitives, FillerAfterLastWordOfSentence) {
+  // word node (sentence 1, word 2) -> fil of the next sentence (sentence 2, word 0).
+  net_node nodes[3];
+  net_arc arcs[2];
+  node_label_info info[3];
+  for (int i = 0; i < 3; ++i) {
+    init_empty_net_node(&nodes[i]);
+    init_label_info(&info[i]);
+    nodes[i].label_info = &info[i];
+  }
+  copy_field(nodes[0].label, "t");
+  add_level_entry(&info[0], "sentence", 1, 1, 0);
+  add_level_entry(&info[0], "word", 2, 2, 0);
+  copy_field(nodes[1].label, "fil");
+  add_level_entry(&info[1], "sentence", 1, 1, 0);
+  add_level_entry(&info[1], "word", 5, 5, 0);  // not adjacent
+  copy_field(nodes[2].label, "fil");
+  add_level_entry(&info[2], "sentence", 2, 2, 0);
+  add_level_entry(&info[2], "word", 0, 0, 0);
+  arcs[0] = net_arc{&nodes[1], &nodes[0], 0, nullptr, &arcs[1]};
+  arcs[1] = net_arc{&nodes[2], &nodes[0], 0, nullptr, nullptr};
+  nodes[0].first_out = &arcs[0];
+  EXPECT_EQ(find_filler_after_word(&nodes[0]), &nodes[2]);
+}
+
+// ---- records ---------------------------------------------------------------------------------
+
+struct plain_nodes {
+  std::vector<net_node> n;
+  explicit plain_nodes(int count) : n(count) {
+    for (auto& x : n) init_empty_net_node(&x);
+  }
+};
+
+std::vector<net_node*> active_nets(CSearchInst& inst) {
+  std::vector<net_node*> v;
+  for (TSearchNode* s = inst.head()->next; s != inst.head(); s = s->next) v.push_back(s->net);
+  return v;
+}
+
+TEST(SearchRecords, AttachDetachAndCursor) {
+  plain_nodes p(5);
+  CSearchInst inst;
+  int err = 0;
+  for (auto& n : p.n) ASSERT_NE(inst.attach(&n, &err), nullptr);
+  TSearchNode* first = search_node_of(&p.n[0]);
+  EXPECT_EQ(inst.attach(&p.n[0], &err), nullptr);  // twice: refused, the first stays
+  EXPECT_EQ(search_node_of(&p.n[0]), first);
+  EXPECT_EQ(inst.count(), 5);
+
+  plain_nodes other(1);
+  const auto before = active_nets(inst);
+  inst.detach(&other.n[0]);  // inactive: nothing changes
+  EXPECT_EQ(active_nets(inst), before);
+  EXPECT_EQ(inst.count(), 5);
+
+  // Detaching the node under the cursor mid-walk visits every other node once.
+  std::vector<net_node*> seen;
+  for (TSearchNode* s = inst.first(); !inst.at_end(); s = inst.advance()) {
+    seen.push_back(s->net);
+    if (s->net == &p.n[2]) inst.detach(s->net);
+  }
+  EXPECT_EQ(seen, (std::vector<net_node*>{&p.n[0], &p.n[1], &p.n[2], &p.n[3], &p.n[4]}));
+  EXPECT_EQ(active_nets(inst), (std::vector<net_node*>{&p.n[0], &p.n[1], &p.n[3], &p.n[4]}));
+  EXPECT_EQ(search_node_of(&p.n[2]), nullptr);
+
+  // A freed node is reused before the pool is asked.
+  ASSERT_NE(inst.attach(&p.n[2], &err), nullptr);
+  inst.detach_all();
+  EXPECT_EQ(inst.count(), 0);
+  for (auto& n : p.n) EXPECT_EQ(search_node_of(&n), nullptr);
+
+  EXPECT_EQ(inst.pool_count(), 2u);
+  inst.reset();
+  EXPECT_EQ(inst.pool_count(), 0u);
+  ASSERT_NE(inst.attach(&p.n[0], &err), nullptr);
+  EXPECT_EQ(inst.pool_count(), 2u);  // new pools
+}
+
+TEST(SearchRecords, LinkCollectionKeepsExactlyTheReachableLinks) {
+  CSearchPath path;
+  int err = 0;
+  TPathLinkList* a = path.take_link(nullptr, 0, -1, nullptr, 0, &err);
+  TPathLinkList* b = path.take_link(nullptr, 1, -2, a, 0, &err);
+  TPathLinkList* c = path.take_link(nullptr, 2, -3, b, 0, &err);
+  TPathLinkList* d = path.take_link(nullptr, 2, -3, a, 0, &err);
+  TPathLinkList* e = path.take_link(nullptr, 3, -4, nullptr, 0, &err);
+  (void)e;
+  EXPECT_EQ(path.pool_links(), 5);
+  path.free_all();
+  EXPECT_EQ(path.used_count(), 0);
+  EXPECT_EQ(path.free_count(), 5);
+  for (TPathLinkList* live : {c, d})
+    for (TPathLinkList* l = live; l && !l->mark; l = l->prev) path.keep(l);
+  EXPECT_EQ(path.used_count(), 4);  // a, b, c, d; e unreachable
+  EXPECT_EQ(path.free_count(), 1);
+  // The free link is reused before the pool grows.
+  path.take_link(nullptr, 4, -5, nullptr, 0, &err);
+  EXPECT_EQ(path.pool_links(), 5);
+  path.clear();
+  EXPECT_EQ(path.pool_links(), 0);
+}
+
+// ---- models and networks ---------------------------------------------------------------------
+
+constexpr int k_dim = 13;
+
+// A small set of 1-Gaussian HMMs with chosen transitions, in the image's record layout.
+struct model_set {
+  struct hmm_rec {
+    sres::hmm_def def{};
+    std::vector<sres::hmm_state> states;
+    std::vector<sres::hmm_state*> state_ptrs;
+    std::vector<sres::hmm_mix> mixes;
+    std::vector<sres::hmm_mix*> mix_ptrs;
+    std::vector<float> trans;
+  };
+  std::deque<hmm_rec> hmms;
+  std::deque<std::vector<float, std::allocator<float>>> keep;
+  std::vector<float*> vectors;
+  int next_state = 0;
+  ~model_set() {
+    for (float* v : vectors) std::free(v);
+  }
+  float* vec(const float* src) {
+    auto* v = static_cast<float*>(std::aligned_alloc(16, 40 * sizeof(float)));
+    std::memset(v, 0, 40 * sizeof(float));
+    std::memcpy(v, src, 39 * sizeof(float));
+    vectors.push_back(v);
+    return v;
+  }
+  // N states; means[j] is the 39-value mean of emitting state j; self/forward log probabilities.
+  sres::hmm_def* add(const char* name, int N, const std::vector<std::vector<float>>& means, float self,
+                     float fwd, std::vector<float> gconst = {1.0f}) {
+    hmms.emplace_back();
+    hmm_rec& r = hmms.back();
+    copy_field(r.def.name, name);
+    r.def.state_count = N;
+    r.trans.assign(N * N, LZ);
+    r.trans[0 * N + 1] = 0.0f;
+    for (int j = 1; j <= N - 2; ++j) {
+      r.trans[j * N + j] = self;
+      r.trans[j * N + j + 1] = fwd;
+    }
+    r.def.transp = r.trans.data();
+    r.states.resize(N - 2);
+    r.mixes.resize(N - 2);
+    std::vector<float> ones(39, 1.0f);
+    for (int j = 0; j < N - 2; ++j) {
+      sres::hmm_mix& m = r.mixes[j];
+      m.term = 0.0f;
+      m.gconst = gconst[j % gconst.size()];
+      m.mean = vec(means[j % means.size()].data());
+      m.ivar = vec(ones.data());
+      r.states[j].id = next_state++;
+      r.states[j].mix_count = 1;
+    }
+    for (int j = 0; j < N - 2; ++j) r.mix_ptrs.push_back(&r.mixes[j]);
+    for (int j = 0; j < N - 2; ++j) {
+      r.states[j].mixes = &r.mix_ptrs[j];
+      r.state_ptrs.push_back(&r.states[j]);
+    }
+    r.def.states = r.state_ptrs.data();
+    return &r.def;
+  }
+};
+
+// A network block: nodes in the given order (start first, end last) and arcs.
+struct net_plan {
+  struct node {
+    int type;
+    const sres::hmm_def* hmm;
+    const char* label;
+    int begin = 0, end = 0;
+    int value = 0;
+    int expected = 0;
+  };
+  struct arc {
+    int from, to;
+    float w;
+  };
+  std::vector<node> nodes;
+  std::vector<arc> arcs;
+};
+
+struct net_block {
+  net_head* head = nullptr;
+  std::vector<node_label_info> infos;
+  ~net_block() { std::free(head); }
+};
+
+std::unique_ptr<net_block> make_net(const net_plan& plan, const std::vector<float>& penalties = {}) {
+  auto out = std::make_unique<net_block>();
+  const std::size_t nn = plan.nodes.size(), na = plan.arcs.size();
+  const std::size_t size = sizeof(net_head) + nn * sizeof(net_node) + na * sizeof(net_arc);
+  const std::size_t alloc = (size + 15) / 16 * 16;
+  auto* h = static_cast<net_head*>(std::aligned_alloc(16, alloc));
+  std::memset(h, 0, alloc);
+  h->total_size = static_cast<std::uint32_t>(size);
+  h->version = k_net_version;
+  h->node_count = static_cast<int>(nn);
+  h->arc_count = static_cast<int>(na);
+  h->nodes = reinterpret_cast<net_node*>(h + 1);
+  h->arcs = reinterpret_cast<net_arc*>(h->nodes + nn);
+  out->infos.resize(nn);
+  for (std::size_t i = 0; i < nn; ++i) {
+    net_node& n = h->nodes[i];
+    init_empty_net_node(&n);
+    n.type = plan.nodes[i].type;
+    n.hmm = const_cast<sres::hmm_def*>(plan.nodes[i].hmm);
+    copy_field(n.label, plan.nodes[i].label);
+    copy_field(n.name, plan.nodes[i].label);
+    n.begin_frame = plan.nodes[i].begin;
+    n.end_frame = plan.nodes[i].end;
+    n.value = plan.nodes[i].value;
+    n.expected = static_cast<std::uint8_t>(plan.nodes[i].expected);
+    n.index = static_cast<int>(i);
+    init_label_info(&out->infos[i]);
+    out->infos[i].penalty = i < penalties.size() ? penalties[i] : 0.0f;
+    n.label_info = &out->infos[i];
+  }
+  h->start = &h->nodes[0];
+  h->end = &h->nodes[nn - 1];
+  std::vector<net_arc*> last(nn, nullptr);
+  for (std::size_t k = 0; k < na; ++k) {
+    net_arc& a = h->arcs[k];
+    a.from = &h->nodes[plan.arcs[k].from];
+    a.to = &h->nodes[plan.arcs[k].to];
+    a.score = plan.arcs[k].w;
+    if (last[plan.arcs[k].from]) last[plan.arcs[k].from]->next_out = &a;
+    else a.from->first_out = &a;
+    last[plan.arcs[k].from] = &a;
+  }
+  out->head = h;
+  return out;
+}
+
+std::vector<float> frame_of(float v) { return std::vector<float>(39, v); }
+
+// Independent Viterbi over the expanded states of a chain of HMMs between start and end, in
+// double precision with the same table log-add: the best end score after each frame.
+std::vector<double> reference_chain(const std::vector<const sres::hmm_def*>& chain,
+                                    const std::vector<std::vector<float>>& frames) {
+  struct st {
+    const sres::hmm_def* h;
+    int j;
+  };
+  std::vector<st> states;
+  for (auto* h : chain)
+    for (int j = 1; j <= static_cast<int>(h->state_count) - 2; ++j) states.push_back({h, j});
+  const double lz = -1e10;
+  std::vector<double> score(states.size(), lz);
+  std::vector<double> out;
+  auto emit = [](const sres::hmm_state* s, const std::vector<float>& x) {
+    const sres::hmm_mix* m = s->mixes[0];
+    double d = 0;
+    for (int i = 0; i < 39; ++i) d += double(x[i] - m->mean[i]) * (x[i] - m->mean[i]) * m->ivar[i];
+    return (m->gconst + d) * -0.5 + m->term;
+  };
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    std::vector<double> next(states.size(), lz);
+    for (std::size_t k = 0; k < states.size(); ++k) {
+      const auto [h, j] = states[k];
+      const int N = h->state_count;
+      double best = lz;
+      // from the previous state (inside the HMM or the previous HMM's exit)
+      if (k == 0) {
+        if (f == 0) best = 0.0;
+      } else if (j == 1) {
+        const auto [ph, pj] = states[k - 1];
+        const int pN = ph->state_count;
+        if (score[k - 1] > lz) best = score[k - 1] + ph->transp[pj * pN + pN - 1];
+      } else if (score[k - 1] > lz) {
+        best = score[k - 1] + h->transp[(j - 1) * N + j];
+      }
+      if (score[k] > lz) best = std::max(best, score[k] + h->transp[j * N + j]);
+      if (best > lz) next[k] = best + emit(h->states[j - 1], frames[f]);
+    }
+    score = next;
+    const auto [lh, lj] = states.back();
+    const int lN = lh->state_count;
+    out.push_back(score.back() > lz ? score.back() + lh->transp[lj * lN + lN - 1] : lz);
+  }
+  return out;
+}
+
+float end_best(viterbi_decode& v) {
+  TSearchNode* s = search_node_of(v.network()->end);
+  return s ? s->best : LZ;
+}
+
+struct chain_fixture {
+  model_set set;
+  const sres::hmm_def* a;
+  const sres::hmm_def* b;
+  std::unique_ptr<net_block> net;
+  std::vector<std::vector<float>> frames;
+  chain_fixture() {
+    a = set.add("a", 5, {frame_of(0.0f), frame_of(0.2f), frame_of(0.4f)}, std::log(0.6f), std::log(0.4f));
+    b = set.add("b", 5, {frame_of(1.0f), frame_of(1.2f), frame_of(1.4f)}, std::log(0.7f), std::log(0.3f));
+    net = make_net({{{3, nullptr, "start"}, {1, a, "a"}, {1, b, "b"}, {4, nullptr, "end"}},
+                    {{0, 1, 0}, {1, 2, 0}, {2, 3, 0}}});
+    std::mt19937 rng(3);
+    std::normal_distribution<float> noise(0.0f, 0.05f);
+    for (int f = 0; f < 24; ++f) {
+      const float base = f < 10 ? 0.2f * (f / 3) : 1.0f + 0.2f * ((f - 10) / 5);
+      std::vector<float> x(39);
+      for (auto& v : x) v = base + noise(rng);
+      frames.push_back(x);
+    }
+  }
+};
+
+TEST(ViterbiSearch, EndScoreMatchesIndependentViterbiWithAndWithoutCache) {
+  chain_fixture fx;
+  const auto ref = reference_chain({fx.a, fx.b}, fx.frames);
+  for (bool cached : {false, true}) {
+    viterbi_decode v;
+    ASSERT_EQ(v.init(), 0);
+    v.set_param(82, 100000);  // nothing pruned
+    score_cache cache;
+    if (cached) {
+      score_cache_init(&cache, 1, 16);
+      v.set_score_cache(&cache);
+    }
+    ASSERT_EQ(v.start(-1, fx.net->head, nullptr), 0);
+    for (std::size_t f = 0; f < fx.frames.size(); ++f) {
+      ASSERT_EQ(v.process_frame(fx.frames[f].data(), 39), 0);
+      const float got = end_best(v);
+      if (ref[f] <= -1e9) EXPECT_EQ(got, LZ) << f;
+      else EXPECT_NEAR(got, ref[f], 1e-3 * std::max(1.0, std::fabs(ref[f]))) << "frame " << f << " cache " << cached;
+    }
+    EXPECT_EQ(v.searched_frames(), 24);
+    v.fini();
+  }
+}
+
+TEST(ViterbiSearch, TwoThreadsOnOneSetAgree) {
+  chain_fixture fx;
+  std::vector<float> out[2];
+  auto run = [&](int k) {
+    viterbi_decode v;
+    v.init();
+    v.set_param(82, 100000);
+    v.start(-1, fx.net->head, nullptr);
+    for (auto& fr : fx.frames) {
+      v.process_frame(fr.data(), 39);
+      out[k].push_back(end_best(v));
+    }
+  };
+  std::thread t0(run, 0), t1(run, 1);
+  t0.join();
+  t1.join();
+  EXPECT_EQ(out[0], out[1]);
+}
+
+TEST(ViterbiSearch, NetworkCases) {
+  model_set set;
+  const auto* a = set.add("a", 5, {frame_of(0.0f)}, std::log(0.5f), std::log(0.5f));
+  const auto* big = set.add("big", 8, {frame_of(0.0f)}, std::log(0.5f), std::log(0.5f));
+  const auto x = frame_of(0.0f);
+  {  // start node without arcs: no active node, LOG_ZERO every frame
+    auto net = make_net({{{3, nullptr, "start"}, {1, a, "a"}, {4, nullptr, "end"}}, {}});
+    viterbi_decode v;
+    v.init();
+    ASSERT_EQ(v.start(-1, net->head, nullptr), 0);
+    for (int f = 0; f < 3; ++f) {
+      EXPECT_EQ(v.process_frame(x.data(), 39), 0);
+      EXPECT_EQ(v.best_score(), LZ);
+      EXPECT_EQ(v.inst().count(), 0);
+    }
+  }
+  {  // an 8-state HMM is refused with 6
+    auto net = make_net({{{3, nullptr, "start"}, {1, big, "big"}, {4, nullptr, "end"}}, {{0, 1, 0}, {1, 2, 0}}});
+    viterbi_decode v;
+    v.init();
+    EXPECT_EQ(v.start(-1, net->head, nullptr), 6);
+    EXPECT_EQ(v.inst().count(), 0);
+  }
+  {  // a negative arc weight adds nothing; a positive one is subtracted
+    for (float w : {-5.0f, 0.0f, 2.0f}) {
+      auto net = make_net({{{3, nullptr, "start"}, {1, a, "a"}, {4, nullptr, "end"}}, {{0, 1, w}, {1, 2, 0}}});
+      viterbi_decode v;
+      v.init();
+      v.start(-1, net->head, nullptr);
+      TSearchNode* s = search_node_of(v.network()->nodes + 1);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->tokens[0].score, w > 0 ? -w : 0.0f) << w;
+      EXPECT_EQ(s->tokens[0].penalty, w > 0 ? w : 0.0f);
+    }
+  }
+  {  // first node wins equal bests
+    auto net = make_net({{{3, nullptr, "start"}, {1, a, "a1"}, {1, a, "a2"}, {4, nullptr, "end"}},
+                         {{0, 1, 0}, {0, 2, 0}, {1, 3, 0}, {2, 3, 0}}});
+    viterbi_decode v;
+    v.init();
+    v.start(-1, net->head, nullptr);
+    v.process_frame(x.data(), 39);
+    ASSERT_NE(v.best_node(), nullptr);
+    EXPECT_EQ(v.best_node()->net, v.network()->nodes + 1);
+  }
+  {  // every node under the beam (a negative width puts even the best below): all detached, for good
+    auto net = make_net({{{3, nullptr, "start"}, {1, a, "a"}, {4, nullptr, "end"}}, {{0, 1, 0}, {1, 2, 0}}});
+    viterbi_decode v;
+    v.init();
+    v.start(-1, net->head, nullptr);
+    EXPECT_EQ(v.inst().count(), 1);
+    v.set_param(82, -1);
+    v.process_frame(x.data(), 39);
+    EXPECT_EQ(v.inst().count(), 0);
+    v.set_param(82, 1000);
+    for (int f = 0; f < 3; ++f) {
+      EXPECT_EQ(v.process_frame(x.data(), 39), 0);
+      EXPECT_EQ(v.best_score(), LZ);
+    }
+    EXPECT_EQ(v.inst().count(), 0);
+    EXPECT_EQ(v.received_frames(), 4);
+  }
+  {  // window slack 2: a node with frames [5, 6] is attached only inside [3, 8]
+    auto net = make_net({{{3, nullptr, "start"}, {1, a, "a", 5, 6}, {4, nullptr, "end"}}, {{0, 1, 0}, {1, 2, 0}}});
+    viterbi_decode v;
+    v.init();
+    v.start(2, net->head, nullptr);
+    EXPECT_EQ(v.inst().count(), 1);
+    v.process_frame(x.data(), 39);  // frame 0 < 5 - 2: detached
+    EXPECT_EQ(search_node_of(v.network()->nodes + 1), nullptr);
+  }
+}
+
+TEST(ViterbiSearch, TieRulesWithAndWithoutNeuralScores) {
+  // start -> A (one emitting state, exits every frame with a new link) -> B (two states) -> end.
+  // All transitions log 1; state scores A 0, B1 -1, B2 0 (mixtures: the constant; neural: the row).
+  // On frame 3 B2's two predecessors tie at -1: B1 carries A's exit of frame 1, B2 itself that of
+  // frame 0. Without neural scores j-1 wins, with them the self-loop.
+  model_set set;
+  const auto* a = set.add("A", 3, {frame_of(0.0f)}, 0.0f, 0.0f, {0.0f});
+  const auto* b = set.add("B", 4, {frame_of(0.0f)}, 0.0f, 0.0f, {2.0f, 0.0f});
+  auto net = make_net({{{3, nullptr, "start"}, {1, a, "A"}, {1, b, "B"}, {4, nullptr, "end"}},
+                       {{0, 1, 0}, {1, 2, 0}, {2, 3, 0}}});
+  std::vector<float> row{0.0f, -1.0f, 0.0f};
+  std::vector<const float*> rows(8, row.data());
+  const auto x = frame_of(0.0f);
+  for (bool neural : {false, true}) {
+    viterbi_decode v;
+    v.init();
+    v.set_param(82, 1000);
+    if (neural) v.set_score_vector(&rows);
+    v.start(-1, net->head, nullptr);
+    for (int f = 0; f < 4; ++f) ASSERT_EQ(v.process_frame(x.data(), 39), 0);
+    TSearchNode* s = search_node_of(v.network()->nodes + 2);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->tokens[2].score, -1.0f) << neural;
+    ASSERT_NE(s->tokens[2].link, nullptr);
+    const int frame = s->tokens[2].link->frame;  // a packed field: read by value
+    EXPECT_EQ(frame, neural ? 0 : 1) << neural;
+  }
+}
+
+TEST(ViterbiSearch, BucketPruningKeepsTheCrossingBucketWhole) {
+  // Parallel one-state HMMs entered with penalties; beam 10, so bucket = trunc(10 - penalty).
+  model_set set;
+  const auto* h = set.add("h", 3, {frame_of(0.0f)}, 0.0f, 0.0f, {0.0f});
+  const std::vector<float> pens{3.0f, 0.5f, 0.0f, 10.0f, 0.7f, 12.0f};  // buckets 7, 9, 10, 0, 9, <0
+  net_plan plan;
+  plan.nodes.push_back({3, nullptr, "start"});
+  for (std::size_t i = 0; i < pens.size(); ++i) plan.nodes.push_back({1, h, "h"});
+  plan.nodes.push_back({4, nullptr, "end"});
+  const int end = static_cast<int>(pens.size()) + 1;
+  for (std::size_t i = 0; i < pens.size(); ++i) {
+    plan.arcs.push_back({0, static_cast<int>(i) + 1, pens[i]});
+    plan.arcs.push_back({static_cast<int>(i) + 1, end, 0.0f});
+  }
+  auto net = make_net(plan);
+  viterbi_decode v;
+  v.init();
+  v.set_param(82, 10);
+  v.set_param(81, 1);
+  v.set_param(101, 1);
+  ASSERT_EQ(v.start(-1, net->head, nullptr), 0);
+  EXPECT_EQ(v.inst().count(), 6);
+  const auto x = frame_of(0.0f);
+  ASSERT_EQ(v.process_frame(x.data(), 39), 0);
+  std::vector<int> kept;
+  for (TSearchNode* s = v.inst().head()->next; s != v.inst().head(); s = s->next)
+    if (s->net->type == 1) kept.push_back(s->net->index);
+  // Best bucket first; inside a bucket the reverse of the active order.
+  EXPECT_EQ(kept, (std::vector<int>{3, 5, 2}));
+}
+
+TEST(ViterbiSearch, LinkCollectionKeepsExactlyTheReachableLinks) {
+  chain_fixture fx;
+  viterbi_decode v;
+  v.init();
+  v.set_param(82, 100000);
+  v.start(-1, fx.net->head, nullptr);
+  for (int f = 0; f <= 50; ++f) ASSERT_EQ(v.process_frame(fx.frames[f % fx.frames.size()].data(), 39), 0);
+  std::set<TPathLinkList*> reachable, used;
+  for (TSearchNode* s = v.inst().head()->next; s != v.inst().head(); s = s->next)
+    for (int i = 0; i < s->state_count; ++i)
+      for (TPathLinkList* l = s->tokens[i].link; l; l = l->prev) reachable.insert(l);
+  for (TPathLinkList* l = v.paths().used_head()->list_next; l != v.paths().used_head(); l = l->list_next) {
+    used.insert(l);
+    EXPECT_EQ(l->mark, 1);
+  }
+  EXPECT_EQ(used, reachable);
+  EXPECT_GT(v.paths().free_count(), 0);
+  EXPECT_EQ(v.paths().free_count() + v.paths().used_count(), v.paths().pool_links());
+}
+
+TEST(ViterbiSearch, ScoreVectorRowsAndMissingRow) {
+  viterbi_decode v;
+  std::vector<float> r(4, 0.0f);
+  std::vector<const float*> rows(5, r.data());
+  v.set_score_vector(&rows);
+  v.set_param(96, 1);
+  v.set_param(103, 0);
+  std::vector<int> got;
+  for (int f = 0; f < 5; ++f) got.push_back(v.score_vec_row(f, 0));
+  EXPECT_EQ(got, (std::vector<int>{0, 0, 2, 2, 4}));
+  EXPECT_EQ(v.score_vec_row(5, 0), 4);
+  EXPECT_EQ(v.score_vec_row(6, 0), 4);  // past the end: two rows back
+  v.set_param(103, 1);
+  got.clear();
+  for (int f = 0; f < 4; ++f) got.push_back(v.score_vec_row(f, 0));
+  EXPECT_EQ(got, (std::vector<int>{1, 1, 3, 3}));
+  EXPECT_EQ(v.score_vec_row(5, 0), 4);  // 5 past the end: one back
+  v.set_param(96, 0);
+  v.set_param(104, 2);
+  EXPECT_EQ(v.score_vec_row(1, 0), 3);
+
+  model_set set;
+  const auto* h = set.add("h", 5, {frame_of(0.0f)}, std::log(0.5f), std::log(0.5f));
+  auto net = make_net({{{3, nullptr, "start"}, {1, h, "h"}, {4, nullptr, "end"}}, {{0, 1, 0}, {1, 2, 0}}});
+  std::vector<const float*> two{r.data(), r.data()};
+  viterbi_decode s;
+  s.init();
+  s.set_score_vector(&two);
+  s.start(-1, net->head, nullptr);
+  const auto x = frame_of(0.0f);
+  EXPECT_EQ(s.process_frame(x.data(), 39), 0);
+  EXPECT_EQ(s.process_frame(x.data(), 39), 0);
+  EXPECT_EQ(s.process_frame(x.data(), 39), 0x807);  // no row 2
+  EXPECT_EQ(s.received_frames(), 2);
+  EXPECT_EQ(s.searched_frames(), 2);
+}
+
+TEST(ViterbiSearch, BufferOnlySearchGroupsNodesByUnit) {
+  model_set set;
+  const auto* a = set.add("a", 5, {frame_of(0.0f)}, std::log(0.5f), std::log(0.5f));
+  const auto* b = set.add("b", 5, {frame_of(1.0f)}, std::log(0.5f), std::log(0.5f));
+  auto frames_of = [](int n) {
+    std::vector<std::vector<float>> f;
+    for (int i = 0; i < n; ++i) f.push_back(frame_of(i < 3 ? 0.0f : 1.0f));
+    return f;
+  };
+  struct case_t {
+    const char* what;
+    int end_units;
+    int b_begin;
+    int rc;
+    std::vector<std::vector<std::string>> lists;
+  } cases[] = {
+      {"grouped", 2, 3, 0, {{"a"}, {"b", "b2"}}},
+      {"unit index 0", 0, 3, 0, {}},
+      {"first of unit unscorable", 2, 6, static_cast<int>(0x80000000u), {{"a"}, {"b2"}}},
+  };
+  for (const auto& c : cases) {
+    // b2 comes first in the network but b is the unit's first node: b goes to the front.
+    auto net = make_net({{{3, nullptr, "start"},
+                          {1, a, "a", 0, 3, 0, 1},
+                          {1, b, "b2", 3, 6, 1, 0},
+                          {1, b, "b", c.b_begin, 6, 1, 1},
+                          {4, nullptr, "end", 0, 0, c.end_units, 0}},
+                         {{0, 1, 0}, {1, 2, 0}, {1, 3, 0}, {2, 4, 0}, {3, 4, 0}}});
+    viterbi_decode v;
+    v.init();
+    ASSERT_EQ(v.start(0, net->head, nullptr), 0) << c.what;
+    EXPECT_EQ(v.inst().count(), 0);  // nothing searched
+    for (const auto& f : frames_of(6)) ASSERT_EQ(v.process_frame(f.data(), 39), 0);
+    EXPECT_EQ(v.buffered_frames(), 6);
+    EXPECT_EQ(v.searched_frames(), 0);
+    std::vector<std::vector<TPathLabel>> out;
+    EXPECT_EQ(v.end_search_ex(&out, nullptr, 100), c.rc) << c.what;
+    ASSERT_EQ(out.size(), c.lists.size()) << c.what;
+    for (std::size_t u = 0; u < out.size(); ++u) {
+      std::vector<std::string> names;
+      for (const auto& r : out[u]) names.push_back(r.triphone_name);
+      EXPECT_EQ(names, c.lists[u]) << c.what << " unit " << u;
+    }
+    if (c.rc == 0 && !out.empty()) {
+      const TPathLabel& r = out[0][0];
+      EXPECT_EQ(r.start, 100);
+      EXPECT_EQ(r.end, 103);
+      EXPECT_NEAR(r.total_likelihood, 3 * -0.5f + 3 * std::log(0.5f), 1e-4);
+    }
+    EXPECT_EQ(v.network(), nullptr);  // the copy is freed
+  }
+}
+
+TEST(ViterbiSearch, ScoreHmmRange) {
+  model_set set;
+  const auto* h = set.add("h", 5, {frame_of(0.0f)}, std::log(0.5f), std::log(0.5f));
+  viterbi_decode v;
+  const auto x = frame_of(0.0f);
+  auto frame = [&](int) { return x.data(); };
+  EXPECT_EQ(v.score_hmm_range(3, h, 3, frame), LZ);
+  EXPECT_EQ(v.score_hmm_range(4, h, 3, frame), LZ);
+  EXPECT_EQ(v.score_hmm_range(0, h, 2, frame), LZ);  // three states need three frames
+  const float s3 = v.score_hmm_range(0, h, 3, frame);
+  // three emissions of -0.5 (gconst 1, distance 0), two forward moves and the exit
+  EXPECT_NEAR(s3, 3 * -0.5f + 3 * std::log(0.5f), 1e-5);
+}
+
+TEST(ViterbiSearch, UnknownChineseStatesReadTheirColumnOnlyInTheSingleHmmScorer) {
+  model_set set;
+  const auto* cn = set.add("a-cn+b", 3, {frame_of(0.0f)}, 0.0f, 0.0f);
+  auto* state = cn->states[0];
+  std::vector<std::int16_t> map(7000, 0);
+  map[5] = 3;
+  map[71] = 4;
+  std::vector<float> row(6559, -100.0f);
+  row[3] = -1.0f;     // the mapped column of id 5
+  row[4] = -2.0f;     // the mapped column of id 71
+  row[6558] = -7.0f;  // the column of unknown "cn+" states
+  std::vector<const float*> rows(4, row.data());
+  const auto x = frame_of(0.0f);
+  struct { int id; float single; } cases[] = {{5, -7.0f}, {71, -2.0f}};
+  for (const auto& c : cases) {
+    state->id = c.id;
+    viterbi_decode v;
+    v.init();
+    v.set_hmm_set(nullptr, map.data(), static_cast<int>(map.size()));
+    v.set_score_vector(&rows);
+    EXPECT_EQ(v.score_hmm_range(0, cn, 1, nullptr), c.single) << c.id;
+    auto net = make_net({{{3, nullptr, "start"}, {1, cn, "cn"}, {4, nullptr, "end"}}, {{0, 1, 0}, {1, 2, 0}}});
+    v.start(-1, net->head, nullptr);
+    ASSERT_EQ(v.process_frame(x.data(), 39), 0);
+    EXPECT_EQ(v.best_score(), row[map[c.id]]) << c.id;  // the frame scoring reads the mapped column
+  }
+}
+
+TEST(ViterbiSearch, IteratorRowsScoreLikeTheVectorAndAreReleased) {
+  model_set set;
+  const auto* a = set.add("a", 5, {frame_of(0.0f)}, std::log(0.5f), std::log(0.5f));
+  const auto* b = set.add("b", 5, {frame_of(0.0f)}, std::log(0.5f), std::log(0.5f));
+  auto net = make_net({{{3, nullptr, "start"}, {1, a, "a"}, {1, b, "b"}, {4, nullptr, "end"}},
+                       {{0, 1, 0}, {1, 2, 0}, {2, 3, 0}}});
+  constexpr int width = 6, frames = 12;
+  std::vector<std::vector<float>> rows(frames, std::vector<float>(width));
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-8.0f, 0.0f);
+  for (auto& r : rows)
+    for (auto& v : r) v = u(rng);
+  std::vector<const float*> vec;
+  for (auto& r : rows) vec.push_back(r.data());
+  feature_buffer<float> scores;
+  ASSERT_GT(scores.set_dims(width, 1, 100), 0);
+  for (auto& r : rows) ASSERT_EQ(scores.write(r.data(), width * sizeof(float)), 0);
+
+  const auto x = frame_of(0.0f);
+  auto run = [&](bool iterator, bool release) {
+    viterbi_decode v;
+    v.init();
+    v.set_param(82, 1000);
+    if (iterator) {
+      EXPECT_EQ(v.set_dbn_res(&scores), 0);
+      v.set_param(102, release ? 1 : 0);
+    } else {
+      v.set_score_vector(&vec);
+    }
+    v.start(-1, net->head, nullptr);
+    std::vector<float> best;
+    for (int f = 0; f < frames; ++f) {
+      EXPECT_EQ(v.process_frame(x.data(), 39), 0);
+      best.push_back(v.best_score());
+    }
+    EXPECT_EQ(v.process_frame(x.data(), 39), 0x807);  // no row 12
+    EXPECT_EQ(v.searched_frames(), frames);
+    return best;
+  };
+  const auto by_vector = run(false, false);
+  EXPECT_EQ(run(true, false), by_vector);
+  auto* reader = scores.find_reader("dbn_score");
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->frames_advanced(), 0u);
+  EXPECT_EQ(run(true, true), by_vector);  // the same reader: rows before the current one released
+  EXPECT_EQ(reader->frames_advanced(), static_cast<unsigned>(frames - 1));
+
+  viterbi_decode none;
+  EXPECT_EQ(none.set_dbn_res(nullptr), static_cast<int>(0x80000000u));
+}
+
+TEST(ViterbiSearch, HiddenDataScoresFromSyntheticLayerRecords) {
+  // 8 hidden values; 6 output units: unit u's weights are all u + 1; frame f's hidden values all
+  // f + 1. Ring length 4 (half 2), 2 blocks of 4 units per 2 blocks: unit = 2 block + column.
+  std::vector<std::int16_t> weights(6 * 8);
+  for (int u = 0; u < 6; ++u)
+    for (int i = 0; i < 8; ++i) weights[u * 8 + i] = static_cast<std::int16_t>(u + 1);
+  std::vector<std::int32_t> bias(6, 0);
+  hid_layer_record layer{8, 4, 4, 2, 0, 1.0f / 64, weights.data(), bias.data(), 6};
+  hid_param_record params{0, 1, -5, 0, 1.0f, 0.0f, 1.0f, 2.0f, 3.0f, {0}, {0.0f, 0.5f, 1.0f}};
+  hid_output out{&params, &layer};
+  feature_buffer<float> hidden;
+  ASSERT_GT(hidden.set_dims(4, 1, 100), 0);  // 8 int16 values a row
+  for (int f = 0; f < 6; ++f) {
+    std::vector<std::int16_t> row(8, static_cast<std::int16_t>(f + 1));
+    ASSERT_EQ(hidden.write(row.data(), 16), 0);
+  }
+  model_set set;
+  const auto* h = set.add("h", 3, {frame_of(0.0f)}, 0.0f, 0.0f);
+  struct { int frame, column; bool skip; float expected; } cases[] = {
+      {0, 0, false, 0.125f - 2.0f},  // silence column: first penalty
+      {1, 1, false, 0.5f - 0.5f - 3.0f},  // special column: second penalty
+      {2, 2, false, 1.125f - 1.0f},  // t = half: block 0
+      {3, 1, false, 2.0f - 0.5f - 3.0f},  // block 1: unit 3
+      {4, 0, false, 0.625f - 2.0f},  // block 0 again
+      {3, 2, true, 0.75f - 1.0f},  // skip: row 1, block (3 - 2 - 1) mod 2 = 0
+  };
+  for (const auto& c : cases) {
+    h->states[0]->id = c.column;
+    std::map<int, std::map<int, float>> aux;
+    viterbi_decode v;
+    v.set_hid_weights(&out);
+    ASSERT_EQ(v.set_hidden_data_buf(&hidden), 0);
+    v.set_hid_aux(&aux);
+    v.set_param(96, c.skip ? 1 : 0);
+    EXPECT_FLOAT_EQ(v.score_hmm_range(c.frame, h, c.frame + 1, nullptr), c.expected) << c.frame << "," << c.column;
+    const int row = c.skip ? c.frame / 2 : c.frame;
+    ASSERT_EQ(aux.count(row), 1u);
+    EXPECT_FLOAT_EQ(aux[row][c.column], c.expected);
+    aux[row][c.column] = 42.0f;  // a cached column is not computed again
+    EXPECT_EQ(v.score_hmm_range(c.frame, h, c.frame + 1, nullptr), 42.0f);
+  }
+  // The frame scoring of the search reads the same scores.
+  h->states[0]->id = 2;
+  auto net = make_net({{{3, nullptr, "start"}, {1, h, "h"}, {4, nullptr, "end"}}, {{0, 1, 0}, {1, 2, 0}}});
+  viterbi_decode v;
+  v.init();
+  v.set_hid_weights(&out);
+  ASSERT_EQ(v.set_hidden_data_buf(&hidden), 0);
+  v.start(-1, net->head, nullptr);
+  const auto x = frame_of(0.0f);
+  ASSERT_EQ(v.process_frame(x.data(), 39), 0);
+  EXPECT_FLOAT_EQ(v.best_score(), 3 * 1 / 8.0f - 1.0f);  // frame 0, column 2: unit 2
+  viterbi_decode none;
+  EXPECT_EQ(none.set_hidden_data_buf(nullptr), static_cast<int>(0x80000000u));
+}
+
+TEST(ViterbiSearch, SetParamCodes) {
+  viterbi_decode v;
+  struct { int code; int value; int rc; } cases[] = {{81, 10, 0}, {82, 30, 0}, {84, 0, 0}, {85, 1, 0}, {86, 13, 0},
+                                                     {87, 1, 0},  {88, 50, 0}, {89, 30, 0}, {96, 1, 0}, {100, 1, 0},
+                                                     {101, 1, 0}, {102, 1, 0}, {103, 1, 0}, {104, 3, 0}, {90, 1, 3}};
+  for (auto& c : cases) EXPECT_EQ(v.set_param(c.code, c.value), c.rc) << c.code;
+  EXPECT_EQ(v.m_nMaxActive, 10);
+  EXPECT_EQ(v.m_fBeam, 30.0f);
+  EXPECT_FALSE(v.m_bPrune);
+  EXPECT_FLOAT_EQ(v.m_fShortRatio, 0.5f);
+  EXPECT_EQ(v.m_fMinAvgScore, -30.0f);
+  EXPECT_TRUE(v.is_dbn_skip && v.is_cut_exp_phone && v.is_buncket_prune && v.is_update_dbn_ite);
+  EXPECT_EQ(v.m_nRowShift, 3);
+}
+
+}  // namespace
