@@ -172,6 +172,7 @@ TEST_F(IdentityTest, DistrictLabelsByProvinceCityAndGrade) {
       {"高一", "浙江省", "杭州市", "浙江省/杭州市", "将迎战 浙江省 高考"},
   };
   CMainFrameWnd* frame = OpenMain();
+  frame->ShowLayout(2);
   for (const Case& c : cases) {
     UserRow user = VekGlobal::ActiveUser();
     user.GradeName = c.grade;

@@ -36,6 +36,9 @@ LRESULT CMainFrameWnd::OnRebuildModuleEntries(UINT, WPARAM, LPARAM, BOOL&) {
   return 1;
 }
 
+// 1242, 1243: the prediction page's controller (still to come).
+LRESULT CMainFrameWnd::OnPredictionPage(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
+
 // Paper row updates (still to come): 1140 (heap CString when lParam is 127, else a character
 // array), 1157, 1158.
 LRESULT CMainFrameWnd::OnPaperRows(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {

@@ -36,7 +36,12 @@ class SwitchTest : public mainframetest::MainFrameFixture {
     VekGlobal::specialAccount.store(false);
     VekGlobal::SetActiveUser(UserRow{});
   }
-  LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) { return ::SendMessage(main_, msg, w, l); }
+  // Posted follow-ups (1246 with its heap text) are delivered before the next step.
+  LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) {
+    const LRESULT result = ::SendMessage(main_, msg, w, l);
+    ui_.PumpUntilIdle();
+    return result;
+  }
   // A "MainOption" row with the named options, in the page container's parent.
   void MainOptions(std::initializer_list<const char*> names) {
     auto* row = new CHorizontalLayoutUI;
