@@ -79,9 +79,8 @@ LRESULT CMainFrameWnd::OnPageSwitch(UINT uMsg, WPARAM wParam, LPARAM lParam, BOO
     }
     case 1256:
       // The homework home page frame comes with the homework feature's frame opener.
-      if (wParam == 0) return 0;
       delete reinterpret_cast<PageJumpRequest*>(wParam);
-      return 1;
+      return 0;
     case 1286: {
       auto* row = static_cast<CContainerUI*>(m_pm.FindControl("MainOption"));
       if (row == nullptr) return 1;
@@ -98,6 +97,11 @@ LRESULT CMainFrameWnd::OnPageSwitch(UINT uMsg, WPARAM wParam, LPARAM lParam, BOO
 }
 
 void CMainFrameWnd::OpenMePage(int entry) {
+  // Without the page's controller in this program the current page stays.
+  if (!ControllerMakers::IsRegistered("CMeWndController")) {
+    VEK_LOG(LOG_WARNING, "the Me page is not part of this program");
+    return;
+  }
   FrameUtil::PostMainMessage1246("Me", false);
   ControllerInputs inputs;
   inputs.paintManager = &m_pm;
@@ -119,6 +123,10 @@ void CMainFrameWnd::OpenMePage(int entry) {
 
 void CMainFrameWnd::OpenTeacherPage(const CString& accountId, const CString& returnPage, bool changeMode) {
   (void)changeMode;
+  if (!ControllerMakers::IsRegistered("CTeacherWndController")) {
+    VEK_LOG(LOG_WARNING, "the teacher page is not part of this program");
+    return;
+  }
   ControllerInputs inputs;
   inputs.paintManager = &m_pm;
   inputs.typeText = accountId;
