@@ -76,10 +76,12 @@ void CMainFrameWnd::StartWatchers() {
       const SharedUpdateState state;
       ::PostMessage(self, kMsgUpdateDot, static_cast<WPARAM>(state.newUpdateId), 0);
       if (!state.Exists()) return;
-      // The updater's process for up to 30 s, in slices so that the exit is not held up.
-      const bool hasPid = state.updatePid > 0 && state.updatePid <= 0xFFFFFFFFLL;
+      // The updater's process for up to 30 s, in slices so that the exit is not held up. A
+      // state whose process is already gone is looked at again only after the full wait.
+      const bool alive = state.updatePid > 0 && state.updatePid <= 0xFFFFFFFFLL &&
+                         win::IsProcessAlive(static_cast<DWORD>(state.updatePid));
       for (DWORD waited = 0; waited < kUpdaterWaitMs && !WatchShouldStop(); waited += kWatchSliceMs) {
-        if (hasPid) {
+        if (alive) {
           if (win::WaitForProcessExit(static_cast<DWORD>(state.updatePid), kWatchSliceMs)) break;
         } else {
           updater::sleep(kWatchSliceMs);
