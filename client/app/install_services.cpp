@@ -33,6 +33,7 @@
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/update_launch.h"
+#include "client/mainframe/update_prompt.h"
 #include "client/server/activation.h"
 #include "client/server/advert_info.h"
 #include "client/scoring/ai_cloud_task.h"
@@ -296,6 +297,7 @@ void InstallActivationSteps() {
 
 StartupHooks InstalledStartupHooks() {
   StartupHooks hooks;
+  updater::openPrompt = [](HWND owner) { OpenUpdatePrompt(owner); };
   hooks.updateCheck = [](int detectionTimeoutMs) { updater::RunUpdaterAtStartup(detectionTimeoutMs); };
   hooks.installCrashDumper = [] {
     static MiniDumper dumper(true);  // quiet; lives until the process ends
