@@ -6,7 +6,10 @@
 #include <string>
 #include <thread>
 
+#include "client/db/upload_tables.h"
+#include "client/db/user_util.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
+#include "client/server/net_check.h"
 
 using namespace DuiLib;
 
@@ -59,6 +62,28 @@ TEST_F(ExitTest, DeclinedQuestionChangesNothing) {
   EXPECT_TRUE(::IsWindow(main_));
   EXPECT_TRUE(frame->KeepUploading());
   EXPECT_FALSE(MainFrameFeeds::exiting.load());
+}
+
+TEST_F(ExitTest, PendingRowsOfflineWarnAndWaitingChangesNothing) {
+  for (int i = 0; i < 2; ++i) {
+    UploadRecRow row;
+    row.UserID = CUserUtil::GetCurrentUserInfo().Account;
+    row.HomeworkID = "H1";
+    row.PaperID = "P1";
+    CRecDataForUpload::insert(row);
+  }
+  ASSERT_EQ(CRecDataForUpload::countPendingData(CUserUtil::GetCurrentUserInfo().Account), 2);
+  CNetCheck::SetNetworkTestForTest([] { return false; });
+  CMainFrameWnd* frame = OpenMain();
+  frames_.confirmAnswer = 1;  // "再等一会"
+  EXPECT_FALSE(frame->ExitApplication(true));
+  ASSERT_EQ(frames_.calls.size(), 1u);
+  EXPECT_EQ(frames_.calls[0],
+            "ShowConfirm <l 15><f 2><c #FF0000>成绩录音待上传</c>,当前网络不给力,现在退出将导致老师收不到您的成绩记录"
+            "</f></l> 再等一会 马上退出");
+  EXPECT_TRUE(::IsWindow(main_));
+  EXPECT_TRUE(frame->KeepUploading());
+  CNetCheck::SetNetworkTestForTest(nullptr);
 }
 
 TEST_F(ExitTest, ConfirmedExitStopsReleasesAndCloses) {
