@@ -32,6 +32,8 @@
 #include "client/exam/examine_mode_select_wnd.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
+#include "client/mainframe/update_launch.h"
+#include "client/mainframe/update_prompt.h"
 #include "client/server/activation.h"
 #include "client/server/advert_info.h"
 #include "client/scoring/ai_cloud_task.h"
@@ -217,6 +219,7 @@ void InstallFrameMakers() {
     return nullptr;
   };
   CLoginFrame::RegisterMaker([] { VekGlobal::ReleaseInstance(); });
+  MainFrameFeeds::globalRelease = [] { VekGlobal::ReleaseInstance(); };
 
   RegisterMessageFrameMakers();
   RegisterDialogFrameMakers();
@@ -294,6 +297,8 @@ void InstallActivationSteps() {
 
 StartupHooks InstalledStartupHooks() {
   StartupHooks hooks;
+  updater::openPrompt = [](HWND owner) { OpenUpdatePrompt(owner); };
+  hooks.updateCheck = [](int detectionTimeoutMs) { updater::RunUpdaterAtStartup(detectionTimeoutMs); };
   hooks.installCrashDumper = [] {
     static MiniDumper dumper(true);  // quiet; lives until the process ends
   };

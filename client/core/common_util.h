@@ -498,6 +498,8 @@ class CCommonUtil {
   // Rebuilds the module table (by ascending "index", a later item replacing an earlier one of
   // the same index) from the module list JSON. Unparsable text or no "items" leaves it empty.
   static void ParseModuleList(const CString& json);
+  // How many modules the table holds (0: the start-up data did not arrive).
+  static int ModuleCount();
   // The caption of a module type code (flag false) or its module name (flag true);
   // "Undefined" for an unknown code.
   static CString GetModuleDisplayName(int type, bool moduleName);

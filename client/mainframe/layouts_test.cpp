@@ -21,7 +21,8 @@ TEST_F(LayoutsTest, MainIdentityAndDistrictLayoutsNameEveryControlUsed) {
       "RedDot_DropmenuBtn", "MessageLayout", "Main_Message", "Main_Message_Dot", "Main_Mail", "Track",
       "HrAudioUpload", "BtnAudioUpload", "GifAudioUpload", "LbAudioUpload",
       // Identity.xml, DistrictSelect.xml (built into their places)
-      "lyPeriodSelect", "BtnIdentifyNext", "BtnReturnToID"};
+      "lyPeriodSelect", "BtnIdentifyNext", "BtnReturnToID", "LyPeriod", "tbPeriod", "PeriodPicture", "IdCloseBtn",
+      "BtnJumpIdentity", "BtnDistrictInfo", "LbFuture", "BtnStartToLearn", "BtnJumpDistrict"};
   for (const char* name : names) EXPECT_NE(Find(frame, name), nullptr) << name;
   CControlUI* track = Find(frame, "Track");
   ASSERT_NE(track, nullptr);

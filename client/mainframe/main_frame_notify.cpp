@@ -20,6 +20,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/main_handler.h"
+#include "client/mainframe/update_launch.h"
 #include "client/server/advert_info.h"
 #include "client/server/net_check.h"
 
@@ -34,10 +35,7 @@ const char* const kModulePrefixes[] = {"Listen", "Practice", "Special",   "Exami
                                        "ListenExam", "ListenClass", "Word", "UnitExam", "Text"};
 
 // Controls of the main window whose features are still to come: a click on one does nothing.
-const char* const kSeamClicks[] = {"CloseBtn",        "MeHeadBtn",       "NickName",        "BtnJumpToMeInfo",
-                                   "Main_FeedbackBtn", "BtnIdentifyNext", "BtnStartToLearn", "BtnReturnToID",
-                                   "Main_Mail",        "Main_Phone",      "Main_Message",    "BtnJumpIdentity",
-                                   "BtnJumpDistrict"};
+const char* const kSeamClicks[] = {"Main_FeedbackBtn"};
 const char* const kSeamClickParts[] = {"Me_AddTeacher", "Me_MyInfoAddClass", "Me_ChangeClass", "Me_MyInfoChangeClass"};
 
 bool OneOf(const CString& name, const char* const* list, size_t count) {
@@ -124,6 +122,25 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "work_module" || name == "work_module_sc_mnks") {
     OnWorkModuleClick(msg);
     RouteNotify(msg);
+  } else if (name == "CloseBtn") {
+    ExitApplication(true);
+  } else if (name == "MeHeadBtn" || name == "NickName" || name == "BtnJumpToMeInfo") {
+    OpenMePage(2);
+  } else if (name == "BtnIdentifyNext") {
+    ConfirmIdentity();
+  } else if (name == "BtnStartToLearn") {
+    OnStartToLearn();
+  } else if (name == "BtnReturnToID") {
+    ShowIdentityLayout();
+  } else if (name == "Main_Mail") {
+    OpenMePage(3);
+  } else if (name == "Main_Phone") {
+    OpenMePage(4);
+  } else if (name == "Main_Message") {
+    BOOL handled = FALSE;
+    OnOpenMessageWindow(0, 0, 0, handled);
+  } else if (name == "BtnJumpIdentity" || name == "BtnJumpDistrict") {
+    OnSkipIdentityDistrict();
   } else if (OneOf(name, kSeamClicks, std::size(kSeamClicks))) {
     // Features still to come (see the file's head).
   } else if ([&] {
@@ -151,7 +168,6 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
 void CMainFrameWnd::OnWindowInit() {
   BOOL handled = FALSE;
   OnAccountChanged(0, 0, 0, handled);
-  // The identity page's period and grade options come with the identity feature.
   if (m_pDistrictWnd == nullptr) {
     const UserRow user = VekGlobal::ActiveUser();
     CString province, city;
@@ -161,7 +177,7 @@ void CMainFrameWnd::OnWindowInit() {
     m_districtHwnd = m_pDistrictWnd != nullptr ? m_pDistrictWnd->GetHWND() : nullptr;
     if (::IsWindow(m_districtHwnd)) ::ShowWindow(m_districtHwnd, SW_HIDE);
   }
-  // "BtnDistrictInfo" and "LbFuture" come with the district feature.
+  RefreshDistrictLabels();
 }
 
 void CMainFrameWnd::ShowDistrictWindow(CControlUI* sender) {
@@ -229,7 +245,11 @@ bool CMainFrameWnd::RouteNotify(TNotifyUI& msg) {
   }
   if ((type == "killfocus" || type == "return") && prefix != "Me") return false;
   if (type == "setfocus" && prefix != "Teacher") return false;
-  if (prefix == "Main") return true;  // score tip, drop-down menu, updater
+  if (prefix == "Main") {
+    // The score tip and the drop-down menu come with their windows.
+    if (suffix == "NewUpdate" && type == "click") updater::ShowUpdaterWindow(m_hWnd);
+    return true;
+  }
   const bool modulePrefix =
       OneOf(prefix, kModulePrefixes, std::size(kModulePrefixes)) || (!prefix.IsEmpty() && CheckResource(prefix));
   CControlUI* parent = msg.pSender->GetParent();

@@ -36,26 +36,6 @@ LRESULT CMainFrameWnd::OnRebuildModuleEntries(UINT, WPARAM, LPARAM, BOOL&) {
   return 1;
 }
 
-// Page switching by message (still to come): 1129, 1150, 1155, 1228, 1237, 1256, 1286.
-LRESULT CMainFrameWnd::OnPageSwitch(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHandled) {
-  switch (uMsg) {
-    case 1150:
-      delete reinterpret_cast<CString*>(wParam);
-      return 1;
-    case 1155:
-      bHandled = FALSE;
-      return 0;
-    case 1228: return m_pController != nullptr ? 1 : 0;
-    case 1256:
-      delete reinterpret_cast<PageJumpRequest*>(wParam);
-      return 0;
-    default: return 0;
-  }
-}
-
-// Title-bar items, badges and return refreshes (still to come): 1240, 1241, 1251, 1268.
-LRESULT CMainFrameWnd::OnTitleBarItems(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
-
 // 1242, 1243: the prediction page's controller (still to come).
 LRESULT CMainFrameWnd::OnPredictionPage(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
 

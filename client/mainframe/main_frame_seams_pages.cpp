@@ -19,21 +19,9 @@ void MainFrameFeeds::ForceClose() {
   CCommonUtil::ForceCloseProgram();
 }
 
-// The period options of the identity layout: the identity feature builds the grades of the
-// period; here the choice is only kept.
-void CMainFrameWnd::OnPeriodSelected(int period) {
-  m_selectedPeriod = period;
-  VEK_LOG(LOG_DEBUG, "period %d selected", period);
-}
-
-// The grade options of the identity layout: the identity feature.
-void CMainFrameWnd::UpdateExamTarget(const CString&) {}
-
 // The privacy terms (the start-up feature): accepted until that feature asks.
 bool CMainFrameWnd::CheckPrivacyAccepted() { return true; }
 
 // The policy-update notice and the new-notebook marker (the start-up feature).
 void CMainFrameWnd::ShowFirstNotices() {}
 
-// The start-up continuation once the main layout shows (the start-up feature).
-void CMainFrameWnd::ContinueStartup() {}

@@ -36,6 +36,7 @@ CMainFrameWnd::CMainFrameWnd() {
 }
 
 CMainFrameWnd::~CMainFrameWnd() {
+  StopWatchers();
   delete m_pController;
   m_pController = nullptr;
   // The remark window deletes itself when its window goes.
@@ -67,7 +68,6 @@ void CMainFrameWnd::SetController(CWndController* controller) {
 
 
 
-void CMainFrameWnd::OnDistrictSelected(const CString&, const CString&) {}
 
 void CMainFrameWnd::InitWindow() {
   // 1. The window handle for the work-item router (not yet created).
@@ -121,6 +121,7 @@ void CMainFrameWnd::InitWindow() {
     }
   }
   if (CControlUI* periods = m_pm.FindControl("lyPeriodSelect")) periods->SetVisible(false);
+  BuildIdentityPage();
   if (auto* district = static_cast<CContainerUI*>(m_pm.FindControl("LyDistrictSelect"))) {
     CDialogBuilder builder;
     if (CControlUI* built = builder.Create("Layout\\DistrictSelect.xml", nullptr, &callback, &m_pm, district)) {
@@ -131,7 +132,8 @@ void CMainFrameWnd::InitWindow() {
   m_pBtnIdentifyNext = m_pm.FindControl("BtnIdentifyNext");
   m_pBtnReturnToID = m_pm.FindControl("BtnReturnToID");
   m_pGradeIcon = m_pm.FindControl("GradeIcon");
-  // 14. The mail button "Main_Mail" waits for the title-bar items feature.
+  // 14.
+  OnMailBindingChanged();
   // 15. The home page handler keeps the home page and its data for the window's life; the study
   // information handler belongs to its feature (still to come).
   m_homepageHandler = std::make_shared<CHomepageHandler>();

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "client/account/frame/frame_skeleton.h"
 #include "client/core/district_select_callback.h"
@@ -61,8 +62,57 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   int PendingHomeworkTab() const { return m_pendingHomeworkTab; }
   // The message window opened from the main window (its handle, or null).
   void SetMessageWindow(HWND hwnd) { m_messageWnd = hwnd; }
-  // The chosen district (the identity and district feature fills it).
+  // ---- identity and district (main_frame_identity.cpp) ---------------------------------------
+  // The chooser's report: on the Me page only "BtnStartToLearn" is enabled; otherwise the
+  // active user's district and names change and the labels follow.
+  void OnDistrictSelected(const CString& provinceId, const CString& cityId, const CString& provinceName,
+                          const CString& cityName) override;
   void OnDistrictSelected(const CString& provinceId, const CString& cityId) override;
+  // The period options ("LyPeriod") and the grade pages ("tbPeriod") from the period list.
+  void BuildIdentityPage();
+  // "BtnIdentifyNext": any period but primary goes on to the district layout; primary sends
+  // the grade at once.
+  void ConfirmIdentity();
+  void RefreshDistrictLabels();
+  void ShowIdentityLayout();
+  // "LyMain", then the start-up continuation (posted when the district confirmation succeeds).
+  void ShowStartLayout();
+  // "BtnStartToLearn": the profile sent under the loading window; its result (-1: not queued).
+  int OnStartToLearn();
+  // "BtnJumpIdentity", "BtnJumpDistrict": remembered per student, then the main layout.
+  void OnSkipIdentityDistrict();
+  // Bit 0: the school year and grade; bit 1: the district (clear: the district is dropped).
+  int UpdateUserInfo(int flags);
+
+  // ---- start-up continuation (main_frame_startup.cpp) --------------------------------------
+  // Hides "Track" and "MessageLayout" when both exist.
+  void HideTrackAndMessage();
+  // Ends and joins both watchers (bounded: the watch looks at its stop every 200 ms).
+  void StopWatchers();
+
+  // ---- exit (main_frame_exit.cpp) ------------------------------------------------------------
+  // With ask, the question first (false: the student stayed). Then the page, the timers and
+  // the upload loops stop, the release runs and the window closes.
+  bool ExitApplication(bool ask);
+  // The global release under a busy window over the owner (bounded); the busy window's result.
+  static int ReleaseResources(HWND owner);
+
+  // ---- page switching and title bar (main_frame_switch.cpp) -------------------------------------
+  void OpenMePage(int entry);
+  void OpenTeacherPage(const CString& accountId, const CString& returnPage, bool changeMode);
+  void OnMailBindingChanged();
+  void ShowTrackOption(int value);
+  LRESULT OnOpenMessageWindow(UINT, WPARAM, LPARAM, BOOL&);
+  LRESULT RefreshWrongbookBadges(UINT, WPARAM, LPARAM, BOOL&);
+  LRESULT RefreshWrongbookNew(UINT, WPARAM, LPARAM, BOOL&);
+  // 1228: the return refreshes in their order; 0 without a current controller.
+  LRESULT OnReturnToMain(WPARAM wParam, LPARAM lParam);
+  // Each acts only for its controller class.
+  int ReturnToHomework(CWndController* controller, WPARAM wParam, LPARAM lParam);
+  int ReturnToWrite(CWndController* controller, WPARAM wParam, LPARAM lParam);
+  int ReturnToExamine(CWndController* controller, WPARAM wParam, LPARAM lParam);
+  int ReshowCcPaperFrame(CWndController* controller, WPARAM wParam, LPARAM lParam);
+  bool ReshowDubList(CWndController* controller, WPARAM wParam, LPARAM lParam);
 
   // ---- used by other parts ---------------------------------------------------------------------
   // Exactly one of "LyIdentity" (0), "LyMain" (1), "LyDistrictSelect" (2) visible; nothing unless
@@ -213,8 +263,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   LRESULT OnOpenHomeworkTab(UINT, WPARAM, LPARAM, BOOL&);       // 1215 (work-item opener)
   LRESULT OnOpenMessageHomework(UINT, WPARAM, LPARAM, BOOL&);   // 1250 (work-item opener)
   LRESULT OnRebuildModuleEntries(UINT, WPARAM, LPARAM, BOOL&);  // 1305 (home page)
-  LRESULT OnPageSwitch(UINT, WPARAM, LPARAM, BOOL&);            // 1129, 1150, 1155, 1228, 1237, 1256, 1286
-  LRESULT OnTitleBarItems(UINT, WPARAM, LPARAM, BOOL&);         // 1240, 1241, 1251, 1268
+  LRESULT OnPageSwitch(UINT, WPARAM, LPARAM, BOOL&);     // 1129, 1150, 1155, 1228, 1237, 1256, 1286
+  LRESULT OnTitleBarItems(UINT, WPARAM, LPARAM, BOOL&);  // 1240, 1241, 1251, 1268
   LRESULT OnPredictionPage(UINT, WPARAM, LPARAM, BOOL&);        // 1242, 1243
   LRESULT OnPaperRows(UINT, WPARAM, LPARAM, BOOL&);             // 1140, 1157, 1158
   LRESULT OnLocalImport(UINT, WPARAM, LPARAM, BOOL&);           // 1212, 1213
@@ -225,8 +275,9 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // ---- members of features still to come (main_frame_seams_pages.cpp) ----------------------------
   // The homework controller opens the pending sub-tab (main_frame_select.cpp).
   void SelectHomeworkSubTab();
-  // Identity and district (the identity feature): the chosen school period and grade.
+  // Identity: the period's grade page shown, the grade choice cleared.
   void OnPeriodSelected(int period);
+  // "LbFuture": the exam the student is heading for and where.
   void UpdateExamTarget(const CString& gradeText);
   // The privacy check (false: the terms were refused), the first-show notices and the start-up
   // continuation (the start-up feature).
@@ -293,6 +344,12 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::shared_ptr<void> m_meHandler;
   HWND m_networkListener = nullptr;
   int m_selectedPeriod = 0;
+  // The start-up watchers: the engine watchdog and the updater watch.
+  void StartWatchers();
+  bool WatchShouldStop() const;
+  std::atomic<bool> m_watchStop{false};
+  std::thread m_engineWatch;
+  std::thread m_updateWatch;
 };
 
 // The counts of the homework-list loader that the homework badge (1154) shows: new homework and
@@ -315,4 +372,19 @@ struct MainFrameFeeds {
   // CCommonUtil::ForceCloseProgram unless replaced (tests).
   static std::function<void()> forceClose;
   static void ForceClose();
+  // Set once the exit sequence has begun; never cleared.
+  static std::atomic<bool> exiting;
+  // The process-wide release the exit runs (the program installs it); none: nothing released.
+  static std::function<void()> globalRelease;
+};
+
+// The release job of the exit: the release, then the busy window closed by its handle.
+class CExitReleaseJob final : public ThreadRequest {
+ public:
+  CExitReleaseJob(std::function<void()> release, HWND busy) : release_(std::move(release)), busy_(busy) {}
+  int Execute() override;
+
+ private:
+  std::function<void()> release_;
+  HWND busy_;
 };

@@ -87,6 +87,8 @@ void SetCurrentStudyPlanReader(CurrentStudyPlanReader reader) {
   g_planReader = std::move(reader);
 }
 
+int CCommonUtil::ModuleCount() { return static_cast<int>(ModuleTable().size()); }
+
 int CCommonUtil::LoadStudyItemInfo() {
   CString value;
   const int result = GetJsonConfigValue("pc_study_item_info", value);

@@ -74,3 +74,22 @@ TEST(MarkupAlign, CentredTextDrawsInTheMiddle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tags "q", "x" and "y" are accepted without effect; only the text remains.
+TEST(MarkupTags, QuoteAndPlaceTagsAreAcceptedWithoutEffect) {
+  struct Case {
+    const char* text;
+    const char* plain;
+  } cases[] = {{"<q 1><l 5><f 2>notice</f></x></y>", "notice"},
+               {"<q 1><l 5><f 2>notice</f></l></q>", "notice"},
+               {"<l 15><f 2><c #FF0000>red</c>rest</f></l>", "redrest"}};
+  for (const Case& c : cases) {
+    std::string plain;
+    for (const CTextUI::Run& run : CTextUI::ParseMarkup(c.text, nullptr)) plain += run.text;
+    EXPECT_EQ(plain, c.plain) << c.text;
+  }
+}
+
+}  // namespace

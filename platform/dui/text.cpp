@@ -115,6 +115,9 @@ std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vec
               pendingNewline = true;
               break;
             case 'x':
+            case 'y':
+            case 'q':
+              // accepted without effect
               break;
             default:
               known = false;

@@ -1,0 +1,85 @@
+// The main window's exit: the question (with the pending-upload warning), then timers and
+// upload loops stopped, the cloud engine logged out, the global release under a busy window,
+// and the window closed.
+#include <thread>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/message_window.h"
+#include "client/core/vek_global.h"
+#include "client/db/upload_tables.h"
+#include "client/db/user_util.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/scoring/ai_cloud_task.h"
+#include "client/server/curl_downloader.h"
+#include "client/server/net_check.h"
+
+using namespace DuiLib;
+
+std::atomic<bool> MainFrameFeeds::exiting{false};
+std::function<void()> MainFrameFeeds::globalRelease;
+
+namespace {
+
+constexpr UINT_PTR kExitTimers[] = {1010, 1012, 1013, 1011, 1030, 1031, 1014, 1043, 1055, 1058};
+// The busy window ends the release's wait after this long, even when the release hangs.
+constexpr DWORD kReleaseLimitMs = 20000;
+
+}  // namespace
+
+bool CMainFrameWnd::ExitApplication(bool ask) {
+  if (ask) {
+    const int pending = CRecDataForUpload::countPendingData(CUserUtil::GetCurrentUserInfo().Account);
+    if (pending > 0) {
+      const bool online = CNetCheck::IsNetworkAvailable();
+      CString text;
+      text.Format("<l 15><f 2><c #FF0000>%s</c>%s</f></l>", online ? "成绩录音上传中" : "成绩录音待上传",
+                  online ? ",现在退出将导致老师收不到您的成绩记录"
+                         : ",当前网络不给力,现在退出将导致老师收不到您的成绩记录");
+      if (FrameUtil::ShowConfirm(m_hWnd, text.GetString(), "再等一会", "马上退出", 1, 0, 0) != 0) return false;
+    } else if (FrameUtil::ShowConfirm(m_hWnd, "{g 1}确定退出Vek中学吗？{/g}", "确定", "取消", 1, 0, 0) != 1) {
+      return false;
+    }
+  }
+  SetController(nullptr);
+  MainFrameFeeds::exiting.store(true);
+  // Downloads still running give up: the program is leaving.
+  CurlDownloader::StopAll(true);
+  for (UINT_PTR timer : kExitTimers) ::KillTimer(m_hWnd, timer);
+  StopUploading();
+  CCommonUtil::TrackEvent("Event_CPU_Info", "", "", "", "");
+  if (!VekGlobal::Token().empty() && CAICloudEngine::Made()) CAICloudEngine::GetInstance().Uninit();
+  ReleaseResources(m_hWnd);
+  Close(0);
+  return true;
+}
+
+// The release runs as a pool job while the busy window keeps this thread's messages moving.
+// The busy window exists before the job is posted, and the job closes that window by its handle;
+// after the limit the window closes itself and the exit goes on without the release.
+int CMainFrameWnd::ReleaseResources(HWND owner) {
+  const std::function<void()> release = MainFrameFeeds::globalRelease;
+  VEK_LOG(LOG_INFO, "PostRequest(CReleaseResThread)");
+  bool started = false;
+  const int result = FrameUtil::ShowLoadingFor(owner, [&](HWND busy) {
+    started = true;
+    CMessageWindow::PostDelayed(busy, kReleaseLimitMs, [busy] { ::PostMessage(busy, WM_CLOSE, 0, 0); });
+    auto* job = new CExitReleaseJob(release, busy);
+    if (!VekGlobal::GetThreadPool().PostRequest(job)) {
+      // The pool no longer runs: the release still runs, on a thread of its own.
+      VEK_LOG(LOG_WARNING, "the release job refused by the pool: run on its own thread");
+      std::thread([job] { job->Execute(); }).detach();
+    }
+  });
+  if (!started && release) release();
+  return result;
+}
+
+int CExitReleaseJob::Execute() {
+  if (release_) release_();
+  SetFinished(1);
+  if (::IsWindow(busy_)) ::PostMessage(busy_, WM_CLOSE, 0, 0);
+  delete this;
+  return 1;
+}

@@ -1,0 +1,132 @@
+// The main window's exit: the question, what a confirmed exit stops, and the release under its
+// busy window.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "client/db/upload_tables.h"
+#include "client/db/user_util.h"
+#include "client/mainframe/testutil/main_frame_fixture.h"
+#include "client/server/net_check.h"
+
+using namespace DuiLib;
+
+namespace {
+
+// A loading window that hands its (real, hidden) window to the caller and runs until closed.
+class BusyFrames : public mainframetest::RecordingFrames {
+ public:
+  explicit BusyFrames(CUiHarness& ui) : ui_(ui) {}
+  int manualMs = 0;
+  int ShowLoadingFor(HWND owner, const std::function<void(HWND)>& created) override {
+    auto* busy = new Busy;
+    HWND hwnd = busy->Create(owner, "busy", WS_POPUP, 0, 0, 0, 30, 30);
+    created(hwnd);
+    // Real time lets the pool job run; each round also moves the manual clock by 100 ms.
+    for (int round = 0; round < 1000 && ::IsWindow(hwnd); ++round) {
+      ui_.PumpUntilIdle();
+      if (!::IsWindow(hwnd)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ui_.Advance(100);
+      manualMs += 100;
+    }
+    return ::IsWindow(hwnd) ? -1 : 0;
+  }
+
+ private:
+  class Busy : public CWindowWnd {
+   public:
+    LPCTSTR GetWindowClassName() const override { return "BusyTest"; }
+    void OnFinalMessage(HWND) override { delete this; }
+  };
+  CUiHarness& ui_;
+};
+
+class ExitTest : public mainframetest::MainFrameFixture {
+ protected:
+  void TearDown() override {
+    MainFrameFixture::TearDown();
+    MainFrameFeeds::exiting.store(false);
+    MainFrameFeeds::globalRelease = nullptr;
+  }
+};
+
+TEST_F(ExitTest, DeclinedQuestionChangesNothing) {
+  CMainFrameWnd* frame = OpenMain();
+  frames_.confirmAnswer = 0;
+  EXPECT_FALSE(frame->ExitApplication(true));
+  ASSERT_EQ(frames_.calls.size(), 1u);
+  EXPECT_EQ(frames_.calls[0], "ShowConfirm {g 1}确定退出Vek中学吗？{/g} 确定 取消");
+  EXPECT_TRUE(::IsWindow(main_));
+  EXPECT_TRUE(frame->KeepUploading());
+  EXPECT_FALSE(MainFrameFeeds::exiting.load());
+}
+
+TEST_F(ExitTest, PendingRowsOfflineWarnAndWaitingChangesNothing) {
+  for (int i = 0; i < 2; ++i) {
+    UploadRecRow row;
+    row.UserID = CUserUtil::GetCurrentUserInfo().Account;
+    row.HomeworkID = "H1";
+    row.PaperID = "P1";
+    CRecDataForUpload::insert(row);
+  }
+  ASSERT_EQ(CRecDataForUpload::countPendingData(CUserUtil::GetCurrentUserInfo().Account), 2);
+  CNetCheck::SetNetworkTestForTest([] { return false; });
+  CMainFrameWnd* frame = OpenMain();
+  frames_.confirmAnswer = 1;  // "再等一会"
+  EXPECT_FALSE(frame->ExitApplication(true));
+  ASSERT_EQ(frames_.calls.size(), 1u);
+  EXPECT_EQ(frames_.calls[0],
+            "ShowConfirm <l 15><f 2><c #FF0000>成绩录音待上传</c>,当前网络不给力,现在退出将导致老师收不到您的成绩记录"
+            "</f></l> 再等一会 马上退出");
+  EXPECT_TRUE(::IsWindow(main_));
+  EXPECT_TRUE(frame->KeepUploading());
+  CNetCheck::SetNetworkTestForTest(nullptr);
+}
+
+TEST_F(ExitTest, ConfirmedExitStopsReleasesAndCloses) {
+  CMainFrameWnd* frame = OpenMain();
+  std::atomic<int> released{0};
+  MainFrameFeeds::globalRelease = [&] { ++released; };
+  frames_.confirmAnswer = 1;
+  EXPECT_TRUE(frame->ExitApplication(true));
+  ui_.PumpUntilIdle();
+  EXPECT_TRUE(MainFrameFeeds::exiting.load());
+  EXPECT_EQ(released.load(), 1);
+  EXPECT_FALSE(::IsWindow(main_));
+}
+
+TEST_F(ExitTest, QuickReleaseClosesTheBusyWindowByItsHandle) {
+  BusyFrames busy(ui_);
+  FrameUtil::Install(&busy);
+  std::atomic<int> released{0};
+  MainFrameFeeds::globalRelease = [&] { ++released; };
+  EXPECT_EQ(CMainFrameWnd::ReleaseResources(nullptr), 0);
+  EXPECT_EQ(released.load(), 1);
+  FrameUtil::Install(&frames_);
+}
+
+TEST_F(ExitTest, HangingReleaseEndsTheWaitAtTwentySeconds) {
+  BusyFrames busy(ui_);
+  FrameUtil::Install(&busy);
+  std::atomic<bool> letGo{false};
+  std::atomic<bool> done{false};
+  MainFrameFeeds::globalRelease = [&] {
+    while (!letGo.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    done.store(true);
+  };
+  CMainFrameWnd::ReleaseResources(nullptr);
+  EXPECT_GE(busy.manualMs, 20000);
+  EXPECT_LE(busy.manualMs, 20200);
+  EXPECT_FALSE(done.load()) << "the release still runs";
+  letGo.store(true);
+  for (int i = 0; i < 5000 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(done.load());
+  // The job posts nothing to the window that is gone.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  FrameUtil::Install(&frames_);
+}
+
+}  // namespace

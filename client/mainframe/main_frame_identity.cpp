@@ -1,0 +1,305 @@
+// The identity and district pages of the main window: the school period and grade options, the
+// district chooser's report, the exam-target and district labels, the profile sent to the
+// service, and the skip buttons.
+#include <cstdlib>
+#include <functional>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/message_window.h"
+#include "client/core/update_user_info_thread.h"
+#include "client/core/vek_global.h"
+#include "client/db/user_tables.h"
+#include "client/db/user_util.h"
+#include "client/mainframe/controller_factory.h"
+#include "client/mainframe/main_frame_wnd.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr UINT kMsgOpenMePage = 1129;
+
+CString Key(int period) {
+  CString key;
+  key.Format("%d", period);
+  return key;
+}
+
+COptionUI* NewIdentityOption(const CString& name, const CString& text, const char* group) {
+  auto* option = new COptionUI;
+  option->SetFixedHeight(40);
+  option->SetFixedWidth(101);
+  option->SetAttribute("align", "center");
+  option->SetName(name.GetString());
+  option->SetText(text.GetString());
+  option->SetAttribute("font", "10");
+  option->SetAttribute("normalimage", "Identify\\Option_UnSel.png");
+  option->SetSelectedImage("Identify\\Option_Sel.png");
+  option->SetGroup(group);
+  return option;
+}
+
+// The text of the selected option of a group, empty when none is selected.
+CString SelectedText(CPaintManagerUI& pm, const char* group) {
+  std::vector<CControlUI*>* options = pm.GetOptionGroup(group);
+  if (options == nullptr) return {};
+  for (CControlUI* control : *options) {
+    auto* option = static_cast<COptionUI*>(control->GetInterface("Option"));
+    if (option != nullptr && option->IsSelected()) return CString(option->GetText());
+  }
+  return {};
+}
+
+void ClearGroup(CPaintManagerUI& pm, const char* group) {
+  std::vector<CControlUI*>* options = pm.GetOptionGroup(group);
+  if (options == nullptr) return;
+  for (CControlUI* control : *options) {
+    auto* option = static_cast<COptionUI*>(control->GetInterface("Option"));
+    if (option != nullptr && option->IsSelected()) option->Selected(false, false);
+  }
+}
+
+// A one-run job of a function, freed at its end.
+class FunctionRequest : public ThreadRequest {
+ public:
+  explicit FunctionRequest(std::function<void()> work) : work_(std::move(work)) {}
+  int Execute() override {
+    work_();
+    delete this;
+    return 0;
+  }
+
+ private:
+  std::function<void()> work_;
+};
+
+}  // namespace
+
+void CMainFrameWnd::BuildIdentityPage() {
+  const std::vector<PeriodInfo> periods = CCommonUtil::GetPeriodList();
+  m_map1.clear();
+  m_map2.clear();
+  m_map3.clear();
+  if (periods.size() == 3) {
+    const char* pictures[] = {"Identify//Icon_Primary.png", "Identify//Icon_Middle.png", "Identify//Icon_High.png"};
+    for (int n = 1; n <= 3; ++n) {
+      m_map1[Key(n)].Format("OpPeriod%d", n);
+      m_map3[Key(n)] = pictures[n - 1];
+    }
+  } else {
+    const char* pictures[] = {"Identify//Icon_Middle.png", "Identify//Icon_High.png"};
+    for (int n = 1; n <= 2; ++n) {
+      m_map1[Key(n)].Format("OpPeriod%d", n);
+      m_map3[Key(n)] = pictures[n - 1];
+    }
+  }
+  for (const auto& [key, name] : m_map1) m_map2[key].Format("%s_", name.GetString());
+
+  auto* tabs = static_cast<CTabLayoutUI*>(m_pm.FindControl("tbPeriod"));
+  auto* periodRow = static_cast<CContainerUI*>(m_pm.FindControl("LyPeriod"));
+  int number = 0;
+  for (const PeriodInfo& period : periods) {
+    ++number;
+    const auto name = m_map1.find(Key(number));
+    if (name == m_map1.end() || tabs == nullptr) break;
+    CControlUI* page = tabs->GetItemAt(number - 1);
+    auto* tile = page != nullptr ? static_cast<CTileLayoutUI*>(page->GetInterface("TileLayout")) : nullptr;
+    if (tile == nullptr) break;
+    int grade = 0;
+    for (const GradeInfo& info : period.grades) {
+      CString optionName;
+      optionName.Format("%s%d", m_map2[Key(number)].GetString(), ++grade);
+      tile->Add(NewIdentityOption(optionName, info.name, "GpGrade"));
+    }
+    if (periodRow != nullptr) periodRow->Add(NewIdentityOption(name->second, period.name, "GpPeriod"));
+  }
+  if (auto* first = static_cast<COptionUI*>(m_pm.FindControl("OpPeriod1"))) {
+    if (first->GetInterface("Option") != nullptr) first->Selected(true);
+  }
+}
+
+void CMainFrameWnd::OnPeriodSelected(int period) {
+  m_selectedPeriod = period;
+  if (auto* tabs = static_cast<CTabLayoutUI*>(m_pm.FindControl("tbPeriod"))) tabs->SelectItem(period - 1);
+  if (CControlUI* picture = m_pm.FindControl("PeriodPicture")) {
+    const auto found = m_map3.find(Key(period));
+    picture->SetBkImage(found != m_map3.end() ? found->second.GetString() : "");
+  }
+  ClearGroup(m_pm, "GpGrade");
+  if (m_pBtnIdentifyNext != nullptr) m_pBtnIdentifyNext->SetEnabled(false);
+  if (CControlUI* grades = m_pm.FindControl("lyPeriodSelect")) grades->SetVisible(true);
+}
+
+void CMainFrameWnd::ConfirmIdentity() {
+  const CString gradeText = SelectedText(m_pm, "GpGrade");
+  const CString periodText = SelectedText(m_pm, "GpPeriod");
+  UserRow user = VekGlobal::ActiveUser();
+  int periodId = 0;
+  int gradeId = 0;
+  CCommonUtil::FindPeriodGradeIds(periodText, gradeText, periodId, gradeId);
+  user.School_year_id = periodId;
+  user.Grade_id = gradeId;
+  user.SchoolYearName = periodText;
+  user.GradeName = gradeText;
+  VekGlobal::SetActiveUser(user);
+  if (periodText != "小学") {
+    ShowLayout(2);
+    return;
+  }
+  const int result = UpdateUserInfo(1);
+  if (result == 0) {
+    ::SendMessage(m_hWnd, kMsgOpenMePage, 0, 2);
+    ShowLayout(1);
+    return;
+  }
+  CString text;
+  text.Format("修改资料失败:%d", result);
+  FrameUtil::ShowInfo(m_hWnd, text.GetString(), "确定", -1, -1, 0, false, true);
+}
+
+void CMainFrameWnd::OnDistrictSelected(const CString& provinceId, const CString& cityId, const CString& provinceName,
+                                       const CString& cityName) {
+  if (!ControllerMakers::IsInstanceOf("CMeWndController", m_pController)) {
+    UserRow user = VekGlobal::ActiveUser();
+    user.Province_id = std::atoi(provinceId.GetString());
+    user.City_id = std::atoi(cityId.GetString());
+    user.ProvinceName = provinceName;
+    user.CityName = cityName;
+    VekGlobal::SetActiveUser(user);
+    CControlUI* info = m_pm.FindControl("BtnDistrictInfo");
+    CControlUI* future = m_pm.FindControl("LbFuture");
+    if (info != nullptr && future != nullptr) {
+      UpdateExamTarget(user.GradeName);
+      future->SetVisible(true);
+      CString text;
+      if (provinceName == cityName) {
+        text = provinceName;
+      } else {
+        text.Format("%s/%s", provinceName.GetString(), cityName.GetString());
+      }
+      info->SetText(text.GetString());
+    }
+  }
+  // The Me page keeps its own district (its controller takes the choice).
+  if (CControlUI* start = m_pm.FindControl("BtnStartToLearn")) start->SetEnabled(true);
+}
+
+void CMainFrameWnd::OnDistrictSelected(const CString& provinceId, const CString& cityId) {
+  OnDistrictSelected(provinceId, cityId, CString(), CString());
+}
+
+void CMainFrameWnd::UpdateExamTarget(const CString& gradeText) {
+  const UserRow user = VekGlobal::ActiveUser();
+  const CString exam = CCommonUtil::GetExamKindByGrade(gradeText);
+  CString place;
+  if (exam == "高考") {
+    place = user.ProvinceName;
+  } else {
+    place = user.ProvinceName == "江苏省" ? user.ProvinceName : user.CityName;
+  }
+  if (user.ProvinceName == "香港" || user.ProvinceName == "台湾省") place = user.ProvinceName;
+  if (place.IsEmpty()) return;
+  if (CControlUI* future = m_pm.FindControl("LbFuture")) {
+    CString text;
+    text.Format("将迎战 %s %s", place.GetString(), exam.GetString());
+    future->SetText(text.GetString());
+  }
+}
+
+void CMainFrameWnd::RefreshDistrictLabels() {
+  CControlUI* info = m_pm.FindControl("BtnDistrictInfo");
+  CControlUI* future = m_pm.FindControl("LbFuture");
+  const UserRow user = VekGlobal::ActiveUser();
+  if (info == nullptr || future == nullptr || user.ProvinceName.IsEmpty() || user.CityName.IsEmpty()) return;
+  CString district;
+  district.Format("%s/%s", user.ProvinceName.GetString(), user.CityName.GetString());
+  info->SetText(district.GetString());
+  CString text;
+  text.Format("将迎战 %s ", district.GetString());
+  text += CCommonUtil::GetExamKindByGrade(user.GradeName);
+  future->SetText(text.GetString());
+}
+
+void CMainFrameWnd::ShowIdentityLayout() { ShowLayout(0); }
+
+void CMainFrameWnd::ShowStartLayout() {
+  ShowLayout(1);
+  ContinueStartup();
+}
+
+int CMainFrameWnd::OnStartToLearn() {
+  const HWND self = m_hWnd;
+  const UserRow current = VekGlobal::ActiveUser();
+  UserRow change;
+  change.Name = current.Name;
+  change.Cover = current.Cover;
+  change.Token = current.Token;
+  change.School_year_id = current.School_year_id;
+  change.Grade_id = current.Grade_id;
+  change.Province_id = current.Province_id;
+  change.City_id = current.City_id;
+  auto* job = new FunctionRequest([this, self, change]() {
+    const int code = CUserUtil::ChangeInfo(change);
+    if (code != 0) {
+      CMessageWindow::Post(self, [self, code] {
+        CString text;
+        text.Format("修改资料失败:%d", code);
+        FrameUtil::ShowInfo(self, text.GetString(), "确定", -1, -1, 0, false, true);
+      });
+    } else {
+      UserRow user = VekGlobal::ActiveUser();
+      user.School_year_id = change.School_year_id;
+      user.Grade_id = change.Grade_id;
+      user.Province_id = change.Province_id;
+      user.City_id = change.City_id;
+      VekGlobal::SetActiveUser(user);
+      CUserTable::saveUser(user);
+      // The task runs only while the window exists, and the window object lives as long.
+      CMessageWindow::Post(self, [this] { ShowStartLayout(); });
+    }
+    FrameUtil::CloseLoading(0);
+  });
+  if (!VekGlobal::GetThreadPool().PostRequest(job)) {
+    delete job;
+    return -1;
+  }
+  return FrameUtil::ShowLoading(m_hWnd, 0, 0);
+}
+
+void CMainFrameWnd::OnSkipIdentityDistrict() {
+  const UserRow user = VekGlobal::ActiveUser();
+  // Kept where the window's start-up check reads it: the student's section.
+  CConfigTable::SetValueNow(user.Account, "IdentityAndDistrict", "1");
+  ShowLayout(1);
+  ContinueStartup();
+}
+
+int CMainFrameWnd::UpdateUserInfo(int flags) {
+  UserRow current = VekGlobal::ActiveUser();
+  UserRow change;
+  change.Name = current.Name;
+  change.Cover = current.Cover;
+  change.Token = current.Token;
+  if ((flags & 1) != 0) {
+    change.School_year_id = current.School_year_id;
+    change.Grade_id = current.Grade_id;
+  }
+  if ((flags & 2) != 0) {
+    change.Province_id = current.Province_id;
+    change.City_id = current.City_id;
+  } else {
+    current.ProvinceName.Empty();
+    current.CityName.Empty();
+    current.Province_id = 0;
+    current.City_id = 0;
+    VekGlobal::SetActiveUser(current);
+  }
+  auto* job = new CUpdateUserInfoThread(change);
+  if (!VekGlobal::GetThreadPool().PostRequest(job)) {
+    delete job;
+    return -1;
+  }
+  return FrameUtil::ShowLoading(m_hWnd, 0, 0);
+}

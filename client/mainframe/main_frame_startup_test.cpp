@@ -1,0 +1,77 @@
+// The start-up continuation: its notices, the first page, and the updater watch on its own
+// thread, which ends with the window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "client/core/common_util.h"
+#include "client/mainframe/testutil/main_frame_fixture.h"
+#include "client/mainframe/update_launch.h"
+#include "platform/win/process.h"
+#include "platform/win/shm.h"
+#include "platform/win/sync.h"
+
+using namespace DuiLib;
+
+namespace {
+
+class StartupTest : public mainframetest::MainFrameFixture {
+ protected:
+  void TearDown() override {
+    MainFrameFixture::TearDown();
+    CCommonUtil::commonPackageReady.store(false);
+    VekGlobal::SetActiveUser(UserRow{});
+  }
+  // Runs the start-up timer (1037) and waits, pumping, until the condition holds.
+  template <class Condition>
+  bool RunStartupUntil(Condition done) {
+    for (int i = 0; i < 400; ++i) {
+      ui_.Advance(50);
+      ui_.PumpUntilIdle();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+};
+
+TEST_F(StartupTest, NoAccountShowsBothNoticesHidesTrackAndMessages) {
+  CMainFrameWnd* frame = OpenMain();
+  ASSERT_TRUE(Visible(frame, "LyMain"));
+  Find(frame, "Track")->SetVisible(true);
+  auto notices = [&] {
+    int n = 0;
+    for (const std::string& line : frames_.calls) {
+      n += line.find("程序异常，请重启Vek中学！") != std::string::npos;
+      n += line.find("网页资源下载失败") != std::string::npos;
+    }
+    return n;
+  };
+  ASSERT_TRUE(RunStartupUntil([&] { return notices() == 2; }));
+  EXPECT_FALSE(Visible(frame, "Track"));
+  EXPECT_FALSE(Visible(frame, "MessageLayout"));
+}
+
+TEST_F(StartupTest, UpdaterWatchPostsTheIdAndEndsWithTheWindow) {
+  HANDLE block = ::CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, SharedUpdateState::kBlockSize,
+                                     SharedUpdateState::kBlockName);
+  void* view = ::MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, SharedUpdateState::kBlockSize);
+  // The updater's process is this one: it does not end, so the watch waits its 30 s.
+  const std::string text = R"({"new_update_id":5,"update_pid":)" + std::to_string(::GetCurrentProcessId()) + "}";
+  std::memcpy(view, text.c_str(), text.size() + 1);
+  ::UnmapViewOfFile(view);
+  CCommonUtil::commonPackageReady.store(true);
+  CMainFrameWnd* frame = OpenMain();
+  ASSERT_TRUE(RunStartupUntil([&] { return Visible(frame, "RedDot_DropmenuBtn"); })) << "1161 with id 5";
+  const auto start = std::chrono::steady_clock::now();
+  ::DestroyWindow(main_);
+  ui_.PumpUntilIdle();
+  // The destructor joined the watch long before its 30 s wait ran out.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ::CloseHandle(block);
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// Page switching by message (1129, 1150, 1155, 1228, 1237, 1256, 1286), the title-bar items and
+// badges (1240, 1241, 1251, 1268) and the refreshes that run when a module frame returns to the
+// main window.
+#include <memory>
+
+#include "client/core/common_frame_thread.h"
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/vek_global.h"
+#include "client/db/user_tables.h"
+#include "client/db/user_util.h"
+#include "client/mainframe/controller_factory.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/ui/common_control_ui.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr UINT kMsgRefreshHomeworkTabs = 1133;
+constexpr UINT kMsgReshowFrame = 1312;
+constexpr UINT kMsgDubListFrame = 1310;
+constexpr int kCcPaperFrame = 1306;
+
+COptionUI* AsOption(CControlUI* control) {
+  return control != nullptr ? static_cast<COptionUI*>(control->GetInterface("Option")) : nullptr;
+}
+
+// Deselects and selects again: the selection handling builds the page.
+void Reselect(COptionUI* option) {
+  option->Selected(false);
+  option->Selected(true);
+}
+
+}  // namespace
+
+LRESULT CMainFrameWnd::OnPageSwitch(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  switch (uMsg) {
+    case 1129:
+      OpenMePage(static_cast<int>(lParam));
+      return 0;
+    case 1150: {
+      SetController(nullptr);
+      std::unique_ptr<CString> name(reinterpret_cast<CString*>(wParam));
+      const CString wanted = name ? *name : CString();
+      CControlUI* found = nullptr;
+      if (auto* row = static_cast<CContainerUI*>(m_pm.FindControl("MainOption"))) {
+        found = m_pm.FindSubControlByName(row, wanted.GetString());
+      }
+      m_pCurrentOption = AsOption(found);
+      if (m_pCurrentOption != nullptr) {
+        Reselect(m_pCurrentOption);
+      } else {
+        VEK_LOG(LOG_ERROR, "Fail to findControl under MainOption, controlname=%s", wanted.GetString());
+      }
+      return 1;
+    }
+    case 1155:
+      OpenTeacherPage(CUserUtil::GetCurrentUserInfo().Account, "Homework", false);
+      bHandled = FALSE;
+      return 1;
+    case 1228: return OnReturnToMain(wParam, lParam);
+    case 1237: {
+      VEK_LOG(LOG_INFO, "OnJumpToHomePage begin");
+      ShowLayout(1);
+      CControlUI* home = nullptr;
+      if (auto* row = static_cast<CContainerUI*>(m_pm.FindControl("MainOption"))) {
+        home = m_pm.FindSubControlByName(row, "OpStudyCenter");
+      }
+      if (COptionUI* option = AsOption(home)) {
+        Reselect(option);
+      } else {
+        VEK_LOG(LOG_ERROR, "Fail to find homepage");
+      }
+      VEK_LOG(LOG_INFO, "OnJumpToHomePage end");
+      return 1;
+    }
+    case 1256:
+      // The homework home page frame comes with the homework feature's frame opener.
+      delete reinterpret_cast<PageJumpRequest*>(wParam);
+      return 0;
+    case 1286: {
+      auto* row = static_cast<CContainerUI*>(m_pm.FindControl("MainOption"));
+      if (row == nullptr) return 1;
+      COptionUI* wrongbook = AsOption(m_pm.FindSubControlByName(row, "Wrongbook"));
+      m_pCurrentOption = wrongbook;
+      if (wrongbook != nullptr) {
+        AttachOptionValue(wrongbook, static_cast<int>(wParam));
+        Reselect(wrongbook);
+      }
+      return 1;
+    }
+    default: return 0;
+  }
+}
+
+void CMainFrameWnd::OpenMePage(int entry) {
+  // Without the page's controller in this program the current page stays.
+  if (!ControllerMakers::IsRegistered("CMeWndController")) {
+    VEK_LOG(LOG_WARNING, "the Me page is not part of this program");
+    return;
+  }
+  FrameUtil::PostMainMessage1246("Me", false);
+  ControllerInputs inputs;
+  inputs.paintManager = &m_pm;
+  SetController(ControllerMakers::Make("CMeWndController", inputs));
+  if (m_pCurrentOption != nullptr && m_pCurrentOption->IsSelected()) m_pCurrentOption->Selected(false, false);
+  PutPage(new CCommonControlUI("Me"));
+  if (entry == 2 || entry == 3 || entry == 4) {
+    if (COptionUI* profile = AsOption(m_pm.FindControl("Me_Profile"))) profile->Selected(true, false);
+    if (CControlUI* title = m_pm.FindControl("Me_LblTitle")) title->SetText("我的资料");
+  }
+  const char* button = entry == 3 ? "Me_MyInfoModifyEmail" : entry == 4 ? "Me_MyInfoChangePhone" : nullptr;
+  if (button != nullptr && m_pController != nullptr) {
+    TNotifyUI click;
+    click.sType = "click";
+    click.pSender = m_pm.FindControl(button);
+    if (click.pSender != nullptr) m_pController->Notify(CString(button), 0, click);
+  }
+}
+
+void CMainFrameWnd::OpenTeacherPage(const CString& accountId, const CString& returnPage, bool changeMode) {
+  (void)changeMode;
+  if (!ControllerMakers::IsRegistered("CTeacherWndController")) {
+    VEK_LOG(LOG_WARNING, "the teacher page is not part of this program");
+    return;
+  }
+  ControllerInputs inputs;
+  inputs.paintManager = &m_pm;
+  inputs.typeText = accountId;
+  SetController(ControllerMakers::Make("CTeacherWndController", inputs));
+  PutPage(new CCommonControlUI("Teacher"));
+  if (m_pCurrentOption != nullptr && CString(m_pCurrentOption->GetName()) == "Homework" &&
+      m_pCurrentOption->IsSelected()) {
+    m_pCurrentOption->Selected(false, false);
+  }
+  if (m_pController == nullptr) return;
+  auto* page = new CString(returnPage);
+  TNotifyUI init;
+  init.sType = "InitTeacherWnd";
+  init.wParam = reinterpret_cast<WPARAM>(page);
+  m_pController->Notify(CString("InitTeacherWnd"), 0, init);
+}
+
+LRESULT CMainFrameWnd::OnReturnToMain(WPARAM wParam, LPARAM lParam) {
+  CWndController* controller = m_pController;
+  if (controller == nullptr) return 0;
+  ReturnToHomework(controller, wParam, lParam);
+  ReturnToWrite(controller, wParam, lParam);
+  ReturnToExamine(controller, wParam, lParam);
+  const bool reshown = ReshowCcPaperFrame(controller, wParam, lParam) == 0;
+  if (ReshowDubList(controller, wParam, lParam)) return 1;
+  if (reshown) return 1;
+  HWND front = ::GetForegroundWindow();
+  RECT mine{}, theirs{};
+  if (front != nullptr && front != m_hWnd && ::GetWindowRect(front, &theirs) && ::GetWindowRect(m_hWnd, &mine) &&
+      theirs.right == mine.right && theirs.left > 0 && theirs.top > 0) {
+    ::SetWindowPos(m_hWnd, nullptr, theirs.left, theirs.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+  ::ShowWindow(m_hWnd, SW_SHOW);
+  ::SetForegroundWindow(m_hWnd);
+  if (m_pController != nullptr) m_pController->CloseFrames();
+  return 1;
+}
+
+int CMainFrameWnd::ReturnToHomework(CWndController* controller, WPARAM, LPARAM lParam) {
+  if (!ControllerMakers::IsInstanceOf("CHomeworkWndController", controller)) return 0;
+  if (lParam == 0) ::PostMessage(m_hWnd, kMsgRefreshHomeworkTabs, 0, 0);
+  return 0;
+}
+
+int CMainFrameWnd::ReturnToWrite(CWndController* controller, WPARAM, LPARAM) {
+  if (ControllerMakers::IsInstanceOf("CWriteWndController", controller)) ReselectModuleTab();
+  return 0;
+}
+
+int CMainFrameWnd::ReturnToExamine(CWndController* controller, WPARAM, LPARAM) {
+  if (!ControllerMakers::IsInstanceOf("CExamineWndController", controller)) return 0;
+  if (VekGlobal::Config().ExamSimModeVersion == "1") CenterWindow();
+  ReselectModuleTab();
+  return 0;
+}
+
+int CMainFrameWnd::ReshowCcPaperFrame(CWndController* controller, WPARAM, LPARAM) {
+  CWindowWnd* frame = controller->FindFrame(kCcPaperFrame);
+  if (frame == nullptr || !::IsWindow(frame->GetHWND()) || ::IsWindowVisible(frame->GetHWND())) return -1;
+  ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
+  controller->CloseOtherFrames(kCcPaperFrame);
+  ::ShowWindow(frame->GetHWND(), SW_SHOW);
+  ::SetForegroundWindow(frame->GetHWND());
+  return 0;
+}
+
+bool CMainFrameWnd::ReshowDubList(CWndController*, WPARAM, LPARAM) {
+  if (::FindWindow("DubListFrame", nullptr) == nullptr) return false;
+  auto* request = new MainWndMsgParam;
+  request->recreate = false;
+  request->followUpMsg = kMsgDubListFrame;
+  if (!::PostMessage(m_hWnd, kMsgReshowFrame, reinterpret_cast<WPARAM>(request), 0)) delete request;
+  return true;
+}
+
+// ---- title-bar items and badges --------------------------------------------------------------
+
+LRESULT CMainFrameWnd::OnTitleBarItems(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  switch (uMsg) {
+    case 1240: OnMailBindingChanged(); return 0;
+    case 1241: ShowTrackOption(static_cast<int>(wParam)); return 0;
+    case 1251: return OnOpenMessageWindow(uMsg, wParam, lParam, bHandled);
+    case 1268: return RefreshWrongbookBadges(uMsg, wParam, lParam, bHandled);
+    default: return 0;
+  }
+}
+
+void CMainFrameWnd::OnMailBindingChanged() {
+  if (VekGlobal::specialAccount.load()) {
+    if (CControlUI* phone = m_pm.FindControl("ChangePhoneLayout")) phone->SetVisible(false);
+    return;
+  }
+  CControlUI* mail = m_pm.FindControl("Main_Mail");
+  if (mail == nullptr) return;
+  if (VekGlobal::ActiveUser().Mail.IsEmpty()) {
+    mail->SetToolTip("未绑定安全邮箱，点击绑定");
+    mail->SetAttribute("bkimage", "NewMain\\Icon_Mail_Gray.png");
+  } else {
+    mail->SetToolTip("已绑定安全邮箱，点击修改");
+    mail->SetAttribute("bkimage", "NewMain\\Icon_Mail.png");
+  }
+}
+
+void CMainFrameWnd::ShowTrackOption(int value) {
+  if (CControlUI* track = m_pm.FindControl("Track")) track->SetVisible(value == 1);
+}
+
+LRESULT CMainFrameWnd::OnOpenMessageWindow(UINT, WPARAM, LPARAM, BOOL&) {
+  if (::IsWindow(m_messageWnd)) return 0;
+  CWindowWnd* frame = FrameUtil::CreateMessageFrame(m_hWnd);
+  m_messageWnd = frame != nullptr ? frame->GetHWND() : nullptr;
+  return 0;
+}
+
+LRESULT CMainFrameWnd::RefreshWrongbookNew(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  bHandled = TRUE;
+  CString value;
+  CConfigTable::GetValue("UIConfig", "WrongbookNew", value);
+  const bool show = value != "1";
+  if (m_pWrongbookNew != nullptr) m_pWrongbookNew->SetVisible(show);
+  return show ? 1 : 0;
+}
+
+LRESULT CMainFrameWnd::RefreshWrongbookBadges(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  bHandled = TRUE;
+  const int count = CCommonFrameThread::notebookCount.load();
+  if (count <= 0) {
+    if (m_pWrongbookDot != nullptr) m_pWrongbookDot->SetVisible(false);
+  } else if (RefreshWrongbookNew(uMsg, wParam, lParam, bHandled) != 1 && m_pWrongbookDot != nullptr) {
+    CString text;
+    if (count <= 9) {
+      m_pWrongbookDot->SetAttribute("bkimage", "NewMain\\Icon_RedPoint.png");
+      text.Format("%d", count);
+      m_pWrongbookDot->SetFixedWidth(17);
+    } else if (count <= 99) {
+      m_pWrongbookDot->SetAttribute("bkimage", "NewMain\\Icon_RedPoint_Big.png");
+      text.Format("%d", count);
+      m_pWrongbookDot->SetFixedWidth(26);
+    } else {
+      m_pWrongbookDot->SetAttribute("bkimage", "NewMain\\Icon_RedPoint_Other.png");
+      m_pWrongbookDot->SetFixedWidth(26);
+    }
+    m_pWrongbookDot->SetFixedHeight(17);
+    m_pWrongbookDot->SetText(text.GetString());
+    m_pWrongbookDot->SetVisible(true);
+  }
+  if (m_pWrongbookDot != nullptr) m_pWrongbookDot->NeedParentUpdate();
+  return 1;
+}

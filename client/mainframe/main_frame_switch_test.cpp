@@ -1,0 +1,201 @@
+// Page switching by message and the title-bar items and badges of the main window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/core/common_frame_thread.h"
+#include "client/core/main_wnd_records.h"
+#include "client/db/user_tables.h"
+#include "client/mainframe/controller_factory.h"
+#include "client/mainframe/testutil/main_frame_fixture.h"
+
+using namespace DuiLib;
+
+namespace {
+
+class Noted : public CWndController {
+ public:
+  void Notify(const CString& suffix, int, TNotifyUI& msg) override {
+    notes.push_back(std::string(msg.sType) + "|" + std::string(suffix) + "|" +
+                    (msg.pSender != nullptr ? std::string(msg.pSender->GetName()) : ""));
+  }
+  std::vector<std::string> notes;
+};
+class MeLike : public Noted {};
+
+class SwitchTest : public mainframetest::MainFrameFixture {
+ protected:
+  void SetUp() override {
+    MainFrameFixture::SetUp();
+    frame_ = OpenMain();
+  }
+  void TearDown() override {
+    MainFrameFixture::TearDown();
+    ControllerMakers::Clear();
+    CCommonFrameThread::notebookCount.store(0);
+    VekGlobal::specialAccount.store(false);
+    VekGlobal::SetActiveUser(UserRow{});
+  }
+  // Posted follow-ups (1246 with its heap text) are delivered before the next step.
+  LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) {
+    const LRESULT result = ::SendMessage(main_, msg, w, l);
+    ui_.PumpUntilIdle();
+    return result;
+  }
+  // A "MainOption" row with the named options, in the page container's parent.
+  void MainOptions(std::initializer_list<const char*> names) {
+    auto* row = new CHorizontalLayoutUI;
+    row->SetName("MainOption");
+    auto* parent = static_cast<CContainerUI*>(Find(frame_, "SortOption")->GetParent());
+    parent->Add(row);
+    for (const char* name : names) {
+      auto* option = new COptionUI;
+      option->SetName(name);
+      option->SetGroup("MainTabs");
+      row->Add(option);
+    }
+  }
+  COptionUI* Opt(const char* name) { return static_cast<COptionUI*>(Find(frame_, name)->GetInterface("Option")); }
+
+  CMainFrameWnd* frame_ = nullptr;
+};
+
+TEST_F(SwitchTest, MePageEntryThreeClicksTheMailChange) {
+  ControllerMakers::Register<MeLike>("CMeWndController", [](const ControllerInputs&) { return new MeLike; });
+  EXPECT_EQ(Send(1129, 0, 3), 0);
+  auto* me = dynamic_cast<MeLike*>(frame_->CurrentController());
+  ASSERT_NE(me, nullptr);
+  // The click reaches the controller whether or not the shipped Me layout has the button.
+  if (Find(frame_, "Me_MyInfoModifyEmail") != nullptr) {
+    EXPECT_EQ(me->notes, std::vector<std::string>{"click|Me_MyInfoModifyEmail|Me_MyInfoModifyEmail"});
+    EXPECT_EQ(TextOf(frame_, "Me_LblTitle"), "我的资料");
+  }
+}
+
+TEST_F(SwitchTest, OptionByNameUnknownLeavesNoControllerAndKnownReselects) {
+  MainOptions({"Homework", "Wrongbook", "OpStudyCenter"});
+  frame_->SetController(new Noted);
+  EXPECT_EQ(Send(1150, reinterpret_cast<WPARAM>(new CString("Nope"))), 1);
+  EXPECT_EQ(frame_->CurrentController(), nullptr);
+  EXPECT_EQ(frame_->CurrentOption(), nullptr);
+  EXPECT_EQ(Send(1150, reinterpret_cast<WPARAM>(new CString("Homework"))), 1);
+  EXPECT_EQ(frame_->CurrentOption(), Opt("Homework"));
+  EXPECT_TRUE(Opt("Homework")->IsSelected());
+}
+
+TEST_F(SwitchTest, HomePageJumpWithAndWithoutTheOption) {
+  frame_->ShowLayout(0);
+  EXPECT_EQ(Send(1237), 1);
+  EXPECT_TRUE(Visible(frame_, "LyMain")) << "without OpStudyCenter the layout still switches";
+  MainOptions({"OpStudyCenter"});
+  EXPECT_EQ(Send(1237), 1);
+  EXPECT_TRUE(Opt("OpStudyCenter")->IsSelected());
+}
+
+TEST_F(SwitchTest, WrongbookTabCarriesTheValue) {
+  EXPECT_EQ(Send(1286, 7), 1) << "no MainOption: nothing";
+  MainOptions({"Wrongbook"});
+  EXPECT_EQ(Send(1286, 7), 1);
+  EXPECT_EQ(frame_->CurrentOption(), Opt("Wrongbook"));
+  EXPECT_TRUE(Opt("Wrongbook")->IsSelected());
+  EXPECT_EQ(CMainFrameWnd::TakeOptionValue(Opt("Wrongbook"), -1), 7);
+}
+
+TEST_F(SwitchTest, ReturnToMainNeedsAController) {
+  EXPECT_EQ(Send(1228, 0, 1), 0);
+  frame_->SetController(new Noted);
+  ::ShowWindow(main_, SW_HIDE);
+  EXPECT_EQ(Send(1228, 0, 1), 1);
+  EXPECT_TRUE(::IsWindowVisible(main_));
+}
+
+TEST_F(SwitchTest, TrackOptionShowsOnlyForOne) {
+  for (const auto& [value, visible] : std::vector<std::pair<int, bool>>{{1, true}, {2, false}, {0, false}, {1, true}}) {
+    Send(1241, static_cast<WPARAM>(value));
+    EXPECT_EQ(Visible(frame_, "Track"), visible) << value;
+  }
+}
+
+TEST_F(SwitchTest, WrongbookBadgesByCount) {
+  CConfigTable::SetValueNow("UIConfig", "WrongbookNew", "1");
+  struct Case {
+    int count;
+    const char* image;
+    const char* text;
+    int width;
+  } cases[] = {{9, "NewMain\\Icon_RedPoint.png", "9", 17},
+               {10, "NewMain\\Icon_RedPoint_Big.png", "10", 26},
+               {100, "NewMain\\Icon_RedPoint_Other.png", "", 26}};
+  CControlUI* dot = Find(frame_, "Wrongbook_Dot");
+  for (const Case& c : cases) {
+    CCommonFrameThread::notebookCount.store(c.count);
+    EXPECT_EQ(Send(1268), 1);
+    EXPECT_TRUE(dot->IsVisible()) << c.count;
+    EXPECT_EQ(std::string(dot->GetBkImage()), c.image);
+    EXPECT_EQ(TextOf(frame_, "Wrongbook_Dot"), c.text);
+    EXPECT_EQ(dot->GetFixedWidth(), c.width);
+    EXPECT_EQ(dot->GetFixedHeight(), 17);
+    EXPECT_FALSE(Visible(frame_, "Wrongbook_New"));
+  }
+  CCommonFrameThread::notebookCount.store(0);
+  Send(1268);
+  EXPECT_FALSE(dot->IsVisible());
+
+  // Before the student opened the wrongbook: only the "new" marker; the dot keeps its state.
+  CConfigTable::SetValueNow("UIConfig", "WrongbookNew", "");
+  CCommonFrameThread::notebookCount.store(5);
+  Send(1268);
+  EXPECT_TRUE(Visible(frame_, "Wrongbook_New"));
+  EXPECT_FALSE(dot->IsVisible());
+}
+
+TEST_F(SwitchTest, MailButtonFollowsTheBindingAndEduAccountsHidePhone) {
+  auto* phone = new CControlUI;
+  phone->SetName("ChangePhoneLayout");
+  static_cast<CContainerUI*>(Find(frame_, "SortOption")->GetParent())->Add(phone);
+  CControlUI* mail = Find(frame_, "Main_Mail");
+  Send(1240);
+  EXPECT_EQ(std::string(mail->GetToolTip()), "未绑定安全邮箱，点击绑定");
+  UserRow user;
+  user.Mail = "a@b.c";
+  VekGlobal::SetActiveUser(user);
+  Send(1240);
+  EXPECT_EQ(std::string(mail->GetToolTip()), "已绑定安全邮箱，点击修改");
+  VekGlobal::specialAccount.store(true);
+  VekGlobal::SetActiveUser(UserRow{});
+  Send(1240);
+  EXPECT_FALSE(phone->IsVisible());
+  EXPECT_EQ(std::string(mail->GetToolTip()), "已绑定安全邮箱，点击修改") << "mail button untouched";
+}
+
+// The message window factory of this test makes a real (empty) window.
+class TinyWnd : public CWindowWnd {
+ public:
+  LPCTSTR GetWindowClassName() const override { return "TinyMessageFrame"; }
+  void OnFinalMessage(HWND) override { delete this; }
+};
+class MessageFrames : public mainframetest::RecordingFrames {
+ public:
+  int ShowSimple(const std::string& opener, HWND owner, const std::vector<std::string>& texts, const std::vector<int>& n,
+                 const std::shared_ptr<void>& o, CWindowWnd** frame, HWND* window) override {
+    RecordingFrames::ShowSimple(opener, owner, texts, n, o, frame, window);
+    if (opener != "CreateMessageFrame" || frame == nullptr) return 0;
+    auto* wnd = new TinyWnd;
+    wnd->Create(owner, "messages", WS_POPUP, 0, 0, 0, 100, 100);
+    *frame = wnd;
+    return 0;
+  }
+};
+
+TEST_F(SwitchTest, MessageWindowOpensOnce) {
+  MessageFrames frames;
+  FrameUtil::Install(&frames);
+  Send(1251);
+  Send(1251);
+  int opened = 0;
+  for (const std::string& line : frames.calls) opened += line.rfind("CreateMessageFrame", 0) == 0;
+  EXPECT_EQ(opened, 1);
+  FrameUtil::Install(&frames_);
+}
+
+}  // namespace

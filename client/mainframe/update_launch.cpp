@@ -1,0 +1,173 @@
+#include "client/mainframe/update_launch.h"
+
+#include <cJSON.h>
+
+#include <cstring>
+#include <thread>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/vek_global.h"
+#include "client/core/service_hosts.h"
+#include "platform/win/file.h"
+#include "platform/win/sync.h"
+#include "platform/win/clock.h"
+#include "platform/win/module.h"
+#include "platform/win/process.h"
+#include "platform/win/shm.h"
+#include "platform/win/window.h"
+
+std::function<void(HWND owner)> updater::openPrompt;
+std::function<void(DWORD ms)> updater::sleep = [](DWORD ms) { ::Sleep(ms); };
+
+SharedUpdateState::SharedUpdateState() : SharedUpdateState(true) {}
+
+SharedUpdateState::SharedUpdateState(bool read) {
+  if (!read) return;
+  HANDLE mapping = ::OpenFileMapping(FILE_MAP_READ, FALSE, kBlockName);
+  if (mapping == nullptr) return;
+  const void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, kBlockSize);
+  if (view != nullptr) {
+    const char* bytes = static_cast<const char*>(view);
+    text_.assign(bytes, ::strnlen(bytes, kBlockSize));
+    ::UnmapViewOfFile(view);
+  }
+  ::CloseHandle(mapping);
+  Parse();
+}
+
+SharedUpdateState SharedUpdateState::FromText(const std::string& text) {
+  SharedUpdateState state(false);
+  state.text_ = text.substr(0, std::min<std::size_t>(::strnlen(text.c_str(), text.size()), kBlockSize));
+  state.Parse();
+  return state;
+}
+
+void SharedUpdateState::Parse() {
+  cJSON* root = cJSON_ParseWithLength(text_.c_str(), text_.size());
+  if (root == nullptr) return;
+  if (cJSON_IsObject(root)) {
+    auto read = [root](const char* key) -> long long {
+      const cJSON* item = cJSON_GetObjectItemCaseSensitive(root, key);
+      if (!cJSON_IsNumber(item)) return 0;
+      const double value = item->valuedouble;
+      if (!(value >= -9.2e18 && value <= 9.2e18)) return 0;
+      return static_cast<long long>(value);
+    };
+    curUpdateId = read("cur_update_id");
+    newUpdateId = read("new_update_id");
+    updateWnd = read("update_wnd");
+    updatePid = read("update_pid");
+    forceUpdate = read("force_update");
+    skipNormalUpdate = read("skip_normal_update");
+  }
+  cJSON_Delete(root);
+}
+
+namespace updater {
+
+namespace {
+
+CString ProgramFolder() {
+  CString folder = CCommonUtil::GetAppDirectory();
+  if (!folder.IsEmpty() && folder.Right(1) != "\\" && folder.Right(1) != "/") folder += "\\";
+  return folder;
+}
+
+struct WindowSearch {
+  DWORD pid = 0;
+  HWND found = nullptr;
+};
+
+BOOL MatchUpdaterWindow(HWND hwnd, LPARAM lParam) {
+  auto* search = reinterpret_cast<WindowSearch*>(lParam);
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != search->pid) return TRUE;
+  search->found = hwnd;
+  return FALSE;
+}
+
+}  // namespace
+
+std::vector<std::string> CommandLine(int detectionTimeoutMs) {
+  char self[1024] = {};
+  ::GetModuleFileName(nullptr, self, sizeof(self));
+  std::string name = self;
+  const std::size_t slash = name.find_last_of("\\/");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  std::vector<std::string> args = {"--AppName=" + name, "--AppDirectory=" + ProgramFolder().str(),
+                                   "--DetectionTimeout=" + std::to_string(detectionTimeoutMs)};
+  if (VekGlobal::testVersion.load()) {
+    CString fallback;
+    fallback.Format("https://%s", kServiceTestApiHost);
+    args.push_back("--RequestURL=" + CCommonUtil::ReadConfigIni("Update", "TestRequestURL", fallback).str());
+  }
+  return args;
+}
+
+CString UpdaterCopyPath() { return ProgramFolder() + "Temp\\VekUpdate.exe"; }
+
+DWORD StartUpdater(int detectionTimeoutMs) {
+  const CString copy = UpdaterCopyPath();
+  ::DeleteFile(copy.GetString());
+  ::CopyFile((ProgramFolder() + "VekUpdate.exe").GetString(), copy.GetString(), FALSE);
+  const DWORD pid = win::StartProcess(copy.str(), CommandLine(detectionTimeoutMs), ProgramFolder().str());
+  if (pid == 0) VEK_LOG(LOG_WARNING, "updater not started: %s", copy.GetString());
+  return pid;
+}
+
+HWND FindUpdaterWindow(const SharedUpdateState& state) {
+  if (state.updateWnd == 0 || state.updatePid <= 0 || state.updatePid > 0xFFFFFFFFLL) return nullptr;
+  WindowSearch search;
+  search.pid = static_cast<DWORD>(state.updatePid);
+  if (search.pid == ::GetCurrentProcessId()) return nullptr;
+  ::EnumWindows(&MatchUpdaterWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+int RunUpdaterAtStartup(int detectionTimeoutMs) {
+  if (!SharedUpdateState().Exists()) {
+    const DWORD pid = StartUpdater(detectionTimeoutMs);
+    if (pid != 0) win::WaitForProcessExit(pid, static_cast<DWORD>(detectionTimeoutMs));
+  }
+  const SharedUpdateState state;
+  if (!state.Exists()) return 0;
+  if (state.skipNormalUpdate == 1 && state.forceUpdate == 0) return 0;
+  ShowUpdaterWindow(nullptr);
+  for (;;) {
+    HWND window = FindUpdaterWindow(SharedUpdateState());
+    if (window == nullptr || !::IsWindowVisible(window)) break;
+    sleep(100);
+  }
+  return 1;
+}
+
+void ShowUpdaterWindow(HWND owner) {
+  const SharedUpdateState state;
+  HWND window = FindUpdaterWindow(state);
+  if (window != nullptr) {
+    // Another process's window: it is shown and raised; it keeps its own owner.
+    (void)owner;
+    ::ShowWindow(window, SW_SHOW);
+    ::SetForegroundWindow(window);
+    return;
+  }
+  const auto prompt = openPrompt;
+  if (prompt) prompt(owner);
+}
+
+int WaitForUpdater(DWORD timeoutMs) {
+  const SharedUpdateState state;
+  if (!state.Exists()) return 0;
+  if (state.updatePid > 0 && state.updatePid <= 0xFFFFFFFFLL) {
+    win::WaitForProcessExit(static_cast<DWORD>(state.updatePid), timeoutMs);
+  } else {
+    sleep(timeoutMs);
+  }
+  return 1;
+}
+
+long long GetNewUpdateId() { return SharedUpdateState().newUpdateId; }
+
+}  // namespace updater
