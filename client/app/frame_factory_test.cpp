@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "client/app/install_services.h"
@@ -17,6 +18,7 @@
 #include "client/server/srv_interface.h"
 #include "client/account/frame/shell_frame.h"
 #include "client/account/login_frame.h"
+#include "client/scoring/engine_test_wnd.h"
 #include "platform/dui/harness.h"
 #include "platform/win/registry.h"
 
@@ -55,6 +57,9 @@ class FactoryTest : public ::testing::Test {
     InstallFrameMakers();
     factory_ = &CFrameFactory::Install();
     g_received = &received_;
+    // The batch test window ends the process once it is gone: here that end is only counted.
+    savedEngineEnd_ = CEngineTest::endProcess;
+    CEngineTest::endProcess = [this] { ++engineEnds_; };
   }
   void TearDown() override {
     g_received = nullptr;
@@ -72,6 +77,7 @@ class FactoryTest : public ::testing::Test {
     ProductTexts::ResetForTest();
     FrameMakers::Clear();
     FrameUtil::Install(nullptr);
+    CEngineTest::endProcess = savedEngineEnd_;
   }
   HWND Keep(HWND w) {
     windows_.push_back(w);
@@ -82,6 +88,8 @@ class FactoryTest : public ::testing::Test {
   CFrameFactory* factory_ = nullptr;
   std::vector<Received> received_;
   std::vector<HWND> windows_;
+  std::function<void()> savedEngineEnd_;
+  int engineEnds_ = 0;
 };
 
 // The login window is the real frame now; its tests (client/account) check what its opener does.
@@ -105,7 +113,7 @@ TEST_F(FactoryTest, ApplicationWindowsTitlesClassesStylesSizesAndPlaces) {
       {"paper check", [] { FrameUtil::OpenPaperCheck(); }, "PPRCheck", "PPRCheckFrame", 0x10CF0000, 800, 409, false,
        false},
       {"engine test", [] { EXPECT_TRUE(FrameUtil::OpenEngineTest("", false)); }, "Vek中学", "EngineTest", 0x10CF0000,
-       0, 0, false, false},
+       800, 409, false, false},  // the opener gives no size: the layout's
   };
   for (const Case& c : cases) {
     CSrvInterface::uiStarted = false;
@@ -144,7 +152,7 @@ TEST_F(FactoryTest, OpenersHandOverTheirValuesInOrder) {
   FrameUtil::OpenEngineTest("data.txt", true);
   ui_.PumpUntilIdle();
   auto* login = dynamic_cast<CLoginFrame*>(apptest::FrameOf(::FindWindow(nullptr, "NorvaneVek中学-登录")));
-  auto* engine = dynamic_cast<CShellFrame*>(apptest::FrameOf(::FindWindow(nullptr, "Vek中学")));
+  auto* engine = dynamic_cast<CEngineTest*>(apptest::FrameOf(::FindWindow(nullptr, "Vek中学")));
   ASSERT_NE(login, nullptr);
   ASSERT_NE(engine, nullptr);
   // The login window shows the start message it was handed.
@@ -152,8 +160,9 @@ TEST_F(FactoryTest, OpenersHandOverTheirValuesInOrder) {
   CControlUI* info = pm.FindSubControlByName(pm.FindControl("login_frame"), "info");
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(std::string(info->GetText()), "登录已失效");
-  EXPECT_EQ(engine->Args().Get<CString>(0), "data.txt");
-  EXPECT_TRUE(engine->Args().Get<bool>(1));
+  CControlUI* dataFile = engine->PaintManager().FindControl("EdDataFile");
+  ASSERT_NE(dataFile, nullptr);
+  EXPECT_EQ(std::string(dataFile->GetText()), "data.txt");
 }
 
 TEST_F(FactoryTest, PaperCheckModeShowsOnlyThePaperCheckTool) {
