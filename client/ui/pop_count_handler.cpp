@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/dui/dui.h"
-#include "platform/win/clock.h"
+#include "platform/win/sync.h"
 
 using namespace DuiLib;
 
@@ -18,9 +18,25 @@ bool IsImageMode(int mode) { return mode == 0 || mode == 1; }
 
 }  // namespace
 
-CPopCountHandler::CPopCountHandler() = default;
+struct CPopCountHandler::StopSignal {
+  StopSignal() : event(::CreateEvent(nullptr, TRUE, FALSE, nullptr)) {}
+  ~StopSignal() { ::CloseHandle(event); }
+  bool Set() const { return stopped.load(); }
+  // Waits ms on the platform clock; true when the handler stopped meanwhile.
+  bool Wait(DWORD ms) const { return ::WaitForSingleObject(event, ms) == WAIT_OBJECT_0 || stopped.load(); }
+  void Stop() {
+    stopped.store(true);
+    ::SetEvent(event);
+  }
+  std::atomic<bool> stopped{false};
+  HANDLE event;
+};
 
-CPopCountHandler::~CPopCountHandler() { stopping_->store(true); }
+CPopCountHandler::CPopCountHandler() : stopping_(std::make_shared<StopSignal>()) {}
+
+CPopCountHandler::~CPopCountHandler() { stopping_->Stop(); }
+
+void CPopCountHandler::Stop() { stopping_->Stop(); }
 
 void CPopCountHandler::Init(CContainerUI* container, Runner runner) {
   runner_ = std::move(runner);
@@ -62,9 +78,9 @@ void CPopCountHandler::Init(CContainerUI* container, Runner runner) {
 }
 
 
-void CPopCountHandler::PostStep(HWND guard, const std::shared_ptr<std::atomic<bool>>& stopping, Task step) {
+void CPopCountHandler::PostStep(HWND guard, const Stopping& stopping, Task step) {
   CMessageWindow::Post(guard, [stopping, step = std::move(step)] {
-    if (!stopping->load()) step();
+    if (!stopping->Set()) step();
   });
 }
 
@@ -84,11 +100,11 @@ void CPopCountHandler::Run(Task completion) {
     } else if (built && mode == 2) {
       RunNumbers(guard, stopping, count);
     }
-    if (completion && !stopping->load()) PostStep(guard, stopping, completion);
+    if (completion && !stopping->Set()) PostStep(guard, stopping, completion);
   });
 }
 
-void CPopCountHandler::RunImages(HWND guard, const std::shared_ptr<std::atomic<bool>>& stopping,
+void CPopCountHandler::RunImages(HWND guard, const Stopping& stopping,
                                  std::size_t images) {
   PostStep(guard, stopping, [this] {
     CControlUI* parent = container_ != nullptr ? container_->GetParent() : nullptr;
@@ -109,9 +125,7 @@ void CPopCountHandler::RunImages(HWND guard, const std::shared_ptr<std::atomic<b
   });
   for (std::size_t j = 0; j < images; ++j) {
     for (int i = 0; i < kImageSteps; ++i) {
-      if (stopping->load()) return;
-      ::Sleep(kImageStepMs);
-      if (stopping->load()) return;
+      if (stopping->Wait(kImageStepMs)) return;
       PostStep(guard, stopping, [this, j, i] {
         image_->SetBkImage(images_[j].GetString());
         const int dw = (image_->GetMaxWidth() - image_->GetMinWidth()) / 10;
@@ -132,10 +146,10 @@ void CPopCountHandler::RunImages(HWND guard, const std::shared_ptr<std::atomic<b
   PostStep(guard, stopping, [this] { layout_->SetVisible(false); });
 }
 
-void CPopCountHandler::RunNumbers(HWND guard, const std::shared_ptr<std::atomic<bool>>& stopping, int count) {
-  for (int n = count; !stopping->load(); --n) {
+void CPopCountHandler::RunNumbers(HWND guard, const Stopping& stopping, int count) {
+  for (int n = count; !stopping->Set(); --n) {
     PostStep(guard, stopping, [this, n] { label_->SetText(std::to_string(n).c_str()); });
-    ::Sleep(kNumberStepMs);
+    if (stopping->Wait(kNumberStepMs)) break;
     if (n == 1) break;
   }
 }

@@ -48,7 +48,7 @@ class CPopCountHandler : public CTaskVirtualWin {
   // when it has ended. Nothing without a runner.
   void Run(Task completion);
   // Ends a running count-down at its next step, without its completion.
-  void Stop() { stopping_->store(true); }
+  void Stop();
 
   // The controls built (tests and owners).
   DuiLib::CVerticalLayoutUI* Layout() const { return layout_; }
@@ -58,9 +58,12 @@ class CPopCountHandler : public CTaskVirtualWin {
 
  private:
   // Queues a step to the UI thread; skipped when the handler's window is gone or it stopped.
-  static void PostStep(HWND guard, const std::shared_ptr<std::atomic<bool>>& stopping, Task step);
-  void RunImages(HWND guard, const std::shared_ptr<std::atomic<bool>>& stopping, std::size_t images);
-  void RunNumbers(HWND guard, const std::shared_ptr<std::atomic<bool>>& stopping, int count);
+  // Set once the handler stops; a running task waits on it between its steps.
+  struct StopSignal;
+  using Stopping = std::shared_ptr<StopSignal>;
+  static void PostStep(HWND guard, const Stopping& stopping, Task step);
+  void RunImages(HWND guard, const Stopping& stopping, std::size_t images);
+  void RunNumbers(HWND guard, const Stopping& stopping, int count);
 
   DuiLib::CContainerUI* container_ = nullptr;
   DuiLib::CVerticalLayoutUI* layout_ = nullptr;
@@ -69,7 +72,7 @@ class CPopCountHandler : public CTaskVirtualWin {
   Runner runner_;
   std::vector<CString> images_;
   // Shared with the running task, which may outlive the handler by one step.
-  std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
+  Stopping stopping_;
   CString text_;
   int mode_ = 0;
   int count_ = 3;
