@@ -9,6 +9,7 @@
 #include "client/account/dialogs/popup_frames.h"
 #include "client/account/dialogs/score_frames.h"
 #include "client/account/dialogs/settings_frames.h"
+#include "client/account/dialogs/upload_log_frame.h"
 #include "client/ui/frame_makers.h"
 
 namespace {
@@ -38,6 +39,7 @@ void RegisterCommonDialogMakers() {
     return Made<CScoreResultFrame>(a.Get<HWND>(0), a.Get<int>(1), a.Get<int>(2), a.Get<int>(3), a.Get<int>(4),
                                    a.Get<int>(5));
   });
+  FrameMakers::Register("CUploadLogFrameWnd", [](const FrameArgs&) { return Made<CUploadLogFrameWnd>(); });
   FrameMakers::Register("CCountDownFrame", [](const FrameArgs& a) {
     return Made<CCountDownFrame>(a.Get<CString>(0), a.Get<int>(1, 3), a.Get<int>(2));
   });
