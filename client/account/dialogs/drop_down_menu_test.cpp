@@ -39,26 +39,11 @@ class StandIn : public CWindowWnd {
 };
 std::atomic<int> StandIn::mainVisibleAtClose{-1};
 
-// The window factory as the menu sees it: a loading window that runs (the clock moving) until a
-// worker closes it, and stand-ins for the page and customer-service windows.
-class MenuFrames : public RecordingFrameUtil {
+// The window factory as the menu sees it: the loading window, and stand-ins for the page and
+// customer-service windows.
+class MenuFrames : public dialogtest::LoadingFrames {
  public:
-  explicit MenuFrames(CUiHarness& ui) : ui_(ui) {}
-  int ShowLoading(HWND, int, int) override {
-    calls.push_back({"ShowLoading"});
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!closed_.load() && std::chrono::steady_clock::now() < until) {
-      ui_.PumpUntilIdle();
-      ui_.Clock().Advance(10);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return closed_.exchange(false) ? code_.load() : -1;
-  }
-  int CloseLoading(int code) override {
-    code_ = code;
-    closed_ = true;
-    return 0;
-  }
+  using LoadingFrames::LoadingFrames;
   int ShowSimple(const std::string& name, HWND owner, const std::vector<std::string>& texts, const std::vector<int>&,
                  const std::shared_ptr<void>&, CWindowWnd** frame, HWND* window) override {
     calls.push_back({name, texts.empty() ? "" : texts[0]});
@@ -73,11 +58,6 @@ class MenuFrames : public RecordingFrameUtil {
     }
     return -1;
   }
-
- private:
-  CUiHarness& ui_;
-  std::atomic<bool> closed_{false};
-  std::atomic<int> code_{0};
 };
 
 class DropDownMenuTest : public dialogtest::ServiceDialogTest {

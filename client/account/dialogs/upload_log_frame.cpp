@@ -56,6 +56,14 @@ CString CUploadLogFrameWnd::TextOf(const char* name) const {
   return control != nullptr ? CString(control->GetText().c_str()) : CString();
 }
 
+CString CUploadLogFrameWnd::DateText() const {
+  CControlUI* control = const_cast<CPaintManagerUI&>(m_pm).FindControl("CbDate");
+  auto* combo = control != nullptr ? static_cast<CComboUI*>(control->GetInterface("Combo")) : nullptr;
+  if (combo == nullptr) return TextOf("CbDate");
+  // Before a date is chosen the list shows its own text, the placeholder.
+  return combo->GetCurSel() < 0 ? CString(combo->CControlUI::GetText().c_str()) : CString(combo->GetText().c_str());
+}
+
 bool CUploadLogFrameWnd::IsSelected(const char* name) const {
   CControlUI* control = const_cast<CPaintManagerUI&>(m_pm).FindControl(name);
   auto* option = control != nullptr ? static_cast<COptionUI*>(control->GetInterface("Option")) : nullptr;
@@ -66,7 +74,7 @@ void CUploadLogFrameWnd::UpdateSubmitState() {
   CControlUI* submit = m_pm.FindControl("BtnSubmit");
   if (submit == nullptr) return;
   bool filled = !TextOf("EdtContactWay").IsEmpty() && !TextOf("EdtFeedback").IsEmpty();
-  if (IsSelected("OpBugFeedback")) filled = filled && !TextOf("CbDate").IsEmpty();
+  if (IsSelected("OpBugFeedback")) filled = filled && !DateText().IsEmpty();
   submit->SetEnabled(filled);
 }
 
@@ -107,7 +115,7 @@ void CUploadLogFrameWnd::Submit() {
   const CString contact = TextOf("EdtContactWay");
   CControlUI* row = m_pm.FindControl("LyBugDate");
   const bool dated = row != nullptr && row->IsVisible();
-  const CString date = dated ? TextOf("CbDate") : CString();
+  const CString date = dated ? DateText() : CString();
   if (feedback.IsEmpty() || contact.IsEmpty() || (dated && (date.IsEmpty() || date == kDatePlaceholder))) {
     FrameUtil::ShowWarning(m_hWnd, 0, "请填写完整资料", 3000, 0, 100);
     return;

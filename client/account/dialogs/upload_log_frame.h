@@ -39,6 +39,7 @@ class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
   void UpdateSubmitState();
   void Submit();
   CString TextOf(const char* name) const;
+  CString DateText() const;
   bool IsSelected(const char* name) const;
 
   // Taken at Submit for the job.

@@ -2,7 +2,9 @@
 // The common dialogs' tests that talk to the service: the dialogs' fixture with the fake vendor
 // service on loopback as the service address, the log read back, and the engine and scoring
 // settings put back afterwards.
+#include <atomic>
 #include <chrono>
+#include <string>
 #include <memory>
 #include <thread>
 
@@ -15,6 +17,48 @@
 #include "tools/fakeservice/signed_service.h"
 
 namespace dialogtest {
+
+// The window factory with a loading window that runs (the clock moving) until a worker closes
+// it, or until `giveUpMs` of the clock have passed (then -1, as the loading window's own
+// time-out), at most 20 s of real time.
+class LoadingFrames : public RecordingFrameUtil {
+ public:
+  explicit LoadingFrames(DuiLib::CUiHarness& ui) : ui_(ui) {}
+  int giveUpMs = 0;  // 0: wait for the worker
+  int ShowLoading(HWND, int, int) override {
+    calls.push_back({"ShowLoading"});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int waited = 0;
+    while (!closed_.load() && std::chrono::steady_clock::now() < until && (giveUpMs == 0 || waited < giveUpMs)) {
+      ui_.PumpUntilIdle();
+      ui_.Clock().Advance(10);
+      waited += 10;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return closed_.exchange(false) ? code_.load() : -1;
+  }
+  int CloseLoading(int code) override {
+    code_ = code;
+    closed_ = true;
+    return 0;
+  }
+  int Count(const std::string& name) const {
+    int n = 0;
+    for (const auto& c : calls) n += c.name == name;
+    return n;
+  }
+  std::string LastText(const std::string& name) const {
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+      if (it->name == name) return it->text;
+    }
+    return "<none>";
+  }
+
+ protected:
+  DuiLib::CUiHarness& ui_;
+  std::atomic<bool> closed_{false};
+  std::atomic<int> code_{0};
+};
 
 class ServiceDialogTest : public DialogTest {
  protected:
