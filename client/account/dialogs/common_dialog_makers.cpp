@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "client/account/dialogs/app_config_frame.h"
+#include "client/account/dialogs/download_frame.h"
 #include "client/account/dialogs/dialog_frame_makers.h"
 #include "client/account/dialogs/info_frames.h"
 #include "client/account/dialogs/popup_frames.h"
@@ -40,6 +41,7 @@ void RegisterCommonDialogMakers() {
                                    a.Get<int>(5));
   });
   FrameMakers::Register("CUploadLogFrameWnd", [](const FrameArgs&) { return Made<CUploadLogFrameWnd>(); });
+  FrameMakers::Register("CDownloadFrame", [](const FrameArgs& a) { return Made<CDownloadFrame>(a.Get<CString>(0)); });
   FrameMakers::Register("CCountDownFrame", [](const FrameArgs& a) {
     return Made<CCountDownFrame>(a.Get<CString>(0), a.Get<int>(1, 3), a.Get<int>(2));
   });
