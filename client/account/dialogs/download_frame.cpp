@@ -57,8 +57,8 @@ CDownloadFrame::CDownloadFrame(const CString& pubNo) : m_pubNo(pubNo), m_checks(
 }
 
 CDownloadFrame::~CDownloadFrame() {
-  HWND self = m_hWnd;
-  DownloadState::downloadWindow.compare_exchange_strong(self, nullptr);
+  HWND self = m_window;
+  if (self != nullptr) DownloadState::downloadWindow.compare_exchange_strong(self, nullptr);
   DownloadState::lastPercent.store(0);
 }
 
@@ -75,6 +75,7 @@ int CDownloadFrame::OverallPercent(int count, int done, int percent) {
 }
 
 void CDownloadFrame::InitWindow() {
+  m_window = m_hWnd;
   if (m_pubNo.IsEmpty()) return;
   m_message = m_pm.FindControl("message");
   CControlUI* progress = m_pm.FindControl("progress");

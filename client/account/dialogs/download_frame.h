@@ -63,4 +63,5 @@ class CDownloadFrame : public FrameSkeleton {
   int m_count = 0;
   int m_done = 0;
   DownloadPaperChecks m_checks;
+  HWND m_window = nullptr;  // kept for the destructor, which runs after the window is gone
 };
