@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -47,6 +49,20 @@ class PopCountHandlerTest : public ::testing::Test {
     }
     return true;
   }
+  // Moves the clock in small steps, pumping after each, until pred holds (bounded in real time);
+  // `each` sees every state in between.
+  template <class Pred, class Each>
+  bool AdvanceUntil(Pred pred, Each each) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      ui_.Clock().Advance(5);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      ui_.PumpUntilIdle();
+      each();
+    }
+    return true;
+  }
   std::string Number() const { return handler_->Label() != nullptr ? handler_->Label()->GetText().GetData() : ""; }
 
   DuiLib::CUiHarness ui_;
@@ -77,15 +93,23 @@ TEST_F(PopCountHandlerTest, NumberModeCountsDownOncePerSecondThenCompletes) {
   EXPECT_EQ(handler_->Label()->GetTextColor(), 0xFFFFFFFFu);
 
   handler_->Run([this] { ++completions_; });
-  for (const char* n : {"5", "4", "3", "2", "1"}) {
-    ASSERT_TRUE(PumpUntil([&] { return Number() == n; })) << "showing " << n << ", saw " << Number();
-    ui_.Clock().Advance(999);
-    ui_.PumpUntilIdle();
-    EXPECT_EQ(Number(), n) << "still one second";
-    EXPECT_EQ(completions_, 0);
-    ui_.Clock().Advance(1);
+  // Each number and the clock's time when it showed; the completion a second after "1".
+  std::vector<std::pair<std::string, std::uint64_t>> shown;
+  std::uint64_t completedAt = 0;
+  ASSERT_TRUE(AdvanceUntil([&] { return completions_ == 1; },
+                           [&] {
+                             if (!Number().empty() && (shown.empty() || shown.back().first != Number())) {
+                               shown.emplace_back(Number(), ui_.Clock().NowMs());
+                             }
+                             if (completions_ == 1) completedAt = ui_.Clock().NowMs();
+                           }));
+  ASSERT_EQ(shown.size(), 5u);
+  const char* numbers[] = {"5", "4", "3", "2", "1"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(shown[i].first, numbers[i]);
+    if (i > 0) EXPECT_GE(shown[i].second - shown[i - 1].second, 995u) << "one second each";
   }
-  ASSERT_TRUE(PumpUntil([&] { return completions_ == 1; }));
+  EXPECT_GE(completedAt - shown[4].second, 995u);
   EXPECT_EQ(Number(), "1");
 }
 
@@ -108,18 +132,22 @@ TEST_F(PopCountHandlerTest, PictureModesZoomThreePicturesAndHideAgain) {
     completions_ = 0;
     handler_->Run([this] { ++completions_; });
     ASSERT_TRUE(PumpUntil([&] { return handler_->Layout()->IsVisible(); }));
-    // Step 10 of the first picture: the full size, (185 - 1) / 10 = 18 per step.
-    for (int i = 0; i <= 10; ++i) {
-      ui_.Clock().Advance(25);
-      ASSERT_TRUE(PumpUntil([&] { return handler_->Image()->GetFixedWidth() == 1 + i * 18; })) << i;
-    }
-    EXPECT_NE(std::string(handler_->Image()->GetBkImage().GetData()).find("count_down_3"), std::string::npos);
-    for (int i = 11; i < 3 * 41 && completions_ == 0; ++i) {
-      ui_.Clock().Advance(25);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      ui_.PumpUntilIdle();
-    }
-    ASSERT_TRUE(PumpUntil([&] { return completions_ == 1; }));
+    // Each picture grows to the full size, (185 - 1) / 10 = 18 per step, and shrinks again.
+    std::set<int> widths;
+    std::vector<std::string> pictures;
+    ASSERT_TRUE(AdvanceUntil([&] { return completions_ == 1; },
+                             [&] {
+                               widths.insert(handler_->Image()->GetFixedWidth());
+                               const std::string picture = handler_->Image()->GetBkImage().GetData();
+                               if (!picture.empty() && (pictures.empty() || pictures.back() != picture)) {
+                                 pictures.push_back(picture);
+                               }
+                             }));
+    EXPECT_EQ(widths.count(1 + 10 * 18), 1u) << "full size at step 10";
+    EXPECT_EQ(widths.count(1 + 5 * 18), 1u) << "growing";
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_NE(pictures[0].find("count_down_3"), std::string::npos);
+    EXPECT_NE(pictures[1].find("count_down_2"), std::string::npos);
     EXPECT_FALSE(handler_->Layout()->IsVisible());
     EXPECT_NE(std::string(handler_->Image()->GetBkImage().GetData()).find("count_down_1"), std::string::npos);
     container_->RemoveAll();

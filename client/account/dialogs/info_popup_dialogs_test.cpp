@@ -163,12 +163,19 @@ TEST_F(InfoDialogsTest, CountDownCompletesOrEndsWithCloseButtonWithOne) {
   Create(frame, 480, 360);
   EXPECT_EQ(TextOf(frame, "LbMsg"), "老师要求读3遍哦");
   ASSERT_NE(frame->Handler().Label(), nullptr);
-  ui_.Advance(500);
-  ASSERT_TRUE(WaitFor([&] { return std::string(frame->Handler().Label()->GetText()) == "2"; }));
-  ui_.Clock().Advance(1000);
-  ASSERT_TRUE(WaitFor([&] { return std::string(frame->Handler().Label()->GetText()) == "1"; }));
-  ui_.Clock().Advance(1000);
-  ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hwnd_); })) << "the completion closes the frame";
+  // The count-down starts 500 ms after the window; the clock then moves by itself until the
+  // completion closes the frame.
+  std::vector<std::string> shown;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (::IsWindow(hwnd_) && std::chrono::steady_clock::now() < until) {
+    const std::string number = frame->Handler().Label()->GetText();
+    if (!number.empty() && (shown.empty() || shown.back() != number)) shown.push_back(number);
+    ui_.Clock().Advance(10);
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    ui_.PumpUntilIdle();
+  }
+  EXPECT_FALSE(::IsWindow(hwnd_)) << "the completion closes the frame";
+  EXPECT_EQ(shown, (std::vector<std::string>{"2", "1"}));
 
   frame = new CCountDownFrame("", 5, 2);
   Create(frame, 480, 360);

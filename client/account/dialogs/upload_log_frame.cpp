@@ -6,6 +6,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/message_window.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
@@ -172,7 +173,8 @@ int CUploadLogFrameWnd::Execute() {
     m_jobRunning.store(false);
     deleteNow = m_deleteAfterJob;
   }
-  if (deleteNow) delete this;
+  // The frame's paint manager belongs to the UI thread: it is freed there.
+  if (deleteNow) CMessageWindow::Post(nullptr, [this] { delete this; });
   return 0;
 }
 
