@@ -43,6 +43,24 @@ CString ConfigValue(const char* section, const char* entry) {
 
 }  // namespace
 
+void ReadClientUpdateBody(const CString& body, int localVersion, ClientUpdateRecord& record) {
+  cJSON* root = cJSON_Parse(body.GetString());
+  if (const cJSON* item = cJSON_GetObjectItemCaseSensitive(root, "client_version"); cJSON_IsNumber(item)) {
+    record.serverVersion = item->valueint;
+    record.newer = localVersion < record.serverVersion ? 1 : 0;
+  }
+  if (const cJSON* item = cJSON_GetObjectItemCaseSensitive(root, "text"); cJSON_IsString(item)) {
+    record.text = item->valuestring;
+  }
+  if (const cJSON* item = cJSON_GetObjectItemCaseSensitive(root, "link"); cJSON_IsString(item)) {
+    record.link = item->valuestring;
+  }
+  if (const cJSON* item = cJSON_GetObjectItemCaseSensitive(root, "force"); cJSON_IsNumber(item)) {
+    record.force = item->valueint;
+  }
+  cJSON_Delete(root);
+}
+
 int CheckClientUpdate(ClientUpdateRecord& record) {
   const int local = std::atoi(ConfigValue("System", "Update_Version").GetString());
   std::vector<CString> params;
@@ -58,21 +76,7 @@ int CheckClientUpdate(ClientUpdateRecord& record) {
   int code = -9999;
   if (!CCommonUtil::SendRequest("client/mobile-update", params, body, code, msg)) return code != 0 ? code : -9999;
   if (code != 0) return code;
-  cJSON* root = cJSON_Parse(body.GetString());
-  if (const cJSON* item = cJSON_GetObjectItemCaseSensitive(root, "client_version"); cJSON_IsNumber(item)) {
-    record.serverVersion = item->valueint;
-    record.newer = local < record.serverVersion ? 1 : 0;
-  }
-  if (const cJSON* item = cJSON_GetObjectItemCaseSensitive(root, "text"); cJSON_IsString(item)) {
-    record.text = item->valuestring;
-  }
-  if (const cJSON* item = cJSON_GetObjectItemCaseSensitive(root, "link"); cJSON_IsString(item)) {
-    record.link = item->valuestring;
-  }
-  if (const cJSON* item = cJSON_GetObjectItemCaseSensitive(root, "force"); cJSON_IsNumber(item)) {
-    record.force = item->valueint;
-  }
-  cJSON_Delete(root);
+  ReadClientUpdateBody(body, local, record);
   return 0;
 }
 

@@ -16,6 +16,9 @@ struct ClientUpdateRecord {
   int newer = -1;  // 1 when the local version is below the service's, 0 when not
 };
 
+// The fields of a code-0 reply body; a missing or mistyped field leaves its record field alone.
+void ReadClientUpdateBody(const CString& body, int localVersion, ClientUpdateRecord& record);
+
 // "client/mobile-update" with the local version (Config "System"/"Update_Version"): the reply's
 // code (the record filled on 0), or the request layer's failure code when no reply came.
 int CheckClientUpdate(ClientUpdateRecord& record);

@@ -20,6 +20,13 @@ int AskUrl(const char* route, CString& url, bool numberAllowed) {
   int code = kNoReply;
   if (!CCommonUtil::SendRequest(route, params, body, code, msg)) return code != 0 ? code : kNoReply;
   if (code != 0) return code;
+  ReadPageUrlBody(body, numberAllowed, url);
+  return 0;
+}
+
+}  // namespace
+
+void ReadPageUrlBody(const CString& body, bool numberAllowed, CString& url) {
   cJSON* root = cJSON_Parse(body.GetString());
   const cJSON* item = cJSON_GetObjectItemCaseSensitive(root, "url");
   if (cJSON_IsString(item)) {
@@ -28,10 +35,7 @@ int AskUrl(const char* route, CString& url, bool numberAllowed) {
     url = CCommonUtil::JsonItemToString(item);
   }
   cJSON_Delete(root);
-  return 0;
 }
-
-}  // namespace
 
 int GetFeedbackUrl(CString& url) { return AskUrl("m/policy/get-feedback-url", url, false); }
 int GetAuthUrl(CString& url) { return AskUrl("m/policy/get-auth-url", url, true); }

@@ -12,6 +12,9 @@ int GetAuthUrl(CString& url);
 // "m/policy/get-comment-url": "url" only when it is a text.
 int GetCommentUrl(CString& url);
 
+// The "url" of a code-0 reply body into url (left alone when there is none).
+void ReadPageUrlBody(const CString& body, bool numberAllowed, CString& url);
+
 // True for an http or https address: only those are loaded as service pages (a local page would
 // get the local content's bridge rights).
 bool IsWebPageAddress(const CString& url);
