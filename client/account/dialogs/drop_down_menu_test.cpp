@@ -11,7 +11,8 @@
 #include <fstream>
 #include <thread>
 
-#include "client/account/dialogs/testutil/service_dialog_fixture.h"
+#include "client/account/dialogs/testutil/log_store_fixture.h"
+#include "client/core/time_util.h"
 #include "client/core/client_settings.h"
 
 using namespace DuiLib;
@@ -60,10 +61,10 @@ class MenuFrames : public dialogtest::LoadingFrames {
   }
 };
 
-class DropDownMenuTest : public dialogtest::ServiceDialogTest {
+class DropDownMenuTest : public dialogtest::LogStoreDialogTest {
  protected:
   void SetUp() override {
-    ServiceDialogTest::SetUp();
+    LogStoreDialogTest::SetUp();
     FrameUtil::Install(&menuFrames_);
     CClientSettings::ResetForTest();
     ::ShowWindow(owner_, SW_SHOW);
@@ -75,7 +76,7 @@ class DropDownMenuTest : public dialogtest::ServiceDialogTest {
     if (HWND stand = ::FindWindow("MenuTestStandIn", nullptr)) ::DestroyWindow(stand);
     VekGlobal::showMenuCopyright = false;
     CClientSettings::ResetForTest();
-    ServiceDialogTest::TearDown();
+    LogStoreDialogTest::TearDown();
   }
   CDropDownMenu* Open() {
     menu_ = new CDropDownMenu;
@@ -191,16 +192,27 @@ TEST_F(DropDownMenuTest, PageEntriesOpenThePageOverAHiddenMainWindowOrShowTheirF
 }
 
 TEST_F(DropDownMenuTest, HelpOpensOneCustomerServiceWindowAndUploadsEachTime) {
+  CString today = CTimeUtil::Now().Left(10);
+  today.Replace("-", "");
+  Touch("Log/AppLog/log_" + std::string(today.GetString()) + ".log");
+  store_->Script({fake::Reply::Json(200, "{\"Status\":\"OK\"}"), fake::Reply::Json(200, "{\"Status\":\"OK\"}")});
+  service_->Script("m/feedback/submit", {fake::ServiceReply::Ok("{}"), fake::ServiceReply::Ok("{}")});
   CDropDownMenu* menu = Open();
   ASSERT_TRUE(Click(menu, "HelpBtn"));
   const HWND service = menu->CustomerServiceWindow();
   ASSERT_TRUE(::IsWindow(service));
+  // The zip's name has the second in it: the second upload waits for the first here.
+  ASSERT_TRUE(WaitFor([] { return CDropDownMenu::RunningTasks() == 0; }));
   menu->ShowWindow(true, false);
   ASSERT_TRUE(Click(menu, "HelpBtn"));
   EXPECT_EQ(menu->CustomerServiceWindow(), service);
   EXPECT_EQ(Calls("ShowCustomerService"), 1) << "the open window is brought to the top";
   ASSERT_TRUE(WaitFor([] { return CDropDownMenu::RunningTasks() == 0; }));
   EXPECT_EQ(Count(Log(), "Log UpLoad Ret:"), 2) << "two uploads of today's logs";
+  EXPECT_EQ(store_->UploadCount(), 2);
+  ASSERT_EQ(service_->CallCount("m/feedback/submit"), 2);
+  EXPECT_EQ(service_->Calls("m/feedback/submit")[0].Param("feedback_content"),
+            "{\"Status\":\"OK\",\"feedback\":\"客服系统上传日志\",\"contact\":\"\"}");
 
   ::DestroyWindow(service);
   ASSERT_TRUE(Click(menu, "HelpBtn"));

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "client/account/dialogs/testutil/service_dialog_fixture.h"
+#include <filesystem>
+
+#include "client/account/dialogs/testutil/log_store_fixture.h"
 #include "client/db/user_util.h"
 
 using namespace DuiLib;
@@ -22,27 +24,16 @@ class ProbedFrame : public CUploadLogFrameWnd {
   std::atomic<bool>* freed_;
 };
 
-class UploadLogFrameTest : public dialogtest::ServiceDialogTest {
+class UploadLogFrameTest : public dialogtest::LogStoreDialogTest {
  protected:
   void SetUp() override {
-    ServiceDialogTest::SetUp();
+    LogStoreDialogTest::SetUp();
     FrameUtil::Install(&loading_);
-    VekGlobal::SetAccount("stu01");
-    VekGlobal::SetVersion("5.1.0");
-    VekGlobal::SetProductId("P9");
-    VekGlobal::SetOsDescription("Debian 12");
-    ResourceRow entry;
-    entry.Name = "初中 英语";
-    CUserUtil::SetCurrentUserInfo(entry);
   }
   void TearDown() override {
     // A frame whose window is gone was freed (by itself or by its job).
     if (frame_ != nullptr && ::IsWindow(hwnd_)) WaitFor([&] { return !frame_->JobRunning(); });
-    ServiceDialogTest::TearDown();
-    VekGlobal::SetAccount("");
-    VekGlobal::SetVersion("");
-    VekGlobal::SetProductId("");
-    VekGlobal::SetOsDescription("");
+    LogStoreDialogTest::TearDown();
   }
   CUploadLogFrameWnd* Open() {
     frame_ = new CUploadLogFrameWnd;
@@ -101,6 +92,33 @@ TEST_F(UploadLogFrameTest, SuggestionHidesTheDateAndIsSentInOrder) {
   EXPECT_EQ(call.Param("contact"), "qq 123");
   EXPECT_EQ(call.Param("m_name"), "初中 英语");
   EXPECT_EQ(call.Param("r_code"), "stu01");
+}
+
+TEST_F(UploadLogFrameTest, ReportOfADayWithoutLogsUploadsAnEmptyZipAndFilesIt) {
+  store_->Script({fake::Reply::Json(200, "{\"Status\":\"OK\"}")});
+  service_->Script("m/feedback/submit", {fake::ServiceReply::Ok("{}")});
+  Open();
+  auto* combo = static_cast<CComboUI*>(frame_->PaintManager().FindControl("CbDate")->GetInterface("Combo"));
+  combo->SelectItem(3);
+  Fill("闪退了", "13800000000");
+  ASSERT_TRUE(Click(frame_, "BtnSubmit"));
+  EXPECT_EQ(loading_.LastText("ShowWarning"), "提交成功，我们将尽快处理");
+  const std::vector<std::string> keys = store_->Keys();
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].rfind("dump/log_stu01_", 0), 0u) << keys[0];
+  const fake::StoredObject object = *store_->Object(keys[0]);
+  std::vector<std::string> names;
+  for (const fake::FormField& f : object.fields) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"OSSAccessKeyId", "policy", "signature", "callback", "key",
+                                             "success_action_status", "submit"}));
+  ASSERT_EQ(service_->CallCount("m/feedback/submit"), 1);
+  const fake::ServiceCall call = service_->Calls("m/feedback/submit")[0];
+  EXPECT_EQ(call.Param("system_type"), "9");
+  EXPECT_EQ(call.Param("feedback_content"),
+            "{\"Status\":\"OK\",\"feedback\":\"闪退了\",\"contact\":\"13800000000\"}");
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    EXPECT_NE(entry.path().extension(), ".zip") << "the uploaded zip is deleted";
+  }
 }
 
 TEST_F(UploadLogFrameTest, RefusedSuggestionFailsAndStaysOpen) {
