@@ -13,6 +13,7 @@
 
 #include "client/account/dialogs/testutil/log_store_fixture.h"
 #include "client/core/time_util.h"
+#include "client/account/dialogs/app_config_frame.h"
 #include "client/core/client_settings.h"
 
 using namespace DuiLib;
@@ -242,6 +243,23 @@ TEST_F(DropDownMenuTest, CleanOfAnEmptyLoadFolderSucceeds) {
   ASSERT_TRUE(Click(menu, "CleanBtn"));
   EXPECT_EQ(LastText("ShowWarning"), "清理完成");
   EXPECT_EQ(menuFrames_.calls.back().a, 2) << "the success kind";
+}
+
+TEST_F(DropDownMenuTest, SettingsEntriesGoToTheirOpeners) {
+  int updates = 0;
+  SetUpdateWindowOpener([&](HWND parent) {
+    EXPECT_EQ(parent, owner_);
+    ++updates;
+  });
+  CDropDownMenu* menu = Open();
+  for (const char* button : {"EngineBtn", "AppConfigBtn", "UpdateBtn"}) {
+    menu->ShowWindow(true, false);
+    ASSERT_TRUE(Click(menu, button)) << button;
+  }
+  EXPECT_EQ(Calls("ShowEngineConfig"), 1);
+  EXPECT_EQ(Calls("ShowAppConfig"), 1);
+  EXPECT_EQ(updates, 1);
+  SetUpdateWindowOpener(nullptr);
 }
 
 }  // namespace
