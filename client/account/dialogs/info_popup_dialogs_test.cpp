@@ -252,6 +252,15 @@ TEST_F(InfoDialogsTest, ReportAddressChoosesTheSiteAndKeepsTheNameWhole) {
   auto* frame = new CJKReportFrame(owner_);
   Create(frame);
   EXPECT_NE(std::string(frame->LoadedUrl().GetString()).find("stu_name%3DA%2526B%2523"), std::string::npos);
+  // The page's title reaches "LblTitle" through the UI thread.
+  auto* web = static_cast<CCefBrowserUI*>(frame->PaintManager().FindControl("web")->GetInterface("CefBrowser"));
+  ASSERT_NE(web, nullptr);
+  ASSERT_TRUE(static_cast<bool>(web->titleChanged));
+  web->title = CefString("学情报告");
+  web->titleChanged(web->title);
+  EXPECT_EQ(TextOf(frame, "LblTitle"), "") << "not at once";
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(TextOf(frame, "LblTitle"), "学情报告");
   ASSERT_TRUE(Click(frame, "CloseBtn"));
   EXPECT_FALSE(::IsWindow(hwnd_));
 }
