@@ -170,6 +170,11 @@ std::shared_ptr<CPaperV2Reader> CPaperDownloadMgr::GetReader(const CString& pape
   return readers_[paperId];
 }
 
+void CPaperDownloadMgr::ClearAcquiredPapers() {
+  std::lock_guard<std::mutex> lock(lock_);
+  readers_.clear();
+}
+
 int CPaperDownloadMgr::Acquire(HWND owner, const CString& paperId, int mode, const CString& homeworkId,
                                const CString& extraId, const std::vector<CString>& extra) {
   if (mode == 0) {

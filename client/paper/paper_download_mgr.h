@@ -65,6 +65,8 @@ class CPaperDownloadMgr {
   // The stored reader of the paper; empty when none.
   std::shared_ptr<CPaperV2Reader> GetReader(const CString& paperId);
   int InFlight() const { return inFlight_.load(); }
+  // Forgets every paper fetched since the start, so that each is fetched again.
+  void ClearAcquiredPapers();
   // At the end of the process: ends every wait for a listener and every download, refuses
   // further jobs; the pool finishes its queue.
   void Stop();

@@ -279,3 +279,8 @@ bool CLogCollectUtil::SubmitFeedback(const CString& content) {
   int code = -1;
   return CCommonUtil::SendRequest("m/feedback/submit", params, body, code, msg) && code == 0;
 }
+
+CString CLogCollectUtil::GetFileName(const CString& path) {
+  const int slash = path.ReverseFind('\\');
+  return slash < 0 ? path : path.Mid(slash + 1);
+}

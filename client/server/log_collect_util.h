@@ -49,4 +49,6 @@ class CLogCollectUtil {
                           const CString& feedback, const CString& contact, CString& content);
   // "m/feedback/submit" with the feedback content; true when the reply code is 0.
   static bool SubmitFeedback(const CString& content);
+  // The text after the last "\" (the whole path when there is none).
+  static CString GetFileName(const CString& path);
 };

@@ -293,3 +293,9 @@ TEST_F(LogCollectUtilTest, FormReplyIsCollectedWhole) {
 }
 
 }  // namespace
+
+TEST(LogCollectFileName, TextAfterTheLastBackslash) {
+  EXPECT_EQ(CLogCollectUtil::GetFileName("C:\\app\\log_a_1.zip"), "log_a_1.zip");
+  EXPECT_EQ(CLogCollectUtil::GetFileName("plain.zip"), "plain.zip");
+  EXPECT_EQ(CLogCollectUtil::GetFileName("dir\\"), "");
+}

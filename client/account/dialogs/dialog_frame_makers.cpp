@@ -49,4 +49,5 @@ void RegisterDialogFrameMakers() {
                                              args.Get<CString>(3));
     return MadeFrame{frame, &frame->PaintManager()};
   });
+  RegisterCommonDialogMakers();
 }

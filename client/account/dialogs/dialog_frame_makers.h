@@ -8,3 +8,7 @@
 //  - "CLoadingScoreWnd": set id, homework id, owner window, upload-check flag;
 //  - "CSoundTestFrameWnd": nothing (the opener places it over the layer, titled "SoundTestWnd").
 void RegisterDialogFrameMakers();
+
+// The makers of the settings, application configuration, page, information, score and pop-up
+// dialogs (common_dialog_makers.cpp), by their frame class names.
+void RegisterCommonDialogMakers();
