@@ -139,6 +139,24 @@ TEST(Road, SilenceUnderTheModelVadsNormalisationStopsTheChainBeforeTheResultTree
   EXPECT_EQ(logs.find("scorecalc::flow_decision::final_run"), std::string::npos) << logs;
 }
 
+// An espeak-ng reading of the paper's sentence through the shipped chain: the feature sub-module
+// finds its resources (the home's dictionary stand-in among them), computes the paper's features
+// on the final pass and the host answers the result.
+TEST(Road, TheFeatureSubModuleRunsOnAnEspeakReading) {
+  evalhost_test::staged_host staged;
+  testutil::WriteText(staged.paper, paper_fixture::make_paper("[content]\nThe weather is lovely this morning.\n"));
+  testutil::WriteText(staged.wave,
+                      testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/en-gb_weather_r150.wav"));
+  set_unit_key(staged, "pexa.cfu", "architecture\\logger", "level", "all");  // the modules' traces
+  const Received result = mark_once(staged);
+  EXPECT_EQ(result.c("msgcode"), "0") << result.text;
+  EXPECT_NE(result.c("resultxml").find("weather"), std::string::npos) << result.text;
+  const std::string logs = staged.home.all_logs();
+  EXPECT_NE(logs.find("featextract::feature_extract::final_run | leave."), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("featextract::feature_extract::load_res Cannot find res"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("featextract::module_proxy::final_run"), std::string::npos) << logs;
+}
+
 // The flow decision judging the first flow with a threshold no score passes (-1 > 20 x 0 is
 // false): it clears the item's flow flag and the host still answers the result.
 TEST(Road, TheFlowDecisionRunsOnTheShippedChain) {

@@ -26,9 +26,9 @@ std::int32_t i32_at(const std::vector<char>& b, std::size_t at) {
   return v;
 }
 
-// The package "en" gains the four paper dictionaries and the decoder's model resources.
+// The package "en" gains the four paper dictionaries and the decoder's model resources (the home
+// stages the dictionary stand-in and its loader).
 void add_paper_resources(engine_home& home) {
-  home.add(FAKE_TRVD_LOADER_PATH);
   home.add(FAKE_NGRAMKIT_PATH);
   const fs::path en = home.root / "data" / "en";
   auto dict = [&](const char* name, const std::string& lines) {
@@ -41,19 +41,14 @@ void add_paper_resources(engine_home& home) {
   dict("dict_customer", "cat|k aa t\n");
   dict("dict_word_replace", "color|k ah l ax r\n");
   dict("word_replace", "colour|color\n");
-  for (const char* fake : {"hmmset_complex", "trvd_dict", "trvd_lexnet"})
+  for (const char* fake : {"hmmset_complex", "trvd_lexnet"})
     std::ofstream(en / (std::string(fake) + ".txt")) << "[head]\nname = " << fake << "\nres_type = "
-                                                      << (std::string(fake) == "hmmset_complex" ? 9021
-                                                          : std::string(fake) == "trvd_dict" ? 9022 : 9023)
+                                                      << (std::string(fake) == "hmmset_complex" ? 9021 : 9023)
                                                       << "\ndata_size = 0\n[data]\n";
   const fs::path unit = home.root / "cfg" / "pexares.cfu";
   std::string text = testutil::ReadText(unit);
-  const std::string loaders = "res_dll_name = smallres,acousticres";
-  const std::size_t at = text.find(loaders);
-  ASSERT_NE(at, std::string::npos);
-  text.insert(at + loaders.size(), ",trvdfake");
   for (const char* name : {"dict_embed", "dict_customer", "dict_word_replace", "word_replace", "hmmset_complex",
-                           "trvd_dict", "trvd_lexnet"})
+                           "trvd_lexnet"})
     text += std::string("\n[resource\\en\\") + name + "]\nfile = " + name + ".txt\nname = " + name + "\nmode = 5\n";
   testutil::WriteText(unit.string(), text);
   ::setenv("FAKE_SPELLSOUND_ANSWERS", "zorp=z ao r p", 1);

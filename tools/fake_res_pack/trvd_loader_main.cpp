@@ -2,7 +2,11 @@
 // bin folder, bound by the resource manager when its configuration names "trvdfake"): makes the
 // fake dictionary, lexical network and language model (by kind name "trvd_dict", "trvd_lexnet",
 // "trvd_lm" or by type number) and an HMM set ("hmmset_fake", type 9021) whose loading reads
-// nothing.
+// nothing; the dictionary reads the words of a word-list file.
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "engine/res/acoustic/hmm_res.h"
 #include "tools/fake_res_pack/fake_trvd_res.h"
 
@@ -19,9 +23,29 @@ class unread : public T {
   int load(sres::sr_res_cfg*) override { return 0; }
 };
 
+// The dictionary knows the words of its file when the file is a word list (a word, then its
+// phones, a line each: the acoustic model's Trellis dictionary); a file with a resource head holds
+// no words.
+class word_list_dict : public fake_res::trvd_dict {
+ public:
+  int load(sres::sr_res_cfg* cfg) override {
+    std::ifstream in(cfg && cfg->file() ? cfg->file() : "");
+    if (!in) return 0;
+    std::string line;
+    if (!std::getline(in, line)) return 0;
+    if (line.find("[head]") != std::string::npos || line.find("Resource File") != std::string::npos) return 0;
+    do {
+      std::istringstream fields(line);
+      std::string word;
+      if (fields >> word) known.insert(word);
+    } while (std::getline(in, line));
+    return 0;
+  }
+};
+
 sres::SRes_Resource* make(int type) {
   switch (type) {
-    case fake_res::k_fake_dict_type: return new unread<fake_res::trvd_dict>();
+    case fake_res::k_fake_dict_type: return new word_list_dict();
     case fake_res::k_fake_lexnet_type: return new unread<fake_res::trvd_lexnet>();
     case sres::k_trvd_lm_type: return new unread<fake_res::trvd_lm>();
     case k_fake_hmm_type: return new unread<sres::hmm_res>();

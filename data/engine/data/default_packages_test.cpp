@@ -131,6 +131,33 @@ TEST_F(opened_packages, AcousticModelAndListsLoadByTheirTypes) {
   EXPECT_EQ(en->find_resource("hmm_main", nullptr) != nullptr, static_cast<bool>(ACMODEL_CD));
 }
 
+// The feature-extraction module's resources: the stop words are looked up as words; the other lists
+// are empty until their tools exist, but load by their types.
+TEST_F(opened_packages, FeatureResourcesLoadByTheirTypes) {
+  sres::SRes_Pack* en = mngr->find_package("en");
+  ASSERT_NE(en, nullptr);
+  struct row {
+    const char* name;
+    int type;
+  };
+  for (const row& r : {row{"stopwords", 4}, row{"synonym", 4}, row{"morph", 4}, row{"styma", 4},
+                       row{"time_gauss", 2}, row{"idf_res", 2}}) {
+    sres::SRes_Resource* res = en->find_resource(r.name, nullptr);
+    ASSERT_NE(res, nullptr) << r.name;
+    EXPECT_EQ(res->type(), r.type) << r.name;
+  }
+  void* intf = nullptr;
+  ASSERT_EQ(en->find_resource("stopwords", nullptr)->query_if(nullptr, &intf), 0);
+  auto* stopwords = static_cast<sres::dict_res_i*>(intf);
+  for (const char* w : {"the", "a", "of", "because", "everything"}) {
+    std::string value;
+    EXPECT_TRUE(stopwords->Lookup(w, &value)) << w;
+    EXPECT_EQ(value, w);
+  }
+  std::string value;
+  EXPECT_FALSE(stopwords->Lookup("weather", &value));
+}
+
 TEST_F(opened_packages, WhiteNoiseIsTenSecondsOfSamples) {
   sres::SRes_Pack* pack = mngr->find_package("zh-cn");
   ASSERT_NE(pack, nullptr);

@@ -69,6 +69,8 @@ enum home_library : unsigned {
   lib_textproc = 1u << 1,
   lib_spellsound = 1u << 2,
   lib_seqnet = 1u << 3,
+  // The decoder's dictionary stand-in (libtrvdfake.so and the entry "trvd_dict" of package "en").
+  lib_trvd_dict = 1u << 4,
   lib_all = 0xFFu,
   // The text-processing stand-in in place of the module (tests that script it).
   lib_fake_textproc = 1u << 8,
@@ -104,6 +106,7 @@ struct engine_home {
       add(FAKE_SEQNET_PATH);
       add(FAKE_SEQNET_AVX2_PATH);
     }
+    if (libraries & lib_trvd_dict) stage_trvd_dict();
     ::setenv("FAKE_SEQNET_LOG", (root / "log" / "seqnet.calls").c_str(), 1);
     ::setenv("FAKE_SPELLSOUND_LOG", (root / "log" / "spellsound.calls").c_str(), 1);
     ::setenv("FAKE_TEXTPROC_LOG", (root / "log" / "textproc.calls").c_str(), 1);
@@ -111,6 +114,21 @@ struct engine_home {
   }
 
   void add(const char* library) { fs::copy_file(library, root / "bin" / fs::path(library).filename()); }
+
+  // The decoder's dictionary until the engine has its own: the stand-in loader, bound by the
+  // resource unit, makes the fake dictionary (type 9022) of the entry "trvd_dict", which names the
+  // acoustic model's Trellis dictionary as its file.
+  void stage_trvd_dict() {
+    add(FAKE_TRVD_LOADER_PATH);
+    const fs::path unit = root / "cfg" / "pexares.cfu";
+    std::string text = testutil::ReadText(unit);
+    const std::string loaders = "res_dll_name = smallres,acousticres";
+    const std::size_t at = text.find(loaders);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + loaders.size(), ",trvdfake");
+    text += "\n[resource\\en\\trvd_dict]\nfile = trellis_dict.txt\nname = trvd_dict\nmode = 5\nres_type = 9022\n";
+    testutil::WriteText(unit.string(), text);
+  }
 
   // Rewrites the level of the engine log's settings ("[logger]" of cfg/pexa.cfu).
   void set_log_level(const std::string& level) {

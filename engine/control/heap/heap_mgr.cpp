@@ -11,7 +11,17 @@
 namespace {
 
 // Wide form of a name; empty when it cannot be converted.
-std::u16string wide_name(const char* name) { return name && *name ? scom::a2w(name) : std::u16string(); }
+// Attribute names are nearly always ASCII, which widens byte for byte as the code-page conversion
+// would; only other names go through the conversion (whose setup dominates a lookup's cost).
+std::u16string wide_name(const char* name) {
+  if (!name || !*name) return std::u16string();
+  std::u16string out;
+  for (const char* p = name; *p; ++p) {
+    if (static_cast<unsigned char>(*p) >= 0x80) return scom::a2w(name);
+    out.push_back(static_cast<char16_t>(*p));
+  }
+  return out;
+}
 
 }  // namespace
 

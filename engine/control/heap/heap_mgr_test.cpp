@@ -132,6 +132,21 @@ TEST_F(NamedData, NameThatCannotBeAnAttributeIsStillStored) {
   EXPECT_EQ(v, 3);
 }
 
+// ASCII names widen byte for byte; other names go through the code page (GBK "名字" here): both
+// are found again under the name they were stored by, and are distinct attributes.
+TEST_F(NamedData, AsciiAndCodePageNamesAreFoundAgain) {
+  const char* gbk = "\xc3\xfb\xd7\xd6";
+  ASSERT_EQ(put_private_value(&heap_, node_, "score_size", 5, 0x101), 0);
+  ASSERT_EQ(put_private_value(&heap_, node_, gbk, 7, 0x101), 0);
+  int v = 0;
+  EXPECT_EQ(get_private_value("score_size", node_, &v), 0);
+  EXPECT_EQ(v, 5);
+  EXPECT_EQ(get_private_value(gbk, node_, &v), 0);
+  EXPECT_EQ(v, 7);
+  EXPECT_TRUE(node_->hasAttribute(u"score_size"));
+  EXPECT_TRUE(node_->hasAttribute(u"\u540d\u5b57"));
+}
+
 TEST_F(NamedData, ObjectsOfTheCallerAreNotCopiedOrDeclared) {
   struct model {
     float noise = -1.0f;

@@ -36,7 +36,7 @@ TEST(DefaultCategory, StoreParsesTheStagedUnit) {
   const default_case defaults[] = {
       {"category", "read_sentence"}, {"item_index", "0"}, {"input_type", "audio"},
       {"result_type", "score"},      {"thread_lvl", "normal"}, {"listening_float", "0"},
-      {"flow_type", "1"},            {"region", "none"},
+      {"flow_type", "1"},            {"region", "none"},          {"group", "adult"},
   };
   EXPECT_EQ(params.params().size(), std::size(defaults));
   for (const auto& d : defaults) {
@@ -48,6 +48,8 @@ TEST(DefaultCategory, StoreParsesTheStagedUnit) {
   EXPECT_EQ(params.set_param("input_type", "video"), 6);
   EXPECT_EQ(params.set_param("thread_lvl", "lowest"), 0);
   EXPECT_EQ(params.set_param("region", "zj"), 0);
+  EXPECT_EQ(params.set_param("group", "pupil"), 0);
+  EXPECT_EQ(params.set_param("group", "child"), 6);
   EXPECT_EQ(params.set_param("listening_float", "87.5"), 0);
   EXPECT_EQ(store.item_index_count("read_sentence"), 1);
   EXPECT_EQ(store.max_flow_type("read_sentence"), 1);

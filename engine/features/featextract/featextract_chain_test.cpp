@@ -1,8 +1,9 @@
 // The feature-extraction module in the shipped sentence chain (textproc, speechproc, decinvoke,
 // featextract, outputctl) driven by the step procedure in this program, with the shipped units and
-// the staged VAD model on an espeak-ng recording: the plain sub-module waits for the recognition
-// paper, which the decoding module's final run hangs, and becomes ready on the final pass; a
-// missing key drops the module at load with the configuration's and the step procedure's lines.
+// the staged VAD model on an espeak-ng recording: the feature sub-module waits for the recognition
+// paper, which the decoding module's final run hangs, becomes ready on the final pass and writes
+// the paper's feature lists; a missing key drops the module at load with the configuration's and
+// the step procedure's lines.
 #include <gtest/gtest.h>
 
 #include "engine/api/testutil/test_log.h"
@@ -10,13 +11,23 @@
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/heap/element_heap.h"
 #include "engine/decode/decinvoke/decoder_invoking.h"
+#include "engine/control/named/named_data.h"
+#include "engine/control/params/param_set.h"
+#include "engine/data/inner/tree_values.h"
+#include "engine/data/inner/user_model.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_units.h"
 #include "engine/features/featextract/feature_extracting.h"
 #include "engine/features/featextract/testutil/featextract_world.h"
+#include "engine/features/score_list.h"
+#include "engine/framework/getters.h"
+#include "engine/res/lexical/dict_res.h"
+#include "engine/res/lexical/list_res.h"
 #include "engine/speech/frontend/testutil/signals.h"
 #include "engine/speech/module/testutil/sentence_chain.h"
 #include "engine/speech/module/testutil/staged_vad.h"
 #include "tools/fake_decinvoke/fake_offline_fa.h"
+#include "tools/fake_res_pack/fake_res_pack.h"
+#include "tools/fake_res_pack/fake_trvd_res.h"
 
 namespace {
 
@@ -34,6 +45,42 @@ struct featextract_chain {
     flow->put_item("ac_ftr_name", "NODE_WORKED_MFCC", 0);
     flow->put_item("rec_paper_name", "rec_paper", 0);
     flow->put_item("resplit_rec_paper_name", "resplit_rec_paper", 0);
+    // The feature sub-module's resources in package "en" (added to the process's manager, or to
+    // one of this test's own).
+    auto* packs = static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr());
+    if (!packs) {
+      *pexa::get_res_pack_mngr() = static_cast<sres::SRes_Pack_Mngr*>(&own_packs);
+      installed = true;
+      packs = &own_packs;
+    }
+    sres::SRes_Pack* en = packs->find_package("en");
+    if (!en) own_packs.packages.push_back(en = &own_pack);
+    auto* fake = dynamic_cast<fake_res::pack*>(en);
+    EXPECT_NE(fake, nullptr);
+    if (fake) {
+      for (const char* n : {"time_gauss", "idf_res"}) add(fake, n, std::make_unique<sres::cost_weight_res>());
+      for (const char* n : {"stopwords", "synonym", "morph", "styma"}) add(fake, n, std::make_unique<sres::dict_res>());
+      add(fake, "trvd_dict", std::make_unique<fake_res::trvd_dict>());
+    }
+  }
+  ~featextract_chain() {
+    for (auto& [p, n] : added) p->resources.erase(n);
+    if (installed) *pexa::get_res_pack_mngr() = nullptr;
+  }
+  void add(fake_res::pack* p, const char* name, std::unique_ptr<sres::SRes_Resource> r) {
+    p->resources[name] = r.get();
+    added.emplace_back(p, name);
+    owned.push_back(std::move(r));
+  }
+  // The item's user model and speaker group, as the instance gives them.
+  void give_item(DOMElement* item) {
+    textproc_test::world& w = s.w;
+    DOMElement* node = w.data->create_by_path("NODE_USER_MODEL", item, 1, 0, 0);
+    EXPECT_EQ(set_user_model_data(&w.heap, node, w.data, &user_model), 0);
+    param_set ps;
+    ps.add_param("group", "string", "adult|pupil");
+    ps.set_param("group", "adult");
+    put_param_set("ATTR_PARAMETERS", &w.heap, 1, ps, w.data->get_root());
   }
   int open() {
     s.chain.open();
@@ -54,9 +101,15 @@ struct featextract_chain {
   cfgunit_ini_root category;
   module_test::in_process_step_module<decinvoke::decinvoke_mngr> decinvoke_library{"decinvoke"};
   module_test::in_process_step_module<featextract::featextract_mngr> featextract_library{"featextract"};
+  fake_res::pack own_pack{"en"};
+  fake_res::pack_mngr own_packs;
+  bool installed = false;
+  std::vector<std::pair<fake_res::pack*, std::string>> added;
+  std::vector<std::unique_ptr<sres::SRes_Resource>> owned;
+  usm::user_model_t user_model;
 };
 
-TEST(FeatextractChain, ThePlainSubModuleBecomesReadyOnTheFinalPass) {
+TEST(FeatextractChain, TheFeatureSubModuleWritesThePapersListsOnTheFinalPass) {
   speech_test::staged_vad vad;
   featextract_chain c;
   textproc_test::world& w = c.s.w;
@@ -77,6 +130,7 @@ TEST(FeatextractChain, ThePlainSubModuleBecomesReadyOnTheFinalPass) {
     buffer->write(samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
   }
   w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
+  c.give_item(item);
 
   ASSERT_EQ(c.s.chain.process(1000, 0), 0);
   EXPECT_FALSE(fx->is_ready());  // the recognition paper comes with decoding's final run
@@ -87,6 +141,24 @@ TEST(FeatextractChain, ThePlainSubModuleBecomesReadyOnTheFinalPass) {
   EXPECT_NE(w.data->find_by_path("rec_paper", item), nullptr);
   EXPECT_TRUE(fx->is_ready());
   EXPECT_TRUE(fx->has_run());  // run set the run mark
+  // The recognition paper's root holds the configured score and rejection features.
+  DOMElement* root = w.data->find_by_path("rec_paper", item);
+  paper_info_mgr_i* rec = w.data->get_paper_info(root);
+  ASSERT_NE(rec, nullptr);
+  eftr::score_list* scores = nullptr;
+  eftr::score_list* rej = nullptr;
+  get_private_attr_data("score_eftr", rec->get_root(), &scores);
+  get_private_attr_data("rej_eftr", rec->get_root(), &rej);
+  ASSERT_NE(scores, nullptr);
+  ASSERT_NE(rej, nullptr);
+  std::vector<std::string> names;
+  for (const auto& [name, s] : *scores) names.push_back(name);
+  EXPECT_EQ(names.front(), "time_len");
+  EXPECT_EQ(names.size(), 18u);
+  // The stand-in alignment of this chain gives words without phones: only the paper's count moves.
+  for (const auto& [name, s] : *scores)
+    if (name == "std_paper_word_cnt") EXPECT_EQ(s.score, 2.0f);
+  EXPECT_EQ(rej->size(), 5u);
   c.s.chain.close();
 }
 

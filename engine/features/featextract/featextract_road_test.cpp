@@ -1,0 +1,161 @@
+// Road test: the feature sub-module in the shipped sentence chain, loaded by the engine interface
+// from a private engine home (with the decoder's dictionary stand-in), on espeak-ng recordings of
+// one sentence at two speaking rates: the recognition paper's root holds the configured score and
+// rejection features, every word its word features, and the slower reading is the longer one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "engine/api/testutil/pexapi_home.h"
+#include "engine/control/inst/pexainst_i.h"
+#include "engine/control/pexactl/pexactlr_i.h"
+#include "engine/data/datatrees/eva_data_mgr_i.h"
+#include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/data/inner/tree_values.h"
+#include "engine/features/score_list.h"
+#include "engine/framework/getters.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
+
+namespace {
+
+using namespace pexapi_test;
+
+// Counts the evaluation events of the status callback.
+struct events {
+  static int on_status(HPXEINST, int kind, int, void*, void*) {
+    std::lock_guard<std::mutex> g(lock());
+    if (kind == 2) ++count();
+    changed().notify_all();
+    return 0;
+  }
+  // Waits up to a second for the n-th event.
+  static bool wait_for(int n) {
+    std::unique_lock<std::mutex> g(lock());
+    return changed().wait_for(g, std::chrono::seconds(1), [n] { return count() >= n; });
+  }
+  static std::mutex& lock() {
+    static std::mutex m;
+    return m;
+  }
+  static std::condition_variable& changed() {
+    static std::condition_variable c;
+    return c;
+  }
+  static int& count() {
+    static int n = 0;
+    return n;
+  }
+};
+
+std::string fixture(const std::string& name) {
+  return testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/" + name);
+}
+
+using feature_map = std::map<std::string, float>;
+
+std::vector<std::string> names_of(const eftr::score_list* l) {
+  std::vector<std::string> out;
+  if (l)
+    for (const auto& e : *l) out.push_back(e.first);
+  return out;
+}
+
+// Evaluates the recording offline and reads the recognition paper's root lists.
+void evaluate(const char* wav_name, feature_map* scores, std::vector<std::string>* score_names,
+              std::vector<std::string>* rej_names, std::int32_t* end_frame) {
+  engine_home home;
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+  HPXEINST h = 0;
+  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
+  const std::string paper = paper_fixture::make_paper("[content]\nThe weather is lovely this morning.\n");
+  const std::string wav = fixture(wav_name);
+  ASSERT_FALSE(wav.empty());
+  ASSERT_EQ(pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), wav.data(),
+                                  static_cast<int>(wav.size()), &events::on_status, nullptr, 1),
+            0)
+      << home.all_logs();
+  // The evaluation runs on the instance's thread: wait for its final status.
+  int status = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+  while (std::chrono::steady_clock::now() < until) {
+    events::wait_for(events::count() + 1);
+    ASSERT_EQ(pxe.pxeGetStatus(h, &status), 0);
+    if (status == pexa::status_final_evaluated) break;
+  }
+  ASSERT_EQ(status, pexa::status_final_evaluated) << home.all_logs();
+  auto* ctl = static_cast<pexa::pexactlr_i*>(ring_interface("pexactlr"));
+  ASSERT_NE(ctl, nullptr);
+  pexa::pexainst_i* inst = ctl->get_inst(h);
+  ASSERT_NE(inst, nullptr);
+  eva_data_mgr_i* data = inst->data_mgr();
+  ASSERT_NE(data, nullptr);
+  DOMElement* item = data->current_item();
+  ASSERT_NE(item, nullptr);
+  DOMElement* node = data->find_by_path("rec_paper", item);
+  ASSERT_NE(node, nullptr) << home.all_logs();
+  paper_info_mgr_i* rec = data->get_paper_info(node);
+  ASSERT_NE(rec, nullptr);
+  // Every word of the paper carries its word features.
+  std::int32_t words = 0;
+  for (DOMElement* w = rec->first_at_level(rec->get_root(), "word", paper_info_mgr_i::kind_node); w;
+       w = rec->next_of_kind(w, paper_info_mgr_i::kind_node, rec->get_root())) {
+    eftr::score_list* l = nullptr;
+    get_private_attr_data("score_eftr", w, &l);
+    EXPECT_EQ(names_of(l), (std::vector<std::string>{"time_len", "likelihood", "nlikelihood", "delete_ratio", "right_ratio"}));
+    ++words;
+  }
+  EXPECT_EQ(words, 6);
+  if (DOMElement* s = rec->first_at_level(rec->get_root(), "sentence", paper_info_mgr_i::kind_node))
+    get_private_value("end_pos", s, end_frame);
+  eftr::score_list* score = nullptr;
+  eftr::score_list* rej = nullptr;
+  get_private_attr_data("score_eftr", rec->get_root(), &score);
+  get_private_attr_data("rej_eftr", rec->get_root(), &rej);
+  ASSERT_NE(score, nullptr) << home.all_logs();
+  ASSERT_NE(rej, nullptr);
+  *score_names = names_of(score);
+  *rej_names = names_of(rej);
+  for (const auto& [name, s] : *score) (*scores)[name] = s.score;
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+void two_rates() {
+  feature_map slow, fast;
+  std::vector<std::string> score_names, rej_names, ignored;
+  std::int32_t slow_end = 0, fast_end = 0;
+  evaluate("en-gb_weather_r150.wav", &slow, &score_names, &rej_names, &slow_end);
+  if (::testing::Test::HasFatalFailure()) return;
+  evaluate("en-gb_weather_r210.wav", &fast, &ignored, &ignored, &fast_end);
+  if (::testing::Test::HasFatalFailure()) return;
+  // The lists of the shipped category, in their configured order.
+  EXPECT_EQ(score_names,
+            (std::vector<std::string>{"time_len", "time_len_con_fil", "rsp_time_len", "time_len_dp_right",
+                                      "speech_frm_ratio", "ros", "likelihood", "nlikelihood", "short_phone_rate",
+                                      "std_paper_word_cnt", "filler_ratio", "insert_ratio", "delete_ratio",
+                                      "delete_ratio_word", "integrity", "right_ratio", "realback", "all_phone_err"}));
+  EXPECT_EQ(rej_names,
+            (std::vector<std::string>{"time_len", "speech_frm_ratio", "likelihood", "delete_ratio", "integrity"}));
+  // The faster reading is the shorter one.
+  EXPECT_GT(slow_end, fast_end);
+  // The alignment stand-in of this road gives words without phones: the phone-timed features stay
+  // 0 and the likelihoods stay at their floor; the counts of the paper and its outcome are real.
+  for (const feature_map* m : {&slow, &fast}) {
+    EXPECT_EQ(m->at("std_paper_word_cnt"), 6.0f);
+    EXPECT_EQ(m->at("integrity"), 1.0f);
+    EXPECT_EQ(m->at("delete_ratio"), 0.0f);
+    for (const auto& [name, v] : *m) EXPECT_FALSE(std::isnan(v)) << name;
+  }
+}
+
+TEST(FeatextractRoad, TheRecognitionPaperCarriesTheFeatureListsAtBothRates) { PEXAPI_ISOLATED(two_rates()); }
+
+}  // namespace
