@@ -339,4 +339,20 @@ TEST_F(staged_english, SentencesReachTheUnitEmittersWithTheirPronunciations) {
   EXPECT_EQ(r[0][2].substr(0, 7), "((ax n)");
 }
 
+TEST_F(staged_english, NumbersAndAcronymsAreReadAsWords) {
+  auto all = [](const std::vector<std::vector<std::string>>& r) {
+    std::vector<std::string> out;
+    for (const auto& range : r) out.insert(out.end(), range.begin(), range.end());
+    return out;
+  };
+  auto r = all(read("BBC."));
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0], "((b iy b iy s iy)1)");
+  r = all(read("In 1998 I was 5."));
+  EXPECT_EQ(r, (std::vector<std::string>{"((ih n)0)", "((n ay n t iy n)1)", "((n ay n t iy)1)", "((ey t)1)", "((ay)1)",
+                                        "((w ax z)1)", "((f ay v)1)"}));
+  r = all(read("the 21st."));
+  EXPECT_EQ(r.size(), 3u) << ::testing::PrintToString(r);  // the twenty first
+}
+
 }  // namespace
