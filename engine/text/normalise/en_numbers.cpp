@@ -232,7 +232,7 @@ int en_read_decade(tfe_env* env, rule_interpreter* it, int k) {
   if (p < 0) return 0;
   const int after = it->window.count - k - 1;  // tokens after p in the window
   const char* t = window_text(w, p);
-  if (w->type[p] == tok_digits && w->length[p] == 4 && t[3] == '0') {
+  if (w->type[p] == tok_digits && w->length[p] == 4 && t[3] == '0' && is_digit(t[2])) {
     bool match = after >= 1 && w->type[p + 1] == tok_letters && w->length[p + 1] == 1 && is_s_letter(w, p + 1);
     if (!match && after >= 2 && w->type[p + 1] == tok_symbol && w->length[p + 1] == 2) {
       const auto* a = reinterpret_cast<const unsigned char*>(window_text(w, p + 1));
@@ -247,7 +247,8 @@ int en_read_decade(tfe_env* env, rule_interpreter* it, int k) {
     }
   }
   if (w->type[p] == tok_symbol && after >= 2 && w->type[p + 1] == tok_digits && w->length[p + 1] == 2 &&
-      window_text(w, p + 1)[1] == '0' && w->length[p + 2] == 1 && is_s_letter(w, p + 2)) {
+      is_digit(window_text(w, p + 1)[0]) && window_text(w, p + 1)[1] == '0' && w->length[p + 2] == 1 &&
+      is_s_letter(w, p + 2)) {
     const char* d = decade_word[window_text(w, p + 1)[0] - '0'];
     out(env, it, 4, d, len(d));
     return -1;
