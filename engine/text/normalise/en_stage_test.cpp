@@ -137,7 +137,8 @@ TEST_F(english_fixture, WeakFormsOfFunctionWords) {
   EXPECT_EQ(sentence({"I", "saw", "the", "cat"}), (r{{"((ay)1)", "((s ao)1)", "((dh ax)0)", "((k ae t)1)"}}));
   EXPECT_EQ(sentence({"I", "saw", "an", "apple"}), (r{{"((ay)1)", "((s ao)1)", "((ax n)1)", "((ae p ax l)1)"}}));
   EXPECT_EQ(sentence({"the", "apple"}), (r{{"((dh ax)0)", "((ae p ax l)1)"}}));  // the first word keeps its form
-  EXPECT_EQ(sentence({"xyzzy"}), r{});                                         // nothing known: no range
+  EXPECT_EQ(sentence({"blorf"}), r{});  // nothing known: no range
+  EXPECT_EQ(sentence({"BBC"}), (r{{"((b iy b iy s iy)1)"}}));  // an acronym is spelt
 }
 
 TEST_F(english_fixture, AndBeforeAPhraseBoundaryKeepsItsFullForm) {
@@ -336,6 +337,22 @@ TEST_F(staged_english, SentencesReachTheUnitEmittersWithTheirPronunciations) {
   ASSERT_EQ(r.size(), 1u);
   ASSERT_EQ(r[0].size(), 4u);
   EXPECT_EQ(r[0][2].substr(0, 7), "((ax n)");
+}
+
+TEST_F(staged_english, NumbersAndAcronymsAreReadAsWords) {
+  auto all = [](const std::vector<std::vector<std::string>>& r) {
+    std::vector<std::string> out;
+    for (const auto& range : r) out.insert(out.end(), range.begin(), range.end());
+    return out;
+  };
+  auto r = all(read("BBC."));
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0], "((b iy b iy s iy)1)");
+  r = all(read("In 1998 I was 5."));
+  EXPECT_EQ(r, (std::vector<std::string>{"((ih n)0)", "((n ay n t iy n)1)", "((n ay n t iy)1)", "((ey t)1)", "((ay)1)",
+                                        "((w ax z)1)", "((f ay v)1)"}));
+  r = all(read("the 21st."));
+  EXPECT_EQ(r.size(), 3u) << ::testing::PrintToString(r);  // the twenty first
 }
 
 }  // namespace

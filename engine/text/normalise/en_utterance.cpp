@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/text/normalise/components.h"
+#include "engine/text/normalise/en_letters.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/phones.h"
 #include "engine/text/normalise/pool.h"
@@ -203,7 +204,6 @@ void en_stage_process(tfe_env* env, en_sentence_stage* stage, utterance* utt, co
 
 // The stand-in scanner: blank-separated letter runs found whole in the lexicon.
 int en_scan_sentence(tfe_env* env, en_sentence_stage* stage, utterance* u, const char* text, int length) {
-  if (!stage->lexicon_open) return 0;
   int added = 0;
   int i = 0;
   auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
@@ -214,6 +214,14 @@ int en_scan_sentence(tfe_env* env, en_sentence_stage* stage, utterance* u, const
     int run = 0;
     while (start + run < i && letter(text[start + run])) ++run;
     if (run == 0 || run > 255) continue;
+    // Acronyms and strings without vowels are spelt; a full record ends the sentence.
+    const int spelt = en_add_letters(u, text + start, run);
+    if (spelt == 2) break;
+    if (spelt == 1) {
+      ++added;
+      continue;
+    }
+    if (!stage->lexicon_open) continue;
     char word[256];
     std::memcpy(word, text + start, static_cast<std::size_t>(run));
     word[run] = 0;

@@ -94,7 +94,8 @@ void en_weak_forms(utterance* utt);
 // Lays out the syllables of a word's phones; answers their number (see the stage's Part).
 int en_make_syllables(utt_syllable* syllables, const std::uint8_t* phones, int count, const std::uint8_t* stress);
 // Fills words, syllables and phones from the sentence text: each blank-separated run of letters
-// found whole in the lexicon becomes a word; the rest is skipped. Answers the words added.
+// is spelt when the word mode says so (en_add_letters), else becomes a word when found whole in
+// the lexicon; the rest is skipped. A full record ends the sentence. Answers the words added.
 int en_scan_sentence(tfe_env* env, en_sentence_stage* stage, utterance* utt, const char* text, int length);
 
 void* utt_pool_take(utterance* utt, std::size_t size);

@@ -60,9 +60,3 @@ bool rule_string_predicate(int n, int op, const char* pattern, int pattern_lengt
 bool rule_number_test(int op, std::uint16_t value, std::uint16_t reference);
 // Runs the action program of n bytes for the internal language; false when the status turned 0.
 bool rule_run_program(tfe_env* env, rule_interpreter* it, const unsigned char* program, int n);
-
-// Seams of the English number readers (they pass the item on unchanged until those exist).
-void en_apply_number_strategy(tfe_env* env, rule_interpreter* it, int kind, const char* text, int length);
-void en_read_year(tfe_env* env, rule_interpreter* it, const char* text, int length);
-void en_read_month(tfe_env* env, rule_interpreter* it, const char* text, int length);
-void en_spell_token(tfe_env* env, rule_interpreter* it, const char* text, int length);

@@ -321,8 +321,19 @@ TEST_F(shipped_fixture, ChineseRulesReadDatesNumbersAmountsAndUnits) {
 }
 
 TEST_F(shipped_fixture, EnglishRulesReadDollarsAndOrdinals) {
-  EXPECT_EQ(run("$3.50", 2), (std::vector<item>{{7, "3.50"}, {4, "dollars"}}));
-  EXPECT_EQ(run("the 5th", 2), (std::vector<item>{{4, "the"}, {8, "5"}}));
+  EXPECT_EQ(run("$3.50", 2),
+            (std::vector<item>{{4, "three"}, {4, "point"}, {4, "five"}, {4, "zero"}, {4, "dollars"}}));
+  EXPECT_EQ(run("the 5th", 2), (std::vector<item>{{4, "the"}, {4, "fifth"}}));
+  EXPECT_EQ(run("the 21st", 2), (std::vector<item>{{4, "the"}, {4, "twenty"}, {4, "first"}}));
+  EXPECT_EQ(run("In 1998 I was 5.", 2), (std::vector<item>{{4, "In"}, {4, "nineteen"}, {4, "ninety"}, {4, "eight"},
+                                                            {4, "I"}, {4, "was"}, {4, "five"}, {2, "\xa3\xae"}}));
+  EXPECT_EQ(run("1900 1960s 2010", 2),
+            (std::vector<item>{{4, "nineteen"}, {4, "hundred"}, {4, "nineteen"}, {4, "sixties"}, {4, "two"},
+                               {4, "thousand"}, {4, "and"}, {4, "ten"}}));
+  EXPECT_EQ(run("007 1234567 999", 2),
+            (std::vector<item>{{4, "zero"}, {4, "zero"}, {4, "seven"}, {4, "one"}, {4, "two"}, {4, "three"},
+                               {14, "four"}, {4, "five"}, {4, "six"}, {4, "seven"}, {4, "nine"}, {4, "hundred"},
+                               {4, "and"}, {4, "ninety"}, {4, "nine"}}));
 }
 
 }  // namespace

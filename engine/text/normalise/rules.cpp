@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "engine/text/normalise/bytes.h"
+#include "engine/text/normalise/en_numbers.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/interpreter.h"
 #include "engine/text/normalise/pool.h"
@@ -373,9 +374,9 @@ bool rule_run_program(tfe_env* env, rule_interpreter* it, const unsigned char* p
         case 9: if (live) emit(env, it, 12, text, length); break;
         case 10: w->rule_state = static_cast<std::uint8_t>(a); break;
         case 11: if (live) en_apply_number_strategy(env, it, 8, text, length); break;
-        case 12: if (live) en_read_year(env, it, text, length); break;
-        case 13: if (live) en_read_month(env, it, text, length); break;
-        case 14: if (live) en_spell_token(env, it, text, length); break;
+        case 12: if (live) en_read_year(env, it, a); break;
+        case 13: if (live) en_read_month(env, it, a); break;
+        case 14: if (live) en_spell_token(env, it, a); break;
         default: return true;  // no handler: the program ends
       }
     } else {
@@ -428,11 +429,3 @@ bool rule_run_program(tfe_env* env, rule_interpreter* it, const unsigned char* p
   }
   return env->status != 0;
 }
-
-// Until the English number readers exist the items pass on unchanged.
-void en_apply_number_strategy(tfe_env* env, rule_interpreter* it, int kind, const char* text, int length) {
-  emit(env, it, kind, text, length);
-}
-void en_read_year(tfe_env* env, rule_interpreter* it, const char* text, int length) { emit(env, it, 7, text, length); }
-void en_read_month(tfe_env* env, rule_interpreter* it, const char* text, int length) { emit(env, it, 7, text, length); }
-void en_spell_token(tfe_env* env, rule_interpreter* it, const char* text, int length) { emit(env, it, 4, text, length); }
