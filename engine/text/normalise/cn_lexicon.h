@@ -47,6 +47,7 @@ struct cn_models {
   std::uint32_t word_table_end;
   fe_stream* word_data;  // {783b19ff-...}
   mode_lexicon user_lexicons[2];
+  fe_stream* prosodic_words;  // {1a2d8b27-...}, null when absent
   std::uint8_t en_word_mode;
 };
 

@@ -102,16 +102,16 @@ TEST_F(stage_fixture, CharactersGetTheirLexiconReadings) {
   EXPECT_EQ(give(3, gbk("银行")), -1);
   end();
   EXPECT_EQ(syllable_texts(), gbk("银行"));
-  EXPECT_EQ(pinyin(), "yin2 xing2");  // one-character words until segmentation: each its default reading
+  EXPECT_EQ(pinyin(), "yin2 hang2");  // one word: its own readings
 }
 
-TEST_F(stage_fixture, TwoOneSyllableWordsAreJoined) {
+TEST_F(stage_fixture, AWordIsOneProsodicWord) {
   cn_chunk* c = &s->work->chunk;
   cn_chunk_append(env, &s->models, c, 1, gbk("你好").data(), 4, &s->work->sentence);
   cn_sentence_finish(env, &s->models, c, &s->work->sentence, false, 0);
   ASSERT_EQ(c->syllable_count, 3);
-  EXPECT_EQ(c->syllables[0].level, 2);  // before the first word
-  EXPECT_EQ(c->syllables[1].level, 0);  // between the two
+  EXPECT_EQ(c->syllables[0].level, 2);  // before the word
+  EXPECT_EQ(c->syllables[1].level, 0);  // inside it
   EXPECT_EQ(c->syllables[2].level, 2);  // the chunk's last syllable
   EXPECT_EQ(s->work->sentence.syllable_count, 4);  // two leading entries and two syllables
   EXPECT_EQ(s->work->sentence.unit_count, 6);
@@ -374,7 +374,7 @@ TEST_F(end_to_end, ChineseTextNumbersAndReadings) {
       {"50%", "百分之五十", ""},
       {"3km", "三公里", ""},
       {"20000", "两万", "liang3 wan4"},
-      {"0.5", "零点五", "ling2 dian3 wu3"},
+      {"0.5", "零点五", "ling2 dian2 wu3"},  // 3-3 inside a group: 2-3
   };
   for (const auto& c : cases) {
     const level_nodes n = analyse(gbk(c.text));

@@ -1,0 +1,53 @@
+#pragma once
+// Word analysis of a Chinese chunk: least-cost segmentation over the Mandarin lexicon and the user
+// lexicons with the syllables' readings, regrouping of numerals, prosodic-word boundaries and the
+// tone rules for particles, third tones, 一 and 不.
+//
+// Per syllable the chunk keeps a word-length byte (n on a word's first syllable, then -1, -2, ...)
+// and a grouping byte (same scheme; on a group's first syllable the low four bits give its syllable
+// count and the high four bits its structure code: a boundary mask read from bit 0, so 0x24 is
+// 2 + 2, 0x13 is 1 + 2, 0x14 is 1 + 3 and 0x44 is 3 + 1).
+#include <cstdint>
+
+#include "engine/text/normalise/fe_types.h"
+
+struct cn_chunk;
+struct cn_models;
+struct section_set;
+
+// Syllable flag bits of the analysis (beside those of cn_stage.h).
+enum : std::uint16_t {
+  cn_flag_user_word = 0x8,    // a user-lexicon word or one of its group starts
+  cn_flag_read = 0x80,        // reading already set
+  cn_flag_rule_read = 0x400,  // reading set by the analysis from a user entry or a table
+};
+
+// The numeral characters (GBK, big-endian); a character's position is its code: 0..21 digits,
+// 22 and above units. Code 32 stands for the pair 分之 inside a word.
+extern const std::uint16_t cn_numeral_chars[32];
+// Group sizes of a digit run, by syllable count 0..8.
+extern const char* const cn_digit_group_patterns[9];
+// The 23 modal particles.
+extern const std::uint16_t cn_modal_particles[23];
+
+// Segments and reads the chunk's new characters, then regroups numerals.
+void cn_segment(tfe_env* env, cn_models* models, cn_chunk* chunk);
+// The code of a GBK character in cn_numeral_chars, or -1.
+int cn_numeral_code(std::uint16_t character);
+
+void cn_group_numerals(tfe_env* env, cn_chunk* chunk, int first);
+// Groups the run first..last by its codes (one per syllable; 32 on both syllables of 分之).
+void cn_group_spelled_numeral(tfe_env* env, cn_chunk* chunk, int first, int last, const std::int8_t* codes);
+void cn_group_digit_string(tfe_env* env, cn_chunk* chunk, int first, int last);
+
+// The prosodic-word section {1a2d8b27-...}: the pass runs only when it is present and its body fits.
+void cn_pw_load(tfe_env* env, cn_models* models, section_set* sections);
+void cn_pw_unload(tfe_env* env, cn_models* models);
+// Splits groups longer than four syllables and writes the levels of group starts (2) and of the
+// syllables inside a group (0), from the first syllable on.
+void cn_predict_prosodic_words(tfe_env* env, cn_models* models, cn_chunk* chunk, int first);
+
+// Tone rules over the chunk's syllables (Mandarin only): sentence-final particle, third-tone
+// sandhi, 不 and 一.
+void cn_tone_rules(tfe_env* env, cn_models* models, cn_chunk* chunk);
+void cn_third_tone_sandhi(tfe_env* env, cn_models* models, cn_chunk* chunk);
