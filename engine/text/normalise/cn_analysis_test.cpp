@@ -1,0 +1,221 @@
+#include "engine/text/normalise/cn_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/text/normalise/cn_lexicon.h"
+#include "engine/text/normalise/cn_stage.h"
+#include "engine/text/normalise/instance.h"
+#include "engine/text/normalise/testutil/text_fixture.h"
+
+namespace {
+
+using fe_test::gbk;
+
+// A chunk over GBK text, one syllable per character, with words of the given lengths (default one
+// character each) and tone bytes; no lexicon.
+struct chunk_case {
+  std::unique_ptr<cn_work> work = std::make_unique<cn_work>();
+  cn_chunk* c = &work->chunk;
+  tfe_env env{};
+  cn_models models{};
+
+  explicit chunk_case(const std::string& utf8, const std::vector<int>& words = {}) {
+    env.status = 1;
+    models.mode = 1;
+    const std::string text = gbk(utf8);
+    cn_stage_reset(c, &work->sentence);
+    std::memcpy(c->text, text.data(), text.size());
+    c->text_length = static_cast<int>(text.size());
+    const int n = c->text_length / 2;
+    for (int k = 1; k <= n; ++k) {
+      cn_syllable& y = c->syllables[k];
+      y.kind = 1;
+      y.text_offset = static_cast<std::uint16_t>(2 * (k - 1));
+      y.tone = 5;
+      c->word_length[k] = 1;
+      c->prosodic[k] = 1;
+    }
+    c->syllable_count = n + 1;
+    c->flushed = c->text_length;
+    int k = 1;
+    for (int len : words) {
+      for (int j = 0; j < len; ++j) c->word_length[k + j] = static_cast<std::int8_t>(j == 0 ? len : -j);
+      k += len;
+    }
+  }
+  // Word lengths as written on word starts.
+  std::vector<int> words() const {
+    std::vector<int> out;
+    for (int k = 1; k < c->syllable_count; ++k)
+      if (c->word_length[k] > 0) out.push_back(c->word_length[k]);
+    return out;
+  }
+  std::vector<int> groups() const {
+    std::vector<int> out;
+    for (int k = 1; k < c->syllable_count; ++k)
+      if (c->prosodic[k] > 0) out.push_back(c->prosodic[k]);
+    return out;
+  }
+  // Prosodic groups as levels: 2 after a group's last syllable, 0 inside.
+  void set_groups(const std::vector<int>& sizes) {
+    int k = 1;
+    c->syllables[0].level = 2;
+    for (int n : sizes) {
+      for (int j = 0; j < n; ++j) {
+        c->syllables[k + j].level = j + 1 == n ? 2 : 0;
+        c->prosodic[k + j] = static_cast<std::int8_t>(j == 0 ? n : -j);
+        c->grouping_copy[k + j] = c->prosodic[k + j];
+      }
+      k += n;
+    }
+  }
+  void set_tones(const std::vector<int>& tones) {
+    for (std::size_t i = 0; i < tones.size(); ++i) c->syllables[i + 1].tone = static_cast<std::uint8_t>(tones[i]);
+  }
+  std::vector<int> tones() const {
+    std::vector<int> out;
+    for (int k = 1; k < c->syllable_count; ++k) out.push_back(c->syllables[k].tone);
+    return out;
+  }
+};
+
+TEST(ChineseNumeralGrouping, RunsBecomeWordsAndGroupsOfAtMostFour) {
+  const struct {
+    const char* text;
+    std::vector<int> words;     // before grouping (empty: one character each)
+    std::vector<int> expected;  // word lengths after
+    std::vector<int> group_bytes;
+  } cases[] = {
+      {"一三八一二三四五六七八", {}, {3, 4, 4}, {3, 4, 4}},
+      {"二零二三", {}, {4}, {0x24}},
+      {"三百五十", {}, {4}, {0x24}},
+      {"三千五百六十七", {}, {2, 2, 3}, {2, 2, 3}},
+      {"三百五十六", {}, {2, 3}, {2, 3}},
+      {"十两个", {1, 2}, {3}, {3}},
+      {"一二三四五六七八九零一二三四五", {}, {4, 2, 2, 4, 3}, {4, 2, 2, 4, 3}},
+      {"百分之五十", {1, 2, 1, 1}, {3, 2}, {3, 2}},  // 分之 counts as one unit of two syllables
+      {"我是三个", {}, {1, 1, 1, 1}, {1, 1, 1, 1}},
+  };
+  for (const auto& tc : cases) {
+    chunk_case k(tc.text, tc.words);
+    cn_group_numerals(&k.env, k.c, 1);
+    EXPECT_EQ(k.words(), tc.expected) << tc.text;
+    EXPECT_EQ(k.groups(), tc.group_bytes) << tc.text;
+  }
+}
+
+TEST(ChineseNumeralGrouping, TenNeverJoinsTheGroupBefore) {
+  // 三百 三千 then a unit starting a piece: 万 joins the last group, 十 and 拾 start their own.
+  const std::int8_t wan[] = {4, 24, 4, 25, 26};
+  const std::int8_t shi[] = {4, 24, 4, 25, 23};
+  const std::int8_t shi_capital[] = {4, 24, 4, 25, 31};
+  chunk_case a("三百三千万"), b("三百三千十"), c("三百三千拾");
+  cn_group_spelled_numeral(&a.env, a.c, 1, 5, wan);
+  cn_group_spelled_numeral(&b.env, b.c, 1, 5, shi);
+  cn_group_spelled_numeral(&c.env, c.c, 1, 5, shi_capital);
+  EXPECT_EQ(a.words(), (std::vector<int>{2, 3}));
+  EXPECT_EQ(b.words(), (std::vector<int>{2, 2, 1}));
+  EXPECT_EQ(c.words(), (std::vector<int>{2, 2, 1}));
+}
+
+TEST(ChineseNumeralGrouping, DigitStringPatterns) {
+  const struct {
+    int digits;
+    std::vector<int> words;
+  } cases[] = {{3, {3}}, {5, {2, 3}}, {8, {2, 2, 2, 2}}, {9, {4, 2, 3}}, {18, {4, 2, 4, 4, 4}}, {13, {4, 4, 2, 3}}};
+  for (const auto& tc : cases) {
+    std::string text;
+    for (int i = 0; i < tc.digits; ++i) text += "五";
+    chunk_case k(text);
+    cn_group_digit_string(&k.env, k.c, 1, tc.digits);
+    EXPECT_EQ(k.words(), tc.words) << tc.digits;
+  }
+}
+
+TEST(ChineseToneRules, ParticlesThirdTonesAndBu) {
+  const struct {
+    const char* text;
+    std::vector<int> groups;
+    std::vector<int> tones;
+    std::vector<int> expected;
+    int structure;  // group byte of a three-syllable first group, 0 for none
+  } cases[] = {
+      {"你好吗", {2, 1}, {7, 7, 7}, {6, 7, 9}, 0},
+      {"吗", {1}, {7}, {7}, 0},         // alone: its lexicon tone
+      {"吗", {1}, {12}, {7}, 0},        // alone with a marked tone: the plain one
+      {"展览馆", {3}, {7, 7, 7}, {6, 6, 7}, 0},     // 2 + 1
+      {"纸老虎", {3}, {7, 7, 7}, {7, 6, 7}, 0x13},  // 1 + 2
+      {"很好", {1, 1}, {7, 7}, {6, 7}, 0},          // across groups
+      {"我想买", {3}, {7, 8, 7}, {7, 8, 7}, 0},     // no 3-3 pair
+      {"请你给我", {4}, {7, 7, 7, 7}, {6, 7, 6, 7}, 0},
+      {"不对", {2}, {8, 8}, {6, 8}, 0},
+      {"不好", {2}, {8, 7}, {8, 7}, 0},
+      {"统一", {2}, {7, 5}, {7, 5}, 0},             // 一 last in its group, nothing after
+  };
+  for (const auto& tc : cases) {
+    chunk_case k(tc.text);
+    k.set_groups(tc.groups);
+    k.set_tones(tc.tones);
+    if (tc.structure != 0) k.c->prosodic[1] = static_cast<std::int8_t>(tc.structure);
+    cn_tone_rules(&k.env, &k.models, k.c);
+    EXPECT_EQ(k.tones(), tc.expected) << tc.text;
+  }
+}
+
+TEST(ChineseToneRules, FixedReadingsAndCantoneseAreLeftAlone) {
+  chunk_case fixed("你好");
+  fixed.set_groups({2});
+  fixed.set_tones({7, 7});
+  fixed.c->syllables[1].flags = cn_flag_user_reading;  // fixed by the user
+  cn_tone_rules(&fixed.env, &fixed.models, fixed.c);
+  EXPECT_EQ(fixed.tones(), (std::vector<int>{7, 7}));
+  fixed.c->syllables[1].flags = cn_flag_user_reading | cn_flag_user_form;  // a user reading that may be refined
+  cn_tone_rules(&fixed.env, &fixed.models, fixed.c);
+  EXPECT_EQ(fixed.tones(), (std::vector<int>{6, 7}));
+
+  chunk_case cantonese("你好");
+  cantonese.models.mode = 4;
+  cantonese.set_groups({2});
+  cantonese.set_tones({7, 7});
+  cn_tone_rules(&cantonese.env, &cantonese.models, cantonese.c);
+  EXPECT_EQ(cantonese.tones(), (std::vector<int>{7, 7}));
+}
+
+TEST(ChineseToneRules, ToneChangesReachTheSyllableCode) {
+  chunk_case k("你好");
+  k.set_groups({2});
+  k.set_tones({7, 7});
+  k.c->syllables[1].code = static_cast<std::uint16_t>((100 << 4) | 3);
+  cn_tone_rules(&k.env, &k.models, k.c);
+  EXPECT_EQ(k.c->syllables[1].code, (100 << 4) | 2);
+}
+
+TEST(ChineseProsodicWords, LongGroupsSplitAtWordBoundaries) {
+  fe_stream present{};  // the pass only asks whether the model is there
+  chunk_case k("一二三四五六", {2, 2, 2});
+  k.models.prosodic_words = &present;
+  k.c->prosodic[1] = 6;
+  for (int j = 1; j < 6; ++j) k.c->prosodic[1 + j] = static_cast<std::int8_t>(-j);
+  cn_predict_prosodic_words(&k.env, &k.models, k.c, 1);
+  k.models.prosodic_words = nullptr;
+  EXPECT_EQ(k.groups(), (std::vector<int>{4, 2}));
+  EXPECT_EQ(k.c->syllables[0].level, 2);
+  EXPECT_EQ(k.c->syllables[3].level, 0);
+  EXPECT_EQ(k.c->syllables[4].level, 2);
+
+  // A group of one seven-syllable word: cut after two when no boundary lies within four.
+  chunk_case w("一二三四五六七", {7});
+  w.models.prosodic_words = &present;
+  w.c->prosodic[1] = 7;
+  for (int j = 1; j < 7; ++j) w.c->prosodic[1 + j] = static_cast<std::int8_t>(-j);
+  cn_predict_prosodic_words(&w.env, &w.models, w.c, 1);
+  w.models.prosodic_words = nullptr;
+  EXPECT_EQ(w.groups(), (std::vector<int>{2, 2, 3}));
+}
+
+}  // namespace
