@@ -398,7 +398,7 @@ void cn_segment(tfe_env* env, cn_models* m, cn_chunk* c) {
       continue;
     }
     write_run(c->word_length, k, n, n);
-    write_run(c->prosodic, k, n, n > 2 ? (w.structure << 4) | n : n);
+    write_run(c->prosodic, k, n, w.structure != 0 ? w.structure : n);
     c->word_id[k] = w.id;
     for (int j = 0; j < n; ++j) {
       cn_syllable& y = c->syllables[k + j];

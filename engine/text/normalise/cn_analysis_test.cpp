@@ -10,7 +10,10 @@
 #include "engine/text/normalise/cn_lexicon.h"
 #include "engine/text/normalise/cn_stage.h"
 #include "engine/text/normalise/instance.h"
+#include "engine/text/normalise/phones.h"
+#include "engine/text/normalise/testutil/fe_fixtures.h"
 #include "engine/text/normalise/testutil/text_fixture.h"
+#include "tools/feres/cnlex.h"
 
 namespace {
 
@@ -216,6 +219,123 @@ TEST(ChineseProsodicWords, LongGroupsSplitAtWordBoundaries) {
   cn_predict_prosodic_words(&w.env, &w.models, w.c, 1);
   w.models.prosodic_words = nullptr;
   EXPECT_EQ(w.groups(), (std::vector<int>{2, 2, 3}));
+}
+
+// Segmentation over a small lexicon written by the builder's writer.
+struct segment_fixture : ::testing::Test {
+  fe_test::memory_file file;
+  fe_test::work_area work{300000};
+  tfe_instance* handle = nullptr;
+  tfe_env* env = nullptr;
+  cn_models models{};
+  std::unique_ptr<cn_work> records = std::make_unique<cn_work>();
+  cn_chunk* c = &records->chunk;
+
+  // 甲乙丙: 甲乙 and 乙丙 cost the same; 丁 is in no entry; 戊 reads wu4 or wu2 (default wu4).
+  static inline const std::string jia = "\xbc\xd7", yi = "\xd2\xd2", bing = "\xb1\xfb", ding = "\xb6\xa1",
+                                  wu = "\xce\xec", placeholder = "\xb1\xff";
+  void SetUp() override {
+    using feres::pinyin_code;
+    std::vector<feres::cn_char_entry> chars = {
+        {jia, {pinyin_code("jia3")}, 0, "n", 40, false},
+        {yi, {pinyin_code("yi3")}, 0, "n", 40, false},
+        {bing, {pinyin_code("bing3")}, 0, "n", 40, false},
+        {wu, {pinyin_code("wu4"), pinyin_code("wu2")}, 0, "n", 40, false},
+        {placeholder, {pinyin_code("a1")}, 0, "n", 40, false},
+    };
+    std::vector<feres::cn_word_entry> words = {
+        {jia + yi, {0, 0}, "n", 20, 0},
+        {yi + bing, {0, 0}, "n", 20, 0},
+        {yi + wu, {0, 1}, "n", 5, 0},
+    };
+    std::vector<std::uint8_t> section;
+    std::string error;
+    ASSERT_TRUE(feres::cn_lexicon_bytes(chars, words, section, error)) << error;
+    file.bytes = feres::container(
+        {fe_test::data_section(fe_test::mode0_rules, fe_test::empty_rules()),
+         fe_test::data_section(fe_test::english_rules, fe_test::empty_rules()),
+         fe_test::container_section(fe_test::speaker3, {fe_test::data_section("{98fb194b-582d-4ec0-995a-5ea14f64f1c9}",
+                                                                              {1, 0, 10, 0, 0, 0, 2, 0, 1, 0, 10, 0})}),
+         fe_test::data_section("{1dae236a-73c2-45d3-bb04-a780116bcdad}", std::move(section))});
+    resource_desc d = file.desc();
+    ASSERT_EQ(tfe_create(&handle, work.data(), work.size, &work, &d, 1), tfe_ok);
+    env = handle->env;
+    cn_lex_load(env, &models, handle->sections, nullptr);
+    ASSERT_NE(models.lexicon, nullptr);
+    cn_stage_reset(c, &records->sentence);
+  }
+  void TearDown() override {
+    if (env != nullptr) {
+      env->status = 1;
+      cn_lex_unload(env, &models);
+    }
+    if (handle != nullptr) tfe_destroy(handle);
+  }
+  void segment(const std::string& text) {
+    std::memcpy(c->text + c->text_length, text.data(), text.size());
+    c->text_length += static_cast<int>(text.size());
+    cn_segment(env, &models, c);
+    ASSERT_NE(env->status, 0);
+  }
+  std::vector<int> words() const {
+    std::vector<int> out;
+    for (int k = 1; k < c->syllable_count; ++k)
+      if (c->word_length[k] > 0) out.push_back(c->word_length[k]);
+    return out;
+  }
+  std::string pinyin(int k) const {
+    char text[16];
+    const int n = cn_syllable_text(c->syllables[k].code, c->syllables[k].tone, 1, text, sizeof text);
+    return std::string(text, static_cast<std::size_t>(n));
+  }
+};
+
+TEST_F(segment_fixture, EqualCostsPreferTheEarlierLongerWord) {
+  segment(jia + yi + bing);
+  EXPECT_EQ(words(), (std::vector<int>{2, 1}));
+  EXPECT_NE(c->word_id[1], 0u);
+  EXPECT_EQ(c->syllables[1].word, c->syllables[2].word);
+  EXPECT_NE(c->syllables[2].word, c->syllables[3].word);
+}
+
+TEST_F(segment_fixture, WordsReadTheirOwnReadingIndices) {
+  segment(yi + wu + wu);
+  EXPECT_EQ(words(), (std::vector<int>{2, 1}));
+  EXPECT_EQ(pinyin(2), "wu2");  // the word's reading
+  EXPECT_EQ(pinyin(3), "wu4");  // alone: the default
+}
+
+TEST_F(segment_fixture, UnknownCharactersSymbolsAndPlaceholders) {
+  segment(ding + "\xa1\xa3" + placeholder);
+  ASSERT_EQ(c->syllable_count, 4);
+  EXPECT_EQ(words(), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(c->word_id[1], 0u);
+  EXPECT_EQ(c->syllables[1].code, 0);  // no word: no reading
+  EXPECT_EQ(c->syllables[2].pos, 110);  // a symbol
+  EXPECT_EQ(pinyin(3), "a1");
+  // The placeholder leaves as its Cantonese character.
+  EXPECT_EQ(std::string(c->text + 4, 2), "\x81\xda");
+}
+
+TEST_F(segment_fixture, UserReadingsAreKeptOrRefined) {
+  // A later chunk part: syllables 1 and 2 exist; the next two arrive with user readings.
+  const std::uint16_t wu3 = feres::pinyin_code("wu3");
+  for (int which = 0; which < 2; ++which) {
+    cn_stage_reset(c, &records->sentence);
+    cn_syllable& y = c->syllables[1];
+    y.code = wu3;
+    y.tone = pinyin_tone_byte(3);
+    y.flags = which == 0 ? cn_flag_user_reading : cn_flag_user_reading | cn_flag_user_form;
+    segment(wu);
+    EXPECT_EQ(pinyin(1), which == 0 ? "wu3" : "wu4") << which;  // same initial and final: the tone refined
+  }
+  // A user reading with another syllable is never replaced.
+  cn_stage_reset(c, &records->sentence);
+  c->syllables[1].code = feres::pinyin_code("ma3");
+  c->syllables[1].tone = pinyin_tone_byte(3);
+  c->syllables[1].flags = cn_flag_user_reading | cn_flag_user_form;
+  segment(wu);
+  EXPECT_EQ(pinyin(1), "ma3");
 }
 
 }  // namespace
