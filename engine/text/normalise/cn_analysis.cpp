@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/text/normalise/char_tables.h"
 #include "engine/text/normalise/cn_lexicon.h"
 #include "engine/text/normalise/cn_stage.h"
 #include "engine/text/normalise/instance.h"
@@ -443,8 +444,9 @@ void cn_segment(tfe_env* env, cn_models* m, cn_chunk* c) {
     }
   }
 
-  // 5. Numeral grouping.
+  // 5. Numeral grouping and the context rules.
   cn_group_numerals(env, c, first);
+  cn_apply_context_rules(env, m, c, first);
   renumber_words(c, first);
 }
 
@@ -569,7 +571,6 @@ void cn_group_digit_string(tfe_env*, cn_chunk* c, int a, int last) {
 // Prosodic words.
 
 namespace {
-const fe_id prosodic_word_id = {0x1a2d8b27, 0x412d, 0x441a, {0xb9, 0x8d, 0x05, 0x28, 0x15, 0x87, 0x62, 0xca}};
 
 // Sub-group sizes of a group start byte; answers their count.
 int expand_group(int start, int* out) {
@@ -596,7 +597,7 @@ int expand_group(int start, int* out) {
 void cn_pw_load(tfe_env* env, cn_models* m, section_set* sections) {
   m->prosodic_words = nullptr;
   if (sections == nullptr) return;
-  fe_stream* s = section_find(env, sections, &prosodic_word_id);
+  fe_stream* s = section_find_printed(env, sections, "{1a2d8b27-412d-441a-b98d-0528158762ca}");
   if (s == nullptr || env->status == 0) return;
   s->pos = s->base;
   const std::uint32_t size = stream_read_u32(env, s);

@@ -8,6 +8,7 @@
 // count and the high four bits its structure code: a boundary mask read from bit 0, so 0x24 is
 // 2 + 2, 0x13 is 1 + 2, 0x14 is 1 + 3 and 0x44 is 3 + 1).
 #include <cstdint>
+#include <string>
 
 #include "engine/text/normalise/fe_types.h"
 
@@ -51,3 +52,30 @@ void cn_predict_prosodic_words(tfe_env* env, cn_models* models, cn_chunk* chunk,
 // sandhi, 不 and 一.
 void cn_tone_rules(tfe_env* env, cn_models* models, cn_chunk* chunk);
 void cn_third_tone_sandhi(tfe_env* env, cn_models* models, cn_chunk* chunk);
+
+// Context rules (section {875db0e3-...}: uint16 count, then per rule a uint16 length and the rule
+// text) with the tone-class dictionary {ce10134c-...}. A rule: condition items LETTER NUMBER (tests),
+// "):", then action items N(...). Mandarin only; the rules are consulted only when the text holds a
+// reduplication (AA, ABA) or one of the trigger characters.
+extern const std::uint16_t cn_rule_triggers[29];
+
+struct match_state_out {
+  int item_count;
+  int numbers[16];  // the consuming items' numbers, in order
+  bool consecutive;
+};
+
+void cn_rules_load(tfe_env* env, cn_models* models, section_set* sections);
+void cn_rules_unload(tfe_env* env, cn_models* models);
+void cn_apply_context_rules(tfe_env* env, cn_models* models, cn_chunk* chunk, int first);
+// -1 when the text from the syllable holds a reduplication or a trigger character, else 0.
+int cn_has_rule_trigger(const cn_chunk* chunk, int first);
+// -1 when the rule matches at the syllable: the last syllable consumed and the collected characters.
+int cn_rule_match(tfe_env* env, cn_models* models, cn_chunk* chunk, int start, const char* rule, int length,
+                  int* end, std::string* collected, match_state_out* out);
+void cn_rule_apply(tfe_env* env, cn_models* models, cn_chunk* chunk, int start, int end, const char* rule,
+                   int length, const std::string& collected, const match_state_out& state);
+void cn_rule_actions(tfe_env* env, cn_models* models, cn_chunk* chunk, int start, int end, const char* actions,
+                     int length);
+// The tone-class digit of a word of 2-4 characters, or an empty string.
+void cn_tone_class(tfe_env* env, cn_models* models, const char* word, int length, char* out);

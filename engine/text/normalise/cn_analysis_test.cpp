@@ -11,6 +11,7 @@
 #include "engine/text/normalise/cn_stage.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/phones.h"
+#include "engine/text/normalise/resource.h"
 #include "engine/text/normalise/testutil/fe_fixtures.h"
 #include "engine/text/normalise/testutil/text_fixture.h"
 #include "tools/feres/cnlex.h"
@@ -234,6 +235,8 @@ struct segment_fixture : ::testing::Test {
   // 甲乙丙: 甲乙 and 乙丙 cost the same; 丁 is in no entry; 戊 reads wu4 or wu2 (default wu4).
   static inline const std::string jia = "\xbc\xd7", yi = "\xd2\xd2", bing = "\xb1\xfb", ding = "\xb6\xa1",
                                   wu = "\xce\xec", placeholder = "\xb1\xff";
+  // The context rule section of the file, none by default.
+  virtual std::vector<std::uint8_t> rules_section() { return {}; }
   void SetUp() override {
     using feres::pinyin_code;
     std::vector<feres::cn_char_entry> chars = {
@@ -251,22 +254,28 @@ struct segment_fixture : ::testing::Test {
     std::vector<std::uint8_t> section;
     std::string error;
     ASSERT_TRUE(feres::cn_lexicon_bytes(chars, words, section, error)) << error;
-    file.bytes = feres::container(
-        {fe_test::data_section(fe_test::mode0_rules, fe_test::empty_rules()),
-         fe_test::data_section(fe_test::english_rules, fe_test::empty_rules()),
-         fe_test::container_section(fe_test::speaker3, {fe_test::data_section("{98fb194b-582d-4ec0-995a-5ea14f64f1c9}",
-                                                                              {1, 0, 10, 0, 0, 0, 2, 0, 1, 0, 10, 0})}),
-         fe_test::data_section("{1dae236a-73c2-45d3-bb04-a780116bcdad}", std::move(section))});
+    std::vector<feres::section> sections = {
+        fe_test::data_section(fe_test::mode0_rules, fe_test::empty_rules()),
+        fe_test::data_section(fe_test::english_rules, fe_test::empty_rules()),
+        fe_test::container_section(fe_test::speaker3, {fe_test::data_section("{98fb194b-582d-4ec0-995a-5ea14f64f1c9}",
+                                                                             {1, 0, 10, 0, 0, 0, 2, 0, 1, 0, 10, 0})}),
+        fe_test::data_section("{1dae236a-73c2-45d3-bb04-a780116bcdad}", std::move(section))};
+    std::vector<std::uint8_t> rules = rules_section();
+    if (!rules.empty()) sections.push_back(fe_test::data_section("{875db0e3-c8fd-463e-ae2e-7f0ccee74eab}", rules));
+    file.bytes = feres::container(std::move(sections));
     resource_desc d = file.desc();
     ASSERT_EQ(tfe_create(&handle, work.data(), work.size, &work, &d, 1), tfe_ok);
     env = handle->env;
     cn_lex_load(env, &models, handle->sections, nullptr);
     ASSERT_NE(models.lexicon, nullptr);
+    cn_rules_load(env, &models, handle->sections);
+    ASSERT_NE(env->status, 0);
     cn_stage_reset(c, &records->sentence);
   }
   void TearDown() override {
     if (env != nullptr) {
       env->status = 1;
+      cn_rules_unload(env, &models);
       cn_lex_unload(env, &models);
     }
     if (handle != nullptr) tfe_destroy(handle);
@@ -275,7 +284,6 @@ struct segment_fixture : ::testing::Test {
     std::memcpy(c->text + c->text_length, text.data(), text.size());
     c->text_length += static_cast<int>(text.size());
     cn_segment(env, &models, c);
-    ASSERT_NE(env->status, 0);
   }
   std::vector<int> words() const {
     std::vector<int> out;
@@ -336,6 +344,120 @@ TEST_F(segment_fixture, UserReadingsAreKeptOrRefined) {
   c->syllables[1].flags = cn_flag_user_reading | cn_flag_user_form;
   segment(wu);
   EXPECT_EQ(pinyin(1), "ma3");
+}
+
+std::vector<std::uint8_t> pack_rules(const std::vector<std::string>& rules, int claimed) {
+  std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(claimed), static_cast<std::uint8_t>(claimed >> 8)};
+  for (const auto& r : rules) {
+    out.push_back(static_cast<std::uint8_t>(r.size() & 0xff));
+    out.push_back(static_cast<std::uint8_t>(r.size() >> 8));
+    out.insert(out.end(), r.begin(), r.end());
+  }
+  return out;
+}
+
+// A rule of 2,000 bytes that would join any two characters, then a rule for 乙 alone.
+struct long_rule_fixture : segment_fixture {
+  std::vector<std::uint8_t> rules_section() override {
+    std::string joins = "S1(k!\"\")S2(k!\"\"):0(2)";
+    joins.resize(2000, ' ');
+    return pack_rules({joins, "S1(k#\"" + yi + "\"):0(1)"}, 2);
+  }
+};
+
+TEST_F(long_rule_fixture, ARuleLongerThanItsBufferIsSkipped) {
+  segment(jia + jia + yi);  // AA: the rules are read
+  ASSERT_NE(env->status, 0);
+  EXPECT_EQ(words(), (std::vector<int>{1, 2}));
+}
+
+// A rule section whose count promises more rules than it holds.
+struct broken_rules_fixture : segment_fixture {
+  std::vector<std::uint8_t> rules_section() override { return pack_rules({"S1(k#\"x\"):0(1)"}, 40); }
+};
+
+TEST_F(broken_rules_fixture, RulesAreReadOnlyForPatternsAndTriggers) {
+  segment(jia + yi + bing);  // no reduplication, no trigger character: the rules stay unread
+  EXPECT_NE(env->status, 0);
+  EXPECT_EQ(cn_has_rule_trigger(c, 1), 0);
+  cn_stage_reset(c, &records->sentence);
+  segment(jia + jia);  // AA: the broken table is read and the status falls
+  EXPECT_EQ(env->status, 0);
+}
+
+TEST(ChineseContextRules, TriggersAndReduplications) {
+  const struct {
+    const char* text;
+    int expected;
+  } cases[] = {{"看看", -1}, {"想一想", -1}, {"我们走吧", 0}, {"他来", -1}, {"研究问题", 0}, {"好不好", -1}};
+  for (const auto& tc : cases) {
+    chunk_case k(tc.text);
+    EXPECT_EQ(cn_has_rule_trigger(k.c, 1), tc.expected) << tc.text;
+  }
+}
+
+TEST(ChineseContextRules, MatchingMergesAndActions) {
+  // AA and ABA by character tests; eight syllables never merge.
+  const std::string aa = "S1(k!\"\")S2(k#'-1):0(2)";
+  const std::string aba = "S1(k!\"\")S0(k#\"" + gbk("一") + "\")S2(k#'-2):0(3)";
+  const std::string eight = "S1(k!\"\")S0(k!\"\")S0(k!\"\")S0(k!\"\")S0(k!\"\")S0(k!\"\")S0(k!\"\")S0(k!\"\"):0(2)";
+  const struct {
+    const char* text;
+    const std::string* rule;
+    int matches;
+    std::vector<int> words;
+  } cases[] = {
+      {"看看书", &aa, -1, {2, 1}},
+      {"看书", &aa, 0, {1, 1}},
+      {"想一想", &aba, -1, {3}},
+      {"一二三四五六七八", &eight, -1, {1, 1, 1, 1, 1, 1, 1, 1}},
+  };
+  for (const auto& tc : cases) {
+    chunk_case k(tc.text);
+    int end = 0;
+    std::string collected;
+    match_state_out st{};
+    const int got = cn_rule_match(&k.env, &k.models, k.c, 1, tc.rule->data(), static_cast<int>(tc.rule->size()), &end,
+                                  &collected, &st);
+    EXPECT_EQ(got, tc.matches) << tc.text;
+    if (got == -1)
+      cn_rule_apply(&k.env, &k.models, k.c, 1, end, tc.rule->data(), static_cast<int>(tc.rule->size()), collected, st);
+    EXPECT_EQ(k.words(), tc.words) << tc.text;
+  }
+}
+
+TEST(ChineseContextRules, ActionKinds) {
+  // Kind 2 on 不 by the next tone: fourth gives second, first to third give fourth, neutral first.
+  const std::string bu = "1(" + gbk("不") + ":2;)";
+  for (const auto& [next, expected] : std::vector<std::pair<int, int>>{{8, 6}, {5, 8}, {6, 8}, {7, 8}, {9, 5}}) {
+    chunk_case k("不对");
+    k.set_tones({8, next});
+    cn_rule_actions(&k.env, &k.models, k.c, 1, 2, bu.data(), static_cast<int>(bu.size()));
+    EXPECT_EQ(k.c->syllables[1].tone, expected) << next;
+  }
+  // Kind 3: zhe0 and liao3 fix the reading; a fixed reading takes no action.
+  const std::string zhe = "2(" + gbk("着") + ":3zhe0;)";
+  chunk_case kz("看着");
+  kz.set_tones({8, 7});
+  cn_rule_actions(&kz.env, &kz.models, kz.c, 1, 2, zhe.data(), static_cast<int>(zhe.size()));
+  EXPECT_EQ(kz.c->syllables[2].tone, 9);
+  EXPECT_NE(kz.c->syllables[2].flags & cn_flag_user_reading, 0);
+  char text[16];
+  EXPECT_EQ(std::string(text, static_cast<std::size_t>(cn_syllable_text(kz.c->syllables[2].code, 9, 1, text, 16))), "zhe5");
+  const std::string liao = "2(*:3liao3;)";
+  cn_rule_actions(&kz.env, &kz.models, kz.c, 1, 2, liao.data(), static_cast<int>(liao.size()));
+  EXPECT_EQ(kz.c->syllables[2].tone, 9);  // already fixed
+  // Grouping: 1 + 2 as one group of three with its structure.
+  chunk_case kg("看一看");
+  const std::string group = "0(12)";
+  cn_rule_actions(&kg.env, &kg.models, kg.c, 1, 3, group.data(), static_cast<int>(group.size()));
+  EXPECT_EQ(kg.c->prosodic[1], 0x13);
+  // An entry without ':' ends the actions.
+  chunk_case kb("不对");
+  kb.set_tones({8, 8});
+  const std::string broken = "1(" + gbk("不") + "2;)";
+  cn_rule_actions(&kb.env, &kb.models, kb.c, 1, 2, broken.data(), static_cast<int>(broken.size()));
+  EXPECT_EQ(kb.c->syllables[1].tone, 8);
 }
 
 }  // namespace

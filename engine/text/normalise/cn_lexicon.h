@@ -48,6 +48,10 @@ struct cn_models {
   fe_stream* word_data;  // {783b19ff-...}
   mode_lexicon user_lexicons[2];
   fe_stream* prosodic_words;  // {1a2d8b27-...}, null when absent
+  fe_stream* rules;           // context rules {875db0e3-...}
+  std::uint16_t rule_count;
+  std::uint32_t rule_table;
+  fe_stream* tone_classes;    // {ce10134c-...}
   std::uint8_t en_word_mode;
 };
 

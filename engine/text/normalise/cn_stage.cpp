@@ -95,12 +95,15 @@ bool cn_stage_init(tfe_env* env, cn_models* m, section_set* sections, const fe_i
   if (env->status == 0) return false;
   mode_lexicon_open(env, &m->user_lexicons[0], sections, user_mode);
   if (env->status == 0) return false;
+  cn_rules_load(env, m, sections);
+  if (env->status == 0) return false;
   cn_pw_load(env, m, sections);
   return env->status != 0;
 }
 
 void cn_stage_fini(tfe_env* env, cn_models* m) {
   cn_pw_unload(env, m);
+  cn_rules_unload(env, m);
   mode_lexicon_close(env, &m->user_lexicons[0]);
   mode_lexicon_close(env, &m->user_lexicons[1]);
   cn_lex_unload_word_sections(env, m);

@@ -428,6 +428,8 @@ TEST_F(end_to_end, WordsTonesAndPolyphonicWords) {
       {"重要", "zhong4 yao4"},
       {"受不了", "shou4 bu4 liao3"},
       {"看着", "kan4 zhe5"},
+      {"拿着", "na2 zhe5"},
+      {"吃不了", "chi1 bu4 liao3"},
       {"2024年3月5日", "er4 ling2 er4 si4 nian2 san1 yue4 wu3 ri4"},
   };
   for (const auto& c : cases) EXPECT_EQ(level0_pinyin(analyse(gbk(c.text))), c.py) << c.text;
