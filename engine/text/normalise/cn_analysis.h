@@ -79,3 +79,15 @@ void cn_rule_actions(tfe_env* env, cn_models* models, cn_chunk* chunk, int start
                      int length);
 // The tone-class digit of a word of 2-4 characters, or an empty string.
 void cn_tone_class(tfe_env* env, cn_models* models, const char* word, int length, char* out);
+
+// Part-of-speech tagging: trigram section {26508d1f-...} (u8, u8 n, n byte pairs, then 14 x 14 x 14
+// uint16 costs); without it every transition costs 75086 and the lexicon weights decide.
+struct fe_stream;
+void cn_pos_load(tfe_env* env, cn_models* models, section_set* sections);
+void cn_pos_unload(tfe_env* env, cn_models* models);
+// Writes one POS code per word into its first syllable (second-order Viterbi; emission weight x 267;
+// 地 between an adverb and a verb and 得 after a verb favoured by 10000).
+void cn_tag_pos(tfe_env* env, cn_models* models, cn_chunk* chunk);
+// The uint16 cost of the classes' transition, 0xFFFF when a class is 14 or there is no table.
+std::uint16_t pos_trigram_cost(int c1, fe_stream* stream, tfe_env* env, std::uint32_t header, int c2, int c3);
+int pos_class(int code);

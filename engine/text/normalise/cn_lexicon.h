@@ -52,6 +52,8 @@ struct cn_models {
   std::uint16_t rule_count;
   std::uint32_t rule_table;
   fe_stream* tone_classes;    // {ce10134c-...}
+  fe_stream* pos_trigrams;    // {26508d1f-...}
+  std::uint32_t pos_trigram_table;  // offset of the trigram table in it
   std::uint8_t en_word_mode;
 };
 

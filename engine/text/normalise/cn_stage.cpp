@@ -97,6 +97,8 @@ bool cn_stage_init(tfe_env* env, cn_models* m, section_set* sections, const fe_i
   if (env->status == 0) return false;
   cn_rules_load(env, m, sections);
   if (env->status == 0) return false;
+  cn_pos_load(env, m, sections);
+  if (env->status == 0) return false;
   cn_pw_load(env, m, sections);
   return env->status != 0;
 }
@@ -104,6 +106,7 @@ bool cn_stage_init(tfe_env* env, cn_models* m, section_set* sections, const fe_i
 void cn_stage_fini(tfe_env* env, cn_models* m) {
   cn_pw_unload(env, m);
   cn_rules_unload(env, m);
+  cn_pos_unload(env, m);
   mode_lexicon_close(env, &m->user_lexicons[0]);
   mode_lexicon_close(env, &m->user_lexicons[1]);
   cn_lex_unload_word_sections(env, m);
@@ -236,6 +239,7 @@ void cn_sentence_finish(tfe_env* env, cn_models* m, cn_chunk* c, cn_sentence* s,
   // prosodic-word model, word changes: two one-syllable words are joined (2 before them, 0
   // between); otherwise a word boundary is 2, or a pause of level 4 when three or more such
   // boundaries lie on both sides.
+  if (m->mode != 4) cn_tag_pos(env, m, c);
   std::memcpy(c->grouping_copy, c->prosodic, sizeof c->prosodic);
   if (!prosody_given && m->prosodic_words != nullptr) cn_predict_prosodic_words(env, m, c, 1);
   if (!prosody_given && m->prosodic_words == nullptr) {
