@@ -237,6 +237,8 @@ struct segment_fixture : ::testing::Test {
                                   wu = "\xce\xec", placeholder = "\xb1\xff";
   // The context rule section of the file, none by default.
   virtual std::vector<std::uint8_t> rules_section() { return {}; }
+  // More characters and words for the lexicon.
+  virtual void add_entries(std::vector<feres::cn_char_entry>&, std::vector<feres::cn_word_entry>&) {}
   void SetUp() override {
     using feres::pinyin_code;
     std::vector<feres::cn_char_entry> chars = {
@@ -251,6 +253,7 @@ struct segment_fixture : ::testing::Test {
         {yi + bing, {0, 0}, "n", 20, 0},
         {yi + wu, {0, 1}, "n", 5, 0},
     };
+    add_entries(chars, words);
     std::vector<std::uint8_t> section;
     std::string error;
     ASSERT_TRUE(feres::cn_lexicon_bytes(chars, words, section, error)) << error;
@@ -458,6 +461,100 @@ TEST(ChineseContextRules, ActionKinds) {
   const std::string broken = "1(" + gbk("不") + "2;)";
   cn_rule_actions(&kb.env, &kb.models, kb.c, 1, 2, broken.data(), static_cast<int>(broken.size()));
   EXPECT_EQ(kb.c->syllables[1].tone, 8);
+}
+
+// 认真 an adverb, 学习 and 跑 verbs, 快 an adjective, 书 a noun; 地 a noun or an auxiliary, 得 a verb
+// or an auxiliary.
+struct pos_fixture : segment_fixture {
+  void add_entries(std::vector<feres::cn_char_entry>& chars, std::vector<feres::cn_word_entry>& words) override {
+    using feres::pinyin_code;
+    const std::string ren = "\xc8\xcf", zhen = "\xd5\xe6", xue = "\xd1\xa7", xi = "\xcf\xb0";
+    chars.push_back({ren, {pinyin_code("ren4")}, 0, "v", 40, false});
+    chars.push_back({zhen, {pinyin_code("zhen1")}, 0, "a", 40, false});
+    chars.push_back({xue, {pinyin_code("xue2")}, 0, "v", 40, false});
+    chars.push_back({xi, {pinyin_code("xi2")}, 0, "v", 40, false});
+    chars.push_back({"\xb5\xd8", {pinyin_code("di4"), pinyin_code("de5")}, 0, "nu", 30, false});
+    chars.push_back({"\xc5\xdc", {pinyin_code("pao3")}, 0, "v", 30, false});
+    chars.push_back({"\xb5\xc3", {pinyin_code("de2")}, 0, "vu", 30, false});
+    chars.push_back({"\xbf\xec", {pinyin_code("kuai4")}, 0, "a", 30, false});
+    chars.push_back({"\xca\xe9", {pinyin_code("shu1")}, 0, "n", 30, false});
+    words.push_back({ren + zhen, {0, 0}, "d", 10, 0});
+    words.push_back({xue + xi, {0, 0}, "v", 10, 0});
+  }
+  int pos_of_word(int k) const { return c->syllables[k].pos; }
+};
+
+TEST_F(pos_fixture, AuxiliaryBonusesAndClasses) {
+  EXPECT_EQ(pos_class(3), 3);
+  EXPECT_EQ(pos_class(15), 6);
+  EXPECT_EQ(pos_class(16), 14);
+  EXPECT_EQ(pos_class(18), 7);
+  EXPECT_EQ(pos_class(40), 14);
+  EXPECT_EQ(pos_trigram_cost(1, nullptr, env, 0, 2, 3), 0xffff);  // no table
+
+  segment("\xc8\xcf\xd5\xe6\xb5\xd8\xd1\xa7\xcf\xb0");  // 认真地学习
+  ASSERT_EQ(words(), (std::vector<int>{2, 1, 2}));
+  cn_tag_pos(env, &models, c);
+  ASSERT_NE(env->status, 0);
+  EXPECT_EQ(pos_of_word(1), 3);
+  EXPECT_EQ(pos_of_word(3), 12);  // 地 as the auxiliary between an adverb and a verb
+  EXPECT_EQ(pos_of_word(4), 13);
+
+  cn_stage_reset(c, &records->sentence);
+  segment("\xc5\xdc\xb5\xc3\xbf\xec");  // 跑得快
+  cn_tag_pos(env, &models, c);
+  EXPECT_EQ(pos_of_word(2), 12);  // 得 as the auxiliary after a verb
+
+  cn_stage_reset(c, &records->sentence);
+  segment("\xca\xe9\xb5\xc3\xbf\xec");  // 书得快: no verb before, the first candidate
+  cn_tag_pos(env, &models, c);
+  EXPECT_EQ(pos_of_word(2), 13);
+}
+
+// A trigram table that makes noun after noun cheap.
+struct trigram_fixture : pos_fixture {
+  static std::vector<std::uint8_t> file_with(std::vector<std::uint8_t> trigrams) {
+    return feres::container(
+        {fe_test::data_section(fe_test::mode0_rules, fe_test::empty_rules()),
+         fe_test::data_section(fe_test::english_rules, fe_test::empty_rules()),
+         fe_test::container_section(fe_test::speaker3, {fe_test::data_section("{98fb194b-582d-4ec0-995a-5ea14f64f1c9}",
+                                                                              {1, 0, 10, 0, 0, 0, 2, 0, 1, 0, 10, 0})}),
+         fe_test::data_section("{26508d1f-9731-4dcb-92df-db6477553fc1}", std::move(trigrams))});
+  }
+  std::vector<std::uint8_t> trigram_bytes() {
+    std::vector<std::uint8_t> t = {0, 1, 7, 7};
+    t.resize(4 + 14 * 14 * 14 * 2, 0xff);
+    return t;
+  }
+};
+
+TEST_F(trigram_fixture, TrigramCostsAreReadByClass) {
+  std::vector<std::uint8_t> t = trigram_bytes();
+  const std::uint32_t at = 4 + 392 * 6 + 28 * 6 + 2 * 13;
+  t[at] = 0x34;
+  t[at + 1] = 0x12;
+  fe_test::memory_file f;
+  f.bytes = file_with(t);
+  resource_desc d = f.desc();
+  tfe_instance* h = nullptr;
+  fe_test::work_area w{300000};
+  ASSERT_EQ(tfe_create(&h, w.data(), w.size, &w, &d, 1), tfe_ok);
+  cn_models mm{};
+  cn_pos_load(h->env, &mm, h->sections);
+  ASSERT_NE(mm.pos_trigrams, nullptr);
+  EXPECT_EQ(pos_trigram_cost(6, mm.pos_trigrams, h->env, mm.pos_trigram_table, 6, 13), 0x1234);
+  EXPECT_EQ(pos_trigram_cost(15, mm.pos_trigrams, h->env, mm.pos_trigram_table, 17, 13), 0x1234);  // classes 6
+  EXPECT_EQ(pos_trigram_cost(6, mm.pos_trigrams, h->env, mm.pos_trigram_table, 16, 13), 0xffff);  // class 14
+  cn_pos_unload(h->env, &mm);
+  tfe_destroy(h);
+  // A section too short for its table is not used.
+  fe_test::memory_file g;
+  g.bytes = file_with({0, 1, 7, 7, 0});
+  resource_desc dg = g.desc();
+  ASSERT_EQ(tfe_create(&h, w.data(), w.size, &w, &dg, 1), tfe_ok);
+  cn_pos_load(h->env, &mm, h->sections);
+  EXPECT_EQ(mm.pos_trigrams, nullptr);
+  tfe_destroy(h);
 }
 
 }  // namespace
