@@ -91,3 +91,10 @@ void cn_tag_pos(tfe_env* env, cn_models* models, cn_chunk* chunk);
 // The uint16 cost of the classes' transition, 0xFFFF when a class is 14 or there is no table.
 std::uint16_t pos_trigram_cost(int c1, fe_stream* stream, tfe_env* env, std::uint32_t header, int c2, int c3);
 int pos_class(int code);
+
+// Reading selection after tagging: with the surname flag the first syllable's surname reading (55
+// characters); then the special words 朝阳 as a place (POS 10, chao2) and 更新 as a verb (geng1).
+// Codes are syllable codes ((row + 1) << 4 | tone); 0xFFFF when the table has none.
+void cn_pick_readings(tfe_env* env, cn_models* models, cn_chunk* chunk, bool surname);
+std::uint16_t cn_surname_reading(std::uint16_t character);
+std::uint16_t cn_special_word_reading(const char* text, int length, int pos);

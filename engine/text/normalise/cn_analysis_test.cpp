@@ -557,4 +557,33 @@ TEST_F(trigram_fixture, TrigramCostsAreReadByClass) {
   tfe_destroy(h);
 }
 
+TEST(ChineseReadings, SurnamesAndSpecialWords) {
+  char text[16];
+  auto py = [&](std::uint16_t code) {
+    return code == 0xffff ? std::string("none") : std::string(text, static_cast<std::size_t>(cn_syllable_text(code, pinyin_tone_byte(code & 0xf), 1, text, 16)));
+  };
+  EXPECT_EQ(py(cn_surname_reading(0xb5a5)), "shan4");  // 单
+  EXPECT_EQ(py(cn_surname_reading(0xd5d9)), "shao4");  // 召, the last entry
+  EXPECT_EQ(py(cn_surname_reading(0xc4e3)), "none");   // 你
+
+  // 单 first in a name read with the surname flag; 朝阳 chao2 only as a place.
+  chunk_case name("单田芳");
+  name.c->syllables[1].code = feres::pinyin_code("dan1");
+  cn_pick_readings(&name.env, &name.models, name.c, true);
+  EXPECT_EQ(py(name.c->syllables[1].code), "shan4");
+  for (int pos : {10, 6}) {
+    chunk_case place("朝阳", {2});
+    place.c->syllables[1].code = feres::pinyin_code("zhao1");
+    place.c->syllables[1].pos = static_cast<std::uint8_t>(pos);
+    cn_pick_readings(&place.env, &place.models, place.c, false);
+    EXPECT_EQ(py(place.c->syllables[1].code), pos == 10 ? "chao2" : "zhao1") << pos;
+  }
+  // A reading fixed by the user stays.
+  chunk_case fixed_name("单田芳");
+  fixed_name.c->syllables[1].code = feres::pinyin_code("dan1");
+  fixed_name.c->syllables[1].flags = cn_flag_user_reading;
+  cn_pick_readings(&fixed_name.env, &fixed_name.models, fixed_name.c, true);
+  EXPECT_EQ(py(fixed_name.c->syllables[1].code), "dan1");
+}
+
 }  // namespace

@@ -240,6 +240,7 @@ void cn_sentence_finish(tfe_env* env, cn_models* m, cn_chunk* c, cn_sentence* s,
   // between); otherwise a word boundary is 2, or a pause of level 4 when three or more such
   // boundaries lie on both sides.
   if (m->mode != 4) cn_tag_pos(env, m, c);
+  cn_pick_readings(env, m, c, false);
   std::memcpy(c->grouping_copy, c->prosodic, sizeof c->prosodic);
   if (!prosody_given && m->prosodic_words != nullptr) cn_predict_prosodic_words(env, m, c, 1);
   if (!prosody_given && m->prosodic_words == nullptr) {
