@@ -185,6 +185,36 @@ result build_text(std::string_view layout, const std::filesystem::path& base) {
       else if (!lexicon_main_bytes(std::move(entries), bytes, error))
         return fail(error);
       cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
+    } else if (word == "ctxrules") {
+      // ctxrules FILE: one context rule a line (UTF-8; '#' lines and blank lines skipped), packed
+      // as a uint16 count and, per rule, a uint16 length and its GBK text.
+      std::filesystem::path p = base / arg;
+      std::ifstream f(p, std::ios::binary);
+      if (arg.empty() || !f) {
+        r.error = "missing input: " + p.string();
+        return r;
+      }
+      std::vector<std::string> rules;
+      std::string line;
+      while (std::getline(f, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        bool ok = false;
+        std::string g = to_gbk(line, ok);
+        if (!ok) return fail("context rule not in GBK: " + line);
+        if (g.size() > 1024) return fail("context rule longer than 1,024 bytes: " + line);
+        rules.push_back(std::move(g));
+      }
+      if (rules.size() > 0xffff) return fail("too many context rules");
+      auto put16 = [&](std::size_t v) {
+        cur.data.push_back(static_cast<std::uint8_t>(v & 0xff));
+        cur.data.push_back(static_cast<std::uint8_t>(v >> 8));
+      };
+      put16(rules.size());
+      for (const auto& g : rules) {
+        put16(g.size());
+        cur.data.insert(cur.data.end(), g.begin(), g.end());
+      }
     } else if (word == "cnlexicon") {
       // cnlexicon WORDS READINGS WORD_READINGS
       std::istringstream args(arg);

@@ -128,6 +128,30 @@ TEST(FeresBuilder, MistakesAreNamed) {
   EXPECT_EQ(r.error, "missing input: " + (dir.path / "gone.bin").string());
 }
 
+TEST(FeresBuilder, ContextRulesArePackedLineByLine) {
+  temp_dir dir;
+  {
+    std::ofstream f(dir.path / "r.txt", std::ios::binary);
+    f << "# a comment\nS1(k#\"\xe7\x9d\x80\"):0(1)\n\nab\n";
+  }
+  feres::result r = feres::build_text("section {875db0e3-c8fd-463e-ae2e-7f0ccee74eab}\n ctxrules r.txt\nend\n", dir.path);
+  ASSERT_TRUE(r.ok) << r.error;
+  // Two rules: 着 in GBK (D7 C5) inside the first.
+  const std::string packed = std::string("\x02\x00\x0f\x00", 4) + "S1(k#\"\xd7\xc5\"):0(1)" + std::string("\x02\x00", 2) + "ab";
+  const std::string file(r.bytes.begin(), r.bytes.end());
+  EXPECT_NE(file.find(packed), std::string::npos);
+  {
+    std::ofstream f(dir.path / "long.txt", std::ios::binary);
+    f << std::string(1025, 'x') << "\n";
+  }
+  r = feres::build_text("section {875db0e3-c8fd-463e-ae2e-7f0ccee74eab}\n ctxrules long.txt\nend\n", dir.path);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("longer than 1,024 bytes"), std::string::npos) << r.error;
+  r = feres::build_text("section {875db0e3-c8fd-463e-ae2e-7f0ccee74eab}\n ctxrules gone.txt\nend\n", dir.path);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "missing input: " + (dir.path / "gone.txt").string());
+}
+
 std::string run(const std::string& command, int* status) {
   std::string out;
   std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");

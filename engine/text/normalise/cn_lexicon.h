@@ -47,6 +47,13 @@ struct cn_models {
   std::uint32_t word_table_end;
   fe_stream* word_data;  // {783b19ff-...}
   mode_lexicon user_lexicons[2];
+  fe_stream* prosodic_words;  // {1a2d8b27-...}, null when absent
+  fe_stream* rules;           // context rules {875db0e3-...}
+  std::uint16_t rule_count;
+  std::uint32_t rule_table;
+  fe_stream* tone_classes;    // {ce10134c-...}
+  fe_stream* pos_trigrams;    // {26508d1f-...}
+  std::uint32_t pos_trigram_table;  // offset of the trigram table in it
   std::uint8_t en_word_mode;
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/text/normalise/cn_analysis.h"
 #include "engine/text/normalise/cn_numerals.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/output.h"
@@ -18,12 +19,6 @@ const fe_id pattern_tables[4] = {{0xda641651, 0x6489, 0x445c, {0x9c, 0x18, 0x19,
                                  {0x98902ece, 0xb25a, 0x486c, {0x8c, 0xc8, 0x71, 0x7e, 0x76, 0xa1, 0xae, 0xb1}},
                                  {0x8cf8ec98, 0xa7ab, 0x4773, {0xae, 0xb3, 0x10, 0x34, 0x9e, 0xd2, 0x05, 0xc5}},
                                  {0x643a6c08, 0xec66, 0x4c34, {0x81, 0xbd, 0x10, 0x0c, 0x70, 0x85, 0xbb, 0x2d}}};
-
-bool is_hanzi(const char* t) {
-  const auto lead = static_cast<unsigned char>(t[0]);
-  const auto trail = static_cast<unsigned char>(t[1]);
-  return lead >= 0xb0 && lead <= 0xf7 && trail >= 0xa1;
-}
 
 int last_syllable(const cn_chunk* c) { return c->syllable_count - 1; }
 int pending_syllables(const cn_chunk* c) { return c->syllable_count > 1 ? c->syllable_count - 1 : 0; }
@@ -83,23 +78,6 @@ int a_pronunciation(const unit_adapter* a, int first, int, char* buffer, int cap
   return 0;  // English words inside Chinese text are read by a later stage
 }
 
-void new_syllable(cn_chunk* c, int offset, std::uint8_t kind, std::uint16_t code, std::uint8_t tone) {
-  const int k = c->syllable_count;
-  cn_syllable& s = c->syllables[k];
-  std::memset(&s, 0, sizeof s);
-  s.text_offset = static_cast<std::uint16_t>(offset);
-  s.kind = kind;
-  s.code = code;
-  s.tone = tone;
-  s.word = static_cast<std::uint8_t>(c->word_count++);
-  c->word_length[k] = 1;
-  c->prosodic[k] = 1;
-  c->unit_kind[k] = kind;
-  c->unit_syllable[k] = static_cast<std::uint8_t>(k);
-  ++c->unit_count;
-  ++c->syllable_count;
-}
-
 }  // namespace
 
 // The model set.
@@ -116,10 +94,19 @@ bool cn_stage_init(tfe_env* env, cn_models* m, section_set* sections, const fe_i
   if (special_lexicon) mode_lexicon_open(env, &m->user_lexicons[1], sections, 5);
   if (env->status == 0) return false;
   mode_lexicon_open(env, &m->user_lexicons[0], sections, user_mode);
+  if (env->status == 0) return false;
+  cn_rules_load(env, m, sections);
+  if (env->status == 0) return false;
+  cn_pos_load(env, m, sections);
+  if (env->status == 0) return false;
+  cn_pw_load(env, m, sections);
   return env->status != 0;
 }
 
 void cn_stage_fini(tfe_env* env, cn_models* m) {
+  cn_pw_unload(env, m);
+  cn_rules_unload(env, m);
+  cn_pos_unload(env, m);
   mode_lexicon_close(env, &m->user_lexicons[0]);
   mode_lexicon_close(env, &m->user_lexicons[1]);
   cn_lex_unload_word_sections(env, m);
@@ -165,27 +152,8 @@ int cn_chunk_append(tfe_env* env, cn_models* m, cn_chunk* c, int kind, const cha
 }
 
 void cn_analyse_chunk(tfe_env* env, cn_models* m, cn_chunk* c) {
-  int p = c->flushed;
-  while (p < c->text_length && env->status != 0 && c->syllable_count < cn_max_syllables) {
-    const auto b = static_cast<unsigned char>(c->text[p]);
-    if (b < 0x80 || p + 1 >= c->text_length) {
-      ++p;  // letters wait for the reader of English inside Chinese text
-      continue;
-    }
-    std::uint16_t code = 0;
-    std::uint8_t tone = 0;
-    if (is_hanzi(c->text + p)) {
-      cn_lex_result r{};
-      cn_lex_lookup(env, m, c->text + p, 1, &r);
-      if (r.ids[0] != 0) {
-        std::uint8_t initial = 0, final_ = 0;
-        code = cn_lex_char_reading(env, m, r.readings, r.default_reading, &initial, &final_, &tone);
-      }
-    }
-    new_syllable(c, p, 1, code, tone);
-    p += 2;
-  }
-  c->flushed = p;
+  if (env->status == 0) return;
+  cn_segment(env, m, c);
 }
 
 void cn_letter_pass(cn_chunk* c) {
@@ -267,9 +235,15 @@ void cn_sentence_finish(tfe_env* env, cn_models* m, cn_chunk* c, cn_sentence* s,
     if (y.flags & cn_flag_fixed) continue;
     if (prosody_given) y.level = (y.flags & cn_flag_mark_40) ? 4 : (y.flags & cn_flag_mark_10) ? 2 : 0;
   }
-  // Word changes: two one-syllable words are joined (2 before them, 0 between); otherwise a word
-  // boundary is 2, or a pause of level 4 when three or more such boundaries lie on both sides.
-  if (!prosody_given) {
+  // Prosodic words from the grouping bytes (a copy kept for the tone rules); without the
+  // prosodic-word model, word changes: two one-syllable words are joined (2 before them, 0
+  // between); otherwise a word boundary is 2, or a pause of level 4 when three or more such
+  // boundaries lie on both sides.
+  if (m->mode != 4) cn_tag_pos(env, m, c);
+  cn_pick_readings(env, m, c, false);
+  std::memcpy(c->grouping_copy, c->prosodic, sizeof c->prosodic);
+  if (!prosody_given && m->prosodic_words != nullptr) cn_predict_prosodic_words(env, m, c, 1);
+  if (!prosody_given && m->prosodic_words == nullptr) {
     auto fixed = [&](int k) { return (c->syllables[k].flags & (cn_flag_fixed | cn_flag_quote)) != 0; };
     for (int k = 2; k <= n; ++k) {
       if (c->syllables[k].word == c->syllables[k - 1].word || fixed(k)) continue;
@@ -297,6 +271,7 @@ void cn_sentence_finish(tfe_env* env, cn_models* m, cn_chunk* c, cn_sentence* s,
       }
     }
   }
+  cn_tone_rules(env, m, c);
   // Move the units: initial and final of every syllable, a pause before a boundary above 3.
   for (int k = 1; k <= n && s->syllable_count < cn_max_syllables; ++k) {
     const cn_syllable& y = c->syllables[k];

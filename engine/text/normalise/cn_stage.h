@@ -61,7 +61,10 @@ struct cn_chunk {
   std::int32_t syllable_count;  // syllables 1..count-1 are real; count - 1 the last
   cn_syllable syllables[cn_max_syllables + 4];
   std::int8_t word_length[cn_max_syllables + 4];
-  std::int8_t prosodic[cn_max_syllables + 4];
+  std::int8_t prosodic[cn_max_syllables + 4];        // grouping bytes (cn_analysis.h)
+  std::int8_t grouping_copy[cn_max_syllables + 4];   // the grouping bytes before prosodic words
+  std::uint32_t word_id[cn_max_syllables + 4];       // lexicon word id on a word's first syllable
+  std::uint32_t readings[cn_max_syllables + 4];      // readings offset of the syllable's character
   std::int32_t word_count;
   std::uint8_t sentence_type;
   std::uint8_t final_break;

@@ -102,16 +102,16 @@ TEST_F(stage_fixture, CharactersGetTheirLexiconReadings) {
   EXPECT_EQ(give(3, gbk("银行")), -1);
   end();
   EXPECT_EQ(syllable_texts(), gbk("银行"));
-  EXPECT_EQ(pinyin(), "yin2 xing2");  // one-character words until segmentation: each its default reading
+  EXPECT_EQ(pinyin(), "yin2 hang2");  // one word: its own readings
 }
 
-TEST_F(stage_fixture, TwoOneSyllableWordsAreJoined) {
+TEST_F(stage_fixture, AWordIsOneProsodicWord) {
   cn_chunk* c = &s->work->chunk;
   cn_chunk_append(env, &s->models, c, 1, gbk("你好").data(), 4, &s->work->sentence);
   cn_sentence_finish(env, &s->models, c, &s->work->sentence, false, 0);
   ASSERT_EQ(c->syllable_count, 3);
-  EXPECT_EQ(c->syllables[0].level, 2);  // before the first word
-  EXPECT_EQ(c->syllables[1].level, 0);  // between the two
+  EXPECT_EQ(c->syllables[0].level, 2);  // before the word
+  EXPECT_EQ(c->syllables[1].level, 0);  // inside it
   EXPECT_EQ(c->syllables[2].level, 2);  // the chunk's last syllable
   EXPECT_EQ(s->work->sentence.syllable_count, 4);  // two leading entries and two syllables
   EXPECT_EQ(s->work->sentence.unit_count, 6);
@@ -374,7 +374,7 @@ TEST_F(end_to_end, ChineseTextNumbersAndReadings) {
       {"50%", "百分之五十", ""},
       {"3km", "三公里", ""},
       {"20000", "两万", "liang3 wan4"},
-      {"0.5", "零点五", "ling2 dian3 wu3"},
+      {"0.5", "零点五", "ling2 dian2 wu3"},  // 3-3 inside a group: 2-3
   };
   for (const auto& c : cases) {
     const level_nodes n = analyse(gbk(c.text));
@@ -393,6 +393,61 @@ TEST_F(end_to_end, ChineseTextNumbersAndReadings) {
     EXPECT_EQ(joined(n.pys[1], ""), joined(pys, "")) << c.text;
     EXPECT_EQ(n.texts[5].size(), 1u) << c.text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string level0_pinyin(const level_nodes& n) {
+  std::vector<std::string> pys;
+  for (const auto& p : n.pys[0])
+    if (!p.empty()) pys.push_back(p);
+  return joined(pys, " ");
+}
+
+TEST_F(end_to_end, WordsTonesAndPolyphonicWords) {
+  ASSERT_EQ(fe_open(staged.c_str()), 1);
+  const struct {
+    const char* text;
+    const char* py;
+  } cases[] = {
+      {"你好吗", "ni2 hao3 ma5"},
+      {"一个", "yi2 ge4"},
+      {"一天", "yi4 tian1"},
+      {"第一", "di4 yi1"},
+      {"一百", "yi4 bai3"},
+      {"一万", "yi2 wan4"},
+      {"十一", "shi2 yi1"},
+      {"一点五", "yi1 dian2 wu3"},
+      {"一月", "yi1 yue4"},
+      {"不对", "bu2 dui4"},
+      {"不好", "bu4 hao3"},
+      {"银行行长", "yin2 hang2 hang2 zhang3"},
+      {"重新", "chong2 xin1"},
+      {"重要", "zhong4 yao4"},
+      {"受不了", "shou4 bu4 liao3"},
+      {"看着", "kan4 zhe5"},
+      {"拿着", "na2 zhe5"},
+      {"吃不了", "chi1 bu4 liao3"},
+      {"2024年3月5日", "er4 ling2 er4 si4 nian2 san1 yue4 wu3 ri4"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(level0_pinyin(analyse(gbk(c.text))), c.py) << c.text;
+}
+
+TEST_F(end_to_end, ProsodicWordsHoldAtMostFourSyllables) {
+  ASSERT_EQ(fe_open(staged.c_str()), 1);
+  for (const char* text : {"13812345678", "我们今天下午在学校的图书馆里认真地学习了中国古代历史和现代文学的很多重要知识",
+                           "三千五百六十七"}) {
+    const level_nodes n = analyse(gbk(text));
+    ASSERT_FALSE(n.texts[1].empty()) << text;
+    for (const auto& t : n.texts[1]) EXPECT_LE(t.size(), 4u * 3u) << utf8(gbk(text)) << ": " << t;
+  }
+  // The telephone number in 3-4-4 groups: no node crosses them.
+  const level_nodes phone = analyse(gbk("13812345678"));
+  std::string bounds;
+  for (const auto& t : phone.texts[1]) bounds += t + "|";
+  EXPECT_EQ(bounds.find("三八幺二"), std::string::npos) << bounds;
 }
 
 }  // namespace
