@@ -469,3 +469,39 @@ TEST_F(SimModeTest, EndToEndPlaysAPaperAndSendsOneDomark) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SimModeTest, RecordingUnderASynchronisedVideoEndsWithTheVideo) {
+  AddSection(1, "read", {{"file.video", 0, "v.mp4", "", "1"}, {"action.record", 5, "r"}, {"wait", 9}});
+  StartEngineWindow();
+  ASSERT_NE(OpenSim("2"), nullptr);
+  ASSERT_EQ(sim_->CurrentStep().PlayType, "action.record");
+  EXPECT_EQ(Text("StatusTxt"), "录音中");
+  EXPECT_EQ(sim_->Remaining(), 0);  // no count-down runs
+  Second();
+  Second();
+  EXPECT_EQ(sim_->CurrentStep().PlayType, "action.record");
+  WithClockMoving([this] {
+    ::PostMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgMediaEnd, 1, 0);
+    Pump();
+  });
+  EXPECT_EQ(sim_->CurrentStep().PlayType, "wait");
+  EXPECT_EQ(Domarks().size(), 1u);
+}
+
+TEST_F(SimModeTest, MicLevelDrivesTheGreenBar) {
+  AddSection(1, "read", {{"wait", 9}});
+  ASSERT_NE(OpenSim("2"), nullptr);
+  struct Case {
+    std::vector<short> samples;
+    int width;
+  };
+  for (const Case& c : {Case{{0, 0}, 0}, Case{{100, -3000}, 99}, Case{{32767}, 109}, Case{{-32768}, 109}}) {
+    ::SendMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgMicLevel, reinterpret_cast<WPARAM>(c.samples.data()),
+                  static_cast<LPARAM>(c.samples.size()));
+    EXPECT_EQ(C("Vol_Green")->GetFixedWidth(), c.width) << c.samples[0];
+  }
+}
+
+}  // namespace

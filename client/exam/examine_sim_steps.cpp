@@ -73,7 +73,7 @@ void CExamineSimModeWnd::OperFlow() {
   } else if (type == "file.audio") {
     m_player->Release();
     const CString path = MediaPath(step);
-    if (m_player->Open(path) == 0) m_player->Play(2);
+    if (m_player->Open(path) != 0) m_player->Play(2);
   } else if (type == "wait") {
     if (step.ExtendedField2 == "1" && step.PlayTime > 0) {
       ShowCountDownDialog(step.PlayTime);
@@ -124,7 +124,7 @@ CString CExamineSimModeWnd::MediaPath(const ItemCtrlInfo& step) {
 
 void CExamineSimModeWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
   const CString path = MediaPath(step);
-  if (m_player->Open(path) != 0) {
+  if (m_player->Open(path) == 0) {
     VEK_LOG(LOG_INFO, "视频播放失败! %s [Retry=%d]", path.GetString(), attempt);
     if (attempt < 3) {
       // The next attempt 100 ms later, as a task of the UI task window: the thread never waits.
