@@ -1,5 +1,6 @@
 #include "client/exam/examine_sim_mode_wnd.h"
 
+#include "client/account/volume_util.h"
 #include "client/core/common_frame_thread.h"
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
@@ -16,17 +17,19 @@
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/frame_makers.h"
+#include "livegrade/livegrade.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;
 
-CExamineSimModeWnd::CExamineSimModeWnd() {
+CExamineSimModeWnd::CExamineSimModeWnd() : m_volume(std::make_unique<CVolumeUtil>()) {
   m_version = VekGlobal::Config().ExamSimModeVersion;
   // The engine host is asked to answer before the first recording.
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
 }
 
 CExamineSimModeWnd::~CExamineSimModeWnd() {
+  if (StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
   if (m_recorder.IsRecording()) m_recorder.StopRecord();
   m_sections.clear();
   if (m_player) {
@@ -148,6 +151,11 @@ void CExamineSimModeWnd::InitControls() {
     CCommonUtil::SetFullScreen(m_hWnd);
   }
   ShowUseTime(true);
+  auto setSlider = [this](const char* name, int value) {
+    if (auto* slider = dynamic_cast<CProgressUI*>(Find(name))) slider->SetValue(value);
+  };
+  if (v == "1" || v == "2" || v == "5") setSlider("SpeakerSlider", m_volume->GetSpeakerVolume());
+  if (v == "5") setSlider("MicrophoneSlider", m_volume->GetMicVolume());
 }
 
 void CExamineSimModeWnd::BuildItemList() {
@@ -182,7 +190,14 @@ void CExamineSimModeWnd::BuildItemList() {
 }
 
 void CExamineSimModeWnd::Notify(TNotifyUI& msg) {
-  if (msg.sType == "valuechanged") return;  // the volume sliders: the mixer is not driven here
+  if (msg.sType == "valuechanged") {
+    auto* slider = dynamic_cast<CProgressUI*>(msg.pSender);
+    if (slider == nullptr) return;
+    const std::string name = slider->GetName();
+    if (name == "SpeakerSlider") m_volume->SetSpeakerVolume(slider->GetValue());
+    if (name == "MicrophoneSlider") m_volume->SetMicVolume(slider->GetValue());
+    return;
+  }
   FrameSkeleton::Notify(msg);
 }
 

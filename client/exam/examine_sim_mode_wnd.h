@@ -20,6 +20,7 @@
 #include "platform/mfc/cstring.h"
 
 class CMediaPlayer;
+class CVolumeUtil;
 class CPaperV2Reader;
 struct TaskResource;
 
@@ -180,6 +181,7 @@ class CExamineSimModeWnd : public FrameSkeleton {
   bool m_resume = false;
 
   CMicRecorder m_recorder;
+  std::unique_ptr<CVolumeUtil> m_volume;
   std::unique_ptr<CMediaPlayer> m_player;
   std::shared_ptr<CPaperV2Reader> m_paperReader;
   std::vector<std::unique_ptr<SimSection>> m_sections;

@@ -505,3 +505,28 @@ TEST_F(SimModeTest, MicLevelDrivesTheGreenBar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SimModeTest, LayoutFourGoesFullScreenUnlessTestIniSaysNo) {
+  AddSection(1, "read", {{"wait", 9}});
+  for (bool keep : {false, true}) {
+    if (keep) WriteTestIni("[UI]\nexam_sim_full_screen=0\n");
+    ASSERT_NE(OpenSim("4"), nullptr);
+    EXPECT_NE(C("CountDownDtl"), nullptr);  // the Shenzhen layout
+    RECT rc{};
+    ::GetWindowRect(sim_->GetHWND(), &rc);
+    if (keep) {
+      EXPECT_EQ(rc.right - rc.left, 1000);
+      EXPECT_EQ(rc.bottom - rc.top, 753);  // the layout's own size
+    } else {
+      EXPECT_EQ(rc.right - rc.left, DuiLib::CWindowWnd::kWorkAreaWidth);
+      EXPECT_EQ(rc.bottom - rc.top, DuiLib::CWindowWnd::kWorkAreaHeight);
+    }
+    ::DestroyWindow(sim_->GetHWND());
+    Pump();
+    sim_ = nullptr;
+  }
+}
+
+}  // namespace
