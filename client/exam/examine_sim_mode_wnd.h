@@ -46,6 +46,7 @@ class CExamineSimModeWnd : public FrameSkeleton {
   static constexpr UINT kMsgLoadingResult = 1218;
   static constexpr UINT kMsgWaitCancel = 1222;
   static constexpr UINT kMsgReturnMain = 1228;
+  static constexpr UINT kMsgSessionExpired = 1266;
   static constexpr const char* kClassName = "NorvVekExamineSimModeWnd";
 
   CExamineSimModeWnd();

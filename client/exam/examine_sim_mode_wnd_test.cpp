@@ -20,6 +20,7 @@
 #include "client/exam/testutil/item_window_fixture.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
+#include "client/server/srv_interface.h"
 #include "client/ui/frame_makers.h"
 #include "platform/winmm/fake_device.h"
 
@@ -62,6 +63,8 @@ class SimModeTest : public ItemWindowFixture {
     mic.holdAfterContent = true;
     winmm::UseFakeDevice(mic);
     StreamScoreOn = false;
+    // The practise step asks the service to reset the paper's score: a closed loopback port.
+    CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
     PaperRow paper;
     paper.PaperID = 1;
     paper.Publish_no = "S1";
@@ -74,6 +77,7 @@ class SimModeTest : public ItemWindowFixture {
       Pump();
     });
     if (engine_ != nullptr) ::DestroyWindow(engine_);
+    CSrvInterface::SetCachedServerName("");
     ItemWindowFixture::TearDown();
     winmm::UseSystemDevices();
     SetVersion("2");
@@ -262,6 +266,23 @@ TEST_F(SimModeTest, ScriptStepsReachThePageOnlyAsJson) {
   EXPECT_TRUE(sim_->PageCheckChooseSeen());
   EXPECT_EQ(sim_->ChoiceTotal(), 1);
   EXPECT_EQ(sim_->CurrentStep().PlayType, "wait");
+}
+
+TEST_F(SimModeTest, PractiseClearsTheStoredScoresOnceAndAsksForTheChoices) {
+  AddSection(1, "choose", {{"practise", 0}, {"practise", 0}, {"wait", 4}});
+  HistoryScoreRow r;
+  r.PaperID = 1;
+  r.SecID = 1;
+  r.ItemID = 11;
+  r.Score = 3;
+  r.MaxScore = 5;
+  r.RecordTime = "2026-01-01 10:00:00";
+  CHistoryScoreTable::saveItemRow(r);
+  ASSERT_TRUE(CTblOpr::hasHistoryScores("S1"));
+  ASSERT_NE(OpenSim("2"), nullptr);
+  EXPECT_FALSE(CTblOpr::hasHistoryScores("S1"));
+  EXPECT_EQ(sim_->scripts, (std::vector<std::string>{"getChoice()", "getChoice()"}));
+  EXPECT_EQ(sim_->ChoiceTotal(), 2);
 }
 
 TEST_F(SimModeTest, SetDataCallParsesBackToTheOutsideTexts) {

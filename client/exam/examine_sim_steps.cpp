@@ -14,6 +14,7 @@
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/scoring/engine_util.h"
+#include "client/server/score_utils.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/task_resource.h"
 #include "livegrade/livegrade.h"
@@ -273,6 +274,18 @@ void CExamineSimModeWnd::ResetPractise() {
   CTblOpr::clearPaperScoresByPubNo(m_setId, CString());
   CRecDataForUpload::deletePendingOfPaper(m_setId);
   VEK_LOG(LOG_INFO, "reset score in practise");
+  if (CTblOpr::isFirstColumn103(m_homeworkId)) return;
+  try {
+    CScoreUtils().ResetScore(m_setId, m_homeworkId);
+  } catch (int error) {
+    // The stored score stays on the service; the test goes on.
+    if (error == 91007) {
+      if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, kMsgSessionExpired, 0, 0);
+    }
+    VEK_LOG(LOG_ERROR, "reset score in practise failed: %d", error);
+  } catch (...) {
+    VEK_LOG(LOG_ERROR, "reset score in practise failed");
+  }
 }
 
 void CExamineSimModeWnd::NextOperFlow() {
