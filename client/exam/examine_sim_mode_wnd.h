@@ -197,6 +197,7 @@ class CExamineSimModeWnd : public FrameSkeleton {
   int m_choiceDone = 0;
   bool m_started = false;
   bool m_waiting = false;
+  bool m_ended = false;
   bool m_practiseResetDone = false;
   bool m_pageCheckChoose = false;
   bool m_levelTimerOn = false;

@@ -436,6 +436,10 @@ TEST_F(SimModeTest, EndOfTheTestWaitsBehindTheLoadingWindowUntilTheTimeOut) {
   EXPECT_TRUE(sim_->Waiting());
   EXPECT_EQ(Text("StatusTxt"), "评分中...");
   EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd:S1:0:1"), 1);  // nothing outstanding: all done
+  // A late media end does not end the test again.
+  ::PostMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgMediaEnd, 1, 0);
+  Pump();
+  EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd"), 1);
   EXPECT_TRUE(LoadingGot(CExamineSimModeWnd::kMsgLoadingResult).empty());
   harness_->Advance(300000, 1000);
   Pump();

@@ -289,6 +289,8 @@ void CExamineSimModeWnd::ResetPractise() {
 }
 
 void CExamineSimModeWnd::NextOperFlow() {
+  // A media end or a skip after the last step does not end the test a second time.
+  if (m_ended) return;
   SimSection* section = CurrentSection();
   if (section == nullptr || section->steps.IsEmpty()) return;
   const ItemCtrlInfo step = section->steps.GetCurrent();
@@ -313,6 +315,7 @@ void CExamineSimModeWnd::NextOperFlow() {
 }
 
 void CExamineSimModeWnd::EndOfTest() {
+  m_ended = true;
   SetStatus(m_statusTxt, "评分中...", 250);
   m_waiting = true;
   VEK_LOG(LOG_DEBUG, "NextOperFlow task status chs: %d-%d, voice: %d-%d, loading=%d", m_choiceDone, m_choiceTotal,
