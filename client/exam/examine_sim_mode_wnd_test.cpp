@@ -555,3 +555,33 @@ TEST_F(SimModeTest, LayoutFourGoesFullScreenUnlessTestIniSaysNo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A media library that cannot start: the video is tried three times 100 ms apart (delayed
+// tasks, the UI thread never waits), then the warning and the way back to the main window.
+TEST_F(SimModeTest, VideoFailingThreeTimesStopsTheTest) {
+  auto restore = [] {
+    CMediaPlayer::ReleaseInstance();
+    CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
+  };
+  CMediaPlayer::ReleaseInstance();
+  CMediaPlayer::SetInstanceArgumentsForTest({"--no-such-option-at-all"});
+  if (CMediaPlayer::Instance() != nullptr) {
+    restore();
+    GTEST_SKIP() << "the media library starts even with an unknown option";
+  }
+  AddSection(1, "read", {{"file.video", 5, "v.mp4"}, {"wait", 9}});
+  ASSERT_NE(OpenSim("2"), nullptr);
+  const bool stopped = PumpUntil([this] {
+    harness_->Advance(20, 10);
+    return !MainGot(CExamineSimModeWnd::kMsgReturnMain).empty();
+  });
+  restore();
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(factory_.Count("ShowWarning"), 1);
+  EXPECT_EQ(sim_->CurrentStep().PlayType, "file.video");
+  EXPECT_EQ(sim_->Remaining(), 0);  // no count-down
+}
+
+}  // namespace
