@@ -30,6 +30,7 @@
 #include "client/db/homework_memory.h"
 #include "client/db/user_util.h"
 #include "client/exam/examine_mode_select_wnd.h"
+#include "client/exam/examine_sim_mode_wnd.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/update_launch.h"
@@ -230,6 +231,8 @@ void InstallFrameMakers() {
   RegisterPopupFrameMakers();
   // The exam item player's windows.
   CExamineModeSelectWnd::RegisterMaker();
+  // The simulated test (the exam opener of kind 2).
+  CExamineSimModeWnd::RegisterMaker();
 }
 
 void LoadInstallationSettings() {

@@ -1,0 +1,206 @@
+#pragma once
+// The simulated test window: plays a whole paper from its first section to its last as an exam
+// would, records every spoken answer and starts one scoring task per recording, then waits for
+// the scores behind the loading-score window.
+//
+// The step player (examine_sim_steps.cpp) walks the "ItemCtrl" rows of each section: a page, an
+// audio or video file, a wait, a recording, a page script or a text change, each driven by the
+// count-down timer 1005 or the media end (1125). The layout displays (examine_sim_display.cpp)
+// show per layout version ("1" .. "5") whether to listen or speak and how long a step still runs.
+// Replies and results (WM_COPYDATA, 1149, 1172, 1216, 1217, 1222) reach the hooks below, which
+// count nothing yet.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/account/frame/frame_skeleton.h"
+#include "client/core/mic_recorder.h"
+#include "client/db/practice_item_info.h"
+#include "client/ui/item_cursor.h"
+#include "platform/mfc/cstring.h"
+
+class CMediaPlayer;
+class CVolumeUtil;
+class CPaperV2Reader;
+struct TaskResource;
+
+// One section of the paper: its record and its step list.
+struct SimSection {
+  PracticeItemInfo info;
+  ItemCursor steps;
+};
+
+class CExamineSimModeWnd : public FrameSkeleton {
+ public:
+  static constexpr UINT_PTR kTimerCountDown = 1005;
+  static constexpr UINT_PTR kTimerResultWait = 1032;
+  static constexpr UINT_PTR kTimerLevel = 1036;
+  static constexpr UINT_PTR kTimerUseTime = 1056;
+  static constexpr UINT kMsgMediaEnd = 1125;
+  static constexpr UINT kMsgWaveLevel = 1134;
+  static constexpr UINT kMsgChooseDetail = 1149;
+  static constexpr UINT kMsgMicLevel = 1151;
+  static constexpr UINT kMsgChsTaskCount = 1172;
+  static constexpr UINT kMsgRetry = 1216;
+  static constexpr UINT kMsgShowResults = 1217;
+  static constexpr UINT kMsgLoadingResult = 1218;
+  static constexpr UINT kMsgWaitCancel = 1222;
+  static constexpr UINT kMsgReturnMain = 1228;
+  static constexpr UINT kMsgSessionExpired = 1266;
+  static constexpr const char* kClassName = "NorvVekExamineSimModeWnd";
+
+  CExamineSimModeWnd();
+  ~CExamineSimModeWnd() override;
+
+  DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
+
+  // What the opener hands over before the window is created.
+  void SetSetId(const CString& v) { m_setId = v; }
+  void SetRequestText(const CString& v) { m_requestText = v; }
+  void SetHomeworkId(const CString& v) { m_homeworkId = v; }
+  void SetResume(bool v) { m_resume = v; }
+  // Registers the frame class "CExamineSimModeWnd" (set id, request text, homework id, resume).
+  static void RegisterMaker();
+  // The layout file of a layout version ("1" and any unknown value: the default layout).
+  static const char* LayoutFileOf(const CString& version);
+
+  // ---- the step player (examine_sim_steps.cpp) ---------------------------------------------
+  void OperFlow();
+  void NextOperFlow();
+  void StopCurrentStep();
+  // Ends the scoring of one recording on its route: with no task, the item's task of the
+  // current section.
+  void FinishScoring(std::shared_ptr<TaskResource> task, int itemId, CString engineType);
+  // The recorder's data callback (recorder thread): the block to the stream or cloud task.
+  static bool OnRecordData(const char* bytes, int length);
+
+  // ---- the layout displays (examine_sim_display.cpp) ---------------------------------------
+  void ResetLayoutState();
+  void ShowRecordStart();
+  void ShowCountDownStart(const ItemCtrlInfo& step);
+  void ShowStepState(const ItemCtrlInfo& step);
+  void ShowCountDownTick(const ItemCtrlInfo& step);
+  void ShowCountDownEnd();
+  void ShowPlayState(int state);
+  void SwitchRecordOrWaveTab(int state);
+  void ShowSkipReset();
+  void OnLevelTimer();
+  void OnWaveLevel(WPARAM level);
+  void OnMicLevel(const short* samples, int count);
+
+  // ---- state the tests read ------------------------------------------------------------------
+  const CString& Version() const { return m_version; }
+  int SectionNumber() const { return m_section; }
+  int SectionCount() const { return static_cast<int>(m_sections.size()); }
+  int Remaining() const { return m_remaining; }
+  int VoiceTotal() const { return m_voiceTotal; }
+  int ChoiceTotal() const { return m_choiceTotal; }
+  bool Waiting() const { return m_waiting; }
+  bool Started() const { return m_started; }
+  bool PageCheckChooseSeen() const { return m_pageCheckChoose; }
+  const CString& CurrentTaskId() const { return m_taskId; }
+  SimSection* CurrentSection();
+  ItemCtrlInfo CurrentStep();
+  CMediaPlayer* Player() { return m_player.get(); }
+
+ protected:
+  const char* LayoutFile() const override { return LayoutFileOf(m_version); }
+  unsigned Routes() const override { return kSkeletonRoutes | kRouteTimer; }
+  const std::vector<std::string>& ClientClasses() const override;
+  void InitWindow() override;
+  LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+  void Notify(DuiLib::TNotifyUI& msg) override;
+
+  // The page: a load and a script (the embedded browser; tests record them).
+  virtual void LoadPage(const CString& url);
+  virtual void RunPageScript(const CString& script);
+  // The modal count-down dialog of a "wait" step.
+  virtual void ShowCountDownDialog(int seconds);
+
+  // The result hooks, filled by the scoring side; nothing is counted yet.
+  virtual LRESULT OnCopyData(WPARAM, LPARAM) { return 0; }
+  virtual void OnGetChooseDetail(WPARAM, LPARAM) {}
+  virtual void OnUpdateChsTaskCount() {}
+  virtual void RetryFailedTasks() {}
+  virtual void ShowResults() {}
+  virtual void OnWaitCancel();
+
+  void ConfirmExit(bool forced);
+  void BuildItemList();
+  void ShowUseTime(bool show);
+  DuiLib::CControlUI* Find(const char* name) { return m_pm.FindControl(name); }
+  bool IsPaperV2() const { return m_paperReader != nullptr; }
+
+ private:
+  friend class SimStepAccess;
+  void InitControls();
+  void OnMediaEnd();
+  CString MediaPath(const ItemCtrlInfo& step);
+  void PlayVideo(const ItemCtrlInfo& step, int attempt);
+  void StartCountDown(const ItemCtrlInfo& step);
+  void StartRecording(const ItemCtrlInfo& step);
+  void ResetPractise();
+  void EndOfTest();
+  void OnResultWaitTimeout();
+  void OnCountDownTick();
+  CString WindowTitle() const;
+
+  // Controls (null when the layout lacks them).
+  DuiLib::CControlUI* m_cefContent = nullptr;
+  DuiLib::CControlUI* m_videoPlayer = nullptr;
+  DuiLib::CControlUI* m_statusTxt = nullptr;
+  DuiLib::CControlUI* m_countDownTxt = nullptr;
+  DuiLib::CControlUI* m_playingBtn = nullptr;
+  DuiLib::CControlUI* m_recordingBtn = nullptr;
+  DuiLib::CControlUI* m_volGreen = nullptr;
+  DuiLib::CControlUI* m_progressLabel = nullptr;
+  DuiLib::CControlUI* m_countDownDtl = nullptr;
+  DuiLib::CControlUI* m_verCountLayout = nullptr;
+  DuiLib::CControlUI* m_verWaveLayout = nullptr;
+  DuiLib::CControlUI* m_ctrlCountDown = nullptr;
+  DuiLib::CControlUI* m_ctrlWave = nullptr;
+  DuiLib::CControlUI* m_playWave = nullptr;
+  DuiLib::CControlUI* m_playIcon = nullptr;
+  DuiLib::CControlUI* m_recordIcon = nullptr;
+  DuiLib::CControlUI* m_recordIcon2 = nullptr;
+  DuiLib::CControlUI* m_recordingText = nullptr;
+  DuiLib::CControlUI* m_listenText = nullptr;
+  DuiLib::CControlUI* m_titleLab = nullptr;
+  DuiLib::CControlUI* m_nextOpr = nullptr;
+
+  CString m_version;
+  CString m_appDir;
+  CString m_loadDir;
+  CString m_userDataDir;
+  CString m_paperRoot;
+  CString m_defaultPage;
+  CString m_requestText;
+  CString m_setId;
+  CString m_homeworkId;
+  bool m_resume = false;
+
+  CMicRecorder m_recorder;
+  std::unique_ptr<CVolumeUtil> m_volume;
+  std::unique_ptr<CMediaPlayer> m_player;
+  std::shared_ptr<CPaperV2Reader> m_paperReader;
+  std::vector<std::unique_ptr<SimSection>> m_sections;
+
+  int m_section = 1;
+  int m_remaining = 0;
+  CString m_taskId;
+  int m_voiceTotal = 0;
+  int m_voiceDone = 0;
+  int m_voiceFailed = 0;
+  int m_choiceTotal = 0;
+  int m_choiceDone = 0;
+  bool m_started = false;
+  bool m_waiting = false;
+  bool m_ended = false;
+  bool m_practiseResetDone = false;
+  bool m_pageCheckChoose = false;
+  bool m_levelTimerOn = false;
+  CString m_lastSentPubId;
+  CString m_lastSentSection;
+};

@@ -1,0 +1,440 @@
+// The step player of the simulated test window.
+#include <algorithm>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/media_player.h"
+#include "client/core/message_window.h"
+#include "client/core/vek_global.h"
+#include "client/db/paper_tables.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/upload_tables.h"
+#include "client/exam/examine_sim_mode_wnd.h"
+#include "client/exam/step_scripts.h"
+#include "client/paper/paper_v2_reader.h"
+#include "client/scoring/engine_util.h"
+#include "client/server/score_utils.h"
+#include "client/scoring/file_score_engine.h"
+#include "client/scoring/task_resource.h"
+#include "livegrade/livegrade.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+namespace {
+
+void SetStatus(CControlUI* status, const CString& text, int width) {
+  if (status == nullptr) return;
+  status->SetText(text.GetString());
+  status->SetFixedWidth(width);
+}
+
+}  // namespace
+
+void CExamineSimModeWnd::OperFlow() {
+  m_started = true;
+  ResetLayoutState();
+  SimSection* section = CurrentSection();
+  if (section == nullptr || section->steps.IsEmpty()) return;
+  const ItemCtrlInfo step = section->steps.GetCurrent();
+  SetStatus(m_statusTxt, step.PlayHint, 250);
+  VEK_LOG(LOG_DEBUG, "OperFlow: iItemID=%d, pubid=%s, sFileName=%s, sType=%s, iPlayTime=%d ", step.ItemID,
+          step.PublishID.GetString(), step.FileName.GetString(), step.PlayType.GetString(), step.PlayTime);
+  const StepPaths paths(m_paperRoot, m_setId, m_userDataDir);
+  const std::string type = step.PlayType.GetString();
+
+  if (type == "view.html") {
+    if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+    if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
+    if (IsPaperV2()) {
+      CString url, data, answers;
+      m_paperReader->GetItemView(step.Serial, url, data, answers);
+      LoadPage(url);
+      if (data.Find("content_fill_answer_enable") >= 0) CCommonUtil::ApplyFillAnswers(m_setId, m_homeworkId, data);
+      RunPageScript(StepScripts::SetDataCall(data, answers, m_setId));
+    } else {
+      LoadPage(paths.GetViewPagePath(step.PublishID, step.FileName));
+    }
+    if (step.PlayTime == 0) {
+      NextOperFlow();
+      return;
+    }
+  } else if (type == "file.video") {
+    if (m_cefContent != nullptr) m_cefContent->SetVisible(false);
+    if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(true);
+    if (!m_player->HasPlayer()) {
+      PlayVideo(step, 1);
+      return;  // the video continues from PlayVideo once it opened
+    }
+    if (step.Synchro == "1") {
+      NextOperFlow();
+      return;
+    }
+  } else if (type == "file.audio") {
+    m_player->Release();
+    const CString path = MediaPath(step);
+    if (m_player->Open(path) != 0) m_player->Play(2);
+  } else if (type == "wait") {
+    if (step.ExtendedField2 == "1" && step.PlayTime > 0) {
+      ShowCountDownDialog(step.PlayTime);
+      NextOperFlow();
+      return;
+    }
+  } else if (type == "practise") {
+    m_choiceTotal += 1;
+    VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_choiceDone, m_choiceTotal, m_voiceDone,
+            m_voiceTotal, m_waiting ? 1 : 0);
+    NextOperFlow();
+    return;
+  } else if (type == "script") {
+    if (step.FileName.Find("viewpng") == 0) {
+      RunPageScript(StepScripts::ViewPngCall(step.FileName));
+    } else if (step.FileName.Find("setPCCheckChoose") == 0) {
+      m_pageCheckChoose = true;
+    }
+    NextOperFlow();
+    return;
+  } else if (type == "changetext") {
+    const CString call = StepScripts::ChangeTextCall(step.FileName, step.FileParams);
+    if (call.IsEmpty()) {
+      VEK_LOG(LOG_INFO, "changetext step skipped: not a plain call, function=%s", step.FileName.GetString());
+    } else {
+      RunPageScript(call);
+    }
+    NextOperFlow();
+    return;
+  } else if (type == "action.record") {
+    StartRecording(step);
+  } else {
+    NextOperFlow();
+    return;
+  }
+  StartCountDown(step);
+}
+
+CString CExamineSimModeWnd::MediaPath(const ItemCtrlInfo& step) {
+  if (IsPaperV2()) {
+    // A second-format paper names the step's media in the item view's material text.
+    CString page, data, materials;
+    m_paperReader->GetItemView(step.Serial, page, data, materials);
+    return materials;
+  }
+  return StepPaths(m_paperRoot, m_setId, m_userDataDir).GetMaterialPath(step.FileName);
+}
+
+void CExamineSimModeWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
+  const CString path = MediaPath(step);
+  if (m_player->Open(path) == 0) {
+    VEK_LOG(LOG_INFO, "视频播放失败! %s [Retry=%d]", path.GetString(), attempt);
+    if (attempt < 3) {
+      // The next attempt 100 ms later, as a task of the UI task window: the thread never waits.
+      HWND self = m_hWnd;
+      CMessageWindow::PostDelayed(self, 100, [this, step, attempt] { PlayVideo(step, attempt + 1); });
+      return;
+    }
+    FrameUtil::ShowWarning(m_hWnd, 0, "视频播放失败", 2000, 300, 102);
+    HWND main = VekGlobal::mainWindow.load();
+    if (main != nullptr) {
+      RECT rc{};
+      ::GetWindowRect(m_hWnd, &rc);
+      ::SetWindowPos(main, nullptr, rc.left, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      ::PostMessage(main, kMsgReturnMain, 0, 0);
+    }
+    return;
+  }
+  if (step.FileParams == "0") {
+    m_player->PlayMuted(true, 2);
+  } else {
+    if (step.FileParams == "1") {
+      if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+      if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
+    }
+    m_player->Play(2);
+  }
+  if (step.Synchro == "1") {
+    NextOperFlow();
+    return;
+  }
+  StartCountDown(step);
+}
+
+void CExamineSimModeWnd::StartRecording(const ItemCtrlInfo& step) {
+  SimSection* section = CurrentSection();
+  m_voiceTotal += 1;
+  VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_choiceDone, m_choiceTotal, m_voiceDone,
+          m_voiceTotal, m_waiting ? 1 : 0);
+  auto& tasks = section->info.Tasks;
+  std::shared_ptr<TaskResource> task;
+  if (tasks.empty()) {
+    VEK_LOG(LOG_INFO, "Task map is empty, create new task. Itemid[%d]", step.ItemID);
+  } else if (tasks.find(step.ItemID) == tasks.end()) {
+    VEK_LOG(LOG_INFO, "Fail to find record task, create new task. Itemid[%d]", step.ItemID);
+  } else {
+    task = tasks[step.ItemID];
+  }
+  if (!task) {
+    task = std::make_shared<TaskResource>();
+    tasks[step.ItemID] = task;
+  }
+  const StepPaths paths(m_paperRoot, m_setId, m_userDataDir);
+  task->index = m_section;
+  task->recordFile = StepPaths::MakeWavName(step.FileName);
+  task->wavPath = paths.GetRecordPath(task->recordFile);
+  task->scored = false;
+  ItemRow item;
+  CItemTable::getItemRowByID(step.ItemID, item);
+  if (IsPaperV2()) {
+    m_paperReader->GetPprPath(step.Serial, task->pprPath);
+    CString route;
+    m_paperReader->GetEngineType(step.Serial, task->region, route);
+    task->engineType = route;
+  } else {
+    task->pprPath = CCommonUtil::GetPprPath(m_setId, step.ItemID);
+  }
+  CString category = CTblOpr::getSpecMarkType(m_setId, step.ItemID);
+  category.Trim();
+  task->category = category.IsEmpty() ? item.Category : category;
+  task->itemId = step.ItemID;
+  task->sectionId = section->info.SecID;
+  task->paperId = section->info.PaperID;
+  task->fullScore = step.ItemScoreMax;
+  task->setId = m_setId;
+  task->id = EngineUtil::MakeTaskId("SCORE", m_section);
+  m_taskId = task->id;
+  task->resourceId = CTblOpr::getPprResId(m_setId, step.PublishID);
+  task->homeworkId = m_homeworkId;
+  VekGlobal::SetStringValue(task->id, m_homeworkId);
+  if (StreamScoreOn.load()) {
+    const int cut = step.PublishID.Find('_');
+    if (cut > 0) {
+      task->entityId = step.PublishID.Left(cut);
+      task->order = std::atoi(step.PublishID.Mid(cut + 1).GetString());
+    }
+    CString region = IsPaperV2() ? task->region : EngineUtil::GetEngineRegion("EnginePEXA");
+    if (EngineRoute() == 1) region.Empty();
+    task->engineType = region.IsEmpty() ? "RidiruVI" : "EnginePEXA";
+    TaskResource copy = *task;
+    copy.region = region;
+    VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", task->engineType.GetString(),
+            CCommonUtil::GetScorePattern(CString()).GetString());
+    EngineUtil::StartStreamScoring(m_hWnd, TaskResource::CopyConstruct(copy));
+  }
+  m_recorder.StartRecord(task->wavPath, [](const char* bytes, int count) { OnRecordData(bytes, count); });
+  ShowRecordStart();
+}
+
+bool CExamineSimModeWnd::OnRecordData(const char* bytes, int length) {
+  if (!StreamScoreOn.load()) return false;
+  EngineUtil::AppendStreamAudio(bytes, length);
+  return true;
+}
+
+void CExamineSimModeWnd::StartCountDown(const ItemCtrlInfo& step) {
+  if (step.PlayTime > 0) {
+    SimSection* section = CurrentSection();
+    const ItemCtrlInfo previous = section->steps.GetPrevious();
+    const bool synchronised = section->steps.Index() > 0 && previous.PlayType == "file.video" &&
+                              previous.Synchro == "1" && step.PlayType == "action.record";
+    if (synchronised) {
+      SetStatus(m_statusTxt, "录音中", 250);
+    } else {
+      m_remaining = step.PlayTime;
+      SetStatus(m_statusTxt, step.PlayHint, 300);
+      ShowCountDownStart(step);
+      ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
+    }
+  }
+  ShowStepState(step);
+}
+
+void CExamineSimModeWnd::OnCountDownTick() {
+  const ItemCtrlInfo step = CurrentStep();
+  m_remaining -= 1;
+  SetStatus(m_statusTxt, step.PlayHint, 250);
+  ShowCountDownTick(step);
+  if (m_remaining < 0) {
+    ::KillTimer(m_hWnd, kTimerCountDown);
+    ShowCountDownEnd();
+    NextOperFlow();
+  }
+}
+
+void CExamineSimModeWnd::OnMediaEnd() {
+  if (m_videoPlayer != nullptr && m_videoPlayer->IsVisible()) m_videoPlayer->SetVisible(false);
+  m_player->Stop();
+  m_player->Release();
+  if (m_version == "1") ShowPlayState(0);
+  NextOperFlow();
+}
+
+void CExamineSimModeWnd::ResetPractise() {
+  if (m_practiseResetDone || m_resume) return;
+  m_practiseResetDone = true;
+  CTblOpr::clearPaperScoresByPubNo(m_setId, CString());
+  CRecDataForUpload::deletePendingOfPaper(m_setId);
+  VEK_LOG(LOG_INFO, "reset score in practise");
+  if (CTblOpr::isFirstColumn103(m_homeworkId)) return;
+  try {
+    CScoreUtils().ResetScore(m_setId, m_homeworkId);
+  } catch (int error) {
+    // The stored score stays on the service; the test goes on.
+    if (error == 91007) {
+      if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, kMsgSessionExpired, 0, 0);
+    }
+    VEK_LOG(LOG_ERROR, "reset score in practise failed: %d", error);
+  } catch (...) {
+    VEK_LOG(LOG_ERROR, "reset score in practise failed");
+  }
+}
+
+void CExamineSimModeWnd::NextOperFlow() {
+  // A media end or a skip after the last step does not end the test a second time.
+  if (m_ended) return;
+  SimSection* section = CurrentSection();
+  if (section == nullptr || section->steps.IsEmpty()) return;
+  const ItemCtrlInfo step = section->steps.GetCurrent();
+  if (step.PlayType == "action.record") {
+    m_recorder.StopRecord();
+    if (m_version == "1") ShowPlayState(0);
+    FinishScoring(nullptr, step.ItemID, "EnginePEXA");
+  } else if (step.PlayType == "practise") {
+    ResetPractise();
+    if (section->info.Category == "choose") RunPageScript("getChoice()");
+    if (section->info.Category == "Fill_in_the_blanks") RunPageScript("getPcBlank()");
+  }
+  if (!section->steps.IsLast()) {
+    section->steps.MoveNext();
+    OperFlow();
+  } else if (m_section < static_cast<int>(m_sections.size())) {
+    m_section += 1;
+    OperFlow();
+  } else {
+    EndOfTest();
+  }
+}
+
+void CExamineSimModeWnd::EndOfTest() {
+  m_ended = true;
+  SetStatus(m_statusTxt, "评分中...", 250);
+  m_waiting = true;
+  VEK_LOG(LOG_DEBUG, "NextOperFlow task status chs: %d-%d, voice: %d-%d, loading=%d", m_choiceDone, m_choiceTotal,
+          m_voiceDone, m_voiceTotal, 1);
+  bool allDone = false;
+  if (m_voiceDone == m_voiceTotal && m_choiceDone == m_choiceTotal) {
+    VEK_LOG(LOG_INFO, "Paper [%s] Show result when reach end, total task : %d", m_setId.GetString(), m_voiceTotal);
+    allDone = true;
+  }
+  ::SetTimer(m_hWnd, kTimerResultWait, static_cast<UINT>(ActiveScoreWaitTimes().exam), nullptr);
+  FrameUtil::CreateLoadingScoreWnd(m_hWnd, m_setId, m_homeworkId, allDone);
+  if (m_voiceDone + m_voiceFailed == m_voiceTotal && m_voiceFailed > 0 && m_choiceDone == m_choiceTotal) {
+    VEK_LOG(LOG_INFO, "Paper [%s] task fail when reach end, total task: %d, comp task: %d, failed task: %d",
+            m_setId.GetString(), m_voiceTotal, m_voiceDone, m_voiceFailed);
+    m_waiting = false;
+    CMessageWindow::PostDelayed(nullptr, 1000, [] {
+      if (HWND loading = ::FindWindow(nullptr, "CLoadingScoreWnd")) ::PostMessage(loading, kMsgLoadingResult, 0, -1);
+    });
+  }
+}
+
+void CExamineSimModeWnd::OnResultWaitTimeout() {
+  VEK_LOG(LOG_INFO, "Timeout when get result");
+  ::KillTimer(m_hWnd, kTimerResultWait);
+  if (!m_waiting) return;
+  m_waiting = false;
+  VEK_LOG(LOG_INFO, "Paper [%s] Show result when timeout, total task : %d", m_setId.GetString(), m_voiceTotal);
+  if (HWND loading = ::FindWindow(nullptr, "CLoadingScoreWnd")) ::PostMessage(loading, kMsgLoadingResult, 0, -1);
+}
+
+void CExamineSimModeWnd::StopCurrentStep() {
+  const ItemCtrlInfo step = CurrentStep();
+  if (step.PlayType == "file.video" && step.Synchro != "1") {
+    if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+    LoadPage("about:blank");
+    if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
+  }
+  if (step.PlayType == "action.record") {
+    m_recorder.StopRecord();
+    if (m_version == "1") ShowPlayState(0);
+  }
+  if ((step.PlayType == "file.video" || step.PlayType == "file.audio") &&
+      (m_player->IsPlaying() || m_player->IsEnded())) {
+    m_player->Stop();
+    m_player->Release();
+  }
+  ShowSkipReset();
+  ::KillTimer(m_hWnd, kTimerCountDown);
+}
+
+void CExamineSimModeWnd::FinishScoring(std::shared_ptr<TaskResource> task, int itemId, CString engineType) {
+  SimSection* section = CurrentSection();
+  if (section == nullptr) return;
+  if (!task) {
+    auto& tasks = section->info.Tasks;
+    if (tasks.empty()) {
+      VEK_LOG(LOG_ERROR, "评分任务为空!");
+      return;
+    }
+    auto it = tasks.find(itemId);
+    if (it == tasks.end()) {
+      VEK_LOG(LOG_ERROR, "fail to find task paperpubno=%s, itemid=%d", m_setId.GetString(), itemId);
+      return;
+    }
+    if (!it->second) {
+      VEK_LOG(LOG_ERROR, "task is NULL paperpubno=%s, itemid=%d", m_setId.GetString(), itemId);
+      return;
+    }
+    task = it->second;
+  } else if (itemId < 1) {
+    itemId = task->itemId;
+  }
+  if (IsPaperV2()) engineType = task->engineType;
+  if (EngineRoute() == 1) engineType = "RidiruVI";
+  if (EngineRoute() == 2) engineType = "EnginePEXA";
+
+  if (StreamScoreOn.load()) {
+    if (StreamEngineOn()) {
+      if (lgr::IsStreamScoreBusy()) {
+        lgr::StopStreamScore();
+        return;
+      }
+      // SimFileScoreJob: the recording scored as a file, not awaited.
+      TaskResource job;
+      job.id = task->id;
+      job.wavPath = task->wavPath;
+      job.category = task->category;
+      job.region = EngineUtil::GetEngineRegion(engineType);
+      job.setId = section->info.SetID;
+      job.itemId = itemId;
+      const int practice = engineType == "RidiruVI" ? 1 : 0;
+      HWND self = m_hWnd;
+      const CString type = engineType;
+      RunScoringJob("SimFileScoreJob", [job, practice, self, type] {
+        VEK_LOG(LOG_INFO, "Send task to engine(online file)[%s]", type.GetString());
+        FileScoreEngine::ScoreFile(practice, job, self);
+      });
+    } else {
+      EngineUtil::FinishScoring(m_hWnd, task);
+    }
+    return;
+  }
+
+  HWND engine = EngineUtil::FindEngineWindow();
+  if (engine == nullptr) return;
+  if (task->category == "read_chapter") engineType = "RidiruVI";
+  if (task->region.IsEmpty() || task->engineType.IsEmpty()) task->region = EngineUtil::GetEngineRegion(engineType);
+  CString region;
+  if (EngineRoute() == 2) {
+    region = task->region;
+  } else if (EngineRoute() != 1 && task->engineType == "EnginePEXA") {
+    region = task->region;
+  }
+  const CString text = EngineUtil::BuildDomarkText(m_taskId, WindowTitle(), task->wavPath, task->pprPath,
+                                                   task->category, region);
+  EngineUtil::SendTaskText(engine, text);
+  LastEngineTaskTime.store(static_cast<std::int64_t>(::time(nullptr)));
+  m_lastSentPubId = section->info.ItemPubID;
+  m_lastSentSection = section->info.SectionName;
+  VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),
+          task->wavPath.GetString(), task->pprPath.GetString(), m_taskId.GetString());
+}
