@@ -427,6 +427,13 @@ sres::SRes_Pack_Mngr*& test_mngr() {
 
 void mapping_stra_ctrl::set_pack_mngr_for_tests(sres::SRes_Pack_Mngr* m) { test_mngr() = m; }
 
+sres::SRes_Pack_Mngr* pack_mngr() { return test_mngr() ? test_mngr() : res_pack_mngr_instance(); }
+
+sres::SRes_Pack* find_package(const char* name) {
+  sres::SRes_Pack_Mngr* m = pack_mngr();
+  return m && name ? m->find_package(name) : nullptr;
+}
+
 bool mapping_stra_ctrl::create_strategy(int type) {
   stg_ = make_strategy(type);
   return stg_ != nullptr;
@@ -443,7 +450,7 @@ float mapping_stra_ctrl::map(int type, const char* package_name, const char* res
   set_features(features);
   set_offset(offset);
   if (!package_name || strnlen(package_name, k_name_limit) < k_name_limit) {
-    sres::SRes_Pack_Mngr* mngr = test_mngr() ? test_mngr() : res_pack_mngr_instance();
+    sres::SRes_Pack_Mngr* mngr = pack_mngr();
     if (!mngr) return 0;
     sres::SRes_Pack* package = package_name ? mngr->find_package(package_name) : nullptr;
     if (!package) return 0;

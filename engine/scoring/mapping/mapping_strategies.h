@@ -110,6 +110,12 @@ class mapping_score_smor : public mapping_score_base {
   bool all_zero_ = true;
 };
 
+// The resource package manager the score computation uses: the one the module ring publishes as
+// "SRes_Pack_Mngr" (looked up once and kept), or the one a test set.
+sres::SRes_Pack_Mngr* pack_mngr();
+// The package of that name, or null.
+sres::SRes_Pack* find_package(const char* name);
+
 // Makes the strategy of a type code (0-5); null for any other.
 std::unique_ptr<mapping_score_base> make_strategy(int type);
 
