@@ -177,6 +177,26 @@ TEST(ScoreRegression, PaperCarriedModels) {
   EXPECT_FLOAT_EQ(w.stored("total_score"), 1.0f);  // the default
 }
 
+TEST(ScoreRegression, SentenceNodesScoreWithTheirOwnFeatures) {
+  regression_world w;
+  w.weights("lr", "a\t1\nADD\t0.5\n");
+  scorecalc_test::units::put(w.u.own, "score_mapping\\score_regression_sent", "score_itg_lr_res1", "lr");
+  auto sent = std::make_unique<scorecalc::score_regression_sent>("score_regression_sent");
+  sent->set_submod_data(&w.data);
+  eftr::score_list first{{"a", {1.0f, true}}}, second{{"a", {3.0f, true}}};
+  DOMElement* s1 = w.rec->create_child(w.rec->get_root(), -1, "sentence", paper_info_mgr_i::kind_paper, 1, 1);
+  DOMElement* s2 = w.rec->create_child(w.rec->get_root(), -1, "sentence", paper_info_mgr_i::kind_paper, 1, 1);
+  put_private_record(&w.t.heap, s1, "score_eftr", &first, 0, 0x101, 4, false);
+  put_private_record(&w.t.heap, s2, "score_eftr", &second, 0, 0x101, 4, false);
+  ASSERT_EQ(sent->ready(), 0);  // no current node needed
+  ASSERT_EQ(sent->calc(), 0);
+  float v1 = 0, v2 = 0;
+  EXPECT_EQ(get_ref_attr("total_score", s1, &w.t.tree, &v1), 0);
+  EXPECT_EQ(get_ref_attr("total_score", s2, &w.t.tree, &v2), 0);
+  EXPECT_FLOAT_EQ(v1, 1.5f);
+  EXPECT_FLOAT_EQ(v2, 3.5f);
+}
+
 TEST(ScoreRegression, CreationByName) {
   const struct {
     const char* name;
