@@ -6,7 +6,9 @@
 // (by the exception object's rank) into "ATTR_EXCEPTION" of the item's NODE_RESULT and of the
 // recognised paper's root (the node "flow_msg\rec_paper_name"), which the result reader takes as
 // the item's score node. Items without bounds are left alone. Off-topic detection waits for the
-// rejection features.
+// rejection features. No shipped chain names the module yet: with the shipped speech settings
+// the model VAD keeps the whole input as one segment when it finds no speech, so the bounds are
+// never empty there.
 #include <string>
 
 #include "engine/control/module/module_base.h"
