@@ -41,7 +41,9 @@ TEST(StubExceptcheck, EmptySpeechBoundsReportSilence) {
     }
     EXPECT_EQ(stub_exc::check_silence(&w.tree, "rec_paper"), c.bounds && !c.speech ? 1 : 0) << c.what;
     EXPECT_EQ(exception_code(result), c.want) << c.what;
-    if (!c.earlier) EXPECT_EQ(exception_code(rec->get_root()), c.want) << c.what;
+    if (!c.earlier) {
+      EXPECT_EQ(exception_code(rec->get_root()), c.want) << c.what;
+    }
   }
 }
 

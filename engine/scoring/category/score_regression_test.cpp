@@ -208,7 +208,9 @@ TEST(ScoreRegression, CreationByName) {
   for (const auto& c : cases) {
     std::unique_ptr<scorecalc::score_category_i> made(scorecalc::create_category(c.name));
     EXPECT_EQ(made != nullptr, c.made) << c.name;
-    if (made) EXPECT_STREQ(made->name(), c.name);
+    if (made) {
+      EXPECT_STREQ(made->name(), c.name);
+    }
   }
 }
 
