@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/framework/log.h"
+#include "engine/framework/trace.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/models/cart_res.h"
 #include "engine/res/models/split_linear_res.h"
@@ -372,6 +373,7 @@ void mapping_score_smor::set_feature_resource(sres::SRes_Pack* package, const ch
 }
 
 float mapping_score_smor::process() {
+  perf_timer timer("mapping_score_smor::process");
   if (!model_) return score_;
   const int dim = model_->get_dim_count();
   const auto& names = model_->get_ftrname();
