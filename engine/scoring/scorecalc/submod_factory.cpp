@@ -8,6 +8,7 @@
 
 #include "engine/framework/log.h"
 #include "engine/framework/text.h"
+#include "engine/scoring/category/score_mapping.h"
 #include "engine/scoring/scorecalc/flow_decision.h"
 #include "engine/scoring/scorecalc/sub_module_base.h"
 
@@ -24,7 +25,7 @@ struct submod_row {
 
 const submod_row k_submods[] = {
     {"scorecalc_sub_module", [] { return static_cast<sub_module_i*>(new (std::nothrow) sub_module_base()); }},
-    {"score_mapping", nullptr},
+    {"score_mapping", [] { return static_cast<sub_module_i*>(new (std::nothrow) score_mapping()); }},
     {"score_sum", nullptr},
     {"score_fusion", nullptr},
     {"flow_decision", [] { return static_cast<sub_module_i*>(new (std::nothrow) flow_decision()); }},

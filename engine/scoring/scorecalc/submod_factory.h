@@ -2,7 +2,7 @@
 // The factory of score-computation sub-modules: one new sub-module per name of the configured
 // list, made from the name table (names compared whole, case included) and kept in list order
 // and by name; the factory owns them. "scorecalc_sub_module" makes a plain sub_module_base named
-// "sub_module_base"; "flow_decision" the flow decision. "score_mapping", "score_sum" and
+// "sub_module_base"; "flow_decision" the flow decision; "score_mapping" the score mapping. "score_sum" and
 // "score_fusion" make nothing until their classes exist (the module's init then fails with -1
 // after the factory's line), as does a name outside the table.
 //
