@@ -861,4 +861,229 @@ TEST(ViterbiSearch, SetParamCodes) {
   EXPECT_EQ(v.m_nRowShift, 3);
 }
 
+// ---- best path ---------------------------------------------------------------------------------
+
+struct event_log {
+  struct entry {
+    int event, flag;
+    std::vector<std::string> names;
+  };
+  std::vector<entry> entries;
+  static void record(int event, std::vector<TPathLabel>* list, void* user, int flag) {
+    auto* self = static_cast<event_log*>(user);
+    entry e{event, flag, {}};
+    if (list)
+      for (const auto& r : *list) e.names.push_back(r.label);
+    self->entries.push_back(e);
+  }
+};
+
+void expect_contiguous(const std::vector<TPathLabel>& path) {
+  for (std::size_t i = 1; i < path.size(); ++i) EXPECT_EQ(path[i].start, path[i - 1].end) << i;
+}
+
+TEST(BestPath, EndNodePathIsTheWholeChainContiguousAndUntrimmed) {
+  chain_fixture fx;
+  viterbi_decode v;
+  ASSERT_EQ(v.init(), 0);
+  v.set_param(82, 100000);
+  v.is_cut_exp_phone = true;  // ignored on the end node's path
+  ASSERT_EQ(v.start(-1, fx.net->head, nullptr), 0);
+  for (auto& fr : fx.frames) ASSERT_EQ(v.process_frame(fr.data(), 39), 0);
+  const float total = end_best(v);
+  std::vector<TPathLabel> path;
+  ASSERT_EQ(v.end_search(&path, true), 0);
+  ASSERT_EQ(path.size(), 2u);
+  EXPECT_STREQ(path[0].label, "a");
+  EXPECT_STREQ(path[1].label, "b");
+  EXPECT_EQ(path[0].start, 0);
+  EXPECT_EQ(path[1].end, 24);
+  expect_contiguous(path);
+  EXPECT_NEAR(path[0].total_likelihood + path[1].total_likelihood, total, 1e-3 * std::fabs(total));
+  // The network copy dies with the end: a second request fails and returns nothing.
+  std::vector<TPathLabel> again;
+  EXPECT_NE(v.end_search(&again, true), 0);
+  EXPECT_TRUE(again.empty());
+}
+
+TEST(BestPath, UnfinishedNodeRecordNeedsOneFramePerEmittingState) {
+  chain_fixture fx;  // b has N = 5: three emitting states
+  viterbi_decode v;
+  ASSERT_EQ(v.init(), 0);
+  ASSERT_EQ(v.start(-1, fx.net->head, nullptr), 0);
+  for (int f = 0; f < 12; ++f) ASSERT_EQ(v.process_frame(fx.frames[f].data(), 39), 0);
+  net_node* a = &v.network()->nodes[1];
+  net_node* b = &v.network()->nodes[2];
+  const int now = v.searched_frames();  // the current frame index
+  struct row {
+    int exit_frame;  // frame of a's exit
+    int best_state;
+    bool record;
+  };
+  const row rows[] = {{now - 3, 2, true}, {now - 2, 2, false}, {now - 10, 4, false}, {now - 10, 1, true}};
+  for (const auto& r : rows) {
+    TPathLinkList link{};
+    link.net = a;
+    link.frame = r.exit_frame;
+    link.score = -50.0f;
+    TToken tokens[7] = {};
+    for (auto& t : tokens) t = TToken{LZ, nullptr, 0.0f};
+    tokens[r.best_state] = TToken{-80.0f, &link, 1.5f};
+    tokens[4] = TToken{-90.0f, &link, 0.5f};
+    TSearchNode node{};
+    node.net = b;
+    node.best = -80.0f;
+    node.state_count = 5;
+    node.tokens = tokens;
+    node.best_state = r.best_state;
+    std::vector<TPathLabel> out(3);  // emptied first
+    v.trace_node(&node, &out, 0, true, false);
+    ASSERT_EQ(out.size(), r.record ? 2u : 1u) << r.exit_frame << " " << r.best_state;
+    EXPECT_STREQ(out[0].label, "a");
+    EXPECT_EQ(out[0].end, r.exit_frame + 1);
+    if (r.record) {
+      EXPECT_STREQ(out[1].label, "b");
+      EXPECT_EQ(out[1].start, r.exit_frame + 1);
+      EXPECT_EQ(out[1].end, now + 1);
+      EXPECT_FLOAT_EQ(out[1].total_likelihood, -80.0f + 50.0f + 1.5f);
+      v.trace_node(&node, &out, 0, true, true);  // scored from the exit token
+      ASSERT_EQ(out.size(), 2u);
+      EXPECT_FLOAT_EQ(out[1].total_likelihood, -90.0f + 50.0f + 0.5f);
+    }
+    // Without the flag only the chain; a limit above the chain's first frame leaves nothing.
+    v.trace_node(&node, &out, 0, false, false);
+    EXPECT_EQ(out.size(), 1u);
+    v.trace_node(&node, &out, 1, true, false);
+    EXPECT_TRUE(out.empty());
+  }
+  v.fini();
+}
+
+TEST(BestPath, ChainScoresAddCarriedPenaltiesBack) {
+  net_node n1{}, n2{};
+  init_empty_net_node(&n1);
+  init_empty_net_node(&n2);
+  copy_field(n1.name, "x");
+  copy_field(n2.name, "y");
+  TPathLinkList l1{}, l2{};
+  l1.net = &n1;
+  l1.frame = 4;
+  l1.score = -10.0f;
+  l1.penalty = 1.0f;
+  l2.net = &n2;
+  l2.frame = 9;
+  l2.score = -25.0f;
+  l2.penalty = 2.0f;
+  l2.prev = &l1;
+  viterbi_decode v;
+  std::vector<TPathLabel> out;
+  v.trace_links(&l2, &out, 0);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].start, 0);
+  EXPECT_EQ(out[0].end, 5);
+  EXPECT_FLOAT_EQ(out[0].total_likelihood, -9.0f);
+  EXPECT_EQ(out[1].start, 5);
+  EXPECT_EQ(out[1].end, 10);
+  EXPECT_FLOAT_EQ(out[1].total_likelihood, -13.0f);
+  out.clear();
+  v.trace_links(&l2, &out, 5);  // only records starting at frame 5 or later
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_STREQ(out[0].label, "y");
+}
+
+TEST(BestPath, CutPathEndCases) {
+  auto unit = [](int centre, int remaining, bool word) {
+    TPathLabel r;
+    r.mark[1] = static_cast<std::uint8_t>(centre);
+    if (word) r.set_item("word", 0, 0, remaining);
+    return r;
+  };
+  struct row {
+    std::vector<TPathLabel> in;
+    std::size_t left;
+  };
+  const row rows[] = {
+      {{unit(40, 0, true), unit(40, 2, true), unit(40, 1, true)}, 1},  // followers dropped
+      {{unit(40, 2, true), unit(40, 1, true)}, 0},                     // all followers: empty
+      {{unit(40, 1, true), unit(40, 0, true)}, 2},                     // last word unit kept
+      {{unit(40, 0, false), unit(18, 0, false)}, 1},                   // a listed code: dropped once
+      {{unit(18, 0, false), unit(18, 0, false)}, 1},
+      {{unit(40, 0, false), unit(132, 0, false)}, 2},                  // no phone: kept
+  };
+  viterbi_decode v;
+  for (const auto& r : rows) {
+    auto path = r.in;
+    v.cut_path_end(&path);
+    EXPECT_EQ(path.size(), r.left);
+  }
+}
+
+TEST(BestPath, PathLabelEquality) {
+  TPathLabel a, b;
+  a.start = b.start = 3;
+  a.end = b.end = 9;
+  a.set_label("x");
+  b.set_label("y");
+  a.total_likelihood = -1.0f;
+  EXPECT_TRUE(path_label_equal(a, b));  // names and scores not compared
+  EXPECT_TRUE(path_label_equal(a, a));
+  TPathLabel c = a;
+  c.tail_index[0] = 7;
+  EXPECT_FALSE(path_label_equal(a, c));
+  c = a;
+  c.mark[2] = 5;
+  EXPECT_FALSE(path_label_equal(a, c));
+  c = a;
+  c.end = 10;
+  EXPECT_FALSE(path_label_equal(a, c));
+}
+
+TEST(BestPath, FinalCommitReportsAndSecondItemTracesPastTheCommit) {
+  chain_fixture fx;
+  viterbi_decode v;
+  ASSERT_EQ(v.init(), 0);
+  v.set_param(82, 100000);
+  event_log log;
+  v.set_callback(1, &event_log::record, &log);
+  auto run = [&](std::vector<TPathLabel>* path) {
+    v.is_realtime_decision = true;
+    v.is_realtime_give_path = true;
+    ASSERT_EQ(v.start(-1, fx.net->head, nullptr), 0);
+    for (auto& fr : fx.frames) ASSERT_EQ(v.process_frame(fr.data(), 39), 0);
+    ASSERT_EQ(v.end_search(path, false), 0);
+  };
+  std::vector<TPathLabel> path;
+  run(&path);
+  // Without a kind-2 callback no event 2; the partial path came every 10 frames and at the end.
+  ASSERT_FALSE(log.entries.empty());
+  for (const auto& e : log.entries) EXPECT_EQ(e.event, 1);
+  EXPECT_EQ(log.entries.back().flag, 1);
+  EXPECT_EQ(log.entries.size(), 3u);
+  const auto committed = v.committed_path();
+  ASSERT_FALSE(committed.empty());
+  expect_contiguous(committed);
+  EXPECT_EQ(committed.front().start, 0);
+
+  v.set_callback(2, &event_log::record, &log);
+  log.entries.clear();
+  run(&path);  // no clear: only what lies past the last committed record
+  std::vector<event_log::entry> finals;
+  for (const auto& e : log.entries)
+    if (e.event == 2) finals.push_back(e);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].names, std::vector<std::string>{"end"});
+  EXPECT_EQ(v.committed_path().size(), committed.size());
+
+  v.clear();
+  log.entries.clear();
+  run(&path);
+  finals.clear();
+  for (const auto& e : log.entries)
+    if (e.event == 2) finals.push_back(e);
+  ASSERT_EQ(finals.size(), 2u);
+  EXPECT_EQ(finals[0].names.size(), committed.size());
+  EXPECT_EQ(finals[1].names, std::vector<std::string>{"end"});
+  v.fini();
+}
+
 }  // namespace
