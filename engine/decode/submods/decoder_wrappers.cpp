@@ -250,26 +250,68 @@ int decinvoke_dec1_dec::offline_search(std::vector<TPathLabel>* out, int first, 
     log_error("vctrl::offline_search no network.");
     return scom::ret_code(scom::ec::null_pointer);
   }
-  ring_reader<float>& it = *feature_iter_;
-  char* keep = it.position();
-  const int held = static_cast<int>(it.frames_available());
-  const int from = first < 0 ? 0 : first;
-  const int to = end < 0 || end > held ? held : end;
   viterbi_decode temp;
   configure(&temp, true);
   if (hmm_) temp.set_hmm_set(hmm_);
   int rc = temp.init();
   if (rc == 0) rc = temp.start(-1, manager_->get_network(), nullptr);
-  const int values = 3 * (dim_ == 1 ? 1 : dim_);
-  for (int f = 0; rc == 0 && f < to; ++f) {
-    if (it.fetch() != 0) break;
-    if (f >= from && static_cast<int>(it.frame_bytes() / sizeof(float)) >= values) rc = temp.process_frame(it.frame(), values);
-    if (it.advance() != 0) break;
-  }
-  it.set_position(keep);
+  if (rc == 0) rc = feed_frames(&temp, first, end, 3 * (dim_ == 1 ? 1 : dim_));
   if (rc == 0) rc = temp.end_search(out, false);
   temp.fini();
   return rc;
+}
+
+int decinvoke_dec1_dec::feed_frames(viterbi_decode* s, int first, int end, int values) const {
+  ring_reader<float>& it = *feature_iter_;
+  char* keep = it.position();
+  const int held = static_cast<int>(it.frames_available());
+  const int from = first < 0 ? 0 : first;
+  const int to = end < 0 || end > held ? held : end;
+  int rc = 0;
+  for (int f = 0; rc == 0 && f < to; ++f) {
+    if (it.fetch() != 0) break;
+    if (f >= from && static_cast<int>(it.frame_bytes() / sizeof(float)) >= values) rc = s->process_frame(it.frame(), values);
+    if (it.advance() != 0) break;
+  }
+  it.set_position(keep);
+  return rc;
+}
+
+int decinvoke_dec1_dec::search_range(int first, int end, std::vector<TPathLabel>* out, int dim) {
+  if (!out) return scom::ret_code(scom::ec::null_pointer);
+  out->clear();
+  if (!feature_iter_) {
+    log_error("The  mfcc_iter_ is null!");
+    return scom::ret_code(scom::ec::null_pointer);
+  }
+  if (!manager_ || !manager_->get_network()) return scom::ret_code(scom::ec::null_pointer);
+  viterbi_decode temp;
+  configure(&temp, true);
+  if (dim > 0) temp.m_nDim = dim;
+  if (hmm_) temp.set_hmm_set(hmm_);
+  int rc = temp.init();
+  if (rc == 0) rc = temp.start(-1, manager_->get_network(), nullptr);
+  // A rejected frame ends the feeding; the path so far is still taken.
+  if (rc == 0) {
+    (void)feed_frames(&temp, first, end, 3 * (temp.m_nDim == 1 ? 1 : temp.m_nDim));
+    rc = temp.end_search(out, true);
+  }
+  temp.fini();
+  return rc;
+}
+
+float decinvoke_dec1_dec::calc_label_score(void* name, void* set, int first, int end, int offset) {
+  if (!name || !feature_iter_) return k_search_log_zero;
+  auto* res = set ? static_cast<sres::hmm_res_i*>(set) : hmm_;
+  viterbi_decode temp;
+  configure(&temp, true);
+  float score = k_search_log_zero;
+  if (temp.init() == 0 && temp.start(0, nullptr, res) == 0) {
+    (void)feed_frames(&temp, -1, -1, 3 * (dim_ == 1 ? 1 : dim_));
+    score = temp.score_label(static_cast<const char*>(name), res, first, end, offset);
+  }
+  temp.fini();
+  return score;
 }
 
 // ---- choice -------------------------------------------------------------------------------------

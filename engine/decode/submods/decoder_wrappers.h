@@ -102,6 +102,12 @@ class decinvoke_dec1_dec final : public decinvoke_decoder_base {
   int process_feature(const frame_record* frame) override;
   int stop() override;
   int offline_search(std::vector<TPathLabel>* out, int first, int end) override;
+  // The frames [first, end) of the frame reader (end -1: all) searched again on the manager's
+  // network with a temporary search of the given feature dimension (0: the wrapper's).
+  int search_range(int first, int end, std::vector<TPathLabel>* out, int dim) override;
+  // The score of the label `name` ("l-c+r" or a phone) over frames [first, end) of the frame
+  // reader, from the HMM set `set` (null: the wrapper's); log zero when it cannot be scored.
+  float calc_label_score(void* name, void* set, int first, int end, int offset) override;
 
   // Read access for callers and tests.
   viterbi_decode& search() { return search_; }
@@ -119,6 +125,9 @@ class decinvoke_dec1_dec final : public decinvoke_decoder_base {
  private:
   // Applies the wrapper's settings to a search (the kept one or a temporary one).
   void configure(viterbi_decode* s, bool offline) const;
+  // Feeds frames [first, end) of the frame reader (end -1: all held) to a search, the reader's
+  // position kept; the first failing frame's code.
+  int feed_frames(viterbi_decode* s, int first, int end, int values) const;
 
   viterbi_decode search_;
   std::vector<std::int32_t> scratch_;

@@ -199,4 +199,31 @@ TEST(DecoderWrappers, ChoiceByModelForm) {
   EXPECT_EQ(create_decoder(&set, "eot_manager", &dec, &mngr), 3);
 }
 
+
+TEST(DecoderWrappers, SearchRangeOnAFreshSearch) {
+  two_phone_item item;
+  feature_buffer<float> feats;
+  ASSERT_GT(feats.set_dims(13, 3, 100), 0);
+  for (auto& f : item.frames) ASSERT_EQ(feats.write(f.data(), 39 * sizeof(float)), 0);
+  auto* reader = feats.reader_by_kind(feature_buffer<float>::k_frame_reader, "mfcc");
+  decinvoke_dec1_dec w;
+  const std::int32_t beam = 100000;
+  ASSERT_EQ(w.set_value(1, &beam), 0);
+  ASSERT_EQ(w.set_value(10, &item.mngr), 0);
+  std::vector<TPathLabel> path;
+  EXPECT_EQ(w.search_range(0, 24, &path, 0), 0x205);  // no frame reader
+  EXPECT_EQ(w.calc_label_score(const_cast<char*>("a"), nullptr, 0, 5, 0), LZ);
+  ASSERT_EQ(w.set_value(19, reader), 0);
+  ASSERT_EQ(w.search_range(0, -1, &path, 0), 0);
+  EXPECT_EQ(names(path), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(path.back().end, 24);
+  // The end node not reached: the best active node's path, no further than the range.
+  ASSERT_EQ(w.search_range(0, 14, &path, 0), 0);
+  ASSERT_FALSE(path.empty());
+  EXPECT_STREQ(path[0].label, "a");
+  EXPECT_LE(path.back().end, 14);
+  EXPECT_EQ(reader->frames_available(), 24u);
+  EXPECT_EQ(w.calc_label_score(nullptr, nullptr, 0, 5, 0), LZ);
+}
+
 }  // namespace
