@@ -1,6 +1,7 @@
 // The decoder wrappers' base answers, the built-in wrapper and the choice of wrapper.
 #include "engine/decode/submods/decoder_wrappers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/data/data_buffer.h"
@@ -9,6 +10,7 @@
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/res/acoustic/hmm_res_i.h"
+#include "engine/res/lexical/dict_res.h"
 
 namespace decinvoke_family {
 
@@ -41,7 +43,8 @@ int decinvoke_decoder_base::get_cn_net(void*) { return ok(); }
 int decinvoke_decoder_base::op_10() { return fail(); }
 int decinvoke_decoder_base::search_range(int, int, std::vector<TPathLabel>*, int) { return fail(); }
 int decinvoke_decoder_base::restrict_rec(const TPathLabel*, std::vector<TPathLabel>*, int) { return fail(); }
-int decinvoke_decoder_base::get_rec_labal(void*, std::vector<TPathLabel>*, int, const char*, const char*) {
+int decinvoke_decoder_base::get_rec_labal(paper_info_mgr_i*, std::vector<std::vector<TPathLabel>>*, int, const char*,
+                                          const char*) {
   return fail();
 }
 int decinvoke_decoder_base::open() { return fail(); }
@@ -312,6 +315,48 @@ float decinvoke_dec1_dec::calc_label_score(void* name, void* set, int first, int
   }
   temp.fini();
   return score;
+}
+
+int decinvoke_dec1_dec::get_rec_labal(paper_info_mgr_i* labels, std::vector<std::vector<TPathLabel>>* out, int offset,
+                                      const char* prev, const char* next) {
+  if (!labels) return 0;
+  if (!out) return scom::ret_code(scom::ec::null_pointer);
+  const char* left = prev ? prev : "sil";
+  const char* right = next ? next : "sil";
+  constexpr std::size_t room = sizeof(error_param_.prev_name);
+  if (std::strlen(left) >= room || std::strlen(right) >= room) {
+    log_error("vctrl::get_rec_labal context label longer than %zu bytes", room - 1);
+    return scom::ret_code(scom::ec::invalid_arg);
+  }
+  std::memcpy(error_param_.prev_name, left, std::strlen(left) + 1);
+  std::memcpy(error_param_.next_name, right, std::strlen(right) + 1);
+  if (!feature_iter_) {
+    log_error("The  mfcc_iter_ is null!");
+    return scom::ret_code(scom::ec::null_pointer);
+  }
+  network_mngr local;
+  local.set_resources(hmm_, static_cast<sres::dict_res_i*>(dict_));
+  int rc = local.build_network(3, labels, &error_param_, nullptr);
+  const net_head* net = local.get_network();
+  if (rc != 0 || !net) {
+    log_error("vctrl::get_rec_labal build label network fail");
+    return scom::ret_code(scom::ec::fail);
+  }
+  // The frames the network spans, from the offset on.
+  int last = 0;
+  for (int i = 0; i < net->node_count; ++i) last = std::max(last, net->nodes[i].end_frame);
+  viterbi_decode temp;
+  configure(&temp, true);
+  if (hmm_) temp.set_hmm_set(hmm_);
+  rc = temp.init();
+  if (rc == 0) rc = temp.start(0, net, nullptr);
+  if (rc == 0) {
+    log_debug("start search");
+    (void)feed_frames(&temp, offset, last > 0 ? offset + last : -1, 3 * (dim_ == 1 ? 1 : dim_));
+    rc = temp.end_search_ex(out, hmm_, offset);
+  }
+  temp.fini();
+  return rc;
 }
 
 // ---- choice -------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "engine/decode/search/viterbi_decode.h"
 
 class network_mngr;
+class paper_info_mgr_i;
 namespace sres {
 class hmm_res_i;
 }
@@ -40,8 +41,8 @@ class decinvoke_decoder_base {
   virtual int op_10();                                                                        // 10
   virtual int search_range(int first, int end, std::vector<TPathLabel>* out, int dim);        // 11
   virtual int restrict_rec(const TPathLabel* record, std::vector<TPathLabel>* out, int dim);  // 12
-  virtual int get_rec_labal(void* source, std::vector<TPathLabel>* out, int first, const char* prev,
-                            const char* next);                                                // 13
+  virtual int get_rec_labal(paper_info_mgr_i* labels, std::vector<std::vector<TPathLabel>>* out, int offset,
+                            const char* prev, const char* next);                              // 13
   virtual int open();                                                                         // 14
   virtual int close();                                                                        // 15
   virtual int start();                                                                        // 16
@@ -108,6 +109,11 @@ class decinvoke_dec1_dec final : public decinvoke_decoder_base {
   // The score of the label `name` ("l-c+r" or a phone) over frames [first, end) of the frame
   // reader, from the HMM set `set` (null: the wrapper's); log zero when it cannot be scored.
   float calc_label_score(void* name, void* set, int first, int end, int offset) override;
+  // The labels' error-list network (context names "sil" when null; a name longer than 15 bytes:
+  // 6 with a log line, nothing copied), built on a local manager and scored from frame `offset`
+  // on a buffering search; the lists of end_search_ex.
+  int get_rec_labal(paper_info_mgr_i* labels, std::vector<std::vector<TPathLabel>>* out, int offset,
+                    const char* prev, const char* next) override;
 
   // Read access for callers and tests.
   viterbi_decode& search() { return search_; }

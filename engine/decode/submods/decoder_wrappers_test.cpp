@@ -226,4 +226,23 @@ TEST(DecoderWrappers, SearchRangeOnAFreshSearch) {
   EXPECT_EQ(w.calc_label_score(nullptr, nullptr, 0, 5, 0), LZ);
 }
 
+
+TEST(DecoderWrappers, RecognitionLabelsContextNames) {
+  decinvoke_dec1_dec w;
+  std::vector<std::vector<TPathLabel>> out;
+  EXPECT_EQ(w.get_rec_labal(nullptr, &out, 0, "a", "b"), 0);  // no labels: nothing to do
+  auto* labels = reinterpret_cast<paper_info_mgr_i*>(&w);    // never read: the checks come first
+  // Without a frame reader nothing is built, but the names are taken.
+  EXPECT_EQ(w.get_rec_labal(labels, &out, 0, "x", "y"), 0x205);
+  EXPECT_STREQ(w.error_param().prev_name, "x");
+  EXPECT_STREQ(w.error_param().next_name, "y");
+  EXPECT_EQ(w.get_rec_labal(labels, &out, 0, "0123456789abcdef", nullptr), 6);  // 16 bytes: nothing copied
+  EXPECT_STREQ(w.error_param().prev_name, "x");
+  EXPECT_STREQ(w.error_param().next_name, "y");
+  // Fifteen bytes fit; a null name reads as "sil".
+  EXPECT_EQ(w.get_rec_labal(labels, &out, 0, "0123456789abcde", nullptr), 0x205);
+  EXPECT_STREQ(w.error_param().prev_name, "0123456789abcde");
+  EXPECT_STREQ(w.error_param().next_name, "sil");
+}
+
 }  // namespace
