@@ -4,8 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/decode/submods/decoder_wrappers.h"
+#include "engine/framework/codes.h"
+#include "engine/framework/log.h"
+#include "engine/framework/ret_code.h"
 
 namespace fa_helpers {
 
@@ -44,6 +49,22 @@ void sum_frame_values(std::vector<TPathLabel>* path, const std::vector<std::vect
     r.abn_speakcn_like = s[2];
     r.abn_hum_like = s[3];
   }
+}
+
+int write_label_file(const std::string& folder, const std::string& name, const std::vector<TPathLabel>& path) {
+  if (path.empty()) return 0;
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) {
+    log_error("fa_decoder_base::write_debug_files bad sub-module name for a label file");
+    return scom::ret_code(scom::ec::invalid_arg);
+  }
+  std::error_code ec;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  const std::string file = (folder.empty() ? std::string() : folder + "/") + name + "_fa_1st.mlf";
+  std::FILE* f = std::fopen(file.c_str(), "w+");
+  if (!f) return 0;
+  for (const TPathLabel& r : path) std::fputs(label_line(r).c_str(), f);
+  std::fclose(f);
+  return 0;
 }
 
 int sync_beam(int beam, int* recorded, decinvoke_family::decinvoke_decoder_base* decoder) {

@@ -22,6 +22,11 @@ std::string label_line(const TPathLabel& r);
 // without an entry of five values add nothing.
 void sum_frame_values(std::vector<TPathLabel>* path, const std::vector<std::vector<float>>& table);
 
+// The label file "<name>_fa_1st.mlf" in `folder` (made when missing): one label line per record.
+// An empty path writes nothing; a name that is empty or names another folder gives 6; a file that
+// cannot be opened is skipped (0).
+int write_label_file(const std::string& folder, const std::string& name, const std::vector<TPathLabel>& path);
+
 // The beam of this pass: a beam above the recorded one is recorded; otherwise the recorded one is
 // adopted and given to the decoder (value code 1). The beam used is returned.
 int sync_beam(int beam, int* recorded, decinvoke_family::decinvoke_decoder_base* decoder);

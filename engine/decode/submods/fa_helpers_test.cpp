@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/decode/submods/decoder_wrappers.h"
+#include "platform/win/testutil/scratch.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -76,6 +80,31 @@ TEST(FaHelpers, VectorScoreRows) {
                       {4, true, false, 0, 10, 4}, {3, false, false, 2, 10, 5}, {8, false, false, 2, 10, -1}};
   for (const auto& r : rows)
     EXPECT_EQ(fa_helpers::vector_score_row(r.counter, r.skip, r.flag, r.delay, r.rows), r.want) << r.counter;
+}
+
+
+TEST(FaHelpers, LabelFileInAPerInstanceFolder) {
+  testutil::ScratchDir dir("/tmp/fa_label_XXXXXX");
+  const std::string folder = dir.path() + "/inst_1";
+  std::vector<TPathLabel> path(2);
+  path[0].set_label("sil");
+  path[0].set_triphone_name("sil");
+  path[0].end = 4;
+  path[1].set_label("k");
+  path[1].set_triphone_name("sil-k+ae");
+  path[1].start = 4;
+  path[1].end = 9;
+  path[1].total_likelihood = -3.5f;
+  ASSERT_EQ(fa_helpers::write_label_file(folder, "on_1st_fa", path), 0);
+  std::ifstream in(folder + "/on_1st_fa_fa_1st.mlf");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "0 4 sil sil 0.000 0 0\n4 9 k sil-k+ae -3.500 0 0\n");
+  // Names that would reach another folder are refused; an empty path writes nothing.
+  EXPECT_EQ(fa_helpers::write_label_file(folder, "../x", path), 6);
+  EXPECT_EQ(fa_helpers::write_label_file(folder, "", path), 6);
+  EXPECT_EQ(fa_helpers::write_label_file(folder, "empty", {}), 0);
+  EXPECT_FALSE(std::ifstream(folder + "/empty_fa_1st.mlf").good());
 }
 
 }  // namespace
