@@ -78,6 +78,12 @@ int sync_beam(int beam, int* recorded, decinvoke_family::decinvoke_decoder_base*
   return v;
 }
 
+bool check_beam(bool needed_result_of_beam, bool watched_flag, int beam, int recorded) {
+  if (!needed_result_of_beam) return true;
+  if (beam <= recorded) return false;
+  return watched_flag;
+}
+
 int vector_score_row(int counter, bool dnn_skip, bool skip_flag, int delay, int rows) {
   if (dnn_skip) {
     const bool odd = (counter & 1) != 0;

@@ -31,6 +31,10 @@ int write_label_file(const std::string& folder, const std::string& name, const s
 // adopted and given to the decoder (value code 1). The beam used is returned.
 int sync_beam(int beam, int* recorded, decinvoke_family::decinvoke_decoder_base* decoder);
 
+// Whether a whole-item second pass runs: always when its result is not needed; otherwise only
+// with a beam above the largest one used on the item, and then as the watched module's flag.
+bool check_beam(bool needed_result_of_beam, bool watched_flag, int beam, int recorded);
+
 // The score-vector row of frame `counter`: with DNN skip, the counter made odd (skip flag set) or
 // even (clear); without, delay + counter, -1 when outside the vector's `rows`.
 int vector_score_row(int counter, bool dnn_skip, bool skip_flag, int delay, int rows);

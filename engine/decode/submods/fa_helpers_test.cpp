@@ -70,6 +70,19 @@ TEST(FaHelpers, BeamNeverShrinksOverPasses) {
   EXPECT_EQ(recorded, 500);
 }
 
+TEST(FaHelpers, SecondPassNeedsAWiderBeam) {
+  decinvoke_family::decinvoke_dec1_dec dec;
+  int recorded = 0;
+  fa_helpers::sync_beam(400, &recorded, &dec);  // the first pass
+  EXPECT_FALSE(fa_helpers::check_beam(true, true, 300, recorded));
+  EXPECT_FALSE(fa_helpers::check_beam(true, true, 400, recorded));
+  EXPECT_FALSE(fa_helpers::check_beam(true, false, 500, recorded));
+  ASSERT_TRUE(fa_helpers::check_beam(true, true, 500, recorded));
+  EXPECT_EQ(fa_helpers::sync_beam(500, &recorded, &dec), 500);
+  EXPECT_EQ(recorded, 500);
+  EXPECT_TRUE(fa_helpers::check_beam(false, false, 100, recorded));
+}
+
 TEST(FaHelpers, VectorScoreRows) {
   struct row {
     int counter;
