@@ -20,6 +20,7 @@
 #include "engine/decode/search/search_score.h"
 #include "engine/decode/search/viterbi_decode.h"
 #include "engine/decode/search/testutil/small_search.h"
+#include "engine/res/acoustic/hmm_res.h"
 #include "engine/res/acoustic/hmm_set.h"
 
 namespace {
@@ -955,6 +956,45 @@ TEST(BestPath, FinalCommitReportsAndSecondItemTracesPastTheCommit) {
   EXPECT_EQ(finals[0].names.size(), committed.size());
   EXPECT_EQ(finals[1].names, std::vector<std::string>{"end"});
   v.fini();
+}
+
+
+// A set whose phone codes are indexes into its own name table (as decoder-model sets have).
+struct indexed_names_set : sres::hmm_res {
+  const char* GetPhoneName(std::int32_t id) override {
+    static const char* names[] = {"aa", "ae", "ah", "ao", "aw", "ay", "b", "ch", "d", "dh"};
+    return id >= 0 && id < 10 ? names[id] : "err";
+  }
+};
+
+TEST(BestPath, CutPathEndComparesTheSetsPhoneNames) {
+  auto path_ending = [](int centre) {
+    std::vector<TPathLabel> p(2);
+    p[1].mark[1] = static_cast<std::uint8_t>(centre);
+    return p;
+  };
+  struct row {
+    bool indexed;
+    int centre;
+    std::size_t left;
+  };
+  const row rows[] = {
+      {true, 6, 1},     // "b": trimmed
+      {true, 0, 2},     // "aa": kept, though code 0 names "_a" in the built-in table
+      {true, 9, 2},     // "dh": kept
+      {false, 0, 1},    // built-in codes
+      {false, 18, 1},
+      {false, 132, 2},
+  };
+  for (const auto& r : rows) {
+    indexed_names_set indexed;
+    sres::hmm_res builtin;
+    viterbi_decode v;
+    v.set_hmm_set(r.indexed ? static_cast<sres::hmm_res_i*>(&indexed) : static_cast<sres::hmm_res_i*>(&builtin));
+    auto p = path_ending(r.centre);
+    v.cut_path_end(&p);
+    EXPECT_EQ(p.size(), r.left) << r.indexed << " " << r.centre;
+  }
 }
 
 }  // namespace
