@@ -303,6 +303,58 @@ int decinvoke_dec1_dec::search_range(int first, int end, std::vector<TPathLabel>
   return rc;
 }
 
+int decinvoke_dec1_dec::restrict_rec(const TPathLabel* record, std::vector<TPathLabel>* out, int dim) {
+  if (!record || !out) return scom::ret_code(scom::ec::null_pointer);
+  if (!feature_iter_) {
+    log_error("The  mfcc_iter_ is null!");
+    return scom::ret_code(scom::ec::null_pointer);
+  }
+  const net_head* net = manager_ ? manager_->get_network() : nullptr;
+  if (!net) return scom::ret_code(scom::ec::null_pointer);
+  const int d = dim > 0 ? dim : dim_;
+  const int values = 3 * (d == 1 ? 1 : d);
+  // The record's frames, copied from the reader (its position kept).
+  std::vector<float> frames;
+  ring_reader<float>& it = *feature_iter_;
+  char* keep = it.position();
+  const int held = static_cast<int>(it.frames_available());
+  const int from = record->start < 0 ? 0 : record->start;
+  const int to = record->end > held ? held : record->end;
+  for (int f = 0; f < to; ++f) {
+    if (it.fetch() != 0) break;
+    if (f >= from && static_cast<int>(it.frame_bytes() / sizeof(float)) >= values)
+      frames.insert(frames.end(), it.frame(), it.frame() + values);
+    if (it.advance() != 0) break;
+  }
+  it.set_position(keep);
+  const int count = static_cast<int>(frames.size()) / values;
+  auto frame = [&](int f) -> const float* {
+    return f >= 0 && f < count ? frames.data() + static_cast<std::size_t>(f) * values : nullptr;
+  };
+  viterbi_decode temp;
+  configure(&temp, true);
+  temp.m_nDim = d;
+  std::vector<TPathLabel> found;
+  for (int i = 0; i < net->node_count; ++i) {
+    const net_node& n = net->nodes[i];
+    if (n.type != k_node_hmm || !n.hmm) continue;
+    const float score = temp.score_hmm_range(0, n.hmm, count, frame, 0);
+    if (!(score > k_search_log_zero)) continue;
+    TPathLabel r;
+    r.set_label(n.name);
+    r.set_triphone_name(n.label);
+    r.mark[0] = n.left_phone;
+    r.mark[1] = n.centre_phone;
+    r.mark[2] = n.right_phone;
+    r.start = from;
+    r.end = from + count;
+    r.total_likelihood = score;
+    found.push_back(r);
+  }
+  *out = std::move(found);
+  return 0;
+}
+
 float decinvoke_dec1_dec::calc_label_score(void* name, void* set, int first, int end, int offset) {
   if (!name || !feature_iter_) return k_search_log_zero;
   auto* res = set ? static_cast<sres::hmm_res_i*>(set) : hmm_;

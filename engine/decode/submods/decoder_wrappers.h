@@ -109,6 +109,9 @@ class decinvoke_dec1_dec final : public decinvoke_decoder_base {
   // The score of the label `name` ("l-c+r" or a phone) over frames [first, end) of the frame
   // reader, from the HMM set `set` (null: the wrapper's); log zero when it cannot be scored.
   float calc_label_score(void* name, void* set, int first, int end, int offset) override;
+  // Every HMM branch of the manager's network scored over the record's frames [first, end) of the
+  // frame reader: one record per branch that can be scored, in network order.
+  int restrict_rec(const TPathLabel* record, std::vector<TPathLabel>* out, int dim) override;
   // The labels' error-list network (context names "sil" when null; a name longer than 15 bytes:
   // 6 with a log line, nothing copied), built on a local manager and scored from frame `offset`
   // on a buffering search; the lists of end_search_ex.

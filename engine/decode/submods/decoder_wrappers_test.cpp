@@ -224,6 +224,20 @@ TEST(DecoderWrappers, SearchRangeOnAFreshSearch) {
   EXPECT_LE(path.back().end, 14);
   EXPECT_EQ(reader->frames_available(), 24u);
   EXPECT_EQ(w.calc_label_score(nullptr, nullptr, 0, 5, 0), LZ);
+
+  // Every branch over a record's frames; too few frames for three emitting states score nothing.
+  TPathLabel rec;
+  rec.start = 10;
+  rec.end = 20;
+  ASSERT_EQ(w.restrict_rec(&rec, &path, 0), 0);
+  EXPECT_EQ(names(path), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(path[0].start, 10);
+  EXPECT_EQ(path[0].end, 20);
+  EXPECT_GT(path[1].total_likelihood, path[0].total_likelihood);  // the frames are b's
+  rec.end = 12;
+  ASSERT_EQ(w.restrict_rec(&rec, &path, 0), 0);
+  EXPECT_TRUE(path.empty());
+  EXPECT_EQ(reader->frames_available(), 24u);
 }
 
 
