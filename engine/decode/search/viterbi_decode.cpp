@@ -28,6 +28,7 @@ float entry_penalty(const net_node* n) { return n && n->label_info ? n->label_in
 
 viterbi_decode::viterbi_decode() {
   m_ppNodeArray.reserve(10 * static_cast<std::size_t>(m_nMaxActive));
+  m_vPartial.reserve(4096);
   set_defaults();
 }
 
@@ -230,17 +231,25 @@ void viterbi_decode::set_callback(int kind, callback fn, void* user) {
 }
 
 void viterbi_decode::fail_clear(int code) {
-  clear();
+  clear_search();
   if (code != 0 && m_nError == 0) {
     m_nError = code;
     log_error("viterbi_decode: search cleared after failure %d", code);
   }
 }
 
-void viterbi_decode::clear() {
+void viterbi_decode::clear_search() {
   m_SearchInst.reset();
   m_SearchPath.clear();
   m_pBestNode = nullptr;
+}
+
+void viterbi_decode::clear() {
+  clear_search();
+  m_vCommitted.clear();
+  m_vPartial.clear();
+  m_nCommitBase = 0;
+  m_nCommitMax = 0;
 }
 
 void viterbi_decode::fini() {
@@ -269,7 +278,8 @@ int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_r
   m_nWindowSlack = window_slack;
   if (resource) m_pModelRes = resource;
 
-  clear();
+  clear_search();
+  m_bEnding = false;
   m_nError = 0;
   std::free(m_pNetwork);
   m_pNetwork = nullptr;

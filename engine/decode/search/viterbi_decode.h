@@ -24,6 +24,9 @@ template <class T>
 class ring_reader;
 // The path-label record of the search: the decoders' per-unit record.
 using TPathLabel = decinvoke::decoded_unit;
+// True for the same record, or when frames, the three phone codes and the first id agree (names
+// and scores are not compared).
+bool path_label_equal(const TPathLabel& a, const TPathLabel& b);
 namespace sres {
 class hmm_res_i;
 struct hmm_def;
@@ -70,9 +73,29 @@ class viterbi_decode {
   void clear();
   void fini();
 
-  // Later stages of the search (path tracing, end reports, sentence commits and the periodic
-  // checks) hook in here.
-  void report_partial_path(bool final) {}
+  // Path tracing (best_path.cpp). A chain of path links back from `link` appended in time
+  // order; links whose first frame is below `limit` (unsigned) end the chain.
+  void trace_links(const TPathLinkList* link, std::vector<TPathLabel>* out, std::uint32_t limit) const;
+  // The node's best token chain into `out` (emptied first); with `unfinished`, a record for the
+  // node itself when its best token is still inside the HMM; `exit_score` scores that record
+  // from the exit token.
+  void trace_node(const TSearchNode* node, std::vector<TPathLabel>* out, std::uint32_t limit, bool unfinished,
+                  bool exit_score) const;
+  // The best path at the end: the end node's chain (with `end_node` and the end node active),
+  // else the best active node's; trimmed by `is_cut_exp_phone` in the second case.
+  int get_best_path(std::vector<TPathLabel>* out, bool end_node);
+  int get_best_path_after(std::vector<TPathLabel>* out, std::uint32_t limit);
+  // Drops the end of the path that the trimming setting names.
+  void cut_path_end(std::vector<TPathLabel>* out) const;
+  // Searches the frames still pending, takes the best path and makes the end reports.
+  int end_search(std::vector<TPathLabel>* out, bool end_node);
+  // The partial path to the kind-1 callback (event 1), and the final commit (event 2).
+  void report_partial_path(bool final);
+  void commit_final_path();
+  const std::vector<TPathLabel>& partial_path() const { return m_vPartial; }
+  const std::vector<TPathLabel>& committed_path() const { return m_vCommitted; }
+
+  // Later stages of the search (sentence commits and the periodic checks) hook in here.
   void realtime_check() {}
   void commit_sentences(bool final) {}
   void garbage_rollback_check() {}
@@ -157,6 +180,8 @@ class viterbi_decode {
   void collect_links();
   void window_prune();
   void fail_clear(int code);
+  // Drops the search's nodes and links (the committed path stays).
+  void clear_search();
   int column_of(const sres::hmm_state* state) const;
 
   float* m_pFrameBuf = nullptr;
@@ -174,6 +199,11 @@ class viterbi_decode {
   TToken* m_pWork = nullptr;
   callback m_fnRealTime = nullptr, m_fnPath = nullptr, m_fnFinal = nullptr, m_fnSent = nullptr;
   void* m_pUserData = nullptr;
+  std::vector<TPathLabel> m_vPartial;    // the last partial path
+  std::vector<TPathLabel> m_vCommitted;  // the committed final path (kept over start)
+  std::int32_t m_nCommitBase = 0;
+  std::int32_t m_nCommitMax = 0;
+  TSearchNode* best_active_node() const;
   std::vector<float> m_vFilScores;
   std::int32_t m_nFilState = -1;
   TSearchNode* m_pBestNode = nullptr;

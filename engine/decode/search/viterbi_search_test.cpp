@@ -19,10 +19,13 @@
 #include "engine/decode/search/search_records.h"
 #include "engine/decode/search/search_score.h"
 #include "engine/decode/search/viterbi_decode.h"
+#include "engine/decode/search/testutil/small_search.h"
+#include "engine/res/acoustic/hmm_res.h"
 #include "engine/res/acoustic/hmm_set.h"
 
 namespace {
 constexpr float LZ = k_search_log_zero;
+using namespace small_search;
 
 // ---- primitives ------------------------------------------------------------------------------
 
@@ -205,137 +208,6 @@ TEST(SearchRecords, LinkCollectionKeepsExactlyTheReachableLinks) {
 
 constexpr int k_dim = 13;
 
-// A small set of 1-Gaussian HMMs with chosen transitions, in the image's record layout.
-struct model_set {
-  struct hmm_rec {
-    sres::hmm_def def{};
-    std::vector<sres::hmm_state> states;
-    std::vector<sres::hmm_state*> state_ptrs;
-    std::vector<sres::hmm_mix> mixes;
-    std::vector<sres::hmm_mix*> mix_ptrs;
-    std::vector<float> trans;
-  };
-  std::deque<hmm_rec> hmms;
-  std::deque<std::vector<float, std::allocator<float>>> keep;
-  std::vector<float*> vectors;
-  int next_state = 0;
-  ~model_set() {
-    for (float* v : vectors) std::free(v);
-  }
-  float* vec(const float* src) {
-    auto* v = static_cast<float*>(std::aligned_alloc(16, 40 * sizeof(float)));
-    std::memset(v, 0, 40 * sizeof(float));
-    std::memcpy(v, src, 39 * sizeof(float));
-    vectors.push_back(v);
-    return v;
-  }
-  // N states; means[j] is the 39-value mean of emitting state j; self/forward log probabilities.
-  sres::hmm_def* add(const char* name, int N, const std::vector<std::vector<float>>& means, float self,
-                     float fwd, std::vector<float> gconst = {1.0f}) {
-    hmms.emplace_back();
-    hmm_rec& r = hmms.back();
-    copy_field(r.def.name, name);
-    r.def.state_count = N;
-    r.trans.assign(N * N, LZ);
-    r.trans[0 * N + 1] = 0.0f;
-    for (int j = 1; j <= N - 2; ++j) {
-      r.trans[j * N + j] = self;
-      r.trans[j * N + j + 1] = fwd;
-    }
-    r.def.transp = r.trans.data();
-    r.states.resize(N - 2);
-    r.mixes.resize(N - 2);
-    std::vector<float> ones(39, 1.0f);
-    for (int j = 0; j < N - 2; ++j) {
-      sres::hmm_mix& m = r.mixes[j];
-      m.term = 0.0f;
-      m.gconst = gconst[j % gconst.size()];
-      m.mean = vec(means[j % means.size()].data());
-      m.ivar = vec(ones.data());
-      r.states[j].id = next_state++;
-      r.states[j].mix_count = 1;
-    }
-    for (int j = 0; j < N - 2; ++j) r.mix_ptrs.push_back(&r.mixes[j]);
-    for (int j = 0; j < N - 2; ++j) {
-      r.states[j].mixes = &r.mix_ptrs[j];
-      r.state_ptrs.push_back(&r.states[j]);
-    }
-    r.def.states = r.state_ptrs.data();
-    return &r.def;
-  }
-};
-
-// A network block: nodes in the given order (start first, end last) and arcs.
-struct net_plan {
-  struct node {
-    int type;
-    const sres::hmm_def* hmm;
-    const char* label;
-    int begin = 0, end = 0;
-    int value = 0;
-    int expected = 0;
-  };
-  struct arc {
-    int from, to;
-    float w;
-  };
-  std::vector<node> nodes;
-  std::vector<arc> arcs;
-};
-
-struct net_block {
-  net_head* head = nullptr;
-  std::vector<node_label_info> infos;
-  ~net_block() { std::free(head); }
-};
-
-std::unique_ptr<net_block> make_net(const net_plan& plan, const std::vector<float>& penalties = {}) {
-  auto out = std::make_unique<net_block>();
-  const std::size_t nn = plan.nodes.size(), na = plan.arcs.size();
-  const std::size_t size = sizeof(net_head) + nn * sizeof(net_node) + na * sizeof(net_arc);
-  const std::size_t alloc = (size + 15) / 16 * 16;
-  auto* h = static_cast<net_head*>(std::aligned_alloc(16, alloc));
-  std::memset(h, 0, alloc);
-  h->total_size = static_cast<std::uint32_t>(size);
-  h->version = k_net_version;
-  h->node_count = static_cast<int>(nn);
-  h->arc_count = static_cast<int>(na);
-  h->nodes = reinterpret_cast<net_node*>(h + 1);
-  h->arcs = reinterpret_cast<net_arc*>(h->nodes + nn);
-  out->infos.resize(nn);
-  for (std::size_t i = 0; i < nn; ++i) {
-    net_node& n = h->nodes[i];
-    init_empty_net_node(&n);
-    n.type = plan.nodes[i].type;
-    n.hmm = const_cast<sres::hmm_def*>(plan.nodes[i].hmm);
-    copy_field(n.label, plan.nodes[i].label);
-    copy_field(n.name, plan.nodes[i].label);
-    n.begin_frame = plan.nodes[i].begin;
-    n.end_frame = plan.nodes[i].end;
-    n.value = plan.nodes[i].value;
-    n.expected = static_cast<std::uint8_t>(plan.nodes[i].expected);
-    n.index = static_cast<int>(i);
-    init_label_info(&out->infos[i]);
-    out->infos[i].penalty = i < penalties.size() ? penalties[i] : 0.0f;
-    n.label_info = &out->infos[i];
-  }
-  h->start = &h->nodes[0];
-  h->end = &h->nodes[nn - 1];
-  std::vector<net_arc*> last(nn, nullptr);
-  for (std::size_t k = 0; k < na; ++k) {
-    net_arc& a = h->arcs[k];
-    a.from = &h->nodes[plan.arcs[k].from];
-    a.to = &h->nodes[plan.arcs[k].to];
-    a.score = plan.arcs[k].w;
-    if (last[plan.arcs[k].from]) last[plan.arcs[k].from]->next_out = &a;
-    else a.from->first_out = &a;
-    last[plan.arcs[k].from] = &a;
-  }
-  out->head = h;
-  return out;
-}
-
-std::vector<float> frame_of(float v) { return std::vector<float>(39, v); }
 
 // Independent Viterbi over the expanded states of a chain of HMMs between start and end, in
 // double precision with the same table log-add: the best end score after each frame.
@@ -859,6 +731,270 @@ TEST(ViterbiSearch, SetParamCodes) {
   EXPECT_EQ(v.m_fMinAvgScore, -30.0f);
   EXPECT_TRUE(v.is_dbn_skip && v.is_cut_exp_phone && v.is_buncket_prune && v.is_update_dbn_ite);
   EXPECT_EQ(v.m_nRowShift, 3);
+}
+
+// ---- best path ---------------------------------------------------------------------------------
+
+struct event_log {
+  struct entry {
+    int event, flag;
+    std::vector<std::string> names;
+  };
+  std::vector<entry> entries;
+  static void record(int event, std::vector<TPathLabel>* list, void* user, int flag) {
+    auto* self = static_cast<event_log*>(user);
+    entry e{event, flag, {}};
+    if (list)
+      for (const auto& r : *list) e.names.push_back(r.label);
+    self->entries.push_back(e);
+  }
+};
+
+void expect_contiguous(const std::vector<TPathLabel>& path) {
+  for (std::size_t i = 1; i < path.size(); ++i) EXPECT_EQ(path[i].start, path[i - 1].end) << i;
+}
+
+TEST(BestPath, EndNodePathIsTheWholeChainContiguousAndUntrimmed) {
+  chain_fixture fx;
+  viterbi_decode v;
+  ASSERT_EQ(v.init(), 0);
+  v.set_param(82, 100000);
+  v.is_cut_exp_phone = true;  // ignored on the end node's path
+  ASSERT_EQ(v.start(-1, fx.net->head, nullptr), 0);
+  for (auto& fr : fx.frames) ASSERT_EQ(v.process_frame(fr.data(), 39), 0);
+  const float total = end_best(v);
+  std::vector<TPathLabel> path;
+  ASSERT_EQ(v.end_search(&path, true), 0);
+  ASSERT_EQ(path.size(), 2u);
+  EXPECT_STREQ(path[0].label, "a");
+  EXPECT_STREQ(path[1].label, "b");
+  EXPECT_EQ(path[0].start, 0);
+  EXPECT_EQ(path[1].end, 24);
+  expect_contiguous(path);
+  EXPECT_NEAR(path[0].total_likelihood + path[1].total_likelihood, total, 1e-3 * std::fabs(total));
+  // The network copy dies with the end: a second request fails and returns nothing.
+  std::vector<TPathLabel> again;
+  EXPECT_NE(v.end_search(&again, true), 0);
+  EXPECT_TRUE(again.empty());
+}
+
+TEST(BestPath, UnfinishedNodeRecordNeedsOneFramePerEmittingState) {
+  chain_fixture fx;  // b has N = 5: three emitting states
+  viterbi_decode v;
+  ASSERT_EQ(v.init(), 0);
+  ASSERT_EQ(v.start(-1, fx.net->head, nullptr), 0);
+  for (int f = 0; f < 12; ++f) ASSERT_EQ(v.process_frame(fx.frames[f].data(), 39), 0);
+  net_node* a = &v.network()->nodes[1];
+  net_node* b = &v.network()->nodes[2];
+  const int now = v.searched_frames();  // the current frame index
+  struct row {
+    int exit_frame;  // frame of a's exit
+    int best_state;
+    bool record;
+  };
+  const row rows[] = {{now - 3, 2, true}, {now - 2, 2, false}, {now - 10, 4, false}, {now - 10, 1, true}};
+  for (const auto& r : rows) {
+    TPathLinkList link{};
+    link.net = a;
+    link.frame = r.exit_frame;
+    link.score = -50.0f;
+    TToken tokens[7] = {};
+    for (auto& t : tokens) t = TToken{LZ, nullptr, 0.0f};
+    tokens[r.best_state] = TToken{-80.0f, &link, 1.5f};
+    tokens[4] = TToken{-90.0f, &link, 0.5f};
+    TSearchNode node{};
+    node.net = b;
+    node.best = -80.0f;
+    node.state_count = 5;
+    node.tokens = tokens;
+    node.best_state = r.best_state;
+    std::vector<TPathLabel> out(3);  // emptied first
+    v.trace_node(&node, &out, 0, true, false);
+    ASSERT_EQ(out.size(), r.record ? 2u : 1u) << r.exit_frame << " " << r.best_state;
+    EXPECT_STREQ(out[0].label, "a");
+    EXPECT_EQ(out[0].end, r.exit_frame + 1);
+    if (r.record) {
+      EXPECT_STREQ(out[1].label, "b");
+      EXPECT_EQ(out[1].start, r.exit_frame + 1);
+      EXPECT_EQ(out[1].end, now + 1);
+      EXPECT_FLOAT_EQ(out[1].total_likelihood, -80.0f + 50.0f + 1.5f);
+      v.trace_node(&node, &out, 0, true, true);  // scored from the exit token
+      ASSERT_EQ(out.size(), 2u);
+      EXPECT_FLOAT_EQ(out[1].total_likelihood, -90.0f + 50.0f + 0.5f);
+    }
+    // Without the flag only the chain; a limit above the chain's first frame leaves nothing.
+    v.trace_node(&node, &out, 0, false, false);
+    EXPECT_EQ(out.size(), 1u);
+    v.trace_node(&node, &out, 1, true, false);
+    EXPECT_TRUE(out.empty());
+  }
+  v.fini();
+}
+
+TEST(BestPath, ChainScoresAddCarriedPenaltiesBack) {
+  net_node n1{}, n2{};
+  init_empty_net_node(&n1);
+  init_empty_net_node(&n2);
+  copy_field(n1.name, "x");
+  copy_field(n2.name, "y");
+  TPathLinkList l1{}, l2{};
+  l1.net = &n1;
+  l1.frame = 4;
+  l1.score = -10.0f;
+  l1.penalty = 1.0f;
+  l2.net = &n2;
+  l2.frame = 9;
+  l2.score = -25.0f;
+  l2.penalty = 2.0f;
+  l2.prev = &l1;
+  viterbi_decode v;
+  std::vector<TPathLabel> out;
+  v.trace_links(&l2, &out, 0);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].start, 0);
+  EXPECT_EQ(out[0].end, 5);
+  EXPECT_FLOAT_EQ(out[0].total_likelihood, -9.0f);
+  EXPECT_EQ(out[1].start, 5);
+  EXPECT_EQ(out[1].end, 10);
+  EXPECT_FLOAT_EQ(out[1].total_likelihood, -13.0f);
+  out.clear();
+  v.trace_links(&l2, &out, 5);  // only records starting at frame 5 or later
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_STREQ(out[0].label, "y");
+}
+
+TEST(BestPath, CutPathEndCases) {
+  auto unit = [](int centre, int remaining, bool word) {
+    TPathLabel r;
+    r.mark[1] = static_cast<std::uint8_t>(centre);
+    if (word) r.set_item("word", 0, 0, remaining);
+    return r;
+  };
+  struct row {
+    std::vector<TPathLabel> in;
+    std::size_t left;
+  };
+  const row rows[] = {
+      {{unit(40, 0, true), unit(40, 2, true), unit(40, 1, true)}, 1},  // followers dropped
+      {{unit(40, 2, true), unit(40, 1, true)}, 0},                     // all followers: empty
+      {{unit(40, 1, true), unit(40, 0, true)}, 2},                     // last word unit kept
+      {{unit(40, 0, false), unit(18, 0, false)}, 1},                   // a listed code: dropped once
+      {{unit(18, 0, false), unit(18, 0, false)}, 1},
+      {{unit(40, 0, false), unit(132, 0, false)}, 2},                  // no phone: kept
+  };
+  viterbi_decode v;
+  for (const auto& r : rows) {
+    auto path = r.in;
+    v.cut_path_end(&path);
+    EXPECT_EQ(path.size(), r.left);
+  }
+}
+
+TEST(BestPath, PathLabelEquality) {
+  TPathLabel a, b;
+  a.start = b.start = 3;
+  a.end = b.end = 9;
+  a.set_label("x");
+  b.set_label("y");
+  a.total_likelihood = -1.0f;
+  EXPECT_TRUE(path_label_equal(a, b));  // names and scores not compared
+  EXPECT_TRUE(path_label_equal(a, a));
+  TPathLabel c = a;
+  c.tail_index[0] = 7;
+  EXPECT_FALSE(path_label_equal(a, c));
+  c = a;
+  c.mark[2] = 5;
+  EXPECT_FALSE(path_label_equal(a, c));
+  c = a;
+  c.end = 10;
+  EXPECT_FALSE(path_label_equal(a, c));
+}
+
+TEST(BestPath, FinalCommitReportsAndSecondItemTracesPastTheCommit) {
+  chain_fixture fx;
+  viterbi_decode v;
+  ASSERT_EQ(v.init(), 0);
+  v.set_param(82, 100000);
+  event_log log;
+  v.set_callback(1, &event_log::record, &log);
+  auto run = [&](std::vector<TPathLabel>* path) {
+    v.is_realtime_decision = true;
+    v.is_realtime_give_path = true;
+    ASSERT_EQ(v.start(-1, fx.net->head, nullptr), 0);
+    for (auto& fr : fx.frames) ASSERT_EQ(v.process_frame(fr.data(), 39), 0);
+    ASSERT_EQ(v.end_search(path, false), 0);
+  };
+  std::vector<TPathLabel> path;
+  run(&path);
+  // Without a kind-2 callback no event 2; the partial path came every 10 frames and at the end.
+  ASSERT_FALSE(log.entries.empty());
+  for (const auto& e : log.entries) EXPECT_EQ(e.event, 1);
+  EXPECT_EQ(log.entries.back().flag, 1);
+  EXPECT_EQ(log.entries.size(), 3u);
+  const auto committed = v.committed_path();
+  ASSERT_FALSE(committed.empty());
+  expect_contiguous(committed);
+  EXPECT_EQ(committed.front().start, 0);
+
+  v.set_callback(2, &event_log::record, &log);
+  log.entries.clear();
+  run(&path);  // no clear: only what lies past the last committed record
+  std::vector<event_log::entry> finals;
+  for (const auto& e : log.entries)
+    if (e.event == 2) finals.push_back(e);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].names, std::vector<std::string>{"end"});
+  EXPECT_EQ(v.committed_path().size(), committed.size());
+
+  v.clear();
+  log.entries.clear();
+  run(&path);
+  finals.clear();
+  for (const auto& e : log.entries)
+    if (e.event == 2) finals.push_back(e);
+  ASSERT_EQ(finals.size(), 2u);
+  EXPECT_EQ(finals[0].names.size(), committed.size());
+  EXPECT_EQ(finals[1].names, std::vector<std::string>{"end"});
+  v.fini();
+}
+
+
+// A set whose phone codes are indexes into its own name table (as decoder-model sets have).
+struct indexed_names_set : sres::hmm_res {
+  const char* GetPhoneName(std::int32_t id) override {
+    static const char* names[] = {"aa", "ae", "ah", "ao", "aw", "ay", "b", "ch", "d", "dh"};
+    return id >= 0 && id < 10 ? names[id] : "err";
+  }
+};
+
+TEST(BestPath, CutPathEndComparesTheSetsPhoneNames) {
+  auto path_ending = [](int centre) {
+    std::vector<TPathLabel> p(2);
+    p[1].mark[1] = static_cast<std::uint8_t>(centre);
+    return p;
+  };
+  struct row {
+    bool indexed;
+    int centre;
+    std::size_t left;
+  };
+  const row rows[] = {
+      {true, 6, 1},     // "b": trimmed
+      {true, 0, 2},     // "aa": kept, though code 0 names "_a" in the built-in table
+      {true, 9, 2},     // "dh": kept
+      {false, 0, 1},    // built-in codes
+      {false, 18, 1},
+      {false, 132, 2},
+  };
+  for (const auto& r : rows) {
+    indexed_names_set indexed;
+    sres::hmm_res builtin;
+    viterbi_decode v;
+    v.set_hmm_set(r.indexed ? static_cast<sres::hmm_res_i*>(&indexed) : static_cast<sres::hmm_res_i*>(&builtin));
+    auto p = path_ending(r.centre);
+    v.cut_path_end(&p);
+    EXPECT_EQ(p.size(), r.left) << r.indexed << " " << r.centre;
+  }
 }
 
 }  // namespace

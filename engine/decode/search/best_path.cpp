@@ -1,0 +1,178 @@
+// Path tracing of the Viterbi search: chains of path links into path-label records, the best path
+// at the end of a search, the trimming of its end, and the partial and final path reports.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/decode/search/search_score.h"
+#include "engine/decode/search/viterbi_decode.h"
+#include "engine/framework/codes.h"
+#include "engine/framework/log.h"
+#include "engine/framework/ret_code.h"
+#include "engine/res/acoustic/hmm_res_i.h"
+
+namespace {
+constexpr float LZ = k_search_log_zero;
+
+// Phones that are dropped from the end of a path when trimming is on: the names of the built-in
+// phone table's codes 0-5, 18-21, 32, 36, 37, 54, 56-59, 67-71, 75, 95, 97 and 98.
+constexpr const char* k_cut_names[] = {"_a", "_e", "_i", "_o", "_u", "_v", "b", "c",  "ch", "d", "f", "g", "h", "j",
+                                       "k",  "l",  "m",  "n",  "p",  "q",  "r", "s",  "sh", "t", "x", "z", "zh"};
+constexpr int k_cut_codes[] = {0, 1, 2, 3, 4, 5, 18, 67, 58, 32, 21, 75, 59, 57, 36, 56, 37, 54, 68, 95, 97, 19, 70, 98, 20, 71, 69};
+}  // namespace
+
+bool path_label_equal(const TPathLabel& a, const TPathLabel& b) {
+  if (&a == &b) return true;
+  return a.start == b.start && a.end == b.end && a.mark[0] == b.mark[0] && a.mark[1] == b.mark[1] &&
+         a.mark[2] == b.mark[2] && a.tail_index[0] == b.tail_index[0];
+}
+
+void viterbi_decode::trace_links(const TPathLinkList* link, std::vector<TPathLabel>* out, std::uint32_t limit) const {
+  if (!out) return;
+  const std::size_t base = out->size();
+  for (const TPathLinkList* p = link; p; p = p->prev) {
+    const TPathLinkList* q = p->prev;
+    const std::int32_t first = q ? q->frame + 1 : 0;
+    const float score = p->score - (q ? q->score : 0.0f) + p->penalty;
+    if (static_cast<std::uint32_t>(first) < limit) break;
+    if (!p->net) continue;
+    out->push_back(make_label(*p->net, first, p->frame + 1, score));
+  }
+  std::reverse(out->begin() + static_cast<std::ptrdiff_t>(base), out->end());
+}
+
+void viterbi_decode::trace_node(const TSearchNode* node, std::vector<TPathLabel>* out, std::uint32_t limit,
+                                bool unfinished, bool exit_score) const {
+  if (!node || !out || !node->net || !node->tokens) return;
+  out->clear();
+  const int N = node->state_count;
+  const int b = node->best_state >= 0 && node->best_state < N ? node->best_state : 0;
+  const TToken& best = node->tokens[b];
+  if (best.link) trace_links(best.link, out, limit);
+  if (!unfinished || b == N - 1 || out->empty() || node->net->type != k_node_hmm || !best.link) return;
+  if (m_nVecIndex - out->back().end + 1 < N - 2) return;
+  const TPathLinkList* l = best.link;
+  const float score = exit_score ? node->tokens[N - 1].score - l->score + node->tokens[N - 1].penalty
+                                 : node->best - l->score + best.penalty;
+  out->push_back(make_label(*node->net, l->frame + 1, m_nVecIndex + 1, score));
+}
+
+TSearchNode* viterbi_decode::best_active_node() const {
+  TSearchNode* head = const_cast<CSearchInst&>(m_SearchInst).head();
+  TSearchNode* pick = nullptr;
+  for (TSearchNode* s = head->next; s != head; s = s->next) {
+    if (!s->net) continue;
+    if (!pick || s->best > pick->best) pick = s;
+  }
+  return pick;
+}
+
+int viterbi_decode::get_best_path_after(std::vector<TPathLabel>* out, std::uint32_t limit) {
+  if (!out) return scom::ret_code(scom::ec::null_pointer);
+  out->clear();
+  if (!m_pNetwork) {
+    log_error("viterbi_decode::get_best_path no network (the path of a search is given once)");
+    return scom::ret_code(scom::ec::not_initialised);
+  }
+  if (const TSearchNode* e = m_pNetwork->end ? search_node_of(m_pNetwork->end) : nullptr) {
+    if (e->tokens) {
+      int pick = 0;
+      float top = LZ;
+      for (int i = 0; i < e->state_count; ++i) {
+        if (e->tokens[i].score > top) {
+          top = e->tokens[i].score;
+          pick = i;
+        }
+      }
+      if (e->tokens[pick].link) trace_links(e->tokens[pick].link, out, limit);
+      else trace_node(e, out, limit, true, false);
+      return 0;
+    }
+  }
+  trace_node(best_active_node(), out, limit, true, false);
+  if (is_cut_exp_phone && !out->empty()) cut_path_end(out);
+  return 0;
+}
+
+int viterbi_decode::get_best_path(std::vector<TPathLabel>* out, bool end_node) {
+  if (end_node) return get_best_path_after(out, 0);
+  if (!out) return scom::ret_code(scom::ec::null_pointer);
+  out->clear();
+  if (!m_pNetwork) {
+    log_error("viterbi_decode::get_best_path no network (the path of a search is given once)");
+    return scom::ret_code(scom::ec::not_initialised);
+  }
+  trace_node(best_active_node(), out, 0, true, false);
+  if (is_cut_exp_phone && !out->empty()) cut_path_end(out);
+  return 0;
+}
+
+void viterbi_decode::cut_path_end(std::vector<TPathLabel>* out) const {
+  if (!out || out->empty()) return;
+  if (out->back().has_word()) {
+    while (!out->empty() && out->back().item_count > 0 && out->back().items[0].v[2] != 0) out->pop_back();
+    return;
+  }
+  const int code = out->back().mark[1];
+  sres::hmm_res_i* set = m_pHmmSet ? m_pHmmSet : m_pModelRes;
+  bool cut = false;
+  if (set) {
+    // The set's own name for the code: on sets whose codes are indexes the code alone says nothing.
+    const char* name = set->GetPhoneName(code);
+    if (name)
+      for (const char* c : k_cut_names) cut = cut || std::strcmp(name, c) == 0;
+  } else {
+    for (int c : k_cut_codes) cut = cut || c == code;
+  }
+  if (cut) out->pop_back();
+}
+
+void viterbi_decode::report_partial_path(bool final) {
+  m_vPartial.clear();
+  const TSearchNode* best = best_active_node();
+  if (!m_vCommitted.empty() && m_nCommitBase != 0) {
+    const std::size_t at = static_cast<std::size_t>(m_nCommitBase - 1);
+    const std::uint32_t limit = at < m_vCommitted.size() ? static_cast<std::uint32_t>(m_vCommitted[at].end) : 0u;
+    trace_node(best, &m_vPartial, limit, false, false);
+  } else if (best && best->tokens && best->tokens[best->best_state].link) {
+    trace_links(best->tokens[best->best_state].link, &m_vPartial, 0);
+  }
+  if (m_pUserData && m_fnPath) m_fnPath(1, &m_vPartial, m_pUserData, final ? 1 : 0);
+}
+
+void viterbi_decode::commit_final_path() {
+  const TSearchNode* best = best_active_node();
+  const std::uint32_t limit = m_vCommitted.empty() ? 0u : static_cast<std::uint32_t>(m_vCommitted.back().end);
+  std::vector<TPathLabel> added;
+  if (best && best->tokens && best->tokens[best->best_state].link)
+    trace_links(best->tokens[best->best_state].link, &added, limit);
+  const auto before = static_cast<std::int32_t>(m_vCommitted.size());
+  m_vCommitted.insert(m_vCommitted.end(), added.begin(), added.end());
+  if (!added.empty() && !m_vCommitted.empty()) {
+    m_nCommitBase = before;
+    m_nCommitMax = std::max(m_nCommitMax, static_cast<std::int32_t>(m_vCommitted.size()));
+  }
+  if (is_realtime_decision && m_pUserData && m_fnFinal && m_fnPath) {
+    if (!added.empty()) m_fnPath(2, &added, m_pUserData, 0);
+    std::vector<TPathLabel> end(1);
+    end[0].set_label("end");
+    m_fnPath(2, &end, m_pUserData, 0);
+  }
+}
+
+int viterbi_decode::end_search(std::vector<TPathLabel>* out, bool end_node) {
+  m_bEnding = true;
+  while (m_pNetwork && m_nError == 0 && m_nVecIndex < m_nRecvFrames) {
+    if (frame_step() != 0) break;
+    ++m_nVecIndex;
+  }
+  if (m_nVecIndex > 0) --m_nVecIndex;
+  int rc = get_best_path(out, end_node);
+  if (rc == 0 && m_nError != 0) rc = m_nError;  // the search was cleared by a failure
+  if (rc == 0) {
+    if (is_realtime_give_path) report_partial_path(true);
+    if (is_realtime_decision) commit_final_path();
+    if (is_get_path_by_sent) commit_sentences(true);
+  }
+  free_network();
+  return rc;
+}

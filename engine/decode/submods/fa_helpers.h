@@ -1,0 +1,42 @@
+#pragma once
+// Pieces of the forced-alignment sub-modules that need no sub-module state: the label-file line
+// of one path record, the per-record sums of per-frame values, the beam kept over the passes of
+// one item, and the score row that a frame reads in vector mode.
+#include <string>
+#include <vector>
+
+#include "engine/decode/search/viterbi_decode.h"
+
+namespace decinvoke_family {
+class decinvoke_decoder_base;
+}
+
+namespace fa_helpers {
+
+// "%d %d %s %s %s%d.%03d %d %d\n": frames, names, the score with three decimals ("-" before a
+// score strictly between -1 and 0), and the record's "sentence" and "word" values (0 without).
+std::string label_line(const TPathLabel& r);
+
+// For each record not named "sil" or "fil" that spans a frame: the sums over its frames of values
+// 0..4 of each frame's entry, stored as sums 0, 1, 3, 4, 2 (the record's five sum fields). Frames
+// without an entry of five values add nothing.
+void sum_frame_values(std::vector<TPathLabel>* path, const std::vector<std::vector<float>>& table);
+
+// The label file "<name>_fa_1st.mlf" in `folder` (made when missing): one label line per record.
+// An empty path writes nothing; a name that is empty or names another folder gives 6; a file that
+// cannot be opened is skipped (0).
+int write_label_file(const std::string& folder, const std::string& name, const std::vector<TPathLabel>& path);
+
+// The beam of this pass: a beam above the recorded one is recorded; otherwise the recorded one is
+// adopted and given to the decoder (value code 1). The beam used is returned.
+int sync_beam(int beam, int* recorded, decinvoke_family::decinvoke_decoder_base* decoder);
+
+// Whether a whole-item second pass runs: always when its result is not needed; otherwise only
+// with a beam above the largest one used on the item, and then as the watched module's flag.
+bool check_beam(bool needed_result_of_beam, bool watched_flag, int beam, int recorded);
+
+// The score-vector row of frame `counter`: with DNN skip, the counter made odd (skip flag set) or
+// even (clear); without, delay + counter, -1 when outside the vector's `rows`.
+int vector_score_row(int counter, bool dnn_skip, bool skip_flag, int delay, int rows);
+
+}  // namespace fa_helpers

@@ -1,0 +1,133 @@
+// The user HMM helper and the run-time HMM set operations.
+#include "engine/decode/submods/user_hmm_helper.h"
+
+#include "engine/framework/log.h"
+#include "engine/framework/module.h"
+#include "engine/res/acoustic/hmm_res_i.h"
+#include "engine/res/res_head.h"
+#include "engine/res/res_resource.h"
+#include "engine/resmanage/res_pack_if.h"
+
+namespace submods {
+
+bool user_hmm_helper::set_name(const char* name) {
+  const std::string n = name ? name : "";
+  hmm_set_ptr dropped;  // let go outside the lock
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (n == name_) return false;
+    dropped = std::move(hmm_);
+    hmm_.reset();
+    name_ = n;
+  }
+  return true;
+}
+
+hmm_set_ptr user_hmm_helper::get_hmm() {
+  std::lock_guard<std::mutex> g(lock_);
+  return hmm_;
+}
+
+void user_hmm_helper::set_hmm(const char* name, hmm_set_ptr set) {
+  hmm_set_ptr dropped;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    dropped = std::move(hmm_);
+    hmm_ = std::move(set);
+    name_ = name ? name : "";
+  }
+}
+
+void user_hmm_helper::release_hmm() {
+  hmm_set_ptr dropped;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    dropped = std::move(hmm_);
+    hmm_.reset();
+  }
+}
+
+std::string user_hmm_helper::name() {
+  std::lock_guard<std::mutex> g(lock_);
+  return name_;
+}
+
+user_hmm_helper_i* get_user_hmm_helper() {
+  static std::mutex lock;
+  static user_hmm_helper_i* kept = nullptr;
+  std::lock_guard<std::mutex> g(lock);
+  if (kept) return kept;
+  scom::i_shdll_mod* start = scom::this_module() ? scom::this_module() : scom::main_module();
+  void* h = nullptr;
+  scom::acquire_if_by_name(user_hmm_helper_i::if_name(), &h, start, "main");
+  if (!h) {
+    // Nobody has one yet: this module file's instance becomes the process's.
+    scom::shdll_mod_base* host = scom::this_module() ? scom::this_module() : scom::main_module();
+    host->add_if(user_hmm_helper_i::if_name(),
+                 static_cast<user_hmm_helper_i*>(&scom::singleton<user_hmm_helper>::instance()), 1);
+    scom::acquire_if_by_name(user_hmm_helper_i::if_name(), &h, host, "main");
+    if (!h) scom::acquire_if_by_name(user_hmm_helper_i::if_name(), &h, host, nullptr);
+  }
+  if (!h) h = static_cast<user_hmm_helper_i*>(&scom::singleton<user_hmm_helper>::instance());
+  kept = static_cast<user_hmm_helper_i*>(h);
+  return kept;
+}
+
+int copy_create_res(sres::hmm_res_i* base, sres::hmm_res_i** out, const char* name) {
+  if (out) *out = nullptr;
+  auto* source = dynamic_cast<sres::SRes_Resource*>(base);
+  if (!out || !source || !source->package()) {
+    log_error("copy_create_res | the base HMM set is no package resource.");
+    return -1;
+  }
+  sres::SRes_Pack* pack = source->package();
+  sres::SRes_Resource* made = nullptr;
+  if (pack->add_resource(&made, nullptr, source->type(), "", 0) != 0 || !made) {
+    log_error("copy_create_res | the package made no resource of type %d.", source->type());
+    return -1;
+  }
+  if (!made->package()) made->set_package(pack);
+  if (sres::SRes_head* from = source->head(); from && made->head()) {
+    sres::SRes_head* head = made->head();
+    head->set_version(from->version());
+    head->set_modify_time(from->modify_time());
+    head->set_author(from->author());
+    head->set_description(from->description());
+    head->set_bundle(from->bundle());
+  }
+  made->set_name(name ? name : "");
+  made->set_type(source->type());
+  made->set_flag_a(false);
+  made->set_flag_b(true);  // made at run time
+  void* intf = nullptr;
+  if (made->query_if(nullptr, &intf) != 0 || !intf) {
+    log_error("copy_create_res | the new resource has no HMM-set interface.");
+    int pos = pack->first_resource();
+    if (pos) pack->remove_resource_ptr(&pos, made);
+    return -1;
+  }
+  *out = static_cast<sres::hmm_res_i*>(intf);
+  return 0;
+}
+
+int release_res(sres::hmm_res_i** set) {
+  if (!set || !*set) return -1;
+  auto* res = dynamic_cast<sres::SRes_Resource*>(*set);
+  if (!res || !res->package()) return -1;
+  sres::SRes_Pack* pack = res->package();
+  if (!pack->check_resource_ptr(res)) return -1;
+  int pos = pack->first_resource();
+  if (pos < 1) pos = 1;
+  if (pack->remove_resource_ptr(&pos, res) != 0) return -1;
+  *set = nullptr;
+  return 0;
+}
+
+hmm_set_ptr share_run_time_set(sres::hmm_res_i* set) {
+  if (!set) return nullptr;
+  return hmm_set_ptr(set, [](sres::hmm_res_i* s) {
+    if (release_res(&s) != 0) log_error("user HMM set: its package did not release it.");
+  });
+}
+
+}  // namespace submods
