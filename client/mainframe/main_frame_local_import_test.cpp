@@ -1,12 +1,21 @@
 // Import of paper packages from disk: the choice of the zip files (1212) and the job's steps
 // (1213) driving the progress window and the result.
 #include <gtest/gtest.h>
+#include <minizip/zip.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include "client/core/add_local_paper_thread.h"
+#include "client/core/job_services.h"
+#include "client/core/md5.h"
+#include "client/core/vek_global.h"
+#include "platform/win/testutil/scratch.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/testutil/test_frame.h"
 #include "platform/win/file_dialog.h"
@@ -114,6 +123,64 @@ TEST_F(LocalImportTest, FailedNamesOpenTheListAndAClosedWindowShowsNothing) {
   Send(Step("endProgress"), reinterpret_cast<LPARAM>(new std::vector<CString>{"/papers/d.zip"}));
   Send(Step("other"), 0);
   EXPECT_EQ(import_.calls, std::vector<std::string>{"ShowImportProgress 2"});
+}
+
+// The real import job on the pool: a valid paper zip and a damaged one (its content does not
+// match the published digest) chosen together. The valid paper is recorded, the progress window
+// opens for both and closes, the failure list names the other.
+TEST_F(LocalImportTest, ChosenZipsAreImportedOnThePoolAndTheDamagedOneListed) {
+  ASSERT_EQ(VekGlobal::mainWindow.load(), main_);
+  testutil::ScratchDir picks("/tmp/vek_import_XXXXXX");
+  const std::string good = picks.path() + "/701.zip", bad = picks.path() + "/702.zip";
+  for (const std::string& path : {good, bad}) {
+    zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zf, nullptr);
+    zip_fileinfo info{};
+    info.external_fa = 32;
+    const std::string entry = path == good ? "701.or" : "702.or";
+    ASSERT_EQ(zipOpenNewFileInZip64(zf, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                    Z_DEFAULT_COMPRESSION, 0),
+              ZIP_OK);
+    zipWriteInFileInZip(zf, entry.data(), static_cast<unsigned>(entry.size()));
+    zipCloseFileInZip(zf);
+    zipClose(zf, nullptr);
+  }
+
+  const std::string md5 = CFileHash::FileMD5(good);
+  std::vector<std::string> recorded;
+  std::mutex recordLock;
+  JobServices services = CJobServices::Current();
+  services.getResourceLink = [&](const CString& no, CString& link) {
+    link = ("http://cdn/p/" + (no == "701" ? md5 : std::string(32, 'f')) + ".zip").c_str();
+    return true;
+  };
+  services.getFileMD5 = [](const CString&) { return CString(); };
+  services.insertFileMD5 = [&](const CString& no, const CString&) {
+    std::lock_guard<std::mutex> lock(recordLock);
+    recorded.push_back(std::string("insert ") + no.GetString());
+    return 1;
+  };
+  services.updateFileMD5 = [](const CString&, const CString&) { return 1; };
+  services.clearPaperNew = [](const CString&) {};
+  services.reloadPaper = [](const CString&) {};
+  CJobServices::Install(services);
+  SetOpenFileChooser([&](const OpenFileRequest&, std::vector<std::string>& out) {
+    out = {good, bad};
+    return true;
+  });
+
+  EXPECT_EQ(::SendMessage(main_, 1212, 0, 0), 1);
+  for (int i = 0; i < 1000 && import_.calls.size() < 2; ++i) {
+    ui_.PumpUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ui_.PumpUntilIdle();
+  ASSERT_EQ(import_.calls.size(), 2u);
+  EXPECT_EQ(import_.calls[0], "ShowImportProgress 2");
+  EXPECT_EQ(import_.calls[1], "ShowImportFailList 702");
+  EXPECT_FALSE(ProgressOpen());
+  std::lock_guard<std::mutex> lock(recordLock);
+  EXPECT_EQ(recorded, std::vector<std::string>{"insert 701"});
 }
 
 }  // namespace
