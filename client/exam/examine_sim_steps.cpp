@@ -268,12 +268,12 @@ void CExamineSimModeWnd::OnMediaEnd() {
   NextOperFlow();
 }
 
-void CExamineSimModeWnd::ResetPractise() {
+void CExamineSimModeWnd::ResetPractise(const char* logText) {
   if (m_practiseResetDone || m_resume) return;
   m_practiseResetDone = true;
   CTblOpr::clearPaperScoresByPubNo(m_setId, CString());
   CRecDataForUpload::deletePendingOfPaper(m_setId);
-  VEK_LOG(LOG_INFO, "reset score in practise");
+  VEK_LOG(LOG_INFO, "%s", logText);
   if (CTblOpr::isFirstColumn103(m_homeworkId)) return;
   try {
     CScoreUtils().ResetScore(m_setId, m_homeworkId);
@@ -388,6 +388,8 @@ void CExamineSimModeWnd::FinishScoring(std::shared_ptr<TaskResource> task, int i
   } else if (itemId < 1) {
     itemId = task->itemId;
   }
+  // A task sent again answers afresh: an old error code would count its new reply as failed.
+  task->errorCode = 0;
   if (IsPaperV2()) engineType = task->engineType;
   if (EngineRoute() == 1) engineType = "RidiruVI";
   if (EngineRoute() == 2) engineType = "EnginePEXA";
