@@ -10,6 +10,8 @@
 #include <fstream>
 #include <thread>
 
+#include <csignal>
+
 #include <unistd.h>
 
 #include "client/core/main_wnd_records.h"
@@ -23,6 +25,8 @@
 #include "client/scoring/task_resource.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/frame_makers.h"
+#include "platform/win/process.h"
+#include "platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
 
 namespace {
@@ -707,6 +711,45 @@ TEST_F(SimResultTest, UnreadableReplyIsRefusedWithTheBox) {
   EXPECT_EQ(::SendMessage(sim_->GetHWND(), WM_COPYDATA, 0, 0), 0);  // a null record is no reply
   ASSERT_FALSE(boxes_.empty());
   EXPECT_EQ(boxes_.back(), "评分失败");
+}
+
+}  // namespace
+
+namespace {
+
+// The scripted engine host (the dummy companion as "EvalHost") answers each "domark" with the
+// next scripted result; the simulated test stores it and completes behind the wait window.
+TEST_F(SimModeTest, ScriptedEngineHostAnswersTheRecordingAndThePaperCompletes) {
+  AddSection(1, "read_sentence", {{"action.record", 1, "rec"}});
+  testutil::ScratchDir records("/tmp/vek-marks-XXXXXX");
+  const std::string marks = records.path() + "/marks.txt";
+  std::ofstream(marks) << "0\t4.0\n";
+  DWORD pid = 0;
+  {
+    testutil::ScopedEnv recordDir("DUMMY_RECORD_DIR", records.path());
+    testutil::ScopedEnv lifetime("DUMMY_LIFETIME_MS", "30000");
+    testutil::ScopedEnv title("DUMMY_TITLE", "RidiruVI");
+    testutil::ScopedEnv script("DUMMY_MARKS", marks);
+    pid = win::StartProcess(VEK_TEST_BIN_DIR "/dummycompanion", {});
+  }
+  ASSERT_NE(pid, 0u);
+  for (int i = 0; i < 500 && ::FindWindow(nullptr, "RidiruVI") == nullptr; ++i) usleep(10000);
+  ASSERT_NE(OpenSim("2"), nullptr);
+  for (int i = 0; i < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Second();
+  }
+  ASSERT_TRUE(sim_->Waiting() || sim_->VoiceDone() == 1);
+  for (int i = 0; i < 300 && LoadingGot(CExamineSimModeWnd::kMsgLoadingResult).empty(); ++i) {
+    usleep(10000);
+    Pump();
+  }
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  const auto got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
+  EXPECT_EQ(sim_->VoiceDone(), 1);
+  EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 1);
 }
 
 }  // namespace
