@@ -753,3 +753,45 @@ TEST_F(SimModeTest, ScriptedEngineHostAnswersTheRecordingAndThePaperCompletes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two sections, two recordings, both failed: the retry resends each under its own task id.
+TEST_F(SimModeTest, RetryResendsEveryFailedTaskUnderItsOwnId) {
+  AddSection(1, "read_sentence", {{"action.record", 1, "a"}});
+  AddSection(2, "read_sentence", {{"action.record", 1, "b"}});
+  StartEngineWindow();
+  ASSERT_NE(OpenSim("2"), nullptr);
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Second();
+  }
+  std::vector<std::string> ids;
+  for (const std::string& t : Domarks()) {
+    cJSON* task = cJSON_Parse(t.c_str());
+    ids.emplace_back(cJSON_GetObjectItem(task, "id")->valuestring);
+    cJSON_Delete(task);
+  }
+  ASSERT_EQ(ids.size(), 2u);
+  ASSERT_NE(ids[0], ids[1]);
+  for (const std::string& id : ids) EXPECT_EQ(SendReply(sim_->GetHWND(), id, 28682, ""), 0);
+  Pump();
+  EXPECT_EQ(sim_->VoiceFailed(), 2);
+  ::SendMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgRetry, 0, 0);
+  Pump();
+  const std::vector<std::string> all = Domarks();
+  ASSERT_EQ(all.size(), 4u);
+  for (int i = 0; i < 2; ++i) {
+    cJSON* task = cJSON_Parse(all[2 + i].c_str());
+    EXPECT_EQ(std::string(cJSON_GetObjectItem(task, "id")->valuestring), ids[i]);
+    cJSON_Delete(task);
+  }
+  EXPECT_EQ(sim_->VoiceFailed(), 0);
+  for (const std::string& id : ids) EXPECT_EQ(SendReply(sim_->GetHWND(), id, 0, "5"), 0);
+  Pump();
+  const auto got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(static_cast<LPARAM>(got.back().lParam), 0);
+}
+
+}  // namespace
