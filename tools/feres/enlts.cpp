@@ -132,13 +132,31 @@ struct writer {
       bytes.push_back(static_cast<std::uint8_t>(0xE0 | (n.answer & 31)));
       return;
     }
-    // Value list node: question, count, values, target of "yes"; "no" follows in place.
+    // Value list node: question, count, values, target of "yes"; "no" follows in place. A guard
+    // comes first: its match jumps to "no".
+    std::size_t guard_at = 0;
+    if (n.guard >= 0) {
+      bytes.push_back(static_cast<std::uint8_t>(n.guard & 31));
+      bytes.push_back(1);
+      bytes.push_back(26);
+      guard_at = bytes.size();
+      bytes.push_back(0);
+      bytes.push_back(0);
+    }
     bytes.push_back(static_cast<std::uint8_t>(n.question & 31));
     bytes.push_back(static_cast<std::uint8_t>(n.values.size()));
     bytes.insert(bytes.end(), n.values.begin(), n.values.end());
     const std::size_t at = bytes.size();
     bytes.push_back(0);
     bytes.push_back(0);
+    if (n.guard >= 0) {
+      if (n.no->question < 0) {
+        bytes[guard_at] = static_cast<std::uint8_t>(0xC0 | (n.no->answer & 31));
+        bytes[guard_at + 1] = 0;
+      } else {
+        target_at(guard_at, bytes.size());
+      }
+    }
     emit(*n.no);
     if (n.yes->question < 0) {
       bytes[at] = static_cast<std::uint8_t>(0xC0 | (n.yes->answer & 31));
@@ -241,8 +259,24 @@ bool convert_letter_tree(char letter, const source_tree& src, tree_node& out, st
     error = std::string("letter ") + letter + ": question " + src.feature + " is " + src.value + " cannot be held";
     return false;
   }
-  out.question = f;
-  out.values = {static_cast<std::uint8_t>(v)};
+  // Outside the word both '#' (next to it) and '0' (further out) are 26: the feature one step
+  // nearer the letter tells them apart.
+  const bool before = f <= 3;
+  const int nearer = before ? f + 1 : f - 1;  // features 3 and 4 are next to the letter
+  const bool adjacent = f == 3 || f == 4;
+  if (src.value == "0" || src.value == "#") {
+    if (adjacent && src.value == "0") return convert_letter_tree(letter, *src.no, out, notes, error);
+    if (src.value == "0") {
+      out.question = nearer;  // '0' at this place: the nearer place is already outside
+    } else {
+      out.question = f;
+      if (!adjacent) out.guard = nearer;  // '#': outside here, but not at the nearer place
+    }
+    out.values = {26};
+  } else {
+    out.question = f;
+    out.values = {static_cast<std::uint8_t>(v)};
+  }
   out.yes = std::make_unique<tree_node>();
   out.no = std::make_unique<tree_node>();
   return convert_letter_tree(letter, *src.yes, *out.yes, notes, error) &&

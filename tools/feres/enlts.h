@@ -3,7 +3,8 @@
 // engine/text/normalise/en_tree.h reads) and the converter of letter-to-sound trees given as
 // s-expressions: a question node ((FEATURE is VALUE) YES NO), a leaf a list whose last atom is its
 // answer. Letter trees come from festlex-cmu's cmu_lts_rules.scm (one tree per letter: questions on
-// p.p.p.name .. n.n.n.name become features 1-6, the values '#' and '0' the value 26; a leaf loses
+// p.p.p.name .. n.n.n.name become features 1-6, the values '#' and '0' the value 26, the
+// nearer feature telling them apart (p.p.name is '#' when p.p.name is 26 and p.name is not); a leaf loses
 // its stress digits, _epsilon_ is the silent class "0", a two-phone leaf "y-uw" the class "y uw",
 // and a leaf outside the letter's class list its nearest class, reported by name). The stress tree
 // is written by hand in the same form with features f0..f20 and numeric values.
@@ -19,6 +20,7 @@ namespace feres {
 // A binary decision tree: a node asks whether feature `question` takes one of `values`.
 struct tree_node {
   int question = -1;  // -1: a leaf
+  int guard = -1;     // when >= 0: a feature that, at value 26, sends the walk to "no" unasked
   std::vector<std::uint8_t> values;
   std::unique_ptr<tree_node> yes;
   std::unique_ptr<tree_node> no;

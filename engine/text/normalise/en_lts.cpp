@@ -135,10 +135,7 @@ int convert(tfe_env* env, const en_lts_model* m, std::uint8_t* phones, const cha
     const char ch = static_cast<char>(l < 0 ? word[i] : 'a' + l);
     if (c == 0 || collapsed[c - 1] != ch) collapsed[c++] = ch;
   }
-  if (c < len) {
-    n = convert(env, m, phones, collapsed, c, max, false);
-    if (n > 0 || env->status == 0) return n;
-  }
+  if (c < len && len <= 256) return convert(env, m, phones, collapsed, c, max, true);
   j = 0;
   for (int i = 0; i < len && j < max; ++i) {
     const int l = lower_letter(word[i]);
