@@ -61,14 +61,14 @@ std::vector<std::uint8_t> tree_bytes(const std::string& text, char letter = 0) {
   return bytes;
 }
 
-struct env_fixture : ::testing::Test {
+struct lts_env_fixture : ::testing::Test {
   tfe_env env_record{};
   tfe_env* env = &env_record;
   void SetUp() override { env->status = 1; }
 };
 
 // Every node kind, an in-place leaf, a leaf with a second byte and the fall-through to a sibling.
-TEST_F(env_fixture, TreeWalkNodeKinds) {
+TEST_F(lts_env_fixture, TreeWalkNodeKinds) {
   // Questions: 0 (4 values), 1 (10 values).
   std::vector<std::uint8_t> nodes = {
       // 0: value list on q0 {1, 2} -> in-place leaf 5; else next node
@@ -107,7 +107,7 @@ TEST_F(env_fixture, TreeWalkNodeKinds) {
 }
 
 // Malformed trees clear the status instead of reading outside or looping.
-TEST_F(env_fixture, TreeWalkFaultsClearTheStatus) {
+TEST_F(lts_env_fixture, TreeWalkFaultsClearTheStatus) {
   const std::vector<std::vector<std::uint8_t>> bad = {
       {0x00, 1, 0, 0x00, 0x00},        // a node whose target is itself: a loop
       {0x00, 1, 0, 0x01, 0x00},        // target past the end
@@ -142,11 +142,11 @@ TEST(en_lts_classes_test, ListsParse) {
     for (int c = 0; c < m.class_count[l]; ++c) EXPECT_NE(m.classes[l][c][0], 0) << char('a' + l) << c;
 }
 
-struct lts_fixture : env_fixture {
+struct lts_fixture : lts_env_fixture {
   en_lts_model m{};
   std::map<char, std::vector<std::uint8_t>> held;
   void SetUp() override {
-    env_fixture::SetUp();
+    lts_env_fixture::SetUp();
     en_lts_classes(&m);
   }
   void tree(char letter, const std::string& text) {
@@ -191,7 +191,7 @@ TEST_F(lts_fixture, FeaturesSeeContextAndPhonesWritten) {
   EXPECT_EQ(lts("bace"), "b ae s iy");
 }
 
-TEST_F(env_fixture, StressOneSyllableWithoutTreeAndFirstPrimary) {
+TEST_F(lts_env_fixture, StressOneSyllableWithoutTreeAndFirstPrimary) {
   en_lts_model m{};
   en_lts_classes(&m);
   utt_syllable one[1] = {};
