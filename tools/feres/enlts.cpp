@@ -23,7 +23,7 @@ void skip_space(std::string_view t, std::size_t& p) {
 
 // A generic s-expression.
 struct sexp {
-  std::string atom;
+  std::string_view atom;  // a view into the text being read
   std::vector<sexp> list;
   bool is_list = false;
 };
@@ -61,7 +61,7 @@ bool read_sexp(std::string_view t, std::size_t& p, sexp& out, std::string& error
   }
   const std::size_t s = p;
   while (p < t.size() && t[p] != '(' && t[p] != ')' && std::isspace(static_cast<unsigned char>(t[p])) == 0) ++p;
-  out.atom = std::string(t.substr(s, p - s));
+  out.atom = t.substr(s, p - s);
   return true;
 }
 
@@ -73,8 +73,8 @@ bool to_tree(const sexp& e, source_tree& out, std::string& error) {
   const sexp& head = e.list[0];
   if (e.list.size() == 3 && head.is_list && head.list.size() == 3 && !head.list[1].is_list &&
       head.list[1].atom == "is") {
-    out.feature = head.list[0].atom;
-    out.value = head.list[2].atom;
+    out.feature = std::string(head.list[0].atom);
+    out.value = std::string(head.list[2].atom);
     out.yes = std::make_unique<source_tree>();
     out.no = std::make_unique<source_tree>();
     return to_tree(e.list[1], *out.yes, error) && to_tree(e.list[2], *out.no, error);
@@ -86,7 +86,7 @@ bool to_tree(const sexp& e, source_tree& out, std::string& error) {
     error = "a leaf without an answer";
     return false;
   }
-  out.answer = last.atom;
+  out.answer = std::string(last.atom);
   return true;
 }
 
@@ -205,7 +205,7 @@ bool read_lts_rules(std::string_view text, std::map<char, source_tree>& out, std
   if (!read_sexp(text, p, all, error)) return false;
   for (const sexp& e : all.list) {
     if (!e.is_list || e.list.size() != 2 || e.list[0].is_list) continue;
-    const std::string& name = e.list[0].atom;
+    const std::string name(e.list[0].atom);
     if (name.size() != 1 || name[0] < 'a' || name[0] > 'z') continue;
     if (!to_tree(e.list[1], out[name[0]], error)) {
       error = "letter " + name + ": " + error;

@@ -228,17 +228,23 @@ result build_text(std::string_view layout, const std::filesystem::path& base) {
       if (word == "ltstree" && (letter.size() != 1 || letter[0] < 'a' || letter[0] > 'z'))
         return fail("ltstree needs a letter a-z");
       const std::filesystem::path p = base / path;
-      std::ifstream f(p, std::ios::binary);
-      if (path.empty() || !f) {
-        r.error = "missing input: " + p.string();
-        return r;
+      auto cached = lts_cache.find(p.string());
+      std::string text;
+      if (word == "stresstree" || cached == lts_cache.end()) {
+        std::ifstream f(p, std::ios::binary);
+        if (path.empty() || !f) {
+          r.error = "missing input: " + p.string();
+          return r;
+        }
+        std::ostringstream all;
+        all << f.rdbuf();
+        text = all.str();
       }
-      std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
       std::string error;
       tree_node root;
       if (word == "ltstree") {
         // The rules file is read once per build.
-        auto it = lts_cache.find(p.string());
+        auto it = cached;
         if (it == lts_cache.end()) {
           std::map<char, source_tree> trees;
           if (!read_lts_rules(text, trees, error)) return fail(error);
