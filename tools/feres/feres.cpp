@@ -3,6 +3,7 @@
 #include "tools/feres/codetables.h"
 #include "tools/feres/cnlex.h"
 #include "tools/feres/enlex.h"
+#include "tools/feres/enlts.h"
 #include "tools/feres/rules.h"
 
 #include "engine/text/normalise/fe_types.h"
@@ -96,6 +97,7 @@ std::vector<std::uint8_t> container(const std::vector<section>& sections) {
 
 result build_text(std::string_view layout, const std::filesystem::path& base) {
   result r;
+  std::map<std::string, std::map<char, source_tree>> lts_cache;
   std::vector<section> top;
   std::vector<section> open;  // the sections being read, innermost last
   std::istringstream in{std::string(layout)};
@@ -215,6 +217,50 @@ result build_text(std::string_view layout, const std::filesystem::path& base) {
         put16(g.size());
         cur.data.insert(cur.data.end(), g.begin(), g.end());
       }
+    } else if (word == "ltstree" || word == "stresstree") {
+      // ltstree LETTER RULES: that letter's tree of a letter-to-sound rules file, converted;
+      // stresstree FILE: a hand-written stress tree.
+      std::istringstream args(arg);
+      std::string letter;
+      std::string path;
+      if (word == "ltstree" && !(args >> letter >> path)) return fail("ltstree needs a letter and a rules file");
+      if (word == "stresstree") path = arg;
+      if (word == "ltstree" && (letter.size() != 1 || letter[0] < 'a' || letter[0] > 'z'))
+        return fail("ltstree needs a letter a-z");
+      const std::filesystem::path p = base / path;
+      auto cached = lts_cache.find(p.string());
+      std::string text;
+      if (word == "stresstree" || cached == lts_cache.end()) {
+        std::ifstream f(p, std::ios::binary);
+        if (path.empty() || !f) {
+          r.error = "missing input: " + p.string();
+          return r;
+        }
+        std::ostringstream all;
+        all << f.rdbuf();
+        text = all.str();
+      }
+      std::string error;
+      tree_node root;
+      if (word == "ltstree") {
+        // The rules file is read once per build.
+        auto it = cached;
+        if (it == lts_cache.end()) {
+          std::map<char, source_tree> trees;
+          if (!read_lts_rules(text, trees, error)) return fail(error);
+          it = lts_cache.emplace(p.string(), std::move(trees)).first;
+        }
+        if (!convert_letter_tree(letter[0], it->second.at(letter[0]), root, &r.notes, error)) return fail(error);
+      } else {
+        source_tree src;
+        std::size_t pos = 0;
+        if (!parse_source_tree(text, pos, src, error) || !convert_stress_tree(src, root, error)) return fail(error);
+      }
+      std::vector<std::uint8_t> bytes;
+      if (!tree_section_bytes(root, word == "ltstree" ? letter_tree_descriptors() : stress_tree_descriptors(), bytes,
+                              error))
+        return fail(error);
+      cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
     } else if (word == "cnlexicon") {
       // cnlexicon WORDS READINGS WORD_READINGS
       std::istringstream args(arg);

@@ -41,6 +41,7 @@ struct result {
   bool ok = false;
   std::string error;  // names the line or the missing input
   std::vector<std::uint8_t> bytes;
+  std::vector<std::string> notes;  // conversions worth reporting (not errors)
 };
 
 // Builds the resource file from a layout text (files named relative to base).

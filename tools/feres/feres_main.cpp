@@ -2,6 +2,8 @@
 // inputs give the same bytes; a missing input stops it with the input's name and exit status 1.
 #include <cstdio>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include "tools/feres/feres.h"
 
@@ -15,6 +17,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vek_feres: %s\n", r.error.c_str());
     return 1;
   }
+  // Each distinct conversion note once (letter-to-sound leaves taken as their nearest class).
+  for (const std::string& n : std::set<std::string>(r.notes.begin(), r.notes.end()))
+    std::fprintf(stderr, "vek_feres: %s\n", n.c_str());
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
   if (!out) {

@@ -152,6 +152,56 @@ TEST(FeresBuilder, ContextRulesArePackedLineByLine) {
   EXPECT_EQ(r.error, "missing input: " + (dir.path / "gone.txt").string());
 }
 
+// Letter-to-sound rules of a small file: every letter a tree (b, c and z asking questions), the
+// class of each leaf found by its phones, a leaf outside the letter's classes taken as the nearest
+// and noted; a hand-written stress tree; mistakes named.
+TEST(FeresBuilder, LetterTreesAreConvertedFromTheirRules) {
+  temp_dir dir;
+  {
+    std::ofstream f(dir.path / "lts.scm", std::ios::binary);
+    f << ";; rules\n(set! test_rules '(\n";
+    for (char c = 'a'; c <= 'z'; ++c) {
+      if (c == 'c')
+        f << "(c ((n.name is e) (((s 0.9) s)) ((p.p.name is #) (((k 1) k)) (((_epsilon_ 1) _epsilon_)))))\n";
+      else if (c == 'z')
+        f << "(z (((t-s 1) t-s)))\n";
+      else if (c == 'b')
+        f << "(b (((p 1) p)))\n";  // not a class of b: nearest
+      else
+        f << "(" << c << " (((" << c << " 1) " << c << ")))\n";
+    }
+    f << "))\n";
+    std::ofstream s(dir.path / "stress.txt", std::ios::binary);
+    s << "((f19 is 3) (1) ((f0 is 4) (2) (0)))\n";
+  }
+  feres::result r = feres::build_text("section {108329c0-d1b2-480a-9feb-959bf2355be2}\n ltstree c lts.scm\nend\n"
+                                      "section {e05d4dc5-67c2-4fc8-beb4-69a916f91615}\n ltstree z lts.scm\nend\n"
+                                      "section {160a6278-8dea-4acf-a43f-e56882589f99}\n ltstree b lts.scm\nend\n"
+                                      "section {f0deaf22-35e6-440c-9e79-a0a739ad48c3}\n stresstree stress.txt\nend\n",
+                                      dir.path);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_EQ(r.notes[0], "b: p taken as b");
+  // The c tree: value list on feature 4 (n.name) = e -> class 0 (s) in place; then '#' two back
+  // (feature 2) guarded by feature 3 -> class 1 (k); else class 2 (silent).
+  const std::string file(r.bytes.begin(), r.bytes.end());
+  const std::string c_nodes("\x03\x01\x1a\xc2\x00\x02\x01\x1a\xc1\x00\xe2", 11);
+  EXPECT_NE(file.find(std::string("\x04\x01\x04\xc0\x00", 5) + c_nodes), std::string::npos);
+  EXPECT_NE(file.find(std::string("\xe4", 1)), std::string::npos);  // z: class 4, "t s"
+
+  for (const char* bad : {"ltstree c", "ltstree C lts.scm", "ltstree c gone.scm", "stresstree none.txt"}) {
+    r = feres::build_text(std::string("section {108329c0-d1b2-480a-9feb-959bf2355be2}\n ") + bad + "\nend\n", dir.path);
+    EXPECT_FALSE(r.ok) << bad;
+  }
+  {
+    std::ofstream s(dir.path / "bad.txt", std::ios::binary);
+    s << "((f30 is 3) (1) (0))\n";
+  }
+  r = feres::build_text("section {f0deaf22-35e6-440c-9e79-a0a739ad48c3}\n stresstree bad.txt\nend\n", dir.path);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("stress question not understood"), std::string::npos) << r.error;
+}
+
 std::string run(const std::string& command, int* status) {
   std::string out;
   std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");

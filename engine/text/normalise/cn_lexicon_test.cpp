@@ -32,7 +32,7 @@ std::string pinyin_of(std::uint16_t code) {
 
 struct cn_lexicon_fixture : ::testing::Test {
   fe_test::memory_file file;
-  fe_test::work_area work{300000};
+  fe_test::work_area work{500000};
   tfe_instance* handle = nullptr;
   tfe_env* env = nullptr;
   cn_models models{};

@@ -1,5 +1,7 @@
 #include "engine/text/normalise/en_lexicon.h"
 
+#include "engine/text/normalise/en_lts.h"
+
 #include <cstring>
 
 #include "engine/text/normalise/instance.h"
@@ -349,7 +351,7 @@ int lexicon_decode(tfe_env* env, lexicon* lex, std::uint32_t position, lexeme* o
   const int count = (exception ? (w0 >> 11) & 0xf : (w0 >> 10) & 0xf) + 1;
   const int syllables = stress_positions(w0 & 0x3f, &out->primary, &out->second_primary, &out->secondary);
   if (!exception && (w0 & 0x4000) != 0) {
-    out->phone_count = static_cast<std::uint8_t>(en_letter_to_sound(env, word, length, out->phones, lex_max_phones));
+    out->phone_count = static_cast<std::uint8_t>(en_letter_to_sound(env, lex->lts, word, length, out->phones, lex_max_phones));
     return env->status == 0 ? 0 : syllables;
   }
   // The phone stream, most significant bit first.
@@ -445,4 +447,7 @@ int lexicon_association(tfe_env* env, lexicon* lex, std::uint32_t position, std:
   return 0;
 }
 
-int en_letter_to_sound(tfe_env*, const char*, int, std::uint8_t*, int) { return 0; }
+int en_letter_to_sound(tfe_env* env, const en_lts_model* lts, const char* word, int length, std::uint8_t* phones,
+                       int max_phones) {
+  return lts != nullptr ? en_lts(env, lts, phones, word, length, max_phones) : 0;
+}

@@ -29,6 +29,7 @@
 
 #include "engine/text/normalise/fe_types.h"
 
+struct en_lts_model;
 struct fe_stream;
 struct section_set;
 
@@ -41,6 +42,7 @@ struct lexicon {
   std::uint32_t entries;  // byte offset of the entry area (4 + 4N)
   std::uint32_t slots;    // N
   fe_stream* exceptions;  // null when absent
+  const en_lts_model* lts;  // the letter-to-sound model of entries marked for it (null: none)
 };
 
 inline constexpr int lex_max_candidates = 16;
@@ -84,6 +86,7 @@ int lexicon_value_b(tfe_env* env, lexicon* lex, std::uint32_t position);
 // 2 when the pair is listed, 1 when only the other word is, 0 otherwise.
 int lexicon_association(tfe_env* env, lexicon* lex, std::uint32_t position, std::uint32_t other, std::uint32_t second);
 
-// The letter-to-sound seam: phones for the word's letters (filled by the letter-to-sound
-// procedure when it exists; until then it makes none and answers 0).
-int en_letter_to_sound(tfe_env* env, const char* word, int length, std::uint8_t* phones, int max_phones);
+// Phones for the word's letters by the letter-to-sound model (none without a model); answers their
+// number.
+int en_letter_to_sound(tfe_env* env, const en_lts_model* lts, const char* word, int length, std::uint8_t* phones,
+                       int max_phones);

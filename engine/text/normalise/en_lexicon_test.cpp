@@ -53,7 +53,7 @@ std::string phones_of(const lexeme& x) {
 // A front end instance over a file holding the lexicon sections.
 struct lexicon_fixture : ::testing::Test {
   fe_test::memory_file file;
-  fe_test::work_area work{400000};
+  fe_test::work_area work{600000};
   tfe_instance* handle = nullptr;
   tfe_env* env = nullptr;
   lexicon lex{};

@@ -94,11 +94,27 @@ void utt_pool_rewind(utterance* utt) { utt->pool_used = utt->pool_reset; }
 bool en_stage_init(tfe_env* env, en_sentence_stage* stage, section_set* sections) {
   std::memset(stage, 0, sizeof *stage);
   stage->lexicon_open = lexicon_open(env, &stage->lex, sections);
-  // Phrase breaks, letter-to-sound, tagging and grouping open their models here when they exist.
-  return stage->lexicon_open;
+  if (!stage->lexicon_open) return false;
+  // Letter-to-sound: a file with the stress tree must hold every letter's tree; a file without
+  // any leaves the letters their first audible classes.
+  fe_stream* stress = section_find(env, sections, &en_lts_tree_ids[0]);
+  if (env->status == 0) return false;
+  if (stress != nullptr) {
+    stream_free(env, stress);
+    stage->lts_open = en_lts_load(env, &stage->lts, sections);
+    if (!stage->lts_open) return false;
+  } else {
+    en_lts_classes(&stage->lts);
+  }
+  stage->lex.lts = &stage->lts;
+  // Phrase breaks, tagging and grouping open their models here when they exist.
+  return true;
 }
 
 void en_stage_fini(tfe_env* env, en_sentence_stage* stage) {
+  if (stage->lts_open) en_lts_unload(env, &stage->lts);
+  stage->lts_open = false;
+  stage->lex.lts = nullptr;
   if (stage->lexicon_open) lexicon_close(env, &stage->lex);
   stage->lexicon_open = false;
 }

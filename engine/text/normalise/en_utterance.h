@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/text/normalise/en_lexicon.h"
+#include "engine/text/normalise/en_lts.h"
 #include "engine/text/normalise/fe_types.h"
 
 struct section_set;
@@ -73,6 +74,8 @@ struct utterance {
 struct en_sentence_stage {
   lexicon lex;
   bool lexicon_open;
+  en_lts_model lts;  // its trees loaded when lts_open
+  bool lts_open;
   char text[utt_text_size];
   std::int32_t text_length;
 };

@@ -278,7 +278,7 @@ namespace {
 struct shipped_fixture : ::testing::Test {
   fe_component_makers saved = fe_makers;
   std::vector<std::uint8_t> bytes;
-  fe_test::work_area work{400000};
+  fe_test::work_area work{600000};
   tfe_instance* handle = nullptr;
   std::string text;
   fe_test::memory_file file;
