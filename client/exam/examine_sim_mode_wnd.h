@@ -7,8 +7,8 @@
 // audio or video file, a wait, a recording, a page script or a text change, each driven by the
 // count-down timer 1005 or the media end (1125). The layout displays (examine_sim_display.cpp)
 // show per layout version ("1" .. "5") whether to listen or speak and how long a step still runs.
-// Replies and results (WM_COPYDATA, 1149, 1172, 1216, 1217, 1222) reach the hooks below, which
-// count nothing yet.
+// Replies and results (WM_COPYDATA, 1149, 1172, 1216, 1217, 1222) are handled by the result side
+// (examine_sim_results.cpp) through the shared scoring-reply handler (score_reply.h).
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +88,9 @@ class CExamineSimModeWnd : public FrameSkeleton {
   void OnWaveLevel(WPARAM level);
   void OnMicLevel(const short* samples, int count);
 
+  int VoiceDone() const { return m_voiceDone; }
+  int VoiceFailed() const { return m_voiceFailed; }
+  int ChoiceDone() const { return m_choiceDone; }
   // ---- state the tests read ------------------------------------------------------------------
   const CString& Version() const { return m_version; }
   int SectionNumber() const { return m_section; }
@@ -119,13 +122,20 @@ class CExamineSimModeWnd : public FrameSkeleton {
   // The modal count-down dialog of a "wait" step.
   virtual void ShowCountDownDialog(int seconds);
 
-  // The result hooks, filled by the scoring side; nothing is counted yet.
-  virtual LRESULT OnCopyData(WPARAM, LPARAM) { return 0; }
-  virtual void OnGetChooseDetail(WPARAM, LPARAM) {}
-  virtual void OnUpdateChsTaskCount() {}
-  virtual void RetryFailedTasks() {}
-  virtual void ShowResults() {}
+  // The result side (examine_sim_results.cpp).
+  // A scoring reply (WM_COPYDATA): 0 taken, -1 refused; a null record is no reply.
+  virtual LRESULT OnCopyData(WPARAM, LPARAM lParam);
+  // 1149: the page's choice answers (a heap text, freed here) to the choice scorer.
+  virtual void OnGetChooseDetail(WPARAM wParam, LPARAM lParam);
+  // 1172: one choice answer stored.
+  virtual void OnUpdateChsTaskCount();
+  // 1216: sends every unscored task again; 0, or -1 when a section or task record is missing.
+  virtual int RetryFailedTasks();
+  // 1217: frees the tasks and hands the results to the main window (1265).
+  virtual void ShowResults();
   virtual void OnWaitCancel();
+  // Posts 1218 to the scoring-wait window.
+  static void PostLoadingResult(LPARAM result);
 
   void ConfirmExit(bool forced);
   void BuildItemList();
@@ -141,7 +151,8 @@ class CExamineSimModeWnd : public FrameSkeleton {
   void PlayVideo(const ItemCtrlInfo& step, int attempt);
   void StartCountDown(const ItemCtrlInfo& step);
   void StartRecording(const ItemCtrlInfo& step);
-  void ResetPractise();
+  // Clears the paper's stored scores and pending recordings once (not when resumed).
+  void ResetPractise(const char* logText = "reset score in practise");
   void EndOfTest();
   void OnResultWaitTimeout();
   void OnCountDownTick();

@@ -10,8 +10,11 @@
 #include <fstream>
 #include <thread>
 
+#include <csignal>
+
 #include <unistd.h>
 
+#include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
@@ -22,6 +25,8 @@
 #include "client/scoring/task_resource.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/frame_makers.h"
+#include "platform/win/process.h"
+#include "platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
 
 namespace {
@@ -582,6 +587,211 @@ TEST_F(SimModeTest, VideoFailingThreeTimesStopsTheTest) {
   EXPECT_EQ(factory_.Count("ShowWarning"), 1);
   EXPECT_EQ(sim_->CurrentStep().PlayType, "file.video");
   EXPECT_EQ(sim_->Remaining(), 0);  // no count-down
+}
+
+}  // namespace
+
+// The window's choice count, which the page's choice steps raise.
+class SimStepAccess {
+ public:
+  static void SetChoiceTotal(CExamineSimModeWnd& wnd, int total) { wnd.m_choiceTotal = total; }
+};
+
+namespace {
+
+// A scoring reply to the window, as the engine host sends it.
+LRESULT SendReply(HWND to, const std::string& id, int code, const char* fs) {
+  const std::string text = "{\"id\":\"" + id + "\",\"sender\":\"RidiruVI\",\"task\":\"resultmark\",\"content\":{" +
+                           "\"msgcode\":\"" + std::to_string(code) +
+                           "\",\"msgstr\":\"\",\"category\":\"read_sentence\",\"resultxml\":\"\",\"resultfs\":\"" + fs +
+                           "\",\"wav_url\":\"w\",\"xml_url\":\"x\"}}";
+  COPYDATASTRUCT cds{};
+  cds.cbData = static_cast<DWORD>(text.size() + 1);
+  cds.lpData = const_cast<char*>(text.c_str());
+  return ::SendMessage(to, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+}
+
+// Plays one section with one recording to the end: the task id sent to the engine host.
+class SimResultTest : public SimModeTest {
+ protected:
+  std::string PlayOneRecording() {
+    AddSection(1, "read_sentence", {{"action.record", 1, "rec"}});
+    StartEngineWindow();
+    if (OpenSim("2") == nullptr) return "";
+    for (int i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      Second();
+    }
+    const auto got = Domarks();
+    if (got.size() != 1) return "";
+    cJSON* task = cJSON_Parse(got[0].c_str());
+    const std::string id = cJSON_GetObjectItem(task, "id")->valuestring;
+    cJSON_Delete(task);
+    return id;
+  }
+};
+
+TEST_F(SimResultTest, AResultAfterTheLastStepCompletesOnceAndIsStored) {
+  const std::string id = PlayOneRecording();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(sim_->Waiting());
+  EXPECT_EQ(SendReply(sim_->GetHWND(), id, 28678, "4.0"), 0);  // 28678 is a result
+  EXPECT_EQ(SendReply(sim_->GetHWND(), id, 0, "4.0"), -1);     // the same task again: a duplicate
+  Pump();
+  const auto got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
+  EXPECT_EQ(sim_->VoiceDone(), 1);
+  EXPECT_EQ(Int("select count(*) from MarkLog"), 1);
+  EXPECT_NE(Log().find("reset score in record"), std::string::npos);
+  // 1217 frees the tasks and hands the results to the main window.
+  ::SendMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgShowResults, 0, 0);
+  Pump();
+  const auto main = MainGot(1265);
+  ASSERT_EQ(main.size(), 1u);
+  std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(main[0].wParam));
+  std::unique_ptr<MainWndMsgExtra> option(reinterpret_cast<MainWndMsgExtra*>(main[0].lParam));
+  EXPECT_EQ(request->id, "S1");
+  EXPECT_EQ(request->subId, "req");
+  EXPECT_EQ(request->sourceTitle, "NorvVekExamineSimModeWnd");
+  EXPECT_EQ(option->kind, 1);
+  EXPECT_TRUE(sim_->CurrentSection()->info.Tasks.empty());
+}
+
+TEST_F(SimResultTest, AFailedTaskOffersTheRetryAndTheRetrySendsItOnce) {
+  const std::string id = PlayOneRecording();
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(SendReply(sim_->GetHWND(), id, 28693, ""), 0);
+  Pump();
+  auto got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), -1);
+  EXPECT_EQ(sim_->VoiceFailed(), 1);
+  // The retry lowers the failed count and sends the task again.
+  ::SendMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgRetry, 0, 0);
+  Pump();
+  EXPECT_EQ(sim_->VoiceFailed(), 0);
+  EXPECT_EQ(Domarks().size(), 2u);
+  EXPECT_EQ(SendReply(sim_->GetHWND(), id, 0, "5"), 0);
+  Pump();
+  got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(static_cast<LPARAM>(got[1].lParam), 0);
+  // Everything scored: a further retry sends nothing and reports the results at once.
+  ::SendMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgRetry, 0, 0);
+  Pump();
+  EXPECT_EQ(Domarks().size(), 2u);
+  got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(static_cast<LPARAM>(got[2].lParam), 0);
+}
+
+TEST_F(SimResultTest, APendingChoiceHoldsTheResultUntil1172) {
+  const std::string id = PlayOneRecording();
+  ASSERT_FALSE(id.empty());
+  SimStepAccess::SetChoiceTotal(*sim_, 1);
+  EXPECT_EQ(SendReply(sim_->GetHWND(), id, 0, "3"), 0);
+  Pump();
+  EXPECT_TRUE(LoadingGot(CExamineSimModeWnd::kMsgLoadingResult).empty());
+  ::SendMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgChsTaskCount, 0, 0);
+  Pump();
+  const auto got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
+}
+
+TEST_F(SimResultTest, UnreadableReplyIsRefusedWithTheBox) {
+  AddSection(1, "read", {{"wait", 9}});
+  ASSERT_NE(OpenSim("2"), nullptr);
+  const std::string text = "{not json";
+  COPYDATASTRUCT cds{};
+  cds.cbData = static_cast<DWORD>(text.size() + 1);
+  cds.lpData = const_cast<char*>(text.c_str());
+  EXPECT_EQ(::SendMessage(sim_->GetHWND(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), -1);
+  EXPECT_EQ(::SendMessage(sim_->GetHWND(), WM_COPYDATA, 0, 0), 0);  // a null record is no reply
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_EQ(boxes_.back(), "评分失败");
+}
+
+}  // namespace
+
+namespace {
+
+// The scripted engine host (the dummy companion as "EvalHost") answers each "domark" with the
+// next scripted result; the simulated test stores it and completes behind the wait window.
+TEST_F(SimModeTest, ScriptedEngineHostAnswersTheRecordingAndThePaperCompletes) {
+  AddSection(1, "read_sentence", {{"action.record", 1, "rec"}});
+  testutil::ScratchDir records("/tmp/vek-marks-XXXXXX");
+  const std::string marks = records.path() + "/marks.txt";
+  std::ofstream(marks) << "0\t4.0\n";
+  DWORD pid = 0;
+  {
+    testutil::ScopedEnv recordDir("DUMMY_RECORD_DIR", records.path());
+    testutil::ScopedEnv lifetime("DUMMY_LIFETIME_MS", "30000");
+    testutil::ScopedEnv title("DUMMY_TITLE", "RidiruVI");
+    testutil::ScopedEnv script("DUMMY_MARKS", marks);
+    pid = win::StartProcess(VEK_TEST_BIN_DIR "/dummycompanion", {});
+  }
+  ASSERT_NE(pid, 0u);
+  for (int i = 0; i < 500 && ::FindWindow(nullptr, "RidiruVI") == nullptr; ++i) usleep(10000);
+  ASSERT_NE(OpenSim("2"), nullptr);
+  for (int i = 0; i < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Second();
+  }
+  ASSERT_TRUE(sim_->Waiting() || sim_->VoiceDone() == 1);
+  for (int i = 0; i < 300 && LoadingGot(CExamineSimModeWnd::kMsgLoadingResult).empty(); ++i) {
+    usleep(10000);
+    Pump();
+  }
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  const auto got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
+  EXPECT_EQ(sim_->VoiceDone(), 1);
+  EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Two sections, two recordings, both failed: the retry resends each under its own task id.
+TEST_F(SimModeTest, RetryResendsEveryFailedTaskUnderItsOwnId) {
+  AddSection(1, "read_sentence", {{"action.record", 1, "a"}});
+  AddSection(2, "read_sentence", {{"action.record", 1, "b"}});
+  StartEngineWindow();
+  ASSERT_NE(OpenSim("2"), nullptr);
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Second();
+  }
+  std::vector<std::string> ids;
+  for (const std::string& t : Domarks()) {
+    cJSON* task = cJSON_Parse(t.c_str());
+    ids.emplace_back(cJSON_GetObjectItem(task, "id")->valuestring);
+    cJSON_Delete(task);
+  }
+  ASSERT_EQ(ids.size(), 2u);
+  ASSERT_NE(ids[0], ids[1]);
+  for (const std::string& id : ids) EXPECT_EQ(SendReply(sim_->GetHWND(), id, 28682, ""), 0);
+  Pump();
+  EXPECT_EQ(sim_->VoiceFailed(), 2);
+  ::SendMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgRetry, 0, 0);
+  Pump();
+  const std::vector<std::string> all = Domarks();
+  ASSERT_EQ(all.size(), 4u);
+  for (int i = 0; i < 2; ++i) {
+    cJSON* task = cJSON_Parse(all[2 + i].c_str());
+    EXPECT_EQ(std::string(cJSON_GetObjectItem(task, "id")->valuestring), ids[i]);
+    cJSON_Delete(task);
+  }
+  EXPECT_EQ(sim_->VoiceFailed(), 0);
+  for (const std::string& id : ids) EXPECT_EQ(SendReply(sim_->GetHWND(), id, 0, "5"), 0);
+  Pump();
+  const auto got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(static_cast<LPARAM>(got.back().lParam), 0);
 }
 
 }  // namespace

@@ -268,12 +268,12 @@ void CExamineSimModeWnd::OnMediaEnd() {
   NextOperFlow();
 }
 
-void CExamineSimModeWnd::ResetPractise() {
+void CExamineSimModeWnd::ResetPractise(const char* logText) {
   if (m_practiseResetDone || m_resume) return;
   m_practiseResetDone = true;
   CTblOpr::clearPaperScoresByPubNo(m_setId, CString());
   CRecDataForUpload::deletePendingOfPaper(m_setId);
-  VEK_LOG(LOG_INFO, "reset score in practise");
+  VEK_LOG(LOG_INFO, "%s", logText);
   if (CTblOpr::isFirstColumn103(m_homeworkId)) return;
   try {
     CScoreUtils().ResetScore(m_setId, m_homeworkId);
@@ -388,6 +388,8 @@ void CExamineSimModeWnd::FinishScoring(std::shared_ptr<TaskResource> task, int i
   } else if (itemId < 1) {
     itemId = task->itemId;
   }
+  // A task sent again answers afresh: an old error code would count its new reply as failed.
+  task->errorCode = 0;
   if (IsPaperV2()) engineType = task->engineType;
   if (EngineRoute() == 1) engineType = "RidiruVI";
   if (EngineRoute() == 2) engineType = "EnginePEXA";
@@ -429,12 +431,14 @@ void CExamineSimModeWnd::FinishScoring(std::shared_ptr<TaskResource> task, int i
   } else if (EngineRoute() != 1 && task->engineType == "EnginePEXA") {
     region = task->region;
   }
-  const CString text = EngineUtil::BuildDomarkText(m_taskId, WindowTitle(), task->wavPath, task->pprPath,
+  // A task sent again by a retry keeps its own id (the current one belongs to the last recording).
+  const CString sendId = task->id.IsEmpty() ? m_taskId : task->id;
+  const CString text = EngineUtil::BuildDomarkText(sendId, WindowTitle(), task->wavPath, task->pprPath,
                                                    task->category, region);
   EngineUtil::SendTaskText(engine, text);
   LastEngineTaskTime.store(static_cast<std::int64_t>(::time(nullptr)));
   m_lastSentPubId = section->info.ItemPubID;
   m_lastSentSection = section->info.SectionName;
   VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),
-          task->wavPath.GetString(), task->pprPath.GetString(), m_taskId.GetString());
+          task->wavPath.GetString(), task->pprPath.GetString(), sendId.GetString());
 }

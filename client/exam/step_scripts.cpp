@@ -8,6 +8,7 @@
 
 #include "client/core/log.h"
 #include "client/core/script_literal.h"
+#include "client/core/time_util.h"
 #include "client/db/parse_paper.h"
 
 namespace StepScripts {
@@ -67,6 +68,19 @@ CString ChangeTextCall(const CString& functionName, const CString& params) {
   call.Format("%s(%s, %s)", functionName.GetString(), ScriptStringLiteral(parts[0]).c_str(),
               ScriptStringLiteral(parts[1]).c_str());
   return call;
+}
+
+CString CountDownStatus(const CString& hint, int seconds) {
+  CString text;
+  text.Format("%s %s", hint.IsEmpty() ? "等待" : hint.GetString(), CTimeUtil::FormatMinSec(seconds).GetString());
+  return text;
+}
+
+bool IsPlayableRecordingName(const CString& publishId, const CString& mediaName) {
+  for (const CString* name : {&publishId, &mediaName}) {
+    if (name->IsEmpty() || name->Find('/') >= 0 || name->Find('\\') >= 0 || name->Find("..") >= 0) return false;
+  }
+  return true;
 }
 
 }  // namespace StepScripts

@@ -20,6 +20,11 @@ CString ViewPngCall(const CString& fileName);
 CString ChangeTextCall(const CString& functionName, const CString& params);
 // Whether the text is a plain script identifier (letters, digits, "_" and "$", not led by a digit).
 bool IsPlainIdentifier(const CString& name);
+// The status line of a count-down step: "<hint> <mm:ss>", "等待" standing for an empty hint.
+CString CountDownStatus(const CString& hint, int seconds);
+// Whether a recording the page asks to play (publish id and media name) names a file: both
+// non-empty, neither holding "/", "\" or "..".
+bool IsPlayableRecordingName(const CString& publishId, const CString& mediaName);
 
 }  // namespace StepScripts
 

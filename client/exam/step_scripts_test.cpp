@@ -73,6 +73,26 @@ TEST(StepScripts, ViewPngAndChangeText) {
   for (const Pair& p : pairs) EXPECT_EQ(StepScripts::ChangeTextCall(p.name, p.params), p.expected) << p.name;
 }
 
+TEST(StepScripts, CountDownStatusLine) {
+  EXPECT_EQ(StepScripts::CountDownStatus("", 65), "等待 01:05");
+  EXPECT_EQ(StepScripts::CountDownStatus("准备", 0), "准备 00:00");
+  EXPECT_EQ(StepScripts::CountDownStatus("", -3), "等待 00:00");
+}
+
+TEST(StepScripts, RecordingNamesThePageMayAskFor) {
+  struct Case {
+    const char* pubId;
+    const char* media;
+    bool playable;
+  } cases[] = {
+      {"1-2-3", "a.mp3", true}, {"", "a.mp3", false},     {"1-2", "", false},       {"1/2", "a.mp3", false},
+      {"1", "..\\x.mp3", false}, {"1", "a\\b.mp3", false}, {"..", "a.mp3", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StepScripts::IsPlayableRecordingName(c.pubId, c.media), c.playable) << c.pubId << " " << c.media;
+  }
+}
+
 TEST(StepPaths, PathsOfTheStepsAndRefusedNames) {
   StepPaths paths("C:\\Vek\\Paper", "P100", "C:\\Vek\\userdata");
   EXPECT_EQ(paths.GetViewPagePath("E1", "index.html"), "C:\\Vek\\Paper\\P100\\E1\\view\\index.html");

@@ -274,9 +274,9 @@ TEST_F(MainFrameMessagesTest, EveryPayloadIsFreedWithoutTheFeature) {
   EXPECT_EQ(Send(1177, reinterpret_cast<WPARAM>(new PageJumpRequest), 1), 0);
   EXPECT_EQ(Send(1256, reinterpret_cast<WPARAM>(new PageJumpRequest)), 0);
   EXPECT_EQ(Send(1150, text()), 1);
-  EXPECT_EQ(Send(1140, text(), 127), 0);
-  EXPECT_EQ(Send(1140, reinterpret_cast<WPARAM>(HeapText("P1")), 4), 0);
-  EXPECT_EQ(Send(1213, text()), 0);
+  EXPECT_EQ(Send(1140, text(), 127), 1) << "paper rows free the key and find no clicked row";
+  EXPECT_EQ(Send(1140, reinterpret_cast<WPARAM>(HeapText("P1")), 4), 1);
+  EXPECT_EQ(Send(1213, reinterpret_cast<WPARAM>(HeapText("unknown"))), 1) << "the import job's step";
   EXPECT_EQ(Send(1195, text()), 0) << "another module";
   EXPECT_EQ(Send(1255, text()), 1);
   EXPECT_EQ(Send(1255, 0), 0);

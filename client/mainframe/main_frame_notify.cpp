@@ -49,6 +49,8 @@ bool OneOf(const CString& name, const char* const* list, size_t count) {
 
 // The router is made on the first work-item click and lives with the window.
 bool CMainFrameWnd::RouteWorkItemClick(TNotifyUI& msg) {
+  // The row of this item is the one 1140 repaints.
+  if (msg.pSender != nullptr) RememberClickedItem(CString(msg.pSender->GetName()));
   if (!m_mainHandler) m_mainHandler = std::make_shared<CMainHandler>(GetHWND());
   return RouteWorkItemToHandler(*std::static_pointer_cast<CMainHandler>(m_mainHandler), msg);
 }

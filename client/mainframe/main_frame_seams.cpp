@@ -39,26 +39,9 @@ LRESULT CMainFrameWnd::OnRebuildModuleEntries(UINT, WPARAM, LPARAM, BOOL&) {
 // 1242, 1243: the prediction page's controller (still to come).
 LRESULT CMainFrameWnd::OnPredictionPage(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
 
-// Paper row updates (still to come): 1140 (heap CString when lParam is 127, else a character
-// array), 1157, 1158.
-LRESULT CMainFrameWnd::OnPaperRows(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
-  if (uMsg == 1140) {
-    if (lParam == 127) {
-      delete reinterpret_cast<CString*>(wParam);
-    } else {
-      delete[] reinterpret_cast<char*>(wParam);
-    }
-    return 0;
-  }
-  if (uMsg == 1157) return wParam != 0 ? 1 : 0;
-  return 0;
-}
+// 1140, 1157, 1158: paper rows: main_frame_paper_rows.cpp.
 
-// Local paper import (still to come): 1212, 1213 (heap CString step).
-LRESULT CMainFrameWnd::OnLocalImport(UINT uMsg, WPARAM wParam, LPARAM, BOOL&) {
-  if (uMsg == 1213) delete reinterpret_cast<CString*>(wParam);
-  return 0;
-}
+// 1212, 1213: local paper import: main_frame_local_import.cpp.
 
 // Texts for the module controllers (phonetic symbols 1195, read-write 1255, wrongbook 1287;
 // still to come). 1195 gives 0 while no phonetic-symbol controller is current.

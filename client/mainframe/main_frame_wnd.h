@@ -131,6 +131,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   bool KeepUploading() const { return m_keepUploading.load(); }
 
   CWndController* CurrentController() const { return m_pController; }
+  // The name of the work item clicked last (its row is repainted by 1140).
+  void RememberClickedItem(const CString& name) { m_text = name; }
   // The navigation option of the page now shown (set with the page by page switching).
   DuiLib::COptionUI* CurrentOption() const { return m_pCurrentOption; }
   void SetCurrentOption(DuiLib::COptionUI* option) { m_pCurrentOption = option; }
@@ -268,6 +270,14 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   LRESULT OnPredictionPage(UINT, WPARAM, LPARAM, BOOL&);        // 1242, 1243
   LRESULT OnPaperRows(UINT, WPARAM, LPARAM, BOOL&);             // 1140, 1157, 1158
   LRESULT OnLocalImport(UINT, WPARAM, LPARAM, BOOL&);           // 1212, 1213
+  // Paper rows (main_frame_paper_rows.cpp).
+  LRESULT OnPaperDownloadProgress(UINT, WPARAM, LPARAM, BOOL&);  // 1157
+  LRESULT OnPaperDownloadFailed(UINT, WPARAM, LPARAM, BOOL&);    // 1158
+  LRESULT OnResourceRow(UINT, WPARAM, LPARAM, BOOL&);            // 1140
+  // Local paper import (main_frame_local_import.cpp).
+  LRESULT OnImportLocalPaper(UINT, WPARAM, LPARAM, BOOL&);  // 1212
+  LRESULT OnImportProgress(UINT, WPARAM, LPARAM, BOOL&);    // 1213
+  void ChooseLocalPapers();
   LRESULT OnModuleControllerText(UINT, WPARAM, LPARAM, BOOL&);  // 1195, 1255, 1287
   LRESULT OnModuleControllerRecord(UINT, WPARAM, LPARAM, BOOL&);  // 1199, 1200
   LRESULT OnModuleControllerRefresh(UINT, WPARAM, LPARAM, BOOL&);  // 1270, 1272
@@ -376,6 +386,9 @@ struct MainFrameFeeds {
   static std::atomic<bool> exiting;
   // The process-wide release the exit runs (the program installs it); none: nothing released.
   static std::function<void()> globalRelease;
+  // The wrongbook page's answer to a paper download's end (its controller, the publish number,
+  // the result), installed by that page; none: the end is dropped while that page is current.
+  static std::function<void(CWndController*, const CString&, int)> wrongbookPaperDownloaded;
 };
 
 // The release job of the exit: the release, then the busy window closed by its handle.

@@ -20,6 +20,11 @@
 //   DUMMY_REPLY=file       for every WM_COPYDATA received, once its handler has returned, sends
 //                          each line "<title>\t<text>" of the file by WM_COPYDATA, "{logid}" in the
 //                          text replaced by the number after "logid" in what was received
+//   DUMMY_MARKS=file       the scripted engine host: every "domark" received (not a health check)
+//                          is answered with the file's next line "<msgcode>\t<resultfs>[\t<category>
+//                          [\t<resultxml>]]" as a "resultmark" reply carrying the task's id, sent
+//                          by WM_COPYDATA to the window titled as the task's "sender" once the
+//                          handler has returned; when the lines run out, nothing is answered
 // Every WM_COPYDATA it receives is kept as "<name>.<pid>.copydata.<n>" (n from 1), the payload's
 // bytes exactly as sent (cbData bytes), written before the message is answered.
 // The program ends when its last window is gone.
@@ -45,6 +50,60 @@ std::string g_title;
 std::vector<std::string> g_replyLines;
 std::vector<std::string> g_pendingReplies;  // sent once the WM_COPYDATA handler has returned
 constexpr UINT kSendReplies = WM_USER + 1;
+std::vector<std::string> g_markLines;
+size_t g_nextMark = 0;
+
+std::vector<std::string> SplitTabs(const std::string& line);
+
+// The string value of a member in a received JSON text ("" when none); escapes \" and \\ undone.
+std::string MemberOf(const std::string& text, const std::string& name) {
+  size_t at = text.find("\"" + name + "\"");
+  if (at == std::string::npos) return "";
+  at = text.find(':', at + name.size() + 2);
+  if (at == std::string::npos) return "";
+  at = text.find('"', at);
+  if (at == std::string::npos) return "";
+  std::string value;
+  for (size_t i = at + 1; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      value += text[++i];
+    } else if (text[i] == '"') {
+      return value;
+    } else {
+      value += text[i];
+    }
+  }
+  return "";
+}
+
+// A text as a JSON string literal's inside.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// The scripted answer to one "domark" ("" when none is due): "<sender title>\t<reply>".
+std::string ScriptedMark(const std::string& received) {
+  if (MemberOf(received, "task") != "domark" || received.find("health_check") != std::string::npos) return "";
+  if (g_nextMark >= g_markLines.size()) return "";
+  std::vector<std::string> f = SplitTabs(g_markLines[g_nextMark++]);
+  f.resize(4);
+  const std::string category = f[2].empty() ? MemberOf(received, "category") : f[2];
+  const std::string reply = "{\"id\":\"" + Escaped(MemberOf(received, "id")) + "\",\"sender\":\"" + Escaped(g_title) +
+                            "\",\"task\":\"resultmark\",\"receiver\":\"\",\"content\":{\"msgcode\":\"" +
+                            Escaped(f[0]) + "\",\"msgstr\":\"\",\"category\":\"" + Escaped(category) +
+                            "\",\"resultxml\":\"" + Escaped(f[3]) + "\",\"resultfs\":\"" + Escaped(f[1]) +
+                            "\",\"wav_url\":\"\",\"xml_url\":\"\"}}";
+  return MemberOf(received, "sender") + "\t" + reply;
+}
 
 std::vector<std::string> SplitTabs(const std::string& line) {
   std::vector<std::string> fields;
@@ -120,6 +179,13 @@ LRESULT DummyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (data == nullptr) return 0;
     std::ofstream out(g_stem + ".copydata." + std::to_string(++g_copies), std::ios::binary);
     if (data->lpData != nullptr) out.write(static_cast<const char*>(data->lpData), data->cbData);
+    if (!g_markLines.empty()) {
+      const std::string mark = ScriptedMark(win::CopyDataText(data));
+      if (!mark.empty()) {
+        g_pendingReplies.push_back(mark);
+        PostMessage(hwnd, kSendReplies, 0, 0);
+      }
+    }
     if (!g_replyLines.empty()) {
       const std::string id = LogIdOf(win::CopyDataText(data));
       for (std::string reply : g_replyLines) {
@@ -205,6 +271,7 @@ int main(int argc, char** argv) {
     g_windows.push_back(hwnd);
   }
   if (const char* replies = std::getenv("DUMMY_REPLY")) g_replyLines = ReadLines(replies);
+  if (const char* marks = std::getenv("DUMMY_MARKS")) g_markLines = ReadLines(marks);
   std::ofstream(stem + ".ready") << "ready\n";
   if (const char* script = std::getenv("DUMMY_SCRIPT")) {
     RunScript(script);

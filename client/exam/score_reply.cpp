@@ -1,0 +1,228 @@
+#include "client/exam/score_reply.h"
+
+#include <cJSON.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/score_adjust.h"
+#include "client/core/time_util.h"
+#include "client/db/log_tables.h"
+#include "client/db/paper_tables.h"
+#include "client/db/practice_item_info.h"
+#include "client/db/resource_tables.h"
+#include "client/db/score_tables.h"
+#include "client/db/tbl_opr.h"
+#include "client/paper/paper_util.h"
+#include "client/scoring/engine_util.h"
+#include "client/scoring/score_switches.h"
+#include "client/scoring/task_resource.h"
+#include "client/server/ali_oss.h"
+#include "client/ui/item_cursor.h"
+
+namespace {
+
+CString Text(const cJSON* object, const char* name) {
+  const cJSON* item = object ? cJSON_GetObjectItemCaseSensitive(object, name) : nullptr;
+  if (!item) return CString();
+  if (cJSON_IsString(item) && item->valuestring) return CString(item->valuestring);
+  return CCommonUtil::JsonItemToString(item);
+}
+
+bool Within(double value, double low, double high) { return value > low && value < high; }
+
+double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0); }
+
+void WriteMarkLog(const CString& pubNo, int resultStatus, const CString& markType, const CString& memo) {
+  MarkLogRow row;
+  row.RecordStatus = 1;
+  row.UploadStatus = 1;
+  row.UploadFileID = 0;
+  row.MarkCount = 1;
+  row.PointCount = 1;
+  row.ResultStatus = resultStatus;
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  row.UseTime = static_cast<int>((now - LastEngineTaskTime.load()) * 1000);
+  row.System = 4;
+  row.MarkType = markType;
+  row.Memo = memo;
+  row.IsHandled = 0;
+  CMarkLogTable::saveLog(row, pubNo);
+}
+
+void DefaultStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row) {
+  CTblOpr::saveItemScore(row, policy.moduleName, policy.wrongbookFlag);
+  if (!policy.followUpId.IsEmpty()) row.SeqID = policy.followUpId;
+  CAliOSS uploads;
+  uploads.InsertRecord(&section, row.RecordFile, &row, false);
+}
+
+}  // namespace
+
+bool ParseScoreReply(const CString& text, ScoreReply& out) {
+  std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_Parse(text.GetString()), cJSON_Delete);
+  if (!root || !cJSON_IsObject(root.get())) return false;
+  out = ScoreReply{};
+  out.id = Text(root.get(), "id");
+  out.sender = Text(root.get(), "sender");
+  out.task = Text(root.get(), "task");
+  const cJSON* content = cJSON_GetObjectItemCaseSensitive(root.get(), "content");
+  out.msgCode = std::atoi(Text(content, "msgcode").GetString());
+  out.msgStr = Text(content, "msgstr");
+  out.category = Text(content, "category");
+  out.resultXml = Text(content, "resultxml");
+  out.resultFs = Text(content, "resultfs");
+  out.wavUrl = Text(content, "wav_url");
+  out.xmlUrl = Text(content, "xml_url");
+  return true;
+}
+
+bool IsResultCode(int code) { return code == 0 || code == 28673 || code == 28676 || code == 28678 || code == 28707; }
+bool IsRejectCode(int code) { return code == 28673 || code == 28676 || code == 28678; }
+bool IsFailedCode(int code) {
+  return code == 17 || code == 28682 || code == 28684 || code == 28693 || code == 100010114 || code == INT_MIN;
+}
+
+ScoreVerdict JudgeReply(const ScoreReply& reply, double rejectThreshold, const CString& paperType) {
+  ScoreVerdict v;
+  if (!IsResultCode(reply.msgCode)) {
+    v.engineError = true;
+    v.handled = true;
+    v.score = 0;
+    return v;
+  }
+  if (reply.task != "resultmark") return v;
+  ScoreResultDetail detail;
+  CPaperUtil::ParseResult(CString(), reply.resultXml, reply.category, detail, CString(), std::u16string());
+  const double raw = std::atof(reply.resultFs.GetString());
+  const bool rejectCategory = reply.category == "read_chapter" || reply.category == "read_sentence";
+  if (raw < rejectThreshold && rejectCategory && (detail.isRejected || IsRejectCode(reply.msgCode))) {
+    v.rejected = true;
+    v.score = 0;
+  } else {
+    v.score = ScoreAdjust::GetInstance()->AdjustScore(CString(), paperType, reply.category, raw);
+    v.detail = detail;
+  }
+  v.score = Round2(v.score);
+  v.handled = true;
+  return v;
+}
+
+double TaskPoint(double fullScore, double score) { return AdjustAndRoundScore(fullScore * score / 5, 2, true, fullScore); }
+
+int CompletionParam(int scored, int failed, int total, bool waiting, int choiceDone, int choiceTotal) {
+  if (!waiting || choiceDone != choiceTotal) return 1;
+  if (scored == total) return 0;
+  if (scored + failed == total && failed > 0) return -1;
+  return 1;
+}
+
+ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& policy, ScoreReplyState& state) {
+  ScoreReplyOutcome out;
+  ScoreReply reply;
+  if (!ParseScoreReply(text, reply)) {
+    out.result = -1;
+    out.badText = true;
+    return out;
+  }
+  const int sectionCount = static_cast<int>(state.sections.size());
+  const int n = EngineUtil::GetTaskIndex(reply.id);
+  if (n < 1 || n > sectionCount || !state.sections[n - 1]) {
+    out.result = -1;
+    return out;
+  }
+  PracticeItemInfo& section = *state.sections[n - 1];
+  for (auto& [itemId, task] : section.Tasks) {
+    if (!task || task->id != reply.id) continue;
+    if (task->scored) {
+      VEK_LOG(LOG_ERROR, "Duplicate score task %s", reply.id.GetString());
+      out.result = -1;
+      return out;
+    }
+    ItemRow item;
+    CItemTable::getItemRowByID(task->itemId, item);
+    if (!item.PublishID.IsEmpty()) state.paperItemId = item.PublishID;
+  }
+
+  const ScoreVerdict v = JudgeReply(reply, state.rejectThreshold, CResourceDetailTable::getPaperType(state.pubNo));
+  if (v.engineError) {
+    CString memo;
+    memo.Format(policy.blankAfterTaskId
+                    ? "paperitem_id:%s, paperitem_type:%s, taskid: %s, Error:Engine return error code %d, err msg %s"
+                    : "paperitem_id:%s, paperitem_type:%s, taskid:%s, Error:Engine return error code %d, err msg %s",
+                state.paperItemId.GetString(), state.paperItemType.GetString(), reply.id.GetString(), reply.msgCode,
+                reply.msgStr.GetString());
+    VEK_LOG(LOG_ERROR, "%s", memo.GetString());
+    CString lower = reply.task;
+    lower.MakeLower();
+    WriteMarkLog(state.pubNo, -3, lower == "resultmark" ? reply.category : CString(), memo);
+  } else if (v.handled) {
+    CString memo;
+    memo.Format("paperitem_id:%s, paperitem_type:%s, Score:%.2f", state.paperItemId.GetString(),
+                state.paperItemType.GetString(), v.score);
+    WriteMarkLog(state.pubNo, Within(v.score, -0.0000001, 0.000001) ? 0 : 1, reply.category, memo);
+  }
+
+  if (v.handled) {
+    for (auto& [itemId, task] : section.Tasks) {
+      if (!task || task->id != reply.id) continue;
+      if (IsFailedCode(reply.msgCode)) {
+        state.failed += 1;
+        task->errorCode = reply.msgCode;
+        break;
+      }
+      task->scored = true;
+      task->point = TaskPoint(task->fullScore, v.score);
+      HistoryScoreRow row;
+      row.PaperID = task->paperId;
+      row.SecID = task->sectionId;
+      row.ItemID = task->itemId;
+      row.Score = task->point;
+      row.EngineScore = v.score;
+      row.MaxScore = task->fullScore;
+      if (!v.rejected) {
+        row.Integrity = Round2(v.detail.integrityScore);
+        row.Fluency = Round2(v.detail.fluencyScore);
+        row.Accuracy = Round2(v.detail.accuracyScore);
+        row.StandardScore = Round2(v.detail.standardScore);
+        row.WordList = v.detail.wordScores;
+      }
+      row.RecordFile = task->recordFile;
+      row.RecordTime = CTimeUtil::Now();
+      row.RecordFileUrl = reply.wavUrl;
+      row.XMLFileUrl = reply.xmlUrl;
+      row.RawEngineScore = std::atof(reply.resultFs.GetString());
+      row.HomeworkID = state.homeworkId;
+      row.WindowFlag = state.redo ? 1 : 0;
+      row.WindowText3 = v.detail.extraText;
+      row.ResultXml = reply.resultXml;
+      if (policy.beforeStore) policy.beforeStore(*task);
+      if (policy.store) {
+        policy.store(section, *task, row);
+      } else {
+        DefaultStore(policy, section, row);
+      }
+      if (!v.rejected || policy.keepResultXmlWhenRejected) section.ResultXml = reply.resultXml;
+      state.scored += 1;
+      VEK_LOG(LOG_INFO, "Completed Task: %d, Total Task: %d", state.scored, state.voiceTotal);
+      break;
+    }
+  }
+  VEK_LOG(LOG_INFO, "Completed Task: %d, Total Task: %d, is loading=%d", state.scored, state.voiceTotal,
+          state.waiting ? 1 : 0);
+  out.completion =
+      CompletionParam(state.scored, state.failed, state.voiceTotal, state.waiting, state.choiceDone, state.choiceTotal);
+  if (out.completion == 0) {
+    VEK_LOG(LOG_INFO, "Paper [%s] Show result on copy data receive all task, total task : %d", state.pubNo.GetString(),
+            state.voiceTotal);
+  } else if (out.completion == -1) {
+    VEK_LOG(LOG_INFO, "Paper [%s] Show retry on copy data receive all task, total task: %d, comp:%d, failed:%d",
+            state.pubNo.GetString(), state.voiceTotal, state.scored, state.failed);
+  }
+  return out;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The scoring-reply handler shared by the item windows. Every spoken answer becomes one scoring
+// task; the scorer answers each with a JSON reply (WM_COPYDATA). HandleScoreReply reads the
+// reply, drops duplicates, turns engine errors into failed or zero-scored tasks, applies the
+// reject rule and the score adjustment, logs the attempt (MarkLog), stores the item's score row,
+// queues the recording for upload, counts the task and tells whether the paper is complete.
+//
+// What differs between windows (memo texts, module, what happens before the first stored score,
+// follow-up id) is a ScoreReplyPolicy; the window's counters and sections are a ScoreReplyState.
+#include <functional>
+#include <vector>
+
+#include "client/paper/score_result.h"
+#include "platform/mfc/cstring.h"
+
+struct PracticeItemInfo;
+struct TaskResource;
+struct HistoryScoreRow;
+
+// The members of one reply.
+struct ScoreReply {
+  CString id;
+  CString sender;
+  CString task;  // "resultmark" or "callback"
+  int msgCode = 0;
+  CString msgStr;
+  CString category;
+  CString resultXml;
+  CString resultFs;
+  CString wavUrl;
+  CString xmlUrl;
+};
+
+// False when the text is not a JSON object. Number members of the content read as "%d" text.
+bool ParseScoreReply(const CString& text, ScoreReply& out);
+
+// Message-code sets.
+bool IsResultCode(int code);  // 0, 28673, 28676, 28678, 28707
+bool IsRejectCode(int code);  // 28673, 28676, 28678
+bool IsFailedCode(int code);  // 17, 28682, 28684, 28693, 100010114, INT_MIN
+
+// The score of one reply on the 0..5 scale.
+struct ScoreVerdict {
+  bool engineError = false;  // code outside the result codes
+  bool handled = false;      // an engine error or a "resultmark" result
+  bool rejected = false;     // the reject rule applied
+  double score = 0;          // two decimals
+  ScoreResultDetail detail;  // empty when rejected or not parsed
+};
+
+// The reject rule and the adjustment: threshold is the "pc_accept_reject_score" setting,
+// paperType the paper's set type (for the adjustment store).
+ScoreVerdict JudgeReply(const ScoreReply& reply, double rejectThreshold, const CString& paperType);
+
+// The item's points for a 0..5 score: full × score ÷ 5, eighth-point rounding when the user asks
+// for it, two decimals, never above the full score.
+double TaskPoint(double fullScore, double score);
+
+// The completion test: 0 when every task is scored, -1 when every task answered but some
+// failed, 1 while something is outstanding (or the window is not waiting yet).
+int CompletionParam(int scored, int failed, int total, bool waiting, int choiceDone, int choiceTotal);
+
+// What one window differs in.
+struct ScoreReplyPolicy {
+  const char* moduleName = "Examine";
+  // The simulated test writes "taskid: %s" (with a blank) in the engine-error memo.
+  bool blankAfterTaskId = false;
+  bool wrongbookFlag = false;
+  CString followUpId;  // empty: the row gets none
+  bool keepResultXmlWhenRejected = true;
+  // Runs before a score row is stored (the simulated test resets the paper once).
+  std::function<void(const TaskResource&)> beforeStore;
+  // Stores the row; the default writes the score table and queues the upload.
+  std::function<void(PracticeItemInfo& section, TaskResource& task, HistoryScoreRow& row)> store;
+};
+
+// The window's scoring state the handler reads and counts.
+struct ScoreReplyState {
+  std::vector<PracticeItemInfo*> sections;  // by position 1..n
+  CString pubNo;
+  CString homeworkId;
+  bool redo = false;
+  CString paperItemId;
+  CString paperItemType;
+  int voiceTotal = 0;
+  int scored = 0;
+  int failed = 0;
+  int choiceTotal = 0;
+  int choiceDone = 0;
+  bool waiting = false;
+  double rejectThreshold = 0;
+};
+
+struct ScoreReplyOutcome {
+  int result = 0;      // 0 taken, -1 refused
+  bool badText = false;  // the text did not parse: the window shows "评分失败"
+  int completion = 1;  // CompletionParam after the reply: 0 / -1 post 1218
+};
+
+ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& policy, ScoreReplyState& state);

@@ -1,0 +1,128 @@
+// Paper rows of the module pages kept current while papers download (1157, 1158) and after a
+// row's work was practised or synchronised (1140). Rows are found by name: the paper-row map of
+// the sort list, or the name of the work item the student last clicked.
+#include <memory>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/db/read_write_table.h"
+#include "client/db/resource_tables.h"
+#include "client/db/set_column_table.h"
+#include "client/db/word_struct_table.h"
+#include "client/mainframe/controller_factory.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/wnd_controller.h"
+#include "client/server/curl_ex.h"
+
+using namespace DuiLib;
+
+std::function<void(CWndController*, const CString&, int)> MainFrameFeeds::wrongbookPaperDownloaded;
+
+namespace {
+
+CControlUI* Child(CPaintManagerUI& pm, CControlUI* container, const char* name) {
+  return container != nullptr ? pm.FindSubControlByName(container, name) : nullptr;
+}
+
+}  // namespace
+
+LRESULT CMainFrameWnd::OnPaperRows(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  if (uMsg == 1157) return OnPaperDownloadProgress(uMsg, wParam, lParam, bHandled);
+  if (uMsg == 1158) return OnPaperDownloadFailed(uMsg, wParam, lParam, bHandled);
+  return OnResourceRow(uMsg, wParam, lParam, bHandled);
+}
+
+// 1157: wParam the paper's publish number, lParam the percent.
+LRESULT CMainFrameWnd::OnPaperDownloadProgress(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+  if (wParam == 0) return 0;
+  CString number;
+  number.Format("%d", static_cast<int>(wParam));
+  const CString rowName = CWndController::SortRowName(number);
+  CControlUI* row = rowName.IsEmpty() ? nullptr : m_pm.FindControl(rowName);
+  CControlUI* container = row != nullptr ? row->GetParent() : nullptr;
+  if (container == nullptr) return 1;
+  CControlUI* percent = Child(m_pm, container, "DownloadPercent");
+  if (percent != nullptr && percent->GetUserData() == "2") return 1;
+  if (percent != nullptr) {
+    CString picture;
+    picture.Format("Progress\\Icon_progress_%.2d.png", static_cast<int>(lParam));
+    percent->SetBkImage(picture);
+  }
+  row->SetMouseEnabled(false);
+  if (CControlUI* button = Child(m_pm, container, "DownloadBtn")) button->SetVisible(false);
+  if (CControlUI* status = Child(m_pm, container, "DownloadStatus")) status->SetText("下载中");
+  return 1;
+}
+
+// 1158: wParam the paper's publish number, lParam 0 when the download succeeded, 1 or 2 when it
+// failed.
+LRESULT CMainFrameWnd::OnPaperDownloadFailed(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
+  if (wParam == 0) return 0;
+  const HWND downloadWindow = DownloadState::downloadWindow.load();
+  if (downloadWindow != nullptr && ::IsWindow(downloadWindow)) ::PostMessage(downloadWindow, uMsg, 0, lParam);
+  CString number;
+  number.Format("%d", static_cast<int>(wParam));
+  const int result = static_cast<int>(lParam);
+  if (ControllerMakers::IsInstanceOf("CWrongbookWndController", m_pController)) {
+    const auto handOver = MainFrameFeeds::wrongbookPaperDownloaded;
+    if (handOver) handOver(m_pController, number, result);
+    return 1;
+  }
+  const CString rowName = CWndController::SortRowName(number);
+  CCommonUtil::RemoveDownloadingPaper(number);
+  if (result == 0) CResourceDetailTable::clearPaperNew(number);
+  CControlUI* row = rowName.IsEmpty() ? nullptr : m_pm.FindControl(rowName);
+  CControlUI* container = row != nullptr ? row->GetParent() : nullptr;
+  if (container == nullptr) return 1;
+  row->SetMouseEnabled(true);
+  CControlUI* status = Child(m_pm, container, "DownloadStatus");
+  CControlUI* percent = Child(m_pm, container, "DownloadPercent");
+  CControlUI* button = Child(m_pm, container, "DownloadBtn");
+  if (percent != nullptr && button != nullptr) {
+    if (result != 0) {
+      VEK_LOG(LOG_ERROR, "Paper download fail, PaperPubNo=%s", number.GetString());
+      FrameUtil::ShowWarning(m_hWnd, 0, "下载失败, 请重试", 2000, 0, 0);
+      button->SetVisible(true);
+    }
+    percent->SetVisible(false);
+    if (status != nullptr) status->SetText("");
+  }
+  return 1;
+}
+
+// 1140: wParam the row's key (a heap CString for type 127, else a heap character array),
+// lParam the resource type. The key is freed on every path.
+LRESULT CMainFrameWnd::OnResourceRow(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+  CString type;
+  type.Format("%d", static_cast<int>(lParam));
+  CString key;
+  if (type == "127") {
+    std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
+    if (text) key = *text;
+  } else {
+    std::unique_ptr<char[]> text(reinterpret_cast<char*>(wParam));
+    if (text) key = text.get();
+  }
+  if (ControllerMakers::IsInstanceOf("CHomeworkWndController", m_pController)) return 1;
+
+  ResourceDetailRow record;
+  if (CSetColumnTable::isWriteType(type)) {  // "10", "12" and the write columns
+    RWStructRow node;
+    CReadWriteTable::getStruct(key, node);
+    CResourceDetailTable::fillRowFromWriteStruct(node, &record);
+  } else if (type == "127") {
+    CResourceDetailTable::fillRowFromWordStruct(CWordStructTable::getById(atoi(key.GetString())), &record);
+  } else {
+    CResourceDetailTable::getRowByPubNo(key, &record, "", false, "");
+  }
+  if (record.Type == "9" || record.Type == "5" || (record.Type == "4" && !record.ParentID.IsEmpty())) {
+    CResourceDetailTable::fillUnitTotals(&record);
+  }
+  CControlUI* clicked = m_text.IsEmpty() ? nullptr : m_pm.FindControl(m_text);
+  CControlUI* container = clicked != nullptr ? clicked->GetParent() : nullptr;
+  if (container == nullptr) return 1;
+  auto copy = std::make_unique<ResourceDetailRow>(record);
+  CWndController::FillSortListItem(container, copy.get());
+  return 1;
+}

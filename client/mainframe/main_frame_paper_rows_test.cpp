@@ -1,0 +1,154 @@
+// Paper rows kept current by the main window: download progress (1157), download end (1158)
+// and the repaint of the clicked row (1140).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/core/common_util.h"
+#include "client/db/word_struct_table.h"
+#include "client/mainframe/controller_factory.h"
+#include "client/mainframe/testutil/main_frame_fixture.h"
+#include "client/mainframe/wnd_controller.h"
+
+using namespace DuiLib;
+using mainframetest::MainFrameFixture;
+
+namespace {
+
+class HomeworkLike : public CWndController {};
+class WrongbookLike : public CWndController {};
+
+// The main window with one paper row: the row container holds the work button (named by the
+// sort list's painting of resource 777), the progress picture, the download button and the
+// status text.
+class PaperRowsTest : public MainFrameFixture {
+ protected:
+  void SetUp() override {
+    MainFrameFixture::SetUp();
+    ControllerMakers::Register<HomeworkLike>("CHomeworkWndController",
+                                             [](const ControllerInputs&) { return new HomeworkLike; });
+    ControllerMakers::Register<WrongbookLike>("CWrongbookWndController",
+                                              [](const ControllerInputs&) { return new WrongbookLike; });
+    frame_ = OpenMain();
+    auto* root = static_cast<CContainerUI*>(frame_->PaintManager().GetRoot()->GetInterface("Container"));
+    ASSERT_NE(root, nullptr);
+    row_ = new CHorizontalLayoutUI;
+    for (const char* name : {"New", "ItemTag", "ItemBtn", "DownloadPercent", "DownloadBtn", "DownloadStatus"}) {
+      auto* child = name == std::string("DownloadBtn") ? new CButtonUI : new CControlUI;
+      child->SetName(name);
+      row_->Add(child);
+      if (name == std::string("New")) badge_ = child;
+    }
+    root->Add(row_);
+    ResourceDetailRow item;
+    item.ResID = "777";
+    item.Type = "1";
+    item.PaperPubNo = "777";
+    item.PaperName = "Paper 777";
+    CWndController::FillSortListItem(row_, &item);
+    button_ = CString(CWndController::SortRowName("777"));
+    ASSERT_FALSE(button_.IsEmpty());
+  }
+  void TearDown() override {
+    MainFrameFeeds::wrongbookPaperDownloaded = nullptr;
+    MainFrameFixture::TearDown();
+    ControllerMakers::Clear();
+  }
+  LRESULT Send(UINT msg, WPARAM w, LPARAM l) { return ::SendMessage(main_, msg, w, l); }
+  CControlUI* In(const char* name) { return frame_->PaintManager().FindSubControlByName(row_, name); }
+  CControlUI* Button() { return frame_->PaintManager().FindControl(button_); }
+
+  CMainFrameWnd* frame_ = nullptr;
+  CContainerUI* row_ = nullptr;
+  CControlUI* badge_ = nullptr;
+  CString button_;
+};
+
+TEST_F(PaperRowsTest, ProgressShowsThePictureAndLocksTheRow) {
+  ASSERT_NE(Button(), nullptr);
+  EXPECT_EQ(Send(1157, 0, 5), 0);
+  EXPECT_EQ(Send(1157, 777, 7), 1);
+  EXPECT_EQ(std::string(In("DownloadPercent")->GetBkImage()), "Progress\\Icon_progress_07.png");
+  EXPECT_EQ(std::string(In("DownloadStatus")->GetText()), "下载中");
+  EXPECT_FALSE(In("DownloadBtn")->IsVisible());
+  EXPECT_FALSE(Button()->IsMouseEnabled());
+  // A paper without a row changes nothing.
+  EXPECT_EQ(Send(1157, 778, 50), 1);
+  EXPECT_EQ(std::string(In("DownloadPercent")->GetBkImage()), "Progress\\Icon_progress_07.png");
+}
+
+TEST_F(PaperRowsTest, RowMarkedWithoutProgressStaysUnchanged) {
+  In("DownloadPercent")->SetUserData("2");
+  EXPECT_EQ(Send(1157, 777, 40), 1);
+  EXPECT_EQ(std::string(In("DownloadPercent")->GetBkImage()), "");
+  EXPECT_EQ(std::string(In("DownloadStatus")->GetText()), "");
+  EXPECT_TRUE(In("DownloadBtn")->IsVisible());
+  EXPECT_TRUE(Button()->IsMouseEnabled());
+}
+
+TEST_F(PaperRowsTest, DownloadEndRestoresTheRow) {
+  struct Case {
+    int result;
+    bool warned, buttonShown;
+  } cases[] = {{0, false, false}, {2, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    frames_.calls.clear();
+    Send(1157, 777, 30);
+    EXPECT_EQ(Send(1158, 777, c.result), 1);
+    EXPECT_TRUE(Button()->IsMouseEnabled());
+    EXPECT_FALSE(In("DownloadPercent")->IsVisible());
+    EXPECT_EQ(std::string(In("DownloadStatus")->GetText()), "");
+    EXPECT_EQ(In("DownloadBtn")->IsVisible(), c.buttonShown);
+    const bool warned = !frames_.calls.empty() && frames_.calls[0] == "ShowWarning 下载失败, 请重试 2000";
+    EXPECT_EQ(warned, c.warned);
+    EXPECT_FALSE(CCommonUtil::IsPaperDownloading("777"));
+  }
+  EXPECT_EQ(Send(1158, 0, 0), 0);
+}
+
+TEST_F(PaperRowsTest, WrongbookPageTakesTheDownloadEndAlone) {
+  std::vector<std::string> handed;
+  MainFrameFeeds::wrongbookPaperDownloaded = [&](CWndController*, const CString& paper, int result) {
+    handed.push_back(std::string(paper) + "|" + std::to_string(result));
+  };
+  frame_->SetController(new WrongbookLike);
+  Send(1157, 777, 30);
+  EXPECT_EQ(Send(1158, 777, 2), 1);
+  EXPECT_EQ(handed, std::vector<std::string>{"777|2"});
+  EXPECT_TRUE(frames_.calls.empty());
+  EXPECT_FALSE(Button()->IsMouseEnabled());
+  EXPECT_EQ(std::string(In("DownloadStatus")->GetText()), "下载中");
+  frame_->SetController(nullptr);
+}
+
+TEST_F(PaperRowsTest, RowRefreshRepaintsTheClickedRowFromItsRecord) {
+  WordStructRow word;
+  word.ID = 15;
+  word.Name = "Word set 15";
+  word.Column = "c1";
+  word.New = 1;
+  ASSERT_EQ(CWordStructTable::insertRow(word), 1);
+  frame_->RememberClickedItem(button_);
+  ASSERT_FALSE(badge_->IsVisible());  // the first painting's record was not new
+  EXPECT_EQ(Send(1140, reinterpret_cast<WPARAM>(new CString("15")), 127), 1);
+  EXPECT_TRUE(badge_->IsVisible());
+
+  // On the homework page the key is only freed (the sanitizer checks the character array).
+  frame_->SetController(new HomeworkLike);
+  badge_->SetVisible(false);
+  char* key = new char[4];
+  std::strcpy(key, "777");
+  EXPECT_EQ(Send(1140, reinterpret_cast<WPARAM>(key), 1), 1);
+  EXPECT_FALSE(badge_->IsVisible());
+  frame_->SetController(nullptr);
+
+  // A clicked item that is gone finds no row.
+  frame_->RememberClickedItem("Gone_WorkItem_1");
+  EXPECT_EQ(Send(1140, reinterpret_cast<WPARAM>(new CString("15")), 127), 1);
+  EXPECT_FALSE(badge_->IsVisible());
+}
+
+}  // namespace
