@@ -43,6 +43,8 @@ struct staged_home {
     fs::copy_file(RESMANAGE_PATH, root / "bin" / "libresmanage.so");
     fs::copy_file(SMALLRES_PATH, root / "bin" / "libsmallres.so");
     fs::copy_file(ACOUSTICRES_PATH, root / "bin" / "libacousticres.so");
+    // The decoder dictionary's loader, which the staged unit names.
+    fs::copy_file(TRVDFAKE_PATH, root / "bin" / "libtrvdfake.so");
     lib = ::dlopen((root / "bin" / "libresmanage.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) return;
     if (auto get_mod = reinterpret_cast<scom::shdll_get_mod_fn>(::dlsym(lib, "shdll_get_mod")))

@@ -115,20 +115,9 @@ struct engine_home {
 
   void add(const char* library) { fs::copy_file(library, root / "bin" / fs::path(library).filename()); }
 
-  // The decoder's dictionary until the engine has its own: the stand-in loader, bound by the
-  // resource unit, makes the fake dictionary (type 9022) of the entry "trvd_dict", which names the
-  // acoustic model's Trellis dictionary as its file.
-  void stage_trvd_dict() {
-    add(FAKE_TRVD_LOADER_PATH);
-    const fs::path unit = root / "cfg" / "pexares.cfu";
-    std::string text = testutil::ReadText(unit);
-    const std::string loaders = "res_dll_name = smallres,acousticres";
-    const std::size_t at = text.find(loaders);
-    ASSERT_NE(at, std::string::npos);
-    text.insert(at + loaders.size(), ",trvdfake");
-    text += "\n[resource\\en\\trvd_dict]\nfile = trellis_dict.txt\nname = trvd_dict\nmode = 5\nres_type = 9022\n";
-    testutil::WriteText(unit.string(), text);
-  }
+  // The decoder's dictionary until the engine has its own: the stand-in loader the shipped unit
+  // names ("trvdfake"), which makes the entry "trvd_dict" of package "en".
+  void stage_trvd_dict() { add(FAKE_TRVD_LOADER_PATH); }
 
   // Rewrites the level of the engine log's settings ("[logger]" of cfg/pexa.cfu).
   void set_log_level(const std::string& level) {
