@@ -7,7 +7,8 @@
 #   scripts/screens.sh [kit|browser|web|client|<scene>] ...   (default: kit browser)
 #   (other scenes of vek_scenes: the message frames, "loading", "warning", "confirm", ...; the
 #   start-up window "startup", the main window "main", the login pages "login", ..., and the
-#   dialogs "resume", "disclaimer", "district", "me-info", "loading-score")
+#   dialogs "resume", "disclaimer", "district", "me-info", "loading-score", "settings",
+#   "engine-config", "upload-log", "update")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # windows paint and pages load before the shot (default 3; a scene is shot 1 s after it reports

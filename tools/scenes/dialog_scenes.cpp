@@ -4,7 +4,10 @@
 #include "client/account/dialogs/loading_score_wnd.h"
 #include "client/account/disclaimer_frame.h"
 #include "client/account/district_select_frame.h"
+#include "client/account/dialogs/settings_frames.h"
+#include "client/account/dialogs/upload_log_frame.h"
 #include "client/account/me_info_frame.h"
+#include "client/mainframe/update_prompt.h"
 #include "platform/dui/dui.h"
 #include "tools/scenes/scene_frame.h"
 
@@ -33,7 +36,8 @@ class ParentFrame : public SceneFrame {
 }  // namespace
 
 const std::vector<std::string>& DialogSceneNames() {
-  static const std::vector<std::string> names = {"resume", "disclaimer", "district", "me-info", "loading-score"};
+  static const std::vector<std::string> names = {"resume",   "disclaimer",    "district",   "me-info", "loading-score",
+                                                 "settings", "engine-config", "upload-log", "update"};
   return names;
 }
 
@@ -58,6 +62,14 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     frame = new CDistrictSelectFrame("440000", "440300");
   } else if (scene == "me-info") {
     frame = new CMeInfoFrame;
+  } else if (scene == "settings") {
+    frame = new CSettingFrameWnd;
+  } else if (scene == "engine-config") {
+    frame = new CEngineConfigFrame;
+  } else if (scene == "upload-log") {
+    frame = new CUploadLogFrameWnd;
+  } else if (scene == "update") {
+    frame = new CWndUpdateFrame;
   } else {
     frame = new CLoadingScoreWnd("set1", "", owner, false);
   }
