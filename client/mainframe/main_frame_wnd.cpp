@@ -55,6 +55,9 @@ CMainFrameWnd::~CMainFrameWnd() {
   StopUploading();
   m_scoreWorker.Stop();
   m_fileWorker.Stop();
+  // A loop still queued when its worker stopped never ran to mark its end: neither runs now.
+  VekGlobal::recUploadLoopEnded.store(true);
+  VekGlobal::dataUploadLoopEnded.store(true);
   m_homepageHandler.reset();
   m_studyInfoHandler.reset();
   m_mainHandler.reset();
