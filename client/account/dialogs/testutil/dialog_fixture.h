@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/account/frame/frame_skeleton.h"
+#include "client/app/testutil/app_test_support.h"
 #include "client/core/frame_util.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
@@ -20,6 +21,14 @@
 #include "platform/win/file.h"
 #include "platform/win/testutil/fn_window.h"
 #include "platform/win/window.h"
+
+// Published windows, mutexes and the user's folders stay private to this test program: closing
+// the engine host's window by its title (turning to the local engine) must never reach a window
+// of another test program running beside this one, which would not answer.
+inline const bool kDialogTestsIsolated = [] {
+  ::testing::AddGlobalTestEnvironment(new apptest::IsolatedUserFolders);
+  return true;
+}();
 
 namespace dialogtest {
 
