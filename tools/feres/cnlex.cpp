@@ -437,7 +437,8 @@ bool cn_lexicon_sources(const std::filesystem::path& words_path, const std::file
     words.push_back(std::move(w));
   }
   for (auto& [gbk, syllables] : fixed) {
-    auto it = std::find_if(words.begin(), words.end(), [&](const cn_word_entry& w) { return w.gbk == gbk; });
+    const std::string& key = gbk;  // lambdas may not capture structured bindings (clang 14)
+    auto it = std::find_if(words.begin(), words.end(), [&key](const cn_word_entry& w) { return w.gbk == key; });
     if (it == words.end()) {
       cn_word_entry w;
       w.gbk = gbk;

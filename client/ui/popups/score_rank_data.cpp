@@ -56,7 +56,9 @@ bool ParseRankReply(const std::string& body, const std::string& currentAccount, 
     e.name = TextOf(cJSON_GetObjectItemCaseSensitive(student, "name"));
     e.portrait = TextOf(cJSON_GetObjectItemCaseSensitive(student, "portrait_cache"));
     e.score = NumberOf(cJSON_GetObjectItemCaseSensitive(student, "score"));
-    e.rank = static_cast<int>(NumberOf(cJSON_GetObjectItemCaseSensitive(student, "rank")));
+    // A rank outside the int range (or not a number) counts as none.
+    const double rank = NumberOf(cJSON_GetObjectItemCaseSensitive(student, "rank"));
+    e.rank = rank >= 0.0 && rank <= 1e9 ? static_cast<int>(rank) : 0;
     e.userId = TextOf(cJSON_GetObjectItemCaseSensitive(student, "user_id"));
     e.accountId = TextOf(cJSON_GetObjectItemCaseSensitive(student, "account_id"));
     // The score is given on the hundred scale: it is the score rate.
