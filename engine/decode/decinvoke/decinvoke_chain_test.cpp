@@ -8,6 +8,7 @@
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/decode/decinvoke/decoder_invoking.h"
+#include "engine/decode/decinvoke/testutil/decinvoke_chain.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_units.h"
 #include "engine/speech/featbuf/feature_buffers.h"
 #include "engine/speech/frontend/testutil/run_mfcc.h"
@@ -18,28 +19,7 @@
 
 namespace {
 
-struct decinvoke_chain {
-  decinvoke_chain() {
-    fake_decinvoke::install();
-    EXPECT_EQ(cfgunit_ini::parse_text(&shipped, decinvoke_test::shipped_unit_text(), 0, "decinvoke", "decinvoke.cfu"), 0);
-    textproc_test::unit_at(&s.w.category, "module\\decinvoke")->copy_to("", shipped.find_child("decinvoke"));
-    cfgunit_ini* flow = textproc_test::unit_at(s.w.common, "flow_msg");
-    flow->put_item("ac_ftr_name", "NODE_WORKED_MFCC", 0);
-    flow->put_item("rec_paper_name", "rec_paper", 0);
-    flow->put_item("is_output_str", "true", 0);
-  }
-  int open() {
-    s.chain.open();
-    s.chain.set_config(&s.w.category);
-    const pcd_set flow{{"textproc", "speechproc", "decinvoke", "empty", "outputctl"}, "cat\\module"};
-    const int rc = s.chain.load_modules(&flow);
-    s.chain.set_data(s.w.data);
-    return rc;
-  }
-  speech_test::sentence_chain s;
-  cfgunit_ini_root shipped;
-  module_test::in_process_step_module<decinvoke::decinvoke_mngr> decinvoke_library{"decinvoke"};
-};
+using decinvoke_test::decinvoke_chain;
 
 TEST(DecinvokeChain, TheSentenceChainHangsTheRecognitionPaper) {
   speech_test::staged_vad vad;
