@@ -186,7 +186,7 @@ TEST_F(NoticeOpenersTest, SmallFramesFollowTheirRows) {
   HWND main = PlainWindow("main", 10, 20, 800, 600);
   VekGlobal::mainWindow = main;
   for (const char* c : {"CScoreTipFrameWnd", "CEngineConfigFrame", "CPrivacyWnd", "CTipsFrame", "CAnnouncementFrame",
-                        "CComplainFrameWnd"})
+                        "CComplainFrameWnd", "CScoreResultFrame"})
     Shell(c);
   codes_["CScoreTipFrameWnd"] = {0};
   codes_["CEngineConfigFrame"] = {4};
@@ -217,6 +217,16 @@ TEST_F(NoticeOpenersTest, SmallFramesFollowTheirRows) {
   EXPECT_EQ(opened_[0].rect.top, 200);
   EXPECT_TRUE(opened_[0].visible);
   ::DestroyWindow(tips);
+
+  // The praise pop-up gets the rectangle and the good flag where its maker reads them.
+  for (const bool good : {true, false}) {
+    opened_.clear();
+    codes_["CScoreResultFrame"] = {0};
+    FrameUtil::ShowScoreResult(main, 1, 2, 3, 4, good);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].args.Get<int>(4), 4);
+    EXPECT_EQ(opened_[0].args.Get<int>(5), good ? 1 : 0);
+  }
   ::DestroyWindow(main);
 }
 

@@ -59,7 +59,7 @@ const std::map<std::string, Row>& Rows() {
       {"ShowScoreResult", {"CScoreResultFrame", Title::Short, "", Owner::Given, kOverlapped, 0, 0, 0, kAsCreated,
                            Run::Modal, [](const Call& c) {
                              return FrameArgs::Of(c.owner, c.Number(0), c.Number(1), c.Number(2), c.Number(3),
-                                                  c.object);
+                                                  c.Number(4));
                            }}},
       {"ShowUploadLog", {"CUploadLogFrameWnd", Title::Short, "", Owner::Given, kOverlapped, 0, 0, 0, kCentre,
                          Run::Modal, None}},

@@ -220,8 +220,9 @@ class FrameUtil {
   static int ShowAnnouncement(bool flag, const std::string& text1, const std::string& text2, HWND owner);
   static void ShowScoreTip(HWND owner);
   static void ShowScoreRank(HWND owner, const std::string& text1, const std::string& text2);
-  static DuiLib::CWindowWnd* ShowScoreResult(HWND owner, int a, int b, int c, int d,
-                                             const std::shared_ptr<void>& record);
+  // The praise pop-up beside the owner's rectangle (left, top, right, bottom): the "good" or the
+  // "bad" face by the flag.
+  static DuiLib::CWindowWnd* ShowScoreResult(HWND owner, int left, int top, int right, int bottom, bool good);
   static int ShowUploadLog(HWND owner);
   static int ShowAppConfig();
   static int ShowTransGuide(HWND owner);

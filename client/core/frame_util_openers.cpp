@@ -95,9 +95,8 @@ void FrameUtil::ShowScoreTip(HWND owner) { Open("ShowScoreTip", owner); }
 void FrameUtil::ShowScoreRank(HWND owner, const std::string& text1, const std::string& text2) {
   Open("ShowScoreRank", owner, {text1, text2});
 }
-DuiLib::CWindowWnd* FrameUtil::ShowScoreResult(HWND owner, int a, int b, int c, int d,
-                                               const std::shared_ptr<void>& record) {
-  return Open("ShowScoreResult", owner, {}, {a, b, c, d}, record).frame;
+DuiLib::CWindowWnd* FrameUtil::ShowScoreResult(HWND owner, int left, int top, int right, int bottom, bool good) {
+  return Open("ShowScoreResult", owner, {}, {left, top, right, bottom, good ? 1 : 0}).frame;
 }
 int FrameUtil::ShowUploadLog(HWND owner) { return Open("ShowUploadLog", owner).result; }
 int FrameUtil::ShowAppConfig() { return Open("ShowAppConfig", nullptr).result; }
