@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -16,11 +17,17 @@ namespace apptest {
 
 // The runtime folder (published windows, mutexes), the user's data folder and the machine store
 // of the test program: private scratch folders, so that no window, mutex or registry value of
-// another program of this user is seen or touched.
+// another program of this user is seen or touched. Several test files of one program register
+// it: the first instance of a process makes the folders. A death test's child (a new process
+// that ends without tearing down) makes its own inside the parent's, which the parent removes.
 class IsolatedUserFolders : public ::testing::Environment {
  public:
   void SetUp() override {
-    root_.emplace("/tmp/vek-apptest-XXXXXX");
+    if (MadeInThisProcess()) return;
+    MadeInThisProcess() = true;
+    const char* parent = std::getenv("VEK_APPTEST_ROOT");
+    root_.emplace(parent != nullptr ? std::string(parent) + "/child-XXXXXX" : std::string("/tmp/vek-apptest-XXXXXX"));
+    marker_.emplace("VEK_APPTEST_ROOT", root_->path());
     for (const char* sub : {"/runtime", "/data", "/hklm"}) ::mkdir((root_->path() + sub).c_str(), 0700);
     runtime_.emplace("XDG_RUNTIME_DIR", root_->path() + "/runtime");
     data_.emplace("XDG_DATA_HOME", root_->path() + "/data");
@@ -30,12 +37,18 @@ class IsolatedUserFolders : public ::testing::Environment {
     hklm_.reset();
     data_.reset();
     runtime_.reset();
+    marker_.reset();
+    if (root_) MadeInThisProcess() = false;
     root_.reset();
   }
 
  private:
+  static bool& MadeInThisProcess() {
+    static bool made = false;
+    return made;
+  }
   std::optional<testutil::ScratchDir> root_;
-  std::optional<testutil::ScopedEnv> runtime_, data_, hklm_;
+  std::optional<testutil::ScopedEnv> marker_, runtime_, data_, hklm_;
 };
 
 // A skin folder as the resource path for one test; the path set before comes back at its end,
