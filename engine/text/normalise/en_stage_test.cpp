@@ -137,7 +137,7 @@ TEST_F(english_fixture, WeakFormsOfFunctionWords) {
   EXPECT_EQ(sentence({"I", "saw", "the", "cat"}), (r{{"((ay)1)", "((s ao)1)", "((dh ax)0)", "((k ae t)1)"}}));
   EXPECT_EQ(sentence({"I", "saw", "an", "apple"}), (r{{"((ay)1)", "((s ao)1)", "((ax n)1)", "((ae p ax l)1)"}}));
   EXPECT_EQ(sentence({"the", "apple"}), (r{{"((dh ax)0)", "((ae p ax l)1)"}}));  // the first word keeps its form
-  EXPECT_EQ(sentence({"blorf"}), r{});  // nothing known: no range
+  EXPECT_EQ(sentence({"blorf"}), (r{{"((b l ah r f)0)"}}));  // unknown: letter-to-sound, one syllable
   EXPECT_EQ(sentence({"BBC"}), (r{{"((b iy b iy s iy)1)"}}));  // an acronym is spelt
 }
 
