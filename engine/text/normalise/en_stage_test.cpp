@@ -356,3 +356,33 @@ TEST_F(staged_english, NumbersAndAcronymsAreReadAsWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(staged_english, UnknownWordsAreReadByLetterToSoundWithTheirStress) {
+  // Absent from the lexicon: phones from the letter trees, not spelt, the first syllable primary.
+  auto r = read("blorfen.");
+  ASSERT_EQ(r.size(), 1u);
+  ASSERT_EQ(r[0].size(), 1u);
+  EXPECT_EQ(r[0][0], "((b l ao r f ax n)1)");
+  en_instance* s = instance();
+  utterance* u = &s->utt;
+  const std::string t = "blorfen";
+  ASSERT_EQ(en_scan_sentence(handle->env, &factory()->sentence, u, t.data(), static_cast<int>(t.size())), 1);
+  EXPECT_EQ(u->words[0].letters_flag, 0);
+  ASSERT_EQ(u->words[0].syllables, 2);
+  EXPECT_EQ(u->syllables[u->words[0].first_syllable].stress, stress_primary);
+  EXPECT_EQ(u->syllables[u->words[0].first_syllable + 1].stress, stress_none);
+  fe_call(handle->env, s, 0);
+  // Numbers, a stem with its suffix, and a long run cut into pieces.
+  using r_t = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(read("$3.50."), (r_t{{"((th r iy)1)", "((p oy n t)1)", "((f ay v)1)", "((z ih r ow)1)", "((d aa l er z)1)"}}));
+  EXPECT_EQ(read("1900."), (r_t{{"((n ay n t iy n)1)", "((hh ah n d r ax d)1)"}}));
+  EXPECT_EQ(read("the 21st."), (r_t{{"((dh ax)0)", "((t w eh n t iy)1)", "((f er s t)1)"}}));
+  EXPECT_EQ(read("cats jumped."), (r_t{{"((k ae t s)1)", "((jh ah m p t)1)"}}));
+  r = read("thequickbrownfoxjumpsoverthe.");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_GE(r[0].size(), 2u);
+}
+
+}  // namespace
