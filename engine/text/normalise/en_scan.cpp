@@ -648,12 +648,15 @@ bool scan_run(tfe_env* env, en_sentence_stage* stage, utterance* u, const char* 
       en_candidate c[en_max_candidates];
       int n = en_lex_candidates(env, &stage->lex, text + pos + j, avail - pos - j, c);
       if (env->status == 0) return true;
-      if (n == 0) {
+      // Candidates reaching past the run (a prefix's hyphen seen from inside it) do not count.
+      int fitting = 0;
+      for (int k = 0; k < n; ++k) fitting += c[k].end > 0 && j + c[k].end <= target;
+      if (fitting == 0) {
         // No lexicon word starts here: letter-to-sound up to the word's end.
         const int extent = en_word_extent(text + pos + j, avail - pos - j);
         c[0] = en_candidate{};
         c[0].cost = 255;
-        c[0].end = static_cast<std::uint8_t>(extent > 0 ? extent : 1);
+        c[0].end = static_cast<std::uint8_t>(extent < 1 ? 1 : extent > target - j ? target - j : extent);
         c[0].stem_length = c[0].end;
         n = 1;
       }
