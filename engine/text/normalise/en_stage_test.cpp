@@ -386,3 +386,61 @@ TEST_F(staged_english, UnknownWordsAreReadByLetterToSoundWithTheirStress) {
 }
 
 }  // namespace
+
+namespace {
+
+// The staged file through tfe_create with the real unit emitters and the caller's unit callback.
+struct staged_units : ::testing::Test {
+  struct unit {
+    std::uint16_t type;
+    std::string text;
+    std::string pronunciation;
+  };
+  static inline std::vector<unit>* sent = nullptr;
+  std::vector<unit> units;
+  fe_test::memory_file file;
+  fe_test::work_area work{3659760};
+  tfe_instance* handle = nullptr;
+  std::string text;
+
+  static int on_unit(void*, std::uint16_t type, const char* t, int length, const char* p, int p_length) {
+    sent->push_back({type, t != nullptr ? std::string(t, static_cast<std::size_t>(length)) : "",
+                     p != nullptr ? std::string(p, static_cast<std::size_t>(p_length)) : ""});
+    return 0;
+  }
+  void SetUp() override {
+    sent = &units;
+    std::ifstream f(std::string(VEK_ENGINE_HOME) + "/data/tts/kvOdrin_CE+PE_Front.16K.irf", std::ios::binary);
+    ASSERT_TRUE(f);
+    file.bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    resource_desc d = file.desc();
+    ASSERT_EQ(tfe_create(&handle, work.data(), work.size, &work, &d, 1), tfe_ok);
+    ASSERT_EQ(tfe_set_param(handle, 256, 2), tfe_ok);
+    ASSERT_EQ(tfe_set_param(handle, 1026, 1), tfe_ok);
+    ASSERT_EQ(tfe_set_param(handle, 1027, reinterpret_cast<fe_word>(&on_unit)), tfe_ok);
+  }
+  void TearDown() override {
+    if (handle != nullptr) tfe_destroy(handle);
+  }
+  // The code-3 units of a text: "text=pronunciation".
+  std::vector<std::string> words(const std::string& t) {
+    units.clear();
+    text = t;
+    EXPECT_EQ(tfe_process_text(handle, text.data(), static_cast<int>(text.size())), tfe_ok);
+    std::vector<std::string> out;
+    for (const auto& u : units)
+      if (u.type == 3) out.push_back(u.text + "=" + u.pronunciation);
+    return out;
+  }
+};
+
+TEST_F(staged_units, EnglishWordsReachTheUnitCallback) {
+  using w = std::vector<std::string>;
+  EXPECT_EQ(words("blorfen."), (w{"blorfen=((b l ao r f ax n)1)"}));
+  EXPECT_EQ(words("BBC."), (w{"BBC=((b iy b iy s iy)1)"}));
+  const w cats = words("The cat's toys.");
+  ASSERT_EQ(cats.size(), 3u);
+  EXPECT_EQ(cats[1], "cat's=((k ae t s)1)");
+}
+
+}  // namespace
