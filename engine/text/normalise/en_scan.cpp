@@ -12,6 +12,21 @@
 namespace {
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// A byte that belongs to the word: a letter, or an apostrophe between letters (don't, we're) other
+// than a closing 's, which the scanner takes as the possessive.
+bool in_word(const char* text, int at, int avail) {
+  if (at >= avail) return false;
+  if (is_letter(text[at])) return true;
+  if (text[at] != '\'' || at == 0 || !is_letter(text[at - 1]) || at + 1 >= avail || !is_letter(text[at + 1])) return false;
+  const bool closing_s = (text[at + 1] == 's' || text[at + 1] == 'S') && !(at + 2 < avail && is_letter(text[at + 2]));
+  return !closing_s;
+}
+// The bytes of the word from at on (letters and apostrophes inside it).
+int word_run(const char* text, int at, int avail) {
+  int run = at;
+  while (in_word(text, run, avail)) ++run;
+  return run - at;
+}
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 bool is_vowel_letter(char c) {
   c = lower(c);
@@ -359,22 +374,18 @@ int en_suffix_phones(int row, std::uint8_t* stem, int stem_count, std::uint8_t* 
 // Lexicon candidates.
 
 int en_word_extent(const char* text, int avail) {
-  int run = 0;
-  while (run < avail && is_letter(text[run])) ++run;
-  if (run == 0) return 0;
+  if (avail <= 0 || !is_letter(text[0])) return 0;
+  int run = word_run(text, 0, avail);
   int length = 0;
   bool hyphen = false;
-  if (en_prefix_find(text, avail, &length, &hyphen) != 0 && hyphen && length == run + 1) {
-    run = length;
-    while (run < avail && is_letter(text[run])) ++run;
-  }
+  if (en_prefix_find(text, avail, &length, &hyphen) != 0 && hyphen && length == run + 1) run = length + word_run(text, length, avail);
   return run < en_max_word ? run : en_max_word;
 }
 
 int en_lex_candidates(tfe_env* env, lexicon* lex, const char* text, int avail, en_candidate* out) {
   if (env->status == 0 || text == nullptr || avail <= 0 || !is_letter(text[0])) return 0;
   const int w = en_word_extent(text, avail);
-  auto letter_at = [&](int at) { return at < avail && is_letter(text[at]); };
+  auto letter_at = [&](int at) { return in_word(text, at, avail); };
   int n = 0;
   for (int pass = 0; pass < 2 && env->status != 0; ++pass) {
     int prefix = 0;
@@ -692,16 +703,13 @@ bool scan_run(tfe_env* env, en_sentence_stage* stage, utterance* u, const char* 
   return true;
 }
 
-// The length of the run of letters at text, carried over a hyphen after a known prefix.
+// The length of the word at text (letters and apostrophes inside it), carried over a hyphen after
+// a known prefix.
 int letter_run(const char* text, int avail) {
-  int run = 0;
-  while (run < avail && is_letter(text[run])) ++run;
+  int run = word_run(text, 0, avail);
   int length = 0;
   bool hyphen = false;
-  if (en_prefix_find(text, avail, &length, &hyphen) != 0 && hyphen && length == run + 1) {
-    run = length;
-    while (run < avail && is_letter(text[run])) ++run;
-  }
+  if (en_prefix_find(text, avail, &length, &hyphen) != 0 && hyphen && length == run + 1) run = length + word_run(text, length, avail);
   return run;
 }
 

@@ -91,8 +91,9 @@ struct en_candidate {
   std::uint8_t end;  // bytes covered from the word's start
 };
 
-// The extent of the word at text: its letters (at most 24), or a known prefix, a hyphen and the
-// letters after it; 0 when text does not begin with a letter.
+// The extent of the word at text (at most 24 bytes): its letters with the apostrophes between
+// them (don't; a closing 's is the scanner's possessive), carried over a hyphen after a known
+// prefix; 0 when text does not begin with a letter.
 int en_word_extent(const char* text, int avail);
 // The lexicon candidates of the word at text (avail bytes readable); answers their number.
 int en_lex_candidates(tfe_env* env, lexicon* lex, const char* text, int avail, en_candidate* out);

@@ -213,7 +213,8 @@ struct en_scan_fixture : ::testing::Test {
         word("run", {"r", "ah", "n"}, "y", 13, 150),      word("happy", {"hh", "ae", "p", "iy"}, "ya", 2, 180),
         word("make", {"m", "ey", "k"}, "y", 5, 160),      word("a", {"ax"}, "a", 46, 250),
         word("dog", {"d", "ao", "g"}, "y", 1, 190),       word("house", {"hh", "aw", "s"}, "y", 1, 200),
-        word("act", {"ae", "k", "t"}, "y", 13, 170)};
+        word("act", {"ae", "k", "t"}, "y", 13, 170),
+        word("do", {"d", "uw"}, "y", 5, 220),             word("we", {"w", "iy"}, "y", 29, 230)};
     std::vector<std::uint8_t> lexicon;
     std::string error;
     ASSERT_TRUE(feres::lexicon_main_bytes(words, lexicon, error)) << error;
@@ -321,6 +322,11 @@ TEST_F(en_scan_fixture, WordsPossessivesMarksAndPunctuation) {
   EXPECT_EQ(word_phones(2), "ae k t s");
   EXPECT_EQ(u->syllables[u->words[1].first_syllable].stress, stress_secondary);  // the prefix
   EXPECT_EQ(u->syllables[u->words[1].first_syllable + 1].stress, stress_primary);
+  ASSERT_EQ(scan("don't we're"), 2);  // apostrophes inside a word: stem and suffix
+  EXPECT_EQ(word_text(0), "don't");
+  EXPECT_EQ(word_phones(0), "d uw n t");
+  EXPECT_EQ(word_text(1), "we're");
+  EXPECT_EQ(word_phones(1), "w iy er");
   ASSERT_EQ(scan("blorf"), 1);  // unknown: letter-to-sound, a noun, not spelt
   EXPECT_EQ(word_phones(0), "b l ah r f");
   EXPECT_EQ(u->words[0].letters_flag, 0);
