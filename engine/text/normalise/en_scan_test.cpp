@@ -367,6 +367,19 @@ TEST_F(en_scan_fixture, LettersAndLongRuns) {
   EXPECT_LT(spelt, 40);
   EXPECT_LE(u->phone_count + 2, utt_max_phones);
   EXPECT_LE(u->syllable_count + 2, utt_max_syllables);
+  // Filling the record: lexicon words are refused once it is full, a text that is no lexicon word
+  // is not refused (nothing to add), and an analysed word is refused too.
+  int guard = 0;
+  while (en_add_lexicon_word(u.get(), env(), &stage()->lex, "house", 5) && ++guard < 400) {
+  }
+  EXPECT_LT(guard, 400);
+  EXPECT_LE(u->phone_count + 2, utt_max_phones);
+  const int words = u->word_count;
+  EXPECT_TRUE(en_add_lexicon_word(u.get(), env(), &stage()->lex, "zzz", 3));
+  en_candidate c{};
+  c.end = 5;
+  EXPECT_FALSE(en_add_analysed_word(c, "blorf", u.get(), env(), stage()));
+  EXPECT_EQ(u->word_count, words);
   EXPECT_NE(env()->status, 0);
 }
 
