@@ -121,6 +121,7 @@ int en_add_letters(utterance* u, const char* text, int length) {
   w.text = text;
   w.letters = static_cast<std::uint8_t>(length > 255 ? 255 : length);
   w.kind = 4;  // a word the unit emitters read; the letters flag marks it spelt
+  w.tag = 3;   // the ambiguity class of a proper noun
   w.letters_flag = 1;
   w.first_syllable = static_cast<std::uint16_t>(u->syllable_count);
   w.first_phone = static_cast<std::uint16_t>(u->phone_count);

@@ -137,7 +137,7 @@ TEST_F(english_fixture, WeakFormsOfFunctionWords) {
   EXPECT_EQ(sentence({"I", "saw", "the", "cat"}), (r{{"((ay)1)", "((s ao)1)", "((dh ax)0)", "((k ae t)1)"}}));
   EXPECT_EQ(sentence({"I", "saw", "an", "apple"}), (r{{"((ay)1)", "((s ao)1)", "((ax n)1)", "((ae p ax l)1)"}}));
   EXPECT_EQ(sentence({"the", "apple"}), (r{{"((dh ax)0)", "((ae p ax l)1)"}}));  // the first word keeps its form
-  EXPECT_EQ(sentence({"blorf"}), r{});  // nothing known: no range
+  EXPECT_EQ(sentence({"blorf"}), (r{{"((b l ah r f)0)"}}));  // unknown: letter-to-sound, one syllable
   EXPECT_EQ(sentence({"BBC"}), (r{{"((b iy b iy s iy)1)"}}));  // an acronym is spelt
 }
 
@@ -353,6 +353,94 @@ TEST_F(staged_english, NumbersAndAcronymsAreReadAsWords) {
                                         "((w ax z)1)", "((f ay v)1)"}));
   r = all(read("the 21st."));
   EXPECT_EQ(r.size(), 3u) << ::testing::PrintToString(r);  // the twenty first
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(staged_english, UnknownWordsAreReadByLetterToSoundWithTheirStress) {
+  // Absent from the lexicon: phones from the letter trees, not spelt, the first syllable primary.
+  auto r = read("blorfen.");
+  ASSERT_EQ(r.size(), 1u);
+  ASSERT_EQ(r[0].size(), 1u);
+  EXPECT_EQ(r[0][0], "((b l ao r f ax n)1)");
+  en_instance* s = instance();
+  utterance* u = &s->utt;
+  const std::string t = "blorfen";
+  ASSERT_EQ(en_scan_sentence(handle->env, &factory()->sentence, u, t.data(), static_cast<int>(t.size())), 1);
+  EXPECT_EQ(u->words[0].letters_flag, 0);
+  ASSERT_EQ(u->words[0].syllables, 2);
+  EXPECT_EQ(u->syllables[u->words[0].first_syllable].stress, stress_primary);
+  EXPECT_EQ(u->syllables[u->words[0].first_syllable + 1].stress, stress_none);
+  fe_call(handle->env, s, 0);
+  // Numbers, a stem with its suffix, and a long run cut into pieces.
+  using r_t = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(read("$3.50."), (r_t{{"((th r iy)1)", "((p oy n t)1)", "((f ay v)1)", "((z ih r ow)1)", "((d aa l er z)1)"}}));
+  EXPECT_EQ(read("1900."), (r_t{{"((n ay n t iy n)1)", "((hh ah n d r ax d)1)"}}));
+  EXPECT_EQ(read("the 21st."), (r_t{{"((dh ax)0)", "((t w eh n t iy)1)", "((f er s t)1)"}}));
+  EXPECT_EQ(read("cats jumped."), (r_t{{"((k ae t s)1)", "((jh ah m p t)1)"}}));
+  r = read("thequickbrownfoxjumpsoverthe.");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_GE(r[0].size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The staged file through tfe_create with the real unit emitters and the caller's unit callback.
+struct staged_units : ::testing::Test {
+  struct unit {
+    std::uint16_t type;
+    std::string text;
+    std::string pronunciation;
+  };
+  static inline std::vector<unit>* sent = nullptr;
+  std::vector<unit> units;
+  fe_test::memory_file file;
+  fe_test::work_area work{3659760};
+  tfe_instance* handle = nullptr;
+  std::string text;
+
+  static int on_unit(void*, std::uint16_t type, const char* t, int length, const char* p, int p_length) {
+    sent->push_back({type, t != nullptr ? std::string(t, static_cast<std::size_t>(length)) : "",
+                     p != nullptr ? std::string(p, static_cast<std::size_t>(p_length)) : ""});
+    return 0;
+  }
+  void SetUp() override {
+    sent = &units;
+    std::ifstream f(std::string(VEK_ENGINE_HOME) + "/data/tts/kvOdrin_CE+PE_Front.16K.irf", std::ios::binary);
+    ASSERT_TRUE(f);
+    file.bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    resource_desc d = file.desc();
+    ASSERT_EQ(tfe_create(&handle, work.data(), work.size, &work, &d, 1), tfe_ok);
+    ASSERT_EQ(tfe_set_param(handle, 256, 2), tfe_ok);
+    ASSERT_EQ(tfe_set_param(handle, 1026, 1), tfe_ok);
+    ASSERT_EQ(tfe_set_param(handle, 1027, reinterpret_cast<fe_word>(&on_unit)), tfe_ok);
+  }
+  void TearDown() override {
+    if (handle != nullptr) tfe_destroy(handle);
+  }
+  // The code-3 units of a text: "text=pronunciation".
+  std::vector<std::string> words(const std::string& t) {
+    units.clear();
+    text = t;
+    EXPECT_EQ(tfe_process_text(handle, text.data(), static_cast<int>(text.size())), tfe_ok);
+    std::vector<std::string> out;
+    for (const auto& u : units)
+      if (u.type == 3) out.push_back(u.text + "=" + u.pronunciation);
+    return out;
+  }
+};
+
+TEST_F(staged_units, EnglishWordsReachTheUnitCallback) {
+  using w = std::vector<std::string>;
+  EXPECT_EQ(words("blorfen."), (w{"blorfen=((b l ao r f ax n)1)"}));
+  EXPECT_EQ(words("BBC."), (w{"BBC=((b iy b iy s iy)1)"}));
+  const w cats = words("The cat's toys.");
+  ASSERT_EQ(cats.size(), 3u);
+  EXPECT_EQ(cats[1], "cat's=((k ae t s)1)");
 }
 
 }  // namespace

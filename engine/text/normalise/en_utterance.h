@@ -35,6 +35,7 @@ struct utt_word {
   std::uint16_t first_syllable;
   std::uint16_t first_phone;
   std::uint8_t kind;
+  std::uint8_t mark;  // 2 after '*', 4 after '#', 1 for a lone a read as ey
 };
 
 struct utt_syllable {
@@ -96,9 +97,11 @@ void en_utterance_finish(utterance* utt);
 void en_weak_forms(utterance* utt);
 // Lays out the syllables of a word's phones; answers their number (see the stage's Part).
 int en_make_syllables(utt_syllable* syllables, const std::uint8_t* phones, int count, const std::uint8_t* stress);
-// Fills words, syllables and phones from the sentence text: each blank-separated run of letters
-// is spelt when the word mode says so (en_add_letters), else becomes a word when found whole in
-// the lexicon; the rest is skipped. A full record ends the sentence. Answers the words added.
+// Fills words, syllables and phones from the sentence text (see en_scan.h): runs of letters are
+// spelt or cut into words by the lexicon lattice, a comma after a word ends a phrase (level 4),
+// other sentence punctuation and a line end end the sentence, '*' and '#' mark the word before
+// them, a '[' tag is passed over; at most 95 words. A full record ends the sentence with the words
+// already added. Answers the words added.
 int en_scan_sentence(tfe_env* env, en_sentence_stage* stage, utterance* utt, const char* text, int length);
 
 void* utt_pool_take(utterance* utt, std::size_t size);
