@@ -65,6 +65,7 @@ struct cn_chunk {
   std::int8_t grouping_copy[cn_max_syllables + 4];   // the grouping bytes before prosodic words
   std::uint32_t word_id[cn_max_syllables + 4];       // lexicon word id on a word's first syllable
   std::uint32_t readings[cn_max_syllables + 4];      // readings offset of the syllable's character
+  std::uint8_t cost[cn_max_syllables + 4];           // the lexicon word's cost byte on its first syllable
   std::int32_t word_count;
   std::uint8_t sentence_type;
   std::uint8_t final_break;
