@@ -262,6 +262,7 @@ void apply_name(name_state& st, int a) {
     bool grouped = true;
     if (count >= 2 && st.length[last] == 1 && st.length[last - 1] > 1) {
       cn_extend_word(st.start[last - 1], c);
+      c->syllables[st.start[last - 1]].pos = static_cast<std::uint8_t>(pos);
       stop = last - 1;
       grouped = stop > first;
     }
