@@ -360,6 +360,7 @@ TEST(ChineseNames, TransliterationsGroupByTheirFifthSyllable) {
   for (const auto& tc : cases) {
     chunk_case k(tc.text);
     lexicon_words(k, 231);
+    for (int j = 1; j < k.c->syllable_count; ++j) k.c->syllables[j].word = static_cast<std::uint8_t>(j - 1);
     cn_find_names(f.env, &m, k.c, 1);
     ASSERT_NE(f.env->status, 0);
     EXPECT_EQ(k.words(), std::vector<int>{7}) << tc.text;
@@ -367,6 +368,7 @@ TEST(ChineseNames, TransliterationsGroupByTheirFifthSyllable) {
     EXPECT_EQ(k.groups(), tc.groups) << tc.text;
     EXPECT_EQ(k.c->syllables[1].pos, 16);
     EXPECT_EQ(k.c->syllables[3].pos, 16);
+    EXPECT_EQ(k.c->syllables[7].word, k.c->syllables[1].word);
   }
   cn_names_unload(f.env, &m);
 }
@@ -711,6 +713,27 @@ TEST_F(split_fixture, AgreeingOrUnmatchedSpansStay) {
   segment(jia + yi + ding);
   EXPECT_EQ(words(), (std::vector<int>{2, 1}));
   EXPECT_EQ(cn_split_check(file->env, &models, c, 1, 10, &end, mask), 255);
+}
+
+TEST(ChineseModels, TheStageOpensEveryModelSectionAndFreesThem) {
+  const poly_program hang{"行", 10, {"xing2", "hang2"}, {}, {}};
+  bytes split;
+  put16(split, 0);
+  model_file f({names({chain("qd", pattern(0, 16, 2, 1))}), poly_section({hang}), phrases(strong(true)),
+                fe_test::data_section("{dd4a748b-f760-4879-af47-feb176ff359d}", split),
+                fe_test::data_section("{6197f7cb-34b5-43ce-bbf5-1ddc996a93c7}", {0, 0, 0, 0})});
+  cn_models m{};
+  ASSERT_TRUE(cn_stage_init(f.env, &m, f.sections(), nullptr, 0, false));
+  EXPECT_NE(m.names, nullptr);
+  EXPECT_NE(m.poly, nullptr);
+  EXPECT_NE(m.phrases, nullptr);
+  EXPECT_NE(m.phrases2, nullptr);
+  EXPECT_NE(m.split, nullptr);
+  cn_stage_fini(f.env, &m);
+  EXPECT_EQ(m.names, nullptr);
+  EXPECT_EQ(m.poly, nullptr);
+  EXPECT_EQ(m.phrases, nullptr);
+  EXPECT_EQ(m.split, nullptr);
 }
 
 }  // namespace

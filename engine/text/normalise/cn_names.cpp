@@ -325,6 +325,16 @@ void list_words(name_state& st, int first) {
   st.length[st.words + 1] = 0;
 }
 
+// Word indices follow the word-length bytes from the first syllable on.
+void renumber(cn_chunk* c, int first) {
+  int word = first > 1 ? c->syllables[first - 1].word + 1 : 0;
+  for (int k = first; k < c->syllable_count; ++k) {
+    if (k > first && c->word_length[k] > 0) ++word;
+    c->syllables[k].word = static_cast<std::uint8_t>(word);
+  }
+  c->word_count = word + 1;
+}
+
 }  // namespace
 
 void cn_names_load(tfe_env* env, cn_models* m, section_set* sections) {
@@ -385,6 +395,7 @@ void cn_find_names(tfe_env* env, cn_models* m, cn_chunk* c, int first) {
     if (st.best_value != 0) {
       const int resume = st.start[a];
       apply_name(st, a);
+      renumber(c, first);
       // The merged words: list them again and go on after the search's word.
       list_words(st, first);
       if (env->status == 0) return;
