@@ -302,6 +302,7 @@ void cn_segment(tfe_env* env, cn_models* m, cn_chunk* c) {
     c->word_length[k] = 1;
     c->prosodic[k] = 1;
     c->word_id[k] = 0;
+    c->cost[k] = 0;
     c->readings[k] = 0;
     c->unit_kind[k] = 1;
     c->unit_syllable[k] = static_cast<std::uint8_t>(k);

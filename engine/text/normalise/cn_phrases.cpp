@@ -287,11 +287,7 @@ void cn_predict_phrases(tfe_env* env, cn_models* m, cn_chunk* c) {
     if (next >= c->syllable_count) break;
     // Numbers: no break between 十 百 千 点 and a following digit.
     const std::uint16_t unit = first_char(e), digit = first_char(next);
-    if (binds_digit(unit) && cn_numeral_code(digit) >= 0 &&
-        cn_numeral_code(digit) <= 21) {
-      w[i].b = 0, w[i].n = 0x7fff;
-      continue;
-    }
+    if (binds_digit(unit) && cn_numeral_code(digit) >= 0 && cn_numeral_code(digit) <= 21) w[i].b = 0, w[i].n = 0x7fff;
     cn_syllable& y = c->syllables[e];
     if ((y.flags & cn_flag_mark_40) != 0) {
       y.level = 4;
