@@ -430,6 +430,24 @@ TEST(ChineseNames, ChildrenOutsideTheSectionClearTheStatus) {
   cn_names_unload(f.env, &m);
 }
 
+TEST(ChineseNames, ATrieLeadingBackToItselfStops) {
+  // Two q nodes whose children are the same two nodes: every word doubles the paths.
+  bytes b;
+  put16(b, 0);
+  put16(b, 2);
+  put32(b, 'q' | 2u << 8 | 4u << 16);
+  put32(b, 'q' | 2u << 8 | 4u << 16);
+  model_file f({fe_test::data_section("{41005f49-a9e2-4d7f-83e6-b916278a1114}", b)});
+  cn_models m{};
+  cn_names_load(f.env, &m, f.sections());
+  ASSERT_NE(m.names, nullptr);
+  chunk_case k("甲乙丙丁甲乙丙丁甲乙丙丁甲乙丙丁甲乙丙丁甲乙丙丁甲乙丙丁甲乙丙丁甲乙丙丁甲乙丙丁");
+  cn_find_names(f.env, &m, k.c, 1);
+  EXPECT_NE(f.env->status, 0);
+  EXPECT_EQ(k.words().size(), 40u);
+  cn_names_unload(f.env, &m);
+}
+
 // Polyphone programs.
 
 struct poly_item {
@@ -589,7 +607,8 @@ TEST(ChinesePolyphones, BrokenProgramsAndScoreIndices) {
   bytes past = rule(always, always, 50, 1);
   past[0] = 0xff;  // a rule longer than its program
   const poly_program hang{"行", 10, {"xing2", "hang2"}, {}, {rule(always, always, 500, 25), past}};
-  const poly_program yue{"乐", 0, {"le4", "yue4"}, {}, {rule({4, 0, 0, {0xff, 0x7f}}, always, 50, 1)}};
+  // An operand running past the program ends it: the rule after it is not read.
+  const poly_program yue{"乐", 0, {"le4", "yue4"}, {}, {rule({4, 0, 0, {0xff, 0x7f}}, always, 50, 1), rule(always, always, 50, 1)}};
   model_file f({poly_section({hang, yue})});
   cn_models m{};
   m.mode = 1;

@@ -18,6 +18,9 @@ namespace {
 
 constexpr int max_words = cn_max_syllables + 4;
 constexpr int start_score = 178;
+// Node reads per search: a tree visits each node at most once, but a trie whose children lead
+// back to earlier nodes could branch without end; past this the pass stops for the chunk.
+constexpr long visit_budget = 1L << 18;
 
 std::uint32_t section_bytes(const fe_stream* s) {
   if (s->end != stream_unbounded) return s->end - s->base;
@@ -48,6 +51,7 @@ struct name_state {
   int best_score;
   std::uint32_t best_value;
   int best_x;
+  long visits;
 };
 
 std::uint16_t gbk_of(const cn_chunk* c, int k) {
@@ -104,6 +108,7 @@ void name_search(name_state& st, int children, int previous, int p, int incoming
   tfe_env* env = st.env;
   fe_stream* s = st.s;
   for (int i = 0; i < children && env->status != 0; ++i) {
+    if (++st.visits > visit_budget) return;
     const std::uint32_t at = s->pos - s->base;
     if (at + 4ull > st.size) {
       env->status = 0;
@@ -389,9 +394,10 @@ void cn_find_names(tfe_env* env, cn_models* m, cn_chunk* c, int first) {
     st.best_value = 0;
     st.best_x = -1;
     st.x_depth = -1;
+    st.visits = 0;
     st.s->pos = st.s->base + 4;
     name_search(st, m->name_root_children, a > 0 ? a - 1 : 0, a, 0);
-    if (env->status == 0) return;
+    if (env->status == 0 || st.visits > visit_budget) return;
     if (st.best_value != 0) {
       const int resume = st.start[a];
       apply_name(st, a);

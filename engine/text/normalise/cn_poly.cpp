@@ -101,6 +101,7 @@ struct cn_poly_state {
   std::uint16_t candidates[16];
   int rules;  // offset of the first rule
   std::int32_t scores[cn_poly_scores];
+  bool broken;  // an operand ran past the program
 };
 
 void cn_poly_load(tfe_env* env, cn_models* m, section_set* sections) {
@@ -230,7 +231,10 @@ bool word_passes(const cn_poly_state* st, int op, int w, const std::uint8_t* dat
 
 const std::uint8_t* cn_poly_item(const std::uint8_t* item, int previous, cn_poly_state* st, bool chain, int* matched) {
   const std::uint8_t* end = st->program + st->program_length;
-  if (item + 3 > end) return nullptr;
+  if (item + 3 > end) {
+    st->broken = true;
+    return nullptr;
+  }
   const int op = item[0];
   const int position = static_cast<std::int8_t>(item[1]);
   const int span = item[2];
@@ -238,10 +242,12 @@ const std::uint8_t* cn_poly_item(const std::uint8_t* item, int previous, cn_poly
   const std::uint8_t* next = operand;
   int n = 0;
   if (op >= 2 && op <= 7) {
-    if (operand + 2 > end) return nullptr;
+    if (operand + 2 > end || operand + 2 + le16(operand) > end) {
+      st->broken = true;  // an operand past the program ends it
+      return nullptr;
+    }
     n = le16(operand);
     operand += 2;
-    if (operand + n > end) return nullptr;  // an operand past the program ends it
     next = operand + n;
   } else if (op != 0 && op != 1 && op != 9) {
     return nullptr;
@@ -280,7 +286,8 @@ const std::uint8_t* cn_poly_item(const std::uint8_t* item, int previous, cn_poly
 int cn_poly_eval(cn_poly_state* st, tfe_env* env) {
   int fired = 0;
   int at = st->rules;
-  while (env->status != 0 && at + 2 <= st->program_length) {
+  st->broken = false;
+  while (env->status != 0 && !st->broken && at + 2 <= st->program_length) {
     const int length = le16(st->program + at);
     const int body = at + 2;
     if (body + length > st->program_length) break;  // a rule past its program ends it
