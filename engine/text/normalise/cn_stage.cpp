@@ -233,7 +233,7 @@ void cn_sentence_add_syllable(tfe_env*, cn_sentence* s, const std::uint8_t codes
   s->syllables[s->syllable_count].level = 2;
 }
 
-void cn_sentence_finish(tfe_env* env, cn_models* m, cn_chunk* c, cn_sentence* s, bool prosody_given, int) {
+void cn_sentence_finish(tfe_env* env, cn_models* m, cn_chunk* c, cn_sentence* s, bool prosody_given, int option) {
   cn_chunk_flush(c, env, m);
   const int n = pending_syllables(c);
   if (env->status == 0 || n == 0) return;
@@ -251,7 +251,7 @@ void cn_sentence_finish(tfe_env* env, cn_models* m, cn_chunk* c, cn_sentence* s,
   // between); otherwise a word boundary is 2, or a pause of level 4 when three or more such
   // boundaries lie on both sides.
   if (m->mode != 4) cn_tag_pos(env, m, c);
-  cn_pick_readings(env, m, c, false);
+  cn_pick_readings(env, m, c, option != 0);  // the option reads the first character as a surname
   std::memcpy(c->grouping_copy, c->prosodic, sizeof c->prosodic);
   if (!prosody_given && m->prosodic_words != nullptr) cn_predict_prosodic_words(env, m, c, 1);
   if (!prosody_given && m->prosodic_words == nullptr) {

@@ -115,7 +115,8 @@ void cn_analyse_chunk(tfe_env* env, cn_models* models, cn_chunk* chunk);
 // gets unit kind 0x75 (read as a letter) when it is the only word, or the next word is English and
 // it is the last word or the next word is one letter long too.
 void cn_letter_pass(cn_chunk* chunk);
-// Completes the chunk and moves its syllables into the sentence as units.
+// Completes the chunk and moves its syllables into the sentence as units; a non-zero option reads
+// the chunk's first character with its surname reading.
 void cn_sentence_finish(tfe_env* env, cn_models* models, cn_chunk* chunk, cn_sentence* sentence, bool prosody_given,
                         int option);
 void cn_sentence_close(tfe_env* env, cn_sentence* sentence);
