@@ -181,13 +181,15 @@ bool cn_lexicon_bytes(const std::vector<cn_char_entry>& chars, const std::vector
 int cn_structure_code(const std::string& gbk, const std::map<std::string, int>& known) {
   const std::size_t n = gbk.size() / 2;
   auto has = [&](std::size_t from, std::size_t count) { return known.count(gbk.substr(2 * from, 2 * count)) != 0; };
+  // The section's codes: the lookup reports 3 | code << 4 and 4 | code << 4 (0x34 as 0x44), whose
+  // high four bits are a boundary mask read from bit 0.
   if (n == 3) {
-    if (has(0, 2)) return 1;
-    if (has(1, 2)) return 2;
+    if (has(0, 2)) return 2;  // 2 + 1: 0x23
+    if (has(1, 2)) return 1;  // 1 + 2: 0x13
   } else if (n == 4) {
-    if (has(0, 2) && has(2, 2)) return 1;
-    if (has(1, 3)) return 2;
-    if (has(0, 3)) return 3;
+    if (has(0, 2) && has(2, 2)) return 2;  // 2 + 2: 0x24
+    if (has(1, 3)) return 1;               // 1 + 3: 0x14
+    if (has(0, 3)) return 3;               // 3 + 1: 0x44
   }
   return 0;
 }

@@ -24,7 +24,7 @@ struct cn_word_entry {
   std::vector<int> reading_index;  // per syllable, an index into that character's readings (0..7)
   std::string pos = "n";
   int cost = 0;
-  int structure = 0;  // 3 characters: 1 = 2+1, 2 = 1+2; 4 characters: 1 = 2+2, 2 = 1+3, 3 = 3+1
+  int structure = 0;  // the section's code: 3 characters 1 = 1+2, 2 = 2+1; 4 characters 1 = 1+3, 2 = 2+2, 3 = 3+1
 };
 
 // Writes the section; false with an error for a character or word that cannot be stored. Longer

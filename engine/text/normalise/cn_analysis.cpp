@@ -302,6 +302,7 @@ void cn_segment(tfe_env* env, cn_models* m, cn_chunk* c) {
     c->word_length[k] = 1;
     c->prosodic[k] = 1;
     c->word_id[k] = 0;
+    c->cost[k] = 0;
     c->readings[k] = 0;
     c->unit_kind[k] = 1;
     c->unit_syllable[k] = static_cast<std::uint8_t>(k);
@@ -401,6 +402,7 @@ void cn_segment(tfe_env* env, cn_models* m, cn_chunk* c) {
     write_run(c->word_length, k, n, n);
     write_run(c->prosodic, k, n, w.structure != 0 ? w.structure : n);
     c->word_id[k] = w.id;
+    c->cost[k] = w.cost;
     for (int j = 0; j < n; ++j) {
       cn_syllable& y = c->syllables[k + j];
       if (j > 0) c->word_id[k + j] = 0;
@@ -447,6 +449,7 @@ void cn_segment(tfe_env* env, cn_models* m, cn_chunk* c) {
   // 5. Numeral grouping and the context rules.
   cn_group_numerals(env, c, first);
   cn_apply_context_rules(env, m, c, first);
+  cn_split_long_words(env, m, c, first);
   renumber_words(c, first);
 }
 

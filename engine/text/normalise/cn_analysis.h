@@ -41,12 +41,58 @@ void cn_group_numerals(tfe_env* env, cn_chunk* chunk, int first);
 void cn_group_spelled_numeral(tfe_env* env, cn_chunk* chunk, int first, int last, const std::int8_t* codes);
 void cn_group_digit_string(tfe_env* env, cn_chunk* chunk, int first, int last);
 
+// Long-word splitting with the split dictionary {dd4a748b-...} (opened with the context rules):
+// uint16 count, 8-byte entries sorted by their 4-byte key (two GBK characters) with the offset of
+// a candidate block: uint16 count f, f further-character counts, f uint32 offsets; at each the
+// further characters and a bit mask of word starts (bit j for the span's (j + 2)-th syllable).
+void cn_split_load(tfe_env* env, cn_models* models, section_set* sections);
+void cn_split_unload(tfe_env* env, cn_models* models);
+void cn_split_long_words(tfe_env* env, cn_models* models, cn_chunk* chunk, int first);
+// The candidate-block offset of a 4-byte key, 0 when absent.
+std::uint32_t cn_split_lookup(tfe_env* env, cn_models* models, const char* key);
+// 255 when no candidate applies, 0 when the chunk's word starts agree with the candidate's mask,
+// 1 when the span (word start .. *end) must be divided again; *mask receives the candidate's mask.
+int cn_split_check(tfe_env* env, cn_models* models, const cn_chunk* chunk, int start, std::uint32_t block, int* end,
+                   std::uint8_t* mask);
+// Cuts the span at the mask's word starts and divides each piece into lexicon words.
+void cn_split_span(tfe_env* env, cn_models* models, cn_chunk* chunk, int start, int end, const std::uint8_t* mask,
+                   int first);
+// Places the word of `chars` characters at syllable k when the lexicon has it (answers chars, else
+// 0); a piece after the segment's first joins the group before it while that stays under five.
+int cn_place_word(tfe_env* env, cn_models* models, cn_chunk* chunk, int k, const char* text, int chars,
+                  bool first_piece, int placed, int first);
+
+// Name recognition: the name-pattern trie {41005f49-...} (uint16, uint16 root child count, nodes
+// from byte 4: bits 0-7 role letter, 8-14 child count, 15 terminal, 16-31 first child offset; a
+// terminal node is followed by its pattern value: bits 0-15 threshold, 16-23 POS, 24-27 words
+// before the name, 28-31 words in the name). Without the section no pass runs.
+extern const std::uint16_t cn_translit_chars[4];
+void cn_names_load(tfe_env* env, cn_models* models, section_set* sections);
+void cn_names_unload(tfe_env* env, cn_models* models);
+// Finds names from the first new syllable on and merges each into one word with its groups.
+void cn_find_names(tfe_env* env, cn_models* models, cn_chunk* chunk, int first);
+// Lengthens the group of a 2-, 3- or 4-syllable word at syllable k by the syllable after it.
+void cn_extend_word(int k, cn_chunk* chunk);
+
 // The prosodic-word section {1a2d8b27-...}: the pass runs only when it is present and its body fits.
 void cn_pw_load(tfe_env* env, cn_models* models, section_set* sections);
 void cn_pw_unload(tfe_env* env, cn_models* models);
 // Splits groups longer than four syllables and writes the levels of group starts (2) and of the
 // syllables inside a group (0), from the first syllable on.
 void cn_predict_prosodic_words(tfe_env* env, cn_models* models, cn_chunk* chunk, int first);
+
+// Phrase prediction: the phrase model {dcf706f0-...} with {6197f7cb-...}; without it no pass runs.
+struct prosody_item;
+void cn_pph_load(tfe_env* env, cn_models* models, section_set* sections);
+void cn_pph_unload(tfe_env* env, cn_models* models);
+// Fills one boundary item per word (two fillers before, three after); answers their count.
+void prosody_features(tfe_env* env, cn_models* models, cn_chunk* chunk, prosody_item* items, int* count);
+// Model scores of the word boundaries turned into break probabilities out of 256.
+void prosody_score(tfe_env* env, cn_models* models, cn_chunk* chunk, prosody_item* items, int count);
+// Raises the level after the last syllable of every word chosen as a phrase end from 2 or 3 to 4:
+// no break between 十 百 千 点 and a digit; a 0x40 mark forces one, a user group start (0x08)
+// forbids one, a fixed level (0x20) keeps what it is, and elsewhere a break needs level 2.
+void cn_predict_phrases(tfe_env* env, cn_models* models, cn_chunk* chunk);
 
 // Tone rules over the chunk's syllables (Mandarin only): sentence-final particle, third-tone
 // sandhi, 不 and 一.
@@ -96,5 +142,26 @@ int pos_class(int code);
 // characters); then the special words 朝阳 as a place (POS 10, chao2) and 更新 as a verb (geng1).
 // Codes are syllable codes ((row + 1) << 4 | tone); 0xFFFF when the table has none.
 void cn_pick_readings(tfe_env* env, cn_models* models, cn_chunk* chunk, bool surname);
+// Polyphone programs: the header (key counts and tables of one- and two-character words, POS
+// letters), then per key a program: uint16 bonus, uint8 candidate counts (low four bits the first
+// syllable's), uint16 candidate codes, rules (uint16 length, two condition items, int16 score,
+// uint8 score index, uint8). POS letters score from the index after the candidates.
+inline constexpr int cn_poly_scores = 20;
+struct cn_poly_state;
+void cn_poly_load(tfe_env* env, cn_models* models, section_set* sections);
+void cn_poly_unload(tfe_env* env, cn_models* models);
+// The key's index (bisection), or -1.
+int cn_poly_find(tfe_env* env, cn_models* models, const char* key, int chars);
+// Reads the key's program into the state; -1 when found.
+int cn_poly_open(const char* key, int chars, cn_poly_state* state, tfe_env* env);
+// Runs the program's rules; -1 when any fired.
+int cn_poly_eval(cn_poly_state* state, tfe_env* env);
+// A condition item: ops 0 range empty, 1 not empty, 2/3 a word has / none has a POS letter, 4/5
+// a word is / none is one of the texts, 6/7 a word holds / none holds one of the characters, 9
+// always. Positions below 50 count from the word being decided; with `chain`, 50 and above from
+// `previous`. Answers the byte after the item when true (and the word that matched), else null.
+const std::uint8_t* cn_poly_item(const std::uint8_t* item, int previous, cn_poly_state* state, bool chain,
+                                 int* matched);
+void cn_poly_choose(cn_poly_state* state, tfe_env* env);
 std::uint16_t cn_surname_reading(std::uint16_t character);
 std::uint16_t cn_special_word_reading(const char* text, int length, int pos);

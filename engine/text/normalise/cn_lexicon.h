@@ -55,6 +55,25 @@ struct cn_models {
   fe_stream* pos_trigrams;    // {26508d1f-...}
   std::uint32_t pos_trigram_table;  // offset of the trigram table in it
   std::uint8_t en_word_mode;
+  // Phrase model {dcf706f0-...} (T, four word-list descriptors, word area, 65 table offsets at T)
+  // and its companion section {6197f7cb-...}; null when absent.
+  fe_stream* phrases;
+  fe_stream* phrases2;
+  std::uint32_t phrase_directory;  // T
+  std::uint32_t phrase_lists[4];   // low 16 bits list offset in the word area, high 16 first feature
+  // Name patterns {41005f49-...}: the trie from byte 4 and the root's child count.
+  fe_stream* names;
+  std::uint16_t name_root_children;
+  // Polyphone programs {c7e90eec-...} (Mandarin) or {4680cce1-...} (Cantonese).
+  fe_stream* poly;
+  std::uint16_t poly_keys[2];          // one- and two-character keys
+  std::uint32_t poly_key_table[2];
+  std::uint32_t poly_program_table[2];
+  std::uint8_t poly_pos_count;
+  std::uint32_t poly_pos_letters;
+  // Split dictionary {dd4a748b-...}: uint16 count, then 8-byte entries (4-byte key, block offset).
+  fe_stream* split;
+  std::uint16_t split_count;
 };
 
 struct cn_lex_result {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -270,6 +271,25 @@ TEST_F(cn_lexicon_fixture, ShippedLexiconReadsBackEveryWord) {
   EXPECT_GT(checked, 200000u);
   EXPECT_LT(dropped.size(), words.size() / 50);
   EXPECT_NE(env->status, 0);
+}
+
+TEST(ChineseLexiconWriter, StructureCodesAreTheLookupsGroups) {
+  // The writer's code c is reported as 3 | c << 4 or 4 | c << 4 (0x34 as 0x44), whose high bits
+  // are a boundary mask from bit 0: 0x13 is 1 + 2, 0x23 2 + 1, 0x14 1 + 3, 0x24 2 + 2, 0x44 3 + 1.
+  const std::map<std::string, int> known = {{yi + er, 1}, {san + si, 1}, {er + san, 1}, {er + san + si, 1},
+                                            {yi + er + san, 1}};
+  const struct {
+    std::string word;
+    int code;
+  } cases[] = {
+      {yi + er + wu, 2},        // 2 + 1
+      {wu + er + san, 1},       // 1 + 2
+      {yi + er + san + si, 2},  // 2 + 2
+      {wu + er + san + si, 1},  // 1 + 3
+      {yi + er + san + wu, 3},  // 3 + 1
+      {wu + liu + qi, 0},
+  };
+  for (const auto& tc : cases) EXPECT_EQ(feres::cn_structure_code(tc.word, known), tc.code) << tc.word.size();
 }
 
 }  // namespace

@@ -163,9 +163,11 @@ void cn_rules_load(tfe_env* env, cn_models* m, section_set* sections) {
   if (env->status == 0) return;
   fe_stream* t = section_find_printed(env, sections, "{ce10134c-9c24-4bff-80f7-7dbf3276855a}");
   if (t != nullptr && env->status != 0) m->tone_classes = t;
+  if (env->status != 0) cn_split_load(env, m, sections);
 }
 
 void cn_rules_unload(tfe_env* env, cn_models* m) {
+  cn_split_unload(env, m);
   if (m->tone_classes != nullptr) stream_free(env, m->tone_classes);
   if (m->rules != nullptr) stream_free(env, m->rules);
   m->rules = m->tone_classes = nullptr;

@@ -87,6 +87,8 @@ bool cn_stage_init(tfe_env* env, cn_models* m, section_set* sections, const fe_i
   std::memset(static_cast<void*>(m), 0, sizeof *m);
   cn_lex_load(env, m, sections, language);
   if (env->status == 0) return false;
+  cn_names_load(env, m, sections);
+  if (env->status == 0) return false;
   cn_lex_load_word_sections(env, m, sections);
   if (env->status == 0) return false;
   // The second user lexicon (the special one) when configured, then the first (the user mode's).
@@ -99,17 +101,24 @@ bool cn_stage_init(tfe_env* env, cn_models* m, section_set* sections, const fe_i
   if (env->status == 0) return false;
   cn_pos_load(env, m, sections);
   if (env->status == 0) return false;
+  cn_poly_load(env, m, sections);
+  if (env->status == 0) return false;
   cn_pw_load(env, m, sections);
+  if (env->status == 0) return false;
+  cn_pph_load(env, m, sections);
   return env->status != 0;
 }
 
 void cn_stage_fini(tfe_env* env, cn_models* m) {
+  cn_pph_unload(env, m);
   cn_pw_unload(env, m);
-  cn_rules_unload(env, m);
+  cn_poly_unload(env, m);
   cn_pos_unload(env, m);
+  cn_rules_unload(env, m);
   mode_lexicon_close(env, &m->user_lexicons[0]);
   mode_lexicon_close(env, &m->user_lexicons[1]);
   cn_lex_unload_word_sections(env, m);
+  cn_names_unload(env, m);
   cn_lex_unload(env, m);
 }
 
@@ -153,7 +162,9 @@ int cn_chunk_append(tfe_env* env, cn_models* m, cn_chunk* c, int kind, const cha
 
 void cn_analyse_chunk(tfe_env* env, cn_models* m, cn_chunk* c) {
   if (env->status == 0) return;
+  const int first = c->syllable_count;
   cn_segment(env, m, c);
+  if (env->status != 0) cn_find_names(env, m, c, first);
 }
 
 void cn_letter_pass(cn_chunk* c) {
@@ -222,7 +233,7 @@ void cn_sentence_add_syllable(tfe_env*, cn_sentence* s, const std::uint8_t codes
   s->syllables[s->syllable_count].level = 2;
 }
 
-void cn_sentence_finish(tfe_env* env, cn_models* m, cn_chunk* c, cn_sentence* s, bool prosody_given, int) {
+void cn_sentence_finish(tfe_env* env, cn_models* m, cn_chunk* c, cn_sentence* s, bool prosody_given, int option) {
   cn_chunk_flush(c, env, m);
   const int n = pending_syllables(c);
   if (env->status == 0 || n == 0) return;
@@ -240,7 +251,7 @@ void cn_sentence_finish(tfe_env* env, cn_models* m, cn_chunk* c, cn_sentence* s,
   // between); otherwise a word boundary is 2, or a pause of level 4 when three or more such
   // boundaries lie on both sides.
   if (m->mode != 4) cn_tag_pos(env, m, c);
-  cn_pick_readings(env, m, c, false);
+  cn_pick_readings(env, m, c, option != 0);  // the option reads the first character as a surname
   std::memcpy(c->grouping_copy, c->prosodic, sizeof c->prosodic);
   if (!prosody_given && m->prosodic_words != nullptr) cn_predict_prosodic_words(env, m, c, 1);
   if (!prosody_given && m->prosodic_words == nullptr) {
@@ -271,6 +282,7 @@ void cn_sentence_finish(tfe_env* env, cn_models* m, cn_chunk* c, cn_sentence* s,
       }
     }
   }
+  if (!prosody_given) cn_predict_phrases(env, m, c);
   cn_tone_rules(env, m, c);
   // Move the units: initial and final of every syllable, a pause before a boundary above 3.
   for (int k = 1; k <= n && s->syllable_count < cn_max_syllables; ++k) {

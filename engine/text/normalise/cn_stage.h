@@ -65,6 +65,7 @@ struct cn_chunk {
   std::int8_t grouping_copy[cn_max_syllables + 4];   // the grouping bytes before prosodic words
   std::uint32_t word_id[cn_max_syllables + 4];       // lexicon word id on a word's first syllable
   std::uint32_t readings[cn_max_syllables + 4];      // readings offset of the syllable's character
+  std::uint8_t cost[cn_max_syllables + 4];           // the lexicon word's cost byte on its first syllable
   std::int32_t word_count;
   std::uint8_t sentence_type;
   std::uint8_t final_break;
@@ -114,7 +115,8 @@ void cn_analyse_chunk(tfe_env* env, cn_models* models, cn_chunk* chunk);
 // gets unit kind 0x75 (read as a letter) when it is the only word, or the next word is English and
 // it is the last word or the next word is one letter long too.
 void cn_letter_pass(cn_chunk* chunk);
-// Completes the chunk and moves its syllables into the sentence as units.
+// Completes the chunk and moves its syllables into the sentence as units; a non-zero option reads
+// the chunk's first character with its surname reading.
 void cn_sentence_finish(tfe_env* env, cn_models* models, cn_chunk* chunk, cn_sentence* sentence, bool prosody_given,
                         int option);
 void cn_sentence_close(tfe_env* env, cn_sentence* sentence);
