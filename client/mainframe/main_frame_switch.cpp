@@ -114,7 +114,12 @@ void CMainFrameWnd::OpenMePage(int entry) {
     TNotifyUI click;
     click.sType = "click";
     click.pSender = m_pm.FindControl(button);
-    if (click.pSender != nullptr) m_pController->Notify(CString(button), 0, click);
+    if (click.pSender != nullptr) {
+      CString prefix, suffix;
+      int number = 0;
+      CWndController::SplitControlName(CString(button), prefix, suffix, number);
+      m_pController->Notify(suffix, number, click);
+    }
   }
 }
 
