@@ -189,6 +189,12 @@ int CTeacherWndController::QueryClassList(const CString& key, CString& school, C
     if (code == 0) code = kNoReply;
   }
   if (code != 0) return code;
+  return ReadClassList(body, school, teacher, cover, entries);
+}
+
+int CTeacherWndController::ReadClassList(const CString& body, CString& school, CString& teacher, CString& cover,
+                                         std::vector<CString>& entries) {
+  entries.clear();
   cJSON* json = cJSON_Parse(body.GetString());
   if (json == nullptr) return 0;
   int result = 0;
@@ -296,14 +302,17 @@ int CTeacherWndController::CheckClassLock(const CString& classId, int& locked, C
   int code = kNoReply;
   if (!CCommonUtil::SendRequest("m/class/check-lock", params, body, code, message) && code == 0) code = kNoReply;
   if (code != 0) return code;
-  if (cJSON* json = cJSON_Parse(body.GetString())) {
-    if (const cJSON* value = cJSON_GetObjectItemCaseSensitive(json, "locked")) {
-      locked = CCommonUtil::JsonItemToInt(value);
-      if (locked == 1) message = "班级已被老师设为无法加入";
-    }
-    cJSON_Delete(json);
-  }
+  if (ReadClassLock(body, locked) && locked == 1) message = "班级已被老师设为无法加入";
   return code;
+}
+
+bool CTeacherWndController::ReadClassLock(const CString& body, int& locked) {
+  cJSON* json = cJSON_Parse(body.GetString());
+  if (json == nullptr) return false;
+  const cJSON* value = cJSON_GetObjectItemCaseSensitive(json, "locked");
+  if (value != nullptr) locked = CCommonUtil::JsonItemToInt(value);
+  cJSON_Delete(json);
+  return value != nullptr;
 }
 
 CTeacherWndController::ClassJob CTeacherWndController::MakeJob() const {

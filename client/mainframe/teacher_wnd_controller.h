@@ -44,6 +44,11 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
   // incomplete class (no entries then).
   int QueryClassList(const CString& key, CString& school, CString& teacher, CString& cover,
                      std::vector<CString>& entries, CString& message);
+  // The body of a "m/class/list" reply: 0, 80004 or -8888 as above.
+  static int ReadClassList(const CString& body, CString& school, CString& teacher, CString& cover,
+                           std::vector<CString>& entries);
+  // The "locked" value of a "m/class/check-lock" body; false when it has none.
+  static bool ReadClassLock(const CString& body, int& locked);
   // "m/class/check-lock": the code; locked and the message from the reply.
   int CheckClassLock(const CString& classId, int& locked, CString& message);
   // What the jobs of the loading window read: a copy, so a job never reaches into the page.
