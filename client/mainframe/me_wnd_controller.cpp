@@ -354,8 +354,8 @@ CString CMeWndController::FilledEmailWarning() {
 void CMeWndController::ShowEmailTipBox() {
   const CString text = FilledEmailWarning();
   if (text.IsEmpty() && Find("Me_EmailWarning") == nullptr) return;
-  FrameUtil::ShowInfo(m_pPaintManager->GetPaintWindow(), ("{g 1}" + text + "{/g}").GetString(), "我知道了", 320, 180,
-                      0, false, true);
+  // Grey text (the centre flag), modal.
+  FrameUtil::ShowInfo(m_pPaintManager->GetPaintWindow(), text.GetString(), "我知道了", 320, 180, 0, true, true);
 }
 
 void CMeWndController::ShowEmailHelp(bool show) {

@@ -150,7 +150,10 @@ TEST_F(MePageTest, CodeCountDownRunsSixtyTicksAndLeavingThePageResetsIt) {
 
   Fire("Me_RequestEmailCode");
   EXPECT_EQ(Text("Me_RequestEmailCode"), "60 s");
+  ui_.Advance(1000);
+  EXPECT_EQ(Text("Me_RequestEmailCode"), "59 s") << "the main window's timer 1041 ticks the count";
   Fire("Me_EmailReturnButton");
+  EXPECT_FALSE(::KillTimer(main_, 1041)) << "leaving the page stopped the timer";
   EXPECT_EQ(Page("Me_MyInfoLayout"), 0);
   for (const char* button : {"Me_RequestEmailCode", "Me_RequestPhoneCode"}) {
     EXPECT_EQ(Text(button), "获取验证码") << button;
@@ -237,6 +240,11 @@ TEST_F(MePageTest, EmailHelpFillsTheCompanyMailAsText) {
   EXPECT_EQ(Page("Me_MyInfoLayout"), 2);
   Fire("Me_EmailTipReturnButton");
   EXPECT_EQ(Page("Me_MyInfoLayout"), 1);
+  // The tip's link opens the same text in an information box.
+  Type("Me_EmailTip", "{c #333333}邮件已发送， {/c}{a show_email_tip}没收到邮件？{/a}");
+  Fire("Me_EmailTip", "link");
+  ASSERT_FALSE(loading_.calls.empty());
+  EXPECT_EQ(loading_.calls.back(), "ShowInfo mail help%d@vek.cn now 我知道了 modal");
   CClientSettings::Update([](ClientSettingValues& v) { v.company_mail = ""; });
 }
 
