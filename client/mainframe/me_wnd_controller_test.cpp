@@ -80,6 +80,9 @@ TEST_F(MePageTest, ProfileShowsTheAccountAndTheClass) {
   EXPECT_EQ(Text("LbStudyNo"), "未填写");
   EXPECT_EQ(Text("LbParentPhone"), "未填写");
   EXPECT_TRUE(Visible(frame_, "Me_MyInfoChangeClass"));
+  // The district window's choice lands on the Me page's area button.
+  frame_->OnDistrictSelected("32", "3201", "江苏省", "南京市");
+  EXPECT_EQ(Text("Me_BtnArea"), "江苏省/南京市");
 }
 
 TEST_F(MePageTest, NoClassNoNameAndAnUnknownPeriod) {
@@ -270,6 +273,32 @@ TEST_F(MePageTest, PartnerReplyAfterThePageWasReplacedChangesNothing) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ui_.PumpUntilIdle();
   EXPECT_EQ(Text("Me_MyInfoJKAction"), "绑定账号");
+}
+
+TEST_F(MePageTest, PartnerAccountBindsThroughTheReportAndUnbindsAfterConfirming) {
+  Open(2);
+  Fire("Me_MyInfoJKAction");
+  EXPECT_TRUE(loading_.Has("ShowJKReport")) << "not bound: the report page";
+  EXPECT_EQ(loading_.Shown(), 0);
+
+  service_->Script("g/user/jkpt-info", {ServiceReply::Ok(R"({"bind":1,"jkpt_id":"JK-5"})")});
+  Open(2);
+  ASSERT_TRUE(PumpUntil([&] { return CUserUtil::PartnerBindFlag() == 1; }));
+  loading_.confirmAnswer = 0;
+  Fire("Me_MyInfoJKAction");
+  EXPECT_EQ(service_->CallCount("g/user/unbind"), 0) << "not confirmed";
+  loading_.confirmAnswer = 1;
+  service_->Script("g/user/unbind", {ServiceReply::Error(500, "x")});
+  Fire("Me_MyInfoJKAction");
+  EXPECT_TRUE(Warned("解绑失败"));
+  EXPECT_EQ(CUserUtil::PartnerBindFlag(), 1);
+  service_->Script("g/user/unbind", {ServiceReply::Ok("{}")});
+  Fire("Me_MyInfoJKAction");
+  EXPECT_TRUE(Warned("解绑成功"));
+  EXPECT_EQ(CUserUtil::PartnerBindFlag(), 0);
+  EXPECT_EQ(Text("Me_MyInfoJKAction"), "绑定账号");
+  EXPECT_EQ(Text("Me_MyInfoJKAccount"), "教考账号：未绑定");
+  EXPECT_EQ(loading_.CloseCodes(), (std::vector<int>{500, 0}));
 }
 
 TEST_F(MePageTest, NameEditing) {
