@@ -220,7 +220,21 @@ ThreadRequest* ThreadPool::PopRequest() {
   if (queue_.empty()) return nullptr;
   ThreadRequest* head = queue_.front();
   queue_.erase(std::remove(queue_.begin(), queue_.end(), head), queue_.end());
+  running_.push_back(head);
   return head;
+}
+
+bool ThreadPool::RemoveRequest(ThreadRequest* request) {
+  if (request == nullptr) return false;
+  std::unique_lock<std::recursive_mutex> lock(lock_);
+  auto queued = std::find(queue_.begin(), queue_.end(), request);
+  if (queued != queue_.end()) {
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), request), queue_.end());
+    return true;
+  }
+  // The job's own waits are bounded (its requests time out), so this wait ends.
+  runningDone_.wait(lock, [&] { return std::find(running_.begin(), running_.end(), request) == running_.end(); });
+  return false;
 }
 
 void ThreadPool::ThreadProc(ThreadPool* pool) {
@@ -268,6 +282,10 @@ bool ThreadPool::ProcessRequests() {
           // Destroy wakes every worker it does not count as active, so a worker that is
           // staying must no longer be counted once Destroy can look.
           std::lock_guard<std::recursive_mutex> lock(lock_);
+          // Only the pointer's value is used: a one-run job may have freed itself already.
+          auto taken = std::find(running_.begin(), running_.end(), request);
+          if (taken != running_.end()) running_.erase(taken);
+          runningDone_.notify_all();
           leave = exiting_;
           if (!leave && missedReleases_ > 0 && pendingReleases_ < threadCount_) {
             // Every finished job makes good one missed wake-up, whatever it returned, so jobs

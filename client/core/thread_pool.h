@@ -2,6 +2,7 @@
 // The worker pool of the client: a fixed set of threads that sleep on one semaphore and take
 // jobs from one first-in-first-out queue. Every background job derives from ThreadRequest.
 #include <condition_variable>
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -52,6 +53,10 @@ class ThreadPool {
   bool Destroy();
   // Queues the request; false when the pool does not take it (the poster then frees a one-run job).
   bool PostRequest(ThreadRequest* request);
+  // Takes a queued request back out of the queue (true); when a worker has already taken it,
+  // waits until its Execute has returned (false). Afterwards the pool no longer touches it, so
+  // the owner of a job that lives beyond one run may delete it.
+  bool RemoveRequest(ThreadRequest* request);
 
   // Counters, for tests and diagnostics.
   std::uint16_t PendingReleases();
@@ -93,6 +98,8 @@ class ThreadPool {
   Semaphore* semaphore_ = nullptr;
   std::vector<std::thread>* threads_ = nullptr;
   std::deque<ThreadRequest*> queue_;
+  std::vector<ThreadRequest*> running_;  // taken by a worker, Execute not yet returned
+  std::condition_variable_any runningDone_;
   std::recursive_mutex lock_;
   Logger* logger_ = nullptr;
   Logger builtInLogger_;

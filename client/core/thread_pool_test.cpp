@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <regex>
+#include <thread>
 #include <stdexcept>
 
 namespace {
@@ -177,6 +179,35 @@ TEST(ThreadPoolTest, DestroyWaitsForRunningJobAndDropsQueued) {
   EXPECT_FALSE(pool.IsCreated());
   // The pool can be created again.
   EXPECT_TRUE(pool.Create(2, &logger));
+}
+
+TEST(ThreadPoolTest, RemoveRequestTakesBackAQueuedJobAndWaitsForARunningOne) {
+  RecordingLogger logger;
+  ThreadPool pool;
+  ASSERT_TRUE(pool.Create(1, &logger));
+  Gate gate;
+  std::atomic<int> blockerRuns{0}, queuedRuns{0};
+  CountingJob blocker(&blockerRuns, CountingJob::kSucceed, &gate);
+  auto queued = std::make_unique<CountingJob>(&queuedRuns, CountingJob::kSucceed);
+  ASSERT_TRUE(pool.PostRequest(&blocker));
+  ASSERT_TRUE(WaitFor([&] { return pool.ActiveCount() == 1; }));
+  ASSERT_TRUE(pool.PostRequest(queued.get()));
+  EXPECT_TRUE(pool.RemoveRequest(queued.get())) << "still queued: taken back";
+  queued.reset();  // the owner may now delete it
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    gate.Open();
+  });
+  EXPECT_FALSE(pool.RemoveRequest(&blocker)) << "running: waited for";
+  EXPECT_EQ(blockerRuns.load(), 1) << "RemoveRequest returned only after Execute";
+  opener.join();
+  EXPECT_FALSE(pool.RemoveRequest(&blocker)) << "neither queued nor running: at once";
+  std::atomic<int> laterRuns{0};
+  CountingJob later(&laterRuns, CountingJob::kSucceed);
+  ASSERT_TRUE(pool.PostRequest(&later));
+  EXPECT_TRUE(WaitFor([&] { return laterRuns.load() == 1; })) << "the pool goes on after a withdrawn job";
+  EXPECT_EQ(queuedRuns.load(), 0);
+  EXPECT_TRUE(pool.Destroy());
 }
 
 // Holds a worker that has finished its job at its "Thread DONE" line until Destroy has begun,

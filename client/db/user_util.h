@@ -69,6 +69,9 @@ class CUserUtil {
   static int ChangePassword(const CString& oldPassword, const CString& newPassword);
   // "user/change-phone": the code the request left (-9999 without a reply), -1 when none.
   static int ChangePhone(const CString& oldPhone, const CString& newPhone, const CString& verifyCode);
+  // The same, handing back the reply's message.
+  static int ChangePhone(const CString& oldPhone, const CString& newPhone, const CString& verifyCode,
+                         CString& message);
   // "user/logout" with the active token: the reply code, -8888 when the request failed.
   static int Logout();
   // "user/login-by-ticket": the new token; "" on any failure (a refusal hands back its code
@@ -83,11 +86,15 @@ class CUserUtil {
   // "user/login-zt": the reply code, -1 when the request failed.
   static int LoginByPartner(const CString& userId, const CString& login, const CString& sucUserToken,
                             CString& token, int& expire, CString& message, CString& body);
-  // "g/user/jkpt-info": on success the partner bind flag and account id.
-  static void GetPartnerBindInfo();
+  // "g/user/jkpt-info": on success the partner bind flag and account id (true); false when the
+  // request, its code or its body failed (the stored values stay).
+  static bool GetPartnerBindInfo();
   static int PartnerBindFlag();
   static CString PartnerAccountId();
-  static void Unbind();
+  // After an unbinding: the flag cleared and the account id emptied.
+  static void ClearPartnerBinding();
+  // "g/user/unbind": the reply code, -8888 when the request failed.
+  static int Unbind();
   static void ReportPartnerBehavior(const CString& userId, const CString& behavior);
   static void SendPolicyUploadInfo();
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "client/mainframe/startup_frame_wnd.h"
+#include "client/ui/common_control_ui.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 
 using namespace DuiLib;
@@ -35,6 +36,54 @@ TEST_F(LayoutsTest, MainIdentityAndDistrictLayoutsNameEveryControlUsed) {
   }
   const RECT caption = frame->PaintManager().GetCaptionRect();
   EXPECT_GT(caption.bottom, 0) << "the title bar drags the window";
+}
+
+TEST_F(LayoutsTest, MeAndTeacherLayoutsNameEveryControlTheirPagesUse) {
+  CMainFrameWnd* frame = OpenMain();
+  auto* pages = static_cast<CContainerUI*>(Find(frame, "SortOption"));
+  ASSERT_NE(pages, nullptr);
+  const struct {
+    const char* layout;
+    std::vector<const char*> names;
+  } layouts[] = {
+      {"Me",
+       {"Me_Select", "Me_Profile", "Me_LblTitle", "Me_MainTabCtrlLayout", "Me_MyInfoLayout", "Me_MainFrame",
+        "Me_MainFrame_2", "TabInfoBtnSwitch", "Me_MyInfoNameEdit", "TabPeriodGrade", "Me_ComPeriod", "Me_ComGrade",
+        "LbPeriod", "LbGrade", "LbArea", "Me_BtnArea", "LyEdit", "Me_MyInfoLogout", "Me_NewEmail", "Me_NewEmailCode",
+        "Me_MyInfoEmail", "Me_MyInfoModifyEmail", "Me_RequestEmailCode", "Me_EmailTip", "Me_EmailWarning",
+        "Me_txtOldPhone", "Me_OldPhone", "Me_NewPhone", "Me_NewPhoneCode", "Me_RequestPhoneCode", "Me_ChgPhoneTip",
+        "Me_CanChangeName", "Me_LyCanChangeName", "Me_Profile_Space_1", "Me_Profile_Space_2",
+        "Me_Profile_Lower_Half", "Me_MyInfoUnRegister", "Me_MyInfoOther", "LyEduID", "LblEduID", "LyJKInfo",
+        "Me_MyInfoJKAction", "Me_MyInfoJKAccount", "Me_MyInfoAccount", "TabLyClassInfo", "LbClassName", "LbClassID",
+        "LbTeacher", "LbSchool", "LbStudyNo", "LbParentPhone", "Me_MyInfoChangeClass", "Me_MyInfoAddClass",
+        "Me_MyInfoMyHead", "Me_MyInfoNameEditBtn", "Me_MyInfoEdit", "Me_MyInfoSave", "Me_MyInfoEditPassword",
+        "Me_MyInfoChangePhone", "Me_EmailConfirmButton", "Me_EmailReturnButton", "Me_EmailTipReturnButton",
+        "Me_PhoneConfirmButton", "Me_PhoneReturnButton", "Me_OldPwd", "Me_NewPwd", "Me_PwdInfo", "Me_PwdOKButton",
+        "Me_PwdCancelButton", "Me_BtnUpdateStudyNo", "Me_BtnUpdateParentPhone"}},
+      {"Teacher",
+       {"Teacher_MainFrame", "Teacher_Title", "Teacher_ReturnButton", "Teacher_AddTeacherLayout",
+        "Teacher_AddTeacherNameEdit", "Teacher_CheckTeacherButton", "Teacher_ClassList", "TeacherHead",
+        "Teacher_TeacherName", "Teacher_SchoolName", "Teacher_AddTeacherBtn", "Teacher_CancelTeacherBtn",
+        "Teacher_UserName", "Teacher_StudentID", "Teacher_JoinClassConfirmBtn", "Teacher_JoinClassReutrnBtn"}},
+  };
+  for (const auto& l : layouts) {
+    pages->RemoveAll();
+    pages->Add(new CCommonControlUI(l.layout));
+    ui_.PumpUntilIdle();
+    for (const char* name : l.names) EXPECT_NE(Find(frame, name), nullptr) << l.layout << ": " << name;
+  }
+  // The roles the controllers rely on.
+  pages->RemoveAll();
+  pages->Add(new CCommonControlUI("Me"));
+  ui_.PumpUntilIdle();
+  for (const char* tab : {"Me_MainTabCtrlLayout", "Me_MyInfoLayout", "TabInfoBtnSwitch", "TabPeriodGrade", "TabLyClassInfo"}) {
+    EXPECT_NE(Find(frame, tab)->GetInterface("TabLayout"), nullptr) << tab;
+  }
+  EXPECT_EQ(static_cast<CContainerUI*>(Find(frame, "Me_MyInfoLayout")->GetInterface("Container"))->GetCount(), 5);
+  EXPECT_STREQ(Find(frame, "Me_EmailTip")->GetClass(), "TextUI") << "its link opens the e-mail help";
+  EXPECT_NE(std::string(Find(frame, "Me_EmailWarning")->GetUserData()).find("%s"), std::string::npos);
+  EXPECT_NE(Find(frame, "Me_ComPeriod")->GetInterface("Combo"), nullptr);
+  pages->RemoveAll();
 }
 
 TEST_F(LayoutsTest, StartupLayoutHasItsPictureAndDrags) {

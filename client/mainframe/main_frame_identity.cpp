@@ -14,6 +14,7 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/me_wnd_controller.h"
 
 using namespace DuiLib;
 
@@ -183,6 +184,9 @@ void CMainFrameWnd::OnDistrictSelected(const CString& provinceId, const CString&
     }
   }
   // The Me page keeps its own district (its controller takes the choice).
+  if (auto* me = dynamic_cast<CMeWndController*>(m_pController)) {
+    me->SetAreaText(provinceName + "/" + cityName, provinceId, cityId);
+  }
   if (CControlUI* start = m_pm.FindControl("BtnStartToLearn")) start->SetEnabled(true);
 }
 

@@ -36,7 +36,8 @@ const char* const kModulePrefixes[] = {"Listen", "Practice", "Special",   "Exami
 
 // Controls of the main window whose features are still to come: a click on one does nothing.
 const char* const kSeamClicks[] = {"Main_FeedbackBtn"};
-const char* const kSeamClickParts[] = {"Me_AddTeacher", "Me_MyInfoAddClass", "Me_ChangeClass", "Me_MyInfoChangeClass"};
+// The Me page's class buttons, which open the class page.
+const char* const kClassClickParts[] = {"Me_AddTeacher", "Me_MyInfoAddClass", "Me_ChangeClass", "Me_MyInfoChangeClass"};
 
 bool OneOf(const CString& name, const char* const* list, size_t count) {
   for (size_t i = 0; i < count; ++i) {
@@ -146,12 +147,12 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (OneOf(name, kSeamClicks, std::size(kSeamClicks))) {
     // Features still to come (see the file's head).
   } else if ([&] {
-               for (const char* part : kSeamClickParts) {
+               for (const char* part : kClassClickParts) {
                  if (name.Find(part) >= 0) return true;
                }
                return false;
              }()) {
-    // The teacher page.
+    OpenClassPageFromMe(name);
   } else if (parentName == "MainOption" || parentName == "ModuleOption" || parentName == "HomeworkLayout") {
     // The selection change does the work.
   } else if (name == "Return") {
@@ -165,6 +166,21 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   } else {
     RouteNotify(msg);
   }
+}
+
+// A class button of the Me page: the class page for the current account ("Me_MyInfo..."), or for
+// the account the button's row number names; it returns to the Me page.
+void CMainFrameWnd::OpenClassPageFromMe(const CString& name) {
+  if (!CNetCheck::CheckNetworkWithTip()) return;
+  CString accountId = CUserUtil::GetCurrentUserInfo().Account;
+  if (name.Find("Me_MyInfoAddClass") < 0 && name.Find("Me_MyInfoChangeClass") < 0) {
+    CString prefix, suffix;
+    int number = 0;
+    CWndController::SplitControlName(name, prefix, suffix, number);
+    if (number > 0) accountId.Format("%d", number);
+  }
+  const bool change = name.Find("Me_ChangeClass") >= 0 || name.Find("Me_MyInfoChangeClass") >= 0;
+  OpenTeacherPage(accountId, "Me", change);
 }
 
 void CMainFrameWnd::OnWindowInit() {

@@ -16,6 +16,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
+#include "client/mainframe/teacher_wnd_controller.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/testutil/test_frame.h"
 #include "client/server/advert_info.h"
@@ -123,7 +124,8 @@ TEST_F(MainPagesTest, HomeworkTabShowsThePageTheRequestsAllow) {
       {"offline", false, false, false, false, "PageNoNetwork", false},
       {"list loaded", true, true, false, false, "PageHomework", true},
       {"no list, no class, type 7", true, false, false, true, "PageNoTeacher", false},
-      {"no list, no class, type 3", true, false, false, false, "", false},
+      // 1155 asks to join a class: the class page replaces the homework page.
+      {"no list, no class, type 3", true, false, false, false, "Teacher_MainFrame", false},
       {"counts but no class, type 7", true, false, true, true, "PageNoTeacher", false},
   };
   for (const Case& c : cases) {
@@ -142,8 +144,13 @@ TEST_F(MainPagesTest, HomeworkTabShowsThePageTheRequestsAllow) {
     frames_.calls.clear();
     COptionUI* tab = Option("HomeworkLayout", "Homework");
     Select(tab);
-    EXPECT_NE(dynamic_cast<HomeworkLike*>(frame_->CurrentController()), nullptr) << "made whatever the page";
-    EXPECT_EQ(frame_->CurrentOption(), tab);
+    if (c.page == "Teacher_MainFrame") {
+      EXPECT_NE(dynamic_cast<CTeacherWndController*>(frame_->CurrentController()), nullptr);
+      EXPECT_FALSE(tab->IsSelected()) << "the class page leaves the homework tab";
+    } else {
+      EXPECT_NE(dynamic_cast<HomeworkLike*>(frame_->CurrentController()), nullptr) << "made whatever the page";
+      EXPECT_EQ(frame_->CurrentOption(), tab);
+    }
     EXPECT_EQ(PageName(), c.page);
     EXPECT_EQ(listCalls, 1);
     EXPECT_EQ(countCalls, c.listed ? 0 : 1) << "the counts decide only when the list failed";

@@ -13,6 +13,7 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/teacher_wnd_controller.h"
 #include "client/ui/common_control_ui.h"
 
 using namespace DuiLib;
@@ -97,11 +98,6 @@ LRESULT CMainFrameWnd::OnPageSwitch(UINT uMsg, WPARAM wParam, LPARAM lParam, BOO
 }
 
 void CMainFrameWnd::OpenMePage(int entry) {
-  // Without the page's controller in this program the current page stays.
-  if (!ControllerMakers::IsRegistered("CMeWndController")) {
-    VEK_LOG(LOG_WARNING, "the Me page is not part of this program");
-    return;
-  }
   FrameUtil::PostMainMessage1246("Me", false);
   ControllerInputs inputs;
   inputs.paintManager = &m_pm;
@@ -109,7 +105,8 @@ void CMainFrameWnd::OpenMePage(int entry) {
   if (m_pCurrentOption != nullptr && m_pCurrentOption->IsSelected()) m_pCurrentOption->Selected(false, false);
   PutPage(new CCommonControlUI("Me"));
   if (entry == 2 || entry == 3 || entry == 4) {
-    if (COptionUI* profile = AsOption(m_pm.FindControl("Me_Profile"))) profile->Selected(true, false);
+    // The selection reaches the new controller, which shows the profile.
+    if (COptionUI* profile = AsOption(m_pm.FindControl("Me_Profile"))) profile->Selected(true);
     if (CControlUI* title = m_pm.FindControl("Me_LblTitle")) title->SetText("我的资料");
   }
   const char* button = entry == 3 ? "Me_MyInfoModifyEmail" : entry == 4 ? "Me_MyInfoChangePhone" : nullptr;
@@ -117,20 +114,22 @@ void CMainFrameWnd::OpenMePage(int entry) {
     TNotifyUI click;
     click.sType = "click";
     click.pSender = m_pm.FindControl(button);
-    if (click.pSender != nullptr) m_pController->Notify(CString(button), 0, click);
+    if (click.pSender != nullptr) {
+      CString prefix, suffix;
+      int number = 0;
+      CWndController::SplitControlName(CString(button), prefix, suffix, number);
+      m_pController->Notify(suffix, number, click);
+    }
   }
 }
 
 void CMainFrameWnd::OpenTeacherPage(const CString& accountId, const CString& returnPage, bool changeMode) {
-  (void)changeMode;
-  if (!ControllerMakers::IsRegistered("CTeacherWndController")) {
-    VEK_LOG(LOG_WARNING, "the teacher page is not part of this program");
-    return;
-  }
   ControllerInputs inputs;
   inputs.paintManager = &m_pm;
   inputs.typeText = accountId;
-  SetController(ControllerMakers::Make("CTeacherWndController", inputs));
+  CWndController* teacher = ControllerMakers::Make("CTeacherWndController", inputs);
+  if (auto* page = dynamic_cast<CTeacherWndController*>(teacher)) page->SetChangeMode(changeMode);
+  SetController(teacher);
   PutPage(new CCommonControlUI("Teacher"));
   if (m_pCurrentOption != nullptr && CString(m_pCurrentOption->GetName()) == "Homework" &&
       m_pCurrentOption->IsSelected()) {

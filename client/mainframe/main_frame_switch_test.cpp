@@ -65,11 +65,10 @@ TEST_F(SwitchTest, MePageEntryThreeClicksTheMailChange) {
   EXPECT_EQ(Send(1129, 0, 3), 0);
   auto* me = dynamic_cast<MeLike*>(frame_->CurrentController());
   ASSERT_NE(me, nullptr);
-  // The click reaches the controller whether or not the shipped Me layout has the button.
-  if (Find(frame_, "Me_MyInfoModifyEmail") != nullptr) {
-    EXPECT_EQ(me->notes, std::vector<std::string>{"click|Me_MyInfoModifyEmail|Me_MyInfoModifyEmail"});
-    EXPECT_EQ(TextOf(frame_, "Me_LblTitle"), "我的资料");
-  }
+  // The profile's selection and then the click reach the new controller, by the part after "Me_".
+  EXPECT_EQ(me->notes, (std::vector<std::string>{"selectchanged|Profile|Me_Profile",
+                                                 "click|MyInfoModifyEmail|Me_MyInfoModifyEmail"}));
+  EXPECT_EQ(TextOf(frame_, "Me_LblTitle"), "我的资料");
 }
 
 TEST_F(SwitchTest, OptionByNameUnknownLeavesNoControllerAndKnownReselects) {

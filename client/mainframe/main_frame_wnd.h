@@ -100,6 +100,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // ---- page switching and title bar (main_frame_switch.cpp) -------------------------------------
   void OpenMePage(int entry);
   void OpenTeacherPage(const CString& accountId, const CString& returnPage, bool changeMode);
+  void OpenClassPageFromMe(const CString& name);
   void OnMailBindingChanged();
   void ShowTrackOption(int value);
   LRESULT OnOpenMessageWindow(UINT, WPARAM, LPARAM, BOOL&);

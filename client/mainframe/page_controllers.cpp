@@ -4,6 +4,8 @@
 #include "client/ui/frame_makers.h"
 #include "client/mainframe/examine_wnd_controller.h"
 #include "client/mainframe/homepage_wnd_controller.h"
+#include "client/mainframe/me_wnd_controller.h"
+#include "client/mainframe/teacher_wnd_controller.h"
 #include "client/mainframe/message_wnd_controller.h"
 #include "client/mainframe/module_cards.h"
 #include "client/mainframe/text_list_frame.h"
@@ -20,6 +22,8 @@ void LinkPageControllers() {
       {"CTbxlWndController", RegisterTbxlController},
       {"CMnksWndController", RegisterMnksController},
       {"CTextWndController", RegisterTextController},
+      {"CMeWndController", RegisterMeController},
+      {"CTeacherWndController", RegisterTeacherController},
   };
   for (const auto& c : kControllers) {
     if (!ControllerMakers::IsRegistered(c.classKey)) c.registerClass();

@@ -9,6 +9,7 @@
 
 #include "client/core/main_wnd_records.h"
 #include "client/db/homework_context.h"
+#include "client/db/homework_list.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/msg_detail.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
@@ -120,6 +121,8 @@ class WorkItemTest : public mainframetest::MainFrameFixture {
 };
 
 TEST_F(WorkItemTest, WithoutIdsTheKindOpensTheHomeworkTab) {
+  // The list loads, so the tab stays (no class page asked for).
+  HomeworkList::SetListRequest([] { return true; });
   selections_ = SelectionLog(frame_);
   Open(1, {});
   EXPECT_TRUE(fetched_.empty());
@@ -129,6 +132,7 @@ TEST_F(WorkItemTest, WithoutIdsTheKindOpensTheHomeworkTab) {
   ui_.PumpUntilIdle();
   EXPECT_EQ(selections_.seen, (std::vector<int>{0, 0, 2, 2})) << "over_time opens sub-tab 2";
   EXPECT_EQ(frame_->PendingHomeworkTab(), 0);
+  HomeworkList::SetListRequest(nullptr);
 }
 
 TEST_F(WorkItemTest, SeveralIdsAreFetchedInOneTextAndNothingOpensDirectly) {

@@ -163,14 +163,20 @@ int CUserUtil::ChangePassword(const CString& oldPassword, const CString& newPass
 }
 
 int CUserUtil::ChangePhone(const CString& oldPhone, const CString& newPhone, const CString& verifyCode) {
+  CString message;
+  return ChangePhone(oldPhone, newPhone, verifyCode, message);
+}
+
+int CUserUtil::ChangePhone(const CString& oldPhone, const CString& newPhone, const CString& verifyCode,
+                           CString& message) {
   std::vector<CString> params = Params(true);
   AddRequestParam(params, "old_phone", oldPhone);
   AddRequestParam(params, "new_phone", newPhone);
   AddRequestParam(params, "code", verifyCode);
   AddRequestParam(params, "class_id", "4");
-  CString body, msg;
+  CString body;
   int code = -1;
-  CCommonUtil::SendRequest("user/change-phone", params, body, code, msg);
+  CCommonUtil::SendRequest("user/change-phone", params, body, code, message);
   return code;
 }
 
@@ -253,17 +259,18 @@ int CUserUtil::LoginByPartner(const CString& userId, const CString& login, const
   return code;
 }
 
-void CUserUtil::GetPartnerBindInfo() {
+bool CUserUtil::GetPartnerBindInfo() {
   CString body;
-  if (CodeOf("g/user/jkpt-info", Params(true), kRequestFailed, &body) != 0) return;
+  if (CodeOf("g/user/jkpt-info", Params(true), kRequestFailed, &body) != 0) return false;
   cJSON* json = cJSON_Parse(body.GetString());
-  if (json == nullptr) return;
+  if (json == nullptr) return false;
   int bind = jsonvalue::ToInt(cJSON_GetObjectItemCaseSensitive(json, "bind"));
   CString account = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(json, "jkpt_id"));
   cJSON_Delete(json);
   std::lock_guard<std::mutex> lock(g_partnerLock);
   g_partnerBind = bind;
   g_partnerAccountId = account;
+  return true;
 }
 
 int CUserUtil::PartnerBindFlag() {
@@ -271,12 +278,23 @@ int CUserUtil::PartnerBindFlag() {
   return g_partnerBind;
 }
 
+void CUserUtil::ClearPartnerBinding() {
+  std::lock_guard<std::mutex> lock(g_partnerLock);
+  g_partnerBind = 0;
+  g_partnerAccountId = "";
+}
+
 CString CUserUtil::PartnerAccountId() {
   std::lock_guard<std::mutex> lock(g_partnerLock);
   return g_partnerAccountId;
 }
 
-void CUserUtil::Unbind() { SendAndDrop("g/user/unbind", Params(true)); }
+int CUserUtil::Unbind() {
+  CString body;
+  const int code = CodeOf("g/user/unbind", Params(true), kRequestFailed, &body);
+  cJSON_Delete(cJSON_Parse(body.GetString()));
+  return code;
+}
 
 void CUserUtil::ReportPartnerBehavior(const CString& userId, const CString& behavior) {
   std::vector<CString> params = Params(true);

@@ -35,12 +35,12 @@ bool PrepareProgramFolder() {
 }  // namespace
 
 const std::vector<std::string>& MainSceneNames() {
-  static const std::vector<std::string> names = {"main", "startup"};
+  static const std::vector<std::string> names = {"main", "startup", "me", "teacher"};
   return names;
 }
 
 bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
-  if (scene != "main" && scene != "startup") return false;
+  if (scene != "main" && scene != "startup" && scene != "me" && scene != "teacher") return false;
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   PrepareProgramFolder();
   if (scene == "startup") {
@@ -57,6 +57,20 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   VekGlobal::SetVersion("5.1.0");
   ResourceRow record;
   record.ClassName = "3";
+  if (scene == "me") {
+    // The Me page with a class: the profile and the class block.
+    user.Account = "13800000021";
+    user.Mail = "xiaoming@vek.cn";
+    VekGlobal::SetActiveUser(user);
+    record.ID = "7001";
+    record.ClassID = "C12";
+    record.ClassName = "三年二班";
+    record.TeacherFirstName = "王";
+    record.TeacherGivenName = "芳";
+    record.SchoolName = "实验中学";
+    record.SchoolLevel = 1;
+    record.Grade = "初二";
+  }
   CUserUtil::SetCurrentUserInfo(record);
   HomeworkBadgeCounts::newCount.store(2);
   auto* frame = new CMainFrameWnd;
@@ -68,6 +82,8 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   ::PostMessage(hwnd, 1154, 0, 0);
   ::PostMessage(hwnd, 1249, 0, 1);
   ::PostMessage(hwnd, 1221, reinterpret_cast<WPARAM>(new int(2)), 0);
+  if (scene == "me") ::PostMessage(hwnd, 1129, 0, 2);
+  if (scene == "teacher") ::PostMessage(hwnd, 1155, 0, 0);
   whenShown(hwnd);
   return true;
 }
