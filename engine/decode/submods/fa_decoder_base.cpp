@@ -91,7 +91,6 @@ int fa_decoder_base::init() {
   decoder_.reset();
   counter_ = 0;
   reader_ = nullptr;
-  reader_frame_ = 0;
   results_.clear();
   submod_data* d = data();
   cfg_ = d ? d->params : nullptr;
@@ -140,7 +139,6 @@ int fa_decoder_base::clear() {
   // The item's frames start again at 0 with the next item's buffer.
   counter_ = 0;
   reader_ = nullptr;
-  reader_frame_ = 0;
   calc_size_ = skip_flag_ = nullptr;
   score_vector_ = nullptr;
   dnn_frame_ = hid_frame_ = nullptr;
@@ -163,7 +161,6 @@ int fa_decoder_base::first_run(int) {
   if (d->mfcc_buf_) {
     reader_ = static_cast<ring_reader<float>*>(
         d->mfcc_buf_->reader_by_kind(feature_buffer<float>::k_frame_reader, "for_vc"));
-    reader_frame_ = reader_ ? static_cast<int>(reader_->frames_advanced()) : 0;
   }
   if (use_vec_buf()) {
     score_vector_ = static_cast<const std::vector<const float*>*>(d->vec_score_buf);
@@ -307,16 +304,24 @@ void fa_decoder_base::sum_frame_values() {
   if (d && !d->frame_values.empty()) fa_helpers::sum_frame_values(&results_, d->frame_values);
 }
 
-const float* fa_decoder_base::seek_feature() {
-  if (!reader_) return nullptr;
-  // The reader only moves forward: a reader another aligner moved past the counter gives none.
-  while (reader_frame_ < counter_) {
-    if (reader_->fetch() != 0 || reader_->advance() != 0) return nullptr;
-    ++reader_frame_;
-  }
-  if (reader_frame_ != counter_) return nullptr;
-  if (reader_->fetch() != 0) return nullptr;
-  return reader_->frame();
+const float* fa_decoder_base::seek_feature() { return seek_frame(reader_, counter_); }
+
+const float* seek_frame(ring_reader<float>* reader, int index) {
+  if (!reader || index < 0) return nullptr;
+  data_buffer<float>* b = reader->buffer();
+  std::lock_guard<std::recursive_mutex> hold(b->mutex());
+  const std::uint64_t step = reader->step();
+  const std::uint64_t ring = b->capacity() / sizeof(float) * sizeof(float);
+  if (step == 0 || ring == 0) return nullptr;
+  // Frames before the held data have been released; frames past it have not arrived.
+  const std::uint64_t first = b->released() / step;
+  if (static_cast<std::uint64_t>(index) < first) return nullptr;
+  const std::uint64_t ahead = (static_cast<std::uint64_t>(index) - first) * step;
+  if (ahead + reader->frame_bytes() > b->data_size()) return nullptr;
+  const std::uint64_t at = (static_cast<std::uint64_t>(b->read_position() - b->buffer_begin()) + ahead) % ring;
+  reader->set_position(b->buffer_begin() + at);
+  if (reader->fetch() != 0) return nullptr;
+  return reader->frame();
 }
 
 int fa_decoder_base::fa_calc() {
@@ -336,12 +341,8 @@ int fa_decoder_base::fa_calc() {
       if (type == 2 && !available) break;
       if (available) second = (*score_vector_)[static_cast<std::size_t>(row)];
     } else if (submod_data_ && submod_data_->dbn_score_ite_) {
-      ring_reader<float>* it = submod_data_->dbn_score_ite_;
-      // The score reader moves with the frames (half of them with DNN skip).
-      const int want = dbn_skip_ ? counter_ / 2 : counter_;
-      while (static_cast<int>(it->frames_advanced()) < want && it->fetch() == 0 && it->advance() == 0) {
-      }
-      dnn_frame_ = static_cast<int>(it->frames_advanced()) == want && it->fetch() == 0 ? it->frame() : nullptr;
+      // The score reader follows the frames (one score row for two frames with DNN skip).
+      dnn_frame_ = seek_frame(submod_data_->dbn_score_ite_, dbn_skip_ ? counter_ / 2 : counter_);
       if (type == 2 && !dnn_frame_) break;
       second = dnn_frame_;
     } else if (type == 2) {
@@ -361,11 +362,7 @@ int fa_decoder_base::fa_calc_rest() {
     const float* frame = seek_feature();
     if (!frame) break;
     if (submod_data_ && submod_data_->hidden_value_ite_) {
-      ring_reader<float>* it = submod_data_->hidden_value_ite_;
-      const int want = dbn_skip_ ? counter_ / 2 : counter_;
-      while (static_cast<int>(it->frames_advanced()) < want && it->fetch() == 0 && it->advance() == 0) {
-      }
-      hid_frame_ = static_cast<int>(it->frames_advanced()) == want && it->fetch() == 0 ? it->frame() : nullptr;
+      hid_frame_ = seek_frame(submod_data_->hidden_value_ite_, dbn_skip_ ? counter_ / 2 : counter_);
     } else {
       hid_frame_ = nullptr;
     }
@@ -415,7 +412,9 @@ sres::hmm_res_i* fa_decoder_base::get_user_model(sres::hmm_res_i* base, sres::hm
     return nullptr;
   }
   sres::SRes_Resource* res = find_res(package_, entry->res_name);
-  auto* matrix = typed<sres::matrix_res_i>(res);
+  void* matrix_if = nullptr;
+  sres::matrix_res_i* matrix = nullptr;
+  if (res && res->query_if(nullptr, &matrix_if) == 0 && matrix_if) matrix = static_cast<sres::matrix_res_i*>(matrix_if);
   if (!matrix || matrix != entry->matrix) {
     log_error("decinvoke::fa_decoder_base::get_user_model the matrix is something problem.");
     return nullptr;
@@ -429,7 +428,8 @@ sres::hmm_res_i* fa_decoder_base::get_user_model(sres::hmm_res_i* base, sres::hm
   if (check_same_user_hmm_) {
     helper = submods::get_user_hmm_helper();
     log_info("decinvoke::fa_decoder_base::get_user_model update (%s)", set_name.c_str());
-    if (helper && helper->set_name(set_name.c_str())) {
+    // set_name answers false when the helper already had this name (and keeps its set).
+    if (helper && !helper->set_name(set_name.c_str())) {
       submods::hmm_set_ptr held = helper->get_hmm();
       if (held && held->GetModelForm() == base->GetModelForm()) {
         user_hold_ = held;
@@ -445,11 +445,25 @@ sres::hmm_res_i* fa_decoder_base::get_user_model(sres::hmm_res_i* base, sres::hm
     log_error("decinvoke::fa_decoder_base::get_user_model copy_create_res user_hmm failed!");
     return nullptr;
   }
-  copy->SetModelForm(base->GetModelForm());
-  if (sres::hmm_set_head* data_copy = base->CloneHMMSet()) copy->ReplaceHMMSet(data_copy);
-  (void)second;  // the model tables are the copy's own (made from the base's data above)
+  // The copy gets the base set's form, sizes and model data of its own (the tables of `second`
+  // are not shared: the transform changes the copy's means only).
+  (void)second;
+  const std::uint32_t form = base->GetModelForm();
+  copy->SetModelForm(form);
+  copy->SetVecSize(base->GetVecSize());
+  copy->SetPackVecSize(base->GetPackVecSize());
+  bool made = false;
+  if (form == 3 || form == 4) {
+    copy->SetACModelSize(base->GetACModelSize());
+    void* blob = base->CopyACModelData();
+    made = blob && copy->SetACModelData(blob) == 0 && (form == 4 || copy->LoadACModel2HMMSet() == 0);
+  } else if (sres::hmm_set_head* data_copy = base->CloneHMMSet()) {
+    copy->SetHMMSetSize(base->GetHMMSetSize());
+    copy->ReplaceHMMSet(data_copy);
+    made = true;
+  }
   const std::vector<std::string> none;
-  if (!copy->Updata_HMMSet(matrix, false, none)) {
+  if (!made || !copy->Updata_HMMSet(matrix, false, none)) {
     submods::release_res(&copy);
     log_error("second_seg_split_rec::get_user_model update hmm using user matrix failed!");
     return nullptr;

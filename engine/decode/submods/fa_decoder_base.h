@@ -33,6 +33,11 @@ class decinvoke_decoder_base;
 
 namespace decinvoke {
 
+// Positions a frame reader at frame `index` of its buffer (counted from the buffer's first frame,
+// released frames included) and copies that frame: its values, or null when the frame has been
+// released or has not arrived. Readers shared by several sub-modules may be sought in any order.
+const float* seek_frame(ring_reader<float>* reader, int index);
+
 class fa_decoder_base : public sub_module_base {
  public:
   explicit fa_decoder_base(const char* name) : sub_module_base(name) {}
@@ -134,7 +139,6 @@ class fa_decoder_base : public sub_module_base {
   cfgunit* fallback_unit_ = nullptr;
   std::int32_t* calc_size_ = nullptr;
   std::int32_t* skip_flag_ = nullptr;
-  int reader_frame_ = 0;  // the frame the reader stands at
   std::string label_folder_;
 };
 

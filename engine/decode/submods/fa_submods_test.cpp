@@ -23,6 +23,8 @@
 #include "engine/decode/submods/decoder_wrappers.h"
 #include "engine/decode/submods/fa_submods.h"
 #include "engine/framework/getters.h"
+#include "engine/res/models/matrix_res.h"
+#include "engine/decode/submods/user_hmm_helper.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/acmodel/refalign/features.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
@@ -192,6 +194,27 @@ TEST(FaSubmods, LabelFileAndPerFrameSums) {
   EXPECT_EQ(lines, path.size());
 }
 
+TEST(FaSubmods, FramesAreSoughtByIndexWhoeverMovedTheReader) {
+  feature_buffer<float> b;
+  b.set_dims(13, 3, 100);
+  auto* r = static_cast<ring_reader<float>*>(b.reader_by_kind(feature_buffer<float>::k_frame_reader, "for_vc"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(decinvoke::seek_frame(r, 0), nullptr);  // nothing arrived
+  std::vector<float> frame(39);
+  for (int f = 0; f < 5; ++f) {
+    frame[0] = static_cast<float>(f);
+    ASSERT_EQ(b.write(frame.data(), static_cast<std::uint32_t>(frame.size() * sizeof(float))), 0);
+  }
+  for (int f : {3, 0, 4, 1}) {
+    const float* x = decinvoke::seek_frame(r, f);
+    ASSERT_NE(x, nullptr) << f;
+    EXPECT_EQ(x[0], static_cast<float>(f));
+  }
+  EXPECT_EQ(decinvoke::seek_frame(r, 5), nullptr);
+  EXPECT_EQ(decinvoke::seek_frame(r, -1), nullptr);
+  EXPECT_EQ(decinvoke::seek_frame(nullptr, 0), nullptr);
+}
+
 TEST(FaSubmods, ResourcesAndSettingsGiveTheirCodes) {
   fa_item item;
   ASSERT_TRUE(item.ready);
@@ -336,6 +359,125 @@ TEST(FaSubmods, UserModelNeedsTheItemsTransform) {
   ASSERT_EQ(um.set_adapt("user_model", "user_matrix", reinterpret_cast<sres::matrix_res_i*>(&um)), 0);
   EXPECT_EQ(fa->get_user_model(base, base), nullptr);
   EXPECT_EQ(fa->user_hmm(), nullptr);
+}
+
+// A set whose transform applies as the identity, counted; the package makes these.
+struct identity_hmm : sres::hmm_res {
+  static inline int updates = 0;
+  bool Updata_HMMSet(void*, bool, const std::map<std::string, int>*) override { return ++updates > 0; }
+  bool Updata_HMMSet(void*, bool, const std::vector<std::string>&) override { return ++updates > 0; }
+};
+
+// A speaker transform with one matrix and the identity text "spk1".
+struct one_matrix : sres::matrix_res {
+  int matrix_count() override { return 1; }
+  void* head_text_1() override { return text; }
+  char text[65] = "spk1";
+};
+
+struct user_world {
+  fa_item item;
+  one_matrix matrix;
+  usm::user_model_t um;
+  bool ready = false;
+  user_world() {
+    if (!item.ready) return;
+    item.model->set_package(item.pack);
+    item.model->set_type(1);
+    item.pack->make_typed = [](const char*, int) { return std::make_unique<identity_hmm>(); };
+    item.pack->resources["user_matrix"] = &matrix;
+    item.cfg.flow.user_model_name = "user_model";
+    eva_data_mgr_i* dm = item.paper->w.data;
+    DOMElement* node = dm->create_by_path("NODE_USER_MODEL", dm->current_item(), 1, 0, 0);
+    if (!node || put_slot_data(&item.paper->w.heap, node, dm, reinterpret_cast<float*>(&um)) != 0) return;
+    if (um.set_adapt("user_model", "user_matrix", &matrix) != 0) return;
+    item.data.user_model_updated = true;
+    ready = true;
+  }
+  ~user_world() {
+    if (!item.pack) return;
+    item.pack->resources.erase("user_matrix");
+    item.pack->make_typed = nullptr;
+    if (auto* h = submods::get_user_hmm_helper()) h->release_hmm();
+    item.model->set_package(nullptr);
+  }
+};
+
+TEST(FaSubmods, TheUserSetIsACopyOfTheBaseWithTheTransformApplied) {
+  user_world u;
+  ASSERT_TRUE(u.ready);
+  u.item.put_frames(0, u.item.frames.size());
+  // The base set's path.
+  auto first = u.item.make<online_fa>("on_1st_fa");
+  ASSERT_EQ(first->first_run(0), 0);
+  ASSERT_EQ(first->final_run(0), 0);
+  const auto base_path = first->results();
+  ASSERT_FALSE(base_path.empty());
+  // The second pass on the identity-transformed copy gives the same path.
+  u.item.cfg.fa_strategy.is_check_same_user_hmm = false;
+  identity_hmm::updates = 0;
+  auto fa = u.item.make<offline_fa>("off_1stfa_after_adp");
+  ASSERT_EQ(fa->first_run(0), 0);
+  ASSERT_EQ(fa->final_run(0), 0);
+  ASSERT_NE(fa->user_hmm(), nullptr);
+  EXPECT_NE(fa->user_hmm(), static_cast<sres::hmm_res_i*>(u.item.model.get()));
+  EXPECT_EQ(fa->hmm(), fa->user_hmm());
+  EXPECT_EQ(identity_hmm::updates, 1);
+  auto* made = dynamic_cast<sres::SRes_Resource*>(fa->user_hmm());
+  ASSERT_NE(made, nullptr);
+  EXPECT_STREQ(made->name(), "hmm_res_spk1");
+  EXPECT_TRUE(u.item.pack->check_resource_ptr(made));
+  ASSERT_EQ(fa->results().size(), base_path.size());
+  for (std::size_t i = 0; i < base_path.size(); ++i) {
+    EXPECT_STREQ(fa->results()[i].label, base_path[i].label) << i;
+    EXPECT_EQ(fa->results()[i].end, base_path[i].end) << i;
+  }
+  // Without the same-set check the instance releases its copy when it clears.
+  EXPECT_EQ(fa->clear(), 0);
+  EXPECT_FALSE(u.item.pack->check_resource_ptr(made));
+}
+
+TEST(FaSubmods, TheSameUsersSetIsMadeOnceAndOutlivesTheInstanceThatMadeIt) {
+  user_world u;
+  ASSERT_TRUE(u.ready);
+  u.item.cfg.fa_strategy.is_check_same_user_hmm = true;
+  identity_hmm::updates = 0;
+  sres::hmm_res_i* base = u.item.model.get();
+  auto a = u.item.make<offline_fa>("off_1stfa_after_adp");
+  ASSERT_EQ(a->first_run(0), 0);
+  sres::hmm_res_i* set = a->get_user_model(base, base);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(identity_hmm::updates, 1);
+  // A second item (and a second instance) with the same transform reuse it without a copy.
+  auto b = u.item.make<offline_fa>("off_2ndfa_after_adp");
+  ASSERT_EQ(b->first_run(0), 0);
+  EXPECT_EQ(b->get_user_model(base, base), set);
+  EXPECT_EQ(a->get_user_model(base, base), set);
+  EXPECT_EQ(identity_hmm::updates, 1);
+  auto* made = dynamic_cast<sres::SRes_Resource*>(set);
+  // The first instance clears and the helper lets the set go: the second still holds it.
+  EXPECT_EQ(a->clear(), 0);
+  submods::get_user_hmm_helper()->release_hmm();
+  EXPECT_TRUE(u.item.pack->check_resource_ptr(made));
+  EXPECT_EQ(b->clear(), 0);
+  EXPECT_FALSE(u.item.pack->check_resource_ptr(made));
+}
+
+TEST(FaSubmods, AUserSetThatCannotBeMadeLeavesTheBase) {
+  user_world u;
+  ASSERT_TRUE(u.ready);
+  // The package makes plain sets, whose update is not available: the copy is let go.
+  u.item.pack->make_typed = [](const char*, int) { return std::make_unique<sres::hmm_res>(); };
+  u.item.cfg.fa_strategy.is_check_same_user_hmm = false;
+  u.item.put_frames(0, u.item.frames.size());
+  auto fa = u.item.make<offline_fa>("off_1stfa_after_adp");
+  ASSERT_EQ(fa->first_run(0), 0);
+  const std::size_t held = u.item.pack->held.size();
+  ASSERT_EQ(fa->final_run(0), 0);
+  EXPECT_EQ(fa->user_hmm(), nullptr);
+  EXPECT_EQ(fa->hmm(), static_cast<sres::hmm_res_i*>(u.item.model.get()));
+  EXPECT_EQ(u.item.pack->held.size(), held);
+  EXPECT_FALSE(fa->results().empty());
 }
 
 }  // namespace
