@@ -2,7 +2,7 @@
 """bench_align: the converted English model side by side with pocketsphinx.
 
   bench_align.py --refalign PATH --model-dir DIR [--frontend engine|source] [--runs 5] [--work DIR]
-                 [--out FILE] [--limit N]
+                 [--out FILE] [--limit N] [--engine PATH [--no-refalign]]
   bench_align.py --fit-gains FILE --acfeat PATH [--work DIR]
 
 Clips: the LibriVox utterances of pocketsphinx-testdata and 60 espeak-ng sentences (voices en-us,
@@ -24,6 +24,11 @@ word events, seeded). For each clip pocketsphinx_continuous (the sentence as a J
 recording (--wav); --frontend source feeds it the source front end's cepstra (sphinx_fe with the
 model's feat.params) with the engine's mean normalisation and regressions, to tell the front
 ends' share of a difference from the model's. Prints one Markdown table (and writes it to --out).
+
+--engine adds the engine's own streaming forced alignment (fa_align_bench: the decoding module's
+"on_1st_fa" over a paper of the text module, same command line and output as refalign) with each
+model, as the rows "engine CI" / "engine CD": word boundaries and cost only (it gives no GOP).
+--no-refalign leaves refalign's rows out.
 
 --fit-gains fits the 39 per-dimension gains from the source front end's features to the engine's
 (acfeat, the engine's features of a recording) by least squares over the same clips and writes
@@ -321,7 +326,9 @@ def share(errs, limit):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument('--refalign', required=True)
+    ap.add_argument('--refalign', default=None)
+    ap.add_argument('--engine', default=None, help="the engine's aligner (fa_align_bench)")
+    ap.add_argument('--no-refalign', action='store_true')
     ap.add_argument('--model-dir', required=True, help='staged data/en (models and trellis_dict.txt)')
     ap.add_argument('--frontend', choices=['engine', 'source'], default='engine')
     ap.add_argument('--acfeat', default=None, help='the engine feature dumper (for --fit-gains)')
@@ -334,13 +341,19 @@ def main():
     args = ap.parse_args()
     if args.fit_gains and not args.acfeat:
         ap.error('--fit-gains needs --acfeat')
+    if not args.refalign and not (args.no_refalign and args.engine):
+        ap.error('--refalign is needed unless --engine with --no-refalign')
     work = args.work or tempfile.mkdtemp(prefix='bench-align-')
     os.makedirs(work, exist_ok=True)
     espeak = Espeak()
     src = sphinx_model.SourceModel(f'{PS_MODEL}/en-us')
     dict_path = os.path.join(args.model_dir, 'trellis_dict.txt')
-    models = [(n, os.path.join(args.model_dir, f)) for n, f in (('CI', 'am_en_us_ci.hmm'), ('CD', 'am_en_us.hmm'))
-              if os.path.exists(os.path.join(args.model_dir, f))]
+    found = [(n, os.path.join(args.model_dir, f)) for n, f in (('CI', 'am_en_us_ci.hmm'), ('CD', 'am_en_us.hmm'))
+             if os.path.exists(os.path.join(args.model_dir, f))]
+    models = [] if args.no_refalign else list(found)
+    if args.engine:
+        models += [('engine ' + n, path) for n, path in found]
+    exe_of = lambda n: args.engine if n.startswith('engine') else args.refalign  # noqa: E731
     res = {n: dict(vs_ps=[], vs_truth=[], ours_gop=[], ours_gop_ci=[], src_gop=[], sec=[], kib=[], load=[], rss=[]) for n, _ in models}
     ps_truth, ps_sec, ps_kib = [], [], []
     all_clips = clips(work, espeak)
@@ -361,7 +374,7 @@ def main():
             ps_truth += start_errors(ps_words, clip['truth'])
         feats, mfc = features(clip, work, args.frontend)
         for n, path in models:
-            words, phones, s, m, (load, rss) = refalign(clip, path, dict_path, feats, args.refalign, args.runs)
+            words, phones, s, m, (load, rss) = refalign(clip, path, dict_path, feats, exe_of(n), args.runs)
             r = res[n]
             r['vs_ps'] += boundary_errors(words, ps_words)
             if clip['truth']:
@@ -370,12 +383,15 @@ def main():
             r['kib'].append(m)
             r['load'].append(load)
             r['rss'].append(rss)
+            if n.startswith('engine'):
+                continue  # no GOP
             for ours, ours_ci, theirs in source_gops(src, mfc, phones):
                 r['ours_gop'].append(ours)
                 r['ours_gop_ci'].append(ours_ci)
                 r['src_gop'].append(theirs)
     # Substitutions: the intended word, spoken right and spoken as its pair.
     subs = {n: [] for n, _ in models}
+    gop_models = [(n, path) for n, path in models if not n.startswith('engine')]
     pairs = list(enumerate(PAIRS * 2))
     for k, (word, other) in (pairs[:args.limit] if args.limit else pairs):
         voice = VOICES[k // len(PAIRS)]
@@ -385,7 +401,7 @@ def main():
             clip = dict(name=f'sub{k:02d}-{w}', words=[word], truth=None, wav=os.path.join(work, f'sub{k:02d}-{w}.wav'))
             write_wav(clip['wav'], resample(x, r_), 1000 + k)
             spoken[w] = (clip, features(clip, work, args.frontend)[0])
-        for n, path in models:
+        for n, path in gop_models:
             g = {}
             for w, (clip, feats) in spoken.items():
                 _, phones, *_ = refalign(clip, path, dict_path, feats, args.refalign, 1)
@@ -400,8 +416,10 @@ def main():
     for n, _ in models:
         r = res[n]
         corr = lambda a: float(np.corrcoef(a, r['src_gop'])[0, 1]) if len(a) > 2 else float('nan')  # noqa: E731
+        sub = f'{pct(sum(subs[n]) / len(subs[n]))}' if subs[n] else 'n/a'
+        gop = f'{corr(r["ours_gop"]):.3f} / {corr(r["ours_gop_ci"]):.3f}' if r['src_gop'] else 'n/a'
         rows.append(f'| {n} | {ms(r["vs_ps"])}, {pct(share(r["vs_ps"], 0.02))}, {pct(share(r["vs_ps"], 0.05))} | '
-                    f'{ms(r["vs_truth"])} / {ms(ps_truth)} | {corr(r["ours_gop"]):.3f} / {corr(r["ours_gop_ci"]):.3f} | {pct(sum(subs[n]) / len(subs[n]))} | '
+                    f'{ms(r["vs_truth"])} / {ms(ps_truth)} | {gop} | {sub} | '
                     f'{statistics.median(r["sec"]):.3f}, {statistics.median(r["kib"]) / 1024:.1f} | '
                     f'{statistics.median(r["load"]):.1f}, {statistics.median(r["rss"]):.1f} | '
                     f'{statistics.median(ps_sec):.3f}, {statistics.median(ps_kib) / 1024:.1f} |')

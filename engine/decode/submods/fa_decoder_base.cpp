@@ -80,6 +80,7 @@ std::int32_t* node_int(eva_data_mgr_i* dm, DOMElement* item, const char* name) {
 
 }  // namespace
 
+fa_decoder_base::fa_decoder_base(const char* name) : sub_module_base(name) {}
 fa_decoder_base::~fa_decoder_base() { clear(); }
 
 int fa_decoder_base::decode_type() const { return cfg_ ? cfg_->sub_module_strategy.decode_type : 0; }

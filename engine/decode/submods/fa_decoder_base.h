@@ -40,7 +40,7 @@ const float* seek_frame(ring_reader<float>* reader, int index);
 
 class fa_decoder_base : public sub_module_base {
  public:
-  explicit fa_decoder_base(const char* name) : sub_module_base(name) {}
+  explicit fa_decoder_base(const char* name);
   ~fa_decoder_base() override;
 
   // Copies the settings (kept for the module instance's life): 0.

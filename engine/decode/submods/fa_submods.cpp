@@ -41,6 +41,11 @@ sub_module_i* make(const char* name) {
 
 // ---- streaming ----------------------------------------------------------------------------------
 
+online_fa::online_fa(const char* name) : fa_decoder_base(name) {}
+online_fa::~online_fa() = default;
+offline_fa::offline_fa(const char* name) : fa_decoder_base(name) {}
+offline_fa::~offline_fa() = default;
+
 int online_fa::init() {
   scope s("decinvoke::online_fa::init");
   const cfghelper_decinvoke* c = data() ? data()->params : nullptr;

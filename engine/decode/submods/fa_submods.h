@@ -14,7 +14,8 @@ namespace decinvoke {
 
 class online_fa : public fa_decoder_base {
  public:
-  explicit online_fa(const char* name) : fa_decoder_base(name) {}
+  explicit online_fa(const char* name);
+  ~online_fa() override;
 
   int init() override;
   int fini() override;
@@ -42,7 +43,8 @@ class online_fa : public fa_decoder_base {
 
 class offline_fa : public fa_decoder_base {
  public:
-  explicit offline_fa(const char* name) : fa_decoder_base(name) {}
+  explicit offline_fa(const char* name);
+  ~offline_fa() override;
 
   int init() override;
   int fini() override;
