@@ -122,8 +122,11 @@ int fa_decoder_base::clear() {
   if (manager_) manager_->free_network();
   manager_.reset();
   decoder_.reset();
-  // The helper or the package keeps a checked set; a set of this instance alone is let go here.
-  if (user_hmm_ && !check_same_user_hmm_ && !user_hold_) submods::release_res(&user_hmm_);
+  // A set shared through the helper goes with its last holder; a set of this instance alone is
+  // let go here.
+  if (hmm_ && hmm_ == user_hmm_) hmm_ = nullptr;
+  if (user_hmm_ && own_user_set_) submods::release_res(&user_hmm_);
+  own_user_set_ = false;
   user_hold_.reset();
   user_hmm_ = nullptr;
   results_.clear();
@@ -473,6 +476,13 @@ sres::hmm_res_i* fa_decoder_base::get_user_model(sres::hmm_res_i* base, sres::hm
     submods::hmm_set_ptr shared = submods::share_run_time_set(copy);
     helper->set_hmm(set_name.c_str(), shared);
     user_hold_ = shared;
+  } else {
+    // A copy made before for this instance alone goes first.
+    if (user_hmm_ && own_user_set_ && user_hmm_ != copy) {
+      if (hmm_ == user_hmm_) hmm_ = base;
+      submods::release_res(&user_hmm_);
+    }
+    own_user_set_ = true;
   }
   return copy;
 }

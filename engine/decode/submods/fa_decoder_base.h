@@ -118,6 +118,7 @@ class fa_decoder_base : public sub_module_base {
   sres::hmm_res_i* hmm_ = nullptr;
   sres::hmm_res_i* user_hmm_ = nullptr;
   submods::hmm_set_ptr user_hold_;
+  bool own_user_set_ = false;  // user_hmm_ made for this instance alone
   sres::dict_res_i* dict_ = nullptr;
   void* dnn_ = nullptr;
   const float* dnn_frame_ = nullptr;
