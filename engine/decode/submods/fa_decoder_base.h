@@ -133,13 +133,13 @@ class fa_decoder_base : public sub_module_base {
   int check_same_user_hmm_ = 1;
   bool second_pass_ = false;
   int row_delay_ = 0;
+  std::int32_t* calc_size_ = nullptr;  // score rows computed so far (vector mode)
+  std::int32_t* skip_flag_ = nullptr;  // the DNN-skip phase (vector mode)
 
  private:
   const cfghelper_decinvoke* cfg_ = nullptr;
   cfgunit* primary_unit_ = nullptr;
   cfgunit* fallback_unit_ = nullptr;
-  std::int32_t* calc_size_ = nullptr;
-  std::int32_t* skip_flag_ = nullptr;
   std::string label_folder_;
 };
 

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "engine/res/models/matrix_res.h"
 #include "engine/decode/submods/user_hmm_helper.h"
 #include "platform/win/testutil/scratch.h"
+#include "tools/acmodel/refalign/aligner.h"
 #include "tools/acmodel/refalign/features.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
@@ -144,6 +148,62 @@ TEST(FaSubmods, StreamingAlignmentFollowsTheFramesAndPublishesItsPath) {
   EXPECT_EQ(fa->fini(), 0);
 }
 
+// The engine's aligner and the reference aligner of tools/acmodel, on the same model, features and
+// pronunciations, find the same words at nearly the same boundaries (unpadded speech: the end of
+// the text is reached only at the last frame).
+TEST(FaSubmods, WordsMatchTheReferenceAligner) {
+  for (const std::string text : {"the weather is lovely this morning", "she sells sea shells", "open the window please"}) {
+    fa_item item(text);
+    ASSERT_TRUE(item.ready) << text;
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    refalign::Dictionary dict;
+    std::string error;
+    ASSERT_TRUE(refalign::read_dictionary((search_test::staged_dir() / "trellis_dict.txt").string(), &dict, &error,
+                                          std::set<std::string>(words.begin(), words.end())))
+        << error;
+    // The same pronunciations as the paper's readings.
+    const textproc_test::paper_reader reader(item.paper->tree);
+    const auto nodes = reader.below(reader.root(), "word");
+    ASSERT_EQ(nodes.size(), words.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      seri::str_arr list;
+      for (const auto& pron : dict.at(words[i])) {
+        std::string joined;
+        for (const auto& ph : pron) joined += (joined.empty() ? "" : " ") + ph;
+        list.items.push_back(joined);
+      }
+      ASSERT_EQ(textproc::put_heap_str_arr(nodes[i], "symbol", list, &item.paper->w.heap, 0x11), 0);
+    }
+    refalign::Alignment ref;
+    ASSERT_TRUE(refalign::align(*item.model, dict, words, item.frames, &ref, &error)) << error;
+    auto fa = item.make<online_fa>("on_1st_fa");
+    item.put_frames(0, item.frames.size());
+    ASSERT_EQ(fa->first_run(0), 0);
+    ASSERT_EQ(fa->final_run(0), 0);
+    std::vector<std::pair<int, int>> ours(words.size(), {-1, -1});
+    for (const auto& r : fa->results()) {
+      const auto* w = r.find_item("word");
+      if (!w || std::string(r.label) == "sil" || std::string(r.label) == "fil") continue;
+      auto& span = ours.at(static_cast<std::size_t>(w->v[1]));
+      if (span.first < 0) span.first = r.start;
+      span.second = r.end;
+    }
+    ASSERT_EQ(ref.words.size(), words.size()) << text;
+    // Every word is aligned (the path is the end node's, not the best partial one); boundaries
+    // agree within 100 ms (the pauses allowed at the edges and between words differ), most of
+    // them within 30 ms.
+    int close = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      EXPECT_NEAR(ours[i].first, ref.words[i].first, 10) << text << ": " << words[i];
+      EXPECT_NEAR(ours[i].second, ref.words[i].last + 1, 10) << text << ": " << words[i];
+      close += (std::abs(ours[i].first - ref.words[i].first) <= 3) + (std::abs(ours[i].second - ref.words[i].last - 1) <= 3);
+    }
+    EXPECT_GE(close, static_cast<int>(words.size())) << text;
+  }
+}
+
 TEST(FaSubmods, ASecondItemAlignsWithTheSettingsKeptFromInit) {
   fa_item item;
   ASSERT_TRUE(item.ready);
@@ -192,6 +252,89 @@ TEST(FaSubmods, LabelFileAndPerFrameSums) {
   std::size_t lines = 0;
   while (std::getline(in, line)) ++lines;
   EXPECT_EQ(lines, path.size());
+}
+
+// The frame loop with a decoder that records what it is given.
+struct recorder : decinvoke_family::decinvoke_decoder_base {
+  std::vector<std::pair<float, const void*>> seen;
+  int process_feature(const decinvoke_family::frame_record* f) override {
+    seen.emplace_back(f->features[0], f->second);
+    return 0;
+  }
+};
+
+struct loop_probe : decinvoke::fa_decoder_base {
+  explicit loop_probe(decinvoke::submod_data* d, feature_buffer<float>* b) : fa_decoder_base("on_1st_fa") {
+    set_submod_data(d);
+    init();
+    reader_ = static_cast<ring_reader<float>*>(b->reader_by_kind(feature_buffer<float>::k_frame_reader, "for_vc"));
+    auto r = std::make_unique<recorder>();
+    rec = r.get();
+    decoder_ = std::move(r);
+  }
+  void vector_mode(const std::vector<const float*>* rows, std::int32_t* computed, std::int32_t* flag) {
+    score_vector_ = rows;
+    calc_size_ = computed;
+    skip_flag_ = flag;
+    dbn_skip_ = 1;
+  }
+  recorder* rec = nullptr;
+};
+
+void put_numbered(feature_buffer<float>* b, int from, int to) {
+  std::vector<float> frame(39);
+  for (int f = from; f < to; ++f) {
+    frame[0] = static_cast<float>(f);
+    b->write(frame.data(), static_cast<std::uint32_t>(frame.size() * sizeof(float)));
+  }
+}
+
+TEST(FaSubmods, TheFrameLoopPassesWhatHasArrived) {
+  cfghelper_decinvoke cfg;
+  cfg.sub_module_strategy.decode_type = 1;
+  decinvoke::submod_data d;
+  d.params = &cfg;
+  feature_buffer<float> b;
+  b.set_dims(13, 3, 100);
+  loop_probe p(&d, &b);
+  EXPECT_EQ(p.fa_calc(), 0);  // before any frame
+  EXPECT_TRUE(p.rec->seen.empty());
+  put_numbered(&b, 0, 3);
+  EXPECT_EQ(p.fa_calc(), 0);
+  put_numbered(&b, 3, 5);
+  EXPECT_EQ(p.fa_calc(), 0);
+  ASSERT_EQ(p.rec->seen.size(), 5u);
+  for (int f = 0; f < 5; ++f) EXPECT_EQ(p.rec->seen[static_cast<std::size_t>(f)].first, static_cast<float>(f));
+  EXPECT_EQ(p.frame_counter(), 5);
+}
+
+TEST(FaSubmods, VectorModeWaitsForScoreRowsAndSkipsByPhase) {
+  cfghelper_decinvoke cfg;
+  cfg.sub_module_strategy.decode_type = 2;
+  cfg.sub_module_strategy.is_use_vec_buf = true;
+  decinvoke::submod_data d;
+  d.params = &cfg;
+  feature_buffer<float> b;
+  b.set_dims(13, 3, 100);
+  put_numbered(&b, 0, 10);
+  std::vector<float> values(10);
+  std::vector<const float*> rows;
+  for (auto& v : values) rows.push_back(&v);
+  std::int32_t computed = 6, flag = 1;
+  loop_probe p(&d, &b);
+  p.vector_mode(&rows, &computed, &flag);
+  // Skip flag set: frames 2k and 2k + 1 read row 2k + 1; row 7 is not computed yet.
+  EXPECT_EQ(p.fa_calc(), 0);
+  ASSERT_EQ(p.rec->seen.size(), 6u);
+  const int set_rows[] = {1, 1, 3, 3, 5, 5};
+  for (int f = 0; f < 6; ++f) EXPECT_EQ(p.rec->seen[static_cast<std::size_t>(f)].second, rows[static_cast<std::size_t>(set_rows[f])]) << f;
+  // Flag clear: frames 2k and 2k + 1 read row 2k.
+  computed = 10;
+  flag = 0;
+  EXPECT_EQ(p.fa_calc(), 0);
+  ASSERT_EQ(p.rec->seen.size(), 10u);
+  const int clear_rows[] = {6, 6, 8, 8};
+  for (int f = 6; f < 10; ++f) EXPECT_EQ(p.rec->seen[static_cast<std::size_t>(f)].second, rows[static_cast<std::size_t>(clear_rows[f - 6])]) << f;
 }
 
 TEST(FaSubmods, FramesAreSoughtByIndexWhoeverMovedTheReader) {
