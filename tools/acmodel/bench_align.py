@@ -2,7 +2,7 @@
 """bench_align: the converted English model side by side with pocketsphinx.
 
   bench_align.py --refalign PATH --model-dir DIR [--frontend engine|source] [--runs 5] [--work DIR]
-                 [--out FILE] [--limit N] [--engine PATH [--no-refalign]]
+                 [--out FILE] [--limit N | --short] [--engine PATH [--no-refalign]] [--check SPEC]
   bench_align.py --fit-gains FILE --acfeat PATH [--work DIR]
 
 Clips: the LibriVox utterances of pocketsphinx-testdata and 60 espeak-ng sentences (voices en-us,
@@ -28,7 +28,11 @@ ends' share of a difference from the model's. Prints one Markdown table (and wri
 --engine adds the engine's own streaming forced alignment (fa_align_bench: the decoding module's
 "on_1st_fa" over a paper of the text module, same command line and output as refalign) with each
 model, as the rows "engine CI" / "engine CD": word boundaries and cost only (it gives no GOP).
---no-refalign leaves refalign's rows out.
+--no-refalign leaves refalign's rows out. --short takes the first LibriVox utterance and the first
+six espeak-ng sentences (one text, three voices, two rates). --check "ROW:M,S20,S50,T" exits 1
+(after the table) unless row ROW has a median of at most M ms against pocketsphinx, at least S20
+and S50 (fractions) within 20 and 50 ms, and an espeak-truth median at most T ms above
+pocketsphinx's; it prints "check: passed" or "check: failed" with the figures.
 
 --fit-gains fits the 39 per-dimension gains from the source front end's features to the engine's
 (acfeat, the engine's features of a recording) by least squares over the same clips and writes
@@ -40,6 +44,7 @@ import json
 import math
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -338,6 +343,8 @@ def main():
     ap.add_argument('--work', default=None)
     ap.add_argument('--out', default=None)
     ap.add_argument('--limit', type=int, default=0, help='only the first N clips and N substitution pairs (a quick look)')
+    ap.add_argument('--short', action='store_true', help='1 LibriVox utterance and 6 espeak-ng sentences')
+    ap.add_argument('--check', default=None, help='ROW:median_ms,share20,share50,truth_extra_ms')
     args = ap.parse_args()
     if args.fit_gains and not args.acfeat:
         ap.error('--fit-gains needs --acfeat')
@@ -345,6 +352,14 @@ def main():
         ap.error('--refalign is needed unless --engine with --no-refalign')
     work = args.work or tempfile.mkdtemp(prefix='bench-align-')
     os.makedirs(work, exist_ok=True)
+    try:
+        return run(args, work)
+    finally:
+        if not args.work:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def run(args, work):
     espeak = Espeak()
     src = sphinx_model.SourceModel(f'{PS_MODEL}/en-us')
     dict_path = os.path.join(args.model_dir, 'trellis_dict.txt')
@@ -359,6 +374,8 @@ def main():
     all_clips = clips(work, espeak)
     if args.limit:
         all_clips = all_clips[:args.limit] + [c for c in all_clips if c['truth']][:args.limit]
+    elif args.short:
+        all_clips = [c for c in all_clips if not c['truth']][:1] + [c for c in all_clips if c['truth']][:6]
     if args.fit_gains:
         gains, corr = fit_gains(all_clips, work, args.acfeat)
         with open(args.fit_gains, 'w') as f:  # acmodel.py --gains reads 39 numbers
@@ -393,6 +410,8 @@ def main():
     subs = {n: [] for n, _ in models}
     gop_models = [(n, path) for n, path in models if not n.startswith('engine')]
     pairs = list(enumerate(PAIRS * 2))
+    if not gop_models or args.short:
+        pairs = []
     for k, (word, other) in (pairs[:args.limit] if args.limit else pairs):
         voice = VOICES[k // len(PAIRS)]
         spoken = {}
@@ -431,6 +450,17 @@ def main():
             f.write(table)
     with open(os.path.join(work, 'bench.json'), 'w') as f:
         json.dump(dict(res=res, ps_truth=ps_truth, subs=subs), f)
+    if args.check:
+        row, limits = args.check.split(':')
+        m, s20, s50, extra = (float(v) for v in limits.split(','))
+        r = res[row]
+        got = (1000 * statistics.median(r['vs_ps']), share(r['vs_ps'], 0.02), share(r['vs_ps'], 0.05),
+               1000 * (statistics.median(r['vs_truth']) - statistics.median(ps_truth)))
+        ok = got[0] <= m + 1e-6 and got[1] >= s20 - 1e-9 and got[2] >= s50 - 1e-9 and got[3] <= extra + 1e-6
+        print(f'check: {"passed" if ok else "failed"} ({row}: median {got[0]:.0f} ms <= {m:.0f}, '
+              f'{100 * got[1]:.0f} % >= {100 * s20:.0f} % within 20 ms, {100 * got[2]:.0f} % >= {100 * s50:.0f} % '
+              f'within 50 ms, truth {got[3]:+.0f} ms <= {extra:+.0f})')
+        return 0 if ok else 1
     return 0
 
 
