@@ -2,6 +2,7 @@
 // dictionary's readings, the staged English CI model in the package "en", and the engine's MFCC
 // of espeak-ng speech put into the item's feature buffer frame by frame.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "engine/decode/submods/decoder_wrappers.h"
 #include "engine/decode/submods/fa_submods.h"
 #include "engine/framework/getters.h"
+#include "engine/framework/srconf.h"
 #include "engine/res/models/matrix_res.h"
 #include "engine/decode/submods/user_hmm_helper.h"
 #include "platform/win/testutil/scratch.h"
@@ -287,6 +289,30 @@ void put_numbered(feature_buffer<float>* b, int from, int to) {
     frame[0] = static_cast<float>(f);
     b->write(frame.data(), static_cast<std::uint32_t>(frame.size() * sizeof(float)));
   }
+}
+
+TEST(FaSubmods, TheLabelFileGoesBelowTheEnginesLogFolder) {
+  fa_item item;
+  ASSERT_TRUE(item.ready);
+  item.cfg.sub_module_strategy.is_output_result = true;
+  auto* conf = static_cast<cfg::srconf_i*>(*pexa::get_srconf());
+  ASSERT_NE(conf, nullptr);
+  const std::string log = conf->log_folder();
+  ASSERT_FALSE(log.empty());
+  item.put_frames(0, item.frames.size());
+  for (const char* name : {"on_1st_fa", "../on_1st_fa"}) {
+    auto fa = item.make<online_fa>(name);
+    ASSERT_EQ(fa->first_run(0), 0);
+    ASSERT_EQ(fa->final_run(0), 0);
+  }
+  char sub[32];
+  std::snprintf(sub, sizeof sub, "fa_0x%lx", static_cast<unsigned long>(pthread_self()));
+  const std::filesystem::path folder = std::filesystem::path(log) / sub;
+  EXPECT_TRUE(std::filesystem::exists(folder / "on_1st_fa_fa_1st.mlf"));
+  // A name that would lead out of the folder writes nothing.
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(log) / "on_1st_fa_fa_1st.mlf"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(FaSubmods, TheFrameLoopPassesWhatHasArrived) {
