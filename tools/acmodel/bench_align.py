@@ -2,7 +2,7 @@
 """bench_align: the converted English model side by side with pocketsphinx.
 
   bench_align.py --refalign PATH --model-dir DIR [--frontend engine|source] [--runs 5] [--work DIR]
-                 [--out FILE] [--limit N]
+                 [--out FILE] [--limit N | --short] [--engine PATH [--no-refalign]] [--check SPEC]
   bench_align.py --fit-gains FILE --acfeat PATH [--work DIR]
 
 Clips: the LibriVox utterances of pocketsphinx-testdata and 60 espeak-ng sentences (voices en-us,
@@ -25,6 +25,15 @@ recording (--wav); --frontend source feeds it the source front end's cepstra (sp
 model's feat.params) with the engine's mean normalisation and regressions, to tell the front
 ends' share of a difference from the model's. Prints one Markdown table (and writes it to --out).
 
+--engine adds the engine's own streaming forced alignment (fa_align_bench: the decoding module's
+"on_1st_fa" over a paper of the text module, same command line and output as refalign) with each
+model, as the rows "engine CI" / "engine CD": word boundaries and cost only (it gives no GOP).
+--no-refalign leaves refalign's rows out. --short takes the first LibriVox utterance and the first
+six espeak-ng sentences (one text, three voices, two rates). --check "ROW:M,S20,S50,T" exits 1
+(after the table) unless row ROW has a median of at most M ms against pocketsphinx, at least S20
+and S50 (fractions) within 20 and 50 ms, and an espeak-truth median at most T ms above
+pocketsphinx's; it prints "check: passed" or "check: failed" with the figures.
+
 --fit-gains fits the 39 per-dimension gains from the source front end's features to the engine's
 (acfeat, the engine's features of a recording) by least squares over the same clips and writes
 them for acmodel.py --gains (tools/acmodel/gains.txt).
@@ -35,6 +44,7 @@ import json
 import math
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -321,7 +331,9 @@ def share(errs, limit):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument('--refalign', required=True)
+    ap.add_argument('--refalign', default=None)
+    ap.add_argument('--engine', default=None, help="the engine's aligner (fa_align_bench)")
+    ap.add_argument('--no-refalign', action='store_true')
     ap.add_argument('--model-dir', required=True, help='staged data/en (models and trellis_dict.txt)')
     ap.add_argument('--frontend', choices=['engine', 'source'], default='engine')
     ap.add_argument('--acfeat', default=None, help='the engine feature dumper (for --fit-gains)')
@@ -331,21 +343,39 @@ def main():
     ap.add_argument('--work', default=None)
     ap.add_argument('--out', default=None)
     ap.add_argument('--limit', type=int, default=0, help='only the first N clips and N substitution pairs (a quick look)')
+    ap.add_argument('--short', action='store_true', help='1 LibriVox utterance and 6 espeak-ng sentences')
+    ap.add_argument('--check', default=None, help='ROW:median_ms,share20,share50,truth_extra_ms')
     args = ap.parse_args()
     if args.fit_gains and not args.acfeat:
         ap.error('--fit-gains needs --acfeat')
+    if not args.refalign and not (args.no_refalign and args.engine):
+        ap.error('--refalign is needed unless --engine with --no-refalign')
     work = args.work or tempfile.mkdtemp(prefix='bench-align-')
     os.makedirs(work, exist_ok=True)
+    try:
+        return run(args, work)
+    finally:
+        if not args.work:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def run(args, work):
     espeak = Espeak()
     src = sphinx_model.SourceModel(f'{PS_MODEL}/en-us')
     dict_path = os.path.join(args.model_dir, 'trellis_dict.txt')
-    models = [(n, os.path.join(args.model_dir, f)) for n, f in (('CI', 'am_en_us_ci.hmm'), ('CD', 'am_en_us.hmm'))
-              if os.path.exists(os.path.join(args.model_dir, f))]
+    found = [(n, os.path.join(args.model_dir, f)) for n, f in (('CI', 'am_en_us_ci.hmm'), ('CD', 'am_en_us.hmm'))
+             if os.path.exists(os.path.join(args.model_dir, f))]
+    models = [] if args.no_refalign else list(found)
+    if args.engine:
+        models += [('engine ' + n, path) for n, path in found]
+    exe_of = lambda n: args.engine if n.startswith('engine') else args.refalign  # noqa: E731
     res = {n: dict(vs_ps=[], vs_truth=[], ours_gop=[], ours_gop_ci=[], src_gop=[], sec=[], kib=[], load=[], rss=[]) for n, _ in models}
     ps_truth, ps_sec, ps_kib = [], [], []
     all_clips = clips(work, espeak)
     if args.limit:
         all_clips = all_clips[:args.limit] + [c for c in all_clips if c['truth']][:args.limit]
+    elif args.short:
+        all_clips = [c for c in all_clips if not c['truth']][:1] + [c for c in all_clips if c['truth']][:6]
     if args.fit_gains:
         gains, corr = fit_gains(all_clips, work, args.acfeat)
         with open(args.fit_gains, 'w') as f:  # acmodel.py --gains reads 39 numbers
@@ -361,7 +391,7 @@ def main():
             ps_truth += start_errors(ps_words, clip['truth'])
         feats, mfc = features(clip, work, args.frontend)
         for n, path in models:
-            words, phones, s, m, (load, rss) = refalign(clip, path, dict_path, feats, args.refalign, args.runs)
+            words, phones, s, m, (load, rss) = refalign(clip, path, dict_path, feats, exe_of(n), args.runs)
             r = res[n]
             r['vs_ps'] += boundary_errors(words, ps_words)
             if clip['truth']:
@@ -370,13 +400,18 @@ def main():
             r['kib'].append(m)
             r['load'].append(load)
             r['rss'].append(rss)
+            if n.startswith('engine'):
+                continue  # no GOP
             for ours, ours_ci, theirs in source_gops(src, mfc, phones):
                 r['ours_gop'].append(ours)
                 r['ours_gop_ci'].append(ours_ci)
                 r['src_gop'].append(theirs)
     # Substitutions: the intended word, spoken right and spoken as its pair.
     subs = {n: [] for n, _ in models}
+    gop_models = [(n, path) for n, path in models if not n.startswith('engine')]
     pairs = list(enumerate(PAIRS * 2))
+    if not gop_models or args.short:
+        pairs = []
     for k, (word, other) in (pairs[:args.limit] if args.limit else pairs):
         voice = VOICES[k // len(PAIRS)]
         spoken = {}
@@ -385,7 +420,7 @@ def main():
             clip = dict(name=f'sub{k:02d}-{w}', words=[word], truth=None, wav=os.path.join(work, f'sub{k:02d}-{w}.wav'))
             write_wav(clip['wav'], resample(x, r_), 1000 + k)
             spoken[w] = (clip, features(clip, work, args.frontend)[0])
-        for n, path in models:
+        for n, path in gop_models:
             g = {}
             for w, (clip, feats) in spoken.items():
                 _, phones, *_ = refalign(clip, path, dict_path, feats, args.refalign, 1)
@@ -400,8 +435,10 @@ def main():
     for n, _ in models:
         r = res[n]
         corr = lambda a: float(np.corrcoef(a, r['src_gop'])[0, 1]) if len(a) > 2 else float('nan')  # noqa: E731
+        sub = f'{pct(sum(subs[n]) / len(subs[n]))}' if subs[n] else 'n/a'
+        gop = f'{corr(r["ours_gop"]):.3f} / {corr(r["ours_gop_ci"]):.3f}' if r['src_gop'] else 'n/a'
         rows.append(f'| {n} | {ms(r["vs_ps"])}, {pct(share(r["vs_ps"], 0.02))}, {pct(share(r["vs_ps"], 0.05))} | '
-                    f'{ms(r["vs_truth"])} / {ms(ps_truth)} | {corr(r["ours_gop"]):.3f} / {corr(r["ours_gop_ci"]):.3f} | {pct(sum(subs[n]) / len(subs[n]))} | '
+                    f'{ms(r["vs_truth"])} / {ms(ps_truth)} | {gop} | {sub} | '
                     f'{statistics.median(r["sec"]):.3f}, {statistics.median(r["kib"]) / 1024:.1f} | '
                     f'{statistics.median(r["load"]):.1f}, {statistics.median(r["rss"]):.1f} | '
                     f'{statistics.median(ps_sec):.3f}, {statistics.median(ps_kib) / 1024:.1f} |')
@@ -413,6 +450,17 @@ def main():
             f.write(table)
     with open(os.path.join(work, 'bench.json'), 'w') as f:
         json.dump(dict(res=res, ps_truth=ps_truth, subs=subs), f)
+    if args.check:
+        row, limits = args.check.split(':')
+        m, s20, s50, extra = (float(v) for v in limits.split(','))
+        r = res[row]
+        got = (1000 * statistics.median(r['vs_ps']), share(r['vs_ps'], 0.02), share(r['vs_ps'], 0.05),
+               1000 * (statistics.median(r['vs_truth']) - statistics.median(ps_truth)))
+        ok = got[0] <= m + 1e-6 and got[1] >= s20 - 1e-9 and got[2] >= s50 - 1e-9 and got[3] <= extra + 1e-6
+        print(f'check: {"passed" if ok else "failed"} ({row}: median {got[0]:.0f} ms <= {m:.0f}, '
+              f'{100 * got[1]:.0f} % >= {100 * s20:.0f} % within 20 ms, {100 * got[2]:.0f} % >= {100 * s50:.0f} % '
+              f'within 50 ms, truth {got[3]:+.0f} ms <= {extra:+.0f})')
+        return 0 if ok else 1
     return 0
 
 

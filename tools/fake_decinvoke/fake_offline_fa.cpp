@@ -26,6 +26,8 @@ namespace {
 
 constexpr int k_paper = paper_info_mgr_i::kind_paper;
 constexpr std::uint32_t k_mfcc_frame = 13 * 3 * sizeof(float);
+// The sub-module whose published path gives the units.
+constexpr const char* k_aligner = "on_1st_fa";
 
 int fail() { return scom::ret_code(scom::ec::fail); }
 
@@ -114,6 +116,22 @@ std::vector<decinvoke::decoded_unit> spread_units(const std::vector<paper_word>&
   return units;
 }
 
+// The streaming aligner's path (one-past-last end frames) as units with inclusive end frames. The
+// network's phone items count the phones left in the word (third value); the units' phone items
+// say whether the word goes on (second value).
+std::vector<decinvoke::decoded_unit> aligned_units(const std::vector<decinvoke::decoded_unit>& path) {
+  std::vector<decinvoke::decoded_unit> units;
+  for (const decinvoke::decoded_unit& r : path) {
+    if (r.end <= r.start) continue;
+    decinvoke::decoded_unit u = r;
+    u.end = r.end - 1;
+    u.gwpp = 1.0f;
+    if (auto* phone = u.find_item("phone")) phone->v[1] = phone->v[1] != 0 || phone->v[2] > 0 ? 1 : 0;
+    units.push_back(u);
+  }
+  return units;
+}
+
 }  // namespace
 
 int parse_units(const std::string& text, std::vector<decinvoke::decoded_unit>* out, int* bad_line) {
@@ -184,6 +202,10 @@ int fake_offline_fa::final_run(int) {
       log_error("fake_offline_fa::final_run units file \"%s\" line %d is not a unit", path, bad);
       return rc;
     }
+  } else if (const auto* path = static_cast<const std::vector<decinvoke::decoded_unit>*>(
+                 decinvoke::find_worked_data(d->work_list, k_aligner));
+             path && !path->empty()) {
+    units = aligned_units(*path);
   } else {
     const std::int64_t frames = d->mfcc_buf_->data_size() / k_mfcc_frame;
     units = spread_units(read_paper(d->paper_tree), frames);

@@ -3,9 +3,11 @@
 // until the whole-item recogniser exists: it decodes nothing, but builds its recognition paper as
 // the recognisers do, with the English tree maker's incremental build (final call). Its units
 // come from the units file named by the environment variable PEXA_FAKE_FA_UNITS when set, else
-// they spread the paper evenly over the item's MFCC frames: one unit per phone of each word's
-// first transcription (one unit labelled with the word's text when it has none), the last unit
-// ending at the last frame.
+// from the path that the streaming aligner "on_1st_fa" published in the worked-data list (its
+// records with end frames made inclusive; records of no frame left out), else they spread the
+// paper evenly over the item's MFCC frames: one unit per phone of each word's first
+// transcription (one unit labelled with the word's text when it has none), the last unit ending
+// at the last frame.
 //
 // Units file: one unit a line, fields separated by blanks or tabs:
 //   label start end sentence word global_word phone continuation

@@ -147,6 +147,49 @@ TEST(FakeOfflineFa, UnitsFromAFile) {
   f.factory.clear();
 }
 
+TEST(FakeOfflineFa, UnitsFromTheStreamingAlignersPath) {
+  fa_world f;
+  ASSERT_NO_FATAL_FAILURE(f.SetUp());
+  // The aligner's records end one past their last frame; a record of no frame is left out. Their
+  // phone items count the phones left in the word.
+  struct rec {
+    const char* label;
+    int start, end, sentence, word, global, phone, left;
+  };
+  std::vector<decinvoke::decoded_unit> path;
+  for (const rec& r : std::vector<rec>{{"sil", 0, 10, -1, 0, 0, 0, 0},
+                                       {"g", 10, 15, 0, 0, 0, 0, 2},
+                                       {"uh", 15, 20, 0, 0, 0, 1, 1},
+                                       {"d", 20, 25, 0, 0, 0, 2, 0},
+                                       {"sil", 25, 25, -1, 0, 0, 0, 0},
+                                       {"sil", 25, 41, -1, 0, 0, 0, 0},
+                                       {"k", 41, 46, 1, 0, 2, 0, 3},
+                                       {"l", 46, 51, 1, 0, 2, 1, 2},
+                                       {"aa", 51, 56, 1, 0, 2, 2, 1},
+                                       {"s", 56, 61, 1, 0, 2, 3, 0}}) {
+    decinvoke::decoded_unit u;
+    u.set_label(r.label);
+    u.start = r.start;
+    u.end = r.end;
+    if (r.sentence >= 0) {
+      u.set_item("sentence", r.sentence);
+      u.set_item("word", r.word, r.global);
+      u.set_item("phone", r.phone, 0, r.left);
+    }
+    path.push_back(u);
+  }
+  f.d.work_list.push_back({"on_1st_fa", &path, false, false});
+  ASSERT_EQ(f.m->final_run(0), 0);
+  paper_info_mgr_i* rec = f.d.rec_trees.at(0).tree;
+  EXPECT_EQ(words_of(rec), (std::vector<word_row>{{"good", 10, 24, 0}, {"morning", 24, 24, 16}, {"class", 41, 60, 0}}));
+  // An empty published path spreads the paper as before.
+  path.clear();
+  f.d.rec_trees.clear();
+  ASSERT_EQ(f.m->final_run(0), 0);
+  EXPECT_EQ(words_of(f.d.rec_trees.at(0).tree).front(), (word_row{"good", 0, 24, 0}));
+  f.factory.clear();
+}
+
 TEST(FakeOfflineFa, UnitsFileLines) {
   std::vector<decinvoke::decoded_unit> units;
   int bad = 0;

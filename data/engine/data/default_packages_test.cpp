@@ -17,6 +17,7 @@
 
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/module.h"
+#include "engine/res/acoustic/hmm_res_i.h"
 #include "engine/res/lexical/data_res.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/models/pw_res.h"
@@ -129,8 +130,19 @@ TEST_F(opened_packages, AcousticModelAndListsLoadByTheirTypes) {
   std::string pron;
   ASSERT_TRUE(static_cast<sres::dict_res_i*>(embed_intf)->Lookup("hello", &pron));
   EXPECT_NE(pron.find("hh"), std::string::npos);
-  // The context-dependent model is listed only by the build that makes it.
-  EXPECT_EQ(en->find_resource("hmm_main", nullptr) != nullptr, static_cast<bool>(ACMODEL_CD));
+  // "hmm_main" is always listed: the context-dependent model when the build makes it, else the
+  // context-independent one (as large as "hmm_ci").
+  sres::SRes_Resource* main_set = en->find_resource("hmm_main", nullptr);
+  ASSERT_NE(main_set, nullptr);
+  void* main_intf = nullptr;
+  void* ci_intf = nullptr;
+  ASSERT_EQ(main_set->query_if(nullptr, &main_intf), 0);
+  ASSERT_EQ(en->find_resource("hmm_ci", nullptr)->query_if(nullptr, &ci_intf), 0);
+  const auto states = [](void* p) {
+    auto* set = dynamic_cast<sres::hmm_res_i*>(static_cast<sres::res_if*>(p));
+    return set ? set->GetStateNum() : 0u;
+  };
+  if (!ACMODEL_CD) EXPECT_EQ(states(main_intf), states(ci_intf));
 }
 
 // The feature-extraction module's resources: the stop words are looked up as words; the other lists

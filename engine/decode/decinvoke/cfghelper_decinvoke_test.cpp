@@ -42,7 +42,7 @@ TEST(DecinvokeConfig, TheShippedUnitLoads) {
   EXPECT_EQ(c.sub_module_res.error_list, "error_list");
   EXPECT_EQ(c.sub_module_res.dbn_res, "");
   EXPECT_EQ(c.fa_network.net_type, "track");
-  EXPECT_EQ(c.fa_network.net_manager, "network_mngr");
+  EXPECT_EQ(c.fa_network.net_manager, "com_manager");
   EXPECT_FLOAT_EQ(c.fa_strategy.scale_factor, 1.0f);
   EXPECT_EQ(c.trc_strategy.max_segment_len, 3000);
   EXPECT_EQ(c.trc_strategy.lm_scale, 46);

@@ -90,7 +90,7 @@ TEST(DecinvokeFlow, ClearingKeepsTheKeptPartOnlyOverReset) {
     d.kept_text = "kept";
     d.kept_flag = d.search_started = true;
     d.rec_trees.push_back({"a", nullptr, 1, false});
-    d.work_list.push_back(&d);
+    d.work_list.push_back({"x", &d, true, false});
     d.whole_item_value = 3;
     d.trvd_tree = w.make_tree(true, false);
   };

@@ -4,6 +4,8 @@
 // module publishes its MFCC frames, the decoding module gets ready, and its final run hangs the stand-in's recognition paper under "rec_paper" with its text form.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "engine/control/heap/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
@@ -15,6 +17,8 @@
 #include "engine/speech/frontend/testutil/signals.h"
 #include "engine/speech/module/testutil/sentence_chain.h"
 #include "engine/speech/module/testutil/staged_vad.h"
+#include "engine/text/textproc/module/testutil/paper_reader.h"
+#include "engine/text/textproc/module/tree_values.h"
 #include "tools/fake_decinvoke/fake_offline_fa.h"
 
 namespace {
@@ -61,6 +65,76 @@ TEST(DecinvokeChain, TheSentenceChainHangsTheRecognitionPaper) {
   ASSERT_EQ(get_private_attr_text("rec_mlf", root, &mlf), 0);
   EXPECT_EQ(mlf.substr(mlf.size() - 2), ".\n");
   EXPECT_NE(mlf.find("morning\n"), std::string::npos) << mlf;
+  c.s.chain.close();
+}
+
+}  // namespace
+
+namespace {
+
+// The streaming alignment joins the chain before the stand-in: with the words' readings on the
+// paper, the stand-in's recognition paper carries the aligned times: every word is found, in
+// order, between the padded recording's leading and trailing silence.
+TEST(DecinvokeChain, TheStreamingAlignmentGivesTheStandInItsTimes) {
+  speech_test::staged_vad vad;
+  decinvoke_chain c;
+  ASSERT_NE(c.model, nullptr);
+  textproc_test::world& w = c.s.w;
+  textproc_test::unit_at(&w.category, "module\\decinvoke\\sub_module")->put_item("value", "on_1st_fa|fa_rec_paper", 0);
+  w.put_paper("[content]The weather is lovely this morning.");
+  ASSERT_EQ(c.open(), 0);
+  ASSERT_EQ(c.s.chain.process(1000, 0), 0);
+  DOMElement* item = w.data->current_item();
+  // The readings of the staged dictionary, as the paper's vocabulary would give them.
+  paper_info_mgr_i* paper = w.data->get_paper_info(w.data->find_by_path("NODE_PAPER", item));
+  ASSERT_NE(paper, nullptr);
+  const textproc_test::paper_reader reader(paper);
+  const auto dict = search_test::read_dictionary({"the", "weather", "is", "lovely", "this", "morning"});
+  for (DOMElement* e : reader.below(reader.root(), "word")) {
+    std::string text = textproc_test::text_of(e, "content");
+    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    seri::str_arr list;
+    list.items = dict.at(text);
+    ASSERT_EQ(textproc::put_heap_str_arr(e, "symbol", list, &w.heap, 0x11), 0);
+  }
+
+  const auto samples = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150_padded.wav"));
+  ASSERT_FALSE(samples.empty());
+  for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
+    audio_buffer* buffer = nullptr;
+    ASSERT_EQ(alloc_pooled(&w.heap, &buffer), 0);
+    ASSERT_EQ(put_audio_buffer(&w.heap, w.data->create_by_path(name, item, 1, 0, 0), buffer), 0);
+    buffer->write(samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
+  }
+  w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
+  ASSERT_EQ(c.s.chain.process(1000, 0), 0);
+  ASSERT_EQ(c.s.chain.process(1000, 1), 0);
+  EXPECT_TRUE(c.s.chain.is_finished());
+  DOMElement* hung = w.data->find_by_path("rec_paper", item);
+  ASSERT_NE(hung, nullptr);
+  paper_info_mgr_i* rec = w.data->get_paper_info(hung);
+  ASSERT_NE(rec, nullptr);
+  DOMElement* root = rec->get_root();
+  std::string mlf;
+  get_private_attr_text("rec_mlf", root, &mlf);
+  ASSERT_EQ(rec->count_descendants(root, "word", 1), 6) << mlf;
+  const std::int32_t frames = static_cast<std::int32_t>((samples.size() * 2 - 800) / 320 + 1);
+  std::int32_t last_end = -1;
+  for (int i = 0; i < 6; ++i) {
+    DOMElement* word = rec->get_descendant(root, i, "word", 1);
+    std::int32_t beg = -1, end = -1, dp = -1;
+    get_heap_value("beg_pos", word, &beg);
+    get_heap_value("end_pos", word, &end);
+    get_heap_value("dp_message", word, &dp);
+    EXPECT_EQ(dp, 0) << i << "\n" << mlf;  // every word read
+    EXPECT_LT(beg, end) << i;
+    EXPECT_GT(beg, last_end) << i;
+    last_end = end;
+    // The speech of the padded recording spans samples 16208 to 44248 (frames 101 to 276).
+    if (i == 0) EXPECT_NEAR(beg, 101, 10) << mlf;
+  }
+  EXPECT_NEAR(last_end, 276, 10) << mlf;
+  EXPECT_LT(last_end, frames);
   c.s.chain.close();
 }
 

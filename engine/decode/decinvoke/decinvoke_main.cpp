@@ -1,6 +1,7 @@
 // The decoding module library (libdecinvoke.so, module "decinvoke"): publishes its module manager
 // as "module_mngr". It leaves the C locale alone: the host owns it.
 #include "engine/decode/decinvoke/decoder_invoking.h"
+#include "engine/decode/submods/fa_install.h"
 #include "platform/export.h"
 #include "tools/fake_decinvoke/fake_offline_fa.h"
 
@@ -11,6 +12,7 @@ struct module_of_decinvoke {
 }  // namespace
 
 VEK_EXTERN_C scom::i_shdll_mod* shdll_get_mod(scom::i_shdll_mod* host, HMODULE handle) {
+  decinvoke::install_fa_submods();
   fake_decinvoke::install();
   return pexa::step_module_get_mod<module_of_decinvoke, decinvoke::decinvoke_mngr>(host, handle);
 }

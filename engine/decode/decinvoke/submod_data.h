@@ -7,6 +7,8 @@
 // made them.
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,26 @@ struct rec_tree_entry {
   bool chosen = false;               // set by final_run on the tree taken as the result
 };
 
+// A worked-data entry: an object one sub-module publishes under its name for the others (not
+// owned), the first flag, and whether another owner has taken the object over.
+struct worked_data_entry {
+  std::string name;
+  void* data = nullptr;
+  bool first = false;
+  bool taken = false;
+};
+
+// The data of the first entry named exactly `name`; null for "NULL", the empty name or no entry.
+inline void* find_worked_data(const std::vector<worked_data_entry>& list, const std::string& name) {
+  if (name.empty() || name == "NULL") return nullptr;
+  for (const worked_data_entry& e : list)
+    if (e.name == name) return e.data;
+  return nullptr;
+}
+
+// The hidden-data map that the streaming aligner makes for neural hidden values.
+using hidden_data_map = std::map<int, std::map<int, float>>;
+
 // The seven references the module object hands over, in order.
 struct submod_refs {
   cfghelper_decinvoke* params = nullptr;
@@ -45,8 +67,20 @@ struct submod_refs {
 };
 
 struct submod_data : submod_refs {
-  // 8: filled and read by the sub-modules.
-  std::vector<void*> work_list;
+  // 8: the worked-data list: results published under the sub-modules' names.
+  std::vector<worked_data_entry> work_list;
+  // Per-sub-module flags by name (recognition sets its own when its result fails its error-ratio
+  // check; a whole-item aligner reads the flag of the module it watches).
+  std::map<std::string, bool> submod_flags;
+  // The per-frame value table (five values a frame), when a sub-module fills one.
+  std::vector<std::vector<float>> frame_values;
+  // The largest beam used so far on the item, and the shared beam flag.
+  int max_beam = 0;
+  bool beam_flag = false;
+  // Set by the adaptation once the user's transform is there for the item.
+  bool user_model_updated = false;
+  // Made by the streaming aligner for decode type 3, freed by its clear.
+  std::unique_ptr<hidden_data_map> hidden_map;
   // 9: the recognition trees of the item, in production order.
   std::vector<rec_tree_entry> rec_trees;
   // 10, 11: the decoder-library recogniser's tree ("trc") and the re-split tree ("sfr").
@@ -85,6 +119,11 @@ struct submod_data : submod_refs {
   // (field 14) when clearing.
   void empty(bool with_kept) {
     work_list.clear();
+    submod_flags.clear();
+    frame_values.clear();
+    max_beam = 0;
+    beam_flag = false;
+    user_model_updated = false;
     rec_trees.clear();
     item_list.clear();
     trvd_tree = resplit_tree = nullptr;

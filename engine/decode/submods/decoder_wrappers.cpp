@@ -234,7 +234,8 @@ int decinvoke_dec1_dec::stop() {
 int decinvoke_dec1_dec::end_search(std::vector<TPathLabel>* out) {
   if (!out) return scom::ret_code(scom::ec::null_pointer);
   out->clear();
-  const int rc = search_.end_search(out, false);
+  // After stop (end of input) the path is the end node's when the search reached it.
+  const int rc = search_.end_search(out, stopped_);
   if (rc == 0) return 0;
   if (!give_path_) return rc;
   give_path_ = false;
@@ -259,7 +260,7 @@ int decinvoke_dec1_dec::offline_search(std::vector<TPathLabel>* out, int first, 
   int rc = temp.init();
   if (rc == 0) rc = temp.start(-1, manager_->get_network(), nullptr);
   if (rc == 0) rc = feed_frames(&temp, first, end, 3 * (dim_ == 1 ? 1 : dim_));
-  if (rc == 0) rc = temp.end_search(out, false);
+  if (rc == 0) rc = temp.end_search(out, true);  // all input given: the end node's path
   temp.fini();
   return rc;
 }

@@ -54,23 +54,22 @@ std::string user_hmm_helper::name() {
 
 user_hmm_helper_i* get_user_hmm_helper() {
   static std::mutex lock;
-  static user_hmm_helper_i* kept = nullptr;
+  // Registered with the answering module, which empties it when that module leaves the ring.
+  static void* holder = nullptr;
   std::lock_guard<std::mutex> g(lock);
-  if (kept) return kept;
-  scom::i_shdll_mod* start = scom::this_module() ? scom::this_module() : scom::main_module();
-  void* h = nullptr;
-  scom::acquire_if_by_name(user_hmm_helper_i::if_name(), &h, start, "main");
-  if (!h) {
+  if (holder) return static_cast<user_hmm_helper_i*>(holder);
+  scom::shdll_mod_base* self = scom::this_module() ? scom::this_module() : scom::main_module();
+  // The module "main" first, then any module of the ring: another module file may hold it.
+  scom::acquire_if_by_name(user_hmm_helper_i::if_name(), &holder, self, "main");
+  if (!holder) scom::acquire_if_by_name(user_hmm_helper_i::if_name(), &holder, self, nullptr);
+  if (!holder) {
     // Nobody has one yet: this module file's instance becomes the process's.
-    scom::shdll_mod_base* host = scom::this_module() ? scom::this_module() : scom::main_module();
-    host->add_if(user_hmm_helper_i::if_name(),
+    self->add_if(user_hmm_helper_i::if_name(),
                  static_cast<user_hmm_helper_i*>(&scom::singleton<user_hmm_helper>::instance()), 1);
-    scom::acquire_if_by_name(user_hmm_helper_i::if_name(), &h, host, "main");
-    if (!h) scom::acquire_if_by_name(user_hmm_helper_i::if_name(), &h, host, nullptr);
+    scom::acquire_if_by_name(user_hmm_helper_i::if_name(), &holder, self, nullptr);
   }
-  if (!h) h = static_cast<user_hmm_helper_i*>(&scom::singleton<user_hmm_helper>::instance());
-  kept = static_cast<user_hmm_helper_i*>(h);
-  return kept;
+  if (!holder) return static_cast<user_hmm_helper_i*>(&scom::singleton<user_hmm_helper>::instance());
+  return static_cast<user_hmm_helper_i*>(holder);
 }
 
 int copy_create_res(sres::hmm_res_i* base, sres::hmm_res_i** out, const char* name) {

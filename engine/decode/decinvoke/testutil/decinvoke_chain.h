@@ -1,11 +1,18 @@
 #pragma once
 // The shipped sentence chain (textproc, speechproc, decinvoke, empty, outputctl) run by the step
 // procedure in the test program, with the decoding module's shipped unit in the category and the
-// flow naming the MFCC frames, the recognition paper and its text form.
+// flow naming the MFCC frames, the recognition paper and its text form. The package "en" holds the
+// staged English model as "hmm_main" for the alignment.
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "engine/decode/decinvoke/decoder_invoking.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_units.h"
+#include "engine/decode/search/testutil/real_inputs.h"
+#include "engine/decode/submods/fa_install.h"
+#include "engine/framework/getters.h"
+#include "tools/fake_res_pack/fake_res_pack.h"
 #include "engine/speech/module/testutil/sentence_chain.h"
 #include "tools/fake_decinvoke/fake_offline_fa.h"
 
@@ -13,13 +20,21 @@ namespace decinvoke_test {
 
 struct decinvoke_chain {
   decinvoke_chain() {
+    decinvoke::install_fa_submods();
     fake_decinvoke::install();
+    model = search_test::staged_model();
+    auto* mngr = static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr());
+    pack = mngr ? static_cast<fake_res::pack*>(mngr->find_package("en")) : nullptr;
+    if (pack && model) pack->resources["hmm_main"] = model.get();
     EXPECT_EQ(cfgunit_ini::parse_text(&shipped, shipped_unit_text(), 0, "decinvoke", "decinvoke.cfu"), 0);
     textproc_test::unit_at(&s.w.category, "module\\decinvoke")->copy_to("", shipped.find_child("decinvoke"));
     cfgunit_ini* flow = textproc_test::unit_at(s.w.common, "flow_msg");
     flow->put_item("ac_ftr_name", "NODE_WORKED_MFCC", 0);
     flow->put_item("rec_paper_name", "rec_paper", 0);
     flow->put_item("is_output_str", "true", 0);
+    cfgunit_ini* res = textproc_test::unit_at(s.w.common, "res");
+    res->put_item("hmm_res", "hmm_main", 0);
+    res->put_item("hmm_dict", "dict_main", 0);
   }
   int open() {
     s.chain.open();
@@ -29,7 +44,12 @@ struct decinvoke_chain {
     s.chain.set_data(s.w.data);
     return rc;
   }
+  ~decinvoke_chain() {
+    if (pack) pack->resources.erase("hmm_main");
+  }
   speech_test::sentence_chain s;
+  std::unique_ptr<sres::hmm_res> model;
+  fake_res::pack* pack = nullptr;
   cfgunit_ini_root shipped;
   module_test::in_process_step_module<decinvoke::decinvoke_mngr> decinvoke_library{"decinvoke"};
 };

@@ -1,0 +1,652 @@
+// The alignment sub-modules on real inputs: the text module's paper of a sentence with the staged
+// dictionary's readings, the staged English CI model in the package "en", and the engine's MFCC
+// of espeak-ng speech put into the item's feature buffer frame by frame.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/control/named/heap_forms.h"
+#include "engine/data/datatrees/eva_data_mgr_i.h"
+#include "engine/data/feature_buffer.h"
+#include "engine/data/heap/element_heap.h"
+#include "engine/data/inner/user_model.h"
+#include "engine/decode/decinvoke/cfghelper_decinvoke.h"
+#include "engine/decode/decinvoke/submod_data.h"
+#include "engine/decode/decinvoke/submod_factory.h"
+#include "engine/decode/search/network_mngr.h"
+#include "engine/decode/search/testutil/real_inputs.h"
+#include "engine/decode/submods/decoder_wrappers.h"
+#include "engine/decode/submods/fa_submods.h"
+#include "engine/framework/getters.h"
+#include "engine/framework/srconf.h"
+#include "engine/res/models/matrix_res.h"
+#include "engine/decode/submods/user_hmm_helper.h"
+#include "platform/win/testutil/scratch.h"
+#include "tools/acmodel/refalign/aligner.h"
+#include "tools/acmodel/refalign/features.h"
+#include "tools/fake_res_pack/fake_res_pack.h"
+
+namespace {
+
+using decinvoke::offline_fa;
+using decinvoke::online_fa;
+
+// One item: the paper of `text`, its frames, the module's settings and the shared record.
+struct fa_item {
+  explicit fa_item(const std::string& text = "good morning") {
+    model = search_test::staged_model();
+    paper = std::make_unique<search_test::parsed_paper>("[content]" + text + ".");
+    if (!model || !paper->tree || !paper->give_readings()) return;
+    auto* mngr = static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr());
+    pack = mngr ? static_cast<fake_res::pack*>(mngr->find_package("en")) : nullptr;
+    if (!pack) return;
+    pack->resources["hmm_main"] = model.get();
+    std::string error;
+    if (!refalign::engine_features(search_test::speak(text), &frames, &error) || frames.empty()) return;
+    buffer.set_dims(13, 3, 6000);
+    cfg.res.package = "en";
+    cfg.res.hmm_res = "hmm_main";
+    cfg.res.hmm_dict = "dict_main";
+    cfg.flow.user_model_name = "user_model";
+    cfg.sub_module_strategy.decode_type = 1;
+    cfg.fa_strategy.scale_factor = 1.0f;
+    cfg.fa_network.net_manager = "com_manager";
+    cfg.fa_network.net_type = "track";
+    cfg.online_fa_params.names = {"on_1st_fa", "on_2nd_fa"};
+    cfg.online_fa_params.rebuild();
+    for (auto& p : cfg.online_fa_params.instances) p.beam_thre = 300;
+    cfg.offline_fa_params.names = {"off_1stfa_after_adp", "off_1stfa_before_adp", "off_2ndfa_after_adp"};
+    cfg.offline_fa_params.rebuild();
+    for (auto& p : cfg.offline_fa_params.instances) p.beam_thre = 300;
+    bind();
+    ready = true;
+  }
+  ~fa_item() {
+    if (pack) pack->resources.erase("hmm_main");
+  }
+  void bind() {
+    data.params = &cfg;
+    data.this_eva_data = paper->w.data;
+    data.mfcc_buf_ = &buffer;
+    data.paper_tree = paper->tree;
+  }
+  // Writes frames [from, to) into the feature buffer.
+  void put_frames(std::size_t from, std::size_t to) {
+    for (std::size_t f = from; f < to && f < frames.size(); ++f)
+      buffer.write(frames[f].data(), static_cast<std::uint32_t>(frames[f].size() * sizeof(float)));
+  }
+  template <class M>
+  std::unique_ptr<M> make(const char* name) {
+    auto m = std::make_unique<M>(name);
+    m->set_submod_data(&data);
+    EXPECT_EQ(m->init(), 0);
+    return m;
+  }
+
+  std::unique_ptr<sres::hmm_res> model;
+  std::unique_ptr<search_test::parsed_paper> paper;
+  fake_res::pack* pack = nullptr;
+  std::vector<std::vector<float>> frames;
+  feature_buffer<float> buffer;
+  cfghelper_decinvoke cfg;
+  decinvoke::submod_data data;
+  bool ready = false;
+};
+
+std::vector<std::string> speech_labels(const std::vector<TPathLabel>& path) {
+  std::vector<std::string> out;
+  for (const auto& r : path)
+    if (std::string(r.label) != "sil" && std::string(r.label) != "fil") out.push_back(r.label);
+  return out;
+}
+
+TEST(FaSubmods, StreamingAlignmentFollowsTheFramesAndPublishesItsPath) {
+  fa_item item;
+  ASSERT_TRUE(item.ready);
+  auto fa = item.make<online_fa>("on_1st_fa");
+  EXPECT_EQ(fa->beam(), 300);
+  // Before any frame: the search starts and a run passes nothing.
+  ASSERT_EQ(fa->first_run(0), 0);
+  EXPECT_EQ(fa->run(0), 0);
+  EXPECT_EQ(fa->frame_counter(), 0);
+  // Published under its name from first_run on.
+  ASSERT_EQ(item.data.work_list.size(), 1u);
+  EXPECT_EQ(item.data.work_list[0].name, "on_1st_fa");
+  EXPECT_EQ(decinvoke::find_worked_data(item.data.work_list, "on_1st_fa"), &fa->results());
+  EXPECT_EQ(item.data.max_beam, 300);
+  // Frames arrive in pieces; each run passes exactly those.
+  const std::size_t n = item.frames.size();
+  item.put_frames(0, n / 3);
+  EXPECT_EQ(fa->run(0), 0);
+  EXPECT_EQ(fa->frame_counter(), static_cast<int>(n / 3));
+  item.put_frames(n / 3, n);
+  ASSERT_EQ(fa->final_run(0), 0);
+  EXPECT_EQ(fa->frame_counter(), static_cast<int>(n));
+  const auto& path = fa->results();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.front().start, 0);
+  EXPECT_EQ(path.back().end, static_cast<int>(n));
+  for (std::size_t i = 1; i < path.size(); ++i) EXPECT_EQ(path[i].start, path[i - 1].end) << i;
+  // "good morning" (g uh|ih d m ao r n ih ng): the phones in the paper's order.
+  const auto labels = speech_labels(path);
+  ASSERT_GE(labels.size(), 4u);
+  const std::vector<std::string> expected = {"g", labels[1], "d", "m", "ao", "r", "n", "ih", "ng"};
+  EXPECT_TRUE(labels[1] == "uh" || labels[1] == "ih") << labels[1];
+  for (std::size_t i = 0; i < labels.size() && i < expected.size(); ++i) EXPECT_EQ(labels[i], expected[i]) << i;
+  // The next item starts counting again.
+  EXPECT_EQ(fa->clear(), 0);
+  EXPECT_EQ(fa->frame_counter(), 0);
+  EXPECT_TRUE(fa->results().empty());
+  EXPECT_EQ(fa->package(), "en");
+  EXPECT_EQ(fa->fini(), 0);
+}
+
+// The engine's aligner and the reference aligner of tools/acmodel, on the same model, features and
+// pronunciations, find the same words at nearly the same boundaries (unpadded speech: the end of
+// the text is reached only at the last frame).
+TEST(FaSubmods, WordsMatchTheReferenceAligner) {
+  for (const std::string text : {"the weather is lovely this morning", "she sells sea shells", "open the window please"}) {
+    fa_item item(text);
+    ASSERT_TRUE(item.ready) << text;
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    refalign::Dictionary dict;
+    std::string error;
+    ASSERT_TRUE(refalign::read_dictionary((search_test::staged_dir() / "trellis_dict.txt").string(), &dict, &error,
+                                          std::set<std::string>(words.begin(), words.end())))
+        << error;
+    // The same pronunciations as the paper's readings.
+    const textproc_test::paper_reader reader(item.paper->tree);
+    const auto nodes = reader.below(reader.root(), "word");
+    ASSERT_EQ(nodes.size(), words.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      seri::str_arr list;
+      for (const auto& pron : dict.at(words[i])) {
+        std::string joined;
+        for (const auto& ph : pron) joined += (joined.empty() ? "" : " ") + ph;
+        list.items.push_back(joined);
+      }
+      ASSERT_EQ(textproc::put_heap_str_arr(nodes[i], "symbol", list, &item.paper->w.heap, 0x11), 0);
+    }
+    refalign::Alignment ref;
+    ASSERT_TRUE(refalign::align(*item.model, dict, words, item.frames, &ref, &error)) << error;
+    auto fa = item.make<online_fa>("on_1st_fa");
+    item.put_frames(0, item.frames.size());
+    ASSERT_EQ(fa->first_run(0), 0);
+    ASSERT_EQ(fa->final_run(0), 0);
+    std::vector<std::pair<int, int>> ours(words.size(), {-1, -1});
+    for (const auto& r : fa->results()) {
+      const auto* w = r.find_item("word");
+      if (!w || std::string(r.label) == "sil" || std::string(r.label) == "fil") continue;
+      auto& span = ours.at(static_cast<std::size_t>(w->v[1]));
+      if (span.first < 0) span.first = r.start;
+      span.second = r.end;
+    }
+    ASSERT_EQ(ref.words.size(), words.size()) << text;
+    // Every word is aligned (the path is the end node's, not the best partial one); boundaries
+    // agree within 100 ms (the pauses allowed at the edges and between words differ), most of
+    // them within 30 ms.
+    int close = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      EXPECT_NEAR(ours[i].first, ref.words[i].first, 10) << text << ": " << words[i];
+      EXPECT_NEAR(ours[i].second, ref.words[i].last + 1, 10) << text << ": " << words[i];
+      close += (std::abs(ours[i].first - ref.words[i].first) <= 3) + (std::abs(ours[i].second - ref.words[i].last - 1) <= 3);
+    }
+    EXPECT_GE(close, static_cast<int>(words.size())) << text;
+  }
+}
+
+TEST(FaSubmods, ASecondItemAlignsWithTheSettingsKeptFromInit) {
+  fa_item item;
+  ASSERT_TRUE(item.ready);
+  auto fa = item.make<online_fa>("on_1st_fa");
+  item.put_frames(0, item.frames.size());
+  ASSERT_EQ(fa->first_run(0), 0);
+  ASSERT_EQ(fa->final_run(0), 0);
+  const auto first = fa->results();
+  ASSERT_EQ(fa->clear(), 0);
+  // The flow empties the shared record between items (its settings included).
+  item.data.empty(true);
+  feature_buffer<float> next;
+  next.set_dims(13, 3, 6000);
+  for (const auto& f : item.frames) next.write(f.data(), static_cast<std::uint32_t>(f.size() * sizeof(float)));
+  item.bind();
+  item.data.params = nullptr;
+  item.data.mfcc_buf_ = &next;
+  ASSERT_EQ(fa->first_run(0), 0);
+  ASSERT_EQ(fa->final_run(0), 0);
+  ASSERT_EQ(fa->results().size(), first.size());
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(fa->results()[i].end, first[i].end);
+}
+
+TEST(FaSubmods, LabelFileAndPerFrameSums) {
+  fa_item item;
+  ASSERT_TRUE(item.ready);
+  testutil::ScratchDir dir("/tmp/vek-fa-XXXXXX");
+  item.cfg.sub_module_strategy.is_output_result = true;
+  item.data.frame_values.assign(item.frames.size(), std::vector<float>{1, 2, 3, 4, 5});
+  auto fa = item.make<online_fa>("on_1st_fa");
+  fa->set_label_folder(dir.path());
+  item.put_frames(0, item.frames.size());
+  ASSERT_EQ(fa->first_run(0), 0);
+  ASSERT_EQ(fa->final_run(0), 0);
+  const auto& path = fa->results();
+  ASSERT_FALSE(path.empty());
+  for (const auto& r : path) {
+    const float span = static_cast<float>(r.end - r.start);
+    const bool speech = std::string(r.label) != "sil" && std::string(r.label) != "fil";
+    EXPECT_EQ(r.abn_sing_like, speech ? span : 0.0f) << r.label;
+    EXPECT_EQ(r.abn_common_like, speech ? 5 * span : 0.0f) << r.label;  // value 4 in sums 2
+  }
+  std::ifstream in(std::string(dir.path()) + "/on_1st_fa_fa_1st.mlf");
+  ASSERT_TRUE(in.good());
+  std::string line;
+  std::size_t lines = 0;
+  while (std::getline(in, line)) ++lines;
+  EXPECT_EQ(lines, path.size());
+}
+
+// The frame loop with a decoder that records what it is given.
+struct recorder : decinvoke_family::decinvoke_decoder_base {
+  std::vector<std::pair<float, const void*>> seen;
+  int process_feature(const decinvoke_family::frame_record* f) override {
+    seen.emplace_back(f->features[0], f->second);
+    return 0;
+  }
+};
+
+struct loop_probe : decinvoke::fa_decoder_base {
+  explicit loop_probe(decinvoke::submod_data* d, feature_buffer<float>* b) : fa_decoder_base("on_1st_fa") {
+    set_submod_data(d);
+    init();
+    reader_ = static_cast<ring_reader<float>*>(b->reader_by_kind(feature_buffer<float>::k_frame_reader, "for_vc"));
+    auto r = std::make_unique<recorder>();
+    rec = r.get();
+    decoder_ = std::move(r);
+  }
+  void vector_mode(const std::vector<const float*>* rows, std::int32_t* computed, std::int32_t* flag) {
+    score_vector_ = rows;
+    calc_size_ = computed;
+    skip_flag_ = flag;
+    dbn_skip_ = 1;
+  }
+  recorder* rec = nullptr;
+};
+
+void put_numbered(feature_buffer<float>* b, int from, int to) {
+  std::vector<float> frame(39);
+  for (int f = from; f < to; ++f) {
+    frame[0] = static_cast<float>(f);
+    b->write(frame.data(), static_cast<std::uint32_t>(frame.size() * sizeof(float)));
+  }
+}
+
+TEST(FaSubmods, TheLabelFileGoesBelowTheEnginesLogFolder) {
+  fa_item item;
+  ASSERT_TRUE(item.ready);
+  item.cfg.sub_module_strategy.is_output_result = true;
+  auto* conf = static_cast<cfg::srconf_i*>(*pexa::get_srconf());
+  ASSERT_NE(conf, nullptr);
+  const std::string log = conf->log_folder();
+  ASSERT_FALSE(log.empty());
+  item.put_frames(0, item.frames.size());
+  for (const char* name : {"on_1st_fa", "../on_1st_fa"}) {
+    auto fa = item.make<online_fa>(name);
+    ASSERT_EQ(fa->first_run(0), 0);
+    ASSERT_EQ(fa->final_run(0), 0);
+  }
+  char sub[32];
+  std::snprintf(sub, sizeof sub, "fa_0x%lx", static_cast<unsigned long>(pthread_self()));
+  const std::filesystem::path folder = std::filesystem::path(log) / sub;
+  EXPECT_TRUE(std::filesystem::exists(folder / "on_1st_fa_fa_1st.mlf"));
+  // A name that would lead out of the folder writes nothing.
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(log) / "on_1st_fa_fa_1st.mlf"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(FaSubmods, TheFrameLoopPassesWhatHasArrived) {
+  cfghelper_decinvoke cfg;
+  cfg.sub_module_strategy.decode_type = 1;
+  decinvoke::submod_data d;
+  d.params = &cfg;
+  feature_buffer<float> b;
+  b.set_dims(13, 3, 100);
+  loop_probe p(&d, &b);
+  EXPECT_EQ(p.fa_calc(), 0);  // before any frame
+  EXPECT_TRUE(p.rec->seen.empty());
+  put_numbered(&b, 0, 3);
+  EXPECT_EQ(p.fa_calc(), 0);
+  put_numbered(&b, 3, 5);
+  EXPECT_EQ(p.fa_calc(), 0);
+  ASSERT_EQ(p.rec->seen.size(), 5u);
+  for (int f = 0; f < 5; ++f) EXPECT_EQ(p.rec->seen[static_cast<std::size_t>(f)].first, static_cast<float>(f));
+  EXPECT_EQ(p.frame_counter(), 5);
+}
+
+TEST(FaSubmods, VectorModeWaitsForScoreRowsAndSkipsByPhase) {
+  cfghelper_decinvoke cfg;
+  cfg.sub_module_strategy.decode_type = 2;
+  cfg.sub_module_strategy.is_use_vec_buf = true;
+  decinvoke::submod_data d;
+  d.params = &cfg;
+  feature_buffer<float> b;
+  b.set_dims(13, 3, 100);
+  put_numbered(&b, 0, 10);
+  std::vector<float> values(10);
+  std::vector<const float*> rows;
+  for (auto& v : values) rows.push_back(&v);
+  std::int32_t computed = 6, flag = 1;
+  loop_probe p(&d, &b);
+  p.vector_mode(&rows, &computed, &flag);
+  // Skip flag set: frames 2k and 2k + 1 read row 2k + 1; row 7 is not computed yet.
+  EXPECT_EQ(p.fa_calc(), 0);
+  ASSERT_EQ(p.rec->seen.size(), 6u);
+  const int set_rows[] = {1, 1, 3, 3, 5, 5};
+  for (int f = 0; f < 6; ++f) EXPECT_EQ(p.rec->seen[static_cast<std::size_t>(f)].second, rows[static_cast<std::size_t>(set_rows[f])]) << f;
+  // Flag clear: frames 2k and 2k + 1 read row 2k.
+  computed = 10;
+  flag = 0;
+  EXPECT_EQ(p.fa_calc(), 0);
+  ASSERT_EQ(p.rec->seen.size(), 10u);
+  const int clear_rows[] = {6, 6, 8, 8};
+  for (int f = 6; f < 10; ++f) EXPECT_EQ(p.rec->seen[static_cast<std::size_t>(f)].second, rows[static_cast<std::size_t>(clear_rows[f - 6])]) << f;
+}
+
+TEST(FaSubmods, FramesAreSoughtByIndexWhoeverMovedTheReader) {
+  feature_buffer<float> b;
+  b.set_dims(13, 3, 100);
+  auto* r = static_cast<ring_reader<float>*>(b.reader_by_kind(feature_buffer<float>::k_frame_reader, "for_vc"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(decinvoke::seek_frame(r, 0), nullptr);  // nothing arrived
+  std::vector<float> frame(39);
+  for (int f = 0; f < 5; ++f) {
+    frame[0] = static_cast<float>(f);
+    ASSERT_EQ(b.write(frame.data(), static_cast<std::uint32_t>(frame.size() * sizeof(float))), 0);
+  }
+  for (int f : {3, 0, 4, 1}) {
+    const float* x = decinvoke::seek_frame(r, f);
+    ASSERT_NE(x, nullptr) << f;
+    EXPECT_EQ(x[0], static_cast<float>(f));
+  }
+  EXPECT_EQ(decinvoke::seek_frame(r, 5), nullptr);
+  EXPECT_EQ(decinvoke::seek_frame(r, -1), nullptr);
+  EXPECT_EQ(decinvoke::seek_frame(nullptr, 0), nullptr);
+}
+
+TEST(FaSubmods, ResourcesAndSettingsGiveTheirCodes) {
+  fa_item item;
+  ASSERT_TRUE(item.ready);
+  struct row {
+    const char* what;
+    std::string hmm, package, pinyin, manager;
+    int code;
+  };
+  const row rows[] = {
+      {"no hmm_res", "", "en", "", "com_manager", 52},
+      {"unknown set", "hmm_none", "en", "", "com_manager", 1281},
+      {"zh_cn without pinyin", "hmm_main", "zh_cn", "", "com_manager", 1281},  // no such package
+      {"missing pinyin resource", "hmm_main", "en", "pinyin_none", "com_manager", 1281},
+      {"unknown manager", "hmm_main", "en", "", "net_mngr", 52},
+      {"expected-text manager", "hmm_main", "en", "", "eot_manager", 3},
+      {"fine", "hmm_main", "en", "", "com_manager", 0},
+  };
+  for (const row& r : rows) {
+    item.cfg.res.hmm_res = r.hmm;
+    item.cfg.res.package = r.package;
+    item.cfg.sub_module_res.pinyin_res = r.pinyin;
+    item.cfg.fa_network.net_manager = r.manager;
+    auto fa = item.make<online_fa>("on_1st_fa");
+    EXPECT_EQ(fa->fa_decoder_base::first_run(0), r.code) << r.what;
+  }
+  // A package named "zh_cn" that holds the set but no pinyin resource: 52.
+  fake_res::pack cn{"zh_cn"};
+  cn.resources["hmm_main"] = item.model.get();
+  auto* mngr = static_cast<fake_res::pack_mngr*>(static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr()));
+  mngr->packages.push_back(&cn);
+  item.cfg.res.package = "zh_cn";
+  item.cfg.sub_module_res.pinyin_res = "";
+  auto fa = item.make<online_fa>("on_1st_fa");
+  EXPECT_EQ(fa->load_res(), 52);
+  mngr->packages.pop_back();
+}
+
+TEST(FaSubmods, NetworkTypes) {
+  fa_item item;
+  ASSERT_TRUE(item.ready);
+  for (const auto& [type, code] : std::vector<std::pair<std::string, int>>{
+           {"track", 0}, {"linear_test", 0}, {"", static_cast<int>(0x80000000u)}, {"lattice", static_cast<int>(0x80000000u)}}) {
+    item.cfg.fa_network.net_type = type;
+    auto fa = item.make<online_fa>("on_1st_fa");
+    ASSERT_EQ(fa->fa_decoder_base::first_run(0), 0) << type;
+    EXPECT_EQ(fa->build_network("network"), code) << type;
+    if (code == 0) {
+      EXPECT_NE(fa->manager()->get_network(), nullptr) << type;
+    }
+  }
+}
+
+TEST(FaSubmods, PhoneEventsMarkTheItem) {
+  fa_item item;
+  ASSERT_TRUE(item.ready);
+  auto fa = item.make<online_fa>("on_1st_fa");
+  DOMElement* node = item.paper->w.data->current_item();
+  ASSERT_NE(node, nullptr);
+  std::int32_t v = 0;
+  EXPECT_EQ(fa->mark_phone_event(7), 0);
+  EXPECT_NE(get_heap_value("ATTR_PHONE_BEGIN", node, &v), 0);
+  online_fa::on_phone_event(4, nullptr, fa.get(), 0);
+  EXPECT_EQ(get_heap_value("ATTR_PHONE_BEGIN", node, &v), 0);
+  EXPECT_EQ(v, 1);
+  EXPECT_NE(get_heap_value("ATTR_PHONE_END", node, &v), 0);
+  online_fa::on_phone_event(5, nullptr, fa.get(), 0);
+  EXPECT_EQ(get_heap_value("ATTR_PHONE_END", node, &v), 0);
+  EXPECT_EQ(v, 1);
+  // The path callback appends copies in delivery order.
+  std::vector<TPathLabel> part(2);
+  std::snprintf(part[0].label, sizeof part[0].label, "a");
+  std::snprintf(part[1].label, sizeof part[1].label, "b");
+  online_fa::on_path(0, &part, fa.get(), 0);
+  online_fa::on_path(0, &part, fa.get(), 0);
+  ASSERT_EQ(fa->results().size(), 4u);
+  EXPECT_STREQ(fa->results()[2].label, "a");
+}
+
+TEST(FaSubmods, WholeItemPassRunsOnlyWhenAskedAndWithAWiderBeam) {
+  fa_item item;
+  ASSERT_TRUE(item.ready);
+  item.put_frames(0, item.frames.size());
+  auto make = [&](int beam, bool needed) {
+    for (auto& p : item.cfg.offline_fa_params.instances) {
+      p.beam_thre = beam;
+      p.needed_result_of_beam = needed;
+      p.using_beam_module = "off_1strec_after_adp";
+    }
+    auto fa = item.make<offline_fa>("off_1stfa_after_adp");
+    EXPECT_EQ(fa->first_run(0), 0);
+    EXPECT_EQ(fa->run(0), 0);
+    return fa;
+  };
+  // Without the adaptation's flag: OK and nothing aligned.
+  {
+    auto fa = make(300, false);
+    EXPECT_EQ(fa->final_run(0), 0);
+    EXPECT_TRUE(fa->results().empty());
+  }
+  item.data.user_model_updated = true;
+  // Needed, the watched recognition's flag clear: nothing.
+  {
+    auto fa = make(500, true);
+    EXPECT_EQ(fa->final_run(0), 0);
+    EXPECT_TRUE(fa->results().empty());
+  }
+  item.data.submod_flags["off_1strec_after_adp"] = true;
+  item.data.max_beam = 400;
+  {
+    auto fa = make(300, true);
+    EXPECT_EQ(fa->final_run(0), 0);
+    EXPECT_TRUE(fa->results().empty());
+    EXPECT_EQ(item.data.max_beam, 400);
+  }
+  {
+    auto fa = make(500, true);
+    EXPECT_EQ(fa->final_run(0), 0);
+    EXPECT_TRUE(fa->second_pass());
+    EXPECT_FALSE(fa->results().empty());
+    EXPECT_EQ(fa->beam(), 500);
+    EXPECT_EQ(item.data.max_beam, 500);
+    EXPECT_EQ(fa->results().back().end, static_cast<int>(item.frames.size()));
+  }
+}
+
+TEST(FaSubmods, UserModelNeedsTheItemsTransform) {
+  fa_item item;
+  ASSERT_TRUE(item.ready);
+  auto fa = item.make<offline_fa>("off_1stfa_after_adp");
+  ASSERT_EQ(fa->first_run(0), 0);
+  sres::hmm_res_i* base = item.model.get();
+  // No NODE_USER_MODEL: nothing.
+  EXPECT_EQ(fa->get_user_model(base, base), nullptr);
+  // A user model without the configured entry: nothing.
+  eva_data_mgr_i* dm = item.paper->w.data;
+  DOMElement* node = dm->create_by_path("NODE_USER_MODEL", dm->current_item(), 1, 0, 0);
+  ASSERT_NE(node, nullptr);
+  usm::user_model_t um;
+  ASSERT_EQ(put_slot_data(&item.paper->w.heap, node, dm, reinterpret_cast<float*>(&um)), 0);
+  EXPECT_EQ(fa->get_user_model(base, base), nullptr);
+  // An entry whose matrix is not the package's resource of that name: nothing.
+  ASSERT_EQ(um.set_adapt("user_model", "user_matrix", reinterpret_cast<sres::matrix_res_i*>(&um)), 0);
+  EXPECT_EQ(fa->get_user_model(base, base), nullptr);
+  EXPECT_EQ(fa->user_hmm(), nullptr);
+}
+
+// A set whose transform applies as the identity, counted; the package makes these.
+struct identity_hmm : sres::hmm_res {
+  static inline int updates = 0;
+  bool Updata_HMMSet(void*, bool, const std::map<std::string, int>*) override { return ++updates > 0; }
+  bool Updata_HMMSet(void*, bool, const std::vector<std::string>&) override { return ++updates > 0; }
+};
+
+// A speaker transform with one matrix and the identity text "spk1".
+struct one_matrix : sres::matrix_res {
+  int matrix_count() override { return 1; }
+  void* head_text_1() override { return text; }
+  char text[65] = "spk1";
+};
+
+struct user_world {
+  fa_item item;
+  one_matrix matrix;
+  usm::user_model_t um;
+  bool ready = false;
+  user_world() {
+    if (!item.ready) return;
+    item.model->set_package(item.pack);
+    item.model->set_type(1);
+    item.pack->make_typed = [](const char*, int) { return std::make_unique<identity_hmm>(); };
+    item.pack->resources["user_matrix"] = &matrix;
+    item.cfg.flow.user_model_name = "user_model";
+    eva_data_mgr_i* dm = item.paper->w.data;
+    DOMElement* node = dm->create_by_path("NODE_USER_MODEL", dm->current_item(), 1, 0, 0);
+    if (!node || put_slot_data(&item.paper->w.heap, node, dm, reinterpret_cast<float*>(&um)) != 0) return;
+    if (um.set_adapt("user_model", "user_matrix", &matrix) != 0) return;
+    item.data.user_model_updated = true;
+    ready = true;
+  }
+  ~user_world() {
+    if (!item.pack) return;
+    item.pack->resources.erase("user_matrix");
+    item.pack->make_typed = nullptr;
+    if (auto* h = submods::get_user_hmm_helper()) h->release_hmm();
+    item.model->set_package(nullptr);
+  }
+};
+
+TEST(FaSubmods, TheUserSetIsACopyOfTheBaseWithTheTransformApplied) {
+  user_world u;
+  ASSERT_TRUE(u.ready);
+  u.item.put_frames(0, u.item.frames.size());
+  // The base set's path.
+  auto first = u.item.make<online_fa>("on_1st_fa");
+  ASSERT_EQ(first->first_run(0), 0);
+  ASSERT_EQ(first->final_run(0), 0);
+  const auto base_path = first->results();
+  ASSERT_FALSE(base_path.empty());
+  // The second pass on the identity-transformed copy gives the same path.
+  u.item.cfg.fa_strategy.is_check_same_user_hmm = false;
+  identity_hmm::updates = 0;
+  auto fa = u.item.make<offline_fa>("off_1stfa_after_adp");
+  ASSERT_EQ(fa->first_run(0), 0);
+  ASSERT_EQ(fa->final_run(0), 0);
+  ASSERT_NE(fa->user_hmm(), nullptr);
+  EXPECT_NE(fa->user_hmm(), static_cast<sres::hmm_res_i*>(u.item.model.get()));
+  EXPECT_EQ(fa->hmm(), fa->user_hmm());
+  EXPECT_EQ(identity_hmm::updates, 1);
+  auto* made = dynamic_cast<sres::SRes_Resource*>(fa->user_hmm());
+  ASSERT_NE(made, nullptr);
+  EXPECT_STREQ(made->name(), "hmm_res_spk1");
+  EXPECT_TRUE(u.item.pack->check_resource_ptr(made));
+  ASSERT_EQ(fa->results().size(), base_path.size());
+  for (std::size_t i = 0; i < base_path.size(); ++i) {
+    EXPECT_STREQ(fa->results()[i].label, base_path[i].label) << i;
+    EXPECT_EQ(fa->results()[i].end, base_path[i].end) << i;
+  }
+  // Without the same-set check the instance releases its copy when it clears.
+  EXPECT_EQ(fa->clear(), 0);
+  EXPECT_FALSE(u.item.pack->check_resource_ptr(made));
+}
+
+TEST(FaSubmods, TheSameUsersSetIsMadeOnceAndOutlivesTheInstanceThatMadeIt) {
+  user_world u;
+  ASSERT_TRUE(u.ready);
+  u.item.cfg.fa_strategy.is_check_same_user_hmm = true;
+  identity_hmm::updates = 0;
+  sres::hmm_res_i* base = u.item.model.get();
+  auto a = u.item.make<offline_fa>("off_1stfa_after_adp");
+  ASSERT_EQ(a->first_run(0), 0);
+  sres::hmm_res_i* set = a->get_user_model(base, base);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(identity_hmm::updates, 1);
+  // A second item (and a second instance) with the same transform reuse it without a copy.
+  auto b = u.item.make<offline_fa>("off_2ndfa_after_adp");
+  ASSERT_EQ(b->first_run(0), 0);
+  EXPECT_EQ(b->get_user_model(base, base), set);
+  EXPECT_EQ(a->get_user_model(base, base), set);
+  EXPECT_EQ(identity_hmm::updates, 1);
+  auto* made = dynamic_cast<sres::SRes_Resource*>(set);
+  // The first instance clears and the helper lets the set go: the second still holds it.
+  EXPECT_EQ(a->clear(), 0);
+  submods::get_user_hmm_helper()->release_hmm();
+  EXPECT_TRUE(u.item.pack->check_resource_ptr(made));
+  EXPECT_EQ(b->clear(), 0);
+  EXPECT_FALSE(u.item.pack->check_resource_ptr(made));
+}
+
+TEST(FaSubmods, AUserSetThatCannotBeMadeLeavesTheBase) {
+  user_world u;
+  ASSERT_TRUE(u.ready);
+  // The package makes plain sets, whose update is not available: the copy is let go.
+  u.item.pack->make_typed = [](const char*, int) { return std::make_unique<sres::hmm_res>(); };
+  u.item.cfg.fa_strategy.is_check_same_user_hmm = false;
+  u.item.put_frames(0, u.item.frames.size());
+  auto fa = u.item.make<offline_fa>("off_1stfa_after_adp");
+  ASSERT_EQ(fa->first_run(0), 0);
+  const std::size_t held = u.item.pack->held.size();
+  ASSERT_EQ(fa->final_run(0), 0);
+  EXPECT_EQ(fa->user_hmm(), nullptr);
+  EXPECT_EQ(fa->hmm(), static_cast<sres::hmm_res_i*>(u.item.model.get()));
+  EXPECT_EQ(u.item.pack->held.size(), held);
+  EXPECT_FALSE(fa->results().empty());
+}
+
+}  // namespace
