@@ -740,7 +740,9 @@ TEST_F(SimModeTest, ScriptedEngineHostAnswersTheRecordingAndThePaperCompletes) {
     Second();
   }
   ASSERT_TRUE(sim_->Waiting() || sim_->VoiceDone() == 1);
-  for (int i = 0; i < 300 && LoadingGot(CExamineSimModeWnd::kMsgLoadingResult).empty(); ++i) {
+  // The companion is a separate sanitized process: on a loaded machine its answer can take
+  // seconds, so the bound is generous.
+  for (int i = 0; i < 3000 && LoadingGot(CExamineSimModeWnd::kMsgLoadingResult).empty(); ++i) {
     usleep(10000);
     Pump();
   }
