@@ -132,7 +132,8 @@ class HomeworkList {
   static int RefreshHomework(HomeworkContext& context, const CString& homeworkIds);
   // Fetches the children of a parent homework and stores them without replace.
   static int LoadChildHomework(HomeworkContext& context, const CString& parentHomeworkId);
-  // Reads the counters and the five homework arrays of a reply object into the context.
+  // Reads the counters and the five homework arrays of a reply object into the context (a
+  // value that is not an object reads as an empty page); touches no table.
   static void ParseListReply(const cJSON* reply, HomeworkContext& context);
   // The order of a page: status 1 by End ascending, other statuses by End descending; equal
   // End by Begin descending. True when a goes before b.

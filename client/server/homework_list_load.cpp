@@ -73,6 +73,24 @@ void StoreDubVideo(const cJSON* e, const CString& homeworkId) {
   if (changed <= 0) DubVideoTbl::Insert(homeworkId, dubId, jsonvalue::ToString(Member(first, "file_id")), "", 1, "");
 }
 
+// The reply arrays in the order read, with the Type of their homework.
+const std::pair<const char*, int> kArrays[] = {
+    {"data", 1}, {"composition", 2}, {"read_write", 4}, {"read_write_composition", 3}, {"word", 6}};
+
+// The dub-video step of every item of the reply.
+void StoreDubVideos(const cJSON* reply) {
+  for (const auto& entry : kArrays) {
+    const cJSON* array = Member(reply, entry.first);
+    if (!cJSON_IsArray(array)) continue;
+    for (const cJSON* e = array->child; e != nullptr; e = e->next) {
+      if (!cJSON_IsObject(e)) continue;
+      CString id;
+      TextInto(e, "id", id);
+      StoreDubVideo(e, id);
+    }
+  }
+}
+
 tag_HomeworkItem ReadItem(const cJSON* e, int type) {
   tag_HomeworkItem h;
   TextInto(e, "id", h.HomeworkID);
@@ -131,7 +149,6 @@ tag_HomeworkItem ReadItem(const cJSON* e, int type) {
   if (Has(e, "difficulty_rate")) h.DifficultyRate = Number(e, "difficulty_rate");
   if (Has(e, "pass_line")) h.PassLine = Number(e, "pass_line");
   h.PerSentence = h.OnSentence == 1;
-  StoreDubVideo(e, h.HomeworkID);
   return h;
 }
 
@@ -247,9 +264,7 @@ void HomeworkList::ParseListReply(const cJSON* reply, HomeworkContext& context) 
   StringInto(reply, "base_url", context.baseUrl);
   if (Has(reply, "current_class_id")) context.currentClassId = jsonvalue::ToInt(Member(reply, "current_class_id"));
   if (Has(reply, "server_datetime")) context.serverTime = jsonvalue::ToInt64(Member(reply, "server_datetime"));
-  const std::pair<const char*, int> arrays[] = {
-      {"data", 1}, {"composition", 2}, {"read_write", 4}, {"read_write_composition", 3}, {"word", 6}};
-  for (const auto& [name, type] : arrays) {
+  for (const auto& [name, type] : kArrays) {
     const cJSON* array = Member(reply, name);
     if (!cJSON_IsArray(array)) continue;
     for (const cJSON* e = array->child; e != nullptr; e = e->next) {
@@ -285,6 +300,7 @@ int GetHomeworkListFromServerV2(int offset, int status, int limit, const CString
     // A body that is not JSON reads as an empty page.
     JsonPtr reply(cJSON_Parse(body.GetString()), &cJSON_Delete);
     HomeworkList::ParseListReply(reply.get(), context);
+    if (cJSON_IsObject(reply.get())) StoreDubVideos(reply.get());
     context.offset = offset;
     context.status = status;
     for (tag_HomeworkItem& h : context.items) h.ParentHWID = parentHomeworkId;
