@@ -30,6 +30,15 @@ int EssayTbl::DeleteOthers(const std::vector<CString>& ids) {
   return CBaseOpr::execSqlWithTexts(sql.c_str(), values);
 }
 
+std::vector<CString> EssayTbl::GetColumns() {
+  std::vector<CString> columns;
+  CppSQLite3Query q = CBaseOpr::execQuery(
+      "select [Column] from essay where [Column] is not null and [Column] <> '' "
+      "group by [Column] order by min([Order]), min(rowid)");
+  for (; !q.eof(); q.nextRow()) columns.push_back(q.getStringField("Column"));
+  return columns;
+}
+
 void EssayTbl::ClearAll() {
   CBaseOpr::execSql("delete from essay");
   CBaseOpr::execSql("delete from essay_hw");

@@ -54,6 +54,8 @@ class EssayTbl {
   // Deletes every essay whose EssayID is not in the list, the ids bound as values; an empty
   // list deletes nothing. The number of rows deleted.
   static int DeleteOthers(const std::vector<CString>& ids);
+  // The distinct non-empty column names of the essays, in the order of their first essay.
+  static std::vector<CString> GetColumns();
   // Deletes every row of essay and Essay_HW.
   static void ClearAll();
   // The essay row of the id; the number of rows read (0 leaves the row as it was).
