@@ -5,6 +5,8 @@
 
 #include "client/core/vek_global.h"
 #include "client/db/dub_video_table.h"
+#include "client/db/essay_table.h"
+#include "client/server/essay_req.h"
 #include "client/db/homework_context.h"
 #include "client/db/resource_tables.h"
 #include "client/server/homework_list_load.h"
@@ -249,6 +251,55 @@ TEST_F(HomeworkListLoadTest, UploadedDubVideoIsMarked) {
   ASSERT_TRUE(RequestHomeworkListNow());
   EXPECT_TRUE(DubVideoTbl::IsVideoUploaded("d1", "77"));
   EXPECT_EQ(Text("select FileID from DubVideo where HomeworkID='d1'"), "f");
+}
+
+}  // namespace
+
+namespace {
+
+using EssayInfoTest = HomeworkListLoadTest;
+
+TEST_F(EssayInfoTest, DetailsAndSubTopicsAreStored) {
+  EssayRow essay;
+  essay.EssayID = "c9";
+  essay.Name = "旧";
+  ASSERT_EQ(EssayTbl::AddEssay(essay), 1);
+  service_->Script("m/composition/info", {ServiceReply::Ok(
+      R"({"name":"新题","description":"写一天","instruction":"不少于80词","total_point":15,)"
+      R"("children":[{"id":31,"description":"甲"},{"id":"32","description":"乙"}]})")});
+  ASSERT_EQ(EssayReq::GetEssayInfo("c9", false), 0);
+  const fake::ServiceCall call = service_->Calls("m/composition/info").back();
+  EXPECT_EQ(call.Param("composition_id"), "c9");
+  EXPECT_EQ(call.Param("token"), "tok-h");
+  EssayRow row;
+  ASSERT_EQ(EssayTbl::LoadRow("c9", row), 1);
+  EXPECT_EQ(row.Name, "旧");  // the name only when asked
+  EXPECT_EQ(row.Instruction, "不少于80词");
+  EXPECT_EQ(row.Desc, "写一天");
+  EXPECT_DOUBLE_EQ(row.MaxScore, 15);
+  EXPECT_EQ(row.HasChild, 1);
+  EXPECT_EQ(row.ChildIDList, "31,32");
+  EXPECT_EQ(Text("select [Desc] from EssayChild where EssayID='32'"), "乙");
+  ASSERT_EQ(EssayReq::GetEssayInfo("c9", true), 0);
+  ASSERT_EQ(EssayTbl::LoadRow("c9", row), 1);
+  EXPECT_EQ(row.Name, "新题");
+}
+
+TEST_F(EssayInfoTest, FailuresAndPartialRepliesChangeNothing) {
+  EssayRow essay;
+  essay.EssayID = "c1";
+  essay.Instruction = "keep";
+  ASSERT_EQ(EssayTbl::AddEssay(essay), 1);
+  service_->Script("m/composition/info", {ServiceReply::Error(40001, "none")});
+  EXPECT_EQ(EssayReq::GetEssayInfo("c1", true), 40001);
+  service_->Script("m/composition/info", {ServiceReply::Raw(500, "down")});
+  EXPECT_NE(EssayReq::GetEssayInfo("c1", true), 0);
+  service_->Script("m/composition/info", {ServiceReply::Ok(R"({"name":"n","total_point":3})")});  // keys missing
+  EXPECT_EQ(EssayReq::GetEssayInfo("c1", true), 0);
+  EssayRow row;
+  ASSERT_EQ(EssayTbl::LoadRow("c1", row), 1);
+  EXPECT_EQ(row.Instruction, "keep");
+  EXPECT_EQ(row.Name, "");
 }
 
 }  // namespace
