@@ -1,0 +1,102 @@
+#include "client/app/homework_prepare.h"
+
+#include <thread>
+
+#include "client/app/homework_windows.h"
+#include "client/core/dub_data.h"
+#include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
+#include "client/core/vek_global.h"
+#include "client/db/essay_table.h"
+#include "client/db/homework_context.h"
+#include "client/db/homework_list.h"
+#include "client/mainframe/homework_wnd_controller.h"
+#include "client/mainframe/module_entries.h"
+#include "client/mainframe/module_work.h"
+#include "client/mainframe/work_item_opener.h"
+#include "client/server/essay_req.h"
+#include "client/server/homework_list_load.h"
+#include "client/server/homework_score_details.h"
+#include "client/server/score_utils.h"
+
+namespace {
+
+// The structure request of the homework module; an empty slot answers 0.
+int RequestStruct(const CString& homeworkId) {
+  const HomeworkSteps steps = CHomeworkSteps::Current();
+  return steps.requestStruct ? steps.requestStruct(homeworkId) : 0;
+}
+
+}  // namespace
+
+namespace HomeworkPrepare {
+
+int ReadWrite(const CString& homeworkId, bool) {
+  std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(true);
+  if (RequestStruct(homeworkId) != 0) return -1;
+  const HomeworkSteps steps = CHomeworkSteps::Current();
+  tag_HomeworkItem held = shared->homework ? *shared->homework : tag_HomeworkItem{};
+  const int info = steps.reloadHomeworkInfo ? steps.reloadHomeworkInfo(homeworkId, held) : 0;
+  shared->SetHomework(HomeworkList::GetHomework(homeworkId));
+  return info;
+}
+
+int Scores(const CString& homeworkId, bool flag) {
+  const tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
+  return CScoreUtils().SyncPaperScores(h.SetID, homeworkId, flag, true);
+}
+
+int Dubbing(const CString& homeworkId, bool) {
+  if (RequestStruct(homeworkId) != 0) return -1;
+  const tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
+  if (h.Complete > 99.9999) {
+    auto score = std::make_shared<DubScoreRecord>();
+    auto video = std::make_shared<DubVideoRecord>();
+    if (CScoreUtils().ScoreDetail(homeworkId, score, video) != 0) return -1;
+    if (score->loaded) DubData::SetDubResult(score->dub_id, 100, score->real_score, score->score);
+  }
+  return 0;
+}
+
+int ScoreDetails(const CString& homeworkId) {
+  if (RequestStruct(homeworkId) != 0) return -1;
+  HomeworkScoreDetails::Clear();
+  HomeworkScoreDetails::Attempts attempts;
+  if (CScoreUtils().HomeworkScoreDetail(homeworkId, attempts) == 0) HomeworkScoreDetails::Set(std::move(attempts));
+  return 0;
+}
+
+int ReadWriteUnderLoading(const CString& homeworkId) {
+  std::thread([homeworkId] { FrameUtil::CloseLoading(ReadWrite(homeworkId, false)); }).detach();
+  return FrameUtil::ShowLoading(VekGlobal::mainWindow.load(), 0, 0);
+}
+
+}  // namespace HomeworkPrepare
+
+void InstallHomeworkServices() {
+  HomeworkList::SetListRequest([] { return RequestHomeworkListNow(); });
+  HomeworkList::SetCountRequest([] { return RequestHomeworkCountsNow(); });
+
+  HomeworkPageFeeds::postLoad = [](int page, int status, int, int pageSize, const CString& cursor) {
+    HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "");
+  };
+  HomeworkPageFeeds::prepareReadWrite = &HomeworkPrepare::ReadWrite;
+  HomeworkPageFeeds::prepareScores = &HomeworkPrepare::Scores;
+  HomeworkPageFeeds::prepareDubbing = &HomeworkPrepare::Dubbing;
+  HomeworkPageFeeds::prepareScoreDetails = &HomeworkPrepare::ScoreDetails;
+  HomeworkPageFeeds::getEssayInfo = [](const CString& essayId, int flag) {
+    return EssayReq::GetEssayInfo(essayId, flag != 0);
+  };
+
+  WorkItemFeeds::refreshHomework = [](const CString& ids, HomeworkContext& out) {
+    return HomeworkList::RefreshHomework(out, ids);
+  };
+  WorkItemFeeds::syncReadingWork = &HomeworkPrepare::ReadWriteUnderLoading;
+  WorkItemFeeds::getEssayInfo = HomeworkPageFeeds::getEssayInfo;
+
+  ModuleEntryFeeds::essayColumns = [] { return EssayTbl::GetColumns(); };
+  ModuleWorkFeeds::startHomeworkTime = [](const CString& homeworkId, int kill, int fromLast) {
+    CHomeworkTime::Instance()->SetBegin(homeworkId, kill != 0, fromLast != 0);
+  };
+
+}
