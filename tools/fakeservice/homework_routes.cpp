@@ -112,7 +112,7 @@ ServiceReply HomeworkRoutes::List(const ServiceCall& call) {
     } else if (status != 0 && e.status != status) {
       wanted = false;
     } else {
-      wanted = index >= offset && (limit <= 0 || index < offset + limit);
+      wanted = limit <= 0 || (index >= offset * limit && index < (offset + 1) * limit);
       ++index;
     }
     cJSON* array = cJSON_GetObjectItemCaseSensitive(body, e.array.c_str());

@@ -2,7 +2,8 @@
 // The service's homework list on a SignedService: "g/homework/list" serves the homework added
 // here. A request with "homework_id" (or "homework_ids", a JSON array of ids) gets exactly those
 // homework whatever their list; otherwise the homework of the requested "status" (0: every one),
-// "limit" of them from "offset" on, in the order added. Each homework goes into the reply array
+// in the order added, page "offset" of "limit" homework each (the client sends its page index as
+// the offset; a limit of 0 or less sends them all). Each homework goes into the reply array
 // of its kind ("data", "composition", "read_write", "read_write_composition" or "word"). The
 // reply carries "to_do_count" (homework of status 1), "all_count" (homework of the requested
 // status), "to_overtime_count", "base_url", "current_class_id" and "server_datetime".
