@@ -78,7 +78,11 @@ void InstallHomeworkServices() {
   HomeworkList::SetCountRequest([] { return RequestHomeworkCountsNow(); });
 
   HomeworkPageFeeds::postLoad = [](int page, int status, int, int pageSize, const CString& cursor) {
-    HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "");
+    // A load the pool refused closes the loading window the page opens next (not after its
+    // minute-long time-out).
+    if (HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "") != 0) {
+      std::thread([] { FrameUtil::CloseLoading(-1); }).detach();
+    }
   };
   HomeworkPageFeeds::prepareReadWrite = &HomeworkPrepare::ReadWrite;
   HomeworkPageFeeds::prepareScores = &HomeworkPrepare::Scores;
