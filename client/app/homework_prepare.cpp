@@ -11,6 +11,7 @@
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
 #include "client/mainframe/homework_wnd_controller.h"
+#include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/module_entries.h"
 #include "client/mainframe/module_work.h"
 #include "client/mainframe/work_item_opener.h"
@@ -74,6 +75,12 @@ int ReadWriteUnderLoading(const CString& homeworkId) {
 }  // namespace HomeworkPrepare
 
 void InstallHomeworkServices() {
+  // The homework badge (1154) shows the to-do count of the last first page, or a dot for homework
+  // still to be resubmitted.
+  SetFirstPageCountsListener([](int todoCount, int overtimeCount) {
+    HomeworkBadgeCounts::newCount.store(todoCount);
+    HomeworkBadgeCounts::secondCount.store(overtimeCount);
+  });
   HomeworkList::SetListRequest([] { return RequestHomeworkListNow(); });
   HomeworkList::SetCountRequest([] { return RequestHomeworkCountsNow(); });
 

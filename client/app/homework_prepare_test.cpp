@@ -16,9 +16,11 @@
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
 #include "client/mainframe/homework_wnd_controller.h"
+#include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/module_entries.h"
 #include "client/mainframe/module_work.h"
 #include "client/mainframe/work_item_opener.h"
+#include "client/server/homework_list_load.h"
 #include "client/server/homework_score_details.h"
 #include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/homework_routes.h"
@@ -57,6 +59,9 @@ class HomeworkServicesTest : public NetFixture {
     routes_.reset();
     FrameUtil::Install(nullptr);
     HomeworkList::SetListRequest(nullptr);
+    SetFirstPageCountsListener(nullptr);
+    HomeworkBadgeCounts::newCount.store(0);
+    HomeworkBadgeCounts::secondCount.store(0);
     HomeworkList::SetCountRequest(nullptr);
     HomeworkPageFeeds::Reset();
     WorkItemFeeds::Reset();
@@ -81,8 +86,11 @@ class HomeworkServicesTest : public NetFixture {
 TEST_F(HomeworkServicesTest, TabListAndCountsComeFromTheService) {
   Homework("1", 0);
   Homework("2", 0, 2);
+  routes_->SetOvertimeCount(2);
   EXPECT_TRUE(HomeworkList::RequestList());
   EXPECT_EQ(Int("select count(*) from homeworklist"), 1);
+  EXPECT_EQ(HomeworkBadgeCounts::newCount.load(), 1);  // the badge's counts of the first to-do page
+  EXPECT_EQ(HomeworkBadgeCounts::secondCount.load(), 2);
   EXPECT_TRUE(HomeworkList::RequestCounts());
   service_->Script("g/homework/list", {ServiceReply::Error(500, "down")});
   EXPECT_FALSE(HomeworkList::RequestList());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
@@ -254,7 +255,15 @@ JsonPtr Probe(int status, int& code) {
   return reply;
 }
 
+std::mutex g_listenerLock;
+std::function<void(int, int)> g_firstPageListener;
+
 }  // namespace
+
+void SetFirstPageCountsListener(std::function<void(int todoCount, int overtimeCount)> listener) {
+  std::lock_guard<std::mutex> lock(g_listenerLock);
+  g_firstPageListener = std::move(listener);
+}
 
 void HomeworkList::ParseListReply(const cJSON* reply, HomeworkContext& context) {
   if (!cJSON_IsObject(reply)) return;
@@ -365,7 +374,8 @@ int CHomeworkList::GetHomeworkList() {
   std::stable_sort(page.items.begin(), page.items.end(), [order](const tag_HomeworkItem& a, const tag_HomeworkItem& b) {
     return HomeworkList::CompareByDeadline(a, b, order);
   });
-  if (offset == 0 && (status == 0 || status == 1)) VekGlobal::homeworkCount.store(page.todoCount);
+  const bool firstToDoPage = offset == 0 && (status == 0 || status == 1);
+  if (firstToDoPage) VekGlobal::homeworkCount.store(page.todoCount);
   HomeworkContext& global = HomeworkContext::Global();
   {
     std::lock_guard<std::mutex> lock(global.lock);
@@ -376,6 +386,14 @@ int CHomeworkList::GetHomeworkList() {
     global.items = page.items;
     global.toOvertimeCount = page.toOvertimeCount;
     if (offset == 0 && !page.items.empty()) global.current = page.items.front();
+  }
+  if (firstToDoPage) {
+    std::function<void(int, int)> listener;
+    {
+      std::lock_guard<std::mutex> lock(g_listenerLock);
+      listener = g_firstPageListener;
+    }
+    if (listener) listener(page.todoCount, page.toOvertimeCount);
   }
   VEK_LOG(LOG_INFO, "GetHomeworkList >>> end");
   VEK_LOG(LOG_INFO, "Retrieve homework size=%d", static_cast<int>(page.items.size()));

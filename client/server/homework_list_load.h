@@ -3,6 +3,7 @@
 // the process-wide HomeworkContext. The entry points most callers use are HomeworkList's
 // (PostLoad, RefreshHomework, LoadChildHomework; client/db/homework_list.h); the worker and the
 // single request are here for the callers that run a load on their own thread.
+#include <functional>
 #include <vector>
 
 #include "client/core/thread_pool.h"
@@ -49,3 +50,6 @@ bool RequestHomeworkListNow();
 // The count request of the homework tab: the counters of the to-do list (one record asked for),
 // the process-wide to-do count updated. True when the service answered with code 0.
 bool RequestHomeworkCountsNow();
+// Told the to-do and to-be-resubmitted counts of every first to-do page loaded (offset 0,
+// status 0 or 1), on the loading thread; the start-up points it at the homework badge's counts.
+void SetFirstPageCountsListener(std::function<void(int todoCount, int overtimeCount)> listener);
