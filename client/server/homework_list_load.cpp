@@ -145,7 +145,11 @@ tag_HomeworkItem ReadItem(const cJSON* e, int type) {
     h.Struct = Printed(e, "struct");
     h.Structs = Printed(e, "structs");
   }
-  if (Has(e, "plan_begin")) h.PlanBegin = static_cast<std::int64_t>(Number(e, "plan_begin"));
+  if (Has(e, "plan_begin")) {
+    const double planBegin = Number(e, "plan_begin");
+    // Values beyond the 64-bit range (and NaN) have no integer form.
+    h.PlanBegin = planBegin > -9.2e18 && planBegin < 9.2e18 ? static_cast<std::int64_t>(planBegin) : 0;
+  }
   h.HWOrd = Number(e, "order");
   if (Has(e, "difficulty_rate")) h.DifficultyRate = Number(e, "difficulty_rate");
   if (Has(e, "pass_line")) h.PassLine = Number(e, "pass_line");
