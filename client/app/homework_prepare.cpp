@@ -6,6 +6,7 @@
 #include "client/core/dub_data.h"
 #include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
+#include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
 #include "client/db/homework_context.h"
@@ -22,6 +23,18 @@
 
 namespace {
 
+// A preparation's answer; the code a score request raised (91007) is its answer too, so the
+// worker that runs it always closes the loading window.
+template <typename Fn>
+int Guarded(const char* name, Fn fn) {
+  try {
+    return fn();
+  } catch (int code) {
+    VEK_LOG(LOG_WARNING, "homework preparation %s ended with code %d", name, code);
+    return code != 0 ? code : -1;
+  }
+}
+
 // The structure request of the homework module; an empty slot answers 0.
 int RequestStruct(const CString& homeworkId) {
   const HomeworkSteps steps = CHomeworkSteps::Current();
@@ -33,38 +46,46 @@ int RequestStruct(const CString& homeworkId) {
 namespace HomeworkPrepare {
 
 int ReadWrite(const CString& homeworkId, bool) {
-  std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(true);
-  if (RequestStruct(homeworkId) != 0) return -1;
-  const HomeworkSteps steps = CHomeworkSteps::Current();
-  tag_HomeworkItem held = shared->homework ? *shared->homework : tag_HomeworkItem{};
-  const int info = steps.reloadHomeworkInfo ? steps.reloadHomeworkInfo(homeworkId, held) : 0;
-  shared->SetHomework(HomeworkList::GetHomework(homeworkId));
-  return info;
+  return Guarded("reading-writing", [&] {
+    std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(true);
+    if (RequestStruct(homeworkId) != 0) return -1;
+    const HomeworkSteps steps = CHomeworkSteps::Current();
+    tag_HomeworkItem held = shared->homework ? *shared->homework : tag_HomeworkItem{};
+    const int info = steps.reloadHomeworkInfo ? steps.reloadHomeworkInfo(homeworkId, held) : 0;
+    shared->SetHomework(HomeworkList::GetHomework(homeworkId));
+    return info;
+  });
 }
 
 int Scores(const CString& homeworkId, bool flag) {
-  const tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
-  return CScoreUtils().SyncPaperScores(h.SetID, homeworkId, flag, true);
+  return Guarded("scores", [&] {
+    const tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
+    return CScoreUtils().SyncPaperScores(h.SetID, homeworkId, flag, true);
+  });
 }
 
 int Dubbing(const CString& homeworkId, bool) {
-  if (RequestStruct(homeworkId) != 0) return -1;
-  const tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
-  if (h.Complete > 99.9999) {
-    auto score = std::make_shared<DubScoreRecord>();
-    auto video = std::make_shared<DubVideoRecord>();
-    if (CScoreUtils().ScoreDetail(homeworkId, score, video) != 0) return -1;
-    if (score->loaded) DubData::SetDubResult(score->dub_id, 100, score->real_score, score->score);
-  }
-  return 0;
+  return Guarded("dubbing", [&] {
+    if (RequestStruct(homeworkId) != 0) return -1;
+    const tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
+    if (h.Complete > 99.9999) {
+      auto score = std::make_shared<DubScoreRecord>();
+      auto video = std::make_shared<DubVideoRecord>();
+      if (CScoreUtils().ScoreDetail(homeworkId, score, video) != 0) return -1;
+      if (score->loaded) DubData::SetDubResult(score->dub_id, 100, score->real_score, score->score);
+    }
+    return 0;
+  });
 }
 
 int ScoreDetails(const CString& homeworkId) {
-  if (RequestStruct(homeworkId) != 0) return -1;
-  HomeworkScoreDetails::Clear();
-  HomeworkScoreDetails::Attempts attempts;
-  if (CScoreUtils().HomeworkScoreDetail(homeworkId, attempts) == 0) HomeworkScoreDetails::Set(std::move(attempts));
-  return 0;
+  return Guarded("score details", [&] {
+    if (RequestStruct(homeworkId) != 0) return -1;
+    HomeworkScoreDetails::Clear();
+    HomeworkScoreDetails::Attempts attempts;
+    if (CScoreUtils().HomeworkScoreDetail(homeworkId, attempts) == 0) HomeworkScoreDetails::Set(std::move(attempts));
+    return 0;
+  });
 }
 
 int ReadWriteUnderLoading(const CString& homeworkId) {

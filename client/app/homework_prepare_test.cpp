@@ -182,6 +182,12 @@ TEST_F(HomeworkServicesTest, PreparationsFollowTheStructureRequest) {
   EXPECT_EQ(HomeworkScoreDetails::Get()[0]->seq_id, "q1");
   EXPECT_EQ(HomeworkPageFeeds::prepareScoreDetails("h1"), 0);
   EXPECT_TRUE(HomeworkScoreDetails::Get().empty());
+
+  // A score request that raises the expired-login code answers it instead of ending the worker.
+  service_->Script("m/score/detail", {ServiceReply::Error(91007, "login")});
+  EXPECT_EQ(HomeworkPageFeeds::prepareDubbing("h1", false), 91007);
+  service_->Script("g/homework/score-detail", {ServiceReply::Error(91007, "login")});
+  EXPECT_EQ(HomeworkPageFeeds::prepareScoreDetails("h1"), 91007);
 }
 
 }  // namespace
