@@ -10,6 +10,7 @@
 #include "client/app/cef_runtime.h"
 #include "client/app/device_identity.h"
 #include "client/app/frame_factory.h"
+#include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
 #include "client/ui/own_controls.h"
 #include "client/app/single_instance.h"
@@ -128,6 +129,7 @@ int VekMain(int argc, char** argv) {
   }
   // The seams of the core, before anything uses them.
   InstallJobServices();
+  InstallHomeworkServices();
   InstallStartupSteps();
   InstallActivationSteps();
   CCommonUtil::InstallLogCollector();

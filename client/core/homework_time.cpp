@@ -2,6 +2,13 @@
 
 #include <utility>
 
+#include "client/core/log.h"
+#include "client/core/time_util.h"
+
+namespace {
+bool Valid(const CString& id) { return !id.IsEmpty() && id != "0"; }
+}  // namespace
+
 CHomeworkTime* CHomeworkTime::Instance() {
   static CHomeworkTime* instance = new CHomeworkTime();  // lives until the process ends
   return instance;
@@ -13,7 +20,37 @@ int CHomeworkTime::GetCostNow(const CString& homeworkId) {
     std::lock_guard<std::mutex> lock(lock_);
     source = source_;
   }
-  return source ? source(homeworkId) : 0;
+  if (source) return source(homeworkId);
+  std::lock_guard<std::mutex> lock(lock_);
+  if (!Valid(homeworkId) || !Valid(homeworkId_)) {
+    VEK_LOG(LOG_ERROR, "CHomeworkTime - GetCostNow - invalid homeworkid [%s] [%s]", homeworkId_.GetString(),
+            homeworkId.GetString());
+    return 0;
+  }
+  if (homeworkId != homeworkId_) {
+    VEK_LOG(LOG_ERROR, "CHomeworkTime - homeworkid not match [%s] [%s]", homeworkId_.GetString(),
+            homeworkId.GetString());
+    return 0;
+  }
+  const auto now = static_cast<std::int64_t>(CTimeUtil::GetTickMs(false));
+  return static_cast<int>(now - begin_);
+}
+
+void CHomeworkTime::BeginTiming(const CString& homeworkId, const CString& resourceId, std::int64_t begin) {
+  std::lock_guard<std::mutex> lock(lock_);
+  homeworkId_ = homeworkId;
+  resourceId_ = resourceId;
+  begin_ = begin;
+}
+
+CString CHomeworkTime::TimedHomework() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return homeworkId_;
+}
+
+CString CHomeworkTime::TimedResource() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return resourceId_;
 }
 
 void CHomeworkTime::SetCostSource(std::function<int(const CString&)> source) {

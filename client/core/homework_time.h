@@ -1,7 +1,7 @@
 #pragma once
-// The homework use-time tracker as the rest of the client sees it. The upload queue asks it for
-// the time spent so far on a homework. Until the homework module's tracker is installed the
-// answer comes from a replaceable source (0 by default).
+// The homework use-time keeper: one homework timed at a time, counted on from the use time
+// already stored for it. The upload queue and the item windows ask it for the time spent so far
+// on a homework; tests may replace that answer with a source of their own.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -14,10 +14,23 @@ class CHomeworkTime {
   // The one tracker, built on first use (thread-safe).
   static CHomeworkTime* Instance();
 
-  // Seconds spent so far on the homework; 0 for a homework that is not being timed.
+  // Seconds spent so far on the homework being timed, its stored use time included; 0 (logged)
+  // for an id that is empty, "0" or not the one being timed. A cost source, when set, answers
+  // instead.
   int GetCostNow(const CString& homeworkId);
 
-  // Replaces the source of GetCostNow (null restores the default of 0).
+  // Starts (or restarts) timing the homework: from its stored use time (the last-use time for a
+  // per-sentence homework that used more), from 0 with kill, from the last-use time with fromLast
+  // when that is not 0. Defined with the homework table (client/db/homework_time_begin.cpp).
+  void SetBegin(const CString& homeworkId, bool kill, bool fromLast);
+  // The state SetBegin leaves: the moment the timing counts from (the start less the stored use
+  // time), the homework and its resource.
+  void BeginTiming(const CString& homeworkId, const CString& resourceId, std::int64_t begin);
+  // The homework being timed ("" when none) and its resource id.
+  CString TimedHomework();
+  CString TimedResource();
+
+  // Replaces the answer of GetCostNow (null restores the keeper's own).
   void SetCostSource(std::function<int(const CString&)> source);
 
   // When the timing of the current homework started (seconds since the epoch); 0 when no
@@ -30,4 +43,7 @@ class CHomeworkTime {
   std::mutex lock_;
   std::function<int(const CString&)> source_;
   std::atomic<std::int64_t> start_{0};
+  std::int64_t begin_ = 0;
+  CString homeworkId_;
+  CString resourceId_;
 };

@@ -30,6 +30,30 @@ int EssayTbl::DeleteOthers(const std::vector<CString>& ids) {
   return CBaseOpr::execSqlWithTexts(sql.c_str(), values);
 }
 
+int EssayTbl::SaveEssayChild(const EssayRow& child) {
+  return CBaseOpr::execSql(Sql("replace into EssayChild values(%Q, %Q)", child.EssayID, child.Desc).c_str());
+}
+
+int EssayTbl::UpdateEssayInfo(const CString& instruction, const CString& name, const CString& desc, float maxScore,
+                              const CString& essayId, const CString& childIds) {
+  std::string named;
+  if (!name.IsEmpty()) named = Sql(", Name=%Q", name);
+  return CBaseOpr::execSql(Sql("update essay set Instruction=%Q, [Desc]=%Q, MaxScore=%f, HasChild=%d, ChildIDList=%Q%s "
+                               "where EssayID=%Q",
+                               instruction, desc, static_cast<double>(maxScore), childIds.IsEmpty() ? 0 : 1, childIds,
+                               named.c_str(), essayId)
+                               .c_str());
+}
+
+std::vector<CString> EssayTbl::GetColumns() {
+  std::vector<CString> columns;
+  CppSQLite3Query q = CBaseOpr::execQuery(
+      "select [Column] from essay where [Column] is not null and [Column] <> '' "
+      "group by [Column] order by min([Order]), min(rowid)");
+  for (; !q.eof(); q.nextRow()) columns.push_back(q.getStringField("Column"));
+  return columns;
+}
+
 void EssayTbl::ClearAll() {
   CBaseOpr::execSql("delete from essay");
   CBaseOpr::execSql("delete from essay_hw");

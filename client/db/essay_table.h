@@ -54,6 +54,14 @@ class EssayTbl {
   // Deletes every essay whose EssayID is not in the list, the ids bound as values; an empty
   // list deletes nothing. The number of rows deleted.
   static int DeleteOthers(const std::vector<CString>& ids);
+  // "replace into EssayChild values(%Q, %Q)" with the sub-topic's EssayID and Desc; changed rows.
+  static int SaveEssayChild(const EssayRow& child);
+  // Writes Instruction, Desc, MaxScore, HasChild (1 with a non-empty child list) and ChildIDList
+  // of the essay, and Name when the name is not empty; changed rows.
+  static int UpdateEssayInfo(const CString& instruction, const CString& name, const CString& desc, float maxScore,
+                             const CString& essayId, const CString& childIds);
+  // The distinct non-empty column names of the essays, in the order of their first essay.
+  static std::vector<CString> GetColumns();
   // Deletes every row of essay and Essay_HW.
   static void ClearAll();
   // The essay row of the id; the number of rows read (0 leaves the row as it was).

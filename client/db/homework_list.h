@@ -85,6 +85,8 @@ struct tag_HomeworkItem {
 };
 
 struct RankEntry;
+struct HomeworkContext;
+struct cJSON;
 
 class HomeworkList {
  public:
@@ -120,9 +122,31 @@ class HomeworkList {
   static int GetHomeworkInfo(const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool flag);
   static void SetHomeworkInfoSource(HomeworkInfoSource source);
 
+  // ---- loading from the service ("g/homework/list"; client/server/homework_list_load.cpp) ----
+  // Queues a CHomeworkList worker (check-special set) on the process-wide pool; it loads the
+  // page and closes the loading window with 0. 0 when queued, -1 when the pool refused it.
+  static int PostLoad(int offset, int status, int limit, const CString& maxEndTime, const CString& minEndTime,
+                      const CString& maxHomeworkId, const CString& minHomeworkId);
+  // Fetches one homework, or several as "[a,b]", into the context and stores them with replace;
+  // the service code (0 on success).
+  static int RefreshHomework(HomeworkContext& context, const CString& homeworkIds);
+  // Fetches the children of a parent homework and stores them without replace.
+  static int LoadChildHomework(HomeworkContext& context, const CString& parentHomeworkId);
+  // Reads the counters and the five homework arrays of a reply object into the context (a
+  // value that is not an object reads as an empty page); touches no table.
+  static void ParseListReply(const cJSON* reply, HomeworkContext& context);
+  // The order of a page: status 1 by End ascending, other statuses by End descending; equal
+  // End by Begin descending. True when a goes before b.
+  static bool CompareByDeadline(const tag_HomeworkItem& a, const tag_HomeworkItem& b, int status);
+  // "Delete From HomeworkList": the statement's result.
+  static int DeleteAll();
+  // Whether the service reports done or expired homework, and a current class.
+  static bool HasDoneOrExpiredHomework();
+  static bool HasCurrentClass();
+
   // The homework list and the homework counts from the service (the homework tab asks for the
-  // list and, when that fails, for the counts): true on success. The homework module installs
-  // the requests; until then each fails.
+  // list and, when that fails, for the counts): true on success. The start-up installs the
+  // requests (the first to-do page, and the counts of the to-do list); until then each fails.
   using Request = std::function<bool()>;
   static bool RequestList();
   static bool RequestCounts();

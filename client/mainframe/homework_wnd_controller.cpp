@@ -230,15 +230,20 @@ void CHomeworkWndController::LoadPage(int page) {
   m_tabChanged = false;
   HomeworkContext& ctx = HomeworkContext::Global();
   int currentPage, currentStatus;
+  std::int64_t cursorEnd = 0;
   {
     std::lock_guard<std::mutex> lock(ctx.lock);
     currentPage = ctx.offset;
     currentStatus = ctx.status;
     if (changed || currentStatus != status) ctx.current = tag_HomeworkItem();
+    cursorEnd = ctx.current.End;
   }
   if (!changed && page == currentPage && status == currentStatus) return;
   if (HomeworkPageFeeds::postLoad) {
-    HomeworkPageFeeds::postLoad(page, status, status - 1, 10, CString());
+    // The end-time cursor: the deadline of the list's current homework, for the to-do list.
+    CString cursor;
+    if (status == 1 && cursorEnd > 0) cursor.Format("%lld", static_cast<long long>(cursorEnd));
+    HomeworkPageFeeds::postLoad(page, status, status - 1, 10, cursor);
     FrameUtil::ShowLoading(m_pm->GetPaintWindow(), 0, 0);
   }
   switch (status) {

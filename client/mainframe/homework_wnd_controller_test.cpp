@@ -332,4 +332,26 @@ TEST_F(HomeworkLayoutsTest, ShippedLayoutsNameEveryControlUsed) {
   }
 }
 
+// The to-do list's later pages carry the deadline of the list's current homework; other lists
+// and a first page after a tab change carry none.
+TEST_F(HomeworkPageTest, ToDoPagesCarryTheEndTimeCursor) {
+  std::vector<std::string> cursors;
+  auto recorded = HomeworkPageFeeds::postLoad;
+  HomeworkPageFeeds::postLoad = [&](int page, int status, int less, int size, const CString& cursor) {
+    recorded(page, status, less, size, cursor);
+    cursors.push_back(cursor.str());
+    HomeworkContext& ctx = HomeworkContext::Global();
+    std::lock_guard<std::mutex> lock(ctx.lock);
+    if (page == 0) {
+      ctx.current = tag_HomeworkItem();
+      ctx.current.End = 1709251200;
+    }
+  };
+  Select("ToBeDone");
+  controller_->LoadPage(1);
+  Select("Completed");
+  controller_->LoadPage(1);
+  EXPECT_EQ(cursors, (std::vector<std::string>{"", "1709251200", "", ""}));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "client/core/message_window.h"
@@ -238,6 +239,13 @@ TEST_F(ModuleEntryTest, PageRebuiltBeforeThePostedSelectionRuns) {
 #include "client/db/user_tables.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
+#include "client/core/main_wnd_records.h"
+#include "client/db/essay_table.h"
+#include "client/db/homework_context.h"
+#include "client/server/essay_req.h"
+#include "client/mainframe/homework_wnd_controller.h"
+#include "client/ui/common_control_ui.h"
+#include "tools/fakeservice/homework_routes.h"
 #include "tools/fakeservice/signed_service.h"
 
 namespace {
@@ -257,7 +265,10 @@ class ModuleEntryServiceTest : public ModuleEntryTest {
   }
   void TearDown() override {
     server_.Stop();
+    homework_.reset();
     service_.reset();
+    HomeworkPageFeeds::Reset();
+    HomeworkContext::Global() = HomeworkContext();
     CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
     VekGlobal::SetToken("");
@@ -265,6 +276,7 @@ class ModuleEntryServiceTest : public ModuleEntryTest {
   }
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
+  std::unique_ptr<fake::HomeworkRoutes> homework_;
 };
 
 TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSelectsTheStoredOne) {
@@ -288,6 +300,65 @@ TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSel
   frame_->RouteNotify(msg);
   ASSERT_FALSE(controllerLog_.empty());
   EXPECT_EQ(controllerLog_.back(), "selectchanged Tab 14001 ListenExam_Tab_14001");
+
+  // Then the homework tab: its page comes from the service through the page load on the pool, and
+  // clicking the composition homework's card fetches the composition and asks for the homework's
+  // page (1256) with its id and essay.
+  homework_ = std::make_unique<fake::HomeworkRoutes>(*service_);
+  const long long end = static_cast<long long>(std::time(nullptr)) + 7200;
+  homework_->Add({1, "composition", R"({"id":"hw9","composition_id":"c4","name":"作文作业","status":0,"end":)" +
+                                        std::to_string(end) + "}"});
+  service_->Script("m/composition/info", {fake::ServiceReply::Ok(
+      R"({"name":"我的一天","description":"d","instruction":"i","total_point":20})")});
+  ResourceRow account = CUserUtil::GetCurrentUserInfo();
+  account.ClassName = "一班";
+  account.ClassID = "c1";
+  CUserUtil::SetCurrentUserInfo(account);
+  HomeworkPageFeeds::postLoad = [](int page, int status, int, int pageSize, const CString& cursor) {
+    HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "");
+  };
+  HomeworkPageFeeds::getEssayInfo = [](const CString& essayId, int flag) {
+    return EssayReq::GetEssayInfo(essayId, flag != 0);
+  };
+  RegisterHomeworkController();
+  auto* sort = static_cast<CContainerUI*>(Find(frame_, "SortOption"));
+  ASSERT_NE(sort, nullptr);
+  sort->RemoveAll();
+  sort->Add(new CCommonControlUI("Homework"));
+  ui_.PumpUntilIdle();
+  auto* controller = new CHomeworkWndController(&frame_->PaintManager());
+  frame_->SetController(controller);
+  TNotifyUI tab;
+  tab.sType = "selectchanged";
+  tab.pSender = Find(frame_, "Homework_ToBeDone");
+  controller->Notify("ToBeDone", 0, tab);
+  EXPECT_EQ(service_->Calls("g/homework/list").back().Param("status"), "1");
+  ASSERT_EQ(controller->Rows().size(), 1u);
+
+  CControlUI* card = nullptr;
+  auto* list = static_cast<CContainerUI*>(Find(frame_, "Homework_ItemListLayout"));
+  ASSERT_NE(list, nullptr);
+  for (int i = 0; i < list->GetCount() && card == nullptr; ++i) {
+    CControlUI* item = frame_->PaintManager().FindSubControlByName(list->GetItemAt(i), "Homework_WorkItem");
+    if (item != nullptr && item->GetUserData() == "hw9") card = item;
+  }
+  ASSERT_NE(card, nullptr);
+  TNotifyUI click;
+  click.sType = "click";
+  click.pSender = card;
+  frame_->RouteNotify(click);
+  MSG posted;
+  ASSERT_TRUE(::PeekMessage(&posted, main_, WM_MAIN_PAGE_JUMP, WM_MAIN_PAGE_JUMP, PM_REMOVE));
+  std::unique_ptr<PageJumpRequest> jump(reinterpret_cast<PageJumpRequest*>(posted.wParam));
+  EXPECT_EQ(jump->homeworkId, "hw9");
+  EXPECT_EQ(jump->targetId, "c4");
+  EXPECT_EQ(jump->moduleName, "Essay");
+  EXPECT_EQ(jump->text2, "作文作业");
+  EXPECT_EQ(service_->Calls("m/composition/info").back().Param("composition_id"), "c4");
+  EssayRow essay;
+  ASSERT_EQ(EssayTbl::LoadRow("c4", essay), 1);  // the essay row the list added, now with its details
+  EXPECT_DOUBLE_EQ(essay.MaxScore, 20);
 }
 
 }  // namespace
+

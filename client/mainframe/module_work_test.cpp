@@ -194,4 +194,31 @@ TEST_F(ModuleWorkTest, HomeworkControllerLearnsTheOpenedHomework) {
   EXPECT_EQ(homework->CurrentHomeworkId(), "hw7");
 }
 
+// The essay question opens with the essay as the essay and the homework as the homework: 1177
+// puts the homework id in the request's name and the essay id in its text2.
+TEST_F(ModuleWorkTest, EssayQuestionGetsEssayAndHomeworkInTheirPlaces) {
+  struct Factory : RecordingFrameUtil {
+    std::vector<std::string> texts;
+    std::vector<int> numbers;
+    bool OpenPage(const std::string& opener, PageCall& call) override {
+      if (opener != "OpenEssayPractice") return false;
+      texts = call.texts;
+      numbers = call.numbers;
+      return true;
+    }
+  } factory;
+  FrameUtil::Install(&factory);
+  Homework("hw5", "8", 10);
+  const Opened* o = Open("Essay", "hw5", 1);
+  ASSERT_NE(o, nullptr);
+  PageFrameOpeners::Reset();
+  PageFrameOpeners::Find(1196)(o->request, nullptr, o->lParam);
+  FrameUtil::Install(&frames_);
+  ASSERT_EQ(factory.texts.size(), 4u);
+  EXPECT_EQ(factory.texts[0], "E7");   // essay
+  EXPECT_EQ(factory.texts[1], "hw5");  // homework
+  EXPECT_EQ(factory.texts[3], "from");  // the module the page came from
+  EXPECT_EQ(factory.numbers, std::vector<int>{1});
+}
+
 }  // namespace

@@ -23,7 +23,8 @@ Table ShippedTable() {
   t[1187] = [](R r, E, LPARAM l) { return FrameUtil::OpenSymbolItem(r.id, r.name, l != 0); };
   t[1188] = [](R r, E, LPARAM) { return FrameUtil::OpenSymbolLearn(r.id, r.name); };
   // The essay question: essay, flag, homework, exam, module.
-  t[1196] = [](R r, E, LPARAM l) { return FrameUtil::OpenEssayPage(r.name, l != 0, r.text2, r.text3, r.sourceTitle); };
+  // 1177 carries the homework id in name and the essay id in text2.
+  t[1196] = [](R r, E, LPARAM l) { return FrameUtil::OpenEssayPage(r.text2, l != 0, r.name, r.text3, r.sourceTitle); };
   t[1202] = [](R r, E, LPARAM) { return FrameUtil::OpenFollowStudy(r); };
   t[1203] = [](R r, E, LPARAM) { return FrameUtil::OpenFollowList(r.id, r.name); };
   t[1207] = [](R r, E e, LPARAM) {

@@ -106,6 +106,52 @@ TEST_F(FloatLayoutTest, HoverExpandsOverTheContentAndLeavingCollapses) {
   EXPECT_EQ(Pos("opt4").top, slot.top);
 }
 
+// While the bar opens, the selected row is painted again over the first 47 pixels (background
+// first, then the arrow and the row's buttons), so it stays in place while the other rows slide.
+TEST_F(FloatLayoutTest, OpeningBarPaintsTheSelectedRowOnTop) {
+  Open(7, 4);
+  bar->SetBkColor(0xFF123456);
+  ASSERT_TRUE(ui.MouseEnter(frame->pm, "opt4"));
+  ui.Advance(500);
+  ui.Advance(30);
+  ASSERT_TRUE(bar->IsAnimating());
+  ASSERT_LT(Height(), bar->FullHeight() - bar->SelectedRowTop()) << "still lower than the pinned row needs";
+  const RECT pos = bar->GetPos();
+  CHeadlessRenderer r;
+  r.BeginFrame(300, 400);
+  bar->DoPaint(r, pos);
+  const std::vector<TDisplayItem>& items = r.Items();
+  int cover = -1;
+  for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+    const TDisplayItem& it = items[i];
+    if (it.op == "fill" && it.color == 0xFF123456 && it.rc.top == pos.top && it.rc.bottom == pos.top + 47) cover = i;
+  }
+  ASSERT_GE(cover, 0) << "the first row is covered with the background";
+  auto lastText = [&](const char* text) {
+    int at = -1;
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+      if (items[i].op == "text" && items[i].text == text) at = i;
+    }
+    return at;
+  };
+  for (const char* selectedRow : {"opt3", "opt4", "opt5"}) {
+    const int at = lastText(selectedRow);
+    ASSERT_GT(at, cover) << selectedRow << " is painted over the cover";
+    EXPECT_EQ(items[at].rc.top, pos.top) << selectedRow;
+  }
+  for (const char* otherRow : {"opt0", "opt6"}) EXPECT_LT(lastText(otherRow), cover) << otherRow;
+
+  ui.Advance(1500);
+  ASSERT_FALSE(bar->IsAnimating());
+  CHeadlessRenderer open;
+  open.BeginFrame(300, 400);
+  bar->DoPaint(open, bar->GetPos());
+  for (const TDisplayItem& it : open.Items()) {
+    EXPECT_FALSE(it.op == "fill" && it.color == 0xFF123456 && it.rc.bottom - it.rc.top == 47)
+        << "no cover once the bar is open";
+  }
+}
+
 TEST_F(FloatLayoutTest, ArrowAloneChangesNothingUntilClicked) {
   Open(7, 0);
   POINT arrow{(bar->Arrow()->GetPos().left + bar->Arrow()->GetPos().right) / 2,

@@ -1,0 +1,134 @@
+#include "client/app/homework_prepare.h"
+
+#include <thread>
+
+#include "client/app/homework_windows.h"
+#include "client/core/dub_data.h"
+#include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
+#include "client/core/log.h"
+#include "client/core/vek_global.h"
+#include "client/db/essay_table.h"
+#include "client/db/homework_context.h"
+#include "client/db/homework_list.h"
+#include "client/mainframe/homework_wnd_controller.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/module_entries.h"
+#include "client/mainframe/module_work.h"
+#include "client/mainframe/work_item_opener.h"
+#include "client/server/essay_req.h"
+#include "client/server/homework_list_load.h"
+#include "client/server/homework_score_details.h"
+#include "client/server/score_utils.h"
+
+namespace {
+
+// A preparation's answer; the code a score request raised (91007) is its answer too, so the
+// worker that runs it always closes the loading window.
+template <typename Fn>
+int Guarded(const char* name, Fn fn) {
+  try {
+    return fn();
+  } catch (int code) {
+    VEK_LOG(LOG_WARNING, "homework preparation %s ended with code %d", name, code);
+    return code != 0 ? code : -1;
+  }
+}
+
+// The structure request of the homework module; an empty slot answers 0.
+int RequestStruct(const CString& homeworkId) {
+  const HomeworkSteps steps = CHomeworkSteps::Current();
+  return steps.requestStruct ? steps.requestStruct(homeworkId) : 0;
+}
+
+}  // namespace
+
+namespace HomeworkPrepare {
+
+int ReadWrite(const CString& homeworkId, bool) {
+  return Guarded("reading-writing", [&] {
+    std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(true);
+    if (RequestStruct(homeworkId) != 0) return -1;
+    const HomeworkSteps steps = CHomeworkSteps::Current();
+    tag_HomeworkItem held = shared->homework ? *shared->homework : tag_HomeworkItem{};
+    const int info = steps.reloadHomeworkInfo ? steps.reloadHomeworkInfo(homeworkId, held) : 0;
+    shared->SetHomework(HomeworkList::GetHomework(homeworkId));
+    return info;
+  });
+}
+
+int Scores(const CString& homeworkId, bool flag) {
+  return Guarded("scores", [&] {
+    const tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
+    return CScoreUtils().SyncPaperScores(h.SetID, homeworkId, flag, true);
+  });
+}
+
+int Dubbing(const CString& homeworkId, bool) {
+  return Guarded("dubbing", [&] {
+    if (RequestStruct(homeworkId) != 0) return -1;
+    const tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
+    if (h.Complete > 99.9999) {
+      auto score = std::make_shared<DubScoreRecord>();
+      auto video = std::make_shared<DubVideoRecord>();
+      if (CScoreUtils().ScoreDetail(homeworkId, score, video) != 0) return -1;
+      if (score->loaded) DubData::SetDubResult(score->dub_id, 100, score->real_score, score->score);
+    }
+    return 0;
+  });
+}
+
+int ScoreDetails(const CString& homeworkId) {
+  return Guarded("score details", [&] {
+    if (RequestStruct(homeworkId) != 0) return -1;
+    HomeworkScoreDetails::Clear();
+    HomeworkScoreDetails::Attempts attempts;
+    if (CScoreUtils().HomeworkScoreDetail(homeworkId, attempts) == 0) HomeworkScoreDetails::Set(std::move(attempts));
+    return 0;
+  });
+}
+
+int ReadWriteUnderLoading(const CString& homeworkId) {
+  std::thread([homeworkId] { FrameUtil::CloseLoading(ReadWrite(homeworkId, false)); }).detach();
+  return FrameUtil::ShowLoading(VekGlobal::mainWindow.load(), 0, 0);
+}
+
+}  // namespace HomeworkPrepare
+
+void InstallHomeworkServices() {
+  // The homework badge (1154) shows the to-do count of the last first page, or a dot for homework
+  // still to be resubmitted.
+  SetFirstPageCountsListener([](int todoCount, int overtimeCount) {
+    HomeworkBadgeCounts::newCount.store(todoCount);
+    HomeworkBadgeCounts::secondCount.store(overtimeCount);
+  });
+  HomeworkList::SetListRequest([] { return RequestHomeworkListNow(); });
+  HomeworkList::SetCountRequest([] { return RequestHomeworkCountsNow(); });
+
+  HomeworkPageFeeds::postLoad = [](int page, int status, int, int pageSize, const CString& cursor) {
+    // A load the pool refused closes the loading window the page opens next (not after its
+    // minute-long time-out).
+    if (HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "") != 0) {
+      std::thread([] { FrameUtil::CloseLoading(-1); }).detach();
+    }
+  };
+  HomeworkPageFeeds::prepareReadWrite = &HomeworkPrepare::ReadWrite;
+  HomeworkPageFeeds::prepareScores = &HomeworkPrepare::Scores;
+  HomeworkPageFeeds::prepareDubbing = &HomeworkPrepare::Dubbing;
+  HomeworkPageFeeds::prepareScoreDetails = &HomeworkPrepare::ScoreDetails;
+  HomeworkPageFeeds::getEssayInfo = [](const CString& essayId, int flag) {
+    return EssayReq::GetEssayInfo(essayId, flag != 0);
+  };
+
+  WorkItemFeeds::refreshHomework = [](const CString& ids, HomeworkContext& out) {
+    return HomeworkList::RefreshHomework(out, ids);
+  };
+  WorkItemFeeds::syncReadingWork = &HomeworkPrepare::ReadWriteUnderLoading;
+  WorkItemFeeds::getEssayInfo = HomeworkPageFeeds::getEssayInfo;
+
+  ModuleEntryFeeds::essayColumns = [] { return EssayTbl::GetColumns(); };
+  ModuleWorkFeeds::startHomeworkTime = [](const CString& homeworkId, int kill, int fromLast) {
+    CHomeworkTime::Instance()->SetBegin(homeworkId, kill != 0, fromLast != 0);
+  };
+
+}

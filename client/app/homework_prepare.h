@@ -1,0 +1,27 @@
+#pragma once
+// The homework page's preparations before a homework opens, run on a worker while the loading
+// window shows (each answers 0 on success), and the start-up wiring of the homework services into
+// the pages that use them.
+#include "platform/mfc/cstring.h"
+
+namespace HomeworkPrepare {
+// A new reading-writing shared object; the homework's structure, then its information, copied
+// into the shared object with the homework's row. -1 when the structure failed, else the
+// information request's answer.
+int ReadWrite(const CString& homeworkId, bool flag);
+// The service's scores of the homework's paper (its set id) with their scoring resources.
+int Scores(const CString& homeworkId, bool flag);
+// The structure; for a completed homework the current dub's score details into the dubbing data.
+int Dubbing(const CString& homeworkId, bool flag);
+// The structure (with the flag 1), then the word homework's score details into their store; 0
+// whenever the structure came.
+int ScoreDetails(const CString& homeworkId);
+// The reading-writing preparation under the loading window over the main window.
+int ReadWriteUnderLoading(const CString& homeworkId);
+}  // namespace HomeworkPrepare
+
+// Fills the homework slots of the pages: the list and count requests of the homework tab, the
+// page loads and preparations of the homework page, the homework refresh, reading preparation and
+// composition fetch of a notification's work item, the essay columns of the module entries and
+// the use-time start of an opened module work. Called once at start-up.
+void InstallHomeworkServices();

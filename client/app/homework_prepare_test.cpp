@@ -1,0 +1,193 @@
+// The homework services the start-up wires into the pages, against the fake service: the homework
+// tab's list and counts, the page load on the pool, a work item's refresh and composition, the
+// essay columns, the use-time start, and the preparations before a homework opens.
+#include "client/app/homework_prepare.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "client/app/homework_windows.h"
+#include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
+#include "client/db/essay_table.h"
+#include "client/db/homework_context.h"
+#include "client/db/homework_list.h"
+#include "client/mainframe/homework_wnd_controller.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/module_entries.h"
+#include "client/mainframe/module_work.h"
+#include "client/mainframe/work_item_opener.h"
+#include "client/server/homework_list_load.h"
+#include "client/server/homework_score_details.h"
+#include "client/server/testutil/net_fixture.h"
+#include "tools/fakeservice/homework_routes.h"
+
+namespace {
+
+using fake::ServiceReply;
+
+// Counts the loading window's closes (the pool's worker closes it).
+struct LoadingCloses : RecordingFrameUtil {
+  std::atomic<int> closes{0};
+  std::atomic<int> lastCode{-100};
+  int CloseLoading(int code) override {
+    lastCode = code;
+    ++closes;
+    return 0;
+  }
+};
+
+class HomeworkServicesTest : public NetFixture {
+ protected:
+  void SetUp() override {
+    NetFixture::SetUp();
+    VekGlobal::SetToken("tok");
+    ResourceRow account;
+    account.ID = "e1";
+    account.ResID = "r1";
+    account.ClassName = "二班";
+    CUserUtil::SetCurrentUserInfo(account);
+    routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
+    FrameUtil::Install(&frames_);
+    InstallHomeworkServices();
+  }
+  void TearDown() override {
+    server_.Stop();
+    routes_.reset();
+    FrameUtil::Install(nullptr);
+    HomeworkList::SetListRequest(nullptr);
+    SetFirstPageCountsListener(nullptr);
+    HomeworkBadgeCounts::newCount.store(0);
+    HomeworkBadgeCounts::secondCount.store(0);
+    HomeworkList::SetCountRequest(nullptr);
+    HomeworkPageFeeds::Reset();
+    WorkItemFeeds::Reset();
+    ModuleEntryFeeds::Reset();
+    ModuleWorkFeeds::Reset();
+    CHomeworkSteps::Install({});
+    HomeworkScoreDetails::Clear();
+    CHomeworkTime::Instance()->BeginTiming("", "", 0);
+    HomeworkContext::Global() = HomeworkContext();
+    NetFixture::TearDown();
+  }
+  void Homework(const char* id, double complete, int status = 1) {
+    std::string json = std::string(R"({"id":")") + id + R"(","set_id":"s-)" + id + R"(","complete":)" +
+                       std::to_string(complete) + R"(,"use_time":40})";
+    routes_->Add({status, "data", json});
+  }
+
+  std::unique_ptr<fake::HomeworkRoutes> routes_;
+  LoadingCloses frames_;
+};
+
+TEST_F(HomeworkServicesTest, TabListAndCountsComeFromTheService) {
+  Homework("1", 0);
+  Homework("2", 0, 2);
+  routes_->SetOvertimeCount(2);
+  EXPECT_TRUE(HomeworkList::RequestList());
+  EXPECT_EQ(Int("select count(*) from homeworklist"), 1);
+  EXPECT_EQ(HomeworkBadgeCounts::newCount.load(), 1);  // the badge's counts of the first to-do page
+  EXPECT_EQ(HomeworkBadgeCounts::secondCount.load(), 2);
+  EXPECT_TRUE(HomeworkList::RequestCounts());
+  service_->Script("g/homework/list", {ServiceReply::Error(500, "down")});
+  EXPECT_FALSE(HomeworkList::RequestList());
+  EXPECT_FALSE(HomeworkList::RequestCounts());
+  service_->Script("g/homework/list", {});
+}
+
+TEST_F(HomeworkServicesTest, PageLoadRunsOnThePoolAndClosesTheLoadingWindow) {
+  for (int i = 0; i < 12; ++i) Homework(std::to_string(i).c_str(), 0);
+  ASSERT_TRUE(HomeworkPageFeeds::postLoad);
+  HomeworkPageFeeds::postLoad(1, 1, 0, 10, "1709251200");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (frames_.closes.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(frames_.closes.load(), 1);
+  EXPECT_EQ(frames_.lastCode.load(), 0);
+  const fake::ServiceCall call = service_->Calls("g/homework/list").back();
+  EXPECT_EQ(call.Param("offset"), "1");
+  EXPECT_EQ(call.Param("limit"), "10");
+  EXPECT_EQ(call.Param("min_end_time"), "2024-03-01 00:00:00");
+  HomeworkContext& g = HomeworkContext::Global();
+  std::lock_guard<std::mutex> lock(g.lock);
+  EXPECT_EQ(g.offset, 1);
+  EXPECT_EQ(g.status, 1);
+  EXPECT_EQ(g.items.size(), 2u);  // the second page of twelve
+}
+
+TEST_F(HomeworkServicesTest, WorkItemRefreshEssayColumnsAndTiming) {
+  Homework("7", 0);
+  HomeworkContext fetched;
+  ASSERT_EQ(WorkItemFeeds::refreshHomework("7", fetched), 0);
+  ASSERT_EQ(fetched.items.size(), 1u);
+  EXPECT_EQ(HomeworkList::GetHomework("7").SetID, "s-7");
+
+  ASSERT_EQ(Exec("insert into essay (EssayID, [Column], [Order]) values ('c1', '记叙文', 1)"), 1);
+  EXPECT_EQ(ModuleEntryFeeds::essayColumns(), std::vector<CString>{"记叙文"});
+  service_->Script("m/composition/info", {ServiceReply::Ok(R"({"name":"n","description":"d","instruction":"i",)"
+                                                           R"("total_point":10})")});
+  EXPECT_EQ(WorkItemFeeds::getEssayInfo("c1", 1), 0);
+  EssayRow row;
+  ASSERT_EQ(EssayTbl::LoadRow("c1", row), 1);
+  EXPECT_EQ(row.Name, "n");
+
+  ModuleWorkFeeds::startHomeworkTime("7", 0, 0);
+  EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "7");
+  EXPECT_GE(CHomeworkTime::Instance()->GetCostNow("7"), 40);  // on from the stored use time
+  ModuleWorkFeeds::startHomeworkTime("7", 1, 0);
+  EXPECT_LT(CHomeworkTime::Instance()->GetCostNow("7"), 40);  // killed: from 0
+}
+
+TEST_F(HomeworkServicesTest, PreparationsFollowTheStructureRequest) {
+  Homework("h1", 100);
+  Homework("h2", 50);
+  ASSERT_TRUE(HomeworkList::RequestList());
+  int structCalls = 0;
+  int structAnswer = -1;
+  HomeworkSteps steps;
+  steps.requestStruct = [&](const CString&) {
+    ++structCalls;
+    return structAnswer;
+  };
+  steps.reloadHomeworkInfo = [](const CString&, tag_HomeworkItem&) { return 3; };
+  CHomeworkSteps::Install(steps);
+
+  EXPECT_EQ(HomeworkPageFeeds::prepareReadWrite("h1", false), -1);
+  EXPECT_EQ(HomeworkPageFeeds::prepareDubbing("h1", false), -1);
+  EXPECT_EQ(HomeworkPageFeeds::prepareScoreDetails("h1"), -1);
+  EXPECT_EQ(structCalls, 3);
+
+  structAnswer = 0;
+  EXPECT_EQ(HomeworkPageFeeds::prepareReadWrite("h1", false), 3);  // the information request's answer
+  std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
+  ASSERT_TRUE(shared->homework);
+  EXPECT_EQ(shared->homework->HomeworkID, "h1");
+
+  // A completed dubbing homework needs its dub's score details; an unfinished one does not.
+  service_->Script("m/score/detail", {ServiceReply::Error(500, "down")});
+  EXPECT_EQ(HomeworkPageFeeds::prepareDubbing("h1", false), -1);
+  EXPECT_EQ(HomeworkPageFeeds::prepareDubbing("h2", false), 0);
+  EXPECT_EQ(service_->CallCount("m/score/detail"), 1);
+
+  // The word homework's attempts fill the store; a failed request leaves it empty.
+  service_->Script("g/homework/score-detail",
+                   {ServiceReply::Ok(R"({"details":[{"seq_id":"q1","use_time":5},{"seq_id":"q2"}]})"),
+                    ServiceReply::Error(500, "down")});
+  EXPECT_EQ(HomeworkPageFeeds::prepareScoreDetails("h1"), 0);
+  ASSERT_EQ(HomeworkScoreDetails::Get().size(), 2u);
+  EXPECT_EQ(HomeworkScoreDetails::Get()[0]->seq_id, "q1");
+  EXPECT_EQ(HomeworkPageFeeds::prepareScoreDetails("h1"), 0);
+  EXPECT_TRUE(HomeworkScoreDetails::Get().empty());
+
+  // A score request that raises the expired-login code answers it instead of ending the worker.
+  service_->Script("m/score/detail", {ServiceReply::Error(91007, "login")});
+  EXPECT_EQ(HomeworkPageFeeds::prepareDubbing("h1", false), 91007);
+  service_->Script("g/homework/score-detail", {ServiceReply::Error(91007, "login")});
+  EXPECT_EQ(HomeworkPageFeeds::prepareScoreDetails("h1"), 91007);
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// Loading the homework list from the service ("g/homework/list") into the homeworklist table and
+// the process-wide HomeworkContext. The entry points most callers use are HomeworkList's
+// (PostLoad, RefreshHomework, LoadChildHomework; client/db/homework_list.h); the worker and the
+// single request are here for the callers that run a load on their own thread.
+#include <functional>
+#include <vector>
+
+#include "client/core/thread_pool.h"
+#include "client/db/homework_context.h"
+
+// One page load. Status 1 to do, 2 completed, 3 expired, 4 to be resubmitted, 0 no filter.
+class CHomeworkList : public ThreadRequest {
+ public:
+  CHomeworkList() = default;
+  ~CHomeworkList() override = default;
+
+  // On the pool: loads the page when the account has a class (or had one), closes the loading
+  // window with 0 and deletes the worker.
+  int Execute() override;
+  // Loads one page: empties homeworklist, requests the page, stores it and publishes it in the
+  // process-wide context. 0, or the service code of the failed request (the table then stays
+  // empty and the context unchanged).
+  int GetHomeworkList();
+
+  bool checkSpecial = false;
+  int offset = 0;
+  int status = 1;
+  int limit = 10;
+  CString maxEndTime;
+  CString minEndTime;  // seconds since the epoch in decimal, or ""
+  CString maxHomeworkId;
+  CString minHomeworkId;
+};
+
+// One "g/homework/list" request into the context; the service code (0 on success, the request's
+// code when it failed). homeworkIds goes as "homework_ids" when it holds "[", else as
+// "homework_id", and is left out when empty.
+int GetHomeworkListFromServerV2(int offset, int status, int limit, const CString& maxEndTime,
+                                const CString& minEndTime, const CString& maxHomeworkId,
+                                const CString& minHomeworkId, const CString& parentHomeworkId,
+                                const CString& homeworkIds, HomeworkContext& context);
+// Writes the records into homeworklist in one transaction (with the essay links and paper rows
+// they need); 0, or -1 for an empty list.
+int SaveHomeworkList(const std::vector<tag_HomeworkItem>& items, bool replace);
+// Logs the homework to do whose paper has no ResourceDetail row; 0, or -1 for an empty list.
+int CheckSpecHW(const std::vector<tag_HomeworkItem>& items);
+// The list request of the homework tab: the first page to do, loaded on the calling thread.
+bool RequestHomeworkListNow();
+// The count request of the homework tab: the counters of the to-do list (one record asked for),
+// the process-wide to-do count updated. True when the service answered with code 0.
+bool RequestHomeworkCountsNow();
+// Told the to-do and to-be-resubmitted counts of every first to-do page loaded (offset 0,
+// status 0 or 1), on the loading thread; the start-up points it at the homework badge's counts.
+void SetFirstPageCountsListener(std::function<void(int todoCount, int overtimeCount)> listener);

@@ -1,0 +1,50 @@
+#pragma once
+// The service's homework list on a SignedService: "g/homework/list" serves the homework added
+// here. A request with "homework_id" (or "homework_ids", a JSON array of ids) gets exactly those
+// homework whatever their list; otherwise the homework of the requested "status" (0: every one),
+// in the order added, page "offset" of "limit" homework each (the client sends its page index as
+// the offset; a limit of 0 or less sends them all). Each homework goes into the reply array
+// of its kind ("data", "composition", "read_write", "read_write_composition" or "word"). The
+// reply carries "to_do_count" (homework of status 1), "all_count" (homework of the requested
+// status), "to_overtime_count", "base_url", "current_class_id" and "server_datetime".
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tools/fakeservice/signed_service.h"
+
+namespace fake {
+
+struct HomeworkEntry {
+  int status = 1;              // the list it belongs to: 1 to do, 2 completed, 3 expired, 4 resubmit
+  std::string array = "data";  // the reply array it is sent in
+  std::string json;            // the item object, compact JSON (its "id" names it)
+};
+
+class HomeworkRoutes {
+ public:
+  explicit HomeworkRoutes(SignedService& service);
+  ~HomeworkRoutes();
+  HomeworkRoutes(const HomeworkRoutes&) = delete;
+  HomeworkRoutes& operator=(const HomeworkRoutes&) = delete;
+
+  void Add(HomeworkEntry entry);
+  void Clear();
+  void SetClassId(int classId);
+  void SetOvertimeCount(int count);
+  void SetBaseUrl(std::string url);
+  void SetServerTime(long long seconds);
+
+ private:
+  ServiceReply List(const ServiceCall& call);
+
+  SignedService& service_;
+  mutable std::mutex mutex_;
+  std::vector<HomeworkEntry> entries_;
+  int classId_ = 1;
+  int overtime_ = 0;
+  std::string baseUrl_;
+  long long serverTime_ = 0;
+};
+
+}  // namespace fake
