@@ -10,6 +10,7 @@
 #include "client/app/privacy_wnd.h"
 #include "client/app/upload_dump_thread.h"
 #include "client/app/vek_global_thread.h"
+#include "client/core/release_res_thread.h"
 #include "client/core/common_util.h"
 #include "client/core/job_services.h"
 #include "client/core/log.h"
@@ -48,6 +49,7 @@
 #include "client/ui/popups/popup_frame_makers.h"
 #include "client/server/srv_interface.h"
 #include "livegrade/livegrade.h"
+#include "platform/crypt/protect.h"
 #include "platform/crypt/signature.h"
 #include "platform/cef/cef_policy.h"
 #include "platform/win/file.h"
@@ -219,8 +221,13 @@ void InstallFrameMakers() {
     if (timer == 1013) return new CLogoADThread;
     return nullptr;
   };
-  CLoginFrame::RegisterMaker([] { VekGlobal::ReleaseInstance(); });
-  MainFrameFeeds::globalRelease = [] { VekGlobal::ReleaseInstance(); };
+  CLoginFrame::RegisterMaker();
+  // The release of the exit and of the login window's close: the pool thread that runs it
+  // drops its crypto state afterwards.
+  CReleaseResThread::SetRelease([] {
+    VekGlobal::ReleaseInstance();
+    secret::ReleaseThreadState();
+  });
 
   RegisterMessageFrameMakers();
   RegisterDialogFrameMakers();

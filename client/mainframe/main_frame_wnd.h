@@ -94,8 +94,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // With ask, the question first (false: the student stayed). Then the page, the timers and
   // the upload loops stop, the release runs and the window closes.
   bool ExitApplication(bool ask);
-  // The global release under a busy window over the owner (bounded); the busy window's result.
-  static int ReleaseResources(HWND owner);
 
   // ---- page switching and title bar (main_frame_switch.cpp) -------------------------------------
   void OpenMePage(int entry);
@@ -384,20 +382,7 @@ struct MainFrameFeeds {
   static void ForceClose();
   // Set once the exit sequence has begun; never cleared.
   static std::atomic<bool> exiting;
-  // The process-wide release the exit runs (the program installs it); none: nothing released.
-  static std::function<void()> globalRelease;
   // The wrongbook page's answer to a paper download's end (its controller, the publish number,
   // the result), installed by that page; none: the end is dropped while that page is current.
   static std::function<void(CWndController*, const CString&, int)> wrongbookPaperDownloaded;
-};
-
-// The release job of the exit: the release, then the busy window closed by its handle.
-class CExitReleaseJob final : public ThreadRequest {
- public:
-  CExitReleaseJob(std::function<void()> release, HWND busy) : release_(std::move(release)), busy_(busy) {}
-  int Execute() override;
-
- private:
-  std::function<void()> release_;
-  HWND busy_;
 };
