@@ -1,6 +1,7 @@
 #include "client/app/install_services.h"
 
 #include "client/account/dialogs/dialog_frame_makers.h"
+#include "client/account/dialogs/policy_urls.h"
 #include "client/account/account_frame_makers.h"
 #include "client/account/frame/message_frame_makers.h"
 #include "client/account/frame/shell_frame.h"
@@ -224,6 +225,7 @@ void InstallFrameMakers() {
   CLoginFrame::RegisterMaker();
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
+  MainFrameFeeds::policyAuthUrl = [](CString& url) { return GetAuthUrl(url); };
   CReleaseResThread::SetRelease([] {
     VekGlobal::ReleaseInstance();
     secret::ReleaseThreadState();

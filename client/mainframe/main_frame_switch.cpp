@@ -6,12 +6,15 @@
 #include "client/core/common_frame_thread.h"
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
+#include "client/db/homework_list.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
+#include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/common_control_ui.h"
 
@@ -151,6 +154,8 @@ LRESULT CMainFrameWnd::OnReturnToMain(WPARAM wParam, LPARAM lParam) {
   ReturnToWrite(controller, wParam, lParam);
   ReturnToExamine(controller, wParam, lParam);
   const bool reshown = ReshowCcPaperFrame(controller, wParam, lParam) == 0;
+  ReturnToStudyCenter(controller, wParam, lParam);
+  ReturnToSkillAdvance(controller, wParam, lParam);
   if (ReshowDubList(controller, wParam, lParam)) return 1;
   if (reshown) return 1;
   HWND front = ::GetForegroundWindow();
@@ -167,7 +172,31 @@ LRESULT CMainFrameWnd::OnReturnToMain(WPARAM wParam, LPARAM lParam) {
 
 int CMainFrameWnd::ReturnToHomework(CWndController* controller, WPARAM, LPARAM lParam) {
   if (!ControllerMakers::IsInstanceOf("CHomeworkWndController", controller)) return 0;
+  if (auto* homework = dynamic_cast<CHomeworkWndController*>(controller)) StopHomeworkTiming(homework->CurrentHomeworkId());
   if (lParam == 0) ::PostMessage(m_hWnd, kMsgRefreshHomeworkTabs, 0, 0);
+  return 0;
+}
+
+// The use time of a homework ends when the student comes back from it, unless an item window of
+// a homework still runs; homework of the types 10 and 12 are not timed here.
+void CMainFrameWnd::StopHomeworkTiming(const CString& homeworkId) {
+  if (VekGlobal::homeworkMode.load()) return;
+  if (homeworkId.IsEmpty() || homeworkId == "0") return;
+  tag_HomeworkItem item;
+  HomeworkList::LoadHomework(homeworkId, item);
+  if (item.Type == 10 || item.Type == 12) return;
+  CHomeworkTime::Instance()->SetEnd(homeworkId, false, false, true);
+}
+
+// The study centre and the skill advance reload what a practice may have changed (each
+// controller's refresh knows its own views).
+int CMainFrameWnd::ReturnToStudyCenter(CWndController* controller, WPARAM, LPARAM) {
+  if (ControllerMakers::IsInstanceOf("CStudyCenterController", controller)) controller->Refresh();
+  return 0;
+}
+
+int CMainFrameWnd::ReturnToSkillAdvance(CWndController* controller, WPARAM, LPARAM) {
+  if (ControllerMakers::IsInstanceOf("CSkillAdvanceController", controller)) controller->Refresh();
   return 0;
 }
 

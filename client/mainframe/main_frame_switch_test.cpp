@@ -4,9 +4,12 @@
 #include <string>
 
 #include "client/core/common_frame_thread.h"
+#include "client/core/homework_time.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/mainframe/controller_factory.h"
+#include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 
 using namespace DuiLib;
@@ -196,6 +199,84 @@ TEST_F(SwitchTest, MessageWindowOpensOnce) {
   for (const std::string& line : frames.calls) opened += line.rfind("CreateMessageFrame", 0) == 0;
   EXPECT_EQ(opened, 1);
   FrameUtil::Install(&frames_);
+}
+
+// ---- return refreshes: the homework's use time, the study centre and the skill advance ----------
+
+class Refreshed : public CWndController {
+ public:
+  void Refresh() override { ++refreshes; }
+  int refreshes = 0;
+};
+class StudyCenterLike : public Refreshed {};
+class SkillAdvanceLike : public Refreshed {};
+
+TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
+  RegisterHomeworkController();
+  ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type) values('t10', '30', 10)"), 1);
+  ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type) values('t12', '30', 12)"), 1);
+  ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type) values('t1', '30', 1)"), 1);
+  std::vector<std::string> ended;
+  CHomeworkTime::Instance()->SetEndSink([&](const CString& id, bool reset, bool lastUse, bool final) {
+    ended.push_back(std::string(id.GetString()) + (reset ? " reset" : "") + (lastUse ? " last-use" : "") +
+                    (final ? " final" : ""));
+  });
+  struct Case {
+    const char* homework;
+    bool itemWindowRuns;
+    LPARAM lParam;
+    std::vector<std::string> ended;
+    bool refreshPosted;
+  } cases[] = {
+      {"t1", false, 0, {"t1 final"}, true},
+      {"t1", false, 1, {"t1 final"}, false},
+      {"gone", false, 1, {"gone final"}, false},  // not in the table: its type is none of the two
+      {"t10", false, 0, {}, true},
+      {"t12", false, 0, {}, true},
+      {"t1", true, 0, {}, true},
+      {"0", false, 0, {}, true},
+      {"", false, 0, {}, true},
+  };
+  for (const Case& c : cases) {
+    auto* homework = static_cast<CHomeworkWndController*>(
+        ControllerMakers::Make("CHomeworkWndController", ControllerInputs{"", &frame_->PaintManager()}));
+    ASSERT_NE(homework, nullptr);
+    homework->SetCurrentHomeworkId(c.homework);
+    frame_->SetController(homework);
+    ui_.PumpUntilIdle();
+    VekGlobal::homeworkMode.store(c.itemWindowRuns);
+    ended.clear();
+    EXPECT_EQ(::SendMessage(main_, 1228, 0, c.lParam), 1);
+    MSG msg;
+    EXPECT_EQ(::PeekMessage(&msg, main_, 1133, 1133, PM_REMOVE) != 0, c.refreshPosted) << c.homework << " " << c.lParam;
+    EXPECT_EQ(ended, c.ended) << c.homework << " " << c.lParam;
+    ui_.PumpUntilIdle();
+  }
+  VekGlobal::homeworkMode.store(false);
+  CHomeworkTime::Instance()->SetEndSink(nullptr);
+  frame_->SetController(nullptr);
+}
+
+TEST_F(SwitchTest, ReturnRefreshesTheStudyCentreAndTheSkillAdvanceOnlyOnTheirPages) {
+  ControllerMakers::Register<StudyCenterLike>("CStudyCenterController", [](const ControllerInputs&) {
+    return new StudyCenterLike;
+  });
+  ControllerMakers::Register<SkillAdvanceLike>("CSkillAdvanceController", [](const ControllerInputs&) {
+    return new SkillAdvanceLike;
+  });
+  auto* study = new StudyCenterLike;
+  frame_->SetController(study);
+  EXPECT_EQ(Send(1228, 0, 0), 1);
+  EXPECT_EQ(study->refreshes, 1);
+  auto* skill = new SkillAdvanceLike;
+  frame_->SetController(skill);
+  EXPECT_EQ(Send(1228, 0, 0), 1);
+  EXPECT_EQ(skill->refreshes, 1);
+  auto* other = new Refreshed;
+  frame_->SetController(other);
+  EXPECT_EQ(Send(1228, 0, 0), 1);
+  EXPECT_EQ(other->refreshes, 0);
+  frame_->SetController(nullptr);
 }
 
 }  // namespace

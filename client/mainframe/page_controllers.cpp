@@ -6,6 +6,7 @@
 #include "client/mainframe/homepage_wnd_controller.h"
 #include "client/mainframe/message_wnd_controller.h"
 #include "client/mainframe/module_cards.h"
+#include "client/mainframe/prediction_controller.h"
 #include "client/mainframe/text_list_frame.h"
 #include "client/mainframe/text_wnd_controller.h"
 
@@ -20,6 +21,7 @@ void LinkPageControllers() {
       {"CTbxlWndController", RegisterTbxlController},
       {"CMnksWndController", RegisterMnksController},
       {"CTextWndController", RegisterTextController},
+      {"CPredictionController", RegisterPredictionController},
   };
   for (const auto& c : kControllers) {
     if (!ControllerMakers::IsRegistered(c.classKey)) c.registerClass();
