@@ -13,7 +13,6 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
 
 using namespace DuiLib;
@@ -62,7 +61,7 @@ class NoticeTaskJob final : public ThreadRequest {
 }  // namespace
 
 bool CMainFrameWnd::CheckPrivacyVersion() {
-  const CString account = CUserUtil::GetCurrentUserInfo().Account;
+  const CString account = VekGlobal::ActiveUser().Account;
   CString stored = "0";
   stored = CUserTable::getPrivacyVersion(account);
   CString service = CClientSettings::Get().pc_privacy_version;

@@ -10,6 +10,8 @@
 
 #include "client/core/client_settings.h"
 #include "client/core/common_util.h"
+#include "client/core/job_services.h"
+#include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
@@ -96,9 +98,16 @@ class NoticesTest : public mainframetest::MainFrameFixture {
     FrameUtil::Install(&notices_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
-    account_ = CUserUtil::GetCurrentUserInfo().Account;
+    UserRow user;
+    user.Account = "stu-notice";
+    ASSERT_GE(CUserTable::saveUser(user), 0);
+    VekGlobal::SetActiveUser(user);
+    account_ = user.Account;
+    savedServices_ = CJobServices::Current();
   }
   void TearDown() override {
+    CJobServices::Install(savedServices_);
+    VekGlobal::SetActiveUser(UserRow{});
     MainFrameFixture::TearDown();
     server_.Stop();
     service_.reset();
@@ -110,15 +119,24 @@ class NoticesTest : public mainframetest::MainFrameFixture {
   void ServiceVersion(const char* version) {
     CClientSettings::Update([&](ClientSettingValues& v) { v.pc_privacy_version = version; });
   }
-  // The service's settings as the start-up fetches them (off the UI thread).
+  // The service's settings as the start-up fetches them.
   void Settings(const std::string& json) {
-    service_->Script("system/config", {fake::ServiceReply::Ok(json)});
-    std::thread([] { CCommonUtil::GetSystemConfig(); }).join();
+    CCommonUtil::ResetSystemConfigForTest();
+    JobServices services = CJobServices::Current();
+    services.sendRequest = [json](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
+      out = json.c_str();
+      code = 0;
+      return true;
+    };
+    CJobServices::Install(services);
+    CCommonUtil::GetSystemConfig();
+    CJobServices::Install(savedServices_);
   }
   NoticeFrames notices_{ui_};
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   CString account_;
+  JobServices savedServices_;
 };
 
 TEST_F(NoticesTest, PrivacyVersionDecidesWhetherTheWindowOpensAndWhatIsStored) {
@@ -135,14 +153,22 @@ TEST_F(NoticesTest, PrivacyVersionDecidesWhetherTheWindowOpensAndWhatIsStored) {
       {"2.5", "3", 2, true, false, "2.5"},
       {"2.5", "3", 1, true, true, "3"},
       {"3", " 4 ", 1, true, true, "4"},
-      {nullptr, "1", 1, true, true, "1"},
+      {nullptr, "1", 1, true, true, ""},  // no row: asked, nothing to store in
       {"", "", 1, false, true, ""},
       {"2", "abc", 1, false, true, "2"},
   };
   CMainFrameWnd* frame = OpenMain();
+  notices_.calls.clear();  // the window's initialisation opened the district window
   ASSERT_FALSE(account_.IsEmpty());
   for (const Case& c : cases) {
-    CUserTable::setPrivacyVersion(account_, c.stored != nullptr ? c.stored : "");
+    if (c.stored == nullptr) {
+      CUserTable::deleteUser(account_);
+    } else {
+      UserRow user;
+      user.Account = account_;
+      CUserTable::saveUser(user);
+      CUserTable::setPrivacyVersion(account_, c.stored);
+    }
     ServiceVersion(c.service);
     notices_.privacyAnswer = c.answer;
     notices_.calls.clear();
@@ -155,6 +181,7 @@ TEST_F(NoticesTest, PrivacyVersionDecidesWhetherTheWindowOpensAndWhatIsStored) {
 
 TEST_F(NoticesTest, RealNameNoticeOffAsksNothing) {
   CMainFrameWnd* frame = OpenMain();
+  notices_.calls.clear();  // the window's initialisation opened the district window
   MainFrameFeeds::policyAuthUrl = [](CString& url) {
     url = "https://auth";
     return 0;
@@ -168,6 +195,7 @@ TEST_F(NoticesTest, RealNameNoticeShowsOnceAndStoresTheAcknowledgement) {
   Settings(R"({"pc_real_name_validation_remind":"1","edu_real_name_remind_text":"请完成实名认证"})");
   ASSERT_TRUE(CClientSettings::Get().pc_real_name_validation_remind);
   CMainFrameWnd* frame = OpenMain();
+  notices_.calls.clear();  // the window's initialisation opened the district window
   int authAsked = 0;
   MainFrameFeeds::policyAuthUrl = [&](CString& url) {
     ++authAsked;
@@ -209,6 +237,7 @@ TEST_F(NoticesTest, RealNameNoticeShowsOnceAndStoresTheAcknowledgement) {
 TEST_F(NoticesTest, RealNameNoticeWithoutAddressOrWithAFailingStepShowsOnlyTheLoadingWindow) {
   Settings(R"({"pc_real_name_validation_remind":"1","edu_real_name_remind_text":"请实名"})");
   CMainFrameWnd* frame = OpenMain();
+  notices_.calls.clear();  // the window's initialisation opened the district window
   service_->Script("user/get-record", {fake::ServiceReply::Ok(R"({"record":{}})")});
   struct Case {
     std::function<int(CString&)> auth;

@@ -42,10 +42,11 @@ class PredictionTest : public mainframetest::MainFrameFixture {
     auto* track = static_cast<COptionUI*>(Find(frame, "Track"));
     ASSERT_NE(track, nullptr);
     track->SetVisible(true);
+    track->Selected(false);
+    ui_.PumpUntilIdle();
     if (attachedKind != 0) {
       ::SendMessage(main_, 1244, static_cast<WPARAM>(attachedKind), 0);
     } else {
-      track->Selected(false);
       track->Selected(true);
     }
     ui_.PumpUntilIdle();
