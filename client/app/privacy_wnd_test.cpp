@@ -37,8 +37,13 @@ class PrivacyWndTest : public ::testing::Test {
   int RunWithClicks(CPrivacyWnd* privacy, std::vector<std::string> names) {
     CPaintManagerUI* pm = &privacy->PaintManager();
     CMessageWindow::Post(nullptr, [this, pm, names] {
-      // The window's own close message must reach the modal loop: nothing is pumped here.
-      for (const std::string& name : names) clicked_.push_back(ui_.Click(*pm, name.c_str()));
+      // The window's own close message must reach the modal loop: the clicks are delivered as
+      // notifications and nothing is pumped here.
+      for (const std::string& name : names) {
+        CControlUI* button = pm->FindControl(name.c_str());
+        clicked_.push_back(button != nullptr);
+        if (button != nullptr) pm->SendNotify(button, "click");
+      }
     });
     return static_cast<int>(privacy->ShowModal());
   }
