@@ -57,6 +57,7 @@ class MainWindowRoadTest : public DbFixture {
     CClientSettings::Update([](ClientSettingValues& v) { v.pc_privacy_version = "3"; });
   }
   void TearDown() override {
+    student_->active.store(false);
     if (::IsWindow(main_)) ::DestroyWindow(main_);
     Pump();
     CReleaseResThread::SetRelease(nullptr);
@@ -83,29 +84,31 @@ class MainWindowRoadTest : public DbFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
-  // Answers the windows that run modally on the way: the privacy window is accepted with its
-  // own button, the information boxes (missing start-up data) are closed. Runs on the UI thread
-  // every 20 ms, inside any modal loop, until stopped.
+  // What the student does while the windows run modally on the way: the privacy window is
+  // accepted with its own button, the information boxes (missing start-up data) are closed. A
+  // task on the UI thread every 20 ms, inside any modal loop, until the state is switched off;
+  // the state is shared, so a tick still queued after the test finds it off.
+  struct Student {
+    std::atomic<bool> active{true};
+    bool privacyAnswered = false;
+    int infoBoxes = 0;
+  };
+  static void Tick(std::shared_ptr<Student> student) {
+    if (!student->active.load()) return;
+    if (HWND privacy = ::FindWindow("NorvPrivacyWnd", nullptr)) {
+      if (::IsWindowVisible(privacy) && !student->privacyAnswered) {
+        student->privacyAnswered = true;
+        if (FrameSkeleton* frame = apptest::FrameOf(privacy)) apptest::PostClick(frame->PaintManager(), "btnConfirm");
+      }
+    }
+    if (HWND info = ::FindWindow("InfoFrame", nullptr)) {
+      if (::IsWindowVisible(info)) ++student->infoBoxes;
+      ::PostMessage(info, WM_CLOSE, 0, 0);
+    }
+    CMessageWindow::PostDelayed(nullptr, 20, [student] { Tick(student); });
+  }
   void StartStudent() {
-    auto step = std::make_shared<std::function<void()>>();
-    std::weak_ptr<std::function<void()>> weak = step;
-    *step = [this, weak] {
-      if (!studentActive_.load()) return;
-      if (HWND privacy = ::FindWindow("NorvPrivacyWnd", nullptr)) {
-        if (::IsWindowVisible(privacy) && !privacyAnswered_) {
-          privacyAnswered_ = true;
-          FrameSkeleton* frame = apptest::FrameOf(privacy);
-          if (frame != nullptr) apptest::PostClick(frame->PaintManager(), "btnConfirm");
-        }
-      }
-      if (HWND info = ::FindWindow("InfoFrame", nullptr)) {
-        if (::IsWindowVisible(info)) ++infoBoxes_;
-        ::PostMessage(info, WM_CLOSE, 0, 0);
-      }
-      if (auto again = weak.lock()) CMessageWindow::PostDelayed(nullptr, 20, [again] { (*again)(); });
-    };
-    student_ = step;
-    CMessageWindow::Post(nullptr, [step] { (*step)(); });
+    CMessageWindow::Post(nullptr, [student = student_] { Tick(student); });
   }
 
   fake::HttpServer server_;
@@ -113,10 +116,7 @@ class MainWindowRoadTest : public DbFixture {
   HWND main_ = nullptr;
   std::atomic<int> released_{0};
   int forcedClose_ = 0;
-  std::atomic<bool> studentActive_{true};
-  bool privacyAnswered_ = false;
-  int infoBoxes_ = 0;
-  std::shared_ptr<std::function<void()>> student_;
+  std::shared_ptr<Student> student_ = std::make_shared<Student>();
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};
 };
 
@@ -130,7 +130,7 @@ TEST_F(MainWindowRoadTest, PrivacyAcceptedStartupContinuesExitReleasesAndCloses)
   // The start-up notices (timer 1037): the newer policy is asked for and accepted.
   EXPECT_TRUE(PumpUntil([&] { return CUserTable::getPrivacyVersion("road-student") == "3"; }))
       << "the accepted version is stored";
-  EXPECT_TRUE(privacyAnswered_) << "the real privacy window was shown";
+  EXPECT_TRUE(student_->privacyAnswered) << "the real privacy window was shown";
   EXPECT_EQ(forcedClose_, 0) << "accepted: the program goes on";
   EXPECT_EQ(::FindWindow("NorvPrivacyWnd", nullptr), nullptr);
 
@@ -139,12 +139,11 @@ TEST_F(MainWindowRoadTest, PrivacyAcceptedStartupContinuesExitReleasesAndCloses)
   EXPECT_TRUE(PumpUntil([&] { return server_.CallCount("POST", "/m/notify/list") >= 1; }));
   // Without modules and web resources (none in this test) both notices showed, one after the
   // other, and the continuation went on.
-  EXPECT_EQ(infoBoxes_, 2);
+  EXPECT_EQ(student_->infoBoxes, 2);
   CControlUI* layout = frame->PaintManager().FindControl("LyMain");
   ASSERT_NE(layout, nullptr);
   EXPECT_TRUE(layout->IsVisible());
-  studentActive_.store(false);
-  student_.reset();
+  student_->active.store(false);
 
   // The exit: the release job runs behind the real busy window, which it closes; the window goes.
   CMessageWindow::Post(main_, [frame] { frame->ExitApplication(false); });
