@@ -80,10 +80,7 @@ LRESULT CMainFrameWnd::OnPageSwitch(UINT uMsg, WPARAM wParam, LPARAM lParam, BOO
       VEK_LOG(LOG_INFO, "OnJumpToHomePage end");
       return 1;
     }
-    case 1256:
-      // The homework home page frame comes with the homework feature's frame opener.
-      delete reinterpret_cast<PageJumpRequest*>(wParam);
-      return 0;
+    case 1256: return OpenHomeworkHomePage(reinterpret_cast<PageJumpRequest*>(wParam));
     case 1286: {
       auto* row = static_cast<CContainerUI*>(m_pm.FindControl("MainOption"));
       if (row == nullptr) return 1;
@@ -175,6 +172,26 @@ int CMainFrameWnd::ReturnToHomework(CWndController* controller, WPARAM, LPARAM l
   if (auto* homework = dynamic_cast<CHomeworkWndController*>(controller)) StopHomeworkTiming(homework->CurrentHomeworkId());
   if (lParam == 0) ::PostMessage(m_hWnd, kMsgRefreshHomeworkTabs, 0, 0);
   return 0;
+}
+
+// The homework's home page in a frame of its own over the main window, which hides while the frame
+// shows; the set id of the stored homework (empty when it is not stored) goes with it.
+LRESULT CMainFrameWnd::OpenHomeworkHomePage(PageJumpRequest* request) {
+  if (request == nullptr) return 0;
+  const CString homeworkId = request->homeworkId;
+  const bool flag = request->flags[2];
+  delete request;
+  tag_HomeworkItem item;
+  const CString setId = HomeworkList::LoadHomework(homeworkId, item) ? item.SetID : CString();
+  if (m_pController != nullptr) m_pController->CloseFrames();
+  CWindowWnd* page = FrameUtil::OpenHomeworkHomePage(setId, homeworkId, flag);
+  if (page == nullptr || !::IsWindow(page->GetHWND())) {
+    VEK_LOG(LOG_ERROR, "the homework home page could not be opened");
+    return 1;
+  }
+  ::ShowWindow(m_hWnd, SW_HIDE);
+  ::ShowWindow(page->GetHWND(), SW_SHOW);
+  return 1;
 }
 
 // The use time of a homework ends when the student comes back from it, unless an item window of

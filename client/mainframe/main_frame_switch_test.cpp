@@ -11,6 +11,7 @@
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
+#include "client/mainframe/testutil/test_frame.h"
 
 using namespace DuiLib;
 
@@ -277,6 +278,58 @@ TEST_F(SwitchTest, ReturnRefreshesTheStudyCentreAndTheSkillAdvanceOnlyOnTheirPag
   EXPECT_EQ(Send(1228, 0, 0), 1);
   EXPECT_EQ(other->refreshes, 0);
   frame_->SetController(nullptr);
+}
+
+// ---- 1256: the homework home page ----------------------------------------------------------
+
+class HomePageFrames : public mainframetest::RecordingFrames {
+ public:
+  bool OpenPage(const std::string& opener, PageCall& call) override {
+    if (opener != "OpenHomeworkHomePage") return false;
+    std::string line = opener;
+    for (const std::string& t : call.texts) line += " [" + t + "]";
+    for (int n : call.numbers) line += " " + std::to_string(n);
+    calls.push_back(line);
+    if (!makeWindow) return true;
+    auto* page = mainframetest::TestFrame::Open();
+    call.frame = page;
+    call.window = page->GetHWND();
+    pages.push_back(page->GetHWND());
+    return true;
+  }
+  bool makeWindow = true;
+  std::vector<HWND> pages;
+};
+
+TEST_F(SwitchTest, HomeworkHomePageOpensOverTheHiddenMainWindow) {
+  HomePageFrames pages;
+  FrameUtil::Install(&pages);
+  ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type, Set_ID) values('hw1', '30', 1, '555')"), 1);
+  EXPECT_EQ(Send(1256, 0, 0), 0) << "no request";
+  EXPECT_TRUE(pages.calls.empty());
+
+  auto* request = new PageJumpRequest;
+  request->homeworkId = "hw1";
+  request->flags[2] = true;
+  EXPECT_EQ(Send(1256, reinterpret_cast<WPARAM>(request), 0), 1);
+  ASSERT_EQ(pages.calls.size(), 1u);
+  EXPECT_EQ(pages.calls[0], "OpenHomeworkHomePage [555] [hw1] 1");
+  ASSERT_EQ(pages.pages.size(), 1u);
+  EXPECT_TRUE(::IsWindowVisible(pages.pages[0]));
+  EXPECT_FALSE(::IsWindowVisible(main_));
+
+  // A homework not stored: its set id is empty. Without a page the main window stays.
+  ::ShowWindow(main_, SW_SHOW);
+  pages.makeWindow = false;
+  request = new PageJumpRequest;
+  request->homeworkId = "unknown";
+  EXPECT_EQ(Send(1256, reinterpret_cast<WPARAM>(request), 0), 1);
+  ASSERT_EQ(pages.calls.size(), 2u);
+  EXPECT_EQ(pages.calls[1], "OpenHomeworkHomePage [] [unknown] 0");
+  EXPECT_TRUE(::IsWindowVisible(main_));
+  for (HWND page : pages.pages) ::DestroyWindow(page);
+  ui_.PumpUntilIdle();
+  FrameUtil::Install(&frames_);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 struct ControllerInputs;
 struct MSG_Detail;
+struct PageJumpRequest;
 
 class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
@@ -118,6 +119,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   int ReshowCcPaperFrame(CWndController* controller, WPARAM wParam, LPARAM lParam);
   int ReturnToStudyCenter(CWndController* controller, WPARAM wParam, LPARAM lParam);
   int ReturnToSkillAdvance(CWndController* controller, WPARAM wParam, LPARAM lParam);
+  // 1256: the homework home page frame (the request is deleted); 0 without a request.
+  LRESULT OpenHomeworkHomePage(PageJumpRequest* request);
   // Ends the use timing of the homework the student returns from (see ReturnToHomework).
   void StopHomeworkTiming(const CString& homeworkId);
   bool ReshowDubList(CWndController* controller, WPARAM wParam, LPARAM lParam);
