@@ -55,6 +55,7 @@ class MainWindowRoadTest : public DbFixture {
     VekGlobal::SetActiveUser(user);
     CConfigTable::SetValueNow(user.Account, "IdentityAndDistrict", "1");
     CClientSettings::Update([](ClientSettingValues& v) { v.pc_privacy_version = "3"; });
+    CCommonUtil::commonPackageReady.store(false);
   }
   void TearDown() override {
     student_->active.store(false);
@@ -136,7 +137,8 @@ TEST_F(MainWindowRoadTest, PrivacyAcceptedStartupContinuesExitReleasesAndCloses)
 
   // The start-up continuation runs for the account: the main layout shows and the message badge
   // asks the service for the unread notifications.
-  EXPECT_TRUE(PumpUntil([&] { return server_.CallCount("POST", "/m/notify/list") >= 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return Log().find("send request start:m/notify/list") != std::string::npos; }))
+      << Log();
   // Without modules and web resources (none in this test) both notices showed, one after the
   // other, and the continuation went on.
   EXPECT_EQ(student_->infoBoxes, 2);

@@ -1,5 +1,6 @@
 #include "client/app/privacy_wnd.h"
 
+#include "client/account/dialogs/policy_urls.h"
 #include "client/core/web_host.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/frame_makers.h"
@@ -27,7 +28,9 @@ void CPrivacyWnd::InitWindow() {
   cancel_ = m_pm.FindControl("btnCancel");
   CControlUI* control = m_pm.FindControl("CefPrivacy");
   auto* browser = control != nullptr ? static_cast<CCefBrowserUI*>(control->GetInterface("CefBrowser")) : nullptr;
-  if (browser != nullptr) browser->LoadUrl(PageUrl());
+  // Only a web page: a configured address of another scheme would get the local pages' rights.
+  const CString url = PageUrl();
+  if (browser != nullptr && IsWebPageAddress(url)) browser->LoadUrl(url);
 }
 
 void CPrivacyWnd::OnClick(TNotifyUI& msg) {

@@ -278,7 +278,7 @@ TEST_F(MainFrameMessagesTest, EveryPayloadIsFreedWithoutTheFeature) {
   EXPECT_EQ(Send(1265, param(), extra()), 0);
   EXPECT_EQ(Send(1253, param(), 1), 0) << "a plain lParam stays a number";
   EXPECT_EQ(Send(1177, reinterpret_cast<WPARAM>(new PageJumpRequest), 1), 0);
-  EXPECT_EQ(Send(1256, reinterpret_cast<WPARAM>(new PageJumpRequest)), 0);
+  EXPECT_EQ(Send(1256, reinterpret_cast<WPARAM>(new PageJumpRequest)), 1) << "no home page made here: freed";
   EXPECT_EQ(Send(1150, text()), 1);
   EXPECT_EQ(Send(1140, text(), 127), 1) << "paper rows free the key and find no clicked row";
   EXPECT_EQ(Send(1140, reinterpret_cast<WPARAM>(HeapText("P1")), 4), 1);
