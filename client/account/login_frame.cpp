@@ -13,6 +13,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
+#include "client/core/release_res_thread.h"
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
@@ -32,7 +33,6 @@ std::mutex g_lock;
 LoginPageSettings g_settings;
 CLoginFrame::JobLauncher g_startupLauncher;
 CLoginFrame::JobLauncher g_workerLauncher;
-std::function<void()> g_release;
 
 // A job of the client's thread pool made for one run.
 class LoginJob : public ThreadRequest {
@@ -108,8 +108,7 @@ void CLoginFrame::LaunchWorker(std::function<void()> job, bool startup) {
   }
 }
 
-void CLoginFrame::RegisterMaker(std::function<void()> globalRelease) {
-  CReleaseResThread::SetRelease(std::move(globalRelease));
+void CLoginFrame::RegisterMaker() {
   FrameMakers::Register("CLoginFrame", [](const FrameArgs& args) {
     auto* frame = new CLoginFrame;
     frame->SetStartMessage(args.Get<int>(0), args.Get<CString>(1));
@@ -664,42 +663,8 @@ void CLoginFrame::CloseProgram() {
   VekGlobal::recUploadLoopEnded.store(true);
   VekGlobal::dataUploadLoopEnded.store(true);
   auto alive = m_pm.AliveToken();
-  CReleaseResThread::PostRequest(m_hWnd);
+  CReleaseResThread::PostAndWait(m_hWnd);
   ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
   if (*alive) Close(1);
 }
 
-// ---- release at the window's end -----------------------------------------------------------------
-
-namespace {
-std::mutex g_releaseLock;
-}  // namespace
-
-void CReleaseResThread::SetRelease(std::function<void()> release) {
-  std::lock_guard<std::mutex> lock(g_releaseLock);
-  g_release = std::move(release);
-}
-
-void CReleaseResThread::PostRequest(HWND loginWindow) {
-  std::function<void()> release;
-  {
-    std::lock_guard<std::mutex> lock(g_releaseLock);
-    release = g_release;
-  }
-  if (!release) return;
-  VEK_LOG(LOG_INFO, "PostRequest(CReleaseResThread)");
-  auto* job = new CReleaseResThread(std::move(release));
-  if (!VekGlobal::GetThreadPool().PostRequest(job)) {
-    delete job;
-    return;
-  }
-  FrameUtil::ShowLoading(loginWindow, 0, 10000000);
-}
-
-int CReleaseResThread::Execute() {
-  release_();
-  secret::ReleaseThreadState();
-  FrameUtil::CloseLoading(0);
-  delete this;
-  return 0;
-}

@@ -79,7 +79,7 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   // Registers the frame class "CLoginFrame" with FrameMakers (the start message pair, as
   // FrameUtil::OpenLogin hands it over). The release job CloseProgram runs is the start-up's
   // global release.
-  static void RegisterMaker(std::function<void()> globalRelease);
+  static void RegisterMaker();
 
   // The start-up job runs on a worker; tests may run it themselves (the launcher gets the job).
   using JobLauncher = std::function<void(std::function<void()> job)>;
@@ -260,20 +260,3 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   int previousTab_ = 0;
 };
 
-// The least of the global release the login window needs when the student closes it: a pool job
-// that runs the release (installed by the start-up: VekGlobal::ReleaseInstance) while a modal
-// loading window of 300 x 200 covers the login window. The main window's feature owns the full
-// job; this one stays the login's until then.
-class CReleaseResThread : public ThreadRequest {
- public:
-  static void SetRelease(std::function<void()> release);
-  // Logs "PostRequest(CReleaseResThread)", posts the job and runs the loading window over the
-  // login window (this process's own) until the job ends. Returns at once when no release is
-  // installed.
-  static void PostRequest(HWND loginWindow);
-  int Execute() override;
-
- private:
-  explicit CReleaseResThread(std::function<void()> release) : release_(std::move(release)) {}
-  std::function<void()> release_;
-};

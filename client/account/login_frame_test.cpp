@@ -4,6 +4,7 @@
 
 #include "client/account/testutil/login_fixture.h"
 #include "client/account/user_info_file.h"
+#include "client/core/release_res_thread.h"
 #include "client/db/user_tables.h"
 #include "platform/crypt/protect.h"
 

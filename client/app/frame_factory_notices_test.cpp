@@ -9,7 +9,6 @@
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
 #include "client/app/paper_readiness.h"
-#include "client/app/privacy_wnd.h"
 #include "client/app/testutil/app_test_support.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
@@ -199,7 +198,7 @@ TEST_F(NoticeOpenersTest, SmallFramesFollowTheirRows) {
   EXPECT_EQ(opened_[2].args.Get<CString>(2), "b");
 
   opened_.clear();
-  CWindowWnd* privacy = FrameUtil::ShowPrivacy(main, "https://p", 7);
+  CWindowWnd* privacy = FrameUtil::ShowPrivacy(main, "PrivacyWnd.xml", 7);
   ASSERT_NE(privacy, nullptr);
   Note(privacy->GetHWND());
   EXPECT_EQ(opened_[0].title, ProductTexts::PageTitle("-隐私政策").str());
@@ -406,28 +405,6 @@ TEST_F(AnchoredOpenersTest, ImportProgressNamesItsWindowBeforeItRuns) {
   EXPECT_EQ(during, placed_[0].window);
   EXPECT_EQ(progressOwner, owner_) << "under the main window";
   EXPECT_EQ(placed_[0].args.Get<std::vector<std::string>>(0), (std::vector<std::string>{"a.zip", "b.zip"}));
-}
-
-}  // namespace
-
-namespace {
-
-TEST(PrivacyWndTest, MadeWithItsPageAndNumberAndGoneWithItsWindow) {
-  DuiLib::CUiHarness ui;
-  CFrameFactory::Install();
-  InstallFrameMakers();  // the start-up registers the privacy window with the application frames
-  DuiLib::CWindowWnd* made = FrameUtil::ShowPrivacy(nullptr, "https://example.invalid/privacy", 3);
-  ASSERT_NE(made, nullptr);
-  auto* privacy = dynamic_cast<CPrivacyWnd*>(made);
-  ASSERT_NE(privacy, nullptr);
-  EXPECT_EQ(privacy->Page(), "https://example.invalid/privacy");
-  EXPECT_EQ(privacy->Number(), 3);
-  HWND w = made->GetHWND();
-  EXPECT_EQ(::FindWindow("NorvPrivacyWnd", nullptr), w);
-  ::DestroyWindow(w);  // the final hook deletes the object (the sanitizer sees a leak otherwise)
-  ui.PumpUntilIdle();
-  FrameMakers::Clear();
-  FrameUtil::Install(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "client/app/install_services.h"
 
 #include "client/account/dialogs/dialog_frame_makers.h"
+#include "client/account/dialogs/policy_urls.h"
 #include "client/account/account_frame_makers.h"
 #include "client/account/frame/message_frame_makers.h"
 #include "client/account/frame/shell_frame.h"
@@ -10,6 +11,7 @@
 #include "client/app/privacy_wnd.h"
 #include "client/app/upload_dump_thread.h"
 #include "client/app/vek_global_thread.h"
+#include "client/core/release_res_thread.h"
 #include "client/core/common_util.h"
 #include "client/core/job_services.h"
 #include "client/core/log.h"
@@ -48,6 +50,7 @@
 #include "client/ui/popups/popup_frame_makers.h"
 #include "client/server/srv_interface.h"
 #include "livegrade/livegrade.h"
+#include "platform/crypt/protect.h"
 #include "platform/crypt/signature.h"
 #include "platform/cef/cef_policy.h"
 #include "platform/win/file.h"
@@ -219,8 +222,14 @@ void InstallFrameMakers() {
     if (timer == 1013) return new CLogoADThread;
     return nullptr;
   };
-  CLoginFrame::RegisterMaker([] { VekGlobal::ReleaseInstance(); });
-  MainFrameFeeds::globalRelease = [] { VekGlobal::ReleaseInstance(); };
+  CLoginFrame::RegisterMaker();
+  // The release of the exit and of the login window's close: the pool thread that runs it
+  // drops its crypto state afterwards.
+  MainFrameFeeds::policyAuthUrl = [](CString& url) { return GetAuthUrl(url); };
+  CReleaseResThread::SetRelease([] {
+    VekGlobal::ReleaseInstance();
+    secret::ReleaseThreadState();
+  });
 
   RegisterMessageFrameMakers();
   RegisterDialogFrameMakers();

@@ -1,6 +1,58 @@
 #include "client/app/privacy_wnd.h"
 
+#include "client/account/dialogs/policy_urls.h"
+#include "client/core/web_host.h"
+#include "client/ui/cef_browser_ui.h"
 #include "client/ui/frame_makers.h"
+
+using namespace DuiLib;
+
+namespace {
+
+// Posted by the page script's "showPrivacy": the window takes it and does nothing more.
+constexpr UINT kMsgShowPrivacy = 1259;
+
+}  // namespace
+
+CPrivacyWnd::CPrivacyWnd(const std::string& layoutName, int confirmRequired)
+    : layoutName_(layoutName), layoutFile_("Layout\\Privacy\\" + layoutName), confirmRequired_(confirmRequired) {}
+
+CString CPrivacyWnd::PageUrl() const {
+  const char* path = layoutName_ == "PrivacyInfoWnd.xml" ? "/pc-html/privacy.html" : "/pc-html/privacy_reg.html";
+  return ServiceWebBase() + path;
+}
+
+void CPrivacyWnd::InitWindow() {
+  close_ = m_pm.FindControl("btnClose");
+  confirm_ = m_pm.FindControl("btnConfirm");
+  cancel_ = m_pm.FindControl("btnCancel");
+  CControlUI* control = m_pm.FindControl("CefPrivacy");
+  auto* browser = control != nullptr ? static_cast<CCefBrowserUI*>(control->GetInterface("CefBrowser")) : nullptr;
+  // Only a web page: a configured address of another scheme would get the local pages' rights.
+  const CString url = PageUrl();
+  if (browser != nullptr && IsWebPageAddress(url)) browser->LoadUrl(url);
+}
+
+void CPrivacyWnd::OnClick(TNotifyUI& msg) {
+  if (msg.pSender == nullptr) return;
+  if (msg.pSender == close_) {
+    Close(0);
+  } else if (msg.pSender == cancel_) {
+    if (confirmRequired_ == 0) {
+      Close(0);
+    } else if (CControlUI* notice = m_pm.FindControl("LbConfirm")) {
+      notice->SetVisible(true);
+    }
+  } else if (msg.pSender == confirm_) {
+    Close(1);
+  }
+}
+
+LRESULT CPrivacyWnd::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM, BOOL& bHandled) {
+  if (uMsg == kMsgShowPrivacy) return 0;  // handled: nothing else happens
+  bHandled = FALSE;
+  return 0;
+}
 
 void CPrivacyWnd::RegisterMaker() {
   FrameMakers::Register("CPrivacyWnd", [](const FrameArgs& args) {

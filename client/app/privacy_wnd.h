@@ -1,34 +1,40 @@
 #pragma once
-// The privacy-policy window opened by FrameUtil::ShowPrivacy: the page it shows and a number
-// given at construction. Its messages and notifications belong to the main window's feature;
-// until then the window kit's default handling serves. The object deletes itself when its
-// window is gone.
+// The privacy window (opened by FrameUtil::ShowPrivacy): the service's privacy policy
+// ("PrivacyInfoWnd.xml") or the registration privacy terms (any other layout) in an embedded
+// browser, with the student's answer as the modal result: "btnConfirm" ends it with 1 (accepted),
+// "btnClose" with 0; "btnCancel" ends it with 0 too unless a confirmation is required, when it
+// only shows the notice "LbConfirm". The object deletes itself when its window is gone.
 #include <string>
 
-#include "platform/dui/dui.h"
+#include "client/account/frame/frame_skeleton.h"
+#include "platform/mfc/cstring.h"
 
-class CPrivacyWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
+class CPrivacyWnd : public FrameSkeleton {
  public:
-  CPrivacyWnd(const std::string& page, int number) : page_(page), number_(number) {}
+  // The layout file is "Layout\Privacy\" + layout name.
+  CPrivacyWnd(const std::string& layoutName, int confirmRequired);
 
-  const std::string& Page() const { return page_; }
-  int Number() const { return number_; }
-  DuiLib::CPaintManagerUI& PaintManager() { return pm_; }
-  void Notify(DuiLib::TNotifyUI&) override {}
+  const std::string& LayoutName() const { return layoutName_; }
+  int ConfirmRequired() const { return confirmRequired_; }
+  // The page the window loads for its layout (privacy policy or registration terms).
+  CString PageUrl() const;
 
-  // Registers the frame class with FrameMakers (the page and the number, as ShowPrivacy hands
-  // them over).
+  // Registers the frame class with FrameMakers (the layout name and the confirmation flag, as
+  // ShowPrivacy hands them over).
   static void RegisterMaker();
 
  protected:
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvPrivacyWnd"; }
-  void OnFinalMessage(HWND) override { delete this; }
+  const char* LayoutFile() const override { return layoutFile_.c_str(); }
+  void InitWindow() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
  private:
-  DuiLib::CPaintManagerUI pm_;
-  std::string page_;
-  int first_ = 0;
-  int second_ = 0;
-  int third_ = 0;
-  int number_ = 0;
+  std::string layoutName_;
+  std::string layoutFile_;
+  int confirmRequired_ = 0;
+  DuiLib::CControlUI* close_ = nullptr;
+  DuiLib::CControlUI* confirm_ = nullptr;
+  DuiLib::CControlUI* cancel_ = nullptr;
 };

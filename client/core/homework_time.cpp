@@ -57,3 +57,17 @@ void CHomeworkTime::SetCostSource(std::function<int(const CString&)> source) {
   std::lock_guard<std::mutex> lock(lock_);
   source_ = std::move(source);
 }
+
+void CHomeworkTime::SetEnd(const CString& homeworkId, bool reset, bool updateLastUse, bool final) {
+  EndSink sink;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    sink = endSink_;
+  }
+  if (sink) sink(homeworkId, reset, updateLastUse, final);
+}
+
+void CHomeworkTime::SetEndSink(EndSink sink) {
+  std::lock_guard<std::mutex> lock(lock_);
+  endSink_ = std::move(sink);
+}

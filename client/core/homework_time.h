@@ -33,6 +33,13 @@ class CHomeworkTime {
   // Replaces the answer of GetCostNow (null restores the keeper's own).
   void SetCostSource(std::function<int(const CString&)> source);
 
+  // Stops the use timing of the homework (reset: start again from zero; updateLastUse: the
+  // last-use time follows; final: the homework's timing ends). The homework module's tracker
+  // does the timing: it installs itself with SetEndSink; until then nothing is timed.
+  void SetEnd(const CString& homeworkId, bool reset, bool updateLastUse, bool final);
+  using EndSink = std::function<void(const CString&, bool reset, bool updateLastUse, bool final)>;
+  void SetEndSink(EndSink sink);
+
   // When the timing of the current homework started (seconds since the epoch); 0 when no
   // homework is being timed.
   std::int64_t GetStartTime() const { return start_.load(); }
@@ -42,6 +49,7 @@ class CHomeworkTime {
   CHomeworkTime() = default;
   std::mutex lock_;
   std::function<int(const CString&)> source_;
+  EndSink endSink_;
   std::atomic<std::int64_t> start_{0};
   std::int64_t begin_ = 0;
   CString homeworkId_;

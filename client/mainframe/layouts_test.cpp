@@ -1,8 +1,10 @@
 // The shipped layouts hold every control the main window and the start-up window look up.
 #include <gtest/gtest.h>
 
+#include "client/account/frame/frame_skeleton.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/ui/common_control_ui.h"
+#include "client/ui/dialog_builder_callback.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 
 using namespace DuiLib;
@@ -96,6 +98,42 @@ TEST_F(LayoutsTest, StartupLayoutHasItsPictureAndDrags) {
   EXPECT_EQ(::SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)), HTCAPTION);
   ::DestroyWindow(hwnd);
   ui_.PumpUntilIdle();
+}
+
+// The privacy and prediction windows' layouts hold the controls their windows look up.
+class LayoutProbe : public FrameSkeleton {
+ public:
+  explicit LayoutProbe(const char* file) : file_(file) {}
+ protected:
+  LPCTSTR GetWindowClassName() const override { return "LayoutProbe"; }
+  const char* LayoutFile() const override { return file_; }
+ private:
+  const char* file_;
+};
+
+TEST_F(LayoutsTest, PrivacyAndPredictionLayoutsNameEveryControlUsed) {
+  struct Case {
+    const char* file;
+    std::vector<const char*> names;
+  } cases[] = {
+      {"Layout\\Privacy\\PrivacyInfoWnd.xml", {"btnClose", "btnConfirm", "btnCancel", "CefPrivacy", "LbConfirm"}},
+      {"Layout\\Privacy\\PrivacyWnd.xml", {"btnClose", "btnConfirm", "btnCancel", "CefPrivacy"}},
+      {"Layout\\Prediction\\PredictionWeb.xml", {"cef", "Ly_BadNetworkRemind"}},
+  };
+  // The browser controls are the client's own control class.
+  SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
+  for (const Case& c : cases) {
+    auto* probe = new LayoutProbe(c.file);
+    HWND hwnd = probe->Create(nullptr, "probe", WS_POPUP, 0, 0, 0, 800, 600);
+    ASSERT_NE(hwnd, nullptr);
+    ui_.PumpUntilIdle();
+    for (const char* name : c.names) EXPECT_NE(probe->PaintManager().FindControl(name), nullptr) << c.file << " " << name;
+    if (std::string(c.file).find("PrivacyInfo") != std::string::npos) {
+      EXPECT_FALSE(probe->PaintManager().FindControl("LbConfirm")->IsVisible()) << "the notice waits for a refusal";
+    }
+    ::DestroyWindow(hwnd);
+    ui_.PumpUntilIdle();
+  }
 }
 
 }  // namespace

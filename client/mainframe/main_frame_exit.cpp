@@ -1,12 +1,10 @@
 // The main window's exit: the question (with the pending-upload warning), then timers and
 // upload loops stopped, the cloud engine logged out, the global release under a busy window,
 // and the window closed.
-#include <thread>
-
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
-#include "client/core/message_window.h"
+#include "client/core/release_res_thread.h"
 #include "client/core/vek_global.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_util.h"
@@ -18,13 +16,10 @@
 using namespace DuiLib;
 
 std::atomic<bool> MainFrameFeeds::exiting{false};
-std::function<void()> MainFrameFeeds::globalRelease;
 
 namespace {
 
 constexpr UINT_PTR kExitTimers[] = {1010, 1012, 1013, 1011, 1030, 1031, 1014, 1043, 1055, 1058};
-// The busy window ends the release's wait after this long, even when the release hangs.
-constexpr DWORD kReleaseLimitMs = 20000;
 
 }  // namespace
 
@@ -50,36 +45,7 @@ bool CMainFrameWnd::ExitApplication(bool ask) {
   StopUploading();
   CCommonUtil::TrackEvent("Event_CPU_Info", "", "", "", "");
   if (!VekGlobal::Token().empty() && CAICloudEngine::Made()) CAICloudEngine::GetInstance().Uninit();
-  ReleaseResources(m_hWnd);
+  CReleaseResThread::PostAndWait(m_hWnd);
   Close(0);
   return true;
-}
-
-// The release runs as a pool job while the busy window keeps this thread's messages moving.
-// The busy window exists before the job is posted, and the job closes that window by its handle;
-// after the limit the window closes itself and the exit goes on without the release.
-int CMainFrameWnd::ReleaseResources(HWND owner) {
-  const std::function<void()> release = MainFrameFeeds::globalRelease;
-  VEK_LOG(LOG_INFO, "PostRequest(CReleaseResThread)");
-  bool started = false;
-  const int result = FrameUtil::ShowLoadingFor(owner, [&](HWND busy) {
-    started = true;
-    CMessageWindow::PostDelayed(busy, kReleaseLimitMs, [busy] { ::PostMessage(busy, WM_CLOSE, 0, 0); });
-    auto* job = new CExitReleaseJob(release, busy);
-    if (!VekGlobal::GetThreadPool().PostRequest(job)) {
-      // The pool no longer runs: the release still runs, on a thread of its own.
-      VEK_LOG(LOG_WARNING, "the release job refused by the pool: run on its own thread");
-      std::thread([job] { job->Execute(); }).detach();
-    }
-  });
-  if (!started && release) release();
-  return result;
-}
-
-int CExitReleaseJob::Execute() {
-  if (release_) release_();
-  SetFinished(1);
-  if (::IsWindow(busy_)) ::PostMessage(busy_, WM_CLOSE, 0, 0);
-  delete this;
-  return 1;
 }

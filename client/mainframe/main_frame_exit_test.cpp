@@ -6,6 +6,9 @@
 #include <string>
 #include <thread>
 
+#include "client/core/release_res_thread.h"
+#include "client/core/thread_pool.h"
+#include "client/core/vek_global.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
@@ -20,7 +23,9 @@ class BusyFrames : public mainframetest::RecordingFrames {
  public:
   explicit BusyFrames(CUiHarness& ui) : ui_(ui) {}
   int manualMs = 0;
+  HWND lastOwner = nullptr;
   int ShowLoadingFor(HWND owner, const std::function<void(HWND)>& created) override {
+    lastOwner = owner;
     auto* busy = new Busy;
     HWND hwnd = busy->Create(owner, "busy", WS_POPUP, 0, 0, 0, 30, 30);
     created(hwnd);
@@ -49,7 +54,7 @@ class ExitTest : public mainframetest::MainFrameFixture {
   void TearDown() override {
     MainFrameFixture::TearDown();
     MainFrameFeeds::exiting.store(false);
-    MainFrameFeeds::globalRelease = nullptr;
+    CReleaseResThread::SetRelease(nullptr);
   }
 };
 
@@ -89,7 +94,7 @@ TEST_F(ExitTest, PendingRowsOfflineWarnAndWaitingChangesNothing) {
 TEST_F(ExitTest, ConfirmedExitStopsReleasesAndCloses) {
   CMainFrameWnd* frame = OpenMain();
   std::atomic<int> released{0};
-  MainFrameFeeds::globalRelease = [&] { ++released; };
+  CReleaseResThread::SetRelease([&] { ++released; });
   frames_.confirmAnswer = 1;
   EXPECT_TRUE(frame->ExitApplication(true));
   ui_.PumpUntilIdle();
@@ -102,8 +107,8 @@ TEST_F(ExitTest, QuickReleaseClosesTheBusyWindowByItsHandle) {
   BusyFrames busy(ui_);
   FrameUtil::Install(&busy);
   std::atomic<int> released{0};
-  MainFrameFeeds::globalRelease = [&] { ++released; };
-  EXPECT_EQ(CMainFrameWnd::ReleaseResources(nullptr), 0);
+  CReleaseResThread::SetRelease([&] { ++released; });
+  EXPECT_EQ(CReleaseResThread::PostAndWait(nullptr), 0);
   EXPECT_EQ(released.load(), 1);
   FrameUtil::Install(&frames_);
 }
@@ -113,11 +118,11 @@ TEST_F(ExitTest, HangingReleaseEndsTheWaitAtTwentySeconds) {
   FrameUtil::Install(&busy);
   std::atomic<bool> letGo{false};
   std::atomic<bool> done{false};
-  MainFrameFeeds::globalRelease = [&] {
+  CReleaseResThread::SetRelease([&] {
     while (!letGo.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     done.store(true);
-  };
-  CMainFrameWnd::ReleaseResources(nullptr);
+  });
+  CReleaseResThread::PostAndWait(nullptr);
   EXPECT_GE(busy.manualMs, 20000);
   EXPECT_LE(busy.manualMs, 20200);
   EXPECT_FALSE(done.load()) << "the release still runs";
@@ -126,6 +131,54 @@ TEST_F(ExitTest, HangingReleaseEndsTheWaitAtTwentySeconds) {
   EXPECT_TRUE(done.load());
   // The job posts nothing to the window that is gone.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  FrameUtil::Install(&frames_);
+}
+
+TEST_F(ExitTest, RefusedJobStillReleases) {
+  BusyFrames busy(ui_);
+  FrameUtil::Install(&busy);
+  std::atomic<int> released{0};
+  CReleaseResThread::SetRelease([&] { ++released; });
+  ThreadPool& pool = VekGlobal::GetThreadPool();
+  ASSERT_TRUE(pool.Destroy());
+  const int result = CReleaseResThread::PostAndWait(nullptr);
+  ASSERT_TRUE(pool.Create(20, nullptr));
+  // The job ran on a thread of its own and closed the busy window well before the limit.
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(released.load(), 1);
+  EXPECT_LT(busy.manualMs, 20000);
+  FrameUtil::Install(&frames_);
+}
+
+TEST_F(ExitTest, BusyWindowCoversTheLoginWindowWhenOneIsOpen) {
+  BusyFrames busy(ui_);
+  FrameUtil::Install(&busy);
+  std::atomic<int> released{0};
+  CReleaseResThread::SetRelease([&] { ++released; });
+  CMainFrameWnd* frame = OpenMain();
+  (void)frame;
+  EXPECT_EQ(CReleaseResThread::PostAndWait(main_), 0);
+  EXPECT_EQ(busy.lastOwner, main_);
+
+  class Login : public CWindowWnd {
+   public:
+    LPCTSTR GetWindowClassName() const override { return "NorvLoginWnd"; }
+  } login;
+  HWND loginWnd = login.Create(nullptr, "login", WS_POPUP, 0, 0, 0, 40, 40);
+  ASSERT_NE(loginWnd, nullptr);
+  EXPECT_EQ(CReleaseResThread::PostAndWait(main_), 0);
+  EXPECT_EQ(busy.lastOwner, loginWnd);
+  EXPECT_EQ(released.load(), 2);
+  ::DestroyWindow(loginWnd);
+  FrameUtil::Install(&frames_);
+}
+
+TEST_F(ExitTest, NoReleaseInstalledReturnsAtOnce) {
+  BusyFrames busy(ui_);
+  FrameUtil::Install(&busy);
+  EXPECT_EQ(CReleaseResThread::PostAndWait(nullptr), 0);
+  EXPECT_EQ(busy.lastOwner, nullptr);
+  EXPECT_EQ(busy.manualMs, 0);
   FrameUtil::Install(&frames_);
 }
 

@@ -9,6 +9,7 @@
 #include "client/core/update_choose_thread.h"
 #include "client/db/paper_tables.h"
 #include "client/db/user_util.h"
+#include "client/mainframe/prediction_controller.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "platform/win/testutil/fn_window.h"
 #include "tools/fakeservice/http_server.h"
@@ -177,8 +178,13 @@ TEST_F(MainFrameMessagesTest, SmallRowsShowAndHideTheirControls) {
   EXPECT_EQ(Send(1244, 2), 1);
   auto* track = static_cast<COptionUI*>(Find(frame_, "Track"));
   ASSERT_NE(track, nullptr);
-  EXPECT_EQ(CMainFrameWnd::TakeOptionValue(track, -1), 2) << "the forecast kind rides on the option";
   EXPECT_TRUE(track->IsSelected());
+  // The prediction page took the kind that rode on the option.
+  auto* prediction = dynamic_cast<CPredictionController*>(frame_->CurrentController());
+  ASSERT_NE(prediction, nullptr);
+  ASSERT_NE(prediction->WebWindow(), nullptr);
+  EXPECT_EQ(prediction->WebWindow()->Kind(), 2);
+  EXPECT_EQ(CMainFrameWnd::TakeOptionValue(track, -1), -1) << "the kind is consumed";
 }
 
 TEST_F(MainFrameMessagesTest, MarkLogAndUploadRowsAreMarkedByTheirIds) {
@@ -272,7 +278,7 @@ TEST_F(MainFrameMessagesTest, EveryPayloadIsFreedWithoutTheFeature) {
   EXPECT_EQ(Send(1265, param(), extra()), 0);
   EXPECT_EQ(Send(1253, param(), 1), 0) << "a plain lParam stays a number";
   EXPECT_EQ(Send(1177, reinterpret_cast<WPARAM>(new PageJumpRequest), 1), 0);
-  EXPECT_EQ(Send(1256, reinterpret_cast<WPARAM>(new PageJumpRequest)), 0);
+  EXPECT_EQ(Send(1256, reinterpret_cast<WPARAM>(new PageJumpRequest)), 1) << "no home page made here: freed";
   EXPECT_EQ(Send(1150, text()), 1);
   EXPECT_EQ(Send(1140, text(), 127), 1) << "paper rows free the key and find no clicked row";
   EXPECT_EQ(Send(1140, reinterpret_cast<WPARAM>(HeapText("P1")), 4), 1);

@@ -36,8 +36,7 @@ LRESULT CMainFrameWnd::OnRebuildModuleEntries(UINT, WPARAM, LPARAM, BOOL&) {
   return 1;
 }
 
-// 1242, 1243: the prediction page's controller (still to come).
-LRESULT CMainFrameWnd::OnPredictionPage(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
+// 1242, 1243: the prediction page: main_frame_prediction.cpp.
 
 // 1140, 1157, 1158: paper rows: main_frame_paper_rows.cpp.
 

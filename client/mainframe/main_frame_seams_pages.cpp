@@ -19,9 +19,3 @@ void MainFrameFeeds::ForceClose() {
   CCommonUtil::ForceCloseProgram();
 }
 
-// The privacy terms (the start-up feature): accepted until that feature asks.
-bool CMainFrameWnd::CheckPrivacyAccepted() { return true; }
-
-// The policy-update notice and the new-notebook marker (the start-up feature).
-void CMainFrameWnd::ShowFirstNotices() {}
-

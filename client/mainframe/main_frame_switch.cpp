@@ -6,12 +6,15 @@
 #include "client/core/common_frame_thread.h"
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
+#include "client/db/homework_list.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
+#include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/teacher_wnd_controller.h"
 #include "client/ui/common_control_ui.h"
@@ -78,10 +81,7 @@ LRESULT CMainFrameWnd::OnPageSwitch(UINT uMsg, WPARAM wParam, LPARAM lParam, BOO
       VEK_LOG(LOG_INFO, "OnJumpToHomePage end");
       return 1;
     }
-    case 1256:
-      // The homework home page frame comes with the homework feature's frame opener.
-      delete reinterpret_cast<PageJumpRequest*>(wParam);
-      return 0;
+    case 1256: return OpenHomeworkHomePage(reinterpret_cast<PageJumpRequest*>(wParam));
     case 1286: {
       auto* row = static_cast<CContainerUI*>(m_pm.FindControl("MainOption"));
       if (row == nullptr) return 1;
@@ -150,6 +150,8 @@ LRESULT CMainFrameWnd::OnReturnToMain(WPARAM wParam, LPARAM lParam) {
   ReturnToWrite(controller, wParam, lParam);
   ReturnToExamine(controller, wParam, lParam);
   const bool reshown = ReshowCcPaperFrame(controller, wParam, lParam) == 0;
+  ReturnToStudyCenter(controller, wParam, lParam);
+  ReturnToSkillAdvance(controller, wParam, lParam);
   if (ReshowDubList(controller, wParam, lParam)) return 1;
   if (reshown) return 1;
   HWND front = ::GetForegroundWindow();
@@ -166,7 +168,51 @@ LRESULT CMainFrameWnd::OnReturnToMain(WPARAM wParam, LPARAM lParam) {
 
 int CMainFrameWnd::ReturnToHomework(CWndController* controller, WPARAM, LPARAM lParam) {
   if (!ControllerMakers::IsInstanceOf("CHomeworkWndController", controller)) return 0;
+  if (auto* homework = dynamic_cast<CHomeworkWndController*>(controller)) StopHomeworkTiming(homework->CurrentHomeworkId());
   if (lParam == 0) ::PostMessage(m_hWnd, kMsgRefreshHomeworkTabs, 0, 0);
+  return 0;
+}
+
+// The homework's home page in a frame of its own over the main window, which hides while the frame
+// shows; the set id of the stored homework (empty when it is not stored) goes with it.
+LRESULT CMainFrameWnd::OpenHomeworkHomePage(PageJumpRequest* request) {
+  if (request == nullptr) return 0;
+  const CString homeworkId = request->homeworkId;
+  const bool flag = request->flags[2];
+  delete request;
+  tag_HomeworkItem item;
+  const CString setId = HomeworkList::LoadHomework(homeworkId, item) ? item.SetID : CString();
+  if (m_pController != nullptr) m_pController->CloseFrames();
+  CWindowWnd* page = FrameUtil::OpenHomeworkHomePage(setId, homeworkId, flag);
+  if (page == nullptr || !::IsWindow(page->GetHWND())) {
+    VEK_LOG(LOG_ERROR, "the homework home page could not be opened");
+    return 1;
+  }
+  ::ShowWindow(m_hWnd, SW_HIDE);
+  ::ShowWindow(page->GetHWND(), SW_SHOW);
+  return 1;
+}
+
+// The use time of a homework ends when the student comes back from it, unless an item window of
+// a homework still runs; homework of the types 10 and 12 are not timed here.
+void CMainFrameWnd::StopHomeworkTiming(const CString& homeworkId) {
+  if (VekGlobal::homeworkMode.load()) return;
+  if (homeworkId.IsEmpty() || homeworkId == "0") return;
+  tag_HomeworkItem item;
+  HomeworkList::LoadHomework(homeworkId, item);
+  if (item.Type == 10 || item.Type == 12) return;
+  CHomeworkTime::Instance()->SetEnd(homeworkId, false, false, true);
+}
+
+// The study centre and the skill advance reload what a practice may have changed (each
+// controller's refresh knows its own views).
+int CMainFrameWnd::ReturnToStudyCenter(CWndController* controller, WPARAM, LPARAM) {
+  if (ControllerMakers::IsInstanceOf("CStudyCenterController", controller)) controller->Refresh();
+  return 0;
+}
+
+int CMainFrameWnd::ReturnToSkillAdvance(CWndController* controller, WPARAM, LPARAM) {
+  if (ControllerMakers::IsInstanceOf("CSkillAdvanceController", controller)) controller->Refresh();
   return 0;
 }
 

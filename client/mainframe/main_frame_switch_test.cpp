@@ -4,10 +4,14 @@
 #include <string>
 
 #include "client/core/common_frame_thread.h"
+#include "client/core/homework_time.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/mainframe/controller_factory.h"
+#include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
+#include "client/mainframe/testutil/test_frame.h"
 
 using namespace DuiLib;
 
@@ -194,6 +198,136 @@ TEST_F(SwitchTest, MessageWindowOpensOnce) {
   int opened = 0;
   for (const std::string& line : frames.calls) opened += line.rfind("CreateMessageFrame", 0) == 0;
   EXPECT_EQ(opened, 1);
+  FrameUtil::Install(&frames_);
+}
+
+// ---- return refreshes: the homework's use time, the study centre and the skill advance ----------
+
+class Refreshed : public CWndController {
+ public:
+  void Refresh() override { ++refreshes; }
+  int refreshes = 0;
+};
+class StudyCenterLike : public Refreshed {};
+class SkillAdvanceLike : public Refreshed {};
+
+TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
+  RegisterHomeworkController();
+  ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type) values('t10', '30', 10)"), 1);
+  ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type) values('t12', '30', 12)"), 1);
+  ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type) values('t1', '30', 1)"), 1);
+  std::vector<std::string> ended;
+  CHomeworkTime::Instance()->SetEndSink([&](const CString& id, bool reset, bool lastUse, bool final) {
+    ended.push_back(std::string(id.GetString()) + (reset ? " reset" : "") + (lastUse ? " last-use" : "") +
+                    (final ? " final" : ""));
+  });
+  struct Case {
+    const char* homework;
+    bool itemWindowRuns;
+    LPARAM lParam;
+    std::vector<std::string> ended;
+    bool refreshPosted;
+  } cases[] = {
+      {"t1", false, 0, {"t1 final"}, true},
+      {"t1", false, 1, {"t1 final"}, false},
+      {"gone", false, 1, {"gone final"}, false},  // not in the table: its type is none of the two
+      {"t10", false, 0, {}, true},
+      {"t12", false, 0, {}, true},
+      {"t1", true, 0, {}, true},
+      {"0", false, 0, {}, true},
+      {"", false, 0, {}, true},
+  };
+  for (const Case& c : cases) {
+    auto* homework = static_cast<CHomeworkWndController*>(
+        ControllerMakers::Make("CHomeworkWndController", ControllerInputs{"", &frame_->PaintManager()}));
+    ASSERT_NE(homework, nullptr);
+    homework->SetCurrentHomeworkId(c.homework);
+    frame_->SetController(homework);
+    ui_.PumpUntilIdle();
+    VekGlobal::homeworkMode.store(c.itemWindowRuns);
+    ended.clear();
+    EXPECT_EQ(::SendMessage(main_, 1228, 0, c.lParam), 1);
+    MSG msg;
+    EXPECT_EQ(::PeekMessage(&msg, main_, 1133, 1133, PM_REMOVE) != 0, c.refreshPosted) << c.homework << " " << c.lParam;
+    EXPECT_EQ(ended, c.ended) << c.homework << " " << c.lParam;
+    ui_.PumpUntilIdle();
+  }
+  VekGlobal::homeworkMode.store(false);
+  CHomeworkTime::Instance()->SetEndSink(nullptr);
+  frame_->SetController(nullptr);
+}
+
+TEST_F(SwitchTest, ReturnRefreshesTheStudyCentreAndTheSkillAdvanceOnlyOnTheirPages) {
+  ControllerMakers::Register<StudyCenterLike>("CStudyCenterController", [](const ControllerInputs&) {
+    return new StudyCenterLike;
+  });
+  ControllerMakers::Register<SkillAdvanceLike>("CSkillAdvanceController", [](const ControllerInputs&) {
+    return new SkillAdvanceLike;
+  });
+  auto* study = new StudyCenterLike;
+  frame_->SetController(study);
+  EXPECT_EQ(Send(1228, 0, 0), 1);
+  EXPECT_EQ(study->refreshes, 1);
+  auto* skill = new SkillAdvanceLike;
+  frame_->SetController(skill);
+  EXPECT_EQ(Send(1228, 0, 0), 1);
+  EXPECT_EQ(skill->refreshes, 1);
+  auto* other = new Refreshed;
+  frame_->SetController(other);
+  EXPECT_EQ(Send(1228, 0, 0), 1);
+  EXPECT_EQ(other->refreshes, 0);
+  frame_->SetController(nullptr);
+}
+
+// ---- 1256: the homework home page ----------------------------------------------------------
+
+class HomePageFrames : public mainframetest::RecordingFrames {
+ public:
+  bool OpenPage(const std::string& opener, PageCall& call) override {
+    if (opener != "OpenHomeworkHomePage") return false;
+    std::string line = opener;
+    for (const std::string& t : call.texts) line += " [" + t + "]";
+    for (int n : call.numbers) line += " " + std::to_string(n);
+    calls.push_back(line);
+    if (!makeWindow) return true;
+    auto* page = mainframetest::TestFrame::Open();
+    call.frame = page;
+    call.window = page->GetHWND();
+    pages.push_back(page->GetHWND());
+    return true;
+  }
+  bool makeWindow = true;
+  std::vector<HWND> pages;
+};
+
+TEST_F(SwitchTest, HomeworkHomePageOpensOverTheHiddenMainWindow) {
+  HomePageFrames pages;
+  FrameUtil::Install(&pages);
+  ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type, Set_ID) values('hw1', '30', 1, '555')"), 1);
+  EXPECT_EQ(Send(1256, 0, 0), 0) << "no request";
+  EXPECT_TRUE(pages.calls.empty());
+
+  auto* request = new PageJumpRequest;
+  request->homeworkId = "hw1";
+  request->flags[2] = true;
+  EXPECT_EQ(Send(1256, reinterpret_cast<WPARAM>(request), 0), 1);
+  ASSERT_EQ(pages.calls.size(), 1u);
+  EXPECT_EQ(pages.calls[0], "OpenHomeworkHomePage [555] [hw1] 1");
+  ASSERT_EQ(pages.pages.size(), 1u);
+  EXPECT_TRUE(::IsWindowVisible(pages.pages[0]));
+  EXPECT_FALSE(::IsWindowVisible(main_));
+
+  // A homework not stored: its set id is empty. Without a page the main window stays.
+  ::ShowWindow(main_, SW_SHOW);
+  pages.makeWindow = false;
+  request = new PageJumpRequest;
+  request->homeworkId = "unknown";
+  EXPECT_EQ(Send(1256, reinterpret_cast<WPARAM>(request), 0), 1);
+  ASSERT_EQ(pages.calls.size(), 2u);
+  EXPECT_EQ(pages.calls[1], "OpenHomeworkHomePage [] [unknown] 0");
+  EXPECT_TRUE(::IsWindowVisible(main_));
+  for (HWND page : pages.pages) ::DestroyWindow(page);
+  ui_.PumpUntilIdle();
   FrameUtil::Install(&frames_);
 }
 

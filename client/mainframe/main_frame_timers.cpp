@@ -178,11 +178,11 @@ void CMainFrameWnd::RunJumpAdvert() {
 
 void CMainFrameWnd::RunStartupNotices() {
   ::KillTimer(m_hWnd, kTimerStartupNotices);
-  if (!CheckPrivacyAccepted()) {
+  if (!CheckPrivacyVersion()) {
     MainFrameFeeds::ForceClose();
     return;
   }
-  ShowFirstNotices();
+  ShowRealNameNotice();
   CString title, detail;
   CCommonUtil::GetAnnouncementTexts(true, title, detail);
   if (!title.IsEmpty() && !detail.IsEmpty()) {

@@ -25,6 +25,7 @@
 
 struct ControllerInputs;
 struct MSG_Detail;
+struct PageJumpRequest;
 
 class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
@@ -89,13 +90,17 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void HideTrackAndMessage();
   // Ends and joins both watchers (bounded: the watch looks at its stop every 200 ms).
   void StopWatchers();
+  // ---- start-up notices (main_frame_notices.cpp) --------------------------------------------------
+  // The privacy policy window when the service's version is newer than the account's stored
+  // one; true when the student may go on (the accepted version is stored), false otherwise.
+  bool CheckPrivacyVersion();
+  // The real-name notice once per student: true when it was shown and acknowledged.
+  bool ShowRealNameNotice();
 
   // ---- exit (main_frame_exit.cpp) ------------------------------------------------------------
   // With ask, the question first (false: the student stayed). Then the page, the timers and
   // the upload loops stop, the release runs and the window closes.
   bool ExitApplication(bool ask);
-  // The global release under a busy window over the owner (bounded); the busy window's result.
-  static int ReleaseResources(HWND owner);
 
   // ---- page switching and title bar (main_frame_switch.cpp) -------------------------------------
   void OpenMePage(int entry);
@@ -113,6 +118,12 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   int ReturnToWrite(CWndController* controller, WPARAM wParam, LPARAM lParam);
   int ReturnToExamine(CWndController* controller, WPARAM wParam, LPARAM lParam);
   int ReshowCcPaperFrame(CWndController* controller, WPARAM wParam, LPARAM lParam);
+  int ReturnToStudyCenter(CWndController* controller, WPARAM wParam, LPARAM lParam);
+  int ReturnToSkillAdvance(CWndController* controller, WPARAM wParam, LPARAM lParam);
+  // 1256: the homework home page frame (the request is deleted); 0 without a request.
+  LRESULT OpenHomeworkHomePage(PageJumpRequest* request);
+  // Ends the use timing of the homework the student returns from (see ReturnToHomework).
+  void StopHomeworkTiming(const CString& homeworkId);
   bool ReshowDubList(CWndController* controller, WPARAM wParam, LPARAM lParam);
 
   // ---- used by other parts ---------------------------------------------------------------------
@@ -290,10 +301,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void OnPeriodSelected(int period);
   // "LbFuture": the exam the student is heading for and where.
   void UpdateExamTarget(const CString& gradeText);
-  // The privacy check (false: the terms were refused), the first-show notices and the start-up
-  // continuation (the start-up feature).
-  bool CheckPrivacyAccepted();
-  void ShowFirstNotices();
   void ContinueStartup();
 
   // ---- members ---------------------------------------------------------------------------------
@@ -385,20 +392,10 @@ struct MainFrameFeeds {
   static void ForceClose();
   // Set once the exit sequence has begun; never cleared.
   static std::atomic<bool> exiting;
-  // The process-wide release the exit runs (the program installs it); none: nothing released.
-  static std::function<void()> globalRelease;
+  // The service's real-name authentication address (its reply code; the program installs the
+  // policy request); none: the real-name notice is not shown.
+  static std::function<int(CString&)> policyAuthUrl;
   // The wrongbook page's answer to a paper download's end (its controller, the publish number,
   // the result), installed by that page; none: the end is dropped while that page is current.
   static std::function<void(CWndController*, const CString&, int)> wrongbookPaperDownloaded;
-};
-
-// The release job of the exit: the release, then the busy window closed by its handle.
-class CExitReleaseJob final : public ThreadRequest {
- public:
-  CExitReleaseJob(std::function<void()> release, HWND busy) : release_(std::move(release)), busy_(busy) {}
-  int Execute() override;
-
- private:
-  std::function<void()> release_;
-  HWND busy_;
 };

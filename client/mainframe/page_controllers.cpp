@@ -8,6 +8,7 @@
 #include "client/mainframe/teacher_wnd_controller.h"
 #include "client/mainframe/message_wnd_controller.h"
 #include "client/mainframe/module_cards.h"
+#include "client/mainframe/prediction_controller.h"
 #include "client/mainframe/text_list_frame.h"
 #include "client/mainframe/text_wnd_controller.h"
 
@@ -24,6 +25,7 @@ void LinkPageControllers() {
       {"CTextWndController", RegisterTextController},
       {"CMeWndController", RegisterMeController},
       {"CTeacherWndController", RegisterTeacherController},
+      {"CPredictionController", RegisterPredictionController},
   };
   for (const auto& c : kControllers) {
     if (!ControllerMakers::IsRegistered(c.classKey)) c.registerClass();

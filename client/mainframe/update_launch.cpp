@@ -126,6 +126,11 @@ HWND FindUpdaterWindow(const SharedUpdateState& state) {
   return search.found;
 }
 
+namespace {
+// How many 100 ms rounds the start-up gives the updater's window to appear.
+constexpr int kShowRounds = 20;
+}  // namespace
+
 int RunUpdaterAtStartup(int detectionTimeoutMs) {
   if (!SharedUpdateState().Exists()) {
     const DWORD pid = StartUpdater(detectionTimeoutMs);
@@ -135,6 +140,13 @@ int RunUpdaterAtStartup(int detectionTimeoutMs) {
   if (!state.Exists()) return 0;
   if (state.skipNormalUpdate == 1 && state.forceUpdate == 0) return 0;
   ShowUpdaterWindow(nullptr);
+  // The updater's window belongs to another process, which shows it when it handles the request:
+  // it gets a bounded moment to appear before the wait for its end begins.
+  for (int round = 0; round < kShowRounds; ++round) {
+    HWND window = FindUpdaterWindow(SharedUpdateState());
+    if (window == nullptr || ::IsWindowVisible(window)) break;
+    sleep(100);
+  }
   for (;;) {
     HWND window = FindUpdaterWindow(SharedUpdateState());
     if (window == nullptr || !::IsWindowVisible(window)) break;
@@ -147,8 +159,10 @@ void ShowUpdaterWindow(HWND owner) {
   const SharedUpdateState state;
   HWND window = FindUpdaterWindow(state);
   if (window != nullptr) {
-    // Another process's window: it is shown and raised; it keeps its own owner.
+    // Another process's window: a hidden one is shown (the restore command reaches its process),
+    // then it is raised; it keeps its own owner.
     (void)owner;
+    if (!::IsWindowVisible(window)) ::PostMessage(window, WM_SYSCOMMAND, win::SC_RESTORE, 0);
     ::ShowWindow(window, SW_SHOW);
     ::SetForegroundWindow(window);
     return;

@@ -2,8 +2,10 @@
 // decisions that follow from the state.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "client/core/common_util.h"
 #include "client/core/vek_global.h"
@@ -13,7 +15,9 @@
 #include "platform/win/process.h"
 #include "platform/win/shm.h"
 #include "platform/win/sync.h"
+#include "platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
+#include "platform/win/file.h"
 
 namespace {
 
@@ -128,6 +132,34 @@ TEST(UpdateStateTest, WaitForUpdaterWithoutStateReturnsAtOnce) {
   EXPECT_EQ(updater::WaitForUpdater(250), 1);
   EXPECT_EQ(slept, 250);
   updater::sleep = [](DWORD ms) { ::Sleep(ms); };
+}
+
+// A forced update: the start-up shows the updater's window and goes on only once it is gone.
+TEST(UpdateStateTest, ForcedUpdateWaitsUntilTheUpdatersWindowGoes) {
+  testutil::ScratchDir records("/tmp/vek-update-wait-XXXXXX");
+  DWORD dummy = 0;
+  {
+    testutil::ScopedEnv dir("DUMMY_RECORD_DIR", records.path());
+    testutil::ScopedEnv life("DUMMY_LIFETIME_MS", "1500");
+    testutil::ScopedEnv title("DUMMY_TITLE", "VekUpdateWaitWindow");
+    dummy = win::StartProcess(VEK_TEST_BIN_DIR "/dummycompanion", {});
+  }
+  ASSERT_NE(dummy, 0u);
+  const std::string ready = records.path() + "/dummycompanion." + std::to_string(dummy) + ".ready";
+  for (int i = 0; i < 1000 && !win::PathExists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(win::PathExists(ready));
+  PublishedState block(R"({"force_update":1,"update_wnd":1,"update_pid":)" + std::to_string(dummy) + "}");
+  ASSERT_NE(updater::FindUpdaterWindow(SharedUpdateState()), nullptr) << "the updater's window is there";
+  int waits = 0;
+  updater::sleep = [&](DWORD ms) {
+    ++waits;
+    ::Sleep(ms);
+  };
+  EXPECT_EQ(updater::RunUpdaterAtStartup(100), 1);
+  EXPECT_GE(waits, 1) << "the start-up waited for the window";
+  EXPECT_EQ(updater::FindUpdaterWindow(SharedUpdateState()), nullptr) << "and went on once it was gone";
+  updater::sleep = [](DWORD ms) { ::Sleep(ms); };
+  win::WaitForProcessExit(dummy, 10000);
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#include "client/core/release_res_thread.h"
+
+#include <mutex>
+#include <thread>
+
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/message_window.h"
+#include "client/core/vek_global.h"
+#include "platform/win/process.h"
+#include "platform/win/window.h"
+
+namespace {
+
+std::mutex g_lock;
+std::function<void()> g_release;
+
+// The login window of this process (a window of another process's login is not ours to cover).
+HWND OwnLoginWindow() {
+  HWND login = ::FindWindow("NorvLoginWnd", nullptr);
+  if (login == nullptr) return nullptr;
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(login, &pid);
+  return pid == ::GetCurrentProcessId() ? login : nullptr;
+}
+
+}  // namespace
+
+void CReleaseResThread::SetRelease(std::function<void()> release) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_release = std::move(release);
+}
+
+int CReleaseResThread::PostAndWait(HWND fallbackParent) {
+  std::function<void()> release;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    release = g_release;
+  }
+  if (!release) return 0;
+  VEK_LOG(LOG_INFO, "PostRequest(CReleaseResThread)");
+  HWND parent = OwnLoginWindow();
+  if (parent == nullptr) parent = fallbackParent;
+  bool posted = false;
+  const int result = FrameUtil::ShowLoadingFor(parent, [&](HWND busy) {
+    posted = true;
+    CMessageWindow::PostDelayed(busy, kLimitMs, [busy] { ::PostMessage(busy, WM_CLOSE, 0, 0); });
+    auto* job = new CReleaseResThread(release, busy);
+    if (!VekGlobal::GetThreadPool().PostRequest(job)) {
+      VEK_LOG(LOG_WARNING, "the release job refused by the pool: run on its own thread");
+      std::thread([job] { job->Execute(); }).detach();
+    }
+  });
+  if (!posted) release();
+  return result;
+}
+
+int CReleaseResThread::Execute() {
+  if (release_) release_();
+  SetFinished(1);
+  if (::IsWindow(busy_)) ::PostMessage(busy_, WM_CLOSE, 0, 0);
+  delete this;
+  return 1;
+}

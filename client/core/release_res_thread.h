@@ -1,0 +1,33 @@
+#pragma once
+// The process-wide release run when the student leaves the client, from the main window's exit
+// or from the login window: a pool job that runs the release (installed by the start-up:
+// VekGlobal::ReleaseInstance) while a busy window keeps the UI thread's messages moving.
+//
+// The busy window exists before the job is posted, and the job closes exactly that window (by
+// its handle) when the release is done. After 20 s on the platform's clock the busy window
+// closes anyway and the caller goes on while the release may still run. A job the pool refuses
+// runs on a thread of its own, so the release is never skipped.
+#include <functional>
+
+#include "client/core/thread_pool.h"
+#include "platform/win/types.h"
+
+class CReleaseResThread final : public ThreadRequest {
+ public:
+  // The release the job runs; none installed: PostAndWait returns 0 at once.
+  static void SetRelease(std::function<void()> release);
+  // Logs "PostRequest(CReleaseResThread)", posts the job and runs the busy window modally over
+  // this process's login window ("NorvLoginWnd") when one exists, else over `fallbackParent`.
+  // Returns the busy window's result; without a window maker the release runs here.
+  static int PostAndWait(HWND fallbackParent);
+  // The release, the request marked finished, the busy window closed; deletes the job. 1.
+  int Execute() override;
+
+  // How long the busy window waits for the release (platform clock).
+  static constexpr DWORD kLimitMs = 20000;
+
+ private:
+  CReleaseResThread(std::function<void()> release, HWND busy) : release_(std::move(release)), busy_(busy) {}
+  std::function<void()> release_;
+  HWND busy_;
+};

@@ -1,0 +1,143 @@
+#include "client/mainframe/prediction_controller.h"
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+#include "client/core/web_host.h"
+#include "client/db/user_util.h"
+#include "client/mainframe/controller_factory.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/server/net_check.h"
+#include "client/ui/cef_browser_ui.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr UINT kMsgOpenTeacherPage = 1155;
+constexpr int kPredictionPageKind = 8;
+constexpr int kWebLeft = 180;
+constexpr int kWebTop = 33;
+
+CString Q(const CString& text) { return CStringUtil::UrlEncode(text, false); }
+
+CString CommonPage(const char* name) {
+  CString folder = CCommonUtil::GetDataFolder();
+  folder.Replace("\\", "/");
+  return "file://" + folder + "/common/" + name;
+}
+
+}  // namespace
+
+// ---- the web window ----------------------------------------------------------------------------
+
+CString CPredictionWeb::PageUrl(int kind) {
+  const std::optional<ResourceRow> record = CUserUtil::FindUserInfo(VekGlobal::ActiveResourceItemId());
+  if (!record) return CString();
+  const char* page = kind == 2 ? "pc-score-study.html" : kind == 3 ? "pc-score-rank.html" : "pc-v5-grow.html";
+  CString account, resource;
+  if (kind == 2 || kind == 3) {
+    // The current account, its resource id, and the class id of its record.
+    account = record->ID;
+    resource = CUserUtil::GetResourceIdOf(record->ID);
+  } else {
+    account = record->Account;
+    resource = record->ResID;
+  }
+  const bool test = VekGlobal::testVersion.load();
+  const char* suffix = !test ? "" : (kind == 2 || kind == 3) ? "&test=1&god=1" : "&test=1";
+  CString url;
+  url.Format("%s?token=%s&account_id=%s&resource_id=%s&class_id=%s%s", CommonPage(page).GetString(),
+             Q(VekGlobal::Token().c_str()).GetString(), Q(account).GetString(), Q(resource).GetString(),
+             Q(record->ClassID).GetString(), suffix);
+  return url;
+}
+
+void CPredictionWeb::InitWindow() { LoadTrackPage(); }
+
+void CPredictionWeb::LoadTrackPage() {
+  const CString url = PageUrl(m_kind);
+  if (url.IsEmpty()) {
+    VEK_LOG(LOG_ERROR, "LoadTrackPage: no current resource record");
+    return;
+  }
+  CControlUI* control = m_pm.FindControl("cef");
+  auto* browser = control != nullptr ? static_cast<CCefBrowserUI*>(control->GetInterface("CefBrowser")) : nullptr;
+  if (browser != nullptr) browser->LoadUrl(url);
+  CString check;
+  CCommonUtil::GetJsonConfigValue("check_network", check);
+  if (check == "1") {
+    const bool reached = CNetCheck::ProbeCdn();
+    if (CControlUI* notice = m_pm.FindControl("Ly_BadNetworkRemind")) notice->SetVisible(!reached);
+  }
+}
+
+// ---- the controller --------------------------------------------------------------------------------
+
+CPredictionController::CPredictionController(CPaintManagerUI* paintManager) {
+  m_pPaintManager = paintManager;
+  m_pageKind = kPredictionPageKind;
+}
+
+CPredictionController::~CPredictionController() {
+  if (::IsWindow(m_webHwnd)) m_web->Close(1);
+}
+
+void CPredictionController::Notify(const CString&, int, TNotifyUI& msg) {
+  if (msg.pSender == nullptr || CString(msg.pSender->GetName()) != "Track") return;
+  if (msg.sType != "click" && msg.sType != "selectchanged") return;
+  OpenWeb(CMainFrameWnd::TakeOptionValue(msg.pSender, 1));
+}
+
+void CPredictionController::OpenWeb(int kind) {
+  if (m_pPaintManager == nullptr) return;
+  if (auto* sort = static_cast<CContainerUI*>(m_pPaintManager->FindControl("SortOption"))) {
+    if (sort->GetInterface("Container") != nullptr) sort->RemoveAll();
+  }
+  HWND main = m_pPaintManager->GetPaintWindow();
+  auto* web = new CPredictionWeb(kind);
+  HWND hwnd = web->Create(main, "PredictionWeb", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
+  if (hwnd == nullptr) {
+    delete web;
+    return;
+  }
+  m_web = web;
+  m_webHwnd = hwnd;
+  RECT client{};
+  ::GetClientRect(main, &client);
+  ::SetWindowPos(hwnd, nullptr, kWebLeft, kWebTop, (client.right - client.left) - kWebLeft,
+                 (client.bottom - client.top) - kWebTop, SWP_NOZORDER);
+  ::ShowWindow(hwnd, SW_SHOW);
+  ::SetFocus(hwnd);
+}
+
+CString CPredictionController::HelpPageUrl() { return ServiceWebBase() + "/home/help.html"; }
+
+void CPredictionController::OpenHelpPage() {
+  const CString url = HelpPageUrl();
+  const CString lower = CString(url).MakeLower();
+  if (lower.Find("http://") != 0 && lower.Find("https://") != 0) {
+    VEK_LOG(LOG_WARNING, "the help page is not a web address: not opened");
+    return;
+  }
+  CCommonUtil::ShellOpen(nullptr, "open", url, "", "", SW_SHOW);
+}
+
+void CPredictionController::RequestTeacherPage() {
+  if (HWND main = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : VekGlobal::mainWindow.load()) {
+    ::PostMessage(main, kMsgOpenTeacherPage, 0, 0);
+  }
+}
+
+void RegisterPredictionController() {
+  ControllerMakers::Register<CPredictionController>(
+      "CPredictionController", [](const ControllerInputs& in) { return new CPredictionController(in.paintManager); });
+}
+
+namespace {
+const bool kRegistered = [] {
+  RegisterPredictionController();
+  return true;
+}();
+}  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// The "Track" tab: the student's growth forecast, score study and score rank, local pages of the
+// data folder's "common" filled by their scripts from the service. CPredictionController is the
+// tab's page controller (kind 8); a click or selection of "Track" opens CPredictionWeb, a child
+// window over the main window's page area holding the page's browser. The pages ask back for the
+// help page (1243) and the teacher page (1242, "JoinClass").
+#include "client/account/frame/frame_skeleton.h"
+#include "client/mainframe/wnd_controller.h"
+#include "platform/mfc/cstring.h"
+
+class CPredictionWeb : public FrameSkeleton {
+ public:
+  explicit CPredictionWeb(int kind) : m_kind(kind) {}
+  int Kind() const { return m_kind; }
+  // The page the window loads: kind 2 the score study, 3 the score rank, any other the growth
+  // forecast; every query value percent-encoded. Empty without a current resource record.
+  static CString PageUrl(int kind);
+
+ protected:
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "PredictionWeb"; }
+  const char* LayoutFile() const override { return "Layout\\Prediction\\PredictionWeb.xml"; }
+  // Loads the page (LoadTrackPage) and, when the service asks for it, shows the bad-network
+  // notice after a failed probe of the content network.
+  void InitWindow() override;
+
+ private:
+  void LoadTrackPage();
+  int m_kind;
+};
+
+class CPredictionController : public CWndController {
+ public:
+  explicit CPredictionController(DuiLib::CPaintManagerUI* paintManager);
+  // Closes the web window it opened last.
+  ~CPredictionController() override;
+  // "click" and "selectchanged" of "Track": the kind attached to the option (1 when none).
+  void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
+  // A new web window of the kind over the page area (180, 33 to the client area's corner).
+  void OpenWeb(int kind);
+  // The service's help page in the desktop's browser (only an http or https address).
+  void OpenHelpPage();
+  // Asks the main window for the teacher page (1155).
+  void RequestTeacherPage();
+  // "/home/help.html" on the service's web site.
+  static CString HelpPageUrl();
+
+  CPredictionWeb* WebWindow() const { return ::IsWindow(m_webHwnd) ? m_web : nullptr; }
+
+ private:
+  CPredictionWeb* m_web = nullptr;  // valid only while m_webHwnd is a window
+  HWND m_webHwnd = nullptr;
+};
+
+// Registers the controller class with the controller factory (done at start-up).
+void RegisterPredictionController();
