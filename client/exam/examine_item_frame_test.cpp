@@ -1,0 +1,481 @@
+// The exam item window on small papers in the built database, the manual clock driving its
+// timers: the start screen, the step player (count-down, pause and resume, stepping back), the
+// bottom panel, replies, results, redo, retry, and a generated paper played end to end against
+// the scripted engine host.
+#include "client/exam/examine_item_frame.h"
+
+#include <cJSON.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "client/core/media_player.h"
+#include "client/core/product_texts.h"
+#include "client/db/db_util.h"
+#include "client/db/paper_tables.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/upload_tables.h"
+#include "client/exam/testutil/item_window_fixture.h"
+#include "client/scoring/score_switches.h"
+#include "client/scoring/task_resource.h"
+#include "client/server/srv_interface.h"
+#include "client/ui/frame_makers.h"
+#include "platform/win/process.h"
+#include "platform/win/testutil/scratch.h"
+#include "platform/winmm/fake_device.h"
+
+namespace {
+
+using itemtest::ItemWindowFixture;
+
+// Records what the page is asked to do; the page is ready at once.
+class TestExamWnd : public CExamineItemFrameWnd {
+ public:
+  std::vector<std::string> loads;
+  std::vector<std::string> scripts;
+  std::vector<int> dialogs;
+
+ protected:
+  void LoadPage(const CString& url) override { loads.push_back(url.GetString()); }
+  void RunPageScript(const CString& script) override { scripts.push_back(script.GetString()); }
+  bool IsPageReady() const override { return true; }
+  void ShowCountDownDialog(int seconds) override { dialogs.push_back(seconds); }
+};
+
+struct Step {
+  const char* type;
+  int playtime = 0;
+  const char* file = "";
+  const char* hint = "";
+  const char* synchro = "";
+  const char* ext2 = "";
+};
+
+class ExamItemTest : public ItemWindowFixture {
+ protected:
+  void SetUp() override {
+    ItemWindowFixture::SetUp();
+    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
+    std::filesystem::create_directories(dir_ + "/userdata/record");
+    winmm::FakeDevice mic;
+    mic.rampBytes = 96000;
+    mic.holdAfterContent = true;
+    winmm::UseFakeDevice(mic);
+    StreamScoreOn = false;
+    // The reset of the stored score on the service: a closed loopback port.
+    CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
+  }
+  void TearDown() override {
+    WithClockMoving([this] {
+      if (exam_ != nullptr && ::IsWindow(exam_->GetHWND())) ::DestroyWindow(exam_->GetHWND());
+      Pump();
+    });
+    if (engine_ != nullptr) ::DestroyWindow(engine_);
+    CSrvInterface::SetCachedServerName("");
+    ItemWindowFixture::TearDown();
+    winmm::UseSystemDevices();
+  }
+  void AddPaper(const char* pubNo = "E1") {
+    PaperRow paper;
+    paper.PaperID = 1;
+    paper.Publish_no = pubNo;
+    paper.Paper_mc = "Paper";
+    CPaperTable::insertPaper(paper);
+  }
+  // One section with one item (section × 10 + 1) whose steps are the list.
+  void AddSection(int sec, const char* category, const std::vector<Step>& steps) {
+    SectionRow s;
+    s.SecID = sec;
+    s.PaperID = 1;
+    s.Sec_order = sec;
+    s.Score_max = 10;
+    s.Sec_mc.Format("Section %d", sec);
+    CSectionTable::insertSection(s);
+    ItemRow i;
+    i.ItemID = sec * 10 + 1;
+    i.PaperID = 1;
+    i.SecID = sec;
+    i.Item_order = 1;
+    i.Category = category;
+    i.PublishID.Format("I%d", i.ItemID);
+    i.Publish_no.Format("I%d", i.ItemID);
+    i.Score_max = 5;
+    CItemTable::insertItem(i);
+    int serial = 0;
+    for (const Step& st : steps) {
+      ItemCtrlRow c;
+      c.PaperID = 1;
+      c.PublishID.Format("I%d", sec * 10 + 1);
+      c.Serial = ++serial;
+      c.Playtype = st.type;
+      c.Playtime = st.playtime;
+      c.Filename = st.file;
+      c.Playhint = st.hint;
+      c.Synchro = st.synchro;
+      c.extendedfield2 = st.ext2;
+      CItemCtrlTable::insertItemCtrl(&c);
+    }
+  }
+  TestExamWnd* OpenExam(const std::function<void(TestExamWnd&)>& configure = nullptr, const char* pubNo = "E1") {
+    exam_ = new TestExamWnd;
+    exam_->SetPubNo(pubNo);
+    exam_->SetPaperName("Unit 1\nExam");
+    if (configure) configure(*exam_);
+    const CString title = ProductTexts::Name() + "-练习模式";
+    if (exam_->Create(nullptr, title.GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 1000, 700) == nullptr) exam_ = nullptr;
+    Pump();
+    return exam_;
+  }
+  DuiLib::CControlUI* C(const char* name) { return exam_->PaintManager().FindControl(name); }
+  std::string Text(const char* name) {
+    DuiLib::CControlUI* c = C(name);
+    return c != nullptr ? std::string(c->GetText()) : std::string("<none>");
+  }
+  bool Shown(const char* name) {
+    DuiLib::CControlUI* c = C(name);
+    return c != nullptr && c->IsVisible();
+  }
+  void Click(const char* name) {
+    DuiLib::CControlUI* c = C(name);
+    ASSERT_NE(c, nullptr) << name;
+    DuiLib::TNotifyUI msg;
+    msg.sType = DUI_MSGTYPE_CLICK;
+    msg.pSender = c;
+    exam_->Notify(msg);
+    Pump();
+  }
+  void WithClockMoving(const std::function<void()>& fn) {
+    std::atomic<bool> done{false};
+    std::thread pusher([&] {
+      for (int round = 0; round < 5000 && !done.load(); ++round) {
+        usleep(2000);
+        harness_->Clock().Advance(10);
+      }
+    });
+    fn();
+    done = true;
+    pusher.join();
+  }
+  void Second() {
+    WithClockMoving([this] {
+      harness_->Advance(1000, 100);
+      Pump();
+    });
+  }
+  void StartEngineWindow() {
+    engineFn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_COPYDATA) {
+        auto* cds = reinterpret_cast<COPYDATASTRUCT*>(l);
+        engineGot_.emplace_back(static_cast<const char*>(cds->lpData));
+        return 1;
+      }
+      return ::DefWindowProc(h, m, w, l);
+    };
+    engine_ = wintest::MakeWindow(&engineFn_, "RidiruVI", nullptr, 0);
+  }
+  std::vector<std::string> DomarkIds() const {
+    std::vector<std::string> out;
+    for (const std::string& t : engineGot_) {
+      if (t.find("\"domark\"") == std::string::npos || t.find("health_check") != std::string::npos) continue;
+      cJSON* task = cJSON_Parse(t.c_str());
+      if (task == nullptr) continue;
+      out.emplace_back(cJSON_GetObjectItem(task, "id")->valuestring);
+      cJSON_Delete(task);
+    }
+    return out;
+  }
+  static LRESULT SendReply(HWND to, const std::string& id, int code, const char* fs) {
+    const std::string text = "{\"id\":\"" + id + "\",\"sender\":\"RidiruVI\",\"task\":\"resultmark\",\"content\":{" +
+                             "\"msgcode\":\"" + std::to_string(code) +
+                             "\",\"msgstr\":\"\",\"category\":\"read_sentence\",\"resultxml\":\"\",\"resultfs\":\"" +
+                             fs + "\",\"wav_url\":\"w\",\"xml_url\":\"x\"}}";
+    COPYDATASTRUCT cds{};
+    cds.cbData = static_cast<DWORD>(text.size() + 1);
+    cds.lpData = const_cast<char*>(text.c_str());
+    return ::SendMessage(to, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+  }
+
+  int FactoryCount(const std::string& prefix) {
+    int n = 0;
+    for (const std::string& p : factory_.pages) n += p.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+
+  TestExamWnd* exam_ = nullptr;
+  wintest::Handler engineFn_;
+  HWND engine_ = nullptr;
+  std::vector<std::string> engineGot_;
+};
+
+TEST_F(ExamItemTest, RegistrationLayoutsAndTheOpenersValues) {
+  for (const char* file : {"Layout/Examine/ExamineBottomControlPanel.xml", "Layout/Examine/ExamineUnderBrowserLayout.xml",
+                           "Layout/Examine/ExamineTreeItem.xml"}) {
+    EXPECT_TRUE(std::filesystem::exists(std::string(VEK_SOURCE_DIR "/data/Skin/") + file)) << file;
+  }
+  CExamineItemFrameWnd::RegisterMaker();
+  MadeFrame made = FrameMakers::Make(
+      "CExamineItemFrameWnd", FrameArgs::Of(CString("Paper"), CString("E1"), CString(""), CString("f"), CString(""),
+                                            false, 1, CString("NorvVekExamineSimModeWnd"), CString("origin"), true,
+                                            false, false));
+  ASSERT_NE(made.window, nullptr);
+  auto* exam = dynamic_cast<CExamineItemFrameWnd*>(made.window);
+  ASSERT_NE(exam, nullptr);
+  EXPECT_STREQ(exam->GetWindowClassName(), "NorvVekExamine");
+  EXPECT_TRUE(exam->ResultsShown());
+  delete made.window;
+  FrameMakers::Clear();
+}
+
+TEST_F(ExamItemTest, StartScreenShowsTheCardAndTheSectionList) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"view.html", 0, "a.html"}});
+  AddSection(2, "read_sentence", {{"wait", 3}});
+  ASSERT_NE(OpenExam(), nullptr);
+  EXPECT_EQ(exam_->SectionCount(), 2);
+  EXPECT_EQ(Text("StatusTxt"), "练习模式开始");
+  EXPECT_TRUE(Shown("Content_Layout_2"));
+  EXPECT_FALSE(Shown("Content_Layout_1"));
+  EXPECT_FALSE(exam_->Started());
+  ASSERT_NE(C("TreeChild_1"), nullptr);
+  ASSERT_NE(C("TreeChild_2"), nullptr);
+  EXPECT_EQ(Text("PaperName"), "Unit 1\nExam");
+  // The paper is not complete: the card hides the score.
+  EXPECT_FALSE(Shown("Score"));
+  // No window without sections.
+  EXPECT_EQ(exam_->SectionNumber(), 1);
+}
+
+TEST_F(ExamItemTest, CountDownPausesAndResumesWhereItStopped) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 65}, {"wait", 2, "", "next"}});
+  ASSERT_NE(OpenExam(), nullptr);
+  Click("PlayBtn");
+  EXPECT_TRUE(exam_->Started());
+  EXPECT_TRUE(Shown("Content_Layout_1"));
+  EXPECT_EQ(Text("StatusTxt"), "等待 01:05");
+  Second();
+  EXPECT_EQ(Text("StatusTxt"), "等待 01:04");
+  Click("StopBtn");
+  EXPECT_EQ(Text("StatusTxt"), "暂停中");
+  Second();
+  Second();
+  EXPECT_EQ(exam_->Remaining(), 64);
+  EXPECT_EQ(Text("StatusTxt"), "暂停中");
+  Click("PlayBtn");
+  Second();
+  EXPECT_EQ(exam_->Remaining(), 63);
+  EXPECT_EQ(Text("StatusTxt"), "等待 01:03");
+}
+
+TEST_F(ExamItemTest, StepButtonsWaitASecondUnlessFastActionIsAllowed) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 9}, {"wait", 9}, {"wait", 9}});
+  for (bool fast : {false, true}) {
+    std::ofstream(dir_ + "/test.ini") << (fast ? "[UI]\nallow_fast_action=1\n" : "[UI]\n");
+    ASSERT_NE(OpenExam(), nullptr);
+    Click("PlayBtn");
+    Click("NextQuestionItemBtn");
+    EXPECT_EQ(exam_->StepIndex(), 1);
+    EXPECT_EQ(C("NextQuestionItemBtn")->IsEnabled(), fast) << fast;
+    EXPECT_EQ(C("PrevQuestionItemBtn")->IsEnabled(), fast) << fast;
+    Second();
+    EXPECT_TRUE(C("NextQuestionItemBtn")->IsEnabled()) << fast;
+    EXPECT_TRUE(C("PrevQuestionItemBtn")->IsEnabled()) << fast;
+    WithClockMoving([this] { ::DestroyWindow(exam_->GetHWND()); Pump(); });
+    exam_ = nullptr;
+  }
+}
+
+// Where PrevQuestionItemBtn lands: the section and step index before and after.
+TEST_F(ExamItemTest, SteppingBackTakesTheStopsOfTheWalk) {
+  AddPaper();
+  // Section 1: page, wait, page, wait. Section 2: wait, page, audio (no file), record.
+  AddSection(1, "read", {{"view.html", 9, "p1.html"}, {"wait", 9}, {"view.html", 9, "p2.html"}, {"wait", 9}});
+  AddSection(2, "read", {{"wait", 9}, {"view.html", 9, "p3.html"}, {"wait", 9}, {"wait", 9}});
+  struct Case {
+    const char* name;
+    int section, step;        // where the player stands
+    int wantSection, wantStep;  // where stepping back lands
+  };
+  const Case cases[] = {
+      {"page goes to the previous page", 1, 2, 1, 0},
+      {"after a page: the page before that page", 1, 3, 1, 0},
+      {"first row of section 1: nothing", 1, 0, 1, 0},
+      {"first row of section 2: section 1 from its last row", 2, 0, 1, 0},
+      {"walk running out in section 2 continues in section 1", 2, 2, 1, 2},
+      {"a page of section 2 right after its first row", 2, 1, 1, 2},
+  };
+  std::ofstream(dir_ + "/test.ini") << "[UI]\nallow_fast_action=1\n";
+  for (const Case& c : cases) {
+    ASSERT_NE(OpenExam(), nullptr);
+    Click("PlayBtn");
+    while (exam_->SectionNumber() < c.section || exam_->StepIndex() < c.step) Click("NextQuestionItemBtn");
+    ASSERT_EQ(exam_->SectionNumber(), c.section) << c.name;
+    ASSERT_EQ(exam_->StepIndex(), c.step) << c.name;
+    Click("PrevQuestionItemBtn");
+    EXPECT_EQ(exam_->SectionNumber(), c.wantSection) << c.name;
+    EXPECT_EQ(exam_->StepIndex(), c.wantStep) << c.name;
+    WithClockMoving([this] { ::DestroyWindow(exam_->GetHWND()); Pump(); });
+    exam_ = nullptr;
+  }
+}
+
+// One section with one recording played to the end: the task id sent to the engine host.
+class ExamResultTest : public ExamItemTest {
+ protected:
+  std::string PlayOneRecording() {
+    AddPaper();
+    AddSection(1, "read_sentence", {{"action.record", 1, "rec"}});
+    AddSection(2, "choose", {{"wait", 1}});
+    StartEngineWindow();
+    if (OpenExam() == nullptr) return "";
+    Click("PlayBtn");
+    for (int i = 0; i < 5 && !exam_->Waiting(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      Second();
+    }
+    const auto ids = DomarkIds();
+    return ids.size() == 1 ? ids[0] : "";
+  }
+};
+
+TEST_F(ExamResultTest, AFailedTaskIsRetriedOnceAndTheRetryThatFailsAgainOffersItAtOnce) {
+  const std::string id = PlayOneRecording();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(exam_->Waiting());
+  EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd:E1:0:0"), 1);
+  EXPECT_EQ(Text("StatusTxt"), "正在评分中...");
+  EXPECT_EQ(SendReply(exam_->GetHWND(), id, 28693, ""), 0);
+  Pump();
+  auto got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), -1);
+  EXPECT_EQ(exam_->VoiceFailed(), 1);
+  // The retry: failed back to 0, the total the scored count plus the one task sent.
+  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgRetry, 0, 0);
+  EXPECT_EQ(exam_->VoiceFailed(), 0);
+  EXPECT_EQ(exam_->VoiceTotal(), 1);
+  ASSERT_EQ(DomarkIds().size(), 2u);
+  EXPECT_EQ(DomarkIds()[1], id);
+  // It fails again: the retry is offered at once, not after the time-out.
+  EXPECT_EQ(SendReply(exam_->GetHWND(), id, 28682, ""), 0);
+  Pump();
+  got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(static_cast<LPARAM>(got[1].lParam), -1);
+  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgRetry, 0, 0);
+  EXPECT_EQ(SendReply(exam_->GetHWND(), id, 0, "4.0"), 0);
+  Pump();
+  got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(static_cast<LPARAM>(got[2].lParam), 0);
+  EXPECT_EQ(Int("select count(*) from historyscore where ItemID = 11"), 1);
+  EXPECT_EQ(DbFixture::Text("select Score from historyscore where ItemID = 11"), "4.0");  // 5 × 4 ÷ 5
+  // Everything scored: a retry sends nothing and reports the results at once.
+  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgRetry, 0, 0);
+  Pump();
+  EXPECT_EQ(DomarkIds().size(), 3u);
+  got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(static_cast<LPARAM>(got[3].lParam), 0);
+}
+
+TEST_F(ExamResultTest, ShowResultKeepsOnlyChoiceTasksAndLabelsTheScores) {
+  const std::string id = PlayOneRecording();
+  ASSERT_FALSE(id.empty());
+  exam_->Section(2)->Tasks[21] = std::make_shared<TaskResource>();
+  EXPECT_FALSE(exam_->Section(1)->Tasks.empty());
+  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgShowResult, 0, 1);
+  Pump();
+  EXPECT_TRUE(exam_->ResultsShown());
+  EXPECT_TRUE(exam_->Section(1)->Tasks.empty());
+  EXPECT_EQ(exam_->Section(2)->Tasks.size(), 1u);
+  DuiLib::CControlUI* node = C("TreeChild_1");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(exam_->SectionNumber(), 1);
+  EXPECT_EQ(Text("Score"), "0");  // the first section's label: no stored score yet
+  EXPECT_EQ(FactoryCount("ShowHomeworkFail"), 0);  // posted as a task, not run yet
+  EXPECT_TRUE(PumpUntil([this] { return FactoryCount("ShowHomeworkFail") == 1; }));
+}
+
+TEST_F(ExamItemTest, ReviewOnOpenLeavesAnUnscoredSectionsLabelEmpty) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 3}});
+  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetReviewOnOpen(true); }), nullptr);
+  EXPECT_EQ(Text("Score"), "");
+  EXPECT_FALSE(Shown("PlayBtn"));
+  EXPECT_TRUE(Shown("ReturnToExamine"));
+}
+
+TEST_F(ExamItemTest, SubmitDuringARecordingShowsTheResultsWithoutScoring) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"action.record", 30, "rec"}});
+  std::ofstream(dir_ + "/test.ini") << "[UI]\nexam_single_enabled=1\n";
+  StartEngineWindow();
+  ASSERT_NE(OpenExam(), nullptr);
+  EXPECT_TRUE(Shown("Submit"));
+  Click("PlayBtn");
+  EXPECT_TRUE(Shown("RecordStopBtn"));
+  WithClockMoving([this] { Click("Submit"); });
+  EXPECT_TRUE(exam_->ResultsShown());
+  EXPECT_FALSE(Shown("Submit"));
+  EXPECT_TRUE(DomarkIds().empty());
+  EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd"), 0);
+  EXPECT_NE(Log().find("Show result when click submit button"), std::string::npos);
+}
+
+TEST_F(ExamItemTest, RedoRefusalsOfAHomework) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 3}});
+  struct Case {
+    int expire, exam;
+    const char* warning;
+  };
+  const Case cases[] = {{1, 1, "该作业已经截止, 不能进行重做"}, {0, 1, "该作业老师设置了只能练习一次, 不能进行重做"}};
+  for (const Case& c : cases) {
+    Exec(dbutil::Sql("insert or replace into HomeworkList(HomeworkID, Set_ID, Expire, Exam) values('H1', 'E1', %d, %d)",
+                     c.expire, c.exam));
+    ASSERT_NE(OpenExam([](TestExamWnd& w) {
+                w.SetHomeworkId("H1");
+                w.SetReviewOnOpen(true);
+              }),
+              nullptr);
+    factory_.calls.clear();
+    Click("BtnRedone");
+    ASSERT_EQ(factory_.Count("ShowWarning"), 1) << c.warning;
+    EXPECT_EQ(factory_.calls.back().text, c.warning);
+    EXPECT_TRUE(exam_->ResultsShown());
+    WithClockMoving([this] { ::DestroyWindow(exam_->GetHWND()); Pump(); });
+    exam_ = nullptr;
+  }
+}
+
+TEST_F(ExamItemTest, PageRecordingRequestsWithUnsafeNamesPlayNothing) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 3}});
+  ASSERT_NE(OpenExam(), nullptr);
+  for (const char* media : {"", "../x.mp3", "a/b.mp3", "a\\b.mp3"}) {
+    auto* texts = new std::vector<CString>{"E1", "I11", media};
+    ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgPlayRecording, reinterpret_cast<WPARAM>(texts), 1);
+  }
+  // Stop requests free their list too (the sanitizer checks).
+  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgPlayRecording,
+                reinterpret_cast<WPARAM>(new std::vector<CString>{"E1", "I11", "m.mp3"}), 2);
+  EXPECT_EQ(exam_->MediaPlayer() != nullptr && exam_->MediaPlayer()->HasPlayer(), false);
+  EXPECT_NE(Log().find("play recording refused"), std::string::npos);
+}
+
+TEST_F(ExamItemTest, GivingUpTheWaitRemembersModeThree) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 3}});
+  ASSERT_NE(OpenExam(), nullptr);
+  WithClockMoving([this] { ::SendMessage(exam_->GetHWND(), itemmsg::kExitNoAsk, 0, 0); });
+  EXPECT_EQ(CTblOpr::getLastSelectMode("E1", "0"), 3);
+}
+
+}  // namespace
