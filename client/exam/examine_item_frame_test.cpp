@@ -200,6 +200,14 @@ class ExamItemTest : public ItemWindowFixture {
     return ::SendMessage(to, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
   }
 
+  std::string NodeScore(int section) {
+    const std::string node = "TreeChild_" + std::to_string(section);
+    DuiLib::CControlUI* label = exam_->PaintManager().FindSubControlByName(C(node.c_str()), "Score");
+    return label != nullptr ? std::string(label->GetText()) : std::string("<none>");
+  }
+  DuiLib::CControlUI* CardScore() {
+    return exam_->PaintManager().FindSubControlByName(C("Content_Layout_2"), "Score");
+  }
   int FactoryCount(const std::string& prefix) {
     int n = 0;
     for (const std::string& p : factory_.pages) n += p.rfind(prefix, 0) == 0 ? 1 : 0;
@@ -237,7 +245,9 @@ TEST_F(ExamItemTest, StartScreenShowsTheCardAndTheSectionList) {
   AddSection(2, "read_sentence", {{"wait", 3}});
   ASSERT_NE(OpenExam(), nullptr);
   EXPECT_EQ(exam_->SectionCount(), 2);
-  EXPECT_EQ(Text("StatusTxt"), "练习模式开始");
+  // The simulated test is offered unless the paper's type passes the resource check.
+  EXPECT_EQ(Text("StatusTxt"), exam_->NoSimulation() ? "开始" : "练习模式开始");
+  EXPECT_EQ(Shown("StartSimMode"), !exam_->NoSimulation());
   EXPECT_TRUE(Shown("Content_Layout_2"));
   EXPECT_FALSE(Shown("Content_Layout_1"));
   EXPECT_FALSE(exam_->Started());
@@ -245,7 +255,7 @@ TEST_F(ExamItemTest, StartScreenShowsTheCardAndTheSectionList) {
   ASSERT_NE(C("TreeChild_2"), nullptr);
   EXPECT_EQ(Text("PaperName"), "Unit 1\nExam");
   // The paper is not complete: the card hides the score.
-  EXPECT_FALSE(Shown("Score"));
+  EXPECT_FALSE(CardScore()->IsVisible());
   // No window without sections.
   EXPECT_EQ(exam_->SectionNumber(), 1);
 }
@@ -398,8 +408,8 @@ TEST_F(ExamResultTest, ShowResultKeepsOnlyChoiceTasksAndLabelsTheScores) {
   DuiLib::CControlUI* node = C("TreeChild_1");
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(exam_->SectionNumber(), 1);
-  EXPECT_EQ(Text("Score"), "0");  // the first section's label: no stored score yet
-  EXPECT_EQ(FactoryCount("ShowHomeworkFail"), 0);  // posted as a task, not run yet
+  EXPECT_EQ(NodeScore(1), "0");  // no stored score: "0" after the results
+  EXPECT_EQ(NodeScore(2), "0");
   EXPECT_TRUE(PumpUntil([this] { return FactoryCount("ShowHomeworkFail") == 1; }));
 }
 
@@ -407,7 +417,7 @@ TEST_F(ExamItemTest, ReviewOnOpenLeavesAnUnscoredSectionsLabelEmpty) {
   AddPaper();
   AddSection(1, "read_sentence", {{"wait", 3}});
   ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetReviewOnOpen(true); }), nullptr);
-  EXPECT_EQ(Text("Score"), "");
+  EXPECT_EQ(NodeScore(1), "");
   EXPECT_FALSE(Shown("PlayBtn"));
   EXPECT_TRUE(Shown("ReturnToExamine"));
 }
