@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "client/core/common_util.h"
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"
 #include "client/db/db_util.h"
@@ -21,6 +22,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/exam/testutil/item_window_fixture.h"
+#include "client/paper/paper_util.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/srv_interface.h"
@@ -28,6 +30,7 @@
 #include "platform/win/process.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
+#include "tools/paperfixture/paper_fixture.h"
 
 namespace {
 
@@ -44,7 +47,13 @@ class TestExamWnd : public CExamineItemFrameWnd {
   void LoadPage(const CString& url) override { loads.push_back(url.GetString()); }
   void RunPageScript(const CString& script) override { scripts.push_back(script.GetString()); }
   bool IsPageReady() const override { return true; }
-  void ShowCountDownDialog(int seconds) override { dialogs.push_back(seconds); }
+  void ShowCountDownDialog(int seconds) override {
+    dialogs.push_back(seconds);
+    if (realDialog) CExamineItemFrameWnd::ShowCountDownDialog(seconds);
+  }
+
+ public:
+  bool realDialog = false;
 };
 
 struct Step {
@@ -486,6 +495,114 @@ TEST_F(ExamItemTest, GivingUpTheWaitRemembersModeThree) {
   ASSERT_NE(OpenExam(), nullptr);
   WithClockMoving([this] { ::SendMessage(exam_->GetHWND(), itemmsg::kExitNoAsk, 0, 0); });
   EXPECT_EQ(CTblOpr::getLastSelectMode("E1", "0"), 3);
+}
+
+
+// A 16 kHz mono 16-bit wav of the length in milliseconds (silence).
+std::string SilentWav(int ms) {
+  const std::uint32_t data = static_cast<std::uint32_t>(16 * ms * 2);
+  std::string w = "RIFF";
+  auto u32 = [&w](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) w += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto u16 = [&w](std::uint16_t v) {
+    w += static_cast<char>(v & 0xFF);
+    w += static_cast<char>(v >> 8);
+  };
+  u32(36 + data);
+  w += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(16000);
+  u32(32000);
+  u16(2);
+  u16(16);
+  w += "data";
+  u32(data);
+  w.append(data, '\0');
+  return w;
+}
+
+// A generated paper (two sections of a page, a 0.3 s audio, a wait with the count-down window
+// and a recording) imported, played from PlayBtn on the manual clock, MicTap recording from the
+// fake microphone, each recording answered by the scripted engine host: the replies leave score
+// rows with their computed points, MarkLog and upload rows, the paper completes behind the wait
+// window and the section list shows the scores.
+TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
+  paperfix::Package p;
+  p.publishNo = "9001";
+  p.sections = {{"Read", "read_sentence", {{"subitem", "5", "A_1"}}}, {"Speak", "read_sentence", {{"subitem", "5", "B_1"}}}};
+  p.ctrl = R"({"id":"9001","set":[{"type":"vari.item","filename":"A_1"},{"type":"vari.item","filename":"B_1"}]})";
+  const std::string steps =
+      R"({"set":[{"type":"view.html","filename":"v.html","playtime":0},{"type":"file.audio","filename":"a.wav","playtime":30},)"
+      R"({"type":"wait","playtime":2},{"type":"action.record","playtime":1,"filename":"rec"}]})";
+  p.packageFiles = {{"A_1/A_1.ctrl", steps}, {"B_1/B_1.ctrl", steps}};
+  ASSERT_TRUE(paperfix::Write(p, dir_ + "/pkg", dir_ + "/data"));
+  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
+  ASSERT_EQ(Int("select count(*) from ItemCtrl where Playtype = 'action.record'"), 2);
+  // The waits show the count-down window.
+  Exec("update ItemCtrl set extendedfield2 = '1' where Playtype = 'wait'");
+  std::filesystem::create_directories(dir_ + "/Paper/9001/material");
+  std::ofstream(dir_ + "/Paper/9001/material/a.wav", std::ios::binary) << SilentWav(300);
+
+  testutil::ScratchDir records("/tmp/vek-exam-marks-XXXXXX");
+  const std::string marks = records.path() + "/marks.txt";
+  std::ofstream(marks) << "0\t4.0\n0\t3.0\n";
+  DWORD pid = 0;
+  {
+    testutil::ScopedEnv recordDir("DUMMY_RECORD_DIR", records.path());
+    testutil::ScopedEnv lifetime("DUMMY_LIFETIME_MS", "60000");
+    testutil::ScopedEnv title("DUMMY_TITLE", "RidiruVI");
+    testutil::ScopedEnv script("DUMMY_MARKS", marks);
+    pid = win::StartProcess(VEK_TEST_BIN_DIR "/dummycompanion", {});
+  }
+  ASSERT_NE(pid, 0u);
+  for (int i = 0; i < 500 && ::FindWindow(nullptr, "RidiruVI") == nullptr; ++i) usleep(10000);
+
+  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.realDialog = true; }, "9001"), nullptr);
+  ASSERT_EQ(exam_->SectionCount(), 2);
+  Click("PlayBtn");
+  for (int section = 1; section <= 2; ++section) {
+    // The page goes on at once; the audio ends by itself (0.3 s on libVLC's dummy output).
+    ASSERT_TRUE(PumpUntil([this] { return exam_->CurrentStep().PlayType == "action.record"; }))
+        << "section " << section << " stays on " << exam_->CurrentStep().PlayType.GetString();
+    EXPECT_EQ(exam_->SectionNumber(), section);
+    EXPECT_TRUE(Shown("RecordStopBtn"));
+    for (int i = 0; i < 3 && exam_->SectionNumber() == section && !exam_->Waiting(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the fake device delivers on its thread
+      Second();
+    }
+  }
+  EXPECT_EQ(static_cast<int>(exam_->dialogs.size()), 2);
+  EXPECT_EQ(FactoryCount("ShowCountDown"), 2);
+  EXPECT_EQ(exam_->VoiceTotal(), 2);
+  ASSERT_TRUE(PumpUntil([this] { return !LoadingGot(itemmsg::kLoadingScoreEnd).empty(); }));
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  const auto got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
+  EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd:9001"), 1);
+  EXPECT_EQ(exam_->VoiceDone(), 2);
+
+  // Two recordings on disk, two score rows with their points (full 5: 4.0 and 3.0 on the 0..5
+  // scale), two MarkLog rows, two recordings queued for upload.
+  EXPECT_EQ(DbFixture::Text("select group_concat(Score, ' ') from (select Score from historyscore order by SecID)"),
+            "4.0 3.0");
+  EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 2);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 2);
+  int wavs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/userdata/record")) {
+    wavs += entry.path().extension() == ".wav" && std::filesystem::file_size(entry.path()) > 44 ? 1 : 0;
+  }
+  EXPECT_EQ(wavs, 2);
+
+  // The wait window hands the results over (1217): the section list shows the scores.
+  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgShowResult, 0, 1);
+  Pump();
+  EXPECT_TRUE(exam_->ResultsShown());
+  EXPECT_EQ(NodeScore(1), "4");
+  EXPECT_EQ(NodeScore(2), "3");
 }
 
 }  // namespace
