@@ -17,10 +17,12 @@
 #include "client/core/common_util.h"
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"
+#include "client/db/base_opr.h"
 #include "client/db/db_util.h"
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
+#include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/testutil/item_window_fixture.h"
 #include "client/paper/paper_util.h"
 #include "client/scoring/score_switches.h"
@@ -529,7 +531,9 @@ std::string SilentWav(int ms) {
 // fake microphone, each recording answered by the scripted engine host: the replies leave score
 // rows with their computed points, MarkLog and upload rows, the paper completes behind the wait
 // window and the section list shows the scores.
-TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
+// The generated paper "9001" imported: two sections, each of a page, a 0.3 s audio, a wait with
+// the count-down window and a recording.
+void ImportGeneratedPaper(const std::string& dir) {
   paperfix::Package p;
   p.publishNo = "9001";
   p.sections = {{"Read", "read_sentence", {{"subitem", "5", "A_1"}}}, {"Speak", "read_sentence", {{"subitem", "5", "B_1"}}}};
@@ -538,27 +542,36 @@ TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
       R"({"set":[{"type":"view.html","filename":"v.html","playtime":0},{"type":"file.audio","filename":"a.wav","playtime":30},)"
       R"({"type":"wait","playtime":2},{"type":"action.record","playtime":1,"filename":"rec"}]})";
   p.packageFiles = {{"A_1/A_1.ctrl", steps}, {"B_1/B_1.ctrl", steps}};
-  ASSERT_TRUE(paperfix::Write(p, dir_ + "/pkg", dir_ + "/data"));
-  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
-  ASSERT_EQ(Int("select count(*) from ItemCtrl where Playtype = 'action.record'"), 2);
+  ASSERT_TRUE(paperfix::Write(p, dir + "/pkg", dir + "/data"));
+  ASSERT_EQ(CPaperUtil::ImportAPaper((dir + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
+  ASSERT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from ItemCtrl where Playtype = 'action.record'"), 2);
   // The waits show the count-down window.
-  Exec("update ItemCtrl set extendedfield2 = '1' where Playtype = 'wait'");
-  std::filesystem::create_directories(dir_ + "/Paper/9001/material");
-  std::ofstream(dir_ + "/Paper/9001/material/a.wav", std::ios::binary) << SilentWav(300);
+  CBaseOpr::execSql("update ItemCtrl set extendedfield2 = '1' where Playtype = 'wait'");
+  std::filesystem::create_directories(dir + "/Paper/9001/material");
+  std::ofstream(dir + "/Paper/9001/material/a.wav", std::ios::binary) << SilentWav(300);
+}
 
-  testutil::ScratchDir records("/tmp/vek-exam-marks-XXXXXX");
-  const std::string marks = records.path() + "/marks.txt";
-  std::ofstream(marks) << "0\t4.0\n0\t3.0\n";
+// The dummy companion as the scripted engine host "RidiruVI" answering with the lines; its pid.
+DWORD StartScriptedHost(const std::string& folder, const std::string& lines) {
+  const std::string marks = folder + "/marks.txt";
+  std::ofstream(marks) << lines;
   DWORD pid = 0;
   {
-    testutil::ScopedEnv recordDir("DUMMY_RECORD_DIR", records.path());
+    testutil::ScopedEnv recordDir("DUMMY_RECORD_DIR", folder);
     testutil::ScopedEnv lifetime("DUMMY_LIFETIME_MS", "60000");
     testutil::ScopedEnv title("DUMMY_TITLE", "RidiruVI");
     testutil::ScopedEnv script("DUMMY_MARKS", marks);
     pid = win::StartProcess(VEK_TEST_BIN_DIR "/dummycompanion", {});
   }
+  for (int i = 0; i < 500 && pid != 0 && ::FindWindow(nullptr, "RidiruVI") == nullptr; ++i) usleep(10000);
+  return pid;
+}
+
+TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
+  ASSERT_NO_FATAL_FAILURE(ImportGeneratedPaper(dir_));
+  testutil::ScratchDir records("/tmp/vek-exam-marks-XXXXXX");
+  const DWORD pid = StartScriptedHost(records.path(), "0\t4.0\n0\t3.0\n");
   ASSERT_NE(pid, 0u);
-  for (int i = 0; i < 500 && ::FindWindow(nullptr, "RidiruVI") == nullptr; ++i) usleep(10000);
 
   ASSERT_NE(OpenExam([](TestExamWnd& w) { w.realDialog = true; }, "9001"), nullptr);
   ASSERT_EQ(exam_->SectionCount(), 2);
@@ -603,6 +616,125 @@ TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
   EXPECT_TRUE(exam_->ResultsShown());
   EXPECT_EQ(NodeScore(1), "4");
   EXPECT_EQ(NodeScore(2), "3");
+}
+
+// The simulated test records what the page is asked to do and closes its count-down window at once.
+class PageLessSimWnd : public CExamineSimModeWnd {
+ protected:
+  void LoadPage(const CString&) override {}
+  void RunPageScript(const CString&) override {}
+  void ShowCountDownDialog(int) override {}
+};
+
+// The same generated paper in the simulated test ends with the results handed to the main window.
+TEST_F(ExamItemTest, GeneratedPaperInTheSimulatedTestEndsAtTheMainWindow) {
+  ASSERT_NO_FATAL_FAILURE(ImportGeneratedPaper(dir_));
+  testutil::ScratchDir records("/tmp/vek-sim-marks-XXXXXX");
+  const DWORD pid = StartScriptedHost(records.path(), "0\t5.0\n0\t2.0\n");
+  ASSERT_NE(pid, 0u);
+  ProgramConfig config = VekGlobal::Config();
+  config.ExamSimModeVersion = "2";
+  VekGlobal::SetConfig(config);
+  auto* sim = new PageLessSimWnd;
+  sim->SetSetId("9001");
+  sim->SetRequestText("req");
+  sim->SetHomeworkId("0");
+  const CString title = ProductTexts::Name() + "-模考模式";
+  ASSERT_NE(sim->Create(nullptr, title.GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 1000, 700), nullptr);
+  Pump();
+  for (int i = 0; i < 8 && !sim->Waiting(); ++i) {
+    PumpUntil([sim] { return sim->CurrentStep().PlayType == "action.record" || sim->Waiting(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Second();
+  }
+  EXPECT_TRUE(sim->Waiting() || sim->VoiceDone() == 2);
+  EXPECT_TRUE(PumpUntil([this] { return !LoadingGot(itemmsg::kLoadingScoreEnd).empty(); }));
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  EXPECT_EQ(sim->VoiceDone(), 2);
+  ::SendMessage(sim->GetHWND(), CExamineSimModeWnd::kMsgShowResults, 0, 0);
+  Pump();
+  const auto main = MainGot(1265);
+  ASSERT_EQ(main.size(), 1u);
+  std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(main[0].wParam));
+  std::unique_ptr<MainWndMsgExtra> option(reinterpret_cast<MainWndMsgExtra*>(main[0].lParam));
+  EXPECT_EQ(request->id, "9001");
+  EXPECT_EQ(request->sourceTitle, "NorvVekExamineSimModeWnd");
+  EXPECT_EQ(DbFixture::Text("select group_concat(Score, ' ') from (select Score from historyscore order by SecID)"),
+            "5.0 2.0");
+  WithClockMoving([this, sim] {
+    ::DestroyWindow(sim->GetHWND());
+    Pump();
+  });
+}
+
+// The section's scores reach the page once it is ready: the total, the item scores as JSON
+// string literals and, for a scored chapter, the dimensions and the essay view.
+TEST_F(ExamItemTest, SectionScoresReachThePageInReview) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 3}});
+  AddSection(2, "read_chapter", {{"wait", 3}});
+  HistoryScoreRow row;
+  row.PaperID = 1;
+  row.SecID = 1;
+  row.ItemID = 11;
+  row.Score = 4;
+  row.MaxScore = 5;
+  CHistoryScoreTable::saveItemRow(row);
+  row.SecID = 2;
+  row.ItemID = 21;
+  row.Score = 3;
+  row.Integrity = 4;
+  row.Fluency = 3;
+  row.Accuracy = 2;
+  row.WordList = "Hello\x01" "4.0\x02world\x01" "2.5";
+  CHistoryScoreTable::saveItemRow(row);
+  ASSERT_EQ(Exec("insert into word(PaperID, SecID, ItemID, Content) values(1, 2, 21, 'Hello world')"), 1);
+  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetReviewOnOpen(true); }), nullptr);
+  harness_->Advance(250, 100);
+  Pump();
+  auto has = [this](const std::string& prefix) {
+    for (const std::string& s : exam_->scripts)
+      if (s.rfind(prefix, 0) == 0) return s;
+    return std::string();
+  };
+  EXPECT_EQ(has("showScore("), "showScore( 10.00, 4.00, 1)");
+  const std::string scores = has("set3q5aScore(");
+  ASSERT_FALSE(scores.empty());
+  EXPECT_EQ(scores.find('\''), std::string::npos);  // JSON string literals, never quoted by hand
+  exam_->scripts.clear();
+  DuiLib::TNotifyUI click;
+  click.sType = DUI_MSGTYPE_ITEMCLICK;
+  click.pSender = C("TreeChild_2");
+  exam_->Notify(click);
+  harness_->Advance(250, 100);
+  Pump();
+  EXPECT_EQ(exam_->SectionNumber(), 2);
+  EXPECT_EQ(has("showScoreDetail("), "showScoreDetail(40, 60, 80)");
+  const std::string essay = has("showEssay_2(");
+  ASSERT_FALSE(essay.empty());
+  EXPECT_NE(essay.find("Hello"), std::string::npos);
+  EXPECT_NE(essay.find("\\u0001"), std::string::npos);
+}
+
+// Starting the paper clears what an earlier run stored, unless the window resumes.
+TEST_F(ExamItemTest, PlayClearsTheStoredScoresUnlessResumed) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 30}});
+  for (bool resume : {false, true}) {
+    HistoryScoreRow row;
+    row.PaperID = 1;
+    row.SecID = 1;
+    row.ItemID = 11;
+    row.Score = 4;
+    CHistoryScoreTable::saveItemRow(row);
+    ASSERT_NE(OpenExam([resume](TestExamWnd& w) { w.SetResume(resume); }), nullptr);
+    if (!resume) Click("PlayBtn");
+    EXPECT_TRUE(exam_->Started()) << resume;
+    EXPECT_EQ(Int("select count(*) from historyscore"), resume ? 1 : 0) << resume;
+    WithClockMoving([this] { ::DestroyWindow(exam_->GetHWND()); Pump(); });
+    exam_ = nullptr;
+  }
+  EXPECT_EQ(Count(Log(), "reset score in record"), 1);
 }
 
 }  // namespace
