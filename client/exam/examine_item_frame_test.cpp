@@ -56,6 +56,9 @@ class TestExamWnd : public CExamineItemFrameWnd {
 
  public:
   bool realDialog = false;
+  int engineResets = 0;
+  // The time-out's restart of the engine host stays out of the tests.
+  void StartEngineReset() override { ++engineResets; }
 };
 
 struct Step {
@@ -735,6 +738,49 @@ TEST_F(ExamItemTest, PlayClearsTheStoredScoresUnlessResumed) {
     exam_ = nullptr;
   }
   EXPECT_EQ(Count(Log(), "reset score in record"), 1);
+}
+
+// A complete paper outside homework shows its points on the card, with the difficulty rate.
+TEST_F(ExamItemTest, CardOfACompletePaperShowsThePointsAndTheDifficulty) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 3}});
+  ASSERT_EQ(Exec("insert into ResourceDetail (PaperPubNo, PaperName, Point, TotalPoint, AvgPoint, CompleteRate, "
+                 "DifficultyRate) values ('E1', 'Paper', 8.5, 10, 85, 100, 0.5)"),
+            1);
+  ASSERT_NE(OpenExam(), nullptr);
+  ASSERT_TRUE(CardScore()->IsVisible());
+  const std::string card = CardScore()->GetText();
+  EXPECT_NE(card.find("8.5"), std::string::npos) << card;
+  EXPECT_NE(card.find("10"), std::string::npos) << card;
+  EXPECT_EQ(card.find("$point$"), std::string::npos) << card;
+  EXPECT_NE(card.find("#"), std::string::npos) << card;
+  DuiLib::CControlUI* rate = exam_->PaintManager().FindSubControlByName(C("Content_Layout_2"), "LbDifficultyRate");
+  ASSERT_NE(rate, nullptr);
+  EXPECT_TRUE(rate->IsVisible());
+  EXPECT_NE(std::string(rate->GetText()).find("0.50"), std::string::npos);
+}
+
+// With no engine host nothing is sent: the result time-out ends the wait with 1218 (-1).
+TEST_F(ExamItemTest, NoEngineHostEndsWithTheResultTimeOut) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"action.record", 1, "rec"}});
+  ASSERT_NE(OpenExam(), nullptr);
+  Click("PlayBtn");
+  for (int i = 0; i < 4 && !exam_->Waiting(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Second();
+  }
+  ASSERT_TRUE(exam_->Waiting());
+  EXPECT_EQ(exam_->VoiceTotal(), 1);
+  EXPECT_TRUE(LoadingGot(itemmsg::kLoadingScoreEnd).empty());
+  harness_->Advance(300000, 1000);
+  Pump();
+  const auto got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), -1);
+  EXPECT_TRUE(exam_->TimedOut());
+  EXPECT_FALSE(exam_->Waiting());
+  EXPECT_EQ(exam_->engineResets, 1);
 }
 
 }  // namespace
