@@ -7,6 +7,8 @@
 #include <cJSON.h>
 
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 #include "client/core/vek_global.h"
@@ -91,6 +93,8 @@ TEST_F(SendStepTest, RegionByRouteAndEngineType) {
 }
 
 TEST_F(SendStepTest, NoHostSendsNothingAndAMissingTaskIsFound) {
+  // A scripted host of an earlier test may still be going away.
+  for (int i = 0; i < 500 && ::FindWindow(nullptr, "RidiruVI") != nullptr; ++i) usleep(10000);
   PracticeItemInfo section;
   auto task = std::make_shared<TaskResource>();
   task->id = "SCORE_1_1";

@@ -570,6 +570,13 @@ DWORD StartScriptedHost(const std::string& folder, const std::string& lines) {
   return pid;
 }
 
+// Ends the scripted host and waits until its window is gone (bounded).
+void StopScriptedHost(DWORD pid) {
+  win::KillProcess(pid);
+  win::WaitForProcessExit(pid, 5000);
+  for (int i = 0; i < 500 && ::FindWindow(nullptr, "RidiruVI") != nullptr; ++i) usleep(10000);
+}
+
 TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
   ASSERT_NO_FATAL_FAILURE(ImportGeneratedPaper(dir_));
   testutil::ScratchDir records("/tmp/vek-exam-marks-XXXXXX");
@@ -594,7 +601,7 @@ TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
   EXPECT_EQ(FactoryCount("ShowCountDown"), 2);
   EXPECT_EQ(exam_->VoiceTotal(), 2);
   ASSERT_TRUE(PumpUntil([this] { return !LoadingGot(itemmsg::kLoadingScoreEnd).empty(); }));
-  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  StopScriptedHost(pid);
   const auto got = LoadingGot(itemmsg::kLoadingScoreEnd);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
@@ -652,7 +659,7 @@ TEST_F(ExamItemTest, GeneratedPaperInTheSimulatedTestEndsAtTheMainWindow) {
   }
   EXPECT_TRUE(sim->Waiting() || sim->VoiceDone() == 2);
   EXPECT_TRUE(PumpUntil([this] { return !LoadingGot(itemmsg::kLoadingScoreEnd).empty(); }));
-  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  StopScriptedHost(pid);
   EXPECT_EQ(sim->VoiceDone(), 2);
   ::SendMessage(sim->GetHWND(), CExamineSimModeWnd::kMsgShowResults, 0, 0);
   Pump();
