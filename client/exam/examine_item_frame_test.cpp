@@ -790,4 +790,41 @@ TEST_F(ExamItemTest, NoEngineHostEndsWithTheResultTimeOut) {
   EXPECT_EQ(exam_->engineResets, 1);
 }
 
+// Resuming starts at once in the section after the last recorded item; the stored scores stay.
+TEST_F(ExamItemTest, ResumeStartsAtTheNextUnansweredSection) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 30}});
+  AddSection(2, "read_sentence", {{"wait", 40}});
+  HistoryScoreRow row;
+  row.PaperID = 1;
+  row.SecID = 1;
+  row.ItemID = 11;
+  row.Score = 4;
+  row.RecordTime = "2026-01-01 10:00:00";
+  CHistoryScoreTable::saveItemRow(row);
+  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetResume(true); }), nullptr);
+  EXPECT_TRUE(exam_->Started());
+  EXPECT_EQ(exam_->SectionNumber(), 2);
+  EXPECT_EQ(exam_->Remaining(), 40);
+  EXPECT_EQ(Int("select count(*) from historyscore"), 1);
+}
+
+// Wrong-book correction (not its detail) starts at once without the simulated test; a missing
+// material warns and plays nothing.
+TEST_F(ExamItemTest, WrongbookCorrectionStartsAtOnceAndAMissingMaterialWarns) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 30}});
+  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetWrongbookFlags(true, false); }), nullptr);
+  EXPECT_TRUE(exam_->Started());
+  EXPECT_TRUE(exam_->NoSimulation());
+  EXPECT_FALSE(Shown("StartSimMode"));
+  EXPECT_EQ(Text("ReturnToExamine"), "返回练习");
+  EXPECT_FALSE(Shown("LeftBannerCollapseBtn"));
+  factory_.calls.clear();
+  exam_->ListenMaterial(true);
+  ASSERT_EQ(factory_.Count("ShowWarning"), 1);
+  EXPECT_EQ(factory_.calls.back().text, "音频播放失败");
+  EXPECT_FALSE(exam_->MediaPlayer()->HasPlayer());
+}
+
 }  // namespace
