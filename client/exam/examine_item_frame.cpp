@@ -600,12 +600,11 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
 }
 
 void CExamineItemFrameWnd::OnLink(TNotifyUI& msg) {
-  if (msg.pSender == nullptr) return;
-  if (msg.pSender->GetClass() != std::string("TextUI")) return;
-  if (std::string(msg.wParam != 0 ? reinterpret_cast<const char*>(msg.wParam) : "") != "check_score" &&
-      msg.pSender->GetUserData() != "check_score") {
-    return;
-  }
+  // wParam is the index of the link in its text control.
+  auto* text = dynamic_cast<CTextUI*>(msg.pSender);
+  if (text == nullptr) return;
+  const CDuiString* link = text->GetLinkContent(static_cast<int>(msg.wParam));
+  if (link == nullptr || *link != "check_score") return;
   ShowResult(0);
   ShowResultLayout(0);
   SelectTab(m_tabCtrl, 0);

@@ -827,4 +827,28 @@ TEST_F(ExamItemTest, WrongbookCorrectionStartsAtOnceAndAMissingMaterialWarns) {
   EXPECT_FALSE(exam_->MediaPlayer()->HasPlayer());
 }
 
+// The card's "check_score" link shows the last results; another link does nothing.
+TEST_F(ExamItemTest, CheckScoreLinkShowsTheResults) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 30}});
+  ASSERT_NE(OpenExam(), nullptr);
+  auto* rate = dynamic_cast<DuiLib::CTextUI*>(
+      exam_->PaintManager().FindSubControlByName(C("Content_Layout_2"), "LbDifficultyRate"));
+  ASSERT_NE(rate, nullptr);
+  rate->SetText("{a other}x{/a} {a check_score}y{/a}");
+  DuiLib::TNotifyUI link;
+  link.sType = DUI_MSGTYPE_LINK;
+  link.pSender = rate;
+  rate->GetLinkContent(0);  // the links are read from the text
+  link.wParam = 0;
+  exam_->Notify(link);
+  EXPECT_FALSE(exam_->ResultsShown());
+  link.wParam = 1;
+  exam_->Notify(link);
+  EXPECT_TRUE(exam_->ResultsShown());
+  EXPECT_TRUE(Shown("Content_Layout_1"));
+  link.wParam = 7;  // no such link
+  exam_->Notify(link);
+}
+
 }  // namespace
