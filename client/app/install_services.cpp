@@ -32,6 +32,7 @@
 #include "client/db/homework_memory.h"
 #include "client/db/user_util.h"
 #include "client/exam/examine_mode_select_wnd.h"
+#include "client/exam/examine_item_frame.h"
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
@@ -242,6 +243,8 @@ void InstallFrameMakers() {
   CExamineModeSelectWnd::RegisterMaker();
   // The simulated test (the exam opener of kind 2).
   CExamineSimModeWnd::RegisterMaker();
+  // The exam item window (the exam opener's other kinds).
+  CExamineItemFrameWnd::RegisterMaker();
 }
 
 void LoadInstallationSettings() {

@@ -35,6 +35,12 @@ bool HomeworkList::IsOvertimeLocked(const CString& homeworkId) {
   return h.AllowOvertime != 0 && h.End > 0 && h.End < now && h.Complete > 99.9999;
 }
 
+bool HomeworkList::IsEndTimePassed(const CString& homeworkId) {
+  tag_HomeworkItem h;
+  if (!LoadHomework(homeworkId, h)) return false;
+  return h.End > 0 && h.End < static_cast<std::int64_t>(std::time(nullptr));
+}
+
 bool HomeworkList::IsRankVisible(const CString&) { return false; }
 
 tag_HomeworkItem HomeworkList::ReadRow(CppSQLite3Query& q) {

@@ -101,6 +101,8 @@ class HomeworkList {
   // True when the homework was submitted overtime, or allows overtime and is complete past its
   // end (End, seconds since the epoch, before now). False for an unknown homework.
   static bool IsOvertimeLocked(const CString& homeworkId);
+  // True when the homework is found and its end time lies before now.
+  static bool IsEndTimePassed(const CString& homeworkId);
   // The homework's ranks are never shown in this client.
   static bool IsRankVisible(const CString& homeworkId);
   // True when the homework's score record (the current attempt of the practice state, when the

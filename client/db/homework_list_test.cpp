@@ -48,6 +48,16 @@ TEST_F(HomeworkListTest, LoadsTheStoredRow) {
   EXPECT_FALSE(HomeworkList::GetHomework("H2").PerSentence);  // only follow-reading homework
 }
 
+TEST_F(HomeworkListTest, EndTimePassedOnlyForAFoundHomeworkWithAnEndBeforeNow) {
+  ASSERT_EQ(SaveRow("Past", 1000, "9", 0), 1);
+  ASSERT_EQ(SaveRow("Future", 5000000000LL, "9", 0), 1);
+  ASSERT_EQ(SaveRow("NoEnd", 0, "9", 0), 1);
+  EXPECT_TRUE(HomeworkList::IsEndTimePassed("Past"));
+  EXPECT_FALSE(HomeworkList::IsEndTimePassed("Future"));
+  EXPECT_FALSE(HomeworkList::IsEndTimePassed("NoEnd"));
+  EXPECT_FALSE(HomeworkList::IsEndTimePassed("absent"));
+}
+
 TEST_F(HomeworkListTest, MissingHomework) {
   ASSERT_EQ(SaveRow("H1", 0, "9", 0), 1);
   tag_HomeworkItem h;

@@ -166,6 +166,25 @@ TEST_F(ScoresTest, SaveItemRowTwiceKeepsOneRowWithTheSecondValues) {
   EXPECT_EQ(untouched.Answer, "kept");
 }
 
+TEST_F(ScoresTest, LoadItemHistoryReadsTheDimensionsOfTheHomeworksTable) {
+  HistoryScoreRow row = Score(1, 2, 3, 4);
+  row.Integrity = 4.5;
+  row.Fluency = 3.25;
+  row.Accuracy = 2;
+  row.StandardScore = 1.5;
+  ASSERT_EQ(CHistoryScoreTable::saveItemRow(row), 1);
+  double integrity = 9, fluency = 9, accuracy = 9, standard = 9;
+  EXPECT_EQ(CTblOpr::loadItemHistory("0", 3, integrity, fluency, accuracy, standard), 1);
+  EXPECT_DOUBLE_EQ(integrity, 4.5);
+  EXPECT_DOUBLE_EQ(fluency, 3.25);
+  EXPECT_DOUBLE_EQ(accuracy, 2);
+  EXPECT_DOUBLE_EQ(standard, 1.5);
+  // Another item, or the homework's table without the row: nothing, every value 0.
+  EXPECT_EQ(CTblOpr::loadItemHistory("0", 99, integrity, fluency, accuracy, standard), 0);
+  EXPECT_DOUBLE_EQ(integrity + fluency + accuracy + standard, 0);
+  EXPECT_EQ(CTblOpr::loadItemHistory("H1", 3, integrity, fluency, accuracy, standard), 0);
+}
+
 // 10 sub-items, 2 of them "choose" with 3 choice rows; 5 history rows of other items and 2 choice
 // rows whose item has a history row: (5 + 2) / (8 + 3) = 63.6...
 TEST_F(ScoresTest, CompletionOfThePartsPaperIsWrittenRounded) {

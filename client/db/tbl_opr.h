@@ -141,6 +141,10 @@ class CTblOpr {
   static int getSectionTotal(int paperId, int secId, double& total);
   static int getSectionScoreTotals(int paperId, int secId, double& total, double& maxTotal);
   static int getItemScore(int paperId, int secId, int itemId, double& score, double& maxScore);
+  // The item's stored dimension scores in the score table of the homework id; 1 when the item
+  // has a row, else 0 with every value 0.
+  static int loadItemHistory(CString homeworkId, int itemId, double& integrity, double& fluency, double& accuracy,
+                             double& standardScore);
   static int getScoredItemIDBySec(int secId, int& itemId);
   static int getDownloadXMLFile(int itemId, std::vector<CString>& out);
   static int getDownloadRecordFile(int itemId, std::vector<CString>& out);

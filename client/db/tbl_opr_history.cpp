@@ -126,6 +126,21 @@ int CTblOpr::getItemScore(int paperId, int secId, int itemId, double& score, dou
   return rows;
 }
 
+int CTblOpr::loadItemHistory(CString homeworkId, int itemId, double& integrity, double& fluency, double& accuracy,
+                             double& standardScore) {
+  integrity = fluency = accuracy = standardScore = 0;
+  CppSQLite3Query q = CBaseOpr::execQuery(
+      Sql("select integrity, Fluency, Accuracy, StandardScore from %s where ItemID=%d",
+          CCommonUtil::GetHistoryScoreTable(homeworkId), itemId)
+          .c_str());
+  if (q.eof()) return 0;
+  integrity = q.getFloatField(0);
+  fluency = q.getFloatField(1);
+  accuracy = q.getFloatField(2);
+  standardScore = q.getFloatField(3);
+  return 1;
+}
+
 int CTblOpr::getScoredItemIDBySec(int secId, int& itemId) {
   itemId = 0;
   CppSQLite3Query q = CBaseOpr::execQuery(Sql("select ItemId from %s where secid=%d", ScoreTable(), secId).c_str());

@@ -23,6 +23,7 @@ class CMediaPlayer;
 class CVolumeUtil;
 class CPaperV2Reader;
 struct TaskResource;
+struct SendStepContext;
 
 // One section of the paper: its record and its step list.
 struct SimSection {
@@ -157,6 +158,7 @@ class CExamineSimModeWnd : public FrameSkeleton {
   void OnResultWaitTimeout();
   void OnCountDownTick();
   CString WindowTitle() const;
+  SendStepContext SendContext() const;
 
   // Controls (null when the layout lacks them).
   DuiLib::CControlUI* m_cefContent = nullptr;

@@ -746,7 +746,8 @@ TEST_F(SimModeTest, ScriptedEngineHostAnswersTheRecordingAndThePaperCompletes) {
     usleep(10000);
     Pump();
   }
-  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  win::KillProcess(pid);
+  win::WaitForProcessExit(pid, 5000);
   const auto got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);

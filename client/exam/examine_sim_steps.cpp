@@ -10,6 +10,7 @@
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
+#include "client/exam/exam_send_step.h"
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_v2_reader.h"
@@ -164,64 +165,23 @@ void CExamineSimModeWnd::StartRecording(const ItemCtrlInfo& step) {
   m_voiceTotal += 1;
   VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_choiceDone, m_choiceTotal, m_voiceDone,
           m_voiceTotal, m_waiting ? 1 : 0);
-  auto& tasks = section->info.Tasks;
-  std::shared_ptr<TaskResource> task;
-  if (tasks.empty()) {
-    VEK_LOG(LOG_INFO, "Task map is empty, create new task. Itemid[%d]", step.ItemID);
-  } else if (tasks.find(step.ItemID) == tasks.end()) {
-    VEK_LOG(LOG_INFO, "Fail to find record task, create new task. Itemid[%d]", step.ItemID);
-  } else {
-    task = tasks[step.ItemID];
-  }
-  if (!task) {
-    task = std::make_shared<TaskResource>();
-    tasks[step.ItemID] = task;
-  }
-  const StepPaths paths(m_paperRoot, m_setId, m_userDataDir);
-  task->index = m_section;
-  task->recordFile = StepPaths::MakeWavName(step.FileName);
-  task->wavPath = paths.GetRecordPath(task->recordFile);
-  task->scored = false;
-  ItemRow item;
-  CItemTable::getItemRowByID(step.ItemID, item);
-  if (IsPaperV2()) {
-    m_paperReader->GetPprPath(step.Serial, task->pprPath);
-    CString route;
-    m_paperReader->GetEngineType(step.Serial, task->region, route);
-    task->engineType = route;
-  } else {
-    task->pprPath = CCommonUtil::GetPprPath(m_setId, step.ItemID);
-  }
-  CString category = CTblOpr::getSpecMarkType(m_setId, step.ItemID);
-  category.Trim();
-  task->category = category.IsEmpty() ? item.Category : category;
-  task->itemId = step.ItemID;
-  task->sectionId = section->info.SecID;
-  task->paperId = section->info.PaperID;
-  task->fullScore = step.ItemScoreMax;
-  task->setId = m_setId;
-  task->id = EngineUtil::MakeTaskId("SCORE", m_section);
+  const std::shared_ptr<TaskResource> task = PrepareRecordTask(SendContext(), section->info, m_section, step);
   m_taskId = task->id;
-  task->resourceId = CTblOpr::getPprResId(m_setId, step.PublishID);
-  task->homeworkId = m_homeworkId;
-  VekGlobal::SetStringValue(task->id, m_homeworkId);
-  if (StreamScoreOn.load()) {
-    const int cut = step.PublishID.Find('_');
-    if (cut > 0) {
-      task->entityId = step.PublishID.Left(cut);
-      task->order = std::atoi(step.PublishID.Mid(cut + 1).GetString());
-    }
-    CString region = IsPaperV2() ? task->region : EngineUtil::GetEngineRegion("EnginePEXA");
-    if (EngineRoute() == 1) region.Empty();
-    task->engineType = region.IsEmpty() ? "RidiruVI" : "EnginePEXA";
-    TaskResource copy = *task;
-    copy.region = region;
-    VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", task->engineType.GetString(),
-            CCommonUtil::GetScorePattern(CString()).GetString());
-    EngineUtil::StartStreamScoring(m_hWnd, TaskResource::CopyConstruct(copy));
-  }
   m_recorder.StartRecord(task->wavPath, [](const char* bytes, int count) { OnRecordData(bytes, count); });
   ShowRecordStart();
+}
+
+SendStepContext CExamineSimModeWnd::SendContext() const {
+  SendStepContext ctx;
+  ctx.window = m_hWnd;
+  ctx.senderTitle = WindowTitle();
+  ctx.setId = m_setId;
+  ctx.homeworkId = m_homeworkId;
+  ctx.paperRoot = m_paperRoot;
+  ctx.userDataDir = m_userDataDir;
+  ctx.reader = m_paperReader.get();
+  ctx.chapterOnRidiruVI = true;
+  return ctx;
 }
 
 bool CExamineSimModeWnd::OnRecordData(const char* bytes, int length) {
@@ -370,75 +330,11 @@ void CExamineSimModeWnd::FinishScoring(std::shared_ptr<TaskResource> task, int i
   SimSection* section = CurrentSection();
   if (section == nullptr) return;
   if (!task) {
-    auto& tasks = section->info.Tasks;
-    if (tasks.empty()) {
-      VEK_LOG(LOG_ERROR, "评分任务为空!");
-      return;
-    }
-    auto it = tasks.find(itemId);
-    if (it == tasks.end()) {
-      VEK_LOG(LOG_ERROR, "fail to find task paperpubno=%s, itemid=%d", m_setId.GetString(), itemId);
-      return;
-    }
-    if (!it->second) {
-      VEK_LOG(LOG_ERROR, "task is NULL paperpubno=%s, itemid=%d", m_setId.GetString(), itemId);
-      return;
-    }
-    task = it->second;
-  } else if (itemId < 1) {
-    itemId = task->itemId;
+    task = FindSectionTask(section->info, itemId, m_setId);
+    if (!task) return;
   }
-  // A task sent again answers afresh: an old error code would count its new reply as failed.
-  task->errorCode = 0;
-  if (IsPaperV2()) engineType = task->engineType;
-  if (EngineRoute() == 1) engineType = "RidiruVI";
-  if (EngineRoute() == 2) engineType = "EnginePEXA";
-
-  if (StreamScoreOn.load()) {
-    if (StreamEngineOn()) {
-      if (lgr::IsStreamScoreBusy()) {
-        lgr::StopStreamScore();
-        return;
-      }
-      // SimFileScoreJob: the recording scored as a file, not awaited.
-      TaskResource job;
-      job.id = task->id;
-      job.wavPath = task->wavPath;
-      job.category = task->category;
-      job.region = EngineUtil::GetEngineRegion(engineType);
-      job.setId = section->info.SetID;
-      job.itemId = itemId;
-      const int practice = engineType == "RidiruVI" ? 1 : 0;
-      HWND self = m_hWnd;
-      const CString type = engineType;
-      RunScoringJob("SimFileScoreJob", [job, practice, self, type] {
-        VEK_LOG(LOG_INFO, "Send task to engine(online file)[%s]", type.GetString());
-        FileScoreEngine::ScoreFile(practice, job, self);
-      });
-    } else {
-      EngineUtil::FinishScoring(m_hWnd, task);
-    }
-    return;
+  if (SendScoringTask(SendContext(), section->info, task, itemId, engineType) == SendResult::Sent && !StreamScoreOn.load()) {
+    m_lastSentPubId = section->info.ItemPubID;
+    m_lastSentSection = section->info.SectionName;
   }
-
-  HWND engine = EngineUtil::FindEngineWindow();
-  if (engine == nullptr) return;
-  if (task->category == "read_chapter") engineType = "RidiruVI";
-  if (task->region.IsEmpty() || task->engineType.IsEmpty()) task->region = EngineUtil::GetEngineRegion(engineType);
-  CString region;
-  if (EngineRoute() == 2) {
-    region = task->region;
-  } else if (EngineRoute() != 1 && task->engineType == "EnginePEXA") {
-    region = task->region;
-  }
-  // A task sent again by a retry keeps its own id (the current one belongs to the last recording).
-  const CString sendId = task->id.IsEmpty() ? m_taskId : task->id;
-  const CString text = EngineUtil::BuildDomarkText(sendId, WindowTitle(), task->wavPath, task->pprPath,
-                                                   task->category, region);
-  EngineUtil::SendTaskText(engine, text);
-  LastEngineTaskTime.store(static_cast<std::int64_t>(::time(nullptr)));
-  m_lastSentPubId = section->info.ItemPubID;
-  m_lastSentSection = section->info.SectionName;
-  VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),
-          task->wavPath.GetString(), task->pprPath.GetString(), sendId.GetString());
 }

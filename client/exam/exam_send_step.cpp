@@ -1,0 +1,154 @@
+// The scoring steps the item windows share around one recording.
+#include "client/exam/exam_send_step.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/vek_global.h"
+#include "client/db/paper_tables.h"
+#include "client/db/tbl_opr.h"
+#include "client/exam/step_scripts.h"
+#include "client/paper/paper_v2_reader.h"
+#include "client/scoring/engine_util.h"
+#include "client/scoring/file_score_engine.h"
+#include "client/scoring/score_switches.h"
+#include "client/scoring/task_resource.h"
+#include "livegrade/livegrade.h"
+
+std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, PracticeItemInfo& section,
+                                                int sectionNumber, const ItemCtrlInfo& step) {
+  auto& tasks = section.Tasks;
+  std::shared_ptr<TaskResource> task;
+  if (tasks.empty()) {
+    VEK_LOG(LOG_INFO, "Task map is empty, create new task. Itemid[%d]", step.ItemID);
+  } else if (tasks.find(step.ItemID) == tasks.end()) {
+    VEK_LOG(LOG_INFO, "Fail to find record task, create new task. Itemid[%d]", step.ItemID);
+  } else {
+    task = tasks[step.ItemID];
+  }
+  if (!task) {
+    task = std::make_shared<TaskResource>();
+    tasks[step.ItemID] = task;
+  }
+  const StepPaths paths(ctx.paperRoot, ctx.setId, ctx.userDataDir);
+  task->index = sectionNumber;
+  task->recordFile = StepPaths::MakeWavName(step.FileName);
+  task->wavPath = paths.GetRecordPath(task->recordFile);
+  task->scored = false;
+  ItemRow item;
+  CItemTable::getItemRowByID(step.ItemID, item);
+  if (ctx.reader != nullptr) {
+    ctx.reader->GetPprPath(step.Serial, task->pprPath);
+    CString route;
+    ctx.reader->GetEngineType(step.Serial, task->region, route);
+    task->engineType = route;
+  } else {
+    task->pprPath = CCommonUtil::GetPprPath(ctx.setId, step.ItemID);
+  }
+  CString category = CTblOpr::getSpecMarkType(ctx.setId, step.ItemID);
+  category.Trim();
+  task->category = category.IsEmpty() ? item.Category : category;
+  task->itemId = step.ItemID;
+  task->sectionId = section.SecID;
+  task->paperId = section.PaperID;
+  task->fullScore = step.ItemScoreMax;
+  task->setId = ctx.setId;
+  task->id = EngineUtil::MakeTaskId("SCORE", sectionNumber);
+  task->resourceId = CTblOpr::getPprResId(ctx.setId, step.PublishID);
+  task->homeworkId = ctx.homeworkId;
+  VekGlobal::SetStringValue(task->id, ctx.homeworkId);
+  if (StreamScoreOn.load()) {
+    const int cut = step.PublishID.Find('_');
+    if (cut > 0) {
+      task->entityId = step.PublishID.Left(cut);
+      task->order = std::atoi(step.PublishID.Mid(cut + 1).GetString());
+    }
+    CString region = ctx.reader != nullptr ? task->region : EngineUtil::GetEngineRegion("EnginePEXA");
+    if (EngineRoute() == 1) region.Empty();
+    task->engineType = region.IsEmpty() ? "RidiruVI" : "EnginePEXA";
+    TaskResource copy = *task;
+    copy.region = region;
+    VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", task->engineType.GetString(),
+            CCommonUtil::GetScorePattern(CString()).GetString());
+    EngineUtil::StartStreamScoring(ctx.window, TaskResource::CopyConstruct(copy));
+  }
+  return task;
+}
+
+std::shared_ptr<TaskResource> FindSectionTask(PracticeItemInfo& section, int itemId, const CString& setId) {
+  auto& tasks = section.Tasks;
+  if (tasks.empty()) {
+    VEK_LOG(LOG_ERROR, "评分任务为空!");
+    return nullptr;
+  }
+  auto it = tasks.find(itemId);
+  if (it == tasks.end()) {
+    VEK_LOG(LOG_ERROR, "fail to find task paperpubno=%s, itemid=%d", setId.GetString(), itemId);
+    return nullptr;
+  }
+  if (!it->second) {
+    VEK_LOG(LOG_ERROR, "task is NULL paperpubno=%s, itemid=%d", setId.GetString(), itemId);
+    return nullptr;
+  }
+  return it->second;
+}
+
+SendResult SendScoringTask(const SendStepContext& ctx, PracticeItemInfo& section, const std::shared_ptr<TaskResource>& task,
+                           int itemId, CString engineType) {
+  if (itemId < 1) itemId = task->itemId;
+  task->errorCode = 0;
+  if (ctx.reader != nullptr) engineType = task->engineType;
+  if (EngineRoute() == 1) engineType = "RidiruVI";
+  if (EngineRoute() == 2) engineType = "EnginePEXA";
+
+  if (StreamScoreOn.load()) {
+    if (StreamEngineOn()) {
+      if (lgr::IsStreamScoreBusy()) {
+        lgr::StopStreamScore();
+        return SendResult::StreamStopped;
+      }
+      // The recording scored as a file on a background job, not awaited.
+      TaskResource job;
+      job.id = task->id;
+      job.wavPath = task->wavPath;
+      job.category = task->category;
+      job.region = EngineUtil::GetEngineRegion(engineType);
+      job.setId = section.SetID.IsEmpty() ? ctx.setId : section.SetID;
+      job.itemId = itemId;
+      const int practice = engineType == "RidiruVI" ? 1 : 0;
+      HWND target = ctx.window;
+      const CString type = engineType;
+      RunScoringJob("ItemFileScoreJob", [job, practice, target, type] {
+        VEK_LOG(LOG_INFO, "Send task to engine(online file)[%s]", type.GetString());
+        FileScoreEngine::ScoreFile(practice, job, target);
+      });
+      return SendResult::FileJob;
+    }
+    EngineUtil::FinishScoring(ctx.window, task);
+    return SendResult::Sent;
+  }
+
+  HWND engine = EngineUtil::FindEngineWindow();
+  if (engine == nullptr) return SendResult::NoHost;
+  if (ctx.chapterOnRidiruVI && task->category == "read_chapter") engineType = "RidiruVI";
+  if (task->region.IsEmpty() || task->engineType.IsEmpty()) task->region = EngineUtil::GetEngineRegion(engineType);
+  if (task->category == "read_chapter_special") {
+    task->category = "read_chapter";
+    task->region.Empty();
+  }
+  CString region;
+  if (EngineRoute() == 2) {
+    region = task->region;
+  } else if (EngineRoute() != 1 && task->engineType == "EnginePEXA") {
+    region = task->region;
+  }
+  const CString text =
+      EngineUtil::BuildDomarkText(task->id, ctx.senderTitle, task->wavPath, task->pprPath, task->category, region);
+  EngineUtil::SendTaskText(engine, text);
+  LastEngineTaskTime.store(static_cast<std::int64_t>(::time(nullptr)));
+  VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),
+          task->wavPath.GetString(), task->pprPath.GetString(), task->id.GetString());
+  return SendResult::Sent;
+}

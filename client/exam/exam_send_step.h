@@ -1,0 +1,46 @@
+#pragma once
+// The scoring steps the item windows share around one recording: the task a recording step
+// makes (and the stream scoring it starts), finding a section's task, and the send step that
+// hands a finished recording to the scoring route chosen by the route switches.
+#include <memory>
+
+#include "client/db/practice_item_info.h"
+#include "platform/mfc/cstring.h"
+#include "platform/win/window.h"
+
+class CPaperV2Reader;
+struct ItemCtrlInfo;
+struct TaskResource;
+
+struct SendStepContext {
+  HWND window = nullptr;     // the window the replies go to
+  CString senderTitle;       // "sender" of the "domark"
+  CString setId;             // the paper's publish number
+  CString homeworkId = "0";
+  CString paperRoot;         // the resource root of the papers
+  CString userDataDir;       // recordings go to "<user data>\record"
+  CPaperV2Reader* reader = nullptr;  // set for a second-format paper
+  // The simulated test scores a "read_chapter" recording on the engine host's own engine.
+  bool chapterOnRidiruVI = false;
+};
+
+// The task of a recording step in the section's task map (made when the map lacks it): a new
+// record file, the ppr path, category and ids, a fresh task id of the section number. With
+// StreamScoreOn the stream scoring of the task starts. The task is returned.
+std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, PracticeItemInfo& section,
+                                                int sectionNumber, const ItemCtrlInfo& step);
+
+// The task of the item in the section's task map; null (with the log line) when the map is
+// empty, lacks the item or holds no record for it.
+std::shared_ptr<TaskResource> FindSectionTask(PracticeItemInfo& section, int itemId, const CString& setId);
+
+// What the send step did.
+enum class SendResult { Sent, StreamStopped, FileJob, NoHost };
+
+// Hands the task to its route: the engine type is the task's for a second-format paper,
+// EngineRoute 1/2 force "RidiruVI"/"EnginePEXA"; a busy stream is stopped, an idle one scores
+// the file on a background job; the cloud finishes or starts a file task; otherwise "domark"
+// to the engine host ("read_chapter_special" sent as "read_chapter" with an empty region). The
+// task's error code is cleared: a task sent again answers afresh.
+SendResult SendScoringTask(const SendStepContext& ctx, PracticeItemInfo& section, const std::shared_ptr<TaskResource>& task,
+                           int itemId, CString engineType);

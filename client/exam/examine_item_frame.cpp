@@ -1,0 +1,759 @@
+// The exam item window: start-up, the section tree, the current-section display, messages,
+// clicks, the homework rules for practising again, the results, the start screen and the card.
+#include "client/exam/examine_item_frame.h"
+
+#include <ctime>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
+#include "client/core/item_window_state.h"
+#include "client/core/log.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/media_player.h"
+#include "client/core/message_window.h"
+#include "client/core/product_texts.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+#include "client/db/score_tables.h"
+#include "client/db/resource_tables.h"
+#include "client/db/resource_util.h"
+#include "client/db/tbl_opr.h"
+#include "client/exam/audio_control_wnd.h"
+#include "client/exam/result_card.h"
+#include "client/exam/step_scripts.h"
+#include "client/paper/paper_v2_reader.h"
+#include "client/scoring/engine_util.h"
+#include "client/scoring/score_switches.h"
+#include "client/scoring/task_resource.h"
+#include "client/ui/cef_browser_ui.h"
+#include "client/ui/common_control_ui.h"
+#include "client/ui/frame_makers.h"
+#include "livegrade/livegrade.h"
+#include "platform/win/file.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr double kPresent = -0.00001;
+
+// A control of the name inside the subtree of root (root itself included), or null.
+CControlUI* FindIn(CControlUI* root, const char* name) {
+  if (root == nullptr) return nullptr;
+  struct Finder {
+    static CControlUI* ByName(CControlUI* c, LPVOID data) {
+      return c->GetName() == static_cast<const char*>(data) ? c : nullptr;
+    }
+  };
+  return root->FindControl(Finder::ByName, const_cast<char*>(name), UIFIND_ALL);
+}
+
+// "%.2lf" of the value plus 0.00001 without trailing zeros.
+CString ScoreText(double value) {
+  CString text;
+  text.Format("%.2lf", value + 0.00001);
+  return CStringUtil::TrimTrailingZeros(text);
+}
+
+void SelectTab(CControlUI* tab, int page) {
+  if (auto* layout = dynamic_cast<CTabLayoutUI*>(tab)) layout->SelectItem(page);
+}
+
+// Replaces the children of the placeholder by the layout of the name; the new control or null.
+CControlUI* FillPlaceholder(CControlUI* placeholder, const char* layout) {
+  auto* box = dynamic_cast<CContainerUI*>(placeholder);
+  if (box == nullptr) return nullptr;
+  box->RemoveAll();
+  auto* panel = new CCommonControlUI(layout);
+  box->Add(panel);
+  return panel;
+}
+
+}  // namespace
+
+CExamineItemFrameWnd::CExamineItemFrameWnd() {
+  if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
+  m_fastAction = CCommonUtil::GetTestIniValue("UI", "allow_fast_action") == "1";
+  m_singleSubmit = CCommonUtil::GetTestIniValue("UI", "exam_single_enabled") == "1";
+}
+
+CExamineItemFrameWnd::~CExamineItemFrameWnd() {
+  if (StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+}
+
+void CExamineItemFrameWnd::RegisterMaker() {
+  FrameMakers::Register("CExamineItemFrameWnd", [](const FrameArgs& args) {
+    auto* wnd = new CExamineItemFrameWnd;
+    wnd->SetPaperName(args.Get<CString>(0));
+    wnd->SetPubNo(args.Get<CString>(1));
+    const CString homework = args.Get<CString>(2);
+    wnd->SetHomeworkId(homework.IsEmpty() ? CString("0") : homework);
+    wnd->SetFollowUpId(args.Get<CString>(3));
+    wnd->SetWrongbookDate(args.Get<CString>(4));
+    wnd->SetResume(args.Get<bool>(5));
+    wnd->SetRequestNumber(args.Get<int>(6));
+    wnd->SetOriginClass(args.Get<CString>(7));
+    wnd->SetOrigin(args.Get<CString>(8));
+    wnd->SetReviewOnOpen(args.Get<bool>(9));
+    wnd->SetWrongbookFlags(args.Get<bool>(10), args.Get<bool>(11));
+    return MadeFrame{wnd, &wnd->PaintManager()};
+  });
+}
+
+CString CExamineItemFrameWnd::WindowTitle() const { return ProductTexts::Name() + "-练习模式"; }
+
+PracticeItemInfo* CExamineItemFrameWnd::Section(int number) const {
+  if (number < 1 || number > static_cast<int>(m_items.size())) return nullptr;
+  return m_items[static_cast<size_t>(number - 1)];
+}
+
+ItemCursor* CExamineItemFrameWnd::Steps(int number) {
+  if (number < 1 || number > static_cast<int>(m_steps.size())) return nullptr;
+  return &m_steps[static_cast<size_t>(number - 1)];
+}
+
+ItemCtrlInfo CExamineItemFrameWnd::CurrentStep() const {
+  if (m_index < 1 || m_index > static_cast<int>(m_steps.size())) return ItemCtrlInfo();
+  const ItemCursor& steps = m_steps[static_cast<size_t>(m_index - 1)];
+  return steps.IsEmpty() ? ItemCtrlInfo() : steps.GetCurrent();
+}
+
+int CExamineItemFrameWnd::StepIndex() const {
+  if (m_index < 1 || m_index > static_cast<int>(m_steps.size())) return -1;
+  return m_steps[static_cast<size_t>(m_index - 1)].Index();
+}
+
+CString CExamineItemFrameWnd::StatusText() {
+  return m_statusTxt != nullptr ? CString(m_statusTxt->GetText().c_str()) : CString();
+}
+
+// ---- start-up -------------------------------------------------------------------------------------
+
+void CExamineItemFrameWnd::Init() {
+  VEK_LOG(LOG_DEBUG, "CExamineItemFrameWnd::Init >>>");
+  FillPlaceholder(Find("BottomControlPanel"), "Examine\\ExamineBottomControlPanel");
+  FillPlaceholder(Find("UnderBrowserLayout"), "Examine\\ExamineUnderBrowserLayout");
+  // The section list lives in the left banner.
+  if (CControlUI* navi = Find("tbLeftNavi")) {
+    auto* from = dynamic_cast<CContainerUI*>(navi->GetParent());
+    auto* to = dynamic_cast<CContainerUI*>(Find("TreeContainer"));
+    if (from != nullptr && to != nullptr) {
+      from->Remove(navi, true);
+      navi->SetFixedHeight(0);
+      to->Add(navi);
+    }
+  }
+  if (CControlUI* under = Find("UnderBrowserLayout")) under->SetFixedHeight(150);
+  m_nextQuestionBtn = Find("NextQuestionItemBtn");
+  m_prevQuestionBtn = Find("PrevQuestionItemBtn");
+  m_nextBtn = Find("NextItemBtn");
+  m_prevBtn = Find("PrevItemBtn");
+  m_treeList = Find("TreeList");
+  m_playBtn = Find("PlayBtn");
+  m_stopBtn = Find("StopBtn");
+  m_scoreLoadingGif = Find("ScoreLoadingGif");
+  m_completeLbl = Find("CompleteLbl");
+  m_statusTxt = Find("StatusTxt");
+  m_returnToExamine = Find("ReturnToExamine");
+  m_videoPlayer = Find("VedioPlayer");
+  m_listenBtn = Find("ListenBtn");
+  m_replayBtn = Find("ReplayBtn");
+  m_listenGif = Find("ListenGif");
+  m_replayGif = Find("ReplayGif");
+  m_listenDescBtn = Find("ListenDescBtn");
+  m_replayDescBtn = Find("ReplayDescBtn");
+  m_materialAnchor = m_listenBtn;
+  m_recordAnchor = m_replayBtn;
+  m_submit = Find("Submit");
+  m_tabCtrl = Find("TabCtrl");
+  m_startSimMode = Find("StartSimMode");
+  m_leftNavi = Find("tbLeftNavi");
+  m_prevScore = Find("PrevScore");
+  m_mistakeDate = Find("MistakeDate");
+  m_contentLayout1 = Find("Content_Layout_1");
+  m_contentLayout2 = Find("Content_Layout_2");
+
+  const CString paperType = CResourceDetailTable::getPaperType(m_pubNo);
+  m_noSimulation = CResourceUtil::CheckResource(paperType) || m_wrongbookMode;
+  if (m_noSimulation) {
+    if (m_startSimMode != nullptr) m_startSimMode->SetVisible(false);
+    if (m_returnToExamine != nullptr) m_returnToExamine->SetText("返回练习");
+  }
+  SelectTab(m_tabCtrl, 1);
+  SelectTab(m_leftNavi, 1);
+  ShowReplayButtons(false);
+  ShowListenButtons(false);
+
+  CCommonFrameWnd::Init();
+  if (m_curItem == nullptr) {
+    // No current section: Init of the base has already asked to leave when the paper is empty.
+    if (!m_items.empty()) ::PostMessage(m_hWnd, WM_CLOSE, 0, 0);
+    return;
+  }
+
+  if (m_wrongbookMode) {
+    if (m_leftBanner != nullptr) m_leftBanner->SetFixedWidth(0);
+    if (m_bannerCollapseBtn != nullptr) m_bannerCollapseBtn->SetVisible(false);
+    if (m_bannerExpandBtn != nullptr) m_bannerExpandBtn->SetVisible(false);
+  }
+  ShowHistoryScoreButtons(false);
+  ShowReturnButtons(false);
+  if (auto* host = dynamic_cast<CPlayerWnd*>(m_videoPlayer)) {
+    if (m_player && host->GetHostHwnd() != nullptr) m_player->SetHwnd(host->GetHostHwnd());
+  }
+
+  ResourceDetailRow detail;
+  CResourceDetailTable::getRowByPubNo(m_pubNo, &detail, m_homeworkId, false, "");
+  if (m_resultsShown) {
+    ShowPlayControls(false);
+    ShowRankButton();
+    ShowUseTime(false);
+    if (m_prevScore != nullptr && CTblOpr::hasHistoryScores(m_pubNo)) {
+      CString text;
+      if (m_wrongbookMode) {
+        text.Format("得分:%s/%s分", ScoreText(m_curItem->Score.Score).GetString(),
+                    ScoreText(m_curItem->SectionMaxScore).GetString());
+      } else {
+        text.Format("得分:%s/%s分", ScoreText(detail.Point).GetString(), ScoreText(detail.TotalPoint).GetString());
+      }
+      m_prevScore->SetText(text.GetString());
+    }
+  }
+  if (m_submit != nullptr) {
+    const bool testVersion = VekGlobal::IsTestVersion();
+    m_submit->SetVisible((testVersion && !m_resultsShown) || m_singleSubmit);
+  }
+  VekGlobal::SetItemWindowKind("Examine");
+  if (m_returnToExamine != nullptr && (HomeworkReviewMode || IsWrongbookDetail())) m_returnToExamine->SetVisible(false);
+  if (m_resultsShown && m_originClass == "NorvVekExamineSimModeWnd") ShowResult(1);
+  VEK_LOG(LOG_DEBUG, "CExamineItemFrameWnd::Init End >>>");
+}
+
+void CExamineItemFrameWnd::BuildItemTree() {
+  std::vector<PaperItemRow> rows;
+  CTblOpr::getPaperItems(m_pubNo, rows, 0);
+  if (m_treeList != nullptr) m_treeList->SetVisible(true);
+  if (m_resume) {
+    m_resumeItem = CTblOpr::getNextUnansweredItemID(m_pubNo);
+    m_resumeSection = CTblOpr::getNextUnansweredSecID(m_pubNo);
+  }
+  const CString detailCategories = VekGlobal::Config().Special_BNEnginePaperTypeList;
+  int previousSection = -1;
+  for (const PaperItemRow& row : rows) {
+    if (row.SecID != previousSection) {
+      previousSection = row.SecID;
+      auto* section = new PracticeItemInfo;
+      section->Number = static_cast<int>(m_items.size()) + 1;
+      if (m_resume && row.SecID == m_resumeSection) m_index = section->Number;
+      section->Kind = "Examine";
+      section->TreeName.Format("%s_%d", "TreeChild", section->Number);
+      section->AnswerPagePath = GetAnswerPagePath(section->Number);
+      section->ItemName = row.SectionName;
+      section->SectionName = row.SectionName;
+      section->SetID = m_pubNo;
+      section->ItemPubID = row.ItemPublishID;
+      section->Category = row.Category;
+      section->SectionMaxScore = row.FullScore;
+      section->FullScore = row.FullScore;
+      section->PaperID = row.PaperID;
+      section->SecID = row.SecID;
+      section->ItemID = row.ItemID;
+      section->HomeworkID = m_homeworkId;
+      section->Score.Score = -1;
+      section->PointScore = -1;
+      if (detailCategories.Find(row.Category) < 0) {
+        double total = -1;
+        CTblOpr::getSectionTotal(row.PaperID, row.SecID, total);
+        section->Score.Score = total;
+      } else {
+        CHistoryScoreTable::getItemRow(row.PaperID, row.SecID, row.ItemID, section->Score);
+      }
+      section->PointScore = section->Score.Score;
+      if (auto* list = dynamic_cast<CContainerUI*>(m_treeList)) {
+        CDialogBuilder builder;
+        CControlUI* node = builder.Create("Layout\\Examine\\ExamineTreeItem.xml", nullptr, nullptr, nullptr, nullptr);
+        if (node != nullptr) {
+          node->SetName(section->TreeName.GetString());
+          list->Add(node);
+          if (CControlUI* title = FindIn(node, "TreeItem")) title->SetText(section->ItemName.GetString());
+          if (CControlUI* score = FindIn(node, "Score")) {
+            score->SetText("");
+            if (m_resultsShown && section->Score.Score > kPresent) {
+              score->SetText(ScoreText(section->Score.Score).GetString());
+              score->SetAttribute(
+                  "textcolor",
+                  CCommonUtil::GetScoreColorByRatio(section->SectionMaxScore, section->Score.Score, 1).GetString());
+            }
+          }
+        }
+      }
+      m_items.push_back(section);
+      m_steps.emplace_back();
+      m_sectionTexts.push_back(CTblOpr::getWordContent(row.PaperID, row.SecID, row.ItemID));
+    }
+    m_steps.back().Append(row.Control);
+  }
+  for (ItemCursor& steps : m_steps) steps.Rewind();
+  VEK_LOG(LOG_INFO, "Paper [%s] Total Task Count : %d", m_pubNo.GetString(), static_cast<int>(m_items.size()));
+  m_count = static_cast<int>(m_items.size());
+}
+
+void CExamineItemFrameWnd::SelectTreeItem() {
+  if (auto* list = dynamic_cast<CListUI*>(m_treeList)) list->SelectItem(m_index - 1);
+}
+
+void CExamineItemFrameWnd::OnItemClick(TNotifyUI& msg) {
+  if (msg.pSender == nullptr) return;
+  const CString name = msg.pSender->GetName().c_str();
+  if (name.Find("TreeChild") < 0) return;
+  const int number = ParseNodeIndex(name, 0);
+  if (number < 1 || number > static_cast<int>(m_items.size())) return;
+  m_index = number;
+  RefreshSelectionStatus();
+}
+
+void CExamineItemFrameWnd::ShowCurrentPage(bool reviewing) {
+  PracticeItemInfo* section = m_curItem;
+  if (section == nullptr) return;
+  if (reviewing) {
+    if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
+    if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+    if (CanShowAnswer()) {
+      ItemCursor* steps = Steps(m_index);
+      if (m_paperReader && steps != nullptr && !steps->IsEmpty()) {
+        CString url, data, answers;
+        m_paperReader->GetItemView(steps->GetCurrent().Serial, url, data, answers);
+        LoadPage(url);
+        if (data.Find("content_fill_answer_enable") >= 0) CCommonUtil::ApplyFillAnswers(m_pubNo, m_homeworkId, data);
+        RunPageScript(StepScripts::SetDataCall(data, answers, m_pubNo));
+      } else {
+        LoadPage(section->AnswerPagePath);
+      }
+    } else {
+      CString page;
+      page.Format("%s\\common\\pc-listen-warn-result.html", CCommonUtil::GetDataFolder());
+      LoadPage(page);
+    }
+    ::SetTimer(m_hWnd, kTimerPageReady, 200, nullptr);
+    if (m_mistakeDate != nullptr && !m_wrongbookDate.IsEmpty()) m_mistakeDate->SetText(m_wrongbookDate.GetString());
+    return;
+  }
+  if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+  const ItemCtrlInfo first = CurrentStep();
+  if (first.PlayType == "view.html") {
+    if (m_paperReader) {
+      CString url, data, answers;
+      m_paperReader->GetItemView(first.Serial, url, data, answers);
+      LoadPage(url);
+      RunPageScript(StepScripts::SetDataCall(data, answers, m_pubNo));
+    } else {
+      LoadPage(GetViewPath(first.PublishID, first.FileName));
+    }
+  } else {
+    LoadPage(m_askBeforeExit ? CString("about:blank") : m_defaultPage);
+  }
+}
+
+void CExamineItemFrameWnd::RefreshSelectionStatus() {
+  CCommonFrameWnd::RefreshSelectionStatus();
+  m_askBeforeExit = false;
+  ShowNavButtons(true, false);
+  SetBottomState(Bottom::Play);
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) {
+    const bool testVersion = VekGlobal::IsTestVersion();
+    banner->SetMouseChildEnabled((testVersion && !m_redo) || m_singleSubmit);
+  }
+  if (m_nextBtn != nullptr) m_nextBtn->SetVisible(false);
+  if (m_prevBtn != nullptr) m_prevBtn->SetVisible(false);
+  PracticeItemInfo* section = m_curItem;
+  if (section == nullptr) return;
+
+  if (m_resultsShown) {
+    ShowRankButton();
+    ShowUseTime(false);
+    if (m_prevScore != nullptr && CTblOpr::hasHistoryScores(m_pubNo)) {
+      ResourceDetailRow detail;
+      CResourceDetailTable::getRowByPubNo(m_pubNo, &detail, m_homeworkId, false, "");
+      CString text;
+      if (m_wrongbookMode) {
+        text.Format("得分:%s/%s分", ScoreText(section->Score.Score).GetString(),
+                    ScoreText(section->SectionMaxScore).GetString());
+      } else {
+        text.Format("得分:%s/%s分", ScoreText(detail.Point).GetString(), ScoreText(detail.TotalPoint).GetString());
+      }
+      m_prevScore->SetText(text.GetString());
+    }
+    if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
+    ShowPlayControls(false);
+    if (m_mainContent != nullptr) {
+      m_mainContent->SetAttribute("bordercolor",
+                                  GetScoreBorderColor(section->SectionMaxScore, section->Score.Score).GetString());
+    }
+  }
+  ShowCurrentPage(m_resultsShown);
+
+  StopPlayer();
+  if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
+  if (m_wrongbookMode) {
+    ShowWrongbookFixBar(m_resultsShown);
+    if (!m_resultsShown) {
+      ShowListenButtons(false);
+      ShowReplayButtons(false);
+    }
+  }
+  ShowWrongbookHomeworkBar(m_resultsShown);
+  ShowHistoryScoreButtons(false);
+  ShowReturnButtons(false);
+  ListenMaterial(false);
+  ReplayRecording(false);
+  if (m_materialCtrl != nullptr && m_materialCtrl->GetHWND() != nullptr) ::ShowWindow(m_materialCtrl->GetHWND(), SW_HIDE);
+  if (m_recordCtrl != nullptr && m_recordCtrl->GetHWND() != nullptr) ::ShowWindow(m_recordCtrl->GetHWND(), SW_HIDE);
+
+  if (m_resultsShown && CanShowAnswer()) {
+    const CString replayList = "," + VekGlobal::Config().CategoryListFirst + ",";
+    const CString listenList = "," + VekGlobal::Config().CategoryListSecond + ",";
+    const bool listed = replayList.Find("," + section->Category + ",") >= 0;
+    const bool listenListed = listenList.Find("," + section->Category + ",") >= 0;
+    const bool subItems = CTblOpr::hasScoredSubitems(section->SecID);
+    if (listed && !subItems) {
+      if (m_replayBtn != nullptr) m_replayBtn->SetVisible(true);
+      if (m_replayDescBtn != nullptr) m_replayDescBtn->SetVisible(true);
+    }
+    if (listenListed && !subItems) {
+      const CString material = SectionMaterial(*section);
+      if (!material.IsEmpty() && ::PathFileExists(material.GetString())) {
+        if (m_listenBtn != nullptr) m_listenBtn->SetVisible(true);
+        if (m_listenDescBtn != nullptr) m_listenDescBtn->SetVisible(true);
+      }
+    }
+  }
+  ShowSectionTitle();
+  ::KillTimer(m_hWnd, kTimerCountDown);
+  UpdateReturnButton();
+  AfterSelectionRefresh();
+}
+
+void CExamineItemFrameWnd::UpdateReturnButton() {
+  if (m_returnToExamine == nullptr) return;
+  bool hide = HomeworkReviewMode || m_wrongbookMode || IsColumn103Homework();
+  if (HasHomework()) {
+    const tag_HomeworkItem homework = HomeworkList::GetHomework(m_homeworkId);
+    if (homework.Complete > 99.9999 && (homework.Overtime == 1 || HomeworkList::IsEndTimePassed(m_homeworkId))) {
+      hide = true;
+    }
+  }
+  if (hide) m_returnToExamine->SetVisible(false);
+}
+
+// ---- results --------------------------------------------------------------------------------------
+
+void CExamineItemFrameWnd::ShowResult(int reason) {
+  ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
+  m_timedOut = false;
+  if (reason == 1 && !HomeworkReviewMode && HasHomework()) CHomeworkTime::Instance()->SetStartTime(0);
+  for (PracticeItemInfo* section : m_items) {
+    if (reason == 1) section->Score.Score = 0;
+    double total = section->Score.Score;
+    CTblOpr::getSectionTotal(section->PaperID, section->SecID, total);
+    section->Score.Score = total;
+    section->PointScore = total;
+    VEK_LOG(LOG_DEBUG, "Get choose section score, paperid=%d, secid=%d, score=%.2lf", section->PaperID,
+            section->SecID, total);
+    if (section->Category != "choose" && section->Category != "Fill_in_the_blanks") section->Tasks.clear();
+    if (auto* list = dynamic_cast<CContainerUI*>(m_treeList)) {
+      CControlUI* node = FindIn(list, section->TreeName.GetString());
+      if (CControlUI* label = FindIn(node, "Score")) {
+        label->SetText(total > kPresent ? ScoreText(total).GetString() : "0");
+        label->SetAttribute("textcolor",
+                            CCommonUtil::GetScoreColorByRatio(section->SectionMaxScore, total, 1).GetString());
+      }
+    }
+  }
+  m_resultsShown = true;
+  if (!m_redo) m_index = 1;
+  UpdateWrongbookEntry();
+  if (HasHomework()) HomeworkReviewMode = true;
+  RefreshSelectionStatus();
+  m_askBeforeExit = false;
+  if (m_submit != nullptr) m_submit->SetVisible(false);
+  if (m_wrongbookMode) ShowWrongbookFixBar(true);
+  ShowWrongbookHomeworkBar(true);
+  m_redo = false;
+
+  if (reason != 1) return;
+  ResourceDetailRow detail;
+  CResourceDetailTable::getRowByPubNo(m_pubNo, &detail, "", false, "");
+  if (detail.Type == "6") return;
+  const CString homeworkId = m_homeworkId;
+  HWND self = m_hWnd;
+  CMessageWindow::Post(m_hWnd, [self, homeworkId] {
+    if (FrameUtil::ShowHomeworkFail(self, homeworkId) == -1) FrameUtil::ShowHomeworkFeedback(self, homeworkId, 3000);
+  });
+}
+
+void CExamineItemFrameWnd::ShowPlayControls(bool on) {
+  for (CControlUI* c : {m_nextQuestionBtn, m_prevQuestionBtn, m_nextBtn, m_prevBtn, m_playBtn, m_stopBtn,
+                        m_recordStopBtn, m_scoreLoadingGif, m_recordStopGif, m_completeLbl, m_statusTxt, m_volumeBtn}) {
+    if (c != nullptr) c->SetVisible(on);
+  }
+  if (m_returnToExamine != nullptr) m_returnToExamine->SetVisible(!on);
+}
+
+// ---- clicks ---------------------------------------------------------------------------------------
+
+void CExamineItemFrameWnd::EndRecordingEarly() {
+  m_recorder.StopRecord();
+  StopPlayer();
+  StopCurrentStep();
+  NextOperFlow();
+}
+
+void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
+  CControlUI* sender = msg.pSender;
+  if (sender == nullptr) return;
+  const std::string name = sender->GetName();
+  if (sender == m_nextQuestionBtn) {
+    StopCurrentStep();
+    NextOperFlow();
+  } else if (sender == m_prevQuestionBtn) {
+    StopCurrentStep();
+    PrevOperFlow(false);
+  } else if (sender == m_playBtn) {
+    HomeworkReviewMode = false;
+    if (!m_started) {
+      if (m_contentLayout1 != nullptr) ShowResultLayout(0);
+      SelectTab(m_tabCtrl, 0);
+      if (auto* list = dynamic_cast<CListUI*>(m_treeList)) list->SelectItem(0);
+      ShowSectionTitle();
+      m_started = true;
+      ResetScoreInRecord();
+    }
+    SetBottomState(Bottom::Stop);
+    ShowNavButtons(false, true);
+    if (m_askBeforeExit) {
+      ResumePlay();
+    } else {
+      OperFlow();
+    }
+  } else if (sender == m_stopBtn) {
+    SetBottomState(Bottom::Play);
+    PausePlay();
+  } else if (sender == m_recordStopBtn) {
+    EndRecordingEarly();
+  } else if (sender == m_returnToExamine) {
+    if (CTblOpr::getHomeworkExam(m_homeworkId)) {
+      FrameUtil::ShowWarning(m_hWnd, 0, "不可重复练习哦", 3000, 0, 100);
+      return;
+    }
+    if (HasHomework() && HomeworkList::IsOvertimeLocked(m_homeworkId)) {
+      FrameUtil::ShowWarning(m_hWnd, 0, "作业已经补交, 不可重复练习", 3000, 0, 100);
+      return;
+    }
+    auto* request = new MainWndMsgParam;
+    request->id = m_pubNo;
+    request->name = m_homeworkId;
+    request->subId = m_paperName;
+    request->sourceTitle = m_origin;
+    auto* option = new MainWndMsgExtra;
+    option->kind = 3;
+    if (!::PostMessage(VekGlobal::mainWindow.load(), kMsgOpenAgain, reinterpret_cast<WPARAM>(request),
+                       reinterpret_cast<LPARAM>(option))) {
+      delete request;
+      delete option;
+    }
+  } else if (sender == m_listenBtn || (sender == m_listenDescBtn && m_listenBtn != nullptr && m_listenBtn->IsVisible())) {
+    if (m_materialCtrl != nullptr && m_materialCtrl->IsVisible()) return;
+    PlaceControlWindow(m_materialCtrl, m_listenBtn);
+    if (m_materialCtrl != nullptr && m_materialCtrl->GetHWND() != nullptr) ::ShowWindow(m_materialCtrl->GetHWND(), SW_SHOW);
+    if (m_recordCtrl != nullptr && m_recordCtrl->GetHWND() != nullptr) ::ShowWindow(m_recordCtrl->GetHWND(), SW_HIDE);
+    CCommonFrameWnd::OnClick(msg);
+  } else if (sender == m_replayBtn || (sender == m_replayDescBtn && m_replayBtn != nullptr && m_replayBtn->IsVisible())) {
+    if (m_recordCtrl != nullptr && m_recordCtrl->IsVisible()) return;
+    PlaceControlWindow(m_recordCtrl, m_replayBtn);
+    if (m_recordCtrl != nullptr && m_recordCtrl->GetHWND() != nullptr) ::ShowWindow(m_recordCtrl->GetHWND(), SW_SHOW);
+    if (m_materialCtrl != nullptr && m_materialCtrl->GetHWND() != nullptr) ::ShowWindow(m_materialCtrl->GetHWND(), SW_HIDE);
+    CCommonFrameWnd::OnClick(msg);
+  } else if (sender == m_submit) {
+    m_recorder.StopRecord();
+    StopPlayer();
+    ShowPlayControls(false);
+    m_skipOnce = true;
+    m_waitingResults = false;
+    ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
+    VEK_LOG(LOG_INFO, "Paper [%s] Show result when click submit button", m_pubNo.GetString());
+    ShowResult(1);
+  } else if (name == "Common_CloseBtn") {
+    if (!m_started) CHomeworkTime::Instance()->SetStartTime(0);
+    CTblOpr::saveLastSelectMode(m_pubNo, 3, m_homeworkId);
+    CCommonFrameWnd::OnClick(msg);
+  } else if (name == "StartSimMode") {
+    FrameUtil::PostOpenModuleItem(m_pubNo.GetString(), m_homeworkId.GetString(), m_paperName.GetString(), "");
+  } else if (name == "BtnRedone") {
+    Redo();
+  } else if (name == "LbDifficultyRate") {
+    FrameUtil::ShowDifficultyRate(m_hWnd);
+  } else {
+    CCommonFrameWnd::OnClick(msg);
+  }
+}
+
+void CExamineItemFrameWnd::OnLink(TNotifyUI& msg) {
+  // wParam is the index of the link in its text control.
+  auto* text = dynamic_cast<CTextUI*>(msg.pSender);
+  if (text == nullptr) return;
+  const CDuiString* link = text->GetLinkContent(static_cast<int>(msg.wParam));
+  if (link == nullptr || *link != "check_score") return;
+  ShowResult(0);
+  ShowResultLayout(0);
+  SelectTab(m_tabCtrl, 0);
+}
+
+void CExamineItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
+  if (msg.pSender != nullptr && msg.pSender == m_recordStopGif) EndRecordingEarly();
+}
+
+void CExamineItemFrameWnd::OnRedoRefused(const char* text) { FrameUtil::ShowWarning(m_hWnd, 0, text, 3000, 0, 100); }
+
+void CExamineItemFrameWnd::Redo() {
+  const tag_HomeworkItem homework = HomeworkList::GetHomework(m_homeworkId);
+  if (homework.Expire == 1) {
+    OnRedoRefused("该作业已经截止, 不能进行重做");
+    return;
+  }
+  if (homework.Exam == 1) {
+    OnRedoRefused("该作业老师设置了只能练习一次, 不能进行重做");
+    return;
+  }
+  m_redo = true;
+  HomeworkReviewMode = false;
+  m_resultsShown = false;
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(false);
+  RefreshSelectionStatus();
+  CHomeworkTime::Instance()->SetStartTime(static_cast<std::int64_t>(std::time(nullptr)));
+  ShowUseTime(true);
+  ShowPlayControls(true);
+  ShowBottomPanel(false);
+  ShowNavButtons(false, true);
+  ShowListenButtons(false);
+  ShowReplayButtons(false);
+  m_started = true;
+  OperFlow();
+}
+
+// ---- messages -------------------------------------------------------------------------------------
+
+void CExamineItemFrameWnd::PostLoadingResult(LPARAM result) {
+  if (HWND loading = ::FindWindow(nullptr, "CLoadingScoreWnd")) ::PostMessage(loading, itemmsg::kLoadingScoreEnd, 0, result);
+}
+
+LRESULT CExamineItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  switch (uMsg) {
+    case itemmsg::kMediaEnd:
+      OnMediaEnd();
+      return 1;
+    case kMsgMicLevel:
+      if ((m_recordStopBtn == nullptr || !m_recordStopBtn->IsVisible()) &&
+          (m_recordStopGif == nullptr || !m_recordStopGif->IsVisible())) {
+        SetBottomState(Bottom::RecordStop);
+      }
+      return OnRecordLevel(uMsg, wParam, lParam, bHandled);
+    case kMsgPlayRecording:
+      OnPlayRecordingRequest(wParam, lParam);
+      return 0;
+    case kMsgRetry:
+      return RetryFailedTasks();
+    case kMsgShowResult:
+      ShowResult(static_cast<int>(lParam));
+      return 0;
+    case itemmsg::kExitNoAsk:
+      CTblOpr::saveLastSelectMode(m_pubNo, 3, m_homeworkId);
+      return CCommonFrameWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+    default:
+      return CCommonFrameWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+  }
+}
+
+// ---- start screen, result card and section title --------------------------------------------------
+
+void CExamineItemFrameWnd::OnPageInitComplete() {
+  const bool autoStart = m_resume || (m_wrongbookMode && !IsWrongbookDetail());
+  if (!autoStart) {
+    if (HomeworkReviewMode) return;
+    ShowSelectIndex(false);
+    m_started = false;
+    SetStatus(m_noSimulation ? "开始" : "练习模式开始");
+    ShowResultLayout(1);
+    ShowResultCard();
+    if (auto* list = dynamic_cast<CListUI*>(m_treeList)) list->SelectItem(-1);
+    if (m_resultsShown) {
+      ShowResultLayout(0);
+      SelectTab(m_tabCtrl, 0);
+    }
+    return;
+  }
+  if (m_resume) {
+    ItemCursor* steps = Steps(m_index);
+    if (steps == nullptr || !steps->SeekById(m_resumeItem)) {
+      VEK_LOG(LOG_ERROR, "Fail to set start point in resume exam");
+    }
+  }
+  SelectTab(m_tabCtrl, 0);
+  SetBottomState(Bottom::Stop);
+  ShowNavButtons(false, true);
+  m_started = true;
+  OperFlow();
+}
+
+void CExamineItemFrameWnd::ShowResultLayout(int card) {
+  if (m_contentLayout2 != nullptr) m_contentLayout2->SetVisible(card == 1);
+  if (m_contentLayout1 != nullptr) m_contentLayout1->SetVisible(card != 1);
+  SelectTab(m_tabCtrl, card == 1 ? 1 : 0);
+}
+
+void CExamineItemFrameWnd::ShowResultCard() {
+  if (m_contentLayout2 == nullptr || !m_contentLayout2->IsVisible()) return;
+  if (m_unitName != nullptr) {
+    if (m_wrongbookDate.IsEmpty()) {
+      m_unitName->SetText(CStringUtil::ReplaceLineBreaks(m_paperName).GetString());
+    } else if (m_curItem != nullptr) {
+      m_unitName->SetText(m_curItem->ItemName.GetString());
+    }
+  }
+  if (CControlUI* name = FindIn(m_contentLayout2, "PaperName")) name->SetText(m_paperName.GetString());
+  ResourceDetailRow detail;
+  CResourceDetailTable::getRowByPubNo(m_pubNo, &detail, m_homeworkId, false, "");
+  if (CControlUI* score = FindIn(m_contentLayout2, "Score")) {
+    if (ResultCard::ShowsScore(detail.CompleteRate, HasHomework())) {
+      const CString color = CCommonUtil::GetScoreColor(detail.AvgPoint, 2);
+      score->SetText(ResultCard::FillScore(score->GetText().c_str(), detail.Point, detail.TotalPoint, color).GetString());
+      score->SetVisible(true);
+    } else {
+      score->SetVisible(false);
+    }
+  }
+  if (CControlUI* rate = FindIn(m_contentLayout2, "LbDifficultyRate")) {
+    rate->SetVisible(detail.DifficultyRate > kPresent);
+    if (detail.DifficultyRate > kPresent) {
+      // The layout's text is the format of the one number: used only when it holds one "%".
+      const CString templ = rate->GetText().c_str();
+      CString text;
+      if (templ.Find('%') >= 0 && templ.Find('%') == templ.ReverseFind('%') && templ.Find("%.2f") >= 0) {
+        text.Format(templ.GetString(), detail.DifficultyRate);
+      } else {
+        text.Format("%s %.2f", templ.GetString(), detail.DifficultyRate);
+      }
+      rate->SetText(text.GetString());
+    }
+  }
+}
+
+void CExamineItemFrameWnd::ShowSectionTitle() {
+  if (m_unitName == nullptr || m_curItem == nullptr) return;
+  m_unitName->SetText(ResultCard::SectionTitle(m_curItem->ItemName, m_curItem->SectionMaxScore).GetString());
+}
+
+void CExamineItemFrameWnd::SetStatus(const CString& text) {
+  if (m_statusTxt != nullptr) m_statusTxt->SetText(text.GetString());
+}

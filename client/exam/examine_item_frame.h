@@ -1,0 +1,203 @@
+#pragma once
+// The exam item window in practice mode: the student works through a paper's sections one after
+// another; each section is a scripted list of steps (a page, an audio or video file, a wait, a
+// recording, a page script) whose spoken answers are scored, then the scores per section are
+// shown.
+//
+// Files: examine_item_frame.cpp (the window: start-up, the section tree, the current-section
+// display, messages, clicks, the homework rules, the results, the start screen and the result
+// card), examine_item_steps.cpp (the step player: steps, count-down, stepping back, pause and
+// resume, listening and replaying), examine_item_results.cpp (the send step, the reply handler,
+// the section score display, the reset of stored scores, the retry of failed tasks).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/exam/common_frame_wnd.h"
+#include "client/ui/item_cursor.h"
+
+struct TaskResource;
+struct SendStepContext;
+
+class CExamineItemFrameWnd : public CCommonFrameWnd {
+ public:
+  static constexpr const char* kClassName = "NorvVekExamine";
+  static constexpr UINT_PTR kTimerCountDown = 1005;
+  static constexpr UINT_PTR kTimerPageReady = 1019;
+  static constexpr UINT_PTR kTimerStepButtons = 1027;
+  static constexpr UINT kMsgMicLevel = 1134;
+  static constexpr UINT kMsgPlayRecording = 1137;
+  static constexpr UINT kMsgRetry = 1216;
+  static constexpr UINT kMsgShowResult = 1217;
+  static constexpr UINT kMsgOpenAgain = 1265;
+  static constexpr UINT kMsgSessionExpired = 1266;
+
+  // The bottom panel's states: which of PlayBtn, StopBtn, CompleteLbl, RecordStopBtn,
+  // ScoreLoadingGif and RecordStopGif shows, and the status line's text.
+  enum class Bottom { Play, Stop, Complete, RecordStop, Scoring, RecordStopGif };
+
+  CExamineItemFrameWnd();
+  ~CExamineItemFrameWnd() override;
+
+  DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
+  // Registers the frame class "CExamineItemFrameWnd" with the values the exam opener hands over:
+  // paper name, paper number, homework id, follow-up id, wrong-book date, resume, request
+  // number, origin class, origin title, results-review, wrong-book mode, wrong-book detail.
+  static void RegisterMaker();
+
+  void SetResume(bool v) { m_resume = v; }
+  void SetReviewOnOpen(bool v) { m_resultsShown = v; }
+  void SetOriginClass(const CString& v) { m_originClass = v; }
+
+  // ---- the window (examine_item_frame.cpp) ----------------------------------------------------
+  void Init() override;
+  void OnPageInitComplete() override;
+  void SelectTreeItem() override;
+  void BuildItemTree() override;
+  void RefreshSelectionStatus() override;
+  void ShowResult(int reason) override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+  void OnLink(DuiLib::TNotifyUI& msg) override;
+  void OnItemClick(DuiLib::TNotifyUI& msg) override;
+  void OnSetFocus(DuiLib::TNotifyUI& msg) override;
+  void Redo();
+  void ShowPlayControls(bool on);
+  void ShowResultLayout(int card);
+  void ShowResultCard();
+  void ShowSectionTitle();
+
+  // ---- the step player (examine_item_steps.cpp) -----------------------------------------------
+  void OperFlow();
+  void NextOperFlow();
+  void PrevOperFlow(bool force);
+  void StopCurrentStep();
+  void PausePlay();
+  void ResumePlay();
+  void SetBottomState(Bottom state);
+  void ShowNavButtons(bool sections, bool steps);
+  void ListenMaterial(bool on);
+  void ReplayRecording(bool on);
+  void PlayMaterialAudio(int kind) override;
+  void PlayRecording(int kind) override;
+
+  // ---- scoring (examine_item_results.cpp) -----------------------------------------------------
+  // 1 after handing the task to a route (or finding no engine host), -1 when no task was found.
+  int FinishScoring(const CString& engineType, int itemId, std::shared_ptr<TaskResource> task);
+  void ShowSectionScore();
+  int ResetScoreInRecord();
+  int RetryFailedTasks();
+
+  // ---- state the tests read -------------------------------------------------------------------
+  int SectionNumber() const { return m_index; }
+  int SectionCount() const { return static_cast<int>(m_items.size()); }
+  ItemCtrlInfo CurrentStep() const;
+  int StepIndex() const;
+  ItemCursor* Steps(int sectionNumber);
+  PracticeItemInfo* Section(int sectionNumber) const;
+  int Remaining() const { return m_remaining; }
+  bool Playing() const { return m_askBeforeExit; }
+  bool ResultsShown() const { return m_resultsShown; }
+  bool Started() const { return m_started; }
+  bool Waiting() const { return m_waitingResults; }
+  bool TimedOut() const { return m_timedOut; }
+  bool NoSimulation() const { return m_noSimulation; }
+  int VoiceTotal() const { return m_voiceTotal; }
+  int VoiceDone() const { return m_voiceDone; }
+  int VoiceFailed() const { return m_voiceFailed; }
+  void SetVoiceCounts(int total, int done, int failed) {
+    m_voiceTotal = total;
+    m_voiceDone = done;
+    m_voiceFailed = failed;
+  }
+  void SetChoiceCounts(int total, int done) {
+    m_choiceTotal = total;
+    m_choiceDone = done;
+  }
+  void SetWaiting(bool v) { m_waitingResults = v; }
+  CString StatusText();
+
+ protected:
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  WindowKind Kind() const override { return WindowKind::Examine; }
+
+  // The page: a load, a script and whether the last load has ended (tests record them).
+  virtual void LoadPage(const CString& url);
+  virtual void RunPageScript(const CString& script);
+  virtual bool IsPageReady() const { return m_pageReady; }
+  // The modal count-down dialog of a "wait" step.
+  virtual void ShowCountDownDialog(int seconds);
+  // Posts 1218 to the scoring-wait window.
+  static void PostLoadingResult(LPARAM result);
+
+ private:
+  SendStepContext SendContext() const;
+  CString WindowTitle() const;
+  void SetStatus(const CString& text);
+  void OnMediaEnd();
+  void OnCountDownTick();
+  void OnStepButtonsTimer();
+  void OnPageReadyTimer();
+  void OnResultWaitTimeout();
+  void StartCountDown(const ItemCtrlInfo& step);
+  void EndOfStep();
+  void EndOfPaper();
+  void PlayVideo(const ItemCtrlInfo& step, int attempt);
+  void StartRecording(const ItemCtrlInfo& step);
+  void MoveToSection(int number);
+  void OnPlayRecordingRequest(WPARAM wParam, LPARAM lParam);
+  void EndRecordingEarly();
+  void OnRedoRefused(const char* text);
+  void ShowCurrentPage(bool reviewing);
+  void UpdateReturnButton();
+  CString MediaPathOf(const ItemCtrlInfo& step);
+  CString SectionMaterial(const PracticeItemInfo& section);
+  void StopPlayer();
+  int VoiceSpeed() const;
+
+  // Controls of the two panels (null when a layout lacks them).
+  DuiLib::CControlUI* m_nextQuestionBtn = nullptr;
+  DuiLib::CControlUI* m_prevQuestionBtn = nullptr;
+  DuiLib::CControlUI* m_treeList = nullptr;
+  DuiLib::CControlUI* m_playBtn = nullptr;
+  DuiLib::CControlUI* m_stopBtn = nullptr;
+  DuiLib::CControlUI* m_completeLbl = nullptr;
+  DuiLib::CControlUI* m_statusTxt = nullptr;
+  DuiLib::CControlUI* m_returnToExamine = nullptr;
+  DuiLib::CControlUI* m_videoPlayer = nullptr;
+  DuiLib::CControlUI* m_listenGif = nullptr;
+  DuiLib::CControlUI* m_replayGif = nullptr;
+  DuiLib::CControlUI* m_submit = nullptr;
+  DuiLib::CControlUI* m_tabCtrl = nullptr;
+  DuiLib::CControlUI* m_startSimMode = nullptr;
+  DuiLib::CControlUI* m_leftNavi = nullptr;
+  DuiLib::CControlUI* m_prevScore = nullptr;
+  DuiLib::CControlUI* m_mistakeDate = nullptr;
+  DuiLib::CControlUI* m_contentLayout1 = nullptr;
+  DuiLib::CControlUI* m_contentLayout2 = nullptr;
+
+  // The step list of each section, by section number - 1.
+  std::vector<ItemCursor> m_steps;
+  // The text of each section from the word table (the essay view's words).
+  std::vector<CString> m_sectionTexts;
+  int m_resumeSection = 0;
+  int m_resumeItem = 0;
+
+  bool m_resultsShown = false;
+  bool m_started = false;
+  bool m_resume = false;
+  bool m_noSimulation = false;
+  bool m_timedOut = false;
+  bool m_skipOnce = false;
+  bool m_fastAction = false;
+  bool m_singleSubmit = false;
+  bool m_listenActive = false;
+  bool m_replayActive = false;
+  bool m_countDown = false;
+  bool m_pageReady = false;
+  int m_remaining = 0;
+  CString m_originClass;
+  CString m_paperItemId;
+  CString m_paperItemType;
+};

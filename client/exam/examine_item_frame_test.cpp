@@ -1,0 +1,854 @@
+// The exam item window on small papers in the built database, the manual clock driving its
+// timers: the start screen, the step player (count-down, pause and resume, stepping back), the
+// bottom panel, replies, results, redo, retry, and a generated paper played end to end against
+// the scripted engine host.
+#include "client/exam/examine_item_frame.h"
+
+#include <cJSON.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "client/core/common_util.h"
+#include "client/core/media_player.h"
+#include "client/core/product_texts.h"
+#include "client/db/base_opr.h"
+#include "client/db/db_util.h"
+#include "client/db/paper_tables.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/upload_tables.h"
+#include "client/exam/examine_sim_mode_wnd.h"
+#include "client/exam/testutil/item_window_fixture.h"
+#include "client/paper/paper_util.h"
+#include "client/scoring/score_switches.h"
+#include "client/scoring/task_resource.h"
+#include "client/server/srv_interface.h"
+#include "client/ui/frame_makers.h"
+#include "platform/win/process.h"
+#include "platform/win/testutil/scratch.h"
+#include "platform/winmm/fake_device.h"
+#include "tools/paperfixture/paper_fixture.h"
+
+namespace {
+
+using itemtest::ItemWindowFixture;
+
+// Records what the page is asked to do; the page is ready at once.
+class TestExamWnd : public CExamineItemFrameWnd {
+ public:
+  std::vector<std::string> loads;
+  std::vector<std::string> scripts;
+  std::vector<int> dialogs;
+
+ protected:
+  void LoadPage(const CString& url) override { loads.push_back(url.GetString()); }
+  void RunPageScript(const CString& script) override { scripts.push_back(script.GetString()); }
+  bool IsPageReady() const override { return true; }
+  void ShowCountDownDialog(int seconds) override {
+    dialogs.push_back(seconds);
+    if (realDialog) CExamineItemFrameWnd::ShowCountDownDialog(seconds);
+  }
+
+ public:
+  bool realDialog = false;
+  int engineResets = 0;
+  // The time-out's restart of the engine host stays out of the tests.
+  void StartEngineReset() override { ++engineResets; }
+};
+
+struct Step {
+  const char* type;
+  int playtime = 0;
+  const char* file = "";
+  const char* hint = "";
+  const char* synchro = "";
+  const char* ext2 = "";
+};
+
+class ExamItemTest : public ItemWindowFixture {
+ protected:
+  void SetUp() override {
+    ItemWindowFixture::SetUp();
+    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
+    std::filesystem::create_directories(dir_ + "/userdata/record");
+    winmm::FakeDevice mic;
+    mic.rampBytes = 96000;
+    mic.holdAfterContent = true;
+    winmm::UseFakeDevice(mic);
+    StreamScoreOn = false;
+    // The reset of the stored score on the service: a closed loopback port.
+    CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
+  }
+  void TearDown() override {
+    WithClockMoving([this] {
+      if (exam_ != nullptr && ::IsWindow(exam_->GetHWND())) ::DestroyWindow(exam_->GetHWND());
+      Pump();
+    });
+    if (engine_ != nullptr) ::DestroyWindow(engine_);
+    CSrvInterface::SetCachedServerName("");
+    ItemWindowFixture::TearDown();
+    winmm::UseSystemDevices();
+  }
+  void AddPaper(const char* pubNo = "E1") {
+    PaperRow paper;
+    paper.PaperID = 1;
+    paper.Publish_no = pubNo;
+    paper.Paper_mc = "Paper";
+    CPaperTable::insertPaper(paper);
+  }
+  // One section with one item (section × 10 + 1) whose steps are the list.
+  void AddSection(int sec, const char* category, const std::vector<Step>& steps) {
+    SectionRow s;
+    s.SecID = sec;
+    s.PaperID = 1;
+    s.Sec_order = sec;
+    s.Score_max = 10;
+    s.Sec_mc.Format("Section %d", sec);
+    CSectionTable::insertSection(s);
+    ItemRow i;
+    i.ItemID = sec * 10 + 1;
+    i.PaperID = 1;
+    i.SecID = sec;
+    i.Item_order = 1;
+    i.Category = category;
+    i.PublishID.Format("I%d", i.ItemID);
+    i.Publish_no.Format("I%d", i.ItemID);
+    i.Score_max = 5;
+    CItemTable::insertItem(i);
+    int serial = 0;
+    for (const Step& st : steps) {
+      ItemCtrlRow c;
+      c.PaperID = 1;
+      c.PublishID.Format("I%d", sec * 10 + 1);
+      c.Serial = ++serial;
+      c.Playtype = st.type;
+      c.Playtime = st.playtime;
+      c.Filename = st.file;
+      c.Playhint = st.hint;
+      c.Synchro = st.synchro;
+      c.extendedfield2 = st.ext2;
+      CItemCtrlTable::insertItemCtrl(&c);
+    }
+  }
+  TestExamWnd* OpenExam(const std::function<void(TestExamWnd&)>& configure = nullptr, const char* pubNo = "E1") {
+    exam_ = new TestExamWnd;
+    exam_->SetPubNo(pubNo);
+    exam_->SetPaperName("Unit 1\nExam");
+    if (configure) configure(*exam_);
+    const CString title = ProductTexts::Name() + "-练习模式";
+    if (exam_->Create(nullptr, title.GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 1000, 700) == nullptr) exam_ = nullptr;
+    Pump();
+    return exam_;
+  }
+  DuiLib::CControlUI* C(const char* name) { return exam_->PaintManager().FindControl(name); }
+  std::string Text(const char* name) {
+    DuiLib::CControlUI* c = C(name);
+    return c != nullptr ? std::string(c->GetText()) : std::string("<none>");
+  }
+  bool Shown(const char* name) {
+    DuiLib::CControlUI* c = C(name);
+    return c != nullptr && c->IsVisible();
+  }
+  void Click(const char* name) {
+    DuiLib::CControlUI* c = C(name);
+    ASSERT_NE(c, nullptr) << name;
+    DuiLib::TNotifyUI msg;
+    msg.sType = DUI_MSGTYPE_CLICK;
+    msg.pSender = c;
+    exam_->Notify(msg);
+    Pump();
+  }
+  void WithClockMoving(const std::function<void()>& fn) {
+    std::atomic<bool> done{false};
+    std::thread pusher([&] {
+      for (int round = 0; round < 5000 && !done.load(); ++round) {
+        usleep(2000);
+        harness_->Clock().Advance(10);
+      }
+    });
+    fn();
+    done = true;
+    pusher.join();
+  }
+  void Second() {
+    WithClockMoving([this] {
+      harness_->Advance(1000, 100);
+      Pump();
+    });
+  }
+  void StartEngineWindow() {
+    engineFn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_COPYDATA) {
+        auto* cds = reinterpret_cast<COPYDATASTRUCT*>(l);
+        engineGot_.emplace_back(static_cast<const char*>(cds->lpData));
+        return 1;
+      }
+      return ::DefWindowProc(h, m, w, l);
+    };
+    engine_ = wintest::MakeWindow(&engineFn_, "RidiruVI", nullptr, 0);
+  }
+  std::vector<std::string> DomarkIds() const {
+    std::vector<std::string> out;
+    for (const std::string& t : engineGot_) {
+      if (t.find("\"domark\"") == std::string::npos || t.find("health_check") != std::string::npos) continue;
+      cJSON* task = cJSON_Parse(t.c_str());
+      if (task == nullptr) continue;
+      out.emplace_back(cJSON_GetObjectItem(task, "id")->valuestring);
+      cJSON_Delete(task);
+    }
+    return out;
+  }
+  static LRESULT SendReply(HWND to, const std::string& id, int code, const char* fs) {
+    const std::string text = "{\"id\":\"" + id + "\",\"sender\":\"RidiruVI\",\"task\":\"resultmark\",\"content\":{" +
+                             "\"msgcode\":\"" + std::to_string(code) +
+                             "\",\"msgstr\":\"\",\"category\":\"read_sentence\",\"resultxml\":\"\",\"resultfs\":\"" +
+                             fs + "\",\"wav_url\":\"w\",\"xml_url\":\"x\"}}";
+    COPYDATASTRUCT cds{};
+    cds.cbData = static_cast<DWORD>(text.size() + 1);
+    cds.lpData = const_cast<char*>(text.c_str());
+    return ::SendMessage(to, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+  }
+
+  std::string NodeScore(int section) {
+    const std::string node = "TreeChild_" + std::to_string(section);
+    DuiLib::CControlUI* label = exam_->PaintManager().FindSubControlByName(C(node.c_str()), "Score");
+    return label != nullptr ? std::string(label->GetText()) : std::string("<none>");
+  }
+  DuiLib::CControlUI* CardScore() {
+    return exam_->PaintManager().FindSubControlByName(C("Content_Layout_2"), "Score");
+  }
+  int FactoryCount(const std::string& prefix) {
+    int n = 0;
+    for (const std::string& p : factory_.pages) n += p.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+
+  TestExamWnd* exam_ = nullptr;
+  wintest::Handler engineFn_;
+  HWND engine_ = nullptr;
+  std::vector<std::string> engineGot_;
+};
+
+TEST_F(ExamItemTest, RegistrationLayoutsAndTheOpenersValues) {
+  for (const char* file : {"Layout/Examine/ExamineBottomControlPanel.xml", "Layout/Examine/ExamineUnderBrowserLayout.xml",
+                           "Layout/Examine/ExamineTreeItem.xml"}) {
+    EXPECT_TRUE(std::filesystem::exists(std::string(VEK_SOURCE_DIR "/data/Skin/") + file)) << file;
+  }
+  CExamineItemFrameWnd::RegisterMaker();
+  MadeFrame made = FrameMakers::Make(
+      "CExamineItemFrameWnd", FrameArgs::Of(CString("Paper"), CString("E1"), CString(""), CString("f"), CString(""),
+                                            false, 1, CString("NorvVekExamineSimModeWnd"), CString("origin"), true,
+                                            false, false));
+  ASSERT_NE(made.window, nullptr);
+  auto* exam = dynamic_cast<CExamineItemFrameWnd*>(made.window);
+  ASSERT_NE(exam, nullptr);
+  EXPECT_STREQ(exam->GetWindowClassName(), "NorvVekExamine");
+  EXPECT_TRUE(exam->ResultsShown());
+  delete made.window;
+  FrameMakers::Clear();
+}
+
+TEST_F(ExamItemTest, StartScreenShowsTheCardAndTheSectionList) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"view.html", 0, "a.html"}});
+  AddSection(2, "read_sentence", {{"wait", 3}});
+  ASSERT_NE(OpenExam(), nullptr);
+  EXPECT_EQ(exam_->SectionCount(), 2);
+  // The simulated test is offered unless the paper's type passes the resource check.
+  EXPECT_EQ(Text("StatusTxt"), exam_->NoSimulation() ? "开始" : "练习模式开始");
+  EXPECT_EQ(Shown("StartSimMode"), !exam_->NoSimulation());
+  EXPECT_TRUE(Shown("Content_Layout_2"));
+  EXPECT_FALSE(Shown("Content_Layout_1"));
+  EXPECT_FALSE(exam_->Started());
+  ASSERT_NE(C("TreeChild_1"), nullptr);
+  ASSERT_NE(C("TreeChild_2"), nullptr);
+  EXPECT_EQ(Text("PaperName"), "Unit 1\nExam");
+  // The paper is not complete: the card hides the score.
+  EXPECT_FALSE(CardScore()->IsVisible());
+  // No window without sections.
+  EXPECT_EQ(exam_->SectionNumber(), 1);
+}
+
+TEST_F(ExamItemTest, CountDownPausesAndResumesWhereItStopped) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 65}, {"wait", 2, "", "next"}});
+  ASSERT_NE(OpenExam(), nullptr);
+  Click("PlayBtn");
+  EXPECT_TRUE(exam_->Started());
+  EXPECT_TRUE(Shown("Content_Layout_1"));
+  EXPECT_EQ(Text("StatusTxt"), "等待 01:05");
+  Second();
+  EXPECT_EQ(Text("StatusTxt"), "等待 01:04");
+  Click("StopBtn");
+  EXPECT_EQ(Text("StatusTxt"), "暂停中");
+  Second();
+  Second();
+  EXPECT_EQ(exam_->Remaining(), 64);
+  EXPECT_EQ(Text("StatusTxt"), "暂停中");
+  Click("PlayBtn");
+  Second();
+  EXPECT_EQ(exam_->Remaining(), 63);
+  EXPECT_EQ(Text("StatusTxt"), "等待 01:03");
+}
+
+TEST_F(ExamItemTest, StepButtonsWaitASecondUnlessFastActionIsAllowed) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 9}, {"wait", 9}, {"wait", 9}});
+  for (bool fast : {false, true}) {
+    std::ofstream(dir_ + "/test.ini") << (fast ? "[UI]\nallow_fast_action=1\n" : "[UI]\n");
+    ASSERT_NE(OpenExam(), nullptr);
+    Click("PlayBtn");
+    Click("NextQuestionItemBtn");
+    EXPECT_EQ(exam_->StepIndex(), 1);
+    EXPECT_EQ(C("NextQuestionItemBtn")->IsEnabled(), fast) << fast;
+    EXPECT_EQ(C("PrevQuestionItemBtn")->IsEnabled(), fast) << fast;
+    Second();
+    EXPECT_TRUE(C("NextQuestionItemBtn")->IsEnabled()) << fast;
+    EXPECT_TRUE(C("PrevQuestionItemBtn")->IsEnabled()) << fast;
+    WithClockMoving([this] { ::DestroyWindow(exam_->GetHWND()); Pump(); });
+    exam_ = nullptr;
+  }
+}
+
+// Where PrevQuestionItemBtn lands: the section and step index before and after.
+TEST_F(ExamItemTest, SteppingBackTakesTheStopsOfTheWalk) {
+  AddPaper();
+  // Section 1: page, wait, page, wait. Section 2: wait, page, audio (no file), record.
+  AddSection(1, "read", {{"view.html", 9, "p1.html"}, {"wait", 9}, {"view.html", 9, "p2.html"}, {"wait", 9}});
+  AddSection(2, "read", {{"wait", 9}, {"view.html", 9, "p3.html"}, {"wait", 9}, {"wait", 9}});
+  struct Case {
+    const char* name;
+    int section, step;        // where the player stands
+    int wantSection, wantStep;  // where stepping back lands
+  };
+  const Case cases[] = {
+      {"page goes to the previous page", 1, 2, 1, 0},
+      {"after a page: the page before that page", 1, 3, 1, 0},
+      {"first row of section 1: nothing", 1, 0, 1, 0},
+      {"first row of section 2: section 1 from its last row", 2, 0, 1, 0},
+      {"walk running out in section 2 continues in section 1", 2, 2, 1, 2},
+      {"a page of section 2 right after its first row", 2, 1, 1, 2},
+  };
+  std::ofstream(dir_ + "/test.ini") << "[UI]\nallow_fast_action=1\n";
+  for (const Case& c : cases) {
+    ASSERT_NE(OpenExam(), nullptr);
+    Click("PlayBtn");
+    while (exam_->SectionNumber() < c.section || exam_->StepIndex() < c.step) Click("NextQuestionItemBtn");
+    ASSERT_EQ(exam_->SectionNumber(), c.section) << c.name;
+    ASSERT_EQ(exam_->StepIndex(), c.step) << c.name;
+    Click("PrevQuestionItemBtn");
+    EXPECT_EQ(exam_->SectionNumber(), c.wantSection) << c.name;
+    EXPECT_EQ(exam_->StepIndex(), c.wantStep) << c.name;
+    WithClockMoving([this] { ::DestroyWindow(exam_->GetHWND()); Pump(); });
+    exam_ = nullptr;
+  }
+}
+
+// One section with one recording played to the end: the task id sent to the engine host.
+class ExamResultTest : public ExamItemTest {
+ protected:
+  std::string PlayOneRecording() {
+    AddPaper();
+    AddSection(1, "read_sentence", {{"action.record", 1, "rec"}});
+    AddSection(2, "choose", {{"wait", 1}});
+    StartEngineWindow();
+    if (OpenExam() == nullptr) return "";
+    Click("PlayBtn");
+    for (int i = 0; i < 5 && !exam_->Waiting(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      Second();
+    }
+    const auto ids = DomarkIds();
+    return ids.size() == 1 ? ids[0] : "";
+  }
+};
+
+TEST_F(ExamResultTest, AFailedTaskIsRetriedOnceAndTheRetryThatFailsAgainOffersItAtOnce) {
+  const std::string id = PlayOneRecording();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(exam_->Waiting());
+  EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd:E1:0:0"), 1);
+  EXPECT_EQ(Text("StatusTxt"), "正在评分中...");
+  EXPECT_EQ(SendReply(exam_->GetHWND(), id, 28693, ""), 0);
+  Pump();
+  auto got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), -1);
+  EXPECT_EQ(exam_->VoiceFailed(), 1);
+  // The retry: failed back to 0, the total the scored count plus the one task sent.
+  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgRetry, 0, 0);
+  EXPECT_EQ(exam_->VoiceFailed(), 0);
+  EXPECT_EQ(exam_->VoiceTotal(), 1);
+  ASSERT_EQ(DomarkIds().size(), 2u);
+  EXPECT_EQ(DomarkIds()[1], id);
+  // It fails again: the retry is offered at once, not after the time-out.
+  EXPECT_EQ(SendReply(exam_->GetHWND(), id, 28682, ""), 0);
+  Pump();
+  got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(static_cast<LPARAM>(got[1].lParam), -1);
+  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgRetry, 0, 0);
+  EXPECT_EQ(SendReply(exam_->GetHWND(), id, 0, "4.0"), 0);
+  Pump();
+  got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(static_cast<LPARAM>(got[2].lParam), 0);
+  EXPECT_EQ(Int("select count(*) from historyscore where ItemID = 11"), 1);
+  EXPECT_EQ(DbFixture::Text("select Score from historyscore where ItemID = 11"), "4.0");  // 5 × 4 ÷ 5
+  // Everything scored: a retry sends nothing and reports the results at once.
+  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgRetry, 0, 0);
+  Pump();
+  EXPECT_EQ(DomarkIds().size(), 3u);
+  got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(static_cast<LPARAM>(got[3].lParam), 0);
+}
+
+TEST_F(ExamResultTest, ShowResultKeepsOnlyChoiceTasksAndLabelsTheScores) {
+  const std::string id = PlayOneRecording();
+  ASSERT_FALSE(id.empty());
+  exam_->Section(2)->Tasks[21] = std::make_shared<TaskResource>();
+  EXPECT_FALSE(exam_->Section(1)->Tasks.empty());
+  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgShowResult, 0, 1);
+  Pump();
+  EXPECT_TRUE(exam_->ResultsShown());
+  EXPECT_TRUE(exam_->Section(1)->Tasks.empty());
+  EXPECT_EQ(exam_->Section(2)->Tasks.size(), 1u);
+  DuiLib::CControlUI* node = C("TreeChild_1");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(exam_->SectionNumber(), 1);
+  EXPECT_EQ(NodeScore(1), "0");  // no stored score: "0" after the results
+  EXPECT_EQ(NodeScore(2), "0");
+  EXPECT_TRUE(PumpUntil([this] { return FactoryCount("ShowHomeworkFail") == 1; }));
+}
+
+TEST_F(ExamItemTest, ReviewOnOpenLeavesAnUnscoredSectionsLabelEmpty) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 3}});
+  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetReviewOnOpen(true); }), nullptr);
+  EXPECT_EQ(NodeScore(1), "");
+  EXPECT_FALSE(Shown("PlayBtn"));
+  EXPECT_TRUE(Shown("ReturnToExamine"));
+}
+
+TEST_F(ExamItemTest, SubmitDuringARecordingShowsTheResultsWithoutScoring) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"action.record", 30, "rec"}});
+  std::ofstream(dir_ + "/test.ini") << "[UI]\nexam_single_enabled=1\n";
+  StartEngineWindow();
+  ASSERT_NE(OpenExam(), nullptr);
+  EXPECT_TRUE(Shown("Submit"));
+  Click("PlayBtn");
+  EXPECT_TRUE(Shown("RecordStopBtn"));
+  WithClockMoving([this] { Click("Submit"); });
+  EXPECT_TRUE(exam_->ResultsShown());
+  EXPECT_FALSE(Shown("Submit"));
+  EXPECT_TRUE(DomarkIds().empty());
+  EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd"), 0);
+  EXPECT_NE(Log().find("Show result when click submit button"), std::string::npos);
+}
+
+TEST_F(ExamItemTest, RedoRefusalsOfAHomework) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 3}});
+  struct Case {
+    int expire, exam;
+    const char* warning;
+  };
+  const Case cases[] = {{1, 1, "该作业已经截止, 不能进行重做"}, {0, 1, "该作业老师设置了只能练习一次, 不能进行重做"}};
+  for (const Case& c : cases) {
+    Exec(dbutil::Sql("insert or replace into HomeworkList(HomeworkID, Set_ID, Expire, Exam) values('H1', 'E1', %d, %d)",
+                     c.expire, c.exam));
+    ASSERT_NE(OpenExam([](TestExamWnd& w) {
+                w.SetHomeworkId("H1");
+                w.SetReviewOnOpen(true);
+              }),
+              nullptr);
+    factory_.calls.clear();
+    Click("BtnRedone");
+    ASSERT_EQ(factory_.Count("ShowWarning"), 1) << c.warning;
+    EXPECT_EQ(factory_.calls.back().text, c.warning);
+    EXPECT_TRUE(exam_->ResultsShown());
+    WithClockMoving([this] { ::DestroyWindow(exam_->GetHWND()); Pump(); });
+    exam_ = nullptr;
+  }
+}
+
+TEST_F(ExamItemTest, PageRecordingRequestsWithUnsafeNamesPlayNothing) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 3}});
+  ASSERT_NE(OpenExam(), nullptr);
+  for (const char* media : {"", "../x.mp3", "a/b.mp3", "a\\b.mp3"}) {
+    auto* texts = new std::vector<CString>{"E1", "I11", media};
+    ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgPlayRecording, reinterpret_cast<WPARAM>(texts), 1);
+  }
+  // Stop requests free their list too (the sanitizer checks).
+  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgPlayRecording,
+                reinterpret_cast<WPARAM>(new std::vector<CString>{"E1", "I11", "m.mp3"}), 2);
+  EXPECT_EQ(exam_->MediaPlayer() != nullptr && exam_->MediaPlayer()->HasPlayer(), false);
+  EXPECT_NE(Log().find("play recording refused"), std::string::npos);
+}
+
+TEST_F(ExamItemTest, GivingUpTheWaitRemembersModeThree) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 3}});
+  ASSERT_NE(OpenExam(), nullptr);
+  WithClockMoving([this] { ::SendMessage(exam_->GetHWND(), itemmsg::kExitNoAsk, 0, 0); });
+  EXPECT_EQ(CTblOpr::getLastSelectMode("E1", "0"), 3);
+}
+
+
+// A 16 kHz mono 16-bit wav of the length in milliseconds (silence).
+std::string SilentWav(int ms) {
+  const std::uint32_t data = static_cast<std::uint32_t>(16 * ms * 2);
+  std::string w = "RIFF";
+  auto u32 = [&w](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) w += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto u16 = [&w](std::uint16_t v) {
+    w += static_cast<char>(v & 0xFF);
+    w += static_cast<char>(v >> 8);
+  };
+  u32(36 + data);
+  w += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(16000);
+  u32(32000);
+  u16(2);
+  u16(16);
+  w += "data";
+  u32(data);
+  w.append(data, '\0');
+  return w;
+}
+
+// A generated paper (two sections of a page, a 0.3 s audio, a wait with the count-down window
+// and a recording) imported, played from PlayBtn on the manual clock, MicTap recording from the
+// fake microphone, each recording answered by the scripted engine host: the replies leave score
+// rows with their computed points, MarkLog and upload rows, the paper completes behind the wait
+// window and the section list shows the scores.
+// The generated paper "9001" imported: two sections, each of a page, a 0.3 s audio, a wait with
+// the count-down window and a recording.
+void ImportGeneratedPaper(const std::string& dir) {
+  paperfix::Package p;
+  p.publishNo = "9001";
+  p.sections = {{"Read", "read_sentence", {{"subitem", "5", "A_1"}}}, {"Speak", "read_sentence", {{"subitem", "5", "B_1"}}}};
+  p.ctrl = R"({"id":"9001","set":[{"type":"vari.item","filename":"A_1"},{"type":"vari.item","filename":"B_1"}]})";
+  const std::string steps =
+      R"({"set":[{"type":"view.html","filename":"v.html","playtime":0},{"type":"file.audio","filename":"a.wav","playtime":30},)"
+      R"({"type":"wait","playtime":2},{"type":"action.record","playtime":1,"filename":"rec"}]})";
+  p.packageFiles = {{"A_1/A_1.ctrl", steps}, {"B_1/B_1.ctrl", steps}};
+  ASSERT_TRUE(paperfix::Write(p, dir + "/pkg", dir + "/data"));
+  ASSERT_EQ(CPaperUtil::ImportAPaper((dir + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
+  ASSERT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from ItemCtrl where Playtype = 'action.record'"), 2);
+  // The waits show the count-down window.
+  CBaseOpr::execSql("update ItemCtrl set extendedfield2 = '1' where Playtype = 'wait'");
+  std::filesystem::create_directories(dir + "/Paper/9001/material");
+  std::ofstream(dir + "/Paper/9001/material/a.wav", std::ios::binary) << SilentWav(300);
+}
+
+// The dummy companion as the scripted engine host "RidiruVI" answering with the lines; its pid.
+DWORD StartScriptedHost(const std::string& folder, const std::string& lines) {
+  const std::string marks = folder + "/marks.txt";
+  std::ofstream(marks) << lines;
+  DWORD pid = 0;
+  {
+    testutil::ScopedEnv recordDir("DUMMY_RECORD_DIR", folder);
+    testutil::ScopedEnv lifetime("DUMMY_LIFETIME_MS", "60000");
+    testutil::ScopedEnv title("DUMMY_TITLE", "RidiruVI");
+    testutil::ScopedEnv script("DUMMY_MARKS", marks);
+    pid = win::StartProcess(VEK_TEST_BIN_DIR "/dummycompanion", {});
+  }
+  for (int i = 0; i < 500 && pid != 0 && ::FindWindow(nullptr, "RidiruVI") == nullptr; ++i) usleep(10000);
+  return pid;
+}
+
+// Ends the scripted host and waits until its window is gone (bounded).
+void StopScriptedHost(DWORD pid) {
+  win::KillProcess(pid);
+  win::WaitForProcessExit(pid, 5000);
+  for (int i = 0; i < 500 && ::FindWindow(nullptr, "RidiruVI") != nullptr; ++i) usleep(10000);
+}
+
+TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
+  ASSERT_NO_FATAL_FAILURE(ImportGeneratedPaper(dir_));
+  testutil::ScratchDir records("/tmp/vek-exam-marks-XXXXXX");
+  const DWORD pid = StartScriptedHost(records.path(), "0\t4.0\n0\t3.0\n");
+  ASSERT_NE(pid, 0u);
+
+  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.realDialog = true; }, "9001"), nullptr);
+  ASSERT_EQ(exam_->SectionCount(), 2);
+  Click("PlayBtn");
+  for (int section = 1; section <= 2; ++section) {
+    // The page goes on at once; the audio ends by itself (0.3 s on libVLC's dummy output).
+    ASSERT_TRUE(PumpUntil([this] { return exam_->CurrentStep().PlayType == "action.record"; }))
+        << "section " << section << " stays on " << exam_->CurrentStep().PlayType.GetString();
+    EXPECT_EQ(exam_->SectionNumber(), section);
+    EXPECT_TRUE(Shown("RecordStopBtn"));
+    for (int i = 0; i < 3 && exam_->SectionNumber() == section && !exam_->Waiting(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the fake device delivers on its thread
+      Second();
+    }
+  }
+  EXPECT_EQ(static_cast<int>(exam_->dialogs.size()), 2);
+  EXPECT_EQ(FactoryCount("ShowCountDown"), 2);
+  EXPECT_EQ(exam_->VoiceTotal(), 2);
+  ASSERT_TRUE(PumpUntil([this] { return !LoadingGot(itemmsg::kLoadingScoreEnd).empty(); }));
+  StopScriptedHost(pid);
+  const auto got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
+  EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd:9001"), 1);
+  EXPECT_EQ(exam_->VoiceDone(), 2);
+
+  // Two recordings on disk, two score rows with their points (full 5: 4.0 and 3.0 on the 0..5
+  // scale), two MarkLog rows, two recordings queued for upload.
+  EXPECT_EQ(DbFixture::Text("select group_concat(Score, ' ') from (select Score from historyscore order by SecID)"),
+            "4.0 3.0");
+  EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 2);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 2);
+  int wavs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/userdata/record")) {
+    wavs += entry.path().extension() == ".wav" && std::filesystem::file_size(entry.path()) > 44 ? 1 : 0;
+  }
+  EXPECT_EQ(wavs, 2);
+
+  // The wait window hands the results over (1217): the section list shows the scores.
+  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgShowResult, 0, 1);
+  Pump();
+  EXPECT_TRUE(exam_->ResultsShown());
+  EXPECT_EQ(NodeScore(1), "4");
+  EXPECT_EQ(NodeScore(2), "3");
+}
+
+// The simulated test records what the page is asked to do and closes its count-down window at once.
+class PageLessSimWnd : public CExamineSimModeWnd {
+ protected:
+  void LoadPage(const CString&) override {}
+  void RunPageScript(const CString&) override {}
+  void ShowCountDownDialog(int) override {}
+};
+
+// The same generated paper in the simulated test ends with the results handed to the main window.
+TEST_F(ExamItemTest, GeneratedPaperInTheSimulatedTestEndsAtTheMainWindow) {
+  ASSERT_NO_FATAL_FAILURE(ImportGeneratedPaper(dir_));
+  testutil::ScratchDir records("/tmp/vek-sim-marks-XXXXXX");
+  const DWORD pid = StartScriptedHost(records.path(), "0\t5.0\n0\t2.0\n");
+  ASSERT_NE(pid, 0u);
+  ProgramConfig config = VekGlobal::Config();
+  config.ExamSimModeVersion = "2";
+  VekGlobal::SetConfig(config);
+  auto* sim = new PageLessSimWnd;
+  sim->SetSetId("9001");
+  sim->SetRequestText("req");
+  sim->SetHomeworkId("0");
+  const CString title = ProductTexts::Name() + "-模考模式";
+  ASSERT_NE(sim->Create(nullptr, title.GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 1000, 700), nullptr);
+  Pump();
+  for (int i = 0; i < 8 && !sim->Waiting(); ++i) {
+    PumpUntil([sim] { return sim->CurrentStep().PlayType == "action.record" || sim->Waiting(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Second();
+  }
+  EXPECT_TRUE(sim->Waiting() || sim->VoiceDone() == 2);
+  EXPECT_TRUE(PumpUntil([this] { return !LoadingGot(itemmsg::kLoadingScoreEnd).empty(); }));
+  StopScriptedHost(pid);
+  EXPECT_EQ(sim->VoiceDone(), 2);
+  ::SendMessage(sim->GetHWND(), CExamineSimModeWnd::kMsgShowResults, 0, 0);
+  Pump();
+  const auto main = MainGot(1265);
+  ASSERT_EQ(main.size(), 1u);
+  std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(main[0].wParam));
+  std::unique_ptr<MainWndMsgExtra> option(reinterpret_cast<MainWndMsgExtra*>(main[0].lParam));
+  EXPECT_EQ(request->id, "9001");
+  EXPECT_EQ(request->sourceTitle, "NorvVekExamineSimModeWnd");
+  EXPECT_EQ(DbFixture::Text("select group_concat(Score, ' ') from (select Score from historyscore order by SecID)"),
+            "5.0 2.0");
+  WithClockMoving([this, sim] {
+    ::DestroyWindow(sim->GetHWND());
+    Pump();
+  });
+}
+
+// The section's scores reach the page once it is ready: the total, the item scores as JSON
+// string literals and, for a scored chapter, the dimensions and the essay view.
+TEST_F(ExamItemTest, SectionScoresReachThePageInReview) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 3}});
+  AddSection(2, "read_chapter", {{"wait", 3}});
+  HistoryScoreRow row;
+  row.PaperID = 1;
+  row.SecID = 1;
+  row.ItemID = 11;
+  row.Score = 4;
+  row.MaxScore = 5;
+  CHistoryScoreTable::saveItemRow(row);
+  row.SecID = 2;
+  row.ItemID = 21;
+  row.Score = 3;
+  row.Integrity = 4;
+  row.Fluency = 3;
+  row.Accuracy = 2;
+  row.WordList = "Hello\x01" "4.0\x02world\x01" "2.5";
+  CHistoryScoreTable::saveItemRow(row);
+  ASSERT_EQ(Exec("insert into word(PaperID, SecID, ItemID, Content) values(1, 2, 21, 'Hello world')"), 1);
+  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetReviewOnOpen(true); }), nullptr);
+  harness_->Advance(250, 100);
+  Pump();
+  auto has = [this](const std::string& prefix) {
+    for (const std::string& s : exam_->scripts)
+      if (s.rfind(prefix, 0) == 0) return s;
+    return std::string();
+  };
+  EXPECT_EQ(has("showScore("), "showScore( 10.00, 4.00, 1)");
+  const std::string scores = has("set3q5aScore(");
+  ASSERT_FALSE(scores.empty());
+  EXPECT_EQ(scores.find('\''), std::string::npos);  // JSON string literals, never quoted by hand
+  exam_->scripts.clear();
+  DuiLib::TNotifyUI click;
+  click.sType = DUI_MSGTYPE_ITEMCLICK;
+  click.pSender = C("TreeChild_2");
+  exam_->Notify(click);
+  harness_->Advance(250, 100);
+  Pump();
+  EXPECT_EQ(exam_->SectionNumber(), 2);
+  EXPECT_EQ(has("showScoreDetail("), "showScoreDetail(40, 60, 80)");
+  const std::string essay = has("showEssay_2(");
+  ASSERT_FALSE(essay.empty());
+  EXPECT_NE(essay.find("Hello"), std::string::npos);
+  EXPECT_NE(essay.find("\\u0001"), std::string::npos);
+}
+
+// Starting the paper clears what an earlier run stored, unless the window resumes.
+TEST_F(ExamItemTest, PlayClearsTheStoredScoresUnlessResumed) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 30}});
+  for (bool resume : {false, true}) {
+    HistoryScoreRow row;
+    row.PaperID = 1;
+    row.SecID = 1;
+    row.ItemID = 11;
+    row.Score = 4;
+    CHistoryScoreTable::saveItemRow(row);
+    ASSERT_NE(OpenExam([resume](TestExamWnd& w) { w.SetResume(resume); }), nullptr);
+    if (!resume) Click("PlayBtn");
+    EXPECT_TRUE(exam_->Started()) << resume;
+    EXPECT_EQ(Int("select count(*) from historyscore"), resume ? 1 : 0) << resume;
+    WithClockMoving([this] { ::DestroyWindow(exam_->GetHWND()); Pump(); });
+    exam_ = nullptr;
+  }
+  EXPECT_EQ(Count(Log(), "reset score in record"), 1);
+}
+
+// A complete paper outside homework shows its points on the card, with the difficulty rate.
+TEST_F(ExamItemTest, CardOfACompletePaperShowsThePointsAndTheDifficulty) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 3}});
+  ASSERT_EQ(Exec("insert into ResourceDetail (PaperPubNo, PaperName, Point, TotalPoint, AvgPoint, CompleteRate, "
+                 "DifficultyRate) values ('E1', 'Paper', 8.5, 10, 85, 100, 0.5)"),
+            1);
+  ASSERT_NE(OpenExam(), nullptr);
+  ASSERT_TRUE(CardScore()->IsVisible());
+  const std::string card = CardScore()->GetText();
+  EXPECT_NE(card.find("8.5"), std::string::npos) << card;
+  EXPECT_NE(card.find("10"), std::string::npos) << card;
+  EXPECT_EQ(card.find("$point$"), std::string::npos) << card;
+  EXPECT_NE(card.find("#"), std::string::npos) << card;
+  DuiLib::CControlUI* rate = exam_->PaintManager().FindSubControlByName(C("Content_Layout_2"), "LbDifficultyRate");
+  ASSERT_NE(rate, nullptr);
+  EXPECT_TRUE(rate->IsVisible());
+  EXPECT_NE(std::string(rate->GetText()).find("0.50"), std::string::npos);
+}
+
+// With no engine host nothing is sent: the result time-out ends the wait with 1218 (-1).
+TEST_F(ExamItemTest, NoEngineHostEndsWithTheResultTimeOut) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"action.record", 1, "rec"}});
+  ASSERT_NE(OpenExam(), nullptr);
+  Click("PlayBtn");
+  for (int i = 0; i < 4 && !exam_->Waiting(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Second();
+  }
+  ASSERT_TRUE(exam_->Waiting());
+  EXPECT_EQ(exam_->VoiceTotal(), 1);
+  EXPECT_TRUE(LoadingGot(itemmsg::kLoadingScoreEnd).empty());
+  harness_->Advance(300000, 1000);
+  Pump();
+  const auto got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), -1);
+  EXPECT_TRUE(exam_->TimedOut());
+  EXPECT_FALSE(exam_->Waiting());
+  EXPECT_EQ(exam_->engineResets, 1);
+}
+
+// Resuming starts at once in the section after the last recorded item; the stored scores stay.
+TEST_F(ExamItemTest, ResumeStartsAtTheNextUnansweredSection) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 30}});
+  AddSection(2, "read_sentence", {{"wait", 40}});
+  HistoryScoreRow row;
+  row.PaperID = 1;
+  row.SecID = 1;
+  row.ItemID = 11;
+  row.Score = 4;
+  row.RecordTime = "2026-01-01 10:00:00";
+  CHistoryScoreTable::saveItemRow(row);
+  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetResume(true); }), nullptr);
+  EXPECT_TRUE(exam_->Started());
+  EXPECT_EQ(exam_->SectionNumber(), 2);
+  EXPECT_EQ(exam_->Remaining(), 40);
+  EXPECT_EQ(Int("select count(*) from historyscore"), 1);
+}
+
+// Wrong-book correction (not its detail) starts at once without the simulated test; a missing
+// material warns and plays nothing.
+TEST_F(ExamItemTest, WrongbookCorrectionStartsAtOnceAndAMissingMaterialWarns) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 30}});
+  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetWrongbookFlags(true, false); }), nullptr);
+  EXPECT_TRUE(exam_->Started());
+  EXPECT_TRUE(exam_->NoSimulation());
+  EXPECT_FALSE(Shown("StartSimMode"));
+  EXPECT_EQ(Text("ReturnToExamine"), "返回练习");
+  EXPECT_FALSE(Shown("LeftBannerCollapseBtn"));
+  factory_.calls.clear();
+  exam_->ListenMaterial(true);
+  ASSERT_EQ(factory_.Count("ShowWarning"), 1);
+  EXPECT_EQ(factory_.calls.back().text, "音频播放失败");
+  EXPECT_FALSE(exam_->MediaPlayer()->HasPlayer());
+}
+
+// The card's "check_score" link shows the last results; another link does nothing.
+TEST_F(ExamItemTest, CheckScoreLinkShowsTheResults) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 30}});
+  ASSERT_NE(OpenExam(), nullptr);
+  auto* rate = dynamic_cast<DuiLib::CTextUI*>(
+      exam_->PaintManager().FindSubControlByName(C("Content_Layout_2"), "LbDifficultyRate"));
+  ASSERT_NE(rate, nullptr);
+  rate->SetText("{a other}x{/a} {a check_score}y{/a}");
+  DuiLib::TNotifyUI link;
+  link.sType = DUI_MSGTYPE_LINK;
+  link.pSender = rate;
+  rate->GetLinkContent(0);  // the links are read from the text
+  link.wParam = 0;
+  exam_->Notify(link);
+  EXPECT_FALSE(exam_->ResultsShown());
+  link.wParam = 1;
+  exam_->Notify(link);
+  EXPECT_TRUE(exam_->ResultsShown());
+  EXPECT_TRUE(Shown("Content_Layout_1"));
+  link.wParam = 7;  // no such link
+  exam_->Notify(link);
+}
+
+}  // namespace

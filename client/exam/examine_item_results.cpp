@@ -1,0 +1,266 @@
+// The exam item window's scoring: the send step, the reply handler, the section score display,
+// the reset of a paper's stored scores and the retry of failed tasks.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/core/client_settings.h"
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/product_texts.h"
+#include "client/core/script_literal.h"
+#include "client/core/thread_pool.h"
+#include "client/core/vek_global.h"
+#include "client/db/score_tables.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/upload_tables.h"
+#include "client/db/user_tables.h"
+#include "client/exam/essay_view.h"
+#include "client/exam/exam_send_step.h"
+#include "client/exam/examine_item_frame.h"
+#include "client/exam/loading_thread.h"
+#include "client/exam/score_reply.h"
+#include "client/scoring/score_switches.h"
+#include "client/scoring/task_resource.h"
+#include "client/server/net_check.h"
+#include "client/server/score_utils.h"
+#include "client/server/srv_interface.h"
+#include "platform/win/window.h"
+
+namespace {
+
+// Asks the service to reset a paper's stored score; 91007 tells the main window the session
+// has expired.
+class ResetScoreJob : public ThreadRequest {
+ public:
+  ResetScoreJob(CString setId, CString homeworkId) : m_setId(std::move(setId)), m_homeworkId(std::move(homeworkId)) {}
+  int Execute() override {
+    try {
+      CScoreUtils().ResetScore(m_setId, m_homeworkId);
+    } catch (int error) {
+      if (error == 91007) {
+        if (HWND main = VekGlobal::mainWindow.load()) {
+          ::PostMessage(main, CExamineItemFrameWnd::kMsgSessionExpired, 0, 0);
+        }
+      }
+      VEK_LOG(LOG_ERROR, "reset score in record failed: %d", error);
+    } catch (...) {
+      VEK_LOG(LOG_ERROR, "reset score in record failed");
+    }
+    delete this;
+    return 0;
+  }
+
+ private:
+  CString m_setId;
+  CString m_homeworkId;
+};
+
+// 'a','b',... as JSON string literals joined by ",".
+CString JoinLiterals(const std::vector<CString>& values) {
+  std::string out;
+  for (const CString& v : values) {
+    if (!out.empty()) out += ',';
+    out += ScriptStringLiteral(v);
+  }
+  return CString(out);
+}
+
+}  // namespace
+
+SendStepContext CExamineItemFrameWnd::SendContext() const {
+  SendStepContext ctx;
+  ctx.window = m_hWnd;
+  ctx.senderTitle = WindowTitle();
+  ctx.setId = m_pubNo;
+  ctx.homeworkId = m_homeworkId;
+  ctx.paperRoot = m_paperRoot;
+  ctx.userDataDir = m_userDataDir;
+  ctx.reader = m_paperReader.get();
+  return ctx;
+}
+
+// ---- send step ------------------------------------------------------------------------------------
+
+int CExamineItemFrameWnd::FinishScoring(const CString& engineType, int itemId, std::shared_ptr<TaskResource> task) {
+  PracticeItemInfo* section = task ? Section(task->index) : Section(m_index);
+  if (section == nullptr) section = Section(m_index);
+  if (section == nullptr) return -1;
+  if (!task) {
+    task = FindSectionTask(*section, itemId, m_pubNo);
+    if (!task) return -1;
+  }
+  if (SendScoringTask(SendContext(), *section, task, itemId, engineType) == SendResult::Sent && !StreamScoreOn.load()) {
+    if (PracticeItemInfo* current = Section(m_index)) {
+      m_paperItemId = current->ItemPubID;
+      m_paperItemType = current->Category;
+    }
+  }
+  return 1;
+}
+
+// ---- replies --------------------------------------------------------------------------------------
+
+LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
+  bHandled = TRUE;
+  const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+  if (record == nullptr || record->lpData == nullptr) return 0;
+  const char* data = static_cast<const char*>(record->lpData);
+  const CString text(std::string(data, strnlen(data, record->cbData)).c_str());
+
+  ScoreReplyState state;
+  state.sections = m_items;
+  state.pubNo = m_pubNo;
+  state.homeworkId = m_homeworkId;
+  state.redo = m_redo;
+  state.paperItemId = m_paperItemId;
+  state.paperItemType = m_paperItemType;
+  state.voiceTotal = m_voiceTotal;
+  state.scored = m_voiceDone;
+  state.failed = m_voiceFailed;
+  state.choiceTotal = m_choiceTotal;
+  state.choiceDone = m_choiceDone;
+  state.waiting = m_waitingResults;
+  state.rejectThreshold = CClientSettings::Get().pc_accept_reject_score;
+
+  ScoreReplyPolicy policy;
+  policy.moduleName = "Examine";
+  policy.wrongbookFlag = m_wrongbookMode;
+  policy.followUpId = m_followUpId;
+
+  const ScoreReplyOutcome outcome = HandleScoreReply(text, policy, state);
+  m_voiceDone = state.scored;
+  m_voiceFailed = state.failed;
+  m_paperItemId = state.paperItemId;
+  if (outcome.badText) {
+    ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
+    return -1;
+  }
+  if (outcome.completion == 0) {
+    VEK_LOG(LOG_INFO, "Paper [%s] Show result on copy data receive all task, total task : %d", m_pubNo.GetString(),
+            m_voiceTotal);
+    m_waitingResults = false;
+    PostLoadingResult(0);
+  } else if (outcome.completion == -1) {
+    VEK_LOG(LOG_INFO, "Paper [%s] Show retry on copy data receive all task, total task: %d, comp:%d, failed:%d",
+            m_pubNo.GetString(), m_voiceTotal, m_voiceDone, m_voiceFailed);
+    m_waitingResults = false;
+    PostLoadingResult(-1);
+  }
+  return outcome.result;
+}
+
+// ---- section scores in the page -------------------------------------------------------------------
+
+void CExamineItemFrameWnd::ShowSectionScore() {
+  PracticeItemInfo* section = m_curItem;
+  if (section == nullptr || !(section->Score.Score > -0.00001)) return;
+  double total = 0;
+  CTblOpr::getSectionTotal(section->PaperID, section->SecID, total);
+  CString call;
+  call.Format("showScore( %.02f, %.02f, %d)", section->SectionMaxScore, total, m_colorSample != 1 ? 1 : 0);
+  RunPageScript(call);
+  if (!CanShowAnswer()) return;
+
+  const CString& category = section->Category;
+  if (category.Find("simple_expression") >= 0 || category == "read_sentence" || category == "read_word" ||
+      category == "read_choice") {
+    std::vector<CString> scores;
+    CTblOpr::getSectionScoreList(section->SecID, scores);
+    RunPageScript("set3q5aScore(" + JoinLiterals(scores) + ")");
+  } else if (category == "choose") {
+    std::vector<CString> scores;
+    CTblOpr::getChooseScore(section->SecID, scores);
+    RunPageScript("setPCChoose(" + JoinLiterals(scores) + ")");
+  } else if (category == "Fill_in_the_blanks") {
+    CString rows;
+    CScoreForChoose::getSectionRows(section->SecID, rows);
+    RunPageScript(CString(("setPcBlank(" + ScriptStringLiteral(rows) + ")").c_str()));
+  }
+  if (!(section->Score.Score > 0.00001)) return;
+
+  std::vector<int> itemIds;
+  CTblOpr::getItemIDsOfSection(section->SecID, itemIds);
+  if (section->Score.WordList.IsEmpty() && section->Score.IsXmlDownload == 0) {
+    std::vector<CString> downloads;
+    for (int id : itemIds) CTblOpr::getDownloadXMLFile(id, downloads);
+    if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable() && !downloads.empty()) {
+      (new CLoadingThread)->Post(downloads);
+      FrameUtil::ShowLoading(m_hWnd, 0, 0);
+    }
+  }
+  CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, section->ItemID, section->Score);
+  const CString detailCategories = "," + VekGlobal::Config().Special_BNEnginePaperTypeList + ",";
+  if (detailCategories.Find("," + category + ",") < 0 || section->Score.WordList.IsEmpty()) return;
+  double integrity = 0, fluency = 0, accuracy = 0, standard = 0;
+  CTblOpr::loadItemHistory(m_homeworkId, section->ItemID, integrity, fluency, accuracy, standard);
+  CString detail;
+  if (standard > 0.00001 && CClientSettings::Get().show_standard_score) {
+    detail.Format("showScoreDetail(%.0lf, %.0lf, %.0lf, %.0lf)", accuracy * 20, fluency * 20, integrity * 20,
+                  standard * 20);
+  } else {
+    detail.Format("showScoreDetail(%.0lf, %.0lf, %.0lf)", accuracy * 20, fluency * 20, integrity * 20);
+  }
+  RunPageScript(detail);
+  VEK_LOG(LOG_DEBUG, "call showScoreDetail");
+  int paragraphs = 0;
+  const CString merged = CCommonUtil::ConvertRoleText(
+      section->Score.WordList, m_index >= 1 && m_index <= static_cast<int>(m_sectionTexts.size()) ? m_sectionTexts[m_index - 1] : CString(), paragraphs);
+  const CString essay = EssayScript(SplitEssayWords(merged), [](const CString& word, WordDictRow& row) {
+    CString key = word;
+    CWordDictTable::GetWordInfo(key, row);
+  });
+  if (!essay.IsEmpty()) {
+    RunPageScript(essay);
+    VEK_LOG(LOG_DEBUG, "call showEssay");
+  }
+}
+
+// ---- reset ----------------------------------------------------------------------------------------
+
+int CExamineItemFrameWnd::ResetScoreInRecord() {
+  if (m_resultsShown || m_resume) return 0;
+  if (!m_redo) CTblOpr::clearPaperScoresByPubNo(m_pubNo, CString());
+  CRecDataForUpload::deletePendingOfPaper(m_pubNo);
+  VEK_LOG(LOG_INFO, "reset score in record");
+  if (m_wrongbookMode || CTblOpr::isFirstColumn103(m_homeworkId) || m_redo) return 0;
+  auto* job = new ResetScoreJob(m_pubNo, m_homeworkId);
+  if (!VekGlobal::GetThreadPool().PostRequest(job)) {
+    VEK_LOG(LOG_ERROR, "reset score PostRequest failed");
+    delete job;
+  }
+  return 0;
+}
+
+// ---- retry ----------------------------------------------------------------------------------------
+
+int CExamineItemFrameWnd::RetryFailedTasks() {
+  m_waitingResults = true;
+  ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(ActiveScoreWaitTimes().exam), nullptr);
+  int sent = 0;
+  for (PracticeItemInfo* section : m_items) {
+    if (section == nullptr) {
+      ::MessageBox(m_hWnd, "重试出错 (001)", "", MB_OK);
+      return -1;
+    }
+    for (auto& [itemId, task] : section->Tasks) {
+      if (!task) {
+        ::MessageBox(m_hWnd, "重试出错 (002)", "", MB_OK);
+        return -1;
+      }
+      if (task->scored) continue;
+      VEK_LOG(LOG_INFO, "Retry task, taskid:%s, PPRPath:%s", task->id.GetString(), task->pprPath.GetString());
+      // Only a task whose reply counted it as failed lowers the failed count; one that never
+      // answered was not counted.
+      if (IsFailedCode(task->errorCode) && m_voiceFailed > 0) m_voiceFailed -= 1;
+      task->fileMode = true;
+      FinishScoring("EnginePEXA", 0, task);
+      ++sent;
+    }
+  }
+  m_voiceTotal = m_voiceDone + sent;
+  if (sent == 0) PostLoadingResult(0);
+  return 0;
+}
