@@ -182,4 +182,26 @@ TEST_F(opened_packages, WhiteNoiseIsTenSecondsOfSamples) {
   EXPECT_NEAR(std::sqrt(sq / 160000), 4096.0, 60.0);
 }
 
+// The vocabulary parser's exception lists are dictionaries of whole words.
+TEST_F(opened_packages, VocabularyExceptionListsLookUpWords) {
+  sres::SRes_Pack* en = mngr->find_package("en");
+  ASSERT_NE(en, nullptr);
+  struct row {
+    const char* list;
+    const char* listed;
+    const char* unlisted;
+  };
+  for (const row& r : {row{"not_envoiced_lst", "mistake", "street"}, row{"not_combine_lst", "bedroom", "dream"}}) {
+    sres::SRes_Resource* res = en->find_resource(r.list, nullptr);
+    ASSERT_NE(res, nullptr) << r.list;
+    EXPECT_EQ(res->type(), 4) << r.list;
+    void* intf = nullptr;
+    ASSERT_EQ(res->query_if(nullptr, &intf), 0);
+    auto* dict = static_cast<sres::dict_res_i*>(intf);
+    std::string value;
+    EXPECT_TRUE(dict->Lookup(r.listed, &value)) << r.list;
+    EXPECT_FALSE(dict->Lookup(r.unlisted, &value)) << r.list;
+  }
+}
+
 }  // namespace
