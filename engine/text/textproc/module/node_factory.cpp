@@ -6,6 +6,7 @@
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
 #include "engine/text/textproc/module/node_parser_content.h"
+#include "engine/text/textproc/module/node_parser_content_cn.h"
 #include "engine/text/textproc/module/node_parsers_en.h"
 #include "engine/text/textproc/module/node_parsers_lists.h"
 
@@ -13,8 +14,7 @@ namespace textproc {
 
 namespace {
 
-// Element names with their own parsers and levels. The Chinese content element is written by the
-// common parser at its level until its parser arrives.
+// Element names with their own parsers and levels.
 struct named_level {
   const char* name;
   int level;
@@ -79,6 +79,7 @@ node_parser_i* node_factory::create(const std::string& name) {
   if (name == "question") return new node_parser_question();
   if (name == "macanswer") return new node_parser_answer();
   if (name == "keywords" || name == "antikeywords") return new node_parser_keywords();
+  if (name == "content_cn") return new node_parser_content_cn();
   if (name == "vocabulary") return new node_parser_vocabulary();
   if (name == "repword_vocabulary") return new node_parser_word_repvocabulary();
   if (name == "number_replace") return new node_parser_number_replace();
