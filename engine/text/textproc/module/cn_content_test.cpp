@@ -357,6 +357,40 @@ TEST(CnContent, AnalysisWaitsForTheLock) {
   EXPECT_NE(out.find("<stree>"), std::string::npos);
 }
 
+// The module with engine type CN on a paper: the shipped pinyin resource (as staged for package
+// "en") and the staged front end resource file.
+TEST(CnContent, ChinesePaperThroughTheModuleWithShippedData) {
+  published_helper();
+  world w;
+  stage_front_end(w);
+  world::set(w.own, "param", "engine_type", "CN");
+  world::set(w.own, "param\\pt_necessary_node", "pt_content", "content_cn");
+  auto& m = w.make();
+  ASSERT_EQ(m.init(), 0);
+  const std::string shipped = testutil::ReadText(std::string(VEK_ENGINE_HOME) + "/data/en/pinyin_res.txt");
+  const std::string lines = shipped.substr(shipped.find("[data]\n") + 7);
+  package_pinyin py(m, "pinyin_cn", lines);
+  ASSERT_EQ(py.loaded(), 0);
+  ASSERT_EQ(textproc_test::run_paper(w, m, zhong + guo + ren + min + full_stop), 0);
+  const paper_reader r(m.paper_info());
+  const auto sylls = sylls_of(r);
+  ASSERT_EQ(sylls.size(), 4u);
+  strings symbols, tones, phones;
+  for (DOMElement* s : sylls) {
+    symbols.push_back(text_of(s, "symbol"));
+    tones.push_back(text_of(s, "tone"));
+    for (const std::string& ph : r.contents(s, "phone")) phones.push_back(ph);
+  }
+  EXPECT_EQ(symbols, (strings{"zhong1", "guo2", "ren2", "min2"}));
+  EXPECT_EQ(tones, (strings{"TONE1", "TONE2", "TONE2", "TONE2"}));
+  EXPECT_EQ(phones, (strings{"zh", "ong", "g", "uo", "r", "en", "m", "in"}));
+  // A study paper through the same module object.
+  ASSERT_EQ(m.reset(), 0);
+  ASSERT_EQ(textproc_test::run_paper(w, m, "#!paper!#\n#end#\n" + ni + hao + "\nni3|hao3"), 0);
+  EXPECT_EQ(paper_reader(m.paper_info()).contents(paper_reader(m.paper_info()).element("content_cn"), "word"),
+            strings{ni + hao});
+}
+
 TEST(CnContentDeathTest, NoFrontEndLockFails) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // A fresh process in which nothing published "tts_helper".
