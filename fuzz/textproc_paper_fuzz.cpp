@@ -4,11 +4,15 @@
 // number readings, video times) hold entries; the rest is the paper's bytes, which go through the
 // encoding checks, the conversion, the element splitting, the element parsers (content, choice,
 // topic, key words, answers, questions with their part, sentence and word splitters, the word
-// writer and the linking pass) and the category check into the paper tree.
+// writer and the linking pass; vocabularies, number readings, video times and word lists; Chinese
+// content, whose study papers are read here and whose other texts stop at the missing front-end
+// lock) and the category check into the paper tree. The package holds the vocabulary's exception
+// lists and a small pinyin resource.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "engine/text/textproc/module/testutil/paper_reader.h"
 #include "engine/text/textproc/module/testutil/textproc_world.h"
 #include "engine/text/textproc/utf8togbk.h"
 #include "fuzz/fuzz_util.h"
@@ -44,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   textproc_test::world::set(w.own, "param", "parser_type", k_types[(choice >> 2) & 7]);
   textproc::text_proc& m = w.make();
   if (m.init() != 0) return 0;
+  static const auto lists = std::make_unique<textproc_test::package_dictionary>(m, "not_combine_lst", "outset|outset\n");
+  static const auto envoiced =
+      std::make_unique<textproc_test::package_dictionary>(m, "not_envoiced_lst", "mistake|mistake\n");
+  static const auto pinyin = std::make_unique<textproc_test::package_pinyin>(
+      m, "pinyin_cn", "ni\tn\ti\nhao\th\tao\nhua\th\tua\ner\tXX\ter\nma\tm\ta\n");
   if (choice & 0x20) fill_maps(m.context());
   if (!paper.empty()) {
     w.put_paper(paper);

@@ -20,6 +20,7 @@
 #include "engine/res/acoustic/hmm_res_i.h"
 #include "engine/res/lexical/data_res.h"
 #include "engine/res/lexical/dict_res.h"
+#include "engine/res/lexical/list_res.h"
 #include "engine/res/models/pw_res.h"
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/resmanage/resmanage_api.h"
@@ -192,6 +193,50 @@ TEST_F(opened_packages, WhiteNoiseIsTenSecondsOfSamples) {
   }
   EXPECT_NEAR(sum / 160000, 0.0, 50.0);
   EXPECT_NEAR(std::sqrt(sq / 160000), 4096.0, 60.0);
+}
+
+// The vocabulary parser's exception lists are dictionaries of whole words.
+TEST_F(opened_packages, VocabularyExceptionListsLookUpWords) {
+  sres::SRes_Pack* en = mngr->find_package("en");
+  ASSERT_NE(en, nullptr);
+  struct row {
+    const char* list;
+    const char* listed;
+    const char* unlisted;
+  };
+  for (const row& r : {row{"not_envoiced_lst", "mistake", "street"}, row{"not_combine_lst", "bedroom", "dream"}}) {
+    sres::SRes_Resource* res = en->find_resource(r.list, nullptr);
+    ASSERT_NE(res, nullptr) << r.list;
+    EXPECT_EQ(res->type(), 4) << r.list;
+    void* intf = nullptr;
+    ASSERT_EQ(res->query_if(nullptr, &intf), 0);
+    auto* dict = static_cast<sres::dict_res_i*>(intf);
+    std::string value;
+    EXPECT_TRUE(dict->Lookup(r.listed, &value)) << r.list;
+    EXPECT_FALSE(dict->Lookup(r.unlisted, &value)) << r.list;
+  }
+}
+
+// The Chinese content parser's syllables: every toneless syllable of the front end's table.
+TEST_F(opened_packages, PinyinResourceGivesInitialsAndFinals) {
+  sres::SRes_Pack* en = mngr->find_package("en");
+  ASSERT_NE(en, nullptr);
+  sres::SRes_Resource* res = en->find_resource("pinyin_res", nullptr);
+  ASSERT_NE(res, nullptr);
+  EXPECT_EQ(res->type(), 6);
+  void* intf = nullptr;
+  ASSERT_EQ(res->query_if(nullptr, &intf), 0);
+  auto* pinyin = static_cast<sres::pinyin_res_i*>(intf);
+  struct row {
+    const char *key, *initial, *final_;
+  };
+  for (const row& r : {row{"zhong", "zh", "ong"}, row{"guo", "g", "uo"}, row{"an", "XX", "an"}, row{"huar", "h", "uar"}}) {
+    const sres::pinyin_item* item = pinyin->lookup(r.key);
+    ASSERT_NE(item, nullptr) << r.key;
+    EXPECT_EQ(std::string(item->initial), r.initial);
+    EXPECT_EQ(std::string(item->final_), r.final_);
+  }
+  EXPECT_EQ(pinyin->lookup("zhong1"), nullptr);
 }
 
 }  // namespace

@@ -161,6 +161,17 @@ int pinyin_res::GetSzkeyfromSmYm(const char* initial, const char* final_, char* 
   return scom::ret_code(scom::ec::fail);
 }
 
+const pinyin_item* pinyin_res::lookup(const char* key) {
+  if (!key) return nullptr;
+  const int n = head_.data_size();
+  for (int i = 0; i < n; ++i) {
+    const auto* it = static_cast<const pinyin_item*>(GetOneItemImp(i));
+    if (!it) break;
+    if (field_text(it->key, 32) == key) return it;
+  }
+  return nullptr;
+}
+
 // ---- cost_weight_res ----
 
 int cost_weight_res::LoadOneItemFromText(void** item, const char* text) {

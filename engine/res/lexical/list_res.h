@@ -52,6 +52,8 @@ class pinyin_res_i : public res_if {
   // The key of the first of the head's data_size items with this initial and final (exact bytes)
   // into key (32 bytes): 0; FAIL when none; 6 for a null initial or final.
   virtual int GetSzkeyfromSmYm(const char* initial, const char* final_, char* key) = 0;
+  // The first of the head's data_size items whose key equals key byte for byte; null when none.
+  virtual const pinyin_item* lookup(const char* key) = 0;
 };
 class pinyin_res : public sr_res_if<pinyin_res_i, SRes_type_head_t> {
  public:
@@ -59,6 +61,7 @@ class pinyin_res : public sr_res_if<pinyin_res_i, SRes_type_head_t> {
   int LoadOneItemFromText(void** item, const char* text) override;
   int ConvertOneItemToText(const void* item, char* text, std::size_t cap) override;
   int GetSzkeyfromSmYm(const char* initial, const char* final_, char* key) override;
+  const pinyin_item* lookup(const char* key) override;
 };
 
 // ---- cost weights --------------------------------------------------------------------------

@@ -89,6 +89,15 @@ TEST(PinyinRes, ColonFormTwoPiecesAndLookup) {
   EXPECT_EQ(r.GetSzkeyfromSmYm("ZH", "uang", key), static_cast<int>(0x80000000u));
   EXPECT_STREQ(key, "untouched");
   EXPECT_EQ(r.GetSzkeyfromSmYm(nullptr, "uang", key), 6);
+  // Toneless keys, byte for byte.
+  const sres::pinyin_item* found = r.lookup("ba");
+  ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(found->initial, "b");
+  EXPECT_STREQ(found->final_, "a");
+  EXPECT_EQ(r.lookup("BA"), nullptr);
+  EXPECT_EQ(r.lookup("ba1"), nullptr);
+  EXPECT_EQ(r.lookup("later"), nullptr);  // beyond the items read
+  EXPECT_EQ(r.lookup(nullptr), nullptr);
 
   sres::pinyin_res none;
   ASSERT_EQ(load_text(none, dir, "zhuang\tzh\tuang\n", "data_size = 0\n"), 0);

@@ -6,15 +6,15 @@
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
 #include "engine/text/textproc/module/node_parser_content.h"
+#include "engine/text/textproc/module/node_parser_content_cn.h"
 #include "engine/text/textproc/module/node_parsers_en.h"
+#include "engine/text/textproc/module/node_parsers_lists.h"
 
 namespace textproc {
 
 namespace {
 
-// Element names with their own parsers and levels. The Chinese content, vocabulary, number,
-// video-time and word-list elements are written by the common parser at their levels until their
-// parsers arrive.
+// Element names with their own parsers and levels.
 struct named_level {
   const char* name;
   int level;
@@ -79,6 +79,12 @@ node_parser_i* node_factory::create(const std::string& name) {
   if (name == "question") return new node_parser_question();
   if (name == "macanswer") return new node_parser_answer();
   if (name == "keywords" || name == "antikeywords") return new node_parser_keywords();
+  if (name == "content_cn") return new node_parser_content_cn();
+  if (name == "vocabulary") return new node_parser_vocabulary();
+  if (name == "repword_vocabulary") return new node_parser_word_repvocabulary();
+  if (name == "number_replace") return new node_parser_number_replace();
+  if (name == "videotime") return new node_parser_videotime();
+  if (name == "word") return new node_parser_word();
   const int level = element_level(name);
   return level < 0 ? nullptr : new node_parser_common(level);
 }

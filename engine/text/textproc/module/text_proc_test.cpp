@@ -273,7 +273,8 @@ TEST(TextProcElements, ChineseEngineNamesContentAsChineseContent) {
   world::set(w.own, "param", "parser_type", "pt_words");
   auto& m = w.make();
   ASSERT_EQ(m.init(), 0);
-  ASSERT_EQ(run_paper(w, m, "[content]\xC4\xE3\xBA\xC3"), 0);
+  textproc_test::package_pinyin pinyin(m, "pinyin_cn", "ni\tn\ti\nhao\th\tao\n");
+  ASSERT_EQ(run_paper(w, m, "[content]\xC4\xE3\xBA\xC3\nni3|hao3"), 0);
   EXPECT_EQ(node_names(m), std::vector<std::string>{"content_cn"});
 }
 

@@ -11,6 +11,7 @@
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/text/textproc/module/node_parser.h"
 #include "engine/text/textproc/module/paper_tree.h"
+#include "engine/text/textproc/module/res_lookup.h"
 #include "engine/text/textproc/module/parser_base.h"
 #include "engine/text/textproc/module/tree_values.h"
 
@@ -25,19 +26,6 @@ namespace ec = scom::ec;
 constexpr std::uint64_t k_max_combinations = 4096;
 // The standard form of a word is at most 63 bytes.
 constexpr std::size_t k_styma_max = 63;
-
-// The dictionary named name in package: a resource of a dictionary type (dictionaries, embedded,
-// customer and replacement dictionaries) asked for its typed interface, else null.
-sres::dict_res_i* find_dictionary(sres::SRes_Pack* package, const char* name) {
-  if (!package) return nullptr;
-  sres::SRes_Resource* res = package->find_resource(name, nullptr);
-  if (!res) return nullptr;
-  const int type = res->type();
-  if (type != 4 && type != 13 && type != 14 && type != 25) return nullptr;
-  void* typed = nullptr;
-  if (res->query_if(nullptr, &typed) != 0 || !typed) return nullptr;
-  return static_cast<sres::dict_res_i*>(typed);
-}
 
 using variant_map = std::map<std::string, std::vector<std::string>>;
 
@@ -85,6 +73,17 @@ std::string joined(const std::vector<std::string>& items, const char* between) {
 }
 
 }  // namespace
+
+sres::dict_res_i* find_dictionary(sres::SRes_Pack* package, const char* name) {
+  if (!package) return nullptr;
+  sres::SRes_Resource* res = package->find_resource(name, nullptr);
+  if (!res) return nullptr;
+  const int type = res->type();
+  if (type != 4 && type != 13 && type != 14 && type != 25) return nullptr;
+  void* typed = nullptr;
+  if (res->query_if(nullptr, &typed) != 0 || !typed) return nullptr;
+  return static_cast<sres::dict_res_i*>(typed);
+}
 
 heap_mgr* node_parser_base::heap() const { return context_ ? context_->attr_pools() : nullptr; }
 

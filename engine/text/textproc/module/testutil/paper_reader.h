@@ -9,6 +9,7 @@
 
 #include "engine/control/named/heap_forms.h"
 #include "engine/res/lexical/dict_res.h"
+#include "engine/res/lexical/list_res.h"
 #include "engine/text/textproc/module/node_parser.h"
 #include "engine/text/textproc/module/paper_tree.h"
 #include "engine/text/textproc/module/text_proc.h"
@@ -124,6 +125,35 @@ class package_dictionary {
  private:
   testutil::ScratchDir dir_{"/tmp/vek-textproc-dict-XXXXXX"};
   sres::dict_res dict_;
+  fake_res::pack* pack_;
+  std::string name_;
+  int loaded_ = -1;
+};
+
+// A pinyin resource ("syllable<TAB>initial<TAB>final" lines) put into the module's package under
+// name while it lives.
+class package_pinyin {
+ public:
+  package_pinyin(textproc::text_proc& m, const char* name, const std::string& lines)
+      : pack_(static_cast<fake_res::pack*>(m.context().res_package())), name_(name) {
+    int n = 0;
+    for (char c : lines) n += c == '\n';
+    const std::string path = dir_ / "pinyin.txt";
+    std::ofstream(path) << "[head]\nname = " << name << "\nres_type = 6\ndata_size = " << n << "\n[data]\n" << lines;
+    sres::sr_res_cfg cfg;
+    cfg.set_file(path.c_str());
+    cfg.set_mode(sres::res_mode_text);
+    loaded_ = res_.load(&cfg);
+    pack_->resources[name_] = &res_;
+  }
+  ~package_pinyin() { pack_->resources.erase(name_); }
+  package_pinyin(const package_pinyin&) = delete;
+  package_pinyin& operator=(const package_pinyin&) = delete;
+  int loaded() const { return loaded_; }
+
+ private:
+  testutil::ScratchDir dir_{"/tmp/vek-textproc-pinyin-XXXXXX"};
+  sres::pinyin_res res_;
   fake_res::pack* pack_;
   std::string name_;
   int loaded_ = -1;
