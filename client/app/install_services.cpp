@@ -31,6 +31,7 @@
 #include "client/db/user_util.h"
 #include "client/exam/examine_mode_select_wnd.h"
 #include "client/exam/examine_sim_mode_wnd.h"
+#include "client/exam/practice_item_frame.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/update_launch.h"
@@ -233,6 +234,8 @@ void InstallFrameMakers() {
   CExamineModeSelectWnd::RegisterMaker();
   // The simulated test (the exam opener of kind 2).
   CExamineSimModeWnd::RegisterMaker();
+  // Synchronised practice: the item window.
+  CPracticeItemFrameWnd::RegisterMaker();
 }
 
 void LoadInstallationSettings() {

@@ -99,6 +99,10 @@ class HomeworkList {
   // True when the homework was submitted overtime, or allows overtime and is complete past its
   // end (End, seconds since the epoch, before now). False for an unknown homework.
   static bool IsOvertimeLocked(const CString& homeworkId);
+  // A homework read more than once between two readings: more than one reading required, some
+  // but not all done, and the completion of the current reading at 0 or 100 %. False for an
+  // empty or "0" id.
+  static bool IsInMultiPractice(const CString& homeworkId);
   // The homework's ranks are never shown in this client.
   static bool IsRankVisible(const CString& homeworkId);
   // True when the homework's score record (the current attempt of the practice state, when the
