@@ -33,6 +33,7 @@
 #include "client/ui/common_control_ui.h"
 #include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"
+#include "platform/win/clock.h"
 #include "platform/win/file.h"
 
 using namespace DuiLib;
@@ -267,9 +268,9 @@ void CPracticeItemFrameWnd::Init() {
     ShowUseTime(false);
     CHomeworkTime* timer = CHomeworkTime::Instance();
     const std::int64_t started = timer->GetStartTime();
-    const std::int64_t before = static_cast<std::int64_t>(CTimeUtil::GetTickMs(true) / 1000);
+    const std::uint64_t before = ::GetTickCount64();
     FrameUtil::ShowCountDown(self, m_homeworkId, "3", false, 0, 0, nullptr);
-    const std::int64_t spent = static_cast<std::int64_t>(CTimeUtil::GetTickMs(true) / 1000) - before;
+    const std::int64_t spent = static_cast<std::int64_t>((::GetTickCount64() - before) / 1000);
     if (started != 0 && spent > 0) timer->SetStartTime(started + spent);
     ShowUseTime(true);
   });
@@ -527,9 +528,9 @@ void CPracticeItemFrameWnd::OnClick(TNotifyUI& msg) {
     }
     if (m_materialCtrl != nullptr) m_materialCtrl->Show(false);
   } else if (sender == m_remarkBtn && m_remarkBtn != nullptr) {
-    // The option toggles after the click: its state before it decides.
+    // The option toggles after its click: the state it had decides.
     auto* option = dynamic_cast<COptionUI*>(m_remarkBtn);
-    const bool wasSelected = option != nullptr && !option->IsSelected();
+    const bool wasSelected = option != nullptr && option->IsSelected();
     RunPageScript(wasSelected ? "showOriginal()" : "showTranslate()");
   } else if (name == "BtnRedone") {
     OnRedoClick(CString(sender->GetUserData().c_str()));
@@ -657,7 +658,8 @@ void CPracticeItemFrameWnd::PlayRecording(int action) {
       return;
     }
     const CString path = GetRecordPath(m_curItem->Score.RecordFile);
-    if (CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
+    // True when the file is there; otherwise it has warned.
+    if (!CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
     if (m_player->Open(path) == 0) m_player->Play(speed);
     ShowRecordingPlaying(true);
     m_recordingOn = true;

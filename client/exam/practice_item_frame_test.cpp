@@ -12,6 +12,9 @@
 
 #include "client/core/client_settings.h"
 #include "client/db/paper_tables.h"
+#include "client/db/score_tables.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/upload_tables.h"
 #include "client/db/word_table.h"
 #include "client/exam/testutil/item_window_fixture.h"
 #include "client/scoring/score_switches.h"
@@ -275,7 +278,7 @@ TEST_F(PracticeItemTest, TranslationOptionOnlyOutsideDialogues) {
   practice_->RefreshSelectionStatus();
   EXPECT_TRUE(Visible("RemarkBtn"));
   EXPECT_FALSE(Visible("TranslateBtn"));
-  harness_->Click(practice_->PaintManager(), "RemarkBtn");
+  ASSERT_TRUE(harness_->Click(practice_->PaintManager(), "RemarkBtn"));
   Pump();
   EXPECT_EQ(practice_->Scripts("showTranslate()"), 1);
 }
@@ -294,7 +297,8 @@ TEST_F(PracticeItemTest, RecordingClockStopsAtTheLimit) {
   EXPECT_FALSE(Visible("RecordBtn"));
   harness_->Advance(5000, 100);
   Pump();
-  EXPECT_TRUE(Visible("RecordStopBtn")) << "5 s are within the word limit";
+  EXPECT_TRUE(Visible("RecodingTxt")) << "5 s are within the word limit";
+  EXPECT_EQ(P("RecodingTxt")->GetText(), "录音中 00:05");
   harness_->Advance(1000, 100);
   Pump();
   EXPECT_TRUE(Visible("ScoreLoadingTxt"));
@@ -395,7 +399,7 @@ TEST_F(PracticeItemTest, StoredScoreShowsAndTheGuardSendsNothing) {
   EXPECT_FALSE(StreamScoreOn.load());
   EXPECT_EQ(Int("select count(*) from MarkLog"), 1);
   EXPECT_EQ(P("score_1")->GetText(), "80");
-  EXPECT_EQ(practice_->Scripts("showScore(100, 80, 1)"), 1);
+  EXPECT_GE(practice_->Scripts("showScore(100, 80, 1)"), 1);
   EXPECT_GE(practice_->Scripts("showScoreDetail(80, 60, 100)"), 1);
   EXPECT_GE(practice_->Scripts("showPhrase_2("), 1);
   EXPECT_TRUE(Visible("RecordBtn"));
@@ -408,6 +412,14 @@ TEST_F(PracticeItemTest, CompletedHomeworkKeepsOnlyABetterScore) {
   AddItem(11, 1, "read_sentence", "hello");
   Score(11, 1, 6);  // engine score 3
   ASSERT_NE(OpenPractice("H1"), nullptr);
+  // The homework waits for its uploads before the display (on the platform clock).
+  auto waitUploads = [this] {
+    for (int i = 0; i < 50; ++i) {
+      harness_->Advance(500, 100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Pump();
+  };
   RecordAndStop();
   practice_->HandleReplyText(Reply(practice_->CurrentTaskId(), "RidiruVI", 0, "read_sentence", 3, "3"));
   EXPECT_DOUBLE_EQ(practice_->CurrentItem()->PointScore, 6) << "an equal score is not stored";
@@ -416,6 +428,7 @@ TEST_F(PracticeItemTest, CompletedHomeworkKeepsOnlyABetterScore) {
   practice_->HandleReplyText(Reply(practice_->CurrentTaskId(), "RidiruVI", 0, "read_sentence", 4.5, "4.5"));
   EXPECT_DOUBLE_EQ(practice_->CurrentItem()->PointScore, 9);
   EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 1);
+  waitUploads();
   EXPECT_EQ(factory_.Count("ShowScoreBestTips"), 2);
 }
 

@@ -31,6 +31,7 @@
 #include "client/server/srv_interface.h"
 #include "client/ui/item_cursor.h"
 #include "livegrade/livegrade.h"
+#include "platform/win/clock.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;
@@ -137,7 +138,7 @@ void CPracticeItemFrameWnd::StartRecording() {
   }
   m_busy = true;
   RefreshSelectionStatus();
-  m_recordStart = CTimeUtil::GetTickMs(true);
+  m_recordStart = ::GetTickCount64();
   ::SetTimer(m_hWnd, kRecordClockTimer, 1000, nullptr);
   ShowHistoryScoreButtons(false);
   ShowListenButtons(false);
@@ -219,7 +220,7 @@ LRESULT CPracticeItemFrameWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, 
   const LRESULT result = CCommonFrameWnd::OnTimer(uMsg, wParam, lParam, bHandled);
   if (wParam == kRecordClockTimer) {
     bHandled = TRUE;
-    const std::uint64_t elapsed = (CTimeUtil::GetTickMs(true) - m_recordStart) / 1000;
+    const std::uint64_t elapsed = (::GetTickCount64() - m_recordStart) / 1000;
     const int minutes = static_cast<int>(elapsed / 60);
     const int seconds = static_cast<int>(elapsed % 60);
     if (m_recodingTxt != nullptr) {
