@@ -32,6 +32,7 @@
 #include "client/exam/examine_mode_select_wnd.h"
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/practice_item_frame.h"
+#include "client/practice/practice_list_frame.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/update_launch.h"
@@ -234,8 +235,9 @@ void InstallFrameMakers() {
   CExamineModeSelectWnd::RegisterMaker();
   // The simulated test (the exam opener of kind 2).
   CExamineSimModeWnd::RegisterMaker();
-  // Synchronised practice: the item window.
+  // Synchronised practice: the item window, the unit's list window and the module controller.
   CPracticeItemFrameWnd::RegisterMaker();
+  RegisterPracticeFrames();
 }
 
 void LoadInstallationSettings() {
