@@ -433,3 +433,55 @@ TEST_F(PracticeItemTest, CompletedHomeworkKeepsOnlyABetterScore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PracticeItemTest, RedoRulesAndTheFullRedo) {
+  Exec("insert into HomeworkList(HomeworkID, Set_ID, Complete, Expire, Exam) values('H2', 'P100', 100, 1, 1)");
+  Exec("insert into HomeworkList(HomeworkID, Set_ID, Complete, Expire, Exam) values('H3', 'P100', 100, 0, 1)");
+  Exec("insert into HomeworkList(HomeworkID, Set_ID, Complete, Expire, Exam) values('H4', 'P100', 100, 0, 0)");
+  AddSection(1, "Words");
+  AddItem(11, 1, "read_word", "a");
+  AddItem(12, 1, "read_word", "b");
+  Score(11, 1, 8);
+  Score(12, 1, 6);
+  struct Case {
+    const char* homework;
+    const char* warning;
+  } cases[] = {{"H2", "该作业已经截止, 不能进行重做"}, {"H3", "该作业老师设置了只能练习一次, 不能进行重做"}};
+  for (const Case& c : cases) {
+    ASSERT_NE(OpenPractice(c.homework), nullptr);
+    P("BtnRedone")->SetUserData("1");
+    practice_->PaintManager().SendNotify(P("BtnRedone"), DUI_MSGTYPE_CLICK);
+    Pump();
+    EXPECT_EQ(Warnings(c.warning), 1) << c.homework;
+    ::DestroyWindow(practice_->GetHWND());
+    Pump();
+  }
+
+  // The next reading: every item's result is cleared and the first item shows.
+  ASSERT_NE(OpenPractice("H4"), nullptr);
+  P("BtnRedone")->SetUserData("2");
+  practice_->PaintManager().SendNotify(P("BtnRedone"), DUI_MSGTYPE_CLICK);
+  Pump();
+  EXPECT_EQ(practice_->CurrentIndex(), 1);
+  for (const PracticeItemInfo* item : practice_->Items()) {
+    EXPECT_LT(item->PointScore, 0);
+    EXPECT_TRUE(item->Score.RecordFile.IsEmpty());
+  }
+  EXPECT_EQ(P("score_1")->GetText(), "");
+}
+
+TEST_F(PracticeItemTest, MediaEndRestoresTheListenButton) {
+  AddSection(1, "Words");
+  AddItem(11, 1, "read_word", "a");
+  ASSERT_NE(OpenPractice(), nullptr);
+  practice_->PlayMaterialAudio(0);
+  EXPECT_TRUE(Visible("ListenGif"));
+  EXPECT_FALSE(Visible("ListenBtn"));
+  EXPECT_EQ(::SendMessage(practice_->GetHWND(), itemmsg::kMediaEnd, 0, 0), 1);
+  EXPECT_FALSE(Visible("ListenGif"));
+  EXPECT_TRUE(Visible("ListenBtn"));
+}
+
+}  // namespace
