@@ -94,7 +94,6 @@ class CPracticeItemFrameWnd : public CCommonFrameWnd {
   virtual void StartRecorder(const CString& path);
 
  private:
-  friend class PracticeItemTestAccess;
   void BindControls();
   CString TranslationPagePath() const;
   void UpdateTranslationOption();
