@@ -34,6 +34,8 @@
 #include "client/exam/examine_mode_select_wnd.h"
 #include "client/exam/examine_item_frame.h"
 #include "client/exam/examine_sim_mode_wnd.h"
+#include "client/exam/practice_item_frame.h"
+#include "client/practice/practice_list_frame.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/update_launch.h"
@@ -245,6 +247,9 @@ void InstallFrameMakers() {
   CExamineSimModeWnd::RegisterMaker();
   // The exam item window (the exam opener's other kinds).
   CExamineItemFrameWnd::RegisterMaker();
+  // Synchronised practice: the item window, the unit's list window and the module controller.
+  CPracticeItemFrameWnd::RegisterMaker();
+  RegisterPracticeFrames();
 }
 
 void LoadInstallationSettings() {

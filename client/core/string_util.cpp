@@ -442,6 +442,48 @@ CString CRichTextUtil::StripTags(const CString& text, const CString& keepPattern
   }
 }
 
+CString CRichTextUtil::StripMarkup(const CString& text) {
+  const std::u16string wide = DecodeUtf8(text.GetString());
+  std::u16string out;
+  out.reserve(wide.size());
+  bool inTag = false;
+  bool inBracket = false;
+  for (char16_t c : wide) {
+    const bool outside = !inTag && !inBracket;
+    if (c == u'&' && outside) {
+      out.push_back(u' ');
+    } else if (c == u'<' && outside) {
+      inTag = true;
+    } else if (c == u'(' && outside) {
+      inBracket = true;
+    } else if (c == u'>' && inTag) {
+      inTag = false;
+    } else if (c == u')' && inBracket) {
+      inBracket = false;
+    } else if (c == u'\u2019' && outside) {
+      out.push_back(u'\'');
+    } else if (outside) {
+      out.push_back(c);
+    }
+  }
+  return RemovePhoneticNotation(CString(EncodeUtf8(out.data(), out.size())));
+}
+
+CString CRichTextUtil::RemovePhoneticNotation(const CString& text) {
+  const std::u16string wide = DecodeUtf8(text.GetString());
+  std::u16string out;
+  out.reserve(wide.size());
+  bool inside = false;
+  for (char16_t c : wide) {
+    if (c == u'/') {
+      inside = !inside;
+    } else if (!inside) {
+      out.push_back(c);
+    }
+  }
+  return CString(EncodeUtf8(out.data(), out.size()));
+}
+
 CString CRichTextUtil::NormalizeRoleSpans(const CString& text) {
   std::string s = text.str();
   ReplaceAll(s, "<role_talk>", " [role]");

@@ -90,4 +90,11 @@ class CRichTextUtil {
   static CString NormalizeRoleSpans(const CString& text);
   // Removes every tag ("<.*?>"); with a keep pattern, tags that it matches stay.
   static CString StripTags(const CString& text, const CString& keepPattern);
+  // Plain text of an item text (the practice tree's node titles): one pass drops tags "<...>"
+  // and bracketed parts "(...)" with their delimiters (no nesting), "&" becomes a blank and the
+  // right single quotation mark "'"; then RemovePhoneticNotation. An unclosed "<" or "(" drops
+  // the rest.
+  static CString StripMarkup(const CString& text);
+  // Drops every part between two "/" with the slashes; an odd "/" drops the rest.
+  static CString RemovePhoneticNotation(const CString& text);
 };

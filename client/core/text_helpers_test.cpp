@@ -114,6 +114,32 @@ TEST(StringUtilTest, WideConversionsRoundTrip) {
   EXPECT_TRUE(CStringUtil::Utf8ToWideString("\xFF" "a").empty());
 }
 
+TEST(RichTextTest, StripMarkupCases) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // A remark in brackets, a bold pair and an entity: the ampersand becomes a blank, the
+      // entity's letters and semicolon stay.
+      {"I (remark) like <b>tea</b> &amp; milk", "I  like tea  amp; milk"},
+      {"word /f\xC9\x99\xCB\x88net/", "word "},
+      {"before/after", "before"},
+      {"open <tag and more", "open "},
+      {"open (remark and more", "open "},
+      {"it\xE2\x80\x99s", "it's"},
+      {"(a<b)c>d", "c>d"},
+      {"<a(b>c)d", "c)d"},
+      {"\xE4\xBD\xA0\xE5\xA5\xBD(ni hao)", "\xE4\xBD\xA0\xE5\xA5\xBD"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CRichTextUtil::StripMarkup(c.text).str(), c.expected) << c.text;
+  }
+  EXPECT_EQ(CRichTextUtil::RemovePhoneticNotation("a/x/b/y/c").str(), "abc");
+  EXPECT_EQ(CRichTextUtil::RemovePhoneticNotation("a/rest").str(), "a");
+}
+
 TEST(RichTextTest, MarkupConversion) {
   EXPECT_EQ(CRichTextUtil::StripTags("<p>a</br>b<b>c</b></p>", "</br>|</p>|<p>").str(), "<p>a</br>bc</p>");
   EXPECT_EQ(CRichTextUtil::StripTags("<a>x<b>", "").str(), "x");

@@ -43,6 +43,14 @@ bool HomeworkList::IsEndTimePassed(const CString& homeworkId) {
 
 bool HomeworkList::IsRankVisible(const CString&) { return false; }
 
+bool HomeworkList::IsInMultiPractice(const CString& homeworkId) {
+  if (homeworkId.IsEmpty() || homeworkId == "0") return false;
+  tag_HomeworkItem h;
+  if (!LoadHomework(homeworkId, h)) return false;
+  const bool between = h.CompleteCount > 0 && h.CompleteCount < h.PractiseCount;
+  return h.NeedsMultiplePractise() && between && (h.Complete < 0.00001 || h.Complete > 99.9999);
+}
+
 tag_HomeworkItem HomeworkList::ReadRow(CppSQLite3Query& q) {
   tag_HomeworkItem h;
   h.HomeworkID = q.getStringField("HomeworkID");

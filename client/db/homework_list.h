@@ -103,6 +103,10 @@ class HomeworkList {
   static bool IsOvertimeLocked(const CString& homeworkId);
   // True when the homework is found and its end time lies before now.
   static bool IsEndTimePassed(const CString& homeworkId);
+  // A homework read more than once between two readings: more than one reading required, some
+  // but not all done, and the completion of the current reading at 0 or 100 %. False for an
+  // empty or "0" id.
+  static bool IsInMultiPractice(const CString& homeworkId);
   // The homework's ranks are never shown in this client.
   static bool IsRankVisible(const CString& homeworkId);
   // True when the homework's score record (the current attempt of the practice state, when the

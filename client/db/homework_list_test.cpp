@@ -71,3 +71,29 @@ TEST_F(HomeworkListTest, MissingHomework) {
 }
 
 }  // namespace
+
+TEST_F(HomeworkListTest, InMultiPracticeBetweenReadings) {
+  struct Case {
+    const char* id;
+    int required, done;
+    double complete;
+    bool expected;
+  } cases[] = {
+      {"M1", 3, 1, 0, true},      // second reading not begun
+      {"M2", 3, 1, 100, true},    // between readings, the last one complete
+      {"M3", 3, 1, 50, false},    // a reading under way
+      {"M4", 3, 0, 0, false},     // no reading done yet
+      {"M5", 3, 3, 100, false},   // every reading done
+      {"M6", 1, 1, 100, false},   // one reading required
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Exec(dbutil::Sql("insert into HomeworkList(HomeworkID, PractiseCount, CompleteCount, Complete) "
+                               "values(%Q, %d, %d, %lf)",
+                               c.id, c.required, c.done, c.complete)),
+              1);
+    EXPECT_EQ(HomeworkList::IsInMultiPractice(c.id), c.expected) << c.id;
+  }
+  EXPECT_FALSE(HomeworkList::IsInMultiPractice(""));
+  EXPECT_FALSE(HomeworkList::IsInMultiPractice("0"));
+  EXPECT_FALSE(HomeworkList::IsInMultiPractice("unknown"));
+}

@@ -37,7 +37,8 @@ bool Within(double value, double low, double high) { return value > low && value
 
 double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0); }
 
-void WriteMarkLog(const CString& pubNo, int resultStatus, const CString& markType, const CString& memo) {
+void WriteMarkLog(const CString& pubNo, int resultStatus, const CString& markType, const CString& memo,
+                  int useTimeMs = -1) {
   MarkLogRow row;
   row.RecordStatus = 1;
   row.UploadStatus = 1;
@@ -47,7 +48,7 @@ void WriteMarkLog(const CString& pubNo, int resultStatus, const CString& markTyp
   row.ResultStatus = resultStatus;
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  row.UseTime = static_cast<int>((now - LastEngineTaskTime.load()) * 1000);
+  row.UseTime = useTimeMs >= 0 ? useTimeMs : static_cast<int>((now - LastEngineTaskTime.load()) * 1000);
   row.System = 4;
   row.MarkType = markType;
   row.Memo = memo;
@@ -225,4 +226,13 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
             state.pubNo.GetString(), state.voiceTotal, state.scored, state.failed);
   }
   return out;
+}
+
+void ScoreReplyMarkLog(const CString& pubNo, int resultStatus, const CString& markType, const CString& memo,
+                       int useTimeMs) {
+  WriteMarkLog(pubNo, resultStatus, markType, memo, useTimeMs);
+}
+
+void ScoreReplyStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row) {
+  DefaultStore(policy, section, row);
 }

@@ -98,3 +98,10 @@ struct ScoreReplyOutcome {
 };
 
 ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& policy, ScoreReplyState& state);
+
+// Hooks for a window that handles its replies itself (one request at a time, its own rules) but
+// writes the same MarkLog row and stores like the default policy. UseTime is the time since the
+// last engine task unless useTimeMs is given.
+void ScoreReplyMarkLog(const CString& pubNo, int resultStatus, const CString& markType, const CString& memo,
+                       int useTimeMs = -1);
+void ScoreReplyStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row);

@@ -1,0 +1,167 @@
+// End to end: a generated practice paper (a sentence and a word item with their audio play
+// times) opened in the practice window on the manual clock; the record button records the fake
+// microphone through MicTap into the stream scoring library against the fake stream server; the
+// item's time limit stops the recording; the stream result comes back as "resultmark", is stored
+// (score row, MarkLog row, upload row) and shown.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "client/core/common_util.h"
+#include "client/db/tbl_opr.h"
+#include "client/exam/practice_item_frame.h"
+#include "client/exam/testutil/item_window_fixture.h"
+#include "client/paper/paper_util.h"
+#include "client/scoring/score_switches.h"
+#include "livegrade/livegrade.h"
+#include "livegrade/stream_settings.h"
+#include "platform/win/file.h"
+#include "platform/winmm/fake_device.h"
+#include "tools/paperfixture/paper_fixture.h"
+#include "tools/streamserver/fake_stream_server.h"
+
+namespace {
+
+class ScriptPracticeWnd : public CPracticeItemFrameWnd {
+ public:
+  std::vector<std::string> scripts;
+  int Scripts(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& s : scripts) n += s.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+
+ protected:
+  void LoadPage(const CString&) override {}
+  void RunPageScript(const CString& script) override { scripts.push_back(script.str()); }
+};
+
+class PracticeEndToEndTest : public itemtest::ItemWindowFixture {
+ protected:
+  void SetUp() override {
+    ItemWindowFixture::SetUp();
+    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
+    std::filesystem::create_directories(dir_ + "/userdata/record");
+    winmm::FakeDevice mic;
+    mic.rampBytes = 96000;  // three seconds at 16 kHz, 16 bit
+    mic.holdAfterContent = true;
+    winmm::UseFakeDevice(mic);
+    ASSERT_TRUE(server_.Start());
+    livegrade::StreamSettings settings;
+    settings.test_host_1 = settings.test_host_2 = "127.0.0.1";
+    settings.production_host_1 = settings.production_host_2 = "127.0.0.1";
+    settings.port_override = server_.port();
+    livegrade::SetStreamSettings(settings);
+    data_ = dir_ + "/data";
+    CCommonUtil::SetDataFolder(data_.c_str());
+  }
+  void TearDown() override {
+    WithClockMoving([this] {
+      if (wnd_ != nullptr && ::IsWindow(wnd_->GetHWND())) ::DestroyWindow(wnd_->GetHWND());
+      Pump();
+    });
+    lgr::LogoutStreamScore();
+    StreamScoreOn = false;
+    VekGlobal::useStreamScore = false;
+    server_.Stop();
+    livegrade::SetStreamSettings(livegrade::StreamSettings{});
+    CCommonUtil::SetDataFolder("");
+    ItemWindowFixture::TearDown();
+    winmm::UseSystemDevices();
+  }
+  // Runs fn while a second thread keeps the manual clock moving (the recorder's stop and the
+  // stream library wait on it).
+  void WithClockMoving(const std::function<void()>& fn) {
+    std::atomic<bool> done{false};
+    std::thread pusher([&] {
+      for (int round = 0; round < 20000 && !done.load(); ++round) {
+        usleep(2000);
+        harness_->Clock().Advance(10);
+      }
+    });
+    fn();
+    done = true;
+    pusher.join();
+  }
+  // The practice paper: a sentence (play time 2 s) and a word (1 s).
+  void ImportPaper() {
+    paperfix::Package p;
+    p.publishNo = "7001";
+    p.sections = {{"Sentences", "read_sentence", {{"subitem", "10", "S_1"}}},
+                  {"Words", "read_word", {{"subitem", "5", "W_1"}}}};
+    p.content = R"({"tzid":"7001","txlist":[{"cjq_no":"collector.word","stlist":[)"
+                R"({"stid":"S","st_fs":"10","value":"Hello <b>world</b>"},{"stid":"W","st_fs":"5","value":"apple"}]}]})";
+    p.ctrl = R"({"id":"7001","set":[{"type":"vari.item","filename":"S_1"},{"type":"vari.item","filename":"W_1"}]})";
+    p.packageFiles = {{"S_1/S_1.json", R"({"audio":"s.mp3","playtime":2})"},
+                      {"W_1/W_1.json", R"({"audio":"w.mp3","playtime":1})"}};
+    ASSERT_TRUE(paperfix::Write(p, dir_ + "/pkg", data_));
+    ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
+  }
+
+  streamserver::FakeStreamServer server_;
+  std::string data_;
+  ScriptPracticeWnd* wnd_ = nullptr;
+};
+
+TEST_F(PracticeEndToEndTest, StreamScoredRecordingIsStoredAndShown) {
+  ImportPaper();
+  ASSERT_EQ(Text("select group_concat(Category, ' ') from item"), "read_sentence read_word");
+  StreamScoreOn = true;
+  VekGlobal::useStreamScore = true;
+  ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
+  streamserver::FinalResult final;
+  final.score = 4.0f;
+  final.xml = "<?xml version=\"1.0\"?><xml_result><read_sentence version=\"7.1\"><rec_paper><read_chapter "
+              "total_score=\"4\" accuracy_score=\"4\" fluency_score=\"3\" integrity_score=\"5\"><sentence>"
+              "<word content=\"Hello\" total_score=\"4\"/><word content=\"world\" total_score=\"3\"/></sentence>"
+              "</read_chapter></rec_paper></read_sentence></xml_result>";
+  final.xml_url = "http://127.0.0.1:9/r.xml";
+  final.wav_url = "http://127.0.0.1:9/r.wav";
+  server_.SetFinalResult(final);
+  // The item's ppr file, where the paper's data folder keeps it.
+  const CString ppr = CCommonUtil::GetPprPath("7001", Int("select ItemID from item where Publish_no='S'"));
+  win::CreateDirectories(win::ResolvePath((CString(data_.c_str()) + "\\7001\\ppr").str()));
+  win::WriteFileBytes(win::ResolvePath(ppr.str()), "paper");
+
+  wnd_ = new ScriptPracticeWnd;
+  wnd_->SetPubNo("7001");
+  wnd_->SetPaperName("Paper");
+  ASSERT_NE(wnd_->Create(nullptr, CPracticeItemFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 100, 50,
+                         1000, 700),
+            nullptr);
+  Pump();
+  ASSERT_EQ(wnd_->Items().size(), 2u);
+  ASSERT_EQ(wnd_->CurrentIndex(), 1);
+  EXPECT_EQ(wnd_->Items()[0]->ItemName.str(), "Hello world");
+
+  ASSERT_TRUE(harness_->Click(wnd_->PaintManager(), "RecordBtn"));
+  Pump();
+  ASSERT_TRUE(wnd_->IsBusy());
+  // The play time of 2 s stops the recording at the third tick; the result then comes back.
+  bool scored = false;
+  WithClockMoving([&] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end && !(wnd_->Items()[0]->PointScore > 0 && !wnd_->IsBusy())) {
+      Pump();
+      usleep(2000);
+    }
+    scored = wnd_->Items()[0]->PointScore > 0;
+  });
+  ASSERT_TRUE(scored);
+  Pump();
+  EXPECT_DOUBLE_EQ(wnd_->Items()[0]->PointScore, 8);  // 10 × 4 ÷ 5
+  std::size_t audio = 0;
+  for (const auto& f : server_.Frames()) audio += f.body.size();
+  EXPECT_GT(audio, 0u) << "the recorded audio reached the stream server";
+  EXPECT_EQ(Int("select count(*) from historyscore where Score = 8"), 1);
+  EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 1);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 1);
+  EXPECT_GE(wnd_->Scripts("showScore(100, 80, 1)"), 1);
+  EXPECT_EQ(wnd_->PaintManager().FindControl("score_1")->GetText(), "80");
+}
+
+}  // namespace

@@ -1,0 +1,535 @@
+// The practice window's recording, scoring request, replies, score time-out and result display.
+// One request is outstanding at a time; a reply counts only when its id is the current task id.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "client/core/client_settings.h"
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/score_adjust.h"
+#include "client/core/script_literal.h"
+#include "client/core/string_util.h"
+#include "client/core/time_util.h"
+#include "client/core/vek_global.h"
+#include "client/db/resource_util.h"
+#include "client/db/score_tables.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/upload_tables.h"
+#include "client/db/user_tables.h"
+#include "client/exam/audio_control_wnd.h"
+#include "client/exam/loading_thread.h"
+#include "client/exam/practice_item_frame.h"
+#include "client/exam/score_reply.h"
+#include "client/paper/paper_util.h"
+#include "client/paper/paper_v2_reader.h"
+#include "client/scoring/engine_util.h"
+#include "client/scoring/score_switches.h"
+#include "client/scoring/task_resource.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "client/ui/item_cursor.h"
+#include "livegrade/livegrade.h"
+#include "platform/win/clock.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+namespace {
+
+void SetVisible(CControlUI* control, bool visible) {
+  if (control != nullptr) control->SetVisible(visible);
+}
+
+double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0); }
+
+double RejectThreshold() { return std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0); }
+
+// The engine type of a category, replaced as the route switch says.
+CString EngineTypeOf(const CString& category) {
+  CString type = CResourceUtil::GetEngineType(category);
+  if (EngineRoute() == 1) type = "RidiruVI";
+  if (EngineRoute() == 2) type = "EnginePEXA";
+  return type;
+}
+
+bool ResultDownloadOn() {
+  const CString flag = CSrvInterface::PostToServerFlag();
+  return flag.IsEmpty() || flag == "1";
+}
+
+}  // namespace
+
+// ---- record controls ------------------------------------------------------------------------------
+
+void CPracticeItemFrameWnd::SetRecordState(RecordState state) {
+  const bool idle = state == RecordState::Idle;
+  const bool recording = state == RecordState::Recording;
+  const bool scoring = state == RecordState::Scoring;
+  SetVisible(m_recordBtn, idle);
+  SetVisible(m_recodTxt, idle);
+  SetVisible(m_recodingTxt, recording);
+  SetVisible(m_recordStopBtn, recording);
+  SetVisible(m_scoreLoadingGif, scoring);
+  SetVisible(m_scoreLoadingTxt, scoring);
+  SetVisible(m_recordStopGif, false);
+  if (m_recodingTxt != nullptr) m_recodingTxt->SetText("录音中 00:00");
+}
+
+int CPracticeItemFrameWnd::RecordLimitFor(const CString& category, int limit) {
+  if (limit >= 1) return limit;
+  if (category == "read_chapter") return 120;
+  if (category == "read_word") return 5;
+  if (category == "read_sentence") return 15;
+  return limit;
+}
+
+int CPracticeItemFrameWnd::PracticeMsgCode(int msgCode, double resultFs, double threshold) {
+  if ((msgCode == 28673 || msgCode == 28676 || msgCode == 28678) && resultFs >= threshold) return 0;
+  return msgCode;
+}
+
+CString CPracticeItemFrameWnd::PprPathOf(const PracticeItemInfo& item) const {
+  CString path;
+  if (HasPaperReader()) {
+    m_paperReader->GetDefaultPprPath(item.Number, path);
+  } else {
+    path = CCommonUtil::GetPprPath(m_pubNo, item.ItemID);
+  }
+  return path;
+}
+
+std::shared_ptr<TaskResource> CPracticeItemFrameWnd::MakeTask() const {
+  auto task = std::make_shared<TaskResource>();
+  const PracticeItemInfo& item = *m_curItem;
+  const ItemExtra* extra = const_cast<CPracticeItemFrameWnd*>(this)->ExtraOf(m_curItem);
+  task->id = m_taskId;
+  task->category = item.Category;
+  task->wavPath = extra != nullptr ? extra->recordPath : CString();
+  task->recordFile = item.Score.RecordFile;
+  task->itemId = item.ItemID;
+  task->sectionId = item.SecID;
+  task->paperId = item.PaperID;
+  task->fullScore = item.FullScore;
+  task->setId = m_pubNo;
+  task->entityId = item.ItemPubID;
+  task->pprPath = PprPathOf(item);
+  task->homeworkId = m_homeworkId;
+  task->context = m_homeworkId;
+  const CString type = EngineTypeOf(item.Category);
+  task->engineType = type == "RidiruVI" ? "study" : type;
+  task->region = EngineUtil::GetEngineRegion(type);
+  task->resourceId = CTblOpr::getPprResId(m_pubNo, item.ItemPubID);
+  return task;
+}
+
+// ---- recording ------------------------------------------------------------------------------------
+
+void CPracticeItemFrameWnd::StartRecording() {
+  if (m_curItem == nullptr) return;
+  if (CTblOpr::getHomeworkExam(m_homeworkId) && m_curItem->PointScore > -0.00001) {
+    ShowWarningText("不可重复练习哦", 3000);
+    return;
+  }
+  if (HasHomework() && HomeworkList::IsOvertimeLocked(m_homeworkId)) {
+    ShowWarningText("作业已经补交, 不可重复练习", 3000);
+    return;
+  }
+  m_busy = true;
+  RefreshSelectionStatus();
+  m_recordStart = ::GetTickCount64();
+  ::SetTimer(m_hWnd, kRecordClockTimer, 1000, nullptr);
+  ShowHistoryScoreButtons(false);
+  ShowListenButtons(false);
+  ShowReplayButtons(false);
+  SetVisible(m_remarkBtn, false);
+  SetVisible(m_remarkTxt, false);
+  for (CControlUI* control : {m_nextBtn, m_prevBtn, m_volumeBtn}) {
+    if (control != nullptr) control->SetEnabled(false);
+  }
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(false);
+
+  ItemExtra* extra = ExtraOf(m_curItem);
+  m_curItem->Score.RecordFile = MakeRecordFileName(m_curItem->ItemPubID);
+  if (extra != nullptr) extra->recordPath = GetRecordPath(m_curItem->Score.RecordFile);
+
+  m_taskId = EngineUtil::MakeTaskId("SCORE", -1);
+  std::shared_ptr<TaskResource> task = MakeTask();
+  if (StreamScoreOn.load()) {
+    if (StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+    const CString pattern = CCommonUtil::GetScorePattern(CString());
+    VEK_LOG(LOG_INFO, "Send task to engine(online stream)[%s] ,mode=%s", EngineTypeOf(task->category).GetString(),
+            pattern.GetString());
+    VekGlobal::SetStringValue(task->id, m_homeworkId);
+    EngineUtil::StartStreamScoring(m_hWnd, task);
+  }
+  StartRecorder(task->wavPath);
+  SetRecordState(RecordState::Recording);
+  if (extra != nullptr) extra->recordLimit = CTblOpr::getItemAudioPlayTime(m_curItem->ItemID);
+  ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
+}
+
+void CPracticeItemFrameWnd::StartRecorder(const CString& path) {
+  m_recorder.StartRecord(path, [](const char* bytes, int count) {
+    if (StreamScoreOn.load()) EngineUtil::AppendStreamAudio(bytes, count);
+  });
+}
+
+void CPracticeItemFrameWnd::StopRecording() {
+  ::KillTimer(m_hWnd, kRecordClockTimer);
+  ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
+  SetRecordState(RecordState::Scoring);
+  m_recorder.StopRecord();
+  SubmitScoreTask();
+}
+
+int CPracticeItemFrameWnd::SubmitScoreTask() {
+  if (m_curItem == nullptr) return 1;
+  const CString category = m_curItem->Category;
+  int waitMs = kDefaultScoreWaitMs;
+  const ScoreWaitTimes waits = ActiveScoreWaitTimes();
+  if (category == "read_chapter") waitMs = waits.read_chapter;
+  if (category == "read_sentence") waitMs = waits.read_sentence;
+  if (category == "read_word") waitMs = waits.read_word;
+  ::SetTimer(m_hWnd, kScoreTimeoutTimer, static_cast<UINT>(waitMs), nullptr);
+
+  std::shared_ptr<TaskResource> task = MakeTask();
+  if (!StreamScoreOn.load() && category == "read_chapter_special") {
+    // The engine host knows the chapter category only, on its own engine.
+    task->category = "read_chapter";
+    task->engineType = "study";
+  }
+  if (!StreamScoreOn.load() && EngineUtil::FindEngineWindow() == nullptr) {
+    VEK_LOG(LOG_ERROR, "Engine window not found, task %s waits for its time-out", m_taskId.GetString());
+    return 1;
+  }
+  // The route dispatch: the engine host's "domark" (titled by this window), the stream stop or
+  // its online-file fallback, or the cloud finish.
+  EngineUtil::FinishScoring(m_hWnd, task);
+  if (!StreamScoreOn.load()) {
+    VEK_LOG(LOG_INFO, "Send task to engine[%s], id:%s ", EngineTypeOf(task->category).GetString(),
+            m_taskId.GetString());
+  }
+  return 1;
+}
+
+// ---- timers ---------------------------------------------------------------------------------------
+
+LRESULT CPracticeItemFrameWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  const LRESULT result = CCommonFrameWnd::OnTimer(uMsg, wParam, lParam, bHandled);
+  if (wParam == kRecordClockTimer) {
+    bHandled = TRUE;
+    const std::uint64_t elapsed = (::GetTickCount64() - m_recordStart) / 1000;
+    const int minutes = static_cast<int>(elapsed / 60);
+    const int seconds = static_cast<int>(elapsed % 60);
+    if (m_recodingTxt != nullptr) {
+      CString text;
+      text.Format("录音中 %.2d:%.2d", minutes, seconds);
+      m_recodingTxt->SetText(text.GetString());
+    }
+    const ItemExtra* extra = ExtraOf(m_curItem);
+    const int limit = RecordLimitFor(m_curItem != nullptr ? m_curItem->Category : CString(),
+                                     extra != nullptr ? extra->recordLimit : 0);
+    if (limit < minutes * 60 + seconds && m_recordStopBtn != nullptr) {
+      m_pm.SendNotify(m_recordStopBtn, DUI_MSGTYPE_CLICK);
+    }
+    return 0;
+  }
+  if (wParam == kScoreTimeoutTimer) {
+    bHandled = TRUE;
+    OnScoreTimeout();
+    return 0;
+  }
+  return result;
+}
+
+void CPracticeItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
+  if (msg.pSender != nullptr && msg.pSender == m_recordStopGif) StopRecording();
+}
+
+void CPracticeItemFrameWnd::OnScoreTimeout() {
+  if (m_taskId.IsEmpty()) {
+    // The reply was stored and the display not yet refreshed (a homework waits for its
+    // uploads): nothing is outstanding, so the stored result shows.
+    ShowResult(1);
+    return;
+  }
+  if (!StreamScoreOn.load()) {
+    ::SetTimer(m_hWnd, kScoreTimeoutTimer, kDefaultScoreWaitMs, nullptr);
+    StreamScoreOn.store(true);
+    SubmitScoreTask();
+    return;
+  }
+  ::KillTimer(m_hWnd, kScoreTimeoutTimer);
+  VEK_LOG(LOG_ERROR, "Get result timeout");
+  m_redoRequested = true;
+  if (m_curItem != nullptr) m_curItem->PointScore = -1.0;
+  CRecDataForUpload::markMissed(m_homeworkId);
+  CRecDataForUpload::markOthersMissed(m_homeworkId);
+  ShowWarningText("评分失败, 请检查评分服务及网络", 3000);
+  m_busy = false;
+  RefreshSelectionStatus();
+  m_taskId.Empty();
+  CString memo;
+  memo.Format("paperitem_id:%s, paperitem_type:%s, Error:评分超时",
+              m_curItem != nullptr ? m_curItem->ItemPubID.GetString() : "",
+              m_curItem != nullptr ? m_curItem->SectionName.GetString() : "");
+  ScoreReplyMarkLog(m_pubNo, -2, m_curItem != nullptr ? m_curItem->Category : CString(), memo, 30000);
+}
+
+// ---- replies --------------------------------------------------------------------------------------
+
+LRESULT CPracticeItemFrameWnd::OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  CCommonFrameWnd::OnCopyData(uMsg, wParam, lParam, bHandled);
+  auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+  if (data == nullptr || data->lpData == nullptr) return 0;
+  const char* bytes = static_cast<const char*>(data->lpData);
+  const size_t length = strnlen(bytes, data->cbData);
+  return HandleReplyText(CString(std::string(bytes, length)));
+}
+
+int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
+  ScoreReply reply;
+  if (!ParseScoreReply(text, reply)) {
+    ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
+    return -1;
+  }
+  const double resultFs = std::atof(reply.resultFs.GetString());
+  const int code = PracticeMsgCode(reply.msgCode, resultFs, RejectThreshold());
+  if (m_taskId.IsEmpty() || reply.id != m_taskId) {
+    VEK_LOG(LOG_WARNING, "Score reply %s dropped: the current task is %s", reply.id.GetString(),
+            m_taskId.GetString());
+    return 0;
+  }
+  if (reply.task != "resultmark" || m_curItem == nullptr) return 0;
+  ::KillTimer(m_hWnd, kScoreTimeoutTimer);
+
+  if (code != 0) {
+    ShowWarningText(code == 28673 ? "音量太小!" : code == 28676 ? "请正常朗读!" : "请重新练习", 3000);
+    m_busy = false;
+    RefreshSelectionStatus();
+    m_taskId.Empty();
+    VEK_LOG(LOG_ERROR, "Engine return error (%d)", code);
+    CString memo;
+    memo.Format("paperitem_id:%s, paperitem_type:%s, Error:%s", m_curItem->ItemPubID.GetString(),
+                m_curItem->SectionName.GetString(), reply.msgStr.GetString());
+    ScoreReplyMarkLog(m_pubNo, code == 28676 ? -1 : code == 28673 ? -5 : -3, reply.category, memo);
+    return 0;
+  }
+  if (reply.sender != "RidiruVI") return 0;
+
+  ScoreResultDetail detail;
+  CPaperUtil::ParseResult(CString(), reply.resultXml, m_curItem->Category, detail, CString(), std::u16string());
+  m_curItem->ResultXml = reply.resultXml;
+  CString scoreText;
+  scoreText.Format("%.2lf", detail.totalScore);
+  if (detail.totalScore < 0.00001) {
+    ShowWarningText("请正常朗读!", 3000);
+    m_busy = false;
+    RefreshSelectionStatus();
+    if (detail.msgCode == 28676) scoreText = reply.msgStr;
+  } else {
+    const double adjusted =
+        Round2(ScoreAdjust::GetInstance()->AdjustScore(CString(), "4", m_curItem->Category, detail.totalScore));
+    const bool allowed = CCommonUtil::CheckHomeworkReadCount(m_homeworkId, adjusted, m_curItem->Score.EngineScore,
+                                                             m_hWnd, 0);
+    if (allowed) {
+      StoreResult(reply, adjusted, detail);
+    } else {
+      CString lev1;
+      CTblOpr::getRecordFiles(m_pubNo, m_curItem->ItemPubID, m_curItem->Score.RecordFile, lev1);
+      m_busy = false;
+      RefreshSelectionStatus();
+    }
+  }
+  m_taskId.Empty();
+  const bool rejected = detail.msgCode == 28676 || detail.msgCode == 28673;
+  const bool zero = detail.totalScore > -0.0000001 && detail.totalScore < 0.000001;
+  CString memo;
+  memo.Format("paperitem_id:%s, paperitem_type:%s, Score:%s", m_curItem->ItemPubID.GetString(),
+              m_curItem->SectionName.GetString(), scoreText.GetString());
+  ScoreReplyMarkLog(m_pubNo, rejected ? -1 : zero ? 0 : 1, reply.category, memo);
+  return 0;
+}
+
+void CPracticeItemFrameWnd::StoreResult(const ScoreReply& reply, double engineScore,
+                                        const ScoreResultDetail& detail) {
+  PracticeItemInfo& item = *m_curItem;
+  HistoryScoreRow& row = item.Score;
+  row.PaperID = item.PaperID;
+  row.SecID = item.SecID;
+  row.ItemID = item.ItemID;
+  row.MaxScore = item.FullScore;
+  row.EngineScore = engineScore;
+  row.Score = Round2(item.FullScore * engineScore / 5);
+  row.Accuracy = Round2(detail.accuracyScore);
+  row.Fluency = Round2(detail.fluencyScore);
+  row.Integrity = Round2(detail.integrityScore);
+  row.StandardScore = Round2(detail.standardScore);
+  row.WordSyll = detail.syllableErrorText;
+  row.WordTone = detail.stressErrorText;
+  row.WordList = detail.wordScores;
+  row.WindowText3 = detail.extraText;
+  row.ResultXml = reply.resultXml;
+  row.RecordFileUrl = reply.wavUrl;
+  row.XMLFileUrl = reply.xmlUrl;
+  row.RawEngineScore = std::atof(reply.resultFs.GetString());
+  row.RecordTime = CTimeUtil::Now();
+  row.HomeworkID = m_homeworkId;
+  row.WindowText1 = m_followUpId;
+  row.SeqID = m_seqId;
+  row.IsRecordDownload = 0;
+  row.IsXmlDownload = 0;
+  item.PointScore = row.Score;
+
+  ScoreReplyPolicy policy;
+  policy.moduleName = "Practice";
+  policy.followUpId = m_seqId;
+  VEK_LOG(LOG_INFO, "aliInst.InsertRecord >>");
+  ScoreReplyStore(policy, item, row);
+  VEK_LOG(LOG_INFO, "aliInst.InsertRecord <<");
+  ::SetTimer(m_hWnd, kScoreTimeoutTimer, kStoreGuardMs, nullptr);
+  RedoAfterUpload();
+}
+
+// ---- result display -------------------------------------------------------------------------------
+
+void CPracticeItemFrameWnd::ShowResult(int mode) {
+  m_busy = false;
+  ::KillTimer(m_hWnd, kScoreTimeoutTimer);
+  VEK_LOG(LOG_DEBUG, "Showresult kill timer");
+  if (m_curItem == nullptr) return;
+  PracticeItemInfo& item = *m_curItem;
+  if (mode == 1) {
+    SetRecordState(RecordState::Idle);
+    if (CControlUI* label = Find(item.ScoreName.GetString())) {
+      CString text;
+      if (item.PointScore > -0.00001 && item.FullScore > 0) {
+        text.Format("%.0lf", (item.PointScore + 0.00001) / item.FullScore * 100);
+        text = CStringUtil::TrimTrailingZeros(text);
+      }
+      label->SetText(text.GetString());
+      label->SetAttribute("textcolor",
+                          CCommonUtil::GetScoreColorByRatio(item.FullScore, item.PointScore, 1).GetString());
+    }
+  } else {
+    std::vector<CString> files;
+    if (ResultDownloadOn() && CNetCheck::IsNetworkAvailable() && CTblOpr::getDownloadXMLFile(item.ItemID, files) > 0 &&
+        !files.empty()) {
+      if (!FetchServerFiles(files)) return;
+    }
+    HistoryScoreRow stored;
+    if (CHistoryScoreTable::getItemRow(item.PaperID, item.SecID, item.ItemID, stored) && stored.ItemID == item.ItemID) {
+      stored.MaxScore = item.FullScore;
+      item.Score = stored;
+      item.PointScore = stored.Score;
+    }
+  }
+  ShowItemScores();
+
+  PlayMaterialAudio(2);
+  PlayRecording(2);
+  for (CAudioControlWnd* control : {m_materialCtrl, m_recordCtrl}) {
+    if (control != nullptr && control->GetHWND() != nullptr) ::ShowWindow(control->GetHWND(), SW_HIDE);
+  }
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
+  ShowListenButtons(true);
+  ShowReplayButtons(true);
+  SetVisible(m_remarkBtn, false);
+  SetVisible(m_remarkTxt, false);
+  CCommonFrameWnd::ShowResult(mode);
+  UpdateWrongbookEntry();
+  if (m_wrongbookMode) ShowWrongbookFixBar(true);
+  ShowWrongbookHomeworkBar(true);
+}
+
+bool CPracticeItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
+  std::weak_ptr<bool> alive = m_alive;
+  auto* job = new CLoadingThread;
+  job->Post(entries);
+  FrameUtil::ShowLoading(m_hWnd, 0, 0);
+  return !alive.expired() && ::IsWindow(m_hWnd);
+}
+
+// The page scripts of the scored item: the marked-up words, the score and the sub-scores.
+void CPracticeItemFrameWnd::ShowItemScores() {
+  PracticeItemInfo& item = *m_curItem;
+  const ItemExtra* extra = ExtraOf(m_curItem);
+  const CString itemText = extra != nullptr ? extra->itemText : CString();
+  const CString& words = item.Score.WordList;
+  const bool sentence = item.Category == "read_sentence";
+  const bool chapter = item.Category == "read_chapter";
+  if ((sentence || chapter) && !words.IsEmpty()) {
+    int paragraphs = 0;
+    const CString text = sentence ? CRichTextUtil::ConvertRoleMarkup(itemText, false, false) : itemText;
+    const std::string merged = CCommonUtil::ConvertRoleText(words, text, paragraphs).str();
+    CString args;
+    auto append = [&args](const std::string& literal) {
+      if (!args.IsEmpty()) args += ",";
+      args += literal.c_str();
+    };
+    size_t start = 0;
+    while (start <= merged.size()) {
+      size_t end = merged.find('\x02', start);
+      if (end == std::string::npos) end = merged.size();
+      const std::string record = merged.substr(start, end - start);
+      start = end + 1;
+      const size_t sep = record.find('\x01');
+      if (sep == std::string::npos) continue;
+      std::string word = record.substr(0, sep);
+      const double score = std::atof(record.c_str() + sep + 1);
+      bool before = false;
+      bool after = false;
+      const std::string marker = "<br><tab>";
+      if (chapter && word.compare(0, marker.size(), marker) == 0) {
+        word.erase(0, marker.size());
+        before = true;
+      } else if (chapter && word.size() >= marker.size() &&
+                 word.compare(word.size() - marker.size(), marker.size(), marker) == 0) {
+        word.erase(word.size() - marker.size());
+        after = true;
+      }
+      if (before) {
+        append(ScriptStringLiteral(std::string("<br>")));
+        append(ScriptStringLiteral(std::string("<tab>")));
+      }
+      CString core = CStringUtil::TrimToWordCore(CString(word));
+      core.MakeLower();
+      WordDictRow dict;
+      CWordDictTable::GetWordInfo(core, dict);
+      char percent[64];
+      std::snprintf(percent, sizeof percent, "%.0lf", item.FullScore > 0 ? score / item.FullScore * 100 : 0.0);
+      const std::string group = word + '\x01' + dict.Spell_EN.str() + '\x01' + dict.Spell_US.str() + '\x01' +
+                                dict.AudioUrl_EN.str() + '\x01' + "" + '\x01' + percent + '\x01' + "100" + '\x01' +
+                                dict.Trans.str();
+      append(ScriptStringLiteral(group));
+      if (after) {
+        append(ScriptStringLiteral(std::string("<br>")));
+        append(ScriptStringLiteral(std::string("<tab>")));
+      }
+    }
+    if (!args.IsEmpty()) {
+      CString call;
+      call.Format(sentence ? "showPhrase_2(%s)" : "showEssay_2(%s)", args.GetString());
+      RunPageScript(call);
+    }
+  }
+  if (item.PointScore > -0.00001 && item.FullScore > 0) {
+    CString call;
+    call.Format("showScore(100, %.0f, %d)", item.PointScore / item.FullScore * 100, m_colorSample == 1 ? 0 : 1);
+    RunPageScript(call);
+  }
+  if (item.Category != "read_word" && item.PointScore > -0.00001) {
+    // The stored sub-scores are those of the item's history row.
+    const HistoryScoreRow& h = item.Score;
+    CString call;
+    if (CClientSettings::Get().show_standard_score && h.StandardScore > 0.00001) {
+      call.Format("showScoreDetail(%.0lf, %.0lf, %.0lf, %.0lf)", h.Accuracy * 20, h.Fluency * 20, h.Integrity * 20,
+                  h.StandardScore * 20);
+    } else {
+      call.Format("showScoreDetail(%.0lf, %.0lf, %.0lf)", h.Accuracy * 20, h.Fluency * 20, h.Integrity * 20);
+    }
+    RunPageScript(call);
+  }
+}

@@ -1,0 +1,8 @@
+#include "client/practice/practice_stat_recorder.h"
+
+PracticeStatRecorder* PracticeStatRecorder::GetInstance() {
+  static PracticeStatRecorder instance;
+  return &instance;
+}
+
+void PracticeStatRecorder::Record(const CString&) {}
