@@ -5,12 +5,15 @@
 // units are English: the CN unit is a test-only unit of the scratch home.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/control/heap/heap_mgr.h"
 #include "engine/control/ifaces/module_if.h"
+#include "engine/control/ifaces/speech_helpers_if.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/control/named/named_data.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
@@ -106,8 +109,11 @@ void chinese_papers_through_the_ring() {
   ASSERT_TRUE(fs::exists(home.root / "data" / "en" / "pinyin_res.txt"));
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
-  // The front-end lock is the interface's own.
-  ASSERT_NE(ring_interface("tts_helper"), nullptr);
+  // The module is the real library, and the front-end lock is the one the interface publishes.
+  ASSERT_TRUE(is_loaded(home.root / "bin" / "libtextproc.so"));
+  auto* lock = static_cast<pexa::ctts_helper_imp*>(
+      static_cast<pexa::ctts_helper*>(ring_interface(pexa::ctts_helper::if_name())));
+  ASSERT_NE(lock, nullptr);
 
   auto* holder = static_cast<cfg_holder*>(ring_interface(cfg_holder::if_name()));
   ASSERT_NE(holder, nullptr);
@@ -136,7 +142,12 @@ void chinese_papers_through_the_ring() {
     m->set_data(tree.data);
     ASSERT_EQ(m->set_param("parser_type", "pt_sentence"), 0);
 
-    ASSERT_EQ(run(m, tree, zhong + guo + ren + min + full_stop), 0) << home.all_logs();
+    // The analysis waits for the interface's front-end lock while another thread holds it.
+    lock->enter();
+    auto first = std::async(std::launch::async, [&] { return run(m, tree, zhong + guo + ren + min + full_stop); });
+    EXPECT_EQ(first.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    lock->leave();
+    ASSERT_EQ(first.get(), 0) << home.all_logs();
     {
       const textproc::tree::paper_tree t(tree.paper_info());
       DOMElement* content = t.find_by_attr(t.root(), "node", "node_name", "content_cn");
@@ -180,6 +191,12 @@ void chinese_papers_through_the_ring() {
       EXPECT_EQ(symbols, (strings{"ni3", "hao3"}));
       EXPECT_EQ(phones, (strings{"n", "i", "h", "ao"}));
     }
+    // Both runs left the front-end lock: another thread takes it.
+    auto other = std::async(std::launch::async, [lock] {
+      lock->enter();
+      lock->leave();
+    });
+    EXPECT_EQ(other.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(m->fini(), 0);
   }
   EXPECT_EQ(mngr->destroy(handle, nullptr), 0);
