@@ -52,7 +52,7 @@ std::string text_of(DOMElement* e, const char* name) {
   return text;
 }
 
-// The syllables below the paper's Chinese content element, in document order.
+// The nodes of a level below at, in document order.
 std::vector<DOMElement*> below(const textproc::tree::paper_tree& t, DOMElement* at, const char* level) {
   std::vector<DOMElement*> out;
   for (DOMElement* e = at ? t.first_descendant(at, level) : nullptr; e; e = t.next_of_kind(e, at)) out.push_back(e);
