@@ -84,7 +84,7 @@ int EngineUtil::SendMarkTask(HWND asking, CString engineType, const TaskResource
   const CString text = BuildDomarkText(task->id, sender, task->wavPath, task->pprPath, task->category,
                                        DomarkRegion(route, engineType, *task));
   SendTaskText(engine, text);
-  LastEngineTaskTime.store(static_cast<std::int64_t>(CTimeUtil::GetTickMs(false)));
+  LastEngineTaskTime.store(static_cast<std::int64_t>(::time(nullptr)));  // seconds since the epoch
   VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),
           task->wavPath.GetString(), task->pprPath.GetString(), task->id.GetString());
   return 1;

@@ -2,6 +2,7 @@
 // switches, the health check and the stream re-login.
 #include "client/scoring/engine_util.h"
 
+#include <ctime>
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
@@ -105,7 +106,11 @@ TEST_F(ScoringTest, DomarkLeavesWithAMadeIdInMemberOrderAllStrings) {
   EXPECT_TRUE(AllStrings(root));
   EXPECT_NE(r.text.find("\n"), std::string::npos);  // the formatted printer
   cJSON_Delete(root);
-  EXPECT_GT(LastEngineTaskTime.load(), 0);
+  // Seconds since the epoch, as the item windows subtract it from the reply's time.
+  const auto sent = LastEngineTaskTime.load();
+  const auto now = static_cast<std::int64_t>(::time(nullptr));
+  EXPECT_GE(sent, now - 60);
+  EXPECT_LE(sent, now);
 
   // A task that has an id keeps it.
   task->id = "SCORE_own_1";

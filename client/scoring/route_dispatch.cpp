@@ -1,5 +1,6 @@
 // The route dispatch of one recording: engine host, stream engine (with its online-file
 // fallback) or cloud engine, chosen by the process-wide switches.
+#include <ctime>
 #include <memory>
 
 #define SCORING_LOG_SOURCE "Core\\Utils\\EngineUtil"
@@ -113,7 +114,7 @@ int EngineUtil::FinishScoring(HWND asking, const TaskResourcePtr& task) {
       const CString text =
           BuildDomarkText(task->id, WindowTitleOf(asking), task->wavPath, task->pprPath, task->category, region);
       SendTaskText(engine, text);
-      LastEngineTaskTime.store(static_cast<std::int64_t>(CTimeUtil::GetTickMs(false)));
+      LastEngineTaskTime.store(static_cast<std::int64_t>(::time(nullptr)));  // seconds since the epoch
       SCORING_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),
               task->wavPath.GetString(), task->pprPath.GetString(), task->id.GetString());
       return 1;
