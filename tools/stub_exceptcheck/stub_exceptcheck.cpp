@@ -19,6 +19,7 @@
 #include "engine/framework/log.h"
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/scoring/mapping/mapping_strategies.h"
+#include "engine/speech/frontend/levels.h"
 #include "engine/speech/frontend/vadet.h"
 
 namespace stub_exc {
@@ -74,9 +75,17 @@ double speech_level(const std::int16_t* samples, std::size_t count) {
   constexpr std::size_t block = vad_ns::vadet::k_block;
   for (std::size_t pos = 0; pos + block <= count; pos += block)
     det.process(samples + pos, static_cast<std::uint32_t>(block * sizeof(std::int16_t)));
-  if (det.speech_frames() <= 0) return 0.0;
-  const double level = det.speech_energy(false, 0, true);
-  return std::isfinite(level) ? level : 0.0;
+  double level = 0.0;
+  if (det.speech_frames() > 0) {
+    level = det.speech_energy(true, 0, true);
+  } else if (count >= block) {
+    // No change of level for the detector to find: the level of the whole recording.
+    vad_ns::level_meter meter;
+    const auto bytes = static_cast<std::uint32_t>(count * sizeof(std::int16_t));
+    const double mean = meter.level_mean(samples, bytes);
+    level = meter.level_power(samples, bytes, mean, true);
+  }
+  return std::isfinite(level) && level > 0.0 ? level : 0.0;
 }
 
 int check_silence(eva_data_mgr_i* dm, const std::string& rec_paper_name, float min_speech_energy) {

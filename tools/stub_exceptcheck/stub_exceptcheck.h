@@ -4,11 +4,11 @@
 // it makes two checks and merges what they find (by the exception object's rank) into
 // "ATTR_EXCEPTION" of the item's NODE_RESULT and of the recognised paper's root (the node
 // "flow_msg\rec_paper_name"), which the result reader takes as the item's score node:
-// - silence: the speech energy of the item's recording (NODE_ORI_WAV), measured as the audio
-//   check does it: the energy voice-activity detector's speech level in dB, 0 when it finds no
-//   speech. Below "stra_decline_base\min_speech_energy" it is 0x7001 "无语音,或音量太小" (28673);
-//   equality raises nothing. Empty speech bounds of the model VAD (NODE_WORKED_VAD_BOUND) are
-//   silence too.
+// - silence: the speech energy of the item's recording (NODE_ORI_WAV): the power in dB of the
+//   speech the energy voice-activity detector finds, or of the whole recording when it finds no
+//   change of level (a steady signal); 0 for digital silence. Below
+//   "stra_decline_base\min_speech_energy" it is 0x7001 "无语音,或音量太小" (28673); equality raises
+//   nothing. Empty speech bounds of the model VAD (NODE_WORKED_VAD_BOUND) are silence too.
 // - off-topic: the recognised paper root's rejection features ("rej_eftr") through the linear
 //   model named by "stra_nonsense\offtopic_res" in the package of "res\package". Below 0 it is
 //   0x7004 "乱说" (28676), and "is_rejected" (1) is written on the item; 0 or above writes 0.
@@ -30,8 +30,8 @@ namespace stub_exc {
 inline constexpr int k_silence_code = 0x7001;
 inline constexpr int k_off_topic_code = 0x7004;
 
-// The speech level of 16 kHz 16-bit mono samples in dB, as the energy detector measures it: 0
-// when it finds no speech.
+// The speech level of 16 kHz 16-bit mono samples in dB (plain power: 10 log10 of the mean squared
+// deviation): of the speech the energy detector finds, else of all samples; never below 0.
 double speech_level(const std::int16_t* samples, std::size_t count);
 
 // The silence check over one evaluation tree: 1 when silence was reported, 0 when not, or -1

@@ -60,6 +60,10 @@ TEST(StubExceptcheck, SpeechLevel) {
   EXPECT_LT(stub_exc::speech_level(quiet.data(), quiet.size()), 30.0);
   EXPECT_GT(stub_exc::speech_level(loud.data(), loud.size()), 30.0);
   EXPECT_EQ(stub_exc::speech_level(loud.data(), 100), 0.0);  // less than one block
+  // A steady loud signal has no speech change for the detector: the whole recording's level.
+  std::vector<std::int16_t> steady(32000);
+  for (std::size_t i = 0; i < steady.size(); ++i) steady[i] = static_cast<std::int16_t>((i % 40) * 200 - 4000);
+  EXPECT_GT(stub_exc::speech_level(steady.data(), steady.size()), 60.0);
 }
 
 TEST(StubExceptcheck, SilenceIsTooLittleSpeechEnergyOrNoSpeechBounds) {

@@ -4,6 +4,7 @@
 // the chain's init with the reader's line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -64,13 +65,13 @@ void edit_unit(const engine_home& home, const std::string& section, const std::s
   testutil::WriteText(path, text);
 }
 
-int score_offline(const pexapi_lib& pxe, HPXEINST* h, const char* region = "en") {
+int score_offline(const pexapi_lib& pxe, HPXEINST* h, const char* region = "en",
+                  const std::string& wav = wav_fixture::pcm16_mono()) {
   if (pxe.pxeCreateInstance(h, nullptr, nullptr) != 0) return -1;
   const char* category = "read_sentence";
   if (pxe.pxeSetParam(*h, "category", category, static_cast<int>(std::strlen(category))) != 0) return -1;
   if (*region && pxe.pxeSetParam(*h, "region", region, static_cast<int>(std::strlen(region))) != 0) return -1;
   const std::string paper = paper_fixture::make_paper("[content]\nThe cat sat on the mat.\n");
-  const std::string wav = wav_fixture::pcm16_mono();
   return pxe.pxeOfflineProcess(*h, paper.data(), static_cast<int>(paper.size()), wav.data(),
                                static_cast<int>(wav.size()), &events::on_status, nullptr, 1);
 }
@@ -127,6 +128,30 @@ TEST(ScorecalcRoad, TheShippedChainScoresTheSentence) {
   PEXAPI_ISOLATED(the_sentence_is_scored("en"));
   PEXAPI_ISOLATED(the_sentence_is_scored(""));
 }
+
+// A whole answer of digital silence: the exception check reports 28673 on the score node, and the
+// result XML is still there.
+void silence_is_reported() {
+  engine_home home;
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  HPXEINST h = 0;
+  std::string wav = wav_fixture::pcm16_mono(2);
+  std::fill(wav.begin() + 44, wav.end(), '\0');
+  ASSERT_EQ(score_offline(pxe, &h, "en", wav), 0) << home.all_logs();
+  ASSERT_TRUE(events::wait_for(1));
+  PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
+  float score = -1;
+  int pron = 0, exception = -1, begin = 0, end = 0;
+  std::vector<char> name(3200, '\0');
+  EXPECT_EQ(pxe.pxeGetResult(h, &whole, &score, &pron, &exception, name.data(), &begin, &end), 0);
+  EXPECT_EQ(exception, 28673) << home.all_logs();
+  EXPECT_NE(result_xml(pxe, h).find("<rec_paper>"), std::string::npos);
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(ScorecalcRoad, AWholeAnswerOfSilenceIsReported) { PEXAPI_ISOLATED(silence_is_reported()); }
 
 void flow_decision_clears_the_flag() {
   engine_home home;
