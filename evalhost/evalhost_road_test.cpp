@@ -56,7 +56,7 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
   EXPECT_EQ(result["receiver"], "VekRoadClient");
   EXPECT_EQ(result.size, 2 * result.text.size() + 1);
   EXPECT_EQ(result.c("category"), "read_sentence");
-  // The chain [textproc, speechproc, decinvoke, featextract, scorecalc, outputctl] of the shipped
+  // The chain [textproc, speechproc, decinvoke, featextract, exceptcheck, scorecalc, outputctl] of the shipped
   // category leaves the recognised paper, the category's result tree: the whole paper's result
   // is found, scored by the package's placeholder models (five for a whole reading), and the XML
   // carries the recognised words.
