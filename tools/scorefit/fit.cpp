@@ -1,0 +1,336 @@
+#include "tools/scorefit/fit.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <numeric>
+#include <set>
+
+namespace scorefit {
+
+namespace {
+
+constexpr double k_low = -32767.0, k_high = 32767.0;
+
+// Solves a x = b in place (Gaussian elimination, partial pivoting); a near-zero pivot leaves that
+// unknown 0.
+std::vector<double> solve(std::vector<std::vector<double>> a, std::vector<double> b) {
+  const std::size_t n = b.size();
+  std::vector<double> x(n, 0.0);
+  std::vector<bool> dead(n, false);
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t p = c;
+    for (std::size_t r = c + 1; r < n; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
+    if (std::fabs(a[p][c]) < 1e-12) {
+      dead[c] = true;
+      continue;
+    }
+    std::swap(a[p], a[c]);
+    std::swap(b[p], b[c]);
+    for (std::size_t r = c + 1; r < n; ++r) {
+      const double f = a[r][c] / a[c][c];
+      if (f == 0.0) continue;
+      for (std::size_t k = c; k < n; ++k) a[r][k] -= f * a[c][k];
+      b[r] -= f * b[c];
+    }
+  }
+  for (std::size_t c = n; c-- > 0;) {
+    if (dead[c]) continue;
+    double s = b[c];
+    for (std::size_t k = c + 1; k < n; ++k) s -= a[c][k] * x[k];
+    x[c] = s / a[c][c];
+  }
+  return x;
+}
+
+// Column means and standard deviations.
+void moments(const std::vector<std::vector<double>>& x, std::size_t d, std::vector<double>* mean,
+             std::vector<double>* sd) {
+  mean->assign(d, 0.0);
+  sd->assign(d, 0.0);
+  if (x.empty()) return;
+  for (const auto& row : x)
+    for (std::size_t j = 0; j < d; ++j) (*mean)[j] += row[j];
+  for (double& m : *mean) m /= static_cast<double>(x.size());
+  for (const auto& row : x)
+    for (std::size_t j = 0; j < d; ++j) (*sd)[j] += (row[j] - (*mean)[j]) * (row[j] - (*mean)[j]);
+  for (double& s : *sd) s = std::sqrt(s / static_cast<double>(x.size()));
+}
+
+std::string number(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.9g", v);
+  return buf;
+}
+
+std::string head(const std::string& name, int type, const std::string& description) {
+  return "Norvane Resource File\n[head]\nname = " + name + "\nres_type = " + std::to_string(type) +
+         "\nversion = 1.0.0.0\ndescription = " + description + "\n\n[data]\n";
+}
+
+std::vector<double> ranks(const std::vector<double>& v) {
+  std::vector<std::size_t> order(v.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return v[a] < v[b]; });
+  std::vector<double> r(v.size());
+  for (std::size_t i = 0; i < order.size();) {
+    std::size_t j = i;
+    while (j + 1 < order.size() && v[order[j + 1]] == v[order[i]]) ++j;
+    const double avg = (static_cast<double>(i) + static_cast<double>(j)) / 2.0 + 1.0;
+    for (std::size_t k = i; k <= j; ++k) r[order[k]] = avg;
+    i = j + 1;
+  }
+  return r;
+}
+
+}  // namespace
+
+double linear_model::value(const std::vector<double>& x) const {
+  double s = bias;
+  for (std::size_t i = 0; i < weights.size() && i < x.size(); ++i) s += weights[i] * x[i];
+  return s;
+}
+
+linear_model fit_ridge(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
+                       const std::vector<double>& y, double lambda) {
+  const std::size_t d = names.size();
+  linear_model m;
+  m.names = names;
+  m.weights.assign(d, 0.0);
+  if (x.empty() || y.size() != x.size()) return m;
+  std::vector<double> mean, sd;
+  moments(x, d, &mean, &sd);
+  const double ybar = std::accumulate(y.begin(), y.end(), 0.0) / static_cast<double>(y.size());
+  // On standardised columns, so that one penalty fits every scale; a constant column stays 0.
+  std::vector<std::vector<double>> a(d, std::vector<double>(d, 0.0));
+  std::vector<double> b(d, 0.0);
+  for (std::size_t n = 0; n < x.size(); ++n) {
+    for (std::size_t i = 0; i < d; ++i) {
+      if (sd[i] == 0.0) continue;
+      const double zi = (x[n][i] - mean[i]) / sd[i];
+      b[i] += zi * (y[n] - ybar);
+      for (std::size_t j = 0; j < d; ++j)
+        if (sd[j] != 0.0) a[i][j] += zi * (x[n][j] - mean[j]) / sd[j];
+    }
+  }
+  for (std::size_t i = 0; i < d; ++i) a[i][i] += lambda;
+  const std::vector<double> w = solve(a, b);
+  m.bias = ybar;
+  for (std::size_t i = 0; i < d; ++i) {
+    if (sd[i] == 0.0) continue;
+    m.weights[i] = w[i] / sd[i];
+    m.bias -= m.weights[i] * mean[i];
+  }
+  return m;
+}
+
+linear_model fit_logistic(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
+                          const std::vector<bool>& label, double lambda, int iterations, double rate) {
+  const std::size_t d = names.size();
+  linear_model m;
+  m.names = names;
+  m.weights.assign(d, 0.0);
+  if (x.empty() || label.size() != x.size()) return m;
+  std::vector<double> mean, sd;
+  moments(x, d, &mean, &sd);
+  std::vector<double> w(d, 0.0);
+  double b = 0.0;
+  const double n = static_cast<double>(x.size());
+  for (int it = 0; it < iterations; ++it) {
+    std::vector<double> g(d, 0.0);
+    double gb = 0.0;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+      double z = b;
+      for (std::size_t j = 0; j < d; ++j)
+        if (sd[j] != 0.0) z += w[j] * (x[k][j] - mean[j]) / sd[j];
+      const double p = 1.0 / (1.0 + std::exp(-z));
+      const double e = p - (label[k] ? 1.0 : 0.0);
+      gb += e;
+      for (std::size_t j = 0; j < d; ++j)
+        if (sd[j] != 0.0) g[j] += e * (x[k][j] - mean[j]) / sd[j];
+    }
+    b -= rate * gb / n;
+    for (std::size_t j = 0; j < d; ++j) w[j] -= rate * (g[j] / n + lambda * w[j]);
+  }
+  m.bias = b;
+  for (std::size_t j = 0; j < d; ++j) {
+    if (sd[j] == 0.0) continue;
+    m.weights[j] = w[j] / sd[j];
+    m.bias -= m.weights[j] * mean[j];
+  }
+  return m;
+}
+
+std::vector<piece> fit_monotone(std::vector<double> x, std::vector<double> y, int max_pieces) {
+  if (x.empty() || x.size() != y.size() || max_pieces < 1) return {{k_low, k_high, 1.0, 0.0}};
+  // Points by x, equal x pooled: (x, sum y, count).
+  std::map<double, std::pair<double, double>> by_x;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double xi = std::clamp(x[i], k_low, k_high);
+    by_x[xi].first += y[i];
+    by_x[xi].second += 1.0;
+  }
+  struct block {
+    double xsum, ysum, w;
+  };
+  std::vector<block> blocks;
+  for (const auto& [xi, s] : by_x) {
+    blocks.push_back({xi * s.second, s.first, s.second});
+    while (blocks.size() > 1) {
+      const block& a = blocks[blocks.size() - 2];
+      const block& c = blocks.back();
+      if (a.ysum / a.w <= c.ysum / c.w) break;
+      const block merged{a.xsum + c.xsum, a.ysum + c.ysum, a.w + c.w};
+      blocks.pop_back();
+      blocks.back() = merged;
+    }
+  }
+  struct knot {
+    double x, y, w;
+  };
+  std::vector<knot> knots;
+  for (const block& b : blocks) knots.push_back({b.xsum / b.w, b.ysum / b.w, b.w});
+  // At most max_pieces - 1 knots (two flat ends and the joins between knots).
+  const std::size_t keep = static_cast<std::size_t>(std::max(1, max_pieces - 1));
+  while (knots.size() > keep) {
+    if (knots.size() <= 2) {
+      knots.erase(knots.begin() + (knots[0].w < knots[1].w ? 0 : 1));
+      continue;
+    }
+    std::size_t best = 1;
+    double best_cost = -1.0;
+    for (std::size_t k = 1; k + 1 < knots.size(); ++k) {
+      const knot &l = knots[k - 1], &c = knots[k], &r = knots[k + 1];
+      const double t = (c.x - l.x) / (r.x - l.x);
+      const double cost = c.w * std::fabs(c.y - (l.y + t * (r.y - l.y)));
+      if (best_cost < 0 || cost < best_cost) {
+        best_cost = cost;
+        best = k;
+      }
+    }
+    knots.erase(knots.begin() + static_cast<std::ptrdiff_t>(best));
+  }
+  std::vector<piece> out;
+  if (knots.front().x > k_low) out.push_back({k_low, knots.front().x, 0.0, knots.front().y});
+  for (std::size_t k = 0; k + 1 < knots.size(); ++k) {
+    const knot &a = knots[k], &b = knots[k + 1];
+    const double slope = (b.y - a.y) / (b.x - a.x);
+    out.push_back({a.x, b.x, slope, a.y - slope * a.x});
+  }
+  if (knots.back().x < k_high) out.push_back({knots.back().x, k_high, 0.0, knots.back().y});
+  if (out.empty()) out.push_back({k_low, k_high, 0.0, knots.front().y});
+  return out;
+}
+
+double map_pieces(const std::vector<piece>& pieces, double x) {
+  for (const piece& p : pieces)
+    if (x >= p.begin && x <= p.end) return p.slope * x + p.intercept;
+  return x;
+}
+
+std::string cost_weight_file(const std::string& name, const std::string& description, const linear_model& m) {
+  std::string text = head(name, 2, description);
+  for (std::size_t i = 0; i < m.names.size(); ++i) text += m.names[i] + "\t" + number(m.weights[i]) + "\n";
+  text += "ADD\t" + number(m.bias) + "\n";
+  return text;
+}
+
+std::string pw_file(const std::string& name, const std::string& description, const std::string& item,
+                    const std::vector<piece>& pieces) {
+  std::string text = head(name, 26, description) + "~s " + item + "\n";
+  for (const piece& p : pieces)
+    text += number(p.slope) + " " + number(p.intercept) + " " + number(p.begin) + " " + number(p.end) + "\n";
+  return text;
+}
+
+double spearman(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size() || a.size() < 2) return 0.0;
+  const std::vector<double> ra = ranks(a), rb = ranks(b);
+  const double n = static_cast<double>(a.size());
+  const double ma = std::accumulate(ra.begin(), ra.end(), 0.0) / n;
+  const double mb = std::accumulate(rb.begin(), rb.end(), 0.0) / n;
+  double sab = 0, saa = 0, sbb = 0;
+  for (std::size_t i = 0; i < ra.size(); ++i) {
+    sab += (ra[i] - ma) * (rb[i] - mb);
+    saa += (ra[i] - ma) * (ra[i] - ma);
+    sbb += (rb[i] - mb) * (rb[i] - mb);
+  }
+  return saa == 0 || sbb == 0 ? 0.0 : sab / std::sqrt(saa * sbb);
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) || ch == '\'') {
+      cur += static_cast<char>(std::tolower(c));
+    } else if (!cur.empty()) {
+      out.push_back(cur);
+      cur.clear();
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+std::vector<spoken> edit_answer(const std::vector<std::string>& words, double rate, edit_kind kind,
+                                const std::vector<std::string>& pool, std::mt19937* rng) {
+  const std::size_t n = words.size();
+  auto count = static_cast<std::size_t>(std::lround(rate * static_cast<double>(n)));
+  count = std::min(count, n);
+  // The edited places: the first count of a seeded shuffle (portable: rng() modulo, not a
+  // library distribution).
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  for (std::size_t i = n; i > 1; --i) std::swap(order[i - 1], order[(*rng)() % i]);
+  const std::set<std::size_t> edited(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count));
+  auto draw = [&](const std::string& not_this) {
+    if (pool.empty()) return not_this;
+    for (int tries = 0; tries < 8; ++tries) {
+      const std::string& w = pool[(*rng)() % pool.size()];
+      if (w != not_this) return w;
+    }
+    return pool.front();
+  };
+  std::vector<spoken> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!edited.count(i)) {
+      out.push_back({words[i], 0});
+      continue;
+    }
+    switch (kind) {
+      case edit_kind::substitution:
+        out.push_back({draw(words[i]), 0});
+        break;
+      case edit_kind::omission:
+        break;
+      case edit_kind::insertion:
+        out.push_back({draw(words[i]), 0});
+        out.push_back({words[i], 0});
+        break;
+      case edit_kind::silence:
+        out.push_back({"", 400 + static_cast<int>((*rng)() % 401)});
+        break;
+    }
+  }
+  return out;
+}
+
+std::vector<bool> training_split(const std::vector<std::string>& texts, std::uint32_t seed) {
+  std::vector<std::string> distinct(texts.begin(), texts.end());
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  std::mt19937 rng(seed);
+  for (std::size_t i = distinct.size(); i > 1; --i) std::swap(distinct[i - 1], distinct[rng() % i]);
+  const auto train_count = static_cast<std::size_t>(std::ceil(0.7 * static_cast<double>(distinct.size())));
+  const std::set<std::string> train(distinct.begin(), distinct.begin() + static_cast<std::ptrdiff_t>(train_count));
+  std::vector<bool> out;
+  for (const std::string& t : texts) out.push_back(train.count(t) > 0);
+  return out;
+}
+
+}  // namespace scorefit
