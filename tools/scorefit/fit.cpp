@@ -46,7 +46,7 @@ std::vector<double> solve(std::vector<std::vector<double>> a, std::vector<double
   return x;
 }
 
-// Column means and standard deviations.
+// Column means and standard deviations (0 for a constant column).
 void moments(const std::vector<std::vector<double>>& x, std::size_t d, std::vector<double>* mean,
              std::vector<double>* sd) {
   mean->assign(d, 0.0);
@@ -57,7 +57,11 @@ void moments(const std::vector<std::vector<double>>& x, std::size_t d, std::vect
   for (double& m : *mean) m /= static_cast<double>(x.size());
   for (const auto& row : x)
     for (std::size_t j = 0; j < d; ++j) (*sd)[j] += (row[j] - (*mean)[j]) * (row[j] - (*mean)[j]);
-  for (double& s : *sd) s = std::sqrt(s / static_cast<double>(x.size()));
+  for (std::size_t j = 0; j < d; ++j) {
+    (*sd)[j] = std::sqrt((*sd)[j] / static_cast<double>(x.size()));
+    // A column constant but for rounding is constant.
+    if (!std::isfinite((*sd)[j]) || (*sd)[j] <= 1e-9 * std::max(1.0, std::fabs((*mean)[j]))) (*sd)[j] = 0.0;
+  }
 }
 
 std::string number(double v) {
@@ -167,9 +171,11 @@ linear_model fit_logistic(const std::vector<std::string>& names, const std::vect
 std::vector<piece> fit_monotone(std::vector<double> x, std::vector<double> y, int max_pieces) {
   if (x.empty() || x.size() != y.size() || max_pieces < 1) return {{k_low, k_high, 1.0, 0.0}};
   // Points by x, equal x pooled: (x, sum y, count).
+  // The engine keeps 32-bit floats: points are pooled by their float value.
+  auto as_float = [](double v) { return static_cast<double>(static_cast<float>(v)); };
   std::map<double, std::pair<double, double>> by_x;
   for (std::size_t i = 0; i < x.size(); ++i) {
-    const double xi = std::clamp(x[i], k_low, k_high);
+    const double xi = as_float(std::clamp(x[i], k_low, k_high));
     by_x[xi].first += y[i];
     by_x[xi].second += 1.0;
   }
@@ -192,7 +198,17 @@ std::vector<piece> fit_monotone(std::vector<double> x, std::vector<double> y, in
     double x, y, w;
   };
   std::vector<knot> knots;
-  for (const block& b : blocks) knots.push_back({b.xsum / b.w, b.ysum / b.w, b.w});
+  for (const block& b : blocks) {
+    const double kx = as_float(b.xsum / b.w);
+    if (!knots.empty() && kx <= knots.back().x) {
+      // The same float as the knot before: one knot (the pooled y stays non-decreasing).
+      knot& k = knots.back();
+      k.y = (k.y * k.w + b.ysum) / (k.w + b.w);
+      k.w += b.w;
+      continue;
+    }
+    knots.push_back({kx, b.ysum / b.w, b.w});
+  }
   // At most max_pieces - 1 knots (two flat ends and the joins between knots).
   const std::size_t keep = static_cast<std::size_t>(std::max(1, max_pieces - 1));
   while (knots.size() > keep) {

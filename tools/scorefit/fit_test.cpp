@@ -18,14 +18,15 @@ namespace {
 
 using scorefit::linear_model;
 
-// 200 samples of three features: y = 2 a - 0.5 b + 1 (+ noise); c is constant.
+// 200 samples of three features: y = 2 a - 0.5 b + 1 (+ noise); c is constant, at the lowest float
+// (where a likelihood without phones stays).
 struct linear_set {
   linear_set(double noise_sd) {
     std::mt19937 rng(11);
     std::normal_distribution<double> n01(0.0, 1.0);
     for (int i = 0; i < 200; ++i) {
       const double a = n01(rng) * 3 + 10, b = n01(rng) * 50;
-      x.push_back({a, b, 4.0});
+      x.push_back({a, b, -3.4028234e38});
       y.push_back(2 * a - 0.5 * b + 1 + noise_sd * n01(rng));
     }
   }
@@ -62,7 +63,7 @@ TEST(Scorefit, RidgeRecoversALinearModelAndWritesTheEnginesForm) {
   feature_vector f;
   f.add("a", 9.0f);
   f.add("b", 20.0f);
-  f.add("c", 4.0f);
+  f.add("c", -3.4028234e38f);
   map_stg::mapping_stra_ctrl ctrl;
   EXPECT_NEAR(ctrl.map(0, "en", "score_lr", f, 0.0f), 2 * 9 - 0.5 * 20 + 1, 1e-4);
   map_stg::mapping_stra_ctrl::set_pack_mngr_for_tests(nullptr);
@@ -96,6 +97,7 @@ TEST(Scorefit, MonotoneMapIsNonDecreasingWithTenPiecesAtMost) {
       {"one point: constant", {2.0}, {3.0}, 10},
       {"a violator is pooled", {1, 2, 3, 4}, {1, 3, 2, 4}, 10},
       {"equal x pooled", {1, 1, 2, 2}, {0, 2, 3, 5}, 10},
+      {"x equal as floats pooled", {3.19047619, 3.19047619 + 1e-15, 3.19047619 + 2e-15}, {1, 2, 3}, 10},
       {"many points merged to ten pieces", {}, {}, 10},
       {"three pieces", {}, {}, 3},
   };
