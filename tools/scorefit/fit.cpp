@@ -8,6 +8,8 @@
 #include <numeric>
 #include <set>
 
+#include <libsvm/svm.h>
+
 namespace scorefit {
 
 namespace {
@@ -168,6 +170,78 @@ linear_model fit_logistic(const std::vector<std::string>& names, const std::vect
   return m;
 }
 
+double svr_model::value(const std::vector<double>& x) const {
+  std::vector<double> z(names.size(), 0.0);
+  for (std::size_t i = 0; i < z.size() && i < x.size(); ++i) {
+    const double span = max[i] - min[i];
+    z[i] = span == 0 ? 0.0 : static_cast<double>(static_cast<float>((x[i] - min[i]) / span));
+  }
+  double s = -rho;
+  for (std::size_t k = 0; k < sv.size(); ++k) {
+    double d = 0.0;
+    for (std::size_t i = 0; i < z.size(); ++i) d += (z[i] - sv[k][i]) * (z[i] - sv[k][i]);
+    s += coef[k] * std::exp(-gamma * d);
+  }
+  return s;
+}
+
+svr_model fit_svr(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
+                  const std::vector<double>& y, double c, double epsilon) {
+  svr_model m;
+  m.names = names;
+  const std::size_t d = names.size();
+  m.min.assign(d, 0.0);
+  m.max.assign(d, 0.0);
+  m.gamma = d ? 1.0 / static_cast<double>(d) : 0.0;
+  if (x.empty() || y.size() != x.size() || d == 0) return m;
+  for (std::size_t i = 0; i < d; ++i) {
+    m.min[i] = m.max[i] = x[0][i];
+    for (const auto& r : x) {
+      m.min[i] = std::min(m.min[i], r[i]);
+      m.max[i] = std::max(m.max[i], r[i]);
+    }
+    // The engine keeps the bounds as floats.
+    m.min[i] = static_cast<float>(m.min[i]);
+    m.max[i] = static_cast<float>(m.max[i]);
+  }
+  // Dense rows (every dimension, zeros too) so that every support vector lists every dimension.
+  std::vector<std::vector<svm_node>> nodes(x.size(), std::vector<svm_node>(d + 1));
+  std::vector<svm_node*> rows(x.size());
+  std::vector<double> targets(y);
+  for (std::size_t n = 0; n < x.size(); ++n) {
+    for (std::size_t i = 0; i < d; ++i) {
+      const double span = m.max[i] - m.min[i];
+      nodes[n][i] = {static_cast<int>(i) + 1, span == 0 ? 0.0 : static_cast<double>(static_cast<float>((x[n][i] - m.min[i]) / span))};
+    }
+    nodes[n][d] = {-1, 0.0};
+    rows[n] = nodes[n].data();
+  }
+  svm_problem problem{static_cast<int>(x.size()), targets.data(), rows.data()};
+  svm_parameter p{};
+  p.svm_type = EPSILON_SVR;
+  p.kernel_type = RBF;
+  p.gamma = m.gamma;
+  p.C = c;
+  p.p = epsilon;
+  p.eps = 1e-3;
+  p.cache_size = 64;
+  p.shrinking = 1;
+  svm_set_print_string_function([](const char*) {});
+  if (svm_check_parameter(&problem, &p) != nullptr) return m;
+  svm_model* model = svm_train(&problem, &p);
+  if (!model) return m;
+  m.rho = model->rho[0];
+  for (int k = 0; k < model->l; ++k) {
+    m.coef.push_back(model->sv_coef[0][k]);
+    std::vector<double> v(d, 0.0);
+    for (const svm_node* node = model->SV[k]; node->index != -1; ++node)
+      if (node->index >= 1 && static_cast<std::size_t>(node->index) <= d) v[static_cast<std::size_t>(node->index) - 1] = node->value;
+    m.sv.push_back(std::move(v));
+  }
+  svm_free_and_destroy_model(&model);
+  return m;
+}
+
 std::vector<piece> fit_monotone(std::vector<double> x, std::vector<double> y, int max_pieces) {
   if (x.empty() || x.size() != y.size() || max_pieces < 1) return {{k_low, k_high, 1.0, 0.0}};
   // Points by x, equal x pooled: (x, sum y, count).
@@ -251,6 +325,29 @@ std::string cost_weight_file(const std::string& name, const std::string& descrip
   std::string text = head(name, 2, description);
   for (std::size_t i = 0; i < m.names.size(); ++i) text += m.names[i] + "\t" + number(m.weights[i]) + "\n";
   text += "ADD\t" + number(m.bias) + "\n";
+  return text;
+}
+
+std::string svm_file(const std::string& name, const std::string& description, const svr_model& m) {
+  // The head: kernel 2 (RBF) with gamma as the second parameter, the sizes and rho.
+  std::string text = "Norvane Resource File\n[head]\nname = " + name + "\nres_type = 10\nversion = 1.0.0.0\ndescription = " +
+                     description + "\nparameter_list = 2 0 " + number(m.gamma) + " 0 0 0\ndim_count = " +
+                     std::to_string(m.names.size()) + "\ntrain_sample_amount = 0\nsupport_vector = " +
+                     std::to_string(m.coef.size()) + "\nthreshold = " + number(m.rho) + "\n\n[data]\n";
+  auto list = [&](const char* key, auto value) {
+    text += std::string(key) + " =";
+    for (std::size_t i = 0; i < m.names.size(); ++i) text += " " + std::to_string(i + 1) + ":" + value(i);
+    text += "\n";
+  };
+  list("ftrname", [&](std::size_t i) { return m.names[i]; });
+  list("max", [&](std::size_t i) { return number(m.max[i]); });
+  list("min", [&](std::size_t i) { return number(m.min[i]); });
+  text += "threshold = " + number(m.rho) + "\n";
+  for (std::size_t k = 0; k < m.coef.size(); ++k) {
+    text += number(m.coef[k]);
+    for (std::size_t i = 0; i < m.sv[k].size(); ++i) text += " " + std::to_string(i + 1) + ":" + number(m.sv[k][i]);
+    text += "\n";
+  }
   return text;
 }
 

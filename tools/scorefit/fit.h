@@ -29,6 +29,22 @@ linear_model fit_ridge(const std::vector<std::string>& names, const std::vector<
 linear_model fit_logistic(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
                           const std::vector<bool>& label, double lambda, int iterations = 2000, double rate = 0.5);
 
+// An epsilon-SVR model with an RBF kernel over min-max normalised features, as the engine's smor
+// strategy computes it: value = sum(coef[k] * exp(-gamma * |z - sv[k]|^2)) - rho, where
+// z[i] = (x[i] - min[i]) / (max[i] - min[i]) (0 for max = min).
+struct svr_model {
+  std::vector<std::string> names;
+  std::vector<double> min, max;
+  double gamma = 0.0, rho = 0.0;
+  std::vector<double> coef;
+  std::vector<std::vector<double>> sv;  // normalised, every dimension
+  double value(const std::vector<double>& x) const;
+};
+
+// Fits the model with libsvm (epsilon-SVR, RBF with gamma 1 / dimensions, cost c, tube epsilon).
+svr_model fit_svr(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
+                  const std::vector<double>& y, double c = 1.0, double epsilon = 0.1);
+
 // One piece of a piecewise-linear map: y = slope * x + intercept on [begin, end].
 struct piece {
   double begin, end, slope, intercept;
@@ -43,6 +59,7 @@ double map_pieces(const std::vector<piece>& pieces, double x);
 
 // Resource files of the engine's text form ("Norvane Resource File", a head, then the data).
 std::string cost_weight_file(const std::string& name, const std::string& description, const linear_model& m);
+std::string svm_file(const std::string& name, const std::string& description, const svr_model& m);
 std::string pw_file(const std::string& name, const std::string& description, const std::string& item,
                     const std::vector<piece>& pieces);
 

@@ -10,6 +10,7 @@
 
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/models/pw_res.h"
+#include "engine/res/models/svm_res.h"
 #include "engine/scoring/mapping/mapping_strategies.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
@@ -66,6 +67,46 @@ TEST(Scorefit, RidgeRecoversALinearModelAndWritesTheEnginesForm) {
   f.add("c", -3.4028234e38f);
   map_stg::mapping_stra_ctrl ctrl;
   EXPECT_NEAR(ctrl.map(0, "en", "score_lr", f, 0.0f), 2 * 9 - 0.5 * 20 + 1, 1e-4);
+  map_stg::mapping_stra_ctrl::set_pack_mngr_for_tests(nullptr);
+}
+
+TEST(Scorefit, SvrFitsAndTheEnginesSmorStrategyComputesIt) {
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<std::vector<double>> x;
+  std::vector<double> y;
+  for (int i = 0; i < 150; ++i) {
+    const double a = u(rng) * 10, b = u(rng) * 200 - 100;
+    x.push_back({a, b, 7.0});
+    y.push_back(2.5 + 2 * std::sin(a / 3) + b / 100);
+  }
+  const scorefit::svr_model m = scorefit::fit_svr({"a", "b", "c"}, x, y, 10.0, 0.05);
+  ASSERT_FALSE(m.coef.empty());
+  double err = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) err += std::fabs(m.value(x[i]) - y[i]);
+  EXPECT_LT(err / static_cast<double>(x.size()), 0.2);
+  const std::string text = scorefit::svm_file("score_smor", "fitted", m);
+  EXPECT_EQ(text, scorefit::svm_file("score_smor", "fitted", scorefit::fit_svr({"a", "b", "c"}, x, y, 10.0, 0.05)));
+
+  testutil::ScratchDir dir("/tmp/scorefit-XXXXXX");
+  testutil::WriteText(dir / "score_smor.txt", text);
+  sres::svm_res res;
+  ASSERT_EQ(res.LoadFromTextFile((dir / "score_smor.txt").c_str(), true), 0) << text.substr(0, 600);
+  res.set_name("score_smor");
+  EXPECT_EQ(res.get_dim_count(), 3);
+  fake_res::pack en{"en"};
+  en.resources["score_smor"] = &res;
+  fake_res::pack_mngr mngr;
+  mngr.packages = {&en};
+  map_stg::mapping_stra_ctrl::set_pack_mngr_for_tests(&mngr);
+  for (std::size_t i = 0; i < 10; ++i) {
+    feature_vector f;
+    f.add("a", static_cast<float>(x[i][0]));
+    f.add("b", static_cast<float>(x[i][1]));
+    f.add("c", 7.0f);
+    map_stg::mapping_stra_ctrl ctrl;
+    EXPECT_NEAR(ctrl.map(5, "en", "score_smor", f, 0.0f), m.value(x[i]), 1e-3) << i;
+  }
   map_stg::mapping_stra_ctrl::set_pack_mngr_for_tests(nullptr);
 }
 
