@@ -4,9 +4,8 @@
 // "en", and the held-out answers scored again by the engine with them.
 //
 // The answers' features are cached outside the clone (under $XDG_CACHE_HOME or ~/.cache,
-// "vek-scorefit/features-<hash>.tsv", the hash over this program's set settings, the fitter's and
-// this file's sources and the seed), so a machine evaluates the set once. The figures are printed
-// as "scorefit: ..." lines.
+// "vek-scorefit/features-<hash>.tsv", the hash over this file, which defines the set, and the
+// seed), so a machine evaluates the set once. The figures are printed as "scorefit: ..." lines.
 #include <espeak-ng/speak_lib.h>
 #include <gtest/gtest.h>
 
@@ -347,8 +346,7 @@ std::string cache_path() {
   std::string key;
   for (const char* t : k_texts) key += t;
   for (const char* v : k_voices) key += v;
-  for (const char* f : {"/tools/scorefit/fit.cpp", "/tools/scorefit/scorefit_road_test.cpp"})
-    key += testutil::ReadText(std::string(VEK_SOURCE_DIR) + f);
+  key += testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/scorefit/scorefit_road_test.cpp");
   key += std::to_string(k_seed) + "/" + std::to_string(set_sentences());
   const char* xdg = std::getenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
