@@ -170,6 +170,93 @@ linear_model fit_logistic(const std::vector<std::string>& names, const std::vect
   return m;
 }
 
+double cart_model::value(const std::vector<std::string>& names, const std::vector<double>& x) const {
+  for (const path& p : paths) {
+    bool all = true;
+    for (const condition& c : p.conditions) {
+      const auto at = std::find(names.begin(), names.end(), c.name);
+      const float v = at == names.end() ? 0.0f : static_cast<float>(x[static_cast<std::size_t>(at - names.begin())]);
+      all = all && (c.at_least ? v >= c.threshold : v < c.threshold);
+    }
+    if (all) return leaves[p.leaf].value(x);
+  }
+  return 0.0;
+}
+
+namespace {
+
+void grow(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x, const std::vector<double>& y,
+          const std::vector<std::size_t>& rows, std::vector<cart_model::condition> conditions, int depth,
+          std::size_t min_leaf, double lambda, cart_model* out) {
+  struct best_split {
+    double gain = 0.0;
+    std::size_t feature = 0;
+    float threshold = 0.0f;
+  } best;
+  if (depth > 0 && rows.size() >= 2 * min_leaf) {
+    double total = 0, total_sq = 0;
+    for (std::size_t r : rows) {
+      total += y[r];
+      total_sq += y[r] * y[r];
+    }
+    const double n = static_cast<double>(rows.size());
+    const double sse = total_sq - total * total / n;
+    for (std::size_t f = 0; f < names.size(); ++f) {
+      std::vector<std::pair<float, double>> v;
+      for (std::size_t r : rows) v.push_back({static_cast<float>(x[r][f]), y[r]});
+      std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      double left = 0, left_sq = 0;
+      for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        left += v[i].second;
+        left_sq += v[i].second * v[i].second;
+        const std::size_t nl = i + 1, nr = v.size() - nl;
+        if (v[i].first == v[i + 1].first || nl < min_leaf || nr < min_leaf) continue;
+        const double right = total - left, right_sq = total_sq - left_sq;
+        const double split_sse = (left_sq - left * left / static_cast<double>(nl)) +
+                                 (right_sq - right * right / static_cast<double>(nr));
+        const double gain = sse - split_sse;
+        if (gain > best.gain + 1e-12) {
+          // A float threshold between the two sides: the midpoint, or the upper side's smallest.
+          float mid = static_cast<float>((static_cast<double>(v[i].first) + v[i + 1].first) / 2);
+          if (!(mid > v[i].first)) mid = v[i + 1].first;
+          best = {gain, f, mid};
+        }
+      }
+    }
+  }
+  if (best.gain <= 0.0) {
+    std::vector<std::vector<double>> lx;
+    std::vector<double> ly;
+    for (std::size_t r : rows) {
+      lx.push_back(x[r]);
+      ly.push_back(y[r]);
+    }
+    out->leaves.push_back(fit_ridge(names, lx, ly, lambda));
+    out->paths.push_back({std::move(conditions), out->leaves.size() - 1});
+    return;
+  }
+  std::vector<std::size_t> below, above;
+  for (std::size_t r : rows) (static_cast<float>(x[r][best.feature]) < best.threshold ? below : above).push_back(r);
+  auto with = [&](bool at_least) {
+    std::vector<cart_model::condition> c = conditions;
+    c.push_back({names[best.feature], best.threshold, at_least});
+    return c;
+  };
+  grow(names, x, y, below, with(false), depth - 1, min_leaf, lambda, out);
+  grow(names, x, y, above, with(true), depth - 1, min_leaf, lambda, out);
+}
+
+}  // namespace
+
+cart_model fit_cart(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
+                    const std::vector<double>& y, int max_depth, std::size_t min_leaf, double lambda) {
+  cart_model m;
+  std::vector<std::size_t> rows(x.size());
+  std::iota(rows.begin(), rows.end(), 0);
+  grow(names, x, y, rows, {}, std::min(max_depth, 3), std::max<std::size_t>(min_leaf, 1), lambda, &m);
+  return m;
+}
+
 double svr_model::value(const std::vector<double>& x) const {
   std::vector<double> z(names.size(), 0.0);
   for (std::size_t i = 0; i < z.size() && i < x.size(); ++i) {
@@ -325,6 +412,26 @@ std::string cost_weight_file(const std::string& name, const std::string& descrip
   std::string text = head(name, 2, description);
   for (std::size_t i = 0; i < m.names.size(); ++i) text += m.names[i] + "\t" + number(m.weights[i]) + "\n";
   text += "ADD\t" + number(m.bias) + "\n";
+  return text;
+}
+
+std::string cart_file(const std::string& name, const std::string& description, const cart_model& m) {
+  std::string text = head(name, 28, description);
+  for (const cart_model::path& p : m.paths) {
+    std::string line;
+    for (const auto& c : p.conditions)
+      line += c.name + (c.at_least ? ">=" : "<") + number(c.threshold) + "|";
+    // A path without conditions (one leaf) holds for every answer.
+    if (p.conditions.empty() && !m.leaves[p.leaf].names.empty())
+      line += m.leaves[p.leaf].names.front() + ">=" + number(-3.4028234e38) + "|";
+    text += line.substr(0, line.size() - 1) + "\tLR" + std::to_string(p.leaf + 1) + "\n";
+  }
+  for (std::size_t k = 0; k < m.leaves.size(); ++k) {
+    text += "LR" + std::to_string(k + 1) + ":\n";
+    const linear_model& l = m.leaves[k];
+    for (std::size_t i = 0; i < l.names.size(); ++i) text += l.names[i] + "\t" + number(l.weights[i]) + "\n";
+    text += "ADD\t" + number(l.bias) + "\n";
+  }
   return text;
 }
 

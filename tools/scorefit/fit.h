@@ -45,6 +45,29 @@ struct svr_model {
 svr_model fit_svr(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
                   const std::vector<double>& y, double c = 1.0, double epsilon = 0.1);
 
+// A regression tree with linear leaves, as the engine's cart strategy reads it: each path is a list
+// of conditions "name < threshold" or "name >= threshold" ending in the index of its leaf model.
+struct cart_model {
+  struct condition {
+    std::string name;
+    float threshold = 0.0f;
+    bool at_least = false;  // ">=" (else "<")
+  };
+  struct path {
+    std::vector<condition> conditions;
+    std::size_t leaf = 0;
+  };
+  std::vector<path> paths;
+  std::vector<linear_model> leaves;
+  double value(const std::vector<std::string>& names, const std::vector<double>& x) const;
+};
+
+// Grows the tree to depth max_depth at most, each split the feature and float threshold that
+// lowers the squared error of the two sides' means the most, with at least min_leaf samples a
+// side; every leaf is a ridge model (penalty lambda) over its samples.
+cart_model fit_cart(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
+                    const std::vector<double>& y, int max_depth = 3, std::size_t min_leaf = 20, double lambda = 1.0);
+
 // One piece of a piecewise-linear map: y = slope * x + intercept on [begin, end].
 struct piece {
   double begin, end, slope, intercept;
@@ -59,6 +82,7 @@ double map_pieces(const std::vector<piece>& pieces, double x);
 
 // Resource files of the engine's text form ("Norvane Resource File", a head, then the data).
 std::string cost_weight_file(const std::string& name, const std::string& description, const linear_model& m);
+std::string cart_file(const std::string& name, const std::string& description, const cart_model& m);
 std::string svm_file(const std::string& name, const std::string& description, const svr_model& m);
 std::string pw_file(const std::string& name, const std::string& description, const std::string& item,
                     const std::vector<piece>& pieces);

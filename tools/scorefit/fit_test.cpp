@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/res/lexical/list_res.h"
+#include "engine/res/models/cart_res.h"
 #include "engine/res/models/pw_res.h"
 #include "engine/res/models/svm_res.h"
 #include "engine/scoring/mapping/mapping_strategies.h"
@@ -107,6 +108,60 @@ TEST(Scorefit, SvrFitsAndTheEnginesSmorStrategyComputesIt) {
     map_stg::mapping_stra_ctrl ctrl;
     EXPECT_NEAR(ctrl.map(5, "en", "score_smor", f, 0.0f), m.value(x[i]), 1e-3) << i;
   }
+  map_stg::mapping_stra_ctrl::set_pack_mngr_for_tests(nullptr);
+}
+
+TEST(Scorefit, CartSplitsIntoLinearLeavesAndTheEnginesCartStrategyComputesIt) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<std::vector<double>> x;
+  std::vector<double> y;
+  for (int i = 0; i < 400; ++i) {
+    const double a = u(rng) * 5, b = u(rng);
+    x.push_back({a, b});
+    y.push_back(b < 0 ? 2 * a + 1 : 4 - a);
+  }
+  const std::vector<std::string> names{"a", "b"};
+  const scorefit::cart_model m = scorefit::fit_cart(names, x, y, 3, 20, 1e-9);
+  ASSERT_GE(m.paths.size(), 2u);
+  EXPECT_LE(m.paths.size(), 8u);  // depth 3 at most
+  for (const auto& p : m.paths) EXPECT_LE(p.conditions.size(), 3u);
+  double err = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) err += std::fabs(m.value(names, x[i]) - y[i]);
+  EXPECT_LT(err / static_cast<double>(x.size()), 0.05);
+  const std::string text = scorefit::cart_file("score_cart", "fitted", m);
+  EXPECT_EQ(text, scorefit::cart_file("score_cart", "fitted", scorefit::fit_cart(names, x, y, 3, 20, 1e-9)));
+
+  testutil::ScratchDir dir("/tmp/scorefit-XXXXXX");
+  testutil::WriteText(dir / "score_cart.txt", text);
+  sres::cart_res res;
+  ASSERT_EQ(res.LoadFromTextFile((dir / "score_cart.txt").c_str(), true), 0) << text;
+  res.set_name("score_cart");
+  fake_res::pack en{"en"};
+  en.resources["score_cart"] = &res;
+  fake_res::pack_mngr mngr;
+  mngr.packages = {&en};
+  map_stg::mapping_stra_ctrl::set_pack_mngr_for_tests(&mngr);
+  for (std::size_t i = 0; i < 40; ++i) {
+    feature_vector f;
+    f.add("a", static_cast<float>(x[i][0]));
+    f.add("b", static_cast<float>(x[i][1]));
+    map_stg::mapping_stra_ctrl ctrl;
+    EXPECT_NEAR(ctrl.map(4, "en", "score_cart", f, 0.0f), m.value(names, x[i]), 1e-3) << i;
+  }
+  // Too few samples to split: one leaf that holds for every answer.
+  const scorefit::cart_model one = scorefit::fit_cart(names, {x[0], x[1]}, {1.0, 2.0});
+  ASSERT_EQ(one.paths.size(), 1u);
+  sres::cart_res single;
+  const std::string one_text = scorefit::cart_file("one", "t", one);
+  ASSERT_EQ(single.load_from_text_content(one_text.substr(one_text.find("[data]\n") + 7).c_str()), 0) << one_text;
+  single.set_name("one");
+  en.resources["one"] = &single;
+  feature_vector f;
+  f.add("a", static_cast<float>(x[5][0]));
+  f.add("b", static_cast<float>(x[5][1]));
+  map_stg::mapping_stra_ctrl ctrl;
+  EXPECT_NEAR(ctrl.map(4, "en", "one", f, 0.0f), one.value(names, x[5]), 1e-4);
   map_stg::mapping_stra_ctrl::set_pack_mngr_for_tests(nullptr);
 }
 
