@@ -30,6 +30,8 @@
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/features/score_list.h"
+#include "engine/res/models/cart_res.h"
+#include "engine/res/models/svm_res.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/scorefit/fit.h"
 
@@ -359,8 +361,10 @@ std::string cache_path() {
 // Fitted models and their text forms.
 struct fitted {
   scorefit::linear_model lr, offtopic;
+  scorefit::cart_model cart;
+  scorefit::svr_model smor;
   std::vector<scorefit::piece> pw;
-  std::string lr_text, pw_text, offtopic_text;
+  std::string lr_text, pw_text, offtopic_text, cart_text, smor_text;
 };
 
 std::vector<double> row(const std::map<std::string, double>& m, const std::vector<std::string>& names) {
@@ -389,6 +393,10 @@ fitted fit(const std::vector<answer>& set, const std::vector<outcome>& table, co
     y.push_back(set[i].target());
   }
   f.lr = scorefit::fit_ridge(score_names, x, y, 1.0);
+  f.cart = scorefit::fit_cart(score_names, x, y, 3, 20, 1.0);
+  f.smor = scorefit::fit_svr(score_names, x, y, 1.0, 0.1);
+  f.cart_text = scorefit::cart_file("score_cart", "Sentence score: regression tree fitted by the score fitter", f.cart);
+  f.smor_text = scorefit::svm_file("score_smor", "Sentence score: epsilon-SVR fitted by the score fitter", f.smor);
   std::vector<double> predicted;
   for (const auto& r : x) predicted.push_back(std::clamp(f.lr.value(r), 0.0, 5.0));
   f.pw = scorefit::fit_monotone(predicted, y, 10);
@@ -429,6 +437,8 @@ TEST(ScorefitRoad, FittedModelsScoreTheHeldOutAnswers) {
   EXPECT_EQ(f.lr_text, again.lr_text);
   EXPECT_EQ(f.pw_text, again.pw_text);
   EXPECT_EQ(f.offtopic_text, again.offtopic_text);
+  EXPECT_EQ(f.cart_text, again.cart_text);
+  EXPECT_EQ(f.smor_text, again.smor_text);
 
   // 3. The held-out answers through the road with the fitted models in the package.
   const fs::path models = fs::path(cached).replace_extension(".models");
@@ -436,6 +446,14 @@ TEST(ScorefitRoad, FittedModelsScoreTheHeldOutAnswers) {
   testutil::WriteText((models / "score_lr.txt").string(), f.lr_text);
   testutil::WriteText((models / "score_final_pw.txt").string(), f.pw_text);
   testutil::WriteText((models / "offtopic_lr.txt").string(), f.offtopic_text);
+  testutil::WriteText((models / "score_cart.txt").string(), f.cart_text);
+  testutil::WriteText((models / "score_smor.txt").string(), f.smor_text);
+  // The tree and the SVR load as the engine's resources (the shipped category maps through the
+  // linear model alone).
+  sres::cart_res cart;
+  sres::svm_res smor;
+  EXPECT_EQ(cart.LoadFromTextFile((models / "score_cart.txt").c_str(), true), 0);
+  EXPECT_EQ(smor.LoadFromTextFile((models / "score_smor.txt").c_str(), true), 0);
   std::vector<std::size_t> held_out;
   for (std::size_t i = 0; i < set.size(); ++i)
     if (!train[i]) held_out.push_back(i);
@@ -447,7 +465,7 @@ TEST(ScorefitRoad, FittedModelsScoreTheHeldOutAnswers) {
   const std::vector<outcome> scored = read_table(testutil::ReadText(path), set.size());
 
   // 4. The figures.
-  std::vector<double> totals, rates;
+  std::vector<double> totals, rates, cart_values, smor_values;
   int silences = 0, silence_flagged = 0, silence_low = 0, off = 0, off_flagged = 0, clean = 0, clean_flagged = 0;
   for (std::size_t i : held_out) {
     const answer& a = set[i];
@@ -463,6 +481,8 @@ TEST(ScorefitRoad, FittedModelsScoreTheHeldOutAnswers) {
     } else {
       totals.push_back(o.total);
       rates.push_back(a.rate);
+      cart_values.push_back(f.cart.value(f.lr.names, row(table[i].score_features, f.lr.names)));
+      smor_values.push_back(f.smor.value(row(table[i].score_features, f.lr.names)));
       if (a.kind == "clean") {
         ++clean;
         clean_flagged += o.exception == 28676;
@@ -481,6 +501,8 @@ TEST(ScorefitRoad, FittedModelsScoreTheHeldOutAnswers) {
               set.size(), held_out.size(), first_pass_s, had_cache ? " (cached)" : "", second_pass_s,
               1000.0 * second_pass_s / static_cast<double>(held_out.size()));
   std::printf("scorefit: Spearman rho of total against edit rate %.3f over %zu held-out answers\n", rho, totals.size());
+  std::printf("scorefit: Spearman rho of the fitted tree %.3f, of the fitted SVR %.3f (the fitter's values)\n",
+              scorefit::spearman(cart_values, rates), scorefit::spearman(smor_values, rates));
   std::printf("scorefit: silence 28673 on %d of %d, total <= 0.5 on %d\n", silence_flagged, silences, silence_low);
   std::printf("scorefit: off-topic 28676 on %d of %d off-topic answers, on %d of %d clean ones\n", off_flagged, off,
               clean_flagged, clean);
