@@ -9,6 +9,7 @@
 #include <espeak-ng/speak_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -330,9 +331,15 @@ void evaluate_all(const std::vector<std::size_t>& which, const std::string& mode
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
 
-// Evaluates every answer into the table at cached unless it is there already.
+// True when the table holds every answer.
+bool complete(const std::vector<outcome>& table) {
+  return std::all_of(table.begin(), table.end(), [](const outcome& o) { return o.exception >= 0; });
+}
+
+// Evaluates every answer into the table at cached unless a complete table is there already (a
+// damaged one is made again).
 void first_pass(std::size_t count, const std::string& cached) {
-  if (read_table(testutil::ReadText(cached), count)[count - 1].exception >= 0) return;
+  if (complete(read_table(testutil::ReadText(cached), count))) return;
   std::vector<std::size_t> all(count);
   for (std::size_t i = 0; i < count; ++i) all[i] = i;
   evaluate_all(all, "", cached + ".part");
@@ -423,7 +430,7 @@ TEST(ScorefitRoad, FittedModelsScoreTheHeldOutAnswers) {
   // so every step runs isolated, also when it has nothing to do, and the paths the steps share
   // are fixed, not drawn.)
   fs::create_directories(fs::path(cached).parent_path());
-  const bool had_cache = read_table(table_text, set.size())[set.size() - 1].exception >= 0;
+  const bool had_cache = complete(read_table(table_text, set.size()));
   PEXAPI_ISOLATED(first_pass(set.size(), cached));
   table_text = testutil::ReadText(cached);
   const double first_pass_s =
