@@ -56,13 +56,14 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
   EXPECT_EQ(result["receiver"], "VekRoadClient");
   EXPECT_EQ(result.size, 2 * result.text.size() + 1);
   EXPECT_EQ(result.c("category"), "read_sentence");
-  // The chain [textproc, speechproc, decinvoke, featextract, scorecalc, outputctl] of the shipped
+  // The chain [textproc, speechproc, decinvoke, featextract, exceptcheck, scorecalc, outputctl] of the shipped
   // category leaves the recognised paper, the category's result tree: the whole paper's result
-  // is found (no score is computed yet) and the XML carries the recognised words.
+  // is found, scored by the package's placeholder models (five for a whole reading), and the XML
+  // carries the recognised words.
   EXPECT_EQ(result.c("msgcode"), "0") << result.text;
   EXPECT_EQ(result.c("msgstr"), "");
-  EXPECT_EQ(result.c("resultfs"), "0.0000");
-  EXPECT_NE(result.c("resultxml").find("<read_sentence version="), std::string::npos) << result.text;
+  EXPECT_EQ(result.c("resultfs"), "5.0000");
+  EXPECT_NE(result.c("resultxml").find("<read_sentence is_rejected=\"0\" version="), std::string::npos) << result.text;
   EXPECT_NE(result.c("resultxml").find("<rec_paper>"), std::string::npos) << result.text;
   PostMessage(host, WM_CLOSE, 0, 0);
   EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
@@ -157,8 +158,9 @@ TEST(Road, TheFeatureSubModuleRunsOnAnEspeakReading) {
   EXPECT_EQ(logs.find("featextract::module_proxy::final_run"), std::string::npos) << logs;
 }
 
-// The flow decision judging the first flow with a threshold no score passes (-1 > 20 x 0 is
-// false): it clears the item's flow flag and the host still answers the result.
+// The flow decision judging the first flow with a threshold no score passes (-1 > 20 x 5 is
+// false): it clears the item's flow flag and the host still answers the result. (The score
+// mapping's ready fails until the recognised paper exists; no step fails at the final pass.)
 TEST(Road, TheFlowDecisionRunsOnTheShippedChain) {
   evalhost_test::staged_host staged;
   set_unit_key(staged, "scorecalc.cfu", "flow_decision\\fd_gd", "decision_flow", "pld_flow1");
@@ -168,7 +170,7 @@ TEST(Road, TheFlowDecisionRunsOnTheShippedChain) {
   EXPECT_EQ(result.c("msgcode"), "0") << result.text;
   const std::string logs = staged.home.all_logs();
   EXPECT_NE(logs.find("scorecalc::flow_decision::final_run | leave."), std::string::npos) << logs;
-  EXPECT_EQ(logs.find("scorecalc::module_proxy"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("scorecalc::module_proxy::final_run"), std::string::npos) << logs;
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(DefaultHome, TheShippedChainEndsWithTheOutputStrategy) {
   ASSERT_NE(category, nullptr);
   std::string modules;
   ASSERT_EQ(category->find_child("module")->get_value("value", &modules), 0);
-  EXPECT_EQ(modules, "textproc|speechproc|decinvoke|featextract|scorecalc|outputctl");
+  EXPECT_EQ(modules, "textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
   // The output-control module reads its strategy and the shared variables from the category.
   outputctl::outputctl module;
   module.set_cfg_units(category->find_child("module\\outputctl"), category->find_child("module\\common"));

@@ -238,14 +238,14 @@ void one_recording() {
   }
   {
     // The results through the result exports. The category's result tree is the recognised
-    // paper, which carries no score record yet: the whole paper's result is found and the
-    // caller's score is left as it was; the result XML and the binary result come whole.
+    // paper, whose score record the score mapping wrote (the package's placeholder models give a
+    // whole reading 5); the result XML and the binary result come whole.
     PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
     float score = -1;
     int pron = 0, exception = 0, begin = 0, end = 0;
     std::vector<char> name(3200, '\0');
     EXPECT_EQ(pxe.pxeGetResult(h, &whole, &score, &pron, &exception, name.data(), &begin, &end), 0);
-    EXPECT_EQ(score, -1.0f);
+    EXPECT_EQ(score, 5.0f);
     EXPECT_EQ(exception, 0);
     int size = 0;
     ASSERT_EQ(pxe.pxeGetResultXMLSize(h, &size), 0);
@@ -253,12 +253,12 @@ void one_recording() {
     std::vector<char> xml(static_cast<std::size_t>(size) + 1, '\0');  // as the host gives it
     ASSERT_EQ(pxe.pxeGetResultXML(h, xml.data(), size + 1, nullptr), 0);
     EXPECT_EQ(std::strlen(xml.data()), static_cast<std::size_t>(size));
-    // The chain [textproc, speechproc, decinvoke, featextract, scorecalc, outputctl] of the shipped category scores nothing
-    // yet: the result keeps only what the output strategy names (the category element and its
-    // version), not the instance's own marks.
+    // The chain of the shipped category: the result keeps only what the output strategy names
+    // (the category element with the off-topic verdict and its version), not the instance's own
+    // marks.
     const std::string text = xml.data();
     EXPECT_NE(text.find("<xml_result>"), std::string::npos) << text;
-    EXPECT_NE(text.find("<read_sentence version="), std::string::npos) << text;
+    EXPECT_NE(text.find("<read_sentence is_rejected=\"0\" version="), std::string::npos) << text;
     EXPECT_EQ(text.find("ATTR_FLOW_FLAG"), std::string::npos) << text;
     EXPECT_EQ(text.find("NODE_PAPER"), std::string::npos) << text;
     EXPECT_EQ(pxe.pxeGetResultXML(h, xml.data(), size + 1, &size), 516);

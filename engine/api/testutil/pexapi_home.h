@@ -94,7 +94,7 @@ struct engine_home {
     add(SMALLRES_PATH);
     add(ACOUSTICRES_PATH);
     for (const char* chain : {DATATREES_PATH, PROCMANAGE_PATH, STEPPER_PATH, SPEECHPROC_PATH, DECINVOKE_PATH,
-                              FEATEXTRACT_PATH, SCORECALC_PATH, EMPTY_PATH, OUTPUTCTL_PATH})
+                              FEATEXTRACT_PATH, EXCEPTCHECK_PATH, SCORECALC_PATH, EMPTY_PATH, OUTPUTCTL_PATH})
       add(chain);
     if (libraries & lib_pexactl) add(PEXACTL_PATH);
     if (libraries & lib_fake_textproc)

@@ -10,6 +10,8 @@
 #include "engine/control/named/named_data.h"
 #include "engine/control/params/param_set.h"
 #include "engine/data/inner/tree_values.h"
+#include "engine/features/score_list.h"
+#include "engine/res/lexical/list_res.h"
 #include "engine/res/models/pw_res.h"
 #include "engine/scoring/scorecalc/testutil/scorecalc_world.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
@@ -191,6 +193,38 @@ TEST(ScoreMapping, FinalAdjustRequests) {
   // No default resource: the request fails the step.
   c.final_pw_res_default = "pw_none";
   EXPECT_EQ(w.m.first_run(0), static_cast<int>(0x80000000u));
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped read_sentence rows over the package's placeholder models, read from their files:
+// the chapter regression, the average of its one model, the final map and the score record.
+TEST(ScoreMapping, TheShippedSentenceRowsScoreTheChapter) {
+  mapping_world w;
+  w.u.module.copy_to("", w.u.root.find_child("read_sentence\\module\\scorecalc"));
+  ASSERT_EQ(w.u.load(), 0);
+  EXPECT_EQ(w.u.cfg.score_mapping.score_category, "score_regression_chpt");
+  const std::string en_dir = std::string(VEK_SOURCE_DIR) + "/data/engine/data/en/";
+  sres::cost_weight_res lr;
+  sres::pw_res pw;
+  ASSERT_EQ(lr.LoadFromTextFile((en_dir + "score_lr.txt").c_str(), true), 0);
+  ASSERT_EQ(pw.LoadFromTextFile((en_dir + "score_final_pw.txt").c_str(), true), 0);
+  lr.set_name("score_lr");
+  pw.set_name("score_final_pw");
+  w.en.resources["score_lr"] = &lr;
+  w.en.resources["score_final_pw"] = &pw;
+  paper_info_mgr* rec = w.rec({});
+  eftr::score_list features{{"integrity", {0.7f, true}}, {"right_ratio", {0.2f, true}}};
+  put_private_record(&w.t.heap, rec->get_root(), "score_eftr", &features, 0, 0x101, 4, false);
+  w.region("cn");
+  ASSERT_EQ(w.m.init(), 0);
+  ASSERT_EQ(w.m.ready(), 0);
+  ASSERT_EQ(w.m.final_run(0), 0);
+  tagPXEScoreResult r;
+  ASSERT_TRUE(w.record(rec->get_root(), &r));
+  EXPECT_NEAR(r.words[0], 3.5f, 1e-5);  // 5 x integrity
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Road test: the score-computation module in the shipped sentence chain, loaded by the engine
-// interface from a private engine home: the flow decision clears the item's flow flag, and a
-// unit without one of its keys fails the chain's init with the reader's line.
+// interface from a private engine home: the score mapping writes the sentence's total (and
+// nothing without a region), the flow decision reads it, and a unit without one of its keys fails
+// the chain's init with the reader's line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/control/inst/pexainst_i.h"
@@ -62,15 +65,93 @@ void edit_unit(const engine_home& home, const std::string& section, const std::s
   testutil::WriteText(path, text);
 }
 
-int score_offline(const pexapi_lib& pxe, HPXEINST* h) {
+int score_offline(const pexapi_lib& pxe, HPXEINST* h, const char* region = "en",
+                  const std::string& wav = wav_fixture::pcm16_mono()) {
   if (pxe.pxeCreateInstance(h, nullptr, nullptr) != 0) return -1;
   const char* category = "read_sentence";
   if (pxe.pxeSetParam(*h, "category", category, static_cast<int>(std::strlen(category))) != 0) return -1;
-  const std::string paper = paper_fixture::make_paper("<paper>the cat sat on the mat</paper>");
-  const std::string wav = wav_fixture::pcm16_mono();
+  if (*region && pxe.pxeSetParam(*h, "region", region, static_cast<int>(std::strlen(region))) != 0) return -1;
+  const std::string paper = paper_fixture::make_paper("[content]\nThe cat sat on the mat.\n");
   return pxe.pxeOfflineProcess(*h, paper.data(), static_cast<int>(paper.size()), wav.data(),
                                static_cast<int>(wav.size()), &events::on_status, nullptr, 1);
 }
+
+// The result XML of the last evaluation of h.
+std::string result_xml(const pexapi_lib& pxe, HPXEINST h) {
+  int size = 0;
+  if (pxe.pxeGetResultXMLSize(h, &size) != 0 || size <= 0) return {};
+  std::string xml(static_cast<std::size_t>(size), '\0');
+  if (pxe.pxeGetResultXML(h, xml.data(), size, nullptr) != 0) return {};
+  xml.resize(std::strlen(xml.c_str()));
+  return xml;
+}
+
+// The value of the attribute name of the first element "<element ...>".
+std::string attribute(const std::string& xml, const std::string& element, const std::string& name) {
+  const std::size_t at = xml.find("<" + element + " ");
+  if (at == std::string::npos) return "(no element)";
+  const std::size_t close = xml.find('>', at);
+  const std::size_t k = xml.find(" " + name + "=\"", at);
+  if (k == std::string::npos || k > close) return "(no attribute)";
+  const std::size_t from = k + name.size() + 3;
+  return xml.substr(from, xml.find('"', from) - from);
+}
+
+void the_sentence_is_scored(const char* region) {
+  engine_home home;
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  HPXEINST h = 0;
+  ASSERT_EQ(score_offline(pxe, &h, region), 0) << home.all_logs();
+  ASSERT_TRUE(events::wait_for(1));
+  int status = 0;
+  EXPECT_EQ(pxe.pxeGetStatus(h, &status), 0);
+  EXPECT_EQ(status, pexa::status_final_evaluated);
+  // The total on the recognised paper's root, and the score record that the result reader takes.
+  const std::string xml = result_xml(pxe, h);
+  EXPECT_EQ(attribute(xml, "read_chapter", "total_score"), "5.000000") << xml << home.all_logs();
+  PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
+  float score = -1;
+  int pron = 0, exception = -1, begin = 0, end = 0;
+  std::vector<char> name(3200, '\0');
+  EXPECT_EQ(pxe.pxeGetResult(h, &whole, &score, &pron, &exception, name.data(), &begin, &end), 0);
+  EXPECT_EQ(score, 5.0f);
+  EXPECT_EQ(exception, 0);
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+// The placeholder models of the shipped package: five points for a whole reading (the alignment
+// stand-in reads every word), the final map leaves it. A host that sets no region gets the
+// category's default region, so the score record is written then too.
+TEST(ScorecalcRoad, TheShippedChainScoresTheSentence) {
+  PEXAPI_ISOLATED(the_sentence_is_scored("en"));
+  PEXAPI_ISOLATED(the_sentence_is_scored(""));
+}
+
+// A whole answer of digital silence: the exception check reports 28673 on the score node, and the
+// result XML is still there.
+void silence_is_reported() {
+  engine_home home;
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  HPXEINST h = 0;
+  std::string wav = wav_fixture::pcm16_mono(2);
+  std::fill(wav.begin() + 44, wav.end(), '\0');
+  ASSERT_EQ(score_offline(pxe, &h, "en", wav), 0) << home.all_logs();
+  ASSERT_TRUE(events::wait_for(1));
+  PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
+  float score = -1;
+  int pron = 0, exception = -1, begin = 0, end = 0;
+  std::vector<char> name(3200, '\0');
+  EXPECT_EQ(pxe.pxeGetResult(h, &whole, &score, &pron, &exception, name.data(), &begin, &end), 0);
+  EXPECT_EQ(exception, 28673) << home.all_logs();
+  EXPECT_NE(result_xml(pxe, h).find("<rec_paper>"), std::string::npos);
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(ScorecalcRoad, AWholeAnswerOfSilenceIsReported) { PEXAPI_ISOLATED(silence_is_reported()); }
 
 void flow_decision_clears_the_flag() {
   engine_home home;
@@ -92,7 +173,7 @@ void flow_decision_clears_the_flag() {
   ASSERT_NE(data, nullptr);
   DOMElement* item = data->current_item();
   ASSERT_NE(item, nullptr);
-  // The total score is 0 until the score mapping writes one: -1 > 20 x 0 is false.
+  // The placeholder models give 5: -1 > 20 x 5 is false.
   bool flag = true;
   EXPECT_EQ(get_ref_attr("ATTR_FLOW_FLAG", item, data, &flag), 0);
   EXPECT_FALSE(flag);
@@ -104,7 +185,7 @@ TEST(ScorecalcRoad, TheFlowDecisionClearsTheItemsFlag) { PEXAPI_ISOLATED(flow_de
 
 void a_missing_key_fails_the_init() {
   engine_home home;
-  edit_unit(home, "score_mapping", "min_score", "", true);
+  edit_unit(home, "score_mapping", "is_little_item_pw", "", true);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
   HPXEINST h = 0;
@@ -113,7 +194,7 @@ void a_missing_key_fails_the_init() {
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
   const std::string logs = home.all_logs();
   EXPECT_NE(logs.find("stepper::load_mod_unit module [scorecalc]->init have failed!"), std::string::npos) << logs;
-  EXPECT_NE(logs.find("scorecalc::cfghelper::reg_cfg_var1 cannot find cfg \"score_mapping\" - \"min_score\""),
+  EXPECT_NE(logs.find("scorecalc::cfghelper::reg_cfg_var1 cannot find cfg \"score_mapping\" - \"is_little_item_pw\""),
             std::string::npos)
       << logs;
 }

@@ -1,0 +1,521 @@
+// The score fitter on the real road: a synthetic answer set (40 hand-written sentences read by
+// espeak-ng with seeded edits), each answer through the shipped sentence chain in a private
+// engine home, the models fitted on the training sentences and written into the home's package
+// "en", and the held-out answers scored again by the engine with them.
+//
+// The answers' features are cached outside the clone (under $XDG_CACHE_HOME or ~/.cache,
+// "vek-scorefit/features-<hash>.tsv", the hash over this file, which defines the set, and the
+// seed), so a machine evaluates the set once. The figures are printed as "scorefit: ..." lines.
+#include <espeak-ng/speak_lib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/api/testutil/pexapi_home.h"
+#include "engine/control/inst/pexainst_i.h"
+#include "engine/control/named/named_data.h"
+#include "engine/control/pexactl/pexactlr_i.h"
+#include "engine/data/datatrees/eva_data_mgr_i.h"
+#include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/features/score_list.h"
+#include "engine/res/models/cart_res.h"
+#include "engine/res/models/svm_res.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/scorefit/fit.h"
+
+namespace {
+
+using namespace pexapi_test;
+
+constexpr std::uint32_t k_seed = 20261217;
+constexpr int k_sentences = 40;
+
+const char* const k_texts[k_sentences] = {
+    "The small boat drifted slowly towards the rocky shore.",
+    "My sister bakes fresh bread every Sunday morning before church.",
+    "The children played football in the park until it got dark.",
+    "Please remember to close the window when you leave the room.",
+    "Our teacher told us a funny story about her first job.",
+    "The train to the city leaves at half past seven tonight.",
+    "He planted tomatoes and beans in the garden behind his house.",
+    "A strong wind blew the leaves across the empty street.",
+    "We visited the old castle on the hill during our holiday.",
+    "The doctor asked me to drink more water and sleep longer.",
+    "She wrote a long letter to her grandmother in the country.",
+    "The museum opens early on weekends for families with young children.",
+    "They painted the kitchen walls a bright shade of yellow.",
+    "I forgot my umbrella and got completely wet on the way home.",
+    "The library has thousands of books about history and science.",
+    "Every winter the lake freezes and people skate on the ice.",
+    "My brother fixed the broken bicycle with a few simple tools.",
+    "The market sells fresh fish, fruit and vegetables every day.",
+    "We watched the sun go down over the quiet blue sea.",
+    "The new student quickly made friends with everyone in the class.",
+    "Dad cooked a delicious dinner of chicken and rice for us.",
+    "The cat climbed the tall tree and could not get down again.",
+    "Our neighbours have a friendly dog that barks at every car.",
+    "The concert in the town hall was loud and very exciting.",
+    "She always reads the newspaper while she drinks her morning coffee.",
+    "The farmer drove his tractor across the wide green field.",
+    "Many birds fly south when the weather starts to turn cold.",
+    "I need to buy some milk, eggs and cheese at the shop.",
+    "The pilot told the passengers that the flight would land soon.",
+    "We built a big sandcastle on the beach last summer.",
+    "The clock on the church tower stopped at exactly midnight.",
+    "He practises the piano for an hour after school each day.",
+    "The river flooded the low fields after a week of heavy rain.",
+    "My friends and I went camping in the mountains in August.",
+    "The shop assistant helped me find a warm coat for winter.",
+    "A bright rainbow appeared in the sky after the storm.",
+    "The students listened carefully while the professor explained the experiment.",
+    "Grandfather tells us stories about the ships he sailed long ago.",
+    "The baker wakes up at four o'clock to make the bread.",
+    "We planted a row of young apple trees along the fence.",
+};
+
+const char* const k_voices[] = {"en-us", "en-us+f2", "en", "en+m3", "en-gb-x-rp", "en-gb-x-rp+f4"};
+const double k_rates[] = {0.1, 0.2, 0.35, 0.5, 0.75};
+const scorefit::edit_kind k_kinds[] = {scorefit::edit_kind::substitution, scorefit::edit_kind::omission,
+                                       scorefit::edit_kind::insertion, scorefit::edit_kind::silence};
+
+// One answer of the set.
+struct answer {
+  int sentence = 0;
+  std::string kind;  // "clean", "substitution", "omission", "insertion", "silence", "mute", "offtopic"
+  double rate = 0.0;
+  std::string ssml;  // what is spoken (empty: two seconds of digital silence)
+  std::string voice;
+  int wpm = 160;
+  double target() const { return kind == "mute" || kind == "offtopic" ? 0.0 : 5.0 * (1.0 - rate); }
+};
+
+// The set of the first `sentences` sentences (all of them unless SCOREFIT_SENTENCES says fewer,
+// for a quick look by hand).
+int set_sentences() {
+  const char* v = std::getenv("SCOREFIT_SENTENCES");
+  const int n = v ? std::atoi(v) : 0;
+  return n > 0 && n < k_sentences ? n : k_sentences;
+}
+
+std::vector<answer> answer_set() {
+  std::vector<std::string> pool;
+  for (const char* t : k_texts)
+    for (const std::string& w : scorefit::words_of(t)) pool.push_back(w);
+  std::vector<answer> out;
+  std::mt19937 rng(k_seed);
+  for (int s = 0; s < set_sentences(); ++s) {
+    const std::vector<std::string> words = scorefit::words_of(k_texts[s]);
+    const std::string voice = k_voices[s % 6];
+    const int wpm = 140 + static_cast<int>((s * 13) % 41);
+    auto ssml = [](const std::vector<scorefit::spoken>& said) {
+      std::string text = "<speak>";
+      for (const auto& w : said)
+        text += w.pause_ms ? "<break time=\"" + std::to_string(w.pause_ms) + "ms\"/> " : w.word + " ";
+      return text + "</speak>";
+    };
+    out.push_back({s, "clean", 0.0, ssml(scorefit::edit_answer(words, 0.0, k_kinds[0], pool, &rng)), voice, wpm});
+    for (const auto kind : k_kinds) {
+      static const char* const names[] = {"substitution", "omission", "insertion", "silence"};
+      for (const double rate : k_rates)
+        out.push_back({s, names[static_cast<int>(kind)], rate, ssml(scorefit::edit_answer(words, rate, kind, pool, &rng)),
+                       voice, wpm});
+    }
+    out.push_back({s, "mute", 1.0, "", voice, wpm});
+    out.push_back({s, "offtopic", 1.0, ssml(scorefit::edit_answer(scorefit::words_of(k_texts[(s + 7) % k_sentences]), 0.0,
+                                                                  k_kinds[0], pool, &rng)),
+                   voice, wpm});
+  }
+  return out;
+}
+
+// ---- synthesis ---------------------------------------------------------------------------------
+
+struct synth_state {
+  std::vector<short> wav;
+};
+
+int take(short* wav, int count, espeak_EVENT* events) {
+  auto* st = static_cast<synth_state*>(events->user_data);
+  if (wav && count > 0) st->wav.insert(st->wav.end(), wav, wav + count);
+  return 0;
+}
+
+// The answer as a 16 kHz mono wav file's bytes.
+std::string speak(const answer& a) {
+  std::vector<std::int16_t> samples;
+  if (a.ssml.empty()) {
+    samples.assign(32000, 0);
+  } else {
+    static const int rate = [] {
+      const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+      if (r > 0) espeak_SetSynthCallback(take);
+      return r;
+    }();
+    if (rate <= 0) return {};
+    espeak_SetVoiceByName(a.voice.c_str());
+    espeak_SetParameter(espeakRATE, a.wpm, 0);
+    synth_state st;
+    espeak_Synth(a.ssml.c_str(), a.ssml.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakSSML, nullptr, &st);
+    espeak_Synchronize();
+    // Linear resampling to 16 kHz, a quarter second of silence on each side.
+    const double step = static_cast<double>(rate) / 16000.0;
+    samples.assign(4000, 0);
+    for (double t = 0; t + 1 < static_cast<double>(st.wav.size()); t += step) {
+      const auto i = static_cast<std::size_t>(t);
+      const double f = t - static_cast<double>(i);
+      samples.push_back(static_cast<std::int16_t>(std::lround(st.wav[i] * (1 - f) + st.wav[i + 1] * f)));
+    }
+    samples.insert(samples.end(), 4000, 0);
+  }
+  std::string s(44, '\0');
+  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+  auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(s.data() + at, &v, 2); };
+  auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(s.data() + at, &v, 4); };
+  std::memcpy(s.data(), "RIFF", 4);
+  put32(4, 36 + bytes);
+  std::memcpy(s.data() + 8, "WAVEfmt ", 8);
+  put32(16, 16);
+  put16(20, 1);
+  put16(22, 1);
+  put32(24, 16000);
+  put32(28, 32000);
+  put16(32, 2);
+  put16(34, 16);
+  std::memcpy(s.data() + 36, "data", 4);
+  put32(40, bytes);
+  s.append(reinterpret_cast<const char*>(samples.data()), bytes);
+  return s;
+}
+
+// ---- the road ----------------------------------------------------------------------------------
+
+struct events {
+  static int on_status(HPXEINST, int kind, int, void*, void*) {
+    std::lock_guard<std::mutex> g(lock());
+    if (kind == 2) ++count();
+    changed().notify_all();
+    return 0;
+  }
+  static bool wait_for(int n) {
+    std::unique_lock<std::mutex> g(lock());
+    return changed().wait_for(g, std::chrono::seconds(120), [n] { return count() >= n; });
+  }
+  static std::mutex& lock() {
+    static std::mutex m;
+    return m;
+  }
+  static std::condition_variable& changed() {
+    static std::condition_variable c;
+    return c;
+  }
+  static int& count() {
+    static int n = 0;
+    return n;
+  }
+};
+
+// What the road gave for one answer.
+struct outcome {
+  std::map<std::string, double> score_features, rej_features;
+  float total = -1;
+  int exception = -1;
+};
+
+// Evaluates the answer on an initialised interface; false when the evaluation did not end.
+bool evaluate(const pexapi_lib& pxe, const answer& a, outcome* out) {
+  HPXEINST h = 0;
+  if (pxe.pxeCreateInstance(&h, nullptr, nullptr) != 0) return false;
+  bool ok = pxe.pxeSetParam(h, "category", "read_sentence", 13) == 0;
+  const std::string paper = paper_fixture::make_paper(std::string("[content]\n") + k_texts[a.sentence] + "\n");
+  const std::string wav = speak(a);
+  const int before = events::count();
+  ok = ok && !wav.empty() &&
+       pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), wav.data(), static_cast<int>(wav.size()),
+                             &events::on_status, nullptr, 1) == 0 &&
+       events::wait_for(before + 1);
+  if (ok) {
+    auto* ctl = static_cast<pexa::pexactlr_i*>(ring_interface("pexactlr"));
+    pexa::pexainst_i* inst = ctl ? ctl->get_inst(h) : nullptr;
+    eva_data_mgr_i* data = inst ? inst->data_mgr() : nullptr;
+    DOMElement* item = data ? data->current_item() : nullptr;
+    DOMElement* node = item ? data->find_by_path("rec_paper", item) : nullptr;
+    paper_info_mgr_i* rec = node ? data->get_paper_info(node) : nullptr;
+    if (rec) {
+      for (const char* list : {"score_eftr", "rej_eftr"}) {
+        eftr::score_list* l = nullptr;
+        get_private_attr_data(list, rec->get_root(), &l);
+        if (l)
+          for (const auto& [name, s] : *l)
+            (std::strcmp(list, "score_eftr") == 0 ? out->score_features : out->rej_features)[name] = s.score;
+      }
+    }
+    PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
+    int pron = 0, begin = 0, end = 0;
+    std::vector<char> name(3200, '\0');
+    pxe.pxeGetResult(h, &whole, &out->total, &pron, &out->exception, name.data(), &begin, &end);
+  }
+  pxe.pxeDestroyInstance(&h);
+  return ok;
+}
+
+// Features table: one line per answer, "index\ttotal\texception\tlist\tname=value ...".
+std::string table_line(std::size_t index, const outcome& o) {
+  std::ostringstream line;
+  line.precision(9);
+  line << index << '\t' << o.total << '\t' << o.exception;
+  for (const auto* m : {&o.score_features, &o.rej_features}) {
+    line << '\t';
+    for (const auto& [n, v] : *m) line << n << '=' << v << ' ';
+  }
+  return line.str() + "\n";
+}
+
+std::vector<outcome> read_table(const std::string& text, std::size_t count) {
+  std::vector<outcome> out(count);
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::size_t from = 0;
+    for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+      f.push_back(line.substr(from, tab - from));
+    f.push_back(line.substr(from));
+    if (f.size() != 5) continue;
+    const std::size_t i = std::strtoul(f[0].c_str(), nullptr, 10);
+    if (i >= count) continue;
+    out[i].total = std::strtof(f[1].c_str(), nullptr);
+    out[i].exception = std::atoi(f[2].c_str());
+    for (int k = 0; k < 2; ++k) {
+      std::istringstream pairs(f[3 + k]);
+      std::string p;
+      while (pairs >> p) {
+        const std::size_t eq = p.find('=');
+        if (eq != std::string::npos) (k == 0 ? out[i].score_features : out[i].rej_features)[p.substr(0, eq)] = std::strtod(p.c_str() + eq + 1, nullptr);
+      }
+    }
+  }
+  return out;
+}
+
+// Evaluates the answers whose indices are listed, in a home whose package "en" holds the models
+// of models_dir (when given); writes the table to table_path.
+void evaluate_all(const std::vector<std::size_t>& which, const std::string& models_dir, const std::string& table_path) {
+  engine_home home;
+  home.set_log_level("error");
+  if (!models_dir.empty())
+    for (const char* f : {"score_lr.txt", "score_final_pw.txt", "offtopic_lr.txt"})
+      fs::copy_file(fs::path(models_dir) / f, home.root / "data" / "en" / f, fs::copy_options::overwrite_existing);
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+  const std::vector<answer> set = answer_set();
+  std::string table;
+  for (std::size_t i : which) {
+    outcome o;
+    ASSERT_TRUE(evaluate(pxe, set[i], &o)) << i << home.all_logs();
+    table += table_line(i, o);
+  }
+  testutil::WriteText(table_path, table);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+// True when the table holds every answer.
+bool complete(const std::vector<outcome>& table) {
+  return std::all_of(table.begin(), table.end(), [](const outcome& o) { return o.exception >= 0; });
+}
+
+// Evaluates every answer into the table at cached unless a complete table is there already (a
+// damaged one is made again).
+void first_pass(std::size_t count, const std::string& cached) {
+  if (complete(read_table(testutil::ReadText(cached), count))) return;
+  std::vector<std::size_t> all(count);
+  for (std::size_t i = 0; i < count; ++i) all[i] = i;
+  evaluate_all(all, "", cached + ".part");
+  if (!::testing::Test::HasFailure()) fs::rename(cached + ".part", cached);
+}
+
+std::uint64_t fnv(const std::string& text, std::uint64_t h = 1469598103934665603ull) {
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+std::string cache_path() {
+  std::string key;
+  for (const char* t : k_texts) key += t;
+  for (const char* v : k_voices) key += v;
+  key += testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/scorefit/scorefit_road_test.cpp");
+  key += std::to_string(k_seed) + "/" + std::to_string(set_sentences());
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string base = xdg && *xdg ? xdg : std::string(home && *home ? home : "/tmp") + "/.cache";
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv(key)));
+  return base + "/vek-scorefit/features-" + hex + ".tsv";
+}
+
+// Fitted models and their text forms.
+struct fitted {
+  scorefit::linear_model lr, offtopic;
+  scorefit::cart_model cart;
+  scorefit::svr_model smor;
+  std::vector<scorefit::piece> pw;
+  std::string lr_text, pw_text, offtopic_text, cart_text, smor_text;
+};
+
+std::vector<double> row(const std::map<std::string, double>& m, const std::vector<std::string>& names) {
+  std::vector<double> r;
+  for (const auto& n : names) {
+    const auto it = m.find(n);
+    r.push_back(it == m.end() ? 0.0 : it->second);
+  }
+  return r;
+}
+
+fitted fit(const std::vector<answer>& set, const std::vector<outcome>& table, const std::vector<bool>& train) {
+  fitted f;
+  std::vector<std::string> score_names, rej_names;
+  for (const auto& [n, v] : table[0].score_features) score_names.push_back(n);
+  for (const auto& [n, v] : table[0].rej_features) rej_names.push_back(n);
+  std::vector<std::vector<double>> x, xr;
+  std::vector<double> y;
+  std::vector<bool> on_topic;
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    if (!train[i] || set[i].kind == "mute") continue;  // silence is the exception check's
+    xr.push_back(row(table[i].rej_features, rej_names));
+    on_topic.push_back(set[i].kind != "offtopic");
+    if (set[i].kind == "offtopic") continue;
+    x.push_back(row(table[i].score_features, score_names));
+    y.push_back(set[i].target());
+  }
+  f.lr = scorefit::fit_ridge(score_names, x, y, 1.0);
+  f.cart = scorefit::fit_cart(score_names, x, y, 3, 20, 1.0);
+  f.smor = scorefit::fit_svr(score_names, x, y, 1.0, 0.1);
+  f.cart_text = scorefit::cart_file("score_cart", "Sentence score: regression tree fitted by the score fitter", f.cart);
+  f.smor_text = scorefit::svm_file("score_smor", "Sentence score: epsilon-SVR fitted by the score fitter", f.smor);
+  std::vector<double> predicted;
+  for (const auto& r : x) predicted.push_back(std::clamp(f.lr.value(r), 0.0, 5.0));
+  f.pw = scorefit::fit_monotone(predicted, y, 10);
+  f.offtopic = scorefit::fit_logistic(rej_names, xr, on_topic, 1e-3);
+  f.lr_text = scorefit::cost_weight_file("score_lr", "Sentence score: ridge regression fitted by the score fitter", f.lr);
+  f.pw_text = scorefit::pw_file("score_final_pw", "Final score map: monotone fit of the score fitter", "score", f.pw);
+  f.offtopic_text = scorefit::cost_weight_file("offtopic_lr", "Off-topic check: logistic regression fitted by the score fitter",
+                                               f.offtopic);
+  return f;
+}
+
+TEST(ScorefitRoad, FittedModelsScoreTheHeldOutAnswers) {
+  const std::vector<answer> set = answer_set();
+  ASSERT_EQ(set.size(), static_cast<std::size_t>(set_sentences()) * 23);
+  std::vector<std::string> texts;
+  for (const answer& a : set) texts.push_back(k_texts[a.sentence]);
+  const std::vector<bool> train = scorefit::training_split(texts, k_seed);
+
+  // 1. Every answer through the road with the package's placeholder models (cached per machine).
+  const std::string cached = cache_path();
+  std::string table_text = testutil::ReadText(cached);
+  const auto start = std::chrono::steady_clock::now();
+  // (Each isolated step runs in a fresh copy of this program that repeats the steps before it,
+  // so every step runs isolated, also when it has nothing to do, and the paths the steps share
+  // are fixed, not drawn.)
+  fs::create_directories(fs::path(cached).parent_path());
+  const bool had_cache = complete(read_table(table_text, set.size()));
+  PEXAPI_ISOLATED(first_pass(set.size(), cached));
+  table_text = testutil::ReadText(cached);
+  const double first_pass_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::vector<outcome> table = read_table(table_text, set.size());
+  for (std::size_t i = 0; i < set.size(); ++i) ASSERT_GE(table[i].exception, 0) << "answer " << i << " missing";
+
+  // 2. Fit on the training sentences; a second fit gives the same bytes.
+  const fitted f = fit(set, table, train);
+  const fitted again = fit(set, table, train);
+  EXPECT_EQ(f.lr_text, again.lr_text);
+  EXPECT_EQ(f.pw_text, again.pw_text);
+  EXPECT_EQ(f.offtopic_text, again.offtopic_text);
+  EXPECT_EQ(f.cart_text, again.cart_text);
+  EXPECT_EQ(f.smor_text, again.smor_text);
+
+  // 3. The held-out answers through the road with the fitted models in the package.
+  const fs::path models = fs::path(cached).replace_extension(".models");
+  fs::create_directories(models);
+  testutil::WriteText((models / "score_lr.txt").string(), f.lr_text);
+  testutil::WriteText((models / "score_final_pw.txt").string(), f.pw_text);
+  testutil::WriteText((models / "offtopic_lr.txt").string(), f.offtopic_text);
+  testutil::WriteText((models / "score_cart.txt").string(), f.cart_text);
+  testutil::WriteText((models / "score_smor.txt").string(), f.smor_text);
+  // The tree and the SVR load as the engine's resources (the shipped category maps through the
+  // linear model alone).
+  sres::cart_res cart;
+  sres::svm_res smor;
+  EXPECT_EQ(cart.LoadFromTextFile((models / "score_cart.txt").c_str(), true), 0);
+  EXPECT_EQ(smor.LoadFromTextFile((models / "score_smor.txt").c_str(), true), 0);
+  std::vector<std::size_t> held_out;
+  for (std::size_t i = 0; i < set.size(); ++i)
+    if (!train[i]) held_out.push_back(i);
+  const std::string path = (models / "held_out.tsv").string();
+  const auto second = std::chrono::steady_clock::now();
+  PEXAPI_ISOLATED(evaluate_all(held_out, models.string(), path));
+  const double second_pass_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - second).count();
+  const std::vector<outcome> scored = read_table(testutil::ReadText(path), set.size());
+
+  // 4. The figures.
+  std::vector<double> totals, rates, cart_values, smor_values;
+  int silences = 0, silence_flagged = 0, silence_low = 0, off = 0, off_flagged = 0, clean = 0, clean_flagged = 0;
+  for (std::size_t i : held_out) {
+    const answer& a = set[i];
+    const outcome& o = scored[i];
+    ASSERT_GE(o.exception, 0) << i;
+    if (a.kind == "mute") {
+      ++silences;
+      silence_flagged += o.exception == 28673;
+      silence_low += o.total <= 0.5f;
+    } else if (a.kind == "offtopic") {
+      ++off;
+      off_flagged += o.exception == 28676;
+    } else {
+      totals.push_back(o.total);
+      rates.push_back(a.rate);
+      cart_values.push_back(f.cart.value(f.lr.names, row(table[i].score_features, f.lr.names)));
+      smor_values.push_back(f.smor.value(row(table[i].score_features, f.lr.names)));
+      if (a.kind == "clean") {
+        ++clean;
+        clean_flagged += o.exception == 28676;
+      }
+    }
+    // The engine computes what the fitter's models say (for the answers it scores).
+    if (a.kind != "mute" && o.exception == 0) {
+      const double expect = std::clamp(
+          scorefit::map_pieces(f.pw, std::clamp(f.lr.value(row(table[i].score_features, f.lr.names)), 0.0, 5.0)), 0.0,
+          5.0);
+      EXPECT_NEAR(o.total, expect, 0.02) << "answer " << i;
+    }
+  }
+  const double rho = scorefit::spearman(totals, rates);
+  std::printf("scorefit: %zu answers (%zu held out), first pass %.1f s%s, held-out pass %.1f s (%.0f ms an answer)\n",
+              set.size(), held_out.size(), first_pass_s, had_cache ? " (cached)" : "", second_pass_s,
+              1000.0 * second_pass_s / static_cast<double>(held_out.size()));
+  std::printf("scorefit: Spearman rho of total against edit rate %.3f over %zu held-out answers\n", rho, totals.size());
+  std::printf("scorefit: Spearman rho of the fitted tree %.3f, of the fitted SVR %.3f (the fitter's values)\n",
+              scorefit::spearman(cart_values, rates), scorefit::spearman(smor_values, rates));
+  std::printf("scorefit: silence 28673 on %d of %d, total <= 0.5 on %d\n", silence_flagged, silences, silence_low);
+  std::printf("scorefit: off-topic 28676 on %d of %d off-topic answers, on %d of %d clean ones\n", off_flagged, off,
+              clean_flagged, clean);
+  std::printf("scorefit: score_lr\n%s", f.lr_text.c_str());
+  EXPECT_EQ(silence_flagged, silences);
+  EXPECT_LE(clean_flagged * 10, clean);
+}
+
+}  // namespace
