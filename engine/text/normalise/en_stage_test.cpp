@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/text/normalise/components.h"
+#include "engine/text/normalise/en_pos.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/phones.h"
 #include "engine/text/normalise/pool.h"
@@ -337,6 +338,28 @@ TEST_F(staged_english, SentencesReachTheUnitEmittersWithTheirPronunciations) {
   ASSERT_EQ(r.size(), 1u);
   ASSERT_EQ(r[0].size(), 4u);
   EXPECT_EQ(r[0][2].substr(0, 7), "((ax n)");
+}
+
+TEST_F(staged_english, TheShippedTrigramsTagSentences) {
+  auto tags = [&](const std::string& t) {
+    en_instance* s = instance();
+    utterance* u = &s->utt;
+    EXPECT_GT(en_scan_sentence(handle->env, &factory()->sentence, u, t.data(), static_cast<int>(t.size())), 0);
+    en_pos_tag(handle->env, factory()->sentence.pos, u);
+    std::vector<std::string> out;
+    for (int w = 0; w < u->word_count; ++w) out.push_back(en_tag_name(u->words[w].tag));
+    fe_call(handle->env, s, 0);
+    return out;
+  };
+  ASSERT_NE(factory()->sentence.pos, nullptr);
+  using t = std::vector<std::string>;
+  // A lone letter I is read as a letter and enters as a proper noun.
+  EXPECT_EQ(tags("I saw the dog"), (t{"SM_E_NNP", "SM_E_VBD", "SM_E_DT", "SM_E_NN"}));
+  EXPECT_EQ(tags("we saw the dog"), (t{"SM_E_PRP", "SM_E_VBD", "SM_E_DT", "SM_E_NN"}));
+  EXPECT_EQ(tags("we want to go"), (t{"SM_E_PRP", "SM_E_VB", "SM_E_TO", "SM_E_VB"}));
+  // had before a participle is weak, before an article it is not.
+  EXPECT_EQ(read("We had done it.")[0][1], "((hh ax d)1)");
+  EXPECT_EQ(read("I had a car.")[0][1], "((hh ae d)1)");
 }
 
 TEST_F(staged_english, NumbersAndAcronymsAreReadAsWords) {

@@ -4,6 +4,7 @@
 
 #include "engine/text/normalise/components.h"
 #include "engine/text/normalise/en_letters.h"
+#include "engine/text/normalise/en_pos.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/phones.h"
 #include "engine/text/normalise/pool.h"
@@ -107,11 +108,14 @@ bool en_stage_init(tfe_env* env, en_sentence_stage* stage, section_set* sections
     en_lts_classes(&stage->lts);
   }
   stage->lex.lts = &stage->lts;
-  // Phrase breaks, tagging and grouping open their models here when they exist.
+  stage->pos = en_pos_load(env, sections);
+  if (env->status == 0) return false;
   return true;
 }
 
 void en_stage_fini(tfe_env* env, en_sentence_stage* stage) {
+  en_pos_unload(env, stage->pos);
+  stage->pos = nullptr;
   if (stage->lts_open) en_lts_unload(env, &stage->lts);
   stage->lts_open = false;
   stage->lex.lts = nullptr;
@@ -207,7 +211,7 @@ void en_stage_process(tfe_env* env, en_sentence_stage* stage, utterance* utt, co
     const int added = en_scan_sentence(env, stage, utt, text, length);
     if (env->status == 0) return;
     if (added > 0) {
-      // Tagging, phrase breaks, grouping and accents run here when their models exist.
+      en_pos_tag(env, stage->pos, utt);
       en_weak_forms(utt);
       if (utt->syllable_count > utt_leading_syllables) utt->syllables[utt->syllable_count - 1].level = 2;
     }

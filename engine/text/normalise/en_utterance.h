@@ -77,6 +77,7 @@ struct en_sentence_stage {
   bool lexicon_open;
   en_lts_model lts;  // its trees loaded when lts_open
   bool lts_open;
+  fe_stream* pos;  // the tagger's trigram costs, null without them
   char text[utt_text_size];
   std::int32_t text_length;
 };
