@@ -362,6 +362,29 @@ TEST_F(staged_english, TheShippedTrigramsTagSentences) {
   EXPECT_EQ(read("I had a car.")[0][1], "((hh ae d)1)");
 }
 
+TEST_F(staged_english, TheShippedBreakModelBreaksLongSentences) {
+  const std::string t =
+      "the old man walked slowly down the long road to the small town where his brother sold bread and "
+      "fish to the people who lived near a river in the north";
+  en_instance* s = instance();
+  utterance* u = &s->utt;
+  en_stage_process(handle->env, &factory()->sentence, u, t.data(), static_cast<int>(t.size()), nullptr, nullptr, false);
+  ASSERT_NE(handle->env->status, 0);
+  ASSERT_GE(u->word_count, 30);
+  int breaks = 0;
+  for (int w = 0; w + 1 < u->word_count; ++w) {
+    const utt_word& word = u->words[w];
+    const int level = u->syllables[word.first_syllable + word.syllables - 1].level;
+    if (level < 4) continue;
+    ++breaks;
+    const std::string text(word.text, word.letters);
+    EXPECT_NE(text, "the") << w;
+    EXPECT_NE(text, "a") << w;
+  }
+  EXPECT_GE(breaks, 1);
+  fe_call(handle->env, s, 0);
+}
+
 TEST_F(staged_english, NumbersAndAcronymsAreReadAsWords) {
   auto all = [](const std::vector<std::vector<std::string>>& r) {
     std::vector<std::string> out;

@@ -96,6 +96,7 @@ bool en_stage_init(tfe_env* env, en_sentence_stage* stage, section_set* sections
   std::memset(stage, 0, sizeof *stage);
   stage->lexicon_open = lexicon_open(env, &stage->lex, sections);
   if (!stage->lexicon_open) return false;
+  if (!en_break_load(env, &stage->breaks, sections)) return false;
   // Letter-to-sound: a file with the stress tree must hold every letter's tree; a file without
   // any leaves the letters their first audible classes.
   fe_stream* stress = section_find(env, sections, &en_lts_tree_ids[0]);
@@ -119,6 +120,7 @@ void en_stage_fini(tfe_env* env, en_sentence_stage* stage) {
   if (stage->lts_open) en_lts_unload(env, &stage->lts);
   stage->lts_open = false;
   stage->lex.lts = nullptr;
+  en_break_unload(env, &stage->breaks);
   if (stage->lexicon_open) lexicon_close(env, &stage->lex);
   stage->lexicon_open = false;
 }
@@ -212,6 +214,7 @@ void en_stage_process(tfe_env* env, en_sentence_stage* stage, utterance* utt, co
     if (env->status == 0) return;
     if (added > 0) {
       en_pos_tag(env, stage->pos, utt);
+      if (stage->prosody_marks == 0) en_phrase_breaks(env, &stage->breaks, utt, &stage->lex);
       en_weak_forms(utt);
       if (utt->syllable_count > utt_leading_syllables) utt->syllables[utt->syllable_count - 1].level = 2;
     }

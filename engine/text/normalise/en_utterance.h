@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/text/normalise/en_breaks.h"
 #include "engine/text/normalise/en_lexicon.h"
 #include "engine/text/normalise/en_lts.h"
 #include "engine/text/normalise/fe_types.h"
@@ -36,6 +37,7 @@ struct utt_word {
   std::uint16_t first_phone;
   std::uint8_t kind;
   std::uint8_t mark;  // 2 after '*', 4 after '#', 1 for a lone a read as ey
+  std::uint32_t entry;  // the lexicon entry of a word read from the lexicon whole, else 0
 };
 
 struct utt_syllable {
@@ -78,6 +80,8 @@ struct en_sentence_stage {
   en_lts_model lts;  // its trees loaded when lts_open
   bool lts_open;
   fe_stream* pos;  // the tagger's trigram costs, null without them
+  en_break_model breaks;
+  std::int32_t prosody_marks;  // the factory's "TTS 指定韵律": words are groups, no phrase breaks
   char text[utt_text_size];
   std::int32_t text_length;
 };
