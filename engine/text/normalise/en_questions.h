@@ -46,7 +46,7 @@ struct chunk_ctx {
   std::int16_t unit[chunk_max_positions];
   std::int16_t word[chunk_max_positions];
   std::uint8_t language[chunk_max_positions];
-  std::uint8_t first_phone[chunk_max_positions];
+  std::uint16_t first_phone[chunk_max_positions];
   std::int32_t join[chunk_max_positions];
   std::int32_t brk[chunk_max_positions];
   std::uint8_t tag[chunk_max_positions];

@@ -7,6 +7,7 @@
 #include "engine/text/normalise/en_pos.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/phones.h"
+#include "engine/text/normalise/pipeline.h"
 #include "engine/text/normalise/pool.h"
 #include "engine/text/normalise/resource.h"
 
@@ -111,10 +112,15 @@ bool en_stage_init(tfe_env* env, en_sentence_stage* stage, section_set* sections
   stage->lex.lts = &stage->lts;
   stage->pos = en_pos_load(env, sections);
   if (env->status == 0) return false;
-  return true;
+  stage->groups = en_group_load(env, sections);
+  if (env->status == 0) return false;
+  return en_accent_load(env, &stage->accents, sections);
 }
 
 void en_stage_fini(tfe_env* env, en_sentence_stage* stage) {
+  en_accent_unload(env, &stage->accents);
+  en_group_unload(env, stage->groups);
+  stage->groups = nullptr;
   en_pos_unload(env, stage->pos);
   stage->pos = nullptr;
   if (stage->lts_open) en_lts_unload(env, &stage->lts);
@@ -200,8 +206,9 @@ void en_utterance_finish(utterance* u) {
     for (int k = u->words[w].first_syllable; k < u->words[w].first_syllable + u->words[w].syllables; ++k)
       u->syllable_word[k] = static_cast<std::uint16_t>(w);
   for (int k = utt_leading_syllables; k + 2 < u->syllable_count; ++k) set_weak_stress(u, k);
-  u->segments[u->word_count] = static_cast<std::uint16_t>(u->syllable_count - 2);
-  u->segment_count = u->word_count;
+  // The groups of the grouping step, or the words.
+  if (u->segment_count == 0) u->segment_count = u->word_count;
+  u->segments[u->segment_count] = static_cast<std::uint16_t>(u->syllable_count - 2);
 }
 
 void en_stage_process(tfe_env* env, en_sentence_stage* stage, utterance* utt, const char* text, int length,
@@ -214,7 +221,10 @@ void en_stage_process(tfe_env* env, en_sentence_stage* stage, utterance* utt, co
     if (env->status == 0) return;
     if (added > 0) {
       en_pos_tag(env, stage->pos, utt);
+      en_group_syllables(env, stage->groups, utt, stage->prosody_marks != 0);
       if (stage->prosody_marks == 0) en_phrase_breaks(env, &stage->breaks, utt, &stage->lex);
+      const fe_object* pipeline = env->instance != nullptr ? env->instance->pipeline : nullptr;
+      en_place_accents(env, &stage->accents, utt, pipeline_window(pipeline));
       en_weak_forms(utt);
       if (utt->syllable_count > utt_leading_syllables) utt->syllables[utt->syllable_count - 1].level = 2;
     }

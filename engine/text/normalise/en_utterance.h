@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/text/normalise/en_accents.h"
 #include "engine/text/normalise/en_breaks.h"
 #include "engine/text/normalise/en_lexicon.h"
 #include "engine/text/normalise/en_lts.h"
@@ -81,6 +82,8 @@ struct en_sentence_stage {
   bool lts_open;
   fe_stream* pos;  // the tagger's trigram costs, null without them
   en_break_model breaks;
+  fe_stream* groups;  // the grouping model, null without it
+  en_accent_model accents;
   std::int32_t prosody_marks;  // the factory's "TTS 指定韵律": words are groups, no phrase breaks
   char text[utt_text_size];
   std::int32_t text_length;
