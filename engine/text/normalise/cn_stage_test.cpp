@@ -451,3 +451,26 @@ TEST_F(end_to_end, ProsodicWordsHoldAtMostFourSyllables) {
 }
 
 }  // namespace
+
+namespace {
+
+// English words inside Chinese text, through the whole front end.
+TEST_F(stage_fixture, EnglishWordsInsideChineseTextAreEnglishUnits) {
+  ASSERT_EQ(tfe_set_param(handle, 256, 0), tfe_ok);
+  units.clear();
+  const std::string text = gbk("我喜欢NBA和iPhone。");
+  ASSERT_EQ(tfe_process_text(handle, text.data(), static_cast<int>(text.size())), tfe_ok);
+  std::string all;
+  for (const auto& u : units) all += std::to_string(u.type) + ":" + u.text + "=" + u.py + " ";
+  std::vector<std::string> english, chinese;
+  for (const auto& u : units) {
+    if (u.type == 3) english.push_back(u.text + "=" + u.py);
+    if (u.type == 2) chinese.push_back(u.text + u.py.substr(0, u.py.size() - 1));
+  }
+  // The Chinese syllables keep their readings (tones as the tone rules leave them).
+  EXPECT_EQ(chinese, (std::vector<std::string>{gbk("我") + "wo", gbk("喜") + "xi", gbk("欢") + "huan", gbk("和") + "he"}))
+      << all;
+  EXPECT_EQ(english, (std::vector<std::string>{"NBA=((eh n b iy ey)1)", "iPhone=((ay f ow n)1)"})) << all;
+}
+
+}  // namespace
