@@ -82,7 +82,7 @@ struct recording_emitters {
 struct english_fixture : ::testing::Test {
   fe_component_makers saved = fe_makers;
   fe_test::memory_file file;
-  fe_test::work_area work{600000};
+  fe_test::work_area work{1000000};  // both stages hold the letter-to-sound trees
   tfe_instance* handle = nullptr;
   std::string text;
 
