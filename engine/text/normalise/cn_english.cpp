@@ -373,4 +373,66 @@ void en_chunk_words(tfe_env* env, cn_models* m, cn_chunk* c) {
   if (c->flushed < from + length && p >= length) c->flushed = from + length;
 }
 
-void en_chunk_phone_string(cn_chunk*, const char*, int) {}
+void en_chunk_phone_string(cn_chunk* c, const char* text, int length) {
+  if (text == nullptr || length <= 0) return;
+  const int v0 = c->en_unit_count;
+  const int m0 = c->syllable_count;
+  // The units, and a tone byte for each nucleus written (its syllable's, 1 unless marked).
+  std::uint8_t unit_tone[cn_max_units] = {};
+  int n = 0;
+  int current = -1;  // the unit of the current syllable's nucleus
+  for (int i = 0; i < length && v0 + n < cn_max_units;) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == '\'' || b == 0xcd || b == 0xce) {
+      if (current >= 0) unit_tone[current] = b == 0xce ? 3 : 2;
+      ++i;
+      continue;
+    }
+    std::uint8_t phones[2];
+    int taken = 0;
+    const int k = en_phone_code(text + i, length - i, phones, &taken);
+    if (k == 0) {
+      ++i;
+      continue;
+    }
+    for (int j = 0; j < k && v0 + n < cn_max_units; ++j) {
+      const std::uint8_t g = phone_global_id(phones[j]);
+      if (nucleus(g)) {
+        current = n;
+        unit_tone[n] = 1;
+      }
+      c->en_units[v0 + n++] = g;
+    }
+    i += taken;
+  }
+  if (n == 0) return;
+  // Syllables over runs of at most 15 units, each taking its nucleus's tone byte.
+  int k = m0;
+  for (int start = 0; start < n && k + 2 < cn_max_syllables; start += group_size) {
+    const int run = n - start < group_size ? n - start : group_size;
+    const int made = en_unit_syllables(c, k, v0 + start, run, nullptr);
+    for (int s = k; s < k + made; ++s) {
+      const int next = c->syllables[s + 1].first_unit;
+      for (int i = c->syllables[s].first_unit; i < next && i < v0 + n; ++i)
+        if (unit_tone[i - v0] != 0) c->syllables[s].tone = unit_tone[i - v0];
+    }
+    k += made;
+  }
+  const int made = k - m0;
+  for (int s = m0; s < k; ++s) {
+    c->syllables[s].kind = 2;
+    const int next = c->syllables[s + 1].first_unit;
+    for (int i = c->syllables[s].first_unit; i < next && i < cn_max_units; ++i)
+      c->en_unit_syllable[i] = static_cast<std::uint8_t>(s);
+  }
+  c->syllables[k].tone = 0;
+  if (c->kind == 0 && c->text != nullptr) {
+    c->text[0] = '?';
+    c->text_length = 1;
+    c->kind = 2;
+    lay_out_groups(c, m0, made, 0, 1, 0);
+  }
+  c->syllable_count = k;
+  c->en_unit_count = static_cast<std::uint16_t>(v0 + n);
+  c->unit_count = static_cast<std::uint16_t>(c->unit_count + made);
+}

@@ -882,7 +882,8 @@ fe_word inst_process(tfe_env* env, void* self, fe_word kind_word, fe_word text_w
     case 10:
       if (f->supports_feature10 == 0) return 0;
       cn_flush(env, s, false);
-      // The reader of spelled English inside Chinese text comes with a later stage.
+      en_chunk_phone_string(c, text, length);
+      c->flushed = c->text_length;
       cn_flush(env, s, false);
       return -1;
     default: return 0;

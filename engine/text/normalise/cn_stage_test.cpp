@@ -596,3 +596,31 @@ TEST(cn_english, UnitSyllablesAndHelpers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(stage_fixture, EnglishPhoneStringsBecomeOneWord) {
+  units.clear();
+  give(10, "k\xe6\xcdt");  // k ae (primary) t
+  end();
+  std::vector<std::string> english;
+  for (const auto& u : units)
+    if (u.type == 3) english.push_back(u.text + "=" + u.py);
+  EXPECT_EQ(english, (std::vector<std::string>{"?=((k ae t)1)"}));
+  // On a chunk: a nucleus starts a syllable (tone 1 unless marked), runs of at most 15 units.
+  auto c = std::make_unique<cn_chunk>();
+  char area[8] = {};
+  c->text = area;
+  c->syllable_count = 1;
+  en_chunk_phone_string(c.get(), "b\xe6\xcen\xe6n\xc1", 8);  // b ae(secondary) n ae n ax
+  ASSERT_EQ(c->syllable_count, 4);
+  EXPECT_EQ(c->syllables[1].tone, 3);
+  EXPECT_EQ(c->syllables[2].tone, 1);
+  EXPECT_EQ(c->syllables[4].tone, 0);
+  EXPECT_EQ(std::string(area), "?");
+  EXPECT_EQ(c->prosodic[1], 3);
+  EXPECT_EQ(c->syllables[4].text_offset, 1);
+  EXPECT_EQ(c->en_unit_count, 6);
+}
+
+}  // namespace

@@ -255,6 +255,32 @@ const phone_code one_byte_codes[] = {
     {0x72, 0, 10}, {0x73, 0, 1},  {0x74, 0, 7},  {0x76, 0, 17}, {0x77, 0, 26}, {0x7a, 0, 15}};
 }  // namespace
 
+int en_phone_code(const char* text, int length, std::uint8_t* out, int* taken) {
+  *taken = 0;
+  if (text == nullptr || length <= 0) return 0;
+  const auto b = static_cast<unsigned char>(text[0]);
+  if (length > 1)
+    for (const auto& c : two_byte_codes)
+      if (c.a == b && c.b == static_cast<unsigned char>(text[1])) {
+        out[0] = c.phone;
+        *taken = 2;
+        return 1;
+      }
+  for (const auto& c : one_byte_codes)
+    if (c.a == b) {
+      out[0] = c.phone;
+      *taken = 1;
+      return 1;
+    }
+  if (b == 0xca || b == 0xc8) {
+    out[0] = b == 0xca ? 7 : 19;
+    out[1] = b == 0xca ? 1 : 15;
+    *taken = 1;
+    return 2;
+  }
+  return 0;
+}
+
 int en_stage_phones(tfe_env* env, en_sentence_stage* stage, utterance* u, const char* text, int length) {
   en_stage_reset(stage, u);
   if (env->status == 0 || text == nullptr) return 0;

@@ -97,6 +97,9 @@ int en_stage_reset(en_sentence_stage* stage, utterance* utt);
 // Analyses a sentence into the utterance; with `final` completes it, calls back and resets.
 void en_stage_process(tfe_env* env, en_sentence_stage* stage, utterance* utt, const char* text, int length,
                       en_result_fn result, void* user, bool final);
+// The English phones (at most two) of the phone-string code at text: answers their number and the
+// bytes the code takes in *taken (0 and 0 for a byte that is no code).
+int en_phone_code(const char* text, int length, std::uint8_t* out, int* taken);
 // Builds the utterance from a phone string; answers the bytes read.
 int en_stage_phones(tfe_env* env, en_sentence_stage* stage, utterance* utt, const char* phones, int length);
 // Completes a sentence: level 10 at its end, trailing sentinels, the maps, weak stress 1.
