@@ -12,6 +12,8 @@
 #include "engine/text/normalise/en_utterance.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/phones.h"
+#include "engine/text/normalise/pool.h"
+#include "engine/text/normalise/resource.h"
 
 namespace {
 
@@ -282,8 +284,43 @@ void en_unit_stress(tfe_env* env, const en_lts_model* lts, const std::uint8_t* u
   }
 }
 
+bool cn_english_load(tfe_env* env, cn_models* m, section_set* sections) {
+  m->english = nullptr;
+  if (!lexicon_present(env, sections)) return env->status != 0;
+  auto* e = static_cast<cn_english_models*>(pool_alloc(env->pool, sizeof(cn_english_models)));
+  if (e == nullptr) return false;
+  std::memset(static_cast<void*>(e), 0, sizeof *e);
+  if (!lexicon_open(env, &e->lex, sections)) {
+    pool_free(env->pool, e, sizeof(cn_english_models));
+    return false;
+  }
+  m->english = e;
+  // The letter-to-sound trees when the file has them, else the letters' first audible classes.
+  fe_stream* stress = section_find(env, sections, &en_lts_tree_ids[0]);
+  if (env->status == 0) return false;
+  if (stress != nullptr) {
+    stream_free(env, stress);
+    e->lts_open = en_lts_load(env, &e->lts, sections);
+    if (!e->lts_open) return false;
+  } else {
+    en_lts_classes(&e->lts);
+  }
+  e->lex.lts = &e->lts;
+  return true;
+}
+
+void cn_english_unload(tfe_env* env, cn_models* m) {
+  cn_english_models* e = m->english;
+  if (e == nullptr) return;
+  if (e->lts_open) en_lts_unload(env, &e->lts);
+  e->lex.lts = nullptr;
+  lexicon_close(env, &e->lex);
+  pool_free(env->pool, e, sizeof(cn_english_models));
+  m->english = nullptr;
+}
+
 void en_chunk_words(tfe_env* env, cn_models* m, cn_chunk* c) {
-  if (env->status == 0 || !m->en_lexicon_open) return;
+  if (env->status == 0 || m->english == nullptr) return;
   const int from = c->flushed;
   for (int p = from; p < c->text_length; ++p) {
     const char ch = c->text[p];
@@ -316,13 +353,13 @@ void en_chunk_words(tfe_env* env, cn_models* m, cn_chunk* c) {
         made = spell(c, text + p, run);
         letters = true;
       } else {
-        n = en_lex_candidates(env, &m->en_lexicon, text + p, length - p, cands);
+        n = en_lex_candidates(env, &m->english->lex, text + p, length - p, cands);
         if (env->status == 0) break;
       }
       if (!letters && n > 0 && cands[0].entry != 0 && (p + cands[0].end >= length || !is_letter(text[p + cands[0].end]))) {
         std::uint8_t stress[max_units_per_word] = {};
         int units = 0;
-        if (!en_lex_expand(text + p, cands[0], &units, env, &m->en_lexicon, &m->en_lts, c, v, &entry, stress)) break;
+        if (!en_lex_expand(text + p, cands[0], &units, env, &m->english->lex, &m->english->lts, c, v, &entry, stress)) break;
         end = p + cands[0].end;
         if (units > 0 && room(c, units, 0)) {
           c->en_unit_count = static_cast<std::uint16_t>(v + units);
@@ -332,7 +369,7 @@ void en_chunk_words(tfe_env* env, cn_models* m, cn_chunk* c) {
         const bool pronounce = mode == 2 ? en_has_vowel_letter(text + p, run) != 0 : en_read_as_letters(text + p, run) == 0;
         if (pronounce) {
           std::uint8_t phones[max_units_per_word];
-          const int units = en_lts(env, &m->en_lts, phones, text + p, run, max_units_per_word);
+          const int units = en_lts(env, &m->english->lts, phones, text + p, run, max_units_per_word);
           if (env->status == 0) break;
           if (units > 0 && room(c, units, units)) {
             en_phones_to_units(phones, units);
@@ -340,7 +377,7 @@ void en_chunk_words(tfe_env* env, cn_models* m, cn_chunk* c) {
             c->en_unit_count = static_cast<std::uint16_t>(v + units);
             made = en_unit_syllables(c, m0, v, units, nullptr);
             for (int k = m0; k < m0 + made; ++k) c->syllables[k].tone = 1;
-            en_unit_stress(env, &m->en_lts, c->en_units + v, units, c, m0, made, v);
+            en_unit_stress(env, &m->english->lts, c->en_units + v, units, c, m0, made, v);
             bool all_one = true;
             for (int k = m0; k < m0 + made; ++k) all_one = all_one && c->syllables[k].tone == 1;
             if (all_one && made > 0) c->syllables[m0].tone = 2;

@@ -6,13 +6,28 @@
 // stress of a one-syllable word, 1 unstressed, 0 not set.
 #include <cstdint>
 
+#include "engine/text/normalise/en_lexicon.h"
+#include "engine/text/normalise/en_lts.h"
+
 struct cn_chunk;
 struct cn_models;
 struct en_candidate;
 struct en_lts_model;
 struct lexicon;
+struct section_set;
 struct tfe_env;
 
+// The English models of the Chinese stage.
+struct cn_english_models {
+  lexicon lex;
+  en_lts_model lts;
+  bool lts_open;
+};
+
+// Opens them when the file has the English lexicon (models->english stays null without it);
+// false after a failure. `cn_english_unload` frees them.
+bool cn_english_load(tfe_env* env, cn_models* models, section_set* sections);
+void cn_english_unload(tfe_env* env, cn_models* models);
 // Pronounces the chunk's English text from its first unanalysed byte.
 void en_chunk_words(tfe_env* env, cn_models* models, cn_chunk* chunk);
 // Reads an English phone string into the chunk.

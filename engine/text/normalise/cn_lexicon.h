@@ -29,8 +29,6 @@
 // Every offset and size read is checked against the section; a violation clears the status.
 #include <cstdint>
 
-#include "engine/text/normalise/en_lexicon.h"
-#include "engine/text/normalise/en_lts.h"
 #include "engine/text/normalise/fe_types.h"
 #include "engine/text/normalise/mode_lexicon.h"
 
@@ -76,11 +74,9 @@ struct cn_models {
   // Split dictionary {dd4a748b-...}: uint16 count, then 8-byte entries (4-byte key, block offset).
   fe_stream* split;
   std::uint16_t split_count;
-  // English words inside Chinese text: the English lexicon and letter-to-sound model.
-  ::lexicon en_lexicon;
-  bool en_lexicon_open;
-  en_lts_model en_lts;
-  bool en_lts_open;
+  // English words inside Chinese text: the English lexicon and letter-to-sound model (cn_english.h;
+  // from the pool, null when the file has no English lexicon).
+  struct cn_english_models* english;
 };
 
 struct cn_lex_result {

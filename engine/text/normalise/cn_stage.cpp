@@ -130,28 +130,11 @@ bool cn_stage_init(tfe_env* env, cn_models* m, section_set* sections, const fe_i
   if (env->status == 0) return false;
   // English words inside Chinese text: the English lexicon and, when the file has them, the
   // letter-to-sound trees (else the letters' first audible classes).
-  if (!lexicon_present(env, sections)) return env->status != 0;
-  m->en_lexicon_open = lexicon_open(env, &m->en_lexicon, sections);
-  if (!m->en_lexicon_open) return false;
-  fe_stream* stress = section_find(env, sections, &en_lts_tree_ids[0]);
-  if (env->status == 0) return false;
-  if (stress != nullptr) {
-    stream_free(env, stress);
-    m->en_lts_open = en_lts_load(env, &m->en_lts, sections);
-    if (!m->en_lts_open) return false;
-  } else {
-    en_lts_classes(&m->en_lts);
-  }
-  m->en_lexicon.lts = &m->en_lts;
-  return env->status != 0;
+  return cn_english_load(env, m, sections);
 }
 
 void cn_stage_fini(tfe_env* env, cn_models* m) {
-  if (m->en_lts_open) en_lts_unload(env, &m->en_lts);
-  m->en_lts_open = false;
-  m->en_lexicon.lts = nullptr;
-  if (m->en_lexicon_open) lexicon_close(env, &m->en_lexicon);
-  m->en_lexicon_open = false;
+  cn_english_unload(env, m);
   cn_pph_unload(env, m);
   cn_pw_unload(env, m);
   cn_poly_unload(env, m);

@@ -543,7 +543,10 @@ TEST_F(stage_fixture, EnglishChunksAsLettersAndWords) {
 TEST_F(stage_fixture, EnglishChunkStressByLetterToSound) {
   // Without the stress tree every syllable keeps tone byte 1: the first becomes 2.
   cn_models m = s->models;
-  m.en_lts.loaded[0] = false;
+  auto english = std::make_unique<cn_english_models>(*s->models.english);
+  english->lts.loaded[0] = false;
+  english->lex.lts = &english->lts;
+  m.english = english.get();
   english_chunk b("blorfen");
   en_chunk_words(env, &m, b.c.get());
   ASSERT_GE(b.syllables(), 2);

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/text/normalise/en_utterance.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/resource.h"
 #include "engine/text/normalise/testutil/fe_fixtures.h"
+#include "tools/feres/enprosody.h"
 
 namespace {
 
@@ -114,6 +118,49 @@ TEST(en_pos, RefusedBackPointersAndFailedReads) {
   s.tag();
   EXPECT_EQ(s.env.status, 0);
   EXPECT_EQ(s.tags(), (std::vector<int>{en_tag_prp, row_nn_vb, row_dt}));
+}
+
+}  // namespace
+
+namespace {
+
+// A count file of order 3 over the tags dt, nn and vbp (a counted as vb) with every count 1 but
+// (dt, dt, nn) = 9, written with the zero runs of the binary form.
+std::vector<std::uint8_t> count_file(const std::vector<double>& values, const std::string& vocab = "dt nn vbp") {
+  std::string head = "NgramBin_2 3\n" + vocab + " \n" + vocab + " \n";
+  std::vector<std::uint8_t> out(head.begin(), head.end());
+  for (double v : values) {
+    std::uint64_t raw = 0;
+    std::memcpy(&raw, &v, 8);
+    for (int i = 7; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(raw >> (8 * i)));
+  }
+  return out;
+}
+
+TEST(en_pos, TrigramCostsFromBinaryCounts) {
+  // 27 counts: one zero (written -2), (dt, dt, nn) = 9, (dt, dt, vbp) = 1, 23 zeros, then 1.
+  std::vector<std::uint8_t> out;
+  std::string error;
+  ASSERT_TRUE(feres::en_trigram_bytes(count_file({-2, 9, 1, -24, 1}), out, error)) << error;
+  ASSERT_EQ(out.size(), 34u * 34u * 34u);
+  auto cost = [&](int t2, int t1, int t0) { return out[static_cast<std::size_t>((t2 * 34 + t1) * 34 + t0)]; };
+  // After (dt, dt): nn counted 9 of 10, vb 1; add-one over 34 tags.
+  EXPECT_EQ(cost(en_tag_dt, en_tag_dt, en_tag_nn), static_cast<int>(std::lround(-std::log(10.0 / 44) * 20)));
+  EXPECT_EQ(cost(en_tag_dt, en_tag_dt, en_tag_vb), static_cast<int>(std::lround(-std::log(2.0 / 44) * 20)));
+  EXPECT_EQ(cost(en_tag_dt, en_tag_dt, en_tag_cc), static_cast<int>(std::lround(-std::log(1.0 / 44) * 20)));
+  // A context never seen: every tag 1/34.
+  EXPECT_EQ(cost(en_tag_nn, en_tag_nn, en_tag_nn), static_cast<int>(std::lround(std::log(34.0) * 20)));
+  EXPECT_EQ(feres::en_trigram_tag("vbp"), en_tag_vb);
+  EXPECT_EQ(feres::en_trigram_tag("punc"), 0);
+  EXPECT_EQ(feres::en_trigram_tag("ls"), 0);
+  // Malformed files are refused with their reason.
+  EXPECT_FALSE(feres::en_trigram_bytes(count_file({1, 2}), out, error));  // too few counts
+  EXPECT_NE(error.find("counts"), std::string::npos);
+  EXPECT_FALSE(feres::en_trigram_bytes(count_file({-100}), out, error));  // a run past the table
+  EXPECT_FALSE(feres::en_trigram_bytes(count_file({1}, "dt xx"), out, error));
+  EXPECT_NE(error.find("xx"), std::string::npos);
+  const std::string bad = "Ngram_2 3\n";
+  EXPECT_FALSE(feres::en_trigram_bytes(std::vector<std::uint8_t>(bad.begin(), bad.end()), out, error));
 }
 
 }  // namespace
