@@ -9,6 +9,9 @@
 
 #include "engine/text/normalise/en_utterance.h"
 #include "engine/text/normalise/instance.h"
+#include "engine/text/normalise/pool.h"
+#include "engine/text/normalise/resource.h"
+#include "engine/text/normalise/testutil/fe_fixtures.h"
 #include "engine/text/normalise/window.h"
 #include "tools/feres/enlex.h"
 
@@ -156,6 +159,57 @@ TEST(en_accents, BoundaryTones) {
   for (int s = 3; s < 7; ++s) EXPECT_EQ(a.u->syllables[s].tone, b.u->syllables[s].tone);
   EXPECT_EQ(a.u->syllables[3].tone, 255);
   EXPECT_NE(a.u->syllables[4].tone, 255);
+}
+
+// A grouping model whose one rule joins every syllable to the one after it from position 1 on.
+TEST(en_accents, TheChunkingRulesJoinWordsIntoGroups) {
+  auto le32 = [](std::uint32_t v) {
+    return std::vector<std::uint8_t>{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                     static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+  };
+  // Head area: its size, test 4 always true, test 8 always false. Rules: one root, test 4, score
+  // 10, action "join one position on".
+  std::vector<std::uint8_t> section = le32(12);
+  section.insert(section.end(), {1, 0, 0x81, 0x31, 2, 0, 0x83, 0x31});
+  for (auto v : {le32(1), le32(8)}) section.insert(section.end(), v.begin(), v.end());
+  section.insert(section.end(), {4, 0x80});
+  auto score = le32(10);
+  section.insert(section.end(), score.begin(), score.end());
+  section.insert(section.end(), {1, 0x05});
+  fe_test::memory_file file;
+  file.bytes.assign(16, 0);
+  file.bytes.insert(file.bytes.end(), section.begin(), section.end());
+  const std::uint32_t total = static_cast<std::uint32_t>(file.bytes.size());
+  std::memcpy(file.bytes.data() + 8, &total, 4);
+  fe_test::work_area work{200000};
+  tfe_env* env = nullptr;
+  ASSERT_TRUE(pool_init(&env, work.data(), work.size));
+  resource_record record{};
+  resource_desc d = file.desc();
+  resource_desc_init(&record, &d);
+  fe_stream stream{};
+  stream_init(&stream, &record, 16, static_cast<std::uint32_t>(section.size()));
+
+  std::vector<std::pair<std::string, std::vector<const char*>>> words;
+  const char* const names[8] = {"a", "b", "c", "d", "e", "f", "g", "h"};
+  for (const char* n : names) words.push_back({n, {"b", "iy"}});
+  sentence_case c(words);
+  for (int s = 3; s < 11; ++s) c.u->syllables[s].stress = stress_weak;
+  en_group_syllables(env, &stream, c.u.get(), false);
+  ASSERT_NE(env->status, 0);
+  ASSERT_EQ(c.u->segment_count, 2);
+  EXPECT_EQ(std::vector<int>(c.u->segments, c.u->segments + 3), (std::vector<int>{3, 4, 11}));
+  EXPECT_EQ(c.u->syllables[3].level, 2);
+  for (int s = 4; s < 10; ++s) EXPECT_EQ(c.u->syllables[s].level, 1) << s;
+  EXPECT_EQ(c.u->syllables[4].stress, stress_none);  // one-syllable words joined lose their stress
+  EXPECT_EQ(c.u->syllables[3].stress, stress_weak);
+  // A head area larger than the section clears the status and changes nothing.
+  section[0] = 200;
+  file.bytes[16] = 200;
+  sentence_case b(words);
+  en_group_syllables(env, &stream, b.u.get(), false);
+  EXPECT_EQ(env->status, 0);
+  EXPECT_EQ(b.u->syllables[4].level, 2);
 }
 
 }  // namespace
