@@ -627,3 +627,17 @@ TEST_F(stage_fixture, EnglishPhoneStringsBecomeOneWord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(end_to_end, EnglishWordsInsideChineseTextStayOutOfTheDocument) {
+  ASSERT_EQ(fe_open(staged.c_str()), 1);
+  const level_nodes n = analyse(gbk("我喜欢NBA和iPhone。"));
+  std::string level0;
+  for (const auto& t : n.texts[0]) level0 += t;
+  EXPECT_EQ(level0.substr(0, 12), std::string("我喜欢和"));
+  EXPECT_EQ(level0.find("NBA"), std::string::npos);
+  EXPECT_EQ(level0.find("iPhone"), std::string::npos);
+}
+
+}  // namespace
