@@ -225,7 +225,21 @@ void cn_letter_pass(cn_chunk* c) {
 
 void cn_chunk_flush(cn_chunk* c, tfe_env* env, cn_models* m) {
   if (c->kind == 2) {
-    en_chunk_words(env, m, c);
+    // 21 bytes at a time (a window is carried to the end of the word it cuts).
+    const int full = c->text_length;
+    auto letter = [&](int i) {
+      const char ch = c->text[i];
+      return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+    };
+    while (c->flushed < full && env->status != 0) {
+      int end = c->flushed + 21 < full ? c->flushed + 21 : full;
+      while (end < full && letter(end) && letter(end - 1)) ++end;
+      const int before = c->flushed;
+      c->text_length = end;
+      en_chunk_words(env, m, c);
+      c->text_length = full;
+      if (c->flushed <= before) break;
+    }
     c->flushed = c->text_length;  // text the reader left (other characters) is dropped
     return;
   }
