@@ -641,3 +641,20 @@ TEST_F(end_to_end, EnglishWordsInsideChineseTextStayOutOfTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(stage_fixture, AnEnglishChunkIsReadInWindowsThatKeepWords) {
+  // 29 bytes: the first window of 21 bytes ends inside "long" and is carried to its end.
+  english_chunk c("hello-world-this-is-long-text");
+  cn_chunk_flush(c.c.get(), env, &s->models);
+  ASSERT_NE(env->status, 0);
+  EXPECT_EQ(c.c->flushed, 29);
+  std::vector<int> starts;
+  for (int k = 1; k < c.c->syllable_count; ++k)
+    if (k == 1 || c.c->syllables[k].text_offset != c.c->syllables[k - 1].text_offset)
+      starts.push_back(c.c->syllables[k].text_offset);
+  EXPECT_EQ(starts, (std::vector<int>{0, 6, 12, 17, 20, 25}));
+}
+
+}  // namespace

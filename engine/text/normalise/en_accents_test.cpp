@@ -14,6 +14,7 @@
 #include "engine/text/normalise/testutil/fe_fixtures.h"
 #include "engine/text/normalise/window.h"
 #include "tools/feres/enlex.h"
+#include "tools/feres/feres.h"
 
 namespace {
 
@@ -210,6 +211,45 @@ TEST(en_accents, TheChunkingRulesJoinWordsIntoGroups) {
   en_group_syllables(env, &stream, b.u.get(), false);
   EXPECT_EQ(env->status, 0);
   EXPECT_EQ(b.u->syllables[4].level, 2);
+}
+
+TEST(en_accents, TheAccentModelLoadsItsThirtyTrees) {
+  accent_case a;
+  auto file_with = [&](bool broken) {
+    std::vector<std::uint8_t> section;
+    for (int t = 0; t < en_accent_trees; ++t) {
+      const std::uint32_t at = broken && t == 29 ? 5000u : 4u * en_accent_trees;
+      for (int i = 0; i < 4; ++i) section.push_back(static_cast<std::uint8_t>(at >> (8 * i)));
+    }
+    section.insert(section.end(), a.bytes.begin(), a.bytes.end());
+    fe_test::memory_file f = fe_test::basic_file();
+    auto sections = std::vector<feres::section>{
+        fe_test::data_section(fe_test::mode0_rules, fe_test::empty_rules()),
+        fe_test::data_section(fe_test::english_rules, fe_test::empty_rules()),
+        fe_test::data_section("{3826ca7e-f166-44b7-b316-031782b36a9a}", section)};
+    f.bytes = feres::container(sections);
+    return f;
+  };
+  for (bool broken : {false, true}) {
+    fe_test::memory_file f = file_with(broken);
+    resource_desc d = f.desc();
+    fe_test::work_area w{300000};
+    tfe_instance* h = nullptr;
+    ASSERT_EQ(tfe_create(&h, w.data(), w.size, &w, &d, 1), tfe_ok);
+    en_accent_model model{};
+    const bool loaded = en_accent_load(h->env, &model, h->sections);
+    EXPECT_EQ(loaded, !broken);
+    if (loaded) {
+      sentence_case c({{"apple", {"ae", "p", "ax", "l"}}, {"pie", {"p", "ay"}}});
+      en_accent_syllables(h->env, &model, c.u.get());
+      EXPECT_EQ(c.u->syllables[3].accent, 1);
+      en_accent_unload(h->env, &model);
+    } else {
+      EXPECT_EQ(h->env->status, 0);
+      EXPECT_EQ(model.bytes, nullptr);
+    }
+    tfe_destroy(h);
+  }
 }
 
 }  // namespace
