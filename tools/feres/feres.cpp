@@ -3,6 +3,7 @@
 #include "tools/feres/codetables.h"
 #include "tools/feres/cnlex.h"
 #include "tools/feres/enlex.h"
+#include "tools/feres/enprosody.h"
 #include "tools/feres/enlts.h"
 #include "tools/feres/rules.h"
 
@@ -186,6 +187,27 @@ result build_text(std::string_view layout, const std::filesystem::path& base) {
         bytes = lexicon_exception_bytes(std::move(entries));
       else if (!lexicon_main_bytes(std::move(entries), bytes, error))
         return fail(error);
+      cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
+    } else if (word == "entrigram" || word == "enbreakwords") {
+      // entrigram COUNTS: the tagger's trigram costs from a binary trigram count file;
+      // enbreakwords FILE: the phrase-break word table from its text.
+      std::filesystem::path p = base / arg;
+      std::ifstream f(p, std::ios::binary);
+      if (arg.empty() || !f) {
+        r.error = "missing input: " + p.string();
+        return r;
+      }
+      std::vector<std::uint8_t> input((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      std::vector<std::uint8_t> bytes;
+      std::string error;
+      const bool ok = word == "entrigram" ? en_trigram_bytes(input, bytes, error)
+                                          : en_break_words_bytes(std::string(input.begin(), input.end()), bytes, error);
+      if (!ok) return fail(error);
+      cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
+    } else if (word == "enbreakmodel") {
+      // enbreakmodel BIAS: the phrase-break model holding only its bias table.
+      if (!parse_number(arg, 0xffff, v)) return fail("bad number: " + arg);
+      const std::vector<std::uint8_t> bytes = en_break_model_bytes(static_cast<std::uint16_t>(v));
       cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
     } else if (word == "ctxrules") {
       // ctxrules FILE: one context rule a line (UTF-8; '#' lines and blank lines skipped), packed

@@ -74,6 +74,9 @@ struct cn_models {
   // Split dictionary {dd4a748b-...}: uint16 count, then 8-byte entries (4-byte key, block offset).
   fe_stream* split;
   std::uint16_t split_count;
+  // English words inside Chinese text: the English lexicon and letter-to-sound model (cn_english.h;
+  // from the pool, null when the file has no English lexicon).
+  struct cn_english_models* english;
 };
 
 struct cn_lex_result {

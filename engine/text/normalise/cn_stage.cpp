@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "engine/text/normalise/cn_analysis.h"
+#include "engine/text/normalise/cn_english.h"
 #include "engine/text/normalise/cn_numerals.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/output.h"
@@ -75,7 +76,27 @@ int a_pronunciation(const unit_adapter* a, int first, int, char* buffer, int cap
   if (first <= 0 || first >= c->syllable_count) return 0;
   const cn_syllable& s = c->syllables[first];
   if ((s.kind == 1 || s.kind == 11) && capacity > 6) return cn_syllable_text(s.code, s.tone, c->mode, buffer, capacity);
-  return 0;  // English words inside Chinese text are read by a later stage
+  // An English word: the phones of its syllables (those sharing its text) as "((ph ph)d)", d 1 for
+  // a word with a primary stress.
+  int n = 0;
+  bool stressed = false;
+  auto put = [&](const char* t) {
+    while (*t != '\0' && n < capacity) buffer[n++] = *t++;
+  };
+  put("((");
+  bool any = false;
+  for (int k = first; k < c->syllable_count && c->syllables[k].text_offset == s.text_offset &&
+                      (c->syllables[k].kind == 2 || c->syllables[k].kind == 12);
+       ++k) {
+    stressed = stressed || c->syllables[k].tone == 2;
+    for (int i = c->syllables[k].first_unit; i < c->en_unit_count && c->en_unit_syllable[i] == k; ++i) {
+      if (any) put(" ");
+      put(phone_label(c->en_units[i]));
+      any = true;
+    }
+  }
+  put(stressed ? ")1)" : ")0)");
+  return any && n < capacity ? n : 0;
 }
 
 }  // namespace
@@ -106,10 +127,14 @@ bool cn_stage_init(tfe_env* env, cn_models* m, section_set* sections, const fe_i
   cn_pw_load(env, m, sections);
   if (env->status == 0) return false;
   cn_pph_load(env, m, sections);
-  return env->status != 0;
+  if (env->status == 0) return false;
+  // English words inside Chinese text: the English lexicon and, when the file has them, the
+  // letter-to-sound trees (else the letters' first audible classes).
+  return cn_english_load(env, m, sections);
 }
 
 void cn_stage_fini(tfe_env* env, cn_models* m) {
+  cn_english_unload(env, m);
   cn_pph_unload(env, m);
   cn_pw_unload(env, m);
   cn_poly_unload(env, m);
@@ -200,7 +225,22 @@ void cn_letter_pass(cn_chunk* c) {
 
 void cn_chunk_flush(cn_chunk* c, tfe_env* env, cn_models* m) {
   if (c->kind == 2) {
-    c->flushed = c->text_length;  // English inside Chinese text is read by a later stage
+    // 21 bytes at a time (a window is carried to the end of the word it cuts).
+    const int full = c->text_length;
+    auto letter = [&](int i) {
+      const char ch = c->text[i];
+      return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+    };
+    while (c->flushed < full && env->status != 0) {
+      int end = c->flushed + 21 < full ? c->flushed + 21 : full;
+      while (end < full && letter(end) && letter(end - 1)) ++end;
+      const int before = c->flushed;
+      c->text_length = end;
+      en_chunk_words(env, m, c);
+      c->text_length = full;
+      if (c->flushed <= before) break;
+    }
+    c->flushed = c->text_length;  // text the reader left (other characters) is dropped
     return;
   }
   cn_analyse_chunk(env, m, c);
@@ -292,6 +332,27 @@ void cn_sentence_finish(tfe_env* env, cn_models* m, cn_chunk* c, cn_sentence* s,
       s->units[s->unit_count] = phone_sp;
       s->unit_tone[s->unit_count] = 0;
       s->unit_syllable[s->unit_count++] = static_cast<std::uint8_t>(s->syllable_count - 1);
+    }
+    if (y.kind == 2 || y.kind == 12) {
+      // An English syllable: its units as written by the reader of English inside Chinese text.
+      if (s->syllable_count >= cn_max_syllables) break;
+      const int at = s->syllable_count;
+      cn_syllable& z = s->syllables[at];
+      std::memset(&z, 0, sizeof z);
+      z.first_unit = s->unit_count;
+      z.tone = y.tone;
+      z.kind = 2;
+      for (int i = y.first_unit; i < c->en_unit_count && c->en_unit_syllable[i] == k && s->unit_count < cn_max_units; ++i) {
+        s->units[s->unit_count] = c->en_units[i];
+        s->unit_tone[s->unit_count] = y.tone;
+        s->unit_syllable[s->unit_count++] = static_cast<std::uint8_t>(at);
+      }
+      ++s->syllable_count;
+      s->syllables[s->syllable_count].level = 2;
+      z.level = before;
+      z.text_offset = static_cast<std::uint16_t>(s->text_used + y.text_offset);
+      z.flags = y.flags;
+      continue;
     }
     std::uint8_t codes[2] = {0, 0};
     std::uint8_t tone = y.tone;
@@ -818,7 +879,8 @@ fe_word inst_process(tfe_env* env, void* self, fe_word kind_word, fe_word text_w
     case 10:
       if (f->supports_feature10 == 0) return 0;
       cn_flush(env, s, false);
-      // The reader of spelled English inside Chinese text comes with a later stage.
+      en_chunk_phone_string(c, text, length);
+      c->flushed = c->text_length;
       cn_flush(env, s, false);
       return -1;
     default: return 0;

@@ -75,6 +75,13 @@ struct cn_chunk {
   std::uint8_t ended_with_number;
   std::uint8_t taiwan;
   std::int32_t mark_position;
+  // English words inside the chunk: their units (global phone numbers) from position 0 on, each
+  // unit's syllable, and a letters flag per syllable (1: a letter read as a letter). An English
+  // syllable's first_unit indexes en_units.
+  std::uint16_t en_unit_count;
+  std::uint8_t en_units[cn_max_units];
+  std::uint8_t en_unit_syllable[cn_max_units];
+  std::uint8_t letters[cn_max_syllables + 4];
 };
 
 struct cn_sentence {

@@ -1,4 +1,5 @@
 #include "engine/text/normalise/cn_stage.h"
+#include "engine/text/normalise/cn_english.h"
 
 #include <gtest/gtest.h>
 
@@ -448,6 +449,212 @@ TEST_F(end_to_end, ProsodicWordsHoldAtMostFourSyllables) {
   std::string bounds;
   for (const auto& t : phone.texts[1]) bounds += t + "|";
   EXPECT_EQ(bounds.find("三八幺二"), std::string::npos) << bounds;
+}
+
+}  // namespace
+
+namespace {
+
+// English words inside Chinese text, through the whole front end.
+TEST_F(stage_fixture, EnglishWordsInsideChineseTextAreEnglishUnits) {
+  ASSERT_EQ(tfe_set_param(handle, 256, 0), tfe_ok);
+  units.clear();
+  const std::string text = gbk("我喜欢NBA和iPhone。");
+  ASSERT_EQ(tfe_process_text(handle, text.data(), static_cast<int>(text.size())), tfe_ok);
+  std::string all;
+  for (const auto& u : units) all += std::to_string(u.type) + ":" + u.text + "=" + u.py + " ";
+  std::vector<std::string> english, chinese;
+  for (const auto& u : units) {
+    if (u.type == 3) english.push_back(u.text + "=" + u.py);
+    if (u.type == 2) chinese.push_back(u.text + u.py.substr(0, u.py.size() - 1));
+  }
+  // The Chinese syllables keep their readings (tones as the tone rules leave them).
+  EXPECT_EQ(chinese, (std::vector<std::string>{gbk("我") + "wo", gbk("喜") + "xi", gbk("欢") + "huan", gbk("和") + "he"}))
+      << all;
+  EXPECT_EQ(english, (std::vector<std::string>{"NBA=((eh n b iy ey)1)", "iPhone=((ay f ow n)1)"})) << all;
+}
+
+}  // namespace
+
+namespace {
+
+// The reader of English inside Chinese text on a chunk of its own (syllable 0 the sentinel).
+struct english_chunk {
+  std::unique_ptr<cn_chunk> c = std::make_unique<cn_chunk>();
+  std::string text;
+  explicit english_chunk(const std::string& t) : text(t) {
+    c->text = text.data();
+    c->text_length = static_cast<int>(text.size());
+    c->kind = 2;
+    c->syllable_count = 1;
+  }
+  int syllables() const { return c->syllable_count - 1; }
+  std::vector<int> tones() const {
+    std::vector<int> out;
+    for (int k = 1; k < c->syllable_count; ++k) out.push_back(c->syllables[k].tone);
+    return out;
+  }
+};
+
+TEST_F(stage_fixture, EnglishChunksAsLettersAndWords) {
+  english_chunk it("IT"), word("it");
+  en_chunk_words(env, &s->models, it.c.get());
+  en_chunk_words(env, &s->models, word.c.get());
+  ASSERT_NE(env->status, 0);
+  ASSERT_EQ(it.syllables(), 2);  // a short acronym: two letters
+  EXPECT_EQ(it.c->letters[1], 1);
+  EXPECT_EQ(it.tones(), (std::vector<int>{2, 2}));
+  EXPECT_EQ(it.c->syllables[1].kind, 2);
+  ASSERT_EQ(word.syllables(), 1);  // a word
+  EXPECT_EQ(word.c->letters[1], 0);
+  EXPECT_NE(word.c->word_id[1], 0u);
+  EXPECT_EQ(word.c->en_units[0], 122);  // ih
+  EXPECT_EQ(word.c->flushed, 2);
+
+  // Word mode 1: every letter its own group; W two syllables with tone bytes 2 and 1.
+  cn_models m = s->models;
+  m.en_word_mode = 1;
+  english_chunk w("Wa");
+  en_chunk_words(env, &m, w.c.get());
+  ASSERT_EQ(w.syllables(), 3);
+  EXPECT_EQ(w.tones(), (std::vector<int>{2, 1, 2}));
+  EXPECT_EQ(w.c->prosodic[1], 2);
+  EXPECT_EQ(w.c->prosodic[2], -1);
+  EXPECT_EQ(w.c->prosodic[3], 1);
+  EXPECT_EQ(w.c->en_unit_count, 7);  // d ah b ax l y uw, then ey
+  EXPECT_EQ(w.c->syllables[2].first_unit, 3);
+
+  // A word of twenty syllables is written as groups of 15 and 5.
+  english_chunk many("WWWWWWWWWW");
+  en_chunk_words(env, &s->models, many.c.get());
+  ASSERT_EQ(many.syllables(), 20);
+  EXPECT_EQ(many.c->prosodic[1], 15);
+  EXPECT_EQ(many.c->prosodic[15], -14);
+  EXPECT_EQ(many.c->prosodic[16], 5);
+  EXPECT_EQ(many.c->syllables[15].level, 2);  // the end of the first group
+  EXPECT_EQ(many.c->word_id[1], 0u);
+
+  // Text with anything but letters, apostrophes and hyphens is left alone.
+  english_chunk other("a1");
+  en_chunk_words(env, &s->models, other.c.get());
+  EXPECT_EQ(other.syllables(), 0);
+}
+
+TEST_F(stage_fixture, EnglishChunkStressByLetterToSound) {
+  // Without the stress tree every syllable keeps tone byte 1: the first becomes 2.
+  cn_models m = s->models;
+  auto english = std::make_unique<cn_english_models>(*s->models.english);
+  english->lts.loaded[0] = false;
+  english->lex.lts = &english->lts;
+  m.english = english.get();
+  english_chunk b("blorfen");
+  en_chunk_words(env, &m, b.c.get());
+  ASSERT_GE(b.syllables(), 2);
+  EXPECT_EQ(b.c->syllables[1].tone, 2);
+  for (int k = 2; k <= b.syllables(); ++k) EXPECT_EQ(b.c->syllables[k].tone, 1);
+  // More than 32 units: tone byte 0 on every syllable.
+  m = s->models;
+  m.en_word_mode = 2;
+  english_chunk x("axaxaxaxaxaxaxaxaxaxaxax");
+  en_chunk_words(env, &m, x.c.get());
+  ASSERT_GE(x.c->en_unit_count, 33);
+  for (int t : x.tones()) EXPECT_EQ(t, 0);
+}
+
+TEST(cn_english, UnitSyllablesAndHelpers) {
+  auto c = std::make_unique<cn_chunk>();
+  c->syllable_count = 1;
+  // ay f ow n: a break after ay; k ae t: one syllable; t r iy: the cluster stays together.
+  const std::uint8_t iphone[] = {111, 90, 120, 102};
+  std::memcpy(c->en_units, iphone, 4);
+  ASSERT_EQ(en_unit_syllables(c.get(), 1, 0, 4, nullptr), 2);
+  EXPECT_EQ(c->syllables[1].first_unit, 0);
+  EXPECT_EQ(c->syllables[2].first_unit, 1);
+  EXPECT_EQ(c->syllables[3].first_unit, 4);
+  EXPECT_EQ(c->syllables[2].tone, 1);
+  const std::uint8_t tree[] = {95, 89, 124};
+  std::memcpy(c->en_units, tree, 3);
+  EXPECT_EQ(en_unit_syllables(c.get(), 1, 0, 3, nullptr), 1);
+  const std::uint8_t stress[] = {0, 10};
+  const std::uint8_t one[] = {97};
+  std::memcpy(c->en_units, one, 1);
+  ASSERT_EQ(en_unit_syllables(c.get(), 1, 0, 1, stress), 1);
+  EXPECT_EQ(c->syllables[1].tone, 4);
+  EXPECT_EQ(en_is_short_acronym("IT", 2), -1);
+  EXPECT_EQ(en_is_short_acronym("it", 2), 0);
+  EXPECT_EQ(en_is_short_acronym("WAPS", 4), 0);
+  const std::uint8_t set[] = {3, 5};
+  EXPECT_EQ(bytes_has(2, 5, set), -1);
+  EXPECT_EQ(bytes_has(2, 4, set), 0);
+  std::uint8_t phones[] = {1, 27, 47, 48, 60};
+  en_phones_to_units(phones, 5);
+  EXPECT_EQ(phones[0], 81);
+  EXPECT_EQ(phones[3], 0);
+  std::uint8_t back[5];
+  units_to_en_phones(phones, 5, back);
+  EXPECT_EQ(back[0], 1);
+  EXPECT_EQ(back[1], 27);
+  EXPECT_EQ(back[2], 47);
+  EXPECT_EQ(back[3], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(stage_fixture, EnglishPhoneStringsBecomeOneWord) {
+  units.clear();
+  give(10, "k\xe6\xcdt");  // k ae (primary) t
+  end();
+  std::vector<std::string> english;
+  for (const auto& u : units)
+    if (u.type == 3) english.push_back(u.text + "=" + u.py);
+  EXPECT_EQ(english, (std::vector<std::string>{"?=((k ae t)1)"}));
+  // On a chunk: a nucleus starts a syllable (tone 1 unless marked), runs of at most 15 units.
+  auto c = std::make_unique<cn_chunk>();
+  char area[8] = {};
+  c->text = area;
+  c->syllable_count = 1;
+  en_chunk_phone_string(c.get(), "b\xe6\xcen\xe6n\xc1", 8);  // b ae(secondary) n ae n ax
+  ASSERT_EQ(c->syllable_count, 4);
+  EXPECT_EQ(c->syllables[1].tone, 3);
+  EXPECT_EQ(c->syllables[2].tone, 1);
+  EXPECT_EQ(c->syllables[4].tone, 0);
+  EXPECT_EQ(std::string(area), "?");
+  EXPECT_EQ(c->prosodic[1], 3);
+  EXPECT_EQ(c->syllables[4].text_offset, 1);
+  EXPECT_EQ(c->en_unit_count, 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(end_to_end, EnglishWordsInsideChineseTextStayOutOfTheDocument) {
+  ASSERT_EQ(fe_open(staged.c_str()), 1);
+  const level_nodes n = analyse(gbk("我喜欢NBA和iPhone。"));
+  std::string level0;
+  for (const auto& t : n.texts[0]) level0 += t;
+  EXPECT_EQ(level0.substr(0, 12), std::string("我喜欢和"));
+  EXPECT_EQ(level0.find("NBA"), std::string::npos);
+  EXPECT_EQ(level0.find("iPhone"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(stage_fixture, AnEnglishChunkIsReadInWindowsThatKeepWords) {
+  // 29 bytes: the first window of 21 bytes ends inside "long" and is carried to its end.
+  english_chunk c("hello-world-this-is-long-text");
+  cn_chunk_flush(c.c.get(), env, &s->models);
+  ASSERT_NE(env->status, 0);
+  EXPECT_EQ(c.c->flushed, 29);
+  std::vector<int> starts;
+  for (int k = 1; k < c.c->syllable_count; ++k)
+    if (k == 1 || c.c->syllables[k].text_offset != c.c->syllables[k - 1].text_offset)
+      starts.push_back(c.c->syllables[k].text_offset);
+  EXPECT_EQ(starts, (std::vector<int>{0, 6, 12, 17, 20, 25}));
 }
 
 }  // namespace

@@ -101,8 +101,6 @@ std::uint8_t phone_of_position(const utterance* utt, int phone, bool pause) {
   return phone_global_id(utt->phones[phone]);
 }
 
-bool phone_in_class(int, int) { return false; }
-bool stress_in_class(int, int) { return false; }
 
 bool ask_question(question_ctx* c, int q) {
   if (q < 0 || q >= question_count || c->utt == nullptr) return false;

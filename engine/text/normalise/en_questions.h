@@ -32,7 +32,7 @@ inline constexpr int question_count = 88;
 bool ask_question(question_ctx* ctx, int q);
 std::uint8_t phone_global_id(int phone);
 std::uint8_t phone_of_position(const utterance* utt, int phone, bool pause);
-// The class tests of the Chinese context questions (answer false until those classes exist).
+// The class tests shared with the Chinese context questions (cn_questions.cpp).
 bool phone_in_class(int global_id, int klass);
 bool stress_in_class(int stress, int klass);
 
@@ -46,7 +46,7 @@ struct chunk_ctx {
   std::int16_t unit[chunk_max_positions];
   std::int16_t word[chunk_max_positions];
   std::uint8_t language[chunk_max_positions];
-  std::uint8_t first_phone[chunk_max_positions];
+  std::uint16_t first_phone[chunk_max_positions];
   std::int32_t join[chunk_max_positions];
   std::int32_t brk[chunk_max_positions];
   std::uint8_t tag[chunk_max_positions];

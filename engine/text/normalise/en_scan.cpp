@@ -559,7 +559,10 @@ bool en_add_lexicon_word(utterance* u, tfe_env* env, lexicon* lex, const char* t
   if (env->status == 0 || syllables == 0 || x.phone_count == 0) return true;
   std::uint8_t stress[lex_max_phones + 1] = {};
   lexeme_stress(x, stress, 0, lex_max_phones);
-  return append_word(u, text, length, x.phones, x.phone_count, stress, x.value_a);
+  const int before = u->word_count;
+  const bool room = append_word(u, text, length, x.phones, x.phone_count, stress, x.value_a);
+  if (u->word_count > before) u->words[before].entry = c[pick].position;
+  return room;
 }
 
 bool en_add_analysed_word(const en_candidate& c, const char* text, utterance* u, tfe_env* env,

@@ -246,7 +246,7 @@ const fe_op instance_ops[4] = {&inst_destroy, &inst_begin, &inst_process, &inst_
 
 void listener(tfe_env*, void* data, const char* name, fe_word value) {
   auto* f = static_cast<en_factory*>(data);
-  if (name == fe_name_prosody_marks) f->prosody_marks = value != 0 ? 1 : 0;
+  if (name == fe_name_prosody_marks) f->prosody_marks = f->sentence.prosody_marks = value != 0 ? 1 : 0;
   else if (name == fe_name_display_form) f->display_form = static_cast<std::uint8_t>(value);
   else if (name == fe_name_speaker || name == fe_name_en_speaker) f->speaker = reinterpret_cast<const fe_id*>(value);
   else if (name == fe_name_style) f->style = value;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/text/normalise/components.h"
+#include "engine/text/normalise/en_pos.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/phones.h"
 #include "engine/text/normalise/pool.h"
@@ -81,7 +82,7 @@ struct recording_emitters {
 struct english_fixture : ::testing::Test {
   fe_component_makers saved = fe_makers;
   fe_test::memory_file file;
-  fe_test::work_area work{600000};
+  fe_test::work_area work{1000000};  // both stages hold the letter-to-sound trees
   tfe_instance* handle = nullptr;
   std::string text;
 
@@ -337,6 +338,51 @@ TEST_F(staged_english, SentencesReachTheUnitEmittersWithTheirPronunciations) {
   ASSERT_EQ(r.size(), 1u);
   ASSERT_EQ(r[0].size(), 4u);
   EXPECT_EQ(r[0][2].substr(0, 7), "((ax n)");
+}
+
+TEST_F(staged_english, TheShippedTrigramsTagSentences) {
+  auto tags = [&](const std::string& t) {
+    en_instance* s = instance();
+    utterance* u = &s->utt;
+    EXPECT_GT(en_scan_sentence(handle->env, &factory()->sentence, u, t.data(), static_cast<int>(t.size())), 0);
+    en_pos_tag(handle->env, factory()->sentence.pos, u);
+    std::vector<std::string> out;
+    for (int w = 0; w < u->word_count; ++w) out.push_back(en_tag_name(u->words[w].tag));
+    fe_call(handle->env, s, 0);
+    return out;
+  };
+  ASSERT_NE(factory()->sentence.pos, nullptr);
+  using t = std::vector<std::string>;
+  // A lone letter I is read as a letter and enters as a proper noun.
+  EXPECT_EQ(tags("I saw the dog"), (t{"SM_E_NNP", "SM_E_VBD", "SM_E_DT", "SM_E_NN"}));
+  EXPECT_EQ(tags("we saw the dog"), (t{"SM_E_PRP", "SM_E_VBD", "SM_E_DT", "SM_E_NN"}));
+  EXPECT_EQ(tags("we want to go"), (t{"SM_E_PRP", "SM_E_VB", "SM_E_TO", "SM_E_VB"}));
+  // had before a participle is weak, before an article it is not.
+  EXPECT_EQ(read("We had done it.")[0][1], "((hh ax d)1)");
+  EXPECT_EQ(read("I had a car.")[0][1], "((hh ae d)1)");
+}
+
+TEST_F(staged_english, TheShippedBreakModelBreaksLongSentences) {
+  const std::string t =
+      "the old man walked slowly down the long road to the small town where his brother sold bread and "
+      "fish to the people who lived near a river in the north";
+  en_instance* s = instance();
+  utterance* u = &s->utt;
+  en_stage_process(handle->env, &factory()->sentence, u, t.data(), static_cast<int>(t.size()), nullptr, nullptr, false);
+  ASSERT_NE(handle->env->status, 0);
+  ASSERT_GE(u->word_count, 30);
+  int breaks = 0;
+  for (int w = 0; w + 1 < u->word_count; ++w) {
+    const utt_word& word = u->words[w];
+    const int level = u->syllables[word.first_syllable + word.syllables - 1].level;
+    if (level < 4) continue;
+    ++breaks;
+    const std::string text(word.text, word.letters);
+    EXPECT_NE(text, "the") << w;
+    EXPECT_NE(text, "a") << w;
+  }
+  EXPECT_GE(breaks, 1);
+  fe_call(handle->env, s, 0);
 }
 
 TEST_F(staged_english, NumbersAndAcronymsAreReadAsWords) {

@@ -4,8 +4,10 @@
 
 #include "engine/text/normalise/components.h"
 #include "engine/text/normalise/en_letters.h"
+#include "engine/text/normalise/en_pos.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/phones.h"
+#include "engine/text/normalise/pipeline.h"
 #include "engine/text/normalise/pool.h"
 #include "engine/text/normalise/resource.h"
 
@@ -95,6 +97,7 @@ bool en_stage_init(tfe_env* env, en_sentence_stage* stage, section_set* sections
   std::memset(stage, 0, sizeof *stage);
   stage->lexicon_open = lexicon_open(env, &stage->lex, sections);
   if (!stage->lexicon_open) return false;
+  if (!en_break_load(env, &stage->breaks, sections)) return false;
   // Letter-to-sound: a file with the stress tree must hold every letter's tree; a file without
   // any leaves the letters their first audible classes.
   fe_stream* stress = section_find(env, sections, &en_lts_tree_ids[0]);
@@ -107,14 +110,23 @@ bool en_stage_init(tfe_env* env, en_sentence_stage* stage, section_set* sections
     en_lts_classes(&stage->lts);
   }
   stage->lex.lts = &stage->lts;
-  // Phrase breaks, tagging and grouping open their models here when they exist.
-  return true;
+  stage->pos = en_pos_load(env, sections);
+  if (env->status == 0) return false;
+  stage->groups = en_group_load(env, sections);
+  if (env->status == 0) return false;
+  return en_accent_load(env, &stage->accents, sections);
 }
 
 void en_stage_fini(tfe_env* env, en_sentence_stage* stage) {
+  en_accent_unload(env, &stage->accents);
+  en_group_unload(env, stage->groups);
+  stage->groups = nullptr;
+  en_pos_unload(env, stage->pos);
+  stage->pos = nullptr;
   if (stage->lts_open) en_lts_unload(env, &stage->lts);
   stage->lts_open = false;
   stage->lex.lts = nullptr;
+  en_break_unload(env, &stage->breaks);
   if (stage->lexicon_open) lexicon_close(env, &stage->lex);
   stage->lexicon_open = false;
 }
@@ -194,8 +206,9 @@ void en_utterance_finish(utterance* u) {
     for (int k = u->words[w].first_syllable; k < u->words[w].first_syllable + u->words[w].syllables; ++k)
       u->syllable_word[k] = static_cast<std::uint16_t>(w);
   for (int k = utt_leading_syllables; k + 2 < u->syllable_count; ++k) set_weak_stress(u, k);
-  u->segments[u->word_count] = static_cast<std::uint16_t>(u->syllable_count - 2);
-  u->segment_count = u->word_count;
+  // The groups of the grouping step, or the words.
+  if (u->segment_count == 0) u->segment_count = u->word_count;
+  u->segments[u->segment_count] = static_cast<std::uint16_t>(u->syllable_count - 2);
 }
 
 void en_stage_process(tfe_env* env, en_sentence_stage* stage, utterance* utt, const char* text, int length,
@@ -207,7 +220,11 @@ void en_stage_process(tfe_env* env, en_sentence_stage* stage, utterance* utt, co
     const int added = en_scan_sentence(env, stage, utt, text, length);
     if (env->status == 0) return;
     if (added > 0) {
-      // Tagging, phrase breaks, grouping and accents run here when their models exist.
+      en_pos_tag(env, stage->pos, utt);
+      en_group_syllables(env, stage->groups, utt, stage->prosody_marks != 0);
+      if (stage->prosody_marks == 0) en_phrase_breaks(env, &stage->breaks, utt, &stage->lex);
+      const fe_object* pipeline = env->instance != nullptr ? env->instance->pipeline : nullptr;
+      en_place_accents(env, &stage->accents, utt, pipeline_window(pipeline));
       en_weak_forms(utt);
       if (utt->syllable_count > utt_leading_syllables) utt->syllables[utt->syllable_count - 1].level = 2;
     }
@@ -237,6 +254,32 @@ const phone_code one_byte_codes[] = {
     {0x6d, 0, 21}, {0x6e, 0, 22}, {0x62, 0, 18}, {0x66, 0, 5},  {0x67, 0, 20}, {0x6f, 0, 40}, {0x70, 0, 6},
     {0x72, 0, 10}, {0x73, 0, 1},  {0x74, 0, 7},  {0x76, 0, 17}, {0x77, 0, 26}, {0x7a, 0, 15}};
 }  // namespace
+
+int en_phone_code(const char* text, int length, std::uint8_t* out, int* taken) {
+  *taken = 0;
+  if (text == nullptr || length <= 0) return 0;
+  const auto b = static_cast<unsigned char>(text[0]);
+  if (length > 1)
+    for (const auto& c : two_byte_codes)
+      if (c.a == b && c.b == static_cast<unsigned char>(text[1])) {
+        out[0] = c.phone;
+        *taken = 2;
+        return 1;
+      }
+  for (const auto& c : one_byte_codes)
+    if (c.a == b) {
+      out[0] = c.phone;
+      *taken = 1;
+      return 1;
+    }
+  if (b == 0xca || b == 0xc8) {
+    out[0] = b == 0xca ? 7 : 19;
+    out[1] = b == 0xca ? 1 : 15;
+    *taken = 1;
+    return 2;
+  }
+  return 0;
+}
 
 int en_stage_phones(tfe_env* env, en_sentence_stage* stage, utterance* u, const char* text, int length) {
   en_stage_reset(stage, u);

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/text/normalise/en_accents.h"
+#include "engine/text/normalise/en_breaks.h"
 #include "engine/text/normalise/en_lexicon.h"
 #include "engine/text/normalise/en_lts.h"
 #include "engine/text/normalise/fe_types.h"
@@ -36,6 +38,7 @@ struct utt_word {
   std::uint16_t first_phone;
   std::uint8_t kind;
   std::uint8_t mark;  // 2 after '*', 4 after '#', 1 for a lone a read as ey
+  std::uint32_t entry;  // the lexicon entry of a word read from the lexicon whole, else 0
 };
 
 struct utt_syllable {
@@ -77,6 +80,11 @@ struct en_sentence_stage {
   bool lexicon_open;
   en_lts_model lts;  // its trees loaded when lts_open
   bool lts_open;
+  fe_stream* pos;  // the tagger's trigram costs, null without them
+  en_break_model breaks;
+  fe_stream* groups;  // the grouping model, null without it
+  en_accent_model accents;
+  std::int32_t prosody_marks;  // the factory's "TTS 指定韵律": words are groups, no phrase breaks
   char text[utt_text_size];
   std::int32_t text_length;
 };
@@ -89,6 +97,9 @@ int en_stage_reset(en_sentence_stage* stage, utterance* utt);
 // Analyses a sentence into the utterance; with `final` completes it, calls back and resets.
 void en_stage_process(tfe_env* env, en_sentence_stage* stage, utterance* utt, const char* text, int length,
                       en_result_fn result, void* user, bool final);
+// The English phones (at most two) of the phone-string code at text: answers their number and the
+// bytes the code takes in *taken (0 and 0 for a byte that is no code).
+int en_phone_code(const char* text, int length, std::uint8_t* out, int* taken);
 // Builds the utterance from a phone string; answers the bytes read.
 int en_stage_phones(tfe_env* env, en_sentence_stage* stage, utterance* utt, const char* phones, int length);
 // Completes a sentence: level 10 at its end, trailing sentinels, the maps, weak stress 1.

@@ -375,6 +375,11 @@ fe_object* pipeline_create(tfe_env* env, fe_object* pause, fe_object* chinese, f
   return reinterpret_cast<fe_object*>(p);
 }
 
+const token_window* pipeline_window(const fe_object* pipeline) {
+  if (pipeline == nullptr || pipeline->ops != pipeline_ops) return nullptr;
+  return reinterpret_cast<const stage_pipeline*>(pipeline)->window;
+}
+
 void pipeline_attach_window(fe_object* pipeline, const token_window* window) {
   if (pipeline == nullptr || pipeline->ops != pipeline_ops) return;
   reinterpret_cast<stage_pipeline*>(pipeline)->window = window;

@@ -54,6 +54,8 @@ fe_object* pipeline_create(tfe_env* env, fe_object* pause, fe_object* chinese, f
                            fe_listener** listeners);
 // Lets the pipeline see the interpreter's token window; ignored for any other object.
 void pipeline_attach_window(fe_object* pipeline, const token_window* window);
+// The window attached to the pipeline, or null.
+const token_window* pipeline_window(const fe_object* pipeline);
 
 // The symbol readings. Each answers the reading's text (GBK, words split by ASCII spaces) or null.
 const char* symbol_reading_a(std::uint16_t symbol, bool english);

@@ -360,7 +360,7 @@ TEST(pause_stage, FactoryScoresOnlyPunctuationAndPausesFollowTheTable) {
 // The whole front end over the staged resource file.
 struct staged_fixture : ::testing::Test {
   fe_test::memory_file file;
-  fe_test::work_area work{600000};
+  fe_test::work_area work{1000000};  // both stages hold the letter-to-sound trees
   tfe_instance* handle = nullptr;
   std::string text;
   static inline std::vector<std::pair<int, std::string>> units;
