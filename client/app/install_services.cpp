@@ -31,6 +31,7 @@
 #include "client/db/user_util.h"
 #include "client/exam/examine_mode_select_wnd.h"
 #include "client/exam/examine_item_frame.h"
+#include "client/exam/special_item_frame.h"
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
@@ -236,6 +237,8 @@ void InstallFrameMakers() {
   CExamineSimModeWnd::RegisterMaker();
   // The exam item window (the exam opener's other kinds).
   CExamineItemFrameWnd::RegisterMaker();
+  // The special-training window.
+  CSpecialItemFrameWnd::RegisterMaker();
 }
 
 void LoadInstallationSettings() {
