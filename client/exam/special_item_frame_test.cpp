@@ -244,10 +244,7 @@ class SpecialItemTest : public ItemWindowFixture {
       ASSERT_TRUE(PumpUntil([this] { return wnd_->CurrentStep().PlayType == "action.record"; }));
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       Second();  // the question buttons come back a second after the step started
-      WithClockMoving([this] {
-        if (wnd_->CurrentStep().PlayType == "action.record" && !wnd_->Waiting()) wnd_->NextOperFlow();
-        Pump();
-      });
+      if (wnd_->CurrentStep().PlayType == "action.record" && !wnd_->Waiting()) Click("NextQuestionItemBtn");
     }
   }
   int Int(const char* sql) { return CBaseOpr::getFirstFieldAsInt(sql); }
@@ -473,6 +470,7 @@ TEST_F(SpecialItemTest, RepliesAreStoredOnceAndTheResultWaitsForBoth) {
   EXPECT_EQ(Text("StatusTxt"), "练习结束");
   EXPECT_EQ(NodeScore(1), "1.6");
   EXPECT_TRUE(wnd_->Section(1)->Tasks.empty());  // "read_sentence" empties its task map
+  Second();                                       // timer 1019: the answer page has loaded
   EXPECT_TRUE(wnd_->Ran("showScore( 10.00, 1.60, "));
   EXPECT_TRUE(wnd_->Ran("set3q5aScore("));
   EXPECT_TRUE(Shown("ReplayBtn"));
