@@ -20,6 +20,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/exam/testutil/item_window_fixture.h"
+#include "client/exam/testutil/scripted_host.h"
 #include "client/paper/paper_util.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
@@ -547,6 +548,60 @@ TEST_F(SpecialItemTest, PageAudioCommandsWithUnsafeNamesPlayNothing) {
                 reinterpret_cast<WPARAM>(new std::vector<CString>{"S1", "I11", "img"}), 3);
   Pump();
   EXPECT_FALSE(wnd_->IsWordAudioPlaying());
+}
+
+// A generated paper: one "read_sentence" section of two items, each a page, a 0.3 s audio and a
+// recording, played from PlayBtn on the manual clock, MicTap recording from the fake microphone,
+// both "domark"s answered by the scripted engine host; the run ends with the section's result.
+TEST_F(SpecialItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
+  paperfix::Package p;
+  p.publishNo = "9002";
+  p.sections = {{"Read", "read_sentence", {{"subitem", "2", "A_1"}, {"subitem", "2", "A_2"}}}};
+  p.ctrl = R"({"id":"9002","set":[{"type":"vari.item","filename":"A_1"},{"type":"vari.item","filename":"A_2"}]})";
+  const std::string steps =
+      R"({"set":[{"type":"view.html","filename":"v.html","playtime":0},{"type":"file.audio","filename":"a.wav","playtime":30},)"
+      R"({"type":"action.record","playtime":1,"filename":"rec"}]})";
+  p.packageFiles = {{"A_1/A_1.ctrl", steps}, {"A_2/A_2.ctrl", steps}};
+  ASSERT_TRUE(paperfix::Write(p, dir_ + "/pkg", dir_ + "/data"));
+  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
+  std::filesystem::create_directories(dir_ + "/Paper/9002/material");
+  std::ofstream(dir_ + "/Paper/9002/material/a.wav", std::ios::binary) << itemtest::SilentWav(300);
+  testutil::ScratchDir records("/tmp/vek-special-marks-XXXXXX");
+  const DWORD pid = itemtest::StartScriptedHost(records.path(), "0\t4.0\n0\t3.0\n");
+  ASSERT_NE(pid, 0u);
+
+  ASSERT_NE(OpenSpecial("0", "9002"), nullptr);
+  ASSERT_EQ(wnd_->SectionCount(), 1);
+  ASSERT_EQ(wnd_->Section(1)->Tasks.size(), 2u);
+  Click("PlayBtn");
+  for (int item = 1; item <= 2; ++item) {
+    // The page goes on at once; the audio ends by itself (0.3 s on libVLC's dummy output).
+    ASSERT_TRUE(PumpUntil([this] { return wnd_->CurrentStep().PlayType == "action.record"; }))
+        << "item " << item << " stays on " << wnd_->CurrentStep().PlayType.GetString();
+    EXPECT_TRUE(Shown("RecordStopBtn"));
+    const int at = wnd_->StepIndex();
+    for (int i = 0; i < 3 && wnd_->StepIndex() == at && !wnd_->Waiting(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the fake device delivers on its thread
+      Second();
+    }
+  }
+  ASSERT_TRUE(PumpUntil([this] { return Shown("CompleteLbl"); }));
+  itemtest::StopScriptedHost(pid);
+  EXPECT_EQ(wnd_->VoiceDone(), 0);  // reset by the result
+  EXPECT_EQ(Sql("select group_concat(Score, ' ') from (select Score from historyscore order by ItemID)"), "1.6 1.2");
+  EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 2);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 2);
+  int wavs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/userdata/record")) {
+    wavs += entry.path().extension() == ".wav" && std::filesystem::file_size(entry.path()) > 44 ? 1 : 0;
+  }
+  EXPECT_EQ(wavs, 2);
+  Second();  // timer 1019 once the answer page has loaded
+  EXPECT_TRUE(wnd_->Ran("showScore( 4.00, 2.80, ")) << (wnd_->scripts.empty() ? "" : wnd_->scripts.back());
+  EXPECT_EQ(NodeScore(1), "2.8");
+  EXPECT_EQ(Text("StatusTxt"), "练习结束");
+  ASSERT_FALSE(wnd_->loads.empty());
+  EXPECT_EQ(wnd_->loads.back(), std::string(wnd_->Section(1)->AnswerPagePath.GetString()));
 }
 
 TEST(SpecialRecordLevel, PeakOfTheBufferOnAThousandScale) {
