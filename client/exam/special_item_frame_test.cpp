@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "client/core/client_settings.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
@@ -548,6 +549,68 @@ TEST_F(SpecialItemTest, PageAudioCommandsWithUnsafeNamesPlayNothing) {
                 reinterpret_cast<WPARAM>(new std::vector<CString>{"S1", "I11", "img"}), 3);
   Pump();
   EXPECT_FALSE(wnd_->IsWordAudioPlaying());
+}
+
+// The "region" of a "domark" by route mode and the task's region and engine type.
+TEST_F(SpecialItemTest, DomarkRegionFollowsTheRouteMode) {
+  const struct {
+    int route;
+    const char* region;
+    const char* engineType;
+    const char* want;
+  } cases[] = {
+      {1, "cn-x", "EnginePEXA", ""},      // mode 1: empty
+      {2, "cn-x", "RidiruVI", "cn-x"},    // mode 2: the task's
+      {0, "cn-x", "EnginePEXA", "cn-x"},  // otherwise the task's for "EnginePEXA"
+      {0, "cn-x", "RidiruVI", ""},
+      {2, "", "", ""},  // no region: the engine type's ("RidiruVI" has none)
+  };
+  AddPaper();
+  AddSectionWith(1, "read_chapter", {{"action.record", 9, "r1"}, {"wait", 9}});
+  StartEngineWindow();
+  ASSERT_NE(OpenSpecial(), nullptr);
+  for (const auto& c : cases) {
+    engineGot_.clear();
+    VekGlobal::engineRouteMode = c.route;
+    SelectSection(1);
+    auto& task = wnd_->Section(1)->Tasks[11];
+    if (!task) task = std::make_shared<TaskResource>();
+    task->region = c.region;
+    task->engineType = c.engineType;
+    Click("PlayBtn");
+    Click("NextQuestionItemBtn");
+    const auto sent = Domarks();
+    ASSERT_EQ(sent.size(), 1u) << c.route;
+    EXPECT_EQ(sent[0].region, c.want) << c.route << " " << c.region << " " << c.engineType;
+    EXPECT_EQ(sent[0].category, "read_chapter");
+    EXPECT_EQ(std::string(task->region.GetString()), c.region);  // the task is not changed
+  }
+}
+
+// A "read_chapter" section's stored row reaches the page: three values, four with the standard
+// score shown.
+TEST_F(SpecialItemTest, ChapterSectionShowsItsScoreDetail) {
+  AddPaper();
+  AddSectionWith(1, "read_chapter", {{"action.record", 9, "r1"}});
+  CBaseOpr::execSql(
+      "insert into historyscore(PaperID, SecID, ItemID, Score, Accuracy, Fluency, Integrity, StandardScore, WordList) "
+      "values (1, 1, 11, 4, 4, 3, 2, 4.5, 'hello' || char(1) || '4.0')");
+  for (bool standard : {false, true}) {
+    CClientSettings::Update([standard](ClientSettingValues& v) { v.show_standard_score = standard; });
+    ASSERT_NE(OpenSpecial(), nullptr);
+    EXPECT_EQ(NodeScore(1), "4");
+    wnd_->ShowResult(0);
+    Second();
+    EXPECT_TRUE(wnd_->Ran(standard ? "showScoreDetail(80, 60, 40, 90)" : "showScoreDetail(80, 60, 40)")) << standard;
+    EXPECT_TRUE(wnd_->Ran("showScore( 10.00, 4.00, "));
+    EXPECT_TRUE(Shown("ReplayBtn"));
+    WithClockMoving([this] {
+      ::DestroyWindow(wnd_->GetHWND());
+      Pump();
+    });
+    wnd_ = nullptr;
+  }
+  CClientSettings::ResetForTest();
 }
 
 // A generated paper: one "read_sentence" section of two items, each a page, a 0.3 s audio and a
