@@ -613,6 +613,28 @@ TEST_F(SpecialItemTest, ChapterSectionShowsItsScoreDetail) {
   CClientSettings::ResetForTest();
 }
 
+// A synchronised video before a recording: the recording shows "录音中", has no count-down and
+// ends with the video, which sends it.
+TEST_F(SpecialItemTest, SynchronisedVideoCarriesTheRecording) {
+  AddPaper();
+  AddSectionWith(1, "read_sentence", {{"file.video", 0, "v.wav", "", "1"}, {"action.record", 5, "r1"}});
+  std::filesystem::create_directories(dir_ + "/Paper/S1/material");
+  std::ofstream(dir_ + "/Paper/S1/material/v.wav", std::ios::binary) << itemtest::SilentWav(300);
+  StartEngineWindow();
+  ASSERT_NE(OpenSpecial(), nullptr);
+  Click("PlayBtn");
+  ASSERT_EQ(wnd_->StepIndex(), 1);
+  EXPECT_EQ(Text("StatusTxt"), "录音中");
+  EXPECT_EQ(wnd_->Remaining(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { Pump(); });
+    return wnd_->Waiting();
+  }));
+  EXPECT_EQ(Domarks().size(), 1u);
+  EXPECT_EQ(Text("StatusTxt"), "正在评分中...");
+}
+
 // A generated paper: one "read_sentence" section of two items, each a page, a 0.3 s audio and a
 // recording, played from PlayBtn on the manual clock, MicTap recording from the fake microphone,
 // both "domark"s answered by the scripted engine host; the run ends with the section's result.
