@@ -635,6 +635,38 @@ TEST_F(SpecialItemTest, SynchronisedVideoCarriesTheRecording) {
   EXPECT_EQ(Text("StatusTxt"), "正在评分中...");
 }
 
+// At the result a "topic" section shows the replay buttons, and the listen buttons only with a
+// material file; a page "play" while the material plays restores "ListenBtn" first.
+TEST_F(SpecialItemTest, ListenAndReplayButtonsAndThePagesAudio) {
+  AddPaper();
+  AddSectionWith(1, "topic", {{"wait", 3}});
+  AddSectionWith(2, "topic", {{"wait", 3}});
+  std::filesystem::create_directories(dir_ + "/Paper/S1/material");
+  std::ofstream(dir_ + "/Paper/S1/material/I11.mp3", std::ios::binary) << itemtest::SilentWav(3000);
+  ASSERT_NE(OpenSpecial(), nullptr);
+  EXPECT_FALSE(Shown("ReplayBtn"));
+  EXPECT_FALSE(Shown("ListenBtn"));
+  SelectSection(2);
+  wnd_->ShowResult(0);
+  EXPECT_TRUE(Shown("ReplayBtn"));
+  EXPECT_FALSE(Shown("ListenBtn"));
+  SelectSection(1);
+  wnd_->ShowResult(0);
+  EXPECT_TRUE(Shown("ReplayBtn"));
+  ASSERT_TRUE(Shown("ListenBtn"));
+  Click("ListenBtn");
+  EXPECT_TRUE(Shown("ListenGif"));
+  EXPECT_FALSE(Shown("ListenBtn"));
+  ASSERT_TRUE(PumpUntil([this] { return wnd_->MediaPlayer()->IsPlaying(); }));
+  ::SendMessage(wnd_->GetHWND(), CSpecialItemFrameWnd::kMsgPageAudio,
+                reinterpret_cast<WPARAM>(new std::vector<CString>{"S1", "I11", "img1"}), 1);
+  Pump();
+  EXPECT_TRUE(Shown("ListenBtn"));
+  EXPECT_FALSE(Shown("ListenGif"));
+  EXPECT_TRUE(wnd_->IsWordAudioPlaying());
+  EXPECT_EQ(std::string(wnd_->MediaPlayer()->GetMediaPath().GetString()), "img1");
+}
+
 // A generated paper: one "read_sentence" section of two items, each a page, a 0.3 s audio and a
 // recording, played from PlayBtn on the manual clock, MicTap recording from the fake microphone,
 // both "domark"s answered by the scripted engine host; the run ends with the section's result.
