@@ -19,6 +19,8 @@
 #include "client/ui/item_cursor.h"
 
 struct TaskResource;
+struct ScoreReply;
+struct ScoreVerdict;
 
 class CSpecialItemFrameWnd : public CCommonFrameWnd {
  public:
@@ -72,6 +74,9 @@ class CSpecialItemFrameWnd : public CCommonFrameWnd {
   void SendScoreTask(CString engineType, int itemId);
   void ShowResult(int mode) override;
   void ShowSectionScore();
+  // The verdict of one reply: any code but 0 is an engine error scored 0; a "resultmark" is
+  // adjusted by the engine-score rate table; sub-scores only for the detail categories.
+  static ScoreVerdict JudgeSpecialReply(const ScoreReply& reply, bool detailCategory);
 
   // ---- state the tests read -------------------------------------------------------------------
   int SectionCount() const { return static_cast<int>(m_items.size()); }

@@ -61,9 +61,9 @@ int ErrorStatus(int code) {
   return -3;
 }
 
-// Any code but 0 is an engine error scored 0; a "resultmark" is adjusted by the engine-score rate
-// table; sub-scores and the word list only for the detail categories.
-ScoreVerdict JudgeSpecialReply(const ScoreReply& reply, bool detailCategory) {
+}  // namespace
+
+ScoreVerdict CSpecialItemFrameWnd::JudgeSpecialReply(const ScoreReply& reply, bool detailCategory) {
   ScoreVerdict v;
   v.withDetail = detailCategory;
   if (reply.msgCode != 0) {
@@ -84,8 +84,6 @@ ScoreVerdict JudgeSpecialReply(const ScoreReply& reply, bool detailCategory) {
   v.handled = true;
   return v;
 }
-
-}  // namespace
 
 // ---- send step ------------------------------------------------------------------------------------
 
