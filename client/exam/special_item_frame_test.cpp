@@ -526,6 +526,9 @@ TEST_F(SpecialItemTest, ScoreTimeOutAbandonsTheRunAndKeepsTheStoredScores) {
   const auto sent = Domarks();
   ASSERT_EQ(sent.size(), 2u);
   Reply(sent[0].id, 0, "5");
+  auto* banner = dynamic_cast<DuiLib::CContainerUI*>(C("LeftBannerLayout"));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_FALSE(banner->IsMouseChildEnabled());  // the section list is locked while waiting
   ::SendMessage(wnd_->GetHWND(), WM_TIMER, itemtimer::kResultTimeout, 0);
   Pump();
   EXPECT_FALSE(wnd_->Waiting());
@@ -534,6 +537,7 @@ TEST_F(SpecialItemTest, ScoreTimeOutAbandonsTheRunAndKeepsTheStoredScores) {
   EXPECT_FALSE(Shown("CompleteLbl"));
   EXPECT_EQ(Int("select count(*) from historyscore"), 1);
   EXPECT_GE(factory_.Count("ShowWarning"), 1);
+  EXPECT_TRUE(banner->IsMouseChildEnabled());
 }
 
 TEST_F(SpecialItemTest, PageAudioCommandsWithUnsafeNamesPlayNothing) {

@@ -349,6 +349,9 @@ void CSpecialItemFrameWnd::OnResultWaitTimeout() {
   if (!m_waitingResults) return;
   m_waitingResults = false;
   m_redoRequested = false;
+  // The end of the run locked the section list; an abandoned run gives it back, or no other
+  // section could be chosen again.
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
   RefreshSelectionStatus();
 }
 
