@@ -540,6 +540,39 @@ TEST_F(SpecialItemTest, ScoreTimeOutAbandonsTheRunAndKeepsTheStoredScores) {
   EXPECT_TRUE(banner->IsMouseChildEnabled());
 }
 
+// An item recorded again after its reply (back with PrevQuestionItemBtn) counts once: the run
+// ends only when both recordings of the run hold a score.
+TEST_F(SpecialItemTest, AnItemRecordedAgainCountsOnce) {
+  AddPaper();
+  AddSection(1, "read_sentence");
+  AddItem(1, 1, "read_sentence", {{"action.record", 9, "r1"}});
+  AddItem(1, 2, "read_sentence", {{"action.record", 9, "r2"}});
+  StartEngineWindow();
+  ASSERT_NE(OpenSpecial(), nullptr);
+  Click("PlayBtn");
+  Second();
+  Click("NextQuestionItemBtn");
+  ASSERT_EQ(Domarks().size(), 1u);
+  Reply(Domarks()[0].id, 0, "5");
+  EXPECT_EQ(wnd_->VoiceDone(), 1);
+  Second();
+  Click("PrevQuestionItemBtn");  // record the first item again
+  ASSERT_EQ(wnd_->StepIndex(), 0);
+  EXPECT_EQ(wnd_->VoiceDone(), 1);
+  Second();
+  Click("NextQuestionItemBtn");
+  Second();
+  Click("NextQuestionItemBtn");
+  const auto sent = Domarks();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_TRUE(wnd_->Waiting());
+  Reply(sent[1].id, 0, "4");
+  EXPECT_TRUE(wnd_->Waiting());
+  EXPECT_FALSE(Shown("CompleteLbl"));
+  Reply(sent[2].id, 0, "4");
+  EXPECT_TRUE(PumpUntil([this] { return Shown("CompleteLbl"); }));
+}
+
 TEST_F(SpecialItemTest, PageAudioCommandsWithUnsafeNamesPlayNothing) {
   AddPaper();
   AddSectionWith(1, "read_sentence", {{"wait", 3}});

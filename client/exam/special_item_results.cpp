@@ -85,6 +85,12 @@ ScoreVerdict CSpecialItemFrameWnd::JudgeSpecialReply(const ScoreReply& reply, bo
   return v;
 }
 
+int CSpecialItemFrameWnd::ScoredTasks(const PracticeItemInfo& section) {
+  int scored = 0;
+  for (const auto& [itemId, task] : section.Tasks) scored += task && task->scored ? 1 : 0;
+  return scored;
+}
+
 // ---- send step ------------------------------------------------------------------------------------
 
 void CSpecialItemFrameWnd::SendScoreTask(CString engineType, int itemId) {
@@ -124,7 +130,7 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   state.paperItemId = m_paperItemId;
   state.paperItemType = m_paperItemType;
   state.voiceTotal = section != nullptr ? static_cast<int>(section->Tasks.size()) : 0;
-  state.scored = m_voiceDone;
+  state.scored = section != nullptr ? ScoredTasks(*section) : 0;
   state.waiting = m_waitingResults;
 
   const bool detail = section != nullptr && IsDetailCategory(section->Category);
@@ -162,7 +168,7 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
     ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
     return -1;
   }
-  m_voiceDone = state.scored;
+  m_voiceDone = ScoredTasks(*section);
   m_paperItemId = state.paperItemId;
   if (m_waitingResults && m_voiceDone == static_cast<int>(section->Tasks.size())) ShowResult(1);
   return 0;

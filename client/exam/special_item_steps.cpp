@@ -234,6 +234,7 @@ void CSpecialItemFrameWnd::NextOperFlow() {
       LoadPage(m_loadingPage);
       Show(m_videoPlayer, false);
     }
+    m_voiceDone = ScoredTasks(*section);
     if (m_voiceDone == static_cast<int>(section->Tasks.size())) ShowResult(1);
   }
 }
