@@ -33,6 +33,7 @@
 #include "client/db/user_util.h"
 #include "client/exam/examine_mode_select_wnd.h"
 #include "client/exam/examine_item_frame.h"
+#include "client/exam/special_item_frame.h"
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/practice_item_frame.h"
 #include "client/practice/practice_list_frame.h"
@@ -250,6 +251,8 @@ void InstallFrameMakers() {
   // Synchronised practice: the item window, the unit's list window and the module controller.
   CPracticeItemFrameWnd::RegisterMaker();
   RegisterPracticeFrames();
+  // The special-training window.
+  CSpecialItemFrameWnd::RegisterMaker();
 }
 
 void LoadInstallationSettings() {

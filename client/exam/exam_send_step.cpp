@@ -55,6 +55,10 @@ std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, Prac
   task->paperId = section.PaperID;
   task->fullScore = step.ItemScoreMax;
   task->setId = ctx.setId;
+  if (ctx.hostOnly) {
+    task->id.Empty();
+    return task;
+  }
   task->id = EngineUtil::MakeTaskId("SCORE", sectionNumber);
   task->resourceId = CTblOpr::getPprResId(ctx.setId, step.PublishID);
   task->homeworkId = ctx.homeworkId;

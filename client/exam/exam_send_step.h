@@ -22,6 +22,8 @@ struct SendStepContext {
   CPaperV2Reader* reader = nullptr;  // set for a second-format paper
   // The simulated test scores a "read_chapter" recording on the engine host's own engine.
   bool chapterOnRidiruVI = false;
+  // The special training: the task gets its id when it is sent, and no stream scoring starts.
+  bool hostOnly = false;
 };
 
 // The task of a recording step in the section's task map (made when the map lacks it): a new

@@ -132,7 +132,7 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
     return out;
   }
   const int sectionCount = static_cast<int>(state.sections.size());
-  const int n = EngineUtil::GetTaskIndex(reply.id);
+  const int n = state.currentSectionOnly ? 1 : EngineUtil::GetTaskIndex(reply.id);
   if (n < 1 || n > sectionCount || !state.sections[n - 1]) {
     out.result = -1;
     return out;
@@ -150,7 +150,9 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
     if (!item.PublishID.IsEmpty()) state.paperItemId = item.PublishID;
   }
 
-  const ScoreVerdict v = JudgeReply(reply, state.rejectThreshold, CResourceDetailTable::getPaperType(state.pubNo));
+  const ScoreVerdict v = policy.judge
+                             ? policy.judge(reply)
+                             : JudgeReply(reply, state.rejectThreshold, CResourceDetailTable::getPaperType(state.pubNo));
   if (v.engineError) {
     CString memo;
     memo.Format(policy.blankAfterTaskId
@@ -161,7 +163,8 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
     VEK_LOG(LOG_ERROR, "%s", memo.GetString());
     CString lower = reply.task;
     lower.MakeLower();
-    WriteMarkLog(state.pubNo, -3, lower == "resultmark" ? reply.category : CString(), memo);
+    WriteMarkLog(state.pubNo, policy.errorStatus ? policy.errorStatus(reply.msgCode) : -3,
+                 lower == "resultmark" ? reply.category : CString(), memo);
   } else if (v.handled) {
     CString memo;
     memo.Format("paperitem_id:%s, paperitem_type:%s, Score:%.2f", state.paperItemId.GetString(),
@@ -172,7 +175,7 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
   if (v.handled) {
     for (auto& [itemId, task] : section.Tasks) {
       if (!task || task->id != reply.id) continue;
-      if (IsFailedCode(reply.msgCode)) {
+      if (policy.failedCodes && IsFailedCode(reply.msgCode)) {
         state.failed += 1;
         task->errorCode = reply.msgCode;
         break;
@@ -186,7 +189,8 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
       row.Score = task->point;
       row.EngineScore = v.score;
       row.MaxScore = task->fullScore;
-      if (!v.rejected) {
+      const bool detail = !v.rejected && v.withDetail;
+      if (detail) {
         row.Integrity = Round2(v.detail.integrityScore);
         row.Fluency = Round2(v.detail.fluencyScore);
         row.Accuracy = Round2(v.detail.accuracyScore);
@@ -201,14 +205,14 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
       row.HomeworkID = state.homeworkId;
       row.WindowFlag = state.redo ? 1 : 0;
       row.WindowText3 = v.detail.extraText;
-      row.ResultXml = reply.resultXml;
+      if (v.withDetail) row.ResultXml = reply.resultXml;
       if (policy.beforeStore) policy.beforeStore(*task);
       if (policy.store) {
         policy.store(section, *task, row);
       } else {
         DefaultStore(policy, section, row);
       }
-      if (!v.rejected || policy.keepResultXmlWhenRejected) section.ResultXml = reply.resultXml;
+      if (v.withDetail && (!v.rejected || policy.keepResultXmlWhenRejected)) section.ResultXml = reply.resultXml;
       state.scored += 1;
       VEK_LOG(LOG_INFO, "Completed Task: %d, Total Task: %d", state.scored, state.voiceTotal);
       break;

@@ -46,6 +46,9 @@ struct ScoreVerdict {
   bool rejected = false;     // the reject rule applied
   double score = 0;          // two decimals
   ScoreResultDetail detail;  // empty when rejected or not parsed
+  // False: the row gets no sub-scores, word list or result XML (the special training's
+  // categories without detail).
+  bool withDetail = true;
 };
 
 // The reject rule and the adjustment: threshold is the "pc_accept_reject_score" setting,
@@ -72,6 +75,13 @@ struct ScoreReplyPolicy {
   std::function<void(const TaskResource&)> beforeStore;
   // Stores the row; the default writes the score table and queues the upload.
   std::function<void(PracticeItemInfo& section, TaskResource& task, HistoryScoreRow& row)> store;
+  // Replaces JudgeReply (the special training: any code but 0 is an engine error, the score is
+  // adjusted by the engine-score rate table).
+  std::function<ScoreVerdict(const ScoreReply&)> judge;
+  // The MarkLog ResultStatus of an engine error by its code; unset: -3.
+  std::function<int(int code)> errorStatus;
+  // False: no code marks a task failed; an engine error scores the task with 0 points.
+  bool failedCodes = true;
 };
 
 // The window's scoring state the handler reads and counts.
@@ -89,6 +99,8 @@ struct ScoreReplyState {
   int choiceDone = 0;
   bool waiting = false;
   double rejectThreshold = 0;
+  // Set: the reply is matched against sections[0] only, without the position in the task id.
+  bool currentSectionOnly = false;
 };
 
 struct ScoreReplyOutcome {

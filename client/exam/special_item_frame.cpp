@@ -1,0 +1,632 @@
+// The special-training window: start-up, the section tree, the current-section display, the
+// buttons, the messages, listening to the material and replaying the recording.
+#include "client/exam/special_item_frame.h"
+
+#include <memory>
+#include <vector>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/media_player.h"
+#include "client/core/product_texts.h"
+#include "client/core/script_literal.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+#include "client/db/parse_paper.h"
+#include "client/db/score_tables.h"
+#include "client/db/tbl_opr.h"
+#include "client/exam/loading_thread.h"
+#include "client/exam/step_scripts.h"
+#include "client/exam/volume_ctrl_wnd.h"
+#include "client/paper/paper_v2_reader.h"
+#include "client/scoring/task_resource.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "client/ui/cef_browser_ui.h"
+#include "client/ui/common_control_ui.h"
+#include "client/ui/frame_makers.h"
+#include "platform/win/file.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr double kPresent = -0.00001;
+// The categories whose sections show the listen and the replay buttons.
+constexpr const char* kListenCategories = "read_chapter,topic,read_word,read_sentence";
+constexpr const char* kReplayCategories = "read_chapter,topic,read_word,read_sentence";
+
+CControlUI* FindIn(CControlUI* root, const char* name) {
+  if (root == nullptr) return nullptr;
+  struct Finder {
+    static CControlUI* ByName(CControlUI* c, LPVOID data) {
+      return c->GetName() == static_cast<const char*>(data) ? c : nullptr;
+    }
+  };
+  return root->FindControl(Finder::ByName, const_cast<char*>(name), UIFIND_ALL);
+}
+
+CString ScoreText(double value) {
+  CString text;
+  text.Format("%.2lf", value + 0.00001);
+  return CStringUtil::TrimTrailingZeros(text);
+}
+
+CControlUI* FillPlaceholder(CControlUI* placeholder, const char* layout) {
+  auto* box = dynamic_cast<CContainerUI*>(placeholder);
+  if (box == nullptr) return nullptr;
+  box->RemoveAll();
+  auto* panel = new CCommonControlUI(layout);
+  box->Add(panel);
+  return panel;
+}
+
+void Show(CControlUI* c, bool on) {
+  if (c != nullptr) c->SetVisible(on);
+}
+
+void Enable(CControlUI* c, bool on) {
+  if (c != nullptr) c->SetEnabled(on);
+}
+
+bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
+
+}  // namespace
+
+CSpecialItemFrameWnd::CSpecialItemFrameWnd() = default;
+CSpecialItemFrameWnd::~CSpecialItemFrameWnd() = default;
+
+void CSpecialItemFrameWnd::RegisterMaker() {
+  FrameMakers::Register("CSpecialItemFrameWnd", [](const FrameArgs& args) {
+    auto* wnd = new CSpecialItemFrameWnd;
+    wnd->SetPaperName(args.Get<CString>(0));
+    wnd->SetPubNo(args.Get<CString>(1));
+    const CString homework = args.Get<CString>(2);
+    wnd->SetHomeworkId(homework.IsEmpty() ? CString("0") : homework);
+    return MadeFrame{wnd, &wnd->PaintManager()};
+  });
+}
+
+CString CSpecialItemFrameWnd::WindowTitle() { return ProductTexts::Name() + "-专项训练"; }
+
+bool CSpecialItemFrameWnd::IsDetailCategory(const CString& category) {
+  return !category.IsEmpty() && VekGlobal::Config().Special_BNEnginePaperTypeList.Find(category) >= 0;
+}
+
+PracticeItemInfo* CSpecialItemFrameWnd::Section(int number) const {
+  if (number < 1 || number > static_cast<int>(m_items.size())) return nullptr;
+  return m_items[static_cast<size_t>(number - 1)];
+}
+
+ItemCursor* CSpecialItemFrameWnd::Steps(int number) {
+  if (number < 1 || number > static_cast<int>(m_steps.size())) return nullptr;
+  return &m_steps[static_cast<size_t>(number - 1)];
+}
+
+ItemCtrlInfo CSpecialItemFrameWnd::CurrentStep() const {
+  if (m_index < 1 || m_index > static_cast<int>(m_steps.size())) return ItemCtrlInfo();
+  const ItemCursor& steps = m_steps[static_cast<size_t>(m_index - 1)];
+  return steps.IsEmpty() ? ItemCtrlInfo() : steps.GetCurrent();
+}
+
+int CSpecialItemFrameWnd::StepIndex() const {
+  if (m_index < 1 || m_index > static_cast<int>(m_steps.size())) return -1;
+  return m_steps[static_cast<size_t>(m_index - 1)].Index();
+}
+
+CString CSpecialItemFrameWnd::StatusText() {
+  return m_statusTxt != nullptr ? CString(m_statusTxt->GetText().c_str()) : CString();
+}
+
+void CSpecialItemFrameWnd::SetStatus(const CString& text) {
+  if (m_statusTxt != nullptr) m_statusTxt->SetText(text.GetString());
+}
+
+int CSpecialItemFrameWnd::VoiceSpeed() const { return m_volumeWnd != nullptr ? m_volumeWnd->GetVoiceSpeed() : 2; }
+
+void CSpecialItemFrameWnd::StopPlayer() {
+  if (m_player && (m_player->IsPlaying() || m_player->IsPaused())) {
+    m_player->Stop();
+    m_player->Release();
+  }
+}
+
+void CSpecialItemFrameWnd::LoadPage(const CString& url) {
+  m_pageReady = false;
+  if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) {
+    std::weak_ptr<bool> alive = m_alive;
+    page->LoadUrl(url, [this, alive] {
+      if (!alive.expired() && *alive.lock()) m_pageReady = true;
+    });
+  }
+}
+
+void CSpecialItemFrameWnd::RunPageScript(const CString& script) {
+  if (script.IsEmpty()) return;
+  if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) page->ExecuteJavaScript(script.GetString());
+}
+
+// ---- start-up -------------------------------------------------------------------------------------
+
+void CSpecialItemFrameWnd::Init() {
+  VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::Init >>>");
+  FillPlaceholder(Find("BottomControlPanel"), "Special\\SpecialBottomControlPanel");
+  FillPlaceholder(Find("UnderBrowserLayout"), "Special\\SpecialUnderBrowserLayout");
+  // The section list lives in the left banner.
+  if (CControlUI* navi = Find("tbLeftNavi")) {
+    auto* from = dynamic_cast<CContainerUI*>(navi->GetParent());
+    auto* to = dynamic_cast<CContainerUI*>(Find("TreeContainer"));
+    if (from != nullptr && to != nullptr) {
+      from->Remove(navi, true);
+      to->Add(navi);
+    }
+    if (auto* tab = dynamic_cast<CTabLayoutUI*>(navi)) tab->SelectItem(1);
+  }
+  m_nextQuestionBtn = Find("NextQuestionItemBtn");
+  m_prevQuestionBtn = Find("PrevQuestionItemBtn");
+  m_nextBtn = Find("NextItemBtn");
+  m_prevBtn = Find("PrevItemBtn");
+  m_treeList = Find("TreeList");
+  m_playBtn = Find("PlayBtn");
+  m_stopBtn = Find("StopBtn");
+  m_scoreLoadingGif = Find("ScoreLoadingGif");
+  m_completeLbl = Find("CompleteLbl");
+  m_statusTxt = Find("StatusTxt");
+  m_listenBtn = Find("ListenBtn");
+  m_replayBtn = Find("ReplayBtn");
+  m_listenGif = Find("ListenGif");
+  m_replayGif = Find("ReplayGif");
+  m_listenDescBtn = Find("ListenDescBtn");
+  m_replayDescBtn = Find("ReplayDescBtn");
+  m_videoPlayer = Find("VedioPlayer");
+  m_materialAnchor = m_listenBtn;
+  m_recordAnchor = m_replayBtn;
+
+  CCommonFrameWnd::Init();
+  ShowNavigationButtons(true, false);
+  if (m_itemName != nullptr) m_itemName->SetText(m_paperName.GetString());
+  if (auto* host = dynamic_cast<CPlayerWnd*>(m_videoPlayer)) {
+    if (m_player && host->GetHostHwnd() != nullptr) m_player->SetHwnd(host->GetHostHwnd());
+  }
+  VekGlobal::SetItemWindowKind("Special");
+  VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::Init End >>>");
+}
+
+// ---- the section tree -----------------------------------------------------------------------------
+
+void CSpecialItemFrameWnd::BuildItemTree() {
+  if (m_treeList != nullptr) m_treeList->SetVisible(true);
+  m_index = 1;
+  m_count = 0;
+  std::vector<PaperItemRow> rows;
+  CTblOpr::getPaperItems(m_pubNo, rows, 0);
+  int previousSection = -1;
+  for (const PaperItemRow& row : rows) {
+    if (row.SecID != previousSection) {
+      previousSection = row.SecID;
+      auto* section = new PracticeItemInfo;
+      section->Number = static_cast<int>(m_items.size()) + 1;
+      section->Kind = "Special";
+      section->TreeName.Format("%s_%d", "TreeChild", section->Number);
+      section->ItemName = row.SectionName;
+      section->SectionName = row.SectionName;
+      section->SetID = m_pubNo;
+      section->ItemPubID = row.ItemPublishID;
+      section->Category = row.Category;
+      section->PaperID = row.PaperID;
+      section->SecID = row.SecID;
+      section->ItemID = row.ItemID;
+      section->SectionMaxScore = row.FullScore;
+      section->FullScore = row.FullScore;
+      section->SectionTotal = 0;
+      section->AnswerPagePath = GetAnswerPagePath(section->Number);
+      section->HomeworkID = m_homeworkId;
+      CString text;
+      if (!IsDetailCategory(row.Category)) {
+        double total = -1.0;
+        CTblOpr::getSectionTotal(row.PaperID, row.SecID, total);
+        if (HasHomework() && !CTblOpr::isSectionComplete(row.PaperID, row.SecID)) total = -1.0;
+        section->Score.Score = total;
+      } else {
+        section->Score.Score = -1.0;
+        CHistoryScoreTable::getSectionRow(row.PaperID, row.SecID, section->Score);
+        text = CTblOpr::getWordContent(row.PaperID, row.SecID, row.ItemID);
+      }
+      section->PointScore = section->Score.Score;
+      AddSectionNode(*section);
+      m_items.push_back(section);
+      m_steps.emplace_back();
+      m_sectionTexts.push_back(text);
+    }
+    m_steps.back().Append(row.Control);
+    if (row.Control.PlayType == "action.record") {
+      PracticeItemInfo* section = m_items.back();
+      section->Tasks[row.Control.ItemID] = std::make_shared<TaskResource>();
+    }
+  }
+  for (ItemCursor& steps : m_steps) steps.Rewind();
+  m_count = static_cast<int>(m_items.size());
+  VEK_LOG(LOG_INFO, "Paper [%s] Total Section Count : %d", m_pubNo.GetString(), m_count);
+}
+
+void CSpecialItemFrameWnd::AddSectionNode(PracticeItemInfo& section) {
+  CDialogBuilder builder;
+  CControlUI* node = builder.Create("Layout\\Special\\SpecialTreeItem.xml", nullptr, nullptr, nullptr, nullptr);
+  if (node == nullptr) return;
+  node->SetName(section.TreeName.GetString());
+  auto* list = dynamic_cast<CContainerUI*>(m_treeList);
+  if (list == nullptr) {
+    delete node;
+    return;
+  }
+  list->Add(node);
+  if (CControlUI* title = FindIn(node, "TreeItem")) title->SetText(section.SectionName.GetString());
+  if (CControlUI* score = FindIn(node, "Score")) {
+    score->SetText(section.Score.Score > kPresent ? ScoreText(section.Score.Score).GetString() : "");
+    score->SetAttribute(
+        "textcolor", CCommonUtil::GetScoreColorByRatio(section.SectionMaxScore, section.Score.Score, 1).GetString());
+  }
+}
+
+void CSpecialItemFrameWnd::SetNodeScore(PracticeItemInfo& section, bool zeroWhenAbsent) {
+  CControlUI* node = FindIn(m_treeList, section.TreeName.GetString());
+  CControlUI* label = FindIn(node, "Score");
+  if (label == nullptr) return;
+  const double score = section.Score.Score;
+  label->SetText(score > kPresent ? ScoreText(score).GetString() : (zeroWhenAbsent ? "0" : ""));
+  label->SetAttribute("textcolor", CCommonUtil::GetScoreColorByRatio(section.SectionMaxScore, score, 1).GetString());
+}
+
+void CSpecialItemFrameWnd::SelectTreeItem() {
+  if (auto* list = dynamic_cast<CListUI*>(m_treeList)) list->SelectItem(m_index - 1);
+}
+
+void CSpecialItemFrameWnd::OnItemClick(TNotifyUI& msg) {
+  if (msg.pSender == nullptr) return;
+  const CString name = msg.pSender->GetName().c_str();
+  if (name.Find("TreeChild") < 0) return;
+  const int number = ParseNodeIndex(name, 0);
+  if (number < 1 || number > static_cast<int>(m_items.size())) return;
+  m_curItem = m_items[static_cast<size_t>(number - 1)];
+  m_index = number;
+  RefreshSelectionStatus();
+}
+
+// ---- the current section --------------------------------------------------------------------------
+
+void CSpecialItemFrameWnd::ShowSectionPage(const ItemCtrlInfo& first) {
+  if (first.PlayType == "view.html" && m_paperReader) {
+    CString url, data, answers;
+    m_paperReader->GetItemView(first.Serial, url, data, answers);
+    LoadPage(url);
+    RunPageScript(StepScripts::SetDataCall(data, answers, m_pubNo));
+  } else if (first.PlayType == "view.html") {
+    LoadPage(GetViewPath(first.PublishID, first.FileName));
+  } else {
+    LoadPage(m_defaultPage);
+  }
+}
+
+void CSpecialItemFrameWnd::RefreshSelectionStatus() {
+  CCommonFrameWnd::RefreshSelectionStatus();
+  m_practiseReset = false;
+  ::KillTimer(m_hWnd, kTimerCountDown);
+  m_counting = false;
+  if (m_player) {
+    m_player->Stop();
+    m_player->Release();
+  }
+  PracticeItemInfo* section = Section(m_index);
+  m_curItem = section;
+  m_currentNode = section != nullptr ? FindIn(m_treeList, section->TreeName.GetString()) : nullptr;
+  m_recorded = false;
+  m_askBeforeExit = false;
+  ShowNavigationButtons(true, false);
+  SetPlayControls(true, false, false, false, false, false);
+  if (m_cefContent != nullptr) {
+    m_cefContent->SetVisible(true);
+    ItemCursor* steps = Steps(m_index);
+    if (steps != nullptr && !steps->IsEmpty()) ShowSectionPage(steps->Rewind());
+  }
+  StopPlayer();
+  Show(m_videoPlayer, false);
+  ToggleMaterialAudio(false);
+  ToggleRecordingPlayback(false);
+  ShowListenButtons(false);
+  ShowReplayButtons(false);
+  if (m_unitName != nullptr && section != nullptr) {
+    m_unitName->SetText((section->SectionName + " (本题" + ScoreText(section->SectionMaxScore) + "分)").GetString());
+  }
+  AfterSelectionRefresh();
+}
+
+// ---- buttons --------------------------------------------------------------------------------------
+
+void CSpecialItemFrameWnd::SetPlayControls(bool play, bool stop, bool complete, bool recordStop, bool scoring,
+                                           bool recordStopGif) {
+  Show(m_playBtn, play);
+  Show(m_stopBtn, stop);
+  Show(m_completeLbl, complete);
+  Show(m_recordStopBtn, recordStop);
+  Show(m_scoreLoadingGif, scoring);
+  Show(m_recordStopGif, recordStopGif);
+  ItemCursor* steps = Steps(m_index);
+  if (m_askBeforeExit && steps != nullptr && !steps->IsEmpty() && !steps->IsLast()) {
+    SetStatus(steps->GetCurrent().PlayHint);
+  } else if (play) {
+    SetStatus("开始");
+  } else if (stop) {
+    SetStatus("暂停");
+  } else if (complete) {
+    SetStatus("练习结束");
+    ShowNavigationButtons(true, false);
+    Enable(m_volumeBtn, true);
+    Enable(m_nextQuestionBtn, true);
+    Enable(m_prevQuestionBtn, true);
+  } else if (scoring) {
+    SetStatus("正在评分中...");
+    Enable(m_volumeBtn, false);
+    Enable(m_nextQuestionBtn, false);
+    Enable(m_prevQuestionBtn, false);
+  }
+}
+
+void CSpecialItemFrameWnd::ShowNavigationButtons(bool items, bool questions) {
+  Show(m_nextBtn, items);
+  Show(m_prevBtn, items);
+  Show(m_nextQuestionBtn, questions);
+  Show(m_prevQuestionBtn, questions);
+}
+
+void CSpecialItemFrameWnd::EndRecordingEarly() {
+  m_recorder.StopRecord();
+  StopPlayer();
+  StopCurrentStep();
+  NextOperFlow();
+}
+
+void CSpecialItemFrameWnd::OnClick(TNotifyUI& msg) {
+  CCommonFrameWnd::OnClick(msg);
+  if (msg.pSender == nullptr) return;
+  const CString name = msg.pSender->GetName().c_str();
+  if (name == "NextQuestionItemBtn") {
+    StopCurrentStep();
+    NextOperFlow();
+  } else if (name == "PrevQuestionItemBtn") {
+    StopCurrentStep();
+    PrevOperFlow();
+  } else if (name == "PlayBtn") {
+    if (m_curItem != nullptr && CTblOpr::getHomeworkExam(m_homeworkId) && m_curItem->Score.Score > kPresent) {
+      FrameUtil::ShowWarning(m_hWnd, 0, "不可重复练习哦", 3000, 300, 102);
+      return;
+    }
+    SetPlayControls(false, true, false, false, false, false);
+    ShowNavigationButtons(false, true);
+    if (m_askBeforeExit) {
+      ResumePlay();
+    } else {
+      OperFlow();
+    }
+  } else if (name == "StopBtn") {
+    SetPlayControls(true, false, false, false, false, false);
+    PausePlay();
+  } else if (name == "RecordStopBtn") {
+    EndRecordingEarly();
+  } else if (name == "ListenBtn" || (name == "ListenDescBtn" && Visible(m_listenBtn))) {
+    ToggleMaterialAudio(true);
+  } else if (name == "ReplayBtn" || (name == "ReplayDescBtn" && Visible(m_replayBtn))) {
+    ToggleRecordingPlayback(true);
+  } else if (name == "ListenDescBtn" && Visible(m_listenGif)) {
+    ToggleMaterialAudio(false);
+  } else if (name == "ReplayDescBtn" && Visible(m_replayGif)) {
+    ToggleRecordingPlayback(false);
+  }
+}
+
+void CSpecialItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
+  if (msg.pSender == nullptr) return;
+  const CString name = msg.pSender->GetName().c_str();
+  if (name == "ListenGif") {
+    ToggleMaterialAudio(false);
+  } else if (name == "ReplayGif") {
+    ToggleRecordingPlayback(false);
+  } else if (name == "RecordStopGif") {
+    EndRecordingEarly();
+  }
+}
+
+// ---- messages -------------------------------------------------------------------------------------
+
+LRESULT CSpecialItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  switch (uMsg) {
+    case itemmsg::kMediaEnd:
+      OnMediaEnd();
+      bHandled = TRUE;
+      return 1;
+    case kMsgMicLevel:
+      if (!Visible(m_recordStopBtn) && !Visible(m_recordStopGif)) {
+        SetPlayControls(false, false, false, true, false, false);
+      }
+      return OnRecordLevel(uMsg, wParam, lParam, bHandled);
+    case kMsgScoreWaitEnd:
+      OnScoreWaitEnd(lParam);
+      bHandled = TRUE;
+      return 1;
+    case kMsgPageAudio:
+      OnPageAudioCommand(wParam, lParam);
+      bHandled = TRUE;
+      return 1;
+    default:
+      return CCommonFrameWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+  }
+}
+
+void CSpecialItemFrameWnd::RestoreWordAudioImage() {
+  if (!m_wordAudioPlaying) return;
+  RunPageScript(CString(("changeImgsrc(" + ScriptStringLiteral(m_player->GetMediaPath()) + ")").c_str()));
+  m_wordAudioPlaying = false;
+}
+
+void CSpecialItemFrameWnd::OnMediaEnd() {
+  m_player->Stop();
+  m_player->Release();
+  if (m_wordAudioPlaying) {
+    const CString path = m_player->GetMediaPath();
+    RunPageScript(path.IsEmpty() ? CString("changeImgsrc()")
+                                 : CString(("changeImgsrc(" + ScriptStringLiteral(path) + ")").c_str()));
+    m_wordAudioPlaying = false;
+  } else if (m_materialPlaying) {
+    m_materialPlaying = false;
+    if (m_listening) {
+      Show(m_listenBtn, true);
+      Show(m_listenGif, false);
+    }
+    if (m_replaying) {
+      Show(m_replayBtn, true);
+      Show(m_replayGif, false);
+    }
+  } else {
+    StopCurrentStep();
+    NextOperFlow();
+  }
+}
+
+void CSpecialItemFrameWnd::OnScoreWaitEnd(LPARAM mode) {
+  if (m_waitingResults) ShowResult(static_cast<int>(mode));
+}
+
+void CSpecialItemFrameWnd::OnPageAudioCommand(WPARAM wParam, LPARAM lParam) {
+  // The list of texts is the window's to free on every path.
+  std::unique_ptr<std::vector<CString>> texts(reinterpret_cast<std::vector<CString>*>(wParam));
+  if (lParam == 2 || lParam == 3) {
+    StopPlayer();
+    return;
+  }
+  if (lParam != 1 || !texts || texts->size() < 3) return;
+  const CString pubId = (*texts)[1];
+  const CString media = (*texts)[2];
+  if (!StepScripts::IsPlayableRecordingName(pubId, media)) {
+    VEK_LOG(LOG_WARNING, "page audio refused: publish id [%s], media [%s]", pubId.GetString(), media.GetString());
+    return;
+  }
+  if (m_player->IsPlaying()) {
+    m_player->Stop();
+    m_player->Release();
+    ToggleMaterialAudio(false);
+    ToggleRecordingPlayback(false);
+  }
+  int itemId = 0;
+  CTblOpr::getItemIDByPubID((*texts)[0], pubId, itemId);
+  std::vector<CString> downloads;
+  CTblOpr::getDownloadRecordFile(itemId, downloads);
+  if (!downloads.empty()) {
+    (new CLoadingThread)->Post(downloads);
+    FrameUtil::ShowLoading(m_hWnd, 0, 0);
+  }
+  CString recordFile, level, path;
+  if (CTblOpr::getRecordFiles((*texts)[0], pubId, recordFile, level) > 0) {
+    if (!CParsePaper::IsPlainName(recordFile)) return;
+    path = GetRecordPath(recordFile);
+    if (!CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
+  } else {
+    CString name = pubId;
+    name.Replace("-", ".");
+    if (m_paperReader) {
+      m_paperReader->GetMediaFile(name, path);
+    } else {
+      path = GetMaterialPath(name);
+    }
+  }
+  m_player->SetMediaPath(media);
+  m_wordAudioPlaying = true;
+  if (m_player->Open(path) != 0) m_player->Play(2);
+}
+
+// ---- listening and replaying ----------------------------------------------------------------------
+
+CString CSpecialItemFrameWnd::SectionMaterial(const PracticeItemInfo& section) {
+  CString pubNo;
+  CTblOpr::getPubNoBySec(section.SecID, pubNo);
+  if (pubNo.IsEmpty()) return "";
+  if (m_paperReader) {
+    CString path;
+    return m_paperReader->GetMediaFile(pubNo, path) ? path : CString();
+  }
+  return FindMaterialMedia(m_pubNo, pubNo);
+}
+
+void CSpecialItemFrameWnd::ToggleMaterialAudio(bool on) {
+  if (on) {
+    if (m_player->IsPlaying()) {
+      RestoreWordAudioImage();
+      m_player->Stop();
+      m_player->Release();
+    }
+    if (Visible(m_replayDescBtn)) ToggleRecordingPlayback(false);
+    const CString material = m_curItem != nullptr ? SectionMaterial(*m_curItem) : CString();
+    if (material.IsEmpty() || !::PathFileExists(material.GetString())) {
+      FrameUtil::ShowWarning(m_hWnd, 0, "音频播放失败", 2000, 300, 102);
+      return;
+    }
+    Show(m_listenGif, true);
+    Show(m_listenBtn, false);
+    if (m_player->Open(material) != 0) m_player->Play(VoiceSpeed());
+    m_materialPlaying = true;
+    m_listening = true;
+  } else {
+    if (Visible(m_listenDescBtn)) {
+      Show(m_listenGif, false);
+      Show(m_listenBtn, true);
+      StopPlayer();
+    }
+    m_listening = false;
+  }
+}
+
+void CSpecialItemFrameWnd::ToggleRecordingPlayback(bool on) {
+  if (on) {
+    if (m_player->IsPlaying()) {
+      RestoreWordAudioImage();
+      m_player->Stop();
+      m_player->Release();
+    }
+    if (Visible(m_listenDescBtn)) ToggleMaterialAudio(false);
+    if (m_curItem == nullptr) return;
+    if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable()) {
+      std::vector<CString> downloads;
+      CTblOpr::getDownloadRecordFiles(m_curItem->SecID, downloads);
+      if (!downloads.empty()) {
+        (new CLoadingThread)->Post(downloads);
+        FrameUtil::ShowLoading(m_hWnd, 0, 0);
+      }
+    }
+    CString file;
+    CTblOpr::getRecordFileBySec(m_curItem->SecID, file);
+    if (!CParsePaper::IsPlainName(file)) return;
+    CString path;
+    path.Format("%s\\record\\%s", m_userDataDir.GetString(), file.GetString());
+    if (!CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
+    if (m_player->Open(path) != 0) m_player->Play(VoiceSpeed());
+    Show(m_replayGif, true);
+    Show(m_replayBtn, false);
+    m_materialPlaying = true;
+    m_replaying = true;
+  } else {
+    if (Visible(m_replayDescBtn)) {
+      Show(m_replayGif, false);
+      Show(m_replayBtn, true);
+      StopPlayer();
+    }
+    m_replaying = false;
+  }
+}
+
+// Where the listen and replay buttons show at a result (special_item_results.cpp reads them).
+bool SpecialListenCategory(const CString& category) {
+  return !category.IsEmpty() && CString(kListenCategories).Find(category) >= 0;
+}
+bool SpecialReplayCategory(const CString& category) {
+  return !category.IsEmpty() && CString(kReplayCategories).Find(category) >= 0;
+}

@@ -1,0 +1,159 @@
+#pragma once
+// The special-training window: the student trains one section of a paper at a time. The left
+// tree lists the sections with their scores; "PlayBtn" runs the current section's scripted steps
+// (pages, audio, video, waits, recordings, scripts), which can be paused, resumed and stepped
+// back and forth; every recording goes to the engine host as a "domark"; once every recording of
+// the run has its score the section's answer page and score are shown. A run never moves on to
+// another section.
+//
+// Files: special_item_frame.cpp (the window: start-up, the section tree, the current-section
+// display, buttons, messages, listening and replaying), special_item_steps.cpp (the step player:
+// steps, count-down, stepping back, pause and resume, the end of a run, the recorder's level),
+// special_item_results.cpp (the send step, the replies, the result and the section's scores in
+// the page).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "client/exam/common_frame_wnd.h"
+#include "client/ui/item_cursor.h"
+
+struct TaskResource;
+struct ScoreReply;
+struct ScoreVerdict;
+
+class CSpecialItemFrameWnd : public CCommonFrameWnd {
+ public:
+  static constexpr const char* kClassName = "NorvVekSpecial";
+  static constexpr UINT_PTR kTimerCountDown = 1005;
+  static constexpr UINT_PTR kTimerPageReady = 1019;
+  static constexpr UINT_PTR kTimerStepButtons = 1027;
+  static constexpr UINT kMsgMicLevel = 1134;
+  static constexpr UINT kMsgScoreWaitEnd = 1135;
+  static constexpr UINT kMsgPageAudio = 1137;
+
+  CSpecialItemFrameWnd();
+  ~CSpecialItemFrameWnd() override;
+
+  DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
+  // Registers the frame class "CSpecialItemFrameWnd" with the opener's values: paper title,
+  // paper id (publish number), homework id.
+  static void RegisterMaker();
+  // The window's title: the product title followed by "-专项训练".
+  static CString WindowTitle();
+
+  // ---- the window (special_item_frame.cpp) ----------------------------------------------------
+  void Init() override;
+  void SelectTreeItem() override;
+  void BuildItemTree() override;
+  void RefreshSelectionStatus() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+  void OnItemClick(DuiLib::TNotifyUI& msg) override;
+  void OnSetFocus(DuiLib::TNotifyUI& msg) override;
+  // The visibility of "PlayBtn", "StopBtn", "CompleteLbl", "RecordStopBtn", "ScoreLoadingGif"
+  // and "RecordStopGif"; the first flag that is set decides the status line.
+  void SetPlayControls(bool play, bool stop, bool complete, bool recordStop, bool scoring, bool recordStopGif);
+  void ShowNavigationButtons(bool items, bool questions);
+  void ToggleMaterialAudio(bool on);
+  void ToggleRecordingPlayback(bool on);
+
+  // ---- the step player (special_item_steps.cpp) -----------------------------------------------
+  void OperFlow();
+  void NextOperFlow();
+  void PrevOperFlow();
+  void StopCurrentStep();
+  void PausePlay();
+  void ResumePlay();
+  // The recorder's data callback (any thread): the level of the buffer posted as 1134 to the
+  // window titled WindowTitle().
+  static void PostRecordLevel(const char* bytes, int count);
+  // The largest absolute sample of 16-bit samples × 1000 / 65535 (0 for an empty buffer).
+  static unsigned RecordLevel(const std::int16_t* samples, int count);
+
+  // ---- scoring (special_item_results.cpp) -----------------------------------------------------
+  void SendScoreTask(CString engineType, int itemId);
+  void ShowResult(int mode) override;
+  void ShowSectionScore();
+  // The verdict of one reply: any code but 0 is an engine error scored 0; a "resultmark" is
+  // adjusted by the engine-score rate table; sub-scores only for the detail categories.
+  static ScoreVerdict JudgeSpecialReply(const ScoreReply& reply, bool detailCategory);
+  // The voice-done count of a run: the section's tasks that hold a score of this run (a
+  // recording task loses its score when it records again). Counting the tasks rather than the
+  // replies keeps an item recorded twice from ending the run before every item has its score.
+  static int ScoredTasks(const PracticeItemInfo& section);
+
+  // ---- state the tests read -------------------------------------------------------------------
+  int SectionCount() const { return static_cast<int>(m_items.size()); }
+  PracticeItemInfo* Section(int number) const;
+  ItemCursor* Steps(int number);
+  ItemCtrlInfo CurrentStep() const;
+  int StepIndex() const;
+  int Remaining() const { return m_remaining; }
+  bool Running() const { return m_askBeforeExit; }
+  bool Waiting() const { return m_waitingResults; }
+  bool Recorded() const { return m_recorded; }
+  int VoiceDone() const { return m_voiceDone; }
+  const CString& CurrentTaskId() const { return m_taskId; }
+  CString StatusText();
+  // True when the section's category occurs in the detail-category setting.
+  static bool IsDetailCategory(const CString& category);
+
+ protected:
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+
+  // The page: a load, a script and whether the last load has ended (tests record them).
+  virtual void LoadPage(const CString& url);
+  virtual void RunPageScript(const CString& script);
+  virtual bool IsPageReady() const { return m_pageReady; }
+
+ private:
+  void AddSectionNode(PracticeItemInfo& section);
+  void SetStatus(const CString& text);
+  void OnMediaEnd();
+  void OnScoreWaitEnd(LPARAM mode);
+  void OnPageAudioCommand(WPARAM wParam, LPARAM lParam);
+  void OnCountDownTick();
+  void OnStepButtonsTimer();
+  void OnResultWaitTimeout();
+  void StartCountDown(const ItemCtrlInfo& step);
+  void PlayVideo(const ItemCtrlInfo& step, int attempt);
+  void StartRecording(const ItemCtrlInfo& step);
+  void EndRecordingEarly();
+  void ShowSectionPage(const ItemCtrlInfo& first);
+  void ShowAnswerPage();
+  void SetNodeScore(PracticeItemInfo& section, bool zeroWhenAbsent);
+  CString SectionMaterial(const PracticeItemInfo& section);
+  CString MediaPathOf(const ItemCtrlInfo& step);
+  void StopPlayer();
+  void RestoreWordAudioImage();
+  int VoiceSpeed() const;
+
+  DuiLib::CControlUI* m_nextQuestionBtn = nullptr;
+  DuiLib::CControlUI* m_prevQuestionBtn = nullptr;
+  DuiLib::CControlUI* m_treeList = nullptr;
+  DuiLib::CControlUI* m_playBtn = nullptr;
+  DuiLib::CControlUI* m_stopBtn = nullptr;
+  DuiLib::CControlUI* m_completeLbl = nullptr;
+  DuiLib::CControlUI* m_statusTxt = nullptr;
+  DuiLib::CControlUI* m_listenGif = nullptr;
+  DuiLib::CControlUI* m_replayGif = nullptr;
+  DuiLib::CControlUI* m_videoPlayer = nullptr;
+  DuiLib::CControlUI* m_currentNode = nullptr;
+
+  // The step list of each section, by section number - 1.
+  std::vector<ItemCursor> m_steps;
+  // The word content of each detail-category section (the essay view's text).
+  std::vector<CString> m_sectionTexts;
+
+  int m_remaining = 0;
+  bool m_counting = false;
+  bool m_recorded = false;
+  bool m_listening = false;
+  bool m_replaying = false;
+  bool m_pageReady = false;
+  CString m_taskId;
+  CString m_paperItemId;
+  CString m_paperItemType;
+};

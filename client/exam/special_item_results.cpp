@@ -1,0 +1,291 @@
+// The special-training window's scoring: the send step to the engine host, the replies through
+// the shared reply handler, the end of a run and the section's scores in the answer page.
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "client/core/client_settings.h"
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/script_literal.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+#include "client/db/score_tables.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/user_tables.h"
+#include "client/exam/essay_view.h"
+#include "client/exam/loading_thread.h"
+#include "client/exam/score_reply.h"
+#include "client/exam/special_item_frame.h"
+#include "client/exam/step_scripts.h"
+#include "client/paper/paper_util.h"
+#include "client/paper/paper_v2_reader.h"
+#include "client/scoring/engine_util.h"
+#include "client/scoring/score_switches.h"
+#include "client/scoring/task_resource.h"
+#include "client/server/ali_oss.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "platform/win/file.h"
+#include "platform/win/window.h"
+
+bool SpecialListenCategory(const CString& category);
+bool SpecialReplayCategory(const CString& category);
+
+namespace {
+
+constexpr double kPresent = -0.00001;
+
+CString ScoreText(double value) {
+  CString text;
+  text.Format("%.2lf", value + 0.00001);
+  return CStringUtil::TrimTrailingZeros(text);
+}
+
+CString JoinLiterals(const std::vector<CString>& values) {
+  std::string out;
+  for (const CString& v : values) {
+    if (!out.empty()) out += ',';
+    out += ScriptStringLiteral(v);
+  }
+  return CString(out);
+}
+
+// The MarkLog ResultStatus of an engine error.
+int ErrorStatus(int code) {
+  if (code == 28676) return -1;
+  if (code == 28673) return -5;
+  return -3;
+}
+
+}  // namespace
+
+ScoreVerdict CSpecialItemFrameWnd::JudgeSpecialReply(const ScoreReply& reply, bool detailCategory) {
+  ScoreVerdict v;
+  v.withDetail = detailCategory;
+  if (reply.msgCode != 0) {
+    v.engineError = true;
+    v.handled = true;
+    return v;
+  }
+  if (reply.task != "resultmark") return v;
+  if (detailCategory) {
+    CPaperUtil::ParseResult(CString(), reply.resultXml, reply.category, v.detail, CString(), std::u16string());
+    v.detail.accuracyScore = AdjustAndRoundScore(v.detail.accuracyScore, 2, true, 0);
+    v.detail.fluencyScore = AdjustAndRoundScore(v.detail.fluencyScore, 2, true, 0);
+    v.detail.integrityScore = AdjustAndRoundScore(v.detail.integrityScore, 2, true, 0);
+    v.detail.standardScore = AdjustAndRoundScore(v.detail.standardScore, 2, true, 0);
+  }
+  const double adjusted = CCommonUtil::AdjustEngineScore(reply.category, std::atof(reply.resultFs.GetString()));
+  v.score = AdjustAndRoundScore(adjusted, 2, false, 0);
+  v.handled = true;
+  return v;
+}
+
+int CSpecialItemFrameWnd::ScoredTasks(const PracticeItemInfo& section) {
+  int scored = 0;
+  for (const auto& [itemId, task] : section.Tasks) scored += task && task->scored ? 1 : 0;
+  return scored;
+}
+
+// ---- send step ------------------------------------------------------------------------------------
+
+void CSpecialItemFrameWnd::SendScoreTask(CString engineType, int itemId) {
+  PracticeItemInfo* section = Section(m_index);
+  if (section == nullptr) return;
+  if (EngineUtil::FindEngineWindow() == nullptr) return;
+  if (section->Tasks.empty()) {
+    VEK_LOG(LOG_ERROR, "评分任务为空!");
+    return;
+  }
+  auto it = section->Tasks.find(itemId);
+  if (it == section->Tasks.end() || !it->second) return;
+  const std::shared_ptr<TaskResource> task = it->second;
+  // A fresh id per send: a late reply of an earlier send of the task no longer matches.
+  task->id = EngineUtil::MakeTaskId("SCORE", -1);
+  m_taskId = task->id;
+  EngineUtil::SendMarkTask(m_hWnd, engineType, task);
+  m_paperItemId = section->ItemPubID;
+  m_paperItemType = section->SectionName;
+}
+
+// ---- replies --------------------------------------------------------------------------------------
+
+LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
+  bHandled = TRUE;
+  const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+  if (record == nullptr || record->lpData == nullptr) return 0;
+  const char* data = static_cast<const char*>(record->lpData);
+  const CString text(std::string(data, strnlen(data, record->cbData)).c_str());
+  PracticeItemInfo* section = Section(m_index);
+
+  ScoreReplyState state;
+  if (section != nullptr) state.sections.push_back(section);
+  state.currentSectionOnly = true;
+  state.pubNo = m_pubNo;
+  state.homeworkId = m_homeworkId;
+  state.paperItemId = m_paperItemId;
+  state.paperItemType = m_paperItemType;
+  state.voiceTotal = section != nullptr ? static_cast<int>(section->Tasks.size()) : 0;
+  state.scored = section != nullptr ? ScoredTasks(*section) : 0;
+  state.waiting = m_waitingResults;
+
+  const bool detail = section != nullptr && IsDetailCategory(section->Category);
+  ScoreReplyPolicy policy;
+  policy.moduleName = "Special";
+  policy.blankAfterTaskId = true;
+  policy.failedCodes = false;
+  policy.errorStatus = ErrorStatus;
+  policy.judge = [detail](const ScoreReply& reply) { return JudgeSpecialReply(reply, detail); };
+  policy.store = [detail](PracticeItemInfo& owner, TaskResource& task, HistoryScoreRow& row) {
+    row.RecordFileUrl.Empty();
+    row.XMLFileUrl.Empty();
+    row.IsRecordDownload = 0;
+    row.IsXmlDownload = 0;
+    row.RecordFile = task.recordFile;
+    CTblOpr::saveItemScore(row, "Special", false);
+    if (detail) owner.Score = row;
+    VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
+    CAliOSS uploads;
+    uploads.InsertRecord(&owner, row.RecordFile, &row, false);
+    VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::OnCopyData aliInst.InsertRecord <<");
+  };
+
+  if (section == nullptr) {
+    // No section shown: the reply is read for its validity only.
+    ScoreReply reply;
+    if (!ParseScoreReply(text, reply)) {
+      ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
+      return -1;
+    }
+    return 0;
+  }
+  const ScoreReplyOutcome outcome = HandleScoreReply(text, policy, state);
+  if (outcome.badText) {
+    ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
+    return -1;
+  }
+  m_voiceDone = ScoredTasks(*section);
+  m_paperItemId = state.paperItemId;
+  if (m_waitingResults && m_voiceDone == static_cast<int>(section->Tasks.size())) ShowResult(1);
+  return 0;
+}
+
+// ---- result ---------------------------------------------------------------------------------------
+
+void CSpecialItemFrameWnd::ShowAnswerPage() {
+  PracticeItemInfo* section = m_curItem;
+  if (section == nullptr || m_cefContent == nullptr) return;
+  m_cefContent->SetVisible(true);
+  ItemCursor* steps = Steps(m_index);
+  if (m_paperReader && steps != nullptr && !steps->IsEmpty()) {
+    const ItemCtrlInfo first = steps->Rewind();
+    CString url, data, answers;
+    m_paperReader->GetAnswerView(first.Serial, url, data, answers);
+    LoadPage(url);
+    RunPageScript(StepScripts::SetDataCall(data, answers, m_pubNo));
+  } else {
+    LoadPage(section->AnswerPagePath);
+  }
+}
+
+void CSpecialItemFrameWnd::ShowResult(int mode) {
+  VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::ShowResult>>");
+  PracticeItemInfo* section = m_curItem;
+  if (section == nullptr) return;
+  if (mode == 1) {
+    if (!m_redoRequested) {
+      // Comes back through 1220 once the homework's recordings are uploaded.
+      RedoAfterUpload();
+      VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::ShowResult>>");
+      return;
+    }
+    m_waitingResults = false;
+    ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
+    double total = -1;
+    CTblOpr::getSectionTotal(section->PaperID, section->SecID, total);
+    VEK_LOG(LOG_DEBUG, "Get choose section score, paperid=%d, secid=%d, score=%.2lf", section->PaperID,
+            section->SecID, total);
+    if (section->Category != "choose" && section->Category != "Fill_in_the_blanks") section->Tasks.clear();
+    section->SectionTotal = total;
+    section->Score.Score = total;
+    section->PointScore = total;
+    SetNodeScore(*section, true);
+  } else {
+    std::vector<int> itemIds;
+    CTblOpr::getItemIDsOfSection(section->SecID, itemIds);
+    const int itemId = itemIds.empty() ? section->ItemID : itemIds.front();
+    std::vector<CString> downloads;
+    CTblOpr::getDownloadXMLFile(itemId, downloads);
+    if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable() && !downloads.empty()) {
+      (new CLoadingThread)->Post(downloads);
+      FrameUtil::ShowLoading(m_hWnd, 0, 0);
+      CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, itemId, section->Score);
+    }
+  }
+  m_askBeforeExit = false;
+  SetPlayControls(false, false, true, false, false, false);
+  m_recorded = false;
+  ShowAnswerPage();
+  if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
+  ::SetTimer(m_hWnd, kTimerPageReady, 200, nullptr);
+  if (auto* banner = dynamic_cast<DuiLib::CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
+  if (SpecialReplayCategory(section->Category)) ShowReplayButtons(true);
+  if (SpecialListenCategory(section->Category)) {
+    const CString material = SectionMaterial(*section);
+    if (!material.IsEmpty() && ::PathFileExists(material.GetString())) ShowListenButtons(true);
+  }
+  CCommonFrameWnd::ShowResult(mode);
+  VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::ShowResult>>");
+}
+
+// ---- section scores in the page -------------------------------------------------------------------
+
+void CSpecialItemFrameWnd::ShowSectionScore() {
+  PracticeItemInfo* section = m_curItem;
+  if (section == nullptr || !(section->Score.Score > kPresent)) return;
+  const CString& category = section->Category;
+  double total = section->Score.Score;
+  if (category == "choose" || category == "Fill_in_the_blanks") {
+    CTblOpr::getSectionTotal(section->PaperID, section->SecID, total);
+  }
+  CString call;
+  call.Format("showScore( %.02f, %.02f, %d)", section->SectionMaxScore, total, m_colorSample != 1 ? 1 : 0);
+  RunPageScript(call);
+
+  if (category.Find("simple_expression") >= 0 || category == "read_sentence" || category == "read_choice") {
+    std::vector<CString> scores;
+    CTblOpr::getSectionScoreList(section->SecID, scores);
+    RunPageScript("set3q5aScore(" + JoinLiterals(scores) + ")");
+  } else if (category == "choose") {
+    std::vector<CString> scores;
+    CTblOpr::getChooseScore(section->SecID, scores);
+    RunPageScript("setPCChoose(" + JoinLiterals(scores) + ")");
+  } else if (category == "Fill_in_the_blanks") {
+    CString rows;
+    CScoreForChoose::getSectionRows(section->SecID, rows);
+    RunPageScript(CString(("setPcBlank(" + ScriptStringLiteral(rows) + ")").c_str()));
+  }
+  if (!IsDetailCategory(category) || section->Score.WordList.IsEmpty()) return;
+  const HistoryScoreRow& row = section->Score;
+  CString detail;
+  if (row.StandardScore > 0.00001 && CClientSettings::Get().show_standard_score) {
+    detail.Format("showScoreDetail(%.0lf, %.0lf, %.0lf, %.0lf)", row.Accuracy * 20, row.Fluency * 20,
+                  row.Integrity * 20, row.StandardScore * 20);
+  } else {
+    detail.Format("showScoreDetail(%.0lf, %.0lf, %.0lf)", row.Accuracy * 20, row.Fluency * 20, row.Integrity * 20);
+  }
+  RunPageScript(detail);
+  int paragraphs = 0;
+  const CString text =
+      m_index >= 1 && m_index <= static_cast<int>(m_sectionTexts.size()) ? m_sectionTexts[m_index - 1] : CString();
+  const CString merged = CCommonUtil::ConvertRoleText(row.WordList, text, paragraphs);
+  const CString essay = EssayScript(SplitEssayWords(merged), [](const CString& word, WordDictRow& dict) {
+    CString key = word;
+    CWordDictTable::GetWordInfo(key, dict);
+  });
+  if (!essay.IsEmpty()) RunPageScript(essay);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Test helpers of the item windows' end-to-end runs: a silent wav, and the dummy companion as the
+// scripted engine host "RidiruVI" answering each "domark" with the next line of a file.
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "platform/win/process.h"
+#include "platform/win/testutil/scratch.h"
+#include "platform/win/window.h"
+
+namespace itemtest {
+
+// A 16 kHz mono 16-bit wav of the length in milliseconds (silence).
+inline std::string SilentWav(int ms) {
+  const std::uint32_t data = static_cast<std::uint32_t>(16 * ms * 2);
+  std::string w = "RIFF";
+  auto u32 = [&w](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) w += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto u16 = [&w](std::uint16_t v) {
+    w += static_cast<char>(v & 0xFF);
+    w += static_cast<char>(v >> 8);
+  };
+  u32(36 + data);
+  w += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(16000);
+  u32(32000);
+  u16(2);
+  u16(16);
+  w += "data";
+  u32(data);
+  w.append(data, '\0');
+  return w;
+}
+
+// Starts the scripted host answering with the lines ("<msgcode>\t<resultfs>[\t<category>]");
+// its pid, 0 when it did not start. Waits (bounded) until its window exists.
+inline DWORD StartScriptedHost(const std::string& folder, const std::string& lines) {
+  const std::string marks = folder + "/marks.txt";
+  std::ofstream(marks) << lines;
+  DWORD pid = 0;
+  {
+    testutil::ScopedEnv recordDir("DUMMY_RECORD_DIR", folder);
+    testutil::ScopedEnv lifetime("DUMMY_LIFETIME_MS", "60000");
+    testutil::ScopedEnv title("DUMMY_TITLE", "RidiruVI");
+    testutil::ScopedEnv script("DUMMY_MARKS", marks);
+    pid = win::StartProcess(VEK_TEST_BIN_DIR "/dummycompanion", {});
+  }
+  for (int i = 0; i < 500 && pid != 0 && ::FindWindow(nullptr, "RidiruVI") == nullptr; ++i) usleep(10000);
+  return pid;
+}
+
+// Ends the scripted host and waits (bounded) until its window is gone.
+inline void StopScriptedHost(DWORD pid) {
+  win::KillProcess(pid);
+  win::WaitForProcessExit(pid, 5000);
+  for (int i = 0; i < 500 && ::FindWindow(nullptr, "RidiruVI") != nullptr; ++i) usleep(10000);
+}
+
+}  // namespace itemtest
