@@ -36,6 +36,7 @@
 #include "client/exam/special_item_frame.h"
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/practice_item_frame.h"
+#include "client/exam/pprcheck_frame.h"
 #include "client/practice/practice_list_frame.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
@@ -204,7 +205,6 @@ void InstallJobServices() {
 void InstallFrameMakers() {
   const ApplicationShell shells[] = {
       {"CLoginFrame", {"NorvLoginWnd", "Layout\\Login.xml", true}},
-      {"CPPRCheckFrame", {"PPRCheckFrame", "Layout\\Assist\\Assist_PPRCheck.xml", true}},
       {"CEngineTest", {"EngineTest", "Layout\\EngineTest.xml", true}},
   };
   for (const ApplicationShell& shell : shells) FrameMakers::Register(shell.frameClass, CShellFrame::Maker(shell.kind));
@@ -253,6 +253,8 @@ void InstallFrameMakers() {
   RegisterPracticeFrames();
   // The special-training window.
   CSpecialItemFrameWnd::RegisterMaker();
+  // The paper check mode's window.
+  CPPRCheckFrame::RegisterMaker();
 }
 
 void LoadInstallationSettings() {
