@@ -7,8 +7,10 @@
 #include "client/account/dialogs/settings_frames.h"
 #include "client/account/dialogs/upload_log_frame.h"
 #include "client/account/me_info_frame.h"
+#include "client/exam/pprcheck_frame.h"
 #include "client/mainframe/update_prompt.h"
 #include "platform/dui/dui.h"
+#include "platform/win/copydata.h"
 #include "tools/scenes/scene_frame.h"
 
 using namespace DuiLib;
@@ -33,11 +35,31 @@ class ParentFrame : public SceneFrame {
   void OnFinalMessage(HWND) override { delete this; }
 };
 
+// The paper check window in the middle of a run: two numbers typed, the second paper under test,
+// the tally after three answers and one missing file.
+void ShowPaperCheckScene(const std::function<void(HWND)>& whenShown) {
+  auto* frame = new CPPRCheckFrame;
+  HWND hwnd = frame->Create(nullptr, "PPRCheck", kOverlapped, 0, 0, 0, 800, 409);
+  frame->CenterWindow();
+  if (CControlUI* list = frame->PaintManager().FindControl("paperlist")) list->SetText("881\n882");
+  if (CControlUI* check = frame->PaintManager().FindControl("check")) check->SetEnabled(false);
+  ::SendMessage(hwnd, 11025, 0, 3);
+  ::SendMessage(hwnd, 11029, 0, 0);
+  for (const char* code : {"0", "0", "6"}) {
+    win::SendCopyDataText(hwnd, std::string(R"({"id":"SCORE_1_20261217120000001","task":"resultmark","content":{"msgcode":")") +
+                                    code + R"(","msgstr":"","resultxml":""}})");
+  }
+  ::SendMessage(hwnd, 11024, reinterpret_cast<WPARAM>(new CString("[2/2] Paper Two (882) 评分中...")), 0);
+  frame->ShowWindow(true, true);
+  whenShown(hwnd);
+}
+
 }  // namespace
 
 const std::vector<std::string>& DialogSceneNames() {
   static const std::vector<std::string> names = {"resume",   "disclaimer",    "district",   "me-info", "loading-score",
-                                                 "settings", "engine-config", "upload-log", "update"};
+                                                 "settings", "engine-config", "upload-log", "update",
+                                                 "pprcheck"};
   return names;
 }
 
@@ -70,6 +92,9 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     frame = new CUploadLogFrameWnd;
   } else if (scene == "update") {
     frame = new CWndUpdateFrame;
+  } else if (scene == "pprcheck") {
+    ShowPaperCheckScene(whenShown);
+    return true;
   } else {
     frame = new CLoadingScoreWnd("set1", "", owner, false);
   }

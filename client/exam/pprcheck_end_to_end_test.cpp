@@ -1,0 +1,217 @@
+// The paper check mode from its window to the cloud task file: the program's window factory in
+// check mode opens the window; two generated second-format papers are served by the fake file
+// host, one of them without a ppr file its recording steps need; the numbers are typed with a
+// carriage return and a line feed between them. The run initialises the program against the fake
+// service, restarts the engine host (the scripted dummy staged as "EvalHost"), downloads both
+// papers through the paper acquisition, sends one "domark" per recording step, and the window
+// tallies the scripted answers. A second run with passing answers writes the cloud task file with
+// the regions of both papers and opens the engine batch test with its auto-start.
+#include <gtest/gtest.h>
+
+#include <cjson/cJSON.h>
+
+#include <set>
+
+#include "client/app/frame_factory.h"
+#include "client/core/study_context.h"
+#include "client/db/resource_util.h"
+#include "client/db/set_column_table.h"
+#include "client/exam/testutil/pprcheck_fixture.h"
+#include "client/paper/paper_v2_acquire.h"
+#include "client/paper/testutil/v2_paper.h"
+#include "client/scoring/engine_test_wnd.h"
+#include "tools/fakeservice/file_host.h"
+
+namespace {
+
+using fake::ServiceReply;
+
+// The test paper with its own template and content ids, the reading step scored in region "sz",
+// and, with dropPpr, content r17 shipped without its first ppr file.
+paperfix::V2Paper SecondPaper(bool dropPpr) {
+  paperfix::V2Paper paper = v2test::Paper();
+  const std::pair<const char*, const char*> ids[] = {{"T1", "T3"}, {"T2", "T4"}};
+  for (auto& t : paper.templates) {
+    for (const auto& [from, to] : ids) {
+      if (t.id == from) t.id = to;
+    }
+    for (auto& [name, bytes] : t.files) {
+      if (name != "res.json") continue;
+      const std::string from = R"("evaluation_type":"read_sentence","engine_area":"gd")";
+      const std::size_t at = bytes.find(from);
+      if (at != std::string::npos) bytes.replace(at, from.size(), R"("evaluation_type":"read_sentence","engine_area":"sz")");
+    }
+    for (auto& c : t.contents) {
+      c.realId = "r1" + c.realId.substr(1);
+      if (dropPpr && c.codeId == "c1") c.pprFiles.erase(c.pprFiles.begin());
+    }
+  }
+  return paper;
+}
+
+class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
+ protected:
+  void SetUp() override {
+    PPRCheckFixture::SetUp();
+    InstallFrameMakers();
+    CFrameFactory::Install();
+    FrameUtil::Install(&CFrameFactory::Install());
+    CEngineTest::endProcess = nullptr;
+    CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+    CPaperV2Acquire::ClearPaperStateCache();
+    fs::create_directories(dir_ + "/data/common");
+    testutil::WriteText(dir_ + "/data/common/pc-listen.html", "<html></html>");
+  }
+  void TearDown() override {
+    if (HWND batch = ::FindWindow(nullptr, "Vek中学")) ::DestroyWindow(batch);
+    PPRCheckFixture::TearDown();
+    CCommonUtil::SetDataFolder("");
+    CUserUtil::ClearCurrentUserInfo();
+    VekGlobal::paperCheckMode = 0;
+  }
+  // The "domark" texts the scripted engine hosts received, in order.
+  std::vector<std::string> Domarks() const {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("EvalHost.", 0) == 0 && name.find(".copydata.") != std::string::npos) {
+        files.emplace_back(name, testutil::ReadText(e.path().string()));
+      }
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> out;
+    for (const auto& [name, text] : files) {
+      if (text.find("\"domark\"") != std::string::npos) out.push_back(text);
+    }
+    return out;
+  }
+};
+
+TEST_F(PPRCheckEndToEndTest, TwoPapersAreCheckedThenTheCloudBatchTestStarts) {
+  // The service lists both papers; their packages are on the file host.
+  fake::FileHost host(server_);
+  paperfix::V2Served first = paperfix::BuildV2(v2test::Paper());
+  paperfix::V2Served second = paperfix::BuildV2(SecondPaper(true));
+  for (const auto* served : {&first, &second}) {
+    for (const auto& [path, bytes] : served->files) host.AddFile(path, bytes);
+  }
+  ResourceRow resource;
+  resource.ID = "e1";
+  resource.ResID = "r-e2e";
+  CUserUtil::SetCurrentUserInfo(resource);
+  SetColumnRow column;
+  column.L1_id = "1";
+  column.L2_id = "4";
+  column.ResID = "r-e2e";
+  CSetColumnTable::insertRow(column);
+  service_->Script("g/set/list",
+                   {ServiceReply::Ok(R"({"engine_area":"gd","base_url":")" + server_.BaseUrl() +
+                                     R"(","data":[{"id":"881","type":"4","column":"Unit 2","name":"Paper One",)"
+                                     R"("new_struct":1,"structs":)" +
+                                     first.structs +
+                                     R"(},{"id":"882","type":"4","column":"Unit 2","name":"Paper Two",)"
+                                     R"("new_struct":1,"structs":)" +
+                                     second.structs + "}]}")});
+  ASSERT_EQ(CResourceUtil::GetSetListFromServer("", "4", 0, 0, 1), 0);
+
+  // Check mode: the factory opens only the check window.
+  VekGlobal::paperCheckMode = 1;
+  EXPECT_EQ(FrameUtil::OpenStartup(), nullptr);
+  harness_->PumpUntilIdle();
+  HWND window = ::FindWindow(nullptr, "PPRCheck");
+  ASSERT_NE(window, nullptr);
+  frame_ = dynamic_cast<CPPRCheckFrame*>(reinterpret_cast<DuiLib::CWindowWnd*>(::GetWindowLongPtr(window, GWLP_USERDATA)));
+  ASSERT_NE(frame_, nullptr);
+
+  // First run: the first answer is 28684, the others pass.
+  std::string marks = "28684\t0\n";
+  for (int i = 0; i < 30; ++i) marks += "0\t4.0\n";
+  StageScriptedEvalHost(marks);
+  StartRun("881\r\n882");
+  EXPECT_FALSE(Control("check")->IsEnabled());
+  ASSERT_TRUE(RunUntil([&] { return !boxes_.empty(); }, 20000, 10)) << Text("msg");
+  EXPECT_EQ(boxes_[0], "以下试题需要重新检测\n881\n");
+  EXPECT_TRUE(Control("check")->IsEnabled());
+  EXPECT_EQ(Text("msg"), "[2/2] 检测完成!!");
+
+  const std::vector<std::string> domarks = Domarks();
+  std::vector<std::string> firstPaper, secondPaper;
+  for (const std::string& d : domarks) {
+    (d.find("r17") != std::string::npos ? secondPaper : firstPaper).push_back(d);
+  }
+  ASSERT_FALSE(firstPaper.empty());
+  EXPECT_EQ(secondPaper.size(), firstPaper.size()) << "one per recording step of each paper";
+  EXPECT_EQ(frame_->Failures(), 1);
+  EXPECT_EQ(frame_->Successes(), static_cast<int>(domarks.size()) - 1);
+  EXPECT_EQ(frame_->MissingFiles(), static_cast<int>(secondPaper.size())) << "the second paper's ppr file";
+  EXPECT_EQ(frame_->TaskDescriptions().size(), domarks.size());
+  const std::string log = Log();
+  EXPECT_NE(log.find("PPRcheck Fail[file not exists]"), std::string::npos);
+  EXPECT_NE(log.find("err code 28684"), std::string::npos);
+  EXPECT_TRUE(frames_.engineTests.empty());
+  for (const std::string& d : domarks) {
+    EXPECT_NE(d.find("\"sender\": \"PPRCheck\""), std::string::npos) << d;
+    EXPECT_NE(d.find("test.wav"), std::string::npos) << d;
+  }
+
+  // The recording steps' keys, for the service's scoring resources.
+  std::vector<std::string> keys;
+  {
+    CppSQLite3Query q = CBaseOpr::execQuery("select distinct PublishID from ItemCtrl where Playtype='action.record'");
+    for (; !q.eof(); q.nextRow()) keys.emplace_back(q.getStringField("PublishID"));
+  }
+  ASSERT_FALSE(keys.empty());
+  auto resources = [&keys](const std::string& prefix) {
+    std::string batch;
+    for (const std::string& key : keys) {
+      if (key.rfind(prefix, 0) != 0) continue;
+      const std::size_t cut = key.rfind('_');
+      if (!batch.empty()) batch += ",";
+      batch += R"({"entity_id":")" + key.substr(0, cut) + R"(","order":)" + key.substr(cut + 1) +
+               R"(,"res_id":"R-)" + key + R"(","mark_type":""})";
+    }
+    return ServiceReply::Ok(R"({"batch":[)" + batch + "]}");
+  };
+  service_->Script("g/set/ppr-res", {resources("r7"), resources("r17")});
+  testutil::WriteText(dir_ + "/test.ini", "[AICloud]\nbatch_test_engine_list=v1\n");
+
+  // Second run: every answer passes; the cloud task file and the batch test follow.
+  boxes_.clear();
+  marks.clear();
+  for (int i = 0; i < 30; ++i) marks += "0\t4.0\n";
+  StageScriptedEvalHost(marks);
+  StartRun("881\r\n882", false);
+  ASSERT_TRUE(RunUntil([&] { return ::FindWindow(nullptr, "Vek中学") != nullptr; }, 20000, 10)) << Text("msg");
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_FALSE(Control("check")->IsEnabled()) << "stays off after the batch test started";
+  EXPECT_EQ(frame_->Failures(), 0);
+  const std::vector<std::string> all = Domarks();
+  for (std::size_t i = domarks.size(); i < all.size(); ++i) {
+    EXPECT_NE(all[i].find("test_2.wav"), std::string::npos) << "the second recording was chosen";
+  }
+
+  const std::string text = testutil::ReadText(dir_ + "/temp/AICloud_data_file.txt");
+  cJSON* tasks = cJSON_Parse(text.c_str());
+  ASSERT_TRUE(cJSON_IsArray(tasks)) << text;
+  std::set<std::string> regions;
+  int count = 0;
+  const cJSON* task = nullptr;
+  cJSON_ArrayForEach(task, tasks) {
+    ++count;
+    const std::string account = cJSON_GetObjectItem(task, "account")->valuestring;
+    const std::string region = cJSON_GetObjectItem(task, "region")->valuestring;
+    EXPECT_EQ(region, account.rfind("882_", 0) == 0 ? "sz" : "gd") << account;
+    regions.insert(region);
+    EXPECT_EQ(std::string(cJSON_GetObjectItem(task, "wav")->valuestring), dir_ + "\\load\\test.wav");
+    EXPECT_EQ(std::string(cJSON_GetObjectItem(task, "category")->valuestring), "read_sentence");
+  }
+  cJSON_Delete(tasks);
+  EXPECT_EQ(count, static_cast<int>(keys.size()));
+  EXPECT_EQ(regions, (std::set<std::string>{"gd", "sz"}));
+  HWND batch = ::FindWindow(nullptr, "Vek中学");
+  char cls[64] = {};
+  ::GetClassName(batch, cls, sizeof cls);
+  EXPECT_STREQ(cls, "EngineTest");
+}
+
+}  // namespace
