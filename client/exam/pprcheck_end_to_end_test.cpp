@@ -24,6 +24,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using fake::ServiceReply;
 
 // The test paper with its own template and content ids, the reading step scored in region "sz",
@@ -122,6 +123,7 @@ TEST_F(PPRCheckEndToEndTest, TwoPapersAreCheckedThenTheCloudBatchTestStarts) {
   ASSERT_NE(window, nullptr);
   frame_ = dynamic_cast<CPPRCheckFrame*>(reinterpret_cast<DuiLib::CWindowWnd*>(::GetWindowLongPtr(window, GWLP_USERDATA)));
   ASSERT_NE(frame_, nullptr);
+  hwnd_ = window;
 
   // First run: the first answer is 28684, the others pass.
   std::string marks = "28684\t0\n";

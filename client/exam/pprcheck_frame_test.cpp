@@ -8,12 +8,15 @@
 #include <cjson/cJSON.h>
 
 #include "client/exam/testutil/pprcheck_fixture.h"
+#include "client/db/upload_tables.h"
+#include "client/paper/paper_v2_reader.h"
 #include "client/paper/paper_v2_util.h"
 #include "client/paper/testutil/v2_paper.h"
 #include "platform/win/testutil/fn_window.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using pprtest::PPRCheckFixture;
 using fake::ServiceReply;
 
@@ -62,8 +65,7 @@ TEST_F(PPRCheckFrameTest, AnswersAreJudgedByCodeAndByTheRecognisedWords) {
     EXPECT_NE(Text("msg2").find("总成功: " + std::to_string(c.successes) + ", 总失败: " + std::to_string(c.failures)),
               std::string::npos)
         << c.what;
-    ::DestroyWindow(Hwnd());
-    harness_->PumpUntilIdle();
+    Close();
   }
   const std::string log = Log();
   EXPECT_NE(log.find("PPRcheck Fail: taskid:SCORE_11_20261217120000001, err code 28684"), std::string::npos);
@@ -186,7 +188,7 @@ TEST_F(PPRCheckFrameTest, RunEndListsPapersToCheckAgainOrStartsTheCloudBatchTest
   EXPECT_TRUE(frames_.engineTests.empty());
 
   // A new window: nothing to check again, so the cloud batch test starts and "check" stays off.
-  ::DestroyWindow(Hwnd());
+  Close();
   ASSERT_NE(Open(), nullptr);
   Control("check")->SetEnabled(false);
   ::PostMessage(Hwnd(), CPPRCheckHandler::kMsgRunEnd, 0, 0);
@@ -237,7 +239,7 @@ TEST_F(PPRCheckFrameTest, RunStopsWhenATestRecordingIsMissingWhicheverIsChosen) 
   StartRun("P-A", true);
   const std::string expected = "测试音频不存在 " + dir_ + "\\load\\test_2.wav";
   ASSERT_TRUE(RunUntil([&] { return Text("msg") == expected; }, 2000, 10));
-  EXPECT_EQ(Count(Log(), "Init CppSQLite3DB completed"), 0) << "nothing was initialised";
+  EXPECT_EQ(Count(Log(), "g_use_online_engine"), 0) << "nothing was initialised";
   EXPECT_FALSE(Control("check")->IsEnabled()) << "the run ended with nothing to check again";
 }
 

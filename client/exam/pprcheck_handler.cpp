@@ -51,7 +51,10 @@ CString TaskIdNow(int itemId) {
 
 }  // namespace
 
-CPPRCheckHandler::CPPRCheckHandler() : runEvent_(::CreateEvent(nullptr, FALSE, FALSE, nullptr)) {}
+CPPRCheckHandler::CPPRCheckHandler()
+    : runEvent_(::CreateEvent(nullptr, FALSE, FALSE, nullptr)),
+      firstWav_(FirstWavPath()),
+      cloudTaskFile_(CloudTaskFilePath()) {}
 
 CPPRCheckHandler::~CPPRCheckHandler() {
   if (runEvent_ != nullptr) ::CloseHandle(runEvent_);
@@ -85,12 +88,12 @@ std::vector<CString> CPPRCheckHandler::PaperNumbers() const {
 
 void CPPRCheckHandler::RecordStepRegion(const CString& paperNo, const CString& stepKey, const CString& region) {
   std::lock_guard<std::mutex> lock(lock_);
-  stepRegions_[{paperNo, stepKey}] = region;
+  stepRegions_[{paperNo.str(), stepKey.str()}] = region;
 }
 
 CString CPPRCheckHandler::StepRegion(const CString& paperNo, const CString& stepKey) const {
   std::lock_guard<std::mutex> lock(lock_);
-  auto it = stepRegions_.find({paperNo, stepKey});
+  auto it = stepRegions_.find({paperNo.str(), stepKey.str()});
   return it == stepRegions_.end() ? CString() : it->second;
 }
 
@@ -183,6 +186,10 @@ LRESULT CPPRCheckHandler::SendDomark(HWND, HWND engineWindow, const CString& ppr
 
 int CPPRCheckHandler::RunCheck() {
   VEK_LOG(LOG_INFO, "check ppr start");
+  // A release left over from an earlier run (a late answer, a time-out) must not end a wait of
+  // this one.
+  while (runEvent_ != nullptr && ::WaitForSingleObject(runEvent_, 0) == WAIT_OBJECT_0) {
+  }
   {
     std::lock_guard<std::mutex> lock(lock_);
     paperNumbers_.clear();

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -105,7 +106,8 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
   CString cloudTaskFile_;
   std::vector<CString> paperNumbers_;
   HWND window_ = nullptr;
-  // (paper publish number, step publish id) -> region, filled by the run for every paper.
-  std::map<std::pair<CString, CString>, CString> stepRegions_;
+  // (paper publish number, step publish id) -> region, filled by the run for every paper. Keyed
+  // by std::string: a pair of CStrings would compare their character pointers.
+  std::map<std::pair<std::string, std::string>, CString> stepRegions_;
   mutable std::mutex lock_;  // the paper numbers and the regions, read by the cloud task file job
 };

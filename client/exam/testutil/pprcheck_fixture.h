@@ -18,13 +18,16 @@
 #include "client/app/install_services.h"
 #include "client/app/vek_global_thread.h"
 #include "client/core/frame_util.h"
+#include "client/core/job_services.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/exam/pprcheck_frame.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/server/testutil/net_fixture.h"
+#include "platform/dui/button.h"
 #include "platform/dui/harness.h"
+#include "platform/win/copydata.h"
 #include "platform/win/process.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
@@ -70,8 +73,9 @@ class PPRCheckFixture : public NetFixture {
     for (const char* name : {"/load/test.wav", "/load/test_2.wav"}) std::ofstream(dir_ + name) << itemtest::SilentWav(50);
   }
   void TearDown() override {
-    if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
+    if (hwnd_ != nullptr && ::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
     frame_ = nullptr;
+    hwnd_ = nullptr;
     // A run still on its worker sees the window gone at its next wait.
     for (int i = 0; i < 300; ++i) {
       harness_->Advance(100, 50);
@@ -97,11 +101,19 @@ class PPRCheckFixture : public NetFixture {
 
   CPPRCheckFrame* Open() {
     frame_ = new CPPRCheckFrame;
-    if (frame_->Create(nullptr, "PPRCheck", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 409) == nullptr) frame_ = nullptr;
+    hwnd_ = frame_->Create(nullptr, "PPRCheck", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 409);
+    if (hwnd_ == nullptr) frame_ = nullptr;
     harness_->PumpUntilIdle();
     return frame_;
   }
-  HWND Hwnd() const { return frame_->GetHWND(); }
+  // Destroys the window (the frame deletes itself).
+  void Close() {
+    if (hwnd_ != nullptr && ::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
+    frame_ = nullptr;
+    hwnd_ = nullptr;
+    harness_->PumpUntilIdle();
+  }
+  HWND Hwnd() const { return hwnd_; }
   DuiLib::CControlUI* Control(const char* name) { return frame_->PaintManager().FindControl(name); }
   std::string Text(const char* name) {
     DuiLib::CControlUI* c = Control(name);
@@ -124,6 +136,7 @@ class PPRCheckFixture : public NetFixture {
     auto* first = static_cast<DuiLib::COptionUI*>(Control("audio_1"));
     auto* second = static_cast<DuiLib::COptionUI*>(Control("audio_2"));
     (firstRecording ? first : second)->Selected(true);
+    Control("check")->SetEnabled(true);  // off after a run that ended with nothing to check again
     ASSERT_TRUE(harness_->Click(frame_->PaintManager(), "check"));
   }
   // Moves the manual clock in small steps with a little real time for the worker, the engine
@@ -155,6 +168,7 @@ class PPRCheckFixture : public NetFixture {
   Frames frames_;
   std::vector<std::string> boxes_;
   CPPRCheckFrame* frame_ = nullptr;
+  HWND hwnd_ = nullptr;
   std::vector<std::unique_ptr<testutil::ScopedEnv>> env_;
 };
 
