@@ -16,6 +16,7 @@
 #include "client/core/study_context.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
+#include "client/db/tbl_opr.h"
 #include "client/exam/testutil/pprcheck_fixture.h"
 #include "client/paper/paper_v2_acquire.h"
 #include "client/paper/testutil/v2_paper.h"
@@ -139,7 +140,14 @@ TEST_F(PPRCheckEndToEndTest, TwoPapersAreCheckedThenTheCloudBatchTestStarts) {
   const std::vector<std::string> domarks = Domarks();
   std::vector<std::string> firstPaper, secondPaper;
   for (const std::string& d : domarks) {
-    (d.find("r17") != std::string::npos ? secondPaper : firstPaper).push_back(d);
+    cJSON* task = cJSON_Parse(d.c_str());
+    ASSERT_NE(task, nullptr) << d;
+    const int itemId = CPPRCheckFrame::ItemIdOfTask(cJSON_GetObjectItem(task, "id")->valuestring);
+    EXPECT_STREQ(cJSON_GetObjectItem(task, "sender")->valuestring, "PPRCheck");
+    EXPECT_NE(std::string(cJSON_GetObjectItem(cJSON_GetObjectItem(task, "content"), "wavefile")->valuestring).find("test.wav"),
+              std::string::npos);
+    cJSON_Delete(task);
+    (CTblOpr::getPaperPubNoByItemID(itemId) == "882" ? secondPaper : firstPaper).push_back(d);
   }
   ASSERT_FALSE(firstPaper.empty());
   EXPECT_EQ(secondPaper.size(), firstPaper.size()) << "one per recording step of each paper";
@@ -151,10 +159,6 @@ TEST_F(PPRCheckEndToEndTest, TwoPapersAreCheckedThenTheCloudBatchTestStarts) {
   EXPECT_NE(log.find("PPRcheck Fail[file not exists]"), std::string::npos);
   EXPECT_NE(log.find("err code 28684"), std::string::npos);
   EXPECT_TRUE(frames_.engineTests.empty());
-  for (const std::string& d : domarks) {
-    EXPECT_NE(d.find("\"sender\": \"PPRCheck\""), std::string::npos) << d;
-    EXPECT_NE(d.find("test.wav"), std::string::npos) << d;
-  }
 
   // The recording steps' keys, for the service's scoring resources.
   std::vector<std::string> keys;

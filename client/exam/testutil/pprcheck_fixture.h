@@ -122,8 +122,8 @@ class PPRCheckFixture : public NetFixture {
   // The engine host program of the folder: the dummy companion answering "domark" with the
   // lines (see scripted_host.h); it inherits the environment when the run starts it.
   void StageScriptedEvalHost(const std::string& marks) {
-    fs::copy_file(std::string(VEK_TEST_BIN_DIR) + "/dummycompanion", dir_ + "/EvalHost",
-                  fs::copy_options::overwrite_existing);
+    // A running engine host keeps its program: the one copy serves every run of a test.
+    if (!fs::exists(dir_ + "/EvalHost")) fs::copy_file(std::string(VEK_TEST_BIN_DIR) + "/dummycompanion", dir_ + "/EvalHost");
     std::ofstream(dir_ + "/marks.txt") << marks;
     env_.clear();
     env_.push_back(std::make_unique<testutil::ScopedEnv>("DUMMY_MARKS", dir_ + "/marks.txt"));
