@@ -51,6 +51,24 @@ paperfix::V2Paper SecondPaper(bool dropPpr) {
   return paper;
 }
 
+// The test paper with ids of its own ("T5", "T6", r27...) and no recording step.
+paperfix::V2Paper PaperWithoutRecording() {
+  paperfix::V2Paper paper = v2test::Paper();
+  for (auto& t : paper.templates) {
+    t.id = t.id == "T1" ? "T5" : "T6";
+    for (auto& [name, bytes] : t.files) {
+      if (name != "ctrl.json") continue;
+      const std::size_t from = bytes.find(R"({"order":"2")");
+      const std::size_t to = bytes.find(R"("Extendedfield1":"1"},)", from);
+      if (from != std::string::npos && to != std::string::npos) {
+        bytes.erase(from, to + std::string(R"("Extendedfield1":"1"},)").size() - from);
+      }
+    }
+    for (auto& c : t.contents) c.realId = "r2" + c.realId.substr(1);
+  }
+  return paper;
+}
+
 class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
  protected:
   void SetUp() override {
@@ -94,7 +112,8 @@ TEST_F(PPRCheckEndToEndTest, TwoPapersAreCheckedThenTheCloudBatchTestStarts) {
   fake::FileHost host(server_);
   paperfix::V2Served first = paperfix::BuildV2(v2test::Paper());
   paperfix::V2Served second = paperfix::BuildV2(SecondPaper(true));
-  for (const auto* served : {&first, &second}) {
+  paperfix::V2Served third = paperfix::BuildV2(PaperWithoutRecording());
+  for (const auto* served : {&first, &second, &third}) {
     for (const auto& [path, bytes] : served->files) host.AddFile(path, bytes);
   }
   ResourceRow resource;
@@ -113,7 +132,10 @@ TEST_F(PPRCheckEndToEndTest, TwoPapersAreCheckedThenTheCloudBatchTestStarts) {
                                      first.structs +
                                      R"(},{"id":"882","type":"4","column":"Unit 2","name":"Paper Two",)"
                                      R"("new_struct":1,"structs":)" +
-                                     second.structs + "}]}")});
+                                     second.structs +
+                                     R"(},{"id":"883","type":"4","column":"Unit 2","name":"Paper Three",)"
+                                     R"("new_struct":1,"structs":)" +
+                                     third.structs + "}]}")});
   ASSERT_EQ(CResourceUtil::GetSetListFromServer("", "4", 0, 0, 1), 0);
 
   // Check mode: the factory opens only the check window.
@@ -178,20 +200,26 @@ TEST_F(PPRCheckEndToEndTest, TwoPapersAreCheckedThenTheCloudBatchTestStarts) {
     }
     return ServiceReply::Ok(R"({"batch":[)" + batch + "]}");
   };
-  service_->Script("g/set/ppr-res", {resources("r7"), resources("r17")});
+  service_->Script("g/set/ppr-res", {resources("r7"), resources("r17"), ServiceReply::Ok(R"({"batch":[]})")});
   testutil::WriteText(dir_ + "/test.ini", "[AICloud]\nbatch_test_engine_list=v1\n");
 
-  // Second run: every answer passes; the cloud task file and the batch test follow.
+  // Second run, with a third paper that has no recording step: it is only checked for its files
+  // and the run does not wait for answers to it. Every answer passes; the cloud task file and
+  // the batch test follow.
   boxes_.clear();
   marks.clear();
   for (int i = 0; i < 30; ++i) marks += "0\t4.0\n";
   StageScriptedEvalHost(marks);
-  StartRun("881\r\n882", false);
+  StartRun("881\r\n882\r\n883", false);
   ASSERT_TRUE(RunUntil([&] { return ::FindWindow(nullptr, "Vek中学") != nullptr; }, 20000, 10)) << Text("msg");
   EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(Text("msg"), "[3/3] 检测完成!!");
   EXPECT_FALSE(Control("check")->IsEnabled()) << "stays off after the batch test started";
+  EXPECT_EQ(Count(Log(), "Engine return timeout"), 0) << "no wait was left to the time-out";
+  EXPECT_GT(Count(Log(), "pprcheck step checked: 883"), 0);
   EXPECT_EQ(frame_->Failures(), 0);
   const std::vector<std::string> all = Domarks();
+  EXPECT_EQ(all.size(), 2 * domarks.size());
   for (std::size_t i = domarks.size(); i < all.size(); ++i) {
     EXPECT_NE(all[i].find("test_2.wav"), std::string::npos) << "the second recording was chosen";
   }

@@ -255,7 +255,8 @@ TEST_F(PPRCheckFrameTest, ListsWithoutKnownPapersEndTheRun) {
   Exec("insert into ResourceDetail (ResID, PaperPubNo, PaperName, Type) values ('r', 'P-A', 'Paper A', '4')");
   StartRun("P-A,NOPE3");
   ASSERT_TRUE(RunUntil([&] { return Text("msg") == "若干试题不存在, 请查看日志"; }));
-  EXPECT_NE(Log().find("PPRcheck Fail: paper no not existed : NOPE3,"), std::string::npos);
+  // The line is logged after the report.
+  EXPECT_TRUE(RunUntil([&] { return Log().find("PPRcheck Fail: paper no not existed : NOPE3,") != std::string::npos; }));
 }
 
 // Step files of a paper read from its unpacked packages: a missing ppr file counts once in the
