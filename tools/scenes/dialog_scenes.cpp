@@ -39,8 +39,7 @@ class ParentFrame : public SceneFrame {
 // the tally after three answers and one missing file.
 void ShowPaperCheckScene(const std::function<void(HWND)>& whenShown) {
   auto* frame = new CPPRCheckFrame;
-  HWND hwnd = frame->Create(nullptr, "PPRCheck", kOverlapped, 0, 0, 0, 800, 409);
-  frame->CenterWindow();
+  HWND hwnd = frame->Create(nullptr, "PPRCheck", kOverlapped, 0, 80, 60, 800, 409);
   if (CControlUI* list = frame->PaintManager().FindControl("paperlist")) list->SetText("881\n882");
   if (CControlUI* check = frame->PaintManager().FindControl("check")) check->SetEnabled(false);
   ::SendMessage(hwnd, 11025, 0, 3);
@@ -68,6 +67,11 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
   for (const std::string& name : DialogSceneNames()) known |= name == scene;
   if (!known) return false;
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
+  // The paper check window is the check mode's only window: no parent.
+  if (scene == "pprcheck") {
+    ShowPaperCheckScene(whenShown);
+    return true;
+  }
 
   auto* parent = new ParentFrame(kParentLayout);
   HWND owner = parent->Create(nullptr, "Vek scene: parent", WS_POPUP | WS_VISIBLE, 0, 80, 60, 960, 630);
@@ -92,9 +96,6 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     frame = new CUploadLogFrameWnd;
   } else if (scene == "update") {
     frame = new CWndUpdateFrame;
-  } else if (scene == "pprcheck") {
-    ShowPaperCheckScene(whenShown);
-    return true;
   } else {
     frame = new CLoadingScoreWnd("set1", "", owner, false);
   }
