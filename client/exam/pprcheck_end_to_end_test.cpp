@@ -89,6 +89,44 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
     CUserUtil::ClearCurrentUserInfo();
     VekGlobal::paperCheckMode = 0;
   }
+  struct Served {
+    std::string pubNo, name;
+    paperfix::V2Paper paper;
+  };
+  // The papers' packages on the file host and their rows from the service's set list.
+  void ServePapers(fake::FileHost& host, const std::vector<Served>& papers) {
+    ResourceRow resource;
+    resource.ID = "e1";
+    resource.ResID = "r-e2e";
+    CUserUtil::SetCurrentUserInfo(resource);
+    SetColumnRow column;
+    column.L1_id = "1";
+    column.L2_id = "4";
+    column.ResID = "r-e2e";
+    CSetColumnTable::insertRow(column);
+    std::string data;
+    for (const Served& p : papers) {
+      const paperfix::V2Served served = paperfix::BuildV2(p.paper);
+      for (const auto& [path, bytes] : served.files) host.AddFile(path, bytes);
+      if (!data.empty()) data += ",";
+      data += R"({"id":")" + p.pubNo + R"(","type":"4","column":"Unit 2","name":")" + p.name +
+              R"(","new_struct":1,"structs":)" + served.structs + "}";
+    }
+    service_->Script("g/set/list", {ServiceReply::Ok(R"({"engine_area":"gd","base_url":")" + server_.BaseUrl() +
+                                                     R"(","data":[)" + data + "]}")});
+    ASSERT_EQ(CResourceUtil::GetSetListFromServer("", "4", 0, 0, 1), 0);
+  }
+  // The check mode's window as the factory opens it.
+  void OpenInCheckMode() {
+    VekGlobal::paperCheckMode = 1;
+    EXPECT_EQ(FrameUtil::OpenStartup(), nullptr);
+    harness_->PumpUntilIdle();
+    HWND window = ::FindWindow(nullptr, "PPRCheck");
+    ASSERT_NE(window, nullptr);
+    frame_ = dynamic_cast<CPPRCheckFrame*>(reinterpret_cast<DuiLib::CWindowWnd*>(::GetWindowLongPtr(window, GWLP_USERDATA)));
+    ASSERT_NE(frame_, nullptr);
+    hwnd_ = window;
+  }
   // The "domark" texts the scripted engine hosts received, in order.
   std::vector<std::string> Domarks() const {
     std::vector<std::pair<std::string, std::string>> files;
@@ -108,45 +146,15 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
 };
 
 TEST_F(PPRCheckEndToEndTest, TwoPapersAreCheckedThenTheCloudBatchTestStarts) {
-  // The service lists both papers; their packages are on the file host.
+  // The service lists three papers; their packages are on the file host.
   fake::FileHost host(server_);
-  paperfix::V2Served first = paperfix::BuildV2(v2test::Paper());
-  paperfix::V2Served second = paperfix::BuildV2(SecondPaper(true));
-  paperfix::V2Served third = paperfix::BuildV2(PaperWithoutRecording());
-  for (const auto* served : {&first, &second, &third}) {
-    for (const auto& [path, bytes] : served->files) host.AddFile(path, bytes);
-  }
-  ResourceRow resource;
-  resource.ID = "e1";
-  resource.ResID = "r-e2e";
-  CUserUtil::SetCurrentUserInfo(resource);
-  SetColumnRow column;
-  column.L1_id = "1";
-  column.L2_id = "4";
-  column.ResID = "r-e2e";
-  CSetColumnTable::insertRow(column);
-  service_->Script("g/set/list",
-                   {ServiceReply::Ok(R"({"engine_area":"gd","base_url":")" + server_.BaseUrl() +
-                                     R"(","data":[{"id":"881","type":"4","column":"Unit 2","name":"Paper One",)"
-                                     R"("new_struct":1,"structs":)" +
-                                     first.structs +
-                                     R"(},{"id":"882","type":"4","column":"Unit 2","name":"Paper Two",)"
-                                     R"("new_struct":1,"structs":)" +
-                                     second.structs +
-                                     R"(},{"id":"883","type":"4","column":"Unit 2","name":"Paper Three",)"
-                                     R"("new_struct":1,"structs":)" +
-                                     third.structs + "}]}")});
-  ASSERT_EQ(CResourceUtil::GetSetListFromServer("", "4", 0, 0, 1), 0);
+  ServePapers(host, {{"881", "Paper One", v2test::Paper()},
+                     {"882", "Paper Two", SecondPaper(true)},
+                     {"883", "Paper Three", PaperWithoutRecording()}});
 
   // Check mode: the factory opens only the check window.
-  VekGlobal::paperCheckMode = 1;
-  EXPECT_EQ(FrameUtil::OpenStartup(), nullptr);
-  harness_->PumpUntilIdle();
-  HWND window = ::FindWindow(nullptr, "PPRCheck");
-  ASSERT_NE(window, nullptr);
-  frame_ = dynamic_cast<CPPRCheckFrame*>(reinterpret_cast<DuiLib::CWindowWnd*>(::GetWindowLongPtr(window, GWLP_USERDATA)));
-  ASSERT_NE(frame_, nullptr);
-  hwnd_ = window;
+  OpenInCheckMode();
+  ASSERT_FALSE(HasFatalFailure());
 
   // First run: the first answer is 28684, the others pass.
   std::string marks = "28684\t0\n";
@@ -246,6 +254,37 @@ TEST_F(PPRCheckEndToEndTest, TwoPapersAreCheckedThenTheCloudBatchTestStarts) {
   char cls[64] = {};
   ::GetClassName(batch, cls, sizeof cls);
   EXPECT_STREQ(cls, "EngineTest");
+}
+
+}  // namespace
+
+namespace {
+
+// The engine host gone when a recording step is due: the run ends at once without its end
+// message, so the window stays in the running state and its timer goes on releasing nothing.
+TEST_F(PPRCheckEndToEndTest, EngineCrashEndsTheRunWithoutItsEndMessage) {
+  fake::FileHost host(server_);
+  ServePapers(host, {{"881", "Paper One", v2test::Paper()}});
+  OpenInCheckMode();
+  ASSERT_FALSE(HasFatalFailure());
+  StageScriptedEvalHost("0\t4.0\n");
+  StartRun("881");
+  // The download is under way: the engine host goes.
+  ASSERT_TRUE(RunUntil([&] { return Text("msg") == "[1/1] Paper One (881) 评分中..."; }, 20000, 10)) << Text("msg");
+  for (const win::ProcessEntry& p : win::ListProcesses()) {
+    if (p.exePath == dir_ + "/EvalHost") ::kill(static_cast<pid_t>(p.pid), SIGKILL);
+  }
+  ASSERT_TRUE(RunUntil([&] { return Text("msg").rfind("引擎崩溃 setid:881, entityid:", 0) == 0; }, 20000, 10))
+      << Text("msg");
+  EXPECT_TRUE(Domarks().empty());
+  EXPECT_NE(Log().find("PPRcheck Fail: engine crashed, setid:881"), std::string::npos);
+  // No end message: no box, no batch test, "check" stays off and the timer keeps running.
+  harness_->Advance(70000, 1000);
+  harness_->PumpUntilIdle();
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(::FindWindow(nullptr, "Vek中学"), nullptr);
+  EXPECT_FALSE(Control("check")->IsEnabled());
+  EXPECT_GE(Count(Log(), "pprcheck fail Engine return timeout, paperpubno: 881"), 1);
 }
 
 }  // namespace
