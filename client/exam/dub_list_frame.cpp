@@ -52,6 +52,8 @@ void CDubListFrame::OnPageChanged(int pageIndex) {
 }
 
 void CDubListFrame::ClearList() {
+  // A cover still on its way must not find the control it was asked for once it is gone.
+  ClearRequests();
   if (m_list != nullptr) m_list->RemoveAll();
 }
 
@@ -66,6 +68,8 @@ void CDubListFrame::ShowDubList() {
   if (!group) return;
   if (m_pager != nullptr) m_pager->SetTotalCount(group->total_count);
   if (m_list == nullptr) return;
+  // Two answers in a row (pages picked quickly) draw the list once.
+  ClearList();
   for (const std::shared_ptr<DubListItem>& work : group->items) {
     CControlUI* item = BuildControlWithCallback(kItemLayout);
     if (item == nullptr) continue;

@@ -8,7 +8,8 @@
 // Each page comes through the frame's dubbing handler on a pool thread into the process's dub
 // data and is drawn on the UI thread only while the window exists. A page change drops the
 // covers still loading first, so that none of them lands on the new page's controls. The main
-// window's refresh (1310) redraws the list from the data already held.
+// window's refresh (1310) redraws the list from the data already held. The list's controls are
+// never emptied while covers for them are still asked for.
 #include <memory>
 
 #include "client/account/frame/frame_skeleton.h"
@@ -32,7 +33,8 @@ class CDubListFrame : public FrameSkeleton, public CImgCacheQueueInterface {
   void OnPageChanged(int pageIndex);
   // Empties the list and asks the handler for the page (the first page is 0).
   void RequestPage(int pageIndex);
-  // Draws the module-4 list of the dub data into "LyDubList"; nothing when there is none.
+  // Draws the module-4 list of the dub data into "LyDubList" in place of what it showed;
+  // nothing when there is none.
   void ShowDubList();
 
  protected:
@@ -44,6 +46,7 @@ class CDubListFrame : public FrameSkeleton, public CImgCacheQueueInterface {
  private:
   // 1310: the list emptied and drawn again from the data held. 1.
   LRESULT OnRefreshList();
+  // Drops the covers still loading, then empties "LyDubList".
   void ClearList();
 
   DuiLib::CContainerUI* m_list = nullptr;

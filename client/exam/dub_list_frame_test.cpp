@@ -19,6 +19,7 @@
 #include "client/practice/dub/dub_util.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/frame_makers.h"
+#include "client/ui/own_controls.h"
 #include "client/ui/paging_layout_ui.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/http_server.h"
@@ -46,6 +47,7 @@ class DubListTest : public ItemWindowFixture {
  protected:
   void SetUp() override {
     ItemWindowFixture::SetUp();
+    RegisterOwnControls();  // the live waveform and the pager
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     files_ = std::make_unique<fake::FileHost>(server_);
@@ -207,12 +209,17 @@ TEST_F(DubListTest, ClosingBeforeTheAnswerDrawsNothingAndTellsTheMainWindow) {
 }
 
 TEST_F(DubListTest, RefreshRedrawsFromTheDataHeldAndTheGoButtonOpensTheWork) {
-  fake::AddDubListRoute(*service_, {Page(2, {Work(5, "a", "", 1000, ""), Work(9, "b", "", 1000, "")})});
+  fake::FileOptions slow;
+  slow.delayMs = 300;
+  const std::string cover = files_->AddFile("/covers/a.png", "a", slow);
+  fake::AddDubListRoute(*service_, {Page(2, {Work(5, "a", cover, 1000, ""), Work(9, "b", "", 1000, "")})});
   OpenList();
   ASSERT_TRUE(WaitForItems(2));
+  // The refresh comes while the cover is still loading: the old controls go, the new ones get it.
   ::SendMessage(frame_->GetHWND(), CDubListFrame::kMsgRefreshList, 0, 0);
   EXPECT_EQ(List()->GetCount(), 2) << "redrawn, not appended";
   EXPECT_EQ(service_->CallCount("m/dub/list"), 1) << "no new request";
+  EXPECT_TRUE(PumpUntil([&] { return std::string(Sub(0, "LyCover")->GetBkImage()).find("ImageFile") != std::string::npos; }));
 
   frame_->PaintManager().SendNotify(Sub(1, "BtnDubGo"), "click");
   const auto opened = DubUtil::OpenDubCalls();

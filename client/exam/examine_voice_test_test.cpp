@@ -15,6 +15,7 @@
 #include "client/core/vek_global.h"
 #include "client/exam/testutil/item_window_fixture.h"
 #include "client/ui/frame_makers.h"
+#include "client/ui/own_controls.h"
 #include "client/ui/record_wave_ui.h"
 #include "platform/win/file.h"
 #include "platform/winmm/fake_device.h"
@@ -29,6 +30,7 @@ class VoiceTestTest : public ItemWindowFixture {
  protected:
   void SetUp() override {
     ItemWindowFixture::SetUp();
+    RegisterOwnControls();  // the live waveform and the pager
     win::CreateDirectories(dir_ + "/load");
     std::filesystem::copy_file(VEK_STAGE_DIR "/load/demo.wav", dir_ + "/load/demo.wav");
     // A recording of an earlier test: the window deletes it.
