@@ -13,7 +13,7 @@
 
 #include "client/core/dub_data.h"
 #include "client/core/vek_global.h"
-#include "client/db/tbl_opr.h"
+#include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/exam/testutil/item_window_fixture.h"
 #include "client/practice/dub/dub_util.h"

@@ -28,7 +28,9 @@ TEST_F(LevelTipsTest, CloseButtonEndsTheModalLoopWithOne) {
   auto* tips = dynamic_cast<CLevelTipsFrame*>(made.window);
   ASSERT_NE(tips, nullptr);
   ASSERT_NE(tips->Create(main_, "Vek", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 520, 400), nullptr);
-  EXPECT_EQ(::GetClassName(tips->GetHWND()), std::string("LevelTipsFrame"));
+  char className[64] = {};
+  ::GetClassName(tips->GetHWND(), className, sizeof className);
+  EXPECT_STREQ(className, "LevelTipsFrame");
   EXPECT_EQ(::GetWindowLongPtr(tips->GetHWND(), GWL_STYLE) & WS_CAPTION, 0) << "caption-less";
   HWND hwnd = tips->GetHWND();
   CMessageWindow::Post(nullptr, [tips] { frametest::PostClick(tips->PaintManager(), "BtnClose"); });
