@@ -193,11 +193,12 @@ TEST_F(DubListTest, ClosingBeforeTheAnswerDrawsNothingAndTellsTheMainWindow) {
   OpenList();
   EXPECT_EQ(List()->GetCount(), 0);
   // The close button: the window goes and the main window hears 1228.
+  const HWND hwnd = frame_->GetHWND();
   DuiLib::CControlUI* close = frame_->PaintManager().FindControl("BtnClose");
   frame_->PaintManager().SendNotify(close, "click");
+  frame_ = nullptr;  // deleted with its window
   Pump();
-  EXPECT_FALSE(::IsWindow(frame_->GetHWND()));
-  frame_ = nullptr;
+  EXPECT_FALSE(::IsWindow(hwnd));
   EXPECT_EQ(MainGot(CDubListFrame::kMsgClosePages).size(), 1u);
   // The answer still arrives and is stored, but nobody draws it.
   ASSERT_TRUE(PumpUntil([] { return DubData::GetInstance().GetDubGroup(DubUtil::kExamModule, false) != nullptr; }));

@@ -141,8 +141,10 @@ TEST_F(VoiceTestTest, DemonstrationThenOneRecordingEnablesListeningAndLeaving) {
   EXPECT_TRUE(Enabled("LisRecordBtn"));
   EXPECT_TRUE(Enabled("ExitTestBtn"));
   EXPECT_FALSE(Wave()->IsRecording());
-  EXPECT_FALSE(Wave()->Samples().empty()) << "every level reached the live waveform";
-  EXPECT_EQ(static_cast<int>(Wave()->Samples().size()), voice_->WaveSamplesDrawn());
+  // Twelve levels a block reach the live waveform while it draws; the block handed back at the
+  // stop comes after its drawing ended.
+  EXPECT_GE(Wave()->Samples().size(), 120u);
+  EXPECT_EQ(static_cast<int>(Wave()->Samples().size()) + 12, voice_->WaveSamplesDrawn());
 
   std::string wav;
   ASSERT_TRUE(win::ReadFileBytes(dir_ + "/userdata/record/Test.wav", &wav));
