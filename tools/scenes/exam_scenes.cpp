@@ -123,17 +123,15 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
 
   if (scene == "voice-test") {
     auto* voice = new CExamineVoiceTestWnd("set-1", "", "paper-1", "homework-1");
-    HWND hwnd = voice->Create(nullptr, ProductTexts::PageTitle("-语音测试").GetString(), kOverlapped, 0, 0, 0, 1024, 768);
-    voice->CenterWindow();
+    HWND hwnd = voice->Create(nullptr, ProductTexts::PageTitle("-语音测试").GetString(), kOverlapped, 0, 40, 16, 1024, 768);
     whenShown(hwnd);
     return true;
   }
   if (scene == "dub-list") {
     FillDubList();
     auto* list = new CDubListFrame;
-    HWND hwnd = list->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 0, 0, 960, 640);
     // The request fails at once; what is held is drawn, as after a page arrived.
-    list->CenterWindow();
+    HWND hwnd = list->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 80, 60, 960, 640);
     whenShown(hwnd);
     return true;
   }
@@ -141,7 +139,7 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
   HWND owner = parent->Create(nullptr, "Vek scene: parent", WS_POPUP | WS_VISIBLE, 0, 80, 60, 960, 630);
   whenShown(owner);
   auto* tips = new CLevelTipsFrame;
-  HWND hwnd = tips->Create(owner, ProductTexts::Name().GetString(), kOverlapped, 0, 0, 0, 520, 400);
+  HWND hwnd = tips->Create(owner, ProductTexts::Name().GetString(), kOverlapped, 0, 0, 0, 520, 330);
   tips->CenterWindow();
   whenShown(hwnd);
   return true;
