@@ -19,7 +19,7 @@
 #include "client/practice/dub/dub_util.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/frame_makers.h"
-#include "client/ui/own_controls.h"
+#include "client/ui/dialog_builder_callback.h"
 #include "client/ui/paging_layout_ui.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/http_server.h"
@@ -47,7 +47,8 @@ class DubListTest : public ItemWindowFixture {
  protected:
   void SetUp() override {
     ItemWindowFixture::SetUp();
-    RegisterOwnControls();  // the live waveform and the pager
+    // The pager's own class, for this program's other tests only while this one runs.
+    SetOwnControlFactory("PagingLayout", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new CPagingLayoutUI; });
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     files_ = std::make_unique<fake::FileHost>(server_);
@@ -64,6 +65,7 @@ class DubListTest : public ItemWindowFixture {
     DubUtil::ClearOpenDubCalls();
   }
   void TearDown() override {
+    SetOwnControlFactory("PagingLayout", nullptr);
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     Pump();
     // Requests still running finish against the fakes before these go.

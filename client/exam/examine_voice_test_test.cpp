@@ -15,7 +15,7 @@
 #include "client/core/vek_global.h"
 #include "client/exam/testutil/item_window_fixture.h"
 #include "client/ui/frame_makers.h"
-#include "client/ui/own_controls.h"
+#include "client/ui/dialog_builder_callback.h"
 #include "client/ui/record_wave_ui.h"
 #include "platform/win/file.h"
 #include "platform/winmm/fake_device.h"
@@ -30,7 +30,8 @@ class VoiceTestTest : public ItemWindowFixture {
  protected:
   void SetUp() override {
     ItemWindowFixture::SetUp();
-    RegisterOwnControls();  // the live waveform and the pager
+    // The live waveform's own class, for this program's other tests only while this one runs.
+    SetOwnControlFactory("RecordWave", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new CRecordWaveUI; });
     win::CreateDirectories(dir_ + "/load");
     std::filesystem::copy_file(VEK_STAGE_DIR "/load/demo.wav", dir_ + "/load/demo.wav");
     // A recording of an earlier test: the window deletes it.
@@ -51,6 +52,7 @@ class VoiceTestTest : public ItemWindowFixture {
     VekGlobal::showWaveForRecord = true;
   }
   void TearDown() override {
+    SetOwnControlFactory("RecordWave", nullptr);
     if (voice_ != nullptr && ::IsWindow(voice_->GetHWND())) ::DestroyWindow(voice_->GetHWND());
     Pump();
     for (const itemtest::Got& got : MainGot(CExamineVoiceTestWnd::kMsgOpenExam)) {
