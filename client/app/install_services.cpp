@@ -37,6 +37,9 @@
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/practice_item_frame.h"
 #include "client/exam/pprcheck_frame.h"
+#include "client/exam/examine_voice_test.h"
+#include "client/exam/dub_list_frame.h"
+#include "client/exam/level_tips.h"
 #include "client/practice/practice_list_frame.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
@@ -255,6 +258,10 @@ void InstallFrameMakers() {
   CSpecialItemFrameWnd::RegisterMaker();
   // The paper check mode's window.
   CPPRCheckFrame::RegisterMaker();
+  // The exam voice test of the first look, the dubbing list and the level tips.
+  CExamineVoiceTestWnd::RegisterMaker();
+  CDubListFrame::RegisterMaker();
+  CLevelTipsFrame::RegisterMaker();
 }
 
 void LoadInstallationSettings() {

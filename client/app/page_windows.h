@@ -6,9 +6,8 @@
 // this folder reach the openers through FrameUtil (client/core/frame_util.h).
 //
 // The voice-test windows of the Shenzhen, Yunnan, HYT and UT looks are registered by the common
-// dialogs (client/account/dialogs); the exam player's own (CExamineVoiceTestWnd, window class
-// "ExamineVoiceTestWnd") comes with the exam feature, which registers its maker. Until then
-// OpenVoiceTest opens nothing (null) for version "1".
+// dialogs (client/account/dialogs); the exam player's own for version "1" (CExamineVoiceTestWnd,
+// window class "ExamineVoiceTestWnd") by the start-up with the exam feature's frames.
 #include <functional>
 #include <string>
 #include <vector>

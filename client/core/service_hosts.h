@@ -26,3 +26,9 @@ inline constexpr const char* kDefaultOnlineScorePollHost = "http://score.norvane
 inline constexpr const char* kDefaultCloudAppId = "5f3a9c1e";
 inline constexpr const char* kDefaultCloudServerUrl = "https://cloud.norvanevek.cn/vcp.do";
 inline constexpr const char* kDefaultCloudDownloadUrlFormat = "https://%s.cloud-dl.norvanevek.cn/download?key=%s%s";
+
+// ---- study pages ----------------------------------------------------------------------------------
+// The predicted-score service's hosts (test servers and production); the path
+// "point-service/account/trail" follows.
+inline constexpr const char* kDefaultPredictScoreTestHost = "http://api-test.norvanevek.cn/";
+inline constexpr const char* kDefaultPredictScoreHost = "https://api.norvanevek.cn/";

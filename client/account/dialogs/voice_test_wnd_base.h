@@ -1,7 +1,8 @@
 #pragma once
-// What the exam voice tests in the Shenzhen and Yunnan looks share: the four texts the opener
-// hands over (OpenVoiceTest's order: the request's second text, the option text, the request's
-// first text, the request's third text) and their return in 1265; the record path
+// What the exam voice tests of the Shenzhen, Yunnan and first looks (the last is
+// CExamineVoiceTestWnd, client/exam) share: the four texts the opener hands over
+// (OpenVoiceTest's order: the request's second text, the option text, the request's first
+// text, the request's third text) and their return in 1265; the record path
 // "<program>\userdata\record\Test.wav" and the files of "<program>\load"; the player whose end
 // (1125) is found by the window's title "<product>-语音测试"; the volumes; the voice-test
 // recorder; "IconTab" and "TextTab"; the "PlayWave" animation (timer 1002); the request to hide

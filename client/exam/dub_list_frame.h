@@ -1,0 +1,55 @@
+#pragma once
+// The dubbing list window ("DubListFrame"): the dubbing works of the account's current resource
+// (module 4), one page at a time under the pager "LyPaging", each work built from
+// "Layout\SkillAdvance\DubItem2.xml" into "LyDubList" with its name, length, cover picture and
+// last result (stars when complete, "未完成" when begun). "BtnDubGo" opens the work in the
+// dubbing practice; "BtnClose" closes the window and tells the main window (1228).
+//
+// Each page comes through the frame's dubbing handler on a pool thread into the process's dub
+// data and is drawn on the UI thread only while the window exists. A page change drops the
+// covers still loading first, so that none of them lands on the new page's controls. The main
+// window's refresh (1310) redraws the list from the data already held. The list's controls are
+// never emptied while covers for them are still asked for.
+#include <memory>
+
+#include "client/account/frame/frame_skeleton.h"
+#include "client/server/img_cache_manager.h"
+
+class CDubHandler;
+
+class CDubListFrame : public FrameSkeleton, public CImgCacheQueueInterface {
+ public:
+  static constexpr UINT kMsgRefreshList = 1310;
+  static constexpr UINT kMsgClosePages = 1228;  // to the main window
+
+  CDubListFrame();
+  ~CDubListFrame() override;
+
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "DubListFrame"; }
+  // Registers the frame class "CDubListFrame" (no arguments).
+  static void RegisterMaker();
+
+  // The pager's page change: covers still loading are dropped, then the page is asked for.
+  void OnPageChanged(int pageIndex);
+  // Empties the list and asks the handler for the page (the first page is 0).
+  void RequestPage(int pageIndex);
+  // Draws the module-4 list of the dub data into "LyDubList" in place of what it showed;
+  // nothing when there is none.
+  void ShowDubList();
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\SkillAdvance\\DubListFrame.xml"; }
+  void InitWindow() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+
+ private:
+  // 1310: the list emptied and drawn again from the data held. 1.
+  LRESULT OnRefreshList();
+  // Drops the covers still loading, then empties "LyDubList".
+  void ClearList();
+
+  DuiLib::CContainerUI* m_list = nullptr;
+  class CPagingLayoutUI* m_pager = nullptr;
+  std::shared_ptr<CDubHandler> m_handler;
+};

@@ -1,0 +1,104 @@
+#include "client/exam/level_tips.h"
+
+#include <cjson/cJSON.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/service_hosts.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+#include "client/db/user_util.h"
+#include "client/server/curl_ex.h"
+#include "client/ui/frame_makers.h"
+
+using namespace DuiLib;
+
+namespace {
+
+std::mutex g_hostLock;
+CString g_testHost = kDefaultPredictScoreTestHost;
+CString g_productionHost = kDefaultPredictScoreHost;
+
+CString PredictScoreUrl() {
+  CString host;
+  {
+    std::lock_guard<std::mutex> lock(g_hostLock);
+    host = VekGlobal::testVersion.load() ? g_testHost : g_productionHost;
+  }
+  if (!host.IsEmpty() && host[host.GetLength() - 1] != '/') host += "/";
+  return host + "point-service/account/trail";
+}
+
+CString Encoded(const CString& value) { return CStringUtil::UrlEncode(value, false); }
+
+}  // namespace
+
+void CLevelTipsFrame::RegisterMaker() {
+  FrameMakers::Register("CLevelTipsFrame", [](const FrameArgs&) {
+    auto* frame = new CLevelTipsFrame;
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+}
+
+void CLevelTipsFrame::OnClick(TNotifyUI& msg) {
+  if (msg.pSender != nullptr && msg.pSender->GetName() == "BtnClose") Close(kClosed);
+}
+
+double ParsePredictScoreReply(const std::string& reply, int& status) {
+  status = kPredictScoreNone;
+  cJSON* root = cJSON_ParseWithLength(reply.data(), reply.size());
+  if (!cJSON_IsObject(root)) {
+    cJSON_Delete(root);
+    return 0;
+  }
+  double score = 0;
+  const CString code = CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(root, "code"));
+  if (code == "0") {
+    const cJSON* data = cJSON_GetObjectItemCaseSensitive(root, "data");
+    const cJSON* first = cJSON_IsArray(data) ? cJSON_GetArrayItem(data, 0) : nullptr;
+    if (cJSON_IsObject(first)) {
+      const cJSON* predicted = cJSON_GetObjectItemCaseSensitive(first, "predict_score");
+      if (cJSON_IsNumber(predicted)) {
+        score = predicted->valuedouble;
+      } else if (cJSON_IsString(predicted) && predicted->valuestring != nullptr) {
+        score = std::atof(predicted->valuestring);
+      }
+      const CString accountId = CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(first, "account_id"));
+      status = accountId.IsEmpty() || accountId == "0" ? kPredictScoreNone : kPredictScoreReturned;
+    }
+  } else if (code == "30001") {
+    status = kPredictScoreNoRegion;
+  }
+  cJSON_Delete(root);
+  return score;
+}
+
+double QueryPredictScore(const CString& account, int& status) {
+  CString id = account;
+  if (id.IsEmpty()) id = VekGlobal::ActiveResourceItemId();
+  std::optional<ResourceRow> user = CUserUtil::FindUserInfo(id);
+  if (!user) return 0;
+  status = kPredictScoreNone;
+  CString body;
+  body.Format("id=%s&resource_id=%s&token=%s", Encoded(id).GetString(), Encoded(user->ResID).GetString(),
+              Encoded(CString(VekGlobal::Token().c_str())).GetString());
+  CString reply;
+  CCurlEx curl;
+  if (!curl.Post_curl(PredictScoreUrl(), body, reply)) {
+    VEK_LOG(LOG_ERROR, "predicted score request failed");
+    return 0;
+  }
+  return ParsePredictScoreReply(reply.GetString(), status);
+}
+
+void SetPredictScoreHosts(const CString& testHost, const CString& productionHost) {
+  std::lock_guard<std::mutex> lock(g_hostLock);
+  g_testHost = testHost;
+  g_productionHost = productionHost;
+}
+
+void ResetPredictScoreHostsForTest() { SetPredictScoreHosts(kDefaultPredictScoreTestHost, kDefaultPredictScoreHost); }

@@ -1,0 +1,146 @@
+#include "tools/scenes/exam_scenes.h"
+
+#include <cairo.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <memory>
+
+#include "client/core/dub_data.h"
+#include "client/core/product_texts.h"
+#include "client/exam/dub_list_frame.h"
+#include "client/exam/examine_voice_test.h"
+#include "client/exam/level_tips.h"
+#include "client/server/srv_interface.h"
+#include "client/ui/own_controls.h"
+#include "platform/dui/dui.h"
+#include "platform/win/file.h"
+#include "tools/scenes/scene_frame.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
+
+const char kParentLayout[] = R"(<Window size="960,630">
+  <Font id="0" name="Noto Sans CJK SC" size="16" default="true"/>
+  <VerticalLayout bkcolor="#FFF4F6FA">
+    <HorizontalLayout height="56" bkcolor="#FF00CF69">
+      <Label text="技能提升" textcolor="#FFFFFFFF" padding="24,0,0,0"/>
+    </HorizontalLayout>
+    <Control/>
+  </VerticalLayout>
+</Window>)";
+
+class ParentFrame : public SceneFrame {
+ public:
+  using SceneFrame::SceneFrame;
+  void OnFinalMessage(HWND) override { delete this; }
+};
+
+// A cover picture: a diagonal gradient of the hue with a play mark.
+std::string MakeCover(const std::string& folder, int index, double r, double g, double b) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 212, 120);
+  cairo_t* cr = cairo_create(surface);
+  cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 212, 120);
+  cairo_pattern_add_color_stop_rgb(fill, 0, r, g, b);
+  cairo_pattern_add_color_stop_rgb(fill, 1, r * 0.55, g * 0.55, b * 0.55);
+  cairo_set_source(cr, fill);
+  cairo_paint(cr);
+  cairo_pattern_destroy(fill);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+  cairo_arc(cr, 106, 60, 22, 0, 2 * M_PI);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, r * 0.7, g * 0.7, b * 0.7);
+  cairo_move_to(cr, 99, 48);
+  cairo_line_to(cr, 99, 72);
+  cairo_line_to(cr, 119, 60);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  const std::string path = folder + "/cover" + std::to_string(index) + ".png";
+  cairo_surface_write_to_png(surface, path.c_str());
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return path;
+}
+
+// Eight works of a first page out of 14: done, begun and never dubbed.
+void FillDubList() {
+  char folder[] = "/tmp/vek-dub-scene-XXXXXX";
+  const std::string dir = mkdtemp(folder) != nullptr ? folder : "/tmp";
+  struct Work {
+    const char* name;
+    int duration;
+    int rate;  // -1: no score record
+    int point;
+    double r, g, b;
+  } works[] = {
+      {"The Lion King: Hakuna Matata", 65000, 100, 92, 0.95, 0.62, 0.22},
+      {"Frozen: Do You Want to Build a Snowman", 48000, 60, 0, 0.35, 0.62, 0.92},
+      {"Zootopia: Officer Hopps", 72000, -1, 0, 0.45, 0.75, 0.40},
+      {"小猪佩奇: Muddy Puddles", 31000, 100, 67, 0.95, 0.45, 0.62},
+      {"Toy Story: You've Got a Friend", 55000, -1, 0, 0.60, 0.45, 0.85},
+      {"Finding Nemo: Just Keep Swimming", 41000, 100, 100, 0.22, 0.70, 0.78},
+      {"Coco: Remember Me", 83000, 20, 0, 0.85, 0.35, 0.30},
+      {"Up: Adventure Is Out There", 39000, -1, 0, 0.55, 0.55, 0.60},
+  };
+  auto group = std::make_shared<DubGroup>();
+  group->total_count = 14;
+  int index = 0;
+  for (const Work& w : works) {
+    auto item = std::make_shared<DubListItem>();
+    item->id = 300 + index;
+    item->name = w.name;
+    item->duration = w.duration;
+    item->cover = MakeCover(dir, index, w.r, w.g, w.b).c_str();
+    if (w.rate >= 0) {
+      item->score = std::make_shared<DubScore_2>();
+      item->score->complete_rate = w.rate;
+      item->score->avg_point = w.point;
+    }
+    group->items.push_back(item);
+    ++index;
+  }
+  DubData::GetInstance().SetDubGroup(4, group);
+}
+
+}  // namespace
+
+const std::vector<std::string>& ExamSceneNames() {
+  static const std::vector<std::string> names = {"voice-test", "dub-list", "level-tips"};
+  return names;
+}
+
+bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
+  bool known = false;
+  for (const std::string& name : ExamSceneNames()) known |= name == scene;
+  if (!known) return false;
+  CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
+  RegisterOwnControls();
+  // The list request goes nowhere outside this machine: a closed loopback port.
+  CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
+
+  if (scene == "voice-test") {
+    auto* voice = new CExamineVoiceTestWnd("set-1", "", "paper-1", "homework-1");
+    HWND hwnd = voice->Create(nullptr, ProductTexts::PageTitle("-语音测试").GetString(), kOverlapped, 0, 40, 16, 1024, 768);
+    whenShown(hwnd);
+    return true;
+  }
+  if (scene == "dub-list") {
+    FillDubList();
+    auto* list = new CDubListFrame;
+    // The request fails at once; what is held is drawn, as after a page arrived.
+    HWND hwnd = list->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 80, 60, 960, 640);
+    whenShown(hwnd);
+    return true;
+  }
+  auto* parent = new ParentFrame(kParentLayout);
+  HWND owner = parent->Create(nullptr, "Vek scene: parent", WS_POPUP | WS_VISIBLE, 0, 80, 60, 960, 630);
+  whenShown(owner);
+  auto* tips = new CLevelTipsFrame;
+  HWND hwnd = tips->Create(owner, ProductTexts::Name().GetString(), kOverlapped, 0, 0, 0, 520, 330);
+  tips->CenterWindow();
+  whenShown(hwnd);
+  return true;
+}
