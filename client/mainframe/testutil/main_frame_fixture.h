@@ -1,7 +1,10 @@
 #pragma once
 // Test fixture of the main window and the start-up window: a program folder with a copy of the
 // built database (DbFixture), the shipped skin, the window kit's harness with its manual clock,
-// and a window factory that records what the windows ask of it.
+// and a window factory that records what the windows ask of it. Every service address (the
+// signed requests' base, the built-in base and object-store configuration, the content network
+// probe) points at a closed loopback port; tests that talk to the fake service set its address
+// after this SetUp.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,11 +14,14 @@
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"
 #include "client/core/product_texts.h"
+#include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/scoring/score_switches.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
 #include "platform/dui/harness.h"
 
 namespace mainframetest {
@@ -75,10 +81,16 @@ class RecordingFrames : public IFrameUtil {
 
 class MainFrameFixture : public DbFixture {
  protected:
+  static constexpr const char* kClosedLoopback = "http://127.0.0.1:9";
+
   void SetUp() override {
     DbFixture::SetUp();
     SetLogLevel(0);
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
+    // No request of these tests leaves the machine: nothing listens on this port.
+    CSrvInterface::SetCachedServerName(kClosedLoopback);
+    CSrvInterface::SetBuiltInAddresses(kClosedLoopback, CString(kClosedLoopback) + "/oss/config");
+    CNetCheck::SetCdnBaseUrl(CString(kClosedLoopback) + "/");
     FrameUtil::Install(&frames_);
     CMainFrameWnd::ResetRelayForTest();
     StreamScoreOn.store(false);
@@ -97,6 +109,9 @@ class MainFrameFixture : public DbFixture {
     // The browser control needs the browser loop these tests do not run: a test that registered
     // the client's own controls leaves none behind (the home page's layout holds browsers).
     SetOwnControlFactory("Cef", nullptr);
+    CSrvInterface::SetCachedServerName("");
+    CSrvInterface::SetBuiltInAddresses(kDefaultServerName, kDefaultOssConfigName);
+    CNetCheck::SetCdnBaseUrl(kDefaultCdnBaseUrl);
     DbFixture::TearDown();
   }
 
