@@ -7,6 +7,7 @@
 // after this SetUp.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,12 @@
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"
 #include "client/core/product_texts.h"
-#include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/scoring/score_switches.h"
-#include "client/server/net_check.h"
-#include "client/server/srv_interface.h"
+#include "client/server/testutil/closed_service.h"
 #include "platform/dui/harness.h"
 
 namespace mainframetest {
@@ -81,16 +80,11 @@ class RecordingFrames : public IFrameUtil {
 
 class MainFrameFixture : public DbFixture {
  protected:
-  static constexpr const char* kClosedLoopback = "http://127.0.0.1:9";
-
   void SetUp() override {
     DbFixture::SetUp();
     SetLogLevel(0);
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    // No request of these tests leaves the machine: nothing listens on this port.
-    CSrvInterface::SetCachedServerName(kClosedLoopback);
-    CSrvInterface::SetBuiltInAddresses(kClosedLoopback, CString(kClosedLoopback) + "/oss/config");
-    CNetCheck::SetCdnBaseUrl(CString(kClosedLoopback) + "/");
+    closedService_.emplace();  // no request of these tests leaves the machine
     FrameUtil::Install(&frames_);
     CMainFrameWnd::ResetRelayForTest();
     StreamScoreOn.store(false);
@@ -109,9 +103,7 @@ class MainFrameFixture : public DbFixture {
     // The browser control needs the browser loop these tests do not run: a test that registered
     // the client's own controls leaves none behind (the home page's layout holds browsers).
     SetOwnControlFactory("Cef", nullptr);
-    CSrvInterface::SetCachedServerName("");
-    CSrvInterface::SetBuiltInAddresses(kDefaultServerName, kDefaultOssConfigName);
-    CNetCheck::SetCdnBaseUrl(kDefaultCdnBaseUrl);
+    closedService_.reset();
     DbFixture::TearDown();
   }
 
@@ -138,6 +130,7 @@ class MainFrameFixture : public DbFixture {
   }
 
   DuiLib::CUiHarness ui_;
+  std::optional<ClosedServiceAddresses> closedService_;
   RecordingFrames frames_;
   HWND main_ = nullptr;
   bool online_ = true;
