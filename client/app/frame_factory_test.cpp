@@ -16,6 +16,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/server/srv_interface.h"
+#include "client/server/testutil/closed_service.h"
 #include "client/account/frame/shell_frame.h"
 #include "client/account/login_frame.h"
 #include "client/scoring/engine_test_wnd.h"
@@ -53,6 +54,8 @@ HWND PlainWindow(const char* windowClass, const char* title, DWORD style = WS_VI
 class FactoryTest : public ::testing::Test {
  protected:
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
+  // The start-up and main windows the factory opens ask the service: never beyond loopback.
+  ClosedServiceAddresses closedService_;
   void SetUp() override {
     InstallFrameMakers();
     factory_ = &CFrameFactory::Install();

@@ -131,4 +131,10 @@ void InstallHomeworkServices() {
     CHomeworkTime::Instance()->SetBegin(homeworkId, kill != 0, fromLast != 0);
   };
 
+  // The openers' end of a homework's use timing (a homework page opened by id): the keeper's.
+  HomeworkSteps steps = CHomeworkSteps::Current();
+  steps.setEnd = [](const CString& homeworkId, int reset, int updateLastUse, int final) {
+    CHomeworkTime::Instance()->SetEnd(homeworkId, reset != 0, updateLastUse != 0, final != 0);
+  };
+  CHomeworkSteps::Install(steps);
 }

@@ -22,6 +22,7 @@ int ReadWriteUnderLoading(const CString& homeworkId);
 
 // Fills the homework slots of the pages: the list and count requests of the homework tab, the
 // page loads and preparations of the homework page, the homework refresh, reading preparation and
-// composition fetch of a notification's work item, the essay columns of the module entries and
-// the use-time start of an opened module work. Called once at start-up.
+// composition fetch of a notification's work item, the essay columns of the module entries, the
+// use-time start of an opened module work and the openers' use-time end (the homework step
+// setEnd). Called once at start-up.
 void InstallHomeworkServices();

@@ -1,6 +1,6 @@
 // The homework services the start-up wires into the pages, against the fake service: the homework
 // tab's list and counts, the page load on the pool, a work item's refresh and composition, the
-// essay columns, the use-time start, and the preparations before a homework opens.
+// essay columns, the use-time start and end, and the preparations before a homework opens.
 #include "client/app/homework_prepare.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "client/app/homework_windows.h"
 #include "client/core/frame_util.h"
@@ -140,6 +141,30 @@ TEST_F(HomeworkServicesTest, WorkItemRefreshEssayColumnsAndTiming) {
   EXPECT_GE(CHomeworkTime::Instance()->GetCostNow("7"), 40);  // on from the stored use time
   ModuleWorkFeeds::startHomeworkTime("7", 1, 0);
   EXPECT_LT(CHomeworkTime::Instance()->GetCostNow("7"), 40);  // killed: from 0
+}
+
+// A homework page opened by id (an item window's way back) ends the homework's use timing in the
+// keeper, as the final end; a skipped timing ends nothing.
+TEST_F(HomeworkServicesTest, OpenedHomeworkPageEndsTheUseTimingInTheKeeper) {
+  ASSERT_EQ(Exec("insert into homeworklist (HomeworkID, FirstColumnID) values ('hp', '103')"), 1);
+  struct End {
+    CString id;
+    bool reset, updateLastUse, final;
+  };
+  std::vector<End> ends;
+  CHomeworkTime::Instance()->SetEndSink([&ends](const CString& id, bool reset, bool updateLastUse, bool final) {
+    ends.push_back({id, reset, updateLastUse, final});
+  });
+  FrameState::skipHomeworkTiming = true;
+  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("hp", false));
+  EXPECT_TRUE(ends.empty()) << "skipped once";
+  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("hp", true));
+  CHomeworkTime::Instance()->SetEndSink(nullptr);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].id, "hp");
+  EXPECT_FALSE(ends[0].reset);
+  EXPECT_FALSE(ends[0].updateLastUse);
+  EXPECT_TRUE(ends[0].final);
 }
 
 TEST_F(HomeworkServicesTest, PreparationsFollowTheStructureRequest) {

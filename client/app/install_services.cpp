@@ -1,5 +1,6 @@
 #include "client/app/install_services.h"
 
+#include "client/account/dialogs/app_config_frame.h"
 #include "client/account/dialogs/dialog_frame_makers.h"
 #include "client/account/dialogs/policy_urls.h"
 #include "client/account/account_frame_makers.h"
@@ -222,6 +223,9 @@ void InstallFrameMakers() {
     auto* frame = new CMainFrameWnd;
     return MadeFrame{frame, &frame->PaintManager()};
   });
+  // The drop-down menu's update entry and the configuration dialog's update button: the
+  // updater's window brought forward over the main window, or the update prompt.
+  SetUpdateWindowOpener([](HWND parent) { updater::ShowUpdaterWindow(parent); });
   // The main window's advert timers post these jobs.
   MainFrameFeeds::advertJob = [](UINT_PTR timer) -> ThreadRequest* {
     if (timer == 1011) return new CJumpADThread;

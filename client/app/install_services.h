@@ -13,7 +13,8 @@ struct JobServices;
 void InstallPaperServices(JobServices& services);
 void InstallPaperImportJobs();
 // Registers the makers of the frames the factory opens: the message frames, and a shell for each
-// application window whose frame class is not part of the program.
+// application window whose frame class is not part of the program. Also installs the main
+// window's feeds and the update window opener of the menu and the configuration dialog.
 void InstallFrameMakers();
 // Fills the start-up steps whose code is part of the program (the stream-scoring login).
 void InstallStartupSteps();

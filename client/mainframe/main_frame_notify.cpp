@@ -4,8 +4,9 @@
 // Seams for later features (each does nothing until its feature fills it): the identity page
 // and district labels of window initialisation, the exit sequence of "CloseBtn", the Me and
 // teacher pages, the identity and district handlers, the feedback window, the message window,
-// the hover pop-ups, the score tip, drop-down menu and updater of the "Main_" prefix. The
-// module entries behind "work_module" are module_entries.cpp's; the work-item router
+// the hover pop-ups, the score tip of the "Main_" prefix. The "Main_" prefix's drop-down menu
+// is main_frame_menu.cpp's and its "NewUpdate" the updater's (update_launch.h). The module
+// entries behind "work_module" are module_entries.cpp's; the work-item router
 // RouteWorkItemClick asks CMainHandler (main_handler.cpp).
 #include <cstdlib>
 
@@ -264,7 +265,8 @@ bool CMainFrameWnd::RouteNotify(TNotifyUI& msg) {
   if ((type == "killfocus" || type == "return") && prefix != "Me") return false;
   if (type == "setfocus" && prefix != "Teacher") return false;
   if (prefix == "Main") {
-    // The score tip and the drop-down menu come with their windows.
+    // The score tip comes with its window.
+    if (suffix == "DropmenuBtn" && type == "click") ShowDropDownMenu();
     if (suffix == "NewUpdate" && type == "click") updater::ShowUpdaterWindow(m_hWnd);
     return true;
   }

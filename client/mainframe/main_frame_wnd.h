@@ -108,6 +108,9 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void OpenClassPageFromMe(const CString& name);
   void OnMailBindingChanged();
   void ShowTrackOption(int value);
+  // "Main_DropmenuBtn" (main_frame_menu.cpp): the menu made on first use and kept, refreshed on
+  // later clicks, shown 64 pixels left of the button and 5 below it; nothing without the button.
+  void ShowDropDownMenu();
   LRESULT OnOpenMessageWindow(UINT, WPARAM, LPARAM, BOOL&);
   LRESULT RefreshWrongbookBadges(UINT, WPARAM, LPARAM, BOOL&);
   LRESULT RefreshWrongbookNew(UINT, WPARAM, LPARAM, BOOL&);
@@ -325,12 +328,16 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   DuiLib::CControlUI* m_pBtnReturnToID = nullptr;
   DuiLib::COptionUI* m_pCurrentOption = nullptr;
   CWndController* m_pController = nullptr;
-  // Pop-ups of features still to come (black user, update tip, drop-down menu, remark,
-  // district): null until those features create them.
+  // Pop-ups of features still to come (black user, update tip): null until those features
+  // create them.
   DuiLib::CWindowWnd* m_pBlackUserWnd = nullptr;
   DuiLib::CWindowWnd* m_pUpdateTipWnd = nullptr;
   CString m_text;
+  // The drop-down menu (null until the first click) and its window: the menu is owned by the main
+  // window, so its window goes with the main window's and deletes the object; the object is
+  // touched only while the handle is a window.
   DuiLib::CWindowWnd* m_pDropDownMenu = nullptr;
+  HWND m_dropDownMenuHwnd = nullptr;
   CThreadWorker m_scoreWorker{1024};
   CThreadWorker m_fileWorker{1024};
   HWND m_hoverWnd = nullptr;

@@ -1,11 +1,12 @@
 // The makers of the common dialogs the menu and the window factory open: settings, application
 // configuration, the service's pages, about, copyright, translation guide, score result and tip,
-// and the pop-ups.
+// the pop-ups, and the main window's drop-down menu.
 #include <memory>
 
 #include "client/account/dialogs/app_config_frame.h"
 #include "client/account/dialogs/download_frame.h"
 #include "client/account/dialogs/dialog_frame_makers.h"
+#include "client/account/dialogs/drop_down_menu.h"
 #include "client/account/dialogs/info_frames.h"
 #include "client/account/dialogs/popup_frames.h"
 #include "client/account/dialogs/score_frames.h"
@@ -48,6 +49,8 @@ void RegisterCommonDialogMakers() {
   FrameMakers::Register("CCustomerServiceFrame", [](const FrameArgs&) { return Made<CCustomerServiceFrame>(); });
   FrameMakers::Register("CDifficultRateFrame", [](const FrameArgs&) { return Made<CDifficultRateFrame>(); });
   FrameMakers::Register("CJKReportFrame", [](const FrameArgs&) { return Made<CJKReportFrame>(nullptr); });
+  // The main window creates the menu's window itself (owned by it, kept until it closes).
+  FrameMakers::Register("CDropDownMenu", [](const FrameArgs&) { return Made<CDropDownMenu>(); });
   FrameMakers::Register("CAnnouncementFrame", [](const FrameArgs& a) {
     return Made<CAnnouncementFrame>(a.Get<bool>(0), a.Get<CString>(1), a.Get<CString>(2));
   });

@@ -10,5 +10,6 @@
 void RegisterDialogFrameMakers();
 
 // The makers of the settings, application configuration, page, information, score and pop-up
-// dialogs (common_dialog_makers.cpp), by their frame class names.
+// dialogs and of the main window's drop-down menu ("CDropDownMenu", nothing handed over)
+// (common_dialog_makers.cpp), by their frame class names.
 void RegisterCommonDialogMakers();

@@ -6,18 +6,19 @@
 #include <atomic>
 
 #include "client/account/frame/frame_skeleton.h"
+#include "client/mainframe/drop_down_menu_view.h"
 #include "platform/mfc/cstring.h"
 
-class CDropDownMenu : public FrameSkeleton {
+class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
  public:
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekDropDownMenu"; }
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
   // Entry visibility from the switches, then the height of the visible entries.
-  void Refresh();
+  void Refresh() override;
   // Places the menu under the main window's menu button (64 pixels left of its left edge, 5
   // below its bottom edge, in the main window's client co-ordinates) and shows it.
-  void ShowUnder(HWND mainWindow, const RECT& buttonInMain);
+  void ShowUnder(HWND mainWindow, const RECT& buttonInMain) override;
 
   // The clean-up task: deletes the "Load" folder's paper packages, the common package, the
   // unpacked papers and images, forgets the fetched papers and, after a second, closes the

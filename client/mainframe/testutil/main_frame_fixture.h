@@ -1,9 +1,13 @@
 #pragma once
 // Test fixture of the main window and the start-up window: a program folder with a copy of the
 // built database (DbFixture), the shipped skin, the window kit's harness with its manual clock,
-// and a window factory that records what the windows ask of it.
+// and a window factory that records what the windows ask of it. Every service address (the
+// signed requests' base, the built-in base and object-store configuration, the content network
+// probe) points at a closed loopback port; tests that talk to the fake service set its address
+// after this SetUp.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/scoring/score_switches.h"
+#include "client/server/testutil/closed_service.h"
 #include "platform/dui/harness.h"
 
 namespace mainframetest {
@@ -79,6 +84,7 @@ class MainFrameFixture : public DbFixture {
     DbFixture::SetUp();
     SetLogLevel(0);
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
+    closedService_.emplace();  // no request of these tests leaves the machine
     FrameUtil::Install(&frames_);
     CMainFrameWnd::ResetRelayForTest();
     StreamScoreOn.store(false);
@@ -97,6 +103,7 @@ class MainFrameFixture : public DbFixture {
     // The browser control needs the browser loop these tests do not run: a test that registered
     // the client's own controls leaves none behind (the home page's layout holds browsers).
     SetOwnControlFactory("Cef", nullptr);
+    closedService_.reset();
     DbFixture::TearDown();
   }
 
@@ -123,6 +130,7 @@ class MainFrameFixture : public DbFixture {
   }
 
   DuiLib::CUiHarness ui_;
+  std::optional<ClosedServiceAddresses> closedService_;
   RecordingFrames frames_;
   HWND main_ = nullptr;
   bool online_ = true;

@@ -1,0 +1,27 @@
+#pragma once
+// Test-only: every service address of the process (the signed requests' base, the built-in base
+// and object-store configuration, the content network probe) on a closed loopback port for the
+// life of the object, so that no request of a test leaves the machine; the built-in addresses
+// and an empty cached base come back afterwards. A test that talks to the fake service sets its
+// address after this.
+#include "client/core/service_hosts.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+
+class ClosedServiceAddresses {
+ public:
+  static constexpr const char* kAddress = "http://127.0.0.1:9";  // nothing listens there
+
+  ClosedServiceAddresses() {
+    CSrvInterface::SetCachedServerName(kAddress);
+    CSrvInterface::SetBuiltInAddresses(kAddress, CString(kAddress) + "/oss/config");
+    CNetCheck::SetCdnBaseUrl(CString(kAddress) + "/");
+  }
+  ~ClosedServiceAddresses() {
+    CSrvInterface::SetCachedServerName("");
+    CSrvInterface::SetBuiltInAddresses(kDefaultServerName, kDefaultOssConfigName);
+    CNetCheck::SetCdnBaseUrl(kDefaultCdnBaseUrl);
+  }
+  ClosedServiceAddresses(const ClosedServiceAddresses&) = delete;
+  ClosedServiceAddresses& operator=(const ClosedServiceAddresses&) = delete;
+};
