@@ -121,3 +121,20 @@ TEST_F(MainFrameMenuTest, WithoutTheButtonOrAMakerNoMenuShows) {
 }
 
 }  // namespace
+
+// The exam entry of the title bar opens the score tip over the main window.
+TEST_F(MainFrameMenuTest, ExamineButtonOpensTheScoreTipOverTheMainWindow) {
+  CMainFrameWnd* frame = OpenMain();
+  int made = 0;
+  FrameMakers::Register("CScoreTipFrameWnd", [&](const FrameArgs&) {
+    ++made;
+    return MadeFrame{};
+  });
+  CControlUI* button = Find(frame, "Main_ExamineBtn");
+  ASSERT_NE(button, nullptr);
+  button->SetVisible(true);
+  ui_.PumpUntilIdle();
+  frametest::PostClick(frame->PaintManager(), "Main_ExamineBtn");
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(made, 1);
+}

@@ -265,7 +265,7 @@ bool CMainFrameWnd::RouteNotify(TNotifyUI& msg) {
   if ((type == "killfocus" || type == "return") && prefix != "Me") return false;
   if (type == "setfocus" && prefix != "Teacher") return false;
   if (prefix == "Main") {
-    // The score tip comes with its window.
+    if (suffix == "ExamineBtn" && type == "click") FrameUtil::ShowScoreTip(m_hWnd);
     if (suffix == "DropmenuBtn" && type == "click") ShowDropDownMenu();
     if (suffix == "NewUpdate" && type == "click") updater::ShowUpdaterWindow(m_hWnd);
     return true;
