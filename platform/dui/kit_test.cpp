@@ -515,6 +515,28 @@ TEST(DuiControls, ComboListRowsAndProgressPortion) {
   h.pm.RemoveNotifier(&rec);
 }
 
+// A combo box without a chosen row shows its own text (a prompt), and the chosen row's text once
+// there is one.
+TEST(DuiControls, ComboShowsItsOwnTextUntilARowIsChosen) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<VerticalLayout>
+      <Combo name="cmb" height="20"><ListLabelElement text="first"/><ListLabelElement text="second"/></Combo>
+      <Combo name="bare" height="20"><ListLabelElement text="only"/></Combo>
+    </VerticalLayout>)", 200, 100));
+  h.F("cmb")->SetText("choose a day");
+  auto drawn = [&h] {
+    CHeadlessRenderer r;
+    h.pm.PaintTo(r);
+    std::vector<std::string> texts;
+    for (const TDisplayItem& item : r.ItemsOf("text")) texts.push_back(item.text);
+    return texts;
+  };
+  EXPECT_EQ(drawn(), std::vector<std::string>{"choose a day"}) << "the prompt, and nothing for the bare box";
+  static_cast<CComboUI*>(h.F("cmb"))->SelectItem(1);
+  static_cast<CComboUI*>(h.F("bare"))->SelectItem(0);
+  EXPECT_EQ(drawn(), (std::vector<std::string>{"second", "only"}));
+}
+
 // Both kinds of list row behave alike: a press selects and reports the click, a double click
 // activates, keys go to the list, and the list's colours paint the selected and the hot row.
 TEST(DuiControls, ListRowsOfEitherKindSelectActivateAndPaint) {

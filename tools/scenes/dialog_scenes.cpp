@@ -1,6 +1,8 @@
 #include "tools/scenes/dialog_scenes.h"
 
+#include "client/account/dialogs/app_config_frame.h"
 #include "client/account/dialogs/examine_resume_frame.h"
+#include "client/account/dialogs/info_frames.h"
 #include "client/account/dialogs/loading_score_wnd.h"
 #include "client/account/disclaimer_frame.h"
 #include "client/account/district_select_frame.h"
@@ -36,8 +38,9 @@ class ParentFrame : public SceneFrame {
 }  // namespace
 
 const std::vector<std::string>& DialogSceneNames() {
-  static const std::vector<std::string> names = {"resume",   "disclaimer",    "district",   "me-info", "loading-score",
-                                                 "settings", "engine-config", "upload-log", "update"};
+  static const std::vector<std::string> names = {"resume",     "disclaimer",    "district",   "me-info", "loading-score",
+                                                 "settings",   "engine-config", "upload-log", "update",  "app-config",
+                                                 "about",      "copyright",     "trans-guide"};
   return names;
 }
 
@@ -70,6 +73,14 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     frame = new CUploadLogFrameWnd;
   } else if (scene == "update") {
     frame = new CWndUpdateFrame;
+  } else if (scene == "app-config") {
+    frame = new CAppConfigFrame;
+  } else if (scene == "about") {
+    frame = new CAboutVekFrameWnd;
+  } else if (scene == "copyright") {
+    frame = new CCopyrightFrame;
+  } else if (scene == "trans-guide") {
+    frame = new CTransGuideFrame;
   } else {
     frame = new CLoadingScoreWnd("set1", "", owner, false);
   }
