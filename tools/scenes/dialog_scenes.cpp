@@ -4,6 +4,7 @@
 #include "client/account/dialogs/examine_resume_frame.h"
 #include "client/account/dialogs/info_frames.h"
 #include "client/account/dialogs/loading_score_wnd.h"
+#include "client/account/dialogs/popup_frames.h"
 #include "client/account/disclaimer_frame.h"
 #include "client/account/district_select_frame.h"
 #include "client/account/dialogs/settings_frames.h"
@@ -40,7 +41,7 @@ class ParentFrame : public SceneFrame {
 const std::vector<std::string>& DialogSceneNames() {
   static const std::vector<std::string> names = {"resume",     "disclaimer",    "district",   "me-info", "loading-score",
                                                  "settings",   "engine-config", "upload-log", "update",  "app-config",
-                                                 "about",      "copyright",     "trans-guide"};
+                                                 "about",      "copyright",     "trans-guide", "difficulty", "announcement"};
   return names;
 }
 
@@ -81,6 +82,11 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     frame = new CCopyrightFrame;
   } else if (scene == "trans-guide") {
     frame = new CTransGuideFrame;
+  } else if (scene == "difficulty") {
+    frame = new CDifficultRateFrame;
+  } else if (scene == "announcement") {
+    frame = new CAnnouncementFrame(true, "系统公告",
+                                   "寒假期间作业照常布置, 请同学们按时完成练习。\n如有问题请联系老师或客服。");
   } else {
     frame = new CLoadingScoreWnd("set1", "", owner, false);
   }
