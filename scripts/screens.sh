@@ -10,7 +10,8 @@
 #   "teacher"), the login pages "login", ..., and the
 #   dialogs "resume", "disclaimer", "district", "me-info", "loading-score", "settings",
 #   "engine-config", "upload-log", "update", "app-config", "about", "copyright", "trans-guide", "difficulty",
-#   "announcement")
+#   "announcement", the pop-ups "font-menu", "import-progress", "wrongbook-tip", "wrongbook-fixed",
+#   "info-list")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # windows paint and pages load before the shot (default 3; a scene is shot 1 s after it reports

@@ -11,6 +11,8 @@
 #include "client/account/dialogs/upload_log_frame.h"
 #include "client/account/me_info_frame.h"
 #include "client/mainframe/update_prompt.h"
+#include "client/ui/popups/tips_popups.h"
+#include "client/ui/popups/webview_font_frame.h"
 #include "platform/dui/dui.h"
 #include "tools/scenes/scene_frame.h"
 
@@ -41,7 +43,9 @@ class ParentFrame : public SceneFrame {
 const std::vector<std::string>& DialogSceneNames() {
   static const std::vector<std::string> names = {"resume",     "disclaimer",    "district",   "me-info", "loading-score",
                                                  "settings",   "engine-config", "upload-log", "update",  "app-config",
-                                                 "about",      "copyright",     "trans-guide", "difficulty", "announcement"};
+                                                 "about",      "copyright",     "trans-guide", "difficulty", "announcement",
+                                                 "font-menu",  "import-progress", "wrongbook-tip", "wrongbook-fixed",
+                                                 "info-list"};
   return names;
 }
 
@@ -82,6 +86,16 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     frame = new CCopyrightFrame;
   } else if (scene == "trans-guide") {
     frame = new CTransGuideFrame;
+  } else if (scene == "font-menu") {
+    frame = new CWebViewFontConfigFrame(owner);
+  } else if (scene == "import-progress") {
+    frame = new CWndProgreeBar(20);
+  } else if (scene == "wrongbook-tip") {
+    frame = new CWrongbookTipFrame;
+  } else if (scene == "wrongbook-fixed") {
+    frame = new CWrongbookFixRespFrame(true);
+  } else if (scene == "info-list") {
+    frame = new CWndInfoList({"Unit 1 听力训练", "Unit 2 口语练习", "期中模拟考试 (二)"});
   } else if (scene == "difficulty") {
     frame = new CDifficultRateFrame;
   } else if (scene == "announcement") {
