@@ -35,12 +35,12 @@ bool PrepareProgramFolder() {
 }  // namespace
 
 const std::vector<std::string>& MainSceneNames() {
-  static const std::vector<std::string> names = {"main", "startup", "me", "teacher"};
+  static const std::vector<std::string> names = {"main", "startup", "me", "teacher", "identity"};
   return names;
 }
 
 bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
-  if (scene != "main" && scene != "startup" && scene != "me" && scene != "teacher") return false;
+  if (scene != "main" && scene != "startup" && scene != "me" && scene != "teacher" && scene != "identity") return false;
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   PrepareProgramFolder();
   if (scene == "startup") {
@@ -84,6 +84,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   ::PostMessage(hwnd, 1221, reinterpret_cast<WPARAM>(new int(2)), 0);
   if (scene == "me") ::PostMessage(hwnd, 1129, 0, 2);
   if (scene == "teacher") ::PostMessage(hwnd, 1155, 0, 0);
+  if (scene == "identity") frame->ShowIdentityLayout();  // the school period and grade chooser
   whenShown(hwnd);
   return true;
 }

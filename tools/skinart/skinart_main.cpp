@@ -12,6 +12,10 @@
 //   Common/Icon_ScrollBar_{Normal,Hover,Pushed}.png  the item windows' thin scroll bar thumb (7 x 20)
 //   Common/Icon_Tree_Expand.png, _Collapse  the item tree's folder marks (8 x 8)
 //   Common/Icon_Radio_Normal.png, _Selected  the dialogs' option marks (16 x 16)
+//   Common/Icon_Common_Option_Selected.png  the column tabs' chosen underline (20 x 47, bottom 20 px
+//                                          stretched)
+//   Common/Icon_Arrow.png, Icon_Arrow2.png  the column bar's "more" arrow, down and up (9 x 5)
+//   Identify/Option_UnSel.png, Option_Sel.png  the identity page's period and grade options (101 x 40)
 //   Assist/Icon_Sample{1,2}_{Normal,Hover,Selected}.png  the colour dialog's two scheme cards (160 x 120)
 //
 //   vek_skinart <skin folder>
@@ -283,6 +287,27 @@ int main(int argc, char** argv) {
       ok &= Draw(skin / "Assist" / name, 160, 120, [&schemes, n, state](cairo_t* cr) { SampleCard(cr, schemes[n], state); });
     }
   }
+  ok &= Draw(skin / "Common" / "Icon_Common_Option_Selected.png", 20, 47, [](cairo_t* cr) {
+    Source(cr, 0xFF00CF69);
+    cairo_rectangle(cr, 0, 44, 20, 3);
+    cairo_fill(cr);
+  });
+  for (const bool up : {false, true}) {
+    ok &= Draw(skin / "Common" / (up ? "Icon_Arrow2.png" : "Icon_Arrow.png"), 9, 5, [up](cairo_t* cr) {
+      Source(cr, up ? 0xFF00CF69 : 0xFF999999);
+      cairo_set_line_width(cr, 1.4);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+      cairo_move_to(cr, 1, up ? 4 : 1);
+      cairo_line_to(cr, 4.5, up ? 1 : 4);
+      cairo_line_to(cr, 8, up ? 4 : 1);
+      cairo_stroke(cr);
+    });
+  }
+  ok &= Draw(skin / "Identify" / "Option_UnSel.png", 101, 40,
+             [](cairo_t* cr) { ButtonFace(cr, 0xFFFFFFFF, 0xFFDADDE2, 101, 40); });
+  ok &= Draw(skin / "Identify" / "Option_Sel.png", 101, 40,
+             [](cairo_t* cr) { ButtonFace(cr, 0xFFE8F9EF, 0xFF00CF69, 101, 40); });
   ok &= Draw(skin / "Login" / "Icon_Head.png", 72, 72, HeadIcon);
   ok &= Draw(skin / "Login" / "Icon_Check_Normal.png", 16, 16, [](cairo_t* cr) { CheckBox(cr, false); });
   ok &= Draw(skin / "Login" / "Icon_Check_Selected.png", 16, 16, [](cairo_t* cr) { CheckBox(cr, true); });
