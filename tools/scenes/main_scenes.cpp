@@ -26,9 +26,15 @@ bool PrepareProgramFolder() {
   if (!win::ReadFileBytes(VEK_STAGE_DIR "/localdata/VEK.db", &db)) return false;
   win::CreateDirectories(dir + "/localdata");
   if (!win::WriteFileBytes(dir + "/localdata/VEK.db", db)) return false;
+  // The period and grade list of the identity page, as the client ships it.
+  std::string periods;
+  win::CreateDirectories(dir + "/config");
+  if (win::ReadFileBytes(VEK_STAGE_DIR "/config/grade_period_id.json", &periods))
+    win::WriteFileBytes(dir + "/config/grade_period_id.json", periods);
   CBaseOpr::SetAppDirectoryForTest(dir);
   CCommonUtil::SetAppDirectoryForTest(dir.c_str());
   VekGlobal::InitCore();
+  CCommonUtil::GetPeriodInfo();
   return true;
 }
 

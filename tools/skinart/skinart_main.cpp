@@ -16,6 +16,8 @@
 //                                          stretched)
 //   Common/Icon_Arrow.png, Icon_Arrow2.png  the column bar's "more" arrow, down and up (9 x 5)
 //   Identify/Option_UnSel.png, Option_Sel.png  the identity page's period and grade options (101 x 40)
+//   Identify/Icon_Primary.png, Icon_Middle.png, Icon_High.png  the identity page's period pictures:
+//                                          a disc with one, two or three books (100 x 100)
 //   Assist/Icon_Sample{1,2}_{Normal,Hover,Selected}.png  the colour dialog's two scheme cards (160 x 120)
 //
 //   vek_skinart <skin folder>
@@ -308,6 +310,29 @@ int main(int argc, char** argv) {
              [](cairo_t* cr) { ButtonFace(cr, 0xFFFFFFFF, 0xFFDADDE2, 101, 40); });
   ok &= Draw(skin / "Identify" / "Option_Sel.png", 101, 40,
              [](cairo_t* cr) { ButtonFace(cr, 0xFFE8F9EF, 0xFF00CF69, 101, 40); });
+  const char* periods[] = {"Icon_Primary.png", "Icon_Middle.png", "Icon_High.png"};
+  for (int books = 1; books <= 3; ++books) {
+    ok &= Draw(skin / "Identify" / periods[books - 1], 100, 100, [books](cairo_t* cr) {
+      Source(cr, 0xFFE3F8EC);
+      cairo_arc(cr, 50, 50, 48, 0, 2 * kPi);
+      cairo_fill(cr);
+      const unsigned colours[] = {0xFF00CF69, 0xFF4E9FF2, 0xFFFFA70E};
+      const double width = 16, gap = 4, total = books * width + (books - 1) * gap;
+      for (int i = 0; i < books; ++i) {
+        const double x = 50 - total / 2 + i * (width + gap);
+        const double height = 40 + 6 * i;
+        RoundRect(cr, x, 72 - height, width, height, 3);
+        Source(cr, colours[i]);
+        cairo_fill(cr);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+        cairo_rectangle(cr, x + 3, 72 - height + 8, width - 6, 3);
+        cairo_fill(cr);
+      }
+      Source(cr, 0xFF7FDDAA);
+      cairo_rectangle(cr, 26, 72, 48, 4);
+      cairo_fill(cr);
+    });
+  }
   ok &= Draw(skin / "Login" / "Icon_Head.png", 72, 72, HeadIcon);
   ok &= Draw(skin / "Login" / "Icon_Check_Normal.png", 16, 16, [](cairo_t* cr) { CheckBox(cr, false); });
   ok &= Draw(skin / "Login" / "Icon_Check_Selected.png", 16, 16, [](cairo_t* cr) { CheckBox(cr, true); });
