@@ -7,10 +7,12 @@
 #   scripts/screens.sh [kit|browser|web|client|<scene>] ...   (default: kit browser)
 #   (other scenes of vek_scenes: the message frames, "loading", "warning", "confirm", ...; the
 #   start-up window "startup", the main window "main" (with the Me page "me", the class page
-#   "teacher"), the login pages "login", ..., and the
+#   "teacher", the period and grade chooser "identity"), the login pages "login", ..., and the
 #   dialogs "resume", "disclaimer", "district", "me-info", "loading-score", "settings",
-#   "engine-config", "upload-log", "update", the paper check window "pprcheck"; the exam voice test
-#   "voice-test", the dubbing list "dub-list" and the level tips "level-tips")
+#   "engine-config", "upload-log", "update", "app-config", "about", "copyright", "trans-guide", "difficulty",
+#   "announcement", the pop-ups "font-menu", "import-progress", "wrongbook-tip", "wrongbook-fixed",
+#   "info-list", the paper check window "pprcheck"; the exam voice test "voice-test", the dubbing
+#   list "dub-list" and the level tips "level-tips")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # windows paint and pages load before the shot (default 3; a scene is shot 1 s after it reports

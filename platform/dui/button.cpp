@@ -88,9 +88,20 @@ void CButtonUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   else if (n == "pushedtextcolor") SetPushedTextColor(ParseColor(v));
   else if (n == "focusedtextcolor") m_dwFocusedTextColor = ParseColor(v);
   else if (n == "hotbkcolor") SetHotBkColor(ParseColor(v));
+  else if (n == "disabledbkcolor") SetDisabledBkColor(ParseColor(v));
   else CLabelUI::SetAttribute(pstrName, pstrValue);
 }
 void CButtonUI::PaintBkColor(IRenderer& r) {
+  if (!IsEnabled() && m_dwDisabledBkColor) {
+    // the control's own shape (round corners, gradient off) in the disabled colour
+    const DWORD saved = m_dwBackColor, saved2 = m_dwBackColor2;
+    m_dwBackColor = m_dwDisabledBkColor;
+    m_dwBackColor2 = 0;
+    CLabelUI::PaintBkColor(r);
+    m_dwBackColor = saved;
+    m_dwBackColor2 = saved2;
+    return;
+  }
   if ((m_uButtonState & UISTATE_HOT) && m_dwHotBkColor) {
     r.FillRect(m_rcItem, m_dwHotBkColor);
     return;

@@ -25,6 +25,7 @@ class VEK_EXPORT CButtonUI : public CLabelUI {
   DWORD GetHotTextColor() const { return m_dwHotTextColor; }
   void SetPushedTextColor(DWORD c) { m_dwPushedTextColor = c; }
   void SetHotBkColor(DWORD c) { m_dwHotBkColor = c; }
+  void SetDisabledBkColor(DWORD c) { m_dwDisabledBkColor = c; }
   UINT GetButtonState() const { return m_uButtonState; }
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   void PaintText(IRenderer& r) override;
@@ -37,6 +38,7 @@ class VEK_EXPORT CButtonUI : public CLabelUI {
   DWORD m_dwPushedTextColor = 0;
   DWORD m_dwFocusedTextColor = 0;
   DWORD m_dwHotBkColor = 0;
+  DWORD m_dwDisabledBkColor = 0;
   CDuiString m_sNormalImage, m_sHotImage, m_sHotForeImage, m_sPushedImage, m_sPushedForeImage,
       m_sFocusedImage, m_sDisabledImage;
 };

@@ -92,7 +92,7 @@ MarkupFlow FlowMarkup(IRenderer& rr, CPaintManagerUI* pm, const std::string& tex
     int x, w, h;
   };
   std::vector<std::vector<Piece>> lines(1);
-  std::vector<int> lineW(1, 0), lineH(1, 0), lineAlign(1, -1);
+  std::vector<int> lineW(1, 0), lineH(1, 0), lineAlign(1, -1), lineGap(1, 0);
   int x = 0;
   for (auto& run : runs) {
     TFontInfo font = FontOf(pm, run.font >= 0 ? run.font : defFont);
@@ -107,7 +107,8 @@ MarkupFlow FlowMarkup(IRenderer& rr, CPaintManagerUI* pm, const std::string& tex
       lineW.push_back(0);
       lineH.push_back(0);
       lineAlign.push_back(-1);
-      x = run.indent;
+      lineGap.push_back(run.spacing);
+      x = 0;
     }
     std::string rest = run.text;
     while (!rest.empty()) {
@@ -138,16 +139,18 @@ MarkupFlow FlowMarkup(IRenderer& rr, CPaintManagerUI* pm, const std::string& tex
         lineW.push_back(0);
         lineH.push_back(0);
         lineAlign.push_back(-1);
-        x = run.indent;
+        lineGap.push_back(run.spacing);
+        x = 0;
       }
     }
   }
   int total = 0;
-  for (int h : lineH) total += h;
+  for (size_t li = 0; li < lines.size(); ++li) total += lineGap[li] + lineH[li];
   int y = area.top;
   if (style & DT_VCENTER) y += (area.bottom - area.top - total) / 2;
   else if (style & DT_BOTTOM) y += area.bottom - area.top - total;
   for (size_t li = 0; li < lines.size(); ++li) {
+    y += lineGap[li];
     int off = area.left;
     const int align = lineAlign[li];
     if (align == 1 || (align < 0 && (style & DT_CENTER))) off += (area.right - area.left - lineW[li]) / 2;

@@ -1,6 +1,7 @@
 // Layout building, geometry, hit testing, markup and selection of the window kit, without windows.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -513,6 +514,55 @@ TEST(DuiControls, ComboListRowsAndProgressPortion) {
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(R(images[0].rc), "0,80,50,90") << "a quarter of the bar";
   h.pm.RemoveNotifier(&rec);
+}
+
+// A combo box without a chosen row shows its own text (a prompt), and the chosen row's text once
+// there is one.
+TEST(DuiControls, ComboShowsItsOwnTextUntilARowIsChosen) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<VerticalLayout>
+      <Combo name="cmb" height="20"><ListLabelElement text="first"/><ListLabelElement text="second"/></Combo>
+      <Combo name="bare" height="20"><ListLabelElement text="only"/></Combo>
+    </VerticalLayout>)", 200, 100));
+  h.F("cmb")->SetText("choose a day");
+  auto drawn = [&h] {
+    CHeadlessRenderer r;
+    h.pm.PaintTo(r);
+    std::vector<std::string> texts;
+    for (const TDisplayItem& item : r.ItemsOf("text")) texts.push_back(item.text);
+    return texts;
+  };
+  EXPECT_EQ(drawn(), std::vector<std::string>{"choose a day"}) << "the prompt, and nothing for the bare box";
+  static_cast<CComboUI*>(h.F("cmb"))->SelectItem(1);
+  static_cast<CComboUI*>(h.F("bare"))->SelectItem(0);
+  EXPECT_EQ(drawn(), (std::vector<std::string>{"second", "only"}));
+}
+
+// A disabled button shows its disabled background, in its own shape, and its usual one again
+// once enabled.
+TEST(DuiControls, DisabledButtonsPaintTheirDisabledBackground) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<VerticalLayout>
+      <Button name="next" height="40" bkcolor="#FF00B860" disabledbkcolor="#FFB0B0B0" borderround="6,6" enabled="false"/>
+      <Button name="plain" height="40" bkcolor="#FF00B860" enabled="false"/>
+    </VerticalLayout>)", 200, 100));
+  auto fills = [&h] {
+    CHeadlessRenderer r;
+    h.pm.PaintTo(r);
+    std::vector<std::string> out;
+    for (const TDisplayItem& item : r.Items()) {
+      if (item.op == "fill" || item.op == "fillround") {
+        char c[16];
+        std::snprintf(c, sizeof c, "%08X", static_cast<unsigned>(item.color));
+        out.push_back(item.op + " " + c);
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(fills(), (std::vector<std::string>{"fillround FFB0B0B0", "fill FF00B860"}))
+      << "without a disabled colour a button keeps its own";
+  h.F("next")->SetEnabled(true);
+  EXPECT_EQ(fills(), (std::vector<std::string>{"fillround FF00B860", "fill FF00B860"}));
 }
 
 // Both kinds of list row behave alike: a press selects and reports the click, a double click

@@ -319,7 +319,8 @@ void CComboUI::DoPaint(IRenderer& r, const RECT& rcPaint) {
   PaintBkColor(r);
   PaintBkImage(r);
   DrawImage(r, m_sNormalImage);
-  CDuiString text = GetText();
+  // Before a row is chosen the box shows its own text (a prompt such as "choose a date").
+  CDuiString text = m_iCurSel < 0 ? CControlUI::GetText() : GetText();
   if (!text.empty()) {
     r.DrawText(Shrink(m_rcItem, m_rcTextPadding), text, FontOf(m_pManager, m_iFont),
                m_dwTextColor ? m_dwTextColor : DefaultTextColor(m_pManager), DT_SINGLELINE | DT_VCENTER);

@@ -93,3 +93,37 @@ TEST(MarkupTags, QuoteAndPlaceTagsAreAcceptedWithoutEffect) {
 }
 
 }  // namespace
+
+namespace {
+
+// "{p n}" spaces the lines of its paragraph n pixels apart; it never shifts a line sideways.
+TEST(MarkupParagraph, SpacesTheLinesApartAndKeepsThemInPlace) {
+  struct Case {
+    const char* text;
+    const char* align;
+    std::vector<RECT> rects;  // each text piece drawn (headless metrics: 10-pixel lines)
+  } cases[] = {
+      {"{p 10}ab\ncd{/p}", "left", {{0, 0, 10, 10}, {0, 20, 10, 30}}},
+      {"{p 10}{g 1}ab\nabcd{/g}{/p}", "left", {{95, 0, 105, 10}, {90, 20, 110, 30}}},  // both centred
+      {"{p 4}aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa{/p}", "left",
+       {{0, 0, 200, 10}, {0, 14, 25, 24}}},  // a wrapped line starts at the left edge too
+      {"ab\ncd", "left", {{0, 0, 10, 10}, {0, 10, 10, 20}}},                        // no paragraph
+      {"ab{p 6}cd{/p}", "left", {{0, 0, 10, 10}, {0, 16, 10, 26}}},  // a paragraph after text starts below it
+  };
+  for (const Case& c : cases) {
+    TextBox box(c.text, c.align);
+    CHeadlessRenderer r;
+    box.pm.PaintTo(r);
+    std::vector<RECT> rects;
+    for (const TDisplayItem& item : r.ItemsOf("text")) rects.push_back(item.rc);
+    ASSERT_EQ(rects.size(), c.rects.size()) << c.text;
+    for (size_t i = 0; i < rects.size(); ++i) {
+      EXPECT_EQ(rects[i].left, c.rects[i].left) << c.text << " piece " << i;
+      EXPECT_EQ(rects[i].top, c.rects[i].top) << c.text << " piece " << i;
+      EXPECT_EQ(rects[i].right, c.rects[i].right) << c.text << " piece " << i;
+      EXPECT_EQ(rects[i].bottom, c.rects[i].bottom) << c.text << " piece " << i;
+    }
+  }
+}
+
+}  // namespace

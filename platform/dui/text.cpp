@@ -32,7 +32,7 @@ CDuiString CTextUI::GetPlainText() const {
 std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vector<CDuiString>* links) {
   std::vector<Run> runs;
   if (links) links->clear();
-  std::vector<int> fonts, links_stack, indents, aligns;
+  std::vector<int> fonts, links_stack, spacings, aligns;
   std::vector<DWORD> colors;
   int bold = 0, italic = 0, underline = 0;
   Run cur;
@@ -45,7 +45,7 @@ std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vec
     r.italic = italic > 0;
     r.underline = underline > 0;
     r.link = links_stack.empty() ? -1 : links_stack.back();
-    r.indent = indents.empty() ? 0 : indents.back();
+    r.spacing = spacings.empty() ? 0 : spacings.back();
     r.align = aligns.empty() ? -1 : aligns.back();
     return r;
   };
@@ -102,10 +102,10 @@ std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vec
               }
               break;
             case 'p':
-              if (end) { if (!indents.empty()) indents.pop_back(); pendingNewline = true; }
+              if (end) { if (!spacings.empty()) spacings.pop_back(); pendingNewline = true; }
               else {
                 if (!runs.empty() || !cur.text.empty()) pendingNewline = true;
-                indents.push_back(arg.empty() ? 0 : ToInt(arg.c_str()));
+                spacings.push_back(arg.empty() ? 0 : std::max(0, ToInt(arg.c_str())));
               }
               break;
             case 'l':

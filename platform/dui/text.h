@@ -33,7 +33,7 @@ class VEK_EXPORT CTextUI : public CLabelUI {
     bool bold = false, italic = false, underline = false;
     int link = -1;     // index of the link this run belongs to
     bool newline = false;  // a line break before the run
-    int indent = 0;
+    int spacing = 0;  // {p n}: n pixels above each line the run starts inside its paragraph
     int align = -1;  // its line's alignment ({g n}: 0 left, 1 centre, 2 right); -1: the control's
   };
   // Splits marked-up text into runs; unknown or unclosed tags are shown as plain text.

@@ -1,7 +1,10 @@
 #include "tools/scenes/dialog_scenes.h"
 
+#include "client/account/dialogs/app_config_frame.h"
 #include "client/account/dialogs/examine_resume_frame.h"
+#include "client/account/dialogs/info_frames.h"
 #include "client/account/dialogs/loading_score_wnd.h"
+#include "client/account/dialogs/popup_frames.h"
 #include "client/account/disclaimer_frame.h"
 #include "client/account/district_select_frame.h"
 #include "client/account/dialogs/settings_frames.h"
@@ -9,6 +12,8 @@
 #include "client/account/me_info_frame.h"
 #include "client/exam/pprcheck_frame.h"
 #include "client/mainframe/update_prompt.h"
+#include "client/ui/popups/tips_popups.h"
+#include "client/ui/popups/webview_font_frame.h"
 #include "platform/dui/dui.h"
 #include "platform/win/copydata.h"
 #include "tools/scenes/scene_frame.h"
@@ -56,9 +61,11 @@ void ShowPaperCheckScene(const std::function<void(HWND)>& whenShown) {
 }  // namespace
 
 const std::vector<std::string>& DialogSceneNames() {
-  static const std::vector<std::string> names = {"resume",   "disclaimer",    "district",   "me-info", "loading-score",
-                                                 "settings", "engine-config", "upload-log", "update",
-                                                 "pprcheck"};
+  static const std::vector<std::string> names = {"resume",     "disclaimer",    "district",   "me-info", "loading-score",
+                                                 "settings",   "engine-config", "upload-log", "update",  "app-config",
+                                                 "about",      "copyright",     "trans-guide", "difficulty", "announcement",
+                                                 "font-menu",  "import-progress", "wrongbook-tip", "wrongbook-fixed",
+                                                 "info-list", "pprcheck"};
   return names;
 }
 
@@ -96,6 +103,29 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     frame = new CUploadLogFrameWnd;
   } else if (scene == "update") {
     frame = new CWndUpdateFrame;
+  } else if (scene == "app-config") {
+    frame = new CAppConfigFrame;
+  } else if (scene == "about") {
+    frame = new CAboutVekFrameWnd;
+  } else if (scene == "copyright") {
+    frame = new CCopyrightFrame;
+  } else if (scene == "trans-guide") {
+    frame = new CTransGuideFrame;
+  } else if (scene == "font-menu") {
+    frame = new CWebViewFontConfigFrame(owner);
+  } else if (scene == "import-progress") {
+    frame = new CWndProgreeBar(20);
+  } else if (scene == "wrongbook-tip") {
+    frame = new CWrongbookTipFrame;
+  } else if (scene == "wrongbook-fixed") {
+    frame = new CWrongbookFixRespFrame(true);
+  } else if (scene == "info-list") {
+    frame = new CWndInfoList({"Unit 1 听力训练", "Unit 2 口语练习", "期中模拟考试 (二)"});
+  } else if (scene == "difficulty") {
+    frame = new CDifficultRateFrame;
+  } else if (scene == "announcement") {
+    frame = new CAnnouncementFrame(true, "系统公告",
+                                   "寒假期间作业照常布置, 请同学们按时完成练习。\n如有问题请联系老师或客服。");
   } else {
     frame = new CLoadingScoreWnd("set1", "", owner, false);
   }

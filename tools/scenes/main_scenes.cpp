@@ -26,21 +26,27 @@ bool PrepareProgramFolder() {
   if (!win::ReadFileBytes(VEK_STAGE_DIR "/localdata/VEK.db", &db)) return false;
   win::CreateDirectories(dir + "/localdata");
   if (!win::WriteFileBytes(dir + "/localdata/VEK.db", db)) return false;
+  // The period and grade list of the identity page, as the client ships it.
+  std::string periods;
+  win::CreateDirectories(dir + "/config");
+  if (win::ReadFileBytes(VEK_STAGE_DIR "/config/grade_period_id.json", &periods))
+    win::WriteFileBytes(dir + "/config/grade_period_id.json", periods);
   CBaseOpr::SetAppDirectoryForTest(dir);
   CCommonUtil::SetAppDirectoryForTest(dir.c_str());
   VekGlobal::InitCore();
+  CCommonUtil::GetPeriodInfo();
   return true;
 }
 
 }  // namespace
 
 const std::vector<std::string>& MainSceneNames() {
-  static const std::vector<std::string> names = {"main", "startup", "me", "teacher"};
+  static const std::vector<std::string> names = {"main", "startup", "me", "teacher", "identity"};
   return names;
 }
 
 bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
-  if (scene != "main" && scene != "startup" && scene != "me" && scene != "teacher") return false;
+  if (scene != "main" && scene != "startup" && scene != "me" && scene != "teacher" && scene != "identity") return false;
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   PrepareProgramFolder();
   if (scene == "startup") {
@@ -84,6 +90,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   ::PostMessage(hwnd, 1221, reinterpret_cast<WPARAM>(new int(2)), 0);
   if (scene == "me") ::PostMessage(hwnd, 1129, 0, 2);
   if (scene == "teacher") ::PostMessage(hwnd, 1155, 0, 0);
+  if (scene == "identity") frame->ShowIdentityLayout();  // the school period and grade chooser
   whenShown(hwnd);
   return true;
 }

@@ -1,5 +1,6 @@
 // Draws the pictures of the message frames into a skin folder:
-//   Assist/Icon_Loading_1.png .. _15.png   the loading animation (64 x 64)
+//   Assist/Icon_Loading_1.png .. _15.png   the loading animation (64 x 64), white for dark covers
+//   Assist/Loading/loading_1.png .. _15.png the same in green, for the light score loading cover
 //   Assist/Icon_Warn_1.png .. _4.png       the warning toast's icons of kinds 0 .. 3 (24 x 24)
 //   Common/Icon_Green_Button_*.png         green button faces (normal, hover, pushed)
 //   Common/Icon_White_Button_*.png         white button faces with a green edge
@@ -10,6 +11,14 @@
 //                                          button faces (50 x 40)
 //   Common/Icon_ScrollBar_{Normal,Hover,Pushed}.png  the item windows' thin scroll bar thumb (7 x 20)
 //   Common/Icon_Tree_Expand.png, _Collapse  the item tree's folder marks (8 x 8)
+//   Common/Icon_Radio_Normal.png, _Selected  the dialogs' option marks (16 x 16)
+//   Common/Icon_Common_Option_Selected.png  the column tabs' chosen underline (20 x 47, bottom 20 px
+//                                          stretched)
+//   Common/Icon_Arrow.png, Icon_Arrow2.png  the column bar's "more" arrow, down and up (9 x 5)
+//   Identify/Option_UnSel.png, Option_Sel.png  the identity page's period and grade options (101 x 40)
+//   Identify/Icon_Primary.png, Icon_Middle.png, Icon_High.png  the identity page's period pictures:
+//                                          a disc with one, two or three books (100 x 100)
+//   Assist/Icon_Sample{1,2}_{Normal,Hover,Selected}.png  the colour dialog's two scheme cards (160 x 120)
 //
 //   vek_skinart <skin folder>
 #include <cairo.h>
@@ -61,7 +70,8 @@ void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
 
 // Frame n of 15: twelve dots on a circle, the brightest one a step further each frame and a
 // fading tail behind it.
-void LoadingFrame(cairo_t* cr, int n) {
+void LoadingFrame(cairo_t* cr, int n, unsigned colour = 0xFFFFFFFF) {
+  const Rgba dot = Hex(colour);
   const double cx = 32, cy = 32, radius = 22;
   const int dots = 12;
   const double head = (n - 1) * (2 * kPi / 15);
@@ -70,7 +80,7 @@ void LoadingFrame(cairo_t* cr, int n) {
     double behind = std::fmod(head - angle + 4 * kPi, 2 * kPi) / (2 * kPi);  // 0 at the head
     const double alpha = 0.18 + 0.82 * std::pow(1.0 - behind, 2.2);
     const double size = 3.0 + 2.2 * (1.0 - behind);
-    cairo_set_source_rgba(cr, 1, 1, 1, alpha);
+    cairo_set_source_rgba(cr, dot.r, dot.g, dot.b, alpha);
     cairo_arc(cr, cx + radius * std::sin(angle), cy - radius * std::cos(angle), size, 0, 2 * kPi);
     cairo_fill(cr);
   }
@@ -151,6 +161,57 @@ void CheckBox(cairo_t* cr, bool selected) {
   cairo_stroke(cr);
 }
 
+// Option marks: a grey ring, or a green ring around a green dot.
+void RadioMark(cairo_t* cr, bool selected) {
+  cairo_arc(cr, 8, 8, 7, 0, 2 * kPi);
+  Source(cr, 0xFFFFFFFF);
+  cairo_fill_preserve(cr);
+  Source(cr, selected ? 0xFF00CF69 : 0xFFC1C5CC);
+  cairo_set_line_width(cr, 1.2);
+  cairo_stroke(cr);
+  if (!selected) return;
+  Source(cr, 0xFF00CF69);
+  cairo_arc(cr, 8, 8, 3.8, 0, 2 * kPi);
+  cairo_fill(cr);
+}
+
+// A colour scheme's card: a score sheet with three marks in the scheme's good, normal and bad
+// colours; the edge grey (normal), light green (hover) or green with a tick in the corner (chosen).
+void SampleCard(cairo_t* cr, const unsigned (&colours)[3], int state) {
+  const unsigned edges[] = {0xFFDADDE2, 0xFF7FDDAA, 0xFF00CF69};
+  RoundRect(cr, 1, 1, 158, 118, 8);
+  Source(cr, state == 0 ? 0xFFFFFFFF : 0xFFF5FCF8);
+  cairo_fill_preserve(cr);
+  Source(cr, edges[state]);
+  cairo_set_line_width(cr, state == 2 ? 2 : 1);
+  cairo_stroke(cr);
+  for (int i = 0; i < 3; ++i) {
+    const double y = 24 + i * 28;
+    Source(cr, 0xFFE6E9ED);
+    RoundRect(cr, 20, y + 4, 70, 8, 4);
+    cairo_fill(cr);
+    Source(cr, colours[i]);
+    RoundRect(cr, 104, y, 36, 16, 8);
+    cairo_fill(cr);
+  }
+  if (state != 2) return;
+  Source(cr, 0xFF00CF69);
+  cairo_move_to(cr, 159, 119 - 30);
+  cairo_line_to(cr, 159, 111);
+  cairo_arc(cr, 151, 111, 8, 0, kPi / 2);
+  cairo_line_to(cr, 159 - 30, 119);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_width(cr, 2);
+  cairo_move_to(cr, 142, 108);
+  cairo_line_to(cr, 146, 112);
+  cairo_line_to(cr, 153, 104);
+  cairo_stroke(cr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,6 +224,8 @@ int main(int argc, char** argv) {
   for (int n = 1; n <= 15; ++n) {
     ok &= Draw(skin / "Assist" / ("Icon_Loading_" + std::to_string(n) + ".png"), 64, 64,
                [n](cairo_t* cr) { LoadingFrame(cr, n); });
+    ok &= Draw(skin / "Assist" / "Loading" / ("loading_" + std::to_string(n) + ".png"), 64, 64,
+               [n](cairo_t* cr) { LoadingFrame(cr, n, 0xFF00CF69); });
   }
   for (int kind = 0; kind < 4; ++kind) {
     ok &= Draw(skin / "Assist" / ("Icon_Warn_" + std::to_string(kind + 1) + ".png"), 24, 24,
@@ -214,6 +277,61 @@ int main(int argc, char** argv) {
                  cairo_close_path(cr);
                  cairo_fill(cr);
                });
+  }
+  ok &= Draw(skin / "Common" / "Icon_Radio_Normal.png", 16, 16, [](cairo_t* cr) { RadioMark(cr, false); });
+  ok &= Draw(skin / "Common" / "Icon_Radio_Selected.png", 16, 16, [](cairo_t* cr) { RadioMark(cr, true); });
+  // The colour dialog's schemes, in the colours its labels name.
+  const unsigned schemes[2][3] = {{0xFF00CF6B, 0xFFFFA70E, 0xFFFA4F4F}, {0xFF4E9FF2, 0xFFC88D31, 0xFFF2517E}};
+  const char* cardStates[] = {"Normal", "Hover", "Selected"};
+  for (int n = 0; n < 2; ++n) {
+    for (int state = 0; state < 3; ++state) {
+      const std::string name = "Icon_Sample" + std::to_string(n + 1) + "_" + cardStates[state] + ".png";
+      ok &= Draw(skin / "Assist" / name, 160, 120, [&schemes, n, state](cairo_t* cr) { SampleCard(cr, schemes[n], state); });
+    }
+  }
+  ok &= Draw(skin / "Common" / "Icon_Common_Option_Selected.png", 20, 47, [](cairo_t* cr) {
+    Source(cr, 0xFF00CF69);
+    cairo_rectangle(cr, 0, 44, 20, 3);
+    cairo_fill(cr);
+  });
+  for (const bool up : {false, true}) {
+    ok &= Draw(skin / "Common" / (up ? "Icon_Arrow2.png" : "Icon_Arrow.png"), 9, 5, [up](cairo_t* cr) {
+      Source(cr, up ? 0xFF00CF69 : 0xFF999999);
+      cairo_set_line_width(cr, 1.4);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+      cairo_move_to(cr, 1, up ? 4 : 1);
+      cairo_line_to(cr, 4.5, up ? 1 : 4);
+      cairo_line_to(cr, 8, up ? 4 : 1);
+      cairo_stroke(cr);
+    });
+  }
+  ok &= Draw(skin / "Identify" / "Option_UnSel.png", 101, 40,
+             [](cairo_t* cr) { ButtonFace(cr, 0xFFFFFFFF, 0xFFDADDE2, 101, 40); });
+  ok &= Draw(skin / "Identify" / "Option_Sel.png", 101, 40,
+             [](cairo_t* cr) { ButtonFace(cr, 0xFFE8F9EF, 0xFF00CF69, 101, 40); });
+  const char* periods[] = {"Icon_Primary.png", "Icon_Middle.png", "Icon_High.png"};
+  for (int books = 1; books <= 3; ++books) {
+    ok &= Draw(skin / "Identify" / periods[books - 1], 100, 100, [books](cairo_t* cr) {
+      Source(cr, 0xFFE3F8EC);
+      cairo_arc(cr, 50, 50, 48, 0, 2 * kPi);
+      cairo_fill(cr);
+      const unsigned colours[] = {0xFF00CF69, 0xFF4E9FF2, 0xFFFFA70E};
+      const double width = 16, gap = 4, total = books * width + (books - 1) * gap;
+      for (int i = 0; i < books; ++i) {
+        const double x = 50 - total / 2 + i * (width + gap);
+        const double height = 40 + 6 * i;
+        RoundRect(cr, x, 72 - height, width, height, 3);
+        Source(cr, colours[i]);
+        cairo_fill(cr);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+        cairo_rectangle(cr, x + 3, 72 - height + 8, width - 6, 3);
+        cairo_fill(cr);
+      }
+      Source(cr, 0xFF7FDDAA);
+      cairo_rectangle(cr, 26, 72, 48, 4);
+      cairo_fill(cr);
+    });
   }
   ok &= Draw(skin / "Login" / "Icon_Head.png", 72, 72, HeadIcon);
   ok &= Draw(skin / "Login" / "Icon_Check_Normal.png", 16, 16, [](cairo_t* cr) { CheckBox(cr, false); });

@@ -5,6 +5,8 @@
 #include "client/account/dialogs/app_config_frame.h"
 #include "client/account/dialogs/settings_frames.h"
 #include "client/account/dialogs/testutil/service_dialog_fixture.h"
+#include "platform/dui/harness.h"
+#include "platform/dui/render.h"
 
 using namespace DuiLib;
 
@@ -110,6 +112,37 @@ TEST_F(SettingsDialogsTest, ColourSchemesShowTheirColoursAndOnlyOkStores) {
   ASSERT_TRUE(Click(frame, "Sample2Btn"));
   ASSERT_TRUE(Click(frame, "OK"));
   EXPECT_EQ(Config("User", "ColorSample"), "2");
+}
+
+// What a person sees: the chosen option carries the green mark and the other the empty ring; the
+// colour dialog shows both scheme cards even before a scheme is chosen.
+TEST_F(SettingsDialogsTest, ChosenOptionsAndSchemeCardsAreDrawn) {
+  VekGlobal::useOnlineEngine = true;
+  auto* frame = new CEngineConfigFrame;
+  Create(frame);
+  CCairoRenderer* r = CUiHarness::Render(frame->PaintManager());
+  ASSERT_NE(r, nullptr);
+  auto markCentre = [frame, r](const char* name) {
+    const RECT rc = frame->PaintManager().FindControl(name)->GetPos();
+    return r->GetPixel(rc.left + 8, rc.top + 14);  // the mark is 16 x 16 at the option's left, centred
+  };
+  const DWORD chosen = markCentre("online_engine");
+  const DWORD other = markCentre("local_engine");
+  EXPECT_GT((chosen >> 8) & 0xFF, 0xA0u) << "green dot";
+  EXPECT_LT((chosen >> 16) & 0xFF, 0x40u) << "green dot";
+  EXPECT_EQ(other & 0xFFFFFF, 0xFFFFFFu) << "empty ring";
+  ASSERT_TRUE(Click(frame, "CloseBtn"));
+
+  auto* colours = new CSettingFrameWnd;
+  Create(colours);
+  r = CUiHarness::Render(colours->PaintManager());
+  ASSERT_NE(r, nullptr);
+  for (const char* card : {"Sample1Btn", "Sample2Btn"}) {
+    const RECT rc = colours->PaintManager().FindControl(card)->GetPos();
+    EXPECT_NE(r->GetPixel(rc.left + 122, rc.top + 32) & 0xFFFFFF, 0xFFFFFFu) << card << ": its first colour mark";
+    EXPECT_NE(r->GetPixel(rc.left + 1, rc.top + 60) & 0xFFFFFF, 0xFFFFFFu) << card << ": its edge";
+  }
+  ASSERT_TRUE(Click(colours, "Cancel"));
 }
 
 // ---- application configuration ---------------------------------------------------------------
