@@ -104,31 +104,6 @@ void CExamineItemFrameWnd::RegisterMaker() {
 
 CString CExamineItemFrameWnd::WindowTitle() const { return ProductTexts::Name() + "-练习模式"; }
 
-PracticeItemInfo* CExamineItemFrameWnd::Section(int number) const {
-  if (number < 1 || number > static_cast<int>(m_items.size())) return nullptr;
-  return m_items[static_cast<size_t>(number - 1)];
-}
-
-ItemCursor* CExamineItemFrameWnd::Steps(int number) {
-  if (number < 1 || number > static_cast<int>(m_steps.size())) return nullptr;
-  return &m_steps[static_cast<size_t>(number - 1)];
-}
-
-ItemCtrlInfo CExamineItemFrameWnd::CurrentStep() const {
-  if (m_index < 1 || m_index > static_cast<int>(m_steps.size())) return ItemCtrlInfo();
-  const ItemCursor& steps = m_steps[static_cast<size_t>(m_index - 1)];
-  return steps.IsEmpty() ? ItemCtrlInfo() : steps.GetCurrent();
-}
-
-int CExamineItemFrameWnd::StepIndex() const {
-  if (m_index < 1 || m_index > static_cast<int>(m_steps.size())) return -1;
-  return m_steps[static_cast<size_t>(m_index - 1)].Index();
-}
-
-CString CExamineItemFrameWnd::StatusText() {
-  return m_statusTxt != nullptr ? CString(m_statusTxt->GetText().c_str()) : CString();
-}
-
 // ---- start-up -------------------------------------------------------------------------------------
 
 void CExamineItemFrameWnd::Init() {
@@ -754,6 +729,3 @@ void CExamineItemFrameWnd::ShowSectionTitle() {
   m_unitName->SetText(ResultCard::SectionTitle(m_curItem->ItemName, m_curItem->SectionMaxScore).GetString());
 }
 
-void CExamineItemFrameWnd::SetStatus(const CString& text) {
-  if (m_statusTxt != nullptr) m_statusTxt->SetText(text.GetString());
-}
