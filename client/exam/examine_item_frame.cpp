@@ -39,24 +39,6 @@ namespace {
 
 constexpr double kPresent = -0.00001;
 
-// A control of the name inside the subtree of root (root itself included), or null.
-CControlUI* FindIn(CControlUI* root, const char* name) {
-  if (root == nullptr) return nullptr;
-  struct Finder {
-    static CControlUI* ByName(CControlUI* c, LPVOID data) {
-      return c->GetName() == static_cast<const char*>(data) ? c : nullptr;
-    }
-  };
-  return root->FindControl(Finder::ByName, const_cast<char*>(name), UIFIND_ALL);
-}
-
-// "%.2lf" of the value plus 0.00001 without trailing zeros.
-CString ScoreText(double value) {
-  CString text;
-  text.Format("%.2lf", value + 0.00001);
-  return CStringUtil::TrimTrailingZeros(text);
-}
-
 void SelectTab(CControlUI* tab, int page) {
   if (auto* layout = dynamic_cast<CTabLayoutUI*>(tab)) layout->SelectItem(page);
 }

@@ -458,10 +458,7 @@ void CExamineItemFrameWnd::ListenMaterial(bool on) {
     if (m_player->IsPlaying()) {
       m_player->Stop();
       m_player->Release();
-      if (m_wordAudioPlaying) {
-        RunPageScript(CString(("changeImgsrc(" + ScriptStringLiteral(m_player->GetMediaPath()) + ")").c_str()));
-        m_wordAudioPlaying = false;
-      }
+      RestoreWordAudioImage();
     }
     if (m_replayDescBtn != nullptr && m_replayDescBtn->IsVisible()) ReplayRecording(false);
     const CString material = m_curItem != nullptr ? SectionMaterial(*m_curItem) : CString();
@@ -486,10 +483,7 @@ void CExamineItemFrameWnd::ReplayRecording(bool on) {
     if (m_player->IsPlaying()) {
       m_player->Stop();
       m_player->Release();
-      if (m_wordAudioPlaying) {
-        RunPageScript(CString(("changeImgsrc(" + ScriptStringLiteral(m_player->GetMediaPath()) + ")").c_str()));
-        m_wordAudioPlaying = false;
-      }
+      RestoreWordAudioImage();
     }
     if (m_listenDescBtn != nullptr && m_listenDescBtn->IsVisible()) ListenMaterial(false);
     if (m_curItem == nullptr) return;

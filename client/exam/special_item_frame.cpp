@@ -38,22 +38,6 @@ constexpr double kPresent = -0.00001;
 constexpr const char* kListenCategories = "read_chapter,topic,read_word,read_sentence";
 constexpr const char* kReplayCategories = "read_chapter,topic,read_word,read_sentence";
 
-CControlUI* FindIn(CControlUI* root, const char* name) {
-  if (root == nullptr) return nullptr;
-  struct Finder {
-    static CControlUI* ByName(CControlUI* c, LPVOID data) {
-      return c->GetName() == static_cast<const char*>(data) ? c : nullptr;
-    }
-  };
-  return root->FindControl(Finder::ByName, const_cast<char*>(name), UIFIND_ALL);
-}
-
-CString ScoreText(double value) {
-  CString text;
-  text.Format("%.2lf", value + 0.00001);
-  return CStringUtil::TrimTrailingZeros(text);
-}
-
 CControlUI* FillPlaceholder(CControlUI* placeholder, const char* layout) {
   auto* box = dynamic_cast<CContainerUI*>(placeholder);
   if (box == nullptr) return nullptr;
@@ -408,12 +392,6 @@ LRESULT CSpecialItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPAR
     default:
       return CCommonFrameWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
   }
-}
-
-void CSpecialItemFrameWnd::RestoreWordAudioImage() {
-  if (!m_wordAudioPlaying) return;
-  RunPageScript(CString(("changeImgsrc(" + ScriptStringLiteral(m_player->GetMediaPath()) + ")").c_str()));
-  m_wordAudioPlaying = false;
 }
 
 void CSpecialItemFrameWnd::OnMediaEnd() {

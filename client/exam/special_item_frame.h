@@ -113,7 +113,6 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   void ShowSectionPage(const ItemCtrlInfo& first);
   void ShowAnswerPage();
   void SetNodeScore(PracticeItemInfo& section, bool zeroWhenAbsent);
-  void RestoreWordAudioImage();
 
   DuiLib::CControlUI* m_nextQuestionBtn = nullptr;
   DuiLib::CControlUI* m_prevQuestionBtn = nullptr;

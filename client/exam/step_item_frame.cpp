@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "client/core/media_player.h"
+#include "client/core/script_literal.h"
+#include "client/core/string_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/step_scripts.h"
 #include "client/exam/volume_ctrl_wnd.h"
@@ -82,4 +84,26 @@ void CStepItemFrameWnd::StopPlayer() {
   }
 }
 
+void CStepItemFrameWnd::RestoreWordAudioImage() {
+  if (!m_wordAudioPlaying) return;
+  RunPageScript(CString(("changeImgsrc(" + ScriptStringLiteral(m_player->GetMediaPath()) + ")").c_str()));
+  m_wordAudioPlaying = false;
+}
+
 int CStepItemFrameWnd::VoiceSpeed() const { return m_volumeWnd != nullptr ? m_volumeWnd->GetVoiceSpeed() : 2; }
+
+DuiLib::CControlUI* CStepItemFrameWnd::FindIn(DuiLib::CControlUI* root, const char* name) {
+  if (root == nullptr) return nullptr;
+  struct Finder {
+    static DuiLib::CControlUI* ByName(DuiLib::CControlUI* c, LPVOID data) {
+      return c->GetName() == static_cast<const char*>(data) ? c : nullptr;
+    }
+  };
+  return root->FindControl(Finder::ByName, const_cast<char*>(name), DuiLib::UIFIND_ALL);
+}
+
+CString CStepItemFrameWnd::ScoreText(double value) {
+  CString text;
+  text.Format("%.2lf", value + 0.00001);
+  return CStringUtil::TrimTrailingZeros(text);
+}

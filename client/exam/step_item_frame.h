@@ -36,6 +36,13 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   void StopPlayer();
   // The speed chosen in the volume window (2 without one).
   int VoiceSpeed() const;
+  // After a word's audio played from the page: the page's word image back (changeImgsrc of the
+  // player's media path).
+  void RestoreWordAudioImage();
+  // A control of the name inside the subtree of root (root itself included), or null.
+  static DuiLib::CControlUI* FindIn(DuiLib::CControlUI* root, const char* name);
+  // "%.2lf" of the value plus 0.00001 without trailing zeros.
+  static CString ScoreText(double value);
 
   DuiLib::CControlUI* m_statusTxt = nullptr;
   // The step list of each section, by section number - 1.
