@@ -39,24 +39,6 @@ namespace {
 
 constexpr double kPresent = -0.00001;
 
-// A control of the name inside the subtree of root (root itself included), or null.
-CControlUI* FindIn(CControlUI* root, const char* name) {
-  if (root == nullptr) return nullptr;
-  struct Finder {
-    static CControlUI* ByName(CControlUI* c, LPVOID data) {
-      return c->GetName() == static_cast<const char*>(data) ? c : nullptr;
-    }
-  };
-  return root->FindControl(Finder::ByName, const_cast<char*>(name), UIFIND_ALL);
-}
-
-// "%.2lf" of the value plus 0.00001 without trailing zeros.
-CString ScoreText(double value) {
-  CString text;
-  text.Format("%.2lf", value + 0.00001);
-  return CStringUtil::TrimTrailingZeros(text);
-}
-
 void SelectTab(CControlUI* tab, int page) {
   if (auto* layout = dynamic_cast<CTabLayoutUI*>(tab)) layout->SelectItem(page);
 }
@@ -103,31 +85,6 @@ void CExamineItemFrameWnd::RegisterMaker() {
 }
 
 CString CExamineItemFrameWnd::WindowTitle() const { return ProductTexts::Name() + "-练习模式"; }
-
-PracticeItemInfo* CExamineItemFrameWnd::Section(int number) const {
-  if (number < 1 || number > static_cast<int>(m_items.size())) return nullptr;
-  return m_items[static_cast<size_t>(number - 1)];
-}
-
-ItemCursor* CExamineItemFrameWnd::Steps(int number) {
-  if (number < 1 || number > static_cast<int>(m_steps.size())) return nullptr;
-  return &m_steps[static_cast<size_t>(number - 1)];
-}
-
-ItemCtrlInfo CExamineItemFrameWnd::CurrentStep() const {
-  if (m_index < 1 || m_index > static_cast<int>(m_steps.size())) return ItemCtrlInfo();
-  const ItemCursor& steps = m_steps[static_cast<size_t>(m_index - 1)];
-  return steps.IsEmpty() ? ItemCtrlInfo() : steps.GetCurrent();
-}
-
-int CExamineItemFrameWnd::StepIndex() const {
-  if (m_index < 1 || m_index > static_cast<int>(m_steps.size())) return -1;
-  return m_steps[static_cast<size_t>(m_index - 1)].Index();
-}
-
-CString CExamineItemFrameWnd::StatusText() {
-  return m_statusTxt != nullptr ? CString(m_statusTxt->GetText().c_str()) : CString();
-}
 
 // ---- start-up -------------------------------------------------------------------------------------
 
@@ -754,6 +711,3 @@ void CExamineItemFrameWnd::ShowSectionTitle() {
   m_unitName->SetText(ResultCard::SectionTitle(m_curItem->ItemName, m_curItem->SectionMaxScore).GetString());
 }
 
-void CExamineItemFrameWnd::SetStatus(const CString& text) {
-  if (m_statusTxt != nullptr) m_statusTxt->SetText(text.GetString());
-}

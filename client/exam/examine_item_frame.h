@@ -13,13 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "client/exam/common_frame_wnd.h"
-#include "client/ui/item_cursor.h"
+#include "client/exam/step_item_frame.h"
 
 struct TaskResource;
 struct SendStepContext;
 
-class CExamineItemFrameWnd : public CCommonFrameWnd {
+class CExamineItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekExamine";
   static constexpr UINT_PTR kTimerCountDown = 1005;
@@ -90,10 +89,6 @@ class CExamineItemFrameWnd : public CCommonFrameWnd {
   // ---- state the tests read -------------------------------------------------------------------
   int SectionNumber() const { return m_index; }
   int SectionCount() const { return static_cast<int>(m_items.size()); }
-  ItemCtrlInfo CurrentStep() const;
-  int StepIndex() const;
-  ItemCursor* Steps(int sectionNumber);
-  PracticeItemInfo* Section(int sectionNumber) const;
   int Remaining() const { return m_remaining; }
   bool Playing() const { return m_askBeforeExit; }
   bool ResultsShown() const { return m_resultsShown; }
@@ -114,7 +109,6 @@ class CExamineItemFrameWnd : public CCommonFrameWnd {
     m_choiceDone = done;
   }
   void SetWaiting(bool v) { m_waitingResults = v; }
-  CString StatusText();
 
  protected:
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
@@ -122,10 +116,6 @@ class CExamineItemFrameWnd : public CCommonFrameWnd {
   LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   WindowKind Kind() const override { return WindowKind::Examine; }
 
-  // The page: a load, a script and whether the last load has ended (tests record them).
-  virtual void LoadPage(const CString& url);
-  virtual void RunPageScript(const CString& script);
-  virtual bool IsPageReady() const { return m_pageReady; }
   // The modal count-down dialog of a "wait" step.
   virtual void ShowCountDownDialog(int seconds);
   // Posts 1218 to the scoring-wait window.
@@ -134,7 +124,6 @@ class CExamineItemFrameWnd : public CCommonFrameWnd {
  private:
   SendStepContext SendContext() const;
   CString WindowTitle() const;
-  void SetStatus(const CString& text);
   void OnMediaEnd();
   void OnCountDownTick();
   void OnStepButtonsTimer();
@@ -151,10 +140,11 @@ class CExamineItemFrameWnd : public CCommonFrameWnd {
   void OnRedoRefused(const char* text);
   void ShowCurrentPage(bool reviewing);
   void UpdateReturnButton();
-  CString MediaPathOf(const ItemCtrlInfo& step);
-  CString SectionMaterial(const PracticeItemInfo& section);
-  void StopPlayer();
-  int VoiceSpeed() const;
+  // The page's command to the material audio or the recording playback (0 play or resume,
+  // 1 pause, 2 stop while the description button shows): that player's button, gif, description
+  // button, active flag and how it starts.
+  void PlayerCommand(int kind, DuiLib::CControlUI* btn, DuiLib::CControlUI* gif, DuiLib::CControlUI* descBtn,
+                     bool& active, void (CExamineItemFrameWnd::*start)(bool));
 
   // Controls of the two panels (null when a layout lacks them).
   DuiLib::CControlUI* m_nextQuestionBtn = nullptr;
@@ -163,7 +153,6 @@ class CExamineItemFrameWnd : public CCommonFrameWnd {
   DuiLib::CControlUI* m_playBtn = nullptr;
   DuiLib::CControlUI* m_stopBtn = nullptr;
   DuiLib::CControlUI* m_completeLbl = nullptr;
-  DuiLib::CControlUI* m_statusTxt = nullptr;
   DuiLib::CControlUI* m_returnToExamine = nullptr;
   DuiLib::CControlUI* m_videoPlayer = nullptr;
   DuiLib::CControlUI* m_listenGif = nullptr;
@@ -177,8 +166,6 @@ class CExamineItemFrameWnd : public CCommonFrameWnd {
   DuiLib::CControlUI* m_contentLayout1 = nullptr;
   DuiLib::CControlUI* m_contentLayout2 = nullptr;
 
-  // The step list of each section, by section number - 1.
-  std::vector<ItemCursor> m_steps;
   // The text of each section from the word table (the essay view's words).
   std::vector<CString> m_sectionTexts;
   int m_resumeSection = 0;
@@ -195,7 +182,6 @@ class CExamineItemFrameWnd : public CCommonFrameWnd {
   bool m_listenActive = false;
   bool m_replayActive = false;
   bool m_countDown = false;
-  bool m_pageReady = false;
   int m_remaining = 0;
   CString m_originClass;
   CString m_paperItemId;

@@ -23,7 +23,8 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/exam/examine_sim_mode_wnd.h"
-#include "client/exam/testutil/item_window_fixture.h"
+#include "client/exam/testutil/item_run_fixture.h"
+#include "client/exam/testutil/scripted_host.h"
 #include "client/paper/paper_util.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
@@ -36,7 +37,7 @@
 
 namespace {
 
-using itemtest::ItemWindowFixture;
+using itemtest::ItemRunFixture;
 
 // Records what the page is asked to do; the page is ready at once.
 class TestExamWnd : public CExamineItemFrameWnd {
@@ -70,16 +71,10 @@ struct Step {
   const char* ext2 = "";
 };
 
-class ExamItemTest : public ItemWindowFixture {
+class ExamItemTest : public ItemRunFixture {
  protected:
   void SetUp() override {
-    ItemWindowFixture::SetUp();
-    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
-    std::filesystem::create_directories(dir_ + "/userdata/record");
-    winmm::FakeDevice mic;
-    mic.rampBytes = 96000;
-    mic.holdAfterContent = true;
-    winmm::UseFakeDevice(mic);
+    ItemRunFixture::SetUp();
     StreamScoreOn = false;
     // The reset of the stored score on the service: a closed loopback port.
     CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
@@ -89,10 +84,8 @@ class ExamItemTest : public ItemWindowFixture {
       if (exam_ != nullptr && ::IsWindow(exam_->GetHWND())) ::DestroyWindow(exam_->GetHWND());
       Pump();
     });
-    if (engine_ != nullptr) ::DestroyWindow(engine_);
     CSrvInterface::SetCachedServerName("");
-    ItemWindowFixture::TearDown();
-    winmm::UseSystemDevices();
+    ItemRunFixture::TearDown();
   }
   void AddPaper(const char* pubNo = "E1") {
     PaperRow paper;
@@ -163,35 +156,6 @@ class ExamItemTest : public ItemWindowFixture {
     exam_->Notify(msg);
     Pump();
   }
-  void WithClockMoving(const std::function<void()>& fn) {
-    std::atomic<bool> done{false};
-    std::thread pusher([&] {
-      for (int round = 0; round < 5000 && !done.load(); ++round) {
-        usleep(2000);
-        harness_->Clock().Advance(10);
-      }
-    });
-    fn();
-    done = true;
-    pusher.join();
-  }
-  void Second() {
-    WithClockMoving([this] {
-      harness_->Advance(1000, 100);
-      Pump();
-    });
-  }
-  void StartEngineWindow() {
-    engineFn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-      if (m == WM_COPYDATA) {
-        auto* cds = reinterpret_cast<COPYDATASTRUCT*>(l);
-        engineGot_.emplace_back(static_cast<const char*>(cds->lpData));
-        return 1;
-      }
-      return ::DefWindowProc(h, m, w, l);
-    };
-    engine_ = wintest::MakeWindow(&engineFn_, "RidiruVI", nullptr, 0);
-  }
   std::vector<std::string> DomarkIds() const {
     std::vector<std::string> out;
     for (const std::string& t : engineGot_) {
@@ -222,16 +186,8 @@ class ExamItemTest : public ItemWindowFixture {
   DuiLib::CControlUI* CardScore() {
     return exam_->PaintManager().FindSubControlByName(C("Content_Layout_2"), "Score");
   }
-  int FactoryCount(const std::string& prefix) {
-    int n = 0;
-    for (const std::string& p : factory_.pages) n += p.rfind(prefix, 0) == 0 ? 1 : 0;
-    return n;
-  }
 
   TestExamWnd* exam_ = nullptr;
-  wintest::Handler engineFn_;
-  HWND engine_ = nullptr;
-  std::vector<std::string> engineGot_;
 };
 
 TEST_F(ExamItemTest, RegistrationLayoutsAndTheOpenersValues) {
@@ -503,32 +459,6 @@ TEST_F(ExamItemTest, GivingUpTheWaitRemembersModeThree) {
 }
 
 
-// A 16 kHz mono 16-bit wav of the length in milliseconds (silence).
-std::string SilentWav(int ms) {
-  const std::uint32_t data = static_cast<std::uint32_t>(16 * ms * 2);
-  std::string w = "RIFF";
-  auto u32 = [&w](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) w += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  auto u16 = [&w](std::uint16_t v) {
-    w += static_cast<char>(v & 0xFF);
-    w += static_cast<char>(v >> 8);
-  };
-  u32(36 + data);
-  w += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(16000);
-  u32(32000);
-  u16(2);
-  u16(16);
-  w += "data";
-  u32(data);
-  w.append(data, '\0');
-  return w;
-}
-
 // A generated paper (two sections of a page, a 0.3 s audio, a wait with the count-down window
 // and a recording) imported, played from PlayBtn on the manual clock, MicTap recording from the
 // fake microphone, each recording answered by the scripted engine host: the replies leave score
@@ -551,36 +481,13 @@ void ImportGeneratedPaper(const std::string& dir) {
   // The waits show the count-down window.
   CBaseOpr::execSql("update ItemCtrl set extendedfield2 = '1' where Playtype = 'wait'");
   std::filesystem::create_directories(dir + "/Paper/9001/material");
-  std::ofstream(dir + "/Paper/9001/material/a.wav", std::ios::binary) << SilentWav(300);
-}
-
-// The dummy companion as the scripted engine host "RidiruVI" answering with the lines; its pid.
-DWORD StartScriptedHost(const std::string& folder, const std::string& lines) {
-  const std::string marks = folder + "/marks.txt";
-  std::ofstream(marks) << lines;
-  DWORD pid = 0;
-  {
-    testutil::ScopedEnv recordDir("DUMMY_RECORD_DIR", folder);
-    testutil::ScopedEnv lifetime("DUMMY_LIFETIME_MS", "60000");
-    testutil::ScopedEnv title("DUMMY_TITLE", "RidiruVI");
-    testutil::ScopedEnv script("DUMMY_MARKS", marks);
-    pid = win::StartProcess(VEK_TEST_BIN_DIR "/dummycompanion", {});
-  }
-  for (int i = 0; i < 500 && pid != 0 && ::FindWindow(nullptr, "RidiruVI") == nullptr; ++i) usleep(10000);
-  return pid;
-}
-
-// Ends the scripted host and waits until its window is gone (bounded).
-void StopScriptedHost(DWORD pid) {
-  win::KillProcess(pid);
-  win::WaitForProcessExit(pid, 5000);
-  for (int i = 0; i < 500 && ::FindWindow(nullptr, "RidiruVI") != nullptr; ++i) usleep(10000);
+  std::ofstream(dir + "/Paper/9001/material/a.wav", std::ios::binary) << itemtest::SilentWav(300);
 }
 
 TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
   ASSERT_NO_FATAL_FAILURE(ImportGeneratedPaper(dir_));
   testutil::ScratchDir records("/tmp/vek-exam-marks-XXXXXX");
-  const DWORD pid = StartScriptedHost(records.path(), "0\t4.0\n0\t3.0\n");
+  const DWORD pid = itemtest::StartScriptedHost(records.path(), "0\t4.0\n0\t3.0\n");
   ASSERT_NE(pid, 0u);
 
   ASSERT_NE(OpenExam([](TestExamWnd& w) { w.realDialog = true; }, "9001"), nullptr);
@@ -601,7 +508,7 @@ TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
   EXPECT_EQ(FactoryCount("ShowCountDown"), 2);
   EXPECT_EQ(exam_->VoiceTotal(), 2);
   ASSERT_TRUE(PumpUntil([this] { return !LoadingGot(itemmsg::kLoadingScoreEnd).empty(); }));
-  StopScriptedHost(pid);
+  itemtest::StopScriptedHost(pid);
   const auto got = LoadingGot(itemmsg::kLoadingScoreEnd);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
@@ -640,7 +547,7 @@ class PageLessSimWnd : public CExamineSimModeWnd {
 TEST_F(ExamItemTest, GeneratedPaperInTheSimulatedTestEndsAtTheMainWindow) {
   ASSERT_NO_FATAL_FAILURE(ImportGeneratedPaper(dir_));
   testutil::ScratchDir records("/tmp/vek-sim-marks-XXXXXX");
-  const DWORD pid = StartScriptedHost(records.path(), "0\t5.0\n0\t2.0\n");
+  const DWORD pid = itemtest::StartScriptedHost(records.path(), "0\t5.0\n0\t2.0\n");
   ASSERT_NE(pid, 0u);
   ProgramConfig config = VekGlobal::Config();
   config.ExamSimModeVersion = "2";
@@ -659,7 +566,7 @@ TEST_F(ExamItemTest, GeneratedPaperInTheSimulatedTestEndsAtTheMainWindow) {
   }
   EXPECT_TRUE(sim->Waiting() || sim->VoiceDone() == 2);
   EXPECT_TRUE(PumpUntil([this] { return !LoadingGot(itemmsg::kLoadingScoreEnd).empty(); }));
-  StopScriptedHost(pid);
+  itemtest::StopScriptedHost(pid);
   EXPECT_EQ(sim->VoiceDone(), 2);
   ::SendMessage(sim->GetHWND(), CExamineSimModeWnd::kMsgShowResults, 0, 0);
   Pump();

@@ -43,30 +43,6 @@ void Enable(CControlUI* c, bool on) {
 
 }  // namespace
 
-int CExamineItemFrameWnd::VoiceSpeed() const { return m_volumeWnd != nullptr ? m_volumeWnd->GetVoiceSpeed() : 2; }
-
-void CExamineItemFrameWnd::StopPlayer() {
-  if (m_player && (m_player->IsPlaying() || m_player->IsPaused())) {
-    m_player->Stop();
-    m_player->Release();
-  }
-}
-
-void CExamineItemFrameWnd::LoadPage(const CString& url) {
-  m_pageReady = false;
-  if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) {
-    std::weak_ptr<bool> alive = m_alive;
-    page->LoadUrl(url, [this, alive] {
-      if (!alive.expired() && *alive.lock()) m_pageReady = true;
-    });
-  }
-}
-
-void CExamineItemFrameWnd::RunPageScript(const CString& script) {
-  if (script.IsEmpty()) return;
-  if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) page->ExecuteJavaScript(script.GetString());
-}
-
 void CExamineItemFrameWnd::ShowCountDownDialog(int seconds) {
   FrameUtil::ShowCountDown(m_hWnd, CString(), CString(), true, seconds, 1, m_cefContent);
 }
@@ -118,15 +94,6 @@ void CExamineItemFrameWnd::ShowNavButtons(bool sections, bool steps) {
 }
 
 // ---- steps ----------------------------------------------------------------------------------------
-
-CString CExamineItemFrameWnd::MediaPathOf(const ItemCtrlInfo& step) {
-  if (m_paperReader) {
-    CString page, data, materials;
-    m_paperReader->GetItemView(step.Serial, page, data, materials);
-    return materials;
-  }
-  return StepPaths(m_paperRoot, m_pubNo, m_userDataDir).GetMaterialPath(step.FileName);
-}
 
 void CExamineItemFrameWnd::OperFlow() {
   if (m_skipOnce) {
@@ -196,21 +163,10 @@ void CExamineItemFrameWnd::OperFlow() {
     EndOfStep();
     NextOperFlow();
     return;
-  } else if (type == "script") {
-    if (step.FileName.Find("viewpng") == 0) {
-      RunPageScript(StepScripts::ViewPngCall(step.FileName));
-    } else if (step.FileName.Find("setPCCheckChoose") == 0) {
-      m_pageCheckChoose = true;
-    }
-    EndOfStep();
-    NextOperFlow();
-    return;
-  } else if (type == "changetext") {
-    const CString call = StepScripts::ChangeTextCall(step.FileName, step.FileParams);
-    if (call.IsEmpty()) {
-      VEK_LOG(LOG_INFO, "changetext step skipped: not a plain call, function=%s", step.FileName.GetString());
-    } else {
-      RunPageScript(call);
+  } else if (type == "script" || type == "changetext") {
+    if (const std::optional<CString> call =
+            StepScripts::ScriptStepCall(step.PlayType, step.FileName, step.FileParams, m_pageCheckChoose)) {
+      RunPageScript(*call);
     }
     EndOfStep();
     NextOperFlow();
@@ -497,26 +453,12 @@ void CExamineItemFrameWnd::OnResultWaitTimeout() {
 
 // ---- listening and replaying ----------------------------------------------------------------------
 
-CString CExamineItemFrameWnd::SectionMaterial(const PracticeItemInfo& section) {
-  CString pubNo;
-  CTblOpr::getPubNoBySec(section.SecID, pubNo);
-  if (pubNo.IsEmpty()) return "";
-  if (m_paperReader) {
-    CString path;
-    return m_paperReader->GetMediaFile(pubNo, path) ? path : CString();
-  }
-  return FindMaterialMedia(m_pubNo, pubNo);
-}
-
 void CExamineItemFrameWnd::ListenMaterial(bool on) {
   if (on) {
     if (m_player->IsPlaying()) {
       m_player->Stop();
       m_player->Release();
-      if (m_wordAudioPlaying) {
-        RunPageScript(CString(("changeImgsrc(" + ScriptStringLiteral(m_player->GetMediaPath()) + ")").c_str()));
-        m_wordAudioPlaying = false;
-      }
+      RestoreWordAudioImage();
     }
     if (m_replayDescBtn != nullptr && m_replayDescBtn->IsVisible()) ReplayRecording(false);
     const CString material = m_curItem != nullptr ? SectionMaterial(*m_curItem) : CString();
@@ -541,10 +483,7 @@ void CExamineItemFrameWnd::ReplayRecording(bool on) {
     if (m_player->IsPlaying()) {
       m_player->Stop();
       m_player->Release();
-      if (m_wordAudioPlaying) {
-        RunPageScript(CString(("changeImgsrc(" + ScriptStringLiteral(m_player->GetMediaPath()) + ")").c_str()));
-        m_wordAudioPlaying = false;
-      }
+      RestoreWordAudioImage();
     }
     if (m_listenDescBtn != nullptr && m_listenDescBtn->IsVisible()) ListenMaterial(false);
     if (m_curItem == nullptr) return;
@@ -574,49 +513,36 @@ void CExamineItemFrameWnd::ReplayRecording(bool on) {
 }
 
 void CExamineItemFrameWnd::PlayMaterialAudio(int kind) {
-  if (kind == 1) {
-    m_player->Pause();
-    if (m_listenBtn != nullptr) m_listenBtn->SetVisible(true);
-    if (m_listenGif != nullptr) m_listenGif->SetVisible(false);
-  } else if (kind == 2) {
-    if (m_listenDescBtn != nullptr && m_listenDescBtn->IsVisible()) {
-      if (m_listenBtn != nullptr) m_listenBtn->SetVisible(true);
-      if (m_listenGif != nullptr) m_listenGif->SetVisible(false);
-      StopPlayer();
-    }
-  } else if (kind == 0) {
-    if (m_listenActive && m_player->IsPaused()) {
-      m_player->Resume(2);
-      if (m_listenGif != nullptr) m_listenGif->SetVisible(true);
-      if (m_listenBtn != nullptr) m_listenBtn->SetVisible(false);
-    } else {
-      ListenMaterial(true);
-    }
-  }
-  m_listenActive = kind == 0 || kind == 1;
+  PlayerCommand(kind, m_listenBtn, m_listenGif, m_listenDescBtn, m_listenActive, &CExamineItemFrameWnd::ListenMaterial);
 }
 
 void CExamineItemFrameWnd::PlayRecording(int kind) {
+  PlayerCommand(kind, m_replayBtn, m_replayGif, m_replayDescBtn, m_replayActive, &CExamineItemFrameWnd::ReplayRecording);
+}
+
+void CExamineItemFrameWnd::PlayerCommand(int kind, DuiLib::CControlUI* btn, DuiLib::CControlUI* gif,
+                                         DuiLib::CControlUI* descBtn, bool& active,
+                                         void (CExamineItemFrameWnd::*start)(bool)) {
   if (kind == 1) {
     m_player->Pause();
-    if (m_replayBtn != nullptr) m_replayBtn->SetVisible(true);
-    if (m_replayGif != nullptr) m_replayGif->SetVisible(false);
+    if (btn != nullptr) btn->SetVisible(true);
+    if (gif != nullptr) gif->SetVisible(false);
   } else if (kind == 2) {
-    if (m_replayDescBtn != nullptr && m_replayDescBtn->IsVisible()) {
-      if (m_replayBtn != nullptr) m_replayBtn->SetVisible(true);
-      if (m_replayGif != nullptr) m_replayGif->SetVisible(false);
+    if (descBtn != nullptr && descBtn->IsVisible()) {
+      if (btn != nullptr) btn->SetVisible(true);
+      if (gif != nullptr) gif->SetVisible(false);
       StopPlayer();
     }
   } else if (kind == 0) {
-    if (m_replayActive && m_player->IsPaused()) {
+    if (active && m_player->IsPaused()) {
       m_player->Resume(2);
-      if (m_replayGif != nullptr) m_replayGif->SetVisible(true);
-      if (m_replayBtn != nullptr) m_replayBtn->SetVisible(false);
+      if (gif != nullptr) gif->SetVisible(true);
+      if (btn != nullptr) btn->SetVisible(false);
     } else {
-      ReplayRecording(true);
+      (this->*start)(true);
     }
   }
-  m_replayActive = kind == 0 || kind == 1;
+  active = kind == 0 || kind == 1;
 }
 
 // ---- recordings the page asks to play (1137) ------------------------------------------------------

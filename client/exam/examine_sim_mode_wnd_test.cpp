@@ -20,7 +20,8 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/exam/step_scripts.h"
-#include "client/exam/testutil/item_window_fixture.h"
+#include "client/exam/testutil/item_run_fixture.h"
+#include "client/exam/testutil/scripted_host.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/srv_interface.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-using itemtest::ItemWindowFixture;
+using itemtest::ItemRunFixture;
 
 // Records what the page is asked to do.
 class TestSimWnd : public CExamineSimModeWnd {
@@ -57,16 +58,10 @@ struct Step {
   const char* hint = "";
 };
 
-class SimModeTest : public ItemWindowFixture {
+class SimModeTest : public ItemRunFixture {
  protected:
   void SetUp() override {
-    ItemWindowFixture::SetUp();
-    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
-    std::filesystem::create_directories(dir_ + "/userdata/record");
-    winmm::FakeDevice mic;
-    mic.rampBytes = 96000;  // three seconds at 16 kHz, 16 bit
-    mic.holdAfterContent = true;
-    winmm::UseFakeDevice(mic);
+    ItemRunFixture::SetUp();
     StreamScoreOn = false;
     // The practise step asks the service to reset the paper's score: a closed loopback port.
     CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
@@ -81,10 +76,8 @@ class SimModeTest : public ItemWindowFixture {
       if (sim_ != nullptr && ::IsWindow(sim_->GetHWND())) ::DestroyWindow(sim_->GetHWND());
       Pump();
     });
-    if (engine_ != nullptr) ::DestroyWindow(engine_);
     CSrvInterface::SetCachedServerName("");
-    ItemWindowFixture::TearDown();
-    winmm::UseSystemDevices();
+    ItemRunFixture::TearDown();
     SetVersion("2");
   }
   static void SetVersion(const char* version) {
@@ -151,46 +144,8 @@ class SimModeTest : public ItemWindowFixture {
     auto* p = dynamic_cast<DuiLib::CProgressUI*>(C(name));
     return p != nullptr ? p->GetValue() : -1;
   }
-  // MicTap's stop waits half a second on the platform clock: while fn runs (it may stop a
-  // recording on this thread), another thread moves the clock on.
-  void WithClockMoving(const std::function<void()>& fn) {
-    std::atomic<bool> done{false};
-    std::thread pusher([&] {
-      for (int round = 0; round < 5000 && !done.load(); ++round) {
-        usleep(2000);
-        harness_->Clock().Advance(10);
-      }
-    });
-    fn();
-    done = true;
-    pusher.join();
-  }
-  // One second of the manual clock (one count-down tick).
-  void Second() {
-    WithClockMoving([this] {
-      harness_->Advance(1000, 100);
-      Pump();
-    });
-  }
   void WriteTestIni(const std::string& text) { std::ofstream(dir_ + "/test.ini") << text; }
-  int FactoryCount(const std::string& prefix) {
-    int n = 0;
-    for (const std::string& p : factory_.pages) n += p.rfind(prefix, 0) == 0 ? 1 : 0;
-    return n;
-  }
 
-  // A window titled as the engine host that keeps the task texts it is sent.
-  void StartEngineWindow() {
-    engineFn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-      if (m == WM_COPYDATA) {
-        auto* cds = reinterpret_cast<COPYDATASTRUCT*>(l);
-        engineGot_.emplace_back(static_cast<const char*>(cds->lpData));
-        return 1;
-      }
-      return ::DefWindowProc(h, m, w, l);
-    };
-    engine_ = wintest::MakeWindow(&engineFn_, "RidiruVI", nullptr, 0);
-  }
   // The "domark" tasks among them but the window's health check.
   std::vector<std::string> Domarks() const {
     std::vector<std::string> out;
@@ -201,9 +156,6 @@ class SimModeTest : public ItemWindowFixture {
   }
 
   TestSimWnd* sim_ = nullptr;
-  wintest::Handler engineFn_;
-  HWND engine_ = nullptr;
-  std::vector<std::string> engineGot_;
 };
 
 TEST_F(SimModeTest, LayoutFilesAndRegistration) {
@@ -722,18 +674,8 @@ namespace {
 TEST_F(SimModeTest, ScriptedEngineHostAnswersTheRecordingAndThePaperCompletes) {
   AddSection(1, "read_sentence", {{"action.record", 1, "rec"}});
   testutil::ScratchDir records("/tmp/vek-marks-XXXXXX");
-  const std::string marks = records.path() + "/marks.txt";
-  std::ofstream(marks) << "0\t4.0\n";
-  DWORD pid = 0;
-  {
-    testutil::ScopedEnv recordDir("DUMMY_RECORD_DIR", records.path());
-    testutil::ScopedEnv lifetime("DUMMY_LIFETIME_MS", "30000");
-    testutil::ScopedEnv title("DUMMY_TITLE", "RidiruVI");
-    testutil::ScopedEnv script("DUMMY_MARKS", marks);
-    pid = win::StartProcess(VEK_TEST_BIN_DIR "/dummycompanion", {});
-  }
+  const DWORD pid = itemtest::StartScriptedHost(records.path(), "0\t4.0\n");
   ASSERT_NE(pid, 0u);
-  for (int i = 0; i < 500 && ::FindWindow(nullptr, "RidiruVI") == nullptr; ++i) usleep(10000);
   ASSERT_NE(OpenSim("2"), nullptr);
   for (int i = 0; i < 3; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -746,8 +688,7 @@ TEST_F(SimModeTest, ScriptedEngineHostAnswersTheRecordingAndThePaperCompletes) {
     usleep(10000);
     Pump();
   }
-  win::KillProcess(pid);
-  win::WaitForProcessExit(pid, 5000);
+  itemtest::StopScriptedHost(pid);
   const auto got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);

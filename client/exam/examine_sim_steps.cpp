@@ -88,20 +88,10 @@ void CExamineSimModeWnd::OperFlow() {
             m_voiceTotal, m_waiting ? 1 : 0);
     NextOperFlow();
     return;
-  } else if (type == "script") {
-    if (step.FileName.Find("viewpng") == 0) {
-      RunPageScript(StepScripts::ViewPngCall(step.FileName));
-    } else if (step.FileName.Find("setPCCheckChoose") == 0) {
-      m_pageCheckChoose = true;
-    }
-    NextOperFlow();
-    return;
-  } else if (type == "changetext") {
-    const CString call = StepScripts::ChangeTextCall(step.FileName, step.FileParams);
-    if (call.IsEmpty()) {
-      VEK_LOG(LOG_INFO, "changetext step skipped: not a plain call, function=%s", step.FileName.GetString());
-    } else {
-      RunPageScript(call);
+  } else if (type == "script" || type == "changetext") {
+    if (const std::optional<CString> call =
+            StepScripts::ScriptStepCall(step.PlayType, step.FileName, step.FileParams, m_pageCheckChoose)) {
+      RunPageScript(*call);
     }
     NextOperFlow();
     return;

@@ -14,7 +14,7 @@
 #include "client/core/common_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/practice_item_frame.h"
-#include "client/exam/testutil/item_window_fixture.h"
+#include "client/exam/testutil/item_run_fixture.h"
 #include "client/paper/paper_util.h"
 #include "client/scoring/score_switches.h"
 #include "livegrade/livegrade.h"
@@ -40,16 +40,10 @@ class ScriptPracticeWnd : public CPracticeItemFrameWnd {
   void RunPageScript(const CString& script) override { scripts.push_back(script.str()); }
 };
 
-class PracticeEndToEndTest : public itemtest::ItemWindowFixture {
+class PracticeEndToEndTest : public itemtest::ItemRunFixture {
  protected:
   void SetUp() override {
-    ItemWindowFixture::SetUp();
-    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
-    std::filesystem::create_directories(dir_ + "/userdata/record");
-    winmm::FakeDevice mic;
-    mic.rampBytes = 96000;  // three seconds at 16 kHz, 16 bit
-    mic.holdAfterContent = true;
-    winmm::UseFakeDevice(mic);
+    ItemRunFixture::SetUp();
     ASSERT_TRUE(server_.Start());
     livegrade::StreamSettings settings;
     settings.test_host_1 = settings.test_host_2 = "127.0.0.1";
@@ -70,23 +64,10 @@ class PracticeEndToEndTest : public itemtest::ItemWindowFixture {
     server_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     CCommonUtil::SetDataFolder("");
-    ItemWindowFixture::TearDown();
-    winmm::UseSystemDevices();
+    ItemRunFixture::TearDown();
   }
-  // Runs fn while a second thread keeps the manual clock moving (the recorder's stop and the
-  // stream library wait on it).
-  void WithClockMoving(const std::function<void()>& fn) {
-    std::atomic<bool> done{false};
-    std::thread pusher([&] {
-      for (int round = 0; round < 20000 && !done.load(); ++round) {
-        usleep(2000);
-        harness_->Clock().Advance(10);
-      }
-    });
-    fn();
-    done = true;
-    pusher.join();
-  }
+  // The stream library's waits are long: the clock moves for up to 200 s of it.
+  void WithClockMoving(const std::function<void()>& fn) { ItemRunFixture::WithClockMoving(fn, 20000); }
   // The practice paper: a sentence (play time 2 s) and a word (1 s).
   void ImportPaper() {
     paperfix::Package p;

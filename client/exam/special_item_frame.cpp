@@ -38,22 +38,6 @@ constexpr double kPresent = -0.00001;
 constexpr const char* kListenCategories = "read_chapter,topic,read_word,read_sentence";
 constexpr const char* kReplayCategories = "read_chapter,topic,read_word,read_sentence";
 
-CControlUI* FindIn(CControlUI* root, const char* name) {
-  if (root == nullptr) return nullptr;
-  struct Finder {
-    static CControlUI* ByName(CControlUI* c, LPVOID data) {
-      return c->GetName() == static_cast<const char*>(data) ? c : nullptr;
-    }
-  };
-  return root->FindControl(Finder::ByName, const_cast<char*>(name), UIFIND_ALL);
-}
-
-CString ScoreText(double value) {
-  CString text;
-  text.Format("%.2lf", value + 0.00001);
-  return CStringUtil::TrimTrailingZeros(text);
-}
-
 CControlUI* FillPlaceholder(CControlUI* placeholder, const char* layout) {
   auto* box = dynamic_cast<CContainerUI*>(placeholder);
   if (box == nullptr) return nullptr;
@@ -93,59 +77,6 @@ CString CSpecialItemFrameWnd::WindowTitle() { return ProductTexts::Name() + "-ä¸
 
 bool CSpecialItemFrameWnd::IsDetailCategory(const CString& category) {
   return !category.IsEmpty() && VekGlobal::Config().Special_BNEnginePaperTypeList.Find(category) >= 0;
-}
-
-PracticeItemInfo* CSpecialItemFrameWnd::Section(int number) const {
-  if (number < 1 || number > static_cast<int>(m_items.size())) return nullptr;
-  return m_items[static_cast<size_t>(number - 1)];
-}
-
-ItemCursor* CSpecialItemFrameWnd::Steps(int number) {
-  if (number < 1 || number > static_cast<int>(m_steps.size())) return nullptr;
-  return &m_steps[static_cast<size_t>(number - 1)];
-}
-
-ItemCtrlInfo CSpecialItemFrameWnd::CurrentStep() const {
-  if (m_index < 1 || m_index > static_cast<int>(m_steps.size())) return ItemCtrlInfo();
-  const ItemCursor& steps = m_steps[static_cast<size_t>(m_index - 1)];
-  return steps.IsEmpty() ? ItemCtrlInfo() : steps.GetCurrent();
-}
-
-int CSpecialItemFrameWnd::StepIndex() const {
-  if (m_index < 1 || m_index > static_cast<int>(m_steps.size())) return -1;
-  return m_steps[static_cast<size_t>(m_index - 1)].Index();
-}
-
-CString CSpecialItemFrameWnd::StatusText() {
-  return m_statusTxt != nullptr ? CString(m_statusTxt->GetText().c_str()) : CString();
-}
-
-void CSpecialItemFrameWnd::SetStatus(const CString& text) {
-  if (m_statusTxt != nullptr) m_statusTxt->SetText(text.GetString());
-}
-
-int CSpecialItemFrameWnd::VoiceSpeed() const { return m_volumeWnd != nullptr ? m_volumeWnd->GetVoiceSpeed() : 2; }
-
-void CSpecialItemFrameWnd::StopPlayer() {
-  if (m_player && (m_player->IsPlaying() || m_player->IsPaused())) {
-    m_player->Stop();
-    m_player->Release();
-  }
-}
-
-void CSpecialItemFrameWnd::LoadPage(const CString& url) {
-  m_pageReady = false;
-  if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) {
-    std::weak_ptr<bool> alive = m_alive;
-    page->LoadUrl(url, [this, alive] {
-      if (!alive.expired() && *alive.lock()) m_pageReady = true;
-    });
-  }
-}
-
-void CSpecialItemFrameWnd::RunPageScript(const CString& script) {
-  if (script.IsEmpty()) return;
-  if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) page->ExecuteJavaScript(script.GetString());
 }
 
 // ---- start-up -------------------------------------------------------------------------------------
@@ -463,12 +394,6 @@ LRESULT CSpecialItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPAR
   }
 }
 
-void CSpecialItemFrameWnd::RestoreWordAudioImage() {
-  if (!m_wordAudioPlaying) return;
-  RunPageScript(CString(("changeImgsrc(" + ScriptStringLiteral(m_player->GetMediaPath()) + ")").c_str()));
-  m_wordAudioPlaying = false;
-}
-
 void CSpecialItemFrameWnd::OnMediaEnd() {
   m_player->Stop();
   m_player->Release();
@@ -545,17 +470,6 @@ void CSpecialItemFrameWnd::OnPageAudioCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 // ---- listening and replaying ----------------------------------------------------------------------
-
-CString CSpecialItemFrameWnd::SectionMaterial(const PracticeItemInfo& section) {
-  CString pubNo;
-  CTblOpr::getPubNoBySec(section.SecID, pubNo);
-  if (pubNo.IsEmpty()) return "";
-  if (m_paperReader) {
-    CString path;
-    return m_paperReader->GetMediaFile(pubNo, path) ? path : CString();
-  }
-  return FindMaterialMedia(m_pubNo, pubNo);
-}
 
 void CSpecialItemFrameWnd::ToggleMaterialAudio(bool on) {
   if (on) {

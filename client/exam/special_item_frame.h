@@ -15,14 +15,13 @@
 #include <memory>
 #include <vector>
 
-#include "client/exam/common_frame_wnd.h"
-#include "client/ui/item_cursor.h"
+#include "client/exam/step_item_frame.h"
 
 struct TaskResource;
 struct ScoreReply;
 struct ScoreVerdict;
 
-class CSpecialItemFrameWnd : public CCommonFrameWnd {
+class CSpecialItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekSpecial";
   static constexpr UINT_PTR kTimerCountDown = 1005;
@@ -84,17 +83,12 @@ class CSpecialItemFrameWnd : public CCommonFrameWnd {
 
   // ---- state the tests read -------------------------------------------------------------------
   int SectionCount() const { return static_cast<int>(m_items.size()); }
-  PracticeItemInfo* Section(int number) const;
-  ItemCursor* Steps(int number);
-  ItemCtrlInfo CurrentStep() const;
-  int StepIndex() const;
   int Remaining() const { return m_remaining; }
   bool Running() const { return m_askBeforeExit; }
   bool Waiting() const { return m_waitingResults; }
   bool Recorded() const { return m_recorded; }
   int VoiceDone() const { return m_voiceDone; }
   const CString& CurrentTaskId() const { return m_taskId; }
-  CString StatusText();
   // True when the section's category occurs in the detail-category setting.
   static bool IsDetailCategory(const CString& category);
 
@@ -103,14 +97,9 @@ class CSpecialItemFrameWnd : public CCommonFrameWnd {
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
-  // The page: a load, a script and whether the last load has ended (tests record them).
-  virtual void LoadPage(const CString& url);
-  virtual void RunPageScript(const CString& script);
-  virtual bool IsPageReady() const { return m_pageReady; }
 
  private:
   void AddSectionNode(PracticeItemInfo& section);
-  void SetStatus(const CString& text);
   void OnMediaEnd();
   void OnScoreWaitEnd(LPARAM mode);
   void OnPageAudioCommand(WPARAM wParam, LPARAM lParam);
@@ -124,11 +113,6 @@ class CSpecialItemFrameWnd : public CCommonFrameWnd {
   void ShowSectionPage(const ItemCtrlInfo& first);
   void ShowAnswerPage();
   void SetNodeScore(PracticeItemInfo& section, bool zeroWhenAbsent);
-  CString SectionMaterial(const PracticeItemInfo& section);
-  CString MediaPathOf(const ItemCtrlInfo& step);
-  void StopPlayer();
-  void RestoreWordAudioImage();
-  int VoiceSpeed() const;
 
   DuiLib::CControlUI* m_nextQuestionBtn = nullptr;
   DuiLib::CControlUI* m_prevQuestionBtn = nullptr;
@@ -136,14 +120,11 @@ class CSpecialItemFrameWnd : public CCommonFrameWnd {
   DuiLib::CControlUI* m_playBtn = nullptr;
   DuiLib::CControlUI* m_stopBtn = nullptr;
   DuiLib::CControlUI* m_completeLbl = nullptr;
-  DuiLib::CControlUI* m_statusTxt = nullptr;
   DuiLib::CControlUI* m_listenGif = nullptr;
   DuiLib::CControlUI* m_replayGif = nullptr;
   DuiLib::CControlUI* m_videoPlayer = nullptr;
   DuiLib::CControlUI* m_currentNode = nullptr;
 
-  // The step list of each section, by section number - 1.
-  std::vector<ItemCursor> m_steps;
   // The word content of each detail-category section (the essay view's text).
   std::vector<CString> m_sectionTexts;
 
@@ -152,7 +133,6 @@ class CSpecialItemFrameWnd : public CCommonFrameWnd {
   bool m_recorded = false;
   bool m_listening = false;
   bool m_replaying = false;
-  bool m_pageReady = false;
   CString m_taskId;
   CString m_paperItemId;
   CString m_paperItemType;

@@ -20,7 +20,7 @@
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
-#include "client/exam/testutil/item_window_fixture.h"
+#include "client/exam/testutil/item_run_fixture.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/paper/paper_util.h"
 #include "client/scoring/score_switches.h"
@@ -33,7 +33,7 @@
 
 namespace {
 
-using itemtest::ItemWindowFixture;
+using itemtest::ItemRunFixture;
 
 class TestSpecialWnd : public CSpecialItemFrameWnd {
  public:
@@ -63,16 +63,10 @@ struct Step {
   const char* params = "";
 };
 
-class SpecialItemTest : public ItemWindowFixture {
+class SpecialItemTest : public ItemRunFixture {
  protected:
   void SetUp() override {
-    ItemWindowFixture::SetUp();
-    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
-    std::filesystem::create_directories(dir_ + "/userdata/record");
-    winmm::FakeDevice mic;
-    mic.rampBytes = 96000;
-    mic.holdAfterContent = true;
-    winmm::UseFakeDevice(mic);
+    ItemRunFixture::SetUp();
     StreamScoreOn = false;
     VekGlobal::engineRouteMode = 0;
   }
@@ -81,10 +75,8 @@ class SpecialItemTest : public ItemWindowFixture {
       if (wnd_ != nullptr && ::IsWindow(wnd_->GetHWND())) ::DestroyWindow(wnd_->GetHWND());
       Pump();
     });
-    if (engine_ != nullptr) ::DestroyWindow(engine_);
     VekGlobal::engineRouteMode = 0;
-    ItemWindowFixture::TearDown();
-    winmm::UseSystemDevices();
+    ItemRunFixture::TearDown();
   }
   void AddPaper(const char* pubNo = "S1") {
     PaperRow paper;
@@ -180,35 +172,6 @@ class SpecialItemTest : public ItemWindowFixture {
     DuiLib::CControlUI* label = wnd_->PaintManager().FindSubControlByName(C(node.c_str()), "Score");
     return label != nullptr ? std::string(label->GetText()) : std::string("<none>");
   }
-  void WithClockMoving(const std::function<void()>& fn) {
-    std::atomic<bool> done{false};
-    std::thread pusher([&] {
-      for (int round = 0; round < 5000 && !done.load(); ++round) {
-        usleep(2000);
-        harness_->Clock().Advance(10);
-      }
-    });
-    fn();
-    done = true;
-    pusher.join();
-  }
-  void Second() {
-    WithClockMoving([this] {
-      harness_->Advance(1000, 100);
-      Pump();
-    });
-  }
-  void StartEngineWindow() {
-    engineFn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-      if (m == WM_COPYDATA) {
-        auto* cds = reinterpret_cast<COPYDATASTRUCT*>(l);
-        engineGot_.emplace_back(static_cast<const char*>(cds->lpData));
-        return 1;
-      }
-      return ::DefWindowProc(h, m, w, l);
-    };
-    engine_ = wintest::MakeWindow(&engineFn_, "RidiruVI", nullptr, 0);
-  }
   // The "domark" tasks the engine host got: id and content member values.
   struct Domark {
     std::string id, sender, category, region;
@@ -253,9 +216,6 @@ class SpecialItemTest : public ItemWindowFixture {
   std::string Sql(const char* sql) { return DbFixture::Text(sql); }
 
   TestSpecialWnd* wnd_ = nullptr;
-  wintest::Handler engineFn_;
-  HWND engine_ = nullptr;
-  std::vector<std::string> engineGot_;
 };
 
 TEST_F(SpecialItemTest, RegistrationLayoutsAndTitle) {

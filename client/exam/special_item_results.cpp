@@ -39,12 +39,6 @@ namespace {
 
 constexpr double kPresent = -0.00001;
 
-CString ScoreText(double value) {
-  CString text;
-  text.Format("%.2lf", value + 0.00001);
-  return CStringUtil::TrimTrailingZeros(text);
-}
-
 CString JoinLiterals(const std::vector<CString>& values) {
   std::string out;
   for (const CString& v : values) {

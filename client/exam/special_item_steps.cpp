@@ -39,15 +39,6 @@ bool IsSynchroVideo(const ItemCtrlInfo& step) { return step.PlayType == "file.vi
 
 }  // namespace
 
-CString CSpecialItemFrameWnd::MediaPathOf(const ItemCtrlInfo& step) {
-  if (m_paperReader) {
-    CString page, data, materials;
-    m_paperReader->GetItemView(step.Serial, page, data, materials);
-    return materials;
-  }
-  return StepPaths(m_paperRoot, m_pubNo, m_userDataDir).GetMaterialPath(step.FileName);
-}
-
 // ---- steps ----------------------------------------------------------------------------------------
 
 void CSpecialItemFrameWnd::OperFlow() {
@@ -100,20 +91,10 @@ void CSpecialItemFrameWnd::OperFlow() {
   } else if (type == "practise") {
     NextOperFlow();
     return;
-  } else if (type == "script") {
-    if (step.FileName.Find("viewpng") == 0) {
-      RunPageScript(StepScripts::ViewPngCall(step.FileName));
-    } else if (step.FileName.Find("setPCCheckChoose") == 0) {
-      m_pageCheckChoose = true;
-    }
-    NextOperFlow();
-    return;
-  } else if (type == "changetext") {
-    const CString call = StepScripts::ChangeTextCall(step.FileName, step.FileParams);
-    if (call.IsEmpty()) {
-      VEK_LOG(LOG_INFO, "changetext step skipped: not a plain call, function=%s", step.FileName.GetString());
-    } else {
-      RunPageScript(call);
+  } else if (type == "script" || type == "changetext") {
+    if (const std::optional<CString> call =
+            StepScripts::ScriptStepCall(step.PlayType, step.FileName, step.FileParams, m_pageCheckChoose)) {
+      RunPageScript(*call);
     }
     NextOperFlow();
     return;

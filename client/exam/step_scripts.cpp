@@ -39,6 +39,21 @@ CString ViewPngCall(const CString& fileName) {
   return call;
 }
 
+std::optional<CString> ScriptStepCall(const CString& type, const CString& fileName, const CString& params,
+                                      bool& checkChoose) {
+  if (type == "script") {
+    if (fileName.Find("viewpng") == 0) return ViewPngCall(fileName);
+    if (fileName.Find("setPCCheckChoose") == 0) checkChoose = true;
+    return std::nullopt;
+  }
+  if (type == "changetext") {
+    const CString call = ChangeTextCall(fileName, params);
+    if (!call.IsEmpty()) return call;
+    VEK_LOG(LOG_INFO, "changetext step skipped: not a plain call, function=%s", fileName.GetString());
+  }
+  return std::nullopt;
+}
+
 bool IsPlainIdentifier(const CString& name) {
   const std::string n = name.GetString();
   if (n.empty() || std::isdigit(static_cast<unsigned char>(n[0]))) return false;

@@ -5,6 +5,7 @@
 // literal), every other text as a JSON string literal. A name from the paper becomes part of a
 // path only when it is a plain name; otherwise the path is empty.
 #include <ctime>
+#include <optional>
 
 #include "platform/mfc/cstring.h"
 
@@ -18,6 +19,12 @@ CString ViewPngCall(const CString& fileName);
 // A "changetext" step: "[a,b]" with the function name gives name("a", "b"); empty when the name
 // is not a plain identifier or the text does not hold exactly two values.
 CString ChangeTextCall(const CString& functionName, const CString& params);
+// What a "script" or "changetext" step of the player hands the page (no value: nothing). A
+// "script" step whose file name starts "viewpng" gives ViewPngCall of it; one starting
+// "setPCCheckChoose" only sets checkChoose. A "changetext" step gives ChangeTextCall of its file
+// name and parameters, or nothing (logged) when that is empty.
+std::optional<CString> ScriptStepCall(const CString& type, const CString& fileName, const CString& params,
+                                      bool& checkChoose);
 // Whether the text is a plain script identifier (letters, digits, "_" and "$", not led by a digit).
 bool IsPlainIdentifier(const CString& name);
 // The status line of a count-down step: "<hint> <mm:ss>", "等待" standing for an empty hint.

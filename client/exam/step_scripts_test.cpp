@@ -73,6 +73,35 @@ TEST(StepScripts, ViewPngAndChangeText) {
   for (const Pair& p : pairs) EXPECT_EQ(StepScripts::ChangeTextCall(p.name, p.params), p.expected) << p.name;
 }
 
+// The player's "script" and "changetext" steps: what the page gets and the check-choose flag.
+TEST(StepScripts, ScriptStepCalls) {
+  struct Case {
+    const char* type;
+    const char* fileName;
+    const char* params;
+    bool called;
+    const char* call;
+    bool checkChoose;
+  };
+  const Case cases[] = {
+      {"script", "viewpng('#FFEEDD')", "", true, R"(setBackgroundColor("#FFEEDD"))", false},
+      {"script", "viewpng", "", true, "", false},  // an empty call still reaches the page
+      {"script", "setPCCheckChoose()", "", false, "", true},
+      {"script", "other()", "", false, "", false},
+      {"changetext", "changeText", "[a,b]", true, R"(changeText("a", "b"))", false},
+      {"changetext", "changeText", "[a]", false, "", false},
+      {"changetext", "setPCCheckChoose", "[a,b]", true, R"(setPCCheckChoose("a", "b"))", false},
+      {"wait", "viewpng('#FFEEDD')", "", false, "", false},
+  };
+  for (const Case& c : cases) {
+    bool checkChoose = false;
+    const std::optional<CString> call = StepScripts::ScriptStepCall(c.type, c.fileName, c.params, checkChoose);
+    EXPECT_EQ(call.has_value(), c.called) << c.type << " " << c.fileName;
+    if (call) EXPECT_EQ(*call, c.call) << c.fileName;
+    EXPECT_EQ(checkChoose, c.checkChoose) << c.type << " " << c.fileName;
+  }
+}
+
 TEST(StepScripts, CountDownStatusLine) {
   EXPECT_EQ(StepScripts::CountDownStatus("", 65), "等待 01:05");
   EXPECT_EQ(StepScripts::CountDownStatus("准备", 0), "准备 00:00");

@@ -16,6 +16,8 @@
 #include "client/mainframe/wnd_controller.h"
 #include "client/server/img_cache_manager.h"
 
+struct UserRow;
+
 class CMeWndController : public CWndController, public ThreadRequest, public CImgCacheQueueInterface {
  public:
   // The page kind of the base (9) and the base of the controller's name.
@@ -100,6 +102,7 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
   void SetText(const char* name, const CString& text) const;
   CString TextOf(const char* name) const;
   void StopCountDown();
+  void CodeChangeDone(const char* tip, const char* codeButton, CString UserRow::*field, const CString& value);
 
   CString m_name;
   bool m_initialised = false;

@@ -402,19 +402,26 @@ void CMeWndController::ChangePhone() {
     SetText("Me_ChgPhoneTip", message);
     return;
   }
-  SetText("Me_ChgPhoneTip", "");
+  CodeChangeDone("Me_ChgPhoneTip", "Me_RequestPhoneCode", &UserRow::Account, newPhone);
+  FrameUtil::ShowWarning(m_pPaintManager->GetPaintWindow(), 2, "成功更换手机号! 请重新登录", 3000, 0, 100);
+  CUserTable::setActiveUser("");
+  FrameUtil::Shutdown(true);
+}
+
+// A change confirmed with a code went through: its tip clears, the count-down stops, its code
+// button asks again, and the active user with the new value is kept and stored.
+void CMeWndController::CodeChangeDone(const char* tip, const char* codeButton, CString UserRow::*field,
+                                      const CString& value) {
+  SetText(tip, "");
   StopCountDown();
-  if (CControlUI* button = Find("Me_RequestPhoneCode")) {
+  if (CControlUI* button = Find(codeButton)) {
     button->SetEnabled(true);
     button->SetText("获取验证码");
   }
   UserRow user = VekGlobal::ActiveUser();
-  user.Account = newPhone;
+  user.*field = value;
   VekGlobal::SetActiveUser(user);
   CUserTable::saveUser(user);
-  FrameUtil::ShowWarning(m_pPaintManager->GetPaintWindow(), 2, "成功更换手机号! 请重新登录", 3000, 0, 100);
-  CUserTable::setActiveUser("");
-  FrameUtil::Shutdown(true);
 }
 
 // ---- safe e-mail -------------------------------------------------------------------------------
@@ -506,16 +513,7 @@ void CMeWndController::BindEmail() {
     SetText("Me_EmailTip", text);
     return;
   }
-  SetText("Me_EmailTip", "");
-  StopCountDown();
-  if (CControlUI* button = Find("Me_RequestEmailCode")) {
-    button->SetEnabled(true);
-    button->SetText("获取验证码");
-  }
-  UserRow user = VekGlobal::ActiveUser();
-  user.Mail = address;
-  VekGlobal::SetActiveUser(user);
-  CUserTable::saveUser(user);
+  CodeChangeDone("Me_EmailTip", "Me_RequestEmailCode", &UserRow::Mail, address);
   SetText("Me_MyInfoEmail", "安全邮箱：" + address);
   SetText("Me_MyInfoModifyEmail", "修改邮箱");
   HWND main = m_pPaintManager->GetPaintWindow();

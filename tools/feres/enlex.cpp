@@ -6,38 +6,21 @@
 #include <sstream>
 
 #include "engine/text/normalise/en_lexicon.h"
+#include "engine/text/normalise/en_pos.h"
 #include "engine/text/normalise/phones.h"
 
 namespace feres {
 
 namespace {
 
-// The ambiguity classes of the English tagger, by row (row 0 holds no tag; row 79 is named for
-// four tags but holds JJ, NN and RB).
-const char* const class_names[] = {
-    "PoS_Null", "NN", "JJ", "NNP", "NNS", "VB", "VBD", "RB", "VBG", "VBZ", "NNPS", "VBN", "VBD,VBN", "NN,VB",
-    "NNS,VBZ", "JJR", "NN,VBG", "JJ,NN", "UH", "JJ,NNP", "JJS", "JJ,VBN", "NNP,NNS", "JJ,VBG", "JJ,VBD,VBN",
-    "NNP,NNPS", "IN", "CD", "FW", "PRP", "JJ,RB", "CC", "JJ,VB", "NNP,VB", "POS", "JJ,VBD", "JJ,NN,VB", "RBR",
-    "JJ,NN,VBG", "NN,NNS", "MD", "NNP,VBG", "JJ,NNP,RB", "JJR,RBR", "JJ,NN,RB", "NNP,NNS,VBZ", "DT", "WRB",
-    "NN,RB", "NNP,VBZ", "NNPS,VBZ", "NNP,NNPS,VBZ", "SYM", "IN,RB", "IN,RP", "JJR,NNP", "NNP,RB", "NNP,VBN", "RP",
-    "WDT", "WP", "FW,NNP", "JJR,NN", "JJS,RBS", "VB,VBN", "JJ,NNP,VB", "VB,VBD,VBN", "FW,NN", "IN,JJ", "JJ,UH",
-    "MD,NN", "RB,RP", "VB,VBD", "IN,JJ,RB", "IN,RB,RP", "JJ,NNP,VBG", "JJ,RB,VB", "NN,VBD,VBN", "NNP,VBD,VBN",
-    "JJ,NN,RB", "JJ,NNP,VBD,VBN", "PDT", "RBS", "TO", "CC,IN", "DT,NN", "JJ,NNS", "NN,NNPS", "NN,UH", "NN,VBD",
-    "NN,VBZ", "NNP,VBD", "CC,IN,RB", "JJ,NNP,VBN", "NN,VB,VBD", "IN,JJ,NN,RB", "JJ,NN,VBD,VBN", "NN,VB,VBD,VBN",
-    "JJ,NN,VB,VBD,VBN", "EX", "OF", "CC,PDT", "CC,VB", "CD,NNP", "EX,RB", "FW,NNS", "FW,RB", "JJ,JJR", "JJS,NN",
-    "JJS,NNP", "MD,NNP", "NN,VBN", "NNP,PRP", "NNP,SYM", "NNP,UH", "RB,RBR", "RB,UH", "VB,VBG", "WDT,WP",
-    "CC,DT,RB", "CC,IN,RP", "CC,NN,WRB", "CD,NN,VB", "DT,FW,NNP", "IN,JJ,NN", "IN,NN,RP", "IN,NNP,RB", "JJ,NN,VBD",
-    "JJ,NN,VBN", "JJ,VB,VBD", "JJ,VB,VBN", "JJR,RB,RBR", "JJR,RBR,VB", "JJS,RB,RBS", "MD,NN,VB", "NN,NNS,VBZ",
-    "NNP,VB,VBZ", "NNPS,NNS,VBZ", "NNS,RB,VBZ", "IN,NN,RB,RP", "JJ,NN,UH,VB", "JJ,NN,VB,VBD", "JJ,NN,VB,VBN"};
-constexpr int class_count = sizeof class_names / sizeof class_names[0];
-static_assert(class_count == 143);
-
+// The ambiguity classes of the English tagger, by row, as the short names of their tags ("NN"
+// for "SM_E_NN"); row 0 holds no tag.
 std::vector<std::vector<std::string>> class_rows() {
-  std::vector<std::vector<std::string>> rows(class_count);
-  for (int r = 1; r < class_count; ++r) {
-    std::stringstream in(class_names[r]);
-    std::string tag;
-    while (std::getline(in, tag, ',')) rows[r].push_back(tag);
+  std::vector<std::vector<std::string>> rows(en_class_rows);
+  for (int r = 1; r < en_class_rows; ++r) {
+    const std::uint8_t* tags = nullptr;
+    const int n = en_class_tags(r, &tags);
+    for (int i = 0; i < n; ++i) rows[r].push_back(std::string(en_tag_name(tags[i])).substr(5));
   }
   return rows;
 }
@@ -227,7 +210,7 @@ int stress_pattern_of(std::string_view stresses) {
 int class_row_of(const std::vector<std::string>& tags) {
   static const std::vector<std::vector<std::string>> rows = class_rows();
   int best = -1;
-  for (int r = 1; r < class_count; ++r) {
+  for (int r = 1; r < en_class_rows; ++r) {
     const bool holds = std::all_of(tags.begin(), tags.end(), [&](const std::string& t) {
       return std::find(rows[r].begin(), rows[r].end(), t) != rows[r].end();
     });

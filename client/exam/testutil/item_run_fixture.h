@@ -1,0 +1,86 @@
+#pragma once
+// Test fixture of the item windows' runs on top of the item window base's: MicTap on the fake
+// microphone (three seconds of content, then held), a thread keeping the manual clock moving
+// while a call that waits on it runs, count-down seconds, and a window titled as the engine host
+// that keeps the task texts it is sent.
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/exam/testutil/item_window_fixture.h"
+#include "platform/win/testutil/fn_window.h"
+#include "platform/win/window.h"
+#include "platform/winmm/fake_device.h"
+
+namespace itemtest {
+
+class ItemRunFixture : public ItemWindowFixture {
+ protected:
+  void SetUp() override {
+    ItemWindowFixture::SetUp();
+    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
+    std::filesystem::create_directories(dir_ + "/userdata/record");
+    winmm::FakeDevice mic;
+    mic.rampBytes = 96000;  // three seconds at 16 kHz, 16 bit
+    mic.holdAfterContent = true;
+    winmm::UseFakeDevice(mic);
+  }
+  // Call after the derived fixture destroyed its window.
+  void TearDown() override {
+    if (engine_ != nullptr) ::DestroyWindow(engine_);
+    engine_ = nullptr;
+    ItemWindowFixture::TearDown();
+    winmm::UseSystemDevices();
+  }
+
+  // Runs fn while a second thread moves the manual clock on (MicTap's stop and the stream
+  // library wait on it), for at most `rounds` steps of 10 ms.
+  void WithClockMoving(const std::function<void()>& fn, int rounds = 5000) {
+    std::atomic<bool> done{false};
+    std::thread pusher([&] {
+      for (int round = 0; round < rounds && !done.load(); ++round) {
+        usleep(2000);
+        harness_->Clock().Advance(10);
+      }
+    });
+    fn();
+    done = true;
+    pusher.join();
+  }
+  // One second of the manual clock (one count-down tick).
+  void Second() {
+    WithClockMoving([this] {
+      harness_->Advance(1000, 100);
+      Pump();
+    });
+  }
+  // A window titled as the engine host that keeps the task texts it is sent.
+  void StartEngineWindow() {
+    engineFn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_COPYDATA) {
+        auto* cds = reinterpret_cast<COPYDATASTRUCT*>(l);
+        engineGot_.emplace_back(static_cast<const char*>(cds->lpData));
+        return 1;
+      }
+      return ::DefWindowProc(h, m, w, l);
+    };
+    engine_ = wintest::MakeWindow(&engineFn_, "RidiruVI", nullptr, 0);
+  }
+  // How many pages the factory opened whose entry starts with prefix.
+  int FactoryCount(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& p : factory_.pages) n += p.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+
+  wintest::Handler engineFn_;
+  HWND engine_ = nullptr;
+  std::vector<std::string> engineGot_;
+};
+
+}  // namespace itemtest
