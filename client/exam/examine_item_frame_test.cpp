@@ -72,12 +72,13 @@ struct Step {
 
 class ExamItemTest : public ItemWindowFixture {
  protected:
+  static constexpr std::uint64_t kMicContent = 96000;  // three seconds at 16 kHz, 16 bit
   void SetUp() override {
     ItemWindowFixture::SetUp();
     std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
     std::filesystem::create_directories(dir_ + "/userdata/record");
     winmm::FakeDevice mic;
-    mic.rampBytes = 96000;
+    mic.rampBytes = kMicContent;
     mic.holdAfterContent = true;
     winmm::UseFakeDevice(mic);
     StreamScoreOn = false;
@@ -162,18 +163,6 @@ class ExamItemTest : public ItemWindowFixture {
     msg.pSender = c;
     exam_->Notify(msg);
     Pump();
-  }
-  void WithClockMoving(const std::function<void()>& fn) {
-    std::atomic<bool> done{false};
-    std::thread pusher([&] {
-      for (int round = 0; round < 5000 && !done.load(); ++round) {
-        usleep(2000);
-        harness_->Clock().Advance(10);
-      }
-    });
-    fn();
-    done = true;
-    pusher.join();
   }
   void Second() {
     WithClockMoving([this] {
@@ -360,7 +349,7 @@ class ExamResultTest : public ExamItemTest {
     if (OpenExam() == nullptr) return "";
     Click("PlayBtn");
     for (int i = 0; i < 5 && !exam_->Waiting(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!WaitForMicContent(kMicContent)) return "";  // the fake device delivers on its thread
       Second();
     }
     const auto ids = DomarkIds();
@@ -566,15 +555,15 @@ DWORD StartScriptedHost(const std::string& folder, const std::string& lines) {
     testutil::ScopedEnv script("DUMMY_MARKS", marks);
     pid = win::StartProcess(VEK_TEST_BIN_DIR "/dummycompanion", {});
   }
-  for (int i = 0; i < 500 && pid != 0 && ::FindWindow(nullptr, "RidiruVI") == nullptr; ++i) usleep(10000);
+  for (int i = 0; i < 3000 && pid != 0 && ::FindWindow(nullptr, "RidiruVI") == nullptr; ++i) usleep(10000);
   return pid;
 }
 
 // Ends the scripted host and waits until its window is gone (bounded).
 void StopScriptedHost(DWORD pid) {
   win::KillProcess(pid);
-  win::WaitForProcessExit(pid, 5000);
-  for (int i = 0; i < 500 && ::FindWindow(nullptr, "RidiruVI") != nullptr; ++i) usleep(10000);
+  win::WaitForProcessExit(pid, 30000);
+  for (int i = 0; i < 3000 && ::FindWindow(nullptr, "RidiruVI") != nullptr; ++i) usleep(10000);
 }
 
 TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
@@ -593,7 +582,7 @@ TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
     EXPECT_EQ(exam_->SectionNumber(), section);
     EXPECT_TRUE(Shown("RecordStopBtn"));
     for (int i = 0; i < 3 && exam_->SectionNumber() == section && !exam_->Waiting(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the fake device delivers on its thread
+      ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
       Second();
     }
   }
@@ -654,7 +643,7 @@ TEST_F(ExamItemTest, GeneratedPaperInTheSimulatedTestEndsAtTheMainWindow) {
   Pump();
   for (int i = 0; i < 8 && !sim->Waiting(); ++i) {
     PumpUntil([sim] { return sim->CurrentStep().PlayType == "action.record" || sim->Waiting(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
     Second();
   }
   EXPECT_TRUE(sim->Waiting() || sim->VoiceDone() == 2);
@@ -774,7 +763,7 @@ TEST_F(ExamItemTest, NoEngineHostEndsWithTheResultTimeOut) {
   ASSERT_NE(OpenExam(), nullptr);
   Click("PlayBtn");
   for (int i = 0; i < 4 && !exam_->Waiting(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
     Second();
   }
   ASSERT_TRUE(exam_->Waiting());

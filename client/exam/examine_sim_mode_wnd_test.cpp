@@ -59,12 +59,13 @@ struct Step {
 
 class SimModeTest : public ItemWindowFixture {
  protected:
+  static constexpr std::uint64_t kMicContent = 96000;  // three seconds at 16 kHz, 16 bit
   void SetUp() override {
     ItemWindowFixture::SetUp();
     std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
     std::filesystem::create_directories(dir_ + "/userdata/record");
     winmm::FakeDevice mic;
-    mic.rampBytes = 96000;  // three seconds at 16 kHz, 16 bit
+    mic.rampBytes = kMicContent;
     mic.holdAfterContent = true;
     winmm::UseFakeDevice(mic);
     StreamScoreOn = false;
@@ -150,20 +151,6 @@ class SimModeTest : public ItemWindowFixture {
   int Value(const char* name) {
     auto* p = dynamic_cast<DuiLib::CProgressUI*>(C(name));
     return p != nullptr ? p->GetValue() : -1;
-  }
-  // MicTap's stop waits half a second on the platform clock: while fn runs (it may stop a
-  // recording on this thread), another thread moves the clock on.
-  void WithClockMoving(const std::function<void()>& fn) {
-    std::atomic<bool> done{false};
-    std::thread pusher([&] {
-      for (int round = 0; round < 5000 && !done.load(); ++round) {
-        usleep(2000);
-        harness_->Clock().Advance(10);
-      }
-    });
-    fn();
-    done = true;
-    pusher.join();
   }
   // One second of the manual clock (one count-down tick).
   void Second() {
@@ -467,7 +454,7 @@ TEST_F(SimModeTest, EndToEndPlaysAPaperAndSendsOneDomark) {
   ASSERT_EQ(sim_->CurrentStep().PlayType, "action.record");
   EXPECT_TRUE(C("RecordingBtn")->IsVisible());
   for (int i = 0; i < 4; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the fake device delivers on its thread
+    ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
     Second();
   }
   EXPECT_TRUE(sim_->Waiting());
@@ -619,7 +606,7 @@ class SimResultTest : public SimModeTest {
     StartEngineWindow();
     if (OpenSim("2") == nullptr) return "";
     for (int i = 0; i < 3; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!WaitForMicContent(kMicContent)) return "";  // the fake device delivers on its thread
       Second();
     }
     const auto got = Domarks();
@@ -733,10 +720,10 @@ TEST_F(SimModeTest, ScriptedEngineHostAnswersTheRecordingAndThePaperCompletes) {
     pid = win::StartProcess(VEK_TEST_BIN_DIR "/dummycompanion", {});
   }
   ASSERT_NE(pid, 0u);
-  for (int i = 0; i < 500 && ::FindWindow(nullptr, "RidiruVI") == nullptr; ++i) usleep(10000);
+  for (int i = 0; i < 3000 && ::FindWindow(nullptr, "RidiruVI") == nullptr; ++i) usleep(10000);
   ASSERT_NE(OpenSim("2"), nullptr);
   for (int i = 0; i < 3; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
     Second();
   }
   ASSERT_TRUE(sim_->Waiting() || sim_->VoiceDone() == 1);
@@ -747,7 +734,7 @@ TEST_F(SimModeTest, ScriptedEngineHostAnswersTheRecordingAndThePaperCompletes) {
     Pump();
   }
   win::KillProcess(pid);
-  win::WaitForProcessExit(pid, 5000);
+  win::WaitForProcessExit(pid, 30000);
   const auto got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
@@ -766,7 +753,7 @@ TEST_F(SimModeTest, RetryResendsEveryFailedTaskUnderItsOwnId) {
   StartEngineWindow();
   ASSERT_NE(OpenSim("2"), nullptr);
   for (int i = 0; i < 5; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
     Second();
   }
   std::vector<std::string> ids;

@@ -65,12 +65,13 @@ struct Step {
 
 class SpecialItemTest : public ItemWindowFixture {
  protected:
+  static constexpr std::uint64_t kMicContent = 96000;  // three seconds at 16 kHz, 16 bit
   void SetUp() override {
     ItemWindowFixture::SetUp();
     std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
     std::filesystem::create_directories(dir_ + "/userdata/record");
     winmm::FakeDevice mic;
-    mic.rampBytes = 96000;
+    mic.rampBytes = kMicContent;
     mic.holdAfterContent = true;
     winmm::UseFakeDevice(mic);
     StreamScoreOn = false;
@@ -244,7 +245,7 @@ class SpecialItemTest : public ItemWindowFixture {
   void RecordThrough(int recordings) {
     for (int i = 0; i < recordings; ++i) {
       ASSERT_TRUE(PumpUntil([this] { return wnd_->CurrentStep().PlayType == "action.record"; }));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
       Second();  // the question buttons come back a second after the step started
       if (wnd_->CurrentStep().PlayType == "action.record" && !wnd_->Waiting()) Click("NextQuestionItemBtn");
     }
@@ -735,7 +736,7 @@ TEST_F(SpecialItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
     EXPECT_TRUE(Shown("RecordStopBtn"));
     const int at = wnd_->StepIndex();
     for (int i = 0; i < 3 && wnd_->StepIndex() == at && !wnd_->Waiting(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the fake device delivers on its thread
+      ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
       Second();
     }
   }
