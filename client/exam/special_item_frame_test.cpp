@@ -181,18 +181,6 @@ class SpecialItemTest : public ItemWindowFixture {
     DuiLib::CControlUI* label = wnd_->PaintManager().FindSubControlByName(C(node.c_str()), "Score");
     return label != nullptr ? std::string(label->GetText()) : std::string("<none>");
   }
-  void WithClockMoving(const std::function<void()>& fn) {
-    std::atomic<bool> done{false};
-    std::thread pusher([&] {
-      for (int round = 0; round < 5000 && !done.load(); ++round) {
-        usleep(2000);
-        harness_->Clock().Advance(10);
-      }
-    });
-    fn();
-    done = true;
-    pusher.join();
-  }
   void Second() {
     WithClockMoving([this] {
       harness_->Advance(1000, 100);
@@ -664,9 +652,10 @@ TEST_F(SpecialItemTest, SynchronisedVideoCarriesTheRecording) {
   ASSERT_EQ(wnd_->StepIndex(), 1);
   EXPECT_EQ(Text("StatusTxt"), "录音中");
   EXPECT_EQ(wnd_->Remaining(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The video plays in real time; its end is seen on the window's clock, which moves 10 ms a
+  // round while the page waits for it.
   ASSERT_TRUE(PumpUntil([this] {
-    WithClockMoving([this] { Pump(); });
+    WithClockMoving([this] { harness_->Advance(10); });
     return wnd_->Waiting();
   }));
   EXPECT_EQ(Domarks().size(), 1u);
