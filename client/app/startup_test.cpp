@@ -125,7 +125,7 @@ TEST_F(StartupTest, AcceptedTokenOpensTheStartupWindowAndATermSignalEndsIt) {
 TEST_F(StartupTest, ATermSignalDuringTheInitialisationEndsAtOnceAndCleanly) {
   service_->Script("m/resource/list", {ServiceReply::Ok("{}")});
   ServiceReply slowTips = ServiceReply::Ok(R"({"list":[]})");
-  slowTips.delayMs = 5000;
+  slowTips.delayMs = 30000;  // the stop of the service ends the wait
   service_->Script("system/tips-config", {slowTips});
   ActiveUser("tok-23");
   ASSERT_TRUE(vek_.Start({}));
