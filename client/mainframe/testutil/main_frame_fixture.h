@@ -4,6 +4,7 @@
 // and a window factory that records what the windows ask of it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ class RecordingFrames : public IFrameUtil {
   DuiLib::CWindowWnd* ShowInfo(HWND, const std::string& text, const RECT*, const std::string& button, int, int, int,
                                bool, bool modal) override {
     calls.push_back("ShowInfo " + text + " " + button + (modal ? " modal" : ""));
+    if (duringInfo) duringInfo();  // what the user does while a modal box shows
     return nullptr;
   }
   int ShowSimple(const std::string& opener, HWND, const std::vector<std::string>& texts, const std::vector<int>&,
@@ -67,6 +69,7 @@ class RecordingFrames : public IFrameUtil {
   void Shutdown(bool relogin) override { calls.push_back(std::string("Shutdown ") + (relogin ? "relogin" : "")); }
 
   std::vector<std::string> calls;
+  std::function<void()> duringInfo;
   int mainOpened = 0;
   int confirmAnswer = 1;
   HWND confirmOwner = nullptr;
