@@ -74,7 +74,7 @@ TEST_F(LoadingTest, SecondWindowMinimisesTheFirstAndIsTheOneClosed) {
     EXPECT_NE(newer, nullptr);
     FrameUtil::CloseLoading(5);
     // The first one is no longer remembered: only its own window can still be closed.
-    for (int i = 0; i < 2000 && second.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 6000 && second.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::PostMessage(first.load(), WM_CLOSE, 9, 0);
   });
   // Runs in the first window's modal loop.

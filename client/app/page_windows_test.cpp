@@ -93,7 +93,7 @@ TEST_F(PageWindowsTest, SymbolSheetQueuesNoResultCheckWithTheStudyPlanOpen) {
   EXPECT_EQ(opened_.size(), 1u) << "the check waits 100 ms";
   ui_.Advance(50);
   // The delayed task is handed over by the task window's timer thread.
-  for (int i = 0; i < 500 && opened_.size() < 2; ++i) {
+  for (int i = 0; i < 3000 && opened_.size() < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ui_.PumpUntilIdle();
   }

@@ -17,6 +17,7 @@
 #include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
+#include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/server/img_cache_manager.h"
@@ -70,8 +71,11 @@ void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket
 }
 
 // The end after the message loop: the browser layer, the caches, the mutex; a program that is
-// still downloading papers, importing local ones or running its initialisation is ended at once
-// instead.
+// still downloading papers, importing local ones, running its initialisation or any other job
+// on the pool is ended at once instead: a job cannot be stopped, and the exit handlers would
+// free what it still uses (the log, the database, the job objects themselves). A job may still
+// be queued behind the signal that ended the loop, or be past its work and about to delete
+// itself, so the pool's own state decides, not only the jobs' flags.
 int EndAfterLoop(CefRuntime& runtime) {
   runtime.Shutdown();
   VEK_LOG(LOG_INFO, "CCefJsRunThread release");
@@ -82,7 +86,7 @@ int EndAfterLoop(CefRuntime& runtime) {
   CloseInstanceMutex();
   quit_signals::Stop();
   if (CCommonUtil::DownloadingPaperCount() != 0 || CCommonUtil::localImportRunning.load() ||
-      VekGlobal::initRunning.load()) {
+      VekGlobal::initRunning.load() || !VekGlobal::GetThreadPool().Idle()) {
     CCommonUtil::ForceCloseProgram();
   }
   return 0;

@@ -119,6 +119,27 @@ TEST_F(StartupTest, AcceptedTokenOpensTheStartupWindowAndATermSignalEndsIt) {
   ExpectCleanEnd();
 }
 
+// The signal comes while the initialisation job is in the middle of its requests (a reply held
+// back by the service): the program ends at once, after its end line, without running the exit
+// handlers under the job.
+TEST_F(StartupTest, ATermSignalDuringTheInitialisationEndsAtOnceAndCleanly) {
+  service_->Script("m/resource/list", {ServiceReply::Ok("{}")});
+  ServiceReply slowTips = ServiceReply::Ok(R"({"list":[]})");
+  slowTips.delayMs = 30000;  // the stop of the service ends the wait
+  service_->Script("system/tips-config", {slowTips});
+  ActiveUser("tok-23");
+  ASSERT_TRUE(vek_.Start({}));
+  ASSERT_NE(StagedVek::WaitForWindow(kStartup), nullptr) << vek_.Stderr();
+  for (int i = 0; i < 3000 && service_->CallCount("system/tips-config") == 0; ++i) ::usleep(10000);
+  ASSERT_GE(service_->CallCount("system/tips-config"), 1) << vek_.Log();
+  vek_.Signal(SIGTERM);
+  EXPECT_EQ(vek_.WaitExit(), 0);
+  ExpectCleanEnd();
+  const std::string log = vek_.Log();
+  EXPECT_NE(log.find("Force close program"), std::string::npos) << log;
+  EXPECT_EQ(log.find("InitInstance() cost: "), std::string::npos) << "the job was still running";
+}
+
 TEST_F(StartupTest, StartupWindowRunsTheInitialisationAgainstTheService) {
   service_->Script("m/resource/list", {ServiceReply::Ok("{}")});
   service_->Script("system/tips-config", {ServiceReply::Ok(R"({"list":[]})")});

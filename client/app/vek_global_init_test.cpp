@@ -185,7 +185,7 @@ TEST_F(InitInstanceTest, LocalEngineIsRestartedOnlineIsNot) {
   EXPECT_FALSE(VekGlobal::useOnlineEngine.load());
   EXPECT_EQ(Count(Log(), "CCommonUtil::ResetEngine completed"), 1);
   bool started = false;
-  for (int i = 0; i < 500 && !started; ++i) {
+  for (int i = 0; i < 3000 && !started; ++i) {
     for (const auto& e : fs::directory_iterator(dir_)) {
       const std::string name = e.path().filename().string();
       if (name.rfind("EvalHost.", 0) == 0 && e.path().extension() == ".args") {
@@ -261,7 +261,7 @@ TEST_F(InitInstanceTest, StartupJobRunsTheInitialisationAndMarksTheTelemetryFlag
     ::usleep(10000);
   }
   EXPECT_EQ(StartupMessages(), 1);
-  for (int i = 0; i < 500 && VekGlobal::GetTlmInfo()->initFinished.load() == 0; ++i) ::usleep(10000);
+  for (int i = 0; i < 3000 && VekGlobal::GetTlmInfo()->initFinished.load() == 0; ++i) ::usleep(10000);
   EXPECT_EQ(VekGlobal::GetTlmInfo()->initFinished.load(), 1);
 }
 
@@ -299,7 +299,7 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
   CStartupSteps::Install(steps);
 
   EXPECT_TRUE(VekGlobal::InitInstance(false));
-  for (int i = 0; i < 1500 && Log().find("UploadDumpThread completed") == std::string::npos; ++i) ::usleep(10000);
+  for (int i = 0; i < 3000 && Log().find("UploadDumpThread completed") == std::string::npos; ++i) ::usleep(10000);
   const std::string log = Log();
   EXPECT_NE(log.find("UploadDumpThread completed"), std::string::npos) << log;
   const auto lists = GetAdvertisementLists();

@@ -85,6 +85,11 @@ std::uint16_t ThreadPool::ActiveCount() {
   return activeCount_;
 }
 
+bool ThreadPool::Idle() {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  return queue_.empty() && running_.empty() && activeCount_ == 0;
+}
+
 bool ThreadPool::IsExiting() {
   std::lock_guard<std::recursive_mutex> lock(lock_);
   return exiting_;

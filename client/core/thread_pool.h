@@ -57,6 +57,10 @@ class ThreadPool {
   // waits until its Execute has returned (false). Afterwards the pool no longer touches it, so
   // the owner of a job that lives beyond one run may delete it.
   bool RemoveRequest(ThreadRequest* request);
+  // No job queued and none running: no worker touches anything outside the pool until a new job
+  // is posted. A job counts as running from the moment a worker wakes for it until its Execute
+  // has returned, so a one-run job's code after its own work (it deletes itself last) is covered.
+  bool Idle();
 
   // Counters, for tests and diagnostics.
   std::uint16_t PendingReleases();

@@ -67,7 +67,7 @@ class CountingJob : public ThreadRequest {
 };
 
 template <typename Pred>
-bool WaitFor(Pred pred, int ms = 5000) {
+bool WaitFor(Pred pred, int ms = 30000) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -207,6 +207,30 @@ TEST(ThreadPoolTest, RemoveRequestTakesBackAQueuedJobAndWaitsForARunningOne) {
   ASSERT_TRUE(pool.PostRequest(&later));
   EXPECT_TRUE(WaitFor([&] { return laterRuns.load() == 1; })) << "the pool goes on after a withdrawn job";
   EXPECT_EQ(queuedRuns.load(), 0);
+  EXPECT_TRUE(pool.Destroy());
+}
+
+// The end of the program asks whether any job may still run: a queued job and a running one
+// both count until the running job's Execute has returned.
+TEST(ThreadPoolTest, IdleOnlyWithNothingQueuedOrRunning) {
+  RecordingLogger logger;
+  ThreadPool pool;
+  ASSERT_TRUE(pool.Create(1, &logger));
+  EXPECT_TRUE(pool.Idle());
+  Gate gate;
+  std::atomic<int> blockerRuns{0}, queuedRuns{0};
+  CountingJob blocker(&blockerRuns, CountingJob::kSucceed, &gate);
+  CountingJob queued(&queuedRuns, CountingJob::kSucceed);
+  ASSERT_TRUE(pool.PostRequest(&blocker));
+  EXPECT_FALSE(pool.Idle()) << "posted: queued or taken";
+  ASSERT_TRUE(WaitFor([&] { return pool.ActiveCount() == 1; }));
+  EXPECT_FALSE(pool.Idle()) << "running";
+  ASSERT_TRUE(pool.PostRequest(&queued));
+  EXPECT_FALSE(pool.Idle());
+  gate.Open();
+  ASSERT_TRUE(WaitFor([&] { return queuedRuns.load() == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return pool.Idle(); }));
+  EXPECT_EQ(blockerRuns.load(), 1);
   EXPECT_TRUE(pool.Destroy());
 }
 

@@ -9,9 +9,11 @@
 #include <limits>
 
 #include "client/core/log.h"
+#include "client/core/common_util.h"
 #include "client/core/message_window.h"
 #include "client/exam/testutil/item_window_fixture.h"
 #include "client/scoring/task_resource.h"
+#include "platform/win/clock.h"
 
 using namespace DuiLib;
 using itemtest::ItemWindowFixture;
@@ -244,13 +246,20 @@ TEST_F(CommonFrameTest, MaximiseAndRestoreSwapOnlyWhenTheZoomChanged) {
   EXPECT_FALSE(Control("Common_RestoreBtn")->IsVisible());
 }
 
+// The close ends the helper programs first: it waits for the engine host's window between its
+// rounds on the platform clock, and ends the relay and the updater by name. In the child the
+// clock is the system's again, so those waits end whatever windows the runtime folder shows,
+// and no program of another test is taken for a helper. A close that did not end the program
+// reports at once, without the exit handlers (they would wait for the pool's jobs).
 TEST_F(CommonFrameTest, SystemCloseEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         TestItemWnd* w = Open();
+        win::SetClock(nullptr);
+        CCommonUtil::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
         if (w != nullptr) w->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
-        std::exit(3);
+        std::_Exit(3);
       },
       ::testing::ExitedWithCode(0), "");
 }

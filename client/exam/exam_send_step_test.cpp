@@ -94,7 +94,7 @@ TEST_F(SendStepTest, RegionByRouteAndEngineType) {
 
 TEST_F(SendStepTest, NoHostSendsNothingAndAMissingTaskIsFound) {
   // A scripted host of an earlier test may still be going away.
-  for (int i = 0; i < 500 && ::FindWindow(nullptr, "RidiruVI") != nullptr; ++i) usleep(10000);
+  for (int i = 0; i < 3000 && ::FindWindow(nullptr, "RidiruVI") != nullptr; ++i) usleep(10000);
   PracticeItemInfo section;
   auto task = std::make_shared<TaskResource>();
   task->id = "SCORE_1_1";

@@ -316,7 +316,7 @@ class ExamResultTest : public ExamItemTest {
     if (OpenExam() == nullptr) return "";
     Click("PlayBtn");
     for (int i = 0; i < 5 && !exam_->Waiting(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!WaitForMicContent(kMicContent)) return "";  // the fake device delivers on its thread
       Second();
     }
     const auto ids = DomarkIds();
@@ -500,7 +500,7 @@ TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
     EXPECT_EQ(exam_->SectionNumber(), section);
     EXPECT_TRUE(Shown("RecordStopBtn"));
     for (int i = 0; i < 3 && exam_->SectionNumber() == section && !exam_->Waiting(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the fake device delivers on its thread
+      ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
       Second();
     }
   }
@@ -561,7 +561,7 @@ TEST_F(ExamItemTest, GeneratedPaperInTheSimulatedTestEndsAtTheMainWindow) {
   Pump();
   for (int i = 0; i < 8 && !sim->Waiting(); ++i) {
     PumpUntil([sim] { return sim->CurrentStep().PlayType == "action.record" || sim->Waiting(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
     Second();
   }
   EXPECT_TRUE(sim->Waiting() || sim->VoiceDone() == 2);
@@ -681,7 +681,7 @@ TEST_F(ExamItemTest, NoEngineHostEndsWithTheResultTimeOut) {
   ASSERT_NE(OpenExam(), nullptr);
   Click("PlayBtn");
   for (int i = 0; i < 4 && !exam_->Waiting(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
     Second();
   }
   ASSERT_TRUE(exam_->Waiting());

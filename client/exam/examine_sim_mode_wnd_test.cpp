@@ -419,7 +419,7 @@ TEST_F(SimModeTest, EndToEndPlaysAPaperAndSendsOneDomark) {
   ASSERT_EQ(sim_->CurrentStep().PlayType, "action.record");
   EXPECT_TRUE(C("RecordingBtn")->IsVisible());
   for (int i = 0; i < 4; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the fake device delivers on its thread
+    ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
     Second();
   }
   EXPECT_TRUE(sim_->Waiting());
@@ -571,7 +571,7 @@ class SimResultTest : public SimModeTest {
     StartEngineWindow();
     if (OpenSim("2") == nullptr) return "";
     for (int i = 0; i < 3; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!WaitForMicContent(kMicContent)) return "";  // the fake device delivers on its thread
       Second();
     }
     const auto got = Domarks();
@@ -678,7 +678,7 @@ TEST_F(SimModeTest, ScriptedEngineHostAnswersTheRecordingAndThePaperCompletes) {
   ASSERT_NE(pid, 0u);
   ASSERT_NE(OpenSim("2"), nullptr);
   for (int i = 0; i < 3; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
     Second();
   }
   ASSERT_TRUE(sim_->Waiting() || sim_->VoiceDone() == 1);
@@ -707,7 +707,7 @@ TEST_F(SimModeTest, RetryResendsEveryFailedTaskUnderItsOwnId) {
   StartEngineWindow();
   ASSERT_NE(OpenSim("2"), nullptr);
   for (int i = 0; i < 5; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
     Second();
   }
   std::vector<std::string> ids;

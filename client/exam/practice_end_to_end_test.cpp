@@ -67,7 +67,7 @@ class PracticeEndToEndTest : public itemtest::ItemRunFixture {
     ItemRunFixture::TearDown();
   }
   // The stream library's waits are long: the clock moves for up to 200 s of it.
-  void WithClockMoving(const std::function<void()>& fn) { ItemRunFixture::WithClockMoving(fn, 20000); }
+  void WithClockMoving(const std::function<void()>& fn) { WithClockRunning(fn, 20000); }
   // The practice paper: a sentence (play time 2 s) and a word (1 s).
   void ImportPaper() {
     paperfix::Package p;

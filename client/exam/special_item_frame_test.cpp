@@ -207,7 +207,7 @@ class SpecialItemTest : public ItemRunFixture {
   void RecordThrough(int recordings) {
     for (int i = 0; i < recordings; ++i) {
       ASSERT_TRUE(PumpUntil([this] { return wnd_->CurrentStep().PlayType == "action.record"; }));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
       Second();  // the question buttons come back a second after the step started
       if (wnd_->CurrentStep().PlayType == "action.record" && !wnd_->Waiting()) Click("NextQuestionItemBtn");
     }
@@ -623,9 +623,10 @@ TEST_F(SpecialItemTest, SynchronisedVideoCarriesTheRecording) {
   ASSERT_EQ(wnd_->StepIndex(), 1);
   EXPECT_EQ(Text("StatusTxt"), "录音中");
   EXPECT_EQ(wnd_->Remaining(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The video plays in real time; its end is seen on the window's clock, which moves 10 ms a
+  // round while the page waits for it.
   ASSERT_TRUE(PumpUntil([this] {
-    WithClockMoving([this] { Pump(); });
+    WithClockMoving([this] { harness_->Advance(10); });
     return wnd_->Waiting();
   }));
   EXPECT_EQ(Domarks().size(), 1u);
@@ -695,7 +696,7 @@ TEST_F(SpecialItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
     EXPECT_TRUE(Shown("RecordStopBtn"));
     const int at = wnd_->StepIndex();
     for (int i = 0; i < 3 && wnd_->StepIndex() == at && !wnd_->Waiting(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the fake device delivers on its thread
+      ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
       Second();
     }
   }

@@ -24,15 +24,19 @@ constexpr DWORD kWatchSliceMs = 200;
 
 }  // namespace
 
-void CMainFrameWnd::ContinueStartup() {
+bool CMainFrameWnd::ContinueStartup() {
+  // The notices are modal: the window may be closed (and this frame deleted) while one shows.
+  auto alive = m_pm.AliveToken();
   if (CCommonUtil::ModuleCount() == 0) {
     FrameUtil::ShowInfo(m_hWnd, "{p 5}程序异常，请重启Vek中学！{/p}", "确定", -1, -1, 0, false, true);
+    if (!*alive) return false;
   }
   if (!CCommonUtil::commonPackageReady.load()) {
     CString text;
     text.Format("{p 5}网页资源下载失败, 请检查网络环境后, \n重启程序或联系客服 %s{/p}",
                 CClientSettings::Get().customer_service_phone.GetString());
     FrameUtil::ShowInfo(m_hWnd, text.GetString(), "确定", -1, -1, 0, false, true);
+    if (!*alive) return false;
   }
   StartWatchers();
   if (!VekGlobal::ActiveUser().Account.IsEmpty()) {
@@ -48,6 +52,7 @@ void CMainFrameWnd::ContinueStartup() {
     HideTrackAndMessage();
   }
   ::PostMessage(m_hWnd, kMsgWrongbookBadges, 0, 0);
+  return true;
 }
 
 void CMainFrameWnd::HideTrackAndMessage() {

@@ -55,6 +55,25 @@ TEST_F(StartupTest, NoAccountShowsBothNoticesHidesTrackAndMessages) {
   EXPECT_FALSE(Visible(frame, "MessageLayout"));
 }
 
+// The window closed while the first notice shows (its box is modal, so the close is handled
+// inside it): the continuation stops there instead of going on in the deleted frame.
+TEST_F(StartupTest, WindowClosedDuringANoticeEndsTheContinuation) {
+  CMainFrameWnd* frame = OpenMain();
+  ASSERT_TRUE(Visible(frame, "LyMain"));
+  const HWND window = main_;
+  frames_.duringInfo = [window] { ::DestroyWindow(window); };
+  auto infos = [&] {
+    int n = 0;
+    for (const std::string& line : frames_.calls) n += line.rfind("ShowInfo ", 0) == 0;
+    return n;
+  };
+  ASSERT_TRUE(RunStartupUntil([&] { return infos() > 0; }));
+  frames_.duringInfo = nullptr;
+  EXPECT_FALSE(::IsWindow(window));
+  ui_.Advance(1000);
+  EXPECT_EQ(infos(), 1) << "no second notice from a closed window";
+}
+
 TEST_F(StartupTest, UpdaterWatchPostsTheIdAndEndsWithTheWindow) {
   HANDLE block = ::CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, SharedUpdateState::kBlockSize,
                                      SharedUpdateState::kBlockName);

@@ -72,7 +72,16 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
         VEK_LOG(LOG_WARNING, "OnTimer() LogoAd.size() <= 0");
       }
       break;
-    case kTimerStartupNotices: RunStartupNotices(); break;
+    case kTimerStartupNotices: {
+      // A window closed during a notice has deleted this frame: the message ends here.
+      auto alive = m_pm.AliveToken();
+      RunStartupNotices();
+      if (!*alive) {
+        bHandled = TRUE;
+        return 0;
+      }
+      break;
+    }
     case kTimerTelemetry: {
       ::KillTimer(m_hWnd, kTimerTelemetry);
       if (VekGlobal::Config().TLM_Flag == "0") {
@@ -178,11 +187,14 @@ void CMainFrameWnd::RunJumpAdvert() {
 
 void CMainFrameWnd::RunStartupNotices() {
   ::KillTimer(m_hWnd, kTimerStartupNotices);
+  // Every notice below is modal: the window may be closed (and this frame deleted) meanwhile.
+  auto alive = m_pm.AliveToken();
   if (!CheckPrivacyVersion()) {
     MainFrameFeeds::ForceClose();
     return;
   }
   ShowRealNameNotice();
+  if (!*alive) return;
   CString title, detail;
   CCommonUtil::GetAnnouncementTexts(true, title, detail);
   if (!title.IsEmpty() && !detail.IsEmpty()) {
@@ -195,10 +207,12 @@ void CMainFrameWnd::RunStartupNotices() {
   if (!title.IsEmpty() && !detail.IsEmpty()) {
     FrameUtil::ShowAnnouncement(true, title.GetString(), detail.GetString(), m_hWnd);
     CCommonUtil::SetAnnouncementTexts(false, "", "");
+    if (!*alive) return;
   }
   ::SendMessage(m_hWnd, kMsgCompleteProfile, 0, 0);
+  if (!*alive) return;
   CControlUI* main = m_pm.FindControl("LyMain");
-  if (main != nullptr && main->IsVisible()) ContinueStartup();
+  if (main != nullptr && main->IsVisible() && !ContinueStartup()) return;
   // The network-check setting: read off the UI thread; the timer is armed on the UI thread
   // (the task window is made here, on the UI thread, before the thread asks for it).
   CMessageWindow::Instance();

@@ -304,7 +304,9 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void OnPeriodSelected(int period);
   // "LbFuture": the exam the student is heading for and where.
   void UpdateExamTarget(const CString& gradeText);
-  void ContinueStartup();
+  // The rest of the start-up on the start page; false when the window was closed meanwhile
+  // (during a notice), so the caller must not touch the frame any more.
+  bool ContinueStartup();
 
   // ---- members ---------------------------------------------------------------------------------
   DuiLib::CControlUI* m_pHomeworkStatus = nullptr;

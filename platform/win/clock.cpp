@@ -6,8 +6,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <map>
 #include <thread>
 
+#include "platform/win/process.h"
 #include "platform/win/window_internal.h"
 
 namespace win {
@@ -68,6 +70,7 @@ struct ManualClock::Impl {
   std::atomic<std::uint64_t> now{0};
   std::mutex mu;
   std::condition_variable cv;
+  std::multimap<DWORD, std::uint64_t> sleepers;  // the threads in SleepMs and their wake times
 };
 
 ManualClock::ManualClock(std::uint64_t startMs) : impl_(new Impl) { impl_->now = startMs; }
@@ -79,7 +82,19 @@ std::uint64_t ManualClock::NowMs() { return impl_->now.load(); }
 void ManualClock::SleepMs(DWORD ms) {
   std::unique_lock<std::mutex> lk(impl_->mu);
   const std::uint64_t until = impl_->now.load() + ms;
+  const auto me = impl_->sleepers.emplace(GetCurrentThreadId(), until);
   impl_->cv.wait(lk, [&] { return impl_->now.load() >= until; });
+  impl_->sleepers.erase(me);
+}
+
+bool ManualClock::IsSleeping(DWORD threadId) {
+  std::lock_guard<std::mutex> lk(impl_->mu);
+  // A sleeper whose time has come but that has not run yet sleeps no more.
+  const auto [from, to] = impl_->sleepers.equal_range(threadId);
+  for (auto it = from; it != to; ++it) {
+    if (it->second > impl_->now.load()) return true;
+  }
+  return false;
 }
 
 void ManualClock::Advance(std::uint64_t ms) { Set(impl_->now.load() + ms); }

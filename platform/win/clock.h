@@ -35,6 +35,10 @@ class VEK_EXPORT ManualClock : public Clock {
   // Moves time forward and wakes sleepers and message waits whose time has come.
   void Advance(std::uint64_t ms);
   void Set(std::uint64_t ms);
+  // Whether the thread of that id (GetCurrentThreadId) is blocked in SleepMs of this clock now:
+  // a test that must move time for a sleeper moves it only while the sleeper waits, so the
+  // other timers see no more time than the test gave them.
+  bool IsSleeping(DWORD threadId);
 
  private:
   struct Impl;

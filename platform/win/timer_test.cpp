@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/win/clock.h"
+#include "platform/win/process.h"
 #include "platform/win/window.h"
 #include "platform/win/testutil/fn_window.h"
 
@@ -146,6 +147,26 @@ TEST_F(ManualTime, SleepAndWaitMessageTimeoutFollowTheClock) {
   ASSERT_EQ(slept.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   ASSERT_EQ(waited.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_FALSE(waited.get());  // nothing arrived
+}
+
+// A test moves time for one sleeper only while that thread sleeps on the clock.
+TEST_F(ManualTime, IsSleepingNamesOnlyAThreadInsideSleep) {
+  EXPECT_FALSE(clock_.IsSleeping(GetCurrentThreadId()));
+  std::atomic<DWORD> sleeper{0};
+  std::thread t([&] {
+    sleeper = GetCurrentThreadId();
+    Sleep(50);
+  });
+  while (sleeper.load() == 0) std::this_thread::yield();
+  for (int i = 0; i < 30000 && !clock_.IsSleeping(sleeper.load()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(clock_.IsSleeping(sleeper.load()));
+  EXPECT_FALSE(clock_.IsSleeping(GetCurrentThreadId()));
+  clock_.Advance(49);
+  EXPECT_TRUE(clock_.IsSleeping(sleeper.load())) << "not yet due";
+  clock_.Advance(1);
+  t.join();
+  EXPECT_FALSE(clock_.IsSleeping(sleeper.load()));
 }
 
 TEST(TickCount, ArithmeticAcrossThe32BitWrap) {

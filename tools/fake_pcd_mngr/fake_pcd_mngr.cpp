@@ -8,6 +8,7 @@
 //                                          returns code
 //   fake_pcd_set_module_count(n)           module_count answers n (-1: the flow's module count)
 //   fake_pcd_set_create_code(code)         create_obj fails with code (no procedure)
+//   fake_pcd_set_load_code(code)           load_modules fails with code (no module loaded)
 //   fake_pcd_pass_count()                  process calls so far
 //   fake_pcd_pass_at(i, &proc, &ms, &fin)  call i: procedure id, duration, final flag (-1 when
 //                                          there is no such call)
@@ -38,6 +39,7 @@ struct script_state {
   int fail_code = 0;
   int module_count = -1;
   int create_code = 0;
+  int load_code = 0;
   std::vector<pass_record> passes;
   std::string last_key;
   int live = 0;
@@ -72,8 +74,12 @@ class procedure final : public pcd::procedure_i {
   }
   int load_modules(const pcd_set* flow) override {
     if (!flow) return 6;
-    flow_ = *flow;
     std::lock_guard<std::mutex> g(state().lock);
+    if (state().load_code != 0) {
+      flow_.modules.clear();
+      return state().load_code;
+    }
+    flow_ = *flow;
     state().last_key = flow->key;
     return 0;
   }
@@ -210,6 +216,7 @@ VEK_EXTERN_C void fake_pcd_reset() {
   state().fail_code = 0;
   state().module_count = -1;
   state().create_code = 0;
+  state().load_code = 0;
   state().passes.clear();
   state().last_key.clear();
   state().notified = 0;
@@ -229,6 +236,11 @@ VEK_EXTERN_C void fake_pcd_set_module_count(int n) {
 VEK_EXTERN_C void fake_pcd_set_create_code(int code) {
   std::lock_guard<std::mutex> g(state().lock);
   state().create_code = code;
+}
+
+VEK_EXTERN_C void fake_pcd_set_load_code(int code) {
+  std::lock_guard<std::mutex> g(state().lock);
+  state().load_code = code;
 }
 
 VEK_EXTERN_C int fake_pcd_pass_count() {

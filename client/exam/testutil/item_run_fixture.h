@@ -1,11 +1,13 @@
 #pragma once
 // Test fixture of the item windows' runs on top of the item window base's: MicTap on the fake
-// microphone (three seconds of content, then held), a thread keeping the manual clock moving
-// while a call that waits on it runs, count-down seconds, and a window titled as the engine host
+// microphone (three seconds of content, then held), a thread moving the manual clock freely
+// while a call runs (WithClockMoving of the base moves it only while the UI thread sleeps on it),
+// count-down seconds, and a window titled as the engine host
 // that keeps the task texts it is sent.
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,12 +23,13 @@ namespace itemtest {
 
 class ItemRunFixture : public ItemWindowFixture {
  protected:
+  static constexpr std::uint64_t kMicContent = 96000;  // three seconds at 16 kHz, 16 bit
   void SetUp() override {
     ItemWindowFixture::SetUp();
     std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
     std::filesystem::create_directories(dir_ + "/userdata/record");
     winmm::FakeDevice mic;
-    mic.rampBytes = 96000;  // three seconds at 16 kHz, 16 bit
+    mic.rampBytes = kMicContent;
     mic.holdAfterContent = true;
     winmm::UseFakeDevice(mic);
   }
@@ -38,9 +41,10 @@ class ItemRunFixture : public ItemWindowFixture {
     winmm::UseSystemDevices();
   }
 
-  // Runs fn while a second thread moves the manual clock on (MicTap's stop and the stream
-  // library wait on it), for at most `rounds` steps of 10 ms.
-  void WithClockMoving(const std::function<void()>& fn, int rounds = 5000) {
+  // Runs fn while a second thread moves the manual clock on freely, 10 ms every 2 ms of real
+  // time, for at most `rounds` steps (the stream library's waits, which do not sleep on the
+  // clock in a way WithClockMoving could follow).
+  void WithClockRunning(const std::function<void()>& fn, int rounds) {
     std::atomic<bool> done{false};
     std::thread pusher([&] {
       for (int round = 0; round < rounds && !done.load(); ++round) {

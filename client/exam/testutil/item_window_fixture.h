@@ -6,7 +6,9 @@
 // item window that supplies the tree.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -26,7 +28,9 @@
 #include "client/exam/volume_ctrl_wnd.h"
 #include "platform/dui/harness.h"
 #include "platform/win/testutil/fn_window.h"
+#include "platform/win/process.h"
 #include "platform/win/window.h"
+#include "platform/winmm/fake_device.h"
 
 namespace itemtest {
 
@@ -207,14 +211,47 @@ class ItemWindowFixture : public DbFixture {
   }
   void Pump() { harness_->PumpUntilIdle(); }
   // Pumps until pred holds; tasks of other threads (the UI task window's delayed tasks poll the
-  // manual clock) need a little real time. False when it never held (bounded).
+  // manual clock) need a little real time, and a loaded machine much more. False when it never
+  // held (bounded: 30 s of real time).
   bool PumpUntil(const std::function<bool()>& pred) {
-    for (int i = 0; i < 1000; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
       harness_->PumpUntilIdle();
       if (pred()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    } while (std::chrono::steady_clock::now() < end);
     return false;
+  }
+  // Runs fn on this thread while another thread moves the manual clock on, 10 ms at a time, but
+  // only while this thread sleeps on it (the recorder's stop waits half a second there): the
+  // window's timers see exactly the time fn's own sleeps take, however slow the machine.
+  void WithClockMoving(const std::function<void()>& fn) {
+    const DWORD self = ::GetCurrentThreadId();
+    std::atomic<bool> done{false};
+    std::thread pusher([&] {
+      while (!done.load()) {
+        if (harness_->Clock().IsSleeping(self)) {
+          harness_->Clock().Advance(10);
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+    });
+    fn();
+    done = true;
+    pusher.join();
+  }
+  // Waits (bounded: 30 s of real time) until the fake microphone has delivered its whole content
+  // (contentBytes each) to every recording opened so far: a recording stopped afterwards holds
+  // exactly that content, however slowly the capture thread ran.
+  static bool WaitForMicContent(std::uint64_t contentBytes) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      const winmm::FakeStats stats = winmm::GetFakeStats();
+      if (stats.bytesDelivered >= static_cast<std::uint64_t>(stats.opens) * contentBytes) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 
   std::unique_ptr<DuiLib::CUiHarness> harness_;

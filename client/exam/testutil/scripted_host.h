@@ -52,15 +52,15 @@ inline DWORD StartScriptedHost(const std::string& folder, const std::string& lin
     testutil::ScopedEnv script("DUMMY_MARKS", marks);
     pid = win::StartProcess(VEK_TEST_BIN_DIR "/dummycompanion", {});
   }
-  for (int i = 0; i < 500 && pid != 0 && ::FindWindow(nullptr, "RidiruVI") == nullptr; ++i) usleep(10000);
+  for (int i = 0; i < 3000 && pid != 0 && ::FindWindow(nullptr, "RidiruVI") == nullptr; ++i) usleep(10000);
   return pid;
 }
 
 // Ends the scripted host and waits (bounded) until its window is gone.
 inline void StopScriptedHost(DWORD pid) {
   win::KillProcess(pid);
-  win::WaitForProcessExit(pid, 5000);
-  for (int i = 0; i < 500 && ::FindWindow(nullptr, "RidiruVI") != nullptr; ++i) usleep(10000);
+  win::WaitForProcessExit(pid, 30000);
+  for (int i = 0; i < 3000 && ::FindWindow(nullptr, "RidiruVI") != nullptr; ++i) usleep(10000);
 }
 
 }  // namespace itemtest

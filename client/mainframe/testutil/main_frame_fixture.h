@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ class RecordingFrames : public IFrameUtil {
   DuiLib::CWindowWnd* ShowInfo(HWND, const std::string& text, const RECT*, const std::string& button, int, int, int,
                                bool, bool modal) override {
     calls.push_back("ShowInfo " + text + " " + button + (modal ? " modal" : ""));
+    if (duringInfo) duringInfo();  // what the user does while a modal box shows
     return nullptr;
   }
   int ShowSimple(const std::string& opener, HWND, const std::vector<std::string>& texts, const std::vector<int>&,
@@ -72,6 +74,7 @@ class RecordingFrames : public IFrameUtil {
   void Shutdown(bool relogin) override { calls.push_back(std::string("Shutdown ") + (relogin ? "relogin" : "")); }
 
   std::vector<std::string> calls;
+  std::function<void()> duringInfo;
   int mainOpened = 0;
   int confirmAnswer = 1;
   HWND confirmOwner = nullptr;

@@ -375,7 +375,12 @@ std::int32_t pexainst_base::create_procedure() {
     p = it->second;
     p->reset();
     p->set_config(unit_.get());
-    p->load_modules(&flow_);
+    // A module that does not load again is reported with its own code, not later as a procedure
+    // without modules.
+    if (const int rc = p->load_modules(&flow_)) {
+      log_error("pexainst_base::create_procedure reloading the modules of %s failed", flow_.key.c_str());
+      return rc;
+    }
   } else if (it != procedures_.end()) {
     log_error("pexainst_base::create_procedure failed, the pcd %s is over.", flow_.key.c_str());
     return rc_of(scom::ec::inst_busy);

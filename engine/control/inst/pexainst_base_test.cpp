@@ -452,6 +452,19 @@ TEST_F(Inst, PaperFailures) {
   EXPECT_EQ(inst.check_exception(), 39);
 }
 
+// The category set again reuses the flow's procedure and loads its modules anew: a module that
+// does not load is reported with its own code there, not later as a procedure without modules.
+TEST_F(Inst, ModulesThatDoNotLoadAgainGiveTheirOwnCode) {
+  test_inst inst;
+  start(&inst);
+  proc<int_fn>("fake_pcd_set_load_code")(23);
+  EXPECT_EQ(inst.set_param("category", "c", 1), 23);
+  proc<int_fn>("fake_pcd_set_load_code")(0);
+  ASSERT_EQ(inst.set_param("category", "c", 1), 0);
+  const std::string p = paper();
+  EXPECT_EQ(inst.input_begin(p.data(), static_cast<int>(p.size())), 0);
+}
+
 TEST_F(Inst, CancelAndReset) {
   {
     std::lock_guard<std::mutex> g(g_calls.lock);

@@ -89,7 +89,11 @@ std::int32_t orvoinst::final_item(int index) {
     procedure_ = held->second;
     procedure_->reset();
     procedure_->set_config(unit_.get());
-    procedure_->load_modules(&flow_);
+    // A final pass over modules that did not load again would run nothing and report success.
+    if (const int reloaded = procedure_->load_modules(&flow_)) {
+      log_error("orvoinst final pass: reloading the modules of %s failed", flow_.key.c_str());
+      return reloaded;
+    }
     procedure_->set_data(static_cast<eva_data_mgr_i*>(data_));
     procedure_->set_callback(&pexainst_base::callback_trampoline);
     procedure_->set_callback_context(this);
