@@ -361,6 +361,16 @@ bool cn_lexicon_sources(const std::filesystem::path& words_path, const std::file
           c.readings.push_back(code);
       }
     if (c.readings.empty()) continue;
+    // The spoken-corpus counts put a neutral reading first where the character is mostly heard
+    // unstressed inside a few frequent words (欢 in 喜欢). The neutral tone belongs to those words,
+    // not to the character: its first reading stays the customary toned one, unless that one is
+    // neutral as well (的, 了).
+    const auto customary = ranks.find(1);
+    if ((c.readings[0] & 0xf) == 5 && customary != ranks.end() && !customary->second.empty()) {
+      const std::uint16_t usual = pinyin_code(customary->second.front());
+      auto at = std::find(c.readings.begin(), c.readings.end(), usual);
+      if (usual != 0 && (usual & 0xf) != 5 && at != c.readings.end()) std::rotate(c.readings.begin(), at, at + 1);
+    }
     c.cost = 255;
     chars[gbk] = c;
   }

@@ -240,6 +240,23 @@ TEST_F(cn_lexicon_fixture, ShippedLexiconReadsBackEveryWord) {
   cn_pos_set pos{};
   cn_lex_word_pos(env, &models, r.ids[1], &pos);
   EXPECT_EQ(pos.codes[0], pos_from_letter('n'));
+  // A character heard mostly unstressed in a frequent word keeps its toned reading first (欢 in
+  // 喜欢); one whose customary reading is itself neutral keeps it (的).
+  const struct {
+    std::string gbk;
+    const char* first;
+  } firsts[] = {{"\xbb\xb6", "huan1"}, {"\xb5\xc4", "de5"}, {"\xcf\xb2", "xi3"}};
+  for (const auto& f : firsts) {
+    cn_lex_result c{};
+    cn_lex_lookup(env, &models, f.gbk.data(), 1, &c);
+    ASSERT_NE(c.ids[0], 0u) << f.first;
+    EXPECT_EQ(reading(c, 0), f.first);
+  }
+  const std::string like = "\xcf\xb2\xbb\xb6";  // 喜欢
+  cn_lex_lookup(env, &models, like.data(), 2, &r);
+  ASSERT_NE(r.ids[1], 0u);
+  cn_lex_lookup(env, &models, like.data() + 2, 1, &second);
+  EXPECT_EQ(reading(second, r.reading2[1]), "huan1");
 
   std::vector<feres::cn_char_entry> chars;
   std::vector<feres::cn_word_entry> words;
