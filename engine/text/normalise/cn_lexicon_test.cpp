@@ -240,12 +240,13 @@ TEST_F(cn_lexicon_fixture, ShippedLexiconReadsBackEveryWord) {
   cn_pos_set pos{};
   cn_lex_word_pos(env, &models, r.ids[1], &pos);
   EXPECT_EQ(pos.codes[0], pos_from_letter('n'));
-  // A character heard mostly unstressed in a frequent word keeps its toned reading first (欢 in
-  // 喜欢); one whose customary reading is itself neutral keeps it (的).
+  // A character heard mostly unstressed in frequent words keeps its toned reading first (欢 of
+  // 喜欢, 西 of 东西); a particle (得) and one whose customary reading is neutral (的) keep theirs.
   const struct {
     std::string gbk;
     const char* first;
-  } firsts[] = {{"\xbb\xb6", "huan1"}, {"\xb5\xc4", "de5"}, {"\xcf\xb2", "xi3"}};
+  } firsts[] = {{"\xbb\xb6", "huan1"}, {"\xce\xf7", "xi1"}, {"\xb5\xc3", "de5"}, {"\xb5\xc4", "de5"},
+                {"\xcf\xb2", "xi3"}};
   for (const auto& f : firsts) {
     cn_lex_result c{};
     cn_lex_lookup(env, &models, f.gbk.data(), 1, &c);
