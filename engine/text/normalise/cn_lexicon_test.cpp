@@ -258,6 +258,13 @@ TEST_F(cn_lexicon_fixture, ShippedLexiconReadsBackEveryWord) {
   ASSERT_NE(r.ids[1], 0u);
   cn_lex_lookup(env, &models, like.data() + 2, 1, &second);
   EXPECT_EQ(reading(second, r.reading2[1]), "huan1");
+  // A word whose last syllable is unstressed says so in the readings file (尾巴 wei3 ba5), now
+  // that 巴 itself reads ba1.
+  const std::string tail = "\xce\xb2\xb0\xcd";  // 尾巴
+  cn_lex_lookup(env, &models, tail.data(), 2, &r);
+  ASSERT_NE(r.ids[1], 0u);
+  cn_lex_lookup(env, &models, tail.data() + 2, 1, &second);
+  EXPECT_EQ(reading(second, r.reading2[1]), "ba5");
 
   std::vector<feres::cn_char_entry> chars;
   std::vector<feres::cn_word_entry> words;
