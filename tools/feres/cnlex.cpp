@@ -361,6 +361,9 @@ bool cn_lexicon_sources(const std::filesystem::path& words_path, const std::file
           c.readings.push_back(code);
       }
     if (c.readings.empty()) continue;
+    // The customary reading, kept for the check of neutral first readings below.
+    const auto customary = ranks.find(1);
+    if (customary != ranks.end() && !customary->second.empty()) c.customary = pinyin_code(customary->second.front());
     c.cost = 255;
     chars[gbk] = c;
   }
@@ -437,6 +440,16 @@ bool cn_lexicon_sources(const std::filesystem::path& words_path, const std::file
     w.structure = cn_structure_code(gbk, known);
     w.reading_index.assign(gbk.size() / 2, 0);
     words.push_back(std::move(w));
+  }
+  // The spoken-corpus counts put a neutral reading first where a character is mostly heard
+  // unstressed inside a few frequent words (欢 in 喜欢, 西 in 东西). That tone belongs to those
+  // words, not to the character: its first reading becomes the customary toned one, unless the
+  // character is itself a particle (得, 呐) or its customary reading is neutral too (的, 了).
+  for (auto& [gbk, c] : chars) {
+    if ((c.readings[0] & 0xf) != 5 || c.customary == 0 || (c.customary & 0xf) == 5) continue;
+    if (c.pos == "u" || c.pos == "y") continue;
+    auto at = std::find(c.readings.begin(), c.readings.end(), c.customary);
+    if (at != c.readings.end()) std::rotate(c.readings.begin(), at, at + 1);
   }
   for (auto& [gbk, syllables] : fixed) {
     const std::string& key = gbk;  // lambdas may not capture structured bindings (clang 14)

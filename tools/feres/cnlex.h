@@ -17,6 +17,7 @@ struct cn_char_entry {
   std::string pos = "n";                // POS letters (at most 8)
   int cost = 0;
   bool one_only = false;                // written as a negative index entry (no longer words)
+  std::uint16_t customary = 0;          // the builder's note of the customary reading (not written)
 };
 
 struct cn_word_entry {

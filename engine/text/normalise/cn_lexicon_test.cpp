@@ -240,6 +240,31 @@ TEST_F(cn_lexicon_fixture, ShippedLexiconReadsBackEveryWord) {
   cn_pos_set pos{};
   cn_lex_word_pos(env, &models, r.ids[1], &pos);
   EXPECT_EQ(pos.codes[0], pos_from_letter('n'));
+  // A character heard mostly unstressed in frequent words keeps its toned reading first (欢 of
+  // 喜欢, 西 of 东西); a particle (得) and one whose customary reading is neutral (的) keep theirs.
+  const struct {
+    std::string gbk;
+    const char* first;
+  } firsts[] = {{"\xbb\xb6", "huan1"}, {"\xce\xf7", "xi1"}, {"\xb5\xc3", "de5"}, {"\xb5\xc4", "de5"},
+                {"\xcf\xb2", "xi3"}};
+  for (const auto& f : firsts) {
+    cn_lex_result c{};
+    cn_lex_lookup(env, &models, f.gbk.data(), 1, &c);
+    ASSERT_NE(c.ids[0], 0u) << f.first;
+    EXPECT_EQ(reading(c, 0), f.first);
+  }
+  const std::string like = "\xcf\xb2\xbb\xb6";  // 喜欢
+  cn_lex_lookup(env, &models, like.data(), 2, &r);
+  ASSERT_NE(r.ids[1], 0u);
+  cn_lex_lookup(env, &models, like.data() + 2, 1, &second);
+  EXPECT_EQ(reading(second, r.reading2[1]), "huan1");
+  // A word whose last syllable is unstressed says so in the readings file (尾巴 wei3 ba5), now
+  // that 巴 itself reads ba1.
+  const std::string tail = "\xce\xb2\xb0\xcd";  // 尾巴
+  cn_lex_lookup(env, &models, tail.data(), 2, &r);
+  ASSERT_NE(r.ids[1], 0u);
+  cn_lex_lookup(env, &models, tail.data() + 2, 1, &second);
+  EXPECT_EQ(reading(second, r.reading2[1]), "ba5");
 
   std::vector<feres::cn_char_entry> chars;
   std::vector<feres::cn_word_entry> words;

@@ -466,10 +466,12 @@ TEST_F(stage_fixture, EnglishWordsInsideChineseTextAreEnglishUnits) {
   std::vector<std::string> english, chinese;
   for (const auto& u : units) {
     if (u.type == 3) english.push_back(u.text + "=" + u.py);
-    if (u.type == 2) chinese.push_back(u.text + u.py.substr(0, u.py.size() - 1));
+    if (u.type == 2) chinese.push_back(u.text + u.py);
   }
-  // The Chinese syllables keep their readings (tones as the tone rules leave them).
-  EXPECT_EQ(chinese, (std::vector<std::string>{gbk("我") + "wo", gbk("喜") + "xi", gbk("欢") + "huan", gbk("和") + "he"}))
+  // The Chinese syllables keep their readings and tones: 欢 of 喜欢 is first tone, and 我 before
+  // the third tone of 喜 takes the second.
+  EXPECT_EQ(chinese,
+            (std::vector<std::string>{gbk("我") + "wo2", gbk("喜") + "xi3", gbk("欢") + "huan1", gbk("和") + "he2"}))
       << all;
   EXPECT_EQ(english, (std::vector<std::string>{"NBA=((eh n b iy ey)1)", "iPhone=((ay f ow n)1)"})) << all;
 }

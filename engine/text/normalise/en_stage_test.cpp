@@ -353,8 +353,13 @@ TEST_F(staged_english, TheShippedTrigramsTagSentences) {
   };
   ASSERT_NE(factory()->sentence.pos, nullptr);
   using t = std::vector<std::string>;
-  // A lone letter I is read as a letter and enters as a proper noun.
+  // A lone capital I is read by its letter name (the same sound as the pronoun) and, like every
+  // word read letter by letter, enters as a proper noun. The tag set has no separate present-tense
+  // verb tag: want is VB.
   EXPECT_EQ(tags("I saw the dog"), (t{"SM_E_NNP", "SM_E_VBD", "SM_E_DT", "SM_E_NN"}));
+  // The shipped part-of-speech lexicon knows cat only as a proper noun (from its news corpus).
+  EXPECT_EQ(tags("I saw the cat."), (t{"SM_E_NNP", "SM_E_VBD", "SM_E_DT", "SM_E_NNP"}));
+  EXPECT_EQ(tags("I want to go."), (t{"SM_E_NNP", "SM_E_VB", "SM_E_TO", "SM_E_VB"}));
   EXPECT_EQ(tags("we saw the dog"), (t{"SM_E_PRP", "SM_E_VBD", "SM_E_DT", "SM_E_NN"}));
   EXPECT_EQ(tags("we want to go"), (t{"SM_E_PRP", "SM_E_VB", "SM_E_TO", "SM_E_VB"}));
   // had before a participle is weak, before an article it is not.
