@@ -657,7 +657,7 @@ TEST(ScorefitRoad, FittedModelsScoreTheHeldOutAnswers) {
   EXPECT_LE(sl_rho, -0.45);
   EXPECT_EQ(silence_flagged, silences);
   EXPECT_EQ(silence_low, silences);
-  EXPECT_GE(off_flagged * 4, off);
+  EXPECT_GE(off_flagged * 5, off * 2);
   EXPECT_LE(clean_flagged * 6, clean);
 }
 
