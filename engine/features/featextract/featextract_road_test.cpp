@@ -148,7 +148,8 @@ void two_rates() {
                                       "std_paper_word_cnt", "filler_ratio", "insert_ratio", "delete_ratio",
                                       "delete_ratio_word", "integrity", "right_ratio", "realback", "all_phone_err"}));
   EXPECT_EQ(rej_names,
-            (std::vector<std::string>{"time_len", "speech_frm_ratio", "likelihood", "delete_ratio", "integrity"}));
+            (std::vector<std::string>{"time_len", "speech_frm_ratio", "likelihood", "delete_ratio", "integrity",
+                                      "short_phone_rate", "ros", "std_paper_word_cnt"}));
   // The faster reading is the shorter one.
   EXPECT_GT(slow_end, fast_end);
   // The streaming alignment reads every word of the paper at both rates.
