@@ -402,6 +402,111 @@ std::vector<piece> fit_monotone(std::vector<double> x, std::vector<double> y, in
   return out;
 }
 
+namespace {
+
+double normal_cdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
+
+}  // namespace
+
+double split_linear_model::value(const std::vector<double>& x) const {
+  const std::size_t d = names.size();
+  double num = 0.0, den = 0.0;
+  bool any = false;
+  for (const grade& g : grades) {
+    std::vector<double> dev(d, 0.0);
+    double y = 0.0;
+    for (std::size_t i = 0; i < d && i < x.size(); ++i) {
+      dev[i] = x[i] - g.mu[i];
+      y += g.beta[i] * dev[i];
+    }
+    double q = 0.0;
+    for (std::size_t i = 0; i < d; ++i)
+      for (std::size_t j = 0; j < d; ++j) q += dev[i] * g.inverse[j][i] * dev[j];
+    const double v = (g.count != 0 ? 1.0 / g.count : 0.0) + q;
+    const double vv = v * g.var;
+    if (!(vv > 0)) continue;
+    const double se = std::sqrt(vv + g.var);
+    double p = normal_cdf((g.hi - y) / se) - normal_cdf((g.lo - y) / se);
+    if (p < 0.025) p = 0.0;
+    const double w = std::sqrt(g.var * p / vv);
+    if (w > 0) any = true;
+    const double u = std::pow(w, exponent);
+    num += u * y;
+    den += u;
+  }
+  if (!any || den == 0.0) return 0.0;
+  return std::clamp(num / den + offset, 0.0, 5.0);
+}
+
+split_linear_model fit_split_linear(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
+                                    const std::vector<double>& y, const std::vector<std::pair<double, double>>& ranges,
+                                    double lambda) {
+  const std::size_t d = names.size();
+  split_linear_model m;
+  m.names = names;
+  if (x.empty() || y.size() != x.size()) return m;
+  m.offset = std::accumulate(y.begin(), y.end(), 0.0) / static_cast<double>(y.size());
+  for (const auto& [lo, hi] : ranges) {
+    std::vector<std::vector<double>> gx;
+    std::vector<double> gy;
+    for (std::size_t n = 0; n < x.size(); ++n)
+      if (y[n] >= lo && y[n] <= hi) {
+        gx.push_back(x[n]);
+        gy.push_back(y[n]);
+      }
+    std::vector<double> mean, sd;
+    moments(gx, d, &mean, &sd);
+    const std::size_t live = static_cast<std::size_t>(std::count_if(sd.begin(), sd.end(), [](double v) { return v != 0.0; }));
+    if (gx.size() < live + 2) continue;
+    const double ybar = std::accumulate(gy.begin(), gy.end(), 0.0) / static_cast<double>(gy.size());
+    // Ridge on standardised columns, as fit_ridge; the inverse of the penalised cross-product
+    // matrix goes back to raw units with the columns' deviations.
+    std::vector<std::vector<double>> a(d, std::vector<double>(d, 0.0));
+    std::vector<double> b(d, 0.0);
+    for (std::size_t n = 0; n < gx.size(); ++n)
+      for (std::size_t i = 0; i < d; ++i) {
+        if (sd[i] == 0.0) continue;
+        const double zi = (gx[n][i] - mean[i]) / sd[i];
+        b[i] += zi * (gy[n] - ybar);
+        for (std::size_t j = 0; j < d; ++j)
+          if (sd[j] != 0.0) a[i][j] += zi * (gx[n][j] - mean[j]) / sd[j];
+      }
+    for (std::size_t i = 0; i < d; ++i) a[i][i] += sd[i] == 0.0 ? 1.0 : lambda;
+    const std::vector<double> w = solve(a, b);
+    split_linear_model::grade g;
+    g.lo = lo - m.offset;
+    g.hi = hi - m.offset;
+    g.count = static_cast<int>(gx.size());
+    g.beta.assign(d, 0.0);
+    g.inverse.assign(d, std::vector<double>(d, 0.0));
+    for (std::size_t i = 0; i < d; ++i)
+      if (sd[i] != 0.0) g.beta[i] = w[i] / sd[i];
+    for (std::size_t j = 0; j < d; ++j) {
+      if (sd[j] == 0.0) continue;
+      std::vector<double> unit(d, 0.0);
+      unit[j] = 1.0;
+      const std::vector<double> col = solve(a, unit);
+      for (std::size_t i = 0; i < d; ++i)
+        if (sd[i] != 0.0) g.inverse[j][i] = col[i] / (sd[i] * sd[j]);
+    }
+    double sse = 0.0;
+    for (std::size_t n = 0; n < gx.size(); ++n) {
+      double r = gy[n] - ybar;
+      for (std::size_t i = 0; i < d; ++i) r -= g.beta[i] * (gx[n][i] - mean[i]);
+      sse += r * r;
+    }
+    g.var = std::max(sse / static_cast<double>(std::max<std::size_t>(1, gx.size() - live - 1)), 1e-6);
+    // The centres move along beta so that the grade's prediction carries its mean target.
+    double norm = 0.0;
+    for (double v : g.beta) norm += v * v;
+    g.mu = mean;
+    if (norm > 0.0)
+      for (std::size_t i = 0; i < d; ++i) g.mu[i] = mean[i] - g.beta[i] * (ybar - m.offset) / norm;
+    m.grades.push_back(std::move(g));
+  }
+  return m;
+}
+
 double map_pieces(const std::vector<piece>& pieces, double x) {
   for (const piece& p : pieces)
     if (x >= p.begin && x <= p.end) return p.slope * x + p.intercept;
@@ -454,6 +559,24 @@ std::string svm_file(const std::string& name, const std::string& description, co
     text += number(m.coef[k]);
     for (std::size_t i = 0; i < m.sv[k].size(); ++i) text += " " + std::to_string(i + 1) + ":" + number(m.sv[k][i]);
     text += "\n";
+  }
+  return text;
+}
+
+std::string split_linear_file(const std::string& name, const std::string& description, const split_linear_model& m) {
+  std::string text = head(name, 12, description) + "Global:\n" + number(m.exponent) + " " +
+                     std::to_string(m.names.size()) + " 1\n";
+  for (std::size_t k = 0; k < m.grades.size(); ++k) {
+    const split_linear_model::grade& g = m.grades[k];
+    const std::string p = "Model_" + std::to_string(k) + "_";
+    text += "Grade" + std::to_string(k + 1) + ":\n" + p + "Score_Range::\n" + number(g.lo) + " " + number(g.hi) + "\n" + p +
+            "Case_Count::\n" + std::to_string(g.count) + "\n" + p + "Var::\n" + number(g.var) + "\n" + p + "Coeffients::\n";
+    for (std::size_t i = 0; i < m.names.size(); ++i) {
+      text += m.names[i] + " " + number(g.beta[i]) + " " + number(g.mu[i]);
+      for (std::size_t j = 0; j < m.names.size(); ++j) text += " " + number(g.inverse[i][j]);
+      text += "\n";
+    }
+    text += "ADD 0\n";
   }
   return text;
 }

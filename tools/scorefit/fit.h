@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scorefit {
@@ -68,6 +69,34 @@ struct cart_model {
 cart_model fit_cart(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
                     const std::vector<double>& y, int max_depth = 3, std::size_t min_leaf = 20, double lambda = 1.0);
 
+// A split-linear model as the engine's split-linear strategy computes it: grades over score
+// ranges, each a linear model around centres mu with the inverse cross-product matrix of its
+// centred samples; every grade's prediction sum(beta[i] * (x[i] - mu[i])) is weighted by the chance
+// that it lies in the grade's range, and offset is added to the weighted mean (then clamped to
+// [0, 5]). The centres carry the grade's intercept: beta . (mean - mu) is the grade's mean target
+// less offset.
+struct split_linear_model {
+  struct grade {
+    double lo = 0.0, hi = 0.0;  // the range of the grade's predictions (before offset)
+    int count = 0;
+    double var = 0.0;  // residual variance
+    std::vector<double> beta, mu;
+    std::vector<std::vector<double>> inverse;  // D x D, raw units
+  };
+  std::vector<std::string> names;
+  double exponent = 1.0;
+  double offset = 0.0;
+  std::vector<grade> grades;
+  double value(const std::vector<double>& x) const;
+};
+
+// Fits one ridge grade (penalty lambda on standardised columns) over the samples whose target
+// lies in each range [lo, hi] of ranges; offset is the mean target. A range with fewer samples
+// than features plus two is left out.
+split_linear_model fit_split_linear(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
+                                    const std::vector<double>& y, const std::vector<std::pair<double, double>>& ranges,
+                                    double lambda = 1.0);
+
 // One piece of a piecewise-linear map: y = slope * x + intercept on [begin, end].
 struct piece {
   double begin, end, slope, intercept;
@@ -84,6 +113,9 @@ double map_pieces(const std::vector<piece>& pieces, double x);
 std::string cost_weight_file(const std::string& name, const std::string& description, const linear_model& m);
 std::string cart_file(const std::string& name, const std::string& description, const cart_model& m);
 std::string svm_file(const std::string& name, const std::string& description, const svr_model& m);
+// The split-linear text form ("Global:" with exponent, D and one group, then one "GradeN:" section
+// a grade); the offset is the caller's and is not in the file.
+std::string split_linear_file(const std::string& name, const std::string& description, const split_linear_model& m);
 std::string pw_file(const std::string& name, const std::string& description, const std::string& item,
                     const std::vector<piece>& pieces);
 

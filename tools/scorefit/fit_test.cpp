@@ -11,6 +11,7 @@
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/models/cart_res.h"
 #include "engine/res/models/pw_res.h"
+#include "engine/res/models/split_linear_res.h"
 #include "engine/res/models/svm_res.h"
 #include "engine/scoring/mapping/mapping_strategies.h"
 #include "platform/win/testutil/scratch.h"
@@ -107,6 +108,55 @@ TEST(Scorefit, SvrFitsAndTheEnginesSmorStrategyComputesIt) {
     f.add("c", 7.0f);
     map_stg::mapping_stra_ctrl ctrl;
     EXPECT_NEAR(ctrl.map(5, "en", "score_smor", f, 0.0f), m.value(x[i]), 1e-3) << i;
+  }
+  map_stg::mapping_stra_ctrl::set_pack_mngr_for_tests(nullptr);
+}
+
+TEST(Scorefit, SplitLinearGradesAndTheEnginesSplitLinearStrategyComputesThem) {
+  // A score that bends: steep in a below 2.5, flat above; b is noise, c constant.
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::normal_distribution<double> n01(0.0, 1.0);
+  std::vector<std::vector<double>> x;
+  std::vector<double> y;
+  for (int i = 0; i < 300; ++i) {
+    const double a = u(rng) * 10, b = u(rng);
+    x.push_back({a, b, 3.0});
+    y.push_back(std::clamp((a < 5 ? a * 0.8 : 4 + (a - 5) * 0.2) + 0.1 * n01(rng), 0.0, 5.0));
+  }
+  const std::vector<std::string> names{"a", "b", "c"};
+  const std::vector<std::pair<double, double>> ranges{{0.0, 2.5}, {1.5, 4.0}, {3.5, 5.0}};
+  const scorefit::split_linear_model m = scorefit::fit_split_linear(names, x, y, ranges, 1e-3);
+  ASSERT_EQ(m.grades.size(), 3u);
+  std::vector<double> predicted;
+  double err = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    predicted.push_back(m.value(x[i]));
+    err += std::fabs(predicted.back() - y[i]);
+  }
+  EXPECT_LT(err / static_cast<double>(x.size()), 0.3);
+  EXPECT_GT(scorefit::spearman(predicted, y), 0.95);
+  // A range with too few samples for its features makes no grade.
+  EXPECT_EQ(scorefit::fit_split_linear(names, x, y, {{-2.0, -1.0}}).grades.size(), 0u);
+  const std::string text = scorefit::split_linear_file("score_sl", "fitted", m);
+  EXPECT_EQ(text, scorefit::split_linear_file("score_sl", "fitted", scorefit::fit_split_linear(names, x, y, ranges, 1e-3)));
+
+  testutil::ScratchDir dir("/tmp/scorefit-XXXXXX");
+  testutil::WriteText(dir / "score_sl.txt", text);
+  sres::split_linear_res res;
+  ASSERT_EQ(res.LoadFromTextFile((dir / "score_sl.txt").c_str(), true), 0) << text;
+  res.set_name("score_sl");
+  fake_res::pack en{"en"};
+  en.resources["score_sl"] = &res;
+  fake_res::pack_mngr mngr;
+  mngr.packages = {&en};
+  map_stg::mapping_stra_ctrl::set_pack_mngr_for_tests(&mngr);
+  for (std::size_t i = 0; i < 20; ++i) {
+    feature_vector f;
+    for (std::size_t k = 0; k < names.size(); ++k) f.add(names[k], static_cast<float>(x[i][k]));
+    map_stg::mapping_stra_ctrl ctrl;
+    // The engine reads the normal distribution from a four-decimal table and sums in floats.
+    EXPECT_NEAR(ctrl.map(2, "en", "score_sl", f, static_cast<float>(m.offset)), m.value(x[i]), 0.02) << i;
   }
   map_stg::mapping_stra_ctrl::set_pack_mngr_for_tests(nullptr);
 }
