@@ -3,6 +3,8 @@
 // placed under the button in screen co-ordinates, and gone with the main window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/account/dialogs/dialog_frame_makers.h"
 #include "client/account/frame/testutil/frame_test_support.h"
 #include "client/core/client_settings.h"
@@ -122,19 +124,14 @@ TEST_F(MainFrameMenuTest, WithoutTheButtonOrAMakerNoMenuShows) {
 
 }  // namespace
 
-// The exam entry of the title bar opens the score tip over the main window.
-TEST_F(MainFrameMenuTest, ExamineButtonOpensTheScoreTipOverTheMainWindow) {
+// The exam entry of the title bar opens the score tip through the window factory.
+TEST_F(MainFrameMenuTest, ExamineButtonOpensTheScoreTip) {
   CMainFrameWnd* frame = OpenMain();
-  int made = 0;
-  FrameMakers::Register("CScoreTipFrameWnd", [&](const FrameArgs&) {
-    ++made;
-    return MadeFrame{};
-  });
   CControlUI* button = Find(frame, "Main_ExamineBtn");
   ASSERT_NE(button, nullptr);
   button->SetVisible(true);
   ui_.PumpUntilIdle();
   frametest::PostClick(frame->PaintManager(), "Main_ExamineBtn");
   ui_.PumpUntilIdle();
-  EXPECT_EQ(made, 1);
+  EXPECT_EQ(std::count(frames_.calls.begin(), frames_.calls.end(), "ShowScoreTip"), 1);
 }
