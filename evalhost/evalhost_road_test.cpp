@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 
+#include "evalhost/testutil/label_file.h"
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
@@ -145,7 +146,7 @@ TEST(Road, SilenceUnderTheModelVadsNormalisationStopsTheChainBeforeTheResultTree
 // on the final pass and the host answers the result.
 TEST(Road, TheFeatureSubModuleRunsOnAnEspeakReading) {
   evalhost_test::staged_host staged;
-  testutil::WriteText(staged.paper, paper_fixture::make_paper("[content]\nThe weather is lovely this morning.\n"));
+  testutil::WriteText(staged.paper, paper_fixture::make_paper(paper_fixture::read_aloud_text("The weather is lovely this morning.")));
   testutil::WriteText(staged.wave,
                       testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/en-gb_weather_r150.wav"));
   set_unit_key(staged, "pexa.cfu", "architecture\\logger", "level", "all");  // the modules' traces
@@ -171,6 +172,34 @@ TEST(Road, TheFlowDecisionRunsOnTheShippedChain) {
   const std::string logs = staged.home.all_logs();
   EXPECT_NE(logs.find("scorecalc::flow_decision::final_run | leave."), std::string::npos) << logs;
   EXPECT_EQ(logs.find("scorecalc::module_proxy::final_run"), std::string::npos) << logs;
+}
+
+// The shipped chain aligns an espeak-ng reading with the streaming alignment over the readings of
+// the paper's vocabulary element: with the label file switched on, "on_1st_fa_fa_1st.mlf" appears
+// in a per-instance subfolder of the engine's log folder, and its words run in the paper's order
+// between the padded recording's silences (speech from frame 101 to 276).
+TEST(Road, TheStreamingAlignmentLabelsAnEspeakReading) {
+  evalhost_test::staged_host staged;
+  testutil::WriteText(staged.paper, paper_fixture::make_paper(paper_fixture::read_aloud_text("The weather is lovely this morning.")));
+  testutil::WriteText(staged.wave, testutil::ReadText(std::string(VEK_SOURCE_DIR) +
+                                                      "/tools/speechfix/fixtures/en-gb_weather_r150_padded.wav"));
+  set_unit_key(staged, "decinvoke.cfu", "sub_module\\strategy", "is_output_result", "true");
+  const Received result = mark_once(staged);
+  EXPECT_EQ(result.c("msgcode"), "0") << result.text;
+  const std::string path = evalhost_test::label_file(staged);
+  ASSERT_FALSE(path.empty()) << staged.home.all_logs();
+  EXPECT_EQ(fs::path(path).parent_path().filename().string().rfind("fa_0x", 0), 0u) << path;
+  const std::vector<evalhost_test::aligned_word> words = evalhost_test::words_of_label_file(path);
+  ASSERT_EQ(words.size(), 6u) << testutil::ReadText(path);
+  int last_end = -1;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(words[i].word, static_cast<int>(i)) << testutil::ReadText(path);
+    EXPECT_LT(words[i].first, words[i].end);
+    EXPECT_GE(words[i].first, last_end);
+    last_end = words[i].end;
+  }
+  EXPECT_NEAR(words.front().first, 101, 10) << testutil::ReadText(path);
+  EXPECT_NEAR(words.back().end, 277, 10) << testutil::ReadText(path);
 }
 
 }  // namespace

@@ -110,7 +110,23 @@ TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
                               category->find_child("module\\common")),
             0);
-  EXPECT_EQ(cfg.sub_module.value, "fa_rec_paper");
+  // The streaming alignment of the English read-aloud flows, then the recognition-paper maker.
+  EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|fa_rec_paper");
+  EXPECT_EQ(cfg.res.package, "en");
+  EXPECT_EQ(cfg.res.hmm_res, "hmm_main");
+  EXPECT_EQ(cfg.res.hmm_dict, "dict_main");
+  EXPECT_EQ(cfg.sub_module_strategy.decode_type, 1);
+  EXPECT_FALSE(cfg.sub_module_strategy.is_cut_exp_phone);
+  EXPECT_FALSE(cfg.sub_module_strategy.is_output_result);
+  EXPECT_EQ(cfg.fa_network.net_manager, "com_manager");
+  EXPECT_EQ(cfg.fa_network.net_type, "track");
+  const online_fa_param* fa = cfg.online_fa_params.find("on_1st_fa");
+  ASSERT_NE(fa, nullptr);
+  EXPECT_FALSE(fa->is_realtime_decision);
+  EXPECT_FALSE(fa->is_realtime_check);
+  EXPECT_FALSE(fa->is_realtime_give_path);
+  EXPECT_FALSE(fa->is_get_path_by_sent);
+  EXPECT_EQ(fa->beam_thre, 300);
   EXPECT_EQ(cfg.flow.ac_ftr_name, "NODE_WORKED_MFCC");
   EXPECT_EQ(cfg.flow.rec_paper_name, "rec_paper");
 }

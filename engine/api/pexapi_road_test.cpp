@@ -21,6 +21,7 @@
 #include "engine/framework/text.h"
 #include "tools/engine_encipher/encipher.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ void instance_exports() {
   EXPECT_EQ(status, pexa::status_idle);
 
   // A cancelled instance answers 11 until it is reset.
-  const std::string paper = enciphered_paper("[content]The cat sat on the mat.");
+  const std::string paper = enciphered_paper(paper_fixture::read_aloud_text("The cat sat on the mat."));
   int user = 0;
   ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &callback_record::on_status, &user), 0);
   EXPECT_EQ(pxe.pxeGetStatus(h, &status), 0);
@@ -211,7 +212,7 @@ void one_recording() {
   HPXEINST h = 0;
   ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
   ASSERT_EQ(set(pxe, h, "category", "read_sentence"), 0);
-  const std::string paper = enciphered_paper("[content]The cat sat on the mat.");
+  const std::string paper = enciphered_paper(paper_fixture::read_aloud_text("The cat sat on the mat."));
   // The host's task: a pointer-sized value the callback must hand back whole.
   auto* task = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x7f00123456789ab0ull));
   ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &callback_record::on_status, task), 0)
@@ -376,7 +377,7 @@ void exit_without_uninitialize(bool begun) {
           pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
           HPXEINST h = 0;
           if (pxe.pxeInitialize(nullptr) == 0 && pxe.pxeCreateInstance(&h, nullptr, nullptr) == 0 && begun) {
-            const std::string paper = enciphered_paper("[content]The cat sat on the mat.");
+            const std::string paper = enciphered_paper(paper_fixture::read_aloud_text("The cat sat on the mat."));
             EXPECT_EQ(set(pxe, h, "category", "read_sentence"), 0);
             EXPECT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), nullptr, nullptr), 0);
             const std::string wav = wav_fixture::pcm16_mono();

@@ -2,7 +2,8 @@
 // The staged host program in a private program folder, as the client installs it: EvalHost, its
 // log folder and the engine folder, whose engine home is the engine interface's test home (the
 // real libraries and the shipped chain); a private runtime folder for the cross-process windows;
-// an enciphered binary paper and a recording of the given length to score.
+// an enciphered binary paper (its words' readings in its vocabulary element, as the paper
+// compiler writes them) and a recording of the given length to score.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "platform/win/testutil/fn_window.h"
 #include "tools/engine_encipher/encipher.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
 
 namespace evalhost_test {
 
@@ -34,7 +36,8 @@ struct staged_host {
     fs::create_directories(program + "/Log/VERar");
     fs::copy_file(std::string(VEK_STAGE_DIR) + "/EvalHost", program + "/EvalHost");
     fs::create_directory_symlink(home.root, program + "/engine/PEXA65_EN_Study_LMT");
-    testutil::WriteText(paper, paper_fixture::make_paper("[content]Good morning.[lmtext]good morning"));
+    testutil::WriteText(paper, paper_fixture::make_paper("[content]Good morning.[lmtext]good morning\n" +
+                                                         paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {"good", "morning"})));
     testutil::WriteText(wave, wav_fixture::pcm16_mono(recording_seconds));
   }
 };

@@ -2,7 +2,8 @@
 """bench_align: the converted English model side by side with pocketsphinx.
 
   bench_align.py --refalign PATH --model-dir DIR [--frontend engine|source] [--runs 5] [--work DIR]
-                 [--out FILE] [--limit N | --short] [--engine PATH [--no-refalign]] [--check SPEC]
+                 [--out FILE] [--limit N | --short] [--engine PATH] [--host PATH] [--no-refalign]
+                 [--check SPEC ...]
   bench_align.py --fit-gains FILE --acfeat PATH [--work DIR]
 
 Clips: the LibriVox utterances of pocketsphinx-testdata and 60 espeak-ng sentences (voices en-us,
@@ -28,8 +29,15 @@ ends' share of a difference from the model's. Prints one Markdown table (and wri
 --engine adds the engine's own streaming forced alignment (fa_align_bench: the decoding module's
 "on_1st_fa" over a paper of the text module, same command line and output as refalign) with each
 model, as the rows "engine CI" / "engine CD": word boundaries and cost only (it gives no GOP).
+--host adds the same alignment on the client's road (evalhost_align_bench: the staged EvalHost
+gets "domark" of an enciphered paper whose vocabulary element carries the words' readings, the
+engine home's shipped chain [textproc, speechproc, decinvoke with "on_1st_fa", ...] runs, and the
+words come from its label file "on_1st_fa_fa_1st.mlf"), as the row "host CI" (or "host CD" when
+the home's "hmm_main" is the context-dependent model); its cost columns are EvalHost's own
+process (GNU time around the host, start to exit around the one "domark"), and the medians of
+the host's start ("callback") and "domark"-to-"resultmark" spans follow the table.
 --no-refalign leaves refalign's rows out. --short takes the first LibriVox utterance and the first
-six espeak-ng sentences (one text, three voices, two rates). --check "ROW:M,S20,S50,T" exits 1
+six espeak-ng sentences (one text, three voices, two rates). --check "ROW:M,S20,S50,T" (repeatable) exits 1
 (after the table) unless row ROW has a median of at most M ms against pocketsphinx, at least S20
 and S50 (fractions) within 20 and 50 ms, and an espeak-truth median at most T ms above
 pocketsphinx's; it prints "check: passed" or "check: failed" with the figures.
@@ -235,6 +243,33 @@ def refalign(clip, model, dict_path, feats, exe, runs):
     return words, phones, s, m, (load, rss)
 
 
+def host_align(clip, dict_path, exe, runs, work):
+    """evalhost_align_bench over a clip: words and phones of the last run, medians of EvalHost's
+    own seconds and peak KiB (GNU time around the host), of its start and of its "domark" span."""
+    secs, kib, spans, out = [], [], [], ''
+    timing = os.path.join(work, 'host.time')
+    for _ in range(runs):
+        r = subprocess.run([exe, '--dict', dict_path, '--wav', clip['wav'], '--text', ' '.join(clip['words']),
+                            '--time', timing], capture_output=True, text=True)
+        if r.returncode != 0:
+            raise RuntimeError(f'{exe} failed: {r.stderr[-2000:]}')
+        with open(timing) as f:
+            e, m = f.read().strip().splitlines()[-1].split()
+        secs.append(float(e))
+        kib.append(int(m))
+        out = r.stdout
+    words, phones = [], []
+    for line in out.splitlines():
+        t = line.split()
+        if t[0] == 'word':
+            words.append((t[1], float(t[2]), float(t[3])))
+        elif t[0] == 'phone':
+            phones.append((t[1], float(t[2]), float(t[3]), float(t[4]), float(t[5])))
+        elif t[0] == 'host':
+            spans.append((float(t[1]), float(t[2])))
+    return words, phones, statistics.median(secs), statistics.median(kib), spans
+
+
 # ---- the exact source scorer -----------------------------------------------------------------------
 
 def source_features(mfc):
@@ -333,6 +368,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--refalign', default=None)
     ap.add_argument('--engine', default=None, help="the engine's aligner (fa_align_bench)")
+    ap.add_argument('--host', default=None, help='the alignment through the staged EvalHost (evalhost_align_bench)')
     ap.add_argument('--no-refalign', action='store_true')
     ap.add_argument('--model-dir', required=True, help='staged data/en (models and trellis_dict.txt)')
     ap.add_argument('--frontend', choices=['engine', 'source'], default='engine')
@@ -344,12 +380,12 @@ def main():
     ap.add_argument('--out', default=None)
     ap.add_argument('--limit', type=int, default=0, help='only the first N clips and N substitution pairs (a quick look)')
     ap.add_argument('--short', action='store_true', help='1 LibriVox utterance and 6 espeak-ng sentences')
-    ap.add_argument('--check', default=None, help='ROW:median_ms,share20,share50,truth_extra_ms')
+    ap.add_argument('--check', action='append', default=[], help='ROW:median_ms,share20,share50,truth_extra_ms')
     args = ap.parse_args()
     if args.fit_gains and not args.acfeat:
         ap.error('--fit-gains needs --acfeat')
-    if not args.refalign and not (args.no_refalign and args.engine):
-        ap.error('--refalign is needed unless --engine with --no-refalign')
+    if not args.refalign and not (args.no_refalign and (args.engine or args.host)):
+        ap.error('--refalign is needed unless --engine or --host with --no-refalign')
     work = args.work or tempfile.mkdtemp(prefix='bench-align-')
     os.makedirs(work, exist_ok=True)
     try:
@@ -368,6 +404,9 @@ def run(args, work):
     models = [] if args.no_refalign else list(found)
     if args.engine:
         models += [('engine ' + n, path) for n, path in found]
+    if args.host:  # the home's "hmm_main": the CD model when the build made it
+        models += [('host ' + found[-1][0], found[-1][1])] if found else []
+    host_spans = []
     exe_of = lambda n: args.engine if n.startswith('engine') else args.refalign  # noqa: E731
     res = {n: dict(vs_ps=[], vs_truth=[], ours_gop=[], ours_gop_ci=[], src_gop=[], sec=[], kib=[], load=[], rss=[]) for n, _ in models}
     ps_truth, ps_sec, ps_kib = [], [], []
@@ -391,7 +430,12 @@ def run(args, work):
             ps_truth += start_errors(ps_words, clip['truth'])
         feats, mfc = features(clip, work, args.frontend)
         for n, path in models:
-            words, phones, s, m, (load, rss) = refalign(clip, path, dict_path, feats, exe_of(n), args.runs)
+            if n.startswith('host'):
+                words, phones, s, m, spans = host_align(clip, dict_path, args.host, args.runs, work)
+                host_spans += spans
+                load, rss = float('nan'), float('nan')
+            else:
+                words, phones, s, m, (load, rss) = refalign(clip, path, dict_path, feats, exe_of(n), args.runs)
             r = res[n]
             r['vs_ps'] += boundary_errors(words, ps_words)
             if clip['truth']:
@@ -400,7 +444,7 @@ def run(args, work):
             r['kib'].append(m)
             r['load'].append(load)
             r['rss'].append(rss)
-            if n.startswith('engine'):
+            if n.startswith('engine') or n.startswith('host'):
                 continue  # no GOP
             for ours, ours_ci, theirs in source_gops(src, mfc, phones):
                 r['ours_gop'].append(ours)
@@ -408,7 +452,7 @@ def run(args, work):
                 r['src_gop'].append(theirs)
     # Substitutions: the intended word, spoken right and spoken as its pair.
     subs = {n: [] for n, _ in models}
-    gop_models = [(n, path) for n, path in models if not n.startswith('engine')]
+    gop_models = [(n, path) for n, path in models if not n.startswith(('engine', 'host'))]
     pairs = list(enumerate(PAIRS * 2))
     if not gop_models or args.short:
         pairs = []
@@ -437,31 +481,37 @@ def run(args, work):
         corr = lambda a: float(np.corrcoef(a, r['src_gop'])[0, 1]) if len(a) > 2 else float('nan')  # noqa: E731
         sub = f'{pct(sum(subs[n]) / len(subs[n]))}' if subs[n] else 'n/a'
         gop = f'{corr(r["ours_gop"]):.3f} / {corr(r["ours_gop_ci"]):.3f}' if r['src_gop'] else 'n/a'
+        load = 'n/a' if n.startswith('host') else f'{statistics.median(r["load"]):.1f}, {statistics.median(r["rss"]):.1f}'
         rows.append(f'| {n} | {ms(r["vs_ps"])}, {pct(share(r["vs_ps"], 0.02))}, {pct(share(r["vs_ps"], 0.05))} | '
                     f'{ms(r["vs_truth"])} / {ms(ps_truth)} | {gop} | {sub} | '
                     f'{statistics.median(r["sec"]):.3f}, {statistics.median(r["kib"]) / 1024:.1f} | '
-                    f'{statistics.median(r["load"]):.1f}, {statistics.median(r["rss"]):.1f} | '
+                    f'{load} | '
                     f'{statistics.median(ps_sec):.3f}, {statistics.median(ps_kib) / 1024:.1f} |')
     table = '\n'.join(rows) + f'\n\nFront end: {args.frontend}; {len(res[models[0][0]]["vs_ps"]) // 2 if models else 0} ' \
                               f'words compared with pocketsphinx; runs per clip: {args.runs}.\n'
+    if host_spans:
+        table += (f'Host spans (median over clips and runs): EvalHost start to "callback" '
+                  f'{statistics.median(s for s, _ in host_spans):.0f} ms, "domark" to "resultmark" '
+                  f'{statistics.median(m for _, m in host_spans):.0f} ms.\n')
     print(table)
     if args.out:
         with open(args.out, 'w') as f:
             f.write(table)
     with open(os.path.join(work, 'bench.json'), 'w') as f:
         json.dump(dict(res=res, ps_truth=ps_truth, subs=subs), f)
-    if args.check:
-        row, limits = args.check.split(':')
+    failed = False
+    for spec in args.check:
+        row, limits = spec.split(':')
         m, s20, s50, extra = (float(v) for v in limits.split(','))
         r = res[row]
         got = (1000 * statistics.median(r['vs_ps']), share(r['vs_ps'], 0.02), share(r['vs_ps'], 0.05),
                1000 * (statistics.median(r['vs_truth']) - statistics.median(ps_truth)))
         ok = got[0] <= m + 1e-6 and got[1] >= s20 - 1e-9 and got[2] >= s50 - 1e-9 and got[3] <= extra + 1e-6
+        failed = failed or not ok
         print(f'check: {"passed" if ok else "failed"} ({row}: median {got[0]:.0f} ms <= {m:.0f}, '
               f'{100 * got[1]:.0f} % >= {100 * s20:.0f} % within 20 ms, {100 * got[2]:.0f} % >= {100 * s50:.0f} % '
               f'within 50 ms, truth {got[3]:+.0f} ms <= {extra:+.0f})')
-        return 0 if ok else 1
-    return 0
+    return 1 if failed else 0
 
 
 if __name__ == '__main__':

@@ -34,6 +34,7 @@
 #include "engine/res/models/cart_res.h"
 #include "engine/res/models/svm_res.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/scorefit/fit.h"
 
 namespace {
@@ -239,7 +240,7 @@ bool evaluate(const pexapi_lib& pxe, const answer& a, outcome* out) {
   HPXEINST h = 0;
   if (pxe.pxeCreateInstance(&h, nullptr, nullptr) != 0) return false;
   bool ok = pxe.pxeSetParam(h, "category", "read_sentence", 13) == 0;
-  const std::string paper = paper_fixture::make_paper(std::string("[content]\n") + k_texts[a.sentence] + "\n");
+  const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(k_texts[a.sentence]));
   const std::string wav = speak(a);
   const int before = events::count();
   ok = ok && !wav.empty() &&

@@ -34,7 +34,7 @@ TEST(DecinvokeConfig, TheShippedUnitLoads) {
   ASSERT_EQ(u.load(), 0);
   const cfghelper_decinvoke& c = u.cfg;
   EXPECT_EQ(c.module_name, "decinvoke");
-  EXPECT_EQ(c.sub_module.value, "fa_rec_paper");
+  EXPECT_EQ(c.sub_module.value, "on_1st_fa|fa_rec_paper");
   EXPECT_EQ(c.sub_module.tree_maker, "tree_en_common");
   EXPECT_EQ(c.sub_module.seri_level, 1);
   EXPECT_EQ(c.sub_module_strategy.decode_type, 1);

@@ -25,10 +25,13 @@ namespace {
 
 using decinvoke_test::decinvoke_chain;
 
-TEST(DecinvokeChain, TheSentenceChainHangsTheRecognitionPaper) {
+// The recognition-paper stand-in alone (no alignment before it) spreads the paper's phones evenly
+// over the frames.
+TEST(DecinvokeChain, TheStandInAloneHangsTheRecognitionPaper) {
   speech_test::staged_vad vad;
   decinvoke_chain c;
   textproc_test::world& w = c.s.w;
+  textproc_test::unit_at(&w.category, "module\\decinvoke\\sub_module")->put_item("value", "fa_rec_paper", 0);
   w.put_paper("[content]Good morning.");
   ASSERT_EQ(c.open(), 0);
   ASSERT_EQ(c.s.chain.process(1000, 0), 0);
@@ -72,31 +75,19 @@ TEST(DecinvokeChain, TheSentenceChainHangsTheRecognitionPaper) {
 
 namespace {
 
-// The streaming alignment joins the chain before the stand-in: with the words' readings on the
-// paper, the stand-in's recognition paper carries the aligned times: every word is found, in
-// order, between the padded recording's leading and trailing silence.
+// The shipped chain: the streaming alignment runs before the stand-in over the readings of the
+// paper's vocabulary element, and the stand-in's recognition paper carries the aligned times:
+// every word is found, in order, between the padded recording's leading and trailing silence.
 TEST(DecinvokeChain, TheStreamingAlignmentGivesTheStandInItsTimes) {
   speech_test::staged_vad vad;
   decinvoke_chain c;
   ASSERT_NE(c.model, nullptr);
   textproc_test::world& w = c.s.w;
-  textproc_test::unit_at(&w.category, "module\\decinvoke\\sub_module")->put_item("value", "on_1st_fa|fa_rec_paper", 0);
-  w.put_paper("[content]The weather is lovely this morning.");
+  w.put_paper("[content]The weather is lovely this morning.\n" +
+              search_test::vocabulary_element({"the", "weather", "is", "lovely", "this", "morning"}));
   ASSERT_EQ(c.open(), 0);
   ASSERT_EQ(c.s.chain.process(1000, 0), 0);
   DOMElement* item = w.data->current_item();
-  // The readings of the staged dictionary, as the paper's vocabulary would give them.
-  paper_info_mgr_i* paper = w.data->get_paper_info(w.data->find_by_path("NODE_PAPER", item));
-  ASSERT_NE(paper, nullptr);
-  const textproc_test::paper_reader reader(paper);
-  const auto dict = search_test::read_dictionary({"the", "weather", "is", "lovely", "this", "morning"});
-  for (DOMElement* e : reader.below(reader.root(), "word")) {
-    std::string text = textproc_test::text_of(e, "content");
-    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    seri::str_arr list;
-    list.items = dict.at(text);
-    ASSERT_EQ(textproc::put_heap_str_arr(e, "symbol", list, &w.heap, 0x11), 0);
-  }
 
   const auto samples = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150_padded.wav"));
   ASSERT_FALSE(samples.empty());
@@ -135,6 +126,37 @@ TEST(DecinvokeChain, TheStreamingAlignmentGivesTheStandInItsTimes) {
   }
   EXPECT_NEAR(last_end, 276, 10) << mlf;
   EXPECT_LT(last_end, frames);
+  c.s.chain.close();
+}
+
+}  // namespace
+
+namespace {
+
+// A paper without a vocabulary element gives its words no readings: the alignment cannot build
+// its network, and the chain stops with the paper's error instead of making up a path.
+TEST(DecinvokeChain, APaperWithoutReadingsStopsTheAlignment) {
+  speech_test::staged_vad vad;
+  decinvoke_chain c;
+  ASSERT_NE(c.model, nullptr);
+  textproc_test::world& w = c.s.w;
+  w.put_paper("[content]The weather is lovely this morning.\n");
+  ASSERT_EQ(c.open(), 0);
+  ASSERT_EQ(c.s.chain.process(1000, 0), 0);
+  DOMElement* item = w.data->current_item();
+  const auto samples = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150_padded.wav"));
+  ASSERT_FALSE(samples.empty());
+  for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
+    audio_buffer* buffer = nullptr;
+    ASSERT_EQ(alloc_pooled(&w.heap, &buffer), 0);
+    ASSERT_EQ(put_audio_buffer(&w.heap, w.data->create_by_path(name, item, 1, 0, 0), buffer), 0);
+    buffer->write(samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
+  }
+  w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
+  const int first = c.s.chain.process(1000, 0);
+  const int last = first == 0 ? c.s.chain.process(1000, 1) : first;
+  EXPECT_NE(last, 0);
+  EXPECT_EQ(w.data->find_by_path("rec_paper", item), nullptr);
   c.s.chain.close();
 }
 

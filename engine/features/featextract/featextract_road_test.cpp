@@ -21,6 +21,7 @@
 #include "engine/features/score_list.h"
 #include "engine/framework/getters.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void evaluate(const char* wav_name, feature_map* scores, std::vector<std::string
   HPXEINST h = 0;
   ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
   ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
-  const std::string paper = paper_fixture::make_paper("[content]\nThe weather is lovely this morning.\n");
+  const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text("The weather is lovely this morning."));
   const std::string wav = fixture(wav_name);
   ASSERT_FALSE(wav.empty());
   ASSERT_EQ(pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), wav.data(),

@@ -19,6 +19,7 @@
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/framework/testutil/wav_fixture.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ int score_offline(const pexapi_lib& pxe, HPXEINST* h, const char* region = "en",
   const char* category = "read_sentence";
   if (pxe.pxeSetParam(*h, "category", category, static_cast<int>(std::strlen(category))) != 0) return -1;
   if (*region && pxe.pxeSetParam(*h, "region", region, static_cast<int>(std::strlen(region))) != 0) return -1;
-  const std::string paper = paper_fixture::make_paper("[content]\nThe cat sat on the mat.\n");
+  const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text("The cat sat on the mat."));
   return pxe.pxeOfflineProcess(*h, paper.data(), static_cast<int>(paper.size()), wav.data(),
                                static_cast<int>(wav.size()), &events::on_status, nullptr, 1);
 }

@@ -2,16 +2,20 @@
 // The shipped sentence chain (textproc, speechproc, decinvoke, empty, outputctl) run by the step
 // procedure in the test program, with the decoding module's shipped unit in the category and the
 // flow naming the MFCC frames, the recognition paper and its text form. The package "en" holds the
-// staged English model as "hmm_main" for the alignment.
+// staged English model as "hmm_main" for the alignment and the staged word lists that the paper's
+// vocabulary element reads ("not_envoiced_lst", "not_combine_lst").
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "engine/decode/decinvoke/decoder_invoking.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_units.h"
 #include "engine/decode/search/testutil/real_inputs.h"
 #include "engine/decode/submods/fa_install.h"
 #include "engine/framework/getters.h"
+#include "engine/res/lexical/dict_res.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 #include "engine/speech/module/testutil/sentence_chain.h"
 #include "tools/fake_decinvoke/fake_offline_fa.h"
@@ -26,6 +30,16 @@ struct decinvoke_chain {
     auto* mngr = static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr());
     pack = mngr ? static_cast<fake_res::pack*>(mngr->find_package("en")) : nullptr;
     if (pack && model) pack->resources["hmm_main"] = model.get();
+    for (const char* name : k_lists) {
+      auto& dict = lists[name];
+      dict = std::make_unique<sres::dict_res>();
+      sres::sr_res_cfg rc;
+      const std::string path = (search_test::staged_dir() / (std::string(name) + ".txt")).string();
+      rc.set_file(path.c_str());
+      rc.set_mode(sres::res_mode_text);
+      EXPECT_EQ(dict->load(&rc), 0) << path;
+      if (pack) pack->resources[name] = dict.get();
+    }
     EXPECT_EQ(cfgunit_ini::parse_text(&shipped, shipped_unit_text(), 0, "decinvoke", "decinvoke.cfu"), 0);
     textproc_test::unit_at(&s.w.category, "module\\decinvoke")->copy_to("", shipped.find_child("decinvoke"));
     cfgunit_ini* flow = textproc_test::unit_at(s.w.common, "flow_msg");
@@ -45,10 +59,14 @@ struct decinvoke_chain {
     return rc;
   }
   ~decinvoke_chain() {
-    if (pack) pack->resources.erase("hmm_main");
+    if (!pack) return;
+    pack->resources.erase("hmm_main");
+    for (auto& entry : lists) pack->resources.erase(entry.first);
   }
   speech_test::sentence_chain s;
   std::unique_ptr<sres::hmm_res> model;
+  static constexpr const char* k_lists[] = {"not_envoiced_lst", "not_combine_lst"};
+  std::map<std::string, std::unique_ptr<sres::dict_res>> lists;
   fake_res::pack* pack = nullptr;
   cfgunit_ini_root shipped;
   module_test::in_process_step_module<decinvoke::decinvoke_mngr> decinvoke_library{"decinvoke"};

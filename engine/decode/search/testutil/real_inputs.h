@@ -44,6 +44,20 @@ inline std::map<std::string, std::vector<std::string>> read_dictionary(const std
   return out;
 }
 
+// The paper's vocabulary element of the words (lower case), "[vocabulary]" and one
+// "word/reading|reading/" line a word with the staged dictionary's readings, as a compiled paper
+// carries them; a word the dictionary lacks gets no line.
+inline std::string vocabulary_element(const std::vector<std::string>& words) {
+  const auto dict = read_dictionary(words);
+  std::string out = "[vocabulary]\n";
+  for (const auto& [word, readings] : dict) {
+    out += word + "/";
+    for (std::size_t i = 0; i < readings.size(); ++i) out += (i ? "|" : "") + readings[i];
+    out += "/\n";
+  }
+  return out;
+}
+
 struct parsed_paper {
   explicit parsed_paper(const std::string& text) {
     textproc_test::world::set(w.own, "param", "parser_type", "pt_sentence");

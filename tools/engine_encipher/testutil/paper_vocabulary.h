@@ -1,0 +1,73 @@
+#pragma once
+// Tests and benchmarks only: the text of a read-aloud paper as the paper compiler writes it, the
+// content element and the vocabulary element that gives every word its readings (the text module
+// turns these into the words' "symbol" lists, which the forced alignment builds its network of).
+// Readings come from a dictionary of "word phone phone ..." lines, one reading a line (the staged
+// trellis_dict.txt of the English package).
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace paper_fixture {
+
+// The words of a text as the paper's vocabulary names them: lower case, cut at blanks, with the
+// sentence punctuation around them removed.
+inline std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) {
+    std::string clean;
+    for (char c : w)
+      if (std::isalnum(static_cast<unsigned char>(c)) || c == '\'' || c == '-')
+        clean += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    while (!clean.empty() && (clean.back() == '\'' || clean.back() == '-')) clean.pop_back();
+    if (!clean.empty()) out.push_back(clean);
+  }
+  return out;
+}
+
+// "[vocabulary]" and one "word/reading|reading/" line per distinct word of words that the
+// dictionary knows. missing (when given) receives the words it does not know.
+inline std::string vocabulary_element(const std::string& dictionary, const std::vector<std::string>& words,
+                                      std::vector<std::string>* missing = nullptr) {
+  const std::set<std::string> wanted(words.begin(), words.end());
+  std::map<std::string, std::vector<std::string>> readings;
+  std::ifstream in(dictionary);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream t(line);
+    std::string word, phone, reading;
+    if (!(t >> word) || !wanted.count(word)) continue;
+    while (t >> phone) reading += (reading.empty() ? "" : " ") + phone;
+    if (!reading.empty()) readings[word].push_back(reading);
+  }
+  std::string out = "[vocabulary]\n";
+  for (const std::string& w : wanted) {
+    auto it = readings.find(w);
+    if (it == readings.end()) {
+      if (missing) missing->push_back(w);
+      continue;
+    }
+    out += w + "/";
+    for (std::size_t i = 0; i < it->second.size(); ++i) out += (i ? "|" : "") + it->second[i];
+    out += "/\n";
+  }
+  return out;
+}
+
+// The paper text of one read sentence: "[content]", the sentence, and its vocabulary element.
+inline std::string read_aloud_text(const std::string& dictionary, const std::string& sentence) {
+  return "[content]\n" + sentence + "\n" + vocabulary_element(dictionary, words_of(sentence));
+}
+
+#ifdef VEK_ENGINE_HOME
+// The staged English dictionary (the build's engine home).
+inline std::string staged_dictionary() { return std::string(VEK_ENGINE_HOME) + "/data/en/trellis_dict.txt"; }
+// The paper text of one read sentence with the staged dictionary's readings.
+inline std::string read_aloud_text(const std::string& sentence) { return read_aloud_text(staged_dictionary(), sentence); }
+#endif
+
+}  // namespace paper_fixture
