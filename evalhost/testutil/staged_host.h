@@ -2,8 +2,9 @@
 // The staged host program in a private program folder, as the client installs it: EvalHost, its
 // log folder and the engine folder, whose engine home is the engine interface's test home (the
 // real libraries and the shipped chain); a private runtime folder for the cross-process windows;
-// an enciphered binary paper (its words' readings in its vocabulary element, as the paper
-// compiler writes them) and a recording of the given length to score.
+// an enciphered binary paper of one sentence (its words' readings in its vocabulary element, as
+// the paper compiler writes them) and a recording to score: an espeak-ng reading of the sentence
+// or a synthetic signal of the given length.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -28,7 +29,9 @@ struct staged_host {
   const std::string paper = dir.path() + "/paper.ppr";
   const std::string wave = dir.path() + "/answer.wav";
 
-  explicit staged_host(std::uint32_t recording_seconds = 1) {
+  // recording_seconds 0: the paper's sentence read by espeak-ng (the speech fixture
+  // en-us_hello_r150.wav); otherwise that many seconds of the synthetic test signal.
+  explicit staged_host(std::uint32_t recording_seconds = 0) {
     namespace fs = std::filesystem;
     fs::create_directories(dir.path() + "/runtime");
     fs::permissions(dir.path() + "/runtime", fs::perms::owner_all);
@@ -36,9 +39,11 @@ struct staged_host {
     fs::create_directories(program + "/Log/VERar");
     fs::copy_file(std::string(VEK_STAGE_DIR) + "/EvalHost", program + "/EvalHost");
     fs::create_directory_symlink(home.root, program + "/engine/PEXA65_EN_Study_LMT");
-    testutil::WriteText(paper, paper_fixture::make_paper("[content]Good morning.[lmtext]good morning\n" +
-                                                         paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {"good", "morning"})));
-    testutil::WriteText(wave, wav_fixture::pcm16_mono(recording_seconds));
+    testutil::WriteText(paper, paper_fixture::make_paper(paper_fixture::read_aloud_text("Hello, how are you today?")));
+    if (recording_seconds == 0)
+      fs::copy_file(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/en-us_hello_r150.wav", wave);
+    else
+      testutil::WriteText(wave, wav_fixture::pcm16_mono(recording_seconds));
   }
 };
 

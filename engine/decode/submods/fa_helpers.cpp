@@ -11,6 +11,7 @@
 #include "engine/framework/codes.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
+#include "platform/win/file.h"
 
 namespace fa_helpers {
 
@@ -57,9 +58,12 @@ int write_label_file(const std::string& folder, const std::string& name, const s
     log_error("fa_decoder_base::write_debug_files bad sub-module name for a label file");
     return scom::ret_code(scom::ec::invalid_arg);
   }
+  // The engine's folders are in the '\' form (its log folder among them): mapped to the file
+  // system's form before use.
+  const std::string native = folder.empty() ? std::string() : win::ResolvePath(win::NormalizePath(folder));
   std::error_code ec;
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  const std::string file = (folder.empty() ? std::string() : folder + "/") + name + "_fa_1st.mlf";
+  if (!native.empty()) std::filesystem::create_directories(native, ec);
+  const std::string file = (native.empty() ? std::string() : native + "/") + name + "_fa_1st.mlf";
   std::FILE* f = std::fopen(file.c_str(), "w+");
   if (!f) return 0;
   for (const TPathLabel& r : path) std::fputs(label_line(r).c_str(), f);

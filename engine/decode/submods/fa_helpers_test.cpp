@@ -6,6 +6,7 @@
 #include "engine/decode/submods/decoder_wrappers.h"
 #include "platform/win/testutil/scratch.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -118,6 +119,12 @@ TEST(FaHelpers, LabelFileInAPerInstanceFolder) {
   EXPECT_EQ(fa_helpers::write_label_file(folder, "", path), 6);
   EXPECT_EQ(fa_helpers::write_label_file(folder, "empty", {}), 0);
   EXPECT_FALSE(std::ifstream(folder + "/empty_fa_1st.mlf").good());
+  // The engine's log folder comes in the '\' form: the file lands in that folder, not in a
+  // folder of that literal name below the working folder.
+  std::string engine_form = dir.path() + "/inst_2";
+  std::replace(engine_form.begin(), engine_form.end(), '/', '\\');
+  ASSERT_EQ(fa_helpers::write_label_file(engine_form, "on_1st_fa", path), 0);
+  EXPECT_TRUE(std::ifstream(dir.path() + "/inst_2/on_1st_fa_fa_1st.mlf").good());
 }
 
 }  // namespace
