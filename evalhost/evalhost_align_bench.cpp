@@ -7,12 +7,17 @@
 // readings, "domark" sends it with the recording, and the words and phones of
 // "on_1st_fa_fa_1st.mlf" are printed once the "resultmark" came and the host ended.
 //   evalhost_align_bench --dict FILE --wav FILE --text "words ..." [--model FILE] [--time FILE]
+//   evalhost_align_bench --dict FILE --batch FILE
+// --batch aligns every clip of a list ("<wav>\t<words>" a line) in one host process, one "domark"
+// after the other, each clip's output after a line "clip <n>" (n from 0).
 // --model is accepted for refalign's command line and ignored (the engine home's "hmm_main" is
 // used). --time FILE starts EvalHost under GNU time ("%e %M" into FILE): the whole host process,
 // start to exit around the one "domark". Prints "word <name> <start s> <end s>" per aligned word,
 // "phone <name> <start s> <end s> 0 0" per aligned phone (10 ms frames; no GOP) and
 // "host <start ms> <domark ms>" (start to "callback", "domark" to "resultmark").
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -46,31 +51,88 @@ bool SetUnitKey(const evalhost_test::staged_host& staged, const std::string& uni
   return true;
 }
 
+struct Clip {
+  std::string wav, text;
+};
+
+// Sends "domark" of clip number n (its own paper and recording files) and prints the alignment
+// of its label file, which is removed for the next clip; false on a failure.
+bool AlignClip(const evalhost_test::staged_host& staged, evalhost_test::Peer& client, HWND host,
+               const std::string& dict, const Clip& clip, int n, double* mark_ms) {
+  const std::vector<std::string> words = paper_fixture::words_of(clip.text);
+  std::vector<std::string> missing;
+  const std::string vocabulary = paper_fixture::vocabulary_element(dict, words, &missing);
+  if (!missing.empty()) {
+    std::fprintf(stderr, "evalhost_align_bench: no pronunciation of \"%s\"\n", missing.front().c_str());
+    return false;
+  }
+  const std::string recording = testutil::ReadText(clip.wav);
+  if (recording.empty()) {
+    std::fprintf(stderr, "evalhost_align_bench: cannot read %s\n", clip.wav.c_str());
+    return false;
+  }
+  const std::string paper = staged.dir.path() + "/paper_" + std::to_string(n) + ".ppr";
+  const std::string wave = staged.dir.path() + "/answer_" + std::to_string(n) + ".wav";
+  testutil::WriteText(paper, paper_fixture::make_paper("[content]\n" + clip.text + ".\n" + vocabulary));
+  testutil::WriteText(wave, recording);
+  const std::size_t before = client.of("resultmark").size();
+  const auto t0 = clock_type::now();
+  win::SendCopyDataText(host, evalhost_test::Request(std::to_string(n + 1), "domark",
+                                                     evalhost_test::MarkContent(paper, wave), "1", "VekAlignClient"));
+  if (!evalhost_test::pump_until([&] { return client.of("resultmark").size() > before; }, 300000, 5)) {
+    std::fprintf(stderr, "evalhost_align_bench: no result for %s\n", clip.wav.c_str());
+    return false;
+  }
+  *mark_ms = Ms(t0, clock_type::now());
+  const std::string code = client.of("resultmark")[before].c("msgcode");
+  const std::string path = evalhost_test::label_file(staged);
+  const std::vector<evalhost_test::label_record> records =
+      path.empty() ? std::vector<evalhost_test::label_record>() : evalhost_test::read_label_file(path);
+  if (records.empty()) {
+    std::fprintf(stderr, "evalhost_align_bench: no label file for %s (resultmark msgcode %s)\n%s", clip.wav.c_str(),
+                 code.c_str(), staged.home.all_logs().c_str());
+    return false;
+  }
+  const std::vector<evalhost_test::aligned_word> aligned = evalhost_test::words_of_label_file(path);
+  std::filesystem::remove(path);
+  for (std::size_t i = 0; i < aligned.size() && i < words.size(); ++i)
+    std::printf("word %s %.2f %.2f\n", words[i].c_str(), aligned[i].first * 0.01, aligned[i].end * 0.01);
+  for (const evalhost_test::label_record& r : records)
+    if (!evalhost_test::is_silence(r.name) && r.end > r.first)
+      std::printf("phone %s %.2f %.2f 0 0\n", r.name.c_str(), r.first * 0.01, r.end * 0.01);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dict, wav, text, time_file;
+  std::string dict, wav, text, time_file, batch;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i], v = argv[i + 1];
     if (k == "--dict") dict = v;
     else if (k == "--wav") wav = v;
     else if (k == "--text") text = v;
     else if (k == "--time") time_file = v;
+    else if (k == "--batch") batch = v;
     else if (k != "--model") {
       std::fprintf(stderr, "evalhost_align_bench: unknown option %s\n", k.c_str());
       return 2;
     }
   }
-  if (dict.empty() || wav.empty() || text.empty()) {
-    std::fprintf(stderr, "usage: evalhost_align_bench --dict FILE --wav FILE --text WORDS [--time FILE]\n");
-    return 2;
+  std::vector<Clip> clips;
+  if (!batch.empty()) {
+    std::ifstream in(batch);
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t tab = line.find('\t');
+      if (tab != std::string::npos) clips.push_back({line.substr(0, tab), line.substr(tab + 1)});
+    }
+  } else if (!wav.empty() && !text.empty()) {
+    clips.push_back({wav, text});
   }
-  const std::vector<std::string> words = paper_fixture::words_of(text);
-  std::vector<std::string> missing;
-  const std::string vocabulary = paper_fixture::vocabulary_element(dict, words, &missing);
-  if (!missing.empty()) {
-    std::fprintf(stderr, "evalhost_align_bench: no pronunciation of \"%s\"\n", missing.front().c_str());
-    return 1;
+  if (dict.empty() || clips.empty()) {
+    std::fprintf(stderr,
+                 "usage: evalhost_align_bench --dict FILE (--wav FILE --text WORDS [--time FILE] | --batch FILE)\n");
+    return 2;
   }
 
   evalhost_test::staged_host staged;
@@ -79,14 +141,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "evalhost_align_bench: the home's decoding unit has no is_output_result\n");
     return 1;
   }
-  testutil::WriteText(staged.paper, paper_fixture::make_paper("[content]\n" + text + ".\n" + vocabulary));
-  const std::string recording = testutil::ReadText(wav);
-  if (recording.empty()) {
-    std::fprintf(stderr, "evalhost_align_bench: cannot read %s\n", wav.c_str());
-    return 1;
-  }
-  testutil::WriteText(staged.wave, recording);
-
   evalhost_test::Peer client("VekAlignClient");
   const std::vector<std::string> host_args = {"RidiruVI", "VekAlignClient", "false", "false"};
   const auto t0 = clock_type::now();
@@ -102,40 +156,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "evalhost_align_bench: the host did not start\n");
     return 1;
   }
-  const auto t1 = clock_type::now();
+  const double start_ms = Ms(t0, clock_type::now());
   HWND host = FindWindow(nullptr, "RidiruVI");
-  if (!host) {
-    std::fprintf(stderr, "evalhost_align_bench: no host window\n");
-    return 1;
+  bool ok = host != nullptr;
+  if (!ok) std::fprintf(stderr, "evalhost_align_bench: no host window\n");
+  double mark_ms = 0;
+  for (std::size_t n = 0; ok && n < clips.size(); ++n) {
+    if (!batch.empty()) std::printf("clip %zu\n", n);
+    ok = AlignClip(staged, client, host, dict, clips[n], static_cast<int>(n), &mark_ms);
   }
-  const auto t2 = clock_type::now();
-  win::SendCopyDataText(host, evalhost_test::Request("1", "domark", evalhost_test::MarkContent(staged.paper, staged.wave),
-                                                     "1", "VekAlignClient"));
-  if (!evalhost_test::pump_until([&] { return !client.of("resultmark").empty(); }, 300000, 5)) {
-    std::fprintf(stderr, "evalhost_align_bench: no result\n");
-    return 1;
-  }
-  const auto t3 = clock_type::now();
-  const std::string code = client.of("resultmark")[0].c("msgcode");
-  PostMessage(host, WM_CLOSE, 0, 0);
+  if (host) PostMessage(host, WM_CLOSE, 0, 0);
   if (!win::WaitForProcessExit(pid, 60000)) {
     std::fprintf(stderr, "evalhost_align_bench: the host did not end\n");
     return 1;
   }
-  const std::string path = evalhost_test::label_file(staged);
-  const std::vector<evalhost_test::label_record> records =
-      path.empty() ? std::vector<evalhost_test::label_record>() : evalhost_test::read_label_file(path);
-  if (records.empty()) {
-    std::fprintf(stderr, "evalhost_align_bench: no label file (resultmark msgcode %s)\n%s", code.c_str(),
-                 staged.home.all_logs().c_str());
-    return 1;
-  }
-  const std::vector<evalhost_test::aligned_word> aligned = evalhost_test::words_of_label_file(path);
-  for (std::size_t i = 0; i < aligned.size() && i < words.size(); ++i)
-    std::printf("word %s %.2f %.2f\n", words[i].c_str(), aligned[i].first * 0.01, aligned[i].end * 0.01);
-  for (const evalhost_test::label_record& r : records)
-    if (!evalhost_test::is_silence(r.name) && r.end > r.first)
-      std::printf("phone %s %.2f %.2f 0 0\n", r.name.c_str(), r.first * 0.01, r.end * 0.01);
-  std::printf("host %.1f %.1f\n", Ms(t0, t1), Ms(t2, t3));
+  if (!ok) return 1;
+  std::printf("host %.1f %.1f\n", start_ms, mark_ms);
   return 0;
 }

@@ -35,7 +35,9 @@ engine home's shipped chain [textproc, speechproc, decinvoke with "on_1st_fa", .
 words come from its label file "on_1st_fa_fa_1st.mlf"), as the row "host CI" (or "host CD" when
 the home's "hmm_main" is the context-dependent model); its cost columns are EvalHost's own
 process (GNU time around the host, start to exit around the one "domark"), and the medians of
-the host's start ("callback") and "domark"-to-"resultmark" spans follow the table.
+the host's start ("callback") and "domark"-to-"resultmark" spans follow the table. --host-batch
+aligns all clips in one host process instead (one start, one "domark" after the other; no cost
+figures), which keeps the short form's check quick.
 --no-refalign leaves refalign's rows out. --short takes the first LibriVox utterance and the first
 six espeak-ng sentences (one text, three voices, two rates). --check "ROW:M,S20,S50,T" (repeatable) exits 1
 (after the table) unless row ROW has a median of at most M ms against pocketsphinx, at least S20
@@ -243,6 +245,28 @@ def refalign(clip, model, dict_path, feats, exe, runs):
     return words, phones, s, m, (load, rss)
 
 
+def host_batch(all_clips, dict_path, exe, work):
+    """evalhost_align_bench --batch over all clips in one host: {clip name: (words, phones)}."""
+    listing = os.path.join(work, 'host.batch')
+    with open(listing, 'w') as f:
+        for clip in all_clips:
+            f.write(clip['wav'] + '\t' + ' '.join(clip['words']) + '\n')
+    r = subprocess.run([exe, '--dict', dict_path, '--batch', listing], capture_output=True, text=True)
+    if r.returncode != 0:
+        raise RuntimeError(f'{exe} failed: {r.stderr[-2000:]}')
+    out, current = {}, None
+    for line in r.stdout.splitlines():
+        t = line.split()
+        if t[0] == 'clip':
+            current = all_clips[int(t[1])]['name']
+            out[current] = ([], [])
+        elif t[0] == 'word':
+            out[current][0].append((t[1], float(t[2]), float(t[3])))
+        elif t[0] == 'phone':
+            out[current][1].append((t[1], float(t[2]), float(t[3]), float(t[4]), float(t[5])))
+    return out
+
+
 def host_align(clip, dict_path, exe, runs, work):
     """evalhost_align_bench over a clip: words and phones of the last run, medians of EvalHost's
     own seconds and peak KiB (GNU time around the host), of its start and of its "domark" span."""
@@ -369,6 +393,7 @@ def main():
     ap.add_argument('--refalign', default=None)
     ap.add_argument('--engine', default=None, help="the engine's aligner (fa_align_bench)")
     ap.add_argument('--host', default=None, help='the alignment through the staged EvalHost (evalhost_align_bench)')
+    ap.add_argument('--host-batch', action='store_true', help='all clips in one host process (no cost figures)')
     ap.add_argument('--no-refalign', action='store_true')
     ap.add_argument('--model-dir', required=True, help='staged data/en (models and trellis_dict.txt)')
     ap.add_argument('--frontend', choices=['engine', 'source'], default='engine')
@@ -422,6 +447,7 @@ def run(args, work):
         print('gains ' + ' '.join(f'{g:.4f}' for g in gains))
         print('r     ' + ' '.join(f'{c:.3f}' for c in corr))
         return 0
+    batch = host_batch(all_clips, dict_path, args.host, work) if args.host and args.host_batch else None
     for clip in all_clips:
         ps_words, s, m = pocketsphinx(clip, work, args.runs)
         ps_sec.append(s)
@@ -430,7 +456,10 @@ def run(args, work):
             ps_truth += start_errors(ps_words, clip['truth'])
         feats, mfc = features(clip, work, args.frontend)
         for n, path in models:
-            if n.startswith('host'):
+            if n.startswith('host') and batch is not None:
+                (words, phones), s, m, spans = batch[clip['name']], float('nan'), float('nan'), []
+                load, rss = float('nan'), float('nan')
+            elif n.startswith('host'):
                 words, phones, s, m, spans = host_align(clip, dict_path, args.host, args.runs, work)
                 host_spans += spans
                 load, rss = float('nan'), float('nan')
