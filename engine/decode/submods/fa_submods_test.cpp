@@ -30,6 +30,7 @@
 #include "engine/framework/srconf.h"
 #include "engine/res/models/matrix_res.h"
 #include "engine/decode/submods/user_hmm_helper.h"
+#include "platform/win/file.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/acmodel/refalign/aligner.h"
 #include "tools/acmodel/refalign/features.h"
@@ -297,7 +298,8 @@ TEST(FaSubmods, TheLabelFileGoesBelowTheEnginesLogFolder) {
   item.cfg.sub_module_strategy.is_output_result = true;
   auto* conf = static_cast<cfg::srconf_i*>(*pexa::get_srconf());
   ASSERT_NE(conf, nullptr);
-  const std::string log = conf->log_folder();
+  // The engine names its log folder in the '\' form; the file is in that folder on disk.
+  const std::string log = win::NormalizePath(conf->log_folder());
   ASSERT_FALSE(log.empty());
   item.put_frames(0, item.frames.size());
   for (const char* name : {"on_1st_fa", "../on_1st_fa"}) {
