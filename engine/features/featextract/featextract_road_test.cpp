@@ -104,10 +104,14 @@ void evaluate(const char* wav_name, feature_map* scores, std::vector<std::string
   ASSERT_NE(node, nullptr) << home.all_logs();
   paper_info_mgr_i* rec = data->get_paper_info(node);
   ASSERT_NE(rec, nullptr);
-  // Every word of the paper carries its word features.
+  // Every word of the paper carries its word features; the silences the alignment found around
+  // the reading are words of their own.
   std::int32_t words = 0;
   for (DOMElement* w = rec->first_at_level(rec->get_root(), "word", paper_info_mgr_i::kind_node); w;
        w = rec->next_of_kind(w, paper_info_mgr_i::kind_node, rec->get_root())) {
+    std::string content;
+    get_private_attr_text("content", w, &content);
+    if (content.rfind("sil", 0) == 0 || content.rfind("fil", 0) == 0) continue;
     eftr::score_list* l = nullptr;
     get_private_attr_data("score_eftr", w, &l);
     EXPECT_EQ(names_of(l), (std::vector<std::string>{"time_len", "likelihood", "nlikelihood", "delete_ratio", "right_ratio"}));
@@ -133,9 +137,9 @@ void two_rates() {
   feature_map slow, fast;
   std::vector<std::string> score_names, rej_names, ignored;
   std::int32_t slow_end = 0, fast_end = 0;
-  evaluate("en-gb_weather_r150.wav", &slow, &score_names, &rej_names, &slow_end);
+  evaluate("en-gb_weather_r150_padded.wav", &slow, &score_names, &rej_names, &slow_end);
   if (::testing::Test::HasFatalFailure()) return;
-  evaluate("en-gb_weather_r210.wav", &fast, &ignored, &ignored, &fast_end);
+  evaluate("en-gb_weather_r210_padded.wav", &fast, &ignored, &ignored, &fast_end);
   if (::testing::Test::HasFatalFailure()) return;
   // The lists of the shipped category, in their configured order.
   EXPECT_EQ(score_names,
@@ -147,8 +151,7 @@ void two_rates() {
             (std::vector<std::string>{"time_len", "speech_frm_ratio", "likelihood", "delete_ratio", "integrity"}));
   // The faster reading is the shorter one.
   EXPECT_GT(slow_end, fast_end);
-  // The alignment stand-in of this road gives words without phones: the phone-timed features stay
-  // 0 and the likelihoods stay at their floor; the counts of the paper and its outcome are real.
+  // The streaming alignment reads every word of the paper at both rates.
   for (const feature_map* m : {&slow, &fast}) {
     EXPECT_EQ(m->at("std_paper_word_cnt"), 6.0f);
     EXPECT_EQ(m->at("integrity"), 1.0f);

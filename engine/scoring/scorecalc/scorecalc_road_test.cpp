@@ -66,13 +66,17 @@ void edit_unit(const engine_home& home, const std::string& section, const std::s
   testutil::WriteText(path, text);
 }
 
-int score_offline(const pexapi_lib& pxe, HPXEINST* h, const char* region = "en",
-                  const std::string& wav = wav_fixture::pcm16_mono()) {
+// An espeak-ng reading of the paper's sentence.
+std::string reading() {
+  return testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/en-us_hello_r150_padded.wav");
+}
+
+int score_offline(const pexapi_lib& pxe, HPXEINST* h, const char* region = "en", const std::string& wav = reading()) {
   if (pxe.pxeCreateInstance(h, nullptr, nullptr) != 0) return -1;
   const char* category = "read_sentence";
   if (pxe.pxeSetParam(*h, "category", category, static_cast<int>(std::strlen(category))) != 0) return -1;
   if (*region && pxe.pxeSetParam(*h, "region", region, static_cast<int>(std::strlen(region))) != 0) return -1;
-  const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text("The cat sat on the mat."));
+  const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text("Hello, how are you today?"));
   return pxe.pxeOfflineProcess(*h, paper.data(), static_cast<int>(paper.size()), wav.data(),
                                static_cast<int>(wav.size()), &events::on_status, nullptr, 1);
 }
@@ -122,8 +126,8 @@ void the_sentence_is_scored(const char* region) {
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
 
-// The placeholder models of the shipped package: five points for a whole reading (the alignment
-// stand-in reads every word), the final map leaves it. A host that sets no region gets the
+// The placeholder models of the shipped package: five points for a whole reading (the streaming
+// alignment finds every word of the reading), the final map leaves it. A host that sets no region gets the
 // category's default region, so the score record is written then too.
 TEST(ScorecalcRoad, TheShippedChainScoresTheSentence) {
   PEXAPI_ISOLATED(the_sentence_is_scored("en"));
