@@ -212,12 +212,15 @@ void one_recording() {
   HPXEINST h = 0;
   ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
   ASSERT_EQ(set(pxe, h, "category", "read_sentence"), 0);
-  const std::string paper = enciphered_paper(paper_fixture::read_aloud_text("The cat sat on the mat."));
+  const std::string paper = enciphered_paper(paper_fixture::read_aloud_text("Hello, how are you today?"));
   // The host's task: a pointer-sized value the callback must hand back whole.
   auto* task = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x7f00123456789ab0ull));
   ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &callback_record::on_status, task), 0)
       << home.all_logs();
-  const std::string wav = wav_fixture::pcm16_mono();
+  // An espeak-ng reading of the paper's sentence.
+  const std::string wav =
+      testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/en-us_hello_r150_padded.wav");
+  ASSERT_FALSE(wav.empty());
   ASSERT_EQ(pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size())), 0);
   ASSERT_EQ(pxe.pxeInputFinish(h, nullptr), 0);
   callback_record& r = callback_record::instance();
