@@ -337,7 +337,10 @@ int Log_IO_FILE::close() {
 int Log_IO_FILE::write(const void* bytes, std::size_t length) {
   if (!stream_) return 0;
   std::fseek(stream_, 0, SEEK_END);
-  return std::fwrite(bytes, 1, length, stream_) == length ? 0 : -1;
+  // Every module library has its own logger on the shared log file: a record leaves the stream
+  // at once, in one append, so that another logger's records never land inside it.
+  const bool written = std::fwrite(bytes, 1, length, stream_) == length;
+  return std::fflush(stream_) == 0 && written ? 0 : -1;
 }
 
 int Log_IO_FILE::put_wstr(const std::u16string& text) {
