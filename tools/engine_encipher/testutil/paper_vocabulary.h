@@ -31,18 +31,34 @@ inline std::vector<std::string> words_of(const std::string& text) {
 }
 
 // "[vocabulary]" and one "word/reading|reading/" line per distinct word of words that the
-// dictionary knows. missing (when given) receives the words it does not know.
+// dictionary knows; a compound it lacks is read as two words it knows ("sandcastle": "sand" and
+// "castle", their first readings), as the paper compiler's letter-to-sound would give it a reading.
+// missing (when given) receives the words it cannot read.
 inline std::string vocabulary_element(const std::string& dictionary, const std::vector<std::string>& words,
                                       std::vector<std::string>* missing = nullptr) {
   const std::set<std::string> wanted(words.begin(), words.end());
-  std::map<std::string, std::vector<std::string>> readings;
+  std::map<std::string, std::vector<std::string>> known;
   std::ifstream in(dictionary);
   for (std::string line; std::getline(in, line);) {
     std::istringstream t(line);
     std::string word, phone, reading;
-    if (!(t >> word) || !wanted.count(word)) continue;
+    if (!(t >> word)) continue;
     while (t >> phone) reading += (reading.empty() ? "" : " ") + phone;
-    if (!reading.empty()) readings[word].push_back(reading);
+    if (!reading.empty()) known[word].push_back(reading);
+  }
+  std::map<std::string, std::vector<std::string>> readings;
+  for (const std::string& w : wanted) {
+    if (auto it = known.find(w); it != known.end()) {
+      readings[w] = it->second;
+      continue;
+    }
+    for (std::size_t cut = 2; cut + 2 <= w.size(); ++cut) {
+      auto left = known.find(w.substr(0, cut)), right = known.find(w.substr(cut));
+      if (left != known.end() && right != known.end()) {
+        readings[w] = {left->second.front() + " " + right->second.front()};
+        break;
+      }
+    }
   }
   std::string out = "[vocabulary]\n";
   for (const std::string& w : wanted) {
