@@ -231,7 +231,14 @@ TEST_F(CrossProcess, PostsKeepOrderAndCloseEndsTheWindow) {
   HWND h = FindWindow(nullptr, title.c_str());
   ASSERT_NE(h, nullptr);
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(PostMessage(h, WM_USER + 9, i, 0));
-  EXPECT_EQ(SendMessage(h, WM_USER + 10, 0, 0), 100);
+  // A sent message is handled before posts still queued (as on the desktop), so the count is
+  // asked until the last post has been handled (bounded); -1 would tell a post out of order.
+  LRESULT handled = 0;
+  for (int i = 0; i < 300 && handled != 100 && handled != -1; ++i) {
+    handled = SendMessage(h, WM_USER + 10, 0, 0);
+    if (handled != 100) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(handled, 100);
   // Only WM_COPYDATA, WM_CLOSE and user messages cross; others are refused, the peer lives on.
   SetLastError(0);
   EXPECT_EQ(SendMessage(h, WM_DESTROY, 0, 0), 0);

@@ -137,6 +137,8 @@ std::vector<word_row> evaluate(const std::string& spoken, const std::vector<clai
   speech_test::staged_vad vad;
   decinvoke_chain c;
   textproc_test::world& w = c.s.w;
+  // The stand-in alone: its units come from the word events, not from an alignment.
+  textproc_test::unit_at(&w.category, "module\\decinvoke\\sub_module")->put_item("value", "fa_rec_paper", 0);
   w.put_paper("[content]Good morning. How are you?");
   EXPECT_EQ(c.open(), 0);
   EXPECT_EQ(c.s.chain.process(1000, 0), 0);
