@@ -36,6 +36,9 @@ struct featextract_chain {
     fake_decinvoke::install();
     EXPECT_EQ(cfgunit_ini::parse_text(&shipped, decinvoke_test::shipped_unit_text(), 0, "decinvoke", "decinvoke.cfu"), 0);
     textproc_test::unit_at(&s.w.category, "module\\decinvoke")->copy_to("", shipped.find_child("decinvoke"));
+    // The recognition-paper stand-in alone (its units from PEXA_FAKE_FA_UNITS or spread evenly):
+    // these tests are about the feature module, not the alignment.
+    textproc_test::unit_at(&s.w.category, "module\\decinvoke\\sub_module")->put_item("value", "fa_rec_paper", 0);
     EXPECT_EQ(cfgunit_ini::parse_text(&category, featextract_test::shipped_category_text(), 0, "read_sentence",
                                       "read_sentence.cfu"),
               0);
