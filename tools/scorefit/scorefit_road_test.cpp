@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
+#include "engine/api/testutil/status_events.h"
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/control/named/named_data.h"
 #include "engine/control/pexactl/pexactlr_i.h"
@@ -209,30 +210,7 @@ std::string speak(const answer& a) {
 
 // ---- the road ----------------------------------------------------------------------------------
 
-struct events {
-  static int on_status(HPXEINST, int kind, int, void*, void*) {
-    std::lock_guard<std::mutex> g(lock());
-    if (kind == 2) ++count();
-    changed().notify_all();
-    return 0;
-  }
-  static bool wait_for(int n) {
-    std::unique_lock<std::mutex> g(lock());
-    return changed().wait_for(g, std::chrono::seconds(120), [n] { return count() >= n; });
-  }
-  static std::mutex& lock() {
-    static std::mutex m;
-    return m;
-  }
-  static std::condition_variable& changed() {
-    static std::condition_variable c;
-    return c;
-  }
-  static int& count() {
-    static int n = 0;
-    return n;
-  }
-};
+using events = pexapi_test::status_events;
 
 // What the road gave for one answer.
 struct outcome {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/api/testutil/pexapi_home.h"
+#include "engine/api/testutil/status_events.h"
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
@@ -27,32 +28,7 @@ namespace {
 
 using namespace pexapi_test;
 
-// Counts the evaluation events of the status callback.
-struct events {
-  static int on_status(HPXEINST, int kind, int, void*, void*) {
-    std::lock_guard<std::mutex> g(lock());
-    if (kind == 2) ++count();
-    changed().notify_all();
-    return 0;
-  }
-  // Waits up to a second for the n-th event.
-  static bool wait_for(int n) {
-    std::unique_lock<std::mutex> g(lock());
-    return changed().wait_for(g, std::chrono::seconds(1), [n] { return count() >= n; });
-  }
-  static std::mutex& lock() {
-    static std::mutex m;
-    return m;
-  }
-  static std::condition_variable& changed() {
-    static std::condition_variable c;
-    return c;
-  }
-  static int& count() {
-    static int n = 0;
-    return n;
-  }
-};
+using events = pexapi_test::status_events;
 
 std::string fixture(const std::string& name) {
   return testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/" + name);
@@ -87,7 +63,7 @@ void evaluate(const char* wav_name, feature_map* scores, std::vector<std::string
   int status = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(240);
   while (std::chrono::steady_clock::now() < until) {
-    events::wait_for(events::count() + 1);
+    events::wait_for(events::count() + 1, std::chrono::seconds(1));
     ASSERT_EQ(pxe.pxeGetStatus(h, &status), 0);
     if (status == pexa::status_final_evaluated) break;
   }
