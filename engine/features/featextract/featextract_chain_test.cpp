@@ -161,7 +161,7 @@ TEST(FeatextractChain, TheFeatureSubModuleWritesThePapersListsOnTheFinalPass) {
   // The stand-in alignment of this chain gives words without phones: only the paper's count moves.
   for (const auto& [name, s] : *scores)
     if (name == "std_paper_word_cnt") EXPECT_EQ(s.score, 2.0f);
-  EXPECT_EQ(rej->size(), 5u);
+  EXPECT_EQ(rej->size(), 8u);  // the read sentence's rejection list
   c.s.chain.close();
 }
 
