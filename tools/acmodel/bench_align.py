@@ -529,8 +529,8 @@ def run(args, work):
     with open(os.path.join(work, 'bench.json'), 'w') as f:
         json.dump(dict(res=res, ps_truth=ps_truth, subs=subs), f)
     failed = False
-    for spec in args.check:
-        row, limits = spec.split(':')
+    for check in args.check:
+        row, limits = check.split(':')
         m, s20, s50, extra = (float(v) for v in limits.split(','))
         r = res[row]
         got = (1000 * statistics.median(r['vs_ps']), share(r['vs_ps'], 0.02), share(r['vs_ps'], 0.05),
