@@ -3,7 +3,7 @@
 
   bench_align.py --refalign PATH --model-dir DIR [--frontend engine|source] [--runs 5] [--work DIR]
                  [--out FILE] [--limit N | --short] [--engine PATH] [--host PATH] [--no-refalign]
-                 [--check SPEC ...]
+                 [--check ROW:LIMITS ...]
   bench_align.py --fit-gains FILE --acfeat PATH [--work DIR]
 
 Clips: the LibriVox utterances of pocketsphinx-testdata and 60 espeak-ng sentences (voices en-us,
