@@ -293,6 +293,35 @@ TEST_F(ImportTest, SinglePackagesAreCopiedCheckedAndRecorded) {
   EXPECT_FALSE(fs::exists(app_ / "load/unzip"));
 }
 
+// A picked file that is not a zip at all (or is gone) is one failed file: the progress window
+// counts it, and the end list names it instead of the import ending as if nothing was picked.
+TEST_F(ImportTest, PickedFileThatIsNoZipIsReportedAsFailed) {
+  std::string good = picks_ / "701.zip", text = picks_ / "notes.zip", empty = picks_ / "empty.zip";
+  MakeZip(good, {{"701.or", "a", 32}});
+  WriteFile(text, "these are notes, not a paper package");
+  WriteFile(empty, "");
+  std::string gone = picks_ / "gone.zip";
+  struct Case {
+    std::vector<std::string> files;
+    std::vector<std::string> texts;
+    std::vector<CString> failed;
+  } cases[] = {
+      {{text}, {"showProgress 1", "updateProgress", "endProgress"}, {"notes.zip"}},
+      {{good, empty, gone},
+       {"showProgress 3", "updateProgress", "updateProgress", "updateProgress", "endProgress"},
+       {"empty.zip", "gone.zip"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files.front());
+    std::vector<CString> failed;
+    EXPECT_EQ(Run(c.files, &failed), c.texts);
+    EXPECT_EQ(failed, c.failed);
+  }
+  EXPECT_EQ(ReadFile(app_ / "load/701.zip"), ReadFile(good));
+  EXPECT_EQ(ReadFile(text), "these are notes, not a paper package") << "the picked file stays as it was";
+  EXPECT_FALSE(fs::exists(app_ / "load/notes.zip"));
+}
+
 TEST_F(ImportTest, CollectionReplacesPaperFoldersAndRefusesEscapingEntries) {
   std::string inner = picks_ / "inner.zip";
   MakeZip(inner, {{"801.or", "x", 32}});

@@ -49,12 +49,14 @@ bool OneOf(const CString& name, const char* const* list, size_t count) {
 
 }  // namespace
 
-// The router is made on the first work-item click and lives with the window.
+// The router is made with the window and lives with it.
 bool CMainFrameWnd::RouteWorkItemClick(TNotifyUI& msg) {
   // The row of this item is the one 1140 repaints.
   if (msg.pSender != nullptr) RememberClickedItem(CString(msg.pSender->GetName()));
-  if (!m_mainHandler) m_mainHandler = std::make_shared<CMainHandler>(GetHWND());
-  return RouteWorkItemToHandler(*std::static_pointer_cast<CMainHandler>(m_mainHandler), msg);
+  auto* router = static_cast<CMainHandler*>(m_mainHandler.get());
+  if (router == nullptr) return false;
+  if (router->MainWindow() == nullptr) router->SetMainWindow(GetHWND());
+  return RouteWorkItemToHandler(*router, msg);
 }
 
 bool CMainFrameWnd::CheckResource(const CString& prefix) const {

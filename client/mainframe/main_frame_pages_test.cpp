@@ -16,6 +16,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
+#include "client/mainframe/main_handler.h"
 #include "client/mainframe/teacher_wnd_controller.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/testutil/test_frame.h"
@@ -260,12 +261,13 @@ TEST_F(MainPagesTest, SortListPaintsEveryRowAndFreesEveryItem) {
   list->SetName("TestSortList");
   static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(list);
   std::vector<ResourceDetailRow*> items;
+  int publishNo = 9001;
   for (const Case& c : cases) {
     auto* item = new ResourceDetailRow;
     item->ResID = c.resId;
     item->Type = c.type;
     item->PaperName = "  Unit 1 \"A\"  ";
-    item->PaperPubNo = "9001";
+    item->PaperPubNo = std::to_string(publishNo++).c_str();
     item->CompleteRate = c.complete;
     item->Point = c.point;
     item->IsNew = c.isNew;
@@ -289,7 +291,12 @@ TEST_F(MainPagesTest, SortListPaintsEveryRowAndFreesEveryItem) {
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(std::string(title->GetText()), "Unit 1 \"A\"");
   }
-  EXPECT_EQ(std::string(CWndController::SortRowName("R4")), "Practice_WorkItem_R4");
+  // Rows named by their resource id are remembered under the paper's publish number, which the
+  // download messages carry; rows named otherwise are not remembered.
+  EXPECT_EQ(std::string(CWndController::SortRowName("9001")), "Practice_WorkItem_R4");
+  EXPECT_EQ(std::string(CWndController::SortRowName("9003")), "Examine_WorkItem_R5");
+  EXPECT_EQ(std::string(CWndController::SortRowName("R4")), "");
+  EXPECT_EQ(std::string(CWndController::SortRowName("9005")), "");
   Exec("delete from ResourceDetail where ResID in ('R4','R5')");
 }
 
@@ -316,6 +323,26 @@ TEST_F(MainPagesTest, HomepageMakesANewControllerEachTime) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->notes, std::vector<std::string>{"InitHomepage||0"});
   EXPECT_EQ(Pages()->GetCount(), 1);
+}
+
+// The study centre lends the main window's work-item router; the router exists from the window's
+// construction, so a study centre opened before any work-item click gets it too.
+TEST_F(MainPagesTest, StudyCentreGetsTheWorkItemRouterBeforeAnyClick) {
+  ControllerMakers::Register<MessageLike>("CStudyCenterController", [](const ControllerInputs&) { return new MessageLike; });
+  COptionUI* study = Option("MainOption", "OpStudyCenter");
+  Select(study);
+  auto* first = dynamic_cast<MessageLike*>(frame_->CurrentController());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->notes.front(), "init||0");
+  auto router = std::static_pointer_cast<CMainHandler>(first->Handler());
+  ASSERT_NE(router, nullptr);
+  EXPECT_EQ(router->MainWindow(), main_);
+
+  // Opened again, the page is lent the same router.
+  Select(study);
+  auto* second = dynamic_cast<MessageLike*>(frame_->CurrentController());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->Handler().get(), router.get());
 }
 
 // The district window is made hidden at window initialisation and shown under its button.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/core/common_util.h"
+#include "client/db/resource_tables.h"
 #include "client/db/word_struct_table.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
@@ -21,8 +22,9 @@ class HomeworkLike : public CWndController {};
 class WrongbookLike : public CWndController {};
 
 // The main window with one paper row: the row container holds the work button (named by the
-// sort list's painting of resource 777), the progress picture, the download button and the
-// status text.
+// sort list's painting of resource R777, the paper published as 777), the progress picture, the
+// download button and the status text. The download messages name the paper by its publish
+// number, so the row is found by that number, not by the resource id.
 class PaperRowsTest : public MainFrameFixture {
  protected:
   void SetUp() override {
@@ -43,13 +45,14 @@ class PaperRowsTest : public MainFrameFixture {
     }
     root->Add(row_);
     ResourceDetailRow item;
-    item.ResID = "777";
+    item.ResID = "R777";
     item.Type = "1";
     item.PaperPubNo = "777";
     item.PaperName = "Paper 777";
     CWndController::FillSortListItem(row_, &item);
     button_ = CString(CWndController::SortRowName("777"));
     ASSERT_FALSE(button_.IsEmpty());
+    EXPECT_TRUE(CWndController::SortRowName("R777").IsEmpty()) << "rows are named by publish number only";
   }
   void TearDown() override {
     MainFrameFeeds::wrongbookPaperDownloaded = nullptr;
@@ -149,6 +152,32 @@ TEST_F(PaperRowsTest, RowRefreshRepaintsTheClickedRowFromItsRecord) {
   frame_->RememberClickedItem("Gone_WorkItem_1");
   EXPECT_EQ(Send(1140, reinterpret_cast<WPARAM>(new CString("15")), 127), 1);
   EXPECT_FALSE(badge_->IsVisible());
+}
+
+// The first painting renamed the title and the work button of the row; a repaint of the clicked
+// row still finds them under their new names and paints the current record.
+TEST_F(PaperRowsTest, RowRefreshRepaintsTheRenamedTitleAndButton) {
+  CControlUI* title = row_->GetItemAt(1);
+  CControlUI* button = row_->GetItemAt(2);
+  ASSERT_EQ(std::string(title->GetName()), std::string(CCommonUtil::GetModuleNameByType("1")) + "_ItemTag_R777");
+  ASSERT_EQ(std::string(button->GetName()), std::string(button_));
+  ResourceDetailRow stored;
+  stored.ResID = "R777";
+  stored.Type = "1";
+  stored.PaperPubNo = "777";
+  stored.PaperName = "  Paper 777, second edition ";
+  ASSERT_GE(CResourceDetailTable::saveRow(&stored), 0);
+  frame_->RememberClickedItem(button_);
+
+  char* key = new char[4];
+  std::strcpy(key, "777");
+  EXPECT_EQ(Send(1140, reinterpret_cast<WPARAM>(key), 1), 1);
+  EXPECT_EQ(std::string(title->GetText()), "Paper 777, second edition");
+  EXPECT_EQ(std::string(title->GetToolTip()), "  Paper 777, second edition ");
+  EXPECT_EQ(std::string(button->GetToolTip()), "  Paper 777, second edition ");
+  EXPECT_EQ(std::string(button->GetName()), std::string(button_));
+  // The row is still named under its paper for the download messages.
+  EXPECT_EQ(std::string(CWndController::SortRowName("777")), std::string(button_));
 }
 
 }  // namespace

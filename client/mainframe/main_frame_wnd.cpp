@@ -11,6 +11,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/homepage_handler.h"
+#include "client/mainframe/main_handler.h"
 #include "client/mainframe/page_controllers.h"
 #include "client/ui/dialog_builder_callback.h"
 
@@ -30,7 +31,7 @@ constexpr UINT kMsgExamineButton = 1159;
 
 }  // namespace
 
-CMainFrameWnd::CMainFrameWnd() {
+CMainFrameWnd::CMainFrameWnd() : m_mainHandler(std::make_shared<CMainHandler>(nullptr)) {
   m_scoreWorker.Start();
   m_fileWorker.Start();
 }
@@ -78,7 +79,8 @@ void CMainFrameWnd::SetController(CWndController* controller) {
 
 
 void CMainFrameWnd::InitWindow() {
-  // 1. The window handle for the work-item router (not yet created).
+  // 1. The window handle for the work-item router.
+  if (m_mainHandler) std::static_pointer_cast<CMainHandler>(m_mainHandler)->SetMainWindow(m_hWnd);
   // 2. Controls of the title bar and the account.
   m_pCloseBtn = m_pm.FindControl("CloseBtn");
   m_pMaxBtn = m_pm.FindControl("MaxBtn");

@@ -354,8 +354,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // One loop: the pause before each pass, the cycle, the pause it asks for; ends with the quit
   // line and the ended flag once the keep-uploading flag is clear.
   void RunUploadLoop(int (*cycle)(), int pauseBefore, const char* quitLine, std::atomic<bool>& ended);
-  // Handlers of features still to come: home page, study information, main (work-item router),
-  // Me (stays empty), network listener; null until their features create them.
+  // Handlers of features still to come: home page, study information, Me (stays empty), network
+  // listener; null until their features create them.
   std::shared_ptr<void> m_homepageHandler;
   std::shared_ptr<void> m_studyInfoHandler;
   std::map<CString, CString> m_map1;
@@ -367,6 +367,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   HWND m_districtHwnd = nullptr;
   HWND m_messageWnd = nullptr;
   int m_pendingHomeworkTab = 0;
+  // The work-item router (CMainHandler): made with the window, given the window handle at window
+  // initialisation, lent to the study centre page.
   std::shared_ptr<void> m_mainHandler;
   std::shared_ptr<void> m_meHandler;
   HWND m_networkListener = nullptr;

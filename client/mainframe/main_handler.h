@@ -36,6 +36,9 @@ class CMainHandler {
   static bool IsInNamedUnit(const CString& paperId);
 
   HWND MainWindow() const { return m_mainWnd; }
+  // The main window makes the router before its window exists and hands the handle over at
+  // window initialisation.
+  void SetMainWindow(HWND mainWindow) { m_mainWnd = mainWindow; }
 
  private:
   bool ReadyAndSync(const CString& paperId, const CString& module, const CString& homeworkId);

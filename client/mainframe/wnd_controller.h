@@ -93,8 +93,8 @@ class CWndController {
   // the "New" badge, the title "<module>_ItemTag_<resource>" and the work button
   // "<module>_WorkItem_<work>".
   static void FillSortListItem(DuiLib::CControlUI* row, const ResourceDetailRow* item);
-  // The name of the work button last painted for a resource id ("" when none).
-  static CString SortRowName(const CString& resId);
+  // The name of the work button last painted for a paper's publish number ("" when none).
+  static CString SortRowName(const CString& publishNo);
 
   // Paints the five "ItemStar_%d" stars of a row: on, half or off by the score (percent).
   static void ShowStars(DuiLib::CControlUI* row, double score);

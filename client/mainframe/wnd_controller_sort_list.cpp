@@ -2,6 +2,7 @@
 // with its score state, "new" badge, title and the work button whose name routes the click.
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
@@ -15,6 +16,7 @@ using namespace DuiLib;
 
 namespace {
 
+// Paper publish number -> name of the work button of its row.
 std::mutex g_rowNamesLock;
 std::map<CString, CString>& RowNames() {
   static std::map<CString, CString> names;
@@ -23,6 +25,18 @@ std::map<CString, CString>& RowNames() {
 
 CControlUI* Child(CControlUI* row, const char* name) {
   return row->GetManager() != nullptr ? row->GetManager()->FindSubControlByName(row, name) : nullptr;
+}
+
+// The first painting renames the title ("<module>_ItemTag_<res>") and the work button
+// ("<module>_WorkItem_<work>"); a later painting of the same row finds them by those forms.
+CControlUI* FindRenamed(CControlUI* control, LPVOID renamedPart) {
+  const std::string name = control->GetName().GetData();
+  return name.find(static_cast<const char*>(renamedPart)) != std::string::npos ? control : nullptr;
+}
+
+CControlUI* PaintedChild(CControlUI* row, const char* name, const char* renamedPart) {
+  if (CControlUI* fresh = Child(row, name)) return fresh;
+  return row->FindControl(FindRenamed, const_cast<char*>(renamedPart), UIFIND_ALL);
 }
 
 void SelectScorePage(CControlUI* row, int page) {
@@ -41,9 +55,9 @@ void ShowPercent(CControlUI* row, double score) {
 
 }  // namespace
 
-CString CWndController::SortRowName(const CString& resId) {
+CString CWndController::SortRowName(const CString& publishNo) {
   std::lock_guard<std::mutex> lock(g_rowNamesLock);
-  auto it = RowNames().find(resId);
+  auto it = RowNames().find(publishNo);
   return it != RowNames().end() ? it->second : CString();
 }
 
@@ -104,7 +118,7 @@ void CWndController::FillSortListItem(CControlUI* row, const ResourceDetailRow* 
   CString title = item->PaperName;
   title.Trim();
   // 3. The title.
-  if (CControlUI* tag = Child(row, "ItemTag")) {
+  if (CControlUI* tag = PaintedChild(row, "ItemTag", "_ItemTag_")) {
     CString name;
     name.Format("%s_ItemTag_%s", module.GetString(), item->ResID.GetString());
     tag->SetText(title);
@@ -113,7 +127,7 @@ void CWndController::FillSortListItem(CControlUI* row, const ResourceDetailRow* 
     tag->SetName(name);
   }
   // 4. The work button: its name carries the work the click opens.
-  if (CControlUI* button = Child(row, "ItemBtn")) {
+  if (CControlUI* button = PaintedChild(row, "ItemBtn", "_WorkItem_")) {
     CString name;
     if (item->Type == "10" || item->Type == "12" || CSetColumnTable::checkColumnType(item->Type, item->ResID)) {
       name.Format("%s_WorkItem_%s", module.GetString(), item->PaperPubNo.GetString());
@@ -121,8 +135,12 @@ void CWndController::FillSortListItem(CControlUI* row, const ResourceDetailRow* 
       name.Format("%s_WorkItem_%d", module.GetString(), item->Order);
     } else {
       name.Format("%s_WorkItem_%s", module.GetString(), item->ResID.GetString());
-      std::lock_guard<std::mutex> lock(g_rowNamesLock);
-      RowNames()[item->ResID] = name;
+      // The download messages (1157, 1158) name the paper by its publish number: the row is
+      // remembered under that number.
+      if (!item->PaperPubNo.IsEmpty()) {
+        std::lock_guard<std::mutex> lock(g_rowNamesLock);
+        RowNames()[item->PaperPubNo] = name;
+      }
     }
     button->SetName(name);
     button->SetUserData(module);

@@ -88,9 +88,11 @@ int EngineUtil::FinishScoring(HWND asking, const TaskResourcePtr& task) {
         lgr::StopStreamScore();
         return 1;
       }
+      // Scored as practice only on the study engine, as every other online-file fallback.
+      const int practice = engineType == "RidiruVI" ? 1 : 0;
       TaskResource copy = *task;
       RunScoringJob("StreamFinishFallback",
-                    [copy, asking] { FileScoreEngine::ScoreFile(1, copy, asking); });
+                    [copy, asking, practice] { FileScoreEngine::ScoreFile(practice, copy, asking); });
       return 1;
     }
     case Route::Cloud:

@@ -196,19 +196,38 @@ TEST_F(StreamRouteTest, EngineHostRouteSendsDomarkWithTheTasksId) {
   EXPECT_EQ(engine.received[0].c("region"), "") << "study engine: no region";
 }
 
+// The fallback scores the recording as practice only when the task goes to the study engine: the
+// task's engine type, unless the engine route forces one.
 TEST_F(StreamRouteTest, StreamRouteWithIdleLibraryFallsBackToTheFile) {
   StreamScoreOn = true;
   VekGlobal::useStreamScore = true;
-  Finished();
-  auto t = std::make_shared<TaskResource>(Task(WaveBytes(3200)));
-  t->pprPath = (dir_ + "/missing.ppr").c_str();
-  EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), t), 0);
-  EXPECT_FALSE(lgr::IsStreamScoreBusy());
-  EXPECT_EQ(EngineUtil::FinishScoring(target_->hwnd(), t), 1);
-  ASSERT_TRUE(FallbackReplied());
-  ASSERT_EQ(online_->Marks().size(), 1u);
-  EXPECT_EQ(online_->Marks()[0].Param("practice"), "1");
-  EXPECT_EQ(target_->received[0]["id"], "SCORE_1");
+  struct Case {
+    const char* engineType;
+    int route;
+    const char* practice;
+  } cases[] = {
+      {"study", 0, "1"},
+      {"EnginePEXA", 0, "0"},
+      {"study", 2, "0"},
+      {"EnginePEXA", 1, "1"},
+  };
+  size_t marks = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.engineType) + " route " + std::to_string(c.route));
+    VekGlobal::engineRouteMode = c.route;
+    target_->received.clear();
+    Finished();
+    auto t = std::make_shared<TaskResource>(Task(WaveBytes(3200)));
+    t->pprPath = (dir_ + "/missing.ppr").c_str();
+    t->engineType = c.engineType;
+    EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), t), 0);
+    EXPECT_FALSE(lgr::IsStreamScoreBusy());
+    EXPECT_EQ(EngineUtil::FinishScoring(target_->hwnd(), t), 1);
+    ASSERT_TRUE(FallbackReplied());
+    ASSERT_EQ(online_->Marks().size(), ++marks);
+    EXPECT_EQ(online_->Marks().back().Param("practice"), c.practice);
+    EXPECT_EQ(target_->received[0]["id"], "SCORE_1");
+  }
 }
 
 TEST_F(StreamRouteTest, CloudRouteTakesMarkTypeAndResourceFromThePaper) {
