@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "engine/text/normalise/char_tables.h"
 #include "engine/text/normalise/instance.h"
@@ -316,6 +319,27 @@ TEST_F(sections_fixture, IdConstantsAndPrintedIdsFindTheSameSections) {
   std::uint8_t written[16];
   ASSERT_TRUE(feres::id_bytes("{adb4b0ca-ebdc-4872-974d-80e12bc2c068}", written));
   EXPECT_EQ(std::vector<std::uint8_t>(written, written + 16), ids[0]);
+}
+
+// The staged resource file: sections the code finds by id constants and sections it finds by
+// printed ids are both there.
+TEST_F(sections_fixture, StagedFileAnswersBothKindsOfLookup) {
+  const std::string staged = std::string(VEK_ENGINE_HOME) + "/data/tts/kvOdrin_CE+PE_Front.16K.irf";
+  std::ifstream in(staged, std::ios::binary);
+  ASSERT_TRUE(in) << staged;
+  file.bytes.assign(std::istreambuf_iterator<char>(in), {});
+  open();
+  for (const fe_id* id : {&fe_english_rules_id, &fe_rule_set_ids[0], &fe_speaker_ids[2]}) {
+    fe_stream* s = section_find(env, set, id);
+    EXPECT_NE(s, nullptr) << std::hex << id->d1;
+    stream_free(env, s);
+  }
+  // The prosodic-word model and the Mandarin lexicon, looked up by their printed ids.
+  for (const char* printed : {"{1a2d8b27-412d-441a-b98d-0528158762ca}", "{1dae236a-73c2-45d3-bb04-a780116bcdad}"}) {
+    fe_stream* s = section_find_printed(env, set, printed);
+    EXPECT_NE(s, nullptr) << printed;
+    stream_free(env, s);
+  }
 }
 
 TEST_F(sections_fixture, TruncatedDirectoryFailsWithStatusZero) {
