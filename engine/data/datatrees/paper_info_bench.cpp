@@ -3,7 +3,8 @@
 // Prints the median time of a whole build per paper size and per node, so that growth with the
 // paper's size shows.
 //
-// Run: cmake --build build --target paper_info_bench && build/tests/paper_info_bench [runs]
+// Run: cmake --build build --target paper_info_bench && build/tests/paper_info_bench [runs [largest]]
+// (largest: the largest paper in words, 16000 by default).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,8 +47,10 @@ int build(int words) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int largest = argc > 2 ? std::atoi(argv[2]) : 16000;
   std::printf("| words | nodes | median build (ms) | per node (us) |\n|---|---|---|---|\n");
   for (int words : {250, 1000, 4000, 16000}) {
+    if (words > largest) break;
     std::vector<double> ms;
     int nodes = 0;
     for (int r = 0; r < runs; ++r) {
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
     std::printf("| %d | %d | %.1f | %.2f |\n", words, nodes, median, 1000.0 * median / nodes);
+    std::fflush(stdout);
   }
   return 0;
 }
