@@ -86,6 +86,7 @@ int paper_info_mgr::clear() {
 
 int paper_info_mgr::clear_paper() {
   release_document();
+  links_exact_ = true;
   levels_.clear();
   name_offsets_.clear();
   drop_arrays();
@@ -112,6 +113,9 @@ int paper_info_mgr::level_of(DOMElement* node) {
 
 // The nearest node of kind before (after) from at its depth: siblings first, then up one level
 // per missing sibling and down again through last (first) children as far as the climb allows.
+// With exact links the walk ends at the first registered node at that depth: the rest of it
+// would find that node's own link of the kind, so a paper built in order costs no more per node
+// than its depth.
 DOMElement* paper_info_mgr::search(DOMElement* from, int kind, bool forward) {
   DOMNode* at = from;
   int climb = 0;
@@ -131,7 +135,9 @@ DOMElement* paper_info_mgr::search(DOMElement* from, int kind, bool forward) {
       at = child;
       --climb;
     }
-    if (climb == 0 && element(at) && has_kind(at, kind)) return static_cast<DOMElement*>(at);
+    if (climb != 0 || !element(at)) continue;
+    if (has_kind(at, kind)) return static_cast<DOMElement*>(at);
+    if (links_exact_ && kinds_of(at)) return link_of(at, forward, kind);
   }
   return nullptr;
 }
@@ -198,8 +204,13 @@ void paper_info_mgr::register_node(DOMElement* node, DOMElement* parent, int kin
   st_child_list* list = children_of(parent);
   if (!list && (list = lists_pool_.alloc()) != nullptr) parent->setUserData(k_list_key, list, nullptr);
   if (list)
-    for (int k = 0; k < k_kinds; ++k)
-      if (has_kind(node, k)) add_to_array(list, k, node, link_of(node, true, k));
+    for (int k = 0; k < k_kinds; ++k) {
+      if (!has_kind(node, k)) continue;
+      DOMElement* before = link_of(node, true, k);
+      // With exact arrays a next node under another parent is not in this one: no scan for it.
+      if (before && links_exact_ && before->getParentNode() != parent) before = nullptr;
+      add_to_array(list, k, node, before);
+    }
   if (serialize) node->setUserData(u"serialize", datatrees::k_mark, nullptr);
   if (output) node->setUserData(u"output", datatrees::k_mark, nullptr);
 }
@@ -274,11 +285,13 @@ DOMElement* paper_info_mgr::place(DOMElement* parent, DOMElement* node, int inde
                                   int output) {
   const bool known = levels_.count(node->getNodeName()) != 0;
   try {
-    const int count = child_count(parent);
-    if (index < 0 || index >= count)
+    // The child at index, null when index is not below the child count: counting the children
+    // first would cost a walk over all of them for every appended node.
+    DOMNode* at = index < 0 ? nullptr : parent->getChildNodes()->item(static_cast<XMLSize_t>(index));
+    if (!at)
       parent->appendChild(node);
     else
-      parent->insertBefore(node, parent->getChildNodes()->item(static_cast<XMLSize_t>(index)));
+      parent->insertBefore(node, at);
   } catch (const x::DOMException&) {
     return nullptr;
   }
@@ -409,10 +422,27 @@ int paper_info_mgr::remove_node(DOMElement* node) {
   return scom::ret_code(scom::ec::ok);
 }
 
+int paper_info_mgr::remove_children(DOMElement* node) {
+  if (node && node->getFirstChild()) links_exact_ = false;
+  return data_mgr_impl::remove_children(node);
+}
+
+int paper_info_mgr::delete_node(DOMElement** node) {
+  if (node && *node) links_exact_ = false;
+  return data_mgr_impl::delete_node(node);
+}
+
+void paper_info_mgr::insert_child(DOMElement* parent, DOMElement* child, int index) {
+  if (parent && child) links_exact_ = false;
+  data_mgr_impl::insert_child(parent, child, index);
+}
+
 int paper_info_mgr::remove_descendants(DOMElement* parent, int index, const char* level, int kind) {
   if (!parent || !valid_kind(kind)) return scom::ret_code(scom::ec::invalid_arg);
   const int depth = depth_below(parent, level);
   if (depth == 0) return scom::ret_code(scom::ec::invalid_arg);
+  // The neighbours of what is taken out keep their links to it.
+  links_exact_ = false;
   if (index == -1) {
     if (depth > 2) return scom::ret_code(scom::ec::invalid_arg);
     const st_child_list* list = children_of(parent);
@@ -507,6 +537,7 @@ int paper_info_mgr::guarded_load(DOMElement* node, bool into_node, const char* b
     clear_paper();
     return rc;
   }
+  links_exact_ = false;
   // The nodes of the block left the tree; their neighbours and parents forget them.
   for (auto it = made.rbegin(); it != made.rend(); ++it) {
     bridge_neighbours(it->first);

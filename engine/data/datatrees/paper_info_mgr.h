@@ -70,6 +70,11 @@ class paper_info_mgr : public paper_info_mgr_i {
   DOMElement* prev_of_kind(DOMElement* node, int kind, DOMElement* ancestor) override;
   DOMElement* next_of_kind(DOMElement* node, int kind, DOMElement* ancestor) override;
   int remove_node(DOMElement* node) override;
+  // The base operations that move nodes without registering them; after one of them the links
+  // are no longer trusted (see links_exact_).
+  int remove_children(DOMElement* node) override;
+  int delete_node(DOMElement** node) override;
+  void insert_child(DOMElement* parent, DOMElement* child, int index) override;
   int load_into_node(DOMElement* node, const char* buffer, std::int32_t length) override;
   int level_of(DOMElement* node) override;
   DOMElement* import_subtree(DOMElement* parent, DOMElement* node, int with_children) override;
@@ -107,4 +112,10 @@ class paper_info_mgr : public paper_info_mgr_i {
   std::map<std::u16string, std::pair<std::uint32_t, std::uint32_t>> name_offsets_;  // offset, length
   // Nodes made by the load in progress, with their parents, in the order they were made.
   std::vector<std::pair<DOMElement*, DOMElement*>>* loading_ = nullptr;
+  // True while every registered node's links name its true neighbours: nodes have only been
+  // added through registration and taken out through remove_node. The searches of a new node's
+  // neighbours then stop at the first registered node they meet and follow its link. Removals
+  // that leave links behind (remove_descendants, the base operations, a failed load) clear it
+  // until clear_paper, and the searches walk the tree node by node.
+  bool links_exact_ = true;
 };

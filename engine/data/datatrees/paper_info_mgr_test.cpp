@@ -304,4 +304,174 @@ TEST_F(PaperTree, AFailedLoadLeavesTheTreeAsItWas) {
   EXPECT_EQ(empty.level_of(nullptr), -1);
 }
 
+// ---- links and arrays against the tree itself ----------------------------------------------------
+
+// Every element of the tree by depth, in document order.
+void by_depth(DOMNode* n, std::size_t depth, std::vector<std::vector<DOMElement*>>* out) {
+  for (DOMNode* c = n->getFirstChild(); c; c = c->getNextSibling()) {
+    if (c->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+    if (out->size() <= depth) out->resize(depth + 1);
+    (*out)[depth].push_back(static_cast<DOMElement*>(c));
+    by_depth(c, depth + 1, out);
+  }
+}
+
+bool flagged(DOMElement* n, int kind) {
+  const paper_info_mgr::node_type_arr* f = paper_info_mgr::kinds_of(n);
+  return f && f->flags[kind] != 0;
+}
+
+// For each position of a depth's row, the nearest node of the kind before (after) it.
+std::vector<DOMElement*> nearest(const std::vector<DOMElement*>& row, int kind, bool next) {
+  std::vector<DOMElement*> out(row.size(), nullptr);
+  DOMElement* seen = nullptr;
+  for (std::size_t step = 0; step < row.size(); ++step) {
+    const std::size_t i = next ? row.size() - 1 - step : step;
+    out[i] = seen;
+    if (flagged(row[i], kind)) seen = row[i];
+  }
+  return out;
+}
+
+// Checks the twelve links of every node (or of `only`) and the six arrays of every parent against
+// the tree as it stands; the number of nodes checked.
+int check_against_tree(DOMElement* root, DOMElement* only = nullptr) {
+  std::vector<std::vector<DOMElement*>> rows;
+  by_depth(root, 0, &rows);
+  int checked = 0;
+  for (const auto& row : rows) {
+    std::vector<DOMElement*> want_links[paper_info_mgr_i::k_kinds][2];
+    for (int kind = 0; kind < paper_info_mgr_i::k_kinds; ++kind)
+      for (bool next : {false, true}) want_links[kind][next] = nearest(row, kind, next);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (only && row[i] != only) continue;
+      ++checked;
+      for (int kind = 0; kind < paper_info_mgr_i::k_kinds; ++kind)
+        for (bool next : {false, true})
+          EXPECT_EQ(paper_info_mgr::link_of(row[i], next, kind), want_links[kind][next][i])
+              << "node " << i << " of its depth, kind " << kind << (next ? " next" : " prev");
+      if (only) continue;
+      std::vector<DOMElement*> children;
+      for (DOMNode* c = row[i]->getFirstChild(); c; c = c->getNextSibling())
+        if (c->getNodeType() == DOMNode::ELEMENT_NODE) children.push_back(static_cast<DOMElement*>(c));
+      const paper_info_mgr::st_child_list* list = paper_info_mgr::children_of(row[i]);
+      for (int kind = 0; kind < paper_info_mgr_i::k_kinds; ++kind) {
+        std::vector<DOMElement*> want;
+        for (DOMElement* c : children)
+          if (flagged(c, kind)) want.push_back(c);
+        std::vector<DOMElement*> have;
+        if (list) have.assign(list->arrays[kind], list->arrays[kind] + list->counts[kind]);
+        EXPECT_EQ(have, want) << "array " << kind << " of node " << i << " of its depth";
+      }
+    }
+  }
+  return checked;
+}
+
+// A paper grown by several hundred mixed additions and removals, at the ends and in the middle,
+// over every kind: every link and array stays the one a search of the tree gives.
+TEST_F(PaperTree, LinksAndArraysMatchTheTreeAfterMixedEdits) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  build(3, 2);
+  for (int step = 0; step < 600; ++step) {
+    const int kind = static_cast<int>(next(paper_info_mgr_i::k_kinds));
+    const std::uint32_t what = next(10);
+    DOMElement* sentence = sentences[next(static_cast<std::uint32_t>(sentences.size()))];
+    const int count = tree.child_count(sentence);
+    if (what < 5) {
+      ASSERT_NE(tree.create_child(sentence, -1, "word", kind, 1, 1), nullptr);
+    } else if (what < 7) {
+      ASSERT_NE(tree.create_child(sentence, static_cast<int>(next(static_cast<std::uint32_t>(count) + 1)), "word",
+                                  kind, 1, 1),
+                nullptr);
+    } else if (what == 7 && tree.count_descendants(sentence, nullptr, k::kind_node) > 0) {
+      ASSERT_NE(tree.insert_sibling(sentence, 0, k::kind_node, kind, static_cast<int>(next(2)), 1, 1), nullptr);
+    } else if (what == 8 && count > 0) {
+      ASSERT_EQ(tree.remove_node(tree.child_at(sentence, static_cast<int>(next(static_cast<std::uint32_t>(count))))), 0);
+    } else if (what == 9 && sentences.size() < 8) {
+      DOMElement* made = tree.create_child(root, static_cast<int>(next(static_cast<std::uint32_t>(sentences.size()) + 1)),
+                                           "sentence", kind, 1, 1);
+      ASSERT_NE(made, nullptr);
+      sentences.push_back(made);
+    }
+    if (step % 100 == 99) {
+      ASSERT_GT(check_against_tree(root), 0);
+    }
+  }
+  EXPECT_GT(tree.count_descendants(root, "word", k::kind_node), 100);
+}
+
+// After removals that leave links behind (remove_descendants, the base operations), a new node
+// still gets the neighbours a search of the tree gives, not the ones the stale links name.
+TEST_F(PaperTree, ANewNodeAfterStaleRemovalsLinksToWhatIsInTheTree) {
+  // Each takes the sil out of the first sentence; the new word then goes to the second sentence
+  // at the index given.
+  const struct {
+    const char* what;
+    int (*remove)(paper_info_mgr& tree, DOMElement* first, DOMElement* second, DOMElement* sil);
+    int index;
+  } cases[] = {
+      {"remove_descendants",
+       [](paper_info_mgr& t, DOMElement* s, DOMElement*, DOMElement*) {
+         return t.remove_descendants(s, -1, nullptr, paper_info_mgr_i::kind_sil);
+       },
+       -1},
+      {"delete_node", [](paper_info_mgr& t, DOMElement*, DOMElement*, DOMElement* w) { return t.delete_node(&w); }, -1},
+      {"remove_children",
+       [](paper_info_mgr& t, DOMElement* s, DOMElement*, DOMElement*) { return t.remove_children(s); }, -1},
+      {"insert_child",
+       [](paper_info_mgr& t, DOMElement*, DOMElement* s, DOMElement* w) {
+         t.insert_child(s, w, -1);  // moves the sil behind the second sentence's words
+         return 0;
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(tree.clear_paper(), 0);
+    ASSERT_EQ(tree.create_root("paper", &root, nullptr), 0);
+    sentences.clear();
+    words.clear();
+    build(2, 2);
+    // A sil closing the first sentence, before the second sentence's words.
+    DOMElement* sil = tree.create_child(sentences[0], -1, "word", k::kind_sil, 1, 1);
+    ASSERT_NE(sil, nullptr);
+    ASSERT_EQ(tree.next_of_kind(words[1], k::kind_sil, nullptr), sil);
+    ASSERT_EQ(tree.prev_of_kind(words[3], k::kind_sil, nullptr), sil);
+    ASSERT_EQ(c.remove(tree, sentences[0], sentences[1], sil), 0);
+    DOMElement* added = tree.create_child(sentences[1], c.index, "word", k::kind_paper, 1, 1);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(check_against_tree(root, added), 1);
+  }
+}
+
+// A chapter of many words in one sentence: the arrays keep the words in order whatever their
+// kinds, and every word names its neighbours of each kind.
+TEST_F(PaperTree, ALongSentenceKeepsItsOrderAndNeighbours) {
+  build(1, 0);
+  std::vector<DOMElement*> sils;
+  for (int i = 0; i < 700; ++i) {
+    const int kind = i % 7 == 6 ? k::kind_sil : k::kind_paper;
+    DOMElement* w = tree.create_child(sentences[0], -1, "word", kind, 1, 1);
+    ASSERT_NE(w, nullptr);
+    (kind == k::kind_sil ? sils : words).push_back(w);
+  }
+  const paper_info_mgr::st_child_list* list = paper_info_mgr::children_of(sentences[0]);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->counts[k::kind_paper], 600);
+  ASSERT_EQ(list->counts[k::kind_sil], 100);
+  EXPECT_EQ(std::vector<DOMElement*>(list->arrays[k::kind_paper], list->arrays[k::kind_paper] + 600), words);
+  EXPECT_EQ(std::vector<DOMElement*>(list->arrays[k::kind_sil], list->arrays[k::kind_sil] + 100), sils);
+  EXPECT_EQ(tree.prev_of_kind(words[12], k::kind_sil, nullptr), sils[1]);
+  EXPECT_EQ(tree.next_of_kind(words[12], k::kind_sil, nullptr), sils[2]);
+  EXPECT_EQ(tree.next_of_kind(words[599], k::kind_sil, nullptr), sils[99]);
+  EXPECT_EQ(tree.next_of_kind(sils[99], k::kind_paper, nullptr), nullptr);
+  EXPECT_EQ(tree.prev_of_kind(words[0], k::kind_fil, nullptr), nullptr);
+  EXPECT_EQ(check_against_tree(root), 701);
+}
+
 }  // namespace

@@ -189,6 +189,12 @@ void en_read_number(tfe_env* env, const char* text, int length, en_word_fn word,
 }
 
 void en_read_ordinal(tfe_env* env, const char* text, int length, en_word_fn word, void* user) {
+  // Leading zeros are dropped as for a number, so that "0" and "000" read zeroth (the empty
+  // string's row) and "007" reads seventh, not an "and" before it.
+  while (length > 0 && *text == '0') {
+    ++text;
+    --length;
+  }
   en_read_integer(env, text, length, word, user, 1);
 }
 

@@ -24,6 +24,7 @@ void en_read_digits(tfe_env* env, const char* text, int zero_is_word, int count,
 void en_read_integer(tfe_env* env, const char* text, int length, en_word_fn word, void* user, int ordinal);
 // A number with an optional decimal point: leading zeros dropped, the fraction digit by digit.
 void en_read_number(tfe_env* env, const char* text, int length, en_word_fn word, void* user);
+// An ordinal: leading zeros dropped as in en_read_number, so a string of zeros reads zeroth.
 void en_read_ordinal(tfe_env* env, const char* text, int length, en_word_fn word, void* user);
 
 // The hub: kinds 5, 7 and 8 go to the readers, every other kind to the sink unchanged.

@@ -99,6 +99,24 @@ TEST(EnNumbers, Ordinals) {
   for (const auto& c : cases) EXPECT_EQ(read_integer(c.text, 1), c.words) << c.text;
 }
 
+// The ordinal reader (kind 8) drops leading zeros as the number reader does: zeros alone read
+// zeroth like the empty string, and a leading zero group sends no "and".
+TEST(EnNumbers, OrdinalReaderReadsZerosAsZeroth) {
+  const struct {
+    const char* text;
+    const char* words;
+  } cases[] = {
+      {"0", "zeroth"}, {"000", "zeroth"}, {"", "zeroth"},         {"0001", "first"},
+      {"07", "seventh"}, {"21", "twenty first"}, {"1000", "one thousandth"}, {"100", "one hundredth"},
+  };
+  for (const auto& c : cases) {
+    tfe_env env = fresh_env();
+    words w;
+    en_read_ordinal(&env, c.text, static_cast<int>(std::strlen(c.text)), &collect, &w);
+    EXPECT_EQ(joined(w.list), c.words) << c.text;
+  }
+}
+
 TEST(EnNumbers, DigitStringsAndGroups) {
   EXPECT_EQ(read_digits("007", 0), "O O seven");
   EXPECT_EQ(read_digits("007", 1), "zero zero seven");

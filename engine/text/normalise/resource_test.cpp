@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
+#include "engine/text/normalise/char_tables.h"
 #include "engine/text/normalise/instance.h"
+#include "engine/text/normalise/params.h"
 #include "engine/text/normalise/testutil/fe_fixtures.h"
 
 namespace {
@@ -264,6 +269,77 @@ TEST_F(sections_fixture, FindsNestedSectionsByTheirIds) {
   resource_read_head(env, sb, head);  // a nested container begins with "IsRe": its head is read
   EXPECT_EQ(std::memcmp(head, "IsResV6", 8), 0);
   for (fe_stream* s : {se, sc, sb, sa}) stream_free(env, s);
+}
+
+// A directory entry's id is a uint32, two uint16 (all little-endian) and 8 bytes as printed: the
+// lookup by an id constant and the lookup by its printed form find the same sections of a file
+// written by hand, and the printed form's groups read in file byte order find nothing.
+TEST_F(sections_fixture, IdConstantsAndPrintedIdsFindTheSameSections) {
+  const std::vector<std::uint8_t> ids[2] = {
+      // {adb4b0ca-ebdc-4872-974d-80e12bc2c068}, the English rule set
+      {0xca, 0xb0, 0xb4, 0xad, 0xdc, 0xeb, 0x72, 0x48, 0x97, 0x4d, 0x80, 0xe1, 0x2b, 0xc2, 0xc0, 0x68},
+      // {d4cca58d-745f-4bea-8f51-428e4ca7bac6}, speaker 3
+      {0x8d, 0xa5, 0xcc, 0xd4, 0x5f, 0x74, 0xea, 0x4b, 0x8f, 0x51, 0x42, 0x8e, 0x4c, 0xa7, 0xba, 0xc6},
+  };
+  std::vector<std::uint8_t>& b = file.bytes;
+  b = {'I', 's', 'R', 'e', 's', 'V', '6', 0, 0, 0, 0, 0, 2, 0, 0, 0};
+  const std::uint32_t bodies[2] = {16 + 2 * 24, 16 + 2 * 24 + 4};
+  for (int e = 0; e < 2; ++e) {
+    b.insert(b.end(), ids[e].begin(), ids[e].end());
+    for (std::uint32_t v : {bodies[e], 4u})
+      for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  b.insert(b.end(), {11, 0, 0, 0, 22, 0, 0, 0});
+  b[8] = static_cast<std::uint8_t>(b.size());
+  open();
+
+  const struct {
+    const fe_id* constant;
+    const char* printed;
+    std::uint32_t value;
+  } cases[] = {
+      {&fe_english_rules_id, "{adb4b0ca-ebdc-4872-974d-80e12bc2c068}", 11},
+      {&fe_speaker_ids[2], "{d4cca58d-745f-4bea-8f51-428e4ca7bac6}", 22},
+  };
+  for (const auto& c : cases) {
+    fe_stream* by_constant = section_find(env, set, c.constant);
+    fe_stream* by_printed = section_find_printed(env, set, c.printed);
+    ASSERT_NE(by_constant, nullptr) << c.printed;
+    ASSERT_NE(by_printed, nullptr) << c.printed;
+    EXPECT_EQ(by_constant->base, by_printed->base) << c.printed;
+    EXPECT_EQ(stream_read_u32(env, by_constant), c.value) << c.printed;
+    EXPECT_EQ(stream_read_u32(env, by_printed), c.value) << c.printed;
+    stream_free(env, by_printed);
+    stream_free(env, by_constant);
+  }
+  // The same 16 bytes printed in file order are another id.
+  EXPECT_EQ(section_find_printed(env, set, "{cab0b4ad-dceb-7248-974d-80e12bc2c068}"), nullptr);
+  EXPECT_NE(env->status, 0);
+  // The file's own writer lays an id out the same way.
+  std::uint8_t written[16];
+  ASSERT_TRUE(feres::id_bytes("{adb4b0ca-ebdc-4872-974d-80e12bc2c068}", written));
+  EXPECT_EQ(std::vector<std::uint8_t>(written, written + 16), ids[0]);
+}
+
+// The staged resource file: sections the code finds by id constants and sections it finds by
+// printed ids are both there.
+TEST_F(sections_fixture, StagedFileAnswersBothKindsOfLookup) {
+  const std::string staged = std::string(VEK_ENGINE_HOME) + "/data/tts/kvOdrin_CE+PE_Front.16K.irf";
+  std::ifstream in(staged, std::ios::binary);
+  ASSERT_TRUE(in) << staged;
+  file.bytes.assign(std::istreambuf_iterator<char>(in), {});
+  open();
+  for (const fe_id* id : {&fe_english_rules_id, &fe_rule_set_ids[0], &fe_speaker_ids[2]}) {
+    fe_stream* s = section_find(env, set, id);
+    EXPECT_NE(s, nullptr) << std::hex << id->d1;
+    stream_free(env, s);
+  }
+  // The prosodic-word model and the Mandarin lexicon, looked up by their printed ids.
+  for (const char* printed : {"{1a2d8b27-412d-441a-b98d-0528158762ca}", "{1dae236a-73c2-45d3-bb04-a780116bcdad}"}) {
+    fe_stream* s = section_find_printed(env, set, printed);
+    EXPECT_NE(s, nullptr) << printed;
+    stream_free(env, s);
+  }
 }
 
 TEST_F(sections_fixture, TruncatedDirectoryFailsWithStatusZero) {
