@@ -81,29 +81,6 @@ class Refusals(unittest.TestCase):
             os.unlink(f.name)
 
 
-class ErrorList(unittest.TestCase):
-    def test_entries_and_the_null_entry(self):
-        names = ['ah', 'fil', 'iy', 's', 'sil', 't', 'th']
-        st = type('Table', (), {})()
-        st.names = names
-        st.ci_states = [[3 * i + k for k in range(3)] for i in range(len(names))]
-        rng = np.random.default_rng(7)
-        states = {s: (np.array([1.0]), rng.normal(size=(1, 2)), np.full((1, 2), 1.0))
-                  for s in range(3 * len(names))}
-        text = lists.error_list(st, states)
-        head, body = text.split('[data]\n')
-        rows = {line.split('|')[0]: line.split('|')[1:] for line in body.splitlines()}
-        self.assertIn(f'data_size = {len(rows)}\n', head)
-        self.assertNotIn('sil', rows)
-        self.assertNotIn('fil', rows)
-        self.assertEqual(rows['th'][:2], ['s', 't'])  # the known confusions first ('f' is absent)
-        self.assertEqual(rows['s'][-1], 'null')  # a consonant may be dropped
-        self.assertNotIn('null', rows['iy'])
-        # What may be inserted: the schwa, the pause and filler units the table has.
-        self.assertEqual(rows['null'], ['ah', 'sil', 'fil'])
-        self.assertEqual(body.splitlines()[-1], 'null|ah|sil|fil')
-
-
 class StreamSource:
     """Two codebooks of three streams (13 dimensions each), 4 Gaussians a stream."""
 

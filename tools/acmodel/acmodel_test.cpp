@@ -289,7 +289,6 @@ TEST_F(StagedModel, DictionariesUseOnlyTablePhones) {
   EXPECT_EQ(errors.find("\nsil|"), std::string::npos);
   EXPECT_NE(errors.find("\nth|s|f|"), std::string::npos);
   EXPECT_NE(errors.find("\nv|w|"), std::string::npos);
-  EXPECT_NE(errors.find("\nnull|ah|sil|sp|fil\n"), std::string::npos);  // what may be inserted
   EXPECT_FALSE(read_file((k_staged / "LICENSE.am_en_us.txt").string()).empty());
 }
 

@@ -16,10 +16,6 @@ NO_ERRORS = phone_plan.CONTEXT_FREE
 # Substitutions learners make whatever the models say.
 KNOWN = {'th': ['s', 'f'], 'dh': ['d', 'z'], 'v': ['w'], 'r': ['l'], 'l': ['r']}
 NEAREST = 3
-# The entry "null" lists what may be said where nothing is expected (the phone-loop and
-# complex-phone networks' insertion loops): the schwa learners add after a consonant, and the
-# pauses and fillers, which those loops name by themselves.
-INSERTIONS = ['ah', 'sil', 'sp', 'fil']
 
 
 class ListError(Exception):
@@ -95,7 +91,6 @@ def error_list(st, states):
         if n not in VOWELS:
             entries.append('null')  # a final consonant may be dropped
         lines.append('|'.join([n] + entries))
-    lines.append('|'.join(['null'] + [m for m in INSERTIONS if m in st.names]))
     return head('error_list', 5, len(lines)) + '\n'.join(lines) + '\n'
 
 

@@ -256,17 +256,13 @@ TEST(PaperNetworks, PhoneNetworksBindWithTheStagedErrorList) {
     ASSERT_EQ(mngr.build_network(type, &p.tree, &params, nullptr), 0);
     const net_head* h = mngr.get_network();
     int substitutions = 0;
-    int insertions = 0;
     for (int i = 0; i < h->node_count; ++i) {
       const net_node& n = h->nodes[i];
       if (n.type != k_node_hmm) continue;
       ASSERT_NE(n.hmm, nullptr) << n.label;
       if (n.label_info && n.label_info->kind == 3) ++substitutions;
-      if (n.label_info && n.label_info->kind == 2) ++insertions;
     }
     EXPECT_GT(substitutions, 5);
-    // The complex-phone network's insertion loops take what the list's "null" entry names.
-    if (type == 11) EXPECT_GT(insertions, 0);
     EXPECT_TRUE(net_test::accepts(h, "dh ah k ae t s ae t"));
     EXPECT_TRUE(net_test::accepts(h, "dh ah k eh t s ae t"));  // ae|eh is listed
     EXPECT_FALSE(net_test::accepts(h, "dh ah k iy t s ae t"));
