@@ -66,7 +66,7 @@ for scene in "${scenes[@]}"; do
       want=painted
       { [ "$scene" = browser ] || [ "$scene" = web ]; } && want=loaded
       for _ in $(seq 1 300); do grep -q "^$want " "$report" && break; sleep 0.1; done
-      sleep 1
+      sleep "${VEK_SCENE_SETTLE:-1}"
     fi
     ids="$(xdotool search --onlyvisible --pid "$app" 2>/dev/null || true)"
     n=0
