@@ -54,9 +54,8 @@ bool CMainFrameWnd::ContinueStartup() {
 }
 
 COptionUI* CMainFrameWnd::HomeOption() {
-  CControlUI* row = m_pm.FindControl("MainOption");
   for (const char* name : {"OpStudyCenter", "Homepage"}) {
-    CControlUI* found = row != nullptr ? m_pm.FindSubControlByName(row, name) : m_pm.FindControl(name);
+    CControlUI* found = m_pm.FindControl(name);
     if (found != nullptr && found->GetInterface("Option") != nullptr) return static_cast<COptionUI*>(found);
   }
   return nullptr;

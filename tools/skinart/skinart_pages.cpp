@@ -18,6 +18,7 @@
 //   Homework/Icon_Tick.png (12 x 12), Head_Yellow.png, Head_Grey.png (56 x 56), Bg_Orange.png
 //                                          (240 x 40)  the homework cards and lists
 //   ListItem/Bg_ListItem_SortList_Star_{On,Half,Off}.png  the paper list's stars (16 x 18)
+//   Main5/Icon_Paper_{Grey,Red,Orange,Green}.png  the paper list's paper marks (32 x 32)
 //   Follow/count_down_{1,2,3}.png          the follow-reading count-down (120 x 120)
 #include <cairo.h>
 
@@ -278,6 +279,37 @@ bool DrawPagePictures(const std::filesystem::path& skin) {
   ok &= Draw(skin / "ListItem" / "Bg_ListItem_SortList_Star_On.png", 16, 18, [](cairo_t* cr) { Star(cr, 1); });
   ok &= Draw(skin / "ListItem" / "Bg_ListItem_SortList_Star_Half.png", 16, 18, [](cairo_t* cr) { Star(cr, 0.5); });
   ok &= Draw(skin / "ListItem" / "Bg_ListItem_SortList_Star_Off.png", 16, 18, [](cairo_t* cr) { Star(cr, 0); });
+
+  // The paper list's paper marks: grey until the work is complete, then by its score (below 60
+  // red, below 80 orange, else green).
+  const struct {
+    const char* name;
+    unsigned colour;
+  } papers[] = {{"Grey", 0xFFB8BEC6}, {"Red", 0xFFF44B4B}, {"Orange", kOrange}, {"Green", kLightGreen}};
+  for (const auto& p : papers) {
+    ok &= Draw(skin / "Main5" / (std::string("Icon_Paper_") + p.name + ".png"), 32, 32, [&p](cairo_t* cr) {
+      // A sheet with a folded corner and three lines of text.
+      cairo_move_to(cr, 7, 3);
+      cairo_line_to(cr, 19, 3);
+      cairo_line_to(cr, 26, 10);
+      cairo_line_to(cr, 26, 29);
+      cairo_line_to(cr, 7, 29);
+      cairo_close_path(cr);
+      Source(cr, p.colour);
+      cairo_fill(cr);
+      cairo_move_to(cr, 19, 3);
+      cairo_line_to(cr, 19, 10);
+      cairo_line_to(cr, 26, 10);
+      cairo_close_path(cr);
+      cairo_set_source_rgba(cr, 1, 1, 1, 0.45);
+      cairo_fill(cr);
+      for (int i = 0; i < 3; ++i) {
+        cairo_move_to(cr, 11, 15 + 4.5 * i);
+        cairo_line_to(cr, i == 2 ? 17 : 22, 15 + 4.5 * i);
+      }
+      Stroke(cr, 0xFFFFFFFF, 1.6);
+    });
+  }
 
   // The follow-reading count-down: 3, 2, 1 on green discs.
   for (int n = 1; n <= 3; ++n) {
