@@ -182,8 +182,19 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   ::PostMessage(hwnd, 1154, 0, 0);
   ::PostMessage(hwnd, 1249, 0, 1);
   ::PostMessage(hwnd, 1221, reinterpret_cast<WPARAM>(new int(2)), 0);
-  if (scene == "me") ::PostMessage(hwnd, 1129, 0, 2);
-  if (scene == "teacher") ::PostMessage(hwnd, 1155, 0, 0);
+  // The Me and class pages open as a student opens them: after the start-up opened the home tab.
+  static HWND mainWindow = nullptr;
+  mainWindow = hwnd;
+  if (scene == "me" || scene == "teacher") {
+    static UINT message = 0;
+    static LPARAM argument = 0;
+    message = scene == "me" ? 1129 : 1155;
+    argument = scene == "me" ? 2 : 0;
+    ::SetTimer(nullptr, 0, 800, [](HWND, UINT, UINT_PTR id, DWORD) {
+      ::KillTimer(nullptr, id);
+      ::PostMessage(mainWindow, message, 0, argument);
+    });
+  }
   if (scene == "identity") frame->ShowIdentityLayout();  // the school period and grade chooser
   whenShown(hwnd);
   return true;
