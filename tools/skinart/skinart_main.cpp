@@ -4,7 +4,8 @@
 //   Assist/Icon_Warn_1.png .. _4.png       the warning toast's icons of kinds 0 .. 3 (24 x 24)
 //   Common/Icon_Green_Button_*.png         green button faces (normal, hover, pushed)
 //   Common/Icon_White_Button_*.png         white button faces with a green edge
-//   Login/Icon_Head.png                    the login window's default head picture (72 x 72)
+//   Login/Icon_Head.png                    the login window's default head picture (72 x 72), and
+//                                          the same as the head controls' default (Head/100_1.png, 100 x 100)
 //   Login/Icon_Check_Normal.png, _Selected  the login window's check boxes (16 x 16)
 //
 //   Common/Icon_VoiceSpeed{Fast,Normal,Slow}_{Normal,Hover,Pushed}.png  the volume window's speed
@@ -366,6 +367,10 @@ int main(int argc, char** argv) {
     });
   }
   ok &= Draw(skin / "Login" / "Icon_Head.png", 72, 72, HeadIcon);
+  ok &= Draw(skin / "Head" / "100_1.png", 100, 100, [](cairo_t* cr) {
+    cairo_scale(cr, 100.0 / 72, 100.0 / 72);
+    HeadIcon(cr);
+  });
   ok &= Draw(skin / "Login" / "Icon_Check_Normal.png", 16, 16, [](cairo_t* cr) { CheckBox(cr, false); });
   ok &= Draw(skin / "Login" / "Icon_Check_Selected.png", 16, 16, [](cairo_t* cr) { CheckBox(cr, true); });
   ok &= LoadingGif(skin / "Common" / "Loading.gif");

@@ -20,6 +20,9 @@
 //   ListItem/Bg_ListItem_SortList_Star_{On,Half,Off}.png  the paper list's stars (16 x 18)
 //   Main5/Icon_Paper_{Grey,Red,Orange,Green}.png  the paper list's paper marks (32 x 32)
 //   Follow/count_down_{1,2,3}.png          the follow-reading count-down (120 x 120)
+//   Common/Bg_ScoreGood.png, Bg_ScoreBad.png  the homework score tip (360 x 120, light)
+//   Assist/Bg_Score_Good.png, Bg_Score_Bad.png  the score result cover (240 x 120, dark)
+//   Dub/Icon_Error.png                     the dubbing homework's "not uploaded" mark (16 x 16)
 #include <cairo.h>
 
 #include <cmath>
@@ -310,6 +313,46 @@ bool DrawPagePictures(const std::filesystem::path& skin) {
       Stroke(cr, 0xFFFFFFFF, 1.6);
     });
   }
+
+  // Score tips: the light homework tip (360 x 120, dark text over it) tinted green when the score
+  // is better, orange when not; the dark score cover (240 x 120, white text) in green or orange.
+  for (bool good : {true, false}) {
+    const unsigned accent = good ? kLightGreen : kOrange;
+    ok &= Draw(skin / "Common" / (good ? "Bg_ScoreGood.png" : "Bg_ScoreBad.png"), 360, 120, [accent](cairo_t* cr) {
+      cairo_pattern_t* wash = cairo_pattern_create_linear(0, 0, 0, 120);
+      const Rgba c = Hex(accent);
+      cairo_pattern_add_color_stop_rgba(wash, 0, c.r + (1 - c.r) * 0.86, c.g + (1 - c.g) * 0.86, c.b + (1 - c.b) * 0.86, 1);
+      cairo_pattern_add_color_stop_rgba(wash, 1, 1, 1, 1, 1);
+      cairo_set_source(cr, wash);
+      cairo_paint(cr);
+      cairo_pattern_destroy(wash);
+      Source(cr, accent);
+      cairo_rectangle(cr, 0, 0, 360, 4);
+      cairo_fill(cr);
+    });
+    ok &= Draw(skin / "Assist" / (good ? "Bg_Score_Good.png" : "Bg_Score_Bad.png"), 240, 120, [good](cairo_t* cr) {
+      cairo_pattern_t* wash = cairo_pattern_create_linear(0, 0, 240, 120);
+      const Rgba from = Hex(good ? kGreen : 0xFFF08A00), to = Hex(good ? 0xFF26B5A8 : kOrange);
+      cairo_pattern_add_color_stop_rgb(wash, 0, from.r, from.g, from.b);
+      cairo_pattern_add_color_stop_rgb(wash, 1, to.r, to.g, to.b);
+      cairo_set_source(cr, wash);
+      cairo_paint(cr);
+      cairo_pattern_destroy(wash);
+      cairo_set_source_rgba(cr, 1, 1, 1, 0.10);
+      cairo_arc(cr, 215, 20, 46, 0, 2 * kPi);
+      cairo_fill(cr);
+      cairo_arc(cr, 20, 112, 30, 0, 2 * kPi);
+      cairo_fill(cr);
+    });
+  }
+  // The dubbing homework's "not uploaded" mark.
+  ok &= Draw(skin / "Dub" / "Icon_Error.png", 16, 16, [](cairo_t* cr) {
+    Disc(cr, 8, 8, 7.5, 0xFFFF6A6A);
+    cairo_move_to(cr, 8, 4);
+    cairo_line_to(cr, 8, 9);
+    Stroke(cr, 0xFFFFFFFF, 1.8);
+    Disc(cr, 8, 12, 1.1, 0xFFFFFFFF);
+  });
 
   // The follow-reading count-down: 3, 2, 1 on green discs.
   for (int n = 1; n <= 3; ++n) {
