@@ -51,7 +51,8 @@ bool PrepareProgramFolder() {
 constexpr char kResId[] = "R1";
 
 // Stand-ins of the service's web package that the home page shows: the banner (its slides come
-// from the client's script; with none it shows its own) and the forecast ranking.
+// from the client's script; with none it shows its own), the forecast ranking and the study
+// growth summary.
 const char kBannerPage[] = R"(<!doctype html><html><head><meta charset="utf-8"><style>
 html,body{margin:0;height:100%;overflow:hidden;font-family:'Noto Sans CJK SC',sans-serif}
 .slide{height:100%;box-sizing:border-box;padding:36px 48px;color:#fff;border-radius:8px;
@@ -72,12 +73,20 @@ b{color:#00b860}</style></head><body><h2>本班听说排行</h2><ol>
 <li><span>1 王小雨</span><b>96.5</b></li><li><span>2 陈思远</span><b>94.0</b></li>
 <li><span>3 李小明</span><b>92.0</b></li><li><span>4 赵一鸣</span><b>89.5</b></li></ol></body></html>)";
 
+const char kGrowthPage[] = R"(<!doctype html><html><head><meta charset="utf-8"><style>
+html,body{margin:0;font-family:'Noto Sans CJK SC',sans-serif;color:#333;background:#fff}
+h2{font-size:15px;margin:0;padding:12px 16px 8px} .row{display:flex;padding:4px 16px;gap:12px}
+.cell{flex:1;background:#f3f5f8;border-radius:6px;padding:10px 12px;font-size:12px;color:#666}
+.cell b{display:block;font-size:22px;color:#00b860;margin-top:4px}</style></head><body><h2>本周学习</h2>
+<div class="row"><div class="cell">练习次数<b>12</b></div><div class="cell">练习时长<b>95 分钟</b></div>
+<div class="cell">平均得分<b>88.5</b></div></div></body></html>)";
+
 void WriteWebPages() {
   const std::string data = std::string(CCommonUtil::GetAppDirectory().GetString()) + "/data";
   win::CreateDirectories(data + "/common");
   win::WriteFileBytes(data + "/common/pc-banner.html", kBannerPage);
   win::WriteFileBytes(data + "/common/pc-index-forecast-rank.html", kForecastPage);
-  win::WriteFileBytes(data + "/common/pc-index-study.html", kForecastPage);
+  win::WriteFileBytes(data + "/common/pc-index-study.html", kGrowthPage);
   CCommonUtil::SetDataFolder(data.c_str());
 }
 
@@ -89,7 +98,7 @@ void FillHomeData() {
   static auto* service = new fake::SignedService(*server);
   service->Script("m/resource/home",
                   {fake::ServiceReply::Ok(R"({"advertisement":[],"recommend_column":[{"id":"127"},{"id":"159"},)"
-                                          R"({"id":"5"},{"id":"104"},{"id":"8"}],"predict_available":0})")});
+                                          R"({"id":"5"},{"id":"104"},{"id":"8"}],"predict_available":1})")});
   service->Script("m/info/list",
                   {fake::ServiceReply::Ok(R"({"total_count":4,"info":[)"
                                           R"({"id":"1","title":"期中听说考试备考指南","wechat_url":"https://vek.cn/i/1"},)"
