@@ -15,8 +15,9 @@
 #   list "dub-list" and the level tips "level-tips")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
-# windows paint and pages load before the shot (default 3; a scene is shot 1 s after it reports
-# its frame painted and its page loaded).
+# the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the
+# seconds a scene is shot after it reports its frame painted and its page loaded (default 1, 5
+# for the main window's scenes, whose home page loads its data and web pages).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VEK_BUILD_DIR:-$root/build}"
@@ -66,7 +67,10 @@ for scene in "${scenes[@]}"; do
       want=painted
       { [ "$scene" = browser ] || [ "$scene" = web ]; } && want=loaded
       for _ in $(seq 1 300); do grep -q "^$want " "$report" && break; sleep 0.1; done
-      sleep 1
+      # The main window's scenes load the home page's data and web pages first.
+      pause=1
+      case "$scene" in main|me|teacher) pause=5 ;; esac
+      sleep "${VEK_SCENE_SETTLE:-$pause}"
     fi
     ids="$(xdotool search --onlyvisible --pid "$app" 2>/dev/null || true)"
     n=0

@@ -140,9 +140,10 @@ TEST_F(MainFrameMessagesTest, ReturnButtonKeepsItsPageOnAnEmptyText) {
   EXPECT_EQ(Send(1246, reinterpret_cast<WPARAM>(new CString("Homework")), 1), 1);
   EXPECT_TRUE(back->IsVisible());
   EXPECT_EQ(std::string(back->GetUserData()), "Homework");
-  auto* home = static_cast<COptionUI*>(Find(frame_, "Main_HomeBtn"));
+  // The current tab: an option outside the tab bars, whose selection opens no page.
+  auto* home = static_cast<COptionUI*>(Find(frame_, "Main_ExamineBtn"));
   ASSERT_NE(home, nullptr);
-  home->Selected(true);
+  home->Selected(true, false);
   frame_->SetCurrentOption(home);
   EXPECT_EQ(Send(1246, reinterpret_cast<WPARAM>(new CString()), 1), 1);
   EXPECT_EQ(std::string(back->GetUserData()), "Homework") << "an empty text keeps the page";

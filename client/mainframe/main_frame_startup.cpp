@@ -42,17 +42,23 @@ bool CMainFrameWnd::ContinueStartup() {
   if (!VekGlobal::ActiveUser().Account.IsEmpty()) {
     ::PostMessage(m_hWnd, kMsgHomeworkBadge, 0, 0);
     ::PostMessage(m_hWnd, kMsgMessageDot, static_cast<WPARAM>(-1), 1);
-    if (COptionUI* home = static_cast<COptionUI*>(m_pm.FindControl("OpStudyCenter"))) {
-      if (home->GetInterface("Option") != nullptr) {
-        m_pCurrentOption = home;
-        home->Selected(true);
-      }
+    if (COptionUI* home = HomeOption()) {
+      m_pCurrentOption = home;
+      home->Selected(true);
     }
   } else {
     HideTrackAndMessage();
   }
   ::PostMessage(m_hWnd, kMsgWrongbookBadges, 0, 0);
   return true;
+}
+
+COptionUI* CMainFrameWnd::HomeOption() {
+  for (const char* name : {"OpStudyCenter", "Homepage"}) {
+    CControlUI* found = m_pm.FindControl(name);
+    if (found != nullptr && found->GetInterface("Option") != nullptr) return static_cast<COptionUI*>(found);
+  }
+  return nullptr;
 }
 
 void CMainFrameWnd::HideTrackAndMessage() {

@@ -28,6 +28,7 @@ class StartupTest : public mainframetest::MainFrameFixture {
   // Runs the start-up timer (1037) and waits, pumping, until the condition holds.
   template <class Condition>
   bool RunStartupUntil(Condition done) {
+    ::SetTimer(main_, 1037, 100, nullptr);
     for (int i = 0; i < 400; ++i) {
       ui_.Advance(50);
       ui_.PumpUntilIdle();

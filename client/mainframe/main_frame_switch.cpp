@@ -69,11 +69,7 @@ LRESULT CMainFrameWnd::OnPageSwitch(UINT uMsg, WPARAM wParam, LPARAM lParam, BOO
     case 1237: {
       VEK_LOG(LOG_INFO, "OnJumpToHomePage begin");
       ShowLayout(1);
-      CControlUI* home = nullptr;
-      if (auto* row = static_cast<CContainerUI*>(m_pm.FindControl("MainOption"))) {
-        home = m_pm.FindSubControlByName(row, "OpStudyCenter");
-      }
-      if (COptionUI* option = AsOption(home)) {
+      if (COptionUI* option = HomeOption()) {
         Reselect(option);
       } else {
         VEK_LOG(LOG_ERROR, "Fail to find homepage");

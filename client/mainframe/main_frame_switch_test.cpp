@@ -1,6 +1,7 @@
 // Page switching by message and the title-bar items and badges of the main window.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "client/core/common_frame_thread.h"
@@ -46,16 +47,15 @@ class SwitchTest : public mainframetest::MainFrameFixture {
     ui_.PumpUntilIdle();
     return result;
   }
-  // A "MainOption" row with the named options, in the page container's parent.
+  // The named options in the layout's "MainOption" row (added when the row lacks them).
   void MainOptions(std::initializer_list<const char*> names) {
-    auto* row = new CHorizontalLayoutUI;
-    row->SetName("MainOption");
-    auto* parent = static_cast<CContainerUI*>(Find(frame_, "SortOption")->GetParent());
-    parent->Add(row);
+    auto* row = static_cast<CContainerUI*>(Find(frame_, "MainOption"));
+    ASSERT_NE(row, nullptr);
     for (const char* name : names) {
+      if (frame_->PaintManager().FindSubControlByName(row, name) != nullptr) continue;
       auto* option = new COptionUI;
       option->SetName(name);
-      option->SetGroup("MainTabs");
+      option->SetGroup("MainTab");
       row->Add(option);
     }
   }
@@ -81,27 +81,37 @@ TEST_F(SwitchTest, OptionByNameUnknownLeavesNoControllerAndKnownReselects) {
   EXPECT_EQ(Send(1150, reinterpret_cast<WPARAM>(new CString("Nope"))), 1);
   EXPECT_EQ(frame_->CurrentController(), nullptr);
   EXPECT_EQ(frame_->CurrentOption(), nullptr);
-  EXPECT_EQ(Send(1150, reinterpret_cast<WPARAM>(new CString("Homework"))), 1);
-  EXPECT_EQ(frame_->CurrentOption(), Opt("Homework"));
-  EXPECT_TRUE(Opt("Homework")->IsSelected());
+  EXPECT_EQ(Send(1150, reinterpret_cast<WPARAM>(new CString("Track"))), 1);
+  EXPECT_EQ(frame_->CurrentOption(), Opt("Track"));
+  EXPECT_TRUE(Opt("Track")->IsSelected());
 }
 
-TEST_F(SwitchTest, HomePageJumpWithAndWithoutTheOption) {
+TEST_F(SwitchTest, HomePageJumpWithAndWithoutTheStudyCentre) {
   frame_->ShowLayout(0);
   EXPECT_EQ(Send(1237), 1);
-  EXPECT_TRUE(Visible(frame_, "LyMain")) << "without OpStudyCenter the layout still switches";
+  EXPECT_TRUE(Visible(frame_, "LyMain"));
+  EXPECT_TRUE(Opt("Homepage")->IsSelected()) << "without OpStudyCenter the home page option is the home tab";
   MainOptions({"OpStudyCenter"});
   EXPECT_EQ(Send(1237), 1);
   EXPECT_TRUE(Opt("OpStudyCenter")->IsSelected());
+  EXPECT_FALSE(Opt("Homepage")->IsSelected());
 }
 
 TEST_F(SwitchTest, WrongbookTabCarriesTheValue) {
-  EXPECT_EQ(Send(1286, 7), 1) << "no MainOption: nothing";
-  MainOptions({"Wrongbook"});
+  static std::unique_ptr<std::string> flag;
+  flag.reset();
+  ControllerMakers::Register<Noted>("CWrongbookWndController", [](const ControllerInputs& in) {
+    flag = std::make_unique<std::string>(in.typeText.GetString());
+    return new Noted;
+  });
+  const std::unique_ptr<std::string>& wrongbookFlag = flag;
+    MainOptions({"Wrongbook"});
   EXPECT_EQ(Send(1286, 7), 1);
   EXPECT_EQ(frame_->CurrentOption(), Opt("Wrongbook"));
   EXPECT_TRUE(Opt("Wrongbook")->IsSelected());
-  EXPECT_EQ(CMainFrameWnd::TakeOptionValue(Opt("Wrongbook"), -1), 7);
+  ASSERT_NE(wrongbookFlag, nullptr) << "the wrongbook page was opened";
+  EXPECT_EQ(*wrongbookFlag, "1") << "with the value attached";
+  EXPECT_EQ(CMainFrameWnd::TakeOptionValue(Opt("Wrongbook"), -1), -1) << "the page took the value";
 }
 
 TEST_F(SwitchTest, ReturnToMainNeedsAController) {

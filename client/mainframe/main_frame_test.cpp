@@ -62,7 +62,7 @@ TEST_F(MainFrameTest, CaptionDragsOverLabelsButNotOverButtons) {
   };
   EXPECT_EQ(hit("LogoAD"), HTCAPTION) << "a LabelUI in the caption drags";
   EXPECT_EQ(hit("CloseBtn"), HTCLIENT);
-  EXPECT_EQ(hit("Main_HomeBtn"), HTCLIENT) << "an option";
+  EXPECT_EQ(hit("Homepage"), HTCLIENT) << "an option";
   EXPECT_EQ(hit("Main_NewVersion"), HTCLIENT) << "below the caption";
 }
 

@@ -178,7 +178,10 @@ TEST_F(ClassPageTest, JoiningWithOneClassReturnsToTheHomeworkPage) {
   service_->Script("user/change-info", {ServiceReply::Ok("{}")});
   Fire("Teacher_JoinClassConfirmBtn");
   WaitForJobs(2);
-  EXPECT_EQ(loading_.CloseCodes(), (std::vector<int>{1, 1}));
+  // Both jobs' loading windows closed with 1; the homework page opened next may show its own.
+  const std::vector<int> codes = loading_.CloseCodes();
+  ASSERT_GE(codes.size(), 2u);
+  EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 2), (std::vector<int>{1, 1}));
   const fake::ServiceCall add = service_->Calls("m/class/add").back();
   EXPECT_EQ(add.Param("account_id"), "7001");
   EXPECT_EQ(add.Param("class_id"), "41");
@@ -191,7 +194,9 @@ TEST_F(ClassPageTest, JoiningWithOneClassReturnsToTheHomeworkPage) {
   ASSERT_TRUE(row.has_value());
   EXPECT_EQ(row->ClassID, "41");
   EXPECT_EQ(row->StudentNo, "S-3");
-  EXPECT_TRUE(PumpUntil([&] { return frame_->CurrentController() == nullptr; })) << "1150 replaced the page";
+  CControlUI* homework = frame_->PaintManager().FindControl("Homework");
+  ASSERT_NE(homework, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return frame_->CurrentOption() == homework; })) << "1150 opened the homework tab";
 }
 
 TEST_F(ClassPageTest, ChangeFailuresAndTheReturnToTheMePage) {

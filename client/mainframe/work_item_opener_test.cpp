@@ -62,14 +62,9 @@ class WorkItemTest : public mainframetest::MainFrameFixture {
       frames_.calls.push_back("getEssayInfo " + id.str());
       return essayResult_;
     };
-    // The homework tab of the navigation bar.
-    auto* layout = new CHorizontalLayoutUI;
-    layout->SetName("HomeworkLayout");
-    auto* option = new COptionUI;
-    option->SetName("Homework");
-    option->SetAttribute("selected", "true");  // the tab is current; 1215 unselects and selects it
-    layout->Add(option);
-    static_cast<CContainerUI*>(Find(frame_, "LyMain"))->Add(layout);
+    // The homework tab of the navigation bar is current; 1215 unselects and selects it.
+    auto* option = static_cast<COptionUI*>(Find(frame_, "Homework")->GetInterface("Option"));
+    option->Selected(true, false);
     frame_->PaintManager().AddNotifier(&selections_);
   }
   void TearDown() override {

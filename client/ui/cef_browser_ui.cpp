@@ -1,5 +1,6 @@
 #include "client/ui/cef_browser_ui.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 #include "client/core/common_util.h"
@@ -171,17 +172,50 @@ bool CCefBrowserUI::BrowserIsFrameWindow() const {
   return m_pManager && browser_window_ == m_pManager->GetPaintWindow();
 }
 
+RECT CCefBrowserUI::ShownPart() const {
+  RECT shown = GetPos();
+  for (CControlUI* p = GetParent(); p != nullptr; p = p->GetParent()) {
+    RECT inner = p->GetPos();
+    if (auto* box = static_cast<CContainerUI*>(p->GetInterface("Container"))) {
+      const RECT inset = box->GetInset();
+      inner.left += inset.left;
+      inner.top += inset.top;
+      inner.right -= inset.right;
+      inner.bottom -= inset.bottom;
+      const CScrollBarUI* vertical = box->GetVerticalScrollBar();
+      if (vertical != nullptr && vertical->IsVisible()) inner.right = std::min(inner.right, vertical->GetPos().left);
+      const CScrollBarUI* horizontal = box->GetHorizontalScrollBar();
+      if (horizontal != nullptr && horizontal->IsVisible()) inner.bottom = std::min(inner.bottom, horizontal->GetPos().top);
+    }
+    if (!IntersectRect(&shown, shown, inner)) return RECT{};
+  }
+  return shown;
+}
+
 void CCefBrowserUI::UpdateBrowserPos() {
   if (!browser_) {
     pending_.push_back([this] { UpdateBrowserPos(); });
     return;
   }
   if (BrowserIsFrameWindow() || !IsWindow(browser_window_)) return;
-  const RECT& rc = GetPos();
+  // The browser is a window of its own over the frame: it covers only what its containers show of
+  // the control (a page scrolled partly away is cut, one scrolled out of sight is hidden).
+  const RECT rc = ShownPart();
+  if (rc.right <= rc.left || rc.bottom <= rc.top) {
+    if (IsWindowVisible(browser_window_)) ShowWindow(browser_window_, SW_HIDE);
+    return;
+  }
   POINT corner{rc.left, rc.top};
   if ((GetWindowLongPtr(browser_window_, GWL_STYLE) & WS_POPUP) && m_pManager)
     ClientToScreen(m_pManager->GetPaintWindow(), &corner);
   MoveWindow(browser_window_, corner.x, corner.y, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+  if (IsVisible() && !IsWindowVisible(browser_window_)) ShowWindow(browser_window_, SW_SHOWNORMAL);
+}
+
+void CCefBrowserUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CControlUI::SetPos(rc, bNeedInvalidate);
+  // A scroll of a container places its controls again without painting those out of sight.
+  if (browser_) UpdateBrowserPos();
 }
 
 void CCefBrowserUI::DoPaint(IRenderer& r, const RECT& rcPaint) {
@@ -192,7 +226,9 @@ void CCefBrowserUI::DoPaint(IRenderer& r, const RECT& rcPaint) {
 void CCefBrowserUI::SetVisibleAs(bool visible, bool intern) {
   if (browser_) {
     if (!BrowserIsFrameWindow() && IsWindow(browser_window_)) {
-      ShowWindow(browser_window_, visible ? SW_SHOWNORMAL : SW_HIDE);
+      const RECT shown = ShownPart();
+      const bool inSight = shown.right > shown.left && shown.bottom > shown.top;
+      ShowWindow(browser_window_, visible && inSight ? SW_SHOWNORMAL : SW_HIDE);
       if (!visible) ResetCursorIfHovered();
     }
   } else {

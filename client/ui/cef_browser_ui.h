@@ -54,7 +54,10 @@ class CCefBrowserUI : public DuiLib::CControlUI {
   // goes in as a ScriptStringLiteral (client/core/script_literal.h) through a %s.
   void ExecuteJavaScriptFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void Reload();
+  // Places the browser's window over the part of the control that its containers show, hidden
+  // when none is.
   void UpdateBrowserPos();
+  void SetPos(RECT rc, bool bNeedInvalidate = true) override;
 
   // Called with the new title when the page's title changes; the title last reported.
   std::function<void(const CefString&)> titleChanged;
@@ -68,6 +71,9 @@ class CCefBrowserUI : public DuiLib::CControlUI {
  protected:
   // The browser shows in the frame's own window (the off-screen variant).
   bool BrowserIsFrameWindow() const;
+  // The control's rectangle cut to the inner area of each container it lies in (inside the inset,
+  // clear of shown scroll bars); empty when out of sight.
+  RECT ShownPart() const;
   // Puts the frame class's cursor back to the arrow when the mouse lies over the control.
   void ResetCursorIfHovered();
   void StartLoad(const CefString& url, Action completion);

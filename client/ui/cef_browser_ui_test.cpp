@@ -7,6 +7,7 @@
 #include "client/ui/testutil/browser_fixture.h"
 
 using browsertest::BrowserFixture;
+using DuiLib::CContainerUI;
 
 namespace {
 
@@ -158,6 +159,53 @@ TEST_F(BrowserControlTest, TheChildWindowFollowsTheControlAndHidesWithIt) {
     web->SetPos(RECT{0, 0, 100, 100});
     web->SetVisible(false);
     EXPECT_EQ(GetClassLongPtr(f, GCLP_HCURSOR), reinterpret_cast<ULONG_PTR>(LoadCursor(nullptr, IDC_ARROW)));
+  });
+}
+
+// In a scrolling page the browser's window covers only what the page shows of the control: cut
+// at the page's edge and clear of its scroll bar, hidden once scrolled out of sight, back when
+// scrolled into sight again.
+TEST_F(BrowserControlTest, TheChildWindowStaysInsideItsScrollingPage) {
+  OnUi([&] {
+    auto* frame = OpenFrame(R"(<VerticalLayout><Control name="top" height="40"/>
+      <VerticalLayout name="page" vscrollbar="true" inset="10,0,10,0">
+        <Cef name="web" height="200"/><Control height="400"/>
+      </VerticalLayout><Control name="foot" height="40"/></VerticalLayout>)", 400, 300);
+    auto* web = WaitForBrowser(frame);
+    ASSERT_NE(web, nullptr);
+    HWND child = web->GetBrowserWindow();
+    auto* page = static_cast<CContainerUI*>(frame->pm.FindControl("page"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetVerticalScrollBar(), nullptr);
+    auto placed = [&] {
+      RECT rc{};
+      GetWindowRect(child, &rc);
+      POINT origin{0, 0};
+      ClientToScreen(frame->GetHWND(), &origin);
+      return RECT{rc.left - origin.x, rc.top - origin.y, rc.right - origin.x, rc.bottom - origin.y};
+    };
+    InvalidateRect(frame->GetHWND(), nullptr, FALSE);
+    UpdateWindow(frame->GetHWND());
+    const RECT bar = page->GetVerticalScrollBar()->GetPos();
+    ASSERT_TRUE(PumpUntil([&] { return placed().top == 40 && placed().right == bar.left; })) << "clear of the scroll bar";
+    EXPECT_EQ(placed().left, 10);
+    EXPECT_EQ(placed().bottom, 240);
+    EXPECT_TRUE(IsWindowVisible(child));
+
+    page->SetScrollPos(SIZE{0, 150});
+    ASSERT_TRUE(PumpUntil([&] { return placed().top == 40; }));
+    EXPECT_EQ(placed().bottom, 90) << "the part scrolled above the page is cut";
+    page->SetScrollPos(SIZE{0, 300});
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(child); })) << "out of sight";
+    web->SetVisible(false);
+    web->SetVisible(true);
+    EXPECT_FALSE(IsWindowVisible(child)) << "shown again only in sight";
+    page->SetScrollPos(SIZE{0, 0});
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(child) && placed().bottom == 240; }));
+    web->SetVisible(false);
+    page->SetScrollPos(SIZE{0, 10});
+    PumpUntil([] { return false; }, 100);
+    EXPECT_FALSE(IsWindowVisible(child)) << "a hidden control's browser stays hidden when it moves";
   });
 }
 

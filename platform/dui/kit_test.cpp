@@ -538,6 +538,46 @@ TEST(DuiControls, ComboShowsItsOwnTextUntilARowIsChosen) {
   EXPECT_EQ(drawn(), (std::vector<std::string>{"second", "only"}));
 }
 
+// A box without an image of its own draws a drop-down chevron at its right end, greyed when
+// disabled, and its text stops before the chevron; a box image carries its own arrow.
+TEST(DuiControls, ComboDrawsItsDropDownArrowUnlessItsImageHasOne) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<VerticalLayout>
+      <Combo name="plain" height="30" width="120" textpadding="8,0,8,0"><ListLabelElement text="a long period name"/></Combo>
+      <Combo name="skinned" height="30" width="120" normalimage="Common/Combo.png"><ListLabelElement text="x"/></Combo>
+    </VerticalLayout>)", 200, 100));
+  static_cast<CComboUI*>(h.F("plain"))->SelectItem(0);
+  static_cast<CComboUI*>(h.F("skinned"))->SelectItem(0);
+  auto paint = [&h](const std::string& op) {
+    CHeadlessRenderer r;
+    h.pm.PaintTo(r);
+    return r.ItemsOf(op);
+  };
+  const RECT box = h.F("plain")->GetPos();
+  std::vector<TDisplayItem> lines = paint("line");
+  ASSERT_EQ(lines.size(), 2u) << "one chevron, for the plain box only";
+  for (const TDisplayItem& line : lines) {
+    EXPECT_EQ(line.color, kComboArrowColor);
+    for (int x : {line.rc.left, line.rc.right}) {
+      EXPECT_GT(x, box.right - kComboArrowBox);
+      EXPECT_LT(x, box.right);
+    }
+    for (int y : {line.rc.top, line.rc.bottom}) {
+      EXPECT_GT(y, box.top);
+      EXPECT_LT(y, box.bottom);
+    }
+  }
+  EXPECT_LT(lines[0].rc.top, lines[0].rc.bottom) << "the chevron points down";
+  EXPECT_GT(lines[1].rc.top, lines[1].rc.bottom);
+  for (const TDisplayItem& text : paint("text")) {
+    if (text.text == "a long period name") EXPECT_LE(text.rc.right, box.right - kComboArrowBox);
+  }
+  h.F("plain")->SetEnabled(false);
+  lines = paint("line");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].color, kComboArrowDisabledColor);
+}
+
 // A disabled button shows its disabled background, in its own shape, and its usual one again
 // once enabled.
 TEST(DuiControls, DisabledButtonsPaintTheirDisabledBackground) {

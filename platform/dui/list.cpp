@@ -1,5 +1,7 @@
 #include "platform/dui/list.h"
 
+#include <algorithm>
+
 #include "platform/dui/control_util.h"
 #include "platform/dui/paint_manager.h"
 
@@ -319,11 +321,22 @@ void CComboUI::DoPaint(IRenderer& r, const RECT& rcPaint) {
   PaintBkColor(r);
   PaintBkImage(r);
   DrawImage(r, m_sNormalImage);
+  RECT textRect = Shrink(m_rcItem, m_rcTextPadding);
+  // A box image carries its own drop-down arrow; without one the box draws a chevron at its right
+  // end, and the text stops before it.
+  if (m_sNormalImage.empty()) {
+    const int cx = m_rcItem.right - kComboArrowBox / 2;
+    const int cy = (m_rcItem.top + m_rcItem.bottom) / 2;
+    const DWORD color = IsEnabled() ? kComboArrowColor : kComboArrowDisabledColor;
+    r.DrawLine(cx - 4, cy - 2, cx, cy + 2, 1, color);
+    r.DrawLine(cx, cy + 2, cx + 4, cy - 2, 1, color);
+    textRect.right = std::min(textRect.right, m_rcItem.right - kComboArrowBox);
+  }
   // Before a row is chosen the box shows its own text (a prompt such as "choose a date").
   CDuiString text = m_iCurSel < 0 ? CControlUI::GetText() : GetText();
   if (!text.empty()) {
-    r.DrawText(Shrink(m_rcItem, m_rcTextPadding), text, FontOf(m_pManager, m_iFont),
-               m_dwTextColor ? m_dwTextColor : DefaultTextColor(m_pManager), DT_SINGLELINE | DT_VCENTER);
+    r.DrawText(textRect, text, FontOf(m_pManager, m_iFont),
+               m_dwTextColor ? m_dwTextColor : DefaultTextColor(m_pManager), DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
   }
   PaintBorder(r);
 }

@@ -106,7 +106,12 @@ class VEK_EXPORT CListUI : public CVerticalLayoutUI, public IListOwnerUI {
   DWORD m_dwHotBkColor = 0;
 };
 
-// A closed drop-down list: shows the selected row's text; keys move the selection.
+// A closed drop-down list: shows the selected row's text; keys move the selection. Without a
+// "normalimage" it draws its own drop-down arrow in the last kComboArrowBox pixels.
+constexpr int kComboArrowBox = 24;
+constexpr DWORD kComboArrowColor = 0xFF666666;
+constexpr DWORD kComboArrowDisabledColor = 0xFFBBBBBB;
+
 class VEK_EXPORT CComboUI : public CContainerUI, public IListOwnerUI {
  public:
   CComboUI();

@@ -3,14 +3,19 @@
 #include <cstdlib>
 
 #include "client/core/common_util.h"
+#include "client/core/log.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
+#include "client/server/curl_ex.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
 #include "platform/dui/dui.h"
 #include "platform/win/file.h"
+#include "tools/fakeservice/signed_service.h"
 
 using namespace DuiLib;
 
@@ -31,11 +36,107 @@ bool PrepareProgramFolder() {
   win::CreateDirectories(dir + "/config");
   if (win::ReadFileBytes(VEK_STAGE_DIR "/config/grade_period_id.json", &periods))
     win::WriteFileBytes(dir + "/config/grade_period_id.json", periods);
+  win::CreateDirectories(dir + "/Log");
+  SetLogFolder(dir + "/Log");
   CBaseOpr::SetAppDirectoryForTest(dir);
   CCommonUtil::SetAppDirectoryForTest(dir.c_str());
   VekGlobal::InitCore();
   CCommonUtil::GetPeriodInfo();
   return true;
+}
+
+// What a student of a textbook resource has on the home page: the recommended modules, a few
+// papers of the resource and the study news. The service is a loopback fake that lives as long as
+// the scene; the rows go into the scene's own database copy.
+constexpr char kResId[] = "R1";
+
+// Stand-ins of the service's web package that the home page shows: the banner (its slides come
+// from the client's script; with none it shows its own), the forecast ranking and the study
+// growth summary.
+const char kBannerPage[] = R"(<!doctype html><html><head><meta charset="utf-8"><style>
+html,body{margin:0;height:100%;overflow:hidden;font-family:'Noto Sans CJK SC',sans-serif}
+.slide{height:100%;box-sizing:border-box;padding:36px 48px;color:#fff;border-radius:8px;
+background:linear-gradient(120deg,#00b860,#3cc9a0 60%,#7fd8f0)}
+h1{margin:0 0 12px;font-size:30px} p{margin:0;font-size:16px;opacity:.9}
+img{width:100%;height:100%;object-fit:cover;border-radius:8px}</style></head>
+<body><div id="box" style="height:100%"><div class="slide"><h1>期中听说冲刺</h1><p>每天 15 分钟，跟读、听力、口语表达同步练习</p></div></div>
+<script>function cppSetBanner(ms, slides) { if (!slides.length) return;
+  var box = document.getElementById('box'), i = 0;
+  function show() { box.innerHTML = '<img src="' + slides[i][0] + '">'; i = (i + 1) % slides.length; }
+  show(); setInterval(show, ms); }</script></body></html>)";
+
+const char kForecastPage[] = R"(<!doctype html><html><head><meta charset="utf-8"><style>
+html,body{margin:0;font-family:'Noto Sans CJK SC',sans-serif;color:#333;background:#fff}
+h2{font-size:15px;margin:0;padding:12px 16px 8px} ol{margin:0;padding:0 16px;list-style:none}
+li{display:flex;justify-content:space-between;font-size:13px;padding:7px 0;border-bottom:1px solid #f0f0f0}
+b{color:#00b860}</style></head><body><h2>本班听说排行</h2><ol>
+<li><span>1 王小雨</span><b>96.5</b></li><li><span>2 陈思远</span><b>94.0</b></li>
+<li><span>3 李小明</span><b>92.0</b></li><li><span>4 赵一鸣</span><b>89.5</b></li></ol></body></html>)";
+
+const char kGrowthPage[] = R"(<!doctype html><html><head><meta charset="utf-8"><style>
+html,body{margin:0;font-family:'Noto Sans CJK SC',sans-serif;color:#333;background:#fff}
+h2{font-size:15px;margin:0;padding:12px 16px 8px} .row{display:flex;padding:4px 16px;gap:12px}
+.cell{flex:1;background:#f3f5f8;border-radius:6px;padding:10px 12px;font-size:12px;color:#666}
+.cell b{display:block;font-size:22px;color:#00b860;margin-top:4px}</style></head><body><h2>本周学习</h2>
+<div class="row"><div class="cell">练习次数<b>12</b></div><div class="cell">练习时长<b>95 分钟</b></div>
+<div class="cell">平均得分<b>88.5</b></div></div></body></html>)";
+
+void WriteWebPages() {
+  const std::string data = std::string(CCommonUtil::GetAppDirectory().GetString()) + "/data";
+  win::CreateDirectories(data + "/common");
+  win::WriteFileBytes(data + "/common/pc-banner.html", kBannerPage);
+  win::WriteFileBytes(data + "/common/pc-index-forecast-rank.html", kForecastPage);
+  win::WriteFileBytes(data + "/common/pc-index-study.html", kGrowthPage);
+  CCommonUtil::SetDataFolder(data.c_str());
+}
+
+void FillHomeData() {
+  static auto* server = new fake::HttpServer;
+  server->UseTls();  // the client reaches the service over TLS: it trusts the fake's certificate
+  if (!server->Start()) return;
+  CCurlEx::SetCaFile(server->CertificateFile());
+  static auto* service = new fake::SignedService(*server);
+  service->Script("m/resource/home",
+                  {fake::ServiceReply::Ok(R"({"advertisement":[],"recommend_column":[{"id":"127"},{"id":"159"},)"
+                                          R"({"id":"5"},{"id":"104"},{"id":"8"}],"predict_available":1})")});
+  service->Script("m/info/list",
+                  {fake::ServiceReply::Ok(R"({"total_count":4,"info":[)"
+                                          R"({"id":"1","title":"期中听说考试备考指南","wechat_url":"https://vek.cn/i/1"},)"
+                                          R"({"id":"2","title":"朗读短文：如何读出连读和弱读","wechat_url":"https://vek.cn/i/2"},)"
+                                          R"({"id":"3","title":"本周听力练习安排","wechat_url":"https://vek.cn/i/3"},)"
+                                          R"({"id":"4","title":"口语表达：看图说话的三个步骤","wechat_url":"https://vek.cn/i/4"}]})")});
+  CSrvInterface::SetCachedServerName(service->BaseUrl().c_str());
+  WriteWebPages();
+  CSrvInterface::SetPostToServerFlag("1");
+  CNetCheck::SetNetworkTestForTest([] { return true; });
+
+  const struct {
+    const char* id;
+    const char* name;
+    int order;
+  } modules[] = {{"127", "单词", 1}, {"159", "课文", 2}, {"5", "听说", 3}, {"104", "听力", 4}, {"8", "作文", 5}};
+  for (const auto& m : modules) {
+    CBaseOpr::execSqlWithTexts(
+        "insert into setcolumn (L1_id, L1_name, L2_id, L2_name, [Order], Text, ResID) values ('1', '同步', ?, ?, ?, '', ?)",
+        {m.id, m.name, std::to_string(m.order), kResId});
+  }
+  const struct {
+    const char* no;
+    const char* name;
+    const char* point;
+    const char* rate;
+    const char* isNew;
+  } papers[] = {{"9108", "八年级上 Unit 4 听说练习", "0", "0", "1"},
+                {"9107", "八年级上 Unit 3 听说练习", "0", "60", "0"},
+                {"9106", "八年级上 Unit 2 听说练习", "86", "100", "0"},
+                {"9105", "八年级上 Unit 1 听说练习", "92", "100", "0"},
+                {"9104", "期中模拟 听说考试（一）", "0", "0", "0"}};
+  for (const auto& p : papers) {
+    CBaseOpr::execSqlWithTexts(
+        "insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, Point, TotalPoint, AvgPoint, "
+        "CompleteRate, IsPaperNew, [Order], Hide, Lock, Show) values (?, ?, '1', '1', ?, ?, 100, ?, ?, ?, 0, 0, 0, 1)",
+        {kResId, p.no, p.name, p.point, p.point, p.rate, p.isNew});
+  }
 }
 
 }  // namespace
@@ -61,8 +162,10 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   user.Name = "李小明";
   VekGlobal::SetActiveUser(user);
   VekGlobal::SetVersion("5.1.0");
+  FillHomeData();
   ResourceRow record;
   record.ClassName = "3";
+  record.ResID = kResId;
   if (scene == "me") {
     // The Me page with a class: the profile and the class block.
     user.Account = "13800000021";
@@ -88,8 +191,19 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   ::PostMessage(hwnd, 1154, 0, 0);
   ::PostMessage(hwnd, 1249, 0, 1);
   ::PostMessage(hwnd, 1221, reinterpret_cast<WPARAM>(new int(2)), 0);
-  if (scene == "me") ::PostMessage(hwnd, 1129, 0, 2);
-  if (scene == "teacher") ::PostMessage(hwnd, 1155, 0, 0);
+  // The Me and class pages open as a student opens them: after the start-up opened the home tab.
+  static HWND mainWindow = nullptr;
+  mainWindow = hwnd;
+  if (scene == "me" || scene == "teacher") {
+    static UINT message = 0;
+    static LPARAM argument = 0;
+    message = scene == "me" ? 1129 : 1155;
+    argument = scene == "me" ? 2 : 0;
+    ::SetTimer(nullptr, 0, 800, [](HWND, UINT, UINT_PTR id, DWORD) {
+      ::KillTimer(nullptr, id);
+      ::PostMessage(mainWindow, message, 0, argument);
+    });
+  }
   if (scene == "identity") frame->ShowIdentityLayout();  // the school period and grade chooser
   whenShown(hwnd);
   return true;

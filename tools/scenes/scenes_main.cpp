@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -208,9 +209,18 @@ int RunWebScene(int argc, char** argv, long quitAfter) {
 
 // A message frame over its parent, or the login window on one of its pages; "painted" once the
 // frame's desktop window drew itself.
-int RunMessageScene(const std::string& scene, long quitAfter) {
+int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** argv) {
   static bool painted = false;
   HWND last = nullptr;
+  // The main window's pages hold browser controls: the browser runs as in the client.
+  const std::vector<std::string>& mainScenes = MainSceneNames();
+  const bool browsers = std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end();
+  std::unique_ptr<CMainMessageLoopWin> loop;
+  if (browsers) {
+    loop = std::make_unique<CMainMessageLoopWin>();
+    CefInitialize(CefMainArgs(argc, argv), CefSettings(), nullptr, nullptr);
+    RegisterOwnControls();
+  }
   if (!ShowLoginScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowMessageScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowDialogScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
@@ -229,6 +239,7 @@ int RunMessageScene(const std::string& scene, long quitAfter) {
   }
   if (quitAfter > 0) SetTimer(nullptr, 0, static_cast<UINT>(quitAfter), [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
   CPaintManagerUI::MessageLoop();
+  if (browsers) CefShutdown();
   return 0;
 }
 
@@ -252,7 +263,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!win::StartDisplay()) std::fprintf(stderr, "no desktop display: the scene runs headless\n");
-  if (messageScene) return RunMessageScene(scene, quitAfter);
+  if (messageScene) return RunMessageScene(scene, quitAfter, argc, argv);
   if (scene == "web") return RunWebScene(argc, argv, quitAfter);
 
   SceneFrame frame(scene == "kit" ? kKitLayout : kBrowserLayout);

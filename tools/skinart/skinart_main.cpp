@@ -4,7 +4,8 @@
 //   Assist/Icon_Warn_1.png .. _4.png       the warning toast's icons of kinds 0 .. 3 (24 x 24)
 //   Common/Icon_Green_Button_*.png         green button faces (normal, hover, pushed)
 //   Common/Icon_White_Button_*.png         white button faces with a green edge
-//   Login/Icon_Head.png                    the login window's default head picture (72 x 72)
+//   Login/Icon_Head.png                    the login window's default head picture (72 x 72), and
+//                                          the same as the head controls' default (Head/100_1.png, 100 x 100)
 //   Login/Icon_Check_Normal.png, _Selected  the login window's check boxes (16 x 16)
 //
 //   Common/Icon_VoiceSpeed{Fast,Normal,Slow}_{Normal,Hover,Pushed}.png  the volume window's speed
@@ -19,54 +20,26 @@
 //   Identify/Icon_Primary.png, Icon_Middle.png, Icon_High.png  the identity page's period pictures:
 //                                          a disc with one, two or three books (100 x 100)
 //   Assist/Icon_Sample{1,2}_{Normal,Hover,Selected}.png  the colour dialog's two scheme cards (160 x 120)
+//   Common/Loading.gif                     the small loading animation (24 x 24, 15 frames, green)
+//   and the pictures of the main window's pages (skinart_pages.cpp)
 //
 //   vek_skinart <skin folder>
 #include <cairo.h>
+#include <gif_lib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "tools/skinart/skinart_draw.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-struct Rgba {
-  double r, g, b, a;
-};
-Rgba Hex(unsigned argb) {
-  return Rgba{((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
-              ((argb >> 24) & 0xFF) / 255.0};
-}
-void Source(cairo_t* cr, unsigned argb) {
-  Rgba c = Hex(argb);
-  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-}
-
-bool Draw(const std::filesystem::path& file, int width, int height, const std::function<void(cairo_t*)>& paint) {
-  std::filesystem::create_directories(file.parent_path());
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
-  paint(cr);
-  cairo_destroy(cr);
-  bool ok = cairo_surface_write_to_png(surface, file.string().c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
-  if (ok) std::printf("%s\n", file.string().c_str());
-  return ok;
-}
-
-void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-  cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-  cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
-  cairo_close_path(cr);
-}
 
 // Frame n of 15: twelve dots on a circle, the brightest one a step further each frame and a
 // fading tail behind it.
@@ -84,6 +57,66 @@ void LoadingFrame(cairo_t* cr, int n, unsigned colour = 0xFFFFFFFF) {
     cairo_arc(cr, cx + radius * std::sin(angle), cy - radius * std::cos(angle), size, 0, 2 * kPi);
     cairo_fill(cr);
   }
+}
+
+// The small loading animation (an animated GIF, 24 x 24, 15 frames of 80 ms, looping): the green
+// dots of the loading frames over white in 16 shades; what is almost clear stays transparent.
+bool LoadingGif(const std::filesystem::path& file) {
+  constexpr int kSize = 24, kShades = 16, kFrames = 15;
+  const Rgba green = Hex(0xFF00CF69);
+  GifColorType colours[kShades];
+  for (int i = 0; i < kShades; ++i) {
+    const double t = static_cast<double>(i) / (kShades - 1);
+    colours[i].Red = static_cast<GifByteType>(std::lround(255 * (1 - t) + 255 * green.r * t));
+    colours[i].Green = static_cast<GifByteType>(std::lround(255 * (1 - t) + 255 * green.g * t));
+    colours[i].Blue = static_cast<GifByteType>(std::lround(255 * (1 - t) + 255 * green.b * t));
+  }
+  std::filesystem::create_directories(file.parent_path());
+  int err = 0;
+  GifFileType* gif = EGifOpenFileName(file.string().c_str(), false, &err);
+  if (gif == nullptr) return false;
+  EGifSetGifVersion(gif, true);
+  ColorMapObject* map = GifMakeMapObject(kShades, colours);
+  bool ok = map != nullptr && EGifPutScreenDesc(gif, kSize, kSize, 8, 0, map) == GIF_OK;
+  // Loops for ever.
+  static const char kLoopName[] = "NETSCAPE2.0";
+  unsigned char loop[3] = {1, 0, 0};
+  ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+       EGifPutExtensionBlock(gif, 11, kLoopName) == GIF_OK && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK &&
+       EGifPutExtensionTrailer(gif) == GIF_OK;
+  for (int n = 1; ok && n <= kFrames; ++n) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, kSize / 64.0, kSize / 64.0);
+    LoadingFrame(cr, n, 0xFF00CF69);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_BACKGROUND;
+    control.DelayTime = 8;
+    control.TransparentColor = 0;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
+         EGifPutImageDesc(gif, 0, 0, kSize, kSize, false, nullptr) == GIF_OK;
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    std::vector<GifPixelType> row(kSize);
+    for (int y = 0; ok && y < kSize; ++y) {
+      const auto* pixels = reinterpret_cast<const uint32_t*>(data + y * stride);
+      for (int x = 0; x < kSize; ++x) {
+        const double alpha = ((pixels[x] >> 24) & 0xFF) / 255.0;
+        // Shade 0 (white) is the transparent one: any visible dot takes at least shade 1.
+        row[x] = alpha < 0.08 ? 0 : static_cast<GifPixelType>(std::max(1L, std::lround(alpha * (kShades - 1))));
+      }
+      ok = EGifPutLine(gif, row.data(), kSize) == GIF_OK;
+    }
+    cairo_surface_destroy(surface);
+  }
+  GifFreeMapObject(map);
+  ok = EGifCloseFile(gif, &err) == GIF_OK && ok;
+  if (ok) std::printf("%s\n", file.string().c_str());
+  return ok;
 }
 
 // Warning icons: a filled disc with a white sign.
@@ -334,7 +367,13 @@ int main(int argc, char** argv) {
     });
   }
   ok &= Draw(skin / "Login" / "Icon_Head.png", 72, 72, HeadIcon);
+  ok &= Draw(skin / "Head" / "100_1.png", 100, 100, [](cairo_t* cr) {
+    cairo_scale(cr, 100.0 / 72, 100.0 / 72);
+    HeadIcon(cr);
+  });
   ok &= Draw(skin / "Login" / "Icon_Check_Normal.png", 16, 16, [](cairo_t* cr) { CheckBox(cr, false); });
   ok &= Draw(skin / "Login" / "Icon_Check_Selected.png", 16, 16, [](cairo_t* cr) { CheckBox(cr, true); });
+  ok &= LoadingGif(skin / "Common" / "Loading.gif");
+  ok &= DrawPagePictures(skin);
   return ok ? 0 : 1;
 }

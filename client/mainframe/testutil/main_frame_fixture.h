@@ -117,6 +117,9 @@ class MainFrameFixture : public DbFixture {
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);
     EXPECT_NE(main_, nullptr);
+    // The start-up continuation (timer 1037) opens the home tab: a test that wants it arms the
+    // timer again, the others keep the page they put in place while the clock advances.
+    ::KillTimer(main_, 1037);
     ui_.PumpUntilIdle();
     // Window initialisation opens the (hidden) district window: the tests look at what follows.
     frames_.calls.clear();

@@ -37,6 +37,20 @@ gboolean OnTimeout(gpointer flag) {
   return G_SOURCE_REMOVE;
 }
 
+// A child window's widget gets exactly the window's rectangle: its own size wish is not asked
+// (a web view would wish for its whole page and cover what lies below its window).
+gboolean OnChildPosition(GtkOverlay*, GtkWidget* widget, GdkRectangle* allocation, gpointer) {
+  GtkDisplay* d = GtkDisplay::Instance();
+  const ChildView* v = d != nullptr ? d->FindChildView(widget) : nullptr;
+  if (v == nullptr) return FALSE;
+  // The widget's margins (the window's corner, PlaceChild) are taken off inside the allocation.
+  allocation->x = 0;
+  allocation->y = 0;
+  allocation->width = std::max<LONG>(0, v->rect.left) + std::max<LONG>(1, v->rect.right - v->rect.left);
+  allocation->height = std::max<LONG>(0, v->rect.top) + std::max<LONG>(1, v->rect.bottom - v->rect.top);
+  return TRUE;
+}
+
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* f = static_cast<Frame*>(data);
   if (f->layered) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -158,6 +172,7 @@ void GtkDisplay::WindowCreated(const win::DisplayWindowInfo& info) {
     }
   }
   f.overlay = gtk_overlay_new();
+  g_signal_connect(f.overlay, "get-child-position", G_CALLBACK(OnChildPosition), nullptr);
   f.area = gtk_drawing_area_new();
   gtk_widget_set_size_request(f.area, 1, 1);
   gtk_widget_set_can_focus(f.area, TRUE);
@@ -355,6 +370,12 @@ void GtkDisplay::Detach(HWND child) {
   if (v.placed)
     if (GtkWidget* parent = gtk_widget_get_parent(v.widget)) gtk_container_remove(GTK_CONTAINER(parent), v.widget);
   g_object_unref(v.widget);
+}
+
+const ChildView* GtkDisplay::FindChildView(GtkWidget* widget) const {
+  for (const auto& [child, view] : children_)
+    if (view.widget == widget) return &view;
+  return nullptr;
 }
 
 void GtkDisplay::PlaceChild(ChildView& v) {

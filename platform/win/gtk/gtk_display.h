@@ -83,6 +83,8 @@ class GtkDisplay final : public win::Display {
   Frame* FindFrame(HWND hwnd);
   bool Attach(HWND child, GtkWidget* widget);
   void Detach(HWND child);
+  // The child window shown by the widget, or none.
+  const ChildView* FindChildView(GtkWidget* widget) const;
   GtkIMContext* Im() const { return im_; }
   // The window keys and text of a frame go to: its focused window when that is the frame or
   // inside it, else the frame.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/dui/testutil/kit.h"
+#include "platform/win/testutil/fn_window.h"
 #include "platform/win/gtk/gtk_display.h"
 #include "platform/win/gtk/testutil/desktop.h"
 #include "platform/win/gtk/testutil/desktop_environment.h"
@@ -126,6 +127,36 @@ TEST_F(GtkKitTest, FrameAppearsAtItsLayoutSizeShowingItsOwnRendering) {
   // A change repaints only what it touched, and the desktop follows.
   f->pm.FindControl("hint")->SetText("Changed 改变");
   EXPECT_TRUE(ShowsOwnRendering(f, {"ok", "name", "hint"}));
+}
+
+// A widget shown over a child window takes exactly the child's rectangle, however large it would
+// like to be (a web view wishes for its whole page), and follows the child when it moves.
+TEST_F(GtkKitTest, ChildWidgetTakesExactlyItsWindowsRectangle) {
+  KitFrame* f = Show(kLayout, 60, 50);
+  wintest::Handler fn = [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); };
+  HWND child = wintest::MakeWindow(&fn, "", f->GetHWND(), WS_CHILD | WS_VISIBLE);
+  ASSERT_NE(child, nullptr);
+  ::MoveWindow(child, 20, 50, 100, 40, TRUE);
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += "a line of the page\n";
+  GtkWidget* tall = gtk_label_new(lines.c_str());
+  gtk_widget_show(tall);
+  ASSERT_TRUE(vekgtk::AttachChildWidget(child, tall));
+  // Where the widget lies in its top-level window, and its size.
+  auto placed = [tall](int x, int y, int w, int h) {
+    GtkAllocation a{};
+    const bool ok = testutil::PumpUntil([&] {
+      gtk_widget_get_allocation(tall, &a);
+      if (!gtk_widget_translate_coordinates(tall, gtk_widget_get_toplevel(tall), 0, 0, &a.x, &a.y)) return false;
+      return a.x == x && a.y == y && a.width == w && a.height == h;
+    });
+    return ok ? ::testing::AssertionSuccess()
+              : ::testing::AssertionFailure() << "at " << a.x << "," << a.y << " size " << a.width << "x" << a.height;
+  };
+  EXPECT_TRUE(placed(20, 50, 100, 40));
+  ::MoveWindow(child, 30, 100, 120, 60, TRUE);
+  EXPECT_TRUE(placed(30, 100, 120, 60));
+  ::DestroyWindow(child);
 }
 
 TEST_F(GtkKitTest, PointerKeysAndInputMethodTextReachTheFrame) {

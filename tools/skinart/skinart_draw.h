@@ -1,0 +1,49 @@
+#pragma once
+// What the skin drawing tool's parts share: colours, the PNG writer and rounded rectangles.
+#include <cairo.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Rgba {
+  double r, g, b, a;
+};
+inline Rgba Hex(unsigned argb) {
+  return Rgba{((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+              ((argb >> 24) & 0xFF) / 255.0};
+}
+inline void Source(cairo_t* cr, unsigned argb) {
+  Rgba c = Hex(argb);
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
+
+inline bool Draw(const std::filesystem::path& file, int width, int height, const std::function<void(cairo_t*)>& paint) {
+  std::filesystem::create_directories(file.parent_path());
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
+  paint(cr);
+  cairo_destroy(cr);
+  bool ok = cairo_surface_write_to_png(surface, file.string().c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  if (ok) std::printf("%s\n", file.string().c_str());
+  return ok;
+}
+
+inline void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
+  cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
+  cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+  cairo_close_path(cr);
+}
+
+
+// The pictures of the pages: home page module entries and tags, the main window's badges and mail
+// mark, the profile menu, the navigation tree, the message list, the homework marks, the paper
+// list's stars and the follow-reading count-down.
+bool DrawPagePictures(const std::filesystem::path& skin);
