@@ -194,9 +194,16 @@ TEST_F(FactoryTest, ProductTextsComeFromTheInstallationSettings) {
   set("ShortProductName", "北辰英语");
   set("BareProductName", "");
   set("RequestKey", "00112233445566778899aabbccddeeff");
+  set("LogCollectorHost", "http://127.0.0.1:9");
+  set("TestLogCollectorHost", "");
   RegCloseKey(key);
   const CString pid = CCommonUtil::GetRequestPid(), requestKey = CCommonUtil::GetRequestKey();
+  const CString collectorTest = CCommonUtil::GetLogCollectorHost(true);
+  const CString collector = CCommonUtil::GetLogCollectorHost(false);
   LoadInstallationSettings();
+  EXPECT_EQ(CCommonUtil::GetLogCollectorHost(false), "http://127.0.0.1:9");
+  EXPECT_EQ(CCommonUtil::GetLogCollectorHost(true), collectorTest) << "an empty value keeps the default";
+  CCommonUtil::SetLogCollectorHosts(collectorTest, collector);
   EXPECT_EQ(ProductTexts::Name(), "北辰英语高中");
   EXPECT_EQ(ProductTexts::ShortName(), "北辰英语");
   EXPECT_EQ(ProductTexts::BareName(), "Vek中学") << "an empty value keeps the default";
