@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
+#include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/server/srv_interface.h"
 #include "client/server/testutil/closed_service.h"
@@ -72,6 +75,11 @@ class FactoryTest : public ::testing::Test {
       while (HWND w = ::FindWindow(nullptr, title)) ::DestroyWindow(w);
     }
     ui_.PumpUntilIdle();
+    // The start-up window's initialisation runs on a pool worker: it ends (against the closed
+    // addresses) before they are put back, so no request of it leaves the machine.
+    for (int i = 0; i < 3000 && (VekGlobal::initRunning.load() || !VekGlobal::GetThreadPool().Idle()); ++i) {
+      ::usleep(10000);
+    }
     VekGlobal::mainWindow = nullptr;
     VekGlobal::paperCheckMode = 0;
     CSrvInterface::uiStarted = false;
@@ -194,9 +202,16 @@ TEST_F(FactoryTest, ProductTextsComeFromTheInstallationSettings) {
   set("ShortProductName", "北辰英语");
   set("BareProductName", "");
   set("RequestKey", "00112233445566778899aabbccddeeff");
+  set("LogCollectorHost", "http://127.0.0.1:9");
+  set("TestLogCollectorHost", "");
   RegCloseKey(key);
   const CString pid = CCommonUtil::GetRequestPid(), requestKey = CCommonUtil::GetRequestKey();
+  const CString collectorTest = CCommonUtil::GetLogCollectorHost(true);
+  const CString collector = CCommonUtil::GetLogCollectorHost(false);
   LoadInstallationSettings();
+  EXPECT_EQ(CCommonUtil::GetLogCollectorHost(false), "http://127.0.0.1:9");
+  EXPECT_EQ(CCommonUtil::GetLogCollectorHost(true), collectorTest) << "an empty value keeps the default";
+  CCommonUtil::SetLogCollectorHosts(collectorTest, collector);
   EXPECT_EQ(ProductTexts::Name(), "北辰英语高中");
   EXPECT_EQ(ProductTexts::ShortName(), "北辰英语");
   EXPECT_EQ(ProductTexts::BareName(), "Vek中学") << "an empty value keeps the default";

@@ -277,6 +277,12 @@ void LoadInstallationSettings() {
   }
   ProductTexts::Set(InstallationValue("ProductName"), InstallationValue("ShortProductName"),
                     InstallationValue("BareProductName"));
+  const CString collectorTest = InstallationValue("TestLogCollectorHost");
+  const CString collector = InstallationValue("LogCollectorHost");
+  if (!collectorTest.IsEmpty() || !collector.IsEmpty()) {
+    CCommonUtil::SetLogCollectorHosts(collectorTest.IsEmpty() ? CCommonUtil::GetLogCollectorHost(true) : collectorTest,
+                                      collector.IsEmpty() ? CCommonUtil::GetLogCollectorHost(false) : collector);
+  }
 }
 
 void InstallStartupSteps() {

@@ -21,8 +21,9 @@ void InstallStartupSteps();
 // The steps of an activation that belong to the program (ActivationSteps, client/server).
 void InstallActivationSteps();
 // Reads the installation settings (HKEY_LOCAL_MACHINE "SOFTWARE\VEKKey": "PartnerId" and
-// "RequestKey" of the signed request, "UpdaterPublicKey" of the updater's signature check, "ProductName", "ShortProductName" and "BareProductName"); a
-// value that is absent or empty keeps the built-in default.
+// "RequestKey" of the signed request, "UpdaterPublicKey" of the updater's signature check, "ProductName", "ShortProductName" and "BareProductName",
+// "LogCollectorHost" and "TestLogCollectorHost" of the event reports); a value that is absent or
+// empty keeps the built-in default.
 void LoadInstallationSettings();
 // Tells the browser layer which pages may call the page bridge: the local pages in the data
 // folder's "common" folder and the service's web hosts (installation setting "WebHosts", hosts

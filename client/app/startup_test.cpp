@@ -23,6 +23,7 @@ constexpr const char* kLogin = "NorvaneVek中学-登录";
 constexpr const char* kStartup = "NorvaneVek中学-启动";
 constexpr const char* kMain = "NorvaneVek中学";
 constexpr char kRequestKey[] = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+constexpr char kClosedAddress[] = "http://127.0.0.1:9";  // nothing listens there
 
 class StartupTest : public ::testing::Test {
  protected:
@@ -38,6 +39,10 @@ class StartupTest : public ::testing::Test {
                              nullptr),
               ERROR_SUCCESS);
     RegSetValueEx(key, "RequestKey", 0, REG_SZ, reinterpret_cast<const BYTE*>(kRequestKey), sizeof kRequestKey);
+    // The event reports go to a closed loopback port: no request of the program leaves the machine.
+    for (const char* name : {"LogCollectorHost", "TestLogCollectorHost"}) {
+      RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(kClosedAddress), sizeof kClosedAddress);
+    }
     RegCloseKey(key);
     vek_.PointAt(service_->BaseUrl());
     vek_.WriteTestIni("[test]\nskip_announcement=1\n");
@@ -162,6 +167,13 @@ TEST_F(StartupTest, StartupWindowRunsTheInitialisationAgainstTheService) {
   HWND main = StagedVek::WaitForWindow(kMain);
   ASSERT_NE(main, nullptr) << vek_.Stderr();
   CloseAndExpectCleanEnd(main);
+  // The event reports of the run (when the machine counts as online) went to the closed port.
+  log = vek_.Log();
+  const std::string report = "UploadLogCollector, link:";
+  for (size_t at = log.find(report); at != std::string::npos; at = log.find(report, at + 1)) {
+    EXPECT_EQ(log.compare(at + report.size(), sizeof kClosedAddress - 1, kClosedAddress), 0)
+        << log.substr(at, 120);
+  }
 }
 
 TEST_F(StartupTest, RefusedTokenOrAnotherDeviceOpensTheLoginWindow) {

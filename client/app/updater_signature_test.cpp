@@ -45,8 +45,11 @@ class UpdaterSignatureTest : public ::testing::Test {
     ResetLogForTest();
     fs::create_directories(app_.path() + "/log");
     SetLogFolder(app_.path() + "/log");
+    // A failed copy ends the updater by name: no process of the machine is this test's to end.
+    CCommonUtil::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
   }
   void TearDown() override {
+    CCommonUtil::SetProcessFilterForTest(nullptr);
     SetUpdaterKey("");
     CJobServices::Install({});
     CCommonUtil::SetDataFolder("");

@@ -542,6 +542,8 @@ class CCommonUtil {
   // The log collector's hosts (scheme and host, no path): the test web host while the
   // test-version flag is set, else the log-collection host. Settings with built-in defaults.
   static void SetLogCollectorHosts(const CString& testHost, const CString& productionHost);
+  // The host in use for the test-version flag's state (test) or for production.
+  static CString GetLogCollectorHost(bool test);
   // The chosen host + "/log_collector".
   static CString GetLogCollectorUrl();
 

@@ -1,14 +1,18 @@
 // Companion programs with the dummy stand-ins copied into a scratch program folder as EvalHost,
 // TLM and VekUpdate. Cross-process windows live in a private runtime folder, and the
-// name-based operations only see processes started from the scratch folder.
+// name-based operations, like the clean-up, only see the processes this test program started
+// from the scratch folder: companions of other programs or other test runs of the same user are
+// never ended.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "client/core/common_util.h"
@@ -21,6 +25,23 @@ namespace {
 
 using namespace jobs_test;
 namespace fs = std::filesystem;
+
+// The parent of a process, 0 when it is gone.
+DWORD ParentOf(DWORD pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(stat.substr(close + 1));
+  std::string state;
+  DWORD parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+// A process this test program started (its child) from the folder.
+bool StartedHereFrom(const std::string& folder, DWORD pid, const std::string& exePath) {
+  return exePath.rfind(folder, 0) == 0 && ParentOf(pid) == static_cast<DWORD>(::getpid());
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -40,11 +61,14 @@ class CompanionTest : public ::testing::Test {
     CCommonUtil::SetAppDirectoryForTest(app_.path().c_str());
     std::string folder = app_.path() + "/";
     CCommonUtil::SetProcessFilterForTest(
-        [folder](DWORD, const std::string& exePath) { return exePath.rfind(folder, 0) == 0; });
+        [folder](DWORD pid, const std::string& exePath) { return StartedHereFrom(folder, pid, exePath); });
   }
   void TearDown() override {
+    // Only this program's own children from the scratch folder, each by its id.
     for (const win::ProcessEntry& p : win::ListProcesses()) {
-      if (p.exePath.rfind(app_.path() + "/", 0) == 0) ::kill(static_cast<pid_t>(p.pid), SIGKILL);
+      if (p.parentPid == static_cast<DWORD>(::getpid()) && p.exePath.rfind(app_.path() + "/", 0) == 0) {
+        ::kill(static_cast<pid_t>(p.pid), SIGKILL);
+      }
     }
     CCommonUtil::SetProcessFilterForTest(nullptr);
     CCommonUtil::SetAppDirectoryForTest("");
@@ -203,6 +227,34 @@ TEST_F(CompanionTest, AnotherUsersCompanionsAreNeitherClosedNorEnded) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }
+}
+
+// A relay of the same name from the same folder that this program did not start (the child of a
+// process that has ended) is not this test's to end.
+TEST_F(CompanionTest, ACompanionThisProgramDidNotStartIsLeftAlone) {
+  const std::string program = app_ / "TLM";
+  pid_t middle = ::fork();
+  if (middle == 0) {
+    pid_t grandchild = ::fork();
+    if (grandchild == 0) {
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::_exit(91);
+    }
+    ::_exit(grandchild > 0 ? 0 : 90);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(middle, &status, 0), middle);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::string args = WaitForNewArgs("TLM");
+  ASSERT_NE(args, "<none>");
+  const DWORD other = std::stoul(fs::path(ArgFiles("TLM")[0]).stem().extension().string().substr(1));
+  DWORD ours = Start("TLM");
+
+  CCommonUtil::CloseTLMLog();
+  EXPECT_TRUE(win::WaitForProcessExit(ours, 20000)) << "the relay this program started";
+  ::usleep(200000);
+  EXPECT_TRUE(win::IsProcessAlive(other)) << "the relay another process started";
+  ::kill(static_cast<pid_t>(other), SIGKILL);
 }
 
 }  // namespace

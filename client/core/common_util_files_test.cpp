@@ -17,8 +17,14 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { CCommonUtil::SetAppDirectoryForTest(app_.path().c_str()); }
+  void SetUp() override {
+    CCommonUtil::SetAppDirectoryForTest(app_.path().c_str());
+    // A failed copy of the updater ends the updater by name: here that would reach processes
+    // this test never started, so no process is seen.
+    CCommonUtil::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
+  }
   void TearDown() override {
+    CCommonUtil::SetProcessFilterForTest(nullptr);
     CCommonUtil::SetAppDirectoryForTest("");
     CCommonUtil::SetDataFolder("");
     CJobServices::Install(JobServices());

@@ -65,6 +65,9 @@ int CMediaPlayer::Open(const CString& path, AudioSink sink) {
   if (instance == nullptr) return 0;
   // Paths of the client may be written with '\' and in another letter case than on disk.
   const std::string file = win::ResolvePath(CStringUtil::AnsiToUtf8Path(path.GetString()).GetString());
+  // libVLC opens a path only when it plays: a file that is not there would look opened and then
+  // never play or end. Such a path fails here, so the owners' failure paths run.
+  if (!win::IsRegularFile(file)) return 0;
   media_ = libvlc_media_new_path(instance, file.c_str());
   if (media_ == nullptr) return 0;
   player_ = libvlc_media_player_new_from_media(media_);

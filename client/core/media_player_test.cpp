@@ -87,17 +87,30 @@ TEST_F(MediaPlayerTest, PauseTwicePausesOnce) {
   player.Release();
 }
 
-TEST_F(MediaPlayerTest, MissingFileNeverEnds) {
-  CMediaPlayer player;
-  std::atomic<int> ends{0};
-  player.SetOnEnd([&] { ++ends; });
-  // libVLC opens lazily: the player exists, playing a missing file reports an error, not an end.
-  ASSERT_EQ(player.Open((dir_ + "/missing.wav").c_str()), 1);
-  player.Play(0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(ends.load(), 0);
-  player.Stop();
-  player.Release();
+// A path that names no file fails at once and leaves no player, also after an earlier open, so
+// the owners' failure paths (retry, warning) run instead of waiting for an end that never comes.
+TEST_F(MediaPlayerTest, PathWithoutAFileFailsAndLeavesNoPlayer) {
+  struct Case {
+    const char* name;
+    std::string path;
+  } cases[] = {{"missing file", dir_ + "/missing.wav"}, {"empty path", ""}, {"folder", dir_}};
+  for (const Case& c : cases) {
+    CMediaPlayer player;
+    std::atomic<int> ends{0};
+    player.SetOnEnd([&] { ++ends; });
+    EXPECT_EQ(player.Open(c.path.c_str()), 0) << c.name;
+    EXPECT_FALSE(player.HasPlayer()) << c.name;
+    EXPECT_EQ(player.Play(0), 0) << c.name;
+
+    ASSERT_EQ(player.Open(path_.c_str()), 1) << c.name;
+    ASSERT_TRUE(player.HasPlayer());
+    EXPECT_EQ(player.Open(c.path.c_str()), 0) << c.name << " after a file was open";
+    EXPECT_FALSE(player.HasPlayer()) << c.name << ": the earlier player is released";
+    EXPECT_EQ(player.Play(0), 0) << c.name;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(ends.load(), 0) << c.name;
+    player.Release();
+  }
 }
 
 TEST_F(MediaPlayerTest, BackslashesAndLetterCaseReachTheFile) {

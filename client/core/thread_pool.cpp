@@ -179,7 +179,9 @@ bool ThreadPool::PostRequest(ThreadRequest* request) {
     if (pendingReleases_ < threadCount_) {
       if (!NotifyThread()) {
         Error("PostRequest() NotifyThread failed");
-        ++missedReleases_;
+        // A refused request is the poster's again (it may free or post it once more), so it
+        // must not stay behind for a worker to run.
+        queue_.pop_back();
         return false;
       }
     } else {

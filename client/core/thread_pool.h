@@ -51,7 +51,8 @@ class ThreadPool {
 
   bool Create(std::uint16_t count, Logger* logger);
   bool Destroy();
-  // Queues the request; false when the pool does not take it (the poster then frees a one-run job).
+  // Queues the request; false when the pool does not take it: nothing of it stays queued, and the
+  // poster then frees a one-run job.
   bool PostRequest(ThreadRequest* request);
   // Takes a queued request back out of the queue (true); when a worker has already taken it,
   // waits until its Execute has returned (false). Afterwards the pool no longer touches it, so

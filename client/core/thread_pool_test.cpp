@@ -10,6 +10,8 @@
 #include <thread>
 #include <stdexcept>
 
+#include "client/core/testutil/jobs.h"
+
 namespace {
 
 class RecordingLogger : public Logger {
@@ -279,6 +281,59 @@ TEST(ThreadPoolTest, DestroyWakesAWorkerThatIsFinishingAJob) {
   destroyer.join();
   EXPECT_TRUE(returned) << "Destroy waited for a worker nobody woke";
   EXPECT_EQ(runs.load(), 1);
+}
+
+// Holds every worker at its "Thread WAITING" line, before it waits for a wake-up, until opened.
+class WaitingHoldingLogger : public RecordingLogger {
+ public:
+  void LogInfo(const std::string& text) override {
+    RecordingLogger::LogInfo(text);
+    if (text.find("]Thread WAITING]") == std::string::npos) return;
+    std::unique_lock<std::mutex> lock(gate);
+    ++held;
+    cv.notify_all();
+    cv.wait(lock, [this] { return open; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(gate);
+    open = true;
+    cv.notify_all();
+  }
+  std::mutex gate;
+  std::condition_variable cv;
+  int held = 0;
+  bool open = false;
+};
+
+// A post that comes while Destroy has already woken every worker cannot wake one more: the pool
+// refuses it, and the refused request must not stay queued, since its poster frees it or posts it
+// again.
+TEST(ThreadPoolTest, RefusedPostLeavesNothingQueued) {
+  jobs_test::LogCapture log;
+  WaitingHoldingLogger logger;
+  ThreadPool pool;
+  ASSERT_TRUE(pool.Create(2, &logger));
+  {
+    std::unique_lock<std::mutex> lock(logger.gate);
+    ASSERT_TRUE(logger.cv.wait_for(lock, std::chrono::seconds(30), [&] { return logger.held == 2; }));
+  }
+  std::thread destroyer([&] { EXPECT_TRUE(pool.Destroy()); });
+  // Destroy has released the semaphore for both workers and now waits for them.
+  const bool released = WaitFor([&] { return log.Count("ReleaseSemaphore success") == 1; });
+  std::atomic<int> runs{0};
+  auto refused = std::make_unique<CountingJob>(&runs, CountingJob::kSucceed);
+  if (released) {
+    EXPECT_FALSE(pool.PostRequest(refused.get()));
+    EXPECT_TRUE(logger.HasError("PostRequest() NotifyThread failed"));
+    EXPECT_TRUE(pool.Idle()) << "nothing queued";
+    EXPECT_FALSE(pool.RemoveRequest(refused.get())) << "the refused request is not in the queue";
+    EXPECT_EQ(pool.MissedReleases(), 0) << "no wake-up is owed for a request that was not taken";
+    refused.reset();  // the poster frees a refused one-run job at once
+  }
+  logger.Open();
+  destroyer.join();
+  ASSERT_TRUE(released) << log.Text();
+  EXPECT_EQ(runs.load(), 0);
 }
 
 }  // namespace

@@ -456,6 +456,9 @@ namespace {
 
 TEST_F(SimModeTest, RecordingUnderASynchronisedVideoEndsWithTheVideo) {
   AddSection(1, "read", {{"file.video", 0, "v.mp4", "", "1"}, {"action.record", 5, "r"}, {"wait", 9}});
+  // The video is there (a minute of silence, longer than the test): it opens and goes on playing.
+  std::filesystem::create_directories(dir_ + "/Paper/S1/material");
+  std::ofstream(dir_ + "/Paper/S1/material/v.mp4", std::ios::binary) << itemtest::SilentWav(60000);
   StartEngineWindow();
   ASSERT_NE(OpenSim("2"), nullptr);
   ASSERT_EQ(sim_->CurrentStep().PlayType, "action.record");
@@ -517,6 +520,19 @@ namespace {
 
 // A media library that cannot start: the video is tried three times 100 ms apart (delayed
 // tasks, the UI thread never waits), then the warning and the way back to the main window.
+// A video file that is not there fails to open: three attempts, one warning, and the test stops.
+TEST_F(SimModeTest, AMissingVideoFailsThreeTimesAndStopsTheTest) {
+  AddSection(1, "read", {{"file.video", 5, "gone.mp4"}, {"wait", 9}});
+  ASSERT_NE(OpenSim("2"), nullptr);
+  ASSERT_TRUE(PumpUntil([this] {
+    harness_->Advance(20, 10);
+    return !MainGot(CExamineSimModeWnd::kMsgReturnMain).empty();
+  }));
+  EXPECT_EQ(factory_.Count("ShowWarning"), 1);
+  EXPECT_EQ(sim_->CurrentStep().PlayType, "file.video");
+  EXPECT_FALSE(sim_->Player()->HasPlayer());
+}
+
 TEST_F(SimModeTest, VideoFailingThreeTimesStopsTheTest) {
   auto restore = [] {
     CMediaPlayer::ReleaseInstance();

@@ -614,7 +614,7 @@ void CPracticeItemFrameWnd::PlayMaterialAudio(int action) {
         const ItemExtra* extra = ExtraOf(m_curItem);
         path = GetMaterialPath(extra != nullptr ? extra->audioFile : CString());
       }
-      if (m_player->Open(path) == 0) m_player->Play(speed);
+      if (m_player->Open(path) != 0) m_player->Play(speed);
     }
     ShowMaterialPlaying(true);
     m_materialOn = true;
@@ -660,7 +660,7 @@ void CPracticeItemFrameWnd::PlayRecording(int action) {
     const CString path = GetRecordPath(m_curItem->Score.RecordFile);
     // True when the file is there; otherwise it has warned.
     if (!CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
-    if (m_player->Open(path) == 0) m_player->Play(speed);
+    if (m_player->Open(path) != 0) m_player->Play(speed);
     ShowRecordingPlaying(true);
     m_recordingOn = true;
   } else if (action == 1) {

@@ -6,6 +6,8 @@
 
 #include <cJSON.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "client/db/upload_tables.h"
 #include "client/db/word_table.h"
 #include "client/exam/testutil/item_window_fixture.h"
+#include "client/exam/testutil/scripted_host.h"
 #include "client/scoring/score_switches.h"
 #include "platform/win/file.h"
 
@@ -470,6 +473,27 @@ TEST_F(PracticeItemTest, RedoRulesAndTheFullRedo) {
     EXPECT_TRUE(item->Score.RecordFile.IsEmpty());
   }
   EXPECT_EQ(P("score_1")->GetText(), "");
+}
+
+// The material and the student's recording play once their files are open in the player.
+TEST_F(PracticeItemTest, MaterialAndRecordingPlayFromTheirFiles) {
+  AddSection(1, "Words");
+  AddItem(11, 1, "read_word", "a");
+  std::filesystem::create_directories(dir_ + "/Paper/P100/material");
+  std::ofstream(dir_ + "/Paper/P100/material/a11.mp3", std::ios::binary) << itemtest::SilentWav(3000);
+  std::filesystem::create_directories(dir_ + "/userdata/record");
+  std::ofstream(dir_ + "/userdata/record/I11_1.wav", std::ios::binary) << itemtest::SilentWav(3000);
+  ASSERT_NE(OpenPractice(), nullptr);
+  practice_->PlayMaterialAudio(0);
+  EXPECT_TRUE(PumpUntil([this] { return practice_->MediaPlayer()->IsPlaying(); })) << "the material plays";
+  practice_->PlayMaterialAudio(2);
+  EXPECT_FALSE(practice_->MediaPlayer()->HasPlayer());
+
+  practice_->CurrentItem()->Score.RecordFile = "I11_1.wav";
+  practice_->PlayRecording(0);
+  EXPECT_TRUE(PumpUntil([this] { return practice_->MediaPlayer()->IsPlaying(); })) << "the recording plays";
+  EXPECT_TRUE(Visible("ReplayGif"));
+  practice_->PlayRecording(2);
 }
 
 TEST_F(PracticeItemTest, MediaEndRestoresTheListenButton) {

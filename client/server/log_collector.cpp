@@ -77,6 +77,11 @@ void CCommonUtil::SetLogCollectorHosts(const CString& testHost, const CString& p
   g_productionHost = productionHost;
 }
 
+CString CCommonUtil::GetLogCollectorHost(bool test) {
+  std::lock_guard<std::mutex> lock(g_settingsLock);
+  return test ? g_testHost : g_productionHost;
+}
+
 CString CCommonUtil::GetLogCollectorUrl() {
   std::lock_guard<std::mutex> lock(g_settingsLock);
   return (VekGlobal::testVersion.load() ? g_testHost : g_productionHost) + kCollectorPath;

@@ -63,9 +63,11 @@ class StagedVek {
   std::string UserData() const { return root_ / "data"; }
 
   void WriteTestIni(const std::string& text) const { testutil::WriteText(program_ + "/test.ini", text); }
-  // The service base address of the staged program.
+  // The service base address of the staged program; its object-store configuration address is
+  // closed (nothing listens on the discard port), so no request of the program leaves the machine.
   void PointAt(const std::string& baseUrl) const {
-    testutil::WriteText(program_ + "/config/apprt.cfg", "{\"servername\":\"" + baseUrl + "\"}");
+    testutil::WriteText(program_ + "/config/apprt.cfg", "{\"servername\":\"" + baseUrl +
+                                                            "\",\"configname\":\"http://127.0.0.1:9/oss/config\"}");
   }
 
   // Runs fn with this process's tables, log and secret key on the staged folder (the key the
