@@ -640,9 +640,10 @@ TEST(ScorefitRoad, FittedModelsScoreTheHeldOutAnswers) {
               f.lambda, f.lr.names.size(), f.offtopic.names.size());
   std::printf("scorefit: score_lr\n%s", f.lr_text.c_str());
   std::printf("scorefit: offtopic_lr\n%s", f.offtopic_text.c_str());
-  // Pinned at the level reached with the aligned chain, less a margin for the alignment's
-  // run-to-run changes (the targets, in docs/performance.md, are rho <= -0.8, off-topic flagged
-  // on >= 90 % and clean answers on <= 10 %).
+  // Pinned at the level reached with the aligned chain, less a margin for changes of the chain
+  // (one chain gives the same figures on every run: both passes evaluate the same recordings; the
+  // targets, in docs/performance.md, are rho <= -0.8, off-topic flagged on >= 90 % and clean
+  // answers on <= 10 %).
   EXPECT_LE(rho, -0.55);
   EXPECT_LE(sl_rho, -0.45);
   EXPECT_EQ(silence_flagged, silences);
