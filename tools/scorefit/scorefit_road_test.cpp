@@ -219,13 +219,13 @@ struct outcome {
   int exception = -1;
 };
 
-// Evaluates the answer on an initialised interface; false when the evaluation did not end.
-bool evaluate(const pexapi_lib& pxe, const answer& a, outcome* out) {
+// Evaluates the answer's recording wav on an initialised interface; false when the evaluation
+// did not end.
+bool evaluate(const pexapi_lib& pxe, const answer& a, const std::string& wav, outcome* out) {
   HPXEINST h = 0;
   if (pxe.pxeCreateInstance(&h, nullptr, nullptr) != 0) return false;
   bool ok = pxe.pxeSetParam(h, "category", "read_sentence", 13) == 0;
   const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(k_texts[a.sentence]));
-  const std::string wav = speak(a);
   const int before = events::count();
   ok = ok && !wav.empty() &&
        pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), wav.data(), static_cast<int>(wav.size()),
@@ -295,8 +295,14 @@ std::vector<outcome> read_table(const std::string& text, std::size_t count) {
   return out;
 }
 
-// Evaluates the answers whose indices are listed, in a home whose package "en" holds the models
-// of models_dir (when given); writes the table to table_path.
+// Evaluates the answers whose indices are listed (in increasing order), in a home whose package
+// "en" holds the models of models_dir (when given); writes the table to table_path.
+//
+// espeak-ng's samples for an utterance depend on the utterances it spoke before in the same
+// process (the same text, voice and rate come out a few samples longer or shorter, with other
+// values), so every pass speaks the set's answers in set order from the first one and evaluates
+// the listed ones: an answer's recording is then the same bytes in every pass, and so are its
+// features.
 void evaluate_all(const std::vector<std::size_t>& which, const std::string& models_dir, const std::string& table_path) {
   engine_home home;
   home.set_log_level("error");
@@ -307,9 +313,13 @@ void evaluate_all(const std::vector<std::size_t>& which, const std::string& mode
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
   const std::vector<answer> set = answer_set();
   std::string table;
+  std::size_t next = 0;  // the next answer to speak
   for (std::size_t i : which) {
+    ASSERT_GE(i, next) << "answers listed out of order";
+    for (; next < i; ++next) speak(set[next]);
+    const std::string wav = speak(set[next++]);
     outcome o;
-    ASSERT_TRUE(evaluate(pxe, set[i], &o)) << i << home.all_logs();
+    ASSERT_TRUE(evaluate(pxe, set[i], wav, &o)) << i << home.all_logs();
     table += table_line(i, o);
   }
   testutil::WriteText(table_path, table);
@@ -602,8 +612,10 @@ TEST(ScorefitRoad, FittedModelsScoreTheHeldOutAnswers) {
         clean_flagged += o.exception == 28676;
       }
     }
-    // The engine computes what the fitter's models say of the features it found (the alignment
-    // need not find the same features in both passes).
+    // The same recording gives the same features in both passes (the fitted models change only
+    // the scores), and the engine computes what the fitter's models say of them.
+    EXPECT_EQ(o.score_features, table[i].score_features) << "answer " << i;
+    EXPECT_EQ(o.rej_features, table[i].rej_features) << "answer " << i;
     if (a.kind != "mute" && o.exception == 0) {
       const double expect = std::clamp(
           scorefit::map_pieces(f.pw, std::clamp(f.lr.value(row(o.score_features, f.lr.names)), 0.0, 5.0)), 0.0,
@@ -628,9 +640,10 @@ TEST(ScorefitRoad, FittedModelsScoreTheHeldOutAnswers) {
               f.lambda, f.lr.names.size(), f.offtopic.names.size());
   std::printf("scorefit: score_lr\n%s", f.lr_text.c_str());
   std::printf("scorefit: offtopic_lr\n%s", f.offtopic_text.c_str());
-  // Pinned at the level reached with the aligned chain, less a margin for the alignment's
-  // run-to-run changes (the targets, in docs/performance.md, are rho <= -0.8, off-topic flagged
-  // on >= 90 % and clean answers on <= 10 %).
+  // Pinned at the level reached with the aligned chain, less a margin for changes of the chain
+  // (one chain gives the same figures on every run: both passes evaluate the same recordings; the
+  // targets, in docs/performance.md, are rho <= -0.8, off-topic flagged on >= 90 % and clean
+  // answers on <= 10 %).
   EXPECT_LE(rho, -0.55);
   EXPECT_LE(sl_rho, -0.45);
   EXPECT_EQ(silence_flagged, silences);

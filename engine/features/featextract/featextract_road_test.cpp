@@ -1,16 +1,20 @@
 // Road test: the feature sub-module in the shipped sentence chain, loaded by the engine interface
 // from a private engine home (with the decoder's dictionary stand-in), on espeak-ng recordings of
 // one sentence at two speaking rates: the recognition paper's root holds the configured score and
-// rejection features, every word its word features, and the slower reading is the longer one.
+// rejection features, every word its word features, and the slower reading is the longer one;
+// the same recording evaluated again in the same process gives the same outcome to the byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/api/testutil/status_events.h"
@@ -138,5 +142,104 @@ void two_rates() {
 }
 
 TEST(FeatextractRoad, TheRecognitionPaperCarriesTheFeatureListsAtBothRates) { PEXAPI_ISOLATED(two_rates()); }
+
+// ---- repeatability -----------------------------------------------------------------------------
+
+// The evaluation's outcome as text: every word of the recognition paper with its span and word
+// features, the root's score and rejection lists (values to nine digits, with their valid
+// flags), then the result XML.
+std::string outcome_text(const pexapi_lib& pxe, HPXEINST h) {
+  std::string out;
+  auto put = [&out](const eftr::score_list* l) {
+    char buf[160];
+    if (l)
+      for (const auto& [name, s] : *l) {
+        std::snprintf(buf, sizeof buf, " %s=%.9g/%d", name.c_str(), static_cast<double>(s.score), s.valid ? 1 : 0);
+        out += buf;
+      }
+    out += "\n";
+  };
+  auto* ctl = static_cast<pexa::pexactlr_i*>(ring_interface("pexactlr"));
+  pexa::pexainst_i* inst = ctl ? ctl->get_inst(h) : nullptr;
+  eva_data_mgr_i* data = inst ? inst->data_mgr() : nullptr;
+  DOMElement* item = data ? data->current_item() : nullptr;
+  DOMElement* node = item ? data->find_by_path("rec_paper", item) : nullptr;
+  paper_info_mgr_i* rec = node ? data->get_paper_info(node) : nullptr;
+  if (!rec) return "no recognition paper";
+  for (DOMElement* w = rec->first_at_level(rec->get_root(), "word", paper_info_mgr_i::kind_node); w;
+       w = rec->next_of_kind(w, paper_info_mgr_i::kind_node, rec->get_root())) {
+    std::string content;
+    get_private_attr_text("content", w, &content);
+    std::int32_t begin = -1, end = -1;
+    get_private_value("beg_pos", w, &begin);
+    get_private_value("end_pos", w, &end);
+    eftr::score_list* l = nullptr;
+    get_private_attr_data("score_eftr", w, &l);
+    out += content + " " + std::to_string(begin) + "-" + std::to_string(end);
+    put(l);
+  }
+  for (const char* list : {"score_eftr", "rej_eftr"}) {
+    eftr::score_list* l = nullptr;
+    get_private_attr_data(list, rec->get_root(), &l);
+    out += list;
+    put(l);
+  }
+  int size = 0;
+  if (pxe.pxeGetResultXMLSize(h, &size) != 0 || size <= 0) return out + "no result XML";
+  std::vector<char> xml(static_cast<std::size_t>(size) + 1, '\0');
+  if (pxe.pxeGetResultXML(h, xml.data(), size + 1, nullptr) != 0) return out + "no result XML";
+  return out + xml.data();
+}
+
+// Evaluates the recording with a fresh instance: the whole recording in one offline call, or
+// (piece > 0) streamed in pieces of that many bytes; the outcome's text.
+std::string evaluate_text(const pexapi_lib& pxe, const std::string& wav, std::size_t piece) {
+  HPXEINST h = 0;
+  EXPECT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  EXPECT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
+  const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text("The weather is lovely this morning."));
+  const int before = events::count();
+  if (piece == 0) {
+    EXPECT_EQ(pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), wav.data(),
+                                    static_cast<int>(wav.size()), &events::on_status, nullptr, 1),
+              0);
+  } else {
+    EXPECT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &events::on_status, nullptr), 0);
+    for (std::size_t at = 0; at < wav.size(); at += piece)
+      EXPECT_EQ(pxe.pxeInputAppend(h, wav.data() + at, static_cast<int>(std::min(piece, wav.size() - at))), 0);
+    EXPECT_EQ(pxe.pxeInputFinish(h, nullptr), 0);
+  }
+  EXPECT_TRUE(events::wait_for(before + 1));
+  int status = 0;
+  EXPECT_EQ(pxe.pxeGetStatus(h, &status), 0);
+  EXPECT_EQ(status, pexa::status_final_evaluated);
+  std::string text = outcome_text(pxe, h);
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  return text;
+}
+
+// One process evaluates a recording, another recording, then the first again streamed in 0.1 s
+// pieces: the first and the last give the same bytes (no state of an earlier evaluation, no
+// dependence on how much audio the instance's thread had when it ran).
+void same_recording_twice() {
+  engine_home home;
+  home.set_log_level("error");
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+  const std::string slow = fixture("en-gb_weather_r150_padded.wav");
+  const std::string fast = fixture("en-gb_weather_r210_padded.wav");
+  ASSERT_FALSE(slow.empty());
+  ASSERT_FALSE(fast.empty());
+  const std::string first = evaluate_text(pxe, slow, 0);
+  const std::string other = evaluate_text(pxe, fast, 0);
+  const std::string again = evaluate_text(pxe, slow, 3200);
+  EXPECT_NE(first.find("<xml_result>"), std::string::npos) << first;
+  EXPECT_NE(first.find(" likelihood="), std::string::npos) << first;
+  EXPECT_NE(first, other);
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(FeatextractRoad, TheSameRecordingGivesTheSameOutcomeTwice) { PEXAPI_ISOLATED(same_recording_twice()); }
 
 }  // namespace
