@@ -17,21 +17,30 @@ int g_vekLogThreshold = LOG_DEBUG;
 
 namespace {
 
-std::mutex g_logLock;
-std::string g_folder;  // empty: entries are dropped
-std::string g_filePath;
-bool g_pathComputed = false;
+// The state of the log, made once and never destroyed: workers (the thread pool, timer threads,
+// watchers) may still write entries while the process runs its exit handlers.
+struct LogState {
+  std::mutex lock;
+  std::string folder;  // empty: entries are dropped
+  std::string filePath;
+  bool pathComputed = false;
+  long long (*dateSource)() = nullptr;
+};
+LogState& State() {
+  static LogState* state = new LogState;
+  return *state;
+}
 
 constexpr long kRollOverBytes = 524288;
-long long (*g_dateSource)() = nullptr;
 
 std::string ComputePath() {
-  std::time_t now = g_dateSource != nullptr ? static_cast<std::time_t>(g_dateSource()) : std::time(nullptr);
+  LogState& state = State();
+  std::time_t now = state.dateSource != nullptr ? static_cast<std::time_t>(state.dateSource()) : std::time(nullptr);
   std::tm tmv{};
   localtime_r(&now, &tmv);
   char name[64];
   std::snprintf(name, sizeof(name), "\\log_%04d%02d%02d.log", tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday);
-  return g_folder + name;
+  return state.folder + name;
 }
 
 FILE* OpenForAppend(const std::string& path) {
@@ -55,8 +64,8 @@ const char* LevelText(int level) {
 // the file relative to the build folder ("../client/x.cpp"): such a name is read from there.
 std::string SourceRelative(const char* file) {
   namespace fs = std::filesystem;
-  static const fs::path root = fs::path(VEK_SOURCE_DIR).lexically_normal();
-  static const fs::path build = fs::path(VEK_BUILD_DIR);
+  static const fs::path& root = *new fs::path(fs::path(VEK_SOURCE_DIR).lexically_normal());
+  static const fs::path& build = *new fs::path(VEK_BUILD_DIR);
   fs::path p(file);
   if (p.is_relative()) p = build / p;
   const fs::path rel = p.lexically_normal().lexically_relative(root);
@@ -66,20 +75,21 @@ std::string SourceRelative(const char* file) {
 
 void WriteEntryV(const char* timeText, const char* levelText, const char* sourceText, const char* format,
                  va_list args) {
-  std::lock_guard<std::mutex> lock(g_logLock);
-  if (g_folder.empty()) return;  // no folder yet: the entry is dropped
-  if (!g_pathComputed) {
-    g_filePath = ComputePath();
-    g_pathComputed = true;
+  LogState& state = State();
+  std::lock_guard<std::mutex> lock(state.lock);
+  if (state.folder.empty()) return;  // no folder yet: the entry is dropped
+  if (!state.pathComputed) {
+    state.filePath = ComputePath();
+    state.pathComputed = true;
   }
-  FILE* f = OpenForAppend(g_filePath);
+  FILE* f = OpenForAppend(state.filePath);
   if (f == nullptr) return;
   std::fseek(f, 0, SEEK_END);
   long size = std::ftell(f);
   if (size > kRollOverBytes) {
     std::fclose(f);
-    g_filePath = ComputePath();
-    f = OpenForAppend(g_filePath);
+    state.filePath = ComputePath();
+    f = OpenForAppend(state.filePath);
     if (f == nullptr) return;
   }
   std::fputs(timeText, f);
@@ -94,8 +104,9 @@ void WriteEntryV(const char* timeText, const char* levelText, const char* source
 }  // namespace
 
 void SetLogFolder(const std::string& folder) {
-  std::lock_guard<std::mutex> lock(g_logLock);
-  g_folder = folder;
+  LogState& state = State();
+  std::lock_guard<std::mutex> lock(state.lock);
+  state.folder = folder;
 }
 
 void SetLogLevel(int level) {
@@ -131,20 +142,23 @@ void VekLogWrite(int level, const char* file, int line, const char* format, ...)
 }
 
 std::string CurrentLogFilePath() {
-  std::lock_guard<std::mutex> lock(g_logLock);
-  return g_pathComputed ? g_filePath : std::string();
+  LogState& state = State();
+  std::lock_guard<std::mutex> lock(state.lock);
+  return state.pathComputed ? state.filePath : std::string();
 }
 
 void SetLogDateSourceForTest(long long (*now)()) {
-  std::lock_guard<std::mutex> lock(g_logLock);
-  g_dateSource = now;
+  LogState& state = State();
+  std::lock_guard<std::mutex> lock(state.lock);
+  state.dateSource = now;
 }
 
 void ResetLogForTest() {
-  std::lock_guard<std::mutex> lock(g_logLock);
-  g_folder.clear();
-  g_filePath.clear();
-  g_pathComputed = false;
+  LogState& state = State();
+  std::lock_guard<std::mutex> lock(state.lock);
+  state.folder.clear();
+  state.filePath.clear();
+  state.pathComputed = false;
   g_vekLogThreshold = LOG_DEBUG;
 }
 

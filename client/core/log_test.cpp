@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -163,4 +167,49 @@ TEST_F(LogTest, ConfigIniRaisesTheThreshold) {
     EXPECT_EQ(GetLogLevel(), c.threshold) << (c.value ? c.value : "none");
   }
 }
+}  // namespace
+
+namespace {
+
+// Counts the entries a logging thread has made; the object below keeps the exit handlers busy
+// until that thread has logged some more, so its entries meet the log's end of life.
+std::atomic<int> g_entriesAtExit{0};
+std::atomic<bool> g_waitAtExit{false};
+struct WaitForLateEntries {
+  ~WaitForLateEntries() {
+    if (!g_waitAtExit.load()) return;
+    const int target = g_entriesAtExit.load() + 200;
+    for (int i = 0; i < 2000 && g_entriesAtExit.load() < target; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+} g_waitForLateEntries;
+
+// A worker may still be writing entries while the process runs its exit handlers: the end of the
+// process must not take the log's state away under it.
+TEST(LogExitTest, EntriesWhileTheProcessEndsAreSafe) {
+  // The child is forked, so it logs into this test's folder.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  testutil::ScratchDir scratch("/tmp/vek-log-exit-XXXXXX");
+  const std::string folder = scratch.path() + "/a folder name longer than any short string";
+  win::CreateDirectories(folder);
+  EXPECT_EXIT(
+      {
+        SetLogFolder(folder);
+        std::thread([] {
+          for (;;) {
+            VEK_LOG(LOG_INFO, "late entry %d", g_entriesAtExit.load());
+            ++g_entriesAtExit;
+          }
+        }).detach();
+        while (g_entriesAtExit.load() < 10) std::this_thread::yield();
+        g_waitAtExit = true;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) log += testutil::ReadText(entry.path());
+  EXPECT_NE(log.find("late entry"), std::string::npos);
+}
+
 }  // namespace
