@@ -5,9 +5,10 @@
 bool HomeworkReviewMode = false;
 
 namespace {
+// Never destroyed: download jobs still running while the process ends read it.
 CString& PaperRootValue() {
-  static CString value;
-  return value;
+  static CString* value = new CString;
+  return *value;
 }
 }  // namespace
 

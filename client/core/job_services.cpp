@@ -4,9 +4,10 @@
 
 namespace {
 std::mutex g_lock;
+// Never destroyed: pool jobs still running while the process ends read it.
 JobServices& Services() {
-  static JobServices services;
-  return services;
+  static JobServices* services = new JobServices;
+  return *services;
 }
 }  // namespace
 

@@ -5,12 +5,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <regex>
 #include <thread>
 #include <stdexcept>
 
+#include "client/core/job_services.h"
 #include "client/core/testutil/jobs.h"
+#include "client/core/vek_global.h"
 
 namespace {
 
@@ -334,6 +337,53 @@ TEST(ThreadPoolTest, RefusedPostLeavesNothingQueued) {
   destroyer.join();
   ASSERT_TRUE(released) << log.Text();
   EXPECT_EQ(runs.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<bool> g_jobStarted{false};
+std::atomic<bool> g_processEnding{false};
+
+// A job still running while the process ends, reading the services as jobs do.
+class LateServicesJob : public ThreadRequest {
+ public:
+  int Execute() override {
+    g_jobStarted = true;
+    while (!g_processEnding.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // By now the exit handlers registered after the pool's have run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    JobServices services = CJobServices::Current();
+    return services.trackEvent ? 0 : 1;
+  }
+};
+
+// The client's pool stops and joins its workers when the process ends; what the jobs read must
+// still be there then, even when it was first used after the pool was made, and a late post is
+// refused instead of reaching a destroyed pool.
+TEST(ThreadPoolExitTest, JobsRunningWhileTheProcessEndsStillReadTheServices) {
+  // A fresh process, so the pool is made before the services, as in the client.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // Runs after the pool has stopped: a post then is refused.
+        std::atexit([] {
+          static LateServicesJob late;
+          if (VekGlobal::GetThreadPool().PostRequest(&late)) std::_Exit(3);
+        });
+        ThreadPool& pool = VekGlobal::GetThreadPool();
+        JobServices services;
+        const std::string kept(100, 'x');  // a capture large enough to live on the heap
+        services.trackEvent = [kept](const CString&, const CString&, const CString&) {};
+        CJobServices::Install(services);
+        std::atexit([] { g_processEnding = true; });
+        static LateServicesJob job;
+        pool.PostRequest(&job);
+        while (!g_jobStarted.load()) std::this_thread::yield();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

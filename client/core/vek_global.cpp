@@ -60,11 +60,19 @@ std::atomic<CTlmInfo*> g_tlmInfo{nullptr};
 
 }  // namespace
 
+// The pool object is never destroyed, so a thread that posts to it while the process ends gets a
+// refusal instead of a destroyed pool; its workers are still stopped and joined at exit, where a
+// static pool's destructor did that.
 ThreadPool& VekGlobal::GetThreadPool() {
-  static ThreadPool pool;
+  static ThreadPool* pool = new ThreadPool;
   static std::once_flag once;
-  std::call_once(once, [] { pool.Create(20, nullptr); });
-  return pool;
+  std::call_once(once, [] {
+    pool->Create(20, nullptr);
+    std::atexit([] {
+      if (pool->IsCreated()) pool->Destroy();
+    });
+  });
+  return *pool;
 }
 
 CNativeLogger* VekGlobal::GetNativeLogger() {
