@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
+#include "engine/api/testutil/rec_paper.h"
 #include "engine/api/testutil/status_events.h"
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/control/named/named_data.h"
@@ -232,12 +233,7 @@ bool evaluate(const pexapi_lib& pxe, const answer& a, const std::string& wav, ou
                              &events::on_status, nullptr, 1) == 0 &&
        events::wait_for(before + 1);
   if (ok) {
-    auto* ctl = static_cast<pexa::pexactlr_i*>(ring_interface("pexactlr"));
-    pexa::pexainst_i* inst = ctl ? ctl->get_inst(h) : nullptr;
-    eva_data_mgr_i* data = inst ? inst->data_mgr() : nullptr;
-    DOMElement* item = data ? data->current_item() : nullptr;
-    DOMElement* node = item ? data->find_by_path("rec_paper", item) : nullptr;
-    paper_info_mgr_i* rec = node ? data->get_paper_info(node) : nullptr;
+    paper_info_mgr_i* rec = rec_paper_of(h);
     if (rec) {
       for (const char* list : {"score_eftr", "rej_eftr"}) {
         eftr::score_list* l = nullptr;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
+#include "engine/api/testutil/rec_paper.h"
 #include "engine/api/testutil/status_events.h"
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/control/pexactl/pexactlr_i.h"
@@ -159,12 +160,7 @@ std::string outcome_text(const pexapi_lib& pxe, HPXEINST h) {
       }
     out += "\n";
   };
-  auto* ctl = static_cast<pexa::pexactlr_i*>(ring_interface("pexactlr"));
-  pexa::pexainst_i* inst = ctl ? ctl->get_inst(h) : nullptr;
-  eva_data_mgr_i* data = inst ? inst->data_mgr() : nullptr;
-  DOMElement* item = data ? data->current_item() : nullptr;
-  DOMElement* node = item ? data->find_by_path("rec_paper", item) : nullptr;
-  paper_info_mgr_i* rec = node ? data->get_paper_info(node) : nullptr;
+  paper_info_mgr_i* rec = rec_paper_of(h);
   if (!rec) return "no recognition paper";
   for (DOMElement* w = rec->first_at_level(rec->get_root(), "word", paper_info_mgr_i::kind_node); w;
        w = rec->next_of_kind(w, paper_info_mgr_i::kind_node, rec->get_root())) {
