@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -229,11 +230,13 @@ class locking_inst : public pexa::sched_client {
     }
     return 0;
   }
-  std::int32_t compute_proc(bool) override {
+  std::int32_t compute_proc(bool final) override {
     ++steps;
+    if (final && on_final) on_final();
     return 0;
   }
   std::int32_t fini() override {
+    if (on_fini) on_fini();
     std::lock_guard<std::mutex> g(compute_);
     return 0;
   }
@@ -244,6 +247,8 @@ class locking_inst : public pexa::sched_client {
 
   std::atomic<int> steps{0};
   sp::sem_event in_, fin_, done_;
+  // Run in the final compute step (on the worker, compute lock held) and at the start of fini.
+  std::function<void()> on_final, on_fini;
 
  private:
   std::mutex compute_;
@@ -311,6 +316,37 @@ TEST(InstScheduler, TheEndOfAPassAndADestroyMayMeetAnyNumberOfTimes) {
   s.enqueue(&last);
   last.finish();
   EXPECT_TRUE(last.wait_done());
+  s.fini();
+}
+
+TEST(InstScheduler, ADestroyWaitingForThePassLetsThatPassUseTheScheduler) {
+  // The last step of a pass calls the client back, and the client may start or end another
+  // instance from there, while a second thread destroys the instance of that pass. The destroy
+  // waits in the instance's fini until the pass lets the compute lock go; the pass must still
+  // reach the scheduler meanwhile.
+  pexa::inst_scheduler s;
+  ASSERT_EQ(s.init(2), 0);
+  locking_inst a, b;
+  s.register_instance(&a);
+  s.register_instance(&b);
+  ASSERT_EQ(s.enqueue(&a), 0);
+  a.in_.post();
+  ASSERT_TRUE(eventually([&] { return a.steps.load() >= 1; }));
+  sp::sem_event fini_entered;
+  fini_entered.reset();
+  std::atomic<bool> saw_fini{false};
+  a.on_fini = [&] { fini_entered.post(); };
+  a.on_final = [&] {
+    saw_fini = fini_entered.wait_for(10000);  // the destroy is in fini, waiting for this pass
+    s.enqueue(&b);                            // the client starts its next evaluation
+  };
+  within_bound("unregister_instance", 0, [&] { s.unregister_instance(&a); });
+  EXPECT_TRUE(saw_fini);
+  EXPECT_TRUE(a.done_.wait_for(10000));
+  EXPECT_FALSE(s.is_registered(&a));
+  b.finish();
+  EXPECT_TRUE(b.done_.wait_for(10000));  // queued from the callback and served
+  EXPECT_EQ(b.steps.load(), 1);
   s.fini();
 }
 
