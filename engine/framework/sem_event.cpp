@@ -6,26 +6,38 @@ namespace sp {
 
 sem_event::~sem_event() { close(); }
 
-void sem_event::close() {
+void sem_event::close_locked() {
   if (handle) CloseHandle(handle);
   handle = nullptr;
   valid = false;
 }
 
+void sem_event::close() {
+  std::lock_guard<std::mutex> g(lock_);
+  close_locked();
+}
+
 void sem_event::reset() {
-  if (valid) close();
+  std::lock_guard<std::mutex> g(lock_);
+  if (valid) close_locked();
   handle = CreateSemaphore(nullptr, 0, 0x7fffffff, nullptr);
   valid = handle != nullptr;
 }
 
 void sem_event::post() {
+  std::lock_guard<std::mutex> g(lock_);
   if (valid && handle) ReleaseSemaphore(handle, 1, nullptr);
 }
 
-bool sem_event::wait() { return valid && handle && WaitForSingleObject(handle, INFINITE) == WAIT_OBJECT_0; }
+bool sem_event::wait() { return wait_for(INFINITE); }
 
 bool sem_event::wait_for(unsigned ms) {
-  return valid && handle && WaitForSingleObject(handle, ms) == WAIT_OBJECT_0;
+  HANDLE h = nullptr;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (valid) h = handle;
+  }
+  return h && WaitForSingleObject(h, ms) == WAIT_OBJECT_0;
 }
 
 }  // namespace sp

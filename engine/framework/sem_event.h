@@ -1,6 +1,11 @@
 #pragma once
 // A semaphore record: a counting semaphore of the process (initial count 0, maximum 0x7fffffff)
 // that an instance's worker waits on and its callers post.
+//
+// The record's own lock orders reset, close and post: a post from another thread lands either in
+// the semaphore before a reset (whose count the reset drops) or in the new one, never in a
+// semaphore half replaced. A wait takes the current semaphore under the lock and waits outside it.
+#include <mutex>
 #include <string>
 
 #include "platform/win/types.h"
@@ -27,6 +32,10 @@ struct sem_event {
   bool wait_for(unsigned ms);
   // Closes the semaphore and marks the record invalid.
   void close();
+
+ private:
+  void close_locked();
+  std::mutex lock_;
 };
 
 }  // namespace sp

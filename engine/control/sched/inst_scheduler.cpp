@@ -91,15 +91,18 @@ void inst_scheduler::remove(sched_client* inst) {
 }
 
 void inst_scheduler::unregister_instance(sched_client* inst) {
-  std::lock_guard<std::mutex> g(sched_lock_);
-  if (!registered_.count(inst)) return;
-  inst->finish_event().post();
-  inst->input_event().post();
   {
+    std::lock_guard<std::mutex> g(sched_lock_);
+    if (!registered_.count(inst)) return;
+    inst->finish_event().post();
+    inst->input_event().post();
     std::lock_guard<std::mutex> p(pool_lock_);
     take_out_locked(inst);
   }
+  // The instance's fini waits for a pass still running on a worker, and the end of that pass may
+  // call the client back, which may queue or end another instance: so no scheduler lock here.
   inst->fini();
+  std::lock_guard<std::mutex> g(sched_lock_);
   registered_.erase(inst);
 }
 

@@ -7,7 +7,8 @@
 // on demand, one more whenever every existing worker is busy, up to 200; they live until fini.
 //
 // Locks, always in this order: the scheduler lock, then the pool lock; a worker's own lock
-// alone. A worker holds neither the scheduler lock nor the instance lock while computing.
+// alone. A worker holds neither the scheduler lock nor the instance lock while computing, and no
+// scheduler lock is held while an instance's fini runs.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -77,7 +78,8 @@ class inst_scheduler {
   // Wakes every registered instance's worker, stops and joins every worker thread; 0.
   std::int32_t fini();
   void register_instance(sched_client* inst);
-  // As remove, then the instance's fini, then it is forgotten.
+  // As remove, then the instance's fini (run without the scheduler lock, since it waits for a
+  // running pass whose client callback may use the scheduler), then it is forgotten.
   void unregister_instance(sched_client* inst);
   // Queues the instance unless it is waiting or being computed; 0.
   std::int32_t enqueue(sched_client* inst);

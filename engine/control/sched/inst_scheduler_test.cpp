@@ -5,6 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -204,6 +207,146 @@ TEST(InstScheduler, TheTwoHundredFirstInstanceWaitsForAFreeWorker) {
   insts[0]->finish();
   ASSERT_TRUE(last.wait_done());  // the freed worker took it
   for (int i = 1; i < 200; ++i) insts[i]->release();
+  s.fini();
+}
+
+// An instance that behaves like the engine's on destroy: its fini takes the compute lock, so
+// unregistering waits until the worker has ended the pass and let the instance go.
+class locking_inst : public pexa::sched_client {
+ public:
+  locking_inst() {
+    in_.reset();
+    fin_.reset();
+    done_.reset();
+  }
+  sp::sem_event& input_event() override { return in_; }
+  sp::sem_event& finish_event() override { return fin_; }
+  sp::sem_event& done_event() override { return done_; }
+  std::int32_t compute_lock(bool take) override {
+    if (take) {
+      compute_.lock();
+    } else {
+      compute_.unlock();
+    }
+    return 0;
+  }
+  std::int32_t compute_proc(bool final) override {
+    ++steps;
+    if (final && on_final) on_final();
+    return 0;
+  }
+  std::int32_t fini() override {
+    if (on_fini) on_fini();
+    std::lock_guard<std::mutex> g(compute_);
+    return 0;
+  }
+  void finish() {
+    fin_.post();
+    in_.post();
+  }
+
+  std::atomic<int> steps{0};
+  sp::sem_event in_, fin_, done_;
+  // Run in the final compute step (on the worker, compute lock held) and at the start of fini.
+  std::function<void()> on_final, on_fini;
+
+ private:
+  std::mutex compute_;
+};
+
+// Runs body on its own thread and waits for it at most 30 s. A body that does not return in time
+// is a hang: the program is stopped, since the blocked thread cannot be joined.
+template <typename Body>
+void within_bound(const char* what, int round, Body body) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool ended = false;
+  std::thread t([&] {
+    body();
+    std::lock_guard<std::mutex> l(m);
+    ended = true;
+    cv.notify_all();
+  });
+  std::unique_lock<std::mutex> l(m);
+  if (!cv.wait_for(l, 30s, [&] { return ended; })) {
+    std::fprintf(stderr, "%s did not return in round %d\n", what, round);
+    std::abort();
+  }
+  l.unlock();
+  t.join();
+}
+
+TEST(InstScheduler, TheEndOfAPassAndADestroyMayMeetAnyNumberOfTimes) {
+  // The worker renews the input and finish events when a pass ends while the destroy path posts
+  // them from another thread; whichever comes first, the pass ends once, the done event is
+  // posted, the destroy returns and the worker is free for the next instance.
+  struct row {
+    const char* name;
+    bool finish_first;  // the client ends the input at the same time as the destroy
+  } rows[] = {{"finish and destroy", true}, {"destroy alone", false}};
+  constexpr int kRounds = 200;
+  pexa::inst_scheduler s;
+  ASSERT_EQ(s.init(1), 0);
+  for (const row& r : rows) {
+    for (int i = 0; i < kRounds; ++i) {
+      auto inst = std::make_unique<locking_inst>();
+      locking_inst* p = inst.get();
+      s.register_instance(p);
+      ASSERT_EQ(s.enqueue(p), 0);
+      p->in_.post();  // one chunk: the worker holds the compute lock and waits for more input
+      ASSERT_TRUE(eventually([&] { return p->steps.load() >= 1; })) << r.name << " " << i;
+      within_bound(r.name, i, [&] {
+        std::thread ender;
+        if (r.finish_first) ender = std::thread([&] { p->finish(); });
+        s.remove(p);
+        s.unregister_instance(p);
+        if (ender.joinable()) ender.join();
+      });
+      EXPECT_FALSE(s.is_registered(p));
+      EXPECT_FALSE(s.is_running(p));
+      ASSERT_TRUE(p->done_.wait_for(10000)) << r.name << " " << i;
+      EXPECT_FALSE(p->done_.wait_for(0)) << r.name << " " << i;  // posted once
+      EXPECT_GE(p->steps.load(), 2) << r.name << " " << i;       // the chunk, then the final step
+    }
+  }
+  // The workers are free again. (A round may start before the last worker cleared its busy
+  // flag, so a second worker can have been added.)
+  fake_inst last;
+  s.register_instance(&last);
+  s.enqueue(&last);
+  last.finish();
+  EXPECT_TRUE(last.wait_done());
+  s.fini();
+}
+
+TEST(InstScheduler, ADestroyWaitingForThePassLetsThatPassUseTheScheduler) {
+  // The last step of a pass calls the client back, and the client may start or end another
+  // instance from there, while a second thread destroys the instance of that pass. The destroy
+  // waits in the instance's fini until the pass lets the compute lock go; the pass must still
+  // reach the scheduler meanwhile.
+  pexa::inst_scheduler s;
+  ASSERT_EQ(s.init(2), 0);
+  locking_inst a, b;
+  s.register_instance(&a);
+  s.register_instance(&b);
+  ASSERT_EQ(s.enqueue(&a), 0);
+  a.in_.post();
+  ASSERT_TRUE(eventually([&] { return a.steps.load() >= 1; }));
+  sp::sem_event fini_entered;
+  fini_entered.reset();
+  std::atomic<bool> saw_fini{false};
+  a.on_fini = [&] { fini_entered.post(); };
+  a.on_final = [&] {
+    saw_fini = fini_entered.wait_for(10000);  // the destroy is in fini, waiting for this pass
+    s.enqueue(&b);                            // the client starts its next evaluation
+  };
+  within_bound("unregister_instance", 0, [&] { s.unregister_instance(&a); });
+  EXPECT_TRUE(saw_fini);
+  EXPECT_TRUE(a.done_.wait_for(10000));
+  EXPECT_FALSE(s.is_registered(&a));
+  b.finish();
+  EXPECT_TRUE(b.done_.wait_for(10000));  // queued from the callback and served
+  EXPECT_EQ(b.steps.load(), 1);
   s.fini();
 }
 
