@@ -10,6 +10,8 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "client/app/frame_factory.h"
@@ -127,19 +129,30 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
     ASSERT_NE(frame_, nullptr);
     hwnd_ = window;
   }
-  // The "domark" texts the scripted engine hosts received, in order.
+  // The "domark" texts the scripted engine hosts received, in order. The files are
+  // "EvalHost.<pid>.copydata.<n>": process ids wrap around and n is not zero-padded, so the
+  // order is the time each file was written, then n as a number.
   std::vector<std::string> Domarks() const {
-    std::vector<std::pair<std::string, std::string>> files;
+    struct Received {
+      fs::file_time_type written;
+      long n;
+      std::string text;
+    };
+    std::vector<Received> files;
     for (const auto& e : fs::directory_iterator(dir_)) {
       const std::string name = e.path().filename().string();
-      if (name.rfind("EvalHost.", 0) == 0 && name.find(".copydata.") != std::string::npos) {
-        files.emplace_back(name, testutil::ReadText(e.path().string()));
+      const std::size_t at = name.find(".copydata.");
+      if (name.rfind("EvalHost.", 0) == 0 && at != std::string::npos) {
+        files.push_back({e.last_write_time(), std::strtol(name.c_str() + at + 10, nullptr, 10),
+                         testutil::ReadText(e.path().string())});
       }
     }
-    std::sort(files.begin(), files.end());
+    std::sort(files.begin(), files.end(), [](const Received& a, const Received& b) {
+      return a.written != b.written ? a.written < b.written : a.n < b.n;
+    });
     std::vector<std::string> out;
-    for (const auto& [name, text] : files) {
-      if (text.find("\"domark\"") != std::string::npos) out.push_back(text);
+    for (const Received& f : files) {
+      if (f.text.find("\"domark\"") != std::string::npos) out.push_back(f.text);
     }
     return out;
   }
