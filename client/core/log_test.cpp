@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -186,11 +187,22 @@ struct WaitForLateEntries {
 // A worker may still be writing entries while the process runs its exit handlers: the end of the
 // process must not take the log's state away under it.
 TEST(LogExitTest, EntriesWhileTheProcessEndsAreSafe) {
-  // The child is forked, so it logs into this test's folder.
+  // The child runs this body again in a fresh process (a forked child would inherit the exit
+  // handlers of the pool other tests started, whose threads it does not have), so the folder is
+  // handed to it through the environment.
+  constexpr char kHandedFolder[] = "VEK_LOG_EXIT_TEST_DIR";
   const std::string style = GTEST_FLAG_GET(death_test_style);
-  GTEST_FLAG_SET(death_test_style, "fast");
-  testutil::ScratchDir scratch("/tmp/vek-log-exit-XXXXXX");
-  const std::string folder = scratch.path() + "/a folder name longer than any short string";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::optional<testutil::ScratchDir> scratch;
+  std::string base;
+  if (const char* handed = std::getenv(kHandedFolder)) {
+    base = handed;
+  } else {
+    scratch.emplace("/tmp/vek-log-exit-XXXXXX");
+    base = scratch->path();
+    ::setenv(kHandedFolder, base.c_str(), 1);
+  }
+  const std::string folder = base + "/a folder name longer than any short string";
   win::CreateDirectories(folder);
   EXPECT_EXIT(
       {
@@ -207,6 +219,7 @@ TEST(LogExitTest, EntriesWhileTheProcessEndsAreSafe) {
       },
       ::testing::ExitedWithCode(0), "");
   GTEST_FLAG_SET(death_test_style, style);
+  ::unsetenv(kHandedFolder);
   std::string log;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) log += testutil::ReadText(entry.path());
   EXPECT_NE(log.find("late entry"), std::string::npos);
