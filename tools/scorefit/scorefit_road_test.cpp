@@ -356,23 +356,47 @@ std::uint64_t hash_file(const fs::path& path, std::uint64_t h) {
 }
 
 // The cache's file: keyed by the set's definition (this file up to the road, the seed and the
-// sentence count) and by what makes the features (the engine home's units, data and the chain's
-// libraries), so a changed chain or configuration evaluates the set again. Worked out once: the
-// fresh copies of the program that run the isolated steps find it in their environment.
+// sentence count) and by what makes the features: the engine home's units and data, the sources
+// the chain is built from (the engine, the platform layer, the paper builders, the build's own
+// files; tests, benchmarks and fuzz corpora left out) and the compiler with its optimisation and sanitizer
+// switches. The built libraries themselves are not hashed: they carry the folder they were built
+// in, so every fresh clone would evaluate the set again. Worked out once: the fresh copies of the
+// program that run the isolated steps find it in their environment.
 std::string cache_path() {
   if (const char* known = std::getenv("VEK_SCOREFIT_CACHE_FILE"); known && *known) return known;
   const std::string source = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/scorefit/scorefit_road_test.cpp");
   std::uint64_t h = fnv(source.substr(0, source.find(std::string("// ---- the road") + " ---")));
   h = fnv(std::to_string(k_seed) + "/" + std::to_string(set_sentences()), h);
-  std::vector<fs::path> files;
+  std::string build = __VERSION__;
+#ifdef __OPTIMIZE__
+  build += " optimised";
+#endif
+#ifdef __SANITIZE_ADDRESS__
+  build += " address-sanitized";
+#endif
+  h = fnv(build, h);
+  // Each file by its name under its root, so the key does not depend on where the tree lies.
+  std::vector<std::pair<std::string, fs::path>> files;
+  // (The model converter's reports are left out: they carry its run time.)
   for (const char* folder : {"cfg", "data"})
-    for (const auto& e : fs::recursive_directory_iterator(fs::path(VEK_ENGINE_HOME) / folder))
-      if (e.is_regular_file()) files.push_back(e.path());
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(VEK_ENGINE_HOME) / folder)) {
+      const std::string name = e.path().filename().string();
+      if (e.is_regular_file() && !(name.size() > 12 && name.compare(name.size() - 12, 12, "_report.json") == 0))
+        files.emplace_back(fs::relative(e.path(), VEK_ENGINE_HOME).string(), e.path());
+    }
+  const fs::path tree(VEK_SOURCE_DIR);
+  for (const char* folder : {"engine", "platform", "tools/engine_encipher", "tools/paperfixture", "cmake"})
+    for (const auto& e : fs::recursive_directory_iterator(tree / folder)) {
+      const std::string name = e.path().filename().string();
+      const std::string rel = fs::relative(e.path(), tree).string();
+      if (!e.is_regular_file() || name.find("_test.") != std::string::npos || name.find("_bench.") != std::string::npos ||
+          rel.find("/fuzz/") != std::string::npos || rel.find("__pycache__") != std::string::npos)
+        continue;
+      files.emplace_back(rel, e.path());
+    }
+  files.emplace_back("CMakeLists.txt", tree / "CMakeLists.txt");
   std::sort(files.begin(), files.end());
-  for (const char* lib : {PEXAPI_PATH, PEXACTL_PATH, RESMANAGE_PATH, SMALLRES_PATH, ACOUSTICRES_PATH, DATATREES_PATH,
-                          PROCMANAGE_PATH, STEPPER_PATH, SPEECHPROC_PATH, DECINVOKE_PATH, FEATEXTRACT_PATH, TEXTPROC_PATH})
-    files.emplace_back(lib);
-  for (const fs::path& f : files) h = hash_file(f, fnv(f.filename().string(), h));
+  for (const auto& [name, f] : files) h = hash_file(f, fnv(name, h));
   const char* xdg = std::getenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
   const std::string base = xdg && *xdg ? xdg : std::string(home && *home ? home : "/tmp") + "/.cache";
