@@ -288,7 +288,7 @@ TEST_F(ExamItemTest, ReviewOnOpenLeavesAnUnscoredSectionsLabelEmpty) {
 TEST_F(ExamItemTest, SubmitDuringARecordingShowsTheResultsWithoutScoring) {
   AddPaper();
   AddSection(1, "read_sentence", {{"action.record", 30, "rec"}});
-  std::ofstream(dir_ + "/test.ini") << "[UI]\nwnd_single_enabled=1\n";
+  std::ofstream(dir_ + "/test.ini") << "[UI]\nexam_single_enabled=1\n";
   StartEngineWindow();
   ASSERT_NE(OpenExam(), nullptr);
   EXPECT_TRUE(Shown("Submit"));
