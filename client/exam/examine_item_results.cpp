@@ -1,6 +1,5 @@
 // The exam item window's scoring: the send step, the reply handler, the section score display,
 // the reset of a paper's stored scores and the retry of failed tasks.
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,14 +9,11 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/product_texts.h"
-#include "client/core/script_literal.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
-#include "client/db/user_tables.h"
-#include "client/exam/essay_view.h"
 #include "client/exam/exam_send_step.h"
 #include "client/exam/examine_item_frame.h"
 #include "client/exam/loading_thread.h"

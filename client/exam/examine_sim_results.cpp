@@ -1,10 +1,8 @@
 // The simulated test's result side: scoring replies through the shared handler, choice answers,
 // the retry of failed tasks and the hand-over of the results to the main window.
-#include <cstring>
 #include <memory>
 #include <string>
 
-#include "client/core/client_settings.h"
 #include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"

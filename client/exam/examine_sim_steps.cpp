@@ -5,7 +5,6 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
-#include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"

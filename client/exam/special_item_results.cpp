@@ -1,7 +1,6 @@
 // The special-training window's scoring: the send step to the engine host, the replies through
 // the shared reply handler, the end of a run and the section's scores in the answer page.
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -10,13 +9,10 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
-#include "client/core/script_literal.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_tables.h"
-#include "client/exam/essay_view.h"
 #include "client/exam/loading_thread.h"
 #include "client/exam/score_reply.h"
 #include "client/exam/special_item_frame.h"

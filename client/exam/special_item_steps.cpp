@@ -10,7 +10,6 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
-#include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/exam_send_step.h"
