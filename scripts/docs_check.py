@@ -10,8 +10,8 @@
                               and every label of the list has a marker
 
 A source folder holds, anywhere below it, a file of the build (CMakeLists.txt, *.cmake) or of a
-language of the tree (C/C++, Python, shell, protobuf). Hidden folders and the build folders at the
-top (build*) are not part of the tree.
+language of the tree (C/C++, Python, shell, protobuf). Hidden folders and build folders (build*
+at the top, or any folder holding a CMakeCache.txt) are not part of the tree.
 """
 import os
 import re
@@ -26,14 +26,18 @@ LABEL = re.compile(r"^[A-Z]{1,4}[0-9]{1,2}$")
 MARKER = re.compile(r"^\s*(//|#|;)\s*Interim:(.*)$")
 
 
+def is_build_folder(parent_is_root, folder):
+    name = os.path.basename(folder)
+    return (parent_is_root and name.startswith("build")) or os.path.isfile(os.path.join(folder, "CMakeCache.txt"))
+
+
 def tree_dirs(root, path):
     """The folders of the tree directly below path (relative names)."""
     out = []
     for name in sorted(os.listdir(os.path.join(root, path))):
         rel = os.path.join(path, name) if path else name
-        if name.startswith(".") or not os.path.isdir(os.path.join(root, rel)):
-            continue
-        if not path and name.startswith("build"):
+        full = os.path.join(root, rel)
+        if name.startswith(".") or not os.path.isdir(full) or is_build_folder(not path, full):
             continue
         out.append(rel)
     return out
@@ -41,7 +45,7 @@ def tree_dirs(root, path):
 
 def holds_sources(folder):
     for here, dirs, files in os.walk(folder):
-        dirs[:] = [d for d in dirs if not d.startswith(".")]
+        dirs[:] = [d for d in dirs if not d.startswith(".") and not is_build_folder(False, os.path.join(here, d))]
         for f in files:
             if f == "CMakeLists.txt" or os.path.splitext(f)[1] in SOURCE_EXTENSIONS:
                 return True
@@ -105,7 +109,8 @@ def markers(root):
     found = []
     this_script = os.path.abspath(__file__)
     for here, dirs, files in os.walk(root):
-        dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not (here == root and d.startswith("build")))
+        dirs[:] = sorted(d for d in dirs
+                         if not d.startswith(".") and not is_build_folder(here == root, os.path.join(here, d)))
         for name in sorted(files):
             path = os.path.join(here, name)
             if name.endswith(".md") or os.path.abspath(path) == this_script:
