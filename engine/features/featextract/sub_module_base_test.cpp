@@ -8,19 +8,8 @@
 #include "engine/control/module/submodule/testutil/paper_item_suite.h"
 #include "engine/features/featextract/testutil/featextract_world.h"
 
-namespace {
-
-struct featextract_paper {
-  using units = featextract_test::units;
-  using data = featextract::submod_data;
-  using base = featextract::sub_module_base;
-  static constexpr const char* label = "featextract::sub_module_base::ready";
-};
-
-}  // namespace
-
 namespace submod_test {
-INSTANTIATE_TYPED_TEST_SUITE_P(Featextract, PaperItemBinding, featextract_paper);
+INSTANTIATE_TYPED_TEST_SUITE_P(Featextract, PaperItemBinding, featextract_test::paper_module);
 }  // namespace submod_test
 
 namespace {

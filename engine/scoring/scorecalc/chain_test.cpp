@@ -180,22 +180,7 @@ TEST(ScorecalcModule, TheManagerReusesAFreedSlot) {
   EXPECT_EQ(mngr.destroy(h2, nullptr), 0);
 }
 
-// ---- the base's ready ------------------------------------------------------------------------------
-
-struct scorecalc_paper {
-  using units = scorecalc_test::units;
-  using data = scorecalc::submod_data;
-  using base = scorecalc::sub_module_base;
-  static constexpr const char* label = "scorecalc::sub_module_base::ready";
-};
-
-}  // namespace
-
-namespace submod_test {
-INSTANTIATE_TYPED_TEST_SUITE_P(Scorecalc, PaperItemBinding, scorecalc_paper);
-}  // namespace submod_test
-
-namespace {
+// ---- the base: the paper binding's shared suite and the module's own steps -------------------------
 
 TEST(ScorecalcSubModuleBase, TheModulesOwnStepsDoNothing) {
   scorecalc::sub_module_base m;
@@ -204,3 +189,7 @@ TEST(ScorecalcSubModuleBase, TheModulesOwnStepsDoNothing) {
 }
 
 }  // namespace
+
+namespace submod_test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Scorecalc, PaperItemBinding, scorecalc_test::paper_module);
+}  // namespace submod_test

@@ -41,4 +41,12 @@ struct units {
   cfghelper_featextract cfg;
 };
 
+// The module for the shared tests of the paper item binding (paper_item_suite.h).
+struct paper_module {
+  using units = featextract_test::units;
+  using data = featextract::submod_data;
+  using base = featextract::sub_module_base;
+  static constexpr const char* label = "featextract::sub_module_base::ready";
+};
+
 }  // namespace featextract_test

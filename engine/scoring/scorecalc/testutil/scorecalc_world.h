@@ -49,6 +49,14 @@ struct units {
   cfghelper_scorecalc cfg;
 };
 
+// The module for the shared tests of the paper item binding (paper_item_suite.h).
+struct paper_module {
+  using units = scorecalc_test::units;
+  using data = scorecalc::submod_data;
+  using base = scorecalc::sub_module_base;
+  static constexpr const char* label = "scorecalc::sub_module_base::ready";
+};
+
 // The shared evaluation tree, its paper trees rooted "rec", with the flow flag and rec papers
 // that hold values.
 class tree_world : public submod_test::tree_world {
