@@ -1,4 +1,6 @@
 // The parts of the sub-module scaffold that do not depend on a module's types.
+#include <string_view>
+
 #include "engine/control/module/submodule/submod_module.h"
 #include "engine/control/module/submodule/submod_proxy.h"
 #include "engine/framework/cfg_holder.h"
