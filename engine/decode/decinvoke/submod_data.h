@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/control/module/submodule/sub_module.h"
 #include "engine/data/data_buffer.h"
 
 class cfghelper_decinvoke;
@@ -117,7 +118,7 @@ struct submod_data : submod_refs {
   const submod_refs& refs() const { return *this; }
   // The item's fields (8-13 and part of 15) and the references emptied; with the kept part too
   // (field 14) when clearing.
-  void empty(bool with_kept) {
+  void empty(bool with_kept = false) {
     work_list.clear();
     submod_flags.clear();
     frame_values.clear();
@@ -141,5 +142,10 @@ struct submod_data : submod_refs {
     }
   }
 };
+
+// A decoding sub-module: one step of the decoding module (alignment, recognition, adaptation,
+// rejection, tone evaluation, tracking). The flow calls the steps of every configured sub-module
+// in list order and stops at the first that answers non-zero.
+using sub_module_i = pexa::sub_module_i<submod_data>;
 
 }  // namespace decinvoke
