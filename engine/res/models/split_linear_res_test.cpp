@@ -187,7 +187,7 @@ class refusing_lines : public sres::split_linear_res {
 
 TEST(SplitLinearRes, LineRecordsRefusedByTheFrameworkAreFreedInTheirForm) {
   temp_folder dir;
-  write_file(dir.file("lines.txt"), "name\t3\t-0.5\t2.0\n");
+  write_file(dir.file("lines.txt"), "[data]\nname\t3\t-0.5\t2.0\n");
   refusing_lines r;
   EXPECT_EQ(r.load_lines(dir.file("lines.txt").c_str()), 7);
   EXPECT_EQ(r.item_count(), 0);
