@@ -304,7 +304,7 @@ TEST_F(CurlExTest, CancelEndsOnlyTheCurrentCancellableDownload) {
   EXPECT_FALSE(paperOk);
   EXPECT_FALSE(Exists(paperDest));
   EXPECT_TRUE(audioOk) << "the audio download ran while the paper download was cancelled";
-  EXPECT_EQ(Read(audioDest), audio);
+  EXPECT_TRUE(Read(audioDest) == audio) << Read(audioDest).size() << " of " << audio.size() << " bytes";
 
   // The flag stays set until the paper job clears it; other downloads are not stopped by it.
   ASSERT_TRUE(DownloadState::cancel.load());
