@@ -34,7 +34,7 @@ TEST(DecinvokeConfig, TheShippedUnitLoads) {
   ASSERT_EQ(u.load(), 0);
   const cfghelper_decinvoke& c = u.cfg;
   EXPECT_EQ(c.module_name, "decinvoke");
-  EXPECT_EQ(c.sub_module.value, "on_1st_fa|fa_rec_paper");
+  EXPECT_EQ(c.sub_module.value, "on_1st_fa|on_1st_rec");
   EXPECT_EQ(c.sub_module.tree_maker, "tree_en_common");
   EXPECT_EQ(c.sub_module.seri_level, 1);
   EXPECT_EQ(c.sub_module_strategy.decode_type, 1);
@@ -48,7 +48,11 @@ TEST(DecinvokeConfig, TheShippedUnitLoads) {
   EXPECT_EQ(c.trc_strategy.lm_scale, 46);
   EXPECT_FLOAT_EQ(c.trc_strategy.lm_lamada, 0.5f);
   EXPECT_EQ(c.trc_strategy.rec_paper_name, "trc_rec_paper");
-  EXPECT_EQ(c.rec_strategy.check_a_type, "none");
+  EXPECT_EQ(c.rec_strategy.check_a_type, "clr");
+  EXPECT_TRUE(c.rec_strategy.is_entire_rec);
+  ASSERT_NE(c.online_rec_params.find("on_1st_rec"), nullptr);
+  EXPECT_EQ(c.online_rec_params.find("on_1st_rec")->using_fa_module, "on_1st_fa");
+  EXPECT_EQ(c.online_rec_params.find("on_2nd_rec")->using_fa_module, "NULL");  // the group's default
   EXPECT_EQ(c.auto_track.hmm_res_trk, "hmm_main");
   EXPECT_EQ(c.flow.ac_ftr_name, "NODE_WORKED_MFCC");
   EXPECT_EQ(c.flow.rec_paper_name, "rec_paper");
@@ -57,7 +61,7 @@ TEST(DecinvokeConfig, TheShippedUnitLoads) {
   ASSERT_NE(fa, nullptr);
   EXPECT_EQ(fa->beam_thre, 300);
   EXPECT_EQ(fa->using_beam_module, "NULL");
-  EXPECT_EQ(c.offline_fa_params.find("fa_rec_paper"), nullptr);  // not an instance name
+  EXPECT_EQ(c.offline_fa_params.find("on_1st_rec"), nullptr);    // another group's instance
   EXPECT_EQ(c.online_rec_params.find("on_1st_fa"), nullptr);     // another group's instance
 }
 
