@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -193,6 +194,22 @@ TEST(DecinvokeConfig, EveryShippedKeyIsRequired) {
                                                              {"offline_fa", "off_1stfa_after_adp"},
                                                              {"online_rec", "on_1st_rec"},
                                                              {"offline_rec", "off_1strec_after_adp"}};
+  // Keys that an instance's own section gives (an override): the group's line is then needed only
+  // by the other instances, and the instance's own line by none.
+  const std::map<std::string, std::string> second_instance = {{"online_rec", "on_2nd_rec"}};
+  std::set<std::string> overridden;  // "instance\\key"
+  {
+    std::istringstream scan(text);
+    std::string line, section;
+    while (std::getline(scan, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      if (line[0] == '[') {
+        section = line.substr(1, line.find(']') - 1);
+        continue;
+      }
+      if (section == "on_1st_rec") overridden.insert(section + "\\" + line.substr(0, line.find(" =")));
+    }
+  }
   std::istringstream in(text);
   std::string line, section;
   int keys = 0;
@@ -206,9 +223,14 @@ TEST(DecinvokeConfig, EveryShippedKeyIsRequired) {
     SCOPED_TRACE(section + "\\" + key);
     pexapi_test::test_log log;
     units u(without(text, section, key));
+    if (overridden.count(section + "\\" + key)) {
+      EXPECT_EQ(u.load(), 0);  // the group's value applies
+      continue;
+    }
     EXPECT_EQ(u.load(), 23);
     auto it = first_instance.find(section);
-    const std::string named = it == first_instance.end() ? section : it->second;
+    std::string named = it == first_instance.end() ? section : it->second;
+    if (overridden.count(named + "\\" + key)) named = second_instance.at(section);
     const char* form = named.find('\\') == std::string::npos ? "reg_cfg_var1" : "reg_cfg_var2";
     EXPECT_NE(log.text().find(std::string("decinvoke::cfghelper::") + form + " cannot find cfg \"" + named +
                               "\" - \"" + key + "\""),

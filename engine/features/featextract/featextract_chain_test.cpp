@@ -49,6 +49,9 @@ struct featextract_chain {
     flow->put_item("ac_ftr_name", "NODE_WORKED_MFCC", 0);
     flow->put_item("rec_paper_name", "rec_paper", 0);
     flow->put_item("resplit_rec_paper_name", "resplit_rec_paper", 0);
+    cfgunit_ini* res = textproc_test::unit_at(s.w.common, "res");
+    res->put_item("hmm_res", "hmm_main", 0);
+    res->put_item("hmm_dict", "dict_main", 0);
     // The feature sub-module's resources in package "en" (added to the process's manager, or to
     // one of this test's own).
     auto* packs = static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr());
@@ -131,6 +134,7 @@ struct featextract_chain {
 };
 
 TEST(FeatextractChain, TheFeatureSubModuleWritesThePapersListsOnTheFinalPass) {
+  pexapi_test::test_log log;
   speech_test::staged_vad vad;
   featextract_chain c;
   textproc_test::world& w = c.s.w;
@@ -153,7 +157,7 @@ TEST(FeatextractChain, TheFeatureSubModuleWritesThePapersListsOnTheFinalPass) {
   w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
   c.give_item(item);
 
-  ASSERT_EQ(c.s.chain.process(1000, 0), 0);
+  ASSERT_EQ(c.s.chain.process(1000, 0), 0) << log.text();
   EXPECT_FALSE(fx->is_ready());  // the recognition paper comes with decoding's final run
   EXPECT_FALSE(fx->has_run());
   EXPECT_EQ(w.data->find_by_path("rec_paper", item), nullptr);
