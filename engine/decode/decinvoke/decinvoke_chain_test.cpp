@@ -105,6 +105,9 @@ TEST(DecinvokeChain, TheStreamingAlignmentGivesTheRecogniserItsTimes) {
   DOMElement* root = rec->get_root();
   std::string mlf;
   get_private_attr_text("rec_mlf", root, &mlf);
+  std::int32_t tree_type = -1;
+  get_heap_value("tree_type", root, &tree_type);
+  EXPECT_EQ(tree_type, 0);  // a paper-shaped result
   ASSERT_EQ(rec->count_descendants(root, "word", 1), 6) << mlf;
   const std::int32_t frames = static_cast<std::int32_t>((samples.size() * 2 - 800) / 320 + 1);
   std::int32_t last_end = -1;
