@@ -82,6 +82,8 @@ int decinvoke_business::clear() {
 }
 
 int decinvoke_business::ready() {
+  // A new item asks for its first recognition pass; the recognition passes clear the flag.
+  data()->beam_flag = true;
   if (factory().count() == 0) return 0;
   return factory().begin()->second->ready();
 }
@@ -143,6 +145,9 @@ int decinvoke_business::final_run(int pass) {
     paper_info_mgr_i* tree = chosen->tree;
     if ((rc = ensure_root(tree, paper_root_name(), 0)) != 0) return rc;
     if ((rc = hang(p->flow.rec_paper_name.c_str(), item, tree)) != 0) return rc;
+    // The evaluation tree now refers to it: its publisher keeps it past the item's clear.
+    for (worked_data_entry& e : d.work_list)
+      if (e.data == tree) e.taken = true;
     if (p->flow.is_output_str) rc = put_private_attr_text(heap, tree->get_root(), "rec_mlf", tree_text(tree).c_str());
   }
   if (d.trvd_tree) {

@@ -8,11 +8,13 @@
 // alone (no sub-module at all answers 0: nothing to wait for). reset and clear empty the record
 // after the sub-modules' steps succeeded, clear with its kept part.
 //
-// After a successful first_run the newest recognition tree is hung under flow_msg\rec_paper_name
+// ready sets the record's beam flag (a new item asks for its first recognition pass; only the
+// recognition passes clear it). After a successful first_run the newest recognition tree is hung under flow_msg\rec_paper_name
 // of the current item; after a successful final_run the result tree (the last one with a
 // "sentence" node, else the last), the decoder-library tree and the re-split tree are hung under
 // their configured nodes, each given a root when it has none, with their text forms ("rec_mlf",
-// "split_info") when flow_msg\is_output_str is set.
+// "split_info") when flow_msg\is_output_str is set; the worked-data entries holding the result
+// tree are marked taken over (the evaluation tree refers to it until the next item).
 //
 // The flow owns the shared record and, through the factory, the sub-modules. Attribute values
 // it writes come from the evaluation tree's registry (the module's value heap only when the tree

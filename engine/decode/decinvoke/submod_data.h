@@ -45,12 +45,25 @@ struct worked_data_entry {
   bool taken = false;
 };
 
+// An entry with its own copy of the name.
+inline worked_data_entry make_worked_entry(const std::string& name, void* data, bool first, bool taken) {
+  return worked_data_entry{name, data, first, taken};
+}
+
 // The data of the first entry named exactly `name`; null for "NULL", the empty name or no entry.
 inline void* find_worked_data(const std::vector<worked_data_entry>& list, const std::string& name) {
   if (name.empty() || name == "NULL") return nullptr;
   for (const worked_data_entry& e : list)
     if (e.name == name) return e.data;
   return nullptr;
+}
+
+// The second flag of the first entry holding `data`: true when another owner has taken the object
+// over and its publisher must not release it; false when no entry holds it.
+inline bool taken_over(const std::vector<worked_data_entry>& list, const void* data) {
+  for (const worked_data_entry& e : list)
+    if (e.data == data) return e.taken;
+  return false;
 }
 
 // The hidden-data map that the streaming aligner makes for neural hidden values.
