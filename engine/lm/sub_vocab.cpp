@@ -16,6 +16,7 @@ WordIndex SubVocab::insertWord(WordIndex index) {
   const WordString spelling = parent_.lookupWord(index);
   if (!spelling) return NoIndex;
   if (wordToIndex_.find(spelling)) return index;
+  indexToWord_[index] = nullptr;
   *wordToIndex_.insert(spelling) = index;
   for (WordIndex i = nextFreeIndex_; i < index; ++i) indexToWord_[i] = nullptr;
   indexToWord_[index] = wordToIndex_.internalKeyOf(spelling);

@@ -76,6 +76,8 @@ WordIndex Vocab::insertWord(WordString word) {
   if (const WordIndex* at = wordToIndex_.find(s.c_str())) return *at;
   if (nextFreeIndex_ == indexLimit_) return NoIndex;
   const WordIndex index = nextFreeIndex_;
+  // The index's place first: when it cannot grow, the word is not half added.
+  indexToWord_[index] = nullptr;
   *wordToIndex_.insert(s.c_str()) = index;
   indexToWord_[index] = wordToIndex_.internalKeyOf(s.c_str());
   const WordString prefix = metaWordPrefix();
@@ -281,6 +283,7 @@ bool Vocab::readIndexMapFile(File& file, Array<WordIndex>& map, bool limit) {
 }
 
 void Vocab::writeIndexMapFile(File& file) const {
+  if (!file.stream()) return;
   VocabIter iter(const_cast<Vocab&>(*this), true);
   WordIndex index = NoIndex;
   for (WordString w = iter.next(index); w; w = iter.next(index)) std::fprintf(file.stream(), "%u %s\n", index, w);
@@ -376,6 +379,7 @@ WordString* Vocab::reverse(WordString* words) {
 }
 
 void Vocab::write(File& file, const WordString* words) {
+  if (!file.stream()) return;
   for (unsigned i = 0; words[i]; ++i) std::fprintf(file.stream(), i ? " %s" : "%s", words[i]);
 }
 

@@ -325,6 +325,11 @@ TEST_F(ToolkitVocab, FilesReadAndWrite) {
   EXPECT_EQ(written([&](File& f) { m.writeIndexMapFile(f); }), "3 -pau-\n2 </s>\n1 <s>\n0 <unk>\n4 kiwi\n.\n");
   File empty(streamOf(""));
   EXPECT_TRUE(m.readIndexMapFile(empty, map));
+  File unopened("/nonexistent/vek-lm/map", "w", 0);
+  m.writeIndexMapFile(unopened);  // a file without a stream gets nothing, and nothing breaks
+  m.write(unopened, true);
+  const WordString some[] = {"a", nullptr};
+  Vocab::write(unopened, some);
 
   // With limit, unknown words map to NoIndex and are not added.
   Array<WordIndex> limited;
