@@ -164,6 +164,13 @@ TEST(ToolkitFile, BlankAndCommentLinesAreSkippedButCounted) {
   EXPECT_EQ(file.lineNumber, 6u);
   EXPECT_EQ(file.getline(), nullptr);
 
+  // The binary position prefix: the byte offset reached, on the standard error stream.
+  File binary(temp.path(), "r", 0);
+  binary.getline();
+  testing::internal::CaptureStderr();
+  binary.offset() << "bad count\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(temp.path()) + ": offset 21: bad count\n");
+
   File keep(streamOf("##kept\n"));
   keep.skipCommentLines = false;
   EXPECT_STREQ(keep.getline(), "##kept\n");
