@@ -60,11 +60,21 @@ void CDubListFrame::ClearList() {
 void CDubListFrame::RequestPage(int pageIndex) {
   ClearList();
   const int perCount = m_pager != nullptr ? m_pager->GetPerCount() : 10;
-  m_handler->RequestDubList(m_hWnd, pageIndex, perCount, [this] { ShowDubList(); });
+  // The handler hands back only the latest page asked for; a failed request redraws the data held.
+  m_handler->RequestDubList(m_hWnd, pageIndex, perCount, [this](std::shared_ptr<const DubGroup> page) {
+    if (page) {
+      ShowDubList(page);
+    } else {
+      ShowDubList();
+    }
+  });
 }
 
 void CDubListFrame::ShowDubList() {
-  std::shared_ptr<const DubGroup> group = DubData::GetInstance().GetDubGroup(DubUtil::kExamModule, false);
+  ShowDubList(DubData::GetInstance().GetDubGroup(DubUtil::kExamModule, false));
+}
+
+void CDubListFrame::ShowDubList(const std::shared_ptr<const DubGroup>& group) {
   if (!group) return;
   if (m_pager != nullptr) m_pager->SetTotalCount(group->total_count);
   if (m_list == nullptr) return;
