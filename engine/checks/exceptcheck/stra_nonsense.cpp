@@ -90,6 +90,7 @@ int stra_nonsense_base::create_ppr_res(const svm_model_ref& def, svm_model_ref* 
     return scom::ret_code(scom::ec::resource_missing);
   }
   sres::SRes_Pack* package = def.res->package();
+  if (!package && data_ && data_->cfg) package = map_stg::find_package(data_->cfg->res.package.c_str());
   const std::string name = paper_name + scom::make_unique_stamp();
   sres::SRes_Resource* made = nullptr;
   if (!package || package->add_resource(&made, nullptr, def.res->type(), "", 0) != 0 || !made)
