@@ -92,10 +92,11 @@ float fixtxt_word_dur::compute() {
     switch (p.phone_dp_message) {
       case 0:
       case 128: {
-        if (at_sentence_edge(p) || p.duration == 0) break;  // ln 0 has no density
+        if (at_sentence_edge(p)) break;
         float m = 0.0f, v = 0.0f;
         if (!model_of(p.content, &m, &v)) break;
-        sum += log_density(m, v, std::log(static_cast<float>(p.duration)));
+        // A phone of no frames lies below any mean: the one-sided model scores it as the mean.
+        sum += log_density(m, v, p.duration == 0 ? m : std::log(static_cast<float>(p.duration)));
         ++count;
         break;
       }
@@ -121,7 +122,7 @@ float fixtxt_long_ph_ratio::compute() {
       if (at_sentence_edge(p)) continue;
       float m = 0.0f, v = 0.0f;
       if (!model_of(p.content, &m, &v)) continue;
-      float d = std::log(static_cast<float>(p.duration)) - m;
+      float d = p.duration == 0 ? 0.0f : std::log(static_cast<float>(p.duration)) - m;
       if (d < 0.0f) d = 0.0f;
       if (d <= 1.5f * std::sqrt(v)) ++normal;
       ++count;

@@ -8,7 +8,8 @@
 //
 // A phone the table lacks (or whose variance is not positive) has no density: it is skipped, not
 // counted, and its name is logged once per calculator. A phone of 0 frames (ln 0) adds nothing
-// to time_gauss and is not counted by word_dur.
+// to the sum of time_gauss (its outcome still counts in the divisor); word_dur and long_ph_ratio,
+// one-sided, take it as lying at the mean.
 #include <set>
 #include <string>
 
