@@ -26,7 +26,7 @@ constexpr int k_not_found = 0x807;
 struct phone_span {
   int beg, end;
 };
-struct word_spec {
+struct word_setup {
   const char* content;
   int dp;  // -1: no "dp_message"
   std::vector<phone_span> phones;
@@ -58,7 +58,7 @@ struct world {
     EXPECT_EQ(put_slot_data(&t.heap, t.make_node("NODE_PITCH"), &t.tree, track.get()), 0);
     return track.get();
   }
-  DOMElement* add_word(const word_spec& w) {
+  DOMElement* add_word(const word_setup& w) {
     DOMElement* wn = rec->create_child(sentence, -1, "word", 1, 1, 1);
     put_heap_string(&t.heap, w.content, wn, "content", 0x101);
     if (w.dp >= 0) put_heap_value(&t.heap, "dp_message", wn, std::int32_t{w.dp}, 0x101);
@@ -111,7 +111,7 @@ TEST(PitchSmooth, ContoursOfTheAlignedWords) {
   std::vector<float> pitch(60, 150.0f);
   for (int i = 20; i < 40; ++i) pitch[static_cast<std::size_t>(i)] = 98.5f;
   struct row {
-    word_spec word;
+    word_setup word;
     bool present;
     int beg, end;
     std::string text;
