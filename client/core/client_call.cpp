@@ -7,6 +7,7 @@
 #include "client/core/module_window.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -19,10 +20,10 @@ struct Method {
 };
 
 const Method kMethods[] = {
-    {"PlayRecord", 100, WM_RECORD_CONTROL, 1}, {"PauseRecord", 101, WM_RECORD_CONTROL, 2},
-    {"StopRecord", 102, WM_RECORD_CONTROL, 3}, {"PlayWord", 103, WM_WORD_SOUND, 1},
+    {"PlayRecord", 100, WM_RECORD_COMMAND, 1}, {"PauseRecord", 101, WM_RECORD_COMMAND, 2},
+    {"StopRecord", 102, WM_RECORD_COMMAND, 3}, {"PlayWord", 103, WM_WORD_SOUND, 1},
     {"StopWord", 104, WM_WORD_SOUND, 2},       {"PauseWord", 105, WM_WORD_SOUND, 2},
-    {"ReturnChoose", 106, WM_CHOICE, 0},
+    {"ReturnChoose", 106, WM_CHOICE_ANSWER, 0},
 };
 
 // The window that acts on the call, or null: the main window for the record commands, the

@@ -8,14 +8,13 @@
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
 #include "platform/win/sysinfo.h"
 #include "platform/win/window.h"
 
 namespace {
-
-constexpr UINT kMsgScoreTips = 1159;
 
 const struct {
   const char* type;
@@ -100,7 +99,7 @@ void CCommonUtil::RefreshScoreTips() {
   page.Format("%s\\load\\Grading.html", GetAppDirectory());
   g_scoreTipsPage.store(FileExists(page));
   HWND main = VekGlobal::mainWindow.load();
-  if (main && IsWindow(main)) PostMessage(main, kMsgScoreTips, 0, 0);
+  if (main && IsWindow(main)) PostMessage(main, WM_EXAMINE_BUTTON, 0, 0);
 }
 
 bool CCommonUtil::IsScoreTipsPageShown() { return g_scoreTipsPage.load(); }

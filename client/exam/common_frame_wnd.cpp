@@ -13,6 +13,7 @@
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/paper_tables.h"
 #include "client/db/parse_paper.h"
 #include "client/db/resource_tables.h"
@@ -173,7 +174,7 @@ void CCommonFrameWnd::Init() {
     CMediaPlayer* player = m_player.get();
     m_player->SetOnEnd([self, player] {
       HWND parent = ::GetParent(self);
-      ::PostMessage(parent != nullptr && ::IsWindow(parent) ? parent : self, itemmsg::kMediaEnd,
+      ::PostMessage(parent != nullptr && ::IsWindow(parent) ? parent : self, WM_MEDIA_END,
                     reinterpret_cast<WPARAM>(player), 0);
     });
     m_player->SetOnTime([this](std::int64_t position, std::int64_t length) { PostMediaProgress(position, length); });
@@ -302,26 +303,26 @@ LRESULT CCommonFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
       return 0;
     case WM_COPYDATA:
       return OnCopyData(uMsg, wParam, lParam, bHandled);
-    case itemmsg::kWordAudio:
+    case WM_WORD_SOUND:
       return OnWordAudio(wParam, lParam);
-    case itemmsg::kChooseDetail:
+    case WM_CHOICE_ANSWER:
       return OnGetChooseDetail(uMsg, wParam, lParam, bHandled);
-    case itemmsg::kReloadPage:
+    case WM_RELOAD_PAGE:
       if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) page->Reload();
       return 0;
-    case itemmsg::kChoiceScored:
+    case WM_CHOICE_SCORED:
       return OnUpdateChsTaskCount(uMsg, wParam, lParam, bHandled);
-    case itemmsg::kAnswerVideo:
+    case WM_ANSWER_VIDEO:
       return OnAnswerVideo(wParam);
-    case itemmsg::kRedo:
+    case WM_REDO:
       m_redoRequested = true;
       m_waitingResults = false;
       ShowResult(1);
       return 0;
-    case itemmsg::kExitNoAsk:
+    case WM_EXIT_WITHOUT_ASKING:
       ExitItemWindow(true);
       return 0;
-    case itemmsg::kApplyZoom:
+    case WM_APPLY_ZOOM:
       if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) {
         page->ExecuteJavaScriptFormat("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
       }
@@ -410,7 +411,7 @@ int CCommonFrameWnd::PostMediaProgress(std::int64_t position, std::int64_t lengt
     return 0;
   }
   auto* ratio = new float(static_cast<float>(position) / static_cast<float>(length));
-  if (!::PostMessage(target->GetHWND(), itemmsg::kProgress, reinterpret_cast<WPARAM>(ratio),
+  if (!::PostMessage(target->GetHWND(), WM_PLAY_PROGRESS, reinterpret_cast<WPARAM>(ratio),
                      CAudioControlWnd::kProgressMark)) {
     delete ratio;  // the window is gone: nobody else frees it
     return 0;
@@ -518,7 +519,7 @@ LRESULT CCommonFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       ::KillTimer(m_hWnd, itemtimer::kCopyData);
       break;
     case itemtimer::kHideMain:
-      if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, itemmsg::kHideMain, 0, 0);
+      if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_HIDE_MAIN, 0, 0);
       ::KillTimer(m_hWnd, itemtimer::kHideMain);
       break;
     case itemtimer::kClose:
@@ -642,7 +643,7 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
     } else if (data == "next") {
       HWND main = VekGlobal::mainWindow.load();
       auto* followUp = new CString(m_followUpId);
-      if (main == nullptr || !::PostMessage(main, itemmsg::kWrongbookNext, reinterpret_cast<WPARAM>(followUp), 0)) {
+      if (main == nullptr || !::PostMessage(main, WM_WRONGBOOK_TEXT, reinterpret_cast<WPARAM>(followUp), 0)) {
         delete followUp;
       }
     } else if (data == "wrongbookhomework_continue") {

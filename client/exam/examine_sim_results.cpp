@@ -9,6 +9,7 @@
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/score_reply.h"
 #include "client/scoring/score_switches.h"
@@ -16,12 +17,8 @@
 #include "client/ui/cef_browser_ui.h"
 #include "platform/win/window.h"
 
-namespace {
-constexpr UINT kMsgOpenResults = 1265;
-}
-
 void CExamineSimModeWnd::PostLoadingResult(LPARAM result) {
-  if (HWND loading = ::FindWindow(nullptr, "CLoadingScoreWnd")) ::PostMessage(loading, kMsgLoadingResult, 0, result);
+  if (HWND loading = ::FindWindow(nullptr, "CLoadingScoreWnd")) ::PostMessage(loading, WM_SCORE_WAIT_END, 0, result);
 }
 
 LRESULT CExamineSimModeWnd::OnCopyData(WPARAM, LPARAM lParam) {
@@ -140,7 +137,7 @@ void CExamineSimModeWnd::ShowResults() {
   request->sourceTitle = kClassName;
   auto* option = new MainWndMsgExtra;
   option->kind = 1;
-  if (!::PostMessage(VekGlobal::mainWindow.load(), kMsgOpenResults, reinterpret_cast<WPARAM>(request),
+  if (!::PostMessage(VekGlobal::mainWindow.load(), WM_OPEN_EXAMINE_ITEM, reinterpret_cast<WPARAM>(request),
                      reinterpret_cast<LPARAM>(option))) {
     delete request;
     delete option;

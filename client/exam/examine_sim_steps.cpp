@@ -7,6 +7,7 @@
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
@@ -130,7 +131,7 @@ void CExamineSimModeWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
       RECT rc{};
       ::GetWindowRect(m_hWnd, &rc);
       ::SetWindowPos(main, nullptr, rc.left, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-      ::PostMessage(main, kMsgReturnMain, 0, 0);
+      ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
     }
     return;
   }
@@ -230,7 +231,7 @@ void CExamineSimModeWnd::ResetPractise(const char* logText) {
   } catch (int error) {
     // The stored score stays on the service; the test goes on.
     if (error == 91007) {
-      if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, kMsgSessionExpired, 0, 0);
+      if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_HOMEWORK_EXPIRED, 0, 0);
     }
     VEK_LOG(LOG_ERROR, "reset score in practise failed: %d", error);
   } catch (...) {
@@ -282,7 +283,7 @@ void CExamineSimModeWnd::EndOfTest() {
             m_setId.GetString(), m_voiceTotal, m_voiceDone, m_voiceFailed);
     m_waiting = false;
     CMessageWindow::PostDelayed(nullptr, 1000, [] {
-      if (HWND loading = ::FindWindow(nullptr, "CLoadingScoreWnd")) ::PostMessage(loading, kMsgLoadingResult, 0, -1);
+      if (HWND loading = ::FindWindow(nullptr, "CLoadingScoreWnd")) ::PostMessage(loading, WM_SCORE_WAIT_END, 0, -1);
     });
   }
 }
@@ -293,7 +294,7 @@ void CExamineSimModeWnd::OnResultWaitTimeout() {
   if (!m_waiting) return;
   m_waiting = false;
   VEK_LOG(LOG_INFO, "Paper [%s] Show result when timeout, total task : %d", m_setId.GetString(), m_voiceTotal);
-  if (HWND loading = ::FindWindow(nullptr, "CLoadingScoreWnd")) ::PostMessage(loading, kMsgLoadingResult, 0, -1);
+  if (HWND loading = ::FindWindow(nullptr, "CLoadingScoreWnd")) ::PostMessage(loading, WM_SCORE_WAIT_END, 0, -1);
 }
 
 void CExamineSimModeWnd::StopCurrentStep() {

@@ -27,9 +27,6 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   static constexpr UINT_PTR kTimerCountDown = 1005;
   static constexpr UINT_PTR kTimerPageReady = 1019;
   static constexpr UINT_PTR kTimerStepButtons = 1027;
-  static constexpr UINT kMsgMicLevel = 1134;
-  static constexpr UINT kMsgScoreWaitEnd = 1135;
-  static constexpr UINT kMsgPageAudio = 1137;
 
   CSpecialItemFrameWnd();
   ~CSpecialItemFrameWnd() override;
@@ -96,7 +93,6 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-
 
  private:
   void AddSectionNode(PracticeItemInfo& section);

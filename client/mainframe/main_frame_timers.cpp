@@ -9,6 +9,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
+#include "client/core/window_messages.h"
 #include "client/db/db_util.h"
 #include "client/db/user_tables.h"
 #include "client/server/net_check.h"
@@ -36,8 +37,6 @@ constexpr UINT_PTR kTimerDropTopMost = 1039;
 constexpr UINT_PTR kTimerCodeCountDown = 1041;
 constexpr UINT_PTR kTimerPendingUploads = 1055;
 constexpr UINT_PTR kTimerNetworkCheck = 1058;
-constexpr UINT kMsgUploadStatus = 1221;
-constexpr UINT kMsgCompleteProfile = 1285;
 
 // Set once the cached settings ask for the network check (the start-up notices read it).
 std::atomic<bool> g_networkCheck{false};
@@ -119,7 +118,7 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       break;
     case kTimerPendingUploads: {
       auto* count = new int(CRecDataForUpload::countPendingData(CUserUtil::GetCurrentUserInfo().Account));
-      if (!::PostMessage(m_hWnd, kMsgUploadStatus, reinterpret_cast<WPARAM>(count), 0)) delete count;
+      if (!::PostMessage(m_hWnd, WM_UPLOAD_STATUS, reinterpret_cast<WPARAM>(count), 0)) delete count;
       break;
     }
     case kTimerNetworkCheck: CheckNetwork(); break;
@@ -209,7 +208,7 @@ void CMainFrameWnd::RunStartupNotices() {
     CCommonUtil::SetAnnouncementTexts(false, "", "");
     if (!*alive) return;
   }
-  ::SendMessage(m_hWnd, kMsgCompleteProfile, 0, 0);
+  ::SendMessage(m_hWnd, WM_COMPLETE_PROFILE, 0, 0);
   if (!*alive) return;
   CControlUI* main = m_pm.FindControl("LyMain");
   if (main != nullptr && main->IsVisible() && !ContinueStartup()) return;

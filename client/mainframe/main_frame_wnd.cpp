@@ -1,6 +1,7 @@
 // The main window: creation, window initialisation, the standard messages it takes itself, the
 // layouts and teardown.
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/core/window_messages.h"
 #include "client/ui/popups/network_listener.h"
 
 #include "client/core/common_util.h"
@@ -27,7 +28,6 @@ constexpr UINT_PTR kTimerMarkLog = 1031;
 constexpr UINT_PTR kTimerPendingUploads = 1055;
 constexpr UINT_PTR kTimerDropTopMost = 1039;
 constexpr UINT_PTR kTimerContinueStartup = 1037;
-constexpr UINT kMsgExamineButton = 1159;
 
 }  // namespace
 
@@ -75,9 +75,6 @@ void CMainFrameWnd::SetController(CWndController* controller) {
   m_pController = controller;
 }
 
-
-
-
 void CMainFrameWnd::InitWindow() {
   // 1. The window handle for the work-item router.
   if (m_mainHandler) std::static_pointer_cast<CMainHandler>(m_mainHandler)->SetMainWindow(m_hWnd);
@@ -97,7 +94,7 @@ void CMainFrameWnd::InitWindow() {
   if (m_pWrongbookDot != nullptr) m_pWrongbookDot->SetMouseEnabled(false);
   if (m_pWrongbookNew != nullptr) m_pWrongbookNew->SetMouseEnabled(false);
   // 3.
-  ::PostMessage(m_hWnd, kMsgExamineButton, 0, 0);
+  ::PostMessage(m_hWnd, WM_EXAMINE_BUTTON, 0, 0);
   // 4.
   if (m_pNickName != nullptr) m_pNickName->SetText(CUserUtil::GetDisplayName().GetString());
   // 5.

@@ -12,6 +12,7 @@
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/paper/controller_mgr.h"
@@ -21,7 +22,6 @@ using namespace DuiLib;
 namespace {
 
 constexpr UINT_PTR kTimerCodeCountDown = 1041;
-constexpr UINT kMsgRefreshMainUser = 1154;
 
 // The thin scroll bar of the page body: empty arrow buttons, the common thumb images.
 constexpr const char* kScrollStyle =
@@ -157,7 +157,7 @@ bool CMeWndController::InitPage(TNotifyUI& msg) {
   SetText("Me_RequestEmailCode", "获取验证码");
   Find("Me_LyCanChangeName")->SetVisible(false);
   if (!InitProfileControls()) return false;
-  ::PostMessage(m_pPaintManager->GetPaintWindow(), kMsgRefreshMainUser, 0, 0);
+  ::PostMessage(m_pPaintManager->GetPaintWindow(), WM_HOMEWORK_BADGE, 0, 0);
   if (IsEducationAccount(user.UserType)) {
     CControlUI* blocks[] = {Find("Me_Profile_Space_1"), Find("Me_Profile_Space_2"), Find("Me_Profile_Lower_Half"),
                             Find("Me_MyInfoUnRegister")};

@@ -1,4 +1,5 @@
 // Message 1177: which page-frame message a module work becomes and what its request carries.
+#include "client/core/window_messages.h"
 #include "client/mainframe/module_work.h"
 
 #include <gtest/gtest.h>

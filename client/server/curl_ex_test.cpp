@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "client/core/window_messages.h"
 #include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/object_store.h"

@@ -1,4 +1,5 @@
 // The mark-log report: the timer tick, the pool job and the report itself.
+#include "client/core/window_messages.h"
 #include "client/server/mark_process_thread.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ class MarkReportTest : public ScoreFixture {
   int Handled(int logId) { return Int("select IsHandled from MarkLog where LogID=" + std::to_string(logId)); }
 
   wintest::Handler handler_ = [](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-    if (msg == kMsgMarkLogHandled) {
+    if (msg == WM_MARK_LOG_HANDLED) {
       CMarkLogTable::setHandled(static_cast<int>(w), static_cast<int>(l));
       return 0;
     }

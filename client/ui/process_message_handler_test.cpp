@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr UINT kRecordCommand = 1137;
-
 std::string Title(const std::string& suffix) { return std::string(ProductTexts::Name().GetString()) + suffix; }
 
 CefRefPtr<CefV8Value> Text(const char* s) { return CefV8Value::CreateString(s); }

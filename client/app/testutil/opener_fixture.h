@@ -14,6 +14,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/testutil/db_fixture.h"
 #include "platform/dui/harness.h"
 
