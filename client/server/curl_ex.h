@@ -58,7 +58,8 @@ class CCurlEx {
   // Settings: a CA bundle to trust besides the system's (tests trust their fake's certificate),
   // and the system resolver of the host fallback (tests replace it).
   static void SetCaFile(const std::string& path);
-  // Options every request shares: the CA bundle of the settings (certificate checks stay on).
+  // Options every request of the client shares (curl_ex, the downloader, the network check):
+  // the CA bundle of the settings (certificate checks stay on), redirects to http and https only.
   static void ApplyTls(CURL* curl);
   using HostResolver = std::function<std::string(const std::string& host)>;
   static void SetHostResolver(HostResolver resolver);  // empty: the system resolver

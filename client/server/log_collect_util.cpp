@@ -258,7 +258,9 @@ bool CLogCollectUtil::PostLogForm(const std::vector<CurlFormField>& fields, cons
     char* printed = cJSON_PrintUnformatted(json);
     if (printed != nullptr) content = printed;
     cJSON_free(printed);
-    VEK_LOG(LOG_INFO, "curl_easy_perform() response: %s", content.GetString());
+    // The user's feedback and contact details are not logged, only their lengths.
+    VEK_LOG(LOG_INFO, "curl_easy_perform() response: reply %zu bytes, feedback %d bytes, contact %d bytes",
+            reply.size(), feedback.GetLength(), contact.GetLength());
   }
   cJSON_Delete(json);
   return true;

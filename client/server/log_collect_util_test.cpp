@@ -189,7 +189,12 @@ TEST_F(LogCollectUtilTest, UploadStoresTheZipAndFilesTheFeedback) {
                 {"system_version", "Debian 12"},
                 {"m_name", "初中 英语"}};
   for (const Expect& v : values) EXPECT_EQ(call.Param(v.name), v.value) << v.name;
-  EXPECT_EQ(Log().find("tok-secret"), std::string::npos);
+  const std::string log = Log();
+  EXPECT_EQ(log.find("tok-secret"), std::string::npos);
+  // The feedback is logged by its length only, in the form's reply and in the request.
+  EXPECT_EQ(log.find("客服系统上传日志"), std::string::npos);
+  EXPECT_NE(log.find("feedback 24 bytes, contact 0 bytes"), std::string::npos);
+  EXPECT_NE(log.find(R"("feedback_content":"()"), std::string::npos);
 }
 
 TEST_F(LogCollectUtilTest, UploadFailures) {
@@ -288,6 +293,8 @@ TEST_F(LogCollectUtilTest, FormReplyIsCollectedWhole) {
     EXPECT_EQ(std::string(content.GetString()), c.content);
   }
   EXPECT_EQ(store_->Object("dump/x.zip")->content, "zip bytes");
+  EXPECT_EQ(Log().find("意见 1"), std::string::npos) << "the feedback text is not logged";
+  EXPECT_EQ(Log().find("13800000000"), std::string::npos) << "the contact is not logged";
   EXPECT_NE(Log().find("reply longer than 65536 bytes"), std::string::npos);
   EXPECT_NE(Log().find("responseCode=403"), std::string::npos);
 }

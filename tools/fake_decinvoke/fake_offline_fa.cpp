@@ -29,6 +29,16 @@ constexpr std::uint32_t k_mfcc_frame = 13 * 3 * sizeof(float);
 // The sub-module whose published path gives the units.
 constexpr const char* k_aligner = "on_1st_fa";
 
+// The units file that a test names in PEXA_FAKE_FA_UNITS; a build without tests reads no
+// environment and takes its units from the alignment or the paper.
+const char* units_file_path() {
+#ifdef FAKE_FA_UNITS_FROM_ENV
+  return std::getenv("PEXA_FAKE_FA_UNITS");
+#else
+  return nullptr;
+#endif
+}
+
 int fail() { return scom::ret_code(scom::ec::fail); }
 
 bool parse_int(const std::string& s, bool allow_dash, bool* present, int* out) {
@@ -189,7 +199,7 @@ int fake_offline_fa::final_run(int) {
   tree_->clear_paper();
 
   std::vector<decinvoke::decoded_unit> units;
-  if (const char* path = std::getenv("PEXA_FAKE_FA_UNITS"); path && *path) {
+  if (const char* path = units_file_path(); path && *path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
       log_error("fake_offline_fa::final_run cannot open the units file \"%s\"", path);

@@ -2,7 +2,8 @@
 // The decoding module's recognition-paper stand-in (row "fa_rec_paper" of the sub-module table)
 // until the whole-item recogniser exists: it decodes nothing, but builds its recognition paper as
 // the recognisers do, with the English tree maker's incremental build (final call). Its units
-// come from the units file named by the environment variable PEXA_FAKE_FA_UNITS when set, else
+// come from the units file named by the environment variable PEXA_FAKE_FA_UNITS when set (read
+// only in a build with tests: FAKE_FA_UNITS_FROM_ENV), else
 // from the path that the streaming aligner "on_1st_fa" published in the worked-data list (its
 // records with end frames made inclusive; records of no frame left out), else they spread the
 // paper evenly over the item's MFCC frames: one unit per phone of each word's first
