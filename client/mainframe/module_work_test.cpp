@@ -1,5 +1,4 @@
 // Message 1177: which page-frame message a module work becomes and what its request carries.
-#include "client/core/window_messages.h"
 #include "client/mainframe/module_work.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "client/core/main_wnd_records.h"
+#include "client/core/window_messages.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"

@@ -1,5 +1,4 @@
 // The mark-log report: the timer tick, the pool job and the report itself.
-#include "client/core/window_messages.h"
 #include "client/server/mark_process_thread.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <thread>
 
 #include "client/core/thread_pool.h"
+#include "client/core/window_messages.h"
 #include "client/server/score_utils.h"
 #include "client/server/testutil/score_fixture.h"
 #include "platform/win/testutil/fn_window.h"

@@ -1,4 +1,5 @@
 #include "client/account/frame/trans_layout_frame.h"
+
 #include "client/core/window_messages.h"
 
 using namespace DuiLib;
