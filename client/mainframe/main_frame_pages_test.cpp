@@ -507,9 +507,9 @@ TEST_F(MainServiceTest, AdvertLinksFromTheServiceOpenOnlyWebAddresses) {
 TEST_F(MainServiceTest, NetworkCheckProbesTheContentNetworkOnlyWhenSwitchedOn) {
   server_.AddRoute("GET", "/", [](const fake::Request&) { return fake::Reply::Text(200, "ok"); });
   CNetCheck::SetCdnBaseUrl(server_.Url("/").c_str());
-  auto* remind = new CControlUI;
-  remind->SetName("Ly_BadNetworkRemind");
-  Pages()->Add(remind);
+  // The notice of the shipped main layout.
+  CControlUI* remind = Find(frame_, "Ly_BadNetworkRemind");
+  ASSERT_NE(remind, nullptr);
   for (const char* value : {"0", "1"}) {
     SCOPED_TRACE(value);
     CCommonUtil::ResetSystemConfigForTest();

@@ -382,6 +382,45 @@ TEST_F(CurlExTest, CancelledSlowDownloadEndsLongBeforeItsEnd) {
   EXPECT_EQ(DownloadState::currentHandle.load(), nullptr);
 }
 
+// The download window cancels the current paper download only: a download that is not
+// cancellable runs on beside it, while the cancel flag stays set and after.
+TEST_F(CurlExTest, CancelEndsOnlyTheCurrentCancellableDownload) {
+  fake::FileHost host(server_);
+  fake::FileOptions slow;
+  slow.bytesPerSecond = 2000;
+  const std::string paperUrl = host.AddFile("/paper.zip", std::string(200000, 'p'), slow);
+  fake::FileOptions steady;
+  steady.bytesPerSecond = 4000;
+  const std::string audio(8000, 'a');
+  const std::string audioUrl = host.AddFile("/audio.mp3", audio, steady);
+  const std::string paperDest = TempPath("paper.zip");
+  const std::string audioDest = TempPath("audio.mp3");
+
+  bool audioOk = false;
+  std::thread plain([&] { audioOk = CCurlEx().DownloadFile(audioUrl.c_str(), audioDest.c_str(), "", false); });
+  std::thread canceller([&] {
+    for (int i = 0; i < 500 && DownloadState::currentHandle.load() == nullptr; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CCurlEx::AbortTransfer(DownloadState::currentHandle.load());
+  });
+  const bool paperOk = CCurlEx().DownloadFile(paperUrl.c_str(), paperDest.c_str(), "12", true);
+  canceller.join();
+  plain.join();
+  EXPECT_FALSE(paperOk);
+  EXPECT_FALSE(Exists(paperDest));
+  EXPECT_TRUE(audioOk) << "the audio download ran while the paper download was cancelled";
+  EXPECT_TRUE(Read(audioDest) == audio) << Read(audioDest).size() << " of " << audio.size() << " bytes";
+
+  // The flag stays set until the paper job clears it; other downloads are not stopped by it.
+  ASSERT_TRUE(DownloadState::cancel.load());
+  const std::string dumpUrl = host.AddFile("/dump.bin", "dump bytes");
+  const std::string dumpDest = TempPath("dump.bin");
+  EXPECT_TRUE(CCurlEx().DownloadFile(dumpUrl.c_str(), dumpDest.c_str(), "", false));
+  EXPECT_EQ(Read(dumpDest), "dump bytes");
+}
+
 // Progress of paper downloads: to the download window only when the percent grows, else to the
 // main window every time; nothing without a publish number or a total.
 TEST(CurlExProgress, PaperProgressPosts) {

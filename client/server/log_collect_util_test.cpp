@@ -3,6 +3,7 @@
 #include <minizip/unzip.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -122,6 +123,43 @@ TEST_F(LogCollectUtilTest, OneDayCollectsClientAndUpdaterLogs) {
       {"\\UpdateLog\\sub\\x20240315y.log", "updater sub"},
   };
   EXPECT_EQ(ZipEntries(win::ResolvePath(name)), expected);
+}
+
+// Collections within one second each get their own zip, and a file already there under the
+// name is never written over.
+TEST_F(LogCollectUtilTest, EveryCollectionGetsAZipOfItsOwn) {
+  Write("Log/AppLog/log_20240315.log", "a line\r\n");
+  // Files already named like the zips of this second and the next few.
+  std::vector<std::string> taken;
+  const std::time_t now = std::time(nullptr);
+  for (int ahead = 0; ahead < 5; ++ahead) {
+    const std::time_t at = now + ahead;
+    std::tm local{};
+    localtime_r(&at, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof(stamp), "%Y%m%d_%H%M%S", &local);
+    taken.push_back(dir_ + "/log_stu01_" + stamp + ".zip");
+    Write(taken.back().substr(dir_.size() + 1), "not a zip of ours");
+  }
+  std::vector<std::string> zips;
+  for (int i = 0; i < 3; ++i) {
+    CString zip;
+    ASSERT_TRUE(CLogCollectUtil::CollectLogs({"20240315"}, zip));
+    zips.push_back(win::ResolvePath(zip.GetString()));
+  }
+  for (std::size_t i = 0; i < zips.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(zips[i].substr(zips[i].rfind('/') + 1),
+                                 std::regex("log_stu01_\\d{8}_\\d{6}_\\d+\\.zip")))
+        << zips[i];
+    EXPECT_EQ(ZipEntries(zips[i]), (std::map<std::string, std::string>{{"AppLog\\log_20240315.log", "a line\r\n"}}))
+        << zips[i];
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(zips[i], zips[j]);
+  }
+  for (const std::string& path : taken) {
+    std::string bytes;
+    ASSERT_TRUE(win::ReadFileBytes(path, &bytes));
+    EXPECT_EQ(bytes, "not a zip of ours") << path;
+  }
 }
 
 TEST_F(LogCollectUtilTest, NoFilesGiveAnEmptyZip) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -238,8 +237,7 @@ int fake_offline_fa::final_run(int) {
 }
 
 void install() {
-  decinvoke::decinvoke_submod_factory::install_maker(
-      "fa_rec_paper", [](const char* name) -> decinvoke::sub_module_i* { return new (std::nothrow) fake_offline_fa(name); });
+  decinvoke::decinvoke_submod_factory::install_maker("fa_rec_paper", pexa::make_named_sub_module<fake_offline_fa>);
 }
 
 }  // namespace fake_decinvoke
