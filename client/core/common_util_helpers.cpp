@@ -6,6 +6,7 @@
 #include "client/core/common_util.h"
 #include "client/core/job_services.h"
 #include "client/core/log.h"
+#include "client/core/main_window_timers.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -123,10 +124,10 @@ bool CCommonUtil::IsMainThread() { return GetCurrentThreadId() == GetFirstThread
 void CCommonUtil::StartMainTimers() {
   HWND main = VekGlobal::mainWindow.load();
   if (!main) return;
-  SetTimer(main, 1010, 10, nullptr);
-  SetTimer(main, 1012, 10, nullptr);
-  SetTimer(main, 1013, 10, nullptr);
-  SetTimer(main, 1011, 3000, nullptr);
+  SetTimer(main, main_timers::kTextAdvert, 10, nullptr);
+  SetTimer(main, main_timers::kIconAdvert, 10, nullptr);
+  SetTimer(main, main_timers::kLogoAdvert, 10, nullptr);
+  SetTimer(main, main_timers::kJumpAdvert, 3000, nullptr);
 }
 
 bool CCommonUtil::IsPaperDownloading(const CString& key) {

@@ -24,9 +24,6 @@ struct SendStepContext;
 class CExamineItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekExamine";
-  static constexpr UINT_PTR kTimerCountDown = 1005;
-  static constexpr UINT_PTR kTimerPageReady = 1019;
-  static constexpr UINT_PTR kTimerStepButtons = 1027;
 
   CExamineItemFrameWnd();
   ~CExamineItemFrameWnd() override;

@@ -27,9 +27,6 @@ struct ScoreVerdict;
 class CSpecialItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekSpecial";
-  static constexpr UINT_PTR kTimerCountDown = 1005;
-  static constexpr UINT_PTR kTimerPageReady = 1019;
-  static constexpr UINT_PTR kTimerStepButtons = 1027;
 
   CSpecialItemFrameWnd();
   ~CSpecialItemFrameWnd() override;

@@ -9,6 +9,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/main_window_timers.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -21,7 +22,6 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT_PTR kTimerCodeCountDown = 1041;
 
 // The thin scroll bar of the page body: empty arrow buttons, the common thumb images.
 constexpr const char* kScrollStyle =
@@ -377,11 +377,11 @@ void CMeWndController::StartCountDown(CControlUI* button) {
     button->SetEnabled(false);
   }
   --m_countDown;
-  if (m_pPaintManager != nullptr) ::SetTimer(m_pPaintManager->GetPaintWindow(), kTimerCodeCountDown, 1000, nullptr);
+  if (m_pPaintManager != nullptr) ::SetTimer(m_pPaintManager->GetPaintWindow(), main_timers::kCodeCountDown, 1000, nullptr);
 }
 
 void CMeWndController::StopCountDown() {
-  if (m_pPaintManager != nullptr) ::KillTimer(m_pPaintManager->GetPaintWindow(), kTimerCodeCountDown);
+  if (m_pPaintManager != nullptr) ::KillTimer(m_pPaintManager->GetPaintWindow(), main_timers::kCodeCountDown);
 }
 
 void CMeWndController::OnCodeTimer() {

@@ -13,6 +13,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/main_window_timers.h"
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
 #include "client/core/update_user_info_thread.h"
@@ -31,7 +32,6 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT_PTR kTimerCodeCountDown = 1041;
 constexpr int kNoReply = -9999;
 
 CString Trimmed(CString text) {

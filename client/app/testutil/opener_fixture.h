@@ -61,7 +61,7 @@ class OpenerFixture : public DbFixture {
     for (const Posted& p : posted_) {
       if (p.msg == WM_MAIN_PAGE_JUMP || p.msg == WM_MAIN_OPEN_MODULE_WORK)
         delete reinterpret_cast<PageJumpRequest*>(p.wParam);
-      if (p.msg == 1226) delete reinterpret_cast<MainWndMsgParam*>(p.wParam);
+      if (p.msg == WM_OPEN_WRITE_REPORT) delete reinterpret_cast<MainWndMsgParam*>(p.wParam);
     }
     g_posted = nullptr;
     FrameMakers::Clear();
