@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/core/log.h"
+#include "client/core/message_payload.h"
 #include "client/core/module_window.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -90,14 +91,9 @@ HRESULT CClientCall::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* param
   char* ansi = CStringUtil::WideToAnsi(arg.bstrVal != nullptr ? arg.bstrVal : empty);
   std::string text = ansi != nullptr ? ansi : "";
   delete[] ansi;
-  char* copy = new char[text.size() + 1];
-  std::memcpy(copy, text.c_str(), text.size() + 1);
 
   std::string kind = VekGlobal::ItemWindowKind();
   if (member == 106) VEK_LOG(LOG_DEBUG, "Client call dispidmember=106, fun=ReturnChoose, papertype=%s", kind.c_str());
-  HWND target = FindAddressee(member);
-  if (target == nullptr || !PostMessage(target, method->message, reinterpret_cast<WPARAM>(copy), method->lParam)) {
-    delete[] copy;
-  }
+  msgpayload::PostText(FindAddressee(member), method->message, text, method->lParam);
   return S_OK;
 }

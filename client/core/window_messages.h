@@ -16,10 +16,12 @@
 //   text object  a heap CString, freed with delete;
 //   request      a heap MainWndMsgParam (client/core/main_wnd_records.h), freed with delete;
 //   extra        a heap MainWndMsgExtra, freed with delete.
+// The text payloads' kinds are also in the table at the end (kPayloadRows); senders and receivers
+// pack and unpack them through message_payload.h.
 // The main window drops a message whose payload is a pointer when it comes from another process
 // (main_frame_messages.cpp).
 //
-// Numbers only: this header is included widely and includes nothing heavy.
+// Numbers and the payload table only: this header is included widely and includes nothing heavy.
 #include "platform/win/types.h"
 
 // ---- The main window (CMainFrameWnd) -------------------------------------------------------------
@@ -218,12 +220,9 @@ inline constexpr UINT WM_MIC_LEVEL = 1134;
 inline constexpr UINT WM_SPECIAL_CHOICES_SCORED = 1135;
 // Page bridge "PlayWord" and kin, to the current module window. wParam a text copy
 // "<word>_<suffix>", freed by the receiver; lParam 1 play, 2 stop.
-// Note: the item windows read and delete wParam as a text object today, not as the text copy
-// the bridge posts.
 inline constexpr UINT WM_WORD_SOUND = 1146;
 // Page bridge "ReturnChoose" and kin, sent to the answer window. wParam a text copy (the
-// answers), freed by the receiver; lParam the answer kind 1..5. The item windows read and delete
-// wParam as a text object today (see 1146).
+// answers), freed by the receiver; lParam the answer kind 1..5.
 inline constexpr UINT WM_CHOICE_ANSWER = 1149;
 // Simulated test: the microphone samples. wParam the samples (short*), lParam their count; sent,
 // the sender keeps them.
@@ -239,8 +238,7 @@ inline constexpr UINT WM_USER_SUBMIT = 1174;
 // receiver.
 inline constexpr UINT WM_LISTEN_CHOICES_SCORED = 1175;
 // Page bridge "PlayAnswerVideo", to the current module window. wParam a text copy (the video's
-// file name), freed by the receiver. The item windows read and delete wParam as a text object
-// today (see 1146).
+// file name), freed by the receiver.
 inline constexpr UINT WM_ANSWER_VIDEO = 1198;
 // Scoring wait window to its owner (the item window): score the unscored tasks again.
 inline constexpr UINT WM_SCORE_AGAIN = 1216;
@@ -310,3 +308,45 @@ inline constexpr UINT WM_PPR_CHECK_FILE_MISSING = 11029;  // no payload
 inline constexpr UINT WM_PPR_CHECK_TASK_SENT = 11030;
 // The engine test window (CEngineTest), posted by its batch: every task has its reply. No payload.
 inline constexpr UINT WM_ENGINE_BATCH_DONE = 99999;
+
+// ---- Payload types -------------------------------------------------------------------------------
+// The kind of heap payload wParam carries, for the messages whose payload is text: one kind per
+// message, whoever sends it. message_payload.h packs and unpacks by this table, so a sender and
+// its receivers read the same kind. A message not listed carries no text payload; the other heap
+// payloads are named in their rows above.
+enum class Payload : unsigned char { kNone, kTextCopy, kTextObject };
+
+struct PayloadRow {
+  UINT message;
+  Payload wParam;
+};
+
+inline constexpr PayloadRow kPayloadRows[] = {
+    // As the pages and the client call send it to the main window; the main window's relay to an
+    // item window carries a heap std::vector<CString> instead (see its row).
+    {WM_RECORD_COMMAND, Payload::kTextCopy},
+    {WM_WORD_SOUND, Payload::kTextCopy},
+    {WM_CHOICE_ANSWER, Payload::kTextCopy},
+    {WM_SYMBOL_PAPER, Payload::kTextCopy},
+    {WM_ANSWER_VIDEO, Payload::kTextCopy},
+    {WM_PC_REG, Payload::kTextCopy},
+    {WM_OPEN_TAB_BY_NAME, Payload::kTextObject},
+    {WM_SYMBOL_TEXT, Payload::kTextObject},
+    {WM_MAIN_TAB_REQUEST, Payload::kTextObject},
+    {WM_WRITE_TEXT, Payload::kTextObject},
+    {WM_WRONGBOOK_TEXT, Payload::kTextObject},
+    {WM_CLASS_RECORD, Payload::kTextObject},
+    {WM_CLASS_PAGE, Payload::kTextObject},
+    {WM_CLASS_STOP_RECORD, Payload::kTextObject},
+    {WM_ADVERT_CLICK, Payload::kTextObject},
+    {WM_PPR_CHECK_TEXT, Payload::kTextObject},
+    {WM_PPR_CHECK_PAPER_NO, Payload::kTextObject},
+    {WM_PPR_CHECK_TASK_SENT, Payload::kTextObject},
+};
+
+constexpr Payload PayloadOf(UINT message) {
+  for (const PayloadRow& row : kPayloadRows) {
+    if (row.message == message) return row.wParam;
+  }
+  return Payload::kNone;
+}

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/core/testutil/tone_wav.h"
+#include "client/core/message_payload.h"
 #include "client/core/window_messages.h"
 #include "client/exam/testutil/item_window_fixture.h"
 #include "platform/dui/render.h"
@@ -36,7 +37,7 @@ TEST_F(ItemWindowRoadTest, OpenNavigatePlayRenderAndLeave) {
   EXPECT_EQ(w->CurrentItem(), w->m_items[1]);
 
   // The page asks for a word: trimmed to its core, played from the dictionary, its end reported.
-  w->SendMessage(WM_WORD_SOUND, reinterpret_cast<WPARAM>(new CString(" apple _1")), 1);
+  w->SendMessage(WM_WORD_SOUND, msgpayload::PackText<WM_WORD_SOUND>(" apple _1"), 1);
   EXPECT_TRUE(w->IsWordAudioPlaying());
   EXPECT_TRUE(PumpUntil([w] {
     for (UINT m : w->unhandled) {

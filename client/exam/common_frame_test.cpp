@@ -10,6 +10,7 @@
 
 #include "client/core/log.h"
 #include "client/core/common_util.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/window_messages.h"
 #include "client/exam/testutil/item_window_fixture.h"
@@ -105,18 +106,18 @@ TEST_F(CommonFrameTest, WordAudioFreesItsTextAndPlaysOnlyPlainNames) {
   // Play requests for missing files and for names that would leave the media folder play
   // nothing; every text is freed (the sanitizer reports a leak otherwise).
   for (const char* text : {"apple_1", "../a_b", "a_../../b", "apple", "c:x_1", "a\tb_1"}) {
-    w->SendMessage(WM_WORD_SOUND, reinterpret_cast<WPARAM>(new CString(text)), 1);
+    w->SendMessage(WM_WORD_SOUND, msgpayload::PackText<WM_WORD_SOUND>(text), 1);
     EXPECT_FALSE(w->IsWordAudioPlaying()) << text;
   }
   // A stop with nothing playing does nothing.
-  EXPECT_EQ(w->SendMessage(WM_WORD_SOUND, reinterpret_cast<WPARAM>(new CString("apple_1")), 2), 0);
+  EXPECT_EQ(w->SendMessage(WM_WORD_SOUND, msgpayload::PackText<WM_WORD_SOUND>("apple_1"), 2), 0);
   EXPECT_FALSE(w->IsWordAudioPlaying());
 }
 
 TEST_F(CommonFrameTest, AnswerVideoOpensAnExistingFileAndWarnsOtherwise) {
   TestItemWnd* w = Open();
   ASSERT_NE(w, nullptr);
-  w->SendMessage(WM_ANSWER_VIDEO, reinterpret_cast<WPARAM>(new CString("clip-mp4")), 0);
+  w->SendMessage(WM_ANSWER_VIDEO, msgpayload::PackText<WM_ANSWER_VIDEO>("clip-mp4"), 0);
   ASSERT_EQ(factory_.Count("ShowWarning"), 1);
   EXPECT_EQ(factory_.calls.back().text, "视频资源不存在");
   EXPECT_EQ(factory_.calls.back().b, 3000);
@@ -124,10 +125,10 @@ TEST_F(CommonFrameTest, AnswerVideoOpensAnExistingFileAndWarnsOtherwise) {
   const std::string folder = w->PaperRoot().GetString() + std::string("\\P100\\material");
   ASSERT_TRUE(win::CreateDirectories(win::NormalizePath(folder)));
   ASSERT_TRUE(win::WriteFileBytes(win::NormalizePath(folder + "\\clip.mp4"), "x"));
-  w->SendMessage(WM_ANSWER_VIDEO, reinterpret_cast<WPARAM>(new CString("clip-mp4")), 0);
+  w->SendMessage(WM_ANSWER_VIDEO, msgpayload::PackText<WM_ANSWER_VIDEO>("clip-mp4"), 0);
   ASSERT_EQ(factory_.Count("ShowPlayer"), 1);
   EXPECT_EQ(factory_.calls.back().text, w->GetMaterialPath("clip.mp4").GetString());
-  w->SendMessage(WM_ANSWER_VIDEO, reinterpret_cast<WPARAM>(new CString("..\\P100\\material\\clip.mp4")), 0);
+  w->SendMessage(WM_ANSWER_VIDEO, msgpayload::PackText<WM_ANSWER_VIDEO>("..\\P100\\material\\clip.mp4"), 0);
   EXPECT_EQ(factory_.Count("ShowPlayer"), 1) << "a name with separators plays nothing";
   EXPECT_EQ(factory_.Count("ShowWarning"), 2);
 }

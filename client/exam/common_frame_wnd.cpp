@@ -10,6 +10,7 @@
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -461,17 +462,18 @@ bool IsPlainPathName(const CString& name) {
 }  // namespace
 
 LRESULT CCommonFrameWnd::OnWordAudio(WPARAM wParam, LPARAM lParam) {
-  std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
+  const bool hasText = wParam != 0;
+  const CString text = msgpayload::TakeText<WM_WORD_SOUND>(wParam);
   if (m_player && m_player->IsPlaying()) {
     m_player->Stop();
     m_player->Release();
   }
-  if (lParam != 1 || text == nullptr || !m_player) return 0;
-  const int split = text->Find('_');
-  CString word = CStringUtil::TrimToWordCore(split >= 0 ? text->Left(split) : *text);
+  if (lParam != 1 || !hasText || !m_player) return 0;
+  const int split = text.Find('_');
+  CString word = CStringUtil::TrimToWordCore(split >= 0 ? text.Left(split) : text);
   CString joined = word;
   if (split >= 0) {
-    const CString suffix = text->Mid(split + 1);
+    const CString suffix = text.Mid(split + 1);
     if (!IsPlainPathName(suffix)) return 0;
     joined = word + "_" + suffix;
   }
@@ -487,9 +489,7 @@ LRESULT CCommonFrameWnd::OnWordAudio(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CCommonFrameWnd::OnGetChooseDetail(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
-  const CString answer = text ? *text : CString();
-  text.reset();
+  const CString answer = msgpayload::TakeText<WM_CHOICE_ANSWER>(wParam);
   VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
   CCommonUtil::GetChooseScore(m_pubNo, m_homeworkId, answer, static_cast<int>(lParam), m_followUpId);
   bHandled = TRUE;
@@ -497,9 +497,7 @@ LRESULT CCommonFrameWnd::OnGetChooseDetail(UINT, WPARAM wParam, LPARAM lParam, B
 }
 
 LRESULT CCommonFrameWnd::OnAnswerVideo(WPARAM wParam) {
-  std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
-  CString name = text ? *text : CString();
-  text.reset();
+  CString name = msgpayload::TakeText<WM_ANSWER_VIDEO>(wParam);
   name.Replace("-mp4", ".mp4");
   const CString path = GetMaterialPath(name);
   if (IsPlainPathName(name) && ::PathFileExists(path.GetString())) {

@@ -115,7 +115,7 @@ class CExamineSimModeWnd : public FrameSkeleton {
   // The result side (examine_sim_results.cpp).
   // A scoring reply (WM_COPYDATA): 0 taken, -1 refused; a null record is no reply.
   virtual LRESULT OnCopyData(WPARAM, LPARAM lParam);
-  // 1149: the page's choice answers (a heap text, freed here) to the choice scorer.
+  // 1149: the page's choice answers (a text copy, freed here) to the choice scorer.
   virtual void OnGetChooseDetail(WPARAM wParam, LPARAM lParam);
   // 1172: one choice answer stored.
   virtual void OnUpdateChsTaskCount();

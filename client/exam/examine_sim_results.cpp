@@ -6,6 +6,7 @@
 #include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/exam/examine_sim_mode_wnd.h"
@@ -52,10 +53,10 @@ LRESULT CExamineSimModeWnd::OnCopyData(WPARAM, LPARAM lParam) {
 }
 
 void CExamineSimModeWnd::OnGetChooseDetail(WPARAM wParam, LPARAM lParam) {
-  std::unique_ptr<CString> answer(reinterpret_cast<CString*>(wParam));
-  if (!answer) return;
-  VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer->GetString());
-  CCommonUtil::GetChooseScore(m_setId, m_homeworkId, *answer, static_cast<int>(lParam), CString());
+  if (wParam == 0) return;
+  const CString answer = msgpayload::TakeText<WM_CHOICE_ANSWER>(wParam);
+  VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
+  CCommonUtil::GetChooseScore(m_setId, m_homeworkId, answer, static_cast<int>(lParam), CString());
 }
 
 void CExamineSimModeWnd::OnUpdateChsTaskCount() {

@@ -1,7 +1,6 @@
 #include "client/ui/process_message_handler.h"
 
-#include <cstring>
-
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/module_window.h"
 #include "client/core/vek_global.h"
@@ -80,34 +79,24 @@ std::string ArgText(const CefRefPtr<CefListValue>& args, size_t index) {
   return args ? args->GetString(index).ToString() : std::string();
 }
 
-char* TextCopy(const std::string& text) {
-  char* copy = new char[text.size() + 1];
-  std::memset(copy, 0, text.size() + 1);
-  std::memcpy(copy, text.data(), text.size());
-  return copy;
-}
-
-// Hands the first argument as a text copy to target (posted, or sent); freed when no window
-// takes it. Nothing at all happens when the page passed no argument.
-void DeliverTextCopy(const CefRefPtr<CefListValue>& args, HWND (*find)(), UINT message, LPARAM lParam,
-                     bool send = false) {
+// Hands the first argument to target as the text payload the message table names for the
+// message (posted, or sent); freed when no window takes it. Nothing at all happens when the page
+// passed no argument.
+template <UINT Message>
+void DeliverText(const CefRefPtr<CefListValue>& args, HWND (*find)(), LPARAM lParam, bool send = false) {
   if (!args || args->GetSize() == 0) return;
-  char* copy = TextCopy(ArgText(args, 0));
+  const std::string text = ArgText(args, 0);
   HWND target = find();
-  if (!target) {
-    delete[] copy;
-    return;
-  }
   if (send)
-    SendMessage(target, message, reinterpret_cast<WPARAM>(copy), lParam);
-  else if (!PostMessage(target, message, reinterpret_cast<WPARAM>(copy), lParam))
-    delete[] copy;
+    msgpayload::SendText<Message>(target, text, lParam);
+  else
+    msgpayload::PostText<Message>(target, text, lParam);
 }
 
-// Hands one argument as a heap CString to target.
-void DeliverTextObject(const CefRefPtr<CefListValue>& args, size_t index, HWND target, UINT message) {
-  auto* text = new CString(ArgText(args, index));
-  if (!target || !PostMessage(target, message, reinterpret_cast<WPARAM>(text), 0)) delete text;
+// Hands one argument to target as the message's text payload, posted.
+template <UINT Message>
+void DeliverArg(const CefRefPtr<CefListValue>& args, size_t index, HWND target) {
+  msgpayload::PostText<Message>(target, ArgText(args, index), 0);
 }
 
 void PostPlain(HWND target, UINT message, WPARAM wParam = 0) {
@@ -141,15 +130,15 @@ void CProcessMessageHandler::OnProcessMessageReceived(CefRefPtr<CefProcessMessag
 }
 
 void CProcessMessageHandler::OnRecordCommand(CefRefPtr<CefListValue> args, int command) {
-  DeliverTextCopy(args, &MainWindow, WM_RECORD_COMMAND, command);
+  DeliverText<WM_RECORD_COMMAND>(args, &MainWindow, command);
 }
 
 void CProcessMessageHandler::OnWordCommand(CefRefPtr<CefListValue> args, int command) {
-  DeliverTextCopy(args, &ModuleWindow, WM_WORD_SOUND, command);
+  DeliverText<WM_WORD_SOUND>(args, &ModuleWindow, command);
 }
 
 void CProcessMessageHandler::OnAnswerReturned(CefRefPtr<CefListValue> args, int command) {
-  DeliverTextCopy(args, &AnswerWindow, WM_CHOICE_ANSWER, command, true);
+  DeliverText<WM_CHOICE_ANSWER>(args, &AnswerWindow, command, true);
 }
 
 void CProcessMessageHandler::OnUserSubmit(CefRefPtr<CefListValue>, int) {
@@ -158,7 +147,7 @@ void CProcessMessageHandler::OnUserSubmit(CefRefPtr<CefListValue>, int) {
 }
 
 void CProcessMessageHandler::OnSymbolPaperClicked(CefRefPtr<CefListValue> args, int) {
-  DeliverTextCopy(args, &MainWindow, WM_SYMBOL_PAPER, 0);
+  DeliverText<WM_SYMBOL_PAPER>(args, &MainWindow, 0);
 }
 
 void CProcessMessageHandler::OnSymbolStudyCommand(CefRefPtr<CefListValue>, int command) {
@@ -168,11 +157,11 @@ void CProcessMessageHandler::OnSymbolStudyCommand(CefRefPtr<CefListValue>, int c
 }
 
 void CProcessMessageHandler::OnPlayAnswerVideo(CefRefPtr<CefListValue> args, int) {
-  DeliverTextCopy(args, &ModuleWindow, WM_ANSWER_VIDEO, 0);
+  DeliverText<WM_ANSWER_VIDEO>(args, &ModuleWindow, 0);
 }
 
 void CProcessMessageHandler::OnPcReg(CefRefPtr<CefListValue> args, int) {
-  DeliverTextCopy(args, &WriteItemWindow, WM_PC_REG, 0);
+  DeliverText<WM_PC_REG>(args, &WriteItemWindow, 0);
 }
 
 void CProcessMessageHandler::OnHelp(CefRefPtr<CefListValue>, int) { PostPlain(MainWindow(), WM_PREDICTION_HELP); }
@@ -191,13 +180,13 @@ void CProcessMessageHandler::OnShowPrivacy(CefRefPtr<CefListValue>, int) {
 }
 void CProcessMessageHandler::OnClassPen(CefRefPtr<CefListValue>, int) { PostPlain(Classroom(), WM_CLASS_PEN); }
 void CProcessMessageHandler::OnClassRecord(CefRefPtr<CefListValue> args, int) {
-  DeliverTextObject(args, 0, Classroom(), WM_CLASS_RECORD);
+  DeliverArg<WM_CLASS_RECORD>(args, 0, Classroom());
 }
 void CProcessMessageHandler::OnClassPage(CefRefPtr<CefListValue> args, int) {
-  DeliverTextObject(args, 0, Classroom(), WM_CLASS_PAGE);
+  DeliverArg<WM_CLASS_PAGE>(args, 0, Classroom());
 }
 void CProcessMessageHandler::OnClassStopRecord(CefRefPtr<CefListValue> args, int) {
-  DeliverTextObject(args, 1, Classroom(), WM_CLASS_STOP_RECORD);
+  DeliverArg<WM_CLASS_STOP_RECORD>(args, 1, Classroom());
 }
 void CProcessMessageHandler::OnCloseResult(CefRefPtr<CefListValue>, int) {
   PostPlain(FindOwnFrameBySuffix("-听说课堂-练习结果"), WM_CLASS_CLOSE_RESULT);
@@ -219,10 +208,8 @@ void CProcessMessageHandler::OnEduExtLogin(CefRefPtr<CefListValue> args, int) {
 
 void CProcessMessageHandler::OnUploadAdClickInfo(CefRefPtr<CefListValue> args, int) {
   if (!args || args->GetSize() == 0) return;
-  auto* text = new CString(ArgText(args, 0));
-  CMessageWindow::PostDelayed(nullptr, kAdClickDelayMs, [text] {
-    HWND main = MainWindow();
-    if (!main || !PostMessage(main, WM_ADVERT_CLICK, reinterpret_cast<WPARAM>(text), 0)) delete text;
+  CMessageWindow::PostDelayed(nullptr, kAdClickDelayMs, [text = ArgText(args, 0)] {
+    msgpayload::PostText<WM_ADVERT_CLICK>(MainWindow(), text, 0);
   });
 }
 
