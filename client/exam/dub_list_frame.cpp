@@ -5,6 +5,7 @@
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/practice/dub/dub_handler.h"
 #include "client/practice/dub/dub_util.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -125,13 +126,13 @@ void CDubListFrame::OnClick(TNotifyUI& msg) {
   const std::string name = msg.pSender->GetName();
   if (name == "BtnClose") {
     Close();
-    ::PostMessage(VekGlobal::mainWindow.load(), kMsgClosePages, 0, 0);
+    ::PostMessage(VekGlobal::mainWindow.load(), WM_RETURN_TO_MAIN, 0, 0);
   } else if (name == "BtnDubGo") {
     DubUtil::OpenDub(m_hWnd, "DubListFrame", CString(msg.pSender->GetUserData().c_str()), DubUtil::kExamModule);
   }
 }
 
 LRESULT CDubListFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (uMsg == kMsgRefreshList) return OnRefreshList();
+  if (uMsg == WM_REFRESH_LIST) return OnRefreshList();
   return FrameSkeleton::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
 }

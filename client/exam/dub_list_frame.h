@@ -21,9 +21,6 @@ struct DubGroup;
 
 class CDubListFrame : public FrameSkeleton, public CImgCacheQueueInterface {
  public:
-  static constexpr UINT kMsgRefreshList = 1310;
-  static constexpr UINT kMsgClosePages = 1228;  // to the main window
-
   CDubListFrame();
   ~CDubListFrame() override;
 

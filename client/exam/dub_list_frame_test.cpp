@@ -1,6 +1,7 @@
 // The dubbing list window against the fake web service on loopback ("m/dub/list" and the cover
 // files), with the picture cache and the pool's request job; a window titled as the main window
 // records what the list posts to it.
+#include "client/core/window_messages.h"
 #include "client/exam/dub_list_frame.h"
 
 #include <gtest/gtest.h>
@@ -265,7 +266,7 @@ TEST_F(DubListTest, ClosingBeforeTheAnswerDrawsNothingAndTellsTheMainWindow) {
   frame_ = nullptr;  // deleted with its window
   Pump();
   EXPECT_FALSE(::IsWindow(hwnd));
-  EXPECT_EQ(MainGot(CDubListFrame::kMsgClosePages).size(), 1u);
+  EXPECT_EQ(MainGot(WM_RETURN_TO_MAIN).size(), 1u);
   // The answer still arrives and is stored, but nobody draws it.
   ASSERT_TRUE(PumpUntil([] { return DubData::GetInstance().GetDubGroup(DubUtil::kExamModule, false) != nullptr; }));
   for (int i = 0; i < 20; ++i) {
@@ -283,7 +284,7 @@ TEST_F(DubListTest, RefreshRedrawsFromTheDataHeldAndTheGoButtonOpensTheWork) {
   OpenList();
   ASSERT_TRUE(WaitForItems(2));
   // The refresh comes while the cover is still loading: the old controls go, the new ones get it.
-  ::SendMessage(frame_->GetHWND(), CDubListFrame::kMsgRefreshList, 0, 0);
+  ::SendMessage(frame_->GetHWND(), WM_REFRESH_LIST, 0, 0);
   EXPECT_EQ(List()->GetCount(), 2) << "redrawn, not appended";
   EXPECT_EQ(service_->CallCount("m/dub/list"), 1) << "no new request";
   EXPECT_TRUE(PumpUntil([&] { return std::string(Sub(0, "LyCover")->GetBkImage()).find("ImageFile") != std::string::npos; }));
