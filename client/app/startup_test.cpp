@@ -14,6 +14,9 @@
 #include "tools/fakeservice/codec.h"
 #include "tools/fakeservice/signed_service.h"
 
+[[maybe_unused]] static ::testing::Environment* const kIsolated =
+    ::testing::AddGlobalTestEnvironment(new apptest::IsolatedUserFolders);
+
 namespace {
 
 using apptest::StagedVek;
