@@ -166,8 +166,10 @@ TEST_F(ShenzhenTest, SpeakerSliderWritesTheMixerAndTheMakerIsRegistered) {
   FrameMakers::Clear();
 }
 
+// The program ends; the relay and the updater of another program of this user run on.
 TEST_F(ShenzhenTest, AltF4EndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  dialogtest::OtherProgramsCompanions others;
   EXPECT_EXIT(
       {
         Open();
@@ -175,6 +177,7 @@ TEST_F(ShenzhenTest, AltF4EndsTheProgram) {
         std::_Exit(3);
       },
       ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(others.BothAlive());
 }
 
 TEST_F(ShenzhenTest, YunnanJudgesOnlyAfterARecordingAndReturnsToWhereItPlayedFrom) {
