@@ -4,6 +4,7 @@
 // the rest of the client reads a homework through HomeworkList::GetHomework / LoadHomework.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "client/db/cpp_sqlite3.h"
@@ -86,6 +87,8 @@ struct tag_HomeworkItem {
 
 struct RankEntry;
 struct HomeworkContext;
+struct HomeworkEntityInfo;
+struct RwResultRow;
 struct cJSON;
 
 class HomeworkList {
@@ -141,6 +144,27 @@ class HomeworkList {
   // Every row grouped by study-plan week in week order; rows of week 0 form a group only when
   // no other week follows them; an empty table gives one empty group.
   static std::vector<std::vector<tag_HomeworkItem>> LoadAllByWeek();
+
+  // ---- submission and information (client/server/homework_info.cpp) ----
+  // Hands the current attempt in ("m/homework/submit") and writes the reply's points, completion,
+  // submit time, readings and pass into the row. The service code; 91007 is returned as the code.
+  static int SubmitHomework(const CString& homeworkId, int useTime, const CString& seqId);
+  // The homework's stored result ("m/homework/info") into the practice state and the outputs of
+  // the kind (1 score details with entity sums, 4 question results); preferLast (or the item
+  // player's result-shown flag) takes the last completed attempt. The service code.
+  static int RequestHomeworkInfo(const CString& homeworkId, std::vector<ScoreDetailEntry>& details,
+                                 std::vector<RwResultRow>& questions, std::map<CString, HomeworkEntityInfo>& entities,
+                                 int& useTime, int kind, bool preferLast);
+  static int GetScoreDetails(const CString& homeworkId, std::vector<ScoreDetailEntry>& details,
+                             std::map<CString, HomeworkEntityInfo>& entities, int& useTime, bool preferLast);
+  static int GetQuestionScores(const CString& homeworkId, std::vector<RwResultRow>& questions, int& useTime,
+                               bool preferLast);
+  // The question results fetched and written over the homework's cleared answers in one
+  // transaction: 0, else -1 (also when the request failed).
+  static int ReloadHomeworkInfo(const CString& homeworkId, int& useTime, bool preferLast);
+  // GET "<web address>/point-service/homework/rank?homework_id=..&point=..&token=..": reports the
+  // student's score; the own entry takes the reply's rank. The transfer code (0 on success).
+  static int SubmitRank(const CString& homeworkId, RankEntry& own);
 
   // The homework's scored entities from the service ("m/homework/info"); 0 on success. The
   // homework module installs the request; until then every call fails with -1.
