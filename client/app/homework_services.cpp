@@ -4,8 +4,10 @@
 #include "client/app/homework_windows.h"
 #include "client/db/homework_practice_state.h"
 #include "client/server/homework_info.h"
+#include "client/server/homework_use_time.h"
 
 void InstallHomeworkRequests() {
+  HomeworkUseTime::Install();
   HomeworkSteps steps = CHomeworkSteps::Current();
   steps.isBelowAvgPoint = [](const CString& homeworkId) { return HomeworkList::IsBelowAvgPoint(homeworkId); };
   // The fail notice stays away when the homework's chosen attempt passed.
