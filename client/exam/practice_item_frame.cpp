@@ -217,7 +217,7 @@ void CPracticeItemFrameWnd::BindControls() {
 }
 
 void CPracticeItemFrameWnd::Init() {
-  if (HomeworkList::IsInMultiPractice(m_homeworkId)) m_restart = true;
+  if (HomeworkList::NeedsNextRepetition(m_homeworkId)) m_restart = true;
   BindControls();
 
   // Unit title: the first unit row of this paper with a usable unit name.

@@ -204,7 +204,7 @@ void CHomeworkWndController::OnListItemSelect(const CString& textIn, int number,
   } else {
     LoadPage(pager != nullptr ? pager->GetCurPage() : 0);
   }
-  const int repay = HomeworkContext::Global().toOvertimeCount;
+  const int repay = HomeworkContext::Global().Counters().toOvertimeCount;
   if (repay > 0 && g_repayHintDue.exchange(false)) {
     CControlUI* expired = Find("Homework_Expired");
     RECT main{};
@@ -267,7 +267,7 @@ void CHomeworkWndController::ShowTabLayouts(int kind) {
 }
 
 void CHomeworkWndController::ShowRepayCount() {
-  const int repay = HomeworkContext::Global().toOvertimeCount;
+  const int repay = HomeworkContext::Global().Counters().toOvertimeCount;
   if (repay <= 0) {
     ShowTabLayouts(0);
     return;
@@ -289,7 +289,7 @@ void CHomeworkWndController::UpdateBadge(bool hide) {
     return;
   }
   bool isLong = false;
-  const CString text = homework_card::BadgeText(HomeworkContext::Global().todoCount, &isLong);
+  const CString text = homework_card::BadgeText(HomeworkContext::Global().Counters().todoCount, &isLong);
   longBadge->SetVisible(false);
   shortBadge->SetVisible(false);
   if (text.IsEmpty() || hide) return;
@@ -516,7 +516,7 @@ void CHomeworkWndController::RefreshTabs() {
 void CHomeworkWndController::SelectTabByIndex(int index) {
   CControlUI* items = Find("SortOptionItems");
   if (items == nullptr) {
-    HomeworkContext::Global().todoCount = 0;
+    HomeworkContext::Global().SetTodoCount(0);
     ::PostMessage(VekGlobal::mainWindow.load(), WM_HOMEWORK_BADGE, 0, 0);
     return;
   }
