@@ -47,3 +47,6 @@ inline void RoundRect(cairo_t* cr, double x, double y, double w, double h, doubl
 // mark, the profile menu, the navigation tree, the message list, the homework marks, the paper
 // list's stars and the follow-reading count-down.
 bool DrawPagePictures(const std::filesystem::path& skin);
+
+// The follow-reading pictures: role heads, the score badge and the star rows.
+bool DrawFollowPictures(const std::filesystem::path& skin);

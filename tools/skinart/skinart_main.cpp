@@ -375,5 +375,6 @@ int main(int argc, char** argv) {
   ok &= Draw(skin / "Login" / "Icon_Check_Selected.png", 16, 16, [](cairo_t* cr) { CheckBox(cr, true); });
   ok &= LoadingGif(skin / "Common" / "Loading.gif");
   ok &= DrawPagePictures(skin);
+  ok &= DrawFollowPictures(skin);
   return ok ? 0 : 1;
 }

@@ -342,21 +342,19 @@ TEST_F(FollowDialogueTest, HeldScrollBarOrUnknownIdChangeNothing) {
   EXPECT_EQ(dialogue_->CurrentId(), -1);
   CScrollBarUI* bar = dialogue_->List()->GetVerticalScrollBar();
   ASSERT_NE(bar, nullptr);
-  if (bar->IsVisible()) {
-    TEventUI down{};
-    down.Type = UIEVENT_BUTTONDOWN;
-    down.ptMouse = POINT{(bar->GetThumbRect().left + bar->GetThumbRect().right) / 2,
-                         (bar->GetThumbRect().top + bar->GetThumbRect().bottom) / 2};
-    bar->Event(down);
-    if (bar->GetThumbState() & 0x13) {
-      dialogue_->SelectSentence(3);
-      EXPECT_EQ(dialogue_->CurrentId(), -1) << "the student holds the scroll bar";
-    }
-    TEventUI up{};
-    up.Type = UIEVENT_BUTTONUP;
-    up.ptMouse = down.ptMouse;
-    bar->Event(up);
-  }
+  ASSERT_TRUE(bar->IsVisible());
+  TEventUI down{};
+  down.Type = UIEVENT_BUTTONDOWN;
+  down.ptMouse = POINT{(bar->GetThumbRect().left + bar->GetThumbRect().right) / 2,
+                       (bar->GetThumbRect().top + bar->GetThumbRect().bottom) / 2};
+  bar->Event(down);
+  ASSERT_NE(bar->GetThumbState() & 0x13, 0u);
+  dialogue_->SelectSentence(3);
+  EXPECT_EQ(dialogue_->CurrentId(), -1) << "the student holds the scroll bar";
+  TEventUI up{};
+  up.Type = UIEVENT_BUTTONUP;
+  up.ptMouse = down.ptMouse;
+  bar->Event(up);
   dialogue_->SelectSentence(3);
   EXPECT_EQ(dialogue_->CurrentId(), 3);
 }
