@@ -4,6 +4,9 @@
 //   Follow/Icon_Score_Good.png, Icon_Score_Bad.png           the score badge (260 x 100): a green or
 //                                                            orange card, its left half a face
 //   TreeNavi/star_0.png .. star_10.png                      five stars, level n fills n halves (59 x 10)
+//   Follow/Gif_Record.gif      recording: a microphone with rings that widen (40 x 40, 8 frames)
+//   Follow/Gif_AudioPlay.gif   playing: a speaker with 0 to 3 sound arcs (40 x 40, 4 frames)
+//   Follow/Gif_Loading.gif     waiting for the score: the loading dots (32 x 32, 15 frames)
 #include <cairo.h>
 
 #include <algorithm>
@@ -68,6 +71,45 @@ void Badge(cairo_t* cr, unsigned card, unsigned shade, bool good) {
   cairo_stroke(cr);
 }
 
+void Microphone(cairo_t* cr, int n) {
+  Source(cr, 0xFF000000);
+  // Rings that widen and fade.
+  for (int ring = 0; ring < 2; ++ring) {
+    const double t = std::fmod((n - 1) / 8.0 + ring * 0.5, 1.0);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.7 * (1 - t));
+    cairo_set_line_width(cr, 2);
+    cairo_arc(cr, 20, 20, 11 + 8 * t, 0, 2 * kPi);
+    cairo_stroke(cr);
+  }
+  Source(cr, 0xFF000000);
+  RoundRect(cr, 16, 9, 8, 14, 4);
+  cairo_fill(cr);
+  cairo_set_line_width(cr, 2);
+  cairo_arc(cr, 20, 18, 7, 0, kPi);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 20, 25);
+  cairo_line_to(cr, 20, 30);
+  cairo_stroke(cr);
+}
+
+void Speaker(cairo_t* cr, int n) {
+  Source(cr, 0xFF000000);
+  cairo_move_to(cr, 8, 16);
+  cairo_line_to(cr, 13, 16);
+  cairo_line_to(cr, 20, 10);
+  cairo_line_to(cr, 20, 30);
+  cairo_line_to(cr, 13, 24);
+  cairo_line_to(cr, 8, 24);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  cairo_set_line_width(cr, 2.2);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  for (int arc = 1; arc < n; ++arc) {
+    cairo_arc(cr, 20, 20, 4 + arc * 4.5, -kPi / 4, kPi / 4);
+    cairo_stroke(cr);
+  }
+}
+
 }  // namespace
 
 bool DrawFollowPictures(const std::filesystem::path& skin) {
@@ -86,5 +128,9 @@ bool DrawFollowPictures(const std::filesystem::path& skin) {
   for (int level = 0; level <= 10; ++level) {
     ok &= Draw(skin / "TreeNavi" / ("star_" + std::to_string(level) + ".png"), 59, 10, [level](cairo_t* cr) { Stars(cr, level); });
   }
+  ok &= AnimatedGif(skin / "Follow" / "Gif_Record.gif", 40, 8, 10, 0xFF00CF69, Microphone);
+  ok &= AnimatedGif(skin / "Follow" / "Gif_AudioPlay.gif", 40, 4, 25, 0xFF00CF69, Speaker);
+  ok &= AnimatedGif(skin / "Follow" / "Gif_Loading.gif", 32, 15, 8, 0xFF00CF69,
+                    [](cairo_t* cr, int n) { LoadingGifFrame(cr, n, 32); });
   return ok;
 }
