@@ -12,7 +12,9 @@
 #   "engine-config", "upload-log", "update", "app-config", "about", "copyright", "trans-guide", "difficulty",
 #   "announcement", the pop-ups "font-menu", "import-progress", "wrongbook-tip", "wrongbook-fixed",
 #   "info-list", the paper check window "pprcheck"; the exam voice test "voice-test", the dubbing
-#   list "dub-list" and the level tips "level-tips")
+#   list "dub-list" and the level tips "level-tips"; the follow-reading texts "follow-essay" (a prose
+#   text mid-run with its score badge), "follow-dialogue" (a dialogue with its current row grown)
+#   and the count-down "follow-countdown")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the

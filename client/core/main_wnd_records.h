@@ -71,6 +71,16 @@ struct MainWndMsgExtra {
   unsigned char flag = 0;
 };
 
+// The page modes 4 and 5 are the two correction modes (5 switches on one more option than 4);
+// every other value, the default 6 included, is the normal mode.
+inline bool IsCorrectionMode(int mode) { return mode == 4 || mode == 5; }
+
+// Posts a page request to the main window (VekGlobal::mainWindow): the records travel as WPARAM
+// and LPARAM (0 without an extra) and belong to the receiver once posted. When the post fails
+// (no main window, queue gone) both records are freed here. True when posted.
+bool PostPageRequest(UINT message, std::unique_ptr<MainWndMsgParam> request,
+                     std::unique_ptr<MainWndMsgExtra> extra = nullptr);
+
 // A jump to a module's page: module name, two texts, the target id and the homework id ("0"
 // when none), a text, four flags and the sending window.
 struct PageJumpRequest {

@@ -34,6 +34,7 @@ class CMediaPlayer {
   void Stop();
   void Release();
   bool SetHwnd(HWND window);
+  HWND GetHwnd() const { return window_; }
   bool SetTime(std::int64_t ms);
   void SetPosition(float position);
   float GetPosition();

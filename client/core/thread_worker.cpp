@@ -27,6 +27,11 @@ void CThreadWorker::TaskQueue::Close() {
   notFull_.notify_all();
 }
 
+std::size_t CThreadWorker::TaskQueue::Size() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return tasks_.size();
+}
+
 CThreadWorker::CThreadWorker(std::size_t capacity) : queue_(capacity) {}
 
 CThreadWorker::~CThreadWorker() { CThreadWorker::Stop(); }
@@ -61,6 +66,10 @@ void CThreadWorker::Resume() {
 void CThreadWorker::Pause() { active_.store(false); }
 
 bool CThreadWorker::PostTask(Task task) { return queue_.Push(std::move(task)); }
+
+bool CThreadWorker::IsQueueEmpty() { return queue_.Size() == 0; }
+
+std::size_t CThreadWorker::QueuedCount() { return queue_.Size(); }
 
 void CThreadWorker::WaitWhilePaused() {
   std::unique_lock<std::mutex> lock(pauseLock_);

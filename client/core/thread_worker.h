@@ -25,6 +25,11 @@ class CThreadWorker {
   virtual void Pause();
   // False when the queue already holds its capacity of tasks or the worker was stopped.
   virtual bool PostTask(Task task);
+  // True when no task waits in the queue (tested under the queue's lock); a task the thread is
+  // running does not count.
+  bool IsQueueEmpty();
+  // The number of tasks waiting in the queue.
+  std::size_t QueuedCount();
 
  protected:
   virtual void Run();
@@ -37,6 +42,7 @@ class CThreadWorker {
     bool Push(Task task);
     bool Pop(Task& task);
     void Close();
+    std::size_t Size();
 
    private:
     std::size_t capacity_;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "client/core/main_wnd_records.h"
 #include "client/core/time_util.h"
+#include "client/core/vek_global.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/testutil/test_frame.h"
@@ -286,6 +288,100 @@ TEST_F(WndControllerFrames, NothingToShowLeavesEverythingAsItWas) {
   EXPECT_TRUE(controller_->ShowFrame(1261, nullptr, 0));
   EXPECT_TRUE(::IsWindowVisible(opened_[0]->GetHWND()));
   EXPECT_FALSE(::IsWindowVisible(main_));
+}
+
+TEST(MainWndRecords, DefaultsAndCorrectionModes) {
+  const MainWndMsgParam r;
+  EXPECT_TRUE(r.recreate);
+  EXPECT_FALSE(r.modal || r.closeCurrent || r.closeOthers || r.useIdList);
+  EXPECT_FALSE(r.option1 || r.option2 || r.option3 || r.option4 || r.option5);
+  EXPECT_EQ(r.number1, 1);
+  EXPECT_EQ(r.mode, 6);
+  EXPECT_EQ(r.number5, 4);
+  EXPECT_EQ(r.number2 + r.number3 + r.number4 + r.object1 + r.object2 + r.senderWnd + r.followUpWParam, 0);
+  EXPECT_EQ(r.followUpMsg, 0u);
+  EXPECT_TRUE(r.id.IsEmpty() && r.sourceTitle.IsEmpty() && r.idList.empty() && !r.wordContext.object);
+  const MainWndMsgExtra extra;
+  EXPECT_EQ(extra.kind, 0);
+  EXPECT_EQ(extra.flag, 0);
+  const struct {
+    int mode;
+    bool correction;
+  } modes[] = {{4, true}, {5, true}, {6, false}, {0, false}, {3, false}, {-4, false}};
+  for (const auto& m : modes) EXPECT_EQ(IsCorrectionMode(m.mode), m.correction) << m.mode;
+  // Copies take every field, the word context's shared parts included.
+  MainWndMsgParam a;
+  a.idList = {"1", "2"};
+  a.wordContext.object = std::make_shared<int>(3);
+  a.wordContext.entries["k"] = "v";
+  const MainWndMsgParam b = a;
+  EXPECT_EQ(b.idList.size(), 2u);
+  EXPECT_EQ(b.wordContext.object, a.wordContext.object);
+  EXPECT_EQ(std::string(b.wordContext.entries.at("k")), "v");
+}
+
+// The controller's steps in order: build or reuse, follow-up (1194 stops there), close the
+// current page, close the others, modal or in place.
+TEST_F(WndControllerFrames, RequestStepsInOrder) {
+  OpenerFor(1203);
+  OpenerFor(1208);
+  OpenerFor(1303);
+  ASSERT_TRUE(controller_->ShowFrame(1203, Request("list"), 0));
+  TestFrame* list = opened_[0];
+
+  // recreate false with a page already there: no page is built, the page gets the follow-up.
+  ASSERT_TRUE(controller_->ShowFrame(1303, Request("plan"), 0));
+  TestFrame* plan = opened_[1];
+  MainWndMsgParam* again = Request("plan2", false);
+  again->followUpMsg = 1304;
+  again->followUpWParam = 0;
+  ASSERT_TRUE(controller_->ShowFrame(1303, again, 0));
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(opened_.size(), 2u);
+  EXPECT_EQ(plan->received, std::vector<UINT>{1304});
+  EXPECT_TRUE(::IsWindowVisible(plan->GetHWND()));
+  EXPECT_FALSE(::IsWindowVisible(list->GetHWND()));
+
+  // closeCurrent closes the page visible now (the plan), closeOthers every other kept page.
+  MainWndMsgParam* practice = Request("p");
+  practice->closeCurrent = true;
+  ASSERT_TRUE(controller_->ShowFrame(1208, practice, 0));
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(controller_->FindFrame(1303), nullptr);
+  EXPECT_EQ(controller_->FindFrame(1203), list);
+  EXPECT_EQ(TestFrame::alive.load(), 2);
+  MainWndMsgParam* alone = Request("p2");
+  alone->closeOthers = true;
+  ASSERT_TRUE(controller_->ShowFrame(1208, alone, 0));
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(controller_->Kept(), 1u);
+  EXPECT_EQ(TestFrame::alive.load(), 1);
+  EXPECT_TRUE(::IsWindowVisible(controller_->FindFrame(1208)->GetHWND()));
+  EXPECT_FALSE(::IsWindowVisible(main_));
+}
+
+TEST_F(WndControllerFrames, NoOpenerLogsThatNoPageWasFound) {
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(controller_->ShowFrame(1202, Request("text"), 0));  // the follow page has no row yet
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("CWndController::ShowFrame没找到对应窗口！"), std::string::npos) << err;
+}
+
+TEST_F(WndControllerFrames, PostPageRequestHandsOverOrFreesTheRecords) {
+  OpenerFor(1207);
+  auto request = std::make_unique<MainWndMsgParam>();
+  request->id = "r";
+  auto extra = std::make_unique<MainWndMsgExtra>();
+  extra->text = "back";
+  EXPECT_TRUE(PostPageRequest(1207, std::move(request), std::move(extra)));
+  ui_.PumpUntilIdle();
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(lastExtra_, "back");
+  // No main window: the post fails and both records are freed here (ASan watches).
+  const HWND main = VekGlobal::mainWindow.exchange(nullptr);
+  EXPECT_FALSE(PostPageRequest(1207, std::make_unique<MainWndMsgParam>(), std::make_unique<MainWndMsgExtra>()));
+  EXPECT_FALSE(PostPageRequest(1208, std::make_unique<MainWndMsgParam>()));
+  VekGlobal::mainWindow.store(main);
 }
 
 TEST_F(WndControllerFrames, PostedRequestsReachTheControllerAndAreFreed) {

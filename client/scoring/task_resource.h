@@ -1,6 +1,12 @@
 #pragma once
 // One scoring request and the envelope of an engine task message.
 //
+// The request's fields under the names the pages and routes use for them:
+//   passNo → index, taskId → id, score → point, maxScore → fullScore, reserved → extraScore,
+//   reservedFlag → secondFlag, pprResId → resourceId, globalKey → context; note1 is the
+//   homework id here (homeworkId, which the homework pages read back), note2 → spareText.
+// The other fields carry the same names.
+//
 // A TaskResource belongs to the section that asked; it travels as a shared pointer, and the
 // stream listener, the cloud engine and the fallback jobs keep their own copies (CopyConstruct).
 #include <memory>
@@ -42,6 +48,16 @@ struct TaskResource {
 };
 
 using TaskResourcePtr = std::shared_ptr<TaskResource>;
+
+// The engine codes that mean "no score": 17, 28682, 28684, 28693, 100010114 and the value whose
+// magnitude is 2^31 (read as a 32-bit code it is INT_MIN; as a wider number either sign).
+bool IsScoringFailureCode(long long code);
+
+// The result of one reply applied to its task: a failure code goes to errorCode (score and
+// scored untouched); any other code sets scored and the score fullScore × engineScore ÷ 5 (the
+// engine's 0..5 scale), rounded up to eighths when the account asks for it, capped at
+// fullScore and rounded to two decimals. Returns whether the task is scored.
+bool ApplyScoringResult(TaskResource& task, long long code, double engineScore);
 
 // The six texts of an engine task message's envelope, in message order. The "domark" task
 // carries all but receiver; the client's own "resultmark" replies carry an empty receiver.

@@ -221,11 +221,32 @@ SIZE CCairoRenderer::MeasureText(const std::string& text, const TFontInfo& font,
   return SIZE{w, text.empty() ? 0 : h};
 }
 void CCairoRenderer::DrawText(const RECT& rc, const std::string& text, const TFontInfo& font, DWORD argb, UINT style) {
+  DrawTextRuns(rc, text, {}, font, argb, style);
+}
+void CCairoRenderer::DrawTextRuns(const RECT& rc, const std::string& text, const std::vector<TTextRun>& runs,
+                                  const TFontInfo& font, DWORD argb, UINT style) {
   if (!impl_->cr || text.empty()) return;
   cairo_t* cr = impl_->cr;
   PangoLayout* l = pango_cairo_create_layout(cr);
   Impl::ApplyFont(l, font);
   pango_layout_set_text(l, text.c_str(), static_cast<int>(text.size()));
+  if (!runs.empty()) {
+    PangoAttrList* attrs = pango_attr_list_new();
+    for (const TTextRun& run : runs) {
+      if (run.begin >= run.end || run.end > text.size()) continue;
+      auto channel = [&](int shift) { return static_cast<guint16>(((run.argb >> shift) & 0xFF) * 257); };
+      PangoAttribute* colour = pango_attr_foreground_new(channel(16), channel(8), channel(0));
+      colour->start_index = static_cast<guint>(run.begin);
+      colour->end_index = static_cast<guint>(run.end);
+      pango_attr_list_insert(attrs, colour);
+      PangoAttribute* alpha = pango_attr_foreground_alpha_new(channel(24));
+      alpha->start_index = static_cast<guint>(run.begin);
+      alpha->end_index = static_cast<guint>(run.end);
+      pango_attr_list_insert(attrs, alpha);
+    }
+    pango_layout_set_attributes(l, attrs);
+    pango_attr_list_unref(attrs);
+  }
   if (style & DT_WORDBREAK) {
     pango_layout_set_width(l, std::max(1.0, W(rc)) * PANGO_SCALE);
     pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);

@@ -1,5 +1,7 @@
 #include "platform/dui/edit.h"
 
+#include <algorithm>
+
 #include "platform/dui/control_util.h"
 #include "platform/dui/paint_manager.h"
 
@@ -86,14 +88,80 @@ LPVOID CRichEditUI::GetInterface(LPCTSTR pstrName) {
 }
 UINT CRichEditUI::GetControlFlags() const { return IsEnabled() ? UIFLAG_SETCURSOR | UIFLAG_TABSTOP : 0; }
 void CRichEditUI::SetText(LPCTSTR pstrText) {
-  m_sText = pstrText;
+  m_sText = pstrText ? pstrText : "";
+  m_colors.clear();
+  IndexText();
+  m_selStart = m_selEnd = 0;
   NeedUpdate();
   if (m_bAutoVScroll) EndDown();
 }
 void CRichEditUI::AppendText(LPCTSTR pstrText) {
   m_sText += pstrText ? pstrText : "";
+  IndexText();
   NeedUpdate();
   if (m_bAutoVScroll) EndDown();
+}
+void CRichEditUI::IndexText() {
+  m_units.clear();
+  for (std::size_t i = 0; i < m_sText.size();) {
+    const std::size_t len = std::max<std::size_t>(1, Utf8Len(m_sText, i));
+    m_units.push_back(i);
+    if (len == 4) m_units.push_back(i);  // outside the basic plane: a surrogate pair
+    i += len;
+  }
+  m_colors.resize(m_units.size(), 0);
+}
+void CRichEditUI::SetSel(long start, long end) {
+  const long length = GetTextLength();
+  if (end < 0 || end > length) end = length;
+  start = std::clamp(start, 0L, length);
+  m_selStart = start;
+  m_selEnd = std::max(start, end);
+}
+void CRichEditUI::GetSel(long& start, long& end) const {
+  start = m_selStart;
+  end = m_selEnd;
+}
+void CRichEditUI::SetSelectionColor(DWORD argb) {
+  for (long i = m_selStart; i < m_selEnd && i < GetTextLength(); ++i) m_colors[static_cast<std::size_t>(i)] = argb;
+  Invalidate();
+}
+DWORD CRichEditUI::GetCharColor(long position) const {
+  if (position < 0 || position >= GetTextLength()) return 0;
+  const DWORD own = m_colors[static_cast<std::size_t>(position)];
+  if (own != 0) return own;
+  return m_dwTextColor ? m_dwTextColor : DefaultTextColor(m_pManager);
+}
+std::string CRichEditUI::LaidOutText() const {
+  std::string text = m_sText;
+  // A lone "\r" breaks the line; the "\r" of "\r\n" becomes a blank before its break.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') text[i] = (i + 1 < text.size() && text[i + 1] == '\n') ? ' ' : '\n';
+  }
+  return text;
+}
+int CRichEditUI::TextWidth() const {
+  RECT in = ContentRect(m_rcItem);
+  return std::max<int>(1, in.right - in.left - (m_pVerticalScrollBar ? m_pVerticalScrollBar->GetFixedWidth() : 0));
+}
+void CRichEditUI::ScrollCaretIntoView() {
+  if (m_sText.empty()) return;
+  IRenderer& r = RendererOf(m_pManager);
+  const TFontInfo& font = FontOf(m_pManager, m_iFont);
+  const std::string text = LaidOutText();
+  const std::size_t cut = m_selStart < GetTextLength() ? m_units[static_cast<std::size_t>(m_selStart)] : text.size();
+  // The line of the caret ends where the text up to the caret and one more character ends.
+  std::size_t next = cut;
+  if (next < text.size()) next += std::max<std::size_t>(1, Utf8Len(text, next));
+  const int lineHeight = std::max<int>(1, r.MeasureText("X", font, 0).cy);
+  const int bottom = static_cast<int>(r.MeasureText(text.substr(0, next), font, TextWidth()).cy);
+  const int top = std::max(0, bottom - lineHeight);
+  RECT in = ContentRect(m_rcItem);
+  const int view = in.bottom - in.top;
+  SIZE pos = GetScrollPos();
+  if (top < pos.cy) pos.cy = top;
+  else if (bottom > pos.cy + view) pos.cy = bottom - view;
+  SetScrollPos(pos);
 }
 void CRichEditUI::EndDown() {
   SetPos(m_rcItem, false);
@@ -106,6 +174,7 @@ void CRichEditUI::DoEvent(TEventUI& event) {
     if (cp == '\r' && m_bWantReturn) cp = '\n';
     if (cp >= 0x20 || cp == '\n') {
       AppendUtf8(m_sText, cp);
+      IndexText();
       NeedUpdate();
       if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_TEXTCHANGED);
     }
@@ -115,6 +184,7 @@ void CRichEditUI::DoEvent(TEventUI& event) {
     if (event.wParam == VK_RETURN && !m_bWantReturn && m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_RETURN);
     if (event.wParam == VK_BACK && !m_bReadOnly && IsEnabled() && !m_sText.empty()) {
       PopUtf8(m_sText);
+      IndexText();
       NeedUpdate();
       if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_TEXTCHANGED);
     }
@@ -126,7 +196,7 @@ void CRichEditUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
   RECT in{rc.left + m_rcInset.left, rc.top + m_rcInset.top, rc.right - m_rcInset.right, rc.bottom - m_rcInset.bottom};
   int width = in.right - in.left - (m_pVerticalScrollBar ? m_pVerticalScrollBar->GetFixedWidth() : 0);
-  m_cyText = m_sText.empty() ? 0 : static_cast<int>(RendererOf(m_pManager).MeasureText(m_sText, FontOf(m_pManager, m_iFont), std::max(1, width)).cy);
+  m_cyText = m_sText.empty() ? 0 : static_cast<int>(RendererOf(m_pManager).MeasureText(LaidOutText(), FontOf(m_pManager, m_iFont), std::max(1, width)).cy);
   ProcessScrollBar(m_rcItem, 0, m_cyText);
 }
 void CRichEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
@@ -151,7 +221,16 @@ void CRichEditUI::DoPaint(IRenderer& r, const RECT& rcPaint) {
     r.PushClip(in);
     RECT rcText{in.left, in.top - GetScrollPos().cy, in.right, in.top - GetScrollPos().cy + m_cyText};
     DWORD color = m_dwTextColor ? m_dwTextColor : DefaultTextColor(m_pManager);
-    r.DrawText(rcText, m_sText, FontOf(m_pManager, m_iFont), color, DT_WORDBREAK);
+    std::vector<TTextRun> runs;
+    for (std::size_t i = 0; i < m_colors.size(); ++i) {
+      if (m_colors[i] == 0) continue;
+      const std::size_t begin = m_units[i];
+      const std::size_t end = i + 1 < m_units.size() ? m_units[i + 1] : m_sText.size();
+      if (end <= begin) continue;  // the second unit of a pair
+      if (!runs.empty() && runs.back().end == begin && runs.back().argb == m_colors[i]) runs.back().end = end;
+      else runs.push_back(TTextRun{begin, end, m_colors[i]});
+    }
+    r.DrawTextRuns(rcText, LaidOutText(), runs, FontOf(m_pManager, m_iFont), color, DT_WORDBREAK);
     r.PopClip();
   }
   if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) m_pVerticalScrollBar->DoPaint(r, rcPaint);

@@ -1,5 +1,7 @@
 #pragma once
 // Text the user types: a one-line edit and a multi-line rich edit.
+#include <vector>
+
 #include "platform/dui/container.h"
 #include "platform/dui/label.h"
 
@@ -35,7 +37,10 @@ class VEK_EXPORT CEditUI : public CLabelUI {
   CDuiString m_sNormalImage, m_sHotImage, m_sFocusedImage, m_sDisabledImage;
 };
 
-// Multi-line text with a vertical scroll bar.
+// Multi-line text with a vertical scroll bar. Character positions (lengths, selections, coloured
+// ranges) count UTF-16 units, as the pages that colour sentences count them; "\r", "\n" and
+// "\r\n" each break a line. Coloured ranges are kept per character and drawn as runs over the
+// control's text colour; SetText forgets them, AppendText leaves them and adds uncoloured text.
 class VEK_EXPORT CRichEditUI : public CContainerUI {
  public:
   CRichEditUI();
@@ -43,8 +48,20 @@ class VEK_EXPORT CRichEditUI : public CContainerUI {
   LPVOID GetInterface(LPCTSTR pstrName) override;
   UINT GetControlFlags() const override;
   void SetText(LPCTSTR pstrText) override;
+  // Appends at the end (there is no undo history to add to).
   void AppendText(LPCTSTR pstrText);
-  int GetTextLength() const { return static_cast<int>(m_sText.size()); }
+  // The text's length in UTF-16 units.
+  int GetTextLength() const { return static_cast<int>(m_units.size()); }
+  // Selects [start, end) in UTF-16 units; end -1 (or past the end) means the end of the text,
+  // start outside the text is clamped.
+  void SetSel(long start, long end);
+  void GetSel(long& start, long& end) const;
+  // Gives the selected characters their own colour (0xAARRGGBB).
+  void SetSelectionColor(DWORD argb);
+  // The colour a character is drawn in (its range's, else the control's text colour); 0 outside.
+  DWORD GetCharColor(long position) const;
+  // Scrolls the least distance that shows the line of the selection's start.
+  void ScrollCaretIntoView();
   bool IsReadOnly() const { return m_bReadOnly; }
   void SetReadOnly(bool b) { m_bReadOnly = b; }
   void SetTextColor(DWORD c) { m_dwTextColor = c; }
@@ -58,6 +75,17 @@ class VEK_EXPORT CRichEditUI : public CContainerUI {
   void DoPaint(IRenderer& r, const RECT& rcPaint) override;
 
  protected:
+  // Rebuilds the per-unit tables after the text changed (colours of kept units stay).
+  void IndexText();
+  // The text as laid out: every "\r" a line break (same byte offsets).
+  std::string LaidOutText() const;
+  int TextWidth() const;
+  // m_units[i]: byte offset of UTF-16 unit i in m_sText (the second unit of a pair repeats its
+  // character's offset); m_colors[i]: its own colour, 0 for none.
+  std::vector<std::size_t> m_units;
+  std::vector<DWORD> m_colors;
+  long m_selStart = 0;
+  long m_selEnd = 0;
   bool m_bReadOnly = false;
   bool m_bAutoVScroll = false;
   bool m_bWantReturn = false;

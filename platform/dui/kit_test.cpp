@@ -681,6 +681,80 @@ TEST(DuiControls, RichEditScrollsToTheEndAndIgnoresTypingWhenReadOnly) {
   EXPECT_EQ(re->GetScrollRange().cy, 0);
 }
 
+TEST(DuiControls, RichEditRangesCountUtf16UnitsAndDrawInTheirColours) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<Window><Font id="0" size="20" default="true"/><VerticalLayout>
+      <RichEdit name="re" height="120" readonly="true" vscrollbar="true" textcolor="#FF000000"/>
+      <Control/></VerticalLayout></Window>)", 300, 200));
+  auto* re = static_cast<CRichEditUI*>(h.F("re"));
+  re->SetText("日本abc");
+  re->AppendText("\r\xF0\x9F\x98\x80xy");  // a line break, a character outside the basic plane, "xy"
+  EXPECT_EQ(re->GetTextLength(), 10);
+  long a = 0, b = 0;
+  re->SetSel(20, 5);
+  re->GetSel(a, b);
+  EXPECT_EQ(a, 10);
+  EXPECT_EQ(b, 10);
+  re->SetSel(6, -1);
+  re->GetSel(a, b);
+  EXPECT_EQ(a, 6);
+  EXPECT_EQ(b, 10);
+  re->SetSel(2, 5);
+  re->SetSelectionColor(0xFFFF0000);
+  EXPECT_EQ(re->GetCharColor(1), 0xFF000000u);
+  EXPECT_EQ(re->GetCharColor(2), 0xFFFF0000u);
+  EXPECT_EQ(re->GetCharColor(4), 0xFFFF0000u);
+  EXPECT_EQ(re->GetCharColor(5), 0xFF000000u);
+  EXPECT_EQ(re->GetCharColor(10), 0u);
+
+  // Headless: the run is the bytes of "abc".
+  CHeadlessRenderer rec;
+  h.pm.PaintTo(rec);
+  auto runs = rec.ItemsOf("textrun");
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].text, "abc");
+  EXPECT_EQ(runs[0].color, 0xFFFF0000u);
+
+  // Real pixels: the first line holds red and black ink, the second only black.
+  re->SetText("RRRRRRRR\rKKKKKKKK");
+  re->SetSel(0, 8);
+  re->SetSelectionColor(0xFFFF0000);
+  CCairoRenderer* cairo = CUiHarness::Render(h.pm);
+  ASSERT_NE(cairo, nullptr);
+  auto count = [&](int top, int bottom, bool red) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 0; x < 280; ++x) {
+        const DWORD p = cairo->GetPixel(x, y);
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF;
+        if ((p >> 24) < 0x80) continue;
+        if (red ? (r > 180 && g < 80) : (r < 80 && g < 80)) ++n;
+      }
+    }
+    return n;
+  };
+  const int line = 30;  // a 20-pixel font's line is below 30 pixels high
+  EXPECT_GT(count(0, line, true), 20);
+  EXPECT_EQ(count(0, line - 4, false), 0);
+  EXPECT_GT(count(line - 4, 2 * line + 6, false), 20);
+  EXPECT_EQ(count(line, 2 * line + 6, true), 0);
+
+  // The caret's line is scrolled into view, and back.
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += "line " + std::to_string(i) + "\r";
+  re->SetText(lines.c_str());
+  h.pm.LayoutNow();
+  re->SetSel(re->GetTextLength() - 3, -1);
+  re->ScrollCaretIntoView();
+  const int down = re->GetScrollPos().cy;
+  // The last line in view; the empty line after its break may stay below.
+  EXPECT_GT(down, re->GetScrollRange().cy - 40);
+  EXPECT_LE(down, re->GetScrollRange().cy);
+  re->SetSel(0, 0);
+  re->ScrollCaretIntoView();
+  EXPECT_EQ(re->GetScrollPos().cy, 0);
+}
+
 TEST(DuiRender, CairoShapesClipsAndPixelBuffers) {
   CCairoRenderer r;
   r.BeginFrame(40, 40);

@@ -92,6 +92,22 @@ TEST(MarkupTags, QuoteAndPlaceTagsAreAcceptedWithoutEffect) {
   }
 }
 
+// Escaped outside text shows as written, inside markup of its own.
+TEST(MarkupTags, EscapedTextShowsAsWritten) {
+  const char* texts[] = {"{c #f00}x", "a<b", "<<", "{", "{{c}}", "x{/c}<n>"};
+  for (const char* text : texts) {
+    const std::string marked = "{f 2}{c #333333}" + CTextUI::EscapeMarkup(text) + "{/c}{/f}";
+    std::string plain;
+    for (const CTextUI::Run& run : CTextUI::ParseMarkup(marked, nullptr)) {
+      plain += run.text;
+      EXPECT_EQ(run.font, 2) << text;
+      EXPECT_EQ(run.color, 0xFF333333u) << text;
+      EXPECT_FALSE(run.newline) << text;
+    }
+    EXPECT_EQ(plain, text);
+  }
+}
+
 }  // namespace
 
 namespace {

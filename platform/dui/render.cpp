@@ -127,6 +127,15 @@ void CHeadlessRenderer::DrawText(const RECT& rc, const std::string& text, const 
   if (IsRectEmpty(clipped)) return;
   Add(TDisplayItem{"text", rc, argb, text, font.iSize, style});
 }
+void CHeadlessRenderer::DrawTextRuns(const RECT& rc, const std::string& text, const std::vector<TTextRun>& runs,
+                                     const TFontInfo& font, DWORD argb, UINT style) {
+  if (text.empty() || IsRectEmpty(Clip(rc))) return;
+  DrawText(rc, text, font, argb, style);
+  for (const TTextRun& run : runs) {
+    if (run.begin >= run.end || run.end > text.size()) continue;
+    Add(TDisplayItem{"textrun", rc, run.argb, text.substr(run.begin, run.end - run.begin), font.iSize, style});
+  }
+}
 bool CHeadlessRenderer::GetImageSize(const std::string& path, SIZE* size) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;

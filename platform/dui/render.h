@@ -37,6 +37,13 @@ struct TDrawInfo {
 // False when the text is not a valid image description (it is then not drawn).
 VEK_EXPORT bool ParseDrawInfo(const std::string& text, TDrawInfo* out);
 
+// A run of coloured text inside a text drawn by DrawTextRuns: bytes [begin, end) of the text.
+struct TTextRun {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  DWORD argb = 0;
+};
+
 class VEK_EXPORT IRenderer {
  public:
   virtual ~IRenderer() = default;
@@ -60,6 +67,12 @@ class VEK_EXPORT IRenderer {
   // Size of a text in a font; maxWidth > 0 wraps lines at that width.
   virtual SIZE MeasureText(const std::string& text, const TFontInfo& font, int maxWidth) = 0;
   virtual void DrawText(const RECT& rc, const std::string& text, const TFontInfo& font, DWORD argb, UINT style) = 0;
+  // Text in argb with the runs in their own colours (laid out as DrawText lays it out). The base
+  // draws the text in argb alone.
+  virtual void DrawTextRuns(const RECT& rc, const std::string& text, const std::vector<TTextRun>& runs,
+                            const TFontInfo& font, DWORD argb, UINT style) {
+    DrawText(rc, text, font, argb, style);
+  }
   // Image files are given as resolved paths. False when the file cannot be read.
   virtual bool GetImageSize(const std::string& path, SIZE* size) = 0;
   virtual bool DrawImage(const RECT& rcDest, const std::string& path, const TDrawInfo& info) = 0;
@@ -100,6 +113,9 @@ class VEK_EXPORT CHeadlessRenderer : public IRenderer {
   void DrawArc(const RECT& rc, double startDeg, double sweepDeg, int size, DWORD argb) override;
   SIZE MeasureText(const std::string& text, const TFontInfo& font, int maxWidth) override;
   void DrawText(const RECT& rc, const std::string& text, const TFontInfo& font, DWORD argb, UINT style) override;
+  // Records the "text" item, then one "textrun" item per run (its bytes and colour).
+  void DrawTextRuns(const RECT& rc, const std::string& text, const std::vector<TTextRun>& runs, const TFontInfo& font,
+                    DWORD argb, UINT style) override;
   bool GetImageSize(const std::string& path, SIZE* size) override;
   bool DrawImage(const RECT& rcDest, const std::string& path, const TDrawInfo& info) override;
   void DrawPixels(const RECT& rc, const std::uint32_t* pixels, int width, int height, int stride) override;
@@ -135,6 +151,9 @@ class VEK_EXPORT CCairoRenderer : public IRenderer {
   void DrawArc(const RECT& rc, double startDeg, double sweepDeg, int size, DWORD argb) override;
   SIZE MeasureText(const std::string& text, const TFontInfo& font, int maxWidth) override;
   void DrawText(const RECT& rc, const std::string& text, const TFontInfo& font, DWORD argb, UINT style) override;
+  // The runs become pango foreground attributes of the one layout.
+  void DrawTextRuns(const RECT& rc, const std::string& text, const std::vector<TTextRun>& runs, const TFontInfo& font,
+                    DWORD argb, UINT style) override;
   bool GetImageSize(const std::string& path, SIZE* size) override;
   bool DrawImage(const RECT& rcDest, const std::string& path, const TDrawInfo& info) override;
   void DrawPixels(const RECT& rc, const std::uint32_t* pixels, int width, int height, int stride) override;

@@ -29,6 +29,16 @@ CDuiString CTextUI::GetPlainText() const {
   return plain;
 }
 
+std::string CTextUI::EscapeMarkup(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    out.push_back(ch);
+    if (ch == '{' || ch == '<') out.push_back(ch);
+  }
+  return out;
+}
+
 std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vector<CDuiString>* links) {
   std::vector<Run> runs;
   if (links) links->clear();
@@ -63,6 +73,11 @@ std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vec
       flush();
       cur.newline = true;
       ++i;
+      continue;
+    }
+    if ((ch == '{' || ch == '<') && i + 1 < text.size() && text[i + 1] == ch) {
+      cur.text.push_back(ch);  // an escaped literal
+      i += 2;
       continue;
     }
     if (ch == '{' || ch == '<') {

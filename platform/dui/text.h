@@ -10,7 +10,8 @@ namespace DuiLib {
 // Text with inline markup: {b}{i}{u} styles, {c #color}, {f n} font, {g n} alignment of the
 // run's lines (0 left, 1 centre, 2 right), {a content}link{/a}, {p n} paragraph, {l n} line
 // spacing, {n} line break, each closed by {/x} (or by an empty {x} for f, c and l); the same
-// tags in angle brackets ("<n>", "<p 5>"). Clicking a link sends "link" with the link index
+// tags in angle brackets ("<n>", "<p 5>"). A doubled "{{" or "<<" stands for one literal
+// character (EscapeMarkup writes outside text so). Clicking a link sends "link" with the link index
 // as wParam; GetLinkContent gives its content.
 class VEK_EXPORT CTextUI : public CLabelUI {
  public:
@@ -38,6 +39,8 @@ class VEK_EXPORT CTextUI : public CLabelUI {
   };
   // Splits marked-up text into runs; unknown or unclosed tags are shown as plain text.
   static std::vector<Run> ParseMarkup(const std::string& text, std::vector<CDuiString>* links);
+  // The text with every "{" and "<" doubled, so that it shows as written inside marked-up text.
+  static std::string EscapeMarkup(const std::string& text);
 
  protected:
   void LayoutRuns(IRenderer* r, int width, bool paint);

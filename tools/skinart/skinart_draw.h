@@ -47,3 +47,13 @@ inline void RoundRect(cairo_t* cr, double x, double y, double w, double h, doubl
 // mark, the profile menu, the navigation tree, the message list, the homework marks, the paper
 // list's stars and the follow-reading count-down.
 bool DrawPagePictures(const std::filesystem::path& skin);
+
+// A looping GIF of `frames` frames painted by paint(cr, n) (n from 1), delayCs hundredths of a
+// second apart, in 16 shades of one colour over white (nearly clear pixels transparent).
+bool AnimatedGif(const std::filesystem::path& file, int size, int frames, int delayCs, unsigned colour,
+                 const std::function<void(cairo_t*, int)>& paint);
+// Frame n of 15 of the loading dots, scaled to size.
+void LoadingGifFrame(cairo_t* cr, int n, int size);
+
+// The follow-reading pictures: role heads, the score badge and the star rows.
+bool DrawFollowPictures(const std::filesystem::path& skin);

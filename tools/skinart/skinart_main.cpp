@@ -59,17 +59,20 @@ void LoadingFrame(cairo_t* cr, int n, unsigned colour = 0xFFFFFFFF) {
   }
 }
 
-// The small loading animation (an animated GIF, 24 x 24, 15 frames of 80 ms, looping): the green
-// dots of the loading frames over white in 16 shades; what is almost clear stays transparent.
-bool LoadingGif(const std::filesystem::path& file) {
-  constexpr int kSize = 24, kShades = 16, kFrames = 15;
-  const Rgba green = Hex(0xFF00CF69);
+}  // namespace
+
+// An animated GIF (looping) in shades of one colour over white; what is almost clear stays
+// transparent.
+bool AnimatedGif(const std::filesystem::path& file, int size, int frames, int delayCs, unsigned colour,
+                 const std::function<void(cairo_t*, int)>& paint) {
+  constexpr int kShades = 16;
+  const Rgba ink = Hex(colour);
   GifColorType colours[kShades];
   for (int i = 0; i < kShades; ++i) {
     const double t = static_cast<double>(i) / (kShades - 1);
-    colours[i].Red = static_cast<GifByteType>(std::lround(255 * (1 - t) + 255 * green.r * t));
-    colours[i].Green = static_cast<GifByteType>(std::lround(255 * (1 - t) + 255 * green.g * t));
-    colours[i].Blue = static_cast<GifByteType>(std::lround(255 * (1 - t) + 255 * green.b * t));
+    colours[i].Red = static_cast<GifByteType>(std::lround(255 * (1 - t) + 255 * ink.r * t));
+    colours[i].Green = static_cast<GifByteType>(std::lround(255 * (1 - t) + 255 * ink.g * t));
+    colours[i].Blue = static_cast<GifByteType>(std::lround(255 * (1 - t) + 255 * ink.b * t));
   }
   std::filesystem::create_directories(file.parent_path());
   int err = 0;
@@ -77,39 +80,38 @@ bool LoadingGif(const std::filesystem::path& file) {
   if (gif == nullptr) return false;
   EGifSetGifVersion(gif, true);
   ColorMapObject* map = GifMakeMapObject(kShades, colours);
-  bool ok = map != nullptr && EGifPutScreenDesc(gif, kSize, kSize, 8, 0, map) == GIF_OK;
+  bool ok = map != nullptr && EGifPutScreenDesc(gif, size, size, 8, 0, map) == GIF_OK;
   // Loops for ever.
   static const char kLoopName[] = "NETSCAPE2.0";
   unsigned char loop[3] = {1, 0, 0};
   ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
        EGifPutExtensionBlock(gif, 11, kLoopName) == GIF_OK && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK &&
        EGifPutExtensionTrailer(gif) == GIF_OK;
-  for (int n = 1; ok && n <= kFrames; ++n) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+  for (int n = 1; ok && n <= frames; ++n) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, kSize / 64.0, kSize / 64.0);
-    LoadingFrame(cr, n, 0xFF00CF69);
+    paint(cr, n);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_BACKGROUND;
-    control.DelayTime = 8;
+    control.DelayTime = delayCs;
     control.TransparentColor = 0;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
-         EGifPutImageDesc(gif, 0, 0, kSize, kSize, false, nullptr) == GIF_OK;
+         EGifPutImageDesc(gif, 0, 0, size, size, false, nullptr) == GIF_OK;
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    std::vector<GifPixelType> row(kSize);
-    for (int y = 0; ok && y < kSize; ++y) {
+    std::vector<GifPixelType> row(size);
+    for (int y = 0; ok && y < size; ++y) {
       const auto* pixels = reinterpret_cast<const uint32_t*>(data + y * stride);
-      for (int x = 0; x < kSize; ++x) {
+      for (int x = 0; x < size; ++x) {
         const double alpha = ((pixels[x] >> 24) & 0xFF) / 255.0;
-        // Shade 0 (white) is the transparent one: any visible dot takes at least shade 1.
+        // Shade 0 (white) is the transparent one: anything visible takes at least shade 1.
         row[x] = alpha < 0.08 ? 0 : static_cast<GifPixelType>(std::max(1L, std::lround(alpha * (kShades - 1))));
       }
-      ok = EGifPutLine(gif, row.data(), kSize) == GIF_OK;
+      ok = EGifPutLine(gif, row.data(), size) == GIF_OK;
     }
     cairo_surface_destroy(surface);
   }
@@ -117,6 +119,18 @@ bool LoadingGif(const std::filesystem::path& file) {
   ok = EGifCloseFile(gif, &err) == GIF_OK && ok;
   if (ok) std::printf("%s\n", file.string().c_str());
   return ok;
+}
+
+void LoadingGifFrame(cairo_t* cr, int n, int size) {
+  cairo_scale(cr, size / 64.0, size / 64.0);
+  LoadingFrame(cr, n, 0xFF00CF69);
+}
+
+namespace {
+
+// The small loading animation (24 x 24, 15 frames of 80 ms): the green dots of the loading frames.
+bool LoadingGif(const std::filesystem::path& file) {
+  return AnimatedGif(file, 24, 15, 8, 0xFF00CF69, [](cairo_t* cr, int n) { LoadingGifFrame(cr, n, 24); });
 }
 
 // Warning icons: a filled disc with a white sign.
@@ -375,5 +389,6 @@ int main(int argc, char** argv) {
   ok &= Draw(skin / "Login" / "Icon_Check_Selected.png", 16, 16, [](cairo_t* cr) { CheckBox(cr, true); });
   ok &= LoadingGif(skin / "Common" / "Loading.gif");
   ok &= DrawPagePictures(skin);
+  ok &= DrawFollowPictures(skin);
   return ok ? 0 : 1;
 }

@@ -1,0 +1,116 @@
+#include "tools/scenes/follow_scenes.h"
+
+#include <memory>
+
+#include "client/core/message_window.h"
+#include "client/practice/follow/follow_dialogue_handler.h"
+#include "client/practice/follow/follow_essay_handler.h"
+#include "platform/dui/dui.h"
+#include "tools/scenes/scene_frame.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
+
+// A white page with the text area the follow frames give their handlers.
+// Fonts 2..12 are the sizes a dialogue row grows through (16 to 26 pixels); 4 the prose text's.
+const char* const kLayout =
+    R"(<Window size="800,560" caption="0,0,0,40"><Font id="2" size="16"/><Font id="3" size="17"/>)"
+    R"(<Font id="4" size="20"/><Font id="5" size="19"/><Font id="6" size="20"/><Font id="7" size="21"/>)"
+    R"(<Font id="8" size="22"/><Font id="9" size="23"/><Font id="10" size="24"/><Font id="11" size="25"/>)"
+    R"(<Font id="12" size="26"/><Font id="14" size="40" bold="true"/><Font id="15" size="18"/>)"
+    R"(<VerticalLayout bkcolor="#FFF4F6F9"><HorizontalLayout height="40" bkcolor="#FF00CF69">)"
+    R"(<Label text="课文跟读" textcolor="#FFFFFFFF" textpadding="16,0,0,0"/><Button name="close" text="×" width="40" textcolor="#FFFFFFFF"/></HorizontalLayout>)"
+    R"(<VerticalLayout inset="40,20,40,20"><VerticalLayout name="LyText" bkcolor="#FFFFFFFF" inset="20,10,10,10"/></VerticalLayout>)"
+    R"(</VerticalLayout></Window>)";
+
+// The handlers live as long as the scene's process.
+std::shared_ptr<CFollowBaseHandler>& Handler() {
+  static std::shared_ptr<CFollowBaseHandler> handler;
+  return handler;
+}
+
+SceneFrame* OpenFrame(const char* title) {
+  auto* frame = new SceneFrame(kLayout);
+  frame->Create(nullptr, title, kOverlapped, 0, 60, 40, 800, 560);
+  return frame;
+}
+
+CContainerUI* TextArea(SceneFrame* frame) { return static_cast<CContainerUI*>(frame->pm.FindControl("LyText")); }
+
+void ShowEssay(SceneFrame* frame) {
+  auto essay = std::make_shared<CFollowEssayHander>();
+  Handler() = essay;
+  essay->SetShowTranslation(true);
+  essay->Attach(TextArea(frame));
+  essay->SetTitle("Unit 3  My School Day");
+  const char* sentences[][2] = {
+      {"  I get up at six thirty every morning. ", "我每天早上六点半起床。"},
+      {"After breakfast, I walk to school with my friend Tom.\r", "早饭后，我和朋友汤姆步行去学校。"},
+      {"  Our first class is English. ", "我们的第一节课是英语。"},
+      {"We read a story and act it out in groups.\r", "我们读一个故事并分组表演。"},
+      {"  In the afternoon we play basketball. ", "下午我们打篮球。"},
+      {"I go home at five and do my homework.\r", "我五点回家做作业。"},
+  };
+  int id = 1;
+  for (const auto& s : sentences) essay->AddSentence(id++, "", s[0], s[1], 3000);
+  essay->BeginRun(nullptr, false);
+  essay->SelectSentence(2);
+  essay->ShowScore(86, nullptr, nullptr);
+}
+
+void ShowDialogue(SceneFrame* frame) {
+  auto dialogue = std::make_shared<CFollowDialogueHandler>();
+  Handler() = dialogue;
+  dialogue->SetShowTranslation(true);
+  dialogue->Attach(TextArea(frame));
+  dialogue->SetTitle("Unit 5  At the Shop");
+  const char* lines[][3] = {
+      {"Amy", "Good morning. Can I help you?", "早上好。需要帮忙吗？"},
+      {"李雷", "Yes, I'd like a T-shirt for my brother.", "是的，我想给我弟弟买件T恤。"},
+      {"Amy", "What colour does he like?", "他喜欢什么颜色？"},
+      {"李雷", "He likes blue. How much is this one?", "他喜欢蓝色。这件多少钱？"},
+      {"Amy", "It's forty yuan.", "四十元。"},
+      {"李雷", "OK, I'll take it. Thank you.", "好的，我买了。谢谢。"},
+  };
+  int id = 1;
+  for (const auto& l : lines) dialogue->AddSentence(id++, l[0], l[1], l[2], 2500);
+  dialogue->AppendTail();
+  dialogue->BeginRun(nullptr, false);
+  dialogue->SelectSentence(3);
+}
+
+void ShowCountDown(SceneFrame* frame) {
+  auto essay = std::make_shared<CFollowEssayHander>();
+  Handler() = essay;
+  essay->CountPopup().SetMode(0);
+  essay->Attach(TextArea(frame));
+  essay->SetTitle("Unit 3  My School Day");
+  essay->AddSentence(1, "", "I get up at six thirty every morning.", "", 3000);
+  // The count-down of a recording: the shot catches a picture as it zooms.
+  essay->BeginRun(nullptr, true);
+}
+
+}  // namespace
+
+const std::vector<std::string>& FollowSceneNames() {
+  static const std::vector<std::string> names = {"follow-essay", "follow-dialogue", "follow-countdown"};
+  return names;
+}
+
+bool ShowFollowScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
+  bool known = false;
+  for (const std::string& name : FollowSceneNames()) known |= name == scene;
+  if (!known) return false;
+  CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
+  CMessageWindow::Instance();
+  SceneFrame* frame = OpenFrame(scene.c_str());
+  frame->pm.LayoutNow();
+  if (scene == "follow-essay") ShowEssay(frame);
+  else if (scene == "follow-dialogue") ShowDialogue(frame);
+  else ShowCountDown(frame);
+  whenShown(frame->GetHWND());
+  return true;
+}

@@ -1,0 +1,136 @@
+// The follow-reading pictures:
+//   Follow/Head_{Green,Yellow,Purple,Orange,Blue,Red}.png   the role heads (73 x 73), and
+//   Follow/Head_*_Small.png                                  the same heads while not current (40 x 40)
+//   Follow/Icon_Score_Good.png, Icon_Score_Bad.png           the score badge (260 x 100): a green or
+//                                                            orange card, its left half a face
+//   TreeNavi/star_0.png .. star_10.png                      five stars, level n fills n halves (59 x 10)
+//   Follow/Gif_Record.gif      recording: a microphone with rings that widen (40 x 40, 8 frames)
+//   Follow/Gif_AudioPlay.gif   playing: a speaker with 0 to 3 sound arcs (40 x 40, 4 frames)
+//   Follow/Gif_Loading.gif     waiting for the score: the loading dots (32 x 32, 15 frames)
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "tools/skinart/skinart_draw.h"
+
+namespace {
+
+void Disc(cairo_t* cr, double cx, double cy, double r, unsigned colour) {
+  Source(cr, colour);
+  cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+  cairo_fill(cr);
+}
+
+void StarPath(cairo_t* cr, double cx, double cy, double outer) {
+  const double inner = outer * 0.45;
+  cairo_new_sub_path(cr);
+  for (int i = 0; i < 10; ++i) {
+    const double r = i % 2 == 0 ? outer : inner;
+    const double a = -kPi / 2 + i * kPi / 5;
+    if (i == 0) cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+    else cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+  }
+  cairo_close_path(cr);
+}
+
+// Five stars 12 pixels apart; the first `halves` halves golden, the rest light grey.
+void Stars(cairo_t* cr, int halves) {
+  for (int i = 0; i < 5; ++i) {
+    const double cx = 5 + i * 12.2;
+    StarPath(cr, cx, 5.3, 5);
+    Source(cr, 0xFFE0E3E8);
+    cairo_fill(cr);
+    const int filled = std::max(0, std::min(2, halves - 2 * i));
+    if (filled == 0) continue;
+    cairo_save(cr);
+    cairo_rectangle(cr, cx - 5, 0, filled == 2 ? 10 : 5, 10);
+    cairo_clip(cr);
+    StarPath(cr, cx, 5.3, 5);
+    Source(cr, 0xFFFFC21A);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
+}
+
+// The badge: a rounded card with a round face on its left half (smiling when good).
+void Badge(cairo_t* cr, unsigned card, unsigned shade, bool good) {
+  RoundRect(cr, 4, 8, 252, 88, 44);
+  Source(cr, card);
+  cairo_fill(cr);
+  Disc(cr, 70, 52, 34, shade);
+  Disc(cr, 70, 52, 28, 0xFFFFFFFF);
+  Disc(cr, 60, 45, 4, shade);
+  Disc(cr, 80, 45, 4, shade);
+  Source(cr, shade);
+  cairo_set_line_width(cr, 4);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  if (good) cairo_arc(cr, 70, 55, 11, 0.15 * kPi, 0.85 * kPi);
+  else cairo_arc_negative(cr, 70, 70, 11, -0.15 * kPi, -0.85 * kPi);
+  cairo_stroke(cr);
+}
+
+void Microphone(cairo_t* cr, int n) {
+  Source(cr, 0xFF000000);
+  // Rings that widen and fade.
+  for (int ring = 0; ring < 2; ++ring) {
+    const double t = std::fmod((n - 1) / 8.0 + ring * 0.5, 1.0);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.7 * (1 - t));
+    cairo_set_line_width(cr, 2);
+    cairo_arc(cr, 20, 20, 11 + 8 * t, 0, 2 * kPi);
+    cairo_stroke(cr);
+  }
+  Source(cr, 0xFF000000);
+  RoundRect(cr, 16, 9, 8, 14, 4);
+  cairo_fill(cr);
+  cairo_set_line_width(cr, 2);
+  cairo_arc(cr, 20, 18, 7, 0, kPi);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 20, 25);
+  cairo_line_to(cr, 20, 30);
+  cairo_stroke(cr);
+}
+
+void Speaker(cairo_t* cr, int n) {
+  Source(cr, 0xFF000000);
+  cairo_move_to(cr, 8, 16);
+  cairo_line_to(cr, 13, 16);
+  cairo_line_to(cr, 20, 10);
+  cairo_line_to(cr, 20, 30);
+  cairo_line_to(cr, 13, 24);
+  cairo_line_to(cr, 8, 24);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  cairo_set_line_width(cr, 2.2);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  for (int arc = 1; arc < n; ++arc) {
+    cairo_arc(cr, 20, 20, 4 + arc * 4.5, -kPi / 4, kPi / 4);
+    cairo_stroke(cr);
+  }
+}
+
+}  // namespace
+
+bool DrawFollowPictures(const std::filesystem::path& skin) {
+  bool ok = true;
+  const std::pair<const char*, unsigned> heads[] = {{"Green", 0xFF00C26B}, {"Yellow", 0xFFF5B700}, {"Purple", 0xFF8E6CEF},
+                                                    {"Orange", 0xFFFF8A3D}, {"Blue", 0xFF3D8BFF},  {"Red", 0xFFF0524F}};
+  for (const auto& [name, colour] : heads) {
+    const unsigned c = colour;
+    ok &= Draw(skin / "Follow" / (std::string("Head_") + name + ".png"), 73, 73, [c](cairo_t* cr) { Disc(cr, 36.5, 36.5, 35.5, c); });
+    ok &= Draw(skin / "Follow" / (std::string("Head_") + name + "_Small.png"), 40, 40, [c](cairo_t* cr) {
+      Disc(cr, 20, 20, 19, c);
+    });
+  }
+  ok &= Draw(skin / "Follow" / "Icon_Score_Good.png", 260, 100, [](cairo_t* cr) { Badge(cr, 0xFF00C26B, 0xFF00A55B, true); });
+  ok &= Draw(skin / "Follow" / "Icon_Score_Bad.png", 260, 100, [](cairo_t* cr) { Badge(cr, 0xFFFF9F2E, 0xFFE07F10, false); });
+  for (int level = 0; level <= 10; ++level) {
+    ok &= Draw(skin / "TreeNavi" / ("star_" + std::to_string(level) + ".png"), 59, 10, [level](cairo_t* cr) { Stars(cr, level); });
+  }
+  ok &= AnimatedGif(skin / "Follow" / "Gif_Record.gif", 40, 8, 10, 0xFF00CF69, Microphone);
+  ok &= AnimatedGif(skin / "Follow" / "Gif_AudioPlay.gif", 40, 4, 25, 0xFF00CF69, Speaker);
+  ok &= AnimatedGif(skin / "Follow" / "Gif_Loading.gif", 32, 15, 8, 0xFF00CF69,
+                    [](cairo_t* cr, int n) { LoadingGifFrame(cr, n, 32); });
+  return ok;
+}
