@@ -399,7 +399,8 @@ void viterbi_decode::check_garbage_rollback() {
       else X = true;
       continue;  // the same link again
     }
-    const int wi = node_index(W, "word"), si = node_index(W, "sentence");
+    // The counting tests read the node's own indices (W' only stands in for the text tests).
+    const int wi = node_index(own, "word"), si = node_index(own, "sentence");
     if (wi == 0 && is_filler_name(name)) {
       G += dur;
     } else if (std::strcmp(name, "sil") == 0 || std::strcmp(name, "sp") == 0) {
