@@ -1,12 +1,12 @@
 // Road test: the streaming alignment of the shipped chain as a client feeds it. A host loads the
-// interface from a private engine home whose decoding unit turns the streaming aligner's
-// real-time check and sentence commits on, gives each espeak-ng reading once whole and once in
-// 100 ms pxeInputAppend chunks, and compares the aligner's word boundaries (its label file). The
-// phone-begin event (ATTR_PHONE_BEGIN) is sent and logged by the search. Pinned below the goal
-// (docs/performance.md): the begin is not seen in the log before the host finishes the input, and
-// the end event (ATTR_PHONE_END) is not sent with the staged model.
-// The default form reads a few sentences; VEK_ROAD_LONG=1 (the "slow" test) reads twenty and
-// three two-minute passages.
+// interface from a private engine home and aligns espeak-ng readings twice, each run in a fresh
+// copy of the program: whole, with the shipped unit (no streaming switches), and in 100 ms
+// pxeInputAppend chunks with the streaming aligner's real-time check and sentence commits on. The
+// aligner's word boundaries (its label file) of the two runs agree within a frame. The
+// phone-begin event (ATTR_PHONE_BEGIN) is sent and logged by the search; pinned below the goal
+// (docs/performance.md): the end event (ATTR_PHONE_END) is not sent with the staged model.
+// The default form reads two sentences; VEK_ROAD_LONG=1 (the "slow" test) reads twenty and three
+// two-minute passages.
 #include <espeak-ng/speak_lib.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -236,53 +237,89 @@ bool long_form() {
   return v && *v == '1';
 }
 
-void streamed_equals_whole() {
-  engine_home home;
-  set_unit_key(home, "decinvoke.cfu", "sub_module\\strategy", "is_output_result", "true");
-  set_unit_key(home, "decinvoke.cfu", "online_fa", "is_realtime_check", "true");
-  set_unit_key(home, "decinvoke.cfu", "online_fa", "is_get_path_by_sent", "true");
-  set_unit_key(home, "pexa.cfu", "architecture\\logger", "level", "all");  // the search's event lines
-  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
-  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
-  const std::size_t sentences = long_form() ? std::size(kSentences) : 2;
-  for (std::size_t i = 0; i < sentences; ++i) {
-    SCOPED_TRACE(kSentences[i]);
-    const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(kSentences[i]));
-    const std::string wav = espeak_wav(kSentences[i], 0.5, 1.5);
-    ASSERT_FALSE(wav.empty());
-    const run_result whole = run_item(home, pxe, paper, wav, false);
-    const run_result streamed = run_item(home, pxe, paper, wav, true);
-    EXPECT_GE(whole.words.size(), 5u);
-    expect_same_words(whole.words, streamed.words, 1);
-    EXPECT_TRUE(streamed.begin_sent);
-    // Pinned: the end event does not come with the staged model (docs/performance.md): the
-    // last word's phones are mostly under 6 frames and its score per frame is far below the
-    // end check's -36.8.
-    EXPECT_FALSE(streamed.end_sent);
-  }
-  if (long_form()) {
-    // Two-minute passages: the sentences read one after the other, three orders.
-    for (int k = 0; k < 3; ++k) {
-      SCOPED_TRACE("passage " + std::to_string(k));
+// The readings of the run: sentences (2, or 20 in the long form) and, in the long form, three
+// two-minute passages (the sentences one after the other, three orders).
+std::vector<std::string> readings() {
+  std::vector<std::string> out(std::begin(kSentences), std::begin(kSentences) + (long_form() ? std::size(kSentences) : 2));
+  if (long_form())
+    for (std::size_t k = 0; k < 3; ++k) {
       std::string text;
-      for (int r = 0; r < 2; ++r)
+      for (std::size_t r = 0; r < 2; ++r)
         for (std::size_t i = 0; i < std::size(kSentences); ++i) {
-          text += kSentences[(i * (2 * k + 1) + static_cast<std::size_t>(r)) % std::size(kSentences)];
+          text += kSentences[(i * (2 * k + 1) + r) % std::size(kSentences)];
           text += ' ';
         }
-      const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(text));
-      const std::string wav = espeak_wav(text, 0.5, 1.5);
-      const run_result whole = run_item(home, pxe, paper, wav, false);
-      const run_result streamed = run_item(home, pxe, paper, wav, true);
-      EXPECT_GE(whole.words.size(), 200u);
-      expect_same_words(whole.words, streamed.words, 1);
-      EXPECT_TRUE(streamed.begin_sent);
-      EXPECT_FALSE(streamed.end_sent);
+      out.push_back(text);
     }
+  return out;
+}
+
+// Aligns every reading in a fresh engine home, whole with the shipped unit's streaming switches
+// off, or in 100 ms appends with the real-time check and sentence commits on, and writes the
+// words to out ("reading sentence word first end" lines). Pinned in the streamed run: the
+// phone-begin event is sent, the end event is not (docs/performance.md: the last word's phones are
+// mostly under 6 frames and its score per frame is far below the end check's -36.8 with the
+// staged model).
+void align_readings(bool streamed, const std::string& out) {
+  engine_home home;
+  set_unit_key(home, "decinvoke.cfu", "sub_module\\strategy", "is_output_result", "true");
+  if (streamed) {
+    set_unit_key(home, "decinvoke.cfu", "online_fa", "is_realtime_check", "true");
+    set_unit_key(home, "decinvoke.cfu", "online_fa", "is_get_path_by_sent", "true");
+    set_unit_key(home, "pexa.cfu", "architecture\\logger", "level", "all");  // the search's event lines
+  }
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  std::ofstream file(out);
+  const std::vector<std::string> texts = readings();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(texts[i].substr(0, 60));
+    const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(texts[i]));
+    const std::string wav = espeak_wav(texts[i], 0.5, 1.5);
+    ASSERT_FALSE(wav.empty());
+    const run_result r = run_item(home, pxe, paper, wav, streamed);
+    EXPECT_GE(r.words.size(), 5u);
+    if (streamed) {
+      EXPECT_TRUE(r.begin_sent);
+      EXPECT_FALSE(r.end_sent);
+    }
+    for (const word_span& w : r.words) file << i << ' ' << w.sentence << ' ' << w.word << ' ' << w.first << ' ' << w.end << '\n';
   }
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
 
-TEST(Road, StreamedWordBoundariesEqualTheWholeItemsWithTheRealTimeCheckOn) { PEXAPI_ISOLATED(streamed_equals_whole()); }
+std::vector<std::vector<word_span>> read_words(const std::string& path) {
+  std::vector<std::vector<word_span>> out;
+  std::ifstream in(path);
+  std::size_t i = 0;
+  word_span w;
+  while (in >> i >> w.sentence >> w.word >> w.first >> w.end) {
+    if (out.size() <= i) out.resize(i + 1);
+    out[i].push_back(w);
+  }
+  return out;
+}
+
+TEST(Road, StreamedWordBoundariesWithCommitsEqualTheWholeItems) {
+  // The copies of the program run this body again up to their statement: they write into the
+  // folder of the case that started them (named in the environment), not a folder of their own.
+  std::optional<testutil::ScratchDir> dir;
+  const char* given = std::getenv("VEK_STREAM_ROAD_DIR");
+  if (!given) {
+    dir.emplace("/tmp/vek-stream-road-XXXXXX");
+    ::setenv("VEK_STREAM_ROAD_DIR", dir->path().c_str(), 1);
+  }
+  const std::string folder = given ? given : dir->path();
+  const std::string whole = folder + "/whole.txt", streamed = folder + "/streamed.txt";
+  PEXAPI_ISOLATED(align_readings(false, whole));
+  PEXAPI_ISOLATED(align_readings(true, streamed));
+  const auto a = read_words(whole), b = read_words(streamed);
+  ASSERT_EQ(a.size(), readings().size());
+  ASSERT_EQ(b.size(), a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE(i);
+    expect_same_words(a[i], b[i], 1);
+  }
+}
 
 }  // namespace
