@@ -246,6 +246,8 @@ void viterbi_decode::clear_search() {
 
 void viterbi_decode::clear() {
   clear_search();
+  m_vSentPath.clear();
+  m_mapSegScore.clear();
   m_vCommitted.clear();
   m_vPartial.clear();
   m_nCommitBase = 0;
@@ -551,12 +553,12 @@ int viterbi_decode::frame_step() {
   }
   if (m_nCheckPeriod > 0 && m_nVecIndex % m_nCheckPeriod == m_nCheckPeriod - 1) {
     if (is_realtime_give_path) report_partial_path(false);
-    if (is_realtime_check) realtime_check();
+    if (is_realtime_check) real_time_check_end();
     if (is_get_path_by_sent) commit_sentences(false);
   }
   if (is_realtime_give_path && is_garbage_rollback && !m_bEndSent && m_nRollbackPeriod > 0 &&
       m_nVecIndex % m_nRollbackPeriod == m_nRollbackPeriod - 1)
-    garbage_rollback_check();
+    check_garbage_rollback();
   return 0;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/decode/search/net_records.h"
@@ -95,11 +97,21 @@ class viterbi_decode {
   const std::vector<TPathLabel>& partial_path() const { return m_vPartial; }
   const std::vector<TPathLabel>& committed_path() const { return m_vCommitted; }
 
-  // Later stages of the search (sentence commits and the periodic checks) hook in here.
-  // Interim: the streaming commits, end check and garbage rollback (DS4) fill these hooks.
-  void realtime_check() {}
-  void commit_sentences(bool final) {}
-  void garbage_rollback_check() {}
+  // Streaming decisions (streaming.cpp). Sentence commits: the settled sentences of the best
+  // path go to `m_vSentPath` and the kind-0 callback (event 0, the final flag), and every token
+  // that disagrees with them is dropped.
+  void commit_sentences(bool final);
+  // The real-time end check: events 3 (leading filler), 4 (first real phone) and 5 (end of the
+  // reading, after which the kind-5 callback is unregistered) through the kind-5 callback.
+  void real_time_check_end();
+  // The garbage-rollback check over the recent words of the best path; it may restart the
+  // search after the last good word.
+  void check_garbage_rollback();
+  // Restarts the search at the filler that follows the link's word; a failure clears the search
+  // (its code is kept as `last_error`).
+  int rollback_to(const TPathLinkList* link);
+  const std::vector<TPathLabel>& sent_path() const { return m_vSentPath; }
+  std::size_t seg_score_count() const { return m_mapSegScore.size(); }
 
   // Viterbi of one HMM over frames [first, end): mixtures over frame(f) (3 x dim values), or
   // rows of the score vector at f + offset when one is set. LOG_ZERO when it cannot be left.
@@ -206,6 +218,16 @@ class viterbi_decode {
   std::int32_t m_nCommitMax = 0;
   TSearchNode* best_active_node() const;
   std::vector<float> m_vFilScores;
+  std::vector<TPathLabel> m_vSentPath;  // records committed sentence by sentence
+  // Free (filler) scores of word segments, by first and last frame.
+  std::map<std::pair<int, int>, float> m_mapSegScore;
+  std::unique_ptr<viterbi_decode> m_pRescore;  // the rescoring search (made when first needed)
+  // Streaming helpers (streaming.cpp).
+  void drop_inconsistent_tokens(std::size_t before, const std::vector<TPathLabel>& committed);
+  bool check_last_word(const TPathLinkList* last) const;
+  // The free score of frames [first, last]; false when it cannot be had (the word is skipped).
+  bool free_score(int first, int last, std::vector<float>* frames, float* out);
+  void send_event(int event);
   std::int32_t m_nFilState = -1;
   TSearchNode* m_pBestNode = nullptr;
   float m_fBestScore = -1e10f;

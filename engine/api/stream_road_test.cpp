@@ -1,0 +1,343 @@
+// Road test: the streaming alignment of the shipped chain as a client feeds it. A host loads the
+// interface from a private engine home and aligns espeak-ng readings twice, each run in a fresh
+// copy of the program: whole, with the shipped unit (no streaming switches), and in 100 ms
+// pxeInputAppend chunks with the streaming aligner's real-time check and sentence commits on. The
+// aligner's word boundaries (its label file) of the two runs agree within a frame. The
+// phone-begin event (ATTR_PHONE_BEGIN) is sent and logged by the search; pinned below the goal
+// (docs/performance.md): the end event (ATTR_PHONE_END) is not sent with the staged model.
+// The default form reads two sentences; VEK_ROAD_LONG=1 (the "slow" test) reads twenty and three
+// two-minute passages.
+#include <espeak-ng/speak_lib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/api/testutil/pexapi_home.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
+
+namespace {
+
+using namespace pexapi_test;
+
+// espeak-ng's "en" voice at 150 words a minute as a 16 kHz mono wav file's bytes (linear
+// resampling), with lead and tail seconds of silence. Readings are made in a fixed order within
+// the program: espeak-ng's samples depend on what it spoke before.
+std::string espeak_wav(const std::string& text, double lead, double tail) {
+  struct state {
+    std::vector<short> wav;
+  };
+  static const int hz = [] {
+    const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+    if (r > 0)
+      espeak_SetSynthCallback([](short* wav, int count, espeak_EVENT* events) {
+        auto* st = static_cast<state*>(events->user_data);
+        if (wav && count > 0) st->wav.insert(st->wav.end(), wav, wav + count);
+        return 0;
+      });
+    return r;
+  }();
+  if (hz <= 0) return {};
+  espeak_SetVoiceByName("en");
+  espeak_SetParameter(espeakRATE, 150, 0);
+  state st;
+  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, &st);
+  espeak_Synchronize();
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(lead * 16000), 0);
+  const double step = static_cast<double>(hz) / 16000.0;
+  for (double t = 0; t + 1 < static_cast<double>(st.wav.size()); t += step) {
+    const auto i = static_cast<std::size_t>(t);
+    const double f = t - static_cast<double>(i);
+    samples.push_back(static_cast<std::int16_t>(std::lround(st.wav[i] * (1 - f) + st.wav[i + 1] * f)));
+  }
+  samples.insert(samples.end(), static_cast<std::size_t>(tail * 16000), 0);
+  std::string out(44, '\0');
+  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+  auto put = [&](std::size_t at, std::uint32_t v, int n) { std::memcpy(out.data() + at, &v, static_cast<std::size_t>(n)); };
+  std::memcpy(out.data(), "RIFF", 4);
+  put(4, 36 + bytes, 4);
+  std::memcpy(out.data() + 8, "WAVEfmt ", 8);
+  put(16, 16, 4);
+  put(20, 1, 2);
+  put(22, 1, 2);
+  put(24, 16000, 4);
+  put(28, 32000, 4);
+  put(32, 2, 2);
+  put(34, 16, 2);
+  std::memcpy(out.data() + 36, "data", 4);
+  put(40, bytes, 4);
+  out.append(reinterpret_cast<const char*>(samples.data()), bytes);
+  return out;
+}
+
+// Rewrites one key of a section in a plain unit of the home (the key must be there).
+void set_unit_key(const engine_home& home, const std::string& unit, const std::string& section, const std::string& key,
+                  const std::string& value) {
+  const std::string path = (home.root / "cfg" / unit).string();
+  std::string text = testutil::ReadText(path);
+  const std::size_t at = text.find("[" + section + "]\n");
+  ASSERT_NE(at, std::string::npos) << section;
+  const std::size_t k = text.find("\n" + key + " = ", at);
+  ASSERT_NE(k, std::string::npos) << key;
+  const std::size_t end = text.find('\n', k + 1);
+  text.replace(k + 1, end - k - 1, key + " = " + value);
+  testutil::WriteText(path, text);
+}
+
+// The streaming aligner's label files below the home (one per worker thread's folder).
+std::vector<fs::path> label_files(const engine_home& home) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(home.root, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file() && it->path().filename() == "on_1st_fa_fa_1st.mlf") out.push_back(it->path());
+  return out;
+}
+
+struct word_span {
+  int sentence = 0, word = 0, first = 0, end = 0;
+  bool operator==(const word_span&) const = default;
+};
+
+// The paper words of a label file (lines: first frame, end frame, name, second name, score,
+// sentence, word), silences and fillers left out.
+std::vector<word_span> words_of(const fs::path& path) {
+  std::vector<word_span> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream t(line);
+    int first = 0, end = 0, sentence = 0, word = 0;
+    std::string name, second;
+    double score = 0;
+    if (!(t >> first >> end >> name >> second >> score >> sentence >> word)) continue;
+    if (name == "sil" || name == "silv" || name == "fil" || name == "sp" || end <= first) continue;
+    if (out.empty() || out.back().sentence != sentence || out.back().word != word)
+      out.push_back({sentence, word, first, end});
+    else
+      out.back().end = end;
+  }
+  return out;
+}
+
+// Status callbacks of kind 2 (the evaluation ended), counted.
+struct finished {
+  static int on_status(HPXEINST, int kind, int, void*, void*) {
+    if (kind == 2) ++count();
+    return 0;
+  }
+  static std::atomic<int>& count() {
+    static std::atomic<int> n{0};
+    return n;
+  }
+  static bool wait_for(int n) {
+    for (int i = 0; i < 2400 && count() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return count() >= n;
+  }
+};
+
+// The modules' log (the search's event lines).
+std::string module_log(const engine_home& home) { return testutil::ReadText((home.root / "log" / "pexactl.log").string()); }
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+struct run_result {
+  std::vector<word_span> words;
+  bool begin_sent = false;  // the phone-begin event was logged
+  bool end_sent = false;             // the end event was logged at all
+};
+
+// One read_sentence item of paper and wav through the library: whole in one append, or in
+// 100 ms chunks.
+run_result run_item(const engine_home& home, const pexapi_lib& pxe, const std::string& paper, const std::string& wav,
+                    bool chunked) {
+  run_result out;
+  for (const fs::path& p : label_files(home)) fs::remove(p);
+  const std::string log_begin = "has checked phone begin, frame_index", log_end = "has checked end, frame_index";
+  const std::size_t begins_before = count_of(module_log(home), log_begin);
+  const std::size_t ends_before = count_of(module_log(home), log_end);
+  HPXEINST h = 0;
+  EXPECT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  EXPECT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
+  const int done = finished::count();
+  EXPECT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &finished::on_status, nullptr), 0)
+      << home.all_logs();
+  if (!chunked) {
+    EXPECT_EQ(pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size())), 0);
+  } else {
+    // The header with the first 100 ms, then 3200 bytes (100 ms) a call.
+    const std::size_t chunk = 3200;
+    for (std::size_t at = 0; at < wav.size();) {
+      const std::size_t n = std::min(at == 0 ? 44 + chunk : chunk, wav.size() - at);
+      EXPECT_EQ(pxe.pxeInputAppend(h, wav.data() + at, static_cast<int>(n)), 0) << at;
+      at += n;
+    }
+  }
+  EXPECT_EQ(pxe.pxeInputFinish(h, nullptr), 0);
+  EXPECT_TRUE(finished::wait_for(done + 1));
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  out.begin_sent = count_of(module_log(home), log_begin) > begins_before;
+  out.end_sent = count_of(module_log(home), log_end) > ends_before;
+  const std::vector<fs::path> files = label_files(home);
+  EXPECT_EQ(files.size(), 1u) << home.all_logs().substr(0, 4000);
+  if (!files.empty()) out.words = words_of(files.front());
+  return out;
+}
+
+// Word boundaries equal within tolerance frames, word by word.
+void expect_same_words(const std::vector<word_span>& whole, const std::vector<word_span>& streamed, int tolerance) {
+  ASSERT_EQ(whole.size(), streamed.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(whole[i].sentence, streamed[i].sentence);
+    EXPECT_EQ(whole[i].word, streamed[i].word);
+    EXPECT_LE(std::abs(whole[i].first - streamed[i].first), tolerance);
+    EXPECT_LE(std::abs(whole[i].end - streamed[i].end), tolerance);
+  }
+}
+
+const char* const kSentences[] = {
+    "The weather is lovely this morning.",
+    "My brother plays football after school.",
+    "We visited the museum with our teacher.",
+    "She likes reading books in the library.",
+    "The little dog ran across the garden.",
+    "Please open the window, it is hot.",
+    "They are going to the park on Sunday.",
+    "I usually have rice and fish for dinner.",
+    "The students listened to the story carefully.",
+    "Tom wants to be a doctor when he grows up.",
+    "There are many trees near our house.",
+    "He forgot his homework at home again.",
+    "The train leaves at seven in the evening.",
+    "Our class will plant flowers next week.",
+    "My mother bought some apples at the market.",
+    "It was raining when we left the cinema.",
+    "The children sang a song for their parents.",
+    "Can you help me carry this heavy box?",
+    "The bird built a nest in the old tree.",
+    "We should drink water every day.",
+};
+
+bool long_form() {
+  const char* v = std::getenv("VEK_ROAD_LONG");
+  return v && *v == '1';
+}
+
+// The readings of the run: sentences (2, or 20 in the long form) and, in the long form, three
+// two-minute passages (the sentences one after the other, three orders).
+std::vector<std::string> readings() {
+  std::vector<std::string> out(std::begin(kSentences), std::begin(kSentences) + (long_form() ? std::size(kSentences) : 2));
+  if (long_form())
+    for (std::size_t k = 0; k < 3; ++k) {
+      std::string text;
+      for (std::size_t r = 0; r < 2; ++r)
+        for (std::size_t i = 0; i < std::size(kSentences); ++i) {
+          text += kSentences[(i * (2 * k + 1) + r) % std::size(kSentences)];
+          text += ' ';
+        }
+      out.push_back(text);
+    }
+  return out;
+}
+
+// Aligns every reading in a fresh engine home, whole with the shipped unit's streaming switches
+// off, or in 100 ms appends with the real-time check and sentence commits on, and writes the
+// words to out ("reading sentence word first end" lines). Pinned in the streamed run: the
+// phone-begin event is sent, the end event is not (docs/performance.md: the last word's phones are
+// mostly under 6 frames and its score per frame is far below the end check's -36.8 with the
+// staged model).
+void align_readings(bool streamed, const std::string& out) {
+  engine_home home;
+  set_unit_key(home, "decinvoke.cfu", "sub_module\\strategy", "is_output_result", "true");
+  if (streamed) {
+    set_unit_key(home, "decinvoke.cfu", "online_fa", "is_realtime_check", "true");
+    set_unit_key(home, "decinvoke.cfu", "online_fa", "is_get_path_by_sent", "true");
+    set_unit_key(home, "pexa.cfu", "architecture\\logger", "level", "all");  // the search's event lines
+  }
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  std::ofstream file(out);
+  const std::vector<std::string> texts = readings();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(texts[i].substr(0, 60));
+    const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(texts[i]));
+    const std::string wav = espeak_wav(texts[i], 0.5, 1.5);
+    ASSERT_FALSE(wav.empty());
+    const run_result r = run_item(home, pxe, paper, wav, streamed);
+    EXPECT_FALSE(r.words.empty());
+    if (streamed) {
+      EXPECT_TRUE(r.begin_sent);
+      EXPECT_FALSE(r.end_sent);
+    }
+    for (const word_span& w : r.words) file << i << ' ' << w.sentence << ' ' << w.word << ' ' << w.first << ' ' << w.end << '\n';
+  }
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+std::vector<std::vector<word_span>> read_words(const std::string& path) {
+  std::vector<std::vector<word_span>> out;
+  std::ifstream in(path);
+  std::size_t i = 0;
+  word_span w;
+  while (in >> i >> w.sentence >> w.word >> w.first >> w.end) {
+    if (out.size() <= i) out.resize(i + 1);
+    out[i].push_back(w);
+  }
+  return out;
+}
+
+TEST(Road, StreamedWordBoundariesWithCommitsEqualTheWholeItems) {
+  // The copies of the program run this body again up to their statement: they write into the
+  // folder of the case that started them (named in the environment), not a folder of their own.
+  std::optional<testutil::ScratchDir> dir;
+  const char* given = std::getenv("VEK_STREAM_ROAD_DIR");
+  if (!given) {
+    dir.emplace("/tmp/vek-stream-road-XXXXXX");
+    ::setenv("VEK_STREAM_ROAD_DIR", dir->path().c_str(), 1);
+  }
+  const std::string folder = given ? given : dir->path();
+  const std::string whole = folder + "/whole.txt", streamed = folder + "/streamed.txt";
+  PEXAPI_ISOLATED(align_readings(false, whole));
+  PEXAPI_ISOLATED(align_readings(true, streamed));
+  const auto a = read_words(whole), b = read_words(streamed);
+  ASSERT_EQ(a.size(), readings().size());
+  ASSERT_EQ(b.size(), a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (i < std::size(kSentences)) {
+      expect_same_words(a[i], b[i], 1);
+      continue;
+    }
+    // Passages: pinned below the goal (docs/performance.md). With commits on, the streamed
+    // alignment loses words of the whole item's; the share of the whole item's words found with
+    // the same boundaries (within a frame) is printed and held above the level reached.
+    std::size_t same = 0;
+    for (const word_span& w : a[i])
+      same += std::any_of(b[i].begin(), b[i].end(), [&](const word_span& v) {
+        return v.sentence == w.sentence && v.word == w.word && std::abs(v.first - w.first) <= 1 && std::abs(v.end - w.end) <= 1;
+      });
+    const double share = a[i].empty() ? 0.0 : static_cast<double>(same) / static_cast<double>(a[i].size());
+    std::printf("passage %zu: whole %zu words, streamed %zu, same boundaries %zu (%.3f)\n", i - std::size(kSentences),
+                a[i].size(), b[i].size(), same, share);
+    // The level reached on 2026-12-18 (0.221, 0.031, 0.628), held so that a change shows.
+    const double reached[] = {0.2, 0.02, 0.6};
+    EXPECT_GE(share, reached[(i - std::size(kSentences)) % 3]);
+  }
+}
+
+}  // namespace
