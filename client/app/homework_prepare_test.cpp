@@ -215,4 +215,29 @@ TEST_F(HomeworkServicesTest, PreparationsFollowTheStructureRequest) {
   EXPECT_EQ(HomeworkPageFeeds::prepareScoreDetails("h1"), 91007);
 }
 
+TEST_F(HomeworkServicesTest, ReadWritePreparationStoresTheServiceStructureAndAnswers) {
+  Homework("31", 40);
+  ASSERT_TRUE(HomeworkList::RequestList());
+  service_->Script("m/homework/struct", {ServiceReply::Ok(R"({"combination":[{"id":"c1","name":"C","question":[
+      {"id":"q1","type":1,"info":[{"order":1,"answer":"A","point":2},{"order":2,"answer":"B","point":2}]}]}]})")});
+  service_->Script("m/homework/info", {ServiceReply::Ok(R"({"seq_id":"s","use_time":70,"score":[
+      {"combination_id":"c1","question_id":"q1","order":2,"timestamp":1,"client_time":0,"real_score":2,
+       "answer":"B"}]})")});
+  HomeworkWindows::PrepareReadWriteHomework("31");
+  EXPECT_EQ(frames_.lastCode.load(), 0);
+  EXPECT_EQ(service_->Calls("m/homework/struct").back().Param("id"), "31");
+  EXPECT_EQ(Int("select count(*) from rw_info where CombID='c1'"), 2);
+  EXPECT_EQ(Int("select count(*) from rw_result where HomeworkID='31'"), 2);
+  EXPECT_EQ(Int("select count(*) from rw_result where HomeworkID='31' and Input='B' and IsHandled=1"), 1);
+  std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
+  ASSERT_TRUE(shared->homework);
+  EXPECT_EQ(shared->homework->HomeworkID, "31");
+
+  // A failed structure request closes the loading window with a failure; the stored structure stays.
+  service_->Script("m/homework/struct", {ServiceReply::Error(5, "no")});
+  HomeworkWindows::PrepareReadWriteHomework("31");
+  EXPECT_EQ(frames_.lastCode.load(), -2);
+  EXPECT_EQ(Int("select count(*) from rw_info where CombID='c1'"), 2);
+}
+
 }  // namespace

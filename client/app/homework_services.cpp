@@ -4,6 +4,7 @@
 #include "client/app/homework_windows.h"
 #include "client/db/homework_practice_state.h"
 #include "client/server/homework_info.h"
+#include "client/server/homework_struct.h"
 #include "client/server/homework_use_time.h"
 
 void InstallHomeworkRequests() {
@@ -12,6 +13,7 @@ void InstallHomeworkRequests() {
   steps.isBelowAvgPoint = [](const CString& homeworkId) { return HomeworkList::IsBelowAvgPoint(homeworkId); };
   // The fail notice stays away when the homework's chosen attempt passed.
   steps.practiceStateFlag = [] { return GetHomeworkPracticeState().IsPassed(); };
+  steps.requestStruct = [](const CString& homeworkId) { return HomeworkStruct::RequestStruct(homeworkId, false); };
   steps.reloadHomeworkInfo = [](const CString& homeworkId, tag_HomeworkItem& record) {
     int used = record.UseTime;
     const int result = HomeworkList::ReloadHomeworkInfo(homeworkId, used, false);

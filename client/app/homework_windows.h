@@ -26,7 +26,6 @@ class CWindowWnd;
 class CControlUI;
 }  // namespace DuiLib
 
-// Interim: the homework structure request (HW1) fills requestStruct, still empty at start-up.
 struct HomeworkSteps {
   // The service's structure of a homework: 0 on success (empty: 0).
   std::function<int(const CString& homeworkId)> requestStruct;

@@ -10,6 +10,11 @@ void AddRankRoutes(HttpServer& server, const std::string& replyJson, int delayMs
   });
 }
 
+void AddSubmitRankRoute(HttpServer& server, const std::string& replyJson) {
+  server.AddRoute("GET", "/point-service/homework/rank",
+                  [replyJson](const Request&) { return Reply::Json(200, replyJson); });
+}
+
 void AddPlanExcellentRoute(SignedService& service, const std::string& bodyJson) {
   service.AddRoute("g/es/plan-excellent", [bodyJson](const ServiceCall&) { return ServiceReply::Ok(bodyJson); });
 }

@@ -111,6 +111,39 @@ int HomeworkList::GetRankList(const CString& homeworkId, std::vector<RankEntry>&
   return 0;
 }
 
+int HomeworkList::SubmitRank(const CString& homeworkId, RankEntry& own) {
+  tag_HomeworkItem homework;
+  HomeworkList::LoadHomework(homeworkId, homework);
+  const double point = HomeworkList::UsesPercentScore(homework.FirstColumnID) ? homework.AvgPoint : homework.Point;
+  CString base = CSrvInterface::CachedServerName();
+  if (base.IsEmpty()) base = CSrvInterface::GetServerName();
+  CString address;
+  address.Format("%s/%s?homework_id=%s&point=%.2lf", base.GetString(), "point-service/homework/rank",
+                 CStringUtil::UrlEncode(homeworkId, false).GetString(), point);
+  // The address is logged before the token joins it.
+  VEK_LOG(LOG_INFO, "SubmitRank url:%s", address.GetString());
+  const CString url =
+      address + "&token=" + CStringUtil::UrlEncode(CString(VekGlobal::Token().c_str()), false);
+  CString body;
+  int code = 0;
+  CCurlEx curl;
+  if (!curl.Get_curl(url, body, code)) return code;
+  cJSON* root = cJSON_ParseWithLength(body.GetString(), body.GetLength());
+  const cJSON* data = cJSON_GetObjectItemCaseSensitive(root, "data");
+  const cJSON* replyCode = cJSON_GetObjectItemCaseSensitive(root, "code");
+  if (cJSON_IsNumber(replyCode) && replyCode->valuedouble == 0 && cJSON_IsObject(data)) {
+    const cJSON* rank = cJSON_GetObjectItemCaseSensitive(data, "rank");
+    if (rank != nullptr) {
+      const double value = NumberOf(rank);
+      own.rank = value >= 0.0 && value <= 1e9 ? static_cast<int>(value) : 0;
+    }
+    own.score = point;
+    own.portrait = VekGlobal::ActiveUser().Cover.GetString();
+  }
+  cJSON_Delete(root);
+  return code;
+}
+
 std::shared_ptr<StudyPlanRecord> CStudyPlanHandler::FindPlan(const std::string& planId) {
   std::lock_guard<std::mutex> lock(g_plansLock);
   auto it = Plans().find(planId);

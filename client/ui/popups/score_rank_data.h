@@ -29,7 +29,8 @@ bool ParseRankReply(const std::string& body, const std::string& currentAccount, 
 // document.
 bool ParseExcellentReply(const std::string& body, std::vector<RankEntry>& list);
 
-// HomeworkList::GetRankList (client/db/homework_list.h) is defined here.
+// HomeworkList::GetRankList and HomeworkList::SubmitRank (client/db/homework_list.h) are defined
+// here.
 
 struct StudyPlanRecord {
   std::string planId;

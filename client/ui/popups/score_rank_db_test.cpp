@@ -242,6 +242,61 @@ TEST_F(ScoreRankTest, NothingToShowSelectsTheEmptyPageAndAClosedWindowDropsItsRe
   SUCCEED();
 }
 
+TEST_F(ScoreRankTest, SubmitRankReportsThePointOfTheModuleAndTakesTheRank) {
+  UserRow user = VekGlobal::ActiveUser();
+  user.Cover = "https://cdn.example/c.png";
+  VekGlobal::SetActiveUser(user);
+  // A percent-scored module reports AvgPoint, another Point; the id travels percent-encoded.
+  struct Case {
+    const char* column;
+    const char* reply;
+    const char* point;
+    int rank;  // expected own rank (-1: the own entry stays as it was)
+  } cases[] = {
+      {"9", R"({"code":0,"data":{"rank":3}})", "87.50", 3},
+      {"1", R"({"code":0,"data":{"rank":12}})", "43.25", 12},
+      {"1", R"({"code":0,"data":{}})", "43.25", 0},  // no rank: the own one kept (0)
+      {"1", R"({"code":5,"data":{"rank":1}})", "43.25", -1},
+      {"1", "not json", "43.25", -1},
+  };
+  for (const Case& c : cases) {
+    Exec("delete from homeworklist");
+    Exec(std::string("insert into homeworklist(HomeworkID, Point, AvgPoint, FirstColumnID) values('hw 1&x=2', 43.25, "
+                     "87.5, '") + c.column + "')");
+    fake::AddSubmitRankRoute(server_, c.reply);
+    server_.ClearRecords();
+    RankEntry own;
+    own.name = "me";
+    EXPECT_EQ(HomeworkList::SubmitRank("hw 1&x=2", own), 0) << c.reply;
+    const auto asked = server_.Requests("GET", "/point-service/homework/rank");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Query("homework_id"), "hw 1&x=2");
+    EXPECT_EQ(asked[0].Query("point"), c.point) << c.column;
+    EXPECT_EQ(asked[0].Query("token"), "tok-rank");
+    EXPECT_EQ(own.name, "me");
+    if (c.rank < 0) {
+      EXPECT_EQ(own.score, 0) << c.reply;
+      EXPECT_EQ(own.portrait, "") << c.reply;
+    } else {
+      EXPECT_EQ(own.rank, c.rank) << c.reply;
+      EXPECT_DOUBLE_EQ(own.score, std::stod(c.point)) << c.reply;
+      EXPECT_EQ(own.portrait, "https://cdn.example/c.png");
+    }
+  }
+  const std::string log = Log();
+  EXPECT_NE(log.find("point-service/homework/rank?homework_id=hw%201%26x%3D2&point=43.25"), std::string::npos);
+  EXPECT_EQ(log.find("tok-rank"), std::string::npos) << "the token is never logged";
+
+  // A transfer that fails returns its code; the own entry stays.
+  const std::string base = server_.BaseUrl();
+  server_.Stop();
+  CSrvInterface::SetCachedServerName(base.c_str());
+  RankEntry own;
+  EXPECT_NE(HomeworkList::SubmitRank("hw 1&x=2", own), 0);
+  EXPECT_EQ(own.rank, 0);
+  EXPECT_EQ(own.portrait, "");
+}
+
 TEST(RankReplies, ParsersKeepQualifiedStudentsAndRefuseOtherDocuments) {
   std::vector<RankEntry> list;
   RankEntry own;

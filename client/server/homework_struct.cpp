@@ -1,0 +1,304 @@
+// Homework structure ("m/homework/struct", "g/homework/struct") and answer synchronisation
+// ("m/exam/sync").
+#include "client/server/homework_struct.h"
+
+#include <cjson/cJSON.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "client/core/common_util.h"
+#include "client/core/json_value.h"
+#include "client/core/log.h"
+#include "client/core/request_param.h"
+#include "client/core/vek_global.h"
+#include "client/db/base_opr.h"
+#include "client/db/db_util.h"
+#include "client/db/essay_table.h"
+#include "client/db/homework_list.h"
+#include "client/db/resource_util.h"
+#include "client/db/tbl_opr.h"
+
+namespace {
+
+using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+using dbutil::Sql;
+
+const cJSON* Member(const cJSON* object, const char* name) {
+  return cJSON_IsObject(object) ? cJSON_GetObjectItemCaseSensitive(object, name) : nullptr;
+}
+double Double(const cJSON* o, const char* name) { return jsonvalue::ToDouble(Member(o, name)); }
+int Int(const cJSON* o, const char* name) { return jsonvalue::ToInt(Member(o, name)); }
+CString Text(const cJSON* o, const char* name) { return jsonvalue::ToString(Member(o, name)); }
+// The member printed as JSON (a string keeps its quotes); "" when missing.
+CString JsonText(const cJSON* o, const char* name) {
+  const cJSON* item = Member(o, name);
+  if (item == nullptr) return "";
+  char* printed = cJSON_PrintUnformatted(item);
+  if (printed == nullptr) return "";
+  CString text(printed);
+  cJSON_free(printed);
+  return text;
+}
+template <typename Fn>
+void Each(const cJSON* array, Fn fn) {
+  if (!cJSON_IsArray(array)) return;
+  for (const cJSON* e = array->child; e != nullptr; e = e->next) {
+    if (cJSON_IsObject(e)) fn(e);
+  }
+}
+
+std::mutex g_feedsLock;
+HomeworkStructFeeds& Feeds() {
+  static auto* feeds = new HomeworkStructFeeds;
+  return *feeds;
+}
+
+// The signed request; 91007 (raised by the transport with the option) comes back as the code.
+int Send(const char* route, const std::vector<CString>& params, JsonPtr& reply, bool raise91007) {
+  CString body, msg;
+  int code = -1;
+  bool answered = false;
+  try {
+    answered = CCommonUtil::SendRequest(route, params, body, code, msg, raise91007);
+  } catch (int raised) {
+    VEK_LOG(LOG_WARNING, "%s ended with code %d", route, raised);
+    return raised;
+  }
+  if (!answered && code == 0) code = -1;  // no envelope arrived: never a success
+  if (answered && code == 0) {
+    reply.reset(cJSON_Parse(body.GetString()));
+    if (!cJSON_IsObject(reply.get())) {
+      VEK_LOG(LOG_ERROR, "%s reply is not a JSON object", route);
+      reply.reset();
+    }
+  }
+  return code;
+}
+
+// An info row of the element (its own texts, order and point).
+RwInfoRow InfoOf(const cJSON* e, const CString& homeworkId, const CString& combId, const CString& quesId) {
+  RwInfoRow info;
+  info.HomeworkID = homeworkId;
+  info.CombID = combId;
+  info.QuesID = quesId;
+  info.Analysis = Text(e, "analysis");
+  info.Content = Text(e, "content");
+  info.Translate = Text(e, "translate");
+  info.Order = Int(e, "order");
+  info.Answer = JsonText(e, "answer");
+  info.Choose = JsonText(e, "choose");
+  info.Tag = JsonText(e, "tag");
+  info.keyword = Text(e, "keyword");
+  info.Point = static_cast<float>(Double(e, "point"));
+  info.PreOrder = -1;
+  return info;
+}
+
+// Replaces the reading-writing tables and writes the essays; called inside the transaction.
+void Store(const HomeworkStruct::Reply& reply, const CString& homeworkId) {
+  CTblOpr::clearReadWriteTables();
+  for (const RwCombRow& row : reply.combs) CReadWriteTable::insertComb(row);
+  for (const RwQuesRow& row : reply.questions) CReadWriteTable::insertQues(row);
+  for (const RwInfoRow& info : reply.infos) {
+    CReadWriteTable::insertInfo(info);
+    // A parent of sub-questions is answered through them.
+    if (info.HasNext == 0) CReadWriteTable::insertResult(CReadWriteTable::makeResultRow(info), false);
+  }
+  if (reply.essays.empty()) return;
+  std::vector<CString> ids;
+  for (const auto& essay : reply.essays) ids.push_back(essay.id);
+  std::string list;
+  for (const CString& id : ids) list += (list.empty() ? "" : ",") + Sql("%Q", id);
+  CBaseOpr::execSql(
+      Sql("delete from Essay_HW where HomeworkID=%Q and EssayID not in (", homeworkId).append(list + ")").c_str());
+  for (const auto& essay : reply.essays) {
+    CString childIds;
+    for (const auto& [childId, description] : essay.children) {
+      EssayRow child;
+      child.EssayID = childId;
+      child.Desc = description;
+      EssayTbl::SaveEssayChild(child);
+      if (!childIds.IsEmpty()) childIds += ",";
+      childIds += childId;
+    }
+    EssayRow row;
+    row.EssayID = essay.id;
+    row.Name = essay.name;
+    row.Desc = essay.description;
+    row.Instruction = essay.instruction;
+    row.MaxScore = essay.totalPoint;
+    row.HasChild = childIds.IsEmpty() ? 0 : 1;
+    row.ChildIDList = childIds;
+    EssayTbl::AddEssay(row);
+    // The link keeps the student's draft and scores when it is there already.
+    const int linked = CBaseOpr::getFirstFieldAsInt(
+        Sql("select count(*) from Essay_HW where HomeworkID=%Q and EssayID=%Q", homeworkId, essay.id).c_str());
+    if (linked > 0) {
+      CBaseOpr::execSql(Sql("update Essay_HW set name=%Q, MaxScore=%lf where HomeworkID=%Q and EssayID=%Q", essay.name,
+                            static_cast<double>(essay.totalPoint), homeworkId, essay.id)
+                            .c_str());
+    } else {
+      CBaseOpr::execSql(Sql("insert into Essay_HW (HomeworkID,EssayID,Draft,MaxScore,Point,AvgPoint,SeqID,CreateTime,"
+                            "ModuleName,ModuleID,name) values(%Q, %Q, '', %lf, 0, 0, '', '', '', '', %Q)",
+                            homeworkId, essay.id, static_cast<double>(essay.totalPoint), essay.name)
+                            .c_str());
+    }
+  }
+}
+
+}  // namespace
+
+HomeworkStructFeeds HomeworkStructFeeds::Current() {
+  std::lock_guard<std::mutex> lock(g_feedsLock);
+  return Feeds();
+}
+
+void HomeworkStructFeeds::Install(const HomeworkStructFeeds& feeds) {
+  std::lock_guard<std::mutex> lock(g_feedsLock);
+  Feeds() = feeds;
+}
+
+void HomeworkStruct::ParseReply(const cJSON* body, const CString& homeworkId, Reply& out) {
+  Each(Member(body, "combination"), [&](const cJSON* c) {
+    RwCombRow comb;
+    comb.HomeworkID = homeworkId;
+    comb.ID = Text(c, "id");
+    comb.Name = Text(c, "name");
+    comb.Content = Text(c, "content");
+    comb.Point = Double(c, "point");
+    comb.TotalPoint = Double(c, "total_point");
+    comb.ModuleName = Text(c, "module_name");
+    out.combs.push_back(comb);
+    Each(Member(c, "question"), [&](const cJSON* q) {
+      RwQuesRow ques;
+      ques.ID = Text(q, "id");
+      ques.CombID = comb.ID;
+      ques.Name = Text(q, "name");
+      ques.Content = Text(q, "content");
+      ques.Type = Int(q, "type");
+      ques.ModuleName = Text(q, "module_name");
+      out.questions.push_back(ques);
+      Each(Member(q, "info"), [&](const cJSON* i) {
+        RwInfoRow info = InfoOf(i, homeworkId, comb.ID, ques.ID);
+        info.Type = Int(i, "type");
+        const cJSON* subs = Member(i, "sub_question_info");
+        const bool hasSubs = cJSON_IsArray(subs) && cJSON_GetArraySize(subs) > 0;
+        info.HasNext = hasSubs ? 1 : 0;
+        out.infos.push_back(info);
+        if (!hasSubs) return;
+        Each(subs, [&](const cJSON* s) {
+          RwInfoRow sub = InfoOf(s, homeworkId, comb.ID, ques.ID);
+          sub.Type = info.Type;
+          sub.PreOrder = info.Order;
+          sub.HasNext = 0;
+          out.infos.push_back(sub);
+        });
+      });
+    });
+  });
+  Each(Member(body, "composition"), [&](const cJSON* c) {
+    Reply::Essay essay;
+    essay.id = Text(c, "id");
+    essay.name = Text(c, "name");
+    essay.totalPoint = static_cast<float>(Double(c, "total_point"));
+    essay.description = Text(c, "description");
+    essay.instruction = Text(c, "instruction");
+    Each(Member(c, "children"), [&](const cJSON* child) {
+      essay.children.emplace_back(Text(child, "id"), Text(child, "description"));
+    });
+    out.essays.push_back(essay);
+  });
+}
+
+int HomeworkStruct::RequestStruct(const CString& homeworkId, bool publicRoute) {
+  std::vector<CString> params;
+  AddRequestParam(params, "sn", "test");
+  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "id", std::atoll(homeworkId.GetString()));
+  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, false));
+  JsonPtr reply(nullptr, &cJSON_Delete);
+  // The exchange runs before the transaction: the single connection stays free meanwhile.
+  const int code = Send(publicRoute ? "g/homework/struct" : "m/homework/struct", params, reply, false);
+  if (code != 0 || !reply) return code;
+
+  Reply parsed;
+  ParseReply(reply.get(), homeworkId, parsed);
+  CBaseOpr::beginTrans();
+  Store(parsed, homeworkId);
+  CBaseOpr::commitTrans();
+
+  const CString column = HomeworkList::GetHomework(homeworkId).FirstColumnID;
+  const HomeworkStructFeeds feeds = HomeworkStructFeeds::Current();
+  const cJSON* dub = Member(reply.get(), "dub");
+  if ((column == "109" || column == "110") && cJSON_IsObject(dub)) {
+    if (feeds.dubStruct) feeds.dubStruct(homeworkId, dub);
+    else VEK_LOG(LOG_INFO, "homework %s: dubbing structure not taken", homeworkId.GetString());
+  }
+  if (column == "127") {
+    char* printed = cJSON_PrintUnformatted(reply.get());
+    const std::string text = printed != nullptr ? printed : "";
+    cJSON_free(printed);
+    if (feeds.wordStruct) feeds.wordStruct(homeworkId, text);
+    else VEK_LOG(LOG_INFO, "homework %s: word structure not taken (%zu bytes)", homeworkId.GetString(), text.size());
+  }
+  return code;
+}
+
+int HomeworkStruct::SyncOrderOf(const CString& orderKey) {
+  int preOrder = -1, order = 0;
+  CReadWriteTable::parseOrderKey(orderKey, preOrder, order);
+  return order;
+}
+
+int HomeworkStruct::SyncExam(int kind, const CString& id, const std::vector<RwResultRow>& rows, int useTime) {
+  JsonPtr detail(cJSON_CreateArray(), &cJSON_Delete);
+  for (const RwResultRow& row : rows) {
+    cJSON* e = cJSON_CreateObject();
+    cJSON_AddStringToObject(e, "combination_id", row.CombID.GetString());
+    cJSON_AddStringToObject(e, "question_id", row.QuesID.GetString());
+    cJSON_AddNumberToObject(e, "order", SyncOrderOf(row.Order));
+    cJSON_AddNumberToObject(e, "real_score", row.Point);
+    cJSON_AddStringToObject(e, "answer", row.Input.GetString());
+    cJSON_AddNumberToObject(e, "delete", row.Extra);  // the delete flag
+    cJSON_AddStringToObject(e, "client_time", row.CTime.GetString());
+    cJSON_AddItemToArray(detail.get(), e);
+  }
+  char* printed = cJSON_PrintUnformatted(detail.get());
+  const CString detailText = printed != nullptr ? printed : "[]";
+  cJSON_free(printed);
+
+  std::vector<CString> params;
+  AddRequestParam(params, "sn", "test");
+  AddRequestParam(params, "token", VekGlobal::Token());
+  static const char* const kIdNames[] = {"homework_id", "exam_id", "mistake_id"};
+  if (kind >= 0 && kind <= 2) AddRequestParam(params, kIdNames[kind], id);
+  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(kind == 0 ? id : CString(""), false));
+  AddRequestParam(params, "detail", detailText);
+  CString useText;
+  useText.Format("%d", useTime);
+  AddRequestParam(params, "use_time", useText);
+  JsonPtr reply(nullptr, &cJSON_Delete);
+  const int code = Send("m/exam/sync", params, reply, true);
+  if (code != 0 || !reply) return code;
+  const cJSON* r = reply.get();
+  const double point = Double(r, "point");
+  const double avgPoint = Double(r, "avg_point");
+  const double totalPoint = Double(r, "total_point");
+  const int complete = Int(r, "complete");
+  const bool submitted = Int(r, "submit") == 1;
+  if (kind == 0) {
+    CTblOpr::updatePaperPoints("", id, point, totalPoint, avgPoint, complete, submitted);
+  } else if (kind == 1 || kind == 2) {
+    RWStructRow row;
+    row.ExamID = id;
+    row.Point = point;
+    row.AvgPoint = avgPoint;
+    row.TotalPoint = totalPoint;
+    row.Complete = complete;
+    CReadWriteTable::updateStruct(row);
+  }
+  return code;
+}

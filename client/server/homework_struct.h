@@ -1,0 +1,58 @@
+#pragma once
+// A homework's structure from the service ("m/homework/struct", or "g/homework/struct" for the
+// public route) distributed into the reading-writing tables, the essays of the homework, and the
+// dubbing and word modules; and the reading-writing answers of a homework, exam or wrong-question
+// set sent to "m/exam/sync" with the scores that come back stored.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/db/read_write_table.h"
+#include "platform/mfc/cstring.h"
+
+struct cJSON;
+
+// Where the structure of a dubbing homework ("109", "110": the reply's "dub" object) and of a
+// words homework ("127": the whole reply as JSON text) goes. An empty slot logs the hand-over.
+// Interim: the word-set store (WS1) installs wordStruct and the dubbing structure reader (DB1)
+// installs dubStruct; until then both only log.
+struct HomeworkStructFeeds {
+  std::function<void(const CString& homeworkId, const std::string& replyJson)> wordStruct;
+  std::function<void(const CString& homeworkId, const cJSON* dub)> dubStruct;
+
+  static HomeworkStructFeeds Current();
+  static void Install(const HomeworkStructFeeds& feeds);
+};
+
+namespace HomeworkStruct {
+
+// What one structure reply holds, read before anything is stored.
+struct Reply {
+  struct Essay {
+    CString id, name, description, instruction;
+    float totalPoint = 0;
+    std::vector<std::pair<CString, CString>> children;  // id, description
+  };
+  std::vector<RwCombRow> combs;
+  std::vector<RwQuesRow> questions;
+  std::vector<RwInfoRow> infos;  // in reply order; a parent with sub-questions has HasNext 1
+  std::vector<Essay> essays;
+};
+
+// Reads a structure reply ("combination" with its questions, infos and sub-questions;
+// "composition" with its children). Elements that are not objects are skipped.
+void ParseReply(const cJSON* body, const CString& homeworkId, Reply& out);
+
+// Asks the service for the homework's structure and stores it: the request first, then one short
+// transaction that replaces the reading-writing tables and writes the essays. The service code
+// (0 = success); a failed request, a non-zero code or a reply that is not JSON stores nothing.
+int RequestStruct(const CString& homeworkId, bool publicRoute);
+
+// The order sent for an order key: the second number of "a_b", else the number of the key.
+int SyncOrderOf(const CString& orderKey);
+// Sends the answers (kind 0 homework, 1 exam, 2 wrong-question set) to "m/exam/sync" and stores
+// the scores of the reply: the homework's row for kind 0, RW_Struct for kinds 1 and 2. The
+// service code; 91007 comes back as the code with nothing stored.
+int SyncExam(int kind, const CString& id, const std::vector<RwResultRow>& rows, int useTime);
+
+}  // namespace HomeworkStruct
