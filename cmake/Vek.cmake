@@ -117,10 +117,11 @@ endfunction()
 set(VEK_TEST_CATEGORIES unit road journey slow)
 
 # The GoogleTest and GoogleMock headers, precompiled once and used by every test program: they
-# are most of the parse time of a test file. The header's folder holds nothing of the clone
-# (no -include of vek_paths.h), so its bytes and the objects that use it are the same in every
-# clone, and the compiler cache serves a second clone.
+# are much of the parse time of a test file. The header's folder holds nothing of the clone (no
+# -include of vek_paths.h), so its bytes and the objects that use it are the same in every clone,
+# and the compiler cache serves a second clone.
 option(VEK_TEST_PCH "Precompile the GoogleTest/GoogleMock headers for the test programs" ON)
+
 # vek_test_pch_setup() - makes the header's owner, a program of its own (built, never run); called
 # once from the top folder after GoogleTest is found. An executable, so that the header is compiled
 # as position-independent executable code like the test programs (one precompiled for a library
@@ -138,12 +139,24 @@ function(vek_test_pch_setup)
   if(NOT VEK_BUILD_TESTS)
     set_target_properties(vek_test_pch PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
+  set_property(GLOBAL PROPERTY VEK_TEST_PCH_HEADER ${PROJECT_BINARY_DIR}/CMakeFiles/vek_test_pch.dir/cmake_pch.hxx)
 endfunction()
 
+# The test program uses the precompiled header. The compiler uses one only when it is the first
+# file included, and the test programs -include vek_paths.h: so the header comes as the target's
+# first compile option (target_precompile_headers(REUSE_FROM) would put it after that one), and
+# the program's objects depend on it.
 function(_vek_test_pch target)
-  if(TARGET vek_test_pch)
-    target_precompile_headers(${target} REUSE_FROM vek_test_pch)
-    target_compile_options(${target} PRIVATE -pthread -fpch-preprocess)
+  get_property(_header GLOBAL PROPERTY VEK_TEST_PCH_HEADER)
+  if(NOT TARGET vek_test_pch OR NOT _header)
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE "SHELL:-include ${_header}" -Winvalid-pch -pthread -fpch-preprocess)
+  add_dependencies(${target} vek_test_pch)
+  get_target_property(_sources ${target} SOURCES)
+  list(FILTER _sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+  if(_sources)
+    set_property(SOURCE ${_sources} APPEND PROPERTY OBJECT_DEPENDS ${_header}.gch)
   endif()
 endfunction()
 
