@@ -14,18 +14,18 @@ if [ ! -f "$log" ]; then
   echo "ci_budget: no CTest run in $build ($log missing)" >&2
   exit 2
 fi
-labels="$(cd "$build" && ctest --show-only=json-v1)"
+# The labels from the build's test files (ctest itself would write over LastTest.log).
+labels="$(cmake -DBUILD="$build" -DLIST=ON -P "$root/cmake/check_test_labels.cmake")"
 VEK_BUDGET_LABELS="$labels" exec python3 - "$log" <<'PY'
-import datetime, json, os, re, sys
+import datetime, os, re, sys
 
 TEST_LIMIT_S = 120
 RUN_LIMIT_S = 25 * 60
 
 labels = {}
-for t in json.loads(os.environ['VEK_BUDGET_LABELS']).get('tests', []):
-    for p in t.get('properties', []):
-        if p['name'] == 'LABELS':
-            labels[t['name']] = list(p['value'])
+for line in os.environ['VEK_BUDGET_LABELS'].splitlines():
+    name, _, shown = line.partition('\t')
+    labels[name] = [l for l in shown.split(',') if l]
 
 times, current, start, end = {}, None, None, None
 with open(sys.argv[1], errors='replace') as f:

@@ -562,7 +562,7 @@ void run(const road_form& form) {
 
 // The short form: the first 8 sentences (64 answers; every edit kind on every sentence, each kind
 // 10 times over the subset), 6 sentences for training and 2 held out. The default test run.
-TEST(ScorefitRoad, ShortForm) { run({8, SHORT_RHO, SHORT_SL_RHO, SHORT_OFF, SHORT_CLEAN}); }
+TEST(ScorefitRoad, ShortForm) { run({8, -0.4, -0.3, 1, 2}); }
 
 // The full form: the whole set of 40 sentences (320 answers), the figures of docs/performance.md.
 // CTest label "slow" (scorefit_road_full_test).
