@@ -105,15 +105,78 @@ function(vek_test_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VEK_TEST_BIN_DIR})
 endfunction()
 
+# Every CTest test carries exactly one of these labels (checked by test_labels_test):
+#  - unit: a part of the suite in the test program, with small fixtures;
+#  - road: staged programs, whole engine chains, espeak-ng answers (test programs holding such
+#    cases beside unit cases count as road);
+#  - journey: the suite's demo journey, programs and service together;
+#  - slow: the full forms of model-fitting and calibration runs and whatever else takes minutes on
+#    two cores. scripts/test.sh leaves them out (scripts/test.sh --all or ctest -L slow runs them);
+#    each has a short form with its behaviours on a small fixed subset in the default run.
+# Other labels (gtk, fuzz) may come beside the category.
+set(VEK_TEST_CATEGORIES unit road journey slow)
+
+# The GoogleTest and GoogleMock headers, precompiled once and used by every test program: they
+# are much of the parse time of a test file. The header's folder holds nothing of the clone (no
+# -include of vek_paths.h), so its bytes and the objects that use it are the same in every clone,
+# and the compiler cache serves a second clone.
+option(VEK_TEST_PCH "Precompile the GoogleTest/GoogleMock headers for the test programs" ON)
+
+# vek_test_pch_setup() - makes the header's owner, a program of its own (built, never run); called
+# once from the top folder after GoogleTest is found. An executable, so that the header is compiled
+# as position-independent executable code like the test programs (one precompiled for a library
+# would not be used by them).
+function(vek_test_pch_setup)
+  if(NOT VEK_TEST_PCH)
+    return()
+  endif()
+  add_executable(vek_test_pch ${PROJECT_SOURCE_DIR}/cmake/test_pch_main.cpp)
+  target_link_libraries(vek_test_pch PRIVATE GTest::gmock GTest::gtest)
+  target_precompile_headers(vek_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # -pthread on every test program: some get it from the libraries they link, and a header
+  # precompiled without it is not used where it is on (_REENTRANT).
+  target_compile_options(vek_test_pch PRIVATE -pthread -fpch-preprocess)
+  if(NOT VEK_BUILD_TESTS)
+    set_target_properties(vek_test_pch PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+  set_property(GLOBAL PROPERTY VEK_TEST_PCH_HEADER ${PROJECT_BINARY_DIR}/CMakeFiles/vek_test_pch.dir/cmake_pch.hxx)
+endfunction()
+
+# The test program uses the precompiled header. The compiler uses one only when it is the first
+# file included, and the test programs -include vek_paths.h: so the header comes as the target's
+# first compile option (target_precompile_headers(REUSE_FROM) would put it after that one), and
+# the program's objects depend on it.
+function(_vek_test_pch target)
+  get_property(_header GLOBAL PROPERTY VEK_TEST_PCH_HEADER)
+  if(NOT TARGET vek_test_pch OR NOT _header)
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE "SHELL:-include ${_header}" -Winvalid-pch -pthread -fpch-preprocess)
+  add_dependencies(${target} vek_test_pch)
+  get_target_property(_sources ${target} SOURCES)
+  list(FILTER _sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+  if(_sources)
+    set_property(SOURCE ${_sources} APPEND PROPERTY OBJECT_DEPENDS ${_header}.gch)
+  endif()
+endfunction()
+
+# The environment every test program runs in (sanitizer options, the staging folder, headless).
+function(_vek_test_env out extra)
+  set(${out} "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;VEK_STAGE_DIR=${VEK_STAGE_DIR};VEK_DISPLAY=headless;${extra}" PARENT_SCOPE)
+endfunction()
+
 # vek_test(<name> SOURCES ... [LIBS ...] [DEPENDS targets...] [ENV k=v...] [TIMEOUT s] [RUN_SERIAL]
-#          [SHARDS n])
+#          [SHARDS n] [LABELS label...] [ARGS args...])
 # A GoogleTest program registered with CTest. SHARDS n registers it as n tests <name>_0 … that
 # each run every n-th case (GoogleTest's sharding), so a long program spreads over the cores. Tests run headless (VEK_DISPLAY=headless) unless
 # their ENV says otherwise. DEPENDS names targets that must be built
-# first (plug-ins the test loads, helper programs it starts, staged data).
+# first (plug-ins the test loads, helper programs it starts, staged data). LABELS gives the test's
+# category (unit when not given; see VEK_TEST_CATEGORIES) and any further labels; ARGS are the
+# program's arguments (a GoogleTest filter, say).
 function(vek_test name)
-  cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT;SHARDS" "SOURCES;LIBS;DEPENDS;ENV" ${ARGN})
+  cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT;SHARDS" "SOURCES;LIBS;DEPENDS;ENV;LABELS;ARGS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  _vek_test_pch(${name})
   if(NOT VEK_BUILD_TESTS)
     # The target exists for folders that refer to it, but is neither built by default nor run.
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
@@ -130,24 +193,60 @@ function(vek_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  set(_env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;VEK_STAGE_DIR=${VEK_STAGE_DIR};VEK_DISPLAY=headless;${T_ENV}")
+  _vek_test_env(_env "${T_ENV}")
   set(_tests ${name})
   if(T_SHARDS AND T_SHARDS GREATER 1)
     set(_tests)
     math(EXPR _last "${T_SHARDS} - 1")
     foreach(_i RANGE ${_last})
-      add_test(NAME ${name}_${_i} COMMAND ${name})
+      add_test(NAME ${name}_${_i} COMMAND ${name} ${T_ARGS})
       set_tests_properties(${name}_${_i} PROPERTIES
         ENVIRONMENT "${_env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${_i}")
       list(APPEND _tests ${name}_${_i})
     endforeach()
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}")
   endif()
-  set_tests_properties(${_tests} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  _vek_test_labels(_labels "${T_LABELS}")
+  set_tests_properties(${_tests} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${_labels}")
   if(T_RUN_SERIAL)
     set_tests_properties(${_tests} PROPERTIES RUN_SERIAL ON)
+  endif()
+endfunction()
+
+# The labels of a test: those given, with "unit" first when none of them is a category.
+function(_vek_test_labels out given)
+  set(_has_category OFF)
+  foreach(_l IN LISTS given)
+    if(_l IN_LIST VEK_TEST_CATEGORIES)
+      set(_has_category ON)
+    endif()
+  endforeach()
+  if(NOT _has_category)
+    list(PREPEND given unit)
+  endif()
+  set(${out} "${given}" PARENT_SCOPE)
+endfunction()
+
+# vek_test_run(<test> PROGRAM <vek_test target> [ARGS ...] [ENV k=v...] [TIMEOUT s] [LABELS ...]
+#              [RUN_SERIAL])
+# One more CTest test of a test program that vek_test made (another form of the same cases: a
+# GoogleTest filter, other arguments or environment), with the same environment and labelling.
+function(vek_test_run name)
+  cmake_parse_arguments(T "RUN_SERIAL" "PROGRAM;TIMEOUT" "ARGS;ENV;LABELS" ${ARGN})
+  if(NOT VEK_BUILD_TESTS)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  _vek_test_env(_env "${T_ENV}")
+  _vek_test_labels(_labels "${T_LABELS}")
+  add_test(NAME ${name} COMMAND ${T_PROGRAM} ${T_ARGS})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT ${T_TIMEOUT} LABELS "${_labels}")
+  if(T_RUN_SERIAL)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL ON)
   endif()
 endfunction()
 

@@ -5,7 +5,6 @@
 // start-up stand-ins of the other engine libraries beside them). The test's window gets the start
 // reply, sends a scoring task over an enciphered paper and a recording, gets the immediate reply
 // and then the result of the shipped category's chain, and closes the host.
-#include <espeak-ng/speak_lib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <regex>
 
 #include "evalhost/testutil/label_file.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
@@ -206,36 +206,12 @@ TEST(Road, TheStreamingAlignmentLabelsAnEspeakReading) {
   EXPECT_NEAR(words.back().end, 277, 10) << testutil::ReadText(path);
 }
 
-// espeak-ng's reading of text in voice at rate (words a minute) as a 16 kHz mono wav file's bytes
-// (linear resampling, a quarter second of silence on each side). Readings are made in a fixed
-// order within the program: espeak-ng's samples depend on what it spoke before.
-std::string espeak_wav(const std::string& text, const char* voice, int rate) {
-  struct state {
-    std::vector<short> wav;
-  };
-  static const int hz = [] {
-    const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-    if (r > 0)
-      espeak_SetSynthCallback([](short* wav, int count, espeak_EVENT* events) {
-        auto* st = static_cast<state*>(events->user_data);
-        if (wav && count > 0) st->wav.insert(st->wav.end(), wav, wav + count);
-        return 0;
-      });
-    return r;
-  }();
-  if (hz <= 0) return {};
-  espeak_SetVoiceByName(voice);
-  espeak_SetParameter(espeakRATE, rate, 0);
-  state st;
-  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, &st);
-  espeak_Synchronize();
+// The build's espeak-ng reading (list evalhost_road, target espeak_fixtures) as a 16 kHz mono wav
+// file's bytes with a quarter second of silence on each side; empty when the build made none.
+std::string padded_reading(const espeak_fixture::recording& r) {
+  if (r.samples.empty()) return {};
   std::vector<std::int16_t> samples(4000, 0);
-  const double step = static_cast<double>(hz) / 16000.0;
-  for (double t = 0; t + 1 < static_cast<double>(st.wav.size()); t += step) {
-    const auto i = static_cast<std::size_t>(t);
-    const double f = t - static_cast<double>(i);
-    samples.push_back(static_cast<std::int16_t>(std::lround(st.wav[i] * (1 - f) + st.wav[i + 1] * f)));
-  }
+  samples.insert(samples.end(), r.samples.begin(), r.samples.end());
   samples.insert(samples.end(), 4000, 0);
   std::string out(44, '\0');
   const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
@@ -263,14 +239,14 @@ TEST(Road, TheRecognitionMarksEveryPhoneOfEspeakReadings) {
   evalhost_test::staged_host staged;
   const std::string text = "The weather is lovely this morning.";
   testutil::WriteText(staged.paper, paper_fixture::make_paper(paper_fixture::read_aloud_text(text)));
-  struct reading {
-    const char* voice;
-    int rate;
-  };
-  const reading readings[] = {{"en-us", 140}, {"en-gb", 175}, {"en-gb-x-rp", 140}};
-  for (const reading& r : readings) {
-    SCOPED_TRACE(std::string(r.voice) + " " + std::to_string(r.rate));
-    testutil::WriteText(staged.wave, espeak_wav(text, r.voice, r.rate));
+  const std::vector<espeak_fixture::recording> readings = espeak_fixture::read_list("evalhost_road");
+  ASSERT_EQ(readings.size(), 3u) << "the build's espeak-ng readings (target espeak_fixtures)";
+  for (const espeak_fixture::recording& r : readings) {
+    SCOPED_TRACE(r.name);
+    ASSERT_EQ(r.text, text);
+    const std::string wav = padded_reading(r);
+    ASSERT_FALSE(wav.empty()) << r.name;
+    testutil::WriteText(staged.wave, wav);
     const Received result = mark_once(staged);
     EXPECT_EQ(result.c("msgcode"), "0") << result.text;
     const std::string xml = result.c("resultxml");
@@ -290,7 +266,9 @@ TEST(Road, TheRecognitionMarksEveryPhoneOfEspeakReadings) {
     EXPECT_GE(phones, 15) << xml.substr(0, 2000);
   }
   for (const auto& e : fs::recursive_directory_iterator(staged.home.root / "cfg"))
-    if (e.is_regular_file()) EXPECT_EQ(testutil::ReadText(e.path().string()).find("fa_rec_paper"), std::string::npos) << e.path();
+    if (e.is_regular_file()) {
+      EXPECT_EQ(testutil::ReadText(e.path().string()).find("fa_rec_paper"), std::string::npos) << e.path();
+    }
 }
 
 }  // namespace

@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
 # Bootstraps the machine, builds the whole suite with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test with CTest.
+# UndefinedBehaviorSanitizer, runs the tests with CTest and reports the run's budget
+# (scripts/ci_budget.sh).
+#
+#   scripts/test.sh [--all] [ctest arguments...]
+#
+# By default every test but those labelled "slow" (the full forms of the model-fitting and
+# calibration runs) runs; --all runs them too (alone: ctest -L slow in the build folder).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VEK_TEST_BUILD_DIR:-$root/build-test}"
 jobs="${VEK_JOBS:-$(nproc)}"
 
+select=(-LE slow)
+args=()
+for a in "$@"; do
+  if [ "$a" = --all ]; then select=(); else args+=("$a"); fi
+done
+
 "$root/scripts/bootstrap.sh"
 cmake -S "$root" -B "$build" -G Ninja -DVEK_SANITIZE=ON -DVEK_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
 cmake --build "$build" -j "$jobs"
-cd "$build"
-ctest --output-on-failure -j "$jobs" "$@"
+status=0
+(cd "$build" && ctest --output-on-failure -j "$jobs" ${select[@]+"${select[@]}"} ${args[@]+"${args[@]}"}) || status=$?
+budget=0
+"$root/scripts/ci_budget.sh" "$build" || budget=$?
+[ "$status" -ne 0 ] || status=$budget
+exit "$status"

@@ -3,8 +3,9 @@
 
   bench_align.py --refalign PATH --model-dir DIR [--frontend engine|source] [--runs 5] [--work DIR]
                  [--out FILE] [--limit N | --short] [--engine PATH] [--host PATH] [--no-refalign]
-                 [--check ROW:LIMITS ...]
+                 [--check ROW:LIMITS ...] [--clips DIR]
   bench_align.py --fit-gains FILE --acfeat PATH [--work DIR]
+  bench_align.py --make-clips DIR
 
 Clips: the LibriVox utterances of pocketsphinx-testdata and 60 espeak-ng sentences (voices en-us,
 en-gb, en-gb-x-rp; two rates; ten texts; a -60 dB noise floor; word start times from libespeak-ng's
@@ -44,12 +45,17 @@ six espeak-ng sentences (one text, three voices, two rates). --check "ROW:M,S20,
 and S50 (fractions) within 20 and 50 ms, and an espeak-truth median at most T ms above
 pocketsphinx's; it prints "check: passed" or "check: failed" with the figures.
 
+--make-clips DIR writes the espeak-ng clips (WAV files and clips.json with their words and truth)
+into DIR once, keyed by this file's clip code and the synthesiser's version (the build does it:
+target espeak_fixtures); --clips DIR reads them from there instead of speaking them again.
+
 --fit-gains fits the 39 per-dimension gains from the source front end's features to the engine's
 (acfeat, the engine's features of a recording) by least squares over the same clips and writes
 them for acmodel.py --gains (tools/acmodel/gains.txt).
 """
 import argparse
 import ctypes
+import hashlib
 import json
 import math
 import os
@@ -105,6 +111,8 @@ class Espeak:
         self.rate = self.lib.espeak_Initialize(2, 0, None, 0)  # synchronous
         if self.rate <= 0:
             raise RuntimeError('espeak-ng did not start')
+        self.lib.espeak_Info.restype = ctypes.c_char_p
+        self.version = self.lib.espeak_Info(None).decode()
         self.CB = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(ctypes.c_short), ctypes.c_int,
                                    ctypes.POINTER(self.Event))
         self.samples, self.words = [], []
@@ -154,7 +162,7 @@ def write_wav(path, x, seed):
     return 0.3
 
 
-def clips(work, espeak):
+def librivox_clips():
     out = []
     with open(os.path.join(LIBRIVOX, 'transcription')) as f:
         for line in f:
@@ -162,6 +170,13 @@ def clips(work, espeak):
             if m:
                 out.append(dict(name=m.group(2), wav=os.path.join(LIBRIVOX, m.group(2) + '.wav'),
                                 words=m.group(1).split(), truth=None))
+    return out
+
+
+def espeak_clips(work, espeak):
+    """The 60 espeak-ng sentences, spoken in a fixed order (espeak-ng's samples depend on what it
+    spoke before in the process), written into work."""
+    out = []
     seed = 0
     for text in TEXTS:
         for voice in VOICES:
@@ -173,6 +188,46 @@ def clips(work, espeak):
                 out.append(dict(name=f'es{seed:02d}-{voice}-{rate}', wav=path, words=text.split(),
                                 truth=[lead + s for s in starts]))
     return out
+
+
+def clips_key(espeak):
+    """What the espeak-ng clips are made from: this file's clip code and sentences, and the
+    synthesiser's version."""
+    with open(os.path.abspath(__file__), 'rb') as f:
+        source = f.read()
+    made_from = source[source.index(b'PS_MODEL = '):source.index(b'# ---- the programs')]
+    return hashlib.sha256(made_from + espeak.version.encode()).hexdigest()
+
+
+def make_clips(folder):
+    """Writes the espeak-ng clips into folder with clips.json (names, files, words, truth) once;
+    a folder whose key is that of this file and synthesiser is left as it is."""
+    espeak = Espeak()
+    key = clips_key(espeak)
+    key_path = os.path.join(folder, 'key')
+    if os.path.exists(key_path) and open(key_path).read().strip() == key:
+        os.utime(key_path)
+        return 0
+    os.makedirs(folder, exist_ok=True)
+    if os.path.exists(key_path):
+        os.remove(key_path)
+    made = espeak_clips(folder, espeak)
+    for c in made:
+        c['wav'] = os.path.basename(c['wav'])
+    with open(os.path.join(folder, 'clips.json'), 'w') as f:
+        json.dump(made, f, indent=1)
+    with open(key_path, 'w') as f:
+        f.write(key + '\n')
+    return 0
+
+
+def read_clips(folder):
+    """The clips make_clips wrote."""
+    with open(os.path.join(folder, 'clips.json')) as f:
+        made = json.load(f)
+    for c in made:
+        c['wav'] = os.path.join(folder, c['wav'])
+    return made
 
 
 # ---- the programs ------------------------------------------------------------------------------
@@ -406,6 +461,10 @@ def main():
     ap.add_argument('--limit', type=int, default=0, help='only the first N clips and N substitution pairs (a quick look)')
     ap.add_argument('--short', action='store_true', help='1 LibriVox utterance and 6 espeak-ng sentences')
     ap.add_argument('--check', action='append', default=[], help='ROW:median_ms,share20,share50,truth_extra_ms')
+    ap.add_argument('--clips', default=None, metavar='DIR', help='the espeak-ng clips --make-clips wrote')
+    ap.add_argument('--make-clips', default=None, metavar='DIR', help='write the espeak-ng clips into DIR (alone)')
+    if len(sys.argv) == 3 and sys.argv[1] == '--make-clips':
+        return make_clips(sys.argv[2])
     args = ap.parse_args()
     if args.fit_gains and not args.acfeat:
         ap.error('--fit-gains needs --acfeat')
@@ -421,7 +480,7 @@ def main():
 
 
 def run(args, work):
-    espeak = Espeak()
+    espeak = None if args.clips else Espeak()
     src = sphinx_model.SourceModel(f'{PS_MODEL}/en-us')
     dict_path = os.path.join(args.model_dir, 'trellis_dict.txt')
     found = [(n, os.path.join(args.model_dir, f)) for n, f in (('CI', 'am_en_us_ci.hmm'), ('CD', 'am_en_us.hmm'))
@@ -435,7 +494,7 @@ def run(args, work):
     exe_of = lambda n: args.engine if n.startswith('engine') else args.refalign  # noqa: E731
     res = {n: dict(vs_ps=[], vs_truth=[], ours_gop=[], ours_gop_ci=[], src_gop=[], sec=[], kib=[], load=[], rss=[]) for n, _ in models}
     ps_truth, ps_sec, ps_kib = [], [], []
-    all_clips = clips(work, espeak)
+    all_clips = librivox_clips() + (read_clips(args.clips) if args.clips else espeak_clips(work, espeak))
     if args.limit:
         all_clips = all_clips[:args.limit] + [c for c in all_clips if c['truth']][:args.limit]
     elif args.short:
@@ -485,6 +544,8 @@ def run(args, work):
     pairs = list(enumerate(PAIRS * 2))
     if not gop_models or args.short:
         pairs = []
+    if pairs and espeak is None:
+        espeak = Espeak()
     for k, (word, other) in (pairs[:args.limit] if args.limit else pairs):
         voice = VOICES[k // len(PAIRS)]
         spoken = {}

@@ -220,18 +220,18 @@ TEST(FeresBuilder, ProgramStopsOnAMissingInputAndBuildsTheShippedFile) {
   EXPECT_NE(out.find("missing input: " + missing), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(dir.path / "out.irf"));
 
-  // The shipped layout, built twice, gives the staged bytes.
+  // The shipped layout gives the staged bytes: the build's run of the same program wrote them, so
+  // the two runs agree byte for byte.
   const std::string shipped = std::string(VEK_SOURCE_DIR) + "/data/engine/tts/front.layout";
   out = run(std::string(VEK_FERES) + " " + shipped + " " + (dir.path / "a.irf").string(), &status);
-  ASSERT_EQ(status, 0) << out;
-  out = run(std::string(VEK_FERES) + " " + shipped + " " + (dir.path / "b.irf").string(), &status);
   ASSERT_EQ(status, 0) << out;
   auto slurp = [](const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
   };
-  EXPECT_EQ(slurp(dir.path / "a.irf"), slurp(dir.path / "b.irf"));
-  EXPECT_EQ(slurp(dir.path / "a.irf"), slurp(std::string(VEK_ENGINE_HOME) + "/data/tts/kvOdrin_CE+PE_Front.16K.irf"));
+  const std::string staged = slurp(std::string(VEK_ENGINE_HOME) + "/data/tts/kvOdrin_CE+PE_Front.16K.irf");
+  ASSERT_FALSE(staged.empty());
+  EXPECT_EQ(slurp(dir.path / "a.irf"), staged);
 }
 
 }  // namespace

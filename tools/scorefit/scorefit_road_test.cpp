@@ -1,13 +1,14 @@
-// The score fitter on the real road: a synthetic answer set (40 hand-written sentences read by
-// espeak-ng with seeded edits), each answer through the shipped sentence chain in a private
+// The score fitter on the real road: the synthetic answer set (tools/scorefit/answer_set.h, spoken
+// by espeak-ng once by the build), each answer through the shipped sentence chain in a private
 // engine home, the models fitted on the training sentences and written into the home's package
 // "en", and the held-out answers scored again by the engine with them.
 //
-// The answers' features are cached outside the clone (under $XDG_CACHE_HOME or ~/.cache,
-// "vek-scorefit/features-<hash>.tsv", the hash over the set's definition and what makes the
-// features: see cache_path), so a machine evaluates the set once for a chain. The figures are
-// printed as "scorefit: ..." lines.
-#include <espeak-ng/speak_lib.h>
+// Two forms: the short one (the first sentences of the set; in the default test run) checks the
+// behaviours on a small fixed subset; the full one (all 40 sentences, CTest label "slow") gives
+// the figures of docs/performance.md. The answers' features are cached outside the clone (under
+// $XDG_CACHE_HOME or ~/.cache, "vek-scorefit/features-<hash>.tsv", the hash over the recordings,
+// the set's definition and what makes the features: see cache_path), so a machine evaluates a set
+// once for a chain. The figures are printed as "scorefit: ..." lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,153 +41,33 @@
 #include "engine/scoring/mapping/mapping_strategies.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
+#include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/fit.h"
 
 namespace {
 
 using namespace pexapi_test;
+using scorefit::answer;
 
-constexpr std::uint32_t k_seed = 20261217;
-constexpr int k_sentences = 40;
+// ---- recordings --------------------------------------------------------------------------------
 
-const char* const k_texts[k_sentences] = {
-    "The small boat drifted slowly towards the rocky shore.",
-    "My sister bakes fresh bread every Sunday morning before church.",
-    "The children played football in the park until it got dark.",
-    "Please remember to close the window when you leave the room.",
-    "Our teacher told us a funny story about her first job.",
-    "The train to the city leaves at half past seven tonight.",
-    "He planted tomatoes and beans in the garden behind his house.",
-    "A strong wind blew the leaves across the empty street.",
-    "We visited the old castle on the hill during our holiday.",
-    "The doctor asked me to drink more water and sleep longer.",
-    "She wrote a long letter to her grandmother in the country.",
-    "The museum opens early on weekends for families with young children.",
-    "They painted the kitchen walls a bright shade of yellow.",
-    "I forgot my umbrella and got completely wet on the way home.",
-    "The library has thousands of books about history and science.",
-    "Every winter the lake freezes and people skate on the ice.",
-    "My brother fixed the broken bicycle with a few simple tools.",
-    "The market sells fresh fish, fruit and vegetables every day.",
-    "We watched the sun go down over the quiet blue sea.",
-    "The new student quickly made friends with everyone in the class.",
-    "Dad cooked a delicious dinner of chicken and rice for us.",
-    "The cat climbed the tall tree and could not get down again.",
-    "Our neighbours have a friendly dog that barks at every car.",
-    "The concert in the town hall was loud and very exciting.",
-    "She always reads the newspaper while she drinks her morning coffee.",
-    "The farmer drove his tractor across the wide green field.",
-    "Many birds fly south when the weather starts to turn cold.",
-    "I need to buy some milk, eggs and cheese at the shop.",
-    "The pilot told the passengers that the flight would land soon.",
-    "We built a big sand castle on the beach last summer.",
-    "The clock on the church tower stopped at exactly midnight.",
-    "He practises the piano for an hour after school each day.",
-    "The river flooded the low fields after a week of heavy rain.",
-    "My friends and I went camping in the mountains in August.",
-    "The shop assistant helped me find a warm coat for winter.",
-    "A bright rainbow appeared in the sky after the storm.",
-    "The students listened carefully while the professor explained the experiment.",
-    "Grandfather tells us stories about the ships he sailed long ago.",
-    "The baker wakes up at four o'clock to make the bread.",
-    "We planted a row of young apple trees along the fence.",
-};
-
-const char* const k_voices[] = {"en-us", "en-us+f2", "en", "en+m3", "en-gb-x-rp", "en-gb-x-rp+f4"};
-const double k_rates[] = {0.1, 0.2, 0.35, 0.5, 0.75};
-const scorefit::edit_kind k_kinds[] = {scorefit::edit_kind::substitution, scorefit::edit_kind::omission,
-                                       scorefit::edit_kind::insertion, scorefit::edit_kind::silence};
-
-// One answer of the set.
-struct answer {
-  int sentence = 0;
-  std::string kind;  // "clean", "substitution", "omission", "insertion", "silence", "mute", "offtopic"
-  double rate = 0.0;
-  std::string ssml;  // what is spoken (empty: two seconds of digital silence)
-  std::string voice;
-  int wpm = 160;
-  double target() const { return kind == "mute" || kind == "offtopic" ? 0.0 : 5.0 * (1.0 - rate); }
-};
-
-// The set of the first `sentences` sentences (all of them unless SCOREFIT_SENTENCES says fewer,
-// for a quick look by hand).
-int set_sentences() {
-  const char* v = std::getenv("SCOREFIT_SENTENCES");
-  const int n = v ? std::atoi(v) : 0;
-  return n > 0 && n < k_sentences ? n : k_sentences;
-}
-
-std::vector<answer> answer_set() {
-  std::vector<std::string> pool;
-  for (const char* t : k_texts)
-    for (const std::string& w : scorefit::words_of(t)) pool.push_back(w);
-  std::vector<answer> out;
-  std::mt19937 rng(k_seed);
-  for (int s = 0; s < set_sentences(); ++s) {
-    const std::vector<std::string> words = scorefit::words_of(k_texts[s]);
-    const std::string voice = k_voices[s % 6];
-    const int wpm = 140 + static_cast<int>((s * 13) % 41);
-    auto ssml = [](const std::vector<scorefit::spoken>& said) {
-      std::string text = "<speak>";
-      for (const auto& w : said)
-        text += w.pause_ms ? "<break time=\"" + std::to_string(w.pause_ms) + "ms\"/> " : w.word + " ";
-      return text + "</speak>";
-    };
-    out.push_back({s, "clean", 0.0, ssml(scorefit::edit_answer(words, 0.0, k_kinds[0], pool, &rng)), voice, wpm});
-    // One edited answer per rate, the edit's kind turning with the sentence and the rate, so that
-    // every kind meets every rate over the set.
-    for (std::size_t r = 0; r < std::size(k_rates); ++r) {
-      static const char* const names[] = {"substitution", "omission", "insertion", "silence"};
-      const std::size_t k = (static_cast<std::size_t>(s) + r) % std::size(k_kinds);
-      out.push_back({s, names[k], k_rates[r], ssml(scorefit::edit_answer(words, k_rates[r], k_kinds[k], pool, &rng)), voice,
-                     wpm});
-    }
-    out.push_back({s, "mute", 1.0, "", voice, wpm});
-    out.push_back({s, "offtopic", 1.0, ssml(scorefit::edit_answer(scorefit::words_of(k_texts[(s + 7) % k_sentences]), 0.0,
-                                                                  k_kinds[0], pool, &rng)),
-                   voice, wpm});
-  }
-  return out;
-}
-
-// ---- synthesis ---------------------------------------------------------------------------------
-
-struct synth_state {
-  std::vector<short> wav;
-};
-
-int take(short* wav, int count, espeak_EVENT* events) {
-  auto* st = static_cast<synth_state*>(events->user_data);
-  if (wav && count > 0) st->wav.insert(st->wav.end(), wav, wav + count);
-  return 0;
-}
-
-// The answer as a 16 kHz mono wav file's bytes.
-std::string speak(const answer& a) {
+// The answer's recording (answer index of the set) as a 16 kHz mono wav file's bytes: the build's
+// espeak-ng recording with a quarter second of silence on each side, or two seconds of digital
+// silence; empty when the recording is missing.
+std::string recording(const answer& a, std::size_t index) {
   std::vector<std::int16_t> samples;
   if (a.ssml.empty()) {
     samples.assign(32000, 0);
   } else {
-    static const int rate = [] {
-      const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-      if (r > 0) espeak_SetSynthCallback(take);
-      return r;
-    }();
-    if (rate <= 0) return {};
-    espeak_SetVoiceByName(a.voice.c_str());
-    espeak_SetParameter(espeakRATE, a.wpm, 0);
-    synth_state st;
-    espeak_Synth(a.ssml.c_str(), a.ssml.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakSSML, nullptr, &st);
-    espeak_Synchronize();
-    // Linear resampling to 16 kHz, a quarter second of silence on each side.
-    const double step = static_cast<double>(rate) / 16000.0;
+    const std::string wav =
+        espeak_fixture::read_bytes(espeak_fixture::list_dir("scorefit") / (scorefit::recording_name(index) + ".wav"));
+    if (wav.size() <= 44) return {};
     samples.assign(4000, 0);
-    for (double t = 0; t + 1 < static_cast<double>(st.wav.size()); t += step) {
-      const auto i = static_cast<std::size_t>(t);
-      const double f = t - static_cast<double>(i);
-      samples.push_back(static_cast<std::int16_t>(std::lround(st.wav[i] * (1 - f) + st.wav[i + 1] * f)));
-    }
+    const std::size_t at = samples.size();
+    samples.resize(at + (wav.size() - 44) / 2);
+    std::memcpy(samples.data() + at, wav.data() + 44, (wav.size() - 44) / 2 * 2);
     samples.insert(samples.end(), 4000, 0);
   }
   std::string s(44, '\0');
@@ -226,7 +107,10 @@ bool evaluate(const pexapi_lib& pxe, const answer& a, const std::string& wav, ou
   HPXEINST h = 0;
   if (pxe.pxeCreateInstance(&h, nullptr, nullptr) != 0) return false;
   bool ok = pxe.pxeSetParam(h, "category", "read_sentence", 13) == 0;
-  const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(k_texts[a.sentence]));
+  // (The paper of a sentence is made once: its readings come from the whole staged dictionary.)
+  static std::map<int, std::string> papers;
+  std::string& paper = papers[a.sentence];
+  if (paper.empty()) paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::k_set_texts[a.sentence]));
   const int before = events::count();
   ok = ok && !wav.empty() &&
        pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), wav.data(), static_cast<int>(wav.size()),
@@ -291,15 +175,13 @@ std::vector<outcome> read_table(const std::string& text, std::size_t count) {
   return out;
 }
 
-// Evaluates the answers whose indices are listed (in increasing order), in a home whose package
-// "en" holds the models of models_dir (when given); writes the table to table_path.
-//
-// espeak-ng's samples for an utterance depend on the utterances it spoke before in the same
-// process (the same text, voice and rate come out a few samples longer or shorter, with other
-// values), so every pass speaks the set's answers in set order from the first one and evaluates
-// the listed ones: an answer's recording is then the same bytes in every pass, and so are its
-// features.
-void evaluate_all(const std::vector<std::size_t>& which, const std::string& models_dir, const std::string& table_path) {
+// Evaluates the answers of the set whose indices are listed, in a home whose package "en" holds
+// the models of models_dir (when given); writes the table to table_path. (Every pass reads the
+// same recordings, so the same answer gives the same features in every pass: espeak-ng's samples
+// for an utterance depend on what it spoke before in the same process, which is why the build
+// speaks the whole set once, in set order.)
+void evaluate_all(const std::vector<answer>& set, const std::vector<std::size_t>& which, const std::string& models_dir,
+                  const std::string& table_path) {
   engine_home home;
   home.set_log_level("error");
   if (!models_dir.empty())
@@ -307,13 +189,10 @@ void evaluate_all(const std::vector<std::size_t>& which, const std::string& mode
       fs::copy_file(fs::path(models_dir) / f, home.root / "data" / "en" / f, fs::copy_options::overwrite_existing);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
-  const std::vector<answer> set = answer_set();
   std::string table;
-  std::size_t next = 0;  // the next answer to speak
   for (std::size_t i : which) {
-    ASSERT_GE(i, next) << "answers listed out of order";
-    for (; next < i; ++next) speak(set[next]);
-    const std::string wav = speak(set[next++]);
+    const std::string wav = recording(set[i], i);
+    ASSERT_FALSE(wav.empty()) << "no recording of answer " << i << " (target espeak_fixtures)";
     outcome o;
     ASSERT_TRUE(evaluate(pxe, set[i], wav, &o)) << i << home.all_logs();
     table += table_line(i, o);
@@ -329,11 +208,11 @@ bool complete(const std::vector<outcome>& table) {
 
 // Evaluates every answer into the table at cached unless a complete table is there already (a
 // damaged one is made again).
-void first_pass(std::size_t count, const std::string& cached) {
-  if (complete(read_table(testutil::ReadText(cached), count))) return;
-  std::vector<std::size_t> all(count);
-  for (std::size_t i = 0; i < count; ++i) all[i] = i;
-  evaluate_all(all, "", cached + ".part");
+void first_pass(const std::vector<answer>& set, const std::string& cached) {
+  if (complete(read_table(testutil::ReadText(cached), set.size()))) return;
+  std::vector<std::size_t> all(set.size());
+  for (std::size_t i = 0; i < set.size(); ++i) all[i] = i;
+  evaluate_all(set, all, "", cached + ".part");
   if (!::testing::Test::HasFailure()) fs::rename(cached + ".part", cached);
 }
 
@@ -355,18 +234,21 @@ std::uint64_t hash_file(const fs::path& path, std::uint64_t h) {
   return h;
 }
 
-// The cache's file: keyed by the set's definition (this file up to the road, the seed and the
-// sentence count) and by what makes the features: the engine home's units and data, the sources
-// the chain is built from (the engine, the platform layer, the paper builders, the build's own
-// files; tests, benchmarks and fuzz corpora left out) and the compiler with its optimisation and sanitizer
-// switches. The built libraries themselves are not hashed: they carry the folder they were built
-// in, so every fresh clone would evaluate the set again. Worked out once: the fresh copies of the
-// program that run the isolated steps find it in their environment.
-std::string cache_path() {
-  if (const char* known = std::getenv("VEK_SCOREFIT_CACHE_FILE"); known && *known) return known;
-  const std::string source = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/scorefit/scorefit_road_test.cpp");
-  std::uint64_t h = fnv(source.substr(0, source.find(std::string("// ---- the road") + " ---")));
-  h = fnv(std::to_string(k_seed) + "/" + std::to_string(set_sentences()), h);
+// The cache's file of a set of the first `sentences` sentences: keyed by the set's definition
+// (tools/scorefit/answer_set.cpp and the sentence count), by its recordings (the key of the
+// build's espeak-ng list: the list and the synthesiser's version) and by what makes the features:
+// the engine home's units and data, the sources the chain is built from (the engine, the platform
+// layer, the paper builders, the build's own files; tests, benchmarks and fuzz corpora left out)
+// and the compiler with its optimisation and sanitizer switches. The built libraries themselves
+// are not hashed: they carry the folder they were built in, so every fresh clone would evaluate
+// the set again. Worked out once: the fresh copies of the program that run the isolated steps
+// find it in their environment.
+std::string cache_path(int sentences) {
+  const std::string known_as = "VEK_SCOREFIT_CACHE_FILE_" + std::to_string(sentences);
+  if (const char* known = std::getenv(known_as.c_str()); known && *known) return known;
+  std::uint64_t h = fnv(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/scorefit/answer_set.cpp"));
+  h = fnv(testutil::ReadText((espeak_fixture::list_dir("scorefit") / "key").string()), h);
+  h = fnv(std::to_string(sentences), h);
   std::string build = __VERSION__;
 #ifdef __OPTIMIZE__
   build += " optimised";
@@ -403,7 +285,7 @@ std::string cache_path() {
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
   const std::string path = base + "/vek-scorefit/features-" + hex + ".tsv";
-  ::setenv("VEK_SCOREFIT_CACHE_FILE", path.c_str(), 1);
+  ::setenv(known_as.c_str(), path.c_str(), 1);
   return path;
 }
 
@@ -537,15 +419,25 @@ fitted fit(const std::vector<answer>& set, const std::vector<outcome>& table, co
   return f;
 }
 
-TEST(ScorefitRoad, FittedModelsScoreTheHeldOutAnswers) {
-  const std::vector<answer> set = answer_set();
-  ASSERT_EQ(set.size(), static_cast<std::size_t>(set_sentences()) * 8);
+// A form of the run: the set's first `sentences` sentences and the levels its figures are pinned at.
+struct road_form {
+  int sentences;
+  double rho_max;          // Spearman rho of the total against the edit rate, held-out spoken answers
+  double sl_rho_max;       // the same for the split-linear model through the mapping controller
+  int off_flagged_per_5;   // off-topic answers answered 28676: at least this many in 5
+  int clean_flagged_in;    // clean answers answered 28676: at most one in this many
+  bool silence_scores_low; // every whole-answer silence gets a total <= 0.5
+};
+
+void run(const road_form& form) {
+  const std::vector<answer> set = scorefit::answer_set(form.sentences);
+  ASSERT_EQ(set.size(), static_cast<std::size_t>(form.sentences) * 8);
   std::vector<std::string> texts;
-  for (const answer& a : set) texts.push_back(k_texts[a.sentence]);
-  const std::vector<bool> train = scorefit::training_split(texts, k_seed);
+  for (const answer& a : set) texts.push_back(scorefit::k_set_texts[a.sentence]);
+  const std::vector<bool> train = scorefit::training_split(texts, scorefit::k_set_seed);
 
   // 1. Every answer through the road with the package's placeholder models (cached per machine).
-  const std::string cached = cache_path();
+  const std::string cached = cache_path(form.sentences);
   std::string table_text = testutil::ReadText(cached);
   const auto start = std::chrono::steady_clock::now();
   // (Each isolated step runs in a fresh copy of this program that repeats the steps before it,
@@ -553,7 +445,7 @@ TEST(ScorefitRoad, FittedModelsScoreTheHeldOutAnswers) {
   // are fixed, not drawn.)
   fs::create_directories(fs::path(cached).parent_path());
   const bool had_cache = complete(read_table(table_text, set.size()));
-  PEXAPI_ISOLATED(first_pass(set.size(), cached));
+  PEXAPI_ISOLATED(first_pass(set, cached));
   table_text = testutil::ReadText(cached);
   const double first_pass_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -598,7 +490,7 @@ TEST(ScorefitRoad, FittedModelsScoreTheHeldOutAnswers) {
     if (!train[i]) held_out.push_back(i);
   const std::string path = (models / "held_out.tsv").string();
   const auto second = std::chrono::steady_clock::now();
-  PEXAPI_ISOLATED(evaluate_all(held_out, models.string(), path));
+  PEXAPI_ISOLATED(evaluate_all(set, held_out, models.string(), path));
   const double second_pass_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - second).count();
   const std::vector<outcome> scored = read_table(testutil::ReadText(path), set.size());
@@ -660,16 +552,29 @@ TEST(ScorefitRoad, FittedModelsScoreTheHeldOutAnswers) {
               f.lambda, f.lr.names.size(), f.offtopic.names.size());
   std::printf("scorefit: score_lr\n%s", f.lr_text.c_str());
   std::printf("scorefit: offtopic_lr\n%s", f.offtopic_text.c_str());
-  // Pinned at the level reached with the aligned chain, less a margin for changes of the chain
-  // (one chain gives the same figures on every run: both passes evaluate the same recordings; the
-  // targets, in docs/performance.md, are rho <= -0.8, off-topic flagged on >= 90 % and clean
-  // answers on <= 10 %).
-  EXPECT_LE(rho, -0.55);
-  EXPECT_LE(sl_rho, -0.45);
+  // Pinned at the level the form's set reaches with the aligned chain, less a margin for changes
+  // of the chain (one chain gives the same figures on every run: both passes evaluate the same
+  // recordings; the targets, in docs/performance.md, are rho <= -0.8, off-topic flagged on >= 90 %
+  // and clean answers on <= 10 %).
+  EXPECT_LE(rho, form.rho_max);
+  EXPECT_LE(sl_rho, form.sl_rho_max);
   EXPECT_EQ(silence_flagged, silences);
-  EXPECT_EQ(silence_low, silences);
-  EXPECT_GE(off_flagged * 5, off * 2);
-  EXPECT_LE(clean_flagged * 6, clean);
+  if (form.silence_scores_low) {
+    EXPECT_EQ(silence_low, silences);
+  }
+  EXPECT_GE(off_flagged * 5, off * form.off_flagged_per_5);
+  EXPECT_LE(clean_flagged * form.clean_flagged_in, clean);
 }
+
+// The short form: the first 8 sentences (64 answers; every edit kind on every sentence, each kind
+// 10 times over the subset), 6 sentences for training and 2 held out. The default test run. Its
+// figures (rho -0.721 over 12 held-out spoken answers, split-linear -0.368, off-topic flagged on
+// 1 of 2, clean on 0 of 2, silences flagged 2 of 2) are pinned less a margin; its fit is too small
+// to score the silences low.
+TEST(ScorefitRoad, ShortForm) { run({8, -0.6, -0.25, 2, 6, false}); }
+
+// The full form: the whole set of 40 sentences (320 answers), the figures of docs/performance.md.
+// CTest label "slow" (scorefit_road_full_test).
+TEST(ScorefitRoad, FullForm) { run({scorefit::k_set_sentences, -0.55, -0.45, 2, 6, true}); }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // espeak-ng recordings of a two-sentence paper: the recognition-paper test double reads units made
 // from the synthesiser's word events (each word's frames shared by the phones of its first
 // transcription), and the English tree maker aligns them with the paper.
-#include <espeak-ng/speak_lib.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,52 +20,14 @@
 #include "engine/speech/module/testutil/staged_vad.h"
 #include "engine/text/textproc/seri_arrays.h"
 #include "platform/win/testutil/scratch.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/fake_decinvoke/fake_offline_fa.h"
 
 namespace {
 
-struct recording {
-  std::vector<std::int16_t> samples;  // 16 kHz
-  std::vector<int> word_ms;           // start of each spoken word
-};
-
-struct synth_state {
-  std::vector<short> wav;
-  std::vector<int> words;
-};
-
-int take(short* wav, int count, espeak_EVENT* events) {
-  auto* st = static_cast<synth_state*>(events->user_data);
-  if (wav && count > 0) st->wav.insert(st->wav.end(), wav, wav + count);
-  for (espeak_EVENT* e = events; e->type != espeakEVENT_LIST_TERMINATED; ++e)
-    if (e->type == espeakEVENT_WORD) st->words.push_back(e->audio_position);
-  return 0;
-}
-
-// Synthesises text (voice "en", 150 words a minute) and resamples it to 16 kHz.
-recording speak(const std::string& text) {
-  recording out;
-  // The synthesiser is set up once per program (it cannot be started again after it stopped).
-  static const int rate = [] {
-    const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-    if (r > 0) espeak_SetSynthCallback(take);
-    return r;
-  }();
-  if (rate <= 0) return out;
-  espeak_SetVoiceByName("en");
-  espeak_SetParameter(espeakRATE, 150, 0);
-  synth_state st;
-  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, &st);
-  espeak_Synchronize();
-  const double step = static_cast<double>(rate) / 16000.0;
-  for (double pos = 0; pos + 1 < static_cast<double>(st.wav.size()); pos += step) {
-    const std::size_t i = static_cast<std::size_t>(pos);
-    const double f = pos - static_cast<double>(i);
-    out.samples.push_back(static_cast<std::int16_t>(std::lround(st.wav[i] * (1 - f) + st.wav[i + 1] * f)));
-  }
-  out.word_ms = st.words;
-  return out;
-}
+// The build's espeak-ng recording of text (voice "en", 150 words a minute, 16 kHz, with the
+// synthesiser's word events; list tools/espeakset/lists/decinvoke.tsv).
+espeak_fixture::recording speak(const std::string& text) { return espeak_fixture::find("decinvoke", text); }
 
 // A spoken word: the paper sentence and word place it claims and its global index.
 struct claim {
@@ -104,7 +65,7 @@ std::vector<std::vector<std::string>> paper_phones(paper_info_mgr_i* paper) {
 
 // Units from the word events: a word runs from its event to the frame before the next word's (the
 // last to the end of the speech); the time before the first word is a silence.
-std::string units_text(const recording& r, const std::vector<claim>& claims,
+std::string units_text(const espeak_fixture::recording& r, const std::vector<claim>& claims,
                        const std::vector<std::vector<std::string>>& phones, int frames) {
   std::ostringstream out;
   std::vector<int> starts;
@@ -152,7 +113,12 @@ std::vector<word_row> evaluate(const std::string& spoken, const std::vector<clai
     return {};
   }
 
-  const recording r = speak(spoken);
+  const espeak_fixture::recording r = speak(spoken);
+  if (r.samples.empty()) {
+    ADD_FAILURE() << "no recording of \"" << spoken << "\" (target espeak_fixtures)";
+    c.s.chain.close();
+    return {};
+  }
   EXPECT_EQ(r.word_ms.size(), claims.size());
   const int frames = static_cast<int>((r.samples.size() * 2 - 800) / 320 + 1);
   testutil::ScratchDir dir("/tmp/decinvoke_espeak_XXXXXX");

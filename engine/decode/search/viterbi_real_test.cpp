@@ -3,7 +3,6 @@
 // The end node's best score per frame is checked against an independent double-precision Viterbi
 // over the same network expanded to states.
 #include <gtest/gtest.h>
-#include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -117,7 +116,7 @@ struct real_world {
     if (!paper->tree || !paper->give_readings()) return;
     if (mngr.build_network(4, paper->tree, nullptr, nullptr) != 0) return;
     std::string error;
-    if (!refalign::engine_features(search_test::speak("cat"), &frames, &error)) return;
+    if (!refalign::engine_features(search_test::speak("search", "cat"), &frames, &error)) return;
     ready = !frames.empty() && mngr.get_network();
   }
 };

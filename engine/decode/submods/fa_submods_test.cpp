@@ -52,7 +52,7 @@ struct fa_item {
     if (!pack) return;
     pack->resources["hmm_main"] = model.get();
     std::string error;
-    if (!refalign::engine_features(search_test::speak(text), &frames, &error) || frames.empty()) return;
+    if (!refalign::engine_features(search_test::speak("fa_submods", text), &frames, &error) || frames.empty()) return;
     buffer.set_dims(13, 3, 6000);
     cfg.res.package = "en";
     cfg.res.hmm_res = "hmm_main";

@@ -37,9 +37,20 @@ inline std::vector<std::string> words_of(const std::string& text) {
 inline std::string vocabulary_element(const std::string& dictionary, const std::vector<std::string>& words,
                                       std::vector<std::string>* missing = nullptr) {
   const std::set<std::string> wanted(words.begin(), words.end());
+  // Only the dictionary's lines of the words and of their parts are kept (the dictionary is large).
+  std::set<std::string> parts(wanted);
+  for (const std::string& w : wanted)
+    for (std::size_t cut = 2; cut + 2 <= w.size(); ++cut) {
+      parts.insert(w.substr(0, cut));
+      parts.insert(w.substr(cut));
+    }
   std::map<std::string, std::vector<std::string>> known;
   std::ifstream in(dictionary);
   for (std::string line; std::getline(in, line);) {
+    const std::size_t begin = line.find_first_not_of(" \t\r");
+    if (begin == std::string::npos) continue;
+    const std::size_t end = line.find_first_of(" \t\r", begin);
+    if (!parts.count(line.substr(begin, end == std::string::npos ? std::string::npos : end - begin))) continue;
     std::istringstream t(line);
     std::string word, phone, reading;
     if (!(t >> word)) continue;

@@ -1,8 +1,7 @@
 #pragma once
 // Real inputs of the search's tests and benchmark: the text module's paper of a text with the
-// staged English dictionary's readings, the staged CI model, and espeak-ng speech at 16 kHz.
-#include <espeak-ng/speak_lib.h>
-
+// staged English dictionary's readings, the staged CI model, and espeak-ng speech at 16 kHz (the
+// build's recordings, target espeak_fixtures).
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -19,6 +18,7 @@
 #include "engine/text/textproc/module/testutil/paper_reader.h"
 #include "engine/text/textproc/module/testutil/textproc_world.h"
 #include "engine/text/textproc/module/tree_values.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
 
 namespace search_test {
 
@@ -88,37 +88,10 @@ struct parsed_paper {
   paper_info_mgr_i* tree = nullptr;
 };
 
-struct synth_state {
-  std::vector<short> wav;
-};
-
-inline int take(short* wav, int count, espeak_EVENT* events) {
-  auto* st = static_cast<synth_state*>(events->user_data);
-  if (wav && count > 0) st->wav.insert(st->wav.end(), wav, wav + count);
-  return 0;
-}
-
-// espeak-ng's "en" voice at 16 kHz (linear resampling).
-inline std::vector<std::int16_t> speak(const std::string& text) {
-  std::vector<std::int16_t> out;
-  static const int rate = [] {
-    const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-    if (r > 0) espeak_SetSynthCallback(take);
-    return r;
-  }();
-  if (rate <= 0) return out;
-  espeak_SetVoiceByName("en");
-  espeak_SetParameter(espeakRATE, 150, 0);
-  synth_state st;
-  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, &st);
-  espeak_Synchronize();
-  const double step = static_cast<double>(rate) / 16000.0;
-  for (double pos = 0; pos + 1 < static_cast<double>(st.wav.size()); pos += step) {
-    const std::size_t i = static_cast<std::size_t>(pos);
-    const double f = pos - static_cast<double>(i);
-    out.push_back(static_cast<std::int16_t>(std::lround(st.wav[i] * (1 - f) + st.wav[i + 1] * f)));
-  }
-  return out;
+// espeak-ng's "en" voice at 150 words a minute saying text, 16 kHz: the recording of the build's
+// list (tools/espeakset/lists/<list>.tsv) with that text; empty when there is none.
+inline std::vector<std::int16_t> speak(const std::string& list, const std::string& text) {
+  return espeak_fixture::find(list, text).samples;
 }
 
 // The staged CI model, or null when it does not load.
