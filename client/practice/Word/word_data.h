@@ -1,0 +1,200 @@
+#pragma once
+// The word module's records, their JSON readers and the two process-wide stores through which
+// the word requests, the homework loader, the notebook page and the word windows hand words to
+// each other.
+//
+// Texts are narrow CString values; a text read "converted" goes through
+// CStringUtil::Utf8ToAnsiString, the others keep the bytes the JSON gave.
+//
+// Both stores are written by pool jobs while windows read them: each store has one lock, and its
+// operations hand out copies (SelectScoreList excepted: the practice-again path writes through
+// the shared list it returns).
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "client/db/paper_items.h"
+#include "client/server/score_records.h"
+#include "platform/mfc/cstring.h"
+
+struct cJSON;
+
+// One practice question of a word.
+struct WordQuestion {
+  int id = 0;
+  CString content;
+  CString translate;
+  int question_type = 0;
+  CString type_name;
+  CString phonics;
+  CString stem;
+  CString audio_url;
+  CString option;
+  CString answer;
+  CString answer_text;
+  int word_id = 0;
+  CString word;
+  int run = -1;    // position within its run of consecutive questions of one type
+  int index = -1;  // position in the whole list
+  int finish = 0;
+  int state = 0;
+  unsigned char flag = 0;
+};
+
+// One word with its questions.
+struct WordExData {
+  int id = 0;
+  CString content;
+  CString translate;
+  CString eg;
+  CString audio_url;
+  int audio_size = 0;
+  CString phonics;
+  CString engine_type;
+  CString engine_area;
+  CString mark_type;
+  int material_id = 0;
+  CString image_url;
+  int grasp = 0;
+  int wrong_count = 0;
+  std::vector<WordQuestion> questions;
+};
+
+// One word of a unit's word list.
+struct WordPracData {
+  int id = 0;
+  WordExData ex;
+  int grasp = 0;
+  int collect = 0;
+  double point = 0;
+  CString link;
+  CString xml_link;
+  int in_class = 0;
+  int material_id = 0;
+  int position = 0;
+};
+
+struct WordListCatalog {
+  int catalog_id = 0;
+  CString name;
+  std::vector<WordPracData> words;
+};
+
+struct WordNotebookData {
+  double point = 0.0;
+  CString link;
+  CString create;
+  int in_notebook = 1;
+  std::shared_ptr<WordExData> ex;
+};
+
+// One page of the new-word notebook; items hold the page in reverse reply order.
+struct WordNotebookData_Group {
+  int count = 0;
+  int offset = 0;
+  CString create;  // the largest "create" seen so far (compared as text)
+  std::vector<std::shared_ptr<WordNotebookData>> items;
+};
+
+struct WordQuestionTypeCount {
+  CString type_name;
+  int count = 0;
+  int question_type = 0;
+};
+
+// The per-pass score records of a homework's score detail.
+using QuesScore = WordAnswerRecord;
+using QuesScoreList = HomeworkDetailRecord;
+
+namespace WordUtil {
+
+// Readers of a service reply's word and question objects (cJSON); missing keys read as 0 or "".
+WordExData ReadWordExData(const cJSON* object);
+WordQuestion ReadWordQuestion(const cJSON* object);
+// The same records from an element of a word homework's "word" or "word_question" array
+// (RapidJSON); "audio_size" and "image_url" are not read from a homework word.
+WordExData ReadHomeworkWordExData(const rapidjson::Value& value);
+WordQuestion ReadHomeworkWordQuestion(const rapidjson::Value& value);
+
+// A word homework's structure text: appends its words and questions (run and index set).
+// 0 when read, -1 for an empty or "[]" text, a text without the two arrays, or a word element
+// that is the number 0 (what was read before stays appended).
+int ParseWordStruct(const CString& text, std::vector<WordExData>& words, std::vector<WordQuestion>& questions);
+
+// "[" + the ids in decimal joined by "," + "]".
+CString JoinIds(const std::vector<int>& ids);
+
+}  // namespace WordUtil
+
+class WordStructStore {
+ public:
+  static WordStructStore& Instance();
+
+  std::vector<WordExData> CopyWords() const;
+  std::vector<WordQuestion> CopyQuestions() const;
+  std::vector<WordQuestionTypeCount> CopyQuestionTypes() const;
+  std::vector<SixFieldRow> CopyMaterialRows() const;
+  std::vector<std::shared_ptr<QuesScoreList>> CopyScoreLists() const;  // the shared lists
+  void SetWords(std::vector<WordExData> words);
+  void SetQuestions(std::vector<WordQuestion> questions);
+
+  void CountQuestionTypes();
+  void CollectMaterialIds();
+  void ClearScoreLists();
+  void InitScoreLists();
+  void MergeScoreLists(const std::vector<std::shared_ptr<QuesScoreList>>& lists);
+  void MergeScoreList(const std::shared_ptr<QuesScoreList>& from, int position);
+  // The pass a result shows; the list itself, shared with the store.
+  std::shared_ptr<QuesScoreList> SelectScoreList(bool secondPassAllowed) const;
+  // Every word's grasp from WordListStore (nothing when that holds no catalogs).
+  void ApplyGrasp(std::vector<WordExData>& words) const;
+
+  // Test hook: empties every member.
+  void ResetForTest();
+
+ private:
+  mutable std::mutex m_lock;
+  std::vector<WordExData> m_words;
+  std::vector<WordQuestion> m_questions;
+  std::vector<WordQuestionTypeCount> m_questionTypes;
+  std::vector<std::shared_ptr<QuesScoreList>> m_scoreLists;
+  std::vector<SixFieldRow> m_materialRows;
+};
+
+class WordListStore {
+ public:
+  static WordListStore& Instance();
+
+  std::vector<WordListCatalog> CopyCatalogs() const;
+  std::shared_ptr<const WordPracData> FindIndexed(int wordId) const;  // a copy from the index
+  int GetUnitId() const;
+  std::vector<SixFieldRow> CopyMaterialRows() const;
+
+  void SetCatalogs(std::vector<WordListCatalog> catalogs);
+  void RebuildIndex(const std::vector<WordListCatalog>& catalogs);
+  // Catalogs, index, unit id and material rows replaced together.
+  void Replace(std::vector<WordListCatalog> catalogs, int unitId, std::vector<SixFieldRow> materialRows);
+  void MarkGrasped(const std::vector<int>& wordIds);
+  void SetCollect(int wordId, int collect);
+  void SetWordScore(int wordId, double point, const CString& link);
+  int CountWords(int& total, int& notGrasped) const;
+  int GetGrasp(int wordId) const;
+  bool HasCatalogs() const;
+  // The index rebuilt from the catalogs, then the grasp of each id (0 when absent).
+  std::map<int, int> RefreshGrasp(const std::vector<int>& wordIds);
+
+  void ResetForTest();
+
+ private:
+  void RebuildIndexLocked(const std::vector<WordListCatalog>& catalogs);
+
+  mutable std::mutex m_lock;
+  std::vector<WordListCatalog> m_catalogs;
+  std::map<int, std::shared_ptr<WordPracData>> m_index;
+  int m_unitId = 0;
+  std::vector<SixFieldRow> m_materialRows;
+};
