@@ -128,6 +128,42 @@ int ParseWordStruct(const CString& text, std::vector<WordExData>& words, std::ve
 // "[" + the ids in decimal joined by "," + "]".
 CString JoinIds(const std::vector<int>& ids);
 
+// ---- the word routes (word_requests.cpp) ----------------------------------------------------
+// Each sends "sn", "token" and its own parameters through CCommonUtil::SendRequest, blocks for
+// the reply (call them on pool jobs) and touches no window. 0 on success; -1 when no reply came,
+// the service code was not 0 or the body is not JSON, and then nothing is changed.
+
+// "g/word/struct": replaces the words of WordStructStore (questions with "word_id" 0 get their
+// word's id). The service message goes to msg.
+int RequestWordStruct(const std::vector<int>& wordIds, CString& msg);
+// "g/set/word-list": replaces WordListStore's catalogs, index, unit id and material rows (a word
+// without "struct" is left out of its catalog; its material row stays).
+int RequestWordList(int unitId, CString& msg);
+// "g/word/master": rate = the reply's "rate" x 100, truncated.
+int RequestMasterRate(const std::vector<int>& wordIds, int unitId, int& rate);
+// -1 without a request for material id 0; else SetNotebookWords of that one id.
+int AddToNotebook(int materialId, int add);
+// "g/word/add-new": add 1 adds the words ("add_new" = the number 0), any other add removes them.
+int SetNotebookWords(const std::vector<int>& materialIds, int add);
+// "g/word/new-notebook": fills page (offset, count, items newest first, the largest create).
+int RequestNewNotebook(int offset, int limit, const CString& create, const std::shared_ptr<WordNotebookData_Group>& page);
+// "g/word/is-in-notebook" for the keys of isIn: isIn[material id] = "is_in".
+int QueryInNotebook(std::map<int, int>& isIn);
+// "g/word/score-report" of one spoken word ("mark_service" 0 while stream scoring is on).
+int ReportWordScore(int wordId, int materialId, double point, const CString& audioFileUrl, const CString& audioFileId,
+                    const CString& xmlFileUrl, const CString& xmlFileId);
+// The material resources of the page's words fetched ("g/set/material-res") and stored. 1.
+int SaveNotebookMaterialRes(const std::shared_ptr<WordNotebookData_Group>& page);
+
+// The reply readers of the routes above (also the fuzz targets' entry): false, with the outputs
+// untouched, when the body is not JSON. ReadWordStructReply: -1 not JSON, 0 no "data" array
+// (words untouched), 1 read.
+int ReadWordStructReply(const CString& body, std::vector<WordExData>& words);
+bool ReadWordListReply(const CString& body, std::vector<WordListCatalog>& catalogs, std::vector<SixFieldRow>& materialRows);
+bool ReadNotebookReply(const CString& body, int offset, WordNotebookData_Group& page);
+bool ReadInNotebookReply(const CString& body, std::map<int, int>& isIn);
+bool ReadMasterRateReply(const CString& body, int& rate);
+
 }  // namespace WordUtil
 
 class WordStructStore {
