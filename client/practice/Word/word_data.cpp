@@ -306,6 +306,27 @@ void WordStructStore::ApplyGrasp(std::vector<WordExData>& words) const {
   }
 }
 
+int WordStructStore::LoadHomeworkStruct(const CString& text) {
+  std::vector<WordExData> words;
+  std::vector<WordQuestion> questions;
+  const int rc = WordUtil::ParseWordStruct(text, words, questions);
+  if (rc != 0) return rc;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_words = std::move(words);
+    m_questions = std::move(questions);
+  }
+  CountQuestionTypes();
+  CollectMaterialIds();
+  return 0;
+}
+
+void WordStructStore::LoadHomeworkScores(const std::vector<std::shared_ptr<QuesScoreList>>& attempts) {
+  ClearScoreLists();
+  InitScoreLists();
+  MergeScoreLists(attempts);
+}
+
 void WordStructStore::ResetForTest() {
   std::lock_guard<std::mutex> lock(m_lock);
   m_words.clear();

@@ -189,6 +189,13 @@ class WordStructStore {
   // Every word's grasp from WordListStore (nothing when that holds no catalogs).
   void ApplyGrasp(std::vector<WordExData>& words) const;
 
+  // What the homework loader hands over for a word homework. The structure text: words and
+  // questions replaced by what ParseWordStruct reads, then the type counts rebuilt and the
+  // material rows appended; a refused text leaves the store as it was. ParseWordStruct's result.
+  int LoadHomeworkStruct(const CString& text);
+  // The homework's score detail: the two passes made afresh, then the attempts merged in order.
+  void LoadHomeworkScores(const std::vector<std::shared_ptr<QuesScoreList>>& attempts);
+
   // Test hook: empties every member.
   void ResetForTest();
 

@@ -281,3 +281,41 @@ TEST_F(WordDataTest, StoresUnderTwoThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WordDataTest, HomeworkStructureAndScoresReachTheStore) {
+  WordStructStore& store = WordStructStore::Instance();
+  const CString text = R"({"word":[{"id":1,"material_id":51},{"id":2,"material_id":52}],
+      "word_question":[{"id":11,"word_id":1,"question_type":6,"type_name":"A"},
+                       {"id":12,"word_id":2,"question_type":17,"type_name":"B"},
+                       {"id":13,"word_id":2,"question_type":6,"type_name":"A"}]})";
+  ASSERT_EQ(store.LoadHomeworkStruct(text), 0);
+  EXPECT_EQ(store.CopyWords().size(), 2u);
+  ASSERT_EQ(store.CopyQuestionTypes().size(), 2u);
+  EXPECT_EQ(store.CopyQuestionTypes()[0].count, 2);
+  ASSERT_EQ(store.CopyMaterialRows().size(), 2u);
+  EXPECT_EQ(store.CopyMaterialRows()[1].Text1, "52");
+
+  // A refused text keeps what the store holds.
+  EXPECT_EQ(store.LoadHomeworkStruct("[]"), -1);
+  EXPECT_EQ(store.CopyWords().size(), 2u);
+  EXPECT_EQ(store.CopyQuestions().size(), 3u);
+
+  auto first = std::make_shared<QuesScoreList>();
+  first->complete_rate = 1.0;
+  auto answer = std::make_shared<QuesScore>();
+  answer->question_id = 12;
+  answer->answered = true;
+  first->answers[12] = answer;
+  store.LoadHomeworkScores({first});
+  store.LoadHomeworkScores({first});  // made afresh, not added to
+  const auto lists = store.CopyScoreLists();
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[0]->answers.size(), 3u);
+  EXPECT_TRUE(lists[0]->answers[12]->answered);
+  EXPECT_FALSE(lists[1]->answers[12]->answered);
+  EXPECT_EQ(store.SelectScoreList(true), lists[0]);
+}
+
+}  // namespace
