@@ -34,6 +34,7 @@
 #include "client/db/homework_memory.h"
 #include "client/db/user_util.h"
 #include "client/exam/examine_mode_select_wnd.h"
+#include "client/practice/Word/word_dict.h"
 #include "client/exam/examine_item_frame.h"
 #include "client/exam/special_item_frame.h"
 #include "client/exam/examine_sim_mode_wnd.h"
@@ -308,6 +309,7 @@ void InstallStartupSteps() {
     UploadDumpThread::Start();
   };
   steps.releaseAdvertInfo = [] { VekGlobal::ReleaseAdvertInfo(); };
+  steps.loadWordDict = [] { CWordDict_XST::GetInstance().LoadData(); };
   steps.loginStreamScore = [](bool test, const std::string& account, const std::string& version,
                               const std::string& mac, bool alternate) {
     return lgr::LoginStreamScore(test, account, version, mac, alternate);

@@ -287,6 +287,8 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
   service_->Script("m/recommend-v2/config", {ServiceReply::Ok("{\"config\":[{\"id\":\"t\",\"type\":\"3\"}]}")});
   service_->Script("m/feedback/submit", {ServiceReply::Ok("{}")});
   Write("Temp/crash/r1_5.0_100.dmp", "MDMP planted");
+  Write("Load/dict.json", R"([{"word":"Zebra","en_mp3":"http://d/en.mp3","us_mp3":"http://d/us.mp3"}])");
+  CBaseOpr::execSql("delete from Config where Section='DictData'");
   CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
   win::CreateDirectories(dir_ + "/data");
   UserRow user = VekGlobal::ActiveUser();
@@ -310,6 +312,8 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
   ASSERT_TRUE(store.Object("dump/r1_5.0_100.dmp").has_value());
   EXPECT_EQ(store.Object("dump/r1_5.0_100.dmp")->content, "MDMP planted");
   EXPECT_EQ(service_->Calls("m/feedback/submit").size(), 1u);
+  // The word dictionary was imported on the way.
+  EXPECT_EQ(CBaseOpr::getFirstFieldAsString("select AudioUrl_EN from WordDict where Word='zebra'"), "http://d/en.mp3");
   EXPECT_TRUE(fs::exists(dir_ + "/Temp/crash/BackUp/r1_5.0_100.dmp"));
   EXPECT_FALSE(fs::exists(dir_ + "/Temp/crash/r1_5.0_100.dmp"));
 

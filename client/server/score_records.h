@@ -20,6 +20,8 @@ struct WordAnswerRecord {
   CString audio_file_id_str;
   CString xml_url;
   CString xml_file_id_str;
+  bool answered = false;  // the score detail holds an answer (0 = still to be answered)
+  bool finished = false;
 };
 
 using WordAnswerMap = std::map<int, std::shared_ptr<WordAnswerRecord>>;

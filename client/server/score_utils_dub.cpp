@@ -252,6 +252,7 @@ void CScoreUtils::ReadHomeworkAttempts(const CString& body,
       answer->xml_url = jsonvalue::ToString(Member(word, "xml_url"));
       answer->choose = jsonvalue::ToString(Member(scoreDetail, "choose"));
       answer->restored = true;
+      answer->answered = true;
       cJSON_Delete(scoreDetail);
       record->answers[answer->question_id] = answer;
     }

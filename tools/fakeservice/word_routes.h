@@ -1,0 +1,73 @@
+#pragma once
+// The service's word routes on a SignedService, over a generated word set: three units
+// (ids 1, 2, 3) of 12 words each, in two catalogs of 6; word id = unit x 100 + position (1..12),
+// material id = 5000 + word id. Every word has six questions, of the types 19, 20, 6, 17, 18
+// and 16 in that order (question id = word id x 10 + position 1..6). A word's audio lies at
+// "/word/<word>.mp3" of the address given (nothing when it is empty).
+//
+//   "g/word/struct"        "word_ids" [ids] -> "data": the words with their "question" arrays
+//   "g/set/word-list"      "unit_id" -> "data": the unit's two catalogs, each word with "struct"
+//   "g/word/master"        "word_ids", "unit_id" -> "rate": grasped words / words named
+//   "g/word/add-new"       "material_id" [ids], "add_new" 0 adds, 1 removes -> {}
+//   "g/word/new-notebook"  "offset", "limit" -> "count", "data" (oldest first from the offset)
+//   "g/word/is-in-notebook" "material_ids" [ids] -> "data": {"material_id","is_in"} per id
+//   "g/word/score-report"  "word_id"/"material_id", "point", "audio_file_url" -> {}; the word's
+//                          point and link change, and it counts as grasped from 80 on
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tools/fakeservice/signed_service.h"
+
+namespace fake {
+
+struct FakeWord {
+  int id = 0;
+  int unit = 0;
+  int materialId = 0;
+  std::string content;
+  std::string translate;
+  std::string phonics;
+  int grasp = 0;
+  int collect = 0;
+  double point = 0;
+  std::string link;
+};
+
+class WordRoutes {
+ public:
+  static constexpr int kUnits = 3;
+  static constexpr int kWordsPerUnit = 12;
+  static constexpr int kQuestionTypes[6] = {19, 20, 6, 17, 18, 16};
+
+  WordRoutes(SignedService& service, std::string audioBaseUrl = "");
+  ~WordRoutes();
+  WordRoutes(const WordRoutes&) = delete;
+  WordRoutes& operator=(const WordRoutes&) = delete;
+
+  // The word of a material id ("" when the set has none): what an engine-backed scorer reads.
+  std::string WordOfMaterial(int materialId) const;
+  std::vector<FakeWord> Words() const;
+  // The words' audio paths, for a FileHost: "/word/<word>.mp3".
+  static std::string AudioPath(const std::string& word);
+
+ private:
+  ServiceReply Struct(const ServiceCall& call);
+  ServiceReply WordList(const ServiceCall& call);
+  ServiceReply Master(const ServiceCall& call);
+  ServiceReply AddNew(const ServiceCall& call);
+  ServiceReply Notebook(const ServiceCall& call);
+  ServiceReply InNotebook(const ServiceCall& call);
+  ServiceReply ScoreReport(const ServiceCall& call);
+
+  SignedService& service_;
+  std::string audioBase_;
+  mutable std::mutex mutex_;
+  std::vector<FakeWord> words_;
+  // material id -> the order it was added in (its "create" text follows that order)
+  std::map<int, int> notebook_;
+  int notebookSerial_ = 0;
+};
+
+}  // namespace fake
