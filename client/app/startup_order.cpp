@@ -18,6 +18,7 @@
 #include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
+#include "client/core/message_payload.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
@@ -132,7 +133,9 @@ int VekMain(int argc, char** argv) {
     ::MessageBox(nullptr, "程序文件缺失, 请重装程序", "", MB_ICONERROR);
     CCommonUtil::ForceCloseProgram();
   }
-  // The seams of the core, before anything uses them.
+  // The seams of the core, before anything uses them. What is still queued for a window when it
+  // goes is freed through the message table.
+  msgpayload::InstallDrain();
   InstallJobServices();
   InstallHomeworkServices();
   InstallStartupSteps();

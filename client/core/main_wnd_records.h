@@ -1,7 +1,10 @@
 #pragma once
-// The heap records posted with custom messages to the main window (and by its page controller
-// to the pages it opens). The sender creates a record with new, posts it as WPARAM (the extra as
-// LPARAM) and forgets it; the receiver copies and deletes it.
+// The heap records posted with custom messages between the client's windows (mostly to the main
+// window, and by its page controller to the pages it opens). The sender creates a record with
+// new, posts it as WPARAM (the extra as LPARAM) and forgets it; the receiver copies and deletes
+// it. A record still queued when its window is destroyed is deleted by msgpayload::Drain, by the
+// kind the message table gives it (window_messages.h).
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -98,4 +101,31 @@ struct PageJumpRequest {
 struct MainWndTwoTexts {
   CString first;
   CString second;
+};
+
+// A notification the notification handler read (client/mainframe/msg_detail.h); one posted with
+// message 1250 belongs to the main window from then on.
+struct MSG_Detail {
+  CString id;
+  CString title;
+  CString text;
+  CString create;  // creation time as the service writes it
+  // From the message's "action": 1 "homework_unfinished", 2 "homework_expired",
+  // 3 "composition_result", 4 "reading_result", 5 "account_list", 6 "homework_score_rejected",
+  // 7 "over_time", 8 "lv_read"; 0 for any other action.
+  int kind = 0;
+  CString userId;
+  CString accountId;
+  // "homework_id" (a text or an array) and "homework_ids".
+  std::vector<CString> homeworkIds;
+  int status = 1;  // 1 read, any other value unread
+};
+
+// Payload of EduExtLogin (message 1293): the page's three texts (the third empty when the page
+// gave two) and a number set to 0. The login window deletes it.
+struct EduExtLoginParam {
+  CString first;
+  CString second;
+  CString third;
+  int32_t value = 0;
 };

@@ -1,7 +1,11 @@
 #include "client/core/message_payload.h"
 
-#include <cstring>
+#include <strings.h>
 
+#include <cstring>
+#include <vector>
+
+#include "client/core/main_wnd_records.h"
 #include "platform/win/window.h"
 
 namespace msgpayload {
@@ -56,6 +60,75 @@ void FreeText(UINT message, WPARAM wParam) {
       break;
   }
 }
+
+namespace {
+
+// Frees one payload of the given kind. The two kinds that depend on the other parameter are
+// resolved by Drain before this.
+void FreeKind(Payload kind, std::uintptr_t value) {
+  if (value == 0) return;
+  switch (kind) {
+    case Payload::kNone:
+    case Payload::kRowKey:
+    case Payload::kFailedPapers:
+      break;
+    case Payload::kTextCopy:
+      delete[] reinterpret_cast<char*>(value);
+      break;
+    case Payload::kTextObject:
+      delete reinterpret_cast<CString*>(value);
+      break;
+    case Payload::kTextList:
+      delete reinterpret_cast<std::vector<CString>*>(value);
+      break;
+    case Payload::kRequest:
+      delete reinterpret_cast<MainWndMsgParam*>(value);
+      break;
+    case Payload::kExtra:
+      delete reinterpret_cast<MainWndMsgExtra*>(value);
+      break;
+    case Payload::kPageJump:
+      delete reinterpret_cast<PageJumpRequest*>(value);
+      break;
+    case Payload::kTwoTexts:
+      delete reinterpret_cast<MainWndTwoTexts*>(value);
+      break;
+    case Payload::kNotification:
+      delete reinterpret_cast<MSG_Detail*>(value);
+      break;
+    case Payload::kPartnerLogin:
+      delete reinterpret_cast<EduExtLoginParam*>(value);
+      break;
+    case Payload::kInt:
+      delete reinterpret_cast<int*>(value);
+      break;
+    case Payload::kBool:
+      delete reinterpret_cast<bool*>(value);
+      break;
+    case Payload::kFloat:
+      delete reinterpret_cast<float*>(value);
+      break;
+  }
+}
+
+}  // namespace
+
+void Drain(HWND, const char* receiverClass, UINT message, WPARAM wParam, LPARAM lParam) {
+  const PayloadRow* row = PayloadRowFor(message, receiverClass);
+  if (row == nullptr) return;
+  Payload wKind = row->wParam;
+  Payload lKind = row->lParam;
+  if (wKind == Payload::kRowKey) wKind = lParam == kPaperRowKeyMark ? Payload::kTextObject : Payload::kTextCopy;
+  if (lKind == Payload::kFailedPapers) {
+    // As the main window reads it: the list comes with the step "endProgress" only.
+    const auto* step = reinterpret_cast<const char*>(wParam);
+    lKind = step != nullptr && ::strcasecmp(step, "endProgress") == 0 ? Payload::kTextList : Payload::kNone;
+  }
+  FreeKind(lKind, static_cast<std::uintptr_t>(lParam));
+  FreeKind(wKind, static_cast<std::uintptr_t>(wParam));
+}
+
+void InstallDrain() { win::SetDrainHook(&Drain); }
 
 bool PostText(HWND target, UINT message, std::string_view text, LPARAM lParam) {
   if (target == nullptr) return false;

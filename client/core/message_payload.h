@@ -2,7 +2,8 @@
 // Packs and unpacks the text payloads of window messages by the kind the message table gives
 // each message (PayloadOf in window_messages.h): a text copy (char[] by new[]) or a text object
 // (a heap CString). Senders and receivers both go through these, so they cannot disagree on
-// the kind; the typed forms refuse at compile time a message that carries no text.
+// the kind; the typed forms refuse at compile time a message that carries no text. Drain frees
+// every kind of the table for a message its window never received.
 #include <string_view>
 
 #include "client/core/window_messages.h"
@@ -22,6 +23,14 @@ bool PostText(HWND target, UINT message, std::string_view text, LPARAM lParam);
 // Sends message with the text packed as wParam; the receiver takes the payload over. Nothing is
 // sent (and 0 returned) without a target.
 LRESULT SendText(HWND target, UINT message, std::string_view text, LPARAM lParam);
+
+// Frees the heap payloads of a message that was posted to a window of class receiverClass and
+// never delivered (the window was destroyed first), by the kinds of its row in the message
+// table; a message without a row is left alone. The window system's drain hook.
+void Drain(HWND hwnd, const char* receiverClass, UINT message, WPARAM wParam, LPARAM lParam);
+// Installs Drain as the window system's drain hook (again is harmless). The client does it at
+// start-up and when the main window is made.
+void InstallDrain();
 
 constexpr bool IsText(Payload kind) { return kind == Payload::kTextCopy || kind == Payload::kTextObject; }
 

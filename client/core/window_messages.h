@@ -16,8 +16,9 @@
 //   text object  a heap CString, freed with delete;
 //   request      a heap MainWndMsgParam (client/core/main_wnd_records.h), freed with delete;
 //   extra        a heap MainWndMsgExtra, freed with delete.
-// The text payloads' kinds are also in the table at the end (kPayloadRows); senders and receivers
-// pack and unpack them through message_payload.h.
+// Every heap payload's kind is also in the table at the end (kPayloadRows): senders and receivers
+// pack and unpack the texts through message_payload.h, and what is still queued for a window
+// when it is destroyed is freed by the same table (msgpayload::Drain), never by the receiver.
 // The main window drops a message whose payload is a pointer when it comes from another process
 // (main_frame_messages.cpp).
 //
@@ -310,21 +311,45 @@ inline constexpr UINT WM_PPR_CHECK_TASK_SENT = 11030;
 inline constexpr UINT WM_ENGINE_BATCH_DONE = 99999;
 
 // ---- Payload types -------------------------------------------------------------------------------
-// The kind of heap payload wParam carries, for the messages whose payload is text: one kind per
-// message, whoever sends it. message_payload.h packs and unpacks by this table, so a sender and
-// its receivers read the same kind. A message not listed carries no text payload; the other heap
-// payloads are named in their rows above.
-enum class Payload : unsigned char { kNone, kTextCopy, kTextObject };
+// The kind of heap payload each message carries, whoever sends it: one row per message (a
+// message whose payload differs by receiver has a row per receiver, the one bound to a window
+// class first). message_payload.h packs and unpacks the text kinds by this table, so a sender
+// and its receivers read the same kind, and frees by it every payload still queued for a window
+// that is destroyed before its queue runs (msgpayload::Drain). A message not listed carries no
+// heap payload (or, as 1178, one its sender keeps).
+enum class Payload : unsigned char {
+  kNone,
+  kTextCopy,      // char[] made with new[] holding UTF-8 text, freed with delete[]
+  kTextObject,    // CString, freed with delete
+  kRowKey,        // 1140's key: a text object when lParam is kPaperRowKeyMark, else a text copy
+  kTextList,      // std::vector<CString>, freed with delete
+  kRequest,       // MainWndMsgParam (main_wnd_records.h), freed with delete
+  kExtra,         // MainWndMsgExtra, freed with delete
+  kPageJump,      // PageJumpRequest, freed with delete
+  kTwoTexts,      // MainWndTwoTexts, freed with delete
+  kNotification,  // MSG_Detail, freed with delete
+  kPartnerLogin,  // EduExtLoginParam, freed with delete
+  kInt,           // int, freed with delete
+  kBool,          // bool, freed with delete
+  kFloat,         // float, freed with delete
+  kFailedPapers,  // 1213's lParam: a std::vector<CString> when wParam's step is "endProgress"
+};
+
+// The main window's class: the rows that only the main window receives are bound to it.
+inline constexpr char kMainWindowClass[] = "NorvVekMainWndForPC";
 
 struct PayloadRow {
   UINT message;
   Payload wParam;
+  Payload lParam = Payload::kNone;
+  const char* receiver = nullptr;  // the receiving window's class; null: any receiver
 };
 
 inline constexpr PayloadRow kPayloadRows[] = {
     // As the pages and the client call send it to the main window; the main window's relay to an
-    // item window carries a heap std::vector<CString> instead (see its row).
-    {WM_RECORD_COMMAND, Payload::kTextCopy},
+    // item window carries a text list.
+    {WM_RECORD_COMMAND, Payload::kTextCopy, Payload::kNone, kMainWindowClass},
+    {WM_RECORD_COMMAND, Payload::kTextList},
     {WM_WORD_SOUND, Payload::kTextCopy},
     {WM_CHOICE_ANSWER, Payload::kTextCopy},
     {WM_SYMBOL_PAPER, Payload::kTextCopy},
@@ -342,8 +367,80 @@ inline constexpr PayloadRow kPayloadRows[] = {
     {WM_PPR_CHECK_TEXT, Payload::kTextObject},
     {WM_PPR_CHECK_PAPER_NO, Payload::kTextObject},
     {WM_PPR_CHECK_TASK_SENT, Payload::kTextObject},
+    // The main window's records and values.
+    {WM_PAPER_ROW_REFRESH, Payload::kRowKey, Payload::kNone, kMainWindowClass},
+    {WM_MAIN_OPEN_MODULE_WORK, Payload::kPageJump, Payload::kNone, kMainWindowClass},
+    {WM_MAIN_PAGE_JUMP, Payload::kPageJump, Payload::kNone, kMainWindowClass},
+    {WM_ESSAY_ITEM, Payload::kTwoTexts, Payload::kNone, kMainWindowClass},
+    {WM_ESSAY_STATE, Payload::kTwoTexts, Payload::kNone, kMainWindowClass},
+    {WM_LOCAL_PAPER_PROGRESS, Payload::kTextCopy, Payload::kFailedPapers, kMainWindowClass},
+    {WM_UPLOAD_STATUS, Payload::kInt, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_NOTIFICATION, Payload::kNotification, Payload::kNone, kMainWindowClass},
+    // The page frames the main window forwards to its page controller: a request, and an extra
+    // for 1207, 1264 and 1265 (page_frame_openers.cpp marks the same rows).
+    {WM_OPEN_LISTEN_ITEM, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_SYMBOL_ITEM, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_SYMBOL_LEARN, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_ESSAY_QUESTION, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_FOLLOW_STUDY, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_FOLLOW_LIST, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_FOLLOW_RESULT, Payload::kRequest, Payload::kExtra, kMainWindowClass},
+    {WM_OPEN_FOLLOW_ITEM, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_LISTEN_LIST, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_WRITE_ITEM, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_WRITE_ANSWER, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_WRITE_SHEET, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_WRITE_REPORT, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_WRITE_HOME, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_WRITE_SELECT, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_ESSAY_WRITING, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_SYMBOL_NAVI, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_PRACTICE_ITEM, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_PRACTICE_LIST, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_SPECIAL_ITEM, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_VOICE_TEST, Payload::kRequest, Payload::kExtra, kMainWindowClass},
+    {WM_OPEN_EXAMINE_ITEM, Payload::kRequest, Payload::kExtra, kMainWindowClass},
+    {WM_OPEN_PPT_COURSE, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_DUB_PRACTICE, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_DUB_RESULT, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_WORD_PRAC, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_WORD_RESULT, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_WORD_LIST, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_WORD_DETAIL, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_TEXT_LIST, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_MAIN_STUDY_PLAN, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_CC_PAPER, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_CC_PAPER_PRAC, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_FOLLOW_SENTENCE, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_ZXXL_DETAIL, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    {WM_OPEN_DUB_LIST, Payload::kRequest, Payload::kNone, kMainWindowClass},
+    // Other windows' values and records.
+    {WM_LISTEN_CHOICES_SCORED, Payload::kBool},
+    {WM_PLAY_PROGRESS, Payload::kFloat},
+    {WM_LOGIN_EDU_DATA, Payload::kPartnerLogin},
 };
 
+constexpr bool SameClass(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    const char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
+    const char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+// The row of a message as a window of the class receives it (class names ignore case, as the
+// window system's do); null when it carries no heap payload there.
+constexpr const PayloadRow* PayloadRowFor(UINT message, const char* receiverClass) {
+  for (const PayloadRow& row : kPayloadRows) {
+    if (row.message != message) continue;
+    if (row.receiver == nullptr || (receiverClass != nullptr && SameClass(row.receiver, receiverClass))) return &row;
+  }
+  return nullptr;
+}
+
+// The wParam payload of a message as its first row gives it (the main window's, where the rows
+// differ by receiver).
 constexpr Payload PayloadOf(UINT message) {
   for (const PayloadRow& row : kPayloadRows) {
     if (row.message == message) return row.wParam;

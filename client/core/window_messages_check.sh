@@ -2,7 +2,8 @@
 # Every private window message of the client is defined once, in client/core/window_messages.h.
 # Fails when the header gives a number or a name twice, or when a source file under client/
 # defines a message number of its own: a constant set to WM_USER + n (or 0x0400 + n), or an
-# unsigned or int constant set to one of the header's numbers.
+# unsigned or int constant set to one of the header's numbers; or when a message posted with a
+# heap payload has no row in the header's payload table.
 # Usage: window_messages_check.sh <source root>
 set -euo pipefail
 
@@ -38,5 +39,26 @@ if [[ -n "$found" ]]; then
   status=1
 fi
 
-(( status == 0 )) && echo "${#rows[@]} window messages, each defined once"
+# Every message the client posts with a heap payload has a row in the payload table, so what is
+# still queued for a destroyed window is freed by its kind: a PostMessage call (with the line
+# after it) whose wParam or lParam is a cast pointer, or a posting helper called with the message
+# and a new object. 1125 (the player) and 1178 (the job) carry pointers the receiver does not own.
+not_owned='WM_MEDIA_END|WM_SUBMIT_QUESTION'
+table=$(sed -n '/kPayloadRows\[\] = {/,/^};/p' "$header" | grep -oE '\{WM_[A-Z0-9_]+' | tr -d '{' | sort -u)
+sources=$(find "$root/client" -name '*.cpp' ! -name '*_test.cpp' ! -path '*/testutil/*' | sort)
+posted=$( (
+  # shellcheck disable=SC2086
+  awk 'prev != "" { print prev " " $0; prev = "" } /PostMessage\(/ { prev = $0 }' $sources |
+    grep -E 'reinterpret_cast<[WL]PARAM>' | grep -oE 'WM_[A-Z0-9_]+'
+  # shellcheck disable=SC2086
+  grep -hoE '\((WM_[A-Z0-9_]+), new ' $sources | grep -oE 'WM_[A-Z0-9_]+'
+) | grep -vxE "$not_owned" | sort -u)
+[[ -n "$posted" ]] || { echo "no posted payloads found under client/"; status=1; }
+missing=$(comm -23 <(echo "$posted") <(echo "$table"))
+if [[ -n "$missing" ]]; then
+  echo "messages posted with a heap payload but without a row in kPayloadRows: $(echo $missing)"
+  status=1
+fi
+
+(( status == 0 )) && echo "${#rows[@]} window messages, each defined once; $(echo "$posted" | wc -l) posted with a heap payload, each in the payload table"
 exit $status

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/update_choose_thread.h"
 #include "client/core/window_messages.h"
 #include "client/db/paper_tables.h"
 #include "client/db/user_util.h"
+#include "client/mainframe/msg_detail.h"
+#include "client/mainframe/page_frame_openers.h"
 #include "client/mainframe/prediction_controller.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "platform/win/testutil/fn_window.h"
@@ -296,6 +299,41 @@ TEST_F(MainFrameMessagesTest, EveryPayloadIsFreedWithoutTheFeature) {
   EXPECT_EQ(Send(1157, 3, 5), 1);
   EXPECT_EQ(Send(1228), 0) << "no controller";
   EXPECT_EQ(Send(1305), 1);
+}
+
+// The main window goes before its queue runs: every payload posted to it is freed once, through
+// the message table (a leak or a double free is reported by the sanitizer).
+TEST_F(MainFrameMessagesTest, PayloadsStillQueuedWhenTheWindowGoesAreFreed) {
+  ASSERT_EQ(VekGlobal::mainWindow.load(), main_);
+  FrameUtil::PostMainMessage1246("home", true);
+  FrameUtil::PostOpenModuleItem("paper", "name", "sub", "extra");
+  FrameUtil::PostStudyPlanRequest();
+  auto* detail = new MSG_Detail;
+  detail->homeworkIds = {"h1"};
+  ASSERT_TRUE(::PostMessage(main_, WM_OPEN_NOTIFICATION, reinterpret_cast<WPARAM>(detail), 0));
+  ASSERT_TRUE(::PostMessage(main_, WM_MAIN_PAGE_JUMP, reinterpret_cast<WPARAM>(new PageJumpRequest), 0));
+  ASSERT_TRUE(::PostMessage(main_, WM_PAPER_ROW_REFRESH, reinterpret_cast<WPARAM>(new CString("P1")),
+                            kPaperRowKeyMark));
+  ASSERT_TRUE(::PostMessage(main_, WM_LOCAL_PAPER_PROGRESS, reinterpret_cast<WPARAM>(HeapText("endProgress")),
+                            reinterpret_cast<LPARAM>(new std::vector<CString>{"a.zip"})));
+  ASSERT_TRUE(::PostMessage(main_, WM_UPLOAD_STATUS, reinterpret_cast<WPARAM>(new int(2)), 0));
+  ASSERT_TRUE(::PostMessage(main_, WM_RECORD_COMMAND, reinterpret_cast<WPARAM>(HeapText("1_2")), 1));
+  ASSERT_TRUE(::DestroyWindow(main_));
+  EXPECT_FALSE(::IsWindow(main_));
+  ui_.PumpUntilIdle();
+}
+
+// The page frames the main window forwards carry a request, and an extra where the page-frame
+// table says so: the payload table names the same kinds.
+TEST(MainFramePayloadTable, PageFrameRowsMatchThePayloadTable) {
+  CMainFrameWnd frame;
+  EXPECT_STREQ(frame.GetWindowClassName(), kMainWindowClass);
+  for (const PageFrameRow& frame_row : PageFrameOpeners::Rows()) {
+    const PayloadRow* row = PayloadRowFor(frame_row.message, kMainWindowClass);
+    ASSERT_NE(row, nullptr) << frame_row.message;
+    EXPECT_EQ(row->wParam, Payload::kRequest) << frame_row.message;
+    EXPECT_EQ(row->lParam, frame_row.carriesExtra ? Payload::kExtra : Payload::kNone) << frame_row.message;
+  }
 }
 
 // A message filter of the paint manager: sees what the table leaves unhandled.

@@ -8,6 +8,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_window_timers.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
@@ -28,6 +29,9 @@ namespace {
 }  // namespace
 
 CMainFrameWnd::CMainFrameWnd() : m_mainHandler(std::make_shared<CMainHandler>(nullptr)) {
+  // The requests and texts posted to this window are freed through the message table when the
+  // window goes before its queue runs.
+  msgpayload::InstallDrain();
   m_scoreWorker.Start();
   m_fileWorker.Start();
 }

@@ -20,6 +20,7 @@
 #include "client/core/district_select_callback.h"
 #include "client/core/thread_pool.h"
 #include "client/core/thread_worker.h"
+#include "client/core/window_messages.h"
 #include "client/db/log_tables.h"
 #include "client/mainframe/wnd_controller.h"
 
@@ -32,7 +33,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   CMainFrameWnd();
   ~CMainFrameWnd() override;
 
-  DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekMainWndForPC"; }
+  DuiLib::LPCTSTR GetWindowClassName() const override { return kMainWindowClass; }
   UINT GetClassStyle() const override { return DuiLib::CS_DBLCLKS; }
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
   // Notifications by type (main_frame_notify.cpp): clicks of the window's own controls, page

@@ -8,17 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "client/core/main_wnd_records.h"  // EduExtLoginParam
 #include "platform/cef/cef_values.h"
 #include "platform/mfc/cstring.h"
-
-// Payload of EduExtLogin (message 1293): the page's three texts (the third empty when the page
-// gave two) and a number set to 0. The login window deletes it.
-struct EduExtLoginParam {
-  CString first;
-  CString second;
-  CString third;
-  int32_t value = 0;
-};
 
 // The names of the bridge functions, in the one table the dispatcher uses; the page side binds
 // exactly these.

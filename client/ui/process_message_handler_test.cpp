@@ -37,7 +37,7 @@ class BridgeTest : public browsertest::BrowserFixture {
     handlers_.push_back(std::make_unique<wintest::Handler>([this, name](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m != WM_CLOSE && (m < WM_RECORD_COMMAND || m > WM_ADVERT_CLICK)) return DefWindowProc(h, m, w, l);
       std::string payload;
-      if (PayloadOf(m) != Payload::kNone) {
+      if (msgpayload::IsText(PayloadOf(m))) {
         payload = msgpayload::TakeText(m, w).GetString();
         texts_.push_back({m, PayloadOf(m)});
       } else switch (m) {

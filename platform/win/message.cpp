@@ -19,6 +19,7 @@ State& S() {
 namespace {
 
 std::atomic<std::uintptr_t> gNextHandle{0x10000};
+std::atomic<win::DrainHook> gDrainHook{nullptr};
 
 void ThreadExit(const std::shared_ptr<ThreadQueue>& q);
 
@@ -48,15 +49,18 @@ void CompleteLocked(Completion& c, LRESULT result, bool failed) {
 
 void ThreadExit(const std::shared_ptr<ThreadQueue>& q) {
   std::vector<HWND> unpublish;
+  std::vector<Undelivered> drained;
   if (q->displayed) DisplayThreadEnded(*q);
   {
     std::lock_guard<std::mutex> lk(S().mu);
     q->alive = false;
     auto it = S().queues.find(q->tid);
     if (it != S().queues.end() && it->second == q) S().queues.erase(it);
-    // Windows die with their thread. Their procedures are not called: the thread is gone.
+    // Windows die with their thread. Their procedures are not called: the thread is gone; what
+    // was posted to them goes to the drain hook.
     for (auto w = S().windows.begin(); w != S().windows.end();) {
       if (w->second->owner == q) {
+        DropQueuedForLocked(*q, w->second->handle, &drained);
         if (w->second->published) unpublish.push_back(w->second->handle);
         if (S().foreground == w->second->handle) S().foreground = nullptr;
         w = S().windows.erase(w);
@@ -70,6 +74,7 @@ void ThreadExit(const std::shared_ptr<ThreadQueue>& q) {
     q->timers.clear();
   }
   for (HWND h : unpublish) ipc::Unpublish(h);
+  DrainUndelivered(drained);
 }
 
 void HandleSent(const std::shared_ptr<SentMessage>& s) {
@@ -338,9 +343,16 @@ bool SendNotify(std::shared_ptr<SentMessage> message) {
 }
 
 // Drops what is queued for a window that is going away (called with the lock held).
-void DropQueuedForLocked(ThreadQueue& q, HWND hwnd) {
+void DropQueuedForLocked(ThreadQueue& q, HWND hwnd, std::vector<Undelivered>* drained) {
+  const Window* w = FindLocked(hwnd);
   for (auto it = q.posted.begin(); it != q.posted.end();) {
-    it = it->hwnd == hwnd ? q.posted.erase(it) : it + 1;
+    if (it->hwnd != hwnd) {
+      ++it;
+      continue;
+    }
+    // A number another process posted is no pointer here: nothing to free.
+    if (drained != nullptr && !it->remote) drained->push_back(Undelivered{w ? w->className : std::string(), *it});
+    it = q.posted.erase(it);
   }
   for (auto it = q.sent.begin(); it != q.sent.end();) {
     if ((*it)->hwnd == hwnd) {
@@ -353,9 +365,22 @@ void DropQueuedForLocked(ThreadQueue& q, HWND hwnd) {
   KillWindowTimersLocked(q, hwnd);
 }
 
+void DrainUndelivered(std::vector<Undelivered>& drained) {
+  if (drained.empty()) return;
+  const win::DrainHook hook = gDrainHook.load();
+  if (hook != nullptr) {
+    for (const Undelivered& u : drained) {
+      hook(u.message.hwnd, u.className.c_str(), u.message.msg, u.message.wParam, u.message.lParam);
+    }
+  }
+  drained.clear();
+}
+
 }  // namespace win::detail
 
 using namespace win::detail;
+
+win::DrainHook win::SetDrainHook(DrainHook hook) { return gDrainHook.exchange(hook); }
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!hwnd) return PostThreadMessage(CurrentThreadId(), msg, wParam, lParam);

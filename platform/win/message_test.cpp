@@ -6,10 +6,12 @@
 #include <atomic>
 #include <future>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/win/clock.h"
+#include "platform/win/process.h"
 #include "platform/win/window.h"
 #include "platform/win/testutil/fn_window.h"
 
@@ -155,6 +157,76 @@ TEST(Messages, DestroyedWindowsQueuedMessagesAreDroppedAndDestroyOrderIsKept) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
   EXPECT_EQ(SendMessage(doomed, kMsgA, 0, 0), 0);
   DestroyWindow(keeper);
+}
+
+// What the drain hook saw: window, class, message, wParam, lParam.
+struct Drained {
+  HWND hwnd;
+  std::string className;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool operator==(const Drained&) const = default;
+};
+std::vector<Drained> gDrained;
+void RecordDrained(HWND h, const char* cls, UINT m, WPARAM w, LPARAM l) { gDrained.push_back({h, cls, m, w, l}); }
+
+// Installs RecordDrained for one test and puts the previous hook back.
+struct DrainScope {
+  win::DrainHook previous = win::SetDrainHook(RecordDrained);
+  DrainScope() { gDrained.clear(); }
+  ~DrainScope() { win::SetDrainHook(previous); }
+};
+
+TEST(Messages, DrainHookGetsWhatWasPostedToADestroyedWindowOnceAndNothingElse) {
+  DrainScope scope;
+  std::vector<UINT> handled;
+  Handler fn = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == kMsgA || m == kMsgB) handled.push_back(m);
+    return DefWindowProc(h, m, w, l);
+  };
+  HWND doomed = MakeWindow(&fn, nullptr, nullptr);
+  HWND child = MakeWindow(&fn, nullptr, doomed, WS_CHILD);
+  HWND keeper = MakeWindow(&fn);
+  ASSERT_TRUE(PostMessage(doomed, kMsgA, 11, 12));
+  ASSERT_TRUE(PostMessage(keeper, kMsgB, 21, 22));
+  ASSERT_TRUE(PostMessage(child, kMsgB, 31, 32));
+  ASSERT_TRUE(PostMessage(doomed, kMsgB, 41, 42));
+  ASSERT_TRUE(PostThreadMessage(GetCurrentThreadId(), kMsgA, 51, 52));  // no window: never drained
+  // A message delivered before the window goes is not drained.
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, doomed, kMsgA, kMsgA, PM_REMOVE));
+  DispatchMessage(&msg);
+  ASSERT_TRUE(PostMessage(doomed, kMsgA, 61, 62));
+
+  ASSERT_TRUE(DestroyWindow(doomed));
+  const std::string cls = wintest::FunctionClass();
+  EXPECT_EQ(gDrained, (std::vector<Drained>{{child, cls, kMsgB, 31, 32},
+                                            {doomed, cls, kMsgB, 41, 42},
+                                            {doomed, cls, kMsgA, 61, 62}}));
+  gDrained.clear();
+  handled.clear();
+  Pump();
+  EXPECT_EQ(handled, std::vector<UINT>{kMsgB});  // the keeper's only
+  DestroyWindow(keeper);
+  EXPECT_TRUE(gDrained.empty());  // nothing was left for it
+}
+
+TEST(Messages, DrainHookGetsWhatWasPostedToTheWindowsOfAnEndedThread) {
+  DrainScope scope;
+  HWND window = nullptr;
+  std::promise<void> posted;
+  std::thread owner([&] {
+    static Handler fn;
+    window = MakeWindow(&fn);
+    PostMessage(window, kMsgA, 7, 8);
+    PostThreadMessage(GetCurrentThreadId(), kMsgB, 9, 10);  // a thread message: dropped
+    posted.set_value();
+  });
+  posted.get_future().wait();
+  owner.join();
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(gDrained, (std::vector<Drained>{{window, wintest::FunctionClass(), kMsgA, 7, 8}}));
 }
 
 TEST(Messages, HandleValuesAreNeverReused) {

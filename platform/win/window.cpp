@@ -301,17 +301,21 @@ void DestroyWindowTree(HWND hwnd) {
   for (HWND c : children) DestroyWindowTree(c);
   CallProcFor(hwnd, WM_NCDESTROY, 0, 0);
   NotifyDisplayDestroyed(hwnd);
-  std::lock_guard<std::mutex> lk(S().mu);
-  Window* w = FindLocked(hwnd);
-  if (!w) return;
-  ThreadQueue& q = *w->owner;
-  DropQueuedForLocked(q, hwnd);
-  if (w->needsPaint) --q.paintPending;
-  if (q.focus == hwnd) q.focus = nullptr;
-  if (q.active == hwnd) q.active = nullptr;
-  if (q.capture == hwnd) q.capture = nullptr;
-  if (S().foreground == hwnd) S().foreground = nullptr;
-  S().windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
+  std::vector<Undelivered> drained;
+  {
+    std::lock_guard<std::mutex> lk(S().mu);
+    Window* w = FindLocked(hwnd);
+    if (!w) return;
+    ThreadQueue& q = *w->owner;
+    DropQueuedForLocked(q, hwnd, &drained);
+    if (w->needsPaint) --q.paintPending;
+    if (q.focus == hwnd) q.focus = nullptr;
+    if (q.active == hwnd) q.active = nullptr;
+    if (q.capture == hwnd) q.capture = nullptr;
+    if (S().foreground == hwnd) S().foreground = nullptr;
+    S().windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
+  }
+  DrainUndelivered(drained);
 }
 
 }  // namespace

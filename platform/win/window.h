@@ -7,7 +7,7 @@
 //    thread, or, from another thread, blocks until the owner handles it while the waiting
 //    thread keeps dispatching messages sent to its own windows;
 //  - handle values are never reused (slot and generation), so stale handles are harmless;
-//  - messages queued for a destroyed window are dropped;
+//  - messages queued for a destroyed window are dropped (posted ones through the drain hook);
 //  - a top-level window with a title is visible to other processes of the same user: FindWindow
 //    finds it, IsWindowVisible answers its real visibility, SetForegroundWindow asks its process
 //    to make it that process's foreground window, and SendMessage/PostMessage of WM_COPYDATA,
@@ -327,6 +327,15 @@ namespace win {
 // True while the window procedure handles a message that another process posted or sent. A
 // pointer travelling in wParam or lParam means nothing in this process then.
 VEK_EXPORT bool IsCurrentMessageRemote();
+// A message posted from this process that was still queued when its window was destroyed (or
+// its thread ended) is handed to the drain hook instead of being dropped silently, so what its
+// wParam or lParam owns can be freed. The hook runs on the thread that destroyed the window (the
+// ending thread), with no lock of the window system held, after WM_NCDESTROY; the window is
+// gone by then (className is the class it had). Messages another process posted, messages of a
+// thread (no window) and sent messages never reach the hook. Null (the default): dropped.
+using DrainHook = void (*)(HWND hwnd, const char* className, UINT msg, WPARAM wParam, LPARAM lParam);
+// Installs the hook for the whole process and returns the one it replaces.
+VEK_EXPORT DrainHook SetDrainHook(DrainHook hook);
 }  // namespace win
 VEK_EXPORT BOOL ReplyMessage(LRESULT result);
 

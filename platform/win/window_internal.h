@@ -164,8 +164,16 @@ void KillWindowTimersLocked(ThreadQueue& q, HWND hwnd);
 std::uint64_t NextTimerDueLocked(const ThreadQueue& q, HWND filter);
 // Fills `out` with a due WM_TIMER matching the filter; re-arms it when `remove`.
 bool TakeDueTimerLocked(ThreadQueue& q, HWND filter, bool remove, MSG* out);
-// Drops posted and sent messages and timers of a window that is going away.
-void DropQueuedForLocked(ThreadQueue& q, HWND hwnd);
+// A posted message dropped undelivered, with the class of its window, for the drain hook.
+struct Undelivered {
+  std::string className;
+  PostedMessage message;
+};
+// Drops posted and sent messages and timers of a window that is going away; the posted ones
+// that came from this process are added to `drained` (for DrainUndelivered, without the lock).
+void DropQueuedForLocked(ThreadQueue& q, HWND hwnd, std::vector<Undelivered>* drained);
+// Hands each drained message to the drain hook, if one is installed. Called without the lock.
+void DrainUndelivered(std::vector<Undelivered>& drained);
 bool IsLiveTimerProcLocked(const ThreadQueue& q, HWND hwnd, UINT_PTR id, TIMERPROC proc);
 
 // ---- the display (display.cpp) ----
