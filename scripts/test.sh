@@ -7,6 +7,8 @@
 #
 # By default every test but those labelled "slow" (the full forms of the model-fitting and
 # calibration runs) runs; --all runs them too (alone: ctest -L slow in the build folder).
+# The budget is a report: its verdict changes the exit status only with VEK_BUDGET_STRICT=1 (the
+# times of a shared machine vary too much for a pass or fail of the suite to hang on them).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VEK_TEST_BUILD_DIR:-$root/build-test}"
@@ -25,5 +27,8 @@ status=0
 (cd "$build" && ctest --output-on-failure -j "$jobs" ${select[@]+"${select[@]}"} ${args[@]+"${args[@]}"}) || status=$?
 budget=0
 "$root/scripts/ci_budget.sh" "$build" || budget=$?
-[ "$status" -ne 0 ] || status=$budget
+if [ "$budget" -ne 0 ]; then
+  echo "test.sh: the run is over its time budget (scripts/ci_budget.sh above)" >&2
+  if [ "${VEK_BUDGET_STRICT:-0}" = 1 ] && [ "$status" -eq 0 ]; then status=$budget; fi
+fi
 exit "$status"
