@@ -26,6 +26,9 @@
 #include "client/exam/testutil/item_run_fixture.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/paper/paper_util.h"
+#include "client/paper/paper_v2_reader.h"
+#include "client/paper/paper_v2_util.h"
+#include "client/paper/testutil/v2_paper.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/srv_interface.h"
@@ -482,6 +485,43 @@ void ImportGeneratedPaper(const std::string& dir) {
   CBaseOpr::execSql("update ItemCtrl set extendedfield2 = '1' where Playtype = 'wait'");
   std::filesystem::create_directories(dir + "/Paper/9001/material");
   std::ofstream(dir + "/Paper/9001/material/a.wav", std::ios::binary) << itemtest::SilentWav(300);
+}
+
+// A version-2 paper's audio step plays the file the step names (the paper reader's step file); a
+// page step keeps the reader's view.
+class ReaderExamWnd : public TestExamWnd {
+ public:
+  void UseReader(std::shared_ptr<CPaperV2Reader> reader) { m_paperReader = std::move(reader); }
+  CString Media(const ItemCtrlInfo& step) { return MediaPathOf(step); }
+};
+
+TEST_F(ExamItemTest, AVersionTwoAudioStepPlaysTheFileItNames) {
+  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  paperfix::V2Paper paper = v2test::Paper();
+  std::string& ctrl = paper.templates[0].files[1].second;
+  ASSERT_EQ(paper.templates[0].files[1].first, "ctrl.json");
+  ctrl.pop_back();  // "]"
+  ctrl += R"(,{"order":"4","subid":"{{c1}}_0","dirtype":"content","filetype":"file.audio","filename":"r7_a1.mp3",)"
+          R"("playtime":"0","Extendedfield1":"0"}])";
+  const paperfix::V2Served served = paperfix::BuildV2(paper);
+  auto s = std::make_shared<PaperV2::PaperStruct>();
+  CPaperV2Util::ReadSetTemplates(served.structs.c_str(), "http://h", "900", "P", "1", *s);
+  v2test::Unpack(paper, *s);
+  auto reader = std::make_shared<CPaperV2Reader>();
+  ASSERT_TRUE(reader->ReadPackage(s));
+  std::vector<ItemCtrlRow> rows;
+  ASSERT_TRUE(reader->BuildItemCtrlRows(1, rows));
+  ASSERT_EQ(rows.size(), 4u);
+
+  ReaderExamWnd window;
+  window.UseReader(reader);
+  ItemCtrlInfo audio;
+  audio.Serial = 4;
+  audio.PlayType = "file.audio";
+  const CString path = window.Media(audio);
+  EXPECT_EQ(std::string(path.Right(9)), "r7_a1.mp3");
+  EXPECT_EQ(testutil::ReadText(win::ResolvePath(path.GetString())), "audio");
+  CCommonUtil::SetDataFolder("");
 }
 
 TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {

@@ -59,6 +59,12 @@ void CStepItemFrameWnd::RunPageScript(const CString& script) {
 
 CString CStepItemFrameWnd::MediaPathOf(const ItemCtrlInfo& step) {
   if (m_paperReader) {
+    // A version-2 paper names the file of an audio or video step in the step itself.
+    CString serial, path;
+    serial.Format("%d", step.Serial);
+    if ((step.PlayType == "file.audio" || step.PlayType == "file.video") && m_paperReader->GetStepFile(serial, path)) {
+      return path;
+    }
     CString page, data, materials;
     m_paperReader->GetItemView(step.Serial, page, data, materials);
     return materials;
