@@ -20,6 +20,7 @@
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/audio_control_wnd.h"
+#include "client/exam/loading_score_window.h"
 #include "client/exam/result_card.h"
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_v2_reader.h"
@@ -602,7 +603,7 @@ void CExamineItemFrameWnd::Redo() {
 // ---- messages -------------------------------------------------------------------------------------
 
 void CExamineItemFrameWnd::PostLoadingResult(LPARAM result) {
-  if (HWND loading = ::FindWindow(nullptr, "CLoadingScoreWnd")) ::PostMessage(loading, itemmsg::kLoadingScoreEnd, 0, result);
+  if (HWND loading = LoadingScoreWindow()) ::PostMessage(loading, itemmsg::kLoadingScoreEnd, 0, result);
 }
 
 LRESULT CExamineItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {

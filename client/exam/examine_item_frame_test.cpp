@@ -368,6 +368,26 @@ TEST_F(ExamResultTest, AFailedTaskIsRetriedOnceAndTheRetryThatFailsAgainOffersIt
   EXPECT_EQ(static_cast<LPARAM>(got[3].lParam), 0);
 }
 
+// The wait window the factory made is titled with the short product name: the end of the
+// scoring reaches it through the handle the factory remembers, not by its title.
+TEST_F(ExamResultTest, TheEndOfScoringReachesTheWaitWindowTheFactoryMade) {
+  std::vector<LPARAM> ends;
+  wintest::Handler made = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == itemmsg::kLoadingScoreEnd) ends.push_back(l);
+    return ::DefWindowProc(h, m, w, l);
+  };
+  HWND wait = wintest::MakeWindow(&made, ProductTexts::ShortName().GetString(), nullptr, 0);
+  FrameState::loadingScoreWnd.store(wait);
+  const std::string id = PlayOneRecording();
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(SendReply(exam_->GetHWND(), id, 0, "4.0"), 0);
+  Pump();
+  EXPECT_EQ(ends, std::vector<LPARAM>{0});
+  EXPECT_TRUE(LoadingGot(itemmsg::kLoadingScoreEnd).empty()) << "not the window of that title";
+  FrameState::loadingScoreWnd.store(nullptr);
+  ::DestroyWindow(wait);
+}
+
 TEST_F(ExamResultTest, ShowResultKeepsOnlyChoiceTasksAndLabelsTheScores) {
   const std::string id = PlayOneRecording();
   ASSERT_FALSE(id.empty());

@@ -10,6 +10,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
 #include "client/exam/examine_sim_mode_wnd.h"
+#include "client/exam/loading_score_window.h"
 #include "client/exam/score_reply.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
@@ -21,7 +22,7 @@ constexpr UINT kMsgOpenResults = 1265;
 }
 
 void CExamineSimModeWnd::PostLoadingResult(LPARAM result) {
-  if (HWND loading = ::FindWindow(nullptr, "CLoadingScoreWnd")) ::PostMessage(loading, kMsgLoadingResult, 0, result);
+  if (HWND loading = LoadingScoreWindow()) ::PostMessage(loading, kMsgLoadingResult, 0, result);
 }
 
 LRESULT CExamineSimModeWnd::OnCopyData(WPARAM, LPARAM lParam) {

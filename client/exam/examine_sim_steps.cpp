@@ -12,6 +12,7 @@
 #include "client/db/upload_tables.h"
 #include "client/exam/exam_send_step.h"
 #include "client/exam/examine_sim_mode_wnd.h"
+#include "client/exam/loading_score_window.h"
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/scoring/engine_util.h"
@@ -282,7 +283,7 @@ void CExamineSimModeWnd::EndOfTest() {
             m_setId.GetString(), m_voiceTotal, m_voiceDone, m_voiceFailed);
     m_waiting = false;
     CMessageWindow::PostDelayed(nullptr, 1000, [] {
-      if (HWND loading = ::FindWindow(nullptr, "CLoadingScoreWnd")) ::PostMessage(loading, kMsgLoadingResult, 0, -1);
+      if (HWND loading = LoadingScoreWindow()) ::PostMessage(loading, kMsgLoadingResult, 0, -1);
     });
   }
 }
@@ -293,7 +294,7 @@ void CExamineSimModeWnd::OnResultWaitTimeout() {
   if (!m_waiting) return;
   m_waiting = false;
   VEK_LOG(LOG_INFO, "Paper [%s] Show result when timeout, total task : %d", m_setId.GetString(), m_voiceTotal);
-  if (HWND loading = ::FindWindow(nullptr, "CLoadingScoreWnd")) ::PostMessage(loading, kMsgLoadingResult, 0, -1);
+  if (HWND loading = LoadingScoreWindow()) ::PostMessage(loading, kMsgLoadingResult, 0, -1);
 }
 
 void CExamineSimModeWnd::StopCurrentStep() {

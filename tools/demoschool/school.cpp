@@ -102,7 +102,7 @@ paperfix::ZipEntries CommonPackage(const School& school) {
       CommonPage("banner", "body{background:linear-gradient(90deg,#00C46A,#3FD98E);color:#fff}"
                            ".b{padding:28px 40px}.t{font-size:26px;font-weight:bold}.s{margin-top:10px;font-size:15px}") +
       "<div class=\"b\"><div class=\"t\">" + school.name + "</div><div class=\"s\">" + school.className +
-      " · 英语听说练习</div></div></body></html>";
+      "班 · 英语听说练习</div></div></body></html>";
   const std::string rank = CommonPage("rank", "body{background:#fff;color:#333}.r{padding:16px 20px;font-size:14px}"
                                               ".h{font-size:16px;font-weight:bold;margin-bottom:10px}") +
                            "<div class=\"r\"><div class=\"h\">班级排行</div><div>" + school.students[0].name +
@@ -300,9 +300,9 @@ std::string Date(int daysFromNow) {
 School DemoSchool() {
   School s;
   s.name = "Vek 演示学校";
-  s.className = "初二(3)班";
+  s.className = "初二(3)";
   s.classNumber = "23031";
-  s.teacherName = "王老师";
+  s.teacherName = "王芳老师";
   s.teacherPhone = "13900000000";
   s.resourceId = "2001";
   s.students = {{"13800000001", "demo1234", "李小明", "demo-token-13800000001", "1001"},
@@ -311,7 +311,8 @@ School DemoSchool() {
   Paper read;
   read.id = "5001";
   read.name = "朗读示范卷 Reading Aloud";
-  read.kind = "朗读: 一道听后跟读, 五个句子朗读";
+  read.kind = "朗读: 一道听后跟读, 四个句子朗读";
+  read.secondsPerAnswer = 5;
   read.sections = {
       {"听后跟读", "听录音, 然后跟读。", {{Item::kRepeat, "Could you tell me the way to the library, please?"}}},
       {"朗读句子",
@@ -319,8 +320,7 @@ School DemoSchool() {
        {{Item::kRead, "Good morning, everyone. Today is a sunny day."},
         {Item::kRead, "My favourite sport is basketball."},
         {Item::kRead, "We often read English books after school."},
-        {Item::kRead, "The park near my home is very beautiful."},
-        {Item::kRead, "I will visit my grandparents this weekend."}}}};
+        {Item::kRead, "The park near my home is very beautiful."}}}};
   Paper mock;
   mock.id = "5002";
   mock.name = "中考听说模拟考试（一）";
@@ -348,6 +348,7 @@ School DemoSchool() {
   unit.id = "5101";
   unit.name = "Unit 3 朗读作业";
   unit.kind = "作业: 三个句子朗读";
+  unit.secondsPerAnswer = 5;
   unit.sections = {{"朗读句子", "请朗读屏幕上的句子。",
                     {{Item::kRead, "Spring is the best season of the year."},
                      {Item::kRead, "The flowers in the garden are red and yellow."},
@@ -409,6 +410,7 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   for (const Paper& p : school.catalogue) {
     if (!build(p, sets.get())) return false;
   }
+  // A homework's paper is described in the homework list itself.
   Json homeworkSets(cJSON_CreateArray(), &cJSON_Delete);
   for (const Paper& p : school.homeworkPapers) {
     if (!build(p, homeworkSets.get())) return false;
@@ -417,7 +419,6 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   Add(setList, "engine_area", "");
   Add(setList, "base_url", "{{base}}/");
   cJSON_AddItemToObject(setList, "data", sets.release());
-  cJSON_AddItemToObject(setList, "homework_data", homeworkSets.release());
 
   // The common web package, named by its digest as the service names it.
   const std::string common = paperfix::ZipBytes(CommonPackage(school), "");
@@ -488,6 +489,9 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "m/advertisement/list"), "advertisement");
   cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "m/recommend-v2/config"), "config");
   cJSON_AddObjectToObject(routes, "m/policy/upload-info");
+  cJSON_AddObjectToObject(routes, "m/data/mark-report");
+  cJSON_AddObjectToObject(routes, "user/logout");
+  cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "g/set/ppr-res"), "batch");
   cJSON_AddObjectToObject(routes, "m/resource/list");
   {
     cJSON* body = cJSON_AddObjectToObject(routes, "m/mistake/summary");
@@ -568,7 +572,7 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     Add(card, "student_no", "S" + st.phone.substr(st.phone.size() - 2));
     Add(card, "student_name", st.name);
     Add(card, "class_name", school.className);
-    Add(card, "teacher_given_name", "老师");
+    Add(card, "teacher_given_name", "芳");
     Add(card, "teacher_first_name", "王");
     Add(card, "teacher_phone", school.teacherPhone);
     Add(card, "school_province", "江苏省");
@@ -579,6 +583,10 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     Add(card, "class_grade_id", 8);
     Add(card, "product_id", "1");
     Add(card, "grade_id", 8);
+    // The profile's period (1 junior middle school), grade and area.
+    Add(card, "school_level", 1);
+    Add(card, "grade", "初二");
+    Add(card, "area", "江苏省/南京市");
     cJSON_AddItemToArray(students, s);
   }
 
@@ -592,12 +600,21 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     Add(item, "id", h.id);
     Add(item, "name", h.name);
     Add(item, "set_id", h.paperId);
-    Add(item, "type", 1);
     Add(item, "first_column_id", "1");
-    Add(item, "start", Date(-1));
-    Add(item, "end", Date(h.daysToDeadline));
-    Add(item, "teacher_name", school.teacherName);
-    Add(item, "class_name", school.className);
+    Add(item, "first_column_name", "模拟考试");
+    Add(item, "status", 1);
+    // Times in seconds, filled in when served: set yesterday, due in a few days.
+    Add(item, "begin", "{{now-86400}}");
+    Add(item, "end", "{{now+" + std::to_string(h.daysToDeadline * 86400) + "}}");
+    Add(item, "practise_count", 1);
+    for (const cJSON* row = homeworkSets->child; row != nullptr; row = row->next) {
+      const cJSON* id = cJSON_GetObjectItemCaseSensitive(row, "id");
+      if (!cJSON_IsString(id) || h.paperId != id->valuestring) continue;
+      Add(item, "set_name", cJSON_GetObjectItemCaseSensitive(row, "name")->valuestring);
+      Add(item, "new_struct", 1);
+      cJSON_AddItemToObject(item, "structs",
+                            cJSON_Duplicate(cJSON_GetObjectItemCaseSensitive(row, "structs"), true));
+    }
     cJSON_AddItemToArray(homework, entry);
   }
   cJSON* notes = cJSON_AddArrayToObject(root.get(), "notifications");

@@ -3,6 +3,7 @@
 #include <cjson/cJSON.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -132,13 +133,20 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   files_ = std::make_unique<FileHost>(server_);
   homework_ = std::make_unique<HomeworkRoutes>(*service_);
   notify_ = std::make_unique<NotifyRoutes>(*service_);
-  for (const HomeworkEntry& h : data_.homework) homework_->Add(h);
+  for (HomeworkEntry h : data_.homework) {
+    h.json = Fill(h.json);
+    homework_->Add(h);
+  }
   for (const Notification& n : data_.notifications) notify_->Add(n);
   homework_->SetBaseUrl(service_->BaseUrl() + "/");
 
   service_->AddRoute("user/login", [this](const ServiceCall& call) { return Login(call); });
   service_->AddRoute("g/set/list", [this](const ServiceCall& call) { return SetList(call); });
   service_->SetFallback([this](const ServiceCall& call) { return Serve(call.route, call); });
+  service_->AddRoute("m/file/pre-upload", [this](const ServiceCall& call) { return PreUpload(call); });
+  service_->AddRoute("m/audio/sync-v2", [this](const ServiceCall& call) { return ScoreSync(call); });
+  service_->AddRoute("m/set/get-score-detail", [this](const ServiceCall& call) { return ScoreDetail(call); });
+  service_->AddRoute("m/set/reset-score-v2", [this](const ServiceCall& call) { return ScoreReset(call); });
   std::vector<std::string> routes;
   for (const auto& [route, body] : data_.routes) routes.push_back(route);
   for (const DemoStudent& s : data_.students) {
@@ -172,7 +180,15 @@ const DemoStudent* DemoSchool::StudentOf(const ServiceCall& call) const {
 std::string DemoSchool::Fill(const std::string& body) const {
   std::string out = body;
   ReplaceAll(out, "{{base}}", service_->BaseUrl());
-  ReplaceAll(out, "{{now}}", std::to_string(static_cast<long long>(std::time(nullptr))));
+  const long long now = static_cast<long long>(std::time(nullptr));
+  ReplaceAll(out, "{{now}}", std::to_string(now));
+  // "{{now+N}}", "{{now-N}}": N seconds from now.
+  for (size_t at = out.find("{{now"); at != std::string::npos; at = out.find("{{now", at)) {
+    const size_t end = out.find("}}", at);
+    if (end == std::string::npos) break;
+    const long long offset = std::atoll(out.substr(at + 5, end - at - 5).c_str());
+    out.replace(at, end + 2 - at, std::to_string(now + offset));
+  }
   return out;
 }
 
@@ -199,6 +215,70 @@ ServiceReply DemoSchool::Serve(const std::string& route, const ServiceCall& call
   if (shared != data_.routes.end()) return ServiceReply::Ok(Fill(shared->second));
   if (student == nullptr && StudentOnly(route)) return Expired();
   return ServiceReply::Error(404, "unknown route " + route);
+}
+
+ServiceReply DemoSchool::PreUpload(const ServiceCall& call) {
+  if (StudentOf(call) == nullptr) return Expired();
+  std::lock_guard<std::mutex> lock(scoresLock_);
+  return ServiceReply::Ok("{\"id\":\"upload-" + std::to_string(++uploads_) + "\"}");
+}
+
+ServiceReply DemoSchool::ScoreSync(const ServiceCall& call) {
+  const DemoStudent* student = StudentOf(call);
+  if (student == nullptr) return Expired();
+  const std::string setId = call.Param("set_id");
+  Json entry(cJSON_CreateObject(), &cJSON_Delete);
+  cJSON_AddStringToObject(entry.get(), "entity_id", call.Param("entity_id").c_str());
+  cJSON_AddNumberToObject(entry.get(), "order", std::atoi(call.Param("order").c_str()));
+  const double score = std::atof(call.Param("score").c_str());
+  cJSON_AddNumberToObject(entry.get(), "real_score", score);
+  cJSON_AddNumberToObject(entry.get(), "standard_score", score);
+  cJSON_AddStringToObject(entry.get(), "detail", call.Param("score_detail").c_str());
+  cJSON_AddStringToObject(entry.get(), "audio", call.Param("upload_file_url").c_str());
+  cJSON_AddStringToObject(entry.get(), "detail_file", call.Param("detail_file_url").c_str());
+  cJSON_AddNumberToObject(entry.get(), "client_time", static_cast<double>(std::time(nullptr)));
+  double total = 0;
+  int answers = 0;
+  {
+    std::lock_guard<std::mutex> lock(scoresLock_);
+    auto& kept = scores_[{student->token, setId}];
+    // A later answer of the same item replaces the earlier one.
+    const std::string key = call.Param("entity_id") + "#" + call.Param("order");
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&](const std::string& e) {
+                                Json old(cJSON_Parse(e.c_str()), &cJSON_Delete);
+                                return Text(old.get(), "entity_id") + "#" + Text(old.get(), "order") == key;
+                              }),
+               kept.end());
+    kept.push_back(Print(entry.get()));
+    for (const std::string& e : kept) {
+      Json one(cJSON_Parse(e.c_str()), &cJSON_Delete);
+      const cJSON* value = cJSON_GetObjectItemCaseSensitive(one.get(), "real_score");
+      total += cJSON_IsNumber(value) ? value->valuedouble : 0;
+      ++answers;
+    }
+  }
+  return ServiceReply::Ok("{\"point\":" + std::to_string(total) + ",\"complete\":" + std::to_string(answers) + "}");
+}
+
+ServiceReply DemoSchool::ScoreDetail(const ServiceCall& call) {
+  const DemoStudent* student = StudentOf(call);
+  if (student == nullptr) return Expired();
+  std::string body = "{\"score\":[";
+  std::lock_guard<std::mutex> lock(scoresLock_);
+  auto it = scores_.find({student->token, call.Param("set_id")});
+  if (it != scores_.end()) {
+    for (size_t i = 0; i < it->second.size(); ++i) body += (i ? "," : "") + it->second[i];
+  }
+  return ServiceReply::Ok(body + "]}");
+}
+
+ServiceReply DemoSchool::ScoreReset(const ServiceCall& call) {
+  const DemoStudent* student = StudentOf(call);
+  if (student == nullptr) return Expired();
+  std::lock_guard<std::mutex> lock(scoresLock_);
+  scores_.erase({student->token, call.Param("set_id")});
+  return ServiceReply::Ok("{}");
 }
 
 bool DemoSchool::StudentOnly(const std::string& route) const {

@@ -21,8 +21,11 @@
 // A request with a token the school does not know ("token" parameter) answers code 20004, as the
 // service does when a login has expired; so does a student's own route (user/info, the set list)
 // asked without a token. Sign-in: a known
-// phone with a wrong password answers 30006, an unknown one 30001. Score syncs and uploads are
-// kept (the service's calls, the object store's objects) for the journey tests; routes the demo
+// phone with a wrong password answers 30006, an unknown one 30001. An answer's upload
+// ("m/file/pre-upload", the object store, "m/audio/sync-v2") is kept: the store keeps the files,
+// the service the scores, which "m/set/get-score-detail" gives back to the student and
+// "m/set/reset-score-v2" clears (the journey tests read them from the service's calls and the
+// store); routes the demo
 // does not serve answer the service's error form at once (code 404, "unknown route"; HTTP 200,
 // so a client reads the code instead of trying again).
 #include <map>
@@ -79,6 +82,10 @@ class DemoSchool {
  private:
   ServiceReply Login(const ServiceCall& call);
   ServiceReply SetList(const ServiceCall& call);
+  ServiceReply PreUpload(const ServiceCall& call);
+  ServiceReply ScoreSync(const ServiceCall& call);
+  ServiceReply ScoreDetail(const ServiceCall& call);
+  ServiceReply ScoreReset(const ServiceCall& call);
   ServiceReply Serve(const std::string& route, const ServiceCall& call);
   const DemoStudent* StudentOf(const ServiceCall& call) const;
   bool StudentOnly(const std::string& route) const;
@@ -91,6 +98,11 @@ class DemoSchool {
   std::unique_ptr<FileHost> files_;
   std::unique_ptr<HomeworkRoutes> homework_;
   std::unique_ptr<NotifyRoutes> notify_;
+  // The answers the students synchronised: (token, set id) -> score entries as
+  // "m/set/get-score-detail" gives them back (compact JSON objects).
+  mutable std::mutex scoresLock_;
+  std::map<std::pair<std::string, std::string>, std::vector<std::string>> scores_;
+  int uploads_ = 0;
 };
 
 }  // namespace fake

@@ -1,0 +1,240 @@
+// A student's journeys through the staged program against the demo school, driven only by real
+// X input on a private X server (client/journey/testutil/journey.h): the read-aloud paper from
+// sign-in to sign-out, the class's homework, and sign-in and paper download while the service
+// answers wrongly.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "client/journey/testutil/journey.h"
+
+namespace journey {
+namespace {
+
+constexpr const char* kMain = "NorvVekMainWndForPC";
+constexpr const char* kLogin = "NorvLoginWnd";
+constexpr const char* kExam = "NorvVekExamine";
+
+// Figures of one journey for the benchmark (scripts/journey_bench.sh): "name ms" lines appended
+// to the file VEK_JOURNEY_TIMINGS names.
+void Figure(const std::string& name, long long ms) {
+  const char* file = std::getenv("VEK_JOURNEY_TIMINGS");
+  if (file == nullptr || *file == '\0') return;
+  std::ofstream(file, std::ios::app) << name << " " << ms << "\n";
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+class StudentJourney : public Journey {
+ protected:
+  std::string Name() const override { return name_; }
+  std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/" + paper_ + ".list"; }
+
+  // Start, the school's announcement, the login window, sign-in, the main window with the catalogue.
+  void SignInToTheCatalogue(const std::string& phone, const std::string& password) {
+    Step("login-window", [&] {
+      StartClient();
+      ASSERT_NO_FATAL_FAILURE(SignIn(phone, password));
+    });
+    ASSERT_FALSE(Failed());
+    Step("catalogue", [&] {
+      const auto signedIn = Clock::now();
+      Report r;
+      ASSERT_TRUE(WaitFor(
+          [](const Report& rep) {
+            return rep.Has(kMain) && rep.Find("Examine_WorkItem_5001", kMain) != nullptr &&
+                   rep.Find("Examine_WorkItem_5003", kMain) != nullptr;
+          },
+          60000, &r))
+          << "the main window shows no catalogue:\n" << r.Texts();
+      Figure("signin_to_main_window", MsSince(signedIn));
+      EXPECT_TRUE(r.ShowsText("朗读示范卷 Reading Aloud"));
+      EXPECT_TRUE(r.ShowsText("中考听说模拟考试（一）"));
+      EXPECT_TRUE(r.ShowsText("日常交际 Daily Talk"));
+      EXPECT_FALSE(r.Has(kLogin));
+    });
+  }
+
+  // The menu's engine choice: the local engine (the staged engine host) scores the answers.
+  void ChooseTheLocalEngine() {
+    Step("local-engine", [&] {
+      ASSERT_TRUE(Click("Main_DropmenuBtn", kMain));
+      ASSERT_TRUE(Click("EngineBtn")) << Query().Texts();
+      ASSERT_TRUE(Click("local_engine")) << Query().Texts();
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("local_engine") && rep.Find("local_engine")->Selected(); },
+                          10000, &r))
+          << r.Texts();
+      ASSERT_TRUE(Click("OK")) << Query().Texts();
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("local_engine") == nullptr; }, 10000));
+    });
+  }
+
+  // The item window's first opening shows a guide to its translation button over it: the student
+  // reads it and closes it.
+  void DismissTheGuide() {
+    Report r;
+    if (!WaitFor([](const Report& rep) { return rep.Has("TransGuideFrame"); }, 5000, &r)) return;
+    Shot("guide");
+    ASSERT_TRUE(Click("confirm", "TransGuideFrame"));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has("TransGuideFrame"); }, 10000, &r)) << r.Texts();
+  }
+
+  // Waits until the engine host reports its engine ready (it loads its resources for a while).
+  void WaitForTheEngine() {
+    Step("engine-ready", [&] {
+      const auto start = Clock::now();
+      while (LogTail(100000).find("RidiruVI started") == std::string::npos) {
+        ASSERT_LT(MsSince(start), 120000) << "the engine host did not report its engine ready";
+        Desktop::Pause(250);
+      }
+    });
+  }
+
+  // Plays the paper of the open item window from its start button to the results: every answer
+  // recorded from the demo microphone, scored by the staged engine host and shown.
+  void PlayThePaper(int sections, int answers) {
+    Step("first-item", [&] {
+      ASSERT_TRUE(Click("PlayBtn", kExam)) << Query().Texts();
+      const auto pressed = Clock::now();
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("StopBtn", kExam) != nullptr; }, 20000, &r))
+          << r.Texts();
+      Figure("play_to_first_item", MsSince(pressed));
+    });
+    Step("recording", [&] {
+      Report r;
+      ASSERT_TRUE(WaitFor(
+          [](const Report& rep) {
+            const Control* status = rep.Find("StatusTxt", kExam);
+            return status != nullptr && (status->text.find("跟读") != std::string::npos ||
+                                         status->text.find("朗读") != std::string::npos);
+          },
+          30000, &r))
+          << r.Texts();
+    });
+    Step("results", [&] {
+      // Each answer takes its page, its recording and, for a listening item, the material.
+      Report r;
+      long long answerEnd = -1;
+      const auto start = Clock::now();
+      const bool shown = WaitFor(
+          [&](const Report& rep) {
+            // The last answer ended when the item window no longer records or plays.
+            if (answerEnd < 0 && rep.ShowsText("正在评分")) answerEnd = MsSince(start);
+            const Frame* exam = rep.FrameOf(kExam);
+            if (exam == nullptr || rep.Has("CLoadingScoreWnd")) return false;
+            int scored = 0;
+            for (const Control& c : exam->controls) {
+              if (c.name == "Score" && !c.text.empty()) ++scored;
+            }
+            const Control* total = exam->Find("PrevScore");
+            return scored == sections && total != nullptr && total->text.find("得分") != std::string::npos;
+          },
+          answers * 20000 + 40000, &r);
+      ASSERT_TRUE(shown) << "no results:\n" << r.Texts();
+      if (answerEnd >= 0) Figure("answer_end_to_score_shown", MsSince(start) - answerEnd);
+      const Control* total = r.Find("PrevScore", kExam);
+      std::printf("[journey %s] %s\n", Name().c_str(), total->text.c_str());
+    });
+  }
+
+  std::string name_, paper_ = "5001";
+};
+
+// ---- the read-aloud paper ---------------------------------------------------------------------
+
+class ReadAloudJourney : public StudentJourney {
+ protected:
+  ReadAloudJourney() { name_ = "read-aloud"; }
+};
+
+TEST_F(ReadAloudJourney, FromSignInThroughThePaperToSignOut) {
+  SignInToTheCatalogue("13800000001", "demo1234");
+  ASSERT_FALSE(Failed());
+  ChooseTheLocalEngine();
+  ASSERT_FALSE(Failed());
+  Step("paper-open", [&] {
+    const auto clicked = Clock::now();
+    ASSERT_TRUE(Click("Examine_WorkItem_5001", kMain));
+    Report r;
+    // The paper's packages come from the service's file host; the item window opens on them.
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kExam) || rep.ShowsText("我知道了"); }, 60000, &r))
+        << r.Texts();
+    Figure("paper_click_to_item_window", MsSince(clicked));
+    ASSERT_NO_FATAL_FAILURE(DismissTheGuide());
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("PlayBtn", kExam) != nullptr; }, 20000, &r)) << r.Texts();
+    EXPECT_TRUE(r.ShowsText("朗读示范卷 Reading Aloud"));
+    EXPECT_TRUE(r.ShowsText("听后跟读"));
+    EXPECT_TRUE(r.ShowsText("朗读句子"));
+    EXPECT_EQ(SqlInt("select count(*) from Item where PaperID = (select PaperID from Paper where Publish_no = '5001')"
+                     " and Item_mc = 'subitem'"),
+              5);
+  });
+  ASSERT_FALSE(Failed());
+  WaitForTheEngine();
+  ASSERT_FALSE(Failed());
+  PlayThePaper(2, 5);
+  ASSERT_FALSE(Failed());
+  Step("stored-and-uploaded", [&] {
+    // Every answer's score in the client's database.
+    const std::string paper = "(select PaperID from Paper where Publish_no = '5001')";
+    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = " + paper), 5);
+    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = " + paper + " and Score > 0"), 5);
+    // Every recording and result reached the service: its score sync and its files in the store.
+    const auto start = Clock::now();
+    for (;;) {
+      const int synced = school_->Service().CallCount("m/audio/sync-v2");
+      const size_t stored = school_->Store().Keys().size();
+      const int marked = SqlInt("select count(*) from RecDataForUpload where IsUploadRec = 1 and IsUploadXml = 1");
+      if (synced >= 5 && stored >= 10 && marked >= 5) break;
+      ASSERT_LT(MsSince(start), 60000) << "uploads: " << synced << " score syncs, " << stored << " stored files, "
+                                       << marked << " answers marked uploaded\n"
+                                       << SqlRows("select * from RecDataForUpload") << Joined(school_->Store().Keys())
+                                       << TrafficTail(20);
+      Desktop::Pause(300);
+    }
+    std::map<std::string, int> entities;
+    for (const fake::ServiceCall& call : school_->Service().Calls("m/audio/sync-v2")) {
+      EXPECT_EQ(call.Param("set_id"), "5001");
+      EXPECT_GT(std::atof(call.Param("score").c_str()), 0.0) << call.paramsJson;
+      ++entities[call.Param("entity_id")];
+      std::printf("[journey %s] score sync %s\n", Name().c_str(), call.paramsJson.c_str());
+    }
+    EXPECT_EQ(entities.size(), 5u);
+    const std::vector<std::string> keys = school_->Store().Keys();
+    EXPECT_GE(keys.size(), 10u) << "a recording and a result per answer";
+    for (const std::string& key : keys) {
+      EXPECT_EQ(key.rfind("demo/", 0), 0u) << key;
+      EXPECT_GT(school_->Store().Object(key)->content.size(), 44u) << key;
+    }
+  });
+  ASSERT_FALSE(Failed());
+  Step("sign-out", [&] {
+    ASSERT_TRUE(Click("Common_CloseBtn", kExam));
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kMain) && !rep.Has(kExam); }, 20000, &r)) << r.Texts();
+    ASSERT_TRUE(Click("MeHeadBtn", kMain));
+    // The profile's sign-out is at the bottom of its scrolling body.
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("Me_MyInfoLogout", kMain) != nullptr; }, 10000, &r))
+        << r.Texts();
+    ASSERT_TRUE(ScrollTo("Me_MyInfoLogout", "Me_MainFrame_2", kMain)) << Query().Texts();
+    Shot("profile");
+    ASSERT_TRUE(Click("Me_MyInfoLogout", kMain)) << Query().Texts();
+    // The service is told, and the client starts again: the school's announcement, then the login
+    // window.
+    ASSERT_NO_FATAL_FAILURE(PassTheAnnouncement(60000));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kLogin) && !rep.Has(kMain); }, 30000, &r)) << r.Texts();
+    EXPECT_EQ(school_->Service().CallCount("user/logout"), 1);
+    EXPECT_EQ(Sql("select Value from Config where Section = 'System' and Entry = 'ActiveUser'"), "");
+  });
+}
+
+}  // namespace
+}  // namespace journey
