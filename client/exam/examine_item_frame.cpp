@@ -282,7 +282,8 @@ void CExamineItemFrameWnd::ShowCurrentPage(bool reviewing) {
       ItemCursor* steps = Steps(m_index);
       if (m_paperReader && steps != nullptr && !steps->IsEmpty()) {
         CString url, data, answers;
-        m_paperReader->GetItemView(steps->GetCurrent().Serial, url, data, answers);
+        // A section played to its end rests on its last step (a recording): its page is shown.
+        m_paperReader->GetItemView(steps->PageAtOrBefore().Serial, url, data, answers);
         LoadPage(url);
         if (data.Find("content_fill_answer_enable") >= 0) CCommonUtil::ApplyFillAnswers(m_pubNo, m_homeworkId, data);
         RunPageScript(StepScripts::SetDataCall(data, answers, m_pubNo));

@@ -110,13 +110,8 @@ class StudentJourney : public Journey {
     });
     Step("recording", [&] {
       Report r;
-      ASSERT_TRUE(WaitFor(
-          [](const Report& rep) {
-            const Control* status = rep.Find("StatusTxt", kExam);
-            return status != nullptr && (status->text.find("跟读") != std::string::npos ||
-                                         status->text.find("朗读") != std::string::npos);
-          },
-          30000, &r))
+      // The first answer's recording: its stop button shows while the microphone records.
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("RecordStopBtn", kExam) != nullptr; }, 30000, &r))
           << r.Texts();
     });
     Step("results", [&] {
@@ -141,6 +136,8 @@ class StudentJourney : public Journey {
       ASSERT_TRUE(shown) << "no results:\n" << r.Texts();
       if (answerEnd >= 0) Figure("answer_end_to_score_shown", MsSince(start) - answerEnd);
       const Control* total = r.Find("PrevScore", kExam);
+      // The first section's page follows the scores into the review (for the screenshot).
+      Desktop::Pause(1500);
       std::printf("[journey %s] %s\n", Name().c_str(), total->text.c_str());
     });
   }
@@ -200,6 +197,8 @@ TEST_F(ReadAloudJourney, FromSignInThroughThePaperToSignOut) {
                                        << TrafficTail(20);
       Desktop::Pause(300);
     }
+    std::printf("[journey %s] stored scores (item, score, engine score, full marks):\n%s", Name().c_str(),
+                SqlRows("select ItemID, Score, EngineScore, MaxScore from HistoryScore where PaperID = " + paper).c_str());
     std::map<std::string, int> entities;
     for (const fake::ServiceCall& call : school_->Service().Calls("m/audio/sync-v2")) {
       EXPECT_EQ(call.Param("set_id"), "5001");

@@ -229,7 +229,8 @@ class Desktop {
     }
   }
   // The whole screen as a PNG.
-  bool SavePng(const std::string& path) {
+  // Writes the screen to a PNG file; *blank tells whether nothing was drawn on it.
+  bool SavePng(const std::string& path, bool* blank = nullptr) {
     const int screen = DefaultScreen(display_);
     const int w = DisplayWidth(display_, screen), h = DisplayHeight(display_, screen);
     XImage* image = XGetImage(display_, RootWindow(display_, screen), 0, 0, w, h, AllPlanes, ZPixmap);
@@ -240,6 +241,18 @@ class Desktop {
     for (int y = 0; y < h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
       for (int x = 0; x < w; ++x) row[x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+    }
+    if (blank != nullptr) {
+      *blank = true;
+      for (int y = 0; y < h && *blank; y += 4) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        for (int x = 0; x < w; x += 4) {
+          if (row[x] != 0) {
+            *blank = false;
+            break;
+          }
+        }
+      }
     }
     cairo_surface_mark_dirty(surface);
     XDestroyImage(image);
@@ -408,8 +421,8 @@ class Journey : public ::testing::Test {
   }
   void TearDown() override {
     client_.Stop();
-    // A failed journey leaves the client's whole log and output beside its screenshots.
-    if (::testing::Test::HasFailure()) {
+    // The client's whole log and output stay beside the screenshots.
+    if (!shots_.empty()) {
       testutil::WriteText((shots_ / (Name() + "-client.log")).string(), LogTail(1 << 30));
       std::error_code ec;
       fs::copy_file(dir_ / "client.out", shots_ / (Name() + "-client.out"), fs::copy_options::overwrite_existing, ec);
@@ -500,7 +513,14 @@ class Journey : public ::testing::Test {
     char index[8];
     std::snprintf(index, sizeof index, "%02d", ++shotCount_);
     const std::string path = (shots_ / (Name() + "-" + index + "-" + name + ".png")).string();
-    if (desktop_->SavePng(path)) lastShot_ = path;
+    // A window the kit reports may not be drawn yet: the shot waits a little for it.
+    bool blank = true;
+    for (int tries = 0; tries < 10; ++tries) {
+      if (!desktop_->SavePng(path, &blank)) return;
+      if (!blank) break;
+      Desktop::Pause(300);
+    }
+    lastShot_ = path;
   }
 
   // Clicks a control (its centre) found by name in the current report; false when not shown.
