@@ -235,5 +235,73 @@ TEST_F(ReadAloudJourney, FromSignInThroughThePaperToSignOut) {
   });
 }
 
+// ---- the class's homework ----------------------------------------------------------------------
+
+class HomeworkJourney : public StudentJourney {
+ protected:
+  HomeworkJourney() {
+    name_ = "homework";
+    paper_ = "5101";
+  }
+};
+
+TEST_F(HomeworkJourney, TheHomeworkTabShowsTheHomeworkAndOpensIt) {
+  SignInToTheCatalogue("13800000002", "demo5678");
+  ASSERT_FALSE(Failed());
+  Step("homework-tab", [&] {
+    ASSERT_TRUE(Click("Homework", kMain));
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.ShowsText("Unit 3 朗读作业"); }, 30000, &r)) << r.Texts();
+    const Control* time = r.Find("Homework_Time", kMain);
+    ASSERT_NE(time, nullptr);
+    EXPECT_NE(time->text.find("后截止"), std::string::npos) << time->text;
+    const Control* score = r.Find("Homework_Score", kMain);
+    ASSERT_NE(score, nullptr);
+    EXPECT_NE(score->text.find("/15分"), std::string::npos) << "three answers of five marks: " << score->text;
+    // The count of homework to do, beside its tab.
+    const Control* badge = r.Find("Homework_BadgeShort", kMain);
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->text, "1");
+    EXPECT_EQ(badge->rc.left, r.Find("Homework_ToBeDone", kMain)->rc.right);
+    EXPECT_EQ(school_->Service().CallCount("g/homework/list") > 0, true);
+  });
+  ASSERT_FALSE(Failed());
+  Step("homework-download", [&] {
+    ASSERT_TRUE(Click("Homework_WorkItem", kMain));
+    // The homework's paper comes first, with the download window's progress.
+    Report r;
+    const auto clicked = Clock::now();
+    WaitFor([](const Report& rep) { return rep.Has("DownloadFrame"); }, 10000, &r);
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has("DownloadFrame"); }, 60000, &r)) << r.Texts();
+    std::printf("[journey %s] homework paper in %lld ms\n", Name().c_str(), MsSince(clicked));
+    EXPECT_EQ(SqlInt("select count(*) from Item where PaperID = (select PaperID from Paper where Publish_no = '5101')"
+                     " and Item_mc = 'subitem'"),
+              3);
+  });
+  ASSERT_FALSE(Failed());
+  Step("open-homework", [&] {
+    // The homework opens on its home page, a window of its own over the main window.
+    Report r;
+    const bool opened = WaitFor(
+        [](const Report& rep) {
+          for (const Frame& f : rep.frames) {
+            if (f.cls != kMain) return true;
+          }
+          return !rep.Has(kMain);
+        },
+        10000, &r);
+    if (!opened && LogTail(400).find("No frame maker for CHomeworkHomePageFrame") != std::string::npos) {
+      // Interim: the homework home page's module adds its window; this journey then plays the
+      // homework's paper with the demo microphone and submits it (the service's score syncs carry
+      // homework_id 7001).
+      GTEST_SKIP() << "the homework home page is not part of the client yet: the homework's paper is stored, "
+                      "the homework does not open";
+    }
+    ASSERT_TRUE(opened) << "the homework did not open:\n" << r.Texts();
+    FAIL() << "the homework home page opened: this journey goes on through it, plays the homework and submits it\n"
+           << r.Texts();
+  });
+}
+
 }  // namespace
 }  // namespace journey

@@ -78,7 +78,11 @@ TEST_F(MePageTest, TheInitialisationsOwnSelectionsDoNotStartItAgain) {
   VekGlobal::SetActiveUser(user);
   CMeWndController* me = Open(0);
   ASSERT_NE(me, nullptr);
-  Fire("Me_MainFrame", "InitMeWnd");
+  TNotifyUI init;
+  init.sType = "InitMeWnd";
+  init.pSender = Find(frame_, "Me_MainFrame");
+  me->Notify(CString(), 0, init);
+  ui_.PumpUntilIdle();
   EXPECT_TRUE(me->IsInitialised());
   EXPECT_FALSE(Warned("初始化页面失败, 请重试"));
   auto* grade = static_cast<CComboUI*>(Find(frame_, "Me_ComGrade")->GetInterface("Combo"));

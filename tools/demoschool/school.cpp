@@ -607,6 +607,14 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     Add(item, "begin", "{{now-86400}}");
     Add(item, "end", "{{now+" + std::to_string(h.daysToDeadline * 86400) + "}}");
     Add(item, "practise_count", 1);
+    // Its full marks: five an answer.
+    for (const Paper& p : school.homeworkPapers) {
+      if (p.id != h.paperId) continue;
+      int answers = 0;
+      for (const Section& section : p.sections) answers += static_cast<int>(section.items.size());
+      Add(item, "total_point", 5 * answers);
+      Add(item, "point", 0);
+    }
     for (const cJSON* row = homeworkSets->child; row != nullptr; row = row->next) {
       const cJSON* id = cJSON_GetObjectItemCaseSensitive(row, "id");
       if (!cJSON_IsString(id) || h.paperId != id->valuestring) continue;
