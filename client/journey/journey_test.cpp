@@ -31,6 +31,12 @@ std::string Joined(const std::vector<std::string>& lines) {
   return out;
 }
 
+size_t Occurrences(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
 class StudentJourney : public Journey {
  protected:
   std::string Name() const override { return name_; }
@@ -301,6 +307,197 @@ TEST_F(HomeworkJourney, TheHomeworkTabShowsTheHomeworkAndOpensIt) {
     FAIL() << "the homework home page opened: this journey goes on through it, plays the homework and submits it\n"
            << r.Texts();
   });
+}
+
+// ---- bad service answers ------------------------------------------------------------------------
+
+// Sign-in and the paper's download while the service answers one route badly: each attempt ends
+// in a clear message in the window, and nothing is stored from it, neither half nor whole.
+class FaultJourney : public StudentJourney {
+ protected:
+  FaultJourney() { name_ = "faults"; }
+
+  // The files of the client's papers and packages (a path and size a line).
+  std::string PaperFiles() const {
+    std::string out;
+    for (const fs::path& root : {dir_ / "data", fs::path(program_) / "load", fs::path(program_) / "Load",
+                                 fs::path(program_) / "temp", fs::path(program_) / "Temp"}) {
+      std::error_code ec;
+      std::vector<std::string> lines;
+      for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+           it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string rel = fs::relative(it->path(), dir_).string();
+        // The web engine's caches are not the client's papers.
+        if (rel.find("webkit") != std::string::npos || rel.find("WebKit") != std::string::npos) continue;
+        lines.push_back(rel + " " + std::to_string(it->file_size(ec)));
+      }
+      std::sort(lines.begin(), lines.end());
+      for (const std::string& l : lines) out += l + "\n";
+    }
+    return out;
+  }
+  std::string Database() const {
+    return SqlRows("select Account from User") + SqlRows("select Publish_no from Paper") +
+           Sql("select Value from Config where Section = 'System' and Entry = 'ActiveUser'");
+  }
+
+  void Fault(const std::string& route, fake::FaultKind kind) {
+    fake::Fault f;
+    std::string error;
+    ASSERT_TRUE(fake::ParseFault(route + "=" + fake::FaultKindName(kind), &f, &error)) << error;
+    fake::ApplyFault(server_, f);
+  }
+
+  // One sign-in under a fault of user/login: its message in the login window, no account stored.
+  void SignInUnder(fake::FaultKind kind, int boundMs) {
+    const std::string name = std::string("sign-in-") + fake::FaultKindName(kind);
+    Step(name, [&] {
+      const std::string before = Database();
+      ASSERT_NO_FATAL_FAILURE(Fault("user/login", kind));
+      const int asked = server_.CallCount("POST", "/user/login");
+      const size_t failed = Occurrences(LogTail(1 << 30), "Request fail:user/login");
+      ASSERT_TRUE(Click("login", kLogin));
+      const auto start = Clock::now();
+      Report r;
+      ASSERT_TRUE(WaitFor(
+          [&](const Report& rep) {
+            const Control* info = rep.Find("info", kLogin);
+            return server_.CallCount("POST", "/user/login") > asked && rep.Has(kLogin) && rep.frames.size() == 1 &&
+                   info != nullptr && !info->text.empty() && !info->Empty() &&
+                   Occurrences(LogTail(1 << 30), "Request fail:user/login") > failed;
+          },
+          boundMs, &r))
+          << "no message after a sign-in under " << fake::FaultKindName(kind) << ":\n" << r.Texts();
+      std::printf("[journey %s] %s: \"%s\" after %lld ms\n", Name().c_str(), name.c_str(),
+                  r.Find("info", kLogin)->text.c_str(), MsSince(start));
+      EXPECT_EQ(r.Find("info", kLogin)->text, "网络异常, 请重试");
+      EXPECT_FALSE(r.Has(kMain));
+      EXPECT_EQ(Database(), before) << "nothing of the account is stored";
+      EXPECT_EQ(Sql("pragma integrity_check"), "ok");
+      server_.ClearOverrides();
+    });
+  }
+
+  // One download of the read-aloud paper under a fault of its package: its message, and the
+  // paper folder and database as they were.
+  void DownloadUnder(fake::FaultKind kind, int boundMs) {
+    const std::string name = std::string("download-") + fake::FaultKindName(kind);
+    Step(name, [&] {
+      const std::string files = PaperFiles();
+      const std::string before = Database();
+      ASSERT_NO_FATAL_FAILURE(Fault("/files/*", kind));
+      const auto start = Clock::now();
+      ASSERT_TRUE(Click("Examine_WorkItem_5001", kMain));
+      Report r;
+      const Control* message = nullptr;
+      ASSERT_TRUE(WaitFor(
+          [&](const Report& rep) {
+            for (const Frame& f : rep.frames) {
+              if (f.cls == kMain || f.cls == "DownloadFrame") continue;
+              for (const Control& c : f.controls) {
+                if (c.text.find("失败") != std::string::npos || c.text.find("请重试") != std::string::npos) {
+                  return true;
+                }
+              }
+            }
+            return false;
+          },
+          boundMs, &r))
+          << "no message after a download under " << fake::FaultKindName(kind) << ":\n" << r.Texts();
+      for (const Frame& f : r.frames) {
+        if (f.cls == kMain || f.cls == "DownloadFrame") continue;
+        for (const Control& c : f.controls) {
+          if (c.text.find("失败") != std::string::npos || c.text.find("请重试") != std::string::npos) message = &c;
+        }
+      }
+      std::printf("[journey %s] %s: \"%s\" after %lld ms\n", Name().c_str(), name.c_str(), message->text.c_str(),
+                  MsSince(start));
+      EXPECT_FALSE(r.Has(kExam)) << "no item window without its paper";
+      // The student gives up on the paper for now: the message's cancel button.
+      std::string messageFrame;
+      for (const Frame& f : r.frames) {
+        if (f.cls != kMain && f.cls != "DownloadFrame" && f.Find("CancelButton") != nullptr) messageFrame = f.cls;
+      }
+      ASSERT_FALSE(messageFrame.empty()) << "the message has no cancel button:\n" << r.Texts();
+      ASSERT_TRUE(Click("CancelButton", messageFrame));
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.frames.size() == 1 && rep.Has(kMain); }, 15000, &r))
+          << r.Texts();
+      EXPECT_EQ(Database(), before) << "no paper row from a failed download";
+      EXPECT_EQ(PaperFiles(), files) << "no file from a failed download";
+      EXPECT_EQ(Sql("pragma integrity_check"), "ok");
+      server_.ClearOverrides();
+    });
+  }
+
+  // With the service answering well again: the paper downloads whole and opens.
+  void DownloadWhole() {
+    Step("download-whole", [&] {
+      ASSERT_TRUE(Click("Examine_WorkItem_5001", kMain));
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kExam); }, 60000, &r)) << r.Texts();
+      EXPECT_EQ(SqlInt("select count(*) from Item where PaperID = (select PaperID from Paper where Publish_no = '5001')"
+                       " and Item_mc = 'subitem'"),
+                5);
+      EXPECT_EQ(Sql("pragma integrity_check"), "ok");
+    });
+  }
+
+  void SignInWhole() {
+    Step("sign-in", [&] {
+      ASSERT_TRUE(Click("login", kLogin));
+      Report r;
+      ASSERT_TRUE(WaitFor(
+          [](const Report& rep) { return rep.Has(kMain) && rep.Find("Examine_WorkItem_5001", kMain) != nullptr; },
+          60000, &r))
+          << r.Texts();
+    });
+  }
+
+  void ToTheLoginWindow() {
+    Step("login-window", [&] {
+      StartClient();
+      ASSERT_NO_FATAL_FAILURE(PassTheAnnouncement(60000));
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kLogin); }, 20000, &r)) << r.Texts();
+      ASSERT_TRUE(TypeInto("phone", kLogin, "13800000001"));
+      ASSERT_TRUE(TypeInto("password", kLogin, "demo1234"));
+    });
+  }
+};
+
+TEST_F(FaultJourney, SignInAndDownloadUnderAServerErrorAMalformedBodyAndACutConnection) {
+  ToTheLoginWindow();
+  ASSERT_FALSE(Failed());
+  for (fake::FaultKind kind : {fake::FaultKind::kServerError, fake::FaultKind::kMalformed, fake::FaultKind::kDrop}) {
+    SignInUnder(kind, 30000);
+    ASSERT_FALSE(Failed());
+  }
+  SignInWhole();
+  ASSERT_FALSE(Failed());
+  for (fake::FaultKind kind : {fake::FaultKind::kServerError, fake::FaultKind::kMalformed, fake::FaultKind::kDrop}) {
+    DownloadUnder(kind, 30000);
+    ASSERT_FALSE(Failed());
+  }
+  DownloadWhole();
+}
+
+class HangingServiceJourney : public FaultJourney {
+ protected:
+  HangingServiceJourney() { name_ = "hanging-service"; }
+};
+
+// A service that takes no answer past the client's time-outs: the same messages, nothing stored.
+TEST_F(HangingServiceJourney, SignInAndDownloadWhileTheServiceHangs) {
+  ToTheLoginWindow();
+  ASSERT_FALSE(Failed());
+  SignInUnder(fake::FaultKind::kHang, 100000);
+  ASSERT_FALSE(Failed());
+  SignInWhole();
+  ASSERT_FALSE(Failed());
+  DownloadUnder(fake::FaultKind::kHang, 100000);
+  ASSERT_FALSE(Failed());
+  DownloadWhole();
 }
 
 }  // namespace
