@@ -5,12 +5,16 @@
 // start-up stand-ins of the other engine libraries beside them). The test's window gets the start
 // reply, sends a scoring task over an enciphered paper and a recording, gets the immediate reply
 // and then the result of the shipped category's chain, and closes the host.
+#include <espeak-ng/speak_lib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <regex>
 
 #include "evalhost/testutil/label_file.h"
 #include "evalhost/testutil/peer.h"
@@ -200,6 +204,93 @@ TEST(Road, TheStreamingAlignmentLabelsAnEspeakReading) {
   }
   EXPECT_NEAR(words.front().first, 101, 10) << testutil::ReadText(path);
   EXPECT_NEAR(words.back().end, 277, 10) << testutil::ReadText(path);
+}
+
+// espeak-ng's reading of text in voice at rate (words a minute) as a 16 kHz mono wav file's bytes
+// (linear resampling, a quarter second of silence on each side). Readings are made in a fixed
+// order within the program: espeak-ng's samples depend on what it spoke before.
+std::string espeak_wav(const std::string& text, const char* voice, int rate) {
+  struct state {
+    std::vector<short> wav;
+  };
+  static const int hz = [] {
+    const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+    if (r > 0)
+      espeak_SetSynthCallback([](short* wav, int count, espeak_EVENT* events) {
+        auto* st = static_cast<state*>(events->user_data);
+        if (wav && count > 0) st->wav.insert(st->wav.end(), wav, wav + count);
+        return 0;
+      });
+    return r;
+  }();
+  if (hz <= 0) return {};
+  espeak_SetVoiceByName(voice);
+  espeak_SetParameter(espeakRATE, rate, 0);
+  state st;
+  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, &st);
+  espeak_Synchronize();
+  std::vector<std::int16_t> samples(4000, 0);
+  const double step = static_cast<double>(hz) / 16000.0;
+  for (double t = 0; t + 1 < static_cast<double>(st.wav.size()); t += step) {
+    const auto i = static_cast<std::size_t>(t);
+    const double f = t - static_cast<double>(i);
+    samples.push_back(static_cast<std::int16_t>(std::lround(st.wav[i] * (1 - f) + st.wav[i + 1] * f)));
+  }
+  samples.insert(samples.end(), 4000, 0);
+  std::string out(44, '\0');
+  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+  auto put = [&](std::size_t at, std::uint32_t v, int n) { std::memcpy(out.data() + at, &v, static_cast<std::size_t>(n)); };
+  std::memcpy(out.data(), "RIFF", 4);
+  put(4, 36 + bytes, 4);
+  std::memcpy(out.data() + 8, "WAVEfmt ", 8);
+  put(16, 16, 4);
+  put(20, 1, 2);
+  put(22, 1, 2);
+  put(24, 16000, 4);
+  put(28, 32000, 4);
+  put(32, 2, 2);
+  put(34, 16, 2);
+  std::memcpy(out.data() + 36, "data", 4);
+  put(40, bytes, 4);
+  out.append(reinterpret_cast<const char*>(samples.data()), bytes);
+  return out;
+}
+
+// The shipped chain recognises what it aligned: on espeak-ng readings in three voices and two
+// rates, every phone of the result XML carries its confidence (gwpp, never above 0) and its
+// one-best and runner-up phones, and nothing names the recognition-paper double.
+TEST(Road, TheRecognitionMarksEveryPhoneOfEspeakReadings) {
+  evalhost_test::staged_host staged;
+  const std::string text = "The weather is lovely this morning.";
+  testutil::WriteText(staged.paper, paper_fixture::make_paper(paper_fixture::read_aloud_text(text)));
+  struct reading {
+    const char* voice;
+    int rate;
+  };
+  const reading readings[] = {{"en-us", 140}, {"en-gb", 175}, {"en-gb-x-rp", 140}};
+  for (const reading& r : readings) {
+    SCOPED_TRACE(std::string(r.voice) + " " + std::to_string(r.rate));
+    testutil::WriteText(staged.wave, espeak_wav(text, r.voice, r.rate));
+    const Received result = mark_once(staged);
+    EXPECT_EQ(result.c("msgcode"), "0") << result.text;
+    const std::string xml = result.c("resultxml");
+    EXPECT_EQ(xml.find("fa_rec_paper"), std::string::npos);
+    static const std::regex phone(R"(<phone\b[^>]*>)");
+    static const std::regex gwpp(R"re(\bgwpp="([^"]*)")re");
+    int phones = 0;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), phone); it != std::sregex_iterator(); ++it) {
+      const std::string tag = it->str();
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(tag, m, gwpp)) << tag;
+      EXPECT_LE(std::strtod(m[1].str().c_str(), nullptr), 0.0) << tag;
+      EXPECT_NE(tag.find(" first_best=\""), std::string::npos) << tag;
+      EXPECT_NE(tag.find(" first_best_noself=\""), std::string::npos) << tag;
+      ++phones;
+    }
+    EXPECT_GE(phones, 15) << xml.substr(0, 2000);
+  }
+  for (const auto& e : fs::recursive_directory_iterator(staged.home.root / "cfg"))
+    if (e.is_regular_file()) EXPECT_EQ(testutil::ReadText(e.path().string()).find("fa_rec_paper"), std::string::npos) << e.path();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Zip archives: unpacked into a folder, or picked by the student as local papers to import.
-// Nothing may land outside the folder the archive is unpacked or imported into.
+// Nothing may land outside the folder the archive is unpacked or imported into, and an import
+// removes no paper it does not name.
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::error_code ec;
   fs::remove_all(box, ec);
   fs::create_directories(target);
+  // A paper imported before, in a folder no package can name (paper numbers hold no ".."):
+  // an import may replace one paper's own folder, never the papers around it.
+  const std::string kept = target + "/load/paper/kept..0/item.txt";
   if (import) {
+    fs::create_directories(fs::path(kept).parent_path());
+    std::ofstream(kept) << "imported before";
     CCommonUtil::SetAppDirectoryForTest(target.c_str());
     auto* job = new CAddLocalPaperThread();  // frees itself at its end
     job->SetFiles({CString(archive.c_str())});
@@ -37,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (std::string(text) == "endProgress") delete reinterpret_cast<std::vector<CString>*>(msg.lParam);
       delete[] text;
     }
+    if (!fs::exists(kept)) __builtin_trap();  // the import removed a paper it did not name
   } else {
     CZipUnzipUtil::Unzip(archive.c_str(), target.c_str(), "");
   }

@@ -159,6 +159,11 @@ int AudioProcessBase::param(const std::string& name) {
   return it == params_.end() ? 0 : it->second;
 }
 
+char* AudioProcessBase::workBuffer() {
+  if (!work_) work_.reset(new char[kWorkBytes]);
+  return work_.get();
+}
+
 bool AudioProcessBase::findHeader() {
   int need = headerBytes();
   while (pending_->available() >= need) {
@@ -188,16 +193,15 @@ int AudioProcessBase::processStream(char* in, int inLen, char* out, int& outLen,
   int offset = 0;
   bool haveHeader = findHeader();
   int frame = haveHeader ? frameInputBytes() : -1;
-  std::unique_ptr<char[]> work;
-  std::vector<char> frameBuf;
+  char* work = nullptr;
   if (haveHeader && frame >= 0) {
-    work.reset(new char[kWorkBytes]);
+    work = workBuffer();
     while (frame > 0 && pending_->available() >= frame) {
-      if (static_cast<int>(frameBuf.size()) < frame) frameBuf.resize(frame);
-      pending_->peek(frameBuf.data(), frame);
+      if (static_cast<int>(frameBuf_.size()) < frame) frameBuf_.resize(frame);
+      pending_->peek(frameBuf_.data(), frame);
       int before = pending_->available();
       int workLen = kWorkBytes;
-      int r = processFrame(frameBuf.data(), frame, work.get(), &workLen);
+      int r = processFrame(frameBuf_.data(), frame, work, &workLen);
       if (r == WS_STOP) {
         result = WS_STOP;
         break;
@@ -209,7 +213,7 @@ int AudioProcessBase::processStream(char* in, int inLen, char* out, int& outLen,
           result = WS_OUT_TOO_SMALL;
           break;
         }
-        std::memcpy(out + offset, work.get(), workLen);
+        std::memcpy(out + offset, work, workLen);
         offset += workLen;
         ++framesProcessed_;
         consumeInput(frame);
@@ -227,15 +231,15 @@ int AudioProcessBase::processStream(char* in, int inLen, char* out, int& outLen,
   }
 
   if (last) {
-    if (!work) work.reset(new char[kWorkBytes]);
+    if (!work) work = workBuffer();
     int tailLen = kWorkBytes;
-    if (flushTail(work.get(), &tailLen) == WS_OK && tailLen > 0) {
+    if (flushTail(work, &tailLen) == WS_OK && tailLen > 0) {
       tailLen = std::min(tailLen, kWorkBytes);
       if (offset + tailLen > cap) {
         wsSay("out buf too small");
         result = WS_OUT_TOO_SMALL;
       } else {
-        std::memcpy(out + offset, work.get(), tailLen);
+        std::memcpy(out + offset, work, tailLen);
         offset += tailLen;
       }
     }

@@ -4,6 +4,7 @@
 // codec frame by frame, and file processing with progress.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,10 @@ std::int64_t getFileSize(const std::string& path);
 
 class AudioProcessBase {
  public:
-  static constexpr int kRingCapacity = 2048000;
   static constexpr int kMaxPending = 204800;
+  // The pending input never exceeds kMaxPending (processStream refuses more): the ring is made
+  // that size, not larger, since every instance allocates it.
+  static constexpr int kRingCapacity = kMaxPending;
   static constexpr int kWorkBytes = 2048000;
 
   AudioProcessBase();
@@ -106,6 +109,12 @@ class AudioProcessBase {
   int param(const std::string& name);
   // Stores a value without the rules of setParam.
   void store(const std::string& name, int value) { params_[name] = value; }
+
+  // The codec's output buffer of one frame (kWorkBytes) and the frame's input, made once per
+  // instance: a stream call of a few bytes costs no allocation of megabytes.
+  char* workBuffer();
+  std::unique_ptr<char[]> work_;
+  std::vector<char> frameBuf_;
 
   void* codec_ = nullptr;
   int framesProcessed_ = 0;

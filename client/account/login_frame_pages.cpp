@@ -475,5 +475,5 @@ void CLoginFrame::ApplyChangePhoneEntrance(int value) {
 void CLoginFrame::OpenPhoneHelpPage() {
   LoginPageSettings settings = LoginPageSettings::Get();
   const std::string& host = VekGlobal::testVersion.load() ? settings.webHostTest : settings.webHostProduction;
-  CCommonUtil::ShellOpen(m_hWnd, "open", (host + "/home/Erephone.html").c_str(), "", "", SW_SHOW);
+  CCommonUtil::OpenWebLink((host + "/home/Erephone.html").c_str());
 }

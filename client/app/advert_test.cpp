@@ -1,6 +1,5 @@
 // Adverts against the fake service: the type lists, the recommended adverts with the shown-today
 // marks, the advert record, and the jump job feeding the dummy advert window "VEKBannerly".
-#include <signal.h>
 
 #include <atomic>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "client/server/testutil/net_fixture.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
+#include "platform/win/testutil/own_processes.h"
 
 namespace {
 
@@ -44,9 +44,8 @@ class AdvertTest : public NetFixture {
     VekGlobal::SetVersion("5.4.0");
   }
   void TearDown() override {
-    for (const win::ProcessEntry& p : win::ListProcesses()) {
-      if (p.exePath.rfind(dir_ + "/", 0) == 0) ::kill(static_cast<pid_t>(p.pid), SIGKILL);
-    }
+    // Only what this test program started from its scratch folder, each by its id.
+    testutil::EndOwnProcessesIn(dir_);
     VekGlobal::ReleaseAdvertInfo();
     ClearAdvertisementListsForTest();
     VekGlobal::SetVersion("");

@@ -9,6 +9,8 @@
 // CWriteReportFrame over the navigator, answer-sheet flag 1 and 0; CWriteHomePageFrame,
 // CWriteSelectFrame) come with the reading-writing feature, which registers their makers. Until
 // then no maker is registered for them and the OpenWrite* openers open nothing (null).
+// Interim: the reading-writing home page and selection (RW2), practice window (RW3), answer
+// sheet and report (RW4) register these frames.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,7 @@ class CWindowWnd;
 class CControlUI;
 }  // namespace DuiLib
 
+// Interim: the homework services (HW1) fill the slots the start-up leaves empty.
 struct HomeworkSteps {
   // The service's structure of a homework: 0 on success (empty: 0).
   std::function<int(const CString& homeworkId)> requestStruct;

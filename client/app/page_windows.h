@@ -31,6 +31,7 @@ struct ClassroomPageEntry {
   std::vector<CString> list;
 };
 
+// Interim: the classroom (CL1) fills these steps and registers the classroom's frame.
 struct ListenClassSteps {
   std::function<void(const CString& lessonId)> setCurrentLesson;
   std::function<void()> getCompleteRate;

@@ -3,7 +3,6 @@
 // the message to the start-up window, the order of the INFO lines; and the release, which waits
 // a bounded time for the upload loops on the platform clock.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <filesystem>
 #include <thread>
@@ -24,6 +23,7 @@
 #include "tools/fakeservice/file_host.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
+#include "platform/win/testutil/own_processes.h"
 #include "platform/win/window.h"
 
 [[maybe_unused]] static ::testing::Environment* const kIsolated =
@@ -75,9 +75,8 @@ class InitInstanceTest : public NetFixture {
     VekGlobal::SetToken("tok-a");
   }
   void TearDown() override {
-    for (const win::ProcessEntry& p : win::ListProcesses()) {
-      if (p.exePath.rfind(dir_ + "/", 0) == 0) ::kill(static_cast<pid_t>(p.pid), SIGKILL);
-    }
+    // Only what this test program started from its scratch folder, each by its id.
+    testutil::EndOwnProcessesIn(dir_);
     if (startup_ != nullptr) ::DestroyWindow(startup_);
     Pump();
     g_received = nullptr;

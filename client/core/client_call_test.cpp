@@ -188,15 +188,25 @@ TEST_F(MicRecorderTest, StartAndStopDriveTheModule) {
   EXPECT_TRUE(win::PathExists(fresh));
 }
 
-TEST_F(MicRecorderTest, MissingModuleOrFunctionShowsTheErrorPerCall) {
+// The missing module is reported when a recording is asked for; stopping (as every window does
+// on its way out) shows nothing, so closing a window never waits on a second box.
+TEST_F(MicRecorderTest, MissingModuleOrFunctionIsReportedOnlyWhenRecordingIsAsked) {
   for (const char* variant : {"", "partial"}) {
     if (*variant) Install(variant);
     boxes_.clear();
-    CMicRecorder recorder;
-    EXPECT_FALSE(recorder.CheckLoaded());
-    recorder.StartRecord((dir_ + "/b.wav").c_str(), &OnData);
-    recorder.StopRecord();
-    EXPECT_EQ(boxes_, (std::vector<std::string>(3, "录音模块加载失败, 请重启程序"))) << variant;
+    {
+      CMicRecorder recorder;
+      recorder.StopRecord();  // a window closed before it recorded
+      EXPECT_TRUE(boxes_.empty()) << variant;
+      recorder.StartRecord((dir_ + "/b.wav").c_str(), &OnData);
+      EXPECT_FALSE(recorder.IsRecording());
+      recorder.StopRecord();
+      recorder.StopRecord();
+      EXPECT_EQ(boxes_, (std::vector<std::string>(1, "录音模块加载失败, 请重启程序"))) << variant;
+      EXPECT_FALSE(recorder.CheckLoaded());
+      EXPECT_EQ(boxes_.size(), 2u) << "an explicit check reports too";
+    }
+    EXPECT_FALSE(win::PathExists(dir_ + "/b.wav"));
   }
 }
 

@@ -177,7 +177,9 @@ class CCommonUtil {
   // Sends WM_CLOSE (at most 1000 ms a send) to the window of that title until none is left,
   // 100 ms between rounds; gives up after 30 rounds with an ERROR line.
   static void CloseWindowsByTitle(const CString& title);
-  // The relay's start string: nine key=value pairs joined with ";".
+  // The relay's start string: nine key=value pairs joined with ";"; appname is the bare product
+  // name of the installation settings. The relay knows no escape: a value (id, account, product
+  // name, version) that holds ";", "=", a quote, a blank or a control character is left empty.
   static CString GetTLMStartString();
   static void StartTLMLog();
   static void CloseTLMLog();
@@ -185,10 +187,18 @@ class CCommonUtil {
   static void StopHelperProcesses();
   // Ends this user's processes whose executable name equals the name exactly (never this one).
   static void KillProcessByName(const CString& exeName);
-  // A program path starts by argument vector; an http or https address goes to the desktop's
-  // opener; anything else is refused with a WARNING line.
+  // For the suite's own programs: a program path starts by argument vector; an http or https
+  // address goes to the desktop's opener; anything else is refused with a WARNING line. Links
+  // from services, pages or settings go through OpenWebLink instead.
   static void ShellOpen(HWND window, const CString& verb, const CString& file, const CString& parameters,
                         const CString& directory, int showCommand);
+  // Opens a link (from a service, a page or a setting) in the user's browser: only an http or
+  // https address with a host, handed to the desktop's opener as one argument; anything else
+  // (a program or file path, file:, javascript:) is refused with a WARNING line and never run.
+  // True when the link was handed over.
+  static bool OpenWebLink(const CString& url);
+  // Test hook: replaces the desktop's opener for OpenWebLink (empty: the desktop's opener).
+  static void SetWebOpenerForTest(std::function<bool(const std::string& url)> opener);
   // The telemetry application id (8 lower-case hex digits; a setting with the shipped default).
   static CString GetTelemetryAppId();
   static void SetTelemetryAppId(const CString& appId);
@@ -223,7 +233,8 @@ class CCommonUtil {
   static void CleanUserXml();
   static void EnsureUserXmlFolder();
   // Replaces the program folder's updater with the data folder's copy when their digests
-  // differ and the copy passes the package signature check.
+  // differ and the copy passes the package signature check. The new updater (with its ".sig")
+  // is copied into a private folder first: that copy is checked and installed.
   static void UpdateVekUpdate();
   static void InstallQrCodeImage();
   static CString GetTestIniValue(const CString& section, const CString& key);

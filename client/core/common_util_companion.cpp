@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -29,6 +30,7 @@ constexpr int kCloseRounds = 30;
 std::mutex g_lock;
 CString g_telemetryAppId = "3f8a1c5e";
 std::function<bool(DWORD, const std::string&)> g_processFilter;
+std::function<bool(const std::string&)> g_webOpener;
 
 std::function<bool(DWORD, const std::string&)> ProcessFilter() {
   std::lock_guard<std::mutex> lock(g_lock);
@@ -122,6 +124,36 @@ void CCommonUtil::ShellOpen(HWND window, const CString& verb, const CString& fil
   }
 }
 
+bool CCommonUtil::OpenWebLink(const CString& url) {
+  const CString target = ApplyTestPort(url);
+  // "http://" or "https://" and a host.
+  const int hostAt = target.Find("://") + 3;
+  CString scheme = target.Left(hostAt - 3);
+  scheme.MakeLower();
+  const bool web = hostAt > 3 && (scheme == "http" || scheme == "https") && hostAt < target.GetLength() &&
+                   CString("/?#").Find(target[hostAt]) < 0;
+  if (!web) {
+    VEK_LOG(LOG_WARNING, "OpenWebLink refused: not an http or https address: %s",
+            RedactSecrets(target.GetString()).c_str());
+    return false;
+  }
+  std::function<bool(const std::string&)> opener;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    opener = g_webOpener;
+  }
+  if (opener) return opener(target.GetString());
+  const bool opened = reinterpret_cast<std::intptr_t>(
+                          ShellExecute(nullptr, "open", target.GetString(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+  if (!opened) VEK_LOG(LOG_WARNING, "OpenWebLink: the desktop's opener did not start");
+  return opened;
+}
+
+void CCommonUtil::SetWebOpenerForTest(std::function<bool(const std::string& url)> opener) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_webOpener = std::move(opener);
+}
+
 void CCommonUtil::StartEvalHost(const CString& engineType, const CString& replyTitle) {
   CString program, commandLine;
   program.Format("%s\\EvalHost.exe", GetAppDirectory());
@@ -164,10 +196,32 @@ bool CCommonUtil::IsEngineAlive_byProcessName() {
   return alive;
 }
 
+namespace {
+
+// A value of the relay's start string. The relay cuts the string at every ";" and each pair at
+// its "=", with no escape, and the string reaches it as one command-line argument: a value
+// holding ";", "=", a quote, a blank or a control character would change the pairs, so it is
+// left empty (with a WARNING line that names the key, not the value).
+CString StartStringValue(const char* key, const CString& value) {
+  for (int i = 0; i < value.GetLength(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c == ';' || c == '=' || c == '"' || c <= 0x20 || c == 0x7F) {
+      VEK_LOG(LOG_WARNING, "telemetry start string: the %s text holds a separator, left empty", key);
+      return CString();
+    }
+  }
+  return value;
+}
+
+}  // namespace
+
 CString CCommonUtil::GetTLMStartString() {
   CString text;
-  text.Format("appid=%s;gender=male;age=20;userid=%s;devid=1;appname=Vek中学;channel=1;appver=%s;sdkver=1.0.0.1100",
-              GetTelemetryAppId(), VekGlobal::Account(), VekGlobal::Version());
+  text.Format("appid=%s;gender=male;age=20;userid=%s;devid=1;appname=%s;channel=1;appver=%s;sdkver=1.0.0.1100",
+              StartStringValue("appid", GetTelemetryAppId()).GetString(),
+              StartStringValue("userid", VekGlobal::Account().c_str()).GetString(),
+              StartStringValue("appname", ProductTexts::BareName()).GetString(),
+              StartStringValue("appver", VekGlobal::Version().c_str()).GetString());
   return text;
 }
 

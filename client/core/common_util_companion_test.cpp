@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "client/core/common_util.h"
+#include "client/core/product_texts.h"
 #include "client/core/testutil/jobs.h"
 #include "client/core/vek_global.h"
 #include "platform/win/process.h"
@@ -143,6 +144,42 @@ TEST_F(CompanionTest, RelayGetsTheNinePairsAndEndsWithCloseTLMLog) {
   DWORD pid = std::stoul(fs::path(ArgFiles("TLM")[0]).stem().extension().string().substr(1));
   CCommonUtil::CloseTLMLog();
   EXPECT_TRUE(win::WaitForProcessExit(pid, 20000));
+}
+
+// The relay cuts its start string at ";" and "=" with no escape: account texts holding them, or
+// blanks (the string is one argument), are left out rather than changing the pairs. The product
+// name comes from the installation settings.
+TEST(TelemetryStartString, ValuesThatWouldChangeThePairsAreLeftEmpty) {
+  LogCapture log;
+  VekGlobal::SetVersion("5.2.1");
+  struct Case {
+    const char* account;
+    const char* bareName;  // "" the shipped one
+    const char* userid;
+    const char* appname;
+  } cases[] = {
+      {"stu001", "", "stu001", "Vek中学"},
+      {"stu001", "Vek初中", "stu001", "Vek初中"},
+      {"stu;appid=evil", "", "", "Vek中学"},
+      {"a=b", "", "", "Vek中学"},
+      {"two words", "", "", "Vek中学"},
+      {"stu001", "Vek;x=1", "stu001", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.account);
+    ProductTexts::ResetForTest();
+    ProductTexts::Set("", "", c.bareName);
+    VekGlobal::SetAccount(c.account);
+    EXPECT_EQ(std::string(CCommonUtil::GetTLMStartString().GetString()),
+              "appid=" + std::string(CCommonUtil::GetTelemetryAppId().GetString()) +
+                  ";gender=male;age=20;userid=" + c.userid + ";devid=1;appname=" + c.appname +
+                  ";channel=1;appver=5.2.1;sdkver=1.0.0.1100");
+  }
+  ProductTexts::ResetForTest();
+  VekGlobal::SetAccount("");
+  VekGlobal::SetVersion("");
+  EXPECT_EQ(log.Count("telemetry start string: the userid text holds a separator, left empty"), 3u);
+  EXPECT_EQ(log.Count("stu;appid=evil"), 0u) << "the account is not logged";
 }
 
 TEST_F(CompanionTest, EngineHostAliveOnlyUnderItsExactName) {

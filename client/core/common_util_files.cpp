@@ -1,6 +1,7 @@
 // CCommonUtil: the data folder, the database-file check, file and folder helpers, image cache
 // names, result XML clean-up, the updater refresh and test.ini.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -278,17 +279,32 @@ void CCommonUtil::UpdateVekUpdate() {
     VEK_LOG(LOG_WARNING, "UpdateVekUpdate: no signature check available, the updater is not replaced");
     return;
   }
-  if (!services.verifyUpdaterPackage(source)) {
-    VEK_LOG(LOG_WARNING, "UpdateVekUpdate: the new updater failed its signature check, not replaced");
+  // The new updater and its signature are copied first into a private folder of this user; the
+  // check reads that copy and that copy is installed, so a change to the data folder's file
+  // after the check never reaches the program folder.
+  const std::string privateTemp = win::TempFolder();
+  std::string staging = privateTemp.empty() ? std::string() : privateTemp + "/updater-XXXXXX";
+  if (staging.empty() || ::mkdtemp(staging.data()) == nullptr) {
+    VEK_LOG(LOG_WARNING, "UpdateVekUpdate: no private folder for the new updater, not replaced");
     return;
   }
-  std::string from = Native(source);
-  std::string to = Native(target);
-  if (!CopyFile(from.c_str(), to.c_str(), FALSE)) {
-    KillProcessByName("VekUpdate.exe");
-    Sleep(100);
-    CopyFile(from.c_str(), to.c_str(), FALSE);
+  const std::string staged = staging + "/VekUpdate.exe";
+  const std::string signature = Native(source + ".sig");
+  if (!CopyFile(Native(source).c_str(), staged.c_str(), TRUE) ||
+      (win::PathExists(signature) && !CopyFile(signature.c_str(), (staged + ".sig").c_str(), TRUE))) {
+    VEK_LOG(LOG_WARNING, "UpdateVekUpdate: the new updater could not be copied, not replaced");
+  } else if (!services.verifyUpdaterPackage(staged.c_str())) {
+    VEK_LOG(LOG_WARNING, "UpdateVekUpdate: the new updater failed its signature check, not replaced");
+  } else {
+    std::string to = Native(target);
+    if (!CopyFile(staged.c_str(), to.c_str(), FALSE)) {
+      KillProcessByName("VekUpdate.exe");
+      Sleep(100);
+      CopyFile(staged.c_str(), to.c_str(), FALSE);
+    }
   }
+  std::error_code ec;
+  std::filesystem::remove_all(staging, ec);
 }
 
 void CCommonUtil::InstallQrCodeImage() {

@@ -180,11 +180,37 @@ TEST_F(FilesTest, UpdaterIsReplacedOnlyAfterItsSignatureCheck) {
     CCommonUtil::UpdateVekUpdate();
     EXPECT_EQ(ReadFile(app_ / "VekUpdate"), c.expected) << c.name;
     if (c.verifier >= 0) {
-      EXPECT_NE(checked.Find("common\\VekUpdate.exe"), -1) << c.name;
+      // The check reads a copy in this user's private folder, removed afterwards.
+      EXPECT_EQ(checked.Find((win::TempFolder() + "/updater-").c_str()), 0) << c.name;
+      EXPECT_EQ(checked.Right(14), "/VekUpdate.exe") << c.name;
+      EXPECT_FALSE(win::PathExists(checked.GetString())) << c.name;
     }
   }
   EXPECT_EQ(log_.Count("UpdateVekUpdate: no signature check available"), 1u);
   EXPECT_EQ(log_.Count("failed its signature check"), 1u);
+}
+
+// The data folder's updater may change after its check (another program writing there): what
+// is installed is the copy that was checked, with its signature beside it.
+TEST_F(FilesTest, TheCheckedCopyOfTheUpdaterIsTheOneInstalled) {
+  Scratch data;
+  CCommonUtil::SetDataFolder(data.path().c_str());
+  WriteFile(data / "common/VekUpdate", "signed updater");
+  WriteFile(data / "common/VekUpdate.exe.sig", "signature");
+  WriteFile(app_ / "VekUpdate", "old updater");
+  JobServices services;
+  services.verifyUpdaterPackage = [&data](const CString& path) {
+    // As the installed check: the program "X.exe" may be the file "X", its signature "X.exe.sig".
+    std::string program = win::ResolvePath(path.GetString());
+    if (!win::PathExists(program)) program = win::ResolvePath(path.Left(path.GetLength() - 4).GetString());
+    const bool good = ReadFile(program) == "signed updater" &&
+                      ReadFile(win::ResolvePath((path + ".sig").GetString())) == "signature";
+    WriteFile(data / "common/VekUpdate", "changed after the check");
+    return good;
+  };
+  CJobServices::Install(services);
+  CCommonUtil::UpdateVekUpdate();
+  EXPECT_EQ(ReadFile(app_ / "VekUpdate"), "signed updater");
 }
 
 TEST_F(FilesTest, TestIniAndCommonZips) {

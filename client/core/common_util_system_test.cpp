@@ -122,4 +122,47 @@ TEST(SystemHelpersTest, ShellOpenHandsOnlyWebAddressesToTheOpener) {
   EXPECT_EQ(log.Count("ShellOpen refused"), 2u);
 }
 
+// Links from services and pages: only http and https addresses with a host reach the opener, as
+// they are; program and file paths and other schemes are refused with a log line and never run.
+TEST(SystemHelpersTest, OpenWebLinkOpensOnlyWebAddresses) {
+  Scratch dir;
+  const std::string ran = dir / "ran";
+  const std::string script = dir / "link.sh";
+  WriteFile(script, "#!/bin/sh\ntouch '" + ran + "'\n");
+  ::chmod(script.c_str(), 0755);
+  LogCapture log;
+  std::vector<std::string> opened;
+  CCommonUtil::SetWebOpenerForTest([&opened](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  struct Case {
+    std::string link;
+    bool opens;
+  } cases[] = {
+      {"https://example.com/page?a=1&b=x y", true},
+      {"HTTP://Example.com", true},
+      {script, false},
+      {"link.sh", false},
+      {"file://" + script, false},
+      {"javascript:alert(1)", false},
+      {"https://", false},
+      {"https:///etc/passwd", false},
+      {"httpx://example.com", false},
+      {"", false},
+  };
+  int refused = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    opened.clear();
+    EXPECT_EQ(CCommonUtil::OpenWebLink(c.link.c_str()), c.opens);
+    EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.link} : std::vector<std::string>{});
+    if (!c.opens) ++refused;
+  }
+  CCommonUtil::SetWebOpenerForTest(nullptr);
+  EXPECT_EQ(log.Count("OpenWebLink refused"), static_cast<size_t>(refused));
+  ::usleep(300000);  // a program started by mistake has had time to leave its mark
+  EXPECT_FALSE(win::PathExists(ran));
+}
+
 }  // namespace

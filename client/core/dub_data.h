@@ -3,6 +3,7 @@
 // entries, and the dub lists of the list pages, one per module (the exam list of module 4).
 // The dubbing module installs its result handler; until then a result has nowhere to go and is
 // dropped.
+// Interim: the dubbing data store and requests (DB1) install the result handler.
 #include <functional>
 #include <map>
 #include <memory>

@@ -241,8 +241,9 @@ class FrameUtil {
   static DuiLib::CWindowWnd* ShowDistrictSelect(HWND owner, CDistrictSelectCallBack* callback,
                                                 const std::string& text1, const std::string& text2);
   static HWND OpenEduExtLogin(HWND owner, const std::string& text1, const std::string& text2);
-  static DuiLib::CWindowWnd* ShowUpgradeStuInfo(HWND owner, const std::string& text1, const std::string& text2,
-                                                const std::string& text3);
+  // The student-information prompt: the class text, the teacher text and the class's resource id.
+  static DuiLib::CWindowWnd* ShowUpgradeStuInfo(HWND owner, const std::string& classText,
+                                                const std::string& teacherText, const std::string& resourceId);
   static DuiLib::CWindowWnd* ShowPrivacy(HWND owner, const std::string& text, int number);
   static DuiLib::CWindowWnd* ShowComplain(HWND owner, const std::string& text);
   static DuiLib::CWindowWnd* ShowIdentify(HWND owner, const std::string& text);

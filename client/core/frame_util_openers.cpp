@@ -131,9 +131,9 @@ DuiLib::CWindowWnd* FrameUtil::ShowDistrictSelect(HWND owner, CDistrictSelectCal
 HWND FrameUtil::OpenEduExtLogin(HWND owner, const std::string& text1, const std::string& text2) {
   return Open("OpenEduExtLogin", owner, {text1, text2}).window;
 }
-DuiLib::CWindowWnd* FrameUtil::ShowUpgradeStuInfo(HWND owner, const std::string& text1, const std::string& text2,
-                                                  const std::string& text3) {
-  return Open("ShowUpgradeStuInfo", owner, {text1, text2, text3}).frame;
+DuiLib::CWindowWnd* FrameUtil::ShowUpgradeStuInfo(HWND owner, const std::string& classText,
+                                                  const std::string& teacherText, const std::string& resourceId) {
+  return Open("ShowUpgradeStuInfo", owner, {classText, teacherText, resourceId}).frame;
 }
 DuiLib::CWindowWnd* FrameUtil::ShowPrivacy(HWND owner, const std::string& text, int number) {
   return Open("ShowPrivacy", owner, {text}, {number}).frame;

@@ -36,6 +36,7 @@ class CHomeworkTime {
   // Stops the use timing of the homework (reset: start again from zero; updateLastUse: the
   // last-use time follows; final: the homework's timing ends). The homework module's tracker
   // does the timing: it installs itself with SetEndSink; until then nothing is timed.
+  // Interim: the homework services' use-time keeper (HW1) installs the sink.
   void SetEnd(const CString& homeworkId, bool reset, bool updateLastUse, bool final);
   using EndSink = std::function<void(const CString&, bool reset, bool updateLastUse, bool final)>;
   void SetEndSink(EndSink sink);

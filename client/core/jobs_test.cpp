@@ -184,6 +184,7 @@ struct ZipEntry {
   std::string name;
   std::string data;
   unsigned long attributes;
+  int method = Z_DEFLATED;  // 0: stored
 };
 
 void MakeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
@@ -192,7 +193,7 @@ void MakeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
   for (const ZipEntry& e : entries) {
     zip_fileinfo info{};
     info.external_fa = e.attributes;
-    ASSERT_EQ(zipOpenNewFileInZip64(zf, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+    ASSERT_EQ(zipOpenNewFileInZip64(zf, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, e.method,
                                     Z_DEFAULT_COMPRESSION, 0),
               ZIP_OK);
     if (!e.data.empty()) zipWriteInFileInZip(zf, e.data.data(), static_cast<unsigned>(e.data.size()));
@@ -366,6 +367,72 @@ TEST_F(ImportTest, CollectionOfARecursiveZipKeepsThePapersImportedBefore) {
   EXPECT_EQ(ReadFile(app_ / "load/paper/200/a.txt"), "a");
   EXPECT_EQ(ReadFile(app_ / "load/paper/200/media/b.txt"), "b");
   EXPECT_FALSE(fs::exists(app_ / "load/paper/200/stale.txt"));
+}
+
+// Paper numbers are plain names: a folder "paper/./" (or an entry below it) names no paper, and
+// the papers imported before stay.
+TEST_F(ImportTest, CollectionWithADotPaperFolderKeepsThePapersImportedBefore) {
+  std::string collection = picks_ / "set.zip";
+  MakeZip(collection, {{"paper/./", "", 0x10},
+                       {"paper/./x.txt", "x", 32},
+                       {"paper/200/", "", 0x10},
+                       {"paper/200/a.txt", "a", 32}});
+  WriteFile(app_ / "load/paper/123/item.txt", "imported before");
+  WriteFile(app_ / "load/paper/124/item.txt", "imported before too");
+
+  std::vector<CString> failed;
+  std::vector<std::string> texts = Run({collection}, &failed);
+  EXPECT_EQ(texts.front(), "showProgress 2");
+  EXPECT_EQ(texts.back(), "endProgress");
+  EXPECT_EQ(failed, (std::vector<CString>{"paper/./", "paper/./x.txt"}));
+  EXPECT_EQ(ReadFile(app_ / "load/paper/123/item.txt"), "imported before");
+  EXPECT_EQ(ReadFile(app_ / "load/paper/124/item.txt"), "imported before too");
+  EXPECT_EQ(ReadFile(app_ / "load/paper/200/a.txt"), "a");
+  EXPECT_FALSE(fs::exists(app_ / "load/paper/x.txt"));
+  EXPECT_EQ(std::find(calls_.begin(), calls_.end(), "reload ."), calls_.end());
+}
+
+// minizip fills a name buffer of the name's length without a terminator: names are read with
+// their reported length. A name over 255 bytes (the longest the library finds an entry by) makes
+// the whole package bad: nothing of it is imported. The archive of 2,146 bytes holds one stored
+// empty entry of a 1,024-byte name.
+TEST_F(ImportTest, EntryNameOver255BytesRefusesThePackage) {
+  const std::string longest = "paper/125/" + std::string(200, 'd') + "/" + std::string(44, 'm');
+  ASSERT_EQ(longest.size(), 255u);
+  struct Case {
+    std::string name;
+    const char* refusal;  // nullptr: imported
+  } cases[] = {
+      {"paper/123/" + std::string(1014, 'n'), "an entry name of 1024 bytes (at most 255)"},
+      {"paper/123/" + std::string(200, 'd') + "/" + std::string(45, 'n'), "an entry name of 256 bytes (at most 255)"},
+      {longest, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    LogCapture log;
+    fs::remove_all(app_ / "load");
+    WriteFile(app_ / "load/paper/123/item.txt", "imported before");
+    const std::string zip = picks_ / "picked.zip";
+    fs::remove(zip);
+    if (c.refusal != nullptr) {
+      MakeZip(zip, {{c.name, "", 32, 0}});
+    } else {
+      MakeZip(zip, {{"paper/125/", "", 0x10}, {c.name, "x", 32}});
+    }
+    if (c.name.size() == 1024) ASSERT_EQ(fs::file_size(zip), 2146u);
+    std::vector<CString> failed;
+    std::vector<std::string> texts = Run({zip}, &failed);
+    EXPECT_EQ(texts, (std::vector<std::string>{"showProgress 1", "updateProgress", "endProgress"}));
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(failed, (std::vector<CString>{"picked.zip"}));
+      EXPECT_EQ(log.Count(std::string("picked.zip refused as a bad package: ") + c.refusal), 1u);
+      EXPECT_EQ(ReadFile(app_ / "load/paper/123/item.txt"), "imported before");
+      EXPECT_EQ(std::distance(fs::recursive_directory_iterator(app_ / "load"), {}), 3) << "load/paper/123/item.txt";
+    } else {
+      EXPECT_TRUE(failed.empty());
+      EXPECT_EQ(ReadFile(app_ / ("load/" + c.name)), "x");
+    }
+  }
 }
 
 TEST_F(ImportTest, CancelStopsBetweenEntriesWithoutEndProgress) {

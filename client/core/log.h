@@ -23,7 +23,9 @@ void SetLogFolder(const std::string& folder);
 void SetLogLevel(int level);
 int GetLogLevel();
 
-// Appends one entry: the three texts as they are, then the format expanded, then CR LF.
+// Appends one entry: the three texts as they are, then the format expanded, then CR LF. An
+// expanded text longer than 32768 bytes is cut there (at a character start) and ends with
+// " ... [N more bytes not logged]".
 void WriteAppLog(const char* timeText, const char* levelText, const char* sourceText, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 

@@ -129,26 +129,144 @@ TEST_F(LogTest, MissingFolderOrNoFolderDropsSilently) {
   EXPECT_FALSE(win::PathExists(dir_ + "/does"));
 }
 
+// Short texts and their redacted forms: JSON members (string values with escapes, unclosed
+// strings, bare values), URL parameters and SQL assignments, names with prefixes, names that only
+// contain a secret word, and texts that mix them.
 TEST(RedactSecretsTest, HidesSecretValues) {
   struct Case {
-    const char* in;
-    const char* out;
+    std::string in;
+    std::string out;
   };
-  const Case cases[] = {
-      {R"({"token":"abc123","name":"x"})", R"({"token":"***","name":"x"})"},
-      {R"({"Password" : "p w", "code": 1234})", R"({"Password" : "***", "code": "***"})"},
-      {"https://h/p?a=1&TOKEN=zz&sign=ff00&b=2&old_pwd=q", "https://h/p?a=1&TOKEN=***&sign=***&b=2&old_pwd=***"},
-      {"update User set Token='abc' where Account='me'", "update User set Token='***' where Account='***'"},
-      {"select * from Paper where PubNo='1'", "select * from Paper where PubNo='1'"},
+  const Case secrets[] = {
+      {"{\"token\":\"abc123\",\"name\":\"x\"}",
+       "{\"token\":\"***\",\"name\":\"x\"}"},
+      {"{\"Password\" : \"p w\", \"code\": 1234}",
+       "{\"Password\" : \"***\", \"code\": \"***\"}"},
+      {"https://h/p?a=1&TOKEN=zz&sign=ff00&b=2&old_pwd=q",
+       "https://h/p?a=1&TOKEN=***&sign=***&b=2&old_pwd=***"},
+      {"{\"old_password\":\"o p\",\"suc_user_token\":7,\"barcode\":\"b\",\"new_phone\":\"1\"}",
+       "{\"old_password\":\"***\",\"suc_user_token\":\"***\",\"barcode\":\"b\",\"new_phone\":\"1\"}"},
+      {"{\"token\":\"a\\\"b\\\\\",\"x\":1}",
+       "{\"token\":\"***\",\"x\":1}"},
+      {"{\"token\":\"unterminated, more}",
+       "{\"token\":\"***\", more}"},
+      {"{\"token\":\"unterminated more",
+       "{\"token\":\"***\" more"},
+      {"{\"token\":\"a\\\nb\", \"q\":2}",
+       "{\"token\":\"***\"\nb\", \"q\":2}"},
+      {"{\"signature\":\"s1\",\"sign\":\"s2\",\"SIGN\":\"s3\",\"Signatures\":\"s4\"}",
+       "{\"signature\":\"***\",\"sign\":\"***\",\"SIGN\":\"***\",\"Signatures\":\"s4\"}"},
+      {"{\"_token\":\"a\",\"a__token\":\"b\",\"a_b_token\":\"c\",\"x-token\":\"d\",\"token_id\":\"e\"}",
+       "{\"_token\":\"a\",\"a__token\":\"b\",\"a_b_token\":\"***\",\"x-token\":\"d\",\"token_id\":\"e\"}"},
+      {"{\"token\" :  [1,2],\"code\":{\"a\":1},\"pwd\":null,\"ticket\":true}",
+       "{\"token\" :  \"***\",2],\"code\":\"***\"},\"pwd\":\"***\",\"ticket\":\"***\"}"},
+      {"{\"token\":,\"code\":}",
+       "{\"token\":,\"code\":}"},
+      {"\"token\":\"x\" \"code\" : \"y\"",
+       "\"token\":\"***\" \"code\" : \"***\""},
+      {"{\"a\":\"b\",\"token\":\"\"",
+       "{\"a\":\"b\",\"token\":\"***\""},
+      {"{\"token\":\t\"tab\"\n,\"code\":\n5}",
+       "{\"token\":\t\"***\"\n,\"code\":\n\"***\"}"},
+      {"[\"code\",\"token\"]",
+       "[\"code\",\"token\"]"},
+      {"?token=&a=1&sign=x y&code='q'&pwd=\"z\"",
+       "?token=***&a=1&sign=*** y&code=***'q'&pwd=***\"z\""},
+      {"a?b_c_token=1&x_code=2#frag&ticket=3",
+       "a?b_c_token=***&x_code=***&ticket=***"},
+      {"&Signature=abc&signaturex=1&sign_=2",
+       "&Signature=***&signaturex=1&sign_=2"},
+      {"update T set token = 'a''b' where code='c'",
+       "update T set token = '***' where code='***'"},
+      {"set Token='it''s' , pwd= 'x'",
+       "set Token='***' , pwd= '***'"},
+      {"where sign='abc'' trailing",
+       "where sign='***'' trailing"},
+      {"where sign='abc'' x'' y",
+       "where sign='***'' y"},
+      {"where sign='abc",
+       "where sign='abc"},
+      {"xtoken='a' old_token='b' token2='c' TOKEN ='d'",
+       "xtoken='a' old_token='b' token2='c' TOKEN ='***'"},
+      {"signature = 'q' sign\t=\t'r'",
+       "signature = '***' sign\t=\t'***'"},
+      {"code=='a' code= ''",
+       "code=='a' code= '***'"},
+      {"token='a' & token=b",
+       "token='***' & token=b"},
+      {"{\"token\":\"v\",\"u\":\"http://h/?sign=s&x=1\",\"q\":\"pwd='p'\"}",
+       "{\"token\":\"***\",\"u\":\"http://h/?sign=***&x=1\",\"q\":\"pwd='***'\"}"},
+      {"",
+       ""},
+      {"no secrets here",
+       "no secrets here"},
+      {"\"token\":\"\xe4""\xb8""\xad""\xe6""\x96""\x87""\"",
+       "\"token\":\"***\""},
   };
-  EXPECT_EQ(RedactSecrets(cases[0].in), cases[0].out);
-  EXPECT_EQ(RedactSecrets(cases[1].in), cases[1].out);
-  EXPECT_EQ(RedactSecrets(cases[2].in), cases[2].out);
-  EXPECT_EQ(RedactSql(cases[3].in), cases[3].out);
-  EXPECT_EQ(RedactSql(cases[4].in), cases[4].out);
-  // Names with a prefix hide their values too; names that only contain a word do not.
-  EXPECT_EQ(RedactSecrets(R"({"old_password":"o p","suc_user_token":7,"barcode":"b","new_phone":"1"})"),
-            R"({"old_password":"***","suc_user_token":"***","barcode":"b","new_phone":"1"})");
+  for (const Case& c : secrets) EXPECT_EQ(RedactSecrets(c.in), c.out) << c.in;
+  // SQL: a statement naming Token, Password or User has every literal hidden; others as above.
+  const Case sql[] = {
+      {"update User set Token='abc' where Account='me'",
+       "update User set Token='***' where Account='***'"},
+      {"select * from Paper where PubNo='1'",
+       "select * from Paper where PubNo='1'"},
+      {"select token from x where a='it''s' and b='c",
+       "select token from x where a='***' and b='c"},
+      {"insert into users values('a')",
+       "insert into users values('a')"},
+      {"insert into user_x values('a', 'b')",
+       "insert into user_x values('a', 'b')"},
+      {"select * from T where password_hash='x' and pwd='y'",
+       "select * from T where password_hash='x' and pwd='***'"},
+      {"select * from USER",
+       "select * from USER"},
+      {"update t set a='x'' where code='q'",
+       "update t set a='x'' where code='***'"},
+  };
+  for (const Case& c : sql) EXPECT_EQ(RedactSql(c.in), c.out) << c.in;
+}
+
+// Fields of tens of kilobytes to a megabyte (a non-JSON service reply, an upload reply, a long
+// download URL) are redacted like short ones, without exhausting the stack.
+TEST(RedactSecretsTest, LongFields) {
+  struct Case {
+    std::string before, after;  // around the long field
+    std::string out;            // the redacted text; "@" stands for the field where it stays
+    bool sql;                   // through RedactSql
+  } cases[] = {
+      {R"({"token":")", R"(","x":1})", R"({"token":"***","x":1})", false},
+      {R"({"token":")", "", R"({"token":"***")", false},
+      {"https://h/p?sign=", "&a=1", "https://h/p?sign=***&a=1", false},
+      {"update T set pwd='", "'", "update T set pwd='***'", false},
+      {"insert into User values('", "')", "insert into User values('***')", true},
+      {R"(<html><p>sign:)", R"(</p> "code": 7)", R"(<html><p>sign:@</p> "code": "***")", false},
+  };
+  for (size_t size : {20u * 1024, 40u * 1024, 1024u * 1024}) {
+    const std::string field(size, 'a');
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.before + " / " + std::to_string(size));
+      const std::string text = c.before + field + c.after;
+      std::string expected = c.out;
+      if (size_t at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, field);
+      EXPECT_EQ(c.sql ? RedactSql(text) : RedactSecrets(text), expected);
+    }
+  }
+}
+
+TEST_F(LogTest, LongEntryIsCutAtACharacterStart) {
+  SetLogFolder(dir_);
+  const std::string exact(32768, 'x');
+  VEK_LOG(LOG_INFO, "%s", exact.c_str());
+  EXPECT_NE(ReadLog().find("\t" + exact + "\r\n"), std::string::npos) << "an entry of the cap is whole";
+
+  // A reply of a megabyte: the cut would fall inside the three bytes of "中".
+  const std::string reply = std::string(32767, 'a') + "中" + std::string(1024 * 1024, 'b');
+  VEK_LOG(LOG_INFO, "%s", RedactSecrets(reply).c_str());
+  const std::string log = ReadLog();
+  const std::string expected =
+      "\t" + std::string(32767, 'a') + " ... [" + std::to_string(reply.size() - 32767) + " more bytes not logged]\r\n";
+  EXPECT_NE(log.find(expected), std::string::npos);
+  EXPECT_LT(log.size(), 2u * 32768 + 1024);
 }
 
 }  // namespace

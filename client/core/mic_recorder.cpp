@@ -40,8 +40,9 @@ void CMicRecorder::StartRecord(const CString& path, DataCallback callback) {
 }
 
 void CMicRecorder::StopRecord() {
-  if (!CheckLoaded()) return;
-  if (!recording_) return;
+  // Stopping what never started is silent: windows stop on their way out, and the missing
+  // module was reported when the recording was asked for.
+  if (!loaded_ || !recording_) return;
   recording_ = false;
   Stop();
   Releae();

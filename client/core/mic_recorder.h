@@ -11,7 +11,10 @@ class CMicRecorder {
   // Neither stops the recorder nor unloads the module.
   ~CMicRecorder() = default;
 
+  // Without the module: shows the error box (each time a recording is asked for) and records
+  // nothing.
   void StartRecord(const CString& path, DataCallback callback);
+  // Stops a running recording; otherwise does nothing and shows nothing.
   void StopRecord();
   // A recording runs (never without the module).
   bool IsRecording() const { return recording_; }

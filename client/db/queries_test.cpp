@@ -264,6 +264,12 @@ TEST_F(QueriesTest, HomeworkQueries) {
   tm.tm_isdst = -1;
   EXPECT_EQ(CTblOpr::getHomeworkLastAnswerTime("CH"), static_cast<std::int64_t>(std::mktime(&tm)));
   EXPECT_EQ(CTblOpr::getHomeworkLastAnswerTime("none"), 0);
+  // Damaged stored times (absurd years or months) count as no time; the good one stays latest.
+  Exec("insert into HistoryScore_HW(PaperID, SecID, ItemID, RecordTime, SeqID) values "
+       "(1, 1, 13, '-2147483648-01-01 00:00:00', 'S1'), (1, 1, 14, '2147483647-01-01 00:00:00', 'S1'), "
+       "(1, 1, 15, '2026-2147483647-01 00:00:00', 'S1'), (1, 1, 16, '2026--2147483648-01 00:00:00', 'S1'), "
+       "(1, 1, 17, '99999-01-01 00:00:00', 'S1')");
+  EXPECT_EQ(CTblOpr::getHomeworkLastAnswerTime("CH"), static_cast<std::int64_t>(std::mktime(&tm)));
   EXPECT_EQ(CTblOpr::getHomeworkSeqId("P1"), "S1");
 }
 

@@ -14,13 +14,15 @@ using dbutil::Sql;
 
 namespace {
 
-// "%d-%d-%d %d:%d:%d" as local time; 0 when it does not read.
+// "%d-%d-%d %d:%d:%d" as local time; 0 when it does not read or names a year outside
+// 1900..9999 or a month outside 1..12 (a damaged stored time is not a time).
 std::int64_t LocalTimeValue(const CString& text) {
   std::tm tm{};
   if (std::sscanf(text.GetString(), "%d-%d-%d %d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
                   &tm.tm_min, &tm.tm_sec) != 6) {
     return 0;
   }
+  if (tm.tm_year < 1900 || tm.tm_year > 9999 || tm.tm_mon < 1 || tm.tm_mon > 12) return 0;
   tm.tm_year -= 1900;
   tm.tm_mon -= 1;
   tm.tm_isdst = -1;

@@ -20,7 +20,6 @@
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/audio_control_wnd.h"
-#include "client/exam/loading_score_window.h"
 #include "client/exam/result_card.h"
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_v2_reader.h"
@@ -28,7 +27,6 @@
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/cef_browser_ui.h"
-#include "client/ui/common_control_ui.h"
 #include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"
 #include "platform/win/file.h"
@@ -42,16 +40,6 @@ constexpr double kPresent = -0.00001;
 
 void SelectTab(CControlUI* tab, int page) {
   if (auto* layout = dynamic_cast<CTabLayoutUI*>(tab)) layout->SelectItem(page);
-}
-
-// Replaces the children of the placeholder by the layout of the name; the new control or null.
-CControlUI* FillPlaceholder(CControlUI* placeholder, const char* layout) {
-  auto* box = dynamic_cast<CContainerUI*>(placeholder);
-  if (box == nullptr) return nullptr;
-  box->RemoveAll();
-  auto* panel = new CCommonControlUI(layout);
-  box->Add(panel);
-  return panel;
 }
 
 }  // namespace
@@ -104,26 +92,8 @@ void CExamineItemFrameWnd::Init() {
     }
   }
   if (CControlUI* under = Find("UnderBrowserLayout")) under->SetFixedHeight(150);
-  m_nextQuestionBtn = Find("NextQuestionItemBtn");
-  m_prevQuestionBtn = Find("PrevQuestionItemBtn");
-  m_nextBtn = Find("NextItemBtn");
-  m_prevBtn = Find("PrevItemBtn");
-  m_treeList = Find("TreeList");
-  m_playBtn = Find("PlayBtn");
-  m_stopBtn = Find("StopBtn");
-  m_scoreLoadingGif = Find("ScoreLoadingGif");
-  m_completeLbl = Find("CompleteLbl");
-  m_statusTxt = Find("StatusTxt");
+  BindStepControls();
   m_returnToExamine = Find("ReturnToExamine");
-  m_videoPlayer = Find("VedioPlayer");
-  m_listenBtn = Find("ListenBtn");
-  m_replayBtn = Find("ReplayBtn");
-  m_listenGif = Find("ListenGif");
-  m_replayGif = Find("ReplayGif");
-  m_listenDescBtn = Find("ListenDescBtn");
-  m_replayDescBtn = Find("ReplayDescBtn");
-  m_materialAnchor = m_listenBtn;
-  m_recordAnchor = m_replayBtn;
   m_submit = Find("Submit");
   m_tabCtrl = Find("TabCtrl");
   m_startSimMode = Find("StartSimMode");
@@ -158,9 +128,7 @@ void CExamineItemFrameWnd::Init() {
   }
   ShowHistoryScoreButtons(false);
   ShowReturnButtons(false);
-  if (auto* host = dynamic_cast<CPlayerWnd*>(m_videoPlayer)) {
-    if (m_player && host->GetHostHwnd() != nullptr) m_player->SetHwnd(host->GetHostHwnd());
-  }
+  BindVideoHost();
 
   ResourceDetailRow detail;
   CResourceDetailTable::getRowByPubNo(m_pubNo, &detail, m_homeworkId, false, "");
@@ -258,16 +226,9 @@ void CExamineItemFrameWnd::BuildItemTree() {
   m_count = static_cast<int>(m_items.size());
 }
 
-void CExamineItemFrameWnd::SelectTreeItem() {
-  if (auto* list = dynamic_cast<CListUI*>(m_treeList)) list->SelectItem(m_index - 1);
-}
-
 void CExamineItemFrameWnd::OnItemClick(TNotifyUI& msg) {
-  if (msg.pSender == nullptr) return;
-  const CString name = msg.pSender->GetName().c_str();
-  if (name.Find("TreeChild") < 0) return;
-  const int number = ParseNodeIndex(name, 0);
-  if (number < 1 || number > static_cast<int>(m_items.size())) return;
+  const int number = SectionNodeNumber(msg);
+  if (number == 0) return;
   m_index = number;
   RefreshSelectionStatus();
 }
@@ -281,12 +242,10 @@ void CExamineItemFrameWnd::ShowCurrentPage(bool reviewing) {
     if (CanShowAnswer()) {
       ItemCursor* steps = Steps(m_index);
       if (m_paperReader && steps != nullptr && !steps->IsEmpty()) {
-        CString url, data, answers;
         // A section played to its end rests on its last step (a recording): its page is shown.
-        m_paperReader->GetItemView(steps->PageAtOrBefore().Serial, url, data, answers);
-        LoadPage(url);
-        if (data.Find("content_fill_answer_enable") >= 0) CCommonUtil::ApplyFillAnswers(m_pubNo, m_homeworkId, data);
-        RunPageScript(StepScripts::SetDataCall(data, answers, m_pubNo));
+        const StepView view = ReaderStepView(*m_paperReader, steps->PageAtOrBefore(), m_pubNo, m_homeworkId, true);
+        LoadPage(view.url);
+        RunPageScript(view.setData);
       } else {
         LoadPage(section->AnswerPagePath);
       }
@@ -302,14 +261,7 @@ void CExamineItemFrameWnd::ShowCurrentPage(bool reviewing) {
   if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
   const ItemCtrlInfo first = CurrentStep();
   if (first.PlayType == "view.html") {
-    if (m_paperReader) {
-      CString url, data, answers;
-      m_paperReader->GetItemView(first.Serial, url, data, answers);
-      LoadPage(url);
-      RunPageScript(StepScripts::SetDataCall(data, answers, m_pubNo));
-    } else {
-      LoadPage(GetViewPath(first.PublishID, first.FileName));
-    }
+    ShowStepView(first, false);
   } else {
     LoadPage(m_askBeforeExit ? CString("about:blank") : m_defaultPage);
   }
@@ -462,13 +414,6 @@ void CExamineItemFrameWnd::ShowPlayControls(bool on) {
 
 // ---- clicks ---------------------------------------------------------------------------------------
 
-void CExamineItemFrameWnd::EndRecordingEarly() {
-  m_recorder.StopRecord();
-  StopPlayer();
-  StopCurrentStep();
-  NextOperFlow();
-}
-
 void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
   CControlUI* sender = msg.pSender;
   if (sender == nullptr) return;
@@ -602,10 +547,6 @@ void CExamineItemFrameWnd::Redo() {
 }
 
 // ---- messages -------------------------------------------------------------------------------------
-
-void CExamineItemFrameWnd::PostLoadingResult(LPARAM result) {
-  if (HWND loading = LoadingScoreWindow()) ::PostMessage(loading, itemmsg::kLoadingScoreEnd, 0, result);
-}
 
 LRESULT CExamineItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   switch (uMsg) {

@@ -4,10 +4,13 @@
 // recording, a page script) whose spoken answers are scored, then the scores per section are
 // shown.
 //
+// What it shares with the special training (the bottom panel, the count-down, pause and resume,
+// listening and replaying, the page's recordings) is CStepItemFrameWnd's.
+//
 // Files: examine_item_frame.cpp (the window: start-up, the section tree, the current-section
 // display, messages, clicks, the homework rules, the results, the start screen and the result
-// card), examine_item_steps.cpp (the step player: steps, count-down, stepping back, pause and
-// resume, listening and replaying), examine_item_results.cpp (the send step, the reply handler,
+// card), examine_item_steps.cpp (the step player: steps, stepping back, the end of the paper,
+// the page's material commands), examine_item_results.cpp (the send step, the reply handler,
 // the section score display, the reset of stored scores, the retry of failed tasks).
 #include <memory>
 #include <string>
@@ -31,10 +34,6 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   static constexpr UINT kMsgOpenAgain = 1265;
   static constexpr UINT kMsgSessionExpired = 1266;
 
-  // The bottom panel's states: which of PlayBtn, StopBtn, CompleteLbl, RecordStopBtn,
-  // ScoreLoadingGif and RecordStopGif shows, and the status line's text.
-  enum class Bottom { Play, Stop, Complete, RecordStop, Scoring, RecordStopGif };
-
   CExamineItemFrameWnd();
   ~CExamineItemFrameWnd() override;
 
@@ -51,7 +50,6 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   // ---- the window (examine_item_frame.cpp) ----------------------------------------------------
   void Init() override;
   void OnPageInitComplete() override;
-  void SelectTreeItem() override;
   void BuildItemTree() override;
   void RefreshSelectionStatus() override;
   void ShowResult(int reason) override;
@@ -66,23 +64,17 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   void ShowSectionTitle();
 
   // ---- the step player (examine_item_steps.cpp) -----------------------------------------------
-  void OperFlow();
-  void NextOperFlow();
+  void OperFlow() override;
+  void NextOperFlow() override;
   void PrevOperFlow(bool force);
-  void StopCurrentStep();
-  void PausePlay();
-  void ResumePlay();
-  void SetBottomState(Bottom state);
-  void ShowNavButtons(bool sections, bool steps);
-  void ListenMaterial(bool on);
-  void ReplayRecording(bool on);
+  void StopCurrentStep() override;
   void PlayMaterialAudio(int kind) override;
   void PlayRecording(int kind) override;
 
   // ---- scoring (examine_item_results.cpp) -----------------------------------------------------
   // 1 after handing the task to a route (or finding no engine host), -1 when no task was found.
   int FinishScoring(const CString& engineType, int itemId, std::shared_ptr<TaskResource> task);
-  void ShowSectionScore();
+  void ShowSectionScore() override;
   int ResetScoreInRecord();
   int RetryFailedTasks();
 
@@ -112,31 +104,23 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
 
  protected:
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-  LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   WindowKind Kind() const override { return WindowKind::Examine; }
 
   // The modal count-down dialog of a "wait" step.
   virtual void ShowCountDownDialog(int seconds);
-  // Posts 1218 to the scoring-wait window.
-  static void PostLoadingResult(LPARAM result);
 
  private:
   SendStepContext SendContext() const;
   CString WindowTitle() const;
   void OnMediaEnd();
-  void OnCountDownTick();
-  void OnStepButtonsTimer();
-  void OnPageReadyTimer();
-  void OnResultWaitTimeout();
-  void StartCountDown(const ItemCtrlInfo& step);
-  void EndOfStep();
+  void OnCountDownTick() override;
+  void OnResultWaitTimeout() override;
   void EndOfPaper();
-  void PlayVideo(const ItemCtrlInfo& step, int attempt);
+  void PlayVideo(const ItemCtrlInfo& step, int attempt) override;
   void StartRecording(const ItemCtrlInfo& step);
   void MoveToSection(int number);
   void OnPlayRecordingRequest(WPARAM wParam, LPARAM lParam);
-  void EndRecordingEarly();
   void OnRedoRefused(const char* text);
   void ShowCurrentPage(bool reviewing);
   void UpdateReturnButton();
@@ -144,19 +128,10 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   // 1 pause, 2 stop while the description button shows): that player's button, gif, description
   // button, active flag and how it starts.
   void PlayerCommand(int kind, DuiLib::CControlUI* btn, DuiLib::CControlUI* gif, DuiLib::CControlUI* descBtn,
-                     bool& active, void (CExamineItemFrameWnd::*start)(bool));
+                     bool& active, void (CStepItemFrameWnd::*start)(bool));
 
   // Controls of the two panels (null when a layout lacks them).
-  DuiLib::CControlUI* m_nextQuestionBtn = nullptr;
-  DuiLib::CControlUI* m_prevQuestionBtn = nullptr;
-  DuiLib::CControlUI* m_treeList = nullptr;
-  DuiLib::CControlUI* m_playBtn = nullptr;
-  DuiLib::CControlUI* m_stopBtn = nullptr;
-  DuiLib::CControlUI* m_completeLbl = nullptr;
   DuiLib::CControlUI* m_returnToExamine = nullptr;
-  DuiLib::CControlUI* m_videoPlayer = nullptr;
-  DuiLib::CControlUI* m_listenGif = nullptr;
-  DuiLib::CControlUI* m_replayGif = nullptr;
   DuiLib::CControlUI* m_submit = nullptr;
   DuiLib::CControlUI* m_tabCtrl = nullptr;
   DuiLib::CControlUI* m_startSimMode = nullptr;
@@ -166,8 +141,6 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   DuiLib::CControlUI* m_contentLayout1 = nullptr;
   DuiLib::CControlUI* m_contentLayout2 = nullptr;
 
-  // The text of each section from the word table (the essay view's words).
-  std::vector<CString> m_sectionTexts;
   int m_resumeSection = 0;
   int m_resumeItem = 0;
 
@@ -177,13 +150,6 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   bool m_noSimulation = false;
   bool m_timedOut = false;
   bool m_skipOnce = false;
-  bool m_fastAction = false;
   bool m_singleSubmit = false;
-  bool m_listenActive = false;
-  bool m_replayActive = false;
-  bool m_countDown = false;
-  int m_remaining = 0;
   CString m_originClass;
-  CString m_paperItemId;
-  CString m_paperItemType;
 };

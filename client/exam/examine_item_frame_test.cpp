@@ -23,7 +23,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/exam/examine_sim_mode_wnd.h"
-#include "client/exam/testutil/item_run_fixture.h"
+#include "client/exam/testutil/step_window_fixture.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/paper/paper_util.h"
 #include "client/paper/paper_v2_reader.h"
@@ -40,157 +40,52 @@
 
 namespace {
 
-using itemtest::ItemRunFixture;
+using Step = itemtest::StepRow;
 
-// Records what the page is asked to do; the page is ready at once.
-class TestExamWnd : public CExamineItemFrameWnd {
+// Records what the page is asked to do and the count-down windows; the page is ready at once.
+class TestExamWnd : public itemtest::PageRecordingWnd<CExamineItemFrameWnd> {
  public:
-  std::vector<std::string> loads;
-  std::vector<std::string> scripts;
   std::vector<int> dialogs;
+  bool realDialog = false;
 
  protected:
-  void LoadPage(const CString& url) override { loads.push_back(url.GetString()); }
-  void RunPageScript(const CString& script) override { scripts.push_back(script.GetString()); }
-  bool IsPageReady() const override { return true; }
   void ShowCountDownDialog(int seconds) override {
     dialogs.push_back(seconds);
     if (realDialog) CExamineItemFrameWnd::ShowCountDownDialog(seconds);
   }
-
- public:
-  bool realDialog = false;
-  int engineResets = 0;
-  // The time-out's restart of the engine host stays out of the tests.
-  void StartEngineReset() override { ++engineResets; }
 };
 
-struct Step {
-  const char* type;
-  int playtime = 0;
-  const char* file = "";
-  const char* hint = "";
-  const char* synchro = "";
-  const char* ext2 = "";
-};
-
-class ExamItemTest : public ItemRunFixture {
+class ExamItemTest : public itemtest::StepWindowFixture<TestExamWnd> {
  protected:
   void SetUp() override {
-    ItemRunFixture::SetUp();
+    StepWindowFixture::SetUp();
     StreamScoreOn = false;
     // The reset of the stored score on the service: a closed loopback port.
     CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
   }
   void TearDown() override {
-    WithClockMoving([this] {
-      if (exam_ != nullptr && ::IsWindow(exam_->GetHWND())) ::DestroyWindow(exam_->GetHWND());
-      Pump();
-    });
+    CloseWindow();
     CSrvInterface::SetCachedServerName("");
-    ItemRunFixture::TearDown();
+    StepWindowFixture::TearDown();
   }
-  void AddPaper(const char* pubNo = "E1") {
-    PaperRow paper;
-    paper.PaperID = 1;
-    paper.Publish_no = pubNo;
-    paper.Paper_mc = "Paper";
-    CPaperTable::insertPaper(paper);
-  }
-  // One section with one item (section × 10 + 1) whose steps are the list.
-  void AddSection(int sec, const char* category, const std::vector<Step>& steps) {
-    SectionRow s;
-    s.SecID = sec;
-    s.PaperID = 1;
-    s.Sec_order = sec;
-    s.Score_max = 10;
-    s.Sec_mc.Format("Section %d", sec);
-    CSectionTable::insertSection(s);
-    ItemRow i;
-    i.ItemID = sec * 10 + 1;
-    i.PaperID = 1;
-    i.SecID = sec;
-    i.Item_order = 1;
-    i.Category = category;
-    i.PublishID.Format("I%d", i.ItemID);
-    i.Publish_no.Format("I%d", i.ItemID);
-    i.Score_max = 5;
-    CItemTable::insertItem(i);
-    int serial = 0;
-    for (const Step& st : steps) {
-      ItemCtrlRow c;
-      c.PaperID = 1;
-      c.PublishID.Format("I%d", sec * 10 + 1);
-      c.Serial = ++serial;
-      c.Playtype = st.type;
-      c.Playtime = st.playtime;
-      c.Filename = st.file;
-      c.Playhint = st.hint;
-      c.Synchro = st.synchro;
-      c.extendedfield2 = st.ext2;
-      CItemCtrlTable::insertItemCtrl(&c);
-    }
-  }
+  void AddPaper(const char* pubNo = "E1") { StepWindowFixture::AddPaper(pubNo); }
   TestExamWnd* OpenExam(const std::function<void(TestExamWnd&)>& configure = nullptr, const char* pubNo = "E1") {
-    exam_ = new TestExamWnd;
-    exam_->SetPubNo(pubNo);
-    exam_->SetPaperName("Unit 1\nExam");
-    if (configure) configure(*exam_);
-    const CString title = ProductTexts::Name() + "-练习模式";
-    if (exam_->Create(nullptr, title.GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 1000, 700) == nullptr) exam_ = nullptr;
-    Pump();
-    return exam_;
-  }
-  DuiLib::CControlUI* C(const char* name) { return exam_->PaintManager().FindControl(name); }
-  std::string Text(const char* name) {
-    DuiLib::CControlUI* c = C(name);
-    return c != nullptr ? std::string(c->GetText()) : std::string("<none>");
-  }
-  bool Shown(const char* name) {
-    DuiLib::CControlUI* c = C(name);
-    return c != nullptr && c->IsVisible();
-  }
-  void Click(const char* name) {
-    DuiLib::CControlUI* c = C(name);
-    ASSERT_NE(c, nullptr) << name;
-    DuiLib::TNotifyUI msg;
-    msg.sType = DUI_MSGTYPE_CLICK;
-    msg.pSender = c;
-    exam_->Notify(msg);
-    Pump();
+    return OpenWindow(ProductTexts::Name() + "-练习模式", pubNo, "Unit 1\nExam", configure);
   }
   std::vector<std::string> DomarkIds() const {
     std::vector<std::string> out;
-    for (const std::string& t : engineGot_) {
-      if (t.find("\"domark\"") == std::string::npos || t.find("health_check") != std::string::npos) continue;
-      cJSON* task = cJSON_Parse(t.c_str());
-      if (task == nullptr) continue;
-      out.emplace_back(cJSON_GetObjectItem(task, "id")->valuestring);
-      cJSON_Delete(task);
-    }
+    for (const itemtest::Domark& d : Domarks()) out.push_back(d.id);
     return out;
   }
   static LRESULT SendReply(HWND to, const std::string& id, int code, const char* fs) {
-    const std::string text = "{\"id\":\"" + id + "\",\"sender\":\"RidiruVI\",\"task\":\"resultmark\",\"content\":{" +
-                             "\"msgcode\":\"" + std::to_string(code) +
-                             "\",\"msgstr\":\"\",\"category\":\"read_sentence\",\"resultxml\":\"\",\"resultfs\":\"" +
-                             fs + "\",\"wav_url\":\"w\",\"xml_url\":\"x\"}}";
-    COPYDATASTRUCT cds{};
-    cds.cbData = static_cast<DWORD>(text.size() + 1);
-    cds.lpData = const_cast<char*>(text.c_str());
-    return ::SendMessage(to, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
-  }
-
-  std::string NodeScore(int section) {
-    const std::string node = "TreeChild_" + std::to_string(section);
-    DuiLib::CControlUI* label = exam_->PaintManager().FindSubControlByName(C(node.c_str()), "Score");
-    return label != nullptr ? std::string(label->GetText()) : std::string("<none>");
+    return SendCopyData(to, "{\"id\":\"" + id + "\",\"sender\":\"RidiruVI\",\"task\":\"resultmark\",\"content\":{" +
+                                "\"msgcode\":\"" + std::to_string(code) +
+                                "\",\"msgstr\":\"\",\"category\":\"read_sentence\",\"resultxml\":\"\",\"resultfs\":\"" +
+                                fs + "\",\"wav_url\":\"w\",\"xml_url\":\"x\"}}");
   }
   DuiLib::CControlUI* CardScore() {
-    return exam_->PaintManager().FindSubControlByName(C("Content_Layout_2"), "Score");
+    return wnd_->PaintManager().FindSubControlByName(C("Content_Layout_2"), "Score");
   }
-
-  TestExamWnd* exam_ = nullptr;
 };
 
 TEST_F(ExamItemTest, RegistrationLayoutsAndTheOpenersValues) {
@@ -217,20 +112,20 @@ TEST_F(ExamItemTest, StartScreenShowsTheCardAndTheSectionList) {
   AddSection(1, "read_sentence", {{"view.html", 0, "a.html"}});
   AddSection(2, "read_sentence", {{"wait", 3}});
   ASSERT_NE(OpenExam(), nullptr);
-  EXPECT_EQ(exam_->SectionCount(), 2);
+  EXPECT_EQ(wnd_->SectionCount(), 2);
   // The simulated test is offered unless the paper's type passes the resource check.
-  EXPECT_EQ(Text("StatusTxt"), exam_->NoSimulation() ? "开始" : "练习模式开始");
-  EXPECT_EQ(Shown("StartSimMode"), !exam_->NoSimulation());
+  EXPECT_EQ(Text("StatusTxt"), wnd_->NoSimulation() ? "开始" : "练习模式开始");
+  EXPECT_EQ(Shown("StartSimMode"), !wnd_->NoSimulation());
   EXPECT_TRUE(Shown("Content_Layout_2"));
   EXPECT_FALSE(Shown("Content_Layout_1"));
-  EXPECT_FALSE(exam_->Started());
+  EXPECT_FALSE(wnd_->Started());
   ASSERT_NE(C("TreeChild_1"), nullptr);
   ASSERT_NE(C("TreeChild_2"), nullptr);
   EXPECT_EQ(Text("PaperName"), "Unit 1\nExam");
   // The paper is not complete: the card hides the score.
   EXPECT_FALSE(CardScore()->IsVisible());
   // No window without sections.
-  EXPECT_EQ(exam_->SectionNumber(), 1);
+  EXPECT_EQ(wnd_->SectionNumber(), 1);
 }
 
 TEST_F(ExamItemTest, CountDownPausesAndResumesWhereItStopped) {
@@ -238,7 +133,7 @@ TEST_F(ExamItemTest, CountDownPausesAndResumesWhereItStopped) {
   AddSection(1, "read_sentence", {{"wait", 65}, {"wait", 2, "", "next"}});
   ASSERT_NE(OpenExam(), nullptr);
   Click("PlayBtn");
-  EXPECT_TRUE(exam_->Started());
+  EXPECT_TRUE(wnd_->Started());
   EXPECT_TRUE(Shown("Content_Layout_1"));
   EXPECT_EQ(Text("StatusTxt"), "等待 01:05");
   Second();
@@ -247,11 +142,11 @@ TEST_F(ExamItemTest, CountDownPausesAndResumesWhereItStopped) {
   EXPECT_EQ(Text("StatusTxt"), "暂停中");
   Second();
   Second();
-  EXPECT_EQ(exam_->Remaining(), 64);
+  EXPECT_EQ(wnd_->Remaining(), 64);
   EXPECT_EQ(Text("StatusTxt"), "暂停中");
   Click("PlayBtn");
   Second();
-  EXPECT_EQ(exam_->Remaining(), 63);
+  EXPECT_EQ(wnd_->Remaining(), 63);
   EXPECT_EQ(Text("StatusTxt"), "等待 01:03");
 }
 
@@ -263,14 +158,13 @@ TEST_F(ExamItemTest, StepButtonsWaitASecondUnlessFastActionIsAllowed) {
     ASSERT_NE(OpenExam(), nullptr);
     Click("PlayBtn");
     Click("NextQuestionItemBtn");
-    EXPECT_EQ(exam_->StepIndex(), 1);
+    EXPECT_EQ(wnd_->StepIndex(), 1);
     EXPECT_EQ(C("NextQuestionItemBtn")->IsEnabled(), fast) << fast;
     EXPECT_EQ(C("PrevQuestionItemBtn")->IsEnabled(), fast) << fast;
     Second();
     EXPECT_TRUE(C("NextQuestionItemBtn")->IsEnabled()) << fast;
     EXPECT_TRUE(C("PrevQuestionItemBtn")->IsEnabled()) << fast;
-    WithClockMoving([this] { ::DestroyWindow(exam_->GetHWND()); Pump(); });
-    exam_ = nullptr;
+    CloseWindow();
   }
 }
 
@@ -297,14 +191,13 @@ TEST_F(ExamItemTest, SteppingBackTakesTheStopsOfTheWalk) {
   for (const Case& c : cases) {
     ASSERT_NE(OpenExam(), nullptr);
     Click("PlayBtn");
-    while (exam_->SectionNumber() < c.section || exam_->StepIndex() < c.step) Click("NextQuestionItemBtn");
-    ASSERT_EQ(exam_->SectionNumber(), c.section) << c.name;
-    ASSERT_EQ(exam_->StepIndex(), c.step) << c.name;
+    while (wnd_->SectionNumber() < c.section || wnd_->StepIndex() < c.step) Click("NextQuestionItemBtn");
+    ASSERT_EQ(wnd_->SectionNumber(), c.section) << c.name;
+    ASSERT_EQ(wnd_->StepIndex(), c.step) << c.name;
     Click("PrevQuestionItemBtn");
-    EXPECT_EQ(exam_->SectionNumber(), c.wantSection) << c.name;
-    EXPECT_EQ(exam_->StepIndex(), c.wantStep) << c.name;
-    WithClockMoving([this] { ::DestroyWindow(exam_->GetHWND()); Pump(); });
-    exam_ = nullptr;
+    EXPECT_EQ(wnd_->SectionNumber(), c.wantSection) << c.name;
+    EXPECT_EQ(wnd_->StepIndex(), c.wantStep) << c.name;
+    CloseWindow();
   }
 }
 
@@ -318,7 +211,7 @@ class ExamResultTest : public ExamItemTest {
     StartEngineWindow();
     if (OpenExam() == nullptr) return "";
     Click("PlayBtn");
-    for (int i = 0; i < 5 && !exam_->Waiting(); ++i) {
+    for (int i = 0; i < 5 && !wnd_->Waiting(); ++i) {
       if (!WaitForMicContent(kMicContent)) return "";  // the fake device delivers on its thread
       Second();
     }
@@ -330,29 +223,29 @@ class ExamResultTest : public ExamItemTest {
 TEST_F(ExamResultTest, AFailedTaskIsRetriedOnceAndTheRetryThatFailsAgainOffersItAtOnce) {
   const std::string id = PlayOneRecording();
   ASSERT_FALSE(id.empty());
-  ASSERT_TRUE(exam_->Waiting());
+  ASSERT_TRUE(wnd_->Waiting());
   EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd:E1:0:0"), 1);
   EXPECT_EQ(Text("StatusTxt"), "正在评分中...");
-  EXPECT_EQ(SendReply(exam_->GetHWND(), id, 28693, ""), 0);
+  EXPECT_EQ(SendReply(wnd_->GetHWND(), id, 28693, ""), 0);
   Pump();
   auto got = LoadingGot(itemmsg::kLoadingScoreEnd);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), -1);
-  EXPECT_EQ(exam_->VoiceFailed(), 1);
+  EXPECT_EQ(wnd_->VoiceFailed(), 1);
   // The retry: failed back to 0, the total the scored count plus the one task sent.
-  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgRetry, 0, 0);
-  EXPECT_EQ(exam_->VoiceFailed(), 0);
-  EXPECT_EQ(exam_->VoiceTotal(), 1);
+  ::SendMessage(wnd_->GetHWND(), CExamineItemFrameWnd::kMsgRetry, 0, 0);
+  EXPECT_EQ(wnd_->VoiceFailed(), 0);
+  EXPECT_EQ(wnd_->VoiceTotal(), 1);
   ASSERT_EQ(DomarkIds().size(), 2u);
   EXPECT_EQ(DomarkIds()[1], id);
   // It fails again: the retry is offered at once, not after the time-out.
-  EXPECT_EQ(SendReply(exam_->GetHWND(), id, 28682, ""), 0);
+  EXPECT_EQ(SendReply(wnd_->GetHWND(), id, 28682, ""), 0);
   Pump();
   got = LoadingGot(itemmsg::kLoadingScoreEnd);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(static_cast<LPARAM>(got[1].lParam), -1);
-  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgRetry, 0, 0);
-  EXPECT_EQ(SendReply(exam_->GetHWND(), id, 0, "4.0"), 0);
+  ::SendMessage(wnd_->GetHWND(), CExamineItemFrameWnd::kMsgRetry, 0, 0);
+  EXPECT_EQ(SendReply(wnd_->GetHWND(), id, 0, "4.0"), 0);
   Pump();
   got = LoadingGot(itemmsg::kLoadingScoreEnd);
   ASSERT_EQ(got.size(), 3u);
@@ -360,7 +253,7 @@ TEST_F(ExamResultTest, AFailedTaskIsRetriedOnceAndTheRetryThatFailsAgainOffersIt
   EXPECT_EQ(Int("select count(*) from historyscore where ItemID = 11"), 1);
   EXPECT_EQ(DbFixture::Text("select Score from historyscore where ItemID = 11"), "4.0");  // 5 × 4 ÷ 5
   // Everything scored: a retry sends nothing and reports the results at once.
-  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgRetry, 0, 0);
+  ::SendMessage(wnd_->GetHWND(), CExamineItemFrameWnd::kMsgRetry, 0, 0);
   Pump();
   EXPECT_EQ(DomarkIds().size(), 3u);
   got = LoadingGot(itemmsg::kLoadingScoreEnd);
@@ -391,16 +284,16 @@ TEST_F(ExamResultTest, TheEndOfScoringReachesTheWaitWindowTheFactoryMade) {
 TEST_F(ExamResultTest, ShowResultKeepsOnlyChoiceTasksAndLabelsTheScores) {
   const std::string id = PlayOneRecording();
   ASSERT_FALSE(id.empty());
-  exam_->Section(2)->Tasks[21] = std::make_shared<TaskResource>();
-  EXPECT_FALSE(exam_->Section(1)->Tasks.empty());
-  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgShowResult, 0, 1);
+  wnd_->Section(2)->Tasks[21] = std::make_shared<TaskResource>();
+  EXPECT_FALSE(wnd_->Section(1)->Tasks.empty());
+  ::SendMessage(wnd_->GetHWND(), CExamineItemFrameWnd::kMsgShowResult, 0, 1);
   Pump();
-  EXPECT_TRUE(exam_->ResultsShown());
-  EXPECT_TRUE(exam_->Section(1)->Tasks.empty());
-  EXPECT_EQ(exam_->Section(2)->Tasks.size(), 1u);
+  EXPECT_TRUE(wnd_->ResultsShown());
+  EXPECT_TRUE(wnd_->Section(1)->Tasks.empty());
+  EXPECT_EQ(wnd_->Section(2)->Tasks.size(), 1u);
   DuiLib::CControlUI* node = C("TreeChild_1");
   ASSERT_NE(node, nullptr);
-  EXPECT_EQ(exam_->SectionNumber(), 1);
+  EXPECT_EQ(wnd_->SectionNumber(), 1);
   EXPECT_EQ(NodeScore(1), "0");  // no stored score: "0" after the results
   EXPECT_EQ(NodeScore(2), "0");
   EXPECT_TRUE(PumpUntil([this] { return FactoryCount("ShowHomeworkFail") == 1; }));
@@ -425,7 +318,7 @@ TEST_F(ExamItemTest, SubmitDuringARecordingShowsTheResultsWithoutScoring) {
   Click("PlayBtn");
   EXPECT_TRUE(Shown("RecordStopBtn"));
   WithClockMoving([this] { Click("Submit"); });
-  EXPECT_TRUE(exam_->ResultsShown());
+  EXPECT_TRUE(wnd_->ResultsShown());
   EXPECT_FALSE(Shown("Submit"));
   EXPECT_TRUE(DomarkIds().empty());
   EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd"), 0);
@@ -452,9 +345,8 @@ TEST_F(ExamItemTest, RedoRefusalsOfAHomework) {
     Click("BtnRedone");
     ASSERT_EQ(factory_.Count("ShowWarning"), 1) << c.warning;
     EXPECT_EQ(factory_.calls.back().text, c.warning);
-    EXPECT_TRUE(exam_->ResultsShown());
-    WithClockMoving([this] { ::DestroyWindow(exam_->GetHWND()); Pump(); });
-    exam_ = nullptr;
+    EXPECT_TRUE(wnd_->ResultsShown());
+    CloseWindow();
   }
 }
 
@@ -464,12 +356,12 @@ TEST_F(ExamItemTest, PageRecordingRequestsWithUnsafeNamesPlayNothing) {
   ASSERT_NE(OpenExam(), nullptr);
   for (const char* media : {"", "../x.mp3", "a/b.mp3", "a\\b.mp3"}) {
     auto* texts = new std::vector<CString>{"E1", "I11", media};
-    ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgPlayRecording, reinterpret_cast<WPARAM>(texts), 1);
+    ::SendMessage(wnd_->GetHWND(), CExamineItemFrameWnd::kMsgPlayRecording, reinterpret_cast<WPARAM>(texts), 1);
   }
   // Stop requests free their list too (the sanitizer checks).
-  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgPlayRecording,
+  ::SendMessage(wnd_->GetHWND(), CExamineItemFrameWnd::kMsgPlayRecording,
                 reinterpret_cast<WPARAM>(new std::vector<CString>{"E1", "I11", "m.mp3"}), 2);
-  EXPECT_EQ(exam_->MediaPlayer() != nullptr && exam_->MediaPlayer()->HasPlayer(), false);
+  EXPECT_EQ(wnd_->MediaPlayer() != nullptr && wnd_->MediaPlayer()->HasPlayer(), false);
   EXPECT_NE(Log().find("play recording refused"), std::string::npos);
 }
 
@@ -477,7 +369,7 @@ TEST_F(ExamItemTest, GivingUpTheWaitRemembersModeThree) {
   AddPaper();
   AddSection(1, "read_sentence", {{"wait", 3}});
   ASSERT_NE(OpenExam(), nullptr);
-  WithClockMoving([this] { ::SendMessage(exam_->GetHWND(), itemmsg::kExitNoAsk, 0, 0); });
+  WithClockMoving([this] { ::SendMessage(wnd_->GetHWND(), itemmsg::kExitNoAsk, 0, 0); });
   EXPECT_EQ(CTblOpr::getLastSelectMode("E1", "0"), 3);
 }
 
@@ -551,29 +443,29 @@ TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
   ASSERT_NE(pid, 0u);
 
   ASSERT_NE(OpenExam([](TestExamWnd& w) { w.realDialog = true; }, "9001"), nullptr);
-  ASSERT_EQ(exam_->SectionCount(), 2);
+  ASSERT_EQ(wnd_->SectionCount(), 2);
   Click("PlayBtn");
   for (int section = 1; section <= 2; ++section) {
     // The page goes on at once; the audio ends by itself (0.3 s on libVLC's dummy output).
-    ASSERT_TRUE(PumpUntil([this] { return exam_->CurrentStep().PlayType == "action.record"; }))
-        << "section " << section << " stays on " << exam_->CurrentStep().PlayType.GetString();
-    EXPECT_EQ(exam_->SectionNumber(), section);
+    ASSERT_TRUE(PumpUntil([this] { return wnd_->CurrentStep().PlayType == "action.record"; }))
+        << "section " << section << " stays on " << wnd_->CurrentStep().PlayType.GetString();
+    EXPECT_EQ(wnd_->SectionNumber(), section);
     EXPECT_TRUE(Shown("RecordStopBtn"));
-    for (int i = 0; i < 3 && exam_->SectionNumber() == section && !exam_->Waiting(); ++i) {
+    for (int i = 0; i < 3 && wnd_->SectionNumber() == section && !wnd_->Waiting(); ++i) {
       ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
       Second();
     }
   }
-  EXPECT_EQ(static_cast<int>(exam_->dialogs.size()), 2);
+  EXPECT_EQ(static_cast<int>(wnd_->dialogs.size()), 2);
   EXPECT_EQ(FactoryCount("ShowCountDown"), 2);
-  EXPECT_EQ(exam_->VoiceTotal(), 2);
+  EXPECT_EQ(wnd_->VoiceTotal(), 2);
   ASSERT_TRUE(PumpUntil([this] { return !LoadingGot(itemmsg::kLoadingScoreEnd).empty(); }));
   itemtest::StopScriptedHost(pid);
   const auto got = LoadingGot(itemmsg::kLoadingScoreEnd);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
   EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd:9001"), 1);
-  EXPECT_EQ(exam_->VoiceDone(), 2);
+  EXPECT_EQ(wnd_->VoiceDone(), 2);
 
   // Two recordings on disk, two score rows with their points (full 5: 4.0 and 3.0 on the 0..5
   // scale), two MarkLog rows, two recordings queued for upload.
@@ -588,9 +480,9 @@ TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
   EXPECT_EQ(wavs, 2);
 
   // The wait window hands the results over (1217): the section list shows the scores.
-  ::SendMessage(exam_->GetHWND(), CExamineItemFrameWnd::kMsgShowResult, 0, 1);
+  ::SendMessage(wnd_->GetHWND(), CExamineItemFrameWnd::kMsgShowResult, 0, 1);
   Pump();
-  EXPECT_TRUE(exam_->ResultsShown());
+  EXPECT_TRUE(wnd_->ResultsShown());
   EXPECT_EQ(NodeScore(1), "4");
   EXPECT_EQ(NodeScore(2), "3");
 }
@@ -670,7 +562,7 @@ TEST_F(ExamItemTest, SectionScoresReachThePageInReview) {
   harness_->Advance(250, 100);
   Pump();
   auto has = [this](const std::string& prefix) {
-    for (const std::string& s : exam_->scripts)
+    for (const std::string& s : wnd_->scripts)
       if (s.rfind(prefix, 0) == 0) return s;
     return std::string();
   };
@@ -678,14 +570,14 @@ TEST_F(ExamItemTest, SectionScoresReachThePageInReview) {
   const std::string scores = has("set3q5aScore(");
   ASSERT_FALSE(scores.empty());
   EXPECT_EQ(scores.find('\''), std::string::npos);  // JSON string literals, never quoted by hand
-  exam_->scripts.clear();
+  wnd_->scripts.clear();
   DuiLib::TNotifyUI click;
   click.sType = DUI_MSGTYPE_ITEMCLICK;
   click.pSender = C("TreeChild_2");
-  exam_->Notify(click);
+  wnd_->Notify(click);
   harness_->Advance(250, 100);
   Pump();
-  EXPECT_EQ(exam_->SectionNumber(), 2);
+  EXPECT_EQ(wnd_->SectionNumber(), 2);
   EXPECT_EQ(has("showScoreDetail("), "showScoreDetail(40, 60, 80)");
   const std::string essay = has("showEssay_2(");
   ASSERT_FALSE(essay.empty());
@@ -706,10 +598,9 @@ TEST_F(ExamItemTest, PlayClearsTheStoredScoresUnlessResumed) {
     CHistoryScoreTable::saveItemRow(row);
     ASSERT_NE(OpenExam([resume](TestExamWnd& w) { w.SetResume(resume); }), nullptr);
     if (!resume) Click("PlayBtn");
-    EXPECT_TRUE(exam_->Started()) << resume;
+    EXPECT_TRUE(wnd_->Started()) << resume;
     EXPECT_EQ(Int("select count(*) from historyscore"), resume ? 1 : 0) << resume;
-    WithClockMoving([this] { ::DestroyWindow(exam_->GetHWND()); Pump(); });
-    exam_ = nullptr;
+    CloseWindow();
   }
   EXPECT_EQ(Count(Log(), "reset score in record"), 1);
 }
@@ -728,7 +619,7 @@ TEST_F(ExamItemTest, CardOfACompletePaperShowsThePointsAndTheDifficulty) {
   EXPECT_NE(card.find("10"), std::string::npos) << card;
   EXPECT_EQ(card.find("$point$"), std::string::npos) << card;
   EXPECT_NE(card.find("#"), std::string::npos) << card;
-  DuiLib::CControlUI* rate = exam_->PaintManager().FindSubControlByName(C("Content_Layout_2"), "LbDifficultyRate");
+  DuiLib::CControlUI* rate = wnd_->PaintManager().FindSubControlByName(C("Content_Layout_2"), "LbDifficultyRate");
   ASSERT_NE(rate, nullptr);
   EXPECT_TRUE(rate->IsVisible());
   EXPECT_NE(std::string(rate->GetText()).find("0.50"), std::string::npos);
@@ -740,21 +631,21 @@ TEST_F(ExamItemTest, NoEngineHostEndsWithTheResultTimeOut) {
   AddSection(1, "read_sentence", {{"action.record", 1, "rec"}});
   ASSERT_NE(OpenExam(), nullptr);
   Click("PlayBtn");
-  for (int i = 0; i < 4 && !exam_->Waiting(); ++i) {
+  for (int i = 0; i < 4 && !wnd_->Waiting(); ++i) {
     ASSERT_TRUE(WaitForMicContent(kMicContent));  // the fake device delivers on its thread
     Second();
   }
-  ASSERT_TRUE(exam_->Waiting());
-  EXPECT_EQ(exam_->VoiceTotal(), 1);
+  ASSERT_TRUE(wnd_->Waiting());
+  EXPECT_EQ(wnd_->VoiceTotal(), 1);
   EXPECT_TRUE(LoadingGot(itemmsg::kLoadingScoreEnd).empty());
   harness_->Advance(300000, 1000);
   Pump();
   const auto got = LoadingGot(itemmsg::kLoadingScoreEnd);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), -1);
-  EXPECT_TRUE(exam_->TimedOut());
-  EXPECT_FALSE(exam_->Waiting());
-  EXPECT_EQ(exam_->engineResets, 1);
+  EXPECT_TRUE(wnd_->TimedOut());
+  EXPECT_FALSE(wnd_->Waiting());
+  EXPECT_EQ(wnd_->engineResets, 1);
 }
 
 // Resuming starts at once in the section after the last recorded item; the stored scores stay.
@@ -770,9 +661,9 @@ TEST_F(ExamItemTest, ResumeStartsAtTheNextUnansweredSection) {
   row.RecordTime = "2026-01-01 10:00:00";
   CHistoryScoreTable::saveItemRow(row);
   ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetResume(true); }), nullptr);
-  EXPECT_TRUE(exam_->Started());
-  EXPECT_EQ(exam_->SectionNumber(), 2);
-  EXPECT_EQ(exam_->Remaining(), 40);
+  EXPECT_TRUE(wnd_->Started());
+  EXPECT_EQ(wnd_->SectionNumber(), 2);
+  EXPECT_EQ(wnd_->Remaining(), 40);
   EXPECT_EQ(Int("select count(*) from historyscore"), 1);
 }
 
@@ -782,16 +673,16 @@ TEST_F(ExamItemTest, WrongbookCorrectionStartsAtOnceAndAMissingMaterialWarns) {
   AddPaper();
   AddSection(1, "read_sentence", {{"wait", 30}});
   ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetWrongbookFlags(true, false); }), nullptr);
-  EXPECT_TRUE(exam_->Started());
-  EXPECT_TRUE(exam_->NoSimulation());
+  EXPECT_TRUE(wnd_->Started());
+  EXPECT_TRUE(wnd_->NoSimulation());
   EXPECT_FALSE(Shown("StartSimMode"));
   EXPECT_EQ(Text("ReturnToExamine"), "返回练习");
   EXPECT_FALSE(Shown("LeftBannerCollapseBtn"));
   factory_.calls.clear();
-  exam_->ListenMaterial(true);
+  wnd_->ListenMaterial(true);
   ASSERT_EQ(factory_.Count("ShowWarning"), 1);
   EXPECT_EQ(factory_.calls.back().text, "音频播放失败");
-  EXPECT_FALSE(exam_->MediaPlayer()->HasPlayer());
+  EXPECT_FALSE(wnd_->MediaPlayer()->HasPlayer());
 }
 
 // The card's "check_score" link shows the last results; another link does nothing.
@@ -800,7 +691,7 @@ TEST_F(ExamItemTest, CheckScoreLinkShowsTheResults) {
   AddSection(1, "read_sentence", {{"wait", 30}});
   ASSERT_NE(OpenExam(), nullptr);
   auto* rate = dynamic_cast<DuiLib::CTextUI*>(
-      exam_->PaintManager().FindSubControlByName(C("Content_Layout_2"), "LbDifficultyRate"));
+      wnd_->PaintManager().FindSubControlByName(C("Content_Layout_2"), "LbDifficultyRate"));
   ASSERT_NE(rate, nullptr);
   rate->SetText("{a other}x{/a} {a check_score}y{/a}");
   DuiLib::TNotifyUI link;
@@ -808,14 +699,14 @@ TEST_F(ExamItemTest, CheckScoreLinkShowsTheResults) {
   link.pSender = rate;
   rate->GetLinkContent(0);  // the links are read from the text
   link.wParam = 0;
-  exam_->Notify(link);
-  EXPECT_FALSE(exam_->ResultsShown());
+  wnd_->Notify(link);
+  EXPECT_FALSE(wnd_->ResultsShown());
   link.wParam = 1;
-  exam_->Notify(link);
-  EXPECT_TRUE(exam_->ResultsShown());
+  wnd_->Notify(link);
+  EXPECT_TRUE(wnd_->ResultsShown());
   EXPECT_TRUE(Shown("Content_Layout_1"));
   link.wParam = 7;  // no such link
-  exam_->Notify(link);
+  wnd_->Notify(link);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The exam item window's scoring: the send step, the reply handler, the section score display,
 // the reset of a paper's stored scores and the retry of failed tasks.
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,18 +9,16 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/product_texts.h"
-#include "client/core/script_literal.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
-#include "client/db/user_tables.h"
-#include "client/exam/essay_view.h"
 #include "client/exam/exam_send_step.h"
 #include "client/exam/examine_item_frame.h"
 #include "client/exam/loading_thread.h"
 #include "client/exam/score_reply.h"
+#include "client/exam/step_scripts.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/net_check.h"
@@ -58,29 +55,9 @@ class ResetScoreJob : public ThreadRequest {
   CString m_homeworkId;
 };
 
-// 'a','b',... as JSON string literals joined by ",".
-CString JoinLiterals(const std::vector<CString>& values) {
-  std::string out;
-  for (const CString& v : values) {
-    if (!out.empty()) out += ',';
-    out += ScriptStringLiteral(v);
-  }
-  return CString(out);
-}
-
 }  // namespace
 
-SendStepContext CExamineItemFrameWnd::SendContext() const {
-  SendStepContext ctx;
-  ctx.window = m_hWnd;
-  ctx.senderTitle = WindowTitle();
-  ctx.setId = m_pubNo;
-  ctx.homeworkId = m_homeworkId;
-  ctx.paperRoot = m_paperRoot;
-  ctx.userDataDir = m_userDataDir;
-  ctx.reader = m_paperReader.get();
-  return ctx;
-}
+SendStepContext CExamineItemFrameWnd::SendContext() const { return SendContextAs(WindowTitle()); }
 
 // ---- send step ------------------------------------------------------------------------------------
 
@@ -105,32 +82,20 @@ int CExamineItemFrameWnd::FinishScoring(const CString& engineType, int itemId, s
 
 LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
   bHandled = TRUE;
-  const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-  if (record == nullptr || record->lpData == nullptr) return 0;
-  const char* data = static_cast<const char*>(record->lpData);
-  const CString text(std::string(data, strnlen(data, record->cbData)).c_str());
+  const std::optional<CString> text = CopyDataText(lParam);
+  if (!text) return 0;
 
-  ScoreReplyState state;
-  state.sections = m_items;
-  state.pubNo = m_pubNo;
-  state.homeworkId = m_homeworkId;
+  ScoreReplyState state =
+      ReplyStateOf(m_items, m_pubNo, m_homeworkId, m_paperItemId, m_paperItemType,
+                   TaskCounts{m_voiceTotal, m_voiceDone, m_voiceFailed, m_choiceTotal, m_choiceDone}, m_waitingResults);
   state.redo = m_redo;
-  state.paperItemId = m_paperItemId;
-  state.paperItemType = m_paperItemType;
-  state.voiceTotal = m_voiceTotal;
-  state.scored = m_voiceDone;
-  state.failed = m_voiceFailed;
-  state.choiceTotal = m_choiceTotal;
-  state.choiceDone = m_choiceDone;
-  state.waiting = m_waitingResults;
-  state.rejectThreshold = CClientSettings::Get().pc_accept_reject_score;
 
   ScoreReplyPolicy policy;
   policy.moduleName = "Examine";
   policy.wrongbookFlag = m_wrongbookMode;
   policy.followUpId = m_followUpId;
 
-  const ScoreReplyOutcome outcome = HandleScoreReply(text, policy, state);
+  const ScoreReplyOutcome outcome = HandleScoreReply(*text, policy, state);
   m_voiceDone = state.scored;
   m_voiceFailed = state.failed;
   m_paperItemId = state.paperItemId;
@@ -142,12 +107,12 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
     VEK_LOG(LOG_INFO, "Paper [%s] Show result on copy data receive all task, total task : %d", m_pubNo.GetString(),
             m_voiceTotal);
     m_waitingResults = false;
-    PostLoadingResult(0);
+    PostLoadingScoreResult(0);
   } else if (outcome.completion == -1) {
     VEK_LOG(LOG_INFO, "Paper [%s] Show retry on copy data receive all task, total task: %d, comp:%d, failed:%d",
             m_pubNo.GetString(), m_voiceTotal, m_voiceDone, m_voiceFailed);
     m_waitingResults = false;
-    PostLoadingResult(-1);
+    PostLoadingScoreResult(-1);
   }
   return outcome.result;
 }
@@ -165,20 +130,7 @@ void CExamineItemFrameWnd::ShowSectionScore() {
   if (!CanShowAnswer()) return;
 
   const CString& category = section->Category;
-  if (category.Find("simple_expression") >= 0 || category == "read_sentence" || category == "read_word" ||
-      category == "read_choice") {
-    std::vector<CString> scores;
-    CTblOpr::getSectionScoreList(section->SecID, scores);
-    RunPageScript("set3q5aScore(" + JoinLiterals(scores) + ")");
-  } else if (category == "choose") {
-    std::vector<CString> scores;
-    CTblOpr::getChooseScore(section->SecID, scores);
-    RunPageScript("setPCChoose(" + JoinLiterals(scores) + ")");
-  } else if (category == "Fill_in_the_blanks") {
-    CString rows;
-    CScoreForChoose::getSectionRows(section->SecID, rows);
-    RunPageScript(CString(("setPcBlank(" + ScriptStringLiteral(rows) + ")").c_str()));
-  }
+  ShowCategoryScores(*section, true);
   if (!(section->Score.Score > 0.00001)) return;
 
   std::vector<int> itemIds;
@@ -196,26 +148,10 @@ void CExamineItemFrameWnd::ShowSectionScore() {
   if (detailCategories.Find("," + category + ",") < 0 || section->Score.WordList.IsEmpty()) return;
   double integrity = 0, fluency = 0, accuracy = 0, standard = 0;
   CTblOpr::loadItemHistory(m_homeworkId, section->ItemID, integrity, fluency, accuracy, standard);
-  CString detail;
-  if (standard > 0.00001 && CClientSettings::Get().show_standard_score) {
-    detail.Format("showScoreDetail(%.0lf, %.0lf, %.0lf, %.0lf)", accuracy * 20, fluency * 20, integrity * 20,
-                  standard * 20);
-  } else {
-    detail.Format("showScoreDetail(%.0lf, %.0lf, %.0lf)", accuracy * 20, fluency * 20, integrity * 20);
-  }
-  RunPageScript(detail);
+  RunPageScript(StepScripts::ScoreDetailCall(accuracy, fluency, integrity, standard,
+                                             CClientSettings::Get().show_standard_score));
   VEK_LOG(LOG_DEBUG, "call showScoreDetail");
-  int paragraphs = 0;
-  const CString merged = CCommonUtil::ConvertRoleText(
-      section->Score.WordList, m_index >= 1 && m_index <= static_cast<int>(m_sectionTexts.size()) ? m_sectionTexts[m_index - 1] : CString(), paragraphs);
-  const CString essay = EssayScript(SplitEssayWords(merged), [](const CString& word, WordDictRow& row) {
-    CString key = word;
-    CWordDictTable::GetWordInfo(key, row);
-  });
-  if (!essay.IsEmpty()) {
-    RunPageScript(essay);
-    VEK_LOG(LOG_DEBUG, "call showEssay");
-  }
+  if (ShowEssay(section->Score.WordList)) VEK_LOG(LOG_DEBUG, "call showEssay");
 }
 
 // ---- reset ----------------------------------------------------------------------------------------
@@ -239,28 +175,12 @@ int CExamineItemFrameWnd::ResetScoreInRecord() {
 int CExamineItemFrameWnd::RetryFailedTasks() {
   m_waitingResults = true;
   ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(ActiveScoreWaitTimes().exam), nullptr);
-  int sent = 0;
-  for (PracticeItemInfo* section : m_items) {
-    if (section == nullptr) {
-      ::MessageBox(m_hWnd, "重试出错 (001)", "", MB_OK);
-      return -1;
-    }
-    for (auto& [itemId, task] : section->Tasks) {
-      if (!task) {
-        ::MessageBox(m_hWnd, "重试出错 (002)", "", MB_OK);
-        return -1;
-      }
-      if (task->scored) continue;
-      VEK_LOG(LOG_INFO, "Retry task, taskid:%s, PPRPath:%s", task->id.GetString(), task->pprPath.GetString());
-      // Only a task whose reply counted it as failed lowers the failed count; one that never
-      // answered was not counted.
-      if (IsFailedCode(task->errorCode) && m_voiceFailed > 0) m_voiceFailed -= 1;
-      task->fileMode = true;
-      FinishScoring("EnginePEXA", 0, task);
-      ++sent;
-    }
-  }
+  const int sent = RetryUnscoredTasks(m_hWnd, m_items, m_voiceFailed,
+                                      [this](int, const std::shared_ptr<TaskResource>& task) {
+                                        FinishScoring("EnginePEXA", 0, task);
+                                      });
+  if (sent < 0) return -1;
   m_voiceTotal = m_voiceDone + sent;
-  if (sent == 0) PostLoadingResult(0);
+  if (sent == 0) PostLoadingScoreResult(0);
   return 0;
 }

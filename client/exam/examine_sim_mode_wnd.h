@@ -135,8 +135,6 @@ class CExamineSimModeWnd : public FrameSkeleton {
   // 1217: frees the tasks and hands the results to the main window (1265).
   virtual void ShowResults();
   virtual void OnWaitCancel();
-  // Posts 1218 to the scoring-wait window.
-  static void PostLoadingResult(LPARAM result);
 
   void ConfirmExit(bool forced);
   void BuildItemList();
@@ -159,6 +157,8 @@ class CExamineSimModeWnd : public FrameSkeleton {
   void OnCountDownTick();
   CString WindowTitle() const;
   SendStepContext SendContext() const;
+  // The record of each section (null where a section is missing), by position.
+  std::vector<PracticeItemInfo*> SectionInfos();
 
   // Controls (null when the layout lacks them).
   DuiLib::CControlUI* m_cefContent = nullptr;

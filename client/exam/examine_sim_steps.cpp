@@ -5,14 +5,13 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
-#include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/exam/exam_send_step.h"
 #include "client/exam/examine_sim_mode_wnd.h"
-#include "client/exam/loading_score_window.h"
+#include "client/exam/step_player.h"
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/scoring/engine_util.h"
@@ -50,11 +49,9 @@ void CExamineSimModeWnd::OperFlow() {
     if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
     if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
     if (IsPaperV2()) {
-      CString url, data, answers;
-      m_paperReader->GetItemView(step.Serial, url, data, answers);
-      LoadPage(url);
-      if (data.Find("content_fill_answer_enable") >= 0) CCommonUtil::ApplyFillAnswers(m_setId, m_homeworkId, data);
-      RunPageScript(StepScripts::SetDataCall(data, answers, m_setId));
+      const StepView view = ReaderStepView(*m_paperReader, step, m_setId, m_homeworkId, true);
+      LoadPage(view.url);
+      RunPageScript(view.setData);
     } else {
       LoadPage(paths.GetViewPagePath(step.PublishID, step.FileName));
     }
@@ -106,26 +103,14 @@ void CExamineSimModeWnd::OperFlow() {
 }
 
 CString CExamineSimModeWnd::MediaPath(const ItemCtrlInfo& step) {
-  if (IsPaperV2()) {
-    // A second-format paper names the step's media in the item view's material text.
-    CString page, data, materials;
-    m_paperReader->GetItemView(step.Serial, page, data, materials);
-    return materials;
-  }
-  return StepPaths(m_paperRoot, m_setId, m_userDataDir).GetMaterialPath(step.FileName);
+  return StepMediaPath(m_paperReader.get(), m_paperRoot, m_setId, m_userDataDir, step);
 }
 
 void CExamineSimModeWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
-  const CString path = MediaPath(step);
-  if (m_player->Open(path) == 0) {
-    VEK_LOG(LOG_INFO, "视频播放失败! %s [Retry=%d]", path.GetString(), attempt);
-    if (attempt < 3) {
-      // The next attempt 100 ms later, as a task of the UI task window: the thread never waits.
-      HWND self = m_hWnd;
-      CMessageWindow::PostDelayed(self, 100, [this, step, attempt] { PlayVideo(step, attempt + 1); });
-      return;
-    }
-    FrameUtil::ShowWarning(m_hWnd, 0, "视频播放失败", 2000, 300, 102);
+  const VideoOpen opened =
+      OpenStepVideo(m_hWnd, *m_player, MediaPath(step), attempt, [this, step, attempt] { PlayVideo(step, attempt + 1); });
+  if (opened == VideoOpen::Retrying) return;
+  if (opened == VideoOpen::Failed) {
     HWND main = VekGlobal::mainWindow.load();
     if (main != nullptr) {
       RECT rc{};
@@ -183,11 +168,7 @@ bool CExamineSimModeWnd::OnRecordData(const char* bytes, int length) {
 
 void CExamineSimModeWnd::StartCountDown(const ItemCtrlInfo& step) {
   if (step.PlayTime > 0) {
-    SimSection* section = CurrentSection();
-    const ItemCtrlInfo previous = section->steps.GetPrevious();
-    const bool synchronised = section->steps.Index() > 0 && previous.PlayType == "file.video" &&
-                              previous.Synchro == "1" && step.PlayType == "action.record";
-    if (synchronised) {
+    if (IsSynchronisedRecording(CurrentSection()->steps, step)) {
       SetStatus(m_statusTxt, "录音中", 250);
     } else {
       m_remaining = step.PlayTime;
@@ -251,8 +232,8 @@ void CExamineSimModeWnd::NextOperFlow() {
     FinishScoring(nullptr, step.ItemID, "EnginePEXA");
   } else if (step.PlayType == "practise") {
     ResetPractise();
-    if (section->info.Category == "choose") RunPageScript("getChoice()");
-    if (section->info.Category == "Fill_in_the_blanks") RunPageScript("getPcBlank()");
+    const CString collect = StepScripts::PractiseCollectCall(section->info.Category);
+    if (!collect.IsEmpty()) RunPageScript(collect);
   }
   if (!section->steps.IsLast()) {
     section->steps.MoveNext();
@@ -269,23 +250,8 @@ void CExamineSimModeWnd::EndOfTest() {
   m_ended = true;
   SetStatus(m_statusTxt, "评分中...", 250);
   m_waiting = true;
-  VEK_LOG(LOG_DEBUG, "NextOperFlow task status chs: %d-%d, voice: %d-%d, loading=%d", m_choiceDone, m_choiceTotal,
-          m_voiceDone, m_voiceTotal, 1);
-  bool allDone = false;
-  if (m_voiceDone == m_voiceTotal && m_choiceDone == m_choiceTotal) {
-    VEK_LOG(LOG_INFO, "Paper [%s] Show result when reach end, total task : %d", m_setId.GetString(), m_voiceTotal);
-    allDone = true;
-  }
-  ::SetTimer(m_hWnd, kTimerResultWait, static_cast<UINT>(ActiveScoreWaitTimes().exam), nullptr);
-  FrameUtil::CreateLoadingScoreWnd(m_hWnd, m_setId, m_homeworkId, allDone);
-  if (m_voiceDone + m_voiceFailed == m_voiceTotal && m_voiceFailed > 0 && m_choiceDone == m_choiceTotal) {
-    VEK_LOG(LOG_INFO, "Paper [%s] task fail when reach end, total task: %d, comp task: %d, failed task: %d",
-            m_setId.GetString(), m_voiceTotal, m_voiceDone, m_voiceFailed);
-    m_waiting = false;
-    CMessageWindow::PostDelayed(nullptr, 1000, [] {
-      if (HWND loading = LoadingScoreWindow()) ::PostMessage(loading, kMsgLoadingResult, 0, -1);
-    });
-  }
+  const TaskCounts counts{m_voiceTotal, m_voiceDone, m_voiceFailed, m_choiceTotal, m_choiceDone};
+  if (!StartResultWait(m_hWnd, kTimerResultWait, m_setId, m_homeworkId, counts)) m_waiting = false;
 }
 
 void CExamineSimModeWnd::OnResultWaitTimeout() {
@@ -294,7 +260,7 @@ void CExamineSimModeWnd::OnResultWaitTimeout() {
   if (!m_waiting) return;
   m_waiting = false;
   VEK_LOG(LOG_INFO, "Paper [%s] Show result when timeout, total task : %d", m_setId.GetString(), m_voiceTotal);
-  if (HWND loading = LoadingScoreWindow()) ::PostMessage(loading, kMsgLoadingResult, 0, -1);
+  PostLoadingScoreResult(-1);
 }
 
 void CExamineSimModeWnd::StopCurrentStep() {

@@ -70,7 +70,8 @@ int CLoadingThread::Execute() {
     if (!CCommonUtil::DirectoryExists(folder)) CCommonUtil::CreateDirectoryTree(folder);
     CString path;
     path.Format("%s\\%s", folder.GetString(), name.GetString());
-    VEK_LOG(LOG_INFO, "Download File Begin >> dest=%s, src=%s", path.GetString(), url.GetString());
+    VEK_LOG(LOG_INFO, "Download File Begin >> dest=%s, src=%s", path.GetString(),
+            RedactSecrets(url.GetString()).c_str());
     if (CDownLoadFile::DownloadFile(url, path, "", 0, false)) {
       closeCode = 0;
       CTblOpr::setFileDownloaded(name, itemId, kind);

@@ -101,7 +101,9 @@ TEST_F(LoadingThreadTest, EmptyListLogsSizeZeroAndClosesWithMinusOne) {
 }
 
 TEST_F(LoadingThreadTest, OnlyTheDownloadedEntryIsMarkedAndTheWindowClosesWithZero) {
-  Run({Entry(11, Url("/missing"), "p11", "record"), Entry(12, Url("/r/12.wav"), "p12", "record")});
+  // A signed address: its signature never reaches the log.
+  Run({Entry(11, Url("/missing"), "p11", "record"),
+       Entry(12, Url("/r/12.wav?Expires=1&Signature=sig-secret"), "p12", "record")});
   EXPECT_EQ(loading_.Codes(), std::vector<int>{0});
   EXPECT_EQ(Int("select IsRecordDownload from HistoryScore where ItemID=11"), 0);
   EXPECT_EQ(Int("select IsRecordDownload from HistoryScore where ItemID=12"), 1);
@@ -110,6 +112,8 @@ TEST_F(LoadingThreadTest, OnlyTheDownloadedEntryIsMarkedAndTheWindowClosesWithZe
   EXPECT_EQ(name.rfind("p12_", 0), 0u);
   EXPECT_EQ(Files("record"), std::vector<std::string>{name});
   EXPECT_EQ(Count(Log(), "Download File Completed"), 2);
+  EXPECT_EQ(Log().find("sig-secret"), std::string::npos);
+  EXPECT_NE(Log().find("/r/12.wav?Expires=1&Signature=***"), std::string::npos);
 }
 
 TEST_F(LoadingThreadTest, MalformedEntryWarnsStopsAndStillClosesTheWindow) {

@@ -284,9 +284,7 @@ TEST_F(PPRCheckEndToEndTest, EngineCrashEndsTheRunWithoutItsEndMessage) {
   StartRun("881");
   // The download is under way: the engine host goes.
   ASSERT_TRUE(RunUntil([&] { return Text("msg") == "[1/1] Paper One (881) 评分中..."; }, 20000, 10)) << Text("msg");
-  for (const win::ProcessEntry& p : win::ListProcesses()) {
-    if (p.exePath == dir_ + "/EvalHost") ::kill(static_cast<pid_t>(p.pid), SIGKILL);
-  }
+  ASSERT_EQ(testutil::EndOwnProcesses([&](const std::string& exePath) { return exePath == dir_ + "/EvalHost"; }), 1);
   ASSERT_TRUE(RunUntil([&] { return Text("msg").rfind("引擎崩溃 setid:881, entityid:", 0) == 0; }, 20000, 10))
       << Text("msg");
   EXPECT_TRUE(Domarks().empty());

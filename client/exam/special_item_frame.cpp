@@ -1,5 +1,5 @@
 // The special-training window: start-up, the section tree, the current-section display, the
-// buttons, the messages, listening to the material and replaying the recording.
+// buttons and the messages.
 #include "client/exam/special_item_frame.h"
 
 #include <memory>
@@ -13,20 +13,14 @@
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
-#include "client/db/parse_paper.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
-#include "client/exam/loading_thread.h"
 #include "client/exam/step_scripts.h"
 #include "client/exam/volume_ctrl_wnd.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/scoring/task_resource.h"
-#include "client/server/net_check.h"
-#include "client/server/srv_interface.h"
 #include "client/ui/cef_browser_ui.h"
-#include "client/ui/common_control_ui.h"
 #include "client/ui/frame_makers.h"
-#include "platform/win/file.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;
@@ -38,21 +32,8 @@ constexpr double kPresent = -0.00001;
 constexpr const char* kListenCategories = "read_chapter,topic,read_word,read_sentence";
 constexpr const char* kReplayCategories = "read_chapter,topic,read_word,read_sentence";
 
-CControlUI* FillPlaceholder(CControlUI* placeholder, const char* layout) {
-  auto* box = dynamic_cast<CContainerUI*>(placeholder);
-  if (box == nullptr) return nullptr;
-  box->RemoveAll();
-  auto* panel = new CCommonControlUI(layout);
-  box->Add(panel);
-  return panel;
-}
-
 void Show(CControlUI* c, bool on) {
   if (c != nullptr) c->SetVisible(on);
-}
-
-void Enable(CControlUI* c, bool on) {
-  if (c != nullptr) c->SetEnabled(on);
 }
 
 bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
@@ -95,32 +76,12 @@ void CSpecialItemFrameWnd::Init() {
     }
     if (auto* tab = dynamic_cast<CTabLayoutUI*>(navi)) tab->SelectItem(1);
   }
-  m_nextQuestionBtn = Find("NextQuestionItemBtn");
-  m_prevQuestionBtn = Find("PrevQuestionItemBtn");
-  m_nextBtn = Find("NextItemBtn");
-  m_prevBtn = Find("PrevItemBtn");
-  m_treeList = Find("TreeList");
-  m_playBtn = Find("PlayBtn");
-  m_stopBtn = Find("StopBtn");
-  m_scoreLoadingGif = Find("ScoreLoadingGif");
-  m_completeLbl = Find("CompleteLbl");
-  m_statusTxt = Find("StatusTxt");
-  m_listenBtn = Find("ListenBtn");
-  m_replayBtn = Find("ReplayBtn");
-  m_listenGif = Find("ListenGif");
-  m_replayGif = Find("ReplayGif");
-  m_listenDescBtn = Find("ListenDescBtn");
-  m_replayDescBtn = Find("ReplayDescBtn");
-  m_videoPlayer = Find("VedioPlayer");
-  m_materialAnchor = m_listenBtn;
-  m_recordAnchor = m_replayBtn;
+  BindStepControls();
 
   CCommonFrameWnd::Init();
-  ShowNavigationButtons(true, false);
+  ShowNavButtons(true, false);
   if (m_itemName != nullptr) m_itemName->SetText(m_paperName.GetString());
-  if (auto* host = dynamic_cast<CPlayerWnd*>(m_videoPlayer)) {
-    if (m_player && host->GetHostHwnd() != nullptr) m_player->SetHwnd(host->GetHostHwnd());
-  }
+  BindVideoHost();
   VekGlobal::SetItemWindowKind("Special");
   VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::Init End >>>");
 }
@@ -210,16 +171,9 @@ void CSpecialItemFrameWnd::SetNodeScore(PracticeItemInfo& section, bool zeroWhen
   label->SetAttribute("textcolor", CCommonUtil::GetScoreColorByRatio(section.SectionMaxScore, score, 1).GetString());
 }
 
-void CSpecialItemFrameWnd::SelectTreeItem() {
-  if (auto* list = dynamic_cast<CListUI*>(m_treeList)) list->SelectItem(m_index - 1);
-}
-
 void CSpecialItemFrameWnd::OnItemClick(TNotifyUI& msg) {
-  if (msg.pSender == nullptr) return;
-  const CString name = msg.pSender->GetName().c_str();
-  if (name.Find("TreeChild") < 0) return;
-  const int number = ParseNodeIndex(name, 0);
-  if (number < 1 || number > static_cast<int>(m_items.size())) return;
+  const int number = SectionNodeNumber(msg);
+  if (number == 0) return;
   m_curItem = m_items[static_cast<size_t>(number - 1)];
   m_index = number;
   RefreshSelectionStatus();
@@ -228,13 +182,8 @@ void CSpecialItemFrameWnd::OnItemClick(TNotifyUI& msg) {
 // ---- the current section --------------------------------------------------------------------------
 
 void CSpecialItemFrameWnd::ShowSectionPage(const ItemCtrlInfo& first) {
-  if (first.PlayType == "view.html" && m_paperReader) {
-    CString url, data, answers;
-    m_paperReader->GetItemView(first.Serial, url, data, answers);
-    LoadPage(url);
-    RunPageScript(StepScripts::SetDataCall(data, answers, m_pubNo));
-  } else if (first.PlayType == "view.html") {
-    LoadPage(GetViewPath(first.PublishID, first.FileName));
+  if (first.PlayType == "view.html") {
+    ShowStepView(first, false);
   } else {
     LoadPage(m_defaultPage);
   }
@@ -254,8 +203,8 @@ void CSpecialItemFrameWnd::RefreshSelectionStatus() {
   m_currentNode = section != nullptr ? FindIn(m_treeList, section->TreeName.GetString()) : nullptr;
   m_recorded = false;
   m_askBeforeExit = false;
-  ShowNavigationButtons(true, false);
-  SetPlayControls(true, false, false, false, false, false);
+  ShowNavButtons(true, false);
+  SetBottomState(Bottom::Play);
   if (m_cefContent != nullptr) {
     m_cefContent->SetVisible(true);
     ItemCursor* steps = Steps(m_index);
@@ -263,8 +212,8 @@ void CSpecialItemFrameWnd::RefreshSelectionStatus() {
   }
   StopPlayer();
   Show(m_videoPlayer, false);
-  ToggleMaterialAudio(false);
-  ToggleRecordingPlayback(false);
+  ListenMaterial(false);
+  ReplayRecording(false);
   ShowListenButtons(false);
   ShowReplayButtons(false);
   if (m_unitName != nullptr && section != nullptr) {
@@ -274,49 +223,6 @@ void CSpecialItemFrameWnd::RefreshSelectionStatus() {
 }
 
 // ---- buttons --------------------------------------------------------------------------------------
-
-void CSpecialItemFrameWnd::SetPlayControls(bool play, bool stop, bool complete, bool recordStop, bool scoring,
-                                           bool recordStopGif) {
-  Show(m_playBtn, play);
-  Show(m_stopBtn, stop);
-  Show(m_completeLbl, complete);
-  Show(m_recordStopBtn, recordStop);
-  Show(m_scoreLoadingGif, scoring);
-  Show(m_recordStopGif, recordStopGif);
-  ItemCursor* steps = Steps(m_index);
-  if (m_askBeforeExit && steps != nullptr && !steps->IsEmpty() && !steps->IsLast()) {
-    SetStatus(steps->GetCurrent().PlayHint);
-  } else if (play) {
-    SetStatus("开始");
-  } else if (stop) {
-    SetStatus("暂停");
-  } else if (complete) {
-    SetStatus("练习结束");
-    ShowNavigationButtons(true, false);
-    Enable(m_volumeBtn, true);
-    Enable(m_nextQuestionBtn, true);
-    Enable(m_prevQuestionBtn, true);
-  } else if (scoring) {
-    SetStatus("正在评分中...");
-    Enable(m_volumeBtn, false);
-    Enable(m_nextQuestionBtn, false);
-    Enable(m_prevQuestionBtn, false);
-  }
-}
-
-void CSpecialItemFrameWnd::ShowNavigationButtons(bool items, bool questions) {
-  Show(m_nextBtn, items);
-  Show(m_prevBtn, items);
-  Show(m_nextQuestionBtn, questions);
-  Show(m_prevQuestionBtn, questions);
-}
-
-void CSpecialItemFrameWnd::EndRecordingEarly() {
-  m_recorder.StopRecord();
-  StopPlayer();
-  StopCurrentStep();
-  NextOperFlow();
-}
 
 void CSpecialItemFrameWnd::OnClick(TNotifyUI& msg) {
   CCommonFrameWnd::OnClick(msg);
@@ -333,26 +239,26 @@ void CSpecialItemFrameWnd::OnClick(TNotifyUI& msg) {
       FrameUtil::ShowWarning(m_hWnd, 0, "不可重复练习哦", 3000, 300, 102);
       return;
     }
-    SetPlayControls(false, true, false, false, false, false);
-    ShowNavigationButtons(false, true);
+    SetBottomState(Bottom::Stop);
+    ShowNavButtons(false, true);
     if (m_askBeforeExit) {
       ResumePlay();
     } else {
       OperFlow();
     }
   } else if (name == "StopBtn") {
-    SetPlayControls(true, false, false, false, false, false);
+    SetBottomState(Bottom::Play);
     PausePlay();
   } else if (name == "RecordStopBtn") {
     EndRecordingEarly();
   } else if (name == "ListenBtn" || (name == "ListenDescBtn" && Visible(m_listenBtn))) {
-    ToggleMaterialAudio(true);
+    ListenMaterial(true);
   } else if (name == "ReplayBtn" || (name == "ReplayDescBtn" && Visible(m_replayBtn))) {
-    ToggleRecordingPlayback(true);
+    ReplayRecording(true);
   } else if (name == "ListenDescBtn" && Visible(m_listenGif)) {
-    ToggleMaterialAudio(false);
+    ListenMaterial(false);
   } else if (name == "ReplayDescBtn" && Visible(m_replayGif)) {
-    ToggleRecordingPlayback(false);
+    ReplayRecording(false);
   }
 }
 
@@ -360,9 +266,9 @@ void CSpecialItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const CString name = msg.pSender->GetName().c_str();
   if (name == "ListenGif") {
-    ToggleMaterialAudio(false);
+    ListenMaterial(false);
   } else if (name == "ReplayGif") {
-    ToggleRecordingPlayback(false);
+    ReplayRecording(false);
   } else if (name == "RecordStopGif") {
     EndRecordingEarly();
   }
@@ -378,7 +284,7 @@ LRESULT CSpecialItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPAR
       return 1;
     case kMsgMicLevel:
       if (!Visible(m_recordStopBtn) && !Visible(m_recordStopGif)) {
-        SetPlayControls(false, false, false, true, false, false);
+        SetBottomState(Bottom::RecordStop);
       }
       return OnRecordLevel(uMsg, wParam, lParam, bHandled);
     case kMsgScoreWaitEnd:
@@ -403,15 +309,7 @@ void CSpecialItemFrameWnd::OnMediaEnd() {
                                  : CString(("changeImgsrc(" + ScriptStringLiteral(path) + ")").c_str()));
     m_wordAudioPlaying = false;
   } else if (m_materialPlaying) {
-    m_materialPlaying = false;
-    if (m_listening) {
-      Show(m_listenBtn, true);
-      Show(m_listenGif, false);
-    }
-    if (m_replaying) {
-      Show(m_replayBtn, true);
-      Show(m_replayGif, false);
-    }
+    EndOfMaterialPlayback();
   } else {
     StopCurrentStep();
     NextOperFlow();
@@ -423,118 +321,15 @@ void CSpecialItemFrameWnd::OnScoreWaitEnd(LPARAM mode) {
 }
 
 void CSpecialItemFrameWnd::OnPageAudioCommand(WPARAM wParam, LPARAM lParam) {
-  // The list of texts is the window's to free on every path.
-  std::unique_ptr<std::vector<CString>> texts(reinterpret_cast<std::vector<CString>*>(wParam));
-  if (lParam == 2 || lParam == 3) {
-    StopPlayer();
-    return;
-  }
-  if (lParam != 1 || !texts || texts->size() < 3) return;
-  const CString pubId = (*texts)[1];
-  const CString media = (*texts)[2];
-  if (!StepScripts::IsPlayableRecordingName(pubId, media)) {
-    VEK_LOG(LOG_WARNING, "page audio refused: publish id [%s], media [%s]", pubId.GetString(), media.GetString());
-    return;
-  }
+  const std::optional<PageAudio> request = TakePageAudio(wParam, lParam, "page audio");
+  if (!request) return;
   if (m_player->IsPlaying()) {
     m_player->Stop();
     m_player->Release();
-    ToggleMaterialAudio(false);
-    ToggleRecordingPlayback(false);
+    ListenMaterial(false);
+    ReplayRecording(false);
   }
-  int itemId = 0;
-  CTblOpr::getItemIDByPubID((*texts)[0], pubId, itemId);
-  std::vector<CString> downloads;
-  CTblOpr::getDownloadRecordFile(itemId, downloads);
-  if (!downloads.empty()) {
-    (new CLoadingThread)->Post(downloads);
-    FrameUtil::ShowLoading(m_hWnd, 0, 0);
-  }
-  CString recordFile, level, path;
-  if (CTblOpr::getRecordFiles((*texts)[0], pubId, recordFile, level) > 0) {
-    if (!CParsePaper::IsPlainName(recordFile)) return;
-    path = GetRecordPath(recordFile);
-    if (!CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
-  } else {
-    CString name = pubId;
-    name.Replace("-", ".");
-    if (m_paperReader) {
-      m_paperReader->GetMediaFile(name, path);
-    } else {
-      path = GetMaterialPath(name);
-    }
-  }
-  m_player->SetMediaPath(media);
-  m_wordAudioPlaying = true;
-  if (m_player->Open(path) != 0) m_player->Play(2);
-}
-
-// ---- listening and replaying ----------------------------------------------------------------------
-
-void CSpecialItemFrameWnd::ToggleMaterialAudio(bool on) {
-  if (on) {
-    if (m_player->IsPlaying()) {
-      RestoreWordAudioImage();
-      m_player->Stop();
-      m_player->Release();
-    }
-    if (Visible(m_replayDescBtn)) ToggleRecordingPlayback(false);
-    const CString material = m_curItem != nullptr ? SectionMaterial(*m_curItem) : CString();
-    if (material.IsEmpty() || !::PathFileExists(material.GetString())) {
-      FrameUtil::ShowWarning(m_hWnd, 0, "音频播放失败", 2000, 300, 102);
-      return;
-    }
-    Show(m_listenGif, true);
-    Show(m_listenBtn, false);
-    if (m_player->Open(material) != 0) m_player->Play(VoiceSpeed());
-    m_materialPlaying = true;
-    m_listening = true;
-  } else {
-    if (Visible(m_listenDescBtn)) {
-      Show(m_listenGif, false);
-      Show(m_listenBtn, true);
-      StopPlayer();
-    }
-    m_listening = false;
-  }
-}
-
-void CSpecialItemFrameWnd::ToggleRecordingPlayback(bool on) {
-  if (on) {
-    if (m_player->IsPlaying()) {
-      RestoreWordAudioImage();
-      m_player->Stop();
-      m_player->Release();
-    }
-    if (Visible(m_listenDescBtn)) ToggleMaterialAudio(false);
-    if (m_curItem == nullptr) return;
-    if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable()) {
-      std::vector<CString> downloads;
-      CTblOpr::getDownloadRecordFiles(m_curItem->SecID, downloads);
-      if (!downloads.empty()) {
-        (new CLoadingThread)->Post(downloads);
-        FrameUtil::ShowLoading(m_hWnd, 0, 0);
-      }
-    }
-    CString file;
-    CTblOpr::getRecordFileBySec(m_curItem->SecID, file);
-    if (!CParsePaper::IsPlainName(file)) return;
-    CString path;
-    path.Format("%s\\record\\%s", m_userDataDir.GetString(), file.GetString());
-    if (!CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
-    if (m_player->Open(path) != 0) m_player->Play(VoiceSpeed());
-    Show(m_replayGif, true);
-    Show(m_replayBtn, false);
-    m_materialPlaying = true;
-    m_replaying = true;
-  } else {
-    if (Visible(m_replayDescBtn)) {
-      Show(m_replayGif, false);
-      Show(m_replayBtn, true);
-      StopPlayer();
-    }
-    m_replaying = false;
-  }
+  PlayPageAudio(request->setId, *request, false);
 }
 
 // Where the listen and replay buttons show at a result (special_item_results.cpp reads them).

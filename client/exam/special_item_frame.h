@@ -6,9 +6,12 @@
 // the run has its score the section's answer page and score are shown. A run never moves on to
 // another section.
 //
+// What it shares with the exam item window (the bottom panel, the count-down, pause and resume,
+// listening and replaying, the page's recordings) is CStepItemFrameWnd's.
+//
 // Files: special_item_frame.cpp (the window: start-up, the section tree, the current-section
-// display, buttons, messages, listening and replaying), special_item_steps.cpp (the step player:
-// steps, count-down, stepping back, pause and resume, the end of a run, the recorder's level),
+// display, buttons, messages), special_item_steps.cpp (the step player: steps, stepping back,
+// the end of a run, the recorder's level),
 // special_item_results.cpp (the send step, the replies, the result and the section's scores in
 // the page).
 #include <cstdint>
@@ -43,26 +46,17 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
 
   // ---- the window (special_item_frame.cpp) ----------------------------------------------------
   void Init() override;
-  void SelectTreeItem() override;
   void BuildItemTree() override;
   void RefreshSelectionStatus() override;
   void OnClick(DuiLib::TNotifyUI& msg) override;
   void OnItemClick(DuiLib::TNotifyUI& msg) override;
   void OnSetFocus(DuiLib::TNotifyUI& msg) override;
-  // The visibility of "PlayBtn", "StopBtn", "CompleteLbl", "RecordStopBtn", "ScoreLoadingGif"
-  // and "RecordStopGif"; the first flag that is set decides the status line.
-  void SetPlayControls(bool play, bool stop, bool complete, bool recordStop, bool scoring, bool recordStopGif);
-  void ShowNavigationButtons(bool items, bool questions);
-  void ToggleMaterialAudio(bool on);
-  void ToggleRecordingPlayback(bool on);
 
   // ---- the step player (special_item_steps.cpp) -----------------------------------------------
-  void OperFlow();
-  void NextOperFlow();
+  void OperFlow() override;
+  void NextOperFlow() override;
   void PrevOperFlow();
-  void StopCurrentStep();
-  void PausePlay();
-  void ResumePlay();
+  void StopCurrentStep() override;
   // The recorder's data callback (any thread): the level of the buffer posted as 1134 to the
   // window titled WindowTitle().
   static void PostRecordLevel(const char* bytes, int count);
@@ -72,7 +66,7 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   // ---- scoring (special_item_results.cpp) -----------------------------------------------------
   void SendScoreTask(CString engineType, int itemId);
   void ShowResult(int mode) override;
-  void ShowSectionScore();
+  void ShowSectionScore() override;
   // The verdict of one reply: any code but 0 is an engine error scored 0; a "resultmark" is
   // adjusted by the engine-score rate table; sub-scores only for the detail categories.
   static ScoreVerdict JudgeSpecialReply(const ScoreReply& reply, bool detailCategory);
@@ -94,46 +88,25 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
 
  protected:
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-  LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-
+  // The material and the recording play at the speed chosen in the volume window.
+  int ListenSpeed() const override { return VoiceSpeed(); }
 
  private:
   void AddSectionNode(PracticeItemInfo& section);
   void OnMediaEnd();
   void OnScoreWaitEnd(LPARAM mode);
   void OnPageAudioCommand(WPARAM wParam, LPARAM lParam);
-  void OnCountDownTick();
-  void OnStepButtonsTimer();
-  void OnResultWaitTimeout();
-  void StartCountDown(const ItemCtrlInfo& step);
-  void PlayVideo(const ItemCtrlInfo& step, int attempt);
+  void OnCountDownTick() override;
+  void OnResultWaitTimeout() override;
+  void PlayVideo(const ItemCtrlInfo& step, int attempt) override;
   void StartRecording(const ItemCtrlInfo& step);
-  void EndRecordingEarly();
   void ShowSectionPage(const ItemCtrlInfo& first);
   void ShowAnswerPage();
   void SetNodeScore(PracticeItemInfo& section, bool zeroWhenAbsent);
 
-  DuiLib::CControlUI* m_nextQuestionBtn = nullptr;
-  DuiLib::CControlUI* m_prevQuestionBtn = nullptr;
-  DuiLib::CControlUI* m_treeList = nullptr;
-  DuiLib::CControlUI* m_playBtn = nullptr;
-  DuiLib::CControlUI* m_stopBtn = nullptr;
-  DuiLib::CControlUI* m_completeLbl = nullptr;
-  DuiLib::CControlUI* m_listenGif = nullptr;
-  DuiLib::CControlUI* m_replayGif = nullptr;
-  DuiLib::CControlUI* m_videoPlayer = nullptr;
   DuiLib::CControlUI* m_currentNode = nullptr;
 
-  // The word content of each detail-category section (the essay view's text).
-  std::vector<CString> m_sectionTexts;
-
-  int m_remaining = 0;
-  bool m_counting = false;
   bool m_recorded = false;
-  bool m_listening = false;
-  bool m_replaying = false;
   CString m_taskId;
-  CString m_paperItemId;
-  CString m_paperItemType;
 };

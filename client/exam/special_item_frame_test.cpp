@@ -20,7 +20,7 @@
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
-#include "client/exam/testutil/item_run_fixture.h"
+#include "client/exam/testutil/step_window_fixture.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/paper/paper_util.h"
 #include "client/scoring/score_switches.h"
@@ -33,128 +33,29 @@
 
 namespace {
 
-using itemtest::ItemRunFixture;
+using Step = itemtest::StepRow;
+using TestSpecialWnd = itemtest::PageRecordingWnd<CSpecialItemFrameWnd>;
 
-class TestSpecialWnd : public CSpecialItemFrameWnd {
- public:
-  std::vector<std::string> loads;
-  std::vector<std::string> scripts;
-  int engineResets = 0;
-  void StartEngineReset() override { ++engineResets; }
-  bool Ran(const std::string& prefix) const {
-    for (const std::string& s : scripts) {
-      if (s.rfind(prefix, 0) == 0) return true;
-    }
-    return false;
-  }
-
- protected:
-  void LoadPage(const CString& url) override { loads.push_back(url.GetString()); }
-  void RunPageScript(const CString& script) override { scripts.push_back(script.GetString()); }
-  bool IsPageReady() const override { return true; }
-};
-
-struct Step {
-  const char* type;
-  int playtime = 0;
-  const char* file = "";
-  const char* hint = "";
-  const char* synchro = "";
-  const char* params = "";
-};
-
-class SpecialItemTest : public ItemRunFixture {
+class SpecialItemTest : public itemtest::StepWindowFixture<TestSpecialWnd> {
  protected:
   void SetUp() override {
-    ItemRunFixture::SetUp();
+    StepWindowFixture::SetUp();
     StreamScoreOn = false;
     VekGlobal::engineRouteMode = 0;
   }
   void TearDown() override {
-    WithClockMoving([this] {
-      if (wnd_ != nullptr && ::IsWindow(wnd_->GetHWND())) ::DestroyWindow(wnd_->GetHWND());
-      Pump();
-    });
+    CloseWindow();
     VekGlobal::engineRouteMode = 0;
-    ItemRunFixture::TearDown();
+    StepWindowFixture::TearDown();
   }
-  void AddPaper(const char* pubNo = "S1") {
-    PaperRow paper;
-    paper.PaperID = 1;
-    paper.Publish_no = pubNo;
-    paper.Paper_mc = "Paper";
-    CPaperTable::insertPaper(paper);
-  }
-  void AddSection(int sec, const char* category) {
-    SectionRow s;
-    s.SecID = sec;
-    s.PaperID = 1;
-    s.Sec_order = sec;
-    s.Score_max = 10;
-    s.Sec_mc.Format("Section %d", sec);
-    CSectionTable::insertSection(s);
-  }
-  // An item of the section (id section × 10 + n) whose steps are the list.
-  void AddItem(int sec, int n, const char* category, const std::vector<Step>& steps, double full = 5) {
-    ItemRow i;
-    i.ItemID = sec * 10 + n;
-    i.PaperID = 1;
-    i.SecID = sec;
-    i.Item_order = n;
-    i.Category = category;
-    i.PublishID.Format("I%d", i.ItemID);
-    i.Publish_no.Format("I%d", i.ItemID);
-    i.Score_max = full;
-    CItemTable::insertItem(i);
-    int serial = 0;
-    for (const Step& st : steps) {
-      ItemCtrlRow c;
-      c.PaperID = 1;
-      c.PublishID.Format("I%d", i.ItemID);
-      c.Serial = ++serial;
-      c.Playtype = st.type;
-      c.Playtime = st.playtime;
-      c.Filename = st.file;
-      c.Playhint = st.hint;
-      c.Synchro = st.synchro;
-      c.Fileparams = st.params;
-      CItemCtrlTable::insertItemCtrl(&c);
-    }
-  }
-  void AddSectionWith(int sec, const char* category, const std::vector<Step>& steps, double full = 5) {
-    AddSection(sec, category);
-    AddItem(sec, 1, category, steps, full);
-  }
+  void AddPaper(const char* pubNo = "S1") { StepWindowFixture::AddPaper(pubNo); }
   TestSpecialWnd* OpenSpecial(const char* homework = "0", const char* pubNo = "S1") {
-    wnd_ = new TestSpecialWnd;
-    wnd_->SetPubNo(pubNo);
-    wnd_->SetPaperName("Special paper");
-    wnd_->SetHomeworkId(homework);
-    const CString title = CSpecialItemFrameWnd::WindowTitle();
-    if (wnd_->Create(nullptr, title.GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 1000, 700) == nullptr) wnd_ = nullptr;
-    Pump();
-    return wnd_;
+    return OpenWindow(CSpecialItemFrameWnd::WindowTitle(), pubNo, "Special paper",
+                      [homework](TestSpecialWnd& w) { w.SetHomeworkId(homework); });
   }
-  DuiLib::CControlUI* C(const char* name) { return wnd_->PaintManager().FindControl(name); }
-  std::string Text(const char* name) {
-    DuiLib::CControlUI* c = C(name);
-    return c != nullptr ? std::string(c->GetText()) : std::string("<none>");
-  }
-  bool Shown(const char* name) {
-    DuiLib::CControlUI* c = C(name);
-    return c != nullptr && c->IsVisible();
-  }
+  // Stopping a recording waits on the platform clock: keep it moving.
   void Click(const char* name) {
-    DuiLib::CControlUI* c = C(name);
-    ASSERT_NE(c, nullptr) << name;
-    DuiLib::TNotifyUI msg;
-    msg.sType = DUI_MSGTYPE_CLICK;
-    msg.pSender = c;
-    // Stopping a recording waits on the platform clock: keep it moving.
-    WithClockMoving([&] {
-      wnd_->Notify(msg);
-      Pump();
-    });
+    WithClockMoving([&] { StepWindowFixture::Click(name); });
   }
   void SelectSection(int n) {
     const std::string node = "TreeChild_" + std::to_string(n);
@@ -167,39 +68,12 @@ class SpecialItemTest : public ItemRunFixture {
       Pump();
     });
   }
-  std::string NodeScore(int section) {
-    const std::string node = "TreeChild_" + std::to_string(section);
-    DuiLib::CControlUI* label = wnd_->PaintManager().FindSubControlByName(C(node.c_str()), "Score");
-    return label != nullptr ? std::string(label->GetText()) : std::string("<none>");
-  }
-  // The "domark" tasks the engine host got: id and content member values.
-  struct Domark {
-    std::string id, sender, category, region;
-  };
-  std::vector<Domark> Domarks() const {
-    std::vector<Domark> out;
-    for (const std::string& t : engineGot_) {
-      cJSON* task = cJSON_Parse(t.c_str());
-      if (task == nullptr) continue;
-      const cJSON* kind = cJSON_GetObjectItem(task, "task");
-      if (kind != nullptr && cJSON_IsString(kind) && std::string(kind->valuestring) == "domark") {
-        const cJSON* content = cJSON_GetObjectItem(task, "content");
-        out.push_back({cJSON_GetObjectItem(task, "id")->valuestring, cJSON_GetObjectItem(task, "sender")->valuestring,
-                       cJSON_GetObjectItem(content, "category")->valuestring,
-                       cJSON_GetObjectItem(content, "region")->valuestring});
-      }
-      cJSON_Delete(task);
-    }
-    return out;
-  }
   LRESULT Reply(const std::string& id, int code, const char* fs, const char* category = "read_sentence") {
-    const std::string text = "{\"id\":\"" + id + "\",\"sender\":\"RidiruVI\",\"task\":\"resultmark\",\"content\":{" +
-                             "\"msgcode\":\"" + std::to_string(code) + "\",\"msgstr\":\"m\",\"category\":\"" +
-                             category + "\",\"resultxml\":\"\",\"resultfs\":\"" + fs + "\"}}";
-    COPYDATASTRUCT cds{};
-    cds.cbData = static_cast<DWORD>(text.size() + 1);
-    cds.lpData = const_cast<char*>(text.c_str());
-    const LRESULT r = ::SendMessage(wnd_->GetHWND(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    const LRESULT r = SendCopyData(wnd_->GetHWND(), "{\"id\":\"" + id +
+                                                        "\",\"sender\":\"RidiruVI\",\"task\":\"resultmark\",\"content\":{" +
+                                                        "\"msgcode\":\"" + std::to_string(code) +
+                                                        "\",\"msgstr\":\"m\",\"category\":\"" + category +
+                                                        "\",\"resultxml\":\"\",\"resultfs\":\"" + fs + "\"}}");
     Pump();
     return r;
   }
@@ -212,10 +86,7 @@ class SpecialItemTest : public ItemRunFixture {
       if (wnd_->CurrentStep().PlayType == "action.record" && !wnd_->Waiting()) Click("NextQuestionItemBtn");
     }
   }
-  int Int(const char* sql) { return CBaseOpr::getFirstFieldAsInt(sql); }
   std::string Sql(const char* sql) { return DbFixture::Text(sql); }
-
-  TestSpecialWnd* wnd_ = nullptr;
 };
 
 TEST_F(SpecialItemTest, RegistrationLayoutsAndTitle) {
@@ -236,11 +107,11 @@ TEST_F(SpecialItemTest, RegistrationLayoutsAndTitle) {
 
 TEST_F(SpecialItemTest, SectionTreeHoldsOneNodeAndOneStepListPerSection) {
   AddPaper();
-  AddSection(1, "read_sentence");
+  AddSection(1);
   AddItem(1, 1, "read_sentence", {{"view.html", 0, "a.html"}, {"action.record", 3, "r"}});
   AddItem(1, 2, "read_sentence", {{"view.html", 0, "b.html"}, {"action.record", 3, "r"}});
-  AddSectionWith(2, "read_chapter", {{"wait", 3}});
-  AddSectionWith(3, "read_sentence", {{"action.record", 3, "r"}, {"practise", 0}});
+  AddSection(2, "read_chapter", {{"wait", 3}});
+  AddSection(3, "read_sentence", {{"action.record", 3, "r"}, {"practise", 0}});
   // Section 3 has a stored total but one score row for two recording and practise steps.
   CBaseOpr::execSql("insert into historyscore(PaperID, SecID, ItemID, Score) values (1, 3, 31, 4.5)");
   CBaseOpr::execSql("insert into homeworklist(HomeworkID, Exam) values ('H1', 0)");
@@ -267,8 +138,8 @@ TEST_F(SpecialItemTest, SectionTreeHoldsOneNodeAndOneStepListPerSection) {
 
 TEST_F(SpecialItemTest, StoredScoresShowOutsideAHomework) {
   AddPaper();
-  AddSectionWith(1, "read_chapter", {{"wait", 3}});
-  AddSectionWith(2, "read_sentence", {{"wait", 3}, {"practise", 0}});
+  AddSection(1, "read_chapter", {{"wait", 3}});
+  AddSection(2, "read_sentence", {{"wait", 3}, {"practise", 0}});
   CBaseOpr::execSql("insert into historyscore(PaperID, SecID, ItemID, Score) values (1, 1, 11, 3.5)");
   CBaseOpr::execSql("insert into historyscore(PaperID, SecID, ItemID, Score) values (1, 2, 21, 2.25)");
   ASSERT_NE(OpenSpecial(), nullptr);
@@ -278,8 +149,8 @@ TEST_F(SpecialItemTest, StoredScoresShowOutsideAHomework) {
 
 TEST_F(SpecialItemTest, ExamHomeworkRefusesToPractiseAScoredSection) {
   AddPaper();
-  AddSectionWith(1, "read_sentence", {{"practise", 0}, {"wait", 3}});
-  AddSectionWith(2, "read_sentence", {{"wait", 3}});
+  AddSection(1, "read_sentence", {{"practise", 0}, {"wait", 3}});
+  AddSection(2, "read_sentence", {{"wait", 3}});
   CBaseOpr::execSql("insert into homeworklist(HomeworkID, Exam) values ('H1', 1)");
   CBaseOpr::execSql("insert into historyscore(PaperID, SecID, ItemID, Score) values (1, 1, 11, 3)");
   ASSERT_NE(OpenSpecial("H1"), nullptr);
@@ -294,7 +165,7 @@ TEST_F(SpecialItemTest, ExamHomeworkRefusesToPractiseAScoredSection) {
 
 TEST_F(SpecialItemTest, CountDownTicksPausesAndResumes) {
   AddPaper();
-  AddSectionWith(1, "read_sentence", {{"view.html", 3, "a.html", "看"}, {"wait", 10, "", ""}, {"wait", 5}});
+  AddSection(1, "read_sentence", {{"view.html", 3, "a.html", "看"}, {"wait", 10, "", ""}, {"wait", 5}});
   ASSERT_NE(OpenSpecial(), nullptr);
   Click("PlayBtn");
   EXPECT_EQ(Text("StatusTxt"), "看 00:03");
@@ -323,18 +194,38 @@ TEST_F(SpecialItemTest, CountDownTicksPausesAndResumes) {
 
 TEST_F(SpecialItemTest, PageWithoutPlayTimeMovesOnAtOnce) {
   AddPaper();
-  AddSectionWith(1, "read_sentence", {{"view.html", 0, "a.html"}, {"wait", 4}});
+  AddSection(1, "read_sentence", {{"view.html", 0, "a.html"}, {"wait", 4}});
   ASSERT_NE(OpenSpecial(), nullptr);
   Click("PlayBtn");
   EXPECT_EQ(wnd_->StepIndex(), 1);
   EXPECT_EQ(Text("StatusTxt"), "等待 00:04");
 }
 
+// A page step loads its page from the paper's folder only when its names are plain; otherwise no
+// page at all (logged).
+TEST_F(SpecialItemTest, PageStepsLoadOnlyPagesOfThePapersFolder) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"view.html", 5, "a.html"}});
+  AddSection(2, "read_sentence", {{"view.html", 5, "../../x.html"}});
+  AddSection(3, "read_sentence", {{"view.html", 5, "sub\\x.html"}});
+  ASSERT_NE(OpenSpecial(), nullptr);
+  Click("PlayBtn");
+  ASSERT_FALSE(wnd_->loads.empty());
+  EXPECT_NE(wnd_->loads.back().find("\\S1\\I11\\view\\a.html"), std::string::npos) << wnd_->loads.back();
+  for (int n : {2, 3}) {
+    SelectSection(n);
+    Click("PlayBtn");
+    ASSERT_TRUE(wnd_->Running()) << n;
+    EXPECT_EQ(wnd_->loads.back(), "") << n;
+  }
+  EXPECT_NE(Log().find("View page refused"), std::string::npos);
+}
+
 // Where PrevQuestionItemBtn lands from each step of view 1, audio 1, record 1, view 2, audio 2,
 // record 2.
 TEST_F(SpecialItemTest, PreviousQuestionSkipsBackToThePage) {
   AddPaper();
-  AddSectionWith(1, "read_sentence",
+  AddSection(1, "read_sentence",
                  {{"view.html", 9, "v1.html"}, {"file.audio", 9, "a1.mp3"}, {"action.record", 9, "r1"},
                   {"view.html", 9, "v2.html"}, {"file.audio", 9, "a2.mp3"}, {"action.record", 9, "r2"}});
   ASSERT_NE(OpenSpecial(), nullptr);
@@ -357,7 +248,7 @@ TEST_F(SpecialItemTest, PreviousQuestionSkipsBackToThePage) {
 
 TEST_F(SpecialItemTest, NextQuestionDuringARecordingSendsIt) {
   AddPaper();
-  AddSectionWith(1, "read_sentence", {{"action.record", 9, "r1"}, {"wait", 9}});
+  AddSection(1, "read_sentence", {{"action.record", 9, "r1"}, {"wait", 9}});
   VekGlobal::engineRouteMode = 1;
   StartEngineWindow();
   ASSERT_NE(OpenSpecial(), nullptr);
@@ -379,8 +270,8 @@ TEST_F(SpecialItemTest, NextQuestionDuringARecordingSendsIt) {
 
 TEST_F(SpecialItemTest, SelectingAnotherSectionWhileRecordingSendsNothing) {
   AddPaper();
-  AddSectionWith(1, "read_sentence", {{"action.record", 9, "r1"}});
-  AddSectionWith(2, "read_sentence", {{"wait", 9}});
+  AddSection(1, "read_sentence", {{"action.record", 9, "r1"}});
+  AddSection(2, "read_sentence", {{"wait", 9}});
   StartEngineWindow();
   ASSERT_NE(OpenSpecial(), nullptr);
   Click("PlayBtn");
@@ -394,10 +285,10 @@ TEST_F(SpecialItemTest, SelectingAnotherSectionWhileRecordingSendsNothing) {
 // Replies of one run of two recordings: errors, points, duplicates, another section's task.
 TEST_F(SpecialItemTest, RepliesAreStoredOnceAndTheResultWaitsForBoth) {
   AddPaper();
-  AddSection(1, "read_sentence");
+  AddSection(1);
   AddItem(1, 1, "read_sentence", {{"action.record", 9, "r1"}}, 2.0);
   AddItem(1, 2, "read_sentence", {{"action.record", 9, "r2"}}, 2.0);
-  AddSectionWith(2, "read_sentence", {{"action.record", 9, "r3"}});
+  AddSection(2, "read_sentence", {{"action.record", 9, "r3"}});
   StartEngineWindow();
   ASSERT_NE(OpenSpecial(), nullptr);
   Click("PlayBtn");
@@ -443,7 +334,7 @@ TEST_F(SpecialItemTest, EngineErrorCodesSetTheMarkLogStatus) {
     int code, status;
   } cases[] = {{28676, -1}, {28673, -5}, {12, -3}};
   AddPaper();
-  AddSection(1, "read_sentence");
+  AddSection(1);
   for (int i = 1; i <= 3; ++i) AddItem(1, i, "read_sentence", {{"action.record", 9, "r"}});
   StartEngineWindow();
   ASSERT_NE(OpenSpecial(), nullptr);
@@ -461,7 +352,7 @@ TEST_F(SpecialItemTest, EngineErrorCodesSetTheMarkLogStatus) {
 
 TEST_F(SpecialItemTest, ChoiceSectionWaitsForTheChoiceScoresAndKeepsItsTasks) {
   AddPaper();
-  AddSectionWith(1, "choose", {{"view.html", 0, "c.html"}, {"practise", 0}});
+  AddSection(1, "choose", {{"view.html", 0, "c.html"}, {"practise", 0}});
   ASSERT_NE(OpenSpecial(), nullptr);
   wnd_->Section(1)->Tasks[11] = std::make_shared<TaskResource>();
   Click("PlayBtn");
@@ -476,7 +367,7 @@ TEST_F(SpecialItemTest, ChoiceSectionWaitsForTheChoiceScoresAndKeepsItsTasks) {
 
 TEST_F(SpecialItemTest, ScoreTimeOutAbandonsTheRunAndKeepsTheStoredScores) {
   AddPaper();
-  AddSection(1, "read_sentence");
+  AddSection(1);
   AddItem(1, 1, "read_sentence", {{"action.record", 9, "r1"}});
   AddItem(1, 2, "read_sentence", {{"action.record", 9, "r2"}});
   StartEngineWindow();
@@ -504,7 +395,7 @@ TEST_F(SpecialItemTest, ScoreTimeOutAbandonsTheRunAndKeepsTheStoredScores) {
 // ends only when both recordings of the run hold a score.
 TEST_F(SpecialItemTest, AnItemRecordedAgainCountsOnce) {
   AddPaper();
-  AddSection(1, "read_sentence");
+  AddSection(1);
   AddItem(1, 1, "read_sentence", {{"action.record", 9, "r1"}});
   AddItem(1, 2, "read_sentence", {{"action.record", 9, "r2"}});
   StartEngineWindow();
@@ -535,7 +426,7 @@ TEST_F(SpecialItemTest, AnItemRecordedAgainCountsOnce) {
 
 TEST_F(SpecialItemTest, PageAudioCommandsWithUnsafeNamesPlayNothing) {
   AddPaper();
-  AddSectionWith(1, "read_sentence", {{"wait", 3}});
+  AddSection(1, "read_sentence", {{"wait", 3}});
   ASSERT_NE(OpenSpecial(), nullptr);
   for (const char* pubId : {"", "../x", "a/b", "a\\b"}) {
     auto* texts = new std::vector<CString>{"S1", pubId, "img1"};
@@ -563,7 +454,7 @@ TEST_F(SpecialItemTest, DomarkRegionFollowsTheRouteMode) {
       {2, "", "", ""},  // no region: the engine type's ("RidiruVI" has none)
   };
   AddPaper();
-  AddSectionWith(1, "read_chapter", {{"action.record", 9, "r1"}, {"wait", 9}});
+  AddSection(1, "read_chapter", {{"action.record", 9, "r1"}, {"wait", 9}});
   StartEngineWindow();
   ASSERT_NE(OpenSpecial(), nullptr);
   for (const auto& c : cases) {
@@ -588,7 +479,7 @@ TEST_F(SpecialItemTest, DomarkRegionFollowsTheRouteMode) {
 // score shown.
 TEST_F(SpecialItemTest, ChapterSectionShowsItsScoreDetail) {
   AddPaper();
-  AddSectionWith(1, "read_chapter", {{"action.record", 9, "r1"}});
+  AddSection(1, "read_chapter", {{"action.record", 9, "r1"}});
   CBaseOpr::execSql(
       "insert into historyscore(PaperID, SecID, ItemID, Score, Accuracy, Fluency, Integrity, StandardScore, WordList) "
       "values (1, 1, 11, 4, 4, 3, 2, 4.5, 'hello' || char(1) || '4.0')");
@@ -601,11 +492,7 @@ TEST_F(SpecialItemTest, ChapterSectionShowsItsScoreDetail) {
     EXPECT_TRUE(wnd_->Ran(standard ? "showScoreDetail(80, 60, 40, 90)" : "showScoreDetail(80, 60, 40)")) << standard;
     EXPECT_TRUE(wnd_->Ran("showScore( 10.00, 4.00, "));
     EXPECT_TRUE(Shown("ReplayBtn"));
-    WithClockMoving([this] {
-      ::DestroyWindow(wnd_->GetHWND());
-      Pump();
-    });
-    wnd_ = nullptr;
+    CloseWindow();
   }
   CClientSettings::ResetForTest();
 }
@@ -614,7 +501,7 @@ TEST_F(SpecialItemTest, ChapterSectionShowsItsScoreDetail) {
 // ends with the video, which sends it.
 TEST_F(SpecialItemTest, SynchronisedVideoCarriesTheRecording) {
   AddPaper();
-  AddSectionWith(1, "read_sentence", {{"file.video", 0, "v.wav", "", "1"}, {"action.record", 5, "r1"}});
+  AddSection(1, "read_sentence", {{"file.video", 0, "v.wav", "", "1"}, {"action.record", 5, "r1"}});
   std::filesystem::create_directories(dir_ + "/Paper/S1/material");
   std::ofstream(dir_ + "/Paper/S1/material/v.wav", std::ios::binary) << itemtest::SilentWav(300);
   StartEngineWindow();
@@ -637,8 +524,8 @@ TEST_F(SpecialItemTest, SynchronisedVideoCarriesTheRecording) {
 // material file; a page "play" while the material plays restores "ListenBtn" first.
 TEST_F(SpecialItemTest, ListenAndReplayButtonsAndThePagesAudio) {
   AddPaper();
-  AddSectionWith(1, "topic", {{"wait", 3}});
-  AddSectionWith(2, "topic", {{"wait", 3}});
+  AddSection(1, "topic", {{"wait", 3}});
+  AddSection(2, "topic", {{"wait", 3}});
   std::filesystem::create_directories(dir_ + "/Paper/S1/material");
   std::ofstream(dir_ + "/Paper/S1/material/I11.mp3", std::ios::binary) << itemtest::SilentWav(3000);
   ASSERT_NE(OpenSpecial(), nullptr);

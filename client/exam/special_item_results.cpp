@@ -1,7 +1,6 @@
 // The special-training window's scoring: the send step to the engine host, the replies through
 // the shared reply handler, the end of a run and the section's scores in the answer page.
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -10,13 +9,10 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
-#include "client/core/script_literal.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_tables.h"
-#include "client/exam/essay_view.h"
 #include "client/exam/loading_thread.h"
 #include "client/exam/score_reply.h"
 #include "client/exam/special_item_frame.h"
@@ -38,15 +34,6 @@ bool SpecialReplayCategory(const CString& category);
 namespace {
 
 constexpr double kPresent = -0.00001;
-
-CString JoinLiterals(const std::vector<CString>& values) {
-  std::string out;
-  for (const CString& v : values) {
-    if (!out.empty()) out += ',';
-    out += ScriptStringLiteral(v);
-  }
-  return CString(out);
-}
 
 // The MarkLog ResultStatus of an engine error.
 int ErrorStatus(int code) {
@@ -110,10 +97,8 @@ void CSpecialItemFrameWnd::SendScoreTask(CString engineType, int itemId) {
 
 LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
   bHandled = TRUE;
-  const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-  if (record == nullptr || record->lpData == nullptr) return 0;
-  const char* data = static_cast<const char*>(record->lpData);
-  const CString text(std::string(data, strnlen(data, record->cbData)).c_str());
+  const std::optional<CString> text = CopyDataText(lParam);
+  if (!text) return 0;
   PracticeItemInfo* section = Section(m_index);
 
   ScoreReplyState state;
@@ -151,13 +136,13 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   if (section == nullptr) {
     // No section shown: the reply is read for its validity only.
     ScoreReply reply;
-    if (!ParseScoreReply(text, reply)) {
+    if (!ParseScoreReply(*text, reply)) {
       ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
       return -1;
     }
     return 0;
   }
-  const ScoreReplyOutcome outcome = HandleScoreReply(text, policy, state);
+  const ScoreReplyOutcome outcome = HandleScoreReply(*text, policy, state);
   if (outcome.badText) {
     ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
     return -1;
@@ -221,7 +206,7 @@ void CSpecialItemFrameWnd::ShowResult(int mode) {
     }
   }
   m_askBeforeExit = false;
-  SetPlayControls(false, false, true, false, false, false);
+  SetBottomState(Bottom::Complete);
   m_recorded = false;
   ShowAnswerPage();
   if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
@@ -250,36 +235,10 @@ void CSpecialItemFrameWnd::ShowSectionScore() {
   call.Format("showScore( %.02f, %.02f, %d)", section->SectionMaxScore, total, m_colorSample != 1 ? 1 : 0);
   RunPageScript(call);
 
-  if (category.Find("simple_expression") >= 0 || category == "read_sentence" || category == "read_choice") {
-    std::vector<CString> scores;
-    CTblOpr::getSectionScoreList(section->SecID, scores);
-    RunPageScript("set3q5aScore(" + JoinLiterals(scores) + ")");
-  } else if (category == "choose") {
-    std::vector<CString> scores;
-    CTblOpr::getChooseScore(section->SecID, scores);
-    RunPageScript("setPCChoose(" + JoinLiterals(scores) + ")");
-  } else if (category == "Fill_in_the_blanks") {
-    CString rows;
-    CScoreForChoose::getSectionRows(section->SecID, rows);
-    RunPageScript(CString(("setPcBlank(" + ScriptStringLiteral(rows) + ")").c_str()));
-  }
+  ShowCategoryScores(*section, false);
   if (!IsDetailCategory(category) || section->Score.WordList.IsEmpty()) return;
   const HistoryScoreRow& row = section->Score;
-  CString detail;
-  if (row.StandardScore > 0.00001 && CClientSettings::Get().show_standard_score) {
-    detail.Format("showScoreDetail(%.0lf, %.0lf, %.0lf, %.0lf)", row.Accuracy * 20, row.Fluency * 20,
-                  row.Integrity * 20, row.StandardScore * 20);
-  } else {
-    detail.Format("showScoreDetail(%.0lf, %.0lf, %.0lf)", row.Accuracy * 20, row.Fluency * 20, row.Integrity * 20);
-  }
-  RunPageScript(detail);
-  int paragraphs = 0;
-  const CString text =
-      m_index >= 1 && m_index <= static_cast<int>(m_sectionTexts.size()) ? m_sectionTexts[m_index - 1] : CString();
-  const CString merged = CCommonUtil::ConvertRoleText(row.WordList, text, paragraphs);
-  const CString essay = EssayScript(SplitEssayWords(merged), [](const CString& word, WordDictRow& dict) {
-    CString key = word;
-    CWordDictTable::GetWordInfo(key, dict);
-  });
-  if (!essay.IsEmpty()) RunPageScript(essay);
+  RunPageScript(StepScripts::ScoreDetailCall(row.Accuracy, row.Fluency, row.Integrity, row.StandardScore,
+                                             CClientSettings::Get().show_standard_score));
+  ShowEssay(row.WordList);
 }

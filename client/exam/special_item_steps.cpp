@@ -1,6 +1,5 @@
-// The special-training window's step player: the steps of the current section, the status
-// line's count-down, stepping back to the previous question, pause and resume, the end of a run
-// and the recorder's level.
+// The special-training window's step player: the steps of the current section, stepping back to
+// the previous question, the end of a run and the recorder's level.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +10,6 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
-#include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/exam_send_step.h"
@@ -27,52 +25,27 @@ using namespace DuiLib;
 
 namespace {
 
-void Enable(CControlUI* c, bool on) {
-  if (c != nullptr) c->SetEnabled(on);
-}
-
 void Show(CControlUI* c, bool on) {
   if (c != nullptr) c->SetVisible(on);
 }
-
-bool IsSynchroVideo(const ItemCtrlInfo& step) { return step.PlayType == "file.video" && step.Synchro == "1"; }
 
 }  // namespace
 
 // ---- steps ----------------------------------------------------------------------------------------
 
 void CSpecialItemFrameWnd::OperFlow() {
-  ::KillTimer(m_hWnd, kTimerStepButtons);
-  m_wordAudioPlaying = false;
-  m_materialPlaying = false;
-  m_askBeforeExit = true;
   ShowHistoryScoreButtons(false);
-  ItemCursor* steps = Steps(m_index);
-  if (steps == nullptr || steps->IsEmpty()) return;
-  const ItemCtrlInfo step = steps->GetCurrent();
-  Enable(m_prevQuestionBtn, !steps->IsFirst());
-  Enable(m_nextQuestionBtn, !steps->IsLast());
-  SetStatus(step.PlayHint);
-  SetPlayControls(false, true, false, false, false, false);
-  VEK_LOG(LOG_DEBUG, "OperFlow: iItemID=%d, pubid=%s, sFileName=%s, sType=%s, iPlayTime=%d ", step.ItemID,
-          step.PublishID.GetString(), step.FileName.GetString(), step.PlayType.GetString(), step.PlayTime);
+  const std::optional<ItemCtrlInfo> begun = BeginStep();
+  if (!begun) return;
+  const ItemCtrlInfo& step = *begun;
   const CString& type = step.PlayType;
 
   if (type == "view.html") {
     Show(m_cefContent, true);
-    if (m_paperReader) {
-      CString url, data, answers;
-      m_paperReader->GetItemView(step.Serial, url, data, answers);
-      LoadPage(url);
-      RunPageScript(StepScripts::SetDataCall(data, answers, m_pubNo));
-    } else {
-      LoadPage(GetViewPath(step.PublishID, step.FileName));
-    }
+    ShowStepView(step, false);
     Show(m_videoPlayer, false);
     if (step.PlayTime == 0) {
-      Enable(m_prevQuestionBtn, false);
-      Enable(m_nextQuestionBtn, false);
-      ::SetTimer(m_hWnd, kTimerStepButtons, 1000, nullptr);
+      EndOfStep();
       NextOperFlow();
       return;
     }
@@ -104,30 +77,23 @@ void CSpecialItemFrameWnd::OperFlow() {
     NextOperFlow();
     return;
   }
-  StartCountDown(step);
+  StartCountDown(step, step.PlayTime != 0);
 }
 
 void CSpecialItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
-  const CString path = MediaPathOf(step);
-  if (m_player->Open(path) == 0) {
-    VEK_LOG(LOG_INFO, "视频播放失败! %s [Retry=%d]", path.GetString(), attempt);
-    if (attempt < 3) {
-      std::weak_ptr<bool> alive = m_alive;
-      CMessageWindow::PostDelayed(m_hWnd, 100, [this, alive, step, attempt] {
-        if (!alive.expired() && *alive.lock()) PlayVideo(step, attempt + 1);
-      });
+  switch (OpenVideo(step, attempt)) {
+    case VideoOpen::Retrying:
       return;
-    }
-    FrameUtil::ShowWarning(m_hWnd, 0, "视频播放失败", 2000, 300, 102);
-    RefreshSelectionStatus();
-    return;
+    case VideoOpen::Failed:
+      RefreshSelectionStatus();
+      return;
+    case VideoOpen::Opened:
+      break;
   }
   // A synchronised video plays muted while the student records over it.
   m_player->PlayMuted(step.Synchro == "1", VoiceSpeed());
   if (step.Synchro == "1") {
-    Enable(m_prevQuestionBtn, false);
-    Enable(m_nextQuestionBtn, false);
-    ::SetTimer(m_hWnd, kTimerStepButtons, 1000, nullptr);
+    EndOfStep();
     NextOperFlow();
     return;
   }
@@ -135,47 +101,21 @@ void CSpecialItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
     Show(m_cefContent, true);
     Show(m_videoPlayer, false);
   }
-  StartCountDown(step);
+  StartCountDown(step, step.PlayTime != 0);
 }
 
 void CSpecialItemFrameWnd::StartRecording(const ItemCtrlInfo& step) {
   PracticeItemInfo* section = Section(m_index);
   if (section == nullptr) return;
   m_recorded = true;
-  SendStepContext ctx;
-  ctx.window = m_hWnd;
-  ctx.senderTitle = WindowTitle();
-  ctx.setId = m_pubNo;
-  ctx.homeworkId = m_homeworkId;
-  ctx.paperRoot = m_paperRoot;
-  ctx.userDataDir = m_userDataDir;
-  ctx.reader = m_paperReader.get();
+  SendStepContext ctx = SendContextAs(WindowTitle());
   // The task id is made when the recording is sent; no stream scoring here.
   ctx.hostOnly = true;
   const std::shared_ptr<TaskResource> task = PrepareRecordTask(ctx, *section, m_index, step);
   if (task->category.IsEmpty()) task->category = section->Category;
   m_recorder.StartRecord(task->wavPath, &CSpecialItemFrameWnd::PostRecordLevel);
-  SetPlayControls(false, false, false, true, false, false);
+  SetBottomState(Bottom::RecordStop);
   ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
-}
-
-void CSpecialItemFrameWnd::StartCountDown(const ItemCtrlInfo& step) {
-  ItemCursor* steps = Steps(m_index);
-  if (step.PlayTime != 0 && steps != nullptr) {
-    const bool synchronised =
-        steps->Index() > 0 && IsSynchroVideo(steps->GetPrevious()) && step.PlayType == "action.record";
-    if (synchronised) {
-      SetStatus("录音中");
-    } else {
-      m_remaining = step.PlayTime;
-      SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_remaining));
-      ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
-      m_counting = true;
-    }
-  }
-  Enable(m_prevQuestionBtn, false);
-  Enable(m_nextQuestionBtn, false);
-  ::SetTimer(m_hWnd, kTimerStepButtons, 1000, nullptr);
 }
 
 void CSpecialItemFrameWnd::NextOperFlow() {
@@ -187,8 +127,8 @@ void CSpecialItemFrameWnd::NextOperFlow() {
     m_recorder.StopRecord();
     SendScoreTask(IsDetailCategory(section->Category) ? "RidiruVI" : "EnginePEXA", step.ItemID);
   } else if (step.PlayType == "practise") {
-    if (section->Category == "choose") RunPageScript("getChoice()");
-    if (section->Category == "Fill_in_the_blanks") RunPageScript("getPcBlank()");
+    const CString collect = StepScripts::PractiseCollectCall(section->Category);
+    if (!collect.IsEmpty()) RunPageScript(collect);
     if (!m_practiseReset) {
       m_practiseReset = true;
       CTblOpr::resetSectionChoices(section->SecID);
@@ -201,7 +141,7 @@ void CSpecialItemFrameWnd::NextOperFlow() {
     return;
   }
   // The end of the run: wait for the scores.
-  SetPlayControls(false, false, false, false, true, false);
+  SetBottomState(Bottom::Scoring);
   if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(false);
   ShowHistoryScoreButtons(false);
   ShowReturnButtons(false);
@@ -228,8 +168,7 @@ void CSpecialItemFrameWnd::PrevOperFlow() {
     if (steps->GetCurrent().PlayType == "view.html") {
       // Back past this page to the previous page or unsynchronised video.
       while (steps->MovePrev()) {
-        const ItemCtrlInfo row = steps->GetCurrent();
-        if (row.PlayType == "view.html" || (row.PlayType == "file.video" && row.Synchro != "1")) break;
+        if (IsBackStop(steps->GetCurrent())) break;
       }
     }
     if (IsSynchroVideo(steps->GetCurrent()) && !steps->IsFirst()) {
@@ -259,70 +198,13 @@ void CSpecialItemFrameWnd::StopCurrentStep() {
   m_counting = false;
 }
 
-// ---- pause and resume -----------------------------------------------------------------------------
-
-void CSpecialItemFrameWnd::PausePlay() {
-  if (m_player && m_player->IsPlaying()) m_player->Pause();
-  if (m_counting) ::KillTimer(m_hWnd, kTimerCountDown);
-  SetStatus("暂停中");
-}
-
-void CSpecialItemFrameWnd::ResumePlay() {
-  if (m_player && m_player->IsPaused()) m_player->Resume(VoiceSpeed());
-  if (m_counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
-  SetStatus(CurrentStep().PlayHint);
-}
-
-// ---- timers ---------------------------------------------------------------------------------------
-
-LRESULT CSpecialItemFrameWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  CCommonFrameWnd::OnTimer(uMsg, wParam, lParam, bHandled);
-  switch (wParam) {
-    case kTimerPageReady:
-      if (IsPageReady()) {
-        ::KillTimer(m_hWnd, kTimerPageReady);
-        ShowSectionScore();
-      }
-      break;
-    case kTimerCountDown:
-      OnCountDownTick();
-      break;
-    case kTimerStepButtons:
-      OnStepButtonsTimer();
-      break;
-    case itemtimer::kResultTimeout:
-      OnResultWaitTimeout();
-      break;
-    default:
-      return 0;
-  }
-  bHandled = TRUE;
-  return 0;
-}
+// ---- the count-down and the scores' wait ---------------------------------------------------------
 
 void CSpecialItemFrameWnd::OnCountDownTick() {
-  const ItemCtrlInfo step = CurrentStep();
-  m_remaining -= 1;
-  SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_remaining));
-  if (m_remaining < 0) {
-    ::KillTimer(m_hWnd, kTimerCountDown);
-    ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
-    Show(m_recordStopGif, false);
-    Show(m_recordStopBtn, false);
-    m_counting = false;
-    NextOperFlow();
-  }
-}
-
-void CSpecialItemFrameWnd::OnStepButtonsTimer() {
-  ::KillTimer(m_hWnd, kTimerStepButtons);
-  if (CTblOpr::getHomeworkExam(m_homeworkId)) return;
-  ItemCursor* steps = Steps(m_index);
-  if (steps == nullptr || steps->IsEmpty()) return;
-  if (CurrentStep().PlayType == "action.record") return;
-  if (m_scoreLoadingGif != nullptr && m_scoreLoadingGif->IsVisible()) return;
-  Enable(m_prevQuestionBtn, !steps->IsFirst());
-  Enable(m_nextQuestionBtn, !steps->IsLast());
+  if (!TickCountDown()) return;
+  Show(m_recordStopGif, false);
+  Show(m_recordStopBtn, false);
+  NextOperFlow();
 }
 
 void CSpecialItemFrameWnd::OnResultWaitTimeout() {

@@ -1,17 +1,45 @@
 // The step-playing item windows' shared part: sections and steps, the page, the status line,
-// material paths and the media player.
+// material paths and the media player, the bottom panel, the count-down, the timers, listening
+// and replaying, the page's recordings and the section's scores in the page.
 #include "client/exam/step_item_frame.h"
 
 #include <memory>
 
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
+#include "client/db/parse_paper.h"
+#include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
+#include "client/db/user_tables.h"
+#include "client/exam/essay_view.h"
+#include "client/exam/exam_send_step.h"
+#include "client/exam/loading_thread.h"
 #include "client/exam/step_scripts.h"
 #include "client/exam/volume_ctrl_wnd.h"
 #include "client/paper/paper_v2_reader.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
 #include "client/ui/cef_browser_ui.h"
+#include "client/ui/common_control_ui.h"
+#include "platform/win/file.h"
+
+using namespace DuiLib;
+
+namespace {
+
+void Show(CControlUI* c, bool on) {
+  if (c != nullptr) c->SetVisible(on);
+}
+
+void Enable(CControlUI* c, bool on) {
+  if (c != nullptr) c->SetEnabled(on);
+}
+
+}  // namespace
 
 PracticeItemInfo* CStepItemFrameWnd::Section(int number) const {
   if (number < 1 || number > static_cast<int>(m_items.size())) return nullptr;
@@ -58,18 +86,7 @@ void CStepItemFrameWnd::RunPageScript(const CString& script) {
 }
 
 CString CStepItemFrameWnd::MediaPathOf(const ItemCtrlInfo& step) {
-  if (m_paperReader) {
-    // A version-2 paper names the file of an audio or video step in the step itself.
-    CString serial, path;
-    serial.Format("%d", step.Serial);
-    if ((step.PlayType == "file.audio" || step.PlayType == "file.video") && m_paperReader->GetStepFile(serial, path)) {
-      return path;
-    }
-    CString page, data, materials;
-    m_paperReader->GetItemView(step.Serial, page, data, materials);
-    return materials;
-  }
-  return StepPaths(m_paperRoot, m_pubNo, m_userDataDir).GetMaterialPath(step.FileName);
+  return StepMediaPath(m_paperReader.get(), m_paperRoot, m_pubNo, m_userDataDir, step);
 }
 
 CString CStepItemFrameWnd::SectionMaterial(const PracticeItemInfo& section) {
@@ -112,4 +129,391 @@ CString CStepItemFrameWnd::ScoreText(double value) {
   CString text;
   text.Format("%.2lf", value + 0.00001);
   return CStringUtil::TrimTrailingZeros(text);
+}
+
+CControlUI* CStepItemFrameWnd::FillPlaceholder(CControlUI* placeholder, const char* layout) {
+  auto* box = dynamic_cast<CContainerUI*>(placeholder);
+  if (box == nullptr) return nullptr;
+  box->RemoveAll();
+  auto* panel = new CCommonControlUI(layout);
+  box->Add(panel);
+  return panel;
+}
+
+void CStepItemFrameWnd::BindStepControls() {
+  m_nextQuestionBtn = Find("NextQuestionItemBtn");
+  m_prevQuestionBtn = Find("PrevQuestionItemBtn");
+  m_nextBtn = Find("NextItemBtn");
+  m_prevBtn = Find("PrevItemBtn");
+  m_treeList = Find("TreeList");
+  m_playBtn = Find("PlayBtn");
+  m_stopBtn = Find("StopBtn");
+  m_scoreLoadingGif = Find("ScoreLoadingGif");
+  m_completeLbl = Find("CompleteLbl");
+  m_statusTxt = Find("StatusTxt");
+  m_videoPlayer = Find("VedioPlayer");
+  m_listenBtn = Find("ListenBtn");
+  m_replayBtn = Find("ReplayBtn");
+  m_listenGif = Find("ListenGif");
+  m_replayGif = Find("ReplayGif");
+  m_listenDescBtn = Find("ListenDescBtn");
+  m_replayDescBtn = Find("ReplayDescBtn");
+  m_materialAnchor = m_listenBtn;
+  m_recordAnchor = m_replayBtn;
+}
+
+void CStepItemFrameWnd::BindVideoHost() {
+  if (auto* host = dynamic_cast<CPlayerWnd*>(m_videoPlayer)) {
+    if (m_player && host->GetHostHwnd() != nullptr) m_player->SetHwnd(host->GetHostHwnd());
+  }
+}
+
+void CStepItemFrameWnd::SelectTreeItem() {
+  if (auto* list = dynamic_cast<CListUI*>(m_treeList)) list->SelectItem(m_index - 1);
+}
+
+int CStepItemFrameWnd::SectionNodeNumber(const TNotifyUI& msg) const {
+  if (msg.pSender == nullptr) return 0;
+  const CString name = msg.pSender->GetName().c_str();
+  if (name.Find("TreeChild") < 0) return 0;
+  const int number = ParseNodeIndex(name, 0);
+  return number >= 1 && number <= static_cast<int>(m_items.size()) ? number : 0;
+}
+
+void CStepItemFrameWnd::ShowStepView(const ItemCtrlInfo& step, bool fillAnswers) {
+  if (m_paperReader) {
+    const StepView view = ReaderStepView(*m_paperReader, step, m_pubNo, m_homeworkId, fillAnswers);
+    LoadPage(view.url);
+    RunPageScript(view.setData);
+  } else {
+    // The names come from the paper: the path only of plain names (else empty, logged).
+    LoadPage(StepPaths(m_paperRoot, m_pubNo, m_userDataDir).GetViewPagePath(step.PublishID, step.FileName));
+  }
+}
+
+// ---- the bottom panel -----------------------------------------------------------------------------
+
+void CStepItemFrameWnd::SetBottomState(Bottom state) {
+  CControlUI* const order[] = {m_playBtn, m_stopBtn, m_completeLbl, m_recordStopBtn, m_scoreLoadingGif, m_recordStopGif};
+  const int shown = static_cast<int>(state);
+  for (int i = 0; i < 6; ++i) Show(order[i], i == shown);
+  ItemCursor* steps = Steps(m_index);
+  if (m_askBeforeExit && steps != nullptr && !steps->IsEmpty() && !steps->IsLast()) {
+    SetStatus(steps->GetCurrent().PlayHint);
+    return;
+  }
+  switch (state) {
+    case Bottom::Play:
+      SetStatus("开始");
+      break;
+    case Bottom::Stop:
+      SetStatus("暂停");
+      break;
+    case Bottom::Complete:
+      SetStatus("练习结束");
+      ShowNavButtons(true, false);
+      Enable(m_volumeBtn, true);
+      Enable(m_prevQuestionBtn, true);
+      Enable(m_nextQuestionBtn, true);
+      break;
+    case Bottom::Scoring:
+      SetStatus("正在评分中...");
+      Enable(m_volumeBtn, false);
+      Enable(m_prevQuestionBtn, false);
+      Enable(m_nextQuestionBtn, false);
+      break;
+    default:
+      break;
+  }
+}
+
+void CStepItemFrameWnd::ShowNavButtons(bool sections, bool steps) {
+  Show(m_nextBtn, sections);
+  Show(m_prevBtn, sections);
+  Show(m_nextQuestionBtn, steps);
+  Show(m_prevQuestionBtn, steps);
+}
+
+// ---- count-down, step buttons, pause and resume ---------------------------------------------------
+
+std::optional<ItemCtrlInfo> CStepItemFrameWnd::BeginStep() {
+  ::KillTimer(m_hWnd, kTimerStepButtons);
+  m_wordAudioPlaying = false;
+  m_materialPlaying = false;
+  m_askBeforeExit = true;
+  ItemCursor* steps = Steps(m_index);
+  if (steps == nullptr || steps->IsEmpty()) return std::nullopt;
+  const ItemCtrlInfo step = steps->GetCurrent();
+  Enable(m_prevQuestionBtn, !steps->IsFirst());
+  Enable(m_nextQuestionBtn, !steps->IsLast());
+  SetStatus(step.PlayHint);
+  VEK_LOG(LOG_DEBUG, "OperFlow: iItemID=%d, pubid=%s, sFileName=%s, sType=%s, iPlayTime=%d ", step.ItemID,
+          step.PublishID.GetString(), step.FileName.GetString(), step.PlayType.GetString(), step.PlayTime);
+  SetBottomState(Bottom::Stop);
+  return step;
+}
+
+void CStepItemFrameWnd::StartCountDown(const ItemCtrlInfo& step, bool counted) {
+  ItemCursor* steps = Steps(m_index);
+  if (counted && steps != nullptr) {
+    if (IsSynchronisedRecording(*steps, step)) {
+      SetStatus("录音中");
+    } else {
+      m_remaining = step.PlayTime;
+      SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_remaining));
+      ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
+      m_counting = true;
+    }
+  }
+  EndOfStep();
+}
+
+void CStepItemFrameWnd::EndOfStep() {
+  if (m_fastAction) return;
+  Enable(m_prevQuestionBtn, false);
+  Enable(m_nextQuestionBtn, false);
+  ::SetTimer(m_hWnd, kTimerStepButtons, 1000, nullptr);
+}
+
+bool CStepItemFrameWnd::TickCountDown() {
+  const ItemCtrlInfo step = CurrentStep();
+  m_remaining -= 1;
+  SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_remaining));
+  if (m_remaining >= 0) return false;
+  ::KillTimer(m_hWnd, kTimerCountDown);
+  ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
+  m_counting = false;
+  return true;
+}
+
+void CStepItemFrameWnd::OnStepButtonsTimer() {
+  ::KillTimer(m_hWnd, kTimerStepButtons);
+  if (CTblOpr::getHomeworkExam(m_homeworkId)) return;
+  ItemCursor* steps = Steps(m_index);
+  if (steps == nullptr || steps->IsEmpty()) return;
+  if (CurrentStep().PlayType == "action.record") return;
+  if (m_scoreLoadingGif != nullptr && m_scoreLoadingGif->IsVisible()) return;
+  Enable(m_prevQuestionBtn, !steps->IsFirst());
+  Enable(m_nextQuestionBtn, !steps->IsLast());
+}
+
+void CStepItemFrameWnd::PausePlay() {
+  if (m_player && m_player->IsPlaying()) m_player->Pause();
+  if (m_counting) ::KillTimer(m_hWnd, kTimerCountDown);
+  SetStatus("暂停中");
+}
+
+void CStepItemFrameWnd::ResumePlay() {
+  if (m_player && m_player->IsPaused()) m_player->Resume(VoiceSpeed());
+  if (m_counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
+  SetStatus(CurrentStep().PlayHint);
+}
+
+LRESULT CStepItemFrameWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  CCommonFrameWnd::OnTimer(uMsg, wParam, lParam, bHandled);
+  switch (wParam) {
+    case kTimerCountDown:
+      OnCountDownTick();
+      break;
+    case kTimerPageReady:
+      if (IsPageReady()) {
+        ::KillTimer(m_hWnd, kTimerPageReady);
+        ShowSectionScore();
+      }
+      break;
+    case kTimerStepButtons:
+      OnStepButtonsTimer();
+      break;
+    case itemtimer::kResultTimeout:
+      OnResultWaitTimeout();
+      break;
+    default:
+      return 0;
+  }
+  bHandled = TRUE;
+  return 0;
+}
+
+// ---- video and recordings -------------------------------------------------------------------------
+
+VideoOpen CStepItemFrameWnd::OpenVideo(const ItemCtrlInfo& step, int attempt) {
+  std::weak_ptr<bool> alive = m_alive;
+  return OpenStepVideo(m_hWnd, *m_player, MediaPathOf(step), attempt, [this, alive, step, attempt] {
+    if (!alive.expired() && *alive.lock()) PlayVideo(step, attempt + 1);
+  });
+}
+
+void CStepItemFrameWnd::EndRecordingEarly() {
+  m_recorder.StopRecord();
+  StopPlayer();
+  StopCurrentStep();
+  NextOperFlow();
+}
+
+SendStepContext CStepItemFrameWnd::SendContextAs(const CString& senderTitle) const {
+  SendStepContext ctx;
+  ctx.window = m_hWnd;
+  ctx.senderTitle = senderTitle;
+  ctx.setId = m_pubNo;
+  ctx.homeworkId = m_homeworkId;
+  ctx.paperRoot = m_paperRoot;
+  ctx.userDataDir = m_userDataDir;
+  ctx.reader = m_paperReader.get();
+  return ctx;
+}
+
+// ---- listening and replaying ----------------------------------------------------------------------
+
+void CStepItemFrameWnd::ListenMaterial(bool on) {
+  if (on) {
+    if (m_player->IsPlaying()) {
+      m_player->Stop();
+      m_player->Release();
+      RestoreWordAudioImage();
+    }
+    if (m_replayDescBtn != nullptr && m_replayDescBtn->IsVisible()) ReplayRecording(false);
+    const CString material = m_curItem != nullptr ? SectionMaterial(*m_curItem) : CString();
+    if (material.IsEmpty() || !::PathFileExists(material.GetString())) {
+      FrameUtil::ShowWarning(m_hWnd, 0, "音频播放失败", 2000, 300, 102);
+      return;
+    }
+    Show(m_listenGif, true);
+    Show(m_listenBtn, false);
+    if (m_player->Open(material) != 0) m_player->Play(ListenSpeed());
+    m_materialPlaying = true;
+  } else if (m_listenDescBtn != nullptr && m_listenDescBtn->IsVisible()) {
+    Show(m_listenBtn, true);
+    Show(m_listenGif, false);
+    StopPlayer();
+  }
+  m_listening = on;
+}
+
+void CStepItemFrameWnd::ReplayRecording(bool on) {
+  if (on) {
+    if (m_player->IsPlaying()) {
+      m_player->Stop();
+      m_player->Release();
+      RestoreWordAudioImage();
+    }
+    if (m_listenDescBtn != nullptr && m_listenDescBtn->IsVisible()) ListenMaterial(false);
+    if (m_curItem == nullptr) return;
+    if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable()) {
+      std::vector<CString> downloads;
+      CTblOpr::getDownloadRecordFiles(m_curItem->SecID, downloads);
+      if (!downloads.empty()) {
+        (new CLoadingThread)->Post(downloads);
+        FrameUtil::ShowLoading(m_hWnd, 0, 0);
+      }
+    }
+    CString file;
+    CTblOpr::getRecordFileBySec(m_curItem->SecID, file);
+    if (!CParsePaper::IsPlainName(file)) return;
+    const CString path = GetRecordPath(file);
+    if (!CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
+    if (m_player->Open(path) != 0) m_player->Play(ListenSpeed());
+    Show(m_replayGif, true);
+    Show(m_replayBtn, false);
+    m_materialPlaying = true;
+  } else if (m_replayDescBtn != nullptr && m_replayDescBtn->IsVisible()) {
+    Show(m_replayBtn, true);
+    Show(m_replayGif, false);
+    StopPlayer();
+  }
+  m_replaying = on;
+}
+
+void CStepItemFrameWnd::EndOfMaterialPlayback() {
+  m_materialPlaying = false;
+  if (m_listening) {
+    Show(m_listenBtn, true);
+    Show(m_listenGif, false);
+  }
+  if (m_replaying) {
+    Show(m_replayBtn, true);
+    Show(m_replayGif, false);
+  }
+}
+
+// ---- recordings the page asks to play (1137) ------------------------------------------------------
+
+std::optional<CStepItemFrameWnd::PageAudio> CStepItemFrameWnd::TakePageAudio(WPARAM wParam, LPARAM lParam,
+                                                                            const char* what) {
+  // The list of texts is the window's to free on every path.
+  std::unique_ptr<std::vector<CString>> texts(reinterpret_cast<std::vector<CString>*>(wParam));
+  if (lParam == 2 || lParam == 3) {
+    StopPlayer();
+    return std::nullopt;
+  }
+  if (lParam != 1 || !texts || texts->size() < 3) return std::nullopt;
+  PageAudio request{(*texts)[0], (*texts)[1], (*texts)[2]};
+  if (!StepScripts::IsPlayableRecordingName(request.publishId, request.media)) {
+    VEK_LOG(LOG_WARNING, "%s refused: publish id [%s], media [%s]", what, request.publishId.GetString(),
+            request.media.GetString());
+    return std::nullopt;
+  }
+  return request;
+}
+
+void CStepItemFrameWnd::PlayPageAudio(const CString& setId, const PageAudio& request, bool materialForUnsafeName) {
+  int itemId = 0;
+  CTblOpr::getItemIDByPubID(setId, request.publishId, itemId);
+  std::vector<CString> downloads;
+  CTblOpr::getDownloadRecordFile(itemId, downloads);
+  if (!downloads.empty()) {
+    (new CLoadingThread)->Post(downloads);
+    FrameUtil::ShowLoading(m_hWnd, 0, 0);
+  }
+  CString recordFile, level, path;
+  const bool recorded = CTblOpr::getRecordFiles(setId, request.publishId, recordFile, level) > 0;
+  if (recorded && !CParsePaper::IsPlainName(recordFile) && !materialForUnsafeName) return;
+  if (recorded && CParsePaper::IsPlainName(recordFile)) {
+    path = GetRecordPath(recordFile);
+    if (!CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
+  } else {
+    CString name = request.publishId;
+    name.Replace("-", ".");
+    if (m_paperReader) {
+      m_paperReader->GetMediaFile(name, path);
+    } else {
+      path = GetMaterialPath(name);
+    }
+  }
+  m_player->SetMediaPath(request.media);
+  m_wordAudioPlaying = true;
+  if (m_player->Open(path) != 0) m_player->Play(2);
+}
+
+// ---- the section's scores in the page -------------------------------------------------------------
+
+void CStepItemFrameWnd::ShowCategoryScores(const PracticeItemInfo& section, bool readWordScores) {
+  const CString& category = section.Category;
+  if (category.Find("simple_expression") >= 0 || category == "read_sentence" ||
+      (readWordScores && category == "read_word") || category == "read_choice") {
+    std::vector<CString> scores;
+    CTblOpr::getSectionScoreList(section.SecID, scores);
+    RunPageScript(StepScripts::ScoreListCall("set3q5aScore", scores));
+  } else if (category == "choose") {
+    std::vector<CString> scores;
+    CTblOpr::getChooseScore(section.SecID, scores);
+    RunPageScript(StepScripts::ScoreListCall("setPCChoose", scores));
+  } else if (category == "Fill_in_the_blanks") {
+    CString rows;
+    CScoreForChoose::getSectionRows(section.SecID, rows);
+    RunPageScript(CString(("setPcBlank(" + ScriptStringLiteral(rows) + ")").c_str()));
+  }
+}
+
+bool CStepItemFrameWnd::ShowEssay(const CString& wordList) {
+  int paragraphs = 0;
+  const CString text =
+      m_index >= 1 && m_index <= static_cast<int>(m_sectionTexts.size()) ? m_sectionTexts[m_index - 1] : CString();
+  const CString merged = CCommonUtil::ConvertRoleText(wordList, text, paragraphs);
+  const CString essay = EssayScript(SplitEssayWords(merged), [](const CString& word, WordDictRow& row) {
+    CString key = word;
+    CWordDictTable::GetWordInfo(key, row);
+  });
+  if (essay.IsEmpty()) return false;
+  RunPageScript(essay);
+  return true;
 }

@@ -2,14 +2,30 @@
 // The part of the item windows that play a paper's sections as scripted steps in a page (the exam
 // item window and the special-training window): the step list of each section, the current
 // step, the page (its load, its scripts and whether the load has ended), the status line, the
-// material paths of a step and of a section, and the media player's speed and stop.
+// material paths of a step and of a section, and the media player's speed and stop; the controls
+// both bind, the bottom panel, the count-down, pause and resume, the step buttons' delay, the
+// timers, listening to the material and replaying the recording, the recordings the page asks to
+// play and the section's scores in the page. Each window keeps its own walk through the steps
+// (OperFlow, NextOperFlow, stepping back, StopCurrentStep) and its own scoring.
+#include <optional>
 #include <vector>
 
 #include "client/exam/common_frame_wnd.h"
+#include "client/exam/step_player.h"
 #include "client/ui/item_cursor.h"
+
+struct SendStepContext;
 
 class CStepItemFrameWnd : public CCommonFrameWnd {
  public:
+  static constexpr UINT_PTR kTimerCountDown = 1005;
+  static constexpr UINT_PTR kTimerPageReady = 1019;
+  static constexpr UINT_PTR kTimerStepButtons = 1027;
+
+  // The bottom panel's states: which of PlayBtn, StopBtn, CompleteLbl, RecordStopBtn,
+  // ScoreLoadingGif and RecordStopGif shows, and the status line's text.
+  enum class Bottom { Play, Stop, Complete, RecordStop, Scoring, RecordStopGif };
+
   // The section of the number (1-based), null outside the list.
   PracticeItemInfo* Section(int number) const;
   // The step list of the section of the number (1-based), null outside the list.
@@ -20,7 +36,38 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   int StepIndex() const;
   CString StatusText();
 
+  // ---- the step player ------------------------------------------------------------------------
+  // The current step played; the next one (or the end of the run); the current one stopped.
+  virtual void OperFlow() = 0;
+  virtual void NextOperFlow() = 0;
+  virtual void StopCurrentStep() = 0;
+  // The current section's scores in the page once it has loaded (timer 1019).
+  virtual void ShowSectionScore() = 0;
+  void PausePlay();
+  void ResumePlay();
+  // The bottom panel in the state; while a run is on and its current step is not the last, the
+  // status line shows the step's hint instead. Complete shows the section buttons and enables
+  // the volume and step buttons, Scoring disables them.
+  void SetBottomState(Bottom state);
+  // The section buttons (NextItemBtn, PrevItemBtn) and the step buttons (Next/PrevQuestionItemBtn).
+  void ShowNavButtons(bool sections, bool steps);
+  // Listening to the current section's material and replaying its recording (on: start, a
+  // warning when there is no material; off: stop while the description button shows).
+  void ListenMaterial(bool on);
+  void ReplayRecording(bool on);
+  void SelectTreeItem() override;
+
  protected:
+  LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  // Timer 1005: one second of the count-down (TickCountDown and what follows the end).
+  virtual void OnCountDownTick() = 0;
+  // Timer 1032: the scores did not all come.
+  virtual void OnResultWaitTimeout() = 0;
+  // Plays a video step (attempt 1..3, see OpenVideo).
+  virtual void PlayVideo(const ItemCtrlInfo& step, int attempt) = 0;
+  // The speed the material and the recording play at (the player's 2 unless a window says).
+  virtual int ListenSpeed() const { return 2; }
+
   // The page: a load, a script (an empty one is not run) and whether the last load has ended
   // (tests record them).
   virtual void LoadPage(const CString& url);
@@ -46,8 +93,88 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // "%.2lf" of the value plus 0.00001 without trailing zeros.
   static CString ScoreText(double value);
 
+  // Replaces the children of the placeholder by the layout of the name; the new control or null.
+  static DuiLib::CControlUI* FillPlaceholder(DuiLib::CControlUI* placeholder, const char* layout);
+  // The controls both windows bind by name before the base Init, and the media control windows'
+  // anchors (ListenBtn, ReplayBtn).
+  void BindStepControls();
+  // The media player draws into the video control's host window.
+  void BindVideoHost();
+  // The section number of a clicked tree node ("TreeChild_<n>" within the list), 0 for anything else.
+  int SectionNodeNumber(const DuiLib::TNotifyUI& msg) const;
+  // The page of a "view.html" step: the reader's item view with its setData call (the stored
+  // fill-in answers put in with fillAnswers), or the step's view page in the paper's folder
+  // (an empty address when a name of the step is not plain).
+  void ShowStepView(const ItemCtrlInfo& step, bool fillAnswers);
+  // The start of the current step: the step buttons' timer stopped, word audio and material
+  // over, the run on, the step buttons enabled by the step's place, its hint on the status line,
+  // the bottom panel playing. No value when the current section has no steps.
+  std::optional<ItemCtrlInfo> BeginStep();
+  // The count-down of the step when counted (the caller's rule on its play time): "录音中" for
+  // a recording a synchronised video carries, else the play time on the status line and timer
+  // 1005. Then EndOfStep.
+  void StartCountDown(const ItemCtrlInfo& step, bool counted);
+  // The step buttons wait a second (timer 1027) unless fast action is allowed.
+  void EndOfStep();
+  // One second of the count-down on the status line; true when it has run out (timers 1005 and
+  // the record blink stopped).
+  bool TickCountDown();
+  // Timer 1027: the step buttons back, unless a homework exam, a recording or the scoring wait.
+  void OnStepButtonsTimer();
+  // Opens the step's video (OpenStepVideo); a retry plays it again while the window lives.
+  VideoOpen OpenVideo(const ItemCtrlInfo& step, int attempt);
+  // RecordStopBtn and RecordStopGif: the recording ends now and the run goes on.
+  void EndRecordingEarly();
+  // The material or the recording played to its end: the buttons of what was playing come back.
+  void EndOfMaterialPlayback();
+  // The page's request to play an item's recording (1137): the heap list of texts (set id,
+  // publish id, media name) is freed here on every path; 2 and 3 stop the player; 1 with a
+  // playable name gives the request (a refused one is logged as "<what> refused").
+  struct PageAudio {
+    CString setId;
+    CString publishId;
+    CString media;
+  };
+  std::optional<PageAudio> TakePageAudio(WPARAM wParam, LPARAM lParam, const char* what);
+  // Plays what the page asked for: the item's recordings fetched first when the service holds
+  // them; the stored recording of the item in the set, else the paper's material named by the
+  // publish id ("-" read as "."). A stored recording whose name is not plain plays the material
+  // instead with materialForUnsafeName, else nothing. The player keeps the media name for the
+  // page's word image.
+  void PlayPageAudio(const CString& setId, const PageAudio& request, bool materialForUnsafeName);
+  // The send step's context of this window's paper with the sender's title.
+  SendStepContext SendContextAs(const CString& senderTitle) const;
+  // The section's item scores in the page by its category ("read_word" among the ones of
+  // set3q5aScore with readWordScores).
+  void ShowCategoryScores(const PracticeItemInfo& section, bool readWordScores);
+  // The essay view of the current section's word list merged with its text; false when empty.
+  bool ShowEssay(const CString& wordList);
+
   DuiLib::CControlUI* m_statusTxt = nullptr;
+  DuiLib::CControlUI* m_nextQuestionBtn = nullptr;
+  DuiLib::CControlUI* m_prevQuestionBtn = nullptr;
+  DuiLib::CControlUI* m_treeList = nullptr;
+  DuiLib::CControlUI* m_playBtn = nullptr;
+  DuiLib::CControlUI* m_stopBtn = nullptr;
+  DuiLib::CControlUI* m_completeLbl = nullptr;
+  DuiLib::CControlUI* m_listenGif = nullptr;
+  DuiLib::CControlUI* m_replayGif = nullptr;
+  DuiLib::CControlUI* m_videoPlayer = nullptr;
   // The step list of each section, by section number - 1.
   std::vector<ItemCursor> m_steps;
+  // The word content of each section (the essay view's text), by section number - 1.
+  std::vector<CString> m_sectionTexts;
   bool m_pageReady = false;
+  // The count-down: seconds left and whether timer 1005 runs for it.
+  int m_remaining = 0;
+  bool m_counting = false;
+  // The step buttons come back at once ("allow_fast_action" of the exam item window).
+  bool m_fastAction = false;
+  // Whether the listen or the replay button started what plays.
+  bool m_listening = false;
+  bool m_replaying = false;
+  // The item of the last task sent to the engine host and its section's category (the exam item
+  // window) or name (the special training).
+  CString m_paperItemId;
+  CString m_paperItemType;
 };

@@ -54,6 +54,34 @@ std::optional<CString> ScriptStepCall(const CString& type, const CString& fileNa
   return std::nullopt;
 }
 
+CString PractiseCollectCall(const CString& category) {
+  if (category == "choose") return "getChoice()";
+  if (category == "Fill_in_the_blanks") return "getPcBlank()";
+  return CString();
+}
+
+CString ScoreListCall(const char* function, const std::vector<CString>& values) {
+  std::string out = function;
+  out += '(';
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ',';
+    out += ScriptStringLiteral(values[i]);
+  }
+  out += ')';
+  return CString(out);
+}
+
+CString ScoreDetailCall(double accuracy, double fluency, double integrity, double standard, bool showStandard) {
+  CString call;
+  if (standard > 0.00001 && showStandard) {
+    call.Format("showScoreDetail(%.0lf, %.0lf, %.0lf, %.0lf)", accuracy * 20, fluency * 20, integrity * 20,
+                standard * 20);
+  } else {
+    call.Format("showScoreDetail(%.0lf, %.0lf, %.0lf)", accuracy * 20, fluency * 20, integrity * 20);
+  }
+  return call;
+}
+
 bool IsPlainIdentifier(const CString& name) {
   const std::string n = name.GetString();
   if (n.empty() || std::isdigit(static_cast<unsigned char>(n[0]))) return false;

@@ -6,6 +6,7 @@
 // path only when it is a plain name; otherwise the path is empty.
 #include <ctime>
 #include <optional>
+#include <vector>
 
 #include "platform/mfc/cstring.h"
 
@@ -25,6 +26,14 @@ CString ChangeTextCall(const CString& functionName, const CString& params);
 // name and parameters, or nothing (logged) when that is empty.
 std::optional<CString> ScriptStepCall(const CString& type, const CString& fileName, const CString& params,
                                       bool& checkChoose);
+// What a "practise" step asks the page for when it ends: "getChoice()" for a "choose" section,
+// "getPcBlank()" for a "Fill_in_the_blanks" one, empty for any other category.
+CString PractiseCollectCall(const CString& category);
+// "<function>(<v1>,<v2>,...)" with every value a JSON string literal (a section's item scores).
+CString ScoreListCall(const char* function, const std::vector<CString>& values);
+// "showScoreDetail(<accuracy>, <fluency>, <integrity>)" of the 0..5 values on the 0..100 scale,
+// with the standard score as a fourth value when it is above 0 and showStandard.
+CString ScoreDetailCall(double accuracy, double fluency, double integrity, double standard, bool showStandard);
 // Whether the text is a plain script identifier (letters, digits, "_" and "$", not led by a digit).
 bool IsPlainIdentifier(const CString& name);
 // The status line of a count-down step: "<hint> <mm:ss>", "等待" standing for an empty hint.

@@ -1,6 +1,13 @@
 // The shipped layouts hold every control the main window and the start-up window look up.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+
 #include "client/account/frame/frame_skeleton.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/ui/common_control_ui.h"
@@ -38,6 +45,51 @@ TEST_F(LayoutsTest, MainIdentityAndDistrictLayoutsNameEveryControlUsed) {
   }
   const RECT caption = frame->PaintManager().GetCaptionRect();
   EXPECT_GT(caption.bottom, 0) << "the title bar drags the window";
+}
+
+// Every name the main window's own code looks up by a literal (FindControl, FindSubControlByName
+// in client/mainframe/main_frame_*.cpp) is in what the main window shows: its layout (with the
+// identity and district layouts built into it) or a page layout it shows in "SortOption".
+TEST_F(LayoutsTest, EveryControlTheMainWindowLooksUpIsShipped) {
+  std::set<std::string> looked;
+  const std::regex lookup(R"re((?:FindControl|FindSubControlByName)\(\s*(?:[^(),"]+,\s*)?"([^"]+)"\s*\))re");
+  for (const auto& entry : std::filesystem::directory_iterator(VEK_SOURCE_DIR "/client/mainframe")) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind("main_frame_", 0) != 0 || file.size() < 4 || file.substr(file.size() - 4) != ".cpp" ||
+        file.find("_test") != std::string::npos) {
+      continue;
+    }
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::sregex_iterator m(text.begin(), text.end(), lookup), end; m != end; ++m) looked.insert((*m)[1].str());
+  }
+  ASSERT_GT(looked.size(), 30u) << "the walk found the main window's look-ups";
+  ASSERT_EQ(looked.count("Ly_BadNetworkRemind"), 1u);
+
+  CMainFrameWnd* frame = OpenMain();
+  std::set<std::string> missing;
+  for (const std::string& name : looked) {
+    if (Find(frame, name.c_str()) == nullptr) missing.insert(name);
+  }
+  auto* pages = static_cast<CContainerUI*>(Find(frame, "SortOption"));
+  ASSERT_NE(pages, nullptr);
+  for (const char* page : {"Me", "Homework", "Homework\\Homework_NoTeacher"}) {
+    pages->RemoveAll();
+    pages->Add(new CCommonControlUI(page));
+    ui_.PumpUntilIdle();
+    for (auto it = missing.begin(); it != missing.end();) {
+      it = Find(frame, it->c_str()) != nullptr ? missing.erase(it) : std::next(it);
+    }
+  }
+  pages->RemoveAll();
+  // Not in any shipped layout, each for its reason: the period options ("OpPeriod1") are made by
+  // the identity page's code; the others belong to pages or page parts not shipped yet - the Me
+  // page's student-number edit, the notebook tab's "new" marker, the keybook page's content, the
+  // homework page's refresh button, the no-teacher page's text and the homework rows' underlay.
+  // The main window looks each up only when it exists.
+  const std::set<std::string> notShipped = {"ItemText",        "LyContent", "LyRefreshHomoworkButton", "Me_EditMyStuNo",
+                                            "NewNotebook_New", "OpPeriod1", "TbUnderLayout"};
+  EXPECT_EQ(missing, notShipped);
 }
 
 TEST_F(LayoutsTest, MeAndTeacherLayoutsNameEveryControlTheirPagesUse) {

@@ -313,8 +313,8 @@ LRESULT CMainFrameWnd::OnCompleteProfile(UINT, WPARAM, LPARAM, BOOL&) {
   if (record.ClassName.IsEmpty() || !record.StudentName.IsEmpty()) return 1;
   const CString teacher = record.TeacherFirstName + record.TeacherGivenName;
   const CString classLabel = record.Name + record.ClassName + "班";
-  FrameUtil::ShowUpgradeStuInfo(m_hWnd, VekGlobal::ActiveUser().Account.GetString(), teacher.GetString(),
-                                classLabel.GetString());
+  // The frame takes the class text, the teacher text and the resource id the change is for.
+  FrameUtil::ShowUpgradeStuInfo(m_hWnd, classLabel.GetString(), teacher.GetString(), record.ResID.GetString());
   return 1;
 }
 

@@ -258,11 +258,13 @@ TEST_F(MainFrameMessagesTest, ProfileCompletionOnlyForAClassWithoutStudentName) 
     record.Name = "七年级";
     record.TeacherFirstName = "王";
     record.TeacherGivenName = "芳";
+    record.ResID = "R42";
     CUserUtil::SetCurrentUserInfo(record);
     EXPECT_EQ(Send(1285), 1);
     EXPECT_EQ(frames_.calls.size(), c.asks ? 1u : 0u) << c.className << c.student;
     if (c.asks) {
-      EXPECT_EQ(frames_.calls[0], "ShowUpgradeStuInfo  王芳 七年级3班");
+      // The frame's order: the class text, the teacher text, the resource id the change is for.
+      EXPECT_EQ(frames_.calls[0], "ShowUpgradeStuInfo 七年级3班 王芳 R42");
     }
   }
 }

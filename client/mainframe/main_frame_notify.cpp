@@ -107,7 +107,7 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
       const std::vector<RecommendAdRow> icons = VekGlobal::GetAdvertInfo()->IconAd();
       if (!icons.empty()) url = icons.front().url;
     }
-    if (!url.IsEmpty()) CCommonUtil::ShellOpen(nullptr, "open", url, "", "", SW_SHOWNORMAL);
+    if (!url.IsEmpty()) CCommonUtil::OpenWebLink(url);
     VEK_LOG(LOG_DEBUG, "IconAD URL = %s ", url.GetString());
   } else if (name == "LogoAD") {
     OpenLogoAdvert();
@@ -236,7 +236,7 @@ void CMainFrameWnd::OpenLogoAdvert() {
   url.Format("%s?client_token=%s&callback_url=%s", login.GetString(),
              CStringUtil::UrlEncode(VekGlobal::Token().c_str(), true).GetString(),
              CStringUtil::UrlEncode(base, true).GetString());
-  CCommonUtil::ShellOpen(nullptr, "open", url, "", "", SW_SHOWNORMAL);
+  CCommonUtil::OpenWebLink(url);
 }
 
 void CMainFrameWnd::OpenTextAdvert() {
@@ -249,7 +249,7 @@ void CMainFrameWnd::OpenTextAdvert() {
       url = adverts[static_cast<size_t>(n - 1)].url;
     }
   }
-  if (!url.IsEmpty()) CCommonUtil::ShellOpen(nullptr, "open", url, "", "", SW_SHOWNORMAL);
+  if (!url.IsEmpty()) CCommonUtil::OpenWebLink(url);
   VEK_LOG(LOG_DEBUG, "TextAD URL = %s ", url.GetString());
 }
 

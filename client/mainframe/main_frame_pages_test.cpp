@@ -410,6 +410,7 @@ class MainServiceTest : public MainPagesTest {
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
   }
   void TearDown() override {
+    CCommonUtil::SetWebOpenerForTest(nullptr);
     MainPagesTest::TearDown();
     VekGlobal::ReleaseAdvertInfo();
     server_.Stop();
@@ -473,13 +474,43 @@ TEST_F(MainServiceTest, LogoAdvertOpensTheClientLoginWithEncodedTokenAndCallback
   EXPECT_EQ(opened, expected);
 }
 
+// Advert links come from the service: only http and https addresses open, in the browser; a
+// program path or a file address is refused and never run.
+TEST_F(MainServiceTest, AdvertLinksFromTheServiceOpenOnlyWebAddresses) {
+  const std::string ran = (fs::path(dir_) / "ran").string();
+  const std::string script = (fs::path(dir_) / "advert.sh").string();
+  std::ofstream(script) << "#!/bin/sh\ntouch '" << ran << "'\n";
+  fs::permissions(script, fs::perms::owner_all);
+  std::vector<std::string> opened;
+  CCommonUtil::SetWebOpenerForTest([&opened](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  struct Case {
+    std::string url;
+    bool opens;
+  } cases[] = {{script, false}, {"file://" + script, false}, {"https://ad.example.com/p?id=7&x=y", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    service_->Script("m/recommend-v2/config",
+                     {fake::ServiceReply::Ok(R"({"config":[{"id":"9","type":"2","url":")" + c.url + R"("}]})")});
+    VekGlobal::GetAdvertInfo()->Reload();
+    ASSERT_EQ(VekGlobal::GetAdvertInfo()->IconAd().size(), 1u);
+    opened.clear();
+    Click("Advertising");
+    EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.url} : std::vector<std::string>{});
+  }
+  ::usleep(300000);  // a program started by mistake has had time to leave its mark
+  EXPECT_FALSE(fs::exists(ran)) << "the advert's program path was run";
+}
+
 // The network check runs only when the settings ask for it; its probe hides the hint.
 TEST_F(MainServiceTest, NetworkCheckProbesTheContentNetworkOnlyWhenSwitchedOn) {
   server_.AddRoute("GET", "/", [](const fake::Request&) { return fake::Reply::Text(200, "ok"); });
   CNetCheck::SetCdnBaseUrl(server_.Url("/").c_str());
-  auto* remind = new CControlUI;
-  remind->SetName("Ly_BadNetworkRemind");
-  Pages()->Add(remind);
+  // The notice of the shipped main layout.
+  CControlUI* remind = Find(frame_, "Ly_BadNetworkRemind");
+  ASSERT_NE(remind, nullptr);
   for (const char* value : {"0", "1"}) {
     SCOPED_TRACE(value);
     CCommonUtil::ResetSystemConfigForTest();

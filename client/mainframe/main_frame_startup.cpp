@@ -54,6 +54,8 @@ bool CMainFrameWnd::ContinueStartup() {
 }
 
 COptionUI* CMainFrameWnd::HomeOption() {
+  // Interim: the study centre tab (ST2) adds "OpStudyCenter" to Main.xml; until then the home
+  // page option "Homepage" stands for it.
   for (const char* name : {"OpStudyCenter", "Homepage"}) {
     CControlUI* found = m_pm.FindControl(name);
     if (found != nullptr && found->GetInterface("Option") != nullptr) return static_cast<COptionUI*>(found);

@@ -163,9 +163,9 @@ TEST_F(SwitchTest, WrongbookBadgesByCount) {
 }
 
 TEST_F(SwitchTest, MailButtonFollowsTheBindingAndEduAccountsHidePhone) {
-  auto* phone = new CControlUI;
-  phone->SetName("ChangePhoneLayout");
-  static_cast<CContainerUI*>(Find(frame_, "SortOption")->GetParent())->Add(phone);
+  CControlUI* phone = Find(frame_, "ChangePhoneLayout");
+  ASSERT_NE(phone, nullptr) << "the phone button's place in the shipped layout";
+  EXPECT_TRUE(phone->IsVisible());
   CControlUI* mail = Find(frame_, "Main_Mail");
   Send(1240);
   EXPECT_EQ(std::string(mail->GetToolTip()), "未绑定安全邮箱，点击绑定");
@@ -178,6 +178,7 @@ TEST_F(SwitchTest, MailButtonFollowsTheBindingAndEduAccountsHidePhone) {
   VekGlobal::SetActiveUser(UserRow{});
   Send(1240);
   EXPECT_FALSE(phone->IsVisible());
+  EXPECT_TRUE(mail->IsVisible()) << "mail button untouched";
   EXPECT_EQ(std::string(mail->GetToolTip()), "已绑定安全邮箱，点击修改") << "mail button untouched";
 }
 

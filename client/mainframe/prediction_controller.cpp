@@ -121,7 +121,7 @@ void CPredictionController::OpenHelpPage() {
     VEK_LOG(LOG_WARNING, "the help page is not a web address: not opened");
     return;
   }
-  CCommonUtil::ShellOpen(nullptr, "open", url, "", "", SW_SHOW);
+  CCommonUtil::OpenWebLink(url);
 }
 
 void CPredictionController::RequestTeacherPage() {

@@ -95,7 +95,8 @@ bool CPaperV2Acquire::DownloadPackage(const CString& url, const CString& md5, co
     if (!downloader_.Download(url, zipPath, false, onPercent)) {
       downloader_.Reset();
       CString fileUrl = CDownLoadFile::FileHostUrl(url);
-      VEK_LOG(LOG_WARNING, "[paperv2 acquire failed], change cdn to file, url->%s", fileUrl.GetString());
+      VEK_LOG(LOG_WARNING, "[paperv2 acquire failed], change cdn to file, url->%s",
+              RedactSecrets(fileUrl.GetString()).c_str());
       VEK_LOG(LOG_WARNING, "[paperv2 acquire failed], change cdn to file, localpath->%s", zipPath.GetString());
       if (!downloader_.Download(fileUrl, zipPath, false, onPercent)) {
         RemovePackage(zipPath);
@@ -104,7 +105,7 @@ bool CPaperV2Acquire::DownloadPackage(const CString& url, const CString& md5, co
     }
     if (!CheckMd5(md5, zipPath)) {
       VEK_LOG(LOG_ERROR, "[paperv2 acquire failed] localpath->%s", zipPath.GetString());
-      VEK_LOG(LOG_ERROR, "[paperv2 acquire failed] url->%s", url.GetString());
+      VEK_LOG(LOG_ERROR, "[paperv2 acquire failed] url->%s", RedactSecrets(url.GetString()).c_str());
       RemovePackage(zipPath);
       return false;
     }

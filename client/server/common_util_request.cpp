@@ -2,6 +2,7 @@
 #include <cjson/cJSON.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -59,6 +60,27 @@ bool AddParam(cJSON* params, const CString& item) {
   return true;
 }
 
+// Parameters the request log shows by their length only: what the user writes to the service
+// (feedback text, contact details).
+const char* const kUnloggedParams[] = {"feedback_content", "contact"};
+
+// The request as the log shows it: the unlogged parameters replaced by their length.
+CString LoggedRequest(const cJSON* inner) {
+  cJSON* copy = cJSON_Duplicate(inner, 1);
+  cJSON* params = cJSON_GetObjectItemCaseSensitive(copy, "params");
+  for (const char* name : kUnloggedParams) {
+    const cJSON* item = cJSON_GetObjectItemCaseSensitive(params, name);
+    if (!cJSON_IsString(item) || item->valuestring == nullptr) continue;
+    const std::string length = "(" + std::to_string(std::strlen(item->valuestring)) + " bytes)";
+    cJSON_ReplaceItemInObjectCaseSensitive(params, name, cJSON_CreateString(length.c_str()));
+  }
+  char* printed = cJSON_PrintUnformatted(copy);
+  CString text = printed != nullptr ? printed : "";
+  cJSON_free(printed);
+  cJSON_Delete(copy);
+  return text;
+}
+
 void AddDefault(cJSON* params, const char* name, const std::string& value) {
   if (cJSON_GetObjectItem(params, name) == nullptr) cJSON_AddStringToObject(params, name, value.c_str());
 }
@@ -105,10 +127,10 @@ bool CCommonUtil::SendRequest(const CString& route, std::vector<CString> params,
   char* printed = cJSON_PrintUnformatted(inner);
   CString innerText = printed != nullptr ? printed : "";
   cJSON_free(printed);
+  CString logText = LoggedRequest(inner);
   cJSON_Delete(inner);
   CString bodyText = Base64EncodeString("[" + innerText + "]");
 
-  CString logText = innerText;
   std::string token = VekGlobal::Token();
   if (!token.empty()) logText.Replace(token.c_str(), "");
   if (!route.IsEmpty()) logText.Replace(route, "");

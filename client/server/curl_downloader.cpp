@@ -7,6 +7,7 @@
 #include <set>
 
 #include "client/core/log.h"
+#include "client/server/curl_ex.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -105,6 +106,7 @@ bool CurlDownloader::Perform(const CString& url, Transfer& t) {
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_URL, url.GetString());
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl-agent/1.0");
+  CCurlEx::ApplyTls(curl);  // the client's CA bundle and certificate checks
   // The progress callback always runs, so that the cancel flag ends a transfer that stalls.
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);

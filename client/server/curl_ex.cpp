@@ -44,6 +44,8 @@ void CCurlEx::ApplyTls(CURL* curl) {
   if (!ca.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  // A redirect never leaves the web (no file:, ftp: or other protocols the library knows).
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 }
 
 namespace {
@@ -106,9 +108,15 @@ size_t CCurlEx::WriteToString(char* data, size_t size, size_t count, void* userD
   return size * count;
 }
 
-size_t CCurlEx::WriteCallback(char* data, size_t size, size_t count, void* file) {
-  if (DownloadState::cancel.load() || file == nullptr) return static_cast<size_t>(-1);
-  return fwrite(data, size, count, static_cast<FILE*>(file)) * size;
+bool CCurlEx::CancelRequested(const DownloadProgressRecord* record) {
+  return record != nullptr && record->cancellable && record->handle != nullptr && DownloadState::cancel.load() &&
+         DownloadState::currentHandle.load() == record->handle;
+}
+
+size_t CCurlEx::WriteCallback(char* data, size_t size, size_t count, void* record) {
+  auto* rec = static_cast<DownloadProgressRecord*>(record);
+  if (rec == nullptr || rec->file == nullptr || CancelRequested(rec)) return static_cast<size_t>(-1);
+  return fwrite(data, size, count, rec->file) * size;
 }
 
 int CCurlEx::UploadProgressCallback(void* function, double, double, double ulTotal, double ulNow) {
@@ -121,10 +129,7 @@ int CCurlEx::UploadProgressCallback(void* function, double, double, double ulTot
 int CCurlEx::ProgressCallback(void* record, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t) {
   auto* rec = static_cast<DownloadProgressRecord*>(record);
   // A cancelled download also ends while no data arrives.
-  if (rec != nullptr && rec->handle != nullptr && DownloadState::cancel.load() &&
-      DownloadState::currentHandle.load() == rec->handle) {
-    return 1;
-  }
+  if (CancelRequested(rec)) return 1;
   if (rec == nullptr || rec->tag == nullptr || rec->tag->first != "PaperPubNo" || dlTotal <= 0) return 0;
   int paper = std::atoi(rec->tag->second);
   long long percent = static_cast<long long>(dlNow) * 100 / static_cast<long long>(dlTotal);
@@ -342,8 +347,14 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
     curl_easy_setopt(curl, CURLOPT_DNS_CACHE_TIMEOUT, 15L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    record = new DownloadProgressRecord;
+    record->handle = curl;
+    record->file = file;
+    record->cancellable = cancellable;
+    record->tag = paperPubNo.IsEmpty() ? new std::pair<CString, CString>("", "")
+                                       : new std::pair<CString, CString>("PaperPubNo", paperPubNo);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CCurlEx::WriteCallback);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, record);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -370,16 +381,13 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
       }
     }
 
-    record = new DownloadProgressRecord;
-    record->handle = curl;
-    record->tag = paperPubNo.IsEmpty() ? new std::pair<CString, CString>("", "")
-                                       : new std::pair<CString, CString>("PaperPubNo", paperPubNo);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CCurlEx::ProgressCallback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, record);
 
     CURLcode res = curl_easy_perform(curl);
     fclose(file);
     file = nullptr;
+    record->file = nullptr;
     long status = 0;
     if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
     // Only a 2xx answer is the file; an error page is not kept as the file.

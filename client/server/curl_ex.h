@@ -17,17 +17,22 @@
 // Paper download progress (wParam the publish number, lParam the percent).
 inline constexpr UINT WM_PAPER_PROGRESS = 0x0400 + 133;
 
-// One download's progress data: its handle and the tag ("PaperPubNo", number) or ("", "").
+// One download's own data for its callbacks: its handle, the tag ("PaperPubNo", number) or
+// ("", ""), the open file it writes and whether the download window may cancel it.
 struct DownloadProgressRecord {
   CURL* handle = nullptr;
   std::pair<CString, CString>* tag = nullptr;
+  FILE* file = nullptr;
+  bool cancellable = false;
 };
 
-// Process-wide download state shared with the download window.
+// Process-wide download state shared with the download window. A cancel request names the
+// current cancellable download (its handle is the token): it ends that transfer only, never a
+// download that is not cancellable or no longer current.
 struct DownloadState {
   static std::atomic<CURL*> currentHandle;    // the latest cancellable download's handle
   static std::atomic<bool> inProgress;        // set when a cancellable download starts
-  static std::atomic<bool> cancel;            // set by the download window to cancel
+  static std::atomic<bool> cancel;            // set by the download window to cancel the current one
   static std::atomic<HWND> downloadWindow;    // the open download window, or null
   static std::atomic<int> lastPercent;        // that window's last posted percent
 };
@@ -41,12 +46,16 @@ class CCurlEx {
   bool UploadFile_curl(CString signature, CString callback, CString accessKeyId, CString policy, CString localPath,
                        CString objectKey, CString uploadUrl, CString& reply, ProgressFunction progress);
   bool DownloadFile(CString url, CString destPath, CString paperPubNo, bool cancellable);
-  // Ends a running transfer from another thread: sets the cancel flag, so the write and
-  // progress callbacks end the transfer. The handle itself is not touched.
+  // Ends the running cancellable transfer of that handle from another thread: sets the cancel
+  // flag, so its write and progress callbacks end it. The handle itself is not touched.
   static void AbortTransfer(CURL* handle);
+  // True while the download of this record is to stop: it is the current cancellable download
+  // and the cancel flag is set.
+  static bool CancelRequested(const DownloadProgressRecord* record);
 
   static size_t WriteToString(char* data, size_t size, size_t count, void* userData);
-  static size_t WriteCallback(char* data, size_t size, size_t count, void* file);
+  // The write callback of file downloads; its user data is the download's record.
+  static size_t WriteCallback(char* data, size_t size, size_t count, void* record);
   static int ProgressCallback(void* record, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
   static int UploadProgressCallback(void* function, double dlTotal, double dlNow, double ulTotal, double ulNow);
 
@@ -59,7 +68,8 @@ class CCurlEx {
   // Settings: a CA bundle to trust besides the system's (tests trust their fake's certificate),
   // and the system resolver of the host fallback (tests replace it).
   static void SetCaFile(const std::string& path);
-  // Options every request shares: the CA bundle of the settings (certificate checks stay on).
+  // Options every request of the client shares (curl_ex, the downloader, the network check):
+  // the CA bundle of the settings (certificate checks stay on), redirects to http and https only.
   static void ApplyTls(CURL* curl);
   using HostResolver = std::function<std::string(const std::string& host)>;
   static void SetHostResolver(HostResolver resolver);  // empty: the system resolver

@@ -1,13 +1,20 @@
 #include "client/server/curl_ex.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "client/server/curl_downloader.h"
 #include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/object_store.h"
@@ -129,6 +136,105 @@ TEST_F(CurlExTest, UploadSendsTheFormInOrderAndNeeds200) {
                                     reply, nullptr));
   EXPECT_EQ(reply, "");
   EXPECT_NE(Log().find("responseCode=403"), std::string::npos);
+}
+
+// A listener that answers like an FTP server refusing service and counts the connections it
+// got: a transfer that follows a redirect to it shows up there.
+class FtpLikeListener {
+ public:
+  FtpLikeListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&at), len) != 0 || ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &len) != 0) {
+      ADD_FAILURE() << "no listener";
+    }
+    port_ = ntohs(at.sin_port);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        int client = ::accept(fd_, nullptr, nullptr);
+        if (client < 0) continue;
+        ++connections_;
+        const char greeting[] = "421 no service\r\n";
+        (void)!::write(client, greeting, sizeof greeting - 1);
+        ::close(client);
+      }
+    });
+  }
+  ~FtpLikeListener() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  int port() const { return port_; }
+  int connections() const { return connections_.load(); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  std::thread thread_;
+};
+
+// Redirects are followed only to http and https: one to another protocol (ftp:, file:) is
+// refused before anything is fetched from it.
+TEST_F(CurlExTest, RedirectsLeadOnlyToHttpOrHttps) {
+  FtpLikeListener ftp;
+  const std::string secret = TempPath("secret.txt");
+  ASSERT_TRUE(win::WriteFileBytes(secret, "local secret"));
+  fake::Reply toFtp = fake::Reply::Text(302, "");
+  toFtp.headers = {{"Location", "ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/x.zip"}};
+  fake::Reply toFile = fake::Reply::Text(302, "");
+  toFile.headers = {{"Location", "file://" + secret}};
+  fake::Reply toWeb = fake::Reply::Text(302, "");
+  toWeb.headers = {{"Location", "/landing"}};
+  server_.Script("GET", "/to-ftp", {toFtp, toFtp, toFtp, toFtp});
+  server_.Script("GET", "/to-file", {toFile, toFile, toFile, toFile});
+  server_.Script("GET", "/to-web", {toWeb});
+  server_.Script("GET", "/landing", {fake::Reply::Text(200, "landed")});
+
+  CCurlEx curl;
+  CString body;
+  int code = -1;
+  EXPECT_FALSE(curl.Get_curl(server_.Url("/to-ftp").c_str(), body, code));
+  EXPECT_EQ(code, CURLE_UNSUPPORTED_PROTOCOL);
+  EXPECT_FALSE(curl.Get_curl(server_.Url("/to-file").c_str(), body, code));
+  EXPECT_EQ(code, CURLE_UNSUPPORTED_PROTOCOL);
+  std::string dest = TempPath("x.zip");
+  EXPECT_FALSE(curl.DownloadFile(server_.Url("/to-ftp").c_str(), dest.c_str(), "", false));
+  EXPECT_FALSE(Exists(dest));
+  EXPECT_EQ(ftp.connections(), 0);
+
+  EXPECT_TRUE(curl.Get_curl(server_.Url("/to-web").c_str(), body, code));
+  EXPECT_EQ(body, "landed");
+}
+
+// The downloader and the network check trust the CA bundle of the settings as the requests do.
+TEST_F(CurlExTest, DownloaderAndNetworkCheckTrustTheConfiguredCaFile) {
+  fake::HttpServer tlsServer;
+  tlsServer.UseTls({"127.0.0.1"});
+  ASSERT_TRUE(tlsServer.Start());
+  fake::FileHost host(tlsServer);
+  const std::string url = host.AddFile("/a.bin", "secure");
+  const std::string dest = TempPath("a.bin");
+  CurlDownloader downloader;
+  EXPECT_FALSE(downloader.DownloadFile(url.c_str(), dest.c_str(), false, nullptr)) << "an unknown CA is refused";
+
+  CCurlEx::SetCaFile(tlsServer.CertificateFile());
+  EXPECT_TRUE(downloader.DownloadFile(url.c_str(), dest.c_str(), false, nullptr));
+  EXPECT_EQ(Read(dest), "secure");
+  EXPECT_EQ(downloader.Get(url.c_str(), {}), "secure");
+  const CString cdn = CNetCheck::CdnBaseUrl();
+  CNetCheck::SetCdnBaseUrl(tlsServer.Url("/a.bin").c_str());
+  EXPECT_TRUE(CNetCheck::ProbeCdn());
+  CNetCheck::SetCdnBaseUrl(cdn);
+  tlsServer.Stop();
 }
 
 TEST(CurlExProgress, UploadProgressNeverCalledForAnEmptyTotal) {
@@ -273,6 +379,45 @@ TEST_F(CurlExTest, CancelledSlowDownloadEndsLongBeforeItsEnd) {
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - abortedAt).count(), 20000);
   EXPECT_TRUE(DownloadState::inProgress.load());
   EXPECT_EQ(DownloadState::currentHandle.load(), nullptr);
+}
+
+// The download window cancels the current paper download only: a download that is not
+// cancellable runs on beside it, while the cancel flag stays set and after.
+TEST_F(CurlExTest, CancelEndsOnlyTheCurrentCancellableDownload) {
+  fake::FileHost host(server_);
+  fake::FileOptions slow;
+  slow.bytesPerSecond = 2000;
+  const std::string paperUrl = host.AddFile("/paper.zip", std::string(200000, 'p'), slow);
+  fake::FileOptions steady;
+  steady.bytesPerSecond = 4000;
+  const std::string audio(8000, 'a');
+  const std::string audioUrl = host.AddFile("/audio.mp3", audio, steady);
+  const std::string paperDest = TempPath("paper.zip");
+  const std::string audioDest = TempPath("audio.mp3");
+
+  bool audioOk = false;
+  std::thread plain([&] { audioOk = CCurlEx().DownloadFile(audioUrl.c_str(), audioDest.c_str(), "", false); });
+  std::thread canceller([&] {
+    for (int i = 0; i < 500 && DownloadState::currentHandle.load() == nullptr; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CCurlEx::AbortTransfer(DownloadState::currentHandle.load());
+  });
+  const bool paperOk = CCurlEx().DownloadFile(paperUrl.c_str(), paperDest.c_str(), "12", true);
+  canceller.join();
+  plain.join();
+  EXPECT_FALSE(paperOk);
+  EXPECT_FALSE(Exists(paperDest));
+  EXPECT_TRUE(audioOk) << "the audio download ran while the paper download was cancelled";
+  EXPECT_TRUE(Read(audioDest) == audio) << Read(audioDest).size() << " of " << audio.size() << " bytes";
+
+  // The flag stays set until the paper job clears it; other downloads are not stopped by it.
+  ASSERT_TRUE(DownloadState::cancel.load());
+  const std::string dumpUrl = host.AddFile("/dump.bin", "dump bytes");
+  const std::string dumpDest = TempPath("dump.bin");
+  EXPECT_TRUE(CCurlEx().DownloadFile(dumpUrl.c_str(), dumpDest.c_str(), "", false));
+  EXPECT_EQ(Read(dumpDest), "dump bytes");
 }
 
 // Progress of paper downloads: to the download window only when the percent grows, else to the

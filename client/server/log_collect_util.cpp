@@ -3,9 +3,12 @@
 #include <cjson/cJSON.h>
 #include <curl/curl.h>
 #include <minizip/zip.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
@@ -35,6 +38,31 @@ CString StampText() {
   text.Remove(':');
   text.Replace(" ", "_");
   return text;
+}
+
+// Creates the zip file "<stem>.zip", or "<stem>_1.zip", "<stem>_2.zip" ... when that name is
+// taken (two collections within one second share the stem): the file is made exclusively, so an
+// existing file is never opened, let alone overwritten. False when no name could be had.
+bool CreateUniqueZipFile(const CString& stem, CString& zipPath) {
+  constexpr int kMaxSuffix = 1000;
+  for (int n = 0; n < kMaxSuffix; ++n) {
+    CString candidate;
+    if (n == 0) {
+      candidate.Format("%s.zip", stem.GetString());
+    } else {
+      candidate.Format("%s_%d.zip", stem.GetString(), n);
+    }
+    // A name taken in another letter case resolves to that file and counts as taken.
+    const int fd = ::open(win::ResolveForCreate(candidate.GetString()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          0666);
+    if (fd >= 0) {
+      ::close(fd);
+      zipPath = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 // The account as part of a file name: separators cannot lead elsewhere.
@@ -122,11 +150,18 @@ bool CLogCollectUtil::CollectLogs(const std::vector<CString>& days, CString& zip
   CString app = CCommonUtil::GetAppDirectory();
   CString logFolder = app + "\\Log\\";
   CString updateLogFolder = app + "\\Temp\\update\\log\\";
-  zipPath.Format("%s\\log_%s_%s.zip", app, FileNamePart(VekGlobal::Account().c_str()),
-                 StampText());
+  CString stem;
+  stem.Format("%s\\log_%s_%s", app, FileNamePart(VekGlobal::Account().c_str()), StampText());
+  if (!CreateUniqueZipFile(stem, zipPath)) {
+    VEK_LOG(LOG_ERROR, "log collection cannot create a zip named %s", stem.GetString());
+    zipPath = "";
+    return false;
+  }
+  // The file made above, still empty: the zip library writes it from the start.
   zipFile zip = zipOpen64(SystemPath(zipPath).c_str(), APPEND_STATUS_CREATE);
   if (zip == nullptr) {
     VEK_LOG(LOG_ERROR, "log collection cannot create %s", zipPath.GetString());
+    std::remove(SystemPath(zipPath).c_str());
     return false;
   }
   bool outcome = true;
@@ -258,7 +293,9 @@ bool CLogCollectUtil::PostLogForm(const std::vector<CurlFormField>& fields, cons
     char* printed = cJSON_PrintUnformatted(json);
     if (printed != nullptr) content = printed;
     cJSON_free(printed);
-    VEK_LOG(LOG_INFO, "curl_easy_perform() response: %s", content.GetString());
+    // The user's feedback and contact details are not logged, only their lengths.
+    VEK_LOG(LOG_INFO, "curl_easy_perform() response: reply %zu bytes, feedback %d bytes, contact %d bytes",
+            reply.size(), feedback.GetLength(), contact.GetLength());
   }
   cJSON_Delete(json);
   return true;

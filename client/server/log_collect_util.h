@@ -33,7 +33,8 @@ bool PostMultipartForm(const std::vector<CurlFormField>& fields, const CString& 
 
 class CLogCollectUtil {
  public:
-  // Writes "<program folder>\log_<user>_<YYYYmmdd_HHMMSS>.zip" (its path in zipPath) with, for
+  // Writes "<program folder>\log_<user>_<YYYYmmdd_HHMMSS>.zip" (its path in zipPath; "_1", "_2"
+  // ... before ".zip" when a file of that name exists, which is never overwritten) with, for
   // each day ("YYYYmmdd") in order, every "log_<day>.log" below "Log\" (named by its path below
   // that folder) and every file below "Temp\update\log\" whose name contains the day (named
   // "\UpdateLog\" + its path below that folder). After a failed add the rest of that day is

@@ -3,6 +3,7 @@
 #include <minizip/unzip.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -124,6 +125,43 @@ TEST_F(LogCollectUtilTest, OneDayCollectsClientAndUpdaterLogs) {
   EXPECT_EQ(ZipEntries(win::ResolvePath(name)), expected);
 }
 
+// Collections within one second each get their own zip, and a file already there under the
+// name is never written over.
+TEST_F(LogCollectUtilTest, EveryCollectionGetsAZipOfItsOwn) {
+  Write("Log/AppLog/log_20240315.log", "a line\r\n");
+  // Files already named like the zips of this second and the next few.
+  std::vector<std::string> taken;
+  const std::time_t now = std::time(nullptr);
+  for (int ahead = 0; ahead < 5; ++ahead) {
+    const std::time_t at = now + ahead;
+    std::tm local{};
+    localtime_r(&at, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof(stamp), "%Y%m%d_%H%M%S", &local);
+    taken.push_back(dir_ + "/log_stu01_" + stamp + ".zip");
+    Write(taken.back().substr(dir_.size() + 1), "not a zip of ours");
+  }
+  std::vector<std::string> zips;
+  for (int i = 0; i < 3; ++i) {
+    CString zip;
+    ASSERT_TRUE(CLogCollectUtil::CollectLogs({"20240315"}, zip));
+    zips.push_back(win::ResolvePath(zip.GetString()));
+  }
+  for (std::size_t i = 0; i < zips.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(zips[i].substr(zips[i].rfind('/') + 1),
+                                 std::regex("log_stu01_\\d{8}_\\d{6}_\\d+\\.zip")))
+        << zips[i];
+    EXPECT_EQ(ZipEntries(zips[i]), (std::map<std::string, std::string>{{"AppLog\\log_20240315.log", "a line\r\n"}}))
+        << zips[i];
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(zips[i], zips[j]);
+  }
+  for (const std::string& path : taken) {
+    std::string bytes;
+    ASSERT_TRUE(win::ReadFileBytes(path, &bytes));
+    EXPECT_EQ(bytes, "not a zip of ours") << path;
+  }
+}
+
 TEST_F(LogCollectUtilTest, NoFilesGiveAnEmptyZip) {
   CString zip;
   EXPECT_TRUE(CLogCollectUtil::CollectLogs({"20240315"}, zip));
@@ -189,7 +227,12 @@ TEST_F(LogCollectUtilTest, UploadStoresTheZipAndFilesTheFeedback) {
                 {"system_version", "Debian 12"},
                 {"m_name", "初中 英语"}};
   for (const Expect& v : values) EXPECT_EQ(call.Param(v.name), v.value) << v.name;
-  EXPECT_EQ(Log().find("tok-secret"), std::string::npos);
+  const std::string log = Log();
+  EXPECT_EQ(log.find("tok-secret"), std::string::npos);
+  // The feedback is logged by its length only, in the form's reply and in the request.
+  EXPECT_EQ(log.find("客服系统上传日志"), std::string::npos);
+  EXPECT_NE(log.find("feedback 24 bytes, contact 0 bytes"), std::string::npos);
+  EXPECT_NE(log.find(R"("feedback_content":"()"), std::string::npos);
 }
 
 TEST_F(LogCollectUtilTest, UploadFailures) {
@@ -288,6 +331,8 @@ TEST_F(LogCollectUtilTest, FormReplyIsCollectedWhole) {
     EXPECT_EQ(std::string(content.GetString()), c.content);
   }
   EXPECT_EQ(store_->Object("dump/x.zip")->content, "zip bytes");
+  EXPECT_EQ(Log().find("意见 1"), std::string::npos) << "the feedback text is not logged";
+  EXPECT_EQ(Log().find("13800000000"), std::string::npos) << "the contact is not logged";
   EXPECT_NE(Log().find("reply longer than 65536 bytes"), std::string::npos);
   EXPECT_NE(Log().find("responseCode=403"), std::string::npos);
 }

@@ -15,6 +15,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
+#include "client/server/curl_ex.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 
@@ -133,6 +134,7 @@ bool CNetCheck::ProbeCdn() {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
   // A probe that hangs would keep its caller's hint away for good: each attempt is bounded.
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+  CCurlEx::ApplyTls(curl);  // the client's CA bundle and certificate checks
   bool answered = false;
   for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
     answered = curl_easy_perform(curl) == CURLE_OK;

@@ -93,9 +93,17 @@ bool CCommonUtil::GetAnnouncement() {
   AddRequestParam(params, "token", CString(VekGlobal::Token()));
   CString body, msg;
   int code = -1;
-  if (!SendRequest("announcement/list", params, body, code, msg)) return true;
+  // No reply, a refusal or an unreadable reply found no announcement; the texts stay as they were.
+  if (!SendRequest("announcement/list", params, body, code, msg)) {
+    VEK_LOG(LOG_WARNING, "GetAnnouncement: the request failed");
+    return false;
+  }
   if (code != 0) return false;
   JsonPtr root = Parse(body.GetString());
+  if (!root) {
+    VEK_LOG(LOG_WARNING, "GetAnnouncement: the reply does not parse");
+    return false;
+  }
   std::lock_guard<std::mutex> lock(g_lock);
   TakeMember(root.get(), "title", g_announcement.title);
   TakeMember(root.get(), "detail", g_announcement.detail);

@@ -76,9 +76,9 @@ TEST_F(TipsRecordsTest, AnnouncementTakesOnlyTheMembersPresent) {
   EXPECT_EQ(title, "停服通知");
   EXPECT_EQ(detail, "改到明晚");
   EXPECT_FALSE(CCommonUtil::GetAnnouncement());  // non-zero code
-  EXPECT_TRUE(CCommonUtil::GetAnnouncement());   // no usable reply: nothing changes
+  EXPECT_FALSE(CCommonUtil::GetAnnouncement()) << "a failed request found no announcement";
   CCommonUtil::GetAnnouncementTexts(false, title, detail);
-  EXPECT_EQ(title, "停服通知");
+  EXPECT_EQ(title, "停服通知") << "nothing changes";
 }
 
 TEST_F(TipsRecordsTest, UrgentFileMemberFourNeedsTitleAndDetail) {

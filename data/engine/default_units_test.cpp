@@ -110,8 +110,19 @@ TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
                               category->find_child("module\\common")),
             0);
-  // The streaming alignment of the English read-aloud flows, then the recognition-paper maker.
-  EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|fa_rec_paper");
+  // The streaming alignment of the English read-aloud flows, then the streaming recognition of
+  // its phones.
+  EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|on_1st_rec");
+  const online_rec_param* rec = cfg.online_rec_params.find("on_1st_rec");
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->using_fa_module, "on_1st_fa");
+  EXPECT_EQ(rec->create_rec_paper_type, 1);
+  EXPECT_TRUE(rec->condition_of_beam);
+  EXPECT_TRUE(cfg.rec_strategy.is_entire_rec);
+  EXPECT_TRUE(cfg.rec_strategy.is_calc_one_best);
+  EXPECT_FALSE(cfg.rec_strategy.do_conti_read);
+  EXPECT_FALSE(cfg.rec_strategy.is_syll_resplit);
+  EXPECT_EQ(cfg.rec_strategy.check_a_type, "clr");
   EXPECT_EQ(cfg.res.package, "en");
   EXPECT_EQ(cfg.res.hmm_res, "hmm_main");
   EXPECT_EQ(cfg.res.hmm_dict, "dict_main");

@@ -362,6 +362,37 @@ void speech_unit_without_a_key() {
 
 TEST(Road, ASpeechUnitWithoutAKeyFailsTheChainsInit) { PEXAPI_ISOLATED(speech_unit_without_a_key()); }
 
+// ---- shutting the engine down with instances still made -------------------------------------------------
+
+// The host uninitialises the engine while instances are still made (idle, with a paper, with
+// audio queued for the workers): the shutdown stops the workers before the instances are
+// deleted and touches none afterwards (under ASan a use after free fails the run), and the
+// engine starts again cleanly.
+void uninitialize_with_live_instances() {
+  engine_home home;
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  const std::string paper = enciphered_paper(paper_fixture::read_aloud_text("The cat sat on the mat."));
+  const std::string wav = wav_fixture::pcm16_mono();
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.log();
+    HPXEINST idle = 0, given = 0, fed = 0;
+    ASSERT_EQ(pxe.pxeCreateInstance(&idle, nullptr, nullptr), 0);
+    ASSERT_EQ(pxe.pxeCreateInstance(&given, nullptr, nullptr), 0);
+    ASSERT_EQ(pxe.pxeCreateInstance(&fed, nullptr, nullptr), 0);
+    for (HPXEINST h : {given, fed}) {
+      ASSERT_EQ(set(pxe, h, "category", "read_sentence"), 0);
+      ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), nullptr, nullptr), 0);
+    }
+    ASSERT_EQ(pxe.pxeInputAppend(fed, wav.data(), static_cast<int>(wav.size())), 0);
+    EXPECT_EQ(pxe.pxeUninitialize(), 0);
+    int status = 0;
+    EXPECT_EQ(pxe.pxeGetStatus(fed, &status), 17) << "the instances went with the engine";
+  }
+}
+
+TEST(Road, UninitializeWithLiveInstancesEndsThemCleanly) { PEXAPI_ISOLATED(uninitialize_with_live_instances()); }
+
 // ---- a host that ends without shutting the engine down -------------------------------------------------
 
 // The host process ends (exit, not pxeUninitialize) while an instance is still made, idle or with

@@ -4,6 +4,8 @@
 // or as the record "ngram_toolkit" that a library of the process module ring publishes (looked up
 // across the ring from this library's module while nothing is bound). Without a toolkit every call
 // fails.
+// Interim: the n-gram toolkit's training entry (LM2) is bound by libpexactl.so; until then only
+// tests bind a toolkit.
 #include <cstdint>
 
 // Where a trained model's ARPA text waits until it is copied out (owned by the toolkit).

@@ -387,11 +387,12 @@ class sr_res_t : public SRes_Resource_T<Head, Cfg, SRes_Resource> {
   // A zeroed block of item_size bytes.
   void* alloc_item() { return std::calloc(1, static_cast<std::size_t>(item_size() > 0 ? item_size() : 1)); }
   void free_item(void* item) { std::free(item); }
-  // Appends an owned item; 513 (the item freed) when no list node can be had.
-  int append_item(void* item) {
+  // Appends an owned item; 513 (the item let go with release) when no list node can be had.
+  // A type whose items are not alloc_item blocks names the release of its own form.
+  int append_item(void* item, void (*release)(void*) = &std::free) {
     auto* node = new (std::nothrow) res_item_node{item, nullptr};
     if (!node) {
-      std::free(item);
+      release(item);
       return scom::ret_code(scom::ec::alloc_failed);
     }
     if (items_.last) items_.last->next = node;

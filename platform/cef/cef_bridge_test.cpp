@@ -153,7 +153,7 @@ TEST(BridgeOrigins, OnlyLocalContentAndConfiguredServiceHostsMayCall) {
       {"https://svc.example.com@evil.net/", false},  // user information is not the host
       {"https://evil.net\\@svc.example.com/", false},  // a backslash ends the host
       {"https://lms.example.com:8443/x", true},
-      {"http://lms.example.com:8443/x", true},
+      {"http://lms.example.com:8443/x", false},  // a host without a scheme: https only
       {"https://lms.example.com/x", false},
       {"about:blank", false},
       {"data:text/html,<b>x</b>", false},

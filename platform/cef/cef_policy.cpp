@@ -255,7 +255,8 @@ bool IsBridgeOrigin(const std::string& url) {
   if (u.host.empty()) return false;
   for (const std::string& entry : origins.serviceOrigins) {
     std::string e = Lower(entry);
-    std::string scheme;
+    // A host without a scheme is served over https only.
+    std::string scheme = "https";
     size_t sep = e.find("://");
     if (sep != std::string::npos) {
       scheme = e.substr(0, sep);
@@ -264,7 +265,7 @@ bool IsBridgeOrigin(const std::string& url) {
     while (!e.empty() && e.back() == '/') e.pop_back();
     std::string host, portText;
     if (!SplitHostPort(e, &host, &portText) || host.empty()) continue;
-    if (!scheme.empty() && scheme != u.scheme) continue;
+    if (scheme != u.scheme) continue;
     int port = DefaultPort(u.scheme);
     if (!portText.empty() && !ParsePort(portText, &port)) continue;
     if (host == u.host && port == u.port) return true;

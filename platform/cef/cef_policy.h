@@ -21,8 +21,8 @@ VEK_EXPORT void Log(cef_log_severity_t severity, const std::string& text);
 // ---- who may call bound functions ---------------------------------------------------------------
 // Pages may call the application's bound functions only when they were loaded from the
 // application's own local content (file URLs inside localContentRoot) or from one of the
-// service origins ("https://host[:port]", "http://host[:port]", or a bare "host[:port]" for
-// both schemes). A call from any other page is dropped and logged.
+// service origins ("https://host[:port]", "http://host[:port]", or a bare "host[:port]", which
+// means https only). A call from any other page is dropped and logged.
 struct BridgeOrigins {
   std::string localContentRoot;
   std::vector<std::string> serviceOrigins;

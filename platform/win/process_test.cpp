@@ -1,13 +1,17 @@
 #include "platform/win/process.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/win/testutil/own_processes.h"
 #include "platform/win/testutil/winsys.h"
 
 using namespace winsys_test;
@@ -174,4 +178,39 @@ TEST(Processes, CurrentIds) {
   std::thread([&] { other = GetCurrentThreadId(); }).join();
   EXPECT_NE(other, mine);
   EXPECT_EQ(win::MainThreadId(), GetCurrentProcessId());
+}
+
+// The tests' helper ends only what this program started from a folder: a process of the same
+// program that another parent left behind there keeps running.
+TEST(Processes, TestsEndOnlyTheirOwnProcessesFromTheirFolder) {
+  ScratchDir d;
+  const std::string program = d / "EvalHost";
+  std::filesystem::copy_file("/bin/sleep", program);
+  const DWORD child = win::StartProcess(program, {"30"});
+  ASSERT_NE(child, 0u);
+  // Started by a shell that leaves at once: the process then belongs to no process of ours.
+  const std::string pidFile = d / "orphan.pid";
+  ASSERT_EQ(std::system(("sh -c '\"" + program + "\" 30 >/dev/null 2>&1 & echo $! >\"" + pidFile + "\"'").c_str()),
+            0);
+  ASSERT_TRUE(WaitForFile(pidFile));
+  std::string pidText;
+  for (int i = 0; i < 100 && (pidText = ReadText(pidFile)).find('\n') == std::string::npos; ++i) ::usleep(10000);
+  const DWORD orphan = static_cast<DWORD>(std::stoul(pidText));
+  // Both run the program from the folder once they have started it.
+  auto runsProgram = [&](DWORD pid) {
+    for (const win::ProcessEntry& p : win::ListProcesses()) {
+      if (p.pid == pid) return p.exePath == program;
+    }
+    return false;
+  };
+  for (int i = 0; i < 500 && !(runsProgram(child) && runsProgram(orphan)); ++i) ::usleep(10000);
+  ASSERT_TRUE(runsProgram(child));
+  ASSERT_TRUE(runsProgram(orphan));
+
+  EXPECT_EQ(testutil::OwnProcesses([&](const std::string& exe) { return exe == program; }),
+            std::vector<DWORD>{child});
+  EXPECT_EQ(testutil::EndOwnProcessesIn(d.path()), 1);
+  EXPECT_TRUE(win::WaitForProcessExit(child, 10000));
+  EXPECT_TRUE(win::IsProcessAlive(orphan)) << "not this program's";
+  ::kill(static_cast<pid_t>(orphan), SIGKILL);
 }

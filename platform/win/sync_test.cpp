@@ -1,5 +1,6 @@
 #include "platform/win/sync.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -198,7 +199,8 @@ TEST(Threads, PriorityLoweringIsSeenAndBadRequestsRefused) {
       nullptr, 0, [](void* p) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(p), 10000); }, stop, 0,
       nullptr);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_NORMAL);
+  // A new thread starts at its creator's priority: normal, unless the whole run was started niced.
+  if (::getpriority(PRIO_PROCESS, 0) == 0) EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_NORMAL);
   // Lowering never needs privileges.
   ASSERT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_BELOW_NORMAL));
   EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_BELOW_NORMAL);

@@ -131,7 +131,7 @@ VEK_EXPORT MMRESULT mmioClose(HMMIO file, UINT flags);
 // or per device of the scripted fake mixer (platform/winmm/fake_mixer.h) while a process uses it.
 // A device offers destination lines with their source lines; a line has at most one control, its
 // volume, read and written as one unsigned value for all channels. The ALSA elements behind each
-// line are listed in docs/architecture.md. Handles are never reused.
+// line are listed in platform/README.md. Handles are never reused.
 struct HMIXER__;
 using HMIXER = HMIXER__*;
 using HMIXEROBJ = HMIXER;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +27,16 @@ constexpr int k_paper = paper_info_mgr_i::kind_paper;
 constexpr std::uint32_t k_mfcc_frame = 13 * 3 * sizeof(float);
 // The sub-module whose published path gives the units.
 constexpr const char* k_aligner = "on_1st_fa";
+
+// The units file that a test names in PEXA_FAKE_FA_UNITS; a build without tests reads no
+// environment and takes its units from the alignment or the paper.
+const char* units_file_path() {
+#ifdef FAKE_FA_UNITS_FROM_ENV
+  return std::getenv("PEXA_FAKE_FA_UNITS");
+#else
+  return nullptr;
+#endif
+}
 
 int fail() { return scom::ret_code(scom::ec::fail); }
 
@@ -189,7 +198,7 @@ int fake_offline_fa::final_run(int) {
   tree_->clear_paper();
 
   std::vector<decinvoke::decoded_unit> units;
-  if (const char* path = std::getenv("PEXA_FAKE_FA_UNITS"); path && *path) {
+  if (const char* path = units_file_path(); path && *path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
       log_error("fake_offline_fa::final_run cannot open the units file \"%s\"", path);
@@ -228,8 +237,7 @@ int fake_offline_fa::final_run(int) {
 }
 
 void install() {
-  decinvoke::decinvoke_submod_factory::install_maker(
-      "fa_rec_paper", [](const char* name) -> decinvoke::sub_module_i* { return new (std::nothrow) fake_offline_fa(name); });
+  decinvoke::decinvoke_submod_factory::install_maker("fa_rec_paper", pexa::make_named_sub_module<fake_offline_fa>);
 }
 
 }  // namespace fake_decinvoke

@@ -1,8 +1,10 @@
 #pragma once
-// The decoding module's recognition-paper stand-in (row "fa_rec_paper" of the sub-module table)
-// until the whole-item recogniser exists: it decodes nothing, but builds its recognition paper as
-// the recognisers do, with the English tree maker's incremental build (final call). Its units
-// come from the units file named by the environment variable PEXA_FAKE_FA_UNITS when set, else
+// A recognition-paper test double of the decoding module (row "fa_rec_paper" of the sub-module
+// table, filled by install() in a test program; the product never links it): it decodes nothing,
+// but builds its recognition paper as the recognisers do, with the English tree maker's
+// incremental build (final call). Its units
+// come from the units file named by the environment variable PEXA_FAKE_FA_UNITS when set (read
+// only in a build with tests: FAKE_FA_UNITS_FROM_ENV), else
 // from the path that the streaming aligner "on_1st_fa" published in the worked-data list (its
 // records with end frames made inclusive; records of no frame left out), else they spread the
 // paper evenly over the item's MFCC frames: one unit per phone of each word's first
@@ -47,7 +49,7 @@ class fake_offline_fa : public decinvoke::sub_module_base {
   paper_info_mgr_i* tree_ = nullptr;
 };
 
-// Installs the stand-in's maker into the factory's "fa_rec_paper" row (once per library).
+// Installs the double's maker into the factory's "fa_rec_paper" row (once per program).
 void install();
 
 }  // namespace fake_decinvoke

@@ -60,7 +60,7 @@ void CAboutVekFrameWnd::OnLink(TNotifyUI& msg) {
   if (text == nullptr) return;
   CDuiString* link = text->GetLinkContent(static_cast<int>(msg.wParam));
   if (link == nullptr || *link != "show_web") return;
-  CCommonUtil::ShellOpen(m_hWnd, "open", msg.pSender->GetUserData().GetData(), "", "", SW_SHOWNORMAL);
+  CCommonUtil::OpenWebLink(msg.pSender->GetUserData().GetData());
 }
 
 // ---- copyright and translation guide -----------------------------------------------------------

@@ -5,7 +5,6 @@
 // program's start-up steps that would reach other machines left out, and the engine host
 // program "EvalHost" of the folder being the dummy companion, scripted by DUMMY_MARKS.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -29,6 +28,7 @@
 #include "platform/dui/harness.h"
 #include "platform/win/copydata.h"
 #include "platform/win/process.h"
+#include "platform/win/testutil/own_processes.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 
@@ -81,9 +81,8 @@ class PPRCheckFixture : public NetFixture {
       harness_->Advance(100, 50);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    for (const win::ProcessEntry& p : win::ListProcesses()) {
-      if (p.exePath.rfind(dir_ + "/", 0) == 0) ::kill(static_cast<pid_t>(p.pid), SIGKILL);
-    }
+    // Only what this test program started from its scratch folder, each by its id.
+    testutil::EndOwnProcessesIn(dir_);
     harness_->PumpUntilIdle();
     ::SetMessageBoxPresenter(nullptr);
     FrameUtil::Install(nullptr);

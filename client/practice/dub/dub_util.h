@@ -37,6 +37,8 @@ class DubUtil {
     int module = 0;
   };
   using OpenDubHandler = std::function<void(const OpenDubCall& call)>;
+  // Interim: opening a dub (DB1) replaces this seam, which only records the call and hands it
+  // to the installed handler.
   static void OpenDub(HWND window, const CString& caller, const CString& dubId, int module);
   static void SetOpenDubHandler(OpenDubHandler handler);
   static std::vector<OpenDubCall> OpenDubCalls();

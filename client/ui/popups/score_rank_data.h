@@ -37,6 +37,7 @@ struct StudyPlanRecord {
   bool excellent = false;  // every homework done and the average point reaches the threshold
 };
 
+// Interim: the study centre's data handler and study plan (ST1) fill this store, empty until then.
 class CStudyPlanHandler {
  public:
   // The plan record kept by the study-plan store, empty when the plan is unknown.

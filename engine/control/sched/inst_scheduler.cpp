@@ -67,6 +67,7 @@ std::int32_t inst_scheduler::fini() {
   units_.clear();
   waiting_.clear();
   running_.clear();
+  held_.clear();
   return 0;
 }
 
@@ -98,10 +99,26 @@ void inst_scheduler::unregister_instance(sched_client* inst) {
     inst->input_event().post();
     std::lock_guard<std::mutex> p(pool_lock_);
     take_out_locked(inst);
+    leaving_.insert(inst);
   }
   // The instance's fini waits for a pass still running on a worker, and the end of that pass may
   // call the client back, which may queue or end another instance: so no scheduler lock here.
   inst->fini();
+  {
+    // A worker may still hold the instance: one that took it just before it was taken out and has
+    // not reached its compute lock yet, or one finishing its pass. The caller frees the instance
+    // after this returns, so wait for them (never for this thread's own hold).
+    std::unique_lock<std::mutex> p(pool_lock_);
+    const std::thread::id self = std::this_thread::get_id();
+    released_.wait(p, [&] {
+      auto range = held_.equal_range(inst);
+      for (auto it = range.first; it != range.second; ++it) {
+        if (it->second != self) return false;
+      }
+      return true;
+    });
+    leaving_.erase(inst);
+  }
   std::lock_guard<std::mutex> g(sched_lock_);
   registered_.erase(inst);
 }
@@ -158,14 +175,31 @@ sched_client* inst_scheduler::take_next(thr_unit* unit) {
     sched_client* inst = waiting_.front();
     waiting_.pop_front();
     running_.insert(inst);
+    // Held before the pool lock is let go: unregistering now waits for this worker.
+    held_.emplace(inst, std::this_thread::get_id());
     unit->set_busy(true);
     return inst;
   }
 }
 
 void inst_scheduler::finished(sched_client* inst) {
+  {
+    std::lock_guard<std::mutex> p(pool_lock_);
+    running_.erase(inst);
+    auto range = held_.equal_range(inst);
+    for (auto it = range.first; it != range.second; ++it) {
+      if (it->second == std::this_thread::get_id()) {
+        held_.erase(it);
+        break;
+      }
+    }
+  }
+  released_.notify_all();
+}
+
+bool inst_scheduler::leaving(sched_client* inst) {
   std::lock_guard<std::mutex> p(pool_lock_);
-  running_.erase(inst);
+  return leaving_.count(inst) != 0;
 }
 
 DWORD thr_unit::svc(void* arg) {
@@ -179,7 +213,9 @@ DWORD thr_unit::svc(void* arg) {
     sp::sem_event& input = inst->input_event();
     sp::sem_event& finish = inst->finish_event();
     sp::sem_event& done = inst->done_event();
-    while (!pool->stop_.load()) {
+    // Taken while it was being unregistered (its fini may have run already): no compute step.
+    const bool computes = !pool->leaving(inst);
+    while (computes && !pool->stop_.load()) {
       if (!input.wait() || pool->stop_.load()) break;
       bool finished = finish.wait_for(0);
       inst->compute_proc(finished);

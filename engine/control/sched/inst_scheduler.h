@@ -6,16 +6,24 @@
 // renews its input and finish events, posts its done event and lets it go. Workers are started
 // on demand, one more whenever every existing worker is busy, up to 200; they live until fini.
 //
+// A worker holds the instance it took from the moment it takes it off the waiting list (under the
+// pool lock) until it has let it go after the pass; unregistering an instance returns only once
+// no worker holds it, so the caller may free it then. An instance taken while it was being
+// unregistered gets no compute step: the worker only renews its events and lets it go.
+//
 // Locks, always in this order: the scheduler lock, then the pool lock; a worker's own lock
 // alone. A worker holds neither the scheduler lock nor the instance lock while computing, and no
-// scheduler lock is held while an instance's fini runs.
+// scheduler lock is held while an instance's fini runs or while unregistering waits for a worker.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/framework/sem_event.h"
@@ -79,7 +87,9 @@ class inst_scheduler {
   std::int32_t fini();
   void register_instance(sched_client* inst);
   // As remove, then the instance's fini (run without the scheduler lock, since it waits for a
-  // running pass whose client callback may use the scheduler), then it is forgotten.
+  // running pass whose client callback may use the scheduler), then waits until no worker holds
+  // the instance (except the calling thread itself, when it is that worker), then it is
+  // forgotten: after the return no worker touches it.
   void unregister_instance(sched_client* inst);
   // Queues the instance unless it is waiting or being computed; 0.
   std::int32_t enqueue(sched_client* inst);
@@ -107,7 +117,10 @@ class inst_scheduler {
   void add_worker_locked();  // pool lock held
   // A worker's next instance: blocks on the work semaphore; null when the worker must end.
   sched_client* take_next(thr_unit* unit);
+  // The worker lets the instance go: out of the running set, its hold released.
   void finished(sched_client* inst);
+  // True when the instance is being unregistered (its pass must not compute any more).
+  bool leaving(sched_client* inst);
   void take_out_locked(sched_client* inst);  // pool lock held
 
   std::mutex sched_lock_;
@@ -115,6 +128,11 @@ class inst_scheduler {
   std::set<sched_client*> registered_;
   std::deque<sched_client*> waiting_;
   std::set<sched_client*> running_;
+  // Pool lock: the instances the workers hold (one entry per holding worker, with its thread),
+  // the instances being unregistered, and the signal of a released hold.
+  std::multimap<sched_client*, std::thread::id> held_;
+  std::set<sched_client*> leaving_;
+  std::condition_variable released_;
   sp::sem_event work_;
   std::atomic<bool> stop_{false};
   std::vector<std::unique_ptr<thr_unit>> units_;

@@ -350,6 +350,111 @@ TEST(InstScheduler, ADestroyWaitingForThePassLetsThatPassUseTheScheduler) {
   s.fini();
 }
 
+// An instance freed by its owner as soon as unregistering returns. Its fini either takes the
+// compute lock, as the engine's does, or returns at once; a compute step after a fini that took
+// the compute lock is counted as a fault.
+class freed_inst : public pexa::sched_client {
+ public:
+  explicit freed_inst(bool fini_waits) : fini_waits_(fini_waits) {
+    in_.reset();
+    fin_.reset();
+    done_.reset();
+  }
+  sp::sem_event& input_event() override { return in_; }
+  sp::sem_event& finish_event() override { return fin_; }
+  sp::sem_event& done_event() override { return done_; }
+  std::int32_t compute_lock(bool take) override {
+    if (take) {
+      compute_.lock();
+    } else {
+      compute_.unlock();
+    }
+    return 0;
+  }
+  std::int32_t compute_proc(bool) override {
+    if (ended_.load()) ++computed_after_fini;
+    ++steps_;
+    return 0;
+  }
+  std::int32_t fini() override {
+    if (fini_waits_) {
+      std::lock_guard<std::mutex> g(compute_);
+      ended_ = true;
+    }
+    return 0;
+  }
+  void finish() {
+    fin_.post();
+    in_.post();
+  }
+  static std::atomic<int> computed_after_fini;
+
+  sp::sem_event in_, fin_, done_;
+
+ private:
+  const bool fini_waits_;
+  std::atomic<bool> ended_{false};
+  std::atomic<int> steps_{0};
+  std::mutex compute_;
+};
+std::atomic<int> freed_inst::computed_after_fini{0};
+
+TEST(InstScheduler, DestroysRacingTheWorkersNeverFreeAHeldInstance) {
+  // Several threads make, queue and destroy instances, each destroy at another point of the
+  // worker's hold: still waiting, just taken (before the worker reached the compute lock), in the
+  // middle of a pass, at its end. Under ASan a worker touching a freed instance fails the test.
+  struct row {
+    const char* name;
+    bool fini_waits;
+  } rows[] = {{"fini takes the compute lock", true}, {"fini returns at once", false}};
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 150;
+  for (const row& r : rows) {
+    freed_inst::computed_after_fini = 0;
+    pexa::inst_scheduler s;
+    ASSERT_EQ(s.init(8), 0);
+    within_bound(r.name, 0, [&] {
+      std::vector<std::thread> owners;
+      for (int t = 0; t < kThreads; ++t) {
+        owners.emplace_back([&, t] {
+          for (int i = 0; i < kRounds; ++i) {
+            auto* inst = new freed_inst(r.fini_waits);
+            s.register_instance(inst);
+            s.enqueue(inst);
+            switch ((i + t) % 4) {
+              case 0:  // at once, maybe still waiting
+                break;
+              case 1:  // just taken by a worker
+                for (int spin = 0; spin < 100000 && !s.is_running(inst); ++spin) std::this_thread::yield();
+                break;
+              case 2:  // in the middle of a pass
+                inst->in_.post();
+                for (int spin = 0; spin < 100000 && !s.is_running(inst); ++spin) std::this_thread::yield();
+                break;
+              default:  // as the pass ends
+                inst->finish();
+                break;
+            }
+            s.unregister_instance(inst);
+            EXPECT_FALSE(s.is_registered(inst));
+            delete inst;
+          }
+        });
+      }
+      for (std::thread& o : owners) o.join();
+    });
+    // The workers serve new instances afterwards.
+    fake_inst last;
+    s.register_instance(&last);
+    s.enqueue(&last);
+    last.finish();
+    EXPECT_TRUE(last.wait_done()) << r.name;
+    s.unregister_instance(&last);
+    s.fini();
+    if (r.fini_waits) EXPECT_EQ(freed_inst::computed_after_fini.load(), 0) << r.name;
+  }
+}
+
 TEST(InstScheduler, LevelNamesMapExactly) {
   struct row {
     const char* name;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ TEST(DecinvokeConfig, TheShippedUnitLoads) {
   ASSERT_EQ(u.load(), 0);
   const cfghelper_decinvoke& c = u.cfg;
   EXPECT_EQ(c.module_name, "decinvoke");
-  EXPECT_EQ(c.sub_module.value, "on_1st_fa|fa_rec_paper");
+  EXPECT_EQ(c.sub_module.value, "on_1st_fa|on_1st_rec");
   EXPECT_EQ(c.sub_module.tree_maker, "tree_en_common");
   EXPECT_EQ(c.sub_module.seri_level, 1);
   EXPECT_EQ(c.sub_module_strategy.decode_type, 1);
@@ -48,7 +49,11 @@ TEST(DecinvokeConfig, TheShippedUnitLoads) {
   EXPECT_EQ(c.trc_strategy.lm_scale, 46);
   EXPECT_FLOAT_EQ(c.trc_strategy.lm_lamada, 0.5f);
   EXPECT_EQ(c.trc_strategy.rec_paper_name, "trc_rec_paper");
-  EXPECT_EQ(c.rec_strategy.check_a_type, "none");
+  EXPECT_EQ(c.rec_strategy.check_a_type, "clr");
+  EXPECT_TRUE(c.rec_strategy.is_entire_rec);
+  ASSERT_NE(c.online_rec_params.find("on_1st_rec"), nullptr);
+  EXPECT_EQ(c.online_rec_params.find("on_1st_rec")->using_fa_module, "on_1st_fa");
+  EXPECT_EQ(c.online_rec_params.find("on_2nd_rec")->using_fa_module, "NULL");  // the group's default
   EXPECT_EQ(c.auto_track.hmm_res_trk, "hmm_main");
   EXPECT_EQ(c.flow.ac_ftr_name, "NODE_WORKED_MFCC");
   EXPECT_EQ(c.flow.rec_paper_name, "rec_paper");
@@ -57,7 +62,7 @@ TEST(DecinvokeConfig, TheShippedUnitLoads) {
   ASSERT_NE(fa, nullptr);
   EXPECT_EQ(fa->beam_thre, 300);
   EXPECT_EQ(fa->using_beam_module, "NULL");
-  EXPECT_EQ(c.offline_fa_params.find("fa_rec_paper"), nullptr);  // not an instance name
+  EXPECT_EQ(c.offline_fa_params.find("on_1st_rec"), nullptr);    // another group's instance
   EXPECT_EQ(c.online_rec_params.find("on_1st_fa"), nullptr);     // another group's instance
 }
 
@@ -189,6 +194,22 @@ TEST(DecinvokeConfig, EveryShippedKeyIsRequired) {
                                                              {"offline_fa", "off_1stfa_after_adp"},
                                                              {"online_rec", "on_1st_rec"},
                                                              {"offline_rec", "off_1strec_after_adp"}};
+  // Keys that an instance's own section gives (an override): the group's line is then needed only
+  // by the other instances, and the instance's own line by none.
+  const std::map<std::string, std::string> second_instance = {{"online_rec", "on_2nd_rec"}};
+  std::set<std::string> overridden;  // "instance\\key"
+  {
+    std::istringstream scan(text);
+    std::string line, section;
+    while (std::getline(scan, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      if (line[0] == '[') {
+        section = line.substr(1, line.find(']') - 1);
+        continue;
+      }
+      if (section == "on_1st_rec") overridden.insert(section + "\\" + line.substr(0, line.find(" =")));
+    }
+  }
   std::istringstream in(text);
   std::string line, section;
   int keys = 0;
@@ -202,9 +223,14 @@ TEST(DecinvokeConfig, EveryShippedKeyIsRequired) {
     SCOPED_TRACE(section + "\\" + key);
     pexapi_test::test_log log;
     units u(without(text, section, key));
+    if (overridden.count(section + "\\" + key)) {
+      EXPECT_EQ(u.load(), 0);  // the group's value applies
+      continue;
+    }
     EXPECT_EQ(u.load(), 23);
     auto it = first_instance.find(section);
-    const std::string named = it == first_instance.end() ? section : it->second;
+    std::string named = it == first_instance.end() ? section : it->second;
+    if (overridden.count(named + "\\" + key)) named = second_instance.at(section);
     const char* form = named.find('\\') == std::string::npos ? "reg_cfg_var1" : "reg_cfg_var2";
     EXPECT_NE(log.text().find(std::string("decinvoke::cfghelper::") + form + " cannot find cfg \"" + named +
                               "\" - \"" + key + "\""),

@@ -44,21 +44,19 @@ void attr_line(DOMElement* node, std::string* out) {
 
 }  // namespace
 
+namespace {
+constexpr pexa::submod_proxy_lines k_lines{"decinvoke::business", false, false, "decinvoke::decinvoke_business", false};
+}  // namespace
+
 decinvoke_business::decinvoke_business() : decinvoke_business(std::make_unique<decinvoke_submod_factory>()) {}
 
 decinvoke_business::decinvoke_business(std::unique_ptr<decinvoke_submod_factory> factory)
-    : data_(std::make_unique<submod_data>()), factory_(std::move(factory)) {}
+    : submod_proxy(k_lines, std::move(factory)) {}
 
-decinvoke_business::~decinvoke_business() {
-  fini();
-  data_.reset();
-  factory_.reset();
-}
+decinvoke_business::~decinvoke_business() { fini(); }
 
-submod_data* decinvoke_business::data() {
-  if (!data_) data_ = std::make_unique<submod_data>();
-  return data_.get();
-}
+cfghelper_decinvoke* decinvoke_business::configuration() { return data()->params; }
+const char* decinvoke_business::listed_names(const cfghelper_decinvoke& cfg) { return cfg.sub_module.value.c_str(); }
 
 int decinvoke_business::copy_refs(const submod_refs& refs) {
   data()->set_refs(refs);
@@ -69,40 +67,6 @@ heap_mgr* decinvoke_business::value_heap() {
   eva_data_mgr_i* dm = data()->this_eva_data;
   heap_mgr* tree_heap = dm ? node_heap(dm->get_root()) : nullptr;
   return tree_heap ? tree_heap : data()->value_heap;
-}
-
-template <class Step>
-int decinvoke_business::walk(const char* phase, Step step) {
-  for (auto& [name, product] : *factory_) {
-    if (const int rc = step(product)) {
-      log_error("decinvoke::business::%s %s execute failed!", phase, product->name());
-      return rc;
-    }
-  }
-  return 0;
-}
-
-int decinvoke_business::submod_register() {
-  factory_->set_cfg(data()->params);
-  const char* list = data()->params ? data()->params->sub_module.value.c_str() : "";
-  const int rc = factory_->produce(list);
-  if (rc != 0) log_error("decinvoke::decinvoke_business::submod_register produce sub module failed");
-  return rc;
-}
-
-int decinvoke_business::init() {
-  const int produced = submod_register();
-  factory_->set_submod_data(data());
-  factory_->bind_submod_data();
-  if (const int rc = walk("init", [](sub_module_i* m) { return m->init(); })) return rc;
-  return produced;
-}
-
-int decinvoke_business::fini() {
-  if (const int rc = walk("fini", [](sub_module_i* m) { return m->fini(); })) return rc;
-  data()->empty(false);
-  factory_->clear();
-  return 0;
 }
 
 int decinvoke_business::reset() {
@@ -118,12 +82,10 @@ int decinvoke_business::clear() {
 }
 
 int decinvoke_business::ready() {
-  if (factory_->count() == 0) return 0;
-  return factory_->begin()->second->ready();
-}
-
-int decinvoke_business::run(int pass) {
-  return walk("run", [pass](sub_module_i* m) { return m->run(pass); });
+  // A new item asks for its first recognition pass; the recognition passes clear the flag.
+  data()->beam_flag = true;
+  if (factory().count() == 0) return 0;
+  return factory().begin()->second->ready();
 }
 
 int decinvoke_business::first_run(int pass) {
@@ -183,6 +145,9 @@ int decinvoke_business::final_run(int pass) {
     paper_info_mgr_i* tree = chosen->tree;
     if ((rc = ensure_root(tree, paper_root_name(), 0)) != 0) return rc;
     if ((rc = hang(p->flow.rec_paper_name.c_str(), item, tree)) != 0) return rc;
+    // The evaluation tree now refers to it: its publisher keeps it past the item's clear.
+    for (worked_data_entry& e : d.work_list)
+      if (e.data == tree) e.taken = true;
     if (p->flow.is_output_str) rc = put_private_attr_text(heap, tree->get_root(), "rec_mlf", tree_text(tree).c_str());
   }
   if (d.trvd_tree) {

@@ -1,16 +1,20 @@
 #pragma once
-// The decoding flow: the working core of one decoding module object. Its init has the factory
-// produce the sub-modules of sub_module\value ("|"-separated, in that order), hands them the
-// shared record and initialises them; every later phase walks them in list order and stops at
-// the first non-zero answer with the line "decinvoke::business::<phase> <name> execute failed!".
-// Only ready asks the first sub-module alone (no sub-module at all answers 0: nothing to wait
-// for).
+// The decoding flow: the working core of one decoding module object, its module proxy
+// (pexa::submod_proxy). Its init has the factory produce the sub-modules of sub_module\value
+// ("|"-separated, in that order; a failure logged as "decinvoke::decinvoke_business::submod_register
+// produce sub module failed"), hands them the shared record and initialises them; every later
+// phase walks them in list order and stops at the first non-zero answer with the line
+// "decinvoke::business::<phase> <name> execute failed!". Only ready asks the first sub-module
+// alone (no sub-module at all answers 0: nothing to wait for). reset and clear empty the record
+// after the sub-modules' steps succeeded, clear with its kept part.
 //
-// After a successful first_run the newest recognition tree is hung under flow_msg\rec_paper_name
+// ready sets the record's beam flag (a new item asks for its first recognition pass; only the
+// recognition passes clear it). After a successful first_run the newest recognition tree is hung under flow_msg\rec_paper_name
 // of the current item; after a successful final_run the result tree (the last one with a
 // "sentence" node, else the last), the decoder-library tree and the re-split tree are hung under
 // their configured nodes, each given a root when it has none, with their text forms ("rec_mlf",
-// "split_info") when flow_msg\is_output_str is set.
+// "split_info") when flow_msg\is_output_str is set; the worked-data entries holding the result
+// tree are marked taken over (the evaluation tree refers to it until the next item).
 //
 // The flow owns the shared record and, through the factory, the sub-modules. Attribute values
 // it writes come from the evaluation tree's registry (the module's value heap only when the tree
@@ -20,6 +24,7 @@
 
 #include <xercesc/util/XercesDefs.hpp>
 
+#include "engine/control/module/submodule/submod_proxy.h"
 #include "engine/decode/decinvoke/submod_data.h"
 #include "engine/decode/decinvoke/submod_factory.h"
 
@@ -30,32 +35,21 @@ using DOMElement = XERCES_CPP_NAMESPACE::DOMElement;
 
 namespace decinvoke {
 
-class decinvoke_business {
+class decinvoke_business final : public pexa::submod_proxy<submod_data, decinvoke_submod_factory> {
  public:
   decinvoke_business();
   // A flow over another factory (tests script their sub-modules through it).
   explicit decinvoke_business(std::unique_ptr<decinvoke_submod_factory> factory);
-  ~decinvoke_business();
-  decinvoke_business(const decinvoke_business&) = delete;
-  decinvoke_business& operator=(const decinvoke_business&) = delete;
+  ~decinvoke_business() override;
 
-  // submod_register, the record handed over, every init: the first failing init's code, else
-  // the production's (0, or -1 when a name made nothing; the sub-modules made before it are
-  // initialised all the same).
-  int init();
-  int fini();
-  int reset();
-  int clear();
-  int ready();
-  int run(int pass);
-  int first_run(int pass);
-  int final_run(int pass);
-  int submod_register();
-  // Replaces the seven references of the record (made when missing).
+  int reset() override;
+  int clear() override;
+  int ready() override;
+  int first_run(int pass) override;
+  int final_run(int pass) override;
+  // Replaces the seven references of the record.
   int copy_refs(const submod_refs& refs);
 
-  submod_data* data();
-  decinvoke_submod_factory& factory() { return *factory_; }
   paper_info_mgr_i* newest_tree() const { return newest_; }
 
   // The text form of a recognition tree: per "word" node, a filler or silence word ("fil",
@@ -66,8 +60,8 @@ class decinvoke_business {
   static std::string tree_text(paper_info_mgr_i* tree);
 
  private:
-  template <class Step>
-  int walk(const char* phase, Step step);
+  cfghelper_decinvoke* configuration() override;
+  const char* listed_names(const cfghelper_decinvoke& cfg) override;
   // Hangs tree under the node at path below item (made with 1, 1, 0 when missing).
   int hang(const char* path, DOMElement* item, paper_info_mgr_i* tree);
   // Gives tree a root named name with "tree_type" = type when it has none: 0 or the code.
@@ -76,8 +70,6 @@ class decinvoke_business {
   std::string paper_root_name();
   heap_mgr* value_heap();
 
-  std::unique_ptr<submod_data> data_;
-  std::unique_ptr<decinvoke_submod_factory> factory_;
   paper_info_mgr_i* newest_ = nullptr;
 };
 

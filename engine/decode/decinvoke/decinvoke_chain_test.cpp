@@ -1,7 +1,8 @@
 // The decoding module in the shipped sentence chain (textproc, speechproc, decinvoke, empty,
 // outputctl) driven by the step procedure in this program, with the shipped units of both
 // modules and the staged VAD model: once the item carries an espeak-ng recording, the speech
-// module publishes its MFCC frames, the decoding module gets ready, and its final run hangs the stand-in's recognition paper under "rec_paper" with its text form.
+// module publishes its MFCC frames, the decoding module gets ready, and its final run hangs the
+// recogniser's paper under "rec_paper" with its text form.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -19,20 +20,20 @@
 #include "engine/speech/module/testutil/staged_vad.h"
 #include "engine/text/textproc/module/testutil/paper_reader.h"
 #include "engine/text/textproc/module/tree_values.h"
-#include "tools/fake_decinvoke/fake_offline_fa.h"
+#include "engine/data/inner/tree_values.h"
 
 namespace {
 
 using decinvoke_test::decinvoke_chain;
 
-// The recognition-paper stand-in alone (no alignment before it) spreads the paper's phones evenly
-// over the frames.
-TEST(DecinvokeChain, TheStandInAloneHangsTheRecognitionPaper) {
+// The recogniser alone (no alignment before it): nothing to recognise, and the paper it hangs has
+// every word of the paper unread.
+TEST(DecinvokeChain, TheRecogniserAloneHangsAnUnreadPaper) {
   speech_test::staged_vad vad;
   decinvoke_chain c;
   textproc_test::world& w = c.s.w;
-  textproc_test::unit_at(&w.category, "module\\decinvoke\\sub_module")->put_item("value", "fa_rec_paper", 0);
-  w.put_paper("[content]Good morning.");
+  textproc_test::unit_at(&w.category, "module\\decinvoke\\sub_module")->put_item("value", "on_1st_rec", 0);
+  w.put_paper("[content]Good morning.\n" + search_test::vocabulary_element({"good", "morning"}));
   ASSERT_EQ(c.open(), 0);
   ASSERT_EQ(c.s.chain.process(1000, 0), 0);
   DOMElement* item = w.data->current_item();
@@ -51,23 +52,18 @@ TEST(DecinvokeChain, TheStandInAloneHangsTheRecognitionPaper) {
   ASSERT_EQ(c.s.chain.process(1000, 0), 0);
   ASSERT_EQ(c.s.chain.process(1000, 1), 0);
   EXPECT_TRUE(c.s.chain.is_finished());
-  // The speech module's frames: 25 ms windows every 10 ms over the recording.
-  const std::size_t frames = (samples.size() * 2 - 800) / 320 + 1;
   DOMElement* hung = w.data->find_by_path("rec_paper", item);
   ASSERT_NE(hung, nullptr);
   paper_info_mgr_i* rec = w.data->get_paper_info(hung);
   ASSERT_NE(rec, nullptr);
   DOMElement* root = rec->get_root();
   ASSERT_NE(root, nullptr);
-  EXPECT_EQ(rec->count_descendants(root, "word", 0), 2);
-  DOMElement* last = rec->get_descendant(root, -1, "word", 0);
-  std::int32_t end = -1;
-  get_heap_value("end_pos", last, &end);
-  EXPECT_EQ(end, static_cast<std::int32_t>(frames) - 1);  // the paper ends at the last frame
-  std::string mlf;
-  ASSERT_EQ(get_private_attr_text("rec_mlf", root, &mlf), 0);
-  EXPECT_EQ(mlf.substr(mlf.size() - 2), ".\n");
-  EXPECT_NE(mlf.find("morning\n"), std::string::npos) << mlf;
+  EXPECT_EQ(rec->count_descendants(root, "word", 1), 2);
+  for (int i = 0; i < 2; ++i) {
+    std::int32_t dp = -1;
+    get_heap_value("dp_message", rec->get_descendant(root, i, "word", 1), &dp);
+    EXPECT_EQ(dp, 16) << i;
+  }
   c.s.chain.close();
 }
 
@@ -75,10 +71,11 @@ TEST(DecinvokeChain, TheStandInAloneHangsTheRecognitionPaper) {
 
 namespace {
 
-// The shipped chain: the streaming alignment runs before the stand-in over the readings of the
-// paper's vocabulary element, and the stand-in's recognition paper carries the aligned times:
-// every word is found, in order, between the padded recording's leading and trailing silence.
-TEST(DecinvokeChain, TheStreamingAlignmentGivesTheStandInItsTimes) {
+// The shipped chain: the streaming alignment runs before the recogniser over the readings of the
+// paper's vocabulary element, and the recognition paper carries the aligned times (every word is
+// found, in order, between the padded recording's leading and trailing silence) and per phone the
+// recognition's confidence and its one-best and runner-up phones.
+TEST(DecinvokeChain, TheStreamingAlignmentGivesTheRecogniserItsTimes) {
   speech_test::staged_vad vad;
   decinvoke_chain c;
   ASSERT_NE(c.model, nullptr);
@@ -108,6 +105,9 @@ TEST(DecinvokeChain, TheStreamingAlignmentGivesTheStandInItsTimes) {
   DOMElement* root = rec->get_root();
   std::string mlf;
   get_private_attr_text("rec_mlf", root, &mlf);
+  std::int32_t tree_type = -1;
+  get_heap_value("tree_type", root, &tree_type);
+  EXPECT_EQ(tree_type, 0);  // a paper-shaped result
   ASSERT_EQ(rec->count_descendants(root, "word", 1), 6) << mlf;
   const std::int32_t frames = static_cast<std::int32_t>((samples.size() * 2 - 800) / 320 + 1);
   std::int32_t last_end = -1;
@@ -126,6 +126,23 @@ TEST(DecinvokeChain, TheStreamingAlignmentGivesTheStandInItsTimes) {
   }
   EXPECT_NEAR(last_end, 276, 10) << mlf;
   EXPECT_LT(last_end, frames);
+  const int phones = rec->count_descendants(root, "phone", 1);
+  EXPECT_GE(phones, 15) << mlf;
+  int own = 0;
+  for (int i = 0; i < phones; ++i) {
+    DOMElement* p = rec->get_descendant(root, i, "phone", 1);
+    float gwpp = 1.0f;
+    std::string content, best, runner;
+    EXPECT_EQ(get_private_attr_float("gwpp", p, nullptr, &gwpp), 0) << i;
+    EXPECT_LE(gwpp, 0.0f) << i;
+    get_private_attr_text("content", p, &content);
+    EXPECT_EQ(get_private_attr_text("first_best", p, &best), 0) << i;
+    EXPECT_EQ(get_private_attr_text("first_best_noself", p, &runner), 0) << i;
+    EXPECT_NE(runner, content) << i;
+    own += best == content;
+  }
+  // The clean reading keeps most of its phones.
+  EXPECT_GE(own * 10, phones * 6) << mlf;
   c.s.chain.close();
 }
 

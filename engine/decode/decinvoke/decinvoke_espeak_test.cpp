@@ -1,5 +1,5 @@
 // End to end in the sentence chain (textproc, speechproc, decinvoke, empty, outputctl) on
-// espeak-ng recordings of a two-sentence paper: the recognition-paper stand-in reads units made
+// espeak-ng recordings of a two-sentence paper: the recognition-paper test double reads units made
 // from the synthesiser's word events (each word's frames shared by the phones of its first
 // transcription), and the English tree maker aligns them with the paper.
 #include <espeak-ng/speak_lib.h>
@@ -136,8 +136,10 @@ std::vector<word_row> evaluate(const std::string& spoken, const std::vector<clai
                                std::vector<int>* word_frames) {
   speech_test::staged_vad vad;
   decinvoke_chain c;
+  fake_decinvoke::install();
   textproc_test::world& w = c.s.w;
-  // The stand-in alone: its units come from the word events, not from an alignment.
+  // The stand-in alone (the test double of tools/fake_decinvoke, installed in this program): its
+  // units come from the word events, not from an alignment.
   textproc_test::unit_at(&w.category, "module\\decinvoke\\sub_module")->put_item("value", "fa_rec_paper", 0);
   w.put_paper("[content]Good morning. How are you?");
   EXPECT_EQ(c.open(), 0);

@@ -3,7 +3,6 @@
 #include "engine/decode/decinvoke/decoder_invoking.h"
 #include "engine/decode/submods/fa_install.h"
 #include "platform/export.h"
-#include "tools/fake_decinvoke/fake_offline_fa.h"
 
 namespace {
 struct module_of_decinvoke {
@@ -13,6 +12,6 @@ struct module_of_decinvoke {
 
 VEK_EXTERN_C scom::i_shdll_mod* shdll_get_mod(scom::i_shdll_mod* host, HMODULE handle) {
   decinvoke::install_fa_submods();
-  fake_decinvoke::install();
+  decinvoke::install_rec_submods();
   return pexa::step_module_get_mod<module_of_decinvoke, decinvoke::decinvoke_mngr>(host, handle);
 }

@@ -33,13 +33,13 @@ TEST(DecinvokeModule, InitLoadsTheConfigurationAndHandsTheFlowItsReferences) {
   ASSERT_EQ(c.m.init(), 0);
   EXPECT_STREQ(c.m.name(), "decinvoke");
   EXPECT_EQ(c.w.s.journal, (strings{"a:init", "b:init"}));
-  const decinvoke::submod_data& d = *c.m.flow().data();
+  const decinvoke::submod_data& d = *c.m.proxy().data();
   EXPECT_EQ(d.params, &c.m.config());
   EXPECT_EQ(d.this_eva_data, static_cast<eva_data_mgr_i*>(&c.w.tree));
   EXPECT_EQ(d.proc_unit, c.w.cfg.own);
   EXPECT_EQ(d.callback, &callback);
   EXPECT_EQ(d.owner, &owner);
-  EXPECT_EQ(d.value_heap, &c.m.value_heap());
+  EXPECT_EQ(d.value_heap, &c.m.pools());
   EXPECT_EQ(c.m.config().sub_module.value, "a|b");
 }
 
@@ -49,7 +49,7 @@ TEST(DecinvokeModule, AMissingKeyFailsInitBeforeAnySubModule) {
   decinvoke_test::units bare("[sub_module]\nvalue = a\n");
   c.m.set_cfg_units(bare.own, &bare.common);
   EXPECT_EQ(c.m.init(), 23);
-  EXPECT_EQ(c.m.flow().factory().count(), 0u);
+  EXPECT_EQ(c.m.proxy().factory().count(), 0u);
   EXPECT_TRUE(c.w.s.journal.empty());
   EXPECT_NE(log.text().find("reg_cfg_var1 cannot find cfg \"sub_module\" - \"tree_maker\""), std::string::npos);
 }
@@ -77,7 +77,7 @@ TEST(DecinvokeModule, ReadyFollowsTheFirstSubModule) {
 TEST(DecinvokeModule, SettersReplaceOnlyTheirReference) {
   module_world c("a");
   ASSERT_EQ(c.m.init(), 0);
-  const decinvoke::submod_refs before = c.m.flow().data()->refs();
+  const decinvoke::submod_refs before = c.m.proxy().data()->refs();
   eva_data_mgr other;
   int callback = 0, owner = 0;
   struct row {
@@ -95,7 +95,7 @@ TEST(DecinvokeModule, SettersReplaceOnlyTheirReference) {
     SCOPED_TRACE(r.what);
     r.set();
     r.expect(expected);
-    const decinvoke::submod_refs now = c.m.flow().data()->refs();
+    const decinvoke::submod_refs now = c.m.proxy().data()->refs();
     EXPECT_EQ(now.params, expected.params);
     EXPECT_EQ(now.this_eva_data, expected.this_eva_data);
     EXPECT_EQ(now.module_unit, expected.module_unit);

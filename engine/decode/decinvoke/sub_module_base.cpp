@@ -52,20 +52,20 @@ std::string debug_file(const char* name) {
   return scom::path_join(scom::path_join(cfg::srconf::instance().home(), "debug"), name ? name : "");
 }
 
-int sub_module_base::fini() {
+int item_binding::forget_item() {
   result_node_ = nullptr;
   submod_data_ = nullptr;
   return 0;
 }
 
-heap_mgr* sub_module_base::content_heap() const {
+heap_mgr* item_binding::content_heap() const {
   if (!submod_data_) return nullptr;
   eva_data_mgr_i* dm = submod_data_->this_eva_data;
   heap_mgr* tree_heap = dm ? node_heap(dm->get_root()) : nullptr;
   return tree_heap ? tree_heap : submod_data_->value_heap;
 }
 
-int sub_module_base::ready() {
+int item_binding::bind_item() {
   perf_timer timer(k_ready);
   func_trace trace(k_ready);
   if (!submod_data_ || !submod_data_->params || !submod_data_->this_eva_data) return fail();
@@ -144,7 +144,7 @@ int sub_module_base::ready() {
   return result_node_ ? 0 : fail();
 }
 
-int sub_module_base::alloc_mfcc_buffer(submod_data* data) {
+int item_binding::alloc_mfcc_buffer(submod_data* data) {
   eva_data_mgr_i* dm = data ? data->this_eva_data : nullptr;
   DOMElement* item = dm ? dm->current_item() : nullptr;
   if (feature_node_name_.empty() && data->params) feature_node_name_ = data->params->flow.ac_ftr_name;
@@ -175,7 +175,7 @@ int sub_module_base::alloc_mfcc_buffer(submod_data* data) {
   return rc;
 }
 
-int sub_module_base::alloc_dbn_score_buffer(submod_data* data) {
+int item_binding::alloc_dbn_score_buffer(submod_data* data) {
   eva_data_mgr_i* dm = data ? data->this_eva_data : nullptr;
   DOMElement* item = dm ? dm->current_item() : nullptr;
   if (!item) return fail();
@@ -220,7 +220,7 @@ int sub_module_base::alloc_dbn_score_buffer(submod_data* data) {
   return put_slot_data(heap, node, dm, rows);
 }
 
-int sub_module_base::split_names(const char* text, std::vector<std::string>* names) {
+int item_binding::split_names(const char* text, std::vector<std::string>* names) {
   if (!names) return 0;
   std::vector<std::string> pieces;
   scom::split_str("|", text ? text : "", &pieces, true, true);

@@ -1,11 +1,12 @@
 #pragma once
-// The base of every decoding sub-module. Its ready binds the shared record to the current
-// evaluation item: the acoustic features (the node named by flow_msg\ac_ftr_name), the neural
-// scores or hidden values as sub_module\strategy\decode_type asks (2: NODE_DNN_STATESCORE with
-// NODE_DNN_CALCU_SIZE; 3: NODE_DNN_HIDDENVALUE with NODE_DBN_PARAM; other values none), the
-// paper tree of NODE_PAPER when there is one, the worked VAD bounds when is_need_vad_info is set,
-// and NODE_RESULT. Only the first sub-module of the list is asked; its bindings serve all.
-// Every other step succeeds and does nothing; fini forgets the record and the result node.
+// The base of every decoding sub-module (one made without a name is named ""). Its ready binds
+// the shared record to the current evaluation item: the acoustic features (the node named by
+// flow_msg\ac_ftr_name), the neural scores or hidden values as sub_module\strategy\decode_type
+// asks (2: NODE_DNN_STATESCORE with NODE_DNN_CALCU_SIZE; 3: NODE_DNN_HIDDENVALUE with
+// NODE_DBN_PARAM; other values none), the paper tree of NODE_PAPER when there is one, the worked
+// VAD bounds when is_need_vad_info is set, and NODE_RESULT. Only the first sub-module of the list
+// is asked; its bindings serve all. Every other step succeeds and does nothing; fini forgets the
+// record and the result node.
 //
 // Two loaders put prepared data where speech processing would put it (test aids; the flow never
 // calls them). Their files live in the engine's debug folder (debug_file).
@@ -16,7 +17,7 @@
 
 #include <xercesc/util/XercesDefs.hpp>
 
-#include "engine/decode/decinvoke/sub_module_i.h"
+#include "engine/decode/decinvoke/submod_data.h"
 
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMElement;
@@ -29,30 +30,8 @@ namespace decinvoke {
 // The path of a file in the engine's debug folder (<home>\debug\<name>).
 std::string debug_file(const char* name);
 
-class sub_module_base : public sub_module_i {
+class item_binding : public pexa::sub_module_core<submod_data> {
  public:
-  sub_module_base() = default;
-  explicit sub_module_base(const char* name) : name_(name ? name : "") {}
-  ~sub_module_base() override = default;
-  sub_module_base(const sub_module_base&) = delete;
-  sub_module_base& operator=(const sub_module_base&) = delete;
-
-  const char* name() override { return name_.c_str(); }
-  int set_submod_data(submod_data* data) override {
-    submod_data_ = data;
-    return 0;
-  }
-  int init() override { return 0; }
-  int fini() override;
-  int reset() override { return 0; }
-  int clear() override { return 0; }
-  // 0 with the item bound; 0x80000000 "FAIL" for a missing record, item or required node or
-  // content (logged as the module's texts); a content read's code unchanged.
-  int ready() override;
-  int run(int) override { return 0; }
-  int first_run(int) override { return 0; }
-  int final_run(int) override { return 0; }
-
   // Loads debug\offline_vad_cmn.mfc (HTK, big-endian, 13 x 3 values a frame) into the record's
   // MFCC buffer when it has none (saving it again as debug\offline_mfccfeature_test.mfc) and
   // sets the buffer as the content of the feature node, made when missing. 0; 513 "申请内存"
@@ -69,20 +48,26 @@ class sub_module_base : public sub_module_i {
   // Appends the "|"-separated names of text (trimmed, cut at 5119 bytes, empty ones left out).
   virtual int split_names(const char* text, std::vector<std::string>* names);  // 15
 
-  submod_data* data() const { return submod_data_; }
   const std::string& feature_node_name() const { return feature_node_name_; }
   bool need_vad_info() const { return need_vad_info_; }
   DOMElement* result_node() const { return result_node_; }
 
  protected:
+  ~item_binding() = default;
+  static constexpr const char* default_name = "";
+  // 0 with the item bound; 0x80000000 "FAIL" for a missing record, item or required node or
+  // content (logged as the module's texts); a content read's code unchanged.
+  int bind_item();
+  // Forgets the record and the result node.
+  int forget_item();
   // The registry node contents come from: the evaluation tree's, else the module's value heap.
   heap_mgr* content_heap() const;
 
-  std::string name_;
-  submod_data* submod_data_ = nullptr;
   std::string feature_node_name_;
   bool need_vad_info_ = false;
   DOMElement* result_node_ = nullptr;
 };
+
+using sub_module_base = pexa::sub_module_base<submod_data, item_binding>;
 
 }  // namespace decinvoke

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/control/module/submodule/sub_module.h"
 #include "engine/data/data_buffer.h"
 
 class cfghelper_decinvoke;
@@ -44,12 +45,25 @@ struct worked_data_entry {
   bool taken = false;
 };
 
+// An entry with its own copy of the name.
+inline worked_data_entry make_worked_entry(const std::string& name, void* data, bool first, bool taken) {
+  return worked_data_entry{name, data, first, taken};
+}
+
 // The data of the first entry named exactly `name`; null for "NULL", the empty name or no entry.
 inline void* find_worked_data(const std::vector<worked_data_entry>& list, const std::string& name) {
   if (name.empty() || name == "NULL") return nullptr;
   for (const worked_data_entry& e : list)
     if (e.name == name) return e.data;
   return nullptr;
+}
+
+// The second flag of the first entry holding `data`: true when another owner has taken the object
+// over and its publisher must not release it; false when no entry holds it.
+inline bool taken_over(const std::vector<worked_data_entry>& list, const void* data) {
+  for (const worked_data_entry& e : list)
+    if (e.data == data) return e.taken;
+  return false;
 }
 
 // The hidden-data map that the streaming aligner makes for neural hidden values.
@@ -117,7 +131,7 @@ struct submod_data : submod_refs {
   const submod_refs& refs() const { return *this; }
   // The item's fields (8-13 and part of 15) and the references emptied; with the kept part too
   // (field 14) when clearing.
-  void empty(bool with_kept) {
+  void empty(bool with_kept = false) {
     work_list.clear();
     submod_flags.clear();
     frame_values.clear();
@@ -141,5 +155,10 @@ struct submod_data : submod_refs {
     }
   }
 };
+
+// A decoding sub-module: one step of the decoding module (alignment, recognition, adaptation,
+// rejection, tone evaluation, tracking). The flow calls the steps of every configured sub-module
+// in list order and stops at the first that answers non-zero.
+using sub_module_i = pexa::sub_module_i<submod_data>;
 
 }  // namespace decinvoke

@@ -1,41 +1,17 @@
 #pragma once
-// The factory of decoding sub-modules: one new sub-module per name of the configured list, made
-// from the name table (names compared exactly, case included), kept in list order and by name;
-// the factory owns them. A name listed twice makes two objects (the map keeps the later one).
-// Every product carries the name it was made under, except the bare "decinvoke_sub_module",
-// whose name is empty. A row of the table makes nothing until its sub-module class exists (the
-// flow's init then fails with -1 after the factory's log line), as does a name outside the table.
-// A library may install a maker into a row that has none (install_maker), once, before any
-// module instance is made.
-#include "engine/decode/decinvoke/sub_module_i.h"
-#include "engine/text/paper/factory_base.h"
+// The factory of decoding sub-modules (pexa::submod_factory over the name table in
+// submod_factory.cpp). Every product carries the name it was made under, except the bare
+// "decinvoke_sub_module", whose name is empty. Most rows get their maker from the library that
+// builds the sub-module (install_maker); "fa_rec_paper" is the recognition-paper stand-in's row.
+#include "engine/control/module/submodule/submod_factory.h"
+#include "engine/decode/decinvoke/submod_data.h"
 
 class cfghelper_decinvoke;
 
 namespace decinvoke {
 
-using submod_maker = sub_module_i* (*)(const char* name);
-
-class decinvoke_submod_factory : public factory_mod_base<sub_module_i, cfghelper_decinvoke> {
- public:
-  // Keeps the shared record for bind_submod_data: 0.
-  virtual int set_submod_data(submod_data* data) {
-    data_ = data;
-    return 0;
-  }
-  // Hands the kept record to every product in list order; the first non-zero answer stops the
-  // walk and is returned.
-  virtual int bind_submod_data();
-  // The product of the name table, or null.
-  sub_module_i* create(const char* name) override;
-
-  submod_data* kept_data() const { return data_; }
-
-  // Gives the row of name its maker: true when the row exists and had none.
-  static bool install_maker(const char* name, submod_maker make);
-
- private:
-  submod_data* data_ = nullptr;
-};
+using submod_maker = pexa::submod_maker<submod_data>;
+pexa::submod_table<submod_data> submod_rows();
+using decinvoke_submod_factory = pexa::submod_factory<submod_data, cfghelper_decinvoke, submod_rows>;
 
 }  // namespace decinvoke

@@ -105,13 +105,20 @@ int network_mngr::build_network(int type, paper_info_mgr_i* paper, const CBuildN
   return BuildNetworkNode();
 }
 
-// Filled by the expected-text manager.
-int network_mngr::BuildParalPhoneNetwork(void*, void*) { return 0; }
-int network_mngr::build_phone_chain() { return 0; }
-int network_mngr::build_syllable_loop() { return 0; }
-int network_mngr::build_complex_phone_net(void*, void*, void*) { return 0; }
-int network_mngr::penalise_edge_phones(void*, void*) { return 0; }
-int network_mngr::penalise_inner_edge_phones(void*, void*) { return 0; }
+// The common manager builds none of these: 3 "不支持" with a line, and its network stays as it was
+// (a caller that searched on would search a stale network). The expected-text manager builds them.
+namespace {
+int not_built(const char* what) {
+  log_error("network_mngr::%s is not supported by the common network manager.", what);
+  return scom::ret_code(scom::ec::not_supported);
+}
+}  // namespace
+int network_mngr::BuildParalPhoneNetwork(void*, void*) { return not_built("BuildParalPhoneNetwork"); }
+int network_mngr::build_phone_chain() { return not_built("build_phone_chain"); }
+int network_mngr::build_syllable_loop() { return not_built("build_syllable_loop"); }
+int network_mngr::build_complex_phone_net(void*, void*, void*) { return not_built("build_complex_phone_net"); }
+int network_mngr::penalise_edge_phones(void*, void*) { return not_built("penalise_edge_phones"); }
+int network_mngr::penalise_inner_edge_phones(void*, void*) { return not_built("penalise_inner_edge_phones"); }
 
 net_head* network_mngr::get_network() { return block_; }
 

@@ -27,6 +27,8 @@ class network_mngr {
   // 0x80000000.
   virtual int build_network(int type, paper_info_mgr_i* paper, const CBuildNetNode::TNetNodeParam* params,
                             void* extra);  // 2
+  // Slots 3-8 answer 3 "不支持" with a log line here and build nothing.
+  // Interim: the expected-text network manager (DW1) overrides slots 3-8.
   virtual int BuildParalPhoneNetwork(void* a, void* b);                             // 3
   virtual int build_phone_chain();                                                   // 4
   virtual int build_syllable_loop();                                                 // 5

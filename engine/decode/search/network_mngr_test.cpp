@@ -417,6 +417,21 @@ TEST_F(ManagerTest, FillerNetworkAndFree) {
   EXPECT_EQ(mngr_.label_array(), nullptr);
 }
 
+// The expected-text manager's builds are not the common manager's: each answers 3 and leaves the
+// network it holds as it was.
+TEST_F(ManagerTest, ExpectedTextBuildsAreNotSupported) {
+  ASSERT_TRUE(mngr_.build_filler_network(&hmms_));
+  const net_head* held = mngr_.get_network();
+  int dummy = 0;
+  EXPECT_EQ(mngr_.BuildParalPhoneNetwork(&dummy, &dummy), 3);
+  EXPECT_EQ(mngr_.build_phone_chain(), 3);
+  EXPECT_EQ(mngr_.build_syllable_loop(), 3);
+  EXPECT_EQ(mngr_.build_complex_phone_net(&dummy, &dummy, &dummy), 3);
+  EXPECT_EQ(mngr_.penalise_edge_phones(&dummy, &dummy), 3);
+  EXPECT_EQ(mngr_.penalise_inner_edge_phones(&dummy, &dummy), 3);
+  EXPECT_EQ(mngr_.get_network(), held);
+}
+
 TEST_F(ManagerTest, ACopyOutlivesItsSource) {
   paper p;
   p.text({{{"cat", {"k ae t"}}, {"sat", {"s ae t", "s ah t"}}}});

@@ -96,6 +96,7 @@ class viterbi_decode {
   const std::vector<TPathLabel>& committed_path() const { return m_vCommitted; }
 
   // Later stages of the search (sentence commits and the periodic checks) hook in here.
+  // Interim: the streaming commits, end check and garbage rollback (DS4) fill these hooks.
   void realtime_check() {}
   void commit_sentences(bool final) {}
   void garbage_rollback_check() {}

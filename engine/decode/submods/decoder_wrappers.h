@@ -181,6 +181,7 @@ class decinvoke_dec1_dec final : public decinvoke_decoder_base {
 // other -> the built-in wrapper plus the manager named by `net_manager` ("com_manager"; the
 // expected-text manager "eot_manager" is not available yet: 3 with a log line); anything else
 // 52 with the wrapper kept.
+// Interim: the expected-text network manager (DW1) answers "eot_manager".
 int create_decoder(sres::hmm_res_i* hmm, const char* net_manager, std::unique_ptr<decinvoke_decoder_base>* decoder,
                    std::unique_ptr<network_mngr>* manager);
 

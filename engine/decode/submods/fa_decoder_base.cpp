@@ -46,27 +46,13 @@ struct scope {
   func_trace trace;
 };
 
-sres::SRes_Pack* package_named(const std::string& name) {
-  auto* mngr = static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr());
-  return mngr && !name.empty() ? mngr->find_package(name.c_str()) : nullptr;
-}
-
 sres::SRes_Resource* find_res(const std::string& package, const std::string& name) {
-  sres::SRes_Pack* pack = package_named(package);
-  return pack && !name.empty() ? pack->find_resource(name.c_str(), nullptr) : nullptr;
-}
-
-// The resource's typed interface when it has interface I, else null.
-template <class I>
-I* typed(sres::SRes_Resource* res) {
-  void* p = nullptr;
-  if (!res || res->query_if(nullptr, &p) != 0 || !p) return nullptr;
-  return dynamic_cast<I*>(static_cast<sres::res_if*>(p));
+  return static_cast<sres::SRes_Resource*>(find_package_res(package, name));
 }
 
 template <class I>
 I* find_typed(const std::string& package, const std::string& name) {
-  return typed<I>(find_res(package, name));
+  return dynamic_cast<I*>(find_package_if(package, name));
 }
 
 // The integer a node carries as its value, or null.
@@ -79,6 +65,19 @@ std::int32_t* node_int(eva_data_mgr_i* dm, DOMElement* item, const char* name) {
 }
 
 }  // namespace
+
+void* find_package_res(const std::string& package, const std::string& name) {
+  auto* mngr = static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr());
+  sres::SRes_Pack* pack = mngr && !package.empty() ? mngr->find_package(package.c_str()) : nullptr;
+  return pack && !name.empty() ? pack->find_resource(name.c_str(), nullptr) : nullptr;
+}
+
+sres::res_if* find_package_if(const std::string& package, const std::string& name) {
+  auto* res = static_cast<sres::SRes_Resource*>(find_package_res(package, name));
+  void* p = nullptr;
+  if (!res || res->query_if(nullptr, &p) != 0 || !p) return nullptr;
+  return static_cast<sres::res_if*>(p);
+}
 
 fa_decoder_base::fa_decoder_base(const char* name) : sub_module_base(name) {}
 fa_decoder_base::~fa_decoder_base() { clear(); }
@@ -378,75 +377,64 @@ int fa_decoder_base::fa_calc_rest() {
   return 0;
 }
 
-bool fa_decoder_base::check_node(const char* name) {
-  if (!name || !*name || std::strcmp(name, "NULL") == 0 || !submod_data_) return false;
-  auto it = submod_data_->submod_flags.find(name);
-  return it != submod_data_->submod_flags.end() && it->second;
-}
+bool fa_decoder_base::check_node(const char* name) { return submod_flag(submod_data_, name); }
 
 int fa_decoder_base::write_debug_files() {
   if (!cfg_ || !cfg_->sub_module_strategy.is_output_result || results_.empty()) return 0;
-  std::string folder = label_folder_;
-  if (folder.empty()) {
-    auto* conf = static_cast<cfg::srconf_i*>(*pexa::get_srconf());
-    const char* log = conf ? conf->log_folder() : nullptr;
-    char sub[32];
-    std::snprintf(sub, sizeof sub, "fa_0x%lx", static_cast<unsigned long>(pthread_self()));
-    folder = std::string(log && *log ? log : ".") + "/" + sub;
-  }
+  const std::string folder = label_folder_.empty() ? fa_helpers::instance_log_folder() : label_folder_;
   (void)fa_helpers::write_label_file(folder, name_, results_);
   return 0;
 }
 
-sres::hmm_res_i* fa_decoder_base::get_user_model(sres::hmm_res_i* base, sres::hmm_res_i* second) {
-  submod_data* d = data();
+sres::hmm_res_i* make_user_model(submod_data* d, const std::string& package, const std::string& entry_name,
+                                 bool check_same, sres::hmm_res_i* base, sres::hmm_res_i* second,
+                                 sres::hmm_res_i** in_use, user_set_hold* hold, const user_model_texts& t) {
   eva_data_mgr_i* dm = d ? d->this_eva_data : nullptr;
   DOMElement* item = dm ? dm->current_item() : nullptr;
   DOMElement* node = item ? dm->find_by_path("NODE_USER_MODEL", item) : nullptr;
-  if (!node || !base) return nullptr;
+  if (!node || !base || !hold) return nullptr;
   usm::user_model_t* model = nullptr;
   if (get_slot_data(dm, node, &model) != 0 || !model) {
-    log_error("decinvoke::fa_decoder_base::get_user_model cannot get user model handle.");
+    log_error("%s", t.no_handle);
     return nullptr;
   }
-  usm::adapt_entry* entry = model->find_adapt(user_model_name_.c_str());
+  usm::adapt_entry* entry = model->find_adapt(entry_name.c_str());
   if (!entry || !entry->matrix) {
-    log_error("decinvoke::fa_decoder_base::get_user_model cannot find user model matrix(%s).",
-              user_model_name_.c_str());
+    log_error(t.no_matrix, entry_name.c_str());
     return nullptr;
   }
-  sres::SRes_Resource* res = find_res(package_, entry->res_name);
+  sres::SRes_Resource* res = find_res(package, entry->res_name);
   void* matrix_if = nullptr;
   sres::matrix_res_i* matrix = nullptr;
   if (res && res->query_if(nullptr, &matrix_if) == 0 && matrix_if) matrix = static_cast<sres::matrix_res_i*>(matrix_if);
   if (!matrix || matrix != entry->matrix) {
-    log_error("decinvoke::fa_decoder_base::get_user_model the matrix is something problem.");
+    log_error("%s", t.bad_matrix);
     return nullptr;
   }
   if (matrix->matrix_count() <= 0) return nullptr;
-  scope s("decinvoke::fa_decoder_base::get_user_model::update_hmm");
+  scope s(t.timer);
   char identity[65] = {};
   if (const void* text = matrix->head_text_1()) std::strncpy(identity, static_cast<const char*>(text), 64);
   const std::string set_name = std::string("hmm_res_") + identity;
   pexa::user_hmm_helper_i* helper = nullptr;
-  if (check_same_user_hmm_) {
+  if (check_same) {
     helper = submods::get_user_hmm_helper();
-    log_info("decinvoke::fa_decoder_base::get_user_model update (%s)", set_name.c_str());
+    log_info(t.update, set_name.c_str());
     // set_name answers false when the helper already had this name (and keeps its set).
     if (helper && !helper->set_name(set_name.c_str())) {
       submods::hmm_set_ptr held = helper->get_hmm();
       if (held && held->GetModelForm() == base->GetModelForm()) {
-        user_hold_ = held;
+        hold->shared = held;
         return held.get();
       }
       if (held) second = held.get();
     }
   }
-  log_info("decinvoke::fa_decoder_base::get_user_model updating the hmm(%s)", set_name.c_str());
+  log_info(t.updating, set_name.c_str());
   sres::hmm_res_i* copy = nullptr;
   if (submods::copy_create_res(base, &copy, set_name.c_str()) != 0 || !copy) {
     scom::ret_code(scom::ec::res_create_failed);
-    log_error("decinvoke::fa_decoder_base::get_user_model copy_create_res user_hmm failed!");
+    log_error("%s", t.copy_failed);
     return nullptr;
   }
   // The copy gets the base set's form, sizes and model data of its own (the tables of `second`
@@ -469,22 +457,47 @@ sres::hmm_res_i* fa_decoder_base::get_user_model(sres::hmm_res_i* base, sres::hm
   const std::vector<std::string> none;
   if (!made || !copy->Updata_HMMSet(matrix, false, none)) {
     submods::release_res(&copy);
-    log_error("second_seg_split_rec::get_user_model update hmm using user matrix failed!");
+    log_error("%s", t.update_failed);
     return nullptr;
   }
-  if (check_same_user_hmm_ && helper) {
+  if (check_same && helper) {
     submods::hmm_set_ptr shared = submods::share_run_time_set(copy);
     helper->set_hmm(set_name.c_str(), shared);
-    user_hold_ = shared;
+    hold->shared = shared;
   } else {
-    // A copy made before for this instance alone goes first.
-    if (user_hmm_ && own_user_set_ && user_hmm_ != copy) {
-      if (hmm_ == user_hmm_) hmm_ = base;
-      submods::release_res(&user_hmm_);
+    // A copy made before for this sub-module alone goes first.
+    if (hold->set && hold->own && hold->set != copy) {
+      if (in_use && *in_use == hold->set) *in_use = base;
+      submods::release_res(&hold->set);
     }
-    own_user_set_ = true;
+    hold->own = true;
   }
   return copy;
+}
+
+bool submod_flag(const submod_data* d, const char* name) {
+  if (!name || !*name || std::strcmp(name, "NULL") == 0 || !d) return false;
+  auto it = d->submod_flags.find(name);
+  return it != d->submod_flags.end() && it->second;
+}
+
+sres::hmm_res_i* fa_decoder_base::get_user_model(sres::hmm_res_i* base, sres::hmm_res_i* second) {
+  static const user_model_texts texts{
+      "decinvoke::fa_decoder_base::get_user_model cannot get user model handle.",
+      "decinvoke::fa_decoder_base::get_user_model cannot find user model matrix(%s).",
+      "decinvoke::fa_decoder_base::get_user_model the matrix is something problem.",
+      "decinvoke::fa_decoder_base::get_user_model::update_hmm",
+      "decinvoke::fa_decoder_base::get_user_model update (%s)",
+      "decinvoke::fa_decoder_base::get_user_model updating the hmm(%s)",
+      "decinvoke::fa_decoder_base::get_user_model copy_create_res user_hmm failed!",
+      "second_seg_split_rec::get_user_model update hmm using user matrix failed!"};
+  user_set_hold hold{user_hmm_, user_hold_, own_user_set_};
+  sres::hmm_res_i* made = make_user_model(data(), package_, user_model_name_, check_same_user_hmm_ != 0, base, second,
+                                          &hmm_, &hold, texts);
+  user_hmm_ = hold.set;
+  user_hold_ = hold.shared;
+  own_user_set_ = hold.own;
+  return made;
 }
 
 }  // namespace decinvoke

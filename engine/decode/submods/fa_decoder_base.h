@@ -38,6 +38,44 @@ namespace decinvoke {
 // released or has not arrived. Readers shared by several sub-modules may be sought in any order.
 const float* seek_frame(ring_reader<float>* reader, int index);
 
+// The resource `name` of package `package` (an sres::SRes_Resource), or null when the package
+// manager, the package or the resource is missing.
+void* find_package_res(const std::string& package, const std::string& name);
+// Its typed interface (what query_if gives), or null.
+sres::res_if* find_package_if(const std::string& package, const std::string& name);
+
+// The log texts of one caller of make_user_model (each a printf format where it takes a name).
+struct user_model_texts {
+  const char* no_handle;      // no user-model record on the item's node
+  const char* no_matrix;      // %s: the entry name
+  const char* bad_matrix;     // the entry's matrix is not the package's resource
+  const char* timer;          // the timed scope of the update
+  const char* update;         // %s: the set's name, when the helper is asked
+  const char* updating;       // %s: the set's name, when a copy is made
+  const char* copy_failed;    // the copy could not be made (1299 registered)
+  const char* update_failed;  // the transform could not be applied
+};
+
+// What a sub-module holds of its speaker-adapted set: the set in use, the helper's shared
+// reference, and whether the set was made for this sub-module alone (released by it).
+struct user_set_hold {
+  sres::hmm_res_i* set = nullptr;
+  submods::hmm_set_ptr shared;
+  bool own = false;
+};
+
+// The speaker-adapted copy of `base` made from the item's NODE_USER_MODEL entry `entry_name`
+// (its matrix must be the resource of that name in `package`), named "hmm_res_<identity>"; with
+// `check_same`, the process's helper keeps it and hands the same user's set out again. Null when
+// any step fails (logged with the caller's texts). A copy made before for this sub-module alone
+// is released first (*in_use falls back to `base` when it was that copy).
+sres::hmm_res_i* make_user_model(submod_data* data, const std::string& package, const std::string& entry_name,
+                                 bool check_same, sres::hmm_res_i* base, sres::hmm_res_i* second,
+                                 sres::hmm_res_i** in_use, user_set_hold* hold, const user_model_texts& texts);
+
+// The flag recorded for a sub-module's name in the record (false for "NULL", "" or no record).
+bool submod_flag(const submod_data* data, const char* name);
+
 class fa_decoder_base : public sub_module_base {
  public:
   explicit fa_decoder_base(const char* name);

@@ -7,7 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include <pthread.h>
+
+#include "engine/control/heap/heap_mgr.h"
 #include "engine/decode/submods/decoder_wrappers.h"
+#include "engine/framework/getters.h"
+#include "engine/framework/srconf.h"
 #include "engine/framework/codes.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
@@ -21,6 +26,20 @@ int level_value(const TPathLabel& r, const char* level) {
   return item ? item->v[0] : 0;
 }
 }  // namespace
+
+std::string instance_log_folder() {
+  auto* conf = static_cast<cfg::srconf_i*>(*pexa::get_srconf());
+  const char* log = conf ? conf->log_folder() : nullptr;
+  char sub[32];
+  std::snprintf(sub, sizeof sub, "fa_0x%lx", static_cast<unsigned long>(pthread_self()));
+  return std::string(log && *log ? log : ".") + "/" + sub;
+}
+
+int put_private_ptr(heap_mgr* holder, DOMElement* node, const char* name, void* pointer, std::int32_t size) {
+  if (!node || !name) return scom::ret_code(scom::ec::invalid_arg);
+  // Type 4 (raw bytes), no flags: the bytes stay the caller's and never reach a block or the XML.
+  return put_private_record(holder, node, name, pointer, 4, 0, size, false);
+}
 
 std::string label_line(const TPathLabel& r) {
   const float score = r.total_likelihood;

@@ -2,10 +2,19 @@
 // Pieces of the forced-alignment sub-modules that need no sub-module state: the label-file line
 // of one path record, the per-record sums of per-frame values, the beam kept over the passes of
 // one item, and the score row that a frame reads in vector mode.
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include <xercesc/util/XercesDefs.hpp>
+
 #include "engine/decode/search/viterbi_decode.h"
+
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMElement;
+XERCES_CPP_NAMESPACE_END
+using DOMElement = XERCES_CPP_NAMESPACE::DOMElement;
+class heap_mgr;
 
 namespace decinvoke_family {
 class decinvoke_decoder_base;
@@ -26,6 +35,16 @@ void sum_frame_values(std::vector<TPathLabel>* path, const std::vector<std::vect
 // An empty path writes nothing; a name that is empty or names another folder gives 6; a file that
 // cannot be opened is skipped (0).
 int write_label_file(const std::string& folder, const std::string& name, const std::vector<TPathLabel>& path);
+
+// The engine instance's debug folder: the subfolder "fa_0x<thread>" of the engine's log folder
+// (of "." without one), so that instances on other threads never write the same files.
+std::string instance_log_folder();
+
+// Stores the caller's pointer itself (not a copy) under name on node, typed as raw bytes of
+// `size` bytes (a record whose first field is its name reads as that text), neither serialised
+// nor written out: 0; 6 "无效参数" for a null node or name, or without a holder and no "heap_mgr"
+// on the node.
+int put_private_ptr(heap_mgr* holder, DOMElement* node, const char* name, void* pointer, std::int32_t size);
 
 // The beam of this pass: a beam above the recorded one is recorded; otherwise the recorded one is
 // adopted and given to the decoder (value code 1). The beam used is returned.

@@ -1,6 +1,9 @@
 #pragma once
-// The decoding module library's hook for the alignment sub-modules (kept free of their headers).
+// The decoding module library's hooks for its sub-modules (kept free of their headers).
 namespace decinvoke {
 // Installs the makers of the alignment sub-modules into the factory's rows (once per library).
 void install_fa_submods();
+// Installs the makers of the recognition sub-modules ("on_1st_rec", "on_2nd_rec",
+// "off_1strec_before_adp", "off_1strec_after_adp", "off_2ndrec_after_adp").
+void install_rec_submods();
 }  // namespace decinvoke

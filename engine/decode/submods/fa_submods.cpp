@@ -2,7 +2,6 @@
 #include "engine/decode/submods/fa_submods.h"
 
 #include <cstdint>
-#include <new>
 
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
@@ -30,11 +29,6 @@ struct scope {
 template <class T>
 int set_value(decinvoke_family::decinvoke_decoder_base* d, int code, T value) {
   return d->set_value(code, &value);
-}
-
-template <class T>
-sub_module_i* make(const char* name) {
-  return new (std::nothrow) T(name);
 }
 
 }  // namespace
@@ -260,11 +254,11 @@ int offline_fa::final_run(int) {
 }
 
 void install_fa_submods() {
-  decinvoke_submod_factory::install_maker("on_1st_fa", &make<online_fa>);
-  decinvoke_submod_factory::install_maker("on_2nd_fa", &make<online_fa>);
-  decinvoke_submod_factory::install_maker("off_1stfa_before_adp", &make<offline_fa>);
-  decinvoke_submod_factory::install_maker("off_1stfa_after_adp", &make<offline_fa>);
-  decinvoke_submod_factory::install_maker("off_2ndfa_after_adp", &make<offline_fa>);
+  decinvoke_submod_factory::install_maker("on_1st_fa", pexa::make_named_sub_module<online_fa>);
+  decinvoke_submod_factory::install_maker("on_2nd_fa", pexa::make_named_sub_module<online_fa>);
+  decinvoke_submod_factory::install_maker("off_1stfa_before_adp", pexa::make_named_sub_module<offline_fa>);
+  decinvoke_submod_factory::install_maker("off_1stfa_after_adp", pexa::make_named_sub_module<offline_fa>);
+  decinvoke_submod_factory::install_maker("off_2ndfa_after_adp", pexa::make_named_sub_module<offline_fa>);
 }
 
 }  // namespace decinvoke

@@ -1,8 +1,9 @@
 // The feature-extraction module in the shipped sentence chain (textproc, speechproc, decinvoke,
 // featextract, outputctl) driven by the step procedure in this program, with the shipped units and
-// the staged VAD model on an espeak-ng recording: the feature sub-module waits for the recognition
-// paper, which the decoding module's final run hangs, becomes ready on the final pass and writes
-// the paper's feature lists; a missing key drops the module at load with the configuration's and
+// the staged VAD and acoustic models on an espeak-ng recording: the decoding module aligns and
+// recognises the paper's words, the feature sub-module waits for the recognition paper, which the
+// decoding module's final run hangs, becomes ready on the final pass and writes the paper's
+// feature lists; a missing key drops the module at load with the configuration's and
 // the step procedure's lines.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include "engine/data/inner/tree_values.h"
 #include "engine/data/inner/user_model.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_units.h"
+#include "engine/decode/search/testutil/real_inputs.h"
+#include "engine/decode/submods/fa_install.h"
 #include "engine/features/featextract/feature_extracting.h"
 #include "engine/features/featextract/testutil/featextract_world.h"
 #include "engine/features/score_list.h"
@@ -25,7 +28,6 @@
 #include "engine/speech/frontend/testutil/signals.h"
 #include "engine/speech/module/testutil/sentence_chain.h"
 #include "engine/speech/module/testutil/staged_vad.h"
-#include "tools/fake_decinvoke/fake_offline_fa.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 #include "tools/fake_res_pack/fake_trvd_res.h"
 
@@ -33,12 +35,11 @@ namespace {
 
 struct featextract_chain {
   featextract_chain() {
-    fake_decinvoke::install();
+    decinvoke::install_fa_submods();
+    decinvoke::install_rec_submods();
+    // The decoding module's shipped chain: the streaming alignment, then the recognition.
     EXPECT_EQ(cfgunit_ini::parse_text(&shipped, decinvoke_test::shipped_unit_text(), 0, "decinvoke", "decinvoke.cfu"), 0);
     textproc_test::unit_at(&s.w.category, "module\\decinvoke")->copy_to("", shipped.find_child("decinvoke"));
-    // The recognition-paper stand-in alone (its units from PEXA_FAKE_FA_UNITS or spread evenly):
-    // these tests are about the feature module, not the alignment.
-    textproc_test::unit_at(&s.w.category, "module\\decinvoke\\sub_module")->put_item("value", "fa_rec_paper", 0);
     EXPECT_EQ(cfgunit_ini::parse_text(&category, featextract_test::shipped_category_text(), 0, "read_sentence",
                                       "read_sentence.cfu"),
               0);
@@ -48,6 +49,9 @@ struct featextract_chain {
     flow->put_item("ac_ftr_name", "NODE_WORKED_MFCC", 0);
     flow->put_item("rec_paper_name", "rec_paper", 0);
     flow->put_item("resplit_rec_paper_name", "resplit_rec_paper", 0);
+    cfgunit_ini* res = textproc_test::unit_at(s.w.common, "res");
+    res->put_item("hmm_res", "hmm_main", 0);
+    res->put_item("hmm_dict", "dict_main", 0);
     // The feature sub-module's resources in package "en" (added to the process's manager, or to
     // one of this test's own).
     auto* packs = static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr());
@@ -61,6 +65,23 @@ struct featextract_chain {
     auto* fake = dynamic_cast<fake_res::pack*>(en);
     EXPECT_NE(fake, nullptr);
     if (fake) {
+      // The decoding module's model, error list and the word lists of the paper's vocabulary.
+      if (auto model = search_test::staged_model()) add(fake, "hmm_main", std::move(model));
+      auto errors = std::make_unique<sres::err_list_res>();
+      for (const char* n : {"error_list", "not_envoiced_lst", "not_combine_lst"}) {
+        sres::sr_res_cfg rc;
+        const std::string path = (search_test::staged_dir() / (std::string(n) + ".txt")).string();
+        rc.set_file(path.c_str());
+        rc.set_mode(sres::res_mode_text);
+        if (std::string(n) == "error_list") {
+          EXPECT_EQ(errors->load(&rc), 0) << path;
+          add(fake, n, std::move(errors));
+        } else {
+          auto list = std::make_unique<sres::dict_res>();
+          EXPECT_EQ(list->load(&rc), 0) << path;
+          add(fake, n, std::move(list));
+        }
+      }
       for (const char* n : {"time_gauss", "idf_res"}) add(fake, n, std::make_unique<sres::cost_weight_res>());
       for (const char* n : {"stopwords", "synonym", "morph", "styma"}) add(fake, n, std::make_unique<sres::dict_res>());
       add(fake, "trvd_dict", std::make_unique<fake_res::trvd_dict>());
@@ -113,10 +134,11 @@ struct featextract_chain {
 };
 
 TEST(FeatextractChain, TheFeatureSubModuleWritesThePapersListsOnTheFinalPass) {
+  pexapi_test::test_log log;
   speech_test::staged_vad vad;
   featextract_chain c;
   textproc_test::world& w = c.s.w;
-  w.put_paper("[content]Good morning.");
+  w.put_paper("[content]Good morning.\n" + search_test::vocabulary_element({"good", "morning"}));
   ASSERT_EQ(c.open(), 0);
   pexa::module_i* fx = c.module("featextract");
   ASSERT_NE(fx, nullptr);
@@ -135,7 +157,7 @@ TEST(FeatextractChain, TheFeatureSubModuleWritesThePapersListsOnTheFinalPass) {
   w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
   c.give_item(item);
 
-  ASSERT_EQ(c.s.chain.process(1000, 0), 0);
+  ASSERT_EQ(c.s.chain.process(1000, 0), 0) << log.text();
   EXPECT_FALSE(fx->is_ready());  // the recognition paper comes with decoding's final run
   EXPECT_FALSE(fx->has_run());
   EXPECT_EQ(w.data->find_by_path("rec_paper", item), nullptr);
@@ -158,9 +180,14 @@ TEST(FeatextractChain, TheFeatureSubModuleWritesThePapersListsOnTheFinalPass) {
   for (const auto& [name, s] : *scores) names.push_back(name);
   EXPECT_EQ(names.front(), "time_len");
   EXPECT_EQ(names.size(), 18u);
-  // The stand-in alignment of this chain gives words without phones: only the paper's count moves.
   for (const auto& [name, s] : *scores)
     if (name == "std_paper_word_cnt") EXPECT_EQ(s.score, 2.0f);
+  // The recognised phones carry their confidence.
+  DOMElement* phone = rec->get_descendant(rec->get_root(), 0, "phone", 1);
+  ASSERT_NE(phone, nullptr);
+  float gwpp = 1.0f;
+  EXPECT_EQ(get_private_attr_float("gwpp", phone, nullptr, &gwpp), 0);
+  EXPECT_LE(gwpp, 0.0f);
   EXPECT_EQ(rej->size(), 8u);  // the read sentence's rejection list
   c.s.chain.close();
 }

@@ -153,7 +153,7 @@ TEST(FeatextractModule, TheSharedRecordFollowsInitAndTheSetters) {
   EXPECT_EQ(d->data_mgr, static_cast<eva_data_mgr_i*>(&t.tree));
   EXPECT_EQ(d->callback, &callback);
   EXPECT_EQ(d->instance, &instance);
-  EXPECT_EQ(d->attr_map, &c.m.attr_map());
+  EXPECT_EQ(d->attr_map, &c.m.pools());
   auto* sub = static_cast<featextract::sub_module_base*>(c.m.proxy().factory().find("a"));
   EXPECT_EQ(sub->data(), d);
   // A later data manager reaches the sub-module through the one record.

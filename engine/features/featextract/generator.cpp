@@ -30,6 +30,7 @@ std::vector<kind_row>& kinds() {
   static std::vector<kind_row> rows = {
       {"eftr_fixtxt_factory", 0, make_fixtxt_factory},
       {"eftr_fixtxt_respl_factory", 1, make_fixtxt_respl_factory},
+      // Interim: the free-text factory (FX4) gives this row its maker.
       {"eftr_freetxt_factory", 2, nullptr},
   };
   return rows;

@@ -1,115 +1,24 @@
-// The sub-module base: what ready binds from the current item, its failures and lines, and that
-// it never keeps an earlier item's trees; the factory's produce.
+// The sub-module base: the shared paper item binding with the module's lines, the module's own
+// steps; the factory's produce.
 #include "engine/features/featextract/sub_module_base.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "engine/api/testutil/test_log.h"
+#include "engine/control/module/submodule/testutil/paper_item_suite.h"
 #include "engine/features/featextract/testutil/featextract_world.h"
+
+namespace submod_test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Featextract, PaperItemBinding, featextract_test::paper_module);
+}  // namespace submod_test
 
 namespace {
 
-using featextract_test::tree_world;
-
-struct bound {
-  bound() {
-    EXPECT_EQ(u.load(), 0);
-    d.cfg = &u.cfg;
-    d.data_mgr = &t.tree;
-    m.set_submod_data(&d);
-  }
-  // The nodes every ready needs: paper, recognition paper and result.
-  void complete() {
-    t.hang_tree("NODE_PAPER");
-    t.hang_tree("rec_paper");
-    t.make_node("NODE_RESULT");
-  }
-  featextract_test::units u;
-  tree_world t;
-  featextract::submod_data d;
+TEST(FeatextractSubModuleBase, TheModulesOwnStepsDoNothing) {
   featextract::sub_module_base m;
-};
-
-TEST(FeatextractSubModuleBase, ReadyBindsTheItemsTrees) {
-  bound b;
-  b.complete();
-  paper_info_mgr* resplit = b.t.hang_tree("resplit_rec_paper");
-  int32_list* amplitude = b.t.put_list("NODE_WAV_AMPLITUDE");
-  ASSERT_EQ(b.m.ready(), 0);
-  EXPECT_EQ(b.m.paper_inst(), b.t.trees[0].get());
-  EXPECT_EQ(b.m.rec_inst(), b.t.trees[1].get());
-  EXPECT_EQ(b.m.resplit_inst(), resplit);
-  EXPECT_EQ(b.m.amplitude(), amplitude);
-  EXPECT_EQ(b.m.result_node(), b.t.node("NODE_RESULT"));
-  EXPECT_EQ(b.m.extra_tree(), nullptr);
-  EXPECT_STREQ(b.m.name(), "sub_module_base");
-
-  // The next item lacks the re-split tree: nothing of the earlier one stays.
-  b.t.drop_node("resplit_rec_paper");
-  b.t.drop_node("NODE_WAV_AMPLITUDE");
-  ASSERT_EQ(b.m.ready(), 0);
-  EXPECT_EQ(b.m.resplit_inst(), nullptr);
-  EXPECT_EQ(b.m.amplitude(), nullptr);
-}
-
-TEST(FeatextractSubModuleBase, ReadyFailures) {
-  using setup = std::function<void(bound&)>;
-  struct row {
-    const char* what;
-    setup nodes;
-    int rc;
-    const char* line;  // the debug line (null: none of the three)
-    bool paper_set;
-  } rows[] = {
-      {"no paper node", [](bound& b) { b.t.hang_tree("rec_paper"), b.t.make_node("NODE_RESULT"); }, -1,
-       "featextract::sub_module_base::ready paper_inst is NULL!", false},
-      {"recognition node without data",
-       [](bound& b) { b.t.hang_tree("NODE_PAPER"), b.t.make_node("rec_paper"), b.t.make_node("NODE_RESULT"); }, -1,
-       nullptr, true},
-      {"unknown recognition node name",
-       [](bound& b) {
-         b.complete();
-         b.u.cfg.flow.rec_paper_name = "other_paper";
-       },
-       -1, "featextract::sub_module_base::ready rec_inst is NULL!", true},
-      {"no result node", [](bound& b) { b.t.hang_tree("NODE_PAPER"), b.t.hang_tree("rec_paper"); }, -1, nullptr, true},
-      {"amplitude node without content",
-       [](bound& b) {
-         b.complete();
-         b.t.make_node("NODE_WAV_AMPLITUDE");
-       },
-       2055, nullptr, true},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
-    pexapi_test::test_log log;
-    bound b;
-    r.nodes(b);
-    EXPECT_EQ(b.m.ready(), r.rc);
-    EXPECT_EQ(b.m.paper_inst() != nullptr, r.paper_set);
-    EXPECT_EQ(b.m.result_node(), nullptr);
-    const std::string text = log.text();
-    if (r.line)
-      EXPECT_NE(text.find(r.line), std::string::npos) << text;
-    else
-      EXPECT_EQ(text.find("is NULL!"), std::string::npos) << text;
-    EXPECT_NE(text.find("featextract::sub_module_base::ready | enter."), std::string::npos) << text;
-  }
-}
-
-TEST(FeatextractSubModuleBase, ReadyWithoutAnItemOrRecord) {
-  pexapi_test::test_log log;
-  featextract::sub_module_base m;
-  EXPECT_EQ(m.ready(), -1);  // no record at all
-  featextract::submod_data d;
-  m.set_submod_data(&d);
-  EXPECT_EQ(m.ready(), -1);
-  EXPECT_NE(log.text().find("featextract::sub_module_base::ready current eval item is NULL!"), std::string::npos);
-  for (int rc : {m.init(), m.fini(), m.reset(), m.clear(), m.run(0), m.first_run(0), m.final_run(0), m.update_data(),
-                 m.bind_user_model()})
-    EXPECT_EQ(rc, 0);
+  EXPECT_EQ(m.extra_tree(), nullptr);
+  EXPECT_EQ(m.update_data(), 0);
+  EXPECT_EQ(m.bind_user_model(), 0);
 }
 
 TEST(FeatextractSubModuleFactory, Produce) {

@@ -5,6 +5,8 @@
 // values they write as node attributes. The module's proxy owns it; every sub-module holds a
 // pointer to this one record, so a change of the data manager reaches all of them at once.
 // Nothing here is owned.
+#include "engine/control/module/submodule/sub_module.h"
+
 class cfghelper_featextract;
 class eva_data_mgr_i;
 class heap_mgr;
@@ -20,5 +22,8 @@ struct submod_data {
 
   void empty() { *this = submod_data{}; }
 };
+
+// A feature-extraction sub-module: one step of the module (feature computation, pitch smoothing).
+using sub_module_i = pexa::sub_module_i<submod_data>;
 
 }  // namespace featextract

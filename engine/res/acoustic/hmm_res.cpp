@@ -192,6 +192,8 @@ void* hmm_res::CopyACModelData() {
 }
 
 // ---- operations of the writers, readers and the update (not in this build) ----
+// Interim: the HTK text readers and writers, the regression-class tree and the update by
+// transforms (HM2) replace these refusals.
 
 int hmm_res::SetStateOccupancy(void*) { return unsupported("SetStateOccupancy"); }
 int hmm_res::BuildRegressionTree(void*) { return unsupported("BuildRegressionTree"); }

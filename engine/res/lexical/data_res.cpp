@@ -168,6 +168,17 @@ int binary_list_res::ClearItems() {
   return sr_res_t::ClearItems();
 }
 
+namespace {
+
+// The release of one list item: its record copy, then the item.
+void free_binary_item(void* item) {
+  if (!item) return;
+  std::free(static_cast<binary_list_item*>(item)->record);
+  std::free(item);
+}
+
+}  // namespace
+
 int binary_list_res::take_records(const unsigned char* body, std::size_t count, std::size_t len, bool reversed) {
   std::vector<binary_list_item*> made;
   for (std::size_t i = 0; i < count; ++i) {
@@ -189,9 +200,14 @@ int binary_list_res::take_records(const unsigned char* body, std::size_t count, 
     made.push_back(it);
   }
   if (reversed) std::reverse(made.begin(), made.end());
-  for (auto* it : made) {
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    binary_list_item* it = made[i];
+    if (append_item(it, &free_binary_item) != 0) {
+      // The item was let go; the ones not yet in the list go too, and no key names them.
+      for (std::size_t j = i + 1; j < made.size(); ++j) free_binary_item(made[j]);
+      return code(scom::ec::alloc_failed);
+    }
     keys_[hex_key(it->record, it->length)] = it;  // a later equal record replaces the earlier
-    if (append_item(it) != 0) return code(scom::ec::alloc_failed);
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/res/models/item_list.h"
 #include "engine/res/models/text_util.h"
 
 namespace sres {
@@ -167,7 +168,7 @@ int cart_res::load_from_text_content(const char* text) {
       rep += cart_off::entry;
     }
     put_at(r, cart_off::model_count, static_cast<std::int32_t>(models[k].size()));
-    append_item(r);
+    append_item(r, &models::item_in_block);
   }
   put_at(head_.record(), cart_off::head_paths, static_cast<std::int32_t>(paths.size()));
   put_at(head_.record(), cart_off::head_models, static_cast<std::int32_t>(models.size()));
@@ -290,7 +291,7 @@ int cart_res::LoadFromMemory(const void* data, std::int64_t size, bool) {
     r[cart_off::model_name + cart_off::model_name_width - 1] = 0;
     const std::int32_t c = get_at<std::int32_t>(r, cart_off::model_count);
     for (std::int32_t e = 0; e < c; ++e) r[cart_off::model_entries + e * cart_off::entry + cart_off::text_width - 1] = 0;
-    append_item(r);
+    append_item(r, &models::item_in_block);
   }
   set_data_loaded(true);
   return 0;

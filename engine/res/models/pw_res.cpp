@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/res/models/item_list.h"
 #include "engine/res/models/text_load.h"
 #include "engine/res/models/text_util.h"
 
@@ -126,7 +127,7 @@ int pw_res::parse(const std::vector<std::string>& raw, bool from_file) {
       std::memcpy(cur + pw_off::name, f[1].c_str(), f[1].size() + 1);
       put_at<std::int32_t>(cur, pw_off::count, 0);
       cur[pw_off::flag] = 0;
-      append_item(cur);
+      append_item(cur, &models::item_in_block);
       continue;
     }
     if (!cur) continue;

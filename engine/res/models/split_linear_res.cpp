@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 #include "engine/res/models/item_list.h"
 #include "engine/res/models/text_load.h"
@@ -245,7 +247,7 @@ int split_linear_res::LoadFromTextFile(const char* path, bool read_head) {
       reset_model();
       return conflict();
     }
-    append_item(sec);
+    append_item(sec, &models::delete_item<split_linear_section>);
   }
   set_data_loaded(true);
   return 0;
@@ -433,7 +435,7 @@ int split_linear_res::LoadFromMemory(const void* data, std::int64_t size, bool) 
       }
       if (!r.ok()) return fail("the block runs past the body", i);
     }
-    append_item(sec.release());
+    append_item(sec.release(), &models::delete_item<split_linear_section>);
   }
   set_data_loaded(true);
   return 0;
@@ -453,7 +455,11 @@ int split_linear_res::LoadOneItemFromText(void** item, const char* text) {
     log_error("split_linear_res::LoadOneItemFromText line \"%s\" is outside the format.", text);
     return conflict();
   }
-  auto* rec = new split_linear_line;
+  // A line record is a plain block of the framework's item form: the framework lets go of one it
+  // cannot use with std::free.
+  void* block = std::calloc(1, sizeof(split_linear_line));
+  if (!block) return scom::ret_code(scom::ec::alloc_failed);
+  auto* rec = new (block) split_linear_line;
   std::memcpy(rec->name, f[0].c_str(), f[0].size() + 1);
   rec->value = std::atoi(f[1].c_str());
   rec->count = static_cast<std::int32_t>(f.size() - 2);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/res/res_object.h"
@@ -46,6 +47,7 @@ struct split_linear_line {
   double values[9] = {};
   std::int32_t end = 0;
 };
+static_assert(std::is_trivially_destructible_v<split_linear_line>, "a line record is freed with std::free");
 
 class split_linear_res_i : public res_if {
  public:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/res/testutil/res_files.h"
 
 namespace {
@@ -168,11 +170,27 @@ TEST(SplitLinearRes, LineRecordForm) {
   char text[128];
   ASSERT_EQ(r.ConvertOneItemToText(item, text, sizeof text), 0);
   EXPECT_STREQ(text, "name\t3\t-0.500\t2.000\t2.000\t3.250");
-  delete static_cast<sres::split_linear_line*>(item);
+  std::free(item);  // the framework's item form
   item = nullptr;
   EXPECT_EQ(r.LoadOneItemFromText(&item, "alone"), 1292);
   EXPECT_EQ(r.LoadOneItemFromText(&item, "n\t1\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10"), 1290);
   EXPECT_EQ(item, nullptr);
+}
+
+// The framework's own line loader lets go of a line record it cannot use with std::free: the
+// record must be of that form (run under ASan, a record made with new fails here).
+class refusing_lines : public sres::split_linear_res {
+ public:
+  int AdjustItem(void*) override { return 7; }
+  int load_lines(const char* path) { return sr_res_t::LoadFromTextFile(path, false); }
+};
+
+TEST(SplitLinearRes, LineRecordsRefusedByTheFrameworkAreFreedInTheirForm) {
+  temp_folder dir;
+  write_file(dir.file("lines.txt"), "[data]\nname\t3\t-0.5\t2.0\n");
+  refusing_lines r;
+  EXPECT_EQ(r.load_lines(dir.file("lines.txt").c_str()), 7);
+  EXPECT_EQ(r.item_count(), 0);
 }
 
 }  // namespace

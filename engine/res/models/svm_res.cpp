@@ -292,7 +292,7 @@ int svm_res::load_from_text_content(const char* text) {
       delete static_cast<svm_vector*>(item);
       return rc;
     }
-    append_item(item);
+    append_item(item, &models::delete_item<svm_vector>);
   }
   set_i32(svm_off::support_vector, item_count());
   return 0;
@@ -533,7 +533,7 @@ int svm_res::LoadFromBinaryFile(const char* path, bool read_head) {
       reset_model();
       return scom::ret_code(scom::ec::load_res_package);
     }
-    append_item(v.release());
+    append_item(v.release(), &models::delete_item<svm_vector>);
   }
   set_data_loaded(true);
   return 0;

@@ -84,6 +84,8 @@ class score_regression_word : public score_regression_node {
 };
 
 // The category of a configured name, or null for a name of no row (or a class not built).
+// Interim: the rule, percentage, sentence-tree, imitation and free-reading categories (SC3) fill
+// the rows that make nothing yet.
 score_category_i* create_category(const std::string& name);
 
 }  // namespace scorecalc

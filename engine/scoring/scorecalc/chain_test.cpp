@@ -2,9 +2,8 @@
 // module object over them.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "engine/api/testutil/test_log.h"
+#include "engine/control/module/submodule/testutil/paper_item_suite.h"
 #include "engine/scoring/scorecalc/flow_decision.h"
 #include "engine/scoring/scorecalc/scoring_computing.h"
 #include "engine/scoring/scorecalc/testutil/scorecalc_world.h"
@@ -65,7 +64,7 @@ struct scripted_module {
     if (rc != 0) return rc;
     scorecalc::submod_data& d = *m->proxy().data();
     d.cfg = &m->config();
-    d.attr_pools = &m->attr_pools();
+    d.attr_pools = &m->pools();
     return m->proxy().init();
   }
   units u;
@@ -157,7 +156,7 @@ TEST(ScorecalcModule, SettersWriteTheRecordAndInitFillsIt) {
   EXPECT_EQ(d->cfg, &m.config());
   EXPECT_EQ(d->data_mgr, &t.tree);
   EXPECT_EQ(d->proc_ctx_a, &a);
-  EXPECT_EQ(d->attr_pools, &m.attr_pools());
+  EXPECT_EQ(d->attr_pools, &m.pools());
   ASSERT_EQ(m.proxy().factory().count(), 1u);
   EXPECT_STREQ(m.proxy().factory().begin()->second->name(), "flow_decision");
   // reset empties the record; fini clears the module's context.
@@ -181,88 +180,16 @@ TEST(ScorecalcModule, TheManagerReusesAFreedSlot) {
   EXPECT_EQ(mngr.destroy(h2, nullptr), 0);
 }
 
-// ---- the base's ready ------------------------------------------------------------------------------
+// ---- the base: the paper binding's shared suite and the module's own steps -------------------------
 
-struct bound {
-  bound() {
-    EXPECT_EQ(u.load(), 0);
-    d.cfg = &u.cfg;
-    d.data_mgr = &t.tree;
-    m.set_submod_data(&d);
-  }
-  void complete() {
-    t.hang_tree("NODE_PAPER");
-    t.hang_tree("rec_paper");
-    t.make_node("NODE_RESULT");
-  }
-  units u;
-  tree_world t;
-  scorecalc::submod_data d;
+TEST(ScorecalcSubModuleBase, TheModulesOwnStepsDoNothing) {
   scorecalc::sub_module_base m;
-};
-
-TEST(ScorecalcSubModuleBase, ReadyBindsTheItemsTrees) {
-  bound b;
-  b.complete();
-  paper_info_mgr* resplit = b.t.hang_tree("resplit_rec_paper");
-  int32_list* amplitude = b.t.put_list("NODE_WAV_AMPLITUDE");
-  ASSERT_EQ(b.m.ready(), 0);
-  EXPECT_EQ(b.m.paper_inst(), b.t.trees[0].get());
-  EXPECT_EQ(b.m.rec_inst(), b.t.trees[1].get());
-  EXPECT_EQ(b.m.resplit_rec_inst(), resplit);
-  EXPECT_EQ(b.m.wav_amplitude(), amplitude);
-  EXPECT_EQ(b.m.result_node(), b.t.node("NODE_RESULT"));
-  // Without the amplitude and re-split nodes the item is ready all the same.
-  b.t.drop_node("resplit_rec_paper");
-  b.t.drop_node("NODE_WAV_AMPLITUDE");
-  ASSERT_EQ(b.m.ready(), 0);
-  EXPECT_EQ(b.m.resplit_rec_inst(), nullptr);
-  EXPECT_EQ(b.m.wav_amplitude(), nullptr);
-  for (int rc : {b.m.init(), b.m.fini(), b.m.reset(), b.m.clear(), b.m.run(0), b.m.first_run(0), b.m.final_run(0),
-                 b.m.output_to_tree(), b.m.update_worked_data()})
-    EXPECT_EQ(rc, 0);
-}
-
-TEST(ScorecalcSubModuleBase, ReadyFailures) {
-  using setup = std::function<void(bound&)>;
-  struct row {
-    const char* what;
-    setup nodes;
-    int rc;
-    const char* line;
-  } rows[] = {
-      {"no paper node", [](bound& b) { b.t.hang_tree("rec_paper"), b.t.make_node("NODE_RESULT"); }, -1,
-       "scorecalc::sub_module_base::ready paper_inst is NULL!"},
-      {"no rec paper node", [](bound& b) { b.t.hang_tree("NODE_PAPER"), b.t.make_node("NODE_RESULT"); }, -1,
-       "scorecalc::sub_module_base::ready rec_inst is NULL!"},
-      {"rec paper node without its tree",
-       [](bound& b) { b.t.hang_tree("NODE_PAPER"), b.t.make_node("rec_paper"), b.t.make_node("NODE_RESULT"); }, -1,
-       nullptr},
-      {"no result node", [](bound& b) { b.t.hang_tree("NODE_PAPER"), b.t.hang_tree("rec_paper"); }, -1, nullptr},
-      {"amplitude node without content",
-       [](bound& b) {
-         b.complete();
-         b.t.make_node("NODE_WAV_AMPLITUDE");
-       },
-       2055, nullptr},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
-    pexapi_test::test_log log;
-    bound b;
-    r.nodes(b);
-    EXPECT_EQ(b.m.ready(), r.rc);
-    EXPECT_EQ(b.m.result_node(), nullptr);
-    const std::string text = log.text();
-    if (r.line)
-      EXPECT_NE(text.find(r.line), std::string::npos) << text;
-    else
-      EXPECT_EQ(text.find("is NULL!"), std::string::npos) << text;
-  }
-  pexapi_test::test_log log;
-  scorecalc::sub_module_base none;
-  EXPECT_EQ(none.ready(), -1);
-  EXPECT_NE(log.text().find("scorecalc::sub_module_base::ready current eval item is NULL!"), std::string::npos);
+  EXPECT_EQ(m.output_to_tree(), 0);
+  EXPECT_EQ(m.update_worked_data(), 0);
 }
 
 }  // namespace
+
+namespace submod_test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Scorecalc, PaperItemBinding, scorecalc_test::paper_module);
+}  // namespace submod_test

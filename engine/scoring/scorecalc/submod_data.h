@@ -4,7 +4,7 @@
 // procedure (only handed on; pointer-sized) and the module's pool map, from which the sub-modules
 // take the values they write as node attributes. The module's proxy owns it; every sub-module
 // holds a pointer to this one record. Nothing here is owned.
-#include <cstdint>
+#include "engine/control/module/submodule/sub_module.h"
 
 class cfghelper_scorecalc;
 class eva_data_mgr_i;
@@ -21,5 +21,9 @@ struct submod_data {
 
   void empty() { *this = submod_data{}; }
 };
+
+// A score-computation sub-module: one step of the scorecalc module (flow decision, score
+// mapping, score sum, score fusion).
+using sub_module_i = pexa::sub_module_i<submod_data>;
 
 }  // namespace scorecalc

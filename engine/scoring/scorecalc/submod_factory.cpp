@@ -1,7 +1,5 @@
 #include "engine/scoring/scorecalc/submod_factory.h"
 
-#include <cstring>
-#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,33 +14,17 @@ namespace scorecalc {
 
 namespace {
 
-using submod_maker = sub_module_i* (*)();
-
-struct submod_row {
-  const char* name;
-  submod_maker make;  // null: the class is not built yet
-};
-
-const submod_row k_submods[] = {
-    {"scorecalc_sub_module", [] { return static_cast<sub_module_i*>(new (std::nothrow) sub_module_base()); }},
-    {"score_mapping", [] { return static_cast<sub_module_i*>(new (std::nothrow) score_mapping()); }},
+pexa::submod_row<submod_data> k_submods[] = {
+    {"scorecalc_sub_module", pexa::make_sub_module<sub_module_base>},
+    {"score_mapping", pexa::make_sub_module<score_mapping>},
     {"score_sum", nullptr},
     {"score_fusion", nullptr},
-    {"flow_decision", [] { return static_cast<sub_module_i*>(new (std::nothrow) flow_decision()); }},
+    {"flow_decision", pexa::make_sub_module<flow_decision>},
 };
 
 }  // namespace
 
-scorecalc_submod_factory::scorecalc_submod_factory() {
-  std::strncpy(name_, "scorecalc_submod_factory", sizeof name_ - 1);
-}
-
-sub_module_i* scorecalc_submod_factory::create(const char* name) {
-  if (!name) return nullptr;
-  for (const submod_row& row : k_submods)
-    if (std::strcmp(row.name, name) == 0) return row.make ? row.make() : nullptr;
-  return nullptr;
-}
+pexa::submod_table<submod_data> submod_rows() { return {"scorecalc_submod_factory", k_submods}; }
 
 int scorecalc_submod_factory::produce(const char* names) {
   // The pieces as the base splits and trims them, each name kept once.
@@ -60,13 +42,7 @@ int scorecalc_submod_factory::produce(const char* names) {
     if (!once.empty()) once += '|';
     once += piece;
   }
-  return factory_mod_base::produce(once.c_str());
-}
-
-int scorecalc_submod_factory::attach_submod_data() {
-  for (auto& [name, product] : list_)
-    if (const int rc = product->set_submod_data(data_)) return rc;
-  return 0;
+  return submod_factory::produce(once.c_str());
 }
 
 }  // namespace scorecalc

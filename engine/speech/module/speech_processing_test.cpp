@@ -113,7 +113,7 @@ TEST(SpeechprocModule, InitFillsTheSharedRecordAndTheSettersRefreshIt) {
   m->set_callback(&callback);
   ASSERT_EQ(m->init(), 0);
   EXPECT_EQ(m->proxy().factory().count(), 1u);
-  speechproc::submod_data* record = m->proxy().record();
+  speechproc::submod_data* record = m->proxy().data();
   EXPECT_EQ(record->cfg, &m->config());
   EXPECT_EQ(record->data_mgr, static_cast<eva_data_mgr_i*>(&w.tree));
   EXPECT_EQ(record->callback, &callback);

@@ -28,8 +28,8 @@ ftr_mngr_cn::~ftr_mngr_cn() { ftr_mngr_cn::fini(); }
 int ftr_mngr_cn::init() {
   step_timing timing("speechproc::mfcc_base::init");
   clear();
-  if (!data_ || !data_->cfg) return scom::ret_code(scom::ec::null_pointer);
-  const cfghelper_speechproc& c = *data_->cfg;
+  if (!submod_data_ || !submod_data_->cfg) return scom::ret_code(scom::ec::null_pointer);
+  const cfghelper_speechproc& c = *submod_data_->cfg;
   mfcc_proc_ = std::make_unique<mfcc_ns::mfcc>();
   mfcc_proc_->set_noise_finder(pexa::find_binary_data_res);
   cfg_ = mfcc_cfg{};

@@ -125,8 +125,8 @@ void fill_mfcc_cfg(const speechproc_mfcc_set& m, mfcc_cfg* out) {
 }
 
 int mfcc_base::load_cfg() {
-  if (!data_ || !data_->cfg) return scom::ret_code(scom::ec::null_pointer);
-  fill_mfcc_cfg(data_->cfg->mfcc, &cfg_);
+  if (!submod_data_ || !submod_data_->cfg) return scom::ret_code(scom::ec::null_pointer);
+  fill_mfcc_cfg(submod_data_->cfg->mfcc, &cfg_);
   return 0;
 }
 
@@ -145,12 +145,12 @@ int mfcc_base::init() {
   step_timing timing("speechproc::mfcc_base::init");
   clear();
   clear_members();
-  if (!data_ || !data_->cfg) return scom::ret_code(scom::ec::null_pointer);
+  if (!submod_data_ || !submod_data_->cfg) return scom::ret_code(scom::ec::null_pointer);
   mfcc_proc_ = std::make_unique<mfcc_ns::mfcc>();
   mfcc_proc_->set_noise_finder(pexa::find_binary_data_res);
   cfg_ = mfcc_cfg{};
   if (const int rc = load_cfg()) return rc;
-  if (const int rc = get_initial_cmn(data_->cfg->mfcc.cmn.initial_cmn_name.c_str())) return rc;
+  if (const int rc = get_initial_cmn(submod_data_->cfg->mfcc.cmn.initial_cmn_name.c_str())) return rc;
   if (const int rc = mfcc_proc_->init(&cfg_)) {
     log_error("speechproc::mfcc_base::init mfcc_proc_ init failed! ERR[0x%x]", static_cast<unsigned>(rc));
     return rc;

@@ -37,7 +37,7 @@ void mfcc_off_cmn::clear_members() {
 int mfcc_off_cmn::init() {
   step_timing timing("speechproc::mfcc_off_cmn::init");
   if (const int rc = mfcc_base::init()) return rc;
-  use_raw_ = data_->cfg->mfcc_off_cmn.mvad_cmn.use_ori_mfc_4_2cmn;
+  use_raw_ = submod_data_->cfg->mfcc_off_cmn.mvad_cmn.use_ori_mfc_4_2cmn;
   cmn2_.init();
   second_mean_.fill(0.0f);
   return 0;
@@ -68,7 +68,7 @@ int mfcc_off_cmn::fini() {
   return mfcc_base::fini();
 }
 
-int mfcc_off_cmn::load_res() { return load_mvad_models(data_, &vadm_proc_, "mfcc_off_cmn"); }
+int mfcc_off_cmn::load_res() { return load_mvad_models(submod_data_, &vadm_proc_, "mfcc_off_cmn"); }
 
 int mfcc_off_cmn::output_to_tree() {
   if (const int rc = mfcc_base::output_to_tree()) return rc;
@@ -80,7 +80,7 @@ int mfcc_off_cmn::output_to_tree() {
     log_error("speechproc::mfcc_off_cmn::output_to_tree::insert_node-->mfcc_worked_node is NULL!");
     return scom::ret_code(scom::ec::fail);
   }
-  if (!data_->cfg->mfcc_off_cmn.mvad_cmn.is_open) return 0;
+  if (!submod_data_->cfg->mfcc_off_cmn.mvad_cmn.is_open) return 0;
   heap_mgr* pools = tree_pools();
   if (mfcc_off_vc_buf_) {
     mfcc_off_vc_buf_->finish();
@@ -142,7 +142,7 @@ std::vector<std::int16_t> mfcc_off_cmn::worked_samples() const {
 }
 
 bool mfcc_off_cmn::blend(float* mean, float c) const {
-  if (!data_->cfg->mfcc_off_cmn.is_cmn_mean_itpl || !stored_mean_) return false;
+  if (!submod_data_->cfg->mfcc_off_cmn.is_cmn_mean_itpl || !stored_mean_) return false;
   bool any = false;
   for (int i = 0; i < k_stat; ++i) any = any || stored_mean_[i] != 0.0f;
   if (!any) return false;
@@ -168,7 +168,7 @@ int mfcc_off_cmn::calc_pexa_vadet_margine(frame_bounds* out) {
 }
 
 int mfcc_off_cmn::calc_evad_cmn_mean(float* mean) {
-  const auto& ev = data_->cfg->mfcc_off_cmn.evad_cmn_mean;
+  const auto& ev = submod_data_->cfg->mfcc_off_cmn.evad_cmn_mean;
   const std::vector<float> raw = all_frames(mfcc_ori_buf_);
   const int n = static_cast<int>(raw.size() / k_frame);
   frame_bounds bounds;
@@ -231,8 +231,8 @@ int mfcc_off_cmn::report_item_exception(int code) {
   const int held = ex->code();
   if (const int rc = set_ref_attr(pools, node, ex))
     log_error("prepare set_ref_attr failed! ERR[0x%x]", static_cast<unsigned>(rc));
-  if (auto cb = reinterpret_cast<pcd::step_callback>(data_->callback))
-    cb(ex->detail(), held, 0, data_->callback_context);
+  if (auto cb = reinterpret_cast<pcd::step_callback>(submod_data_->callback))
+    cb(ex->detail(), held, 0, submod_data_->callback_context);
   return held;
 }
 
@@ -244,12 +244,12 @@ int mfcc_off_cmn::do_mvad_cmn_all(data_buffer<float>::reader* reader, bool all_p
   }
   int fed = 0;
   if (const int rc = feed_detector(reader, "do_mvad_cmn_all", &fed)) return rc;
-  const auto& c = data_->cfg->mfcc_off_cmn.mvad_cmn;
+  const auto& c = submod_data_->cfg->mfcc_off_cmn.mvad_cmn;
   auto& segs = bounds_all_.segments;
   int result = 0;
   if (segs.empty()) {
-    if (data_->cfg->sub_module.mvad.no_ret_use_all) segs.emplace_back(0, fed - 1);
-    else if (data_->callback) result = report_item_exception(scom::ec::ex_no_speech.code);
+    if (submod_data_->cfg->sub_module.mvad.no_ret_use_all) segs.emplace_back(0, fed - 1);
+    else if (submod_data_->callback) result = report_item_exception(scom::ec::ex_no_speech.code);
   }
   const std::vector<float> first = all_frames(mfcc_cmn_buf_);
   if (segs.empty() || fed == 0) {
@@ -265,7 +265,7 @@ int mfcc_off_cmn::do_mvad_cmn_all(data_buffer<float>::reader* reader, bool all_p
 
   bool blended = false;
   float mixed[k_stat];
-  if (data_->cfg->mfcc_off_cmn.is_cmn_mean_itpl && stored_mean_) {
+  if (submod_data_->cfg->mfcc_off_cmn.is_cmn_mean_itpl && stored_mean_) {
     bool any = false;
     for (int i = 0; i < k_stat; ++i) any = any || stored_mean_[i] != 0.0f;
     if (any) {
@@ -317,11 +317,11 @@ int mfcc_off_cmn::do_mvad_cmn_seg(data_buffer<float>::reader* reader) {
   vadm_proc_.set_output(bounds_seg_);
   int fed = 0;
   if (const int rc = feed_detector(reader, "do_mvad_cmn_seg", &fed)) return rc;
-  const auto& cfg = *data_->cfg;
+  const auto& cfg = *submod_data_->cfg;
   auto& segs = bounds_seg_->segments;
   if (segs.empty()) {
     if (cfg.sub_module.mvad.no_ret_use_all) segs.emplace_back(0, fed - 1);
-    else if (data_->callback) report_item_exception(scom::ec::ex_no_speech.code);
+    else if (submod_data_->callback) report_item_exception(scom::ec::ex_no_speech.code);
   }
   if (cfg.mfcc_off_cmn.save_mfcc) save_vad_result(*bounds_seg_, "vad_result.txt");
   vadm_proc_.set_output(snr);
@@ -353,7 +353,7 @@ void mfcc_off_cmn::dump_debug_files() {
 int mfcc_off_cmn::final_run(int pass) {
   step_timing timing("speechproc::mfcc_off_cmn::final_run");
   if (const int rc = mfcc_base::final_run(pass)) return rc;
-  const auto& oc = data_->cfg->mfcc_off_cmn;
+  const auto& oc = submod_data_->cfg->mfcc_off_cmn;
   float evad[k_stat] = {};
   if (oc.evad_cmn_mean.is_using) {
     if (const int rc = calc_evad_cmn_mean(evad)) return rc;

@@ -26,11 +26,11 @@ int model_vad::init() {
   worked_mfcc_buf_iter_ = nullptr;
   mvad_endpoint_ = vad_snr_endpoint_ptr_ = nullptr;
   frames_fed_ = 0;
-  if (!data_ || !data_->cfg) return scom::ret_code(scom::ec::null_pointer);
-  const auto& alg = data_->cfg->model_vad.algorithm;
+  if (!submod_data_ || !submod_data_->cfg) return scom::ret_code(scom::ec::null_pointer);
+  const auto& alg = submod_data_->cfg->model_vad.algorithm;
   first_ = vad_block(alg.vad);
   second_ = vad_block(alg.vad_snr);
-  snr_pass_ = data_->cfg->model_vad.snr_pass;
+  snr_pass_ = submod_data_->cfg->model_vad.snr_pass;
   if (const int rc = mvad_proc_.init(&first_)) {
     log_error("speechproc::model_vad::init mvad_proc_ init failed! ERR[0x%x]", static_cast<unsigned>(rc));
     return rc;
@@ -60,7 +60,7 @@ int model_vad::update_worked_data() {
   return 0;
 }
 
-int model_vad::load_res() { return load_mvad_models(data_, &mvad_proc_, "model_vad"); }
+int model_vad::load_res() { return load_mvad_models(submod_data_, &mvad_proc_, "model_vad"); }
 
 int model_vad::output_to_tree() {
   eva_data_mgr_i* dm = data_mgr();
@@ -139,10 +139,10 @@ int model_vad::final_run(int) {
     }
     snr_empty = vad_snr_endpoint_ptr_->segments.empty();
   }
-  const bool use_all = data_->cfg->sub_module.mvad.no_ret_use_all;
+  const bool use_all = submod_data_->cfg->sub_module.mvad.no_ret_use_all;
   if (mvad_endpoint_ && mvad_endpoint_->segments.empty() && use_all) mvad_endpoint_->segments.emplace_back(0, frames_fed_ - 1);
   if (snr_empty && use_all) vad_snr_endpoint_ptr_->segments.emplace_back(0, frames_fed_ - 1);
-  if (data_->cfg->model_vad.save_mvad) {
+  if (submod_data_->cfg->model_vad.save_mvad) {
     if (mvad_endpoint_) write_bounds_file(debug_file_path(instance_, "vad_result.txt"), *mvad_endpoint_);
     if (snr_pass_ && vad_snr_endpoint_ptr_)
       write_bounds_file(debug_file_path(instance_, "vad_snr_result.txt"), *vad_snr_endpoint_ptr_);

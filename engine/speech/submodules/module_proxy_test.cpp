@@ -21,7 +21,7 @@ using strings = std::vector<std::string>;
 struct proxy_world {
   explicit proxy_world(const std::string& list) : proxy(speech_test::scripted_proxy(&s)) {
     cfg.sub_module.value = list;
-    proxy->record()->cfg = &cfg;
+    proxy->data()->cfg = &cfg;
   }
   script s;
   cfghelper_speechproc cfg;
@@ -44,7 +44,7 @@ TEST(ModuleProxy, ListsProduceTheirNamesInOrder) {
     ASSERT_EQ(w.proxy->init(), 0);
     EXPECT_EQ(w.s.journal, r.inits);
     EXPECT_EQ(w.proxy->factory().count(), r.inits.size());
-    for (speechproc::submod_data* record : w.s.records) EXPECT_EQ(record, w.proxy->record());
+    for (speechproc::submod_data* record : w.s.records) EXPECT_EQ(record, w.proxy->data());
     w.s.journal.clear();
     EXPECT_EQ(w.proxy->ready(), 0);
     EXPECT_EQ(w.proxy->run(0), 0);
@@ -125,7 +125,7 @@ TEST(ModuleProxy, FiniEmptiesOnlyWhenEverySubModuleFinished) {
   proxy_world w("a|b|c");
   ASSERT_EQ(w.proxy->init(), 0);
   int dummy = 0;
-  speechproc::submod_data* record = w.proxy->record();
+  speechproc::submod_data* record = w.proxy->data();
   record->callback = &dummy;
   w.s.answers["a:fini"] = 7;
   w.s.journal.clear();
@@ -139,7 +139,7 @@ TEST(ModuleProxy, FiniEmptiesOnlyWhenEverySubModuleFinished) {
   EXPECT_EQ(w.s.alive, 0);
   EXPECT_EQ(record->cfg, nullptr);
   EXPECT_EQ(record->callback, nullptr);
-  EXPECT_EQ(w.proxy->record(), record);  // the record is never reallocated
+  EXPECT_EQ(w.proxy->data(), record);  // the record is never reallocated
 }
 
 TEST(ModuleProxy, DestructionDeletesWhatAFailedFiniKept) {
@@ -156,7 +156,7 @@ TEST(ModuleProxy, AfterResetOnlyInitRuns) {
   proxy_world w("a|b");
   ASSERT_EQ(w.proxy->init(), 0);
   heap_mgr pools;
-  speechproc::submod_data* record = w.proxy->record();
+  speechproc::submod_data* record = w.proxy->data();
   record->pools = &pools;
   w.s.journal.clear();
   ASSERT_EQ(w.proxy->reset(), 0);

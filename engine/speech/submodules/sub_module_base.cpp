@@ -30,15 +30,9 @@ int bind_audio(eva_data_mgr_i* dm, DOMElement* item, const char* node_name, audi
 }
 }  // namespace
 
-sub_module_base::~sub_module_base() {
-  data_ = nullptr;
-  ori_audio_buf_ = worked_audio_buf_ = nullptr;
-  result_node_ = nullptr;
-}
+eva_data_mgr_i* item_binding::data_mgr() const { return submod_data_ ? submod_data_->data_mgr : nullptr; }
 
-eva_data_mgr_i* sub_module_base::data_mgr() const { return data_ ? data_->data_mgr : nullptr; }
-
-int sub_module_base::ready() {
+int item_binding::bind_item() {
   step_timing timing("speechproc::sub_module_base::ready");
   eva_data_mgr_i* dm = data_mgr();
   if (!dm) return -1;
@@ -53,9 +47,9 @@ int sub_module_base::ready() {
   return result_node_ ? 0 : -1;
 }
 
-int sub_module_base::update_worked_data() {
+int item_binding::update_worked_data() {
   eva_data_mgr_i* dm = data_mgr();
-  if (!data_) return -1;
+  if (!submod_data_) return -1;
   DOMElement* item = dm ? dm->current_item() : nullptr;
   if (!item) {
     log_debug("speechproc::sub_module_base::update_worked_data current eval item is NULL!");

@@ -4,6 +4,8 @@
 // context, and the module's own pool registry. The module proxy owns it (one per module instance,
 // never reallocated); the module fills it before init and its setters refresh single links. None
 // of the links is owned.
+#include "engine/control/module/submodule/sub_module.h"
+
 class cfghelper_speechproc;
 class eva_data_mgr_i;
 class heap_mgr;
@@ -17,9 +19,12 @@ struct submod_data {
   void* callback_context = nullptr;     // 4: handed back to the callback
   heap_mgr* pools = nullptr;            // 5: the module's private pool registry
 
-  void clear() { *this = submod_data{}; }
+  void empty() { *this = submod_data{}; }
   // Whether every link a sub-module step relies on is set (the callback may stay null).
   bool complete() const { return cfg && data_mgr && pools; }
 };
+
+// A sub-module of the speech-processing module: one step of the audio side of an evaluation.
+using sub_module_i = pexa::sub_module_i<submod_data>;
 
 }  // namespace speechproc

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <string>
 
 #include "engine/framework/ret_code.h"
 
@@ -142,6 +144,81 @@ int string_dp::run(const align_input& input, bool allow_shortcut) {
   accuracy = e ? static_cast<float>(matches - deletions) / static_cast<float>(e) : 0.0f;
   correct_rate = e ? static_cast<float>(matches) / static_cast<float>(e) : 0.0f;
   return 0;
+}
+
+int vowel_index(const std::string& text) {
+  static const char* const k_vowels[] = {"aa", "ae", "ah", "ao", "ar", "aw", "ax", "ay", "eh", "er",
+                                         "ey", "ih", "ir", "iy", "oo", "ow", "oy", "uh", "ur", "uw"};
+  for (std::size_t i = 0; i < std::size(k_vowels); ++i)
+    if (text == k_vowels[i]) return static_cast<int>(i) + 1;
+  return -1;
+}
+
+float string_dp::align_phones(const align_input& input) {
+  const std::vector<std::string>& a = input.first;
+  const std::vector<std::string>& b = input.second;
+  const std::size_t n = a.size(), m = b.size();
+  // Directions: 0 diagonal, 1 from the left (a first-string phone unpaired), 2 from above.
+  struct cell {
+    float score = 0.0f;
+    int dir = 0;
+  };
+  std::vector<cell> t((m + 1) * (n + 1));
+  auto at = [&](std::size_t i, std::size_t j) -> cell& { return t[i * (n + 1) + j]; };
+  for (std::size_t j = 1; j <= n; ++j) at(0, j) = {at(0, j - 1).score + skip_first_cost, 1};
+  for (std::size_t i = 1; i <= m; ++i) at(i, 0) = {at(i - 1, 0).score + skip_second_cost, 2};
+  for (std::size_t i = 1; i <= m; ++i) {
+    for (std::size_t j = 1; j <= n; ++j) {
+      const float up = at(i - 1, j).score + skip_second_cost;
+      const float left = at(i, j - 1).score + skip_first_cost;
+      float pair;
+      if (vowel_index(b[i - 1]) * vowel_index(a[j - 1]) < 0)
+        pair = -10000.0f;
+      else if (b[i - 1] == a[j - 1])
+        pair = 1.0f;
+      else
+        pair = mismatch_cost;
+      const float diagonal = at(i - 1, j - 1).score + pair;
+      if (diagonal > up && diagonal > left)
+        at(i, j) = {diagonal, 0};
+      else if (up > left)
+        at(i, j) = {up, 2};
+      else
+        at(i, j) = {left, 1};
+    }
+  }
+  std::vector<align_entry> out;
+  int matches = 0, different = 0, unpaired_first = 0, unpaired_second = 0;
+  std::size_t i = m, j = n;
+  while (i > 0 || j > 0) {
+    const int dir = j == 0 ? 2 : i == 0 ? 1 : at(i, j).dir;
+    if (dir == 0) {
+      if (a[j - 1] == b[i - 1]) {
+        out.push_back({op_match, a[j - 1], {}});
+        ++matches;
+      } else {
+        out.push_back({op_substitute, b[i - 1], a[j - 1]});
+        ++different;
+      }
+      --i;
+      --j;
+    } else if (dir == 1) {
+      out.push_back({op_delete, a[j - 1], {}});
+      ++unpaired_first;
+      --j;
+    } else {
+      out.push_back({op_insert, b[i - 1], {}});
+      ++unpaired_second;
+      --i;
+    }
+  }
+  std::reverse(out.begin(), out.end());
+  entries = std::move(out);
+  const int e = matches + different + unpaired_first;
+  accuracy = e == 0 ? 0.0f : static_cast<float>(matches - unpaired_second) / static_cast<float>(e);
+  correct_rate = e == 0 ? 0.0f : static_cast<float>(matches) / static_cast<float>(e);
+  return mismatch_cost * static_cast<float>(different) + skip_first_cost * static_cast<float>(unpaired_first) +
+         static_cast<float>(matches) + skip_second_cost * static_cast<float>(unpaired_second);
 }
 
 }  // namespace dp

@@ -72,8 +72,22 @@ class string_dp {
   // skip_first_cost (where a jump can never win): the reference for tests and benchmarks.
   int align_full_scan(const align_input& input);
 
+  // The phone alignment (weights, mode and the jump scan unused): agreements earn 1.0, an unpaired
+  // second-string phone skip_second_cost, an unpaired first-string phone skip_first_cost, two
+  // different phones mismatch_cost, and a vowel paired with a non-vowel -10000.0 (never chosen
+  // while a skip is possible). Ties: the pairing only when strictly better than both skips, then
+  // the second-string skip when strictly better than the first-string one. Replaces the result
+  // and both rates (E = matches + different pairs + unpaired first-string phones; 0 when E is 0)
+  // and returns the total: mismatch_cost x different + skip_first_cost x unpaired first +
+  // matches + skip_second_cost x unpaired second.
+  float align_phones(const align_input& input);
+
  private:
   int run(const align_input& input, bool allow_shortcut);
 };
+
+// The 1-based position of text among the 20 vowels aa, ae, ah, ao, ar, aw, ax, ay, eh, er, ey, ih,
+// ir, iy, oo, ow, oy, uh, ur, uw; -1 when it is not one of them.
+int vowel_index(const std::string& text);
 
 }  // namespace dp

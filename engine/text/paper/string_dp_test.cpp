@@ -125,3 +125,51 @@ TEST(StringDp, SkippedJumpScanEqualsTheFullScan) {
 }
 
 }  // namespace
+
+namespace {
+
+// The phone alignment of the word-reading check (-1.0 for either unpaired phone, -1.2 for two
+// different ones): the table of cases with its vowel rule and tie order.
+TEST(StringDpPhones, AlignsTheTableOfCases) {
+  struct row {
+    words first, second;
+    std::string entries;
+    float total, accuracy, correct;
+    float skip = -1.0f;
+  };
+  const row rows[] = {
+      {{"k", "ae", "t"}, {"k", "ae", "t"}, "0:k 0:ae 0:t", 3.0f, 1.0f, 1.0f},
+      {{"k", "ae", "t"}, {"k", "ah", "t"}, "0:k 128:ah/ae 0:t", 0.8f, 2.0f / 3, 2.0f / 3},
+      // A vowel is never paired with a consonant: one unpaired phone on each side.
+      {{"ae"}, {"t"}, "32:t 16:ae", -2.0f, -1.0f, 0.0f},
+      // Equal up and left moves end in the first-string phone unpaired (left): traced back from
+      // the last cell, the deletion comes last.
+      {{"t"}, {"d"}, "32:d 16:t", -1.0f, -1.0f, 0.0f, -0.5f},
+      {{"k", "ae", "t"}, {}, "16:k 16:ae 16:t", -3.0f, 0.0f, 0.0f},
+      {{}, {"s", "ih"}, "32:s 32:ih", -2.0f, 0.0f, 0.0f},
+      {{"s", "t", "aa", "p"}, {"s", "aa", "p"}, "0:s 16:t 0:aa 0:p", 2.0f, 0.75f, 0.75f},
+      {{"b", "ae", "d"}, {"b", "ae", "d", "ah"}, "0:b 0:ae 0:d 32:ah", 2.0f, 2.0f / 3, 1.0f},
+  };
+  for (const row& r : rows) {
+    dp::string_dp d(r.skip, r.skip, -1.2f, 0.1f, 0.1f, 0.1f);
+    dp::align_input in;
+    in.first = r.first;
+    in.second = r.second;
+    const float total = d.align_phones(in);
+    EXPECT_EQ(ops(d), r.entries) << r.entries;
+    EXPECT_NEAR(total, r.total, 1e-5f) << r.entries;
+    EXPECT_NEAR(d.accuracy, r.accuracy, 1e-6f) << r.entries;
+    EXPECT_NEAR(d.correct_rate, r.correct, 1e-6f) << r.entries;
+  }
+}
+
+TEST(StringDpPhones, VowelTable) {
+  EXPECT_EQ(dp::vowel_index("aa"), 1);
+  EXPECT_EQ(dp::vowel_index("ax"), 7);
+  EXPECT_EQ(dp::vowel_index("uw"), 20);
+  EXPECT_EQ(dp::vowel_index("t"), -1);
+  EXPECT_EQ(dp::vowel_index(""), -1);
+  EXPECT_EQ(dp::vowel_index("aa0"), -1);
+}
+
+}  // namespace

@@ -2,8 +2,9 @@
 // The shipped sentence chain (textproc, speechproc, decinvoke, empty, outputctl) run by the step
 // procedure in the test program, with the decoding module's shipped unit in the category and the
 // flow naming the MFCC frames, the recognition paper and its text form. The package "en" holds the
-// staged English model as "hmm_main" for the alignment and the staged word lists that the paper's
-// vocabulary element reads ("not_envoiced_lst", "not_combine_lst").
+// staged English model as "hmm_main" for the alignment and the recognition, the staged error list
+// as "error_list" and the staged word lists that the paper's vocabulary element reads
+// ("not_envoiced_lst", "not_combine_lst").
 #include <gtest/gtest.h>
 
 #include <map>
@@ -16,20 +17,28 @@
 #include "engine/decode/submods/fa_install.h"
 #include "engine/framework/getters.h"
 #include "engine/res/lexical/dict_res.h"
+#include "engine/res/lexical/list_res.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 #include "engine/speech/module/testutil/sentence_chain.h"
-#include "tools/fake_decinvoke/fake_offline_fa.h"
 
 namespace decinvoke_test {
 
 struct decinvoke_chain {
   decinvoke_chain() {
     decinvoke::install_fa_submods();
-    fake_decinvoke::install();
+    decinvoke::install_rec_submods();
     model = search_test::staged_model();
     auto* mngr = static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr());
     pack = mngr ? static_cast<fake_res::pack*>(mngr->find_package("en")) : nullptr;
     if (pack && model) pack->resources["hmm_main"] = model.get();
+    {
+      sres::sr_res_cfg rc;
+      const std::string path = (search_test::staged_dir() / "error_list.txt").string();
+      rc.set_file(path.c_str());
+      rc.set_mode(sres::res_mode_text);
+      EXPECT_EQ(errors.load(&rc), 0) << path;
+      if (pack) pack->resources["error_list"] = &errors;
+    }
     for (const char* name : k_lists) {
       auto& dict = lists[name];
       dict = std::make_unique<sres::dict_res>();
@@ -61,10 +70,12 @@ struct decinvoke_chain {
   ~decinvoke_chain() {
     if (!pack) return;
     pack->resources.erase("hmm_main");
+    pack->resources.erase("error_list");
     for (auto& entry : lists) pack->resources.erase(entry.first);
   }
   speech_test::sentence_chain s;
   std::unique_ptr<sres::hmm_res> model;
+  sres::err_list_res errors;
   static constexpr const char* k_lists[] = {"not_envoiced_lst", "not_combine_lst"};
   std::map<std::string, std::unique_ptr<sres::dict_res>> lists;
   fake_res::pack* pack = nullptr;

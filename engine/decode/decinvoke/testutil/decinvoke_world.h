@@ -1,91 +1,30 @@
 #pragma once
-// Tests only: the decoding flow over scripted sub-modules and an evaluation tree. Every name of
-// the list produces a scripted_submod (it records "<name>:<step>" in the script's journal and
-// answers the code set for that step, by default 0; an action set for the step runs first),
-// except the names listed as unknown. The world loads the shipped configuration (with the common
-// unit's overrides), keeps an evaluation tree whose current item gets nodes on request, and makes
-// recognition trees with or without root and sentence.
-#include <functional>
-#include <map>
+// Tests only: the decoding flow over the shared scripted sub-modules and evaluation tree. The
+// world loads the shipped configuration (with the common unit's overrides), keeps an evaluation
+// tree whose current item gets nodes on request, and makes recognition trees with or without root
+// and sentence.
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/control/heap/heap_mgr.h"
+#include "engine/control/module/submodule/testutil/item_world.h"
+#include "engine/control/module/submodule/testutil/scripted_submods.h"
 #include "engine/control/named/heap_forms.h"
-#include "engine/data/datatrees/eva_data_mgr.h"
-#include "engine/data/datatrees/paper_info_mgr.h"
-#include "engine/data/heap/element_heap.h"
 #include "engine/decode/decinvoke/decinvoke_business.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
 #include "engine/decode/decinvoke/submod_data.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_units.h"
-#include "engine/text/paper/testutil/main_module.h"
 
 namespace decinvoke_test {
 
-struct script {
-  std::vector<std::string> journal;
-  std::map<std::string, int> answers;  // "<name>:<step>" -> code
-  std::map<std::string, std::function<void(decinvoke::submod_data&)>> actions;
-  std::set<std::string> unknown;
-  int alive = 0;
-  bool base_ready = false;  // ready answers as the bare sub-module's unless a code is set
-};
+using script = submod_test::script<decinvoke::submod_data>;
+using scripted_submod = submod_test::scripted_submod<decinvoke::sub_module_base>;
+using scripted_factory = submod_test::scripted_factory<decinvoke::sub_module_base, decinvoke::decinvoke_submod_factory>;
 
-class scripted_submod : public decinvoke::sub_module_base {
+class world : public submod_test::tree_world {
  public:
-  scripted_submod(const char* name, script* s) : sub_module_base(name), script_(s) { ++script_->alive; }
-  ~scripted_submod() override { --script_->alive; }
-
-  int init() override { return step("init"); }
-  int fini() override {
-    sub_module_base::fini();
-    return step("fini");
-  }
-  int reset() override { return step("reset"); }
-  int clear() override { return step("clear"); }
-  int ready() override { return step("ready", script_->base_ready ? sub_module_base::ready() : 0); }
-  int run(int) override { return step("run"); }
-  int first_run(int) override { return step("first_run"); }
-  int final_run(int) override { return step("final_run"); }
-
- private:
-  int step(const char* what, int code = 0) {
-    const std::string key = name_ + ":" + what;
-    script_->journal.push_back(key);
-    if (auto a = script_->actions.find(key); a != script_->actions.end() && submod_data_) a->second(*submod_data_);
-    auto it = script_->answers.find(key);
-    return it == script_->answers.end() ? code : it->second;
-  }
-
-  script* script_;
-};
-
-class scripted_factory : public decinvoke::decinvoke_submod_factory {
- public:
-  explicit scripted_factory(script* s) : script_(s) {}
-  decinvoke::sub_module_i* create(const char* name) override {
-    if (script_->unknown.count(name)) return nullptr;
-    return new scripted_submod(name, script_);
-  }
-
- private:
-  script* script_;
-};
-
-class world {
- public:
-  world() {
-    paper_test::main_module();
-    tree.create_root("eval", &root, &heap);
-    const char* items[] = {"eval\\item"};
-    tree.set_items(items, 1);
-    tree.select_item(0);
-  }
-  world(const world&) = delete;
-  world& operator=(const world&) = delete;
+  world() = default;
 
   // Loads the configuration with the common overrides set so far; 0 or the load's code.
   int load() { return cfg.load(); }
@@ -110,12 +49,6 @@ class world {
     return f;
   }
 
-  DOMElement* item() { return tree.current_item(); }
-  DOMElement* node(const char* path) { return tree.find_by_path(path, item()); }
-  DOMElement* make_node(const char* name) {
-    DOMElement* n = node(name);
-    return n ? n : tree.create_by_path(name, item(), 1, 0, 0);
-  }
   // A feature buffer of frames x 39 values (value = frame index) as the content of node name.
   feature_buffer<float>* put_features(const char* name, int frames, int dim = 13, int order = 3) {
     feature_buffer<float>* b = nullptr;
@@ -128,12 +61,6 @@ class world {
     }
     put_slot_data(&heap, make_node(name), &tree, b);
     return b;
-  }
-  // An int32 list as the content of node name (stands for any content the tests only bind).
-  int32_list* put_list(const char* name) {
-    lists.push_back(std::make_unique<int32_list>());
-    put_slot_data(&heap, make_node(name), &tree, lists.back().get());
-    return lists.back().get();
   }
   // A recognition tree: root (named root_name) when asked, with sentence / word nodes when asked.
   paper_info_mgr* make_tree(bool with_root, bool with_sentence, const char* root_name = "rec") {
@@ -166,12 +93,7 @@ class world {
 
   script s;
   units cfg;
-  heap_mgr heap;         // the evaluation tree's registry
   heap_mgr module_heap;  // the module's own
-  std::vector<std::unique_ptr<paper_info_mgr>> trees;  // outlive the evaluation tree that hangs them
-  std::vector<std::unique_ptr<int32_list>> lists;
-  eva_data_mgr tree;
-  DOMElement* root = nullptr;
 };
 
 }  // namespace decinvoke_test

@@ -1,46 +1,28 @@
 #pragma once
 // Tests only: the score-computation module's configuration over in-memory units (the shipped
 // unit "scorecalc" as the own unit, an empty module section, the shipped read_sentence category's
-// "module\common" as the category section), scripted sub-modules that record their steps, and an
-// evaluation tree whose current item gets nodes, flags and rec paper trees on request.
+// "module\common" as the category section), the shared scripted sub-modules over its types, and
+// an evaluation tree whose current item gets nodes, flags and rec paper trees (roots named "rec")
+// on request.
 #include <map>
-#include <memory>
-#include <set>
 #include <string>
-#include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/control/module/submodule/testutil/item_world.h"
+#include "engine/control/module/submodule/testutil/scripted_submods.h"
 #include "engine/control/named/named_data.h"
-#include "engine/data/datatrees/eva_data_mgr.h"
-#include "engine/data/datatrees/paper_info_mgr.h"
-#include "engine/data/heap/element_heap.h"
-#include "engine/framework/cfgunit.h"
 #include "engine/scoring/scorecalc/cfghelper_scorecalc.h"
 #include "engine/scoring/scorecalc/sub_module_base.h"
 #include "engine/scoring/scorecalc/submod_data.h"
 #include "engine/scoring/scorecalc/submod_factory.h"
-#include "engine/text/paper/testutil/main_module.h"
-#include "platform/win/testutil/scratch.h"
 
 namespace scorecalc_test {
 
-inline std::string shipped_text(const std::string& relative) {
-  return testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/" + relative);
-}
+using submod_test::unit_at;
+using script = submod_test::script<scorecalc::submod_data>;
+using scripted_submod = submod_test::scripted_submod<scorecalc::sub_module_base>;
+using scripted_factory = submod_test::scripted_factory<scorecalc::sub_module_base, scorecalc::scorecalc_submod_factory>;
 
-// The child of unit at a "\\"-separated path, made as needed.
-inline cfgunit_ini* unit_at(cfgunit_ini* unit, const std::string& path) {
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t cut = path.find('\\', start);
-    const std::string part = path.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
-    cfgunit_ini* child = static_cast<cfgunit_ini*>(unit->find_child(part.c_str()));
-    unit = child ? child : unit->add_child_unit(part, 0);
-    if (cut == std::string::npos) break;
-    start = cut + 1;
-  }
-  return unit;
-}
+inline std::string shipped_text(const std::string& relative) { return submod_test::shipped_cfg_text(relative); }
 
 struct units {
   units() {
@@ -67,81 +49,20 @@ struct units {
   cfghelper_scorecalc cfg;
 };
 
-struct script {
-  std::vector<std::string> journal;
-  std::map<std::string, int> answers;  // "<name>:<step>" -> code
-  std::set<std::string> unknown;
-  std::vector<int> passes;             // the arguments of run, first_run and final_run
-  int alive = 0;
+// The module for the shared tests of the paper item binding (paper_item_suite.h).
+struct paper_module {
+  using units = scorecalc_test::units;
+  using data = scorecalc::submod_data;
+  using base = scorecalc::sub_module_base;
+  static constexpr const char* label = "scorecalc::sub_module_base::ready";
 };
 
-class scripted_submod : public scorecalc::sub_module_base {
+// The shared evaluation tree, its paper trees rooted "rec", with the flow flag and rec papers
+// that hold values.
+class tree_world : public submod_test::tree_world {
  public:
-  scripted_submod(const char* name, script* s) : sub_module_base(name), script_(s) { ++script_->alive; }
-  ~scripted_submod() override { --script_->alive; }
+  tree_world() : submod_test::tree_world("rec") {}
 
-  int init() override { return step("init"); }
-  int fini() override { return step("fini"); }
-  int reset() override { return step("reset"); }
-  int clear() override { return step("clear"); }
-  int ready() override { return step("ready"); }
-  int run(int pass) override { return step("run", pass); }
-  int first_run(int pass) override { return step("first_run", pass); }
-  int final_run(int pass) override { return step("final_run", pass); }
-
- private:
-  int step(const char* what, int pass = -1) {
-    const std::string key = name_ + ":" + what;
-    script_->journal.push_back(key);
-    if (pass >= 0) script_->passes.push_back(pass);
-    auto it = script_->answers.find(key);
-    return it == script_->answers.end() ? 0 : it->second;
-  }
-
-  script* script_;
-};
-
-class scripted_factory : public scorecalc::scorecalc_submod_factory {
- public:
-  explicit scripted_factory(script* s) : script_(s) {}
-  scorecalc::sub_module_i* create(const char* name) override {
-    if (script_->unknown.count(name)) return nullptr;
-    return new scripted_submod(name, script_);
-  }
-
- private:
-  script* script_;
-};
-
-// An evaluation tree with one current item.
-class tree_world {
- public:
-  tree_world() {
-    paper_test::main_module();
-    tree.create_root("eval", &root, &heap);
-    const char* items[] = {"eval\\item"};
-    tree.set_items(items, 1);
-    tree.select_item(0);
-  }
-  tree_world(const tree_world&) = delete;
-  tree_world& operator=(const tree_world&) = delete;
-
-  DOMElement* item() { return tree.current_item(); }
-  DOMElement* node(const char* path) { return tree.find_by_path(path, item()); }
-  DOMElement* make_node(const char* path) {
-    DOMElement* n = node(path);
-    return n ? n : tree.create_by_path(path, item(), 1, 0, 0);
-  }
-  void drop_node(const char* name) { tree.delete_by_path(name, item()); }
-  // A paper tree with a root hung on node path.
-  paper_info_mgr* hang_tree(const char* path) {
-    trees.push_back(std::make_unique<paper_info_mgr>());
-    paper_info_mgr* t = trees.back().get();
-    DOMElement* r = nullptr;
-    t->create_root("rec", &r, &heap);
-    tree.set_paper_info(make_node(path), t);
-    return t;
-  }
   // A rec paper tree at path whose root holds these floats.
   paper_info_mgr* rec_paper(const char* path, const std::map<std::string, float>& values) {
     paper_info_mgr* t = hang_tree(path);
@@ -154,17 +75,6 @@ class tree_world {
     bool value = false;
     return get_ref_attr("ATTR_FLOW_FLAG", node, &tree, &value) == 0 ? int(value) : -1;
   }
-  int32_list* put_list(const char* name) {
-    lists.push_back(std::make_unique<int32_list>());
-    put_slot_data(&heap, make_node(name), &tree, lists.back().get());
-    return lists.back().get();
-  }
-
-  heap_mgr heap;
-  std::vector<std::unique_ptr<paper_info_mgr>> trees;  // outlive the evaluation tree that hangs them
-  std::vector<std::unique_ptr<int32_list>> lists;
-  eva_data_mgr tree;
-  DOMElement* root = nullptr;
 };
 
 }  // namespace scorecalc_test

@@ -9,20 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
-#include "engine/data/datatrees/eva_data_mgr.h"
-#include "engine/data/heap/element_heap.h"
-#include "engine/framework/cfgunit.h"
+#include "engine/control/module/submodule/testutil/item_world.h"
 #include "engine/speech/module/speech_processing.h"
 #include "engine/speech/submodules/testutil/scripted_submods.h"
-#include "engine/text/paper/testutil/main_module.h"
-#include "platform/win/testutil/scratch.h"
 
 namespace speech_test {
 
-inline std::string shipped_unit_text() {
-  return testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/speechproc.cfu");
-}
+inline std::string shipped_unit_text() { return submod_test::shipped_cfg_text("speechproc.cfu"); }
 
 // Puts an item into the child of unit at a "\\"-separated path, made as needed.
 inline void put_item(cfgunit_ini* unit, const std::string& path, const std::string& key, const std::string& value) {
@@ -62,10 +55,9 @@ class journal_mngr final : public pexa::module_mngr_base<journal_speech> {
   journal_mngr() { init(1024); }
 };
 
-class world {
+class world : public submod_test::tree_world {
  public:
   world() {
-    paper_test::main_module();
     shipped_.reset(new cfgunit_ini_root());
     cfgunit_ini::parse_text(shipped_.get(), shipped_unit_text(), 0, "speechproc", "speechproc.cfu");
     own = static_cast<cfgunit_ini*>(shipped_->find_child("speechproc"));
@@ -73,24 +65,11 @@ class world {
     section = module->add_child_unit("speechproc", 0);
     common = module->add_child_unit("common", 0);
     section->copy_to("", own);
-    tree.create_root("eval", &root, &heap);
-    const char* items[] = {"eval\\item"};
-    tree.set_items(items, 1);
-    tree.select_item(0);
   }
-  world(const world&) = delete;
-  world& operator=(const world&) = delete;
 
   // Sets an item of the common unit (it overrides the shipped values).
   void set_common(const std::string& section_path, const std::string& key, const std::string& value) {
     put_item(common, section_path, key, value);
-  }
-  DOMElement* item() { return tree.current_item(); }
-  DOMElement* node(const char* name) { return tree.find_by_path(name, item()); }
-  // The item's child name, made when missing.
-  DOMElement* make_node(const char* name) {
-    DOMElement* n = node(name);
-    return n ? n : tree.create_by_path(name, item(), 1, 0, 0);
   }
   // An audio buffer of the tree's pools as the content of the item's node name.
   audio_buffer* put_audio(const char* name) {
@@ -118,9 +97,6 @@ class world {
   cfgunit_ini category{"cat", nullptr};
   cfgunit_ini* section = nullptr;
   cfgunit_ini* common = nullptr;
-  heap_mgr heap;
-  eva_data_mgr tree;
-  DOMElement* root = nullptr;
 };
 
 }  // namespace speech_test
