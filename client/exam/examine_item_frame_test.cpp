@@ -273,7 +273,7 @@ TEST_F(ExamResultTest, TheEndOfScoringReachesTheWaitWindowTheFactoryMade) {
   FrameState::loadingScoreWnd.store(wait);
   const std::string id = PlayOneRecording();
   ASSERT_FALSE(id.empty());
-  EXPECT_EQ(SendReply(exam_->GetHWND(), id, 0, "4.0"), 0);
+  EXPECT_EQ(SendReply(wnd_->GetHWND(), id, 0, "4.0"), 0);
   Pump();
   EXPECT_EQ(ends, std::vector<LPARAM>{0});
   EXPECT_TRUE(LoadingGot(itemmsg::kLoadingScoreEnd).empty()) << "not the window of that title";
