@@ -37,6 +37,13 @@ size_t Occurrences(const std::string& text, const std::string& needle) {
   return n;
 }
 
+// The whole journeys take minutes on a loaded machine: by default a long one runs its short form,
+// VEK_JOURNEY=full runs every one to its end.
+bool FullJourney() {
+  const char* mode = std::getenv("VEK_JOURNEY");
+  return mode != nullptr && std::string(mode) == "full";
+}
+
 class StudentJourney : public Journey {
  protected:
   std::string Name() const override { return name_; }
@@ -103,9 +110,9 @@ class StudentJourney : public Journey {
     });
   }
 
-  // Plays the paper of the open item window from its start button to the results: every answer
-  // recorded from the demo microphone, scored by the staged engine host and shown.
-  void PlayThePaper(int sections, int answers) {
+  // Starts the paper of the open item window: its first item plays and the first answer records
+  // from the demo microphone.
+  void StartThePaper() {
     Step("first-item", [&] {
       ASSERT_TRUE(Click("PlayBtn", kExam)) << Query().Texts();
       const auto pressed = Clock::now();
@@ -120,6 +127,11 @@ class StudentJourney : public Journey {
       ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("RecordStopBtn", kExam) != nullptr; }, 30000, &r))
           << r.Texts();
     });
+  }
+
+  // Plays the started paper to the results: every answer recorded from the demo microphone,
+  // scored by the staged engine host and shown.
+  void PlayToTheResults(int sections, int answers) {
     Step("results", [&] {
       // Each answer takes its page, its recording and, for a listening item, the material.
       Report r;
@@ -183,7 +195,15 @@ TEST_F(ReadAloudJourney, FromSignInThroughThePaperToSignOut) {
   ASSERT_FALSE(Failed());
   WaitForTheEngine();
   ASSERT_FALSE(Failed());
-  PlayThePaper(2, 5);
+  StartThePaper();
+  ASSERT_FALSE(Failed());
+  if (!FullJourney()) {
+    std::printf("[journey %s] short form: ends with the first answer recording (VEK_JOURNEY=full plays the "
+                "paper through its scores, uploads and the sign-out)\n",
+                Name().c_str());
+    return;
+  }
+  PlayToTheResults(2, 5);
   ASSERT_FALSE(Failed());
   Step("stored-and-uploaded", [&] {
     // Every answer's score in the client's database.

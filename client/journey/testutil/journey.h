@@ -4,8 +4,9 @@
 // folder), a private copy of the staged installation pointed at it by its service settings file,
 // and the staged Vek started on the GTK display. The test drives it only with real X input (XTest
 // clicks at control rectangles found through the window kit's test query, VEK_KIT_QUERY, and
-// typed keys) and writes a screenshot per step to build/journey/. A step that does not reach
-// its end within its bound fails with the step, the last screenshot and the client log's tail.
+// typed keys) and writes a screenshot per step to build/screens/ (journey-<name>-<n>-<step>.png,
+// beside the client's log). A step that does not reach its end within its bound fails with the
+// step, the last screenshot and the client log's tail.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -413,19 +414,20 @@ class Journey : public ::testing::Test {
                                                             "\",\"configname\":\"" + school_->PolicyUrl() + "\"}");
     for (const char* sub : {"home", "data", "hklm", "cache", "config"}) fs::create_directories(dir_ / sub);
     ::chmod((dir_ / "data").c_str(), 0700);
-    shots_ = fs::path(VEK_BUILD_DIR) / "journey";
+    // Beside the scenes of scripts/screens.sh, where reviewers look at the client's windows.
+    shots_ = fs::path(VEK_SOURCE_DIR) / "build" / "screens";
     fs::create_directories(shots_);
     for (const auto& old : fs::directory_iterator(shots_)) {
-      if (old.path().filename().string().rfind(Name() + "-", 0) == 0) fs::remove(old.path());
+      if (old.path().filename().string().rfind(Prefix(), 0) == 0) fs::remove(old.path());
     }
   }
   void TearDown() override {
     client_.Stop();
     // The client's whole log and output stay beside the screenshots.
     if (!shots_.empty()) {
-      testutil::WriteText((shots_ / (Name() + "-client.log")).string(), LogTail(1 << 30));
+      testutil::WriteText((shots_ / (Prefix() + "client.log")).string(), LogTail(1 << 30));
       std::error_code ec;
-      fs::copy_file(dir_ / "client.out", shots_ / (Name() + "-client.out"), fs::copy_options::overwrite_existing, ec);
+      fs::copy_file(dir_ / "client.out", shots_ / (Prefix() + "client.out"), fs::copy_options::overwrite_existing, ec);
     }
     for (pid_t pid : Others()) ::kill(pid, SIGKILL);
     school_.reset();
@@ -433,6 +435,9 @@ class Journey : public ::testing::Test {
     desktop_.reset();
     xvfb_.reset();
   }
+
+  // What the journey's screenshots and logs are named with: "journey-<name>-".
+  std::string Prefix() const { return "journey-" + Name() + "-"; }
 
   std::string Path(const char* sub) const { return (dir_ / sub).string(); }
 
@@ -512,7 +517,7 @@ class Journey : public ::testing::Test {
   void Shot(const std::string& name) {
     char index[8];
     std::snprintf(index, sizeof index, "%02d", ++shotCount_);
-    const std::string path = (shots_ / (Name() + "-" + index + "-" + name + ".png")).string();
+    const std::string path = (shots_ / (Prefix() + index + "-" + name + ".png")).string();
     // A window the kit reports may not be drawn yet: the shot waits a little for it.
     bool blank = true;
     for (int tries = 0; tries < 10; ++tries) {
@@ -588,7 +593,7 @@ class Journey : public ::testing::Test {
   static std::string Tail(const std::string& text, int lines) {
     size_t at = text.size();
     for (int n = 0; n <= lines && at != std::string::npos && at > 0; ++n) at = text.rfind('\n', at - 1);
-    return at == std::string::npos ? text : text.substr(at + 1);
+    return at == std::string::npos || text.empty() ? text : text.substr(at + 1);
   }
 
   // One value of the client's database (its own copy), "" when there is none.
