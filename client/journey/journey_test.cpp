@@ -434,6 +434,9 @@ class FaultJourney : public StudentJourney {
       std::printf("[journey %s] %s: \"%s\" after %lld ms\n", Name().c_str(), name.c_str(), message->text.c_str(),
                   MsSince(start));
       EXPECT_FALSE(r.Has(kExam)) << "no item window without its paper";
+      // The message's window paints a moment after the kit reports it.
+      Desktop::Pause(1000);
+      Shot(name + "-message");
       // The student gives up on the paper for now: the message's cancel button.
       std::string messageFrame;
       for (const Frame& f : r.frames) {
