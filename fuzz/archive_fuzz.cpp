@@ -9,6 +9,7 @@
 #include "client/core/add_local_paper_thread.h"
 #include "client/core/common_util.h"
 #include "client/core/file_util.h"
+#include "client/core/window_messages.h"
 #include "fuzz/fuzz_util.h"
 #include "platform/win/window.h"
 
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the progress window would.
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message != kMsgLocalPaperProgress) continue;
+      if (msg.message != WM_LOCAL_PAPER_PROGRESS) continue;
       auto* text = reinterpret_cast<char*>(msg.wParam);
       if (std::string(text) == "endProgress") delete reinterpret_cast<std::vector<CString>*>(msg.lParam);
       delete[] text;

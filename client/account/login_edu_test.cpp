@@ -6,6 +6,7 @@
 #include "client/account/user_info_file.h"
 #include "client/core/log.h"
 #include "client/core/score_adjust.h"
+#include "client/core/window_messages.h"
 #include "client/ui/process_message_handler.h"
 
 using namespace DuiLib;

@@ -17,6 +17,7 @@
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"

@@ -28,9 +28,7 @@
 #include "client/ui/frame_makers.h"
 #include "platform/mfc/cstring.h"
 
-// Messages of the login window.
-inline constexpr UINT WM_LOGIN_EDU_DATA = 1293;     // wParam: an EduExtLoginParam, deleted here
-inline constexpr UINT WM_LOGIN_EDU_BUTTONS = 1294;  // lParam: the setting "mobile_login_education"
+// The verification code's count-down timer.
 inline constexpr UINT_PTR kCodeCountdownTimer = 1005;
 
 // Addresses and names of the login window's outside pages (settings; the defaults are the

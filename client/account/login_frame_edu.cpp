@@ -16,6 +16,7 @@
 #include "client/core/score_adjust.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/ui/bridge_origin_guard.h"

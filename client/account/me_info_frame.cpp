@@ -5,6 +5,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "platform/dui/dui.h"
 
 using namespace DuiLib;
@@ -42,7 +43,7 @@ void CMeInfoFrame::InitWindow() {
 }
 
 LRESULT CMeInfoFrame::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM, BOOL& bHandled) {
-  if (uMsg == kArmMessage) {
+  if (uMsg == WM_ME_INFO_ARM) {
     m_armed = true;
     bHandled = TRUE;
     return 1;
@@ -79,7 +80,7 @@ void CMeInfoFrame::Hover(TNotifyUI& msg, bool enter) {
 void CMeInfoFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   if (ParentName(msg.pSender) == "layout_profile") {
-    ::PostMessage(VekGlobal::mainWindow.load(), kShowMePage, 0, 2);
+    ::PostMessage(VekGlobal::mainWindow.load(), WM_OPEN_ME_PAGE, 0, 2);
     Close(1);
   } else if (std::string(msg.pSender->GetName()) == "logout") {
     CMessageWindow::Post(nullptr, [] { FrameUtil::Logout(); });

@@ -6,8 +6,6 @@
 
 class CMeInfoFrame : public FrameSkeleton {
  public:
-  static constexpr UINT kArmMessage = 1239;
-  static constexpr UINT kShowMePage = 1129;  // to the main window: wParam 0, lParam 2 (the profile)
   static constexpr UINT_PTR kCloseTimer = 1;
 
   ~CMeInfoFrame() override;

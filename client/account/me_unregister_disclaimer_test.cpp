@@ -8,6 +8,7 @@
 #include "client/account/frame/testutil/frame_test_support.h"
 #include "client/account/me_unregister_wnd.h"
 #include "client/account/testutil/login_fixture.h"
+#include "client/core/window_messages.h"
 
 using namespace DuiLib;
 using logintest::LoginFixture;
@@ -281,7 +282,7 @@ TEST_F(MeMenuTest, AnArmedMenuClosesOnceThePointerLeavesItAndAnUnarmedOneStays) 
   Tick();
   EXPECT_TRUE(::IsWindow(window_)) << "never armed";
   ::SetCursorPos(350, 340);  // over the menu
-  EXPECT_EQ(::SendMessage(window_, CMeInfoFrame::kArmMessage, 0, 0), 1);
+  EXPECT_EQ(::SendMessage(window_, WM_ME_INFO_ARM, 0, 0), 1);
   Tick();
   EXPECT_TRUE(::IsWindow(window_));
   ::SetCursorPos(10, 10);
@@ -317,7 +318,7 @@ TEST_F(MeMenuTest, ProfileShowsTheMePageAndClosesWhileLogoutRunsTheLogoutLater) 
   Press("profile_pic");
   ui_.PumpUntilIdle();
   ASSERT_FALSE(main_.seen.empty());
-  EXPECT_EQ(main_.seen.back().first, CMeInfoFrame::kShowMePage);
+  EXPECT_EQ(main_.seen.back().first, WM_OPEN_ME_PAGE);
   EXPECT_EQ(main_.seen.back().second, 2);
   EXPECT_FALSE(::IsWindow(window_));
 }

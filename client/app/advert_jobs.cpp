@@ -7,6 +7,7 @@
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/user_util.h"
 #include "client/server/download_file.h"
 #include "platform/win/clock.h"

@@ -13,9 +13,6 @@
 #include "client/db/resource_tables.h"
 #include "platform/win/types.h"
 
-constexpr UINT WM_ICON_IMAGE_READY = 0x0400 + 139;
-constexpr UINT WM_LOGO_IMAGE_READY = 0x0400 + 140;
-
 class CIconADThread : public ThreadRequest {
  public:
   int Execute() override;

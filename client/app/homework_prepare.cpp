@@ -137,4 +137,5 @@ void InstallHomeworkServices() {
     CHomeworkTime::Instance()->SetEnd(homeworkId, reset != 0, updateLastUse != 0, final != 0);
   };
   CHomeworkSteps::Install(steps);
+  InstallHomeworkRequests();
 }

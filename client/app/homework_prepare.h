@@ -26,3 +26,7 @@ int ReadWriteUnderLoading(const CString& homeworkId);
 // use-time start of an opened module work and the openers' use-time end (the homework step
 // setEnd). Called once at start-up.
 void InstallHomeworkServices();
+// The homework module's requests and rules (homework_services.cpp): the structure, information
+// and below-average slots of the openers, the information source of the homework list and the
+// use-time keeper's stop.
+void InstallHomeworkRequests();

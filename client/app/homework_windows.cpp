@@ -16,6 +16,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/essay_table.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
@@ -367,10 +368,10 @@ void PrepareReadWriteHomework(const CString& homeworkId) {
     auto* param = new MainWndMsgParam;
     param->recreate = true;
     param->name = homeworkId;
-    param->followUpMsg = 1230;
+    param->followUpMsg = WM_WRITE_REPORT_VIEW;
     param->followUpWParam = 2;
     HWND main = VekGlobal::mainWindow.load();
-    if (main == nullptr || !::PostMessage(main, 1226, reinterpret_cast<WPARAM>(param), 0)) delete param;
+    if (main == nullptr || !::PostMessage(main, WM_OPEN_WRITE_REPORT, reinterpret_cast<WPARAM>(param), 0)) delete param;
   }
   FrameUtil::CloseLoading(code);
 }

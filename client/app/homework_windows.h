@@ -26,7 +26,7 @@ class CWindowWnd;
 class CControlUI;
 }  // namespace DuiLib
 
-// Interim: the homework services (HW1) fill the slots the start-up leaves empty.
+// Interim: the homework structure request (HW1) fills requestStruct, still empty at start-up.
 struct HomeworkSteps {
   // The service's structure of a homework: 0 on success (empty: 0).
   std::function<int(const CString& homeworkId)> requestStruct;

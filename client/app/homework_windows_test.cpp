@@ -17,6 +17,7 @@
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "platform/dui/harness.h"
 
 [[maybe_unused]] static ::testing::Environment* const kIsolated =

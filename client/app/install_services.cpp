@@ -16,6 +16,7 @@
 #include "client/core/common_util.h"
 #include "client/core/job_services.h"
 #include "client/core/log.h"
+#include "client/core/main_window_timers.h"
 #include "client/core/message_window.h"
 #include "client/core/thread_pool.h"
 #include "client/core/product_texts.h"
@@ -228,9 +229,9 @@ void InstallFrameMakers() {
   SetUpdateWindowOpener([](HWND parent) { updater::ShowUpdaterWindow(parent); });
   // The main window's advert timers post these jobs.
   MainFrameFeeds::advertJob = [](UINT_PTR timer) -> ThreadRequest* {
-    if (timer == 1011) return new CJumpADThread;
-    if (timer == 1012) return new CIconADThread;
-    if (timer == 1013) return new CLogoADThread;
+    if (timer == main_timers::kJumpAdvert) return new CJumpADThread;
+    if (timer == main_timers::kIconAdvert) return new CIconADThread;
+    if (timer == main_timers::kLogoAdvert) return new CLogoADThread;
     return nullptr;
   };
   CLoginFrame::RegisterMaker();

@@ -62,7 +62,7 @@ class MainWindowRoadTest : public DbFixture {
     if (::IsWindow(main_)) ::DestroyWindow(main_);
     Pump();
     CReleaseResThread::SetRelease(nullptr);
-    CCommonUtil::SetProcessFilterForTest(nullptr);
+    apptest::EndOnlyOwnProcesses();
     MainFrameFeeds::forceClose = nullptr;
     MainFrameFeeds::exiting.store(false);
     CClientSettings::ResetForTest();

@@ -2,17 +2,11 @@
 
 #include "client/account/dialogs/policy_urls.h"
 #include "client/core/web_host.h"
+#include "client/core/window_messages.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/frame_makers.h"
 
 using namespace DuiLib;
-
-namespace {
-
-// Posted by the page script's "showPrivacy": the window takes it and does nothing more.
-constexpr UINT kMsgShowPrivacy = 1259;
-
-}  // namespace
 
 CPrivacyWnd::CPrivacyWnd(const std::string& layoutName, int confirmRequired)
     : layoutName_(layoutName), layoutFile_("Layout\\Privacy\\" + layoutName), confirmRequired_(confirmRequired) {}
@@ -49,7 +43,8 @@ void CPrivacyWnd::OnClick(TNotifyUI& msg) {
 }
 
 LRESULT CPrivacyWnd::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM, BOOL& bHandled) {
-  if (uMsg == kMsgShowPrivacy) return 0;  // handled: nothing else happens
+  // Posted by the page script's "showPrivacy": handled, nothing else happens.
+  if (uMsg == WM_SHOW_PRIVACY) return 0;
   bHandled = FALSE;
   return 0;
 }

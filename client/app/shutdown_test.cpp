@@ -44,7 +44,7 @@ class ShutdownTest : public ::testing::Test {
     CSrvInterface::uiStarted = false;
     CSrvInterface::startupWndCreated = false;
     CFrameFactory::SetRestartProgramForTest("");
-    CCommonUtil::SetProcessFilterForTest(nullptr);
+    apptest::EndOnlyOwnProcesses();
     FrameMakers::Clear();
     FrameUtil::Install(nullptr);
   }

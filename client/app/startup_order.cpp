@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdio>
 #include <ctime>
 #include <thread>
 
@@ -70,12 +71,14 @@ void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket
   }
 }
 
-// The end after the message loop: the browser layer, the caches, the mutex; a program that is
-// still downloading papers, importing local ones, running its initialisation or any other job
-// on the pool is ended at once instead: a job cannot be stopped, and the exit handlers would
-// free what it still uses (the log, the database, the job objects themselves). A job may still
-// be queued behind the signal that ended the loop, or be past its work and about to delete
-// itself, so the pool's own state decides, not only the jobs' flags.
+// The end after the message loop: the browser layer, the caches, the mutex, the end line; then
+// the program ends as every other end does (ForceCloseProgram: the helpers stopped, no exit
+// handler run). Threads of the program may still be running: a download of papers, a local
+// import, the initialisation, a job on the pool (queued behind the signal that ended the loop, or
+// past its work and deleting itself), a detached probe of the network that posts its answer to
+// the main window. The exit handlers would free what they still use (the log, the database, the
+// windows' objects, the job objects themselves). The log is written entry by entry, so nothing of
+// it is lost.
 int EndAfterLoop(CefRuntime& runtime) {
   runtime.Shutdown();
   VEK_LOG(LOG_INFO, "CCefJsRunThread release");
@@ -85,11 +88,9 @@ int EndAfterLoop(CefRuntime& runtime) {
   VEK_LOG(LOG_INFO, "---------------Quenda.0 App End Logging---------------\n\n\n");
   CloseInstanceMutex();
   quit_signals::Stop();
-  if (CCommonUtil::DownloadingPaperCount() != 0 || CCommonUtil::localImportRunning.load() ||
-      VekGlobal::initRunning.load() || !VekGlobal::GetThreadPool().Idle()) {
-    CCommonUtil::ForceCloseProgram();
-  }
-  return 0;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  CCommonUtil::ForceCloseProgram();
 }
 
 }  // namespace

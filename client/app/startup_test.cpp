@@ -14,6 +14,9 @@
 #include "tools/fakeservice/codec.h"
 #include "tools/fakeservice/signed_service.h"
 
+[[maybe_unused]] static ::testing::Environment* const kIsolated =
+    ::testing::AddGlobalTestEnvironment(new apptest::IsolatedUserFolders);
+
 namespace {
 
 using apptest::StagedVek;
@@ -74,8 +77,16 @@ class StartupTest : public ::testing::Test {
     EXPECT_EQ(vek_.WaitExit(), 0);
     ExpectCleanEnd();
   }
+  // The end line, then the forced end (the helpers stopped, no exit handler run under a thread
+  // the program may still have running, such as the main window's network probe); no report of
+  // the sanitizers.
   void ExpectCleanEnd() {
-    EXPECT_NE(vek_.Log().find("---------------Quenda.0 App End Logging---------------"), std::string::npos);
+    const std::string log = vek_.Log();
+    const size_t endLine = log.find("---------------Quenda.0 App End Logging---------------");
+    EXPECT_NE(endLine, std::string::npos);
+    if (endLine != std::string::npos) {
+      EXPECT_NE(log.find("Force close program", endLine), std::string::npos) << log.substr(endLine);
+    }
     std::string err = vek_.Stderr();
     EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
   }

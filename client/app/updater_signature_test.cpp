@@ -49,7 +49,7 @@ class UpdaterSignatureTest : public ::testing::Test {
     CCommonUtil::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
   }
   void TearDown() override {
-    CCommonUtil::SetProcessFilterForTest(nullptr);
+    apptest::EndOnlyOwnProcesses();
     SetUpdaterKey("");
     CJobServices::Install({});
     CCommonUtil::SetDataFolder("");

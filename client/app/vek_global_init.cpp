@@ -12,6 +12,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/resource_util.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr UINT kStartupComplete = WM_USER + 117;  // 1141 to the start-up window
 constexpr int kReleaseWaitRounds = 51;
 constexpr DWORD kReleaseWaitStepMs = 100;
 
@@ -183,7 +183,7 @@ bool VekGlobal::InitInstance(bool paper_check) {
 
   Run(steps.startDumpUpload);
   if (HWND startup = ::FindWindow(nullptr, ProductTexts::PageTitle("-启动").GetString()); startup != nullptr) {
-    ::PostMessage(startup, kStartupComplete, 100, 0);
+    ::PostMessage(startup, WM_STARTUP_DONE, 100, 0);
   }
   if (useStreamScore.load()) LoginStreamScoreOnUiThread();
   Run(steps.reloadListenCompleteRate);

@@ -83,7 +83,7 @@ class InitInstanceTest : public NetFixture {
     CStartupSteps::Install({});
     CJobServices::Install({});
     pc_use_online_engine_def = 1;
-    CCommonUtil::SetProcessFilterForTest(nullptr);
+    apptest::EndOnlyOwnProcesses();
     CCommonUtil::SetCommonPackageName("pc_set_common_4_4_0");
     CCommonUtil::ClearReferenceListsForTest();
     CCommonUtil::ResetSystemConfigForTest();

@@ -11,8 +11,6 @@
 #include "client/core/thread_pool.h"
 #include "platform/mfc/cstring.h"
 
-constexpr unsigned kMsgLocalPaperProgress = 1213;
-
 class CAddLocalPaperThread : public ThreadRequest {
  public:
   CAddLocalPaperThread() = default;

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "client/core/log.h"
+#include "client/core/message_payload.h"
 #include "client/core/module_window.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -19,10 +21,10 @@ struct Method {
 };
 
 const Method kMethods[] = {
-    {"PlayRecord", 100, WM_RECORD_CONTROL, 1}, {"PauseRecord", 101, WM_RECORD_CONTROL, 2},
-    {"StopRecord", 102, WM_RECORD_CONTROL, 3}, {"PlayWord", 103, WM_WORD_SOUND, 1},
+    {"PlayRecord", 100, WM_RECORD_COMMAND, 1}, {"PauseRecord", 101, WM_RECORD_COMMAND, 2},
+    {"StopRecord", 102, WM_RECORD_COMMAND, 3}, {"PlayWord", 103, WM_WORD_SOUND, 1},
     {"StopWord", 104, WM_WORD_SOUND, 2},       {"PauseWord", 105, WM_WORD_SOUND, 2},
-    {"ReturnChoose", 106, WM_CHOICE, 0},
+    {"ReturnChoose", 106, WM_CHOICE_ANSWER, 0},
 };
 
 // The window that acts on the call, or null: the main window for the record commands, the
@@ -89,14 +91,9 @@ HRESULT CClientCall::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* param
   char* ansi = CStringUtil::WideToAnsi(arg.bstrVal != nullptr ? arg.bstrVal : empty);
   std::string text = ansi != nullptr ? ansi : "";
   delete[] ansi;
-  char* copy = new char[text.size() + 1];
-  std::memcpy(copy, text.c_str(), text.size() + 1);
 
   std::string kind = VekGlobal::ItemWindowKind();
   if (member == 106) VEK_LOG(LOG_DEBUG, "Client call dispidmember=106, fun=ReturnChoose, papertype=%s", kind.c_str());
-  HWND target = FindAddressee(member);
-  if (target == nullptr || !PostMessage(target, method->message, reinterpret_cast<WPARAM>(copy), method->lParam)) {
-    delete[] copy;
-  }
+  msgpayload::PostText(FindAddressee(member), method->message, text, method->lParam);
   return S_OK;
 }

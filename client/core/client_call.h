@@ -5,10 +5,6 @@
 
 #include "platform/win/dispatch.h"
 
-inline constexpr UINT WM_RECORD_CONTROL = 1137;  // lParam 1 play, 2 pause, 3 stop
-inline constexpr UINT WM_WORD_SOUND = 1146;      // lParam 1 play, 2 stop
-inline constexpr UINT WM_CHOICE = 1149;
-
 class CClientCall final : public IDispatch {
  public:
   CClientCall() = default;

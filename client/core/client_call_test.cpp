@@ -11,6 +11,7 @@
 #include "client/core/common_util.h"
 #include "client/core/mic_recorder.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
 #include "platform/win/testutil/scratch.h"
@@ -34,7 +35,7 @@ class ClientCallTest : public ::testing::Test {
   }
   void Open(const std::string& title) {
     handlers_.push_back(std::make_unique<wintest::Handler>([this, title](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-      if (m == WM_RECORD_CONTROL || m == WM_WORD_SOUND || m == WM_CHOICE) {
+      if (m == WM_RECORD_COMMAND || m == WM_WORD_SOUND || m == WM_CHOICE_ANSWER) {
         char* text = reinterpret_cast<char*>(w);
         posted_.push_back({title, m, text, l});
         delete[] text;

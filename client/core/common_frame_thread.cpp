@@ -2,6 +2,7 @@
 
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/core/wrongbook_util.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
@@ -10,9 +11,6 @@ std::atomic<int> CCommonFrameThread::notebookCount{0};
 std::atomic<bool> CCommonFrameThread::workItemOpened{false};
 
 namespace {
-constexpr UINT kMsgRefresh = 1140;
-constexpr UINT kMsgNotebookCount = 1268;
-constexpr LPARAM kPaperIdMark = 127;  // 1140 carries a heap CString
 constexpr DWORD kWaitLimitMs = 60000;
 }  // namespace
 
@@ -38,14 +36,14 @@ int CCommonFrameThread::Execute() {
   Sleep(200);
   if (!paperId.IsEmpty()) {
     auto* text = new CString(paperId);
-    if (!PostMessage(window, kMsgRefresh, reinterpret_cast<WPARAM>(text), kPaperIdMark)) delete text;
+    if (!PostMessage(window, WM_PAPER_ROW_REFRESH, reinterpret_cast<WPARAM>(text), kPaperRowKeyMark)) delete text;
   } else {
-    PostMessage(window, kMsgRefresh, static_cast<WPARAM>(param), 0);
+    PostMessage(window, WM_PAPER_ROW_REFRESH, static_cast<WPARAM>(param), 0);
   }
   workItemOpened.store(false);
   notebookCount.store(CWrongbookUtil::GetMistakeTotal());
   HWND main = VekGlobal::mainWindow.load();
-  if (main) PostMessage(main, kMsgNotebookCount, 0, 0);
+  if (main) PostMessage(main, WM_WRONGBOOK_BADGES, 0, 0);
   delete this;
   return 0;
 }

@@ -6,16 +6,16 @@
 #include "client/core/common_util.h"
 #include "client/core/job_services.h"
 #include "client/core/log.h"
+#include "client/core/main_window_timers.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
 #include "platform/win/sysinfo.h"
 #include "platform/win/window.h"
 
 namespace {
-
-constexpr UINT kMsgScoreTips = 1159;
 
 const struct {
   const char* type;
@@ -100,7 +100,7 @@ void CCommonUtil::RefreshScoreTips() {
   page.Format("%s\\load\\Grading.html", GetAppDirectory());
   g_scoreTipsPage.store(FileExists(page));
   HWND main = VekGlobal::mainWindow.load();
-  if (main && IsWindow(main)) PostMessage(main, kMsgScoreTips, 0, 0);
+  if (main && IsWindow(main)) PostMessage(main, WM_EXAMINE_BUTTON, 0, 0);
 }
 
 bool CCommonUtil::IsScoreTipsPageShown() { return g_scoreTipsPage.load(); }
@@ -124,10 +124,10 @@ bool CCommonUtil::IsMainThread() { return GetCurrentThreadId() == GetFirstThread
 void CCommonUtil::StartMainTimers() {
   HWND main = VekGlobal::mainWindow.load();
   if (!main) return;
-  SetTimer(main, 1010, 10, nullptr);
-  SetTimer(main, 1012, 10, nullptr);
-  SetTimer(main, 1013, 10, nullptr);
-  SetTimer(main, 1011, 3000, nullptr);
+  SetTimer(main, main_timers::kTextAdvert, 10, nullptr);
+  SetTimer(main, main_timers::kIconAdvert, 10, nullptr);
+  SetTimer(main, main_timers::kLogoAdvert, 10, nullptr);
+  SetTimer(main, main_timers::kJumpAdvert, 3000, nullptr);
 }
 
 bool CCommonUtil::IsPaperDownloading(const CString& key) {

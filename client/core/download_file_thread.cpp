@@ -9,6 +9,7 @@
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
+#include "client/core/window_messages.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 

@@ -6,8 +6,6 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
-constexpr UINT WM_PAPER_DONE = 0x0400 + 134;
-
 class CDownloadFileThread : public ThreadRequest {
  public:
   CDownloadFileThread(const CString& url, const CString& destination, void* reserved, HWND window);

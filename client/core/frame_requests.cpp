@@ -3,6 +3,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -30,7 +31,7 @@ void FrameUtil::PostOpenModuleItem(const std::string& t1, const std::string& t2,
   extra->text = t4;
   extra->kind = 2;
   HWND main = VekGlobal::mainWindow.load();
-  if (main != nullptr && ::PostMessage(main, WM_MAIN_MODULE_ITEM, reinterpret_cast<WPARAM>(param),
+  if (main != nullptr && ::PostMessage(main, WM_OPEN_VOICE_TEST, reinterpret_cast<WPARAM>(param),
                                        reinterpret_cast<LPARAM>(extra)))
     return;
   delete param;

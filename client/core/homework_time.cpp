@@ -71,3 +71,27 @@ void CHomeworkTime::SetEndSink(EndSink sink) {
   std::lock_guard<std::mutex> lock(lock_);
   endSink_ = std::move(sink);
 }
+
+CHomeworkTime::EndResult CHomeworkTime::EndTiming(const CString& homeworkId, bool reset, std::int64_t now,
+                                                  CString& resourceId, int& seconds) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (!Valid(homeworkId) || !Valid(homeworkId_)) return EndResult::Invalid;
+  reset_ = reset;
+  end_ = now;
+  if (homeworkId != homeworkId_) return EndResult::Mismatch;
+  resourceId = resourceId_;
+  homeworkId_.Empty();
+  start_.store(0);
+  seconds = static_cast<int>(end_ - begin_);
+  return EndResult::Ended;
+}
+
+bool CHomeworkTime::LastReset() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return reset_;
+}
+
+std::int64_t CHomeworkTime::LastEnd() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return end_;
+}

@@ -35,11 +35,20 @@ class CHomeworkTime {
 
   // Stops the use timing of the homework (reset: start again from zero; updateLastUse: the
   // last-use time follows; final: the homework's timing ends). The homework module's tracker
-  // does the timing: it installs itself with SetEndSink; until then nothing is timed.
-  // Interim: the homework services' use-time keeper (HW1) installs the sink.
+  // does the timing: it installs itself with SetEndSink (client/server/homework_use_time.h).
   void SetEnd(const CString& homeworkId, bool reset, bool updateLastUse, bool final);
   using EndSink = std::function<void(const CString&, bool reset, bool updateLastUse, bool final)>;
   void SetEndSink(EndSink sink);
+
+  // The stop's bookkeeping: the reset flag and the end moment are written first (also for a stop
+  // of another homework); for the timed homework its id and resource are handed out with the
+  // seconds measured and the keeper goes idle. Invalid ids (empty, "0", nothing timed) change
+  // nothing.
+  enum class EndResult { Invalid, Mismatch, Ended };
+  EndResult EndTiming(const CString& homeworkId, bool reset, std::int64_t now, CString& resourceId, int& seconds);
+  // The reset flag and end moment of the last stop.
+  bool LastReset();
+  std::int64_t LastEnd();
 
   // When the timing of the current homework started (seconds since the epoch); 0 when no
   // homework is being timed.
@@ -53,6 +62,8 @@ class CHomeworkTime {
   EndSink endSink_;
   std::atomic<std::int64_t> start_{0};
   std::int64_t begin_ = 0;
+  bool reset_ = false;
+  std::int64_t end_ = 0;
   CString homeworkId_;
   CString resourceId_;
 };

@@ -24,6 +24,7 @@
 #include "client/core/thread_worker.h"
 #include "client/core/vek_global.h"
 #include "client/core/testutil/inbox.h"
+#include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -245,7 +246,7 @@ class ImportTest : public ::testing::Test {
     job->Execute();
     std::vector<std::string> texts;
     for (const Posted& p : inbox_.Take()) {
-      EXPECT_EQ(p.msg, kMsgLocalPaperProgress);
+      EXPECT_EQ(p.msg, WM_LOCAL_PAPER_PROGRESS);
       auto* text = reinterpret_cast<char*>(p.wParam);
       texts.push_back(text);
       if (texts.back() == "endProgress") {

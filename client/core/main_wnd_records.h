@@ -9,15 +9,6 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
-// Messages of the main window posted by the window factory.
-inline constexpr UINT WM_MAIN_TAB_REQUEST = 1246;       // wParam a heap CString, lParam a flag
-inline constexpr UINT WM_MAIN_MODULE_ITEM = 1264;       // MainWndMsgParam + MainWndMsgExtra
-inline constexpr UINT WM_MAIN_WRONGBOOK = 1286;         // no parameters
-inline constexpr UINT WM_MAIN_STUDY_PLAN = 1303;        // MainWndMsgParam
-inline constexpr UINT WM_STUDY_PLAN_FOLLOW_UP = 1304;   // follow-up of 1303
-inline constexpr UINT WM_MAIN_PAGE_JUMP = 1256;         // PageJumpRequest
-inline constexpr UINT WM_MAIN_OPEN_MODULE_WORK = 1177;  // PageJumpRequest, lParam 1
-
 // The context of the word-practice and notebook pages; those pages define the meaning.
 struct MainWndWordContext {
   int value1 = 0;

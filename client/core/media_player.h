@@ -16,9 +16,6 @@ struct libvlc_media_player_t;
 struct libvlc_media_t;
 struct libvlc_event_t;
 
-// End of a media (posted by the owners' end function, wParam the player).
-inline constexpr UINT WM_MEDIA_END = 0x0400 + 101;
-
 class CMediaPlayer {
  public:
   using EndFunction = void (*)(CMediaPlayer* player);

@@ -13,14 +13,10 @@
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
 namespace {
-
-constexpr UINT kMsgConfirm = 1178;
-constexpr UINT kMsgSpecial = 1135;
-constexpr UINT kMsgPractice = 1172;
-constexpr UINT kMsgListenSync = 1175;
 
 const char* const kSpecial = "-专项训练";
 const char* const kPractice = "-练习模式";
@@ -171,7 +167,7 @@ bool CUpdateChooseThread::UpdateByAnswerJson(const CString& answers, bool* proce
   }
 
   if (anyEmpty && (mode == 2 || mode == 3)) {
-    PostMessage(VekGlobal::mainWindow.load(), kMsgConfirm, reinterpret_cast<WPARAM>(this), 0);
+    PostMessage(VekGlobal::mainWindow.load(), WM_SUBMIT_QUESTION, reinterpret_cast<WPARAM>(this), 0);
     if (WaitForConfirmation() != 1) {
       *proceed = false;
       return false;
@@ -247,12 +243,12 @@ int CUpdateChooseThread::Execute() {
   if (services.syncChooseToHistory) services.syncChooseToHistory(homeworkId);
   if (targetWindow_) {
     if (targetTitle_ == kSpecial) {
-      PostMessage(targetWindow_, kMsgSpecial, 0, 1);
+      PostMessage(targetWindow_, WM_SPECIAL_CHOICES_SCORED, 0, 1);
     } else if (targetTitle_ == kPractice || targetTitle_ == kExam) {
-      PostMessage(targetWindow_, kMsgPractice, 0, 0);
+      PostMessage(targetWindow_, WM_CHOICE_SCORED, 0, 0);
     } else if (targetTitle_ == kListenSync) {
       bool* flag = new bool(result);
-      if (!PostMessage(targetWindow_, kMsgListenSync, reinterpret_cast<WPARAM>(flag), 0)) delete flag;
+      if (!PostMessage(targetWindow_, WM_LISTEN_CHOICES_SCORED, reinterpret_cast<WPARAM>(flag), 0)) delete flag;
     }
   }
   VEK_LOG(LOG_DEBUG, "CUpdateChooseThread::Execute end");

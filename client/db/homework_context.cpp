@@ -33,3 +33,13 @@ HomeworkContext& HomeworkContext::Global() {
   static HomeworkContext* context = new HomeworkContext;
   return *context;
 }
+
+HomeworkCounters HomeworkContext::Counters() const {
+  std::lock_guard<std::mutex> guard(lock);
+  return HomeworkCounters{offset, status, todoCount, allCount, toOvertimeCount};
+}
+
+void HomeworkContext::SetTodoCount(int count) {
+  std::lock_guard<std::mutex> guard(lock);
+  todoCount = count;
+}

@@ -8,6 +8,15 @@
 
 #include "client/db/homework_list.h"
 
+// The counters of a page, read together.
+struct HomeworkCounters {
+  int offset = 0;
+  int status = 0;
+  int todoCount = 0;
+  int allCount = 0;
+  int toOvertimeCount = 0;
+};
+
 struct HomeworkContext {
   int offset = 0;
   int status = 0;
@@ -27,6 +36,11 @@ struct HomeworkContext {
   // Copies take the fields, each copy has a lock of its own.
   HomeworkContext(const HomeworkContext& other);
   HomeworkContext& operator=(const HomeworkContext& other);
+
+  // The counters, copied under the lock.
+  HomeworkCounters Counters() const;
+  // Sets the to-do count under the lock.
+  void SetTodoCount(int count);
 
   static HomeworkContext& Global();
 };

@@ -1,6 +1,5 @@
 #include "client/db/homework_list.h"
 
-#include <ctime>
 #include <mutex>
 
 #include "client/db/base_opr.h"
@@ -17,38 +16,12 @@ int HomeworkList::GetHomeworkType(const CString& homeworkId) {
       dbutil::Sql("select Type from homeworklist where homeworkID=%Q", homeworkId).c_str());
 }
 
-CString HomeworkList::GetResID(const CString& homeworkId) { return GetHomework(homeworkId).ResID; }
-
 bool HomeworkList::LoadHomework(const CString& homeworkId, tag_HomeworkItem& out) {
   CppSQLite3Query q =
       CBaseOpr::execQuery(dbutil::Sql("select * from homeworklist where homeworkID=%Q", homeworkId).c_str());
   if (q.eof()) return false;
   out = ReadRow(q);
   return true;
-}
-
-bool HomeworkList::IsOvertimeLocked(const CString& homeworkId) {
-  tag_HomeworkItem h;
-  if (!LoadHomework(homeworkId, h)) return false;
-  if (h.Overtime != 0) return true;
-  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-  return h.AllowOvertime != 0 && h.End > 0 && h.End < now && h.Complete > 99.9999;
-}
-
-bool HomeworkList::IsEndTimePassed(const CString& homeworkId) {
-  tag_HomeworkItem h;
-  if (!LoadHomework(homeworkId, h)) return false;
-  return h.End > 0 && h.End < static_cast<std::int64_t>(std::time(nullptr));
-}
-
-bool HomeworkList::IsRankVisible(const CString&) { return false; }
-
-bool HomeworkList::IsInMultiPractice(const CString& homeworkId) {
-  if (homeworkId.IsEmpty() || homeworkId == "0") return false;
-  tag_HomeworkItem h;
-  if (!LoadHomework(homeworkId, h)) return false;
-  const bool between = h.CompleteCount > 0 && h.CompleteCount < h.PractiseCount;
-  return h.NeedsMultiplePractise() && between && (h.Complete < 0.00001 || h.Complete > 99.9999);
 }
 
 tag_HomeworkItem HomeworkList::ReadRow(CppSQLite3Query& q) {
@@ -103,7 +76,7 @@ tag_HomeworkItem HomeworkList::ReadRow(CppSQLite3Query& q) {
   h.Week = q.getIntField("Week");
   h.HWOrd = q.getFloatField("HWOrd");
   h.ParentHWID = q.getStringField("ParentHWID");
-  h.PlanBegin = static_cast<std::int64_t>(q.getIntField("PlanBegin"));
+  h.PlanBegin = q.getInt64Field("PlanBegin");  // seconds beyond 2038 need the 64 bits
   h.Mock = q.getIntField("Mock");
   h.DifficultyRate = q.getFloatField("DifficultyRate");
   h.PassLine = q.getFloatField("PassLine");
@@ -113,11 +86,6 @@ tag_HomeworkItem HomeworkList::ReadRow(CppSQLite3Query& q) {
   h.CompleteCount = q.getIntField("CompleteCount");
   h.PerSentence = h.FirstColumnID == "9" && h.OnSentence == 1;
   return h;
-}
-
-int HomeworkList::SetSubmitTime(const CString& homeworkId, const CString& submitTime) {
-  return CBaseOpr::execSql(
-      dbutil::Sql("update homeworklist set SubmitTime=%Q where homeworkid=%Q", submitTime, homeworkId).c_str());
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // the rest of the client reads a homework through HomeworkList::GetHomework / LoadHomework.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "client/db/cpp_sqlite3.h"
@@ -86,6 +87,8 @@ struct tag_HomeworkItem {
 
 struct RankEntry;
 struct HomeworkContext;
+struct HomeworkEntityInfo;
+struct RwResultRow;
 struct cJSON;
 
 class HomeworkList {
@@ -98,28 +101,70 @@ class HomeworkList {
   static tag_HomeworkItem GetHomework(const CString& homeworkId);
   // True and the record filled when the homework has a row; false leaves the record as it was.
   static bool LoadHomework(const CString& homeworkId, tag_HomeworkItem& out);
-  // True when the homework was submitted overtime, or allows overtime and is complete past its
-  // end (End, seconds since the epoch, before now). False for an unknown homework.
+  // Locked for practice (the windows show "作业已经补交, 不可重复练习"): submitted overtime, or
+  // allowing overtime, past its end and done. Done is CompleteCount >= PractiseCount for more
+  // than one required reading, else Status 1 or Complete above 99.9999.
   static bool IsOvertimeLocked(const CString& homeworkId);
-  // True when the homework is found and its end time lies before now.
+  // True when the homework is found and its end time lies before now (the item player's test).
   static bool IsEndTimePassed(const CString& homeworkId);
+  // True when now is later than the homework's End; a homework without a row has End 0.
+  static bool IsPastDeadline(const CString& homeworkId);
   // A homework read more than once between two readings: more than one reading required, some
   // but not all done, and the completion of the current reading at 0 or 100 %. False for an
   // empty or "0" id.
-  static bool IsInMultiPractice(const CString& homeworkId);
+  static bool NeedsNextRepetition(const CString& homeworkId);
   // The homework's ranks are never shown in this client.
   static bool IsRankVisible(const CString& homeworkId);
-  // True when the homework's score record (the current attempt of the practice state, when the
-  // state is of this homework) is below the homework's AvgPoint, or when there is none
+  // True when the homework's chosen score (the practice state's; for a follow-reading homework
+  // of several readings the previous reading's, compared with the record the practice began
+  // with) is below the homework's AvgPoint, or when there is none
   // (client/db/homework_practice_state.cpp).
   static bool IsBelowAvgPoint(const CString& homeworkId);
   // The homework's Type; 0 when there is no row.
   static int GetHomeworkType(const CString& homeworkId);
-  // The resource id stored with the homework; "" when unknown.
+  // The resource id stored with the homework; "" for an empty or "0" id (no query) and when
+  // unknown.
   static CString GetResID(const CString& homeworkId);
   static tag_HomeworkItem ReadRow(CppSQLite3Query& q);
   // Stores the homework's submit time (both values quoted as texts); the change result.
-  static int SetSubmitTime(const CString& homeworkId, const CString& submitTime);
+  static int SaveSubmitTime(const CString& homeworkId, const CString& submitTime);
+  // Stores the use time (and with alsoLast the last-use time), capped at the homework's positive
+  // time limit; a negative time (a clock set back) stores 0. Rows changed.
+  static int SaveUseTime(const CString& homeworkId, int seconds, bool alsoLast);
+  // Stores the sequence id of the current attempt; rows changed.
+  static int SaveSeqID(const CString& homeworkId, const CString& seqId);
+  // Stores the point and its percentage of TotalPoint (of 100 when TotalPoint is 0); rows changed.
+  static int UpdatePoint(const CString& homeworkId, double point);
+  // The modules whose homework score is a percentage already: "9", "4", "5", "6", "127", "159".
+  static bool UsesPercentScore(const CString& firstColumnId);
+  // The first child (by HWOrd) of a parent homework not yet complete, and the first child; a
+  // default record when there is none.
+  static tag_HomeworkItem GetFirstUnfinishedChild(const CString& parentHomeworkId);
+  static tag_HomeworkItem GetFirstChild(const CString& parentHomeworkId);
+  // Every row grouped by study-plan week in week order; rows of week 0 form a group only when
+  // no other week follows them; an empty table gives one empty group.
+  static std::vector<std::vector<tag_HomeworkItem>> LoadAllByWeek();
+
+  // ---- submission and information (client/server/homework_info.cpp) ----
+  // Hands the current attempt in ("m/homework/submit") and writes the reply's points, completion,
+  // submit time, readings and pass into the row. The service code; 91007 is returned as the code.
+  static int SubmitHomework(const CString& homeworkId, int useTime, const CString& seqId);
+  // The homework's stored result ("m/homework/info") into the practice state and the outputs of
+  // the kind (1 score details with entity sums, 4 question results); preferLast (or the item
+  // player's result-shown flag) takes the last completed attempt. The service code.
+  static int RequestHomeworkInfo(const CString& homeworkId, std::vector<ScoreDetailEntry>& details,
+                                 std::vector<RwResultRow>& questions, std::map<CString, HomeworkEntityInfo>& entities,
+                                 int& useTime, int kind, bool preferLast);
+  static int GetScoreDetails(const CString& homeworkId, std::vector<ScoreDetailEntry>& details,
+                             std::map<CString, HomeworkEntityInfo>& entities, int& useTime, bool preferLast);
+  static int GetQuestionScores(const CString& homeworkId, std::vector<RwResultRow>& questions, int& useTime,
+                               bool preferLast);
+  // The question results fetched and written over the homework's cleared answers in one
+  // transaction: 0, else -1 (also when the request failed).
+  static int ReloadHomeworkInfo(const CString& homeworkId, int& useTime, bool preferLast);
+  // GET "<web address>/point-service/homework/rank?homework_id=..&point=..&token=..": reports the
+  // student's score; the own entry takes the reply's rank. The transfer code (0 on success).
+  static int SubmitRank(const CString& homeworkId, RankEntry& own);
 
   // The homework's scored entities from the service ("m/homework/info"); 0 on success. The
   // homework module installs the request; until then every call fails with -1.

@@ -91,9 +91,9 @@ TEST_F(HomeworkListTest, InMultiPracticeBetweenReadings) {
                                "values(%Q, %d, %d, %lf)",
                                c.id, c.required, c.done, c.complete)),
               1);
-    EXPECT_EQ(HomeworkList::IsInMultiPractice(c.id), c.expected) << c.id;
+    EXPECT_EQ(HomeworkList::NeedsNextRepetition(c.id), c.expected) << c.id;
   }
-  EXPECT_FALSE(HomeworkList::IsInMultiPractice(""));
-  EXPECT_FALSE(HomeworkList::IsInMultiPractice("0"));
-  EXPECT_FALSE(HomeworkList::IsInMultiPractice("unknown"));
+  EXPECT_FALSE(HomeworkList::NeedsNextRepetition(""));
+  EXPECT_FALSE(HomeworkList::NeedsNextRepetition("0"));
+  EXPECT_FALSE(HomeworkList::NeedsNextRepetition("unknown"));
 }

@@ -50,8 +50,31 @@ struct HomeworkScore {
   std::shared_ptr<DimensionScore> Dimensions;
 };
 
+struct cJSON;
+
 class HomeworkPracticeState {
  public:
+  // Takes the homework's info reply: the homework and its record, the attempt chosen so far as
+  // the repetition, the current attempt from the top level and the last completed one from
+  // "last_complete" (empty when missing).
+  void Load(const cJSON* body, const CString& homeworkId);
+  // Reads one attempt leniently (numbers from texts too, missing members 0 or ""); nothing for
+  // an empty target. AvgPoint is point / total_point x 100, or avg_point x 100 without a total.
+  static void ParseScore(const cJSON* object, const std::shared_ptr<HomeworkScore>& target);
+  // The last completed attempt when it holds scores, else the current one when it does; empty
+  // otherwise (and when either is missing).
+  std::shared_ptr<HomeworkScore> ChooseScore() const;
+  bool HasLastCompleteScores() const;
+  // The current attempt's completion; 0 before a load, and for a per-sentence homework whose
+  // finished current attempt has no last completed scores.
+  double GetCurrentComplete() const;
+  // Of the chosen attempt: its submit time, its latest client time of a score, whether passed.
+  CString GetSubmitTime() const;
+  std::int64_t GetLatestClientTime() const;
+  bool IsPassed() const;
+  // Writes the current attempt into the paper's score rows (a complete one as zeros).
+  void StorePoints() const;
+
   CString GetHomeworkID() const;
   void SetHomeworkID(const CString& homeworkId);
   // The three attempts: the current one, the last completed one and the one shown before the
@@ -83,6 +106,9 @@ class HomeworkPracticeState {
   tag_HomeworkItem practiseHomework_;
   std::int64_t lastCompleteTime_ = 0;
 };
+
+// True only when the member exists and is the literal true.
+bool JsonGetBool(const cJSON* object, const char* name);
 
 // The process's one practice state, built on first use (thread-safe).
 HomeworkPracticeState& GetHomeworkPracticeState();

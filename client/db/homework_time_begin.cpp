@@ -7,6 +7,9 @@
 
 void CHomeworkTime::SetBegin(const CString& homeworkId, bool kill, bool fromLast) {
   VEK_LOG(LOG_INFO, "homeworktime, setbegin, id=%s, kill=%d", homeworkId.GetString(), kill ? 1 : 0);
+  // Another homework still timed is stopped first, so its time is stored and reported.
+  const CString timed = TimedHomework();
+  if (!timed.IsEmpty() && timed != "0" && timed != homeworkId) SetEnd(timed, false, false, true);
   const tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);  // no row: every time 0
   std::int64_t base = h.UseTime;
   if (h.PerSentence && h.LastUseTime > h.UseTime) base = h.LastUseTime;

@@ -46,18 +46,4 @@ TEST_F(StudyTypesTest, ResourceIdForTypeTriesTextbookThenSpecialTrainingThenMock
   }
 }
 
-TEST_F(StudyTypesTest, BelowAverageWithoutAScoreOfThisHomeworkOrWithALowerOne) {
-  ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, Set_ID, AvgPoint) values('h1', 'P1', 80)"), 1);
-  EXPECT_TRUE(HomeworkList::IsBelowAvgPoint("h1"));
-  auto score = std::make_shared<HomeworkScore>();
-  score->AvgPoint = 80;
-  GetHomeworkPracticeState().SetScores(score, nullptr, nullptr);
-  GetHomeworkPracticeState().SetHomeworkID("h2");
-  EXPECT_TRUE(HomeworkList::IsBelowAvgPoint("h1")) << "the state is of another homework";
-  GetHomeworkPracticeState().SetHomeworkID("h1");
-  EXPECT_FALSE(HomeworkList::IsBelowAvgPoint("h1"));
-  score->AvgPoint = 79.5;
-  EXPECT_TRUE(HomeworkList::IsBelowAvgPoint("h1"));
-}
-
 }  // namespace

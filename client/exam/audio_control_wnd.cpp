@@ -1,6 +1,7 @@
 #include "client/exam/audio_control_wnd.h"
 
 #include "client/core/message_window.h"
+#include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;
@@ -48,7 +49,7 @@ void CAudioControlWnd::SetPlaying(bool playing) {
 }
 
 LRESULT CAudioControlWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (uMsg != kMsgProgress) {
+  if (uMsg != WM_PLAY_PROGRESS) {
     bHandled = FALSE;
     return 0;
   }

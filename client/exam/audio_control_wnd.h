@@ -10,7 +10,6 @@
 
 class CAudioControlWnd : public FrameSkeleton {
  public:
-  static constexpr UINT kMsgProgress = 1291;
   static constexpr LPARAM kProgressMark = 25510;
   static constexpr DWORD kAutoHideMs = 3000;
   using Callback = std::function<void(CAudioControlWnd* window, int event, float* ratio)>;

@@ -9,6 +9,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/item_window_state.h"
+#include "client/core/window_messages.h"
 #include "client/db/homework_practice_state.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
@@ -29,13 +30,6 @@
 using namespace DuiLib;
 
 namespace {
-
-constexpr UINT kMsgReturnListen = 1211;
-constexpr UINT kMsgReturnPracticeList = 1262;
-constexpr UINT kMsgReturnTextList = 1301;
-constexpr UINT kMsgReturnFollowStudy = 1202;
-constexpr UINT kMsgReturnZxxl = 1311;
-constexpr unsigned kFollowUpRefresh = 1310;
 
 // The wait of RedoAfterUpload on a pool thread.
 class UploadWaitJob : public ThreadRequest {
@@ -126,33 +120,33 @@ void CCommonFrameWnd::PostReturnRequest() {
   const CString title = ProductTexts::Name();
   const CString none;
   if (VekGlobal::ItemWindowKind() == "Listen" && !HasHomework() && !m_wrongbookMode) {
-    PostReturn(kMsgReturnListen, {m_pubNo, m_homeworkId, true, true, true, 0});
+    PostReturn(WM_OPEN_LISTEN_LIST, {m_pubNo, m_homeworkId, true, true, true, 0});
     return;
   }
   if (m_origin == title + "-同步练习-列表页") {
-    PostReturn(kMsgReturnPracticeList, {m_pubNo, none, true, false, true, 0});
+    PostReturn(WM_OPEN_PRACTICE_LIST, {m_pubNo, none, true, false, true, 0});
     return;
   }
   if (m_origin == title + "-同步课文-列表") {
-    PostReturn(kMsgReturnTextList, {m_pubNo, none, true, false, true, kFollowUpRefresh});
+    PostReturn(WM_OPEN_TEXT_LIST, {m_pubNo, none, true, false, true, WM_REFRESH_LIST});
     return;
   }
   if (m_origin == title + "-课文跟读-学习页") {
     const CString first =
         CResourceDetailTable::isChildPaper(m_pubNo) ? CResourceDetailTable::getFollowSiblingPubNo(m_pubNo) : m_pubNo;
-    PostReturn(kMsgReturnFollowStudy, {first, m_homeworkId, true, false, false, 0});
+    PostReturn(WM_OPEN_FOLLOW_STUDY, {first, m_homeworkId, true, false, false, 0});
     return;
   }
   if (m_origin == "ZxxlDetailFrame") {
-    PostReturn(kMsgReturnZxxl, {none, none, false, false, false, kFollowUpRefresh});
+    PostReturn(WM_OPEN_ZXXL_DETAIL, {none, none, false, false, false, WM_REFRESH_LIST});
     return;
   }
   if (FrameUtil::OpenHomeworkById(m_homeworkId, false)) return;
   if (FrameUtil::ActivateStudyPlan()) return;
   HWND main = VekGlobal::mainWindow.load();
   if (main == nullptr) return;
-  ::PostMessage(main, itemmsg::kCloseFrames, 0, 0);
-  if (!m_followUpId.IsEmpty() && m_followUpId != "0") ::PostMessage(main, itemmsg::kFollowUp, 0, 0);
+  ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+  if (!m_followUpId.IsEmpty() && m_followUpId != "0") ::PostMessage(main, WM_WRONGBOOK_REFRESH, 0, 0);
 }
 
 void CCommonFrameWnd::InitSeqId() {
@@ -227,7 +221,7 @@ void CCommonFrameWnd::FinishHomeworkResult() {
 
 void CCommonFrameWnd::RedoAfterUpload() {
   if (!HasHomework()) {
-    ::PostMessage(m_hWnd, itemmsg::kRedo, 0, 0);
+    ::PostMessage(m_hWnd, WM_REDO, 0, 0);
     return;
   }
   auto* job = new UploadWaitJob(m_hWnd, m_homeworkId, VekGlobal::ActiveUser().Account);
@@ -243,7 +237,7 @@ bool CCommonFrameWnd::WaitUploadsThenRedo(HWND window, const CString& homeworkId
     if (CRecDataForUpload::countPending(userId, homeworkId, false) != 0) continue;
     if (!::IsWindow(window)) return false;
     VEK_LOG(LOG_INFO, "[5.1.0] All score uploaded");
-    return ::PostMessage(window, itemmsg::kRedo, 0, 0) != FALSE;
+    return ::PostMessage(window, WM_REDO, 0, 0) != FALSE;
   }
   VEK_LOG(LOG_ERROR, "Fail to upload score, homeworkid=%s", homeworkId.GetString());
   return false;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "client/core/window_messages.h"
 #include "client/exam/testutil/item_window_fixture.h"
 
 using namespace DuiLib;
@@ -32,7 +33,7 @@ TEST_F(ItemExitTest, CloseWhileScoringWarnsAndStays) {
   EXPECT_EQ(factory_.calls.back().b, 2000);
   EXPECT_EQ(factory_.Count("ShowConfirm"), 0);
   Pump();
-  EXPECT_TRUE(MainGot(itemmsg::kCloseFrames).empty());
+  EXPECT_TRUE(MainGot(WM_RETURN_TO_MAIN).empty());
 }
 
 TEST_F(ItemExitTest, TheConfirmationTextFollowsTheModuleAndTheRedoFlag) {
@@ -61,11 +62,11 @@ TEST_F(ItemExitTest, TheConfirmationTextFollowsTheModuleAndTheRedoFlag) {
     EXPECT_EQ(factory_.calls.back().text, c.text);
   }
   Pump();
-  EXPECT_TRUE(MainGot(itemmsg::kCloseFrames).empty()) << "a cancelled confirmation stays";
+  EXPECT_TRUE(MainGot(WM_RETURN_TO_MAIN).empty()) << "a cancelled confirmation stays";
   factory_.confirmResult = 1;
   w->ExitItemWindow(false);
   Pump();
-  EXPECT_EQ(MainGot(itemmsg::kCloseFrames).size(), 1u);
+  EXPECT_EQ(MainGot(WM_RETURN_TO_MAIN).size(), 1u);
 }
 
 TEST_F(ItemExitTest, EachOriginGetsItsReturnRequest) {
@@ -91,7 +92,7 @@ TEST_F(ItemExitTest, EachOriginGetsItsReturnRequest) {
     ASSERT_NE(w, nullptr);
     VekGlobal::SetItemWindowKind(c.module);
     mainGot_.clear();
-    w->SendMessage(itemmsg::kExitNoAsk, 0, 0);
+    w->SendMessage(WM_EXIT_WITHOUT_ASKING, 0, 0);
     Pump();
     auto got = MainGot(c.message);
     ASSERT_EQ(got.size(), 1u) << c.message;
@@ -99,7 +100,7 @@ TEST_F(ItemExitTest, EachOriginGetsItsReturnRequest) {
     EXPECT_EQ(got[0].request.recreate, c.recreate) << c.message;
     EXPECT_EQ(got[0].request.closeCurrent, c.closeCurrent) << c.message;
     EXPECT_EQ(got[0].request.followUpMsg, c.followUp) << c.message;
-    EXPECT_TRUE(MainGot(itemmsg::kCloseFrames).empty()) << c.message;
+    EXPECT_TRUE(MainGot(WM_RETURN_TO_MAIN).empty()) << c.message;
     ::DestroyWindow(w->GetHWND());
     wnd_ = nullptr;
     Pump();
@@ -118,10 +119,10 @@ TEST_F(ItemExitTest, WithoutAnOriginTheMainWindowClosesItsFrames) {
     ASSERT_NE(w, nullptr);
     factory_.openHomework = c.homeworkTakesIt;
     mainGot_.clear();
-    w->SendMessage(itemmsg::kExitNoAsk, 0, 0);
+    w->SendMessage(WM_EXIT_WITHOUT_ASKING, 0, 0);
     Pump();
-    EXPECT_EQ(MainGot(itemmsg::kCloseFrames).size(), c.closeFrames) << c.followUp;
-    EXPECT_EQ(MainGot(itemmsg::kFollowUp).size(), c.followUps) << c.followUp;
+    EXPECT_EQ(MainGot(WM_RETURN_TO_MAIN).size(), c.closeFrames) << c.followUp;
+    EXPECT_EQ(MainGot(WM_WRONGBOOK_REFRESH).size(), c.followUps) << c.followUp;
     ::DestroyWindow(w->GetHWND());
     wnd_ = nullptr;
     Pump();
@@ -183,7 +184,7 @@ TEST_F(ItemExitTest, TheNextWrongItemGoesToTheMainWindow) {
   Control("BtnFix")->SetUserData("next");
   ASSERT_TRUE(harness_->Click(w->PaintManager(), "BtnFix"));
   Pump();
-  auto got = MainGot(itemmsg::kWrongbookNext);
+  auto got = MainGot(WM_WRONGBOOK_TEXT);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].text, "F7");
 }

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "client/core/testutil/tone_wav.h"
+#include "client/core/message_payload.h"
+#include "client/core/window_messages.h"
 #include "client/exam/testutil/item_window_fixture.h"
 #include "platform/dui/render.h"
 
@@ -35,11 +37,11 @@ TEST_F(ItemWindowRoadTest, OpenNavigatePlayRenderAndLeave) {
   EXPECT_EQ(w->CurrentItem(), w->m_items[1]);
 
   // The page asks for a word: trimmed to its core, played from the dictionary, its end reported.
-  w->SendMessage(itemmsg::kWordAudio, reinterpret_cast<WPARAM>(new CString(" apple _1")), 1);
+  w->SendMessage(WM_WORD_SOUND, msgpayload::PackText<WM_WORD_SOUND>(" apple _1"), 1);
   EXPECT_TRUE(w->IsWordAudioPlaying());
   EXPECT_TRUE(PumpUntil([w] {
     for (UINT m : w->unhandled) {
-      if (m == itemmsg::kMediaEnd) return true;
+      if (m == WM_MEDIA_END) return true;
     }
     return false;
   })) << "the end of the word arrives as 1125";
@@ -54,7 +56,7 @@ TEST_F(ItemWindowRoadTest, OpenNavigatePlayRenderAndLeave) {
 
   ASSERT_TRUE(harness_->Click(w->PaintManager(), "Common_CloseBtn"));
   Pump();
-  EXPECT_EQ(MainGot(itemmsg::kCloseFrames).size(), 1u);
+  EXPECT_EQ(MainGot(WM_RETURN_TO_MAIN).size(), 1u);
   EXPECT_TRUE(::IsWindowVisible(main_));
 }
 

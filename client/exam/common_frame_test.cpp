@@ -10,7 +10,9 @@
 
 #include "client/core/log.h"
 #include "client/core/common_util.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
+#include "client/core/window_messages.h"
 #include "client/exam/testutil/item_window_fixture.h"
 #include "client/scoring/task_resource.h"
 #include "platform/win/clock.h"
@@ -30,7 +32,7 @@ TEST_F(CommonFrameTest, APaperWithoutItemsShowsTheBoxOnceAndLeaves) {
   EXPECT_EQ(boxes_[0], "数据异常(1), 请重试");
   EXPECT_NE(Log().find("No data found in paper, pubno=P100, homeworkid=0"), std::string::npos);
   EXPECT_EQ(w->VolumeWindow(), nullptr);
-  EXPECT_EQ(MainGot(itemmsg::kCloseFrames).size(), 1u) << "the exit path returns to the main window";
+  EXPECT_EQ(MainGot(WM_RETURN_TO_MAIN).size(), 1u) << "the exit path returns to the main window";
   EXPECT_EQ(w->Count("SelectTreeItem"), 0);
 }
 
@@ -56,16 +58,16 @@ TEST_F(CommonFrameTest, InitShowsTheFirstItemAndPlacesTheSatelliteWindows) {
   EXPECT_EQ(rc.bottom - rc.top, 180);
   EXPECT_EQ(w->VolumeWindow()->GetVoiceSpeed(), 2);
 
-  EXPECT_TRUE(MainGot(itemmsg::kHideMain).empty());
+  EXPECT_TRUE(MainGot(WM_HIDE_MAIN).empty());
   EXPECT_EQ(w->RecordingControl()->GetHWND(), nullptr);
   harness_->Advance(200);
   EXPECT_TRUE(PumpUntil([w] { return w->MaterialControl()->GetHWND() != nullptr; }));
   EXPECT_NE(w->RecordingControl()->GetHWND(), nullptr);
   EXPECT_NE(w->MaterialControl()->GetHWND(), nullptr);
   harness_->Advance(300);
-  EXPECT_EQ(MainGot(itemmsg::kHideMain).size(), 1u);
+  EXPECT_EQ(MainGot(WM_HIDE_MAIN).size(), 1u);
   harness_->Advance(1000);
-  EXPECT_EQ(MainGot(itemmsg::kHideMain).size(), 1u) << "the timer stops after its one message";
+  EXPECT_EQ(MainGot(WM_HIDE_MAIN).size(), 1u) << "the timer stops after its one message";
 
   // The volume button toggles the window at its place.
   ASSERT_TRUE(harness_->Click(w->PaintManager(), "VolumeBtn"));
@@ -104,18 +106,18 @@ TEST_F(CommonFrameTest, WordAudioFreesItsTextAndPlaysOnlyPlainNames) {
   // Play requests for missing files and for names that would leave the media folder play
   // nothing; every text is freed (the sanitizer reports a leak otherwise).
   for (const char* text : {"apple_1", "../a_b", "a_../../b", "apple", "c:x_1", "a\tb_1"}) {
-    w->SendMessage(itemmsg::kWordAudio, reinterpret_cast<WPARAM>(new CString(text)), 1);
+    w->SendMessage(WM_WORD_SOUND, msgpayload::PackText<WM_WORD_SOUND>(text), 1);
     EXPECT_FALSE(w->IsWordAudioPlaying()) << text;
   }
   // A stop with nothing playing does nothing.
-  EXPECT_EQ(w->SendMessage(itemmsg::kWordAudio, reinterpret_cast<WPARAM>(new CString("apple_1")), 2), 0);
+  EXPECT_EQ(w->SendMessage(WM_WORD_SOUND, msgpayload::PackText<WM_WORD_SOUND>("apple_1"), 2), 0);
   EXPECT_FALSE(w->IsWordAudioPlaying());
 }
 
 TEST_F(CommonFrameTest, AnswerVideoOpensAnExistingFileAndWarnsOtherwise) {
   TestItemWnd* w = Open();
   ASSERT_NE(w, nullptr);
-  w->SendMessage(itemmsg::kAnswerVideo, reinterpret_cast<WPARAM>(new CString("clip-mp4")), 0);
+  w->SendMessage(WM_ANSWER_VIDEO, msgpayload::PackText<WM_ANSWER_VIDEO>("clip-mp4"), 0);
   ASSERT_EQ(factory_.Count("ShowWarning"), 1);
   EXPECT_EQ(factory_.calls.back().text, "视频资源不存在");
   EXPECT_EQ(factory_.calls.back().b, 3000);
@@ -123,10 +125,10 @@ TEST_F(CommonFrameTest, AnswerVideoOpensAnExistingFileAndWarnsOtherwise) {
   const std::string folder = w->PaperRoot().GetString() + std::string("\\P100\\material");
   ASSERT_TRUE(win::CreateDirectories(win::NormalizePath(folder)));
   ASSERT_TRUE(win::WriteFileBytes(win::NormalizePath(folder + "\\clip.mp4"), "x"));
-  w->SendMessage(itemmsg::kAnswerVideo, reinterpret_cast<WPARAM>(new CString("clip-mp4")), 0);
+  w->SendMessage(WM_ANSWER_VIDEO, msgpayload::PackText<WM_ANSWER_VIDEO>("clip-mp4"), 0);
   ASSERT_EQ(factory_.Count("ShowPlayer"), 1);
   EXPECT_EQ(factory_.calls.back().text, w->GetMaterialPath("clip.mp4").GetString());
-  w->SendMessage(itemmsg::kAnswerVideo, reinterpret_cast<WPARAM>(new CString("..\\P100\\material\\clip.mp4")), 0);
+  w->SendMessage(WM_ANSWER_VIDEO, msgpayload::PackText<WM_ANSWER_VIDEO>("..\\P100\\material\\clip.mp4"), 0);
   EXPECT_EQ(factory_.Count("ShowPlayer"), 1) << "a name with separators plays nothing";
   EXPECT_EQ(factory_.Count("ShowWarning"), 2);
 }
@@ -135,17 +137,17 @@ TEST_F(CommonFrameTest, RedoShowsTheResultAndExitMessageAsksNothing) {
   TestItemWnd* w = Open();
   ASSERT_NE(w, nullptr);
   w->m_waitingResults = true;
-  EXPECT_EQ(w->SendMessage(itemmsg::kRedo, 0, 0), 0);
+  EXPECT_EQ(w->SendMessage(WM_REDO, 0, 0), 0);
   EXPECT_EQ(w->Count("ShowResult(1)"), 1);
   EXPECT_FALSE(w->m_waitingResults);
   EXPECT_TRUE(w->m_redoRequested);
 
   w->m_askBeforeExit = true;
   factory_.confirmResult = 0;
-  EXPECT_EQ(w->SendMessage(itemmsg::kExitNoAsk, 0, 0), 0);
+  EXPECT_EQ(w->SendMessage(WM_EXIT_WITHOUT_ASKING, 0, 0), 0);
   EXPECT_EQ(factory_.Count("ShowConfirm"), 0);
   Pump();
-  EXPECT_EQ(MainGot(itemmsg::kCloseFrames).size(), 1u);
+  EXPECT_EQ(MainGot(WM_RETURN_TO_MAIN).size(), 1u);
 }
 
 TEST_F(CommonFrameTest, MediaProgressGoesOnlyToAVisibleControlWindow) {
@@ -376,17 +378,17 @@ TEST_F(CommonFrameTest, ChoiceResultsWaitForTheVoiceResults) {
   w->m_voiceTotal = 2;
   w->m_voiceDone = 1;
   w->m_choiceTotal = 1;
-  w->SendMessage(itemmsg::kChoiceScored, 0, 0);
+  w->SendMessage(WM_CHOICE_SCORED, 0, 0);
   EXPECT_EQ(w->Count("ShowResult(1)"), 0) << "the last choice while a voice result is missing only logs";
   EXPECT_TRUE(w->m_waitingResults);
   EXPECT_NE(Log().find("OnUpdateChsTaskCount task status chs: 1-1, voice: 1-2, loading=1"), std::string::npos);
 
   w->m_voiceDone = 2;
   w->m_choiceDone = 0;
-  w->SendMessage(itemmsg::kChoiceScored, 0, 0);
+  w->SendMessage(WM_CHOICE_SCORED, 0, 0);
   EXPECT_EQ(w->Count("ShowResult(1)"), 1);
   EXPECT_FALSE(w->m_waitingResults);
-  EXPECT_TRUE(LoadingGot(itemmsg::kLoadingScoreEnd).empty());
+  EXPECT_TRUE(LoadingGot(WM_SCORE_WAIT_END).empty());
 }
 
 TEST_F(CommonFrameTest, ASpecialResultPaperHandsTheEndToTheLoadingWindow) {
@@ -397,9 +399,9 @@ TEST_F(CommonFrameTest, ASpecialResultPaperHandsTheEndToTheLoadingWindow) {
   w->m_voiceTotal = 1;
   w->m_voiceDone = 1;
   w->m_choiceTotal = 1;
-  w->SendMessage(itemmsg::kChoiceScored, 0, 0);
+  w->SendMessage(WM_CHOICE_SCORED, 0, 0);
   Pump();
-  auto got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  auto got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].wParam, 0u);
   EXPECT_EQ(got[0].lParam, 0);
@@ -410,9 +412,9 @@ TEST_F(CommonFrameTest, ASpecialResultPaperHandsTheEndToTheLoadingWindow) {
   w->m_voiceDone = 0;
   w->m_voiceFailed = 1;
   w->m_choiceDone = 0;
-  w->SendMessage(itemmsg::kChoiceScored, 0, 0);
+  w->SendMessage(WM_CHOICE_SCORED, 0, 0);
   Pump();
-  got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].lParam, -1);
   const int resetsBefore = w->engineResets;

@@ -10,9 +10,11 @@
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/paper_tables.h"
 #include "client/db/parse_paper.h"
 #include "client/db/resource_tables.h"
@@ -173,7 +175,7 @@ void CCommonFrameWnd::Init() {
     CMediaPlayer* player = m_player.get();
     m_player->SetOnEnd([self, player] {
       HWND parent = ::GetParent(self);
-      ::PostMessage(parent != nullptr && ::IsWindow(parent) ? parent : self, itemmsg::kMediaEnd,
+      ::PostMessage(parent != nullptr && ::IsWindow(parent) ? parent : self, WM_MEDIA_END,
                     reinterpret_cast<WPARAM>(player), 0);
     });
     m_player->SetOnTime([this](std::int64_t position, std::int64_t length) { PostMediaProgress(position, length); });
@@ -302,26 +304,26 @@ LRESULT CCommonFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
       return 0;
     case WM_COPYDATA:
       return OnCopyData(uMsg, wParam, lParam, bHandled);
-    case itemmsg::kWordAudio:
+    case WM_WORD_SOUND:
       return OnWordAudio(wParam, lParam);
-    case itemmsg::kChooseDetail:
+    case WM_CHOICE_ANSWER:
       return OnGetChooseDetail(uMsg, wParam, lParam, bHandled);
-    case itemmsg::kReloadPage:
+    case WM_RELOAD_PAGE:
       if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) page->Reload();
       return 0;
-    case itemmsg::kChoiceScored:
+    case WM_CHOICE_SCORED:
       return OnUpdateChsTaskCount(uMsg, wParam, lParam, bHandled);
-    case itemmsg::kAnswerVideo:
+    case WM_ANSWER_VIDEO:
       return OnAnswerVideo(wParam);
-    case itemmsg::kRedo:
+    case WM_REDO:
       m_redoRequested = true;
       m_waitingResults = false;
       ShowResult(1);
       return 0;
-    case itemmsg::kExitNoAsk:
+    case WM_EXIT_WITHOUT_ASKING:
       ExitItemWindow(true);
       return 0;
-    case itemmsg::kApplyZoom:
+    case WM_APPLY_ZOOM:
       if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) {
         page->ExecuteJavaScriptFormat("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
       }
@@ -410,7 +412,7 @@ int CCommonFrameWnd::PostMediaProgress(std::int64_t position, std::int64_t lengt
     return 0;
   }
   auto* ratio = new float(static_cast<float>(position) / static_cast<float>(length));
-  if (!::PostMessage(target->GetHWND(), itemmsg::kProgress, reinterpret_cast<WPARAM>(ratio),
+  if (!::PostMessage(target->GetHWND(), WM_PLAY_PROGRESS, reinterpret_cast<WPARAM>(ratio),
                      CAudioControlWnd::kProgressMark)) {
     delete ratio;  // the window is gone: nobody else frees it
     return 0;
@@ -460,17 +462,18 @@ bool IsPlainPathName(const CString& name) {
 }  // namespace
 
 LRESULT CCommonFrameWnd::OnWordAudio(WPARAM wParam, LPARAM lParam) {
-  std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
+  const bool hasText = wParam != 0;
+  const CString text = msgpayload::TakeText<WM_WORD_SOUND>(wParam);
   if (m_player && m_player->IsPlaying()) {
     m_player->Stop();
     m_player->Release();
   }
-  if (lParam != 1 || text == nullptr || !m_player) return 0;
-  const int split = text->Find('_');
-  CString word = CStringUtil::TrimToWordCore(split >= 0 ? text->Left(split) : *text);
+  if (lParam != 1 || !hasText || !m_player) return 0;
+  const int split = text.Find('_');
+  CString word = CStringUtil::TrimToWordCore(split >= 0 ? text.Left(split) : text);
   CString joined = word;
   if (split >= 0) {
-    const CString suffix = text->Mid(split + 1);
+    const CString suffix = text.Mid(split + 1);
     if (!IsPlainPathName(suffix)) return 0;
     joined = word + "_" + suffix;
   }
@@ -486,9 +489,7 @@ LRESULT CCommonFrameWnd::OnWordAudio(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CCommonFrameWnd::OnGetChooseDetail(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
-  const CString answer = text ? *text : CString();
-  text.reset();
+  const CString answer = msgpayload::TakeText<WM_CHOICE_ANSWER>(wParam);
   VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
   CCommonUtil::GetChooseScore(m_pubNo, m_homeworkId, answer, static_cast<int>(lParam), m_followUpId);
   bHandled = TRUE;
@@ -496,9 +497,7 @@ LRESULT CCommonFrameWnd::OnGetChooseDetail(UINT, WPARAM wParam, LPARAM lParam, B
 }
 
 LRESULT CCommonFrameWnd::OnAnswerVideo(WPARAM wParam) {
-  std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
-  CString name = text ? *text : CString();
-  text.reset();
+  CString name = msgpayload::TakeText<WM_ANSWER_VIDEO>(wParam);
   name.Replace("-mp4", ".mp4");
   const CString path = GetMaterialPath(name);
   if (IsPlainPathName(name) && ::PathFileExists(path.GetString())) {
@@ -518,7 +517,7 @@ LRESULT CCommonFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       ::KillTimer(m_hWnd, itemtimer::kCopyData);
       break;
     case itemtimer::kHideMain:
-      if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, itemmsg::kHideMain, 0, 0);
+      if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_HIDE_MAIN, 0, 0);
       ::KillTimer(m_hWnd, itemtimer::kHideMain);
       break;
     case itemtimer::kClose:
@@ -642,7 +641,7 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
     } else if (data == "next") {
       HWND main = VekGlobal::mainWindow.load();
       auto* followUp = new CString(m_followUpId);
-      if (main == nullptr || !::PostMessage(main, itemmsg::kWrongbookNext, reinterpret_cast<WPARAM>(followUp), 0)) {
+      if (main == nullptr || !::PostMessage(main, WM_WRONGBOOK_TEXT, reinterpret_cast<WPARAM>(followUp), 0)) {
         delete followUp;
       }
     } else if (data == "wrongbookhomework_continue") {

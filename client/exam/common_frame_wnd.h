@@ -32,25 +32,6 @@ class CPaperV2Reader;
 class CVolumeCtrlWnd;
 class CAudioControlWnd;
 
-// Messages of the item windows.
-namespace itemmsg {
-constexpr UINT kMediaEnd = 1125;         // to the player's window's parent: media ended
-constexpr UINT kHideMain = 1142;         // to the main window: hide
-constexpr UINT kWordAudio = 1146;        // heap text "<word>_<suffix>"; lParam 1 play, 2 stop
-constexpr UINT kChooseDetail = 1149;     // heap answer text; lParam the answer kind
-constexpr UINT kReloadPage = 1152;
-constexpr UINT kChoiceScored = 1172;
-constexpr UINT kAnswerVideo = 1198;      // heap file name
-constexpr UINT kLoadingScoreEnd = 1218;  // to "CLoadingScoreWnd": (0, 0) results in, (0, -1) retry
-constexpr UINT kRedo = 1220;
-constexpr UINT kExitNoAsk = 1222;
-constexpr UINT kCloseFrames = 1228;
-constexpr UINT kFollowUp = 1270;
-constexpr UINT kApplyZoom = 1273;
-constexpr UINT kWrongbookNext = 1287;  // to the main window: heap follow-up id
-constexpr UINT kProgress = 1291;       // to a control window: heap float ratio, lParam 25510
-}  // namespace itemmsg
-
 // Timers of the item windows.
 namespace itemtimer {
 constexpr UINT kCopyData = 1006;

@@ -5,6 +5,7 @@
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/practice/dub/dub_handler.h"
 #include "client/practice/dub/dub_util.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -60,11 +61,21 @@ void CDubListFrame::ClearList() {
 void CDubListFrame::RequestPage(int pageIndex) {
   ClearList();
   const int perCount = m_pager != nullptr ? m_pager->GetPerCount() : 10;
-  m_handler->RequestDubList(m_hWnd, pageIndex, perCount, [this] { ShowDubList(); });
+  // The handler hands back only the latest page asked for; a failed request redraws the data held.
+  m_handler->RequestDubList(m_hWnd, pageIndex, perCount, [this](std::shared_ptr<const DubGroup> page) {
+    if (page) {
+      ShowDubList(page);
+    } else {
+      ShowDubList();
+    }
+  });
 }
 
 void CDubListFrame::ShowDubList() {
-  std::shared_ptr<const DubGroup> group = DubData::GetInstance().GetDubGroup(DubUtil::kExamModule, false);
+  ShowDubList(DubData::GetInstance().GetDubGroup(DubUtil::kExamModule, false));
+}
+
+void CDubListFrame::ShowDubList(const std::shared_ptr<const DubGroup>& group) {
   if (!group) return;
   if (m_pager != nullptr) m_pager->SetTotalCount(group->total_count);
   if (m_list == nullptr) return;
@@ -115,13 +126,13 @@ void CDubListFrame::OnClick(TNotifyUI& msg) {
   const std::string name = msg.pSender->GetName();
   if (name == "BtnClose") {
     Close();
-    ::PostMessage(VekGlobal::mainWindow.load(), kMsgClosePages, 0, 0);
+    ::PostMessage(VekGlobal::mainWindow.load(), WM_RETURN_TO_MAIN, 0, 0);
   } else if (name == "BtnDubGo") {
     DubUtil::OpenDub(m_hWnd, "DubListFrame", CString(msg.pSender->GetUserData().c_str()), DubUtil::kExamModule);
   }
 }
 
 LRESULT CDubListFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (uMsg == kMsgRefreshList) return OnRefreshList();
+  if (uMsg == WM_REFRESH_LIST) return OnRefreshList();
   return FrameSkeleton::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
 }

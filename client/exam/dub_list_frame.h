@@ -6,7 +6,8 @@
 // dubbing practice; "BtnClose" closes the window and tells the main window (1228).
 //
 // Each page comes through the frame's dubbing handler on a pool thread into the process's dub
-// data and is drawn on the UI thread only while the window exists. A page change drops the
+// data and is drawn on the UI thread only while the window exists. Only the answer to the latest
+// page asked for is drawn: an earlier page answered late is dropped. A page change drops the
 // covers still loading first, so that none of them lands on the new page's controls. The main
 // window's refresh (1310) redraws the list from the data already held. The list's controls are
 // never emptied while covers for them are still asked for.
@@ -16,12 +17,10 @@
 #include "client/server/img_cache_manager.h"
 
 class CDubHandler;
+struct DubGroup;
 
 class CDubListFrame : public FrameSkeleton, public CImgCacheQueueInterface {
  public:
-  static constexpr UINT kMsgRefreshList = 1310;
-  static constexpr UINT kMsgClosePages = 1228;  // to the main window
-
   CDubListFrame();
   ~CDubListFrame() override;
 
@@ -36,6 +35,8 @@ class CDubListFrame : public FrameSkeleton, public CImgCacheQueueInterface {
   // Draws the module-4 list of the dub data into "LyDubList" in place of what it showed;
   // nothing when there is none.
   void ShowDubList();
+  // Draws the given list the same way; nothing when there is none.
+  void ShowDubList(const std::shared_ptr<const DubGroup>& group);
 
  protected:
   const char* LayoutFile() const override { return "Layout\\SkillAdvance\\DubListFrame.xml"; }

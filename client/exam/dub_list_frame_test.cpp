@@ -1,13 +1,16 @@
 // The dubbing list window against the fake web service on loopback ("m/dub/list" and the cover
 // files), with the picture cache and the pool's request job; a window titled as the main window
 // records what the list posts to it.
+#include "client/core/window_messages.h"
 #include "client/exam/dub_list_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -190,6 +193,68 @@ TEST_F(DubListTest, ChangingThePageDropsTheCoversStillLoading) {
   EXPECT_EQ(files_->DownloadCount("/covers/c.png"), 1);
 }
 
+// The student picks page 2, then page 3 before page 2 has answered; page 3 answers at once and
+// page 2 only afterwards. The list, the pager and the dub data stay on page 3.
+TEST_F(DubListTest, AnEarlierPageAnsweredLateIsDropped) {
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  std::vector<std::string> first, second;
+  for (int i = 0; i < 10; ++i) {
+    first.push_back(Work(100 + i, "p1-" + std::to_string(i), "", 1000, ""));
+    second.push_back(Work(200 + i, "p2-" + std::to_string(i), "", 1000, ""));
+  }
+  const std::string pages[] = {Page(30, first), Page(40, second),
+                               Page(30, {Work(300, "p3-a", "", 1000, ""), Work(301, "p3-b", "", 1000, "")})};
+  service_->AddRoute("m/dub/list", [gate, pages](const fake::ServiceCall& call) {
+    const int offset = call.HasParam("offset") ? std::atoi(call.Param("offset").c_str()) : 0;
+    if (offset == 1) {  // the second page waits (bounded) until the test lets it answer
+      std::unique_lock<std::mutex> lock(gate->lock);
+      gate->opened.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+    }
+    return fake::ServiceReply::Ok(pages[offset < 3 ? offset : 2]);
+  });
+  auto openGate = [gate] {
+    std::lock_guard<std::mutex> lock(gate->lock);
+    gate->open = true;
+    gate->opened.notify_all();
+  };
+  const std::shared_ptr<void> openAtEnd(nullptr, [&](void*) { openGate(); });  // also on a failed assertion
+  OpenList();
+  ASSERT_TRUE(WaitForItems(10));
+  ASSERT_EQ(Pager()->GetPageCount(), 3);
+
+  Pager()->SelectPage(1);
+  harness_->Advance(600);
+  ASSERT_TRUE(PumpUntil([&] { return service_->CallCount("m/dub/list") == 2; }));
+  Pager()->SelectPage(2);
+  harness_->Advance(600);
+  const bool drawn = WaitForItems(2);
+  openGate();
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(std::string(Sub(0, "LblDubName")->GetText()), "p3-a");
+  // The second page's answer comes back and its job ends; whatever it posted has run.
+  ASSERT_TRUE(PumpUntil([] { return VekGlobal::GetThreadPool().Idle(); }));
+  Pump();
+
+  const auto calls = service_->Calls("m/dub/list");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[1].Param("offset"), "1");
+  EXPECT_EQ(calls[2].Param("offset"), "2");
+  ASSERT_EQ(List()->GetCount(), 2) << "the late page was drawn";
+  EXPECT_EQ(std::string(Sub(0, "LblDubName")->GetText()), "p3-a");
+  EXPECT_EQ(std::string(Sub(1, "LblDubName")->GetText()), "p3-b");
+  EXPECT_EQ(Pager()->GetCurPage(), 2);
+  EXPECT_EQ(Pager()->GetPageCount(), 3) << "the late page's total was taken";
+  const auto held = DubData::GetInstance().GetDubGroup(DubUtil::kExamModule, false);
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(held->items.size(), 2u) << "the late page replaced the latest in the dub data";
+  EXPECT_EQ(held->items[0]->name, "p3-a");
+}
+
 TEST_F(DubListTest, ClosingBeforeTheAnswerDrawsNothingAndTellsTheMainWindow) {
   fake::AddDubListRoute(*service_, {Page(1, {Work(5, "late", "", 1000, "")})}, 400);
   OpenList();
@@ -201,7 +266,7 @@ TEST_F(DubListTest, ClosingBeforeTheAnswerDrawsNothingAndTellsTheMainWindow) {
   frame_ = nullptr;  // deleted with its window
   Pump();
   EXPECT_FALSE(::IsWindow(hwnd));
-  EXPECT_EQ(MainGot(CDubListFrame::kMsgClosePages).size(), 1u);
+  EXPECT_EQ(MainGot(WM_RETURN_TO_MAIN).size(), 1u);
   // The answer still arrives and is stored, but nobody draws it.
   ASSERT_TRUE(PumpUntil([] { return DubData::GetInstance().GetDubGroup(DubUtil::kExamModule, false) != nullptr; }));
   for (int i = 0; i < 20; ++i) {
@@ -219,7 +284,7 @@ TEST_F(DubListTest, RefreshRedrawsFromTheDataHeldAndTheGoButtonOpensTheWork) {
   OpenList();
   ASSERT_TRUE(WaitForItems(2));
   // The refresh comes while the cover is still loading: the old controls go, the new ones get it.
-  ::SendMessage(frame_->GetHWND(), CDubListFrame::kMsgRefreshList, 0, 0);
+  ::SendMessage(frame_->GetHWND(), WM_REFRESH_LIST, 0, 0);
   EXPECT_EQ(List()->GetCount(), 2) << "redrawn, not appended";
   EXPECT_EQ(service_->CallCount("m/dub/list"), 1) << "no new request";
   EXPECT_TRUE(PumpUntil([&] { return std::string(Sub(0, "LyCover")->GetBkImage()).find("ImageFile") != std::string::npos; }));

@@ -15,6 +15,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/score_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
@@ -462,7 +463,7 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
     request->sourceTitle = m_origin;
     auto* option = new MainWndMsgExtra;
     option->kind = 3;
-    if (!::PostMessage(VekGlobal::mainWindow.load(), kMsgOpenAgain, reinterpret_cast<WPARAM>(request),
+    if (!::PostMessage(VekGlobal::mainWindow.load(), WM_OPEN_EXAMINE_ITEM, reinterpret_cast<WPARAM>(request),
                        reinterpret_cast<LPARAM>(option))) {
       delete request;
       delete option;
@@ -550,24 +551,24 @@ void CExamineItemFrameWnd::Redo() {
 
 LRESULT CExamineItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   switch (uMsg) {
-    case itemmsg::kMediaEnd:
+    case WM_MEDIA_END:
       OnMediaEnd();
       return 1;
-    case kMsgMicLevel:
+    case WM_MIC_LEVEL:
       if ((m_recordStopBtn == nullptr || !m_recordStopBtn->IsVisible()) &&
           (m_recordStopGif == nullptr || !m_recordStopGif->IsVisible())) {
         SetBottomState(Bottom::RecordStop);
       }
       return OnRecordLevel(uMsg, wParam, lParam, bHandled);
-    case kMsgPlayRecording:
+    case WM_RECORD_COMMAND:
       OnPlayRecordingRequest(wParam, lParam);
       return 0;
-    case kMsgRetry:
+    case WM_SCORE_AGAIN:
       return RetryFailedTasks();
-    case kMsgShowResult:
+    case WM_SCORE_CONFIRMED:
       ShowResult(static_cast<int>(lParam));
       return 0;
-    case itemmsg::kExitNoAsk:
+    case WM_EXIT_WITHOUT_ASKING:
       CTblOpr::saveLastSelectMode(m_pubNo, 3, m_homeworkId);
       return CCommonFrameWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
     default:

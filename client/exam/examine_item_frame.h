@@ -24,15 +24,6 @@ struct SendStepContext;
 class CExamineItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekExamine";
-  static constexpr UINT_PTR kTimerCountDown = 1005;
-  static constexpr UINT_PTR kTimerPageReady = 1019;
-  static constexpr UINT_PTR kTimerStepButtons = 1027;
-  static constexpr UINT kMsgMicLevel = 1134;
-  static constexpr UINT kMsgPlayRecording = 1137;
-  static constexpr UINT kMsgRetry = 1216;
-  static constexpr UINT kMsgShowResult = 1217;
-  static constexpr UINT kMsgOpenAgain = 1265;
-  static constexpr UINT kMsgSessionExpired = 1266;
 
   CExamineItemFrameWnd();
   ~CExamineItemFrameWnd() override;

@@ -2,6 +2,7 @@
 // timers: the start screen, the step player (count-down, pause and resume, stepping back), the
 // bottom panel, replies, results, redo, retry, and a generated paper played end to end against
 // the scripted engine host.
+#include "client/core/window_messages.h"
 #include "client/exam/examine_item_frame.h"
 
 #include <cJSON.h>
@@ -228,12 +229,12 @@ TEST_F(ExamResultTest, AFailedTaskIsRetriedOnceAndTheRetryThatFailsAgainOffersIt
   EXPECT_EQ(Text("StatusTxt"), "正在评分中...");
   EXPECT_EQ(SendReply(wnd_->GetHWND(), id, 28693, ""), 0);
   Pump();
-  auto got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  auto got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), -1);
   EXPECT_EQ(wnd_->VoiceFailed(), 1);
   // The retry: failed back to 0, the total the scored count plus the one task sent.
-  ::SendMessage(wnd_->GetHWND(), CExamineItemFrameWnd::kMsgRetry, 0, 0);
+  ::SendMessage(wnd_->GetHWND(), WM_SCORE_AGAIN, 0, 0);
   EXPECT_EQ(wnd_->VoiceFailed(), 0);
   EXPECT_EQ(wnd_->VoiceTotal(), 1);
   ASSERT_EQ(DomarkIds().size(), 2u);
@@ -241,22 +242,22 @@ TEST_F(ExamResultTest, AFailedTaskIsRetriedOnceAndTheRetryThatFailsAgainOffersIt
   // It fails again: the retry is offered at once, not after the time-out.
   EXPECT_EQ(SendReply(wnd_->GetHWND(), id, 28682, ""), 0);
   Pump();
-  got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(static_cast<LPARAM>(got[1].lParam), -1);
-  ::SendMessage(wnd_->GetHWND(), CExamineItemFrameWnd::kMsgRetry, 0, 0);
+  ::SendMessage(wnd_->GetHWND(), WM_SCORE_AGAIN, 0, 0);
   EXPECT_EQ(SendReply(wnd_->GetHWND(), id, 0, "4.0"), 0);
   Pump();
-  got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(static_cast<LPARAM>(got[2].lParam), 0);
   EXPECT_EQ(Int("select count(*) from historyscore where ItemID = 11"), 1);
   EXPECT_EQ(DbFixture::Text("select Score from historyscore where ItemID = 11"), "4.0");  // 5 × 4 ÷ 5
   // Everything scored: a retry sends nothing and reports the results at once.
-  ::SendMessage(wnd_->GetHWND(), CExamineItemFrameWnd::kMsgRetry, 0, 0);
+  ::SendMessage(wnd_->GetHWND(), WM_SCORE_AGAIN, 0, 0);
   Pump();
   EXPECT_EQ(DomarkIds().size(), 3u);
-  got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(got.size(), 4u);
   EXPECT_EQ(static_cast<LPARAM>(got[3].lParam), 0);
 }
@@ -266,7 +267,7 @@ TEST_F(ExamResultTest, AFailedTaskIsRetriedOnceAndTheRetryThatFailsAgainOffersIt
 TEST_F(ExamResultTest, TheEndOfScoringReachesTheWaitWindowTheFactoryMade) {
   std::vector<LPARAM> ends;
   wintest::Handler made = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-    if (m == itemmsg::kLoadingScoreEnd) ends.push_back(l);
+    if (m == WM_SCORE_WAIT_END) ends.push_back(l);
     return ::DefWindowProc(h, m, w, l);
   };
   HWND wait = wintest::MakeWindow(&made, ProductTexts::ShortName().GetString(), nullptr, 0);
@@ -276,7 +277,7 @@ TEST_F(ExamResultTest, TheEndOfScoringReachesTheWaitWindowTheFactoryMade) {
   EXPECT_EQ(SendReply(wnd_->GetHWND(), id, 0, "4.0"), 0);
   Pump();
   EXPECT_EQ(ends, std::vector<LPARAM>{0});
-  EXPECT_TRUE(LoadingGot(itemmsg::kLoadingScoreEnd).empty()) << "not the window of that title";
+  EXPECT_TRUE(LoadingGot(WM_SCORE_WAIT_END).empty()) << "not the window of that title";
   FrameState::loadingScoreWnd.store(nullptr);
   ::DestroyWindow(wait);
 }
@@ -286,7 +287,7 @@ TEST_F(ExamResultTest, ShowResultKeepsOnlyChoiceTasksAndLabelsTheScores) {
   ASSERT_FALSE(id.empty());
   wnd_->Section(2)->Tasks[21] = std::make_shared<TaskResource>();
   EXPECT_FALSE(wnd_->Section(1)->Tasks.empty());
-  ::SendMessage(wnd_->GetHWND(), CExamineItemFrameWnd::kMsgShowResult, 0, 1);
+  ::SendMessage(wnd_->GetHWND(), WM_SCORE_CONFIRMED, 0, 1);
   Pump();
   EXPECT_TRUE(wnd_->ResultsShown());
   EXPECT_TRUE(wnd_->Section(1)->Tasks.empty());
@@ -356,10 +357,10 @@ TEST_F(ExamItemTest, PageRecordingRequestsWithUnsafeNamesPlayNothing) {
   ASSERT_NE(OpenExam(), nullptr);
   for (const char* media : {"", "../x.mp3", "a/b.mp3", "a\\b.mp3"}) {
     auto* texts = new std::vector<CString>{"E1", "I11", media};
-    ::SendMessage(wnd_->GetHWND(), CExamineItemFrameWnd::kMsgPlayRecording, reinterpret_cast<WPARAM>(texts), 1);
+    ::SendMessage(wnd_->GetHWND(), WM_RECORD_COMMAND, reinterpret_cast<WPARAM>(texts), 1);
   }
   // Stop requests free their list too (the sanitizer checks).
-  ::SendMessage(wnd_->GetHWND(), CExamineItemFrameWnd::kMsgPlayRecording,
+  ::SendMessage(wnd_->GetHWND(), WM_RECORD_COMMAND,
                 reinterpret_cast<WPARAM>(new std::vector<CString>{"E1", "I11", "m.mp3"}), 2);
   EXPECT_EQ(wnd_->MediaPlayer() != nullptr && wnd_->MediaPlayer()->HasPlayer(), false);
   EXPECT_NE(Log().find("play recording refused"), std::string::npos);
@@ -369,7 +370,7 @@ TEST_F(ExamItemTest, GivingUpTheWaitRemembersModeThree) {
   AddPaper();
   AddSection(1, "read_sentence", {{"wait", 3}});
   ASSERT_NE(OpenExam(), nullptr);
-  WithClockMoving([this] { ::SendMessage(wnd_->GetHWND(), itemmsg::kExitNoAsk, 0, 0); });
+  WithClockMoving([this] { ::SendMessage(wnd_->GetHWND(), WM_EXIT_WITHOUT_ASKING, 0, 0); });
   EXPECT_EQ(CTblOpr::getLastSelectMode("E1", "0"), 3);
 }
 
@@ -459,9 +460,9 @@ TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
   EXPECT_EQ(static_cast<int>(wnd_->dialogs.size()), 2);
   EXPECT_EQ(FactoryCount("ShowCountDown"), 2);
   EXPECT_EQ(wnd_->VoiceTotal(), 2);
-  ASSERT_TRUE(PumpUntil([this] { return !LoadingGot(itemmsg::kLoadingScoreEnd).empty(); }));
+  ASSERT_TRUE(PumpUntil([this] { return !LoadingGot(WM_SCORE_WAIT_END).empty(); }));
   itemtest::StopScriptedHost(pid);
-  const auto got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  const auto got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
   EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd:9001"), 1);
@@ -480,7 +481,7 @@ TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
   EXPECT_EQ(wavs, 2);
 
   // The wait window hands the results over (1217): the section list shows the scores.
-  ::SendMessage(wnd_->GetHWND(), CExamineItemFrameWnd::kMsgShowResult, 0, 1);
+  ::SendMessage(wnd_->GetHWND(), WM_SCORE_CONFIRMED, 0, 1);
   Pump();
   EXPECT_TRUE(wnd_->ResultsShown());
   EXPECT_EQ(NodeScore(1), "4");
@@ -517,10 +518,10 @@ TEST_F(ExamItemTest, GeneratedPaperInTheSimulatedTestEndsAtTheMainWindow) {
     Second();
   }
   EXPECT_TRUE(sim->Waiting() || sim->VoiceDone() == 2);
-  EXPECT_TRUE(PumpUntil([this] { return !LoadingGot(itemmsg::kLoadingScoreEnd).empty(); }));
+  EXPECT_TRUE(PumpUntil([this] { return !LoadingGot(WM_SCORE_WAIT_END).empty(); }));
   itemtest::StopScriptedHost(pid);
   EXPECT_EQ(sim->VoiceDone(), 2);
-  ::SendMessage(sim->GetHWND(), CExamineSimModeWnd::kMsgShowResults, 0, 0);
+  ::SendMessage(sim->GetHWND(), WM_SCORE_CONFIRMED, 0, 0);
   Pump();
   const auto main = MainGot(1265);
   ASSERT_EQ(main.size(), 1u);
@@ -637,10 +638,10 @@ TEST_F(ExamItemTest, NoEngineHostEndsWithTheResultTimeOut) {
   }
   ASSERT_TRUE(wnd_->Waiting());
   EXPECT_EQ(wnd_->VoiceTotal(), 1);
-  EXPECT_TRUE(LoadingGot(itemmsg::kLoadingScoreEnd).empty());
+  EXPECT_TRUE(LoadingGot(WM_SCORE_WAIT_END).empty());
   harness_->Advance(300000, 1000);
   Pump();
-  const auto got = LoadingGot(itemmsg::kLoadingScoreEnd);
+  const auto got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), -1);
   EXPECT_TRUE(wnd_->TimedOut());

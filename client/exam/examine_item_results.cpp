@@ -11,6 +11,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
@@ -39,7 +40,7 @@ class ResetScoreJob : public ThreadRequest {
     } catch (int error) {
       if (error == 91007) {
         if (HWND main = VekGlobal::mainWindow.load()) {
-          ::PostMessage(main, CExamineItemFrameWnd::kMsgSessionExpired, 0, 0);
+          ::PostMessage(main, WM_HOMEWORK_EXPIRED, 0, 0);
         }
       }
       VEK_LOG(LOG_ERROR, "reset score in record failed: %d", error);

@@ -4,6 +4,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
@@ -124,7 +125,7 @@ void CExamineModeSelectWnd::OnClick(TNotifyUI& msg) {
     if (main != nullptr) {
       ::EnableWindow(main, TRUE);
       auto* pubNo = new CString(m_pubNo);
-      if (!::PostMessage(main, kMsgPaperRefresh, reinterpret_cast<WPARAM>(pubNo), kPaperIdMark)) delete pubNo;
+      if (!::PostMessage(main, WM_PAPER_ROW_REFRESH, reinterpret_cast<WPARAM>(pubNo), kPaperRowKeyMark)) delete pubNo;
     }
     ::PostMessage(m_hWnd, WM_CLOSE, 1, 0);
   } else if (name == "CheckScoreBtn") {

@@ -13,8 +13,6 @@
 class CExamineModeSelectWnd : public FrameSkeleton {
  public:
   static constexpr UINT_PTR kTimerDisableMain = 1034;
-  static constexpr UINT kMsgPaperRefresh = 1140;
-  static constexpr LPARAM kPaperIdMark = 127;  // 1140 carries a heap CString
   static constexpr int kWidth = 252;
   static constexpr int kHeight = 285;
 

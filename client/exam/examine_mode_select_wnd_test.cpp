@@ -1,6 +1,7 @@
 // The exam mode selection window over a recorder titled as the main window: the name's font, the
 // score controls with and without history rows, the main window disabled after 500 ms, and
 // "CloseBtn" handing the paper back.
+#include "client/core/window_messages.h"
 #include "client/exam/examine_mode_select_wnd.h"
 
 #include "client/exam/testutil/item_window_fixture.h"
@@ -89,7 +90,7 @@ TEST_F(ModeSelectTest, MainWindowIsDisabledAfterHalfASecondAndCloseHandsThePaper
   HWND hwnd = mode_->GetHWND();
   Click("CloseBtn");
   EXPECT_TRUE(::IsWindowEnabled(main_));
-  auto got = MainGot(CExamineModeSelectWnd::kMsgPaperRefresh);
+  auto got = MainGot(WM_PAPER_ROW_REFRESH);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].text, "P100");
   EXPECT_FALSE(::IsWindow(hwnd));

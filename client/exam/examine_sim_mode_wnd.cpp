@@ -9,6 +9,7 @@
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_download_mgr.h"
@@ -94,7 +95,7 @@ void CExamineSimModeWnd::InitControls() {
     m_player->SetOnEnd([title, self] {
       HWND target = ::FindWindow(nullptr, title.GetString());
       if (target == nullptr) target = self;
-      ::PostMessage(target, kMsgMediaEnd, 1, 0);
+      ::PostMessage(target, WM_MEDIA_END, 1, 0);
     });
   }
   m_videoPlayer = Find("VedioPlayer");
@@ -233,7 +234,7 @@ void CExamineSimModeWnd::ConfirmExit(bool forced) {
       VEK_LOG(LOG_ERROR, "pCommonThread PostRequest failed");
       delete refresh;
     }
-    ::PostMessage(main, kMsgReturnMain, 0, 0);
+    ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   }
 }
 
@@ -281,28 +282,28 @@ LRESULT CExamineSimModeWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM
   switch (uMsg) {
     case WM_COPYDATA:
       return OnCopyData(wParam, lParam);
-    case kMsgMediaEnd:
+    case WM_MEDIA_END:
       OnMediaEnd();
       return 0;
-    case kMsgWaveLevel:
+    case WM_MIC_LEVEL:
       OnWaveLevel(wParam);
       return 0;
-    case kMsgMicLevel:
+    case WM_MIC_SAMPLES:
       OnMicLevel(reinterpret_cast<const short*>(wParam), static_cast<int>(lParam));
       return 0;
-    case kMsgChooseDetail:
+    case WM_CHOICE_ANSWER:
       OnGetChooseDetail(wParam, lParam);
       return 0;
-    case kMsgChsTaskCount:
+    case WM_CHOICE_SCORED:
       OnUpdateChsTaskCount();
       return 0;
-    case kMsgRetry:
+    case WM_SCORE_AGAIN:
       RetryFailedTasks();
       return 0;
-    case kMsgShowResults:
+    case WM_SCORE_CONFIRMED:
       ShowResults();
       return 0;
-    case kMsgWaitCancel:
+    case WM_EXIT_WITHOUT_ASKING:
       OnWaitCancel();
       return 0;
     default:

@@ -37,17 +37,6 @@ class CExamineSimModeWnd : public FrameSkeleton {
   static constexpr UINT_PTR kTimerResultWait = 1032;
   static constexpr UINT_PTR kTimerLevel = 1036;
   static constexpr UINT_PTR kTimerUseTime = 1056;
-  static constexpr UINT kMsgMediaEnd = 1125;
-  static constexpr UINT kMsgWaveLevel = 1134;
-  static constexpr UINT kMsgChooseDetail = 1149;
-  static constexpr UINT kMsgMicLevel = 1151;
-  static constexpr UINT kMsgChsTaskCount = 1172;
-  static constexpr UINT kMsgRetry = 1216;
-  static constexpr UINT kMsgShowResults = 1217;
-  static constexpr UINT kMsgLoadingResult = 1218;
-  static constexpr UINT kMsgWaitCancel = 1222;
-  static constexpr UINT kMsgReturnMain = 1228;
-  static constexpr UINT kMsgSessionExpired = 1266;
   static constexpr const char* kClassName = "NorvVekExamineSimModeWnd";
 
   CExamineSimModeWnd();
@@ -126,7 +115,7 @@ class CExamineSimModeWnd : public FrameSkeleton {
   // The result side (examine_sim_results.cpp).
   // A scoring reply (WM_COPYDATA): 0 taken, -1 refused; a null record is no reply.
   virtual LRESULT OnCopyData(WPARAM, LPARAM lParam);
-  // 1149: the page's choice answers (a heap text, freed here) to the choice scorer.
+  // 1149: the page's choice answers (a text copy, freed here) to the choice scorer.
   virtual void OnGetChooseDetail(WPARAM wParam, LPARAM lParam);
   // 1172: one choice answer stored.
   virtual void OnUpdateChsTaskCount();

@@ -1,6 +1,7 @@
 // The simulated test window on a small paper in the built database, the manual clock driving
 // its timers, MicTap on the fake microphone: the layouts, the steps of the player, the displays
 // per layout and the end of the test behind the loading-score window.
+#include "client/core/window_messages.h"
 #include "client/exam/examine_sim_mode_wnd.h"
 
 #include <cJSON.h>
@@ -320,7 +321,7 @@ TEST_F(SimModeTest, WaveLevelIsClamped) {
     int width;
   };
   for (const Case& c : {Case{0, 1}, Case{8, 8}, Case{40, 200}, Case{64, 250}, Case{1000, 250}}) {
-    ::SendMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgWaveLevel, c.level, 0);
+    ::SendMessage(sim_->GetHWND(), WM_MIC_LEVEL, c.level, 0);
     EXPECT_EQ(C("CtrlWave")->GetFixedWidth(), c.width) << c.level;
   }
 }
@@ -363,7 +364,7 @@ TEST_F(SimModeTest, CloseAndCancelKeepsPlayingWithModeTwoStored) {
   Pump();
   EXPECT_EQ(factory_.Count("ShowConfirm"), 1);
   EXPECT_EQ(CTblOpr::getLastSelectMode("S1", "0"), 2);
-  EXPECT_TRUE(MainGot(CExamineSimModeWnd::kMsgReturnMain).empty());
+  EXPECT_TRUE(MainGot(WM_RETURN_TO_MAIN).empty());
   Second();
   EXPECT_EQ(sim_->Remaining(), 8);
 }
@@ -394,13 +395,13 @@ TEST_F(SimModeTest, EndOfTheTestWaitsBehindTheLoadingWindowUntilTheTimeOut) {
   EXPECT_EQ(Text("StatusTxt"), "评分中...");
   EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd:S1:0:1"), 1);  // nothing outstanding: all done
   // A late media end does not end the test again.
-  ::PostMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgMediaEnd, 1, 0);
+  ::PostMessage(sim_->GetHWND(), WM_MEDIA_END, 1, 0);
   Pump();
   EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd"), 1);
-  EXPECT_TRUE(LoadingGot(CExamineSimModeWnd::kMsgLoadingResult).empty());
+  EXPECT_TRUE(LoadingGot(WM_SCORE_WAIT_END).empty());
   harness_->Advance(300000, 1000);
   Pump();
-  const auto got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  const auto got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].wParam, 0u);
   EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), -1);
@@ -414,7 +415,7 @@ TEST_F(SimModeTest, EndToEndPlaysAPaperAndSendsOneDomark) {
   StartEngineWindow();
   ASSERT_NE(OpenSim("2"), nullptr);
   EXPECT_EQ(sim_->CurrentStep().PlayType, "file.audio");
-  ::PostMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgMediaEnd, 1, 0);
+  ::PostMessage(sim_->GetHWND(), WM_MEDIA_END, 1, 0);
   Pump();
   ASSERT_EQ(sim_->CurrentStep().PlayType, "action.record");
   EXPECT_TRUE(C("RecordingBtn")->IsVisible());
@@ -445,7 +446,7 @@ TEST_F(SimModeTest, EndToEndPlaysAPaperAndSendsOneDomark) {
   EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd:S1:0:0"), 1);  // one recording outstanding
   harness_->Advance(300000, 1000);
   Pump();
-  const auto results = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  const auto results = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(static_cast<LPARAM>(results[0].lParam), -1);
 }
@@ -468,7 +469,7 @@ TEST_F(SimModeTest, RecordingUnderASynchronisedVideoEndsWithTheVideo) {
   Second();
   EXPECT_EQ(sim_->CurrentStep().PlayType, "action.record");
   WithClockMoving([this] {
-    ::PostMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgMediaEnd, 1, 0);
+    ::PostMessage(sim_->GetHWND(), WM_MEDIA_END, 1, 0);
     Pump();
   });
   EXPECT_EQ(sim_->CurrentStep().PlayType, "wait");
@@ -483,7 +484,7 @@ TEST_F(SimModeTest, MicLevelDrivesTheGreenBar) {
     int width;
   };
   for (const Case& c : {Case{{0, 0}, 0}, Case{{100, -3000}, 99}, Case{{32767}, 109}, Case{{-32768}, 109}}) {
-    ::SendMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgMicLevel, reinterpret_cast<WPARAM>(c.samples.data()),
+    ::SendMessage(sim_->GetHWND(), WM_MIC_SAMPLES, reinterpret_cast<WPARAM>(c.samples.data()),
                   static_cast<LPARAM>(c.samples.size()));
     EXPECT_EQ(C("Vol_Green")->GetFixedWidth(), c.width) << c.samples[0];
   }
@@ -526,7 +527,7 @@ TEST_F(SimModeTest, AMissingVideoFailsThreeTimesAndStopsTheTest) {
   ASSERT_NE(OpenSim("2"), nullptr);
   ASSERT_TRUE(PumpUntil([this] {
     harness_->Advance(20, 10);
-    return !MainGot(CExamineSimModeWnd::kMsgReturnMain).empty();
+    return !MainGot(WM_RETURN_TO_MAIN).empty();
   }));
   EXPECT_EQ(factory_.Count("ShowWarning"), 1);
   EXPECT_EQ(sim_->CurrentStep().PlayType, "file.video");
@@ -548,7 +549,7 @@ TEST_F(SimModeTest, VideoFailingThreeTimesStopsTheTest) {
   ASSERT_NE(OpenSim("2"), nullptr);
   const bool stopped = PumpUntil([this] {
     harness_->Advance(20, 10);
-    return !MainGot(CExamineSimModeWnd::kMsgReturnMain).empty();
+    return !MainGot(WM_RETURN_TO_MAIN).empty();
   });
   restore();
   ASSERT_TRUE(stopped);
@@ -606,14 +607,14 @@ TEST_F(SimResultTest, AResultAfterTheLastStepCompletesOnceAndIsStored) {
   EXPECT_EQ(SendReply(sim_->GetHWND(), id, 28678, "4.0"), 0);  // 28678 is a result
   EXPECT_EQ(SendReply(sim_->GetHWND(), id, 0, "4.0"), -1);     // the same task again: a duplicate
   Pump();
-  const auto got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  const auto got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
   EXPECT_EQ(sim_->VoiceDone(), 1);
   EXPECT_EQ(Int("select count(*) from MarkLog"), 1);
   EXPECT_NE(Log().find("reset score in record"), std::string::npos);
   // 1217 frees the tasks and hands the results to the main window.
-  ::SendMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgShowResults, 0, 0);
+  ::SendMessage(sim_->GetHWND(), WM_SCORE_CONFIRMED, 0, 0);
   Pump();
   const auto main = MainGot(1265);
   ASSERT_EQ(main.size(), 1u);
@@ -631,25 +632,25 @@ TEST_F(SimResultTest, AFailedTaskOffersTheRetryAndTheRetrySendsItOnce) {
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(SendReply(sim_->GetHWND(), id, 28693, ""), 0);
   Pump();
-  auto got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  auto got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), -1);
   EXPECT_EQ(sim_->VoiceFailed(), 1);
   // The retry lowers the failed count and sends the task again.
-  ::SendMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgRetry, 0, 0);
+  ::SendMessage(sim_->GetHWND(), WM_SCORE_AGAIN, 0, 0);
   Pump();
   EXPECT_EQ(sim_->VoiceFailed(), 0);
   EXPECT_EQ(Domarks().size(), 2u);
   EXPECT_EQ(SendReply(sim_->GetHWND(), id, 0, "5"), 0);
   Pump();
-  got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(static_cast<LPARAM>(got[1].lParam), 0);
   // Everything scored: a further retry sends nothing and reports the results at once.
-  ::SendMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgRetry, 0, 0);
+  ::SendMessage(sim_->GetHWND(), WM_SCORE_AGAIN, 0, 0);
   Pump();
   EXPECT_EQ(Domarks().size(), 2u);
-  got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(static_cast<LPARAM>(got[2].lParam), 0);
 }
@@ -660,10 +661,10 @@ TEST_F(SimResultTest, APendingChoiceHoldsTheResultUntil1172) {
   SimStepAccess::SetChoiceTotal(*sim_, 1);
   EXPECT_EQ(SendReply(sim_->GetHWND(), id, 0, "3"), 0);
   Pump();
-  EXPECT_TRUE(LoadingGot(CExamineSimModeWnd::kMsgLoadingResult).empty());
-  ::SendMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgChsTaskCount, 0, 0);
+  EXPECT_TRUE(LoadingGot(WM_SCORE_WAIT_END).empty());
+  ::SendMessage(sim_->GetHWND(), WM_CHOICE_SCORED, 0, 0);
   Pump();
-  const auto got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  const auto got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
 }
@@ -700,12 +701,12 @@ TEST_F(SimModeTest, ScriptedEngineHostAnswersTheRecordingAndThePaperCompletes) {
   ASSERT_TRUE(sim_->Waiting() || sim_->VoiceDone() == 1);
   // The companion is a separate sanitized process: on a loaded machine its answer can take
   // seconds, so the bound is generous.
-  for (int i = 0; i < 3000 && LoadingGot(CExamineSimModeWnd::kMsgLoadingResult).empty(); ++i) {
+  for (int i = 0; i < 3000 && LoadingGot(WM_SCORE_WAIT_END).empty(); ++i) {
     usleep(10000);
     Pump();
   }
   itemtest::StopScriptedHost(pid);
-  const auto got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  const auto got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
   EXPECT_EQ(sim_->VoiceDone(), 1);
@@ -737,7 +738,7 @@ TEST_F(SimModeTest, RetryResendsEveryFailedTaskUnderItsOwnId) {
   for (const std::string& id : ids) EXPECT_EQ(SendReply(sim_->GetHWND(), id, 28682, ""), 0);
   Pump();
   EXPECT_EQ(sim_->VoiceFailed(), 2);
-  ::SendMessage(sim_->GetHWND(), CExamineSimModeWnd::kMsgRetry, 0, 0);
+  ::SendMessage(sim_->GetHWND(), WM_SCORE_AGAIN, 0, 0);
   Pump();
   const std::vector<std::string> all = Domarks();
   ASSERT_EQ(all.size(), 4u);
@@ -749,7 +750,7 @@ TEST_F(SimModeTest, RetryResendsEveryFailedTaskUnderItsOwnId) {
   EXPECT_EQ(sim_->VoiceFailed(), 0);
   for (const std::string& id : ids) EXPECT_EQ(SendReply(sim_->GetHWND(), id, 0, "5"), 0);
   Pump();
-  const auto got = LoadingGot(CExamineSimModeWnd::kMsgLoadingResult);
+  const auto got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(static_cast<LPARAM>(got.back().lParam), 0);
 }

@@ -6,7 +6,9 @@
 #include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/score_reply.h"
 #include "client/exam/step_player.h"
@@ -14,10 +16,6 @@
 #include "client/scoring/task_resource.h"
 #include "client/ui/cef_browser_ui.h"
 #include "platform/win/window.h"
-
-namespace {
-constexpr UINT kMsgOpenResults = 1265;
-}
 
 std::vector<PracticeItemInfo*> CExamineSimModeWnd::SectionInfos() {
   std::vector<PracticeItemInfo*> sections;
@@ -55,10 +53,10 @@ LRESULT CExamineSimModeWnd::OnCopyData(WPARAM, LPARAM lParam) {
 }
 
 void CExamineSimModeWnd::OnGetChooseDetail(WPARAM wParam, LPARAM lParam) {
-  std::unique_ptr<CString> answer(reinterpret_cast<CString*>(wParam));
-  if (!answer) return;
-  VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer->GetString());
-  CCommonUtil::GetChooseScore(m_setId, m_homeworkId, *answer, static_cast<int>(lParam), CString());
+  if (wParam == 0) return;
+  const CString answer = msgpayload::TakeText<WM_CHOICE_ANSWER>(wParam);
+  VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
+  CCommonUtil::GetChooseScore(m_setId, m_homeworkId, answer, static_cast<int>(lParam), CString());
 }
 
 void CExamineSimModeWnd::OnUpdateChsTaskCount() {
@@ -113,7 +111,7 @@ void CExamineSimModeWnd::ShowResults() {
   request->sourceTitle = kClassName;
   auto* option = new MainWndMsgExtra;
   option->kind = 1;
-  if (!::PostMessage(VekGlobal::mainWindow.load(), kMsgOpenResults, reinterpret_cast<WPARAM>(request),
+  if (!::PostMessage(VekGlobal::mainWindow.load(), WM_OPEN_EXAMINE_ITEM, reinterpret_cast<WPARAM>(request),
                      reinterpret_cast<LPARAM>(option))) {
     delete request;
     delete option;

@@ -6,6 +6,7 @@
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
@@ -116,7 +117,7 @@ void CExamineSimModeWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
       RECT rc{};
       ::GetWindowRect(m_hWnd, &rc);
       ::SetWindowPos(main, nullptr, rc.left, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-      ::PostMessage(main, kMsgReturnMain, 0, 0);
+      ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
     }
     return;
   }
@@ -212,7 +213,7 @@ void CExamineSimModeWnd::ResetPractise(const char* logText) {
   } catch (int error) {
     // The stored score stays on the service; the test goes on.
     if (error == 91007) {
-      if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, kMsgSessionExpired, 0, 0);
+      if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_HOMEWORK_EXPIRED, 0, 0);
     }
     VEK_LOG(LOG_ERROR, "reset score in practise failed: %d", error);
   } catch (...) {

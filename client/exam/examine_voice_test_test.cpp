@@ -1,6 +1,7 @@
 // The exam voice test of the first look over CWaveInRecorder on the fake capture device, libVLC
 // with dummy outputs and the fake mixer, on the manual clock; a window titled as the main window
 // records what the test posts to it.
+#include "client/core/window_messages.h"
 #include "client/exam/examine_voice_test.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ class VoiceTestTest : public ItemWindowFixture {
     SetOwnControlFactory("RecordWave", nullptr);
     if (voice_ != nullptr && ::IsWindow(voice_->GetHWND())) ::DestroyWindow(voice_->GetHWND());
     Pump();
-    for (const itemtest::Got& got : MainGot(CExamineVoiceTestWnd::kMsgOpenExam)) {
+    for (const itemtest::Got& got : MainGot(WM_OPEN_EXAMINE_ITEM)) {
       delete reinterpret_cast<MainWndMsgParam*>(got.wParam);
       delete reinterpret_cast<MainWndMsgExtra*>(got.lParam);
     }
@@ -129,7 +130,7 @@ TEST_F(VoiceTestTest, DemonstrationThenOneRecordingEnablesListeningAndLeaving) {
 
   // Half a second after opening the main window is asked to hide.
   harness_->Advance(500);
-  EXPECT_EQ(MainGot(CExamineVoiceTestWnd::kMsgHideMain).size(), 1u);
+  EXPECT_EQ(MainGot(WM_HIDE_MAIN).size(), 1u);
 
   Click("RecordBtn");
   EXPECT_EQ(Page("IconTab"), 2);
@@ -161,7 +162,7 @@ TEST_F(VoiceTestTest, DemonstrationThenOneRecordingEnablesListeningAndLeaving) {
   ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
   EXPECT_FALSE(Wave()->IsPlaying());
   EXPECT_TRUE(Enabled("ExitTestBtn"));
-  EXPECT_TRUE(MainGot(CExamineVoiceTestWnd::kMsgOpenExam).empty());
+  EXPECT_TRUE(MainGot(WM_OPEN_EXAMINE_ITEM).empty());
 }
 
 TEST_F(VoiceTestTest, ListeningWithoutARecordingOnlyWarns) {
@@ -179,13 +180,13 @@ TEST_F(VoiceTestTest, TipBoxAnsweringOnePostsTheTextsReorderedAndAnotherAnswerKe
   ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
   AnswerTipBox("CancelBtn");
   Click("ExitTestBtn");
-  EXPECT_TRUE(MainGot(CExamineVoiceTestWnd::kMsgOpenExam).empty());
+  EXPECT_TRUE(MainGot(WM_OPEN_EXAMINE_ITEM).empty());
   EXPECT_TRUE(::IsWindow(voice_->GetHWND()));
   EXPECT_TRUE(Idle()) << "back to idle after the box";
 
   AnswerTipBox("ConfirmBtn");
   Click("CloseBtn");
-  const auto posted = MainGot(CExamineVoiceTestWnd::kMsgOpenExam);
+  const auto posted = MainGot(WM_OPEN_EXAMINE_ITEM);
   ASSERT_EQ(posted.size(), 1u);
   const auto* request = reinterpret_cast<MainWndMsgParam*>(posted[0].wParam);
   const auto* extra = reinterpret_cast<MainWndMsgExtra*>(posted[0].lParam);

@@ -10,6 +10,7 @@
 #include "client/core/common_util.h"
 #include "client/core/download_file_thread.h"
 #include "client/core/log.h"
+#include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
 #include "client/db/tbl_opr.h"
@@ -175,27 +176,27 @@ LRESULT CPPRCheckFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lPa
     case WM_PAPER_DONE:
       handler_->SignalRun();
       return 0;
-    case CPPRCheckHandler::kMsgText: {
+    case WM_PPR_CHECK_TEXT: {
       const std::string text = takeText();
       if (msg_) msg_->SetText(text.c_str());
       return 0;
     }
-    case CPPRCheckHandler::kMsgPaperStart:
+    case WM_PPR_CHECK_PAPER_START:
       pending_ = static_cast<int>(lParam);
       return 0;
-    case CPPRCheckHandler::kMsgRunEnd:
+    case WM_PPR_CHECK_RUN_END:
       OnRunEnd();
       return 0;
-    case CPPRCheckHandler::kMsgAnswered:
+    case WM_PPR_CHECK_ANSWERED:
       --pending_;
       return 0;
-    case CPPRCheckHandler::kMsgPaperNo:
+    case WM_PPR_CHECK_PAPER_NO:
       paperNo_ = takeText();
       return 0;
-    case CPPRCheckHandler::kMsgFileMissing:
+    case WM_PPR_CHECK_FILE_MISSING:
       ++missingFiles_;
       return 0;
-    case CPPRCheckHandler::kMsgTaskSent: {
+    case WM_PPR_CHECK_TASK_SENT: {
       const std::string text = takeText();
       const std::size_t split = text.find('\x01');
       if (split != std::string::npos && text.find('\x01', split + 1) == std::string::npos) {

@@ -7,6 +7,7 @@
 
 #include <cjson/cJSON.h>
 
+#include "client/core/window_messages.h"
 #include "client/exam/testutil/pprcheck_fixture.h"
 #include "client/db/upload_tables.h"
 #include "client/paper/paper_v2_reader.h"
@@ -56,7 +57,7 @@ TEST_F(PPRCheckFrameTest, AnswersAreJudgedByCodeAndByTheRecognisedWords) {
   };
   for (const Case& c : cases) {
     ASSERT_NE(Open(), nullptr);
-    ::SendMessage(Hwnd(), CPPRCheckHandler::kMsgPaperStart, 0, 2);
+    ::SendMessage(Hwnd(), WM_PPR_CHECK_PAPER_START, 0, 2);
     EXPECT_EQ(Deliver(Answer(c.id, c.msgcode, c.xml)), 0) << c.what;
     EXPECT_EQ(frame_->Successes(), c.successes) << c.what;
     EXPECT_EQ(frame_->Failures(), c.failures) << c.what;
@@ -75,7 +76,7 @@ TEST_F(PPRCheckFrameTest, AnswersAreJudgedByCodeAndByTheRecognisedWords) {
 
 TEST_F(PPRCheckFrameTest, AnyParsedAnswerLowersThePendingCountAndReleasesTheRun) {
   ASSERT_NE(Open(), nullptr);
-  ::SendMessage(Hwnd(), CPPRCheckHandler::kMsgPaperStart, 0, 2);
+  ::SendMessage(Hwnd(), WM_PPR_CHECK_PAPER_START, 0, 2);
   // Not JSON: a box, and the count stays.
   EXPECT_EQ(Deliver("not json"), -1);
   EXPECT_EQ(boxes_, std::vector<std::string>{"评分失败"});
@@ -83,7 +84,7 @@ TEST_F(PPRCheckFrameTest, AnyParsedAnswerLowersThePendingCountAndReleasesTheRun)
   EXPECT_EQ(Deliver(Answer("SCORE_11_1", 0, "", "callback")), 0);
   EXPECT_EQ(frame_->Pending(), 1);
   EXPECT_EQ(frame_->Successes() + frame_->Failures(), 0) << "only \"resultmark\" is judged";
-  ::SendMessage(Hwnd(), CPPRCheckHandler::kMsgAnswered, 0, 0);
+  ::SendMessage(Hwnd(), WM_PPR_CHECK_ANSWERED, 0, 0);
   EXPECT_EQ(frame_->Pending(), 0);
   // The last answer signals the run event: the handler's wait returns at once.
   frame_->Handler()->SignalRun();
@@ -93,12 +94,12 @@ TEST_F(PPRCheckFrameTest, AnyParsedAnswerLowersThePendingCountAndReleasesTheRun)
 
 TEST_F(PPRCheckFrameTest, TaskDescriptionsAndTheRunsMessages) {
   ASSERT_NE(Open(), nullptr);
-  ::SendMessage(Hwnd(), CPPRCheckHandler::kMsgTaskSent, reinterpret_cast<WPARAM>(new CString("T1\x01line one")), 0);
-  ::SendMessage(Hwnd(), CPPRCheckHandler::kMsgTaskSent, reinterpret_cast<WPARAM>(new CString("T2 no split")), 0);
-  ::SendMessage(Hwnd(), CPPRCheckHandler::kMsgTaskSent, reinterpret_cast<WPARAM>(new CString("T3\x01" "a\x01" "b")), 0);
-  ::SendMessage(Hwnd(), CPPRCheckHandler::kMsgPaperNo, reinterpret_cast<WPARAM>(new CString("P-A")), 0);
-  ::SendMessage(Hwnd(), CPPRCheckHandler::kMsgText, reinterpret_cast<WPARAM>(new CString("正在初始化...")), 0);
-  ::SendMessage(Hwnd(), CPPRCheckHandler::kMsgFileMissing, 0, 0);
+  ::SendMessage(Hwnd(), WM_PPR_CHECK_TASK_SENT, reinterpret_cast<WPARAM>(new CString("T1\x01line one")), 0);
+  ::SendMessage(Hwnd(), WM_PPR_CHECK_TASK_SENT, reinterpret_cast<WPARAM>(new CString("T2 no split")), 0);
+  ::SendMessage(Hwnd(), WM_PPR_CHECK_TASK_SENT, reinterpret_cast<WPARAM>(new CString("T3\x01" "a\x01" "b")), 0);
+  ::SendMessage(Hwnd(), WM_PPR_CHECK_PAPER_NO, reinterpret_cast<WPARAM>(new CString("P-A")), 0);
+  ::SendMessage(Hwnd(), WM_PPR_CHECK_TEXT, reinterpret_cast<WPARAM>(new CString("正在初始化...")), 0);
+  ::SendMessage(Hwnd(), WM_PPR_CHECK_FILE_MISSING, 0, 0);
   EXPECT_EQ(frame_->TaskDescriptions().size(), 1u);
   EXPECT_EQ(frame_->TaskDescriptions().at("T1"), "line one");
   EXPECT_EQ(frame_->PaperUnderTest(), "P-A");
@@ -162,7 +163,7 @@ TEST_F(PPRCheckFrameTest, SixtyOneSecondsWithoutAnswersReleaseTheRunAtTheNextTic
   // A list that ends the run at once: the timer keeps running only while a run is on, so the
   // test drives it by the window's own timer.
   ::SetTimer(Hwnd(), CPPRCheckFrame::kTimerId, CPPRCheckFrame::kTimerPeriodMs, nullptr);
-  ::SendMessage(Hwnd(), CPPRCheckHandler::kMsgPaperNo, reinterpret_cast<WPARAM>(new CString("P-T")), 0);
+  ::SendMessage(Hwnd(), WM_PPR_CHECK_PAPER_NO, reinterpret_cast<WPARAM>(new CString("P-T")), 0);
   // Progress now: an answer.
   Deliver(Answer("SCORE_11_1", 0, "", "callback"));
   const std::string line = "pprcheck fail Engine return timeout, paperpubno: P-T";
@@ -178,10 +179,10 @@ TEST_F(PPRCheckFrameTest, SixtyOneSecondsWithoutAnswersReleaseTheRunAtTheNextTic
 
 TEST_F(PPRCheckFrameTest, RunEndListsPapersToCheckAgainOrStartsTheCloudBatchTest) {
   ASSERT_NE(Open(), nullptr);
-  ::SendMessage(Hwnd(), CPPRCheckHandler::kMsgPaperStart, 0, 1);
+  ::SendMessage(Hwnd(), WM_PPR_CHECK_PAPER_START, 0, 1);
   Control("check")->SetEnabled(false);
   Deliver(Answer("SCORE_11_20261217120000001", 28684));
-  ::PostMessage(Hwnd(), CPPRCheckHandler::kMsgRunEnd, 0, 0);
+  ::PostMessage(Hwnd(), WM_PPR_CHECK_RUN_END, 0, 0);
   harness_->PumpUntilIdle();
   EXPECT_EQ(boxes_, std::vector<std::string>{"以下试题需要重新检测\nP-A\n"});
   EXPECT_TRUE(Control("check")->IsEnabled());
@@ -191,7 +192,7 @@ TEST_F(PPRCheckFrameTest, RunEndListsPapersToCheckAgainOrStartsTheCloudBatchTest
   Close();
   ASSERT_NE(Open(), nullptr);
   Control("check")->SetEnabled(false);
-  ::PostMessage(Hwnd(), CPPRCheckHandler::kMsgRunEnd, 0, 0);
+  ::PostMessage(Hwnd(), WM_PPR_CHECK_RUN_END, 0, 0);
   ASSERT_TRUE(RunUntil([this] { return !frames_.engineTests.empty(); }, 2000, 10));
   EXPECT_FALSE(Control("check")->IsEnabled());
   EXPECT_EQ(frames_.engineTests[0].first, dir_ + "\\temp\\AICloud_data_file.txt");

@@ -13,6 +13,7 @@
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
@@ -118,9 +119,9 @@ void CPPRCheckHandler::SendText(UINT message, const CString& text) const {
   ::SendMessage(window_, message, reinterpret_cast<WPARAM>(copy), 0);
 }
 
-void CPPRCheckHandler::Report(const CString& text) const { SendText(kMsgText, text); }
+void CPPRCheckHandler::Report(const CString& text) const { SendText(WM_PPR_CHECK_TEXT, text); }
 
-void CPPRCheckHandler::PostRunEnd() const { ::PostMessage(window_, kMsgRunEnd, 0, 0); }
+void CPPRCheckHandler::PostRunEnd() const { ::PostMessage(window_, WM_PPR_CHECK_RUN_END, 0, 0); }
 
 bool CPPRCheckHandler::WaitForRelease() const {
   for (;;) {
@@ -131,7 +132,7 @@ bool CPPRCheckHandler::WaitForRelease() const {
 
 void CPPRCheckHandler::CheckFileExists(const CString& path, HWND window) {
   if (path.IsEmpty() || CCommonUtil::FileExists(path)) return;
-  ::SendMessage(window, kMsgFileMissing, 0, 0);
+  ::SendMessage(window, WM_PPR_CHECK_FILE_MISSING, 0, 0);
   VEK_LOG(LOG_ERROR, "PPRcheck Fail[file not exists] %s", path.GetString());
 }
 
@@ -267,7 +268,7 @@ int CPPRCheckHandler::RunCheck() {
     CString line;
     line.Format("[%d/%d] %s (%s) 评分中...", done, total, paperRow.PaperName.GetString(), pubNo.GetString());
     Report(line);
-    SendText(kMsgPaperNo, pubNo);
+    SendText(WM_PPR_CHECK_PAPER_NO, pubNo);
 
     // The download manager is driven from the UI thread; its listener tells the window (1158),
     // which signals the event.
@@ -284,7 +285,7 @@ int CPPRCheckHandler::RunCheck() {
 
     std::vector<PaperItemRow> rows;
     CTblOpr::getPaperItems(pubNo, rows, 0);
-    ::SendMessage(window_, kMsgPaperStart, 0, CountRecordSteps(rows));
+    ::SendMessage(window_, WM_PPR_CHECK_PAPER_START, 0, CountRecordSteps(rows));
 
     bool hasRecordStep = false;
     for (const PaperItemRow& row : rows) {
@@ -314,7 +315,7 @@ int CPPRCheckHandler::RunCheck() {
           paperRow.Column.GetString(), paperRow.UnitName.GetString(), paperRow.PaperName.GetString(),
           row.SectionName.GetString(), "");
       VEK_LOG(LOG_INFO, "%s", detail.GetString());
-      SendText(kMsgTaskSent, taskId + "\x01" + detail);
+      SendText(WM_PPR_CHECK_TASK_SENT, taskId + "\x01" + detail);
     }
     if (hasRecordStep && !WaitForRelease()) return 0;
     if (StopRequested()) break;

@@ -31,13 +31,6 @@ class CPaperV2Reader;
 
 class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
  public:
-  static constexpr UINT kMsgText = 11024;
-  static constexpr UINT kMsgPaperStart = 11025;
-  static constexpr UINT kMsgRunEnd = 11026;
-  static constexpr UINT kMsgAnswered = 11027;
-  static constexpr UINT kMsgPaperNo = 11028;
-  static constexpr UINT kMsgFileMissing = 11029;
-  static constexpr UINT kMsgTaskSent = 11030;
   // The run waits on its event in slices of this length, so that it ends when the window is gone.
   static constexpr DWORD kWaitSliceMs = 1000;
 

@@ -17,6 +17,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
 #include "client/db/paper_items.h"
 #include "client/db/resource_tables.h"
@@ -216,7 +217,7 @@ void CPracticeItemFrameWnd::BindControls() {
 }
 
 void CPracticeItemFrameWnd::Init() {
-  if (HomeworkList::IsInMultiPractice(m_homeworkId)) m_restart = true;
+  if (HomeworkList::NeedsNextRepetition(m_homeworkId)) m_restart = true;
   BindControls();
 
   // Unit title: the first unit row of this paper with a usable unit name.
@@ -277,7 +278,7 @@ void CPracticeItemFrameWnd::Init() {
 }
 
 LRESULT CPracticeItemFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  if (uMsg != itemmsg::kMediaEnd) return CCommonFrameWnd::HandleMessage(uMsg, wParam, lParam);
+  if (uMsg != WM_MEDIA_END) return CCommonFrameWnd::HandleMessage(uMsg, wParam, lParam);
   if (m_player) {
     m_player->Stop();
     m_player->Release();

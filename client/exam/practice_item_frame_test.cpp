@@ -2,6 +2,7 @@
 // the current item, the title of a unit paper, replay and translation, the recording clock, the
 // reply rules (reject threshold, sender, task id), the time-out with its one resubmission, the
 // store guard and a completed homework's better score.
+#include "client/core/window_messages.h"
 #include "client/exam/practice_item_frame.h"
 
 #include <cJSON.h>
@@ -503,7 +504,7 @@ TEST_F(PracticeItemTest, MediaEndRestoresTheListenButton) {
   practice_->PlayMaterialAudio(0);
   EXPECT_TRUE(Visible("ListenGif"));
   EXPECT_FALSE(Visible("ListenBtn"));
-  EXPECT_EQ(::SendMessage(practice_->GetHWND(), itemmsg::kMediaEnd, 0, 0), 1);
+  EXPECT_EQ(::SendMessage(practice_->GetHWND(), WM_MEDIA_END, 0, 0), 1);
   EXPECT_FALSE(Visible("ListenGif"));
   EXPECT_TRUE(Visible("ListenBtn"));
 }

@@ -13,6 +13,7 @@
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/step_scripts.h"
@@ -278,20 +279,20 @@ void CSpecialItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
 
 LRESULT CSpecialItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   switch (uMsg) {
-    case itemmsg::kMediaEnd:
+    case WM_MEDIA_END:
       OnMediaEnd();
       bHandled = TRUE;
       return 1;
-    case kMsgMicLevel:
+    case WM_MIC_LEVEL:
       if (!Visible(m_recordStopBtn) && !Visible(m_recordStopGif)) {
         SetBottomState(Bottom::RecordStop);
       }
       return OnRecordLevel(uMsg, wParam, lParam, bHandled);
-    case kMsgScoreWaitEnd:
+    case WM_SPECIAL_CHOICES_SCORED:
       OnScoreWaitEnd(lParam);
       bHandled = TRUE;
       return 1;
-    case kMsgPageAudio:
+    case WM_RECORD_COMMAND:
       OnPageAudioCommand(wParam, lParam);
       bHandled = TRUE;
       return 1;

@@ -27,12 +27,6 @@ struct ScoreVerdict;
 class CSpecialItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekSpecial";
-  static constexpr UINT_PTR kTimerCountDown = 1005;
-  static constexpr UINT_PTR kTimerPageReady = 1019;
-  static constexpr UINT_PTR kTimerStepButtons = 1027;
-  static constexpr UINT kMsgMicLevel = 1134;
-  static constexpr UINT kMsgScoreWaitEnd = 1135;
-  static constexpr UINT kMsgPageAudio = 1137;
 
   CSpecialItemFrameWnd();
   ~CSpecialItemFrameWnd() override;

@@ -2,6 +2,7 @@
 // its timers: the section tree, the step player (count-down, pause and resume, stepping back,
 // recordings), the scoring replies and the end of a run, and a generated paper played end to end
 // against the scripted engine host.
+#include "client/core/window_messages.h"
 #include "client/exam/special_item_frame.h"
 
 #include <cJSON.h>
@@ -359,7 +360,7 @@ TEST_F(SpecialItemTest, ChoiceSectionWaitsForTheChoiceScoresAndKeepsItsTasks) {
   EXPECT_TRUE(wnd_->Ran("getChoice()"));
   EXPECT_TRUE(wnd_->Waiting());
   EXPECT_EQ(Text("StatusTxt"), "正在评分中...");
-  ::SendMessage(wnd_->GetHWND(), CSpecialItemFrameWnd::kMsgScoreWaitEnd, 0, 1);
+  ::SendMessage(wnd_->GetHWND(), WM_SPECIAL_CHOICES_SCORED, 0, 1);
   ASSERT_TRUE(PumpUntil([this] { return Shown("CompleteLbl"); }));
   EXPECT_EQ(wnd_->Section(1)->Tasks.size(), 1u);
   EXPECT_EQ(NodeScore(1), "0");
@@ -430,10 +431,10 @@ TEST_F(SpecialItemTest, PageAudioCommandsWithUnsafeNamesPlayNothing) {
   ASSERT_NE(OpenSpecial(), nullptr);
   for (const char* pubId : {"", "../x", "a/b", "a\\b"}) {
     auto* texts = new std::vector<CString>{"S1", pubId, "img1"};
-    ::SendMessage(wnd_->GetHWND(), CSpecialItemFrameWnd::kMsgPageAudio, reinterpret_cast<WPARAM>(texts), 1);
+    ::SendMessage(wnd_->GetHWND(), WM_RECORD_COMMAND, reinterpret_cast<WPARAM>(texts), 1);
   }
   // Pause and stop free the list as well.
-  ::SendMessage(wnd_->GetHWND(), CSpecialItemFrameWnd::kMsgPageAudio,
+  ::SendMessage(wnd_->GetHWND(), WM_RECORD_COMMAND,
                 reinterpret_cast<WPARAM>(new std::vector<CString>{"S1", "I11", "img"}), 3);
   Pump();
   EXPECT_FALSE(wnd_->IsWordAudioPlaying());
@@ -543,7 +544,7 @@ TEST_F(SpecialItemTest, ListenAndReplayButtonsAndThePagesAudio) {
   EXPECT_TRUE(Shown("ListenGif"));
   EXPECT_FALSE(Shown("ListenBtn"));
   ASSERT_TRUE(PumpUntil([this] { return wnd_->MediaPlayer()->IsPlaying(); }));
-  ::SendMessage(wnd_->GetHWND(), CSpecialItemFrameWnd::kMsgPageAudio,
+  ::SendMessage(wnd_->GetHWND(), WM_RECORD_COMMAND,
                 reinterpret_cast<WPARAM>(new std::vector<CString>{"S1", "I11", "img1"}), 1);
   Pump();
   EXPECT_TRUE(Shown("ListenBtn"));

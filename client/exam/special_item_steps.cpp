@@ -11,6 +11,7 @@
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/exam_send_step.h"
 #include "client/exam/special_item_frame.h"
@@ -233,5 +234,5 @@ void CSpecialItemFrameWnd::PostRecordLevel(const char* bytes, int count) {
   if (window == nullptr) return;
   std::vector<std::int16_t> samples(count > 0 ? static_cast<size_t>(count) / 2 : 0);
   if (!samples.empty()) std::memcpy(samples.data(), bytes, samples.size() * 2);
-  ::PostMessage(window, kMsgMicLevel, RecordLevel(samples.data(), static_cast<int>(samples.size())), 0);
+  ::PostMessage(window, WM_MIC_LEVEL, RecordLevel(samples.data(), static_cast<int>(samples.size())), 0);
 }

@@ -11,6 +11,7 @@
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
+#include "client/core/window_messages.h"
 #include "client/exam/common_frame_wnd.h"
 #include "client/exam/loading_score_window.h"
 #include "client/exam/score_reply.h"
@@ -141,5 +142,5 @@ std::optional<CString> CopyDataText(LPARAM lParam) {
 }
 
 void PostLoadingScoreResult(LPARAM result) {
-  if (HWND loading = LoadingScoreWindow()) ::PostMessage(loading, itemmsg::kLoadingScoreEnd, 0, result);
+  if (HWND loading = LoadingScoreWindow()) ::PostMessage(loading, WM_SCORE_WAIT_END, 0, result);
 }

@@ -7,6 +7,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/script_literal.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/paper_tables.h"
 #include "client/mainframe/main_frame_wnd.h"
@@ -15,8 +16,6 @@
 #include "platform/win/testutil/fn_window.h"
 
 namespace {
-
-constexpr UINT kRecordCommand = 1137;
 
 class BridgeRelayTest : public browsertest::BrowserFixture {
  protected:
@@ -51,7 +50,7 @@ TEST_F(BridgeRelayTest, APagesRecordCommandReachesThePracticeWindowOfThePaper) {
   std::vector<LPARAM> commands;
   // The practice window of the module: takes the relayed record (a heap vector of three texts).
   wintest::Handler practice = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-    if (m != kRecordCommand) return DefWindowProc(h, m, w, l);
+    if (m != WM_RECORD_COMMAND) return DefWindowProc(h, m, w, l);
     auto* texts = reinterpret_cast<std::vector<CString>*>(w);
     std::vector<std::string> row;
     for (const CString& t : *texts) row.push_back(t.GetString());

@@ -3,13 +3,9 @@
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
 #include "platform/win/window.h"
-
-namespace {
-constexpr UINT kOpenModuleExam = 1264;
-constexpr UINT kOpenExam = 1265;
-}  // namespace
 
 bool OpenPaperWithResume(const CString& paperNumber, const CString& homeworkId) {
   ResourceDetailRow row;
@@ -22,7 +18,7 @@ bool OpenPaperWithResume(const CString& paperNumber, const CString& homeworkId) 
   param->subId = row.PaperName;
   HWND main = VekGlobal::mainWindow.load();
   if (mode == 2) {
-    if (main != nullptr && ::PostMessage(main, kOpenModuleExam, reinterpret_cast<WPARAM>(param), 0)) return true;
+    if (main != nullptr && ::PostMessage(main, WM_OPEN_VOICE_TEST, reinterpret_cast<WPARAM>(param), 0)) return true;
     delete param;
     return false;
   }
@@ -30,7 +26,7 @@ bool OpenPaperWithResume(const CString& paperNumber, const CString& homeworkId) 
   extra->text = answer.c_str();
   extra->kind = static_cast<unsigned char>(mode);
   if (main != nullptr &&
-      ::PostMessage(main, kOpenExam, reinterpret_cast<WPARAM>(param), reinterpret_cast<LPARAM>(extra))) {
+      ::PostMessage(main, WM_OPEN_EXAMINE_ITEM, reinterpret_cast<WPARAM>(param), reinterpret_cast<LPARAM>(extra))) {
     return true;
   }
   delete param;

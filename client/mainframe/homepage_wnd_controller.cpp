@@ -8,6 +8,7 @@
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
@@ -19,9 +20,6 @@
 using namespace DuiLib;
 
 namespace {
-
-constexpr UINT kTrackOption = 1241;
-constexpr UINT kOpenCcPaper = 1306;
 
 CString CommonPage(const char* name) {
   CString folder = CCommonUtil::GetDataFolder();
@@ -123,7 +121,7 @@ void CHomepageWndController::OnHomeDataLoaded(bool loaded, bool unchanged) {
     growth->SetVisible(predict);
   }
   BuildStudyInfo();
-  if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, kTrackOption, predict ? 1 : 0, 0);
+  if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_TRACK_OPTION, predict ? 1 : 0, 0);
 }
 
 CString CHomepageWndController::ForecastUrl(const CString& page) {
@@ -275,11 +273,11 @@ void CHomepageWndController::OnClick(const CString& suffix, int number, TNotifyU
   } else if (suffix == "StudyInfoDetail" && msg.pSender != nullptr) {
     FrameUtil::ShowStudyInfoItem(nullptr, msg.pSender->GetUserData(), msg.pSender->GetText());
   } else if (suffix == "BtnCcCheck") {
-    PostToMain(kOpenCcPaper, new MainWndMsgParam);
+    PostToMain(WM_OPEN_CC_PAPER, new MainWndMsgParam);
   } else if (suffix == "BtnCcPaperCol" && msg.pSender != nullptr) {
     auto* param = new MainWndMsgParam;
     param->id = msg.pSender->GetUserData().c_str();
-    PostToMain(kOpenCcPaper, param);
+    PostToMain(WM_OPEN_CC_PAPER, param);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/dub_video_table.h"
 #include "client/db/homework_context.h"
 #include "client/db/tbl_opr.h"
@@ -203,7 +204,7 @@ void CHomeworkWndController::OnListItemSelect(const CString& textIn, int number,
   } else {
     LoadPage(pager != nullptr ? pager->GetCurPage() : 0);
   }
-  const int repay = HomeworkContext::Global().toOvertimeCount;
+  const int repay = HomeworkContext::Global().Counters().toOvertimeCount;
   if (repay > 0 && g_repayHintDue.exchange(false)) {
     CControlUI* expired = Find("Homework_Expired");
     RECT main{};
@@ -248,7 +249,7 @@ void CHomeworkWndController::LoadPage(int page) {
   }
   switch (status) {
     case 1:
-      ::PostMessage(VekGlobal::mainWindow.load(), 1154, 0, 0);
+      ::PostMessage(VekGlobal::mainWindow.load(), WM_HOMEWORK_BADGE, 0, 0);
       FillList(1);
       break;
     case 2: FillList(2); break;
@@ -266,7 +267,7 @@ void CHomeworkWndController::ShowTabLayouts(int kind) {
 }
 
 void CHomeworkWndController::ShowRepayCount() {
-  const int repay = HomeworkContext::Global().toOvertimeCount;
+  const int repay = HomeworkContext::Global().Counters().toOvertimeCount;
   if (repay <= 0) {
     ShowTabLayouts(0);
     return;
@@ -288,7 +289,7 @@ void CHomeworkWndController::UpdateBadge(bool hide) {
     return;
   }
   bool isLong = false;
-  const CString text = homework_card::BadgeText(HomeworkContext::Global().todoCount, &isLong);
+  const CString text = homework_card::BadgeText(HomeworkContext::Global().Counters().todoCount, &isLong);
   longBadge->SetVisible(false);
   shortBadge->SetVisible(false);
   if (text.IsEmpty() || hide) return;
@@ -515,8 +516,8 @@ void CHomeworkWndController::RefreshTabs() {
 void CHomeworkWndController::SelectTabByIndex(int index) {
   CControlUI* items = Find("SortOptionItems");
   if (items == nullptr) {
-    HomeworkContext::Global().todoCount = 0;
-    ::PostMessage(VekGlobal::mainWindow.load(), 1154, 0, 0);
+    HomeworkContext::Global().SetTodoCount(0);
+    ::PostMessage(VekGlobal::mainWindow.load(), WM_HOMEWORK_BADGE, 0, 0);
     return;
   }
   if (index < 0 || index > 3) return;
@@ -539,26 +540,26 @@ void CHomeworkWndController::ShowExpiredAtSubmit() {
   FrameUtil::ShowInfo(owner, "提交作业时过期或失效，无法继续练习。", "我知道了", -1, -1, 0, false, true);
   m_expiredNoticeShowing = false;
   HWND main = VekGlobal::mainWindow.load();
-  ::PostMessage(main, 1228, 0, 1);
-  ::PostMessage(main, 1215, 0, 2);
+  ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 1);
+  ::PostMessage(main, WM_OPEN_HOMEWORK_TAB, 0, 2);
 }
 
 void CHomeworkWndController::OnClick(const CString& name, TNotifyUI& msg) {
   HWND main = VekGlobal::mainWindow.load();
   if (name == "AddTeacher" || name == "AddTeacher2") {
-    if (!VekGlobal::specialAccount.load()) ::PostMessage(main, 1155, 0, 0);
+    if (!VekGlobal::specialAccount.load()) ::PostMessage(main, WM_OPEN_TEACHER_PAGE, 0, 0);
   } else if (name == "Refresh") {
     RefreshTabs();
   } else if (name == "Refresh2") {
-    ::PostMessage(main, 1215, 0, 0);
+    ::PostMessage(main, WM_OPEN_HOMEWORK_TAB, 0, 0);
   } else if (name == "GetWork") {
     CControlUI* items = Find("SortOptionItems");
     auto* box = items != nullptr ? static_cast<CContainerUI*>(items->GetInterface("Container")) : nullptr;
     if (COptionUI* first = AsOption(box != nullptr ? box->GetItemAt(0) : nullptr)) first->Selected(true);
   } else if (name == "DateInfo" || name == "DateArrow") {
-    ::PostMessage(main, 1132, 0, 0);
+    ::PostMessage(main, WM_HOMEWORK_DATE_CLICKED, 0, 0);
   } else if (name == "TeacherInfoAction" || name == "IconClassHead") {
-    ::PostMessage(main, 1129, 0, 2);
+    ::PostMessage(main, WM_OPEN_ME_PAGE, 0, 2);
   } else if (name == "JumpToBeRepay") {
     if (COptionUI* option = AsOption(Find("Homework_Repay"))) option->Selected(true);
   } else if (name == "WorkItem" && msg.pSender != nullptr) {

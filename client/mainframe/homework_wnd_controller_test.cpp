@@ -1,5 +1,6 @@
 // The homework tab: card texts, badges and stars, when the list is requested, the cards of each
 // sub-tab, the late-submission hint and the opening of a homework.
+#include "client/core/window_messages.h"
 #include "client/mainframe/homework_wnd_controller.h"
 
 #include <gtest/gtest.h>

@@ -232,16 +232,19 @@ TEST_F(CompanionProcessTest, EngineHostHealthCheckArrivesFromItsProcess) {
 
 TEST_F(CompanionProcessTest, PointerMessagesFromAnotherProgramAreDropped) {
   const std::string title = ProductTexts::Name().GetString();
-  // 1137 carries a character array, 1246 a text object: numbers from another process would be
-  // freed as pointers. 1144 carries none and is taken.
-  const std::string script = File("script", "post\t" + title + "\t1137\t12345\t1\npost\t" + title +
-                                                "\t1246\t4096\t1\npost\t" + title + "\t1144\t0\t1\n");
+  // 1137 carries a character array, 1246 a text object and 1263 (a page-frame message) a
+  // request: numbers from another process would be freed as pointers. 1144 carries none and is
+  // taken.
+  const std::string script =
+      File("script", "post\t" + title + "\t1137\t12345\t1\npost\t" + title + "\t1246\t4096\t1\npost\t" + title +
+                         "\t1263\t8192\t0\npost\t" + title + "\t1144\t0\t1\n");
   const DWORD pid = StartDummy({{"DUMMY_TITLE", "foreign-sender"}, {"DUMMY_SCRIPT", script}});
   EXPECT_TRUE(PumpUntil([&] { return Exists("dummycompanion." + std::to_string(pid) + ".script-done"); }));
   EXPECT_TRUE(PumpUntil([&] { return Visible(frame_, "Homework_Dot"); })) << "1144 from another program is taken";
   const std::string log = Log();
   EXPECT_EQ(Count(log, "Dropped message 1137 from another process"), 1);
   EXPECT_EQ(Count(log, "Dropped message 1246 from another process"), 1);
+  EXPECT_EQ(Count(log, "Dropped message 1263 from another process"), 1);
   EXPECT_FALSE(Visible(frame_, "Return"));
 }
 

@@ -6,6 +6,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/module_window.h"
 #include "client/core/product_texts.h"
@@ -97,10 +98,8 @@ LRESULT CMainFrameWnd::OnAccountChanged(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 LRESULT CMainFrameWnd::OnRecordCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
-  char* copy = reinterpret_cast<char*>(wParam);
-  if (copy == nullptr) return 0;
-  const std::string whole = copy;
-  delete[] copy;
+  if (wParam == 0) return 0;
+  const std::string whole = msgpayload::TakeText<WM_RECORD_COMMAND>(wParam).GetString();
   const size_t cut = whole.find('_');
   const CString paper(whole.substr(0, cut));
   const CString item(cut == std::string::npos ? std::string() : whole.substr(cut + 1));
@@ -229,10 +228,8 @@ LRESULT CMainFrameWnd::OnSubmitQuestion(UINT, WPARAM wParam, LPARAM, BOOL&) {
 }
 
 LRESULT CMainFrameWnd::OnSymbolPaper(UINT, WPARAM wParam, LPARAM, BOOL&) {
-  char* copy = reinterpret_cast<char*>(wParam);
-  if (copy == nullptr) return 0;
-  const CString publishNo(copy);
-  delete[] copy;
+  if (wParam == 0) return 0;
+  const CString publishNo = msgpayload::TakeText<WM_SYMBOL_PAPER>(wParam);
   ResourceDetailRow row;
   int found = 0;
   try {
@@ -330,12 +327,12 @@ LRESULT CMainFrameWnd::OnLoginExpired(UINT, WPARAM, LPARAM lParam, BOOL&) {
 
 LRESULT CMainFrameWnd::OnAdvertClick(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   bHandled = FALSE;
-  std::unique_ptr<CString> advertId(reinterpret_cast<CString*>(wParam));
-  if (!advertId) return 0;
+  if (wParam == 0) return 0;
+  const CString advertId = msgpayload::TakeText<WM_ADVERT_CLICK>(wParam);
   auto enc = [](const CString& text) { return CStringUtil::UrlEncode(text, false); };
   CString query;
   query.Format("type=Event_Click_AD&ad_id=%s&date_time=%s&location=4&version=%s&account_id=id%s&resourceid=%s",
-               enc(*advertId).GetString(), enc(CTimeUtil::Now()).GetString(),
+               enc(advertId).GetString(), enc(CTimeUtil::Now()).GetString(),
                enc(CString(VekGlobal::Version())).GetString(), enc(VekGlobal::ActiveUser().Account).GetString(),
                enc(CUserUtil::GetCurrentUserInfo().ResID).GetString());
   CCommonUtil::UploadLogCollectorAsync(query);

@@ -1,6 +1,7 @@
 // The hover pop-ups of the main window: the homework remark, the district chooser, the account
 // card, the student-information edit button and the homework row highlight.
 #include "client/core/frame_util.h"
+#include "client/core/window_messages.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/popups/remark_wnd.h"
 
@@ -8,7 +9,6 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT kMeInfoAnchorLeft = 1239;
 constexpr UINT kNoCopyBits = 0x0100;  // SWP_NOCOPYBITS: the platform layer repaints anyway
 
 void SetRowLook(CControlUI* sender, const char* border, const char* underlay) {
@@ -73,7 +73,7 @@ void CMainFrameWnd::HideHoverPopup(TNotifyUI& msg) {
     m_remarkHwnd = nullptr;
     m_pRemarkWnd = nullptr;
   } else if (name == "BtnJumpToMeInfo") {
-    if (HWND card = ::FindWindow("MeInfoFrame", nullptr)) ::PostMessage(card, kMeInfoAnchorLeft, 0, 0);
+    if (HWND card = ::FindWindow("MeInfoFrame", nullptr)) ::PostMessage(card, WM_ME_INFO_ARM, 0, 0);
   } else if (name == "Homework_WorkItem") {
     SetRowLook(sender, "#FFF5F5F5", "#FFF8FAFC");
   }

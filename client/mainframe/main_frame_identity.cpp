@@ -10,6 +10,7 @@
 #include "client/core/message_window.h"
 #include "client/core/update_user_info_thread.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
@@ -19,8 +20,6 @@
 using namespace DuiLib;
 
 namespace {
-
-constexpr UINT kMsgOpenMePage = 1129;
 
 CString Key(int period) {
   CString key;
@@ -151,7 +150,7 @@ void CMainFrameWnd::ConfirmIdentity() {
   }
   const int result = UpdateUserInfo(1);
   if (result == 0) {
-    ::SendMessage(m_hWnd, kMsgOpenMePage, 0, 2);
+    ::SendMessage(m_hWnd, WM_OPEN_ME_PAGE, 0, 2);
     ShowLayout(1);
     return;
   }

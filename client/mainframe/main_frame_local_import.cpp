@@ -9,6 +9,7 @@
 #include "client/core/log.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "platform/win/file_dialog.h"
 
@@ -21,7 +22,7 @@ HWND g_importWindow = nullptr;
 }  // namespace
 
 LRESULT CMainFrameWnd::OnLocalImport(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (uMsg == 1212) return OnImportLocalPaper(uMsg, wParam, lParam, bHandled);
+  if (uMsg == WM_IMPORT_LOCAL_PAPER) return OnImportLocalPaper(uMsg, wParam, lParam, bHandled);
   return OnImportProgress(uMsg, wParam, lParam, bHandled);
 }
 
@@ -66,7 +67,7 @@ LRESULT CMainFrameWnd::OnImportProgress(UINT, WPARAM wParam, LPARAM lParam, BOOL
     g_importWindow = nullptr;
     FrameUtil::ShowImportProgress(papers, &g_importWindow);
   } else if (step.CompareNoCase("updateProgress") == 0) {
-    if (g_importWindow != nullptr && ::IsWindow(g_importWindow)) ::PostMessage(g_importWindow, 1214, 0, 0);
+    if (g_importWindow != nullptr && ::IsWindow(g_importWindow)) ::PostMessage(g_importWindow, WM_ITEM_IMPORTED, 0, 0);
   } else if (step.CompareNoCase("endProgress") == 0) {
     std::unique_ptr<std::vector<CString>> failed(reinterpret_cast<std::vector<CString>*>(lParam));
     if (!failed || g_importWindow == nullptr || !::IsWindow(g_importWindow)) return 1;

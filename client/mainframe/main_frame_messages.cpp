@@ -1,30 +1,47 @@
 // The main window's procedure: the standard messages it takes itself and the one table of the
-// client's custom messages (1127-1312, with 1125 ahead of them).
+// client's custom messages (1129-1312, with 1125 ahead of them). The page-frame messages come
+// from the page-frame table (page_frame_openers.cpp): every row it marks forwarded is handed to
+// the page controller here.
 #include <array>
 
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/window_messages.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/page_frame_openers.h"
 
 using namespace DuiLib;
 
 namespace {
 
-constexpr UINT kMsgRecorderEvent = 1125;
-constexpr UINT kFirstCustom = 1127;
-constexpr UINT kLastCustom = 1312;
+// The table's range: its first and last rows.
+constexpr UINT kFirstCustom = WM_OPEN_ME_PAGE;
+constexpr UINT kLastCustom = WM_OPEN_DUB_LIST;
 constexpr std::size_t kCustomCount = kLastCustom - kFirstCustom + 1;
 
 // Messages whose wParam or lParam is a heap object of this process (or, for 1178, a job the
-// sender waits on). From another process such a number is no pointer: the message is dropped.
+// sender waits on): every forwarded page-frame message (its request) and these. From another
+// process such a number is no pointer: the message is dropped.
 bool CarriesPointer(UINT message) {
+  if (PageFrameOpeners::Forwarded(message)) return true;
   switch (message) {
-    case 1137: case 1140: case 1150: case 1173: case 1177: case 1178: case 1185: case 1187: case 1188:
-    case 1195: case 1196: case 1199: case 1200: case 1202: case 1203: case 1207: case 1208: case 1211:
-    case 1213: case 1221: case 1223: case 1224: case 1225: case 1226: case 1227: case 1246: case 1250:
-    case 1252: case 1253: case 1255: case 1256: case 1257: case 1261: case 1262: case 1264: case 1265:
-    case 1271: case 1287: case 1295: case 1296: case 1297: case 1298: case 1299: case 1300: case 1301:
-    case 1302: case 1303: case 1306: case 1308: case 1309: case 1311: case 1312:
+    case WM_RECORD_COMMAND:
+    case WM_PAPER_ROW_REFRESH:
+    case WM_OPEN_TAB_BY_NAME:
+    case WM_MAIN_OPEN_MODULE_WORK:
+    case WM_SUBMIT_QUESTION:
+    case WM_SYMBOL_PAPER:
+    case WM_SYMBOL_TEXT:
+    case WM_ESSAY_ITEM:
+    case WM_ESSAY_STATE:
+    case WM_LOCAL_PAPER_PROGRESS:
+    case WM_UPLOAD_STATUS:
+    case WM_MAIN_TAB_REQUEST:
+    case WM_OPEN_NOTIFICATION:
+    case WM_WRITE_TEXT:
+    case WM_MAIN_PAGE_JUMP:
+    case WM_WRONGBOOK_TEXT:
+    case WM_ADVERT_CLICK:
       return true;
     default:
       return false;
@@ -36,66 +53,64 @@ bool CarriesPointer(UINT message) {
 const CMainFrameWnd::Handler* CMainFrameWnd::CustomTable() {
   static const std::array<Handler, kCustomCount> table = [] {
     std::array<Handler, kCustomCount> t{};
-    auto row = [&t](UINT message, Handler handler) { t[message - kFirstCustom] = handler; };
-    row(1129, &CMainFrameWnd::OnPageSwitch);
-    row(1132, &CMainFrameWnd::OnNothing);
-    row(1133, &CMainFrameWnd::OnRefreshHomeworkTabs);
-    row(1136, &CMainFrameWnd::OnAccountChanged);
-    row(1137, &CMainFrameWnd::OnRecordCommand);
-    row(1140, &CMainFrameWnd::OnPaperRows);
-    row(1142, &CMainFrameWnd::OnShowMain);
-    row(1144, &CMainFrameWnd::OnHomeworkDotShow);
-    row(1148, &CMainFrameWnd::OnMarkLogHandled);
-    row(1150, &CMainFrameWnd::OnPageSwitch);
-    row(1154, &CMainFrameWnd::OnHomeworkBadge);
-    row(1155, &CMainFrameWnd::OnPageSwitch);
-    row(1157, &CMainFrameWnd::OnPaperRows);
-    row(1158, &CMainFrameWnd::OnPaperRows);
-    row(1159, &CMainFrameWnd::OnExamineButton);
-    row(1161, &CMainFrameWnd::OnUpdateDot);
-    row(1163, &CMainFrameWnd::OnIconAdvert);
-    row(1164, &CMainFrameWnd::OnLogoAdvert);
-    row(1165, &CMainFrameWnd::OnRecUploadFlags);
-    for (UINT m : {1173u, 1187u, 1188u, 1196u, 1202u, 1203u, 1207u, 1208u, 1211u, 1223u, 1224u, 1225u, 1226u,
-                   1227u, 1252u, 1253u, 1257u, 1261u, 1262u, 1264u, 1265u, 1271u, 1295u, 1296u, 1297u, 1298u,
-                   1299u, 1300u, 1301u, 1303u, 1306u, 1308u, 1309u, 1311u, 1312u}) {
-      row(m, &CMainFrameWnd::OnForwardToController);
+    auto row = [&t](UINT message, Handler handler) { t.at(message - kFirstCustom) = handler; };
+    row(WM_OPEN_ME_PAGE, &CMainFrameWnd::OnPageSwitch);
+    row(WM_HOMEWORK_DATE_CLICKED, &CMainFrameWnd::OnNothing);
+    row(WM_REFRESH_HOMEWORK_TABS, &CMainFrameWnd::OnRefreshHomeworkTabs);
+    row(WM_ACCOUNT_CHANGED, &CMainFrameWnd::OnAccountChanged);
+    row(WM_RECORD_COMMAND, &CMainFrameWnd::OnRecordCommand);
+    row(WM_PAPER_ROW_REFRESH, &CMainFrameWnd::OnPaperRows);
+    row(WM_HIDE_MAIN, &CMainFrameWnd::OnShowMain);
+    row(WM_HOMEWORK_DOT_SHOW, &CMainFrameWnd::OnHomeworkDotShow);
+    row(WM_MARK_LOG_HANDLED, &CMainFrameWnd::OnMarkLogHandled);
+    row(WM_OPEN_TAB_BY_NAME, &CMainFrameWnd::OnPageSwitch);
+    row(WM_HOMEWORK_BADGE, &CMainFrameWnd::OnHomeworkBadge);
+    row(WM_OPEN_TEACHER_PAGE, &CMainFrameWnd::OnPageSwitch);
+    row(WM_PAPER_PROGRESS, &CMainFrameWnd::OnPaperRows);
+    row(WM_PAPER_DONE, &CMainFrameWnd::OnPaperRows);
+    row(WM_EXAMINE_BUTTON, &CMainFrameWnd::OnExamineButton);
+    row(WM_UPDATE_DOT, &CMainFrameWnd::OnUpdateDot);
+    row(WM_ICON_IMAGE_READY, &CMainFrameWnd::OnIconAdvert);
+    row(WM_LOGO_IMAGE_READY, &CMainFrameWnd::OnLogoAdvert);
+    row(WM_REC_UPLOAD_FLAGS, &CMainFrameWnd::OnRecUploadFlags);
+    for (const PageFrameRow& frame : PageFrameOpeners::Rows()) {
+      if (frame.forwarded) row(frame.message, &CMainFrameWnd::OnForwardToController);
     }
-    row(1177, &CMainFrameWnd::OnOpenModuleWork);
-    row(1178, &CMainFrameWnd::OnSubmitQuestion);
-    row(1185, &CMainFrameWnd::OnSymbolPaper);
-    row(1195, &CMainFrameWnd::OnModuleControllerText);
-    row(1199, &CMainFrameWnd::OnModuleControllerRecord);
-    row(1200, &CMainFrameWnd::OnModuleControllerRecord);
-    row(1212, &CMainFrameWnd::OnLocalImport);
-    row(1213, &CMainFrameWnd::OnLocalImport);
-    row(1215, &CMainFrameWnd::OnOpenHomeworkTab);
-    row(1221, &CMainFrameWnd::OnUploadStatus);
-    row(1228, &CMainFrameWnd::OnPageSwitch);
-    row(1233, &CMainFrameWnd::OnAccountResources);
-    row(1237, &CMainFrameWnd::OnPageSwitch);
-    row(1240, &CMainFrameWnd::OnTitleBarItems);
-    row(1241, &CMainFrameWnd::OnTitleBarItems);
-    row(1242, &CMainFrameWnd::OnPredictionPage);
-    row(1243, &CMainFrameWnd::OnPredictionPage);
-    row(1244, &CMainFrameWnd::OnJumpToForecast);
-    row(1246, &CMainFrameWnd::OnReturnButton);
-    row(1248, &CMainFrameWnd::OnMessageDot);
-    row(1249, &CMainFrameWnd::OnMessageLayout);
-    row(1250, &CMainFrameWnd::OnOpenMessageHomework);
-    row(1251, &CMainFrameWnd::OnTitleBarItems);
-    row(1255, &CMainFrameWnd::OnModuleControllerText);
-    row(1256, &CMainFrameWnd::OnPageSwitch);
-    row(1266, &CMainFrameWnd::OnHomeworkExpired);
-    row(1268, &CMainFrameWnd::OnTitleBarItems);
-    row(1270, &CMainFrameWnd::OnModuleControllerRefresh);
-    row(1272, &CMainFrameWnd::OnModuleControllerRefresh);
-    row(1285, &CMainFrameWnd::OnCompleteProfile);
-    row(1286, &CMainFrameWnd::OnPageSwitch);
-    row(1287, &CMainFrameWnd::OnModuleControllerText);
-    row(1292, &CMainFrameWnd::OnLoginExpired);
-    row(1302, &CMainFrameWnd::OnAdvertClick);
-    row(1305, &CMainFrameWnd::OnRebuildModuleEntries);
+    row(WM_MAIN_OPEN_MODULE_WORK, &CMainFrameWnd::OnOpenModuleWork);
+    row(WM_SUBMIT_QUESTION, &CMainFrameWnd::OnSubmitQuestion);
+    row(WM_SYMBOL_PAPER, &CMainFrameWnd::OnSymbolPaper);
+    row(WM_SYMBOL_TEXT, &CMainFrameWnd::OnModuleControllerText);
+    row(WM_ESSAY_ITEM, &CMainFrameWnd::OnModuleControllerRecord);
+    row(WM_ESSAY_STATE, &CMainFrameWnd::OnModuleControllerRecord);
+    row(WM_IMPORT_LOCAL_PAPER, &CMainFrameWnd::OnLocalImport);
+    row(WM_LOCAL_PAPER_PROGRESS, &CMainFrameWnd::OnLocalImport);
+    row(WM_OPEN_HOMEWORK_TAB, &CMainFrameWnd::OnOpenHomeworkTab);
+    row(WM_UPLOAD_STATUS, &CMainFrameWnd::OnUploadStatus);
+    row(WM_RETURN_TO_MAIN, &CMainFrameWnd::OnPageSwitch);
+    row(WM_ACCOUNT_RESOURCES, &CMainFrameWnd::OnAccountResources);
+    row(WM_SHOW_HOME_PAGE, &CMainFrameWnd::OnPageSwitch);
+    row(WM_MAIL_BOUND, &CMainFrameWnd::OnTitleBarItems);
+    row(WM_TRACK_OPTION, &CMainFrameWnd::OnTitleBarItems);
+    row(WM_JOIN_CLASS, &CMainFrameWnd::OnPredictionPage);
+    row(WM_PREDICTION_HELP, &CMainFrameWnd::OnPredictionPage);
+    row(WM_JUMP_TO_FORECAST, &CMainFrameWnd::OnJumpToForecast);
+    row(WM_MAIN_TAB_REQUEST, &CMainFrameWnd::OnReturnButton);
+    row(WM_MESSAGE_DOT, &CMainFrameWnd::OnMessageDot);
+    row(WM_MESSAGE_LAYOUT, &CMainFrameWnd::OnMessageLayout);
+    row(WM_OPEN_NOTIFICATION, &CMainFrameWnd::OnOpenMessageHomework);
+    row(WM_OPEN_MESSAGE_WINDOW, &CMainFrameWnd::OnTitleBarItems);
+    row(WM_WRITE_TEXT, &CMainFrameWnd::OnModuleControllerText);
+    row(WM_MAIN_PAGE_JUMP, &CMainFrameWnd::OnPageSwitch);
+    row(WM_HOMEWORK_EXPIRED, &CMainFrameWnd::OnHomeworkExpired);
+    row(WM_WRONGBOOK_BADGES, &CMainFrameWnd::OnTitleBarItems);
+    row(WM_WRONGBOOK_REFRESH, &CMainFrameWnd::OnModuleControllerRefresh);
+    row(WM_CLASSROOM_REFRESH, &CMainFrameWnd::OnModuleControllerRefresh);
+    row(WM_COMPLETE_PROFILE, &CMainFrameWnd::OnCompleteProfile);
+    row(WM_MAIN_WRONGBOOK, &CMainFrameWnd::OnPageSwitch);
+    row(WM_WRONGBOOK_TEXT, &CMainFrameWnd::OnModuleControllerText);
+    row(WM_LOGIN_EXPIRED, &CMainFrameWnd::OnLoginExpired);
+    row(WM_ADVERT_CLICK, &CMainFrameWnd::OnAdvertClick);
+    row(WM_REBUILD_MODULE_ENTRIES, &CMainFrameWnd::OnRebuildModuleEntries);
     return t;
   }();
   return table.data();
@@ -105,7 +120,7 @@ LRESULT CMainFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   BOOL bHandled = TRUE;
   LRESULT lRes = 0;
   bool routed = false;
-  if (uMsg == kMsgRecorderEvent) {
+  if (uMsg == WM_MEDIA_END) {
     lRes = OnRecorderEvent(uMsg, wParam, lParam, bHandled);
     routed = true;
   } else if (uMsg >= kFirstCustom && uMsg <= kLastCustom) {

@@ -7,6 +7,7 @@
 
 #include "client/core/main_wnd_records.h"
 #include "client/core/update_choose_thread.h"
+#include "client/core/window_messages.h"
 #include "client/db/paper_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/prediction_controller.h"
@@ -22,8 +23,6 @@ using namespace DuiLib;
 using mainframetest::MainFrameFixture;
 
 namespace {
-
-constexpr UINT kRecordCommand = 1137;
 
 char* HeapText(const std::string& text) {
   char* copy = new char[text.size() + 1];
@@ -64,7 +63,7 @@ struct Receiver {
   std::vector<std::vector<std::string>> texts;
   std::vector<LPARAM> commands;
   wintest::Handler handler = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-    if (m != kRecordCommand) return DefWindowProc(h, m, w, l);
+    if (m != WM_RECORD_COMMAND) return DefWindowProc(h, m, w, l);
     auto* relayed = reinterpret_cast<std::vector<CString>*>(w);
     std::vector<std::string> row;
     for (const CString& t : *relayed) row.push_back(t.GetString());
@@ -85,9 +84,9 @@ TEST_F(MainFrameMessagesTest, RecordCommandGoesToThePracticeWindowOfThePapersMod
   ::SetForegroundWindow(activeWnd);
   ASSERT_EQ(::GetActiveWindow(), activeWnd);
 
-  EXPECT_EQ(Send(kRecordCommand, reinterpret_cast<WPARAM>(HeapText("123_4")), 1), 1);
-  EXPECT_EQ(Send(kRecordCommand, reinterpret_cast<WPARAM>(HeapText("124_2_7")), 3), 1);
-  EXPECT_EQ(Send(kRecordCommand, reinterpret_cast<WPARAM>(HeapText("999_1")), 2), 1) << "unknown paper";
+  EXPECT_EQ(Send(WM_RECORD_COMMAND, reinterpret_cast<WPARAM>(HeapText("123_4")), 1), 1);
+  EXPECT_EQ(Send(WM_RECORD_COMMAND, reinterpret_cast<WPARAM>(HeapText("124_2_7")), 3), 1);
+  EXPECT_EQ(Send(WM_RECORD_COMMAND, reinterpret_cast<WPARAM>(HeapText("999_1")), 2), 1) << "unknown paper";
   ASSERT_EQ(sync.texts.size(), 1u);
   EXPECT_EQ(sync.texts[0], (std::vector<std::string>{"123", "4", "123_4"}));
   EXPECT_EQ(sync.commands[0], 1);
@@ -95,7 +94,7 @@ TEST_F(MainFrameMessagesTest, RecordCommandGoesToThePracticeWindowOfThePapersMod
   EXPECT_EQ(mode.texts[0], (std::vector<std::string>{"124", "2_7", "124_2_7"})) << "split at the first _";
   ASSERT_EQ(active.texts.size(), 1u) << "no module: the active window";
   EXPECT_EQ(active.texts[0], (std::vector<std::string>{"999", "1", "999_1"}));
-  EXPECT_EQ(Send(kRecordCommand, 0, 1), 0) << "no text";
+  EXPECT_EQ(Send(WM_RECORD_COMMAND, 0, 1), 0) << "no text";
   for (HWND h : {syncWnd, modeWnd, activeWnd}) ::DestroyWindow(h);
 }
 

@@ -22,7 +22,7 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT kAnswerNow = WM_USER + 77;
+constexpr UINT kAnswerNow = WM_APP + 77;
 
 // A stand-in privacy window that ends its modal loop with the answer it is given.
 class AnsweringWindow : public CWindowWnd {

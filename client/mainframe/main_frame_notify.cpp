@@ -17,6 +17,7 @@
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
@@ -28,8 +29,6 @@
 using namespace DuiLib;
 
 namespace {
-
-constexpr UINT kMsgZxxlDetail = 1311;
 
 const char* const kModulePrefixes[] = {"Listen", "Practice", "Special",   "Examine",    "Homework",    "Me",
                                        "Teacher", "Essay",   "Symbol",    "Follow",     "Write",       "WriteExam",
@@ -165,7 +164,7 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnZxxlModule") {
     auto* request = new MainWndMsgParam;
     request->number3 = std::atoi(CString(msg.pSender->GetUserData()).GetString());
-    if (!::PostMessage(m_hWnd, kMsgZxxlDetail, reinterpret_cast<WPARAM>(request), 0)) delete request;
+    if (!::PostMessage(m_hWnd, WM_OPEN_ZXXL_DETAIL, reinterpret_cast<WPARAM>(request), 0)) delete request;
   } else {
     RouteNotify(msg);
   }

@@ -6,6 +6,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/window_messages.h"
 #include "client/db/read_write_table.h"
 #include "client/db/resource_tables.h"
 #include "client/db/set_column_table.h"
@@ -28,8 +29,8 @@ CControlUI* Child(CPaintManagerUI& pm, CControlUI* container, const char* name) 
 }  // namespace
 
 LRESULT CMainFrameWnd::OnPaperRows(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (uMsg == 1157) return OnPaperDownloadProgress(uMsg, wParam, lParam, bHandled);
-  if (uMsg == 1158) return OnPaperDownloadFailed(uMsg, wParam, lParam, bHandled);
+  if (uMsg == WM_PAPER_PROGRESS) return OnPaperDownloadProgress(uMsg, wParam, lParam, bHandled);
+  if (uMsg == WM_PAPER_DONE) return OnPaperDownloadFailed(uMsg, wParam, lParam, bHandled);
   return OnResourceRow(uMsg, wParam, lParam, bHandled);
 }
 

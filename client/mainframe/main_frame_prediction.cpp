@@ -1,6 +1,7 @@
 // The prediction page's requests to the main window: "JoinClass" (1242) and help (1243), each
 // acted on only while the prediction page is current.
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/prediction_controller.h"
@@ -8,7 +9,7 @@
 LRESULT CMainFrameWnd::OnPredictionPage(UINT uMsg, WPARAM, LPARAM, BOOL&) {
   auto* prediction = dynamic_cast<CPredictionController*>(m_pController);
   if (prediction == nullptr) return 1;
-  if (uMsg == 1242) {
+  if (uMsg == WM_JOIN_CLASS) {
     if (CUserUtil::FindUserInfo(VekGlobal::ActiveResourceItemId())) prediction->RequestTeacherPage();
   } else {
     prediction->OpenHelpPage();

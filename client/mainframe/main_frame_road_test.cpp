@@ -9,6 +9,7 @@
 
 #include "client/core/product_texts.h"
 #include "client/core/thread_pool.h"
+#include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
@@ -21,7 +22,7 @@ namespace {
 struct ReportingJob : ThreadRequest {
   int Execute() override {
     if (HWND startup = ::FindWindow(nullptr, ProductTexts::PageTitle("-启动").GetString())) {
-      ::PostMessage(startup, CStartupFrameWnd::kMsgStartupDone, 100, 0);
+      ::PostMessage(startup, WM_STARTUP_DONE, 100, 0);
     }
     delete this;
     return 0;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "client/core/main_wnd_records.h"
+#include "client/core/window_messages.h"
 #include "client/mainframe/homepage_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/module_cards.h"
@@ -46,8 +47,8 @@ LRESULT CMainFrameWnd::OnRebuildModuleEntries(UINT, WPARAM, LPARAM, BOOL&) {
 // still to come). 1195 gives 0 while no phonetic-symbol controller is current.
 LRESULT CMainFrameWnd::OnModuleControllerText(UINT uMsg, WPARAM wParam, LPARAM, BOOL&) {
   std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
-  if (uMsg == 1195) return 0;
-  if (uMsg == 1255) return text ? 1 : 0;
+  if (uMsg == WM_SYMBOL_TEXT) return 0;
+  if (uMsg == WM_WRITE_TEXT) return text ? 1 : 0;
   return 1;
 }
 

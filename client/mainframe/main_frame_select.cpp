@@ -8,6 +8,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
@@ -21,8 +22,6 @@
 using namespace DuiLib;
 
 namespace {
-
-constexpr UINT kMsgJoinClass = 1155;
 
 COptionUI* AsOption(CControlUI* control) {
   return control != nullptr ? static_cast<COptionUI*>(control->GetInterface("Option")) : nullptr;
@@ -160,7 +159,7 @@ void CMainFrameWnd::SelectHomeworkPage(TNotifyUI& msg) {
       if (CControlUI* refresh = m_pm.FindSubControlByName(page, "LyRefreshHomoworkButton")) refresh->SetVisible(false);
     }
   } else if (!VekGlobal::specialAccount.load()) {
-    ::PostMessage(m_hWnd, kMsgJoinClass, 0, 0);
+    ::PostMessage(m_hWnd, WM_OPEN_TEACHER_PAGE, 0, 0);
     return;
   } else {
     page = new CCommonControlUI("Homework\\Homework_NoTeacher");

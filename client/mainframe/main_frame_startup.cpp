@@ -6,6 +6,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/update_launch.h"
 #include "platform/win/process.h"
@@ -14,10 +15,6 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT kMsgUpdateDot = 1161;
-constexpr UINT kMsgHomeworkBadge = 1154;
-constexpr UINT kMsgMessageDot = 1248;
-constexpr UINT kMsgWrongbookBadges = 1268;
 constexpr DWORD kUpdaterWaitMs = 30000;
 // The watch looks at the exiting flag and its own stop at least this often.
 constexpr DWORD kWatchSliceMs = 200;
@@ -40,8 +37,8 @@ bool CMainFrameWnd::ContinueStartup() {
   }
   StartWatchers();
   if (!VekGlobal::ActiveUser().Account.IsEmpty()) {
-    ::PostMessage(m_hWnd, kMsgHomeworkBadge, 0, 0);
-    ::PostMessage(m_hWnd, kMsgMessageDot, static_cast<WPARAM>(-1), 1);
+    ::PostMessage(m_hWnd, WM_HOMEWORK_BADGE, 0, 0);
+    ::PostMessage(m_hWnd, WM_MESSAGE_DOT, static_cast<WPARAM>(-1), 1);
     if (COptionUI* home = HomeOption()) {
       m_pCurrentOption = home;
       home->Selected(true);
@@ -49,7 +46,7 @@ bool CMainFrameWnd::ContinueStartup() {
   } else {
     HideTrackAndMessage();
   }
-  ::PostMessage(m_hWnd, kMsgWrongbookBadges, 0, 0);
+  ::PostMessage(m_hWnd, WM_WRONGBOOK_BADGES, 0, 0);
   return true;
 }
 
@@ -87,7 +84,7 @@ void CMainFrameWnd::StartWatchers() {
   m_updateWatch = std::thread([this, self] {
     while (!WatchShouldStop()) {
       const SharedUpdateState state;
-      ::PostMessage(self, kMsgUpdateDot, static_cast<WPARAM>(state.newUpdateId), 0);
+      ::PostMessage(self, WM_UPDATE_DOT, static_cast<WPARAM>(state.newUpdateId), 0);
       if (!state.Exists()) return;
       // The updater's process for up to 30 s, in slices so that the exit is not held up. A
       // state whose process is already gone is looked at again only after the full wait.

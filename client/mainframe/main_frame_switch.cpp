@@ -10,6 +10,7 @@
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
@@ -22,11 +23,6 @@
 using namespace DuiLib;
 
 namespace {
-
-constexpr UINT kMsgRefreshHomeworkTabs = 1133;
-constexpr UINT kMsgReshowFrame = 1312;
-constexpr UINT kMsgDubListFrame = 1310;
-constexpr int kCcPaperFrame = 1306;
 
 COptionUI* AsOption(CControlUI* control) {
   return control != nullptr ? static_cast<COptionUI*>(control->GetInterface("Option")) : nullptr;
@@ -42,10 +38,10 @@ void Reselect(COptionUI* option) {
 
 LRESULT CMainFrameWnd::OnPageSwitch(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   switch (uMsg) {
-    case 1129:
+    case WM_OPEN_ME_PAGE:
       OpenMePage(static_cast<int>(lParam));
       return 0;
-    case 1150: {
+    case WM_OPEN_TAB_BY_NAME: {
       SetController(nullptr);
       std::unique_ptr<CString> name(reinterpret_cast<CString*>(wParam));
       const CString wanted = name ? *name : CString();
@@ -61,12 +57,12 @@ LRESULT CMainFrameWnd::OnPageSwitch(UINT uMsg, WPARAM wParam, LPARAM lParam, BOO
       }
       return 1;
     }
-    case 1155:
+    case WM_OPEN_TEACHER_PAGE:
       OpenTeacherPage(CUserUtil::GetCurrentUserInfo().Account, "Homework", false);
       bHandled = FALSE;
       return 1;
-    case 1228: return OnReturnToMain(wParam, lParam);
-    case 1237: {
+    case WM_RETURN_TO_MAIN: return OnReturnToMain(wParam, lParam);
+    case WM_SHOW_HOME_PAGE: {
       VEK_LOG(LOG_INFO, "OnJumpToHomePage begin");
       ShowLayout(1);
       if (COptionUI* option = HomeOption()) {
@@ -77,8 +73,8 @@ LRESULT CMainFrameWnd::OnPageSwitch(UINT uMsg, WPARAM wParam, LPARAM lParam, BOO
       VEK_LOG(LOG_INFO, "OnJumpToHomePage end");
       return 1;
     }
-    case 1256: return OpenHomeworkHomePage(reinterpret_cast<PageJumpRequest*>(wParam));
-    case 1286: {
+    case WM_MAIN_PAGE_JUMP: return OpenHomeworkHomePage(reinterpret_cast<PageJumpRequest*>(wParam));
+    case WM_MAIN_WRONGBOOK: {
       auto* row = static_cast<CContainerUI*>(m_pm.FindControl("MainOption"));
       if (row == nullptr) return 1;
       COptionUI* wrongbook = AsOption(m_pm.FindSubControlByName(row, "Wrongbook"));
@@ -165,7 +161,7 @@ LRESULT CMainFrameWnd::OnReturnToMain(WPARAM wParam, LPARAM lParam) {
 int CMainFrameWnd::ReturnToHomework(CWndController* controller, WPARAM, LPARAM lParam) {
   if (!ControllerMakers::IsInstanceOf("CHomeworkWndController", controller)) return 0;
   if (auto* homework = dynamic_cast<CHomeworkWndController*>(controller)) StopHomeworkTiming(homework->CurrentHomeworkId());
-  if (lParam == 0) ::PostMessage(m_hWnd, kMsgRefreshHomeworkTabs, 0, 0);
+  if (lParam == 0) ::PostMessage(m_hWnd, WM_REFRESH_HOMEWORK_TABS, 0, 0);
   return 0;
 }
 
@@ -225,10 +221,10 @@ int CMainFrameWnd::ReturnToExamine(CWndController* controller, WPARAM, LPARAM) {
 }
 
 int CMainFrameWnd::ReshowCcPaperFrame(CWndController* controller, WPARAM, LPARAM) {
-  CWindowWnd* frame = controller->FindFrame(kCcPaperFrame);
+  CWindowWnd* frame = controller->FindFrame(WM_OPEN_CC_PAPER);
   if (frame == nullptr || !::IsWindow(frame->GetHWND()) || ::IsWindowVisible(frame->GetHWND())) return -1;
   ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
-  controller->CloseOtherFrames(kCcPaperFrame);
+  controller->CloseOtherFrames(WM_OPEN_CC_PAPER);
   ::ShowWindow(frame->GetHWND(), SW_SHOW);
   ::SetForegroundWindow(frame->GetHWND());
   return 0;
@@ -238,8 +234,8 @@ bool CMainFrameWnd::ReshowDubList(CWndController*, WPARAM, LPARAM) {
   if (::FindWindow("DubListFrame", nullptr) == nullptr) return false;
   auto* request = new MainWndMsgParam;
   request->recreate = false;
-  request->followUpMsg = kMsgDubListFrame;
-  if (!::PostMessage(m_hWnd, kMsgReshowFrame, reinterpret_cast<WPARAM>(request), 0)) delete request;
+  request->followUpMsg = WM_REFRESH_LIST;
+  if (!::PostMessage(m_hWnd, WM_OPEN_DUB_LIST, reinterpret_cast<WPARAM>(request), 0)) delete request;
   return true;
 }
 
@@ -247,10 +243,10 @@ bool CMainFrameWnd::ReshowDubList(CWndController*, WPARAM, LPARAM) {
 
 LRESULT CMainFrameWnd::OnTitleBarItems(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   switch (uMsg) {
-    case 1240: OnMailBindingChanged(); return 0;
-    case 1241: ShowTrackOption(static_cast<int>(wParam)); return 0;
-    case 1251: return OnOpenMessageWindow(uMsg, wParam, lParam, bHandled);
-    case 1268: return RefreshWrongbookBadges(uMsg, wParam, lParam, bHandled);
+    case WM_MAIL_BOUND: OnMailBindingChanged(); return 0;
+    case WM_TRACK_OPTION: ShowTrackOption(static_cast<int>(wParam)); return 0;
+    case WM_OPEN_MESSAGE_WINDOW: return OnOpenMessageWindow(uMsg, wParam, lParam, bHandled);
+    case WM_WRONGBOOK_BADGES: return RefreshWrongbookBadges(uMsg, wParam, lParam, bHandled);
     default: return 0;
   }
 }

@@ -8,7 +8,9 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/main_window_timers.h"
 #include "client/core/message_window.h"
+#include "client/core/window_messages.h"
 #include "client/db/db_util.h"
 #include "client/db/user_tables.h"
 #include "client/server/net_check.h"
@@ -25,19 +27,7 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT_PTR kTimerTextAd = 1010;
-constexpr UINT_PTR kTimerJumpAd = 1011;
-constexpr UINT_PTR kTimerIconAd = 1012;
-constexpr UINT_PTR kTimerLogoAd = 1013;
-constexpr UINT_PTR kTimerTelemetry = 1030;
-constexpr UINT_PTR kTimerMarkLog = 1031;
-constexpr UINT_PTR kTimerStartupNotices = 1037;
-constexpr UINT_PTR kTimerDropTopMost = 1039;
-constexpr UINT_PTR kTimerCodeCountDown = 1041;
-constexpr UINT_PTR kTimerPendingUploads = 1055;
-constexpr UINT_PTR kTimerNetworkCheck = 1058;
-constexpr UINT kMsgUploadStatus = 1221;
-constexpr UINT kMsgCompleteProfile = 1285;
+using namespace main_timers;
 
 // Set once the cached settings ask for the network check (the start-up notices read it).
 std::atomic<bool> g_networkCheck{false};
@@ -45,34 +35,34 @@ std::atomic<bool> g_networkCheck{false};
 }  // namespace
 
 void CMainFrameWnd::ArmTelemetryTimer() {
-  ::SetTimer(m_hWnd, kTimerTelemetry, static_cast<UINT>(VekGlobal::Timers().tlmLogInterval), nullptr);
+  ::SetTimer(m_hWnd, kTelemetry, static_cast<UINT>(VekGlobal::Timers().tlmLogInterval), nullptr);
 }
 
 LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   bHandled = FALSE;
   switch (wParam) {
-    case kTimerTextAd: RotateTextAdvert(); break;
-    case kTimerJumpAd: RunJumpAdvert(); break;
-    case kTimerIconAd: {
-      ::KillTimer(m_hWnd, kTimerIconAd);
+    case kTextAdvert: RotateTextAdvert(); break;
+    case kJumpAdvert: RunJumpAdvert(); break;
+    case kIconAdvert: {
+      ::KillTimer(m_hWnd, kIconAdvert);
       if (VekGlobal::HasAdvertInfo() && !VekGlobal::GetAdvertInfo()->IconAd().empty()) {
         m_pm.RemoveImage("Icon_Top_Tab_Mobile.png");
-        PostAdvertJob(kTimerIconAd, "PostRequest(CIconADThread)", "OnTimer() IconADThread PostRequest failed");
+        PostAdvertJob(kIconAdvert, "PostRequest(CIconADThread)", "OnTimer() IconADThread PostRequest failed");
       } else {
         if (m_pAdvertising != nullptr) m_pAdvertising->SetVisible(false);
         VEK_LOG(LOG_WARNING, "OnTimer() IconAd.size() <= 0");
       }
       break;
     }
-    case kTimerLogoAd:
-      ::KillTimer(m_hWnd, kTimerLogoAd);
+    case kLogoAdvert:
+      ::KillTimer(m_hWnd, kLogoAdvert);
       if (VekGlobal::HasAdvertInfo() && !VekGlobal::GetAdvertInfo()->LogoAd().empty()) {
-        PostAdvertJob(kTimerLogoAd, "PostRequest(CLogoADThread)", "OnTimer() LogoADThread PostRequest failed");
+        PostAdvertJob(kLogoAdvert, "PostRequest(CLogoADThread)", "OnTimer() LogoADThread PostRequest failed");
       } else {
         VEK_LOG(LOG_WARNING, "OnTimer() LogoAd.size() <= 0");
       }
       break;
-    case kTimerStartupNotices: {
+    case kStartupNotices: {
       // A window closed during a notice has deleted this frame: the message ends here.
       auto alive = m_pm.AliveToken();
       RunStartupNotices();
@@ -82,8 +72,8 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       }
       break;
     }
-    case kTimerTelemetry: {
-      ::KillTimer(m_hWnd, kTimerTelemetry);
+    case kTelemetry: {
+      ::KillTimer(m_hWnd, kTelemetry);
       if (VekGlobal::Config().TLM_Flag == "0") {
         VEK_LOG(LOG_DEBUG, "VekGlobal::TLM_Flag is closed");
         break;
@@ -97,32 +87,32 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       ArmTelemetryTimer();
       break;
     }
-    case kTimerMarkLog:
-      ::KillTimer(m_hWnd, kTimerMarkLog);
+    case kMarkLog:
+      ::KillTimer(m_hWnd, kMarkLog);
       if (CSrvInterface::PostToServerFlag() == "0" || VekGlobal::closing.load()) {
         MarkLogTick();  // logs why nothing is posted
         break;
       }
       MarkLogTick();
-      ::SetTimer(m_hWnd, kTimerMarkLog, static_cast<UINT>(VekGlobal::Timers().markLogInterval), nullptr);
+      ::SetTimer(m_hWnd, kMarkLog, static_cast<UINT>(VekGlobal::Timers().markLogInterval), nullptr);
       break;
-    case kTimerDropTopMost:
-      ::KillTimer(m_hWnd, kTimerDropTopMost);
+    case kDropTopMost:
+      ::KillTimer(m_hWnd, kDropTopMost);
       ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
       break;
-    case kTimerCodeCountDown:
+    case kCodeCountDown:
       if (m_pController != nullptr) {
         TNotifyUI msg;
         msg.sType = "RequestCodeTimer";
         m_pController->Notify(CString(), 0, msg);
       }
       break;
-    case kTimerPendingUploads: {
+    case kPendingUploads: {
       auto* count = new int(CRecDataForUpload::countPendingData(CUserUtil::GetCurrentUserInfo().Account));
-      if (!::PostMessage(m_hWnd, kMsgUploadStatus, reinterpret_cast<WPARAM>(count), 0)) delete count;
+      if (!::PostMessage(m_hWnd, WM_UPLOAD_STATUS, reinterpret_cast<WPARAM>(count), 0)) delete count;
       break;
     }
-    case kTimerNetworkCheck: CheckNetwork(); break;
+    case kNetworkCheck: CheckNetwork(); break;
     default: break;
   }
   return 0;
@@ -131,7 +121,7 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
 void CMainFrameWnd::RotateTextAdvert() {
   // The label shows the upload status while uploads are pending: the rotation waits.
   if (m_pendingUploads >= 1) return;
-  ::KillTimer(m_hWnd, kTimerTextAd);
+  ::KillTimer(m_hWnd, kTextAdvert);
   if (!VekGlobal::HasAdvertInfo()) return;
   CAdvertInfo* info = VekGlobal::GetAdvertInfo();
   const std::vector<RecommendAdRow> adverts = info->TextAd();
@@ -150,7 +140,7 @@ void CMainFrameWnd::RotateTextAdvert() {
   }
   info->TextAdPos.fetch_add(1);
   const TimerConfig timers = VekGlobal::Timers();
-  ::SetTimer(m_hWnd, kTimerTextAd, static_cast<UINT>(timers.textAdStep * timers.appInterval), nullptr);
+  ::SetTimer(m_hWnd, kTextAdvert, static_cast<UINT>(timers.textAdStep * timers.appInterval), nullptr);
 }
 
 void CMainFrameWnd::PostAdvertJob(UINT_PTR timer, const char* postedLine, const char* failedLine) {
@@ -168,7 +158,7 @@ void CMainFrameWnd::PostAdvertJob(UINT_PTR timer, const char* postedLine, const 
 }
 
 void CMainFrameWnd::RunJumpAdvert() {
-  ::KillTimer(m_hWnd, kTimerJumpAd);
+  ::KillTimer(m_hWnd, kJumpAdvert);
   const std::vector<RecommendAdRow> adverts =
       VekGlobal::HasAdvertInfo() ? VekGlobal::GetAdvertInfo()->JumpAd() : std::vector<RecommendAdRow>();
   if (adverts.empty()) {
@@ -179,14 +169,14 @@ void CMainFrameWnd::RunJumpAdvert() {
   const int index = info->JumpAdPos.load();
   if (index >= info->JumpAdCount.load() || index < 0 || index >= static_cast<int>(adverts.size())) return;
   const RecommendAdRow advert = adverts[static_cast<size_t>(index)];
-  PostAdvertJob(kTimerJumpAd, "PostRequest(CJumpADThread)", "OnTimer() CJumpADThread PostRequest failed");
+  PostAdvertJob(kJumpAdvert, "PostRequest(CJumpADThread)", "OnTimer() CJumpADThread PostRequest failed");
   CAdvertSettingTable::SetShown(advert.id, advert.type, true, dbutil::TodayText());
   const TimerConfig timers = VekGlobal::Timers();
-  ::SetTimer(m_hWnd, kTimerJumpAd, static_cast<UINT>(timers.jumpAdOtherTime * timers.appInterval), nullptr);
+  ::SetTimer(m_hWnd, kJumpAdvert, static_cast<UINT>(timers.jumpAdOtherTime * timers.appInterval), nullptr);
 }
 
 void CMainFrameWnd::RunStartupNotices() {
-  ::KillTimer(m_hWnd, kTimerStartupNotices);
+  ::KillTimer(m_hWnd, kStartupNotices);
   // Every notice below is modal: the window may be closed (and this frame deleted) meanwhile.
   auto alive = m_pm.AliveToken();
   if (!CheckPrivacyVersion()) {
@@ -209,7 +199,7 @@ void CMainFrameWnd::RunStartupNotices() {
     CCommonUtil::SetAnnouncementTexts(false, "", "");
     if (!*alive) return;
   }
-  ::SendMessage(m_hWnd, kMsgCompleteProfile, 0, 0);
+  ::SendMessage(m_hWnd, WM_COMPLETE_PROFILE, 0, 0);
   if (!*alive) return;
   CControlUI* main = m_pm.FindControl("LyMain");
   if (main != nullptr && main->IsVisible() && !ContinueStartup()) return;
@@ -222,7 +212,7 @@ void CMainFrameWnd::RunStartupNotices() {
     CCommonUtil::GetJsonConfigValue("check_network", value);
     const bool check = std::atoi(value.GetString()) != 0;
     g_networkCheck.store(check);
-    if (check) CMessageWindow::Post(window, [window] { ::SetTimer(window, kTimerNetworkCheck, 5000, nullptr); });
+    if (check) CMessageWindow::Post(window, [window] { ::SetTimer(window, kNetworkCheck, 5000, nullptr); });
   }).detach();
 }
 

@@ -1,11 +1,13 @@
 // The main window: creation, window initialisation, the standard messages it takes itself, the
 // layouts and teardown.
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/core/window_messages.h"
 #include "client/ui/popups/network_listener.h"
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/main_window_timers.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
@@ -22,12 +24,6 @@ std::atomic<int> HomeworkBadgeCounts::secondCount{0};
 
 namespace {
 
-// Timers armed at window initialisation (the timers feature handles their ticks).
-constexpr UINT_PTR kTimerMarkLog = 1031;
-constexpr UINT_PTR kTimerPendingUploads = 1055;
-constexpr UINT_PTR kTimerDropTopMost = 1039;
-constexpr UINT_PTR kTimerContinueStartup = 1037;
-constexpr UINT kMsgExamineButton = 1159;
 
 }  // namespace
 
@@ -75,9 +71,6 @@ void CMainFrameWnd::SetController(CWndController* controller) {
   m_pController = controller;
 }
 
-
-
-
 void CMainFrameWnd::InitWindow() {
   // 1. The window handle for the work-item router.
   if (m_mainHandler) std::static_pointer_cast<CMainHandler>(m_mainHandler)->SetMainWindow(m_hWnd);
@@ -97,7 +90,7 @@ void CMainFrameWnd::InitWindow() {
   if (m_pWrongbookDot != nullptr) m_pWrongbookDot->SetMouseEnabled(false);
   if (m_pWrongbookNew != nullptr) m_pWrongbookNew->SetMouseEnabled(false);
   // 3.
-  ::PostMessage(m_hWnd, kMsgExamineButton, 0, 0);
+  ::PostMessage(m_hWnd, WM_EXAMINE_BUTTON, 0, 0);
   // 4.
   if (m_pNickName != nullptr) m_pNickName->SetText(CUserUtil::GetDisplayName().GetString());
   // 5.
@@ -111,7 +104,7 @@ void CMainFrameWnd::InitWindow() {
   VekGlobal::mainWindow.store(m_hWnd);
   // 8.
   CCommonUtil::StartMainTimers();
-  ::SetTimer(m_hWnd, kTimerMarkLog, static_cast<UINT>(VekGlobal::Timers().markLogInterval), nullptr);
+  ::SetTimer(m_hWnd, main_timers::kMarkLog, static_cast<UINT>(VekGlobal::Timers().markLogInterval), nullptr);
   // The telemetry timer only re-arms itself: its first run is armed here.
   ArmTelemetryTimer();
   // 9. The network listener, while the service's settings switch detection on.
@@ -120,8 +113,8 @@ void CMainFrameWnd::InitWindow() {
   PostUploadScoreLoop();
   PostUploadFileLoop();
   // 11.
-  ::SetTimer(m_hWnd, kTimerPendingUploads, 1000, nullptr);
-  ::SetTimer(m_hWnd, kTimerDropTopMost, 100, nullptr);
+  ::SetTimer(m_hWnd, main_timers::kPendingUploads, 1000, nullptr);
+  ::SetTimer(m_hWnd, main_timers::kDropTopMost, 100, nullptr);
   // 12.
   CDialogBuilderCallbackEx callback;
   if (auto* identity = static_cast<CContainerUI*>(m_pm.FindControl("LyIdentity"))) {
@@ -151,7 +144,7 @@ void CMainFrameWnd::InitWindow() {
   // 16.
   CheckIdentityAndDistrict();
   // 17.
-  ::SetTimer(m_hWnd, kTimerContinueStartup, 100, nullptr);
+  ::SetTimer(m_hWnd, main_timers::kStartupNotices, 100, nullptr);
 }
 
 void CMainFrameWnd::SetVersionLabel() {

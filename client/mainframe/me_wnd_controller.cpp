@@ -9,9 +9,11 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/main_window_timers.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/paper/controller_mgr.h"
@@ -20,8 +22,6 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT_PTR kTimerCodeCountDown = 1041;
-constexpr UINT kMsgRefreshMainUser = 1154;
 
 // The thin scroll bar of the page body: empty arrow buttons, the common thumb images.
 constexpr const char* kScrollStyle =
@@ -166,7 +166,7 @@ bool CMeWndController::InitPage(TNotifyUI& msg) {
   SetText("Me_RequestEmailCode", "获取验证码");
   Find("Me_LyCanChangeName")->SetVisible(false);
   if (!InitProfileControls()) return false;
-  ::PostMessage(m_pPaintManager->GetPaintWindow(), kMsgRefreshMainUser, 0, 0);
+  ::PostMessage(m_pPaintManager->GetPaintWindow(), WM_HOMEWORK_BADGE, 0, 0);
   if (IsEducationAccount(user.UserType)) {
     CControlUI* blocks[] = {Find("Me_Profile_Space_1"), Find("Me_Profile_Space_2"), Find("Me_Profile_Lower_Half"),
                             Find("Me_MyInfoUnRegister")};
@@ -386,11 +386,11 @@ void CMeWndController::StartCountDown(CControlUI* button) {
     button->SetEnabled(false);
   }
   --m_countDown;
-  if (m_pPaintManager != nullptr) ::SetTimer(m_pPaintManager->GetPaintWindow(), kTimerCodeCountDown, 1000, nullptr);
+  if (m_pPaintManager != nullptr) ::SetTimer(m_pPaintManager->GetPaintWindow(), main_timers::kCodeCountDown, 1000, nullptr);
 }
 
 void CMeWndController::StopCountDown() {
-  if (m_pPaintManager != nullptr) ::KillTimer(m_pPaintManager->GetPaintWindow(), kTimerCodeCountDown);
+  if (m_pPaintManager != nullptr) ::KillTimer(m_pPaintManager->GetPaintWindow(), main_timers::kCodeCountDown);
 }
 
 void CMeWndController::OnCodeTimer() {

@@ -13,10 +13,12 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/main_window_timers.h"
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
 #include "client/core/update_user_info_thread.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/me_wnd_controller.h"
@@ -30,9 +32,6 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT_PTR kTimerCodeCountDown = 1041;
-constexpr UINT kMsgUserChanged = 1136;
-constexpr UINT kMsgMailBound = 1240;
 constexpr int kNoReply = -9999;
 
 CString Trimmed(CString text) {
@@ -180,7 +179,7 @@ void CMeWndController::SaveName() {
   user.can_change_name = std::max(0, user.can_change_name - 1);
   VekGlobal::SetActiveUser(user);
   CUserTable::saveUser(user);
-  ::PostMessage(main, kMsgUserChanged, 0, 0);
+  ::PostMessage(main, WM_ACCOUNT_CHANGED, 0, 0);
   EndNameEdit();
   FitNameWidth();
 }
@@ -239,7 +238,7 @@ int CMeWndController::Execute() {
     done = UploadMyHeadPic(file) == 0 && SaveHeadToLocal(file) == 0;
   }
   if (done) {
-    ::PostMessage(main, kMsgUserChanged, 0, 0);
+    ::PostMessage(main, WM_ACCOUNT_CHANGED, 0, 0);
   } else {
     // Windows are made on the UI thread; the task does not touch the controller.
     CMessageWindow::Post(nullptr, [main] { FrameUtil::ShowWarning(main, 0, "头像更新失败，请重试", 3000, 0, 100); });
@@ -518,7 +517,7 @@ void CMeWndController::BindEmail() {
   SetText("Me_MyInfoModifyEmail", "修改邮箱");
   HWND main = m_pPaintManager->GetPaintWindow();
   FrameUtil::ShowWarning(main, 2, "安全邮箱绑定成功", 3000, 228, 72);
-  ::PostMessage(main, kMsgMailBound, 0, 0);
+  ::PostMessage(main, WM_MAIL_BOUND, 0, 0);
   ShowSubPage(0);
 }
 

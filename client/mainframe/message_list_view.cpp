@@ -2,6 +2,7 @@
 
 #include "client/core/frame_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/mainframe/message_handler.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/paging_layout_ui.h"
@@ -10,9 +11,6 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT kUnreadCount = 1248;
-constexpr UINT kOpenNotification = 1250;
-constexpr UINT kAccountList = 1129;
 constexpr int kAccountListKind = 5;
 constexpr int kGradedReadingKind = 8;
 constexpr int kUnknownKind = 0;
@@ -65,7 +63,7 @@ void MessageListView::SelectTab(int page) {
 }
 
 void MessageListView::PostUnread(int count) const {
-  if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, kUnreadCount, static_cast<WPARAM>(count), 0);
+  if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_MESSAGE_DOT, static_cast<WPARAM>(count), 0);
 }
 
 bool MessageListView::OnClick(CControlUI* sender) {
@@ -211,7 +209,7 @@ void MessageListView::OpenNotification(CControlUI* button) {
   }
   HWND main = VekGlobal::mainWindow.load();
   if (found->kind == kAccountListKind) {
-    if (main != nullptr) ::PostMessage(main, kAccountList, 0, 0);
+    if (main != nullptr) ::PostMessage(main, WM_OPEN_ME_PAGE, 0, 0);
     return;
   }
   if (m_look == Look::kWindow && (found->kind == kGradedReadingKind || found->kind == kUnknownKind)) {
@@ -230,7 +228,7 @@ void MessageListView::OpenNotification(CControlUI* button) {
   copy->userId = found->userId;
   copy->accountId = found->accountId;
   copy->homeworkIds = found->homeworkIds;
-  if (main == nullptr || !::PostMessage(main, kOpenNotification, reinterpret_cast<WPARAM>(copy), 0)) delete copy;
+  if (main == nullptr || !::PostMessage(main, WM_OPEN_NOTIFICATION, reinterpret_cast<WPARAM>(copy), 0)) delete copy;
 }
 
 void MessageListView::MarkAllRead() {

@@ -14,6 +14,7 @@
 #include "client/core/study_context.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/read_write_table.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"

@@ -1,5 +1,6 @@
 // Module entries: the rules of a module text, the page with its column tabs, the stored tab,
 // and the clicks that end early.
+#include "client/core/window_messages.h"
 #include "client/mainframe/module_entries.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
+#include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/homework_wnd_controller.h"
@@ -87,14 +88,14 @@ LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL
   if (module == "Practice") {
     out->id = paperNumber;
     out->recreate = true;
-    post(1261, 0);
+    post(WM_OPEN_PRACTICE_ITEM, 0);
   } else if (OneOf(module, {"Examine", "ListenExam", "UnitExam", "ListenSync"}) || examResource) {
     out->id = paperNumber;
     out->subId = paperName;
     auto* extra = new MainWndMsgExtra;
     if (resultView) {
       extra->kind = 1;
-      postWithExtra(1265, extra);
+      postWithExtra(WM_OPEN_EXAMINE_ITEM, extra);
     } else {
       const bool finished = mode == 1;
       extra->text = finished || homework.Complete < 0.0001 ? "no" : "yes";
@@ -106,22 +107,22 @@ LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL
         if (!childOf112) StartHomeworkTime(homeworkId, 1, 0);
       }
       extra->kind = homework.Mock == 1 ? 2 : 3;
-      postWithExtra(extra->kind == 2 ? 1264 : 1265, extra);
+      postWithExtra(extra->kind == 2 ? WM_OPEN_VOICE_TEST : WM_OPEN_EXAMINE_ITEM, extra);
     }
   } else if (module == "Listen") {
     out->id = paperNumber;
-    post(1173, 0);
+    post(WM_OPEN_LISTEN_ITEM, 0);
   } else if (module == "Symbol") {
     out->id = paperNumber;
     if (resultView) {
       out->recreate = true;
-      post(1257, 1);
+      post(WM_OPEN_SYMBOL_NAVI, 1);
     } else {
-      post(1187, 0);
+      post(WM_OPEN_SYMBOL_ITEM, 0);
     }
   } else if (module == "Essay" || module == "EssaySpec") {
     out->text2 = essayId;
-    post(1196, mode);
+    post(WM_OPEN_ESSAY_QUESTION, mode);
   } else if (module == "Follow") {
     out->recreate = true;
     out->id = paperNumber;
@@ -131,31 +132,31 @@ LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL
       extra->kind = sentence ? 1 : 0;  // flag A
       extra->flag = 0;                 // flag B
       if (sentence) out->option5 = true;
-      postWithExtra(1207, extra);
+      postWithExtra(WM_OPEN_FOLLOW_RESULT, extra);
     } else {
-      post(sentence ? 1309 : 1208, mode);
+      post(sentence ? WM_OPEN_FOLLOW_SENTENCE : WM_OPEN_FOLLOW_ITEM, mode);
     }
   } else if (module == "Write") {
     out->recreate = true;
     if (resultView) {
-      out->followUpMsg = 1230;
+      out->followUpMsg = WM_WRITE_REPORT_VIEW;
       out->followUpWParam = 2;
-      post(1226, 0);
+      post(WM_OPEN_WRITE_REPORT, 0);
     } else if (mode != 1) {
-      post(1223, 0);
+      post(WM_OPEN_WRITE_ITEM, 0);
     } else {
       out->id.Empty();
       out->text1.Empty();
-      out->followUpMsg = 1230;
+      out->followUpMsg = WM_WRITE_REPORT_VIEW;
       out->followUpWParam = 2;
-      post(1225, 0);
+      post(WM_OPEN_WRITE_SHEET, 0);
     }
   } else if (CCommonUtil::IsDubType(homework.FirstColumnID)) {
     if (resultView) out->option1 = true;
-    post(resultView ? 1296 : 1295, 0);
+    post(resultView ? WM_OPEN_DUB_RESULT : WM_OPEN_DUB_PRACTICE, 0);
   } else if (homework.FirstColumnID == "127") {
     out->option1 = flag1;
-    post(resultView ? 1298 : 1297, 0);
+    post(resultView ? WM_OPEN_WORD_RESULT : WM_OPEN_WORD_PRAC, 0);
   } else {
     delete out;
     ::MessageBox(nullptr, "试题类型未定义", CUserUtil::GetCurrentUserInfo().Name.GetString(), MB_ICONWARNING);

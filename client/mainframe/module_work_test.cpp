@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/core/main_wnd_records.h"
+#include "client/core/window_messages.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"

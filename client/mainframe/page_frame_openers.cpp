@@ -4,70 +4,105 @@
 #include <mutex>
 
 #include "client/core/frame_util.h"
+#include "client/core/window_messages.h"
 #include "client/mainframe/wnd_controller.h"
 
 namespace {
 
-using Table = std::map<UINT, PageFrameOpener>;
+using R = const MainWndMsgParam&;
+using E = const MainWndMsgExtra*;
+using W = DuiLib::CWindowWnd*;
 
 DuiLib::CWindowWnd* PlacedAtMainWindow(DuiLib::CWindowWnd* frame) {
   if (frame != nullptr) CWndController::PlaceAtMainWindow(frame->GetHWND());
   return frame;
 }
 
+constexpr bool kForwarded = true;
+constexpr bool kExtra = true;   // lParam: a MainWndMsgExtra
+constexpr bool kPlain = false;  // lParam: a number (a flag for some rows), or nothing
+
+// The one table of page-frame messages: message, forwarded by the main window, lParam, opener.
+const PageFrameRow kRows[] = {
+    {WM_OPEN_LISTEN_ITEM, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenListenItem(r); }},
+    {WM_OPEN_SYMBOL_ITEM, kForwarded, kPlain,
+     [](R r, E, LPARAM l) -> W { return FrameUtil::OpenSymbolItem(r.id, r.name, l != 0); }},
+    {WM_OPEN_SYMBOL_LEARN, kForwarded, kPlain,
+     [](R r, E, LPARAM) -> W { return FrameUtil::OpenSymbolLearn(r.id, r.name); }},
+    // The essay question: essay, flag, homework, exam, module.
+    // 1177 carries the homework id in name and the essay id in text2.
+    {WM_OPEN_ESSAY_QUESTION, kForwarded, kPlain,
+     [](R r, E, LPARAM l) -> W { return FrameUtil::OpenEssayPage(r.text2, l != 0, r.name, r.text3, r.sourceTitle); }},
+    {WM_OPEN_FOLLOW_STUDY, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenFollowStudy(r); }},
+    {WM_OPEN_FOLLOW_LIST, kForwarded, kPlain,
+     [](R r, E, LPARAM) -> W { return FrameUtil::OpenFollowList(r.id, r.name); }},
+    {WM_OPEN_FOLLOW_RESULT, kForwarded, kExtra,
+     [](R r, E e, LPARAM) -> W {
+       return FrameUtil::OpenFollowResult(r, e != nullptr ? e->text : CString(), e != nullptr && e->kind != 0,
+                                          e != nullptr && e->flag != 0);
+     }},
+    {WM_OPEN_FOLLOW_ITEM, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenFollowItem(r); }},
+    {WM_OPEN_LISTEN_LIST, kForwarded, kPlain,
+     [](R r, E, LPARAM) -> W { return FrameUtil::OpenListenList(r.id, r.name); }},
+    {WM_OPEN_WRITE_ITEM, kForwarded, kPlain, [](R, E, LPARAM) -> W { return FrameUtil::OpenWriteItem(0); }},
+    {WM_OPEN_WRITE_ANSWER, kForwarded, kPlain, [](R, E, LPARAM) -> W { return FrameUtil::OpenWriteItem(1); }},
+    {WM_OPEN_WRITE_SHEET, kForwarded, kPlain, [](R, E, LPARAM) -> W { return FrameUtil::OpenWriteNavi(0); }},
+    {WM_OPEN_WRITE_REPORT, kForwarded, kPlain, [](R, E, LPARAM) -> W { return FrameUtil::OpenWriteNavi(1); }},
+    {WM_OPEN_WRITE_HOME, kForwarded, kPlain, [](R, E, LPARAM) -> W { return FrameUtil::OpenWriteHomePage(); }},
+    {WM_OPEN_WRITE_SELECT, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenWriteSelect(r); }},
+    // Writing an essay: the flag is the lParam's low byte.
+    {WM_OPEN_ESSAY_WRITING, kForwarded, kPlain,
+     [](R r, E, LPARAM l) -> W {
+       return FrameUtil::OpenEssayPage(r.subId, static_cast<unsigned char>(l) != 0, r.text2, r.text3, CString());
+     }},
+    {WM_OPEN_SYMBOL_NAVI, kForwarded, kPlain,
+     [](R r, E, LPARAM l) -> W { return FrameUtil::OpenSymbolNavi(r, l != 0 ? 1 : 0); }},
+    {WM_OPEN_PRACTICE_ITEM, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenPracticeItem(r); }},
+    {WM_OPEN_PRACTICE_LIST, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenPracticeList(r.id); }},
+    {WM_OPEN_SPECIAL_ITEM, kForwarded, kPlain,
+     [](R r, E, LPARAM) -> W { return FrameUtil::OpenSpecialItem(r.id, r.name); }},
+    {WM_OPEN_VOICE_TEST, kForwarded, kExtra,
+     [](R r, E e, LPARAM) -> W {
+       return FrameUtil::OpenVoiceTest(e != nullptr ? e->text : CString(), r.id, r.subId, r.name);
+     }},
+    {WM_OPEN_EXAMINE_ITEM, kForwarded, kExtra,
+     [](R r, E e, LPARAM) -> W {
+       return FrameUtil::OpenExamineItem(r, e != nullptr ? e->kind : 0, e != nullptr && e->text == "yes");
+     }},
+    {WM_OPEN_PPT_COURSE, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenClassroom(r.id); }},
+    {WM_OPEN_DUB_PRACTICE, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenDubPractice(r); }},
+    {WM_OPEN_DUB_RESULT, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenDubResult(r); }},
+    {WM_OPEN_WORD_PRAC, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenWordPrac(0, r); }},
+    {WM_OPEN_WORD_RESULT, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenWordResult(0, r); }},
+    {WM_OPEN_WORD_LIST, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenWordList(0, r); }},
+    {WM_OPEN_WORD_DETAIL, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenWordDetail(0, r); }},
+    {WM_OPEN_TEXT_LIST, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenTextList(r.id); }},
+    {WM_MAIN_STUDY_PLAN, kForwarded, kPlain,
+     [](R, E, LPARAM) -> W { return PlacedAtMainWindow(FrameUtil::OpenStudyPlan()); }},
+    {WM_OPEN_CC_PAPER, kForwarded, kPlain,
+     [](R r, E, LPARAM) -> W { return PlacedAtMainWindow(FrameUtil::OpenCcPaper(r.id)); }},
+    {WM_OPEN_CC_PAPER_PRAC, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenCcPaperPrac(r.setId); }},
+    {WM_OPEN_FOLLOW_SENTENCE, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenFollowStudy(r); }},
+    // The practice-detail frame (CZxxlDetailFrame) opens nothing yet.
+    // Interim: the study centre's maker of the practice-detail frame (ST2)
+    {WM_OPEN_ZXXL_DETAIL, kForwarded, kPlain, nullptr},
+    {WM_OPEN_DUB_LIST, kForwarded, kPlain, [](R, E, LPARAM) -> W { return FrameUtil::OpenDubList(); }},
+};
+
+const PageFrameRow* RowOf(UINT message) {
+  for (const PageFrameRow& row : kRows) {
+    if (row.message == message) return &row;
+  }
+  return nullptr;
+}
+
+using Table = std::map<UINT, PageFrameOpener>;
+
 Table ShippedTable() {
-  using R = const MainWndMsgParam&;
-  using E = const MainWndMsgExtra*;
   Table t;
-  t[1173] = [](R r, E, LPARAM) { return FrameUtil::OpenListenItem(r); };
-  t[1187] = [](R r, E, LPARAM l) { return FrameUtil::OpenSymbolItem(r.id, r.name, l != 0); };
-  t[1188] = [](R r, E, LPARAM) { return FrameUtil::OpenSymbolLearn(r.id, r.name); };
-  // The essay question: essay, flag, homework, exam, module.
-  // 1177 carries the homework id in name and the essay id in text2.
-  t[1196] = [](R r, E, LPARAM l) { return FrameUtil::OpenEssayPage(r.text2, l != 0, r.name, r.text3, r.sourceTitle); };
-  t[1202] = [](R r, E, LPARAM) { return FrameUtil::OpenFollowStudy(r); };
-  t[1203] = [](R r, E, LPARAM) { return FrameUtil::OpenFollowList(r.id, r.name); };
-  t[1207] = [](R r, E e, LPARAM) {
-    return FrameUtil::OpenFollowResult(r, e != nullptr ? e->text : CString(), e != nullptr && e->kind != 0,
-                                       e != nullptr && e->flag != 0);
-  };
-  t[1208] = [](R r, E, LPARAM) { return FrameUtil::OpenFollowItem(r); };
-  t[1211] = [](R r, E, LPARAM) { return FrameUtil::OpenListenList(r.id, r.name); };
-  t[1223] = [](R, E, LPARAM) { return FrameUtil::OpenWriteItem(0); };
-  t[1224] = [](R, E, LPARAM) { return FrameUtil::OpenWriteItem(1); };
-  t[1225] = [](R, E, LPARAM) { return FrameUtil::OpenWriteNavi(0); };
-  t[1226] = [](R, E, LPARAM) { return FrameUtil::OpenWriteNavi(1); };
-  t[1227] = [](R, E, LPARAM) { return FrameUtil::OpenWriteHomePage(); };
-  t[1252] = [](R r, E, LPARAM) { return FrameUtil::OpenWriteSelect(r); };
-  // Writing an essay: the flag is the lParam's low byte.
-  t[1253] = [](R r, E, LPARAM l) {
-    return FrameUtil::OpenEssayPage(r.subId, static_cast<unsigned char>(l) != 0, r.text2, r.text3, CString());
-  };
-  t[1257] = [](R r, E, LPARAM l) { return FrameUtil::OpenSymbolNavi(r, l != 0 ? 1 : 0); };
-  t[1261] = [](R r, E, LPARAM) { return FrameUtil::OpenPracticeItem(r); };
-  t[1262] = [](R r, E, LPARAM) { return FrameUtil::OpenPracticeList(r.id); };
-  t[1263] = [](R r, E, LPARAM) { return FrameUtil::OpenSpecialItem(r.id, r.name); };
-  t[1264] = [](R r, E e, LPARAM) {
-    return FrameUtil::OpenVoiceTest(e != nullptr ? e->text : CString(), r.id, r.subId, r.name);
-  };
-  t[1265] = [](R r, E e, LPARAM) {
-    return FrameUtil::OpenExamineItem(r, e != nullptr ? e->kind : 0, e != nullptr && e->text == "yes");
-  };
-  t[1271] = [](R r, E, LPARAM) { return FrameUtil::OpenClassroom(r.id); };
-  t[1295] = [](R r, E, LPARAM) { return FrameUtil::OpenDubPractice(r); };
-  t[1296] = [](R r, E, LPARAM) { return FrameUtil::OpenDubResult(r); };
-  t[1297] = [](R r, E, LPARAM) { return FrameUtil::OpenWordPrac(0, r); };
-  t[1298] = [](R r, E, LPARAM) { return FrameUtil::OpenWordResult(0, r); };
-  t[1299] = [](R r, E, LPARAM) { return FrameUtil::OpenWordList(0, r); };
-  t[1300] = [](R r, E, LPARAM) { return FrameUtil::OpenWordDetail(0, r); };
-  t[1301] = [](R r, E, LPARAM) { return FrameUtil::OpenTextList(r.id); };
-  t[1303] = [](R, E, LPARAM) { return PlacedAtMainWindow(FrameUtil::OpenStudyPlan()); };
-  t[1306] = [](R r, E, LPARAM) { return PlacedAtMainWindow(FrameUtil::OpenCcPaper(r.id)); };
-  t[1308] = [](R r, E, LPARAM) { return FrameUtil::OpenCcPaperPrac(r.setId); };
-  t[1309] = [](R r, E, LPARAM) { return FrameUtil::OpenFollowStudy(r); };
-  // 1311, the practice-detail frame (CZxxlDetailFrame), has no opener until its feature lands.
-  t[1311] = [](R, E, LPARAM) -> DuiLib::CWindowWnd* { return nullptr; };
-  t[1312] = [](R, E, LPARAM) { return FrameUtil::OpenDubList(); };
+  for (const PageFrameRow& row : kRows) {
+    if (row.open != nullptr) t[row.message] = row.open;
+  }
   return t;
 }
 
@@ -82,6 +117,8 @@ Table& CurrentTable() {
 }
 
 }  // namespace
+
+std::span<const PageFrameRow> PageFrameOpeners::Rows() { return kRows; }
 
 PageFrameOpener PageFrameOpeners::Find(UINT message) {
   std::lock_guard<std::mutex> lock(TableMutex());
@@ -103,4 +140,12 @@ void PageFrameOpeners::Reset() {
   CurrentTable() = ShippedTable();
 }
 
-bool PageFrameOpeners::CarriesExtra(UINT message) { return message == 1207 || message == 1264 || message == 1265; }
+bool PageFrameOpeners::CarriesExtra(UINT message) {
+  const PageFrameRow* row = RowOf(message);
+  return row != nullptr && row->carriesExtra;
+}
+
+bool PageFrameOpeners::Forwarded(UINT message) {
+  const PageFrameRow* row = RowOf(message);
+  return row != nullptr && row->forwarded;
+}

@@ -5,6 +5,7 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/web_host.h"
+#include "client/core/window_messages.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
@@ -15,7 +16,6 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT kMsgOpenTeacherPage = 1155;
 constexpr int kPredictionPageKind = 8;
 constexpr int kWebLeft = 180;
 constexpr int kWebTop = 33;
@@ -126,7 +126,7 @@ void CPredictionController::OpenHelpPage() {
 
 void CPredictionController::RequestTeacherPage() {
   if (HWND main = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : VekGlobal::mainWindow.load()) {
-    ::PostMessage(main, kMsgOpenTeacherPage, 0, 0);
+    ::PostMessage(main, WM_OPEN_TEACHER_PAGE, 0, 0);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/thread_pool.h"
+#include "client/core/window_messages.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/srv_interface.h"
@@ -52,7 +53,7 @@ class StartupFrameTest : public MainFrameFixture {
     return frame;
   }
   void StartupDone() {
-    ::PostMessage(startup_, CStartupFrameWnd::kMsgStartupDone, 100, 0);
+    ::PostMessage(startup_, WM_STARTUP_DONE, 100, 0);
     ui_.PumpUntilIdle();
   }
 
@@ -86,11 +87,11 @@ TEST_F(StartupFrameTest, HandsOverAtTheFirstMomentBothConditionsHold) {
 TEST_F(StartupFrameTest, LaterTriggersOpenNothing) {
   Open();
   ui_.Advance(4000);
-  ::SendMessage(startup_, CStartupFrameWnd::kMsgStartupDone, 100, 0);
+  ::SendMessage(startup_, WM_STARTUP_DONE, 100, 0);
   ASSERT_EQ(frames_.mainOpened, 1);
   EXPECT_FALSE(::IsWindowVisible(startup_));
   // Before the posted WM_CLOSE is taken: the message again, both timers.
-  ::SendMessage(startup_, CStartupFrameWnd::kMsgStartupDone, 100, 0);
+  ::SendMessage(startup_, WM_STARTUP_DONE, 100, 0);
   ::SendMessage(startup_, WM_TIMER, CStartupFrameWnd::kTimerMinTime, 0);
   ::SendMessage(startup_, WM_TIMER, CStartupFrameWnd::kTimerForceStart, 0);
   EXPECT_EQ(frames_.mainOpened, 1);

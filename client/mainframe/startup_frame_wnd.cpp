@@ -5,6 +5,7 @@
 #include "client/core/log.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/mainframe/companion_reply.h"
 #include "client/server/srv_interface.h"
 #include "platform/win/copydata.h"
@@ -89,7 +90,7 @@ LRESULT CStartupFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, 
     VEK_LOG(LOG_WARNING, "Start-up window: a message without id, sender or task ignored");
     return -1;
   }
-  if (uMsg == kMsgStartupDone) {
+  if (uMsg == WM_STARTUP_DONE) {
     if (m_opened) return 0;
     m_startupDone = true;
     if (m_minTimePassed) {

@@ -15,7 +15,6 @@ class CStartupFrameWnd : public FrameSkeleton {
  public:
   // The initialisation job (made with new; the pool deletes it once run).
   using JobMaker = std::function<ThreadRequest*()>;
-  static constexpr UINT kMsgStartupDone = 1141;
   static constexpr UINT_PTR kTimerMinTime = 1007;
   static constexpr UINT_PTR kTimerForceStart = 99991;
   static constexpr UINT_PTR kTimerDropTopMost = 1039;

@@ -12,6 +12,7 @@
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
@@ -23,9 +24,6 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT kMsgOpenMePage = 1129;
-constexpr UINT kMsgUserChanged = 1136;
-constexpr UINT kMsgOptionByName = 1150;
 constexpr int kNoReply = -9999;
 constexpr int kEmptyClassList = 80004;
 constexpr int kIncompleteClass = -8888;
@@ -356,7 +354,7 @@ void CTeacherWndController::ConfirmJoin() {
   }
   if (m_changeMode) FrameUtil::ShowWarning(main, 1, "成功更换班级", 3000, 0, 100);
   if (RunUnderLoading(main, [job] { UpdateUserName(job); }) == 1) {
-    ::PostMessage(main, kMsgUserChanged, 0, 0);
+    ::PostMessage(main, WM_ACCOUNT_CHANGED, 0, 0);
   } else {
     FrameUtil::ShowWarning(main, 0, "更新个人资料失败", 3000, 350, 100);
   }
@@ -423,10 +421,10 @@ int CTeacherWndController::UpdateUserName(const ClassJob& job) {
 void CTeacherWndController::ReturnToSource() {
   HWND main = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : VekGlobal::mainWindow.load();
   if (m_returnPage == "Me") {
-    ::PostMessage(main, kMsgOpenMePage, 0, 2);
+    ::PostMessage(main, WM_OPEN_ME_PAGE, 0, 2);
   } else if (m_returnPage == "Homework") {
     auto* page = new CString("Homework");
-    if (!::PostMessage(main, kMsgOptionByName, reinterpret_cast<WPARAM>(page), 0)) delete page;
+    if (!::PostMessage(main, WM_OPEN_TAB_BY_NAME, reinterpret_cast<WPARAM>(page), 0)) delete page;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "client/core/string_util.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
 #include "client/db/resource_tables.h"
@@ -20,10 +21,6 @@
 using namespace DuiLib;
 
 namespace {
-
-constexpr UINT kOpenReadAloud = 1261;
-constexpr UINT kOpenFollow = 1208;
-constexpr UINT kOpenFollowGroup = 1202;
 
 // The fields of a text row the window shows.
 struct TextRow {
@@ -80,7 +77,7 @@ void CTextListFrame::InitWindow() {
 }
 
 LRESULT CTextListFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (uMsg == kRefill) {
+  if (uMsg == WM_REFRESH_LIST) {
     FillUnit();
     return 0;
   }
@@ -211,7 +208,7 @@ bool CTextListFrame::OpenText(const CString& paperNumber) {
   param->sourceTitle = ProductTexts::PageTitle("-同步课文-列表");
   param->recreate = true;
   param->closeCurrent = false;
-  PostParam(type == "4" ? kOpenReadAloud : kOpenFollow, param);
+  PostParam(type == "4" ? WM_OPEN_PRACTICE_ITEM : WM_OPEN_FOLLOW_ITEM, param);
   return true;
 }
 
@@ -226,7 +223,7 @@ bool CTextListFrame::OpenTextGroup(const CString& paperNumber) {
   if (!PreparePaper(follow)) return false;
   auto* param = new MainWndMsgParam;
   param->id = follow;
-  PostParam(kOpenFollowGroup, param);
+  PostParam(WM_OPEN_FOLLOW_STUDY, param);
   return true;
 }
 

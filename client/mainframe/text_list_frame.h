@@ -12,8 +12,6 @@
 
 class CTextListFrame : public FrameSkeleton {
  public:
-  static constexpr UINT kRefill = 1310;
-
   explicit CTextListFrame(const CString& paperNumber);
   ~CTextListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "TextListFrame"; }

@@ -1,5 +1,6 @@
 // The text list window of a unit: texts with a visible practice only, the practices of a text
 // with stars or status, the item layouts read once, and the refill on 1310.
+#include "client/core/window_messages.h"
 #include "client/mainframe/text_list_frame.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ TEST_F(TextListFrameTest, TextsOfTheUnitWithTheirPractices) {
 
   // 1310 fills the window again from the parsed layouts.
   CBaseOpr::execSql("update ResourceDetail set Show=0 where PaperPubNo in ('T3')");
-  ::SendMessage(hwnd_, CTextListFrame::kRefill, 0, 0);
+  ::SendMessage(hwnd_, WM_REFRESH_LIST, 0, 0);
   EXPECT_EQ(main->GetCount(), 1);
   EXPECT_EQ(frame->LayoutReads(), 2);
 

@@ -2,16 +2,13 @@
 
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;
-
-namespace {
-constexpr UINT kOpenText = 1301;
-}  // namespace
 
 CTextWndController::CTextWndController(CPaintManagerUI* paintManager) {
   m_pPaintManager = paintManager;
@@ -34,7 +31,7 @@ void CTextWndController::OnClick(const CString& suffix, int number) {
   param->id.Format("%d", number);
   param->recreate = true;
   HWND main = VekGlobal::mainWindow.load();
-  if (main == nullptr || !::PostMessage(main, kOpenText, reinterpret_cast<WPARAM>(param), 0)) delete param;
+  if (main == nullptr || !::PostMessage(main, WM_OPEN_TEXT_LIST, reinterpret_cast<WPARAM>(param), 0)) delete param;
 }
 
 void CTextWndController::OnListItemSelect(const CString& text, int number, TNotifyUI& msg) {

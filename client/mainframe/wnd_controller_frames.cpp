@@ -8,14 +8,13 @@
 
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "client/mainframe/wnd_controller.h"
 
 using namespace DuiLib;
 
 namespace {
-
-constexpr UINT kFollowUpStayHidden = 1194;
 
 // Diagnostics for a developer's debugger: they go to the standard error, not to the log.
 void DebugOutput(const char* text) {
@@ -49,7 +48,7 @@ bool CWndController::ShowFrame(UINT message, MainWndMsgParam* posted, LPARAM lPa
   if (request) {
     if (request->followUpMsg != 0) {
       frame->PostMessage(request->followUpMsg, static_cast<WPARAM>(request->followUpWParam), 0);
-      if (request->followUpMsg == kFollowUpStayHidden) return true;
+      if (request->followUpMsg == WM_FOLLOW_UP_LEAVE_AS_IS) return true;
     }
     if (request->closeCurrent) CloseVisibleFrame();
     if (request->closeOthers) CloseOtherFrames(key);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "client/core/time_util.h"
 #include "client/mainframe/page_frame_openers.h"
@@ -271,7 +273,7 @@ TEST_F(WndControllerFrames, NothingToShowLeavesEverythingAsItWas) {
   OpenerFor(1261);
   // A message of the range without a row.
   EXPECT_FALSE(controller_->ShowFrame(1174, Request("x"), 0));
-  // A row whose opener makes nothing (the shipped table without a factory).
+  // The row that opens no frame yet.
   EXPECT_FALSE(controller_->ShowFrame(1311, Request("x"), 0));
   EXPECT_EQ(controller_->Kept(), 0u);
   // No request and nothing kept: the main window stays.
@@ -307,6 +309,55 @@ TEST_F(WndControllerFrames, PostedRequestsReachTheControllerAndAreFreed) {
   ui_.PumpUntilIdle();
   EXPECT_EQ(opened_.size(), 2u);
   EXPECT_EQ(TestFrame::alive.load(), 0);  // the controller's end closed its frames
+}
+
+// The page-frame table is the one list of what the main window forwards: each message it marks
+// forwarded, posted to the main window, reaches its own opener with its request, and with its
+// second record where the row says it carries one. 1263 (the special-training item) is one.
+TEST_F(WndControllerFrames, EveryForwardedMessageReachesItsOpenerThroughTheMainWindow) {
+  const std::vector<UINT> expected = {1173, 1187, 1188, 1196, 1202, 1203, 1207, 1208, 1211, 1223, 1224, 1225,
+                                      1226, 1227, 1252, 1253, 1257, 1261, 1262, 1263, 1264, 1265, 1271, 1295,
+                                      1296, 1297, 1298, 1299, 1300, 1301, 1303, 1306, 1308, 1309, 1311, 1312};
+  const std::set<UINT> withExtra = {1207, 1264, 1265};
+  std::vector<UINT> forwarded;
+  for (const PageFrameRow& row : PageFrameOpeners::Rows()) {
+    if (row.forwarded) forwarded.push_back(row.message);
+    EXPECT_EQ(row.carriesExtra, withExtra.count(row.message) == 1) << row.message;
+  }
+  EXPECT_EQ(forwarded, expected);
+
+  struct Reached {
+    UINT message;
+    std::string id, extra;
+    TestFrame* frame;
+  };
+  std::vector<Reached> reached;
+  for (UINT m : forwarded) {
+    PageFrameOpeners::Set(m, [&reached, m](const MainWndMsgParam& r, const MainWndMsgExtra* e, LPARAM) {
+      TestFrame* frame = TestFrame::Open();
+      reached.push_back({m, std::string(r.id), e != nullptr ? std::string(e->text) : "none", frame});
+      return frame;
+    });
+  }
+  for (UINT m : forwarded) {
+    LPARAM lParam = 0;
+    if (withExtra.count(m) == 1) {
+      auto* extra = new MainWndMsgExtra;
+      extra->text = "extra " + std::to_string(m);
+      lParam = reinterpret_cast<LPARAM>(extra);
+    }
+    ASSERT_TRUE(::PostMessage(main_, m, reinterpret_cast<WPARAM>(Request(std::to_string(m).c_str())), lParam)) << m;
+  }
+  ui_.PumpUntilIdle();
+  ASSERT_EQ(reached.size(), forwarded.size());
+  for (size_t i = 0; i < reached.size(); ++i) {
+    const UINT m = forwarded[i];
+    EXPECT_EQ(reached[i].message, m);
+    EXPECT_EQ(reached[i].id, std::to_string(m)) << "the opener of " << m << " got another message's request";
+    EXPECT_EQ(reached[i].extra, withExtra.count(m) == 1 ? "extra " + std::to_string(m) : "none") << m;
+    EXPECT_EQ(controller_->FindFrame(static_cast<int>(m)), reached[i].frame) << m;
+  }
+  EXPECT_FALSE(::IsWindowVisible(main_));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/window_messages.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
 #include "client/db/tbl_opr.h"
@@ -150,9 +151,9 @@ void CMainFrameWnd::OpenWorkItem(MSG_Detail* record) {
     return;
   }
   switch (detail->kind) {
-    case 1: ::PostMessage(self, 1215, 0, 0); break;
+    case 1: ::PostMessage(self, WM_OPEN_HOMEWORK_TAB, 0, 0); break;
     case 2:
-    case 7: ::PostMessage(self, 1215, 0, 2); break;
+    case 7: ::PostMessage(self, WM_OPEN_HOMEWORK_TAB, 0, 2); break;
     case 3:
     case 4:
       if (OpenHomeworkResult(self, firstId) != 0) Warn(self, "网络异常, 请重试");

@@ -1,5 +1,6 @@
 // Message 1250: a notification's work item is checked, refused or opened; message 1215 opens
 // the homework tab on a sub-tab.
+#include "client/core/window_messages.h"
 #include "client/mainframe/work_item_opener.h"
 
 #include <gtest/gtest.h>

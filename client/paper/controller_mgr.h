@@ -22,7 +22,6 @@ class CControllerMgr {
 
 // Message 1271 to the main window: open the courseware lesson (a MainWndMsgParam whose first
 // text is the id; the main window frees it).
-inline constexpr UINT WM_OPEN_PPT_COURSE = 0x0400 + 247;
 void PostOpenPptCourse(const CString& id);
 // The courseware id last asked for.
 CString LastPptCourseId();

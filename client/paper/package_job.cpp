@@ -7,6 +7,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
 int CPackageJob::PostRequest(const CString& number, const CString& folder) {
@@ -33,7 +34,7 @@ int CPackageJob::Execute() {
   FrameUtil::CloseLoading(result);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   HWND main = VekGlobal::mainWindow.load();
-  if (main != nullptr) PostMessage(main, WM_PAPER_IMPORT_DONE, 0, 0);
+  if (main != nullptr) PostMessage(main, WM_RELOAD_PAGE, 0, 0);
   VEK_LOG(LOG_DEBUG, "%s::Execute() <<  ", Name());
   return 0;
 }

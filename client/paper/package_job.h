@@ -1,7 +1,7 @@
 #pragma once
 // The base of the package import jobs (older papers, coursewares): posted to the client's pool
 // behind the caller's loading window, they unpack and import, close the loading window with
-// their result and post WM_PAPER_IMPORT_DONE to the main window. The pool shares the job until
+// their result and post WM_RELOAD_PAGE to the main window. The pool shares the job until
 // Execute has returned, so the caller may let go of it as soon as its wait ends; a job must
 // therefore be owned by a std::shared_ptr.
 #include <memory>
@@ -9,9 +9,6 @@
 #include "client/core/thread_pool.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
-
-// Posted to the main window (or the given window) when a paper or courseware import job ends.
-inline constexpr UINT WM_PAPER_IMPORT_DONE = 0x0400 + 128;
 
 class CPackageJob : public ThreadRequest, public std::enable_shared_from_this<CPackageJob> {
  public:

@@ -8,6 +8,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/download_file_thread.h"
+#include "client/core/window_messages.h"
 #include "client/paper/paper_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"

@@ -6,6 +6,7 @@
 #include "client/core/download_file_thread.h"
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"
+#include "client/core/window_messages.h"
 #include "client/paper/paper_listener.h"
 #include "client/server/curl_ex.h"
 #include "platform/win/window.h"

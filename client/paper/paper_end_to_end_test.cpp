@@ -8,6 +8,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
 #include "client/db/user_util.h"

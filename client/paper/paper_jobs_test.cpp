@@ -9,6 +9,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/ppt_page_table.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/paper/controller_mgr.h"
@@ -70,7 +71,7 @@ class PackageJobTest : public DbFixture {
       return !frames_.codes.empty();
     });
     EXPECT_TRUE(done);
-    EXPECT_TRUE(inbox_.WaitFor(WM_PAPER_IMPORT_DONE));
+    EXPECT_TRUE(inbox_.WaitFor(WM_RELOAD_PAGE));
     std::lock_guard<std::mutex> lock(frames_.m);
     int code = frames_.codes.empty() ? -999 : frames_.codes.back();
     frames_.codes.clear();
@@ -175,7 +176,7 @@ TEST_F(PackageJobTest, FollowReadingPaperFromTwoArchives) {
   paperfix::WriteFile(LoadZip("6001_paper.zip"), paperfix::PackageBytes({{"paper.res", PaperRes("6001")}}, "paper"));
   paperfix::WriteFile(LoadZip("6001_ppr.zip"), paperfix::PackageBytes({{"ppr/1.ppr", "p"}}, "ppr"));
   EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, "6001"), 0);
-  EXPECT_TRUE(inbox_.WaitFor(WM_PAPER_IMPORT_DONE, 1000));
+  EXPECT_TRUE(inbox_.WaitFor(WM_RELOAD_PAGE, 1000));
   EXPECT_EQ(Int("select count(*) from Paper where Publish_no = '6001'"), 1);
   EXPECT_EQ(testutil::ReadText(data_ + "/6001/ppr/1.ppr"), "p");
 

@@ -8,6 +8,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/paper/paper_listener.h"
 #include "client/server/curl_ex.h"
 #include "platform/win/window.h"

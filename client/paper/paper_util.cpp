@@ -7,6 +7,7 @@
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/parse_paper.h"
 #include "client/db/resource_tables.h"
@@ -122,6 +123,6 @@ int CPaperUtil::ImportFollowPaper(HWND window, const CString& paperPubNo) {
     VEK_LOG(LOG_ERROR, "CException in unzip");
   }
   LogOutcome(paperPubNo, status);
-  if (window != nullptr) PostMessage(window, WM_PAPER_IMPORT_DONE, 0, 0);
+  if (window != nullptr) PostMessage(window, WM_RELOAD_PAGE, 0, 0);
   return 0;
 }

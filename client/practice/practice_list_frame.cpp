@@ -7,6 +7,7 @@
 #include "client/core/string_util.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/practice/practice_stat_recorder.h"
 #include "client/practice/practice_wnd_controller.h"
@@ -125,7 +126,7 @@ void CPracticeListFrame::OnClick(TNotifyUI& msg) {
   const std::string name = msg.pSender->GetName();
   if (name == "BtnClose") {
     HWND main = VekGlobal::mainWindow.load();
-    if (main != nullptr) ::PostMessage(main, kCloseFrames, 0, 0);
+    if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   } else if (name == "Action") {
     OpenPaper(CString(msg.pSender->GetUserData().c_str()));
   }
@@ -158,7 +159,7 @@ bool CPracticeListFrame::OpenPaper(const CString& paper) {
   param->id = paper;
   param->recreate = true;
   param->sourceTitle = ProductTexts::PageTitle("-同步练习-列表页");
-  PostParam(kOpenPaper, param);
+  PostParam(WM_OPEN_PRACTICE_ITEM, param);
   PracticeStatRecorder::GetInstance()->Record(paper);
   return true;
 }

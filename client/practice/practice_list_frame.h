@@ -13,9 +13,6 @@
 
 class CPracticeListFrame : public FrameSkeleton {
  public:
-  static constexpr UINT kOpenPaper = 1261;
-  static constexpr UINT kCloseFrames = 1228;
-
   explicit CPracticeListFrame(const CString& unitId);
   ~CPracticeListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "PracticeListFrame"; }

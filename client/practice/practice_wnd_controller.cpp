@@ -2,6 +2,7 @@
 
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
@@ -31,9 +32,9 @@ void CPracticeWndController::OnClick(const CString& suffix, int number) {
   auto* param = new MainWndMsgParam;
   param->id.Format("%d", number);
   param->recreate = true;
-  UINT message = kOpenPaper;
+  UINT message = WM_OPEN_PRACTICE_ITEM;
   if (m_units == 1) {
-    message = kOpenUnit;
+    message = WM_OPEN_PRACTICE_LIST;
     param->text3.Empty();
   }
   HWND main = VekGlobal::mainWindow.load();

@@ -7,9 +7,6 @@
 
 class CPracticeWndController : public CWndController {
  public:
-  static constexpr UINT kOpenPaper = 1261;
-  static constexpr UINT kOpenUnit = 1262;
-
   explicit CPracticeWndController(DuiLib::CPaintManagerUI* paintManager);
   ~CPracticeWndController() override;
 

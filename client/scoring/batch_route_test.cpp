@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "client/account/frame/testutil/frame_test_support.h"
+#include "client/core/common_util.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/scoring/engine_test_wnd.h"
 #include "client/scoring/engine_util.h"
@@ -167,8 +168,10 @@ TEST_F(BatchTest, RunCountsRepliesAndFinishes) {
   ASSERT_TRUE(win::ReadFileBytes(frame->Handler().ResultPath().GetString(), &text));
   EXPECT_EQ(text, "\tT1\t\t-1.00\t\t\t\n\tT2\t\t81.50\thttp://x/r.wav\thttp://x/r.xml\t\n");
   std::string opened;
-  // The opener is a process of its own: a loaded machine may take seconds to start it.
-  for (int i = 0; i < 30000 && !win::ReadFileBytes(opened_, &opened); ++i) usleep(1000);
+  // The opener is a process of its own: a loaded machine may take seconds to start it. Its shell
+  // creates the file before it writes the line, so only a whole line counts.
+  auto lineWritten = [&] { return win::ReadFileBytes(opened_, &opened) && !opened.empty() && opened.back() == '\n'; };
+  for (int i = 0; i < 30000 && !lineWritten(); ++i) usleep(1000);
   EXPECT_EQ(opened, win::ResolvePath(frame->Handler().ResultPath().GetString()) + "\n");
   // A reply that is not JSON is refused.
   const std::string junk = "not json";
@@ -219,6 +222,8 @@ TEST_F(BatchTest, ClosingEndsTheProcess) {
 TEST_F(BatchTest, ProcessEndsWithCodeZeroEvenWhenItsLoopGoesOn) {
   EXPECT_EXIT(
       {
+        // The forced end stops the helpers by name: none of another program of this user.
+        CCommonUtil::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
         CEngineTest::endProcess = defaultEnd_;
         Open("", false);
         ::DestroyWindow(hwnd_);

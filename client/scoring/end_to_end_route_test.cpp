@@ -51,7 +51,9 @@ class EndToEndTest : public route_test::OnlineFileTest {
     EXPECT_TRUE(WaitScoringJobs());
     lgr::LogoutStreamScore();
     CAICloudEngine::GetInstance().Uninit();
-    CAICloudEngine::GetInstance().Handler().WaitLoopEnded();
+    // The task loop may still be ending its task (reading the session's "sid", ending the
+    // session) after the reply went out: the fake SDK, a member, goes only after it has ended.
+    EXPECT_TRUE(CAICloudEngine::GetInstance().Handler().WaitLoopEnded());
     TaskMgr::GetInstance().ResetForTest();
     StreamScoreOn = false;
     VekGlobal::useStreamScore = false;
@@ -90,6 +92,7 @@ class EndToEndTest : public route_test::OnlineFileTest {
 
   streamserver::FakeStreamServer streamServer_;
   TaskResourcePtr task_;
+  fakevcs::FakeVcs sdk_;  // installed by the cloud route's test; outlives the task loop
 };
 
 TEST_F(EndToEndTest, StreamEngineRoute) {
@@ -131,7 +134,7 @@ TEST_F(EndToEndTest, StreamEngineRefusedFallsBackToTheOnlineFile) {
 }
 
 TEST_F(EndToEndTest, CloudEngineRoute) {
-  fakevcs::FakeVcs sdk;
+  fakevcs::FakeVcs& sdk = sdk_;
   sdk.Install();
   sdk.SetResultXml(Result(R"(total_score="66")"));
   StreamScoreOn = true;

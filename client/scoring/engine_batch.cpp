@@ -9,6 +9,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
+#include "client/core/window_messages.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/pxe_handler.h"
 #include "platform/win/clock.h"
@@ -116,7 +117,7 @@ bool CEngineHandler::OnResult(const cJSON* reply) {
     std::lock_guard<std::mutex> g(lock_);
     (success ? successes_ : failures_) += 1;
   }
-  if (IsAllDone()) PostMessage(window_, kAllDoneMessage, 0, 0);
+  if (IsAllDone()) PostMessage(window_, WM_ENGINE_BATCH_DONE, 0, 0);
   return success;
 }
 

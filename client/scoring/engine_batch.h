@@ -36,8 +36,6 @@ std::optional<std::vector<BatchTask>> ParseBatchFile(const CString& path);
 
 class CEngineHandler : public std::enable_shared_from_this<CEngineHandler> {
  public:
-  static constexpr UINT kAllDoneMessage = 99999;
-
   // Deletes the result file (a new window starts a new file).
   CEngineHandler();
 

@@ -10,6 +10,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/message_window.h"
+#include "client/core/window_messages.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/copydata.h"
@@ -96,7 +97,7 @@ LRESULT CEngineTest::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam
     });
     return 1;
   }
-  if (uMsg == CEngineHandler::kAllDoneMessage) {
+  if (uMsg == WM_ENGINE_BATCH_DONE) {
     bHandled = TRUE;
     if (btnStart_) btnStart_->SetEnabled(true);
     ::MessageBox(m_hWnd, "完成", "", MB_ICONINFORMATION);

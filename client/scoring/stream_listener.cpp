@@ -53,7 +53,9 @@ void CEngineStreamListenerImpl::OnStreamScoreResult(int code, std::shared_ptr<Au
   job.taskId = task.id;
   job.wavPath = task.wavPath;
   job.category = task.category;
-  job.engineType = task.engineType.IsEmpty() ? CString(EngineUtil::kEngineWindowTitle) : task.engineType;
+  // The item windows name the study engine "study"; no engine type means the study engine too.
+  job.engineType = task.engineType.IsEmpty() || task.engineType == "study" ? CString(EngineUtil::kEngineWindowTitle)
+                                                                           : task.engineType;
   job.setId = setId_;
   job.owner = owner_;
   job.materialId = task.materialId;

@@ -16,7 +16,7 @@ struct StreamFallbackJob {
   CString taskId;
   CString wavPath;
   CString category;
-  CString engineType;  // "RidiruVI" when the request has none
+  CString engineType;  // "RidiruVI" when the request has none or names it "study"
   CString setId;
   HWND owner = nullptr;
   CString materialId;

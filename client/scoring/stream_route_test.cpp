@@ -175,6 +175,44 @@ TEST_F(StreamRouteTest, FallbackWithItemIdOrMaterial) {
   EXPECT_NE(Log().find("Send task to engine(online file) for dub"), std::string::npos);
 }
 
+// The fallback scores as practice exactly when the recording belongs to the study engine, which
+// the item windows name "study"; on both ways that carry the flag (the item's id, the paper's ids).
+TEST_F(StreamRouteTest, FallbackIsPracticeOnlyOnTheStudyEngine) {
+  AddPaper(1, "P1", "Test", {"read_sentence"});
+  struct Case {
+    const char* engineType;
+    const char* practice;
+    const char* logged;  // the engine the item way names in the log
+  } cases[] = {
+      {"study", "1", "RidiruVI"},
+      {"", "1", "RidiruVI"},
+      {"RidiruVI", "1", "RidiruVI"},
+      {"EnginePEXA", "0", "EnginePEXA"},
+  };
+  std::size_t marks = 0;
+  for (const Case& c : cases) {
+    for (const bool byItem : {true, false}) {
+      SCOPED_TRACE(std::string("engine type '") + c.engineType + (byItem ? "' by item id" : "' by paper ids"));
+      target_->received.clear();
+      Finished();
+      TaskResource t = Task(WaveBytes(3200));
+      t.engineType = c.engineType;
+      if (byItem) {
+        t.itemId = 101;
+      } else {
+        t.pprPath = "D:\\p\\3_15_2.ppr";
+      }
+      Listener(t)->OnStreamScoreResult(2, nullptr);
+      ASSERT_TRUE(FallbackReplied());
+      ASSERT_EQ(online_->Marks().size(), ++marks);
+      EXPECT_EQ(online_->Marks().back().Param("practice"), c.practice);
+      if (byItem) {
+        EXPECT_NE(Log().find(std::string("Send task to engine(online file)[") + c.logged + "]"), std::string::npos);
+      }
+    }
+  }
+}
+
 // ---- route dispatch ---------------------------------------------------------------------------
 
 TEST_F(StreamRouteTest, EngineHostRouteSendsDomarkWithTheTasksId) {

@@ -5,6 +5,7 @@
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/core/wrongbook_util.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
@@ -72,17 +73,17 @@ int CUserUtil::RefreshAfterActivation(void* page, int mode) {
   const ActivationSteps steps = CurrentSteps();
   if (steps.updateMainOptions) steps.updateMainOptions(page);
   CCommonUtil::RefreshScoreTips();
-  Post(1154);
-  Post(1248, 1);
-  Post(1268);
+  Post(WM_HOMEWORK_BADGE);
+  Post(WM_MESSAGE_DOT, 1);
+  Post(WM_WRONGBOOK_BADGES);
   CCommonUtil::StartMainTimers();
   if (mode == 0) {
-    Post(1237);
-    Post(1249, 1);
+    Post(WM_SHOW_HOME_PAGE);
+    Post(WM_MESSAGE_LAYOUT, 1);
   } else if (mode == 1) {
-    Post(1251);
+    Post(WM_OPEN_MESSAGE_WINDOW);
   }
-  Post(1285);
+  Post(WM_COMPLETE_PROFILE);
   return 0;
 }
 

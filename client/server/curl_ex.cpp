@@ -16,6 +16,7 @@
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "platform/win/file.h"

@@ -15,7 +15,6 @@
 #include "platform/win/types.h"
 
 // Paper download progress (wParam the publish number, lParam the percent).
-inline constexpr UINT WM_PAPER_PROGRESS = 0x0400 + 133;
 
 // One download's own data for its callbacks: its handle, the tag ("PaperPubNo", number) or
 // ("", ""), the open file it writes and whether the download window may cancel it.

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "client/core/window_messages.h"
 #include "client/server/curl_downloader.h"
 #include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"

@@ -11,6 +11,7 @@
 #include "client/core/md5.h"
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/server/download_file.h"
 #include "client/server/testutil/net_fixture.h"
 #include "client/server/testutil/tls_store.h"

@@ -53,6 +53,11 @@ CString Decimal(int value) {
 }
 double Number(const cJSON* e, const char* name) { return jsonvalue::ToDouble(Member(e, name)); }
 
+// A number truncated to whole seconds; values beyond the 64-bit range (and NaN) read as 0.
+std::int64_t Seconds(double value) {
+  return value > -9.2e18 && value < 9.2e18 ? static_cast<std::int64_t>(value) : 0;
+}
+
 CString Printed(const cJSON* e, const char* name) {
   const cJSON* item = Member(e, name);
   if (item == nullptr) return "";
@@ -112,8 +117,8 @@ tag_HomeworkItem ReadItem(const cJSON* e, int type) {
   StringInto(e, "engine_area", h.EngineArea);
   StringInto(e, "introduction", h.Introduction);
   StringInto(e, "resource_id", h.ResID);
-  if (Has(e, "begin")) h.Begin = jsonvalue::ToInt64(Member(e, "begin"));
-  if (Has(e, "end")) h.End = jsonvalue::ToInt64(Member(e, "end"));
+  if (Has(e, "begin")) h.Begin = Seconds(Number(e, "begin") + 0.00001);
+  if (Has(e, "end")) h.End = Seconds(Number(e, "end") + 0.00001);
   h.Point = Number(e, "point");
   h.AvgPoint = Number(e, "avg_point");
   h.TotalPoint = Number(e, "total_point");
@@ -145,11 +150,7 @@ tag_HomeworkItem ReadItem(const cJSON* e, int type) {
     h.Struct = Printed(e, "struct");
     h.Structs = Printed(e, "structs");
   }
-  if (Has(e, "plan_begin")) {
-    const double planBegin = Number(e, "plan_begin");
-    // Values beyond the 64-bit range (and NaN) have no integer form.
-    h.PlanBegin = planBegin > -9.2e18 && planBegin < 9.2e18 ? static_cast<std::int64_t>(planBegin) : 0;
-  }
+  if (Has(e, "plan_begin")) h.PlanBegin = Seconds(Number(e, "plan_begin"));
   h.HWOrd = Number(e, "order");
   if (Has(e, "difficulty_rate")) h.DifficultyRate = Number(e, "difficulty_rate");
   if (Has(e, "pass_line")) h.PassLine = Number(e, "pass_line");
@@ -367,13 +368,17 @@ int HomeworkList::DeleteAll() { return CBaseOpr::execSql("Delete From HomeworkLi
 
 int CHomeworkList::GetHomeworkList() {
   VEK_LOG(LOG_INFO, "GetHomeworkList >>> begin");
-  HomeworkList::DeleteAll();
   HomeworkContext page;
   const int code = GetHomeworkListFromServerV2(offset, status, limit, maxEndTime, minEndTime, maxHomeworkId,
                                                minHomeworkId, "", "", page);
+  // A failed load keeps the stored page and the process-wide one; a good reply replaces the
+  // rows in one transaction.
   if (code != 0) return code;
   if (checkSpecial) CheckSpecHW(page.items);
+  CBaseOpr::beginTrans();
+  HomeworkList::DeleteAll();
   SaveHomeworkList(page.items, false);
+  CBaseOpr::commitTrans();
   const int order = status;
   std::stable_sort(page.items.begin(), page.items.end(), [order](const tag_HomeworkItem& a, const tag_HomeworkItem& b) {
     return HomeworkList::CompareByDeadline(a, b, order);

@@ -176,7 +176,7 @@ TEST_F(HomeworkListLoadTest, RefreshSendsIdsAndReplacesTheRow) {
   Add(1, R"({"id":"7","name":"新","complete":100})");
   Add(3, R"({"id":"8"})");
   ASSERT_TRUE(RequestHomeworkListNow());
-  HomeworkList::SetSubmitTime("7", "2024-01-01 10:00:00");
+  HomeworkList::SaveSubmitTime("7", "2024-01-01 10:00:00");
 
   HomeworkContext one;
   ASSERT_EQ(HomeworkList::RefreshHomework(one, "7"), 0);
@@ -221,7 +221,8 @@ TEST_F(HomeworkListLoadTest, FailuresKeepTheProcessWidePage) {
     SCOPED_TRACE(c.name);
     service_->Script("g/homework/list", {c.reply});
     EXPECT_EQ(RequestHomeworkListNow(), c.ok);
-    EXPECT_EQ(Int("select count(*) from homeworklist"), 0);  // emptied before the request
+    // A failure keeps the stored rows; an empty page replaces them.
+    EXPECT_EQ(Int("select count(*) from homeworklist"), c.ok ? 0 : 1);
     std::lock_guard<std::mutex> lock(HomeworkContext::Global().lock);
     EXPECT_EQ(HomeworkContext::Global().current.HomeworkID, "1");  // an empty page keeps the current one
     EXPECT_EQ(HomeworkContext::Global().items.size(), c.ok ? 0u : 1u);

@@ -4,6 +4,7 @@
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/user_util.h"
 #include "client/server/score_utils.h"
 #include "client/server/srv_interface.h"
@@ -21,7 +22,7 @@ CString Decimal(int value) {
 
 void PostHandled(int logId) {
   HWND main = VekGlobal::mainWindow.load();
-  if (main != nullptr) PostMessage(main, kMsgMarkLogHandled, static_cast<WPARAM>(logId), 1);
+  if (main != nullptr) PostMessage(main, WM_MARK_LOG_HANDLED, static_cast<WPARAM>(logId), 1);
 }
 
 }  // namespace

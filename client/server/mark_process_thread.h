@@ -8,8 +8,6 @@
 #include "client/core/thread_pool.h"
 #include "client/db/log_tables.h"
 
-inline constexpr unsigned kMsgMarkLogHandled = 1148;
-
 class CMarkProcessThread : public ThreadRequest {
  public:
   CMarkProcessThread() = default;

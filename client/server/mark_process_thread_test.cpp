@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "client/core/thread_pool.h"
+#include "client/core/window_messages.h"
 #include "client/server/score_utils.h"
 #include "client/server/testutil/score_fixture.h"
 #include "platform/win/testutil/fn_window.h"
@@ -54,7 +55,7 @@ class MarkReportTest : public ScoreFixture {
   int Handled(int logId) { return Int("select IsHandled from MarkLog where LogID=" + std::to_string(logId)); }
 
   wintest::Handler handler_ = [](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-    if (msg == kMsgMarkLogHandled) {
+    if (msg == WM_MARK_LOG_HANDLED) {
       CMarkLogTable::setHandled(static_cast<int>(w), static_cast<int>(l));
       return 0;
     }

@@ -15,6 +15,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
+#include "client/core/window_messages.h"
 #include "client/server/curl_ex.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"

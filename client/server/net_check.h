@@ -8,7 +8,6 @@
 #include "platform/mfc/cstring.h"
 
 // Posted to the network listener window when a system network test finds no network.
-inline constexpr unsigned int WM_NETWORK_LOST = 1160;
 // The network listener's window class.
 inline constexpr const char* kNetworkListenerClass = "UIWndNetworkListener";
 

@@ -203,7 +203,7 @@ int CScoreUtils::HomeworkScoreSync(const CString& homeworkId, int type, int useT
   cJSON_Delete(root);
   if (completeRate > 0.9999) {
     CTblOpr::updatePaperPoints("", homeworkId, scoreRate * 100, 100.0, scoreRate * 100, 100, true);
-    HomeworkList::SetSubmitTime(homeworkId, updateTime);
+    HomeworkList::SaveSubmitTime(homeworkId, updateTime);
     WordHomeworkProgress::Set(0, {useTime, completeRate, scoreRate, updateTime});
   }
   return code;

@@ -120,7 +120,7 @@ TEST_F(DubWordScoreTest, WordAttemptSendsFlaggedAnswersAndCompletesAboveTheLimit
 
 TEST_F(DubWordScoreTest, SubmitTimeTakesQuotesAsText) {
   Exec("insert into homeworklist(HomeworkID, Set_ID, SubmitTime) values('a''b', 'P1', ''), ('c', 'P2', '')");
-  EXPECT_EQ(HomeworkList::SetSubmitTime("a'b", "T' where 1=1 --"), 1);
+  EXPECT_EQ(HomeworkList::SaveSubmitTime("a'b", "T' where 1=1 --"), 1);
   EXPECT_EQ(Text("select SubmitTime from homeworklist where HomeworkID='a''b'"), "T' where 1=1 --");
   EXPECT_EQ(Text("select SubmitTime from homeworklist where HomeworkID='c'"), "");
 }

@@ -14,7 +14,6 @@
 #include "platform/mfc/cstring.h"
 
 // Login expired (sent to the main window, lParam the code).
-inline constexpr unsigned int WM_LOGIN_EXPIRED = 1292;
 
 class CSrvInterface {
  public:

@@ -9,6 +9,7 @@
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_util.h"
 #include "client/server/ali_oss.h"
@@ -102,7 +103,7 @@ int RunScoreUploadCycle() {
       }
     });
     HWND main = VekGlobal::mainWindow.load();
-    if (main != nullptr) PostMessage(main, kMsgHomeworkMissed, 0, 0);
+    if (main != nullptr) PostMessage(main, WM_HOMEWORK_EXPIRED, 0, 0);
     return 0;
   }
   if (result == 0) {

@@ -20,4 +20,3 @@ int RunFileUploadCycle();
 std::vector<int> UploadRowsInFlight();
 
 // The main window's message after a 91007 reply.
-inline constexpr unsigned kMsgHomeworkMissed = 1266;

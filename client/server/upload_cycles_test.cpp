@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "client/core/md5.h"
+#include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
 #include "client/server/ali_oss.h"
 #include "client/server/testutil/score_fixture.h"
@@ -243,7 +244,7 @@ TEST_F(UploadCycleTest, Code91007MissesTheHomeworksPendingRowsOnly) {
   PumpUntilSettled();
   EXPECT_EQ(Flag(h1, "IsMissed") + Flag(h1b, "IsMissed"), 2);
   EXPECT_EQ(Flag(h2, "IsMissed") + Flag(p1, "IsMissed") + Flag(p2, "IsMissed"), 0);
-  EXPECT_EQ(std::count(messages.begin(), messages.end(), kMsgHomeworkMissed), 1);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), WM_HOMEWORK_EXPIRED), 1);
 
   Exec("delete from homeworklist");
   ASSERT_EQ(RunScoreUploadCycle(), 0);  // oldest: p1, outside homework

@@ -194,7 +194,14 @@ RECT CCefBrowserUI::ShownPart() const {
 
 void CCefBrowserUI::UpdateBrowserPos() {
   if (!browser_) {
-    pending_.push_back([this] { UpdateBrowserPos(); });
+    // One placement waits for the browser however often the control is painted before it comes:
+    // it places the window where the control is when it runs.
+    if (pos_pending_) return;
+    pos_pending_ = true;
+    pending_.push_back([this] {
+      pos_pending_ = false;
+      UpdateBrowserPos();
+    });
     return;
   }
   if (BrowserIsFrameWindow() || !IsWindow(browser_window_)) return;

@@ -2,9 +2,10 @@
 // The window-kit control that shows a web page (layout tag "Cef").
 //
 // The browser is created asynchronously; until it arrives every request is queued and replayed
-// in order. Loads are numbered: while load N is in progress, later loads and scripts wait behind
-// it and are issued, in arrival order, when it ends, after its own completion. The browser's
-// window is a child of the frame kept over the control's rectangle on every paint.
+// in order (the window's placement once, however often it was asked for). Loads are numbered:
+// while load N is in progress, later loads and scripts wait behind it and are issued, in arrival
+// order, when it ends, after its own completion. The browser's window is a child of the frame
+// kept over the control's rectangle on every paint.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -84,6 +85,7 @@ class CCefBrowserUI : public DuiLib::CControlUI {
   CefRefPtr<CProcessMessageHandler> message_handler_;
   HWND browser_window_ = nullptr;
   std::deque<Action> pending_;
+  bool pos_pending_ = false;  // a placement is among the pending requests
   std::atomic<bool> idle_{true};
   std::atomic<int32_t> load_number_{0};
   std::deque<std::pair<int32_t, Action>> completions_;

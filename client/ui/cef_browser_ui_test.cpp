@@ -15,6 +15,59 @@ constexpr char kWebLayout[] = R"(<VerticalLayout><Cef name="web"/></VerticalLayo
 
 class BrowserControlTest : public BrowserFixture {};
 
+// The browser control with its queue of requests waiting for the browser in sight.
+class QueueBrowserUI : public CCefBrowserUI {
+ public:
+  size_t Waiting() const { return pending_.size(); }
+};
+
+// Until the browser arrives, the paints ask for one placement of its window, not one each: a
+// thousand paints add nothing to what the first left waiting, and the browser's arrival places
+// the window over the control.
+TEST_F(BrowserControlTest, PaintsBeforeTheBrowserQueueOnePlacement) {
+  SetOwnControlFactory("Cef", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new QueueBrowserUI; });
+  OnUi([&] {
+    engine_->SetManualLoads(true);
+    auto* frame = OpenFrame(kWebLayout);
+    auto* web = static_cast<QueueBrowserUI*>(frame->pm.FindControl("web"));
+    ASSERT_NE(web, nullptr);
+    auto paint = [&] {
+      InvalidateRect(frame->GetHWND(), nullptr, FALSE);
+      UpdateWindow(frame->GetHWND());
+    };
+    paint();
+    const size_t afterOnePaint = web->Waiting();  // what the layout asked for and one placement
+    for (int i = 0; i < 1000; ++i) paint();
+    EXPECT_EQ(web->Waiting(), afterOnePaint);
+    web->LoadUrl(PageUrl("a.html").c_str());
+    for (int i = 0; i < 1000; ++i) paint();
+    EXPECT_EQ(web->GetBrowser(), nullptr);
+    EXPECT_EQ(web->Waiting(), afterOnePaint + 1) << "the load and still one placement";
+
+    ASSERT_TRUE(PumpUntil([&] { return !engine_->BrowserIds().empty(); }));
+    const int id = engine_->BrowserIds().front();
+    ASSERT_TRUE(engine_->FinishLoad(id));  // about:blank: the browser's arrival
+    ASSERT_TRUE(PumpUntil([&] { return web->GetBrowser() != nullptr; }));
+    EXPECT_EQ(web->Waiting(), 0u);
+    EXPECT_TRUE(PumpUntil([&] { return engine_->State(id).loads.size() == 2; })) << "the load went after it";
+    HWND child = web->GetBrowserWindow();
+    ASSERT_TRUE(IsWindow(child));
+    const RECT& pos = web->GetPos();
+    RECT rc{};
+    GetWindowRect(child, &rc);
+    POINT origin{0, 0};
+    ClientToScreen(frame->GetHWND(), &origin);
+    EXPECT_EQ(rc.left - origin.x, pos.left);
+    EXPECT_EQ(rc.top - origin.y, pos.top);
+    EXPECT_EQ(rc.right - rc.left, pos.right - pos.left);
+    EXPECT_EQ(rc.bottom - rc.top, pos.bottom - pos.top);
+
+    // Painted with the browser there, the control queues nothing.
+    paint();
+    EXPECT_EQ(web->Waiting(), 0u);
+  });
+}
+
 TEST_F(BrowserControlTest, RequestsBeforeTheBrowserKeepTheirOrderAndLoadsWaitForEachOther) {
   OnUi([&] {
     engine_->SetManualLoads(true);

@@ -12,6 +12,7 @@
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -164,7 +165,7 @@ void CCommonUtil::BuildNaviBar(CPaintManagerUI* pm) {
   const ResourceRow resource = CUserUtil::GetCurrentUserInfo();
   if (resource.Status == 2) {
     showPages(false);
-    if (HWND mainWindow = VekGlobal::mainWindow.load()) ::PostMessage(mainWindow, kMsgHideHomeworkDot, 0, 0);
+    if (HWND mainWindow = VekGlobal::mainWindow.load()) ::PostMessage(mainWindow, WM_HOMEWORK_DOT_SHOW, 0, 0);
     return;
   }
   std::vector<CString> types;

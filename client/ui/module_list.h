@@ -14,7 +14,6 @@ using ModuleEntry = CCommonUtil::ModuleEntry;
 
 // Posted to the main window (no parameters) when the active resource has no homework page:
 // the main window hides its homework badge.
-constexpr UINT kMsgHideHomeworkDot = 1144;
 
 // What the home page's study-plan tile reads of the student's current study plan.
 struct StudyPlanCounts {

@@ -1,5 +1,6 @@
 // The module list from the client settings, module captions, the navigation bar of the main
 // window and the home page's module tiles.
+#include "client/core/window_messages.h"
 #include "client/ui/module_list.h"
 
 #include <gtest/gtest.h>
@@ -225,7 +226,7 @@ class NaviBarTest : public ModuleListTest {
   }
   bool HideDotPosted() {
     MSG msg;
-    return ::PeekMessage(&msg, frame_->GetHWND(), kMsgHideHomeworkDot, kMsgHideHomeworkDot, PM_REMOVE) &&
+    return ::PeekMessage(&msg, frame_->GetHWND(), WM_HOMEWORK_DOT_SHOW, WM_HOMEWORK_DOT_SHOW, PM_REMOVE) &&
            msg.wParam == 0 && msg.lParam == 0;
   }
   // A module list with entries in and out of the bar.

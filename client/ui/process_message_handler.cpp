@@ -1,38 +1,14 @@
 #include "client/ui/process_message_handler.h"
 
-#include <cstring>
-
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/module_window.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
 
 namespace {
-
-// Messages of the frames the bridge addresses.
-constexpr UINT kRecordCommand = 1137;
-constexpr UINT kWordCommand = 1146;
-constexpr UINT kAnswerReturned = 1149;
-constexpr UINT kUserSubmit = 1174;
-constexpr UINT kSymbolPaper = 1185;
-constexpr UINT kSymbolStudy = 1191;
-constexpr UINT kAnswerVideo = 1198;
-constexpr UINT kPcReg = 1231;
-constexpr UINT kJoinClass = 1242;
-constexpr UINT kHelp = 1243;
-constexpr UINT kJump = 1244;
-constexpr UINT kShowPrivacy = 1259;
-constexpr UINT kClassRecord = 1276;
-constexpr UINT kClassPage = 1277;
-constexpr UINT kClassPen = 1278;
-constexpr UINT kClassStopRecord = 1279;
-constexpr UINT kCloseResult = 1280;
-constexpr UINT kQuitFull = 1281;
-constexpr UINT kClassReturn = 1282;
-constexpr UINT kClassNext = 1283;
-constexpr UINT kEduExtLogin = 1293;
-constexpr UINT kAdClick = 1302;
 
 constexpr char kClassroom[] = "-听说课堂";
 constexpr char kLoginClass[] = "NorvLoginWnd";
@@ -103,34 +79,24 @@ std::string ArgText(const CefRefPtr<CefListValue>& args, size_t index) {
   return args ? args->GetString(index).ToString() : std::string();
 }
 
-char* TextCopy(const std::string& text) {
-  char* copy = new char[text.size() + 1];
-  std::memset(copy, 0, text.size() + 1);
-  std::memcpy(copy, text.data(), text.size());
-  return copy;
-}
-
-// Hands the first argument as a text copy to target (posted, or sent); freed when no window
-// takes it. Nothing at all happens when the page passed no argument.
-void DeliverTextCopy(const CefRefPtr<CefListValue>& args, HWND (*find)(), UINT message, LPARAM lParam,
-                     bool send = false) {
+// Hands the first argument to target as the text payload the message table names for the
+// message (posted, or sent); freed when no window takes it. Nothing at all happens when the page
+// passed no argument.
+template <UINT Message>
+void DeliverText(const CefRefPtr<CefListValue>& args, HWND (*find)(), LPARAM lParam, bool send = false) {
   if (!args || args->GetSize() == 0) return;
-  char* copy = TextCopy(ArgText(args, 0));
+  const std::string text = ArgText(args, 0);
   HWND target = find();
-  if (!target) {
-    delete[] copy;
-    return;
-  }
   if (send)
-    SendMessage(target, message, reinterpret_cast<WPARAM>(copy), lParam);
-  else if (!PostMessage(target, message, reinterpret_cast<WPARAM>(copy), lParam))
-    delete[] copy;
+    msgpayload::SendText<Message>(target, text, lParam);
+  else
+    msgpayload::PostText<Message>(target, text, lParam);
 }
 
-// Hands one argument as a heap CString to target.
-void DeliverTextObject(const CefRefPtr<CefListValue>& args, size_t index, HWND target, UINT message) {
-  auto* text = new CString(ArgText(args, index));
-  if (!target || !PostMessage(target, message, reinterpret_cast<WPARAM>(text), 0)) delete text;
+// Hands one argument to target as the message's text payload, posted.
+template <UINT Message>
+void DeliverArg(const CefRefPtr<CefListValue>& args, size_t index, HWND target) {
+  msgpayload::PostText<Message>(target, ArgText(args, index), 0);
 }
 
 void PostPlain(HWND target, UINT message, WPARAM wParam = 0) {
@@ -164,70 +130,70 @@ void CProcessMessageHandler::OnProcessMessageReceived(CefRefPtr<CefProcessMessag
 }
 
 void CProcessMessageHandler::OnRecordCommand(CefRefPtr<CefListValue> args, int command) {
-  DeliverTextCopy(args, &MainWindow, kRecordCommand, command);
+  DeliverText<WM_RECORD_COMMAND>(args, &MainWindow, command);
 }
 
 void CProcessMessageHandler::OnWordCommand(CefRefPtr<CefListValue> args, int command) {
-  DeliverTextCopy(args, &ModuleWindow, kWordCommand, command);
+  DeliverText<WM_WORD_SOUND>(args, &ModuleWindow, command);
 }
 
 void CProcessMessageHandler::OnAnswerReturned(CefRefPtr<CefListValue> args, int command) {
-  DeliverTextCopy(args, &AnswerWindow, kAnswerReturned, command, true);
+  DeliverText<WM_CHOICE_ANSWER>(args, &AnswerWindow, command, true);
 }
 
 void CProcessMessageHandler::OnUserSubmit(CefRefPtr<CefListValue>, int) {
   if (VekGlobal::ItemWindowKind() != "Listen") return;
-  if (HWND target = FindOwnFrameBySuffix("-听说同步")) SendMessage(target, kUserSubmit, 0, 0);
+  if (HWND target = FindOwnFrameBySuffix("-听说同步")) SendMessage(target, WM_USER_SUBMIT, 0, 0);
 }
 
 void CProcessMessageHandler::OnSymbolPaperClicked(CefRefPtr<CefListValue> args, int) {
-  DeliverTextCopy(args, &MainWindow, kSymbolPaper, 0);
+  DeliverText<WM_SYMBOL_PAPER>(args, &MainWindow, 0);
 }
 
 void CProcessMessageHandler::OnSymbolStudyCommand(CefRefPtr<CefListValue>, int command) {
   if (VekGlobal::ItemWindowKind() != "Symbol") return;
   if (HWND target = FindOwnFrameBySuffix("-音标练习-学习页"))
-    SendMessage(target, kSymbolStudy, static_cast<WPARAM>(command), 0);
+    SendMessage(target, WM_SYMBOL_STUDY_COMMAND, static_cast<WPARAM>(command), 0);
 }
 
 void CProcessMessageHandler::OnPlayAnswerVideo(CefRefPtr<CefListValue> args, int) {
-  DeliverTextCopy(args, &ModuleWindow, kAnswerVideo, 0);
+  DeliverText<WM_ANSWER_VIDEO>(args, &ModuleWindow, 0);
 }
 
 void CProcessMessageHandler::OnPcReg(CefRefPtr<CefListValue> args, int) {
-  DeliverTextCopy(args, &WriteItemWindow, kPcReg, 0);
+  DeliverText<WM_PC_REG>(args, &WriteItemWindow, 0);
 }
 
-void CProcessMessageHandler::OnHelp(CefRefPtr<CefListValue>, int) { PostPlain(MainWindow(), kHelp); }
-void CProcessMessageHandler::OnJoinClass(CefRefPtr<CefListValue>, int) { PostPlain(MainWindow(), kJoinClass); }
+void CProcessMessageHandler::OnHelp(CefRefPtr<CefListValue>, int) { PostPlain(MainWindow(), WM_PREDICTION_HELP); }
+void CProcessMessageHandler::OnJoinClass(CefRefPtr<CefListValue>, int) { PostPlain(MainWindow(), WM_JOIN_CLASS); }
 void CProcessMessageHandler::OnJumpToForecast(CefRefPtr<CefListValue>, int command) {
-  PostPlain(MainWindow(), kJump, static_cast<WPARAM>(command));
+  PostPlain(MainWindow(), WM_JUMP_TO_FORECAST, static_cast<WPARAM>(command));
 }
 void CProcessMessageHandler::OnJumpToStudy(CefRefPtr<CefListValue>, int command) {
-  PostPlain(MainWindow(), kJump, static_cast<WPARAM>(command));
+  PostPlain(MainWindow(), WM_JUMP_TO_FORECAST, static_cast<WPARAM>(command));
 }
 void CProcessMessageHandler::OnJumpToRank(CefRefPtr<CefListValue>, int command) {
-  PostPlain(MainWindow(), kJump, static_cast<WPARAM>(command));
+  PostPlain(MainWindow(), WM_JUMP_TO_FORECAST, static_cast<WPARAM>(command));
 }
 void CProcessMessageHandler::OnShowPrivacy(CefRefPtr<CefListValue>, int) {
-  PostPlain(FindOwnFrameBySuffix("-隐私政策"), kShowPrivacy);
+  PostPlain(FindOwnFrameBySuffix("-隐私政策"), WM_SHOW_PRIVACY);
 }
-void CProcessMessageHandler::OnClassPen(CefRefPtr<CefListValue>, int) { PostPlain(Classroom(), kClassPen); }
+void CProcessMessageHandler::OnClassPen(CefRefPtr<CefListValue>, int) { PostPlain(Classroom(), WM_CLASS_PEN); }
 void CProcessMessageHandler::OnClassRecord(CefRefPtr<CefListValue> args, int) {
-  DeliverTextObject(args, 0, Classroom(), kClassRecord);
+  DeliverArg<WM_CLASS_RECORD>(args, 0, Classroom());
 }
 void CProcessMessageHandler::OnClassPage(CefRefPtr<CefListValue> args, int) {
-  DeliverTextObject(args, 0, Classroom(), kClassPage);
+  DeliverArg<WM_CLASS_PAGE>(args, 0, Classroom());
 }
 void CProcessMessageHandler::OnClassStopRecord(CefRefPtr<CefListValue> args, int) {
-  DeliverTextObject(args, 1, Classroom(), kClassStopRecord);
+  DeliverArg<WM_CLASS_STOP_RECORD>(args, 1, Classroom());
 }
 void CProcessMessageHandler::OnCloseResult(CefRefPtr<CefListValue>, int) {
-  PostPlain(FindOwnFrameBySuffix("-听说课堂-练习结果"), kCloseResult);
+  PostPlain(FindOwnFrameBySuffix("-听说课堂-练习结果"), WM_CLASS_CLOSE_RESULT);
 }
-void CProcessMessageHandler::OnQuitFull(CefRefPtr<CefListValue>, int) { PostPlain(Classroom(), kQuitFull); }
-void CProcessMessageHandler::OnClassNext(CefRefPtr<CefListValue>, int) { PostPlain(Classroom(), kClassNext); }
-void CProcessMessageHandler::OnClassReturn(CefRefPtr<CefListValue>, int) { PostPlain(Classroom(), kClassReturn); }
+void CProcessMessageHandler::OnQuitFull(CefRefPtr<CefListValue>, int) { PostPlain(Classroom(), WM_CLASS_QUIT_FULL); }
+void CProcessMessageHandler::OnClassNext(CefRefPtr<CefListValue>, int) { PostPlain(Classroom(), WM_CLASS_NEXT); }
+void CProcessMessageHandler::OnClassReturn(CefRefPtr<CefListValue>, int) { PostPlain(Classroom(), WM_CLASS_RETURN); }
 
 void CProcessMessageHandler::OnEduExtLogin(CefRefPtr<CefListValue> args, int) {
   if (!args || args->GetSize() <= 1) return;
@@ -237,15 +203,13 @@ void CProcessMessageHandler::OnEduExtLogin(CefRefPtr<CefListValue> args, int) {
   if (args->GetSize() > 2) param->third = ArgText(args, 2);
   HWND login = nullptr;
   for (int i = 0; i < kLoginLookups && !login; ++i) login = FindOwnWindow(kLoginClass, nullptr);
-  if (!login || !PostMessage(login, kEduExtLogin, reinterpret_cast<WPARAM>(param), 0)) delete param;
+  if (!login || !PostMessage(login, WM_LOGIN_EDU_DATA, reinterpret_cast<WPARAM>(param), 0)) delete param;
 }
 
 void CProcessMessageHandler::OnUploadAdClickInfo(CefRefPtr<CefListValue> args, int) {
   if (!args || args->GetSize() == 0) return;
-  auto* text = new CString(ArgText(args, 0));
-  CMessageWindow::PostDelayed(nullptr, kAdClickDelayMs, [text] {
-    HWND main = MainWindow();
-    if (!main || !PostMessage(main, kAdClick, reinterpret_cast<WPARAM>(text), 0)) delete text;
+  CMessageWindow::PostDelayed(nullptr, kAdClickDelayMs, [text = ArgText(args, 0)] {
+    msgpayload::PostText<WM_ADVERT_CLICK>(MainWindow(), text, 0);
   });
 }
 

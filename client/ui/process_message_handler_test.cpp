@@ -6,15 +6,15 @@
 #include <cstring>
 #include <map>
 
+#include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/ui/testutil/browser_fixture.h"
 #include "platform/win/process.h"
 #include "platform/win/testutil/fn_window.h"
 
 namespace {
-
-constexpr UINT kRecordCommand = 1137;
 
 std::string Title(const std::string& suffix) { return std::string(ProductTexts::Name().GetString()) + suffix; }
 
@@ -30,25 +30,18 @@ class BridgeTest : public browsertest::BrowserFixture {
   }
 
   // A receiver window; every message of the bridge's range (and WM_CLOSE) is recorded as
-  // "name|message|payload|lParam|post or send", and its payload freed as the receiver would.
+  // "name|message|payload|lParam|post or send", and its payload taken over as the receivers do:
+  // a text through the message table's payload type (the sanitizer reports a payload of another
+  // type).
   HWND OpenReceiver(const std::string& name, const char* title, const char* className = nullptr) {
     handlers_.push_back(std::make_unique<wintest::Handler>([this, name](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-      if (m != WM_CLOSE && (m < 1137 || m > 1302)) return DefWindowProc(h, m, w, l);
+      if (m != WM_CLOSE && (m < WM_RECORD_COMMAND || m > WM_ADVERT_CLICK)) return DefWindowProc(h, m, w, l);
       std::string payload;
-      switch (m) {
-        case 1137: case 1146: case 1149: case 1185: case 1198: case 1231: {
-          char* copy = reinterpret_cast<char*>(w);
-          payload = copy;
-          delete[] copy;
-          break;
-        }
-        case 1276: case 1277: case 1279: case 1302: {
-          auto* text = reinterpret_cast<CString*>(w);
-          payload = text->GetString();
-          delete text;
-          break;
-        }
-        case 1293: {
+      if (PayloadOf(m) != Payload::kNone) {
+        payload = msgpayload::TakeText(m, w).GetString();
+        texts_.push_back({m, PayloadOf(m)});
+      } else switch (m) {
+        case WM_LOGIN_EDU_DATA: {
           auto* login = reinterpret_cast<EduExtLoginParam*>(w);
           payload = std::string(login->first.GetString()) + "," + login->second.GetString() + "," +
                     login->third.GetString() + "," + std::to_string(login->value);
@@ -105,6 +98,7 @@ class BridgeTest : public browsertest::BrowserFixture {
   std::vector<std::unique_ptr<wintest::Handler>> handlers_;
   std::vector<HWND> windows_;
   std::vector<std::string> seen_;
+  std::vector<std::pair<UINT, Payload>> texts_;  // the text payloads received, with their type
 };
 
 TEST_F(BridgeTest, CallsReachTheirWindowsWithTheirPayloads) {
@@ -165,6 +159,69 @@ TEST_F(BridgeTest, CallsReachTheirWindowsWithTheirPayloads) {
     engine_->CallFunction(id, 0, "UploadAdClickInfo", {Text("ad=1")});
     ASSERT_TRUE(PumpUntil([&] { return !seen_.empty(); }));
     EXPECT_EQ(seen_, (std::vector<std::string>{"main|1302|ad=1|0|post"}));
+    CloseReceivers();
+  });
+}
+
+// Every page call that hands over a text: the message the bridge sends and the payload type the
+// page-call table gives it, which is the type in the message table that every receiver of the
+// message unpacks through (message_payload.h). Each bridge name is called with texts: a name
+// without a row here hands over no text payload.
+TEST_F(BridgeTest, EveryTextCallSendsThePayloadTypeItsReceiversRead) {
+  struct Row {
+    const char* call;
+    const char* kind;  // the item window kind that gives the call its addressee
+    UINT message;
+    Payload type;
+  };
+  const std::vector<Row> rows = {
+      {"PlayRecord", "", WM_RECORD_COMMAND, Payload::kTextCopy},
+      {"PauseRecord", "", WM_RECORD_COMMAND, Payload::kTextCopy},
+      {"StopRecord", "", WM_RECORD_COMMAND, Payload::kTextCopy},
+      {"PlayWord", "Practice", WM_WORD_SOUND, Payload::kTextCopy},
+      {"PauseWord", "Practice", WM_WORD_SOUND, Payload::kTextCopy},
+      {"StopWord", "Practice", WM_WORD_SOUND, Payload::kTextCopy},
+      {"ReturnChoose", "Examine", WM_CHOICE_ANSWER, Payload::kTextCopy},
+      {"returnPcBlank", "Practice", WM_CHOICE_ANSWER, Payload::kTextCopy},
+      {"kttb_ReturnChoose", "Special", WM_CHOICE_ANSWER, Payload::kTextCopy},
+      {"kttb_returnPcBlank", "Practice", WM_CHOICE_ANSWER, Payload::kTextCopy},
+      {"ck_ReturnChoose", "Practice", WM_CHOICE_ANSWER, Payload::kTextCopy},
+      {"SymbolPaperClicked", "", WM_SYMBOL_PAPER, Payload::kTextCopy},
+      {"PlayAnswerVideo", "Practice", WM_ANSWER_VIDEO, Payload::kTextCopy},
+      {"PCreg", "", WM_PC_REG, Payload::kTextCopy},
+      {"classRecord", "", WM_CLASS_RECORD, Payload::kTextObject},
+      {"classPage", "", WM_CLASS_PAGE, Payload::kTextObject},
+      {"classStopRecord", "", WM_CLASS_STOP_RECORD, Payload::kTextObject},
+      {"UploadAdClickInfo", "", WM_ADVERT_CLICK, Payload::kTextObject},
+  };
+  for (const Row& row : rows) EXPECT_EQ(PayloadOf(row.message), row.type) << row.call;
+  OnUi([&] {
+    HWND main = OpenReceiver("main", Title("").c_str());
+    VekGlobal::mainWindow.store(main);
+    OpenReceiver("practice", Title("-同步练习").c_str());
+    OpenReceiver("special", Title("-专项训练").c_str());
+    OpenReceiver("mock", Title("-模考模式").c_str());
+    OpenReceiver("classroom", Title("-听说课堂").c_str());
+    OpenReceiver("write", Title("-读写同步-练习页").c_str());
+    const int id = OpenPage(PageUrl("bridge.html"));
+    ASSERT_NE(id, 0);
+    for (const std::string& name : BridgeNames()) {
+      if (name == "CloseFrame") continue;  // hands over nothing; would close the front window
+      const Row* row = nullptr;
+      for (const Row& r : rows) row = name == r.call ? &r : row;
+      for (const char* kind : {"", "Practice", "Special", "Examine", "Listen", "Symbol"}) {
+        if (row && std::string(kind) != row->kind) continue;
+        VekGlobal::SetItemWindowKind(kind);
+        texts_.clear();
+        Call(id, name, {Text("t0"), Text("t1")});
+        if (row && row->message == WM_ADVERT_CLICK) PumpUntil([&] { return !texts_.empty(); });
+        if (row) {
+          EXPECT_EQ(texts_, (std::vector<std::pair<UINT, Payload>>{{row->message, row->type}})) << name;
+        } else {
+          EXPECT_TRUE(texts_.empty()) << name << "/" << kind;
+        }
+      }
+    }
     CloseReceivers();
   });
 }

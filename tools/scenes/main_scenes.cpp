@@ -6,6 +6,7 @@
 #include "client/core/log.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
@@ -188,16 +189,16 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   if (hwnd == nullptr) return false;
   // What the other parts tell it soon after: the homework badge, the message entry, the upload
   // indicator.
-  ::PostMessage(hwnd, 1154, 0, 0);
-  ::PostMessage(hwnd, 1249, 0, 1);
-  ::PostMessage(hwnd, 1221, reinterpret_cast<WPARAM>(new int(2)), 0);
+  ::PostMessage(hwnd, WM_HOMEWORK_BADGE, 0, 0);
+  ::PostMessage(hwnd, WM_MESSAGE_LAYOUT, 0, 1);
+  ::PostMessage(hwnd, WM_UPLOAD_STATUS, reinterpret_cast<WPARAM>(new int(2)), 0);
   // The Me and class pages open as a student opens them: after the start-up opened the home tab.
   static HWND mainWindow = nullptr;
   mainWindow = hwnd;
   if (scene == "me" || scene == "teacher") {
     static UINT message = 0;
     static LPARAM argument = 0;
-    message = scene == "me" ? 1129 : 1155;
+    message = scene == "me" ? WM_OPEN_ME_PAGE : WM_OPEN_TEACHER_PAGE;
     argument = scene == "me" ? 2 : 0;
     ::SetTimer(nullptr, 0, 800, [](HWND, UINT, UINT_PTR id, DWORD) {
       ::KillTimer(nullptr, id);

@@ -9,6 +9,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
 #include "client/paper/paper_util.h"
 #include "client/server/curl_ex.h"
@@ -129,7 +130,7 @@ void CDownloadFrame::StartFollowDownload() {
       if (ok) CMessageWindow::Post(self, [this] { ++m_done; });
     }
     // Posted after the steps, so they have run when the end arrives.
-    CMessageWindow::Post(self, [self, ok] { ::PostMessage(self, kDoneMessage, 0, ok ? 0 : -1); });
+    CMessageWindow::Post(self, [self, ok] { ::PostMessage(self, WM_PAPER_DONE, 0, ok ? 0 : -1); });
   }).detach();
 }
 
@@ -182,11 +183,11 @@ LRESULT CDownloadFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
 }
 
 LRESULT CDownloadFrame::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, BOOL& bHandled) {
-  if (uMsg == kProgressMessage) {
+  if (uMsg == WM_PAPER_PROGRESS) {
     OnProgress(static_cast<int>(lParam));
     return 0;
   }
-  if (uMsg == kDoneMessage) {
+  if (uMsg == WM_PAPER_DONE) {
     OnDone(static_cast<int>(lParam));
     return 0;
   }

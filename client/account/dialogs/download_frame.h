@@ -30,8 +30,6 @@ struct DownloadPaperChecks {
 
 class CDownloadFrame : public FrameSkeleton {
  public:
-  static constexpr UINT kProgressMessage = WM_USER + 133;  // 1157
-  static constexpr UINT kDoneMessage = WM_USER + 134;      // 1158
   static constexpr UINT_PTR kUnpackTimer = 9999;
   static constexpr UINT kUnpackDelayMs = 100;
 

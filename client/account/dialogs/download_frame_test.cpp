@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "client/account/dialogs/testutil/service_dialog_fixture.h"
+#include "client/core/window_messages.h"
 #include "client/server/curl_ex.h"
 
 using namespace DuiLib;
@@ -73,7 +74,7 @@ class DownloadFrameTest : public dialogtest::ServiceDialogTest {
     return code;
   }
   void Progress(int percent) {
-    ::SendMessage(hwnd_, CDownloadFrame::kProgressMessage, 5, percent);
+    ::SendMessage(hwnd_, WM_PAPER_PROGRESS, 5, percent);
   }
   std::string Message() const { return TextOf(frame_, "message"); }
 
@@ -184,13 +185,13 @@ TEST_F(DownloadFrameTest, SingleDownloadEndsWithUnpackOrItsResult) {
   EXPECT_EQ(Message(), "资源包正在下载中...") << "0 % is ignored";
   Progress(35);
   EXPECT_EQ(Message(), "资源包正在下载中(35%)...");
-  ::PostMessage(hwnd_, CDownloadFrame::kDoneMessage, 200, 0);
+  ::PostMessage(hwnd_, WM_PAPER_DONE, 200, 0);
   EXPECT_EQ(RunModal(), 0);
   EXPECT_EQ(unpacks_, 1);
   EXPECT_EQ(Int("select IsPaperNew from ResourceDetail where PaperPubNo='200'"), 0);
 
   Open("200");
-  ::PostMessage(hwnd_, CDownloadFrame::kDoneMessage, 200, -1);
+  ::PostMessage(hwnd_, WM_PAPER_DONE, 200, -1);
   EXPECT_EQ(RunModal(), -1);
 }
 

@@ -17,6 +17,7 @@
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/server/log_collect_util.h"
 #include "client/ui/frame_makers.h"
@@ -27,7 +28,6 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT kImportLocalPaper = WM_USER + 188;  // 1212
 std::atomic<int> g_running{0};
 
 // Runs the task on its own thread, counted while it runs.
@@ -188,7 +188,7 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
   } else if (name == "CopyrightBtn") {
     OpenModal(new CCopyrightFrame, MainByClass(), "copyright", 510, 468, true);
   } else if (name == "LeadingInBtn") {
-    ::PostMessage(MainByClass(), kImportLocalPaper, 0, 0);
+    ::PostMessage(MainByClass(), WM_IMPORT_LOCAL_PAPER, 0, 0);
     ShowWindow(false, false);
   } else if (name == "UpdateBtn") {
     ShowUpdateWindow(main);

@@ -99,9 +99,11 @@ TEST_F(TipsFrameTest, ButtonsCloseWithTheirCodesAndCopyDataIsSwallowed) {
   }
 }
 
+// The program ends; the relay and the updater of another program of this user run on.
 TEST_F(TipsFrameTest, SystemCloseEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   AddHomework("h1", "4", 3, 1, 50);
+  dialogtest::OtherProgramsCompanions others;
   EXPECT_EXIT(
       {
         Open("h1");
@@ -109,6 +111,7 @@ TEST_F(TipsFrameTest, SystemCloseEndsTheProgram) {
         std::_Exit(3);
       },
       ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(others.BothAlive());
 }
 
 TEST(LayoutTemplateTest, FillsOnlyTemplatesThatFitTheirValues) {

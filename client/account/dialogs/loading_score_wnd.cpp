@@ -6,6 +6,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_util.h"
 #include "client/scoring/score_switches.h"
@@ -14,9 +15,6 @@
 using namespace DuiLib;
 
 namespace {
-
-// From the upload check to its window: the 20 checks ran out.
-constexpr UINT kMsgChecksRanOut = WM_USER + 0x5C1;
 
 constexpr char kCancelQuestion[] = "{g 1}{p 10}确定取消评分? \n评分失败的题目将记为0分{/p}{/g}";
 
@@ -86,11 +84,11 @@ void CLoadingScoreWnd::StartUploadCheck() {
       }
       if (checksLeft == 0) {
         VEK_LOG(LOG_ERROR, "Fail to upload score, homeworkid=%s", homeworkId.GetString());
-        ::PostMessage(window, kMsgChecksRanOut, 0, 0);
+        ::PostMessage(window, WM_SCORE_CHECKS_RAN_OUT, 0, 0);
         return;
       }
       if (CRecDataForUpload::countPending(userId, homeworkId, false) == 0) {
-        ::PostMessage(owner, kMsgScoreDone, 0, 1);
+        ::PostMessage(owner, WM_SCORE_CONFIRMED, 0, 1);
         ::PostMessage(window, WM_CLOSE, 1, 0);
         return;
       }
@@ -116,12 +114,12 @@ void CLoadingScoreWnd::StopUploadCheck() {
 void CLoadingScoreWnd::Finish() {
   ::KillTimer(m_hWnd, kTimerStartCheck);
   ::KillTimer(m_hWnd, kTimerAnimation);
-  ::PostMessage(m_owner, kMsgScoreDone, 0, 1);
+  ::PostMessage(m_owner, WM_SCORE_CONFIRMED, 0, 1);
   Close(1);
 }
 
 LRESULT CLoadingScoreWnd::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, BOOL& bHandled) {
-  if (uMsg == kMsgScoreResult) {
+  if (uMsg == WM_SCORE_WAIT_END) {
     if (lParam == 0) {
       StartUploadCheck();
     } else if (lParam == -1) {
@@ -130,12 +128,12 @@ LRESULT CLoadingScoreWnd::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, 
         ShowPage(1);
       } else {
         StreamScoreOn.store(true);
-        ::PostMessage(m_owner, kMsgScoreAgain, 0, 0);
+        ::PostMessage(m_owner, WM_SCORE_AGAIN, 0, 0);
       }
     }
     return 0;
   }
-  if (uMsg == kMsgChecksRanOut) {
+  if (uMsg == WM_SCORE_CHECKS_RAN_OUT) {
     // The uploads did not finish in time: the student may retry or give up.
     ShowPage(1);
     return 0;
@@ -160,7 +158,7 @@ void CLoadingScoreWnd::OnClick(TNotifyUI& msg) {
       CRecDataForUpload::markOthersMissed(m_homeworkId);
       StreamScoreOn.store(true);
     }
-    ::PostMessage(m_owner, kMsgScoreAgain, 0, 0);
+    ::PostMessage(m_owner, WM_SCORE_AGAIN, 0, 0);
     ShowPage(0);
   } else if (name == "cancel") {
     AskCancel();
@@ -170,6 +168,6 @@ void CLoadingScoreWnd::OnClick(TNotifyUI& msg) {
 void CLoadingScoreWnd::AskCancel() {
   if (FrameUtil::ShowConfirm(m_hWnd, kCancelQuestion, "", "", 0, 1, 0) != 1) return;
   CRecDataForUpload::markMissed(m_homeworkId);
-  ::PostMessage(m_owner, kMsgGaveUp, 0, 0);
+  ::PostMessage(m_owner, WM_EXIT_WITHOUT_ASKING, 0, 0);
   Close(1);
 }

@@ -21,10 +21,6 @@
 
 class CLoadingScoreWnd : public FrameSkeleton {
  public:
-  static constexpr UINT kMsgScoreAgain = WM_USER + 192;   // 1216, to the owner
-  static constexpr UINT kMsgScoreDone = WM_USER + 193;    // 1217 (0, 1), to the owner
-  static constexpr UINT kMsgScoreResult = WM_USER + 194;  // 1218, from the owner
-  static constexpr UINT kMsgGaveUp = WM_USER + 198;       // 1222, to the owner
   static constexpr UINT_PTR kTimerAnimation = 100001;     // every 40 ms
   static constexpr UINT_PTR kTimerStartCheck = 1032;      // once, after 2000 ms
   static constexpr int kChecks = 20;

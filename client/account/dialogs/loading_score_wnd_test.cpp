@@ -7,6 +7,7 @@
 
 #include "client/account/dialogs/testutil/dialog_fixture.h"
 #include "client/account/frame/testutil/frame_test_support.h"
+#include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_util.h"
 #include "client/scoring/score_switches.h"
@@ -59,11 +60,11 @@ TEST_F(LoadingScoreTest, FinishedScoringWithoutAHomeworkClosesAtOnce) {
   for (const char* id : {"", "0"}) {
     posted_.clear();
     Open(id);
-    ::PostMessage(hwnd_, CLoadingScoreWnd::kMsgScoreResult, 0, 0);
+    ::PostMessage(hwnd_, WM_SCORE_WAIT_END, 0, 0);
     ui_.PumpUntilIdle();
     EXPECT_FALSE(::IsWindow(hwnd_)) << id;
-    ASSERT_EQ(PostedOf(CLoadingScoreWnd::kMsgScoreDone).size(), 1u) << id;
-    EXPECT_EQ(PostedOf(CLoadingScoreWnd::kMsgScoreDone)[0].lParam, 1);
+    ASSERT_EQ(PostedOf(WM_SCORE_CONFIRMED).size(), 1u) << id;
+    EXPECT_EQ(PostedOf(WM_SCORE_CONFIRMED)[0].lParam, 1);
   }
 }
 
@@ -78,17 +79,17 @@ TEST_F(LoadingScoreTest, AnimationStepsThroughFifteenPictures) {
 
 TEST_F(LoadingScoreTest, FirstFailureScoresAgainWithTheFlagSetASecondShowsTheFailurePage) {
   auto* frame = Open("hw1");
-  ::PostMessage(hwnd_, CLoadingScoreWnd::kMsgScoreResult, 0, -1);
+  ::PostMessage(hwnd_, WM_SCORE_WAIT_END, 0, -1);
   ui_.PumpUntilIdle();
   EXPECT_TRUE(StreamScoreOn.load());
-  EXPECT_EQ(PostedOf(CLoadingScoreWnd::kMsgScoreAgain).size(), 1u);
+  EXPECT_EQ(PostedOf(WM_SCORE_AGAIN).size(), 1u);
   EXPECT_EQ(Page(frame, "tabLayout"), 0);
-  ::PostMessage(hwnd_, CLoadingScoreWnd::kMsgScoreResult, 0, -1);
+  ::PostMessage(hwnd_, WM_SCORE_WAIT_END, 0, -1);
   ui_.PumpUntilIdle();
   EXPECT_EQ(Page(frame, "tabLayout"), 1);
-  EXPECT_EQ(PostedOf(CLoadingScoreWnd::kMsgScoreAgain).size(), 1u);
+  EXPECT_EQ(PostedOf(WM_SCORE_AGAIN).size(), 1u);
   // Another lParam changes nothing.
-  ::PostMessage(hwnd_, CLoadingScoreWnd::kMsgScoreResult, 0, 5);
+  ::PostMessage(hwnd_, WM_SCORE_WAIT_END, 0, 5);
   ui_.PumpUntilIdle();
   EXPECT_EQ(Page(frame, "tabLayout"), 1);
   EXPECT_TRUE(::IsWindow(hwnd_));
@@ -103,7 +104,7 @@ TEST_F(LoadingScoreTest, CloseWhileScoringShowsTheToastAndOnTheFailurePageAsksLi
   EXPECT_EQ(frames_.calls.back().b, 3000);
   EXPECT_TRUE(::IsWindow(hwnd_));
   StreamScoreOn = true;
-  ::PostMessage(hwnd_, CLoadingScoreWnd::kMsgScoreResult, 0, -1);
+  ::PostMessage(hwnd_, WM_SCORE_WAIT_END, 0, -1);
   ui_.PumpUntilIdle();
   frames_.confirmResult = 0;  // the student keeps waiting
   ASSERT_TRUE(ui_.Click(frame->PaintManager(), "close"));
@@ -112,7 +113,7 @@ TEST_F(LoadingScoreTest, CloseWhileScoringShowsTheToastAndOnTheFailurePageAsksLi
   EXPECT_EQ(frames_.calls.back().text, "{g 1}{p 10}确定取消评分? \n评分失败的题目将记为0分{/p}{/g}");
   EXPECT_EQ(frames_.calls.back().a, 0);
   EXPECT_TRUE(::IsWindow(hwnd_));
-  EXPECT_TRUE(PostedOf(CLoadingScoreWnd::kMsgGaveUp).empty());
+  EXPECT_TRUE(PostedOf(WM_EXIT_WITHOUT_ASKING).empty());
 }
 
 TEST_F(LoadingScoreTest, CancelConfirmedMarksTheHomeworksRowsMissedAndPostsGaveUp) {
@@ -120,13 +121,13 @@ TEST_F(LoadingScoreTest, CancelConfirmedMarksTheHomeworksRowsMissedAndPostsGaveU
   ASSERT_EQ(AddPending("stu1", "hw2"), 1);
   auto* frame = Open("hw1");
   StreamScoreOn = true;
-  ::PostMessage(hwnd_, CLoadingScoreWnd::kMsgScoreResult, 0, -1);
+  ::PostMessage(hwnd_, WM_SCORE_WAIT_END, 0, -1);
   ui_.PumpUntilIdle();
   frames_.confirmResult = 1;
   ASSERT_TRUE(ui_.Click(frame->PaintManager(), "cancel"));
   ui_.PumpUntilIdle();
   EXPECT_FALSE(::IsWindow(hwnd_));
-  EXPECT_EQ(PostedOf(CLoadingScoreWnd::kMsgGaveUp).size(), 1u);
+  EXPECT_EQ(PostedOf(WM_EXIT_WITHOUT_ASKING).size(), 1u);
   EXPECT_EQ(Int("select count(*) from RecDataForUpload where HomeworkID='hw1' and IsMissed=1"), 1);
   EXPECT_EQ(Int("select count(*) from RecDataForUpload where HomeworkID='hw2' and IsMissed=1"), 0);
 }
@@ -136,13 +137,13 @@ TEST_F(LoadingScoreTest, RetryWithoutTheCheckFlagMarksOtherHomeworksMissedAndSco
   ASSERT_EQ(AddPending("stu1", "hw2"), 1);
   auto* frame = Open("hw1");
   StreamScoreOn = true;
-  ::PostMessage(hwnd_, CLoadingScoreWnd::kMsgScoreResult, 0, -1);
+  ::PostMessage(hwnd_, WM_SCORE_WAIT_END, 0, -1);
   ui_.PumpUntilIdle();
   StreamScoreOn = false;
   ASSERT_TRUE(ui_.Click(frame->PaintManager(), "retry"));
   ui_.PumpUntilIdle();
   EXPECT_TRUE(StreamScoreOn.load());
-  EXPECT_EQ(PostedOf(CLoadingScoreWnd::kMsgScoreAgain).size(), 1u);
+  EXPECT_EQ(PostedOf(WM_SCORE_AGAIN).size(), 1u);
   EXPECT_EQ(Page(frame, "tabLayout"), 0);
   EXPECT_EQ(Int("select count(*) from RecDataForUpload where HomeworkID='hw2' and IsMissed=1"), 1);
   EXPECT_EQ(Int("select count(*) from RecDataForUpload where HomeworkID='hw1' and IsMissed=1"), 0);
@@ -157,29 +158,29 @@ TEST_F(LoadingScoreTest, UploadCheckEndsWhenTheQueueEmptiesOrShowsTheFailurePage
   usleep(20000);
   ui_.PumpUntilIdle();
   EXPECT_TRUE(::IsWindow(hwnd_));
-  EXPECT_TRUE(PostedOf(CLoadingScoreWnd::kMsgScoreDone).empty());
+  EXPECT_TRUE(PostedOf(WM_SCORE_CONFIRMED).empty());
   // The test uploads the row: the next check finds the queue empty.
   ASSERT_GT(Exec("update RecDataForUpload set IsUploadRec=1, IsUploadData=1, IsUploadXml=1 where UserID='stu1'"), -1);
   ASSERT_TRUE(AdvanceUntil([&] { return !::IsWindow(hwnd_); }));
-  ASSERT_EQ(PostedOf(CLoadingScoreWnd::kMsgScoreDone).size(), 1u);
-  EXPECT_EQ(PostedOf(CLoadingScoreWnd::kMsgScoreDone)[0].lParam, 1);
+  ASSERT_EQ(PostedOf(WM_SCORE_CONFIRMED).size(), 1u);
+  EXPECT_EQ(PostedOf(WM_SCORE_CONFIRMED)[0].lParam, 1);
   (void)frame;
 
   // Rows that never go: after the twenty checks the failure page offers retry and cancel.
   posted_.clear();
   ASSERT_EQ(AddPending("stu1", "hw3"), 1);
   auto* second = Open("hw3");
-  ::PostMessage(hwnd_, CLoadingScoreWnd::kMsgScoreResult, 0, 0);
+  ::PostMessage(hwnd_, WM_SCORE_WAIT_END, 0, 0);
   ASSERT_TRUE(AdvanceUntil([&] { return second->Page() == 1; }));
   EXPECT_EQ(Page(second, "tabLayout"), 1);
   EXPECT_TRUE(::IsWindow(hwnd_));
-  EXPECT_TRUE(PostedOf(CLoadingScoreWnd::kMsgScoreDone).empty());
+  EXPECT_TRUE(PostedOf(WM_SCORE_CONFIRMED).empty());
 }
 
 TEST_F(LoadingScoreTest, DestroyedWhileTheCheckPausesEndsWithoutWaitingForTheClock) {
   ASSERT_EQ(AddPending("stu1", "hw1"), 1);
   Open("hw1");
-  ::PostMessage(hwnd_, CLoadingScoreWnd::kMsgScoreResult, 0, 0);
+  ::PostMessage(hwnd_, WM_SCORE_WAIT_END, 0, 0);
   ui_.PumpUntilIdle();
   usleep(20000);  // the worker is in its pause, which only the (manual) clock would end
   ::DestroyWindow(hwnd_);
@@ -189,7 +190,7 @@ TEST_F(LoadingScoreTest, DestroyedWhileTheCheckPausesEndsWithoutWaitingForTheClo
   Open("hw1", true);
   ::DestroyWindow(hwnd_);
   ui_.PumpUntilIdle();
-  EXPECT_TRUE(PostedOf(CLoadingScoreWnd::kMsgScoreDone).empty());
+  EXPECT_TRUE(PostedOf(WM_SCORE_CONFIRMED).empty());
 }
 
 }  // namespace

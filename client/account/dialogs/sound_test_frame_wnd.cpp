@@ -11,6 +11,7 @@
 #include "client/core/media_player.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
+#include "client/core/window_messages.h"
 #include "client/mainframe/wnd_controller.h"
 
 using namespace DuiLib;
@@ -272,11 +273,11 @@ LRESULT CSoundTestFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
 }
 
 LRESULT CSoundTestFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHandled) {
-  if (uMsg == kMsgPlayEnded) {
+  if (uMsg == WM_MEDIA_END) {
     OnPlayEnded();
     return 1;
   }
-  if (uMsg == kMsgLevel) {
+  if (uMsg == WM_MIC_LEVEL) {
     OnLevel(static_cast<int>(wParam));
     return 0;
   }
@@ -315,12 +316,12 @@ int CSoundTestFrameWnd::LevelOf(const char* data, int count) { return PeakLevel(
 void CSoundTestFrameWnd::OnRecordData(const char* data, int count) {
   HWND dialog = ::FindWindow(nullptr, kDialogTitle);
   if (dialog == nullptr) return;
-  ::PostMessage(dialog, kMsgLevel, static_cast<WPARAM>(LevelOf(data, count)), 0);
+  ::PostMessage(dialog, WM_MIC_LEVEL, static_cast<WPARAM>(LevelOf(data, count)), 0);
 }
 
 void CSoundTestFrameWnd::OnPlayerEnded(CMediaPlayer* player) {
   if (player == nullptr) return;
   if (HWND dialog = ::FindWindow(nullptr, kDialogTitle)) {
-    ::PostMessage(dialog, kMsgPlayEnded, reinterpret_cast<WPARAM>(player), 0);
+    ::PostMessage(dialog, WM_MEDIA_END, reinterpret_cast<WPARAM>(player), 0);
   }
 }

@@ -21,8 +21,6 @@ class CVolumeUtil;
 
 class CSoundTestFrameWnd : public FrameSkeleton {
  public:
-  static constexpr UINT kMsgPlayEnded = WM_USER + 101;  // 1125
-  static constexpr UINT kMsgLevel = WM_USER + 110;      // 1134, wParam the level 0..148
   static constexpr UINT_PTR kTimerRecord = 1001;
   static constexpr UINT_PTR kTimerPlay = 1005;
   static constexpr int kSeconds = 10;

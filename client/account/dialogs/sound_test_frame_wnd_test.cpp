@@ -13,6 +13,7 @@
 #include "client/account/dialogs/testutil/dialog_fixture.h"
 #include "client/account/frame/testutil/frame_test_support.h"
 #include "client/core/media_player.h"
+#include "client/core/window_messages.h"
 #include "platform/win/file.h"
 #include "platform/winmm/fake_device.h"
 #include "platform/winmm/fake_mixer.h"
@@ -147,7 +148,7 @@ TEST_F(SoundTestTest, InputLevelAndItsBar) {
     int level, bar;
   } bars[] = {{0, 0}, {148, 100}, {74, 50}, {1, 0}};
   for (const auto& b : bars) {
-    ::SendMessage(hwnd_, CSoundTestFrameWnd::kMsgLevel, static_cast<WPARAM>(b.level), 0);
+    ::SendMessage(hwnd_, WM_MIC_LEVEL, static_cast<WPARAM>(b.level), 0);
     EXPECT_EQ(ValueOf("ProVolumn"), b.bar) << b.level;
   }
 }

@@ -11,6 +11,7 @@
 #include "client/core/media_player.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 
 using namespace DuiLib;
 
@@ -167,7 +168,7 @@ LRESULT CWndExamineVoiceTestMic::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHan
     return 0;
   }
   if (wParam == kTimerHideMain) {
-    ::PostMessage(VekGlobal::mainWindow.load(), kMsgHideMain, 0, 0);
+    ::PostMessage(VekGlobal::mainWindow.load(), WM_HIDE_MAIN, 0, 0);
     ::KillTimer(m_hWnd, kTimerHideMain);
     return 0;
   }
@@ -176,11 +177,11 @@ LRESULT CWndExamineVoiceTestMic::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHan
 }
 
 LRESULT CWndExamineVoiceTestMic::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHandled) {
-  if (uMsg == kMsgPlayEnded) {
+  if (uMsg == WM_MEDIA_END) {
     StopAudio();
     return 0;
   }
-  if (uMsg == kMsgLevel) {
+  if (uMsg == WM_MIC_LEVEL) {
     OnLevel(static_cast<int>(wParam));
     return 0;
   }
@@ -203,11 +204,11 @@ int CWndExamineVoiceTestMic::LevelOf(const char* data, int count) {
 void CWndExamineVoiceTestMic::OnRecordData(Style style, const char* data, int count) {
   HWND window = RememberedWindow(style);
   if (!::IsWindow(window)) return;
-  ::PostMessage(window, kMsgLevel, static_cast<WPARAM>(LevelOf(data, count)), 0);
+  ::PostMessage(window, WM_MIC_LEVEL, static_cast<WPARAM>(LevelOf(data, count)), 0);
 }
 
 void CWndExamineVoiceTestMic::OnPlayerEnded(Style style, CMediaPlayer* player) {
   HWND window = RememberedWindow(style);
   if (player == nullptr || !::IsWindow(window)) return;
-  ::PostMessage(window, kMsgPlayEnded, reinterpret_cast<WPARAM>(player), 0);
+  ::PostMessage(window, WM_MEDIA_END, reinterpret_cast<WPARAM>(player), 0);
 }

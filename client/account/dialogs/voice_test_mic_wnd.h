@@ -24,10 +24,6 @@ class CVolumeUtil;
 class CWndExamineVoiceTestMic : public FrameSkeleton {
  public:
   enum class Style { HYT = 0, UT = 1 };
-  static constexpr UINT kMsgPlayEnded = WM_USER + 101;  // 1125
-  static constexpr UINT kMsgLevel = WM_USER + 110;      // 1134, wParam the level 0..50
-  static constexpr UINT kMsgHideMain = WM_USER + 118;   // 1142, to the main window
-  static constexpr UINT kMsgOpenExam = WM_USER + 241;   // 1265, to the main window
   static constexpr UINT_PTR kTimerRecordEnd = 1005;
   static constexpr UINT_PTR kTimerHideMain = 1021;
   static constexpr int kMaxLevel = 50;

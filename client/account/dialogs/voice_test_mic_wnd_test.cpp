@@ -13,6 +13,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -72,14 +73,14 @@ TEST_F(MicVoiceTestTest, HytEnablesClearAndListeningAfterTheSampleAndContinuesAt
   EXPECT_TRUE(Enabled(frame_, "BtnClear"));
   EXPECT_TRUE(Enabled(frame_, "BtnLisRecord"));
 
-  ::SendMessage(hwnd_, CWndExamineVoiceTestMic::kMsgLevel, 24, 0);
+  ::SendMessage(hwnd_, WM_MIC_LEVEL, 24, 0);
   EXPECT_EQ(frame_->PaintManager().FindControl("CtrlWave")->GetFixedWidth(), 288);
   EXPECT_EQ(frame_->LevelsShown(), 1);
 
   ui_.Advance(500);
-  EXPECT_EQ(PostedOf(CWndExamineVoiceTestMic::kMsgHideMain).size(), 1u);
+  EXPECT_EQ(PostedOf(WM_HIDE_MAIN).size(), 1u);
   ASSERT_TRUE(Click("BtnClear"));
-  const auto posted = PostedOf(CWndExamineVoiceTestMic::kMsgOpenExam);
+  const auto posted = PostedOf(WM_OPEN_EXAMINE_ITEM);
   ASSERT_EQ(posted.size(), 1u);
   std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(posted[0].wParam));
   std::unique_ptr<MainWndMsgExtra> option(reinterpret_cast<MainWndMsgExtra*>(posted[0].lParam));
@@ -104,7 +105,7 @@ TEST_F(MicVoiceTestTest, UtKeepsEveryButtonDisabledUntilTheIntroductionEnds) {
     EXPECT_TRUE(Enabled(frame_, button)) << button;
   }
   EXPECT_EQ(Page(frame_, "TabCtrlLayout"), 0);
-  ::SendMessage(hwnd_, CWndExamineVoiceTestMic::kMsgLevel, 24, 0);
+  ::SendMessage(hwnd_, WM_MIC_LEVEL, 24, 0);
   EXPECT_EQ(frame_->LevelsShown(), 1);
 }
 

@@ -18,6 +18,7 @@
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/file.h"
 #include "platform/winmm/fake_device.h"
@@ -93,7 +94,7 @@ TEST_F(ShenzhenTest, SampleThenTenTicksOfRecordingThenListeningAndContinuingAreA
 
   // Half a second after opening the main window is asked to hide.
   ui_.Advance(500);
-  ASSERT_EQ(PostedOf(CExamineVoiceTestShenzhenWnd::kMsgHideMain).size(), 1u);
+  ASSERT_EQ(PostedOf(WM_HIDE_MAIN).size(), 1u);
 
   ASSERT_TRUE(Click("RecordBtn"));
   EXPECT_EQ(TextOf(frame_, "RecordCount"), "剩余9秒");
@@ -126,13 +127,13 @@ TEST_F(ShenzhenTest, TipBoxConfirmedHandsTheTextsBackAndCancelledPostsNothing) {
   ASSERT_TRUE(PumpUntil([&] { return Enabled(frame_, "RecordBtn"); }));
   AnswerTipBox("CancelBtn");
   ASSERT_TRUE(Click("CloseBtn"));
-  EXPECT_TRUE(PostedOf(CExamineVoiceTestShenzhenWnd::kMsgOpenExam).empty());
+  EXPECT_TRUE(PostedOf(WM_OPEN_EXAMINE_ITEM).empty());
   EXPECT_TRUE(Enabled(frame_, "RecordBtn")) << "back to idle";
   EXPECT_FALSE(Enabled(frame_, "ExitTestBtn"));
 
   AnswerTipBox("ConfirmBtn");
   ASSERT_TRUE(Click("CloseBtn"));
-  const auto posted = PostedOf(CExamineVoiceTestShenzhenWnd::kMsgOpenExam);
+  const auto posted = PostedOf(WM_OPEN_EXAMINE_ITEM);
   ASSERT_EQ(posted.size(), 1u);
   std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(posted[0].wParam));
   std::unique_ptr<MainWndMsgExtra> option(reinterpret_cast<MainWndMsgExtra*>(posted[0].lParam));
@@ -165,8 +166,10 @@ TEST_F(ShenzhenTest, SpeakerSliderWritesTheMixerAndTheMakerIsRegistered) {
   FrameMakers::Clear();
 }
 
+// The program ends; the relay and the updater of another program of this user run on.
 TEST_F(ShenzhenTest, AltF4EndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  dialogtest::OtherProgramsCompanions others;
   EXPECT_EXIT(
       {
         Open();
@@ -174,6 +177,7 @@ TEST_F(ShenzhenTest, AltF4EndsTheProgram) {
         std::_Exit(3);
       },
       ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(others.BothAlive());
 }
 
 TEST_F(ShenzhenTest, YunnanJudgesOnlyAfterARecordingAndReturnsToWhereItPlayedFrom) {

@@ -10,6 +10,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/scoring/wavein_recorder.h"
 #include "platform/win/file.h"
 
@@ -114,7 +115,7 @@ void PostVoiceTestContinue(const CString (&texts)[4]) {
   auto* option = new MainWndMsgExtra;
   option->text = texts[1];
   option->kind = 2;
-  if (!::PostMessage(VekGlobal::mainWindow.load(), CVoiceTestWndBase::kMsgOpenExam, reinterpret_cast<WPARAM>(request),
+  if (!::PostMessage(VekGlobal::mainWindow.load(), WM_OPEN_EXAMINE_ITEM, reinterpret_cast<WPARAM>(request),
                      reinterpret_cast<LPARAM>(option))) {
     delete request;
     delete option;
@@ -148,7 +149,7 @@ LRESULT CVoiceTestWndBase::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) 
     return 0;
   }
   if (wParam == kTimerHideMain) {
-    ::PostMessage(VekGlobal::mainWindow.load(), kMsgHideMain, 0, 0);
+    ::PostMessage(VekGlobal::mainWindow.load(), WM_HIDE_MAIN, 0, 0);
     ::KillTimer(m_hWnd, kTimerHideMain);
     return 0;
   }
@@ -163,7 +164,7 @@ LRESULT CVoiceTestWndBase::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) 
 }
 
 LRESULT CVoiceTestWndBase::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM, BOOL& bHandled) {
-  if (uMsg == kMsgPlayEnded) {
+  if (uMsg == WM_MEDIA_END) {
     const CString tag = m_player->GetMediaPath();
     m_player->Stop();
     m_player->Release();
@@ -190,6 +191,6 @@ LRESULT CVoiceTestWndBase::HandleTerminatingSysCommand(HWND window, WPARAM wPara
 void CVoiceTestWndBase::OnPlayerEnded(CMediaPlayer* player) {
   if (player == nullptr) return;
   if (HWND window = ::FindWindow(nullptr, ProductTexts::PageTitle("-语音测试").GetString())) {
-    ::PostMessage(window, kMsgPlayEnded, reinterpret_cast<WPARAM>(player), 0);
+    ::PostMessage(window, WM_MEDIA_END, reinterpret_cast<WPARAM>(player), 0);
   }
 }

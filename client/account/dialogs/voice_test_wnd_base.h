@@ -24,9 +24,6 @@ void PostVoiceTestContinue(const CString (&texts)[4]);
 
 class CVoiceTestWndBase : public FrameSkeleton {
  public:
-  static constexpr UINT kMsgPlayEnded = WM_USER + 101;  // 1125
-  static constexpr UINT kMsgHideMain = WM_USER + 118;   // 1142, to the main window
-  static constexpr UINT kMsgOpenExam = WM_USER + 241;   // 1265, to the main window
   static constexpr UINT_PTR kTimerRecord = 1005;
   static constexpr UINT_PTR kTimerHideMain = 1021;
   static constexpr UINT_PTR kTimerPlayWave = 1002;

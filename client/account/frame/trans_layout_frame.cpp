@@ -1,5 +1,7 @@
 #include "client/account/frame/trans_layout_frame.h"
 
+#include "client/core/window_messages.h"
+
 using namespace DuiLib;
 
 LRESULT CTransLayoutFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM, BOOL& bHandled) {

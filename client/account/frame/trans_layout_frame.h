@@ -4,9 +4,6 @@
 // it ends through "ScoreTipCloseBtn", message 1138 or WM_CLOSE and deletes itself.
 #include "client/account/frame/frame_skeleton.h"
 
-// Closes the overlay (result 1).
-inline constexpr UINT WM_CLOSE_TRANS_LAYOUT = 1138;
-
 class CTransLayoutFrameWnd : public FrameSkeleton {
  public:
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekTransLayoutFrameWnd"; }

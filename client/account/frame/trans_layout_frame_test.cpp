@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/core/window_messages.h"
 #include "platform/dui/harness.h"
 #include "platform/win/window.h"
 

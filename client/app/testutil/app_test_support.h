@@ -10,16 +10,27 @@
 #include <string>
 
 #include "client/account/frame/testutil/frame_test_support.h"
+#include "client/core/common_util.h"
 #include "platform/dui/paint_manager.h"
+#include "platform/win/testutil/own_processes.h"
 #include "platform/win/testutil/scratch.h"
 
 namespace apptest {
+
+// Ending processes by name (the relay, the updater: closing the relay, stopping the helpers, the
+// forced end) reaches only the processes this test program started itself, never the companions
+// of another program of this user running beside it. Tests that set a narrower filter put this
+// one back when they end.
+inline void EndOnlyOwnProcesses() {
+  CCommonUtil::SetProcessFilterForTest([](DWORD pid, const std::string&) { return testutil::IsOwnProcess(pid); });
+}
 
 // The runtime folder (published windows, mutexes), the user's data folder and the machine store
 // of the test program: private scratch folders, so that no window, mutex or registry value of
 // another program of this user is seen or touched. Several test files of one program register
 // it: the first instance of a process makes the folders. A death test's child (a new process
 // that ends without tearing down) makes its own inside the parent's, which the parent removes.
+// Processes are ended by name only among the program's own (EndOnlyOwnProcesses).
 class IsolatedUserFolders : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -32,8 +43,10 @@ class IsolatedUserFolders : public ::testing::Environment {
     runtime_.emplace("XDG_RUNTIME_DIR", root_->path() + "/runtime");
     data_.emplace("XDG_DATA_HOME", root_->path() + "/data");
     hklm_.emplace("VEK_HKLM_DIR", root_->path() + "/hklm");
+    EndOnlyOwnProcesses();
   }
   void TearDown() override {
+    if (root_) CCommonUtil::SetProcessFilterForTest(nullptr);
     hklm_.reset();
     data_.reset();
     runtime_.reset();

@@ -14,6 +14,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/testutil/db_fixture.h"
 #include "platform/dui/harness.h"
 
@@ -60,7 +61,7 @@ class OpenerFixture : public DbFixture {
     for (const Posted& p : posted_) {
       if (p.msg == WM_MAIN_PAGE_JUMP || p.msg == WM_MAIN_OPEN_MODULE_WORK)
         delete reinterpret_cast<PageJumpRequest*>(p.wParam);
-      if (p.msg == 1226) delete reinterpret_cast<MainWndMsgParam*>(p.wParam);
+      if (p.msg == WM_OPEN_WRITE_REPORT) delete reinterpret_cast<MainWndMsgParam*>(p.wParam);
     }
     g_posted = nullptr;
     FrameMakers::Clear();

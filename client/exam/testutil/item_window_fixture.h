@@ -22,6 +22,7 @@
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/exam/audio_control_wnd.h"
 #include "client/exam/common_frame_wnd.h"
@@ -268,17 +269,18 @@ class ItemWindowFixture : public DbFixture {
     if (m < WM_USER) return ::DefWindowProc(h, m, w, l);
     Got got{m, w, l};
     switch (m) {
-      case 1287:
+      case WM_WRONGBOOK_TEXT:
         got.text = reinterpret_cast<CString*>(w)->GetString();
         delete reinterpret_cast<CString*>(w);
         break;
-      case 1140:
-        if (l == 127) {
+      case WM_PAPER_ROW_REFRESH:
+        if (l == kPaperRowKeyMark) {
           got.text = reinterpret_cast<CString*>(w)->GetString();
           delete reinterpret_cast<CString*>(w);
         }
         break;
-      case 1202: case 1211: case 1262: case 1301: case 1311:
+      case WM_OPEN_FOLLOW_STUDY: case WM_OPEN_LISTEN_LIST: case WM_OPEN_PRACTICE_LIST: case WM_OPEN_TEXT_LIST:
+      case WM_OPEN_ZXXL_DETAIL:
         got.request = *reinterpret_cast<MainWndMsgParam*>(w);
         delete reinterpret_cast<MainWndMsgParam*>(w);
         break;

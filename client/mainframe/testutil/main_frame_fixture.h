@@ -15,6 +15,7 @@
 #include "client/app/testutil/app_test_support.h"
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"
+#include "client/core/main_window_timers.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/db/testutil/db_fixture.h"
@@ -117,9 +118,9 @@ class MainFrameFixture : public DbFixture {
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);
     EXPECT_NE(main_, nullptr);
-    // The start-up continuation (timer 1037) opens the home tab: a test that wants it arms the
+    // The start-up continuation (its timer) opens the home tab: a test that wants it arms the
     // timer again, the others keep the page they put in place while the clock advances.
-    ::KillTimer(main_, 1037);
+    ::KillTimer(main_, main_timers::kStartupNotices);
     ui_.PumpUntilIdle();
     // Window initialisation opens the (hidden) district window: the tests look at what follows.
     frames_.calls.clear();

@@ -88,7 +88,9 @@ bool DubUtil::ParseDubList(const std::string& body, DubGroup& group) {
   return true;
 }
 
-int DubUtil::FetchDubList(const CString& parentResourceId, int module, int dubId, int limit, int offset) {
+int DubUtil::FetchDubList(const CString& parentResourceId, int module, int dubId, int limit, int offset,
+                          std::shared_ptr<const DubGroup>& page) {
+  page.reset();
   std::vector<CString> params = {TextParam("token", VekGlobal::Token().c_str()),
                                  TextParam("parent_resource_id", parentResourceId),
                                  TextParam("resource_id", CUserUtil::GetCurrentUserInfo().ResID),
@@ -100,14 +102,21 @@ int DubUtil::FetchDubList(const CString& parentResourceId, int module, int dubId
   int code = -9999;
   if (!CCommonUtil::SendRequest("m/dub/list", params, body, code, msg)) return code;
   if (code != 0) return code;
-  DubData::GetInstance().GetDubGroup(module, true);
   auto group = std::make_shared<DubGroup>();
   if (ParseDubList(body.GetString(), *group)) {
-    DubData::GetInstance().SetDubGroup(module, group);
+    page = std::move(group);
   } else {
     VEK_LOG(LOG_ERROR, "dub list of module %d unreadable", module);
   }
   return code;
+}
+
+void DubUtil::StoreDubList(int module, std::shared_ptr<const DubGroup> page) {
+  if (!page) {
+    DubData::GetInstance().GetDubGroup(module, true);
+    return;
+  }
+  DubData::GetInstance().SetDubGroup(module, std::move(page));
 }
 
 void DubUtil::OpenDub(HWND window, const CString& caller, const CString& dubId, int module) {

@@ -2,6 +2,7 @@
 // The dubbing works' service side as the list pages use it: "m/dub/list" fetched into the
 // process's dub data (DubData) and the opening of a chosen work.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,14 @@ class DubUtil {
 
   // "m/dub/list" with "token", "parent_resource_id" (the given id), "resource_id" (the active
   // resource item's resource id), "module", "sort_by" 1, and "dub_id", "limit" and "offset" each
-  // only when not 0. A reply of code 0 whose body reads as a list replaces the module's list in
-  // DubData; anything else leaves it as it was. The reply code; -9999 when nothing arrived.
-  // Blocks on the request: call it on a worker thread.
-  static int FetchDubList(const CString& parentResourceId, int module, int dubId, int limit, int offset);
+  // only when not 0. A reply of code 0 whose body reads as a list comes back in page; page is
+  // empty otherwise. Nothing is stored. The reply code; -9999 when nothing arrived. Blocks on the
+  // request: call it on a worker thread.
+  static int FetchDubList(const CString& parentResourceId, int module, int dubId, int limit, int offset,
+                          std::shared_ptr<const DubGroup>& page);
+  // What a fetch of code 0 leaves in DubData: the module's list replaced by page, or, when the
+  // body was unreadable (no page), an empty list for a module that had none.
+  static void StoreDubList(int module, std::shared_ptr<const DubGroup> page);
 
   // Reads a "m/dub/list" reply body: "total_count" and the works of its "dub" array (id, name,
   // experience, cover, duration and, when present, the "score" object). A work whose id repeats

@@ -13,6 +13,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
+#include "client/core/window_messages.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/net_check.h"
@@ -125,7 +126,7 @@ TEST_F(ListenerFontTest, FontMenuSelectsByTheStoredScaleAndTellsItsOwner) {
     std::vector<UINT>* got = nullptr;
     LPCTSTR GetWindowClassName() const override { return "FontMenuOwnerProbe"; }
     LRESULT HandleMessage(UINT m, WPARAM w, LPARAM l) override {
-      if (m == CWebViewFontConfigFrame::kMsgFontChanged) got->push_back(m);
+      if (m == WM_APPLY_ZOOM) got->push_back(m);
       return CWindowWnd::HandleMessage(m, w, l);
     }
   } owner;

@@ -7,6 +7,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
+#include "client/core/window_messages.h"
 #include "client/server/curl_downloader.h"
 #include "client/server/net_check.h"
 #include "client/ui/popups/sizing_border.h"

@@ -13,6 +13,7 @@
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/core/testutil/tone_wav.h"
+#include "client/core/window_messages.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/popups/board_frame.h"
 #include "client/ui/popups/note_wnd.h"
@@ -126,7 +127,7 @@ TEST_F(PopupsTest, ImportProgressCountsItemsAndCloseCancelsFirst) {
   auto* bar = new ProbeBar(4);
   bar->seen = &cancelledBeforeClose;
   HWND hwnd = Create(bar, nullptr, WS_VISIBLE | WS_POPUP, 0, 0, 400, 150);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(::SendMessage(hwnd, CWndProgreeBar::kMsgItemImported, 0, 0), 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(::SendMessage(hwnd, WM_ITEM_IMPORTED, 0, 0), 1);
   EXPECT_EQ(TextOf(bar, "TxtTips"), "试题导入中(75%),请稍候");
   CAddLocalPaperThread::cancel.store(false);
   CMessageWindow::Instance();
@@ -260,17 +261,17 @@ TEST_F(PopupsTest, VideoBarShowsTimesAndReportsActions) {
   });
   HWND hwnd = Create(bar, nullptr, WS_VISIBLE | WS_POPUP, 0, 0, 480, 40);
   CPaintManagerUI& pm = bar->PaintManager();
-  ::SendMessage(hwnd, CVideoControlWnd::kMsgProgress, reinterpret_cast<WPARAM>(new float(65000)),
+  ::SendMessage(hwnd, WM_PLAY_PROGRESS, reinterpret_cast<WPARAM>(new float(65000)),
                 reinterpret_cast<LPARAM>(new float(3725000)));
   EXPECT_EQ(TextOf(bar, "LblBegin"), "01:05");
   EXPECT_EQ(TextOf(bar, "LblEnd"), "62:05");
   auto* slider = static_cast<CProgressUI*>(pm.FindControl("SirProgress"));
   EXPECT_EQ(slider->GetValue(), static_cast<int>(1000 * 65000.0f / 3725000.0f));
   // A total of 0 changes nothing (both values are freed: LeakSanitizer watches).
-  ::SendMessage(hwnd, CVideoControlWnd::kMsgProgress, reinterpret_cast<WPARAM>(new float(5000)),
+  ::SendMessage(hwnd, WM_PLAY_PROGRESS, reinterpret_cast<WPARAM>(new float(5000)),
                 reinterpret_cast<LPARAM>(new float(0)));
   EXPECT_EQ(TextOf(bar, "LblBegin"), "01:05");
-  ::SendMessage(hwnd, CVideoControlWnd::kMsgProgress, reinterpret_cast<WPARAM>(new float(5000)), 0);
+  ::SendMessage(hwnd, WM_PLAY_PROGRESS, reinterpret_cast<WPARAM>(new float(5000)), 0);
 
   ASSERT_TRUE(ui_.Click(pm, "BtnPlay"));
   ui_.PumpUntilIdle();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "client/core/add_local_paper_thread.h"
+#include "client/core/window_messages.h"
 #include "platform/dui/render.h"
 
 using namespace DuiLib;
@@ -61,7 +62,7 @@ void CWndProgreeBar::InitWindow() {
 }
 
 LRESULT CWndProgreeBar::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM, BOOL& bHandled) {
-  if (uMsg != kMsgItemImported) {
+  if (uMsg != WM_ITEM_IMPORTED) {
     bHandled = FALSE;
     return 0;
   }

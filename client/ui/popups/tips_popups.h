@@ -32,7 +32,6 @@ class CTipsFrame : public FrameSkeleton {
 
 class CWndProgreeBar : public FrameSkeleton {
  public:
-  static constexpr UINT kMsgItemImported = 1214;
   explicit CWndProgreeBar(int total) : m_total(total) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "WndProgressBar"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}

@@ -4,6 +4,7 @@
 
 #include "client/core/message_window.h"
 #include "client/core/time_util.h"
+#include "client/core/window_messages.h"
 
 using namespace DuiLib;
 
@@ -58,7 +59,7 @@ void CVideoControlWnd::Notify(TNotifyUI& msg) {
 }
 
 LRESULT CVideoControlWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (uMsg != kMsgProgress) {
+  if (uMsg != WM_PLAY_PROGRESS) {
     bHandled = FALSE;
     return 0;
   }

@@ -10,7 +10,6 @@ enum VideoControlAction { VideoPlay = 0, VideoPause = 1, VideoSeek = 2 };
 
 class CVideoControlWnd : public FrameSkeleton {
  public:
-  static constexpr UINT kMsgProgress = 1291;
   // For a seek, data is a heap float in 0..1 that the receiver frees.
   using Callback = std::function<void(DuiLib::CWindowWnd* bar, VideoControlAction action, void* data)>;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "client/core/common_util.h"
+#include "client/core/window_messages.h"
 #include "client/ui/popups/sizing_border.h"
 #include "client/ui/dialog_builder_callback.h"
 
@@ -33,7 +34,7 @@ void CWebViewFontConfigFrame::OnClick(TNotifyUI& msg) {
   const std::string name = msg.pSender->GetName();
   if (name != "enlarge" && name != "normal") return;
   CCommonUtil::SetWebViewFontSize(name == "enlarge" ? 1 : 0);
-  if (m_owner != nullptr) ::PostMessage(m_owner, kMsgFontChanged, 0, 0);
+  if (m_owner != nullptr) ::PostMessage(m_owner, WM_APPLY_ZOOM, 0, 0);
 }
 
 const std::vector<std::string>& CWndInfoList::ClientClasses() const {

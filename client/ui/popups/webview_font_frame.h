@@ -5,7 +5,6 @@
 
 class CWebViewFontConfigFrame : public FrameSkeleton {
  public:
-  static constexpr UINT kMsgFontChanged = 1273;
   explicit CWebViewFontConfigFrame(HWND owner) : m_owner(owner) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekWebViewFontConfigFrame"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}

@@ -3,13 +3,15 @@
 // the staged VAD and acoustic models on an espeak-ng recording: the decoding module aligns and
 // recognises the paper's words, the feature sub-module waits for the recognition paper, which the
 // decoding module's final run hangs, becomes ready on the final pass and writes the paper's
-// feature lists; a missing key drops the module at load with the configuration's and
-// the step procedure's lines.
+// feature lists; with the pitch smoothing added by a unit override and a scripted pitch track, every
+// aligned word gets its contour; a missing key drops the module at load with the configuration's
+// and the step procedure's lines.
 #include <gtest/gtest.h>
 
 #include "engine/api/testutil/test_log.h"
 #include "engine/control/heap/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
+#include "engine/data/feature_buffer.h"
 #include "engine/data/heap/element_heap.h"
 #include "engine/decode/decinvoke/decoder_invoking.h"
 #include "engine/control/named/named_data.h"
@@ -180,8 +182,11 @@ TEST(FeatextractChain, TheFeatureSubModuleWritesThePapersListsOnTheFinalPass) {
   for (const auto& [name, s] : *scores) names.push_back(name);
   EXPECT_EQ(names.front(), "time_len");
   EXPECT_EQ(names.size(), 18u);
-  for (const auto& [name, s] : *scores)
-    if (name == "std_paper_word_cnt") EXPECT_EQ(s.score, 2.0f);
+  for (const auto& [name, s] : *scores) {
+    if (name == "std_paper_word_cnt") {
+      EXPECT_EQ(s.score, 2.0f);
+    }
+  }
   // The recognised phones carry their confidence.
   DOMElement* phone = rec->get_descendant(rec->get_root(), 0, "phone", 1);
   ASSERT_NE(phone, nullptr);
@@ -189,6 +194,72 @@ TEST(FeatextractChain, TheFeatureSubModuleWritesThePapersListsOnTheFinalPass) {
   EXPECT_EQ(get_private_attr_float("gwpp", phone, nullptr, &gwpp), 0);
   EXPECT_LE(gwpp, 0.0f);
   EXPECT_EQ(rej->size(), 8u);  // the read sentence's rejection list
+  c.s.chain.close();
+}
+
+TEST(FeatextractChain, PitchSmoothingGivesEveryAlignedWordItsContour) {
+  pexapi_test::test_log log;
+  speech_test::staged_vad vad;
+  feature_buffer<float> track;  // outlives the chain's tree, which holds it at NODE_PITCH
+  featextract_chain c;
+  textproc_test::world& w = c.s.w;
+  // The unit override: pitch smoothing after the feature sub-module.
+  textproc_test::unit_at(&w.category, "module\\featextract\\sub_module")->put_item("value", "feature_extract|pitch_smooth", 0);
+  w.put_paper("[content]Good morning.\n" + search_test::vocabulary_element({"good", "morning"}));
+  ASSERT_EQ(c.open(), 0);
+  DOMElement* item = w.data->current_item();
+  const auto samples = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150.wav"));
+  ASSERT_FALSE(samples.empty());
+  for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
+    audio_buffer* buffer = nullptr;
+    ASSERT_EQ(alloc_pooled(&w.heap, &buffer), 0);
+    ASSERT_EQ(put_audio_buffer(&w.heap, w.data->create_by_path(name, item, 1, 0, 0), buffer), 0);
+    buffer->write(samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
+  }
+  w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
+  c.give_item(item);
+  // The scripted pitch track: a frame per 10 ms, voiced 30 frames of every 40 at a slowly moving
+  // pitch; it stops 20 frames before the recording does.
+  track.set_dims(1, 3, 24000);
+  const std::size_t frames = samples.size() / 160 - 20;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const float frame[3] = {i % 40 < 30 ? 120.0f + static_cast<float>(i % 40) : 0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(track.write(frame, sizeof frame), 0);
+  }
+  ASSERT_EQ(put_slot_data(&w.heap, w.data->create_by_path("NODE_PITCH", item, 1, 0, 0), w.data, &track), 0);
+
+  ASSERT_EQ(c.s.chain.process(1000, 0), 0) << log.text();
+  ASSERT_EQ(c.s.chain.process(1000, 1), 0) << log.text();
+  ASSERT_TRUE(c.s.chain.is_finished());
+  paper_info_mgr_i* rec = w.data->get_paper_info(w.data->find_by_path("rec_paper", item));
+  ASSERT_NE(rec, nullptr);
+  int contours = 0;
+  for (DOMElement* word = rec->first_at_level(rec->get_root(), "word", 0); word;
+       word = rec->next_of_kind(word, 0, nullptr)) {
+    std::string content;
+    get_private_attr_text("content", word, &content);
+    SCOPED_TRACE(content);
+    std::int32_t dp = 0, beg = -1, end = -1, first = 0, last = 0;
+    get_heap_value("dp_message", word, &dp);
+    std::string text;
+    const bool has = read_node_text("pitch", &text, word) == 0;
+    if (dp == 16) {
+      EXPECT_FALSE(has);
+      continue;
+    }
+    ASSERT_TRUE(has);
+    ASSERT_EQ(get_heap_value("pitch_beg", word, &beg), 0);
+    ASSERT_EQ(get_heap_value("pitch_end", word, &end), 0);
+    EXPECT_EQ(text.size(), 8u * static_cast<std::size_t>(end - beg));
+    if (DOMElement* p = rec->first_at_level(word, "phone", 0)) {
+      get_heap_value("beg_pos", p, &first);
+      get_heap_value("end_pos", rec->last_at_level(word, "phone", 0), &last);
+      EXPECT_GE(beg, first);
+      EXPECT_LE(end, last);
+      ++contours;
+    }
+  }
+  EXPECT_GE(contours, 2);  // at least the paper's two words
   c.s.chain.close();
 }
 

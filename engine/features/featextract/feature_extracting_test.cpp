@@ -165,16 +165,14 @@ TEST(FeatextractModule, TheSharedRecordFollowsInitAndTheSetters) {
   EXPECT_EQ(c.m.data(), nullptr);
 }
 
-TEST(FeatextractModule, TheFactoryMakesThePlainAndFeatureSubModules) {
+TEST(FeatextractModule, TheFactoryMakesThePlainFeatureAndPitchSubModules) {
   featextract::featextract_submod_factory f;
-  EXPECT_EQ(f.produce("featextract_sub_module|feature_extract"), 0);
-  ASSERT_EQ(f.count(), 2u);
+  EXPECT_EQ(f.produce("featextract_sub_module|feature_extract|pitch_smooth"), 0);
+  ASSERT_EQ(f.count(), 3u);
   EXPECT_STREQ(f.begin()->second->name(), "sub_module_base");
   EXPECT_STREQ(f.find("feature_extract")->name(), "feature_extract");
-  for (const char* later : {"pitch_smooth", "Featextract_sub_module"}) {
-    SCOPED_TRACE(later);
-    EXPECT_EQ(f.create(later), nullptr);
-  }
+  EXPECT_STREQ(f.find("pitch_smooth")->name(), "pitch_smooth");
+  EXPECT_EQ(f.create("Featextract_sub_module"), nullptr);
 }
 
 TEST(FeatextractModule, TheManagerMakesAndReusesInstances) {

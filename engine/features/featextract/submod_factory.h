@@ -1,7 +1,7 @@
 #pragma once
 // The factory of feature-extraction sub-modules (pexa::submod_factory over the name table in
 // submod_factory.cpp). "featextract_sub_module" makes a plain sub_module_base named
-// "sub_module_base"; "feature_extract" the feature sub-module; "pitch_smooth" nothing yet.
+// "sub_module_base"; "feature_extract" the feature sub-module; "pitch_smooth" the pitch smoothing.
 #include "engine/control/module/submodule/submod_factory.h"
 #include "engine/features/featextract/submod_data.h"
 

@@ -9,7 +9,12 @@
 #include "engine/control/heap/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/features/featextract/generator.h"
+#include "engine/features/fixtxt/fixtxt_abnormal.h"
+#include "engine/features/fixtxt/fixtxt_duration.h"
+#include "engine/features/fixtxt/fixtxt_fluency.h"
+#include "engine/features/fixtxt/fixtxt_posterior.h"
 #include "engine/features/fixtxt/fixtxt_ratios.h"
+#include "engine/features/fixtxt/fixtxt_scores.h"
 #include "engine/features/fixtxt/fixtxt_stats.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
@@ -31,8 +36,7 @@ maker make() {
   return [](const char* name) -> calculator_i* { return new T(name); };
 }
 
-// Every name the factory knows. A row without a maker names a calculator whose class is not
-// built yet: nothing is made for it (the common production logs and skips it).
+// Every name the factory knows, with its maker.
 const std::vector<std::pair<const char*, maker>>& catalogue() {
   static const std::vector<std::pair<const char*, maker>> rows = {
       {"fixtxt_calculator_base", [](const char*) -> calculator_i* { return new fixtxt_calculator_base(); }},
@@ -66,20 +70,51 @@ const std::vector<std::pair<const char*, maker>>& catalogue() {
       {"nlikelihood", make<fixtxt_nlikelihood>()},
       {"std_paper_word_cnt", make<fixtxt_std_paper_word_cnt>()},
       // Duration models, posteriors, word and sentence scores, fluency and abnormal reading.
-      {"time_gauss", nullptr}, {"rsp_time_gauss", nullptr}, {"word_dur", nullptr}, {"long_ph_ratio", nullptr},
-      {"weighted_avg_gppp", nullptr}, {"rsp_gwpp", nullptr}, {"weighted_avg_fgppp", nullptr},
-      {"weighted_avg_tgppp", nullptr}, {"weighted_frm_avg_like", nullptr}, {"single_phone_gppp", nullptr},
-      {"gppp", nullptr}, {"sing", nullptr}, {"dialect", nullptr}, {"speak_chinese", nullptr}, {"hum", nullptr},
-      {"common_speech", nullptr}, {"fluency", nullptr}, {"correct_value", nullptr}, {"sent_accuracy", nullptr},
-      {"sent_fluency", nullptr}, {"accuracy", nullptr}, {"word_accuracy", nullptr},
-      {"word_accuracy_rule", nullptr}, {"word_standard", nullptr}, {"nat_word_ratio", nullptr},
-      {"chi_word_ratio", nullptr}, {"rm_sentside_cnt", nullptr}, {"sent_standard", nullptr},
-      {"sent_dur", nullptr}, {"sent_nat_ratio", nullptr}, {"sent_chi_ratio", nullptr},
-      {"sent_improper_cnt", nullptr}, {"sent_word_cnt", nullptr}, {"sent_del_word_cnt", nullptr},
-      {"sent_improper_score", nullptr}, {"sent_speeking_speed", nullptr}, {"sent_frame", nullptr},
-      {"sent_insert_frame", nullptr}, {"syll_accuracy", nullptr}, {"syll_accuracy_rule", nullptr},
-      {"long_sil_ratio", nullptr}, {"sil_len", nullptr}, {"word_gwpp", nullptr}, {"high_level_nat", nullptr},
-      {"high_level_chi", nullptr},
+      {"time_gauss", make<fixtxt_time_gauss>()},
+      {"rsp_time_gauss", make<fixtxt_time_gauss>()},
+      {"word_dur", make<fixtxt_word_dur>()},
+      {"long_ph_ratio", make<fixtxt_long_ph_ratio>()},
+      {"weighted_avg_gppp", make<fixtxt_weighted_avg_gppp>()},
+      {"rsp_gwpp", make<fixtxt_weighted_avg_gppp>()},
+      {"weighted_avg_fgppp", make<fixtxt_weighted_avg_fgppp>()},
+      {"weighted_avg_tgppp", make<fixtxt_weighted_avg_tgppp>()},
+      {"weighted_frm_avg_like", make<fixtxt_weighted_frm_avg_like>()},
+      {"single_phone_gppp", make<fixtxt_single_phone_gppp>()},
+      {"gppp", make<fixtxt_gppp>()},
+      {"sing", make<fixtxt_abnormal_feature>()},
+      {"dialect", make<fixtxt_abnormal_feature>()},
+      {"speak_chinese", make<fixtxt_abnormal_feature>()},
+      {"hum", make<fixtxt_abnormal_feature>()},
+      {"common_speech", make<fixtxt_abnormal_feature>()},
+      {"fluency", make<fixtxt_spec_sent_flu>()},
+      {"correct_value", make<fixtxt_correct_value>()},
+      {"sent_accuracy", make<fixtxt_sent_accuracy>()},
+      {"sent_fluency", make<fixtxt_sent_fluency>()},
+      {"accuracy", make<fixtxt_spec_accuracy>()},
+      {"word_accuracy", make<fixtxt_word_accuracy>()},
+      {"word_accuracy_rule", make<fixtxt_word_accuracy_rule>()},
+      {"word_standard", make<fixtxt_word_standard>()},
+      {"nat_word_ratio", make<fixtxt_nat_word_ratio>()},
+      {"chi_word_ratio", make<fixtxt_chi_word_ratio>()},
+      {"rm_sentside_cnt", make<fixtxt_rm_sentside_cnt>()},
+      {"sent_standard", make<fixtxt_sent_standard>()},
+      {"sent_dur", make<fixtxt_sent_dur>()},
+      {"sent_nat_ratio", make<fixtxt_sent_nat_ratio>()},
+      {"sent_chi_ratio", make<fixtxt_sent_chi_ratio>()},
+      {"sent_improper_cnt", make<fixtxt_sent_improper_cnt>()},
+      {"sent_word_cnt", make<fixtxt_sent_word_cnt>()},
+      {"sent_del_word_cnt", make<fixtxt_sent_del_word_cnt>()},
+      {"sent_improper_score", make<fixtxt_sent_improper_score>()},
+      {"sent_speeking_speed", make<fixtxt_sent_speeking_speed>()},
+      {"sent_frame", make<fixtxt_sent_frame>()},
+      {"sent_insert_frame", make<fixtxt_sent_insert_frame>()},
+      {"syll_accuracy", make<fixtxt_word_accuracy>()},
+      {"syll_accuracy_rule", make<fixtxt_word_accuracy_rule>()},
+      {"long_sil_ratio", make<fixtxt_long_sil_ratio>()},
+      {"sil_len", make<fixtxt_sil_len>()},
+      {"word_gwpp", make<fixtxt_word_gwpp>()},
+      {"high_level_nat", make<fixtxt_high_level_nat>()},
+      {"high_level_chi", make<fixtxt_high_level_chi>()},
   };
   return rows;
 }

@@ -23,9 +23,7 @@ class eftr_fixtxt_factory : public eftr_calc_factory {
   explicit eftr_fixtxt_factory(const char* name = "eftr_fixtxt_factory");
   ~eftr_fixtxt_factory() override;
 
-  // The calculator of that name, or null (also for names whose class is not built).
-  // Interim: the duration, fluency, posterior, score and abnormal-reading calculators (FX3) fill
-  // the names that make nothing yet.
+  // The calculator of that name, or null for a name outside the catalogue.
   calculator_i* create(const char* name) override;
   // The common production, then the four level bases: 0, or -1 when one cannot be made.
   int produce(const char* names) override;

@@ -174,8 +174,8 @@ TEST(FixtxtRecords, NodeWithoutChildrenIsOneOfEach) {
 
 TEST(FixtxtRecords, WarmDataFeedsTheLevelBases) {
   trees t;
-  ASSERT_EQ(t.f.produce("delete_ratio|time_gauss|nonsense"), 0);  // unbuilt and unknown names skipped
-  EXPECT_EQ(t.f.count(), 1u);
+  ASSERT_EQ(t.f.produce("delete_ratio|time_gauss|nonsense"), 0);  // unknown names skipped
+  EXPECT_EQ(t.f.count(), 2u);
   ASSERT_NE(t.f.find("fixtxt_sent_base"), nullptr);
   t.child(t.child(t.child(t.rroot, "word", "a", 0, 3), "syll", "a", 0, 3), "phone", "a", 0, 3);
   ASSERT_EQ(t.f.warm_data(), 0);

@@ -1,6 +1,8 @@
 #include "engine/text/normalise/bytes.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 int dec_from_int(std::uint32_t value, char* out) {
   char digits[10];
@@ -36,11 +38,11 @@ const char* bytes_find(const char* bytes, int length, unsigned char value) {
   return nullptr;
 }
 
-const char* bytes_search(const char* text, int text_length, const char* pattern, int pattern_length) {
-  if (text_length < pattern_length || pattern_length < 0 || pattern_length > 256) return nullptr;
-  if (pattern_length == 0) return text;
-  // Failure table, 1-based: fail[j] is the length of the longest proper border of pattern[0..j).
-  int fail[258];
+namespace {
+
+// The failure table and scan of the search; fail holds pattern_length + 1 entries.
+const char* kmp_search(const char* text, int text_length, const char* pattern, int pattern_length, int* fail) {
+  // 1-based: fail[j] is the length of the longest proper border of pattern[0..j).
   fail[1] = 0;
   for (int j = 1, k = 0; j < pattern_length; ++j) {
     while (k > 0 && pattern[j] != pattern[k]) k = fail[k];
@@ -53,6 +55,26 @@ const char* bytes_search(const char* text, int text_length, const char* pattern,
     if (k == pattern_length) return text + i - pattern_length + 1;
   }
   return nullptr;
+}
+
+// The same without a table, for a longer pattern whose table cannot be had.
+const char* plain_search(const char* text, int text_length, const char* pattern, int pattern_length) {
+  for (int i = 0; i + pattern_length <= text_length; ++i)
+    if (std::memcmp(text + i, pattern, static_cast<std::size_t>(pattern_length)) == 0) return text + i;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* bytes_search(const char* text, int text_length, const char* pattern, int pattern_length) {
+  if (text_length < pattern_length || pattern_length < 0) return nullptr;
+  if (pattern_length == 0) return text;
+  // Patterns of up to 257 bytes use the fixed table; a longer one gets a table of its own size.
+  int fixed[258];
+  if (pattern_length <= 257) return kmp_search(text, text_length, pattern, pattern_length, fixed);
+  std::unique_ptr<int[]> sized(new (std::nothrow) int[static_cast<std::size_t>(pattern_length) + 1]);
+  if (!sized) return plain_search(text, text_length, pattern, pattern_length);
+  return kmp_search(text, text_length, pattern, pattern_length, sized.get());
 }
 
 int bytes_compare_n(const char* a, const char* b, int count) {

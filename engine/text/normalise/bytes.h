@@ -1,12 +1,14 @@
 #pragma once
 // Byte-string helpers of the front end (counted strings in code page 936, never relying on a
-// terminating zero) and the byte ring buffer. No state, no allocation.
+// terminating zero) and the byte ring buffer. No state; nothing allocates but the search table of a
+// pattern longer than 257 bytes.
 #include <cstdint>
 
 int dec_from_int(std::uint32_t value, char* out);
 int dec_to_int(const char* bytes, int length);
 const char* bytes_find(const char* bytes, int length, unsigned char value);
-// Knuth-Morris-Pratt search; a pattern longer than 256 bytes finds nothing.
+// Knuth-Morris-Pratt search: a fixed failure table for patterns of up to 257 bytes, a table sized
+// to a longer pattern.
 const char* bytes_search(const char* text, int text_length, const char* pattern, int pattern_length);
 int bytes_compare(const char* a, int a_length, const char* b, int b_length);
 int bytes_compare_n(const char* a, const char* b, int count);

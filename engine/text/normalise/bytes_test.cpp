@@ -39,12 +39,15 @@ TEST(FrontBytes, FindAndSearch) {
   const char aaaab[] = "aaaab";
   EXPECT_EQ(bytes_search(aaaab, 5, "aaab", 4), aaaab + 1);  // the failure table backs up
 
-  // Patterns are limited to 256 bytes: one of 257 finds nothing, even where it occurs.
-  std::string hay(600, 'q');
-  std::string p256(256, 'q');
-  std::string p257(257, 'q');
-  EXPECT_EQ(bytes_search(hay.data(), 600, p256.data(), 256), hay.data());
-  EXPECT_EQ(bytes_search(hay.data(), 600, p257.data(), 257), nullptr);
+  // The fixed failure table serves patterns up to 257 bytes; a longer pattern gets a table of its
+  // own size, so every length is found where it occurs (here after a near miss at the start).
+  std::string hay = std::string(299, 'q') + "x" + std::string(600, 'q');
+  for (int n : {256, 257, 258, 600}) {
+    std::string p(static_cast<std::size_t>(n), 'q');
+    EXPECT_EQ(bytes_search(hay.data(), static_cast<int>(hay.size()), p.data(), n), hay.data() + (n < 300 ? 0 : 300)) << n;
+  }
+  std::string p601(601, 'q');
+  EXPECT_EQ(bytes_search(hay.data(), static_cast<int>(hay.size()), p601.data(), 601), nullptr);
 }
 
 TEST(FrontBytes, Compare) {

@@ -4,8 +4,10 @@
 // what it is posted.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -19,18 +21,69 @@
 #include "client/db/testutil/db_fixture.h"
 #include "platform/dui/harness.h"
 #include "platform/win/file.h"
+#include "platform/win/process.h"
 #include "platform/win/testutil/fn_window.h"
+#include "platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 
 // Published windows, mutexes and the user's folders stay private to this test program: closing
 // the engine host's window by its title (turning to the local engine) must never reach a window
-// of another test program running beside this one, which would not answer.
+// of another test program running beside this one, which would not answer. Ending the relay and
+// the updater by name (a dialog's system close ends the program) reaches only processes this
+// program started.
 inline const bool kDialogTestsIsolated = [] {
   ::testing::AddGlobalTestEnvironment(new apptest::IsolatedUserFolders);
   return true;
 }();
 
 namespace dialogtest {
+
+// The telemetry relay and the updater as another program of this user runs them: copies of the
+// companion stand-in named "TLM" and "VekUpdate", started from a scratch folder by this process
+// (in a death test, the parent, not the child that ends; the child starts its own copies, which
+// are its to end). Ended by their ids at the end.
+class OtherProgramsCompanions {
+ public:
+  OtherProgramsCompanions() {
+    for (const char* name : {"TLM", "VekUpdate"}) {
+      std::filesystem::copy_file(VEK_TEST_BIN_DIR "/dummycompanion", dir_ / name);
+      const DWORD pid = win::StartProcess(dir_ / name, {});
+      EXPECT_NE(pid, 0u) << name;
+      if (pid == 0) continue;
+      pids_.push_back(pid);
+      const std::string ready = dir_ / (std::string(name) + "." + std::to_string(pid) + ".ready");
+      for (int i = 0; i < 2000 && !std::filesystem::exists(ready); ++i) ::usleep(5000);
+      EXPECT_TRUE(std::filesystem::exists(ready)) << name << " started";
+    }
+  }
+  ~OtherProgramsCompanions() {
+    for (DWORD pid : pids_) {
+      ::kill(static_cast<pid_t>(pid), SIGKILL);
+      win::WaitForProcessExit(pid, 10000);
+    }
+  }
+  OtherProgramsCompanions(const OtherProgramsCompanions&) = delete;
+  OtherProgramsCompanions& operator=(const OtherProgramsCompanions&) = delete;
+
+  // Whether both still run (looked at a little after the end under test, which ends them at once
+  // when it does).
+  bool BothAlive() const {
+    ::usleep(200000);
+    int alive = 0;
+    for (DWORD pid : pids_) alive += win::IsProcessAlive(pid) ? 1 : 0;
+    return pids_.size() == 2 && alive == 2;
+  }
+
+ private:
+  // Inside the test program's private root, which a death test's child (running the test's
+  // start again) shares with its parent, and the parent removes.
+  static std::string Template() {
+    const char* root = std::getenv("VEK_APPTEST_ROOT");
+    return std::string(root != nullptr ? root : "/tmp") + "/companions-XXXXXX";
+  }
+  testutil::ScratchDir dir_{Template()};
+  std::vector<DWORD> pids_;
+};
 
 struct Posted {
   UINT message;

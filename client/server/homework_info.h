@@ -1,0 +1,54 @@
+#pragma once
+// A homework's exchanges with the service: submission ("m/homework/submit") and its stored result
+// ("m/homework/info": the score details of an attempt, the answers of a reading-writing homework,
+// the time used, essay drafts and scores). The replies also fill the process-wide practice state.
+// Ranking is with the excellent-list window (HomeworkList::SubmitRank, GetRankList).
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "client/db/homework_list.h"
+#include "client/db/read_write_table.h"
+#include "client/db/score_detail.h"
+
+struct cJSON;
+
+// One entity's summary of "entity_info" with the sums of its scored entries.
+struct HomeworkEntityInfo {
+  CString entityForeignId;
+  double totalPoint = 0;
+  double scoreSum = 0;
+  int orderCount = 0;
+  int scoredCount = 0;
+};
+using HomeworkEntityMap = std::map<CString, HomeworkEntityInfo>;
+
+// What an info reply gives, before anything is stored.
+struct HomeworkInfoReply {
+  struct EssayDraft {
+    CString essayId, text, activeChildId;
+  };
+  struct EssayScore {
+    CString essayId, seqId;
+    double point = 0, avgPoint = 0;
+  };
+  std::vector<ScoreDetailEntry> details;  // kind 1
+  std::vector<RwResultRow> questions;     // kind 4
+  HomeworkEntityMap entities;             // kind 1
+  bool useTimeTaken = false;
+  int useTime = 0;
+  CString seqId;
+  std::vector<EssayDraft> drafts;
+  std::vector<EssayScore> essayScores;
+  bool submitTimeTaken = false;
+  CString submitTime;
+};
+
+namespace HomeworkInfo {
+// Reads an info reply of the kind (1 score details, 4 question results); preferLast takes the
+// last completed attempt when it is complete. preOrderOf gives a question's previous order
+// (-1 for a top-level one). Elements lacking a required key are skipped.
+void ParseReply(const cJSON* body, int kind, bool preferLast,
+                const std::function<int(const CString& combId, const CString& quesId, int order)>& preOrderOf,
+                HomeworkInfoReply& out);
+}  // namespace HomeworkInfo

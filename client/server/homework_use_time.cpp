@@ -1,0 +1,92 @@
+#include "client/server/homework_use_time.h"
+
+#include <thread>
+
+#include "client/core/common_util.h"
+#include "client/core/homework_time.h"
+#include "client/core/log.h"
+#include "client/core/request_param.h"
+#include "client/core/thread_pool.h"
+#include "client/core/time_util.h"
+#include "client/core/vek_global.h"
+#include "client/db/homework_list.h"
+
+namespace {
+
+// The report on the pool; it works only on the values of the stop that made it.
+class UseTimeReport : public ThreadRequest {
+ public:
+  UseTimeReport(CString homeworkId, CString resourceId, int seconds, bool reset)
+      : homeworkId_(std::move(homeworkId)), resourceId_(std::move(resourceId)), seconds_(seconds), reset_(reset) {}
+  int Execute() override {
+    HomeworkUseTime::SendUseTime(homeworkId_, resourceId_, seconds_, reset_);
+    delete this;
+    return 0;
+  }
+
+ private:
+  CString homeworkId_, resourceId_;
+  int seconds_;
+  bool reset_;
+};
+
+}  // namespace
+
+int HomeworkUseTime::SendUseTime(const CString& homeworkId, const CString& resourceId, int seconds, bool reset) {
+  VEK_LOG(LOG_INFO, "homeworktime, setend, id=%s, kill=%d, cost=%d, _reset=%d", homeworkId.GetString(), 0, seconds,
+          reset ? 1 : 0);
+  std::vector<CString> params;
+  AddRequestParam(params, "sn", "test");
+  AddRequestParam(params, "resource_id", resourceId);
+  AddRequestParam(params, "homework_id", homeworkId);
+  CString useText;
+  useText.Format("%d", seconds);
+  AddRequestParam(params, "use_time", useText);
+  AddRequestParam(params, "reset", "0");
+  AddRequestParam(params, "version", 2);
+  AddRequestParam(params, "token", VekGlobal::Token());
+  int attempts = 0;
+  while (attempts < 3) {
+    ++attempts;
+    CString body, msg;
+    int code = -1;
+    if (CCommonUtil::SendRequest("m/homework/set-use-time", params, body, code, msg)) break;
+  }
+  return attempts;
+}
+
+int HomeworkUseTime::SetEnd(const CString& homeworkId, bool reset, bool updateLastUse, bool send) {
+  CHomeworkTime* keeper = CHomeworkTime::Instance();
+  const CString timed = keeper->TimedHomework();
+  const auto now = static_cast<std::int64_t>(CTimeUtil::GetTickMs(false));
+  CString resourceId;
+  int seconds = 0;
+  switch (keeper->EndTiming(homeworkId, reset, now, resourceId, seconds)) {
+    case CHomeworkTime::EndResult::Invalid:
+      VEK_LOG(LOG_INFO, "CHomeworkTime - invalid homeworkid [%s] [%s]", timed.GetString(), homeworkId.GetString());
+      return 0;
+    case CHomeworkTime::EndResult::Mismatch:
+      VEK_LOG(LOG_INFO, "homeworktime, setend, id=%s, reset=%d, bUpdateLastUseTime=%d", homeworkId.GetString(),
+              reset ? 1 : 0, updateLastUse ? 1 : 0);
+      VEK_LOG(LOG_ERROR, "CHomeworkTime - homeworkid not match [%s] [%s]", timed.GetString(), homeworkId.GetString());
+      return 0;
+    case CHomeworkTime::EndResult::Ended: break;
+  }
+  VEK_LOG(LOG_INFO, "homeworktime, setend, id=%s, reset=%d, bUpdateLastUseTime=%d", homeworkId.GetString(),
+          reset ? 1 : 0, updateLastUse ? 1 : 0);
+  if (send) {
+    auto* report = new UseTimeReport(homeworkId, resourceId, seconds, reset);
+    if (!VekGlobal::GetThreadPool().PostRequest(report)) {
+      // A pool that refused the report (stopped): a task of its own.
+      std::thread([report] { report->Execute(); }).detach();
+    }
+  }
+  HomeworkList::SaveUseTime(homeworkId, seconds, updateLastUse);
+  return 0;
+}
+
+void HomeworkUseTime::Install() {
+  CHomeworkTime::Instance()->SetEndSink([](const CString& id, bool reset, bool updateLastUse, bool send) {
+    SetEnd(id, reset, updateLastUse, send);
+  });
+}

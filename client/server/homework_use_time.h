@@ -1,0 +1,14 @@
+#pragma once
+// The stop of the homework use-time keeper: the time spent is stored in the homework's row and,
+// when asked, reported to the service ("m/homework/set-use-time") on a background task.
+#include "platform/mfc/cstring.h"
+
+namespace HomeworkUseTime {
+// Installs the stop as CHomeworkTime's end sink.
+void Install();
+// The stop itself (what CHomeworkTime::SetEnd runs once installed); always 0.
+int SetEnd(const CString& homeworkId, bool reset, bool updateLastUse, bool send);
+// The report: at most 3 attempts while no reply arrives, none more after any service code.
+// The number of attempts made.
+int SendUseTime(const CString& homeworkId, const CString& resourceId, int seconds, bool reset);
+}  // namespace HomeworkUseTime
