@@ -210,7 +210,7 @@ TEST_F(DownloadFrameTest, VersionTwoPaperShowsItsAcquisitionAndClosesWithItsEnd)
     EXPECT_TRUE(::IsWindow(hwnd_)) << "waits for the acquisition";
     Progress(40);
     EXPECT_EQ(Message(), "资源包正在下载中(40%)...");
-    ::PostMessage(hwnd_, CDownloadFrame::kDoneMessage, 400, c.end);
+    ::PostMessage(hwnd_, WM_PAPER_DONE, 400, c.end);
     EXPECT_EQ(RunModal(), c.code);
     EXPECT_TRUE(started_.empty());
     EXPECT_EQ(unpacks_, 0);
