@@ -7,6 +7,7 @@
 
 #include <cJSON.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -424,12 +425,15 @@ TEST_F(ExamItemTest, AVersionTwoAudioStepPlaysTheFileItNames) {
   ASSERT_TRUE(reader->ReadPackage(s));
   std::vector<ItemCtrlRow> rows;
   ASSERT_TRUE(reader->BuildItemCtrlRows(1, rows));
-  ASSERT_EQ(rows.size(), 4u);
+  // The fixture's five steps (its reading step repeated for each reading) and the audio step.
+  ASSERT_EQ(rows.size(), 6u);
+  const auto audioRow = std::find_if(rows.begin(), rows.end(), [](const ItemCtrlRow& r) { return r.Playtype == "file.audio"; });
+  ASSERT_NE(audioRow, rows.end());
 
   ReaderExamWnd window;
   window.UseReader(reader);
   ItemCtrlInfo audio;
-  audio.Serial = 4;
+  audio.Serial = audioRow->Serial;
   audio.PlayType = "file.audio";
   const CString path = window.Media(audio);
   EXPECT_EQ(std::string(path.Right(9)), "r7_a1.mp3");
