@@ -317,9 +317,9 @@ TEST_F(HomeworkJourney, TheHomeworkTabShowsTheHomeworkAndOpensIt) {
         },
         10000, &r);
     if (!opened && LogTail(400).find("No frame maker for CHomeworkHomePageFrame") != std::string::npos) {
-      // Interim: the homework home page's module adds its window; this journey then plays the
-      // homework's paper with the demo microphone and submits it (the service's score syncs carry
-      // homework_id 7001).
+      // Interim: the homework home page's module adds its window (HW2); this journey then plays
+      // the homework's paper with the demo microphone and submits it (the service's score syncs
+      // carry homework_id 7001).
       GTEST_SKIP() << "the homework home page is not part of the client yet: the homework's paper is stored, "
                       "the homework does not open";
     }

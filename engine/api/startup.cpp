@@ -183,7 +183,7 @@ std::int32_t initialize(void* reserved) {
   pexa::lts_helper_rec& lts = lts_record();
   if (!lts.started) {
     const int loaded = lts_load((program_folder + "spellsound.dll").c_str());
-    // Interim: until the letter-to-sound library ships, a home without it runs without
+    // Interim: until the letter-to-sound library ships (LT1), a home without it runs without
     // letter-to-sound readings (words outside the dictionaries get none); once it ships, its
     // absence fails the start-up again.
     constexpr int k_module_not_found = 126;
