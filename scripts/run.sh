@@ -1,12 +1,126 @@
 #!/usr/bin/env bash
-# Bootstraps the machine, builds the suite and starts the main client from the staging folder.
-# On a desktop (DISPLAY or WAYLAND_DISPLAY set) the client shows its windows there; VEK_DISPLAY=headless
-# keeps them in memory.
+# Bootstraps the machine, builds the suite and starts the main client from the staging folder
+# against the demo school: a local service (FakeService --demo, on a free loopback port) serving
+# two students, their class, homework and a catalogue of papers, so that a student signs in and
+# takes a mock oral test out of the box.
+#
+#   scripts/run.sh                  the demo: the demo school's service, then Vek on it
+#   scripts/run.sh --service URL    Vek on the service at URL (no demo)
+#
+# Only the staged installation's service settings (build/stage/config/apprt.cfg) point at the
+# service, for as long as Vek runs; the demo service stops when Vek exits. On a desktop (DISPLAY
+# or WAYLAND_DISPLAY set) the client shows its windows there; VEK_DISPLAY=headless keeps them in
+# memory. Without a capture device (or with VEK_DEMO_MIC=FILE) the demo microphone plays spoken
+# readings of the read-aloud paper's sentences in place of the student.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VEK_BUILD_DIR:-$root/build}"
 
+usage() {
+  echo "usage: scripts/run.sh [--service URL]" >&2
+  exit 2
+}
+service=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --service)
+      [ $# -ge 2 ] || usage
+      service="$2"
+      shift 2
+      ;;
+    -h | --help) usage ;;
+    *) usage ;;
+  esac
+done
+# The address goes into a JSON settings file: only a plain http(s) address is taken.
+if [ -n "$service" ] && ! [[ "$service" =~ ^https?://[A-Za-z0-9._~:/?#@!\$\&\'()*+,\;=%-]+$ ]]; then
+  echo "run.sh: --service takes an http:// or https:// address, not '$service'" >&2
+  exit 2
+fi
+
+phase() { echo "== run.sh: $*"; }
+
+phase "bootstrap (scripts/bootstrap.sh installs the missing Debian packages)"
 "$root/scripts/bootstrap.sh"
+
+phase "build into $build (the first build takes a while)"
 cmake -S "$root" -B "$build" -G Ninja -DVEK_SANITIZE=OFF -DVEK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "${VEK_JOBS:-$(nproc)}"
-exec "$build/stage/Vek" "$@"
+
+settings="$build/stage/config/apprt.cfg"
+saved=""
+service_pid=""
+service_in=""
+restore() {
+  # The staged installation's settings as they were before this run.
+  if [ -n "$saved" ] && [ -f "$saved" ]; then
+    mv -f "$saved" "$settings"
+  elif [ -z "$saved" ]; then
+    rm -f "$settings"
+  fi
+  # The service ends when its stdin closes.
+  if [ -n "$service_in" ]; then exec {service_in}>&-; fi
+  if [ -n "$service_pid" ]; then
+    wait "$service_pid" 2>/dev/null || true
+  fi
+}
+keep_settings() {
+  mkdir -p "$(dirname "$settings")"
+  if [ -f "$settings" ]; then
+    saved="$(mktemp "$build/stage/config/.apprt.cfg.XXXXXX")"
+    cp -p "$settings" "$saved"
+  fi
+  trap restore EXIT
+  trap 'exit 130' INT TERM
+}
+
+if [ -n "$service" ]; then
+  phase "service: $service (no demo)"
+  keep_settings
+  printf '{"servername":"%s"}\n' "$service" >"$settings"
+else
+  phase "demo data into $build/demo (made again only when its inputs change)"
+  cmake --build "$build" --target demo_school FakeService -j "${VEK_JOBS:-$(nproc)}"
+
+  phase "service: FakeService --demo on loopback"
+  keep_settings
+  log="$build/demo/service.log"
+  out="$build/demo/service.out"
+  : >"$log"
+  : >"$out"
+  # Its stdin is a pipe this script holds open: the service ends when the script does, however it
+  # ends. Its addresses and accounts come on stdout.
+  fifo="$(mktemp -u "${TMPDIR:-/tmp}/vek-run-XXXXXX")"
+  mkfifo -m 600 "$fifo"
+  "$build/tests/FakeService" --demo "$build/demo" --log "$log" <"$fifo" >"$out" &
+  service_pid=$!
+  exec {service_in}>"$fifo"
+  rm -f "$fifo"
+  for _ in $(seq 1 300); do
+    grep -q '^student ' "$out" && break
+    kill -0 "$service_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  base="$(sed -n 's/^base //p' "$out")"
+  policy="$(sed -n 's/^policy //p' "$out")"
+  accounts=()
+  while read -r _ phone password; do accounts+=("$phone / $password"); done < <(grep '^student ' "$out")
+  if [ -z "$base" ] || [ -z "$policy" ]; then
+    echo "run.sh: the demo service did not start (see above)" >&2
+    exit 1
+  fi
+  printf '{"servername":"%s","configname":"%s"}\n' "$base" "$policy" >"$settings"
+  echo "   demo service at $base (requests logged to $log)"
+  for account in "${accounts[@]}"; do echo "   demo student (phone / password): $account"; done
+
+  # No capture device: the demo microphone reads the read-aloud paper's sentences.
+  if [ -z "${VEK_DEMO_MIC:-}" ] && ! grep -qs 'capture' /proc/asound/pcm; then
+    export VEK_DEMO_MIC="$build/demo/mic/5001.list"
+    echo "   no capture device: the demo microphone plays $VEK_DEMO_MIC"
+  fi
+fi
+
+phase "client: $build/stage/Vek"
+status=0
+"$build/stage/Vek" || status=$?
+exit "$status"

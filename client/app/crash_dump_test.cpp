@@ -133,8 +133,14 @@ TEST_F(DumpUploadTest, FailuresLeaveTheDumpForTheNextStart) {
       {"no callback", [&] { config_ = "{\"dir\":\"dump/\",\"host\":\"" + host +
                                       "\",\"accessid\":\"AKID\",\"policy\":\"p\",\"signature\":\"s\"}"; },
        "UploadFile Config Json NULL"},
-      {"plain http host", [&] { config_ = store_->PolicyJson("dump/", "http://localhost:1/oss"); },
+      {"plain http host, service elsewhere",
+       [&] {
+         CSrvInterface::SetCachedServerName("https://api.norvanevek.cn");
+         config_ = store_->PolicyJson("dump/", "http://localhost:1/oss");
+       },
        "Upload host refused"},
+      {"service and a closed store on this machine", [&] { config_ = store_->PolicyJson("dump/", "http://localhost:1/oss"); },
+       "Upload dumpfile Failed"},
       {"store answers 500", [&] { store_->Script({fake::Reply::Text(500, "{\"ok\":1}")}); },
        "Upload dumpfile Failed"},
       {"feedback refused", [&] { service_->Script("m/feedback/submit", {fake::ServiceReply::Error(5, "no")}); },
@@ -151,6 +157,7 @@ TEST_F(DumpUploadTest, FailuresLeaveTheDumpForTheNextStart) {
     EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
     EXPECT_TRUE(Names(Crash() + "/BackUp").empty());
     config_ = saved;
+    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     store_->Script({});
     service_->Script("m/feedback/submit", {fake::ServiceReply::Ok("{}")});
   }

@@ -181,6 +181,12 @@ TEST_F(MicRecorderTest, StartAndStopDriveTheModule) {
   EXPECT_EQ(g_data.size(), 1u);
   EXPECT_TRUE(win::PathExists(wav));
   EXPECT_TRUE(boxes_.empty());
+  // A fresh installation has no recording folder yet: the recording makes it.
+  const std::string fresh = dir_ + "/userdata/record/b.wav";
+  recorder.StartRecord(fresh.c_str(), &OnData);
+  recorder.StopRecord();
+  EXPECT_TRUE(win::IsDirectory(dir_ + "/userdata/record"));
+  EXPECT_TRUE(win::PathExists(fresh));
 }
 
 // The missing module is reported when a recording is asked for; stopping (as every window does

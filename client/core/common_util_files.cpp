@@ -264,7 +264,8 @@ void CCommonUtil::CleanUserXml() {
 void CCommonUtil::EnsureUserXmlFolder() {
   CString folder;
   folder.Format("%s\\userdata\\XML", GetAppDirectory());
-  if (!DirectoryExists(folder)) CreateDirectory(folder.GetString(), nullptr);
+  // A fresh installation has no userdata folder either: both are made.
+  if (!DirectoryExists(folder)) win::CreateDirectories(win::NormalizePath(folder.GetString()));
 }
 
 void CCommonUtil::UpdateVekUpdate() {

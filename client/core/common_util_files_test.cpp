@@ -127,6 +127,14 @@ TEST_F(FilesTest, NamesFromUrlsAndImageCachePaths) {
             folder + "\\" + md5.c_str() + ".png");
 }
 
+// A fresh installation has no userdata folder: the result folder is made with it (the result
+// files of the uploads are written there).
+TEST_F(FilesTest, TheResultFolderIsMadeOnAFreshInstallation) {
+  ASSERT_FALSE(fs::exists(app_ / "userdata"));
+  CCommonUtil::EnsureUserXmlFolder();
+  EXPECT_TRUE(fs::is_directory(app_ / "userdata/XML"));
+}
+
 TEST_F(FilesTest, CleanUserXmlKeepsPendingNamesAndNeedsTheQueue) {
   WriteFile(app_ / "userdata/XML/keep.xml", "k");
   WriteFile(app_ / "userdata/XML/old.xml", "o");

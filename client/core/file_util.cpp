@@ -25,7 +25,8 @@ std::string SystemPath(const CString& path) { return win::ResolvePath(path.GetSt
 int CFileUtil::SaveResultXml(const CString& path, const CString& text) {
   VEK_LOG(LOG_INFO, "SaveResultXml begin, %s", path.GetString());
   int result = -1;
-  FILE* file = std::fopen(SystemPath(path).c_str(), "w+b");
+  // The result folder the client makes is userdata\XML; callers name it in another case.
+  FILE* file = std::fopen(win::ResolveForCreate(path.GetString()).c_str(), "w+b");
   if (file == nullptr) {
     VEK_LOG(LOG_ERROR, "err in saveresultxml, errcode=%d", errno);
   } else {

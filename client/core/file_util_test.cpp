@@ -130,6 +130,10 @@ TEST_F(FileUtilTest, SaveCopyListAndSize) {
   EXPECT_EQ(CFileUtil::SaveResultXml(Path("r.xml").c_str(), "<r a=\"1\"/>"), 0);
   EXPECT_EQ(Read("r.xml"), "<r a=\"1\"/>");
   EXPECT_EQ(CFileUtil::SaveResultXml(Path("no/such/dir/r.xml").c_str(), "<r/>"), -1);
+  // The client makes userdata\XML and saves its results as userdata\xml\NAME: the same folder.
+  win::CreateDirectories(Path("userdata/XML"));
+  EXPECT_EQ(CFileUtil::SaveResultXml((dir_ + "\\userdata\\xml\\a.xml").c_str(), "<a/>"), 0);
+  EXPECT_EQ(Read("userdata/XML/a.xml"), "<a/>");
   EXPECT_EQ(GetFileSizeByPath(Path("r.xml").c_str()), 10);
   EXPECT_EQ(GetFileSizeByPath(Path("missing").c_str()), 0);
 

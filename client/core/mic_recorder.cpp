@@ -1,6 +1,7 @@
 #include "client/core/mic_recorder.h"
 
 #include "client/core/common_util.h"
+#include "platform/win/file.h"
 #include "platform/win/module.h"
 #include "platform/win/window.h"
 
@@ -27,6 +28,11 @@ bool CMicRecorder::CheckLoaded() {
 
 void CMicRecorder::StartRecord(const CString& path, DataCallback callback) {
   if (!CheckLoaded()) return;
+  // The recording's folder (the program folder's userdata\record) may not exist yet on a fresh
+  // installation; the recorder module only creates the file.
+  const std::string file = win::NormalizePath(path.GetString());
+  const std::size_t slash = file.rfind('/');
+  if (slash != std::string::npos && slash > 0) win::CreateDirectories(file.substr(0, slash));
   recording_ = true;
   SetFormat(1, 16, 16000);
   SetMediaFilePath(path.GetString());

@@ -18,6 +18,7 @@
 #include "client/db/set_column_table.h"
 #include "client/db/upload_tables.h"
 #include "client/exam/common_frame_wnd.h"
+#include "client/exam/loading_score_window.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/cef_browser_ui.h"
@@ -226,7 +227,7 @@ LRESULT CCommonFrameWnd::OnUpdateChsTaskCount(UINT, WPARAM, LPARAM, BOOL& bHandl
   if (m_voiceDone == m_voiceTotal && m_waitingResults && m_choiceDone == m_choiceTotal) {
     VEK_LOG(LOG_DEBUG, "show result OnUpdateChsTaskCount");
     if (special) {
-      ::PostMessage(::FindWindow(nullptr, "CLoadingScoreWnd"), WM_SCORE_WAIT_END, 0, 0);
+      ::PostMessage(LoadingScoreWindow(), WM_SCORE_WAIT_END, 0, 0);
       VEK_LOG(LOG_INFO, "Paper [%s] Show result on update choose, receive all task, total task : %d",
               m_pubNo.GetString(), m_voiceTotal);
     } else {
@@ -235,7 +236,7 @@ LRESULT CCommonFrameWnd::OnUpdateChsTaskCount(UINT, WPARAM, LPARAM, BOOL& bHandl
     }
   } else if (m_voiceDone + m_voiceFailed == m_voiceTotal && m_voiceFailed != 0 && m_waitingResults &&
              m_choiceDone == m_choiceTotal && special) {
-    ::PostMessage(::FindWindow(nullptr, "CLoadingScoreWnd"), WM_SCORE_WAIT_END, 0, static_cast<LPARAM>(-1));
+    ::PostMessage(LoadingScoreWindow(), WM_SCORE_WAIT_END, 0, static_cast<LPARAM>(-1));
     ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
     VEK_LOG(LOG_INFO, "Paper [%s] Show retry on update choose, receive all task, total task: %d, comp:%d, failed:%d",
             m_pubNo.GetString(), m_voiceTotal, m_voiceDone, m_voiceFailed);

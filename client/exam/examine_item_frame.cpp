@@ -243,7 +243,8 @@ void CExamineItemFrameWnd::ShowCurrentPage(bool reviewing) {
     if (CanShowAnswer()) {
       ItemCursor* steps = Steps(m_index);
       if (m_paperReader && steps != nullptr && !steps->IsEmpty()) {
-        const StepView view = ReaderStepView(*m_paperReader, steps->GetCurrent(), m_pubNo, m_homeworkId, true);
+        // A section played to its end rests on its last step (a recording): its page is shown.
+        const StepView view = ReaderStepView(*m_paperReader, steps->PageAtOrBefore(), m_pubNo, m_homeworkId, true);
         LoadPage(view.url);
         RunPageScript(view.setData);
       } else {

@@ -7,6 +7,7 @@
 
 #include <cJSON.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -27,6 +28,9 @@
 #include "client/exam/testutil/step_window_fixture.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/paper/paper_util.h"
+#include "client/paper/paper_v2_reader.h"
+#include "client/paper/paper_v2_util.h"
+#include "client/paper/testutil/v2_paper.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/srv_interface.h"
@@ -259,6 +263,26 @@ TEST_F(ExamResultTest, AFailedTaskIsRetriedOnceAndTheRetryThatFailsAgainOffersIt
   EXPECT_EQ(static_cast<LPARAM>(got[3].lParam), 0);
 }
 
+// The wait window the factory made is titled with the short product name: the end of the
+// scoring reaches it through the handle the factory remembers, not by its title.
+TEST_F(ExamResultTest, TheEndOfScoringReachesTheWaitWindowTheFactoryMade) {
+  std::vector<LPARAM> ends;
+  wintest::Handler made = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_SCORE_WAIT_END) ends.push_back(l);
+    return ::DefWindowProc(h, m, w, l);
+  };
+  HWND wait = wintest::MakeWindow(&made, ProductTexts::ShortName().GetString(), nullptr, 0);
+  FrameState::loadingScoreWnd.store(wait);
+  const std::string id = PlayOneRecording();
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(SendReply(wnd_->GetHWND(), id, 0, "4.0"), 0);
+  Pump();
+  EXPECT_EQ(ends, std::vector<LPARAM>{0});
+  EXPECT_TRUE(LoadingGot(WM_SCORE_WAIT_END).empty()) << "not the window of that title";
+  FrameState::loadingScoreWnd.store(nullptr);
+  ::DestroyWindow(wait);
+}
+
 TEST_F(ExamResultTest, ShowResultKeepsOnlyChoiceTasksAndLabelsTheScores) {
   const std::string id = PlayOneRecording();
   ASSERT_FALSE(id.empty());
@@ -375,6 +399,46 @@ void ImportGeneratedPaper(const std::string& dir) {
   CBaseOpr::execSql("update ItemCtrl set extendedfield2 = '1' where Playtype = 'wait'");
   std::filesystem::create_directories(dir + "/Paper/9001/material");
   std::ofstream(dir + "/Paper/9001/material/a.wav", std::ios::binary) << itemtest::SilentWav(300);
+}
+
+// A version-2 paper's audio step plays the file the step names (the paper reader's step file); a
+// page step keeps the reader's view.
+class ReaderExamWnd : public TestExamWnd {
+ public:
+  void UseReader(std::shared_ptr<CPaperV2Reader> reader) { m_paperReader = std::move(reader); }
+  CString Media(const ItemCtrlInfo& step) { return MediaPathOf(step); }
+};
+
+TEST_F(ExamItemTest, AVersionTwoAudioStepPlaysTheFileItNames) {
+  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  paperfix::V2Paper paper = v2test::Paper();
+  std::string& ctrl = paper.templates[0].files[1].second;
+  ASSERT_EQ(paper.templates[0].files[1].first, "ctrl.json");
+  ctrl.pop_back();  // "]"
+  ctrl += R"(,{"order":"4","subid":"{{c1}}_0","dirtype":"content","filetype":"file.audio","filename":"r7_a1.mp3",)"
+          R"("playtime":"0","Extendedfield1":"0"}])";
+  const paperfix::V2Served served = paperfix::BuildV2(paper);
+  auto s = std::make_shared<PaperV2::PaperStruct>();
+  CPaperV2Util::ReadSetTemplates(served.structs.c_str(), "http://h", "900", "P", "1", *s);
+  v2test::Unpack(paper, *s);
+  auto reader = std::make_shared<CPaperV2Reader>();
+  ASSERT_TRUE(reader->ReadPackage(s));
+  std::vector<ItemCtrlRow> rows;
+  ASSERT_TRUE(reader->BuildItemCtrlRows(1, rows));
+  // The fixture's five steps (its reading step repeated for each reading) and the audio step.
+  ASSERT_EQ(rows.size(), 6u);
+  const auto audioRow = std::find_if(rows.begin(), rows.end(), [](const ItemCtrlRow& r) { return r.Playtype == "file.audio"; });
+  ASSERT_NE(audioRow, rows.end());
+
+  ReaderExamWnd window;
+  window.UseReader(reader);
+  ItemCtrlInfo audio;
+  audio.Serial = audioRow->Serial;
+  audio.PlayType = "file.audio";
+  const CString path = window.Media(audio);
+  EXPECT_EQ(std::string(path.Right(9)), "r7_a1.mp3");
+  EXPECT_EQ(testutil::ReadText(win::ResolvePath(path.GetString())), "audio");
+  CCommonUtil::SetDataFolder("");
 }
 
 TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {

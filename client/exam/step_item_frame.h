@@ -75,7 +75,9 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   virtual bool IsPageReady() const { return m_pageReady; }
 
   void SetStatus(const CString& text);
-  // A step's media file: the paper reader's materials, or the file in the paper's material folder.
+  // A step's media file: an audio or video step of a version-2 paper plays the file the step names
+  // (the paper reader's step file); otherwise the reader's materials, or the file in the paper's
+  // material folder.
   CString MediaPathOf(const ItemCtrlInfo& step);
   // A section's material audio, empty when it has none.
   CString SectionMaterial(const PracticeItemInfo& section);

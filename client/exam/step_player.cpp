@@ -13,6 +13,7 @@
 #include "client/core/message_window.h"
 #include "client/core/window_messages.h"
 #include "client/exam/common_frame_wnd.h"
+#include "client/exam/loading_score_window.h"
 #include "client/exam/score_reply.h"
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_v2_reader.h"
@@ -32,6 +33,12 @@ StepView ReaderStepView(CPaperV2Reader& reader, const ItemCtrlInfo& step, const 
 CString StepMediaPath(CPaperV2Reader* reader, const CString& paperRoot, const CString& setId,
                       const CString& userDataDir, const ItemCtrlInfo& step) {
   if (reader != nullptr) {
+    // A version-2 paper names the file of an audio or video step in the step itself.
+    CString serial, path;
+    serial.Format("%d", step.Serial);
+    if ((step.PlayType == "file.audio" || step.PlayType == "file.video") && reader->GetStepFile(serial, path)) {
+      return path;
+    }
     CString page, data, materials;
     reader->GetItemView(step.Serial, page, data, materials);
     return materials;
@@ -135,5 +142,5 @@ std::optional<CString> CopyDataText(LPARAM lParam) {
 }
 
 void PostLoadingScoreResult(LPARAM result) {
-  if (HWND loading = ::FindWindow(nullptr, "CLoadingScoreWnd")) ::PostMessage(loading, WM_SCORE_WAIT_END, 0, result);
+  if (HWND loading = LoadingScoreWindow()) ::PostMessage(loading, WM_SCORE_WAIT_END, 0, result);
 }

@@ -190,6 +190,12 @@ TEST_F(HomeworkPageTest, CardsShowScoresStarsAndBadges) {
   EXPECT_TRUE(Find(frame_, "Homework_BadgeLong")->IsVisible());
   EXPECT_EQ(TextOf(frame_, "Homework_BadgeLong"), "10");
   EXPECT_FALSE(Find(frame_, "Homework_BadgeShort")->IsVisible());
+  // The count of homework to do sits beside its tab, not beside the expired one.
+  ui_.PumpUntilIdle();
+  const RECT todo = Find(frame_, "Homework_ToBeDone")->GetPos();
+  const RECT badge = Find(frame_, "Homework_BadgeLong")->GetPos();
+  EXPECT_EQ(badge.left, todo.right);
+  EXPECT_LT(badge.right, Find(frame_, "Homework_Completed")->GetPos().left + 1);
 }
 
 TEST_F(HomeworkPageTest, LateSubmissionTabLeavesOutWithdrawnHomework) {

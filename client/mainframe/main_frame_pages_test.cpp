@@ -253,7 +253,7 @@ TEST_F(MainPagesTest, SortListPaintsEveryRowAndFreesEveryItem) {
   } cases[] = {
       {"R4", "4", 0, 0, 0, 0, 2, true, "Practice_WorkItem_R4"},         // new by its units
       {"R5", "4", 50, 0, 1, 0, 1, false, "Practice_WorkItem_R5"},       // the flag does not count for "4"
-      {"R5", "1", 100, 88, 1, 0, 0, true, "Examine_WorkItem_R5"},
+      {"R5", "1", 100, 88, 1, 0, 0, true, "Examine_WorkItem_9003"},     // a paper: by its publish number
       {"R5", "108", 100, 70, 0, 0, 1, false, "ListenClass_WorkItem_R5"},
       {"R5", "127", 0, 0, 0, 7, 2, false, "Word_WorkItem_7"},
   };
@@ -291,10 +291,11 @@ TEST_F(MainPagesTest, SortListPaintsEveryRowAndFreesEveryItem) {
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(std::string(title->GetText()), "Unit 1 \"A\"");
   }
-  // Rows named by their resource id are remembered under the paper's publish number, which the
-  // download messages carry; rows named otherwise are not remembered.
+  // Rows named by their resource id, and papers named by their publish number, are remembered
+  // under the paper's publish number, which the download messages carry; rows named otherwise are
+  // not remembered.
   EXPECT_EQ(std::string(CWndController::SortRowName("9001")), "Practice_WorkItem_R4");
-  EXPECT_EQ(std::string(CWndController::SortRowName("9003")), "Examine_WorkItem_R5");
+  EXPECT_EQ(std::string(CWndController::SortRowName("9003")), "Examine_WorkItem_9003");
   EXPECT_EQ(std::string(CWndController::SortRowName("R4")), "");
   EXPECT_EQ(std::string(CWndController::SortRowName("9005")), "");
   Exec("delete from ResourceDetail where ResID in ('R4','R5')");

@@ -86,10 +86,19 @@ CString CMeWndController::TextOf(const char* name) const {
 }
 
 void CMeWndController::Notify(const CString& suffix, int number, TNotifyUI& msg) {
-  if (!m_initialised && !InitPage(msg)) {
-    HWND owner = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : nullptr;
-    FrameUtil::ShowWarning(owner, 0, "初始化页面失败, 请重试", 2000, 400, 100);
-    return;
+  // The page's initialisation selects its period and grade, whose notifications come back here
+  // through the main window: they neither start it again (it would recurse without end) nor
+  // reach the handlers before it is done.
+  if (m_initialising) return;
+  if (!m_initialised) {
+    m_initialising = true;
+    const bool initialised = InitPage(msg);
+    m_initialising = false;
+    if (!initialised) {
+      HWND owner = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : nullptr;
+      FrameUtil::ShowWarning(owner, 0, "初始化页面失败, 请重试", 2000, 400, 100);
+      return;
+    }
   }
   const CDuiString& type = msg.sType;
   if (type == "windowinit" || type == "InitMeWnd") return;

@@ -106,6 +106,7 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
 
   CString m_name;
   bool m_initialised = false;
+  bool m_initialising = false;  // InitPage runs: the notifications it raises are its own
   DuiLib::CTabLayoutUI* m_mainTab = nullptr;
   DuiLib::CTabLayoutUI* m_profileTab = nullptr;
   DuiLib::CContainerUI* m_mainFrame = nullptr;

@@ -65,6 +65,32 @@ TEST_F(MePageTest, FirstInitMeWndOnlyInitialisesAndAFailedInitRetries) {
   EXPECT_FALSE(Visible(frame_, "Me_LyCanChangeName"));
 }
 
+// A student whose period and grade are in the reference lists: the page's initialisation selects
+// them, and those selections come back through the main window's routing while the page is
+// still initialising. The page initialises once (it used to start again from each, without end).
+TEST_F(MePageTest, TheInitialisationsOwnSelectionsDoNotStartItAgain) {
+  testutil::WriteText(dir_ + "/config/grade_period_id.json",
+                      R"([{"id":2,"name":"初中","grade":[{"id":7,"name":"初一"},{"id":8,"name":"初二"}]}])");
+  ASSERT_TRUE(CCommonUtil::GetPeriodInfo());
+  UserRow user = VekGlobal::ActiveUser();
+  user.School_year_id = 2;
+  user.Grade_id = 8;
+  VekGlobal::SetActiveUser(user);
+  CMeWndController* me = Open(0);
+  ASSERT_NE(me, nullptr);
+  TNotifyUI init;
+  init.sType = "InitMeWnd";
+  init.pSender = Find(frame_, "Me_MainFrame");
+  me->Notify(CString(), 0, init);
+  ui_.PumpUntilIdle();
+  EXPECT_TRUE(me->IsInitialised());
+  EXPECT_FALSE(Warned("初始化页面失败, 请重试"));
+  auto* grade = static_cast<CComboUI*>(Find(frame_, "Me_ComGrade")->GetInterface("Combo"));
+  ASSERT_NE(grade, nullptr);
+  EXPECT_EQ(grade->GetCurSel(), 1) << "初二";
+  CCommonUtil::ClearReferenceListsForTest();
+}
+
 TEST_F(MePageTest, ProfileShowsTheAccountAndTheClass) {
   resource_.StudentNo = "";
   resource_.FamilyPhone = "";
@@ -83,6 +109,24 @@ TEST_F(MePageTest, ProfileShowsTheAccountAndTheClass) {
   // The district window's choice lands on the Me page's area button.
   frame_->OnDistrictSelected("32", "3201", "江苏省", "南京市");
   EXPECT_EQ(Text("Me_BtnArea"), "江苏省/南京市");
+}
+
+// The profile is taller than the main window's page: its body scrolls down to the sign-out.
+TEST_F(MePageTest, TheProfileScrollsDownToItsSignOut) {
+  Open(2);
+  ui_.PumpUntilIdle();
+  auto* body = static_cast<CContainerUI*>(Find(frame_, "Me_MainFrame_2")->GetInterface("Container"));
+  ASSERT_NE(body, nullptr);
+  CControlUI* signOut = Find(frame_, "Me_MyInfoLogout");
+  ASSERT_NE(signOut, nullptr);
+  const RECT view = body->GetPos();
+  ASSERT_GT(view.bottom, view.top);
+  ASSERT_GT(body->GetScrollRange().cy, 0) << "the profile does not fit: the body scrolls";
+  body->SetScrollPos(SIZE{0, body->GetScrollRange().cy});
+  ui_.PumpUntilIdle();
+  const RECT button = signOut->GetPos();
+  EXPECT_GE(button.top, view.top);
+  EXPECT_LE(button.bottom, view.bottom) << "the sign-out is within reach at the bottom of the scroll";
 }
 
 TEST_F(MePageTest, NoClassNoNameAndAnUnknownPeriod) {

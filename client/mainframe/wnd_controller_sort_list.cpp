@@ -27,6 +27,16 @@ CControlUI* Child(CControlUI* row, const char* name) {
   return row->GetManager() != nullptr ? row->GetManager()->FindSubControlByName(row, name) : nullptr;
 }
 
+// The types whose list rows are single papers opened by their publish number: the mock test,
+// special training, listening and unit tests and synchronised listening (the exam-like pages'
+// controller).
+bool OpensByPublishNumber(const CString& type) {
+  for (const char* paperType : {"1", "3", "88", "92", "104"}) {
+    if (type == paperType) return true;
+  }
+  return false;
+}
+
 // The first painting renames the title ("<module>_ItemTag_<res>") and the work button
 // ("<module>_WorkItem_<work>"); a later painting of the same row finds them by those forms.
 CControlUI* FindRenamed(CControlUI* control, LPVOID renamedPart) {
@@ -134,7 +144,10 @@ void CWndController::FillSortListItem(CControlUI* row, const ResourceDetailRow* 
     } else if (item->Type == "127") {
       name.Format("%s_WorkItem_%d", module.GetString(), item->Order);
     } else {
-      name.Format("%s_WorkItem_%s", module.GetString(), item->ResID.GetString());
+      // A paper of the exam-like pages (and of the home page) is opened by its publish number:
+      // the click handlers of those lists read the button's number as the paper to open.
+      const CString work = OpensByPublishNumber(item->Type) && !item->PaperPubNo.IsEmpty() ? item->PaperPubNo : item->ResID;
+      name.Format("%s_WorkItem_%s", module.GetString(), work.GetString());
       // The download messages (1157, 1158) name the paper by its publish number: the row is
       // remembered under that number.
       if (!item->PaperPubNo.IsEmpty()) {

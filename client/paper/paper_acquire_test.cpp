@@ -172,6 +172,29 @@ TEST_F(AcquireTest, DamagedPackageOrDamagedFilesFail) {
   EXPECT_NE(Log().find("[paperv2 acquire failed] localpath->"), std::string::npos);
   EXPECT_EQ(Int("select count(*) from Paper"), 0);
   EXPECT_FALSE(GetPaperDownloadMgr().GetReader("950"));
+  // Neither the damaged package nor a failed transfer stays in the paper folder.
+  auto paper = std::make_shared<PaperV2::PaperStruct>();
+  ResourceDetailRow stored;
+  CResourceDetailTable::getRowByPubNo("950", &stored, "", true, "");
+  CPaperV2Acquire::ReadDescription(stored, *paper);
+  auto zipOf = [&](const std::string& served) {
+    for (auto& tpl : paper->templates) {
+      if (tpl->url.str().find(served) != std::string::npos) return tpl->zipPath.str();
+      for (auto& c : tpl->contents) {
+        if (c->url.str().find(served) != std::string::npos) return c->zipPath.str();
+      }
+    }
+    return std::string();
+  };
+  const std::string damagedZip = zipOf(damaged_);
+  ASSERT_FALSE(damagedZip.empty()) << damaged_;
+  EXPECT_FALSE(win::PathExists(damagedZip));
+  damaged_.clear();
+  cdnDown_ = true;
+  served_.files.erase(served_.files.begin());  // neither host has it now
+  CPaperV2Acquire::ClearPaperStateCache();
+  EXPECT_EQ(AcquireAndWait("950"), 1);
+  EXPECT_FALSE(win::PathExists(damagedZip)) << "nothing of a failed transfer";
 
   // A set id that is not a plain name fails the paper.
   ResourceDetailRow row = v2test::Row("../x", served_.structs, Base());

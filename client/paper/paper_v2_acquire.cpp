@@ -12,6 +12,7 @@
 #include "client/paper/paper_util.h"
 #include "client/paper/paper_v2_util.h"
 #include "client/server/download_file.h"
+#include "platform/win/file.h"
 
 using namespace PaperV2;
 
@@ -38,6 +39,13 @@ int CPaperV2Acquire::CheckAll() const {
   }
   return 0;
 }
+
+namespace {
+
+// What a failed or damaged transfer left is not the package: the paper folder keeps none of it.
+void RemovePackage(const CString& zipPath) { win::RemoveFile(win::ResolvePath(zipPath.str())); }
+
+}  // namespace
 
 bool CPaperV2Acquire::DownloadAll() {
   if (!paper_) return false;
@@ -90,11 +98,15 @@ bool CPaperV2Acquire::DownloadPackage(const CString& url, const CString& md5, co
       VEK_LOG(LOG_WARNING, "[paperv2 acquire failed], change cdn to file, url->%s",
               RedactSecrets(fileUrl.GetString()).c_str());
       VEK_LOG(LOG_WARNING, "[paperv2 acquire failed], change cdn to file, localpath->%s", zipPath.GetString());
-      if (!downloader_.Download(fileUrl, zipPath, false, onPercent)) return false;
+      if (!downloader_.Download(fileUrl, zipPath, false, onPercent)) {
+        RemovePackage(zipPath);
+        return false;
+      }
     }
     if (!CheckMd5(md5, zipPath)) {
       VEK_LOG(LOG_ERROR, "[paperv2 acquire failed] localpath->%s", zipPath.GetString());
       VEK_LOG(LOG_ERROR, "[paperv2 acquire failed] url->%s", RedactSecrets(url.GetString()).c_str());
+      RemovePackage(zipPath);
       return false;
     }
   }

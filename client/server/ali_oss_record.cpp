@@ -145,7 +145,9 @@ int CAliOSS::InsertRecord(PracticeItemInfo* item, const CString& recordFile, His
   row.PaperItemType = section.Sec_mc;
   row.Score = values.total;
   row.ScoreJson = ScoreJson(values, item->Category, &sid);
-  FillFiles(row, base, item->ResultXml);
+  // The answer's own result is its detail file; the item's is the one it kept from an earlier
+  // answer until this one is stored.
+  FillFiles(row, base, score != nullptr && !score->ResultXml.IsEmpty() ? score->ResultXml : item->ResultXml);
   row.C_Time = dbutil::NowText();
   row.HomeworkID = item->HomeworkID;
   row.IsMissed = missed ? 1 : 0;

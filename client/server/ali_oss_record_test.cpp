@@ -107,6 +107,23 @@ TEST_F(RecorderTest, ScoredRecordingQueuesOneRowAndWritesItsXml) {
   EXPECT_EQ(testutil::ReadText(dir_ + "/userdata/xml/rec_01.xml"), "<result total='80'/>");
 }
 
+// A section keeps the result of its last stored answer; the answer being stored brings its own,
+// and that is the detail file its row uploads (the first answer of a section has no other).
+TEST_F(RecorderTest, TheAnswersOwnResultIsItsDetailFile) {
+  PracticeItemInfo item = Item(1);
+  item.ResultXml = "<result of='the earlier answer'/>";
+  HistoryScoreRow score = Scored(item.ItemID);
+  score.ResultXml = "<result of='this answer'/>";
+  ASSERT_EQ(CAliOSS().InsertRecord(&item, "own_1.wav", &score, false), 1);
+  EXPECT_EQ(Col("XmlPath"), "own_1.xml");
+  EXPECT_EQ(testutil::ReadText(dir_ + "/userdata/xml/own_1.xml"), "<result of='this answer'/>");
+  item.ResultXml.Empty();
+  score.ResultXml = "<result of='a first answer'/>";
+  ASSERT_EQ(CAliOSS().InsertRecord(&item, "first_1.wav", &score, false), 1);
+  EXPECT_EQ(Col("XmlPath"), "first_1.xml");
+  EXPECT_EQ(testutil::ReadText(dir_ + "/userdata/xml/first_1.xml"), "<result of='a first answer'/>");
+}
+
 TEST_F(RecorderTest, KnownUrlsSetTheFileFlags) {
   const struct {
     const char* wavUrl;

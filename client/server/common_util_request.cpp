@@ -8,6 +8,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
+#include "client/core/loopback_address.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
@@ -88,8 +89,9 @@ CString ServiceBaseAddress() {
   int env = GetEnvType();
   CString base = CSrvInterface::UpdateCachedServerName([env](CString& name) {
     if (name.IsEmpty()) name = CSrvInterface::GetServerName();
-    // Production environments are reached over TLS; only the test environment keeps its address.
-    if (env == 2 || env == 3) name.Replace("http://", "https://");
+    // Production environments are reached over TLS; only the test environment keeps its address,
+    // and so does a service on this machine (nothing sent to it leaves the machine).
+    if ((env == 2 || env == 3) && !IsLoopbackAddress(name)) name.Replace("http://", "https://");
   });
   return CCommonUtil::ApplyTestPort(base);
 }

@@ -188,6 +188,8 @@ TEST_F(UploadTest, PolicyOfAnotherHostOrIncompleteSendsNothing) {
        "Upload Config lacks dir"},
       {"not an object", "[1]", "Upload Config Json NULL"},
   };
+  // The service of these cases is not on this machine, so neither may the store be.
+  CSrvInterface::SetCachedServerName("https://api.norvanevek.cn");
   for (const Case& c : cases) {
     ServePolicy(c.policy);
     CString response;
@@ -205,6 +207,36 @@ TEST_F(UploadTest, PolicyOfAnotherHostOrIncompleteSendsNothing) {
                {"https://localhost:80a", false},  {"https://xlocalhost", false},
                {"ftp://localhost", false},        {"", false}};
   for (const Host& h : hosts) EXPECT_EQ(CUploadPolicy::IsTrustedHost(h.host), h.trusted) << h.host;
+}
+
+// A service on this machine (the demo's, a test's) may have its store on this machine too, over
+// http; a store elsewhere still needs https on the object-store domain, and a store on this
+// machine is refused while the service is elsewhere.
+TEST_F(UploadTest, AServiceOnThisMachineKeepsItsStoreThere) {
+  struct Case {
+    const char* service;
+    const char* host;
+    bool trusted;
+  } cases[] = {{"http://127.0.0.1:9", "http://127.0.0.1:8123/oss", true},
+               {"http://localhost:9", "http://localhost:8123/oss", true},
+               {"http://127.0.0.1:9", "http://upload.example.net/oss", false},
+               {"http://127.0.0.1:9", "http://user@127.0.0.1:8123/oss", false},
+               {"https://api.norvanevek.cn", "http://127.0.0.1:8123/oss", false},
+               {"https://api.norvanevek.cn", "https://127.0.0.1:8123/oss", false}};
+  for (const Case& c : cases) {
+    CSrvInterface::SetCachedServerName(c.service);
+    EXPECT_EQ(CUploadPolicy::IsTrustedHost(c.host), c.trusted) << c.service << " " << c.host;
+  }
+  // The demo's road: its own store over http takes the file.
+  fake::HttpServer plain;
+  ASSERT_TRUE(plain.Start());
+  fake::ObjectStore local(plain);
+  CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+  ServePolicy(local.PolicyJson("d/"));
+  testutil::WriteText(TempPath("c.wav"), "recording");
+  CString response;
+  EXPECT_TRUE(CDownLoadFile::UploadFile(TempPath("c.wav").c_str(), response)) << Log();
+  EXPECT_EQ(local.UploadCount(), 1);
 }
 
 TEST_F(UploadTest, MissingFileOrSwitchedOffSendsNothing) {

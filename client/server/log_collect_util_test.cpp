@@ -239,6 +239,9 @@ TEST_F(LogCollectUtilTest, UploadFailures) {
   std::string zip = MakeZip();
   fake::Reply cut = fake::Reply::Text(200, "{}");
   cut.breakAfter = 0;
+  // The fixture's service is on this machine; a store on this machine is refused while the
+  // service is elsewhere (a service on this machine may keep its store here too).
+  auto serviceElsewhere = [] { CSrvInterface::SetCachedServerName("https://api.norvanevek.cn"); };
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -255,10 +258,22 @@ TEST_F(LogCollectUtilTest, UploadFailures) {
       {"config not JSON", [&] { config_ = "<html>"; }, false, "UploadFile Config Json NULL", false, 0, nullptr},
       {"no host", [&] { config_ = "{\"dir\":\"dump/\",\"accessid\":\"AKID\"}"; }, false, "UpLoad File Failed",
        true, 0, nullptr},
-      {"plain http host", [&] { config_ = Policy(plain_->UploadUrl()); }, false, "UpLoad File Failed", true, 0,
-       nullptr},
-      {"https on another domain", [&] { config_ = Policy("https://127.0.0.1:" + std::to_string(tls_->Server().Port()) + "/oss"); },
+      {"plain http host",
+       [&] {
+         serviceElsewhere();
+         config_ = Policy(plain_->UploadUrl());
+       },
        false, "UpLoad File Failed", true, 0, nullptr},
+      {"https on another domain",
+       [&] {
+         serviceElsewhere();
+         config_ = Policy("https://127.0.0.1:" + std::to_string(tls_->Server().Port()) + "/oss");
+       },
+       false, "UpLoad File Failed", true, 0, nullptr},
+      {"service and store on this machine", [&] { config_ = Policy(plain_->UploadUrl()); }, true, nullptr, false, 1,
+       ""},
+      {"service on this machine, store elsewhere", [&] { config_ = Policy("http://upload.example.net/oss"); }, false,
+       "UpLoad File Failed", true, 0, nullptr},
       {"store refuses", [&] { store_->Script({fake::Reply::Text(403, "denied")}); }, false, "UpLoad File Failed",
        false, 0, nullptr},
       {"service refuses", [&] { service_->Script("m/feedback/submit", {fake::ServiceReply::Error(500, "no")}); },
@@ -293,8 +308,9 @@ TEST_F(LogCollectUtilTest, UploadFailures) {
     EXPECT_EQ(service_->CallCount("m/feedback/submit") - before, c.feedbackCalls);
     if (c.content) EXPECT_EQ(service_->Calls("m/feedback/submit").back().Param("feedback_content"), c.content);
     config_ = Policy(tls_->UploadUrl());
+    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
   }
-  EXPECT_EQ(plain_->UploadCount(), 0) << "the zip never reaches a host outside the object store's domain";
+  EXPECT_EQ(plain_->UploadCount(), 1) << "outside the object store's domain, only the service on this machine's own store takes the zip";
 }
 
 TEST_F(LogCollectUtilTest, FormReplyIsCollectedWhole) {

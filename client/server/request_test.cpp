@@ -1,4 +1,5 @@
 #include <cjson/cJSON.h>
+#include <filesystem>
 
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
@@ -154,19 +155,35 @@ TEST_F(RequestTest, Code91007IsRaisedOnlyWithTheFlag) {
 }
 
 TEST_F(RequestTest, EnvironmentTypeChoosesTheScheme) {
+  // The service address of the settings file, or the built-in one; a service on this machine
+  // keeps its scheme in every environment.
   struct Case {
     const char* env;
+    const char* address;  // nullptr: no settings file (the built-in address)
     const char* expected;
-  } cases[] = {{"1", "http://"}, {"2", "https://"}, {"3", "https://"}};
+  } cases[] = {{"1", nullptr, "http://api."},
+               {"2", nullptr, "https://api."},
+               {"3", nullptr, "https://api."},
+               {"3", "http://127.0.0.1:9", "http://127.0.0.1:9"},
+               {"2", "http://localhost:8080", "http://localhost:8080"},
+               {"3", "http://127.0.0.1.example.cn", "https://127.0.0.1.example.cn"},
+               {"3", "http://10.0.0.1:9", "https://10.0.0.1:9"}};
+  const std::string settings = dir_ + "/config/apprt.cfg";
   for (const Case& c : cases) {
+    std::filesystem::remove(settings);
+    if (c.address != nullptr) {
+      testutil::WriteText(settings, std::string("{\"servername\":\"") + c.address + "\",\"configname\":\"x\"}");
+    }
     CConfigTable::SetValueNow("System", "EnvType", c.env);
     CSrvInterface::SetCachedServerName("");
     CString body, msg;
     int code = 0;
     CSrvInterface::SetPostToServerFlag("0");  // no traffic: only the address is of interest
     CCommonUtil::SendRequest("m/x", {}, body, code, msg);
-    EXPECT_EQ(CSrvInterface::CachedServerName().Left(static_cast<int>(strlen(c.expected))), c.expected) << c.env;
+    EXPECT_EQ(CSrvInterface::CachedServerName().Left(static_cast<int>(strlen(c.expected))), c.expected)
+        << c.env << " " << (c.address != nullptr ? c.address : "built-in");
   }
+  std::filesystem::remove(settings);
   CSrvInterface::SetPostToServerFlag("1");
 }
 

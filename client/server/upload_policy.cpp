@@ -6,8 +6,10 @@
 
 #include "client/core/json_value.h"
 #include "client/core/log.h"
+#include "client/core/loopback_address.h"
 #include "client/core/md5.h"
 #include "client/core/service_hosts.h"
+#include "client/server/srv_interface.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -83,6 +85,13 @@ bool CUploadPolicy::IsTrustedHost(const CString& host) {
       trusted = portOk && (name == domain || (name.GetLength() > dotted.GetLength() &&
                                               name.Right(dotted.GetLength()) == dotted));
     }
+  }
+  // A service on this machine (a local demo or test service) keeps its uploads on the machine:
+  // while the service address is a loopback one, so may the store's host be.
+  if (!trusted && IsLoopbackAddress(address)) {
+    CString service = CSrvInterface::CachedServerName();
+    if (service.IsEmpty()) service = CSrvInterface::GetServerName();
+    trusted = IsLoopbackAddress(service);
   }
   if (!trusted) VEK_LOG(LOG_ERROR, "Upload host refused: %s (not https on %s)", host.GetString(), domain.GetString());
   return trusted;

@@ -20,7 +20,9 @@ class CUploadPolicy {
   // object ("Upload Config Json NULL") or lacks accessid, host, policy, signature or dir.
   static bool Parse(const CString& reply, UploadPolicy& out);
   // Whether files may be posted to the host: an https address whose host is the object-store
-  // domain or one of its subdomains. Logs an ERROR line naming a refused host.
+  // domain or one of its subdomains; or, while the service address itself is on this machine
+  // (a local service), an http or https address on this machine. Logs an ERROR line naming a
+  // refused host.
   static bool IsTrustedHost(const CString& host);
   // The reply as the log shows it: the policy and signature values left out.
   static CString LogText(const CString& reply);

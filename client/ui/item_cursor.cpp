@@ -26,6 +26,13 @@ ItemCtrlInfo ItemCursor::Rewind() {
   return items_.at(0);
 }
 
+ItemCtrlInfo ItemCursor::PageAtOrBefore() const {
+  for (int i = index_; i >= 0; --i) {
+    if (items_.at(i).PlayType == "view.html") return items_.at(i);
+  }
+  return items_.at(index_);
+}
+
 bool ItemCursor::SeekLast() {
   index_ = static_cast<int>(items_.size()) - 1;
   if (index_ < 0) index_ = 0;  // an empty list keeps the index within bounds

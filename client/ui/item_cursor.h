@@ -24,6 +24,9 @@ class ItemCursor {
   ItemCtrlInfo GetPrevious() const;
   ItemCtrlInfo Rewind();
   bool SeekLast();
+  // The page the cursor last showed: the current element when it is a page ("view.html"), else
+  // the nearest page before it; the current element when none is.
+  ItemCtrlInfo PageAtOrBefore() const;
   // The first element whose ItemID equals id becomes current; false (index kept) when none does.
   bool SeekById(int id);
   int Index() const { return index_; }

@@ -88,4 +88,29 @@ TEST(ItemCursorTest, ScoreRoundingTable) {
   CUserUtil::SetCurrentUserInfo(ResourceRow());
 }
 
+// A section played to its end rests on its recording; its review shows the page it last showed.
+TEST(ItemCursorTest, ThePageAtOrBeforeTheCurrentStep) {
+  auto step = [](int serial, const char* type) {
+    ItemCtrlInfo info;
+    info.Serial = serial;
+    info.PlayType = type;
+    return info;
+  };
+  ItemCursor c;
+  for (const auto& s : {step(1, "view.html"), step(2, "file.audio"), step(3, "action.record"), step(4, "view.html"),
+                        step(5, "action.record")}) {
+    c.Append(s);
+  }
+  EXPECT_EQ(c.PageAtOrBefore().Serial, 1);
+  c.SeekLast();
+  EXPECT_EQ(c.PageAtOrBefore().Serial, 4);
+  c.MovePrev();
+  EXPECT_EQ(c.PageAtOrBefore().Serial, 4) << "a page is its own";
+  c.MovePrev();
+  EXPECT_EQ(c.PageAtOrBefore().Serial, 1);
+  ItemCursor noPage;
+  noPage.Append(step(7, "action.record"));
+  EXPECT_EQ(noPage.PageAtOrBefore().Serial, 7);
+}
+
 }  // namespace

@@ -317,12 +317,12 @@ void letter_to_sound_models() {
 
 TEST(Bindings, LetterToSoundGetsTheAmericanModelFirst) { PEXAPI_ISOLATED(letter_to_sound_models()); }
 
-void letter_to_sound_fails(bool present) {
-  engine_home home(present ? lib_all : lib_all & ~lib_spellsound);
-  if (present) ::setenv("FAKE_SPELLSOUND_INIT", "5", 1);
+void letter_to_sound_fails() {
+  engine_home home(lib_all);
+  ::setenv("FAKE_SPELLSOUND_INIT", "5", 1);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   EXPECT_EQ(pxe.pxeInitialize(nullptr), static_cast<int>(0x80000000u));
-  EXPECT_EQ(ring_interface("LTS_helper") != nullptr, present);
+  EXPECT_NE(ring_interface("LTS_helper"), nullptr);
   // What is up stays up until the engine is uninitialised.
   EXPECT_TRUE(is_loaded(home.root / "bin" / "libresmanage.so"));
   EXPECT_EQ(pxe.pxeUninitialize(), 17);
@@ -330,8 +330,22 @@ void letter_to_sound_fails(bool present) {
 }
 
 TEST(Bindings, LetterToSoundThatDoesNotStartFailsStartUp) {
-  PEXAPI_ISOLATED(letter_to_sound_fails(false));  // no library
-  PEXAPI_ISOLATED(letter_to_sound_fails(true));   // lts_init refuses
+  PEXAPI_ISOLATED(letter_to_sound_fails());  // lts_init refuses
+}
+
+// Until the letter-to-sound library ships, a home without it starts without it (logged): the
+// engine runs, with no letter-to-sound record published.
+void letter_to_sound_missing() {
+  engine_home home(lib_all & ~lib_spellsound);
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  EXPECT_EQ(pxe.pxeInitialize(nullptr), 0);
+  EXPECT_EQ(ring_interface("LTS_helper"), nullptr);
+  EXPECT_NE(home.log().find("no letter-to-sound library"), std::string::npos) << home.log();
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(Bindings, WithoutTheLetterToSoundLibraryTheEngineStartsWithoutIt) {
+  PEXAPI_ISOLATED(letter_to_sound_missing());
 }
 
 }  // namespace

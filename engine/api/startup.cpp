@@ -182,8 +182,19 @@ std::int32_t initialize(void* reserved) {
 
   pexa::lts_helper_rec& lts = lts_record();
   if (!lts.started) {
-    if (lts_load((program_folder + "spellsound.dll").c_str()) != 0) return scom::ret_code(scom::ec::fail);
-    if (lts_start(data_folder + "lts.us", data_folder + "lts.uk") != 0) return scom::ret_code(scom::ec::fail);
+    const int loaded = lts_load((program_folder + "spellsound.dll").c_str());
+    // Interim: until the letter-to-sound library ships (LT1), a home without it runs without
+    // letter-to-sound readings (words outside the dictionaries get none); once it ships, its
+    // absence fails the start-up again.
+    constexpr int k_module_not_found = 126;
+    if (loaded == k_module_not_found) {
+      log_warning("PXE::initialize no letter-to-sound library (%s): words outside the dictionaries get no readings",
+                  (program_folder + "spellsound.dll").c_str());
+    } else if (loaded != 0) {
+      return scom::ret_code(scom::ec::fail);
+    } else if (lts_start(data_folder + "lts.us", data_folder + "lts.uk") != 0) {
+      return scom::ret_code(scom::ec::fail);
+    }
   }
 
   if (!main_has(pexa::ctts_front_helper::if_name())) {

@@ -1,6 +1,9 @@
 // The headless engine behind the layer: asynchronous browsers, loads, closing, pop-ups, keys,
 // windowless frames, cookies and start-up.
+#include <filesystem>
+
 #include "platform/cef/testutil/cef_fixture.h"
+#include "platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 
 namespace cef::test {
@@ -408,6 +411,28 @@ TEST(BrowserLayerStart, ProcessTypeComesFromTheTypeSwitch) {
   }
   const char* argv[] = {"Vek", "--type=renderer"};
   EXPECT_EQ(CefExecuteProcess(CefMainArgs(2, argv), nullptr, nullptr), 0);
+}
+
+// The client hands local pages over as paths (backslashes, any letter case): the engine gets
+// the file's URL; URLs pass as they are.
+TEST_F(BrowserLayerTest, APathIsLoadedAsItsFileUrl) {
+  testutil::ScratchDir dir("/tmp/cef-path-XXXXXX");
+  std::filesystem::create_directories(dir / "Paper/A b");
+  testutil::WriteText(dir / "Paper/A b/read.html", "<p>x</p>");
+  struct Case {
+    std::string given, loaded;
+  } cases[] = {
+      {dir.path() + "\\paper\\A b\\READ.html", "file://" + dir.path() + "/Paper/A%20b/read.html"},
+      {dir.path() + "/Paper/A b/read.html", "file://" + dir.path() + "/Paper/A%20b/read.html"},
+      {"https://svc.example.com/a b", "https://svc.example.com/a b"},
+      {"about:blank", "about:blank"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NavigableUrl(c.given), c.loaded) << c.given;
+  CefRefPtr<RecordingClient> client = new RecordingClient();
+  int id = OpenBrowser(client, kLocalPage);
+  client->Browser()->GetMainFrame()->LoadURL(cases[0].given);
+  ASSERT_TRUE(client->WaitFor("start " + cases[0].loaded));
+  EXPECT_EQ(engine_->State(id).loads.back(), cases[0].loaded);
 }
 
 TEST(OpenExternally, OnlyHttpAndHttpsLinksAreHandedToTheOpenerAsOneArgument) {

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/win/file.h"
+
 extern char** environ;
 
 namespace cef {
@@ -198,6 +200,23 @@ UrlParts ParseUrl(const std::string& url) {
   u.path = PercentDecode(u.path);
   u.valid = true;
   return u;
+}
+
+std::string NavigableUrl(const std::string& url) {
+  if (url.empty() || (url[0] != '/' && url[0] != '\\')) return url;
+  const std::string path = win::ResolvePath(url);
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
 }
 
 std::string OriginForLog(const std::string& url) {

@@ -46,6 +46,12 @@ VEK_EXPORT UrlParts ParseUrl(const std::string& url);
 // a query, so no secret reaches the log).
 VEK_EXPORT std::string OriginForLog(const std::string& url);
 
+// A frame's address as the engine is given it. CEF loads a local file path as that file, and the
+// client hands over paths as it writes them (absolute, '\\' or '/' separators, any letter case);
+// such a path becomes the file URL of the file (its existing letter case, percent-encoded).
+// Anything that is not an absolute path is returned as it is.
+VEK_EXPORT std::string NavigableUrl(const std::string& url);
+
 // ---- links opened outside ------------------------------------------------------------------------
 // Starts a program from an argument vector (argv[0] is the program, looked up on PATH); true
 // when it was started. Never goes through a shell.

@@ -4,6 +4,7 @@
 #include <map>
 #include <shared_mutex>
 
+#include "platform/cef/cef_policy.h"
 #include "platform/cef/engine.h"
 #include "platform/cef/headless_engine.h"
 #include "platform/win/display.h"
@@ -178,7 +179,7 @@ class FrameImpl final : public CefFrame {
   CefRefPtr<CefBrowser> GetBrowser() override { return browser_.get(); }
   void LoadURL(const CefString& url) override {
     if (!valid_.load()) return;
-    std::string u = url.ToString();
+    std::string u = NavigableUrl(url.ToString());
     browser_->Forward([&](Engine& e) { e.LoadURL(browser_->GetIdentifier(), id_, u); });
   }
   void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) override {

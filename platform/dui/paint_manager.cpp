@@ -412,6 +412,9 @@ bool CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* p) { return Remov
 bool CPaintManagerUI::AddTranslateAccelerator(ITranslateAccelerator* p) { return AddUnique(m_aTranslateAccelerators, p); }
 bool CPaintManagerUI::RemoveTranslateAccelerator(ITranslateAccelerator* p) { return RemoveOne(m_aTranslateAccelerators, p); }
 
+// The kit's test query lists them (kit_query.cpp).
+std::vector<CPaintManagerUI*> ThreadPaintManagers() { return t_managers; }
+
 bool CPaintManagerUI::TranslateMessage(const MSG* pMsg) {
   if (!pMsg || !pMsg->hwnd) return false;
   std::vector<CPaintManagerUI*> managers = t_managers;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dui/kit_query.h"
 #include "platform/dui/paint_manager.h"
 
 namespace DuiLib {
@@ -169,6 +170,8 @@ LRESULT CWindowWnd::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
       return lRes;
     }
   }
+  LRESULT query = 0;
+  if (HandleKitQuery(uMsg, &query)) return query;
   if (pThis) return pThis->HandleMessage(uMsg, wParam, lParam);
   return ::DefWindowProc(hWnd, uMsg, wParam, lParam);
 }

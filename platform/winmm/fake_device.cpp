@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -17,6 +18,7 @@ std::mutex g_mu;
 bool g_inUse = false;
 FakeDevice g_settings;
 FakeStats g_stats;
+std::size_t g_nextInPlaylist = 0;
 
 // The bytes of the data chunk of a RIFF/WAVE file; false when the file is not one.
 bool ReadWavData(const std::string& path, std::vector<char>* out) {
@@ -135,6 +137,7 @@ void UseFakeDevice(const FakeDevice& settings) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_inUse = true;
   g_settings = settings;
+  g_nextInPlaylist = 0;
   int open = g_stats.openDevices;
   g_stats = FakeStats{};
   g_stats.openDevices = open;
@@ -155,9 +158,52 @@ FakeStats GetFakeStats() {
   return g_stats;
 }
 
+bool ApplyDemoMicrophone() {
+  static const bool on = [] {
+    const char* name = std::getenv("VEK_DEMO_MIC");
+    if (name == nullptr || *name == '\0') return false;
+    const std::string path = name;
+    FakeDevice mic;
+    mic.realTime = true;
+    std::vector<char> probe;
+    if (ReadWavData(path, &probe)) {
+      mic.wavPath = path;
+    } else {
+      std::string text;
+      if (!win::ReadFileBytes(path, &text)) {
+        std::fprintf(stderr, "VEK_DEMO_MIC: cannot read %s; the system devices record\n", path.c_str());
+        return false;
+      }
+      const std::size_t slash = path.rfind('/');
+      const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+      std::size_t start = 0;
+      while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        mic.wavPlaylist.push_back(line[0] == '/' ? line : folder + "/" + line);
+      }
+      if (mic.wavPlaylist.empty()) {
+        std::fprintf(stderr, "VEK_DEMO_MIC: %s is neither a wav file nor a list of them; the system devices record\n",
+                     path.c_str());
+        return false;
+      }
+    }
+    UseFakeDevice(mic);
+    return true;
+  }();
+  return on;
+}
+
 namespace detail {
 
-bool FakeSelected() { return FakeDeviceInUse(); }
+bool FakeSelected() {
+  ApplyDemoMicrophone();
+  return FakeDeviceInUse();
+}
 
 UINT FakeCaptureCount() {
   std::lock_guard<std::mutex> lock(g_mu);
@@ -183,6 +229,11 @@ std::unique_ptr<CaptureSource> OpenFakeCapture(UINT deviceId, const WAVEFORMATEX
   if (s.openResult != MMSYSERR_NOERROR) {
     *error = s.openResult;
     return nullptr;
+  }
+  if (!s.wavPlaylist.empty()) {
+    std::lock_guard<std::mutex> lock(g_mu);
+    s.wavPath = s.wavPlaylist[g_nextInPlaylist % s.wavPlaylist.size()];
+    ++g_nextInPlaylist;
   }
   std::vector<char> content;
   bool useFile = !s.wavPath.empty();

@@ -5,6 +5,7 @@
 // failures and records what it was asked to open.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/winmm/mmsystem.h"
 
@@ -16,6 +17,9 @@ struct FakeDevice {
   // format), or, when empty, a ramp of rampBytes bytes: the 16-bit little-endian counter
   // 0, 1, 2, ... (byte i is byte i % 2 of the value i / 2). After the content: zero bytes.
   std::string wavPath;
+  // When not empty: each waveInOpen plays the next of these wav files in place of wavPath (the
+  // first again after the last).
+  std::vector<std::string> wavPlaylist;
   std::uint64_t rampBytes = 1u << 20;
   // false: the content is delivered as fast as buffers are queued, then silence in real time;
   // true: everything at the format's byte rate.
@@ -50,6 +54,13 @@ struct FakeStats {
 
 // Turns the fake on with these settings (replacing earlier ones and clearing the statistics).
 VEK_EXPORT void UseFakeDevice(const FakeDevice& settings);
+// The demo microphone: when the environment variable VEK_DEMO_MIC names a wav file, or a list of
+// wav files (one path a line, relative to the list's folder; blank lines and lines starting
+// with '#' skipped), the fake device stands for the microphone for the rest of the process and
+// each recording hears the next file, at the format's byte rate, then silence. Read once, at the
+// first use of the capture devices; a name that cannot be read leaves the system devices (one
+// line on stderr). True when the demo microphone is on.
+VEK_EXPORT bool ApplyDemoMicrophone();
 // Back to the system devices (ALSA). Devices already open keep their backend.
 VEK_EXPORT void UseSystemDevices();
 VEK_EXPORT bool FakeDeviceInUse();

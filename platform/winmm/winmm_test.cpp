@@ -312,6 +312,81 @@ TEST_F(WaveInTest, ProcessExitsCleanlyWithADeviceStillCapturing) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The demo microphone (VEK_DEMO_MIC) is read once per process: each case runs in a child.
+namespace demo_mic {
+
+void WriteWav(const fs::path& path, const std::string& body) {
+  std::ofstream out(path, std::ios::binary);
+  std::uint32_t n = 4 + 8 + static_cast<std::uint32_t>(body.size()), len = body.size();
+  out.write("RIFF", 4).write(reinterpret_cast<char*>(&n), 4).write("WAVE", 4);
+  out.write("data", 4).write(reinterpret_cast<char*>(&len), 4).write(body.data(), body.size());
+}
+
+// One recording of 16 bytes from the default device: what it heard.
+std::string Record() {
+  Log log;
+  WAVEFORMATEX f = Mono16k();
+  HWAVEIN h = nullptr;
+  if (waveInOpen(&h, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(&Proc), reinterpret_cast<DWORD_PTR>(&log),
+                 CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
+    return "(no device)";
+  }
+  Buffers b(1, 16);
+  waveInPrepareHeader(h, &b.headers[0], sizeof(WAVEHDR));
+  waveInAddBuffer(h, &b.headers[0], sizeof(WAVEHDR));
+  waveInStart(h);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(log.mu);
+      if (!log.data.empty()) break;
+    }
+    if (std::chrono::steady_clock::now() > until) return "(nothing)";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  waveInReset(h);
+  waveInClose(h);
+  return log.data[0];
+}
+
+}  // namespace demo_mic
+
+TEST(DemoMicrophone, AFileOrAListOfFilesStandsForTheMicrophone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const fs::path dir = fs::temp_directory_path() / ("winmm_demo_mic_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  demo_mic::WriteWav(dir / "one.wav", "first reading");
+  demo_mic::WriteWav(dir / "two.wav", "second one");
+  std::ofstream(dir / "readings.list") << "# the paper's readings\none.wav\n\n" << (dir / "two.wav").string() << "\n";
+  std::ofstream(dir / "empty.list") << "# nothing\n";
+  const std::string silence3(3, '\0'), silence6(6, '\0');
+  struct Case {
+    std::string mic;
+    std::vector<std::string> heard;  // empty: the system devices (the demo microphone stays off)
+  } cases[] = {
+      {(dir / "one.wav").string(), {"first reading" + silence3, "first reading" + silence3}},
+      {(dir / "readings.list").string(),
+       {"first reading" + silence3, "second one" + silence6, "first reading" + silence3}},
+      {(dir / "missing.list").string(), {}},
+      {(dir / "empty.list").string(), {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          ::setenv("VEK_DEMO_MIC", c.mic.c_str(), 1);
+          const bool on = winmm::ApplyDemoMicrophone();
+          if (on != !c.heard.empty() || winmm::FakeDeviceInUse() != on) std::exit(3);
+          for (const std::string& expected : c.heard) {
+            if (demo_mic::Record() != expected) std::exit(4);
+          }
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), c.heard.empty() ? "VEK_DEMO_MIC: " : "")
+        << c.mic;
+  }
+  fs::remove_all(dir);
+}
+
 TEST(MmioTest, WritesSeeksAndReadsBackThroughAUtf16Path) {
   fs::path dir = fs::temp_directory_path() / ("mmio_test_" + std::to_string(getpid()));
   fs::create_directories(dir);

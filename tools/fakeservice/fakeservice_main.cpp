@@ -1,11 +1,15 @@
 // FakeService: the service, object store and file host fakes as a program, for tests that start
-// the suite's programs as child processes.
+// the suite's programs as child processes, and the demo school's service.
 //
 //   FakeService [--tls] [--pid P] [--key K] [--file /url/path=local-file]...
+//   FakeService --demo DIR [--fault route=kind]... [--log FILE]
 //
-// Prints "base <url>", "oss <upload url>" (and with --tls "ca <certificate file>") on stdout,
-// then serves until stdin reaches its end
-// or the process gets SIGINT/SIGTERM.
+// Prints "base <url>", "oss <upload url>" (with --demo also "policy <object store policy url>",
+// with --tls "ca <certificate file>") on stdout, then serves until stdin reaches its end or the
+// process gets SIGINT/SIGTERM. --demo serves the demo school in DIR (tools/demoschool writes it;
+// see tools/fakeservice/demo_school.h) and prints its accounts ("student <phone> <password>");
+// --fault makes a route answer wrongly (tools/fakeservice/faults.h); --log writes one line per
+// request ("<method> <path> <status>").
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,10 +17,14 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "tools/fakeservice/demo_school.h"
+#include "tools/fakeservice/faults.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/object_store.h"
 #include "tools/fakeservice/signed_service.h"
@@ -24,7 +32,9 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: FakeService [--tls] [--pid P] [--key K] [--file /url/path=local-file]...\n";
+  std::cerr << "usage: FakeService [--tls] [--pid P] [--key K] [--file /url/path=local-file]...\n"
+               "       FakeService --demo DIR [--fault route=kind]... [--log FILE]\n"
+               "  kind: 500, malformed, hang, drop\n";
   return 2;
 }
 
@@ -33,6 +43,8 @@ int Usage() {
 int main(int argc, char** argv) {
   fake::SignedService::Options options;
   std::vector<std::pair<std::string, std::string>> files;
+  std::vector<fake::Fault> faults;
+  std::string demo, logPath;
   bool tls = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -50,8 +62,34 @@ int main(int argc, char** argv) {
       const size_t eq = value.find('=');
       if (eq == std::string::npos || eq == 0) return Usage();
       files.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+    } else if (arg == "--demo") {
+      demo = value;
+    } else if (arg == "--fault") {
+      fake::Fault fault;
+      std::string error;
+      if (!fake::ParseFault(value, &fault, &error)) {
+        std::cerr << "FakeService: " << error << "\n";
+        return 2;
+      }
+      faults.push_back(fault);
+    } else if (arg == "--log") {
+      logPath = value;
     } else {
       return Usage();
+    }
+  }
+  if (!demo.empty() && (tls || !files.empty() || options.pid != fake::kDefaultPid || options.key != fake::kDefaultSignKey)) {
+    std::cerr << "FakeService: --demo serves the school as the client is shipped to expect it; it takes no "
+                 "--tls, --pid, --key or --file\n";
+    return 2;
+  }
+
+  fake::DemoData data;
+  if (!demo.empty()) {
+    std::string error;
+    if (!fake::LoadDemoData(demo, &data, &error)) {
+      std::cerr << "FakeService: " << error << "\n";
+      return 1;
     }
   }
 
@@ -62,27 +100,53 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // threads started below inherit the mask
 
   fake::HttpServer server;
+  std::ofstream log;
+  std::mutex logLock;
+  if (!logPath.empty()) {
+    log.open(logPath, std::ios::app);
+    if (!log) {
+      std::cerr << "FakeService: cannot write " << logPath << "\n";
+      return 1;
+    }
+    server.SetObserver([&log, &logLock](const fake::Request& request, const fake::Reply& reply) {
+      std::lock_guard<std::mutex> lock(logLock);
+      log << request.method << " " << request.path << " " << reply.status << std::endl;
+    });
+  }
   if (tls) server.UseTls();
   std::string error;
   if (!server.Start(&error)) {
     std::cerr << "FakeService: " << error << "\n";
     return 1;
   }
-  fake::SignedService service(server, options);
-  fake::ObjectStore store(server);
-  fake::FileHost host(server);
-  for (const auto& [path, local] : files) {
-    std::ifstream in(local, std::ios::binary);
-    if (!in) {
-      std::cerr << "FakeService: cannot read " << local << "\n";
-      return 1;
+  for (const fake::Fault& fault : faults) fake::ApplyFault(server, fault);
+
+  std::unique_ptr<fake::DemoSchool> school;
+  std::unique_ptr<fake::SignedService> service;
+  std::unique_ptr<fake::ObjectStore> store;
+  std::unique_ptr<fake::FileHost> host;
+  if (!demo.empty()) {
+    school = std::make_unique<fake::DemoSchool>(server, std::move(data));
+    std::cout << "base " << school->BaseUrl() << "\noss " << school->Store().UploadUrl() << "\npolicy "
+              << school->PolicyUrl() << "\n";
+    for (const fake::DemoStudent& s : school->Data().students) std::cout << "student " << s.phone << " " << s.password << "\n";
+  } else {
+    service = std::make_unique<fake::SignedService>(server, options);
+    store = std::make_unique<fake::ObjectStore>(server);
+    host = std::make_unique<fake::FileHost>(server);
+    for (const auto& [path, local] : files) {
+      std::ifstream in(local, std::ios::binary);
+      if (!in) {
+        std::cerr << "FakeService: cannot read " << local << "\n";
+        return 1;
+      }
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      host->AddFile(path, bytes.str());
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    host.AddFile(path, bytes.str());
+    std::cout << "base " << service->BaseUrl() << "\noss " << store->UploadUrl() << "\n";
+    if (tls) std::cout << "ca " << server.CertificateFile() << "\n";
   }
-  std::cout << "base " << service.BaseUrl() << "\noss " << store.UploadUrl() << "\n";
-  if (tls) std::cout << "ca " << server.CertificateFile() << "\n";
   std::cout << std::flush;
 
   // Ends on a signal, or when the parent closes our stdin.

@@ -118,6 +118,7 @@ struct HttpServer::Impl {
     } catch (...) {
       reply = Reply::Text(500, "handler failed");
     }
+    owner->Observe(r, reply);
     if (reply.delayMs > 0 && !owner->Pause(reply.delayMs)) {
       res.status = 503;
       return;
@@ -314,11 +315,52 @@ void HttpServer::Record(const Request& request) {
   ++counts_[{request.method, request.path}];
 }
 
+void HttpServer::SetObserver(std::function<void(const Request&, const Reply&)> observer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  observer_ = std::move(observer);
+}
+
+void HttpServer::Observe(const Request& request, const Reply& reply) {
+  std::function<void(const Request&, const Reply&)> observer;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    observer = observer_;
+  }
+  if (observer) observer(request, reply);
+}
+
+void HttpServer::Override(const std::string& pathPattern, Reply reply) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  overrides_[pathPattern] = std::move(reply);
+}
+
+void HttpServer::ClearOverride(const std::string& pathPattern) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  overrides_.erase(pathPattern);
+}
+
+void HttpServer::ClearOverrides() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  overrides_.clear();
+}
+
 Reply HttpServer::Dispatch(const Request& request) {
   const std::string method = request.method == "HEAD" ? "GET" : request.method;
   Handler handler;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    const Reply* override = nullptr;
+    size_t longest = 0;
+    for (const auto& [pattern, reply] : overrides_) {
+      const bool prefix = !pattern.empty() && pattern.back() == '*';
+      const size_t n = prefix ? pattern.size() - 1 : pattern.size();
+      const bool match = prefix ? request.path.compare(0, n, pattern, 0, n) == 0 : request.path == pattern;
+      if (match && (override == nullptr || n > longest)) {
+        override = &reply;
+        longest = n;
+      }
+    }
+    if (override != nullptr) return *override;
     auto s = scripts_.find({method, request.path});
     if (s != scripts_.end() && !s->second.replies.empty()) {
       Reply r = s->second.replies.front();

@@ -8,7 +8,8 @@
 // With UseTls before Start the server speaks HTTPS with a self-signed certificate made for the
 // given names; clients trust it through CertificateFile() (a PEM file) or CertificatePem().
 //
-// Dispatch of a request (method, path): a scripted reply queue for that exact pair, else the
+// Dispatch of a request (method, path): an override of its path (any method), else a scripted
+// reply queue for that exact pair, else the
 // handler of that exact pair, else the handler of the longest prefix route (a path ending in
 // '*'), else 404. Every request is recorded (method, path, query, headers, body, form parts).
 #include <atomic>
@@ -97,11 +98,22 @@ class HttpServer {
   // An empty list removes the script.
   void Script(const std::string& method, const std::string& path, std::vector<Reply> replies);
 
+  // A reply that replaces whatever answers a path (exact, or a prefix when it ends in '*'), for
+  // every method: an injected fault. The longest matching pattern wins; it comes before scripts
+  // and routes. ClearOverride removes one, ClearOverrides all.
+  void Override(const std::string& pathPattern, Reply reply);
+  void ClearOverride(const std::string& pathPattern);
+  void ClearOverrides();
+
   // Requests seen for an exact (method, path), whether a route answered or not.
   int CallCount(const std::string& method, const std::string& path) const;
   std::vector<Request> Requests() const;
   std::vector<Request> Requests(const std::string& method, const std::string& path) const;
   void ClearRecords();
+
+  // Called with every request and the status it is answered with (before the answer is sent,
+  // on the serving thread): a log of the traffic.
+  void SetObserver(std::function<void(const Request&, const Reply&)> observer);
 
   // Waits up to `ms` inside a handler; false when the server is stopping.
   bool Pause(int ms);
@@ -114,6 +126,7 @@ class HttpServer {
 
   Reply Dispatch(const Request& request);
   void Record(const Request& request);
+  void Observe(const Request& request, const Reply& reply);
 
   std::unique_ptr<Impl> impl_;
   bool tls_ = false;
@@ -128,6 +141,8 @@ class HttpServer {
   std::condition_variable stopCv_;
   std::map<std::pair<std::string, std::string>, Handler> routes_;
   std::map<std::pair<std::string, std::string>, Script_> scripts_;
+  std::map<std::string, Reply> overrides_;
+  std::function<void(const Request&, const Reply&)> observer_;
   std::vector<Request> records_;
   std::map<std::pair<std::string, std::string>, int> counts_;
 };

@@ -122,6 +122,11 @@ void SignedService::AddRoute(const std::string& route, ServiceHandler handler) {
   routes_[route] = std::move(handler);
 }
 
+void SignedService::SetFallback(ServiceHandler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fallback_ = std::move(handler);
+}
+
 void SignedService::RemoveRoute(const std::string& route) {
   std::lock_guard<std::mutex> lock(mutex_);
   routes_.erase(route);
@@ -240,6 +245,8 @@ Reply SignedService::Handle(const Request& request) {
       scripted = true;
     } else if (auto h = routes_.find(call.route); h != routes_.end()) {
       handler = h->second;
+    } else {
+      handler = fallback_;
     }
   }
   if (!scripted) {

@@ -83,6 +83,8 @@ class SignedService {
   std::string BaseUrl() const;
 
   void AddRoute(const std::string& route, ServiceHandler handler);
+  // Answers the routes nobody added (nullptr: HTTP 404 with code 404, the default).
+  void SetFallback(ServiceHandler handler);
   void RemoveRoute(const std::string& route);
   // Scripted replies for a route: used in order, the last one repeats; empty removes.
   void Script(const std::string& route, std::vector<ServiceReply> replies);
@@ -109,6 +111,7 @@ class SignedService {
   Options options_;
   mutable std::mutex mutex_;
   std::map<std::string, ServiceHandler> routes_;
+  ServiceHandler fallback_;
   std::map<std::string, std::deque<ServiceReply>> scripts_;
   std::vector<ServiceCall> calls_;
   int rejected_ = 0;

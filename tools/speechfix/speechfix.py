@@ -10,6 +10,12 @@ such sample after its last word event; the padded forms' spans are shifted by on
 
 Run: python3 tools/speechfix/speechfix.py [output folder]  (default: tools/speechfix/fixtures)
 The output is committed; rerunning with the same espeak-ng gives the same files.
+
+With --list LIST OUTDIR it speaks the sentences of LIST instead (the demo school's material
+audio and its readings; tools/demoschool writes the list), one per line:
+"stem<TAB>voice<TAB>rate<TAB>pad ms<TAB>text", each into OUTDIR/stem.wav (16 kHz mono 16-bit,
+with pad ms of digital silence on each side). They are spoken one after the other in the
+list's order, so the same list and espeak-ng give the same files.
 """
 import ctypes
 import math
@@ -109,7 +115,33 @@ def write_wav(path, samples):
         w.writeframes(struct.pack("<%dh" % len(samples), *samples))
 
 
+def speak_list(list_path, out_dir):
+    os.makedirs(out_dir, exist_ok=True)
+    lib = ctypes.CDLL("libespeak-ng.so.1")
+    src_rate = lib.espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, None, 0)
+    if src_rate <= 0:
+        raise SystemExit("espeak-ng did not start")
+    with open(list_path, encoding="utf-8") as f:
+        lines = [line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")]
+    for line in lines:
+        fields = line.split("\t")
+        if len(fields) != 5:
+            raise SystemExit("a line of %s is not stem, voice, rate, pad ms, text: %r" % (list_path, line))
+        stem, voice, rate, pad_ms, text = fields
+        if not stem or "/" in stem or stem.startswith("."):
+            raise SystemExit("not a file stem: %r" % stem)
+        raw, words = synthesise(lib, voice, int(rate), text)
+        if not raw:
+            raise SystemExit("no speech for " + stem)
+        pad = [0] * (RATE * int(pad_ms) // 1000)
+        speech = pad + [clip16(v) for v in resample(raw, src_rate, RATE)] + pad
+        write_wav(os.path.join(out_dir, stem + ".wav"), speech)
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--list":
+        speak_list(sys.argv[2], sys.argv[3])
+        return
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
     os.makedirs(out_dir, exist_ok=True)
     lib = ctypes.CDLL("libespeak-ng.so.1")

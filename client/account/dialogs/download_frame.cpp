@@ -86,6 +86,10 @@ void CDownloadFrame::InitWindow() {
   if (m_checks.inFlight(m_pubNo)) return;
   ResourceDetailRow row;
   CResourceDetailTable::getRowByPubNo(m_pubNo, &row, "", false, "");
+  // A version-2 paper is fetched and imported by the acquisition that opened this window: the
+  // window shows that work's progress and closes with its end.
+  m_acquired = row.NewStruct == 1 && !m_follow && (!row.Structs.IsEmpty() || !row.Struct.IsEmpty());
+  if (m_acquired) return;
   if (m_checks.needsDownload(m_pubNo)) {
     if (m_follow) {
       StartFollowDownload();
@@ -145,6 +149,10 @@ void CDownloadFrame::OnDone(int result) {
     return;
   }
   CResourceDetailTable::clearPaperNew(m_pubNo);
+  if (m_acquired) {
+    Close(0);
+    return;
+  }
   UnpackAndClose();
 }
 

@@ -3,7 +3,10 @@
 // unpacks it, closing with 0 when the paper is ready, 1 when the student closed it (or the
 // stopped download reported so), -1 when there is no link or a download failed, or the unpack
 // result. A follow-reading paper (type "9") has two packages fetched one after the other, whose
-// progress shows as one.
+// progress shows as one. A version-2 paper (new structure, with its package description) is
+// fetched and imported by the acquisition that opened the window (client/paper's download
+// manager, which posts 1157 and 1158 to it): the window only shows that progress and closes with
+// the acquisition's end (0 done, else its code).
 #include <functional>
 
 #include "client/account/frame/frame_skeleton.h"
@@ -56,6 +59,7 @@ class CDownloadFrame : public FrameSkeleton {
 
   DuiLib::CControlUI* m_message = nullptr;
   CString m_pubNo;
+  bool m_acquired = false;  // a version-2 paper: its acquisition downloads and imports it
   DuiLib::CProgressUI* m_progress = nullptr;
   bool m_follow = false;
   int m_count = 0;

@@ -195,6 +195,29 @@ TEST_F(DownloadFrameTest, SingleDownloadEndsWithUnpackOrItsResult) {
   EXPECT_EQ(RunModal(), -1);
 }
 
+// A version-2 paper: its acquisition downloads and imports it and reports here (1157, 1158); the
+// window starts nothing, unpacks nothing and closes with the acquisition's end.
+TEST_F(DownloadFrameTest, VersionTwoPaperShowsItsAcquisitionAndClosesWithItsEnd) {
+  Exec("insert into ResourceDetail (ResID, PaperPubNo, Type, NewStruct, Structs, IsPaperNew) values ('R1', '400', '1', "
+       "1, '[{\"template\":{}}]', 1)");
+  struct Case {
+    LPARAM end;
+    int code;
+  } cases[] = {{0, 0}, {2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    Open("400");
+    EXPECT_TRUE(::IsWindow(hwnd_)) << "waits for the acquisition";
+    Progress(40);
+    EXPECT_EQ(Message(), "资源包正在下载中(40%)...");
+    ::PostMessage(hwnd_, WM_PAPER_DONE, 400, c.end);
+    EXPECT_EQ(RunModal(), c.code);
+    EXPECT_TRUE(started_.empty());
+    EXPECT_EQ(unpacks_, 0);
+  }
+  EXPECT_EQ(Int("select IsPaperNew from ResourceDetail where PaperPubNo='400'"), 0);
+}
+
 TEST_F(DownloadFrameTest, ClosingDuringADownloadStopsItAndAnswersOne) {
   Exec("insert into ResourceDetail (ResID, PaperPubNo, Type, Link) values ('R1', '300', '3', 'https://c.cn/3.zip')");
   Open("300");

@@ -1,0 +1,527 @@
+// A student's journeys through the staged program against the demo school, driven only by real
+// X input on a private X server (client/journey/testutil/journey.h): the read-aloud paper from
+// sign-in to sign-out, the class's homework, and sign-in and paper download while the service
+// answers wrongly.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "client/journey/testutil/journey.h"
+
+namespace journey {
+namespace {
+
+constexpr const char* kMain = "NorvVekMainWndForPC";
+constexpr const char* kLogin = "NorvLoginWnd";
+constexpr const char* kExam = "NorvVekExamine";
+
+// Figures of one journey for the benchmark (scripts/journey_bench.sh): "name ms" lines appended
+// to the file VEK_JOURNEY_TIMINGS names.
+void Figure(const std::string& name, long long ms) {
+  const char* file = std::getenv("VEK_JOURNEY_TIMINGS");
+  if (file == nullptr || *file == '\0') return;
+  std::ofstream(file, std::ios::app) << name << " " << ms << "\n";
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+size_t Occurrences(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// The whole journeys take minutes on a loaded machine: by default a long one runs its short form,
+// VEK_JOURNEY=full runs every one to its end.
+bool FullJourney() {
+  const char* mode = std::getenv("VEK_JOURNEY");
+  return mode != nullptr && std::string(mode) == "full";
+}
+
+class StudentJourney : public Journey {
+ protected:
+  std::string Name() const override { return name_; }
+  std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/" + paper_ + ".list"; }
+
+  // Start, the school's announcement, the login window, sign-in, the main window with the catalogue.
+  void SignInToTheCatalogue(const std::string& phone, const std::string& password) {
+    Step("login-window", [&] {
+      StartClient();
+      ASSERT_NO_FATAL_FAILURE(SignIn(phone, password));
+    });
+    ASSERT_FALSE(Failed());
+    Step("catalogue", [&] {
+      const auto signedIn = Clock::now();
+      Report r;
+      ASSERT_TRUE(WaitFor(
+          [](const Report& rep) {
+            return rep.Has(kMain) && rep.Find("Examine_WorkItem_5001", kMain) != nullptr &&
+                   rep.Find("Examine_WorkItem_5003", kMain) != nullptr;
+          },
+          60000, &r))
+          << "the main window shows no catalogue:\n" << r.Texts();
+      Figure("signin_to_main_window", MsSince(signedIn));
+      EXPECT_TRUE(r.ShowsText("朗读示范卷 Reading Aloud"));
+      EXPECT_TRUE(r.ShowsText("中考听说模拟考试（一）"));
+      EXPECT_TRUE(r.ShowsText("日常交际 Daily Talk"));
+      EXPECT_FALSE(r.Has(kLogin));
+    });
+  }
+
+  // The menu's engine choice: the local engine (the staged engine host) scores the answers.
+  void ChooseTheLocalEngine() {
+    Step("local-engine", [&] {
+      ASSERT_TRUE(Click("Main_DropmenuBtn", kMain));
+      ASSERT_TRUE(Click("EngineBtn")) << Query().Texts();
+      ASSERT_TRUE(Click("local_engine")) << Query().Texts();
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("local_engine") && rep.Find("local_engine")->Selected(); },
+                          10000, &r))
+          << r.Texts();
+      ASSERT_TRUE(Click("OK")) << Query().Texts();
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("local_engine") == nullptr; }, 10000));
+    });
+  }
+
+  // The item window's first opening shows a guide to its translation button over it: the student
+  // reads it and closes it.
+  void DismissTheGuide() {
+    Report r;
+    if (!WaitFor([](const Report& rep) { return rep.Has("TransGuideFrame"); }, 5000, &r)) return;
+    Shot("guide");
+    ASSERT_TRUE(Click("confirm", "TransGuideFrame"));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has("TransGuideFrame"); }, 10000, &r)) << r.Texts();
+  }
+
+  // Waits until the engine host reports its engine ready (it loads its resources for a while).
+  void WaitForTheEngine() {
+    Step("engine-ready", [&] {
+      const auto start = Clock::now();
+      while (LogTail(100000).find("RidiruVI started") == std::string::npos) {
+        ASSERT_LT(MsSince(start), 120000) << "the engine host did not report its engine ready";
+        Desktop::Pause(250);
+      }
+    });
+  }
+
+  // Starts the paper of the open item window: its first item plays and the first answer records
+  // from the demo microphone.
+  void StartThePaper() {
+    Step("first-item", [&] {
+      ASSERT_TRUE(Click("PlayBtn", kExam)) << Query().Texts();
+      const auto pressed = Clock::now();
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("StopBtn", kExam) != nullptr; }, 20000, &r))
+          << r.Texts();
+      Figure("play_to_first_item", MsSince(pressed));
+    });
+    Step("recording", [&] {
+      Report r;
+      // The first answer's recording: its stop button shows while the microphone records.
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("RecordStopBtn", kExam) != nullptr; }, 30000, &r))
+          << r.Texts();
+    });
+  }
+
+  // Plays the started paper to the results: every answer recorded from the demo microphone,
+  // scored by the staged engine host and shown.
+  void PlayToTheResults(int sections, int answers) {
+    Step("results", [&] {
+      // Each answer takes its page, its recording and, for a listening item, the material.
+      Report r;
+      long long answerEnd = -1;
+      const auto start = Clock::now();
+      const bool shown = WaitFor(
+          [&](const Report& rep) {
+            // The last answer ended when the item window no longer records or plays.
+            if (answerEnd < 0 && rep.ShowsText("正在评分")) answerEnd = MsSince(start);
+            const Frame* exam = rep.FrameOf(kExam);
+            if (exam == nullptr || rep.Has("CLoadingScoreWnd")) return false;
+            int scored = 0;
+            for (const Control& c : exam->controls) {
+              if (c.name == "Score" && !c.text.empty()) ++scored;
+            }
+            const Control* total = exam->Find("PrevScore");
+            return scored == sections && total != nullptr && total->text.find("得分") != std::string::npos;
+          },
+          answers * 20000 + 40000, &r);
+      ASSERT_TRUE(shown) << "no results:\n" << r.Texts();
+      if (answerEnd >= 0) Figure("answer_end_to_score_shown", MsSince(start) - answerEnd);
+      const Control* total = r.Find("PrevScore", kExam);
+      // The first section's page follows the scores into the review (for the screenshot).
+      Desktop::Pause(1500);
+      std::printf("[journey %s] %s\n", Name().c_str(), total->text.c_str());
+    });
+  }
+
+  std::string name_, paper_ = "5001";
+};
+
+// ---- the read-aloud paper ---------------------------------------------------------------------
+
+class ReadAloudJourney : public StudentJourney {
+ protected:
+  ReadAloudJourney() { name_ = "read-aloud"; }
+};
+
+TEST_F(ReadAloudJourney, FromSignInThroughThePaperToSignOut) {
+  SignInToTheCatalogue("13800000001", "demo1234");
+  ASSERT_FALSE(Failed());
+  ChooseTheLocalEngine();
+  ASSERT_FALSE(Failed());
+  Step("paper-open", [&] {
+    const auto clicked = Clock::now();
+    ASSERT_TRUE(Click("Examine_WorkItem_5001", kMain));
+    Report r;
+    // The paper's packages come from the service's file host; the item window opens on them.
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kExam) || rep.ShowsText("我知道了"); }, 60000, &r))
+        << r.Texts();
+    Figure("paper_click_to_item_window", MsSince(clicked));
+    ASSERT_NO_FATAL_FAILURE(DismissTheGuide());
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("PlayBtn", kExam) != nullptr; }, 20000, &r)) << r.Texts();
+    EXPECT_TRUE(r.ShowsText("朗读示范卷 Reading Aloud"));
+    EXPECT_TRUE(r.ShowsText("听后跟读"));
+    EXPECT_TRUE(r.ShowsText("朗读句子"));
+    EXPECT_EQ(SqlInt("select count(*) from Item where PaperID = (select PaperID from Paper where Publish_no = '5001')"
+                     " and Item_mc = 'subitem'"),
+              5);
+  });
+  ASSERT_FALSE(Failed());
+  WaitForTheEngine();
+  ASSERT_FALSE(Failed());
+  StartThePaper();
+  ASSERT_FALSE(Failed());
+  if (!FullJourney()) {
+    std::printf("[journey %s] short form: ends with the first answer recording (VEK_JOURNEY=full plays the "
+                "paper through its scores, uploads and the sign-out)\n",
+                Name().c_str());
+    return;
+  }
+  PlayToTheResults(2, 5);
+  ASSERT_FALSE(Failed());
+  Step("stored-and-uploaded", [&] {
+    // Every answer's score in the client's database.
+    const std::string paper = "(select PaperID from Paper where Publish_no = '5001')";
+    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = " + paper), 5);
+    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = " + paper + " and Score > 0"), 5);
+    // Every recording and result reached the service: its score sync and its files in the store.
+    const auto start = Clock::now();
+    for (;;) {
+      const int synced = school_->Service().CallCount("m/audio/sync-v2");
+      const size_t stored = school_->Store().Keys().size();
+      const int marked = SqlInt("select count(*) from RecDataForUpload where IsUploadRec = 1 and IsUploadXml = 1");
+      if (synced >= 5 && stored >= 10 && marked >= 5) break;
+      ASSERT_LT(MsSince(start), 60000) << "uploads: " << synced << " score syncs, " << stored << " stored files, "
+                                       << marked << " answers marked uploaded\n"
+                                       << SqlRows("select * from RecDataForUpload") << Joined(school_->Store().Keys())
+                                       << TrafficTail(20);
+      Desktop::Pause(300);
+    }
+    std::printf("[journey %s] stored scores (item, score, engine score, full marks):\n%s", Name().c_str(),
+                SqlRows("select ItemID, Score, EngineScore, MaxScore from HistoryScore where PaperID = " + paper).c_str());
+    std::map<std::string, int> entities;
+    for (const fake::ServiceCall& call : school_->Service().Calls("m/audio/sync-v2")) {
+      EXPECT_EQ(call.Param("set_id"), "5001");
+      EXPECT_GT(std::atof(call.Param("score").c_str()), 0.0) << call.paramsJson;
+      ++entities[call.Param("entity_id")];
+      std::printf("[journey %s] score sync %s\n", Name().c_str(), call.paramsJson.c_str());
+    }
+    EXPECT_EQ(entities.size(), 5u);
+    const std::vector<std::string> keys = school_->Store().Keys();
+    EXPECT_GE(keys.size(), 10u) << "a recording and a result per answer";
+    for (const std::string& key : keys) {
+      EXPECT_EQ(key.rfind("demo/", 0), 0u) << key;
+      EXPECT_GT(school_->Store().Object(key)->content.size(), 44u) << key;
+    }
+  });
+  ASSERT_FALSE(Failed());
+  Step("sign-out", [&] {
+    ASSERT_TRUE(Click("Common_CloseBtn", kExam));
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kMain) && !rep.Has(kExam); }, 20000, &r)) << r.Texts();
+    ASSERT_TRUE(Click("MeHeadBtn", kMain));
+    // The profile's sign-out is at the bottom of its scrolling body.
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("Me_MyInfoLogout", kMain) != nullptr; }, 10000, &r))
+        << r.Texts();
+    ASSERT_TRUE(ScrollTo("Me_MyInfoLogout", "Me_MainFrame_2", kMain)) << Query().Texts();
+    Shot("profile");
+    ASSERT_TRUE(Click("Me_MyInfoLogout", kMain)) << Query().Texts();
+    // The service is told, and the client starts again: the school's announcement, then the login
+    // window.
+    ASSERT_NO_FATAL_FAILURE(PassTheAnnouncement(60000));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kLogin) && !rep.Has(kMain); }, 30000, &r)) << r.Texts();
+    EXPECT_EQ(school_->Service().CallCount("user/logout"), 1);
+    EXPECT_EQ(Sql("select Value from Config where Section = 'System' and Entry = 'ActiveUser'"), "");
+  });
+}
+
+// ---- the class's homework ----------------------------------------------------------------------
+
+class HomeworkJourney : public StudentJourney {
+ protected:
+  HomeworkJourney() {
+    name_ = "homework";
+    paper_ = "5101";
+  }
+};
+
+TEST_F(HomeworkJourney, TheHomeworkTabShowsTheHomeworkAndOpensIt) {
+  SignInToTheCatalogue("13800000002", "demo5678");
+  ASSERT_FALSE(Failed());
+  Step("homework-tab", [&] {
+    ASSERT_TRUE(Click("Homework", kMain));
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.ShowsText("Unit 3 朗读作业"); }, 30000, &r)) << r.Texts();
+    const Control* time = r.Find("Homework_Time", kMain);
+    ASSERT_NE(time, nullptr);
+    EXPECT_NE(time->text.find("后截止"), std::string::npos) << time->text;
+    const Control* score = r.Find("Homework_Score", kMain);
+    ASSERT_NE(score, nullptr);
+    EXPECT_NE(score->text.find("/15分"), std::string::npos) << "three answers of five marks: " << score->text;
+    // The count of homework to do, beside its tab.
+    const Control* badge = r.Find("Homework_BadgeShort", kMain);
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->text, "1");
+    EXPECT_EQ(badge->rc.left, r.Find("Homework_ToBeDone", kMain)->rc.right);
+    EXPECT_EQ(school_->Service().CallCount("g/homework/list") > 0, true);
+  });
+  ASSERT_FALSE(Failed());
+  Step("homework-download", [&] {
+    ASSERT_TRUE(Click("Homework_WorkItem", kMain));
+    // The homework's paper comes first, with the download window's progress.
+    Report r;
+    const auto clicked = Clock::now();
+    WaitFor([](const Report& rep) { return rep.Has("DownloadFrame"); }, 10000, &r);
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has("DownloadFrame"); }, 60000, &r)) << r.Texts();
+    std::printf("[journey %s] homework paper in %lld ms\n", Name().c_str(), MsSince(clicked));
+    EXPECT_EQ(SqlInt("select count(*) from Item where PaperID = (select PaperID from Paper where Publish_no = '5101')"
+                     " and Item_mc = 'subitem'"),
+              3);
+  });
+  ASSERT_FALSE(Failed());
+  Step("open-homework", [&] {
+    // The homework opens on its home page, a window of its own over the main window.
+    Report r;
+    const bool opened = WaitFor(
+        [](const Report& rep) {
+          for (const Frame& f : rep.frames) {
+            if (f.cls != kMain) return true;
+          }
+          return !rep.Has(kMain);
+        },
+        10000, &r);
+    if (!opened && LogTail(400).find("No frame maker for CHomeworkHomePageFrame") != std::string::npos) {
+      // Interim: the homework home page's module adds its window (HW2); this journey then plays
+      // the homework's paper with the demo microphone and submits it (the service's score syncs
+      // carry homework_id 7001).
+      GTEST_SKIP() << "the homework home page is not part of the client yet: the homework's paper is stored, "
+                      "the homework does not open";
+    }
+    ASSERT_TRUE(opened) << "the homework did not open:\n" << r.Texts();
+    FAIL() << "the homework home page opened: this journey goes on through it, plays the homework and submits it\n"
+           << r.Texts();
+  });
+}
+
+// ---- bad service answers ------------------------------------------------------------------------
+
+// Sign-in and the paper's download while the service answers one route badly: each attempt ends
+// in a clear message in the window, and nothing is stored from it, neither half nor whole.
+class FaultJourney : public StudentJourney {
+ protected:
+  FaultJourney() { name_ = "faults"; }
+
+  // The files of the client's papers and packages (a path and size a line).
+  std::string PaperFiles() const {
+    std::string out;
+    for (const fs::path& root : {dir_ / "data", fs::path(program_) / "load", fs::path(program_) / "Load",
+                                 fs::path(program_) / "temp", fs::path(program_) / "Temp"}) {
+      std::error_code ec;
+      std::vector<std::string> lines;
+      for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+           it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string rel = fs::relative(it->path(), dir_).string();
+        // The web engine's caches are not the client's papers.
+        if (rel.find("webkit") != std::string::npos || rel.find("WebKit") != std::string::npos) continue;
+        lines.push_back(rel + " " + std::to_string(it->file_size(ec)));
+      }
+      std::sort(lines.begin(), lines.end());
+      for (const std::string& l : lines) out += l + "\n";
+    }
+    return out;
+  }
+  std::string Database() const {
+    return SqlRows("select Account from User") + SqlRows("select Publish_no from Paper") +
+           Sql("select Value from Config where Section = 'System' and Entry = 'ActiveUser'");
+  }
+
+  void Fault(const std::string& route, fake::FaultKind kind) {
+    fake::Fault f;
+    std::string error;
+    ASSERT_TRUE(fake::ParseFault(route + "=" + fake::FaultKindName(kind), &f, &error)) << error;
+    fake::ApplyFault(server_, f);
+  }
+
+  // One sign-in under a fault of user/login: its message in the login window, no account stored.
+  void SignInUnder(fake::FaultKind kind, int boundMs) {
+    const std::string name = std::string("sign-in-") + fake::FaultKindName(kind);
+    Step(name, [&] {
+      const std::string before = Database();
+      ASSERT_NO_FATAL_FAILURE(Fault("user/login", kind));
+      const int asked = server_.CallCount("POST", "/user/login");
+      const size_t failed = Occurrences(LogTail(1 << 30), "Request fail:user/login");
+      ASSERT_TRUE(Click("login", kLogin));
+      const auto start = Clock::now();
+      Report r;
+      ASSERT_TRUE(WaitFor(
+          [&](const Report& rep) {
+            const Control* info = rep.Find("info", kLogin);
+            return server_.CallCount("POST", "/user/login") > asked && rep.Has(kLogin) && rep.frames.size() == 1 &&
+                   info != nullptr && !info->text.empty() && !info->Empty() &&
+                   Occurrences(LogTail(1 << 30), "Request fail:user/login") > failed;
+          },
+          boundMs, &r))
+          << "no message after a sign-in under " << fake::FaultKindName(kind) << ":\n" << r.Texts();
+      std::printf("[journey %s] %s: \"%s\" after %lld ms\n", Name().c_str(), name.c_str(),
+                  r.Find("info", kLogin)->text.c_str(), MsSince(start));
+      EXPECT_EQ(r.Find("info", kLogin)->text, "网络异常, 请重试");
+      EXPECT_FALSE(r.Has(kMain));
+      EXPECT_EQ(Database(), before) << "nothing of the account is stored";
+      EXPECT_EQ(Sql("pragma integrity_check"), "ok");
+      server_.ClearOverrides();
+    });
+  }
+
+  // One download of the read-aloud paper under a fault of its package: its message, and the
+  // paper folder and database as they were.
+  void DownloadUnder(fake::FaultKind kind, int boundMs) {
+    const std::string name = std::string("download-") + fake::FaultKindName(kind);
+    Step(name, [&] {
+      const std::string files = PaperFiles();
+      const std::string before = Database();
+      ASSERT_NO_FATAL_FAILURE(Fault("/files/*", kind));
+      const auto start = Clock::now();
+      ASSERT_TRUE(Click("Examine_WorkItem_5001", kMain));
+      Report r;
+      const Control* message = nullptr;
+      ASSERT_TRUE(WaitFor(
+          [&](const Report& rep) {
+            for (const Frame& f : rep.frames) {
+              if (f.cls == kMain || f.cls == "DownloadFrame") continue;
+              for (const Control& c : f.controls) {
+                if (c.text.find("失败") != std::string::npos || c.text.find("请重试") != std::string::npos) {
+                  return true;
+                }
+              }
+            }
+            return false;
+          },
+          boundMs, &r))
+          << "no message after a download under " << fake::FaultKindName(kind) << ":\n" << r.Texts();
+      for (const Frame& f : r.frames) {
+        if (f.cls == kMain || f.cls == "DownloadFrame") continue;
+        for (const Control& c : f.controls) {
+          if (c.text.find("失败") != std::string::npos || c.text.find("请重试") != std::string::npos) message = &c;
+        }
+      }
+      std::printf("[journey %s] %s: \"%s\" after %lld ms\n", Name().c_str(), name.c_str(), message->text.c_str(),
+                  MsSince(start));
+      EXPECT_FALSE(r.Has(kExam)) << "no item window without its paper";
+      // The message's window paints a moment after the kit reports it.
+      Desktop::Pause(1000);
+      Shot(name + "-message");
+      // The student gives up on the paper for now: the message's cancel button.
+      std::string messageFrame;
+      for (const Frame& f : r.frames) {
+        if (f.cls != kMain && f.cls != "DownloadFrame" && f.Find("CancelButton") != nullptr) messageFrame = f.cls;
+      }
+      ASSERT_FALSE(messageFrame.empty()) << "the message has no cancel button:\n" << r.Texts();
+      ASSERT_TRUE(Click("CancelButton", messageFrame));
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.frames.size() == 1 && rep.Has(kMain); }, 15000, &r))
+          << r.Texts();
+      EXPECT_EQ(Database(), before) << "no paper row from a failed download";
+      EXPECT_EQ(PaperFiles(), files) << "no file from a failed download";
+      EXPECT_EQ(Sql("pragma integrity_check"), "ok");
+      server_.ClearOverrides();
+    });
+  }
+
+  // With the service answering well again: the paper downloads whole and opens.
+  void DownloadWhole() {
+    Step("download-whole", [&] {
+      ASSERT_TRUE(Click("Examine_WorkItem_5001", kMain));
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kExam); }, 60000, &r)) << r.Texts();
+      EXPECT_EQ(SqlInt("select count(*) from Item where PaperID = (select PaperID from Paper where Publish_no = '5001')"
+                       " and Item_mc = 'subitem'"),
+                5);
+      EXPECT_EQ(Sql("pragma integrity_check"), "ok");
+    });
+  }
+
+  void SignInWhole() {
+    Step("sign-in", [&] {
+      ASSERT_TRUE(Click("login", kLogin));
+      Report r;
+      ASSERT_TRUE(WaitFor(
+          [](const Report& rep) { return rep.Has(kMain) && rep.Find("Examine_WorkItem_5001", kMain) != nullptr; },
+          60000, &r))
+          << r.Texts();
+    });
+  }
+
+  void ToTheLoginWindow() {
+    Step("login-window", [&] {
+      StartClient();
+      ASSERT_NO_FATAL_FAILURE(PassTheAnnouncement(60000));
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kLogin); }, 20000, &r)) << r.Texts();
+      ASSERT_TRUE(TypeInto("phone", kLogin, "13800000001"));
+      ASSERT_TRUE(TypeInto("password", kLogin, "demo1234"));
+    });
+  }
+};
+
+TEST_F(FaultJourney, SignInAndDownloadUnderAServerErrorAMalformedBodyAndACutConnection) {
+  ToTheLoginWindow();
+  ASSERT_FALSE(Failed());
+  for (fake::FaultKind kind : {fake::FaultKind::kServerError, fake::FaultKind::kMalformed, fake::FaultKind::kDrop}) {
+    SignInUnder(kind, 30000);
+    ASSERT_FALSE(Failed());
+  }
+  SignInWhole();
+  ASSERT_FALSE(Failed());
+  for (fake::FaultKind kind : {fake::FaultKind::kServerError, fake::FaultKind::kMalformed, fake::FaultKind::kDrop}) {
+    DownloadUnder(kind, 30000);
+    ASSERT_FALSE(Failed());
+  }
+  DownloadWhole();
+}
+
+class HangingServiceJourney : public FaultJourney {
+ protected:
+  HangingServiceJourney() { name_ = "hanging-service"; }
+};
+
+// A service that takes no answer past the client's time-outs: the same messages, nothing stored.
+TEST_F(HangingServiceJourney, SignInAndDownloadWhileTheServiceHangs) {
+  ToTheLoginWindow();
+  ASSERT_FALSE(Failed());
+  SignInUnder(fake::FaultKind::kHang, 100000);
+  ASSERT_FALSE(Failed());
+  SignInWhole();
+  ASSERT_FALSE(Failed());
+  DownloadUnder(fake::FaultKind::kHang, 100000);
+  ASSERT_FALSE(Failed());
+  DownloadWhole();
+}
+
+}  // namespace
+}  // namespace journey

@@ -1,0 +1,680 @@
+#include "tools/demoschool/school.h"
+
+#include <cjson/cJSON.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/paperfixture/package_zip.h"
+
+namespace demoschool {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+std::string Print(const cJSON* json) {
+  char* text = cJSON_PrintUnformatted(json);
+  std::string out = text != nullptr ? text : "";
+  cJSON_free(text);
+  return out;
+}
+
+cJSON* Str(const std::string& text) { return cJSON_CreateString(text.c_str()); }
+
+void Add(cJSON* object, const char* name, const std::string& text) { cJSON_AddItemToObject(object, name, Str(text)); }
+void Add(cJSON* object, const char* name, int number) { cJSON_AddNumberToObject(object, name, number); }
+
+// A code of a package's info.json.
+cJSON* Code(const std::string& id, const std::string& value) {
+  cJSON* code = cJSON_CreateObject();
+  Add(code, "code_id", id);
+  Add(code, "code_class", "");
+  Add(code, "code_type", "txt");
+  Add(code, "code_value", value);
+  return code;
+}
+
+bool ReadFile(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream out;
+  out << in.rdbuf();
+  *bytes = out.str();
+  return true;
+}
+
+bool WriteFile(const fs::path& path, const std::string& bytes) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// The item page of the common web package ("pc-listen.html", every version-2 paper's page): the
+// paper's title, the section's instruction and the text; the item windows fill it with setData
+// and show the scores with showScore, set3q5aScore and showScoreDetail once the answers are
+// scored.
+const char kItemPage[] = R"(<!DOCTYPE html>
+<html lang="zh-CN"><head><meta charset="utf-8"><title>item</title>
+<style>
+html,body{margin:0;height:100%;background:#fff;font-family:"Noto Sans CJK SC",sans-serif;color:#333}
+.page{padding:36px 48px}
+.title{font-size:15px;color:#999}
+.prompt{margin-top:18px;font-size:17px;color:#00B35F}
+.text{margin-top:36px;font-size:30px;line-height:1.5;font-family:"DejaVu Sans","Noto Sans CJK SC",sans-serif}
+.score{margin-top:40px;font-size:18px;color:#FFA70E;display:none}
+</style>
+<script>
+function val(x){try{return typeof x==='string'?JSON.parse(x):x;}catch(e){return {};}}
+function setData(page,answers,setId){var d=val(page)||{};
+document.getElementById('title').textContent=d.title||'';
+document.getElementById('prompt').textContent=d.prompt||'';
+document.getElementById('text').textContent=d.content||'';}
+function showScore(max,total){var s=document.getElementById('score');s.style.display='block';
+s.textContent='本题得分 '+total+' / '+max;}
+function set3q5aScore(){}
+function showScoreDetail(a,f,i){var s=document.getElementById('score');s.style.display='block';
+s.textContent+='  准确度 '+a+'  流利度 '+f+'  完整度 '+i;}
+</script></head>
+<body><div class="page"><div class="title" id="title"></div><div class="prompt" id="prompt"></div>
+<div class="text" id="text"></div><div class="score" id="score"></div></div></body></html>
+)";
+
+// The common web package: the home page's banner, ranking and study pages.
+std::string CommonPage(const std::string& title, const std::string& body) {
+  return "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>" + title +
+         "</title><style>html,body{margin:0;height:100%;font-family:\"Noto Sans CJK SC\",sans-serif}" + body +
+         "</style></head><body>";
+}
+
+paperfix::ZipEntries CommonPackage(const School& school) {
+  const std::string banner =
+      CommonPage("banner", "body{background:linear-gradient(90deg,#00C46A,#3FD98E);color:#fff}"
+                           ".b{padding:28px 40px}.t{font-size:26px;font-weight:bold}.s{margin-top:10px;font-size:15px}") +
+      "<div class=\"b\"><div class=\"t\">" + school.name + "</div><div class=\"s\">" + school.className +
+      "班 · 英语听说练习</div></div></body></html>";
+  const std::string rank = CommonPage("rank", "body{background:#fff;color:#333}.r{padding:16px 20px;font-size:14px}"
+                                              ".h{font-size:16px;font-weight:bold;margin-bottom:10px}") +
+                           "<div class=\"r\"><div class=\"h\">班级排行</div><div>" + school.students[0].name +
+                           "</div><div>" + school.students[1].name + "</div></div></body></html>";
+  const std::string study = CommonPage("study", "body{background:#fff;color:#333}.r{padding:16px 20px;font-size:14px}") +
+                            "<div class=\"r\">每天练习十分钟, 口语进步看得见。</div></body></html>";
+  // The answers of a section ("pc-listen-answer.html"): setData gets the texts of its items.
+  const std::string answers =
+      CommonPage("answers", "body{background:#fff;color:#333}.a{padding:36px 48px;font-size:22px;line-height:1.8;"
+                            "font-family:\"DejaVu Sans\",\"Noto Sans CJK SC\",sans-serif}.h{font-size:15px;color:#999}") +
+      "<div class=\"a\"><div class=\"h\">参考答案</div><ol id=\"list\"></ol></div><script>"
+      "function setData(page){var d=[];try{d=typeof page==='string'?JSON.parse(page):page;}catch(e){}"
+      "var l=document.getElementById('list');l.innerHTML='';(d||[]).forEach(function(t){var i=document.createElement('li');"
+      "i.textContent=typeof t==='string'?t:JSON.stringify(t);l.appendChild(i);});}"
+      "function showScore(){}function set3q5aScore(){}function showScoreDetail(){}</script></body></html>";
+  return {{"pc-banner.html", banner},
+          {"pc-index-forecast-rank.html", rank},
+          {"pc-index-study.html", study},
+          {"pc-listen.html", kItemPage},
+          {"pc-listen-answer.html", answers}};
+}
+
+std::string Stem(const char* kind, const Paper& paper, int section, int item) {
+  return std::string(kind) + "_" + paper.id + "_" + std::to_string(section + 1) + "_" + std::to_string(item + 1);
+}
+
+// The set-list element of a paper, with its package description; its packages go into files.
+struct BuiltPaper {
+  Json row{nullptr, &cJSON_Delete};
+  std::vector<std::string> readings;  // reading stems in play order
+};
+
+bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::string& dictionary,
+                std::map<std::string, std::string>* files, BuiltPaper* out, std::string* error) {
+  paperfix::V2Template tpl;
+  tpl.id = "T" + paper.id;
+  Json examTypes(cJSON_CreateArray(), &cJSON_Delete);
+  Json steps(cJSON_CreateArray(), &cJSON_Delete);
+  int order = 0;
+  int content = 0;
+  double total = 0;
+  auto step = [&](const std::string& subid, const char* dir, const char* type, const std::string& file,
+                  int seconds, const std::string& hint, bool page) {
+    cJSON* s = cJSON_CreateObject();
+    Add(s, "order", std::to_string(++order));
+    Add(s, "subid", subid);
+    Add(s, "dirtype", dir);
+    Add(s, "filetype", type);
+    Add(s, "filename", file);
+    Add(s, "playtime", std::to_string(seconds));
+    Add(s, "playhint", hint);
+    Add(s, "Extendedfield1", type == std::string("action.record") ? "1" : "0");
+    if (page) {
+      cJSON* model = cJSON_AddObjectToObject(s, "model_pc");
+      Add(model, "htmlmodel", "read");
+      cJSON* params = cJSON_AddArrayToObject(model, "jsparam");
+      const char* const names[][3] = {{"title", "templet", "title"}, {"prompt", "content", "prompt"},
+                                      {"content", "content", "text"}};
+      for (const auto& n : names) {
+        cJSON* p = cJSON_CreateObject();
+        Add(p, "classname", n[0]);
+        Add(p, "source", n[1]);
+        Add(p, "code_id", n[2]);
+        cJSON_AddItemToArray(params, p);
+      }
+    }
+    cJSON_AddItemToArray(steps.get(), s);
+  };
+  for (size_t si = 0; si < paper.sections.size(); ++si) {
+    const Section& section = paper.sections[si];
+    cJSON* type = cJSON_CreateObject();
+    Add(type, "exam_type_order", std::to_string(si + 1));
+    Add(type, "exam_type_name", section.name);
+    Add(type, "exam_type_score", std::to_string(5 * section.items.size()));
+    Add(type, "exam_type_count", std::to_string(section.items.size()));
+    cJSON* exams = cJSON_AddArrayToObject(type, "exam_list");
+    for (size_t ii = 0; ii < section.items.size(); ++ii) {
+      const Item& item = section.items[ii];
+      const std::string code = "c" + std::to_string(++content);
+      const std::string placeholder = "{{" + code + "}}";
+      cJSON* exam = cJSON_CreateObject();
+      Add(exam, "exam_order", std::to_string(ii + 1));
+      Add(exam, "exam_id", placeholder);
+      Add(exam, "exam_score", "5");
+      Add(exam, "exam_count", "1");
+      cJSON* questions = cJSON_AddArrayToObject(exam, "question_list");
+      cJSON* q = cJSON_CreateObject();
+      Add(q, "question_order", "1");
+      Add(q, "question_count", "1");
+      Add(q, "question_score", "5");
+      Add(q, "evaluation_type", "read_sentence");
+      Add(q, "engine_area", "");
+      Add(q, "engine_type", "study");  // the engine host of this machine
+      cJSON_AddItemToArray(questions, q);
+      cJSON_AddItemToArray(exams, exam);
+      total += 5;
+
+      paperfix::V2Content c;
+      c.codeId = code;
+      c.realId = paper.id + std::to_string(si + 1) + (ii < 9 ? "0" : "") + std::to_string(ii + 1);
+      const bool repeat = item.kind == Item::kRepeat;
+      Json info(cJSON_CreateArray(), &cJSON_Delete);
+      cJSON_AddItemToArray(info.get(), Code("text", repeat ? "Listen, then say what you heard." : item.text));
+      cJSON_AddItemToArray(info.get(), Code("prompt", section.prompt));
+      Json body(cJSON_CreateObject(), &cJSON_Delete);
+      cJSON* value = cJSON_AddObjectToObject(body.get(), "info");
+      Add(value, "value", item.text);
+      Add(body.get(), "structure_type", "collector.read");
+      c.files = {{"info.json", Print(info.get())}, {"Content.json", Print(body.get())}, {"info_extra.json", "[]"}};
+      if (repeat) {
+        std::string audio;
+        const std::string stem = MaterialStem(paper, static_cast<int>(si), static_cast<int>(ii));
+        if (!ReadFile(audioFolder + "/" + stem + ".wav", &audio)) {
+          *error = "no material audio " + audioFolder + "/" + stem + ".wav (speechfix writes it)";
+          return false;
+        }
+        c.files.emplace_back("material/listen.wav", audio);
+      }
+      std::vector<std::string> missing;
+      const std::string text = "[content]\n" + item.text + "\n" +
+                               paper_fixture::vocabulary_element(dictionary, paper_fixture::words_of(item.text), &missing);
+      if (!missing.empty()) {
+        *error = "the dictionary " + dictionary + " cannot read \"" + missing.front() + "\" of: " + item.text;
+        return false;
+      }
+      const std::string ppr = paper_fixture::make_paper(text);
+      if (ppr.empty()) {
+        *error = "cannot encipher the engine paper of: " + item.text;
+        return false;
+      }
+      c.pprFiles = {{"ppr/1.ppr", ppr}};
+      tpl.contents.push_back(std::move(c));
+
+      step(placeholder + "_0", "templet", "view.html", "pc-listen.html", 2, section.prompt, true);
+      if (repeat) step(placeholder + "_0", "content", "file.audio", "listen.wav", 0, "请听录音", false);
+      step(placeholder + "_1", "content", "action.record", placeholder + "_1.wav", paper.secondsPerAnswer,
+           repeat ? "请跟读" : "请朗读", false);
+      out->readings.push_back(ReadingStem(paper, static_cast<int>(si), static_cast<int>(ii)));
+    }
+    cJSON_AddItemToArray(examTypes.get(), type);
+  }
+  Json res(cJSON_CreateObject(), &cJSON_Delete);
+  Add(res.get(), "set_score", std::to_string(static_cast<int>(total)));
+  cJSON_AddItemToObject(res.get(), "exam_type_list", examTypes.release());
+  Json titles(cJSON_CreateArray(), &cJSON_Delete);
+  cJSON_AddItemToArray(titles.get(), Code("title", paper.name));
+  tpl.files = {{"res.json", Print(res.get())}, {"ctrl.json", Print(steps.get())}, {"info.json", Print(titles.get())}};
+  paperfix::V2Paper v2;
+  v2.seed = "vek-demo-" + paper.id;
+  v2.templates = {std::move(tpl)};
+  const paperfix::V2Served served = paperfix::BuildV2(v2);
+  for (const auto& [path, bytes] : served.files) (*files)["/files" + path] = bytes;
+
+  out->row.reset(cJSON_CreateObject());
+  Add(out->row.get(), "id", paper.id);
+  Add(out->row.get(), "type", paper.type);
+  Add(out->row.get(), "column", "模拟考试");
+  Add(out->row.get(), "name", paper.name);
+  Add(out->row.get(), "new_struct", 1);
+  Add(out->row.get(), "new", 1);
+  Add(out->row.get(), "introduction", paper.kind);
+  Json structs(cJSON_Parse(served.structs.c_str()), &cJSON_Delete);
+  if (!structs) {
+    *error = "the package description of paper " + paper.id + " is not JSON";
+    return false;
+  }
+  // The packages are served below "/files" of the service's address.
+  for (cJSON* t = structs->child; t != nullptr; t = t->next) {
+    auto prefix = [](cJSON* object, const char* member) {
+      cJSON* url = cJSON_GetObjectItemCaseSensitive(object, member);
+      if (cJSON_IsString(url)) cJSON_SetValuestring(url, ("files" + std::string(url->valuestring)).c_str());
+    };
+    prefix(cJSON_GetObjectItemCaseSensitive(t, "template"), "url");
+    cJSON* contents = cJSON_GetObjectItemCaseSensitive(t, "contents");
+    for (cJSON* c = contents != nullptr ? contents->child : nullptr; c != nullptr; c = c->next) {
+      prefix(c, "url");
+      prefix(c, "ppr");
+    }
+  }
+  cJSON_AddItemToObject(out->row.get(), "structs", structs.release());
+  return true;
+}
+
+std::string Date(int daysFromNow) {
+  std::time_t t = std::time(nullptr) + static_cast<std::time_t>(daysFromNow) * 86400;
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+}  // namespace
+
+School DemoSchool() {
+  School s;
+  s.name = "Vek 演示学校";
+  s.className = "初二(3)";
+  s.classNumber = "23031";
+  s.teacherName = "王芳老师";
+  s.teacherPhone = "13900000000";
+  s.resourceId = "2001";
+  s.students = {{"13800000001", "demo1234", "李小明", "demo-token-13800000001", "1001"},
+                {"13800000002", "demo5678", "张小红", "demo-token-13800000002", "1002"}};
+
+  Paper read;
+  read.id = "5001";
+  read.name = "朗读示范卷 Reading Aloud";
+  read.kind = "朗读: 一道听后跟读, 四个句子朗读";
+  read.secondsPerAnswer = 5;
+  read.sections = {
+      {"听后跟读", "听录音, 然后跟读。", {{Item::kRepeat, "Could you tell me the way to the library, please?"}}},
+      {"朗读句子",
+       "请朗读屏幕上的句子。",
+       {{Item::kRead, "Good morning, everyone. Today is a sunny day."},
+        {Item::kRead, "My favourite sport is basketball."},
+        {Item::kRead, "We often read English books after school."},
+        {Item::kRead, "The park near my home is very beautiful."}}}};
+  Paper mock;
+  mock.id = "5002";
+  mock.name = "中考听说模拟考试（一）";
+  mock.kind = "模拟考试: 模仿朗读, 信息获取, 情景问答";
+  mock.secondsPerAnswer = 8;
+  mock.sections = {
+      {"模仿朗读", "听录音, 模仿朗读。",
+       {{Item::kRepeat, "Reading is a good way to learn about the world."}}},
+      {"信息获取", "听对话, 然后回答问题。",
+       {{Item::kRepeat, "They will meet at the school gate at half past seven."},
+        {Item::kRepeat, "Tom is going to the museum with his father."}}},
+      {"情景问答", "根据情景, 用英语回答。",
+       {{Item::kRead, "I usually go to school by bike."}, {Item::kRead, "My favourite subject is English."}}}};
+  Paper talk;
+  talk.id = "5003";
+  talk.name = "日常交际 Daily Talk";
+  talk.kind = "交际用语: 三个情景句子";
+  talk.sections = {{"交际用语", "请朗读下列交际用语。",
+                    {{Item::kRead, "Nice to meet you."},
+                     {Item::kRead, "Thank you very much for your help."},
+                     {Item::kRead, "Excuse me, where is the nearest bus stop?"}}}};
+  s.catalogue = {read, mock, talk};
+
+  Paper unit;
+  unit.id = "5101";
+  unit.name = "Unit 3 朗读作业";
+  unit.kind = "作业: 三个句子朗读";
+  unit.secondsPerAnswer = 5;
+  unit.sections = {{"朗读句子", "请朗读屏幕上的句子。",
+                    {{Item::kRead, "Spring is the best season of the year."},
+                     {Item::kRead, "The flowers in the garden are red and yellow."},
+                     {Item::kRead, "Let us plant some trees this Sunday."}}}};
+  s.homeworkPapers = {unit};
+  s.homework = {{"7001", "Unit 3 朗读作业", unit.id, 7}};
+  s.announcementTitle = "欢迎来到 Vek 演示学校";
+  s.announcementText = "这是一所演示学校: 账号、试卷和作业都在本机的演示服务上, 成绩也只上传到那里。";
+  return s;
+}
+
+std::string MaterialStem(const Paper& paper, int section, int item) { return Stem("m", paper, section, item); }
+std::string ReadingStem(const Paper& paper, int section, int item) { return Stem("r", paper, section, item); }
+
+std::string SpeechList(const School& school) {
+  std::string out = "# the demo school's speech: material audio, then the readings of the demo microphone\n";
+  std::vector<const Paper*> papers;
+  for (const Paper& p : school.catalogue) papers.push_back(&p);
+  for (const Paper& p : school.homeworkPapers) papers.push_back(&p);
+  // Material audio: the British voice at an even pace, a little silence around it.
+  for (const Paper* p : papers) {
+    for (size_t si = 0; si < p->sections.size(); ++si) {
+      for (size_t ii = 0; ii < p->sections[si].items.size(); ++ii) {
+        const Item& item = p->sections[si].items[ii];
+        if (item.kind != Item::kRepeat) continue;
+        out += MaterialStem(*p, static_cast<int>(si), static_cast<int>(ii)) + "\ten\t150\t300\t" + item.text + "\n";
+      }
+    }
+  }
+  // Readings: the American voice, a little slower, after half a second of silence (the student
+  // starting to speak).
+  for (const Paper* p : papers) {
+    for (size_t si = 0; si < p->sections.size(); ++si) {
+      for (size_t ii = 0; ii < p->sections[si].items.size(); ++ii) {
+        out += ReadingStem(*p, static_cast<int>(si), static_cast<int>(ii)) + "\ten-us\t140\t500\t" +
+               p->sections[si].items[ii].text + "\n";
+      }
+    }
+  }
+  return out;
+}
+
+bool WriteSchool(const School& school, const std::string& folder, const std::string& audioFolder,
+                 const std::string& dictionary, std::string* error) {
+  std::map<std::string, std::string> files;  // url path -> bytes
+  Json root(cJSON_CreateObject(), &cJSON_Delete);
+  cJSON* routes = cJSON_AddObjectToObject(root.get(), "routes");
+
+  // The catalogue and the homework papers.
+  Json sets(cJSON_CreateArray(), &cJSON_Delete);
+  std::map<std::string, std::vector<std::string>> readings;  // paper id -> reading stems
+  auto build = [&](const Paper& paper, cJSON* into) {
+    BuiltPaper built;
+    if (!BuildPaper(paper, audioFolder, dictionary, &files, &built, error)) return false;
+    readings[paper.id] = built.readings;
+    cJSON_AddItemToArray(into, built.row.release());
+    return true;
+  };
+  for (const Paper& p : school.catalogue) {
+    if (!build(p, sets.get())) return false;
+  }
+  // A homework's paper is described in the homework list itself.
+  Json homeworkSets(cJSON_CreateArray(), &cJSON_Delete);
+  for (const Paper& p : school.homeworkPapers) {
+    if (!build(p, homeworkSets.get())) return false;
+  }
+  cJSON* setList = cJSON_AddObjectToObject(root.get(), "sets");
+  Add(setList, "engine_area", "");
+  Add(setList, "base_url", "{{base}}/");
+  cJSON_AddItemToObject(setList, "data", sets.release());
+
+  // The common web package, named by its digest as the service names it.
+  const std::string common = paperfix::ZipBytes(CommonPackage(school), "");
+  const std::string commonPath = "/files/common/" + paperfix::Md5Hex(common) + ".zip";
+  files[commonPath] = common;
+  {
+    cJSON* body = cJSON_AddObjectToObject(routes, "file/download");
+    Add(body, "url", "{{base}}" + commonPath);
+  }
+
+  // The settings the service hands out: the module list (the mock test on the home page and in
+  // the title bar), the customer service line.
+  {
+    Json items(cJSON_CreateObject(), &cJSON_Delete);
+    cJSON* list = cJSON_AddArrayToObject(items.get(), "items");
+    const char* const modules[][3] = {{"1", "模拟考试", "模考"}, {"3", "专项训练", "专项"}};
+    int index = 0;
+    for (const auto& m : modules) {
+      cJSON* e = cJSON_CreateObject();
+      Add(e, "index", ++index);
+      Add(e, "name", m[1]);
+      Add(e, "type", m[0]);
+      Add(e, "show_in_homepage", "1");
+      Add(e, "shortname", m[2]);
+      Add(e, "show_in_bar", "1");
+      cJSON_AddItemToArray(list, e);
+    }
+    cJSON* body = cJSON_AddObjectToObject(routes, "system/config");
+    Add(body, "customer_service_phone", "400-000-0000");
+    Add(body, "pc_use_online_engine_def", "0");
+    Add(body, "pc_study_item_info", Print(items.get()));
+  }
+  {
+    cJSON* body = cJSON_AddObjectToObject(routes, "system/hostname");
+    cJSON* ips = cJSON_AddArrayToObject(body, "ip");
+    cJSON_AddItemToArray(ips, Str("127.0.0.1"));  // the demo's content network is this machine
+  }
+  cJSON_AddObjectToObject(routes, "system/tips-config");
+  {
+    cJSON* body = cJSON_AddObjectToObject(routes, "announcement/list");
+    Add(body, "title", school.announcementTitle);
+    Add(body, "detail", school.announcementText);
+  }
+  {
+    cJSON* body = cJSON_AddObjectToObject(routes, "m/info/list");
+    Add(body, "total_count", 2);
+    cJSON* info = cJSON_AddArrayToObject(body, "info");
+    const char* const news[][2] = {{"期中英语口语考试安排", "下周三下午在语音室进行期中口语考试, 请提前练习朗读。"},
+                                   {"英语角活动通知", "本周五下午四点, 英语角在图书馆二楼举行。"}};
+    int id = 0;
+    for (const auto& n : news) {
+      cJSON* e = cJSON_CreateObject();
+      Add(e, "id", std::to_string(++id));
+      Add(e, "title", n[0]);
+      Add(e, "description", n[1]);
+      Add(e, "create", Date(-id));
+      Add(e, "cover", "");
+      Add(e, "wechat_url", "");
+      cJSON_AddItemToArray(info, e);
+    }
+  }
+  {
+    cJSON* body = cJSON_AddObjectToObject(routes, "m/resource/home");
+    cJSON_AddArrayToObject(body, "advertisement");
+    cJSON_AddArrayToObject(body, "recommend_column");
+    Add(body, "predict_available", 0);
+  }
+  cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "m/advertisement/list"), "advertisement");
+  cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "m/recommend-v2/config"), "config");
+  cJSON_AddObjectToObject(routes, "m/policy/upload-info");
+  cJSON_AddObjectToObject(routes, "m/data/mark-report");
+  cJSON_AddObjectToObject(routes, "user/logout");
+  cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "g/set/ppr-res"), "batch");
+  cJSON_AddObjectToObject(routes, "m/resource/list");
+  {
+    cJSON* body = cJSON_AddObjectToObject(routes, "m/mistake/summary");
+    for (const char* group : {"to_correct_count", "corrected_count"}) {
+      cJSON* counts = cJSON_AddObjectToObject(body, group);
+      Add(counts, "audio", 0);
+      Add(counts, "read_write", 0);
+    }
+  }
+  cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "g/resource/book-list"), "books");
+  {
+    cJSON* grades = cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "g/resource/grade-list"), "grades");
+    cJSON* g = cJSON_CreateObject();
+    Add(g, "id", 8);
+    Add(g, "name", "初二");
+    Add(g, "resource_id", school.resourceId);
+    Add(g, "is_graduate", 0);
+    cJSON_AddItemToArray(grades, g);
+  }
+  {
+    cJSON* classes = cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "g/class/list"), "classes");
+    cJSON* c = cJSON_CreateObject();
+    Add(c, "id", std::atoi(school.classNumber.c_str()));
+    Add(c, "name", school.className);
+    Add(c, "join_time", Date(-30));
+    Add(c, "grade_id", 8);
+    Add(c, "grade_name", "初二");
+    cJSON_AddItemToArray(classes, c);
+  }
+  {
+    cJSON* body = cJSON_AddObjectToObject(routes, "g/resource/expand-module");
+    for (const char* flag : {"banner", "study_plan", "live", "phonetic_study", "level_read", "instruction", "fun_dub"}) {
+      Add(body, flag, 0);
+    }
+  }
+
+  // The students, their sign-in and their resource item.
+  cJSON* students = cJSON_AddArrayToObject(root.get(), "students");
+  for (const Student& st : school.students) {
+    cJSON* s = cJSON_CreateObject();
+    Add(s, "phone", st.phone);
+    Add(s, "password", st.password);
+    Add(s, "token", st.token);
+    Add(s, "name", st.name);
+    cJSON* login = cJSON_AddObjectToObject(s, "login");
+    Add(login, "token", st.token);
+    Add(login, "name", st.name);
+    Add(login, "cover", "");
+    Add(login, "email", "");
+    Add(login, "grade_id", 8);
+    Add(login, "city_id", 320100);
+    Add(login, "province_id", 32);
+    Add(login, "school_year_id", 2);
+    Add(login, "grade_name", "初二");
+    Add(login, "city_name", "南京市");
+    Add(login, "province_name", "江苏省");
+    Add(login, "school_year_name", "初中");
+    Add(login, "recent_account_id", st.itemId);
+    Add(login, "user_type", 0);
+    cJSON* own = cJSON_AddObjectToObject(s, "routes");
+    cJSON* info = cJSON_AddObjectToObject(own, "user/info");
+    Add(info, "name", st.name);
+    Add(info, "cover", "");
+    Add(info, "grade_id", 8);
+    Add(info, "city_id", 320100);
+    Add(info, "province_id", 32);
+    Add(info, "school_year_id", 2);
+    Add(info, "user_type", 0);
+    Add(info, "can_change_name", 1);
+    Add(info, "can_change_phone", 1);
+    cJSON* cards = cJSON_AddObjectToObject(own, "m/ecard/list");
+    cJSON* card = cJSON_AddObjectToObject(cards, "0");
+    Add(card, "id", st.itemId);
+    Add(card, "resource_id", school.resourceId);
+    Add(card, "engine_area", "");
+    Add(card, "name", "初二英语听说");
+    Add(card, "number", st.phone);
+    Add(card, "student_no", "S" + st.phone.substr(st.phone.size() - 2));
+    Add(card, "student_name", st.name);
+    Add(card, "class_name", school.className);
+    Add(card, "teacher_given_name", "芳");
+    Add(card, "teacher_first_name", "王");
+    Add(card, "teacher_phone", school.teacherPhone);
+    Add(card, "school_province", "江苏省");
+    Add(card, "school_city", "南京市");
+    Add(card, "school_name", school.name);
+    Add(card, "class_number", school.classNumber);
+    Add(card, "class_grade", "初二");
+    Add(card, "class_grade_id", 8);
+    Add(card, "product_id", "1");
+    Add(card, "grade_id", 8);
+    // The profile's period (1 junior middle school), grade and area.
+    Add(card, "school_level", 1);
+    Add(card, "grade", "初二");
+    Add(card, "area", "江苏省/南京市");
+    cJSON_AddItemToArray(students, s);
+  }
+
+  // The class's homework: a to-do homework on its paper, due in a few days.
+  cJSON* homework = cJSON_AddArrayToObject(root.get(), "homework");
+  for (const Homework& h : school.homework) {
+    cJSON* entry = cJSON_CreateObject();
+    Add(entry, "status", 1);
+    Add(entry, "array", "data");
+    cJSON* item = cJSON_AddObjectToObject(entry, "item");
+    Add(item, "id", h.id);
+    Add(item, "name", h.name);
+    Add(item, "set_id", h.paperId);
+    Add(item, "first_column_id", "1");
+    Add(item, "first_column_name", "模拟考试");
+    Add(item, "status", 1);
+    // Times in seconds, filled in when served: set yesterday, due in a few days.
+    Add(item, "begin", "{{now-86400}}");
+    Add(item, "end", "{{now+" + std::to_string(h.daysToDeadline * 86400) + "}}");
+    Add(item, "practise_count", 1);
+    // Its full marks: five an answer.
+    for (const Paper& p : school.homeworkPapers) {
+      if (p.id != h.paperId) continue;
+      int answers = 0;
+      for (const Section& section : p.sections) answers += static_cast<int>(section.items.size());
+      Add(item, "total_point", 5 * answers);
+      Add(item, "point", 0);
+    }
+    for (const cJSON* row = homeworkSets->child; row != nullptr; row = row->next) {
+      const cJSON* id = cJSON_GetObjectItemCaseSensitive(row, "id");
+      if (!cJSON_IsString(id) || h.paperId != id->valuestring) continue;
+      Add(item, "set_name", cJSON_GetObjectItemCaseSensitive(row, "name")->valuestring);
+      Add(item, "new_struct", 1);
+      cJSON_AddItemToObject(item, "structs",
+                            cJSON_Duplicate(cJSON_GetObjectItemCaseSensitive(row, "structs"), true));
+    }
+    cJSON_AddItemToArray(homework, entry);
+  }
+  cJSON* notes = cJSON_AddArrayToObject(root.get(), "notifications");
+  {
+    cJSON* n = cJSON_CreateObject();
+    Add(n, "id", "9001");
+    Add(n, "title", "新作业");
+    Add(n, "text", school.teacherName + "布置了作业「" + school.homework[0].name + "」, 请按时完成。");
+    Add(n, "create", Date(-1));
+    Add(n, "action", "");
+    cJSON_AddItemToArray(notes, n);
+  }
+
+  // Files: packages, the common package.
+  cJSON* served = cJSON_AddObjectToObject(root.get(), "files");
+  for (const auto& [path, bytes] : files) {
+    const std::string relative = path.substr(1);  // "files/..."
+    if (!WriteFile(fs::path(folder) / relative, bytes)) {
+      *error = "cannot write " + folder + "/" + relative;
+      return false;
+    }
+    Add(served, path.c_str(), relative);
+  }
+  cJSON_AddStringToObject(cJSON_AddObjectToObject(root.get(), "store"), "dir", "demo/");
+
+  // The demo microphone's readings: one list per paper, in the order its recordings come.
+  for (const auto& [paperId, stems] : readings) {
+    std::string list = "# the readings of paper " + paperId + ", one a recording (VEK_DEMO_MIC)\n";
+    for (const std::string& stem : stems) {
+      const fs::path wav = fs::absolute(fs::path(audioFolder) / (stem + ".wav"));
+      if (!fs::exists(wav)) {
+        *error = "no reading " + wav.string() + " (speechfix writes it)";
+        return false;
+      }
+      list += wav.string() + "\n";
+    }
+    if (!WriteFile(fs::path(folder) / "mic" / (paperId + ".list"), list)) {
+      *error = "cannot write the reading list of paper " + paperId;
+      return false;
+    }
+  }
+
+  std::string accounts = "# the demo school's accounts: phone password name\n";
+  for (const Student& st : school.students) accounts += st.phone + " " + st.password + " " + st.name + "\n";
+  char* text = cJSON_Print(root.get());
+  const std::string json = text != nullptr ? text : "";
+  cJSON_free(text);
+  if (!WriteFile(fs::path(folder) / "accounts.txt", accounts) || !WriteFile(fs::path(folder) / "school.json", json + "\n")) {
+    *error = "cannot write " + folder + "/school.json";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace demoschool

@@ -1,0 +1,312 @@
+#include "tools/fakeservice/demo_school.h"
+
+#include <cjson/cJSON.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+namespace fake {
+
+namespace {
+
+using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+std::string Print(const cJSON* item) {
+  char* text = cJSON_PrintUnformatted(item);
+  std::string out = text != nullptr ? text : "";
+  cJSON_free(text);
+  return out;
+}
+
+std::string Text(const cJSON* object, const char* name) {
+  const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
+  if (cJSON_IsString(item)) return item->valuestring;
+  if (cJSON_IsNumber(item)) return std::to_string(static_cast<long long>(item->valuedouble));
+  return "";
+}
+
+bool ReadFile(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  *text = bytes.str();
+  return true;
+}
+
+// Route bodies of an object member: route -> compact JSON of its value.
+void Routes(const cJSON* object, std::map<std::string, std::string>* routes) {
+  if (!cJSON_IsObject(object)) return;
+  for (const cJSON* r = object->child; r != nullptr; r = r->next) (*routes)[r->string] = Print(r);
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+ServiceReply Expired() { return ServiceReply::Error(20004, "登录已失效，请重新登录"); }
+
+}  // namespace
+
+bool LoadDemoData(const std::string& folder, DemoData* data, std::string* error) {
+  std::string text;
+  if (!ReadFile(folder + "/school.json", &text)) {
+    *error = "cannot read " + folder + "/school.json (tools/demoschool writes it)";
+    return false;
+  }
+  Json root(cJSON_ParseWithLength(text.data(), text.size()), &cJSON_Delete);
+  if (!cJSON_IsObject(root.get())) {
+    *error = folder + "/school.json is not a JSON object";
+    return false;
+  }
+  DemoData out;
+  out.folder = folder;
+  const cJSON* students = cJSON_GetObjectItemCaseSensitive(root.get(), "students");
+  for (const cJSON* s = cJSON_IsArray(students) ? students->child : nullptr; s != nullptr; s = s->next) {
+    DemoStudent student;
+    student.phone = Text(s, "phone");
+    student.password = Text(s, "password");
+    student.token = Text(s, "token");
+    student.loginJson = Print(cJSON_GetObjectItemCaseSensitive(s, "login"));
+    Routes(cJSON_GetObjectItemCaseSensitive(s, "routes"), &student.routes);
+    if (student.phone.empty() || student.password.empty() || student.token.empty() || student.loginJson.empty()) {
+      *error = "a student of school.json lacks its phone, password, token or login body";
+      return false;
+    }
+    out.students.push_back(std::move(student));
+  }
+  if (out.students.empty()) {
+    *error = "school.json has no students";
+    return false;
+  }
+  Routes(cJSON_GetObjectItemCaseSensitive(root.get(), "routes"), &out.routes);
+  const cJSON* sets = cJSON_GetObjectItemCaseSensitive(root.get(), "sets");
+  out.setsJson = cJSON_IsObject(sets) ? Print(sets) : "{}";
+  const cJSON* homework = cJSON_GetObjectItemCaseSensitive(root.get(), "homework");
+  for (const cJSON* h = cJSON_IsArray(homework) ? homework->child : nullptr; h != nullptr; h = h->next) {
+    HomeworkEntry entry;
+    const cJSON* status = cJSON_GetObjectItemCaseSensitive(h, "status");
+    if (cJSON_IsNumber(status)) entry.status = status->valueint;
+    if (!Text(h, "array").empty()) entry.array = Text(h, "array");
+    entry.json = Print(cJSON_GetObjectItemCaseSensitive(h, "item"));
+    out.homework.push_back(std::move(entry));
+  }
+  const cJSON* notes = cJSON_GetObjectItemCaseSensitive(root.get(), "notifications");
+  for (const cJSON* n = cJSON_IsArray(notes) ? notes->child : nullptr; n != nullptr; n = n->next) {
+    Notification note;
+    note.id = Text(n, "id");
+    note.title = Text(n, "title");
+    note.text = Text(n, "text");
+    note.create = Text(n, "create");
+    note.action = Text(n, "action");
+    const cJSON* detail = cJSON_GetObjectItemCaseSensitive(n, "detail");
+    if (detail != nullptr) note.detail = cJSON_IsString(detail) ? detail->valuestring : Print(detail);
+    out.notifications.push_back(std::move(note));
+  }
+  const cJSON* files = cJSON_GetObjectItemCaseSensitive(root.get(), "files");
+  for (const cJSON* f = cJSON_IsObject(files) ? files->child : nullptr; f != nullptr; f = f->next) {
+    if (!cJSON_IsString(f) || f->string[0] != '/') {
+      *error = std::string("school.json: the file entry ") + f->string + " is not \"/path\": \"file\"";
+      return false;
+    }
+    const std::string relative = f->valuestring;
+    if (relative.empty() || relative[0] == '/' || relative.find("..") != std::string::npos) {
+      *error = "school.json: the file " + relative + " is not below the demo folder";
+      return false;
+    }
+    out.files[f->string] = folder + "/" + relative;
+  }
+  const cJSON* store = cJSON_GetObjectItemCaseSensitive(root.get(), "store");
+  if (!Text(store, "dir").empty()) out.storeDir = Text(store, "dir");
+  *data = std::move(out);
+  return true;
+}
+
+DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), data_(std::move(data)) {
+  service_ = std::make_unique<SignedService>(server_);
+  store_ = std::make_unique<ObjectStore>(server_);
+  files_ = std::make_unique<FileHost>(server_);
+  homework_ = std::make_unique<HomeworkRoutes>(*service_);
+  notify_ = std::make_unique<NotifyRoutes>(*service_);
+  for (HomeworkEntry h : data_.homework) {
+    h.json = Fill(h.json);
+    homework_->Add(h);
+  }
+  for (const Notification& n : data_.notifications) notify_->Add(n);
+  homework_->SetBaseUrl(service_->BaseUrl() + "/");
+
+  service_->AddRoute("user/login", [this](const ServiceCall& call) { return Login(call); });
+  service_->AddRoute("g/set/list", [this](const ServiceCall& call) { return SetList(call); });
+  service_->SetFallback([this](const ServiceCall& call) { return Serve(call.route, call); });
+  service_->AddRoute("m/file/pre-upload", [this](const ServiceCall& call) { return PreUpload(call); });
+  service_->AddRoute("m/audio/sync-v2", [this](const ServiceCall& call) { return ScoreSync(call); });
+  service_->AddRoute("m/set/get-score-detail", [this](const ServiceCall& call) { return ScoreDetail(call); });
+  service_->AddRoute("m/set/reset-score-v2", [this](const ServiceCall& call) { return ScoreReset(call); });
+  std::vector<std::string> routes;
+  for (const auto& [route, body] : data_.routes) routes.push_back(route);
+  for (const DemoStudent& s : data_.students) {
+    for (const auto& [route, body] : s.routes) routes.push_back(route);
+  }
+  for (const std::string& route : routes) {
+    service_->AddRoute(route, [this, route](const ServiceCall& call) { return Serve(route, call); });
+  }
+  server_.AddRoute("GET", "/oss/config", [this](const Request&) {
+    return Reply::Json(200, store_->PolicyJson(data_.storeDir));
+  });
+  for (const auto& [path, file] : data_.files) {
+    std::string bytes;
+    if (ReadFile(file, &bytes)) files_->AddFile(path, std::move(bytes));
+  }
+}
+
+DemoSchool::~DemoSchool() { server_.RemoveRoute("GET", "/oss/config"); }
+
+std::string DemoSchool::PolicyUrl() const { return server_.Url("/oss/config"); }
+
+const DemoStudent* DemoSchool::StudentOf(const ServiceCall& call) const {
+  const std::string token = call.Param("token");
+  if (token.empty()) return nullptr;
+  for (const DemoStudent& s : data_.students) {
+    if (s.token == token) return &s;
+  }
+  return nullptr;
+}
+
+std::string DemoSchool::Fill(const std::string& body) const {
+  std::string out = body;
+  ReplaceAll(out, "{{base}}", service_->BaseUrl());
+  const long long now = static_cast<long long>(std::time(nullptr));
+  ReplaceAll(out, "{{now}}", std::to_string(now));
+  // "{{now+N}}", "{{now-N}}": N seconds from now.
+  for (size_t at = out.find("{{now"); at != std::string::npos; at = out.find("{{now", at)) {
+    const size_t end = out.find("}}", at);
+    if (end == std::string::npos) break;
+    const long long offset = std::atoll(out.substr(at + 5, end - at - 5).c_str());
+    out.replace(at, end + 2 - at, std::to_string(now + offset));
+  }
+  return out;
+}
+
+ServiceReply DemoSchool::Login(const ServiceCall& call) {
+  const std::string phone = call.Param("phone");
+  for (const DemoStudent& s : data_.students) {
+    if (s.phone != phone) continue;
+    if (s.password != call.Param("password")) return ServiceReply::Error(30006, "手机号或密码错误");
+    return ServiceReply::Ok(Fill(s.loginJson));
+  }
+  return ServiceReply::Error(30001, "该手机号未注册");
+}
+
+ServiceReply DemoSchool::Serve(const std::string& route, const ServiceCall& call) {
+  const DemoStudent* student = StudentOf(call);
+  // A token the school does not know is a login that has expired; a request without one gets
+  // what every student gets.
+  if (student == nullptr && !call.Param("token").empty()) return Expired();
+  if (student != nullptr) {
+    auto own = student->routes.find(route);
+    if (own != student->routes.end()) return ServiceReply::Ok(Fill(own->second));
+  }
+  auto shared = data_.routes.find(route);
+  if (shared != data_.routes.end()) return ServiceReply::Ok(Fill(shared->second));
+  if (student == nullptr && StudentOnly(route)) return Expired();
+  return ServiceReply::Error(404, "unknown route " + route);
+}
+
+ServiceReply DemoSchool::PreUpload(const ServiceCall& call) {
+  if (StudentOf(call) == nullptr) return Expired();
+  std::lock_guard<std::mutex> lock(scoresLock_);
+  return ServiceReply::Ok("{\"id\":\"upload-" + std::to_string(++uploads_) + "\"}");
+}
+
+ServiceReply DemoSchool::ScoreSync(const ServiceCall& call) {
+  const DemoStudent* student = StudentOf(call);
+  if (student == nullptr) return Expired();
+  const std::string setId = call.Param("set_id");
+  Json entry(cJSON_CreateObject(), &cJSON_Delete);
+  cJSON_AddStringToObject(entry.get(), "entity_id", call.Param("entity_id").c_str());
+  cJSON_AddNumberToObject(entry.get(), "order", std::atoi(call.Param("order").c_str()));
+  const double score = std::atof(call.Param("score").c_str());
+  cJSON_AddNumberToObject(entry.get(), "real_score", score);
+  cJSON_AddNumberToObject(entry.get(), "standard_score", score);
+  cJSON_AddStringToObject(entry.get(), "detail", call.Param("score_detail").c_str());
+  cJSON_AddStringToObject(entry.get(), "audio", call.Param("upload_file_url").c_str());
+  cJSON_AddStringToObject(entry.get(), "detail_file", call.Param("detail_file_url").c_str());
+  cJSON_AddNumberToObject(entry.get(), "client_time", static_cast<double>(std::time(nullptr)));
+  double total = 0;
+  int answers = 0;
+  {
+    std::lock_guard<std::mutex> lock(scoresLock_);
+    auto& kept = scores_[{student->token, setId}];
+    // A later answer of the same item replaces the earlier one.
+    const std::string key = call.Param("entity_id") + "#" + call.Param("order");
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&](const std::string& e) {
+                                Json old(cJSON_Parse(e.c_str()), &cJSON_Delete);
+                                return Text(old.get(), "entity_id") + "#" + Text(old.get(), "order") == key;
+                              }),
+               kept.end());
+    kept.push_back(Print(entry.get()));
+    for (const std::string& e : kept) {
+      Json one(cJSON_Parse(e.c_str()), &cJSON_Delete);
+      const cJSON* value = cJSON_GetObjectItemCaseSensitive(one.get(), "real_score");
+      total += cJSON_IsNumber(value) ? value->valuedouble : 0;
+      ++answers;
+    }
+  }
+  return ServiceReply::Ok("{\"point\":" + std::to_string(total) + ",\"complete\":" + std::to_string(answers) + "}");
+}
+
+ServiceReply DemoSchool::ScoreDetail(const ServiceCall& call) {
+  const DemoStudent* student = StudentOf(call);
+  if (student == nullptr) return Expired();
+  std::string body = "{\"score\":[";
+  std::lock_guard<std::mutex> lock(scoresLock_);
+  auto it = scores_.find({student->token, call.Param("set_id")});
+  if (it != scores_.end()) {
+    for (size_t i = 0; i < it->second.size(); ++i) body += (i ? "," : "") + it->second[i];
+  }
+  return ServiceReply::Ok(body + "]}");
+}
+
+ServiceReply DemoSchool::ScoreReset(const ServiceCall& call) {
+  const DemoStudent* student = StudentOf(call);
+  if (student == nullptr) return Expired();
+  std::lock_guard<std::mutex> lock(scoresLock_);
+  scores_.erase({student->token, call.Param("set_id")});
+  return ServiceReply::Ok("{}");
+}
+
+bool DemoSchool::StudentOnly(const std::string& route) const {
+  for (const DemoStudent& s : data_.students) {
+    if (s.routes.count(route) > 0) return true;
+  }
+  return false;
+}
+
+ServiceReply DemoSchool::SetList(const ServiceCall& call) {
+  if (StudentOf(call) == nullptr) return Expired();
+  Json sets(cJSON_Parse(Fill(data_.setsJson).c_str()), &cJSON_Delete);
+  Json columns(cJSON_Parse(call.Param("first_column_id").c_str()), &cJSON_Delete);
+  std::vector<std::string> wanted;
+  for (const cJSON* c = cJSON_IsArray(columns.get()) ? columns->child : nullptr; c != nullptr; c = c->next) {
+    if (cJSON_IsString(c)) wanted.emplace_back(c->valuestring);
+  }
+  Json reply(cJSON_CreateObject(), &cJSON_Delete);
+  cJSON_AddStringToObject(reply.get(), "engine_area", Text(sets.get(), "engine_area").c_str());
+  cJSON_AddStringToObject(reply.get(), "base_url", Text(sets.get(), "base_url").c_str());
+  cJSON* rows = cJSON_AddArrayToObject(reply.get(), "data");
+  const cJSON* data = cJSON_GetObjectItemCaseSensitive(sets.get(), "data");
+  for (const cJSON* row = cJSON_IsArray(data) ? data->child : nullptr; row != nullptr; row = row->next) {
+    if (std::find(wanted.begin(), wanted.end(), Text(row, "type")) == wanted.end()) continue;
+    cJSON_AddItemToArray(rows, cJSON_Duplicate(row, true));
+  }
+  cJSON_AddArrayToObject(reply.get(), "score");
+  return ServiceReply::Ok(Print(reply.get()));
+}
+
+}  // namespace fake

@@ -1,0 +1,108 @@
+#pragma once
+// The demo school: the service fake serving a small, consistent school from the files that
+// tools/demoschool writes (school.json and the files it names), so that the client can be used
+// from sign-in to uploaded results without the real service.
+//
+// school.json:
+//   "students":  [{"phone", "password", "token", "login": {...sign-in body...},
+//                  "routes": {route: body, ...}}]   the student's own answers (user/info, ...)
+//   "routes":    {route: body, ...}  answers the same for every signed-in student
+//   "sets":      {"engine_area", "base_url", "data": [set rows], "homework_data": [set rows]}
+//                "g/set/list" answers the rows of "data" whose "type" is one of the request's
+//                "first_column_id" values; a homework's paper ("homework_data") is named by its
+//                set id in the homework list
+//   "homework":  [{"status", "array", "item": {...}}]        the class's homework list
+//   "notifications": [{"id", "title", "text", "create", "action", "detail"}]
+//   "files":     {"/url/path": "file below the demo folder", ...}   packages, pictures, audio
+//   "store":     {"dir": "folder of uploaded objects"}
+// A body may hold "{{base}}" (the service's base address, no trailing '/') and "{{now}}" (the
+// service's time in seconds); they are filled in when served.
+//
+// A request with a token the school does not know ("token" parameter) answers code 20004, as the
+// service does when a login has expired; so does a student's own route (user/info, the set list)
+// asked without a token. Sign-in: a known
+// phone with a wrong password answers 30006, an unknown one 30001. An answer's upload
+// ("m/file/pre-upload", the object store, "m/audio/sync-v2") is kept: the store keeps the files,
+// the service the scores, which "m/set/get-score-detail" gives back to the student and
+// "m/set/reset-score-v2" clears (the journey tests read them from the service's calls and the
+// store); routes the demo
+// does not serve answer the service's error form at once (code 404, "unknown route"; HTTP 200,
+// so a client reads the code instead of trying again).
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tools/fakeservice/file_host.h"
+#include "tools/fakeservice/homework_routes.h"
+#include "tools/fakeservice/notify_routes.h"
+#include "tools/fakeservice/object_store.h"
+#include "tools/fakeservice/signed_service.h"
+
+namespace fake {
+
+struct DemoStudent {
+  std::string phone, password, token;
+  std::string loginJson;                      // the sign-in body
+  std::map<std::string, std::string> routes;  // route -> body
+};
+
+struct DemoData {
+  std::string folder;
+  std::vector<DemoStudent> students;
+  std::map<std::string, std::string> routes;  // route -> body
+  std::string setsJson;                       // the set lists ("sets"), compact JSON
+  std::vector<HomeworkEntry> homework;
+  std::vector<Notification> notifications;
+  std::map<std::string, std::string> files;   // url path -> file path (absolute)
+  std::string storeDir = "rec/";
+};
+
+// Reads `folder`/school.json; false with a message naming the problem.
+bool LoadDemoData(const std::string& folder, DemoData* data, std::string* error);
+
+class DemoSchool {
+ public:
+  // Serves the school on the server: the signed service at "/", the object store at "/oss"
+  // (its policy at "/oss/config"), the files at their paths.
+  DemoSchool(HttpServer& server, DemoData data);
+  ~DemoSchool();
+  DemoSchool(const DemoSchool&) = delete;
+  DemoSchool& operator=(const DemoSchool&) = delete;
+
+  SignedService& Service() { return *service_; }
+  ObjectStore& Store() { return *store_; }
+  FileHost& Files() { return *files_; }
+  std::string BaseUrl() const { return service_->BaseUrl(); }
+  // The address of the object store's policy (the service settings' "configname").
+  std::string PolicyUrl() const;
+  const DemoData& Data() const { return data_; }
+
+ private:
+  ServiceReply Login(const ServiceCall& call);
+  ServiceReply SetList(const ServiceCall& call);
+  ServiceReply PreUpload(const ServiceCall& call);
+  ServiceReply ScoreSync(const ServiceCall& call);
+  ServiceReply ScoreDetail(const ServiceCall& call);
+  ServiceReply ScoreReset(const ServiceCall& call);
+  ServiceReply Serve(const std::string& route, const ServiceCall& call);
+  const DemoStudent* StudentOf(const ServiceCall& call) const;
+  bool StudentOnly(const std::string& route) const;
+  std::string Fill(const std::string& body) const;
+
+  HttpServer& server_;
+  DemoData data_;
+  std::unique_ptr<SignedService> service_;
+  std::unique_ptr<ObjectStore> store_;
+  std::unique_ptr<FileHost> files_;
+  std::unique_ptr<HomeworkRoutes> homework_;
+  std::unique_ptr<NotifyRoutes> notify_;
+  // The answers the students synchronised: (token, set id) -> score entries as
+  // "m/set/get-score-detail" gives them back (compact JSON objects).
+  mutable std::mutex scoresLock_;
+  std::map<std::pair<std::string, std::string>, std::vector<std::string>> scores_;
+  int uploads_ = 0;
+};
+
+}  // namespace fake
