@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "client/core/media_player.h"
+#include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
 void OnMediaPlayerEnded(CMediaPlayer* player) {

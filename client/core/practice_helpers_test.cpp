@@ -8,6 +8,7 @@
 
 #include "client/core/media_player.h"
 #include "client/core/testutil/inbox.h"
+#include "client/core/window_messages.h"
 
 namespace {
 
