@@ -65,10 +65,12 @@ TEST_F(TipsFrameTest, AllReadingsDoneChoosesThePageByTheAverageTest) {
   ::DestroyWindow(hwnd_);
   ui_.PumpUntilIdle();
 
+  // The practice state's score: the current practice's, while the last complete one holds none.
   auto score = std::make_shared<HomeworkScore>();
   score->AvgPoint = 90;
+  score->Scores.push_back(std::make_shared<Score>());
   GetHomeworkPracticeState().SetHomeworkID("h2");
-  GetHomeworkPracticeState().SetScores(score, nullptr, nullptr);
+  GetHomeworkPracticeState().SetScores(score, std::make_shared<HomeworkScore>(), nullptr);
   auto* above = Open("h2");
   EXPECT_EQ(Page(above, "TabContent"), 2);
   EXPECT_EQ(PageText(above, "LbMsg"), "本次得分{c " + Colour(70) + "}70.0{/c}/100, 练习已全部完成");
