@@ -18,6 +18,7 @@
 #include <cstring>
 #include <new>
 #include <span>
+#include <string>
 
 #include "engine/control/module/submodule/sub_module.h"
 #include "engine/text/paper/factory_base.h"
@@ -50,6 +51,11 @@ template <class T>
 sub_module_i<typename T::data_type>* make_named_sub_module(const char* name) {
   return new (std::nothrow) T(name);
 }
+
+// A '|' list of sub-module names with each name kept once, split and trimmed as the factory
+// base splits them; a repeat is left out with a warning naming the factory. For factories that
+// make a name listed twice only once.
+std::string names_listed_once(const char* names, const char* factory_name);
 
 template <class Data, class Cfg, submod_table<Data> (*Rows)()>
 class submod_factory : public factory_mod_base<sub_module_i<Data>, Cfg> {
