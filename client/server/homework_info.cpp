@@ -17,10 +17,11 @@
 #include "client/db/homework_practice_state.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
+#include "client/server/homework_request.h"
 
 namespace {
 
-using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+using homework_request::JsonPtr;
 using dbutil::Sql;
 
 const cJSON* Member(const cJSON* object, const char* name) {
@@ -46,24 +47,7 @@ void Each(const cJSON* array, Fn fn) {
   for (const cJSON* e = array->child; e != nullptr; e = e->next) fn(e);
 }
 
-// The signed request; 91007 (raised by the transport with the option) comes back as the code.
-int Send(const char* route, const std::vector<CString>& params, JsonPtr& reply, bool raise91007) {
-  CString body, msg;
-  int code = -1;
-  bool answered = false;
-  try {
-    answered = CCommonUtil::SendRequest(route, params, body, code, msg, raise91007);
-  } catch (int raised) {
-    VEK_LOG(LOG_WARNING, "%s ended with code %d", route, raised);
-    return raised;
-  }
-  if (!answered && code == 0) code = -1;  // no envelope arrived: never a success
-  if (answered && code == 0) {
-    reply.reset(cJSON_Parse(body.GetString()));
-    if (!cJSON_IsObject(reply.get())) reply.reset();  // a body that is not JSON is ignored
-  }
-  return code;
-}
+using homework_request::Send;
 
 void AddCommon(std::vector<CString>& params, const CString& homeworkId) {
   AddRequestParam(params, "sn", "test");

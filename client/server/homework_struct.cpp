@@ -20,10 +20,11 @@
 #include "client/db/homework_list.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
+#include "client/server/homework_request.h"
 
 namespace {
 
-using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+using homework_request::JsonPtr;
 using dbutil::Sql;
 
 const cJSON* Member(const cJSON* object, const char* name) {
@@ -56,27 +57,7 @@ HomeworkStructFeeds& Feeds() {
   return *feeds;
 }
 
-// The signed request; 91007 (raised by the transport with the option) comes back as the code.
-int Send(const char* route, const std::vector<CString>& params, JsonPtr& reply, bool raise91007) {
-  CString body, msg;
-  int code = -1;
-  bool answered = false;
-  try {
-    answered = CCommonUtil::SendRequest(route, params, body, code, msg, raise91007);
-  } catch (int raised) {
-    VEK_LOG(LOG_WARNING, "%s ended with code %d", route, raised);
-    return raised;
-  }
-  if (!answered && code == 0) code = -1;  // no envelope arrived: never a success
-  if (answered && code == 0) {
-    reply.reset(cJSON_Parse(body.GetString()));
-    if (!cJSON_IsObject(reply.get())) {
-      VEK_LOG(LOG_ERROR, "%s reply is not a JSON object", route);
-      reply.reset();
-    }
-  }
-  return code;
-}
+using homework_request::Send;
 
 // An info row of the element (its own texts, order and point).
 RwInfoRow InfoOf(const cJSON* e, const CString& homeworkId, const CString& combId, const CString& quesId) {

@@ -1,0 +1,29 @@
+#include "client/server/homework_request.h"
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+
+namespace homework_request {
+
+int Send(const char* route, const std::vector<CString>& params, JsonPtr& reply, bool raise91007) {
+  CString body, msg;
+  int code = -1;
+  bool answered = false;
+  try {
+    answered = CCommonUtil::SendRequest(route, params, body, code, msg, raise91007);
+  } catch (int raised) {
+    VEK_LOG(LOG_WARNING, "%s ended with code %d", route, raised);
+    return raised;
+  }
+  if (!answered && code == 0) code = -1;  // no envelope arrived: never a success
+  if (answered && code == 0) {
+    reply.reset(cJSON_Parse(body.GetString()));
+    if (!cJSON_IsObject(reply.get())) {
+      VEK_LOG(LOG_ERROR, "%s reply is not a JSON object", route);
+      reply.reset();
+    }
+  }
+  return code;
+}
+
+}  // namespace homework_request

@@ -1,0 +1,19 @@
+#pragma once
+// The signed homework requests' common step: the request sent, its reply read as a JSON object.
+#include <cjson/cJSON.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/mfc/cstring.h"
+
+namespace homework_request {
+
+using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+// Sends the signed request and answers its code; 91007 (raised by the transport when asked to)
+// comes back as the code. reply holds the reply's JSON object when the code is 0; a body that is
+// no JSON object is logged and leaves reply empty. No envelope at all is never a success (-1).
+int Send(const char* route, const std::vector<CString>& params, JsonPtr& reply, bool raise91007);
+
+}  // namespace homework_request
