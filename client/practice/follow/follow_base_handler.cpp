@@ -17,6 +17,16 @@ constexpr const char* kScrollBarStyle =
 
 const char* FollowScrollBarStyle() { return kScrollBarStyle; }
 
+void ApplyFollowScrollBar(DuiLib::CContainerUI* box) {
+  box->EnableScrollBar(true, false);
+  box->SetAttribute("vscrollbarstyle", FollowScrollBarStyle());
+  if (DuiLib::CScrollBarUI* bar = box->GetVerticalScrollBar()) {
+    bar->SetAttribute("width", "7");
+    bar->SetShowButton1(false);
+    bar->SetShowButton2(false);
+  }
+}
+
 CFollowBaseHandler::CFollowBaseHandler() : m_stopEvent(::CreateEvent(nullptr, TRUE, FALSE, nullptr)) {
   for (std::size_t i = 0; i < kFirstWorkers; ++i) {
     auto worker = std::make_shared<CThreadWorker>(kWorkerCapacity);

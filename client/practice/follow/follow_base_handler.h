@@ -30,6 +30,8 @@ class CContainerUI;
 // The vertical scroll bar style of the follow texts: no arrow pictures, the thin thumb pictures
 // ("Common\Icon_ScrollBar_*.png", corner "0,2,0,2").
 const char* FollowScrollBarStyle();
+// Gives a follow text's box its vertical scroll bar: shown, in that style, 7 wide, no arrows.
+void ApplyFollowScrollBar(DuiLib::CContainerUI* box);
 
 class CFollowBaseHandler : public CTaskVirtualWin {
  public:

@@ -206,13 +206,7 @@ void CFollowDialogueHandler::Attach(CContainerUI* container) {
   m_list = new CVerticalLayoutUI;
   m_list->SetAttribute("vscrollbar", "true");
   m_list->SetAttribute("autoshowscroll", "true");
-  m_list->EnableScrollBar(true, false);
-  m_list->SetAttribute("vscrollbarstyle", FollowScrollBarStyle());
-  if (CScrollBarUI* bar = m_list->GetVerticalScrollBar()) {
-    bar->SetAttribute("width", "7");
-    bar->SetShowButton1(false);
-    bar->SetShowButton2(false);
-  }
+  ApplyFollowScrollBar(m_list);
   container->Add(m_list);
   m_rows.clear();
   CFollowBaseHandler::Attach(container);

@@ -37,14 +37,8 @@ void CFollowEssayHander::Attach(CContainerUI* container) {
   m_edit->SetAttribute("mouse", "true");
   m_edit->SetAttribute("inset", "0,0,20,0");
   m_edit->SetAttribute("autoshowscroll", "true");
-  m_edit->EnableScrollBar(true, false);
-  m_edit->SetAttribute("vscrollbarstyle", FollowScrollBarStyle());
   m_edit->SetAttribute("enable", "false");
-  if (CScrollBarUI* bar = m_edit->GetVerticalScrollBar()) {
-    bar->SetAttribute("width", "7");
-    bar->SetShowButton1(false);
-    bar->SetShowButton2(false);
-  }
+  ApplyFollowScrollBar(m_edit);
   container->Add(m_edit);
   m_sentences.clear();
   CFollowBaseHandler::Attach(container);
