@@ -362,7 +362,7 @@ struct builder {
   }
 
   // Scratch for one unit's template and children; released by the caller's mark.
-  spec_list spec(int cap) {
+  spec_list arc_specs(int cap) {
     spec_list s;
     s.v = static_cast<arc_spec*>(scratch.take(sizeof(arc_spec) * static_cast<std::size_t>(cap), alignof(arc_spec)));
     s.cap = s.v ? cap : 0;
@@ -401,7 +401,7 @@ struct builder {
     a->label = b->label = label;
     kids[0] = {a, a};
     kids[1] = {b, b};
-    spec_list s = spec(pause_loop ? 5 : 8);
+    spec_list s = arc_specs(pause_loop ? 5 : 8);
     if (pause_loop) spec_pause_loop(&s);
     else spec_full(&s, 2);
     instantiate(&s, *g, kids);
@@ -414,7 +414,7 @@ struct builder {
   bool composite(unit_pair* u, const unit_pair* kids, int cap, F make) {
     if (!null_pair(u)) return false;
     const std::size_t mark = scratch.used;
-    spec_list s = spec(cap);
+    spec_list s = arc_specs(cap);
     if (err != 0) return false;
     make(&s);
     instantiate(&s, *u, kids);
@@ -427,7 +427,7 @@ struct builder {
     const unit_pair kids[2] = {a, b};
     const unit_pair u{a.entry, b.exit};
     const std::size_t mark = scratch.used;
-    spec_list s = spec(5);
+    spec_list s = arc_specs(5);
     if (err != 0) return;
     s.add(-1, 0, 0);
     s.add(0, 1, 0);
