@@ -50,6 +50,14 @@ function(_vek_common_defs target)
 endfunction()
 
 # vek_static(<name> SOURCES ... [LIBS ...]) - a static, position-independent library.
+# Sources every engine start runs through at length (the text dictionaries' loaders): the test
+# build (Sanitize, -O0) compiles them optimised, sanitizers kept, so each engine start of a road
+# test does not spend seconds in uninlined string helpers. Other build types are unchanged.
+function(vek_hot_sources)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Sanitize>:-O2>")
+endfunction()
+
 function(vek_static name)
   cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${L_SOURCES})

@@ -17,14 +17,6 @@ constexpr const char* kMain = "NorvVekMainWndForPC";
 constexpr const char* kLogin = "NorvLoginWnd";
 constexpr const char* kExam = "NorvVekExamine";
 
-// Figures of one journey for the benchmark (scripts/journey_bench.sh): "name ms" lines appended
-// to the file VEK_JOURNEY_TIMINGS names.
-void Figure(const std::string& name, long long ms) {
-  const char* file = std::getenv("VEK_JOURNEY_TIMINGS");
-  if (file == nullptr || *file == '\0') return;
-  std::ofstream(file, std::ios::app) << name << " " << ms << "\n";
-}
-
 std::string Joined(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\n";

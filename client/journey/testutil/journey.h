@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,6 +49,14 @@ using Clock = std::chrono::steady_clock;
 
 inline long long MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Figures of one journey for the benchmark (scripts/journey_bench.sh): "name ms" lines appended
+// to the file VEK_JOURNEY_TIMINGS names.
+inline void Figure(const std::string& name, long long ms) {
+  const char* file = std::getenv("VEK_JOURNEY_TIMINGS");
+  if (file == nullptr || *file == '\0') return;
+  std::ofstream(file, std::ios::app) << name << " " << ms << "\n";
 }
 
 // ---- the kit's report ---------------------------------------------------------------------------
@@ -451,6 +460,7 @@ class Journey : public ::testing::Test {
         // The web engine and GTK keep caches for the life of the process: no leak report at exit.
         "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:detect_stack_use_after_return=0"};
     started_ = Clock::now();
+    firstWindowTimed_ = false;
     ASSERT_TRUE(client_.Start(program_ + "/Vek", env, dir_ / "client.out"));
   }
 
@@ -655,14 +665,21 @@ class Journey : public ::testing::Test {
     ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has("NorvLoginWnd") || rep.ShowsText("我知道了"); }, boundMs,
                         &r))
         << "no login window; the client shows:\n" << r.Texts();
-    if (!r.Has("NorvLoginWnd")) {
+    // The first window the student sees: the school's announcement, or the login window without one.
+    if (!firstWindowTimed_) Figure("start_to_first_window", MsSince(started_));
+    firstWindowTimed_ = true;
+    if (r.Has("NorvLoginWnd")) return;
+    Shot("announcement");
+    // The kit lists the window as soon as it exists, which in an optimised build can be before it
+    // is on the screen: a click that finds nothing there is repeated, as a student would.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      const Control* ok = nullptr;
       for (const Frame& f : r.frames) {
-        if (const Control* ok = f.WithText("我知道了")) {
-          Shot("announcement");
-          desktop_->Click(ok->Centre());
-          break;
-        }
+        if ((ok = f.WithText("我知道了")) != nullptr) break;
       }
+      if (ok == nullptr) return;
+      desktop_->Click(ok->Centre());
+      if (WaitFor([](const Report& rep) { return !rep.ShowsText("我知道了"); }, 2000, &r)) return;
     }
   }
 
@@ -687,6 +704,7 @@ class Journey : public ::testing::Test {
   std::unique_ptr<fake::DemoSchool> school_;
   Client client_;
   Clock::time_point started_;
+  bool firstWindowTimed_ = false;  // the client's first window of this start has been timed
   std::mutex trafficLock_;
   std::vector<std::string> traffic_;
   std::string step_, lastShot_;
