@@ -668,18 +668,14 @@ class Journey : public ::testing::Test {
     // The first window the student sees: the school's announcement, or the login window without one.
     if (!firstWindowTimed_) Figure("start_to_first_window", MsSince(started_));
     firstWindowTimed_ = true;
-    if (r.Has("NorvLoginWnd")) return;
-    Shot("announcement");
-    // The kit lists the window as soon as it exists, which in an optimised build can be before it
-    // is on the screen: a click that finds nothing there is repeated, as a student would.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      const Control* ok = nullptr;
+    if (!r.Has("NorvLoginWnd")) {
       for (const Frame& f : r.frames) {
-        if ((ok = f.WithText("我知道了")) != nullptr) break;
+        if (const Control* ok = f.WithText("我知道了")) {
+          Shot("announcement");
+          desktop_->Click(ok->Centre());
+          break;
+        }
       }
-      if (ok == nullptr) return;
-      desktop_->Click(ok->Centre());
-      if (WaitFor([](const Report& rep) { return !rep.ShowsText("我知道了"); }, 2000, &r)) return;
     }
   }
 
