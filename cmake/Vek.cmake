@@ -168,6 +168,23 @@ function(_vek_test_pch target)
   endif()
 endfunction()
 
+# Test programs are compiled a few files at a time in one translation unit (a unity build): their
+# files include the same headers and instantiate the same templates (GoogleTest's, the standard
+# library's), which is most of a test file's compile time. A file that cannot share a unit with
+# its neighbours (a name of its own file scope that another file of the program also defines) is
+# listed with vek_test_own_unit().
+option(VEK_TEST_UNITY "Compile the test programs' files a few at a time in one translation unit" ON)
+function(_vek_test_unity target)
+  if(VEK_TEST_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
+# vek_test_own_unit(<file>...) - test files compiled on their own (see above).
+function(vek_test_own_unit)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # The environment every test program runs in (sanitizer options, the staging folder, headless).
 function(_vek_test_env out extra)
   set(${out} "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;VEK_STAGE_DIR=${VEK_STAGE_DIR};VEK_DISPLAY=headless;${extra}" PARENT_SCOPE)
@@ -185,6 +202,7 @@ function(vek_test name)
   cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT;SHARDS" "SOURCES;LIBS;DEPENDS;ENV;LABELS;ARGS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   _vek_test_pch(${name})
+  _vek_test_unity(${name})
   if(NOT VEK_BUILD_TESTS)
     # The target exists for folders that refer to it, but is neither built by default nor run.
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
