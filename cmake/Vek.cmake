@@ -171,18 +171,24 @@ endfunction()
 # Test programs are compiled a few files at a time in one translation unit (a unity build): their
 # files include the same headers and instantiate the same templates (GoogleTest's, the standard
 # library's), which is most of a test file's compile time. A file that cannot share a unit with
-# its neighbours (a name of its own file scope that another file of the program also defines) is
-# listed with vek_test_own_unit().
+# its neighbours (it defines a name of file scope that another file of its program defines too)
+# is listed in cmake/test_own_units.txt and compiled on its own.
 option(VEK_TEST_UNITY "Compile the test programs' files a few at a time in one translation unit" ON)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/test_own_units.txt _vek_own_units REGEX "^[^#]")
+set(VEK_TEST_OWN_UNITS ${_vek_own_units} CACHE INTERNAL "test files compiled on their own")
 function(_vek_test_unity target)
-  if(VEK_TEST_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(NOT VEK_TEST_UNITY)
+    return()
   endif()
-endfunction()
-
-# vek_test_own_unit(<file>...) - test files compiled on their own (see above).
-function(vek_test_own_unit)
-  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_src IN LISTS _sources)
+    get_filename_component(_abs ${_src} ABSOLUTE)
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_abs})
+    if(_rel IN_LIST VEK_TEST_OWN_UNITS)
+      set_source_files_properties(${_abs} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 # The environment every test program runs in (sanitizer options, the staging folder, headless).
