@@ -101,7 +101,8 @@ TEST_F(HomeworkListLoadTest, PageRequestCarriesItsParametersInOrder) {
 TEST_F(HomeworkListLoadTest, PageIsStoredSortedAndPublished) {
   routes_->SetBaseUrl("http://cdn/");
   routes_->SetOvertimeCount(4);
-  Add(1, R"({"id":101,"set_id":"p5","begin":10,"end":1709596800,"name":"五号","show_answer_time":0,"status":"0"})");
+  Add(1, R"({"id":101,"set_id":"p5","begin":10,"end":1709596800,"name":"五号","show_answer_time":0,"status":"0",)"
+         R"("plan_begin":2147483653})");
   Add(1, R"({"id":"102","set_id":"p1","begin":20,"end":1709251200,"first_column_id":110,"show_answer_time":1})",
       "word");
   Add(1, R"({"id":"103","end":-5,"complete":"55.5","practise_count":"3"})");
@@ -130,6 +131,7 @@ TEST_F(HomeworkListLoadTest, PageIsStoredSortedAndPublished) {
   ASSERT_TRUE(HomeworkList::LoadHomework("101", h));
   EXPECT_EQ(h.ShowAnswerTime, 2);  // 0 in the reply
   EXPECT_EQ(h.End, kMarch5);
+  EXPECT_EQ(h.PlanBegin, 2147483653LL) << "beyond 2038: stored and read as 64 bits";
   EXPECT_EQ(h.Type, 1);
   ASSERT_TRUE(HomeworkList::LoadHomework("102", h));
   EXPECT_EQ(h.Type, 5);  // "110" from the word array
