@@ -166,6 +166,12 @@ TEST_F(HomeworkListLoadTest, EssayAndPaperRowsComeWithTheirHomework) {
   ASSERT_TRUE(RequestHomeworkListNow());
   EXPECT_EQ(Int("select count(*) from Essay_HW where HomeworkID='e1' and EssayID='ess9'"), 1);
   EXPECT_EQ(Int("select count(*) from essay where EssayID='ess9'"), 1);
+  // A reload refreshes the link's scores and keeps the student's draft and chosen sub-topic.
+  Exec("update Essay_HW set Draft='my draft', ActiveChildID='k1', Point=1 where HomeworkID='e1'");
+  ASSERT_TRUE(RequestHomeworkListNow());
+  EXPECT_EQ(Int("select count(*) from Essay_HW where HomeworkID='e1' and EssayID='ess9'"), 1);
+  EXPECT_EQ(Text("select Draft||'|'||ActiveChildID||'|'||Point||'|'||SeqID from Essay_HW where HomeworkID='e1'"),
+            "my draft|k1|20.0|s1");
   EXPECT_EQ(HomeworkList::GetHomeworkType("e1"), 2);
   ResourceDetailRow row;
   ASSERT_NE(CResourceDetailTable::getRowByPubNo("set7", &row, "", false, ""), 0);
@@ -275,7 +281,7 @@ TEST_F(EssayInfoTest, DetailsAndSubTopicsAreStored) {
   EXPECT_EQ(call.Param("composition_id"), "c9");
   EXPECT_EQ(call.Param("token"), "tok-h");
   EssayRow row;
-  ASSERT_EQ(EssayTbl::LoadRow("c9", row), 1);
+  ASSERT_EQ(EssayTbl::GetEssay("c9", row), 1);
   EXPECT_EQ(row.Name, "旧");  // the name only when asked
   EXPECT_EQ(row.Instruction, "不少于80词");
   EXPECT_EQ(row.Desc, "写一天");
@@ -284,7 +290,7 @@ TEST_F(EssayInfoTest, DetailsAndSubTopicsAreStored) {
   EXPECT_EQ(row.ChildIDList, "31,32");
   EXPECT_EQ(Text("select [Desc] from EssayChild where EssayID='32'"), "乙");
   ASSERT_EQ(EssayReq::GetEssayInfo("c9", true), 0);
-  ASSERT_EQ(EssayTbl::LoadRow("c9", row), 1);
+  ASSERT_EQ(EssayTbl::GetEssay("c9", row), 1);
   EXPECT_EQ(row.Name, "新题");
 }
 
@@ -300,7 +306,7 @@ TEST_F(EssayInfoTest, FailuresAndPartialRepliesChangeNothing) {
   service_->Script("m/composition/info", {ServiceReply::Ok(R"({"name":"n","total_point":3})")});  // keys missing
   EXPECT_EQ(EssayReq::GetEssayInfo("c1", true), 0);
   EssayRow row;
-  ASSERT_EQ(EssayTbl::LoadRow("c1", row), 1);
+  ASSERT_EQ(EssayTbl::GetEssay("c1", row), 1);
   EXPECT_EQ(row.Instruction, "keep");
   EXPECT_EQ(row.Name, "");
 }
