@@ -111,6 +111,15 @@ svc_model fit_svc(const std::vector<std::string>& names, const std::vector<std::
     m.sv.push_back(std::move(v));
   }
   svm_free_and_destroy_model(&model);
+  // A linear model is one vector: the support vectors summed by their coefficients.
+  if (kernel == k_kernel_linear && !m.coef.empty()) {
+    std::vector<double> w(d, 0.0);
+    for (std::size_t k = 0; k < m.coef.size(); ++k)
+      for (std::size_t i = 0; i < d; ++i) w[i] += m.coef[k] * m.sv[k][i];
+    for (double& v : w) v = static_cast<float>(v);
+    m.coef = {1.0};
+    m.sv = {w};
+  }
   // At most max_false_rejection of the on-topic rows at or below 0: rho moves down to midway
   // between the highest value allowed to be rejected and the next one (never up).
   std::vector<double> values;

@@ -33,9 +33,10 @@ struct svc_model {
 };
 
 // C-SVC through libsvm (RBF with gamma 1 / dimensions, or linear), cost c; the off-topic class is
-// weighted by the ratio of the classes so that both weigh the same. on_topic[n] labels row n.
-// Then rho is lowered, when needed, so that at most max_false_rejection of the on-topic rows have
-// a value at or below 0. No rows of either class gives an empty model (dimension 0).
+// weighted by the ratio of the classes so that both weigh the same. on_topic[n] labels row n. A
+// linear model is kept as one support vector (the weights) of coefficient 1. Then rho is lowered,
+// when needed, so that at most max_false_rejection of the on-topic rows have a value at or below
+// 0. No rows of either class gives an empty model (dimension 0).
 svc_model fit_svc(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
                   const std::vector<bool>& on_topic, int kernel, double c, double max_false_rejection = 0.05);
 
