@@ -3,7 +3,8 @@
 // another sentence read) through the shipped sentence chain in a private engine home, their
 // rejection features into a table, the three models fitted on the training sentences (twice: the
 // same bytes), loaded as the engine's resources and computed by its classifier as the fitter
-// computes them.
+// computes them. Every evaluation's verdict of the chain's exception check (the code,
+// "is_rejected" and "svm_result_str") is checked against the model the package held.
 //
 // Two forms: the short one (6 sentences, 24 answers; in the default test run) checks the
 // behaviours; the full one (all 40 sentences, CTest label "slow") also scores the held-out
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -22,7 +24,10 @@
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/api/testutil/rec_paper.h"
 #include "engine/api/testutil/status_events.h"
+#include "engine/control/inst/pexainst_i.h"
 #include "engine/control/named/named_data.h"
+#include "engine/control/pexactl/pexactlr_i.h"
+#include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/features/score_list.h"
 #include "engine/res/models/svm_res.h"
@@ -71,10 +76,35 @@ std::string recording(std::size_t index) {
   return s;
 }
 
-// Evaluates one answer on an initialised interface: its rejection features, the result code and
-// the recognised paper's "is_rejected"; false when the evaluation did not end.
+// What the exception check wrote of one evaluation.
+struct verdict {
+  int exception = -1;
+  std::string is_rejected;     // on the recognised paper's root
+  std::string svm_result_str;  // on the item's "NODE_RESULT"
+};
+
+// The text with tabs and line feeds written as "\t" and "\n" (one table field), and back.
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\t' ? std::string("\\t") : c == '\n' ? std::string("\\n") : std::string(1, c);
+  return out;
+}
+std::string unescaped(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 't' || text[i + 1] == 'n')) {
+      out += text[++i] == 't' ? '\t' : '\n';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// Evaluates one answer on an initialised interface: its rejection features and the exception
+// check's verdict; false when the evaluation did not end.
 bool evaluate(const pexapi_lib& pxe, const answer& a, const std::string& wav, std::map<std::string, double>* rej,
-              int* exception, std::string* is_rejected) {
+              verdict* v) {
   HPXEINST h = 0;
   if (pxe.pxeCreateInstance(&h, nullptr, nullptr) != 0) return false;
   bool ok = pxe.pxeSetParam(h, "category", "read_sentence", 13) == 0;
@@ -92,21 +122,27 @@ bool evaluate(const pexapi_lib& pxe, const answer& a, const std::string& wav, st
       get_private_attr_data("rej_eftr", rec->get_root(), &l);
       if (l)
         for (const auto& [name, s] : *l) (*rej)[name] = s.score;
-      get_private_attr_text("is_rejected", rec->get_root(), is_rejected);
+      get_private_attr_text("is_rejected", rec->get_root(), &v->is_rejected);
     }
+    auto* ctl = static_cast<pexa::pexactlr_i*>(ring_interface("pexactlr"));
+    pexa::pexainst_i* inst = ctl ? ctl->get_inst(h) : nullptr;
+    eva_data_mgr_i* data = inst ? inst->data_mgr() : nullptr;
+    DOMElement* item = data ? data->current_item() : nullptr;
+    if (DOMElement* result = item ? data->find_by_path("NODE_RESULT", item) : nullptr)
+      get_private_attr_text("svm_result_str", result, &v->svm_result_str);
     PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
     float total = 0;
     int pron = 0, begin = 0, end = 0;
     std::vector<char> name(3200, '\0');
-    pxe.pxeGetResult(h, &whole, &total, &pron, exception, name.data(), &begin, &end);
+    pxe.pxeGetResult(h, &whole, &total, &pron, &v->exception, name.data(), &begin, &end);
   }
   pxe.pxeDestroyInstance(&h);
   return ok;
 }
 
 // Evaluates the listed answers in a home whose package "en" holds the models of models_dir (when
-// given); writes the feature table to table_path and "index\texception\tis_rejected" lines to
-// codes_path.
+// given); writes the feature table to table_path and the verdicts to codes_path, a line an answer:
+// "index<TAB>exception<TAB>is_rejected<TAB>svm_result_str" (escaped).
 void evaluate_all(const std::vector<answer>& set, const std::vector<std::size_t>& which, const std::string& models_dir,
                   const std::string& table_path, const std::string& codes_path) {
   engine_home home;
@@ -121,11 +157,11 @@ void evaluate_all(const std::vector<answer>& set, const std::vector<std::size_t>
     const std::string wav = recording(i);
     ASSERT_FALSE(wav.empty()) << "no recording of answer " << i << " (target espeak_fixtures)";
     std::map<std::string, double> rej;
-    int exception = -1;
-    std::string is_rejected;
-    ASSERT_TRUE(evaluate(pxe, set[i], wav, &rej, &exception, &is_rejected)) << i << home.all_logs();
+    verdict v;
+    ASSERT_TRUE(evaluate(pxe, set[i], wav, &rej, &v)) << i << home.all_logs();
     table += scorefit::rej_table_line(i, rej);
-    codes += std::to_string(i) + "\t" + std::to_string(exception) + "\t" + is_rejected + "\n";
+    codes += std::to_string(i) + "\t" + std::to_string(v.exception) + "\t" + v.is_rejected + "\t" +
+             escaped(v.svm_result_str) + "\n";
   }
   testutil::WriteText(table_path, table);
   testutil::WriteText(codes_path, codes);
@@ -155,6 +191,65 @@ std::vector<double> row(const std::map<std::string, double>& m, const std::vecto
     r.push_back(it == m.end() ? 0.0 : it->second);
   }
   return r;
+}
+
+// The verdicts of an evaluation table (see evaluate_all), by answer index.
+std::map<std::size_t, verdict> read_verdicts(const std::string& path) {
+  std::map<std::size_t, verdict> out;
+  const std::string text = testutil::ReadText(path);
+  for (std::size_t from = 0, nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) {
+    const std::string line = text.substr(from, nl - from);
+    const std::size_t a = line.find('\t'), b = line.find('\t', a + 1), c = line.find('\t', b + 1);
+    if (a == std::string::npos || b == std::string::npos || c == std::string::npos) continue;
+    verdict& v = out[std::stoul(line.substr(0, a))];
+    v.exception = std::stoi(line.substr(a + 1, b - a - 1));
+    v.is_rejected = line.substr(b + 1, c - b - 1);
+    v.svm_result_str = unescaped(line.substr(c + 1));
+  }
+  return out;
+}
+
+// How the engine's verdicts on the listed answers came out.
+struct outcome {
+  int off = 0, off_found = 0, on = 0, on_rejected = 0, clean = 0, clean_rejected = 0;
+};
+
+// Checks every listed answer's verdict against the model the package held: "svm_result_str" is
+// this evaluation's one result "svm_res_1" with the classifier's value on the answer's features,
+// and the answer is off-topic (28676, "is_rejected" "true") exactly when that value is at or below
+// the threshold 0; counts the outcome.
+outcome check_verdicts(sres::svm_res& model, const std::vector<answer>& set, const std::vector<std::size_t>& which,
+                       const std::vector<std::map<std::string, double>>& rej, const std::map<std::size_t, verdict>& verdicts) {
+  outcome o;
+  for (std::size_t i : which) {
+    SCOPED_TRACE(i);
+    const auto it = verdicts.find(i);
+    if (it == verdicts.end()) {
+      ADD_FAILURE() << "no verdict";
+      continue;
+    }
+    const verdict& v = it->second;
+    const double value = engine_value(model, rej[i]);
+    const std::string head = "svm_res_1\t\n";
+    EXPECT_EQ(v.svm_result_str.rfind(head, 0), 0u) << v.svm_result_str;
+    EXPECT_EQ(v.svm_result_str.find('\t', head.size()), v.svm_result_str.size() - 1) << v.svm_result_str;
+    EXPECT_NEAR(std::strtod(v.svm_result_str.c_str() + head.size(), nullptr), value, 2e-6) << v.svm_result_str;
+    const bool rejected = value <= 0.0;
+    EXPECT_EQ(v.exception, rejected ? 28676 : 0);
+    EXPECT_EQ(v.is_rejected, rejected ? "true" : "false");
+    if (set[i].kind == "offtopic") {
+      ++o.off;
+      o.off_found += rejected;
+    } else {
+      ++o.on;
+      o.on_rejected += rejected;
+      if (set[i].kind == "clean") {
+        ++o.clean;
+        o.clean_rejected += rejected;
+      }
+    }
+  }
+  return o;
 }
 
 // A form of the run and the levels its figures are pinned at.
@@ -188,6 +283,16 @@ void run(const road_form& form) {
   for (std::size_t i : labelled) {
     ASSERT_TRUE(found[i]) << "answer " << i << " missing";
     EXPECT_FALSE(rej[i].empty()) << "answer " << i << " has no rejection features";
+  }
+  // The shipped chain's exception check scored every answer with the shipped "rej_svm": one SVM
+  // result an evaluation, its value the classifier's, the verdict and the code agreeing with it.
+  {
+    sres::svm_res shipped;
+    ASSERT_EQ(shipped.LoadFromTextFile((fs::path(VEK_ENGINE_HOME) / "data" / "en" / "rej_svm.txt").c_str(), true), 0);
+    const outcome o = check_verdicts(shipped, set, labelled, rej, read_verdicts((out / "codes.tsv").string()));
+    std::printf("scorefit nonsense: the shipped rej_svm through the engine: off-topic 28676 on %d/%d, answers to the "
+                "paper on %d/%d (clean %d/%d)\n",
+                o.off_found, o.off, o.on_rejected, o.on, o.clean_rejected, o.clean);
   }
 
   // 2. The fit on the training sentences; a second fit gives the same bytes.
@@ -234,41 +339,14 @@ void run(const road_form& form) {
     if (!train[i]) held.push_back(i);
   const std::string codes_path = (out / "held_out_codes.tsv").string();
   PEXAPI_ISOLATED(evaluate_all(set, held, out.string(), (out / "held_out.tsv").string(), codes_path));
-  std::map<std::size_t, std::pair<int, std::string>> codes;
-  for (const std::string& line : [&] {
-         std::vector<std::string> lines;
-         std::string text = testutil::ReadText(codes_path), l;
-         for (std::size_t from = 0, nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
-           lines.push_back(text.substr(from, nl - from));
-         return lines;
-       }()) {
-    const std::size_t a = line.find('\t'), b = line.find('\t', a + 1);
-    if (a == std::string::npos || b == std::string::npos) continue;
-    codes[std::stoul(line.substr(0, a))] = {std::stoi(line.substr(a + 1, b - a - 1)), line.substr(b + 1)};
-  }
-  int off = 0, off_found = 0, clean = 0, clean_rejected = 0, on = 0, on_rejected = 0;
-  for (std::size_t i : held) {
-    ASSERT_TRUE(codes.count(i)) << i;
-    const auto& [code, text] = codes[i];
-    const bool rejected = code == 28676;
-    EXPECT_EQ(text, rejected ? "true" : "false") << i;
-    if (set[i].kind == "offtopic") {
-      ++off;
-      off_found += rejected;
-    } else {
-      ++on;
-      on_rejected += rejected;
-      if (set[i].kind == "clean") {
-        ++clean;
-        clean_rejected += rejected;
-      }
-    }
-  }
+  sres::svm_res fitted;
+  ASSERT_EQ(fitted.LoadFromTextFile((out / "rej_svm.txt").c_str(), true), 0);
+  const outcome o = check_verdicts(fitted, set, held, rej, read_verdicts(codes_path));
   std::printf("scorefit nonsense: through the engine (rej_svm, stra_nonsense_base): held-out off-topic 28676 on %d/%d, "
               "answers to the paper on %d/%d (clean %d/%d)\n",
-              off_found, off, on_rejected, on, clean_rejected, clean);
-  EXPECT_GE(off_found * 10, off * form.engine_off_found_per_10);
-  EXPECT_LE(clean_rejected * form.engine_clean_rejected_in, clean);
+              o.off_found, o.off, o.on_rejected, o.on, o.clean_rejected, o.clean);
+  EXPECT_GE(o.off_found * 10, o.off * form.engine_off_found_per_10);
+  EXPECT_LE(o.clean_rejected * form.engine_clean_rejected_in, o.clean);
 }
 
 // The short form: the first 6 sentences (24 answers). The default test run. Its fit finds every
