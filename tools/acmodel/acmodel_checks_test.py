@@ -67,6 +67,16 @@ class Refusals(unittest.TestCase):
         with self.assertRaisesRegex(acmodel.ConvertError, 'precision'):
             acmodel.quantisation_check(flat, scale)
 
+    def test_insertable_phones(self):
+        names = ['aa', 'ae', 'ah', 'ay', 'b', 'fil', 'k', 'n', 'sil', 't', 'uh']
+        words = {'a': [['ay'], ['ah']], 'tan': [['t', 'ae', 'n']], 'knack': [['n', 'ae', 'k']],
+                 'aah': [['aa', 'aa']], 'noon': [['n', 'uw', 'n']]}
+        # Tense vowels, diphthongs, fillers and phones the dictionary never uses are left out;
+        # the most frequent come first, ties by name.
+        self.assertEqual(lists.insertable_phones(names, words), ['n', 'ae', 'ah', 'k', 't'])
+        many = [f'c{i:02d}' for i in range(20)]
+        self.assertEqual(lists.insertable_phones(many, {'w': [many]}), many[:lists.INSERTABLE])
+
     def test_dictionary(self):
         with tempfile.NamedTemporaryFile('w', suffix='.dict', delete=False) as f:
             f.write('hello HH AH0 L OW1\nhello(2) HH EH L OW\nsil S IH L\n')
