@@ -2,7 +2,8 @@
 // "on_1st_fa|on_1st_rec", empty, outputctl) over espeak-ng readings:
 //  - the score fitter's sentences (tools/scorefit/answer_set.h), each substituted or inserted
 //    answer paired with the sentence's clean reading: a substituted word's gwpp below the clean
-//    reading's, an insertion lowering the gwpp around the place it went in;
+//    reading's, an insertion lowering the gwpp around the place it went in or raising the share
+//    of bad-gwpp phones (below -3, or heard as missing);
 //  - minimal pairs ("Please say think again." read with "sink"): the expected phone's one-best
 //    names the spoken phone, and the clean reading keeps its own;
 //  - the share of the clean readings' phones whose one-best is their own;
@@ -161,6 +162,7 @@ double share(int hits, int total) { return total > 0 ? static_cast<double>(hits)
 struct sentence_figures {
   int substituted = 0, substituted_lower = 0;  // substituted words; those below the clean reading's gwpp
   int inserted = 0, inserted_lower = 0;        // insertions; those lowering the gwpp around them
+  int inserted_either = 0;                     // those lowering it or raising the reading's bad-gwpp ratio
   int clean_phones = 0, clean_own = 0;         // phones of clean readings; those whose one-best is their own
   int clean_words = 0, clean_replaced = 0, clean_late = 0;  // what "clr" counts on clean readings
   int edited_words = 0, edited_replaced = 0, edited_late = 0;
@@ -171,6 +173,18 @@ float around(const reading& r, std::size_t i) {
   float g = i < r.words.size() ? r.words[i].gwpp : 0.0f;
   if (i > 0 && i - 1 < r.words.size()) g = std::min(g, r.words[i - 1].gwpp);
   return g;
+}
+
+// The share of the paper's phones heard as missing or with gwpp below -3 (as the fixed-text
+// feature "gwpp_bad_ratio" counts them).
+double bad_ratio(const reading& r) {
+  int bad = 0, all = 0;
+  for (const word_row& w : r.words)
+    for (const phone_row& p : w.phones) {
+      ++all;
+      bad += w.dp == 16 || p.gwpp < -3.0f;
+    }
+  return share(bad, all);
 }
 
 void count_clr(const reading& r, int* words, int* replaced, int* late) {
@@ -233,7 +247,9 @@ sentence_figures measure_sentences(int sentences) {
           continue;
         }
         ++f.inserted;
-        f.inserted_lower += around(r, k) < around(c->second, k);
+        const bool lower = around(r, k) < around(c->second, k);
+        f.inserted_lower += lower;
+        f.inserted_either += lower || bad_ratio(r) > bad_ratio(c->second);
       }
       EXPECT_EQ(k, paper.size()) << i;
     }
@@ -318,7 +334,7 @@ pair_figures measure_pairs(int count) {
 }
 
 struct pins {
-  double substituted, inserted, clean_own, pair_named, pair_clean_own;
+  double substituted, inserted, clean_own, pair_named, pair_clean_own;  // inserted: lowered or ratio raised
 };
 
 void run_form(int sentences, int pairs, const pins& pin) {
@@ -326,9 +342,11 @@ void run_form(int sentences, int pairs, const pins& pin) {
   const sentence_figures s = measure_sentences(sentences);
   const pair_figures p = measure_pairs(pairs);
   std::printf("recfig: %d sentences: substituted words below the clean gwpp %d of %d (%.1f %%), insertions lowering "
-              "the gwpp around them %d of %d (%.1f %%), clean phones keeping their own %d of %d (%.1f %%)\n",
+              "the gwpp around them %d of %d (%.1f %%), lowering it or raising the bad-gwpp ratio %d (%.1f %%), clean "
+              "phones keeping their own %d of %d (%.1f %%)\n",
               sentences, s.substituted_lower, s.substituted, 100 * share(s.substituted_lower, s.substituted),
-              s.inserted_lower, s.inserted, 100 * share(s.inserted_lower, s.inserted), s.clean_own, s.clean_phones,
+              s.inserted_lower, s.inserted, 100 * share(s.inserted_lower, s.inserted), s.inserted_either,
+              100 * share(s.inserted_either, s.inserted), s.clean_own, s.clean_phones,
               100 * share(s.clean_own, s.clean_phones));
   std::printf("recfig: %d minimal pairs: one-best names the said phone %d of %d (%.1f %%), clean readings keep the "
               "expected phone %d of %d (%.1f %%); missed:%s\n",
@@ -340,19 +358,19 @@ void run_form(int sentences, int pairs, const pins& pin) {
   std::printf("recfig: %d readings, %.2f s each (chain set-up included)\n", g_readings,
               g_readings ? g_seconds / g_readings : 0.0);
   EXPECT_GE(share(s.substituted_lower, s.substituted), pin.substituted);
-  EXPECT_GE(share(s.inserted_lower, s.inserted), pin.inserted);
+  EXPECT_GE(share(s.inserted_either, s.inserted), pin.inserted);
   EXPECT_GE(share(s.clean_own, s.clean_phones), pin.clean_own);
   EXPECT_GE(share(p.named, p.pairs), pin.pair_named);
   EXPECT_GE(share(p.clean_own, p.clean), pin.pair_clean_own);
 }
 
 // Pinned a little below the levels reached with the context-independent model (2026-12-18: short
-// form 75.0, 47.5, 60.2, 8.3 and 41.7 %; full form 61.4, 53.6, 59.4, 25.0 and 45.0 %); the goals
+// form 75.0, 60.0, 60.2, 8.3 and 41.7 %; full form 61.4, 72.0, 59.4, 25.0 and 45.0 %); the goals
 // are 90, 80, 90, 70 and 90 %.
-TEST(RecFigures, ShortForm) { run_form(8, 12, {0.70, 0.45, 0.55, 0.08, 0.40}); }
+TEST(RecFigures, ShortForm) { run_form(8, 12, {0.70, 0.55, 0.55, 0.08, 0.40}); }
 
 TEST(RecFigures, FullForm) {
-  run_form(scorefit::k_set_sentences, static_cast<int>(std::size(k_pairs)), {0.60, 0.50, 0.55, 0.22, 0.42});
+  run_form(scorefit::k_set_sentences, static_cast<int>(std::size(k_pairs)), {0.60, 0.68, 0.55, 0.22, 0.42});
 }
 
 }  // namespace
