@@ -97,15 +97,21 @@ def error_list(st, states, words):
     """One line per phone: the phone, then what a reader may say instead ("null": nothing). The
     "null" line lists the phones that may be inserted anywhere."""
     mom = {n: _moments(states, ids) for n, ids in zip(st.names, st.ci_states)}
+    # A phone whose states are another's (an alias) cannot be told from it: it is no substitute
+    # for it, and of several such phones a list names one.
+    model = {n: tuple(ids) for n, ids in zip(st.names, st.ci_states)}
     lines = []
     for n in st.names:
         if n in NO_ERRORS:
             continue
         group = [m for m in st.names if m != n and m not in NO_ERRORS and (m in VOWELS) == (n in VOWELS)]
-        ranked = sorted(group, key=lambda m: (_sym_kl(mom[n], mom[m]), m))
+        ranked = []
+        for m in sorted(group, key=lambda m: (_sym_kl(mom[n], mom[m]), m)):
+            if model[m] != model[n] and all(model[m] != model[r] for r in ranked):
+                ranked.append(m)
         entries = []
         for m in KNOWN.get(n, []) + ranked[:NEAREST]:
-            if m in st.names and m not in entries:
+            if m in st.names and model[m] != model[n] and all(model[m] != model[e] for e in entries):
                 entries.append(m)
         if n not in VOWELS:
             entries.append('null')  # a final consonant may be dropped
