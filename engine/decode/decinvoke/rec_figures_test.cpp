@@ -13,7 +13,9 @@
 // pin the levels reached (the goals are in docs/performance.md). The short form (the first 8
 // sentences and 12 pairs) runs by default, the full form (40 and 40) under the label "slow".
 // Diagnostics: RECFIG_DUMP=1 prints every phone of the pairs' readings (content>one-best(gwpp
-// frames)); RECFIG_ONLY=<answer index> reads only that answer of the set (and the clean ones).
+// frames)); RECFIG_ONLY=<answer index> reads only that answer of the set (and the clean ones);
+// RECFIG_MODEL=<file of the staged "en" package> recognises with another model (am_en_us.hmm,
+// the context-dependent one of a build with VEK_ACMODEL_CD).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +71,10 @@ reading recognise(const std::string& text, const std::vector<std::int16_t>& spee
   reading out;
   const auto t0 = std::chrono::steady_clock::now();
   decinvoke_chain c;
+  if (const char* other = std::getenv("RECFIG_MODEL"); other && *other && c.pack) {
+    c.model = search_test::staged_model(other);
+    c.pack->resources["hmm_main"] = c.model.get();
+  }
   if (!c.model) return out;
   textproc_test::world& w = c.s.w;
   w.put_paper("[content]" + text + "\n" + search_test::vocabulary_element(scorefit::words_of(text)));
