@@ -642,7 +642,6 @@ std::vector<TPathLabel> rec_decoder_base::maker_units(const std::vector<TPathLab
     if (r.end <= r.start && !inserted) continue;
     TPathLabel u = r;
     u.end = inserted ? r.start : r.end - 1;
-    if (auto* phone = u.find_item("phone")) phone->v[1] = phone->v[1] != 0 || phone->v[2] > 0 ? 1 : 0;
     units.push_back(u);
   }
   return units;
