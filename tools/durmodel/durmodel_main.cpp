@@ -434,6 +434,7 @@ int main(int argc, char** argv) {
     status = 0;
   } while (false);
   espeak_Terminate();
-  fs::remove_all(root, ec);
+  // A failed run keeps its private home, whose log the messages above point to.
+  if (status == 0) fs::remove_all(root, ec);
   return status;
 }
