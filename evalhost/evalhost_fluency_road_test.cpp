@@ -119,6 +119,7 @@ std::map<std::string, double> sentence_features(const std::string& text) {
 // What one answer left: the result reply, the sentence's features, the aligner's records.
 struct answer {
   Received result;
+  std::string recognition;  // the recognition's debug file of the phones' confidences
   std::map<std::string, double> features;
   std::vector<evalhost_test::label_record> labels;
 };
@@ -152,7 +153,9 @@ std::vector<answer> mark_all(const evalhost_test::staged_host& staged,
       break;
     }
     a.result = client.of("resultmark")[before];
-    a.features = sentence_features(take_file(staged.home.root, "per_sent_ftr.feature_str"));
+    // The modules' debug files are in the engine's log folder.
+    a.features = sentence_features(take_file(staged.home.root / "log", "per_sent_ftr.feature_str"));
+    a.recognition = take_file(staged.home.root / "log", "on_1st_rec_rec_gwpp.mlf");
     const std::string labels = evalhost_test::label_file(staged);
     if (!labels.empty()) {
       a.labels = evalhost_test::read_label_file(labels);
@@ -267,6 +270,7 @@ TEST(FluencyRoad, RatesAndPausesMoveTheDurationAndFluencyFeatures) {
     const answer& a = answers[static_cast<std::size_t>(i)];
     EXPECT_EQ(a.result.c("msgcode"), "0") << a.result.text;
     ASSERT_FALSE(a.labels.empty());
+    EXPECT_FALSE(a.recognition.empty());
     for (const char* f : {"ros", "time_gauss", "rsp_time_gauss", "long_sil_ratio", "sil_len", "fluency", "sent_improper_cnt",
                           "sent_fluency", "sent_dur", "sent_accuracy", "word_gwpp", "sent_word_cnt"}) {
       ASSERT_EQ(a.features.count(f), 1u) << f;
