@@ -128,6 +128,10 @@ int ParseWordStruct(const CString& text, std::vector<WordExData>& words, std::ve
 // "[" + the ids in decimal joined by "," + "]".
 CString JoinIds(const std::vector<int>& ids);
 
+// Installs the word homework's structure hand-over (HomeworkStructFeeds::wordStruct): the
+// structure reply's text goes to WordStructStore::LoadHomeworkStruct. The other feeds stay.
+void InstallHomeworkFeed();
+
 // ---- the word routes (word_requests.cpp) ----------------------------------------------------
 // Each sends "sn", "token" and its own parameters through CCommonUtil::SendRequest, blocks for
 // the reply (call them on pool jobs) and touches no window. 0 on success; -1 when no reply came,
