@@ -158,6 +158,9 @@ int ReportWordScore(int wordId, int materialId, double point, const CString& aud
                     const CString& xmlFileUrl, const CString& xmlFileId);
 // The material resources of the page's words fetched ("g/set/material-res") and stored. 1.
 int SaveNotebookMaterialRes(const std::shared_ptr<WordNotebookData_Group>& page);
+// The material resources of the rows (first text = material id) fetched and the received rows
+// stored (PPRResMtl). The request's code.
+int SaveMaterialRes(std::vector<SixFieldRow> rows);
 
 // The reply readers of the routes above (also the fuzz targets' entry): false, with the outputs
 // untouched, when the body is not JSON. ReadWordStructReply: -1 not JSON, 0 no "data" array
