@@ -249,6 +249,14 @@ TEST_F(WordHandlerTest, WordAudioFromFilesAndTheFileHost) {
   EXPECT_TRUE(WordJobs::WaitIdle());
   EXPECT_EQ(files.DownloadCount("/word/apple.wav"), 1);
 
+  // The answer sounds the build makes play from the program folder's "load", with an empty tag.
+  std::filesystem::create_symlink(VEK_STAGE_DIR "/load", dir_ + "/load");
+  handler_->PlayResultSound(true);
+  ASSERT_TRUE(PumpUntil([&] { return owner_->ended.size() == 3; }, 30));
+  EXPECT_EQ(owner_->ended[2], "");
+  handler_->PlayResultSound(false);
+  ASSERT_TRUE(PumpUntil([&] { return owner_->ended.size() == 4; }, 30));
+
   // The handler goes while its download runs: the finished download touches nothing.
   fake::FileOptions slow;
   slow.delayMs = 300;
@@ -261,7 +269,7 @@ TEST_F(WordHandlerTest, WordAudioFromFilesAndTheFileHost) {
     wintest::Pump();
     usleep(1000);
   }
-  EXPECT_EQ(owner_->ended.size(), 2u);
+  EXPECT_EQ(owner_->ended.size(), 4u);
 }
 
 TEST(WordHandlerParts, LettersRecordNamesAndControls) {
