@@ -136,7 +136,7 @@ TEST_F(HomeworkServicesTest, WorkItemRefreshEssayColumnsAndTiming) {
                                                            R"("total_point":10})")});
   EXPECT_EQ(WorkItemFeeds::getEssayInfo("c1", 1), 0);
   EssayRow row;
-  ASSERT_EQ(EssayTbl::LoadRow("c1", row), 1);
+  ASSERT_EQ(EssayTbl::GetEssay("c1", row), 1);
   EXPECT_EQ(row.Name, "n");
 
   ModuleWorkFeeds::startHomeworkTime("7", 0, 0);

@@ -1,15 +1,17 @@
 // The staged default engine home: its units open (plain and enciphered), the instance variables
 // are complete, the logger starts on the file its unit names, the shipped category's chain finds
-// its output strategy and the speech and decoding modules every key.
+// its output strategy, the speech, decoding and exception-checking modules every key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/checks/exceptcheck/cfghelper_exceptcheck.h"
 #include "engine/control/outputctl/outputctl.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/framework/cfg_holder.h"
@@ -156,4 +158,43 @@ TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   EXPECT_EQ(fa->beam_thre, 300);
   EXPECT_EQ(cfg.flow.ac_ftr_name, "NODE_WORKED_MFCC");
   EXPECT_EQ(cfg.flow.rec_paper_name, "rec_paper");
+}
+
+// Every shipped category that runs the exception checks lists the abnormal-reading check with the
+// off-topic strategy, and the module reads every key (every section, listed or not) from its unit
+// and the category; the strategy's model is one the package "en" registers.
+TEST(DefaultHome, TheExceptionModuleRunsTheOffTopicCheckInEveryShippedCategory) {
+  cfg_holder_ini holder;
+  ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
+  std::string categories;
+  ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
+  std::string registered;
+  {
+    std::ifstream in(fs::path(VEK_ENGINE_HOME) / "cfg" / "pexares.cfu");
+    registered.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  int checked = 0;
+  for (std::size_t from = 0; from <= categories.size();) {
+    const std::size_t bar = std::min(categories.find('|', from), categories.size());
+    const std::string name = categories.substr(from, bar - from);
+    from = bar + 1;
+    SCOPED_TRACE(name);
+    cfgunit* category = holder.find(name.c_str());
+    ASSERT_NE(category, nullptr);
+    std::string modules;
+    ASSERT_EQ(category->find_child("module")->get_value("value", &modules), 0);
+    if (("|" + modules + "|").find("|exceptcheck|") == std::string::npos) continue;
+    ++checked;
+    cfghelper_exceptcheck cfg;
+    ASSERT_EQ(cfg.load_cfg_vars(holder.find("exceptcheck"), category->find_child("module\\exceptcheck"),
+                                category->find_child("module\\common")),
+              0);
+    EXPECT_EQ(cfg.sub_module, "abnormal_reading");
+    EXPECT_NE(("|" + cfg.strategy + "|").find("|stra_nonsense_base|"), std::string::npos) << cfg.strategy;
+    EXPECT_EQ(cfg.res.package, "en");
+    for (const std::string& model : {cfg.nonsense_base.svm_res, cfg.nonsense_2_svm.svm_res, cfg.nonsense_2_svm.svm_res_2,
+                                     cfg.nonsense_vsm_svm.svm_res})
+      EXPECT_NE(registered.find("[resource\\en\\" + model + "]"), std::string::npos) << model;
+  }
+  EXPECT_GE(checked, 1);
 }
