@@ -68,7 +68,9 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
   EXPECT_EQ(result.c("msgcode"), "0") << result.text;
   EXPECT_EQ(result.c("msgstr"), "");
   EXPECT_EQ(result.c("resultfs"), "5.0000");
-  EXPECT_NE(result.c("resultxml").find("<read_sentence is_rejected=\"0\" version="), std::string::npos) << result.text;
+  // The exception check passes the reading: "false" on the recognised paper's root.
+  EXPECT_NE(result.c("resultxml").find("<read_sentence version="), std::string::npos) << result.text;
+  EXPECT_NE(result.c("resultxml").find(" is_rejected=\"false\""), std::string::npos) << result.text;
   EXPECT_NE(result.c("resultxml").find("<rec_paper>"), std::string::npos) << result.text;
   PostMessage(host, WM_CLOSE, 0, 0);
   EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));

@@ -16,6 +16,7 @@
 #include "client/mainframe/module_entries.h"
 #include "client/mainframe/module_work.h"
 #include "client/mainframe/work_item_opener.h"
+#include "client/practice/Word/word_data.h"
 #include "client/server/essay_req.h"
 #include "client/server/homework_list_load.h"
 #include "client/server/homework_score_details.h"
@@ -83,7 +84,12 @@ int ScoreDetails(const CString& homeworkId) {
     if (RequestStruct(homeworkId) != 0) return -1;
     HomeworkScoreDetails::Clear();
     HomeworkScoreDetails::Attempts attempts;
-    if (CScoreUtils().HomeworkScoreDetail(homeworkId, attempts) == 0) HomeworkScoreDetails::Set(std::move(attempts));
+    const bool got = CScoreUtils().HomeworkScoreDetail(homeworkId, attempts) == 0;
+    if (!got) attempts.clear();
+    // The word set's two passes follow the structure just taken (empty passes when the detail
+    // request failed), so no pass of an earlier homework stays behind.
+    WordStructStore::Instance().LoadHomeworkScores(attempts);
+    if (got) HomeworkScoreDetails::Set(std::move(attempts));
     return 0;
   });
 }

@@ -21,8 +21,10 @@
 #include "client/mainframe/module_entries.h"
 #include "client/mainframe/module_work.h"
 #include "client/mainframe/work_item_opener.h"
+#include "client/practice/Word/word_data.h"
 #include "client/server/homework_list_load.h"
 #include "client/server/homework_score_details.h"
+#include "client/server/homework_struct.h"
 #include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/homework_routes.h"
 
@@ -69,6 +71,7 @@ class HomeworkServicesTest : public NetFixture {
     ModuleEntryFeeds::Reset();
     ModuleWorkFeeds::Reset();
     CHomeworkSteps::Install({});
+    HomeworkStructFeeds::Install({});
     HomeworkScoreDetails::Clear();
     CHomeworkTime::Instance()->BeginTiming("", "", 0);
     HomeworkContext::Global() = HomeworkContext();
@@ -133,7 +136,7 @@ TEST_F(HomeworkServicesTest, WorkItemRefreshEssayColumnsAndTiming) {
                                                            R"("total_point":10})")});
   EXPECT_EQ(WorkItemFeeds::getEssayInfo("c1", 1), 0);
   EssayRow row;
-  ASSERT_EQ(EssayTbl::LoadRow("c1", row), 1);
+  ASSERT_EQ(EssayTbl::GetEssay("c1", row), 1);
   EXPECT_EQ(row.Name, "n");
 
   ModuleWorkFeeds::startHomeworkTime("7", 0, 0);
@@ -213,6 +216,38 @@ TEST_F(HomeworkServicesTest, PreparationsFollowTheStructureRequest) {
   EXPECT_EQ(HomeworkPageFeeds::prepareDubbing("h1", false), 91007);
   service_->Script("g/homework/score-detail", {ServiceReply::Error(91007, "login")});
   EXPECT_EQ(HomeworkPageFeeds::prepareScoreDetails("h1"), 91007);
+}
+
+// A word homework's preparation fills the word set: the structure's words and questions, then
+// the two passes with the attempts merged; a failed detail request leaves two empty passes.
+TEST_F(HomeworkServicesTest, WordHomeworkPreparationFillsTheWordSet) {
+  WordStructStore& store = WordStructStore::Instance();
+  store.ResetForTest();
+  ASSERT_EQ(Exec("insert into homeworklist (HomeworkID, FirstColumnID) values ('w1', '127')"), 1);
+  service_->Script("m/homework/struct",
+                   {ServiceReply::Ok(R"({"word":[{"id":7,"material_id":57}],"word_question":[
+                       {"id":70,"word_id":7,"question_type":19},{"id":72,"word_id":7,"question_type":17}]})")});
+  service_->Script("g/homework/score-detail",
+                   {ServiceReply::Ok(R"({"details":[{"seq_id":"q1","complete_rate":1,"word":[
+                       {"question_id":72,"word_id":7,"score_rate":0.9}]}]})"),
+                    ServiceReply::Error(500, "down")});
+  ASSERT_EQ(HomeworkPageFeeds::prepareScoreDetails("w1"), 0);
+  ASSERT_EQ(store.CopyQuestions().size(), 2u);
+  auto lists = store.CopyScoreLists();
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[0]->seq_id, "q1");
+  ASSERT_EQ(lists[0]->answers.size(), 2u);
+  EXPECT_TRUE(lists[0]->answers[72]->answered);
+  EXPECT_FALSE(lists[0]->answers[70]->answered);
+  EXPECT_EQ(lists[1]->answers.size(), 2u);
+  EXPECT_EQ(store.SelectScoreList(true), lists[0]);
+
+  ASSERT_EQ(HomeworkPageFeeds::prepareScoreDetails("w1"), 0);
+  lists = store.CopyScoreLists();
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_TRUE(lists[0]->seq_id.IsEmpty());
+  EXPECT_FALSE(lists[0]->answers[72]->answered);
+  store.ResetForTest();
 }
 
 TEST_F(HomeworkServicesTest, ReadWritePreparationStoresTheServiceStructureAndAnswers) {

@@ -3,6 +3,7 @@
 #include "client/app/homework_prepare.h"
 #include "client/app/homework_windows.h"
 #include "client/db/homework_practice_state.h"
+#include "client/practice/Word/word_data.h"
 #include "client/server/homework_info.h"
 #include "client/server/homework_struct.h"
 #include "client/server/homework_use_time.h"
@@ -21,6 +22,8 @@ void InstallHomeworkRequests() {
     return result;
   };
   CHomeworkSteps::Install(steps);
+  // A word homework's structure reply fills the word set the word windows read.
+  WordUtil::InstallHomeworkFeed();
   HomeworkList::SetHomeworkInfoSource(
       [](const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool preferLast) {
         HomeworkEntityMap entities;

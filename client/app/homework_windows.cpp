@@ -106,7 +106,7 @@ CWindowWnd* CreateEssayWindow(FrameArgs args) {
 
 // Fills the block from the essay row, the homework or exam row (when read) and the homework.
 EssayPracParam FillEssay(int mode, const CString& examId, const CString& homeworkId, const CString& essayId,
-                         bool haveEssay, const EssayRow& essay, bool haveEx, const EssayExRow& ex,
+                         bool haveEssay, const EssayRow& essay, const EssayExRow* ex,
                          const tag_HomeworkItem* homework, const CString& title) {
   EssayPracParam p;
   p.mode = mode;
@@ -118,17 +118,17 @@ EssayPracParam FillEssay(int mode, const CString& examId, const CString& homewor
   p.cover = Ansi(essay.Cover);
   p.instruction = Ansi(essay.Instruction);
   p.description = essay.Desc;
-  p.draft = Ansi(haveEx ? ex.Draft : essay.Draft);
+  p.draft = Ansi(ex != nullptr ? ex->Draft : essay.Draft);
   p.maxScore = essay.MaxScore;
-  p.point = haveEx ? ex.Point : essay.Point;
-  p.avgPoint = haveEx ? ex.AvgPoint : essay.AvgPoint;
-  p.seqId = haveEx ? ex.SeqID : essay.SeqID;
+  p.point = ex != nullptr ? ex->Point : essay.Point;
+  p.avgPoint = ex != nullptr ? ex->AvgPoint : essay.AvgPoint;
+  p.seqId = ex != nullptr ? ex->SeqID : essay.SeqID;
   if (homework != nullptr) {
     p.needMark = homework->NeedMark;
     p.type = homework->Type;
     p.marked = homework->Marked;
   }
-  p.activeChildId = haveEx ? ex.ActiveChildID : essay.ActiveChildID;
+  p.activeChildId = ex != nullptr ? ex->ActiveChildID : essay.ActiveChildID;
   p.hasChild = essay.HasChild;
   p.childIdList = essay.ChildIDList;
   return p;
@@ -417,20 +417,23 @@ CWindowWnd* OpenEssayPractice(const CString& essayId, bool flag, CWindowWnd** wi
   HomeworkSteps steps = CHomeworkSteps::Current();
   if (steps.getEssayInfo) steps.getEssayInfo(essayId);
   EssayRow essay;
-  const bool haveEssay = EssayTbl::LoadRow(essayId, essay) > 0;
+  const bool haveEssay = EssayTbl::GetEssay(essayId, essay) > 0;
   if (!haveEssay && HomeworkList::GetHomework(homeworkId).Type != 3) return nullptr;
   tag_HomeworkItem homework;
   bool haveHomework = false;
-  EssayExRow ex;
-  bool haveEx = false;
+  std::shared_ptr<EssayExRow> ex;
   if (!NoId(homeworkId)) {
-    haveEx = EssayTbl::LoadExRow("Essay_HW", essayId, homeworkId, ex) > 0;
+    auto hw = std::make_shared<EssayHwRow>();
+    if (EssayTbl::LoadExRow(EssayTbl::kHomeworkTable, homeworkId, essayId, hw) > 0) ex = hw;
     haveHomework = HomeworkList::LoadHomework(homeworkId, homework);
   }
-  if (!examId.IsEmpty()) haveEx = EssayTbl::LoadExRow("Essay_Write", essayId, examId, ex) > 0 || haveEx;
+  if (!examId.IsEmpty()) {
+    auto write = std::make_shared<EssayWriteRow>();
+    if (EssayTbl::LoadExRow(EssayTbl::kExamTable, examId, essayId, write) > 0) ex = write;
+  }
   const int mode = !examId.IsEmpty() ? 1 : NoId(homeworkId) ? 2 : 0;
   const CString title = haveHomework && !homework.Name.IsEmpty() ? homework.Name : CString();
-  EssayPracParam param = FillEssay(mode, examId, homeworkId, essayId, haveEssay, essay, haveEx, ex,
+  EssayPracParam param = FillEssay(mode, examId, homeworkId, essayId, haveEssay, essay, ex.get(),
                                    haveHomework ? &homework : nullptr, title);
   CWindowWnd* frame = CreateEssayWindow(FrameArgs::Of(module, flag, param));
   if (window != nullptr) *window = frame;
@@ -446,10 +449,11 @@ CWindowWnd* OpenEssayPage(const CString& essayId, bool flag, const CString& home
 
 CWindowWnd* OpenEssayForExam(const CString& examId, const CString& essayId, bool flag, const CString& title) {
   EssayRow essay;
-  const bool haveEssay = EssayTbl::LoadRow(essayId, essay) > 0;
-  EssayExRow ex;
-  const bool haveEx = !examId.IsEmpty() && EssayTbl::LoadExRow("Essay_Write", essayId, examId, ex) > 0;
-  EssayPracParam param = FillEssay(1, examId, "", essayId, haveEssay, essay, haveEx, ex, nullptr, title);
+  const bool haveEssay = EssayTbl::GetEssay(essayId, essay) > 0;
+  auto write = std::make_shared<EssayWriteRow>();
+  const bool haveEx = !examId.IsEmpty() && EssayTbl::LoadExRow(EssayTbl::kExamTable, examId, essayId, write) > 0;
+  EssayPracParam param = FillEssay(1, examId, "", essayId, haveEssay, essay, haveEx ? write.get() : nullptr, nullptr,
+                                   title);
   return CreateEssayWindow(FrameArgs::Of(CString(), flag, param));
 }
 

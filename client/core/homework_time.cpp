@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "client/core/log.h"
-#include "client/core/time_util.h"
+#include "platform/win/clock.h"
 
 namespace {
 bool Valid(const CString& id) { return !id.IsEmpty() && id != "0"; }
@@ -13,6 +13,8 @@ CHomeworkTime* CHomeworkTime::Instance() {
   static CHomeworkTime* instance = new CHomeworkTime();  // lives until the process ends
   return instance;
 }
+
+std::int64_t CHomeworkTime::Now() { return static_cast<std::int64_t>(win::CurrentClock().NowMs() / 1000); }
 
 int CHomeworkTime::GetCostNow(const CString& homeworkId) {
   std::function<int(const CString&)> source;
@@ -32,8 +34,7 @@ int CHomeworkTime::GetCostNow(const CString& homeworkId) {
             homeworkId.GetString());
     return 0;
   }
-  const auto now = static_cast<std::int64_t>(CTimeUtil::GetTickMs(false));
-  return static_cast<int>(now - begin_);
+  return static_cast<int>(Now() - begin_);
 }
 
 void CHomeworkTime::BeginTiming(const CString& homeworkId, const CString& resourceId, std::int64_t begin) {

@@ -1,7 +1,8 @@
 #pragma once
 // The homework use-time keeper: one homework timed at a time, counted on from the use time
 // already stored for it. The upload queue and the item windows ask it for the time spent so far
-// on a homework; tests may replace that answer with a source of their own.
+// on a homework; tests may replace that answer with a source of their own. The keeper measures
+// on the platform clock (Now), so tests time a homework on their manual clock.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,9 @@ class CHomeworkTime {
  public:
   // The one tracker, built on first use (thread-safe).
   static CHomeworkTime* Instance();
+  // The keeper's clock: whole seconds of the platform clock (win::CurrentClock). Its begin and
+  // end moments are on this clock; only their differences mean anything.
+  static std::int64_t Now();
 
   // Seconds spent so far on the homework being timed, its stored use time included; 0 (logged)
   // for an id that is empty, "0" or not the one being timed. A cost source, when set, answers
@@ -50,8 +54,8 @@ class CHomeworkTime {
   bool LastReset();
   std::int64_t LastEnd();
 
-  // When the timing of the current homework started (seconds since the epoch); 0 when no
-  // homework is being timed.
+  // When the timing of the current homework started (seconds since the epoch, the wall clock the
+  // item windows' elapsed-time texts compare with); 0 when no homework is being timed.
   std::int64_t GetStartTime() const { return start_.load(); }
   void SetStartTime(std::int64_t seconds) { start_.store(seconds); }
 

@@ -21,6 +21,10 @@ inline constexpr const char* kDefaultRequestKey = "b2d7f04e8a1c93e6f5a02d7c4e9b1
 // "point?seq_id=%s" follows.
 inline constexpr const char* kDefaultOnlineScorePollTestHost = "http://score-test.norvanevek.cn/";
 inline constexpr const char* kDefaultOnlineScorePollHost = "http://score.norvanevek.cn/";
+// The essay scoring endpoint's hosts (test servers and production); the poll path
+// "score?seq_id=%s" follows.
+inline constexpr const char* kDefaultEssayScoreTestHost = "http://essay-test.norvanevek.cn/";
+inline constexpr const char* kDefaultEssayScoreHost = "https://essay.norvanevek.cn/";
 // The cloud evaluation service: the application id sent at login, the login endpoint, and the
 // download pattern (the key's first two characters, the key, a suffix).
 inline constexpr const char* kDefaultCloudAppId = "5f3a9c1e";

@@ -15,7 +15,6 @@ void CHomeworkTime::SetBegin(const CString& homeworkId, bool kill, bool fromLast
   if (h.PerSentence && h.LastUseTime > h.UseTime) base = h.LastUseTime;
   if (kill) base = 0;
   if (fromLast && h.LastUseTime != 0) base = h.LastUseTime;
-  const auto now = static_cast<std::int64_t>(CTimeUtil::GetTickMs(false));
-  SetStartTime(now);
-  BeginTiming(homeworkId, CResourceUtil::GetResourceValue(homeworkId, false), now - base);
+  SetStartTime(static_cast<std::int64_t>(CTimeUtil::GetTickMs(false)));
+  BeginTiming(homeworkId, CResourceUtil::GetResourceValue(homeworkId, false), Now() - base);
 }

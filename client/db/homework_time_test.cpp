@@ -1,5 +1,5 @@
-// The homework use-time keeper's start over the stored use times, and the essay columns of the
-// composition entry.
+// The homework use-time keeper's start over the stored use times (on the manual clock), and the
+// essay columns of the composition entry.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -9,6 +9,7 @@
 #include "client/core/time_util.h"
 #include "client/db/essay_table.h"
 #include "client/db/testutil/db_fixture.h"
+#include "platform/win/clock.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ class HomeworkTimeTest : public DbFixture {
   void TearDown() override {
     CHomeworkTime::Instance()->BeginTiming("", "", 0);
     CHomeworkTime::Instance()->SetStartTime(0);
+    win::SetClock(nullptr);
     DbFixture::TearDown();
   }
   void Homework(const char* id, int useTime, int lastUseTime, const char* firstColumn, int onSentence) {
@@ -39,22 +41,26 @@ TEST_F(HomeworkTimeTest, StartCountsOnFromTheStoredTime) {
   Homework("A", 300, 200, "4", 0);
   Homework("S", 80, 120, "9", 1);  // per sentence
   Homework("Z", 50, 0, "4", 0);
+  Homework("P", 300, 120, "9", 1);  // per sentence, last use below the stored time
   struct Case {
     const char* id;
     bool kill, fromLast;
     int base;
   };
   const Case cases[] = {
-      {"A", false, false, 300}, {"A", true, false, 0},  {"A", true, true, 200},
-      {"S", false, false, 120}, {"Z", false, true, 50}, {"missing", false, false, 0},
+      {"A", false, false, 300}, {"A", true, false, 0},  {"A", true, true, 200}, {"A", false, true, 200},
+      {"S", false, false, 120}, {"S", true, false, 0},  {"P", false, false, 300},
+      {"Z", false, true, 50},   {"Z", true, true, 0},   {"missing", false, false, 0},
   };
+  win::ManualClock clock(7'000'000);
+  win::SetClock(&clock);
   CHomeworkTime* keeper = CHomeworkTime::Instance();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.id);
+    SCOPED_TRACE(::testing::Message() << c.id << " kill=" << c.kill << " fromLast=" << c.fromLast);
     keeper->SetBegin(c.id, c.kill, c.fromLast);
-    const int cost = keeper->GetCostNow(c.id);
-    EXPECT_GE(cost, c.base);
-    EXPECT_LE(cost, c.base + 5);  // a loaded machine's seconds
+    EXPECT_EQ(keeper->GetCostNow(c.id), c.base) << "right after the start";
+    clock.Advance(9'000);
+    EXPECT_EQ(keeper->GetCostNow(c.id), c.base + 9);
     EXPECT_EQ(keeper->TimedHomework(), c.id);
   }
   keeper->SetBegin("A", false, false);

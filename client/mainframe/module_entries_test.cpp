@@ -357,7 +357,7 @@ TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSel
   EXPECT_EQ(jump->text2, "作文作业");
   EXPECT_EQ(service_->Calls("m/composition/info").back().Param("composition_id"), "c4");
   EssayRow essay;
-  ASSERT_EQ(EssayTbl::LoadRow("c4", essay), 1);  // the essay row the list added, now with its details
+  ASSERT_EQ(EssayTbl::GetEssay("c4", essay), 1);  // the essay row the list added, now with its details
   EXPECT_DOUBLE_EQ(essay.MaxScore, 20);
 }
 

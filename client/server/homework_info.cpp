@@ -14,6 +14,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
+#include "client/db/essay_table.h"
 #include "client/db/homework_practice_state.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
@@ -189,14 +190,16 @@ int HomeworkList::RequestHomeworkInfo(const CString& homeworkId, std::vector<Sco
   HomeworkInfo::ParseReply(reply.get(), kind, preferLast || FrameState::homeworkResultView.load(),
                            &CReadWriteTable::getPreOrder, parsed);
   for (const auto& draft : parsed.drafts) {
-    CBaseOpr::execSql(Sql("update Essay_HW set Draft=%Q, ActiveChildID=%Q where HomeworkID=%Q and EssayID=%Q",
-                          draft.text, draft.activeChildId, homeworkId, draft.essayId)
-                          .c_str());
+    EssayTbl::UpdateExDraft(EssayTbl::kHomeworkTable, homeworkId, draft.essayId, draft.text, draft.activeChildId);
   }
   for (const auto& score : parsed.essayScores) {
-    CBaseOpr::execSql(Sql("update Essay_HW set SeqID=%Q, Point=%lf, AvgPoint=%lf where HomeworkID=%Q and EssayID=%Q",
-                          score.seqId, score.point, score.avgPoint, homeworkId, score.essayId)
-                          .c_str());
+    // Only a stored link takes the scores; it keeps its draft and time.
+    auto link = std::make_shared<EssayHwRow>();
+    if (EssayTbl::LoadExRow(EssayTbl::kHomeworkTable, homeworkId, score.essayId, link) <= 0) continue;
+    link->SeqID = score.seqId;
+    link->Point = score.point;
+    link->AvgPoint = score.avgPoint;
+    EssayTbl::UpdateExRow(link);
   }
   if (parsed.submitTimeTaken) SaveSubmitTime(homeworkId, parsed.submitTime);
   if (kind == 1) {

@@ -166,12 +166,17 @@ CString FirstStructZip(const CString& structs) {
 }
 
 void SaveEssayLink(const tag_HomeworkItem& h) {
-  CBaseOpr::execSql(Sql("delete from Essay_HW where HomeworkID=%Q and EssayID=%Q", h.HomeworkID, h.EssayID).c_str());
-  CBaseOpr::execSql(Sql("insert into Essay_HW (HomeworkID, EssayID, MaxScore, Point, AvgPoint, SeqID) "
-                        "values (%Q, %Q, %.2lf, %.2lf, %.2lf, %Q)",
-                        h.HomeworkID, h.EssayID, h.TotalPoint, h.Point, h.AvgPoint, h.SeqID)
-                        .c_str());
-  if (CBaseOpr::getFirstFieldAsInt(Sql("select count(*) from essay where essayid=%Q", h.EssayID).c_str()) == 0) {
+  // A stored link keeps the student's draft, chosen sub-topic and time.
+  auto link = std::make_shared<EssayHwRow>();
+  link->HomeworkID = h.HomeworkID;
+  link->EssayID = h.EssayID;
+  link->MaxScore = h.TotalPoint;
+  link->Point = h.Point;
+  link->AvgPoint = h.AvgPoint;
+  link->SeqID = h.SeqID;
+  EssayTbl::AddExRow(link);
+  EssayRow stored;
+  if (EssayTbl::GetEssay(h.EssayID, stored) == 0) {
     EssayRow essay;
     essay.EssayID = h.EssayID;
     EssayTbl::AddEssay(essay);

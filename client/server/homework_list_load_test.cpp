@@ -101,7 +101,8 @@ TEST_F(HomeworkListLoadTest, PageRequestCarriesItsParametersInOrder) {
 TEST_F(HomeworkListLoadTest, PageIsStoredSortedAndPublished) {
   routes_->SetBaseUrl("http://cdn/");
   routes_->SetOvertimeCount(4);
-  Add(1, R"({"id":101,"set_id":"p5","begin":10,"end":1709596800,"name":"五号","show_answer_time":0,"status":"0"})");
+  Add(1, R"({"id":101,"set_id":"p5","begin":10,"end":1709596800,"name":"五号","show_answer_time":0,"status":"0",)"
+         R"("plan_begin":2147483653})");
   Add(1, R"({"id":"102","set_id":"p1","begin":20,"end":1709251200,"first_column_id":110,"show_answer_time":1})",
       "word");
   Add(1, R"({"id":"103","end":-5,"complete":"55.5","practise_count":"3"})");
@@ -130,6 +131,7 @@ TEST_F(HomeworkListLoadTest, PageIsStoredSortedAndPublished) {
   ASSERT_TRUE(HomeworkList::LoadHomework("101", h));
   EXPECT_EQ(h.ShowAnswerTime, 2);  // 0 in the reply
   EXPECT_EQ(h.End, kMarch5);
+  EXPECT_EQ(h.PlanBegin, 2147483653LL) << "beyond 2038: stored and read as 64 bits";
   EXPECT_EQ(h.Type, 1);
   ASSERT_TRUE(HomeworkList::LoadHomework("102", h));
   EXPECT_EQ(h.Type, 5);  // "110" from the word array
@@ -164,6 +166,12 @@ TEST_F(HomeworkListLoadTest, EssayAndPaperRowsComeWithTheirHomework) {
   ASSERT_TRUE(RequestHomeworkListNow());
   EXPECT_EQ(Int("select count(*) from Essay_HW where HomeworkID='e1' and EssayID='ess9'"), 1);
   EXPECT_EQ(Int("select count(*) from essay where EssayID='ess9'"), 1);
+  // A reload refreshes the link's scores and keeps the student's draft and chosen sub-topic.
+  Exec("update Essay_HW set Draft='my draft', ActiveChildID='k1', Point=1 where HomeworkID='e1'");
+  ASSERT_TRUE(RequestHomeworkListNow());
+  EXPECT_EQ(Int("select count(*) from Essay_HW where HomeworkID='e1' and EssayID='ess9'"), 1);
+  EXPECT_EQ(Text("select Draft||'|'||ActiveChildID||'|'||Point||'|'||SeqID from Essay_HW where HomeworkID='e1'"),
+            "my draft|k1|20.0|s1");
   EXPECT_EQ(HomeworkList::GetHomeworkType("e1"), 2);
   ResourceDetailRow row;
   ASSERT_NE(CResourceDetailTable::getRowByPubNo("set7", &row, "", false, ""), 0);
@@ -273,7 +281,7 @@ TEST_F(EssayInfoTest, DetailsAndSubTopicsAreStored) {
   EXPECT_EQ(call.Param("composition_id"), "c9");
   EXPECT_EQ(call.Param("token"), "tok-h");
   EssayRow row;
-  ASSERT_EQ(EssayTbl::LoadRow("c9", row), 1);
+  ASSERT_EQ(EssayTbl::GetEssay("c9", row), 1);
   EXPECT_EQ(row.Name, "旧");  // the name only when asked
   EXPECT_EQ(row.Instruction, "不少于80词");
   EXPECT_EQ(row.Desc, "写一天");
@@ -282,7 +290,7 @@ TEST_F(EssayInfoTest, DetailsAndSubTopicsAreStored) {
   EXPECT_EQ(row.ChildIDList, "31,32");
   EXPECT_EQ(Text("select [Desc] from EssayChild where EssayID='32'"), "乙");
   ASSERT_EQ(EssayReq::GetEssayInfo("c9", true), 0);
-  ASSERT_EQ(EssayTbl::LoadRow("c9", row), 1);
+  ASSERT_EQ(EssayTbl::GetEssay("c9", row), 1);
   EXPECT_EQ(row.Name, "新题");
 }
 
@@ -298,7 +306,7 @@ TEST_F(EssayInfoTest, FailuresAndPartialRepliesChangeNothing) {
   service_->Script("m/composition/info", {ServiceReply::Ok(R"({"name":"n","total_point":3})")});  // keys missing
   EXPECT_EQ(EssayReq::GetEssayInfo("c1", true), 0);
   EssayRow row;
-  ASSERT_EQ(EssayTbl::LoadRow("c1", row), 1);
+  ASSERT_EQ(EssayTbl::GetEssay("c1", row), 1);
   EXPECT_EQ(row.Instruction, "keep");
   EXPECT_EQ(row.Name, "");
 }

@@ -91,10 +91,7 @@ void Store(const HomeworkStruct::Reply& reply, const CString& homeworkId) {
   if (reply.essays.empty()) return;
   std::vector<CString> ids;
   for (const auto& essay : reply.essays) ids.push_back(essay.id);
-  std::string list;
-  for (const CString& id : ids) list += (list.empty() ? "" : ",") + Sql("%Q", id);
-  CBaseOpr::execSql(
-      Sql("delete from Essay_HW where HomeworkID=%Q and EssayID not in (", homeworkId).append(list + ")").c_str());
+  EssayTbl::DeleteExRowsNotIn(homeworkId, EssayTbl::kHomeworkTable, ids);
   for (const auto& essay : reply.essays) {
     CString childIds;
     for (const auto& [childId, description] : essay.children) {
@@ -113,19 +110,20 @@ void Store(const HomeworkStruct::Reply& reply, const CString& homeworkId) {
     row.MaxScore = essay.totalPoint;
     row.HasChild = childIds.IsEmpty() ? 0 : 1;
     row.ChildIDList = childIds;
-    EssayTbl::AddEssay(row);
+    EssayRow stored;
+    if (EssayTbl::GetEssay(essay.id, stored) == 0) EssayTbl::AddEssay(row);
     // The link keeps the student's draft and scores when it is there already.
-    const int linked = CBaseOpr::getFirstFieldAsInt(
-        Sql("select count(*) from Essay_HW where HomeworkID=%Q and EssayID=%Q", homeworkId, essay.id).c_str());
-    if (linked > 0) {
-      CBaseOpr::execSql(Sql("update Essay_HW set name=%Q, MaxScore=%lf where HomeworkID=%Q and EssayID=%Q", essay.name,
-                            static_cast<double>(essay.totalPoint), homeworkId, essay.id)
-                            .c_str());
+    auto link = std::make_shared<EssayHwRow>();
+    if (EssayTbl::LoadExRow(EssayTbl::kHomeworkTable, homeworkId, essay.id, link) > 0) {
+      link->Name = essay.name;
+      link->MaxScore = essay.totalPoint;
+      EssayTbl::UpdateExRow(link);
     } else {
-      CBaseOpr::execSql(Sql("insert into Essay_HW (HomeworkID,EssayID,Draft,MaxScore,Point,AvgPoint,SeqID,CreateTime,"
-                            "ModuleName,ModuleID,name) values(%Q, %Q, '', %lf, 0, 0, '', '', '', '', %Q)",
-                            homeworkId, essay.id, static_cast<double>(essay.totalPoint), essay.name)
-                            .c_str());
+      link->HomeworkID = homeworkId;
+      link->EssayID = essay.id;
+      link->Name = essay.name;
+      link->MaxScore = essay.totalPoint;
+      EssayTbl::AddExRow(link);
     }
   }
 }

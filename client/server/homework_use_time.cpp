@@ -7,7 +7,6 @@
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/thread_pool.h"
-#include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
 
@@ -58,7 +57,7 @@ int HomeworkUseTime::SendUseTime(const CString& homeworkId, const CString& resou
 int HomeworkUseTime::SetEnd(const CString& homeworkId, bool reset, bool updateLastUse, bool send) {
   CHomeworkTime* keeper = CHomeworkTime::Instance();
   const CString timed = keeper->TimedHomework();
-  const auto now = static_cast<std::int64_t>(CTimeUtil::GetTickMs(false));
+  const std::int64_t now = CHomeworkTime::Now();
   CString resourceId;
   int seconds = 0;
   switch (keeper->EndTiming(homeworkId, reset, now, resourceId, seconds)) {

@@ -192,7 +192,7 @@ void CResourceUtil::ParseCompositionData(const cJSON* reply) {
     row.Lock = Int(e, "lock");
     row.Hide = Int(e, "hide");
     row.CreateTime = Text(e, "create");
-    row.New = Int(e, "new");
+    row.IsNew = Int(e, "new");
     row.Order = position + 1;
     essays[row.EssayID] = row;
   });
@@ -209,10 +209,12 @@ void CResourceUtil::ParseCompositionData(const cJSON* reply) {
   CBaseOpr::beginTrans();
   std::vector<CString> ids;
   for (const auto& entry : essays) {
-    EssayTbl::AddEssay(entry.second);
+    // A stored essay keeps its row: the list carries no details, sub-topics or drafts.
+    EssayRow stored;
+    if (EssayTbl::GetEssay(entry.first, stored) == 0) EssayTbl::AddEssay(entry.second);
     ids.push_back(entry.first);
   }
-  if (!ids.empty()) EssayTbl::DeleteOthers(ids);
+  if (!ids.empty()) EssayTbl::DeleteEssaysNotIn(ids);
   CBaseOpr::commitTrans();
 }
 
@@ -291,7 +293,7 @@ void CResourceUtil::ParseWordData(const cJSON* reply) {
 
 void CResourceUtil::ClearSetTables(bool withEssays) {
   CResourceDetailTable::deleteAll();
-  if (withEssays) EssayTbl::ClearAll();
+  if (withEssays) EssayTbl::ClearEssays();
   CReadWriteTable::clearStruct();
   CColumnMarks::Clear();
 }

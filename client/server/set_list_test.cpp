@@ -196,9 +196,9 @@ TEST_F(SetListTest, EssaysKeepExistingRowsTakeTheirScoresAndReplaceTheOthers) {
                          {"composition_id":"zz","point":1}]})");
   EXPECT_EQ(Rows("essay"), 2);
   EssayRow c1, c2;
-  ASSERT_EQ(EssayTbl::LoadRow("c1", c1), 1);
+  ASSERT_EQ(EssayTbl::GetEssay("c1", c1), 1);
   EXPECT_EQ(c1.Name, "kept as it was");
-  ASSERT_EQ(EssayTbl::LoadRow("c2", c2), 1);
+  ASSERT_EQ(EssayTbl::GetEssay("c2", c2), 1);
   EXPECT_EQ(c2.Name, "我的一天");
   EXPECT_EQ(c2.Column, "写作");
   EXPECT_EQ(c2.Instruction, "写一写");
@@ -207,11 +207,11 @@ TEST_F(SetListTest, EssaysKeepExistingRowsTakeTheirScoresAndReplaceTheOthers) {
   EXPECT_DOUBLE_EQ(c2.AvgPoint, 11.5);
   EXPECT_EQ(c2.SeqID, "s9");
   EXPECT_EQ(c2.Order, 1);
-  EXPECT_EQ(c2.New, 1);
+  EXPECT_EQ(Int("select IsNew from essay where EssayID='c2'"), 1);
   EXPECT_EQ(Rows("RW_Struct"), 0);
 
   // An empty id list deletes nothing.
-  EXPECT_EQ(EssayTbl::DeleteOthers({}), 0);
+  EXPECT_EQ(EssayTbl::DeleteEssaysNotIn({}), 0);
   EXPECT_EQ(Rows("essay"), 2);
 }
 

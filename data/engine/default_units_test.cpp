@@ -1,15 +1,17 @@
 // The staged default engine home: its units open (plain and enciphered), the instance variables
 // are complete, the logger starts on the file its unit names, the shipped category's chain finds
-// its output strategy and the speech and decoding modules every key.
+// its output strategy, the speech, decoding and exception-checking modules every key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/checks/exceptcheck/cfghelper_exceptcheck.h"
 #include "engine/control/outputctl/outputctl.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/framework/cfg_holder.h"
@@ -34,9 +36,11 @@ TEST(DefaultHome, OpensAndStartsTheLogger) {
   ASSERT_EQ(holder.open(home.c_str(), false, "cfg", true), 0);
   std::string categories;
   ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
-  EXPECT_EQ(categories, "read_sentence");
-  std::string modules;
+  EXPECT_EQ(categories, "read_sentence|read_word");
+  std::string modules, wordModules;
   EXPECT_EQ(holder.find("read_sentence\\module")->get_value("value", &modules), 0);
+  EXPECT_EQ(holder.find("read_word\\module")->get_value("value", &wordModules), 0);
+  EXPECT_EQ(wordModules, modules) << "a word is read through the sentence's chain";
 
   cfghelper_isu vars;
   EXPECT_EQ(vars.load_cfg_vars(holder.find("isu"), nullptr, holder.find("global\\module\\common")), 0);
@@ -53,36 +57,39 @@ TEST(DefaultHome, OpensAndStartsTheLogger) {
 }
 
 TEST(DefaultHome, TheShippedChainEndsWithTheOutputStrategy) {
-  cfg_holder_ini holder;
-  ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
-  cfgunit* category = holder.find("read_sentence");
-  ASSERT_NE(category, nullptr);
-  std::string modules;
-  ASSERT_EQ(category->find_child("module")->get_value("value", &modules), 0);
-  EXPECT_EQ(modules, "textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
-  // The output-control module reads its strategy and the shared variables from the category.
-  outputctl::outputctl module;
-  module.set_cfg_units(category->find_child("module\\outputctl"), category->find_child("module\\common"));
-  ASSERT_EQ(module.init(), 0);
-  output_rule_list rules;
-  outputctl::parse_strategy(module.strategy(), &rules);
-  // Every element and value the client's result reader walks is kept.
-  const std::vector<std::pair<std::string, std::vector<std::string>>> walked = {
-      {"read_sentence", {"version", "accuracy_score", "fluency_score", "integrity_score", "standard_score",
-                         "total_score", "content", "is_rejected"}},
-      {"rec_paper", {}},
-      {"sentence", {}},
-      {"word", {"content", "total_score", "dp_message"}},
-      {"syll", {"syll_accent", "serr_msg"}},
-  };
-  for (const auto& [element, values] : walked) {
-    const output_rule* rule = nullptr;
-    for (const output_rule& r : rules)
-      if (r.element == element) rule = &r;
-    ASSERT_NE(rule, nullptr) << element;
-    for (const std::string& v : values)
-      EXPECT_NE(std::find(rule->attributes.begin(), rule->attributes.end(), v), rule->attributes.end())
-          << element << " " << v;
+  for (const char* name : {"read_sentence", "read_word"}) {
+    SCOPED_TRACE(name);
+    cfg_holder_ini holder;
+    ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
+    cfgunit* category = holder.find(name);
+    ASSERT_NE(category, nullptr);
+    std::string modules;
+    ASSERT_EQ(category->find_child("module")->get_value("value", &modules), 0);
+    EXPECT_EQ(modules, "textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
+    // The output-control module reads its strategy and the shared variables from the category.
+    outputctl::outputctl module;
+    module.set_cfg_units(category->find_child("module\\outputctl"), category->find_child("module\\common"));
+    ASSERT_EQ(module.init(), 0);
+    output_rule_list rules;
+    outputctl::parse_strategy(module.strategy(), &rules);
+    // Every element and value the client's result reader walks is kept.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> walked = {
+        {name, {"version", "accuracy_score", "fluency_score", "integrity_score", "standard_score", "total_score",
+                "content", "is_rejected"}},
+        {"rec_paper", {}},
+        {"sentence", {}},
+        {"word", {"content", "total_score", "dp_message"}},
+        {"syll", {"syll_accent", "serr_msg"}},
+    };
+    for (const auto& [element, values] : walked) {
+      const output_rule* rule = nullptr;
+      for (const output_rule& r : rules)
+        if (r.element == element) rule = &r;
+      ASSERT_NE(rule, nullptr) << element;
+      for (const std::string& v : values)
+        EXPECT_NE(std::find(rule->attributes.begin(), rule->attributes.end(), v), rule->attributes.end())
+            << element << " " << v;
+    }
   }
 }
 
@@ -99,6 +106,17 @@ TEST(DefaultHome, TheSpeechModuleReadsEveryKeyFromItsUnitAndTheCategory) {
             0);
   EXPECT_EQ(cfg.sub_module.value, "mfcc_off_cmn|model_vad");
   EXPECT_EQ(cfg.res.package, "en");
+  EXPECT_EQ(cfg.mfcc.FTBKNUMCEPS, 39);
+
+  // A read word's filter banks are 24 values a frame.
+  cfgunit* word = holder.find("read_word");
+  ASSERT_NE(word, nullptr);
+  cfghelper_speechproc wordCfg;
+  ASSERT_EQ(wordCfg.load_cfg_vars(holder.find("speechproc"), word->find_child("module\\speechproc"),
+                                  word->find_child("module\\common")),
+            0);
+  EXPECT_EQ(wordCfg.mfcc.FTBKNUMCEPS, 23);
+  EXPECT_EQ(wordCfg.sub_module.value, cfg.sub_module.value);
 }
 
 TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
@@ -140,4 +158,43 @@ TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   EXPECT_EQ(fa->beam_thre, 300);
   EXPECT_EQ(cfg.flow.ac_ftr_name, "NODE_WORKED_MFCC");
   EXPECT_EQ(cfg.flow.rec_paper_name, "rec_paper");
+}
+
+// Every shipped category that runs the exception checks lists the abnormal-reading check with the
+// off-topic strategy, and the module reads every key (every section, listed or not) from its unit
+// and the category; the strategy's model is one the package "en" registers.
+TEST(DefaultHome, TheExceptionModuleRunsTheOffTopicCheckInEveryShippedCategory) {
+  cfg_holder_ini holder;
+  ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
+  std::string categories;
+  ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
+  std::string registered;
+  {
+    std::ifstream in(fs::path(VEK_ENGINE_HOME) / "cfg" / "pexares.cfu");
+    registered.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  int checked = 0;
+  for (std::size_t from = 0; from <= categories.size();) {
+    const std::size_t bar = std::min(categories.find('|', from), categories.size());
+    const std::string name = categories.substr(from, bar - from);
+    from = bar + 1;
+    SCOPED_TRACE(name);
+    cfgunit* category = holder.find(name.c_str());
+    ASSERT_NE(category, nullptr);
+    std::string modules;
+    ASSERT_EQ(category->find_child("module")->get_value("value", &modules), 0);
+    if (("|" + modules + "|").find("|exceptcheck|") == std::string::npos) continue;
+    ++checked;
+    cfghelper_exceptcheck cfg;
+    ASSERT_EQ(cfg.load_cfg_vars(holder.find("exceptcheck"), category->find_child("module\\exceptcheck"),
+                                category->find_child("module\\common")),
+              0);
+    EXPECT_EQ(cfg.sub_module, "abnormal_reading");
+    EXPECT_NE(("|" + cfg.strategy + "|").find("|stra_nonsense_base|"), std::string::npos) << cfg.strategy;
+    EXPECT_EQ(cfg.res.package, "en");
+    for (const std::string& model : {cfg.nonsense_base.svm_res, cfg.nonsense_2_svm.svm_res, cfg.nonsense_2_svm.svm_res_2,
+                                     cfg.nonsense_vsm_svm.svm_res})
+      EXPECT_NE(registered.find("[resource\\en\\" + model + "]"), std::string::npos) << model;
+  }
+  EXPECT_GE(checked, 1);
 }

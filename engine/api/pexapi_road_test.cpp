@@ -258,11 +258,15 @@ void one_recording() {
     ASSERT_EQ(pxe.pxeGetResultXML(h, xml.data(), size + 1, nullptr), 0);
     EXPECT_EQ(std::strlen(xml.data()), static_cast<std::size_t>(size));
     // The chain of the shipped category: the result keeps only what the output strategy names
-    // (the category element with the off-topic verdict and its version), not the instance's own
-    // marks.
+    // (the category element with its version; the recognised paper's root with the exception
+    // check's off-topic verdict "false"), not the instance's own marks.
     const std::string text = xml.data();
     EXPECT_NE(text.find("<xml_result>"), std::string::npos) << text;
-    EXPECT_NE(text.find("<read_sentence is_rejected=\"0\" version="), std::string::npos) << text;
+    EXPECT_NE(text.find("<read_sentence version="), std::string::npos) << text;
+    const std::size_t chapter = text.find("<read_chapter ");
+    ASSERT_NE(chapter, std::string::npos) << text;
+    EXPECT_NE(text.substr(chapter, text.find('>', chapter) - chapter).find(" is_rejected=\"false\""), std::string::npos)
+        << text;
     EXPECT_EQ(text.find("ATTR_FLOW_FLAG"), std::string::npos) << text;
     EXPECT_EQ(text.find("NODE_PAPER"), std::string::npos) << text;
     EXPECT_EQ(pxe.pxeGetResultXML(h, xml.data(), size + 1, &size), 516);

@@ -6,7 +6,7 @@
 // phone-begin event (ATTR_PHONE_BEGIN) is sent and logged by the search; pinned below the goal
 // (docs/performance.md): the end event (ATTR_PHONE_END) is not sent with the staged model.
 // The default form reads two sentences; VEK_ROAD_LONG=1 (the "slow" test) reads twenty and three
-// two-minute passages.
+// two-minute passages. Beside it, single spoken words are scored on the shipped read_word chain.
 #include <espeak-ng/speak_lib.h>
 #include <gtest/gtest.h>
 
@@ -197,6 +197,79 @@ run_result run_item(const engine_home& home, const pexapi_lib& pxe, const std::s
   if (!files.empty()) out.words = words_of(files.front());
   return out;
 }
+
+// One read_word item: the paper of word (its staged dictionary reading) scored against wav, whole.
+// The total score on the 0 to 5 scale (-1 when there is none) and the result XML.
+struct word_result {
+  float score = -1;
+  std::string xml;
+};
+word_result score_word(const engine_home& home, const pexapi_lib& pxe, const std::string& word, const std::string& wav) {
+  word_result out;
+  const std::string text = "[word]\n" + word + "\n" +
+                           paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {word});
+  const std::string paper = paper_fixture::make_paper(text);
+  HPXEINST h = 0;
+  EXPECT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  EXPECT_EQ(pxe.pxeSetParam(h, "category", "read_word", 9), 0);
+  const int done = finished::count();
+  EXPECT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &finished::on_status, nullptr), 0)
+      << home.all_logs().substr(0, 4000);
+  EXPECT_EQ(pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size())), 0);
+  EXPECT_EQ(pxe.pxeInputFinish(h, nullptr), 0);
+  EXPECT_TRUE(finished::wait_for(done + 1)) << home.all_logs().substr(0, 20000);
+  PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
+  int pron = 0, exception = 0, begin = 0, end = 0;
+  std::vector<char> name(3200, '\0');
+  EXPECT_EQ(pxe.pxeGetResult(h, &whole, &out.score, &pron, &exception, name.data(), &begin, &end), 0)
+      << home.all_logs().substr(0, 4000);
+  int size = 0;
+  if (pxe.pxeGetResultXMLSize(h, &size) == 0 && size > 0) {
+    std::vector<char> xml(static_cast<std::size_t>(size) + 1, '\0');
+    if (pxe.pxeGetResultXML(h, xml.data(), size + 1, nullptr) == 0) out.xml = xml.data();
+  }
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  return out;
+}
+
+// Spoken words on the shipped read_word chain: each of ten words, read by espeak-ng, is scored
+// against its own paper and against another word's. Every item scores (0 to 5) with a read_word
+// result, another word never above the word spoken; how often the word spoken scores above the
+// other is printed and pinned (the shipped score models are placeholders: the README's "not yet").
+void score_spoken_words() {
+  engine_home home;
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  const char* const words[] = {"apple", "school", "happy", "water", "teacher",
+                               "window", "garden", "morning", "yellow", "rabbit"};
+  int above = 0;
+  for (std::size_t i = 0; i < std::size(words); ++i) {
+    const std::string wav = espeak_wav(words[i], 0.5, 0.5);
+    ASSERT_FALSE(wav.empty());
+    const word_result right = score_word(home, pxe, words[i], wav);
+    const word_result other = score_word(home, pxe, words[(i + 3) % std::size(words)], wav);
+    SCOPED_TRACE(words[i]);
+    // The client's reader walks xml_result, read_word, rec_paper, read_word, sentence, word.
+    const std::size_t rec = right.xml.find("<rec_paper>");
+    EXPECT_NE(right.xml.find("<read_word "), std::string::npos) << right.xml;
+    EXPECT_NE(rec, std::string::npos) << right.xml;
+    EXPECT_NE(right.xml.find(std::string("<read_word content=\"") + words[i] + "\"", rec), std::string::npos) << right.xml;
+    EXPECT_GE(right.score, 0.0f);
+    EXPECT_LE(right.score, 5.0f);
+    EXPECT_GE(other.score, 0.0f);
+    EXPECT_GE(right.score, other.score) << "another word never scores above the word spoken";
+    above += right.score > other.score;
+    std::printf("read_word %-8s right %.3f other (%s) %.3f\n", words[i], right.score, words[(i + 3) % std::size(words)],
+                other.score);
+  }
+  std::printf("read_word: the right word above the other in %d of %zu pairs\n", above, std::size(words));
+  // Pinned at the level the shipped placeholder score models reach (they give 0 or 5); the
+  // target is 9 of 10.
+  EXPECT_GE(above, 3);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(Road, SpokenWordsScoreOnTheReadWordChain) { PEXAPI_ISOLATED(score_spoken_words()); }
 
 // Word boundaries equal within tolerance frames, word by word.
 void expect_same_words(const std::vector<word_span>& whole, const std::vector<word_span>& streamed, int tolerance) {

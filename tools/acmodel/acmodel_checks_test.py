@@ -67,6 +67,32 @@ class Refusals(unittest.TestCase):
         with self.assertRaisesRegex(acmodel.ConvertError, 'precision'):
             acmodel.quantisation_check(flat, scale)
 
+    def test_insertable_phones(self):
+        names = ['aa', 'ae', 'ah', 'ay', 'b', 'fil', 'k', 'n', 'sil', 't', 'uh']
+        words = {'a': [['ay'], ['ah']], 'tan': [['t', 'ae', 'n']], 'knack': [['n', 'ae', 'k']],
+                 'aah': [['aa', 'aa']], 'noon': [['n', 'uw', 'n']]}
+        # Tense vowels, diphthongs, fillers and phones the dictionary never uses are left out;
+        # the most frequent come first, ties by name.
+        self.assertEqual(lists.insertable_phones(names, words), ['n', 'ae', 'ah', 'k', 't'])
+        many = [f'c{i:02d}' for i in range(20)]
+        self.assertEqual(lists.insertable_phones(many, {'w': [many]}), many[:lists.INSERTABLE])
+
+    def test_error_list_leaves_out_phones_of_the_same_model(self):
+        # "ax" has "ah"'s states: neither is listed for the other, and no list names both.
+        names = ['aa', 'ah', 'ax', 'eh', 'ih', 'uh', 'sil']
+        ids = {'aa': [0, 1, 2], 'ah': [3, 4, 5], 'ax': [3, 4, 5], 'eh': [6, 7, 8], 'ih': [9, 10, 11],
+               'uh': [12, 13, 14], 'sil': [15, 16, 17]}
+        st = type('St', (), {'names': names, 'ci_states': [ids[n] for n in names]})()
+        states = {i: (np.array([1.0]), np.full((1, 39), float(i)), np.ones((1, 39))) for i in range(18)}
+        lines = {l.split('|')[0]: l.split('|')[1:] for l in lists.error_list(st, states, {}).split('\n')
+                 if '|' in l}
+        self.assertNotIn('ax', lines['ah'])
+        self.assertNotIn('ah', lines['ax'])
+        self.assertEqual(len(lines['ah']), lists.NEAREST)
+        for n, entries in lines.items():
+            with self.subTest(n):
+                self.assertFalse('ah' in entries and 'ax' in entries)
+
     def test_dictionary(self):
         with tempfile.NamedTemporaryFile('w', suffix='.dict', delete=False) as f:
             f.write('hello HH AH0 L OW1\nhello(2) HH EH L OW\nsil S IH L\n')

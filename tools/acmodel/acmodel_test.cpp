@@ -289,6 +289,8 @@ TEST_F(StagedModel, DictionariesUseOnlyTablePhones) {
   EXPECT_EQ(errors.find("\nsil|"), std::string::npos);
   EXPECT_NE(errors.find("\nth|s|f|"), std::string::npos);
   EXPECT_NE(errors.find("\nv|w|"), std::string::npos);
+  // The insertable phones: the dictionary's 12 most frequent consonants and lax vowels.
+  EXPECT_NE(errors.find("\nnull|ah|n|ih|s|l|t|r|k|d|m|z|eh\n"), std::string::npos);
   EXPECT_FALSE(read_file((k_staged / "LICENSE.am_en_us.txt").string()).empty());
 }
 

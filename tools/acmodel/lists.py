@@ -76,21 +76,47 @@ def _sym_kl(a, b):
     return float(0.5 * np.sum(va / vb + vb / va - 2.0 + d2 * (1.0 / va + 1.0 / vb)))
 
 
-def error_list(st, states):
+# Lax vowels: with the consonants, the short phones a reader slips in between expected ones.
+LAX_VOWELS = {'ae', 'ah', 'eh', 'ih', 'uh'}
+INSERTABLE = 12
+
+
+def insertable_phones(names, words):
+    """The INSERTABLE short phones (consonants and lax vowels of the phone table) most frequent in
+    the dictionary's pronunciations, most frequent first (ties by name)."""
+    count = {}
+    for prons in words.values():
+        for pron in prons:
+            for p in pron:
+                count[p] = count.get(p, 0) + 1
+    short = [n for n in names if n not in NO_ERRORS and (n not in VOWELS or n in LAX_VOWELS) and count.get(n, 0) > 0]
+    return sorted(short, key=lambda n: (-count[n], n))[:INSERTABLE]
+
+
+def error_list(st, states, words):
+    """One line per phone: the phone, then what a reader may say instead ("null": nothing). The
+    "null" line lists the phones that may be inserted anywhere."""
     mom = {n: _moments(states, ids) for n, ids in zip(st.names, st.ci_states)}
+    # A phone whose states are another's (an alias) cannot be told from it: it is no substitute
+    # for it, and of several such phones a list names one.
+    model = {n: tuple(ids) for n, ids in zip(st.names, st.ci_states)}
     lines = []
     for n in st.names:
         if n in NO_ERRORS:
             continue
         group = [m for m in st.names if m != n and m not in NO_ERRORS and (m in VOWELS) == (n in VOWELS)]
-        ranked = sorted(group, key=lambda m: (_sym_kl(mom[n], mom[m]), m))
+        ranked = []
+        for m in sorted(group, key=lambda m: (_sym_kl(mom[n], mom[m]), m)):
+            if model[m] != model[n] and all(model[m] != model[r] for r in ranked):
+                ranked.append(m)
         entries = []
         for m in KNOWN.get(n, []) + ranked[:NEAREST]:
-            if m in st.names and m not in entries:
+            if m in st.names and model[m] != model[n] and all(model[m] != model[e] for e in entries):
                 entries.append(m)
         if n not in VOWELS:
             entries.append('null')  # a final consonant may be dropped
         lines.append('|'.join([n] + entries))
+    lines.append('|'.join(['null'] + insertable_phones(st.names, words)))
     return head('error_list', 5, len(lines)) + '\n'.join(lines) + '\n'
 
 
@@ -137,8 +163,8 @@ def write_all(folder, st, records, entry, states, args):
         with open(os.path.join(folder, name), 'w') as f:
             f.write(text)
     put('hmm_list.txt', hmm_list(st, entry))
-    put('error_list.txt', error_list(st, states))
     words = read_cmudict(args.dict, set(st.names))
+    put('error_list.txt', error_list(st, states, words))
     put('trellis_dict.txt', trellis_dict(words))
     put('embed_dict.txt', embed_dict(words))
     if os.path.exists(args.copyright):

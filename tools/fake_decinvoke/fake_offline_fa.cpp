@@ -118,16 +118,14 @@ std::vector<decinvoke::decoded_unit> spread_units(const std::vector<paper_word>&
       u.gwpp = 1.0f;
       u.set_item("sentence", w.sentence);
       u.set_item("word", w.index, w.global);
-      u.set_item("phone", static_cast<int>(p), p + 1 < w.phones.size() ? 1 : 0);
+      u.set_item("phone", static_cast<int>(p), 0, static_cast<int>(w.phones.size() - p - 1));
       units.push_back(u);
     }
   }
   return units;
 }
 
-// The streaming aligner's path (one-past-last end frames) as units with inclusive end frames. The
-// network's phone items count the phones left in the word (third value); the units' phone items
-// say whether the word goes on (second value).
+// The streaming aligner's path (one-past-last end frames) as units with inclusive end frames.
 std::vector<decinvoke::decoded_unit> aligned_units(const std::vector<decinvoke::decoded_unit>& path) {
   std::vector<decinvoke::decoded_unit> units;
   for (const decinvoke::decoded_unit& r : path) {
@@ -135,7 +133,6 @@ std::vector<decinvoke::decoded_unit> aligned_units(const std::vector<decinvoke::
     decinvoke::decoded_unit u = r;
     u.end = r.end - 1;
     u.gwpp = 1.0f;
-    if (auto* phone = u.find_item("phone")) phone->v[1] = phone->v[1] != 0 || phone->v[2] > 0 ? 1 : 0;
     units.push_back(u);
   }
   return units;
@@ -173,7 +170,7 @@ int parse_units(const std::string& text, std::vector<decinvoke::decoded_unit>* o
     u.gwpp = 1.0f;
     if (present[3]) u.set_item("sentence", v[3]);
     if (present[4]) u.set_item("word", v[4], v[5]);
-    if (present[6]) u.set_item("phone", v[6], v[7]);
+    if (present[6]) u.set_item("phone", v[6], 0, v[7]);  // the continuation as the phones left
     units.push_back(u);
   }
   *out = std::move(units);

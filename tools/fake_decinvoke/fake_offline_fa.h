@@ -13,6 +13,7 @@
 //
 // Units file: one unit a line, fields separated by blanks or tabs:
 //   label start end sentence word global_word phone continuation
+// (continuation: the phones left in the word, 0 on its last phone)
 // start and end are frame indices; the five position fields may be "-" (no sentence, word or
 // phone item: silence, filler). Empty lines and lines starting with "#" are skipped. A line that
 // does not parse fails the run with 40 "非法数据" (logged with its number); nothing is written.

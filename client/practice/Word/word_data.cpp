@@ -11,6 +11,7 @@
 #include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
+#include "client/server/homework_struct.h"
 
 namespace {
 
@@ -325,6 +326,16 @@ void WordStructStore::LoadHomeworkScores(const std::vector<std::shared_ptr<QuesS
   ClearScoreLists();
   InitScoreLists();
   MergeScoreLists(attempts);
+}
+
+void WordUtil::InstallHomeworkFeed() {
+  HomeworkStructFeeds feeds = HomeworkStructFeeds::Current();
+  feeds.wordStruct = [](const CString& homeworkId, const std::string& replyJson) {
+    if (WordStructStore::Instance().LoadHomeworkStruct(CString(replyJson.c_str())) != 0) {
+      VEK_LOG(LOG_WARNING, "homework %s: word structure refused, word set kept", homeworkId.GetString());
+    }
+  };
+  HomeworkStructFeeds::Install(feeds);
 }
 
 void WordStructStore::ResetForTest() {

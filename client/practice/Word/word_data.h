@@ -128,6 +128,10 @@ int ParseWordStruct(const CString& text, std::vector<WordExData>& words, std::ve
 // "[" + the ids in decimal joined by "," + "]".
 CString JoinIds(const std::vector<int>& ids);
 
+// Installs the word homework's structure hand-over (HomeworkStructFeeds::wordStruct): the
+// structure reply's text goes to WordStructStore::LoadHomeworkStruct. The other feeds stay.
+void InstallHomeworkFeed();
+
 // ---- the word routes (word_requests.cpp) ----------------------------------------------------
 // Each sends "sn", "token" and its own parameters through CCommonUtil::SendRequest, blocks for
 // the reply (call them on pool jobs) and touches no window. 0 on success; -1 when no reply came,
@@ -154,6 +158,9 @@ int ReportWordScore(int wordId, int materialId, double point, const CString& aud
                     const CString& xmlFileUrl, const CString& xmlFileId);
 // The material resources of the page's words fetched ("g/set/material-res") and stored. 1.
 int SaveNotebookMaterialRes(const std::shared_ptr<WordNotebookData_Group>& page);
+// The material resources of the rows (first text = material id) fetched and the received rows
+// stored (PPRResMtl). The request's code.
+int SaveMaterialRes(std::vector<SixFieldRow> rows);
 
 // The reply readers of the routes above (also the fuzz targets' entry): false, with the outputs
 // untouched, when the body is not JSON. ReadWordStructReply: -1 not JSON, 0 no "data" array

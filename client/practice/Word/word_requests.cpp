@@ -273,10 +273,16 @@ int WordUtil::SaveNotebookMaterialRes(const std::shared_ptr<WordNotebookData_Gro
     row.Text1 = Decimal(entry && entry->ex ? entry->ex->material_id : 0);
     rows.push_back(std::move(row));
   }
+  SaveMaterialRes(std::move(rows));
+  return 1;
+}
+
+int WordUtil::SaveMaterialRes(std::vector<SixFieldRow> rows) {
   // The rows sent stay at the front of the list: only the received ones are stored, so that a
   // sent row (no resource) never replaces a stored material resource.
   const size_t sent = rows.size();
-  if (CScoreUtils().GetMaterialRes(rows) != 0 || rows.size() <= sent) return 1;
+  const int code = CScoreUtils().GetMaterialRes(rows);
+  if (code != 0 || rows.size() <= sent) return code;
   CTblOpr::savePprResMtl(std::vector<SixFieldRow>(rows.begin() + static_cast<std::ptrdiff_t>(sent), rows.end()));
-  return 1;
+  return 0;
 }

@@ -7,6 +7,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/practice/Word/word_data.h"
 #include "client/scoring/score_switches.h"
+#include "client/server/homework_struct.h"
 #include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/word_routes.h"
 
@@ -262,6 +263,43 @@ TEST_F(WordRequestsTest, FailuresChangeNoStore) {
   EXPECT_EQ(page->count, 7);
   EXPECT_EQ(isIn, (std::map<int, int>{{1, 5}}));
   EXPECT_EQ(rate, 33);
+}
+
+// A word homework's structure reply reaches the word set through the homework module's slot;
+// the dubbing slot installed before stays, a reply without the word arrays keeps the set.
+TEST_F(WordRequestsTest, WordHomeworkStructureFillsTheWordSet) {
+  ASSERT_EQ(Exec("insert into homeworklist (HomeworkID, FirstColumnID) values ('h127', '127')"), 1);
+  int dubCalls = 0;
+  HomeworkStructFeeds feeds;
+  feeds.dubStruct = [&dubCalls](const CString&, const cJSON*) { ++dubCalls; };
+  HomeworkStructFeeds::Install(feeds);
+  WordUtil::InstallHomeworkFeed();
+  ASSERT_TRUE(HomeworkStructFeeds::Current().dubStruct);
+
+  service_->Script("m/homework/struct",
+                   {ServiceReply::Ok(R"({"word":[{"id":7,"content":"apple","material_id":57}],
+                       "word_question":[{"id":70,"word_id":7,"question_type":19,"type_name":"A"},
+                                        {"id":71,"word_id":7,"question_type":19,"type_name":"A"},
+                                        {"id":72,"word_id":7,"question_type":17,"type_name":"B"}]})"),
+                    ServiceReply::Ok(R"({"combination":[]})")});
+  ASSERT_EQ(HomeworkStruct::RequestStruct("h127", false), 0);
+  WordStructStore& store = WordStructStore::Instance();
+  ASSERT_EQ(store.CopyWords().size(), 1u);
+  EXPECT_EQ(store.CopyWords()[0].content, "apple");
+  const auto questions = store.CopyQuestions();
+  ASSERT_EQ(questions.size(), 3u);
+  EXPECT_EQ(questions[1].run, 1);
+  EXPECT_EQ(questions[2].index, 2);
+  ASSERT_EQ(store.CopyQuestionTypes().size(), 2u);
+  EXPECT_EQ(store.CopyQuestionTypes()[0].count, 2);
+  ASSERT_EQ(store.CopyMaterialRows().size(), 1u);
+  EXPECT_EQ(store.CopyMaterialRows()[0].Text1, "57");
+
+  ASSERT_EQ(HomeworkStruct::RequestStruct("h127", false), 0);
+  EXPECT_EQ(store.CopyWords().size(), 1u);
+  EXPECT_EQ(store.CopyQuestions().size(), 3u);
+  EXPECT_EQ(dubCalls, 0);
+  HomeworkStructFeeds::Install({});
 }
 
 }  // namespace

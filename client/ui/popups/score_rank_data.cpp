@@ -41,7 +41,7 @@ std::map<std::string, std::shared_ptr<StudyPlanRecord>>& Plans() {
 }  // namespace
 
 bool ParseRankReply(const std::string& body, const std::string& currentAccount, float threshold,
-                    std::vector<RankEntry>& list, RankEntry& own) {
+                    std::vector<RankEntry>& list, RankEntry& own, float totalPoint) {
   cJSON* root = cJSON_ParseWithLength(body.data(), body.size());
   if (root == nullptr) return false;
   const cJSON* data = cJSON_GetObjectItemCaseSensitive(root, "data");
@@ -61,8 +61,9 @@ bool ParseRankReply(const std::string& body, const std::string& currentAccount, 
     e.rank = rank >= 0.0 && rank <= 1e9 ? static_cast<int>(rank) : 0;
     e.userId = TextOf(cJSON_GetObjectItemCaseSensitive(student, "user_id"));
     e.accountId = TextOf(cJSON_GetObjectItemCaseSensitive(student, "account_id"));
-    // The score is given on the hundred scale: it is the score rate.
-    e.rate = e.score;
+    // A homework scored in points is ranked by its score rate; a percent-scored one (or one
+    // without a total, which would divide by zero) by the score itself.
+    e.rate = totalPoint > 0 ? e.score * 100 / totalPoint : e.score;
     if (!(e.rate > threshold - 0.00001)) continue;
     if (!currentAccount.empty() && e.accountId == currentAccount) own = e;
     else list.push_back(e);
@@ -104,7 +105,11 @@ int HomeworkList::GetRankList(const CString& homeworkId, std::vector<RankEntry>&
   CCurlEx curl;
   if (!curl.Get_curl(url, body, code)) return -1;
   const float threshold = CClientSettings::Get().homework_rank_rate;
-  if (!ParseRankReply(body.GetString(), VekGlobal::Account(), threshold, list, own)) {
+  tag_HomeworkItem homework;
+  HomeworkList::LoadHomework(homeworkId, homework);
+  const float totalPoint =
+      HomeworkList::UsesPercentScore(homework.FirstColumnID) ? 0.0f : static_cast<float>(homework.TotalPoint);
+  if (!ParseRankReply(body.GetString(), VekGlobal::Account(), threshold, list, own, totalPoint)) {
     VEK_LOG(LOG_ERROR, "rank list reply unreadable");
     return -1;
   }

@@ -21,9 +21,11 @@ struct RankEntry {
 
 // Reads a reply of "point-service/homework/rank/list": the students of its "data" array whose
 // rate exceeds threshold − 0.00001; the one whose account id is currentAccount goes into own,
-// every other into list. False (and nothing filled) for a reply that is not such a document.
+// every other into list. The rate is score x 100 / totalPoint for a homework scored in points
+// (totalPoint > 0), else the score itself (a percentage already). False (and nothing filled) for
+// a reply that is not such a document.
 bool ParseRankReply(const std::string& body, const std::string& currentAccount, float threshold,
-                    std::vector<RankEntry>& list, RankEntry& own);
+                    std::vector<RankEntry>& list, RankEntry& own, float totalPoint = 0);
 // Reads the "list" of a "g/es/plan-excellent" reply body: "user_id", "account_id" (numbers,
 // written as decimal text) and "name" of each entry. False for a body that is not such a
 // document.

@@ -12,6 +12,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
+#include "client/db/homework_list.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/srv_interface.h"
@@ -295,6 +296,39 @@ TEST_F(ScoreRankTest, SubmitRankReportsThePointOfTheModuleAndTakesTheRank) {
   EXPECT_NE(HomeworkList::SubmitRank("hw 1&x=2", own), 0);
   EXPECT_EQ(own.rank, 0);
   EXPECT_EQ(own.portrait, "");
+}
+
+// The ranking keeps students by their score rate: a homework scored in points turns the score
+// into a rate of its TotalPoint, a percent-scored one (and one without a total) takes the score.
+TEST_F(ScoreRankTest, RankListKeepsStudentsByTheRateOfTheHomeworkTotal) {
+  fake::AddRankRoutes(server_, R"({"data":[{"name":"p40","score":40,"account_id":2001},
+      {"name":"p39","score":39.99,"account_id":2002},{"name":"p80","score":80,"account_id":2003},
+      {"name":"p79","score":79.99,"account_id":2004}]})");
+  struct Case {
+    const char* id;
+    const char* row;  // the homework's columns, nullptr: no row
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"pts", "'1', 50", {"p40", "p80", "p79"}},  // 40 of 50 is 80 percent; 39.99 is below
+      {"pct", "'9', 50", {"p80"}},                // scored in percent already
+      {"none", nullptr, {"p80"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    if (c.row != nullptr) {
+      ASSERT_EQ(Exec(std::string("insert into homeworklist(HomeworkID, FirstColumnID, TotalPoint) values('") + c.id +
+                     "', " + c.row + ")"),
+                1);
+    }
+    std::vector<RankEntry> list;
+    RankEntry own;
+    own.name = "me";
+    ASSERT_EQ(HomeworkList::GetRankList(c.id, list, own), 0);
+    std::vector<std::string> names;
+    for (const RankEntry& e : list) names.push_back(e.name);
+    EXPECT_EQ(names, c.kept);
+    EXPECT_EQ(own.name, "me") << "no entry is the student's: the own entry stays";
+  }
 }
 
 TEST(RankReplies, ParsersKeepQualifiedStudentsAndRefuseOtherDocuments) {

@@ -18,6 +18,7 @@
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/module.h"
 #include "engine/res/acoustic/hmm_res_i.h"
+#include "engine/res/models/svm_res.h"
 #include "engine/res/lexical/data_res.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"
@@ -171,6 +172,38 @@ TEST_F(opened_packages, FeatureResourcesLoadByTheirTypes) {
   }
   std::string value;
   EXPECT_FALSE(stopwords->Lookup("weather", &value));
+}
+
+// The exception check's off-topic models load as SVM models, and every feature they name is in
+// read_sentence's rejection list (a name the list lacks would count 0 on every answer).
+TEST_F(opened_packages, OffTopicModelsLoadOverTheCategorysRejectionFeatures) {
+  sres::SRes_Pack* en = mngr->find_package("en");
+  ASSERT_NE(en, nullptr);
+  const std::string category = read_text(fs::path(VEK_SOURCE_DIR) / "data/engine/cfg/category/read_sentence.cfu");
+  const std::size_t at = category.find("\nrej_eftr_list = ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string list = "|" + category.substr(at + 17, category.find('\n', at + 1) - at - 17) + "|";
+  for (const char* name : {"rej_svm", "rej_svm_2", "rej_vsm_svm"}) {
+    SCOPED_TRACE(name);
+    sres::SRes_Resource* res = en->find_resource(name, nullptr);
+    ASSERT_NE(res, nullptr);
+    ASSERT_EQ(res->type(), 10);
+    void* intf = nullptr;
+    ASSERT_EQ(res->query_if(nullptr, &intf), 0);
+    // (The model lives in the loader library: reached by its type, as the pw model above.)
+    auto* svm = static_cast<sres::svm_res_i*>(static_cast<sres::res_if*>(intf));
+    const int n = svm->get_dim_count();
+    EXPECT_GT(n, 0);
+    ASSERT_EQ(svm->get_ftrname().size(), static_cast<std::size_t>(n));
+    ASSERT_EQ(svm->get_max().size(), static_cast<std::size_t>(n));  // means
+    ASSERT_EQ(svm->get_min().size(), static_cast<std::size_t>(n));  // scales
+    EXPECT_GT(svm->get_support_vector(), 0);
+    for (int i = 0; i < n; ++i) {
+      const std::string& f = svm->get_ftrname()[static_cast<std::size_t>(i)];
+      EXPECT_NE(list.find("|" + f + "|"), std::string::npos) << f;
+      EXPECT_GT(svm->get_min()[static_cast<std::size_t>(i)], 0.0) << f;
+    }
+  }
 }
 
 TEST_F(opened_packages, WhiteNoiseIsTenSecondsOfSamples) {

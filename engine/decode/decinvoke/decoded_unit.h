@@ -6,7 +6,8 @@
 // A unit's place in the paper is given by up to five position items, looked up by level name
 // (first match among the counted items): "sentence" (v[0] the paper sentence index), "word" (v[0]
 // the word's index in its sentence, v[1] its global index) and "phone" (v[0] the phone's index in
-// its word, v[1] the continuation field, 0 on the word's last phone). A unit without a "word"
+// its word, v[1] an id the readers ignore, v[2] the phones left in the word: 0 on its last phone).
+// The search writes the items so; the tree makers and the word check read v[2]. A unit without a "word"
 // item belongs to no paper word (silence, filler, garbage).
 #include <cstdint>
 

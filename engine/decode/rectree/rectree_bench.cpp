@@ -64,7 +64,7 @@ struct item_world {
           u.total_likelihood = -20.0f;
           u.set_item("sentence", s);
           u.set_item("word", w, global);
-          u.set_item("phone", p, p + 1 < k_phones ? 1 : 0);
+          u.set_item("phone", p, 0, k_phones - p - 1);
           units.push_back(u);
         }
       }

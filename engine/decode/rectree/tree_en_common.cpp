@@ -341,7 +341,7 @@ int tree_en_common::split_units(int first, bool final_call, bool incremental, st
       sum = u.gwpp;
       word_first = i;
     }
-    if (phone_item && phone_item->v[1] != 0) continue;
+    if (phone_item && phone_item->v[2] != 0) continue;  // phones left in the word
     rec_word_item rec;
     if (get_word_from_paper(word_item->v[1], &rec) != 0) return fail();
     rec.first_unit = word_first;

@@ -114,7 +114,7 @@ struct paper_world {
       decoded_unit& u = add(phones[i].c_str());
       u.set_item("sentence", s);
       u.set_item("word", w, global);
-      u.set_item("phone", static_cast<int>(i), i + 1 < phones.size() ? 1 : 0);
+      u.set_item("phone", static_cast<int>(i), 0, static_cast<int>(phones.size() - i - 1));
     }
   }
   std::string text_of(int global) {
@@ -200,6 +200,18 @@ TEST(TreeEnCommon, IncrementalBuildOfAWholeReading) {
   std::string root_name(64, 0);
   p.rec.get_node_name(p.rec.get_root(), root_name.data(), 64);
   EXPECT_STREQ(root_name.c_str(), "read_chapter");
+}
+
+// The search writes the phones left in the word into the phone item's third value; its second
+// value (an id) says nothing about where the word ends.
+TEST(TreeEnCommon, WordEndsWhereNoPhonesAreLeft) {
+  paper_world p({W{{"abc"}, {"de"}}});
+  p.read(0, 0, 0);
+  p.read(0, 1, 1);
+  for (decoded_unit& u : p.units) u.find_item("phone")->v[1] = 5;
+  ASSERT_EQ(p.maker.create_rec_paper(), 0);
+  EXPECT_EQ(p.summary(), "[0 0-15: abc/0@0-9 de/0@9-15]");
+  EXPECT_EQ(paper_world::i32(p.word_node("abc"), "phone_count"), 3);
 }
 
 TEST(TreeEnCommon, SkippedWordIsMissingAtThePreviousEnd) {

@@ -31,6 +31,7 @@
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/models/dbn_res.h"
 #include "engine/res/res_resource.h"
+#include "platform/win/file.h"
 
 namespace decinvoke {
 
@@ -587,7 +588,11 @@ bool rec_decoder_base::check_error_ratio() {
 
 int rec_decoder_base::write_debug_files() {
   if (!cfg_ || !cfg_->sub_module_strategy.is_output_result) return 0;
-  const std::string folder = debug_folder_.empty() ? fa_helpers::instance_log_folder() : debug_folder_;
+  // The engine's folders (its log folder among them) are in the '\\' form: mapped to the file
+  // system's form before use, as the label file's are (taken as they are, the files landed in the
+  // process's working folder under a name with the separators in it).
+  const std::string given = debug_folder_.empty() ? fa_helpers::instance_log_folder() : debug_folder_;
+  const std::string folder = win::ResolvePath(win::NormalizePath(given));
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   const std::string stem = folder + "/" + name_;
@@ -642,7 +647,6 @@ std::vector<TPathLabel> rec_decoder_base::maker_units(const std::vector<TPathLab
     if (r.end <= r.start && !inserted) continue;
     TPathLabel u = r;
     u.end = inserted ? r.start : r.end - 1;
-    if (auto* phone = u.find_item("phone")) phone->v[1] = phone->v[1] != 0 || phone->v[2] > 0 ? 1 : 0;
     units.push_back(u);
   }
   return units;

@@ -112,9 +112,8 @@ class rec_decoder_base : public sub_module_base {
   sres::err_list_res_i* error_list() const { return err_list_; }
   // Where the debug files go: the instance's subfolder of the engine's log folder by default.
   void set_debug_folder(const std::string& folder) { debug_folder_ = folder; }
-  // The tree maker's units: the alignment as the maker reads it (end frames inclusive, the
-  // phones-left count as the continuation flag; records of no frame left out unless the word
-  // check inserted them).
+  // The tree maker's units: the alignment as the maker reads it (end frames inclusive; records of
+  // no frame left out unless the word check inserted them). Position items pass unchanged.
   static std::vector<TPathLabel> maker_units(const std::vector<TPathLabel>& alignment);
 
  protected:

@@ -269,6 +269,27 @@ TEST(RecWordCheck, AMissingFirstPhoneAnExtraPhoneAndAWordOutsideThePaper) {
   EXPECT_EQ(a[5].phone_dp_message, 0);  // untouched
 }
 
+// What the tree maker reads: end frames inclusive, records of no frame left out unless the word
+// check inserted them, and the phones left in the word kept where the search wrote them.
+TEST(RecMakerUnits, InclusiveEndsInsertedRecordsAndPhonesLeft) {
+  TPathLabel missing = aligned("t", "ae-t+sil", 0, 2, 3, 30, 30);
+  missing.phone_dp_message = 16;
+  const std::vector<TPathLabel> a = {pause("sil", 0, 10), aligned("k", "sil-k+ae", 0, 0, 3, 10, 20),
+                                     aligned("ae", "k-ae+t", 0, 1, 3, 20, 30), missing, pause("sp", 30, 30)};
+  const std::vector<TPathLabel> u = decinvoke::rec_decoder_base::maker_units(a);
+  ASSERT_EQ(u.size(), 4u);
+  EXPECT_EQ(u[1].end, 19);
+  EXPECT_EQ(u[3].start, 30);
+  EXPECT_EQ(u[3].end, 30);
+  for (int k = 0; k < 3; ++k) {
+    const auto* phone = u[1 + k].find_item("phone");
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(phone->v[0], k);
+    EXPECT_EQ(phone->v[1], 0) << k;
+    EXPECT_EQ(phone->v[2], 2 - k) << k;
+  }
+}
+
 TEST(RecWordCheck, NoWordListFails) {
   rec_world f;
   open_rec<decinvoke::online_rec> r("on_1st_rec");

@@ -2,6 +2,12 @@
 // 2 sentences of 9 words with silences between them, each word 2 syllables of 2 phones, with the
 // shipped read_sentence lists (word and sentence passes, then the root). Every node is marked
 // again before each run, as a fresh item's would be. Prints median, minimum and maximum.
+//
+//   featextract_bench [TIME_GAUSS]
+//
+// The phones carry names of the English phone set and a confidence, so the duration and posterior
+// calculators do their work; their duration model is the text file TIME_GAUSS, by default the
+// staged home's (tools/durmodel), else an empty one.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,13 +33,15 @@ namespace {
 constexpr int k_runs = 20, k_frames = 692, k_sentences = 2, k_words = 9, k_sylls = 2, k_phones = 2;
 
 struct bench_world {
-  bench_world() {
+  explicit bench_world(const std::string& time_gauss) {
     u.load();
     u.cfg.res.package = "en";
     u.cfg.flow.rec_paper_name = "rec_paper";
     u.cfg.hmm_res_rej.clear();
     u.cfg.error_list_rej.clear();
     for (const char* n : {"time_gauss", "idf_res"}) add(n, std::make_unique<sres::cost_weight_res>());
+    auto* durations = static_cast<sres::cost_weight_res*>(pack.resources["time_gauss"]);
+    model_loaded = !time_gauss.empty() && durations->LoadFromTextFile(time_gauss.c_str(), true) == 0;
     for (const char* n : {"stopwords", "synonym", "morph", "styma"}) add(n, std::make_unique<sres::dict_res>());
     add(u.cfg.trvd_dict.c_str(), std::make_unique<fake_res::trvd_dict>());
     mngr.packages.push_back(&pack);
@@ -71,9 +79,11 @@ struct bench_world {
         for (int y = 0; y < k_sylls; ++y) {
           DOMElement* yn = unit(wn, "syll", "y", k_phones * phone_len);
           for (int p = 0; p < k_phones; ++p) {
-            DOMElement* pn = unit(yn, "phone", "p", phone_len);
+            static const char* const k_names[8] = {"ah", "t", "s", "iy", "n", "l", "k", "eh"};
+            DOMElement* pn = unit(yn, "phone", k_names[(w * 4 + y * 2 + p) % 8], phone_len);
             put_heap_value(&t.heap, "phone_dp_message", pn, std::int32_t{0}, 0x101);
             put_private_value(&t.heap, pn, "likelihood", -3.0f, 0x101);
+            put_private_value(&t.heap, pn, "gwpp", -0.25f * static_cast<float>(p + y), 0x101);
             f += phone_len;
           }
         }
@@ -105,6 +115,7 @@ struct bench_world {
   }
 
   featextract_test::units u;
+  bool model_loaded = false;
   featextract_test::tree_world t;
   paper_info_mgr paper;
   paper_info_mgr* rec = nullptr;
@@ -119,8 +130,10 @@ struct bench_world {
 
 }  // namespace
 
-int main() {
-  bench_world w;
+int main(int argc, char** argv) {
+  std::string model = argc > 1 ? argv[1] : std::string(VEK_ENGINE_HOME) + "/data/en/time_gauss.txt";
+  bench_world w(model);
+  std::printf("featextract_bench: duration model %s\n", w.model_loaded ? model.c_str() : "empty");
   if (w.m.ready() != 0 || w.m.first_run(0) != 0) {
     std::fprintf(stderr, "featextract_bench: the item is not ready\n");
     return 1;

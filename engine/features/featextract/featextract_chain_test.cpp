@@ -181,7 +181,7 @@ TEST(FeatextractChain, TheFeatureSubModuleWritesThePapersListsOnTheFinalPass) {
   std::vector<std::string> names;
   for (const auto& [name, s] : *scores) names.push_back(name);
   EXPECT_EQ(names.front(), "time_len");
-  EXPECT_EQ(names.size(), 18u);
+  EXPECT_EQ(names.size(), 38u);  // the shipped list
   for (const auto& [name, s] : *scores) {
     if (name == "std_paper_word_cnt") {
       EXPECT_EQ(s.score, 2.0f);

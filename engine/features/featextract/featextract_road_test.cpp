@@ -41,6 +41,26 @@ std::string fixture(const std::string& name) {
 
 using feature_map = std::map<std::string, float>;
 
+// A list of the shipped read_sentence unit ("<key> = a|b|..."), names in their configured order.
+std::vector<std::string> shipped_list(const std::string& key) {
+  const std::string text =
+      testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
+  const std::size_t at = text.find("\n" + key + " = ");
+  std::vector<std::string> out;
+  if (at == std::string::npos) return out;
+  const std::size_t from = at + key.size() + 4, end = text.find('\n', from);
+  std::string name;
+  for (char c : text.substr(from, end - from) + "|") {
+    if (c != '|') {
+      name += c;
+    } else if (!name.empty()) {
+      out.push_back(name);
+      name.clear();
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> names_of(const eftr::score_list* l) {
   std::vector<std::string> out;
   if (l)
@@ -95,7 +115,7 @@ void evaluate(const char* wav_name, feature_map* scores, std::vector<std::string
     if (content.rfind("sil", 0) == 0 || content.rfind("fil", 0) == 0) continue;
     eftr::score_list* l = nullptr;
     get_private_attr_data("score_eftr", w, &l);
-    EXPECT_EQ(names_of(l), (std::vector<std::string>{"time_len", "likelihood", "nlikelihood", "delete_ratio", "right_ratio"}));
+    EXPECT_EQ(names_of(l), shipped_list("eftr_list_word"));
     ++words;
   }
   EXPECT_EQ(words, 6);
@@ -123,11 +143,8 @@ void two_rates() {
   evaluate("en-gb_weather_r210_padded.wav", &fast, &ignored, &ignored, &fast_end);
   if (::testing::Test::HasFatalFailure()) return;
   // The lists of the shipped category, in their configured order.
-  EXPECT_EQ(score_names,
-            (std::vector<std::string>{"time_len", "time_len_con_fil", "rsp_time_len", "time_len_dp_right",
-                                      "speech_frm_ratio", "ros", "likelihood", "nlikelihood", "short_phone_rate",
-                                      "std_paper_word_cnt", "filler_ratio", "insert_ratio", "delete_ratio",
-                                      "delete_ratio_word", "integrity", "right_ratio", "realback", "all_phone_err"}));
+  ASSERT_GT(shipped_list("score_eftr_list").size(), 18u);
+  EXPECT_EQ(score_names, shipped_list("score_eftr_list"));
   EXPECT_EQ(rej_names,
             (std::vector<std::string>{"time_len", "speech_frm_ratio", "likelihood", "delete_ratio", "integrity",
                                       "short_phone_rate", "ros", "std_paper_word_cnt"}));

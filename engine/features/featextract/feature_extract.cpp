@@ -32,6 +32,7 @@
 #include "engine/res/res_resource.h"
 #include "engine/res/trvd_res_if.h"
 #include "engine/resmanage/res_pack_if.h"
+#include "platform/win/file.h"
 
 namespace featextract {
 
@@ -460,9 +461,12 @@ int feature_extract::tree_sc_eftr_calc(bool final_pass) {
   if (calc_sent_) {
     std::ofstream out;
     if (output_by_sent_) {
-      // The debug file lives with the engine's logs.
+      // The debug file lives with the engine's logs. The engine's folders are in the '\\' form:
+      // mapped to the file system's form before use (taken as they are, the name landed in the
+      // process's working folder with the separators in it).
       std::string path = "per_sent_ftr.feature_str";
-      if (auto* conf = static_cast<cfg::srconf_i*>(*pexa::get_srconf())) path = conf->log_file(path.c_str());
+      if (auto* conf = static_cast<cfg::srconf_i*>(*pexa::get_srconf()))
+        path = win::ResolvePath(win::NormalizePath(conf->log_file(path.c_str())));
       out.open(path, std::ios::app);
     }
     generator_.clear();

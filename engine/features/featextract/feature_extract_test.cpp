@@ -11,6 +11,7 @@
 #include "engine/control/params/param_set.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/features/featextract/testutil/featextract_world.h"
+#include "engine/features/fixtxt/fixtxt_posterior.h"
 #include "engine/framework/getters.h"
 #include "engine/framework/text.h"
 #include "engine/res/lexical/dict_res.h"
@@ -169,7 +170,15 @@ TEST(FeatextractFeatureExtract, TheShippedListsAreAllMade) {
   scom::split_str("|", w.u.cfg.score_eftr_list.c_str(), &wanted, true, true);
   scom::split_str("|", w.u.cfg.rej_eftr_list.c_str(), &rej, true, true);
   ASSERT_FALSE(wanted.empty());
-  EXPECT_EQ(names_of(list_of(w.rec_root())), wanted);
+  // single_phone_gppp gives one record per phone of its set, under the phone's name.
+  std::vector<std::string> records;
+  for (const std::string& n : wanted)
+    if (n == "single_phone_gppp")
+      records.insert(records.end(), std::begin(eftr::fixtxt_single_phone_gppp::k_phone_set),
+                     std::end(eftr::fixtxt_single_phone_gppp::k_phone_set));
+    else
+      records.push_back(n);
+  EXPECT_EQ(names_of(list_of(w.rec_root())), records);
   EXPECT_EQ(names_of(list_of(w.rec_root(), "rej_eftr")), rej);
   EXPECT_FALSE(names_of(list_of(w.sent)).empty());
   EXPECT_FALSE(names_of(list_of(w.words[0])).empty());

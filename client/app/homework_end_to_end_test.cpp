@@ -1,0 +1,283 @@
+// The homework services on the real main window against the fake service: the homework tab shows
+// the cards of "g/homework/list"; a card's module work (1177) starts the use timing and the return
+// (1228) stops it, storing the whole time and reporting it with "m/homework/set-use-time"; a
+// reading-writing result notification fills the reading-writing tables from "m/homework/struct"
+// and "m/homework/info" before the answer report (1226) opens. Time runs on the window kit's
+// manual clock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/app/homework_prepare.h"
+#include "client/app/homework_windows.h"
+#include "client/core/homework_time.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/window_messages.h"
+#include "client/db/homework_context.h"
+#include "client/db/homework_list.h"
+#include "client/db/user_tables.h"
+#include "client/db/user_util.h"
+#include "client/mainframe/homework_wnd_controller.h"
+#include "client/mainframe/module_entries.h"
+#include "client/mainframe/module_work.h"
+#include "client/mainframe/page_frame_openers.h"
+#include "client/mainframe/testutil/main_frame_fixture.h"
+#include "client/mainframe/testutil/test_frame.h"
+#include "client/mainframe/work_item_opener.h"
+#include "client/server/homework_list_load.h"
+#include "client/server/homework_score_details.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "client/ui/own_controls.h"
+#include "tools/fakeservice/homework_routes.h"
+#include "tools/fakeservice/signed_service.h"
+
+using namespace DuiLib;
+
+namespace {
+
+using fake::ServiceReply;
+
+// The window factory of this test: the loading window is modal until its worker closes it (as
+// the program's is), and the reading-writing preparation is the program's own.
+class WaitingFrames : public mainframetest::RecordingFrames {
+ public:
+  int ShowLoading(HWND, int, int) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++shown_;
+    if (!closed_.wait_for(lock, std::chrono::seconds(60), [this] { return !codes_.empty(); })) return -100;
+    const int code = codes_.front();
+    codes_.pop_front();
+    return code;
+  }
+  int CloseLoading(int code) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      codes_.push_back(code);
+    }
+    closed_.notify_all();
+    return 0;
+  }
+  bool OpenPage(const std::string& opener, PageCall& call) override {
+    if (opener != "PrepareReadWriteHomework" || call.texts.empty()) return false;
+    HomeworkWindows::PrepareReadWriteHomework(call.texts[0].c_str());
+    return true;
+  }
+  int Shown() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return shown_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable closed_;
+  std::deque<int> codes_;
+  int shown_ = 0;
+};
+
+// A page frame the main window asked for, with what the reading-writing tables held then.
+struct OpenedFrame {
+  UINT message;
+  CString homeworkId;
+  int rwInfoRows, rwResultRows;
+};
+
+class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
+ protected:
+  void SetUp() override {
+    MainFrameFixture::SetUp();
+    ASSERT_TRUE(server_.Start());
+    service_ = std::make_unique<fake::SignedService>(server_);
+    routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
+    CConfigTable::SetValueNow("System", "EnvType", "1");
+    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    CSrvInterface::SetPostToServerFlag("1");
+    CNetCheck::SetNetworkTestForTest([] { return true; });
+    VekGlobal::SetToken("tok-e2e");
+    RegisterOwnControls();
+    CHomeworkWndController::ResetHintForTest();
+    ResourceRow account;
+    account.ID = "e1";
+    account.ResID = "r1";
+    account.ClassID = "c1";
+    account.ClassName = "3";
+    CUserUtil::SetCurrentUserInfo(account);
+    FrameUtil::Install(&waiting_);
+    InstallHomeworkServices();
+    // Every page frame the main window opens is a plain window here, noted with the tables'
+    // state at that moment.
+    for (const PageFrameRow& row : PageFrameOpeners::Rows()) {
+      const UINT message = row.message;
+      PageFrameOpeners::Set(message, [this, message](const MainWndMsgParam& r, const MainWndMsgExtra*, LPARAM) {
+        opened_.push_back({message, r.name, Int("select count(*) from rw_info"),
+                           Int("select count(*) from rw_result where HomeworkID='" + std::string(r.name.GetString()) +
+                               "'")});
+        mainframetest::TestFrame* frame = mainframetest::TestFrame::Open();
+        ::ShowWindow(frame->GetHWND(), SW_SHOW);
+        return static_cast<CWindowWnd*>(frame);
+      });
+    }
+    service_->Script("m/homework/set-use-time", {ServiceReply::Ok("{}")});
+  }
+  void TearDown() override {
+    ui_.PumpUntilIdle();
+    if (::IsWindow(main_)) ::DestroyWindow(main_);
+    ui_.PumpUntilIdle();
+    server_.Stop();
+    PageFrameOpeners::Reset();
+    HomeworkList::SetListRequest(nullptr);
+    HomeworkList::SetCountRequest(nullptr);
+    HomeworkList::SetHomeworkInfoSource(nullptr);
+    SetFirstPageCountsListener(nullptr);
+    HomeworkPageFeeds::Reset();
+    WorkItemFeeds::Reset();
+    ModuleEntryFeeds::Reset();
+    ModuleWorkFeeds::Reset();
+    CHomeworkSteps::Install({});
+    HomeworkScoreDetails::Clear();
+    CHomeworkTime::Instance()->SetEndSink(nullptr);
+    CHomeworkTime::Instance()->BeginTiming("", "", 0);
+    CHomeworkTime::Instance()->SetStartTime(0);
+    HomeworkContext::Global() = HomeworkContext();
+    FrameState::homeworkResultView = false;
+    FrameState::practiseAgain = false;
+    CNetCheck::SetNetworkTestForTest(nullptr);
+    CSrvInterface::SetCachedServerName("");
+    VekGlobal::SetToken("");
+    CUserUtil::ClearCurrentUserInfo();
+    MainFrameFixture::TearDown();
+    routes_.reset();
+    service_.reset();
+  }
+  // The card of a homework on the tab's list (null when it is not shown).
+  CControlUI* Card(CMainFrameWnd* frame, const char* id) {
+    auto* list = static_cast<CContainerUI*>(Find(frame, "Homework_ItemListLayout"));
+    if (list == nullptr) return nullptr;
+    for (int i = 0; i < list->GetCount(); ++i) {
+      CControlUI* item = frame->PaintManager().FindSubControlByName(list->GetItemAt(i), "Homework_WorkItem");
+      if (item != nullptr && item->GetUserData() == id) return list->GetItemAt(i);
+    }
+    return nullptr;
+  }
+  // Waits in real time (bounded) for the service to see that many calls of a route.
+  bool WaitForCalls(const char* route, int count) {
+    for (int i = 0; i < 600 && service_->CallCount(route) < count; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return service_->CallCount(route) >= count;
+  }
+  std::vector<UINT> OpenedMessages() const {
+    std::vector<UINT> messages;
+    for (const OpenedFrame& o : opened_) messages.push_back(o.message);
+    return messages;
+  }
+
+  fake::HttpServer server_;
+  std::unique_ptr<fake::SignedService> service_;
+  std::unique_ptr<fake::HomeworkRoutes> routes_;
+  WaitingFrames waiting_;
+  std::vector<OpenedFrame> opened_;
+};
+
+TEST_F(HomeworkEndToEndTest, ModuleWorkFromTheTabIsTimedStoredAndReported) {
+  routes_->Add({1, "data",
+                R"({"id":"21","set_id":"P21","name":"听力作业","first_column_id":"5","first_column_name":"听力",)"
+                R"("resource_id":"r-21","use_time":100,"limit_time":0,"status":1,"total_point":100,)"
+                R"("end":4102444800})"});
+  routes_->Add({1, "data",
+                R"({"id":"22","set_id":"P22","name":"另一个","first_column_id":"5","use_time":0,"status":1,)"
+                R"("end":4102444800})"});
+  CMainFrameWnd* frame = OpenMain();
+
+  // The homework tab: the list, then its first page, both from the service.
+  ASSERT_TRUE(::PostMessage(main_, WM_OPEN_HOMEWORK_TAB, 0, 0));
+  ui_.PumpUntilIdle();
+  ASSERT_NE(dynamic_cast<CHomeworkWndController*>(frame->CurrentController()), nullptr);
+  EXPECT_GE(service_->CallCount("g/homework/list"), 2);
+  EXPECT_EQ(waiting_.Shown(), 2) << "the list and its page, each under the loading window";
+  ASSERT_NE(Card(frame, "21"), nullptr);
+  ASSERT_NE(Card(frame, "22"), nullptr);
+  EXPECT_EQ(HomeworkList::GetHomework("21").UseTime, 100);
+
+  // The card's module work, as the homework's page asks for it: the timing starts from the
+  // stored time and the practice window opens.
+  auto* work = new PageJumpRequest;
+  work->moduleName = "Listen";
+  work->text3 = "P21";
+  work->homeworkId = "21";
+  ASSERT_TRUE(::PostMessage(main_, WM_MAIN_OPEN_MODULE_WORK, reinterpret_cast<WPARAM>(work), 0));
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(OpenedMessages(), std::vector<UINT>{WM_OPEN_LISTEN_ITEM});
+  EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "21");
+  EXPECT_EQ(CHomeworkTime::Instance()->GetCostNow("21"), 100);
+
+  // 50 s in the practice window, then the return: the whole time is stored at once (before the
+  // tab's refresh) and reported on the pool.
+  ui_.Clock().Advance(50'000);
+  EXPECT_EQ(CHomeworkTime::Instance()->GetCostNow("21"), 150);
+  ::SendMessage(main_, WM_RETURN_TO_MAIN, 0, 0);
+  EXPECT_EQ(HomeworkList::GetHomework("21").UseTime, 150);
+  EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "");
+  ASSERT_TRUE(WaitForCalls("m/homework/set-use-time", 1));
+  const fake::ServiceCall report = service_->Calls("m/homework/set-use-time").front();
+  EXPECT_EQ(report.Param("homework_id"), "21");
+  EXPECT_EQ(report.Param("resource_id"), "r-21");
+  EXPECT_EQ(report.Param("use_time"), "150");
+  EXPECT_EQ(report.Param("reset"), "0");
+  EXPECT_EQ(report.Param("token"), "tok-e2e");
+
+  // The return closed the practice window and showed the main window again; nothing is timed
+  // or reported twice.
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(mainframetest::TestFrame::alive.load(), 0);
+  EXPECT_TRUE(::IsWindowVisible(main_));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(service_->CallCount("m/homework/set-use-time"), 1);
+  EXPECT_EQ(HomeworkList::GetHomework("21").UseTime, 150);
+}
+
+TEST_F(HomeworkEndToEndTest, ReadingWritingResultFillsTheTablesBeforeTheReportOpens) {
+  for (const char* id : {"31", "32"}) {
+    routes_->Add({2, "read_write",
+                  std::string(R"({"id":")") + id +
+                      R"(","set_id":"0","name":"读写","first_column_id":"10","use_time":70,"status":2,)"
+                      R"("complete":100,"end":4102444800})"});
+  }
+  service_->Script("m/homework/struct", {ServiceReply::Ok(R"({"combination":[{"id":"c1","name":"C","question":[
+      {"id":"q1","type":1,"info":[{"order":1,"answer":"A","point":2},{"order":2,"answer":"B","point":2}]}]}]})")});
+  service_->Script("m/homework/info", {ServiceReply::Ok(R"({"seq_id":"s","use_time":70,"score":[
+      {"combination_id":"c1","question_id":"q1","order":2,"timestamp":1,"client_time":0,"real_score":2,
+       "answer":"B"}]})")});
+  CMainFrameWnd* frame = OpenMain();
+  frame->SetController(new CHomeworkWndController(&frame->PaintManager()));
+
+  // A "reading_result" notification of the two homework: the first one's answer report.
+  auto* notice = new MSG_Detail;
+  notice->kind = 4;
+  notice->homeworkIds = {"31", "32"};
+  ASSERT_TRUE(::PostMessage(main_, WM_OPEN_NOTIFICATION, reinterpret_cast<WPARAM>(notice), 0));
+  ui_.PumpUntilIdle();
+
+  ASSERT_EQ(service_->CallCount("m/homework/struct"), 1);
+  EXPECT_EQ(service_->Calls("m/homework/struct").front().Param("id"), "31");
+  EXPECT_EQ(service_->Calls("m/homework/info").front().Param("homework_id"), "31");
+  ASSERT_FALSE(opened_.empty());
+  for (const OpenedFrame& o : opened_) {
+    SCOPED_TRACE(o.message);
+    EXPECT_EQ(o.message, WM_OPEN_WRITE_REPORT);
+    EXPECT_EQ(o.homeworkId, "31");
+    EXPECT_EQ(o.rwInfoRows, 2) << "the structure is stored before the report opens";
+    EXPECT_EQ(o.rwResultRows, 2) << "and the answers";
+  }
+  EXPECT_EQ(Int("select count(*) from rw_result where HomeworkID='31' and Input='B' and IsHandled=1"), 1);
+  EXPECT_TRUE(FrameState::homeworkResultView.load());
+  EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "") << "a result view is not timed";
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#pragma once
+// The read-write exam requests: the exam's structure ("m/exam/struct"), which rebuilds the
+// read-write tables (RW_Comb, RW_Ques, RW_Info, RW_Result, RW_Result_Sub: one exam at a time)
+// and the exam's compositions (essay, Essay_Write); the student's stored answers and scores
+// ("m/exam/get-score-detail") into RW_Struct, RW_Result, RW_Result_Sub and Essay_Write; and the
+// hand-in of an exam or a mistake ("m/exam/submit"), whose reply updates RW_Struct.
+//
+// The functions return the service code (0 success) or the request layer's failure code
+// (-9999) and show no message; they block their thread and run on pool workers.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "client/db/essay_table.h"
+#include "client/db/read_write_table.h"
+#include "platform/mfc/cstring.h"
+
+// What "m/exam/struct" answers, as rows of the exam (the first exam id of the request).
+struct ExamStructReply {
+  struct Item {
+    RwInfoRow info;
+    std::vector<RwInfoRow> subQuestions;  // answered in place of the item when present
+  };
+  struct Question {
+    RwQuesRow row;
+    std::vector<Item> items;
+  };
+  struct Combination {
+    RwCombRow row;
+    std::vector<Question> questions;
+  };
+  std::vector<Combination> combinations;
+  bool hasCompositions = false;  // "composition" came (possibly empty)
+  std::vector<EssayRow> essays;
+  std::vector<EssayWriteRow> essayRows;
+};
+
+// One answer record of a score detail ("score" arrays).
+struct RwScoreAnswer {
+  CString CombID;
+  CString QuesID;
+  CString Input;
+  double Point = 0;
+  int Order = 0;
+};
+
+// One composition score ("composition_score" and "composition" arrays).
+struct RwCompositionScore {
+  CString EssayID;
+  CString SeqID;
+  double Point = 0;
+  double AvgPoint = 0;
+};
+
+// What "m/exam/get-score-detail" answers.
+struct RwScoreDetail {
+  RWStructRow summary;  // ExamID, Point, AvgPoint, TotalPoint, Complete; the last attempt's when complete
+  bool hasLast = false;
+  std::vector<RwScoreAnswer> score, lastScore;
+  std::vector<RwCompositionScore> compositionScore, lastCompositionScore, composition;
+};
+
+// What "m/exam/submit" answers (missing numbers 0).
+struct RwSubmitReply {
+  double point = 0;
+  double avgPoint = 0;
+  double totalPoint = 0;
+  int complete = 0;
+  CString submitTime;
+};
+
+class ReadWriteReq {
+ public:
+  // Fetches the structure of the exams (the first id owns the rows) and rebuilds the read-write
+  // tables from it in one transaction; every reply that arrives empties them first, whatever its
+  // code. An empty resource id takes the active user's.
+  static int LoadExamStruct(const std::vector<CString>& examIds, CString resourceId);
+
+  // The stored answers and scores of the exam: RW_Struct, then the answers (RW_Result) and
+  // composition scores (Essay_Write rows that exist) of the current attempt, or of the last
+  // complete attempt with useLast. An empty resource id takes the active user's.
+  static int GetScoreDetail(const CString& examId, CString resourceId, bool useLast);
+  // The same for exams of type "10": the current attempt's answers into RW_Result, the last
+  // complete attempt's into RW_Result_Sub, composition scores from "composition".
+  static int GetScoreDetailWithLast(const CString& examId, CString resourceId);
+  // Hands in an exam (any mode but 2; only one combination when combinationId is given) or a
+  // mistake (mode 2: "mistake_id" only) and updates the RW_Struct row of id: an exam of type
+  // "10" keeps the attempt, any other starts over (points and completion 0, the reply's points
+  // as the last attempt's).
+  static int SubmitExam(int mode, const CString& id, const CString& combinationId);
+
+  // Answer rows of the records, each keyed by the item's order key in RW_Info.
+  static int SaveScoreAnswers(const std::vector<RwScoreAnswer>& answers, const CString& examId);
+  // Scores onto the exam's stored Essay_Write rows (draft, time, maximum and name kept); others skipped.
+  static int SaveCompositionScores(const std::vector<RwCompositionScore>& scores, const CString& examId);
+  static void CollectScoreAnswers(const std::vector<RwScoreAnswer>& answers, const CString& examId,
+                                  std::map<CString, std::vector<RwResultRow>>& out);
+  static int SaveCollectedAnswers(const std::map<CString, std::vector<RwResultRow>>& answers, bool toSubTable);
+  static void ClearCollectedAnswers(std::map<CString, std::vector<RwResultRow>>& answers);
+
+  // Reply readers; false when the body is not JSON (nothing read).
+  static bool ReadExamStruct(const CString& body, const CString& examId, ExamStructReply& out);
+  static bool ReadScoreDetail(const CString& body, const CString& examId, RwScoreDetail& out);
+  static bool ReadSubmitReply(const CString& body, RwSubmitReply& out);
+};

@@ -1,0 +1,140 @@
+// Road test: the exception check's off-topic verdict from end to end. The staged host program over
+// the shipped chain and package (the off-topic model "rej_svm" of package "en") scores two
+// espeak-ng answers to one sentence in one run: another sentence read (off-topic) and the sentence
+// read clean. The client's readers of the result XML (the paper's result parser and the practice
+// window's score reader) see the verdict, and the second evaluation keeps nothing of the first.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/paper/paper_util.h"
+#include "client/scoring/engine_util.h"
+#include "evalhost/testutil/peer.h"
+#include "evalhost/testutil/staged_host.h"
+#include "platform/win/process.h"
+#include "platform/win/testutil/scratch.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/scorefit/answer_set.h"
+
+namespace {
+
+using evalhost_test::Peer;
+using evalhost_test::Received;
+
+// The score fitter's recording of answer index as a 16 kHz mono wav file's bytes, with a quarter
+// second of silence on each side; empty when the build made none (target espeak_fixtures).
+std::string answer_wav(std::size_t index) {
+  const std::string wav =
+      espeak_fixture::read_bytes(espeak_fixture::list_dir("scorefit") / (scorefit::recording_name(index) + ".wav"));
+  if (wav.size() <= 44) return {};
+  std::vector<std::int16_t> samples(4000, 0);
+  const std::size_t at = samples.size();
+  samples.resize(at + (wav.size() - 44) / 2);
+  std::memcpy(samples.data() + at, wav.data() + 44, (wav.size() - 44) / 2 * 2);
+  samples.insert(samples.end(), 4000, 0);
+  std::string out(44, '\0');
+  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+  auto put = [&](std::size_t p, std::uint32_t v, int n) { std::memcpy(out.data() + p, &v, static_cast<std::size_t>(n)); };
+  std::memcpy(out.data(), "RIFF", 4);
+  put(4, 36 + bytes, 4);
+  std::memcpy(out.data() + 8, "WAVEfmt ", 8);
+  put(16, 16, 4);
+  put(20, 1, 2);
+  put(22, 1, 2);
+  put(24, 16000, 4);
+  put(28, 32000, 4);
+  put(32, 2, 2);
+  put(34, 16, 2);
+  std::memcpy(out.data() + 36, "data", 4);
+  put(40, bytes, 4);
+  out.append(reinterpret_cast<const char*>(samples.data()), bytes);
+  return out;
+}
+
+// What the client's readers make of a result XML.
+struct client_view {
+  bool paper_rejected = false;
+  int paper_msg_code = -1;
+  bool practice_rejected = false;
+};
+
+client_view read_as_client(const std::string& xml) {
+  client_view v;
+  ScoreResultDetail detail;
+  EXPECT_EQ(CPaperUtil::ParseResult(CString(), CString(xml.c_str()), CString("read_sentence"), detail, CString(), u""), 0);
+  v.paper_rejected = detail.isRejected;
+  v.paper_msg_code = detail.msgCode;
+  int except = 0;
+  double total = 0;
+  EXPECT_EQ(EngineUtil::ParseResultXmlScore(CString(xml.c_str()), CString(), except, v.practice_rejected, total), 0);
+  return v;
+}
+
+// Answers of the fitter's set to its first sentence ("The small boat drifted slowly towards the
+// rocky shore."): index 7 reads sentence 7 (off-topic), index 0 the sentence itself. Both are held
+// out of the models' fit; the shipped "rej_svm" rejects the first and passes the second.
+constexpr int k_sentence = 0;
+constexpr std::size_t k_offtopic = 7, k_clean = 0;
+
+TEST(RejectRoad, AnOffTopicAnswerIsRejectedAndACleanOneNotInOneHostRun) {
+  const std::vector<scorefit::answer> set = scorefit::answer_set(k_sentence + 1);
+  ASSERT_EQ(set[k_offtopic].kind, "offtopic");
+  ASSERT_EQ(set[k_clean].kind, "clean");
+  evalhost_test::staged_host staged;
+  testutil::WriteText(staged.paper,
+                      paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::k_set_texts[k_sentence])));
+  const std::string offtopic = answer_wav(k_offtopic), clean = answer_wav(k_clean);
+  ASSERT_FALSE(offtopic.empty()) << "no recordings (target espeak_fixtures)";
+  ASSERT_FALSE(clean.empty());
+  const std::string offtopic_path = staged.dir / "offtopic.wav", clean_path = staged.dir / "clean.wav";
+  testutil::WriteText(offtopic_path, offtopic);
+  testutil::WriteText(clean_path, clean);
+
+  Peer client("VekRoadClient");
+  const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekRoadClient", "false", "false"});
+  ASSERT_NE(pid, 0u);
+  ASSERT_TRUE(evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000));
+  HWND host = FindWindow(nullptr, "RidiruVI");
+  ASSERT_NE(host, nullptr);
+  std::vector<Received> results;
+  for (const auto& [id, wav] : {std::pair<const char*, std::string>{"1", offtopic_path}, {"2", clean_path}}) {
+    const std::size_t before = client.of("resultmark").size();
+    win::SendCopyDataText(host, evalhost_test::Request(
+                                    id, "domark", evalhost_test::MarkContent(staged.paper, wav, "read_sentence", ""), "1",
+                                    "VekRoadClient"));
+    ASSERT_TRUE(evalhost_test::pump_until([&] { return client.of("resultmark").size() > before; }, 90000))
+        << staged.home.all_logs();
+    results.push_back(client.of("resultmark")[before]);
+  }
+  PostMessage(host, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
+
+  // The off-topic answer: "resultmark" 28676, the recognised paper's root "true", and both of the
+  // client's readers reject it.
+  const Received& off = results[0];
+  EXPECT_EQ(off["id"], "1");
+  EXPECT_EQ(off.c("msgcode"), "28676") << off.text;
+  const std::string off_xml = off.c("resultxml");
+  EXPECT_NE(off_xml.find(" is_rejected=\"true\""), std::string::npos) << off.text;
+  const client_view off_view = read_as_client(off_xml);
+  EXPECT_TRUE(off_view.paper_rejected);
+  EXPECT_EQ(off_view.paper_msg_code, 28676);
+  EXPECT_TRUE(off_view.practice_rejected);
+
+  // The clean answer after it: 0, "false", accepted by both readers.
+  const Received& ok = results[1];
+  EXPECT_EQ(ok["id"], "2");
+  EXPECT_EQ(ok.c("msgcode"), "0") << ok.text;
+  const std::string ok_xml = ok.c("resultxml");
+  EXPECT_NE(ok_xml.find(" is_rejected=\"false\""), std::string::npos) << ok.text;
+  EXPECT_EQ(ok_xml.find(" is_rejected=\"true\""), std::string::npos) << ok.text;
+  const client_view ok_view = read_as_client(ok_xml);
+  EXPECT_FALSE(ok_view.paper_rejected);
+  EXPECT_EQ(ok_view.paper_msg_code, 0);
+  EXPECT_FALSE(ok_view.practice_rejected);
+}
+
+}  // namespace

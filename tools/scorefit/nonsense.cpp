@@ -1,0 +1,284 @@
+#include "tools/scorefit/nonsense.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include <libsvm/svm.h>
+
+namespace scorefit {
+
+namespace {
+
+// Round-trips through the engine's text reader (atof into a double).
+std::string exact(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+// Float products summed in extended precision, as the engine's classifier does.
+long double dot(const std::vector<float>& a, const std::vector<float>& b) {
+  long double s = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) s += static_cast<long double>(a[i] * b[i]);
+  return s;
+}
+
+std::vector<float> standardised(const svc_model& m, const std::vector<double>& x) {
+  std::vector<float> z(m.names.size(), 0.0f);
+  for (std::size_t i = 0; i < z.size() && i < x.size(); ++i)
+    z[i] = m.scale[i] != 0.0 ? static_cast<float>((x[i] - m.mean[i]) / m.scale[i]) : 0.0f;
+  return z;
+}
+
+}  // namespace
+
+double svc_model::value(const std::vector<double>& x) const {
+  const std::vector<float> z = standardised(*this, x);
+  double decision = 0.0;
+  for (std::size_t k = 0; k < coef.size(); ++k) {
+    std::vector<float> v(sv[k].begin(), sv[k].end());
+    double kv = 0.0;
+    if (kernel == k_kernel_rbf)
+      kv = std::exp(-gamma * static_cast<double>(dot(v, v) + dot(z, z) - 2 * dot(z, v)));
+    else
+      kv = static_cast<double>(dot(z, v));
+    decision += kv * coef[k];
+  }
+  return decision - rho;
+}
+
+svc_model fit_svc(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
+                  const std::vector<bool>& on_topic, int kernel, double c, double max_false_rejection) {
+  svc_model m;
+  m.kernel = kernel;
+  const std::size_t d = names.size(), rows = std::min(x.size(), on_topic.size());
+  const auto on = static_cast<std::size_t>(std::count(on_topic.begin(), on_topic.begin() + static_cast<long>(rows), true));
+  if (d == 0 || on == 0 || on == rows) return m;
+  m.names = names;
+  m.mean.assign(d, 0.0);
+  m.scale.assign(d, 0.0);
+  m.gamma = kernel == k_kernel_rbf ? 1.0 / static_cast<double>(d) : 0.0;
+  for (std::size_t i = 0; i < d; ++i) {
+    double sum = 0.0, sq = 0.0;
+    for (std::size_t n = 0; n < rows; ++n) sum += x[n][i];
+    const double mean = sum / static_cast<double>(rows);
+    for (std::size_t n = 0; n < rows; ++n) sq += (x[n][i] - mean) * (x[n][i] - mean);
+    m.mean[i] = mean;
+    m.scale[i] = std::sqrt(sq / static_cast<double>(rows));
+  }
+  // Dense rows of float values (the engine's precision) so that every support vector lists every
+  // dimension.
+  std::vector<std::vector<svm_node>> nodes(rows, std::vector<svm_node>(d + 1));
+  std::vector<svm_node*> row_ptrs(rows);
+  std::vector<double> labels(rows);
+  for (std::size_t n = 0; n < rows; ++n) {
+    const std::vector<float> z = standardised(m, x[n]);
+    for (std::size_t i = 0; i < d; ++i) nodes[n][i] = {static_cast<int>(i) + 1, static_cast<double>(z[i])};
+    nodes[n][d] = {-1, 0.0};
+    row_ptrs[n] = nodes[n].data();
+    labels[n] = on_topic[n] ? 1.0 : -1.0;
+  }
+  svm_problem problem{static_cast<int>(rows), labels.data(), row_ptrs.data()};
+  svm_parameter p{};
+  p.svm_type = C_SVC;
+  p.kernel_type = kernel == k_kernel_rbf ? RBF : LINEAR;
+  p.gamma = m.gamma;
+  p.C = c;
+  p.eps = 1e-3;
+  p.cache_size = 64;
+  p.shrinking = 1;
+  int weight_label[] = {-1};
+  double weight[] = {static_cast<double>(on) / static_cast<double>(rows - on)};
+  p.nr_weight = 1;
+  p.weight_label = weight_label;
+  p.weight = weight;
+  svm_set_print_string_function([](const char*) {});
+  if (svm_check_parameter(&problem, &p) != nullptr) return svc_model{};
+  svm_model* model = svm_train(&problem, &p);
+  if (!model) return svc_model{};
+  // libsvm's decision is positive for its first label: turned so that it is for the on-topic one.
+  const double sign = model->label[0] == 1 ? 1.0 : -1.0;
+  m.rho = sign * model->rho[0];
+  for (int k = 0; k < model->l; ++k) {
+    m.coef.push_back(sign * model->sv_coef[0][k]);
+    std::vector<double> v(d, 0.0);
+    for (const svm_node* node = model->SV[k]; node->index != -1; ++node)
+      if (node->index >= 1 && static_cast<std::size_t>(node->index) <= d)
+        v[static_cast<std::size_t>(node->index) - 1] = node->value;
+    m.sv.push_back(std::move(v));
+  }
+  svm_free_and_destroy_model(&model);
+  // A linear model is one vector: the support vectors summed by their coefficients.
+  if (kernel == k_kernel_linear && !m.coef.empty()) {
+    std::vector<double> w(d, 0.0);
+    for (std::size_t k = 0; k < m.coef.size(); ++k)
+      for (std::size_t i = 0; i < d; ++i) w[i] += m.coef[k] * m.sv[k][i];
+    for (double& v : w) v = static_cast<float>(v);
+    m.coef = {1.0};
+    m.sv = {w};
+  }
+  // At most max_false_rejection of the on-topic rows at or below 0: rho moves down to midway
+  // between the highest value allowed to be rejected and the next one (never up).
+  std::vector<double> values;
+  for (std::size_t n = 0; n < rows; ++n)
+    if (on_topic[n]) values.push_back(m.value(x[n]));
+  std::sort(values.begin(), values.end());
+  const auto allowed = static_cast<std::size_t>(std::floor(max_false_rejection * static_cast<double>(values.size())));
+  if (allowed < values.size()) {
+    const double cut = allowed == 0 ? values[0] - 0.5 * std::fabs(values[0]) - 1e-3 : 0.5 * (values[allowed - 1] + values[allowed]);
+    if (values[allowed] <= 0.0 && cut < 0.0) m.rho += cut;
+  }
+  return m;
+}
+
+std::string svc_file(const std::string& name, const std::string& description, const svc_model& m) {
+  const std::string kernel = std::to_string(m.kernel);
+  // parameter_list: kernel, degree, gamma, coef0 and two unused (the head's six; the data's five
+  // after the kernel).
+  std::string text = "Norvane Resource File\n[head]\nname = " + name + "\nres_type = 10\nversion = 1.0.0.0\ndescription = " +
+                     description + "\nparameter_list = " + kernel + " 0 " + exact(m.gamma) + " 0 0 0\ndim_count = " +
+                     std::to_string(m.names.size()) + "\ntrain_sample_amount = 0\nsupport_vector = " +
+                     std::to_string(m.coef.size()) + "\nthreshold = " + exact(m.rho) + "\n\n[data]\n";
+  text += "kernel_type = " + kernel + "\nparameter_list = 0 " + exact(m.gamma) + " 0 0 0\n";
+  auto list = [&](const char* key, auto value) {
+    text += std::string(key) + " =";
+    for (std::size_t i = 0; i < m.names.size(); ++i) text += " " + std::to_string(i + 1) + ":" + value(i);
+    text += "\n";
+  };
+  list("ftrname", [&](std::size_t i) { return m.names[i]; });
+  list("max", [&](std::size_t i) { return exact(m.mean[i]); });
+  list("min", [&](std::size_t i) { return exact(m.scale[i]); });
+  text += "threshold = " + exact(m.rho) + "\n";
+  for (std::size_t k = 0; k < m.coef.size(); ++k) {
+    text += exact(m.coef[k]);
+    for (std::size_t i = 0; i < m.sv[k].size(); ++i) text += " " + std::to_string(i + 1) + ":" + exact(m.sv[k][i]);
+    text += "\n";
+  }
+  return text;
+}
+
+std::optional<bool> nonsense_label(const answer& a) {
+  if (a.kind == "offtopic") return false;
+  if (a.kind == "mute" || a.ssml.empty() || a.rate > 0.2) return std::nullopt;
+  return true;
+}
+
+nonsense_models fit_nonsense(const std::vector<answer>& set, const std::vector<std::map<std::string, double>>& rej,
+                             const std::vector<bool>& use) {
+  nonsense_models out;
+  std::vector<std::size_t> rows;
+  std::vector<std::string> all;
+  for (std::size_t n = 0; n < set.size() && n < rej.size() && n < use.size(); ++n) {
+    if (!use[n] || !nonsense_label(set[n])) continue;
+    rows.push_back(n);
+    for (const auto& [name, v] : rej[n]) all.push_back(name);
+  }
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  auto value = [&](std::size_t n, const std::string& name) {
+    const auto it = rej[n].find(name);
+    return it == rej[n].end() ? 0.0 : it->second;
+  };
+  // The names whose values stay finite and move over the rows (a likelihood without frames sits
+  // at the lowest float; a constant carries nothing); at most 31 characters, as the model keeps.
+  for (const std::string& name : all) {
+    bool finite = name.size() <= 31, moves = false;
+    for (std::size_t n : rows) {
+      finite = finite && std::fabs(value(n, name)) <= 1e6;
+      moves = moves || value(n, name) != value(rows[0], name);
+    }
+    if (finite && moves) out.names.push_back(name);
+  }
+  std::vector<std::vector<double>> x;
+  std::vector<bool> on_topic;
+  for (std::size_t n : rows) {
+    std::vector<double> r;
+    for (const std::string& name : out.names) r.push_back(value(n, name));
+    x.push_back(std::move(r));
+    on_topic.push_back(*nonsense_label(set[n]));
+    (on_topic.back() ? out.on_rows : out.off_rows) += 1;
+  }
+  out.svm = fit_svc(out.names, x, on_topic, k_kernel_rbf, 1.0);
+  out.svm_2 = fit_svc(out.names, x, on_topic, k_kernel_linear, 1.0);
+  out.vsm_svm = fit_svc(out.names, x, on_topic, k_kernel_rbf, 10.0);
+  out.svm_text = svc_file("rej_svm", "Off-topic check: RBF support-vector classifier fitted by the score fitter", out.svm);
+  out.svm_2_text =
+      svc_file("rej_svm_2", "Off-topic check, second model: linear support-vector classifier fitted by the score fitter", out.svm_2);
+  out.vsm_svm_text = svc_file(
+      "rej_vsm_svm", "Off-topic check, VSM strategy's model: RBF support-vector classifier (cost 10) fitted by the score fitter",
+      out.vsm_svm);
+  return out;
+}
+
+nonsense_rates rates_of(const svc_model& m, const std::vector<answer>& set,
+                        const std::vector<std::map<std::string, double>>& rej, const std::vector<bool>& use) {
+  nonsense_rates r;
+  for (std::size_t n = 0; n < set.size() && n < rej.size() && n < use.size(); ++n) {
+    const std::optional<bool> label = nonsense_label(set[n]);
+    if (!use[n] || !label) continue;
+    std::vector<double> x;
+    for (const std::string& name : m.names) {
+      const auto it = rej[n].find(name);
+      x.push_back(it == rej[n].end() ? 0.0 : it->second);
+    }
+    const bool flagged = m.value(x) <= 0.0;
+    if (*label) {
+      ++r.on;
+      r.on_flagged += flagged;
+    } else {
+      ++r.off;
+      r.off_flagged += flagged;
+    }
+  }
+  return r;
+}
+
+std::string rej_table_line(std::size_t index, const std::map<std::string, double>& rej) {
+  std::string line = std::to_string(index) + "\t";
+  for (const auto& [name, v] : rej) line += name + "=" + exact(v) + " ";
+  return line + "\n";
+}
+
+std::vector<std::map<std::string, double>> read_rej_table(const std::string& text, std::size_t count,
+                                                          std::vector<bool>* found) {
+  std::vector<std::map<std::string, double>> out(count);
+  if (found) found->assign(count, false);
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::size_t from = 0;
+    for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+      f.push_back(line.substr(from, tab - from));
+    f.push_back(line.substr(from));
+    // This table's lines (index, features) or the score road's (index, total, exception, score
+    // features, rejection features).
+    if (f.size() != 2 && f.size() != 5) continue;
+    char* end = nullptr;
+    const unsigned long i = std::strtoul(f[0].c_str(), &end, 10);
+    if (f[0].empty() || *end != '\0' || i >= count) continue;
+    std::map<std::string, double> m;
+    std::istringstream pairs(f.back());
+    std::string p;
+    bool ok = true;
+    while (pairs >> p) {
+      const std::size_t eq = p.find('=');
+      char* vend = nullptr;
+      const double v = eq == std::string::npos ? 0.0 : std::strtod(p.c_str() + eq + 1, &vend);
+      if (eq == std::string::npos || eq == 0 || vend == p.c_str() + eq + 1 || *vend != '\0') {
+        ok = false;
+        break;
+      }
+      m[p.substr(0, eq)] = v;
+    }
+    if (!ok) continue;
+    out[i] = std::move(m);
+    if (found) (*found)[i] = true;
+  }
+  return out;
+}
+
+}  // namespace scorefit

@@ -1,0 +1,82 @@
+#pragma once
+// The nonsense target of the score fitter: support-vector classifiers that tell an off-topic
+// answer (another paper's sentence read) from an answer to the paper, over the rejection features
+// ("rej_eftr"), in the text form the exception checks' nonsense strategies load: the feature names,
+// then the means as the "max" list and the scales as the "min" list (each feature standardised as
+// (value - mean) / scale), the kernel, rho as "threshold" and the support vectors. The decision
+// value is positive for an answer to the paper; the strategies reject at or below their threshold
+// (0 in the shipped units). Every fit is deterministic: the same rows give the same bytes.
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/scorefit/answer_set.h"
+
+namespace scorefit {
+
+// The engine's kernel numbers.
+constexpr int k_kernel_linear = 0, k_kernel_rbf = 2;
+
+// A two-class SVM over standardised features: z[i] = (x[i] - mean[i]) / scale[i] (0 for a zero
+// scale), value = sum(coef[k] * K(z, sv[k])) - rho, computed in the engine's precision (floats,
+// products summed in extended precision).
+struct svc_model {
+  std::vector<std::string> names;
+  std::vector<double> mean, scale;
+  int kernel = k_kernel_rbf;
+  double gamma = 0.0, rho = 0.0;
+  std::vector<double> coef;
+  std::vector<std::vector<double>> sv;  // standardised, every dimension
+  double value(const std::vector<double>& x) const;
+};
+
+// C-SVC through libsvm (RBF with gamma 1 / dimensions, or linear), cost c; the off-topic class is
+// weighted by the ratio of the classes so that both weigh the same. on_topic[n] labels row n. A
+// linear model is kept as one support vector (the weights) of coefficient 1. Then rho is lowered,
+// when needed, so that at most max_false_rejection of the on-topic rows have a value at or below
+// 0. No rows of either class gives an empty model (dimension 0).
+svc_model fit_svc(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
+                  const std::vector<bool>& on_topic, int kernel, double c, double max_false_rejection = 0.05);
+
+// The resource file of the model (svm type 10): head and data carry the kernel, so the text loads
+// from a file and, without its head, from a paper's model text.
+std::string svc_file(const std::string& name, const std::string& description, const svc_model& m);
+
+// What an answer of the set teaches the nonsense models: true for an answer to the paper (read
+// clean or with few edits: rate at most 0.2), false for an off-topic one, none for the rest
+// (silences are the audio checks', heavy edits neither clearly on nor off the topic).
+std::optional<bool> nonsense_label(const answer& a);
+
+// The three shipped models: "rej_svm" (RBF, cost 1: the base strategy's and the first of the two
+// SVMs), "rej_svm_2" (linear, cost 1: the second of the two SVMs, consulted when the first
+// passes) and "rej_vsm_svm" (RBF, cost 10: the first stage of the VSM strategy).
+struct nonsense_models {
+  std::vector<std::string> names;  // the features used: finite and not constant over the rows
+  svc_model svm, svm_2, vsm_svm;
+  std::string svm_text, svm_2_text, vsm_svm_text;
+  std::size_t on_rows = 0, off_rows = 0;
+};
+
+// Fits the models on the answers n of set with use[n] and a label, rej[n] their rejection
+// features (a missing name counts 0).
+nonsense_models fit_nonsense(const std::vector<answer>& set, const std::vector<std::map<std::string, double>>& rej,
+                             const std::vector<bool>& use);
+
+// How a model tells the answers n with use[n] and a label: off-topic answers at or below 0
+// (detected) and answers to the paper at or below 0 (falsely rejected).
+struct nonsense_rates {
+  int off = 0, off_flagged = 0, on = 0, on_flagged = 0;
+};
+nonsense_rates rates_of(const svc_model& m, const std::vector<answer>& set,
+                        const std::vector<std::map<std::string, double>>& rej, const std::vector<bool>& use);
+
+// The rejection-feature table: one line an answer, "index<TAB>name=value name=value ...".
+std::string rej_table_line(std::size_t index, const std::map<std::string, double>& rej);
+// Reads a table of count answers; lines that do not parse or lie outside are skipped, and the
+// answers found are marked in *found.
+std::vector<std::map<std::string, double>> read_rej_table(const std::string& text, std::size_t count,
+                                                          std::vector<bool>* found);
+
+}  // namespace scorefit

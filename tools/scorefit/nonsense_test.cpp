@@ -1,0 +1,169 @@
+#include "tools/scorefit/nonsense.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/res/models/svm_res.h"
+#include "engine/scoring/svm/svm_classifier.h"
+#include "platform/win/testutil/scratch.h"
+
+namespace {
+
+using scorefit::svc_model;
+
+// 120 answers to the paper and 40 off-topic ones over three features: "a" and "b" move with the
+// class (off-topic answers low on both, some overlap), "c" is constant, "d" huge (a likelihood
+// without frames).
+struct two_classes {
+  two_classes() {
+    std::mt19937 rng(5);
+    std::normal_distribution<double> n01(0.0, 1.0);
+    for (int i = 0; i < 160; ++i) {
+      const bool on = i % 4 != 0;
+      const double shift = on ? 1.5 : -1.5;
+      x.push_back({shift + n01(rng) * 0.9, 20 + 10 * (shift + n01(rng))});
+      on_topic.push_back(on);
+    }
+  }
+  std::vector<std::string> names{"a", "b"};
+  std::vector<std::vector<double>> x;
+  std::vector<bool> on_topic;
+};
+
+// The decision value the engine's nonsense strategies compute: each feature standardised with the
+// model's first list as means and its second as scales, then the classifier.
+double engine_value(sres::svm_res& res, const std::vector<double>& x) {
+  const int n = res.get_dim_count();
+  std::vector<float> z(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    z[k] = res.get_min()[k] != 0.0 ? static_cast<float>((x[k] - res.get_max()[k]) / res.get_min()[k]) : 0.0f;
+  }
+  svm_classifier c;
+  c.set_sample(z.data(), n);
+  EXPECT_EQ(c.set_modul(&res), 0);
+  EXPECT_EQ(c.classify(), 0);
+  return c.decision();
+}
+
+TEST(ScorefitNonsense, SvcSeparatesTheClassesAndTheEngineComputesWhatTheFitterSays) {
+  const two_classes data;
+  for (const int kernel : {scorefit::k_kernel_rbf, scorefit::k_kernel_linear}) {
+    SCOPED_TRACE(kernel);
+    const svc_model m = scorefit::fit_svc(data.names, data.x, data.on_topic, kernel, 1.0);
+    ASSERT_FALSE(m.coef.empty());
+    int on = 0, on_rejected = 0, off = 0, off_found = 0;
+    for (std::size_t n = 0; n < data.x.size(); ++n) {
+      const bool flagged = m.value(data.x[n]) <= 0.0;
+      (data.on_topic[n] ? on : off) += 1;
+      (data.on_topic[n] ? on_rejected : off_found) += flagged;
+    }
+    // At most 5 % of the answers to the paper rejected; most off-topic ones found.
+    EXPECT_LE(on_rejected * 20, on);
+    EXPECT_GE(off_found * 10, off * 8);
+    // The same rows give the same bytes.
+    const std::string text = scorefit::svc_file("rej_svm", "test", m);
+    EXPECT_EQ(text, scorefit::svc_file("rej_svm", "test", scorefit::fit_svc(data.names, data.x, data.on_topic, kernel, 1.0)));
+
+    // As a file with its head, and as a paper's model text (the data alone): the engine's values
+    // are the fitter's.
+    testutil::ScratchDir dir("/tmp/vek-scorefit-XXXXXX");
+    const std::string path = dir / "rej_svm.txt";
+    testutil::WriteText(path, text);
+    sres::svm_res from_file, from_text;
+    ASSERT_EQ(from_file.LoadFromTextFile(path.c_str(), true), 0);
+    ASSERT_EQ(from_text.load_from_text_content(text.substr(text.find("[data]") + 7).c_str()), 0);
+    for (sres::svm_res* res : {&from_file, &from_text}) {
+      EXPECT_EQ(res->get_dim_count(), 2);
+      EXPECT_EQ(res->get_parameter(0), kernel);
+      for (std::size_t n = 0; n < data.x.size(); n += 7)
+        EXPECT_NEAR(engine_value(*res, data.x[n]), m.value(data.x[n]), 1e-6) << n;
+    }
+  }
+}
+
+TEST(ScorefitNonsense, RhoMovesDownSoThatFewAnswersToThePaperAreRejected) {
+  // Classes that overlap heavily: libsvm's own boundary rejects many answers to the paper.
+  std::vector<std::vector<double>> x;
+  std::vector<bool> on;
+  for (int i = 0; i < 200; ++i) {
+    x.push_back({static_cast<double>((i * 37) % 101)});
+    on.push_back(i % 2 == 0);
+  }
+  const svc_model m = scorefit::fit_svc({"a"}, x, on, scorefit::k_kernel_linear, 1.0, 0.05);
+  int rejected = 0;
+  for (std::size_t n = 0; n < x.size(); ++n) rejected += on[n] && m.value(x[n]) <= 0.0;
+  EXPECT_LE(rejected, 5);
+}
+
+TEST(ScorefitNonsense, OneClassOrNoFeatureGivesAnEmptyModel) {
+  const two_classes data;
+  EXPECT_TRUE(scorefit::fit_svc(data.names, data.x, std::vector<bool>(data.x.size(), true), 2, 1.0).coef.empty());
+  EXPECT_TRUE(scorefit::fit_svc({}, data.x, data.on_topic, 2, 1.0).names.empty());
+}
+
+TEST(ScorefitNonsense, LabelsAndFeaturesOfTheAnswerSet) {
+  const std::vector<scorefit::answer> set = scorefit::answer_set(4);
+  // Every sentence: clean, rates 0.1 and 0.2 on the topic; the other sentence off it; the rest
+  // (heavier edits, the silence) teach nothing.
+  int on = 0, off = 0;
+  for (const auto& a : set) {
+    const auto label = scorefit::nonsense_label(a);
+    if (a.kind == "offtopic") {
+      EXPECT_EQ(label, std::optional<bool>(false));
+    } else if (a.kind == "mute" || a.rate > 0.2) {
+      EXPECT_FALSE(label) << a.kind << " " << a.rate;
+    } else {
+      EXPECT_EQ(label, std::optional<bool>(true)) << a.kind << " " << a.rate;
+    }
+    on += label == std::optional<bool>(true);
+    off += label == std::optional<bool>(false);
+  }
+  EXPECT_EQ(on, 12);
+  EXPECT_EQ(off, 4);
+
+  // Features: "integrity" low off the topic; "ros" constant; "likelihood" at the lowest float on
+  // one answer; "keyword_hit2" only on some answers (missing counts 0).
+  std::vector<std::map<std::string, double>> rej(set.size());
+  for (std::size_t n = 0; n < set.size(); ++n) {
+    rej[n] = {{"integrity", set[n].kind == "offtopic" ? 0.1 + 0.01 * static_cast<double>(n % 5) : 0.9 - 0.01 * static_cast<double>(n % 7)},
+              {"ros", 3.0},
+              {"likelihood", n == 2 ? -3.4028234e38 : -5.0 - static_cast<double>(n % 3)}};
+    if (n % 2) rej[n]["keyword_hit2"] = 0.5;
+  }
+  const std::vector<bool> all(set.size(), true);
+  const scorefit::nonsense_models m = scorefit::fit_nonsense(set, rej, all);
+  EXPECT_EQ(m.names, (std::vector<std::string>{"integrity", "keyword_hit2"}));
+  EXPECT_EQ(m.on_rows, 12u);
+  EXPECT_EQ(m.off_rows, 4u);
+  for (const svc_model* model : {&m.svm, &m.svm_2, &m.vsm_svm}) {
+    const auto r = scorefit::rates_of(*model, set, rej, all);
+    EXPECT_EQ(r.off_flagged, 4);
+    EXPECT_EQ(r.on_flagged, 0);
+  }
+  EXPECT_NE(m.svm_text.find("name = rej_svm\n"), std::string::npos);
+  EXPECT_NE(m.svm_2_text.find("kernel_type = 0\n"), std::string::npos);
+  EXPECT_NE(m.vsm_svm_text.find("name = rej_vsm_svm\n"), std::string::npos);
+}
+
+TEST(ScorefitNonsense, FeatureTableReadsBothFormsAndSkipsBadLines) {
+  const std::map<std::string, double> a{{"integrity", 0.25}, {"ros", -3.0000000000000004}};
+  const std::string text = scorefit::rej_table_line(1, a) +
+                           "0\t4.5\t0\tscore=1 \tintegrity=0.5 ros=2 \n"  // the score road's form
+                           "2\tintegrity=abc\n"                          // a value that is no number
+                           "x\tintegrity=1\n"                            // no index
+                           "9\tintegrity=1\n"                            // outside
+                           "3\t\n";                                      // an answer without features
+  std::vector<bool> found;
+  const auto t = scorefit::read_rej_table(text, 4, &found);
+  EXPECT_EQ(found, (std::vector<bool>{true, true, false, true}));
+  EXPECT_EQ(t[1], a);
+  EXPECT_EQ(t[0], (std::map<std::string, double>{{"integrity", 0.5}, {"ros", 2.0}}));
+  EXPECT_TRUE(t[3].empty());
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// scorefit --target nonsense --table FILE --out DIR [--sentences N]: fits the off-topic models
+// ("rej_svm", "rej_svm_2", "rej_vsm_svm") on the training sentences of the score fitter's answer
+// set from a table of the answers' rejection features (the nonsense road test's table, or the
+// score road test's), writes them as DIR/<name>.txt and prints the held-out sentences' figures.
+// N is the number of the set's sentences the table covers (default: all).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tools/scorefit/answer_set.h"
+#include "tools/scorefit/fit.h"
+#include "tools/scorefit/nonsense.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: scorefit --target nonsense --table FILE --out DIR [--sentences N]\n");
+  return 2;
+}
+
+bool write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string target, table, out;
+  int sentences = scorefit::k_set_sentences;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i + 1 >= argc) return usage();
+    const char* v = argv[++i];
+    if (a == "--target") target = v;
+    else if (a == "--table") table = v;
+    else if (a == "--out") out = v;
+    else if (a == "--sentences") {
+      char* end = nullptr;
+      const long n = std::strtol(v, &end, 10);
+      if (!*v || *end || n < 1 || n > scorefit::k_set_sentences) {
+        std::fprintf(stderr, "scorefit: --sentences takes 1 to %d\n", scorefit::k_set_sentences);
+        return 2;
+      }
+      sentences = static_cast<int>(n);
+    } else
+      return usage();
+  }
+  if (target != "nonsense") {
+    std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: nonsense)\n", target.c_str());
+    return 2;
+  }
+  if (table.empty() || out.empty()) return usage();
+  std::ifstream in(table, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "scorefit: cannot read %s\n", table.c_str());
+    return 1;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<scorefit::answer> set = scorefit::answer_set(sentences);
+  std::vector<bool> found;
+  const auto rej = scorefit::read_rej_table(text, set.size(), &found);
+  std::vector<std::string> texts;
+  for (const auto& a : set) texts.push_back(scorefit::k_set_texts[a.sentence]);
+  const std::vector<bool> train = scorefit::training_split(texts, scorefit::k_set_seed);
+  std::vector<bool> use_train(set.size()), use_held(set.size());
+  std::size_t missing = 0;
+  for (std::size_t n = 0; n < set.size(); ++n) {
+    if (scorefit::nonsense_label(set[n]) && !found[n]) ++missing;
+    use_train[n] = found[n] && train[n];
+    use_held[n] = found[n] && !train[n];
+  }
+  if (missing) {
+    std::fprintf(stderr, "scorefit: the table lacks %zu answers the nonsense models learn from\n", missing);
+    return 1;
+  }
+  const scorefit::nonsense_models m = scorefit::fit_nonsense(set, rej, use_train);
+  if (m.svm.coef.empty() || m.svm_2.coef.empty() || m.vsm_svm.coef.empty()) {
+    std::fprintf(stderr, "scorefit: no model could be fitted (%zu on-topic, %zu off-topic rows)\n", m.on_rows, m.off_rows);
+    return 1;
+  }
+  for (const auto& [name, body] : {std::pair<const char*, const std::string*>{"rej_svm", &m.svm_text},
+                                   {"rej_svm_2", &m.svm_2_text},
+                                   {"rej_vsm_svm", &m.vsm_svm_text}}) {
+    const std::string path = out + "/" + name + ".txt";
+    if (!write_file(path, *body)) {
+      std::fprintf(stderr, "scorefit: cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  std::printf("scorefit nonsense: %zu on-topic and %zu off-topic training answers, %zu features\n", m.on_rows,
+              m.off_rows, m.names.size());
+  for (const auto& [name, model] : {std::pair<const char*, const scorefit::svc_model*>{"rej_svm", &m.svm},
+                                    {"rej_svm_2", &m.svm_2},
+                                    {"rej_vsm_svm", &m.vsm_svm}}) {
+    const auto t = scorefit::rates_of(*model, set, rej, use_train);
+    const auto h = scorefit::rates_of(*model, set, rej, use_held);
+    std::printf("scorefit nonsense: %s: training off-topic %d/%d, on-topic rejected %d/%d; held out off-topic %d/%d, "
+                "on-topic rejected %d/%d\n",
+                name, t.off_flagged, t.off, t.on_flagged, t.on, h.off_flagged, h.off, h.on_flagged, h.on);
+  }
+  return 0;
+}
