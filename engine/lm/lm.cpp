@@ -324,7 +324,7 @@ unsigned LM::evaluateTextFile(File& file, TextStats& stats, const char* escape) 
 }
 
 unsigned LM::rescoreListFile(File&, double, double, LM&, double, double, const char*) {
-  // Interim: n-best rescoring (the n-best lists of the toolkit) replaces this refusal.
+  // Interim: n-best rescoring (the n-best lists of the toolkit) replaces this refusal (LM4).
   std::cerr << "rescoreListFile() not available\n";
   return 0;
 }

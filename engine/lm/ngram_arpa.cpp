@@ -174,7 +174,7 @@ bool Ngram::read(File& file, bool limitVocab) {
   while (char* line = file.getline()) {
     if (state == State::BeforeData) {
       if (std::strcmp(line, "KELDA_BINARY_NGRAM_002\n") == 0 || std::strcmp(line, "KELDA_BINARY_NGRAM_001\n") == 0) {
-        // Interim: the binary model formats of the toolkit replace this refusal.
+        // Interim: the binary model formats of the toolkit replace this refusal (LM3).
         std::cerr << "binary model formats not available\n";
         return false;
       }

@@ -127,7 +127,7 @@ unsigned Ngram::modelVocabSize() {
 
 bool Ngram::write(File& file) {
   if (binaryOutput) {
-    // Interim: the binary model formats of the toolkit replace this refusal.
+    // Interim: the binary model formats of the toolkit replace this refusal (LM3).
     std::cerr << "binary model formats not available\n";
     return false;
   }

@@ -19,6 +19,7 @@
 
 #include "engine/lm/ngram_lm.h"
 #include "engine/lm/ngram_train.h"
+#include "engine/lm/testutil/paper_texts.h"
 
 namespace ngramkit {
 namespace {
@@ -259,15 +260,7 @@ std::map<Words, double> probsOfText(const std::string& text) {
   return out;
 }
 
-// Paper texts as the engine hands them over (one sentence per line, punctuation split off).
-const char* const kPapers[] = {
-    "my name is tom\ni am a student\ni like english very much\nmy english teacher is miss li\n"
-    "she is very kind to us\nwe all like her\n",
-    "look at the picture\nthere is a cat under the tree\nthe cat is black and white\n"
-    "a bird is in the tree\nthe cat wants to catch the bird\nbut the bird flies away\n",
-    "yesterday was sunday\ni got up at seven\nafter breakfast i went to the park with my friends\n"
-    "we played football there\nin the afternoon we went to the library\nwe read many books\n"
-    "we were tired but happy\n"};
+using lm_test::kPapers;
 
 TEST_F(ToolkitModel, ModelsNormaliseAndMatchAnIndependentReference) {
   std::vector<std::pair<std::string, std::string>> texts = {{"GPL-3", textOf("/usr/share/common-licenses/GPL-3")}};
