@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <functional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/lm/ngram_lm.h"
@@ -19,52 +22,119 @@ namespace {
 
 constexpr std::uint64_t kGrowStep = 10485760;  // 10 MiB
 
+// Every word index's rank in the byte order of its spelling (indices without one rank last).
+std::vector<std::uint32_t> spellingRanks(Vocab& vocab) {
+  const WordIndex highest = vocab.highestIndex();
+  std::vector<WordIndex> indices;
+  if (highest != NoIndex)
+    for (WordIndex i = 0; i <= highest; ++i)
+      if (vocab.lookupWord(i)) indices.push_back(i);
+  std::sort(indices.begin(), indices.end(), [&](WordIndex x, WordIndex y) {
+    return std::strcmp(vocab.lookupWord(x), vocab.lookupWord(y)) < 0;
+  });
+  std::vector<std::uint32_t> rank(highest == NoIndex ? 0 : std::size_t{highest} + 1, 0xFFFFFFFFu);
+  for (std::size_t r = 0; r < indices.size(); ++r) rank[indices[r]] = static_cast<std::uint32_t>(r);
+  return rank;
+}
+
+// A map's entries sorted by the spelling ranks of their keys.
+template <class V>
+std::vector<std::pair<WordIndex, V*>> sortedEntries(LHash<WordIndex, V>& map, const std::vector<std::uint32_t>& rank) {
+  std::vector<std::pair<WordIndex, V*>> out;
+  out.reserve(map.entryCount());
+  LHashCursor<WordIndex, V> cursor(map);
+  WordIndex key = NoIndex;
+  while (V* value = cursor.next(key)) out.push_back({key, value});
+  auto rankOf = [&](WordIndex w) { return w < rank.size() ? rank[w] : 0xFFFFFFFFu; };
+  std::sort(out.begin(), out.end(), [&](const auto& x, const auto& y) {
+    const std::uint32_t rx = rankOf(x.first), ry = rankOf(y.first);
+    return rx != ry ? rx < ry : x.first < y.first;
+  });
+  return out;
+}
+
+// Formats log10 values, each distinct value once.
+class NumberTexts {
+ public:
+  const std::string& operator()(Log10Prob value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    auto [it, added] = texts_.try_emplace(bits);
+    if (added) {
+      char text[32];
+      it->second.assign(text, static_cast<std::size_t>(formatLog10(text, value)));
+    }
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<std::uint32_t, std::string> texts_;
+};
+
 // Writes the model text through a sink: put(text, length) -> bool, lineStart() -> bool (false
-// ends the writing).
+// ends the writing). Sections list the contexts depth-first, children and words in the byte order
+// of their spellings.
 template <class Sink>
 bool writeModelText(Ngram& lm, unsigned maxOrder, Sink& sink, bool trace) {
   Vocab& vocab = lm.vocab;
-  char number[64];
+  Vocab::compareByIndex(&vocab);  // the comparison vocabulary is the model's while it is written
+  const std::vector<std::uint32_t> rank = spellingRanks(vocab);
+  NumberTexts number;
+  char line[64];
   auto put = [&](const char* text) { return sink.put(text, std::strlen(text)); };
+  auto putString = [&](const std::string& text) { return sink.put(text.data(), text.size()); };
   if (!put("\n\\data\\\n")) return false;
   for (unsigned n = 1; n <= maxOrder; ++n) {
-    std::snprintf(number, sizeof number, "ngram %u=%u\n", n, lm.countNgrams(n));
-    if (!put(number)) return false;
+    std::snprintf(line, sizeof line, "ngram %u=%u\n", n, lm.countNgrams(n));
+    if (!put(line)) return false;
   }
-  const Vocab::IndexCompare compare = Vocab::compareByIndex(&vocab);
   for (unsigned n = 1; n <= maxOrder; ++n) {
-    std::snprintf(number, sizeof number, "\n\\%u-grams:\n", n);
-    if (!put(number)) return false;
+    std::snprintf(line, sizeof line, "\n\\%u-grams:\n", n);
+    if (!put(line)) return false;
     if (trace) lm.debugStream() << "writing " << lm.countNgrams(n) << " " << n << "-grams\n";
     // keys: the context, most recent word first; bowContext: the n-gram itself as a context.
     std::vector<WordIndex> keys(n, NoIndex), bowContext(n + 1, NoIndex);
-    TrieLevelIter<WordIndex, ContextNode> contexts(lm.contextTree(), keys.data(), n - 1, compare);
-    while (ContextTree* node = contexts.next()) {
-      LHashCursor<WordIndex, Log10Prob> words(node->value().probs, compare);
-      WordIndex word = NoIndex;
-      while (Log10Prob* prob = words.next(word)) {
+    bool ok = true;
+    std::string text;
+    auto emit = [&](ContextTree& node) {
+      for (const auto& [word, prob] : sortedEntries(node.value().probs, rank)) {
         if (!sink.lineStart()) return false;
-        int length = formatLog10(number, *prob);
-        number[length++] = '\t';
-        if (!sink.put(number, static_cast<std::size_t>(length))) return false;
+        text.assign(number(*prob));
+        text += '\t';
         for (unsigned i = n - 1; i-- > 0;) {
-          if (i != n - 2 && !put(" ")) return false;
-          if (!put(vocab.lookupWord(keys[i]))) return false;
+          if (i != n - 2) text += ' ';
+          text += vocab.lookupWord(keys[i]);
         }
-        if ((n > 1 && !put(" ")) || !put(vocab.lookupWord(word))) return false;
+        if (n > 1) text += ' ';
+        text += vocab.lookupWord(word);
         if (n < maxOrder) {
           bowContext[0] = word;
           for (unsigned i = 0; i + 1 < n; ++i) bowContext[i + 1] = keys[i];
           bowContext[n] = NoIndex;
           if (ContextTree* context = lm.findContext(bowContext.data())) {
-            number[0] = '\t';
-            length = formatLog10(number + 1, context->value().backoffWeight) + 1;
-            if (!sink.put(number, static_cast<std::size_t>(length))) return false;
+            text += '\t';
+            text += number(context->value().backoffWeight);
           }
         }
-        if (!put("\n")) return false;
+        text += '\n';
+        if (!putString(text)) return false;
       }
-    }
+      return true;
+    };
+    std::function<void(ContextTree&, unsigned)> walk = [&](ContextTree& node, unsigned depth) {
+      if (!ok) return;
+      if (depth + 1 == n) {
+        ok = emit(node);
+        return;
+      }
+      for (const auto& [key, child] : sortedEntries(node.children(), rank)) {
+        keys[depth] = key;
+        walk(*child, depth + 1);
+        if (!ok) return;
+      }
+    };
+    walk(lm.contextTree(), 0);
+    if (!ok) return false;
   }
   return put("\n\\end\\\n");
 }

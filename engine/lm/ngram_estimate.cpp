@@ -102,6 +102,15 @@ bool Ngram::estimateFrom(NgramCounts<T>& counts, Discount** discounts) {
       if (totalIsSpent(countTotal)) continue;
 
       const std::vector<WordIndex> context = modelContext(keys.data(), n - 1);
+      // The context's node, made when its first probability is stored; no other node is made
+      // while its words are stored, so it stays where it is.
+      ContextTree* contextNode = findContext(context.data());
+      auto store = [&](WordIndex w, Log10Prob value) {
+        if (!contextNode) contextNode = insertContext(context.data());
+        LHash<WordIndex, Log10Prob>& probs = contextNode->value().probs;
+        probs.setSize(1);
+        *probs.insert(w) = value;
+      };
       for (;;) {
         double mass = 0.0;
         words.init();
@@ -113,7 +122,7 @@ bool Ngram::estimateFrom(NgramCounts<T>& counts, Discount** discounts) {
               ++discardedPseudo;
               continue;
             }
-            *storeProb(word, context.data()) = kLog10ProbZero;
+            store(word, kLog10ProbZero);
             continue;
           }
           const double d = discounted ? discount->discountFactor(c, countTotal, observedVocab) : 1.0;
@@ -127,13 +136,13 @@ bool Ngram::estimateFrom(NgramCounts<T>& counts, Discount** discounts) {
             if (lower != kLog10ProbZero) p += share * std::pow(10.0, static_cast<double>(lower));
           }
           if (d == 0.0) {
-            eraseProb(word, context.data());
+            if (contextNode) contextNode->value().probs.remove(word);
             ++discountedToZero;
             continue;
           }
           mass += p;
           const Log10Prob value = static_cast<Log10Prob>(std::log10(p));
-          *storeProb(word, context.data()) = value;
+          store(word, value);
           if (traceOn(4)) {
             vocab.makeOutputVocab();
             debugStream() << "CONTEXT ";
