@@ -587,6 +587,18 @@ TEST_F(ToolkitModel, TrainingEntryEdgeCases) {
   EXPECT_EQ(model, "\n\\data\\\nngram 1=4\n\n\\1-grams:\n-0.4771213\t</s>\n-99\t<s>\n-0.4771213\ta\n"
                    "-0.4771213\tb\n\n\\end\\\n");
 
+  // "-pau-" is a unigram of zero probability only when the text holds it; "<unk>" is never
+  // predicted (a non-event of the closed vocabulary), and a context holding it is discarded.
+  std::string withPause, withUnknown;
+  stderrOf([&] {
+    withPause = trained("a -pau- b\n", 2);
+    withUnknown = trained("a <unk> b\n", 2);
+  });
+  EXPECT_NE(withPause.find("\n-99\t-pau-"), std::string::npos) << withPause;
+  EXPECT_EQ(trained("a b\n", 2).find("-pau-"), std::string::npos);
+  EXPECT_EQ(withUnknown.find("<unk>\n"), std::string::npos) << withUnknown;
+  EXPECT_EQ(withUnknown.find("<unk> "), std::string::npos) << withUnknown;
+
   // A negative order is refused with the holder left empty.
   ngram_holder holder;
   std::int64_t length = 7;
