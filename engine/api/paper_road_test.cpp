@@ -1,8 +1,8 @@
 // Road test of paper parsing: a host loads the interface from a private engine home and parses a
 // read_sentence paper through pxeParsePaper with the real control module, text-processing module,
 // data manager, resource manager and small-resource loader. Stand-ins: the decoder's model
-// resources (a loader, libtrvdfake.so), the n-gram toolkit (libngramkit.so) and letter-to-sound
-// (libspellsound.so).
+// resources (a loader, libtrvdfake.so) and letter-to-sound (libspellsound.so); the language models
+// are trained by the control module's n-gram toolkit.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -29,7 +29,6 @@ std::int32_t i32_at(const std::vector<char>& b, std::size_t at) {
 // The package "en" gains the four paper dictionaries and the decoder's model resources (the home
 // stages the dictionary stand-in and its loader).
 void add_paper_resources(engine_home& home) {
-  home.add(FAKE_NGRAMKIT_PATH);
   const fs::path en = home.root / "data" / "en";
   auto dict = [&](const char* name, const std::string& lines) {
     int n = 0;
@@ -93,6 +92,15 @@ void parse_a_sentence_paper() {
     for (const auto& [word, prons] : new_words.items) EXPECT_EQ(word, prons);
     EXPECT_EQ(std::string(bin.data() + i32_at(bin, 280 + 64), 6), "TRVDLM");
     EXPECT_EQ(std::string(bin.data() + i32_at(bin, 352 + 64), 6), "TRVDLM");
+    // The stand-in resource image keeps the model text the toolkit trained: an order-2 forward
+    // and an order-3 backward model of the paper's text.
+    const std::string forward(bin.data() + i32_at(bin, 280 + 64) + 8, static_cast<std::size_t>(i32_at(bin, 280 + 68) - 8));
+    const std::string backward(bin.data() + i32_at(bin, 352 + 64) + 8, static_cast<std::size_t>(i32_at(bin, 352 + 68) - 8));
+    EXPECT_EQ(forward.rfind("\n\\data\\\nngram 1=", 0), 0u) << forward;
+    EXPECT_NE(forward.find("ngram 2="), std::string::npos);
+    EXPECT_EQ(forward.find("ngram 3="), std::string::npos);
+    EXPECT_NE(forward.find("\n\\end\\\n"), std::string::npos);
+    EXPECT_NE(backward.find("ngram 3="), std::string::npos) << backward;
     const std::int32_t text_at = i32_at(bin, 200);
     EXPECT_EQ(text_at, next);
     const std::string tail(bin.data() + text_at, static_cast<std::size_t>(bin_size - 16 - text_at));

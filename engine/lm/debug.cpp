@@ -3,7 +3,7 @@
 namespace ngramkit {
 
 ToolkitState& toolkitState() {
-  static ToolkitState state;
+  thread_local ToolkitState state;
   return state;
 }
 

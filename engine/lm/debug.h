@@ -1,14 +1,14 @@
 #pragma once
 // Debug: the base of every toolkit class that prints diagnostics, with its own debug level and
-// debug stream. ToolkitState holds the toolkit's few process-wide settings in one object.
+// debug stream. ToolkitState holds the toolkit's few shared settings in one object.
 #include <iostream>
 
 namespace ngramkit {
 
 class Vocab;
 
-// The toolkit's process-wide settings. The toolkit is single-threaded by contract (its library
-// entry runs under the caller's lock); tests reset the settings between cases.
+// The toolkit's shared settings, one set per thread, so that two threads may each train a model
+// (the toolkit's working buffers are per thread too); tests reset the settings between cases.
 struct ToolkitState {
   // Prints index lists as words (set by every vocabulary's construction and makeOutputVocab).
   const Vocab* outputVocab = nullptr;

@@ -138,7 +138,7 @@ class LHash {
     V* value() { return reinterpret_cast<V*>(storage); }
   };
   static Held& held() {
-    static Held h;
+    thread_local Held h;
     return h;
   }
 

@@ -20,7 +20,7 @@ bool isBlankLine(const std::string& line) {
 
 unsigned LMStats::tallyLine(char* line) {
   // One word more than the limit, to see a line that has too many.
-  static std::vector<WordString> words(kMaxWordsPerLine + 1);
+  thread_local std::vector<WordString> words(kMaxWordsPerLine + 1);
   if (Vocab::parseWords(line, words.data(), kMaxWordsPerLine + 1) > kMaxWordsPerLine) return 0;
   return tallySentence(words.data());
 }

@@ -3,9 +3,7 @@
 // line and hands out its ARPA text. The toolkit is bound at run time: directly (bind_ngram_toolkit)
 // or as the record "ngram_toolkit" that a library of the process module ring publishes (looked up
 // across the ring from this library's module while nothing is bound). Without a toolkit every call
-// fails.
-// Interim: the n-gram toolkit's training entry (LM2) is bound by libpexactl.so; until then only
-// tests bind a toolkit.
+// fails. The control module libpexactl.so binds the toolkit's training entry (ngram_train.h).
 #include <cstdint>
 
 // Where a trained model's ARPA text waits until it is copied out (owned by the toolkit).

@@ -12,7 +12,7 @@ namespace {
 // The index list of a sentence: a place for "<s>" in front, up to 50,000 words and one more to
 // see a longer sentence, "</s>" and the end mark.
 WordIndex* sentenceBuffer() {
-  static std::vector<WordIndex> buffer(LMStats::kMaxWordsPerLine + 3);
+  thread_local std::vector<WordIndex> buffer(LMStats::kMaxWordsPerLine + 3);
   return buffer.data();
 }
 
@@ -162,7 +162,7 @@ void NgramCounts<T>::dump() {
 
 template <class T>
 const char* NgramCounts<T>::formatCount(T count) {
-  static char text[100];
+  thread_local char text[100];
   if constexpr (std::is_floating_point_v<T>)
     std::snprintf(text, sizeof text, "%lg", static_cast<double>(count));
   else

@@ -1,8 +1,7 @@
 #pragma once
 // Tests only: a stand-in n-gram toolkit. Training records the text and order and keeps a small
 // fixed ARPA text (its first line names the order); copy-out hands it over. A failing step can be
-// scripted. The library libngramkit.so publishes the same toolkit as "ngram_toolkit" on its module
-// in the process module ring, where the control module finds it.
+// scripted (the paper tests bind it in place of the real toolkit to make training fail).
 #include <string>
 #include <vector>
 

@@ -1,5 +1,5 @@
-// Writes the seed corpora of the n-gram toolkit's fuzz targets (vocab_read, file_lines, count_buf)
-// below a corpus folder with the toolkit's own writers:
+// Writes the seed corpora of the n-gram toolkit's fuzz targets (vocab_read, file_lines, count_buf,
+// ngram_arpa_read) below a corpus folder with the toolkit's own writers:
 //   lm_fuzz_seeds CORPUS
 // Each seed is the target's choice byte followed by the file or text.
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "engine/lm/counts.h"
 #include "engine/lm/file.h"
 #include "engine/lm/ngram_stats.h"
+#include "engine/lm/ngram_train.h"
 #include "engine/lm/vocab.h"
 
 namespace {
@@ -95,5 +96,25 @@ int main(int argc, char** argv) {
   put("count_buf", "bigram", 0x01, text);
   put("count_buf", "trigram_closed", 0x06, "the cat\nthe dog barks\n\t\r\n<s> the </s>\n");
   put("count_buf", "unigram", 0x00, "a b c a\n");
+
+  // Model texts from the training entry (orders 1-3, one read into a smaller model, one with a
+  // limited vocabulary) and texts the reader warns about or refuses.
+  auto model = [](const char* sentences, int order) {
+    ngram_holder holder;
+    std::int64_t length = 0;
+    if (ngramTrain(&holder, sentences, order, &length) != 0) return std::string();
+    std::string out(static_cast<std::size_t>(length), '\0');
+    ngramCopyOut(&holder, &length, out.data());
+    return out;
+  };
+  const char* sentences = "a b\na c\nb c\nthe cat sat on the mat\n";
+  put("ngram_arpa_read", "unigram", 0x00, model(sentences, 1));
+  put("ngram_arpa_read", "bigram", 0x01, model(sentences, 2));
+  put("ngram_arpa_read", "trigram", 0x02, model(sentences, 3));
+  put("ngram_arpa_read", "trigram_into_bigram_limited", 0x0d, model(sentences, 3));
+  put("ngram_arpa_read", "warnings", 0x01,
+      "\\data\\\nngram 1=3\nngram 2=2\n\\1-grams:\n0.5 a\n-1 <unk>\n-99 b -1\n\\2-grams:\n-1 b a -0.5\n"
+      "-1 a b\n-1 b c\n\\end\\\n");
+  put("ngram_arpa_read", "truncated", 0x02, "\\data\\\nngram 1=2\nngram 3=1\n\\1-grams:\n-1 a\n\\3-grams:\n");
   return 0;
 }
