@@ -59,7 +59,7 @@ class MainPagesTest : public MainFrameFixture {
          "</VerticalLayout>");
     Page("Tbxl.xml", "<VerticalLayout name=\"PageTbxl\"/>");
     CPaintManagerUI::SetResourcePath(skin_.string().c_str());
-    CNetCheck::SetNetworkTestForTest([this] { return online_; });
+    CNetCheck::SetNetworkTestForTest([flag = online_.value] { return flag->load(); });
     ControllerMakers::Register<HomeworkLike>("CHomeworkWndController",
                                              [](const ControllerInputs&) { return new HomeworkLike; });
     ControllerMakers::Register<TrainingLike>("CTbxlWndController", [](const ControllerInputs&) { return new TrainingLike; });

@@ -7,6 +7,8 @@
 // after this SetUp.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <functional>
 #include <string>
@@ -92,8 +94,11 @@ class MainFrameFixture : public DbFixture {
     FrameUtil::Install(&frames_);
     CMainFrameWnd::ResetRelayForTest();
     StreamScoreOn.store(false);
-    JobServices services = CJobServices::Current();
-    services.isNetworkAvailable = [this] { return online_; };
+    savedServices_ = CJobServices::Current();
+    JobServices services = savedServices_;
+    // Pool jobs a test started may ask after the test has ended: they read the flag, not the
+    // fixture.
+    services.isNetworkAvailable = [flag = online_.value] { return flag->load(); };
     CJobServices::Install(services);
   }
   void TearDown() override {
@@ -108,6 +113,7 @@ class MainFrameFixture : public DbFixture {
     // the client's own controls leaves none behind (the home page's layout holds browsers).
     SetOwnControlFactory("Cef", nullptr);
     closedService_.reset();
+    CJobServices::Install(savedServices_);
     DbFixture::TearDown();
   }
 
@@ -140,7 +146,16 @@ class MainFrameFixture : public DbFixture {
   std::optional<ClosedServiceAddresses> closedService_;
   RecordingFrames frames_;
   HWND main_ = nullptr;
-  bool online_ = true;
+  // Whether the network counts as available; shared with the services the fixture installs.
+  struct SharedFlag {
+    std::shared_ptr<std::atomic<bool>> value = std::make_shared<std::atomic<bool>>(true);
+    SharedFlag& operator=(bool on) {
+      value->store(on);
+      return *this;
+    }
+    operator bool() const { return value->load(); }
+  } online_;
+  JobServices savedServices_;
 };
 
 }  // namespace mainframetest
