@@ -25,6 +25,9 @@ class MainWindowUpdateTest : public mainframetest::MainFrameFixture {
     updater::openPrompt = [this](HWND owner) { prompts_.push_back(owner); };
   }
   void TearDown() override {
+    // The menu's overlay over the main window is process-wide: the next test would get it back.
+    FrameUtil::CloseTransLayoutFrame();
+    ui_.PumpUntilIdle();
     MainFrameFixture::TearDown();
     updater::openPrompt = nullptr;
     SetUpdateWindowOpener(nullptr);

@@ -201,6 +201,7 @@ TEST_F(BrowserControlTest, TheChildWindowFollowsTheControlAndHidesWithIt) {
     // Without a desktop the pointer rests at (0, 0), the frame's corner: outside the inset
     // control first, inside it once the control is moved there. Hidden under the mouse, the
     // control puts the frame class's cursor back to the arrow.
+    SetCursorPos(0, 0);  // where an earlier test may have left it
     HWND f = frame->GetHWND();
     SetClassLongPtr(f, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(LoadCursor(nullptr, IDC_HAND)));
     web->SetVisible(false);
