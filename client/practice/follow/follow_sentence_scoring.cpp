@@ -76,6 +76,31 @@ CString FollowEngineKind(const CString& category) {
   return kind;
 }
 
+FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThreshold, const CString& category) {
+  FollowReplyVerdict v;
+  int code = reply.msgCode;
+  if (code == 28673 || code == 28676 || code == 28678) {
+    if (reply.resultFs >= std::clamp(rejectThreshold, 0.0, 5.0)) code = 0;
+  }
+  if (code != 0) {
+    v.stores = true;
+    v.engineError = true;
+    v.markLogResult = reply.msgCode == 28676 ? -1 : (reply.msgCode == 28673 ? -5 : -3);
+    return v;
+  }
+  if (reply.task != "resultmark") return v;
+  v.stores = true;
+  CString xml = reply.resultXml;
+  xml.Trim();
+  if (!xml.IsEmpty()) {
+    CPaperUtil::ParseResult(CString(), reply.resultXml, category, v.detail, CString(), std::u16string());
+    v.withDetail = true;
+  }
+  v.engineScore = Round2(ScoreAdjust::GetInstance()->AdjustScore(CString(), "9", category, reply.resultFs));
+  v.markLogResult = NearZero(v.engineScore) ? 0 : 1;
+  return v;
+}
+
 // ---- routes ----------------------------------------------------------------------------------
 
 void FollowScoringRoutes::StartStream(HWND page, const CString& textId, const CString& homeworkId,
@@ -312,59 +337,42 @@ int FollowSentenceScoring::OnCopyData(const CString& text) {
   }
 
   const CString paperItemType;  // follow-reading sentences have no item type
-  int code = reply.msgCode;
-  if (code == 28673 || code == 28676 || code == 28678) {
-    const double threshold = std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0);
-    if (reply.resultFs >= threshold) code = 0;
-  }
-  const int useTimeMs = static_cast<int>(GetTickCount64() - sentAtMs_);
-  auto markLog = [&](int result, const CString& markType, const CString& memo) {
-    MarkLogRow row;
-    row.RecordStatus = 1;
-    row.UploadStatus = 1;
-    row.UploadFileID = 0;
-    row.MarkCount = 1;
-    row.PointCount = 1;
-    row.ResultStatus = result;
-    row.UseTime = useTimeMs;
-    row.System = 4;
-    row.MarkType = markType;
-    row.Memo = memo;
-    row.IsHandled = 0;
-    CMarkLogTable::saveLog(row, page_.textId);
-  };
-
-  double engineScore = 0;
-  ScoreResultDetail detail;
-  bool withDetail = false;
-  if (code != 0) {
-    CString memo;
-    memo.Format("paperitem_id:%s, paperitem_type:%s, taskid: %s, Error:Engine return error code %d, err msg %s",
-                s->Publishid.GetString(), paperItemType.GetString(), reply.id.GetString(), reply.msgCode,
-                reply.msgStr.GetString());
-    VEK_LOG(LOG_ERROR, "%s", memo.GetString());
-    const int result = reply.msgCode == 28676 ? -1 : (reply.msgCode == 28673 ? -5 : -3);
-    markLog(result, LowerCopy(reply.task) == "resultmark" ? reply.category : CString(), memo);
-  } else if (reply.task == "resultmark") {
-    CString xml = reply.resultXml;
-    xml.Trim();
-    if (!xml.IsEmpty()) {
-      CPaperUtil::ParseResult(CString(), reply.resultXml, task->category, detail, CString(), std::u16string());
-      withDetail = true;
-      s->ResultXml = reply.resultXml;
-    }
-    engineScore = Round2(ScoreAdjust::GetInstance()->AdjustScore(CString(), "9", task->category, reply.resultFs));
-    CString memo;
-    memo.Format("paperitem_id:%s, paperitem_type:%s, Score:%.2lf", s->Publishid.GetString(),
-                paperItemType.GetString(), engineScore);
-    VEK_LOG(LOG_INFO, "%s", memo.GetString());
-    markLog(NearZero(engineScore) ? 0 : 1, LowerCopy(reply.task) == "resultmark" ? reply.category : CString(), memo);
-  } else {
+  const FollowReplyVerdict v =
+      JudgeFollowReply(reply, CClientSettings::Get().pc_accept_reject_score, task->category);
+  if (!v.stores) {
     // A notice without a result: the wait goes on until the result or the time-out.
     VEK_LOG(LOG_INFO, "Reply %s of task %s stores nothing", reply.task.GetString(), reply.id.GetString());
     return 1;
   }
+  CString memo;
+  if (v.engineError) {
+    memo.Format("paperitem_id:%s, paperitem_type:%s, taskid: %s, Error:Engine return error code %d, err msg %s",
+                s->Publishid.GetString(), paperItemType.GetString(), reply.id.GetString(), reply.msgCode,
+                reply.msgStr.GetString());
+    VEK_LOG(LOG_ERROR, "%s", memo.GetString());
+  } else {
+    memo.Format("paperitem_id:%s, paperitem_type:%s, Score:%.2lf", s->Publishid.GetString(),
+                paperItemType.GetString(), v.engineScore);
+    VEK_LOG(LOG_INFO, "%s", memo.GetString());
+    if (v.withDetail) s->ResultXml = reply.resultXml;
+  }
+  MarkLogRow log;
+  log.RecordStatus = 1;
+  log.UploadStatus = 1;
+  log.UploadFileID = 0;
+  log.MarkCount = 1;
+  log.PointCount = 1;
+  log.ResultStatus = v.markLogResult;
+  log.UseTime = static_cast<int>(GetTickCount64() - sentAtMs_);
+  log.System = 4;
+  log.MarkType = LowerCopy(reply.task) == "resultmark" ? reply.category : CString();
+  log.Memo = memo;
+  log.IsHandled = 0;
+  CMarkLogTable::saveLog(log, page_.textId);
 
+  const double engineScore = v.engineScore;
+  const ScoreResultDetail& detail = v.detail;
+  const bool withDetail = v.withDetail;
   task->scored = true;
   task->point = Round2(task->fullScore * engineScore / 5);
   HistoryScoreRow row;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "client/paper/score_result.h"
 #include "client/practice/follow/follow_sentence.h"
 #include "client/scoring/task_resource.h"
 #include "platform/mfc/cstring.h"
@@ -43,6 +44,18 @@ struct FollowReply {
 
 // False when the text is not a JSON object. Members may be strings or numbers.
 bool ParseFollowReply(const CString& text, FollowReply& out);
+
+// What one reply means for its sentence. 28673, 28676 and 28678 count as success when
+// "resultfs" reaches the reject threshold (clamped to 0..5).
+struct FollowReplyVerdict {
+  bool stores = false;     // an engine error (score 0) or a "resultmark" result
+  bool engineError = false;
+  int markLogResult = 0;   // -3, -1 (28676), -5 (28673) for errors; 1, or 0 for a zero score
+  double engineScore = 0;  // adjusted, two decimals
+  bool withDetail = false; // the result XML was parsed into detail
+  ScoreResultDetail detail;
+};
+FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThreshold, const CString& category);
 
 // The scoring routes of one recording, by the process-wide switches. Virtual so that tests can
 // stand in for the peers.
