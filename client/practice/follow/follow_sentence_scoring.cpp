@@ -260,7 +260,10 @@ void FollowSentenceScoring::StopAndScore() {
   const int result = StopRecordAndScore("RidiruVI", s->ItemID);
   if (hooks_.buttonState) hooks_.buttonState(0x10);
   if (hooks_.tip) hooks_.tip("评分中", CString());
-  if (result != 1 && hooks_.messageBox) hooks_.messageBox("评分失败了！");
+  if (result == 1) return;
+  if (hooks_.messageBox) hooks_.messageBox("评分失败了！");
+  // Nothing was handed on, so no reply or time-out would end the page's wait.
+  if (hooks_.scoreDone) hooks_.scoreDone();
 }
 
 int FollowSentenceScoring::StopRecordAndScore(const CString& engineKindArg, int itemId) {

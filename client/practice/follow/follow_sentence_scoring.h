@@ -124,7 +124,8 @@ class FollowSentenceScoring {
   // Starts recording the current sentence (and its stream scoring); shows the data error box
   // and records nothing when the sentence or its file name is not usable.
   void StartSentenceRecording();
-  // Stops the recording and hands it to scoring; "评分失败了！" when that fails.
+  // Stops the recording and hands it to scoring; "评分失败了！" when that fails, and then the wait
+  // ends at once (score-done) since no reply or time-out would end it.
   void StopAndScore();
   // -1 when the sentence has no task, 1 when handed on.
   int StopRecordAndScore(const CString& engineKind, int itemId);

@@ -379,6 +379,7 @@ TEST_F(FollowScoringTest, NoTaskMeansTheHandOverFails) {
   EXPECT_EQ(scoring_->StopRecordAndScore("RidiruVI", 100), -1);
   scoring_->StopAndScore();
   EXPECT_EQ(boxes_, (std::vector<std::string>{"msg 评分失败了！"}));
+  EXPECT_EQ(scoreDone_, 1);  // the step goes on: no time-out was armed
 }
 
 TEST_F(FollowScoringTest, StreamScoringStartsWithTheRecording) {
