@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -9,7 +10,6 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
-#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/reset_score_thread.h"
@@ -94,7 +94,11 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
   if (IsHomework(page.homeworkId)) {
     const int limit = 10000 * static_cast<int>(std::max<std::size_t>(page.sentences.size(), 1));
     for (;;) {
-      CCommonUtil::WaitHomeworkUpload(page.homeworkId, limit);
+      if (page.uploadWait) {
+        page.uploadWait(page.homeworkId, limit);
+      } else {
+        CCommonUtil::WaitHomeworkUpload(page.homeworkId, limit);
+      }
       if (FrameUtil::ShowLoading(page.window, 0, 0) == 0) break;
       if (FrameUtil::ShowConfirm(page.window, "{g 1}分数上传失败{/g}", "重试", "取消", 0, 0, 0) == 1) {
         CRecDataForUpload::markOthersMissed(page.homeworkId);
@@ -107,7 +111,14 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
     }
   }
 
-  if (main != nullptr) msgpayload::PostText(main, WM_PAPER_ROW_REFRESH, page.textId.GetString(), 0);
+  if (main != nullptr) {
+    // A zero-terminated copy of the text id; the main window frees it.
+    const int length = page.textId.GetLength();
+    char* copy = new char[static_cast<std::size_t>(length) + 1];
+    std::memcpy(copy, page.textId.GetString(), static_cast<std::size_t>(length));
+    copy[length] = '\0';
+    if (!::PostMessage(main, WM_PAPER_ROW_REFRESH, reinterpret_cast<WPARAM>(copy), 0)) delete[] copy;
+  }
 
   if (IsHomework(page.homeworkId)) {
     const tag_HomeworkItem homework = HomeworkList::GetHomework(page.homeworkId);

@@ -6,6 +6,7 @@
 // homework is refreshed once it reached its readings, and the main window is asked to refresh the
 // text's row (1140) and to open the result page (1207). Runs on the UI thread with the loading
 // window in front of each background job.
+#include <functional>
 #include <vector>
 
 #include "client/practice/follow/follow_sentence.h"
@@ -24,6 +25,9 @@ struct FollowCompletionPage {
   CString startTime;
   std::vector<FollowSentencePtr> sentences;
   std::vector<CString> wrongbookIds;
+  // Starts the wait for the homework's uploads, which ends the loading window with 0 or -1
+  // (unset: CCommonUtil::WaitHomeworkUpload).
+  std::function<void(const CString& homeworkId, int timeoutMs)> uploadWait;
 };
 
 enum class FollowCompletionResult {
