@@ -23,6 +23,7 @@
 #include "client/practice/follow/follow_essay_handler.h"
 #include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"
+#include "platform/dui/gif_anim.h"
 #include "platform/win/clock.h"
 #include "platform/win/copydata.h"
 #include "platform/win/file.h"
@@ -245,6 +246,10 @@ void CFollowItemFrameWnd::ShowButtons(int state) {
   for (const auto& [bit, name] : kBits) {
     if (CControlUI* c = m_pm.FindControl(name)) c->SetVisible((state & bit) != 0);
   }
+  // The recording animation ends the recording when it gets the focus: it stays usable.
+  if ((state & kRecordStop) != 0) {
+    if (CControlUI* c = m_pm.FindControl("RecordStopGif")) c->SetEnabled(true);
+  }
   if (CControlUI* c = m_pm.FindControl("VolumeBtn")) c->SetVisible(true);
 }
 
@@ -259,7 +264,12 @@ void CFollowItemFrameWnd::EnableButtons(bool enable) {
 void CFollowItemFrameWnd::SetTip(const CString& tip, const CString& animation) {
   if (CControlUI* c = m_pm.FindControl("TxtTips")) c->SetText(tip.GetString());
   if (!animation.IsEmpty()) {
-    if (CControlUI* c = m_pm.FindControl("GifBird")) c->SetBkImage(animation.GetString());
+    CControlUI* bird = m_pm.FindControl("GifBird");
+    if (auto* gif = dynamic_cast<CGifAnimUI*>(bird)) {
+      gif->SetBkImage(animation.GetString());
+    } else if (bird != nullptr) {
+      bird->SetBkImage(animation.GetString());
+    }
   }
 }
 

@@ -104,6 +104,8 @@ class CFollowItemFrameWnd : public FrameSkeleton {
   virtual void StopRecorder();
   // The text's completion after the last sentence.
   virtual void CompleteText();
+  CFollowBaseHandler* Handler() const { return m_handler.get(); }
+  void SetTip(const CString& tip, const CString& animation);
 
  private:
   void LoadSentences();
@@ -117,7 +119,6 @@ class CFollowItemFrameWnd : public FrameSkeleton {
   bool PlaySound(const CString& path, const CString& tag);
   void StopPlayer();
   int Speed() const;
-  void SetTip(const CString& tip, const CString& animation);
   void EnableButtons(bool enable);
   void ToggleMode();
   void ShowUseTime(bool show);
