@@ -69,6 +69,7 @@ class CFollowItemFrameWnd : public FrameSkeleton {
   static void SaveMode(int mode);
 
   // ---- what the tests read and drive ---------------------------------------------------------
+  const FollowItemRequest& Request() const { return m_request; }
   const std::vector<FollowSentencePtr>& Sentences() { return m_scoring->Sentences(); }
   FollowSentenceScoring& Scoring() { return *m_scoring; }
   FollowStepMachine& Machine() { return *m_machine; }

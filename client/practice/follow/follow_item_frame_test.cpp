@@ -24,6 +24,7 @@
 #include "client/db/user_tables.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/scoring/score_switches.h"
+#include "client/ui/frame_makers.h"
 #include "client/scoring/testutil/scoring_fixture.h"
 #include "evalhost/testutil/peer.h"
 #include "platform/dui/harness.h"
@@ -153,6 +154,24 @@ class FollowPageTest : public DbFixture {
   TestFollowPage* page_ = nullptr;
   std::unique_ptr<evalhost_test::Peer> engine_ = std::make_unique<evalhost_test::Peer>("RidiruVI");
 };
+
+TEST_F(FollowPageTest, TheMakerTakesTheOpenersValues) {
+  CFollowItemFrameWnd::RegisterMaker();
+  const MadeFrame made = FrameMakers::Make(
+      "CFollowItemFrameWnd", FrameArgs::Of(CString("7001"), CString("HW1"), CString("req"), CString("back"), true, true, 1));
+  auto* page = dynamic_cast<CFollowItemFrameWnd*>(made.window);
+  ASSERT_NE(page, nullptr);
+  EXPECT_STREQ(page->GetWindowClassName(), "FollowItemFrameWnd");
+  EXPECT_EQ(page->Request().textId, "7001");
+  EXPECT_EQ(page->Request().homeworkId, "HW1");
+  EXPECT_EQ(page->Request().requestText, "req");
+  EXPECT_EQ(page->Request().returnTitle, "back");
+  EXPECT_TRUE(page->Request().correction);
+  EXPECT_TRUE(page->Request().extended);
+  EXPECT_EQ(page->Request().correctionKind, 1);
+  delete page;
+  FrameMakers::Clear();
+}
 
 TEST_F(FollowPageTest, ModeValuesOfTheConfigRow) {
   struct Case {
