@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/core/client_settings.h"
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/media_player.h"
@@ -31,6 +32,7 @@
 #include "platform/win/copydata.h"
 #include "platform/win/file.h"
 #include "platform/win/testutil/fn_window.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace {
 
@@ -55,6 +57,7 @@ class TestFollowPage : public CFollowItemFrameWnd {
   using CFollowItemFrameWnd::CFollowItemFrameWnd;
   std::vector<std::string> recordings;
   int completed = 0;
+  bool realCompletion = false;
 
  protected:
   bool StartRecorder(const CString& path) override {
@@ -62,7 +65,10 @@ class TestFollowPage : public CFollowItemFrameWnd {
     return true;
   }
   void StopRecorder() override {}
-  void CompleteText() override { ++completed; }
+  void CompleteText() override {
+    ++completed;
+    if (realCompletion) CFollowItemFrameWnd::CompleteText();
+  }
 };
 
 class FollowPageTest : public DbFixture {
@@ -107,13 +113,14 @@ class FollowPageTest : public DbFixture {
     harness_.reset();
     DbFixture::TearDown();
   }
-  void Open(const char* mode) {
+  void Open(const char* mode, bool realCompletion = false) {
     CConfigTable::SetValueNow("User", "FollowType", mode);
     FollowItemRequest r;
     r.textId = "7001";
     r.homeworkId = "0";
     r.requestText = "req";
     page_ = new TestFollowPage(r);
+    page_->realCompletion = realCompletion;
     ASSERT_NE(page_->Create(nullptr, CFollowItemFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
                             1000, 680),
               nullptr);
@@ -216,7 +223,7 @@ TEST_F(FollowPageTest, SmartModeEightyPercentIsCorrectWithoutASecondAttempt) {
   // Below 80 %: the wrong sound, the accuracy comment (all dimensions 0), one more attempt.
   ASSERT_TRUE(Sentence(2, "3.9"));
   ASSERT_TRUE(Sentence(3, "1"));  // the second attempt of the same sentence
-  EXPECT_EQ(engine_->received[1].c("wavefile") != engine_->received[2].c("wavefile"), true);
+  EXPECT_NE(engine_->received[1]["id"], engine_->received[2]["id"]);  // the same task, a new id
   ASSERT_TRUE(Until([&] { return page_->CurrentIndex() == 2; }));
   EXPECT_EQ(Played("error.wav"), 2);
   EXPECT_EQ(Played("des6.mp3"), 1);  // the second attempt has no comment
@@ -234,6 +241,27 @@ TEST_F(FollowPageTest, ModeToggleAppliesFromTheNextSentence) {
   ASSERT_TRUE(Sentence(2, "5"));
   ASSERT_TRUE(Until([&] { return page_->CurrentIndex() == 2; }));
   EXPECT_EQ(Played("des4.mp3"), 1);
+}
+
+// The scripted engine host (its own process, found by its title) scores the text through
+// "domark" and WM_COPYDATA; the completion stores the rows and logs.
+TEST_F(FollowPageTest, ScriptedEngineHostScoresTheTextEndToEnd) {
+  engine_.reset();
+  testutil::ScratchDir records("/tmp/vek-follow-hostXXXXXX");
+  const DWORD pid = itemtest::StartScriptedHost(records.path(), "0\t4\n28676\t1\n0\t5\n");
+  ASSERT_NE(pid, 0u);
+  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 2.5; });
+  Open("2", true);
+  const bool done = Until([&] { return page_->completed == 1; });
+  itemtest::StopScriptedHost(pid);
+  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 0; });
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(page_->Finished());
+  EXPECT_EQ(Int("select count(*) from HistoryScore where PaperID=5"), 3);
+  EXPECT_EQ(Text("select group_concat(Score, ' ') from (select Score from HistoryScore order by ItemID)"), "1.6 0.0 2.0");
+  EXPECT_EQ(Text("select group_concat(ResultStatus, ' ') from (select ResultStatus from MarkLog order by LogID)"),
+            "1 -1 1");
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 3);
 }
 
 }  // namespace
