@@ -379,6 +379,15 @@ bool CFollowItemFrameWnd::Replay() {
 bool CFollowItemFrameWnd::ShowScoreAndSound() {
   const double p = Percentage();
   m_handler->ShowScore(static_cast<int>(p), nullptr, nullptr);
+  // The word marks of the result.
+  if (FollowSentencePtr s = m_scoring->CurrentSentence()) {
+    const std::vector<MarkedWord> words = MarkWords(s->Text, s->Score.WordList);
+    if (auto* essay = dynamic_cast<CFollowEssayHander*>(m_handler.get())) {
+      for (const MarkedWord& w : words) essay->ColourSentence(s->ItemID, w.colour, w.from, w.to);
+    } else if (auto* dialogue = dynamic_cast<CFollowDialogueHandler*>(m_handler.get())) {
+      if (!words.empty()) dialogue->SetSentenceText(s->ItemID, MarkedText(s->Text, words));
+    }
+  }
   return PlaySound(FollowCommonSoundPath(p >= 80 ? "correct.wav" : "error.wav"), CString());
 }
 

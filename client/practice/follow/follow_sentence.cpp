@@ -1,10 +1,14 @@
 #include "client/practice/follow/follow_sentence.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
 #include "client/core/common_util.h"
 #include "client/db/word_table.h"
+#include "platform/dui/text.h"
 
 std::vector<FollowSentencePtr> BuildFollowSentences(const std::vector<WordRow>& rows, const CString& homeworkId) {
   std::vector<FollowSentencePtr> out;
@@ -68,4 +72,75 @@ CString FollowCommonSoundPath(const CString& fileName) {
   CString path;
   path.Format("%s\\common\\material\\%s", CCommonUtil::GetDataFolder().GetString(), fileName.GetString());
   return path;
+}
+
+namespace {
+
+long Utf16Units(const std::string& text, std::size_t bytes) {
+  long units = 0;
+  for (std::size_t i = 0; i < bytes && i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80) continue;  // continuation byte
+    units += c >= 0xF0 ? 2 : 1;        // four-byte forms are surrogate pairs
+  }
+  return units;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::size_t FindFrom(const std::string& text, const std::string& word, std::size_t start) {
+  if (word.empty() || word.size() > text.size()) return std::string::npos;
+  for (std::size_t i = start; i + word.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < word.size() && Lower(text[i + k]) == Lower(word[k])) ++k;
+    if (k == word.size()) return i;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+std::vector<MarkedWord> MarkWords(const CString& text, const CString& wordList) {
+  std::vector<MarkedWord> out;
+  const std::string t = text.str();
+  const std::string list = wordList.str();
+  std::size_t cursor = 0;
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t end = list.find('\x02', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string entry = list.substr(start, end - start);
+    start = end + 1;
+    const std::size_t sep = entry.find('\x01');
+    if (sep == std::string::npos) continue;
+    const std::string word = entry.substr(0, sep);
+    const double score = std::atof(entry.c_str() + sep + 1);
+    const std::size_t at = FindFrom(t, word, cursor);
+    if (at == std::string::npos) continue;
+    MarkedWord m;
+    m.byteFrom = at;
+    m.byteTo = at + word.size();
+    m.from = Utf16Units(t, at);
+    m.to = Utf16Units(t, m.byteTo);
+    m.colour = score < 59.999 ? 0xF2517E : (score < 79.999 ? 0xFF8A00 : 0x00B860);
+    out.push_back(m);
+    cursor = m.byteTo;
+  }
+  return out;
+}
+
+CString MarkedText(const CString& text, const std::vector<MarkedWord>& words) {
+  const std::string t = text.str();
+  std::string out;
+  std::size_t done = 0;
+  for (const MarkedWord& m : words) {
+    if (m.byteFrom < done || m.byteTo > t.size()) continue;
+    out += DuiLib::CTextUI::EscapeMarkup(t.substr(done, m.byteFrom - done));
+    char colour[16];
+    std::snprintf(colour, sizeof(colour), "{c #%06X}", m.colour & 0xFFFFFF);
+    out += colour + DuiLib::CTextUI::EscapeMarkup(t.substr(m.byteFrom, m.byteTo - m.byteFrom)) + "{/c}";
+    done = m.byteTo;
+  }
+  out += DuiLib::CTextUI::EscapeMarkup(t.substr(std::min(done, t.size())));
+  return CString(out.c_str());
 }

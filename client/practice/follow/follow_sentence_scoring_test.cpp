@@ -17,6 +17,7 @@
 #include "client/scoring/score_switches.h"
 #include "client/scoring/testutil/scoring_fixture.h"
 #include "evalhost/testutil/peer.h"
+#include "platform/dui/text.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/testutil/fn_window.h"
@@ -55,6 +56,24 @@ TEST(FollowSentenceNames, ConfinedNames) {
   const CString path = FollowMaterialPath("7001", "a.mp3");
   EXPECT_TRUE(path.str().ends_with("\\7001\\material\\a.mp3")) << path.GetString();
   EXPECT_TRUE(FollowCommonSoundPath("correct.wav").str().ends_with("\\common\\material\\correct.wav"));
+}
+
+TEST(FollowSentenceMarks, WordsInOrderWithTheirScoreColours) {
+  const CString list("Good\x01" "90.00\x02" "morning\x01" "65.5\x02" "missing\x01" "10\x02" "Tom\x01" "30");
+  const std::vector<MarkedWord> words = MarkWords("“Good morning, Tom.” good", list);
+  ASSERT_EQ(words.size(), 3u);  // "missing" is not in the text
+  EXPECT_EQ(words[0].from, 1);  // after the opening quote (one UTF-16 unit, three bytes)
+  EXPECT_EQ(words[0].to, 5);
+  EXPECT_EQ(words[0].byteFrom, 3u);
+  EXPECT_EQ(words[0].colour, 0x00B860u);
+  EXPECT_EQ(words[1].from, 6);
+  EXPECT_EQ(words[1].colour, 0xFF8A00u);
+  EXPECT_EQ(words[2].from, 15);
+  EXPECT_EQ(words[2].colour, 0xF2517Eu);
+  EXPECT_EQ(MarkedText("a {b} Tom", MarkWords("a {b} Tom", "tom\x01" "50")).str(),
+            DuiLib::CTextUI::EscapeMarkup("a {b} ") + "{c #F2517E}Tom{/c}");
+  EXPECT_TRUE(MarkWords("text", "").empty());
+  EXPECT_TRUE(MarkWords("text", "no separator").empty());
 }
 
 TEST(FollowDomark, MembersInOrderAndPathsStayOneString) {
