@@ -204,8 +204,10 @@ void CFollowItemFrameWnd::InitWindow() {
   }
   // 6. The homework's use time.
   const bool homework = !m_request.homeworkId.IsEmpty() && m_request.homeworkId != "0";
-  if (homework) m_homeworkStartMs = GetTickCount64();
   ShowUseTime(homework);
+  if (CControlUI* label = m_pm.FindControl("LbMutilPractiseTips")) {
+    CCommonUtil::ShowHomeworkReadCount(label, m_request.homeworkId, false, false);
+  }
 }
 
 void CFollowItemFrameWnd::LoadSentences() {
@@ -428,8 +430,7 @@ void CFollowItemFrameWnd::ShowUseTime(bool show) {
     ::KillTimer(m_hWnd, kUseTimeTimer);
     return;
   }
-  const auto seconds = static_cast<int>((GetTickCount64() - m_homeworkStartMs) / 1000);
-  if (label != nullptr) label->SetText(CTimeUtil::FormatMinSec(seconds).GetString());
+  if (label != nullptr) label->SetText(CCommonUtil::FormatMinSec(0).GetString());
   ::SetTimer(m_hWnd, kUseTimeTimer, 1000, nullptr);
 }
 
@@ -563,10 +564,8 @@ LRESULT CFollowItemFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled
       }
       break;
     case kUseTimeTimer:
-      if (CControlUI* label = m_pm.FindControl("UseTime")) {
-        const auto seconds = static_cast<int>((GetTickCount64() - m_homeworkStartMs) / 1000);
-        label->SetText(CTimeUtil::FormatMinSec(seconds).GetString());
-      }
+      // The homework timer's minutes and seconds.
+      if (CControlUI* label = m_pm.FindControl("UseTime")) label->SetText(CCommonUtil::FormatMinSec(0).GetString());
       break;
     default:
       bHandled = FALSE;

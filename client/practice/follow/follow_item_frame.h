@@ -145,6 +145,5 @@ class CFollowItemFrameWnd : public FrameSkeleton {
   float m_played = 0;
   CString m_startTime;
   CString m_seqId;
-  std::uint64_t m_homeworkStartMs = 0;
   bool m_recorderOn = false;
 };
