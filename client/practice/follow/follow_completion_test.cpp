@@ -15,36 +15,12 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/testutil/db_fixture.h"
+#include "client/practice/follow/testutil/follow_frames.h"
 #include "platform/win/testutil/fn_window.h"
 
 namespace {
 
-// The loading window answers from a list (then 0); the confirm box too (then 0).
-class ScriptedFrames : public RecordingFrameUtil {
- public:
-  std::vector<int> loading;
-  std::vector<int> confirms;
-  int ShowLoading(HWND h, int a, int b) override {
-    RecordingFrameUtil::ShowLoading(h, a, b);
-    if (loading.empty()) return 0;
-    const int r = loading.front();
-    loading.erase(loading.begin());
-    return r;
-  }
-  int ShowConfirm(HWND h, const std::string& text, const std::string& b1, const std::string& b2, int l, int v1,
-                  int v2) override {
-    RecordingFrameUtil::ShowConfirm(h, text, b1, b2, l, v1, v2);
-    if (confirms.empty()) return 0;
-    const int r = confirms.front();
-    confirms.erase(confirms.begin());
-    return r;
-  }
-  int Count(const std::string& name) const {
-    int n = 0;
-    for (const auto& c : calls) n += c.name == name ? 1 : 0;
-    return n;
-  }
-};
+using ScriptedFrames = followtest::FollowFrames;
 
 class FollowCompletionTest : public DbFixture {
  protected:
@@ -75,7 +51,11 @@ class FollowCompletionTest : public DbFixture {
     page_.textId = "7001";
     page_.homeworkId = "0";
     page_.startTime = "2026-12-18 10:00:00";
-    page_.uploadWait = [this](const CString& id, int ms) { waits_.push_back(ms); };
+    // The upload wait ends the loading window, as the real one does.
+    page_.uploadWait = [this](const CString& id, int ms) {
+      waits_.push_back(ms);
+      frames_.CloseLoading(0);
+    };
     for (int i = 0; i < 3; ++i) {
       auto s = std::make_shared<FollowSentenceInfo>();
       s->PaperID = 5;
@@ -95,6 +75,7 @@ class FollowCompletionTest : public DbFixture {
     }
   }
   void TearDown() override {
+    EXPECT_TRUE(frames_.Settled());
     VekGlobal::mainWindow = nullptr;
     DestroyWindow(main_);
     wintest::Pump();
@@ -150,7 +131,7 @@ TEST_F(FollowCompletionTest, HomeworkUploadFailingTwiceThenCancelledMarksTheRows
   EXPECT_EQ(CompleteFollowText(page_), FollowCompletionResult::UploadGivenUp);
   EXPECT_EQ(waits_, (std::vector<int>{30000, 30000}));
   EXPECT_EQ(frames_.Count("ShowConfirm"), 2);
-  EXPECT_EQ(frames_.calls.back().text, "{g 1}分数上传失败{/g}");
+  EXPECT_EQ(frames_.LastConfirm(), "{g 1}分数上传失败{/g}");
   EXPECT_EQ(Int("select count(*) from HistoryScore_HW"), 3);  // stored locally
   EXPECT_EQ(Int("select count(*) from RecDataForUpload where HomeworkID='HW9'"), 3);
   EXPECT_EQ(Int("select count(*) from RecDataForUpload where HomeworkID='HW9' and IsMissed=1"), 3);

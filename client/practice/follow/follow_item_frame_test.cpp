@@ -24,6 +24,7 @@
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/exam/testutil/scripted_host.h"
+#include "client/practice/follow/testutil/follow_frames.h"
 #include "client/scoring/score_switches.h"
 #include "client/ui/frame_makers.h"
 #include "client/scoring/testutil/scoring_fixture.h"
@@ -104,6 +105,7 @@ class FollowPageTest : public DbFixture {
     }
   }
   void TearDown() override {
+    EXPECT_TRUE(frames_.Settled());
     if (page_ != nullptr && ::IsWindow(page_->GetHWND())) ::DestroyWindow(page_->GetHWND());
     harness_->PumpUntilIdle();
     FrameUtil::Install(nullptr);
@@ -157,7 +159,7 @@ class FollowPageTest : public DbFixture {
   }
 
   std::unique_ptr<DuiLib::CUiHarness> harness_;
-  RecordingFrameUtil frames_;
+  followtest::FollowFrames frames_;
   TestFollowPage* page_ = nullptr;
   std::unique_ptr<evalhost_test::Peer> engine_ = std::make_unique<evalhost_test::Peer>("RidiruVI");
 };
@@ -234,7 +236,7 @@ TEST_F(FollowPageTest, ModeToggleAppliesFromTheNextSentence) {
   ::PostMessage(page_->GetHWND(), WM_FOLLOW_TOGGLE_MODE, 0, 0);
   harness_->PumpUntilIdle();
   EXPECT_EQ(page_->Mode(), 1);
-  EXPECT_EQ(frames_.calls.back().text, "智能模式切换成功,下一句生效");
+  EXPECT_EQ(frames_.LastWarning(), "智能模式切换成功,下一句生效");
   ASSERT_TRUE(Sentence(1, "5"));
   ASSERT_TRUE(Until([&] { return page_->CurrentIndex() == 1; }));
   EXPECT_EQ(Played("des4.mp3"), 0);  // the running sentence stayed in speed mode
