@@ -290,7 +290,8 @@ void CFollowItemFrameWnd::ShowSentence() {
   StopRecorder();
   StopPlayer();
   EnableButtons(true);
-  if (auto* progress = static_cast<CProgressUI*>(m_pm.FindControl("PrgPositionChanged")->GetInterface("Progress"))) {
+  CControlUI* bar = m_pm.FindControl("PrgPositionChanged");
+  if (auto* progress = bar != nullptr ? static_cast<CProgressUI*>(bar->GetInterface("Progress")) : nullptr) {
     const int max = progress->GetMaxValue();
     progress->SetValue(m_total > 0 ? static_cast<int>(max * m_played / m_total) : 0);
   }
