@@ -44,6 +44,7 @@
 #include "client/exam/dub_list_frame.h"
 #include "client/exam/level_tips.h"
 #include "client/practice/practice_list_frame.h"
+#include "client/practice/follow/follow_item_frame.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/update_launch.h"
@@ -260,6 +261,8 @@ void InstallFrameMakers() {
   // Synchronised practice: the item window, the unit's list window and the module controller.
   CPracticeItemFrameWnd::RegisterMaker();
   RegisterPracticeFrames();
+  // Follow-reading: the practice page.
+  CFollowItemFrameWnd::RegisterMaker();
   // The special-training window.
   CSpecialItemFrameWnd::RegisterMaker();
   // The paper check mode's window.

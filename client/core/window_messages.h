@@ -253,6 +253,15 @@ inline constexpr UINT WM_REDO = 1220;
 // Item windows: leave without asking; posted by the scoring wait window when the student gives
 // up. No payload.
 inline constexpr UINT WM_EXIT_WITHOUT_ASKING = 1222;
+// The follow-reading practice page to itself (no payload): start a recording after the prompt,
+// play the model segment, stop the recording and score it, replay the recording, play the
+// spoken comment, toggle the mode (smart / speed).
+inline constexpr UINT WM_FOLLOW_RECORD = 1204;
+inline constexpr UINT WM_FOLLOW_PLAY_SEGMENT = 1205;
+inline constexpr UINT WM_FOLLOW_STOP_RECORD = 1206;
+inline constexpr UINT WM_FOLLOW_REPLAY = 1209;
+inline constexpr UINT WM_FOLLOW_COMMENT = 1210;
+inline constexpr UINT WM_FOLLOW_TOGGLE_MODE = 1219;
 // Applies the configured page zoom (item windows; the owner of the font window). No payload.
 inline constexpr UINT WM_APPLY_ZOOM = 1273;
 // Audio and video control windows: the play position. wParam a heap float (the ratio), freed by

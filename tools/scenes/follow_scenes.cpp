@@ -2,7 +2,18 @@
 
 #include <memory>
 
+#include <unistd.h>
+
+#include <string>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
 #include "client/core/message_window.h"
+#include "client/core/vek_global.h"
+#include "client/db/base_opr.h"
+#include "client/db/user_tables.h"
+#include "client/practice/follow/follow_item_frame.h"
+#include "platform/win/file.h"
 #include "client/practice/follow/follow_dialogue_handler.h"
 #include "client/practice/follow/follow_essay_handler.h"
 #include "platform/dui/dui.h"
@@ -93,10 +104,90 @@ void ShowCountDown(SceneFrame* frame) {
   essay->BeginRun(nullptr, true);
 }
 
+// The practice page on a database copy of its own with a six-sentence prose text. With `run`
+// the page starts its steps (no model audio or prompt here, so the first sentence goes straight
+// to its recording); otherwise it is staged mid-text: two sentences read, the third current with
+// its score badge.
+class ScenePracticePage : public CFollowItemFrameWnd {
+ public:
+  ScenePracticePage(FollowItemRequest r, bool run) : CFollowItemFrameWnd(std::move(r)), run_(run) {}
+
+ protected:
+  bool StartRecorder(const CString&) override { return true; }
+  void StopRecorder() override {}
+  void CompleteText() override {}
+  void OnWindowInit(TNotifyUI& msg) override {
+    if (run_) {
+      CFollowItemFrameWnd::OnWindowInit(msg);
+      return;
+    }
+    Handler()->BeginRun(nullptr, false);
+    const double scores[] = {1.8, 1.5};
+    for (int i = 0; i < 2; ++i) Sentences()[static_cast<std::size_t>(i)]->Score.Score = scores[i];
+    Scoring().SetCurrent(2);
+    Handler()->SelectSentence(Sentences()[2]->ItemID);
+    Handler()->ShowScore(86, nullptr, nullptr);
+    ShowButtons(kReplayBtn);
+    SetTip("录音回放", "Follow\\Gif_RecordReplaying.gif");
+  }
+
+ private:
+  bool run_;
+};
+
+bool PreparePracticeData() {
+  char tmpl[] = "/tmp/vekfollowsceneXXXXXX";
+  if (::mkdtemp(tmpl) == nullptr) return false;
+  const std::string dir = tmpl;
+  std::string db;
+  if (!win::ReadFileBytes(VEK_STAGE_DIR "/localdata/VEK.db", &db)) return false;
+  win::CreateDirectories(dir + "/localdata");
+  if (!win::WriteFileBytes(dir + "/localdata/VEK.db", db)) return false;
+  win::CreateDirectories(dir + "/Log");
+  SetLogFolder(dir + "/Log");
+  CBaseOpr::SetAppDirectoryForTest(dir);
+  CCommonUtil::SetAppDirectoryForTest(dir.c_str());
+  VekGlobal::InitCore();
+  CCommonUtil::SetDataFolder((dir + "/Data").c_str());
+  CBaseOpr::execSql("insert into Paper (PaperID, Publish_no, Paper_mc) values (5, '7001', 'Unit 3  My School Day')");
+  CBaseOpr::execSql(
+      "insert into ResourceDetail (ResID, PaperPubNo, Type, PaperName, FollowType) "
+      "values ('R1', '7001', '9', 'Unit 3  My School Day', 1)");
+  const char* sentences[] = {
+      "  I get up at six thirty every morning. ", "After breakfast, I walk to school with my friend Tom.</p><p>",
+      "  Our first class is English. ",           "We read a story and act it out in groups.</p><p>",
+      "  In the afternoon we play basketball. ",  "I go home at five and do my homework.",
+  };
+  int id = 101;
+  double begin = 0;
+  for (const char* text : sentences) {
+    CString sql;
+    sql.Format("insert into Word (ItemID, Publishid, PaperID, SecID, Score_max, Content, AudioFilename, BeginTime, "
+               "EndTime, Role) values (%d, 'W%d', 5, 9, 2, '%s', 'text.mp3', %.1f, %.1f, '')",
+               id, id, text, begin, begin + 2.5);
+    CBaseOpr::execSql(sql.GetString());
+    ++id;
+    begin += 3;
+  }
+  CConfigTable::SetValueNow("User", "FollowType", "1");
+  return true;
+}
+
+void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whenShown) {
+  if (!PreparePracticeData()) return;
+  FollowItemRequest r;
+  r.textId = "7001";
+  r.homeworkId = "0";
+  auto* page = new ScenePracticePage(r, scene == "follow-practice-record");
+  page->Create(nullptr, CFollowItemFrameWnd::WindowTitle().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
+  whenShown(page->GetHWND());
+}
+
 }  // namespace
 
 const std::vector<std::string>& FollowSceneNames() {
-  static const std::vector<std::string> names = {"follow-essay", "follow-dialogue", "follow-countdown"};
+  static const std::vector<std::string> names = {"follow-essay", "follow-dialogue", "follow-countdown",
+                                                 "follow-practice", "follow-practice-record"};
   return names;
 }
 
@@ -106,6 +197,10 @@ bool ShowFollowScene(const std::string& scene, const std::function<void(HWND)>& 
   if (!known) return false;
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   CMessageWindow::Instance();
+  if (scene == "follow-practice" || scene == "follow-practice-record") {
+    ShowPractice(scene, whenShown);
+    return true;
+  }
   SceneFrame* frame = OpenFrame(scene.c_str());
   frame->pm.LayoutNow();
   if (scene == "follow-essay") ShowEssay(frame);

@@ -1,0 +1,162 @@
+#include "client/practice/follow/follow_completion.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/message_window.h"
+#include "client/core/product_texts.h"
+#include "client/core/reset_score_thread.h"
+#include "client/core/thread_pool.h"
+#include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/db/base_opr.h"
+#include "client/db/homework_context.h"
+#include "client/db/homework_list.h"
+#include "client/db/resource_tables.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/upload_tables.h"
+#include "client/server/ali_oss.h"
+#include "client/server/score_utils.h"
+#include "platform/win/clock.h"
+
+namespace {
+
+constexpr int kHomeworkGone = 91007;
+
+bool IsHomework(const CString& id) { return !id.IsEmpty() && id != "0"; }
+
+// Runs the job on its own thread while the loading window is shown; the job ends the window.
+int WithLoading(HWND owner, std::function<void()> job) {
+  std::thread(std::move(job)).detach();
+  return FrameUtil::ShowLoading(owner, 0, 0);
+}
+
+}  // namespace
+
+CString FollowResultReturnTitle(const FollowCompletionPage& page) {
+  if (!page.returnTitle.IsEmpty()) return page.returnTitle;
+  if (IsHomework(page.homeworkId) || page.correction) return ProductTexts::BareName();
+  return ProductTexts::PageTitle("-课文跟读-学习页");
+}
+
+FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
+  CString textNumber;
+  textNumber.Format("%d", std::atoi(page.textId.GetString()));
+  HWND main = VekGlobal::mainWindow.load();
+
+  // The service's scores of the text are reset first (not for resource type "103").
+  ResourceDetailRow resource;
+  CResourceDetailTable::getRowByPubNo(page.textId, &resource, CString(), false, CString());
+  if (resource.Type != "103") {
+    auto* reset = new CResetScoreThread(textNumber, page.homeworkId, page.startTime);
+    if (!VekGlobal::GetThreadPool().PostRequest(reset)) {
+      delete reset;
+    } else if (FrameUtil::ShowLoading(page.window, 0, 0) == kHomeworkGone) {
+      if (main != nullptr) ::PostMessage(main, WM_HOMEWORK_EXPIRED, 0, 0);
+      return FollowCompletionResult::HomeworkGone;
+    }
+  }
+
+  // Every sentence's row, stored and queued in one transaction.
+  CBaseOpr::beginTrans();
+  for (const FollowSentencePtr& s : page.sentences) {
+    if (!s) continue;
+    HistoryScoreRow row = s->Score;
+    // A sentence whose scoring never answered keeps its keys.
+    row.PaperID = s->PaperID;
+    row.SecID = s->SecID;
+    row.ItemID = s->ItemID;
+    row.MaxScore = s->FullScore;
+    row.HomeworkID = page.homeworkId;
+    CTblOpr::saveItemScore(row, "Follow", false);
+    CAliOSS uploads;
+    uploads.InsertRecord(s.get(), row.RecordFile, &row, false);
+  }
+  if (!IsHomework(page.homeworkId) && !page.sentences.empty() && page.sentences.front()) {
+    CTblOpr::updateCompleteRate(page.sentences.front()->PaperID, page.homeworkId);
+  }
+  CBaseOpr::commitTrans();
+
+  if (page.correction) {
+    WithLoading(page.window, [] {
+      Sleep(5000);
+      FrameUtil::CloseLoading(0);
+    });
+  }
+
+  if (IsHomework(page.homeworkId)) {
+    const int limit = 10000 * static_cast<int>(std::max<std::size_t>(page.sentences.size(), 1));
+    for (;;) {
+      if (page.uploadWait) {
+        page.uploadWait(page.homeworkId, limit);
+      } else {
+        CCommonUtil::WaitHomeworkUpload(page.homeworkId, limit);
+      }
+      if (FrameUtil::ShowLoading(page.window, 0, 0) == 0) break;
+      if (FrameUtil::ShowConfirm(page.window, "{g 1}分数上传失败{/g}", "重试", "取消", 0, 0, 0) == 1) {
+        CRecDataForUpload::markOthersMissed(page.homeworkId);
+        continue;
+      }
+      CRecDataForUpload::markMissed(page.homeworkId);
+      VEK_LOG(LOG_ERROR, "Follow text %s: homework %s uploads given up", page.textId.GetString(),
+              page.homeworkId.GetString());
+      return FollowCompletionResult::UploadGivenUp;
+    }
+  }
+
+  if (main != nullptr) {
+    // A zero-terminated copy of the text id; the main window frees it.
+    const int length = page.textId.GetLength();
+    char* copy = new char[static_cast<std::size_t>(length) + 1];
+    std::memcpy(copy, page.textId.GetString(), static_cast<std::size_t>(length));
+    copy[length] = '\0';
+    if (!::PostMessage(main, WM_PAPER_ROW_REFRESH, reinterpret_cast<WPARAM>(copy), 0)) delete[] copy;
+  }
+
+  if (IsHomework(page.homeworkId)) {
+    const tag_HomeworkItem homework = HomeworkList::GetHomework(page.homeworkId);
+    if (homework.PractiseCount >= 2 && homework.CompleteCount >= homework.PractiseCount) {
+      const CString homeworkId = page.homeworkId;
+      const CString textId = page.textId;
+      WithLoading(page.window, [homeworkId, textId] {
+        CScoreUtils().SyncPaperScores(textId, homeworkId, true, false);
+        HomeworkContext context;
+        HomeworkList::RefreshHomework(context, homeworkId);
+        FrameUtil::CloseLoading(0);
+      });
+    }
+  }
+
+  RECT rc{};
+  if (page.window != nullptr && ::GetWindowRect(page.window, &rc)) FrameState::SetPageRect(rc);
+  auto request = std::make_shared<MainWndMsgParam>();
+  request->recreate = true;
+  request->id = textNumber;
+  request->name = page.homeworkId;
+  request->text4 = page.requestText;
+  request->mode = page.extended ? 5 : (page.correction ? 4 : 0);
+  request->number2 = page.correction ? page.correctionKind : 0;
+  request->idList = page.wrongbookIds;
+  auto extra = std::make_shared<MainWndMsgExtra>();
+  extra->text = FollowResultReturnTitle(page);
+  extra->kind = 0;
+  extra->flag = page.correction ? 1 : 0;
+  CMessageWindow::Post(page.window, [request, extra] {
+    HWND target = VekGlobal::mainWindow.load();
+    auto* r = new MainWndMsgParam(*request);
+    auto* e = new MainWndMsgExtra(*extra);
+    if (target == nullptr ||
+        !::PostMessage(target, WM_OPEN_FOLLOW_RESULT, reinterpret_cast<WPARAM>(r), reinterpret_cast<LPARAM>(e))) {
+      delete r;
+      delete e;
+    }
+  });
+  return FollowCompletionResult::ResultPage;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The end of a follow-reading practice: after the last sentence the text's scores are reset on
+// the service (not for resource type "103"), every sentence's score row is stored and queued for
+// upload in one transaction, the text's completion is updated (free practice), a homework's
+// uploads are awaited (retry dialogue; giving up marks them missed and never shows success), the
+// homework is refreshed once it reached its readings, and the main window is asked to refresh the
+// text's row (1140) and to open the result page (1207). Runs on the UI thread with the loading
+// window in front of each background job.
+#include <functional>
+#include <vector>
+
+#include "client/practice/follow/follow_sentence.h"
+#include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
+
+struct FollowCompletionPage {
+  HWND window = nullptr;
+  CString textId;
+  CString homeworkId;
+  CString requestText;
+  CString returnTitle;
+  bool correction = false;
+  bool extended = false;
+  int correctionKind = 0;
+  CString startTime;
+  std::vector<FollowSentencePtr> sentences;
+  std::vector<CString> wrongbookIds;
+  // Starts the wait for the homework's uploads, which ends the loading window with 0 or -1
+  // (unset: CCommonUtil::WaitHomeworkUpload).
+  std::function<void(const CString& homeworkId, int timeoutMs)> uploadWait;
+};
+
+enum class FollowCompletionResult {
+  ResultPage,     // 1140 and 1207 posted
+  HomeworkGone,   // the reset answered 91007: 1266 posted, nothing stored
+  UploadGivenUp,  // the homework's uploads failed and the student cancelled: rows marked missed
+};
+
+FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page);
+
+// The result page's return title: the page's own, else the product name with a homework id or
+// in correction mode, else the study page's title.
+CString FollowResultReturnTitle(const FollowCompletionPage& page);

@@ -1,0 +1,269 @@
+// The follow-reading practice page on the manual clock, on a copy of the built database with a
+// three-sentence dialogue text, its model recording and the page's sounds as short wav files,
+// libVLC on its dummy outputs, the engine host played by a test window that records each
+// "domark" (the test answers it), and the recorder and the completion recorded.
+#include "client/practice/follow/follow_item_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/core/client_settings.h"
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/media_player.h"
+#include "client/core/message_window.h"
+#include "client/core/product_texts.h"
+#include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/db/testutil/db_fixture.h"
+#include "client/db/user_tables.h"
+#include "client/exam/testutil/scripted_host.h"
+#include "client/practice/follow/testutil/follow_frames.h"
+#include "client/scoring/score_switches.h"
+#include "client/ui/frame_makers.h"
+#include "client/scoring/testutil/scoring_fixture.h"
+#include "evalhost/testutil/peer.h"
+#include "platform/dui/harness.h"
+#include "platform/win/copydata.h"
+#include "platform/win/file.h"
+#include "platform/win/testutil/fn_window.h"
+#include "platform/win/testutil/scratch.h"
+
+namespace {
+
+TEST(FollowItemComment, FileByPercentageAndWeakestDimension) {
+  struct Case {
+    double p, accuracy, integrity, fluency;
+    const char* file;
+  } cases[] = {
+      {100, 5, 5, 5, "des4.mp3"}, {95, 5, 5, 5, "des4.mp3"},   {94.99, 5, 5, 5, "des3.mp3"}, {90, 5, 5, 5, "des3.mp3"},
+      {80, 1, 2, 3, "des2.mp3"},  {79.9, 1, 2, 3, "des6.mp3"}, {50, 3, 2, 4, "des8.mp3"},    {50, 3, 4, 2, "des7.mp3"},
+      {50, 3, 3, 3, "des6.mp3"},  // equal: accuracy first
+      {50, 4, 3, 3, "des8.mp3"},  // integrity before fluency
+      {0, 1, 1, 1, "des1.mp3"},   {100.5, 5, 5, 5, "des1.mp3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CFollowItemFrameWnd::CommentFile(c.p, c.accuracy, c.integrity, c.fluency), c.file) << c.p;
+  }
+}
+
+class TestFollowPage : public CFollowItemFrameWnd {
+ public:
+  using CFollowItemFrameWnd::CFollowItemFrameWnd;
+  std::vector<std::string> recordings;
+  int completed = 0;
+  bool realCompletion = false;
+
+ protected:
+  bool StartRecorder(const CString& path) override {
+    recordings.push_back(path.str());
+    return true;
+  }
+  void StopRecorder() override {}
+  void CompleteText() override {
+    ++completed;
+    if (realCompletion) CFollowItemFrameWnd::CompleteText();
+  }
+};
+
+class FollowPageTest : public DbFixture {
+ protected:
+  void SetUp() override {
+    scoring_test::PrivateRuntime();
+    DbFixture::SetUp();
+    DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
+    harness_ = std::make_unique<DuiLib::CUiHarness>();
+    CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
+    FrameUtil::Install(&frames_);
+    CMessageWindow::Instance();
+    StreamScoreOn.store(false);
+    ScoreWaits::ResetForTest();
+    CCommonUtil::SetDataFolder(CString((dir_ + "/Data").c_str()));
+    win::CreateDirectories(dir_ + "/Data/7001/material");
+    win::CreateDirectories(dir_ + "/Data/common/material");
+    win::CreateDirectories(dir_ + "/userdata/xml");
+    win::CreateDirectories(dir_ + "/userdata/record");
+    win::WriteFileBytes(dir_ + "/Data/7001/material/text.wav", itemtest::SilentWav(3000));
+    for (const char* sound : {"startrecord.mp3", "correct.wav", "error.wav", "des1.mp3", "des2.mp3", "des3.mp3",
+                              "des4.mp3", "des6.mp3", "des7.mp3", "des8.mp3"}) {
+      win::WriteFileBytes(dir_ + "/Data/common/material/" + sound, itemtest::SilentWav(150));
+    }
+    Exec("insert into Paper (PaperID, Publish_no, Paper_mc) values (5, '7001', 'Lesson 1')");
+    const char* rows[][4] = {{"101", "A", "Hello.", "0.2"}, {"102", "B", "Hi there.", "1.0"},
+                             {"103", "A", "Good morning.", "1.8"}};
+    for (const auto& r : rows) {
+      Exec(std::string("insert into Word (ItemID, Publishid, PaperID, SecID, Score_max, Content, AudioFilename, "
+                       "BeginTime, EndTime, Role) values (") +
+           r[0] + ", 'W" + r[0] + "', 5, 9, 2, '" + r[2] + "', 'text.wav', " + r[3] + ", " + r[3] + " + 0.5, '" + r[1] +
+           "')");
+    }
+  }
+  void TearDown() override {
+    EXPECT_TRUE(frames_.Settled());
+    if (page_ != nullptr && ::IsWindow(page_->GetHWND())) ::DestroyWindow(page_->GetHWND());
+    harness_->PumpUntilIdle();
+    FrameUtil::Install(nullptr);
+    StreamScoreOn.store(false);
+    ScoreWaits::ResetForTest();
+    CCommonUtil::SetDataFolder(CString());
+    harness_.reset();
+    DbFixture::TearDown();
+  }
+  void Open(const char* mode, bool realCompletion = false) {
+    CConfigTable::SetValueNow("User", "FollowType", mode);
+    FollowItemRequest r;
+    r.textId = "7001";
+    r.homeworkId = "0";
+    r.requestText = "req";
+    page_ = new TestFollowPage(r);
+    page_->realCompletion = realCompletion;
+    ASSERT_NE(page_->Create(nullptr, CFollowItemFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
+                            1000, 680),
+              nullptr);
+    harness_->PumpUntilIdle();
+  }
+  // Moves the clock in small steps (libVLC plays in real time) until pred holds; bounded.
+  bool Until(const std::function<bool()>& pred) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      harness_->Advance(10, 10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  // Answers the latest "domark" with the engine score.
+  void Answer(const char* fs) {
+    const evalhost_test::Received& r = engine_->received.back();
+    const std::string reply = R"({"id":")" + r["id"] +
+                              R"(","sender":"RidiruVI","task":"resultmark","content":{"msgcode":"0","category":"read_sentence","resultxml":"","resultfs":")" +
+                              fs + R"(","wav_url":"","xml_url":""}})";
+    win::SendCopyDataText(page_->GetHWND(), reply);
+  }
+  // Runs a sentence: segment, recording to its limit, the answer.
+  bool Sentence(std::size_t n, const char* fs) {
+    if (!Until([&] { return engine_->received.size() == n; })) return false;
+    Answer(fs);
+    return true;
+  }
+  int Played(const std::string& name) const {
+    int count = 0;
+    for (const auto& o : page_->OpenedMedia()) count += o.path.ends_with(name) ? 1 : 0;
+    return count;
+  }
+
+  std::unique_ptr<DuiLib::CUiHarness> harness_;
+  followtest::FollowFrames frames_;
+  TestFollowPage* page_ = nullptr;
+  std::unique_ptr<evalhost_test::Peer> engine_ = std::make_unique<evalhost_test::Peer>("RidiruVI");
+};
+
+TEST_F(FollowPageTest, TheMakerTakesTheOpenersValues) {
+  CFollowItemFrameWnd::RegisterMaker();
+  const MadeFrame made = FrameMakers::Make(
+      "CFollowItemFrameWnd", FrameArgs::Of(CString("7001"), CString("HW1"), CString("req"), CString("back"), true, true, 1));
+  auto* page = dynamic_cast<CFollowItemFrameWnd*>(made.window);
+  ASSERT_NE(page, nullptr);
+  EXPECT_STREQ(page->GetWindowClassName(), "FollowItemFrameWnd");
+  EXPECT_EQ(page->Request().textId, "7001");
+  EXPECT_EQ(page->Request().homeworkId, "HW1");
+  EXPECT_EQ(page->Request().requestText, "req");
+  EXPECT_EQ(page->Request().returnTitle, "back");
+  EXPECT_TRUE(page->Request().correction);
+  EXPECT_TRUE(page->Request().extended);
+  EXPECT_EQ(page->Request().correctionKind, 1);
+  delete page;
+  FrameMakers::Clear();
+}
+
+TEST_F(FollowPageTest, ModeValuesOfTheConfigRow) {
+  struct Case {
+    const char* stored;
+    int mode;
+  } cases[] = {{"1", 1}, {"2", 2}, {"7", 1}, {"", 1}, {"2x", 1}};
+  for (const Case& c : cases) {
+    CConfigTable::SetValueNow("User", "FollowType", c.stored);
+    EXPECT_EQ(CFollowItemFrameWnd::ReadMode(), c.mode) << c.stored;
+  }
+  Exec("delete from Config where Entry='FollowType'");
+  EXPECT_EQ(CFollowItemFrameWnd::ReadMode(), 1);
+  EXPECT_TRUE(CConfigTable::Exists("User", "FollowType"));  // created
+}
+
+TEST_F(FollowPageTest, SpeedModeRunsEverySentenceWithItsSegmentToTheCompletion) {
+  Open("2");
+  ASSERT_EQ(page_->Sentences().size(), 3u);
+  EXPECT_EQ(page_->TextKind(), 0);  // no resource row: a dialogue
+  for (std::size_t n = 1; n <= 3; ++n) ASSERT_TRUE(Sentence(n, "4")) << n;
+  ASSERT_TRUE(Until([&] { return page_->completed == 1; }));
+  EXPECT_EQ(page_->recordings.size(), 3u);  // the other role's sentence is recorded too
+  // Every model segment with its begin and stop time.
+  std::vector<std::pair<std::int64_t, std::int64_t>> segments;
+  for (const auto& o : page_->OpenedMedia()) {
+    if (o.begin >= 0) segments.emplace_back(o.begin, o.stop);
+  }
+  EXPECT_EQ(segments, (std::vector<std::pair<std::int64_t, std::int64_t>>{{200, 700}, {1000, 1500}, {1800, 2300}}));
+  for (const auto& s : page_->Sentences()) EXPECT_DOUBLE_EQ(s->Score.Score, 1.6);
+  EXPECT_EQ(Played("correct.wav"), 3);
+  EXPECT_EQ(Played("des2.mp3"), 0);  // no comment in speed mode
+}
+
+TEST_F(FollowPageTest, SmartModeEightyPercentIsCorrectWithoutASecondAttempt) {
+  Open("1");
+  ASSERT_TRUE(Sentence(1, "4"));  // 80 %
+  ASSERT_TRUE(Until([&] { return page_->CurrentIndex() == 1; }));
+  EXPECT_EQ(Played("correct.wav"), 1);
+  EXPECT_EQ(Played("error.wav"), 0);
+  EXPECT_EQ(Played("des2.mp3"), 1);
+  EXPECT_EQ(engine_->received.size(), 1u);
+  // Below 80 %: the wrong sound, the accuracy comment (all dimensions 0), one more attempt.
+  ASSERT_TRUE(Sentence(2, "3.9"));
+  ASSERT_TRUE(Sentence(3, "1"));  // the second attempt of the same sentence
+  EXPECT_NE(engine_->received[1]["id"], engine_->received[2]["id"]);  // the same task, a new id
+  ASSERT_TRUE(Until([&] { return page_->CurrentIndex() == 2; }));
+  EXPECT_EQ(Played("error.wav"), 2);
+  EXPECT_EQ(Played("des6.mp3"), 1);  // the second attempt has no comment
+}
+
+TEST_F(FollowPageTest, ModeToggleAppliesFromTheNextSentence) {
+  Open("2");
+  ::PostMessage(page_->GetHWND(), WM_FOLLOW_TOGGLE_MODE, 0, 0);
+  harness_->PumpUntilIdle();
+  EXPECT_EQ(page_->Mode(), 1);
+  EXPECT_EQ(frames_.LastWarning(), "智能模式切换成功,下一句生效");
+  ASSERT_TRUE(Sentence(1, "5"));
+  ASSERT_TRUE(Until([&] { return page_->CurrentIndex() == 1; }));
+  EXPECT_EQ(Played("des4.mp3"), 0);  // the running sentence stayed in speed mode
+  ASSERT_TRUE(Sentence(2, "5"));
+  ASSERT_TRUE(Until([&] { return page_->CurrentIndex() == 2; }));
+  EXPECT_EQ(Played("des4.mp3"), 1);
+}
+
+// The scripted engine host (its own process, found by its title) scores the text through
+// "domark" and WM_COPYDATA; the completion stores the rows and logs.
+TEST_F(FollowPageTest, ScriptedEngineHostScoresTheTextEndToEnd) {
+  engine_.reset();
+  testutil::ScratchDir records("/tmp/vek-follow-hostXXXXXX");
+  const DWORD pid = itemtest::StartScriptedHost(records.path(), "0\t4\n28676\t1\n0\t5\n");
+  ASSERT_NE(pid, 0u);
+  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 2.5; });
+  Open("2", true);
+  const bool done = Until([&] { return page_->completed == 1; });
+  itemtest::StopScriptedHost(pid);
+  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 0; });
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(page_->Finished());
+  EXPECT_EQ(Int("select count(*) from HistoryScore where PaperID=5"), 3);
+  EXPECT_EQ(Text("select group_concat(Score, ' ') from (select Score from HistoryScore order by ItemID)"), "1.6 0.0 2.0");
+  EXPECT_EQ(Text("select group_concat(ResultStatus, ' ') from (select ResultStatus from MarkLog order by LogID)"),
+            "1 -1 1");
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 3);
+}
+
+}  // namespace
