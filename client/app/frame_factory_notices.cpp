@@ -198,7 +198,8 @@ HWND CFrameFactory::OpenTransLayout(HWND owner) {
   r.fixedSize = true;
   MadeFrame made = CreateFrame(r);
   if (made.window == nullptr) return nullptr;
-  ::SetWindowPos(HandleOf(made), nullptr, base.left, base.top, 0, 0, SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
+  // The layout file carries a size of its own: the overlay takes the owner's place and size.
+  ::SetWindowPos(HandleOf(made), nullptr, base.left, base.top, r.width, r.height, SWP_NOACTIVATE | SWP_NOZORDER);
   made.window->ShowWindow(true, true);
   return HandleOf(made);
 }

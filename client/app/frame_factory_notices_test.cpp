@@ -44,6 +44,8 @@ class NoticeOpenersTest : public DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
+    // The windows' own layouts, as the program has them (the overlay's carries a size of its own).
+    DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CFrameFactory::Install();
   }
   void TearDown() override {

@@ -25,9 +25,6 @@ class MainWindowUpdateTest : public mainframetest::MainFrameFixture {
     updater::openPrompt = [this](HWND owner) { prompts_.push_back(owner); };
   }
   void TearDown() override {
-    // The menu's overlay over the main window is process-wide: the next test would get it back.
-    FrameUtil::CloseTransLayoutFrame();
-    ui_.PumpUntilIdle();
     MainFrameFixture::TearDown();
     updater::openPrompt = nullptr;
     SetUpdateWindowOpener(nullptr);
@@ -35,6 +32,11 @@ class MainWindowUpdateTest : public mainframetest::MainFrameFixture {
     MainFrameFeeds::advertJob = nullptr;
     MainFrameFeeds::policyAuthUrl = nullptr;
     CReleaseResThread::SetRelease(nullptr);
+    // The menu and its overlay over the main window outlive it; the overlay is found by its
+    // title, so a later test would get this one back.
+    for (HWND left : {::FindWindow(nullptr, "TransLayoutFrameWnd"), ::FindWindow("NorvVekDropDownMenu", nullptr)}) {
+      if (left != nullptr) ::DestroyWindow(left);
+    }
   }
   // A notification of a control of the title bar, as the layout's own button sends it.
   void Click(CMainFrameWnd* frame, const char* name) {
