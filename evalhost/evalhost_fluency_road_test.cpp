@@ -47,29 +47,7 @@ void set_unit_key(const evalhost_test::staged_host& staged, const std::string& u
   testutil::WriteText(path, text);
 }
 
-// 16 kHz mono samples as a wav file's bytes, with a quarter second of silence on each side.
-std::string padded_wav(const std::vector<std::int16_t>& speech) {
-  std::vector<std::int16_t> samples(4000, 0);
-  samples.insert(samples.end(), speech.begin(), speech.end());
-  samples.insert(samples.end(), 4000, 0);
-  std::string out(44, '\0');
-  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-  auto put = [&](std::size_t at, std::uint32_t v, int n) { std::memcpy(out.data() + at, &v, static_cast<std::size_t>(n)); };
-  std::memcpy(out.data(), "RIFF", 4);
-  put(4, 36 + bytes, 4);
-  std::memcpy(out.data() + 8, "WAVEfmt ", 8);
-  put(16, 16, 4);
-  put(20, 1, 2);
-  put(22, 1, 2);
-  put(24, 16000, 4);
-  put(28, 32000, 4);
-  put(32, 2, 2);
-  put(34, 16, 2);
-  std::memcpy(out.data() + 36, "data", 4);
-  put(40, bytes, 4);
-  out.append(reinterpret_cast<const char*>(samples.data()), bytes);
-  return out;
-}
+using espeak_fixture::padded_wav;
 
 std::vector<std::int16_t> samples_of(const std::string& wav) {
   std::vector<std::int16_t> out;

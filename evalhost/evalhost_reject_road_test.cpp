@@ -27,31 +27,7 @@ using evalhost_test::Received;
 // The score fitter's recording of answer index as a 16 kHz mono wav file's bytes, with a quarter
 // second of silence on each side; empty when the build made none (target espeak_fixtures).
 std::string answer_wav(std::size_t index) {
-  const std::string wav =
-      espeak_fixture::read_bytes(espeak_fixture::list_dir("scorefit") / (scorefit::recording_name(index) + ".wav"));
-  if (wav.size() <= 44) return {};
-  std::vector<std::int16_t> samples(4000, 0);
-  const std::size_t at = samples.size();
-  samples.resize(at + (wav.size() - 44) / 2);
-  std::memcpy(samples.data() + at, wav.data() + 44, (wav.size() - 44) / 2 * 2);
-  samples.insert(samples.end(), 4000, 0);
-  std::string out(44, '\0');
-  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-  auto put = [&](std::size_t p, std::uint32_t v, int n) { std::memcpy(out.data() + p, &v, static_cast<std::size_t>(n)); };
-  std::memcpy(out.data(), "RIFF", 4);
-  put(4, 36 + bytes, 4);
-  std::memcpy(out.data() + 8, "WAVEfmt ", 8);
-  put(16, 16, 4);
-  put(20, 1, 2);
-  put(22, 1, 2);
-  put(24, 16000, 4);
-  put(28, 32000, 4);
-  put(32, 2, 2);
-  put(34, 16, 2);
-  std::memcpy(out.data() + 36, "data", 4);
-  put(40, bytes, 4);
-  out.append(reinterpret_cast<const char*>(samples.data()), bytes);
-  return out;
+  return espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit") / (scorefit::recording_name(index) + ".wav"));
 }
 
 // What the client's readers make of a result XML.

@@ -212,26 +212,7 @@ TEST(Road, TheStreamingAlignmentLabelsAnEspeakReading) {
 // file's bytes with a quarter second of silence on each side; empty when the build made none.
 std::string padded_reading(const espeak_fixture::recording& r) {
   if (r.samples.empty()) return {};
-  std::vector<std::int16_t> samples(4000, 0);
-  samples.insert(samples.end(), r.samples.begin(), r.samples.end());
-  samples.insert(samples.end(), 4000, 0);
-  std::string out(44, '\0');
-  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-  auto put = [&](std::size_t at, std::uint32_t v, int n) { std::memcpy(out.data() + at, &v, static_cast<std::size_t>(n)); };
-  std::memcpy(out.data(), "RIFF", 4);
-  put(4, 36 + bytes, 4);
-  std::memcpy(out.data() + 8, "WAVEfmt ", 8);
-  put(16, 16, 4);
-  put(20, 1, 2);
-  put(22, 1, 2);
-  put(24, 16000, 4);
-  put(28, 32000, 4);
-  put(32, 2, 2);
-  put(34, 16, 2);
-  std::memcpy(out.data() + 36, "data", 4);
-  put(40, bytes, 4);
-  out.append(reinterpret_cast<const char*>(samples.data()), bytes);
-  return out;
+  return espeak_fixture::padded_wav(r.samples);
 }
 
 // The shipped chain recognises what it aligned: on espeak-ng readings in three voices and two

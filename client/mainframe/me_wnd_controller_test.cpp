@@ -302,7 +302,7 @@ TEST_F(MePageTest, PartnerAccountShownWhileThePageLives) {
   ui_.Advance(90);
   EXPECT_EQ(Text("Me_MyInfoJKAction"), "绑定账号") << "shown 100 ms after the reply";
   ui_.Advance(20);
-  EXPECT_TRUE(PumpUntil([&] { return Text("Me_MyInfoJKAction") == "解除绑定"; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return Text("Me_MyInfoJKAction") == "解除绑定"; }));
   EXPECT_EQ(Text("Me_MyInfoJKAccount"), "教考账号：JK-5");
 }
 

@@ -27,6 +27,7 @@
 #include "engine/api/testutil/pexapi_home.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
 
 namespace {
 
@@ -63,23 +64,7 @@ std::string espeak_wav(const std::string& text, double lead, double tail) {
     samples.push_back(static_cast<std::int16_t>(std::lround(st.wav[i] * (1 - f) + st.wav[i + 1] * f)));
   }
   samples.insert(samples.end(), static_cast<std::size_t>(tail * 16000), 0);
-  std::string out(44, '\0');
-  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-  auto put = [&](std::size_t at, std::uint32_t v, int n) { std::memcpy(out.data() + at, &v, static_cast<std::size_t>(n)); };
-  std::memcpy(out.data(), "RIFF", 4);
-  put(4, 36 + bytes, 4);
-  std::memcpy(out.data() + 8, "WAVEfmt ", 8);
-  put(16, 16, 4);
-  put(20, 1, 2);
-  put(22, 1, 2);
-  put(24, 16000, 4);
-  put(28, 32000, 4);
-  put(32, 2, 2);
-  put(34, 16, 2);
-  std::memcpy(out.data() + 36, "data", 4);
-  put(40, bytes, 4);
-  out.append(reinterpret_cast<const char*>(samples.data()), bytes);
-  return out;
+  return espeak_fixture::wav16k(samples);
 }
 
 // Rewrites one key of a section in a plain unit of the home (the key must be there).

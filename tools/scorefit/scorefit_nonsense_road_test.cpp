@@ -48,32 +48,7 @@ using events = pexapi_test::status_events;
 // The answer's recording as a 16 kHz mono wav file's bytes: the build's espeak-ng recording with a
 // quarter second of silence on each side; empty when the recording is missing.
 std::string recording(std::size_t index) {
-  const std::string wav =
-      espeak_fixture::read_bytes(espeak_fixture::list_dir("scorefit") / (scorefit::recording_name(index) + ".wav"));
-  if (wav.size() <= 44) return {};
-  std::vector<std::int16_t> samples(4000, 0);
-  const std::size_t at = samples.size();
-  samples.resize(at + (wav.size() - 44) / 2);
-  std::memcpy(samples.data() + at, wav.data() + 44, (wav.size() - 44) / 2 * 2);
-  samples.insert(samples.end(), 4000, 0);
-  std::string s(44, '\0');
-  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-  auto put16 = [&](std::size_t p, std::uint16_t v) { std::memcpy(s.data() + p, &v, 2); };
-  auto put32 = [&](std::size_t p, std::uint32_t v) { std::memcpy(s.data() + p, &v, 4); };
-  std::memcpy(s.data(), "RIFF", 4);
-  put32(4, 36 + bytes);
-  std::memcpy(s.data() + 8, "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 1);
-  put32(24, 16000);
-  put32(28, 32000);
-  put16(32, 2);
-  put16(34, 16);
-  std::memcpy(s.data() + 36, "data", 4);
-  put32(40, bytes);
-  s.append(reinterpret_cast<const char*>(samples.data()), bytes);
-  return s;
+  return espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit") / (scorefit::recording_name(index) + ".wav"));
 }
 
 // What the exception check wrote of one evaluation.

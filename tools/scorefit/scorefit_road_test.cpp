@@ -57,37 +57,8 @@ using scorefit::answer;
 // espeak-ng recording with a quarter second of silence on each side, or two seconds of digital
 // silence; empty when the recording is missing.
 std::string recording(const answer& a, std::size_t index) {
-  std::vector<std::int16_t> samples;
-  if (a.ssml.empty()) {
-    samples.assign(32000, 0);
-  } else {
-    const std::string wav =
-        espeak_fixture::read_bytes(espeak_fixture::list_dir("scorefit") / (scorefit::recording_name(index) + ".wav"));
-    if (wav.size() <= 44) return {};
-    samples.assign(4000, 0);
-    const std::size_t at = samples.size();
-    samples.resize(at + (wav.size() - 44) / 2);
-    std::memcpy(samples.data() + at, wav.data() + 44, (wav.size() - 44) / 2 * 2);
-    samples.insert(samples.end(), 4000, 0);
-  }
-  std::string s(44, '\0');
-  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-  auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(s.data() + at, &v, 2); };
-  auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(s.data() + at, &v, 4); };
-  std::memcpy(s.data(), "RIFF", 4);
-  put32(4, 36 + bytes);
-  std::memcpy(s.data() + 8, "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 1);
-  put32(24, 16000);
-  put32(28, 32000);
-  put16(32, 2);
-  put16(34, 16);
-  std::memcpy(s.data() + 36, "data", 4);
-  put32(40, bytes);
-  s.append(reinterpret_cast<const char*>(samples.data()), bytes);
-  return s;
+  if (a.ssml.empty()) return espeak_fixture::wav16k(std::vector<std::int16_t>(32000, 0));
+  return espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit") / (scorefit::recording_name(index) + ".wav"));
 }
 
 // ---- the road ----------------------------------------------------------------------------------

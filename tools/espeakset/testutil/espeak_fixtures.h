@@ -68,4 +68,43 @@ inline recording find(const std::string& list, const std::string& text) {
   return {};
 }
 
+// 16 kHz mono samples as a wav file's bytes.
+inline std::string wav16k(const std::vector<std::int16_t>& samples) {
+  std::string out(44, '\0');
+  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+  auto put = [&](std::size_t at, std::uint32_t v, int n) { std::memcpy(out.data() + at, &v, static_cast<std::size_t>(n)); };
+  std::memcpy(out.data(), "RIFF", 4);
+  put(4, 36 + bytes, 4);
+  std::memcpy(out.data() + 8, "WAVEfmt ", 8);
+  put(16, 16, 4);
+  put(20, 1, 2);
+  put(22, 1, 2);
+  put(24, 16000, 4);
+  put(28, 32000, 4);
+  put(32, 2, 2);
+  put(34, 16, 2);
+  std::memcpy(out.data() + 36, "data", 4);
+  put(40, bytes, 4);
+  out.append(reinterpret_cast<const char*>(samples.data()), bytes);
+  return out;
+}
+
+// The same with a quarter second of silence on each side (the form the host's answers take in
+// the road tests).
+inline std::string padded_wav(const std::vector<std::int16_t>& speech) {
+  std::vector<std::int16_t> samples(4000, 0);
+  samples.insert(samples.end(), speech.begin(), speech.end());
+  samples.insert(samples.end(), 4000, 0);
+  return wav16k(samples);
+}
+
+// A recording file of the build's lists as padded_wav makes it; empty when the build made none.
+inline std::string padded_file(const std::filesystem::path& path) {
+  const std::string wav = read_bytes(path);
+  if (wav.size() <= 44) return {};
+  std::vector<std::int16_t> speech((wav.size() - 44) / 2);
+  std::memcpy(speech.data(), wav.data() + 44, speech.size() * 2);
+  return padded_wav(speech);
+}
+
 }  // namespace espeak_fixture
