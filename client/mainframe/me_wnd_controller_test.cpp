@@ -299,6 +299,9 @@ TEST_F(MePageTest, PartnerAccountShownWhileThePageLives) {
   service_->Script("g/user/jkpt-info", {ServiceReply::Ok(R"({"bind":1,"jkpt_id":"JK-5"})")});
   Open(2);
   ASSERT_TRUE(PumpUntil([&] { return CUserUtil::PartnerBindFlag() == 1; }));
+  // The reply's thread stores the binding, then arms the 100 ms timer: give it the moment between.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ui_.PumpUntilIdle();
   ui_.Advance(90);
   EXPECT_EQ(Text("Me_MyInfoJKAction"), "绑定账号") << "shown 100 ms after the reply";
   ui_.Advance(20);
