@@ -232,9 +232,9 @@ void FollowSentenceScoring::StartSentenceRecording() {
   task->wavPath.Format("%s\\userdata\\record\\%s", CCommonUtil::GetAppDirectory().GetString(),
                        task->recordFile.GetString());
   task->pprPath = CCommonUtil::GetPprPath(page_.textId, s->ItemID);
-  CString spec = CTblOpr::getSpecMarkType(page_.textId, s->ItemID);
-  spec.Trim();
-  task->category = spec.IsEmpty() ? s->Category : spec;
+  CString markType = CTblOpr::getSpecMarkType(page_.textId, s->ItemID);
+  markType.Trim();
+  task->category = markType.IsEmpty() ? s->Category : markType;
   task->itemId = s->ItemID;
   task->sectionId = s->SecID;
   task->paperId = s->PaperID;
