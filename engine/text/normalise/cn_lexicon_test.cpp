@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -225,8 +223,9 @@ TEST(PosLetters, Conversions) {
 // The shipped lexicon: every word the builder writes reads back with its readings and POS.
 TEST_F(cn_lexicon_fixture, ShippedLexiconReadsBackEveryWord) {
   ASSERT_TRUE(std::filesystem::exists(staged)) << staged;
-  std::ifstream in(staged, std::ios::binary);
-  open(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(fe_test::read_file(staged, &bytes)) << staged;
+  open(std::move(bytes));
   ASSERT_NE(models.lexicon, nullptr);
 
   cn_lex_result r{};

@@ -10,8 +10,6 @@
 #include <xercesc/util/XMLString.hpp>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,9 +56,7 @@ struct stage_fixture : ::testing::Test {
   }
   void SetUp() override {
     units.clear();
-    std::ifstream f(staged, std::ios::binary);
-    ASSERT_TRUE(f) << staged;
-    file.bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(fe_test::read_file(staged, &file.bytes)) << staged;
     resource_desc d = file.desc();
     ASSERT_EQ(tfe_create(&handle, work.data(), work.size, &work, &d, 1), tfe_ok);
     env = handle->env;

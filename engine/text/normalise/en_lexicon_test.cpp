@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -255,9 +253,7 @@ TEST(phone_names, EnglishInventoryAndSpecials) {
 // The lexicon of the staged resource file.
 struct shipped_lexicon : lexicon_fixture {
   void SetUp() override {
-    std::ifstream f(std::string(VEK_ENGINE_HOME) + "/data/tts/kvOdrin_CE+PE_Front.16K.irf", std::ios::binary);
-    ASSERT_TRUE(f);
-    file.bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(fe_test::read_file(std::string(VEK_ENGINE_HOME) + "/data/tts/kvOdrin_CE+PE_Front.16K.irf", &file.bytes));
     resource_desc d = file.desc();
     ASSERT_EQ(tfe_create(&handle, work.data(), work.size, &work, &d, 1), tfe_ok);
     env = handle->env;

@@ -221,8 +221,7 @@ TEST_F(lts_env_fixture, StressOneSyllableWithoutTreeAndFirstPrimary) {
 TEST(en_lts_shipped, ConvertedTreesMatchTheSource) {
   ASSERT_TRUE(std::filesystem::exists(staged)) << staged;
   fe_test::memory_file file;
-  std::ifstream in(staged, std::ios::binary);
-  file.bytes.assign(std::istreambuf_iterator<char>(in), {});
+  ASSERT_TRUE(fe_test::read_file(staged, &file.bytes)) << staged;
   fe_test::work_area work{6000000};
   resource_desc d = file.desc();
   tfe_instance* handle = nullptr;

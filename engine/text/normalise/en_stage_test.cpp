@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -308,9 +306,7 @@ TEST(en_utterance, SyllablesPoolAndNavigation) {
 struct staged_english : english_fixture {
   void SetUp() override {
     english_fixture::SetUp();
-    std::ifstream f(std::string(VEK_ENGINE_HOME) + "/data/tts/kvOdrin_CE+PE_Front.16K.irf", std::ios::binary);
-    ASSERT_TRUE(f);
-    file.bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(fe_test::read_file(std::string(VEK_ENGINE_HOME) + "/data/tts/kvOdrin_CE+PE_Front.16K.irf", &file.bytes));
     resource_desc d = file.desc();
     ASSERT_EQ(tfe_create(&handle, work.data(), work.size, &work, &d, 1), tfe_ok);
     ASSERT_EQ(tfe_set_param(handle, 256, 2), tfe_ok);
@@ -461,9 +457,7 @@ struct staged_units : ::testing::Test {
   }
   void SetUp() override {
     sent = &units;
-    std::ifstream f(std::string(VEK_ENGINE_HOME) + "/data/tts/kvOdrin_CE+PE_Front.16K.irf", std::ios::binary);
-    ASSERT_TRUE(f);
-    file.bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(fe_test::read_file(std::string(VEK_ENGINE_HOME) + "/data/tts/kvOdrin_CE+PE_Front.16K.irf", &file.bytes));
     resource_desc d = file.desc();
     ASSERT_EQ(tfe_create(&handle, work.data(), work.size, &work, &d, 1), tfe_ok);
     ASSERT_EQ(tfe_set_param(handle, 256, 2), tfe_ok);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -325,9 +323,7 @@ TEST_F(sections_fixture, IdConstantsAndPrintedIdsFindTheSameSections) {
 // printed ids are both there.
 TEST_F(sections_fixture, StagedFileAnswersBothKindsOfLookup) {
   const std::string staged = std::string(VEK_ENGINE_HOME) + "/data/tts/kvOdrin_CE+PE_Front.16K.irf";
-  std::ifstream in(staged, std::ios::binary);
-  ASSERT_TRUE(in) << staged;
-  file.bytes.assign(std::istreambuf_iterator<char>(in), {});
+  ASSERT_TRUE(fe_test::read_file(staged, &file.bytes)) << staged;
   open();
   for (const fe_id* id : {&fe_english_rules_id, &fe_rule_set_ids[0], &fe_speaker_ids[2]}) {
     fe_stream* s = section_find(env, set, id);

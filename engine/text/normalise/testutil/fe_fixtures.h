@@ -4,6 +4,7 @@
 // interpreter that tests put into the component makers' table.
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,17 @@
 #include "tools/feres/feres.h"
 
 namespace fe_test {
+
+// The whole file in one read (the staged resources are megabytes); false when it cannot be read.
+inline bool read_file(const std::string& path, std::vector<std::uint8_t>* out) {
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  if (!f) return false;
+  const std::streamoff size = f.tellg();
+  if (size < 0) return false;
+  out->resize(static_cast<std::size_t>(size));
+  f.seekg(0);
+  return size == 0 || static_cast<bool>(f.read(reinterpret_cast<char*>(out->data()), size));
+}
 
 struct memory_file {
   std::vector<std::uint8_t> bytes;
