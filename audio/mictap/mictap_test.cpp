@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -421,10 +422,14 @@ TEST_F(MicTapTest, ShortWriteEndsRecordingAndHeaderCountsWrittenBytes) {
   EXPECT_EQ(0, winmm::GetFakeStats().openDevices);
 }
 
+// Each cycle costs the stop's pause after the device reset (half a second): ten cycles (every
+// start-to-stop delay twice) by default, fifty in the long form (VEK_ROAD_LONG=1, label slow).
 TEST_F(MicTapTest, RealTimeStartStopCyclesNeverDeadlockOrCallLate) {
+  const char* longForm = std::getenv("VEK_ROAD_LONG");
+  const int cycles = longForm && *longForm == '1' ? 50 : 10;
   winmm::FakeDevice fake;
   fake.realTime = true;
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < cycles; ++i) {
     SCOPED_TRACE(i);
     winmm::UseFakeDevice(fake);
     g_stopped = false;
