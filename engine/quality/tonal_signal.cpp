@@ -27,6 +27,14 @@ class plan_lock_guard {
   plan_lock_guard& operator=(const plan_lock_guard&) = delete;
 };
 
+// Sets of plans alive in the process, counted under the spin lock: when the last set goes, the
+// planner's own memory is released too (nothing else in the process makes transform plans), so a
+// library unloaded with its transform library leaves nothing behind.
+int32_t& plan_sets_alive() {
+  static int32_t alive = 0;
+  return alive;
+}
+
 int32_t signal_frame_samples(const params& prm) { return prm.sample_rate == 8000 ? 80 : 160; }
 
 uint32_t signal_stretch_bytes(int32_t min_frames, int32_t check_frames, const params& prm) {
@@ -73,6 +81,7 @@ void spectral_release(spectral_tables* t) {
     if (t->forward512) fftwf_destroy_plan(t->forward512);
     if (t->forward1024) fftwf_destroy_plan(t->forward1024);
     if (t->inverse1024) fftwf_destroy_plan(t->inverse1024);
+    if (t->counted && --plan_sets_alive() == 0) fftwf_cleanup();
   }
   fftwf_free(t->in512);
   fftwf_free(t->out512);
@@ -106,6 +115,8 @@ int32_t spectral_init(spectral_tables* t) {
     t->forward512 = fftwf_plan_dft_r2c_1d(512, t->in512, t->out512, FFTW_ESTIMATE);
     t->forward1024 = fftwf_plan_dft_r2c_1d(1024, t->in1024, t->out1024, FFTW_ESTIMATE);
     t->inverse1024 = fftwf_plan_dft_c2r_1d(1024, t->out1024, t->back1024, FFTW_ESTIMATE);
+    t->counted = 1;
+    ++plan_sets_alive();
   }
   if (!t->forward512 || !t->forward1024 || !t->inverse1024) {
     spectral_release(t);

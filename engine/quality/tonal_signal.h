@@ -131,6 +131,7 @@ struct spectral_tables {
   fftwf_plan forward1024;
   float* back1024;
   fftwf_plan inverse1024;
+  int32_t counted;  // this set is counted among the process's live plan sets
 };
 
 struct signal_state {
@@ -144,7 +145,8 @@ struct signal_state {
   spectral_tables spectral;
 };
 
-// The process-wide spin lock around transform-plan creation and destruction: 0 free, 1 held.
+// The process-wide spin lock around transform-plan creation and destruction: 0 free, 1 held. It
+// also guards the count of live plan sets; the planner's memory is released with the last set.
 std::atomic<int>& plan_spin_lock();
 
 // Sizes and allocates everything from the parameters: 3 when a frame limit is 0, 5 or 7 when the
