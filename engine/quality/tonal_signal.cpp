@@ -125,8 +125,8 @@ int32_t spectral_init(spectral_tables* t) {
   return TONAL_OK;
 }
 
-uint32_t read_le32(const uint8_t* b) { return b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24); }
-uint16_t read_le16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
+uint32_t intake_le32(const uint8_t* b) { return b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24); }
+uint16_t intake_le16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
 
 // The wav head of a first piece: its length (0 when none is recognised) or an error.
 int32_t intake_head(sample_window* w, const params& prm, const uint8_t* b, uint32_t n, uint32_t* head) {
@@ -144,9 +144,9 @@ int32_t intake_head(sample_window* w, const params& prm, const uint8_t* b, uint3
   }
   if (std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0 || std::memcmp(b + 12, "fmt ", 4) != 0)
     return TONAL_E_RIFF;
-  const uint16_t channels = read_le16(b + 22);
-  const uint32_t rate = read_le32(b + 24);
-  const uint16_t bits = read_le16(b + 34);
+  const uint16_t channels = intake_le16(b + 22);
+  const uint32_t rate = intake_le32(b + 24);
+  const uint16_t bits = intake_le16(b + 34);
   if (channels != 1) return TONAL_E_CHANNELS;
   if (bits != 16) return TONAL_E_BITS;
   if (rate != prm.sample_rate) w->head_rate = static_cast<int32_t>(rate > 0x7FFFFFFF ? 0x7FFFFFFF : rate);

@@ -9,10 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "engine/framework/log.h"
+#include "engine/framework/log_impl.h"
 #include "engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/testutil/wav_bytes.h"
 #include "engine/quality/tonal_params.h"
 #include "engine/quality/tonal_pool.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace tonal_signal_test {
 
@@ -99,6 +102,21 @@ TEST_F(TonalIntake, WavHeadsOfTheFirstPiece) {
   ASSERT_EQ(write(samples(10, 1), 0), 0);
   ASSERT_EQ(write(with_data(wav_head(44, 2, 16000, 16), 10)), 0);
   EXPECT_EQ(s_.window.received, 10 + 32);
+}
+
+TEST_F(TonalIntake, UncommonHeadIsNotedInTheEngineLog) {
+  testutil::ScratchDir dir("/tmp/vek-tonal-log-XXXXXX");
+  testutil::WriteText(dir / "log.ini", "[logger]\nfile = tonal.log\nlevel = all\n");
+  Log_Cfg_T base(nullptr, "Tonal");
+  ASSERT_EQ(log_cfg_read_section(&base, (dir / "log.ini").c_str(), "logger"), 0);
+  start();
+  Bytes riff = samples(30, 3);
+  std::memcpy(riff.data(), "RIFF", 4);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(write(riff, 0), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  log_release();
+  EXPECT_NE(testutil::ReadText(dir / "tonal.log").find("wav head is not common"), std::string::npos);
 }
 
 TEST_F(TonalIntake, LeadingZerosAreDroppedUpToTheLimitAtBothRates) {
