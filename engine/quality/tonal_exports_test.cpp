@@ -28,7 +28,7 @@ const char* const names[12] = {
 };
 
 // The speech module's parameter text.
-const char* const sp5_params =
+const char* const speech_module_params =
     "tonal_sample_rate = 16000,tonal_min_energy = 10,tonal_min_speech_energy = 55,tonal_max_cut_rate = 10,"
     "tonal_min_snr = 120,tonal_front_min_frames = 0,tonal_tail_min_frames = 0,tonal_front_check_frames = 20,"
     "tonal_tail_check_frames = 20,tonal_front_nonspeech_energy = 70,tonal_tail_nonspeech_energy = 75,"
@@ -104,7 +104,7 @@ class TonalExports : public ::testing::Test {
   TonalEngine engine(const TonalBinding& lib) {
     desc_ = tonal_testutil::chunk_desc(&user_);
     TonalEngine e = nullptr;
-    EXPECT_EQ(lib.init()(&e, &desc_, models_, 4, sp5_params), 0);
+    EXPECT_EQ(lib.init()(&e, &desc_, models_, 4, speech_module_params), 0);
     return e;
   }
   tonal_testutil::PoolUser user_;

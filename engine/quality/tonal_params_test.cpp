@@ -7,8 +7,8 @@
 
 namespace tonal_params_test {
 
-// The SP5 parameter text the speech module hands to the library.
-const char* const sp5_text =
+// The parameter text the speech module hands to the library.
+const char* const speech_module_text =
     "tonal_sample_rate = 16000,tonal_min_energy = 10,tonal_min_speech_energy = 55,tonal_max_cut_rate = 10,"
     "tonal_min_snr = 120,tonal_front_min_frames = 0,tonal_tail_min_frames = 0,tonal_front_check_frames = 20,"
     "tonal_tail_check_frames = 20,tonal_front_nonspeech_energy = 70,tonal_tail_nonspeech_energy = 75,"
@@ -78,7 +78,7 @@ TEST(TonalParams, ModulesKeepTheValuePointerAndNullsAreRefused) {
 TEST(TonalParams, TextOfTheSpeechModuleSetsEveryPair) {
   tonal::params p;
   tonal::params_defaults(&p);
-  ASSERT_EQ(tonal::params_apply_text(&p, sp5_text), 0);
+  ASSERT_EQ(tonal::params_apply_text(&p, speech_module_text), 0);
   EXPECT_EQ(p.min_speech_energy, 55);
   EXPECT_EQ(p.max_cut_rate, 10);
   EXPECT_EQ(p.min_snr, 120);
