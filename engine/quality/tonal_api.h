@@ -19,7 +19,7 @@ enum {
   TONAL_OK = 0,
   TONAL_E_ARG = 3,          // null handle or argument, wrong tag, bad write length or positions
   TONAL_E_FULL = 4,         // the sample window is full and may not grow
-  TONAL_E_NOMEM5 = 5,       // the pool cannot supply memory
+  TONAL_E_NOROOM = 5,       // the pool cannot supply memory
   TONAL_E_STATE = 6,        // key or call not allowed in the current state
   TONAL_E_NOMEM = 7,        // the pool cannot supply memory
   TONAL_E_SMALL = 10,       // the caller's buffer is too small

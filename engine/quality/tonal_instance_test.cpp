@@ -90,7 +90,7 @@ TEST_F(TonalInstanceOps, LongRecordsAreCutInto256BytePieces) {
   };
   const Case cases[] = {
       {256, 0, 0, {{256, 0}}, false},
-      {257, 1, 0, {{256, 1}}, false},  // the 1-byte rest holds no whole sample (checked below)
+      {257, 1, 0, {{256, 1}, {1, 1}}, false},
       {512, 2, 0, {{256, 1}, {256, 2}}, true},
       {512, 0, 0, {{256, 0}, {256, 1}}, false},
       {600, 2, 0, {{256, 1}, {256, 1}, {88, 2}}, true},
@@ -109,10 +109,11 @@ TEST_F(TonalInstanceOps, LongRecordsAreCutInto256BytePieces) {
     if (c.code) EXPECT_EQ(write(i, 10, 1), c.code);  // latched until the next start
   }
   TonalInstance i = running();
-  ASSERT_EQ(write(i, 257, 0), 0);
-  EXPECT_EQ(i->signal.window.last_bytes, 1u);  // the rest piece reached the intake
-  EXPECT_EQ(i->signal.window.last_status, 1);
+  ASSERT_EQ(write(i, 257, 2), 0);  // a rest of one byte still ends the recording
   EXPECT_EQ(i->signal.window.received, 128);
+  TonalResult* r = nullptr;
+  ASSERT_EQ(tonal::get_result(i, &r), 0);
+  EXPECT_EQ(r->count, 10);
 }
 
 TEST_F(TonalInstanceOps, PassingModulesGiveTenPresentPassItems) {

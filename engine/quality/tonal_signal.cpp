@@ -275,7 +275,7 @@ int32_t signal_init(signal_state* s, pool* p, const params& prm) {
   s->stats.frame_capacity = stats_level_room;
   if (!w.front_copy || !w.tail_copy || !s->stats.frame_levels) {
     signal_release(s, p);
-    return TONAL_E_NOMEM5;
+    return TONAL_E_NOROOM;
   }
   stats_init(&s->stats);
   const int32_t rc = spectral_init(&s->spectral);
@@ -357,7 +357,7 @@ int32_t signal_intake(signal_state* s, pool* p, const params& prm, const TonalAu
   w.last_bytes = length;
   w.last_status = piece.status;
   intake_copies(&w, reinterpret_cast<const uint8_t*>(w.buffer + w.newest), samples * 2);
-  *has_audio = samples > 0;
+  *has_audio = true;  // even a piece of one byte reached the window
   return TONAL_OK;
 }
 

@@ -152,7 +152,8 @@ std::atomic<int>& plan_spin_lock();
 // Sizes and allocates everything from the parameters: 3 when a frame limit is 0, 5 or 7 when the
 // pool has no room (everything taken so far is released again).
 int32_t signal_init(signal_state* s, pool* p, const params& prm);
-// Takes one piece; `has_audio` tells whether samples joined the window. 3 for a null data pointer,
+// Takes one piece; `has_audio` tells whether it reached the window (false when the leading-audio
+// removal dropped it). 3 for a null data pointer,
 // a zero or too long piece or inconsistent positions; 4 when the window is full (with external
 // segments: when it cannot grow any more); 21, 22, 23 for a wav head that is not mono, not 16 bits
 // or has a broken RIFF head.
