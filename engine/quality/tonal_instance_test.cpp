@@ -279,16 +279,18 @@ TEST_F(TonalInstanceOps, AudioReadCopiesWholePiecesThatFit) {
 
 TEST_F(TonalInstanceOps, ChainOfEightNamesLeavesTheInstanceUnbuiltUntilRetried) {
   TonalInstance i = instance();
-  ASSERT_EQ(tonal::set_param(i, "tonal_modules", "Rec#Rec#Rec#Rec#Rec#Rec#Rec#Pass"), 0);
+  char list[64] = "Rec#Rec#Rec#Rec#Rec#Rec#Rec#Pass";  // kept by pointer until the chain is built
+  ASSERT_EQ(tonal::set_param(i, "tonal_modules", list), 0);
   EXPECT_EQ(tonal::start(i), 332);
   EXPECT_EQ(i->built, 0u);
   EXPECT_EQ(write(i, 10, 0), 332);
-  ASSERT_EQ(tonal::set_param(i, "tonal_modules", "Rec#Pass"), 332);  // still latched
-  ASSERT_EQ(tonal::start(i), 332);  // clears, then fails again with the same list
-  i->latched = 0;
-  ASSERT_EQ(tonal::set_param(i, "tonal_modules", "Rec#Pass"), 0);
-  ASSERT_EQ(tonal::start(i), 0);
+  EXPECT_EQ(tonal::set_param(i, "tonal_min_snr", "1"), 332);  // latched
+  take_log();
+  std::strcpy(list, "Rec#Pass");
+  ASSERT_EQ(tonal::start(i), 0);  // the next start tries again
   EXPECT_EQ(i->built, 0xFFFFFFFFu);
+  EXPECT_EQ(take_log(), (std::vector<std::string>{"Rec.init", "Pass.init"}));
+  EXPECT_EQ(write(i, 10, 0), 0);
 }
 
 TEST_F(TonalInstanceOps, HandlesAndEngines) {
