@@ -1,0 +1,78 @@
+// Writes the seed corpora of the quality library's fuzz targets:
+//   tonal_fuzz_seeds CORPUS
+// CORPUS gets the tonal_params and tonal_intake folders.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/quality/fuzz/tonal_fuzz.h"
+#include "engine/quality/testutil/wav_bytes.h"
+#include "engine/quality/tonal_params.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void put(const fs::path& dir, const std::string& name, const std::string& bytes) {
+  fs::create_directories(dir);
+  std::ofstream(dir / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string as_text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+std::string samples(size_t n, int16_t first, int16_t step) {
+  std::vector<uint8_t> b;
+  std::vector<int16_t> s(n);
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>(first + step * static_cast<int16_t>(i % 50));
+  tonal_testutil::append_samples(&b, s);
+  return as_text(b);
+}
+
+// Pieces each led by its length byte (4n + 1 bytes).
+std::string pieces(int count, uint8_t n, int16_t value) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    out.push_back(static_cast<char>(n));
+    out += samples((4 * n + 1) / 2, value, 3) + std::string((4 * n + 1) % 2, '\x01');
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tonal_fuzz_seeds CORPUS\n");
+    return 2;
+  }
+  const fs::path params = fs::path(argv[1]) / "tonal_params";
+  put(params, "speech-module",
+      "tonal_sample_rate = 16000,tonal_min_energy = 10,tonal_min_speech_energy = 55,tonal_max_cut_rate = 10,"
+      "tonal_min_snr = 120,tonal_front_min_frames = 0,tonal_tail_min_frames = 0,tonal_front_check_frames = 20,"
+      "tonal_tail_check_frames = 20,tonal_front_nonspeech_energy = 70,tonal_tail_nonspeech_energy = 75,"
+      "tonal_use_external_vad = 0,tonal_remove_front_zero = 0,tonal_remove_front_exp = 0,"
+      "tonal_remove_front_max_frame_cnt = 10,tonal_nonspeech_offline = 0,tonal_high_pass = 0,"
+      "tonal_calc_snr_svm = 0,tonal_modules = TonalVadMod#TonalPropCalcMod#TonalSpeechEvaMod#TonalRateMod#"
+      "TonalMlpFeaModEx#TonalExpDtctMod,");
+  put(params, "front-end", tonal::params_front_end_text);
+  put(params, "refused", "tonal_min_energy=-5,tonal_time_len=12a,tonal_sample_rate=44100,tonal_x=1");
+  put(params, "no-pair", "tonal_min_snr=1,,=,tonal_max_cut_rate");
+  std::string many;
+  for (int i = 0; i < 31; ++i) many += "tonal_min_snr=" + std::to_string(i) + ",";
+  put(params, "too-many-pairs", many);
+  put(params, "long-key", std::string(40, 'k') + "=1");
+
+  const fs::path intake = fs::path(argv[1]) / "tonal_intake";
+  const std::string head44 = as_text(tonal_testutil::wav_head(44, 1, 16000, 16));
+  const std::string head90 = as_text(tonal_testutil::wav_head(90, 1, 8000, 16));
+  put(intake, "head44", tonal_fuzz::intake_input(0, 10, head44 + samples(100, -500, 20), pieces(6, 63, 100)));
+  put(intake, "head90-8k", tonal_fuzz::intake_input(1, 10, head90 + samples(60, 0, 0), pieces(4, 40, -7)));
+  put(intake, "stereo", tonal_fuzz::intake_input(0, 10, as_text(tonal_testutil::wav_head(44, 2, 16000, 16)) +
+                                                           samples(10, 1, 1), ""));
+  put(intake, "raw-zeros-removed", tonal_fuzz::intake_input(2 | 4, 3, samples(200, 0, 0), pieces(8, 30, 0) + pieces(3, 30, 9)));
+  put(intake, "high-pass-external", tonal_fuzz::intake_input(8 | 16, 0, samples(300, -2000, 90), pieces(10, 63, 1000)));
+  put(intake, "riff-not-common", tonal_fuzz::intake_input(0, 0, "RIFF" + samples(20, 5, 1), pieces(1, 2, 3)));
+  return 0;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Engines and instances of the quality check: the records behind TonalEngine and TonalInstance,
+// and the twelve operations the exports forward to (same arguments, same codes). An engine holds
+// the pool, the default parameters and the models; an instance checks one recording at a time
+// through its module chain. States of an instance: created (not built), running, stopped.
+#include <cstdint>
+
+#include "engine/quality/tonal_api.h"
+#include "engine/quality/tonal_chain.h"
+#include "engine/quality/tonal_params.h"
+#include "engine/quality/tonal_result.h"
+#include "engine/quality/tonal_signal.h"
+
+namespace tonal {
+
+// The models handed to TonalInitialize, as the modules find them.
+// Interim: the voice-activity engine and front-end model made from resource 0 (QC2), the HMM set
+// copy, SVM model and network of resources 1 to 3 (QC4) are made here; until then the images are
+// only kept.
+struct model_record {
+  void* vad_engine;
+  void* front_model;
+  void* hmm_set;
+  void* svm_model;
+  void* network;
+  void** resources;
+  int32_t resource_count;
+};
+
+}  // namespace tonal
+
+struct TonalEngineRec {
+  tonal::pool* owner;
+  uint32_t tag;
+  int32_t owns_pool;
+  int32_t live_instances;  // instances created and not yet destroyed
+  uint16_t resource_count;
+  void** resources;
+  void** shifted;          // the resource array from element 1
+  char* text;              // the engine's own copy of the parameter text
+  tonal::model_record models;
+  tonal::params defaults;
+};
+
+struct TonalInstanceRec {
+  tonal::pool* owner;
+  uint32_t tag;
+  uint32_t built;    // all bits set once the chain exists
+  uint32_t running;  // all bits set between start and stop
+  int32_t latched;   // the first failure since the last start
+  tonal::model_record* models;
+  void** resources;
+  void** shifted;
+  int32_t resource_count;
+  tonal::context* ctx;
+  tonal::signal_state signal;
+  tonal::result_block results;
+  tonal::tonal_chain chain;
+  tonal::params prm;
+};
+
+namespace tonal {
+
+int32_t initialize(TonalEngine* engine, TonalPoolDesc* desc, void** resources, int32_t count, const char* params);
+int32_t uninitialize(TonalEngine engine);
+int32_t create_instance(TonalEngine engine, TonalInstance* instance);
+int32_t destroy_instance(TonalEngine engine, TonalInstance instance);
+int32_t reset_instance(TonalInstance instance);
+int32_t set_param(TonalInstance instance, const char* key, const char* value);
+int32_t start(TonalInstance instance);
+int32_t audio_write(TonalInstance instance, TonalAudioRecord* record);
+int32_t audio_read(TonalInstance instance, TonalAudioRecord* record, uint32_t size, int32_t kind);
+int32_t vad_seg_write(TonalInstance instance, TonalSegRecord* segment);
+int32_t get_result(TonalInstance instance, TonalResult** result);
+int32_t stop(TonalInstance instance);
+
+}  // namespace tonal
