@@ -4,49 +4,25 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/api/testutil/test_log.h"
-#include "engine/framework/getters.h"
-#include "engine/framework/srconf.h"
-#include "platform/win/cpuid.h"
-#include "platform/win/testutil/scratch.h"
+#include "engine/decode/trellis_dec/testutil/trvd_home.h"
 
 namespace trvd_factory_test {
 
-namespace fs = std::filesystem;
+using trvd_home::home_table;
+using trvd_home::k_sse3;
+using trvd_home::k_ssse3;
 
-constexpr std::uint32_t k_sse3 = 1u << 0, k_ssse3 = 1u << 9;
-
-// An engine home whose bin folder holds the given library files, the table built over it with a
-// processor reporting `ecx` in leaf 1.
-struct home_table {
-  testutil::ScratchDir home{"/tmp/vek-trvd-home-XXXXXX"};
-  cfg::srconf conf;
-  win::CpuidInfo cpu = win::GetCpuidInfo();
-
-  home_table(bool ssse3_build, bool sse2_build, std::uint32_t ecx) {
-    const fs::path bin = fs::path(home.path()) / "bin";
-    fs::create_directories(bin);
-    if (ssse3_build) fs::create_symlink(VEK_ENGINE_HOME "/bin/libTrellis.so", bin / "libTrellis.so");
-    if (sse2_build) fs::create_symlink(VEK_ENGINE_HOME "/bin/libTrellis_sse2.so", bin / "libTrellis_sse2.so");
-    fs::copy_file(TRVD_PARTIAL_PATH, bin / "libTrellisg.so");
-    fs::create_directory(bin / "libTrellisb.so");
-    conf.set_home(home.path().c_str());
-    *pexa::get_srconf() = static_cast<cfg::srconf_i*>(&conf);
-    cpu.leaf1_ecx = ecx;
-    win::SetCpuidInfoForTest(&cpu);
-    trvd_factory::rows();  // the process's first build (and its exit release) happens here
-    trvd_factory::register_product();
-  }
-  ~home_table() {
-    trvd_factory::unregister_product();
-    win::SetCpuidInfoForTest(nullptr);
-    *pexa::get_srconf() = nullptr;
-  }
-  trvd_rt_row& row(int i) { return trvd_factory::rows()[i]; }
-};
+// The two builds as asked, a library lacking a procedure as row 3, a folder as row 4.
+std::vector<trvd_home::file> bin_files(bool ssse3_build, bool sse2_build) {
+  std::vector<trvd_home::file> f{{"libTrellisg.so", TRVD_PARTIAL_PATH}, {"libTrellisb.so", ""}};
+  if (ssse3_build) f.push_back(trvd_home::ssse3_build());
+  if (sse2_build) f.push_back(trvd_home::sse2_build());
+  return f;
+}
 
 bool has(const std::string& text, const std::string& line) { return text.find(line) != std::string::npos; }
 
@@ -69,7 +45,7 @@ TEST(TrvdFactory, RowTwoFollowsTheProcessor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     pexapi_test::test_log log;
-    home_table t(c.ssse3_build, c.sse2_build, c.ecx);
+    home_table t(bin_files(c.ssse3_build, c.sse2_build), c.ecx);
     EXPECT_EQ(t.row(2).library, t.row(c.borrowed).library);
     EXPECT_EQ(t.row(2).loaded, c.loaded);
     EXPECT_STREQ(t.row(2).row.file_name, "Trellis.dll");
@@ -91,7 +67,7 @@ TEST(TrvdFactory, RowTwoFollowsTheProcessor) {
 
 TEST(TrvdFactory, IncompleteOrMissingLibrariesStayUnloaded) {
   pexapi_test::test_log log;
-  home_table t(true, true, k_sse3 | k_ssse3);
+  home_table t(bin_files(true, true), k_sse3 | k_ssse3);
   // Row 3: a library lacking TrellisProcessBackWard is loaded but never used.
   ASSERT_NE(t.row(3).library, nullptr);
   EXPECT_FALSE(t.row(3).loaded);
@@ -111,7 +87,7 @@ TEST(TrvdFactory, IncompleteOrMissingLibrariesStayUnloaded) {
 
 TEST(TrvdFactory, ReleaseFreesOwnedLibrariesOnce) {
   {
-    home_table t(true, true, k_sse3);
+    home_table t(bin_files(true, true), k_sse3);
     ASSERT_EQ(t.row(2).library, t.row(0).library);
     trvd_factory::unregister_product();  // row 2's borrowed library is not deleted twice (ASan)
     EXPECT_EQ(trvd_factory::rows(), nullptr);
