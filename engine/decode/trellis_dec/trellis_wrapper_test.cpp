@@ -259,6 +259,43 @@ TEST(TrellisWrapper, RowFourScoresReachTheStores) {
   EXPECT_EQ(d.record()->m_pStateMap, nullptr);
 }
 
+// The state-map resource of row 4: state i scored by output `offset` + i for the model's states.
+struct test_state_map final : decinvoke_family::trvd_state_map_i {
+  int states = 0, offset = 0;
+  float value = 0;
+  const float* entry(int i) override {
+    if (i >= states) return nullptr;
+    value = static_cast<float>(offset + i) + 0.75f;  // truncated toward zero
+    return &value;
+  }
+};
+
+TEST(TrellisWrapper, RowFourMapFromTheStateMapResource) {
+  for (int offset : {100, 6559}) {
+    SCOPED_TRACE(offset);
+    pexapi_test::test_log log;
+    world w;
+    test_state_map map;
+    map.states = w.states();
+    map.offset = offset;
+    decinvoke_trellis_dec d(4);
+    w.wire(d);
+    d.set_dnn_res(nullptr);  // not needed with the state-map resource
+    d.set_state_map_res(&map);
+    d.set_use_state_map(1);
+    if (offset == 6559) {  // indexes past the 6559 scores are refused at open
+      EXPECT_EQ(d.open(), 1294);
+      continue;
+    }
+    ASSERT_EQ(d.open(), 0);
+    EXPECT_EQ(d.record()->m_nDbnScoreNum, decinvoke_trellis_dec::k_map_scores);
+    EXPECT_EQ(d.record()->m_nStateMapLen, decinvoke_trellis_dec::k_map_states);
+    EXPECT_EQ(d.record()->m_pStateMap[0], 100);
+    EXPECT_EQ(d.record()->m_pStateMap[w.states() - 1], 100 + w.states() - 1);
+    EXPECT_EQ(d.record()->m_pStateMap[w.states()], 0);  // no entry: 0
+  }
+}
+
 // A confusion entry of the tests.
 trvd_cn_entry cn_entry(const char* word, float posterior) {
   trvd_cn_entry e{};
