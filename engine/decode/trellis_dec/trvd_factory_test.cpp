@@ -9,6 +9,7 @@
 
 #include "engine/api/testutil/test_log.h"
 #include "engine/decode/trellis_dec/testutil/trvd_home.h"
+#include "engine/decode/trellis_dec/trellis_wrapper.h"
 
 namespace trvd_factory_test {
 
@@ -80,6 +81,16 @@ TEST(TrvdFactory, IncompleteOrMissingLibrariesStayUnloaded) {
   EXPECT_EQ(t.row(4).library, nullptr);
   EXPECT_FALSE(t.row(4).loaded);
   EXPECT_FALSE(has(text, "Trellisb")) << text;
+  // A wrapper of either row answers 48 at open and close, naming the row's file.
+  for (int type : {3, 4}) {
+    decinvoke_family::decinvoke_trellis_dec d(type);
+    EXPECT_EQ(d.open(), 48);
+    EXPECT_EQ(d.close(), 48);
+  }
+  const std::string after = log.text();
+  EXPECT_TRUE(has(after, "trvd::open loading \"Trellisg.dll\" is failed!")) << after;
+  EXPECT_TRUE(has(after, "trvd::open loading \"Trellisb.dll\" is failed!")) << after;
+  EXPECT_TRUE(has(after, "trvd::close loading \"Trellisb.dll\" is failed!")) << after;
   // Rows 0 and 1 are complete.
   EXPECT_TRUE(t.row(0).library->complete());
   EXPECT_EQ(t.row(1).library->proc_name(sres::trvd_lib::process_backward), "TrellisProcessBackWard");
