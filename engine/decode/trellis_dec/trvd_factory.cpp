@@ -7,6 +7,7 @@
 
 #include "engine/framework/getters.h"
 #include "engine/framework/log.h"
+#include "engine/framework/module.h"
 #include "engine/framework/path.h"
 #include "engine/framework/srconf.h"
 #include "platform/win/cpuid.h"
@@ -27,10 +28,13 @@ trvd_rt_row* g_trvd_rows = nullptr;
 
 const char* trvd_flag_text(bool on) { return on ? "true" : "false"; }
 
-// The engine's path configuration: the one published in the module ring, else this library's own.
+// The engine's path configuration: the one published in the module ring; when the ring has none,
+// this library's own, published under "srconf" (outside a ring, only used).
 cfg::srconf_i* trvd_path_config() {
   if (auto* conf = static_cast<cfg::srconf_i*>(*pexa::get_srconf())) return conf;
-  return &cfg::srconf::instance();
+  cfg::srconf_i* own = &cfg::srconf::instance();
+  if (cfg::srconf_i* published = scom::publish_if<cfg::srconf_i>(own)) return published;
+  return own;
 }
 
 }  // namespace
