@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/framework/ret_code.h"
+#include "tools/trvd_testkit/trvd_testkit.h"
 
 namespace fake_res {
 
@@ -68,5 +69,28 @@ std::unique_ptr<sres::SRes_Resource> make_trvd(const char*, int type_id) {
     default: return nullptr;
   }
 }
+
+int trvd_dict::assign_to(trvd_inst* record) {
+  return trvd_testkit::assign_dict(record, blob.empty() ? nullptr : blob.data(), static_cast<std::int32_t>(blob.size()));
+}
+
+int trvd_lexnet::assign_to(trvd_inst* record) {
+  return trvd_testkit::assign_lexnet(record, blob.empty() ? nullptr : blob.data());
+}
+
+namespace {
+
+template <class View, class Fill>
+int fake_lm_view(const std::vector<std::uint8_t>& blob, View* view, Fill fill) {
+  if (blob.empty() || !view) return 517;
+  trvd::LmInfo info{};
+  if (int rc = trvd_testkit::build_lm_info(blob.data(), static_cast<std::int32_t>(blob.size()), &info)) return rc;
+  return fill(info, view) == 0 ? 0 : 1281;
+}
+
+}  // namespace
+
+int trvd_lm::assign_to(trvd::LmBigramView* view) { return fake_lm_view(blob, view, trvd_testkit::bigram_view); }
+int trvd_lm::assign_to(trvd::LmTrigramView* view) { return fake_lm_view(blob, view, trvd_testkit::trigram_view); }
 
 }  // namespace fake_res

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <cstdint>
 
 #include "engine/res/res_object.h"
 #include "engine/res/trvd_res_if.h"
@@ -49,6 +50,9 @@ class trvd_dict : public sres::sr_res_if<sres::trvd_dict_res_i, sres::SRes_type_
   int set_hmm_res(sres::hmm_res_i*) override { return set_hmm_result; }
   int add_new_words(const char* word, const std::vector<std::string>& prons, bool* is_new, bool finish) override;
   int clone_from(sres::trvd_dict_res_i* source) override;
+  // The decoder's dictionary fields from `blob` (a decoder-form dictionary blob; 517 when empty).
+  std::vector<std::uint8_t> blob;
+  int assign_to(trvd_inst* record) override;
 };
 
 class trvd_lexnet : public sres::sr_res_if<sres::trvd_lexnet_res_i, sres::SRes_type_head_t> {
@@ -61,6 +65,9 @@ class trvd_lexnet : public sres::sr_res_if<sres::trvd_lexnet_res_i, sres::SRes_t
   int clone_from(sres::trvd_lexnet_res_i*, sres::trvd_dict_res_i*) override {
     return trvd_counts().lexnet_clone_result;
   }
+  // The lexicon fields from `blob` (a lexicon blob; 517 when empty).
+  std::vector<std::uint8_t> blob;
+  int assign_to(trvd_inst* record) override;
 };
 
 // The image of a loaded model: "TRVDLM" and two zero bytes, then the ARPA text.
@@ -75,6 +82,11 @@ class trvd_lm : public sres::sr_res_if<sres::trvd_lm_res_i, sres::SRes_type_head
   int load_from_memory(const char* text, int) override;
   std::int64_t image_size() override { return 8 + static_cast<std::int64_t>(arpa.size()); }
   int save_to_memory(char* buffer, std::int64_t* size, int with_head) override;
+  // The views of `blob` (a language-model blob): 517 when empty, 1281 when it does not read or
+  // has no such order.
+  std::vector<std::uint8_t> blob;
+  int assign_to(trvd::LmBigramView* view) override;
+  int assign_to(trvd::LmTrigramView* view) override;
 };
 
 // What the pack's make_typed gives for the resource writer's requests: a dictionary, network or
