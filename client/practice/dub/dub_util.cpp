@@ -191,8 +191,14 @@ class CDubOpenJob : public ThreadRequest {
     if (!rows.empty()) {
       try {
         const int resCode = CScoreUtils().GetMaterialRes(rows);
+        // Only the rows the service answered are stored: the rows sent carry no resource and
+        // would blank what an earlier opening stored.
+        std::vector<SixFieldRow> received;
+        for (const SixFieldRow& row : rows) {
+          if (!row.Text4.IsEmpty()) received.push_back(row);
+        }
         if (resCode != 0) VEK_LOG(LOG_ERROR, "dub %s: material resources failed, code=%d", m_dubId.GetString(), resCode);
-        CTblOpr::savePprResMtl(rows);
+        if (!received.empty()) CTblOpr::savePprResMtl(received);
       } catch (int thrown) {
         VEK_LOG(LOG_ERROR, "dub %s: material resources refused, code=%d", m_dubId.GetString(), thrown);
       }
