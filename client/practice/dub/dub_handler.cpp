@@ -20,6 +20,7 @@
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/stream_listener.h"
 #include "livegrade/livegrade.h"
+#include "platform/dui/label.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -318,4 +319,14 @@ int CDubHandler::GetDubScore(bool overall) const {
     if (sentence.score->scored) sum = std::trunc(sum + sentence.score->score);
   }
   return static_cast<int>(std::lround(sum / static_cast<double>(m_dub.sentences.size())));
+}
+
+DuiLib::CLabelUI* CDubHandler::CreateTagLabel(const CString& text) {
+  auto* label = new DuiLib::CLabelUI;
+  label->SetAttribute("height", "24");
+  label->SetAttribute("autocalcwidth", "true");
+  label->SetAttribute("bkcolor", "#FFDFF8FE");
+  label->SetAttribute("textcolor", "#FF71C6DD");
+  label->SetAttribute("text", ("  " + text + "  ").GetString());
+  return label;
 }

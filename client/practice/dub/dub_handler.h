@@ -25,6 +25,9 @@
 #include "platform/win/types.h"
 
 class CMicRecorder;
+namespace DuiLib {
+class CLabelUI;
+}
 
 class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
  public:
@@ -119,6 +122,10 @@ class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
   // "<program>\userdata\record\dub_<dub id>_<material id>_<seconds>.wav" with the ids reduced to
   // letters, digits, "-" and "_"; fileName gets the bare name.
   CString MakeRecordPath(const CString& materialId, CString& fileName) const;
+
+  // A new tag label (the caller owns and inserts it): height 24, width from its text, the tag
+  // colours, the text with two blanks on either side.
+  static DuiLib::CLabelUI* CreateTagLabel(const CString& text);
 
   // Test seam: what starts and stops the recorder (CMicRecorder over MicTap by default).
   struct Recorder {

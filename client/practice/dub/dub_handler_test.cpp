@@ -12,6 +12,7 @@
 #include "client/practice/dub/dub_handler.h"
 #include "client/scoring/engine_util.h"
 #include "client/server/testutil/score_fixture.h"
+#include "platform/dui/label.h"
 #include "platform/win/clock.h"
 #include "platform/win/testutil/fn_window.h"
 
@@ -190,6 +191,15 @@ TEST_F(DubHandlerTest, DubScoreAveragesOverEverySentence) {
   handler_->SetListItem(5);
   EXPECT_EQ(handler_->GetListItem(), nullptr);
   DubData::GetInstance().ClearGroups();
+}
+
+TEST(DubTagLabelTest, TagLabelCarriesItsLookAndPaddedText) {
+  std::unique_ptr<DuiLib::CLabelUI> label(CDubHandler::CreateTagLabel("animals"));
+  EXPECT_EQ(std::string(label->GetText()), "  animals  ");
+  EXPECT_EQ(label->GetFixedHeight(), 24);
+  EXPECT_TRUE(label->GetAutoCalcWidth());
+  EXPECT_EQ(label->GetBkColor(), 0xFFDFF8FEu);
+  EXPECT_EQ(label->GetTextColor(), 0xFF71C6DDu);
 }
 
 }  // namespace dub_handler_test
