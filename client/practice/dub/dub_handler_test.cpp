@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -52,9 +53,15 @@ class DubHandlerTest : public ScoreFixture {
     DubData::GetInstance().ClearDubForTest();
     ScoreFixture::TearDown();
   }
-  // Moves the manual clock and runs what fell due.
-  void Advance(int ms) {
+  // Moves the manual clock and runs what fell due: until `settled` holds (bounded, for a loaded
+  // machine), then a little longer so that anything unexpected shows too.
+  void Advance(int ms, const std::function<bool()>& settled = nullptr) {
     clock_.Advance(ms);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (settled && !settled() && std::chrono::steady_clock::now() < end) {
+      wintest::Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     for (int i = 0; i < 20; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       wintest::Pump();
@@ -87,7 +94,9 @@ TEST_F(DubHandlerTest, ProgressAndEndFollowTheSentenceDuration) {
     int ended = 0;
     handler_->StartSentence(c.material, [&] { ++ended; }, [&](int p) { progress.push_back(p); });
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
-      Advance(c.steps[i]);
+      Advance(c.steps[i], [&] {
+        return progress.size() >= c.progressAfter[i].size() && ended >= c.endsAfter[i];
+      });
       EXPECT_EQ(progress, c.progressAfter[i]) << "after step " << i;
       EXPECT_EQ(ended, c.endsAfter[i]) << "after step " << i;
     }
@@ -98,7 +107,7 @@ TEST_F(DubHandlerTest, ProgressAndEndFollowTheSentenceDuration) {
 TEST_F(DubHandlerTest, AStoppedOrReplacedSentenceAndAClosedWindowGetNothingMore) {
   std::vector<std::string> got;
   handler_->StartSentence("m1", [&] { got.push_back("end1"); }, [&](int p) { got.push_back(std::to_string(p)); });
-  Advance(100);
+  Advance(100, [&] { return !got.empty(); });
   handler_->StopSentence("m1");  // the student stopped early
   Advance(1000);
   EXPECT_EQ(got, (std::vector<std::string>{"40"}));
@@ -106,7 +115,7 @@ TEST_F(DubHandlerTest, AStoppedOrReplacedSentenceAndAClosedWindowGetNothingMore)
 
   handler_->StartSentence("m1", [&] { got.push_back("end-a"); }, nullptr);
   handler_->StartSentence("m2", [&] { got.push_back("end-b"); }, nullptr);
-  Advance(1000);
+  Advance(1000, [&] { return got.size() >= 2; });
   EXPECT_EQ(got, (std::vector<std::string>{"40", "end-b"})) << "only the latest sentence ends";
 
   handler_->StartSentence("m1", [&] { got.push_back("end-c"); }, nullptr);
@@ -118,7 +127,7 @@ TEST_F(DubHandlerTest, AStoppedOrReplacedSentenceAndAClosedWindowGetNothingMore)
   owner_ = wintest::MakeWindow(&ownerFn_, "Vek-配音", nullptr, 0);
   handler_->SetOwnerWindow(owner_);
   handler_->StartSentence("none", [&] { got.push_back("end-none"); }, [&](int p) { got.push_back(std::to_string(p)); });
-  Advance(0);
+  Advance(0, [&] { return got.size() >= 4; });
   EXPECT_EQ(std::vector<std::string>(got.end() - 2, got.end()), (std::vector<std::string>{"100", "end-none"}));
 }
 
