@@ -28,6 +28,12 @@ class trvd_dict_res_i : public res_if {
   virtual int add_new_words(const char* word, const std::vector<std::string>& prons, bool* is_new,
                             bool finish) = 0;
   virtual int clone_from(trvd_dict_res_i* source) = 0;
+  // The number of words the dictionary holds.
+  virtual int word_count() = 0;
+  // The word at index (0 .. word_count() - 1), or null outside that range.
+  virtual const char* word_at(int index) = 0;
+  // The syllables of word: the vowel phones of its first reading; 0 or less for an unknown word.
+  virtual int unit_count(const char* word) = 0;
 };
 
 // The decoder lexical network.
