@@ -455,23 +455,9 @@ int eftr_freetxt_factory::gen_fsm_content() {
 
 // ---- binary paper -----------------------------------------------------------------------------
 
-int eftr_freetxt_factory::gen_rbm_ww_res(const std::string& model_name, const std::string& ww_name,
-                                         const std::string& lso_name, rbm_ww_model* model, std::vector<float>* ww,
-                                         std::vector<float>* lso) {
-  const char* const missing_line =
-      "eftr_freetxt_factory::gen_rbm_ww_res rbm_model_head or (rbm_ww_head and rbm_lso_head) isn't in paper head !";
-  eva_data_mgr_i* dm = context_ ? context_->data_mgr : nullptr;
-  DOMElement* item = dm ? dm->current_item() : nullptr;
-  DOMElement* paper_node = item ? dm->find_by_path("NODE_PAPER", item) : nullptr;
-  const char* data = nullptr;
-  std::int32_t size = 0;
-  bool old_paper = false;
-  if (paper_node) {
-    void* p = nullptr;
-    if (get_private_attr_data("ATTR_BIN_PAPER_DATA", paper_node, &p) == 0) data = static_cast<const char*>(p);
-    get_private_value("ATTR_BIN_PAPER_SIZE", paper_node, &size);
-    get_private_value("ATTR_OLD_PAPER", paper_node, &old_paper);
-  }
+int read_word_vector_entries(const char* data, std::int32_t size, bool old_paper, const std::string& model_name,
+                             const std::string& ww_name, const std::string& lso_name, rbm_ww_model* model,
+                             std::vector<float>* ww, std::vector<float>* lso) {
   struct span {
     const char* at = nullptr;
     std::int32_t size = 0;
@@ -501,7 +487,8 @@ int eftr_freetxt_factory::gen_rbm_ww_res(const std::string& model_name, const st
     }
   }
   if (!model_entry.at || (!ww_entry.at && !lso_entry.at)) {
-    log_error("%s", missing_line);
+    log_error("eftr_freetxt_factory::gen_rbm_ww_res rbm_model_head or (rbm_ww_head and rbm_lso_head) isn't in paper "
+              "head !");
     return scom::ret_code(scom::ec::ex_paper_format);
   }
   read_rbm_ww_model(model_entry.at, model_entry.size, model);
@@ -526,6 +513,24 @@ int eftr_freetxt_factory::gen_rbm_ww_res(const std::string& model_name, const st
     return ft_fail();
   }
   return 0;
+}
+
+int eftr_freetxt_factory::gen_rbm_ww_res(const std::string& model_name, const std::string& ww_name,
+                                         const std::string& lso_name, rbm_ww_model* model, std::vector<float>* ww,
+                                         std::vector<float>* lso) {
+  eva_data_mgr_i* dm = context_ ? context_->data_mgr : nullptr;
+  DOMElement* item = dm ? dm->current_item() : nullptr;
+  DOMElement* paper_node = item ? dm->find_by_path("NODE_PAPER", item) : nullptr;
+  const char* data = nullptr;
+  std::int32_t size = 0;
+  bool old_paper = false;
+  if (paper_node) {
+    void* p = nullptr;
+    if (get_private_attr_data("ATTR_BIN_PAPER_DATA", paper_node, &p) == 0) data = static_cast<const char*>(p);
+    get_private_value("ATTR_BIN_PAPER_SIZE", paper_node, &size);
+    get_private_value("ATTR_OLD_PAPER", paper_node, &old_paper);
+  }
+  return read_word_vector_entries(data, size, old_paper, model_name, ww_name, lso_name, model, ww, lso);
 }
 
 // ---- recognition steps ------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/features/featextract/calculator.h"
 #include "engine/features/freetxt/filters.h"
@@ -71,6 +72,15 @@ class eftr_freetxt_factory : public eftr_calc_factory {
 // Reads a word-vector model entry (names, weight rows, biases): 0, 6 "无效参数" for no bytes or
 // 40 "非法数据" for a length that leaves its block; what was read before a failure stays.
 int read_rbm_ww_model(const char* buffer, std::int32_t length, rbm_ww_model* out);
+
+// Reads the word-vector model, word-weight and lasso entries named so from a binary paper of size
+// bytes (its directory: the count at byte 204, 72-byte entries from byte 208; entries that leave
+// the paper or have no terminated name are skipped). On an old paper the entry
+// "rbm_ww_u_rbm_res_1" is the model. 28693 without a model entry or without both vectors,
+// 0x80000000 when what was read is empty, else 0.
+int read_word_vector_entries(const char* data, std::int32_t size, bool old_paper, const std::string& model_name,
+                             const std::string& ww_name, const std::string& lso_name, rbm_ww_model* model,
+                             std::vector<float>* ww, std::vector<float>* lso);
 
 eftr_calc_factory* make_freetxt_factory();
 

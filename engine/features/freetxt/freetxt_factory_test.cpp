@@ -17,6 +17,7 @@
 #include "engine/decode/rectree/cn_cell_arr.h"
 #include "engine/features/featextract/generator.h"
 #include "engine/features/freetxt/freetxt_base.h"
+#include "engine/features/freetxt/testutil_bin_paper.h"
 #include "engine/features/freetxt/testutil_words.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/text/textproc/seri_arrays.h"
@@ -34,41 +35,10 @@ class named_calc : public eftr::freetxt_calculator_base {
 };
 eftr::calculator_i* make_named(const char* name) { return new named_calc(name); }
 
-// Blocks of the binary paper: a length-prefixed block, the model entry and a float vector.
-std::string ft_len_block(const std::string& bytes) {
-  std::int32_t n = static_cast<std::int32_t>(bytes.size());
-  return std::string(reinterpret_cast<const char*>(&n), 4) + bytes;
-}
-std::string ft_floats(const std::vector<float>& v) {
-  return std::string(reinterpret_cast<const char*>(v.data()), v.size() * 4);
-}
-std::string ft_model_entry(const std::vector<std::string>& names, const std::vector<std::vector<float>>& rows,
-                           const std::vector<float>& bias) {
-  std::string names_block;
-  for (const std::string& n : names) names_block += ft_len_block(n);
-  std::string rows_block;
-  for (const auto& r : rows) rows_block += ft_len_block(ft_floats(r));
-  return ft_len_block(names_block) + ft_len_block(ft_len_block(rows_block) + ft_len_block(ft_floats(bias)));
-}
-// A binary paper: 204 bytes of head, the count, the directory, then the entries' data.
-std::string ft_bin_paper(const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string head(204, '\0');
-  const std::int32_t count = static_cast<std::int32_t>(entries.size());
-  head.append(reinterpret_cast<const char*>(&count), 4);
-  std::int32_t offset = 208 + 72 * count;
-  std::string dir, data;
-  for (const auto& [name, bytes] : entries) {
-    std::string e(64, '\0');
-    std::memcpy(e.data(), name.data(), std::min<std::size_t>(name.size(), 64));
-    const std::int32_t size = static_cast<std::int32_t>(bytes.size());
-    e.append(reinterpret_cast<const char*>(&offset), 4);
-    e.append(reinterpret_cast<const char*>(&size), 4);
-    dir += e;
-    data += bytes;
-    offset += size;
-  }
-  return head + dir + data;
-}
+using freetxt_test::bin_paper;
+using freetxt_test::float_bytes;
+using freetxt_test::len_block;
+using freetxt_test::model_entry;
 
 // A paper, a recognition tree and an evaluation tree whose item has NODE_PAPER.
 struct ft_world {
@@ -324,10 +294,10 @@ TEST(FreetxtFactory, TfIdfWeightsAndEveryWarmUpAlike) {
 }
 
 TEST(FreetxtFactory, WordVectorModelsFromTheBinaryPaper) {
-  const std::string model = ft_model_entry({"cat", "dog"}, {{0.5f, -0.5f}, {1.0f, 1.0f}}, {0.1f, 0.2f});
+  const std::string model = model_entry({"cat", "dog"}, {{0.5f, -0.5f}, {1.0f, 1.0f}}, {0.1f, 0.2f});
   tfidf_world w;
-  w.bin_paper(ft_bin_paper({{"uni_model", model}, {"uni_ww", ft_floats({1, 2, 3})}, {"bi_model", model},
-                            {"bi_lso", ft_floats({4})}, {"bi_ww", std::string()}}));
+  w.bin_paper(bin_paper({{"uni_model", model}, {"uni_ww", float_bytes({1, 2, 3})}, {"bi_model", model},
+                            {"bi_lso", float_bytes({4})}, {"bi_ww", std::string()}}));
   ASSERT_EQ(w.f.produce(""), 0);
   ASSERT_EQ(w.f.warm_data(), 0);
   const eftr::freetxt_input& r = w.f.record();
@@ -347,7 +317,7 @@ TEST(FreetxtFactory, WordVectorModelsFromTheBinaryPaper) {
 
   // An old paper's "rbm_ww_u_rbm_res_1" is the model entry; the paper is left as it was.
   tfidf_world old;
-  old.bin_paper(ft_bin_paper({{"rbm_ww_u_rbm_res_1", model}, {"uni_ww", ft_floats({1})}}), true);
+  old.bin_paper(bin_paper({{"rbm_ww_u_rbm_res_1", model}, {"uni_ww", float_bytes({1})}}), true);
   const std::string before = old.bin;
   EXPECT_EQ(old.f.gen_rbm_ww_res("uni_model", "uni_ww", "uni_lso", &old.f.record().rbm_uni, &old.f.record().ww_uni,
                                  &old.f.record().lso_uni),
@@ -357,15 +327,15 @@ TEST(FreetxtFactory, WordVectorModelsFromTheBinaryPaper) {
 }
 
 TEST(FreetxtFactory, DamagedBinaryPapersGiveNoModels) {
-  const std::string model = ft_model_entry({"cat"}, {{0.5f}}, {0.1f});
-  std::string past_end = ft_bin_paper({{"uni_model", model}, {"uni_ww", ft_floats({1})}});
+  const std::string model = model_entry({"cat"}, {{0.5f}}, {0.1f});
+  std::string past_end = bin_paper({{"uni_model", model}, {"uni_ww", float_bytes({1})}});
   const std::int32_t far = 1 << 20;
   std::memcpy(past_end.data() + 208 + 64, &far, 4);  // the model entry's offset leaves the paper
-  std::string huge_count = ft_bin_paper({{"uni_model", model}, {"uni_ww", ft_floats({1})}});
+  std::string huge_count = bin_paper({{"uni_model", model}, {"uni_ww", float_bytes({1})}});
   const std::int32_t many = 1 << 28;
   std::memcpy(huge_count.data() + 204, &many, 4);
-  std::string unterminated = ft_bin_paper({{std::string(64, 'u'), model}, {"uni_ww", ft_floats({1})}});
-  std::string bad_names = ft_bin_paper({{"uni_model", ft_len_block(std::string(8, '\xff'))}, {"uni_ww", ft_floats({1})}});
+  std::string unterminated = bin_paper({{std::string(64, 'u'), model}, {"uni_ww", float_bytes({1})}});
+  std::string bad_names = bin_paper({{"uni_model", len_block(std::string(8, '\xff'))}, {"uni_ww", float_bytes({1})}});
   struct damage_case {
     const char* what;
     const std::string* bytes;
