@@ -357,4 +357,60 @@ TEST(FreetxtFactory, DamagedBinaryPapersGiveNoModels) {
   EXPECT_EQ(no_data.f.gen_rbm_ww_res("uni_model", "uni_ww", "uni_lso", &r.rbm_uni, &r.ww_uni, &r.lso_uni), 28693);
 }
 
+TEST(FreetxtFactory, ResplitSentencesPhonemesAndTheFiniteStateText) {
+  ft_world w;
+  EXPECT_EQ(w.f.gen_onebest_sents(), k_not_found);  // no re-split tree
+  EXPECT_EQ(w.f.gen_fsm_content(), k_not_found);
+  put_heap_string(&w.heap, "T 0 1 hello\nF 1", w.named("fsm"), "content", 0x101);
+  ASSERT_EQ(w.f.gen_fsm_content(), 0);
+  EXPECT_EQ(w.f.record().fsm, "T 0 1 hello\nF 1");
+
+  paper_info_mgr resplit;
+  DOMElement* root = nullptr;
+  resplit.create_root("resplit", &root, &w.heap);
+  w.ctx.resplit_tree = &resplit;
+  w.ctx.resplit_root = root;
+  auto node = [&](DOMElement* parent, const char* level, const char* content, int beg, int end, float gwpp) {
+    DOMElement* n = resplit.create_child(parent, -1, level, 1, 1, 1);
+    put_heap_string(&w.heap, content, n, "content", 0x101);
+    put_heap_value(&w.heap, "beg_pos", n, static_cast<std::uint32_t>(beg), 0x101);
+    put_heap_value(&w.heap, "end_pos", n, static_cast<std::uint32_t>(end), 0x101);
+    put_private_value(&w.heap, n, "gwpp", gwpp, 0x101);
+    return n;
+  };
+  DOMElement* s = node(root, "sentence", "hi you", 0, 0, 0.7f);
+  DOMElement* hi = node(s, "word", "hi", 3, 9, 0.8f);
+  node(hi, "phone", "hh", 3, 5, 0.5f);
+  node(hi, "phone", "ay", 6, 9, 0.6f);
+  node(root, "sentence", "sil", 9, 12, 0.1f);  // no phones: 0 .. 0
+  ASSERT_EQ(w.f.gen_onebest_sents(), 0);
+  ASSERT_EQ(w.f.gen_onebest_phoneme(), 0);
+  const auto& sents = w.f.record().onebest_sents;
+  ASSERT_EQ(sents.size(), 2u);
+  EXPECT_EQ(sents[0].content, "hi you");
+  EXPECT_EQ(sents[0].beg_pos, 3);
+  EXPECT_EQ(sents[0].end_pos, 9);
+  EXPECT_FLOAT_EQ(sents[0].gwpp, 0.7f);
+  EXPECT_EQ(sents[1].beg_pos, 0);
+  EXPECT_EQ(sents[1].end_pos, 0);
+  const auto& phones = w.f.record().onebest_phonemes;
+  ASSERT_EQ(phones.size(), 2u);
+  EXPECT_EQ(phones[1].content, "ay");
+  EXPECT_FLOAT_EQ(phones[1].gwpp, 0.6f);
+}
+
+TEST(FreetxtFactory, AFilterWithoutItsResourceStopsTheWarmUp) {
+  pexapi_test::test_log log;
+  tfidf_world w;
+  w.ctx.stopwords = nullptr;
+  ASSERT_EQ(w.f.produce(""), 0);
+  EXPECT_EQ(w.f.warm_data(), 1282);
+  EXPECT_NE(log.text().find("filter_factory_ warm_data failed!"), std::string::npos);
+  ft_world silent;  // a topic answer, no recognised word
+  silent.sentence(silent.pchild(silent.named("topic"), "part"), 0, {"cat"});
+  ASSERT_EQ(silent.f.produce(""), 0);
+  EXPECT_EQ(silent.f.warm_data(), k_no_speech);
+  EXPECT_NE(log.text().find("gen onebest words failed!"), std::string::npos);
+}
+
 }  // namespace freetxt_factory_test
