@@ -56,7 +56,8 @@ int synonym_filter::load_res(const filter_resources* resources) {
   morph_ = resources ? resources->morph : nullptr;
   synonym_ = resources ? resources->synonym : nullptr;
   words_ = resources ? resources->trvd_dict : nullptr;
-  if (words_) {
+  // The caches outlive the warm-up: a dictionary warmed once needs no second pass.
+  if (words_ && words_ != warmed_) {
     const int count = words_->word_count();
     for (int i = k_first_dict_word; i < count; ++i) {
       const char* w = words_->word_at(i);
@@ -64,6 +65,7 @@ int synonym_filter::load_res(const filter_resources* resources) {
       lemma(w);
       synonyms(w);
     }
+    warmed_ = words_;
   }
   return morph_ && synonym_ ? 0 : missing_resource();
 }
@@ -120,10 +122,11 @@ bool synonym_filter::match(const std::string& a, const std::string& b) {
 int stemmer_filter::load_res(const filter_resources* resources) {
   styma_ = resources ? resources->styma : nullptr;
   words_ = resources ? resources->trvd_dict : nullptr;
-  if (words_) {
+  if (words_ && words_ != warmed_) {
     const int count = words_->word_count();
     for (int i = k_first_dict_word; i < count; ++i)
       if (const char* w = words_->word_at(i)) stem(w);
+    warmed_ = words_;
   }
   return styma_ && words_ ? 0 : missing_resource();
 }

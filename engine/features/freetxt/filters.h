@@ -122,6 +122,7 @@ class synonym_filter : public com_filter {
   sres::dict_res_i* morph_ = nullptr;
   sres::dict_res_i* synonym_ = nullptr;
   sres::trvd_dict_res_i* words_ = nullptr;
+  sres::trvd_dict_res_i* warmed_ = nullptr;  // the dictionary whose words are in the caches
   std::map<std::string, std::string> lemma_cache_;
   std::map<std::string, std::string> synonym_cache_;
   std::map<std::string, bool> match_cache_;
@@ -144,6 +145,7 @@ class stemmer_filter : public com_filter {
  private:
   sres::dict_res_i* styma_ = nullptr;
   sres::trvd_dict_res_i* words_ = nullptr;
+  sres::trvd_dict_res_i* warmed_ = nullptr;  // the dictionary whose words are in the cache
   std::map<std::string, std::string> stem_cache_;
 };
 
