@@ -31,6 +31,12 @@ class trvd_dict_res_i : public res_if {
   virtual int clone_from(trvd_dict_res_i* source) = 0;
   // Fills the dictionary fields of a decoder record (after TrellisInitialize): 0 or a code.
   virtual int assign_to(trvd_inst* record) = 0;
+  // The number of words the dictionary holds.
+  virtual int word_count() = 0;
+  // The word at index (0 .. word_count() - 1), or null outside that range.
+  virtual const char* word_at(int index) = 0;
+  // The syllables of word: the vowel phones of its first reading; 0 or less for an unknown word.
+  virtual int unit_count(const char* word) = 0;
 };
 
 // The decoder lexical network.

@@ -1,6 +1,8 @@
 #include "tools/fake_res_pack/fake_trvd_res.h"
 
+#include <cctype>
 #include <cstring>
+#include <sstream>
 
 #include "engine/framework/ret_code.h"
 #include "tools/trvd_testkit/trvd_testkit.h"
@@ -22,14 +24,48 @@ int trvd_dict::add_new_words(const char* word, const std::vector<std::string>& p
   trvd_counts().adds.push_back({word ? word : "", prons, finish});
   if (word && trvd_counts().fail_word == word) return scom::ret_code(scom::ec::load_resource);
   const bool fresh = known.insert(word ? word : "").second;
+  if (fresh && word) add_word(word, prons.empty() ? std::string() : prons.front());
   if (is_new) *is_new = fresh;
   return 0;
+}
+
+void trvd_dict::add_word(const std::string& word, const std::string& reading) {
+  if (word.empty() || !first_reading.emplace(word, reading).second) return;
+  words.push_back(word);
+}
+
+const char* trvd_dict::word_at(int index) {
+  if (index < 0 || index >= word_count()) return nullptr;
+  return words[static_cast<std::size_t>(index)].c_str();
+}
+
+int trvd_dict::unit_count(const char* word) {
+  auto it = first_reading.find(word ? word : "");
+  return it == first_reading.end() ? 0 : vowel_count(it->second);
+}
+
+int vowel_count(const std::string& reading) {
+  static const std::set<std::string> vowels = {"aa", "ae", "ah", "ao", "aw", "ax", "axr", "ay", "eh", "er",
+                                               "ey", "ih", "ix", "iy", "ow", "oy", "uh", "uw", "ux"};
+  std::istringstream phones(reading);
+  std::string phone;
+  int n = 0;
+  while (phones >> phone) {
+    while (!phone.empty() && std::isdigit(static_cast<unsigned char>(phone.back()))) phone.pop_back();
+    for (char& c : phone) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (vowels.count(phone)) ++n;
+  }
+  return n;
 }
 
 int trvd_dict::clone_from(sres::trvd_dict_res_i* source) {
   if (const int rc = trvd_counts().dict_clone_result) return rc;
   auto* from = source ? static_cast<trvd_dict*>(source) : nullptr;
-  if (from) known = from->known;
+  if (from) {
+    known = from->known;
+    words = from->words;
+    first_reading = from->first_reading;
+  }
   return 0;
 }
 
