@@ -557,13 +557,18 @@ LRESULT CFollowItemFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled
     case FollowSentenceScoring::kScoreTimer:
       m_scoring->OnScoreTimeout();
       break;
-    case kSegmentTimer:
-      if (m_player->GetTime() >= m_player->GetStopTime() || m_player->IsEnded()) {
+    case kSegmentTimer: {
+      const std::int64_t now = m_player->GetTime();
+      Opened* segment = !m_opened.empty() && m_opened.back().begin >= 0 ? &m_opened.back() : nullptr;
+      if (segment != nullptr && segment->first < 0 && now > 0) segment->first = now;
+      if (now >= m_player->GetStopTime() || m_player->IsEnded()) {
+        if (segment != nullptr) segment->reached = now;
         ::KillTimer(m_hWnd, kSegmentTimer);
         StopPlayer();
         m_machine->Signal(FollowStepMachine::Event::PlayDone);
       }
       break;
+    }
     case kUseTimeTimer:
       // The homework timer's minutes and seconds.
       if (CControlUI* label = m_pm.FindControl("UseTime")) label->SetText(CCommonUtil::FormatMinSec(0).GetString());

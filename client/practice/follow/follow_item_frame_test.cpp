@@ -1,7 +1,8 @@
-// The follow-reading practice page on the manual clock, on a copy of the built database with a
-// three-sentence dialogue text, its model recording and the page's sounds as short wav files,
-// libVLC on its dummy outputs, the engine host played by a test window that records each
-// "domark" (the test answers it), and the recorder and the completion recorded.
+// The follow-reading practice page on the manual clock, on a copy of the built database with the
+// test texts (a three-sentence dialogue and essay with their espeak-ng model recordings as MP3),
+// the page's sounds as short wav files, libVLC on its dummy outputs, the engine host played by a
+// test window that records each "domark" (the test answers it), and the recorder and the
+// completion recorded.
 #include "client/practice/follow/follow_item_frame.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include "client/db/user_tables.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/practice/follow/testutil/follow_frames.h"
+#include "client/practice/follow/testutil/follow_texts.h"
 #include "client/scoring/score_switches.h"
 #include "client/ui/frame_makers.h"
 #include "client/scoring/testutil/scoring_fixture.h"
@@ -85,23 +87,18 @@ class FollowPageTest : public DbFixture {
     StreamScoreOn.store(false);
     ScoreWaits::ResetForTest();
     CCommonUtil::SetDataFolder(CString((dir_ + "/Data").c_str()));
-    win::CreateDirectories(dir_ + "/Data/7001/material");
     win::CreateDirectories(dir_ + "/Data/common/material");
     win::CreateDirectories(dir_ + "/userdata/xml");
     win::CreateDirectories(dir_ + "/userdata/record");
-    win::WriteFileBytes(dir_ + "/Data/7001/material/text.wav", itemtest::SilentWav(3000));
     for (const char* sound : {"startrecord.mp3", "correct.wav", "error.wav", "des1.mp3", "des2.mp3", "des3.mp3",
                               "des4.mp3", "des6.mp3", "des7.mp3", "des8.mp3"}) {
       win::WriteFileBytes(dir_ + "/Data/common/material/" + sound, itemtest::SilentWav(150));
     }
-    Exec("insert into Paper (PaperID, Publish_no, Paper_mc) values (5, '7001', 'Lesson 1')");
-    const char* rows[][4] = {{"101", "A", "Hello.", "0.2"}, {"102", "B", "Hi there.", "1.0"},
-                             {"103", "A", "Good morning.", "1.8"}};
-    for (const auto& r : rows) {
-      Exec(std::string("insert into Word (ItemID, Publishid, PaperID, SecID, Score_max, Content, AudioFilename, "
-                       "BeginTime, EndTime, Role) values (") +
-           r[0] + ", 'W" + r[0] + "', 5, 9, 2, '" + r[2] + "', 'text.wav', " + r[3] + ", " + r[3] + " + 0.5, '" + r[1] +
-           "')");
+    for (followtest::InstalledFollowText* text : {&dialogue_, &essay_}) {
+      *text = followtest::InstallFollowText(text == &dialogue_ ? paperfix::FollowDialogue() : paperfix::FollowEssay(),
+                                            dir_ + "/Data");
+      ASSERT_TRUE(text->ok) << "the build's espeak-ng list \"follow\" is missing";
+      for (const std::string& sql : text->sql) Exec(sql);
     }
   }
   void TearDown() override {
@@ -115,10 +112,10 @@ class FollowPageTest : public DbFixture {
     harness_.reset();
     DbFixture::TearDown();
   }
-  void Open(const char* mode, bool realCompletion = false) {
+  void Open(const char* mode, bool realCompletion = false, const char* textId = "7102") {
     CConfigTable::SetValueNow("User", "FollowType", mode);
     FollowItemRequest r;
-    r.textId = "7001";
+    r.textId = textId;
     r.homeworkId = "0";
     r.requestText = "req";
     page_ = new TestFollowPage(r);
@@ -162,6 +159,8 @@ class FollowPageTest : public DbFixture {
   followtest::FollowFrames frames_;
   TestFollowPage* page_ = nullptr;
   std::unique_ptr<evalhost_test::Peer> engine_ = std::make_unique<evalhost_test::Peer>("RidiruVI");
+  followtest::InstalledFollowText dialogue_;
+  followtest::InstalledFollowText essay_;
 };
 
 TEST_F(FollowPageTest, TheMakerTakesTheOpenersValues) {
@@ -199,16 +198,33 @@ TEST_F(FollowPageTest, ModeValuesOfTheConfigRow) {
 TEST_F(FollowPageTest, SpeedModeRunsEverySentenceWithItsSegmentToTheCompletion) {
   Open("2");
   ASSERT_EQ(page_->Sentences().size(), 3u);
-  EXPECT_EQ(page_->TextKind(), 0);  // no resource row: a dialogue
+  EXPECT_EQ(page_->TextKind(), 0);  // the resource row's kind: a dialogue
   for (std::size_t n = 1; n <= 3; ++n) ASSERT_TRUE(Sentence(n, "4")) << n;
   ASSERT_TRUE(Until([&] { return page_->completed == 1; }));
   EXPECT_EQ(page_->recordings.size(), 3u);  // the other role's sentence is recorded too
-  // Every model segment with its begin and stop time.
-  std::vector<std::pair<std::int64_t, std::int64_t>> segments;
+  // Every model segment of the model recording, with its begin and stop time as the rows give
+  // them, played to its stop time.
+  std::vector<std::pair<std::int64_t, std::int64_t>> segments, expected;
   for (const auto& o : page_->OpenedMedia()) {
-    if (o.begin >= 0) segments.emplace_back(o.begin, o.stop);
+    if (o.begin >= 0) {
+      EXPECT_TRUE(o.path.ends_with("\\7102\\material\\dialogue.mp3")) << o.path;
+      segments.emplace_back(o.begin, o.stop);
+    }
   }
-  EXPECT_EQ(segments, (std::vector<std::pair<std::int64_t, std::int64_t>>{{200, 700}, {1000, 1500}, {1800, 2300}}));
+  for (const auto& [begin, end] : dialogue_.track.times) {
+    expected.emplace_back(static_cast<std::int64_t>(static_cast<float>(begin) * 1000),
+                          static_cast<std::int64_t>(static_cast<float>(end) * 1000));
+  }
+  EXPECT_EQ(segments, expected);
+  // The player's positions read back: from the begin on, stopped at the stop time.
+  for (const auto& o : page_->OpenedMedia()) {
+    if (o.begin < 0) continue;
+    EXPECT_GE(o.first, o.begin - 100) << o.begin;
+    EXPECT_LT(o.first, o.stop) << o.begin;
+    EXPECT_GE(o.reached, o.stop) << o.begin;
+    EXPECT_LT(o.reached, o.stop + 1500) << o.begin;
+  }
+
   for (const auto& s : page_->Sentences()) EXPECT_DOUBLE_EQ(s->Score.Score, 1.6);
   EXPECT_EQ(Played("correct.wav"), 3);
   EXPECT_EQ(Played("des2.mp3"), 0);  // no comment in speed mode
@@ -253,13 +269,14 @@ TEST_F(FollowPageTest, ScriptedEngineHostScoresTheTextEndToEnd) {
   const DWORD pid = itemtest::StartScriptedHost(records.path(), "0\t4\n28676\t1\n0\t5\n");
   ASSERT_NE(pid, 0u);
   CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 2.5; });
-  Open("2", true);
+  Open("2", true, "7101");
+  EXPECT_EQ(page_->TextKind(), 1);  // the essay
   const bool done = Until([&] { return page_->completed == 1; });
   itemtest::StopScriptedHost(pid);
   CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 0; });
   ASSERT_TRUE(done);
   EXPECT_TRUE(page_->Finished());
-  EXPECT_EQ(Int("select count(*) from HistoryScore where PaperID=5"), 3);
+  EXPECT_EQ(Int("select count(*) from HistoryScore where PaperID=71"), 3);
   EXPECT_EQ(Text("select group_concat(Score, ' ') from (select Score from HistoryScore order by ItemID)"), "1.6 0.0 2.0");
   EXPECT_EQ(Text("select group_concat(ResultStatus, ' ') from (select ResultStatus from MarkLog order by LogID)"),
             "1 -1 1");
