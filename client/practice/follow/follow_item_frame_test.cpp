@@ -17,6 +17,8 @@
 #include "client/core/client_settings.h"
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
+#include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
@@ -61,8 +63,25 @@ class TestFollowPage : public CFollowItemFrameWnd {
   std::vector<std::string> recordings;
   int completed = 0;
   bool realCompletion = false;
+  int uploadWaitCode = 0;  // how the homework upload wait ends the loading window
+  void Click(const char* name) {
+    DuiLib::TNotifyUI msg;
+    msg.sType = "click";
+    msg.pSender = PaintManager().FindControl(name);
+    ASSERT_NE(msg.pSender, nullptr) << name;
+    Notify(msg);
+  }
+  bool Visible(const char* name) {
+    DuiLib::CControlUI* c = PaintManager().FindControl(name);
+    return c != nullptr && c->IsVisible();
+  }
+  std::string TextOf(const char* name) {
+    DuiLib::CControlUI* c = PaintManager().FindControl(name);
+    return c != nullptr ? std::string(c->GetText().GetData()) : std::string();
+  }
 
  protected:
+  void StartUploadWait(const CString&, int) override { FrameUtil::CloseLoading(uploadWaitCode); }
   bool StartRecorder(const CString& path) override {
     recordings.push_back(path.str());
     return true;
@@ -84,6 +103,32 @@ class FollowPageTest : public DbFixture {
     CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
     FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
+    mainFn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_PAPER_ROW_REFRESH) {
+        char* copy = reinterpret_cast<char*>(w);
+        posted_.push_back("1140 " + std::string(copy != nullptr ? copy : ""));
+        delete[] copy;
+        return 0;
+      }
+      if (m == WM_OPEN_FOLLOW_RESULT) {
+        auto* r = reinterpret_cast<MainWndMsgParam*>(w);
+        posted_.push_back("1207 " + r->id.str());
+        delete r;
+        delete reinterpret_cast<MainWndMsgExtra*>(l);
+        return 0;
+      }
+      if (m == WM_OPEN_FOLLOW_STUDY || m == WM_OPEN_TEXT_LIST) {
+        auto* r = reinterpret_cast<MainWndMsgParam*>(w);
+        posted_.push_back(std::to_string(m) + " " + r->id.str() + " " + r->name.str() +
+                          (r->closeCurrent ? " close" : ""));
+        delete r;
+        return 0;
+      }
+      if (m >= 1000 && m < 2000) posted_.push_back(std::to_string(m));
+      return DefWindowProc(h, m, w, l);
+    };
+    main_ = wintest::MakeWindow(&mainFn_);
+    VekGlobal::mainWindow = main_;
     StreamScoreOn.store(false);
     ScoreWaits::ResetForTest();
     CCommonUtil::SetDataFolder(CString((dir_ + "/Data").c_str()));
@@ -105,6 +150,12 @@ class FollowPageTest : public DbFixture {
     EXPECT_TRUE(frames_.Settled());
     if (page_ != nullptr && ::IsWindow(page_->GetHWND())) ::DestroyWindow(page_->GetHWND());
     harness_->PumpUntilIdle();
+    VekGlobal::mainWindow = nullptr;
+    DestroyWindow(main_);
+    harness_->PumpUntilIdle();
+    CHomeworkTime::Instance()->SetEndSink(nullptr);
+    CHomeworkTime::Instance()->BeginTiming(CString(), CString(), 0);
+    CHomeworkTime::Instance()->SetStartTime(0);
     FrameUtil::Install(nullptr);
     StreamScoreOn.store(false);
     ScoreWaits::ResetForTest();
@@ -112,18 +163,30 @@ class FollowPageTest : public DbFixture {
     harness_.reset();
     DbFixture::TearDown();
   }
-  void Open(const char* mode, bool realCompletion = false, const char* textId = "7102") {
+  void Open(const char* mode, bool realCompletion = false, const char* textId = "7102",
+            const std::function<void(FollowItemRequest&)>& tweak = nullptr, int uploadWaitCode = 0) {
     CConfigTable::SetValueNow("User", "FollowType", mode);
     FollowItemRequest r;
     r.textId = textId;
     r.homeworkId = "0";
     r.requestText = "req";
+    if (tweak) tweak(r);
     page_ = new TestFollowPage(r);
     page_->realCompletion = realCompletion;
+    page_->uploadWaitCode = uploadWaitCode;
     ASSERT_NE(page_->Create(nullptr, CFollowItemFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
                             1000, 680),
               nullptr);
     harness_->PumpUntilIdle();
+  }
+  void Close() {
+    if (page_ != nullptr && ::IsWindow(page_->GetHWND())) ::DestroyWindow(page_->GetHWND());
+    page_ = nullptr;
+    harness_->PumpUntilIdle();
+  }
+  std::vector<std::string> Posted() {
+    harness_->PumpUntilIdle();
+    return posted_;
   }
   // Moves the clock in small steps (libVLC plays in real time) until pred holds; bounded.
   bool Until(const std::function<bool()>& pred) {
@@ -159,6 +222,9 @@ class FollowPageTest : public DbFixture {
   followtest::FollowFrames frames_;
   TestFollowPage* page_ = nullptr;
   std::unique_ptr<evalhost_test::Peer> engine_ = std::make_unique<evalhost_test::Peer>("RidiruVI");
+  wintest::Handler mainFn_;
+  HWND main_ = nullptr;
+  std::vector<std::string> posted_;
   followtest::InstalledFollowText dialogue_;
   followtest::InstalledFollowText essay_;
 };
@@ -281,6 +347,123 @@ TEST_F(FollowPageTest, ScriptedEngineHostScoresTheTextEndToEnd) {
   EXPECT_EQ(Text("select group_concat(ResultStatus, ' ') from (select ResultStatus from MarkLog order by LogID)"),
             "1 -1 1");
   EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 3);
+}
+
+
+TEST_F(FollowPageTest, TitleIsTheTextsNameOrTheKindOfPracticeOfAGroupsText) {
+  Open("2", false, "7101");
+  EXPECT_EQ(page_->TextOf("LbTitle"), "Unit 1 My School");
+  Close();
+  Exec("update ResourceDetail set ParentID='G7' where PaperPubNo='7102'");  // one of a group's papers
+  Open("2");
+  EXPECT_EQ(page_->TextOf("LbTitle"), "逐句跟读");
+}
+
+// With a homework the count-down comes before the first sentence, outside the use time: the
+// homework's timing ends before it (its use time stored) and starts again after it.
+TEST_F(FollowPageTest, HomeworkCountDownComesFirstOutsideTheUseTime) {
+  struct Case {
+    int practise, complete;
+    int skipChecks;  // 0: the count-down names the reading requirement
+  } cases[] = {{3, 0, 0}, {3, 1, 1}, {1, 0, 1}};
+  std::vector<std::string> ends;
+  CHomeworkTime::Instance()->SetEndSink([&](const CString& id, bool reset, bool lastUse, bool final) {
+    ends.push_back(id.str() + (reset ? " reset" : "") + (lastUse ? " last" : "") + (final ? " final" : ""));
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.practise * 10 + c.complete);
+    Exec("delete from homeworklist");
+    Exec("insert into homeworklist (HomeworkID, PractiseCount, CompleteCount, FirstColumnID) values ('HW1', " +
+         std::to_string(c.practise) + ", " + std::to_string(c.complete) + ", '9')");
+    ends.clear();
+    const std::size_t pagesBefore = frames_.Pages().size();
+    std::size_t mediaThen = 99;
+    bool useTimeThen = true;
+    std::vector<std::string> endsThen;
+    frames_.onPage = [&](const std::string& name) {
+      if (name != "ShowCountDown") return;
+      mediaThen = page_->OpenedMedia().size();
+      useTimeThen = page_->Visible("UseTime");
+      endsThen = ends;
+    };
+    Open("2", false, "7102", [](FollowItemRequest& r) { r.homeworkId = "HW1"; });
+    ASSERT_TRUE(Until([&] { return !page_->OpenedMedia().empty(); }));
+    frames_.onPage = nullptr;
+    std::vector<std::string> countDowns;
+    const std::vector<std::string> pages = frames_.Pages();
+    for (std::size_t i = pagesBefore; i < pages.size(); ++i) {
+      if (pages[i].starts_with("ShowCountDown")) countDowns.push_back(pages[i]);
+    }
+    EXPECT_EQ(countDowns, (std::vector<std::string>{"ShowCountDown:HW1::" + std::to_string(c.skipChecks) + ":3:0"}));
+    EXPECT_EQ(mediaThen, 0u);  // before the first segment
+    EXPECT_FALSE(useTimeThen);
+    EXPECT_EQ(endsThen, (std::vector<std::string>{"HW1 reset final"}));
+    EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "HW1");  // timed again
+    EXPECT_TRUE(page_->Visible("UseTime"));
+    Close();
+  }
+  // Free practice has no count-down.
+  Open("2");
+  int countDowns = 0;
+  for (const std::string& p : frames_.Pages()) countDowns += p.starts_with("ShowCountDown") ? 1 : 0;
+  EXPECT_EQ(countDowns, 3);
+}
+
+TEST_F(FollowPageTest, ExitAsksThenLeavesForThePageItCameFrom) {
+  const std::string textList = ProductTexts::PageTitle("-同步课文-列表").str();
+  struct Case {
+    const char* name;
+    const char* homework;
+    bool correction;
+    std::string returnTitle;
+    int answer;         // the confirm box's button
+    bool homeworkPage;  // the homework's own page takes it
+    std::vector<std::string> posted;
+  } cases[] = {
+      {"kept", "0", false, "", 0, false, {}},
+      {"free practice: the study page", "0", false, "", 1, false, {"1202 7102 0 close"}},
+      {"from the text list", "0", false, textList, 1, false, {"1301 7102 0 close"}},
+      {"homework: the main page", "HW1", false, "", 1, false, {"1228"}},
+      {"homework: its own page", "HW1", false, "", 1, true, {}},
+      {"correction", "0", true, "", 1, false, {"1228", "1270"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open("2", false, "7102", [&](FollowItemRequest& r) {
+      r.homeworkId = c.homework;
+      r.correction = c.correction;
+      r.returnTitle = c.returnTitle.c_str();
+    });
+    CHomeworkTime::Instance()->BeginTiming("HW1", "R1", 5);
+    posted_.clear();
+    frames_.confirms = {c.answer};
+    frames_.openHomework = c.homeworkPage;
+    page_->Click("BtnClose");
+    EXPECT_EQ(Posted(), c.posted);
+    EXPECT_EQ(frames_.LastConfirm(), c.correction ? "{p 10}{g 1}退出将不保存本次订正记录, \n确定退出错题订正?{/g}{/p}"
+                                                  : "{g 1}确定退出挑战吗?成绩将不保留{/g}");
+    // A confirmed exit lets go of the homework's timing.
+    EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), c.answer == 1 ? "" : "HW1");
+    Close();
+  }
+}
+
+// A homework whose uploads fail and are given up: the rows stay stored and marked missed, the
+// page goes back to the study page at once, no result page.
+TEST_F(FollowPageTest, GivenUpHomeworkUploadGoesBackToTheStudyPage) {
+  frames_.confirms = {0};  // "取消"
+  VekGlobal::homeworkMode = true;  // as while a homework is practised
+  Open("2", true, "7102", [](FollowItemRequest& r) { r.homeworkId = "HW1"; }, -1);
+  for (std::size_t n = 1; n <= 3; ++n) ASSERT_TRUE(Sentence(n, "4")) << n;
+  ASSERT_TRUE(Until([&] { return page_->completed == 1; }));
+  EXPECT_TRUE(page_->Finished());
+  EXPECT_EQ(frames_.LastConfirm(), "{g 1}分数上传失败{/g}");
+  EXPECT_EQ(Posted(), (std::vector<std::string>{"1202 7102 HW1 close"}));
+  EXPECT_EQ(Int("select count(*) from HistoryScore_HW where PaperID=72"), 3);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload where HomeworkID='HW1' and IsMissed=1"), 3);
+  // The finished page's exit button does nothing.
+  page_->Click("BtnClose");
+  EXPECT_EQ(Posted().size(), 1u);
 }
 
 }  // namespace
