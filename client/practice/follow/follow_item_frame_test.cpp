@@ -466,4 +466,39 @@ TEST_F(FollowPageTest, GivenUpHomeworkUploadGoesBackToTheStudyPage) {
   EXPECT_EQ(Posted().size(), 1u);
 }
 
+
+// No route answers: the first time-out moves the sentence to the stream route (the online file
+// scoring, which has no service here), the second stores 0; later sentences go by the stream
+// route at once and give up after its one time-out. The rows in the database show it.
+TEST_F(FollowPageTest, NoScoringAnswerStoresZeroAfterTheTimeOuts) {
+  Open("2", true, "7101");
+  for (int n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(Until([&] { return page_->CurrentIndex() == n && !page_->Scoring().WaitingTaskId().IsEmpty(); }));
+    if (n == 0) {
+      EXPECT_FALSE(StreamScoreOn.load());
+      harness_->Advance(30000, 1000);
+      EXPECT_TRUE(StreamScoreOn.load());
+      EXPECT_FALSE(page_->Scoring().WaitingTaskId().IsEmpty());
+    }
+    harness_->Advance(59000, 1000);
+    EXPECT_FALSE(page_->Scoring().WaitingTaskId().IsEmpty());
+    harness_->Advance(1000, 1000);
+    EXPECT_TRUE(page_->Scoring().WaitingTaskId().IsEmpty());
+  }
+  ASSERT_TRUE(Until([&] { return page_->completed == 1; }));
+  EXPECT_EQ(engine_->received.size(), 1u) << [&] {
+    std::string all;
+    for (const auto& r : engine_->received) all += r["task"] + " " + r["id"] + " " + r["sender"] + " " + r.text.substr(0, 80) + "\n";
+    return all;
+  }();  // only the first sentence went to the host
+  EXPECT_TRUE(StreamScoreOn.load());        // and stays switched
+  EXPECT_EQ(Int("select count(*) from HistoryScore where PaperID=71 and Score=0 and EngineScore=0 and MaxScore=2 "
+                "and RecordTime<>''"),
+            3);
+  EXPECT_EQ(Int("select count(*) from MarkLog"), 0);  // no reply, nothing logged
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 3);
+  EXPECT_EQ(Played("error.wav"), 3);
+}
+
 }  // namespace
