@@ -206,6 +206,8 @@ void CFollowItemFrameWnd::InitWindow() {
   }
   // 6. The homework's use time.
   ShowUseTime(IsHomework());
+  // Interim: the wrongbook requests (RW2) look up the text's wrongbook ids here on a background
+  // task outside correction mode; until then the result page gets none.
   if (CControlUI* label = m_pm.FindControl("LbMutilPractiseTips")) {
     CCommonUtil::ShowHomeworkReadCount(label, m_request.homeworkId, false, false);
   }
