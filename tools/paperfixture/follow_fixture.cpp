@@ -77,6 +77,7 @@ FollowTrack JoinFollowTrack(const std::vector<std::vector<std::int16_t>>& readin
 }
 
 std::string EncodeMp3(const std::vector<std::int16_t>& samples) {
+  if (samples.empty()) return {};
   lame_global_flags* gf = lame_init();
   if (gf == nullptr) return {};
   lame_set_num_channels(gf, 1);

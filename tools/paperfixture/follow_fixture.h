@@ -46,7 +46,8 @@ struct FollowTrack {
 FollowTrack JoinFollowTrack(const std::vector<std::vector<std::int16_t>>& readings, int gapMs = 400,
                             int tailMs = 2500);
 
-// 16 kHz mono samples as MP3 bytes (LAME, constant 64 kbit/s); empty on an encoder error.
+// 16 kHz mono samples as MP3 bytes (LAME, constant 64 kbit/s); empty for no samples or on an
+// encoder error.
 std::string EncodeMp3(const std::vector<std::int16_t>& samples);
 
 // The SQL of the text's Paper, ResourceDetail and Word rows (the Word rows take the track's times).

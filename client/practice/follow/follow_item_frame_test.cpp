@@ -297,6 +297,7 @@ TEST_F(FollowPageTest, SpeedModeRunsEverySentenceWithItsSegmentToTheCompletion) 
 }
 
 TEST_F(FollowPageTest, SmartModeEightyPercentIsCorrectWithoutASecondAttempt) {
+  ASSERT_TRUE(followtest::WriteFollowSpokenSounds(dir_ + "/Data"));  // the spoken prompt and comments
   Open("1");
   ASSERT_TRUE(Sentence(1, "4"));  // 80 %
   ASSERT_TRUE(Until([&] { return page_->CurrentIndex() == 1; }));
