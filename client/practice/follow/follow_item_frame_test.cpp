@@ -97,6 +97,8 @@ class FollowPageTest : public DbFixture {
  protected:
   void SetUp() override {
     scoring_test::PrivateRuntime();
+    // The test's engine host lives in the private runtime folder, where no other process sends.
+    engine_ = std::make_unique<evalhost_test::Peer>("RidiruVI");
     DbFixture::SetUp();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     harness_ = std::make_unique<DuiLib::CUiHarness>();
@@ -221,7 +223,7 @@ class FollowPageTest : public DbFixture {
   std::unique_ptr<DuiLib::CUiHarness> harness_;
   followtest::FollowFrames frames_;
   TestFollowPage* page_ = nullptr;
-  std::unique_ptr<evalhost_test::Peer> engine_ = std::make_unique<evalhost_test::Peer>("RidiruVI");
+  std::unique_ptr<evalhost_test::Peer> engine_;
   wintest::Handler mainFn_;
   HWND main_ = nullptr;
   std::vector<std::string> posted_;
@@ -488,11 +490,7 @@ TEST_F(FollowPageTest, NoScoringAnswerStoresZeroAfterTheTimeOuts) {
     EXPECT_TRUE(page_->Scoring().WaitingTaskId().IsEmpty());
   }
   ASSERT_TRUE(Until([&] { return page_->completed == 1; }));
-  EXPECT_EQ(engine_->received.size(), 1u) << [&] {
-    std::string all;
-    for (const auto& r : engine_->received) all += r["task"] + " " + r["id"] + " " + r["sender"] + " " + r.text.substr(0, 80) + "\n";
-    return all;
-  }();  // only the first sentence went to the host
+  EXPECT_EQ(engine_->received.size(), 1u);  // only the first sentence went to the host
   EXPECT_TRUE(StreamScoreOn.load());        // and stays switched
   EXPECT_EQ(Int("select count(*) from HistoryScore where PaperID=71 and Score=0 and EngineScore=0 and MaxScore=2 "
                 "and RecordTime<>''"),
