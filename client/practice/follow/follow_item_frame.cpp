@@ -600,7 +600,12 @@ LRESULT CFollowItemFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled
       const std::int64_t now = m_player->GetTime();
       Opened* segment = !m_opened.empty() && m_opened.back().begin >= 0 ? &m_opened.back() : nullptr;
       if (segment != nullptr && segment->first < 0 && now > 0) segment->first = now;
-      if (now >= m_player->GetStopTime() || m_player->IsEnded()) {
+      if (m_player->IsEnded()) {
+        // The file ended before the stop time: its end-of-media message (1125) ends the segment,
+        // once.
+        if (segment != nullptr) segment->reached = now;
+        ::KillTimer(m_hWnd, kSegmentTimer);
+      } else if (now >= m_player->GetStopTime()) {
         if (segment != nullptr) segment->reached = now;
         ::KillTimer(m_hWnd, kSegmentTimer);
         StopPlayer();
@@ -626,6 +631,10 @@ LRESULT CFollowItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARA
       return m_scoring->OnCopyData(CString(win::CopyDataText(cds).c_str()));
     }
     case WM_MEDIA_END:
+      // A segment that reached the end of its file is over: its stop timer must not stop the
+      // sound that plays next.
+      ::KillTimer(m_hWnd, kSegmentTimer);
+      if (!m_opened.empty()) m_opened.back().ended = true;
       if (m_mediaTag == kTipsTag || m_mediaTag == kReplayTag) EnableButtons(true);
       if (m_mediaTag == kReplayTag) ShowButtons(kReplayBtn);
       m_machine->Signal(FollowStepMachine::Event::PlayDone);

@@ -84,15 +84,16 @@ class CFollowItemFrameWnd : public FrameSkeleton {
   int TextKind() const { return m_textKind; }
   CMediaPlayer* Player() { return m_player.get(); }
   const CString& MediaTag() const { return m_mediaTag; }
-  // Every media file the page opened, with the begin and stop times of segments (ms; -1 none)
-  // and, for segments, the player's position at the first tick that read one and where the
-  // segment was stopped (ms; -1 not yet).
+  // Every media file the page opened, with the begin and stop times of segments (ms; -1 none),
+  // for segments the player's position at the first tick that read one and where the segment
+  // was stopped (ms; -1 not yet), and whether the media played to its end.
   struct Opened {
     std::string path;
     std::int64_t begin = -1;
     std::int64_t stop = -1;
     std::int64_t first = -1;
     std::int64_t reached = -1;
+    bool ended = false;
   };
   const std::vector<Opened>& OpenedMedia() const { return m_opened; }
   double Percentage() const;

@@ -64,6 +64,7 @@ class TestFollowPage : public CFollowItemFrameWnd {
   int completed = 0;
   bool realCompletion = false;
   int uploadWaitCode = 0;  // how the homework upload wait ends the loading window
+  std::vector<int> promptsEndedAtRecording;  // prompts played to their end when each recording began
   void Click(const char* name) {
     DuiLib::TNotifyUI msg;
     msg.sType = "click";
@@ -84,6 +85,9 @@ class TestFollowPage : public CFollowItemFrameWnd {
   void StartUploadWait(const CString&, int) override { FrameUtil::CloseLoading(uploadWaitCode); }
   bool StartRecorder(const CString& path) override {
     recordings.push_back(path.str());
+    int ended = 0;
+    for (const auto& o : OpenedMedia()) ended += o.path.ends_with("startrecord.mp3") && o.ended ? 1 : 0;
+    promptsEndedAtRecording.push_back(ended);
     return true;
   }
   void StopRecorder() override {}
@@ -498,6 +502,25 @@ TEST_F(FollowPageTest, NoScoringAnswerStoresZeroAfterTheTimeOuts) {
   EXPECT_EQ(Int("select count(*) from MarkLog"), 0);  // no reply, nothing logged
   EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 3);
   EXPECT_EQ(Played("error.wav"), 3);
+}
+
+
+// The last sentence ends where its model recording ends: its segment ends with the file, and
+// each prompt still plays to its end before the recording begins.
+TEST_F(FollowPageTest, ASegmentEndingWithItsFileLeavesThePromptWhole) {
+  ASSERT_TRUE(followtest::WriteFollowSpokenSounds(dir_ + "/Data"));
+  ASSERT_TRUE(followtest::InstallFollowText(paperfix::FollowDialogue(), dir_ + "/Data", 0).ok);  // no tail
+  Open("2");
+  for (std::size_t n = 1; n <= 3; ++n) ASSERT_TRUE(Sentence(n, "4")) << n;
+  ASSERT_TRUE(Until([&] { return page_->completed == 1; }));
+  EXPECT_EQ(page_->promptsEndedAtRecording, (std::vector<int>{1, 2, 3}));
+  int prompts = 0;
+  for (const auto& o : page_->OpenedMedia()) {
+    if (!o.path.ends_with("startrecord.mp3")) continue;
+    ++prompts;
+    EXPECT_TRUE(o.ended) << prompts;
+  }
+  EXPECT_EQ(prompts, 3);
 }
 
 }  // namespace

@@ -30,8 +30,9 @@ struct InstalledFollowText {
 };
 
 // Joins the text's readings, writes its model recording below dataFolder and gives its rows.
-// The recording is made once per process and text.
-inline InstalledFollowText InstallFollowText(const paperfix::FollowText& text, const std::string& dataFolder) {
+// The recording is made once per process, text and tail.
+inline InstalledFollowText InstallFollowText(const paperfix::FollowText& text, const std::string& dataFolder,
+                                             int tailMs = 2500) {
   struct Made {
     paperfix::FollowTrack track;
     std::string mp3;
@@ -39,7 +40,8 @@ inline InstalledFollowText InstallFollowText(const paperfix::FollowText& text, c
   static std::map<std::string, Made> made;
   InstalledFollowText out;
   out.text = text;
-  auto it = made.find(text.publishNo);
+  const std::string key = text.publishNo + "/" + std::to_string(tailMs);
+  auto it = made.find(key);
   if (it == made.end()) {
     std::vector<std::vector<std::int16_t>> readings;
     for (const paperfix::FollowSentence& s : text.sentences) {
@@ -47,10 +49,10 @@ inline InstalledFollowText InstallFollowText(const paperfix::FollowText& text, c
       if (readings.back().empty()) return out;
     }
     Made m;
-    m.track = paperfix::JoinFollowTrack(readings);
+    m.track = paperfix::JoinFollowTrack(readings, 400, tailMs);
     m.mp3 = paperfix::EncodeMp3(m.track.samples);
     if (m.mp3.empty()) return out;
-    it = made.emplace(text.publishNo, std::move(m)).first;
+    it = made.emplace(key, std::move(m)).first;
   }
   out.track = it->second.track;
   out.sql = paperfix::FollowSql(text, out.track);
