@@ -4,6 +4,7 @@
 #include "client/app/homework_windows.h"
 #include "client/db/homework_practice_state.h"
 #include "client/practice/Word/word_data.h"
+#include "client/practice/dub/dub_util.h"
 #include "client/server/homework_info.h"
 #include "client/server/homework_struct.h"
 #include "client/server/homework_use_time.h"
@@ -24,6 +25,8 @@ void InstallHomeworkRequests() {
   CHomeworkSteps::Install(steps);
   // A word homework's structure reply fills the word set the word windows read.
   WordUtil::InstallHomeworkFeed();
+  // A dubbing homework's structure becomes the current dub.
+  DubUtil::InstallHomeworkFeed();
   HomeworkList::SetHomeworkInfoSource(
       [](const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool preferLast) {
         HomeworkEntityMap entities;

@@ -5,27 +5,58 @@
 #include <mutex>
 
 namespace {
-std::mutex g_lock;
-DubData::ResultHandler g_handler;
+std::mutex g_dubResultLock;
+DubData::ResultHandler g_dubResultHandler;
+
+int RoundHalfUp(double value) { return static_cast<int>(std::floor(value + 0.5)); }
 }  // namespace
 
+DubSentence DubSentence::FindByMaterialId(const DubStruct& dub, const CString& materialId) {
+  const DubSentence* found = nullptr;
+  for (const DubSentence& sentence : dub.sentences) {
+    if (sentence.material_id == materialId) found = &sentence;
+  }
+  return found != nullptr ? *found : DubSentence();
+}
+
 void DubData::SetDubResult(const CString& dubId, int completeRate, double avgPoint, double /*score*/) {
+  GetInstance().UpdateDubScore(dubId, completeRate, avgPoint);
   ResultHandler handler;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
-    handler = g_handler;
+    std::lock_guard<std::mutex> lock(g_dubResultLock);
+    handler = g_dubResultHandler;
   }
-  if (handler) handler(std::atoi(dubId.GetString()), completeRate, static_cast<int>(std::lround(avgPoint)));
+  if (handler) handler(std::atoi(dubId.GetString()), completeRate, RoundHalfUp(avgPoint));
 }
 
 void DubData::SetResultHandler(ResultHandler handler) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_handler = std::move(handler);
+  std::lock_guard<std::mutex> lock(g_dubResultLock);
+  g_dubResultHandler = std::move(handler);
 }
 
 DubData& DubData::GetInstance() {
-  static DubData* data = new DubData;  // lives to the end of the process
+  static DubData* data = new DubData;  // lives to the end of the process; made once on any thread
   return *data;
+}
+
+DubStruct DubData::GetCurrentDub() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_current;
+}
+
+void DubData::SetCurrentDub(const DubStruct& dub) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_current = dub;
+}
+
+void DubData::CollectMaterialRows() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  for (const DubSentence& sentence : m_current.sentences) m_materialIds.push_back(sentence.material_id);
+}
+
+std::vector<CString> DubData::GetMaterialIds() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_materialIds;
 }
 
 std::shared_ptr<const DubGroup> DubData::GetDubGroup(int module, bool create) {
@@ -43,7 +74,68 @@ void DubData::SetDubGroup(int module, std::shared_ptr<const DubGroup> group) {
   m_groups[module] = std::move(group);
 }
 
+void DubData::ResetGroup(int module) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  auto found = m_groups.find(module);
+  if (found != m_groups.end()) found->second = std::make_shared<const DubGroup>();
+}
+
+void DubData::PutListItem(int module, std::shared_ptr<DubListItem> item) {
+  if (!item) return;
+  std::lock_guard<std::mutex> lock(m_lock);
+  auto found = m_groups.find(module);
+  if (found == m_groups.end()) return;
+  auto group = std::make_shared<DubGroup>(found->second ? *found->second : DubGroup());
+  bool replaced = false;
+  for (auto& kept : group->items) {
+    if (kept && kept->id == item->id) {
+      kept = item;
+      replaced = true;
+      break;
+    }
+  }
+  if (!replaced) group->items.push_back(std::move(item));
+  found->second = std::move(group);
+}
+
+std::shared_ptr<DubListItem> DubData::FindListItem(int module, int dubId) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  auto found = m_groups.find(module);
+  if (found == m_groups.end() || !found->second) return nullptr;
+  for (const auto& item : found->second->items) {
+    if (item && item->id == dubId) return item;
+  }
+  return nullptr;
+}
+
+void DubData::UpdateDubScore(const CString& dubId, int completeRate, double avgPoint) {
+  const int id = std::atoi(dubId.GetString());
+  std::lock_guard<std::mutex> lock(m_lock);
+  for (auto& [module, group] : m_groups) {
+    if (!group) continue;
+    for (std::size_t i = 0; i < group->items.size(); ++i) {
+      const auto& item = group->items[i];
+      if (!item || item->id != id) continue;
+      // A list handed out stays as it was: the changed work goes into a new list.
+      auto changed = std::make_shared<DubListItem>(*item);
+      changed->score = std::make_shared<DubScore_2>(item->score ? *item->score : DubScore_2());
+      changed->score->avg_point = RoundHalfUp(avgPoint);
+      changed->score->complete_rate = completeRate;
+      auto copy = std::make_shared<DubGroup>(*group);
+      copy->items[i] = std::move(changed);
+      group = std::move(copy);
+      break;
+    }
+  }
+}
+
 void DubData::ClearGroups() {
   std::lock_guard<std::mutex> lock(m_lock);
   m_groups.clear();
+}
+
+void DubData::ClearDubForTest() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_current = DubStruct();
+  m_materialIds.clear();
 }

@@ -1,9 +1,13 @@
 #pragma once
-// The dubbing works the client knows: the results that score requests report for loaded dub
-// entries, and the dub lists of the list pages, one per module (the exam list of module 4).
-// The dubbing module installs its result handler; until then a result has nowhere to go and is
-// dropped.
-// Interim: the dubbing data store and requests (DB1) install the result handler.
+// The dubbing works the client knows: the dub that is open (its structure with the timed
+// sentences), the material ids of every dub structure read in this run, and the dub lists of
+// the list pages, one per module (the exam list of module 4).
+//
+// One process-wide DubData, made on first use from any thread; every member is read and written
+// under its one lock and handed out as a copy, so a page on the UI thread and a request on a pool
+// thread never see a half-written dub. Copies of the records share their score and video
+// records (shared_ptr): a copy of a sentence still points at the same DubScore, which is how the
+// dubbing handler's results reach every copy of its dub.
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,28 +47,150 @@ struct DubGroup {
   std::vector<std::shared_ptr<DubListItem>> items;
 };
 
+// The student's result for one sentence.
+struct DubScore {
+  bool scored = false;
+  double score = 0;  // 0 to 100
+  CString word_scores;  // the per-word scores of the reply
+  CString wav_file_id;
+  CString xml_file_id;
+  CString wav_url;
+  CString xml_url;
+  CString record_file;  // bare file name of the sentence's recording
+  CString record_path;  // its full path
+};
+
+struct DubStruct;
+
+// One timed sentence of a dub. Times are "hh:mm:ss,mmm" (12 characters).
+struct DubSentence {
+  CString material_id;  // the sentence's key (scoring, recordings, resources)
+  CString time_begin;
+  CString time_end;
+  CString content;
+  CString translate;
+  CString mark_type;    // the scoring category
+  CString engine_area;  // the scoring region
+  CString engine_type;
+  CString audio_url;
+  int index = 0;  // position in the dub, from 1
+  int duration_s = 0;
+  int duration_ms = 0;
+  int begin_ms = 0;
+  int end_ms = 0;
+  std::shared_ptr<DubScore> score = std::make_shared<DubScore>();
+
+  // A copy of the last sentence of the dub whose material id is the key; an empty sentence
+  // (with a new, unscored score of its own) when none has it.
+  static DubSentence FindByMaterialId(const DubStruct& dub, const CString& materialId);
+};
+
+struct DubWord {
+  CString id;
+  CString content;
+  CString phonics;
+  CString translate;
+  CString audio_url;
+  CString image_url;
+};
+
+// The dub's overall result as the service returned it.
+struct DubScoreDetail {
+  int score = 0;
+  double real_score = 0;
+  CString score_id;
+  CString dub_id;
+  bool present = false;
+};
+
+// The dub's composed video.
+struct DubVideo {
+  CString dub_id;
+  int video_size = 0;
+  CString video_url;
+  CString video_file_id;
+  CString update_time;
+  CString md5;  // file title of the composed video: its MD5 in lower-case hexadecimal
+};
+
+// One dubbing work.
+struct DubStruct {
+  CString id;
+  CString name;
+  CString level;
+  CString level_order;
+  int level_id = 0;
+  CString cover;
+  CString video_url;
+  int video_size = 0;
+  CString erasure_video_url;  // the video with the voices removed
+  int erasure_video_size = 0;
+  CString audio_url;
+  int audio_size = 0;
+  CString mp3_audio_url;
+  int mp3_audio_size = 0;
+  CString erasure_audio_url;
+  int erasure_audio_size = 0;
+  CString knowledge_points;
+  int status = 0;
+  CString introduction;
+  int duration = 0;
+  int experience = 0;
+  std::vector<CString> themes;
+  std::vector<DubWord> words;
+  std::vector<DubSentence> sentences;  // in the service's order
+  std::shared_ptr<DubScoreDetail> score_detail = std::make_shared<DubScoreDetail>();
+  std::shared_ptr<DubVideo> video = std::make_shared<DubVideo>();
+};
+
 class DubData {
  public:
-  // The process's dubbing data, created on first use.
+  // The process's dubbing data, created on first use (from any thread).
   static DubData& GetInstance();
 
   // Every loaded dub entry whose id is the integer value of dubId gets the completion rate and
-  // the average point rounded half away from zero as its score; score is not used.
+  // the average point rounded half up (UpdateDubScore); score is not used. The result handler,
+  // when one is installed, is told too.
   static void SetDubResult(const CString& dubId, int completeRate, double avgPoint, double score);
 
   using ResultHandler = std::function<void(int dubId, int completeRate, int roundedScore)>;
   static void SetResultHandler(ResultHandler handler);
 
+  // ---- the open dub -------------------------------------------------------------------------
+  // A copy of the current dub (its score and video records shared).
+  DubStruct GetCurrentDub();
+  // Replaces the current dub.
+  void SetCurrentDub(const DubStruct& dub);
+  // Appends the material id of every sentence of the current dub to the material ids.
+  void CollectMaterialRows();
+  // Every material id collected in this run, oldest first (never emptied).
+  std::vector<CString> GetMaterialIds();
+
+  // ---- dub lists ----------------------------------------------------------------------------
   // The module's list; with create, an empty list is stored first when the module has none.
-  // Empty otherwise. A list handed out is never changed afterwards: a new fetch stores a new one.
+  // Empty otherwise. A list handed out is never changed afterwards: every change stores a new one.
   std::shared_ptr<const DubGroup> GetDubGroup(int module, bool create);
   // Replaces the module's list in one step.
   void SetDubGroup(int module, std::shared_ptr<const DubGroup> group);
+  // A module that has a list gets an empty one (total 0).
+  void ResetGroup(int module);
+  // In the module's list, the work with the item's id is replaced, else the item is appended;
+  // nothing for a module without a list.
+  void PutListItem(int module, std::shared_ptr<DubListItem> item);
+  // The module's work of that id, or empty.
+  std::shared_ptr<DubListItem> FindListItem(int module, int dubId);
+  // In every module's list the first work whose id is the integer value of dubId gets
+  // avg_point = avgPoint rounded half up and complete_rate; a work without a score record gets one.
+  void UpdateDubScore(const CString& dubId, int completeRate, double avgPoint);
   // Forgets every module's list (tests).
   void ClearGroups();
+  // Forgets the current dub and the material ids (tests).
+  void ClearDubForTest();
 
  private:
   DubData() = default;
   std::mutex m_lock;
+  DubStruct m_current;
+  std::vector<CString> m_materialIds;
   std::map<int, std::shared_ptr<const DubGroup>> m_groups;
 };

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "client/core/dub_data.h"
+#include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
@@ -296,6 +297,11 @@ TEST_F(DubListTest, RefreshRedrawsFromTheDataHeldAndTheGoButtonOpensTheWork) {
   EXPECT_EQ(opened[0].caller, "DubListFrame");
   EXPECT_EQ(opened[0].dubId, "9");
   EXPECT_EQ(opened[0].module, 4);
+  // The opening asks the main window for the practice window (1295) once its job has run.
+  ASSERT_TRUE(PumpUntil([&] { return !MainGot(WM_OPEN_DUB_PRACTICE).empty(); }));
+  std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(MainGot(WM_OPEN_DUB_PRACTICE)[0].wParam));
+  EXPECT_EQ(request->name, "DubListFrame");
+  EXPECT_EQ(request->number5, 4);
   EXPECT_STREQ(frame_->GetWindowClassName(), "DubListFrame");
   CDubListFrame::RegisterMaker();
   MadeFrame made = FrameMakers::Make("CDubListFrame", FrameArgs());

@@ -14,8 +14,8 @@ struct cJSON;
 
 // Where the structure of a dubbing homework ("109", "110": the reply's "dub" object) and of a
 // words homework ("127": the whole reply as JSON text) goes. An empty slot logs the hand-over.
-// The word module installs wordStruct (WordUtil::InstallHomeworkFeed).
-// Interim: the dubbing structure reader (DB1) installs dubStruct; until then it only logs.
+// The word module installs wordStruct (WordUtil::InstallHomeworkFeed), the dubbing module
+// dubStruct (DubUtil::InstallHomeworkFeed).
 struct HomeworkStructFeeds {
   std::function<void(const CString& homeworkId, const std::string& replyJson)> wordStruct;
   std::function<void(const CString& homeworkId, const cJSON* dub)> dubStruct;

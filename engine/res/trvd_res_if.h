@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/res/res_object.h"
+#include "engine/trellis/trvd_types.h"
 
 namespace sres {
 
@@ -28,6 +29,14 @@ class trvd_dict_res_i : public res_if {
   virtual int add_new_words(const char* word, const std::vector<std::string>& prons, bool* is_new,
                             bool finish) = 0;
   virtual int clone_from(trvd_dict_res_i* source) = 0;
+  // Fills the dictionary fields of a decoder record (after TrellisInitialize): 0 or a code.
+  virtual int assign_to(trvd_inst* record) = 0;
+  // The number of words the dictionary holds.
+  virtual int word_count() = 0;
+  // The word at index (0 .. word_count() - 1), or null outside that range.
+  virtual const char* word_at(int index) = 0;
+  // The syllables of word: the vowel phones of its first reading; 0 or less for an unknown word.
+  virtual int unit_count(const char* word) = 0;
 };
 
 // The decoder lexical network.
@@ -37,6 +46,8 @@ class trvd_lexnet_res_i : public res_if {
   virtual int set_hmm_res(hmm_res_i* hmm) = 0;
   virtual int set_dict_res(trvd_dict_res_i* dict) = 0;
   virtual int clone_from(trvd_lexnet_res_i* source, trvd_dict_res_i* dict) = 0;
+  // Fills the lexicon-tree fields of a decoder record: 0 or a code.
+  virtual int assign_to(trvd_inst* record) = 0;
 };
 
 // The decoder language model.
@@ -51,6 +62,10 @@ class trvd_lm_res_i : public res_if {
   // Copies the head (with_head 1) and the model data into buffer and sets *size: 521
   // "缓冲区大小不足" when *size is smaller, 6 "无效参数" for a null buffer or a size of 0.
   virtual int save_to_memory(char* buffer, std::int64_t* size, int with_head) = 0;
+  // The model as the decoder reads it: the bigram view (forward model) or the trigram view
+  // (backward model), pointing into the resource's data. 0 or a code.
+  virtual int assign_to(trvd::LmBigramView* view) = 0;
+  virtual int assign_to(trvd::LmTrigramView* view) = 0;
 };
 
 }  // namespace sres

@@ -2,7 +2,8 @@
 // bin folder, bound by the resource manager when its configuration names "trvdfake"): makes the
 // fake dictionary, lexical network and language model (by kind name "trvd_dict", "trvd_lexnet",
 // "trvd_lm" or by type number) and an HMM set ("hmmset_fake", type 9021) whose loading reads
-// nothing; the dictionary reads the words of a word-list file.
+// nothing; the dictionary reads the words of a word-list file (its word list, the first reading
+// of each word and the syllable count from it).
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,7 +38,11 @@ class word_list_dict : public fake_res::trvd_dict {
     do {
       std::istringstream fields(line);
       std::string word;
-      if (fields >> word) known.insert(word);
+      if (!(fields >> word)) continue;
+      known.insert(word);
+      std::string reading;
+      std::getline(fields, reading);
+      add_word(word, reading);
     } while (std::getline(in, line));
     return 0;
   }

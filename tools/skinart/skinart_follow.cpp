@@ -7,6 +7,10 @@
 //   Follow/Gif_Record.gif      recording: a microphone with rings that widen (40 x 40, 8 frames)
 //   Follow/Gif_AudioPlay.gif   playing: a speaker with 0 to 3 sound arcs (40 x 40, 4 frames)
 //   Follow/Gif_Loading.gif     waiting for the score: the loading dots (32 x 32, 15 frames)
+//   Follow/Gif_RecordReplaying.gif  replaying the recording: a microphone with 0 to 3 sound arcs
+//                              (40 x 40, 4 frames)
+//   Follow/Gif_Scoring.gif     the spoken comment: a speech bubble filling with 0 to 3 dots (40 x 40,
+//                              4 frames)
 #include <cairo.h>
 
 #include <algorithm>
@@ -110,6 +114,42 @@ void Speaker(cairo_t* cr, int n) {
   }
 }
 
+// A microphone (left of centre) sending 0 to n - 1 sound arcs to the right.
+void ReplayingMicrophone(cairo_t* cr, int n) {
+  Source(cr, 0xFF000000);
+  RoundRect(cr, 11, 9, 8, 14, 4);
+  cairo_fill(cr);
+  cairo_set_line_width(cr, 2);
+  cairo_arc(cr, 15, 18, 7, 0, kPi);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 15, 25);
+  cairo_line_to(cr, 15, 30);
+  cairo_stroke(cr);
+  cairo_set_line_width(cr, 2.2);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  for (int arc = 1; arc < n; ++arc) {
+    cairo_arc(cr, 18, 17, 5 + arc * 4.5, -kPi / 4, kPi / 4);
+    cairo_stroke(cr);
+  }
+}
+
+// A speech bubble with its tail at the lower left, holding 0 to n - 1 dots.
+void CommentBubble(cairo_t* cr, int n) {
+  Source(cr, 0xFF000000);
+  cairo_set_line_width(cr, 2.2);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  RoundRect(cr, 6, 8, 28, 19, 6);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 12, 27);
+  cairo_line_to(cr, 10, 33);
+  cairo_line_to(cr, 18, 27);
+  cairo_stroke(cr);
+  for (int dot = 1; dot < n; ++dot) {
+    cairo_arc(cr, 11 + dot * 6, 17.5, 2, 0, 2 * kPi);
+    cairo_fill(cr);
+  }
+}
+
 }  // namespace
 
 bool DrawFollowPictures(const std::filesystem::path& skin) {
@@ -132,5 +172,7 @@ bool DrawFollowPictures(const std::filesystem::path& skin) {
   ok &= AnimatedGif(skin / "Follow" / "Gif_AudioPlay.gif", 40, 4, 25, 0xFF00CF69, Speaker);
   ok &= AnimatedGif(skin / "Follow" / "Gif_Loading.gif", 32, 15, 8, 0xFF00CF69,
                     [](cairo_t* cr, int n) { LoadingGifFrame(cr, n, 32); });
+  ok &= AnimatedGif(skin / "Follow" / "Gif_RecordReplaying.gif", 40, 4, 25, 0xFF00CF69, ReplayingMicrophone);
+  ok &= AnimatedGif(skin / "Follow" / "Gif_Scoring.gif", 40, 4, 25, 0xFF00CF69, CommentBubble);
   return ok;
 }

@@ -1,11 +1,27 @@
 #include "client/practice/dub/dub_handler.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
+#include "client/core/mic_recorder.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
+#include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
 #include "client/practice/dub/dub_util.h"
+#include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/engine_util.h"
+#include "client/scoring/file_score_engine.h"
+#include "client/scoring/stream_listener.h"
+#include "livegrade/livegrade.h"
+#include "platform/dui/label.h"
+#include "platform/win/file.h"
 
 namespace {
 
@@ -65,7 +81,6 @@ class CDubListRequest : public ThreadRequest {
 
 }  // namespace
 
-CDubHandler::CDubHandler() : m_requests(std::make_shared<Requests>()) {}
 
 bool CDubHandler::RequestDubList(HWND window, int pageIndex, int perCount, Callback callback) {
   CMessageWindow::Instance();  // the UI thread's task window exists before the job needs it
@@ -82,4 +97,236 @@ bool CDubHandler::RequestDubList(HWND window, int pageIndex, int perCount, Callb
     return false;
   }
   return true;
+}
+
+// ---- the handler ------------------------------------------------------------------------------
+
+namespace {
+
+// Letters, digits, "-" and "_" stay; every other character becomes "_".
+CString DubSafeName(const CString& text) {
+  CString out = text;
+  for (int i = 0; i < out.GetLength(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(out[i]);
+    if (!std::isalnum(c) && c != '-' && c != '_') out.SetAt(i, '_');
+  }
+  return out;
+}
+
+void DubRecorderData(const char* data, int count) { CDubHandler::OnRecordData(data, count); }
+
+}  // namespace
+
+CDubHandler::CDubHandler()
+    : m_requests(std::make_shared<Requests>()),
+      m_task(std::make_shared<TaskResource>()),
+      m_dub(DubData::GetInstance().GetCurrentDub()),
+      m_alive(std::make_shared<std::atomic<std::uint64_t>>(0)) {
+  const std::string temp = std::string(CCommonUtil::GetAppDirectory().GetString()) + "\\ffmpeg\\temp";
+  if (!win::CreateDirectories(temp)) VEK_LOG(LOG_ERROR, "[dub] cannot make %s", temp.c_str());
+}
+
+CDubHandler::~CDubHandler() = default;
+
+void CDubHandler::SetListItem(int module) {
+  m_module = module;
+  m_listItem = DubData::GetInstance().FindListItem(module, std::atoi(m_dub.id.GetString()));
+}
+
+CString CDubHandler::MakeRecordPath(const CString& materialId, CString& fileName) const {
+  fileName.Format("dub_%s_%s_%d.wav", DubSafeName(m_dub.id).GetString(), DubSafeName(materialId).GetString(),
+                  static_cast<int>(std::time(nullptr)));
+  CString path;
+  path.Format("%s\\userdata\\record\\%s", CCommonUtil::GetAppDirectory().GetString(), fileName.GetString());
+  return path;
+}
+
+void CDubHandler::CancelStreamScore() {
+  if (lgr::IsStreamScoreBusy() == 1) lgr::SuspendStreamScore();
+}
+
+bool CDubHandler::OnRecordData(const char* data, int count) {
+  if (VekGlobal::useStreamScore.load()) {
+    // The library copies the block; its parameter is not const.
+    return lgr::AppendStreamScore(false, reinterpret_cast<unsigned char*>(const_cast<char*>(data)), count) == 0;
+  }
+  return CAICloudEngine::GetInstance().AppendAudio(reinterpret_cast<const unsigned char*>(data), count, CString());
+}
+
+void CDubHandler::StartSentence(const CString& materialId, SentenceEndCallback onEnd, ProgressCallback onProgress) {
+  CMessageWindow::Instance();  // the UI thread's task window exists before anything is queued
+  CancelStreamScore();
+  const DubSentence sentence = DubSentence::FindByMaterialId(m_dub, materialId);
+  m_task->region = sentence.engine_area;
+  m_task->category = sentence.mark_type;
+  const CString params = CCommonUtil::GetScorePattern(CString(VekGlobal::Token().c_str()));
+  CString fileName;
+  m_task->wavPath = MakeRecordPath(materialId, fileName);
+  m_task->recordFile = fileName;
+  m_task->materialId = materialId;
+  m_task->id = EngineUtil::MakeTaskId("SCORE", -1);
+  sentence.score->record_file = m_task->recordFile;
+  sentence.score->record_path = m_task->wavPath;
+
+  int init = 1;
+  if (VekGlobal::useStreamScore.load()) {
+    auto listener = std::make_shared<CEngineStreamListenerImpl>(m_owner, "-1", *m_task);
+    init = lgr::StartStreamScore(m_task->category.GetString(), "", m_task->region.GetString(), "-1",
+                                 (materialId + "_0").GetString(), params.GetString(), listener);
+  } else {
+    const CString resourceId = CTblOpr::getPprResIdByMaterial(materialId);
+    m_task->homeworkId = m_homeworkId;
+    VekGlobal::SetStringValue(m_task->id, m_homeworkId);
+    CAICloudEngine::GetInstance().StartStreamTask(m_owner, resourceId, m_task->category, m_task->id,
+                                                  m_task->wavPath, m_task->region);
+  }
+  VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s, init=%d", params.GetString(),
+          m_task->region.IsEmpty() ? "RidiruVI" : "EnginePEXA", init);
+
+  if (m_recorderHooks.start) {
+    m_recorderHooks.start(m_task->wavPath);
+  } else {
+    if (!m_recorder) m_recorder = std::make_unique<CMicRecorder>();
+    m_recorder->StartRecord(m_task->wavPath, &DubRecorderData);
+  }
+  PostSentenceTasks(sentence, std::move(onEnd), std::move(onProgress));
+}
+
+void CDubHandler::PostSentenceTasks(const DubSentence& sentence, SentenceEndCallback onEnd,
+                                    ProgressCallback onProgress) {
+  // The sentence's tasks run only while it is the latest sentence started and not stopped.
+  const std::uint64_t generation = ++*m_alive;
+  std::weak_ptr<std::atomic<std::uint64_t>> alive = m_alive;
+  auto current = [alive, generation] {
+    auto token = alive.lock();
+    return token && token->load() == generation;
+  };
+  const int duration = sentence.duration_ms > 0 ? sentence.duration_ms : 0;
+  if (onProgress) {
+    int t = 100;
+    for (; t < duration; t += 100) {
+      const int percent = static_cast<int>(static_cast<float>(t) / static_cast<float>(duration) * 100.0f);
+      CMessageWindow::PostDelayed(m_owner, static_cast<DWORD>(t), [current, onProgress, percent] {
+        if (current()) onProgress(percent);
+      });
+    }
+    // The last 100 comes with the last step, or at once for a sentence of 100 ms or less.
+    const DWORD last = static_cast<DWORD>(t > 100 ? t - 100 : 0);
+    CMessageWindow::PostDelayed(m_owner, last, [current, onProgress] {
+      if (current()) onProgress(100);
+    });
+  }
+  if (onEnd) {
+    CMessageWindow::PostDelayed(m_owner, static_cast<DWORD>(duration), [current, onEnd] {
+      if (current()) onEnd();
+    });
+  }
+}
+
+void CDubHandler::StopSentence(const CString& /*materialId*/) {
+  ++*m_alive;  // the stopped sentence's end and progress are not delivered any more
+  if (m_recorderHooks.stop) {
+    m_recorderHooks.stop();
+  } else if (m_recorder) {
+    m_recorder->StopRecord();
+  }
+  FinishSentenceScoring();
+  if (m_owner != nullptr) ::SetTimer(m_owner, kScoreTimer, kScoreTimeoutMs, nullptr);
+}
+
+void CDubHandler::FinishSentenceScoring() {
+  if (!VekGlobal::useStreamScore.load()) {
+    CAICloudEngine::GetInstance().FinishStreamTask();
+    return;
+  }
+  if (lgr::IsStreamScoreBusy() == 1) {
+    lgr::StopStreamScore();
+    return;
+  }
+  TaskResource fresh;
+  fresh.id = m_task->id;
+  fresh.wavPath = m_task->wavPath;
+  fresh.recordFile = m_task->recordFile;
+  fresh.category = m_task->category;
+  fresh.region = m_task->region;
+  fresh.materialId = m_task->materialId;
+  fresh.engineType = m_task->engineType;
+  HWND owner = m_owner;
+  RunScoringJob("DubFileScore", [fresh, owner] {
+    VEK_LOG(LOG_INFO, "Send task to engine(online file) for dub");
+    FileScoreEngine::ScoreFile(1, fresh, owner);
+  });
+}
+
+void CDubHandler::ClearTaskId() { m_task->id.Empty(); }
+
+void CDubHandler::SetSentenceResult(const CString& materialId, double score, const CString& wordScores,
+                                    const CString& wavUrl, const CString& xmlUrl, const CString& wavFileId,
+                                    const CString& xmlFileId) {
+  DubSentence sentence = DubSentence::FindByMaterialId(m_dub, materialId);
+  if (sentence.material_id.IsEmpty()) {
+    VEK_LOG(LOG_ERROR, "[dub] result for unknown material %s dropped", materialId.GetString());
+    return;
+  }
+  DubScore& result = *sentence.score;
+  result.score = score;
+  result.word_scores = wordScores;
+  result.scored = true;
+  result.xml_url = xmlUrl;
+  result.wav_url = wavUrl;
+  result.xml_file_id = xmlFileId;
+  result.wav_file_id = wavFileId;
+}
+
+bool CDubHandler::TakeScoreReply(const CString& replyText) {
+  EngineReply reply;
+  if (EngineUtil::ParseEngineReply(replyText, reply) != 0) return false;
+  if (m_task->id.IsEmpty() || reply.id != m_task->id) {
+    VEK_LOG(LOG_ERROR, "Fail to find task, taskid:%s", reply.id.GetString());
+    return false;
+  }
+  if (m_owner != nullptr) ::KillTimer(m_owner, kScoreTimer);
+  if (reply.msgcode == 28682 || reply.msgcode == 28684) return true;
+  const double engineScore = std::round(reply.resultfs * 100.0) / 100.0;
+  const double score = std::round(engineScore * 20.0 * 100.0) / 100.0;
+  m_task->scored = true;
+  m_task->point = score;
+  SetSentenceResult(m_task->materialId, score, CString(), reply.wav_url, reply.xml_url, reply.wav_file_id,
+                    reply.xml_file_id);
+  return true;
+}
+
+void CDubHandler::ClearSentenceScores() {
+  for (const DubSentence& sentence : m_dub.sentences) sentence.score->scored = false;
+}
+
+CString CDubHandler::GetSentenceWavPath(const CString& materialId) const {
+  return DubSentence::FindByMaterialId(m_dub, materialId).score->record_path;
+}
+
+CString CDubHandler::GetFirstMaterialId() const {
+  return m_dub.sentences.empty() ? CString() : m_dub.sentences.front().material_id;
+}
+
+int CDubHandler::GetDubScore(bool overall) const {
+  if (overall) {
+    if (IsNonZeroText(m_homeworkId)) return m_dub.score_detail->present ? m_dub.score_detail->score : 0;
+    return m_listItem && m_listItem->score ? m_listItem->score->avg_point : 0;
+  }
+  if (m_dub.sentences.empty()) return 0;
+  double sum = 0;
+  for (const DubSentence& sentence : m_dub.sentences) {
+    if (sentence.score->scored) sum = std::trunc(sum + sentence.score->score);
+  }
+  return static_cast<int>(std::lround(sum / static_cast<double>(m_dub.sentences.size())));
+}
+
+DuiLib::CLabelUI* CDubHandler::CreateTagLabel(const CString& text) {
+  auto* label = new DuiLib::CLabelUI;
+  label->SetAttribute("height", "24");
+  label->SetAttribute("autocalcwidth", "true");
+  label->SetAttribute("bkcolor", "#FFDFF8FE");
+  label->SetAttribute("textcolor", "#FF71C6DD");
+  label->SetAttribute("text", ("  " + text + "  ").GetString());
+  return label;
 }

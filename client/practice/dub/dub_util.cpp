@@ -7,9 +7,17 @@
 #include <mutex>
 
 #include "client/core/common_util.h"
+#include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
+#include "client/practice/dub/dub_struct.h"
+#include "client/server/homework_struct.h"
+#include "client/server/score_utils.h"
 
 namespace {
 
@@ -119,6 +127,101 @@ void DubUtil::StoreDubList(int module, std::shared_ptr<const DubGroup> page) {
   DubData::GetInstance().SetDubGroup(module, std::move(page));
 }
 
+int DubUtil::ParseDubStruct(const cJSON* value, const CString& dubId) {
+  DubStruct dub;
+  if (!DubStructReader::Read(value, dubId, dub)) {
+    VEK_LOG(LOG_ERROR, "dub %s: structure unreadable, current dub kept", dubId.GetString());
+    return -1;
+  }
+  DubData& data = DubData::GetInstance();
+  data.SetCurrentDub(dub);
+  data.CollectMaterialRows();
+  return 0;
+}
+
+int DubUtil::FetchDubStruct(const CString& resourceId, const CString& dubId) {
+  std::vector<CString> params = {TextParam("token", VekGlobal::Token().c_str()), TextParam("resource_id", resourceId),
+                                 TextParam("dub_id", dubId)};
+  CString body, msg;
+  int code = -9999;
+  if (!CCommonUtil::SendRequest("m/dub/struct", params, body, code, msg)) return code;
+  if (code != 0) return code;
+  cJSON* root = cJSON_ParseWithLength(body.GetString(), body.GetLength());
+  if (cJSON_IsObject(root)) {
+    ParseDubStruct(cJSON_GetObjectItemCaseSensitive(root, "struct"), dubId);
+  } else {
+    VEK_LOG(LOG_ERROR, "dub %s: structure reply unreadable", dubId.GetString());
+  }
+  cJSON_Delete(root);
+  return code;
+}
+
+std::vector<SixFieldRow> DubUtil::MaterialRows() {
+  std::vector<SixFieldRow> rows;
+  for (const CString& id : DubData::GetInstance().GetMaterialIds()) {
+    SixFieldRow row;
+    row.Text1 = id;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void DubUtil::InstallHomeworkFeed() {
+  HomeworkStructFeeds feeds = HomeworkStructFeeds::Current();
+  feeds.dubStruct = [](const CString& homeworkId, const cJSON* dub) {
+    if (ParseDubStruct(dub, "") != 0) {
+      VEK_LOG(LOG_WARNING, "homework %s: dubbing structure refused", homeworkId.GetString());
+    }
+  };
+  HomeworkStructFeeds::Install(feeds);
+}
+
+namespace {
+
+// The pool job of DubUtil::OpenDub: structure, resources, loading window, 1295.
+class CDubOpenJob : public ThreadRequest {
+ public:
+  CDubOpenJob(CString dubId, CString caller, int module)
+      : m_dubId(std::move(dubId)), m_caller(std::move(caller)), m_module(module) {}
+
+  int Execute() override {
+    const int code = DubUtil::FetchDubStruct(CUserUtil::GetCurrentUserInfo().ResID, m_dubId);
+    if (code != 0) VEK_LOG(LOG_ERROR, "dub %s: structure request failed, code=%d", m_dubId.GetString(), code);
+    std::vector<SixFieldRow> rows = DubUtil::MaterialRows();
+    if (!rows.empty()) {
+      try {
+        const int resCode = CScoreUtils().GetMaterialRes(rows);
+        // Only the rows the service answered are stored: the rows sent carry no resource and
+        // would blank what an earlier opening stored.
+        std::vector<SixFieldRow> received;
+        for (const SixFieldRow& row : rows) {
+          if (!row.Text4.IsEmpty()) received.push_back(row);
+        }
+        if (resCode != 0) VEK_LOG(LOG_ERROR, "dub %s: material resources failed, code=%d", m_dubId.GetString(), resCode);
+        if (!received.empty()) CTblOpr::savePprResMtl(received);
+      } catch (int thrown) {
+        VEK_LOG(LOG_ERROR, "dub %s: material resources refused, code=%d", m_dubId.GetString(), thrown);
+      }
+    }
+    FrameUtil::CloseLoading(0);
+    auto request = std::make_unique<MainWndMsgParam>();
+    request->name = m_caller;
+    request->number5 = m_module;
+    if (!PostPageRequest(WM_OPEN_DUB_PRACTICE, std::move(request))) {
+      VEK_LOG(LOG_ERROR, "dub %s: no main window to open the practice", m_dubId.GetString());
+    }
+    delete this;
+    return code;
+  }
+
+ private:
+  CString m_dubId;
+  CString m_caller;
+  int m_module;
+};
+
+}  // namespace
+
 void DubUtil::OpenDub(HWND window, const CString& caller, const CString& dubId, int module) {
   OpenDubCall call{window, caller, dubId, module};
   OpenDubHandler handler;
@@ -129,6 +232,13 @@ void DubUtil::OpenDub(HWND window, const CString& caller, const CString& dubId, 
   }
   VEK_LOG(LOG_INFO, "OpenDub from %s, dub_id=%s, module=%d", caller.GetString(), dubId.GetString(), module);
   if (handler) handler(call);
+  auto* job = new CDubOpenJob(dubId, caller, module);
+  if (!VekGlobal::GetThreadPool().PostRequest(job)) {
+    VEK_LOG(LOG_ERROR, "dub %s: open job not queued", dubId.GetString());
+    delete job;
+    return;
+  }
+  FrameUtil::ShowLoading(window, 0, 0);
 }
 
 void DubUtil::SetOpenDubHandler(OpenDubHandler handler) {

@@ -1,14 +1,17 @@
 #pragma once
-// The dubbing works' service side as the list pages use it: "m/dub/list" fetched into the
-// process's dub data (DubData) and the opening of a chosen work.
+// The dubbing works' service side: "m/dub/struct" and "m/dub/list" fetched into the process's
+// dub data (DubData), and the opening of a chosen work.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "client/core/dub_data.h"
+#include "client/db/paper_items.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
+
+struct cJSON;
 
 class DubUtil {
  public:
@@ -32,19 +35,34 @@ class DubUtil {
   // a JSON object with a "dub" array.
   static bool ParseDubList(const std::string& body, DubGroup& group);
 
-  // Opens a work in the dubbing practice: fetching its structure and the loading window belong
-  // to the dubbing practice, which installs its opener. Every call is recorded; without an
-  // opener nothing else happens.
+  // Reads a dub structure (DubStructReader::Read) and makes it the current dub of DubData, whose
+  // material ids then grow by its sentences'. 0; -1 (nothing stored) when there is no object.
+  static int ParseDubStruct(const cJSON* value, const CString& dubId);
+  // "m/dub/struct" with "token", "resource_id" and "dub_id" (texts); a reply of code 0 has its
+  // body's "struct" read by ParseDubStruct. The reply code; -9999 when nothing arrived. Blocks:
+  // call it on a worker thread.
+  static int FetchDubStruct(const CString& resourceId, const CString& dubId);
+  // One resource row per material id collected in DubData (the id in the first text).
+  static std::vector<SixFieldRow> MaterialRows();
+  // Gives dubbing homework structures to ParseDubStruct (HomeworkStructFeeds::dubStruct).
+  static void InstallHomeworkFeed();
+
+  // Opens a work in the dubbing practice, on the UI thread: a pool job fetches the work's
+  // structure (FetchDubStruct with the active resource item's resource id), asks the scoring
+  // resources of every material id collected in this run ("g/set/material-res") and stores them
+  // (PPRResMtl), then closes the loading window with 0 and posts 1295 to the main window with a
+  // page request whose name is the caller's page name and whose module number (number5) is the
+  // module; all of that whether or not the structure arrived. Meanwhile the loading window runs
+  // modally over the window (no delay, the default time-out).
   struct OpenDubCall {
     HWND window = nullptr;
     CString caller;
     CString dubId;
     int module = 0;
   };
-  using OpenDubHandler = std::function<void(const OpenDubCall& call)>;
-  // Interim: opening a dub (DB1) replaces this seam, which only records the call and hands it
-  // to the installed handler.
   static void OpenDub(HWND window, const CString& caller, const CString& dubId, int module);
+  // Test hook: every call is recorded and handed to the handler before the work is opened.
+  using OpenDubHandler = std::function<void(const OpenDubCall& call)>;
   static void SetOpenDubHandler(OpenDubHandler handler);
   static std::vector<OpenDubCall> OpenDubCalls();
   static void ClearOpenDubCalls();

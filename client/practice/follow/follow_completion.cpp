@@ -19,6 +19,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
+#include "client/db/homework_practice_state.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
@@ -125,7 +126,8 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
     if (homework.PractiseCount >= 2 && homework.CompleteCount >= homework.PractiseCount) {
       const CString homeworkId = page.homeworkId;
       const CString textId = page.textId;
-      WithLoading(page.window, [homeworkId, textId] {
+      WithLoading(page.window, [homework, homeworkId, textId] {
+        GetHomeworkPracticeState().SetPractiseHomework(homework);
         CScoreUtils().SyncPaperScores(textId, homeworkId, true, false);
         HomeworkContext context;
         HomeworkList::RefreshHomework(context, homeworkId);

@@ -14,6 +14,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/db/homework_practice_state.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/practice/follow/testutil/follow_frames.h"
 #include "platform/win/testutil/fn_window.h"
@@ -77,6 +78,7 @@ class FollowCompletionTest : public DbFixture {
   void TearDown() override {
     EXPECT_TRUE(frames_.Settled());
     VekGlobal::mainWindow = nullptr;
+    GetHomeworkPracticeState().Reset();
     DestroyWindow(main_);
     wintest::Pump();
     FrameUtil::Install(nullptr);
@@ -144,6 +146,32 @@ TEST_F(FollowCompletionTest, HomeworkUploadDoneOpensTheResultPageWithTheProductT
   frames_.loading = {0, 0};
   EXPECT_EQ(CompleteFollowText(page_), FollowCompletionResult::ResultPage);
   EXPECT_EQ(Posted(), (std::vector<std::string>{"1140 7001", "1207 7001 " + ProductTexts::BareName().str() + " 0"}));
+}
+
+
+// A homework that has reached its readings: its record goes to the practice state and it is
+// refreshed from the service behind a loading window before the result page opens.
+TEST_F(FollowCompletionTest, HomeworkAtItsReadingsIsHandedToThePracticeStateAndRefreshed) {
+  struct Case {
+    int practise, complete;
+    bool refreshed;
+  } cases[] = {{2, 2, true}, {3, 4, true}, {2, 1, false}, {1, 1, false}};
+  page_.homeworkId = "HW9";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.practise * 10 + c.complete);
+    GetHomeworkPracticeState().Reset();
+    frames_.calls.clear();
+    posted_.clear();
+    Exec("delete from homeworklist");
+    Exec("insert into homeworklist (HomeworkID, PractiseCount, CompleteCount, FirstColumnID) values ('HW9', " +
+         std::to_string(c.practise) + ", " + std::to_string(c.complete) + ", '9')");
+    frames_.loading = {0, 0};  // the reset, the upload wait; the refresh closes its own
+    EXPECT_EQ(CompleteFollowText(page_), FollowCompletionResult::ResultPage);
+    EXPECT_TRUE(frames_.Settled());
+    EXPECT_EQ(frames_.Count("ShowLoading"), c.refreshed ? 3 : 2);
+    EXPECT_EQ(GetHomeworkPracticeState().GetPractiseHomework().HomeworkID, c.refreshed ? "HW9" : "");
+    EXPECT_EQ(Posted().size(), 2u);  // 1140, 1207
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
@@ -14,6 +15,7 @@
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/db/homework_list.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_tables.h"
 #include "client/db/word_table.h"
@@ -179,7 +181,7 @@ void CFollowItemFrameWnd::InitWindow() {
   } else {
     m_textKind = row.FollowType == 1 ? 1 : 0;
   }
-  if (CControlUI* title = m_pm.FindControl("LbTitle")) title->SetText(row.PaperName.GetString());
+  if (CControlUI* title = m_pm.FindControl("LbTitle")) title->SetText(PageTitleText(row).GetString());
 
   // 3. The content handler.
   if (m_textKind == 1) {
@@ -203,8 +205,9 @@ void CFollowItemFrameWnd::InitWindow() {
     option->Selected(m_mode != FollowStepMachine::kSmartMode);
   }
   // 6. The homework's use time.
-  const bool homework = !m_request.homeworkId.IsEmpty() && m_request.homeworkId != "0";
-  ShowUseTime(homework);
+  ShowUseTime(IsHomework());
+  // Interim: the wrongbook requests (RW2) look up the text's wrongbook ids here on a background
+  // task outside correction mode; until then the result page gets none.
   if (CControlUI* label = m_pm.FindControl("LbMutilPractiseTips")) {
     CCommonUtil::ShowHomeworkReadCount(label, m_request.homeworkId, false, false);
   }
@@ -229,7 +232,30 @@ void CFollowItemFrameWnd::LoadSentences() {
   m_scoring->SetLastPlayable(static_cast<int>(m_scoring->Sentences().size()) - 1);
 }
 
+CString CFollowItemFrameWnd::PageTitleText(const ResourceDetailRow& row) {
+  // A follow-reading text of a group (the group's other paper is its reading aloud) is titled
+  // by its kind of practice.
+  if (row.Type == "9" && !row.ParentID.IsEmpty()) return "逐句跟读";
+  return row.PaperName;
+}
+
+bool CFollowItemFrameWnd::IsHomework() const {
+  return !m_request.homeworkId.IsEmpty() && m_request.homeworkId != "0";
+}
+
 void CFollowItemFrameWnd::OnWindowInit(TNotifyUI&) {
+  if (IsHomework()) {
+    // The count-down before the first sentence is not practice time. It names the reading
+    // requirement only for a homework that asks for more than one reading with none done yet.
+    const tag_HomeworkItem homework = HomeworkList::GetHomework(m_request.homeworkId);
+    const bool requirement = homework.PractiseCount > 1 && homework.CompleteCount == 0;
+    ShowUseTime(false);
+    CHomeworkTime* timer = CHomeworkTime::Instance();
+    timer->SetEnd(m_request.homeworkId, true, false, true);
+    FrameUtil::ShowCountDown(m_hWnd, m_request.homeworkId, CString(), !requirement, 3, 0, nullptr);
+    timer->SetBegin(m_request.homeworkId, false, false);
+    ShowUseTime(true);
+  }
   m_handler->BeginRun([this] { ShowSentence(); }, false);
 }
 
@@ -467,11 +493,19 @@ void CFollowItemFrameWnd::Exit(bool confirm) {
                            : "{g 1}确定退出挑战吗?成绩将不保留{/g}";
     if (FrameUtil::ShowConfirm(m_hWnd, text, "确定", "取消", 0, 0, 0) != 1) return;
   }
+  if (confirm) {
+    // The practice is abandoned: the homework timer lets go of the homework.
+    CHomeworkTime* timer = CHomeworkTime::Instance();
+    timer->BeginTiming(CString(), CString(), 0);
+    timer->SetStartTime(0);
+    if (FrameUtil::OpenHomeworkById(m_request.homeworkId, false)) return;
+    if (FrameUtil::ActivateStudyPlan(m_request.homeworkId.str())) return;
+  }
   RECT rc{};
   ::GetWindowRect(m_hWnd, &rc);
   FrameState::SetPageRect(rc);
   HWND main = VekGlobal::mainWindow.load();
-  const bool homework = !m_request.homeworkId.IsEmpty() && m_request.homeworkId != "0";
+  const bool homework = IsHomework();
   if (!confirm) {
     PostToMain(WM_OPEN_FOLLOW_STUDY, true);
   } else if (m_request.correction) {
@@ -488,6 +522,10 @@ void CFollowItemFrameWnd::Exit(bool confirm) {
   }
 }
 
+void CFollowItemFrameWnd::StartUploadWait(const CString& homeworkId, int timeoutMs) {
+  CCommonUtil::WaitHomeworkUpload(homeworkId, timeoutMs);
+}
+
 void CFollowItemFrameWnd::CompleteText() {
   FollowCompletionPage page;
   page.window = m_hWnd;
@@ -500,6 +538,7 @@ void CFollowItemFrameWnd::CompleteText() {
   page.correctionKind = m_request.correctionKind;
   page.startTime = m_startTime;
   page.sentences = m_scoring->Sentences();
+  page.uploadWait = [this](const CString& homeworkId, int timeoutMs) { StartUploadWait(homeworkId, timeoutMs); };
   m_finished = true;
   m_scoring->SetCurrent(static_cast<int>(page.sentences.size()) - 1);
   if (CompleteFollowText(page) == FollowCompletionResult::UploadGivenUp) Exit(false);
@@ -557,13 +596,23 @@ LRESULT CFollowItemFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled
     case FollowSentenceScoring::kScoreTimer:
       m_scoring->OnScoreTimeout();
       break;
-    case kSegmentTimer:
-      if (m_player->GetTime() >= m_player->GetStopTime() || m_player->IsEnded()) {
+    case kSegmentTimer: {
+      const std::int64_t now = m_player->GetTime();
+      Opened* segment = !m_opened.empty() && m_opened.back().begin >= 0 ? &m_opened.back() : nullptr;
+      if (segment != nullptr && segment->first < 0 && now > 0) segment->first = now;
+      if (m_player->IsEnded()) {
+        // The file ended before the stop time: its end-of-media message (1125) ends the segment,
+        // once.
+        if (segment != nullptr) segment->reached = now;
+        ::KillTimer(m_hWnd, kSegmentTimer);
+      } else if (now >= m_player->GetStopTime()) {
+        if (segment != nullptr) segment->reached = now;
         ::KillTimer(m_hWnd, kSegmentTimer);
         StopPlayer();
         m_machine->Signal(FollowStepMachine::Event::PlayDone);
       }
       break;
+    }
     case kUseTimeTimer:
       // The homework timer's minutes and seconds.
       if (CControlUI* label = m_pm.FindControl("UseTime")) label->SetText(CCommonUtil::FormatMinSec(0).GetString());
@@ -582,6 +631,10 @@ LRESULT CFollowItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARA
       return m_scoring->OnCopyData(CString(win::CopyDataText(cds).c_str()));
     }
     case WM_MEDIA_END:
+      // A segment that reached the end of its file is over: its stop timer must not stop the
+      // sound that plays next.
+      ::KillTimer(m_hWnd, kSegmentTimer);
+      if (!m_opened.empty()) m_opened.back().ended = true;
       if (m_mediaTag == kTipsTag || m_mediaTag == kReplayTag) EnableButtons(true);
       if (m_mediaTag == kReplayTag) ShowButtons(kReplayBtn);
       m_machine->Signal(FollowStepMachine::Event::PlayDone);

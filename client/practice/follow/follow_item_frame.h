@@ -20,6 +20,7 @@
 #include "client/practice/follow/follow_step_machine.h"
 
 class CFollowBaseHandler;
+struct ResourceDetailRow;
 class CMediaPlayer;
 class CVolumeCtrlWnd;
 
@@ -60,6 +61,9 @@ class CFollowItemFrameWnd : public FrameSkeleton {
   // correction flags and number2).
   static void RegisterMaker();
   static CString WindowTitle();
+  // The text of LbTitle: the text's name, or its kind of practice for a follow-reading text
+  // (type "9") of a group.
+  static CString PageTitleText(const ResourceDetailRow& row);
 
   // The spoken comment of a percentage and the three dimensions ("des1".."des8.mp3"); the lowest
   // dimension counts, accuracy before integrity before fluency on ties.
@@ -80,11 +84,16 @@ class CFollowItemFrameWnd : public FrameSkeleton {
   int TextKind() const { return m_textKind; }
   CMediaPlayer* Player() { return m_player.get(); }
   const CString& MediaTag() const { return m_mediaTag; }
-  // Every media file the page opened, with the begin and stop times of segments (ms; -1 none).
+  // Every media file the page opened, with the begin and stop times of segments (ms; -1 none),
+  // for segments the player's position at the first tick that read one and where the segment
+  // was stopped (ms; -1 not yet), and whether the media played to its end.
   struct Opened {
     std::string path;
     std::int64_t begin = -1;
     std::int64_t stop = -1;
+    std::int64_t first = -1;
+    std::int64_t reached = -1;
+    bool ended = false;
   };
   const std::vector<Opened>& OpenedMedia() const { return m_opened; }
   double Percentage() const;
@@ -105,10 +114,14 @@ class CFollowItemFrameWnd : public FrameSkeleton {
   virtual void StopRecorder();
   // The text's completion after the last sentence.
   virtual void CompleteText();
+  // Starts the wait for a homework's uploads that ends the completion's loading window
+  // (CCommonUtil::WaitHomeworkUpload); tests stand in for the upload queue.
+  virtual void StartUploadWait(const CString& homeworkId, int timeoutMs);
   CFollowBaseHandler* Handler() const { return m_handler.get(); }
   void SetTip(const CString& tip, const CString& animation);
 
  private:
+  bool IsHomework() const;
   void LoadSentences();
   void ShowSentence();
   void NextSentence();

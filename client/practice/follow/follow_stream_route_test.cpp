@@ -1,6 +1,6 @@
-// The follow-reading sentence on the stream route: the fake microphone's second recorded through
-// MicTap with the page's data callback, streamed by Livegrade to the fake stream server, whose
-// final result comes back as the page's "resultmark".
+// The follow-reading sentence on the stream route: a student's espeak-ng reading, delivered by the
+// fake microphone, recorded through MicTap with the page's data callback, streamed by Livegrade to
+// the fake stream server, whose final result comes back as the page's "resultmark".
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include "client/core/common_util.h"
 #include "client/core/mic_recorder.h"
 #include "client/practice/follow/follow_sentence_scoring.h"
+#include "client/practice/follow/testutil/follow_texts.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/testutil/online_fixture.h"
 #include "livegrade/livegrade.h"
@@ -25,8 +26,11 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     OnlineFileTest::SetUp();
     win::SetClock(nullptr);  // the stream library and the recorder run on real time here
     std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
+    answer_ = followtest::FollowAnswerWav("answer_essay_1");
+    ASSERT_GT(answer_.size(), 44u) << "the build's espeak-ng list \"follow\" is missing";
+    ASSERT_TRUE(win::WriteFileBytes(dir_ + "/answer.wav", answer_));
     winmm::FakeDevice mic;
-    mic.rampBytes = 32000;  // one second
+    mic.wavPath = dir_ + "/answer.wav";
     mic.holdAfterContent = true;
     winmm::UseFakeDevice(mic);
     recorder_ = std::make_unique<CMicRecorder>();  // loads MicTap from the program folder
@@ -94,9 +98,10 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
   HWND page_ = nullptr;
   std::unique_ptr<FollowSentenceScoring> scoring_;
   int done_ = 0;
+  std::string answer_;
 };
 
-TEST_F(FollowStreamRouteTest, RecordedSecondIsStreamedAndScored) {
+TEST_F(FollowStreamRouteTest, StudentsReadingIsStreamedAndScored) {
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   streamserver::FinalResult final;
   final.score = 4.0f;
@@ -107,7 +112,8 @@ TEST_F(FollowStreamRouteTest, RecordedSecondIsStreamedAndScored) {
   streamServer_.SetFinalResult(final);
   ASSERT_TRUE(recorder_->CheckLoaded());
   scoring_->StartSentenceRecording();
-  for (int i = 0; i < 5000 && winmm::GetFakeStats().bytesDelivered < 32000; ++i) usleep(1000);
+  const std::size_t speech = answer_.size() - 44;
+  for (int i = 0; i < 5000 && winmm::GetFakeStats().bytesDelivered < speech; ++i) usleep(1000);
   usleep(100000);
   scoring_->StopAndScore();
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -125,7 +131,14 @@ TEST_F(FollowStreamRouteTest, RecordedSecondIsStreamedAndScored) {
   EXPECT_TRUE(online_->Marks().empty());  // not the file route
   std::size_t audio = 0;
   for (const auto& f : streamServer_.Frames()) audio += f.body.size();
-  EXPECT_GE(audio, 32000u) << "the recorded second reached the server";
+  // The reading ends with a quarter second of silence (8000 bytes); the last block the device had
+  // not returned when the recording stopped may be missing, the speech itself may not.
+  EXPECT_GE(audio, speech - 8000) << "the reading reached the server";
+  // The recording holds the student's reading as the microphone delivered it.
+  std::string recorded;
+  ASSERT_TRUE(win::ReadFileBytes(win::ResolvePath(scoring_->Tasks().at(100)->wavPath.str()), &recorded));
+  ASSERT_GE(recorded.size(), 44 + speech - 8000);
+  EXPECT_TRUE(answer_.compare(44, recorded.size() - 44, recorded, 44) == 0) << recorded.size() << " " << answer_.size();
 }
 
 }  // namespace

@@ -147,8 +147,8 @@ TEST_F(opened_packages, AcousticModelAndListsLoadByTheirTypes) {
   if (!ACMODEL_CD) EXPECT_EQ(states(main_intf), states(ci_intf));
 }
 
-// The feature-extraction module's resources: the stop words are looked up as words; the other lists
-// are empty until their tools exist, but load by their types.
+// The feature-extraction module's resources load by their types; the word lists are looked up as
+// words (the built ones hold what tools/wordres's own test checks).
 TEST_F(opened_packages, FeatureResourcesLoadByTheirTypes) {
   sres::SRes_Pack* en = mngr->find_package("en");
   ASSERT_NE(en, nullptr);
@@ -156,8 +156,8 @@ TEST_F(opened_packages, FeatureResourcesLoadByTheirTypes) {
     const char* name;
     int type;
   };
-  for (const row& r : {row{"stopwords", 4}, row{"synonym", 4}, row{"morph", 4}, row{"styma", 4},
-                       row{"time_gauss", 2}, row{"idf_res", 2}}) {
+  for (const row& r : {row{"stopwords", 4}, row{"stopwords_rej", 4}, row{"frewords", 4}, row{"synonym", 4},
+                       row{"morph", 4}, row{"styma", 4}, row{"time_gauss", 2}, row{"idf_res", 2}}) {
     sres::SRes_Resource* res = en->find_resource(r.name, nullptr);
     ASSERT_NE(res, nullptr) << r.name;
     EXPECT_EQ(res->type(), r.type) << r.name;
@@ -172,6 +172,21 @@ TEST_F(opened_packages, FeatureResourcesLoadByTheirTypes) {
   }
   std::string value;
   EXPECT_FALSE(stopwords->Lookup("weather", &value));
+  struct lookup {
+    const char* list;
+    const char* word;
+    const char* entry;  // null: not in the list
+  } lookups[] = {{"stopwords_rej", "um", "um"}, {"stopwords_rej", "because", nullptr}, {"frewords", "the", "the"},
+                 {"frewords", "photosynthesis", nullptr}, {"morph", "children", "child"}, {"styma", "running", "run"}};
+  for (const lookup& l : lookups) {
+    ASSERT_EQ(en->find_resource(l.list, nullptr)->query_if(nullptr, &intf), 0) << l.list;
+    auto* dict = static_cast<sres::dict_res_i*>(intf);
+    value.clear();
+    EXPECT_EQ(dict->Lookup(l.word, &value), l.entry != nullptr) << l.list << " " << l.word;
+    if (l.entry) {
+      EXPECT_EQ(value, l.entry) << l.list << " " << l.word;
+    }
+  }
 }
 
 // The exception check's off-topic models load as SVM models, and every feature they name is in

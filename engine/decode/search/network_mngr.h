@@ -27,8 +27,8 @@ class network_mngr {
   // 0x80000000.
   virtual int build_network(int type, paper_info_mgr_i* paper, const CBuildNetNode::TNetNodeParam* params,
                             void* extra);  // 2
-  // Slots 3-8 answer 3 "不支持" with a log line here and build nothing.
-  // Interim: the expected-text network manager (DW1) overrides slots 3-8.
+  // Slots 3-8 answer 3 "不支持" with a log line here and build nothing; the expected-text
+  // manager (network_mngr_eot.h) builds them.
   virtual int BuildParalPhoneNetwork(void* a, void* b);                             // 3
   virtual int build_phone_chain();                                                   // 4
   virtual int build_syllable_loop();                                                 // 5
@@ -56,19 +56,23 @@ class network_mngr {
   node_label_info* label_array() const { return labels_; }
   int end_index() const { return end_index_; }
 
- private:
-  void ReleaseBuilder();
+ protected:
   // The block for nodes and arcs with its head filled; 520 on failure.
   int AllocBlock(int nodes, int arcs);
   net_node* NodeAt(int i) const;
+
+  // Managers that fill a block of their own (the expected-text manager) use these.
+  net_head* block_ = nullptr;
+  sres::hmm_res_i* hmms_ = nullptr;
+  node_label_info* labels_ = nullptr;
+
+ private:
+  void ReleaseBuilder();
   void AppendArc(net_node* from, net_node* to, float score);
 
-  net_head* block_ = nullptr;
   sres::dict_res_i* dict_ = nullptr;
   std::int32_t value0_ = 0, value1_ = 0, value2_ = 0;
-  sres::hmm_res_i* hmms_ = nullptr;
   CBuildNetNode* builder_ = nullptr;
-  node_label_info* labels_ = nullptr;
   std::int32_t end_index_ = 0;
   std::int32_t flag0_ = 0, flag1_ = 0, flag2_ = 1, flag3_ = 0;
   // While a block is filled: arcs written and each node's last in- and out-arc.

@@ -6,6 +6,7 @@
 
 #include "engine/data/data_buffer.h"
 #include "engine/decode/search/network_mngr.h"
+#include "engine/decode/search/network_mngr_eot.h"
 #include "engine/framework/codes.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
@@ -429,8 +430,8 @@ int create_decoder(sres::hmm_res_i* hmm, const char* net_manager, std::unique_pt
     return 0;
   }
   if (kind == "eot_manager") {
-    log_error("decinvoke::fa_decoder_base::first_run the expected-text network manager is not available.");
-    return scom::ret_code(scom::ec::not_supported);
+    *manager = std::make_unique<network_mngr_eot>();
+    return 0;
   }
   log_error("decinvoke::fa_decoder_base::first_run network manager is't configured!");
   return scom::ret_code(scom::ec::cfg_item_missing);

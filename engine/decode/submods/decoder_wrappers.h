@@ -178,10 +178,8 @@ class decinvoke_dec1_dec final : public decinvoke_decoder_base {
 };
 
 // The wrapper for a sub-module's HMM set: model form 4 -> the placeholder and no manager; any
-// other -> the built-in wrapper plus the manager named by `net_manager` ("com_manager"; the
-// expected-text manager "eot_manager" is not available yet: 3 with a log line); anything else
-// 52 with the wrapper kept.
-// Interim: the expected-text network manager (DW1) answers "eot_manager".
+// other -> the built-in wrapper plus the manager named by `net_manager` ("com_manager" the common
+// one, "eot_manager" the expected-text one); anything else 52 with the wrapper kept.
 int create_decoder(sres::hmm_res_i* hmm, const char* net_manager, std::unique_ptr<decinvoke_decoder_base>* decoder,
                    std::unique_ptr<network_mngr>* manager);
 

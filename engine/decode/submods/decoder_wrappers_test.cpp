@@ -12,6 +12,7 @@
 
 #include "engine/data/feature_buffer.h"
 #include "engine/decode/search/network_mngr.h"
+#include "engine/decode/search/network_mngr_eot.h"
 #include "engine/decode/search/testutil/small_search.h"
 #include "engine/res/acoustic/hmm_res.h"
 
@@ -196,7 +197,8 @@ TEST(DecoderWrappers, ChoiceByModelForm) {
   EXPECT_EQ(create_decoder(&set, "", &dec, &mngr), 52);
   EXPECT_NE(dynamic_cast<decinvoke_dec1_dec*>(dec.get()), nullptr);  // the wrapper stays
   EXPECT_EQ(mngr, nullptr);
-  EXPECT_EQ(create_decoder(&set, "eot_manager", &dec, &mngr), 3);
+  EXPECT_EQ(create_decoder(&set, "eot_manager", &dec, &mngr), 0);
+  EXPECT_NE(dynamic_cast<network_mngr_eot*>(mngr.get()), nullptr);
 }
 
 

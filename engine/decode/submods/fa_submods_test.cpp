@@ -400,7 +400,7 @@ TEST(FaSubmods, ResourcesAndSettingsGiveTheirCodes) {
       {"zh_cn without pinyin", "hmm_main", "zh_cn", "", "com_manager", 1281},  // no such package
       {"missing pinyin resource", "hmm_main", "en", "pinyin_none", "com_manager", 1281},
       {"unknown manager", "hmm_main", "en", "", "net_mngr", 52},
-      {"expected-text manager", "hmm_main", "en", "", "eot_manager", 3},
+      {"expected-text manager", "hmm_main", "en", "", "eot_manager", 0},
       {"fine", "hmm_main", "en", "", "com_manager", 0},
   };
   for (const row& r : rows) {

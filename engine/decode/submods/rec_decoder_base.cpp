@@ -19,6 +19,7 @@
 #include "engine/decode/rectree/tree_en_common.h"
 #include "engine/decode/search/build_error_list_net.h"
 #include "engine/decode/search/network_mngr.h"
+#include "engine/decode/search/network_mngr_eot.h"
 #include "engine/decode/submods/decoder_wrappers.h"
 #include "engine/decode/submods/fa_helpers.h"
 #include "engine/framework/codes.h"
@@ -175,11 +176,7 @@ rec_decoder_base::~rec_decoder_base() {
 int rec_decoder_base::decode_type() const { return cfg_ ? cfg_->sub_module_strategy.decode_type : 0; }
 
 std::unique_ptr<network_mngr> rec_decoder_base::make_manager(const std::string& kind) {
-  if (kind == "eot_manager") {
-    // Interim: the expected-text network manager (DW1) answers "eot_manager".
-    log_error("decinvoke::rec_decoder_base the expected-text network manager is not available.");
-    return nullptr;
-  }
+  if (kind == "eot_manager") return std::make_unique<network_mngr_eot>();
   return std::make_unique<network_mngr>();
 }
 

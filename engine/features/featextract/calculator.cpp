@@ -92,11 +92,6 @@ float fixtxt_calculator_base::peer_value(const char* name) const {
   return peers_->find(name)->second->value();
 }
 
-int freetxt_calculator_base::set_input(void* input) {
-  input_ = static_cast<freetxt_input*>(input);
-  return input_ ? 0 : -1;
-}
-
 // ---- eftr_calc_factory ----------------------------------------------------------------------------
 
 eftr_calc_factory::eftr_calc_factory() { set_factory_name("eftr_calc_factory"); }
@@ -115,7 +110,7 @@ int eftr_calc_factory::produce(const char* names) {
     if (piece.empty()) continue;  // a piece of full-width blanks only
     before_create(&piece);
     calculator_i* product = create(piece.c_str());
-    after_create(piece, product);
+    after_create(&piece, product);
     if (!product) {
       log_error("eftr_calc_factory[%s]::produce cannot produce \"%s\"!", name_, piece.c_str());
       continue;

@@ -121,22 +121,8 @@ class fixtxt_calculator_base : public calculator_base {
   fixtxt_input* input_ = nullptr;
 };
 
-// The base of every free-text calculator: it reads the free-text input record through a word
-// filter; the minimum recognition confidence defaults to 0.85.
-class freetxt_calculator_base : public calculator_base {
- public:
-  using calculator_base::calculator_base;
-  // Keeps the record: 0, or -1 for none.
-  int set_input(void* input) override;
-  freetxt_input* input() const { return input_; }
-  float rec_threshold() const { return rec_threshold_; }
-
- protected:
-  freetxt_input* input_ = nullptr;
-  eftr_filter_factory* filter_factory_ = nullptr;
-  filter_i* filter_ = nullptr;
-  float rec_threshold_ = 0.85f;
-};
+// The base of every free-text calculator, freetxt_calculator_base, is in
+// engine/features/freetxt/freetxt_base.h.
 
 // The common calculator factory. produce differs from factory_base's: an unknown name is logged
 // ("eftr_calc_factory[<factory>]::produce cannot produce "<name>"!") and skipped, and produce
@@ -159,7 +145,8 @@ class eftr_calc_factory : public factory_base<calculator_i> {
   // Resets every calculator in production order.
   virtual void reset_all();
   virtual void before_create(std::string* /*name*/) {}
-  virtual void after_create(const std::string& /*name*/, calculator_i* /*product*/) {}
+  // May rename the product before it is registered under *name.
+  virtual void after_create(std::string* /*name*/, calculator_i* /*product*/) {}
 
   int kind() const { return kind_; }
   void set_kind(int kind) { kind_ = kind; }

@@ -1,6 +1,7 @@
 // The calculator base (name, path and bounds, computing once and clamping, output) and the
 // common calculator factory's produce.
 #include "engine/features/featextract/calculator.h"
+#include "engine/features/freetxt/freetxt_base.h"
 
 #include <gtest/gtest.h>
 

@@ -22,6 +22,8 @@ class cfghelper_featextract : public cfghelper_global {
   // An integer or a bool below section path (calculators' own parameters): true when found.
   bool read_int(const char* path, const char* key, int* value) { return read_in_units(path, key, value); }
   bool read_bool(const char* path, const char* key, bool* value) { return read_in_units(path, key, value); }
+  // A text below section path (the free-text calculators' "filter"): true when found.
+  bool read_text(const char* path, const char* key, std::string* value) { return read_in_units(path, key, value); }
 
   // 1: "sub_module" / "value".
   std::string sub_module;

@@ -6,6 +6,7 @@
 
 #include "engine/features/featextract/calculator.h"
 #include "engine/features/fixtxt/fixtxt_factory.h"
+#include "engine/features/freetxt/freetxt_factory.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
@@ -30,8 +31,7 @@ std::vector<kind_row>& kinds() {
   static std::vector<kind_row> rows = {
       {"eftr_fixtxt_factory", 0, make_fixtxt_factory},
       {"eftr_fixtxt_respl_factory", 1, make_fixtxt_respl_factory},
-      // Interim: the free-text factory (FX4) gives this row its maker.
-      {"eftr_freetxt_factory", 2, nullptr},
+      {"eftr_freetxt_factory", 2, make_freetxt_factory},
   };
   return rows;
 }

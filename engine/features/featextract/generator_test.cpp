@@ -89,12 +89,14 @@ TEST(FeatextractGenerator, TheKindTable) {
   EXPECT_EQ(eftr::generator::kind_of("t_fixed"), 10);
   EXPECT_EQ(eftr::generator::kind_of("eftr_fixtxt_factory"), 0);
   EXPECT_EQ(eftr::generator::kind_of("eftr_fixtxt_respl_factory"), 1);
-  EXPECT_EQ(eftr::generator::kind_of("eftr_freetxt_factory"), -1);  // no class yet
+  EXPECT_EQ(eftr::generator::kind_of("eftr_freetxt_factory"), 2);
   EXPECT_FALSE(eftr::generator::install_kind("t_fixed", 10, make_fixed));  // once
   EXPECT_EQ(t.g.register_factories(nullptr, "a"), k_fail);
   EXPECT_EQ(t.g.register_factories("", "a"), 0);
   EXPECT_TRUE(t.g.factories().empty());
-  EXPECT_EQ(t.g.register_factories("eftr_freetxt_factory", "a"), -1);
+  EXPECT_EQ(t.g.register_factories("eftr_freetxt_factory", "a"), 0);  // "a" is logged and skipped
+  ASSERT_EQ(t.g.factories().count("eftr_freetxt_factory"), 1u);
+  EXPECT_EQ(t.g.factories().at("eftr_freetxt_factory")->kind(), 2);
   EXPECT_EQ(t.g.register_factories(" t_fixed |nope", "a"), -1);
   ASSERT_EQ(t.g.factories().count("t_fixed"), 1u);  // kept until clear
   EXPECT_EQ(t.g.factories().at("t_fixed")->kind(), 10);

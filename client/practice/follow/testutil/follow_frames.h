@@ -2,9 +2,11 @@
 // The window factory of the follow-reading tests: records the calls; the loading window waits
 // (bounded, real time) for the CloseLoading of the job it stands in front of, which may come from
 // a pool thread, and answers the scripted result when one is left, else the code it was closed
-// with. The confirm box answers from its own script (then 0).
+// with. The confirm box answers from its own script (then 0). The page openers are recorded as
+// "name:text...:number..." (onPage sees each first); OpenHomeworkById answers openHomework.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +20,23 @@ class FollowFrames : public RecordingFrameUtil {
  public:
   std::vector<int> loading;
   std::vector<int> confirms;
+  bool openHomework = false;
+  std::function<void(const std::string& name)> onPage;
+
+  bool OpenPage(const std::string& opener, PageCall& call) override {
+    if (onPage) onPage(opener);
+    std::string entry = opener;
+    for (const std::string& t : call.texts) entry += ":" + t;
+    for (int n : call.numbers) entry += ":" + std::to_string(n);
+    std::lock_guard<std::mutex> lock(lock_);
+    pages_.push_back(entry);
+    if (opener == "OpenHomeworkById") call.result = openHomework ? 1 : 0;
+    return true;
+  }
+  std::vector<std::string> Pages() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return pages_;
+  }
 
   int ShowLoading(HWND h, int a, int b) override {
     {
@@ -89,6 +108,7 @@ class FollowFrames : public RecordingFrameUtil {
 
  private:
   std::mutex lock_;
+  std::vector<std::string> pages_;
   std::atomic<int> closes_{0};
   int consumed_ = 0;
   std::atomic<int> lastCode_{0};
