@@ -1,8 +1,7 @@
-// The search's sentence commits on real inputs: an espeak-ng passage over the text module's paper
+// The search's streaming decisions on real inputs: espeak-ng passages over the text module's paper
 // (the lattice network the streaming aligner builds, with its sentence jumps) and the staged
-// English CI model, aligned once without commits and once with them.
-//
-// What the passage shows: a commit takes the records that the plain search's best partial path
+// English CI model. Sentence commits: a passage aligned once without commits and once with them.
+// What it shows: a commit takes the records that the plain search's best partial path
 // holds at that frame, and the plain search's own partial path is not yet settled there (more
 // than 300 frames back it still differs from the final path), so committed words differ from the
 // whole-item path. The figures are printed and pinned (docs/performance.md).
@@ -220,6 +219,93 @@ TEST(StreamingReal, PassageCommitsTakeThePlainSearchsUnsettledPartialPath) {
   // The level reached on 2026-12-18 (whole 146 words, committed 97, 65 the same), held so that a
   // change shows.
   EXPECT_GE(same, 60u);
+}
+
+// Engine features of each piece (its own mean), joined.
+refalign::Frames pieces_features(const std::vector<std::vector<std::int16_t>>& pieces, std::string* error) {
+  refalign::Frames out;
+  for (const auto& p : pieces) {
+    refalign::Frames part;
+    if (!refalign::engine_features(p, &part, error)) return {};
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+// A passage with 3 s of another sentence inserted, aligned with the garbage rollback on (hard
+// rule, free scores from the rescoring search over the staged model's "fil"). Pinned below the goal
+// (docs/performance.md): nothing rolls back, because every word the search lays over the inserted
+// speech beats the free filler score by far more than cm_threshold (3) per frame with this model;
+// the rollback switches then leave the path as it is without them.
+TEST(StreamingReal, GarbageInsertedInAPassageIsNotRolledBackWithTheStagedModel) {
+  const std::string before = std::string(kSentences[0]) + " " + kSentences[1] + " " + kSentences[2] + " " +
+                             kSentences[3] + " " + kSentences[4];
+  const std::string after = std::string(kSentences[5]) + " " + kSentences[6] + " " + kSentences[7];
+  auto model = search_test::staged_model();
+  ASSERT_TRUE(model);
+  ASSERT_NE(model->GetHMMByName("fil"), nullptr);
+  search_test::parsed_paper paper("[content]" + before + " " + after);
+  ASSERT_TRUE(paper.tree);
+  ASSERT_TRUE(paper.give_readings());
+  network_mngr mngr;
+  mngr.set_resources(model.get(), nullptr);
+  ASSERT_EQ(mngr.build_network(4, paper.tree, nullptr, nullptr), 0);
+  const net_head* h = mngr.get_network();
+  const auto a = speak(before, 0.5, 0.3);
+  auto garbage = speak("Yesterday afternoon the old farmer repaired his yellow tractor in the barn.", 0.0, 0.0);
+  garbage.resize(std::min<std::size_t>(garbage.size(), 3 * 16000));
+  const auto b = speak(after, 0.3, 1.5);
+  std::string error;
+  const refalign::Frames dirty = pieces_features({a, garbage, b}, &error);
+  const int first = static_cast<int>(pieces_features({a}, &error).size());
+  const int last = first + static_cast<int>(pieces_features({garbage}, &error).size());
+  ASSERT_GT(last - first, 250) << error;
+
+  auto align = [&](bool rollback, std::vector<TPathLabel>* out) {
+    viterbi_decode v;
+    ASSERT_EQ(v.init(), 0);
+    v.set_param(82, 300);
+    v.is_realtime_give_path = rollback;
+    v.is_garbage_rollback = rollback;
+    v.track_type = 2;
+    ASSERT_EQ(v.start(-1, h, rollback ? model.get() : nullptr), 0);
+    for (const auto& f : dirty) ASSERT_EQ(v.process_frame(f.data(), 39), 0);
+    ASSERT_EQ(v.end_search(out, true), 0);
+    EXPECT_EQ(v.last_error(), 0);
+    v.fini();
+  };
+  std::vector<TPathLabel> plain, checked;
+  align(false, &plain);
+  align(true, &checked);
+  ASSERT_EQ(plain.size(), checked.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_TRUE(same_record(plain[i], checked[i])) << i;
+    EXPECT_NE(checked[i].total_likelihood, -1.0f) << "a rollback link at " << checked[i].start;
+  }
+
+  // The words laid over the inserted speech against the free "fil" score of their frames.
+  viterbi_decode w;
+  ASSERT_EQ(w.init(), 0);
+  ASSERT_EQ(w.start(-1, h, model.get()), 0);
+  for (const auto& f : dirty) ASSERT_EQ(w.process_frame(f.data(), 39), 0);
+  double margin = 0;
+  int frames = 0, words = 0;
+  for (const word_span& x : words_of(plain)) {
+    if (x.first < first || x.end > last) continue;
+    float g = 0;
+    for (const TPathLabel& r : plain)
+      if (r.start >= x.first && r.end <= x.end && item_of(r, "sentence") == x.sentence && item_of(r, "word") == x.word)
+        g += r.total_likelihood;
+    margin += g - w.score_label("fil", model.get(), x.first, x.end, 0);
+    frames += x.end - x.first;
+    ++words;
+  }
+  w.fini();
+  ASSERT_GT(frames, 0);
+  std::printf("inserted frames %d-%d: %d words laid over them, margin over the free filler %.2f per frame\n", first,
+              last, words, margin / frames);
+  EXPECT_GE(words, 5);
+  EXPECT_GT(margin / frames, 3.0 * 2);  // cm_threshold, with room
 }
 
 }  // namespace streaming_real
