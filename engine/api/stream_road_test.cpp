@@ -134,8 +134,16 @@ struct finished {
   }
 };
 
-// The modules' log (the search's event lines).
-std::string module_log(const engine_home& home) { return testutil::ReadText((home.root / "log" / "pexactl.log").string()); }
+// The modules' log (the search's event lines), with the files it was rotated into.
+std::string module_log(const engine_home& home) {
+  std::string text;
+  std::error_code ec;
+  for (fs::directory_iterator it(home.root / "log", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind("pexactl_", 0) == 0 && it->path().extension() == ".log") text += testutil::ReadText(it->path().string());
+  }
+  return text + testutil::ReadText((home.root / "log" / "pexactl.log").string());
+}
 
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -407,8 +415,9 @@ TEST(Road, StreamedWordBoundariesWithCommitsEqualTheWholeItems) {
     const double share = a[i].empty() ? 0.0 : static_cast<double>(same) / static_cast<double>(a[i].size());
     std::printf("passage %zu: whole %zu words, streamed %zu, same boundaries %zu (%.3f)\n", i - std::size(kSentences),
                 a[i].size(), b[i].size(), same, share);
-    // The level reached on 2026-12-18 (0.221, 0.031, 0.628), held so that a change shows.
-    const double reached[] = {0.2, 0.02, 0.6};
+    // The level reached on 2026-12-18 with the running-mean front end (0.637, 0.073, 0.474),
+    // held so that a change shows.
+    const double reached[] = {0.6, 0.05, 0.45};
     EXPECT_GE(share, reached[(i - std::size(kSentences)) % 3]);
   }
 }
