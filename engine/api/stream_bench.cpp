@@ -1,6 +1,6 @@
 // Benchmark of the streaming alignment as a client feeds it: a three-minute espeak-ng passage (the
-// streaming road test's sentences in three orders) through the interface library in process, in
-// 100 ms pxeInputAppend chunks, one chunk at a time. The chain runs on the running-mean front end
+// streaming road test's sentences in four orders, cut at three minutes) through the interface
+// library in process, in 100 ms pxeInputAppend chunks, one chunk at a time. The chain runs on the running-mean front end
 // ("ftr_mngr_cn"), whose frames reach the search while the audio comes in, with the streaming
 // aligner's real-time check on and its sentence commits on or off.
 //
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   const bool commits = argc > 1 && std::string(argv[1]) == "commits";
   const double seconds = argc > 2 ? std::atof(argv[2]) : 180.0;
   std::string text;
-  for (std::size_t k = 0; k < 3; ++k)
+  for (std::size_t k = 0; k < 4; ++k)
     for (std::size_t i = 0; i < std::size(kSentences); ++i) text += std::string(kSentences[(i * (2 * k + 1)) % 20]) + " ";
   std::vector<std::int16_t> samples = speak(text);
   if (samples.empty()) {
@@ -204,7 +204,10 @@ int main(int argc, char** argv) {
       }
       if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    if (!seen) ++late;
+    if (!seen) {
+      ++late;
+      std::fprintf(stderr, "stream_bench: chunk %zu: no aligner run within 5 s\n", wait_ms.size());
+    }
     wait_ms.push_back(std::chrono::duration<double, std::milli>(clock::now() - t0).count());
     run_ms.push_back(ms);
     rss.push_back(rss_kib("VmRSS:"));
