@@ -1,9 +1,12 @@
 // Road test: the streaming alignment of the shipped chain as a client feeds it. A host loads the
 // interface from a private engine home and aligns espeak-ng readings twice, each run in a fresh
-// copy of the program: whole, with the shipped unit (no streaming switches), and in 100 ms
-// pxeInputAppend chunks with the streaming aligner's real-time check and sentence commits on. The
-// aligner's word boundaries (its label file) of the two runs agree within a frame. The
-// phone-begin event (ATTR_PHONE_BEGIN) is sent and logged by the search; pinned below the goal
+// copy of the program: whole, with the shipped unit's streaming switches off, and in 100 ms
+// pxeInputAppend chunks with the streaming aligner's real-time check and sentence commits on.
+// Both runs use the running-mean front end ("ftr_mngr_cn", its mean over the first 2 s), whose
+// frames reach the search while the audio comes in; the shipped whole-recording mean hands them on at the final pass only
+// (VEK_STREAM_FRONT=off keeps it, and the begin check below then fails). The aligner's word
+// boundaries (its label file) of the two runs agree within a frame; the phone-begin event
+// (ATTR_PHONE_BEGIN) is logged by the search before the input ends. Pinned below the goal
 // (docs/performance.md): the end event (ATTR_PHONE_END) is not sent with the staged model.
 // The default form reads two sentences; VEK_ROAD_LONG=1 (the "slow" test) reads twenty and three
 // two-minute passages. Beside it, single spoken words are scored on the shipped read_word chain.
@@ -131,8 +134,16 @@ struct finished {
   }
 };
 
-// The modules' log (the search's event lines).
-std::string module_log(const engine_home& home) { return testutil::ReadText((home.root / "log" / "pexactl.log").string()); }
+// The modules' log (the search's event lines), with the files it was rotated into.
+std::string module_log(const engine_home& home) {
+  std::string text;
+  std::error_code ec;
+  for (fs::directory_iterator it(home.root / "log", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind("pexactl_", 0) == 0 && it->path().extension() == ".log") text += testutil::ReadText(it->path().string());
+  }
+  return text + testutil::ReadText((home.root / "log" / "pexactl.log").string());
+}
 
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -142,7 +153,8 @@ std::size_t count_of(const std::string& text, const std::string& what) {
 
 struct run_result {
   std::vector<word_span> words;
-  bool begin_sent = false;  // the phone-begin event was logged
+  bool begin_sent = false;          // the phone-begin event was logged
+  bool begin_before_finish = false;  // ... before the input was finished
   bool end_sent = false;             // the end event was logged at all
 };
 
@@ -170,6 +182,12 @@ run_result run_item(const engine_home& home, const pexapi_lib& pxe, const std::s
       const std::size_t n = std::min(at == 0 ? 44 + chunk : chunk, wav.size() - at);
       EXPECT_EQ(pxe.pxeInputAppend(h, wav.data() + at, static_cast<int>(n)), 0) << at;
       at += n;
+    }
+    // The search works on the appended frames while the input is still open: the begin event
+    // is logged before the input ends (bounded wait).
+    for (int i = 0; i < 400 && !out.begin_before_finish; ++i) {
+      out.begin_before_finish = count_of(module_log(home), log_begin) > begins_before;
+      if (!out.begin_before_finish) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
   EXPECT_EQ(pxe.pxeInputFinish(h, nullptr), 0);
@@ -322,6 +340,14 @@ std::vector<std::string> readings() {
 void align_readings(bool streamed, const std::string& out) {
   engine_home home;
   set_unit_key(home, "decinvoke.cfu", "sub_module\\strategy", "is_output_result", "true");
+  // Both runs on the running-mean front end, whose frames reach the search as the audio comes
+  // (the shipped whole-recording mean hands them on at the final pass only). Its mean is taken
+  // over the first 2 s: over the unit's 30 frames, the readings' leading silence, the whole
+  // passages lose about half their words.
+  if (std::getenv("VEK_STREAM_FRONT") == nullptr || std::string(std::getenv("VEK_STREAM_FRONT")) != "off") {
+    set_unit_key(home, "speechproc.cfu", "sub_module", "value", "ftr_mngr_cn|model_vad");
+    set_unit_key(home, "speechproc.cfu", "ftr_mngr_cn\\cmn", "delay_time", "200");
+  }
   if (streamed) {
     set_unit_key(home, "decinvoke.cfu", "online_fa", "is_realtime_check", "true");
     set_unit_key(home, "decinvoke.cfu", "online_fa", "is_get_path_by_sent", "true");
@@ -340,6 +366,7 @@ void align_readings(bool streamed, const std::string& out) {
     EXPECT_FALSE(r.words.empty());
     if (streamed) {
       EXPECT_TRUE(r.begin_sent);
+      EXPECT_TRUE(r.begin_before_finish);
       EXPECT_FALSE(r.end_sent);
     }
     for (const word_span& w : r.words) file << i << ' ' << w.sentence << ' ' << w.word << ' ' << w.first << ' ' << w.end << '\n';
@@ -392,7 +419,7 @@ TEST(Road, StreamedWordBoundariesWithCommitsEqualTheWholeItems) {
     const double share = a[i].empty() ? 0.0 : static_cast<double>(same) / static_cast<double>(a[i].size());
     std::printf("passage %zu: whole %zu words, streamed %zu, same boundaries %zu (%.3f)\n", i - std::size(kSentences),
                 a[i].size(), b[i].size(), same, share);
-    // The level reached on 2026-12-18 (0.221, 0.031, 0.628), held so that a change shows.
+    // The level reached on 2026-12-18 (0.232, 0.031, 0.636), held so that a change shows.
     const double reached[] = {0.2, 0.02, 0.6};
     EXPECT_GE(share, reached[(i - std::size(kSentences)) % 3]);
   }

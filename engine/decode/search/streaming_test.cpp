@@ -308,7 +308,9 @@ struct rollback_fixture {
   std::vector<const float*> rows;
   viterbi_decode v;
   enum { START = 0, FIL0 = 1, X1 = 2, FIL1 = 7, SIL = 12, END = 13 };
-  rollback_fixture(float c, bool with_fil, int feed) {
+  // gmm: the search scores the frames with the models' mixtures (the free score of a word comes
+  // from the rescoring search over the filler network) instead of rows of state scores.
+  rollback_fixture(float c, bool with_fil, int feed, bool gmm = false) {
     auto* fil = set.add("fil", 3, {frame_of(0.0f)}, std::log(0.9f), std::log(0.1f));
     auto* x = set.add("x", 3, {frame_of(1.0f)}, std::log(0.9f), std::log(0.1f));
     auto* sil = set.add("sil", 3, {frame_of(2.0f)}, std::log(0.9f), std::log(0.1f));
@@ -335,7 +337,7 @@ struct rollback_fixture {
     row.assign(8, c);
     rows.assign(static_cast<std::size_t>(feed), row.data());
     v.init();
-    v.set_score_vector(&rows);
+    if (!gmm) v.set_score_vector(&rows);
     v.start(-1, net->head, &res);
     const auto fr = frame_of(0.0f);
     for (int f = 0; f < feed; ++f) v.process_frame(fr.data(), 39);
@@ -417,6 +419,34 @@ TEST(GarbageRollback, EasyAndHardRules) {
     fx.v.check_garbage_rollback();
     EXPECT_EQ(fx.rolled_back_to(fx.links[0]), r.rolls) << r.what;
     EXPECT_EQ(fx.v.last_error(), 0) << r.what;
+    fx.v.fini();
+  }
+}
+
+TEST(GarbageRollback, MixtureScoresRescoreEachWordOnTheFillerNetwork) {
+  // Five words of 20 frames after a leading filler; the frames sit on the "fil" mean, so the free
+  // score of a word is 20 emissions of -0.5 (gconst 1), 19 self transitions and the exit. The
+  // hard rule rolls back when the words' average margin per frame over that score is at most
+  // cm_threshold (3): a margin of 59 a word rolls back, 61 does not; without a "fil" model every
+  // word is skipped and nothing rolls back.
+  const int dur = 20;
+  const float free = -0.5f * dur + (dur - 1) * std::log(0.9f) + std::log(0.1f);
+  struct row {
+    float margin;
+    bool with_fil, rolls;
+  };
+  const row rows[] = {{59.0f, true, true}, {61.0f, true, false}, {0.0f, false, false}};
+  for (const auto& r : rows) {
+    rollback_fixture fx(0.0f, r.with_fil, 400, true);
+    fx.v.track_type = 2;
+    std::vector<rollback_fixture::seg> segs{{rollback_fixture::FIL0, 30, -50.0f}};
+    for (int k = 0; k < 5; ++k) segs.push_back({rollback_fixture::X1 + k, dur, free + r.margin});
+    TPathLinkList* last = fx.path(segs);
+    fx.hold(last);
+    fx.v.check_garbage_rollback();
+    EXPECT_EQ(fx.rolled_back_to(fx.links[0]), r.rolls) << r.margin << " " << r.with_fil;
+    EXPECT_EQ(fx.v.seg_score_count(), r.with_fil ? 5u : 0u);
+    EXPECT_EQ(fx.v.last_error(), 0);
     fx.v.fini();
   }
 }
