@@ -97,7 +97,9 @@ TEST(StepScripts, ScriptStepCalls) {
     bool checkChoose = false;
     const std::optional<CString> call = StepScripts::ScriptStepCall(c.type, c.fileName, c.params, checkChoose);
     EXPECT_EQ(call.has_value(), c.called) << c.type << " " << c.fileName;
-    if (call) EXPECT_EQ(*call, c.call) << c.fileName;
+    if (call) {
+      EXPECT_EQ(*call, c.call) << c.fileName;
+    }
     EXPECT_EQ(checkChoose, c.checkChoose) << c.type << " " << c.fileName;
   }
 }

@@ -43,7 +43,9 @@ TEST(BuildNetNode, WordReadingsContentLimitAndMissingSymbols) {
     CBuildTriphoneNet b;
     b.SetPaper(&p.tree);
     EXPECT_EQ(b.CalcNodeCnt(), c.code);
-    if (c.log) EXPECT_NE(log.text().find(c.log), std::string::npos);
+    if (c.log) {
+      EXPECT_NE(log.text().find(c.log), std::string::npos);
+    }
     if (c.code != 0) continue;
     ASSERT_EQ(b.alternatives().size(), 1u);
     ASSERT_EQ(b.alternatives()[0].size(), 1u);

@@ -151,7 +151,9 @@ TEST(NetworkMngrEot, ParametersReachTheGeneratorAndTheLabels) {
     const level_entry* word = find_level_entry(n.label_info, "word");
     ASSERT_NE(word, nullptr) << n.name;
     (n.label_info->penalty == 40.0f ? late : normal).insert(std::string(n.name) + ":" + std::to_string(word->id));
-    if (n.label_info->penalty != 40.0f) EXPECT_EQ(n.label_info->penalty, 12.5f) << n.name;
+    if (n.label_info->penalty != 40.0f) {
+      EXPECT_EQ(n.label_info->penalty, 12.5f) << n.name;
+    }
   }
   EXPECT_EQ(late, (std::set<std::string>{"d:2", "ao:2", "g:2"}));
   // The label records: "ae" of "sat" is phone 1 of unit 1 (position 1 in sentence 0).

@@ -278,8 +278,12 @@ TEST(RealTimeCheck, BeginAndEndEvents) {
         EXPECT_GE(e.frame, r.filler);
         EXPECT_LT(e.frame, r.filler + 20);
       }
-      if (e.event == 4) EXPECT_GE(e.frame, r.filler + 20);  // after the first real phone ended
-      if (e.event == 5) EXPECT_GE(e.frame, r.filler + 20 + r.b + r.c + r.d);
+      if (e.event == 4) {
+        EXPECT_GE(e.frame, r.filler + 20);  // after the first real phone ended
+      }
+      if (e.event == 5) {
+        EXPECT_GE(e.frame, r.filler + 20 + r.b + r.c + r.d);
+      }
     }
     // Event 5 unregisters the callback: a later end check sends nothing.
     const std::size_t before = rec.entries.size();
