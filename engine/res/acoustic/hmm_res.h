@@ -50,6 +50,9 @@ class hmm_res : public sr_res_if<hmm_res_i, hmm_res_head> {
   // A whole binary resource in memory: head, then body.
   int LoadFromBinaryImage(const void* data, std::size_t size);
   int LoadTriPhoneFromTxtFile_ACModel(const char* path);
+  // The HTK text set of form 0 (plain) or 2 (macros) behind the head; the set is replaced only
+  // when the whole text matched.
+  int load_htk_text(const char* path);
   int MapACModel(const void* blob);
   int MapACModelEx(const void* blob);
   int LoadHMMSetFromImage(const unsigned char* image, std::size_t size);
