@@ -199,12 +199,6 @@ int hmm_res::SetStateOccupancy(void*) { return unsupported("SetStateOccupancy");
 int hmm_res::BuildRegressionTree(void*) { return unsupported("BuildRegressionTree"); }
 int hmm_res::FreeRegressionTree() { return unsupported("FreeRegressionTree"); }
 int hmm_res::FreeMixtureStats() { return unsupported("FreeMixtureStats"); }
-int hmm_res::SaveHMMSetToHTKFile(const char*, bool) { return unsupported("SaveHMMSetToHTKFile"); }
-int hmm_res::SaveHMMToHTKFile(const hmm_def*) { return unsupported("SaveHMMToHTKFile"); }
-int hmm_res::SaveNamedHMMToHTKFile(const char*) { return unsupported("SaveNamedHMMToHTKFile"); }
-int hmm_res::SaveTriPhoneToTextFile(const char*, int, int, int) { return unsupported("SaveTriPhoneToTextFile"); }
-int hmm_res::SaveToBinaryFile(const char*, bool, bool) { return unsupported("SaveToBinaryFile"); }
-int hmm_res::SaveToTextFile(const char*, bool) { return unsupported("SaveToTextFile"); }
 bool hmm_res::Updata_HMMSet(void*, bool, const std::map<std::string, int>*) {
   unsupported("Updata_HMMSet");
   return false;

@@ -38,6 +38,7 @@ class hmm_res : public sr_res_if<hmm_res_i, hmm_res_head> {
   // data starts with a binary head. 517 without data.
   int LoadFromMemory(const void* data, std::int64_t size, bool read_head) override;
   int LoadExternPropertyFromTextFile(std::FILE* file) override;
+  int SaveExternPropertyToTextFile(std::FILE* file) override;
   int SaveToBinaryFile(const char* path, bool write_head, bool append) override;
   int SaveToTextFile(const char* path, bool write_head) override;
 
@@ -157,6 +158,13 @@ class hmm_res : public sr_res_if<hmm_res_i, hmm_res_head> {
   void rebuild_state_table();
   void apply_filler_penalty();
   void install_set(hmm_set_head* set, std::int32_t size);
+  // Writers: the vector size written (the set's, at most the packed size), the HTK dump of one
+  // HMM through m_fpModel, a dump of one HMM or all (only null) into a new file, and the file a
+  // dump named after an HMM goes to (beside the resource; empty for a name that is no file name).
+  std::uint32_t written_vec_size() const;
+  bool WriteHMMText(const hmm_def* hmm, std::uint32_t vec, bool convert);
+  int dump_to(const char* path, const hmm_def* only, std::uint32_t vec, bool convert);
+  std::string dump_path(const char* name) const;
 
  public:
   // ---- fields ----
