@@ -199,13 +199,5 @@ int hmm_res::SetStateOccupancy(void*) { return unsupported("SetStateOccupancy");
 int hmm_res::BuildRegressionTree(void*) { return unsupported("BuildRegressionTree"); }
 int hmm_res::FreeRegressionTree() { return unsupported("FreeRegressionTree"); }
 int hmm_res::FreeMixtureStats() { return unsupported("FreeMixtureStats"); }
-bool hmm_res::Updata_HMMSet(void*, bool, const std::map<std::string, int>*) {
-  unsupported("Updata_HMMSet");
-  return false;
-}
-bool hmm_res::Updata_HMMSet(void*, bool, const std::vector<std::string>&) {
-  unsupported("Updata_HMMSet");
-  return false;
-}
 
 }  // namespace sres

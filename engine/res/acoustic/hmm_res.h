@@ -17,12 +17,16 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/res/acoustic/hmm_res_head.h"
 #include "engine/res/acoustic/hmm_res_i.h"
 
 namespace sres {
+
+class matrix_res_i;
+struct matrix_transform;
 
 class hmm_res : public sr_res_if<hmm_res_i, hmm_res_head> {
  public:
@@ -165,6 +169,18 @@ class hmm_res : public sr_res_if<hmm_res_i, hmm_res_head> {
   bool WriteHMMText(const hmm_def* hmm, std::uint32_t vec, bool convert);
   int dump_to(const char* path, const hmm_def* only, std::uint32_t vec, bool convert);
   std::string dump_path(const char* name) const;
+  // The update: the mixture copied into m_TmpMixture (false when a part is missing), whether a
+  // transform's blocks cover the vector size (transform B: one 39 x 40 block of a 40-float set),
+  // the transforms applied to one mixture and to the states of one HMM (states in `seen` once;
+  // with peaks, the largest absolute new mean per dimension kept), the feature scales fixed by a
+  // first update of the form-3 model, and its Gaussians requantised from the set's means.
+  bool copy_to_tmp(const hmm_mix* mx, std::uint32_t vec);
+  bool transform_fits(const matrix_transform* t, bool update_layout) const;
+  void transform_mixture(hmm_mix* mx, const std::vector<matrix_transform*>& list, bool update_layout);
+  void transform_hmm(hmm_def* hmm, matrix_res_i* provider, bool update_layout, std::unordered_set<hmm_state*>* seen,
+                     float* peaks);
+  void fix_scales();
+  void requantise_model();
 
  public:
   // ---- fields ----
