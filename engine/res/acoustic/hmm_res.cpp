@@ -20,11 +20,6 @@ namespace {
 constexpr char k_key[] = "5E2B,91C7,0D4F,A36E,7B18,C2D9,4F60,E8A3h";
 static_assert(sizeof k_key == 41);
 
-int unsupported(const char* op) {
-  log_error("hmm_res::%s Not Support!", op);
-  return scom::ret_code(scom::ec::not_supported);
-}
-
 }  // namespace
 
 hmm_res::hmm_res() {
@@ -190,14 +185,5 @@ void* hmm_res::CopyACModelData() {
   if (copy) std::memcpy(copy, m_pACModelData, m_nACModelSize);
   return copy;
 }
-
-// ---- operations of the writers, readers and the update (not in this build) ----
-// Interim: the HTK text readers and writers, the regression-class tree and the update by
-// transforms (HM2) replace these refusals.
-
-int hmm_res::SetStateOccupancy(void*) { return unsupported("SetStateOccupancy"); }
-int hmm_res::BuildRegressionTree(void*) { return unsupported("BuildRegressionTree"); }
-int hmm_res::FreeRegressionTree() { return unsupported("FreeRegressionTree"); }
-int hmm_res::FreeMixtureStats() { return unsupported("FreeMixtureStats"); }
 
 }  // namespace sres

@@ -211,6 +211,9 @@ class hmm_res : public sr_res_if<hmm_res_i, hmm_res_head> {
   hmm_dict_res* m_pHMMDict = nullptr;
   char m_szLookAhead[1024] = {};
   hmm_mix m_TmpMixture{};
+  // Statistics records of the set's mixtures were made by BuildRegressionTree (and are released
+  // with the set); mixtures shared with another resource's set are never released here.
+  bool m_bStatsBuilt = false;
 
  private:
   std::mutex lock_;

@@ -17,6 +17,7 @@
 #include "engine/res/acoustic/hmm_image.h"
 #include "engine/res/acoustic/hmm_res.h"
 #include "engine/res/acoustic/htk_text.h"
+#include "engine/res/acoustic/regression_tree.h"
 
 namespace sres {
 
@@ -107,6 +108,9 @@ int get_head_value(std::FILE* file, const char* key, std::string* value) {
 // ---- the set and the model ----
 
 void hmm_res::free_set() {
+  reg_tree::free_tree(m_pHMMSet);  // the tree and the statistics built here hang off the image
+  if (m_bStatsBuilt) reg_tree::free_stats(m_pHMMSet);
+  m_bStatsBuilt = false;
   free_hmm_image(m_pHMMSet);
   m_pHMMSet = nullptr;
   m_nHMMSetSize = 0;
