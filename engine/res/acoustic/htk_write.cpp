@@ -1,6 +1,7 @@
 // The HMM-set writers: the HTK text resource, the binary resource (the set image in its 32-bit
 // file form, then the sorted pair table), the HTK definition dumps and the dump of one triphone of
 // the decoder model. Text is streamed to the file; a failed write removes what it wrote.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,6 +103,8 @@ int finish_file(std::FILE* f, const char* path, long from, bool created) {
   const bool closed = std::fclose(f) == 0;
   if (ok && closed) return 0;
   log_error("hmm_res | write file %s failed, error %d; nothing of it kept.", path, errno);
+  struct stat st {};
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return code_of(scom::ec::write_file);  // a device or pipe stays
   if (created) std::remove(path);
   else if (::truncate(path, from) != 0) log_error("hmm_res | %s cannot be cut back to %ld bytes.", path, from);
   return code_of(scom::ec::write_file);
