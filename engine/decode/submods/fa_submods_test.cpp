@@ -539,6 +539,12 @@ struct identity_hmm : sres::hmm_res {
   bool Updata_HMMSet(void*, bool, const std::vector<std::string>&) override { return ++updates > 0; }
 };
 
+// A set whose update by transforms fails.
+struct refusing_hmm : sres::hmm_res {
+  bool Updata_HMMSet(void*, bool, const std::map<std::string, int>*) override { return false; }
+  bool Updata_HMMSet(void*, bool, const std::vector<std::string>&) override { return false; }
+};
+
 // A speaker transform with one matrix and the identity text "spk1".
 struct one_matrix : sres::matrix_res {
   int matrix_count() override { return 1; }
@@ -637,8 +643,8 @@ TEST(FaSubmods, TheSameUsersSetIsMadeOnceAndOutlivesTheInstanceThatMadeIt) {
 TEST(FaSubmods, AUserSetThatCannotBeMadeLeavesTheBase) {
   user_world u;
   ASSERT_TRUE(u.ready);
-  // The package makes plain sets, whose update is not available: the copy is let go.
-  u.item.pack->make_typed = [](const char*, int) { return std::make_unique<sres::hmm_res>(); };
+  // The package makes sets whose update fails: the copy is let go.
+  u.item.pack->make_typed = [](const char*, int) { return std::make_unique<refusing_hmm>(); };
   u.item.cfg.fa_strategy.is_check_same_user_hmm = false;
   u.item.put_frames(0, u.item.frames.size());
   auto fa = u.item.make<offline_fa>("off_1stfa_after_adp");

@@ -2,7 +2,7 @@
 //   htk_bench CI_TEXT CD_TEXT CD_MODEL [RUNS]
 // CI_TEXT and CD_TEXT are HMM-set text resources with shared macros (acmodel.py --htk-text),
 // CD_MODEL the form-3 resource of the same context-dependent model (acmodel.py --cd). Prints the
-// median of RUNS (default 5) of: the text load, the plain text save and its load again (both sets);
+// median of RUNS (default 5) of: the text load (and once: the plain text save and its load again);
 // the first requantising update of the CD model with one transform for every HMM; the tree build
 // for K = 32 over the CD text set (every state with occupancy 1).
 #include <algorithm>
@@ -40,18 +40,24 @@ bool load(sres::hmm_res& r, const std::string& path, int mode) {
   return r.load(&cfg) == 0;
 }
 
+// Load of the macro text (median of `runs`), save as plain text and load of that (each once: the
+// plain text writes every HMM out, which for a context-dependent set is some hundred times the
+// shared text).
 void text_figures(const char* label, const std::string& path, const std::string& scratch, int runs) {
   sres::hmm_res r;
   const double load_ms = median_ms(runs, [] {}, [&] {
     if (!load(r, path, sres::res_mode_text)) std::fprintf(stderr, "htk_bench: %s does not load\n", path.c_str());
   });
   const std::string out = scratch + "/plain.txt";
-  const double save_ms = median_ms(runs, [] {}, [&] { r.SaveToTextFile(out.c_str(), true); });
+  const double save_ms = median_ms(1, [] {}, [&] { r.SaveToTextFile(out.c_str(), true); });
+  const double plain_mb = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
   sres::hmm_res back;
-  const double plain_ms = median_ms(runs, [] {}, [&] { load(back, out, sres::res_mode_text); });
-  std::printf("| %s | %u HMMs, %u states | %.1f | %.1f | %.1f | %.1f MB |\n", label, r.GetHMMSet()->hmm_count,
-              r.GetStateNum(), load_ms, save_ms, plain_ms,
-              static_cast<double>(std::filesystem::file_size(out)) / 1e6);
+  const double plain_ms = median_ms(1, [] {}, [&] { load(back, out, sres::res_mode_text); });
+  std::filesystem::remove(out);
+  std::printf("| %s | %u HMMs, %u states | %.1f MB | %.0f | %.0f | %.0f MB | %.0f |\n", label, r.GetHMMSet()->hmm_count,
+              r.GetStateNum(), static_cast<double>(std::filesystem::file_size(path)) / 1e6, load_ms, save_ms, plain_mb,
+              plain_ms);
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -65,7 +71,8 @@ int main(int argc, char** argv) {
   char tmpl[] = "/tmp/vek-htk-bench-XXXXXX";
   const char* scratch = ::mkdtemp(tmpl);
   if (!scratch) return 1;
-  std::printf("| set | size | text load (ms) | plain save (ms) | plain load (ms) | plain text |\n|---|---|---|---|---|---|\n");
+  std::printf("| set | size | macro text | load (ms) | plain save (ms) | plain text | plain load (ms) |\n"
+              "|---|---|---|---|---|---|---|\n");
   text_figures("CI", argv[1], scratch, runs);
   text_figures("CD", argv[2], scratch, runs);
 
@@ -100,6 +107,7 @@ int main(int argc, char** argv) {
   std::printf("\nUpdata_HMMSet, first update with requantisation of the CD form-3 model (%zu HMMs, %zu with the "
               "transform): %.1f ms\n",
               hmms, mapped, update_ms);
+  std::fflush(stdout);
 
   // The regression tree for K = 32 over the CD text set.
   sres::hmm_res cd;
