@@ -1,5 +1,5 @@
 // Benchmark of the HTK text forms, the update by transforms and the regression tree:
-//   htk_bench CI_TEXT CD_TEXT CD_MODEL [RUNS]
+//   htk_bench CI_TEXT CD_TEXT CD_MODEL [RUNS] [--cd-plain]
 // CI_TEXT and CD_TEXT are HMM-set text resources with shared macros (acmodel.py --htk-text),
 // CD_MODEL the form-3 resource of the same context-dependent model (acmodel.py --cd). Prints the
 // median of RUNS (default 5) of: the text load (and once: the plain text save and its load again);
@@ -40,14 +40,20 @@ bool load(sres::hmm_res& r, const std::string& path, int mode) {
   return r.load(&cfg) == 0;
 }
 
-// Load of the macro text (median of `runs`), save as plain text and load of that (each once: the
-// plain text writes every HMM out, which for a context-dependent set is some hundred times the
-// shared text).
-void text_figures(const char* label, const std::string& path, const std::string& scratch, int runs) {
+// Load of the macro text (median of `runs`); with `plain`, save as plain text and load of that
+// (each once). The plain text writes every HMM out: for the context-dependent set (127,161 listed
+// triphones) that is 6.8 GB, so the CD row leaves it out unless asked (--cd-plain).
+void text_figures(const char* label, const std::string& path, const std::string& scratch, int runs, bool plain) {
   sres::hmm_res r;
   const double load_ms = median_ms(runs, [] {}, [&] {
     if (!load(r, path, sres::res_mode_text)) std::fprintf(stderr, "htk_bench: %s does not load\n", path.c_str());
   });
+  if (!plain) {
+    std::printf("| %s | %u HMMs, %u states | %.1f MB | %.0f | - | - | - |\n", label, r.GetHMMSet()->hmm_count,
+                r.GetStateNum(), static_cast<double>(std::filesystem::file_size(path)) / 1e6, load_ms);
+    std::fflush(stdout);
+    return;
+  }
   const std::string out = scratch + "/plain.txt";
   const double save_ms = median_ms(1, [] {}, [&] { r.SaveToTextFile(out.c_str(), true); });
   const double plain_mb = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
@@ -64,17 +70,18 @@ void text_figures(const char* label, const std::string& path, const std::string&
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: htk_bench CI_TEXT CD_TEXT CD_MODEL [RUNS]\n");
+    std::fprintf(stderr, "usage: htk_bench CI_TEXT CD_TEXT CD_MODEL [RUNS] [--cd-plain]\n");
     return 2;
   }
   const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
+  const bool cd_plain = argc > 5 && std::string(argv[5]) == "--cd-plain";
   char tmpl[] = "/tmp/vek-htk-bench-XXXXXX";
   const char* scratch = ::mkdtemp(tmpl);
   if (!scratch) return 1;
   std::printf("| set | size | macro text | load (ms) | plain save (ms) | plain text | plain load (ms) |\n"
               "|---|---|---|---|---|---|---|\n");
-  text_figures("CI", argv[1], scratch, runs);
-  text_figures("CD", argv[2], scratch, runs);
+  text_figures("CI", argv[1], scratch, runs, true);
+  text_figures("CD", argv[2], scratch, runs, cd_plain);
 
   // The first update of the CD model: a shift of every mean, requantised.
   std::vector<float> cells(39 * 39, 0.0f), bias(39, 0.05f);
