@@ -34,10 +34,13 @@ struct read_out {
   std::map<std::string, float*> transp_macros;     // macro reader: named matrices
 };
 
-// 0, or a code with a log line: 1281 for a text that does not match (6 for a value count that
-// differs from its line's count, a state id past the state table or a vector longer than the
-// packed size; 0x80000000 for a <VECSIZE> that differs from the head's or is missing). On
-// failure `out` holds nothing.
+// 0, or a code with a log line; on failure `out` holds nothing. The plain reader gives 1281 for a
+// definition that does not match and 0x80000000 for a "<VECSIZE>" that differs from the head's or
+// is missing. The macro reader gives 1281 for a text that does not match (undefined or repeated
+// macro, state without "<NUMMIXES>", "~h" count other than "data_size"), 6 for a value count that
+// differs from its "<MEAN>"/"<VARIANCE>" count or exceeds the packed size, more "<STATE>" than
+// N - 2 or a 10,000th state, and 0x80000000 for "~t" without "<TRANSP>" or "~o" without a vector
+// size.
 int read_plain(std::FILE* f, const read_in& in, read_out* out);
 int read_macro(std::FILE* f, const read_in& in, read_out* out);
 
