@@ -216,7 +216,8 @@ void hmm_res::fix_scales() {
         }
       }
       const int shift = k - 1;
-      const double mantissa = std::round(std::ldexp(base, shift));
+      double mantissa = std::round(std::ldexp(base, shift));
+      if (!(mantissa >= 0.0)) mantissa = 0.0;
       trvd::wr<std::int16_t>(shifts, static_cast<std::size_t>(dim), static_cast<std::int16_t>(shift));
       trvd::wr<std::int32_t>(mantissas, static_cast<std::size_t>(dim),
                              static_cast<std::int32_t>(std::min(mantissa, 2147483647.0)));
