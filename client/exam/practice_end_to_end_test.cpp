@@ -17,6 +17,7 @@
 #include "client/exam/testutil/item_run_fixture.h"
 #include "client/paper/paper_util.h"
 #include "client/scoring/score_switches.h"
+#include "client/scoring/testutil/stream_loopback.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
 #include "platform/win/file.h"
@@ -45,11 +46,7 @@ class PracticeEndToEndTest : public itemtest::ItemRunFixture {
   void SetUp() override {
     ItemRunFixture::SetUp();
     ASSERT_TRUE(server_.Start());
-    livegrade::StreamSettings settings;
-    settings.test_host_1 = settings.test_host_2 = "127.0.0.1";
-    settings.production_host_1 = settings.production_host_2 = "127.0.0.1";
-    settings.port_override = server_.port();
-    livegrade::SetStreamSettings(settings);
+    route_test::UseLoopbackStream(server_.port());
     data_ = dir_ + "/data";
     CCommonUtil::SetDataFolder(data_.c_str());
   }

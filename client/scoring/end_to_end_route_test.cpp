@@ -11,6 +11,7 @@
 #include "client/core/mic_recorder.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/testutil/online_fixture.h"
+#include "client/scoring/testutil/stream_loopback.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
 #include "platform/winmm/fake_device.h"
@@ -35,11 +36,7 @@ class EndToEndTest : public route_test::OnlineFileTest {
     mic.holdAfterContent = true;
     winmm::UseFakeDevice(mic);
     ASSERT_TRUE(streamServer_.Start());
-    livegrade::StreamSettings settings;
-    settings.test_host_1 = settings.test_host_2 = "127.0.0.1";
-    settings.production_host_1 = settings.production_host_2 = "127.0.0.1";
-    settings.port_override = streamServer_.port();
-    livegrade::SetStreamSettings(settings);
+    route_test::UseLoopbackStream(streamServer_.port());
     task_ = std::make_shared<TaskResource>(Task(""));
     task_->id = "E2E_1";
     task_->pprPath = (dir_ + "/item.ppr").c_str();

@@ -13,6 +13,7 @@
 #include "client/core/client_settings.h"
 #include "client/core/job_services.h"
 #include "client/scoring/testutil/scoring_fixture.h"
+#include "client/scoring/testutil/stream_loopback.h"
 #include "evalhost/testutil/peer.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
@@ -288,11 +289,7 @@ TEST_F(ScoringTest, EvalKitSdkOfTheAccountsEngineConfiguration) {
 TEST_F(ScoringTest, ReloginOnlyWithTheStreamEngine) {
   streamserver::FakeStreamServer server;
   ASSERT_TRUE(server.Start());
-  livegrade::StreamSettings settings;
-  settings.test_host_1 = settings.test_host_2 = "127.0.0.1";
-  settings.production_host_1 = settings.production_host_2 = "127.0.0.1";
-  settings.port_override = server.port();
-  livegrade::SetStreamSettings(settings);
+  route_test::UseLoopbackStream(server.port());
 
   VekGlobal::useStreamScore.store(false);
   EngineUtil::ReloginStreamEngine();

@@ -6,6 +6,7 @@
 #include "client/scoring/engine_util.h"
 #include "client/scoring/stream_listener.h"
 #include "client/scoring/testutil/online_fixture.h"
+#include "client/scoring/testutil/stream_loopback.h"
 #include "livegrade/stream_settings.h"
 #include "tools/streamserver/fake_stream_server.h"
 
@@ -24,11 +25,7 @@ class StreamRouteTest : public OnlineFileTest {
   void SetUp() override {
     OnlineFileTest::SetUp();
     ASSERT_TRUE(streamServer_.Start());
-    livegrade::StreamSettings settings;
-    settings.test_host_1 = settings.test_host_2 = "127.0.0.1";
-    settings.production_host_1 = settings.production_host_2 = "127.0.0.1";
-    settings.port_override = streamServer_.port();
-    livegrade::SetStreamSettings(settings);
+    route_test::UseLoopbackStream(streamServer_.port());
   }
   void TearDown() override {
     EXPECT_TRUE(WaitScoringJobs());

@@ -27,50 +27,14 @@
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/espeakset/testutil/espeak_speech.h"
 
 namespace {
 
 using namespace pexapi_test;
 
-std::vector<std::int16_t> speak(const std::string& text) {
-  struct state {
-    std::vector<short> wav;
-  };
-  const int hz = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-  if (hz <= 0) return {};
-  espeak_SetSynthCallback([](short* wav, int count, espeak_EVENT* events) {
-    auto* st = static_cast<state*>(events->user_data);
-    if (wav && count > 0) st->wav.insert(st->wav.end(), wav, wav + count);
-    return 0;
-  });
-  espeak_SetVoiceByName("en");
-  espeak_SetParameter(espeakRATE, 150, 0);
-  state st;
-  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, &st);
-  espeak_Synchronize();
-  std::vector<std::int16_t> samples(8000, 0);
-  const double step = static_cast<double>(hz) / 16000.0;
-  for (double t = 0; t + 1 < static_cast<double>(st.wav.size()); t += step) {
-    const auto i = static_cast<std::size_t>(t);
-    const double f = t - static_cast<double>(i);
-    samples.push_back(static_cast<std::int16_t>(std::lround(st.wav[i] * (1 - f) + st.wav[i + 1] * f)));
-  }
-  samples.insert(samples.end(), 24000, 0);
-  return samples;
-}
 
-const char* const kSentences[] = {
-    "The weather is lovely this morning.",        "My brother plays football after school.",
-    "We visited the museum with our teacher.",    "She likes reading books in the library.",
-    "The little dog ran across the garden.",      "Please open the window, it is hot.",
-    "They are going to the park on Sunday.",      "I usually have rice and fish for dinner.",
-    "The students listened to the story carefully.", "Tom wants to be a doctor when he grows up.",
-    "There are many trees near our house.",       "He forgot his homework at home again.",
-    "The train leaves at seven in the evening.",  "Our class will plant flowers next week.",
-    "My mother bought some apples at the market.", "It was raining when we left the cinema.",
-    "The children sang a song for their parents.", "Can you help me carry this heavy box?",
-    "The bird built a nest in the old tree.",     "We should drink water every day.",
-};
+constexpr auto& kSentences = espeak_fixture::kSchoolSentences;
 
 void set_key(const fs::path& unit, const std::string& section, const std::string& key, const std::string& value) {
   std::string text = testutil::ReadText(unit.string());
@@ -149,7 +113,7 @@ int main(int argc, char** argv) {
   std::string text;
   for (std::size_t k = 0; k < 4; ++k)
     for (std::size_t i = 0; i < std::size(kSentences); ++i) text += std::string(kSentences[(i * (2 * k + 1)) % 20]) + " ";
-  std::vector<std::int16_t> samples = speak(text);
+  std::vector<std::int16_t> samples = espeak_fixture::speak16k(text, 0.5, 1.5);
   if (samples.empty()) {
     std::fprintf(stderr, "stream_bench: espeak-ng gave no speech\n");
     return 1;

@@ -2,15 +2,16 @@
 """acmodel: builds the engine's English acoustic model and its lists from the source model.
 
   acmodel.py --ci|--cd --out DIR [--model DIR] [--dict FILE] [--acblob PATH] [--cache DIR]
-             [--gains FILE] [--no-refit] [--no-lists] [--name NAME] [--jobs N] [--quiet]
+             [--gains FILE] [--no-refit] [--no-lists] [--name NAME] [--htk-text] [--jobs N] [--quiet]
 
 --ci writes the context-independent model (am_en_us_ci.hmm), --cd the context-dependent one
 (am_en_us.hmm), both as form-3 HMM-set resources through acblob. Either also writes the HMM list,
 the error list, the decoder's dictionary, the paper parser's dictionary, the licences and a report
-(unless --no-lists). The fitted states are cached in --cache, keyed by the source files, this
-tool's own files and the fit settings, so a second build only quantises and writes. Everything is
-written to a scratch folder first and moved into --out only when every step succeeded: on a
-failure the tool exits non-zero and stages nothing.
+(unless --no-lists). --htk-text writes the model as an HTK text resource of shared states and
+matrices (form 2) instead of the decoder's model. The fitted states are cached in --cache, keyed
+by the source files, this tool's own files and the fit settings, so a second build only quantises
+and writes. Everything is written to a scratch folder first and moved into --out only when every
+step succeeded: on a failure the tool exits non-zero and stages nothing.
 """
 import argparse
 import hashlib
@@ -250,6 +251,37 @@ def quantisation_check(states, scale):
             raise ConvertError(f'state {s}: a precision factor rounds to 0')
 
 
+def write_htk_text(path, st, states, res_name):
+    """The model as a form-2 HMM-set text resource: a shared matrix per phone ("~t"), a shared
+    state per state id ("~s") and an HMM per phone and per listed triphone ("~h")."""
+    hmms = [(name, ids, c) for c, (name, ids) in enumerate(zip(st.names, st.ci_states))]
+    hmms += [(f'{st.names[l]}-{st.names[c]}+{st.names[r]}', st.tris[(l, c, r)], c) for (l, c, r) in sorted(st.tris)]
+    fmt = lambda a: ''.join(f' {v:.8e}' for v in a)  # noqa: E731
+    with open(path, 'w') as f:
+        f.write(f'Norvane Resource File\n[head]\nname = {res_name}\nres_type = 1\nres_type_ex = 3\n'
+                f'data_size = {len(hmms)}\npacked_vector_size = 40\nvector_size = 39\n[data]\n')
+        f.write('~o\n<STREAMINFO> 1 39\n<VECSIZE> 39<NULLD><MFCC_E_D_A_Z><DIAGC>\n')
+        for name, probs in zip(st.names, st.self_prob):
+            n = len(probs) + 2
+            rows = np.zeros((n, n))
+            rows[0, 1] = 1.0
+            for i, p in enumerate(probs):
+                rows[i + 1, i + 1], rows[i + 1, i + 2] = p, 1.0 - p
+            f.write(f'~t "t_{name}"\n<TRANSP> {n}\n' + ''.join(fmt(r) + '\n' for r in rows))
+        for s in st.state_ids:
+            w, mu, var = states[s]
+            f.write(f'~s "s{s}"\n<NUMMIXES> {len(w)}\n')
+            for k, (wk, mk, vk) in enumerate(zip(w, mu, var)):
+                gconst = len(vk) * np.log(2 * np.pi) + float(np.sum(np.log(vk)))
+                f.write(f'<MIXTURE> {k + 1} {wk:.8e}\n<MEAN> {len(mk)}\n{fmt(mk)}\n<VARIANCE> {len(vk)}\n{fmt(vk)}\n'
+                        f'<GCONST> {gconst:.8e}\n')
+        for name, ids, c in hmms:
+            f.write(f'~h "{name}"\n<BEGINHMM>\n<NUMSTATES> {len(ids) + 2}\n')
+            for i, s in enumerate(ids):
+                f.write(f'<STATE> {i + 2}\n~s "s{s}"\n')
+            f.write(f'~t "t_{st.names[c]}"\n<ENDHMM>\n')
+
+
 def run_acblob(args, desc, out, name):
     cmd = [args.acblob, '--res', '--name', name, desc, out]
     env = dict(os.environ, ASAN_OPTIONS='detect_leaks=0')
@@ -275,6 +307,8 @@ def parse_args(argv):
     ap.add_argument('--no-refit', action='store_true', help='take single-stream states over as they are')
     ap.add_argument('--no-lists', action='store_true', help='write only the model')
     ap.add_argument('--name', default=None, help='file name of the model (default am_en_us[_ci].hmm)')
+    ap.add_argument('--htk-text', action='store_true',
+                    help='write the model as an HTK text resource with shared states (form 2) instead')
     ap.add_argument('--components', type=int, default=16)
     ap.add_argument('--samples', type=int, default=2000)
     ap.add_argument('--iterations', type=int, default=20)
@@ -300,10 +334,13 @@ def main(argv=None):
         os.makedirs(args.out, exist_ok=True)
         scratch = tempfile.mkdtemp(prefix='.acmodel-', dir=args.out)
         try:
-            desc = os.path.join(scratch, 'model.desc')
-            write_desc(desc, st, states, scale)
-            run_acblob(args, desc, os.path.join(scratch, name), 'hmm_main' if args.cd else 'hmm_ci')
-            os.remove(desc)
+            if args.htk_text:
+                write_htk_text(os.path.join(scratch, name), st, states, 'hmm_main' if args.cd else 'hmm_ci')
+            else:
+                desc = os.path.join(scratch, 'model.desc')
+                write_desc(desc, st, states, scale)
+                run_acblob(args, desc, os.path.join(scratch, name), 'hmm_main' if args.cd else 'hmm_ci')
+                os.remove(desc)
             report = dict(model=name, source=args.model, source_digest=digest, phones=len(st.names),
                           missing_phones=st.missing, states=len(st.state_ids),
                           gaussians=int(sum(len(states[s][0]) for s in st.state_ids)),

@@ -1,15 +1,44 @@
-// hmmimage: writes a binary HMM-set resource (forms 0 and 2) from a desc.
+// hmmimage: writes a binary HMM-set resource (forms 0 and 2) from a desc, or prints a resource's
+// HMMs as HTK definitions (binary or text resource; --stored: weights, variances and transitions
+// as the set keeps them).
 //   hmmimage DESC OUT
+//   hmmimage --dump [--stored] RESOURCE
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "engine/res/acoustic/hmm_res.h"
 #include "tools/hmmimage/hmmimage.h"
 
+namespace {
+
+int dump(const char* path, bool convert) {
+  sres::hmm_res r;
+  sres::sr_res_cfg cfg;
+  cfg.set_file(path);
+  cfg.set_mode(sres::is_text_file(path) ? sres::res_mode_text : sres::res_mode_binary);
+  if (r.load(&cfg) != 0 || !r.GetHMMSet()) {
+    std::fprintf(stderr, "hmmimage: %s holds no HMM set\n", path);
+    return 1;
+  }
+  return r.SaveHMMSetToHTKFile("/dev/stdout", convert) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--dump") == 0) {
+    const bool stored = argc == 4 && std::strcmp(argv[2], "--stored") == 0;
+    if (argc != (stored ? 4 : 3)) {
+      std::fprintf(stderr, "usage: hmmimage --dump [--stored] RESOURCE\n");
+      return 2;
+    }
+    return dump(argv[argc - 1], !stored);
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: hmmimage DESC OUT\n");
+    std::fprintf(stderr, "usage: hmmimage DESC OUT | hmmimage --dump [--stored] RESOURCE\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);

@@ -16,6 +16,7 @@
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/testutil/online_fixture.h"
+#include "client/scoring/testutil/stream_loopback.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
 #include "platform/winmm/fake_device.h"
@@ -35,11 +36,7 @@ class DubRouteTest : public route_test::OnlineFileTest {
     mic.holdAfterContent = true;
     winmm::UseFakeDevice(mic);
     ASSERT_TRUE(streamServer_.Start());
-    livegrade::StreamSettings settings;
-    settings.test_host_1 = settings.test_host_2 = "127.0.0.1";
-    settings.production_host_1 = settings.production_host_2 = "127.0.0.1";
-    settings.port_override = streamServer_.port();
-    livegrade::SetStreamSettings(settings);
+    route_test::UseLoopbackStream(streamServer_.port());
     DubStruct dub;
     dub.id = "7";
     DubSentence s;

@@ -12,6 +12,7 @@
 #include "client/practice/follow/testutil/follow_texts.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/testutil/online_fixture.h"
+#include "client/scoring/testutil/stream_loopback.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
 #include "platform/win/copydata.h"
@@ -35,11 +36,7 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     winmm::UseFakeDevice(mic);
     recorder_ = std::make_unique<CMicRecorder>();  // loads MicTap from the program folder
     ASSERT_TRUE(streamServer_.Start());
-    livegrade::StreamSettings settings;
-    settings.test_host_1 = settings.test_host_2 = "127.0.0.1";
-    settings.production_host_1 = settings.production_host_2 = "127.0.0.1";
-    settings.port_override = streamServer_.port();
-    livegrade::SetStreamSettings(settings);
+    route_test::UseLoopbackStream(streamServer_.port());
     StreamScoreOn = true;
     VekGlobal::useStreamScore = true;
     // The sentence's paper file (no item row: the order-named file of the text's folder).

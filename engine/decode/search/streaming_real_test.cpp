@@ -5,7 +5,6 @@
 // holds at that frame, and the plain search's own partial path is not yet settled there (more
 // than 300 frames back it still differs from the final path), so committed words differ from the
 // whole-item path. The figures are printed and pinned (docs/performance.md).
-#include <espeak-ng/speak_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,41 +18,12 @@
 #include "engine/decode/search/testutil/real_inputs.h"
 #include "engine/decode/search/viterbi_decode.h"
 #include "tools/acmodel/refalign/features.h"
+#include "tools/espeakset/testutil/espeak_speech.h"
 
 namespace streaming_real {
 
-// espeak-ng's "en" voice at 150 words a minute, 16 kHz (linear resampling), with lead and tail
-// seconds of silence; spoken in a fixed order within the program.
-std::vector<std::int16_t> speak(const std::string& text, double lead, double tail) {
-  struct state {
-    std::vector<short> wav;
-  };
-  static const int hz = [] {
-    const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-    if (r > 0)
-      espeak_SetSynthCallback([](short* wav, int count, espeak_EVENT* events) {
-        auto* st = static_cast<state*>(events->user_data);
-        if (wav && count > 0) st->wav.insert(st->wav.end(), wav, wav + count);
-        return 0;
-      });
-    return r;
-  }();
-  if (hz <= 0) return {};
-  espeak_SetVoiceByName("en");
-  espeak_SetParameter(espeakRATE, 150, 0);
-  state st;
-  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, &st);
-  espeak_Synchronize();
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(lead * 16000), 0);
-  const double step = static_cast<double>(hz) / 16000.0;
-  for (double t = 0; t + 1 < static_cast<double>(st.wav.size()); t += step) {
-    const auto i = static_cast<std::size_t>(t);
-    const double f = t - static_cast<double>(i);
-    samples.push_back(static_cast<std::int16_t>(std::lround(st.wav[i] * (1 - f) + st.wav[i + 1] * f)));
-  }
-  samples.insert(samples.end(), static_cast<std::size_t>(tail * 16000), 0);
-  return samples;
-}
+// Readings are spoken in a fixed order within the program.
+using espeak_fixture::speak16k;
 
 struct commit {
   int frame;
@@ -101,20 +71,16 @@ std::vector<word_span> words_of(const std::vector<TPathLabel>& path) {
   return out;
 }
 
-const char* const kSentences[] = {
-    "The weather is lovely this morning.",       "My brother plays football after school.",
-    "We visited the museum with our teacher.",   "She likes reading books in the library.",
-    "The little dog ran across the garden.",     "Please open the window, it is hot.",
-    "They are going to the park on Sunday.",     "I usually have rice and fish for dinner.",
-    "The students listened to the story carefully.", "Tom wants to be a doctor when he grows up.",
-};
+// The first ten of the school sentences.
+const std::vector<std::string> kSentences(std::begin(espeak_fixture::kSchoolSentences),
+                                          std::begin(espeak_fixture::kSchoolSentences) + 10);
 
 TEST(StreamingReal, PassageCommitsTakeThePlainSearchsUnsettledPartialPath) {
   // The ten sentences twice, every third one first (as the streaming road test's second passage).
   std::string text;
   const std::size_t count = std::size(kSentences);
   for (std::size_t r = 0; r < 2; ++r)
-    for (std::size_t i = 0; i < count; ++i) text += std::string(kSentences[(i * 3 + r) % count]) + " ";
+    for (std::size_t i = 0; i < count; ++i) text += kSentences[(i * 3 + r) % count] + " ";
   auto model = search_test::staged_model();
   ASSERT_TRUE(model);
   search_test::parsed_paper paper("[content]" + text);
@@ -126,7 +92,7 @@ TEST(StreamingReal, PassageCommitsTakeThePlainSearchsUnsettledPartialPath) {
   const net_head* h = mngr.get_network();
   refalign::Frames frames;
   std::string error;
-  ASSERT_TRUE(refalign::engine_features(speak(text, 0.5, 1.5), &frames, &error)) << error;
+  ASSERT_TRUE(refalign::engine_features(speak16k(text, 0.5, 1.5), &frames, &error)) << error;
   ASSERT_GT(frames.size(), 3000u);
 
   // With commits (the streaming aligner's beam).
@@ -238,9 +204,9 @@ refalign::Frames pieces_features(const std::vector<std::vector<std::int16_t>>& p
 // speech beats the free filler score by far more than cm_threshold (3) per frame with this model;
 // the rollback switches then leave the path as it is without them.
 TEST(StreamingReal, GarbageInsertedInAPassageIsNotRolledBackWithTheStagedModel) {
-  const std::string before = std::string(kSentences[0]) + " " + kSentences[1] + " " + kSentences[2] + " " +
+  const std::string before = kSentences[0] + " " + kSentences[1] + " " + kSentences[2] + " " +
                              kSentences[3] + " " + kSentences[4];
-  const std::string after = std::string(kSentences[5]) + " " + kSentences[6] + " " + kSentences[7];
+  const std::string after = kSentences[5] + " " + kSentences[6] + " " + kSentences[7];
   auto model = search_test::staged_model();
   ASSERT_TRUE(model);
   ASSERT_NE(model->GetHMMByName("fil"), nullptr);
@@ -251,10 +217,10 @@ TEST(StreamingReal, GarbageInsertedInAPassageIsNotRolledBackWithTheStagedModel) 
   mngr.set_resources(model.get(), nullptr);
   ASSERT_EQ(mngr.build_network(4, paper.tree, nullptr, nullptr), 0);
   const net_head* h = mngr.get_network();
-  const auto a = speak(before, 0.5, 0.3);
-  auto garbage = speak("Yesterday afternoon the old farmer repaired his yellow tractor in the barn.", 0.0, 0.0);
+  const auto a = speak16k(before, 0.5, 0.3);
+  auto garbage = speak16k("Yesterday afternoon the old farmer repaired his yellow tractor in the barn.", 0.0, 0.0);
   garbage.resize(std::min<std::size_t>(garbage.size(), 3 * 16000));
-  const auto b = speak(after, 0.3, 1.5);
+  const auto b = speak16k(after, 0.3, 1.5);
   std::string error;
   const refalign::Frames dirty = pieces_features({a, garbage, b}, &error);
   const int first = static_cast<int>(pieces_features({a}, &error).size());

@@ -454,8 +454,10 @@ sres::hmm_res_i* make_user_model(submod_data* d, const std::string& package, con
     copy->ReplaceHMMSet(data_copy);
     made = true;
   }
-  const std::vector<std::string> none;
-  if (!made || !copy->Updata_HMMSet(matrix, false, none)) {
+  // Every HMM takes the speaker's transforms; the decoder model's tables are requantised from the
+  // new means (a list update with no names would change nothing, and none at all in form 3).
+  const std::map<std::string, int>* no_numbers = nullptr;
+  if (!made || !copy->Updata_HMMSet(static_cast<void*>(matrix), form == 3 || form == 4, no_numbers)) {
     submods::release_res(&copy);
     log_error("%s", t.update_failed);
     return nullptr;

@@ -539,6 +539,12 @@ struct identity_hmm : sres::hmm_res {
   bool Updata_HMMSet(void*, bool, const std::vector<std::string>&) override { return ++updates > 0; }
 };
 
+// A set whose update by transforms fails.
+struct refusing_hmm : sres::hmm_res {
+  bool Updata_HMMSet(void*, bool, const std::map<std::string, int>*) override { return false; }
+  bool Updata_HMMSet(void*, bool, const std::vector<std::string>&) override { return false; }
+};
+
 // A speaker transform with one matrix and the identity text "spk1".
 struct one_matrix : sres::matrix_res {
   int matrix_count() override { return 1; }
@@ -634,11 +640,91 @@ TEST(FaSubmods, TheSameUsersSetIsMadeOnceAndOutlivesTheInstanceThatMadeIt) {
   EXPECT_FALSE(u.item.pack->check_resource_ptr(made));
 }
 
+// The speaker's transform as a matrix set: one transform (identity matrix, bias `shift` in every
+// dimension) for every HMM of the staged model.
+struct shift_world {
+  fa_item item;
+  sres::matrix_res matrix;
+  std::vector<float> cells = std::vector<float>(39 * 39, 0.0f), bias;
+  usm::user_model_t um;
+  bool ready = false;
+  explicit shift_world(float shift) : bias(39, shift) {
+    if (!item.ready) return;
+    for (int d = 0; d < 39; ++d) cells[static_cast<std::size_t>(d * 39 + d)] = 1.0f;
+    sres::matrix_block block{39, cells.data()};
+    sres::matrix_transform t{};
+    t.block_count = 1;
+    t.block_size = 39;
+    t.blocks = &block;
+    t.bias = bias.data();
+    std::vector<const char*> names;
+    const sres::hmm_set_head* set = item.model->GetHMMSet();
+    for (std::uint32_t h = 0; set && h < set->hmm_count; ++h) names.push_back(set->hmms[h]->name);
+    matrix.initialise(39);
+    if (names.empty() || matrix.AddMatrix(&t, names.data(), static_cast<int>(names.size())) != 0) return;
+    item.model->set_package(item.pack);
+    item.model->set_type(1);
+    item.pack->make_typed = [](const char*, int) { return std::make_unique<sres::hmm_res>(); };
+    item.pack->resources["user_matrix"] = &matrix;
+    eva_data_mgr_i* dm = item.paper->w.data;
+    DOMElement* node = dm->create_by_path("NODE_USER_MODEL", dm->current_item(), 1, 0, 0);
+    if (!node || put_slot_data(&item.paper->w.heap, node, dm, reinterpret_cast<float*>(&um)) != 0) return;
+    if (um.set_adapt("user_model", "user_matrix", &matrix) != 0) return;
+    item.data.user_model_updated = true;
+    item.cfg.fa_strategy.is_check_same_user_hmm = false;
+    ready = true;
+  }
+  ~shift_world() {
+    if (!item.pack) return;
+    item.pack->resources.erase("user_matrix");
+    item.pack->make_typed = nullptr;
+    item.model->set_package(nullptr);
+  }
+  std::vector<TPathLabel> align(const char* name, float frame_shift) {
+    for (auto& f : item.frames)
+      for (float& v : f) v += frame_shift;
+    item.put_frames(0, item.frames.size());
+    auto fa = item.make<offline_fa>(name);
+    EXPECT_EQ(fa->first_run(0), 0);
+    EXPECT_EQ(fa->final_run(0), 0);
+    EXPECT_NE(fa->user_hmm(), nullptr);
+    return fa->results();
+  }
+};
+
+TEST(FaSubmods, TheUsersTransformMovesTheRealSet) {
+  // The base set's path on the frames as spoken.
+  shift_world base_world(0.0f);
+  ASSERT_TRUE(base_world.ready);
+  base_world.item.put_frames(0, base_world.item.frames.size());
+  auto first = base_world.item.make<online_fa>("on_1st_fa");
+  ASSERT_EQ(first->first_run(0), 0);
+  ASSERT_EQ(first->final_run(0), 0);
+  const auto base_path = first->results();
+  ASSERT_FALSE(base_path.empty());
+  struct shift_case {
+    const char* what;
+    float shift;
+    int frames;  // allowed distance of every boundary
+  };
+  for (const shift_case& c : {shift_case{"identity", 0.0f, 0}, shift_case{"features and means moved alike", 0.75f, 1}}) {
+    SCOPED_TRACE(c.what);
+    shift_world w(c.shift);
+    ASSERT_TRUE(w.ready);
+    const auto path = w.align("off_1stfa_after_adp", c.shift);
+    ASSERT_EQ(path.size(), base_path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      EXPECT_STREQ(path[i].label, base_path[i].label) << i;
+      EXPECT_LE(std::abs(static_cast<int>(path[i].end) - static_cast<int>(base_path[i].end)), c.frames) << i;
+    }
+  }
+}
+
 TEST(FaSubmods, AUserSetThatCannotBeMadeLeavesTheBase) {
   user_world u;
   ASSERT_TRUE(u.ready);
-  // The package makes plain sets, whose update is not available: the copy is let go.
-  u.item.pack->make_typed = [](const char*, int) { return std::make_unique<sres::hmm_res>(); };
+  // The package makes sets whose update fails: the copy is let go.
+  u.item.pack->make_typed = [](const char*, int) { return std::make_unique<refusing_hmm>(); };
   u.item.cfg.fa_strategy.is_check_same_user_hmm = false;
   u.item.put_frames(0, u.item.frames.size());
   auto fa = u.item.make<offline_fa>("off_1stfa_after_adp");

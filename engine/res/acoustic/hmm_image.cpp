@@ -464,6 +464,7 @@ hmm_set_head* merge(const hmm_set_head* a, std::int32_t a_size, const hmm_set_he
   auto* head = reinterpret_cast<hmm_set_head*>(block);
   std::memcpy(head, a, hs);
   head->hmm_count = static_cast<std::uint32_t>(na + nb);
+  head->reg_tree = nullptr;
   head->pairs = nullptr;
   head->pair_count = 0;
   head->phone_names = nullptr;

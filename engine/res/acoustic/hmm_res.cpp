@@ -20,11 +20,6 @@ namespace {
 constexpr char k_key[] = "5E2B,91C7,0D4F,A36E,7B18,C2D9,4F60,E8A3h";
 static_assert(sizeof k_key == 41);
 
-int unsupported(const char* op) {
-  log_error("hmm_res::%s Not Support!", op);
-  return scom::ret_code(scom::ec::not_supported);
-}
-
 }  // namespace
 
 hmm_res::hmm_res() {
@@ -189,29 +184,6 @@ void* hmm_res::CopyACModelData() {
   void* copy = hmm_image::alloc_block(m_nACModelSize);
   if (copy) std::memcpy(copy, m_pACModelData, m_nACModelSize);
   return copy;
-}
-
-// ---- operations of the writers, readers and the update (not in this build) ----
-// Interim: the HTK text readers and writers, the regression-class tree and the update by
-// transforms (HM2) replace these refusals.
-
-int hmm_res::SetStateOccupancy(void*) { return unsupported("SetStateOccupancy"); }
-int hmm_res::BuildRegressionTree(void*) { return unsupported("BuildRegressionTree"); }
-int hmm_res::FreeRegressionTree() { return unsupported("FreeRegressionTree"); }
-int hmm_res::FreeMixtureStats() { return unsupported("FreeMixtureStats"); }
-int hmm_res::SaveHMMSetToHTKFile(const char*, bool) { return unsupported("SaveHMMSetToHTKFile"); }
-int hmm_res::SaveHMMToHTKFile(const hmm_def*) { return unsupported("SaveHMMToHTKFile"); }
-int hmm_res::SaveNamedHMMToHTKFile(const char*) { return unsupported("SaveNamedHMMToHTKFile"); }
-int hmm_res::SaveTriPhoneToTextFile(const char*, int, int, int) { return unsupported("SaveTriPhoneToTextFile"); }
-int hmm_res::SaveToBinaryFile(const char*, bool, bool) { return unsupported("SaveToBinaryFile"); }
-int hmm_res::SaveToTextFile(const char*, bool) { return unsupported("SaveToTextFile"); }
-bool hmm_res::Updata_HMMSet(void*, bool, const std::map<std::string, int>*) {
-  unsupported("Updata_HMMSet");
-  return false;
-}
-bool hmm_res::Updata_HMMSet(void*, bool, const std::vector<std::string>&) {
-  unsupported("Updata_HMMSet");
-  return false;
 }
 
 }  // namespace sres

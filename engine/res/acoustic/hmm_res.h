@@ -17,12 +17,16 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/res/acoustic/hmm_res_head.h"
 #include "engine/res/acoustic/hmm_res_i.h"
 
 namespace sres {
+
+class matrix_res_i;
+struct matrix_transform;
 
 class hmm_res : public sr_res_if<hmm_res_i, hmm_res_head> {
  public:
@@ -38,6 +42,7 @@ class hmm_res : public sr_res_if<hmm_res_i, hmm_res_head> {
   // data starts with a binary head. 517 without data.
   int LoadFromMemory(const void* data, std::int64_t size, bool read_head) override;
   int LoadExternPropertyFromTextFile(std::FILE* file) override;
+  int SaveExternPropertyToTextFile(std::FILE* file) override;
   int SaveToBinaryFile(const char* path, bool write_head, bool append) override;
   int SaveToTextFile(const char* path, bool write_head) override;
 
@@ -50,6 +55,9 @@ class hmm_res : public sr_res_if<hmm_res_i, hmm_res_head> {
   // A whole binary resource in memory: head, then body.
   int LoadFromBinaryImage(const void* data, std::size_t size);
   int LoadTriPhoneFromTxtFile_ACModel(const char* path);
+  // The HTK text set of form 0 (plain) or 2 (macros) behind the head; the set is replaced only
+  // when the whole text matched.
+  int load_htk_text(const char* path);
   int MapACModel(const void* blob);
   int MapACModelEx(const void* blob);
   int LoadHMMSetFromImage(const unsigned char* image, std::size_t size);
@@ -154,6 +162,25 @@ class hmm_res : public sr_res_if<hmm_res_i, hmm_res_head> {
   void rebuild_state_table();
   void apply_filler_penalty();
   void install_set(hmm_set_head* set, std::int32_t size);
+  // Writers: the vector size written (the set's, at most the packed size), the HTK dump of one
+  // HMM through m_fpModel, a dump of one HMM or all (only null) into a new file, and the file a
+  // dump named after an HMM goes to (beside the resource; empty for a name that is no file name).
+  std::uint32_t written_vec_size() const;
+  bool WriteHMMText(const hmm_def* hmm, std::uint32_t vec, bool convert);
+  int dump_to(const char* path, const hmm_def* only, std::uint32_t vec, bool convert);
+  std::string dump_path(const char* name) const;
+  // The update: the mixture copied into m_TmpMixture (false when a part is missing), whether a
+  // transform's blocks cover the vector size (transform B: one 39 x 40 block of a 40-float set),
+  // the transforms applied to one mixture and to the states of one HMM (states in `seen` once;
+  // with peaks, the largest absolute new mean per dimension kept), the feature scales fixed by a
+  // first update of the form-3 model, and its Gaussians requantised from the set's means.
+  bool copy_to_tmp(const hmm_mix* mx, std::uint32_t vec);
+  bool transform_fits(const matrix_transform* t, bool update_layout) const;
+  void transform_mixture(hmm_mix* mx, const std::vector<matrix_transform*>& list, bool update_layout);
+  void transform_hmm(hmm_def* hmm, matrix_res_i* provider, bool update_layout, std::unordered_set<hmm_state*>* seen,
+                     float* peaks);
+  void fix_scales();
+  void requantise_model();
 
  public:
   // ---- fields ----
@@ -184,6 +211,9 @@ class hmm_res : public sr_res_if<hmm_res_i, hmm_res_head> {
   hmm_dict_res* m_pHMMDict = nullptr;
   char m_szLookAhead[1024] = {};
   hmm_mix m_TmpMixture{};
+  // Statistics records of the set's mixtures were made by BuildRegressionTree (and are released
+  // with the set); mixtures shared with another resource's set are never released here.
+  bool m_bStatsBuilt = false;
 
  private:
   std::mutex lock_;

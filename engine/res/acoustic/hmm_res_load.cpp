@@ -16,6 +16,8 @@
 #include "engine/res/acoustic/ac_model.h"
 #include "engine/res/acoustic/hmm_image.h"
 #include "engine/res/acoustic/hmm_res.h"
+#include "engine/res/acoustic/htk_text.h"
+#include "engine/res/acoustic/regression_tree.h"
 
 namespace sres {
 
@@ -106,11 +108,16 @@ int get_head_value(std::FILE* file, const char* key, std::string* value) {
 // ---- the set and the model ----
 
 void hmm_res::free_set() {
+  reg_tree::free_tree(m_pHMMSet);  // the tree and the statistics built here hang off the image
+  if (m_bStatsBuilt) reg_tree::free_stats(m_pHMMSet);
+  m_bStatsBuilt = false;
   free_hmm_image(m_pHMMSet);
   m_pHMMSet = nullptr;
   m_nHMMSetSize = 0;
   m_pSilHMM = nullptr;
   m_ppStates.clear();
+  m_mapStateByName.clear();  // both point into the image
+  m_mapTranspByName.clear();
 }
 
 void hmm_res::free_ac_model() {
@@ -388,15 +395,33 @@ int hmm_res::load(sr_res_cfg* cfg) {
   }
   framework_resource::load(&cfg_);  // the framework's part; this type reads its data itself
   close_data(nullptr);
-  free_set();
   int rc = 0;
   const int mode = cfg_.mode();
   if (mode == res_mode_binary) {
+    free_set();
     rc = LoadFromBinaryFile(m_szPath, true);
   } else if (mode == res_mode_text) {
+    // The HTK text readers replace the set only when the whole text matched: a failed read keeps
+    // the set (and the sizes and form it was read with) and reports its code.
+    const std::uint32_t form = m_nModelForm, vec = m_VecSize;
+    const std::int32_t packed = m_PackVecSize;
     rc = read_head_txt(m_szPath);
-    if (rc != 0) return rc;
-    rc = LoadFromTextFile(m_szPath, false);
+    if (rc == 0 && m_nModelForm == 1) free_set();  // this form holds no data
+    if (rc == 0) rc = LoadFromTextFile(m_szPath, false);
+    if (rc != 0 && m_pHMMSet && (form == 0 || form == 2) && (m_nModelForm == 0 || m_nModelForm == 2)) {
+      m_nModelForm = form;
+      m_VecSize = vec;
+      m_PackVecSize = packed;
+      log_error("hmm_res::Load Load HMMSet failed.");
+      return rc;
+    }
+    if (rc != 0 && m_nModelForm != 3 && m_nModelForm != 4) free_set();
+    if (rc != 0 && !(ac_form() && ac_model_held())) {
+      log_error("hmm_res::Load Load HMMSet failed.");
+      return rc;
+    }
+  } else {
+    free_set();
   }
   set_path(m_szPath);
   set_name(head_.name());
@@ -425,14 +450,44 @@ int hmm_res::LoadFromTextFile(const char* path, bool read_head) {
   switch (m_nModelForm) {
     case 0:
     case 2:
-      log_error("hmm_res::LoadFromTextFile | %s: HTK text sets are not read by this build.", path);
-      return code(scom::ec::not_supported);
+      return load_htk_text(path);
     case 3:
     case 4:
+      free_set();
       return LoadTriPhoneFromTxtFile_ACModel(path);
     default:
       return 0;
   }
+}
+
+int hmm_res::load_htk_text(const char* path) {
+  std::FILE* f = res_fopen(path, "r");
+  if (!f) {
+    log_error("LoadTriPhoneFromTxtFile");
+    return code(scom::ec::open_file);
+  }
+  if (m_nModelForm == 2 && (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) <= 0)) {
+    std::fclose(f);
+    log_error("hmm_res::LoadTriPhoneFromTxtFile read file \"%s\" is empty.", path);
+    return code(scom::ec::fail);
+  }
+  std::rewind(f);
+  htk_text::read_in in;
+  in.path = path;
+  in.hmm_count = head_.data_size();
+  in.packed = m_PackVecSize;
+  in.vec_size = m_VecSize;
+  htk_text::read_out out;
+  const int rc = m_nModelForm == 2 ? htk_text::read_macro(f, in, &out) : htk_text::read_plain(f, in, &out);
+  std::fclose(f);
+  if (rc != 0) return rc;
+  install_set(out.set, out.size);
+  m_nStateNum = out.state_count;
+  m_mapStateByName = std::move(out.state_macros);
+  m_mapTranspByName = std::move(out.transp_macros);
+  if (m_nModelForm == 2) rebuild_state_table();
+  set_data_loaded(true);
+  return 0;
 }
 
 int hmm_res::LoadFromBinaryFile(const char* path, bool read_head) {

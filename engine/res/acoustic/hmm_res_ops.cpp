@@ -20,6 +20,7 @@ hmm_set_head* hmm_res::CloneHMMSet() {
   auto* copy = static_cast<hmm_set_head*>(hmm_image::alloc_block(static_cast<std::size_t>(m_nHMMSetSize)));
   if (!copy) return nullptr;
   std::memcpy(copy, m_pHMMSet, static_cast<std::size_t>(m_nHMMSetSize));
+  copy->reg_tree = nullptr;  // the tree stays with this set
   if (ac_form()) {
     const std::size_t names = std::size_t{k_phone_name_bytes} * m_pHMMSet->phone_count;
     copy->phone_names = nullptr;

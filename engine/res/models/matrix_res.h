@@ -103,6 +103,14 @@ class matrix_res_i : public sr::if_base {
   virtual int save_to_htk_file(const char* path) = 0;                                    // 32
   virtual int to_padded() = 0;                                                           // 33
   virtual int from_padded() = 0;                                                         // 34
+  // The provider side of the HMM-set update: the transforms of a class name appended to the list
+  // (none for an unknown name), the number of transforms, and the update layout (every block of a
+  // 39-dimensional set as 39 rows of 40 floats, row k holding column k and a 0) between
+  // BeginUpdate and EndUpdate. 0, or 0x80000000 for a set that is not 39-dimensional.
+  virtual int GetTransforms(const char* name, std::vector<matrix_transform*>* out) = 0;  // 35
+  virtual int GetTransformCount() = 0;                                                   // 36
+  virtual int BeginUpdate() = 0;                                                         // 37
+  virtual int EndUpdate() = 0;                                                           // 38
 };
 
 class matrix_res : public sr_res<matrix_res_head>, public matrix_res_i {
@@ -158,6 +166,10 @@ class matrix_res : public sr_res<matrix_res_head>, public matrix_res_i {
   int save_to_htk_file(const char* path) override;
   int to_padded() override { return relayout(true, "to_padded"); }
   int from_padded() override { return relayout(false, "from_padded"); }
+  int GetTransforms(const char* name, std::vector<matrix_transform*>* out) override { return get_transforms(name, out); }
+  int GetTransformCount() override { return matrix_count(); }
+  int BeginUpdate() override { return to_padded(); }
+  int EndUpdate() override { return from_padded(); }
 
   std::int32_t vector_size() const { return vector_size_; }
   int map_count() const { return map_count_; }

@@ -28,4 +28,32 @@ inline const char* dict_text() {
          "k-ah+t k-ah+t\nsil\nfiller|filler\nb-a1+n b-a1+n\nah-t ah\nsil+1 sil\n";
 }
 
+// Small HMM-set text resources over three dimensions: plain definitions (form 0) and shared
+// macros (form 2).
+inline std::string htk_head(int res_type_ex, int count) {
+  return "Norvane Resource File\n[head]\nname = hmm_t\nres_type = 1\nres_type_ex = " + std::to_string(res_type_ex) +
+         "\ndata_size = " + std::to_string(count) + "\npacked_vector_size = 4\nvector_size = 3\n[data]\n" +
+         "~o\n<STREAMINFO> 1 39\n<VECSIZE> 3<NULLD><MFCC_E_D_A_Z><DIAGC>\n";
+}
+
+inline std::string htk_state(double w) {
+  return "<NUMMIXES> 1\n<MIXTURE> 1 " + std::to_string(w) +
+         "\n<MEAN> 3\n 0.1 0.2 0.3\n<VARIANCE> 3\n 0.5 0.5 0.5\n<GCONST> 1.5\n";
+}
+
+inline std::string htk_plain_text() {
+  std::string s = htk_head(1, 2);
+  for (const char* name : {"k-ah+t", "sil"})
+    s += std::string("~h \"") + name + "\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n" + htk_state(1.0) +
+         "<TRANSP> 3\n 0 1 0\n 0 0.6 0.4\n 0 0 0\n<ENDHMM>\n";
+  return s;
+}
+
+inline std::string htk_macro_text() {
+  return htk_head(3, 2) + "~t \"T3\"\n<TRANSP> 3\n 0 1 0\n 0 0.6 0.4\n 0 0 0\n~s \"S1\"\n" + htk_state(1.0) +
+         "~h \"k-ah+t\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n~s \"S1\"\n~t \"T3\"\n<ENDHMM>\n"
+         "~h \"sil\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n" +
+         htk_state(1.0) + "~t \"T3\"\n<ENDHMM>\n";
+}
+
 }  // namespace acoustic_fuzz

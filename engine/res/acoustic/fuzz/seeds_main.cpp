@@ -1,7 +1,7 @@
 // Writes the seed corpora of the acoustic-model resource fuzz targets:
 //   acoustic_fuzz_seeds CORPUS
-// CORPUS gets hmm_image, ac_blob and hmm_dict_text folders. Every seed is made by the writers of
-// this tree (hmmimage, acblob, the resource head writer).
+// CORPUS gets hmm_image, ac_blob, hmm_dict_text, htk_text_plain and htk_text_macro folders. Every
+// seed is made by the writers of this tree (hmmimage, acblob, the resource head writer).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,5 +38,8 @@ int main(int argc, char** argv) {
   put(root / "ac_blob", "head_only.acb", std::vector<std::uint8_t>(blob.begin(), blob.begin() + trvd::AC_HEAD_BYTES));
   const std::string dict = acoustic_fuzz::dict_text();
   put(root / "hmm_dict_text", "small.txt", std::vector<std::uint8_t>(dict.begin(), dict.end()));
+  const std::string plain = acoustic_fuzz::htk_plain_text(), macro = acoustic_fuzz::htk_macro_text();
+  put(root / "htk_text_plain", "small.txt", std::vector<std::uint8_t>(plain.begin(), plain.end()));
+  put(root / "htk_text_macro", "small.txt", std::vector<std::uint8_t>(macro.begin(), macro.end()));
   return 0;
 }
