@@ -7,7 +7,6 @@
 // (docs/performance.md): the end event (ATTR_PHONE_END) is not sent with the staged model.
 // The default form reads two sentences; VEK_ROAD_LONG=1 (the "slow" test) reads twenty and three
 // two-minute passages. Beside it, single spoken words are scored on the shipped read_word chain.
-#include <espeak-ng/speak_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,44 +26,14 @@
 #include "engine/api/testutil/pexapi_home.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
-#include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/espeakset/testutil/espeak_synth.h"
 
 namespace {
 
 using namespace pexapi_test;
 
-// espeak-ng's "en" voice at 150 words a minute as a 16 kHz mono wav file's bytes (linear
-// resampling), with lead and tail seconds of silence. Readings are made in a fixed order within
-// the program: espeak-ng's samples depend on what it spoke before.
 std::string espeak_wav(const std::string& text, double lead, double tail) {
-  struct state {
-    std::vector<short> wav;
-  };
-  static const int hz = [] {
-    const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-    if (r > 0)
-      espeak_SetSynthCallback([](short* wav, int count, espeak_EVENT* events) {
-        auto* st = static_cast<state*>(events->user_data);
-        if (wav && count > 0) st->wav.insert(st->wav.end(), wav, wav + count);
-        return 0;
-      });
-    return r;
-  }();
-  if (hz <= 0) return {};
-  espeak_SetVoiceByName("en");
-  espeak_SetParameter(espeakRATE, 150, 0);
-  state st;
-  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, &st);
-  espeak_Synchronize();
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(lead * 16000), 0);
-  const double step = static_cast<double>(hz) / 16000.0;
-  for (double t = 0; t + 1 < static_cast<double>(st.wav.size()); t += step) {
-    const auto i = static_cast<std::size_t>(t);
-    const double f = t - static_cast<double>(i);
-    samples.push_back(static_cast<std::int16_t>(std::lround(st.wav[i] * (1 - f) + st.wav[i + 1] * f)));
-  }
-  samples.insert(samples.end(), static_cast<std::size_t>(tail * 16000), 0);
-  return espeak_fixture::wav16k(samples);
+  return espeak_fixture::speak_wav(text, lead, tail);
 }
 
 // Rewrites one key of a section in a plain unit of the home (the key must be there).
