@@ -18,6 +18,7 @@
 #include "client/practice/Word/word_handler.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/testutil/online_fixture.h"
+#include "platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
 #include "tools/espeakset/testutil/espeak_synth.h"
 #include "tools/fakeservice/testutil/engine_scorer.h"
@@ -194,6 +195,43 @@ TEST_F(WordRoadTest, SpokenWordsScoreOnTheEngineBehindTheOnlineFileRoute) {
   EXPECT_GE(above, 0);
   EXPECT_EQ(log.Count("init=258"), 2u + 2u * pairs);
   EXPECT_EQ(online_->ScoredJobs().size(), 2u + 2u * pairs);
+}
+
+// What the scorer reads of an upload: the client's Ogg Speex encoding decoded back to a 16 kHz wav
+// of about the same length, the wav the client sends when encoding fails as it is, nothing else.
+TEST(WordRoadScorerInput, UploadsBecomeWaves) {
+  testutil::ScratchDir dir("/tmp/vek-word-road-XXXXXX");
+  const std::string wav = espeak_fixture::speak_wav("apple", 0.25, 0.25);
+  const std::string path = dir.path() + "/a.wav";
+  ASSERT_TRUE(win::WriteFileBytes(path, wav));
+  ASSERT_EQ(FileScoreEngine::EncodeWavToSpeex(path.c_str(), (path + ".ogg").c_str()), 0);
+  std::string ogg;
+  ASSERT_TRUE(win::ReadFileBytes(path + ".ogg", &ogg));
+
+  const std::string back = fake_engine::EngineScorer::ToWave(ogg);
+  ASSERT_GT(back.size(), 44u);
+  EXPECT_EQ(back.compare(0, 4, "RIFF"), 0);
+  EXPECT_EQ(back.substr(24, 4), std::string("\x80\x3e\0\0", 4)) << "16 kHz";
+  EXPECT_NEAR(static_cast<double>(back.size()), static_cast<double>(wav.size()), 1600.0) << "within 50 ms";
+
+  const struct {
+    const char* what;
+    std::string upload;
+    bool same;
+  } cases[] = {
+      {"a wav as it is", wav, true},
+      {"empty", "", false},
+      {"a header alone", wav.substr(0, 44), false},
+      {"not audio", "ID3 not a wave at all, nor an ogg stream", false},
+      {"an ogg stream cut in its first page", ogg.substr(0, 20), false},
+  };
+  for (const auto& c : cases) {
+    const std::string out = fake_engine::EngineScorer::ToWave(c.upload);
+    EXPECT_EQ(out.empty(), !c.same) << c.what;
+    if (c.same) {
+      EXPECT_EQ(out, c.upload) << c.what;
+    }
+  }
 }
 
 }  // namespace
