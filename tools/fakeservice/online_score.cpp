@@ -29,7 +29,13 @@ OnlineScoreService::OnlineScoreService(SignedService& service, HttpServer& pollS
 
 OnlineScoreService::~OnlineScoreService() {
   service_.RemoveRoute("audio/mark");
-  for (std::thread& t : workers_) t.join();
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    closing_ = true;  // a mark already past the route's removal starts no job
+    workers.swap(workers_);
+  }
+  for (std::thread& t : workers) t.join();
   poll_.RemoveRoute("GET", "/point");
   for (const std::string& path : xmlPaths_) poll_.RemoveRoute("GET", path);
 }
@@ -38,6 +44,7 @@ ServiceReply OnlineScoreService::Mark(const ServiceCall& call) {
   std::lock_guard<std::mutex> g(lock_);
   if (markCode_ != 0) return ServiceReply::Error(markCode_, "mark refused");
   if (!scorer_) return ServiceReply::Ok(R"({"seq_id":"seq-)" + std::to_string(++seq_) + R"("})");
+  if (closing_) return ServiceReply::Error(10001, "closing");
 
   MarkJob job;
   job.uploadFileId = call.Param("upload_file_id");

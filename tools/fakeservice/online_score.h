@@ -93,6 +93,7 @@ class OnlineScoreService {
   std::map<std::string, std::size_t> scoredBySeq_;
   std::vector<std::string> xmlPaths_;
   std::vector<std::thread> workers_;
+  bool closing_ = false;
 };
 
 }  // namespace fake
