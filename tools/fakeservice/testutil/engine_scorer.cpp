@@ -95,6 +95,10 @@ std::string EngineScorer::ToWave(const std::string& upload) {
 fake::MarkScore EngineScorer::Score(const fake::MarkJob& job) {
   std::lock_guard<std::mutex> g(lock_);
   fake::MarkScore out;
+  if (!impl_->ready) {
+    out.scoreCode = -1;  // no engine: nothing scored
+    return out;
+  }
   const std::string wav = ToWave(job.audio);
   if (wav.empty()) {
     out.scoreCode = kUndecodable;
