@@ -190,9 +190,8 @@ TEST_F(WordRoadTest, SpokenWordsScoreOnTheEngineBehindTheOnlineFileRoute) {
   std::printf("read_word through the online-file route: the right word above the other in %d of %d pairs\n", above,
               pairs);
   // Reached: 0 of 10 (docs/performance.md: the shipped score models are placeholders that give 0
-  // or 5, and the Speex round trip takes the few 5s of the raw recordings to 0), so nothing
-  // higher is held; the target stays 9 of 10.
-  EXPECT_GE(above, 0);
+  // or 5, and the Speex round trip takes the few 5s of the raw recordings to 0), so no count is
+  // held yet; the target stays 9 of 10.
   EXPECT_EQ(log.Count("init=258"), 2u + 2u * pairs);
   EXPECT_EQ(online_->ScoredJobs().size(), 2u + 2u * pairs);
 }
