@@ -10,7 +10,6 @@
 // (docs/performance.md): the end event (ATTR_PHONE_END) is not sent with the staged model.
 // The default form reads two sentences; VEK_ROAD_LONG=1 (the "slow" test) reads twenty and three
 // two-minute passages. Beside it, single spoken words are scored on the shipped read_word chain.
-#include <espeak-ng/speak_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,10 +36,8 @@ namespace {
 
 using namespace pexapi_test;
 
-// A reading as a 16 kHz mono wav file's bytes (readings made in a fixed order within the program).
-std::string espeak_wav(const std::string& text, double lead, double tail) {
-  return espeak_fixture::wav16k(espeak_fixture::speak16k(text, lead, tail));
-}
+// Readings are made in a fixed order within the program.
+using espeak_fixture::speak_wav;
 
 // Rewrites one key of a section in a plain unit of the home (the key must be there).
 void set_unit_key(const engine_home& home, const std::string& unit, const std::string& section, const std::string& key,
@@ -219,7 +216,7 @@ void score_spoken_words() {
                                "window", "garden", "morning", "yellow", "rabbit"};
   int above = 0;
   for (std::size_t i = 0; i < std::size(words); ++i) {
-    const std::string wav = espeak_wav(words[i], 0.5, 0.5);
+    const std::string wav = speak_wav(words[i], 0.5, 0.5);
     ASSERT_FALSE(wav.empty());
     const word_result right = score_word(home, pxe, words[i], wav);
     const word_result other = score_word(home, pxe, words[(i + 3) % std::size(words)], wav);
@@ -311,7 +308,7 @@ void align_readings(bool streamed, const std::string& out) {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     SCOPED_TRACE(texts[i].substr(0, 60));
     const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(texts[i]));
-    const std::string wav = espeak_wav(texts[i], 0.5, 1.5);
+    const std::string wav = speak_wav(texts[i], 0.5, 1.5);
     ASSERT_FALSE(wav.empty());
     const run_result r = run_item(home, pxe, paper, wav, streamed);
     EXPECT_FALSE(r.words.empty());

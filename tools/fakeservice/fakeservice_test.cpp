@@ -4,12 +4,16 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "tools/fakeservice/codec.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/object_store.h"
+#include "tools/fakeservice/online_score.h"
 #include "tools/fakeservice/signed_service.h"
+#include "tools/fakeservice/word_routes.h"
 
 namespace {
 
@@ -415,6 +419,69 @@ TEST_F(FakeTest, ObjectStoreChecksPolicySignatureWhenAsked) {
   EXPECT_TRUE(store.Keys().empty());
   EXPECT_EQ(client.Post("/upload", form("AKID", policy, signature))->status, 204);
   EXPECT_TRUE(store.Object("k"));
+}
+
+// Scored mode: the upload and the word a mark names go to the scorer on a thread; the poll
+// answers "not yet" until it returns, then its code, score and the address of its XML; a mark of
+// an unknown upload or material gets 10001 and scores nothing.
+TEST_F(SignedServiceTest, OnlineScoreServiceScoresTheUploadOfAMark) {
+  fake::SignedService service(server_);
+  fake::ObjectStore store(server_);
+  fake::WordRoutes words(service);
+  fake::OnlineScoreService online(service, server_);
+  store.AnswerUploadIds();
+  std::mutex gate;
+  std::unique_lock<std::mutex> held(gate);
+  online.UseScorer(store, words, [&gate](const fake::MarkJob& job) {
+    std::lock_guard<std::mutex> wait(gate);
+    return fake::MarkScore{0, job.audio == "OggS..." ? 4.25 : 0.0, "<xml_result word=\"" + job.word + "\"/>"};
+  });
+  auto client = Client();
+  auto up = client.Post("/oss", UploadForm("u/rec.wav.ogg", "", "OggS..."));
+  ASSERT_TRUE(up);
+  EXPECT_EQ(up->status, 200);
+  EXPECT_EQ(up->body, R"({"upload_file_id":"F1","cdn":")" + store.UploadUrl() + R"(/u/rec.wav.ogg"})");
+  EXPECT_EQ(store.ObjectByUploadId("F1")->key, "u/rec.wav.ogg");
+  EXPECT_FALSE(store.ObjectByUploadId("F2"));
+
+  auto mark = [&](const std::string& params) {
+    auto res = PostEnvelope("/audio/mark", fake::SignedService::MakeRequest("audio/mark", params, 1700000000));
+    EXPECT_TRUE(res);
+    Json envelope = Parse(res ? res->body.substr(1, res->body.size() - 2) : "");
+    const cJSON* code = cJSON_GetObjectItem(envelope.get(), "code");
+    const cJSON* seq = cJSON_GetObjectItem(cJSON_GetObjectItem(envelope.get(), "body"), "seq_id");
+    return std::make_pair(code ? code->valueint : -1, cJSON_IsString(seq) ? std::string(seq->valuestring) : "");
+  };
+  const struct {
+    const char* what;
+    const char* params;
+  } refused[] = {
+      {"unknown upload", R"({"upload_file_id":"F9","material_id":"5101","type":"read_word"})"},
+      {"material of no word", R"({"upload_file_id":"F1","material_id":"42","type":"read_word"})"},
+      {"no material", R"({"upload_file_id":"F1","type":"read_word"})"},
+  };
+  for (const auto& c : refused) EXPECT_EQ(mark(c.params), std::make_pair(10001, std::string())) << c.what;
+
+  EXPECT_EQ(mark(R"({"upload_file_id":"F1","material_id":"5101","type":"read_word"})"),
+            std::make_pair(0, std::string("seq-1")));
+  auto poll = [&] { return client.Get("/point?seq_id=seq-1")->body; };
+  EXPECT_EQ(poll(), R"({"code":1,"data":""})");
+  EXPECT_EQ(client.Get("/xml/seq-1.xml")->status, 404);
+  held.unlock();
+  std::string done;
+  for (int i = 0; i < 500 && (done = poll()).find(R"("code":0)") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string xmlUrl = online.PollHost() + "xml/seq-1.xml";
+  EXPECT_EQ(done, fake::OnlineScoreService::FinishedReply(0, 4.25, xmlUrl));
+  auto xml = client.Get("/xml/seq-1.xml");
+  EXPECT_EQ(xml->body, "<xml_result word=\"apple\"/>");
+  EXPECT_EQ(xml->get_header_value("Content-Type"), "text/xml; charset=utf-8");
+  const auto jobs = online.ScoredJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].job.word, "apple");
+  EXPECT_EQ(jobs[0].job.filename, "rec.mp3");
+  EXPECT_EQ(jobs[0].job.type, "read_word");
+  EXPECT_TRUE(jobs[0].finished);
 }
 
 // ---- file host --------------------------------------------------------------------------------

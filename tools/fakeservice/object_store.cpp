@@ -56,6 +56,19 @@ void ObjectStore::Script(std::vector<Reply> replies) {
   script_.assign(std::make_move_iterator(replies.begin()), std::make_move_iterator(replies.end()));
 }
 
+void ObjectStore::AnswerUploadIds(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answerIds_ = on;
+}
+
+std::optional<StoredObject> ObjectStore::ObjectByUploadId(const std::string& uploadId) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [k, v] : objects_) {
+    if (v.uploadId == uploadId) return v;
+  }
+  return std::nullopt;
+}
+
 std::optional<StoredObject> ObjectStore::Object(const std::string& key) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = objects_.find(key);
@@ -94,9 +107,13 @@ Reply ObjectStore::Handle(const Request& request) {
   }
 
   Reply reply;
+  const std::string uploadId = "F" + std::to_string(stored_ + 1);
   if (!script_.empty()) {
     reply = script_.front();
     if (script_.size() > 1) script_.pop_front();
+  } else if (answerIds_) {
+    reply = Reply::Json(200, R"({"upload_file_id":")" + uploadId + R"(","cdn":")" + UploadUrl() + "/" + key->content +
+                                 R"("})");
   } else {
     const FormField* wanted = request.Field("success_action_status");
     const std::string status = wanted ? wanted->content : "";
@@ -105,7 +122,8 @@ Reply ObjectStore::Handle(const Request& request) {
   if (reply.status < 200 || reply.status > 299) return reply;
 
   const FormField* file = request.Field("file");
-  StoredObject object{key->content, file->filename, file->contentType, file->content, {}};
+  StoredObject object{key->content, file->filename, file->contentType, file->content, {}, uploadId};
+  ++stored_;
   for (const FormField& f : request.form) {
     if (f.name != "file") object.fields.push_back(f);
   }

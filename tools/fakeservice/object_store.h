@@ -8,6 +8,9 @@
 // A request that lacks a field or is not a form gets 400 and stores nothing; a scripted reply
 // outside 200-299 stores nothing either. With RequireCredentials, an upload must also carry that
 // access key id and the signature base64(HMAC-SHA1(secret, policy)) of its policy, else 403.
+// Every stored object gets an upload file id ("F1", "F2", ...); with AnswerUploadIds the
+// default reply is the one the service's upload callback gives: 200 with
+// {"upload_file_id":"F<n>","cdn":"<upload address>/<key>"}.
 #include <deque>
 #include <map>
 #include <mutex>
@@ -25,6 +28,7 @@ struct StoredObject {
   std::string contentType;
   std::string content;
   std::vector<FormField> fields;  // every part of the form but the file, in order
+  std::string uploadId;
 };
 
 class ObjectStore {
@@ -44,7 +48,10 @@ class ObjectStore {
   std::string PolicyJson(const std::string& dir, const std::string& host = "") const;
   // Replies for the next uploads, in order; the last one repeats; empty returns to the default.
   void Script(std::vector<Reply> replies);
+  // Unscripted uploads answer their upload file id (see above) rather than the bare status.
+  void AnswerUploadIds(bool on = true);
 
+  std::optional<StoredObject> ObjectByUploadId(const std::string& uploadId) const;
   std::optional<StoredObject> Object(const std::string& key) const;
   std::vector<std::string> Keys() const;
   int UploadCount() const;  // every POST to the upload path, stored or not
@@ -58,6 +65,8 @@ class ObjectStore {
   std::deque<Reply> script_;
   std::map<std::string, StoredObject> objects_;
   int uploads_ = 0;
+  int stored_ = 0;
+  bool answerIds_ = false;
   std::string accessKeyId_, secret_;  // empty: not checked
 };
 

@@ -2,15 +2,47 @@
 // A fake of the online file-scoring service: the signed "audio/mark" route (answers a new
 // seq_id "seq-N", or a scripted service code) and the poll endpoint GET "/point?seq_id=..."
 // (answers from a script: the last reply repeats). Records both.
+//
+// Scored mode (UseScorer): "audio/mark" scores for real. It takes the upload its
+// "upload_file_id" names from the object store and the word its "material_id" names from the
+// word routes, answers the seq_id at once and hands both to the scorer on a thread of its own.
+// Polls of that seq_id answer {"code":1} until the scorer returns, then the finished reply with
+// its code and score and, in "xml", the address GET "/xml/<seq_id>.xml" of the poll server where
+// its result XML is served. A mark whose upload or word is unknown gets service code 10001 and no
+// seq_id. The scorer (an engine, say) is installed by the caller, so this library links none.
 #include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/fakeservice/http_server.h"
+#include "tools/fakeservice/object_store.h"
 #include "tools/fakeservice/signed_service.h"
+#include "tools/fakeservice/word_routes.h"
 
 namespace fake {
+
+// One scoring job of the scored mode: what the mark named and the uploaded file's bytes.
+struct MarkJob {
+  std::string seqId;
+  std::string uploadFileId;
+  int materialId = 0;
+  std::string word;
+  std::string type;       // the mark's "type" (the category, "read_word" for words)
+  std::string filename;   // the uploaded file's name (".ogg" when the client encoded it)
+  std::string audio;      // the uploaded bytes
+};
+
+struct MarkScore {
+  int scoreCode = 0;
+  double score = 0;
+  std::string xml;
+};
+
+using MarkScorer = std::function<MarkScore(const MarkJob&)>;
 
 class OnlineScoreService {
  public:
@@ -28,12 +60,24 @@ class OnlineScoreService {
   void ScriptPolls(std::vector<std::string> bodies);
   // A finished poll reply: "code" 0 with "data" holding the result's members.
   static std::string FinishedReply(int scoreCode, double score, const std::string& xmlUrl);
+  // The scored mode (see above); the store and the word routes must outlive this service.
+  void UseScorer(const ObjectStore& store, const WordRoutes& words, MarkScorer scorer);
+  // The scored mode's jobs in the order they were asked for, with their scores once finished.
+  struct ScoredJob {
+    MarkJob job;
+    bool finished = false;
+    MarkScore score;
+  };
+  std::vector<ScoredJob> ScoredJobs() const;
 
   std::vector<ServiceCall> Marks() const { return service_.Calls("audio/mark"); }
   int PollCount() const;
   std::vector<std::string> PolledSeqIds() const;
 
  private:
+  ServiceReply Mark(const ServiceCall& call);
+  void Score(std::string seqId);
+
   SignedService& service_;
   HttpServer& poll_;
   mutable std::mutex lock_;
@@ -42,6 +86,14 @@ class OnlineScoreService {
   std::deque<std::string> polls_;
   std::string lastPoll_ = R"({"code":1,"data":""})";
   std::vector<std::string> polled_;
+  const ObjectStore* store_ = nullptr;
+  const WordRoutes* words_ = nullptr;
+  MarkScorer scorer_;
+  std::vector<ScoredJob> scored_;
+  std::map<std::string, std::size_t> scoredBySeq_;
+  std::vector<std::string> xmlPaths_;
+  std::vector<std::thread> workers_;
+  bool closing_ = false;
 };
 
 }  // namespace fake

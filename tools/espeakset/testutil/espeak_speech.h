@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+
 namespace espeak_fixture {
 
 // espeak-ng's "en" voice at 150 words a minute, 16 kHz mono (linear resampling), with lead and
@@ -44,6 +46,11 @@ inline std::vector<std::int16_t> speak16k(const std::string& text, double lead, 
   }
   samples.insert(samples.end(), static_cast<std::size_t>(tail * 16000), 0);
   return samples;
+}
+
+// The same reading as a 16 kHz mono wav file's bytes.
+inline std::string speak_wav(const std::string& text, double lead, double tail) {
+  return wav16k(speak16k(text, lead, tail));
 }
 
 // Twenty sentences of a school reading, joined into passages by the streaming tests.

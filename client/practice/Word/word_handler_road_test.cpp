@@ -1,0 +1,236 @@
+// Road test: spoken words scored for real on the word handler's online-file route. A test owner
+// window owns the handler; the fake microphone plays espeak-ng readings through MicTap; at the stop
+// the handler encodes the recording, uploads it to the object-store fake and asks "audio/mark" of
+// the online scoring fake, whose scored mode decodes the upload and scores it on the shipped
+// engine's read_word chain (a read_word paper of the material's word); the client polls, downloads
+// the result XML and the owner gets "resultmark". Seeded pairs measure how often the word spoken
+// scores above another word (docs/performance.md).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "client/core/testutil/jobs.h"
+#include "client/practice/Word/word_handler.h"
+#include "client/scoring/engine_util.h"
+#include "client/scoring/testutil/online_fixture.h"
+#include "platform/win/testutil/scratch.h"
+#include "platform/winmm/fake_device.h"
+#include "tools/espeakset/testutil/espeak_speech.h"
+#include "tools/fakeservice/testutil/engine_scorer.h"
+#include "tools/fakeservice/word_routes.h"
+
+namespace {
+
+// A top-level window standing for a word window: the replies it receives.
+class RoadOwner {
+ public:
+  RoadOwner() {
+    fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_COPYDATA) {
+        replies.push_back(evalhost_test::ParseReceived(reinterpret_cast<const COPYDATASTRUCT*>(l)));
+        return 1;
+      }
+      return DefWindowProc(h, m, w, l);
+    };
+    hwnd_ = wintest::MakeWindow(&fn_, "Vek-单词", nullptr, WS_OVERLAPPED);
+  }
+  ~RoadOwner() {
+    if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
+  }
+  HWND hwnd() const { return hwnd_; }
+  std::vector<evalhost_test::Received> replies;
+
+ private:
+  wintest::Handler fn_;
+  HWND hwnd_ = nullptr;
+};
+
+class WordRoadTest : public route_test::OnlineFileTest {
+ protected:
+  void SetUp() override {
+    OnlineFileTest::SetUp();
+    win::SetClock(nullptr);  // the recorder and the scoring jobs run on real time
+    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
+    words_ = std::make_unique<fake::WordRoutes>(*service_);
+    store_->Script({});  // the store answers the upload file id of what it stored
+    store_->AnswerUploadIds();
+    ASSERT_TRUE(scorer_->Ready()) << scorer_->Logs().substr(0, 4000);
+    online_->UseScorer(*store_, *words_, scorer_->AsScorer());
+    win::CreateDirectories(dir_ + "/temp");
+    CCommonUtil::SetDataFolder((dir_ + "/temp").c_str());
+    owner_ = std::make_unique<RoadOwner>();
+    handler_ = std::make_unique<CWordBaseHandler>();
+    handler_->SetOwnerWindow(owner_->hwnd());
+    VekGlobal::useStreamScore = true;
+  }
+  void TearDown() override {
+    handler_.reset();
+    EXPECT_TRUE(WaitScoringJobs());
+    EXPECT_TRUE(WordJobs::WaitIdle());
+    wintest::Pump();
+    owner_.reset();
+    TaskMgr::GetInstance().ResetForTest();
+    VekGlobal::useStreamScore = false;
+    winmm::UseSystemDevices();
+    CCommonUtil::SetDataFolder("");
+    online_.reset();  // the scoring fake goes (its jobs joined) before the words it reads
+    words_.reset();
+    OnlineFileTest::TearDown();
+  }
+
+  int MaterialOf(const std::string& word) const {
+    for (const fake::FakeWord& w : words_->Words())
+      if (w.content == word) return w.materialId;
+    ADD_FAILURE() << word << " is not in the word set";
+    return 0;
+  }
+
+  // One take of the word window: the microphone plays wav, the handler scores it as the word of
+  // material; the owner's one "resultmark" reply.
+  EngineReply Take(const std::string& wav, const std::string& word) {
+    const std::string path = dir_ + "/mic.wav";
+    EXPECT_TRUE(win::WriteFileBytes(path, wav));
+    winmm::FakeDevice mic;
+    mic.wavPath = path;
+    winmm::UseFakeDevice(mic);
+    owner_->replies.clear();
+    WordExData data;
+    data.content = word.c_str();
+    data.mark_type = "read_word";
+    data.engine_type = "EnginePEXA";
+    data.engine_area = "beijing";
+    const int material = MaterialOf(word);
+    handler_->StartScore(material, data);
+    const std::uint64_t content = wav.size() - 44;
+    for (int i = 0; i < 10000 && winmm::GetFakeStats().bytesDelivered < content; ++i) usleep(1000);
+    EXPECT_GE(winmm::GetFakeStats().bytesDelivered, content);
+    usleep(50000);
+    handler_->StopScore(material);
+    EXPECT_TRUE(KillTimer(owner_->hwnd(), CWordBaseHandler::kResultTimer)) << "timer 1004 armed at the stop";
+    EngineReply reply;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (owner_->replies.empty() && std::chrono::steady_clock::now() < end) {
+      wintest::Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(owner_->replies.size(), 1u) << word;
+    if (owner_->replies.empty()) return reply;
+    EXPECT_EQ(owner_->replies[0]["task"], "resultmark");
+    EXPECT_EQ(EngineUtil::ParseEngineReply(owner_->replies[0].text.c_str(), reply), 0);
+    EXPECT_EQ(reply.id, handler_->GetCurrentTask()->id);
+    return reply;
+  }
+
+  // The engine keeps process-wide state: one scorer for the program's cases.
+  static void SetUpTestSuite() { scorer_ = std::make_unique<fake_engine::EngineScorer>(); }
+  static void TearDownTestSuite() { scorer_.reset(); }
+  static inline std::unique_ptr<fake_engine::EngineScorer> scorer_;
+  std::unique_ptr<fake::WordRoutes> words_;
+  std::unique_ptr<RoadOwner> owner_;
+  std::unique_ptr<CWordBaseHandler> handler_;
+};
+
+TEST_F(WordRoadTest, SpokenWordsScoreOnTheEngineBehindTheOnlineFileRoute) {
+  jobs_test::LogCapture log;
+  SetLogLevel(0);
+
+  // "apple" read by espeak-ng: a read_word result of the word, scored 0 to 5.
+  const EngineReply apple = Take(espeak_fixture::speak_wav("apple", 0.5, 0.5), "apple");
+  EXPECT_EQ(apple.msgcode, 0);
+  EXPECT_GE(apple.resultfs, 0.0);
+  EXPECT_LE(apple.resultfs, 5.0);
+  EXPECT_EQ(apple.category, "read_word");
+  EXPECT_NE(apple.resultxml.Find("<read_word content=\"apple\""), -1) << apple.resultxml.GetString();
+  EXPECT_NE(apple.xml_url.Find("/xml/seq-1.xml"), -1) << apple.xml_url.GetString();
+  std::vector<fake::OnlineScoreService::ScoredJob> jobs = online_->ScoredJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].job.word, "apple");
+  EXPECT_EQ(jobs[0].job.audio.compare(0, 4, "OggS"), 0) << "the client uploads its Speex encoding";
+  EXPECT_EQ(jobs[0].score.scoreCode, 0);
+  EXPECT_EQ(log.Count("init=258"), 1u) << "the stream client refused the empty paper path";
+
+  // A silent take scores nothing worth a mark.
+  const EngineReply silence = Take(espeak_fixture::wav16k(std::vector<std::int16_t>(24000, 0)), "apple");
+  EXPECT_EQ(silence.msgcode, 0);
+  EXPECT_LE(silence.resultfs, 0.5);
+  std::printf("read_word silence: code %d score %.3f\n", online_->ScoredJobs().back().score.scoreCode,
+              silence.resultfs);
+
+  // Seeded pairs: a word of the set read by espeak-ng, scored as itself and as another word of the
+  // set. How often the word spoken scores above the other is printed; the target is 9 of 10.
+  std::vector<std::string> set;
+  for (const fake::FakeWord& w : words_->Words()) set.push_back(w.content);
+  std::mt19937 rng(20261218);
+  std::shuffle(set.begin(), set.end(), rng);
+  int above = 0;
+  const int pairs = 10;
+  for (int i = 0; i < pairs; ++i) {
+    const std::string& spoken = set[static_cast<std::size_t>(i)];
+    const std::string& other = set[static_cast<std::size_t>(pairs + i)];
+    SCOPED_TRACE(spoken + " / " + other);
+    const std::string wav = espeak_fixture::speak_wav(spoken, 0.5, 0.5);
+    ASSERT_FALSE(wav.empty());
+    const EngineReply right = Take(wav, spoken);
+    const EngineReply wrong = Take(wav, other);
+    EXPECT_EQ(right.msgcode, 0);
+    EXPECT_EQ(wrong.msgcode, 0);
+    for (double fs : {right.resultfs, wrong.resultfs}) {
+      EXPECT_GE(fs, 0.0);
+      EXPECT_LE(fs, 5.0);
+    }
+    above += right.resultfs > wrong.resultfs;
+    std::printf("read_word %-9s right %.3f other (%s) %.3f\n", spoken.c_str(), right.resultfs, other.c_str(),
+                wrong.resultfs);
+  }
+  std::printf("read_word through the online-file route: the right word above the other in %d of %d pairs\n", above,
+              pairs);
+  // Reached: 0 of 10 (docs/performance.md: the shipped score models are placeholders that give 0
+  // or 5, and the Speex round trip takes the few 5s of the raw recordings to 0), so no count is
+  // held yet; the target stays 9 of 10.
+  EXPECT_EQ(log.Count("init=258"), 2u + 2u * pairs);
+  EXPECT_EQ(online_->ScoredJobs().size(), 2u + 2u * pairs);
+}
+
+// What the scorer reads of an upload: the client's Ogg Speex encoding decoded back to a 16 kHz wav
+// of about the same length, the wav the client sends when encoding fails as it is, nothing else.
+TEST(WordRoadScorerInput, UploadsBecomeWaves) {
+  testutil::ScratchDir dir("/tmp/vek-word-road-XXXXXX");
+  const std::string wav = espeak_fixture::speak_wav("apple", 0.25, 0.25);
+  const std::string path = dir.path() + "/a.wav";
+  ASSERT_TRUE(win::WriteFileBytes(path, wav));
+  ASSERT_EQ(FileScoreEngine::EncodeWavToSpeex(path.c_str(), (path + ".ogg").c_str()), 0);
+  std::string ogg;
+  ASSERT_TRUE(win::ReadFileBytes(path + ".ogg", &ogg));
+
+  const std::string back = fake_engine::EngineScorer::ToWave(ogg);
+  ASSERT_GT(back.size(), 44u);
+  EXPECT_EQ(back.compare(0, 4, "RIFF"), 0);
+  EXPECT_EQ(back.substr(24, 4), std::string("\x80\x3e\0\0", 4)) << "16 kHz";
+  EXPECT_NEAR(static_cast<double>(back.size()), static_cast<double>(wav.size()), 1600.0) << "within 50 ms";
+
+  const struct {
+    const char* what;
+    std::string upload;
+    bool same;
+  } cases[] = {
+      {"a wav as it is", wav, true},
+      {"empty", "", false},
+      {"a header alone", wav.substr(0, 44), false},
+      {"not audio", "ID3 not a wave at all, nor an ogg stream", false},
+      {"an ogg stream cut in its first page", ogg.substr(0, 20), false},
+  };
+  for (const auto& c : cases) {
+    const std::string out = fake_engine::EngineScorer::ToWave(c.upload);
+    EXPECT_EQ(out.empty(), !c.same) << c.what;
+    if (c.same) {
+      EXPECT_EQ(out, c.upload) << c.what;
+    }
+  }
+}
+
+}  // namespace

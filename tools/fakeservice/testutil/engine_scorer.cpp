@@ -1,0 +1,142 @@
+#include "tools/fakeservice/testutil/engine_scorer.h"
+
+#include "vek_paths.h"  // the staged engine home the scorer copies
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "audio/wavesmith/wavesmith.h"
+#include "engine/api/testutil/pexapi_home.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+
+namespace fake_engine {
+
+namespace {
+
+// The engine's end-of-evaluation status (kind 2) for one instance.
+struct EvalDone {
+  std::mutex lock;
+  std::condition_variable cv;
+  bool done = false;
+  static int OnStatus(HPXEINST, int kind, int, void*, void* user) {
+    auto* self = static_cast<EvalDone*>(user);
+    if (kind == 2) {
+      std::lock_guard<std::mutex> g(self->lock);
+      self->done = true;
+      self->cv.notify_all();
+    }
+    return 0;
+  }
+  bool Wait(int seconds) {
+    std::unique_lock<std::mutex> g(lock);
+    return cv.wait_for(g, std::chrono::seconds(seconds), [this] { return done; });
+  }
+};
+
+std::string DecodeSpeex(const std::string& ogg) {
+  Wavesmith codec;
+  const int id = codec.createInstance(SPEEX_DEC);
+  codec.setParam(id, "withOgg", 1);
+  std::string pcm;
+  bool ok = codec.init(id) == 0;
+  std::vector<char> out(1 << 20);
+  const std::size_t chunk = 4096;
+  for (std::size_t at = 0; ok && at < ogg.size(); at += chunk) {
+    const int n = static_cast<int>(std::min(chunk, ogg.size() - at));
+    int outLen = static_cast<int>(out.size());
+    const int r = codec.processStream(id, const_cast<char*>(ogg.data() + at), n, out.data(), outLen,
+                                      at + chunk >= ogg.size());
+    if (r != 0 && outLen <= 0) ok = false;
+    if (outLen > 0) pcm.append(out.data(), static_cast<std::size_t>(outLen));
+  }
+  codec.unInit(id);
+  codec.destroyInstance(id);
+  if (!ok || pcm.empty()) return {};
+  std::vector<std::int16_t> samples(pcm.size() / 2);
+  std::memcpy(samples.data(), pcm.data(), samples.size() * 2);
+  return espeak_fixture::wav16k(samples);
+}
+
+}  // namespace
+
+struct EngineScorer::Impl {
+  pexapi_test::engine_home home;
+  pexapi_test::pexapi_lib pxe{home.root / "bin" / "libPexapi.so"};
+  bool ready = false;
+};
+
+EngineScorer::EngineScorer() : impl_(std::make_unique<Impl>()) {
+  impl_->home.set_log_level("low");
+  impl_->ready = impl_->pxe.handle != nullptr && impl_->pxe.pxeInitialize(nullptr) == 0;
+}
+
+EngineScorer::~EngineScorer() {
+  if (impl_->ready) impl_->pxe.pxeUninitialize();
+}
+
+bool EngineScorer::Ready() const { return impl_->ready; }
+
+std::string EngineScorer::Logs() const { return impl_->home.all_logs(); }
+
+fake::MarkScorer EngineScorer::AsScorer() {
+  return [this](const fake::MarkJob& job) { return Score(job); };
+}
+
+std::string EngineScorer::ToWave(const std::string& upload) {
+  if (upload.compare(0, 4, "OggS") == 0) return DecodeSpeex(upload);
+  if (upload.size() > 44 && upload.compare(0, 4, "RIFF") == 0 && upload.compare(8, 4, "WAVE") == 0) return upload;
+  return {};
+}
+
+fake::MarkScore EngineScorer::Score(const fake::MarkJob& job) {
+  std::lock_guard<std::mutex> g(lock_);
+  fake::MarkScore out;
+  if (!impl_->ready) {
+    out.scoreCode = -1;  // no engine: nothing scored
+    return out;
+  }
+  const std::string wav = ToWave(job.audio);
+  if (wav.empty()) {
+    out.scoreCode = kUndecodable;
+    return out;
+  }
+  const pexapi_test::pexapi_lib& pxe = impl_->pxe;
+  const std::string text =
+      "[word]\n" + job.word + "\n" + paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {job.word});
+  const std::string paper = paper_fixture::make_paper(text);
+  HPXEINST h = 0;
+  int code = pxe.pxeCreateInstance(&h, nullptr, nullptr);
+  if (code != 0) {
+    out.scoreCode = code;
+    return out;
+  }
+  EvalDone done;
+  const std::string category = job.type.empty() ? "read_word" : job.type;
+  code = pxe.pxeSetParam(h, "category", category.c_str(), static_cast<int>(category.size()));
+  if (code == 0) code = pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &EvalDone::OnStatus, &done);
+  if (code == 0) code = pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size()));
+  if (code == 0) code = pxe.pxeInputFinish(h, nullptr);
+  if (code == 0 && !done.Wait(120)) code = -1;
+  if (code == 0) {
+    PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
+    float score = 0;
+    int pron = 0, exception = 0, begin = 0, end = 0;
+    std::vector<char> name(3200, '\0');
+    code = pxe.pxeGetResult(h, &whole, &score, &pron, &exception, name.data(), &begin, &end);
+    out.score = score;
+    int size = 0;
+    if (pxe.pxeGetResultXMLSize(h, &size) == 0 && size > 0) {
+      std::vector<char> xml(static_cast<std::size_t>(size) + 1, '\0');
+      if (pxe.pxeGetResultXML(h, xml.data(), size + 1, nullptr) == 0) out.xml = xml.data();
+    }
+  }
+  out.scoreCode = code;
+  pxe.pxeDestroyInstance(&h);
+  return out;
+}
+
+}  // namespace fake_engine
