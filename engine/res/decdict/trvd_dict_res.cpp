@@ -258,10 +258,12 @@ int trvd_dict_res::load_2_trvd(const std::uint8_t* blob, std::int64_t size) {
   if (rc != 0) {
     log_error("trvd_dict_res::load_2_trvd trellis res load static dict data failed! trvd error code[0x%x].",
               static_cast<unsigned>(rc));
+    release_instance();  // an instance without a dictionary would only fail later
     return scom::ret_code(scom::ec::load_resource);
   }
   if (const int built = build_word2id_map()) {
     log_error("trvd_dict_res::load_2_trvd build_word2id_map failed!");
+    release_instance();
     return built;
   }
   return 0;
