@@ -62,7 +62,11 @@ int decdictres_lib::unload() {
   return su_lib::unload();
 }
 
-void trvd_stamp_head(SRes_head& head, std::size_t name_at, std::size_t code_at, std::int64_t blob_bytes) {
+void trvd_stamp_head(SRes_head& head, std::size_t name_at, std::size_t code_at, std::int64_t blob_bytes, int type,
+                     const char* type_name) {
+  head.set_res_type_id(type);
+  head.set_res_type(type);
+  if (!head.name() || !*head.name()) head.set_name(type_name);
   decdict_put_text(head, name_at, "English");
   decdict_put_text(head, code_at, "en");
   head.set_author(k_trvd_author);

@@ -35,9 +35,11 @@ inline constexpr std::size_t k_trvd_head_bytes = 1024;
 // The author written into every head these resources save.
 inline constexpr char k_trvd_author[] = "vek decdictres";
 
-// Writes the language name "English" and code "en" at the type's offsets, the author and the data
-// size (1024 + blob bytes) into a head record.
-void trvd_stamp_head(SRes_head& head, std::size_t name_at, std::size_t code_at, std::int64_t blob_bytes);
+// Writes the language name "English" and code "en" at the type's offsets, the author, the data
+// size (1024 + blob bytes) and the type id into a head record, and the type name as the resource
+// name when the head has none (a binary file's head names and types the resource it loads into).
+void trvd_stamp_head(SRes_head& head, std::size_t name_at, std::size_t code_at, std::int64_t blob_bytes, int type,
+                     const char* type_name);
 // Writes the 1024 head bytes (the record, zero-padded) and the blob to path: 0, or 771 when the
 // file cannot be created or written.
 int trvd_write_file(const char* path, const SRes_head& head, const void* blob, std::int64_t blob_bytes);

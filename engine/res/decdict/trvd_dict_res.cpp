@@ -150,7 +150,7 @@ int trvd_dict_res::SaveToBinaryFile(const char* path, bool, bool) {
   unsigned char* rec = head_.record();
   std::memset(rec + 392, 0, 4);
   trvd_stamp_head(head_, trvd_dict_res_head::name_at, trvd_dict_res_head::code_at,
-                  static_cast<std::int64_t>(static_.size()));
+                  static_cast<std::int64_t>(static_.size()), k_trvd_dict_type, "trvd_dict");
   if (trvd_write_file(path, head_, static_.data(), static_cast<std::int64_t>(static_.size())) != 0) {
     log_error("trvd_dict_res::SaveToBinaryFile Cannot write file - %s\n", path ? path : "");
     return scom::ret_code(scom::ec::write_file);

@@ -228,3 +228,38 @@ TEST(TrvdDictRes, TextFormWithoutDictName) {
 }
 
 }  // namespace trvd_dict_res_test
+
+namespace trvd_dict_res_test {
+
+// A binary file names and types the resource that loads it through the framework, also when the
+// text form it was saved from had neither: the plug-in's foundries find it again by them.
+TEST(TrvdDictRes, SavedHeadsNameAndTypeTheirResources) {
+  sres::test::temp_folder dir;
+  sres::test::write_file(dir.file("d.txt"), trellis_fixture::dict50());
+  sres::test::write_file(dir.file("d.res"), "Norvane Resource File\n[head]\ndict_name = " + dir.file("d.txt") + "\n[data]\n");
+  sres::trvd_dict_res text(lib());
+  sres::trvd_lexnet_res text_lex(lib());
+  text.set_hmm_res(&hmm());
+  ASSERT_EQ(text.LoadFromTextFile(dir.file("d.res").c_str(), true), 0);
+  ASSERT_EQ(text.SaveToBinaryFile(dir.file("d.bin").c_str(), true, false), 0);
+  text_lex.set_dict_res(&text);
+  ASSERT_EQ(text_lex.SaveToBinaryFile(dir.file("l.bin").c_str(), true, false), 0);
+  struct {
+    sres::SRes_Resource* res;
+    const char* file;
+    const char* name;
+    int type;
+  } cases[] = {{new sres::trvd_dict_res(lib()), "d.bin", "trvd_dict", 22},
+               {new sres::trvd_lexnet_res(lib()), "l.bin", "trvd_lexnet", 23}};
+  for (const auto& c : cases) {
+    sres::sr_res_cfg cfg;
+    cfg.set_file(dir.file(c.file).c_str());
+    cfg.set_mode(sres::res_mode_binary);
+    EXPECT_EQ(c.res->load(&cfg), 0) << c.file;
+    EXPECT_STREQ(c.res->name(), c.name);
+    EXPECT_EQ(c.res->type(), c.type);
+    delete c.res;
+  }
+}
+
+}  // namespace trvd_dict_res_test

@@ -103,7 +103,7 @@ int trvd_lexnet_res::SaveToBinaryFile(const char* path, bool, bool) {
   }
   blob.resize(static_cast<std::size_t>(length));
   trvd_stamp_head(head_, trvd_lexnet_res_head::name_at, trvd_lexnet_res_head::code_at,
-                  static_cast<std::int64_t>(blob.size()));
+                  static_cast<std::int64_t>(blob.size()), k_trvd_lexnet_type, "trvd_lexnet");
   if (trvd_write_file(path, head_, blob.data(), static_cast<std::int64_t>(blob.size())) != 0) {
     log_error("trvd_lexnet_res::SaveToBinaryFile Cannot write file - %s\n", path ? path : "");
     return scom::ret_code(scom::ec::write_file);

@@ -245,7 +245,7 @@ int trvd_lm_res::SaveToBinaryFile(const char* path, bool, bool) {
     log_error("trvd_lm_res::SaveToBinaryFile load_form_txt(\"%s\") failed", arpa_path_.c_str());
     return rc;
   }
-  trvd_stamp_head(head_, trvd_lm_res_head::name_at, trvd_lm_res_head::code_at, blob_size_);
+  trvd_stamp_head(head_, trvd_lm_res_head::name_at, trvd_lm_res_head::code_at, blob_size_, k_trvd_lm_type, "trvd_lm");
   if (trvd_write_file(path, head_, blob_, blob_size_) != 0) {
     log_error("trvd_lm_res::SaveToBinaryFile Cannot write file - %s\n", path ? path : "");
     return scom::ret_code(scom::ec::write_file);
