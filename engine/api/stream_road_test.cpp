@@ -238,7 +238,11 @@ void score_spoken_words() {
     const std::size_t rec = right.xml.find("<rec_paper>");
     EXPECT_NE(right.xml.find("<read_word "), std::string::npos) << right.xml;
     EXPECT_NE(rec, std::string::npos) << right.xml;
-    EXPECT_NE(right.xml.find(std::string("<read_word content=\"") + words[i] + "\"", rec), std::string::npos) << right.xml;
+    const std::size_t inner = right.xml.find("<read_word ", rec);
+    EXPECT_NE(inner, std::string::npos) << right.xml;
+    EXPECT_NE(right.xml.substr(inner, right.xml.find('>', inner) - inner).find(std::string(" content=\"") + words[i] + "\""),
+              std::string::npos)
+        << right.xml;
     EXPECT_GE(right.score, 0.0f);
     EXPECT_LE(right.score, 5.0f);
     EXPECT_GE(other.score, 0.0f);
