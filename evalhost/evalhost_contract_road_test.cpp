@@ -258,6 +258,20 @@ TEST(ContractRoad, EveryShippedCategorysAnswersReadAsTheirXml) {
     if (dump && *dump) testutil::WriteText(std::string(dump) + "/" + std::to_string(i) + ".json", replies[i].text);
     expect_client_shows_the_xml(cases[i], replies[i]);
   }
+  // Word flags: the clean reading drops no word; the reading without sentence 1's seventh word
+  // marks that word dropped (16), inside the sentence, and no other.
+  auto drops = [&](std::size_t i) {
+    tinyxml2::XMLDocument doc;
+    EXPECT_EQ(doc.Parse(replies[i].c("resultxml").c_str()), tinyxml2::XML_SUCCESS);
+    std::string out;
+    const tinyxml2::XMLElement* r = rec_root(doc, "read_sentence");
+    const tinyxml2::XMLElement* s = r ? r->FirstChildElement("sentence") : nullptr;
+    for (const tinyxml2::XMLElement* w = s ? s->FirstChildElement("word") : nullptr; w; w = w->NextSiblingElement("word"))
+      if (w->Attribute("dp_message") && std::string(w->Attribute("dp_message")) == "16") out += std::string(w->Attribute("content")) + " ";
+    return out;
+  };
+  EXPECT_EQ(drops(0), "");
+  EXPECT_EQ(drops(3), "sunday ");
   // The silence: total 0, every word marked dropped (16).
   tinyxml2::XMLDocument silence;
   ASSERT_EQ(silence.Parse(replies[5].c("resultxml").c_str()), tinyxml2::XML_SUCCESS);
