@@ -258,6 +258,18 @@ TEST(ContractRoad, EveryShippedCategorysAnswersReadAsTheirXml) {
     if (dump && *dump) testutil::WriteText(std::string(dump) + "/" + std::to_string(i) + ".json", replies[i].text);
     expect_client_shows_the_xml(cases[i], replies[i]);
   }
+  // The committed results the windows' tests read (an answer to the paper and another sentence
+  // read, rejected) have the engine's layout.
+  for (const auto& [i, name] : {std::pair<std::size_t, const char*>{0, "clean"}, {4, "offtopic"}}) {
+    tinyxml2::XMLDocument engine, committed;
+    ASSERT_EQ(engine.Parse(replies[i].c("resultxml").c_str()), tinyxml2::XML_SUCCESS);
+    const std::string path = std::string(VEK_SOURCE_DIR) + "/client/exam/testdata/engine_result_read_sentence_" + name + ".xml";
+    ASSERT_EQ(committed.Parse(testutil::ReadText(path).c_str()), tinyxml2::XML_SUCCESS) << path;
+    EXPECT_EQ(layout(committed.RootElement()), layout(engine.RootElement())) << path;
+    EXPECT_EQ(std::string(rec_root(committed, "read_sentence")->Attribute("is_rejected")),
+              std::string(rec_root(engine, "read_sentence")->Attribute("is_rejected")))
+        << path;
+  }
   // Word flags: the clean reading drops no word; the reading without sentence 1's seventh word
   // marks that word dropped (16), inside the sentence, and no other.
   auto drops = [&](std::size_t i) {

@@ -86,6 +86,12 @@ struct outcome {
   std::vector<word> words;
 };
 
+// A word of the recognised paper that stands for speech (not a silence or filler, nor the
+// leading and trailing silence and filler of the sentence).
+bool spoken_word(const std::string& content) {
+  return content != "sil" && content != "fil" && content != "sp" && content != "silv" && content != "filv";
+}
+
 // Evaluates the answer's recording wav on an initialised interface; false when the evaluation
 // did not end.
 bool evaluate(const pexapi_lib& pxe, const answer& a, const std::string& wav, outcome* out) {
@@ -122,9 +128,7 @@ bool evaluate(const pexapi_lib& pxe, const answer& a, const std::string& wav, ou
       for (int k = 0; k < n; ++k) {
         DOMElement* w = rec->get_descendant(root, k, "word", 0);
         outcome::word ow;
-        if (!w || get_private_attr_text("content", w, &ow.content) != 0 || ow.content == "sil" || ow.content == "fil" ||
-            ow.content == "sp")
-          continue;
+        if (!w || get_private_attr_text("content", w, &ow.content) != 0 || !spoken_word(ow.content)) continue;
         get_private_value("dp_message", w, &ow.dp_message);
         get_private_value("total_score", w, &ow.total);
         eftr::score_list* l = nullptr;
@@ -186,6 +190,7 @@ std::vector<outcome> read_table(const std::string& text, std::size_t count) {
       std::string content, dp, total, features;
       if (!std::getline(parts, content, '|') || !std::getline(parts, dp, '|') || !std::getline(parts, total, '|')) continue;
       std::getline(parts, features);
+      if (!spoken_word(content)) continue;
       outcome::word w;
       w.content = content;
       w.dp_message = std::atoi(dp.c_str());
@@ -347,6 +352,9 @@ struct fitted {
   // The sub-scores (accuracy, fluency, integrity, standard) and the per-word model.
   scorefit::linear_model sub[4], word;
   std::string sub_text[4], word_text;
+  // The word score below which a word counts as marked: the tenth percentile of the engine's
+  // scores (the word model through the final map) of the training answers' words read right.
+  double word_mark = 0.0;
   scorefit::cart_model cart;
   scorefit::svr_model smor;
   scorefit::split_linear_model sl;
@@ -485,8 +493,6 @@ std::vector<bool> words_read(const answer& a, const std::vector<outcome::word>& 
   return out;
 }
 
-// The word score below which a word counts as marked.
-constexpr double k_word_mark = 2.5;
 
 fitted fit(const std::vector<answer>& set, const std::vector<outcome>& table, const std::vector<bool>& train) {
   fitted f;
@@ -539,6 +545,8 @@ fitted fit(const std::vector<answer>& set, const std::vector<outcome>& table, co
     f.sub[k] = scorefit::fit_ridge(names, sx, sy, f.lambda);
     f.sub_text[k] = scorefit::cost_weight_file(k_subs[k].file, k_subs[k].what, f.sub[k]);
   }
+  std::vector<std::vector<double>> word_rows;
+  std::vector<double> word_targets;
   // The word model: ridge regression of 5 (the word read as the paper has it) or 0 (substituted,
   // dropped, or said in a silence or another sentence) over the word's features, on the training
   // answers' words.
@@ -567,8 +575,18 @@ fitted fit(const std::vector<answer>& set, const std::vector<outcome>& table, co
       x2.push_back(row(m, word_names));
     }
     f.word = scorefit::fit_ridge(word_names, x2, wy, f.lambda);
+    word_rows = std::move(x2);
+    word_targets = std::move(wy);
     f.word_text = scorefit::cost_weight_file(
         "score_word_lr", "Word score: ridge regression over the word's features, fitted by the score fitter", f.word);
+  }
+  {
+    std::vector<double> right;
+    for (std::size_t n = 0; n < word_rows.size(); ++n)
+      if (word_targets[n] > 0)
+        right.push_back(std::clamp(scorefit::map_pieces(f.pw, std::clamp(f.word.value(word_rows[n]), 0.0, 5.0)), 0.0, 5.0));
+    std::sort(right.begin(), right.end());
+    if (!right.empty()) f.word_mark = right[right.size() / 10];
   }
   f.lr_text = scorefit::cost_weight_file("score_lr", "Sentence score: ridge regression fitted by the score fitter", f.lr);
   f.pw_text = scorefit::pw_file("score_final_pw", "Final score map: monotone fit of the score fitter", "score", f.pw);
@@ -583,6 +601,10 @@ struct road_form {
   int off_flagged_per_5;   // off-topic answers answered 28676: at least this many in 5
   int clean_flagged_in;    // clean answers answered 28676: at most one in this many
   bool silence_scores_low; // every whole-answer silence gets a total <= 0.5
+  double words_found_min;   // share of substituted and dropped words marked, at least
+  double words_false_max;   // share of clean answers' words marked, at most
+  double sub_rho_min;       // every sub-score's Spearman rho against its target, at least
+  double lowest_clean_min;  // the lowest total of a clean answer, at least
 };
 
 void run(const road_form& form) {
@@ -717,7 +739,7 @@ void run(const road_form& form) {
       }
     const std::vector<bool> read = words_read(a, o.words);
     for (std::size_t k = 0; k < o.words.size(); ++k) {
-      const bool marked = o.words[k].dp_message != 0 || o.words[k].total < k_word_mark;
+      const bool marked = o.words[k].dp_message != 0 || o.words[k].total < f.word_mark;
       if (a.kind == "clean") {
         ++clean_words;
         clean_marked += marked;
@@ -742,10 +764,56 @@ void run(const road_form& form) {
   for (int k = 0; k < 4; ++k)
     std::printf("scorefit: %s: Spearman rho against its target %.3f\n", k_subs[k].file,
                 scorefit::spearman(sub_values[k], sub_targets[k]));
-  std::printf("scorefit: words substituted or dropped marked %d of %d, correct words of clean answers marked %d of %d\n",
-              edited_marked, edited_words, clean_marked, clean_words);
+  std::printf("scorefit: words substituted or dropped marked %d of %d, correct words of clean answers marked %d of %d "
+              "(marked: dropped, or a score below %.2f)\n",
+              edited_marked, edited_words, clean_marked, clean_words, f.word_mark);
   const double rho = scorefit::spearman(totals, rates);
   const double sl_rho = scorefit::spearman(sl_values, rates);
+  // The manifest beside the models: what made them and what they reach on the held-out answers.
+  {
+    std::uint64_t tool = 1469598103934665603ull;
+    for (const char* f : {"tools/scorefit/fit.cpp", "tools/scorefit/fit.h", "tools/scorefit/answer_set.cpp",
+                          "tools/scorefit/scorefit_road_test.cpp"})
+      tool = fnv(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/" + f), tool);
+    std::ostringstream m;
+    m.precision(3);
+    m << std::fixed;
+    char hex[2][17];
+    std::snprintf(hex[0], sizeof hex[0], "%016llx", static_cast<unsigned long long>(tool));
+    // The features of every answer (not the scores the package's models gave them in the pass).
+    std::string features;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      outcome o = table[i];
+      o.total = 0;
+      for (float& v : o.sub) v = 0;
+      for (auto& w : o.words) w.total = 0;
+      features += table_line(i, o);
+    }
+    std::snprintf(hex[1], sizeof hex[1], "%016llx", static_cast<unsigned long long>(fnv(features)));
+    m << "# The read-aloud score models of package \"en\", fitted by the score fitter's road test\n"
+      << "# (tools/scorefit/scorefit_road_test.cpp, " << (form.sentences == scorefit::k_set_sentences ? "full" : "short")
+      << " form) over the espeak-ng answer set through the shipped sentence chain.\n"
+      << "tool_hash = " << hex[0] << "\n"
+      << "set_seed = " << scorefit::k_set_seed << "\n"
+      << "split_seed = " << scorefit::k_set_seed << "\n"
+      << "answers = " << set.size() << "\n"
+      << "held_out = " << held_out.size() << "\n"
+      << "feature_table_digest = " << hex[1] << "\n"
+      << "ridge_penalty = " << f.lambda << "\n"
+      << "word_mark = " << f.word_mark << "\n"
+      << "held_out_rho_total_edit_rate = " << rho << "\n"
+      << "held_out_mean_total = clean " << mean(by_kind["clean"]) << ", substitution " << mean(by_kind["substitution"])
+      << ", omission " << mean(by_kind["omission"]) << ", insertion " << mean(by_kind["insertion"]) << ", pauses "
+      << mean(by_kind["silence"]) << "\n"
+      << "held_out_lowest_clean_total = " << lowest_clean << "\n";
+    for (int k = 0; k < 4; ++k)
+      m << "held_out_rho_" << k_subs[k].file << " = " << scorefit::spearman(sub_values[k], sub_targets[k]) << "\n";
+    m << "held_out_words_marked = " << edited_marked << " of " << edited_words << " substituted or dropped, "
+      << clean_marked << " of " << clean_words << " of clean answers\n"
+      << "held_out_offtopic_rejected = " << off_flagged << " of " << off << "\n"
+      << "held_out_clean_rejected = " << clean_flagged << " of " << clean << "\n";
+    testutil::WriteText((models / "score_models_manifest.txt").string(), m.str());
+  }
   std::printf("scorefit: %zu answers (%zu held out), first pass %.1f s%s, held-out pass %.1f s (%.0f ms an answer)\n",
               set.size(), held_out.size(), first_pass_s, had_cache ? " (cached)" : "", second_pass_s,
               1000.0 * second_pass_s / static_cast<double>(held_out.size()));
@@ -771,6 +839,14 @@ void run(const road_form& form) {
   if (form.silence_scores_low) {
     EXPECT_EQ(silence_low, silences);
   }
+  EXPECT_GE(edited_marked, form.words_found_min * edited_words);
+  EXPECT_LE(clean_marked, form.words_false_max * clean_words);
+  for (int k = 0; k < 4; ++k) EXPECT_GE(scorefit::spearman(sub_values[k], sub_targets[k]), form.sub_rho_min) << k_subs[k].file;
+  EXPECT_GE(lowest_clean, form.lowest_clean_min);
+  // The totals' order: a clean reading above one with a word substituted, above one with words
+  // dropped (inserted words are not yet below dropped ones: docs/performance.md).
+  EXPECT_GT(mean(by_kind["clean"]), mean(by_kind["substitution"]));
+  EXPECT_GT(mean(by_kind["substitution"]), mean(by_kind["omission"]));
   EXPECT_GE(off_flagged * 5, off * form.off_flagged_per_5);
   EXPECT_LE(clean_flagged * form.clean_flagged_in, clean);
 }
@@ -782,11 +858,14 @@ void run(const road_form& form) {
 // score the silences low in general. The split-linear model reached -0.368 over the 18 features
 // of the earlier score list; over the 34 finite features of the extended list its three grades
 // split 48 training answers into sets smaller than the model, and it ranks nothing (0.000): pinned
-// there (the full form's split-linear figure is the measure, docs/performance.md).
-TEST(ScorefitRoad, ShortForm) { run({8, -0.6, 0.05, 2, 6, false}); }
+// there (the full form's split-linear figure is the measure, docs/performance.md). With the word
+// and sub-score models: ρ −0.783, 16 of 29 substituted or dropped words marked at 0 of 21 false
+// marks, sub-scores' ρ 0.368 and above, the clean answers at 5.0; pinned less a margin.
+TEST(ScorefitRoad, ShortForm) { run({8, -0.6, 0.05, 2, 6, false, 0.4, 0.1, 0.25, 4.0}); }
 
-// The full form: the whole set of 40 sentences (320 answers), the figures of docs/performance.md.
-// CTest label "slow" (scorefit_road_full_test).
-TEST(ScorefitRoad, FullForm) { run({scorefit::k_set_sentences, -0.55, -0.45, 2, 6, true}); }
+// The full form: the whole set of 40 sentences (320 answers), the figures of docs/performance.md
+// and of the shipped models' manifest, pinned less a margin. CTest label "slow"
+// (scorefit_road_full_test).
+TEST(ScorefitRoad, FullForm) { run({scorefit::k_set_sentences, -0.55, -0.45, 2, 6, true, 0.3, 0.12, 0.35, 2.0}); }
 
 }  // namespace
