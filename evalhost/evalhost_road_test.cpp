@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -63,11 +64,12 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
   EXPECT_EQ(result.c("category"), "read_sentence");
   // The chain [textproc, speechproc, decinvoke, featextract, exceptcheck, scorecalc, outputctl] of the shipped
   // category leaves the recognised paper, the category's result tree: the whole paper's result
-  // is found, scored by the package's placeholder models (five for a whole reading), and the XML
+  // is found, scored by the package's fitted models (a total within 0 to 5), and the XML
   // carries the recognised words.
   EXPECT_EQ(result.c("msgcode"), "0") << result.text;
   EXPECT_EQ(result.c("msgstr"), "");
-  EXPECT_EQ(result.c("resultfs"), "5.0000");
+  EXPECT_GT(std::atof(result.c("resultfs").c_str()), 0.0) << result.text;
+  EXPECT_LE(std::atof(result.c("resultfs").c_str()), 5.0) << result.text;
   // The exception check passes the reading: "false" on the recognised paper's root.
   EXPECT_NE(result.c("resultxml").find("<read_sentence version="), std::string::npos) << result.text;
   EXPECT_NE(result.c("resultxml").find(" is_rejected=\"false\""), std::string::npos) << result.text;
