@@ -19,7 +19,9 @@
 #include "client/db/tbl_opr.h"
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_v2_reader.h"
+#include "client/scoring/score_switches.h"
 #include "client/ui/frame_makers.h"
+#include "livegrade/livegrade.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;
@@ -50,6 +52,8 @@ std::atomic<HWND> CListenItemFrameWnd::s_levelTarget{nullptr};
 CListenItemFrameWnd::CListenItemFrameWnd() = default;
 
 CListenItemFrameWnd::~CListenItemFrameWnd() {
+  // A stream scoring task of this window still running is suspended.
+  if (StreamScoreOn.load() && StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
   HWND self = m_hWnd;
   s_levelTarget.compare_exchange_strong(self, nullptr);
 }

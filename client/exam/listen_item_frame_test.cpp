@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "client/core/common_util.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -17,7 +18,12 @@
 #include "client/exam/testutil/step_window_fixture.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
+#include "client/paper/paper_util.h"
 #include "client/ui/frame_makers.h"
+#include "platform/win/testutil/scratch.h"
+#include "platform/winmm/fake_device.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/paperfixture/listen_papers.h"
 #include "client/ui/dialog_builder_callback.h"
 
 namespace listen_item_frame_test {
@@ -58,11 +64,11 @@ class ListenItemTest : public itemtest::StepWindowFixture<TestListenWnd> {
     VekGlobal::engineRouteMode = 0;
     StepWindowFixture::TearDown();
   }
-  TestListenWnd* OpenListen(const char* homework = "0", bool sim5 = false) {
-    return OpenWindow(CListenItemFrameWnd::WindowTitle(), "L1", "Listen paper",
-                      [homework, sim5](TestListenWnd& w) {
+  TestListenWnd* OpenListen(const char* homework = "0", bool sim5 = false, const char* pubNo = "L1") {
+    return OpenWindow(CListenItemFrameWnd::WindowTitle(), pubNo, "Listen paper",
+                      [homework, sim5, pubNo](TestListenWnd& w) {
                         CListenItemFrameWnd::OpenRequest r;
-                        r.paperId = "L1";
+                        r.paperId = pubNo;
                         r.caption = "Listen paper";
                         r.homeworkId = homework;
                         r.sim5 = sim5;
@@ -507,6 +513,75 @@ TEST_F(ListenItemTest, ResultWaitRunsOutTwice) {
   EXPECT_EQ(Warnings("评分失败, 请检查评分服务及网络"), 1);
   EXPECT_FALSE(wnd_->WaitingResults());
   StreamScoreOn = false;
+}
+
+// The listening paper of the fixture imported; its read item played from the tree: the page, the
+// espeak-ng material to its end, the pause for the recording, the recording of the fake
+// microphone's espeak-ng answer through MicTap, and the "domark" at the scripted engine host.
+TEST_F(ListenItemTest, ImportedPaperPlaysAReadItemToTheScriptedHost) {
+  const std::vector<espeak_fixture::recording> speech = espeak_fixture::read_list("listen_paper");
+  ASSERT_EQ(speech.size(), 2u) << "the espeak-ng list listen_paper was not made";
+  ASSERT_TRUE(paperfix::Write(paperfix::ListenPaperV1("7301"), dir_ + "/pkg", dir_ + "/data"));
+  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0)
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  ASSERT_TRUE(paperfix::WriteListenPaperFiles(dir_ + "/Paper/7301", speech[0].wav));
+  const std::string answer = dir_ + "/answer.wav";
+  std::ofstream(answer, std::ios::binary) << speech[1].wav;
+  winmm::FakeDevice mic;
+  mic.wavPath = answer;
+  mic.holdAfterContent = true;
+  winmm::UseFakeDevice(mic);
+  testutil::ScratchDir records("/tmp/vek-listen-marks-XXXXXX");
+  const DWORD pid = itemtest::StartScriptedHost(records.path(), "0\t4.0\n");
+  ASSERT_NE(pid, 0u);
+
+  ASSERT_NE(OpenListen("0", false, "7301"), nullptr);
+  ASSERT_EQ(wnd_->ItemCount(), 7);  // four choices, two read items, one spoken section
+  EXPECT_EQ(wnd_->Section(7)->Tasks.size(), 3u);
+  SelectNode("TreeChild_5");
+  ASSERT_EQ(wnd_->Section(5)->ItemPubID, "R_1");
+  // The page goes on at once; the material ends by itself on libVLC's dummy output.
+  ASSERT_TRUE(PumpUntil([this] { return Shown("btnStartRecord"); }))
+      << "stays on " << wnd_->CurrentStep().PlayType.GetString();
+  bool pageLoaded = false;
+  for (const std::string& url : wnd_->loads) pageLoaded |= url.find("\\7301\\R_1\\view\\view.html") != std::string::npos;
+  EXPECT_TRUE(pageLoaded);
+  Click("btnStartRecord");
+  ASSERT_EQ(wnd_->CurrentStep().PlayType, "action.record");
+  EXPECT_EQ(Text("StatusTxt"), "请朗读 00:03");
+  ASSERT_TRUE(WaitForMicContent(speech[1].wav.size() - 44));
+  for (int i = 0; i < 4; ++i) Second();
+  EXPECT_TRUE(wnd_->WaitingResults());
+  // The host keeps what it got as "<name>.<pid>.copydata.<n>".
+  std::string domark;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const auto& entry : std::filesystem::directory_iterator(records.path())) {
+      if (entry.path().filename().string().find(".copydata.") == std::string::npos) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (text.find("domark") != std::string::npos) domark = text;
+    }
+    return !domark.empty();
+  }));
+  itemtest::StopScriptedHost(pid);
+  CCommonUtil::SetDataFolder("");
+  cJSON* task = cJSON_Parse(domark.c_str());
+  ASSERT_NE(task, nullptr) << domark;
+  EXPECT_STREQ(cJSON_GetObjectItem(task, "id")->valuestring, wnd_->CurrentTaskId().GetString());
+  EXPECT_EQ(cJSON_GetObjectItem(task, "receiver"), nullptr);
+  const cJSON* content = cJSON_GetObjectItem(task, "content");
+  ASSERT_NE(content, nullptr);
+  EXPECT_STREQ(cJSON_GetObjectItem(content, "category")->valuestring, "read_sentence");
+  const std::string wav = cJSON_GetObjectItem(content, "wavefile")->valuestring;
+  cJSON_Delete(task);
+  std::uintmax_t recorded = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/userdata/record")) {
+    if (entry.path().filename().string().rfind("R_1_", 0) == 0) recorded = std::filesystem::file_size(entry.path());
+  }
+  // The whole answer but the last part of a capture buffer (a tenth of a second), which the quiet
+  // microphone never fills.
+  EXPECT_GE(recorded + 3200, speech[1].wav.size()) << wav;
 }
 
 }  // namespace listen_item_frame_test
