@@ -54,8 +54,9 @@ CListenItemFrameWnd::CListenItemFrameWnd() = default;
 CListenItemFrameWnd::~CListenItemFrameWnd() {
   // A stream scoring task of this window still running is suspended.
   if (StreamScoreOn.load() && StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
-  HWND self = m_hWnd;
-  s_levelTarget.compare_exchange_strong(self, nullptr);
+  // The recorder's level no longer reaches this window's handle.
+  HWND started = m_levelHwnd;
+  if (started != nullptr) s_levelTarget.compare_exchange_strong(started, nullptr);
 }
 
 CListenItemFrameWnd::OpenRequest CListenItemFrameWnd::RequestOf(const FrameArgs& args) {

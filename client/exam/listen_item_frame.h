@@ -222,6 +222,8 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
     CString path;
   } m_stepMedia;
 
-  // The window the recorder's level goes to, set when a recording starts.
+  // The window the recorder's level goes to, set when a recording starts (and this window's
+  // handle then, for its destruction).
   static std::atomic<HWND> s_levelTarget;
+  HWND m_levelHwnd = nullptr;
 };

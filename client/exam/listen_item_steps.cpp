@@ -287,6 +287,7 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
                                                     task->wavPath, EngineUtil::GetEngineRegion(engineType));
     }
   }
+  m_levelHwnd = m_hWnd;
   s_levelTarget.store(m_hWnd);
   m_recorder.StartRecord(task->wavPath, &CListenItemFrameWnd::OnRecordData);
   ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
