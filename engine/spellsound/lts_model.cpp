@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/win/file.h"
+
 namespace lts {
 
 namespace {
@@ -63,7 +65,8 @@ bool load_model(const std::uint8_t* bytes, std::size_t size, model& out, std::st
 
 bool load_model_file(const std::string& path, model& out, std::string* error) {
   out = model{};
-  std::ifstream in(path, std::ios::binary);
+  // The engine names its files the Windows way ('\\' separators, any letter case).
+  std::ifstream in(win::ResolvePath(path), std::ios::binary);
   if (!in) return model_fail(out, error, "cannot open " + path);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return model_fail(out, error, "cannot read " + path);

@@ -45,7 +45,7 @@ struct model {
 // Reads a model from a file's whole contents; false with a reason (the model left empty) when the
 // head is short, an offset or a tree's head lies outside the file, or a tree has over 32 attributes.
 bool load_model(const std::uint8_t* bytes, std::size_t size, model& out, std::string* error);
-// Reads the file at path; false with a reason when it does not open or does not load.
+// Reads the file at path (written the Windows way or not); false with a reason when it does not open or does not load.
 bool load_model_file(const std::string& path, model& out, std::string* error);
 
 // A walk's result: the leaf's class and extra byte (255 when the tree's leaves carry none), and

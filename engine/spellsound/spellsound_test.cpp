@@ -252,6 +252,12 @@ TEST(SpellsoundExports, InitLoadsOnceReportsMissingFilesAndFiniUnloads) {
   EXPECT_STREQ(lts::get("catl", out, sizeof out, "en-us"), "((k ae t)1) ((ax l)0)");
   EXPECT_STREQ(lts::get("cat", out, sizeof out, "en-uk"), "");
   lts::fini();
+  std::string windows_form = us;  // as the engine names its files
+  for (char& c : windows_form)
+    if (c == '/') c = '\\';
+  EXPECT_EQ(lts::init(windows_form.c_str(), windows_form.c_str()), 0);
+  EXPECT_STREQ(lts::get("cat", out, sizeof out, "EN-US"), "((k ae t)0)");
+  lts::fini();
   fs::remove_all(dir);
 }
 
