@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
     files[accent].assign(model.file.begin(), model.file.end());
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  report << "training_seconds " << seconds << "\n";
+  // (The time goes to the build's output, not the report, so the report's bytes stay the same.)
+  std::printf("vek_ltstree: trained in %.1f s\n", seconds);
 
   const fs::path target = cache.empty() ? fs::path(out) : fs::path(cache);
   std::error_code ec;

@@ -81,7 +81,9 @@ TEST(LtstreeAlignment, LettersTakeTheirChoicesOrTheWordIsLeftOut) {
     ASSERT_TRUE(ltstree::us_reading(tokens(c.phones), r));
     std::vector<int> classes;
     EXPECT_EQ(ltstree::align(c.word, r, lts::accent_us, nullptr, classes), !c.classes.empty()) << c.word;
-    if (!c.classes.empty()) EXPECT_EQ(classes, c.classes) << c.word;
+    if (!c.classes.empty()) {
+      EXPECT_EQ(classes, c.classes) << c.word;
+    }
   }
   // With counts the likelier of two alignments wins: the second c of "cack" as k and the k
   // silent, or the c silent and the k as k.
