@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
 #include <functional>
 #include <regex>
 
@@ -63,11 +65,12 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
   EXPECT_EQ(result.c("category"), "read_sentence");
   // The chain [textproc, speechproc, decinvoke, featextract, exceptcheck, scorecalc, outputctl] of the shipped
   // category leaves the recognised paper, the category's result tree: the whole paper's result
-  // is found, scored by the package's placeholder models (five for a whole reading), and the XML
+  // is found, scored by the package's fitted models (a total within 0 to 5), and the XML
   // carries the recognised words.
   EXPECT_EQ(result.c("msgcode"), "0") << result.text;
   EXPECT_EQ(result.c("msgstr"), "");
-  EXPECT_EQ(result.c("resultfs"), "5.0000");
+  EXPECT_GT(std::atof(result.c("resultfs").c_str()), 0.0) << result.text;
+  EXPECT_LE(std::atof(result.c("resultfs").c_str()), 5.0) << result.text;
   // The exception check passes the reading: "false" on the recognised paper's root.
   EXPECT_NE(result.c("resultxml").find("<read_sentence version="), std::string::npos) << result.text;
   EXPECT_NE(result.c("resultxml").find(" is_rejected=\"false\""), std::string::npos) << result.text;
@@ -252,6 +255,68 @@ TEST(Road, TheRecognitionMarksEveryPhoneOfEspeakReadings) {
     if (e.is_regular_file()) {
       EXPECT_EQ(testutil::ReadText(e.path().string()).find("fa_rec_paper"), std::string::npos) << e.path();
     }
+}
+
+// A word no dictionary holds, through the letter-to-sound library the engine home ships: the
+// engine log shows it started from bin with both models, the paper gives the word the library's
+// British reading (as the paper compiler writes it), and the shipped chain aligns an espeak-ng
+// reading of the sentence with the word in its place.
+TEST(Road, AWordNoDictionaryHoldsIsAlignedWithTheLibrarysReading) {
+  evalhost_test::staged_host staged(0, (pexapi_test::lib_all & ~pexapi_test::lib_spellsound) |
+                                           pexapi_test::lib_real_spellsound);
+  const std::string text = "The weather is glimbering this morning.";
+  std::vector<std::string> missing;
+  std::string paper = "[content]\n" + text + "\n" +
+                      paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(),
+                                                        paper_fixture::words_of(text), &missing);
+  ASSERT_EQ(missing, std::vector<std::string>{"glimbering"});
+  // The reading as the compiler keeps it: the library's British answer, phones only.
+  void* lib = ::dlopen((staged.home.root / "bin" / "libspellsound.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << ::dlerror();
+  auto init = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(lib, "lts_init"));
+  auto get = reinterpret_cast<char* (*)(const char*, char*, const char*)>(::dlsym(lib, "lts_get"));
+  auto fini = reinterpret_cast<int (*)()>(::dlsym(lib, "lts_fini"));
+  ASSERT_TRUE(init && get && fini);
+  const fs::path en = staged.home.root / "data" / "en";
+  ASSERT_EQ(init((en / "lts.us").c_str(), (en / "lts.uk").c_str()), 0);
+  char answer[1024];
+  std::string pron;
+  for (const char* p = get("glimbering", answer, "EN-UK"); *p; ++p)
+    if (*p == ' ' || (*p >= 'a' && *p <= 'z')) pron += *p;
+  fini();
+  ::dlclose(lib);
+  ASSERT_FALSE(pron.empty());
+  paper += "glimbering/" + pron + "/\n";
+  testutil::WriteText(staged.paper, paper_fixture::make_paper(paper));
+  const std::string wav = espeak_fixture::padded_wav(espeak_fixture::find("lts_road", text).samples);
+  ASSERT_FALSE(wav.empty()) << "the build's espeak-ng reading (target espeak_fixtures)";
+  testutil::WriteText(staged.wave, wav);
+  set_unit_key(staged, "decinvoke.cfu", "sub_module\\strategy", "is_output_result", "true");
+
+  const Received result = mark_once(staged);
+  EXPECT_EQ(result.c("msgcode"), "0") << result.text;
+  const std::string logs = staged.home.all_logs();
+  const std::size_t line = logs.find("letter-to-sound library ");
+  ASSERT_NE(line, std::string::npos) << logs;
+  const std::string started = logs.substr(line, logs.find('\n', line) - line);
+  EXPECT_NE(started.find("bin/spellsound.dll started with "), std::string::npos) << started;
+  EXPECT_NE(started.find("data/en/lts.us and "), std::string::npos) << started;
+  EXPECT_NE(started.find("data/en/lts.uk"), std::string::npos) << started;
+  const std::string path = evalhost_test::label_file(staged);
+  ASSERT_FALSE(path.empty()) << logs;
+  const std::vector<evalhost_test::aligned_word> words = evalhost_test::words_of_label_file(path);
+  ASSERT_EQ(words.size(), 6u) << testutil::ReadText(path);
+  EXPECT_EQ(words[3].word, 3);
+  EXPECT_GE(words[3].end - words[3].first, 20) << testutil::ReadText(path);  // 0.2 s at least
+  EXPECT_GE(words[3].first, words[2].end);
+  EXPECT_LE(words[3].end, words[4].first);
+  // It gets a phone of the label file for each phone of its reading.
+  std::vector<std::string> labelled, read;
+  for (const evalhost_test::label_record& r : evalhost_test::read_label_file(path))
+    if (r.word == 3 && !evalhost_test::is_silence(r.name) && r.end > r.first) labelled.push_back(r.name);
+  std::istringstream phones(pron);
+  for (std::string ph; phones >> ph;) read.push_back(ph);
+  EXPECT_EQ(labelled.size(), read.size()) << pron << "\n" << testutil::ReadText(path);
 }
 
 }  // namespace

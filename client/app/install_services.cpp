@@ -37,6 +37,7 @@
 #include "client/practice/Word/word_dict.h"
 #include "client/exam/examine_item_frame.h"
 #include "client/exam/special_item_frame.h"
+#include "client/exam/listen_item_frame.h"
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/practice_item_frame.h"
 #include "client/exam/pprcheck_frame.h"
@@ -265,6 +266,8 @@ void InstallFrameMakers() {
   CFollowItemFrameWnd::RegisterMaker();
   // The special-training window.
   CSpecialItemFrameWnd::RegisterMaker();
+  // The listening item window (message 1173 and the module work "Listen").
+  CListenItemFrameWnd::RegisterMaker();
   // The paper check mode's window.
   CPPRCheckFrame::RegisterMaker();
   // The exam voice test of the first look, the dubbing list and the level tips.

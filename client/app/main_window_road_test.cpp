@@ -20,9 +20,15 @@
 #include "client/core/vek_global.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
+#include "client/core/product_texts.h"
+#include "client/core/window_messages.h"
+#include "client/exam/listen_item_frame.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/paper/paper_util.h"
 #include "client/server/srv_interface.h"
+#include "platform/win/testutil/scratch.h"
 #include "tools/fakeservice/signed_service.h"
+#include "tools/paperfixture/listen_papers.h"
 
 using namespace DuiLib;
 
@@ -118,6 +124,8 @@ class MainWindowRoadTest : public DbFixture {
   std::atomic<int> released_{0};
   int forcedClose_ = 0;
   std::shared_ptr<Student> student_ = std::make_shared<Student>();
+  testutil::ScratchDir scratchDir_{"/tmp/vek-road-XXXXXX"};
+  std::string scratch_ = scratchDir_.path();
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};
 };
 
@@ -153,6 +161,39 @@ TEST_F(MainWindowRoadTest, PrivacyAcceptedStartupContinuesExitReleasesAndCloses)
   EXPECT_EQ(released_.load(), 1);
   EXPECT_TRUE(MainFrameFeeds::exiting.load());
   EXPECT_EQ(::FindWindow("NorvVekLoadingFrameWnd", nullptr), nullptr) << "the busy window is gone";
+}
+
+// A listening paper of the local database opened from the main window with 1173, as the paper
+// list asks for it: the window factory makes the listening window over the paper's items.
+TEST_F(MainWindowRoadTest, ListeningPaperOpensThroughTheWindowFactory) {
+  const std::string data = scratch_ + "/data";
+  ASSERT_TRUE(paperfix::Write(paperfix::ListenPaperV1("7301"), scratch_ + "/pkg", data));
+  CCommonUtil::SetDataFolder(data.c_str());
+  ASSERT_EQ(CPaperUtil::ImportAPaper((scratch_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
+  CCommonUtil::SetDataFolder("");
+  CConfigTable::SetGuideShown("Translate");  // the item windows' one-time guide is not the road's
+  StartStudent();
+  main_ = FrameUtil::OpenMainFrame();
+  ASSERT_NE(main_, nullptr);
+  auto* frame = dynamic_cast<CMainFrameWnd*>(apptest::FrameOf(main_));
+  ASSERT_NE(frame, nullptr);
+  // The main window hands 1173 to its page controller: once the start-up has made one.
+  ASSERT_TRUE(PumpUntil([&] { return frame->CurrentController() != nullptr; }));
+  auto* request = new MainWndMsgParam;  // the receiver frees it
+  request->id = "7301";
+  ASSERT_TRUE(::PostMessage(main_, WM_OPEN_LISTEN_ITEM, reinterpret_cast<WPARAM>(request), 0));
+  HWND listen = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (listen = ::FindWindow(CListenItemFrameWnd::kClassName, nullptr)) != nullptr; }));
+  char title[256] = {};
+  ::GetWindowText(listen, title, sizeof(title));
+  EXPECT_EQ(std::string(title), std::string(ProductTexts::Name().GetString()) + "-听说同步");
+  auto* window = dynamic_cast<CListenItemFrameWnd*>(apptest::FrameOf(listen));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->ItemCount(), 7);
+  EXPECT_EQ(window->CurrentIndex(), 1);
+  student_->active.store(false);
+  ::DestroyWindow(listen);
+  Pump();
 }
 
 }  // namespace

@@ -238,6 +238,10 @@ inline constexpr UINT WM_USER_SUBMIT = 1174;
 // Listening: the choice answers were scored. wParam a heap bool (the result), freed by the
 // receiver.
 inline constexpr UINT WM_LISTEN_CHOICES_SCORED = 1175;
+// Listening: the window asks itself to press "PlayBtn" (an oral item shown). No payload.
+inline constexpr UINT WM_LISTEN_PRESS_PLAY = 1176;
+// Listening: the window asks itself to press "btnReplayMedia" (an answer item shown). No payload.
+inline constexpr UINT WM_LISTEN_PRESS_REPLAY = 1181;
 // Page bridge "PlayAnswerVideo", to the current module window. wParam a text copy (the video's
 // file name), freed by the receiver.
 inline constexpr UINT WM_ANSWER_VIDEO = 1198;

@@ -100,6 +100,24 @@ TEST_F(QueriesTest, ItemListsAndGrouping) {
   EXPECT_TRUE(CTblOpr::groupItemsByItemID({}).empty());
 }
 
+TEST_F(QueriesTest, SectionListAndControlCount) {
+  std::vector<PaperItemRow> items;
+  CTblOpr::getPaperItems("P1", items, 0);
+  PaperItemMap sections;
+  sections[9].push_back(PaperItemRow{});  // emptied first
+  EXPECT_EQ(CTblOpr::getSectionTypeList(sections, items), 2);
+  ASSERT_EQ(sections.count(1), 1u);
+  ASSERT_EQ(sections[1].size(), 4u);  // item 11's three steps, then item 12's
+  EXPECT_EQ(sections[1][2].Control.Serial, 3);
+  EXPECT_EQ(sections[1][3].ItemID, 12);
+  EXPECT_EQ(sections.count(9), 0u);
+
+  EXPECT_EQ(CTblOpr::getSectionControlCount(1, 1), 4);
+  EXPECT_EQ(CTblOpr::getSectionControlCount(1, 2), 1);
+  EXPECT_EQ(CTblOpr::getSectionControlCount(1, 3), 0);  // an item without steps
+  EXPECT_EQ(CTblOpr::getSectionControlCount(2, 1), 0);  // another paper
+}
+
 TEST_F(QueriesTest, StructureQueries) {
   CString file, type;
   EXPECT_TRUE(CTblOpr::getItemMediaFile("I21_1", file, type));

@@ -111,6 +111,11 @@ class CTblOpr {
   static int getPaperItemsWithScores(CString paperPublishNo, std::vector<PaperItemRow>& out);
   static PaperItemMap groupItemsBySection(std::vector<PaperItemRow> rows);
   static PaperItemMap groupItemsByItemID(std::vector<PaperItemRow> rows);
+  // The rows grouped by section id (sections in ascending id, rows in their order within each);
+  // no query. Returns the number of sections.
+  static int getSectionTypeList(PaperItemMap& out, const std::vector<PaperItemRow>& rows);
+  // The number of play-control rows of the section's items (0: none).
+  static int getSectionControlCount(int paperId, int secId);
   static int getPaperWords(CString paperPublishNo, std::vector<std::shared_ptr<WordRow>>& out);
   static CString getWordContent(int paperId, int secId, int itemId);
   static CString getItemCategory(int itemId);

@@ -127,6 +127,18 @@ PaperItemMap CTblOpr::groupItemsBySection(std::vector<PaperItemRow> rows) { retu
 
 PaperItemMap CTblOpr::groupItemsByItemID(std::vector<PaperItemRow> rows) { return GroupBy(rows, &PaperItemRow::ItemID); }
 
+int CTblOpr::getSectionTypeList(PaperItemMap& out, const std::vector<PaperItemRow>& rows) {
+  out = GroupBy(rows, &PaperItemRow::SecID);
+  return static_cast<int>(out.size());
+}
+
+int CTblOpr::getSectionControlCount(int paperId, int secId) {
+  return CBaseOpr::getFirstFieldAsInt(Sql("select count(*) from itemctrl ic, item i where i.paperid=%d and "
+                                          "i.secid=%d and ic.paperid=i.paperid and ic.publishid=i.publishid",
+                                          paperId, secId)
+                                          .c_str());
+}
+
 int CTblOpr::getPaperWords(CString paperPublishNo, std::vector<std::shared_ptr<WordRow>>& out) {
   CppSQLite3Query q = CBaseOpr::execQuery(
       Sql("select * from word where paperid in (select paperid from paper where publish_no=%Q)", paperPublishNo)

@@ -12,10 +12,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <unistd.h>
 
+#include "client/core/client_settings.h"
 #include "client/core/common_util.h"
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"
@@ -84,6 +86,30 @@ class ExamItemTest : public itemtest::StepWindowFixture<TestExamWnd> {
                                 "\"msgcode\":\"" + std::to_string(code) +
                                 "\",\"msgstr\":\"\",\"category\":\"read_sentence\",\"resultxml\":\"\",\"resultfs\":\"" +
                                 fs + "\",\"wav_url\":\"w\",\"xml_url\":\"x\"}}");
+  }
+  // A reply carrying a result the staged engine host wrote for an espeak-ng answer
+  // (client/exam/testdata; the result contract's road test keeps its layout the engine's).
+  static LRESULT SendEngineResult(HWND to, const std::string& id, int code, const char* fs, const char* name) {
+    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/client/exam/testdata/engine_result_" + name + ".xml", std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(xml.empty()) << name;
+    cJSON* root = cJSON_CreateObject();
+    cJSON_AddStringToObject(root, "id", id.c_str());
+    cJSON_AddStringToObject(root, "sender", "RidiruVI");
+    cJSON_AddStringToObject(root, "task", "resultmark");
+    cJSON* content = cJSON_AddObjectToObject(root, "content");
+    cJSON_AddStringToObject(content, "msgcode", std::to_string(code).c_str());
+    cJSON_AddStringToObject(content, "msgstr", "");
+    cJSON_AddStringToObject(content, "category", "read_sentence");
+    cJSON_AddStringToObject(content, "resultxml", xml.c_str());
+    cJSON_AddStringToObject(content, "resultfs", fs);
+    cJSON_AddStringToObject(content, "wav_url", "w");
+    cJSON_AddStringToObject(content, "xml_url", "x");
+    char* text = cJSON_PrintUnformatted(root);
+    const std::string json(text);
+    cJSON_free(text);
+    cJSON_Delete(root);
+    return SendCopyData(to, json);
   }
   DuiLib::CControlUI* CardScore() {
     return wnd_->PaintManager().FindSubControlByName(C("Content_Layout_2"), "Score");
@@ -261,6 +287,40 @@ TEST_F(ExamResultTest, AFailedTaskIsRetriedOnceAndTheRetryThatFailsAgainOffersIt
   got = LoadingGot(WM_SCORE_WAIT_END);
   ASSERT_EQ(got.size(), 4u);
   EXPECT_EQ(static_cast<LPARAM>(got[3].lParam), 0);
+}
+
+// The engine's own results: another sentence read, rejected (28676, "is_rejected" "true", a total
+// under the threshold), is stored at 0 points without sub-scores; the sentence read keeps the
+// result's sub-scores.
+TEST_F(ExamResultTest, TheEnginesRejectedResultScoresNothing) {
+  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 3.5; });
+  const std::string id = PlayOneRecording();
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(SendEngineResult(wnd_->GetHWND(), id, 28676, "3.0603", "read_sentence_offtopic"), 0);
+  Pump();
+  EXPECT_EQ(Int("select count(*) from historyscore where ItemID = 11"), 1);
+  EXPECT_EQ(DbFixture::Text("select Score from historyscore where ItemID = 11"), "0.0");
+  EXPECT_EQ(DbFixture::Text("select Accuracy from historyscore where ItemID = 11"), "0.0");
+  EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 0"), 1);
+}
+
+TEST_F(ExamResultTest, TheEnginesAcceptedResultKeepsItsSubScores) {
+  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 3.5; });
+  const std::string id = PlayOneRecording();
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(SendEngineResult(wnd_->GetHWND(), id, 0, "4.6501", "read_sentence_clean"), 0);
+  Pump();
+  ScoreResultDetail detail;
+  std::ifstream in(std::string(VEK_SOURCE_DIR) + "/client/exam/testdata/engine_result_read_sentence_clean.xml");
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(CPaperUtil::ParseResult(CString(), CString(xml.c_str()), CString("read_sentence"), detail, CString(), u""), 0);
+  EXPECT_GT(detail.accuracyScore, 0.0);
+  EXPECT_NEAR(std::atof(DbFixture::Text("select Accuracy from historyscore where ItemID = 11").c_str()),
+              detail.accuracyScore, 0.006);
+  EXPECT_NEAR(std::atof(DbFixture::Text("select Fluency from historyscore where ItemID = 11").c_str()),
+              detail.fluencyScore, 0.006);
+  EXPECT_NEAR(std::atof(DbFixture::Text("select Integrity from historyscore where ItemID = 11").c_str()),
+              detail.integrityScore, 0.006);
 }
 
 // The wait window the factory made is titled with the short product name: the end of the

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +59,15 @@ std::string ResultXml(const char* category, double total) {
          "></rec_paper></" + category + "></xml_result>";
 }
 
-CString Reply(const CString& id, const char* sender, int code, const char* category, double total, const char* fs) {
+// A result the staged engine host wrote for an espeak-ng answer (client/exam/testdata; the
+// result contract's road test keeps its layout the engine's).
+std::string EngineResult(const char* name) {
+  std::ifstream in(std::string(VEK_SOURCE_DIR) + "/client/exam/testdata/engine_result_" + name + ".xml", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+CString Reply(const CString& id, const char* sender, int code, const char* category, double total, const char* fs,
+              const std::string& xml = "") {
   cJSON* root = cJSON_CreateObject();
   cJSON_AddStringToObject(root, "id", id.GetString());
   cJSON_AddStringToObject(root, "task", "resultmark");
@@ -67,7 +76,7 @@ CString Reply(const CString& id, const char* sender, int code, const char* categ
   cJSON_AddStringToObject(content, "msgcode", std::to_string(code).c_str());
   cJSON_AddStringToObject(content, "msgstr", "m");
   cJSON_AddStringToObject(content, "category", category);
-  cJSON_AddStringToObject(content, "resultxml", ResultXml(category, total).c_str());
+  cJSON_AddStringToObject(content, "resultxml", xml.empty() ? ResultXml(category, total).c_str() : xml.c_str());
   cJSON_AddStringToObject(content, "resultfs", fs);
   cJSON_AddStringToObject(content, "wav_url", "http://127.0.0.1:9/w.wav");
   cJSON_AddStringToObject(content, "xml_url", "http://127.0.0.1:9/r.xml");
@@ -352,6 +361,32 @@ TEST_F(PracticeItemTest, RejectThresholdAndErrorCodes) {
   // Not JSON.
   EXPECT_EQ(practice_->HandleReplyText("not json"), -1);
   EXPECT_EQ(boxes_.back(), "评分失败");
+}
+
+// The engine's own results: another sentence read is rejected (28676, "is_rejected" "true", a
+// total under the threshold) and shown as such, nothing stored; the sentence read is stored with
+// the result's total.
+TEST_F(PracticeItemTest, TheEnginesRejectedResultIsShownAsRejected) {
+  const std::string offtopic = EngineResult("read_sentence_offtopic"), clean = EngineResult("read_sentence_clean");
+  ASSERT_NE(offtopic.find("is_rejected=\"true\""), std::string::npos);
+  ASSERT_NE(clean.find("is_rejected=\"false\""), std::string::npos);
+  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 3.5; });
+  AddSection(1, "Sentences");
+  AddItem(11, 1, "read_sentence", "The small boat drifted slowly towards the rocky shore.");
+  ASSERT_NE(OpenPractice(), nullptr);
+  RecordAndStop();
+  EXPECT_EQ(practice_->HandleReplyText(
+                Reply(practice_->CurrentTaskId(), "RidiruVI", 28676, "read_sentence", 0, "3.0603", offtopic)),
+            0);
+  EXPECT_EQ(Warnings("请正常朗读!"), 1);
+  EXPECT_EQ(MarkLogRows(-1), 1);
+  EXPECT_EQ(Int("select count(*) from historyscore where ItemID=11"), 0);
+  RecordAndStop();
+  practice_->HandleReplyText(Reply(practice_->CurrentTaskId(), "RidiruVI", 0, "read_sentence", 0, "4.6501", clean));
+  Pump();
+  EXPECT_EQ(Int("select count(*) from historyscore where ItemID=11"), 1);
+  EXPECT_EQ(MarkLogRows(1), 1);
+  EXPECT_NEAR(practice_->CurrentItem()->Score.EngineScore, 4.65, 0.005);
 }
 
 TEST_F(PracticeItemTest, RepliesOfAnotherSenderOrTaskChangeNothing) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <unistd.h>
@@ -69,14 +70,31 @@ class SpecialItemTest : public itemtest::StepWindowFixture<TestSpecialWnd> {
       Pump();
     });
   }
-  LRESULT Reply(const std::string& id, int code, const char* fs, const char* category = "read_sentence") {
-    const LRESULT r = SendCopyData(wnd_->GetHWND(), "{\"id\":\"" + id +
-                                                        "\",\"sender\":\"RidiruVI\",\"task\":\"resultmark\",\"content\":{" +
-                                                        "\"msgcode\":\"" + std::to_string(code) +
-                                                        "\",\"msgstr\":\"m\",\"category\":\"" + category +
-                                                        "\",\"resultxml\":\"\",\"resultfs\":\"" + fs + "\"}}");
+  LRESULT Reply(const std::string& id, int code, const char* fs, const char* category = "read_sentence",
+                const std::string& xml = "") {
+    cJSON* root = cJSON_CreateObject();
+    cJSON_AddStringToObject(root, "id", id.c_str());
+    cJSON_AddStringToObject(root, "sender", "RidiruVI");
+    cJSON_AddStringToObject(root, "task", "resultmark");
+    cJSON* content = cJSON_AddObjectToObject(root, "content");
+    cJSON_AddStringToObject(content, "msgcode", std::to_string(code).c_str());
+    cJSON_AddStringToObject(content, "msgstr", "m");
+    cJSON_AddStringToObject(content, "category", category);
+    cJSON_AddStringToObject(content, "resultxml", xml.c_str());
+    cJSON_AddStringToObject(content, "resultfs", fs);
+    char* text = cJSON_PrintUnformatted(root);
+    const std::string json(text);
+    cJSON_free(text);
+    cJSON_Delete(root);
+    const LRESULT r = SendCopyData(wnd_->GetHWND(), json);
     Pump();
     return r;
+  }
+  // A result the staged engine host wrote for an espeak-ng answer (client/exam/testdata; the
+  // result contract's road test keeps its layout the engine's).
+  static std::string EngineResult(const char* name) {
+    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/client/exam/testdata/engine_result_" + name + ".xml", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   // Plays a section of recordings to its end: each recording ended by NextQuestionItemBtn.
   void RecordThrough(int recordings) {
@@ -343,8 +361,14 @@ TEST_F(SpecialItemTest, EngineErrorCodesSetTheMarkLogStatus) {
   ASSERT_NO_FATAL_FAILURE(RecordThrough(3));
   const auto sent = Domarks();
   ASSERT_EQ(sent.size(), 3u);
+  // The rejection carries the engine's own result of another sentence read ("is_rejected" "true").
+  const std::string rejected = EngineResult("read_sentence_offtopic");
+  ASSERT_NE(rejected.find("is_rejected=\"true\""), std::string::npos);
   for (size_t i = 0; i < 3; ++i) {
-    Reply(sent[i].id, cases[i].code, "");
+    if (cases[i].code == 28676)
+      Reply(sent[i].id, cases[i].code, "3.0603", "read_sentence", rejected);
+    else
+      Reply(sent[i].id, cases[i].code, "");
     EXPECT_EQ(Int("select ResultStatus from MarkLog order by rowid desc limit 1"), cases[i].status) << cases[i].code;
   }
   EXPECT_EQ(Int("select count(*) from historyscore where Score = 0"), 3);

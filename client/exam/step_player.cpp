@@ -57,12 +57,12 @@ bool IsSynchronisedRecording(const ItemCursor& steps, const ItemCtrlInfo& step) 
 }
 
 VideoOpen OpenStepVideo(HWND window, CMediaPlayer& player, const CString& path, int attempt,
-                        std::function<void()> retry) {
+                        std::function<void()> retry, unsigned retryDelayMs) {
   if (player.Open(path) != 0) return VideoOpen::Opened;
   VEK_LOG(LOG_INFO, "视频播放失败! %s [Retry=%d]", path.GetString(), attempt);
   if (attempt < 3) {
     // The next attempt as a task of the UI task window: the thread never waits.
-    CMessageWindow::PostDelayed(window, 100, std::move(retry));
+    CMessageWindow::PostDelayed(window, retryDelayMs, std::move(retry));
     return VideoOpen::Retrying;
   }
   FrameUtil::ShowWarning(window, 0, "视频播放失败", 2000, 300, 102);

@@ -54,11 +54,11 @@ bool IsBackStop(const ItemCtrlInfo& step);
 bool IsSynchronisedRecording(const ItemCursor& steps, const ItemCtrlInfo& step);
 
 // Opening a step's video: Opened; or, when the player cannot open it (logged), Retrying while the
-// attempt is below the third (retry runs 100 ms later on the UI thread, skipped once the window is
+// attempt is below the third (retry runs retryDelayMs (100 ms unless given) later on the UI thread, skipped once the window is
 // gone), else Failed after the warning "视频播放失败".
 enum class VideoOpen { Opened, Retrying, Failed };
 VideoOpen OpenStepVideo(HWND window, CMediaPlayer& player, const CString& path, int attempt,
-                        std::function<void()> retry);
+                        std::function<void()> retry, unsigned retryDelayMs = 100);
 
 // The end of a paper's steps: the result wait timer (the exam's score wait time) starts and the
 // loading-score window opens, told whether every task has its score already. When every

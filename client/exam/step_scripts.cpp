@@ -13,6 +13,30 @@
 
 namespace StepScripts {
 
+namespace {
+
+std::string StepScriptPageData(const CString& pageData) {
+  std::string page;
+  if (cJSON* parsed = cJSON_Parse(pageData.GetString())) {
+    if (char* printed = cJSON_PrintUnformatted(parsed)) {
+      page = printed;
+      cJSON_free(printed);
+    }
+    cJSON_Delete(parsed);
+  }
+  return page.empty() ? ScriptStringLiteral(pageData) : page;
+}
+
+}  // namespace
+
+CString ListenSetDataCall(const CString& pageData, const CString& answerData, const CString& setId,
+                          const CString& extra) {
+  CString call;
+  call.Format("setData(%s, %s, %s, %s)", StepScriptPageData(pageData).c_str(), ScriptStringLiteral(answerData).c_str(),
+              ScriptStringLiteral(setId).c_str(), ScriptStringLiteral(extra).c_str());
+  return call;
+}
+
 CString SetDataCall(const CString& pageData, const CString& answerData, const CString& setId) {
   std::string page;
   if (cJSON* parsed = cJSON_Parse(pageData.GetString())) {

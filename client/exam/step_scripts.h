@@ -14,6 +14,10 @@ namespace StepScripts {
 
 // "setData(<page data>, <answer data>, <set id>, '', 1)".
 CString SetDataCall(const CString& pageData, const CString& answerData, const CString& setId);
+// "setData(<page data>, <answer data>, <set id>, <extra>)" of the listening pages, the page data
+// parsed and printed again as SetDataCall does, the other three as JSON string literals.
+CString ListenSetDataCall(const CString& pageData, const CString& answerData, const CString& setId,
+                          const CString& extra);
 // "setBackgroundColor(<colour>)" with the text between the first and the last "'" of a "viewpng"
 // step's file name; empty when the name holds fewer than two quotes.
 CString ViewPngCall(const CString& fileName);

@@ -263,7 +263,9 @@ class CloudHandlerTest : public DbFixture {
   }
   // Runs the task through the logged-in loop until it is done (bounded).
   void Run(const PXETaskPtr& t) {
-    if (!handler_.IsLoggedIn()) ASSERT_EQ(handler_.Login(), 0);
+    if (!handler_.IsLoggedIn()) {
+      ASSERT_EQ(handler_.Login(), 0);
+    }
     TaskMgr::GetInstance().PushTask(t);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     // Done, and the handler has finished with it (its MarkLog row is written after it is done).

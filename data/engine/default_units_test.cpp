@@ -79,7 +79,9 @@ TEST(DefaultHome, TheShippedChainEndsWithTheOutputStrategy) {
         {"rec_paper", {}},
         {"sentence", {}},
         {"word", {"content", "total_score", "dp_message"}},
-        {"syll", {"syll_accent", "serr_msg"}},
+        // (The syllable's "serr_msg", which the reader also takes, is not written: the engine has no
+        // stress or syllable check; the reader takes its absence as no error.)
+        {"syll", {"syll_accent"}},
     };
     for (const auto& [element, values] : walked) {
       const output_rule* rule = nullptr;

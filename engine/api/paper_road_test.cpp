@@ -1,8 +1,9 @@
 // Road test of paper parsing: a host loads the interface from a private engine home and parses a
 // read_sentence paper through pxeParsePaper with the real control module, text-processing module,
 // data manager, resource manager and small-resource loader. Stand-ins: the decoder's model
-// resources (a loader, libtrvdfake.so) and letter-to-sound (libspellsound.so); the language models
-// are trained by the control module's n-gram toolkit.
+// resources (a loader, libtrvdfake.so) and, in the cases that script it, letter-to-sound
+// (libspellsound.so of tools/fake_spellsound); one case runs the letter-to-sound library itself.
+// The language models are trained by the control module's n-gram toolkit.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -178,5 +179,54 @@ void shipped_home_lacks_dictionaries() {
 }
 
 TEST(PaperRoad, TheShippedHomeAnswersThatADictionaryIsMissing) { PEXAPI_ISOLATED(shipped_home_lacks_dictionaries()); }
+
+// The letter-to-sound library itself, with the models the build trained: the log shows it loaded
+// from bin with both models, and a word no dictionary holds gets its British reading (phones only,
+// as the compiler keeps them) in the new-word list and the vocabulary.
+void parse_with_the_library() {
+  engine_home home((lib_all & ~lib_spellsound) | lib_real_spellsound);
+  add_paper_resources(home);
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.log();
+  const std::string log = home.log();
+  // (The engine writes its paths the Windows way.)
+  const std::size_t line = log.find("letter-to-sound library ");
+  ASSERT_NE(line, std::string::npos) << log;
+  const std::string started = log.substr(line, log.find('\n', line) - line);
+  const std::string folder = home.root.filename().string();
+  EXPECT_NE(started.find(folder + "\\bin/spellsound.dll started with "), std::string::npos) << started;
+  EXPECT_NE(started.find(folder + "\\data/en/lts.us and "), std::string::npos) << started;
+  EXPECT_NE(started.find(folder + "\\data/en/lts.uk"), std::string::npos) << started;
+
+  // The reading the library gives, as the compiler keeps it.
+  void* lib = ::dlopen((home.root / "bin" / "libspellsound.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(lib, nullptr);
+  auto get = reinterpret_cast<char* (*)(const char*, char*, const char*)>(::dlsym(lib, "lts_get"));
+  ASSERT_NE(get, nullptr);
+  char answer[1024];
+  std::string pron;
+  for (const char* p = get("glimbering", answer, "EN-UK"); *p; ++p)
+    if (*p == ' ' || (*p >= 'a' && *p <= 'z')) pron += *p;
+  ::dlclose(lib);
+  ASSERT_EQ(pron.rfind("g l ih m b", 0), 0u) << answer;
+
+  HPXEINST h = 0;
+  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
+  const std::string paper = "The cat sat glimbering.";
+  std::vector<char> bin(16384), words(256);
+  int bin_size = static_cast<int>(bin.size()), words_size = static_cast<int>(words.size());
+  ASSERT_EQ(pxe.pxeParsePaper(h, paper.data(), static_cast<int>(paper.size()), bin.data(), &bin_size, words.data(),
+                              &words_size),
+            0)
+      << home.all_logs();
+  EXPECT_EQ(std::string(words.data(), static_cast<std::size_t>(words_size)), "glimbering/" + pron + "/\r\n");
+  const std::string tail(bin.data() + i32_at(bin, 200), static_cast<std::size_t>(bin_size - 16 - i32_at(bin, 200)));
+  EXPECT_NE(tail.find("glimbering/" + pron + "/\r\n"), std::string::npos) << tail;
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(PaperRoad, AWordNoDictionaryHoldsGetsTheLibrarysReading) { PEXAPI_ISOLATED(parse_with_the_library()); }
 
 }  // namespace

@@ -333,19 +333,16 @@ TEST(Bindings, LetterToSoundThatDoesNotStartFailsStartUp) {
   PEXAPI_ISOLATED(letter_to_sound_fails());  // lts_init refuses
 }
 
-// Until the letter-to-sound library ships, a home without it starts without it (logged): the
-// engine runs, with no letter-to-sound record published.
+// A home without the letter-to-sound library does not start; the log names the library.
 void letter_to_sound_missing() {
   engine_home home(lib_all & ~lib_spellsound);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
-  EXPECT_EQ(pxe.pxeInitialize(nullptr), 0);
+  EXPECT_NE(pxe.pxeInitialize(nullptr), 0);
   EXPECT_EQ(ring_interface("LTS_helper"), nullptr);
-  EXPECT_NE(home.log().find("no letter-to-sound library"), std::string::npos) << home.log();
-  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+  EXPECT_NE(home.log().find("spellsound.dll) does not load"), std::string::npos) << home.log();
+  pxe.pxeUninitialize();
 }
 
-TEST(Bindings, WithoutTheLetterToSoundLibraryTheEngineStartsWithoutIt) {
-  PEXAPI_ISOLATED(letter_to_sound_missing());
-}
+TEST(Bindings, WithoutTheLetterToSoundLibraryTheEngineDoesNotStart) { PEXAPI_ISOLATED(letter_to_sound_missing()); }
 
 }  // namespace

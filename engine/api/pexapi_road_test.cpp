@@ -242,14 +242,15 @@ void one_recording() {
   }
   {
     // The results through the result exports. The category's result tree is the recognised
-    // paper, whose score record the score mapping wrote (the package's placeholder models give a
-    // whole reading 5); the result XML and the binary result come whole.
+    // paper, whose score record the score mapping wrote (the package's fitted models give the
+    // reading a total within 0 to 5); the result XML and the binary result come whole.
     PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
     float score = -1;
     int pron = 0, exception = 0, begin = 0, end = 0;
     std::vector<char> name(3200, '\0');
     EXPECT_EQ(pxe.pxeGetResult(h, &whole, &score, &pron, &exception, name.data(), &begin, &end), 0);
-    EXPECT_EQ(score, 5.0f);
+    EXPECT_GT(score, 0.0f);
+    EXPECT_LE(score, 5.0f);
     EXPECT_EQ(exception, 0);
     int size = 0;
     ASSERT_EQ(pxe.pxeGetResultXMLSize(h, &size), 0);

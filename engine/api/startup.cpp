@@ -183,18 +183,18 @@ std::int32_t initialize(void* reserved) {
   pexa::lts_helper_rec& lts = lts_record();
   if (!lts.started) {
     const int loaded = lts_load((program_folder + "spellsound.dll").c_str());
-    // Interim: until the letter-to-sound library ships (LT1), a home without it runs without
-    // letter-to-sound readings (words outside the dictionaries get none); once it ships, its
-    // absence fails the start-up again.
-    constexpr int k_module_not_found = 126;
-    if (loaded == k_module_not_found) {
-      log_warning("PXE::initialize no letter-to-sound library (%s): words outside the dictionaries get no readings",
-                  (program_folder + "spellsound.dll").c_str());
-    } else if (loaded != 0) {
-      return scom::ret_code(scom::ec::fail);
-    } else if (lts_start(data_folder + "lts.us", data_folder + "lts.uk") != 0) {
+    if (loaded != 0) {
+      log_error("PXE::initialize the letter-to-sound library (%s) does not load: %d",
+                (program_folder + "spellsound.dll").c_str(), loaded);
       return scom::ret_code(scom::ec::fail);
     }
+    if (lts_start(data_folder + "lts.us", data_folder + "lts.uk") != 0) {
+      log_error("PXE::initialize the letter-to-sound library did not start with %slts.us and %slts.uk",
+                data_folder.c_str(), data_folder.c_str());
+      return scom::ret_code(scom::ec::fail);
+    }
+    log_info("PXE::initialize letter-to-sound library %s started with %slts.us and %slts.uk",
+             (program_folder + "spellsound.dll").c_str(), data_folder.c_str(), data_folder.c_str());
   }
 
   if (!main_has(pexa::ctts_front_helper::if_name())) {

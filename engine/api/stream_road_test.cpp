@@ -207,7 +207,7 @@ word_result score_word(const engine_home& home, const pexapi_lib& pxe, const std
 // Spoken words on the shipped read_word chain: each of ten words, read by espeak-ng, is scored
 // against its own paper and against another word's. Every item scores (0 to 5) with a read_word
 // result, another word never above the word spoken; how often the word spoken scores above the
-// other is printed and pinned (the shipped score models are placeholders: the README's "not yet").
+// other is printed and pinned (the read_word total is a hand-written model: the README's "not yet").
 void score_spoken_words() {
   engine_home home;
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
@@ -225,7 +225,11 @@ void score_spoken_words() {
     const std::size_t rec = right.xml.find("<rec_paper>");
     EXPECT_NE(right.xml.find("<read_word "), std::string::npos) << right.xml;
     EXPECT_NE(rec, std::string::npos) << right.xml;
-    EXPECT_NE(right.xml.find(std::string("<read_word content=\"") + words[i] + "\"", rec), std::string::npos) << right.xml;
+    const std::size_t inner = right.xml.find("<read_word ", rec);
+    EXPECT_NE(inner, std::string::npos) << right.xml;
+    EXPECT_NE(right.xml.substr(inner, right.xml.find('>', inner) - inner).find(std::string(" content=\"") + words[i] + "\""),
+              std::string::npos)
+        << right.xml;
     EXPECT_GE(right.score, 0.0f);
     EXPECT_LE(right.score, 5.0f);
     EXPECT_GE(other.score, 0.0f);
@@ -235,7 +239,7 @@ void score_spoken_words() {
                 other.score);
   }
   std::printf("read_word: the right word above the other in %d of %zu pairs\n", above, std::size(words));
-  // Pinned at the level the shipped placeholder score models reach (they give 0 or 5); the
+  // Pinned at the level the hand-written read_word total reaches (it gives 0 or 5); the
   // target is 9 of 10.
   EXPECT_GE(above, 3);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);

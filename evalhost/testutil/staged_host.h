@@ -30,8 +30,10 @@ struct staged_host {
   const std::string wave = dir.path() + "/answer.wav";
 
   // recording_seconds 0: the paper's sentence read by espeak-ng (the speech fixture
-  // en-us_hello_r150.wav); otherwise that many seconds of the synthetic test signal.
-  explicit staged_host(std::uint32_t recording_seconds = 0) {
+  // en-us_hello_r150.wav); otherwise that many seconds of the synthetic test signal. libraries:
+  // the engine home's (pexapi_test::home_library).
+  explicit staged_host(std::uint32_t recording_seconds = 0, unsigned libraries = pexapi_test::lib_all)
+      : home(libraries) {
     namespace fs = std::filesystem;
     fs::create_directories(dir.path() + "/runtime");
     fs::permissions(dir.path() + "/runtime", fs::perms::owner_all);

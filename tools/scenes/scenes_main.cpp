@@ -36,6 +36,7 @@
 #include "platform/win/gtk/gtk_display.h"
 #include "tools/scenes/dialog_scenes.h"
 #include "tools/scenes/exam_scenes.h"
+#include "tools/scenes/listen_scenes.h"
 #include "tools/scenes/follow_scenes.h"
 #include "tools/scenes/login_scenes.h"
 #include "tools/scenes/main_scenes.h"
@@ -215,7 +216,9 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
   HWND last = nullptr;
   // The main window's pages hold browser controls: the browser runs as in the client.
   const std::vector<std::string>& mainScenes = MainSceneNames();
-  const bool browsers = std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end();
+  // The listening window's item page is a browser control too.
+  const bool browsers =
+      std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end() || scene == "listen-item";
   std::unique_ptr<CMainMessageLoopWin> loop;
   if (browsers) {
     loop = std::make_unique<CMainMessageLoopWin>();
@@ -226,7 +229,8 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
       !ShowMessageScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowDialogScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowExamScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
-      !ShowFollowScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
+      !ShowFollowScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
+      !ShowListenScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
     ShowMainScene(scene, [&last](HWND hwnd) { last = hwnd; });
   }
   if (GtkWidget* w = vekgtk::WindowWidget(last)) {
@@ -258,6 +262,7 @@ int main(int argc, char** argv) {
   for (const std::string& name : DialogSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : ExamSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : FollowSceneNames()) messageScenes.push_back(name);
+  for (const std::string& name : ListenSceneNames()) messageScenes.push_back(name);
   const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
   if (scene != "kit" && scene != "browser" && scene != "web" && !messageScene) {
     std::string names;

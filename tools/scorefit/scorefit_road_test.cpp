@@ -29,6 +29,7 @@
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/api/testutil/rec_paper.h"
 #include "engine/api/testutil/status_events.h"
+#include "engine/control/heap/heap_mgr.h"
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/control/named/named_data.h"
 #include "engine/control/pexactl/pexactlr_i.h"
@@ -69,11 +70,27 @@ using events = pexapi_test::status_events;
 struct outcome {
   std::map<std::string, double> score_features, rej_features;
   float total = -1;
+  float sub[4] = {-1, -1, -1, -1};  // accuracy, fluency, integrity, standard on the paper's root
   int exception = -1;
   // A score feature the engine marked not valid (a posterior average without a spoken phone):
   // the score mapping then leaves the total at 0.
   bool invalid_score_feature = false;
+  // The recognised paper's spoken words in order: content, dp_message, the word's score
+  // features and the total_score the engine wrote on it.
+  struct word {
+    std::string content;
+    int dp_message = 0;
+    float total = -1;
+    std::map<std::string, double> features;
+  };
+  std::vector<word> words;
 };
+
+// A word of the recognised paper that stands for speech (not a silence or filler, nor the
+// leading and trailing silence and filler of the sentence).
+bool spoken_word(const std::string& content) {
+  return content != "sil" && content != "fil" && content != "sp" && content != "silv" && content != "filv";
+}
 
 // Evaluates the answer's recording wav on an initialised interface; false when the evaluation
 // did not end.
@@ -103,6 +120,24 @@ bool evaluate(const pexapi_lib& pxe, const answer& a, const std::string& wav, ou
           }
       }
     }
+    if (rec) {
+      DOMElement* root = rec->get_root();
+      const char* const subs[4] = {"accuracy_score", "fluency_score", "integrity_score", "standard_score"};
+      for (int k = 0; k < 4; ++k) get_private_value(subs[k], root, &out->sub[k]);
+      const int n = rec->count_descendants(root, "word", 0);
+      for (int k = 0; k < n; ++k) {
+        DOMElement* w = rec->get_descendant(root, k, "word", 0);
+        outcome::word ow;
+        if (!w || get_private_attr_text("content", w, &ow.content) != 0 || !spoken_word(ow.content)) continue;
+        get_private_value("dp_message", w, &ow.dp_message);
+        get_private_value("total_score", w, &ow.total);
+        eftr::score_list* l = nullptr;
+        get_private_attr_data("score_eftr", w, &l);
+        if (l)
+          for (const auto& [name, sc] : *l) ow.features[name] = sc.score;
+        out->words.push_back(ow);
+      }
+    }
     PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
     int pron = 0, begin = 0, end = 0;
     std::vector<char> name(3200, '\0');
@@ -117,10 +152,18 @@ bool evaluate(const pexapi_lib& pxe, const answer& a, const std::string& wav, ou
 std::string table_line(std::size_t index, const outcome& o) {
   std::ostringstream line;
   line.precision(9);
-  line << index << '\t' << o.total << '\t' << o.exception;
+  line << index << '\t' << o.total << ',' << o.sub[0] << ',' << o.sub[1] << ',' << o.sub[2] << ',' << o.sub[3] << '\t'
+       << o.exception;
   for (const auto* m : {&o.score_features, &o.rej_features}) {
     line << '\t';
     for (const auto& [n, v] : *m) line << n << '=' << v << ' ';
+  }
+  // The words: "content|dp|total|name=value,name=value;" each.
+  line << '\t';
+  for (const auto& w : o.words) {
+    line << w.content << '|' << w.dp_message << '|' << w.total << '|';
+    for (const auto& [n, v] : w.features) line << n << '=' << v << ',';
+    line << ';';
   }
   if (o.invalid_score_feature) line << "\tinvalid";
   return line.str() + "\n";
@@ -136,11 +179,37 @@ std::vector<outcome> read_table(const std::string& text, std::size_t count) {
     for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
       f.push_back(line.substr(from, tab - from));
     f.push_back(line.substr(from));
-    if (f.size() != 5 && !(f.size() == 6 && f[5] == "invalid")) continue;
+    if (f.size() != 6 && !(f.size() == 7 && f[6] == "invalid")) continue;
     const std::size_t i = std::strtoul(f[0].c_str(), nullptr, 10);
     if (i >= count) continue;
-    out[i].invalid_score_feature = f.size() == 6;
-    out[i].total = std::strtof(f[1].c_str(), nullptr);
+    out[i].invalid_score_feature = f.size() == 7;
+    std::istringstream words(f[5]);
+    std::string entry;
+    while (std::getline(words, entry, ';')) {
+      std::istringstream parts(entry);
+      std::string content, dp, total, features;
+      if (!std::getline(parts, content, '|') || !std::getline(parts, dp, '|') || !std::getline(parts, total, '|')) continue;
+      std::getline(parts, features);
+      if (!spoken_word(content)) continue;
+      outcome::word w;
+      w.content = content;
+      w.dp_message = std::atoi(dp.c_str());
+      w.total = std::strtof(total.c_str(), nullptr);
+      std::istringstream pairs(features);
+      std::string p;
+      while (std::getline(pairs, p, ',')) {
+        const std::size_t eq = p.find('=');
+        if (eq != std::string::npos) w.features[p.substr(0, eq)] = std::strtod(p.c_str() + eq + 1, nullptr);
+      }
+      out[i].words.push_back(w);
+    }
+    {
+      std::istringstream totals(f[1]);
+      std::string t;
+      std::getline(totals, t, ',');
+      out[i].total = std::strtof(t.c_str(), nullptr);
+      for (int k = 0; k < 4 && std::getline(totals, t, ','); ++k) out[i].sub[k] = std::strtof(t.c_str(), nullptr);
+    }
     out[i].exception = std::atoi(f[2].c_str());
     for (int k = 0; k < 2; ++k) {
       std::istringstream pairs(f[3 + k]);
@@ -154,6 +223,10 @@ std::vector<outcome> read_table(const std::string& text, std::size_t count) {
   return out;
 }
 
+// The model files the fit writes into package "en" (data/engine/data/en).
+const char* const k_shipped[] = {"score_lr.txt",     "score_final_pw.txt", "score_acc_lr.txt", "score_flu_lr.txt",
+                                 "score_itg_lr.txt", "score_std_lr.txt",   "score_word_lr.txt"};
+
 // Evaluates the answers of the set whose indices are listed, in a home whose package "en" holds
 // the models of models_dir (when given); writes the table to table_path. (Every pass reads the
 // same recordings, so the same answer gives the same features in every pass: espeak-ng's samples
@@ -164,7 +237,7 @@ void evaluate_all(const std::vector<answer>& set, const std::vector<std::size_t>
   engine_home home;
   home.set_log_level("error");
   if (!models_dir.empty())
-    for (const char* f : {"score_lr.txt", "score_final_pw.txt", "offtopic_lr.txt"})
+    for (const char* f : k_shipped)
       fs::copy_file(fs::path(models_dir) / f, home.root / "data" / "en" / f, fs::copy_options::overwrite_existing);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
@@ -275,13 +348,19 @@ const std::vector<std::pair<double, double>> k_grades{{0.0, 3.0}, {2.0, 4.25}, {
 
 // Fitted models and their text forms.
 struct fitted {
-  scorefit::linear_model lr, offtopic;
+  scorefit::linear_model lr;
+  // The sub-scores (accuracy, fluency, integrity, standard) and the per-word model.
+  scorefit::linear_model sub[4], word;
+  std::string sub_text[4], word_text;
+  // The word score below which a word counts as marked: the tenth percentile of the engine's
+  // scores (the word model through the final map) of the training answers' words read right.
+  double word_mark = 0.0;
   scorefit::cart_model cart;
   scorefit::svr_model smor;
   scorefit::split_linear_model sl;
   std::vector<scorefit::piece> pw;
   double lambda = 1.0;
-  std::string lr_text, pw_text, offtopic_text, cart_text, smor_text, sl_text;
+  std::string lr_text, pw_text, cart_text, smor_text, sl_text;
 };
 
 std::vector<double> row(const std::map<std::string, double>& m, const std::vector<std::string>& names) {
@@ -334,43 +413,109 @@ double choose_lambda(const std::vector<std::string>& names, const std::vector<st
   return best;
 }
 
+// The sub-scores: what each reads and the answers' edits it answers for.
+struct sub_score {
+  const char* file;      // resource name
+  const char* what;      // description
+  const char* kinds;     // the edit kinds that lower it ("" every kind)
+  const char* features;  // the score features it reads, '|' separated ("" every feature)
+};
+const sub_score k_subs[4] = {
+    {"score_acc_lr", "Accuracy: ridge regression over the posterior features, fitted by the score fitter", "substitution",
+     "likelihood|nlikelihood|gppp|weighted_avg_gppp|rsp_gwpp|word_gwpp|all_phone_err|correct_phone_ratio|correct_word_ratio|"
+     "gwpp_bad_ratio|gwpp_good_ratio|right_ratio|correct_value|sent_accuracy|short_phone_rate"},
+    {"score_flu_lr", "Fluency: ridge regression over the duration and pause features, fitted by the score fitter",
+     "silence|insertion",
+     "time_len|time_len_con_fil|rsp_time_len|time_len_dp_right|speech_frm_ratio|ros|time_gauss|rsp_time_gauss|word_dur|"
+     "long_ph_ratio|fluency|long_sil_ratio|sil_len|sent_speeking_speed|sent_fluency|sent_dur|filler_ratio|"
+     "sent_improper_cnt|sent_improper_score"},
+    {"score_itg_lr", "Integrity: ridge regression over the aligned and recognised word features, fitted by the score fitter",
+     "omission",
+     "integrity|delete_ratio|delete_ratio_word|insert_ratio|std_paper_word_cnt|sent_word_cnt|sent_del_word_cnt|realback|"
+     "right_ratio|correct_word_ratio"},
+    {"score_std_lr", "Standard: ridge regression over every score feature, fitted by the score fitter", "", ""},
+};
+
+// The target of a sub-score for an answer: 5 less the edit's share when the edit is one the
+// sub-score answers for, 5 otherwise; 0 for a silence or another sentence.
+double sub_target(const answer& a, const sub_score& s) {
+  if (a.kind == "mute" || a.kind == "offtopic") return 0.0;
+  const std::string kinds = s.kinds;
+  if (kinds.empty()) return a.target();
+  return kinds.find(a.kind) != std::string::npos && a.kind != "clean" ? 5.0 * (1.0 - a.rate) : 5.0;
+}
+
+std::vector<std::string> split_bars(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string p;
+  while (std::getline(in, p, '|'))
+    if (!p.empty()) out.push_back(p);
+  return out;
+}
+
+// The words of an answer's speech (its SSML without tags).
+std::vector<std::string> said_words(const answer& a) {
+  std::vector<std::string> out;
+  std::istringstream in(a.ssml);
+  std::string t;
+  while (in >> t) {
+    const std::size_t lt = t.find('<');
+    if (lt == 0) continue;
+    out.push_back(lt == std::string::npos ? t : t.substr(0, lt));
+  }
+  return out;
+}
+
+// For each recognised word of an answer, whether it was read as the paper has it: the word is on
+// a longest common subsequence of the paper's words and the words said (a silence and another
+// sentence read: no word is).
+std::vector<bool> words_read(const answer& a, const std::vector<outcome::word>& words) {
+  std::vector<bool> out(words.size(), false);
+  if (a.kind == "mute" || a.kind == "offtopic") return out;
+  const std::vector<std::string> said = said_words(a);
+  const std::size_t n = words.size(), m = said.size();
+  std::vector<std::vector<int>> l(n + 1, std::vector<int>(m + 1, 0));
+  for (std::size_t i = n; i-- > 0;)
+    for (std::size_t j = m; j-- > 0;)
+      l[i][j] = words[i].content == said[j] ? l[i + 1][j + 1] + 1 : std::max(l[i + 1][j], l[i][j + 1]);
+  for (std::size_t i = 0, j = 0; i < n && j < m;) {
+    if (words[i].content == said[j]) {
+      out[i] = true;
+      ++i;
+      ++j;
+    } else if (l[i + 1][j] >= l[i][j + 1]) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return out;
+}
+
+
 fitted fit(const std::vector<answer>& set, const std::vector<outcome>& table, const std::vector<bool>& train) {
   fitted f;
-  std::vector<std::string> all_score, all_rej;
+  std::vector<std::string> all_score;
   for (const auto& [n, v] : table[0].score_features) all_score.push_back(n);
-  for (const auto& [n, v] : table[0].rej_features) all_rej.push_back(n);
-  std::vector<std::vector<double>> x_all, xr_all;
+  std::vector<std::vector<double>> x_all;
   std::vector<double> y;
   std::vector<int> sentence;
-  std::vector<bool> on_topic;
   for (std::size_t i = 0; i < set.size(); ++i) {
-    if (!train[i]) continue;
-    // The off-topic model tells another sentence read from this one read with few edits (silence
-    // is the silence check's).
-    if (set[i].kind == "offtopic" || set[i].rate <= 0.2) {
-      xr_all.push_back(row(table[i].rej_features, all_rej));
-      on_topic.push_back(set[i].kind != "offtopic");
-    }
     // The score models: the spoken answers and the whole-answer silences at 0 (a silence whose
-    // score is written scores near 0).
-    if (set[i].kind == "offtopic") continue;
+    // score is written scores near 0); another sentence read is the off-topic check's.
+    if (!train[i] || set[i].kind == "offtopic") continue;
     x_all.push_back(row(table[i].score_features, all_score));
     y.push_back(set[i].target());
     sentence.push_back(set[i].sentence);
   }
   // Feature selection: the finite ones (constant ones get no weight from the fits).
   const std::vector<std::string> score_names = finite_names(all_score, x_all);
-  const std::vector<std::string> rej_names = finite_names(all_rej, xr_all);
-  std::vector<std::vector<double>> x, xr;
+  std::vector<std::vector<double>> x;
   for (std::size_t n = 0; n < x_all.size(); ++n) {
     std::map<std::string, double> m;
     for (std::size_t j = 0; j < all_score.size(); ++j) m[all_score[j]] = x_all[n][j];
     x.push_back(row(m, score_names));
-  }
-  for (std::size_t n = 0; n < xr_all.size(); ++n) {
-    std::map<std::string, double> m;
-    for (std::size_t j = 0; j < all_rej.size(); ++j) m[all_rej[j]] = xr_all[n][j];
-    xr.push_back(row(m, rej_names));
   }
   f.lambda = choose_lambda(score_names, x, y, sentence);
   f.lr = scorefit::fit_ridge(score_names, x, y, f.lambda);
@@ -383,18 +528,68 @@ fitted fit(const std::vector<answer>& set, const std::vector<outcome>& table, co
   std::vector<double> predicted;
   for (const auto& r : x) predicted.push_back(std::clamp(f.lr.value(r), 0.0, 5.0));
   f.pw = scorefit::fit_monotone(predicted, y, 10);
-  // The off-topic model's log-odds, moved so that its threshold 0 flags at most 5 % of the
-  // training's on-topic answers (the engine flags values below 0).
-  f.offtopic = scorefit::fit_logistic(rej_names, xr, on_topic, 1e-3);
-  std::vector<double> on_values;
-  for (std::size_t n = 0; n < xr.size(); ++n)
-    if (on_topic[n]) on_values.push_back(f.offtopic.value(xr[n]));
-  std::sort(on_values.begin(), on_values.end());
-  if (!on_values.empty()) f.offtopic.bias -= on_values[on_values.size() / 20];
+  // The sub-scores: ridge regressions over their features (the finite ones of the total's) with
+  // the total's penalty, on the training answers that are spoken or silent.
+  for (int k = 0; k < 4; ++k) {
+    std::vector<std::string> names;
+    const std::vector<std::string> wanted = split_bars(k_subs[k].features);
+    for (const std::string& n : score_names)
+      if (wanted.empty() || std::find(wanted.begin(), wanted.end(), n) != wanted.end()) names.push_back(n);
+    std::vector<std::vector<double>> sx;
+    std::vector<double> sy;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      if (!train[i] || set[i].kind == "offtopic") continue;
+      sx.push_back(row(table[i].score_features, names));
+      sy.push_back(sub_target(set[i], k_subs[k]));
+    }
+    f.sub[k] = scorefit::fit_ridge(names, sx, sy, f.lambda);
+    f.sub_text[k] = scorefit::cost_weight_file(k_subs[k].file, k_subs[k].what, f.sub[k]);
+  }
+  std::vector<std::vector<double>> word_rows;
+  std::vector<double> word_targets;
+  // The word model: ridge regression of 5 (the word read as the paper has it) or 0 (substituted,
+  // dropped, or said in a silence or another sentence) over the word's features, on the training
+  // answers' words.
+  {
+    std::vector<std::string> all_word;
+    for (const auto& o : table)
+      for (const auto& w : o.words)
+        for (const auto& [n, v] : w.features)
+          if (std::find(all_word.begin(), all_word.end(), n) == all_word.end()) all_word.push_back(n);
+    std::sort(all_word.begin(), all_word.end());
+    std::vector<std::vector<double>> wx;
+    std::vector<double> wy;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      if (!train[i]) continue;
+      const std::vector<bool> read = words_read(set[i], table[i].words);
+      for (std::size_t k = 0; k < read.size(); ++k) {
+        wx.push_back(row(table[i].words[k].features, all_word));
+        wy.push_back(read[k] ? 5.0 : 0.0);
+      }
+    }
+    const std::vector<std::string> word_names = finite_names(all_word, wx);
+    std::vector<std::vector<double>> x2;
+    for (const auto& r : wx) {
+      std::map<std::string, double> m;
+      for (std::size_t j = 0; j < all_word.size(); ++j) m[all_word[j]] = r[j];
+      x2.push_back(row(m, word_names));
+    }
+    f.word = scorefit::fit_ridge(word_names, x2, wy, f.lambda);
+    word_rows = std::move(x2);
+    word_targets = std::move(wy);
+    f.word_text = scorefit::cost_weight_file(
+        "score_word_lr", "Word score: ridge regression over the word's features, fitted by the score fitter", f.word);
+  }
+  {
+    std::vector<double> right;
+    for (std::size_t n = 0; n < word_rows.size(); ++n)
+      if (word_targets[n] > 0)
+        right.push_back(std::clamp(scorefit::map_pieces(f.pw, std::clamp(f.word.value(word_rows[n]), 0.0, 5.0)), 0.0, 5.0));
+    std::sort(right.begin(), right.end());
+    if (!right.empty()) f.word_mark = right[right.size() / 10];
+  }
   f.lr_text = scorefit::cost_weight_file("score_lr", "Sentence score: ridge regression fitted by the score fitter", f.lr);
   f.pw_text = scorefit::pw_file("score_final_pw", "Final score map: monotone fit of the score fitter", "score", f.pw);
-  f.offtopic_text = scorefit::cost_weight_file("offtopic_lr", "Off-topic check: logistic regression fitted by the score fitter",
-                                               f.offtopic);
   return f;
 }
 
@@ -406,6 +601,10 @@ struct road_form {
   int off_flagged_per_5;   // off-topic answers answered 28676: at least this many in 5
   int clean_flagged_in;    // clean answers answered 28676: at most one in this many
   bool silence_scores_low; // every whole-answer silence gets a total <= 0.5
+  double words_found_min;   // share of substituted and dropped words marked, at least
+  double words_false_max;   // share of clean answers' words marked, at most
+  double sub_rho_min;       // every sub-score's Spearman rho against its target, at least
+  double lowest_clean_min;  // the lowest total of a clean answer, at least
 };
 
 void run(const road_form& form) {
@@ -436,20 +635,22 @@ void run(const road_form& form) {
   const fitted again = fit(set, table, train);
   EXPECT_EQ(f.lr_text, again.lr_text);
   EXPECT_EQ(f.pw_text, again.pw_text);
-  EXPECT_EQ(f.offtopic_text, again.offtopic_text);
   EXPECT_EQ(f.cart_text, again.cart_text);
   EXPECT_EQ(f.smor_text, again.smor_text);
   EXPECT_EQ(f.sl_text, again.sl_text);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(f.sub_text[k], again.sub_text[k]);
+  EXPECT_EQ(f.word_text, again.word_text);
 
   // 3. The held-out answers through the road with the fitted models in the package.
   const fs::path models = fs::path(cached).replace_extension(".models");
   fs::create_directories(models);
   testutil::WriteText((models / "score_lr.txt").string(), f.lr_text);
   testutil::WriteText((models / "score_final_pw.txt").string(), f.pw_text);
-  testutil::WriteText((models / "offtopic_lr.txt").string(), f.offtopic_text);
   testutil::WriteText((models / "score_cart.txt").string(), f.cart_text);
   testutil::WriteText((models / "score_smor.txt").string(), f.smor_text);
   testutil::WriteText((models / "score_sl.txt").string(), f.sl_text);
+  for (int k = 0; k < 4; ++k) testutil::WriteText((models / (std::string(k_subs[k].file) + ".txt")).string(), f.sub_text[k]);
+  testutil::WriteText((models / "score_word_lr.txt").string(), f.word_text);
   // The tree and the SVR load as the engine's resources (the shipped category maps through the
   // linear model alone).
   sres::cart_res cart;
@@ -516,8 +717,103 @@ void run(const road_form& form) {
     }
   }
   map_stg::mapping_stra_ctrl::set_pack_mngr_for_tests(nullptr);
+  // The totals by kind, the sub-scores against their targets and the words' marks, as the engine
+  // wrote them with the fitted models.
+  std::map<std::string, std::vector<double>> by_kind;
+  std::vector<double> sub_values[4], sub_targets[4];
+  int edited_words = 0, edited_marked = 0, clean_words = 0, clean_marked = 0;
+  double lowest_clean = 5.0;
+  for (std::size_t i : held_out) {
+    const answer& a = set[i];
+    const outcome& o = scored[i];
+    if (a.kind != "mute" && a.kind != "offtopic") {
+      by_kind[a.kind].push_back(o.total);
+      if (a.kind == "clean") lowest_clean = std::min(lowest_clean, static_cast<double>(o.total));
+    }
+    if (a.kind != "offtopic")
+      for (int k = 0; k < 4; ++k) {
+        sub_values[k].push_back(o.sub[k]);
+        sub_targets[k].push_back(sub_target(a, k_subs[k]));
+        EXPECT_GE(o.sub[k], 0.0f) << "answer " << i;
+        EXPECT_LE(o.sub[k], 5.0f) << "answer " << i;
+      }
+    const std::vector<bool> read = words_read(a, o.words);
+    for (std::size_t k = 0; k < o.words.size(); ++k) {
+      const bool marked = o.words[k].dp_message != 0 || o.words[k].total < f.word_mark;
+      if (a.kind == "clean") {
+        ++clean_words;
+        clean_marked += marked;
+      } else if ((a.kind == "substitution" || a.kind == "omission") && !read[k]) {
+        ++edited_words;
+        edited_marked += marked;
+      }
+      // The engine's word score is the word model's value through the final map.
+      const double expect = std::clamp(
+          scorefit::map_pieces(f.pw, std::clamp(f.word.value(row(o.words[k].features, f.word.names)), 0.0, 5.0)), 0.0, 5.0);
+      EXPECT_NEAR(o.words[k].total, expect, 0.02) << "answer " << i << " word " << k;
+    }
+  }
+  auto mean = [](const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+  };
+  std::printf("scorefit: mean total clean %.2f (lowest %.2f), substitution %.2f, omission %.2f, insertion %.2f, pauses %.2f\n",
+              mean(by_kind["clean"]), lowest_clean, mean(by_kind["substitution"]), mean(by_kind["omission"]),
+              mean(by_kind["insertion"]), mean(by_kind["silence"]));
+  for (int k = 0; k < 4; ++k)
+    std::printf("scorefit: %s: Spearman rho against its target %.3f\n", k_subs[k].file,
+                scorefit::spearman(sub_values[k], sub_targets[k]));
+  std::printf("scorefit: words substituted or dropped marked %d of %d, correct words of clean answers marked %d of %d "
+              "(marked: dropped, or a score below %.2f)\n",
+              edited_marked, edited_words, clean_marked, clean_words, f.word_mark);
   const double rho = scorefit::spearman(totals, rates);
   const double sl_rho = scorefit::spearman(sl_values, rates);
+  // The manifest beside the models: what made them and what they reach on the held-out answers.
+  {
+    std::uint64_t tool = 1469598103934665603ull;
+    for (const char* f : {"tools/scorefit/fit.cpp", "tools/scorefit/fit.h", "tools/scorefit/answer_set.cpp",
+                          "tools/scorefit/scorefit_road_test.cpp"})
+      tool = fnv(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/" + f), tool);
+    std::ostringstream m;
+    m.precision(3);
+    m << std::fixed;
+    char hex[2][17];
+    std::snprintf(hex[0], sizeof hex[0], "%016llx", static_cast<unsigned long long>(tool));
+    // The features of every answer (not the scores the package's models gave them in the pass).
+    std::string features;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      outcome o = table[i];
+      o.total = 0;
+      for (float& v : o.sub) v = 0;
+      for (auto& w : o.words) w.total = 0;
+      features += table_line(i, o);
+    }
+    std::snprintf(hex[1], sizeof hex[1], "%016llx", static_cast<unsigned long long>(fnv(features)));
+    m << "# The read-aloud score models of package \"en\", fitted by the score fitter's road test\n"
+      << "# (tools/scorefit/scorefit_road_test.cpp, " << (form.sentences == scorefit::k_set_sentences ? "full" : "short")
+      << " form) over the espeak-ng answer set through the shipped sentence chain.\n"
+      << "tool_hash = " << hex[0] << "\n"
+      << "set_seed = " << scorefit::k_set_seed << "\n"
+      << "split_seed = " << scorefit::k_set_seed << "\n"
+      << "answers = " << set.size() << "\n"
+      << "held_out = " << held_out.size() << "\n"
+      << "feature_table_digest = " << hex[1] << "\n"
+      << "ridge_penalty = " << f.lambda << "\n"
+      << "word_mark = " << f.word_mark << "\n"
+      << "held_out_rho_total_edit_rate = " << rho << "\n"
+      << "held_out_mean_total = clean " << mean(by_kind["clean"]) << ", substitution " << mean(by_kind["substitution"])
+      << ", omission " << mean(by_kind["omission"]) << ", insertion " << mean(by_kind["insertion"]) << ", pauses "
+      << mean(by_kind["silence"]) << "\n"
+      << "held_out_lowest_clean_total = " << lowest_clean << "\n";
+    for (int k = 0; k < 4; ++k)
+      m << "held_out_rho_" << k_subs[k].file << " = " << scorefit::spearman(sub_values[k], sub_targets[k]) << "\n";
+    m << "held_out_words_marked = " << edited_marked << " of " << edited_words << " substituted or dropped, "
+      << clean_marked << " of " << clean_words << " of clean answers\n"
+      << "held_out_offtopic_rejected = " << off_flagged << " of " << off << "\n"
+      << "held_out_clean_rejected = " << clean_flagged << " of " << clean << "\n";
+    testutil::WriteText((models / "score_models_manifest.txt").string(), m.str());
+  }
   std::printf("scorefit: %zu answers (%zu held out), first pass %.1f s%s, held-out pass %.1f s (%.0f ms an answer)\n",
               set.size(), held_out.size(), first_pass_s, had_cache ? " (cached)" : "", second_pass_s,
               1000.0 * second_pass_s / static_cast<double>(held_out.size()));
@@ -528,10 +824,9 @@ void run(const road_form& form) {
   std::printf("scorefit: silence 28673 on %d of %d, total <= 0.5 on %d\n", silence_flagged, silences, silence_low);
   std::printf("scorefit: off-topic 28676 on %d of %d off-topic answers, on %d of %d clean ones\n", off_flagged, off,
               clean_flagged, clean);
-  std::printf("scorefit: ridge penalty %g (chosen on the training folds), %zu score features, %zu rejection features\n",
-              f.lambda, f.lr.names.size(), f.offtopic.names.size());
+  std::printf("scorefit: ridge penalty %g (chosen on the training folds), %zu score features, %zu word features\n",
+              f.lambda, f.lr.names.size(), f.word.names.size());
   std::printf("scorefit: score_lr\n%s", f.lr_text.c_str());
-  std::printf("scorefit: offtopic_lr\n%s", f.offtopic_text.c_str());
   // Pinned at the level the form's set reaches with the aligned chain, less a margin for changes
   // of the chain (one chain gives the same figures on every run: both passes evaluate the same
   // recordings; the targets, in docs/performance.md, are rho <= -0.8, off-topic flagged on >= 90 %
@@ -544,6 +839,14 @@ void run(const road_form& form) {
   if (form.silence_scores_low) {
     EXPECT_EQ(silence_low, silences);
   }
+  EXPECT_GE(edited_marked, form.words_found_min * edited_words);
+  EXPECT_LE(clean_marked, form.words_false_max * clean_words);
+  for (int k = 0; k < 4; ++k) EXPECT_GE(scorefit::spearman(sub_values[k], sub_targets[k]), form.sub_rho_min) << k_subs[k].file;
+  EXPECT_GE(lowest_clean, form.lowest_clean_min);
+  // The totals' order: a clean reading above one with a word substituted, above one with words
+  // dropped (inserted words are not yet below dropped ones: docs/performance.md).
+  EXPECT_GT(mean(by_kind["clean"]), mean(by_kind["substitution"]));
+  EXPECT_GT(mean(by_kind["substitution"]), mean(by_kind["omission"]));
   EXPECT_GE(off_flagged * 5, off * form.off_flagged_per_5);
   EXPECT_LE(clean_flagged * form.clean_flagged_in, clean);
 }
@@ -555,11 +858,14 @@ void run(const road_form& form) {
 // score the silences low in general. The split-linear model reached -0.368 over the 18 features
 // of the earlier score list; over the 34 finite features of the extended list its three grades
 // split 48 training answers into sets smaller than the model, and it ranks nothing (0.000): pinned
-// there (the full form's split-linear figure is the measure, docs/performance.md).
-TEST(ScorefitRoad, ShortForm) { run({8, -0.6, 0.05, 2, 6, false}); }
+// there (the full form's split-linear figure is the measure, docs/performance.md). With the word
+// and sub-score models: ρ −0.783, 16 of 29 substituted or dropped words marked at 0 of 21 false
+// marks, sub-scores' ρ 0.368 and above, the clean answers at 5.0; pinned less a margin.
+TEST(ScorefitRoad, ShortForm) { run({8, -0.6, 0.05, 2, 6, false, 0.4, 0.1, 0.25, 4.0}); }
 
-// The full form: the whole set of 40 sentences (320 answers), the figures of docs/performance.md.
-// CTest label "slow" (scorefit_road_full_test).
-TEST(ScorefitRoad, FullForm) { run({scorefit::k_set_sentences, -0.55, -0.45, 2, 6, true}); }
+// The full form: the whole set of 40 sentences (320 answers), the figures of docs/performance.md
+// and of the shipped models' manifest, pinned less a margin. CTest label "slow"
+// (scorefit_road_full_test).
+TEST(ScorefitRoad, FullForm) { run({scorefit::k_set_sentences, -0.55, -0.45, 2, 6, true, 0.3, 0.12, 0.35, 2.0}); }
 
 }  // namespace

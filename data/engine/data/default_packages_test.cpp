@@ -144,7 +144,9 @@ TEST_F(opened_packages, AcousticModelAndListsLoadByTheirTypes) {
     auto* set = dynamic_cast<sres::hmm_res_i*>(static_cast<sres::res_if*>(p));
     return set ? set->GetStateNum() : 0u;
   };
-  if (!ACMODEL_CD) EXPECT_EQ(states(main_intf), states(ci_intf));
+  if (!ACMODEL_CD) {
+    EXPECT_EQ(states(main_intf), states(ci_intf));
+  }
 }
 
 // The feature-extraction module's resources load by their types; the word lists are looked up as

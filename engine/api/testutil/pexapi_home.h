@@ -67,13 +67,15 @@ void each_case_isolated(const Case (&cases)[N], Body body) {
 enum home_library : unsigned {
   lib_pexactl = 1u << 0,
   lib_textproc = 1u << 1,
-  lib_spellsound = 1u << 2,
+  lib_spellsound = 1u << 2,  // the letter-to-sound stand-in (tools/fake_spellsound), scripted by tests
   lib_seqnet = 1u << 3,
   // The decoder's dictionary stand-in (libtrvdfake.so and the entry "trvd_dict" of package "en").
   lib_trvd_dict = 1u << 4,
   lib_all = 0xFFu,
   // The text-processing stand-in in place of the module (tests that script it).
   lib_fake_textproc = 1u << 8,
+  // The letter-to-sound library itself (engine/spellsound) in place of the stand-in.
+  lib_real_spellsound = 1u << 9,
 };
 
 struct engine_home {
@@ -101,7 +103,10 @@ struct engine_home {
       add(FAKE_TEXTPROC_PATH);
     else if (libraries & lib_textproc)
       add(TEXTPROC_PATH);
-    if (libraries & lib_spellsound) add(FAKE_SPELLSOUND_PATH);
+    if (libraries & lib_real_spellsound)
+      add(SPELLSOUND_PATH);
+    else if (libraries & lib_spellsound)
+      add(FAKE_SPELLSOUND_PATH);
     if (libraries & lib_seqnet) {
       add(FAKE_SEQNET_PATH);
       add(FAKE_SEQNET_AVX2_PATH);

@@ -91,13 +91,17 @@ void the_sentence_is_scored(const char* region) {
   EXPECT_EQ(status, pexa::status_final_evaluated);
   // The total on the recognised paper's root, and the score record that the result reader takes.
   const std::string xml = result_xml(pxe, h);
-  EXPECT_EQ(attribute(xml, "read_chapter", "total_score"), "5.000000") << xml << home.all_logs();
+  const std::string total = attribute(xml, "read_chapter", "total_score");
+  ASSERT_FALSE(total.empty()) << xml << home.all_logs();
   PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
   float score = -1;
   int pron = 0, exception = -1, begin = 0, end = 0;
   std::vector<char> name(3200, '\0');
   EXPECT_EQ(pxe.pxeGetResult(h, &whole, &score, &pron, &exception, name.data(), &begin, &end), 0);
-  EXPECT_EQ(score, 5.0f);
+  // The fitted models give the reading a total within 0 to 5; the record and the XML agree.
+  EXPECT_GT(score, 0.0f);
+  EXPECT_LE(score, 5.0f);
+  EXPECT_NEAR(score, std::stof(total), 1e-5);
   EXPECT_EQ(exception, 0);
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);

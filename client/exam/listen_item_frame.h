@@ -1,0 +1,229 @@
+#pragma once
+// The listening item window: the student works through one listening paper item by item. The
+// left tree lists the paper's sections with one node per item (state pictures for answer items,
+// stars for spoken and read items); the page shows the item; the bottom panel holds the step
+// controls, the status line, the listen and replay buttons and the item and question buttons.
+// Each item plays as its scripted list of steps (pages, audio, video, waits, recordings,
+// pauses, page scripts); a recording step starts the recorder and, with stream scoring on, the
+// stream or cloud scoring; when it ends the recording goes to the scoring route; after the last
+// step the window waits for the scores.
+//
+// Files: listen_item_frame.cpp (start-up, the step control state, clicks, messages, choice
+// answers), listen_item_tree.cpp (the item list, its tasks and the tree; showing an item and its
+// result view), listen_item_steps.cpp (the step player and its timers), listen_item_route.cpp
+// (the end of a recording and the scoring route; stopping the step's media).
+//
+// The result handling, the result display and the playback of material, recordings and answer
+// sounds are virtual members with empty bodies here; the window that shows results fills them.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "client/exam/step_item_frame.h"
+#include "client/ui/tree_navi_ui.h"
+
+class FrameArgs;
+struct PaperItemRow;
+
+class CListenItemFrameWnd : public CStepItemFrameWnd {
+ public:
+  static constexpr const char* kClassName = "NorvVekListen";
+  static constexpr UINT_PTR kTimerNextItem = 1042;
+
+  // The step control state: which of the thirteen bottom controls shows (kStepNone: none).
+  enum StepControl {
+    kPlay = 0, kStop, kComplete, kRecordStop, kScoreLoading, kRecordStopGif, kRePractice, kReplayMedia,
+    kGoOnMedia, kPauseMedia, kStartRecord, kStartToPlay, kRePracticeForSR, kStepNone
+  };
+
+  // What the opener hands the window.
+  struct OpenRequest {
+    CString paperId;
+    CString caption;
+    CString homeworkId;
+    CString mistakeId;
+    bool sim = false;
+    bool sim5 = false;
+  };
+  // The opener's arguments (paper id, homework id, caption, mistake id, mode 4 or 5, mode 5,
+  // number), in the order the window factory gives them.
+  static OpenRequest RequestOf(const FrameArgs& args);
+
+  CListenItemFrameWnd();
+  ~CListenItemFrameWnd() override;
+
+  DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
+  // Registers the frame class "CListenItemFrameWnd".
+  static void RegisterMaker();
+  // The product title followed by "-听说同步".
+  static CString WindowTitle();
+  void SetOpenRequest(const OpenRequest& request);
+
+  // ---- the window (listen_item_frame.cpp) -------------------------------------------------------
+  void Init() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+  void OnItemClick(DuiLib::TNotifyUI& msg) override;
+  void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
+  // Shows control `index` of the step control state (13: none) and sets the status line.
+  void ShowStepControls(int index);
+  // "NextItemBtn" as told, "PrevItemBtn" hidden, both question buttons as told.
+  void ShowNavButtons(bool showNextItem, bool showQuestionNav);
+  int GetMediaMode() const { return m_mediaMode; }
+  virtual void SetMediaMode(int mode) { m_mediaMode = mode; }
+  // Message 1175: a choice page's answer was scored; right is null when none came.
+  void OnChooseReturned(const bool* right);
+
+  // ---- the item list and the tree (listen_item_tree.cpp) ----------------------------------------
+  void BuildItemTree() override;
+  void BuildItemList();
+  void SelectTreeItem() override;
+  void RefreshSelectionStatus() override;
+  // mode 0 shows the result view as it stands, any other mode starts it afresh.
+  void ShowResult(int mode) override;
+  // A folder node for the row's section at the top level of the tree.
+  NaviNode* AddSectionNode(const PaperItemRow& row);
+  static TreeNaviNode MakeTreeNode(int nodeType);
+  void SetTreeNodeState(const CString& nodeName, int state);
+  void SetTreeNodeStars(const CString& nodeName, long long level);
+  void SaveLastAccess();
+  // Replaces the steps of item `number` by the read item's four (page, audio, pause for the
+  // recording, recording of 5 s for "read_word", else 20 s).
+  void MakeReadSteps(int number);
+  static bool IsOralItem(const CString& category);
+  static bool IsReadItem(const CString& category);
+  // Stars of a score: score ÷ full × 10, whole stars (0 for a full mark of 0).
+  static long long GetScoreLevel(double score, double fullScore);
+  // The media of the current answer item's view step (m_stepMedia); false when it has none.
+  bool GetStepMedia();
+
+  // ---- the step player (listen_item_steps.cpp) --------------------------------------------------
+  void PlayCurrentStep();
+  void NextStep();
+  void PrevQuestion();
+  void PauseStep();
+  void OnMediaEnded();
+  void OperFlow() override { PlayCurrentStep(); }
+  void NextOperFlow() override { NextStep(); }
+  void StopCurrentStep() override { StopPlayback(); }
+  void ShowSectionScore() override {}
+  // The recorder's data callback (its thread): the block to the running stream or cloud scoring,
+  // then the level posted as 1134 to the window that started the recording.
+  static void OnRecordData(const char* data, int byteCount);
+  // 1000 × the largest magnitude of the 16-bit samples ÷ 65535 (0 for none).
+  static unsigned RecordLevel(const std::int16_t* samples, int count);
+
+  // ---- the scoring route (listen_item_route.cpp) ------------------------------------------------
+  // 1 when the recording went to a route (or the stream was told to stop), -1 without a task.
+  int StopRecordAndScore(CString engineType, int itemId);
+  void StopPlayback();
+
+  // ---- state the tests read ---------------------------------------------------------------------
+  bool Stepping() const { return m_stepping; }
+  bool CountingDown() const { return m_counting; }
+  bool WaitingResults() const { return m_waitingResults; }
+  bool RecordedInItem() const { return m_recordedInItem; }
+  int TaskCount() const { return m_taskCount; }
+  int StartItemKey() const { return m_startItemKey; }
+  int StepKind() const { return m_stepMedia.kind; }
+  const CString& OpenArg() const { return m_openArg; }
+  const CString& MistakeId() const { return m_followUpId; }
+  const CString& TaskPubId() const { return m_taskPubId; }
+  const CString& CurrentTaskId() const { return m_taskId; }
+  bool SimMode() const { return m_sim; }
+  bool ReviewMode() const { return m_sim5; }
+  // The view serial of item `number` (1-based), 0 outside the list.
+  int ViewSerial(int number) const;
+
+ protected:
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnGetChooseDetail(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  int ListenSpeed() const override { return VoiceSpeed(); }
+
+  // ---- filled by the result display and playback ------------------------------------------------
+  LRESULT OnCopyData(UINT, WPARAM, LPARAM, BOOL& bHandled) override {
+    bHandled = TRUE;
+    return 0;
+  }
+  virtual bool ShowOralResult(bool /*reset*/) { return true; }
+  virtual void ShowChoiceResult(bool /*reset*/) {}
+  // False stops the answer handling (the homework's score cannot be shown).
+  virtual bool ShowScoreFailed(const CString& /*homeworkId*/) { return true; }
+  void ShowHistoryScoreButtons(bool) override {}
+  void ShowReturnButtons(bool) override {}
+  virtual void PlayMaterial(bool /*on*/) {}
+  void PlayRecording(int /*on*/) override {}
+  virtual void PlayAnswerSound(bool /*right*/) {}
+  virtual void OnRecordCommand(WPARAM /*wParam*/, LPARAM /*lParam*/) {}
+  void OnSetFocus(DuiLib::TNotifyUI&) override {}
+
+  // The redo of the current item: refused for a scored item of an exam homework and for an
+  // overtime-locked homework (warning shown, false), else the item starts over.
+  bool Redo();
+  // Whether the current item opens in its result view (scored in an exam homework, or locked).
+  bool ItemLocked() const;
+  // The delay between the video's tries, and after an open (tests shorten nothing: the manual
+  // clock drives them).
+  static constexpr DWORD kVideoRetryMs = 1000;
+  static constexpr DWORD kVideoSettleMs = 500;
+  static constexpr DWORD kReviewDelayMs = 300;
+
+ private:
+  struct ItemExtra {
+    int viewSerial = 0;
+    CString paperNumber;
+    CString text;
+  };
+  void AddRowItems(NaviNode* sectionNode, const std::vector<PaperItemRow>& rows, int nodeKind,
+                   TreeNaviNode& childNode);
+  void AddSectionItem(NaviNode* sectionNode, const std::vector<PaperItemRow>& rows, int nodeKind,
+                      TreeNaviNode& childNode);
+  PracticeItemInfo* NewItem(const PaperItemRow& row);
+  void ChooseStart(const PracticeItemInfo& item, bool unscored);
+  void ShowItemPage();
+  void StartItem();
+  // The count-down part of a step (reached by pages with a time, videos, audio, waits and
+  // recordings).
+  void CountDown(const ItemCtrlInfo& step);
+  void PlayVideo(const ItemCtrlInfo& step, int attempt) override;
+  void AfterVideoOpened(const ItemCtrlInfo& step);
+  void StartRecordStep(const ItemCtrlInfo& step);
+  CString StepMediaFile(const ItemCtrlInfo& step);
+  void OnCountDownTick() override;
+  void OnResultWaitTimeout() override;
+  void OnNextItemTimer();
+  void PressIfShown(DuiLib::CControlUI* button);
+  // Runs fn on the UI thread after delayMs while this window lives.
+  void Later(DWORD delayMs, std::function<void()> fn);
+
+  DuiLib::CTreeNaviUI* m_treeNavi = nullptr;
+  DuiLib::CControlUI* m_stepControls[13] = {};
+  std::vector<ItemExtra> m_extras;
+
+  bool m_recordedInItem = false;
+  bool m_stepping = false;
+  bool m_resultReady = false;
+  bool m_mediaFlagB = false;
+  bool m_sim = false;
+  bool m_sim5 = false;
+  int m_mediaMode = 0;
+  int m_startItemKey = 0;
+  int m_taskCount = 0;
+  int m_resultCount = 0;
+  int m_resultShown = 0;
+  CString m_openArg;
+  CString m_taskPubId;
+  CString m_taskItemType;
+  CString m_taskId;
+  struct StepMedia {
+    int kind = 0;
+    CString name;
+    CString path;
+  } m_stepMedia;
+
+  // The window the recorder's level goes to, set when a recording starts (and this window's
+  // handle then, for its destruction).
+  static std::atomic<HWND> s_levelTarget;
+  HWND m_levelHwnd = nullptr;
+};

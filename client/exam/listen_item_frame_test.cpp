@@ -1,0 +1,587 @@
+// The listening item window on small papers in the built database, the manual clock driving its
+// timers: the opening request, the item list and tree, the step control state and clicks, the
+// step player and the scoring route to the engine host.
+#include "client/exam/listen_item_frame.h"
+
+#include <cJSON.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "client/core/common_util.h"
+#include "client/core/product_texts.h"
+#include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/db/base_opr.h"
+#include "client/db/tbl_opr.h"
+#include "client/exam/testutil/scripted_host.h"
+#include "client/exam/testutil/step_window_fixture.h"
+#include "client/scoring/score_switches.h"
+#include "client/scoring/task_resource.h"
+#include "client/paper/paper_util.h"
+#include "client/ui/frame_makers.h"
+#include "platform/win/testutil/scratch.h"
+#include "platform/winmm/fake_device.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/paperfixture/listen_papers.h"
+#include "client/ui/dialog_builder_callback.h"
+
+namespace listen_item_frame_test {
+
+using Step = itemtest::StepRow;
+
+// The window with the result seams recorded.
+class TestListenWnd : public itemtest::PageRecordingWnd<CListenItemFrameWnd> {
+ public:
+  std::vector<std::string> seams;
+  using CListenItemFrameWnd::ItemLocked;
+
+ protected:
+  bool ShowOralResult(bool reset) override {
+    seams.push_back(std::string("ShowOralResult(") + (reset ? "1" : "0") + ")");
+    return true;
+  }
+  void ShowChoiceResult(bool reset) override {
+    seams.push_back(std::string("ShowChoiceResult(") + (reset ? "1" : "0") + ")");
+  }
+  void PlayAnswerSound(bool right) override { seams.push_back(right ? "PlayAnswerSound(1)" : "PlayAnswerSound(0)"); }
+};
+
+class ListenItemTest : public itemtest::StepWindowFixture<TestListenWnd> {
+ protected:
+  void SetUp() override {
+    StepWindowFixture::SetUp();
+    // The item tree's control, as the program's start-up registers it (the page control stays
+    // unregistered: the tests record page loads instead).
+    SetOwnControlFactory("TreeNavi", [](DuiLib::CPaintManagerUI* pm) -> DuiLib::CControlUI* {
+      return new DuiLib::CTreeNaviUI(pm);
+    });
+    StreamScoreOn = false;
+    VekGlobal::engineRouteMode = 0;
+  }
+  void TearDown() override {
+    CloseWindow();
+    VekGlobal::engineRouteMode = 0;
+    StepWindowFixture::TearDown();
+  }
+  TestListenWnd* OpenListen(const char* homework = "0", bool sim5 = false, const char* pubNo = "L1") {
+    return OpenWindow(CListenItemFrameWnd::WindowTitle(), pubNo, "Listen paper",
+                      [homework, sim5, pubNo](TestListenWnd& w) {
+                        CListenItemFrameWnd::OpenRequest r;
+                        r.paperId = pubNo;
+                        r.caption = "Listen paper";
+                        r.homeworkId = homework;
+                        r.sim5 = sim5;
+                        w.SetOpenRequest(r);
+                      });
+  }
+  void Click(const char* name) {
+    WithClockMoving([&] { StepWindowFixture::Click(name); });
+  }
+  // The tree's option of item n.
+  DuiLib::CControlUI* Node(int n) { return C(("TreeChild_" + std::to_string(n)).c_str()); }
+  void SelectNode(const std::string& name) {
+    DuiLib::CControlUI* node = C(name.c_str());
+    DuiLib::CLabelUI stray;
+    stray.SetName(name.c_str());
+    DuiLib::TNotifyUI msg;
+    msg.sType = DUI_MSGTYPE_SELECTCHANGED;
+    msg.pSender = node != nullptr ? node : &stray;
+    WithClockMoving([&] {
+      wnd_->OnSelectChanged(msg);
+      Pump();
+    });
+  }
+  int Warnings(const std::string& text) const {
+    int n = 0;
+    for (const auto& c : factory_.calls) n += c.name == "ShowWarning" && c.text == text ? 1 : 0;
+    return n;
+  }
+  bool Enabled(const char* name) {
+    DuiLib::CControlUI* c = C(name);
+    return c != nullptr && c->IsEnabled();
+  }
+  void AddScore(int sec, int item, double score, double full = 5) {
+    CBaseOpr::execSql(("insert into historyscore(PaperID, SecID, ItemID, Score, MaxScore) values (1, " +
+                       std::to_string(sec) + ", " + std::to_string(item) + ", " + std::to_string(score) + ", " +
+                       std::to_string(full) + ")")
+                          .c_str());
+  }
+};
+
+// The opener's arguments of both requests that open the window: the paper list's 1173 and the
+// homework's module work "Listen" (both put the homework id in the request's name).
+TEST_F(ListenItemTest, OpeningRequestAndRegistration) {
+  for (const char* file : {"Layout/Listen/ListenBottomControlPanel.xml", "Layout/Listen/ListenUnderBrowserLayout.xml"}) {
+    EXPECT_TRUE(std::filesystem::exists(std::string(VEK_SOURCE_DIR "/data/Skin/") + file)) << file;
+  }
+  struct Case {
+    MainWndMsgParam request;
+    int mode;
+    const char* paper;
+    const char* homework;
+    const char* caption;
+    const char* mistake;
+    bool sim, sim5;
+  };
+  MainWndMsgParam fromList;
+  fromList.id = "P9";
+  fromList.name = "H7";
+  MainWndMsgParam fromHomework;
+  fromHomework.id = "P8";
+  fromHomework.name = "H8";
+  fromHomework.subId = "Caption";
+  fromHomework.text4 = "M1";
+  const Case cases[] = {{fromList, 6, "P9", "H7", "", "", false, false},
+                        {fromHomework, 4, "P8", "H8", "Caption", "M1", true, false},
+                        {fromHomework, 5, "P8", "H8", "Caption", "M1", true, true}};
+  CListenItemFrameWnd::RegisterMaker();
+  for (const Case& c : cases) {
+    const MainWndMsgParam& r = c.request;
+    // As the page opener hands them to the window factory.
+    const bool sim = c.mode == 4 || c.mode == 5;
+    const bool sim5 = c.mode == 5;
+    const FrameArgs args = FrameArgs::Of(r.id, r.name, r.subId, r.text4, sim, sim5, r.number1);
+    const CListenItemFrameWnd::OpenRequest got = CListenItemFrameWnd::RequestOf(args);
+    EXPECT_EQ(got.paperId, c.paper);
+    EXPECT_EQ(got.homeworkId, c.homework);
+    EXPECT_EQ(got.caption, c.caption);
+    EXPECT_EQ(got.mistakeId, c.mistake);
+    EXPECT_EQ(got.sim, c.sim);
+    EXPECT_EQ(got.sim5, c.sim5);
+    MadeFrame made = FrameMakers::Make("CListenItemFrameWnd", args);
+    auto* listen = dynamic_cast<CListenItemFrameWnd*>(made.window);
+    ASSERT_NE(listen, nullptr);
+    EXPECT_STREQ(listen->GetWindowClassName(), "NorvVekListen");
+    EXPECT_EQ(listen->MistakeId(), c.mistake);
+    EXPECT_EQ(listen->ReviewMode(), c.sim5);
+    delete made.window;
+  }
+  FrameMakers::Clear();
+  EXPECT_EQ(std::string(CListenItemFrameWnd::WindowTitle().GetString()),
+            std::string(ProductTexts::Name().GetString()) + "-听说同步");
+}
+
+// Four choice items and two read items: six items numbered 1 to 6; the first unscored one opens.
+TEST_F(ListenItemTest, ChoiceAndReadSectionsGiveOneItemPerItem) {
+  AddPaper("L1");
+  AddSection(1);
+  for (int n = 1; n <= 4; ++n) AddItem(1, n, "choose", {{"view.html", 0, "c.html"}}, 1);
+  AddSection(2);
+  for (int n = 1; n <= 2; ++n) AddItem(2, n, "read_sentence", {{"view.html", 0, "r.html"}, {"action.record", 5, "r"}});
+  AddScore(1, 11, 1, 1);
+  AddScore(1, 12, 0.5, 1);
+  ASSERT_NE(OpenListen(), nullptr);
+  ASSERT_EQ(wnd_->ItemCount(), 6);
+  for (int n = 1; n <= 6; ++n) {
+    EXPECT_EQ(wnd_->Section(n)->TreeName, ("TreeChild_" + std::to_string(n)).c_str());
+    EXPECT_NE(Node(n), nullptr) << n;
+  }
+  EXPECT_EQ(wnd_->CurrentIndex(), 3);  // items 1 and 2 are scored
+  EXPECT_EQ(wnd_->StartItemKey(), 13);
+  EXPECT_EQ(wnd_->TaskCount(), 2);
+  EXPECT_EQ(wnd_->Section(5)->Tasks.size(), 1u);
+  EXPECT_EQ(wnd_->OpenArg(), "Paper");  // the paper's name outside the simulation modes
+  // The choice nodes' states: full marks, a loss, not done.
+  auto* full = dynamic_cast<DuiLib::COptionUI*>(Node(1));
+  auto* loss = dynamic_cast<DuiLib::COptionUI*>(Node(2));
+  auto* none = dynamic_cast<DuiLib::COptionUI*>(Node(4));
+  ASSERT_TRUE(full != nullptr && loss != nullptr && none != nullptr);
+  EXPECT_NE(full->GetNormalImage().find("Normal_good"), std::string::npos);
+  EXPECT_NE(loss->GetNormalImage().find("Normal_bad"), std::string::npos);
+  EXPECT_NE(none->GetNormalImage().find("Normal_undone"), std::string::npos);
+  // An answer item without media shows none of the step controls and waits.
+  EXPECT_FALSE(Shown("PlayBtn"));
+  EXPECT_FALSE(Shown("btnReplayMedia"));
+  EXPECT_TRUE(Shown("NextItemBtn"));
+  EXPECT_FALSE(Shown("PrevItemBtn"));
+}
+
+// A spoken section of three items, each with a recording: one item, three tasks, "第一题".
+TEST_F(ListenItemTest, SpokenSectionIsOneItemWithATaskPerRecording) {
+  AddPaper("L1");
+  AddSection(1);
+  for (int n = 1; n <= 3; ++n) AddItem(1, n, "topic", {{"action.record", 5, "r"}});
+  ASSERT_NE(OpenListen(), nullptr);
+  ASSERT_EQ(wnd_->ItemCount(), 1);
+  EXPECT_EQ(wnd_->Section(1)->Tasks.size(), 3u);
+  EXPECT_EQ(wnd_->Steps(1)->Count(), 3);
+  ASSERT_NE(Node(1), nullptr);
+  EXPECT_EQ(std::string(Node(1)->GetText()), "第一题");
+  EXPECT_EQ(wnd_->CurrentIndex(), 1);
+}
+
+TEST_F(ListenItemTest, EveryItemScoredKeepsTheFirstAndStarsFollowTheScore) {
+  AddPaper("L1");
+  AddSection(1);
+  AddItem(1, 1, "read_sentence", {{"wait", 5}}, 10);
+  AddItem(1, 2, "read_sentence", {{"wait", 5}}, 10);
+  AddScore(1, 11, 7.5, 10);
+  AddScore(1, 12, 10, 10);
+  ASSERT_NE(OpenListen(), nullptr);
+  EXPECT_EQ(wnd_->CurrentIndex(), 1);
+  EXPECT_NE(Node(1)->GetForeImage().find("star_7.png"), std::string::npos) << Node(1)->GetForeImage();
+  EXPECT_NE(Node(2)->GetForeImage().find("star_10.png"), std::string::npos);
+  const struct {
+    double score, full;
+    long long want;
+  } levels[] = {{7.5, 10, 7}, {-1, 10, 0}, {9.5, 10, 10}, {9.4, 10, 9}, {11, 10, 0}, {0.99, 10, 0}, {1, 0, 0}};
+  for (const auto& l : levels) {
+    EXPECT_EQ(CListenItemFrameWnd::GetScoreLevel(l.score, l.full), l.want) << l.score << "/" << l.full;
+  }
+}
+
+TEST_F(ListenItemTest, ReadItemsRecordFiveSecondsForAWordAndTwentyOtherwise) {
+  AddPaper("L1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"view.html", 0, "a.html"}});
+  AddItem(1, 2, "read_sentence", {{"view.html", 0, "a.html"}});
+  ASSERT_NE(OpenListen(), nullptr);
+  for (int n : {1, 2}) {
+    wnd_->MakeReadSteps(n);
+    ItemCursor* steps = wnd_->Steps(n);
+    ASSERT_EQ(steps->Count(), 4);
+    steps->SeekLast();
+    const ItemCtrlInfo record = steps->GetCurrent();
+    EXPECT_EQ(record.PlayType, "action.record");
+    EXPECT_EQ(record.PlayTime, n == 1 ? 5 : 20);
+    EXPECT_EQ(record.PlayHint, "点击提交录音");
+    EXPECT_EQ(record.PublishID, wnd_->Section(n)->ItemPubID);
+    steps->MovePrev();
+    EXPECT_EQ(steps->GetCurrent().FileParams, "record");
+    steps->Rewind();
+  }
+}
+
+TEST_F(ListenItemTest, ATreeNodeNamingNoItemIsIgnored) {
+  AddPaper("L1");
+  AddSection(1, "choose", {{"view.html", 0, "c.html"}});
+  AddSection(2, "choose", {{"view.html", 0, "c.html"}});
+  ASSERT_NE(OpenListen(), nullptr);
+  SelectNode("TreeChild_2");
+  EXPECT_EQ(wnd_->CurrentIndex(), 2);
+  for (const char* name : {"TreeChild_0", "TreeChild_3", "TreeChild_x"}) {
+    SelectNode(name);
+    EXPECT_EQ(wnd_->CurrentIndex(), 2) << name;
+  }
+  EXPECT_NE(Log().find("names no item"), std::string::npos);
+}
+
+// Count-downs of an oral item (it starts by itself): n seconds shown down to 00:00, the step
+// ends on the next tick; an empty hint counts with "等待"; 90 s shows 01:30; pause and resume.
+TEST_F(ListenItemTest, CountDownsPauseAndResume) {
+  AddPaper("L1");
+  AddSection(1, "topic", {{"view.html", 2, "a.html", "看"}, {"wait", 90}, {"wait", 3}});
+  ASSERT_NE(OpenListen(), nullptr);
+  EXPECT_TRUE(wnd_->Stepping());
+  EXPECT_EQ(Text("StatusTxt"), "看 00:02");
+  EXPECT_FALSE(Enabled("NextQuestionItemBtn"));  // the question buttons wait a second
+  for (const char* want : {"看 00:01", "看 00:00"}) {
+    Second();
+    EXPECT_EQ(Text("StatusTxt"), want);
+    EXPECT_EQ(wnd_->StepIndex(), 0);
+  }
+  EXPECT_FALSE(Enabled("NextQuestionItemBtn"));  // only a recording step brings them back
+  Second();
+  EXPECT_EQ(wnd_->StepIndex(), 1);
+  EXPECT_EQ(Text("StatusTxt"), "等待 01:30");
+  Click("StopBtn");
+  EXPECT_EQ(Text("StatusTxt"), "暂停中");
+  EXPECT_TRUE(Shown("PlayBtn"));
+  Second();
+  Click("PlayBtn");  // resumes, does not restart
+  EXPECT_EQ(wnd_->StepIndex(), 1);
+  EXPECT_TRUE(Shown("StopBtn"));
+  Second();
+  EXPECT_EQ(Text("StatusTxt"), "等待 01:29");
+}
+
+// Steps that run at once: a page without a time, scripts that run nothing, a step of an unknown
+// type; a pause of an answer item shows no button and waits.
+TEST_F(ListenItemTest, StepsThatMoveOnAndAPauseThatWaits) {
+  AddPaper("L1");
+  AddSection(1, "topic",
+             {{"view.html", 0, "a.html"}, {"script", 0, "alert('x')"}, {"script", 0, "viewpng('#fff')"},
+              {"unknown", 0}, {"wait", 4}});
+  AddSection(2, "choose", {{"pause", 0, "", "", "", "", "play"}, {"wait", 4}});
+  ASSERT_NE(OpenListen(), nullptr);
+  EXPECT_EQ(wnd_->StepIndex(), 4);
+  EXPECT_EQ(Text("StatusTxt"), "等待 00:04");
+  EXPECT_FALSE(wnd_->Ran("alert"));
+  EXPECT_TRUE(wnd_->Ran("setBackgroundColor"));
+  SelectNode("TreeChild_2");
+  WithClockMoving([this] { wnd_->PlayCurrentStep(); });
+  EXPECT_EQ(wnd_->StepIndex(), 0);
+  EXPECT_FALSE(Shown("btnStartToPlay"));
+  Second();
+  EXPECT_EQ(wnd_->StepIndex(), 0);
+}
+
+TEST_F(ListenItemTest, RecordingLevelAndTheSynchronisedVideo) {
+  const std::int16_t loud[] = {100, -32768, 5};
+  const std::int16_t top[] = {32767};
+  EXPECT_EQ(CListenItemFrameWnd::RecordLevel(loud, 3), 500u);
+  EXPECT_EQ(CListenItemFrameWnd::RecordLevel(top, 1), 499u);
+  EXPECT_EQ(CListenItemFrameWnd::RecordLevel(nullptr, 0), 0u);
+
+  AddPaper("L1");
+  AddSection(1, "topic", {{"file.video", 0, "v.wav", "", "1"}, {"action.record", 5, "r1"}});
+  std::filesystem::create_directories(dir_ + "/Paper/L1/material");
+  std::ofstream(dir_ + "/Paper/L1/material/v.wav", std::ios::binary) << itemtest::SilentWav(3000);
+  StartEngineWindow();
+  ASSERT_NE(OpenListen(), nullptr);
+  // The open settles and the video goes on under the recording: two delayed tasks.
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(100); });
+    return wnd_->StepIndex() == 1;
+  }));
+  EXPECT_EQ(Text("StatusTxt"), "录音中");
+  EXPECT_FALSE(wnd_->CountingDown());
+  EXPECT_TRUE(Shown("RecordStopBtn") || Shown("RecordStopGif"));
+  EXPECT_TRUE(Shown("VedioPlayer"));
+  WithClockMoving([this] { wnd_->StopPlayback(); });
+  EXPECT_TRUE(Shown("VedioPlayer"));  // the step is the recording: the video control stays
+}
+
+// Three failing tries, a second apart: the warning and the item shown again from its start.
+TEST_F(ListenItemTest, AVideoThatNeverOpensShowsTheItemAgain) {
+  AddPaper("L1");
+  AddSection(1, "topic", {{"file.video", 5, "missing.mp4"}, {"wait", 5}});
+  ASSERT_NE(OpenListen(), nullptr);
+  EXPECT_EQ(Warnings("视频播放失败"), 0);
+  const std::uint64_t start = harness_->Clock().NowMs();
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(100); });
+    return Warnings("视频播放失败") == 1;
+  }));
+  EXPECT_GE(harness_->Clock().NowMs() - start, 2000u);  // two pauses of a second between the tries
+  EXPECT_EQ(wnd_->StepIndex(), 0);
+  EXPECT_NE(Log().find("[Retry=3]"), std::string::npos);
+}
+
+// A choice answer: the node's state, the result view and the next item a second later; a wrong
+// answer stays; the last item never moves on.
+TEST_F(ListenItemTest, ChoiceAnswersMarkTheNodeAndMoveOn) {
+  AddPaper("L1");
+  AddSection(1);
+  AddItem(1, 1, "choose", {{"view.html", 0, "c.html"}}, 1);
+  AddItem(1, 2, "choose", {{"view.html", 0, "c.html"}}, 1);
+  ASSERT_NE(OpenListen(), nullptr);
+  ::PostMessage(wnd_->GetHWND(), WM_LISTEN_CHOICES_SCORED, reinterpret_cast<WPARAM>(new bool(false)), 0);
+  Pump();
+  EXPECT_NE(dynamic_cast<DuiLib::COptionUI*>(Node(1))->GetNormalImage().find("Normal_bad"), std::string::npos);
+  EXPECT_EQ(wnd_->seams.back(), "PlayAnswerSound(0)");
+  Second();
+  EXPECT_EQ(wnd_->CurrentIndex(), 1);
+  ::PostMessage(wnd_->GetHWND(), WM_LISTEN_CHOICES_SCORED, reinterpret_cast<WPARAM>(new bool(true)), 0);
+  Pump();
+  Second();
+  EXPECT_EQ(wnd_->CurrentIndex(), 2);
+  ::PostMessage(wnd_->GetHWND(), WM_LISTEN_CHOICES_SCORED, reinterpret_cast<WPARAM>(new bool(true)), 0);
+  Pump();
+  Second();
+  EXPECT_EQ(wnd_->CurrentIndex(), 2);
+  ::PostMessage(wnd_->GetHWND(), WM_LISTEN_CHOICES_SCORED, 0, 0);  // no answer: nothing more
+  Pump();
+}
+
+TEST_F(ListenItemTest, ReplayMediaAndTheMediaButtons) {
+  AddPaper("L1");
+  AddSection(1, "choose", {{"file.video", 5, "v.mp4"}, {"view.html", 0, "c.html"}});
+  ASSERT_NE(OpenListen(), nullptr);
+  EXPECT_EQ(wnd_->StepKind(), 1);
+  // The window pressed "btnReplayMedia" itself: a video reloads nothing, the media mode is 4.
+  EXPECT_EQ(wnd_->GetMediaMode(), 4);
+  EXPECT_TRUE(Shown("btnPauseMedia"));
+  EXPECT_EQ(Text("StatusTxt"), "暂停");
+  Click("btnPauseMedia");
+  EXPECT_TRUE(Shown("btnGoOnMedia"));
+  EXPECT_EQ(Text("StatusTxt"), "继续");
+  Click("btnGoOnMedia");
+  EXPECT_TRUE(Shown("btnPauseMedia"));
+}
+
+// Redo: refused for a scored item of an exam homework and for an overtime-locked homework; never
+// refused for the lock without a homework. Locked items open in their result view.
+TEST_F(ListenItemTest, RedoRefusalsAndLockedItems) {
+  AddPaper("L1");
+  AddSection(1, "choose", {{"view.html", 0, "c.html"}}, 1);
+  AddScore(1, 11, 1, 1);
+  CBaseOpr::execSql("insert into homeworklist(HomeworkID, Exam, Overtime) values ('HE', 1, 0)");
+  CBaseOpr::execSql("insert into homeworklist(HomeworkID, Exam, Overtime) values ('HL', 0, 1)");
+  const struct {
+    const char* homework;
+    const char* warning;
+  } cases[] = {{"HE", "不可重复练习哦"}, {"HL", "作业已经补交, 不可重复练习"}, {"0", nullptr}, {"", nullptr}};
+  for (const auto& c : cases) {
+    ASSERT_NE(OpenListen(c.homework), nullptr) << c.homework;
+    factory_.calls.clear();
+    EXPECT_EQ(wnd_->ItemLocked(), c.warning != nullptr) << c.homework;
+    wnd_->seams.clear();
+    Click("btnRePratice");
+    if (c.warning != nullptr) {
+      EXPECT_EQ(Warnings(c.warning), 1) << c.homework;
+      EXPECT_TRUE(wnd_->seams.empty());
+    } else {
+      EXPECT_EQ(Warnings("不可重复练习哦") + Warnings("作业已经补交, 不可重复练习"), 0) << c.homework;
+    }
+    CloseWindow();
+  }
+}
+
+TEST_F(ListenItemTest, HistoryButtonsReviewModeAndCheckAnswers) {
+  AddPaper("L1");
+  AddSection(1, "check_answers", {{"view.html", 0, "c.html"}}, 1);
+  AddScore(1, 11, 1, 1);
+  ASSERT_NE(OpenListen("0", true), nullptr);
+  EXPECT_TRUE(wnd_->seams.empty());
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(100); });
+    return !wnd_->seams.empty();
+  }));
+  EXPECT_EQ(wnd_->seams.front(), "ShowChoiceResult(0)");
+  EXPECT_FALSE(wnd_->Stepping());
+  CloseWindow();
+
+  ASSERT_NE(OpenListen(), nullptr);
+  EXPECT_FALSE(Shown("NextItemBtn"));  // "check_answers" shows no next item
+  wnd_->seams.clear();
+  Click("HistoryScoreBtn");
+  // Once: the base's own showing of the result view never runs.
+  ASSERT_EQ(wnd_->seams.size(), 1u);
+  EXPECT_EQ(wnd_->seams[0], "ShowChoiceResult(0)");
+}
+
+// The recording's end with stream scoring off: one "domark" to the engine host, without
+// "receiver", its id the task id, the window's title as sender; route mode 2 sends the region of
+// "EnginePEXA" to the same host.
+TEST_F(ListenItemTest, RecordingEndSendsTheDomarkToTheEngineHost) {
+  AddPaper("L1");
+  AddSection(1, "read_word", {{"action.record", 9, "r1"}, {"wait", 9}});
+  for (int route : {0, 2}) {
+    VekGlobal::engineRouteMode = route;
+    engineGot_.clear();
+    StartEngineWindow();
+    ASSERT_NE(OpenListen(), nullptr);
+    ASSERT_EQ(wnd_->CurrentStep().PlayType, "action.record");
+    EXPECT_TRUE(wnd_->RecordedInItem());
+    Second();
+    EXPECT_TRUE(Enabled("NextQuestionItemBtn"));  // a recording step brings them back
+    Click("RecordStopBtn");
+    const auto sent = Domarks();
+    ASSERT_EQ(sent.size(), 1u) << route;
+    EXPECT_EQ(sent[0].id, std::string(wnd_->CurrentTaskId().GetString()));
+    EXPECT_EQ(sent[0].id.rfind("SCORE_", 0), 0u);
+    EXPECT_EQ(sent[0].sender, std::string(CListenItemFrameWnd::WindowTitle().GetString()));
+    EXPECT_EQ(sent[0].category, "read_word");
+    EXPECT_EQ(wnd_->TaskPubId(), wnd_->Section(1)->ItemPubID);
+    cJSON* task = cJSON_Parse(engineGot_.back().c_str());
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(cJSON_GetObjectItem(task, "receiver"), nullptr);
+    cJSON_Delete(task);
+    EXPECT_NE(engineGot_.back().find("\n"), std::string::npos);  // pretty-printed
+    EXPECT_EQ(wnd_->StepIndex(), 1);
+    CloseWindow();
+    ::DestroyWindow(engine_);
+    engine_ = nullptr;
+  }
+  EXPECT_EQ(wnd_, nullptr);
+}
+
+// The last step: "正在评分中...", the tree locked, and at the wait's end (stream scoring off) the
+// stream route is switched on and the recording scored again; then the failure warning and the
+// item again.
+TEST_F(ListenItemTest, ResultWaitRunsOutTwice) {
+  AddPaper("L1");
+  AddSection(1, "topic", {{"action.record", 1, "r1"}});
+  ASSERT_NE(OpenListen(), nullptr);
+  Second();
+  Second();
+  EXPECT_TRUE(wnd_->WaitingResults());
+  EXPECT_EQ(Text("StatusTxt"), "正在评分中...");
+  VekGlobal::useStreamScore = false;  // the cloud route: its finish needs no server
+  WithClockMoving([this] {
+    harness_->Advance(120000, 1000);
+    Pump();
+  });
+  EXPECT_TRUE(StreamScoreOn.load());
+  EXPECT_TRUE(wnd_->WaitingResults());
+  WithClockMoving([this] {
+    harness_->Advance(120000, 1000);
+    Pump();
+  });
+  EXPECT_EQ(Warnings("评分失败, 请检查评分服务及网络"), 1);
+  EXPECT_FALSE(wnd_->WaitingResults());
+  StreamScoreOn = false;
+}
+
+// The listening paper of the fixture imported; its read item played from the tree: the page, the
+// espeak-ng material to its end, the pause for the recording, the recording of the fake
+// microphone's espeak-ng answer through MicTap, and the "domark" at the scripted engine host.
+TEST_F(ListenItemTest, ImportedPaperPlaysAReadItemToTheScriptedHost) {
+  const std::vector<espeak_fixture::recording> speech = espeak_fixture::read_list("listen_paper");
+  ASSERT_EQ(speech.size(), 2u) << "the espeak-ng list listen_paper was not made";
+  ASSERT_TRUE(paperfix::Write(paperfix::ListenPaperV1("7301"), dir_ + "/pkg", dir_ + "/data"));
+  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0)
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  ASSERT_TRUE(paperfix::WriteListenPaperFiles(dir_ + "/Paper/7301", speech[0].wav));
+  const std::string answer = dir_ + "/answer.wav";
+  std::ofstream(answer, std::ios::binary) << speech[1].wav;
+  winmm::FakeDevice mic;
+  mic.wavPath = answer;
+  mic.holdAfterContent = true;
+  winmm::UseFakeDevice(mic);
+  testutil::ScratchDir records("/tmp/vek-listen-marks-XXXXXX");
+  const DWORD pid = itemtest::StartScriptedHost(records.path(), "0\t4.0\n");
+  ASSERT_NE(pid, 0u);
+
+  ASSERT_NE(OpenListen("0", false, "7301"), nullptr);
+  ASSERT_EQ(wnd_->ItemCount(), 7);  // four choices, two read items, one spoken section
+  EXPECT_EQ(wnd_->Section(7)->Tasks.size(), 3u);
+  SelectNode("TreeChild_5");
+  ASSERT_EQ(wnd_->Section(5)->ItemPubID, "R_1");
+  // The page goes on at once; the material ends by itself on libVLC's dummy output.
+  ASSERT_TRUE(PumpUntil([this] { return Shown("btnStartRecord"); }))
+      << "stays on " << wnd_->CurrentStep().PlayType.GetString();
+  bool pageLoaded = false;
+  for (const std::string& url : wnd_->loads) pageLoaded |= url.find("\\7301\\R_1\\view\\view.html") != std::string::npos;
+  EXPECT_TRUE(pageLoaded);
+  Click("btnStartRecord");
+  ASSERT_EQ(wnd_->CurrentStep().PlayType, "action.record");
+  EXPECT_EQ(Text("StatusTxt"), "请朗读 00:03");
+  ASSERT_TRUE(WaitForMicContent(speech[1].wav.size() - 44));
+  for (int i = 0; i < 4; ++i) Second();
+  EXPECT_TRUE(wnd_->WaitingResults());
+  // The host keeps what it got as "<name>.<pid>.copydata.<n>".
+  std::string domark;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const auto& entry : std::filesystem::directory_iterator(records.path())) {
+      if (entry.path().filename().string().find(".copydata.") == std::string::npos) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (text.find("domark") != std::string::npos) domark = text;
+    }
+    return !domark.empty();
+  }));
+  itemtest::StopScriptedHost(pid);
+  CCommonUtil::SetDataFolder("");
+  cJSON* task = cJSON_Parse(domark.c_str());
+  ASSERT_NE(task, nullptr) << domark;
+  EXPECT_STREQ(cJSON_GetObjectItem(task, "id")->valuestring, wnd_->CurrentTaskId().GetString());
+  EXPECT_EQ(cJSON_GetObjectItem(task, "receiver"), nullptr);
+  const cJSON* content = cJSON_GetObjectItem(task, "content");
+  ASSERT_NE(content, nullptr);
+  EXPECT_STREQ(cJSON_GetObjectItem(content, "category")->valuestring, "read_sentence");
+  const std::string wav = cJSON_GetObjectItem(content, "wavefile")->valuestring;
+  cJSON_Delete(task);
+  std::uintmax_t recorded = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/userdata/record")) {
+    if (entry.path().filename().string().rfind("R_1_", 0) == 0) recorded = std::filesystem::file_size(entry.path());
+  }
+  // The whole answer but the last part of a capture buffer (a tenth of a second), which the quiet
+  // microphone never fills.
+  EXPECT_GE(recorded + 3200, speech[1].wav.size()) << wav;
+}
+
+}  // namespace listen_item_frame_test

@@ -1,0 +1,92 @@
+// The listening item window's end of a recording: the scoring route of the recording (stream
+// stop or online-file job, cloud finish, or "domark" to the engine host), and stopping what the
+// current step plays.
+#include <ctime>
+#include <memory>
+
+#include "client/core/log.h"
+#include "client/core/media_player.h"
+#include "client/db/resource_util.h"
+#include "client/exam/listen_item_frame.h"
+#include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/engine_util.h"
+#include "client/scoring/file_score_engine.h"
+#include "client/scoring/score_switches.h"
+#include "client/scoring/task_resource.h"
+#include "livegrade/livegrade.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
+  if (m_curItem == nullptr || m_curItem->Tasks.empty()) {
+    VEK_LOG(LOG_ERROR, "评分任务为空!");
+    return -1;
+  }
+  auto found = m_curItem->Tasks.find(itemId);
+  if (found == m_curItem->Tasks.end() || !found->second) return -1;
+  const std::shared_ptr<TaskResource> task = found->second;
+  engineType = CResourceUtil::GetEngineType(task->category);
+  if (EngineRoute() == 1) engineType = "RidiruVI";
+  if (EngineRoute() == 2) engineType = "EnginePEXA";
+
+  if (StreamScoreOn.load()) {
+    if (StreamEngineOn()) {
+      if (lgr::IsStreamScoreBusy()) {
+        lgr::StopStreamScore();
+      } else {
+        // The online-file job owns its copy of the task and reaches the window by its handle only.
+        TaskResource job;
+        job.id = task->id;
+        job.wavPath = task->wavPath;
+        job.category = task->category;
+        job.region = EngineUtil::GetEngineRegion(engineType);
+        job.setId = m_extras.size() >= static_cast<size_t>(m_index) && m_index >= 1
+                        ? m_extras[static_cast<size_t>(m_index - 1)].paperNumber
+                        : m_pubNo;
+        if (job.setId.IsEmpty()) job.setId = m_pubNo;
+        job.itemId = itemId;
+        const int practice = engineType == "RidiruVI" ? 1 : 0;
+        HWND target = m_hWnd;
+        const CString type = engineType;
+        RunScoringJob("ListenFileScoreJob", [job, practice, target, type] {
+          VEK_LOG(LOG_INFO, "Send task to engine(online file)[%s]", type.GetString());
+          FileScoreEngine::ScoreFile(practice, job, target);
+        });
+      }
+    } else {
+      CAICloudEngine::GetInstance().FinishStreamTask();
+    }
+    return 1;
+  }
+
+  HWND engine = EngineUtil::FindEngineWindow();
+  if (engine == nullptr) return 1;  // the result wait answers the missing reply
+  const CString text = EngineUtil::BuildDomarkText(m_taskId, WindowTitle(), task->wavPath, task->pprPath,
+                                                   task->category, EngineUtil::GetEngineRegion(engineType));
+  EngineUtil::SendTaskText(engine, text);
+  LastEngineTaskTime.store(static_cast<std::int64_t>(::time(nullptr)));
+  m_taskPubId = m_curItem->ItemPubID;
+  m_taskItemType = m_curItem->SectionName;
+  VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),
+          task->wavPath.GetString(), task->pprPath.GetString(), m_taskId.GetString());
+  return 1;
+}
+
+void CListenItemFrameWnd::StopPlayback() {
+  const ItemCtrlInfo step = CurrentStep();
+  if (step.PlayType == "file.video" && step.Synchro != "1") {
+    if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+    LoadPage("about:blank");
+    if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
+  }
+  if (step.PlayType == "action.record") m_recorder.StopRecord();
+  if (m_player && (m_player->IsPlaying() || m_player->IsPaused() || m_player->IsEnded())) {
+    m_player->Stop();
+    m_player->Release();
+  }
+  ::KillTimer(m_hWnd, kTimerCountDown);
+  ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
+  m_counting = false;
+  SetMediaMode(0);
+}

@@ -1,0 +1,460 @@
+// The listening item window's step player: one step of the current item, the next and the
+// previous question, pause, the end of a medium, the recording step, the recorder's level and the
+// window's timers.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/media_player.h"
+#include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/db/parse_paper.h"
+#include "client/db/resource_util.h"
+#include "client/db/tbl_opr.h"
+#include "client/exam/listen_item_frame.h"
+#include "client/exam/step_player.h"
+#include "client/exam/step_scripts.h"
+#include "client/paper/paper_v2_reader.h"
+#include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/engine_util.h"
+#include "client/scoring/score_switches.h"
+#include "client/scoring/stream_listener.h"
+#include "client/scoring/task_resource.h"
+#include "livegrade/livegrade.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+namespace {
+
+void StepShow(CControlUI* c, bool on) {
+  if (c != nullptr) c->SetVisible(on);
+}
+
+void StepEnable(CControlUI* c, bool on) {
+  if (c != nullptr) c->SetEnabled(on);
+}
+
+bool StepIsSynchroVideo(const ItemCtrlInfo& step) { return step.PlayType == "file.video" && step.Synchro == "1"; }
+
+}  // namespace
+
+// ---- one step -------------------------------------------------------------------------------------
+
+void CListenItemFrameWnd::PlayCurrentStep() {
+  ::KillTimer(m_hWnd, kTimerStepButtons);
+  m_wordAudioPlaying = false;
+  m_mediaFlagB = false;
+  m_stepping = true;
+  ItemCursor* steps = Steps(m_index);
+  if (steps == nullptr || steps->IsEmpty() || m_curItem == nullptr) return;
+  StepEnable(m_prevQuestionBtn, !steps->IsFirst());
+  StepEnable(m_nextQuestionBtn, !steps->IsLast());
+  const ItemCtrlInfo step = steps->GetCurrent();
+  SetStatus(step.PlayHint);
+  if (m_statusTxt != nullptr) m_statusTxt->SetFixedWidth(200);
+  ShowStepControls(kStop);
+  VEK_LOG(LOG_DEBUG, "OperFlow: iItemID=%d, pubid=%s, sFileName=%s, sType=%s, iPlayTime=%d ", step.ItemID,
+          step.PublishID.GetString(), step.FileName.GetString(), step.PlayType.GetString(), step.PlayTime);
+  const CString& type = step.PlayType;
+  if (type == "view.html") {
+    StepShow(m_cefContent, true);
+    if (m_paperReader) {
+      CString page, a, b, c;
+      if (ViewSerial(m_index) == 0 || IsReadItem(m_curItem->Category)) {
+        m_paperReader->GetListenView(m_index, page, a, b);
+      } else {
+        CString serial;
+        serial.Format("%d", step.Serial);
+        m_paperReader->GetItemView(serial, page, a, b, c);
+      }
+      LoadPage(page);
+      RunPageScript(StepScripts::ListenSetDataCall(a, b, m_pubNo, c));
+    } else {
+      // Names from the paper: the path only of plain names (else empty, logged).
+      LoadPage(StepPaths(m_paperRoot, m_pubNo, m_userDataDir).GetViewPagePath(step.PublishID, step.FileName));
+    }
+    StepShow(m_videoPlayer, false);
+    if (step.PlayTime == 0) {
+      EndOfStep();
+      NextStep();
+      return;
+    }
+  } else if (type == "file.video") {
+    StepShow(m_cefContent, false);
+    StepShow(m_videoPlayer, true);
+    if (m_player) {
+      m_player->Stop();
+      m_player->Release();
+    }
+    PlayVideo(step, 1);
+    return;
+  } else if (type == "file.audio") {
+    if (m_player) {
+      m_player->Stop();
+      m_player->Release();
+      const CString path = StepMediaFile(step);
+      if (path.IsEmpty()) {
+        VEK_LOG(LOG_WARNING, "Listen step %d of item %d: no playable audio", step.Serial, step.ItemID);
+      } else if (m_player->Open(path) != 0) {
+        m_player->Play(VoiceSpeed());
+      }
+    }
+  } else if (type == "wait") {
+    // The count-down below is the step.
+  } else if (type == "action.record") {
+    StartRecordStep(step);
+  } else if (type == "script" || type == "changetext") {
+    if (const std::optional<CString> call = StepScripts::ScriptStepCall(step.PlayType, step.FileName,
+                                                                        step.FileParams, m_pageCheckChoose)) {
+      RunPageScript(*call);
+    }
+    NextStep();
+    return;
+  } else if (type == "pause") {
+    if (IsOralItem(m_curItem->Category)) {
+      if (step.FileParams == "play") ShowStepControls(kStartToPlay);
+      if (step.FileParams == "record") ShowStepControls(kStartRecord);
+    }
+    return;
+  } else {
+    NextStep();
+    return;
+  }
+  CountDown(step);
+}
+
+void CListenItemFrameWnd::CountDown(const ItemCtrlInfo& step) {
+  if (step.PlayTime != 0) {
+    ItemCursor* steps = Steps(m_index);
+    if (steps != nullptr && steps->Index() > 0 && StepIsSynchroVideo(steps->GetPrevious()) &&
+        step.PlayType == "action.record") {
+      SetStatus("录音中");
+      if (m_statusTxt != nullptr) m_statusTxt->SetFixedWidth(200);
+    } else {
+      m_remaining = step.PlayTime;
+      SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_remaining));
+      if (m_statusTxt != nullptr) m_statusTxt->SetFixedWidth(250);
+      ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
+      m_counting = true;
+    }
+  }
+  StepEnable(m_prevQuestionBtn, false);
+  StepEnable(m_nextQuestionBtn, false);
+  ::SetTimer(m_hWnd, kTimerStepButtons, 1000, nullptr);
+}
+
+CString CListenItemFrameWnd::StepMediaFile(const ItemCtrlInfo& step) {
+  const bool oral = m_curItem != nullptr && IsOralItem(m_curItem->Category);
+  if (m_paperReader) {
+    CString path;
+    if (oral && IsReadItem(m_curItem->Category)) {
+      m_paperReader->GetMaterialPath(m_index, path);
+    } else if (oral) {
+      m_paperReader->GetStepFile(step.Serial, path);
+    } else {
+      m_paperReader->GetMaterialPath(m_index, path);
+    }
+    return path;
+  }
+  // A name from the paper becomes a path only when plain (else empty).
+  return StepPaths(m_paperRoot, m_pubNo, m_userDataDir).GetMaterialPath(oral ? step.FileName : m_stepMedia.name);
+}
+
+// ---- video ----------------------------------------------------------------------------------------
+
+void CListenItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
+  if (!m_player) return;
+  std::weak_ptr<bool> alive = m_alive;
+  const VideoOpen opened = OpenStepVideo(
+      m_hWnd, *m_player, StepMediaFile(step), attempt,
+      [this, alive, step, attempt] {
+        if (!alive.expired() && *alive.lock()) PlayVideo(step, attempt + 1);
+      },
+      kVideoRetryMs);
+  if (opened == VideoOpen::Retrying) return;
+  if (opened == VideoOpen::Failed) {
+    RefreshSelectionStatus();
+    return;
+  }
+  // The open settles before the video plays: a task of the UI thread, not a sleep.
+  const int index = m_index;
+  const int stepIndex = StepIndex();
+  Later(kVideoSettleMs, [this, step, index, stepIndex] {
+    if (index != m_index || stepIndex != StepIndex() || !m_stepping) return;  // the student moved on
+    AfterVideoOpened(step);
+  });
+}
+
+void CListenItemFrameWnd::AfterVideoOpened(const ItemCtrlInfo& step) {
+  m_player->PlayMuted(false, VoiceSpeed());
+  if (step.Synchro == "1") {
+    StepEnable(m_prevQuestionBtn, false);
+    StepEnable(m_nextQuestionBtn, false);
+    ::SetTimer(m_hWnd, kTimerStepButtons, 1000, nullptr);
+    const int index = m_index;
+    const int stepIndex = StepIndex();
+    // The video runs on under the following steps.
+    Later(kVideoSettleMs, [this, index, stepIndex] {
+      if (index != m_index || stepIndex != StepIndex() || !m_stepping) return;
+      NextStep();
+    });
+    return;
+  }
+  if (step.FileParams == "1") {
+    StepShow(m_cefContent, true);
+    StepShow(m_videoPlayer, false);
+  }
+  CountDown(step);
+}
+
+// ---- the recording step ---------------------------------------------------------------------------
+
+void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
+  StepEnable(m_nextBtn, false);
+  StepEnable(m_prevBtn, false);
+  StepEnable(m_volumeBtn, false);
+  ShowStepControls(kRecordStop);
+  m_recordedInItem = true;
+  auto& tasks = m_curItem->Tasks;
+  std::shared_ptr<TaskResource> task;
+  if (tasks.empty()) {
+    VEK_LOG(LOG_INFO, "Task map is empty, create new task. Itemid[%d]", step.ItemID);
+  } else if (tasks.find(step.ItemID) == tasks.end() || !tasks[step.ItemID]) {
+    VEK_LOG(LOG_INFO, "Fail to find record task, create new task. Itemid[%d]", step.ItemID);
+  } else {
+    task = tasks[step.ItemID];
+  }
+  if (!task) {
+    task = std::make_shared<TaskResource>();
+    tasks[step.ItemID] = task;
+  }
+  const StepPaths paths(m_paperRoot, m_pubNo, m_userDataDir);
+  task->index = m_index;
+  task->recordFile = StepPaths::MakeWavName(step.FileName);
+  task->wavPath = CParsePaper::IsPlainName(task->recordFile) ? paths.GetRecordPath(task->recordFile) : CString();
+  task->scored = false;
+  if (m_paperReader) {
+    if (IsReadItem(m_curItem->Category)) {
+      m_paperReader->GetDefaultPprPath(m_index, task->pprPath);
+    } else {
+      m_paperReader->GetPprPath(step.Serial, task->pprPath);
+      CString route;
+      m_paperReader->GetEngineType(step.Serial, task->region, route);
+      task->engineType = route;
+    }
+  } else {
+    task->pprPath = CCommonUtil::GetPprPath(m_pubNo, step.ItemID);
+  }
+  CString category = CTblOpr::getSpecMarkType(m_pubNo, step.ItemID);
+  category.Trim();
+  task->category = category.IsEmpty() ? m_curItem->Category : category;
+  task->itemId = step.ItemID;
+  task->sectionId = m_curItem->SecID;
+  task->paperId = m_curItem->PaperID;
+  task->fullScore = step.ItemScoreMax;
+  task->setId = m_pubNo;
+  task->id = EngineUtil::MakeTaskId("SCORE", m_index);
+  m_taskId = task->id;
+  if (task->wavPath.IsEmpty()) {
+    VEK_LOG(LOG_WARNING, "Listen recording of item %d skipped: its name is not plain", step.ItemID);
+    return;
+  }
+
+  if (StreamScoreOn.load()) {
+    if (StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+    CString engineType = CResourceUtil::GetEngineType(task->category);
+    if (EngineRoute() == 1) engineType = "RidiruVI";
+    if (EngineRoute() == 2) engineType = "EnginePEXA";
+    task->engineType = engineType;
+    const CString params = CCommonUtil::GetScorePattern(CString());
+    VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s] ,mode=%s", engineType.GetString(), params.GetString());
+    if (StreamEngineOn()) {
+      auto listener = std::make_shared<CEngineStreamListenerImpl>(m_hWnd, m_pubNo, *task);
+      lgr::StartStreamScore(task->category.GetString(), task->pprPath.GetString(),
+                            EngineUtil::GetEngineRegion(engineType).GetString(), m_pubNo.GetString(),
+                            step.PublishID.GetString(), params.GetString(), listener);
+    } else {
+      task->homeworkId = m_homeworkId;
+      task->resourceId = CTblOpr::getPprResId(m_pubNo, step.PublishID);
+      VekGlobal::SetStringValue(task->id, m_homeworkId);
+      CAICloudEngine::GetInstance().StartStreamTask(m_hWnd, task->resourceId, task->category, task->id,
+                                                    task->wavPath, EngineUtil::GetEngineRegion(engineType));
+    }
+  }
+  m_levelHwnd = m_hWnd;
+  s_levelTarget.store(m_hWnd);
+  m_recorder.StartRecord(task->wavPath, &CListenItemFrameWnd::OnRecordData);
+  ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
+}
+
+unsigned CListenItemFrameWnd::RecordLevel(const std::int16_t* samples, int count) {
+  std::int32_t peak = 0;
+  for (int i = 0; i < count; ++i) peak = std::max(peak, std::abs(static_cast<std::int32_t>(samples[i])));
+  return static_cast<unsigned>(static_cast<std::int64_t>(peak) * 1000 / 65535);
+}
+
+void CListenItemFrameWnd::OnRecordData(const char* data, int byteCount) {
+  if (StreamScoreOn.load()) EngineUtil::AppendStreamAudio(data, byteCount);
+  // The window that started the recording, not one found by its title.
+  HWND window = s_levelTarget.load();
+  if (window == nullptr || !::IsWindow(window)) return;
+  std::vector<std::int16_t> samples(byteCount > 0 ? static_cast<size_t>(byteCount) / 2 : 0);
+  if (!samples.empty()) std::memcpy(samples.data(), data, samples.size() * 2);
+  ::PostMessage(window, WM_MIC_LEVEL, RecordLevel(samples.data(), static_cast<int>(samples.size())), 0);
+}
+
+// ---- next, previous, pause, media end -------------------------------------------------------------
+
+void CListenItemFrameWnd::NextStep() {
+  ItemCursor* steps = Steps(m_index);
+  if (steps == nullptr || steps->IsEmpty() || m_curItem == nullptr) return;
+  const ItemCtrlInfo step = steps->GetCurrent();
+  if (step.PlayType == "action.record") {
+    m_recorder.StopRecord();
+    StopRecordAndScore("RidiruVI", step.ItemID);
+  }
+  if (!steps->IsLast()) {
+    steps->MoveNext();
+    PlayCurrentStep();
+    return;
+  }
+  ShowStepControls(kScoreLoading);
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(false);
+  StepEnable(m_nextBtn, false);
+  StepEnable(m_prevBtn, false);
+  StepEnable(m_volumeBtn, false);
+  ShowReturnButtons(false);
+  m_waitingResults = true;
+  m_resultReady = false;
+  if (m_recordedInItem) {
+    if (steps->Index() > 0 && StepIsSynchroVideo(steps->GetPrevious())) {
+      StepShow(m_cefContent, true);
+      LoadPage(m_loadingPage);
+      StepShow(m_videoPlayer, false);
+    }
+    if (static_cast<int>(m_curItem->Tasks.size()) == m_resultCount) ShowResult(1);
+  }
+  if (m_waitingResults) {
+    const int waitMs = ActiveScoreWaitTimes().session > 0 ? ActiveScoreWaitTimes().session : 120000;
+    ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(waitMs), nullptr);
+  }
+}
+
+void CListenItemFrameWnd::PrevQuestion() {
+  ItemCursor* steps = Steps(m_index);
+  if (steps == nullptr || steps->IsEmpty()) return;
+  if (!steps->IsFirst()) {
+    steps->MovePrev();
+    const ItemCtrlInfo reached = steps->GetCurrent();
+    if (reached.PlayType == "view.html") {
+      while (steps->MovePrev()) {
+        const ItemCtrlInfo s = steps->GetCurrent();
+        if (s.PlayType == "view.html" || StepIsSynchroVideo(s)) break;
+      }
+    }
+    if (StepIsSynchroVideo(reached)) {
+      StepShow(m_cefContent, true);
+      StepShow(m_videoPlayer, false);
+      steps->MovePrev();
+    }
+  }
+  PlayCurrentStep();
+}
+
+void CListenItemFrameWnd::PauseStep() {
+  if (m_player && m_player->IsPlaying()) m_player->Pause();
+  if (m_counting) ::KillTimer(m_hWnd, kTimerCountDown);
+  SetStatus("暂停中");
+}
+
+void CListenItemFrameWnd::OnMediaEnded() {
+  if (m_player) {
+    m_player->Stop();
+    m_player->Release();
+  }
+  if (m_wordAudioPlaying) {
+    RunPageScript("changeImgsrc()");
+    m_wordAudioPlaying = false;
+  } else if (m_mediaFlagB) {
+    m_mediaFlagB = false;
+    if (m_mediaMode == 1) {
+      StepShow(m_listenBtn, true);
+      StepShow(m_listenGif, false);
+    } else if (m_mediaMode == 2) {
+      StepShow(m_replayBtn, true);
+      StepShow(m_replayGif, false);
+    } else if (m_mediaMode == 4) {
+      SetMediaMode(0);
+      ShowStepControls(kReplayMedia);
+    }
+  } else {
+    StopPlayback();
+    NextStep();
+  }
+}
+
+// ---- timers ---------------------------------------------------------------------------------------
+
+void CListenItemFrameWnd::OnCountDownTick() {
+  m_remaining -= 1;
+  SetStatus(StepScripts::CountDownStatus(CurrentStep().PlayHint, m_remaining));
+  if (m_statusTxt != nullptr) m_statusTxt->SetFixedWidth(250);
+  if (m_remaining >= 0) return;
+  ::KillTimer(m_hWnd, kTimerCountDown);
+  ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
+  StepShow(m_recordStopGif, false);
+  StepShow(m_recordStopBtn, false);
+  m_counting = false;
+  NextStep();
+}
+
+void CListenItemFrameWnd::OnResultWaitTimeout() {
+  ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
+  if (!StreamScoreOn.load()) {
+    const int waitMs = ActiveScoreWaitTimes().session > 0 ? ActiveScoreWaitTimes().session : 120000;
+    ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(waitMs), nullptr);
+    StreamScoreOn = true;
+    StopRecordAndScore("RidiruVI", CurrentStep().ItemID);
+    return;
+  }
+  FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
+  if (!m_waitingResults) return;
+  m_waitingResults = false;
+  m_resultReady = false;
+  RefreshSelectionStatus();
+}
+
+void CListenItemFrameWnd::OnNextItemTimer() {
+  ::KillTimer(m_hWnd, kTimerNextItem);
+  if (m_index == m_count) return;
+  ++m_index;
+  RefreshSelectionStatus();
+}
+
+LRESULT CListenItemFrameWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  if (wParam == kTimerNextItem) {
+    CCommonFrameWnd::OnTimer(uMsg, wParam, lParam, bHandled);
+    OnNextItemTimer();
+    bHandled = TRUE;
+    return 0;
+  }
+  if (wParam == kTimerStepButtons) {
+    CCommonFrameWnd::OnTimer(uMsg, wParam, lParam, bHandled);
+    ::KillTimer(m_hWnd, kTimerStepButtons);
+    ItemCursor* steps = Steps(m_index);
+    if (steps != nullptr && !steps->IsEmpty() && CurrentStep().PlayType == "action.record" &&
+        (m_scoreLoadingGif == nullptr || !m_scoreLoadingGif->IsVisible())) {
+      StepEnable(m_prevQuestionBtn, !steps->IsFirst());
+      StepEnable(m_nextQuestionBtn, !steps->IsLast());
+    }
+    bHandled = TRUE;
+    return 0;
+  }
+  return CStepItemFrameWnd::OnTimer(uMsg, wParam, lParam, bHandled);
+}

@@ -1,0 +1,417 @@
+// The listening item window's item list and tree: the items of the paper with their steps and
+// scoring tasks, the tree's section and item nodes with their states and stars, the last item
+// visited, and showing an item and its result view.
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/window_messages.h"
+#include "client/core/media_player.h"
+#include "client/core/string_util.h"
+#include "client/db/parse_paper.h"
+#include "client/db/tbl_opr.h"
+#include "client/exam/listen_item_frame.h"
+#include "client/exam/step_scripts.h"
+#include "client/paper/paper_v2_reader.h"
+#include "client/scoring/task_resource.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr double kTreePresent = -0.00001;
+
+bool TreeNodeIsAnswerCategory(const CString& category) {
+  return category == "choose" || category == "Fill_in_the_blanks" || category == "Listen_judge" ||
+         category == "Listening_lyrics" || category == "check_answers";
+}
+
+void TreeShow(CControlUI* c, bool on) {
+  if (c != nullptr) c->SetVisible(on);
+}
+
+}  // namespace
+
+// ---- item kinds -----------------------------------------------------------------------------------
+
+bool CListenItemFrameWnd::IsOralItem(const CString& category) { return !TreeNodeIsAnswerCategory(category); }
+
+bool CListenItemFrameWnd::IsReadItem(const CString& category) {
+  return category == "read_sentence" || category == "read_word";
+}
+
+long long CListenItemFrameWnd::GetScoreLevel(double score, double fullScore) {
+  const double p = score / fullScore * 100.0;
+  if (!(p >= 0.0) || p > 100.0) return 0;
+  if (p >= 95.0) return 10;
+  if (p >= 90.0) return 9;
+  return static_cast<long long>(std::floor(p / 10.0));
+}
+
+// ---- the tree's nodes -----------------------------------------------------------------------------
+
+TreeNaviNode CListenItemFrameWnd::MakeTreeNode(int nodeType) {
+  TreeNaviNode node(nodeType);
+  node.folder = false;
+  return node;
+}
+
+NaviNode* CListenItemFrameWnd::AddSectionNode(const PaperItemRow& row) {
+  if (m_treeNavi == nullptr) return nullptr;
+  TreeNaviNode node(2);
+  node.folder = true;
+  node.empty = false;
+  node.text = row.SectionName.GetString();
+  return m_treeNavi->AddItem(node, nullptr);
+}
+
+void CListenItemFrameWnd::SetTreeNodeState(const CString& nodeName, int state) {
+  auto* option = dynamic_cast<COptionUI*>(FindIn(m_treeNavi, nodeName.GetString()));
+  if (option == nullptr) return;
+  CTreeNaviUI::SetOptionState(option, state, option->IsSelected(), true);
+}
+
+void CListenItemFrameWnd::SetTreeNodeStars(const CString& nodeName, long long level) {
+  CControlUI* option = FindIn(m_treeNavi, nodeName.GetString());
+  if (option == nullptr) return;
+  CString image;
+  image.Format("file='TreeNavi/star_%lld.png' dest='90,8,150,18'", level);
+  option->SetForeImage(image.GetString());
+}
+
+// ---- the item list --------------------------------------------------------------------------------
+
+void CListenItemFrameWnd::BuildItemTree() { BuildItemList(); }
+
+PracticeItemInfo* CListenItemFrameWnd::NewItem(const PaperItemRow& row) {
+  auto* item = new PracticeItemInfo;
+  item->Number = static_cast<int>(m_items.size()) + 1;
+  item->Kind = "Listen";
+  item->TreeName.Format("%s_%d", "TreeChild", item->Number);
+  item->ItemPubID = row.ItemPublishID;
+  item->SectionName = row.SectionName;
+  item->ItemName = row.SectionName;
+  item->Category = row.Category;
+  item->SetID = m_pubNo;
+  item->PaperID = row.PaperID;
+  item->SecID = row.SecID;
+  item->ItemID = row.ItemID;
+  item->HomeworkID = m_homeworkId;
+  item->Score = row.Score;
+  ItemExtra extra;
+  extra.viewSerial = row.Control.Serial;
+  extra.paperNumber = row.PaperPublishNo;
+  extra.text = row.WordContent;
+  m_extras.push_back(extra);
+  m_steps.emplace_back();
+  m_sectionTexts.push_back(row.WordContent);
+  return item;
+}
+
+void CListenItemFrameWnd::ChooseStart(const PracticeItemInfo& item, bool unscored) {
+  if (m_startItemKey != 0 && m_startItemKey == item.ItemID) {
+    m_index = item.Number;
+  } else if (m_startItemKey == 0 && unscored) {
+    m_index = item.Number;
+    m_startItemKey = item.ItemID;
+  }
+}
+
+void CListenItemFrameWnd::BuildItemList() {
+  TreeShow(m_treeNavi, true);
+  m_index = 1;
+  m_count = 0;
+  std::vector<PaperItemRow> rows;
+  if (m_paperReader && !m_paperReader->HasCtrlSteps()) {
+    CTblOpr::getPaperItemsWithScores(m_pubNo, rows);
+  } else {
+    CTblOpr::getPaperItems(m_pubNo, rows, 0);
+  }
+  if (rows.empty()) {
+    FrameUtil::ShowWarning(m_hWnd, 0, "数据异常, 请重试", 3000, 0, 100);
+    VEK_LOG(LOG_ERROR, "getPaperDetailWithCtrlByPublishNo return 0, paperpubno=%s", m_pubNo.GetString());
+    return;
+  }
+  if (!m_sim) m_openArg = rows.front().PaperName;
+  PaperItemMap sections;
+  CTblOpr::getSectionTypeList(sections, rows);
+  m_startItemKey = CTblOpr::getLastAccessItem(rows.front().PaperID, m_homeworkId);
+  for (auto& [secId, group] : sections) {
+    if (group.empty()) continue;
+    NaviNode* sectionNode = AddSectionNode(group.front());
+    const CString& category = group.front().Category;
+    const int kind = IsReadItem(category) || IsOralItem(category) ? 4 : 3;
+    TreeNaviNode childNode = MakeTreeNode(kind);
+    if (TreeNodeIsAnswerCategory(category) || IsReadItem(category)) {
+      AddRowItems(sectionNode, group, kind, childNode);
+    } else {
+      AddSectionItem(sectionNode, group, kind, childNode);
+    }
+    if (m_treeNavi != nullptr && !childNode.childNames.empty()) m_treeNavi->AddItem(childNode, sectionNode);
+  }
+  m_count = static_cast<int>(m_items.size());
+  for (ItemCursor& steps : m_steps) steps.Rewind();
+  VEK_LOG(LOG_INFO, "Listen paper [%s] items: %d, tasks: %d", m_pubNo.GetString(), m_count, m_taskCount);
+}
+
+void CListenItemFrameWnd::AddRowItems(NaviNode*, const std::vector<PaperItemRow>& rows, int nodeKind,
+                                      TreeNaviNode& childNode) {
+  PaperItemMap byItem = CTblOpr::groupItemsByItemID(rows);
+  for (auto& [itemId, itemRows] : byItem) {
+    const PaperItemRow& first = itemRows.front();
+    PracticeItemInfo* item = NewItem(first);
+    item->ItemName = CRichTextUtil::ConvertRoleMarkup(first.WordContent, true, false);
+    item->FullScore = first.Control.ItemScoreMax != 0 ? first.Control.ItemScoreMax : first.FullScore;
+    double score = -1, full = 0;
+    if (CTblOpr::getItemScore(first.PaperID, first.SecID, first.ItemID, score, full) == 0) score = -1;
+    item->PointScore = score;
+    item->Score.Score = score;
+    item->SectionMaxScore = full;
+    ChooseStart(*item, score == -1);
+    ItemCursor& steps = m_steps.back();
+    for (const PaperItemRow& row : itemRows) {
+      if (row.Control.PlayType.IsEmpty()) continue;  // a row read without its steps
+      steps.Append(row.Control);
+      if (row.Control.PlayType == "action.record") {
+        item->Tasks[row.Control.ItemID] = std::make_shared<TaskResource>();
+        ++m_taskCount;
+      }
+    }
+    m_items.push_back(item);
+    if (IsReadItem(item->Category) && m_paperReader) MakeReadSteps(item->Number);
+    if (nodeKind == 4) {
+      const long long stars = score != -1 ? GetScoreLevel(score, full) : 0;
+      std::string text = item->ItemName.GetString();
+      if (text.empty()) text = item->SectionName.GetString();
+      childNode.childNames.push_back(MakeTreeChildTextName(item->Number, stars, text));
+    } else {
+      const int state = score == -1 ? 0 : (score == full ? 1 : 2);
+      childNode.childNames.push_back(MakeTreeChildName(item->Number, state, ""));
+    }
+  }
+}
+
+void CListenItemFrameWnd::AddSectionItem(NaviNode*, const std::vector<PaperItemRow>& rows, int nodeKind,
+                                         TreeNaviNode& childNode) {
+  const PaperItemRow& first = rows.front();
+  PracticeItemInfo* item = NewItem(first);
+  item->FullScore = first.FullScore;
+  item->AnswerPagePath = GetAnswerPagePath(CTblOpr::getSectionOrder(first.SecID));
+  double score = -1, full = 0;
+  CTblOpr::getSectionScoreTotals(first.PaperID, first.SecID, score, full);
+  if (HasHomework() && CTblOpr::getSectionControlCount(first.PaperID, first.SecID) == 0) score = -1;
+  item->PointScore = score;
+  item->Score.Score = score;
+  item->SectionMaxScore = full;
+  ChooseStart(*item, score < kTreePresent);
+  m_items.push_back(item);
+  ItemCursor& steps = m_steps.back();
+  for (const PaperItemRow& row : rows) {
+    if (row.Control.PlayType.IsEmpty()) continue;
+    steps.Append(row.Control);
+    if (row.Control.PlayType == "action.record") {
+      item->Tasks[row.Control.ItemID] = std::make_shared<TaskResource>();
+      ++m_taskCount;
+    }
+  }
+  if (nodeKind == 4) {
+    const long long stars = score < kTreePresent ? 0 : GetScoreLevel(score, full);
+    childNode.childNames.push_back(MakeTreeChildTextName(item->Number, stars, "第一题"));
+  } else {
+    const int state = score < kTreePresent ? 0 : (score == full ? 1 : 2);
+    childNode.childNames.push_back(MakeTreeChildName(item->Number, state, ""));
+  }
+}
+
+void CListenItemFrameWnd::MakeReadSteps(int number) {
+  PracticeItemInfo* item = Section(number);
+  ItemCursor* steps = Steps(number);
+  if (item == nullptr || steps == nullptr) return;
+  struct Row {
+    const char* type;
+    bool named;
+    const char* hint;
+    const char* params;
+  };
+  static const Row kRows[] = {{"view.html", false, "", ""},
+                              {"file.audio", true, "请听录音", ""},
+                              {"pause", true, "点击开始录音", "record"},
+                              {"action.record", false, "点击提交录音", ""}};
+  *steps = ItemCursor();
+  int serial = 0;
+  for (const Row& r : kRows) {
+    ItemCtrlInfo step;
+    step.Serial = ++serial;
+    step.ItemID = item->ItemID;
+    step.PublishID = item->ItemPubID;
+    step.PlayType = r.type;
+    step.FileName = r.named ? item->ItemPubID : CString();
+    step.PlayHint = r.hint;
+    step.FileParams = r.params;
+    step.ItemScoreMax = item->FullScore;
+    step.PlayTime = step.PlayType == "action.record" ? (item->Category == "read_word" ? 5 : 20) : 0;
+    steps->Append(step);
+  }
+  steps->Rewind();
+}
+
+void CListenItemFrameWnd::SaveLastAccess() {
+  if (m_curItem == nullptr) return;
+  CTblOpr::saveLastAccess(m_curItem->PaperID, m_curItem->SecID, m_curItem->ItemID, m_homeworkId);
+}
+
+// ---- selection ------------------------------------------------------------------------------------
+
+void CListenItemFrameWnd::SelectTreeItem() {
+  PracticeItemInfo* item = Section(m_index);
+  if (item == nullptr) return;
+  if (auto* option = dynamic_cast<COptionUI*>(FindIn(m_treeNavi, item->TreeName.GetString()))) option->Selected(true);
+  ShowHistoryScoreButtons(item->PointScore != -1 && item->Category != "check_answers");
+}
+
+void CListenItemFrameWnd::OnItemClick(TNotifyUI& msg) {
+  if (m_treeNavi == nullptr || msg.pSender == nullptr) return;
+  if (std::string(msg.pSender->GetClass()) != "ListContainerElementUI") return;
+  if (m_treeNavi->GetItemIndex(msg.pSender) < 0) return;
+  auto* node = reinterpret_cast<NaviNode*>(msg.pSender->GetTag());
+  if (node == nullptr || !node->Data().folder) return;
+  m_treeNavi->SetChildVisible(node, !node->Data().childVisible);
+}
+
+void CListenItemFrameWnd::OnSelectChanged(TNotifyUI& msg) {
+  if (msg.pSender == nullptr) return;
+  const std::string name = msg.pSender->GetName();
+  if (name.find("TreeChild") == std::string::npos) return;
+  const size_t cut = name.rfind('_');
+  const int number = cut == std::string::npos ? 0 : std::atoi(name.c_str() + cut + 1);
+  if (number < 1 || number > m_count || number > static_cast<int>(m_items.size())) {
+    VEK_LOG(LOG_WARNING, "Tree node %s names no item of %d", name.c_str(), m_count);
+    return;
+  }
+  m_curItem = m_items[static_cast<size_t>(number - 1)];
+  m_index = number;
+  m_resultCount = 0;
+  RefreshSelectionStatus();
+}
+
+// ---- showing an item ------------------------------------------------------------------------------
+
+void CListenItemFrameWnd::ShowItemPage() {
+  ItemCursor* steps = Steps(m_index);
+  if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+  if (steps == nullptr || steps->IsEmpty()) return;
+  const ItemCtrlInfo first = steps->Rewind();
+  if (m_paperReader) {
+    CString page, a, b, c;
+    const bool listen = ViewSerial(m_index) == 0 || (m_curItem != nullptr && IsReadItem(m_curItem->Category));
+    if (listen) {
+      m_paperReader->GetListenView(m_index, page, a, b);
+    } else {
+      CString serial;
+      serial.Format("%d", ViewSerial(m_index));
+      m_paperReader->GetItemView(serial, page, a, b, c);
+    }
+    LoadPage(page);
+    RunPageScript(StepScripts::ListenSetDataCall(a, b, m_pubNo, CString()));
+  } else if (first.PlayType == "view.html") {
+    LoadPage(StepPaths(m_paperRoot, m_pubNo, m_userDataDir).GetViewPagePath(first.PublishID, first.FileName));
+  } else {
+    LoadPage(m_defaultPage);
+  }
+}
+
+bool CListenItemFrameWnd::GetStepMedia() {
+  if (m_curItem == nullptr || IsOralItem(m_curItem->Category)) return false;
+  if (m_paperReader) {
+    m_stepMedia.kind = 0;
+    m_paperReader->GetMaterialPath(m_index, m_stepMedia.path);
+    return true;
+  }
+  CString file, type;
+  if (!CTblOpr::getItemMediaFile(m_curItem->ItemPubID, file, type)) return false;
+  if (type == "file.audio") {
+    m_stepMedia.kind = 0;
+  } else if (type == "file.video") {
+    m_stepMedia.kind = 1;
+  } else {
+    return false;
+  }
+  m_stepMedia.name = file;
+  return true;
+}
+
+void CListenItemFrameWnd::RefreshSelectionStatus() {
+  CCommonFrameWnd::RefreshSelectionStatus();
+  m_curItem = Section(m_index);
+  ::KillTimer(m_hWnd, kTimerCountDown);
+  m_counting = false;
+  if (m_player) {
+    m_player->Stop();
+    m_player->Release();
+  }
+  m_recordedInItem = false;
+  m_stepping = false;
+  m_waitingResults = false;
+  m_stepMedia = StepMedia();
+  if (m_curItem == nullptr) return;
+  ShowItemPage();
+  TreeShow(m_videoPlayer, false);
+  PlayMaterial(false);
+  PlayRecording(0);
+  ShowListenButtons(false);
+  ShowReplayButtons(false);
+  if (m_unitName != nullptr) m_unitName->SetText(m_curItem->SectionName.GetString());
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
+  if (m_sim5) {
+    // Review mode: the result view a moment after the item shows; no step runs.
+    Later(kReviewDelayMs, [this] { ShowResult(0); });
+    return;
+  }
+  if (ItemLocked()) {
+    ShowResult(0);
+    return;
+  }
+  StartItem();
+  AfterSelectionRefresh();
+}
+
+void CListenItemFrameWnd::StartItem() {
+  if (IsOralItem(m_curItem->Category)) {
+    ShowStepControls(kPlay);
+    ShowNavButtons(false, true);
+    ::PostMessage(m_hWnd, WM_LISTEN_PRESS_PLAY, 0, 0);
+    return;
+  }
+  if (GetStepMedia()) {
+    ShowStepControls(kReplayMedia);
+  } else {
+    ShowStepControls(kStepNone);
+    SetStatus("");
+  }
+  ShowNavButtons(m_curItem->Category != "check_answers", false);
+  ::PostMessage(m_hWnd, WM_LISTEN_PRESS_REPLAY, 0, 0);
+}
+
+void CListenItemFrameWnd::ShowResult(int mode) {
+  const bool reset = mode != 0;
+  if (reset) {
+    m_resultShown = 0;
+    m_resultCount = 0;
+  }
+  if (m_resultReady || !reset) {
+    ShowNavButtons(true, false);
+    if (m_curItem != nullptr && IsOralItem(m_curItem->Category)) {
+      if (!ShowOralResult(reset)) return;
+    } else {
+      ShowChoiceResult(reset);
+    }
+    CCommonFrameWnd::ShowResult(mode);
+    VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::ShowResult>>");
+    return;
+  }
+  // Interim: the result display's pending-result handling replaces this log line (LS2).
+  VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::ShowResult: no result of item %d yet", m_index);
+}

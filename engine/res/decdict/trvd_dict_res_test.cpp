@@ -1,0 +1,265 @@
+#include "engine/res/decdict/trvd_dict_res.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "engine/res/decdict/testutil/decdict_fixture.h"
+
+namespace trvd_dict_res_test {
+
+using namespace decdict_test;
+
+constexpr int k_fail_code = static_cast<int>(0x80000000u);
+
+// The word count (header word 0) of a saved file's blob, and the name pool offset of a word.
+void set_blob_word(bytes& file, int k, std::int32_t v) { trvd::wr<std::int32_t>(file.data() + 1024, static_cast<std::size_t>(k), v); }
+std::int32_t blob_word(const bytes& file, int k) { return trvd::rd<std::int32_t>(file.data() + 1024, static_cast<std::size_t>(k)); }
+
+TEST(TrvdDictRes, SavedDictionaryLoadsWithFixedWordsAndHead) {
+  saved_dict s;
+  ASSERT_TRUE(s.ok()) << s.rc_dict << " " << s.rc_lex;
+  sres::trvd_dict_res d(lib());
+  ASSERT_EQ(d.LoadFromBinaryFile(s.bin().c_str(), true), 0);
+  EXPECT_TRUE(d.data_loaded());
+  EXPECT_STREQ(d.language_name(), "English");
+  EXPECT_STREQ(d.language_code(), "en");
+  EXPECT_EQ(d.head()->data_size(), static_cast<std::int32_t>(read_bytes(s.bin()).size()));
+  // 50 words (two with two readings) after the five fixed ones.
+  EXPECT_EQ(d.word_count(), 5 + 50);
+  struct {
+    const char* word;
+    int id, phones;
+  } cases[] = {{"sil", 1, -1}, {"sp", 2, -1}, {"<s>", 3, -1}, {"</s>", 4, -1}, {"a", 5, 1}, {"about", 6, 4},
+               {"usual", -2, 6}, {"zebra", -1, -1}, {nullptr, -1, -1}};
+  for (const auto& c : cases) {
+    const int id = d.word_to_id(c.word);
+    if (c.id != -2) EXPECT_EQ(id, c.id) << (c.word ? c.word : "null");
+    if (c.word && c.id != -1) EXPECT_STREQ(d.id_to_word(id), c.word);
+    if (c.id == -2 || c.id >= 5) EXPECT_EQ(d.word_phone_count(c.word), c.phones) << c.word;
+  }
+  EXPECT_EQ(d.word_phone_count("<s>"), -1);
+  EXPECT_STREQ(d.id_to_word(0), "NULL");
+  EXPECT_STREQ(d.id_to_word(-1), "ERROR");
+  EXPECT_STREQ(d.id_to_word(d.word_count()), "ERROR");
+  EXPECT_EQ(d.word_at(d.word_count()), nullptr);
+  // Syllables need the HMM set's phone names.
+  EXPECT_EQ(d.unit_count("usual"), 0);
+  d.set_hmm_res(&hmm());
+  EXPECT_EQ(d.unit_count("usual"), 3);
+  EXPECT_EQ(d.unit_count("apple"), 2);
+  EXPECT_EQ(d.unit_count("zebra"), 0);
+}
+
+TEST(TrvdDictRes, RoundTripThroughCloneNewWordsAndRecord) {
+  saved_dict s;
+  ASSERT_TRUE(s.ok());
+  int rc = -1;
+  working w(s, &rc);
+  ASSERT_EQ(rc, 0);
+  auto& copy = w.dict;
+  ASSERT_NE(copy->handle(), nullptr);
+  const int before = copy->word_count();
+  bool is_new = false;
+  ASSERT_EQ(copy->add_new_words("zebra", {"Z IY B R AH"}, &is_new, false), 0);
+  EXPECT_TRUE(is_new);
+  ASSERT_EQ(copy->add_new_words("garage", {"G ER AA ZH", "G ER AA JH"}, &is_new, true), 0);
+  EXPECT_EQ(copy->word_to_id("zebra"), before);
+  EXPECT_EQ(copy->word_to_id("garage"), before + 1);
+  EXPECT_EQ(copy->unit_count("garage"), 2);
+  EXPECT_EQ(copy->word_phone_count("zebra"), -1);  // words added later have no phone count
+
+  alignas(16) static trvd_inst record;
+  std::memset(&record, 0, sizeof record);
+  ASSERT_EQ(copy->assign_to(&record), 0);
+  ASSERT_NE(copy->dynamic_data(), nullptr);
+  EXPECT_EQ(record.m_nWordNum, before + 2);
+  EXPECT_EQ(record_word(record, before), "zebra");
+  EXPECT_EQ(record_word(record, before + 1), "garage");
+
+  // A second resource loaded from the same file answers the same ids for the same additions.
+  working w2(s, &rc);
+  ASSERT_EQ(rc, 0);
+  auto& other = w2.dict;
+  ASSERT_EQ(other->add_new_words("zebra", {"Z IY B R AH"}, &is_new, true), 0);
+  EXPECT_EQ(other->word_to_id("zebra"), copy->word_to_id("zebra"));
+  EXPECT_EQ(other->word_to_id("usual"), copy->word_to_id("usual"));
+
+  // reload drops the words appended to the instance.
+  ASSERT_EQ(copy->reload_instance(), 0);
+  EXPECT_EQ(copy->word_to_id("zebra"), -1);
+  EXPECT_EQ(copy->word_count(), before);
+}
+
+TEST(TrvdDictRes, NewWordLimitsAndKnownWords) {
+  saved_dict s;
+  ASSERT_TRUE(s.ok());
+  int rc = -1;
+  working w(s, &rc);
+  ASSERT_EQ(rc, 0);
+  auto& copy = w.dict;
+  const int before = copy->word_count();
+  bool is_new = true;
+  // A known word is not added again and takes no id.
+  ASSERT_EQ(copy->add_new_words("cat", {"K AE T"}, &is_new, false), 0);
+  EXPECT_FALSE(is_new);
+  EXPECT_EQ(copy->word_count(), before);
+  // 768 characters are refused before anything is appended; 767 reach Trellisres.
+  std::string long_pron;
+  while (long_pron.size() < 768) long_pron += "AH ";
+  long_pron.resize(768);
+  EXPECT_EQ(copy->add_new_words("long", {"K AE T", long_pron}, &is_new, false), 28682);
+  EXPECT_EQ(copy->word_count(), before);
+  long_pron.resize(767);
+  if (long_pron.back() == ' ') long_pron.back() = 'T';
+  EXPECT_EQ(copy->add_new_words("long", {long_pron}, &is_new, true), 0);
+  EXPECT_TRUE(is_new);
+  EXPECT_EQ(copy->word_to_id("long"), before);
+}
+
+TEST(TrvdDictRes, BlobWithFewWordsOrDuplicateNames) {
+  saved_dict s;
+  ASSERT_TRUE(s.ok());
+  bytes file = read_bytes(s.bin());
+  // Five words or fewer: only the fixed five.
+  bytes five = file;
+  set_blob_word(five, trvd::DH_WORD_COUNT, 5);
+  write_bytes(s.dir.file("five.bin"), five);
+  sres::trvd_dict_res d5(lib());
+  ASSERT_EQ(d5.LoadFromBinaryFile(s.dir.file("five.bin").c_str(), true), 0);
+  EXPECT_EQ(d5.word_count(), 5);
+  EXPECT_EQ(d5.word_to_id("a"), -1);
+
+  // The word "all" renamed "sil", a name of the fixed words.
+  bytes dup = file;
+  sres::trvd_dict_res plain(lib());
+  ASSERT_EQ(plain.LoadFromBinaryFile(s.bin().c_str(), true), 0);
+  const std::int32_t words_at = blob_word(dup, trvd::DH_WORD_OFF), pool_at = blob_word(dup, trvd::DH_NAME_OFF);
+  auto info = trvd::rd<trvd::WordInfo>(dup.data() + 1024 + words_at, static_cast<std::size_t>(plain.word_to_id("all")));
+  ASSERT_EQ(info.name_len, 3);
+  std::memcpy(dup.data() + 1024 + pool_at + info.name_offset, "sil", 3);
+  write_bytes(s.dir.file("dup.bin"), dup);
+  sres::trvd_dict_res loaded(lib());
+  EXPECT_EQ(loaded.LoadFromBinaryFile(s.dir.file("dup.bin").c_str(), true), 0);
+  loaded.set_hmm_res(&hmm());
+  sres::trvd_dict_res copy(lib());
+  // Trellisres refuses the blob itself (1281) before the resource's own duplicate check (1299).
+  EXPECT_EQ(copy.clone_from(&loaded), 1281);
+  EXPECT_EQ(copy.handle(), nullptr);
+}
+
+TEST(TrvdDictRes, DamagedOrMissingFilesKeepTheLoadedDictionary) {
+  saved_dict s;
+  ASSERT_TRUE(s.ok());
+  sres::trvd_dict_res d(lib());
+  ASSERT_EQ(d.LoadFromBinaryFile(s.bin().c_str(), true), 0);
+  const int words = d.word_count();
+  const bytes file = read_bytes(s.bin());
+  struct {
+    const char* name;
+    int k;         // blob head word to change, -1: cut the file
+    std::int32_t v;
+    int expect;
+  } cases[] = {
+      {"empty", -1, 0, k_fail_code},
+      {"head only", -1, 1024, 1290},
+      {"cut in half", -1, static_cast<std::int32_t>(file.size() / 2), 1290},
+      {"word count past the records", trvd::DH_WORD_COUNT, 1 << 20, 1290},
+      {"negative name pool size", trvd::DH_NAME_SIZE, -5, 1290},
+      {"phone ids past the file", trvd::DH_PHONE_ID_COUNT, 1 << 28, 1290},
+      {"word records outside", trvd::DH_WORD_OFF, static_cast<std::int32_t>(file.size()), 1290},
+  };
+  for (const auto& c : cases) {
+    bytes b = file;
+    if (c.k < 0) b.resize(static_cast<std::size_t>(c.v));
+    else set_blob_word(b, c.k, c.v);
+    write_bytes(s.dir.file("bad.bin"), b);
+    EXPECT_EQ(d.LoadFromBinaryFile(s.dir.file("bad.bin").c_str(), true), c.expect) << c.name;
+    EXPECT_EQ(d.word_count(), words) << c.name;
+    EXPECT_EQ(d.word_to_id("usual"), 50) << c.name;
+  }
+  EXPECT_EQ(d.LoadFromBinaryFile(s.dir.file("none.bin").c_str(), true), 770);
+}
+
+TEST(TrvdDictRes, RefusalsWithoutModelInstanceOrLibrary) {
+  saved_dict s;
+  ASSERT_TRUE(s.ok());
+  sres::trvd_dict_res loaded(lib());
+  ASSERT_EQ(loaded.LoadFromBinaryFile(s.bin().c_str(), true), 0);
+  // No HMM set: nothing is handed to Trellisres.
+  sres::trvd_dict_res copy(lib());
+  EXPECT_EQ(copy.clone_from(&loaded), 1281);
+  bool is_new = true;
+  EXPECT_EQ(copy.add_new_words("zebra", {"Z IY B R AH"}, &is_new, true), 1281);
+  EXPECT_FALSE(is_new);
+  EXPECT_EQ(copy.reload_instance(), 1281);
+  EXPECT_EQ(copy.clone_from(nullptr), 517);
+  EXPECT_EQ(copy.assign_to(nullptr), 517);
+
+  // Without Trellisres: loading works, everything that needs it answers 48.
+  sres::trvd_dict_res bare(missing_lib());
+  ASSERT_EQ(bare.LoadFromBinaryFile(s.bin().c_str(), true), 0);
+  bare.set_hmm_res(&hmm());
+  EXPECT_EQ(bare.word_to_id("usual"), 50);
+  EXPECT_EQ(bare.update(), 48);
+  EXPECT_EQ(bare.SaveToBinaryFile(s.dir.file("x.bin").c_str(), true, false), 48);
+  sres::trvd_dict_res bare_copy(missing_lib());
+  EXPECT_EQ(bare_copy.clone_from(&bare), 48);
+}
+
+TEST(TrvdDictRes, DecoderDictionaryShorterThanItsHeadIsRefused) {
+  bytes blob(4 * trvd::DDH_COUNT, 0);
+  trvd::wr<std::int32_t>(blob.data(), trvd::DDH_WORD_COUNT, 10);
+  trvd::wr<std::int32_t>(blob.data(), trvd::DDH_PRN_COUNT, 10);
+  alignas(16) static trvd_inst record;
+  std::memset(&record, 0, sizeof record);
+  EXPECT_EQ(sres::trvd_dict_res::assign_dec_dict(&record, blob.data(), static_cast<std::int64_t>(blob.size())), 7);
+  EXPECT_EQ(record.m_nWordNum, 0);
+  EXPECT_EQ(sres::trvd_dict_res::assign_dec_dict(&record, blob.data(), 8), 7);
+}
+
+TEST(TrvdDictRes, TextFormWithoutDictName) {
+  sres::test::temp_folder dir;
+  sres::test::write_file(dir.file("d.res"), text_form("trvd_dict", 22, "other", "x"));
+  sres::trvd_dict_res d(lib());
+  EXPECT_EQ(d.LoadFromTextFile(dir.file("d.res").c_str(), true), -1);
+  EXPECT_FALSE(d.data_loaded());
+}
+
+}  // namespace trvd_dict_res_test
+
+namespace trvd_dict_res_test {
+
+// A binary file names and types the resource that loads it through the framework, also when the
+// text form it was saved from had neither: the plug-in's foundries find it again by them.
+TEST(TrvdDictRes, SavedHeadsNameAndTypeTheirResources) {
+  sres::test::temp_folder dir;
+  sres::test::write_file(dir.file("d.txt"), trellis_fixture::dict50());
+  sres::test::write_file(dir.file("d.res"), "Norvane Resource File\n[head]\ndict_name = " + dir.file("d.txt") + "\n[data]\n");
+  sres::trvd_dict_res text(lib());
+  sres::trvd_lexnet_res text_lex(lib());
+  text.set_hmm_res(&hmm());
+  ASSERT_EQ(text.LoadFromTextFile(dir.file("d.res").c_str(), true), 0);
+  ASSERT_EQ(text.SaveToBinaryFile(dir.file("d.bin").c_str(), true, false), 0);
+  text_lex.set_dict_res(&text);
+  ASSERT_EQ(text_lex.SaveToBinaryFile(dir.file("l.bin").c_str(), true, false), 0);
+  struct {
+    sres::SRes_Resource* res;
+    const char* file;
+    const char* name;
+    int type;
+  } cases[] = {{new sres::trvd_dict_res(lib()), "d.bin", "trvd_dict", 22},
+               {new sres::trvd_lexnet_res(lib()), "l.bin", "trvd_lexnet", 23}};
+  for (const auto& c : cases) {
+    sres::sr_res_cfg cfg;
+    cfg.set_file(dir.file(c.file).c_str());
+    cfg.set_mode(sres::res_mode_binary);
+    EXPECT_EQ(c.res->load(&cfg), 0) << c.file;
+    EXPECT_STREQ(c.res->name(), c.name);
+    EXPECT_EQ(c.res->type(), c.type);
+    delete c.res;
+  }
+}
+
+}  // namespace trvd_dict_res_test
