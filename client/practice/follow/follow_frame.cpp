@@ -535,6 +535,9 @@ LRESULT CFollowFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
     case FollowSentenceScoring::kScoreTimer:
       OnScoreTimeout();
       break;
+    case CFollowPractiseHandler::kCountDownTimer:
+      m_practise->OnCountDownTick();
+      break;
     case kSegmentTimer:
       if (m_sentence->HasPlayer() && m_sentence->GetTime() >= m_sentence->GetStopTime()) StopSentencePlayer();
       break;

@@ -20,7 +20,6 @@
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
-#include "client/db/paper_tables.h"
 #include "client/db/score_tables.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/exam/testutil/scripted_host.h"
@@ -29,6 +28,7 @@
 #include "client/scoring/score_switches.h"
 #include "client/scoring/testutil/scoring_fixture.h"
 #include "client/ui/frame_makers.h"
+#include "client/ui/own_controls.h"
 #include "client/ui/sound_wave_ui.h"
 #include "platform/dui/harness.h"
 #include "platform/win/file.h"
@@ -78,6 +78,7 @@ class StudyFrameTest : public DbFixture {
   void SetUp() override {
     scoring_test::PrivateRuntime();
     DbFixture::SetUp();
+    RegisterOwnControls();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     harness_ = std::make_unique<DuiLib::CUiHarness>();
     CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
@@ -114,7 +115,6 @@ class StudyFrameTest : public DbFixture {
                              1000, 680),
               nullptr);
     if (waitForLength) ASSERT_TRUE(Until([&] { return frame_->LengthKnown(); }));
-    harness_->Advance(250, 10);  // the each view's rows come 200 ms after the switch
   }
   // Moves the clock in small steps (libVLC plays in real time) until pred holds; bounded.
   bool Until(const std::function<bool()>& pred) {
@@ -144,6 +144,11 @@ class StudyFrameTest : public DbFixture {
            R"(","content":{"msgcode":")" + code + R"(","resultxml":"","resultfs":")" + fs + R"(","wav_url":")" +
            wavUrl + R"(","xml_url":""}})";
   }
+  // The each-sentence view with its rows (built 200 ms after the switch).
+  void EachView() {
+    frame_->Click("OpEach");
+    ASSERT_TRUE(Until([&] { return !frame_->Practise().Items().empty(); }));
+  }
   int FirstId() const { return frame_->Practise().Items().begin()->first; }
   int SecondId() const { return std::next(frame_->Practise().Items().begin())->first; }
   // Records a sentence and lets its count-down end: the recording is handed to scoring.
@@ -158,11 +163,8 @@ class StudyFrameTest : public DbFixture {
     return frame_->Practise().Tasks().at(id);
   }
   static int StoredRows(int itemId) {
-    ItemRow item;
-    CItemTable::getItemRowByID(itemId, item);
-    HistoryScoreRow row;
-    CHistoryScoreTable::getItemRow(item.PaperID, item.SecID, itemId, row);
-    return row.ItemID == itemId ? 1 : 0;
+    return Int("select count(*) from " + CCommonUtil::GetHistoryScoreTable("").str() +
+               " where ItemID=" + std::to_string(itemId));
   }
 
   std::unique_ptr<DuiLib::CUiHarness> harness_;
@@ -275,6 +277,7 @@ TEST_F(StudyFrameTest, ADialogueOpensInTheEachSentenceView) {
   harness_->PumpUntilIdle();
   Exec("update ResourceDetail set FollowType=2 where PaperPubNo='7102'");
   Open("7102");
+  ASSERT_TRUE(Until([&] { return !frame_->Practise().Items().empty(); }));
   EXPECT_EQ(frame_->FollowType(), 2);
   EXPECT_TRUE(dynamic_cast<DuiLib::COptionUI*>(frame_->Control("OpEach"))->IsSelected());
   EXPECT_EQ(frame_->FindTabLayoutForTest("TabMain")->GetCurSel(), 1);
@@ -288,9 +291,10 @@ TEST_F(StudyFrameTest, ATwoSecondSentenceCountsDownAndScoresItself) {
   Exec("update Word set BeginTime=1.0, EndTime=3.0 where ItemID=(select min(ItemID) from Word where PaperID=" +
        std::to_string(essay_.text.paperId) + ")");
   Open("7101");
-  frame_->Click("OpEach");
-  harness_->Advance(250, 10);
+  EachView();
+  ASSERT_FALSE(frame_->Practise().Items().empty());
   const int id = FirstId();
+  ASSERT_NE(frame_->RowControl(id, "item"), nullptr);
   frame_->ClickRow(id, "BtnRecord_Practise");
   harness_->PumpUntilIdle();
   ASSERT_EQ(frame_->started.size(), 1u);
@@ -298,7 +302,8 @@ TEST_F(StudyFrameTest, ATwoSecondSentenceCountsDownAndScoresItself) {
   EXPECT_EQ(frame_->RecordTab(id), 1);
   harness_->Advance(3780, 10);
   EXPECT_TRUE(frame_->Practise().IsBusy()) << "stopped before 190 steps";
-  auto* ring = static_cast<DuiLib::CCircularUI*>(frame_->RowControl(id, "CirRecording"));
+  auto* ring = dynamic_cast<DuiLib::CCircularUI*>(frame_->RowControl(id, "CirRecording"));
+  ASSERT_NE(ring, nullptr);
   EXPECT_NEAR(ring->GetPercent(), 189.0f / 190 * 100, 0.01f);
   harness_->Advance(20, 10);
   harness_->PumpUntilIdle();
@@ -312,8 +317,7 @@ TEST_F(StudyFrameTest, ATwoSecondSentenceCountsDownAndScoresItself) {
 
 TEST_F(StudyFrameTest, RecordingAnotherRowStopsTheFirstWithoutScoring) {
   Open("7101");
-  frame_->Click("OpEach");
-  harness_->Advance(250, 10);
+  EachView();
   frame_->ClickRow(FirstId(), "BtnRecord_Practise");
   harness_->PumpUntilIdle();
   // While it records every click but its stop button only warns.
@@ -344,8 +348,7 @@ TEST_F(StudyFrameTest, RecordingAnotherRowStopsTheFirstWithoutScoring) {
 
 TEST_F(StudyFrameTest, RepliesStoreTheScoreOnTheScaleOfHundred) {
   Open("7101");
-  frame_->Click("OpEach");
-  harness_->Advance(250, 10);
+  EachView();
   const int id = FirstId();
   const TaskResourcePtr task = RecordToEnd(id);
   ASSERT_TRUE(task);
@@ -372,8 +375,7 @@ TEST_F(StudyFrameTest, RepliesStoreTheScoreOnTheScaleOfHundred) {
 
 TEST_F(StudyFrameTest, ACallbackClosesTheLoadingWindowAndEndsTheWait) {
   Open("7101");
-  frame_->Click("OpEach");
-  harness_->Advance(250, 10);
+  EachView();
   const TaskResourcePtr task = RecordToEnd(FirstId());
   EXPECT_EQ(frame_->OnCopyData(Reply(task->id, "callback", "0").c_str()), 1);
   EXPECT_EQ(Calls("CloseLoading"), 1);
@@ -386,8 +388,7 @@ TEST_F(StudyFrameTest, ACallbackClosesTheLoadingWindowAndEndsTheWait) {
 
 TEST_F(StudyFrameTest, TimeOutsGoToTheStreamRouteThenWarn) {
   Open("7101");
-  frame_->Click("OpEach");
-  harness_->Advance(250, 10);
+  EachView();
   RecordToEnd(FirstId());
   frame_->OnScoreTimeout();
   harness_->PumpUntilIdle();
@@ -402,8 +403,7 @@ TEST_F(StudyFrameTest, TimeOutsGoToTheStreamRouteThenWarn) {
 
 TEST_F(StudyFrameTest, AShortRecordNameWritesNoResultXml) {
   Open("7101");
-  frame_->Click("OpEach");
-  harness_->Advance(250, 10);
+  EachView();
   const TaskResourcePtr task = RecordToEnd(FirstId());
   task->recordFile = "a.wa";
   std::string reply = Reply(task->id, "resultmark", "4");
@@ -419,8 +419,7 @@ TEST_F(StudyFrameTest, AFinishedHomeworkTakesOnlyABetterScoreAndTipsAfterTheRepl
        "CompleteCount) values ('H7', '7101', '9', 1, 100, 1, 1)");
   Open("7101", "H7");
   EXPECT_TRUE(frame_->SentenceHomework());
-  frame_->Click("OpEach");
-  harness_->Advance(250, 10);
+  EachView();
   const int id = FirstId();
   HistoryScoreRow best;
   best.ItemID = id;
@@ -461,8 +460,7 @@ TEST_F(StudyFrameTest, AFinishedHomeworkTakesOnlyABetterScoreAndTipsAfterTheRepl
 TEST_F(StudyFrameTest, TheBottomButtonSubmitsOnceEveryRowHasAScore) {
   Exec("insert into homeworklist (HomeworkID, Set_ID, FirstColumnID, OnSentence) values ('H8', '7101', '9', 1)");
   Open("7101", "H8");
-  frame_->Click("OpEach");
-  harness_->Advance(250, 10);
+  EachView();
   auto* button = frame_->Control("BtnActionForEachOnly");
   EXPECT_FALSE(button->IsEnabled());
   EXPECT_EQ(button->GetText(), "下一句");
@@ -482,9 +480,9 @@ TEST_F(StudyFrameTest, TheBottomButtonSubmitsOnceEveryRowHasAScore) {
 
 TEST_F(StudyFrameTest, ANewHomeworkRoundClearsTheEarlierScores) {
   Exec("insert into homeworklist (HomeworkID, Set_ID, FirstColumnID, OnSentence) values ('H9', '7101', '9', 1)");
+  VekGlobal::homeworkMode = true;  // a homework's scores go to its own tables
   Open("7101", "H9");
-  frame_->Click("OpEach");
-  harness_->Advance(250, 10);
+  EachView();
   const int id = FirstId();
   const TaskResourcePtr task = RecordToEnd(id);
   ASSERT_EQ(frame_->OnCopyData(Reply(task->id, "resultmark", "5").c_str()), 1);
@@ -494,8 +492,7 @@ TEST_F(StudyFrameTest, ANewHomeworkRoundClearsTheEarlierScores) {
 
   // The same homework again: its scores come back.
   Open("7101", "H9");
-  frame_->Click("OpEach");
-  harness_->Advance(250, 10);
+  EachView();
   EXPECT_DOUBLE_EQ(frame_->Practise().GetSentenceScore(id), 5);
   EXPECT_EQ(frame_->RowControl(id, "BtnReplay_Practise")->GetText(), "100");
   ::DestroyWindow(frame_->GetHWND());
@@ -508,16 +505,14 @@ TEST_F(StudyFrameTest, ANewHomeworkRoundClearsTheEarlierScores) {
   r.option3 = true;
   frame_ = new StudyFrame(r);
   ASSERT_NE(frame_->Create(nullptr, CFollowFrameWnd::WindowTitle().GetString(), WS_POPUP, 0, 0, 0, 1000, 680), nullptr);
-  frame_->Click("OpEach");
-  harness_->Advance(250, 10);
+  EachView();
   EXPECT_DOUBLE_EQ(frame_->Practise().GetSentenceScore(id), 0);
   EXPECT_EQ(StoredRows(id), 0);
 }
 
 TEST_F(StudyFrameTest, ReplayPlaysOnlyRecordingsItMay) {
   Open("7101");
-  frame_->Click("OpEach");
-  harness_->Advance(250, 10);
+  EachView();
   EXPECT_FALSE(frame_->PlayAudioUrl("a.w", "B1"));
   EXPECT_EQ(Calls("ShowWarning"), 0);  // too short: nothing at all
   EXPECT_FALSE(frame_->PlayAudioUrl("/etc/passwd", "B1"));

@@ -144,6 +144,9 @@ void CFollowPractiseHandler::BuildItems(CContainerUI* container, const std::vect
     item->Role = s->Role;
     item->BeginTime = static_cast<float>(s->BeginTime);
     item->EndTime = static_cast<float>(s->EndTime);
+    item->PaperID = s->PaperID;
+    item->SecID = s->SecID;
+    item->ScoreMax = s->Score_max;
     item->item = find("item");
     item->tabPlay = dynamic_cast<CTabLayoutUI*>(find("TabPlay_Practise"));
     item->tabRecord = dynamic_cast<CTabLayoutUI*>(find("TabRecord_Practise"));
@@ -308,7 +311,7 @@ void CFollowPractiseHandler::StartRecordAndScore(int id) {
   }
   busy_ = true;
   if (item->tabRecord != nullptr) item->tabRecord->SelectItem(1);
-  if (item->ring != nullptr) static_cast<CCircularUI*>(item->ring)->SetPercent(0);
+  if (auto* ring = dynamic_cast<CCircularUI*>(item->ring)) ring->SetPercent(0);
 
   auto task = std::make_shared<TaskResource>();
   task->index = 1;  // the pass
@@ -317,9 +320,10 @@ void CFollowPractiseHandler::StartRecordAndScore(int id) {
   task->itemId = id;
   ItemRow row;
   CItemTable::getItemRowByID(id, row);
-  task->sectionId = row.SecID;
-  task->paperId = row.PaperID;
-  task->fullScore = row.Score_max;
+  const bool itemRow = row.ItemID == id;
+  task->sectionId = itemRow ? row.SecID : item->SecID;
+  task->paperId = itemRow ? row.PaperID : item->PaperID;
+  task->fullScore = itemRow ? row.Score_max : item->ScoreMax;
   task->pprPath = CCommonUtil::GetPprPath(paperId_, id);
   task->category = CTblOpr::getItemCategory(id);
   task->id = EngineUtil::MakeTaskId("SCORE", -1);
@@ -338,31 +342,31 @@ void CFollowPractiseHandler::StartRecordAndScore(int id) {
   const int steps = CountDownSteps(item->BeginTime, item->EndTime);
   std::weak_ptr<bool> alive = alive_;
   const CString path = task->wavPath;
-  CMessageWindow::Post(window_, [this, alive, id, session, steps, path] {
+  CMessageWindow::Post(window_, [this, alive, session, steps, path] {
     if (auto a = alive.lock(); !a || !*a) return;
     if (session != session_ || !busy_) return;  // stopped before the recorder started
     recording_ = startRecorder ? startRecorder(path) : false;
-    CountDownStep(id, session, 0, steps);
+    countStep_ = 0;
+    countSteps_ = steps;
+    ::SetTimer(window_, kCountDownTimer, kStepMs, nullptr);
   });
 }
 
-void CFollowPractiseHandler::CountDownStep(int id, std::uint64_t session, int step, int steps) {
-  if (step > 0) {
-    // The window is gone or the recording was stopped: the count-down ends quietly.
-    if (!::IsWindow(window_) || !recording_ || session != session_) return;
-    FollowPractiseItemPtr item = Find(id);
-    if (item && item->ring != nullptr) {
-      static_cast<CCircularUI*>(item->ring)->SetPercent(static_cast<float>(step) / steps * 100.0f);
-    }
-    if (step >= steps) {
-      StopRecord(id, true);
-      return;
-    }
+void CFollowPractiseHandler::OnCountDownTick() {
+  // The window is gone or the recording was stopped: the count-down ends quietly.
+  if (!::IsWindow(window_) || !recording_ || !busy_) {
+    ::KillTimer(window_, kCountDownTimer);
+    return;
   }
-  std::weak_ptr<bool> alive = alive_;
-  CMessageWindow::PostDelayed(window_, kStepMs, [this, alive, id, session, step, steps] {
-    if (auto a = alive.lock(); a && *a) CountDownStep(id, session, step + 1, steps);
-  });
+  ++countStep_;
+  FollowPractiseItemPtr item = Find(recordingId_);
+  if (auto* ring = item ? dynamic_cast<CCircularUI*>(item->ring) : nullptr) {
+    ring->SetPercent(static_cast<float>(countStep_) / static_cast<float>(countSteps_) * 100.0f);
+  }
+  if (countStep_ >= countSteps_) {
+    ::KillTimer(window_, kCountDownTimer);
+    StopRecord(recordingId_, true);
+  }
 }
 
 void CFollowPractiseHandler::StopRecord(int id, bool score) {
@@ -371,7 +375,8 @@ void CFollowPractiseHandler::StopRecord(int id, bool score) {
   if (!item) return;
   const bool wasRecording = busy_ && id == recordingId_;
   busy_ = false;
-  ++session_;  // ends the running count-down
+  ++session_;  // a recorder start still queued does not happen
+  ::KillTimer(window_, kCountDownTimer);
   if (item->tabRecord != nullptr) item->tabRecord->SelectItem(0);
   std::weak_ptr<bool> alive = alive_;
   CMessageWindow::Post(window_, [this, alive, id, score, wasRecording] {

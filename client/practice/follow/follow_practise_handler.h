@@ -36,6 +36,9 @@ struct FollowPractiseItem {
   CString Role;
   float BeginTime = 0;
   float EndTime = 0;
+  int PaperID = 0;  // the sentence's own record, where the item table has no row
+  int SecID = 0;
+  double ScoreMax = 0;
   DuiLib::CControlUI* item = nullptr;
   DuiLib::CTabLayoutUI* tabPlay = nullptr;
   DuiLib::CTabLayoutUI* tabRecord = nullptr;
@@ -52,6 +55,9 @@ using FollowPractiseItemPtr = std::shared_ptr<FollowPractiseItem>;
 class CFollowPractiseHandler : public DuiLib::INotifyUI {
  public:
   using PlayCallback = std::function<void(int id, bool playing)>;
+
+  // The count-down's 20 ms steps run as this timer of the frame's window (the recording limit).
+  static constexpr UINT_PTR kCountDownTimer = 1001;
 
   explicit CFollowPractiseHandler(std::shared_ptr<FollowScoringRoutes> routes = std::make_shared<FollowScoringRoutes>());
   ~CFollowPractiseHandler() override;
@@ -80,6 +86,8 @@ class CFollowPractiseHandler : public DuiLib::INotifyUI {
   void ShowTranslations(bool shown);
   void StopSelected();
   void StartRecordAndScore(int id);
+  // One step of the recording count-down (the frame's timer 1001).
+  void OnCountDownTick();
   // id 0: the sentence being recorded (or last recorded).
   void StopRecord(int id, bool score);
   int StopRecordAndScore(const CString& engineKind, int id);
@@ -122,7 +130,6 @@ class CFollowPractiseHandler : public DuiLib::INotifyUI {
 
  private:
   FollowPractiseItemPtr Find(int id) const;
-  void CountDownStep(int id, std::uint64_t session, int step, int steps);
   void SetButton(const char* text, const char* data, bool enabled);
 
   std::shared_ptr<FollowScoringRoutes> routes_;
@@ -144,6 +151,8 @@ class CFollowPractiseHandler : public DuiLib::INotifyUI {
   int recordingId_ = 0;  // the recorder's tag: the sentence recording or last recorded
   CString waitingTaskId_;
   std::uint64_t session_ = 0;  // one per recording, so a stopped count-down ends
+  int countStep_ = 0;
+  int countSteps_ = 0;
   DuiLib::CContainerUI* container_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
