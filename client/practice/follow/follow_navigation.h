@@ -8,8 +8,8 @@
 
 class CFollowNavigation {
  public:
-  // Interim: the navigation and homework rules of the study page replace these stubs, which only
-  // log "not yet" and remember the call.
+  // Interim: the study page's navigation and homework rules (FR4) replace these stubs, which
+  // only log "not yet" and remember the call.
   void ExitStudy() { Log("ExitStudy", CString()); }
   void OnChallenge() { Log("OnChallenge", CString()); }
   void OnLastScore(const CString& data) { Log("OnLastScore", data); }
