@@ -31,6 +31,8 @@
 #include "client/ui/own_controls.h"
 #include "client/ui/sound_wave_ui.h"
 #include "platform/dui/harness.h"
+#include "tools/fakeservice/file_host.h"
+#include "tools/fakeservice/http_server.h"
 #include "platform/win/file.h"
 
 namespace follow_frame_test {
@@ -519,22 +521,32 @@ TEST_F(StudyFrameTest, ReplayPlaysOnlyRecordingsItMay) {
   EXPECT_FALSE(frame_->PlayAudioUrl("file:///etc/passwd", "B1"));
   EXPECT_EQ(LastWarning(), "录音文件不存在");
 
-  // A scored recording whose file is gone replays from its stored address.
+  // A scored recording whose file is gone replays from its stored address (the fake file host).
+  fake::HttpServer server;
+  ASSERT_TRUE(server.Start());
+  fake::FileHost files(server);
+  const std::string url = files.AddFile("/rec/r1.wav", itemtest::SilentWav(300));
   const int id = FirstId();
   const TaskResourcePtr task = RecordToEnd(id);
-  ASSERT_EQ(frame_->OnCopyData(Reply(task->id, "resultmark", "4", "0", "http://127.0.0.1:9/r.wav").c_str()), 1);
-  EXPECT_EQ(frame_->Practise().GetRecordPath(id), "http://127.0.0.1:9/r.wav");
+  ASSERT_EQ(frame_->OnCopyData(Reply(task->id, "resultmark", "4", "0", url.c_str()).c_str()), 1);
+  EXPECT_EQ(frame_->Practise().GetRecordPath(id), url.c_str());
+  frame_->ClickRow(id, "BtnReplay_Practise");
+  ASSERT_TRUE(Until([&] { return frame_->SentencePlayer()->GetMediaPath() == ("B" + std::to_string(id)).c_str(); }));
+  EXPECT_EQ(files.DownloadCount("/rec/r1.wav"), 1);
+  frame_->ClickRow(id, "BtnReplaying_Practise");
+
   // A recording that is there replays from its file.
   win::WriteFileBytes(win::ResolvePath(task->wavPath.GetString()), itemtest::SilentWav(300));
   HistoryScoreRow row;
   row.ItemID = id;
   row.Score = 80;
   row.Reserved2 = task->wavPath;
-  row.RecordFileUrl = "http://127.0.0.1:9/r.wav";
+  row.RecordFileUrl = url.c_str();
   frame_->Practise().ShowSentenceScore(id, row);
   EXPECT_EQ(frame_->Practise().GetRecordPath(id), task->wavPath);
-  frame_->ClickRow(id, "BtnReplay_Practise");
-  EXPECT_EQ(frame_->SentencePlayer()->GetMediaPath(), "B" + std::to_string(id));
+  EXPECT_TRUE(frame_->PlayAudioUrl(task->wavPath, "B1"));
+  EXPECT_EQ(frame_->SentencePlayer()->GetMediaPath(), "B1");
+  server.Stop();
 }
 
 }  // namespace follow_frame_test
