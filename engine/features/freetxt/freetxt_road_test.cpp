@@ -190,7 +190,17 @@ std::string onebest_units(const espeak_fixture::recording& r, const std::vector<
   return out.str();
 }
 
-TEST(FreetxtRoad, ASpokenTopicAnswerIsScoredThroughTheBuiltWordResources) {
+// What one evaluation left: the calculator's record, its value on the root, the idf weights.
+struct outcome {
+  eftr::freetxt_input record;
+  bool scored = false;
+  float score = -1.0f;
+  bool valid = false;
+  float idf_a = 0.0f, idf_dog = 0.0f, idf_cats = 0.0f;
+};
+
+// Evaluates the recording of spoken (its words in order) against the topic paper of two answers.
+void evaluate(const std::string& spoken, const std::vector<std::string>& words, outcome* out) {
   pexapi_test::test_log log;
   speech_test::staged_vad vad;
   topic_chain c;
@@ -201,13 +211,12 @@ TEST(FreetxtRoad, ASpokenTopicAnswerIsScoredThroughTheBuiltWordResources) {
   ASSERT_EQ(c.open(), 0) << log.text();
   ASSERT_EQ(c.s.chain.process(1000, 0), 0) << log.text();
 
-  const espeak_fixture::recording r = espeak_fixture::find("freetxt_road", "I have a large dog.");
-  ASSERT_FALSE(r.samples.empty()) << "no recording (target espeak_fixtures)";
-  const std::vector<std::string> spoken{"i", "have", "a", "large", "dog"};
-  ASSERT_EQ(r.word_ms.size(), spoken.size());
+  const espeak_fixture::recording r = espeak_fixture::find("freetxt_road", spoken);
+  ASSERT_FALSE(r.samples.empty()) << "no recording of \"" << spoken << "\" (target espeak_fixtures)";
+  ASSERT_EQ(r.word_ms.size(), words.size());
   const int frames = static_cast<int>((r.samples.size() * 2 - 800) / 320 + 1);
   testutil::ScratchDir dir("/tmp/vek-freetxt-road-XXXXXX");
-  testutil::WriteText(dir / "units.txt", onebest_units(r, spoken, frames));
+  testutil::WriteText(dir / "units.txt", onebest_units(r, words, frames));
   testutil::ScopedEnv env("PEXA_FAKE_FA_UNITS", dir / "units.txt");
 
   DOMElement* item = w.data->current_item();
@@ -221,31 +230,15 @@ TEST(FreetxtRoad, ASpokenTopicAnswerIsScoredThroughTheBuiltWordResources) {
   c.give_item(item);
   ASSERT_EQ(c.s.chain.process(1000, 0), 0) << log.text();
   ASSERT_EQ(c.s.chain.process(1000, 1), 0) << log.text();
-
   ASSERT_TRUE(g_called) << log.text();
-  const eftr::freetxt_input& rec = g_seen;
-  ASSERT_EQ(rec.answers.size(), 2u);
-  EXPECT_EQ(rec.answers[0], (eftr::word_list{"i", "have", "a", "big", "dog"}));
-  EXPECT_EQ(rec.answers[1], (eftr::word_list{"my", "children", "like", "cats"}));
-  // "<s>" left out, "</s>" kept; the spans are the synthesiser's.
-  ASSERT_EQ(rec.onebest_words.size(), 6u);
-  for (std::size_t i = 0; i < spoken.size(); ++i) {
-    EXPECT_EQ(rec.onebest_words[i].content, spoken[i]);
-    EXPECT_EQ(static_cast<int>(rec.onebest_words[i].beg_pos), r.word_ms[i] / 10) << spoken[i];
-  }
-  EXPECT_FLOAT_EQ(rec.onebest_words[2].gwpp, 0.2f);
-  EXPECT_FLOAT_EQ(rec.onebest_words[3].gwpp, 0.9f);
-  EXPECT_EQ(rec.onebest_words[5].content, "</s>");
-  EXPECT_TRUE(rec.cn_cells.empty());
-  // tf-idf from the built inverse document frequencies.
-  EXPECT_LT(c.idf("a"), c.idf("dog"));
-  ASSERT_EQ(rec.answer_tfidf.size(), 2u);
-  EXPECT_FLOAT_EQ(rec.answer_tfidf[0].at("dog"), c.idf("dog") / 5);
-  EXPECT_FLOAT_EQ(rec.answer_tfidf[1].at("cats"), c.idf("cats") / 4);
-  EXPECT_FLOAT_EQ(rec.all_tfidf.at("dog"), c.idf("dog") / 9);
-  ASSERT_EQ(rec.tfidf_norms.size(), 3u);
+  out->record = g_seen;
+  // The spans are the synthesiser's ("<s>" left out of the record).
+  for (std::size_t i = 0; i < words.size() && i < out->record.onebest_words.size(); ++i)
+    EXPECT_EQ(static_cast<int>(out->record.onebest_words[i].beg_pos), r.word_ms[i] / 10) << words[i];
+  out->idf_a = c.idf("a");
+  out->idf_dog = c.idf("dog");
+  out->idf_cats = c.idf("cats");
 
-  // "large" counts for "big" (synonyms), "dog" for itself; "i", "have", "a" are stop words.
   DOMElement* node = w.data->find_by_path("rec_paper", item);
   ASSERT_NE(node, nullptr);
   paper_info_mgr_i* tree = w.data->get_paper_info(node);
@@ -255,9 +248,50 @@ TEST(FreetxtRoad, ASpokenTopicAnswerIsScoredThroughTheBuiltWordResources) {
   ASSERT_NE(scores, nullptr);
   ASSERT_EQ(scores->size(), 1u);
   EXPECT_EQ((*scores)[0].first, "word_hit_wfre");
-  EXPECT_FLOAT_EQ((*scores)[0].second.score, 1.0f);
-  EXPECT_TRUE((*scores)[0].second.valid);
+  out->scored = true;
+  out->score = (*scores)[0].second.score;
+  out->valid = (*scores)[0].second.valid;
   c.s.chain.close();
+}
+
+TEST(FreetxtRoad, ASpokenTopicAnswerIsScoredThroughTheBuiltWordResources) {
+  outcome o;
+  const std::vector<std::string> spoken{"i", "have", "a", "large", "dog"};
+  evaluate("I have a large dog.", spoken, &o);
+  ASSERT_TRUE(o.scored);
+  const eftr::freetxt_input& rec = o.record;
+  ASSERT_EQ(rec.answers.size(), 2u);
+  EXPECT_EQ(rec.answers[0], (eftr::word_list{"i", "have", "a", "big", "dog"}));
+  EXPECT_EQ(rec.answers[1], (eftr::word_list{"my", "children", "like", "cats"}));
+  // "<s>" left out, "</s>" kept; no network cells.
+  ASSERT_EQ(rec.onebest_words.size(), 6u);
+  for (std::size_t i = 0; i < spoken.size(); ++i) EXPECT_EQ(rec.onebest_words[i].content, spoken[i]);
+  EXPECT_FLOAT_EQ(rec.onebest_words[2].gwpp, 0.2f);
+  EXPECT_FLOAT_EQ(rec.onebest_words[3].gwpp, 0.9f);
+  EXPECT_EQ(rec.onebest_words[5].content, "</s>");
+  EXPECT_TRUE(rec.cn_cells.empty());
+  // tf-idf from the built inverse document frequencies.
+  EXPECT_LT(o.idf_a, o.idf_dog);
+  ASSERT_EQ(rec.answer_tfidf.size(), 2u);
+  EXPECT_FLOAT_EQ(rec.answer_tfidf[0].at("dog"), o.idf_dog / 5);
+  EXPECT_FLOAT_EQ(rec.answer_tfidf[1].at("cats"), o.idf_cats / 4);
+  EXPECT_FLOAT_EQ(rec.all_tfidf.at("dog"), o.idf_dog / 9);
+  ASSERT_EQ(rec.tfidf_norms.size(), 3u);
+  // "large" counts for "big" (synonyms), "dog" for itself; "i", "have", "a" are stop words.
+  EXPECT_FLOAT_EQ(o.score, 1.0f);
+  EXPECT_TRUE(o.valid);
+}
+
+TEST(FreetxtRoad, AnAnswerMissingMostKeyWordsScoresBelowAFullOne) {
+  // "small" is no synonym of "big" and "cat" none of "dog"; "cat" is the stem of answer 1's "cats".
+  outcome o;
+  evaluate("I have a small cat.", {"i", "have", "a", "small", "cat"}, &o);
+  ASSERT_TRUE(o.scored);
+  EXPECT_EQ(o.record.answers.size(), 2u);
+  EXPECT_EQ(o.record.onebest_words.size(), 6u);
+  EXPECT_GT(o.score, 0.0f);
+  EXPECT_LT(o.score, 1.0f);
+  EXPECT_TRUE(o.valid);
 }
 
 }  // namespace freetxt_road_test
