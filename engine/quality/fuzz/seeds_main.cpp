@@ -1,6 +1,6 @@
 // Writes the seed corpora of the quality library's fuzz targets:
 //   tonal_fuzz_seeds CORPUS
-// CORPUS gets the tonal_params and tonal_intake folders.
+// CORPUS gets the tonal_params, tonal_intake and tonal_frontend_text folders.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +63,21 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 31; ++i) many += "tonal_min_snr=" + std::to_string(i) + ",";
   put(params, "too-many-pairs", many);
   put(params, "long-key", std::string(40, 'k') + "=1");
+
+  const fs::path front = fs::path(argv[1]) / "tonal_frontend_text";
+  put(front, "default", tonal::params_front_end_text);
+  put(front, "8k-deltas-pitch",
+      "ftr_sourcerate = 1250,ftr_lohifreq = 300~3400,ftr_dimsize = 39,ftr_warpalpha = 95,ftr_hasenergy = 1,"
+      "ftr_userpower = 0,ftr_liftertype = 1,ftr_isaitalk = 1,ftr_usepitch = fsp,ftr_pitchsize = 4,"
+      "ftr_cmnmean = 1#2#3#4#5#6#7#8#9#10#11#12#-13#,ftr_qmeancoef = 1#2#3#rest,ftr_meancoef = -7#");
+  put(front, "refused-list", "ftr_qmeancoef = 1#2#x#");
+  put(front, "long-list", "ftr_meancoef = " + [] {
+    std::string l;
+    for (int i = 0; i < 51; ++i) l += std::to_string(i) + "#";
+    return l;
+  }());
+  put(front, "band-of-other-rate", "ftr_lohifreq = 0~8000");
+  put(front, "window-long", "ftr_sourcerate = 1250,ftr_windowsize = 99999999999,ftr_type = plp");
 
   const fs::path intake = fs::path(argv[1]) / "tonal_intake";
   const std::string head44 = as_text(tonal_testutil::wav_head(44, 1, 16000, 16));
