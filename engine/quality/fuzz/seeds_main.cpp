@@ -1,6 +1,6 @@
 // Writes the seed corpora of the quality library's fuzz targets:
 //   tonal_fuzz_seeds CORPUS
-// CORPUS gets the tonal_params, tonal_intake and tonal_frontend_text folders.
+// CORPUS gets the tonal_params, tonal_intake, tonal_frontend_text and tonal_vad_text folders.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +78,17 @@ int main(int argc, char** argv) {
   }());
   put(front, "band-of-other-rate", "ftr_lohifreq = 0~8000");
   put(front, "window-long", "ftr_sourcerate = 1250,ftr_windowsize = 99999999999,ftr_type = plp");
+
+  const fs::path vad = fs::path(argv[1]) / "tonal_vad_text";
+  for (int rate : {8000, 16000}) {
+    tonal::params tp;
+    tonal::params_defaults(&tp);
+    tp.sample_rate = rate;
+    put(vad, "engine-" + std::to_string(rate), tonal::params_vad_text(tp));
+  }
+  put(vad, "short-values", "vad_bos_margine = 9,vad_eos_margine = -9,vad_response_time_out = -10,vad_type = model");
+  put(vad, "refused", "vad_gmm_win_size = 50,vad_silence_wait = 1x");
+  put(vad, "no-pair", "vad_type");
 
   const fs::path intake = fs::path(argv[1]) / "tonal_intake";
   const std::string head44 = as_text(tonal_testutil::wav_head(44, 1, 16000, 16));
