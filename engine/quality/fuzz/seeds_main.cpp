@@ -1,6 +1,7 @@
 // Writes the seed corpora of the quality library's fuzz targets:
 //   tonal_fuzz_seeds CORPUS
-// CORPUS gets the tonal_params, tonal_intake, tonal_frontend_text and tonal_vad_text folders.
+// CORPUS gets the tonal_params, tonal_intake, tonal_frontend_text, tonal_vad_text and
+// tonal_vad_model folders.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/quality/fuzz/tonal_fuzz.h"
+#include "engine/quality/testutil/gmm_blob.h"
 #include "engine/quality/testutil/wav_bytes.h"
 #include "engine/quality/tonal_params.h"
 
@@ -89,6 +91,18 @@ int main(int argc, char** argv) {
   put(vad, "short-values", "vad_bos_margine = 9,vad_eos_margine = -9,vad_response_time_out = -10,vad_type = model");
   put(vad, "refused", "vad_gmm_win_size = 50,vad_silence_wait = 1x");
   put(vad, "no-pair", "vad_type");
+
+  const fs::path model = fs::path(argv[1]) / "tonal_vad_model";
+  auto gauss = [](int16_t mean, int32_t constant) {
+    tonal_testutil::GmmGaussian g{constant, {}, {}};
+    for (size_t d = 0; d < 13; ++d) g.mean[d] = static_cast<int16_t>(mean + 7 * d), g.inv_std[d] = 20000;
+    return g;
+  };
+  const auto three = tonal_testutil::gmm_blob({{gauss(0, 900), gauss(-40, 800)}, {gauss(500, 1000)},
+                                               {gauss(100, 1200), gauss(150, 1100), gauss(90, 700)}});
+  put(model, "three-classes", as_text(three));
+  put(model, "truncated", as_text(std::vector<uint8_t>(three.begin(), three.end() - 50)));
+  put(model, "head-only", as_text(std::vector<uint8_t>(three.begin(), three.begin() + 1136)));
 
   const fs::path intake = fs::path(argv[1]) / "tonal_intake";
   const std::string head44 = as_text(tonal_testutil::wav_head(44, 1, 16000, 16));
