@@ -57,7 +57,11 @@ int16_t fe_scale(const frontend_config& c, int k, int64_t v) {
   const bool last = k == 12 || k == 25 || k == 38;
   const int shift = c.shifts[k] - c.output_q + (last ? 5 : 7);
   const int64_t m = (int64_t{c.multipliers[k]} * v) / 32768;
-  return fe_sat16(shift >= 0 ? (shift >= 63 ? (m < 0 ? -1 : 0) : m >> shift) : m * (int64_t{1} << std::min(-shift, 31)));
+  if (shift >= 0) return fe_sat16(shift >= 63 ? (m < 0 ? -1 : 0) : m >> shift);
+  // A left shift (an output Q far above the shift): saturates rather than overflowing.
+  const int up = std::min(-shift, 40);
+  if (m > (int64_t{1} << (62 - up)) || m < -(int64_t{1} << (62 - up))) return fe_sat16(m < 0 ? -65536 : 65536);
+  return fe_sat16(m * (int64_t{1} << up));
 }
 
 int32_t fe_emit(frontend_instance* f) {
@@ -87,12 +91,12 @@ int32_t fe_emit(frontend_instance* f) {
 
 void fe_normalise(frontend_instance* f, int32_t t) {
   int32_t* c = f->ring[t % f->cfg.ring_frames];
-  for (int i = 0; i < 13; ++i) c[i] -= f->mean[i];
+  for (int i = 0; i < 13; ++i) c[i] = static_cast<int32_t>(int64_t{c[i]} - f->mean[i]);
 }
 
 void fe_cmn_step(frontend_instance* f) {
   const int32_t* c = fe_frame(f, f->counter - 1);
-  for (int i = 0; i < 13; ++i) f->acc[i] += (c[i] - f->cfg.prior_mean[i]) >> 9;
+  for (int i = 0; i < 13; ++i) f->acc[i] += (int64_t{c[i]} - f->cfg.prior_mean[i]) >> 9;
   ++f->accumulated;
   const int32_t n = f->accumulated;
   if (f->counter - 4 < f->cfg.cmn_min_frames) {
@@ -100,7 +104,7 @@ void fe_cmn_step(frontend_instance* f) {
     const int64_t a = (int64_t{f->counter} * 2097 + 620758) >> 11;
     for (int i = 0; i < 13; ++i) f->mean[i] = static_cast<int32_t>(a * (f->acc[i] / n) + f->cfg.prior_mean[i]);
   } else {
-    for (int i = 0; i < 13; ++i) f->mean[i] = static_cast<int32_t>(512 * int64_t{f->acc[i] / n} + f->cfg.prior_mean[i]);
+    for (int i = 0; i < 13; ++i) f->mean[i] = static_cast<int32_t>(512 * (f->acc[i] / n) + f->cfg.prior_mean[i]);
   }
   fe_normalise(f, f->normalised++);
 }
@@ -121,7 +125,7 @@ void fe_finish(frontend_instance* f) {
     while (f->normalised < f->counter) fe_normalise(f, f->normalised++);
     const int32_t n = f->accumulated;
     if (n > 80)
-      for (int i = 0; i < 13; ++i) f->cfg.prior_mean[i] += (f->acc[i] / n) * 102;
+      for (int i = 0; i < 13; ++i) f->cfg.prior_mean[i] = static_cast<int32_t>(f->cfg.prior_mean[i] + (f->acc[i] / n) * 102);
     std::memcpy(f->mean, f->cfg.prior_mean, sizeof(f->mean));
     std::memset(f->acc, 0, sizeof(f->acc));
     f->accumulated = 0;

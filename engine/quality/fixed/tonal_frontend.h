@@ -42,7 +42,7 @@ struct frontend_instance {
   int32_t accumulated;  // n
   bool last_block;      // the final normalisation is done
   int32_t mean[13];
-  int32_t acc[13];
+  int64_t acc[13];      // 64-bit: a long utterance's sum passes 32 bits
 };
 
 // Exactly one of `p` and `desc` (a private pool, fixed region at least 40960 bytes). Text may be

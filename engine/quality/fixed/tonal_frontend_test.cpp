@@ -176,6 +176,17 @@ TEST(TonalFrontend, CodesOfHandlesStatesAndTheStore) {
   EXPECT_EQ(m, nullptr);
 }
 
+// An output Q far above the shifts scales up and saturates instead of overflowing.
+TEST(TonalFrontend, LargeOutputQSaturates) {
+  FePool pool;
+  Fe fe(pool.p, "ftr_qmean = 200,ftr_dimsize = 39");
+  const auto x = fe_signal(10);
+  ASSERT_EQ(tonal::frontend_write(fe.f, x.data(), static_cast<int32_t>(x.size() * 2), 2), 0);
+  const auto out = fe.read_all();
+  ASSERT_EQ(out.size(), 10u * 39);
+  for (int16_t v : out) EXPECT_TRUE(v == 32767 || v == -32768 || v == 0) << v;
+}
+
 TEST(TonalFrontend, ModelFromADescriptorOwnsItsPool) {
   tonal_testutil::PoolUser user;
   TonalPoolDesc d = tonal_testutil::chunk_desc(&user);
