@@ -15,9 +15,11 @@
 #   list "dub-list" and the level tips "level-tips"; the follow-reading texts "follow-essay" (a prose
 #   text mid-run with its score badge), "follow-dialogue" (a dialogue with its current row grown)
 #   and the count-down "follow-countdown"; the practice page "follow-practice" (mid-text with the
-#   score badge) and "follow-practice-record" (its first sentence recording); the listening item
-#   window "listen-item" (the fixture's listening paper: the tree with node states and stars, the
-#   bottom panel, the first item's page))
+#   score badge) and "follow-practice-record" (its first sentence recording); the study page
+#   "follow-study" (whole-text view mid-play, a sentence marked, translations on),
+#   "follow-study-each" (each-sentence view: a scored row and a row recording with its count-down)
+#   and "follow-study-dialogue"; the listening item window "listen-item" (the fixture's listening
+#   paper: the tree with node states and stars, the bottom panel, the first item's page))
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the

@@ -45,6 +45,7 @@
 #include "client/exam/dub_list_frame.h"
 #include "client/exam/level_tips.h"
 #include "client/practice/practice_list_frame.h"
+#include "client/practice/follow/follow_frame.h"
 #include "client/practice/follow/follow_item_frame.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
@@ -262,8 +263,9 @@ void InstallFrameMakers() {
   // Synchronised practice: the item window, the unit's list window and the module controller.
   CPracticeItemFrameWnd::RegisterMaker();
   RegisterPracticeFrames();
-  // Follow-reading: the practice page.
+  // Follow-reading: the practice page and the study page.
   CFollowItemFrameWnd::RegisterMaker();
+  CFollowFrameWnd::RegisterMaker();
   // The special-training window.
   CSpecialItemFrameWnd::RegisterMaker();
   // The listening item window (message 1173 and the module work "Listen").

@@ -1,6 +1,7 @@
 #include "tools/fake_decinvoke/fake_offline_fa.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -177,6 +178,61 @@ int parse_units(const std::string& text, std::vector<decinvoke::decoded_unit>* o
   return 0;
 }
 
+namespace {
+
+// The fields of the next line that is neither empty nor a comment; false at the end.
+bool next_fields(std::istringstream* in, int* number, std::vector<std::string>* f) {
+  std::string line;
+  while (std::getline(*in, line)) {
+    ++*number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream fields(line);
+    f->clear();
+    std::string field;
+    while (fields >> field) f->push_back(field);
+    if (!f->empty() && (*f)[0][0] != '#') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool is_onebest(const std::string& text) {
+  std::istringstream in(text);
+  int number = 0;
+  std::vector<std::string> f;
+  return next_fields(&in, &number, &f) && f.size() == 1 && f[0] == "onebest";
+}
+
+int parse_onebest(const std::string& text, std::vector<decinvoke::onebest_word>* out, int* bad_line) {
+  std::istringstream in(text);
+  int number = 0;
+  std::vector<std::string> f;
+  std::vector<decinvoke::onebest_word> words;
+  bool first = true;
+  while (next_fields(&in, &number, &f)) {
+    if (first) {
+      first = false;
+      if (f.size() == 1 && f[0] == "onebest") continue;
+    }
+    bool ok = f.size() == 4;
+    bool present = false;
+    int start = 0, end = 0;
+    ok = ok && parse_int(f[1], false, &present, &start) && parse_int(f[2], false, &present, &end) && start >= 0 &&
+         end >= start;
+    char* stop = nullptr;
+    const float gwpp = ok ? std::strtof(f[3].c_str(), &stop) : 0.0f;
+    ok = ok && stop && *stop == 0 && std::isfinite(gwpp);
+    if (!ok) {
+      if (bad_line) *bad_line = number;
+      return scom::ret_code(scom::ec::illegal_data);
+    }
+    words.push_back({f[0], start, end, gwpp});
+  }
+  *out = std::move(words);
+  return 0;
+}
+
 fake_offline_fa::~fake_offline_fa() {
   if (tree_) scom::data_mngr_release("paper_info_mgr", tree_);
 }
@@ -194,6 +250,15 @@ int fake_offline_fa::final_run(int) {
   if (!tree_) return fail();
   tree_->clear_paper();
 
+  decinvoke::rec_tree_context context;
+  context.data_mgr = d->this_eva_data;
+  context.paper = d->paper_tree;
+  context.rec_paper = tree_;
+  context.heap = content_heap();
+  context.serialize_level = 1;
+  decinvoke::tree_en_common maker;
+  maker.set_context(&context);
+
   std::vector<decinvoke::decoded_unit> units;
   if (const char* path = units_file_path(); path && *path) {
     std::ifstream file(path, std::ios::binary);
@@ -204,6 +269,21 @@ int fake_offline_fa::final_run(int) {
     std::stringstream text;
     text << file.rdbuf();
     int bad = 0;
+    if (is_onebest(text.str())) {
+      std::vector<decinvoke::onebest_word> words;
+      if (const int rc = parse_onebest(text.str(), &words, &bad)) {
+        log_error("fake_offline_fa::final_run units file \"%s\" line %d is not a word", path, bad);
+        return rc;
+      }
+      // One empty confusion slot a word: the words carry no cells.
+      const std::vector<decinvoke::cn_slot> slots(words.size());
+      maker.set_onebest(&words, &slots);
+      if (const int rc = maker.create_rec_paper_by_onebest()) {
+        log_error("offline_rec::final_run::create_rec_paper failed!");
+        return rc;
+      }
+      return update_worked_data();
+    }
     if (const int rc = parse_units(text.str(), &units, &bad)) {
       log_error("fake_offline_fa::final_run units file \"%s\" line %d is not a unit", path, bad);
       return rc;
@@ -217,14 +297,6 @@ int fake_offline_fa::final_run(int) {
     units = spread_units(read_paper(d->paper_tree), frames);
   }
 
-  decinvoke::rec_tree_context context;
-  context.data_mgr = d->this_eva_data;
-  context.paper = d->paper_tree;
-  context.rec_paper = tree_;
-  context.heap = content_heap();
-  context.serialize_level = 1;
-  decinvoke::tree_en_common maker;
-  maker.set_context(&context);
   maker.set_rec_units(&units);
   if (const int rc = maker.create_rec_by_sent(true)) {
     log_error("offline_rec::final_run::create_rec_paper failed!");

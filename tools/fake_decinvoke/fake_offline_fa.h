@@ -18,6 +18,12 @@
 // phone item: silence, filler). Empty lines and lines starting with "#" are skipped. A line that
 // does not parse fails the run with 40 "非法数据" (logged with its number); nothing is written.
 //
+// A units file whose first line (after comments and empty lines) is "onebest" scripts a one-best
+// recognition instead (an open answer's paper: topic, choices), one recognised word a line:
+//   word start end gwpp
+// The tree is then the tree maker's one-best paper (tree type 2, one sentence, every word with
+// its span and "gwpp"; "<s>" and "</s>" as written, not output) without confusion-network cells.
+//
 // The tree is the sub-module's own, made anew at every final_run and kept until the next one or
 // the sub-module's end, so the evaluation tree that hangs it can still write it out.
 #include <string>
@@ -25,6 +31,7 @@
 
 #include "engine/decode/decinvoke/decoded_unit.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
+#include "engine/decode/rectree/tree_base.h"
 
 class paper_info_mgr_i;
 
@@ -32,6 +39,12 @@ namespace fake_decinvoke {
 
 // Reads a units file's text: 0 with the units, or 40 with the number of the first bad line.
 int parse_units(const std::string& text, std::vector<decinvoke::decoded_unit>* out, int* bad_line);
+
+// True when the units file's text scripts a one-best recognition (its first line is "onebest").
+bool is_onebest(const std::string& text);
+// Reads a one-best units file's words (after its "onebest" line): 0 with the words, or 40 with
+// the number of the first bad line (four fields, end >= start >= 0, a number for gwpp).
+int parse_onebest(const std::string& text, std::vector<decinvoke::onebest_word>* out, int* bad_line);
 
 class fake_offline_fa : public decinvoke::sub_module_base {
  public:

@@ -147,6 +147,57 @@ TEST(FakeOfflineFa, UnitsFromAFile) {
   f.factory.clear();
 }
 
+TEST(FakeOfflineFa, OneBestWordsFromAFile) {
+  testutil::ScratchDir dir("/tmp/fake_fa_XXXXXX");
+  const std::string path = dir / "units.txt";
+  testutil::WriteText(path,
+                      "# an open answer\n"
+                      "onebest\n"
+                      "<s> 0 9 1\n"
+                      "big 10 30 0.75\n"
+                      "dog 31 50 0.5\r\n"
+                      "</s> 51 60 1\n");
+  testutil::ScopedEnv env("PEXA_FAKE_FA_UNITS", path);
+  fa_world f;
+  ASSERT_NO_FATAL_FAILURE(f.SetUp());
+  ASSERT_EQ(f.m->final_run(0), 0);
+  ASSERT_EQ(f.d.rec_trees.size(), 1u);
+  paper_info_mgr_i* rec = f.d.rec_trees[0].tree;
+  std::int32_t type = -1;
+  ASSERT_EQ(get_private_value("tree_type", rec->get_root(), &type), 0);
+  EXPECT_EQ(type, 2);
+  EXPECT_EQ(rec->count_descendants(rec->get_root(), "sentence", 0), 1);
+  struct seen {
+    std::string content;
+    int beg, end;
+    float gwpp;
+    bool cells;
+  };
+  std::vector<seen> words;
+  for (DOMElement* w = rec->first_at_level(rec->get_root(), "word", 0); w; w = rec->next_of_kind(w, 0, rec->get_root())) {
+    seen s{"", -1, -1, -1.0f, false};
+    get_private_attr_text("content", w, &s.content);
+    get_private_value("beg_pos", w, &s.beg);
+    get_private_value("end_pos", w, &s.end);
+    get_private_value("gwpp", w, &s.gwpp);
+    void* cells = nullptr;
+    s.cells = get_private_attr_data("cn_net_cell", w, &cells) == 0;
+    words.push_back(s);
+  }
+  ASSERT_EQ(words.size(), 4u);
+  EXPECT_EQ(words[1].content, "big");
+  EXPECT_EQ(words[1].beg, 10);
+  EXPECT_EQ(words[1].end, 30);
+  EXPECT_FLOAT_EQ(words[1].gwpp, 0.75f);
+  EXPECT_FLOAT_EQ(words[2].gwpp, 0.5f);
+  EXPECT_EQ(words[3].content, "</s>");
+  for (const seen& s : words) EXPECT_FALSE(s.cells) << s.content;
+
+  testutil::WriteText(path, "onebest\nbig 10 30 0.75\ndog 31 20 0.5\n");
+  EXPECT_EQ(f.m->final_run(0), 40);
+  f.factory.clear();
+}
+
 TEST(FakeOfflineFa, UnitsFromTheStreamingAlignersPath) {
   fa_world f;
   ASSERT_NO_FATAL_FAILURE(f.SetUp());
@@ -204,6 +255,25 @@ TEST(FakeOfflineFa, UnitsFileLines) {
     EXPECT_EQ(fake_decinvoke::parse_units(std::string("b 0 0 - - - - -\n") + line, &units, &bad), 40) << line;
     EXPECT_EQ(bad, 2) << line;
     EXPECT_TRUE(units.empty());
+  }
+}
+
+TEST(FakeOfflineFa, OneBestFileLines) {
+  EXPECT_TRUE(fake_decinvoke::is_onebest("# c\n\nonebest\nhi 0 1 1\n"));
+  EXPECT_FALSE(fake_decinvoke::is_onebest("a 1 2 0 0 0 0 0\nonebest\n"));
+  std::vector<decinvoke::onebest_word> words;
+  int bad = 0;
+  ASSERT_EQ(fake_decinvoke::parse_onebest("onebest\nhi 0 1 0.25\n</s> 2 2 1\n", &words, &bad), 0);
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[0].name, "hi");
+  EXPECT_EQ(words[1].beg, 2);
+  EXPECT_FLOAT_EQ(words[0].wpp, 0.25f);
+  for (const char* line : {"hi 0 1", "hi 0 1 0.5 9", "hi 2 1 0.5", "hi -1 1 0.5", "hi 0 1 x", "hi 0 1 nan", "onebest"}) {
+    words.clear();
+    bad = 0;
+    EXPECT_EQ(fake_decinvoke::parse_onebest(std::string("onebest\na 0 0 1\n") + line, &words, &bad), 40) << line;
+    EXPECT_EQ(bad, 3) << line;
+    EXPECT_TRUE(words.empty());
   }
 }
 

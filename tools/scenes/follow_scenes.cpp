@@ -12,6 +12,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
+#include "client/practice/follow/follow_frame.h"
 #include "client/practice/follow/follow_item_frame.h"
 #include "platform/win/file.h"
 #include "client/practice/follow/follow_dialogue_handler.h"
@@ -183,11 +184,86 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
   whenShown(page->GetHWND());
 }
 
+// The study page on the same database copy. "follow-study": the whole-text view mid-play with
+// the translations on and the third sentence marked; "follow-study-each": the each-sentence view
+// with the first row scored and the second recording (its count-down running);
+// "follow-study-dialogue": a dialogue, which opens in the each-sentence view.
+class SceneStudyPage : public CFollowFrameWnd {
+ public:
+  SceneStudyPage(const MainWndMsgParam& r, std::string scene) : CFollowFrameWnd(r), scene_(std::move(scene)) {}
+
+ protected:
+  bool StartRecorder(const CString&) override { return true; }
+  void StopRecorder() override {}
+  void OnWindowInit(TNotifyUI& msg) override {
+    CFollowFrameWnd::OnWindowInit(msg);
+    CPaintManagerUI& pm = PaintManager();
+    if (scene_ == "follow-study") {
+      if (auto* option = dynamic_cast<COptionUI*>(pm.FindControl("OpTranslate"))) option->Selected(true);
+      Content()->ShowTranslations(true);
+      Content()->BeginRun(nullptr, false);
+      Content()->SelectSentence(103);
+      if (CControlUI* c = pm.FindControl("BtnPlay")) c->SetVisible(false);
+      if (CControlUI* c = pm.FindControl("BtnPause")) c->SetVisible(true);
+      if (auto* bar = dynamic_cast<CProgressUI*>(pm.FindControl("PrgPositionChanged"))) bar->SetValue(4200);
+      if (CControlUI* c = pm.FindControl("LabTipText")) c->SetText("原文音频试听中");
+      if (CControlUI* c = pm.FindControl("LabTimeChanged")) c->SetText("00:07/00:18");
+      return;
+    }
+    if (scene_ == "follow-study-each") {
+      if (auto* option = dynamic_cast<COptionUI*>(pm.FindControl("OpEach"))) option->Selected(true);
+      TNotifyUI click;
+      click.sType = "click";
+      click.pSender = pm.FindControl("OpEach");
+      Notify(click);
+    }
+    HWND self = GetHWND();
+    CMessageWindow::PostDelayed(self, 400, [this] {
+      HistoryScoreRow row;
+      row.ItemID = 101;
+      row.Score = 92;
+      row.EngineScore = 4.6;
+      Practise().SetSentenceScore(row);
+      Practise().ShowSentenceScore(101, row);
+      Practise().StartRecordAndScore(102);
+    });
+  }
+
+ private:
+  std::string scene_;
+};
+
+void ShowStudy(const std::string& scene, const std::function<void(HWND)>& whenShown) {
+  if (!PreparePracticeData()) return;
+  CBaseOpr::execSql("update Word set Translate='我每天早上六点半起床。' where ItemID=101");
+  CBaseOpr::execSql("update Word set Translate='早饭后，我和朋友汤姆步行去上学。' where ItemID=102");
+  CBaseOpr::execSql("update Word set Translate='我们的第一节课是英语。' where ItemID=103");
+  if (scene == "follow-study-dialogue") {
+    CBaseOpr::execSql("update ResourceDetail set FollowType=2, PaperName='Unit 4  At the Shop' where PaperPubNo='7001'");
+    const char* roles[] = {"Amy", "Shopkeeper", "Amy", "Shopkeeper", "Amy", "Shopkeeper"};
+    const char* lines[] = {"Excuse me, how much is this T-shirt?", "It is forty yuan.",
+                           "Can I try it on?", "Sure. The fitting room is over there.",
+                           "It fits well. I will take it.", "Here is your change. Thank you!"};
+    for (int i = 0; i < 6; ++i) {
+      CString sql;
+      sql.Format("update Word set Role='%s', Content='%s' where ItemID=%d", roles[i], lines[i], 101 + i);
+      CBaseOpr::execSql(sql.GetString());
+    }
+  }
+  MainWndMsgParam r;
+  r.id = "7001";
+  r.name = "0";
+  auto* page = new SceneStudyPage(r, scene);
+  page->Create(nullptr, CFollowFrameWnd::WindowTitle().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
+  whenShown(page->GetHWND());
+}
+
 }  // namespace
 
 const std::vector<std::string>& FollowSceneNames() {
   static const std::vector<std::string> names = {"follow-essay", "follow-dialogue", "follow-countdown",
-                                                 "follow-practice", "follow-practice-record"};
+                                                 "follow-practice", "follow-practice-record",
+                                                 "follow-study", "follow-study-each", "follow-study-dialogue"};
   return names;
 }
 
@@ -199,6 +275,10 @@ bool ShowFollowScene(const std::string& scene, const std::function<void(HWND)>& 
   CMessageWindow::Instance();
   if (scene == "follow-practice" || scene == "follow-practice-record") {
     ShowPractice(scene, whenShown);
+    return true;
+  }
+  if (scene.rfind("follow-study", 0) == 0) {
+    ShowStudy(scene, whenShown);
     return true;
   }
   SceneFrame* frame = OpenFrame(scene.c_str());

@@ -1,6 +1,7 @@
 // Writes the seed corpora of the quality library's fuzz targets:
 //   tonal_fuzz_seeds CORPUS
-// CORPUS gets the tonal_params and tonal_intake folders.
+// CORPUS gets the tonal_params, tonal_intake, tonal_frontend_text, tonal_vad_text and
+// tonal_vad_model folders.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/quality/fuzz/tonal_fuzz.h"
+#include "engine/quality/testutil/gmm_blob.h"
 #include "engine/quality/testutil/wav_bytes.h"
 #include "engine/quality/tonal_params.h"
 
@@ -63,6 +65,44 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 31; ++i) many += "tonal_min_snr=" + std::to_string(i) + ",";
   put(params, "too-many-pairs", many);
   put(params, "long-key", std::string(40, 'k') + "=1");
+
+  const fs::path front = fs::path(argv[1]) / "tonal_frontend_text";
+  put(front, "default", tonal::params_front_end_text);
+  put(front, "8k-deltas-pitch",
+      "ftr_sourcerate = 1250,ftr_lohifreq = 300~3400,ftr_dimsize = 39,ftr_warpalpha = 95,ftr_hasenergy = 1,"
+      "ftr_userpower = 0,ftr_liftertype = 1,ftr_isaitalk = 1,ftr_usepitch = fsp,ftr_pitchsize = 4,"
+      "ftr_cmnmean = 1#2#3#4#5#6#7#8#9#10#11#12#-13#,ftr_qmeancoef = 1#2#3#rest,ftr_meancoef = -7#");
+  put(front, "refused-list", "ftr_qmeancoef = 1#2#x#");
+  put(front, "long-list", "ftr_meancoef = " + [] {
+    std::string l;
+    for (int i = 0; i < 51; ++i) l += std::to_string(i) + "#";
+    return l;
+  }());
+  put(front, "band-of-other-rate", "ftr_lohifreq = 0~8000");
+  put(front, "window-long", "ftr_sourcerate = 1250,ftr_windowsize = 99999999999,ftr_type = plp");
+
+  const fs::path vad = fs::path(argv[1]) / "tonal_vad_text";
+  for (int rate : {8000, 16000}) {
+    tonal::params tp;
+    tonal::params_defaults(&tp);
+    tp.sample_rate = rate;
+    put(vad, "engine-" + std::to_string(rate), tonal::params_vad_text(tp));
+  }
+  put(vad, "short-values", "vad_bos_margine = 9,vad_eos_margine = -9,vad_response_time_out = -10,vad_type = model");
+  put(vad, "refused", "vad_gmm_win_size = 50,vad_silence_wait = 1x");
+  put(vad, "no-pair", "vad_type");
+
+  const fs::path model = fs::path(argv[1]) / "tonal_vad_model";
+  auto gauss = [](int16_t mean, int32_t constant) {
+    tonal_testutil::GmmGaussian g{constant, {}, {}};
+    for (size_t d = 0; d < 13; ++d) g.mean[d] = static_cast<int16_t>(mean + 7 * d), g.inv_std[d] = 20000;
+    return g;
+  };
+  const auto three = tonal_testutil::gmm_blob({{gauss(0, 900), gauss(-40, 800)}, {gauss(500, 1000)},
+                                               {gauss(100, 1200), gauss(150, 1100), gauss(90, 700)}});
+  put(model, "three-classes", as_text(three));
+  put(model, "truncated", as_text(std::vector<uint8_t>(three.begin(), three.end() - 50)));
+  put(model, "head-only", as_text(std::vector<uint8_t>(three.begin(), three.begin() + 1136)));
 
   const fs::path intake = fs::path(argv[1]) / "tonal_intake";
   const std::string head44 = as_text(tonal_testutil::wav_head(44, 1, 16000, 16));

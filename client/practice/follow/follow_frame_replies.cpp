@@ -1,0 +1,148 @@
+// The study page's scoring replies (WM_COPYDATA "resultmark") and its score time-out (1032).
+#include <cJSON.h>
+
+#include "client/core/common_util.h"
+#include "client/core/file_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/message_window.h"
+#include "client/core/time_util.h"
+#include "client/db/homework_list.h"
+#include "client/db/paper_tables.h"
+#include "client/db/tbl_opr.h"
+#include "client/practice/follow/follow_frame.h"
+#include "client/scoring/engine_util.h"
+#include "client/scoring/score_switches.h"
+#include "client/server/ali_oss.h"
+#include "client/ui/item_cursor.h"
+#include "platform/win/copydata.h"
+
+namespace follow_frame_replies {
+namespace {
+
+double RoundPlain(double value) { return AdjustAndRoundScore(value, 2, false, 0); }
+double RoundAdjusted(double value) { return AdjustAndRoundScore(value, 2, true, 0); }
+
+}  // namespace
+}  // namespace follow_frame_replies
+
+using namespace follow_frame_replies;
+
+void CFollowFrameWnd::ShowBestScoreTips(double engineScore, bool better) {
+  // The tips window is modal: it opens from a task of its own, after the reply's sender (which
+  // waits on SendMessage) has its answer.
+  HWND self = m_hWnd;
+  CMessageWindow::Post(self, [self, engineScore, better] { FrameUtil::ShowScoreBestTips(self, 0, engineScore * 20, better); });
+}
+
+int CFollowFrameWnd::OnCopyData(const CString& text) {
+  FollowReply reply;
+  if (!ParseFollowReply(text, reply)) {
+    FrameUtil::ShowInfo(m_hWnd, "{g 1}评分失败{/g}", "确定", -1, -1, 0, true, false);
+    return -1;
+  }
+  const TaskResourcePtr task = m_practise->FindTaskById(reply.id);
+  if (!task) {
+    VEK_LOG(LOG_ERROR, "Fail to find task, taskid:%s", reply.id.GetString());
+    return 0;
+  }
+  // Any answer of the task the page waits on ends the wait: a refused or "callback" answer
+  // hands nothing to the stream route later.
+  if (reply.id == m_practise->WaitingTaskId()) {
+    ::KillTimer(m_hWnd, FollowSentenceScoring::kScoreTimer);
+    m_practise->ClearWaitingTask();
+  }
+  ItemRow item;
+  CItemTable::getItemRowByID(task->itemId, item);
+  const int itemId = item.ItemID != 0 ? item.ItemID : task->itemId;
+
+  bool scores = false;
+  double engineScore = 0;
+  ScoreResultDetail detail;
+  bool withDetail = false;
+  if (reply.msgCode != 0) {
+    scores = true;  // an engine error scores 0
+  } else if (reply.task == "resultmark") {
+    const FollowReplyVerdict v = JudgeFollowReply(reply, 0, task->category);
+    scores = true;
+    withDetail = v.withDetail;
+    detail = v.detail;
+    engineScore = v.engineScore;
+  }
+  if (scores) {
+    bool accepted = true;
+    if (IsHomework()) {
+      const tag_HomeworkItem homework = HomeworkList::GetHomework(m_homeworkId);
+      if (homework.Complete >= 99.99999 && homework.CompleteCount >= homework.PractiseCount) {
+        accepted = engineScore > m_practise->GetSentenceScore(itemId);
+        ShowBestScoreTips(engineScore, accepted);
+      }
+    }
+    if (accepted) {
+      task->scored = true;
+      task->point = RoundPlain(engineScore * 20);
+      HistoryScoreRow row;
+      row.PaperID = task->paperId;
+      row.SecID = task->sectionId;
+      row.ItemID = task->itemId;
+      row.Score = task->point;
+      row.EngineScore = engineScore;
+      if (withDetail) {
+        row.Integrity = RoundAdjusted(detail.integrityScore);
+        row.Fluency = RoundAdjusted(detail.fluencyScore);
+        row.Accuracy = RoundAdjusted(detail.accuracyScore);
+        row.StandardScore = RoundAdjusted(detail.standardScore);
+        row.SyllAccentScore = RoundAdjusted(detail.accentScore);
+        row.WordList = detail.wordScores;
+      }
+      row.MaxScore = task->fullScore;
+      row.RecordFile = task->recordFile;
+      row.Reserved2 = task->wavPath;
+      row.RecordTime = CTimeUtil::Now();
+      row.RecordFileUrl = reply.wavUrl;
+      row.XMLFileUrl = reply.xmlUrl;
+      row.IsRecordDownload = 0;
+      row.IsXmlDownload = 0;
+      row.HomeworkID = m_homeworkId;
+      row.WindowFlag = m_sentenceRedo ? 1 : 0;
+      row.WindowText2 = reply.resultXml;
+      row.RawEngineScore = reply.resultFs;
+      row.SeqID = m_homeworkSerial;
+      const CString xmlPath = FollowSentenceScoring::ResultXmlPath(task->recordFile);
+      if (!xmlPath.IsEmpty()) CFileUtil::SaveResultXml(xmlPath, reply.resultXml);
+      CTblOpr::saveItemScore(row, "Follow", false);
+      if (m_sentenceHomework) {
+        CAliOSS uploads;
+        uploads.InsertRecordEx(row);
+        m_practise->SetSentenceScore(row);
+        m_practise->UpdateActionButton();
+      }
+      m_practise->ShowSentenceScore(row.ItemID, row);
+    }
+  }
+  FrameUtil::CloseLoading(0);
+  return 1;
+}
+
+void CFollowFrameWnd::OnScoreTimeout() {
+  ::KillTimer(m_hWnd, FollowSentenceScoring::kScoreTimer);
+  FrameUtil::CloseLoading(0);
+  if (StreamScoreOn.load()) {
+    m_practise->ClearWaitingTask();
+    FrameUtil::ShowWarning(m_hWnd, 0, "评分异常, 请重试", 3000, -1, 100);
+    return;
+  }
+  // The engine host did not answer: stream scoring from now on, this recording first.
+  StreamScoreOn.store(true);
+  EngineUtil::ApplyScoreTimeouts();
+  m_practise->StopRecord(0, true);
+}
+
+LRESULT CFollowFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  if (uMsg == WM_COPYDATA) {
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (cds == nullptr) return 0;
+    return OnCopyData(CString(win::CopyDataText(cds).c_str()));
+  }
+  return FrameSkeleton::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The rules of the fixed-point analysis's stored tables, in double precision. Only the build's
+// table writer (tonal_fixed_gen_main.cpp) includes this; the analysis reads the written tables.
+#include <algorithm>
+#include <cmath>
+
+namespace tonal_rules {
+
+inline constexpr int warp_count = 25;
+inline constexpr int band_count = 4;
+inline constexpr int bank_bins = 255;
+inline constexpr double pi = 3.14159265358979323846;
+
+inline long clamp16(double v) { return std::clamp(std::lround(v), -32768L, 32767L); }
+
+// kind 0: the Hamming window rounded; kind 1: the alternative pair (400 truncated, 200 from the
+// 400-sample cosine at every second sample). Entry 0 is 79 in both.
+inline long window_entry(int n, int kind, int i) {
+  if (i == 0) return std::lround(0.03 * 2621.44);
+  if (kind == 1 && n == 400) return std::min(32767L, static_cast<long>(32768.0 * (0.54 - 0.46 * std::cos(2 * pi * i / 399.0))));
+  if (kind == 1 && n == 200) return std::min(32767L, std::lround(32768.0 * (0.54 - 0.46 * std::cos(4 * pi * i / 399.0))));
+  return std::min(32767L, std::lround(32768.0 * (0.54 - 0.46 * std::cos(2 * pi * i / (n - 1)))));
+}
+
+inline double mel(double f) { return 1127.0 * std::log(1.0 + f / 700.0); }
+inline double mel_inverse(double m) { return 700.0 * (std::exp(m / 1127.0) - 1.0); }
+
+struct band_info {
+  double lo, hi, rate, ucut;
+  int n;
+};
+inline band_info band(int b) {
+  static const band_info table[4] = {{0, 4000, 8000, 3400, 256},
+                                     {300, 3400, 8000, 3000, 256},
+                                     {0, 8000, 16000, 7000, 512},
+                                     {60, 8000, 16000, 7000, 512}};
+  return table[b];
+}
+
+// The 26 centres in mel: centre 0 = mel(lo), 25 = mel(hi), 1 ... 24 the (warped) channel peaks.
+inline void centres(int warp, int b, double out[26]) {
+  const band_info bi = band(b);
+  const double alpha = 0.88 + 0.01 * warp;
+  const double mlo = mel(bi.lo), mhi = mel(bi.hi);
+  for (int c = 0; c <= 25; ++c) {
+    const double m = mlo + c * (mhi - mlo) / 25.0;
+    if (c == 0 || c == 25 || warp == 12) {
+      out[c] = m;
+      continue;
+    }
+    const double f = mel_inverse(m);
+    const double cu = 2.0 * bi.ucut / (1.0 + 1.0 / alpha);
+    double fw;
+    if (f <= cu) {
+      fw = f / alpha;
+    } else {
+      const double at_cu = cu / alpha;
+      fw = at_cu + (bi.hi - at_cu) * (f - cu) / (bi.hi - cu);
+    }
+    out[c] = mel(fw);
+  }
+}
+
+struct bank_cell {
+  long channel, weight;
+};
+// Bin k (1 ... N/2 - 1) of a row; rows of bands 0 and 1 end at bin 127 (the rest is filler).
+inline bank_cell bank_entry(int warp, int b, int k) {
+  const band_info bi = band(b);
+  if (k > bi.n / 2 - 1) return {25, 0};
+  const int first = static_cast<int>(bi.lo * bi.n / bi.rate + 1.5);
+  const int last = static_cast<int>(bi.hi * bi.n / bi.rate + 0.5) - 1;
+  if (k < first || k > last) return {25, 0};
+  double c[26];
+  centres(warp, b, c);
+  const double m = mel(k * bi.rate / bi.n);
+  int idx = 0;
+  for (int j = 1; j <= 24; ++j)
+    if (c[j] < m) ++idx;
+  const long w = std::lround(32768.0 * (c[idx + 1] - m) / (c[idx + 1] - c[idx]));
+  return {idx, std::clamp(w, 0L, 32767L)};
+}
+
+inline long dct_entry(int type, int i, int j) {
+  static const double factors[12] = {0.0369, 0.0872, 0.1545, 0.2434, 0.3594, 0.5095,
+                                     0.7024, 0.9483, 1.2604, 1.6544, 2.1498, 2.7709};
+  const double row = type == 0 ? 0.25 * (1.0 + 11.0 * std::sin(pi * i / 22.0)) : factors[i - 1];
+  return clamp16(32768.0 * row * std::sqrt(2.0 / 24.0) * std::cos(pi * i * (j + 0.5) / 24.0));
+}
+
+inline long twiddle_cos(int k) { return std::lround(32767.0 * std::cos(2 * pi * k / 1024.0)); }
+inline long twiddle_nsin(int k) { return std::lround(-32767.0 * std::sin(2 * pi * k / 1024.0)); }
+inline long bitrev(int k, int bits) {
+  long r = 0;
+  for (int i = 0; i < bits; ++i) r |= ((k >> i) & 1L) << (bits - 1 - i);
+  return r;
+}
+inline long log_entry(int k) { return std::lround(32768.0 * std::log(1.0 + k / 1024.0)); }
+inline long sqrt_entry(int k) { return std::lround(16384.0 * std::sqrt(1.0 + k / 256.0)); }
+inline long recip_entry(int k) { return std::lround(65536.0 / (1.0 + (k + 0.5) / 256.0)); }
+
+}  // namespace tonal_rules
