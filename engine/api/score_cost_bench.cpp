@@ -1,9 +1,11 @@
 // Benchmark of what a read-aloud answer costs in process: espeak-ng readings of a few school
 // sentences, each scored on the shipped read_sentence chain through the interface library (a
 // copied engine home), whole in one append. Per answer and run: the whole answer's time (from the
-// item's begin until the engine reports it finished) against the audio's length, and the time of
-// each module's steps from their timing lines in the module log (perf level), summed per module:
-// the aligning chain (speechproc, decinvoke, featextract) beside scorecalc and exceptcheck.
+// item's begin until the engine reports it finished) against the audio's length, and each
+// module's time from the procedure's timing lines in the module log (perf level, one line a module
+// and call: "stepper::module::<name>", its ready, first run, run and final run), summed over the
+// answer's calls: the aligning chain (speechproc, decinvoke, featextract) beside scorecalc and
+// exceptcheck.
 // Each answer is scored once to warm up, then RUNS times; the medians go into a Markdown table for
 // docs/performance.md. With --labels, every timing label's median time is printed too.
 //   score_cost_bench [RUNS] [--labels]
@@ -35,7 +37,7 @@ using namespace pexapi_test;
 constexpr std::size_t kAnswerSentences[] = {0, 3, 7, 12, 18};
 
 // The modules whose timing lines are summed, in the table's order.
-constexpr const char* kModules[] = {"speechproc", "decinvoke", "featextract", "scorecalc", "exceptcheck"};
+constexpr const char* kModules[] = {"textproc", "speechproc", "decinvoke", "featextract", "exceptcheck", "scorecalc"};
 
 void set_key(const fs::path& unit, const std::string& section, const std::string& key, const std::string& value) {
   std::string text = testutil::ReadText(unit.string());
@@ -155,7 +157,7 @@ bool score_once(const pexapi_lib& pxe, log_reader& logs, const std::string& pape
 double module_ms(const run_figures& r, const std::string& module) {
   double sum = 0;
   for (const auto& [label, ms] : r.label_ms)
-    if (label.rfind(module + "::", 0) == 0) sum += ms;
+    if (label == "stepper::module::" + module) sum += ms;
   return sum;
 }
 
@@ -189,9 +191,9 @@ int run(int argc, char** argv) {
   }
   log_reader logs{home.root / "log"};
 
-  std::printf("| answer | audio (s) | total | whole answer (ms) | share of the audio | speechproc (ms) | decinvoke (ms) "
-              "| featextract (ms) | scorecalc (ms) | exceptcheck (ms) |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf("| answer | audio (s) | total | whole answer (ms) | share of the audio | textproc (ms) | speechproc (ms) "
+              "| decinvoke (ms) | featextract (ms) | exceptcheck (ms) | scorecalc (ms) | other modules (ms) |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::map<std::string, std::vector<double>> all_labels;
   double worst_share = 0;
   for (std::size_t a = 0; a < texts.size(); ++a) {
@@ -213,15 +215,22 @@ int run(int argc, char** argv) {
       }
       whole.push_back(f.whole_ms);
       score = f.score;
-      for (const char* m : kModules) per_module[m].push_back(module_ms(f, m));
+      double other = 0;
+      for (const auto& [label, ms] : f.label_ms)
+        if (label.rfind("stepper::module::", 0) == 0) other += ms;
+      for (const char* m : kModules) {
+        per_module[m].push_back(module_ms(f, m));
+        other -= per_module[m].back();
+      }
+      per_module["other"].push_back(other);
       for (const auto& [label, ms] : f.label_ms) all_labels[label].push_back(ms);
     }
     const double w = median(whole);
     const double share = w / (audio_s * 1000);
     worst_share = std::max(worst_share, share);
-    std::printf("| \"%s\" | %.2f | %.2f | %.1f | %.2f %% | %.2f | %.2f | %.2f | %.2f | %.2f |\n", texts[a].c_str(), audio_s,
-                score, w, share * 100, median(per_module["speechproc"]), median(per_module["decinvoke"]),
-                median(per_module["featextract"]), median(per_module["scorecalc"]), median(per_module["exceptcheck"]));
+    std::printf("| \"%s\" | %.2f | %.2f | %.1f | %.2f %% |", texts[a].c_str(), audio_s, score, w, share * 100);
+    for (const char* m : kModules) std::printf(" %.2f |", median(per_module[m]));
+    std::printf(" %.2f |\n", median(per_module["other"]));
   }
   std::printf("\nmedian of %d runs per answer; highest share of the audio: %.2f %% (goal <= 2 %%)\n", runs,
               worst_share * 100);
