@@ -15,7 +15,9 @@
 #   list "dub-list" and the level tips "level-tips"; the follow-reading texts "follow-essay" (a prose
 #   text mid-run with its score badge), "follow-dialogue" (a dialogue with its current row grown)
 #   and the count-down "follow-countdown"; the practice page "follow-practice" (mid-text with the
-#   score badge) and "follow-practice-record" (its first sentence recording))
+#   score badge) and "follow-practice-record" (its first sentence recording); the essay tab's list
+#   "essay-list" and the essay practice window writing "essay-prac", marking "essay-prac-marking"
+#   and on its result page "essay-prac-result")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the

@@ -35,6 +35,7 @@
 #include "platform/win/file.h"
 #include "platform/win/gtk/gtk_display.h"
 #include "tools/scenes/dialog_scenes.h"
+#include "tools/scenes/essay_scenes.h"
 #include "tools/scenes/exam_scenes.h"
 #include "tools/scenes/follow_scenes.h"
 #include "tools/scenes/login_scenes.h"
@@ -226,7 +227,8 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
       !ShowMessageScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowDialogScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowExamScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
-      !ShowFollowScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
+      !ShowFollowScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
+      !ShowEssayScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
     ShowMainScene(scene, [&last](HWND hwnd) { last = hwnd; });
   }
   if (GtkWidget* w = vekgtk::WindowWidget(last)) {
@@ -258,6 +260,7 @@ int main(int argc, char** argv) {
   for (const std::string& name : DialogSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : ExamSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : FollowSceneNames()) messageScenes.push_back(name);
+  for (const std::string& name : EssaySceneNames()) messageScenes.push_back(name);
   const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
   if (scene != "kit" && scene != "browser" && scene != "web" && !messageScene) {
     std::string names;
