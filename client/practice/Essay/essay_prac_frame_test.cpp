@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/core/common_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
@@ -19,6 +20,7 @@
 #include "client/server/srv_interface.h"
 #include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/signed_service.h"
+#include "platform/win/file.h"
 #include "tools/fakeservice/write_routes.h"
 
 using namespace DuiLib;
@@ -352,6 +354,71 @@ TEST_F(EssayPracTest, SecondSubmitIsRefusedWhileARunIsOutstanding) {
   EXPECT_FALSE(frame_->RunOutstanding());
   EXPECT_EQ(routes.CallCount("m/composition/recognize"), 1);
   CSrvInterface::SetCachedServerName("");
+}
+
+}  // namespace essay_prac_frame_test
+
+namespace essay_prac_frame_test {
+
+TEST_F(EssayPracTest, ResultAddressByEnvironmentWithTheSequenceIdEncoded) {
+  const struct {
+    int env;
+    const char* seq;
+    const char* url;
+  } cases[] = {
+      {1, "s-1", "https://web-test.norvanevek.cn/zw/pc-result.html?seq_id=s-1"},
+      {2, "a&b=c#d", "https://web.norvanevek.cn/zw/pc-result.html?seq_id=a%26b%3Dc%23d"},
+      {3, "s 2", "http://web.norvanevek.cn/zw/pc-result.html?seq_id=s%202"},
+      {0, "s-1", ""},
+      {4, "s-1", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CEssayPraticeFrame::ResultUrl(c.env, c.seq), c.url) << c.env;
+  // A configured host that is not an http(s) address is not loaded.
+  const CString savedData = CCommonUtil::GetDataFolder();
+  win::CreateDirectories(dir_ + "/essaycfg");
+  std::ofstream(dir_ + "/essaycfg/config.ini")
+      << "[Web]\nEssayPlainBaseUrl=file:///etc\nEssayTestBaseUrl=http://127.0.0.1:8080/\n";
+  CCommonUtil::SetDataFolder((dir_ + "/essaycfg").c_str());
+  EXPECT_EQ(CEssayPraticeFrame::ResultUrl(3, "s"), "");
+  EXPECT_EQ(CEssayPraticeFrame::ResultUrl(1, "s"), "http://127.0.0.1:8080/zw/pc-result.html?seq_id=s");
+  CCommonUtil::SetDataFolder(savedData);
+}
+
+TEST_F(EssayPracTest, SubmitReactsToTheCodeOfTheLoadingWindow) {
+  const struct {
+    int code;
+    const char* info;  // the box shown, or ""
+    int page;
+    bool wrongbook;
+  } cases[] = {
+      {-2, "ShowInfo {g 1}该练习老师已经批改过, 不可以重复练习哦\n请退出并刷新练习列表~{/g} 我知道了 modal", 0, false},
+      {-1, "ShowInfo 评分失败，请重试 确定 modal", 0, false},
+      {-3, "ShowInfo 文本不和题意, 请修改 确定 modal", 0, false},
+      {-4, "", 2, true},
+      {-1000, "", 2, false},
+  };
+  for (const auto& c : cases) {
+    Open(Block("", "k1"));
+    Type("my essay text");
+    prac_.calls.clear();
+    prac_.loadingCode = c.code;
+    Click("btnSubmit");
+    std::string info;
+    for (const auto& call : prac_.calls) {
+      if (call.rfind("ShowInfo", 0) == 0) info = call;
+    }
+    EXPECT_EQ(info, c.info) << c.code;
+    EXPECT_EQ(frame_->ViewPage(), c.page) << c.code;
+    EXPECT_EQ(Control("BtnWrongbook")->IsVisible(), c.wrongbook) << c.code;
+    EXPECT_EQ(TextOf("edPratice"), "my essay text") << c.code;
+    // The run against the closed service ends on its own; the next window starts afresh.
+    for (int i = 0; i < 1000 && frame_->RunOutstanding(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::DestroyWindow(frame_->GetHWND());
+    ui_.PumpUntilIdle();
+    frame_ = nullptr;
+  }
 }
 
 }  // namespace essay_prac_frame_test
