@@ -564,6 +564,8 @@ void CEssayPraticeFrame::OnCloseClick() {
 LRESULT CEssayPraticeFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   if (uMsg == kMarkSucceeded) {
     std::unique_ptr<CString> seq(reinterpret_cast<CString*>(wParam));
+    // Posted only after a mark succeeded, also when the loading window gave up first.
+    m_markedFlag = 1;
     ShowMarkedResult(seq ? *seq : CString());
     return 0;
   }

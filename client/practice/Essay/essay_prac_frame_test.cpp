@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
+#include "client/server/net_check.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/srv_interface.h"
 #include "tools/fakeservice/http_server.h"
@@ -419,6 +421,56 @@ TEST_F(EssayPracTest, SubmitReactsToTheCodeOfTheLoadingWindow) {
     ui_.PumpUntilIdle();
     frame_ = nullptr;
   }
+}
+
+}  // namespace essay_prac_frame_test
+
+namespace essay_prac_frame_test {
+
+TEST_F(EssayPracTest, ClosingTheResultRefreshesOnlyAfterAMarkInThisWindow) {
+  CNetCheck::SetNetworkTestForTest([] { return true; });
+  // An essay homework the teacher marks: its refresh asks the service nothing.
+  EssayPracParam p = Block("", "k1");
+  p.Mode = 0;
+  p.HomeworkID = "h1";
+  p.HomeworkType = 3;
+  p.Marked = 1;
+  p.SeqID = "s-old";
+  // The last score through btnScore: closing does not refresh.
+  Open(p);
+  Click("btnScore");
+  EXPECT_EQ(frame_->ViewPage(), 1);
+  prac_.calls.clear();
+  Click("btnClose");
+  EXPECT_TRUE(prac_.calls.empty());
+  ::DestroyWindow(frame_->GetHWND());
+  ui_.PumpUntilIdle();
+
+  // A mark reported by the job: the result page, then a refresh on closing, once.
+  Open(p);
+  ::SendMessage(frame_->GetHWND(), 1201, reinterpret_cast<WPARAM>(new CString("s-new")), 0);
+  EXPECT_EQ(frame_->ViewPage(), 1);
+  EXPECT_EQ(frame_->Param().SeqID, "s-new");
+  EXPECT_TRUE(frame_->MarkedFlag());
+  prac_.calls.clear();
+  Click("btnClose");
+  EXPECT_EQ(std::count(prac_.calls.begin(), prac_.calls.end(), "ShowLoading 0"), 1);
+  EXPECT_FALSE(frame_->MarkedFlag());
+  for (int i = 0; i < 1000 && frame_->RunOutstanding(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(frame_->RunOutstanding());
+  prac_.calls.clear();
+  Click("btnClose");
+  EXPECT_EQ(std::count(prac_.calls.begin(), prac_.calls.end(), "ShowLoading 0"), 0);
+
+  // Without network the last score is not shown.
+  ::DestroyWindow(frame_->GetHWND());
+  ui_.PumpUntilIdle();
+  Open(p);
+  CNetCheck::SetNetworkTestForTest([] { return false; });
+  Click("btnScore");
+  EXPECT_EQ(frame_->ViewPage(), 0);
+  EXPECT_EQ(prac_.calls.back(), "ShowInfo 当前无网络，无法查看历史成绩 确定 modal");
+  CNetCheck::SetNetworkTestForTest(nullptr);
 }
 
 }  // namespace essay_prac_frame_test

@@ -177,7 +177,8 @@ void RefreshScore(EssayRun& run) {
       return;
     }
     VEK_LOG(LOG_WARNING, "Refresh essay score, retry=%d", tries);
-    win::CurrentClock().SleepMs(static_cast<DWORD>(g_historyPauseMs.load()));
+    const int pauseMs = g_historyPauseMs.load();
+    if (pauseMs > 0) win::CurrentClock().SleepMs(static_cast<DWORD>(pauseMs));
   }
 }
 
