@@ -1,6 +1,7 @@
 // The staged resource file through the paper-text front end: creation in the holder's 60000
-// bytes, and every GB2312 character converted from its code point (glibc's iconv as the oracle)
-// and read back through the UTF-8 and UTF-16 codecs.
+// bytes, every GB2312 character converted from its code point (glibc's iconv as the oracle) and
+// read back through the UTF-8, UTF-16 and GBK codecs, and every Big5 character through the Big5
+// codec.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -104,8 +105,39 @@ TEST(TxtfeRoad, TheShippedFileSetsUpAndConvertsEveryGb2312Character) {
       }
     }
   }
-  iconv_close(cd);
   EXPECT_GT(checked, 7400);
+
+  // GB2312 text in code page 936 reads back as itself (digits and letters of the 0xA3 row as
+  // ASCII) through the GBK-to-Unicode section; Big5 text in code page 950 gives the internal
+  // text of each character's code point.
+  std::string gbk_text;
+  std::string gbk_expected;
+  for (int b0 = 0xA1; b0 <= 0xF7; ++b0)
+    for (int b1 = 0xA1; b1 <= 0xFE; ++b1) {
+      const std::uint32_t u = road_code_point(cd, static_cast<unsigned char>(b0), static_cast<unsigned char>(b1));
+      std::uint8_t out[2] = {0, 0};
+      if (u == 0 || road_is_phonetic(u)) continue;
+      const std::uint8_t cls = fe_from_unicode(u, context, &instance->tables, out);
+      gbk_text += {static_cast<char>(b0), static_cast<char>(b1)};
+      gbk_expected.append(reinterpret_cast<char*>(out), cls == 3 || cls == 5 ? 1 : 2);
+    }
+  iconv_close(cd);
+  iconv_t big5 = iconv_open("UTF-32LE", "BIG5");
+  ASSERT_NE(big5, reinterpret_cast<iconv_t>(-1));
+  std::string big5_text;
+  std::string big5_expected;
+  for (int b0 = 0xA1; b0 <= 0xF9; ++b0)
+    for (int b1 = 0x40; b1 <= 0xFE; ++b1) {
+      const std::uint32_t u = road_code_point(big5, static_cast<unsigned char>(b0), static_cast<unsigned char>(b1));
+      std::uint8_t out[2] = {0, 0};
+      if (u == 0 || road_is_phonetic(u)) continue;
+      const std::uint8_t cls = fe_from_unicode(u, context, &instance->tables, out);
+      if (cls == 0) continue;
+      big5_text += {static_cast<char>(b0), static_cast<char>(b1)};
+      big5_expected.append(reinterpret_cast<char*>(out), cls == 3 || cls == 5 ? 1 : 2);
+    }
+  iconv_close(big5);
+  EXPECT_GT(big5_text.size(), 2u * 4000);  // those the GB2312 tables cover
   ASSERT_EQ(context->status, 1);
 
   // The same characters as UTF-8 and UTF-16 texts through the codecs give the same internal text.
@@ -117,7 +149,9 @@ TEST(TxtfeRoad, TheShippedFileSetsUpAndConvertsEveryGb2312Character) {
   const struct {
     std::uint16_t code_page;
     const std::string* bytes;
-  } texts[] = {{65001, &utf8}, {1200, &le}};
+    const std::string* expected;
+  } texts[] = {{65001, &utf8, &expected}, {1200, &le, &expected}, {936, &gbk_text, &gbk_expected},
+               {950, &big5_text, &big5_expected}};
   for (const auto& t : texts) {
     instance->input = {&fe_buffer_input_ops, reinterpret_cast<const std::uint8_t*>(t.bytes->data()),
                        static_cast<std::uint32_t>(t.bytes->size()), 0};
@@ -130,7 +164,7 @@ TEST(TxtfeRoad, TheShippedFileSetsUpAndConvertsEveryGb2312Character) {
       if (fe_cp_read(context, instance->selector, out, &room) == 0) break;
       read.append(reinterpret_cast<char*>(out), room);
     }
-    EXPECT_EQ(read, expected) << t.code_page;
+    EXPECT_EQ(read, *t.expected) << t.code_page;
   }
 }
 
