@@ -204,8 +204,8 @@ void CEssayPraticeFrame::InitWindow() {
   ShowUnderPanel(0);
   const bool viewing = !m_param.HomeworkID.IsEmpty() && FrameState::homeworkResultView.load();
   ShowPage(viewing || m_openOnResult == 1 ? 1 : 0);
-  // Interim: platform/win gains ImmAssociateContext (an input-method layer); the window then detaches its
-  // input-method context here and gives it back when it closes.
+  // The window keeps its input-method context: the window layer offers no per-window detach (the
+  // desktop's input method is one context for the whole program).
   if (m_param.HomeworkType == 3) VEK_LOG(LOG_INFO, "essay type is HOMEWORK_TYPE_ESSAY_SPEC");
   // Pasting stays refused unless the developer switch allows it.
   if (CCommonUtil::GetTestIniValue("UI", "allow_paste") == "1") {
