@@ -4,7 +4,9 @@
 #include "client/exam/listen_item_frame.h"
 
 #include <cJSON.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -14,16 +16,25 @@
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/tbl_opr.h"
+#include "client/db/user_util.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/exam/testutil/step_window_fixture.h"
+#include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/pxe_handler.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
+#include "client/scoring/testutil/stream_loopback.h"
+#include "livegrade/livegrade.h"
+#include "livegrade/stream_settings.h"
 #include "client/paper/paper_util.h"
 #include "client/ui/frame_makers.h"
+#include "platform/win/file.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/fakevcs/fake_vcs.h"
 #include "tools/paperfixture/listen_papers.h"
+#include "tools/streamserver/fake_stream_server.h"
 #include "client/ui/dialog_builder_callback.h"
 
 namespace listen_item_frame_test {
@@ -45,6 +56,20 @@ class TestListenWnd : public itemtest::PageRecordingWnd<CListenItemFrameWnd> {
     seams.push_back(std::string("ShowChoiceResult(") + (reset ? "1" : "0") + ")");
   }
   void PlayAnswerSound(bool right) override { seams.push_back(right ? "PlayAnswerSound(1)" : "PlayAnswerSound(0)"); }
+
+ public:
+  // The texts the window was sent as WM_COPYDATA (the scoring routes' replies).
+  std::vector<std::string> copies;
+
+ protected:
+  LRESULT OnCopyData(UINT, WPARAM, LPARAM l, BOOL& bHandled) override {
+    auto* cds = reinterpret_cast<COPYDATASTRUCT*>(l);
+    if (cds != nullptr && cds->lpData != nullptr) {
+      copies.emplace_back(static_cast<const char*>(cds->lpData), cds->cbData);
+    }
+    bHandled = TRUE;
+    return 1;
+  }
 };
 
 class ListenItemTest : public itemtest::StepWindowFixture<TestListenWnd> {
@@ -454,10 +479,13 @@ TEST_F(ListenItemTest, HistoryButtonsReviewModeAndCheckAnswers) {
 
 // The recording's end with stream scoring off: one "domark" to the engine host, without
 // "receiver", its id the task id, the window's title as sender; route mode 2 sends the region of
-// "EnginePEXA" to the same host.
+// "EnginePEXA" (the account's engine area) to the same host.
 TEST_F(ListenItemTest, RecordingEndSendsTheDomarkToTheEngineHost) {
   AddPaper("L1");
   AddSection(1, "read_word", {{"action.record", 9, "r1"}, {"wait", 9}});
+  ResourceRow account;
+  account.EngineArea = "guangdong";
+  CUserUtil::SetCurrentUserInfo(account);
   for (int route : {0, 2}) {
     VekGlobal::engineRouteMode = route;
     engineGot_.clear();
@@ -474,6 +502,7 @@ TEST_F(ListenItemTest, RecordingEndSendsTheDomarkToTheEngineHost) {
     EXPECT_EQ(sent[0].id.rfind("SCORE_", 0), 0u);
     EXPECT_EQ(sent[0].sender, std::string(CListenItemFrameWnd::WindowTitle().GetString()));
     EXPECT_EQ(sent[0].category, "read_word");
+    EXPECT_EQ(sent[0].region, route == 2 ? "guangdong" : "") << route;
     EXPECT_EQ(wnd_->TaskPubId(), wnd_->Section(1)->ItemPubID);
     cJSON* task = cJSON_Parse(engineGot_.back().c_str());
     ASSERT_NE(task, nullptr);
@@ -486,6 +515,7 @@ TEST_F(ListenItemTest, RecordingEndSendsTheDomarkToTheEngineHost) {
     engine_ = nullptr;
   }
   EXPECT_EQ(wnd_, nullptr);
+  CUserUtil::SetCurrentUserInfo(ResourceRow{});
 }
 
 // The last step: "正在评分中...", the tree locked, and at the wait's end (stream scoring off) the
@@ -513,6 +543,120 @@ TEST_F(ListenItemTest, ResultWaitRunsOutTwice) {
   EXPECT_EQ(Warnings("评分失败, 请检查评分服务及网络"), 1);
   EXPECT_FALSE(wnd_->WaitingResults());
   StreamScoreOn = false;
+}
+
+// The recording's end with stream scoring on: the stream route stops the busy stream and its
+// result comes back to the window as "resultmark"; the cloud route finishes the cloud stream
+// task, whose result comes back the same way. Nothing goes to the engine host.
+class ListenRouteTest : public ListenItemTest {
+ protected:
+  void SetUp() override {
+    ListenItemTest::SetUp();
+    ASSERT_TRUE(server_.Start());
+    route_test::UseLoopbackStream(server_.port());
+    CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+    AddPaper("L1");
+    // A recording long enough that only the stop button ends it while the clock runs freely.
+    AddSection(1, "read_word", {{"action.record", 600, "r1"}, {"wait", 9}});
+    StartEngineWindow();
+  }
+  void TearDown() override {
+    CloseWindow();
+    lgr::LogoutStreamScore();
+    CAICloudEngine::GetInstance().Uninit();
+    EXPECT_TRUE(CAICloudEngine::GetInstance().Handler().WaitLoopEnded());
+    TaskMgr::GetInstance().ResetForTest();
+    StreamScoreOn = false;
+    VekGlobal::useStreamScore = false;
+    server_.Stop();
+    livegrade::SetStreamSettings(livegrade::StreamSettings{});
+    CCommonUtil::SetDataFolder("");
+    ListenItemTest::TearDown();
+  }
+  // Pumps with the clock running freely until pred holds (at most 60 s of real time).
+  template <class P>
+  bool PumpRunning(P pred) {
+    bool ok = false;
+    WithClockRunning(
+        [&] {
+          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+          while (!(ok = pred()) && std::chrono::steady_clock::now() < end) {
+            Pump();
+            usleep(2000);
+          }
+        },
+        30000);
+    return ok;
+  }
+  bool GotResultMark() const {
+    for (const std::string& text : wnd_->copies) {
+      if (text.find("resultmark") != std::string::npos &&
+          text.find(wnd_->CurrentTaskId().GetString()) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  streamserver::FakeStreamServer server_;
+  fakevcs::FakeVcs sdk_;  // outlives the cloud task loop
+};
+
+TEST_F(ListenRouteTest, BusyStreamIsStoppedAndItsResultReachesTheWindow) {
+  streamserver::FinalResult final;
+  final.score = 4.0f;
+  final.xml = "<?xml version=\"1.0\"?><xml_result><read_word version=\"7.1\"><rec_paper><read_word "
+              "total_score=\"4\"/></rec_paper></read_word></xml_result>";
+  server_.SetFinalResult(final);
+  // The item's ppr file: without it the stream start is refused.
+  const CString ppr = CCommonUtil::GetPprPath("L1", 11);
+  const std::string pprPath = win::ResolvePath(ppr.str());
+  std::filesystem::create_directories(std::filesystem::path(pprPath).parent_path());
+  std::ofstream(pprPath, std::ios::binary) << "paper";
+  StreamScoreOn = true;
+  VekGlobal::useStreamScore = true;
+  ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
+  ASSERT_NE(OpenListen(), nullptr);
+  ASSERT_EQ(wnd_->CurrentStep().PlayType, "action.record");
+  auto audioSent = [this] {
+    std::size_t audio = 0;
+    for (const auto& f : server_.Frames()) audio += f.body.size();
+    return audio;
+  };
+  ASSERT_TRUE(PumpRunning([&] { return lgr::IsStreamScoreBusy() && audioSent() > 3200; }))
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  Click("RecordStopBtn");
+  ASSERT_TRUE(PumpRunning([this] { return GotResultMark(); }))
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  EXPECT_EQ(Log().find("Send task to engine(online file)"), std::string::npos);
+  EXPECT_TRUE(Domarks().empty());
+}
+
+TEST_F(ListenRouteTest, CloudStreamTaskIsFinishedAndItsResultReachesTheWindow) {
+  sdk_.Install();
+  sdk_.SetResultXml(R"(<?xml version="1.0"?><xml_result><read_word version="7.1"><rec_paper>)"
+                    R"(<read_word total_score="4.5"></read_word></rec_paper></read_word></xml_result>)");
+  StreamScoreOn = true;
+  VekGlobal::useStreamScore = false;
+  // The recording's cloud resource: the item's key "<entity>_<order>" in the paper's resources.
+  ASSERT_EQ(CBaseOpr::execSql("update Item set PublishID = 'E5_2' where ItemID = 11"), 1);
+  ASSERT_EQ(CBaseOpr::execSql("update ItemCtrl set PublishID = 'E5_2'"), 2);  // both steps
+  ASSERT_EQ(CBaseOpr::execSql("insert into PPRRes values('', 'E5', 2, 'RES-E5', 'read_word')"), 1);
+  CAICloudEngine::GetInstance().Init(0);
+  ASSERT_TRUE(CAICloudEngine::GetInstance().Handler().IsLoggedIn());
+  ASSERT_NE(OpenListen("H3"), nullptr);
+  ASSERT_EQ(wnd_->CurrentStep().PlayType, "action.record");
+  ASSERT_TRUE(PumpRunning([this] { return sdk_.Audio("session-1").size() >= 3200; }))
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  EXPECT_EQ(sdk_.Count("SessionEnd"), 0) << "the stream stays open while recording";
+  Click("RecordStopBtn");
+  ASSERT_TRUE(PumpRunning([this] { return GotResultMark(); }))
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  ASSERT_EQ(sdk_.Calls("SessionBegin").size(), 1u);
+  EXPECT_NE(sdk_.Calls("SessionBegin")[0].text.find("res_id=RES-E5"), std::string::npos);
+  EXPECT_EQ(sdk_.Count("SessionEnd"), 1);
+  EXPECT_EQ(VekGlobal::StringValue(wnd_->CurrentTaskId()), "H3");
+  EXPECT_TRUE(Domarks().empty());
 }
 
 // The listening paper of the fixture imported; its read item played from the tree: the page, the
