@@ -11,19 +11,27 @@
 #include <fstream>
 
 #include "client/core/common_util.h"
+#include "client/core/job_services.h"
+#include "client/core/service_hosts.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/tbl_opr.h"
+#include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/exam/testutil/step_window_fixture.h"
 #include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/file_score_engine.h"
 #include "client/scoring/pxe_handler.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/scoring/testutil/stream_loopback.h"
+#include "client/server/curl_ex.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "client/server/upload_policy.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
 #include "client/paper/paper_util.h"
@@ -32,6 +40,9 @@
 #include "platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/fakeservice/object_store.h"
+#include "tools/fakeservice/online_score.h"
+#include "tools/fakeservice/signed_service.h"
 #include "tools/fakevcs/fake_vcs.h"
 #include "tools/paperfixture/listen_papers.h"
 #include "tools/streamserver/fake_stream_server.h"
@@ -657,6 +668,70 @@ TEST_F(ListenRouteTest, CloudStreamTaskIsFinishedAndItsResultReachesTheWindow) {
   EXPECT_EQ(sdk_.Count("SessionEnd"), 1);
   EXPECT_EQ(VekGlobal::StringValue(wnd_->CurrentTaskId()), "H3");
   EXPECT_TRUE(Domarks().empty());
+}
+
+// The stream idle (its start refused: the item has no ppr file): the recording is scored as a
+// file by the online scoring service, whose result comes back to the window as "resultmark".
+TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
+  // The service side of the online file route: the signed web service, the object store on TLS
+  // behind its policy address, and the scoring service's poll host.
+  fake::HttpServer web;
+  ASSERT_TRUE(web.Start());
+  fake::SignedService service(web);
+  CConfigTable::SetValueNow("System", "EnvType", "1");
+  CSrvInterface::SetCachedServerName(service.BaseUrl().c_str());
+  CSrvInterface::SetPostToServerFlag("1");
+  CNetCheck::SetNetworkTestForTest([] { return true; });
+  ResourceRow account;
+  account.ID = "item-1";
+  account.Account = "20001";
+  CUserUtil::SetCurrentUserInfo(account);
+  VekGlobal::SetToken("tok-1");
+  JobServices services;
+  services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                            CString& msg) { return CCommonUtil::SendRequest(route, std::move(params), body, code, msg); };
+  CJobServices::Install(services);
+  fake::HttpServer storeServer;
+  storeServer.UseTls({"localhost"});
+  ASSERT_TRUE(storeServer.Start());
+  fake::ObjectStore store(storeServer);
+  store.RequireCredentials("id-1", "store-secret");
+  CCurlEx::SetCaFile(storeServer.CertificateFile());
+  CUploadPolicy::SetObjectStoreDomain("localhost");
+  VekGlobal::SetOSSName(web.Url("/oss/config").c_str());
+  const std::string policy = store.PolicyJson("rec/", "https://localhost:" + std::to_string(storeServer.Port()) + "/oss");
+  web.AddRoute("GET", "/oss/config", [policy](const fake::Request&) { return fake::Reply::Json(200, policy); });
+  store.Script({fake::Reply::Json(200, R"({"upload_file_id":"U7","cdn":"http://cdn.test/r/a.wav.ogg"})")});
+  fake::OnlineScoreService online(service, web);
+  FileScoreEngine::SetPollHosts(online.PollHost().c_str(), online.PollHost().c_str());
+  online.ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.03, "")});
+
+  StreamScoreOn = true;
+  VekGlobal::useStreamScore = true;
+  ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
+  ASSERT_NE(OpenListen(), nullptr);
+  ASSERT_EQ(wnd_->CurrentStep().PlayType, "action.record");
+  ASSERT_TRUE(WaitForMicContent(32000));
+  Click("RecordStopBtn");
+  const bool got = PumpRunning([this] { return GotResultMark(); });
+  const std::string log = Log();
+  EXPECT_TRUE(WaitScoringJobs());
+  FileScoreEngine::ResetPollHostsForTest();
+  CJobServices::Install(JobServices{});
+  CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
+  VekGlobal::SetOSSName("");
+  CCurlEx::SetCaFile("");
+  CNetCheck::SetNetworkTestForTest(nullptr);
+  CSrvInterface::SetCachedServerName("");
+  VekGlobal::SetToken("");
+  CUserUtil::SetCurrentUserInfo(ResourceRow{});
+  ASSERT_TRUE(got) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+  EXPECT_NE(log.find("Send task to engine(online file)"), std::string::npos);
+  ASSERT_EQ(online.Marks().size(), 1u);
+  EXPECT_EQ(online.Marks()[0].Param("practice"), "1");  // the engine host's type
+  EXPECT_TRUE(Domarks().empty());
+  storeServer.Stop();
+  web.Stop();
 }
 
 // The listening paper of the fixture imported; its read item played from the tree: the page, the
