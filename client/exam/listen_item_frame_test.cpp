@@ -34,7 +34,9 @@
 #include "client/server/upload_policy.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
+#include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_util.h"
+#include "client/paper/testutil/v2_paper.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/file.h"
 #include "platform/win/testutil/scratch.h"
@@ -732,6 +734,47 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   EXPECT_TRUE(Domarks().empty());
   storeServer.Stop();
   web.Stop();
+}
+
+// A second-format paper read from its package: with its steps file the items come with their
+// step rows (items without any are left out); without one the items are read from their rows
+// alone, each with its stored score.
+TEST_F(ListenItemTest, SecondFormatPaperWithoutStepsFileReadsTheRowsWithTheirScores) {
+  AddPaper("L1");
+  AddSection(1);
+  AddItem(1, 1, "read_sentence", {});
+  AddItem(1, 2, "read_sentence", {});
+  AddScore(1, 11, 3.5, 5);
+  struct Case {
+    bool stepsFile;
+    int items;
+    int warnings;
+  } cases[] = {{true, 0, 1}, {false, 2, 0}};
+  for (const Case& c : cases) {
+    CCommonUtil::SetDataFolder((dir_ + (c.stepsFile ? "/data1" : "/data2")).c_str());  // unpacked apart
+    paperfix::V2Paper paper = v2test::Paper();
+    if (!c.stepsFile) paper.templates.erase(paper.templates.begin());
+    const paperfix::V2Served served = paperfix::BuildV2(paper);
+    auto s = std::make_shared<PaperV2::PaperStruct>();
+    CPaperV2Util::ReadSetTemplates(served.structs.c_str(), "http://h", "900", "P", "1", *s);
+    v2test::Unpack(paper, *s);
+    auto reader = std::make_shared<CPaperV2Reader>();
+    ASSERT_TRUE(reader->ReadPackage(s));
+    ASSERT_EQ(reader->HasCtrlSteps(), c.stepsFile);
+    GetPaperDownloadMgr().SetReaderForTest("L1", reader);
+    factory_.calls.clear();
+    ASSERT_NE(OpenListen(), nullptr);
+    EXPECT_EQ(wnd_->ItemCount(), c.items) << c.stepsFile;
+    EXPECT_EQ(Warnings("数据异常, 请重试"), c.warnings) << c.stepsFile;
+    if (c.items == 2) {
+      EXPECT_DOUBLE_EQ(wnd_->Section(1)->PointScore, 3.5);
+      EXPECT_DOUBLE_EQ(wnd_->Section(2)->PointScore, -1);
+      EXPECT_EQ(wnd_->CurrentIndex(), 2);  // the first unscored item
+    }
+    CloseWindow();
+  }
+  GetPaperDownloadMgr().ClearAcquiredPapers();
+  CCommonUtil::SetDataFolder("");
 }
 
 // The listening paper of the fixture imported; its read item played from the tree: the page, the
