@@ -738,11 +738,11 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
 
 // A second-format paper read from its package: with its steps file the items come with their
 // step rows (items without any are left out); without one the items are read from their rows
-// alone, each with its stored score.
+// alone, each with its stored score, and a read item records 5 s for a word, 20 s otherwise.
 TEST_F(ListenItemTest, SecondFormatPaperWithoutStepsFileReadsTheRowsWithTheirScores) {
   AddPaper("L1");
   AddSection(1);
-  AddItem(1, 1, "read_sentence", {});
+  AddItem(1, 1, "read_word", {});
   AddItem(1, 2, "read_sentence", {});
   AddScore(1, 11, 3.5, 5);
   struct Case {
@@ -770,6 +770,14 @@ TEST_F(ListenItemTest, SecondFormatPaperWithoutStepsFileReadsTheRowsWithTheirSco
       EXPECT_DOUBLE_EQ(wnd_->Section(1)->PointScore, 3.5);
       EXPECT_DOUBLE_EQ(wnd_->Section(2)->PointScore, -1);
       EXPECT_EQ(wnd_->CurrentIndex(), 2);  // the first unscored item
+      for (int n : {1, 2}) {
+        ItemCursor* steps = wnd_->Steps(n);
+        ASSERT_EQ(steps->Count(), 4) << n;
+        steps->SeekLast();
+        EXPECT_EQ(steps->GetCurrent().PlayType, "action.record") << n;
+        EXPECT_EQ(steps->GetCurrent().PlayTime, n == 1 ? 5 : 20);
+        steps->Rewind();
+      }
     }
     CloseWindow();
   }
