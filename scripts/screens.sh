@@ -19,7 +19,9 @@
 #   "follow-study" (whole-text view mid-play, a sentence marked, translations on),
 #   "follow-study-each" (each-sentence view: a scored row and a row recording with its count-down)
 #   and "follow-study-dialogue"; the listening item window "listen-item" (the fixture's listening
-#   paper: the tree with node states and stars, the bottom panel, the first item's page))
+#   paper: the tree with node states and stars, the bottom panel, the first item's page); the
+#   essay tab's list "essay-list" and the essay practice window writing "essay-prac", marking
+#   "essay-prac-marking" and on its result page "essay-prac-result")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the

@@ -109,28 +109,28 @@ EssayPracParam FillEssay(int mode, const CString& examId, const CString& homewor
                          bool haveEssay, const EssayRow& essay, const EssayExRow* ex,
                          const tag_HomeworkItem* homework, const CString& title) {
   EssayPracParam p;
-  p.mode = mode;
-  p.examId = examId;
-  p.homeworkId = homeworkId;
-  p.essayId = haveEssay ? essay.EssayID : essayId;
+  p.Mode = mode;
+  p.ExamID = examId;
+  p.HomeworkID = homeworkId;
+  p.EssayID = haveEssay ? essay.EssayID : essayId;
   CString name = !title.IsEmpty() ? title : !essay.Name.IsEmpty() ? essay.Name : essay.BackendName;
-  p.title = Ansi(name);
-  p.cover = Ansi(essay.Cover);
-  p.instruction = Ansi(essay.Instruction);
-  p.description = essay.Desc;
-  p.draft = Ansi(ex != nullptr ? ex->Draft : essay.Draft);
-  p.maxScore = essay.MaxScore;
-  p.point = ex != nullptr ? ex->Point : essay.Point;
-  p.avgPoint = ex != nullptr ? ex->AvgPoint : essay.AvgPoint;
-  p.seqId = ex != nullptr ? ex->SeqID : essay.SeqID;
+  p.Title = Ansi(name);
+  p.Cover = Ansi(essay.Cover);
+  p.Instruction = Ansi(essay.Instruction);
+  p.Desc = essay.Desc;
+  p.Draft = Ansi(ex != nullptr ? ex->Draft : essay.Draft);
+  p.MaxScore = essay.MaxScore;
+  p.Point = ex != nullptr ? ex->Point : essay.Point;
+  p.AvgPoint = ex != nullptr ? ex->AvgPoint : essay.AvgPoint;
+  p.SeqID = ex != nullptr ? ex->SeqID : essay.SeqID;
   if (homework != nullptr) {
-    p.needMark = homework->NeedMark;
-    p.type = homework->Type;
-    p.marked = homework->Marked;
+    p.NeedMark = homework->NeedMark;
+    p.HomeworkType = homework->Type;
+    p.Marked = homework->Marked;
   }
-  p.activeChildId = ex != nullptr ? ex->ActiveChildID : essay.ActiveChildID;
-  p.hasChild = essay.HasChild;
-  p.childIdList = essay.ChildIDList;
+  p.ActiveChildID = ex != nullptr ? ex->ActiveChildID : essay.ActiveChildID;
+  p.HasChild = essay.HasChild;
+  p.ChildIDList = essay.ChildIDList;
   return p;
 }
 

@@ -18,6 +18,7 @@
 
 #include "client/core/main_wnd_records.h"
 #include "client/db/homework_list.h"
+#include "client/practice/Essay/essay_prac_frame.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -77,28 +78,7 @@ struct UISharedData {
 // and copied under a lock (the preparation worker and the UI thread both use it).
 std::shared_ptr<RWDataStruct::UISharedData> GetUISharedData(bool recreate);
 
-// The parameter block of the essay window, in record order.
-struct EssayPracParam {
-  int mode = 0;  // 1 exam essay, 2 free practice, 0 homework essay
-  CString examId;
-  CString homeworkId;
-  CString essayId;
-  CString title;
-  CString cover;
-  CString instruction;
-  CString description;
-  CString draft;
-  double maxScore = 0;
-  double point = 0;
-  double avgPoint = 0;
-  CString seqId;
-  int needMark = 0;
-  int type = 0;
-  int marked = 0;
-  CString activeChildId;
-  int hasChild = 0;
-  CString childIdList;
-};
+// EssayPracParam, the essay window's parameter block, comes with the window.
 
 // The homework openers of the factory (frame classes by FrameMakers).
 namespace HomeworkWindows {

@@ -413,19 +413,19 @@ TEST_F(EssayOpenersTest, ParameterBlockComesFromTheEssayAndItsHomeworkOrExamRow)
     EXPECT_EQ(args.Get<bool>(1), c.flag) << c.name;
     const EssayPracParam p = args.Get<EssayPracParam>(2);
     const Expect& e = c.e;
-    EXPECT_EQ(p.mode, e.mode) << c.name;
-    EXPECT_EQ(p.examId, e.exam) << c.name;
-    EXPECT_EQ(p.homeworkId, e.homework) << c.name;
-    EXPECT_EQ(p.essayId, e.essay) << c.name;
-    EXPECT_EQ(p.title, e.title) << c.name;
-    EXPECT_EQ(p.draft, e.draft) << c.name;
-    EXPECT_DOUBLE_EQ(p.point, e.point) << c.name;
-    EXPECT_DOUBLE_EQ(p.avgPoint, e.avg) << c.name;
-    EXPECT_EQ(p.seqId, e.seq) << c.name;
-    EXPECT_EQ(p.needMark, e.needMark) << c.name;
-    EXPECT_EQ(p.type, e.type) << c.name;
-    EXPECT_EQ(p.marked, e.marked) << c.name;
-    EXPECT_EQ(p.activeChildId, e.child) << c.name;
+    EXPECT_EQ(p.Mode, e.mode) << c.name;
+    EXPECT_EQ(p.ExamID, e.exam) << c.name;
+    EXPECT_EQ(p.HomeworkID, e.homework) << c.name;
+    EXPECT_EQ(p.EssayID, e.essay) << c.name;
+    EXPECT_EQ(p.Title, e.title) << c.name;
+    EXPECT_EQ(p.Draft, e.draft) << c.name;
+    EXPECT_DOUBLE_EQ(p.Point, e.point) << c.name;
+    EXPECT_DOUBLE_EQ(p.AvgPoint, e.avg) << c.name;
+    EXPECT_EQ(p.SeqID, e.seq) << c.name;
+    EXPECT_EQ(p.NeedMark, e.needMark) << c.name;
+    EXPECT_EQ(p.HomeworkType, e.type) << c.name;
+    EXPECT_EQ(p.Marked, e.marked) << c.name;
+    EXPECT_EQ(p.ActiveChildID, e.child) << c.name;
     ::DestroyWindow(frame->GetHWND());
   }
   // The essay's own values that no homework or exam row replaces.
@@ -433,14 +433,14 @@ TEST_F(EssayOpenersTest, ParameterBlockComesFromTheEssayAndItsHomeworkOrExamRow)
   CWindowWnd* frame = FrameUtil::OpenEssayPage("e1", false, "", "", "");
   ASSERT_NE(frame, nullptr);
   const EssayPracParam p = opened_[0].args.Get<EssayPracParam>(2);
-  EXPECT_EQ(p.title, "作文一");
-  EXPECT_EQ(p.cover, "cover1");
-  EXPECT_EQ(p.instruction, "write it");
-  EXPECT_EQ(p.description, "desc1");
-  EXPECT_EQ(p.draft, "essay draft");
-  EXPECT_DOUBLE_EQ(p.maxScore, 15);
-  EXPECT_EQ(p.hasChild, 1);
-  EXPECT_EQ(p.childIdList, "k1,k2");
+  EXPECT_EQ(p.Title, "作文一");
+  EXPECT_EQ(p.Cover, "cover1");
+  EXPECT_EQ(p.Instruction, "write it");
+  EXPECT_EQ(p.Desc, "desc1");
+  EXPECT_EQ(p.Draft, "essay draft");
+  EXPECT_DOUBLE_EQ(p.MaxScore, 15);
+  EXPECT_EQ(p.HasChild, 1);
+  EXPECT_EQ(p.ChildIDList, "k1,k2");
   ::DestroyWindow(frame->GetHWND());
   EXPECT_EQ(asked_, (std::vector<CString>{"e1", "e2", "e9", "e1"})) << "the page openers ask the service first";
 }

@@ -44,6 +44,8 @@
 #include "client/exam/examine_voice_test.h"
 #include "client/exam/dub_list_frame.h"
 #include "client/exam/level_tips.h"
+#include "client/practice/Essay/essay_prac_frame.h"
+#include "client/practice/Essay/essay_wnd_controller.h"
 #include "client/practice/practice_list_frame.h"
 #include "client/practice/follow/follow_frame.h"
 #include "client/practice/follow/follow_item_frame.h"
@@ -263,6 +265,9 @@ void InstallFrameMakers() {
   // Synchronised practice: the item window, the unit's list window and the module controller.
   CPracticeItemFrameWnd::RegisterMaker();
   RegisterPracticeFrames();
+  // The essay tab's controller and the essay practice window.
+  RegisterEssayController();
+  CEssayPraticeFrame::RegisterMaker();
   // Follow-reading: the practice page and the study page.
   CFollowItemFrameWnd::RegisterMaker();
   CFollowFrameWnd::RegisterMaker();

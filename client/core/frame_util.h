@@ -208,6 +208,11 @@ class FrameUtil {
   static int ShowImportFailList(const std::vector<std::string>& list);
   // "cancel", "no" or "yes" (mode: the stored practice mode, 3 when none).
   static std::string AskResumePractice(const std::string& paperId, int& mode, const std::string& homeworkId);
+  // Opens a paper chosen in a list: the student may be asked whether to go on from the last
+  // attempt; unless that is cancelled, mode 2 posts 1264 (PostOpenModuleItem), any other 1265 with
+  // the answer and the mode, the host text as the request's sourceTitle. Reads the paper tables,
+  // so it is defined by the main window's library (client/mainframe/examine_handler.cpp).
+  static void OpenPaperWithResume(const std::string& paperId, const std::string& hostText);
   static HWND ShowMeInfo(HWND owner, DuiLib::CControlUI* anchor);
   static void ShowWebViewFontConfig(HWND owner, DuiLib::CControlUI* anchor);
   static DuiLib::CWindowWnd* ShowWrongbookTip(HWND owner, const RECT& anchor);

@@ -12,3 +12,25 @@ CString ServiceWebBase() {
   base.TrimRight("/");
   return base;
 }
+
+CString EssayResultBase(int envType) {
+  const char* key = nullptr;
+  CString fallback;
+  if (envType == 1) {
+    key = "EssayTestBaseUrl";
+    fallback.Format("https://%s", kServiceTestWebHost);
+  } else if (envType == 2) {
+    key = "EssaySecureBaseUrl";
+    fallback.Format("https://web.%s", kServiceDomain);
+  } else if (envType == 3) {
+    key = "EssayPlainBaseUrl";
+    fallback.Format("http://web.%s", kServiceDomain);
+  } else {
+    return CString();
+  }
+  CString base = CCommonUtil::ReadConfigIni("Web", key, fallback);
+  base.TrimRight("/");
+  const std::string text = base.GetString();
+  if (text.rfind("https://", 0) != 0 && text.rfind("http://", 0) != 0) return CString();
+  return base;
+}

@@ -5,3 +5,8 @@
 #include "platform/mfc/cstring.h"
 
 CString ServiceWebBase();
+
+// The host of the essay result pages by the environment type: config.ini [Web]
+// "EssayTestBaseUrl" (1), "EssaySecureBaseUrl" (2), "EssayPlainBaseUrl" (3); the defaults are the
+// shipped hosts. Empty for any other type and for a setting that is not an http(s) address.
+CString EssayResultBase(int envType);

@@ -4,26 +4,50 @@
 #include "client/exam/listen_item_frame.h"
 
 #include <cJSON.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "client/core/common_util.h"
+#include "client/core/job_services.h"
+#include "client/core/service_hosts.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/tbl_opr.h"
+#include "client/db/user_tables.h"
+#include "client/db/user_util.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/exam/testutil/step_window_fixture.h"
+#include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/file_score_engine.h"
+#include "client/scoring/pxe_handler.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
+#include "client/scoring/testutil/stream_loopback.h"
+#include "client/server/curl_ex.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "client/server/upload_policy.h"
+#include "livegrade/livegrade.h"
+#include "livegrade/stream_settings.h"
+#include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_util.h"
+#include "client/paper/testutil/v2_paper.h"
 #include "client/ui/frame_makers.h"
+#include "platform/win/file.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/fakeservice/object_store.h"
+#include "tools/fakeservice/online_score.h"
+#include "tools/fakeservice/signed_service.h"
+#include "tools/fakevcs/fake_vcs.h"
 #include "tools/paperfixture/listen_papers.h"
+#include "tools/streamserver/fake_stream_server.h"
 #include "client/ui/dialog_builder_callback.h"
 
 namespace listen_item_frame_test {
@@ -45,6 +69,20 @@ class TestListenWnd : public itemtest::PageRecordingWnd<CListenItemFrameWnd> {
     seams.push_back(std::string("ShowChoiceResult(") + (reset ? "1" : "0") + ")");
   }
   void PlayAnswerSound(bool right) override { seams.push_back(right ? "PlayAnswerSound(1)" : "PlayAnswerSound(0)"); }
+
+ public:
+  // The texts the window was sent as WM_COPYDATA (the scoring routes' replies).
+  std::vector<std::string> copies;
+
+ protected:
+  LRESULT OnCopyData(UINT, WPARAM, LPARAM l, BOOL& bHandled) override {
+    auto* cds = reinterpret_cast<COPYDATASTRUCT*>(l);
+    if (cds != nullptr && cds->lpData != nullptr) {
+      copies.emplace_back(static_cast<const char*>(cds->lpData), cds->cbData);
+    }
+    bHandled = TRUE;
+    return 1;
+  }
 };
 
 class ListenItemTest : public itemtest::StepWindowFixture<TestListenWnd> {
@@ -454,10 +492,13 @@ TEST_F(ListenItemTest, HistoryButtonsReviewModeAndCheckAnswers) {
 
 // The recording's end with stream scoring off: one "domark" to the engine host, without
 // "receiver", its id the task id, the window's title as sender; route mode 2 sends the region of
-// "EnginePEXA" to the same host.
+// "EnginePEXA" (the account's engine area) to the same host.
 TEST_F(ListenItemTest, RecordingEndSendsTheDomarkToTheEngineHost) {
   AddPaper("L1");
   AddSection(1, "read_word", {{"action.record", 9, "r1"}, {"wait", 9}});
+  ResourceRow account;
+  account.EngineArea = "guangdong";
+  CUserUtil::SetCurrentUserInfo(account);
   for (int route : {0, 2}) {
     VekGlobal::engineRouteMode = route;
     engineGot_.clear();
@@ -474,6 +515,7 @@ TEST_F(ListenItemTest, RecordingEndSendsTheDomarkToTheEngineHost) {
     EXPECT_EQ(sent[0].id.rfind("SCORE_", 0), 0u);
     EXPECT_EQ(sent[0].sender, std::string(CListenItemFrameWnd::WindowTitle().GetString()));
     EXPECT_EQ(sent[0].category, "read_word");
+    EXPECT_EQ(sent[0].region, route == 2 ? "guangdong" : "") << route;
     EXPECT_EQ(wnd_->TaskPubId(), wnd_->Section(1)->ItemPubID);
     cJSON* task = cJSON_Parse(engineGot_.back().c_str());
     ASSERT_NE(task, nullptr);
@@ -486,6 +528,7 @@ TEST_F(ListenItemTest, RecordingEndSendsTheDomarkToTheEngineHost) {
     engine_ = nullptr;
   }
   EXPECT_EQ(wnd_, nullptr);
+  CUserUtil::SetCurrentUserInfo(ResourceRow{});
 }
 
 // The last step: "正在评分中...", the tree locked, and at the wait's end (stream scoring off) the
@@ -513,6 +556,233 @@ TEST_F(ListenItemTest, ResultWaitRunsOutTwice) {
   EXPECT_EQ(Warnings("评分失败, 请检查评分服务及网络"), 1);
   EXPECT_FALSE(wnd_->WaitingResults());
   StreamScoreOn = false;
+}
+
+// The recording's end with stream scoring on: the stream route stops the busy stream and its
+// result comes back to the window as "resultmark"; the cloud route finishes the cloud stream
+// task, whose result comes back the same way. Nothing goes to the engine host.
+class ListenRouteTest : public ListenItemTest {
+ protected:
+  void SetUp() override {
+    ListenItemTest::SetUp();
+    ASSERT_TRUE(server_.Start());
+    route_test::UseLoopbackStream(server_.port());
+    CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+    AddPaper("L1");
+    // A recording long enough that only the stop button ends it while the clock runs freely.
+    AddSection(1, "read_word", {{"action.record", 600, "r1"}, {"wait", 9}});
+    StartEngineWindow();
+  }
+  void TearDown() override {
+    CloseWindow();
+    lgr::LogoutStreamScore();
+    CAICloudEngine::GetInstance().Uninit();
+    EXPECT_TRUE(CAICloudEngine::GetInstance().Handler().WaitLoopEnded());
+    TaskMgr::GetInstance().ResetForTest();
+    StreamScoreOn = false;
+    VekGlobal::useStreamScore = false;
+    server_.Stop();
+    livegrade::SetStreamSettings(livegrade::StreamSettings{});
+    CCommonUtil::SetDataFolder("");
+    ListenItemTest::TearDown();
+  }
+  // Pumps with the clock running freely until pred holds (at most 60 s of real time).
+  template <class P>
+  bool PumpRunning(P pred) {
+    bool ok = false;
+    WithClockRunning(
+        [&] {
+          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+          while (!(ok = pred()) && std::chrono::steady_clock::now() < end) {
+            Pump();
+            usleep(2000);
+          }
+        },
+        30000);
+    return ok;
+  }
+  bool GotResultMark() const {
+    for (const std::string& text : wnd_->copies) {
+      if (text.find("resultmark") != std::string::npos &&
+          text.find(wnd_->CurrentTaskId().GetString()) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  streamserver::FakeStreamServer server_;
+  fakevcs::FakeVcs sdk_;  // outlives the cloud task loop
+};
+
+TEST_F(ListenRouteTest, BusyStreamIsStoppedAndItsResultReachesTheWindow) {
+  streamserver::FinalResult final;
+  final.score = 4.0f;
+  final.xml = "<?xml version=\"1.0\"?><xml_result><read_word version=\"7.1\"><rec_paper><read_word "
+              "total_score=\"4\"/></rec_paper></read_word></xml_result>";
+  server_.SetFinalResult(final);
+  // The item's ppr file: without it the stream start is refused.
+  const CString ppr = CCommonUtil::GetPprPath("L1", 11);
+  const std::string pprPath = win::ResolvePath(ppr.str());
+  std::filesystem::create_directories(std::filesystem::path(pprPath).parent_path());
+  std::ofstream(pprPath, std::ios::binary) << "paper";
+  StreamScoreOn = true;
+  VekGlobal::useStreamScore = true;
+  ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
+  ASSERT_NE(OpenListen(), nullptr);
+  ASSERT_EQ(wnd_->CurrentStep().PlayType, "action.record");
+  auto audioSent = [this] {
+    std::size_t audio = 0;
+    for (const auto& f : server_.Frames()) audio += f.body.size();
+    return audio;
+  };
+  ASSERT_TRUE(PumpRunning([&] { return lgr::IsStreamScoreBusy() && audioSent() > 3200; }))
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  Click("RecordStopBtn");
+  ASSERT_TRUE(PumpRunning([this] { return GotResultMark(); }))
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  EXPECT_EQ(Log().find("Send task to engine(online file)"), std::string::npos);
+  EXPECT_TRUE(Domarks().empty());
+}
+
+TEST_F(ListenRouteTest, CloudStreamTaskIsFinishedAndItsResultReachesTheWindow) {
+  sdk_.Install();
+  sdk_.SetResultXml(R"(<?xml version="1.0"?><xml_result><read_word version="7.1"><rec_paper>)"
+                    R"(<read_word total_score="4.5"></read_word></rec_paper></read_word></xml_result>)");
+  StreamScoreOn = true;
+  VekGlobal::useStreamScore = false;
+  // The recording's cloud resource: the item's key "<entity>_<order>" in the paper's resources.
+  ASSERT_EQ(CBaseOpr::execSql("update Item set PublishID = 'E5_2' where ItemID = 11"), 1);
+  ASSERT_EQ(CBaseOpr::execSql("update ItemCtrl set PublishID = 'E5_2'"), 2);  // both steps
+  ASSERT_EQ(CBaseOpr::execSql("insert into PPRRes values('', 'E5', 2, 'RES-E5', 'read_word')"), 1);
+  CAICloudEngine::GetInstance().Init(0);
+  ASSERT_TRUE(CAICloudEngine::GetInstance().Handler().IsLoggedIn());
+  ASSERT_NE(OpenListen("H3"), nullptr);
+  ASSERT_EQ(wnd_->CurrentStep().PlayType, "action.record");
+  ASSERT_TRUE(PumpRunning([this] { return sdk_.Audio("session-1").size() >= 3200; }))
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  EXPECT_EQ(sdk_.Count("SessionEnd"), 0) << "the stream stays open while recording";
+  Click("RecordStopBtn");
+  ASSERT_TRUE(PumpRunning([this] { return GotResultMark(); }))
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  ASSERT_EQ(sdk_.Calls("SessionBegin").size(), 1u);
+  EXPECT_NE(sdk_.Calls("SessionBegin")[0].text.find("res_id=RES-E5"), std::string::npos);
+  EXPECT_EQ(sdk_.Count("SessionEnd"), 1);
+  EXPECT_EQ(VekGlobal::StringValue(wnd_->CurrentTaskId()), "H3");
+  EXPECT_TRUE(Domarks().empty());
+}
+
+// The stream idle (its start refused: the item has no ppr file): the recording is scored as a
+// file by the online scoring service, whose result comes back to the window as "resultmark".
+TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
+  // The service side of the online file route: the signed web service, the object store on TLS
+  // behind its policy address, and the scoring service's poll host.
+  fake::HttpServer web;
+  ASSERT_TRUE(web.Start());
+  fake::SignedService service(web);
+  CConfigTable::SetValueNow("System", "EnvType", "1");
+  CSrvInterface::SetCachedServerName(service.BaseUrl().c_str());
+  CSrvInterface::SetPostToServerFlag("1");
+  CNetCheck::SetNetworkTestForTest([] { return true; });
+  ResourceRow account;
+  account.ID = "item-1";
+  account.Account = "20001";
+  CUserUtil::SetCurrentUserInfo(account);
+  VekGlobal::SetToken("tok-1");
+  JobServices services;
+  services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                            CString& msg) { return CCommonUtil::SendRequest(route, std::move(params), body, code, msg); };
+  CJobServices::Install(services);
+  fake::HttpServer storeServer;
+  storeServer.UseTls({"localhost"});
+  ASSERT_TRUE(storeServer.Start());
+  fake::ObjectStore store(storeServer);
+  store.RequireCredentials("id-1", "store-secret");
+  CCurlEx::SetCaFile(storeServer.CertificateFile());
+  CUploadPolicy::SetObjectStoreDomain("localhost");
+  VekGlobal::SetOSSName(web.Url("/oss/config").c_str());
+  const std::string policy = store.PolicyJson("rec/", "https://localhost:" + std::to_string(storeServer.Port()) + "/oss");
+  web.AddRoute("GET", "/oss/config", [policy](const fake::Request&) { return fake::Reply::Json(200, policy); });
+  store.Script({fake::Reply::Json(200, R"({"upload_file_id":"U7","cdn":"http://cdn.test/r/a.wav.ogg"})")});
+  fake::OnlineScoreService online(service, web);
+  FileScoreEngine::SetPollHosts(online.PollHost().c_str(), online.PollHost().c_str());
+  online.ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.03, "")});
+
+  StreamScoreOn = true;
+  VekGlobal::useStreamScore = true;
+  ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
+  ASSERT_NE(OpenListen(), nullptr);
+  ASSERT_EQ(wnd_->CurrentStep().PlayType, "action.record");
+  ASSERT_TRUE(WaitForMicContent(32000));
+  Click("RecordStopBtn");
+  const bool got = PumpRunning([this] { return GotResultMark(); });
+  const std::string log = Log();
+  EXPECT_TRUE(WaitScoringJobs());
+  FileScoreEngine::ResetPollHostsForTest();
+  CJobServices::Install(JobServices{});
+  CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
+  VekGlobal::SetOSSName("");
+  CCurlEx::SetCaFile("");
+  CNetCheck::SetNetworkTestForTest(nullptr);
+  CSrvInterface::SetCachedServerName("");
+  VekGlobal::SetToken("");
+  CUserUtil::SetCurrentUserInfo(ResourceRow{});
+  ASSERT_TRUE(got) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+  EXPECT_NE(log.find("Send task to engine(online file)"), std::string::npos);
+  ASSERT_EQ(online.Marks().size(), 1u);
+  EXPECT_EQ(online.Marks()[0].Param("practice"), "1");  // the engine host's type
+  EXPECT_TRUE(Domarks().empty());
+  storeServer.Stop();
+  web.Stop();
+}
+
+// A second-format paper read from its package: with its steps file the items come with their
+// step rows (items without any are left out); without one the items are read from their rows
+// alone, each with its stored score, and a read item records 5 s for a word, 20 s otherwise.
+TEST_F(ListenItemTest, SecondFormatPaperWithoutStepsFileReadsTheRowsWithTheirScores) {
+  AddPaper("L1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {});
+  AddItem(1, 2, "read_sentence", {});
+  AddScore(1, 11, 3.5, 5);
+  struct Case {
+    bool stepsFile;
+    int items;
+    int warnings;
+  } cases[] = {{true, 0, 1}, {false, 2, 0}};
+  for (const Case& c : cases) {
+    CCommonUtil::SetDataFolder((dir_ + (c.stepsFile ? "/data1" : "/data2")).c_str());  // unpacked apart
+    paperfix::V2Paper paper = v2test::Paper();
+    if (!c.stepsFile) paper.templates.erase(paper.templates.begin());
+    const paperfix::V2Served served = paperfix::BuildV2(paper);
+    auto s = std::make_shared<PaperV2::PaperStruct>();
+    CPaperV2Util::ReadSetTemplates(served.structs.c_str(), "http://h", "900", "P", "1", *s);
+    v2test::Unpack(paper, *s);
+    auto reader = std::make_shared<CPaperV2Reader>();
+    ASSERT_TRUE(reader->ReadPackage(s));
+    ASSERT_EQ(reader->HasCtrlSteps(), c.stepsFile);
+    GetPaperDownloadMgr().SetReaderForTest("L1", reader);
+    factory_.calls.clear();
+    ASSERT_NE(OpenListen(), nullptr);
+    EXPECT_EQ(wnd_->ItemCount(), c.items) << c.stepsFile;
+    EXPECT_EQ(Warnings("数据异常, 请重试"), c.warnings) << c.stepsFile;
+    if (c.items == 2) {
+      EXPECT_DOUBLE_EQ(wnd_->Section(1)->PointScore, 3.5);
+      EXPECT_DOUBLE_EQ(wnd_->Section(2)->PointScore, -1);
+      EXPECT_EQ(wnd_->CurrentIndex(), 2);  // the first unscored item
+      for (int n : {1, 2}) {
+        ItemCursor* steps = wnd_->Steps(n);
+        ASSERT_EQ(steps->Count(), 4) << n;
+        steps->SeekLast();
+        EXPECT_EQ(steps->GetCurrent().PlayType, "action.record") << n;
+        EXPECT_EQ(steps->GetCurrent().PlayTime, n == 1 ? 5 : 20);
+        steps->Rewind();
+      }
+    }
+    CloseWindow();
+  }
+  GetPaperDownloadMgr().ClearAcquiredPapers();
+  CCommonUtil::SetDataFolder("");
 }
 
 // The listening paper of the fixture imported; its read item played from the tree: the page, the

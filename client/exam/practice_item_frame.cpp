@@ -504,7 +504,7 @@ void CPracticeItemFrameWnd::OnClick(TNotifyUI& msg) {
   if (name == "Common_CloseBtn" && m_curItem != nullptr) {
     // Kept before the common handling closes the window.
     CTblOpr::saveLastAccess(m_curItem->PaperID, m_curItem->SecID, m_curItem->ItemID, m_homeworkId);
-    PracticeStatRecorder::GetInstance()->Record(m_pubNo);
+    PracticeStatRecorder::GetInstance()->RecordText(m_pubNo);
   }
   std::weak_ptr<bool> alive = m_alive;
   CCommonFrameWnd::OnClick(msg);

@@ -7,29 +7,30 @@
 #include "client/db/resource_tables.h"
 #include "platform/win/window.h"
 
-bool OpenPaperWithResume(const CString& paperNumber, const CString& homeworkId) {
+// Defined here rather than with the other FrameUtil openers: it reads the paper tables, which
+// the core library does not link.
+void FrameUtil::OpenPaperWithResume(const std::string& paperId, const std::string& hostText) {
   ResourceDetailRow row;
-  CResourceDetailTable::getRowByPubNo(paperNumber, &row, homeworkId, false, "");
-  int mode = 0;
-  const std::string answer = FrameUtil::AskResumePractice(paperNumber.GetString(), mode, homeworkId.GetString());
-  if (answer == "cancel") return false;
-  auto* param = new MainWndMsgParam;
-  param->id = paperNumber;
-  param->subId = row.PaperName;
-  HWND main = VekGlobal::mainWindow.load();
+  CResourceDetailTable::getRowByPubNo(paperId.c_str(), &row, "", true, "");
+  int mode = 3;
+  const std::string answer = FrameUtil::AskResumePractice(paperId, mode, "");
+  if (answer == "cancel") return;
   if (mode == 2) {
-    if (main != nullptr && ::PostMessage(main, WM_OPEN_VOICE_TEST, reinterpret_cast<WPARAM>(param), 0)) return true;
-    delete param;
-    return false;
+    FrameUtil::PostOpenModuleItem(paperId, "", row.PaperName.GetString(), answer);
+    return;
   }
+  auto* param = new MainWndMsgParam;
+  param->id = paperId.c_str();
+  param->subId = row.PaperName;  // the paper's name; `name` carries the (empty) homework id
+  param->sourceTitle = hostText.c_str();
   auto* extra = new MainWndMsgExtra;
   extra->text = answer.c_str();
   extra->kind = static_cast<unsigned char>(mode);
+  HWND main = VekGlobal::mainWindow.load();
   if (main != nullptr &&
       ::PostMessage(main, WM_OPEN_EXAMINE_ITEM, reinterpret_cast<WPARAM>(param), reinterpret_cast<LPARAM>(extra))) {
-    return true;
+    return;
   }
   delete param;
   delete extra;
-  return false;
 }

@@ -8,6 +8,7 @@
 #include "client/core/study_context.h"
 #include "client/db/base_opr.h"
 #include "client/mainframe/controller_factory.h"
+#include "client/mainframe/examine_handler.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/ui/common_control_ui.h"
 
@@ -31,7 +32,9 @@ class OpenSink : public CWindowWnd {
       std::unique_ptr<MainWndMsgParam> p(reinterpret_cast<MainWndMsgParam*>(wParam));
       std::unique_ptr<MainWndMsgExtra> e(uMsg == 1265 ? reinterpret_cast<MainWndMsgExtra*>(lParam) : nullptr);
       posted.push_back(std::to_string(uMsg) + " " + p->id.GetString() + " " + p->subId.GetString() +
-                       (e ? std::string(" ") + e->text.GetString() : std::string()));
+                       (e ? std::string(" ") + e->text.GetString() + " " + std::to_string(e->kind) : std::string()) +
+                       (p->name.IsEmpty() ? "" : " hw=" + std::string(p->name.GetString())) +
+                       (p->sourceTitle.IsEmpty() ? "" : " host=" + std::string(p->sourceTitle.GetString())));
     }
     return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
   }
@@ -133,7 +136,12 @@ TEST_F(ExaminePageTest, ColumnChoiceRebuildsFromTheDatabaseAndRowsOpenPapers) {
   c->Notify("ItemTag", 1000, click);  // not a work item
   c->Notify("WorkItem", 1000, click);
   ui_.PumpUntilIdle();
-  EXPECT_EQ(sink_->posted, std::vector<std::string>{"1265 1000 paper 1000 no"});
+  EXPECT_EQ(sink_->posted, std::vector<std::string>{"1265 1000 paper 1000 no 3"});
+
+  // A host window's text travels as the request's host name; the homework id stays empty.
+  CExamineHandler().OpenPaper("1001", "ZxxlDetailFrame");
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(sink_->posted.back(), "1265 1001 paper 1001 no 3 host=ZxxlDetailFrame");
 }
 
 }  // namespace

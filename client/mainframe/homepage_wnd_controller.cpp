@@ -269,7 +269,7 @@ void CHomepageWndController::OnClick(const CString& suffix, int number, TNotifyU
   if (suffix == "WorkItem") {
     CString paper;
     paper.Format("%d", number);
-    OpenPaperWithResume(paper, "");
+    FrameUtil::OpenPaperWithResume(paper.GetString(), "");
   } else if (suffix == "StudyInfoDetail" && msg.pSender != nullptr) {
     FrameUtil::ShowStudyInfoItem(nullptr, msg.pSender->GetUserData(), msg.pSender->GetText());
   } else if (suffix == "BtnCcCheck") {

@@ -44,9 +44,10 @@ class Sink : public CWindowWnd {
     if (uMsg == 1264 || uMsg == 1265 || uMsg == 1306) {
       std::unique_ptr<MainWndMsgParam> p(reinterpret_cast<MainWndMsgParam*>(wParam));
       std::string line = std::to_string(uMsg) + " " + p->id.GetString() + " " + p->subId.GetString();
-      if (uMsg == 1265) {
+      if (uMsg == 1264 || uMsg == 1265) {
         std::unique_ptr<MainWndMsgExtra> e(reinterpret_cast<MainWndMsgExtra*>(lParam));
-        line += std::string(" ") + e->text.GetString() + " " + std::to_string(e->kind);
+        if (e) line += std::string(" ") + e->text.GetString() + " " + std::to_string(e->kind);
+        if (!p->sourceTitle.IsEmpty()) line += std::string(" host=") + p->sourceTitle.GetString();
       }
       posted.push_back(line);
     }
@@ -223,7 +224,7 @@ TEST_F(HomepageTest, PaperClicksAskToResumeAndOpenTheExam) {
   click.sType = "dbclick";
   c->Notify("WorkItem", 104, click);  // only clicks count
   ui_.PumpUntilIdle();
-  EXPECT_EQ(sink_->posted, (std::vector<std::string>{"1241 0", "1264 102 paper 2", "1265 103 paper 3 yes 3"}));
+  EXPECT_EQ(sink_->posted, (std::vector<std::string>{"1241 0", "1264 102 paper 2 yes 2", "1265 103 paper 3 yes 3"}));
 }
 
 TEST_F(HomepageTest, BannerScriptKeepsEveryTextOneStringAndPageAddressesAreEncoded) {

@@ -52,9 +52,14 @@ LRESULT CMainFrameWnd::OnModuleControllerText(UINT uMsg, WPARAM wParam, LPARAM, 
   return 1;
 }
 
-// 1199, 1200: the essay controller's item and state (still to come): 0 without it.
-LRESULT CMainFrameWnd::OnModuleControllerRecord(UINT, WPARAM wParam, LPARAM, BOOL&) {
-  delete reinterpret_cast<MainWndTwoTexts*>(wParam);
+std::function<void(CWndController*, UINT, const CString&, const CString&)> MainFrameFeeds::essayRecord;
+
+// 1199 (an essay's score refreshed), 1200 (its draft changed): handed to the essay page when it
+// is current; the pair of texts is freed here. 0.
+LRESULT CMainFrameWnd::OnModuleControllerRecord(UINT uMsg, WPARAM wParam, LPARAM, BOOL&) {
+  std::unique_ptr<MainWndTwoTexts> texts(reinterpret_cast<MainWndTwoTexts*>(wParam));
+  const auto handOver = MainFrameFeeds::essayRecord;
+  if (texts && handOver && m_pController != nullptr) handOver(m_pController, uMsg, texts->first, texts->second);
   return 0;
 }
 

@@ -413,4 +413,8 @@ struct MainFrameFeeds {
   // The wrongbook page's answer to a paper download's end (its controller, the publish number,
   // the result), installed by that page; none: the end is dropped while that page is current.
   static std::function<void(CWndController*, const CString&, int)> wrongbookPaperDownloaded;
+  // The essay page's answer to 1199 (score refreshed) and 1200 (draft changed) of an essay: the
+  // current controller, the message, the essay id and the text; installed by the essay page,
+  // none: the messages are dropped.
+  static std::function<void(CWndController*, UINT, const CString&, const CString&)> essayRecord;
 };

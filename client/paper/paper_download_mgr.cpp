@@ -170,6 +170,11 @@ std::shared_ptr<CPaperV2Reader> CPaperDownloadMgr::GetReader(const CString& pape
   return readers_[paperId];
 }
 
+void CPaperDownloadMgr::SetReaderForTest(const CString& paperId, std::shared_ptr<CPaperV2Reader> reader) {
+  std::lock_guard<std::mutex> lock(lock_);
+  readers_[paperId] = std::move(reader);
+}
+
 void CPaperDownloadMgr::ClearAcquiredPapers() {
   std::lock_guard<std::mutex> lock(lock_);
   readers_.clear();

@@ -64,6 +64,8 @@ class CPaperDownloadMgr {
               const std::vector<CString>& extra);
   // The stored reader of the paper; empty when none.
   std::shared_ptr<CPaperV2Reader> GetReader(const CString& paperId);
+  // Stores a reader as a finished download does (tests of the windows that read it).
+  void SetReaderForTest(const CString& paperId, std::shared_ptr<CPaperV2Reader> reader);
   int InFlight() const { return inFlight_.load(); }
   // Forgets every paper fetched since the start, so that each is fetched again.
   void ClearAcquiredPapers();

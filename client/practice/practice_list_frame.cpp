@@ -160,7 +160,7 @@ bool CPracticeListFrame::OpenPaper(const CString& paper) {
   param->recreate = true;
   param->sourceTitle = ProductTexts::PageTitle("-同步练习-列表页");
   PostParam(WM_OPEN_PRACTICE_ITEM, param);
-  PracticeStatRecorder::GetInstance()->Record(paper);
+  PracticeStatRecorder::GetInstance()->RecordText(paper);
   return true;
 }
 

@@ -5,4 +5,6 @@ PracticeStatRecorder* PracticeStatRecorder::GetInstance() {
   return &instance;
 }
 
-void PracticeStatRecorder::Record(const CString&) {}
+void PracticeStatRecorder::Record(int, const CString&) {}
+
+void PracticeStatRecorder::RecordText(const CString&) {}

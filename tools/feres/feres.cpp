@@ -6,6 +6,7 @@
 #include "tools/feres/enprosody.h"
 #include "tools/feres/enlts.h"
 #include "tools/feres/rules.h"
+#include "tools/feres/unitables.h"
 
 #include "engine/text/normalise/fe_types.h"
 
@@ -156,6 +157,16 @@ result build_text(std::string_view layout, const std::filesystem::path& base) {
     } else if (word == "codetable") {
       std::vector<std::uint8_t> table = code_table_bytes(arg);
       if (table.empty()) return fail("unknown code table: " + arg);
+      cur.data.insert(cur.data.end(), table.begin(), table.end());
+    } else if (word == "tounicode") {
+      std::vector<std::uint8_t> table = to_unicode_bytes(arg);
+      if (table.empty()) return fail("unknown code page: " + arg);
+      cur.data.insert(cur.data.end(), table.begin(), table.end());
+    } else if (word == "gb18030ranges") {
+      std::vector<std::uint8_t> table = gb18030_range_bytes();
+      cur.data.insert(cur.data.end(), table.begin(), table.end());
+    } else if (word == "big5extra") {
+      std::vector<std::uint8_t> table = big5_extra_bytes();
       cur.data.insert(cur.data.end(), table.begin(), table.end());
     } else if (word == "rules") {
       std::filesystem::path p = base / arg;

@@ -1,7 +1,9 @@
 #include "engine/control/stepper/stepper.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/log.h"
@@ -155,6 +157,11 @@ int stepper::process(int left_time, int is_final) {
     return counter_ ? static_cast<double>(win::PerformanceCounter() - from) * 1000.0 / static_cast<double>(frequency_)
                     : 0.0;
   };
+  // Each module's time in this call (ready, first run, run, final run), for its timing line.
+  std::vector<double> spent_ms(run_order_.size(), -1.0);
+  auto charge = [&](std::size_t i, std::int64_t from) {
+    spent_ms[i] = std::max(spent_ms[i], 0.0) + elapsed_ms(from);
+  };
 
   if (first_) {
     for (auto& [m, priority] : run_order_) {
@@ -165,16 +172,27 @@ int stepper::process(int left_time, int is_final) {
     }
   }
   if (first_ && !is_final) {
-    for (auto& [m, priority] : run_order_)
-      if ((code = prepare(m)) != 0) break;
+    for (std::size_t i = 0; i < run_order_.size(); ++i) {
+      const std::int64_t from = win::PerformanceCounter();
+      code = prepare(run_order_[i].first);
+      charge(i, from);
+      if (code != 0) break;
+    }
     first_ = false;
   }
   if (is_final)
     for (auto& [m, priority] : run_order_) m->set_last(true);
 
-  for (auto& [m, priority] : run_order_) {
+  for (std::size_t i = 0; i < run_order_.size(); ++i) {
+    pexa::module_i* m = run_order_[i].first;
     if (code != 0 || stopped_) break;
-    if (!m->is_ready() && (code = prepare(m)) != 0) break;
+    std::int64_t step_start = win::PerformanceCounter();
+    if (!m->is_ready()) {
+      code = prepare(m);
+      charge(i, step_start);
+      if (code != 0) break;
+      step_start = win::PerformanceCounter();
+    }
     if (!m->is_ready()) continue;
     const int estimate = m->estimate_time(static_cast<std::uint32_t>(left_time));
     if (estimate >= budget && !is_final) {
@@ -190,16 +208,16 @@ int stepper::process(int left_time, int is_final) {
     if (counter_) run_end_ = win::PerformanceCounter();
     budget -= static_cast<std::int32_t>(elapsed_ms(run_start_));
     if (code != 0) {
+      charge(i, step_start);
       log_error("stepper::process module[%s]->run() return %x", m->name(), static_cast<unsigned>(code));
       break;
     }
-    if (is_final) {
-      code = m->final_run(0);
-      if (code != 0) {
-        log_error("stepper::process module[%s]->final_run() return %x", m->name(), static_cast<unsigned>(code));
-        if (std::strcmp(m->name(), "adp") != 0) break;
-        code = scom::ret_code(scom::ec::ok);
-      }
+    if (is_final) code = m->final_run(0);
+    charge(i, step_start);
+    if (is_final && code != 0) {
+      log_error("stepper::process module[%s]->final_run() return %x", m->name(), static_cast<unsigned>(code));
+      if (std::strcmp(m->name(), "adp") != 0) break;
+      code = scom::ret_code(scom::ec::ok);
     }
   }
 
@@ -211,9 +229,12 @@ int stepper::process(int left_time, int is_final) {
     }
   }
   finished_ = is_final != 0 || code != 0;
-  if (scom::module_logger())
+  if (scom::module_logger()) {
+    for (std::size_t i = 0; i < run_order_.size(); ++i)
+      if (spent_ms[i] >= 0) log_perf("stepper::module::%s %s %.03f msec.", run_order_[i].first->name(), "", spent_ms[i]);
     log_perf("%s %s %.03f msec.", "stepper::process", "",
              static_cast<double>(win::PerformanceCounter() - call_start) * 1e9 / static_cast<double>(frequency_) / 1e6);
+  }
   return code;
 }
 

@@ -302,6 +302,38 @@ TEST_F(Stepper, AModuleRunsOnlyWhenItsEstimateFitsTheTimeLeft) {
   win::SetClock(nullptr);
 }
 
+// Every call writes, at the timing level, each module's time in it (ready and first run, run,
+// final run) in run order; a module the call left alone (out of time) gets no line.
+TEST_F(Stepper, EachModuleThatWorkedInACallGetsATimingLine) {
+  testutil::ScratchDir dir("/tmp/vek-stepper-XXXXXX");
+  const std::string settings = dir / "log.ini", file = dir / "stepper.log";
+  std::ofstream(settings) << "[logger]\nfile = " << file << "\nlevel = 255\nflush = 1\n";
+  Log_Cfg_T base(file.c_str(), "Logging");
+  ASSERT_EQ(log_cfg_read_section(&base, settings.c_str(), "logger"), 0);
+  win::ManualClock clock(1000);
+  win::SetClock(&clock);
+  g_clock = &clock;
+  g_scripts["a"].cost_ms = 100;
+  g_scripts["b"].cost_ms = 40;
+  const pcd_set f = flow({"a", "b", "c"});
+  ASSERT_EQ(pcd.load_modules(&f), 0);
+  ASSERT_EQ(pcd.process(0, 0), 0);    // each is prepared: no time passes
+  ASSERT_EQ(pcd.process(130, 0), 0);  // a and b run; then c does not fit
+  ASSERT_EQ(pcd.process(0, 1), 0);    // the final call runs and final-runs all three
+  g_clock = nullptr;
+  win::SetClock(nullptr);
+  log_release();
+  const std::string text = testutil::ReadText(file);
+  std::vector<std::string> lines;
+  const std::string head = "stepper::module::";
+  for (std::size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1))
+    lines.push_back(text.substr(at + head.size(), text.find('\n', at) - at - head.size()));
+  EXPECT_EQ(lines, (std::vector<std::string>{"a  0.000 msec.", "b  0.000 msec.", "c  0.000 msec.",
+                                             "a  100.000 msec.", "b  40.000 msec.",
+                                             "a  100.000 msec.", "b  40.000 msec.", "c  0.000 msec."}))
+      << text;
+}
+
 TEST_F(Stepper, TheMakerOpensAndClosesItsProcedures) {
   pcd::stepper_mngr maker;
   ASSERT_EQ(maker.init(2), 0);

@@ -199,32 +199,44 @@ TEST(ScoreMapping, FinalAdjustRequests) {
 
 namespace {
 
-// The shipped read_sentence rows over the package's placeholder models, read from their files:
-// the chapter regression, the average of its one model, the final map and the score record.
-TEST(ScoreMapping, TheShippedSentenceRowsScoreTheChapter) {
+// The shipped read_sentence rows over the package's fitted models, read from their files: the
+// chapter regression first (then the four sub-scores and the words), the final map and the score
+// record. The chapter's total stays on the 0-5 scale and rises with the share of words read.
+float shipped_sentence_total(float integrity) {
   mapping_world w;
   w.u.module.copy_to("", w.u.root.find_child("read_sentence\\module\\scorecalc"));
-  ASSERT_EQ(w.u.load(), 0);
-  EXPECT_EQ(w.u.cfg.score_mapping.score_category, "score_regression_chpt");
+  EXPECT_EQ(w.u.load(), 0);
+  EXPECT_EQ(w.u.cfg.score_mapping.score_category.rfind("score_regression_chpt|", 0), 0u)
+      << w.u.cfg.score_mapping.score_category;
   const std::string en_dir = std::string(VEK_SOURCE_DIR) + "/data/engine/data/en/";
   sres::cost_weight_res lr;
   sres::pw_res pw;
-  ASSERT_EQ(lr.LoadFromTextFile((en_dir + "score_lr.txt").c_str(), true), 0);
-  ASSERT_EQ(pw.LoadFromTextFile((en_dir + "score_final_pw.txt").c_str(), true), 0);
+  EXPECT_EQ(lr.LoadFromTextFile((en_dir + "score_lr.txt").c_str(), true), 0);
+  EXPECT_EQ(pw.LoadFromTextFile((en_dir + "score_final_pw.txt").c_str(), true), 0);
   lr.set_name("score_lr");
   pw.set_name("score_final_pw");
   w.en.resources["score_lr"] = &lr;
   w.en.resources["score_final_pw"] = &pw;
   paper_info_mgr* rec = w.rec({});
-  eftr::score_list features{{"integrity", {0.7f, true}}, {"right_ratio", {0.2f, true}}};
+  eftr::score_list features{{"integrity", {integrity, true}}, {"right_ratio", {0.2f, true}}};
   put_private_record(&w.t.heap, rec->get_root(), "score_eftr", &features, 0, 0x101, 4, false);
   w.region("cn");
-  ASSERT_EQ(w.m.init(), 0);
-  ASSERT_EQ(w.m.ready(), 0);
-  ASSERT_EQ(w.m.final_run(0), 0);
+  EXPECT_EQ(w.m.init(), 0);
+  EXPECT_EQ(w.m.ready(), 0);
+  EXPECT_EQ(w.m.final_run(0), 0);
   tagPXEScoreResult r;
-  ASSERT_TRUE(w.record(rec->get_root(), &r));
-  EXPECT_NEAR(r.words[0], 3.5f, 1e-5);  // 5 x integrity
+  EXPECT_TRUE(w.record(rec->get_root(), &r));
+  return r.words[0];
+}
+
+TEST(ScoreMapping, TheShippedSentenceRowsScoreTheChapter) {
+  const float low = shipped_sentence_total(0.2f);
+  const float high = shipped_sentence_total(1.0f);
+  for (float total : {low, high}) {
+    EXPECT_GE(total, 0.0f);
+    EXPECT_LE(total, 5.0f);
+  }
+  EXPECT_GT(high, low);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "engine/framework/path.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
-#include "engine/framework/version.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/text/paper/binary_paper_layout.h"
@@ -22,6 +21,7 @@
 #include "engine/text/paper/node_factory.h"
 #include "engine/text/paper/paper_guards.h"
 #include "engine/text/paper/text_utils.h"
+#include "engine/text/txtfe/version_text.h"
 #include "platform/win/module.h"
 
 namespace {
@@ -130,14 +130,7 @@ void set_entry(char* entry, std::int32_t offset, std::int32_t size) {
   put_i32(entry + k_entry_data_size_at, size);
 }
 
-std::string head_version(const std::string& path) {
-  std::string version;
-  for (char c : scom::product_version(path.c_str())) {
-    if (c == ' ' || c == '\t') continue;
-    version += c == ',' ? '.' : c;
-  }
-  return version;
-}
+std::string head_version(const std::string& path) { return txtfe::product_version_text(path.c_str()); }
 
 }  // namespace paper_bin
 

@@ -31,7 +31,7 @@ inline constexpr std::int32_t k_version_at = 4, k_format_at = 68, k_tag_at = 132
 char* find_entry(char* buffer, std::int32_t capacity, const char* name);
 // Sets an entry's data offset and size.
 void set_entry(char* entry, std::int32_t offset, std::int32_t size);
-// The version text the head carries: the "ProductVersion" of the file without blanks, commas
+// The version text the head carries: the "ProductVersion" of the file without spaces, commas
 // turned into periods; empty without the file.
 std::string head_version(const std::string& path);
 }  // namespace paper_bin

@@ -1,0 +1,595 @@
+#include "client/practice/Essay/essay_prac_frame.h"
+
+#include <utility>
+#include <vector>
+
+#include "client/core/common_util.h"
+#include "client/core/file_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
+#include "client/core/log.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/message_window.h"
+#include "client/core/string_util.h"
+#include "client/core/thread_pool.h"
+#include "client/core/vek_global.h"
+#include "client/core/web_host.h"
+#include "client/core/window_messages.h"
+#include "client/db/essay_table.h"
+#include "client/db/homework_list.h"
+#include "client/db/user_tables.h"
+#include "client/practice/practice_stat_recorder.h"
+#include "client/server/net_check.h"
+#include "client/ui/cef_browser_ui.h"
+#include "client/ui/dialog_builder_callback.h"
+#include "client/ui/frame_makers.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr UINT kMarkSucceeded = 1201;   // from the job: a heap text with the new sequence id
+constexpr UINT kWebZoomChanged = 1273;  // from the web-view font window
+constexpr UINT kExamEssayClosed = 1255;
+constexpr UINT kReturnToMain = 1228;
+constexpr UINT kSelectWrongbook = 1286;
+constexpr UINT kReturnToSpecialTraining = 1311;
+constexpr UINT kSpecialTrainingFollowUp = 1310;
+constexpr UINT_PTR kUseTimeTimer = 1056;
+constexpr int kSubmitLoadingMs = 320000;
+
+// One job of the pool: it holds the run record, so a window closed mid-run costs nothing.
+class EssayPoolJob : public ThreadRequest {
+ public:
+  explicit EssayPoolJob(std::shared_ptr<EssayRun> run) : run_(std::move(run)) {}
+  int Execute() override {
+    essay_job::Run(*run_);
+    run_->finished.store(true);
+    delete this;
+    return 1;
+  }
+
+ private:
+  std::shared_ptr<EssayRun> run_;
+};
+
+CTabLayoutUI* EssayTabOf(CControlUI* c) {
+  return c != nullptr ? static_cast<CTabLayoutUI*>(c->GetInterface("TabLayout")) : nullptr;
+}
+
+CCefBrowserUI* EssayBrowserOf(CControlUI* c) {
+  return c != nullptr ? static_cast<CCefBrowserUI*>(c->GetInterface("CefBrowser")) : nullptr;
+}
+
+// The page's zoom follows the web-view font setting.
+void EssaySetWebViewZoom(CCefBrowserUI* page) {
+  if (page != nullptr) page->ExecuteJavaScriptFormat("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
+}
+
+// A text as a JavaScript string literal (JSON form).
+std::string EssayJsString(const CString& text) {
+  std::string out = "\"";
+  for (unsigned char c : std::string(text.GetString())) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '<': out += "\\u003c"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void EssaySetPaper(CCefBrowserUI* page, const CString& desc) {
+  if (page != nullptr) page->ExecuteJavaScriptFormat("setPaper(%s)", EssayJsString(desc).c_str());
+}
+
+}  // namespace
+
+CEssayPraticeFrame::CEssayPraticeFrame() = default;
+
+CEssayPraticeFrame::~CEssayPraticeFrame() {
+  if (m_hWnd != nullptr) ::KillTimer(m_hWnd, kUseTimeTimer);
+}
+
+void CEssayPraticeFrame::RegisterMaker() {
+  FrameMakers::Register("CEssayPraticeFrame", [](const FrameArgs& args) {
+    auto* frame = new CEssayPraticeFrame;
+    frame->SetHostName(args.Get<CString>(0));
+    frame->SetOpenOnResult(args.Get<bool>(1) ? 1 : 0);
+    frame->SetParam(args.Get<EssayPracParam>(2));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+}
+
+CControlUI* CEssayPraticeFrame::Find(const char* name) const {
+  return const_cast<CPaintManagerUI&>(m_pm).FindControl(name);
+}
+
+void CEssayPraticeFrame::PostToMain(UINT message, WPARAM wParam, LPARAM lParam) const {
+  HWND main = VekGlobal::mainWindow.load();
+  if (main == nullptr || !::PostMessage(main, message, wParam, lParam)) {
+    // Nobody takes the payload: free it by the message's kind.
+    if (message == WM_ESSAY_STATE) delete reinterpret_cast<MainWndTwoTexts*>(wParam);
+    if (message == kExamEssayClosed) delete reinterpret_cast<CString*>(wParam);
+    if (message == kReturnToSpecialTraining) delete reinterpret_cast<MainWndMsgParam*>(wParam);
+  }
+}
+
+int CEssayPraticeFrame::CountWords(const CString& text) {
+  std::string s = text.GetString();
+  for (char& c : s) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  std::string collapsed;
+  for (char c : s) {
+    if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
+    collapsed += c;
+  }
+  std::vector<std::string> pieces;
+  std::size_t from = 0;
+  for (std::size_t at; (at = collapsed.find(' ', from)) != std::string::npos; from = at + 1) {
+    pieces.push_back(collapsed.substr(from, at - from));
+  }
+  if (from < collapsed.size()) pieces.push_back(collapsed.substr(from));
+  if (!pieces.empty() && pieces.front().empty()) pieces.erase(pieces.begin());
+  return static_cast<int>(pieces.size());
+}
+
+CString CEssayPraticeFrame::ResultUrl(int envType, const CString& seqId) {
+  const CString base = EssayResultBase(envType);
+  if (base.IsEmpty()) return CString();
+  CString url;
+  url.Format("%s/zw/pc-result.html?seq_id=%s", base.GetString(), CStringUtil::UrlEncode(seqId, false).GetString());
+  return url;
+}
+
+void CEssayPraticeFrame::InitWindow() {
+  m_lbTitle = Find("lbTitle");
+  m_lbTextCount = Find("lbTextCount");
+  m_lbEdit = Find("lbEdit");
+  m_tbUnderPannel = EssayTabOf(Find("tbUnderPannel"));
+  m_tbViewPage = EssayTabOf(Find("tbViewPage"));
+  CControlUI* edit = Find("edPratice");
+  m_edPratice = edit != nullptr ? static_cast<CRichEditUI*>(edit->GetInterface("RichEdit")) : nullptr;
+  m_btnSubmit = Find("btnSubmit");
+  m_btnScore = Find("btnScore");
+  m_btnPratice = Find("btnPratice");
+  m_btnMax = Find("btnMax");
+  m_btnRestore = Find("btnRestore");
+  m_btnClose = Find("btnClose");
+  m_cefResult = EssayBrowserOf(Find("cefResult"));
+  m_cefSubject = EssayBrowserOf(Find("cefSubject"));
+
+  if (m_lbTitle != nullptr) m_lbTitle->SetText(m_param.Title.GetString());
+  if (m_edPratice != nullptr) {
+    m_edPratice->SetText(m_param.Draft.GetString());
+    m_edPratice->SetSel(m_edPratice->GetTextLength(), -1);
+  }
+  UpdateWordCount();
+  m_hadDraft = m_param.Draft.IsEmpty() ? 0 : 1;
+  if (m_edPratice != nullptr) ApplyThinScrollBar(m_edPratice);
+  const bool empty = m_edPratice == nullptr || m_edPratice->GetText().IsEmpty();
+  if (m_btnSubmit != nullptr) m_btnSubmit->SetEnabled(!empty);
+  if (m_lbEdit != nullptr) m_lbEdit->SetText(empty ? "开始写作" : "修改作文");
+  if (m_btnScore != nullptr) {
+    if (m_param.SeqID.IsEmpty()) {
+      m_btnScore->SetVisible(false);
+    } else {
+      m_btnScore->SetVisible(true);
+      if (m_param.HomeworkType != 3 || m_param.Marked != 0) {
+        m_btnScore->SetText("查看上回成绩");
+        m_btnScore->SetAttribute("bkimage", "file='Common/Icon_Check_Score.png' dest='110,6,128,24'");
+        m_btnScore->SetFixedWidth(120);
+      } else {
+        m_btnScore->SetText("上次成绩: 等待老师批阅");
+        m_btnScore->SetAttribute("bkimage", "file='Common/Icon_Check_Score.png' dest='150,6,168,24'");
+        m_btnScore->SetFixedWidth(170);
+      }
+      LoadResultPage(m_param.SeqID);
+    }
+  }
+  InitTopic();
+  ShowUnderPanel(0);
+  const bool viewing = !m_param.HomeworkID.IsEmpty() && FrameState::homeworkResultView.load();
+  ShowPage(viewing || m_openOnResult == 1 ? 1 : 0);
+  // The window keeps its input-method context: the window layer offers no per-window detach (the
+  // desktop's input method is one context for the whole program).
+  if (m_param.HomeworkType == 3) VEK_LOG(LOG_INFO, "essay type is HOMEWORK_TYPE_ESSAY_SPEC");
+  // Pasting stays refused unless the developer switch allows it.
+  if (CCommonUtil::GetTestIniValue("UI", "allow_paste") == "1") {
+    if (m_edPratice != nullptr) m_edPratice->SetAttribute("allowpaste", "true");
+    m_pasteAllowed = true;
+  }
+}
+
+void CEssayPraticeFrame::InitTopic() {
+  if (m_cefSubject != nullptr) {
+    m_cefSubject->LoadUrl(CCommonUtil::GetDataFolder() + "\\common\\pc-paper.html");
+    EssaySetWebViewZoom(m_cefSubject);
+  }
+  EssaySetPaper(m_cefSubject, m_param.Desc);
+  if (m_param.HasChild == 0) return;
+  if (CControlUI* ver = Find("VerSelect")) ver->SetVisible(true);
+  auto* hor = static_cast<CContainerUI*>(Find("HorSelect") != nullptr ? Find("HorSelect")->GetInterface("Container")
+                                                                        : nullptr);
+  if (hor == nullptr) return;
+  hor->RemoveAll();
+  const std::vector<CString> ids = CStringUtil::SplitByChar(m_param.ChildIDList, ',');
+  CDialogBuilder builder;
+  int n = 0;
+  for (const CString& id : ids) {
+    ++n;
+    CDialogBuilderCallbackEx callback;
+    CControlUI* built = builder.IsLoaded() ? builder.Create(&callback, &m_pm, nullptr)
+                                           : builder.Create("Layout\\Essay\\EssayChildOption.xml", nullptr, &callback,
+                                                            &m_pm, nullptr);
+    auto* option = built != nullptr ? static_cast<COptionUI*>(built->GetInterface("Option")) : nullptr;
+    if (option == nullptr) {
+      delete built;
+      continue;
+    }
+    CString text;
+    text.Format("选题%d", n);
+    option->SetText(text.GetString());
+    option->SetName((CString("OpDesc_") + id).GetString());
+    EssayRow child;
+    EssayTbl::GetEssayChild(id, child);
+    option->SetUserData(child.Desc.GetString());
+    hor->Add(option);
+    const bool select = m_param.Draft.IsEmpty() ? n == 1 : id == m_param.ActiveChildID;
+    if (select) option->Selected(true);
+  }
+}
+
+void CEssayPraticeFrame::Notify(TNotifyUI& msg) {
+  if (msg.sType == "click") {
+    OnClick(msg);
+  } else if (msg.sType == "textchanged") {
+    if (msg.pSender != nullptr && msg.pSender == m_edPratice) UpdateWordCount();
+  } else if (msg.sType == "selectchanged") {
+    OnTopicSelected(msg);
+  }
+}
+
+void CEssayPraticeFrame::OnTopicSelected(TNotifyUI& msg) {
+  if (msg.pSender == nullptr) return;
+  const CString name = msg.pSender->GetName().c_str();
+  if (name.Find("OpDesc") < 0) return;
+  std::vector<CString> pieces;
+  CStringUtil::SplitByCharKeepEmpty(name, '_', pieces);
+  if (pieces.size() != 2) return;
+  m_param.ActiveChildID = pieces[1];
+  EssayTbl::SetActiveChild(m_param.HomeworkID, m_param.ExamID, m_param.EssayID, m_param.ActiveChildID);
+  EssaySetPaper(m_cefSubject, msg.pSender->GetUserData().c_str());
+  if (m_lbEdit != nullptr) {
+    const bool empty = m_edPratice == nullptr || m_edPratice->GetText().IsEmpty();
+    CString text;
+    text.Format("%s（%s）", empty ? "开始写作" : "修改作文", msg.pSender->GetText().c_str());
+    m_lbEdit->SetText(text.GetString());
+  }
+  if (!m_param.SeqID.IsEmpty()) {
+    if (CControlUI* score = Find("hlScore")) score->SetVisible(true);
+  }
+}
+
+void CEssayPraticeFrame::OnTopicClick(TNotifyUI& msg) {
+  auto* clicked = msg.pSender != nullptr ? static_cast<COptionUI*>(msg.pSender->GetInterface("Option")) : nullptr;
+  if (clicked == nullptr || clicked->IsSelected()) return;
+  if (GetWordCount() > 0) {
+    const int answer = FrameUtil::ShowConfirm(m_hWnd, "{g 1}更换作文选题将会清空编辑中的作文\n是否确定更换选题?{/g}",
+                                              "", "", 0, 1, 0);
+    if (answer == 1) {
+      ClearEssay();
+      UpdateWordCount();
+    } else {
+      // The kit selects the clicked option after this click: select the old one again then.
+      COptionUI* previous = nullptr;
+      if (auto* hor = static_cast<CContainerUI*>(Find("HorSelect") != nullptr
+                                                     ? Find("HorSelect")->GetInterface("Container")
+                                                     : nullptr)) {
+        for (int i = 0; i < hor->GetCount(); ++i) {
+          auto* o = static_cast<COptionUI*>(hor->GetItemAt(i)->GetInterface("Option"));
+          if (o != nullptr && o->IsSelected()) previous = o;
+        }
+      }
+      const bool editing = m_tbUnderPannel != nullptr && m_tbUnderPannel->GetCurSel() == 1;
+      CMessageWindow::Post(m_hWnd, [this, previous, editing] {
+        if (previous != nullptr) previous->Selected(true);
+        if (editing) {
+          if (CControlUI* score = Find("hlScore")) score->SetVisible(false);
+          ShowUnderPanel(1);
+        }
+      });
+    }
+  }
+  ShowUnderPanel(0);
+}
+
+int CEssayPraticeFrame::GetWordCount() const {
+  return m_edPratice != nullptr ? CountWords(m_edPratice->GetText().c_str()) : 0;
+}
+
+void CEssayPraticeFrame::UpdateWordCount() {
+  const int count = GetWordCount();
+  if (m_btnSubmit != nullptr) m_btnSubmit->SetEnabled(count > 0);
+  if (m_lbTextCount != nullptr) {
+    CString text;
+    text.Format("字数:  %d", count);
+    m_lbTextCount->SetText(text.GetString());
+  }
+}
+
+void CEssayPraticeFrame::OnClick(TNotifyUI& msg) {
+  if (msg.pSender == nullptr) return;
+  const CString name = msg.pSender->GetName().c_str();
+  if (name == "btnMax") {
+    ::SendMessage(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  } else if (name == "btnRestore") {
+    ::SendMessage(m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+  } else if (name == "btnPratice") {
+    if (CControlUI* score = Find("hlScore")) score->SetVisible(false);
+    ShowUnderPanel(1);
+    if (m_statRecorded == 0) {
+      PracticeStatRecorder::GetInstance()->Record(4, m_param.EssayID);
+      m_statRecorded = 1;
+    }
+  } else if (name == "btnClose") {
+    OnCloseClick();
+  } else if (name == "btnSubmit") {
+    Submit();
+  } else if (name == "btnScore") {
+    ViewLastScore();
+  } else if (name == "BtnRank") {
+    FrameUtil::ShowScoreRank(m_hWnd, m_param.HomeworkID.GetString(), "");
+  } else if (name == "ViewZoom") {
+    FrameUtil::ShowWebViewFontConfig(m_hWnd, msg.pSender);
+  } else if (name == "BtnWrongbook") {
+    PostToMain(kReturnToMain, 0, 0);
+    PostToMain(kSelectWrongbook, 1, 0);
+  } else if (name.Find("OpDesc") >= 0) {
+    OnTopicClick(msg);
+  }
+}
+
+int CEssayPraticeFrame::ViewPage() const { return m_tbViewPage != nullptr ? m_tbViewPage->GetCurSel() : -1; }
+int CEssayPraticeFrame::UnderPanel() const {
+  return m_tbUnderPannel != nullptr ? m_tbUnderPannel->GetCurSel() : -1;
+}
+
+void CEssayPraticeFrame::ShowUnderPanel(int page) {
+  if (m_tbUnderPannel == nullptr) return;
+  m_tbUnderPannel->SetFixedHeight(page == 0 ? 100 : 287);
+  m_tbUnderPannel->SelectItem(page);
+}
+
+void CEssayPraticeFrame::ShowPage(int page) {
+  CCommonUtil::SetTranslateSwitch(m_param.HomeworkID, page == 1);
+  CControlUI* rank = Find("BtnRank");
+  if (page == 1) {
+    if (rank != nullptr) rank->SetVisible(HomeworkList::IsRankVisible(m_param.HomeworkID));
+    ShowUseTime(false);
+  } else {
+    if (rank != nullptr) rank->SetVisible(false);
+    ShowUseTime(true);
+  }
+  if (m_tbViewPage != nullptr) m_tbViewPage->SelectItem(page);
+}
+
+void CEssayPraticeFrame::ShowUseTime(bool show) {
+  if (!IsNonZeroText(m_param.HomeworkID)) return;
+  CControlUI* label = Find("UseTime");
+  if (label == nullptr || label->IsVisible() == show) return;
+  label->SetVisible(show);
+  if (show) {
+    UpdateUseTime();
+    ::SetTimer(m_hWnd, kUseTimeTimer, 1000, nullptr);
+  } else {
+    ::KillTimer(m_hWnd, kUseTimeTimer);
+  }
+}
+
+void CEssayPraticeFrame::UpdateUseTime() {
+  if (CControlUI* label = Find("UseTime")) label->SetText(CCommonUtil::FormatMinSec(0).GetString());
+}
+
+LRESULT CEssayPraticeFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+  if (wParam == kUseTimeTimer) UpdateUseTime();
+  bHandled = TRUE;
+  return 0;
+}
+
+int CEssayPraticeFrame::RunJob(int action, int timeoutMs) {
+  if (RunOutstanding()) {
+    VEK_LOG(LOG_WARNING, "essay job still running, request refused");
+    return -1;
+  }
+  auto run = std::make_shared<EssayRun>();
+  run->action = action;
+  run->param = m_param;
+  run->text = m_edPratice != nullptr ? CString(m_edPratice->GetText().c_str()) : CString();
+  run->window = m_hWnd;
+  m_run = run;
+  auto* job = new EssayPoolJob(run);
+  if (!VekGlobal::GetThreadPool().PostRequest(job)) {
+    delete job;
+    m_run.reset();
+    return -1;
+  }
+  const int code = FrameUtil::ShowLoading(m_hWnd, 0, timeoutMs);
+  // The loading window may give up before the job ends: what the job leaves later is not applied.
+  if (run->finished.load()) ApplyRun(*run);
+  return code;
+}
+
+void CEssayPraticeFrame::ApplyRun(const EssayRun& run) {
+  if (run.marked) {
+    m_param.SeqID = run.SeqID;
+    m_param.Point = run.Point;
+    m_markedFlag = 1;
+  }
+  if (run.scoresFetched) {
+    m_param.Point = run.Point;
+    m_param.AvgPoint = run.AvgPoint;
+    m_param.MaxScore = run.MaxScore;
+    if (m_edPratice != nullptr) m_edPratice->SetText("");
+    m_param.Draft.Empty();
+  }
+  if (!run.mismatchMsg.IsEmpty()) m_mismatchMsg = run.mismatchMsg;
+}
+
+void CEssayPraticeFrame::Submit() {
+  if (RunOutstanding()) {
+    FrameUtil::ShowInfo(m_hWnd, "评分中, 请稍候", "确定", -1, -1, 0, false, true);
+    return;
+  }
+  ShowPage(2);
+  const int code = RunJob(1, kSubmitLoadingMs);
+  switch (code) {
+    case -2:
+      FrameUtil::ShowInfo(m_hWnd, "{g 1}该练习老师已经批改过, 不可以重复练习哦\n请退出并刷新练习列表~{/g}", "我知道了", -1,
+                          -1, 0, false, true);
+      ShowPage(0);
+      break;
+    case -1:
+      ShowMarkFailed();
+      break;
+    case -3:
+      if (m_mismatchMsg.IsEmpty()) m_mismatchMsg = "文本不和题意, 请修改";
+      FrameUtil::ShowInfo(m_hWnd, m_mismatchMsg.GetString(), "确定", -1, -1, 0, false, true);
+      m_mismatchMsg.Empty();
+      if (m_tbViewPage != nullptr) m_tbViewPage->SelectItem(0);
+      break;
+    case -4: {
+      CControlUI* wrongbook = Find("BtnWrongbook");
+      if (wrongbook == nullptr) break;
+      wrongbook->SetVisible(true);
+      HWND self = m_hWnd;
+      CMessageWindow::PostDelayed(m_hWnd, 500, [self, wrongbook] {
+        FrameUtil::ShowWrongbookTip(self, wrongbook->GetPos());
+      });
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CEssayPraticeFrame::ShowMarkedResult(const CString& seqId) {
+  m_param.SeqID = seqId;
+  LoadResultPage(m_param.SeqID);
+  ShowPage(1);
+  if (!FrameState::homeworkResultView.load() && IsNonZeroText(m_param.HomeworkID)) {
+    CHomeworkTime::Instance()->SetEnd(m_param.HomeworkID, true, false, true);
+  }
+  if (FrameUtil::ShowHomeworkFail(m_hWnd, m_param.HomeworkID) == -1) {
+    FrameUtil::ShowHomeworkFeedback(m_hWnd, m_param.HomeworkID, 3000);
+  }
+}
+
+void CEssayPraticeFrame::LoadResultPage(const CString& seqId) {
+  if (seqId.IsEmpty()) {
+    ShowMarkFailed();
+    return;
+  }
+  const CString url = ResultUrl(GetEnvType(), seqId);
+  if (m_cefResult == nullptr) return;
+  m_cefResult->LoadUrl(url);
+  EssaySetWebViewZoom(m_cefResult);
+}
+
+void CEssayPraticeFrame::ShowMarkFailed() {
+  FrameUtil::ShowInfo(m_hWnd, "评分失败，请重试", "确定", -1, -1, 0, false, true);
+  ShowPage(0);
+}
+
+void CEssayPraticeFrame::ViewLastScore() {
+  if (CNetCheck::IsNetworkAvailable()) {
+    ShowPage(1);
+  } else {
+    FrameUtil::ShowInfo(m_hWnd, "当前无网络，无法查看历史成绩", "确定", -1, -1, 0, false, true);
+  }
+}
+
+void CEssayPraticeFrame::SaveDraft(bool force) {
+  if (!force && GetWordCount() == 0 && m_hadDraft == 0) return;
+  const CString draft = m_edPratice != nullptr ? CString(m_edPratice->GetText().c_str()) : CString();
+  if (m_param.Mode == 2) {
+    EssayTbl::UpdateDraft(m_param.EssayID, draft);
+    PostToMain(WM_ESSAY_STATE, reinterpret_cast<WPARAM>(new MainWndTwoTexts{m_param.EssayID, draft}), 0);
+  } else if (m_param.Mode == 0) {
+    EssayTbl::UpdateExDraft(EssayTbl::kHomeworkTable, m_param.HomeworkID, m_param.EssayID, draft, "");
+  } else if (m_param.Mode == 1) {
+    EssayTbl::UpdateExDraft(EssayTbl::kExamTable, m_param.ExamID, m_param.EssayID, draft, "");
+  }
+}
+
+void CEssayPraticeFrame::ClearEssay() {
+  if (m_edPratice != nullptr) m_edPratice->SetText("");
+  m_param.Draft.Empty();
+  SaveDraft(true);
+}
+
+void CEssayPraticeFrame::OnCloseClick() {
+  const int page = ViewPage();
+  if (page == 0 || page == 2) {
+    SaveDraft(false);
+  } else if (page == 1 && m_markedFlag != 0) {
+    m_markedFlag = 0;
+    RunJob(2, 0);
+  }
+  if (m_param.Mode == 1) {
+    PostToMain(kExamEssayClosed, reinterpret_cast<WPARAM>(new CString(m_param.ExamID)), 0);
+  } else if (m_hostName == kHostSpecialTraining) {
+    auto* request = new MainWndMsgParam;
+    request->recreate = false;
+    request->followUpMsg = kSpecialTrainingFollowUp;
+    PostToMain(kReturnToSpecialTraining, reinterpret_cast<WPARAM>(request), 0);
+  } else {
+    PostToMain(kReturnToMain, 0, 0);
+  }
+}
+
+LRESULT CEssayPraticeFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  if (uMsg == kMarkSucceeded) {
+    std::unique_ptr<CString> seq(reinterpret_cast<CString*>(wParam));
+    // Posted only after a mark succeeded, also when the loading window gave up first.
+    m_markedFlag = 1;
+    ShowMarkedResult(seq ? *seq : CString());
+    return 0;
+  }
+  if (uMsg == kWebZoomChanged) {
+    EssaySetWebViewZoom(m_cefSubject);
+    EssaySetWebViewZoom(m_cefResult);
+    return 0;
+  }
+  if (uMsg == WM_KEYUP && m_edPratice != nullptr && m_pm.GetFocus() == m_edPratice) UpdateWordCount();
+  return FrameSkeleton::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+}
+
+LRESULT CEssayPraticeFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  const bool wasZoomed = (::GetWindowLongPtr(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) != 0;
+  const LRESULT result = FrameSkeleton::OnSysCommand(uMsg, wParam, lParam, bHandled);
+  const bool nowZoomed = (::GetWindowLongPtr(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) != 0;
+  if (wasZoomed != nowZoomed) {
+    if (m_btnMax != nullptr) m_btnMax->SetVisible(!nowZoomed);
+    if (m_btnRestore != nullptr) m_btnRestore->SetVisible(nowZoomed);
+  }
+  return result;
+}
+
+LRESULT CEssayPraticeFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  if (m_hWnd != nullptr) ::KillTimer(m_hWnd, kUseTimeTimer);
+  return FrameSkeleton::OnClose(uMsg, wParam, lParam, bHandled);
+}

@@ -1,0 +1,247 @@
+// Benchmark of what a read-aloud answer costs in process: espeak-ng readings of a few school
+// sentences, each scored on the shipped read_sentence chain through the interface library (a
+// copied engine home), whole in one append. Per answer and run: the whole answer's time (from the
+// item's begin until the engine reports it finished) against the audio's length, and each
+// module's time from the procedure's timing lines in the module log (perf level, one line a module
+// and call: "stepper::module::<name>", its ready, first run, run and final run), summed over the
+// answer's calls: the aligning chain (speechproc, decinvoke, featextract) beside scorecalc and
+// exceptcheck.
+// Each answer is scored once to warm up, then RUNS times; the medians go into a Markdown table for
+// docs/performance.md. With --labels, every timing label's median time is printed too.
+//   score_cost_bench [RUNS] [--labels]
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/api/testutil/pexapi_home.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/espeakset/testutil/espeak_speech.h"
+
+namespace score_cost_bench {
+
+using namespace pexapi_test;
+
+// The answers: sentences of the school reading, in this order.
+constexpr std::size_t kAnswerSentences[] = {0, 3, 7, 12, 18};
+
+// The modules whose timing lines are summed, in the table's order.
+constexpr const char* kModules[] = {"textproc", "speechproc", "decinvoke", "featextract", "exceptcheck", "scorecalc"};
+
+void set_key(const fs::path& unit, const std::string& section, const std::string& key, const std::string& value) {
+  std::string text = testutil::ReadText(unit.string());
+  const std::size_t at = text.find("[" + section + "]\n");
+  const std::size_t k = at == std::string::npos ? at : text.find("\n" + key + " = ", at);
+  if (k == std::string::npos) {
+    std::fprintf(stderr, "score_cost_bench: no key %s in [%s] of %s\n", key.c_str(), section.c_str(), unit.c_str());
+    std::exit(1);
+  }
+  const std::size_t end = text.find('\n', k + 1);
+  text.replace(k + 1, end - k - 1, key + " = " + value);
+  testutil::WriteText(unit.string(), text);
+}
+
+// The module logs' lines written since the last call (every file of the log folder, so that a
+// rotated log loses nothing).
+struct log_reader {
+  fs::path folder;
+  std::map<fs::path, std::uintmax_t> seen;
+  std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->path().extension() != ".log") continue;
+      std::uintmax_t& offset = seen[it->path()];
+      std::ifstream in(it->path(), std::ios::binary);
+      in.seekg(0, std::ios::end);
+      const auto size = static_cast<std::uintmax_t>(in.tellg());
+      if (size < offset) offset = 0;
+      in.seekg(static_cast<std::streamoff>(offset));
+      std::string chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::size_t last = chunk.rfind('\n');
+      if (last == std::string::npos) continue;
+      offset += last + 1;
+      for (std::size_t from = 0; from <= last;) {
+        const std::size_t nl = chunk.find('\n', from);
+        out.push_back(chunk.substr(from, nl - from));
+        from = nl + 1;
+      }
+    }
+    return out;
+  }
+};
+
+// A timing line's label ("<module>::<part>::<step>") and milliseconds; false for other lines.
+bool timing_of(const std::string& line, std::string& label, double& ms) {
+  const std::size_t tail = line.rfind(" msec.");
+  if (tail == std::string::npos) return false;
+  const std::size_t num = line.rfind(' ', tail - 1);
+  if (num == std::string::npos) return false;
+  ms = std::atof(line.c_str() + num + 1);
+  // The label is the first word with "::" before the figure.
+  std::size_t at = line.find("::");
+  if (at == std::string::npos || at > num) return false;
+  std::size_t b = line.rfind(' ', at);
+  b = b == std::string::npos ? 0 : b + 1;
+  const std::size_t e = line.find(' ', at);
+  label = line.substr(b, e - b);
+  return true;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct finished {
+  static std::atomic<int>& count() {
+    static std::atomic<int> n{0};
+    return n;
+  }
+  static int on_status(HPXEINST, int kind, int, void*, void*) {
+    if (kind == 2) ++count();
+    return 0;
+  }
+};
+
+struct run_figures {
+  double whole_ms = 0;
+  float score = -1;
+  std::map<std::string, double> label_ms;
+};
+
+// One answer scored whole; false when the engine refused it or did not finish in 120 s.
+bool score_once(const pexapi_lib& pxe, log_reader& logs, const std::string& paper, const std::string& wav,
+                run_figures& out) {
+  (void)logs.lines();
+  using clock = std::chrono::steady_clock;
+  HPXEINST h = 0;
+  const int done = finished::count();
+  const auto t0 = clock::now();
+  if (pxe.pxeCreateInstance(&h, nullptr, nullptr) != 0 || pxe.pxeSetParam(h, "category", "read_sentence", 13) != 0 ||
+      pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &finished::on_status, nullptr) != 0 ||
+      pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size())) != 0 || pxe.pxeInputFinish(h, nullptr) != 0)
+    return false;
+  while (finished::count() <= done && clock::now() - t0 < std::chrono::seconds(120))
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  out.whole_ms = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+  if (finished::count() <= done) return false;
+  PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
+  int pron = 0, exception = 0, begin = 0, end = 0;
+  std::vector<char> name(3200, '\0');
+  pxe.pxeGetResult(h, &whole, &out.score, &pron, &exception, name.data(), &begin, &end);
+  pxe.pxeDestroyInstance(&h);
+  // The timing lines of this answer (the log is written as the modules run; give its writer a moment).
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (const std::string& line : logs.lines()) {
+    std::string label;
+    double ms = 0;
+    if (timing_of(line, label, ms)) out.label_ms[label] += ms;
+  }
+  return true;
+}
+
+double module_ms(const run_figures& r, const std::string& module) {
+  double sum = 0;
+  for (const auto& [label, ms] : r.label_ms)
+    if (label == "stepper::module::" + module) sum += ms;
+  return sum;
+}
+
+int run(int argc, char** argv) {
+  int runs = 5;
+  bool labels = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--labels") == 0)
+      labels = true;
+    else
+      runs = std::max(1, std::atoi(argv[i]));
+  }
+  // The readings first, in a fixed order (the synthesiser's output depends on what it spoke before).
+  std::vector<std::string> texts, wavs;
+  for (std::size_t i : kAnswerSentences) {
+    texts.emplace_back(espeak_fixture::kSchoolSentences[i]);
+    wavs.push_back(espeak_fixture::speak_wav(texts.back(), 0.5, 0.5));
+    if (wavs.back().size() <= 44) {
+      std::fprintf(stderr, "score_cost_bench: espeak-ng gave no speech\n");
+      return 1;
+    }
+  }
+
+  engine_home home;
+  home.set_log_level("low");
+  set_key(home.root / "cfg" / "pexa.cfu", "architecture\\logger", "level", "71");  // warnings and timing lines
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  if (pxe.pxeInitialize(nullptr) != 0) {
+    std::fprintf(stderr, "score_cost_bench: the engine did not start\n%s\n", home.all_logs().substr(0, 4000).c_str());
+    return 1;
+  }
+  log_reader logs{home.root / "log"};
+
+  std::printf("| answer | audio (s) | total | whole answer (ms) | share of the audio | textproc (ms) | speechproc (ms) "
+              "| decinvoke (ms) | featextract (ms) | exceptcheck (ms) | scorecalc (ms) | other modules (ms) |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::map<std::string, std::vector<double>> all_labels;
+  double worst_share = 0;
+  for (std::size_t a = 0; a < texts.size(); ++a) {
+    const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(texts[a]));
+    const double audio_s = static_cast<double>(wavs[a].size() - 44) / 2 / 16000;
+    run_figures warm;
+    if (!score_once(pxe, logs, paper, wavs[a], warm)) {
+      std::fprintf(stderr, "score_cost_bench: answer %zu was not scored\n%s\n", a, home.all_logs().substr(0, 4000).c_str());
+      return 1;
+    }
+    std::vector<double> whole;
+    std::map<std::string, std::vector<double>> per_module;
+    float score = warm.score;
+    for (int r = 0; r < runs; ++r) {
+      run_figures f;
+      if (!score_once(pxe, logs, paper, wavs[a], f)) {
+        std::fprintf(stderr, "score_cost_bench: answer %zu run %d was not scored\n", a, r);
+        return 1;
+      }
+      whole.push_back(f.whole_ms);
+      score = f.score;
+      double other = 0;
+      for (const auto& [label, ms] : f.label_ms)
+        if (label.rfind("stepper::module::", 0) == 0) other += ms;
+      for (const char* m : kModules) {
+        per_module[m].push_back(module_ms(f, m));
+        other -= per_module[m].back();
+      }
+      per_module["other"].push_back(other);
+      for (const auto& [label, ms] : f.label_ms) all_labels[label].push_back(ms);
+    }
+    const double w = median(whole);
+    const double share = w / (audio_s * 1000);
+    worst_share = std::max(worst_share, share);
+    std::printf("| \"%s\" | %.2f | %.2f | %.1f | %.2f %% |", texts[a].c_str(), audio_s, score, w, share * 100);
+    for (const char* m : kModules) std::printf(" %.2f |", median(per_module[m]));
+    std::printf(" %.2f |\n", median(per_module["other"]));
+  }
+  std::printf("\nmedian of %d runs per answer; highest share of the audio: %.2f %% (goal <= 2 %%)\n", runs,
+              worst_share * 100);
+  if (labels) {
+    std::printf("\n| timing label | median per answer run (ms) | lines |\n|---|---|---|\n");
+    for (const auto& [label, v] : all_labels) std::printf("| %s | %.3f | %zu |\n", label.c_str(), median(v), v.size());
+  }
+  pxe.pxeUninitialize();
+  return 0;
+}
+
+}  // namespace score_cost_bench
+
+int main(int argc, char** argv) { return score_cost_bench::run(argc, argv); }
