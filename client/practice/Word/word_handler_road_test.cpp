@@ -145,7 +145,13 @@ TEST_F(WordRoadTest, SpokenWordsScoreOnTheEngineBehindTheOnlineFileRoute) {
   EXPECT_GE(apple.resultfs, 0.0);
   EXPECT_LE(apple.resultfs, 5.0);
   EXPECT_EQ(apple.category, "read_word");
-  EXPECT_NE(apple.resultxml.Find("<read_word content=\"apple\""), -1) << apple.resultxml.GetString();
+  // The recognised paper's root names the word (its attributes come in name order).
+  const int root = apple.resultxml.Find("<rec_paper>");
+  ASSERT_NE(root, -1) << apple.resultxml.GetString();
+  const int word = apple.resultxml.Find("<read_word ", root);
+  ASSERT_NE(word, -1) << apple.resultxml.GetString();
+  const int end = apple.resultxml.Find(">", word);
+  EXPECT_NE(apple.resultxml.Mid(word, end - word).Find("content=\"apple\""), -1) << apple.resultxml.GetString();
   EXPECT_NE(apple.xml_url.Find("/xml/seq-1.xml"), -1) << apple.xml_url.GetString();
   std::vector<fake::OnlineScoreService::ScoredJob> jobs = online_->ScoredJobs();
   ASSERT_EQ(jobs.size(), 1u);

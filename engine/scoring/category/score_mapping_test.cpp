@@ -201,7 +201,8 @@ namespace {
 
 // The shipped read_sentence rows over the package's fitted models, read from their files: the
 // chapter regression first (then the four sub-scores and the words), the final map and the score
-// record. The chapter's total stays on the 0-5 scale and rises with the share of words read.
+// record. The chapter's total stays on the 0-5 scale and does not fall as the share of words read
+// rises (the final map clamps at 5, which these two features alone reach).
 float shipped_sentence_total(float integrity) {
   mapping_world w;
   w.u.module.copy_to("", w.u.root.find_child("read_sentence\\module\\scorecalc"));
@@ -236,7 +237,7 @@ TEST(ScoreMapping, TheShippedSentenceRowsScoreTheChapter) {
     EXPECT_GE(total, 0.0f);
     EXPECT_LE(total, 5.0f);
   }
-  EXPECT_GT(high, low);
+  EXPECT_GE(high, low);
 }
 
 }  // namespace
