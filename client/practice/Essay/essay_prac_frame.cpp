@@ -30,12 +30,6 @@ using namespace DuiLib;
 namespace {
 
 constexpr UINT kMarkSucceeded = 1201;   // from the job: a heap text with the new sequence id
-constexpr UINT kWebZoomChanged = 1273;  // from the web-view font window
-constexpr UINT kExamEssayClosed = 1255;
-constexpr UINT kReturnToMain = 1228;
-constexpr UINT kSelectWrongbook = 1286;
-constexpr UINT kReturnToSpecialTraining = 1311;
-constexpr UINT kSpecialTrainingFollowUp = 1310;
 constexpr UINT_PTR kUseTimeTimer = 1056;
 constexpr int kSubmitLoadingMs = 320000;
 
@@ -122,8 +116,8 @@ void CEssayPraticeFrame::PostToMain(UINT message, WPARAM wParam, LPARAM lParam) 
   if (main == nullptr || !::PostMessage(main, message, wParam, lParam)) {
     // Nobody takes the payload: free it by the message's kind.
     if (message == WM_ESSAY_STATE) delete reinterpret_cast<MainWndTwoTexts*>(wParam);
-    if (message == kExamEssayClosed) delete reinterpret_cast<CString*>(wParam);
-    if (message == kReturnToSpecialTraining) delete reinterpret_cast<MainWndMsgParam*>(wParam);
+    if (message == WM_WRITE_TEXT) delete reinterpret_cast<CString*>(wParam);
+    if (message == WM_OPEN_ZXXL_DETAIL) delete reinterpret_cast<MainWndMsgParam*>(wParam);
   }
 }
 
@@ -356,8 +350,8 @@ void CEssayPraticeFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "ViewZoom") {
     FrameUtil::ShowWebViewFontConfig(m_hWnd, msg.pSender);
   } else if (name == "BtnWrongbook") {
-    PostToMain(kReturnToMain, 0, 0);
-    PostToMain(kSelectWrongbook, 1, 0);
+    PostToMain(WM_RETURN_TO_MAIN, 0, 0);
+    PostToMain(WM_MAIN_WRONGBOOK, 1, 0);
   } else if (name.Find("OpDesc") >= 0) {
     OnTopicClick(msg);
   }
@@ -550,14 +544,14 @@ void CEssayPraticeFrame::OnCloseClick() {
     RunJob(2, 0);
   }
   if (m_param.Mode == 1) {
-    PostToMain(kExamEssayClosed, reinterpret_cast<WPARAM>(new CString(m_param.ExamID)), 0);
+    PostToMain(WM_WRITE_TEXT, reinterpret_cast<WPARAM>(new CString(m_param.ExamID)), 0);
   } else if (m_hostName == kHostSpecialTraining) {
     auto* request = new MainWndMsgParam;
     request->recreate = false;
-    request->followUpMsg = kSpecialTrainingFollowUp;
-    PostToMain(kReturnToSpecialTraining, reinterpret_cast<WPARAM>(request), 0);
+    request->followUpMsg = WM_REFRESH_LIST;
+    PostToMain(WM_OPEN_ZXXL_DETAIL, reinterpret_cast<WPARAM>(request), 0);
   } else {
-    PostToMain(kReturnToMain, 0, 0);
+    PostToMain(WM_RETURN_TO_MAIN, 0, 0);
   }
 }
 
@@ -569,7 +563,7 @@ LRESULT CEssayPraticeFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM
     ShowMarkedResult(seq ? *seq : CString());
     return 0;
   }
-  if (uMsg == kWebZoomChanged) {
+  if (uMsg == WM_APPLY_ZOOM) {
     EssaySetWebViewZoom(m_cefSubject);
     EssaySetWebViewZoom(m_cefResult);
     return 0;

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr UINT kMarkSucceededMsg = 1201;
-constexpr UINT kLoginRefusedMsg = 1266;
 constexpr int kLoginRefused = 91007;
 std::atomic<int> g_historyPauseMs{1000};
 
@@ -216,7 +215,7 @@ int Run(EssayRun& run) {
   // The results are complete before the loading window hands the code to the window.
   run.finished.store(true);
   FrameUtil::CloseLoading(run.code);
-  if (run.code == -1000) EssayPostMain(kLoginRefusedMsg, 0);
+  if (run.code == -1000) EssayPostMain(WM_HOMEWORK_EXPIRED, 0);
   return run.code;
 }
 
