@@ -5,6 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/spellsound/letter_classes.h"
+
 namespace lts {
 
 namespace {
@@ -14,35 +16,7 @@ const char* const convert_phone_names[49] = {
     "v",  "b",  "d",  "g",  "m",  "n",  "l",  "ng", "y",  "w",  "el", "aa", "ah", "aw", "ay", "oo", "oy",
     "ao", "ae", "eh", "ey", "ar", "ax", "ow", "er", "ih", "ir", "iy", "uh", "ur", "uw", "0"};
 
-// The choice lists by letter, classes separated by '|'.
-const char* const convert_us_lists[26] = {
-    "aa|ah|ae|ey|ax|0|ih|ao|eh r|eh|aw|ow",
-    "b|0",
-    "s|k|0|ch|sh",
-    "d|0|t|jh",
-    "ax|eh|ey|ih|ih r|iy|er|iy|0|eh r|y uw|uw ax|uw|y ax|ow",
-    "f|0|v",
-    "g|jh|0|zh|f",
-    "hh|0",
-    "ih|iy|ax|ay|er|0|y ax|ay ax|v|y",
-    "jh|zh",
-    "k|0|k ax",
-    "l|ax l|0|l|eh l",
-    "m|0|ax m|m ax",
-    "n|ng|0|n|eh n",
-    "ah|ao|aa|ax|aw|er|0|ow|uw|uh|oy|w ah|w aa|w ax",
-    "p|0|f",
-    "k|k w",
-    "r|0|er",
-    "s|z|sh|0|zh",
-    "t|sh|th|0|dh|ch",
-    "uh|ah|y uw|0|uw|y uh|ax|er|y er|ih|w|y ax|ax w",
-    "v",
-    "w|0",
-    "k s|g z|k sh",
-    "ih|iy|y|ax|ay|0",
-    "s|z|zh|0|t s",
-};
+// The British choice lists by letter, classes separated by '|' (the American ones: letter_classes.h).
 const char* const convert_uk_lists[26] = {
     "ih|aa|ar|oo|ae|ah|eh|0|ey|ao|ax",
     "0|b",
@@ -98,7 +72,7 @@ struct convert_tables {
   std::vector<choice> lists[2][26];
   convert_tables() {
     for (int l = 0; l < 26; ++l) {
-      lists[accent_us][l] = convert_parse_list(convert_us_lists[l]);
+      lists[accent_us][l] = convert_parse_list(kUsLetterClasses[l]);
       lists[accent_uk][l] = convert_parse_list(convert_uk_lists[l]);
     }
   }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/spellsound/letter_classes.h"
 #include "engine/text/normalise/en_utterance.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/phones.h"
@@ -37,34 +38,7 @@ const fe_id en_lts_tree_ids[27] = {
 };
 
 namespace {
-const char* const class_texts[26] = {
-    "aa|ah|ae|ey|ax|0|ih|ao|eh r|eh|aw|ow",
-    "b|0",
-    "s|k|0|ch|sh",
-    "d|0|t|jh",
-    "ax|eh|ey|ih|ih r|iy|er|iy|0|eh r|y uw|uw ax|uw|y ax|ow",
-    "f|0|v",
-    "g|jh|0|zh|f",
-    "hh|0",
-    "ih|iy|ax|ay|er|0|y ax|ay ax|v|y",
-    "jh|zh",
-    "k|0|k ax",
-    "l|ax l|0|l|eh l",
-    "m|0|ax m|m ax",
-    "n|ng|0|n|eh n",
-    "ah|ao|aa|ax|aw|er|0|ow|uw|uh|oy|w ah|w aa|w ax",
-    "p|0|f",
-    "k|k w",
-    "r|0|er",
-    "s|z|sh|0|zh",
-    "t|sh|th|0|dh|ch",
-    "uh|ah|y uw|0|uw|y uh|ax|er|y er|ih|w|y ax|ax w",
-    "v",
-    "w|0",
-    "k s|g z|k sh",
-    "ih|iy|y|ax|ay|0",
-    "s|z|zh|0|t s",
-};
+const auto& class_texts = lts::kUsLetterClasses;
 
 std::uint8_t phone_of(const char* name, std::size_t n) {
   if (n == 1 && name[0] == '0') return en_lts_silent;
