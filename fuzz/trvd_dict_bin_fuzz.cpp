@@ -16,7 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!w) __builtin_trap();
     d.word_phone_count(w);
     d.unit_count(w);
-    if (i > 0 && d.word_to_id(w) != i) __builtin_trap();  // "NULL" (0) has no look-up
+    // A look-up answers an entry of the dictionary or none: the load does not check the order of
+    // a damaged file's word index, so the entry found may not be this one.
+    const int id = d.word_to_id(w);
+    if (id < -1 || id >= d.word_count()) __builtin_trap();
   }
   return 0;
 }

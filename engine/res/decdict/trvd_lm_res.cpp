@@ -1,6 +1,7 @@
 #include "engine/res/decdict/trvd_lm_res.h"
 
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -16,7 +17,11 @@ double lm_conv(std::int32_t v) { return trvd::dq_score(v); }
 
 std::int32_t lm_add(std::int32_t a, std::int32_t b) {
   if (a == trvd::NO_SCORE || b == trvd::NO_SCORE) return trvd::NO_SCORE;
-  return a + b;
+  // The scores of a damaged file can be anything: the sum saturates rather than wrapping.
+  const std::int64_t sum = std::int64_t{a} + b;
+  if (sum > INT32_MAX) return INT32_MAX;
+  if (sum < INT32_MIN) return INT32_MIN;
+  return static_cast<std::int32_t>(sum);
 }
 
 }  // namespace
@@ -461,7 +466,8 @@ int trvd_lm_res::save_to_txt(const char* path) {
   };
   auto name = [&](std::int32_t id) { return dict_ ? dict_->id_to_word(id) : "ERROR"; };
   const std::int32_t W = info_.word_num;
-  std::fprintf(f, "\\data\\\nngram 1=%d\n", info_.uni_num - 3);
+  // The unigram count holds the three special entries (a damaged head may hold anything).
+  std::fprintf(f, "\\data\\\nngram 1=%lld\n", static_cast<long long>(info_.uni_num) - 3);
   if (order >= 2) std::fprintf(f, "ngram 2=%d\n", info_.bi_num);
   if (order == 3) std::fprintf(f, "ngram 3=%d\n", info_.tri_num);
   std::fprintf(f, "\n\\1-grams:\n");
