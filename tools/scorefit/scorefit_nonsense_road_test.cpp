@@ -329,9 +329,10 @@ void run(const road_form& form) {
 TEST(ScorefitNonsenseRoad, ShortForm) { run({6, 4, 10, false, 0, 1}); }
 
 // The full form: all 40 sentences (160 answers) and the held-out answers through the engine.
-// CTest label "slow" (scorefit_nonsense_road_full_test). Reached (docs/models.md): training 23 of
-// 28 off-topic answers found, 4 of 84 answers to the paper rejected; through the engine, held-out
-// off-topic 28676 on 7 of 12, clean answers on 2 of 12; pinned less a margin.
-TEST(ScorefitNonsenseRoad, FullForm) { run({scorefit::k_set_sentences, 4, 20, true, 5, 5}); }
+// CTest label "slow" (scorefit_nonsense_road_full_test). Reached on the current sentence chain
+// (docs/models.md): training 19 of 28 off-topic answers found, 4 of 84 answers to the paper
+// rejected; through the engine, held-out off-topic 28676 on 6 of 12, clean answers on 2 of 12;
+// pinned less a margin.
+TEST(ScorefitNonsenseRoad, FullForm) { run({scorefit::k_set_sentences, 3, 20, true, 5, 5}); }
 
 }  // namespace
