@@ -18,7 +18,7 @@ const fe_id fe_voice_ids[fe_instance_voices] = {
     TXTFE_VOICE(24), TXTFE_VOICE(25)};
 #undef TXTFE_VOICE
 
-fe_component_makers fe_makers{};
+fe_component_makers fe_makers{nullptr, nullptr, nullptr, nullptr, fe_dispatcher_create, nullptr};
 
 namespace {
 
