@@ -3,6 +3,7 @@
 #include "engine/text/txtfe/en_numbers.h"
 #include "engine/text/txtfe/instance.h"
 #include "engine/text/txtfe/names.h"
+#include "engine/text/txtfe/symbols.h"
 
 namespace txtfe {
 
@@ -169,13 +170,7 @@ void rules_say(fe_context* context, fe_window* w, const char* word) {
 
 // Every space-separated word of a reading as a word item.
 void rules_say_words(fe_context* context, fe_window* w, const char* words) {
-  const char* p = words;
-  while (*p != 0 && context->status != 0) {
-    const char* end = p;
-    while (*end != 0 && *end != ' ') ++end;
-    fe_emit_reading(static_cast<std::uint32_t>(end - p), w, fe_item_word, context, reinterpret_cast<const std::uint8_t*>(p));
-    p = *end == ' ' ? end + 1 : end;
-  }
+  if (w->sink != nullptr && context->status != 0) fe_emit_words(words, context, w->sink);
 }
 
 void rules_say_segment(fe_context* context, fe_window* w, int slot, std::uint8_t kind) {
