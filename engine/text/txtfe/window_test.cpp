@@ -108,6 +108,9 @@ TEST(TxtfeWindow, WeightsAndTheEndSegment) {
     window_fill_text(world, r.text, 1, r.marks);
     EXPECT_EQ(world.window().weight, r.weight) << r.text;
   }
+  recording_world heavy;  // past 255: the weight does not wrap
+  window_fill_text(heavy, std::string(300, '7'), 1, false);
+  EXPECT_EQ(heavy.window().weight, 300);
   recording_world world;
   window_fill_text(world, "ab", 1, false);
   const int count = world.window().count;
