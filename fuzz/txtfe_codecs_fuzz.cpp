@@ -1,6 +1,7 @@
 // The paper-text front end's input codecs: the input is one text read through each of the seven
 // code pages in turn (small blocks, so sequences split across them), with code-page changes in the
-// middle, over conversion tables of a small resource.
+// middle, over conversion tables of a small resource; every run is also re-encoded as a unit's
+// text of the current code page.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -115,6 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::uint8_t cls = fe_cp_read(context, selector, out, &room);
       if (room > 64) __builtin_trap();
       if (cls == 0) break;
+      // The run as a unit's text in the current code page stays within its buffer.
+      std::uint8_t unit[64];
+      std::memcpy(unit, out, room);
+      txtfe::fe_unit_text t{unit, static_cast<std::uint16_t>(room), static_cast<std::uint16_t>(2 + guard % 63), data,
+                            static_cast<std::uint16_t>(size < 80 ? size : 80)};
+      fe_cp_unit_text(context, selector, &t);
+      if (t.length > t.capacity) __builtin_trap();
       if (guard % 7 == 3) fe_cp_select(context, selector, entries[(first + guard) % 7].code_page);
       if (fe_cp_position(context, selector) < before && guard % 7 != 3) __builtin_trap();
     }

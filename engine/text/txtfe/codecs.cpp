@@ -289,7 +289,55 @@ void codec_release(fe_context* context, fe_codec* c) {
   }
 }
 
-const fe_codec_ops codec_ops = {codec_release, codec_position, codec_set_position, codec_read};
+// Big5: the saved input bytes of the unit's hanzi, whole pairs only.
+void codec_unit_big5(fe_unit_text* t) {
+  std::uint16_t n = 0;
+  while (n < t->saved_length && t->saved != nullptr) {
+    const std::uint16_t size = t->saved[n] >= 0x81 && n + 1 < t->saved_length ? 2 : 1;
+    if (n + size > t->capacity) break;
+    n = static_cast<std::uint16_t>(n + size);
+  }
+  if (n != 0) fe_memmove(n, t->saved, t->text);
+  t->length = n;
+}
+
+// UTF-16: single bytes below 0x80 as themselves, pairs through the GBK-to-Unicode section.
+void codec_unit_utf16(fe_context* context, fe_codec* c, fe_unit_text* t) {
+  constexpr std::uint16_t room_max = 1152;
+  std::uint8_t out[room_max];
+  const std::uint16_t room = t->capacity < room_max ? t->capacity : room_max;
+  fe_stream* table = c->tables != nullptr ? c->tables->gbk_to_unicode : nullptr;
+  std::uint16_t written = 0;
+  for (std::uint16_t i = 0; i < t->length && context->status != 0;) {
+    const std::uint8_t b = t->text[i];
+    std::uint32_t u = 0;
+    if (b < 0x80) {
+      u = b;
+      ++i;
+    } else if (b >= 0x81 && b <= 0xFE && i + 1 < t->length && t->text[i + 1] >= 0x40 && t->text[i + 1] <= 0xFE) {
+      if (table != nullptr) u = codec_u16_at(context, table, 382u * (b - 0x81u) + 2u * (t->text[i + 1] - 0x40u));
+      i = static_cast<std::uint16_t>(i + 2);
+    } else {
+      ++i;
+    }
+    if (u == 0 && b != 0) continue;
+    if (written + 2 > room) break;
+    out[written++] = static_cast<std::uint8_t>(c->big_endian != 0 ? u >> 8 : u);
+    out[written++] = static_cast<std::uint8_t>(c->big_endian != 0 ? u : u >> 8);
+  }
+  fe_memcpy(t->text, out, written);
+  t->length = written;
+}
+
+void codec_unit_text(fe_context* context, fe_codec* c, fe_unit_text* t) {
+  if (t->length > t->capacity) t->length = t->capacity;
+  if (c->kind == fe_codec_kind_big5)
+    codec_unit_big5(t);
+  else if (c->kind == fe_codec_kind_utf16)
+    codec_unit_utf16(context, c, t);
+}
+
+const fe_codec_ops codec_ops = {codec_release, codec_position, codec_set_position, codec_read, codec_unit_text};
 
 fe_codec* codec_make(fe_context* context, fe_codec_kind kind, fe_conv_tables* tables, fe_input* input) {
   auto* c = static_cast<fe_codec*>(fe_alloc_high(sizeof(fe_codec), context->heap));
@@ -401,6 +449,10 @@ void fe_cp_set_position(fe_context* context, fe_cp_selector* selector, std::uint
 
 std::uint8_t fe_cp_read(fe_context* context, fe_cp_selector* selector, std::uint8_t* destination, std::uint32_t* room) {
   return selector->current->ops->read(context, selector->current, destination, room);
+}
+
+void fe_cp_unit_text(fe_context* context, fe_cp_selector* selector, fe_unit_text* text) {
+  selector->current->ops->unit_text(context, selector->current, text);
 }
 
 }  // namespace txtfe

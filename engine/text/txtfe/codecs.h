@@ -40,12 +40,28 @@ enum fe_codec_kind : std::uint8_t {
 
 struct fe_codec;
 
+// A unit's output text handed to a codec for re-encoding in place: the text, its length in
+// bytes (in and out) and the room of its buffer, and the Big5 input bytes the text processor
+// saved for the unit's hanzi segments.
+struct fe_unit_text {
+  std::uint8_t* text;
+  std::uint16_t length;
+  std::uint16_t capacity;
+  const std::uint8_t* saved;
+  std::uint16_t saved_length;
+};
+
 struct fe_codec_ops {
   void (*release)(fe_context* context, fe_codec* codec);
   std::uint32_t (*position)(fe_context* context, fe_codec* codec);
   void (*set_position)(fe_context* context, fe_codec* codec, std::uint32_t position);
   // Reads one run into destination (room in, bytes written out) and answers its class.
   std::uint8_t (*read)(fe_context* context, fe_codec* codec, std::uint8_t* destination, std::uint32_t* room);
+  // The unit's text in the codec's own encoding: GBK, single-byte, phonetic and UTF-8 codecs leave
+  // the internal text as it is, Big5 gives the saved Big5 bytes, UTF-16 converts the internal
+  // text to code units of its byte order (through the GBK-to-Unicode section; a pair without a
+  // mapping is dropped). The result is cut at a character boundary to the buffer's room.
+  void (*unit_text)(fe_context* context, fe_codec* codec, fe_unit_text* text);
 };
 
 // A decoded character of the internal text.
@@ -98,5 +114,6 @@ void fe_cp_rewind(fe_context* context, fe_cp_selector* selector);
 std::uint32_t fe_cp_position(fe_context* context, fe_cp_selector* selector);
 void fe_cp_set_position(fe_context* context, fe_cp_selector* selector, std::uint32_t position);
 std::uint8_t fe_cp_read(fe_context* context, fe_cp_selector* selector, std::uint8_t* destination, std::uint32_t* room);
+void fe_cp_unit_text(fe_context* context, fe_cp_selector* selector, fe_unit_text* text);
 
 }  // namespace txtfe

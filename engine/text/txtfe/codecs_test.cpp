@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,44 @@ TEST(TxtfeCodecs, ChangingTheCodePageKeepsTheBytePosition) {
   // Unknown code pages and the current one change nothing.
   fe_cp_select(w.context, w.selector, 1252);
   EXPECT_EQ(w.selector->code_page, 950);
+}
+
+TEST(TxtfeCodecs, UnitTextInEachCodecsOwnEncoding) {
+  codecs_world w;
+  const std::string internal = "A\xD2\xBB" "1\xA3\xAC";  // A, U+4E00, 1, the full-width comma
+  const std::string saved = "\xA4\x40\xA4\x40";
+  struct row {
+    std::uint16_t code_page;
+    std::uint16_t capacity;
+    std::string text;
+  };
+  const row rows[] = {
+      {936, 64, internal},
+      {65001, 64, internal},
+      {437, 64, internal},
+      {23456, 64, internal},
+      {950, 64, saved},
+      {950, 3, "\xA4\x40"},  // whole pairs only
+      {1200, 64, utf16(u"A\x4E00" "1\xFF0C", false)},
+      {1201, 64, utf16(u"A\x4E00" "1\xFF0C", true)},
+      {1200, 7, utf16(u"A\x4E00" "1", false)},  // cut at a character
+      {1200, 1, ""},
+  };
+  for (const row& r : rows) {
+    std::uint8_t buffer[64] = {};
+    std::memcpy(buffer, internal.data(), internal.size());
+    fe_unit_text t{buffer, static_cast<std::uint16_t>(internal.size()), r.capacity,
+                   reinterpret_cast<const std::uint8_t*>(saved.data()), static_cast<std::uint16_t>(saved.size())};
+    w.put("", r.code_page);
+    fe_cp_unit_text(w.context, w.selector, &t);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), t.length), r.text) << r.code_page << " " << r.capacity;
+  }
+  // A pair the GBK-to-Unicode section has no mapping for is dropped; so is a lone lead byte.
+  std::uint8_t buffer[8] = {'a', 0xB0, 0xA1, 'b', 0x81};
+  fe_unit_text t{buffer, 5, 8, nullptr, 0};
+  w.put("", 1200);
+  fe_cp_unit_text(w.context, w.selector, &t);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), t.length), utf16(u"ab", false));
 }
 
 }  // namespace codecs_test

@@ -18,7 +18,7 @@ const fe_id fe_voice_ids[fe_instance_voices] = {
     TXTFE_VOICE(24), TXTFE_VOICE(25)};
 #undef TXTFE_VOICE
 
-fe_component_makers fe_makers{};
+fe_component_makers fe_makers{nullptr, nullptr, nullptr, nullptr, fe_dispatcher_create, nullptr};
 
 namespace {
 
@@ -117,7 +117,7 @@ std::uint16_t inst_make_components(fe_instance* instance) {
   instance->selector = fe_cp_selector_create(context, instance->codecs, 7);
   if (instance->selector == nullptr) return fe_err_aborted;
   instance->reserved = 0;
-  using factory_maker = fe_object* (*)(fe_context*, fe_stream_set*, fe_listener**);
+  using factory_maker = fe_factory* (*)(fe_context*, fe_stream_set*, fe_listener**);
   const factory_maker factory_makers[4] = {fe_makers.markup_factory, fe_makers.punctuation_factory,
                                            fe_makers.chinese_factory, fe_makers.english_factory};
   for (int i = 0; i < 4; ++i) {
@@ -126,7 +126,7 @@ std::uint16_t inst_make_components(fe_instance* instance) {
     if (instance->factories[i] == nullptr || context->status == 0) return fe_err_aborted;
   }
   if (fe_makers.dispatcher != nullptr) {
-    instance->dispatcher = fe_makers.dispatcher(context, instance->factories);
+    instance->dispatcher = fe_makers.dispatcher(context, instance->factories, &instance->listeners);
     if (instance->dispatcher == nullptr || context->status == 0) return fe_err_aborted;
   }
   if (fe_makers.text_processor != nullptr) {
@@ -141,6 +141,11 @@ void inst_set_voices(fe_object* object, std::uint32_t mask) {
   if (object != nullptr && object->ops != nullptr && object->ops->set_voices != nullptr) object->ops->set_voices(object, mask);
 }
 
+void inst_set_voices(fe_factory* factory, std::uint32_t mask) {
+  if (factory != nullptr && factory->ops != nullptr && factory->ops->set_voices != nullptr)
+    factory->ops->set_voices(factory, mask);
+}
+
 // The unit's preparation (steps shared by the two text operations).
 void inst_start_unit(fe_instance* instance, pexa::fe_unit* unit) {
   instance->unit = unit;
@@ -149,12 +154,25 @@ void inst_start_unit(fe_instance* instance, pexa::fe_unit* unit) {
   unit->boundary_count = 1;
   unit->boundary_codes[0] = 254;
   instance->unit_desc_flag = instance->desc_flag;
+  instance->saved_length = 0;
 }
 
 std::uint16_t inst_finish_unit(fe_instance* instance, pexa::fe_unit* unit) {
   if ((instance->unit_flags & 0xFF) != 0) return instance->unit_flags;
+  // A Chinese unit's output is re-encoded by the codec of the output code page (the input's when
+  // none is set). The input code page is selected again afterwards, so the next unit of the text
+  // is still read in the caller's code page.
+  fe_context* context = instance->context;
+  const std::uint16_t input_code_page = instance->selector->code_page;
   fe_set_param(0x0101, instance, instance->output_code_page);
-  fe_finish_boundaries(unit, instance->context->window_language == 1);
+  if (context->window_language == 0) {
+    fe_unit_text t{reinterpret_cast<std::uint8_t*>(unit->output_text), unit->output_length,
+                   static_cast<std::uint16_t>(sizeof unit->output_text), instance->saved_text, instance->saved_length};
+    fe_cp_unit_text(context, instance->selector, &t);
+    unit->output_length = t.length;
+  }
+  fe_cp_select(context, instance->selector, input_code_page);
+  fe_finish_boundaries(unit, context->window_language == 1);
   return instance->unit_flags;
 }
 
@@ -272,8 +290,9 @@ std::uint16_t fe_destroy(fe_instance* instance) {
   fe_context* context = instance->context;
   fe_stream_release(instance->bd_section, context);
   inst_release(context, instance->text_processor);
-  inst_release(context, instance->dispatcher);
-  for (int i = 3; i >= 0; --i) inst_release(context, instance->factories[i]);
+  if (instance->dispatcher != nullptr) instance->dispatcher->ops->release(context, instance->dispatcher);
+  for (int i = fe_factory_count - 1; i >= 0; --i)
+    if (instance->factories[i] != nullptr) instance->factories[i]->ops->release(context, instance->factories[i]);
   fe_cp_selector_release(context, instance->selector);
   for (int i = 6; i >= 0; --i)
     if (instance->codecs[i].codec != nullptr) instance->codecs[i].codec->ops->release(context, instance->codecs[i].codec);
@@ -517,7 +536,9 @@ std::uint16_t fe_get_unit(fe_instance* instance, pexa::fe_unit* unit) {
   if (instance->text_cursor >= instance->text_length) return fe_no_more_units;
   inst_start_unit(instance, unit);
   const std::uint32_t before = instance->text_cursor;
-  if (fe_run(instance) != fe_ok) return fe_err_process;
+  const std::uint16_t run = fe_run(instance);
+  instance->unit = nullptr;
+  if (run != fe_ok) return fe_err_process;
   unit->input_start = static_cast<std::uint16_t>(before);
   unit->input_length = static_cast<std::uint16_t>(instance->text_cursor - before);
   return inst_finish_unit(instance, unit);
@@ -528,9 +549,42 @@ std::uint16_t fe_process_text(const pexa::fe_text_desc* desc, fe_instance* insta
   if (desc == nullptr || unit == nullptr) return fe_err_argument;
   if (inst_set_text(desc, instance) != fe_ok) return fe_err_process;
   inst_start_unit(instance, unit);
-  if (fe_run(instance) != fe_ok) return fe_err_process;
+  const std::uint16_t run = fe_run(instance);
+  instance->unit = nullptr;
+  if (run != fe_ok) return fe_err_process;
   if (unit->syllable_count == 0) return fe_err_empty;
   return inst_finish_unit(instance, unit);
+}
+
+std::uint16_t fe_process_buffer(fe_instance* instance, const void* text, std::int32_t length) {
+  if (!inst_valid(instance)) return fe_err_handle;
+  if (text == nullptr) return fe_err_argument;
+  if (instance->busy != 0) return fe_err_state;
+  const auto* bytes = static_cast<const std::uint8_t*>(text);
+  std::uint32_t n = static_cast<std::uint32_t>(length);
+  if (length == -1) {
+    const std::uint16_t cp = instance->selector->code_page;
+    n = 0;
+    if (cp == 1200 || cp == 1201) {
+      while (bytes[n] != 0 || bytes[n + 1] != 0) n += 2;  // byte-wise: the text need not be aligned
+    } else {
+      n = static_cast<std::uint32_t>(fe_strlen(static_cast<const char*>(text)));
+    }
+  }
+  std::uint16_t r = fe_set_param(0x0200, instance, 0);
+  if (r == fe_ok) r = fe_set_param(0x0201, instance, reinterpret_cast<std::intptr_t>(text));
+  if (r == fe_ok) r = fe_set_param(0x0202, instance, n);
+  if (r != fe_ok) return r;
+  instance->unit = nullptr;
+  return fe_run(instance);
+}
+
+std::uint16_t fe_process_callback_input(fe_instance* instance) {
+  if (!inst_valid(instance)) return fe_err_handle;
+  if (instance->busy != 0) return fe_err_state;
+  instance->input_mode = 1;
+  instance->unit = nullptr;
+  return fe_run(instance);
 }
 
 }  // namespace txtfe

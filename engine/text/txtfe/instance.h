@@ -7,6 +7,7 @@
 
 #include "engine/text/paper/tts_fe_records.h"
 #include "engine/text/txtfe/codecs.h"
+#include "engine/text/txtfe/dispatch.h"
 
 namespace txtfe {
 
@@ -37,7 +38,7 @@ extern const fe_id fe_bd_section_id;
 extern const fe_id fe_voice_ids[fe_instance_voices];
 
 // A component: slot 0 gives it back; `run` (text processor) answers 0 when the run went well;
-// `set_voices` hands over the mask of installed voices (markup sink factory, text processor).
+// `set_voices` hands over the mask of installed voices.
 struct fe_object;
 struct fe_object_ops {
   void (*release)(fe_context* context, fe_object* self);
@@ -49,16 +50,18 @@ struct fe_object {
 };
 
 struct fe_component_makers {
-  fe_object* (*markup_factory)(fe_context* context, fe_stream_set* resources, fe_listener** listeners);
-  fe_object* (*punctuation_factory)(fe_context* context, fe_stream_set* resources, fe_listener** listeners);
-  fe_object* (*chinese_factory)(fe_context* context, fe_stream_set* resources, fe_listener** listeners);
-  fe_object* (*english_factory)(fe_context* context, fe_stream_set* resources, fe_listener** listeners);
-  fe_object* (*dispatcher)(fe_context* context, fe_object* const factories[4]);
+  fe_factory* (*markup_factory)(fe_context* context, fe_stream_set* resources, fe_listener** listeners);
+  fe_factory* (*punctuation_factory)(fe_context* context, fe_stream_set* resources, fe_listener** listeners);
+  fe_factory* (*chinese_factory)(fe_context* context, fe_stream_set* resources, fe_listener** listeners);
+  fe_factory* (*english_factory)(fe_context* context, fe_stream_set* resources, fe_listener** listeners);
+  fe_dispatcher* (*dispatcher)(fe_context* context, fe_factory* const factories[fe_factory_count],
+                               fe_listener** listeners);
   fe_object* (*text_processor)(fe_context* context, fe_stream_set* resources, fe_cp_selector* selector,
-                               fe_object* dispatcher, fe_listener** listeners);
+                               fe_dispatcher* dispatcher, fe_listener** listeners);
 };
 
-// The one table instance creation reads; the processors' folders fill it.
+// The one table instance creation reads; the components' files fill it (the item dispatcher is
+// `fe_dispatcher_create`), tests put scripted components there.
 extern fe_component_makers fe_makers;
 
 using fe_user_callback = std::uint16_t (*)(void* user, std::uint32_t id, std::intptr_t value);
@@ -75,8 +78,8 @@ struct fe_instance {
   fe_codec_entry codecs[7];
   fe_cp_selector* selector;
   std::uintptr_t reserved;
-  fe_object* factories[4];  // markup sink, punctuation, Chinese, English
-  fe_object* dispatcher;
+  fe_factory* factories[fe_factory_count];  // markup sink, punctuation, Chinese, English
+  fe_dispatcher* dispatcher;
   fe_object* text_processor;
   void* user;
   fe_resource* resources;
@@ -106,6 +109,8 @@ struct fe_instance {
   std::uint8_t allowed_modes;
   std::uint8_t initial_user_mode;
   fe_stream* bd_section;
+  // The caller's unit record while fe_get_unit or fe_process_text runs, null otherwise (a run of
+  // fe_process_buffer has none): whatever writes the unit checks it.
   pexa::fe_unit* unit;
   std::uint16_t unit_flags;
   std::uint8_t unit_desc_flag;
@@ -113,6 +118,10 @@ struct fe_instance {
   std::uint32_t text_cursor;  // input bytes consumed of the current text (the text processor moves it)
   std::uint8_t desc_flag;
   std::uint8_t english_words;
+  // The Big5 input bytes of the unit's hanzi segments (saved by the text processor when the output
+  // code page is 950), which re-encoding a Chinese unit gives back.
+  std::uint8_t saved_text[sizeof(pexa::fe_unit::output_text)];
+  std::uint16_t saved_length;
 };
 
 std::uint16_t fe_create(fe_instance** out, void* work, std::uint32_t work_size, void* user, const fe_res_desc* descs,
@@ -126,6 +135,12 @@ std::uint16_t fe_get_unit(fe_instance* instance, pexa::fe_unit* unit);
 std::uint16_t fe_process_text(const pexa::fe_text_desc* desc, fe_instance* instance, pexa::fe_unit* unit);
 std::uint16_t fe_run(fe_instance* instance);
 std::uint16_t fe_stop(fe_instance* instance);
+// Runs once over a buffer (length -1: measured, in 16-bit units times 2 for code pages 1200 and
+// 1201) with buffer input selected; no unit record is filled.
+std::uint16_t fe_process_buffer(fe_instance* instance, const void* text, std::int32_t length);
+// Runs once with callback input selected (no callback table can be installed: the input source
+// stays the buffer source).
+std::uint16_t fe_process_callback_input(fe_instance* instance);
 
 // The instance's own listener.
 std::intptr_t fe_on_param(fe_context* context, void* user, const char* name, std::intptr_t value);

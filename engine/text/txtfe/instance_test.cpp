@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/text/txtfe/names.h"
+#include "engine/text/txtfe/testutil/front_resource.h"
 #include "engine/text/txtfe/testutil/resource_file.h"
 
 namespace instance_test {
@@ -28,6 +29,8 @@ struct script {
   bool chinese = false;
   bool fail = false;
   int runs = 0;
+  bool saw_unit = false;
+  std::string saved;  // Big5 bytes the run saves for the unit
 };
 script* instance_test_script = nullptr;
 
@@ -43,6 +46,14 @@ int scripted_run(fe_context* context, fe_object* self) {
   if (s.fail) return 1;
   fe_instance* instance = context->instance;
   pexa::fe_unit* unit = instance->unit;
+  s.saw_unit = unit != nullptr;
+  context->window_language = s.chinese ? 0 : 1;
+  if (unit == nullptr) {  // a run of fe_process_buffer: no unit to fill
+    instance->text_cursor = instance->text_length;
+    return 0;
+  }
+  fe_memcpy(instance->saved_text, s.saved.data(), s.saved.size());
+  instance->saved_length = static_cast<std::uint16_t>(s.saved.size());
   std::uint32_t room = 64;
   std::uint8_t cls = fe_cp_read(context, tp->selector, reinterpret_cast<std::uint8_t*>(unit->output_text), &room);
   unit->output_length = static_cast<std::uint16_t>(room);
@@ -50,14 +61,13 @@ int scripted_run(fe_context* context, fe_object* self) {
   unit->syllable_count = cls != 0 ? 1 : 0;
   if (s.next < s.codes.size())
     for (std::uint16_t c : s.codes[s.next++]) unit->boundary_codes[unit->boundary_count++] = c;
-  context->window_language = s.chinese ? 0 : 1;
   instance->text_cursor = fe_cp_position(context, tp->selector);
   return 0;
 }
 void scripted_release(fe_context* context, fe_object*) { fe_free_high(sizeof(scripted_tp), context->heap); }
 const fe_object_ops scripted_ops = {scripted_release, scripted_run, nullptr};
 
-fe_object* make_scripted(fe_context* context, fe_stream_set*, fe_cp_selector* selector, fe_object*, fe_listener**) {
+fe_object* make_scripted(fe_context* context, fe_stream_set*, fe_cp_selector* selector, fe_dispatcher*, fe_listener**) {
   auto* tp = static_cast<scripted_tp*>(fe_alloc_high(sizeof(scripted_tp), context->heap));
   if (tp == nullptr) return nullptr;
   tp->base.ops = &scripted_ops;
@@ -72,19 +82,19 @@ struct front_world {
   fe_instance* instance = nullptr;
   script s;
   std::uint16_t created = 0;
+  fe_component_makers saved = fe_makers;
 
   explicit front_world(std::vector<std::uint8_t> bytes = front_resource(), std::uint32_t size = 60000) : work(size / 8 + 1) {
     f.bytes = std::move(bytes);
     desc.user = &f;
     desc.read = txtfe_testutil::strict_read;
     instance_test_script = &s;
-    fe_makers = {};
     fe_makers.text_processor = make_scripted;
     created = fe_create(&instance, work.data(), size, nullptr, &desc, 1);
   }
   ~front_world() {
     if (instance != nullptr) fe_destroy(instance);
-    fe_makers = {};
+    fe_makers = saved;
   }
 };
 
@@ -297,6 +307,82 @@ TEST(TxtfeInstance, StateAndHandleChecks) {
   EXPECT_EQ(fe_run(gone), fe_err_handle);
   EXPECT_EQ(fe_stop(gone), fe_err_handle);
   EXPECT_EQ(fe_get_unit(nullptr, &unit), fe_err_handle);
+}
+
+pexa::fe_text_desc instance_desc(const std::string& text, std::uint16_t codepage) {
+  pexa::fe_text_desc desc;
+  desc.codepage = codepage;
+  desc.text = text.data();
+  desc.length = static_cast<std::uint16_t>(text.size());
+  return desc;
+}
+
+TEST(TxtfeInstance, AChineseUnitIsReencodedIntoTheOutputCodePage) {
+  struct row {
+    std::uint32_t output;  // index for selector 8194; 9: none set
+    bool chinese;
+    std::string text;  // the unit's output text afterwards
+  };
+  const row rows[] = {{2, true, std::string("\x2D\x4E\x87\x65", 4)},  // UTF-16LE
+                      {3, true, std::string("\x4E\x2D\x65\x87", 4)},  // UTF-16BE
+                      {4, true, "\xA4\xA4\xA4\xE5"},                  // the saved Big5 bytes
+                      {0, true, "\xD6\xD0\xCE\xC4"},
+                      {9, true, "\xD6\xD0\xCE\xC4"},
+                      {2, false, "\xD6\xD0\xCE\xC4"}};              // an English unit stays
+  for (const row& r : rows) {
+    front_world w(txtfe_testutil::front_resource_bytes(true));
+    ASSERT_EQ(w.created, fe_ok);
+    w.s.chinese = r.chinese;
+    w.s.saved = "\xA4\xA4\xA4\xE5";
+    if (r.output != 9) ASSERT_EQ(fe_set_codepage(r.output, w.instance, 0x2002), fe_ok);
+    const std::string text = "\xD6\xD0\xCE\xC4";  // 中文 in GBK
+    const pexa::fe_text_desc desc = instance_desc(text, 0);
+    ASSERT_EQ(fe_put_text(&desc, w.instance), fe_ok);
+    pexa::fe_unit unit{};
+    ASSERT_EQ(fe_get_unit(w.instance, &unit), fe_ok);
+    EXPECT_EQ(std::string(unit.output_text, unit.output_length), r.text) << r.output;
+    EXPECT_EQ(w.instance->selector->code_page, 936) << r.output;  // the input code page again
+    EXPECT_EQ(w.instance->unit, nullptr);                        // the caller's record is not kept
+  }
+}
+
+TEST(TxtfeInstance, TheNextUnitIsStillReadInTheInputCodePage) {
+  front_world w(txtfe_testutil::front_resource_bytes(true));
+  ASSERT_EQ(w.created, fe_ok);
+  w.s.chinese = true;
+  ASSERT_EQ(fe_set_codepage(2, w.instance, 0x2002), fe_ok);
+  const std::string text = "\xE4\xB8\xAD" "abc";  // 中abc in UTF-8
+  const pexa::fe_text_desc desc = instance_desc(text, 1);
+  ASSERT_EQ(fe_put_text(&desc, w.instance), fe_ok);
+  pexa::fe_unit unit{};
+  ASSERT_EQ(fe_get_unit(w.instance, &unit), fe_ok);
+  EXPECT_EQ(std::string(unit.output_text, unit.output_length), std::string("\x2D\x4E", 2));
+  ASSERT_EQ(fe_get_unit(w.instance, &unit), fe_ok);
+  EXPECT_EQ(std::string(unit.output_text, unit.output_length), std::string("a\0b\0c\0", 6));
+  EXPECT_EQ(fe_get_unit(w.instance, &unit), fe_no_more_units);
+}
+
+TEST(TxtfeInstance, ProcessBufferRunsOnceWithoutAUnit) {
+  front_world w;
+  ASSERT_EQ(w.created, fe_ok);
+  const std::string gbk = "abc";
+  EXPECT_EQ(fe_process_buffer(w.instance, gbk.c_str(), -1), fe_ok);
+  EXPECT_EQ(w.instance->text_length, 3u);
+  EXPECT_EQ(w.s.runs, 1);
+  EXPECT_FALSE(w.s.saw_unit);
+  ASSERT_EQ(fe_set_param(0x0101, w.instance, 1200), fe_ok);
+  const char wide[] = {'a', 0, 'b', 0, 0, 0, 'x'};
+  EXPECT_EQ(fe_process_buffer(w.instance, wide + 0, -1), fe_ok);  // measured in 16-bit units
+  EXPECT_EQ(w.instance->text_length, 4u);
+  EXPECT_EQ(fe_process_buffer(w.instance, wide + 0, 6), fe_ok);
+  EXPECT_EQ(w.instance->text_length, 6u);
+  EXPECT_EQ(w.instance->input_mode, 0);
+  EXPECT_EQ(fe_process_buffer(w.instance, nullptr, 3), fe_err_argument);
+  EXPECT_EQ(fe_process_callback_input(w.instance), fe_ok);
+  EXPECT_EQ(w.instance->input_mode, 1);
+  EXPECT_EQ(w.s.runs, 4);
+  w.s.fail = true;
+  EXPECT_EQ(fe_process_buffer(w.instance, gbk.c_str(), 3), fe_err_process);
 }
 
 }  // namespace instance_test

@@ -1,11 +1,12 @@
 // The staged resource file through the paper-text front end: creation in the holder's 60000
 // bytes, every GB2312 character converted from its code point (glibc's iconv as the oracle) and
 // read back through the UTF-8, UTF-16 and GBK codecs, and every Big5 character through the Big5
-// codec.
+// codec; the internal text re-encoded as UTF-16 as a Chinese unit's output is.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,33 @@ TEST(TxtfeRoad, TheShippedFileSetsUpAndConvertsEveryGb2312Character) {
     }
     EXPECT_EQ(read, *t.expected) << t.code_page;
   }
+
+  // A unit's internal text re-encoded as UTF-16 gives what glibc makes of the same GBK bytes.
+  iconv_t wide = iconv_open("UTF-16LE", "GBK");
+  ASSERT_NE(wide, reinterpret_cast<iconv_t>(-1));
+  std::size_t converted = 0;
+  for (std::size_t at = 0; at < gbk_expected.size();) {
+    std::size_t end = at;
+    while (end < gbk_expected.size() && end - at < 280)
+      end += static_cast<unsigned char>(gbk_expected[end]) >= 0x80 ? 2 : 1;
+    std::string chunk = gbk_expected.substr(at, end - at);
+    std::string oracle(chunk.size() * 2, '\0');
+    char* ip = chunk.data();
+    char* op = oracle.data();
+    std::size_t il = chunk.size(), ol = oracle.size();
+    ASSERT_NE(iconv(wide, &ip, &il, &op, &ol), static_cast<std::size_t>(-1));
+    oracle.resize(oracle.size() - ol);
+    std::uint8_t unit[576];
+    std::memcpy(unit, chunk.data(), chunk.size());
+    fe_unit_text text{unit, static_cast<std::uint16_t>(chunk.size()), sizeof unit, nullptr, 0};
+    fe_cp_select(context, instance->selector, 1200);
+    fe_cp_unit_text(context, instance->selector, &text);
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(unit), text.length), oracle) << at;
+    converted += chunk.size();
+    at = end;
+  }
+  iconv_close(wide);
+  EXPECT_EQ(converted, gbk_expected.size());
 }
 
 }  // namespace txtfe_road_test

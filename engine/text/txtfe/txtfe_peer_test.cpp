@@ -1,0 +1,79 @@
+// The paper-text front end beside the text-processing plug-in's front end (engine/text/normalise):
+// the two keep their own symbol readings and number readers. Where both read the same thing the
+// same way the expectations are shared; where their tables differ for the same GBK code the
+// difference is stated here, so that neither is "mended" from the other.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/text/normalise/en_numbers.h"
+#include "engine/text/normalise/instance.h"
+#include "engine/text/normalise/pipeline.h"
+#include "engine/text/txtfe/en_numbers.h"
+#include "engine/text/txtfe/symbols.h"
+#include "engine/text/txtfe/testutil/recording.h"
+
+namespace txtfe_peer_test {
+
+void peer_collect(tfe_env*, void* user, const char* word, int length) {
+  auto* out = static_cast<std::string*>(user);
+  if (!out->empty()) *out += ' ';
+  *out += length == -1 ? std::string(word) : std::string(word, static_cast<std::size_t>(length));
+}
+
+std::string peer_normalise_integer(const std::string& digits, int ordinal) {
+  tfe_env env{};
+  env.status = 1;
+  std::string out;
+  en_read_integer(&env, digits.data(), static_cast<int>(digits.size()), peer_collect, &out, ordinal);
+  return out;
+}
+
+std::string peer_txtfe_integer(const std::string& digits, int ordinal) {
+  txtfe_testutil::recording_world w;
+  txtfe::fe_en_cardinal(w.context(), reinterpret_cast<const std::uint8_t*>(digits.data()),
+                        static_cast<std::uint32_t>(digits.size()), w.dispatcher(), ordinal);
+  return w.rec.joined();
+}
+
+TEST(TxtfePeers, NumbersBothFrontEndsReadAlike) {
+  struct row {
+    const char* digits;
+    int ordinal;
+    const char* words;
+  };
+  const row rows[] = {{"115", 0, "one hundred and fifteen"},
+                      {"1005", 0, "one thousand and five"},
+                      {"21", 1, "twenty first"}};
+  for (const row& r : rows) {
+    EXPECT_EQ(peer_txtfe_integer(r.digits, r.ordinal), r.words) << r.digits;
+    EXPECT_EQ(peer_normalise_integer(r.digits, r.ordinal), r.words) << r.digits;
+  }
+}
+
+TEST(TxtfePeers, TheSymbolTablesDifferWhereStated) {
+  // Codes both tables hold whose English reading differs.
+  const std::set<std::uint16_t> english_differs = {0xA1D3, 0xA1E7, 0xA2E3};
+  std::set<std::uint16_t> differing;
+  for (const txtfe::fe_symbol_row& r : txtfe::fe_symbol_table) {
+    const char* chinese = symbol_reading_a(r.code, false);
+    const char* english = symbol_reading_a(r.code, true);
+    ASSERT_NE(english, nullptr) << std::hex << r.code;
+    EXPECT_STREQ(chinese, r.chinese) << std::hex << r.code;
+    if (std::string(english) != r.english) differing.insert(r.code);
+  }
+  EXPECT_EQ(differing, english_differs);
+  EXPECT_STREQ(txtfe::fe_symbol_table[18].english, "contor integral");  // the other reads "contour integral"
+  EXPECT_STREQ(symbol_reading_a(0xA1D3, true), "contour integral");
+  // Rows only the other front end reads.
+  for (std::uint16_t code : {0xA1F0, 0xA848}) {
+    EXPECT_NE(symbol_reading_a(code, true), nullptr) << std::hex << code;
+    bool ours = false;
+    for (const txtfe::fe_symbol_row& r : txtfe::fe_symbol_table) ours = ours || r.code == code;
+    EXPECT_FALSE(ours) << std::hex << code;
+  }
+}
+
+}  // namespace txtfe_peer_test
