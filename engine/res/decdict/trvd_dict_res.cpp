@@ -192,12 +192,30 @@ int trvd_dict_res::check_blob(const std::uint8_t* blob, std::int64_t size) {
       !inside(h(trvd::DH_PHONE_ID_OFF), 2 * phone_ids))
     return scom::ret_code(scom::ec::res_data_conflict);
   const std::uint8_t* words = blob + h(trvd::DH_WORD_OFF);
+  const std::uint8_t* prns = blob + h(trvd::DH_PRN_OFF);
   const std::uint8_t* recs = blob + h(trvd::DH_PHONE_REC_OFF);
+  const char* pool = reinterpret_cast<const char*>(blob + h(trvd::DH_NAME_OFF));
+  // The words' pronunciations follow one another in word order (a word's first pronunciation is
+  // the one after the previous word's last), and each belongs to its word: a word index out of
+  // that order would give a look-up another word's pronunciation.
+  std::int64_t next_prn = 0;
   for (std::int64_t j = trvd::RESERVED_WORDS; j < W; ++j) {
     const auto w = trvd::rd<trvd::WordInfo>(words, static_cast<std::size_t>(j));
     const std::int64_t prn = std::int64_t{w.first_prn} + trvd::RESERVED_WORDS;
-    if (w.name_offset < 0 || w.name_len < 0 || std::int64_t{w.name_offset} + w.name_len > names || prn < 0 || prn >= P)
+    if (w.name_offset < 0 || w.name_len < 0 || std::int64_t{w.name_offset} + w.name_len > names || prn < 0 ||
+        w.prn_count < 1 || prn + w.prn_count > P)
       return scom::ret_code(scom::ec::res_data_conflict);
+    // A name is text: a NUL inside it would name another word to every caller.
+    if (std::memchr(pool + w.name_offset, '\0', static_cast<std::size_t>(w.name_len)) != nullptr)
+      return scom::ret_code(scom::ec::res_data_conflict);
+    bool in_order = w.first_prn == next_prn;
+    for (std::int64_t k = prn; in_order && k < prn + w.prn_count; ++k)
+      in_order = trvd::rd<trvd::WordPrnInfo>(prns, static_cast<std::size_t>(k)).word_id == j;
+    if (!in_order) {
+      log_error("trvd_dict_res::LoadFromMemory the word index is out of order at word %lld.", static_cast<long long>(j));
+      return scom::ret_code(scom::ec::res_data_conflict);
+    }
+    next_prn += w.prn_count;
     const auto p = trvd::rd<trvd::PrnPhoneInfo>(recs, static_cast<std::size_t>(prn));
     if (p.phone_count < 0 || p.phone_pos < 0 || std::int64_t{p.phone_pos} + p.phone_count > phone_ids)
       return scom::ret_code(scom::ec::res_data_conflict);
