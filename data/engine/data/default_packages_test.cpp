@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -59,6 +60,19 @@ struct staged_home {
     if (lib) ::dlclose(lib);
   }
 };
+
+// The package's entries of the given names, each of its type.
+struct typed_entry {
+  const char* name;
+  int type;
+};
+void expect_types(sres::SRes_Pack* pack, std::initializer_list<typed_entry> entries) {
+  for (const typed_entry& e : entries) {
+    sres::SRes_Resource* res = pack->find_resource(e.name, nullptr);
+    ASSERT_NE(res, nullptr) << e.name;
+    EXPECT_EQ(res->type(), e.type) << e.name;
+  }
+}
 
 // The staged packages opened through the resource manager with the staged unit.
 struct opened_packages : ::testing::Test {
@@ -115,15 +129,7 @@ TEST_F(opened_packages, AcousticModelAndListsLoadByTheirTypes) {
   sres::SRes_Pack* en = mngr->find_package("en");
   ASSERT_NE(en, nullptr);
   // The English acoustic model and its lists (tools/acmodel), by their types.
-  struct row {
-    const char* name;
-    int type;
-  };
-  for (const row& r : {row{"hmm_ci", 1}, row{"dict_main", 15}, row{"error_list", 5}, row{"embed_dict", 13}}) {
-    sres::SRes_Resource* res = en->find_resource(r.name, nullptr);
-    ASSERT_NE(res, nullptr) << r.name;
-    EXPECT_EQ(res->type(), r.type) << r.name;
-  }
+  ASSERT_NO_FATAL_FAILURE(expect_types(en, {{"hmm_ci", 1}, {"dict_main", 15}, {"error_list", 5}, {"embed_dict", 13}}));
   void* dict_intf = nullptr;
   ASSERT_EQ(en->find_resource("dict_main", nullptr)->query_if(nullptr, &dict_intf), 0);
   std::string physical;
@@ -158,16 +164,8 @@ TEST_F(opened_packages, AcousticModelAndListsLoadByTheirTypes) {
 TEST_F(opened_packages, DecoderResourcesLoadByTheirTypes) {
   sres::SRes_Pack* en = mngr->find_package("en");
   ASSERT_NE(en, nullptr);
-  struct row {
-    const char* name;
-    int type;
-  };
-  for (const row& r : {row{"trvd_dict", 22}, row{"trvd_lexnet", 23}, row{"trvd_lm_forward", 24},
-                       row{"trvd_lm_backward", 24}, row{"hmmset_complex", 1}}) {
-    sres::SRes_Resource* res = en->find_resource(r.name, nullptr);
-    ASSERT_NE(res, nullptr) << r.name;
-    EXPECT_EQ(res->type(), r.type) << r.name;
-  }
+  ASSERT_NO_FATAL_FAILURE(expect_types(en, {{"trvd_dict", 22}, {"trvd_lexnet", 23}, {"trvd_lm_forward", 24},
+                                            {"trvd_lm_backward", 24}, {"hmmset_complex", 1}}));
   EXPECT_FALSE(fs::exists(fs::path(VEK_ENGINE_HOME) / "bin" / "libtrvdfake.so"));
   EXPECT_TRUE(fs::exists(fs::path(VEK_ENGINE_HOME) / "bin" / "libdecdictres.so"));
   auto typed = [&](const char* name) {
@@ -219,16 +217,8 @@ TEST_F(opened_packages, DecoderResourcesLoadByTheirTypes) {
 TEST_F(opened_packages, FeatureResourcesLoadByTheirTypes) {
   sres::SRes_Pack* en = mngr->find_package("en");
   ASSERT_NE(en, nullptr);
-  struct row {
-    const char* name;
-    int type;
-  };
-  for (const row& r : {row{"stopwords", 4}, row{"stopwords_rej", 4}, row{"frewords", 4}, row{"synonym", 4},
-                       row{"morph", 4}, row{"styma", 4}, row{"time_gauss", 2}, row{"idf_res", 2}}) {
-    sres::SRes_Resource* res = en->find_resource(r.name, nullptr);
-    ASSERT_NE(res, nullptr) << r.name;
-    EXPECT_EQ(res->type(), r.type) << r.name;
-  }
+  ASSERT_NO_FATAL_FAILURE(expect_types(en, {{"stopwords", 4}, {"stopwords_rej", 4}, {"frewords", 4}, {"synonym", 4},
+                                            {"morph", 4}, {"styma", 4}, {"time_gauss", 2}, {"idf_res", 2}}));
   void* intf = nullptr;
   ASSERT_EQ(en->find_resource("stopwords", nullptr)->query_if(nullptr, &intf), 0);
   auto* stopwords = static_cast<sres::dict_res_i*>(intf);
