@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/framework/codes.h"
+#include "engine/framework/ret_code.h"
 #include "engine/framework/log.h"
 #include "engine/res/trvd_res_if.h"
 #include "engine/text/paper/binary_paper_layout.h"
