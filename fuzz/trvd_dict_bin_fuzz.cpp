@@ -1,5 +1,5 @@
 // Fuzz target: a binary decoder-dictionary resource file (1024-byte head, then the dictionary
-// blob); what loads answers its word look-ups.
+// blob); what loads answers its word look-ups, each word with its own entry.
 #include <cstdint>
 #include <string>
 
@@ -16,10 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!w) __builtin_trap();
     d.word_phone_count(w);
     d.unit_count(w);
-    // A look-up answers an entry of the dictionary or none: the load does not check the order of
-    // a damaged file's word index, so the entry found may not be this one.
-    const int id = d.word_to_id(w);
-    if (id < -1 || id >= d.word_count()) __builtin_trap();
+    // The load refuses a word index out of order and names with a NUL inside, and its tables end
+    // before a repeated name: every word's look-up finds its own entry ("NULL", 0, has none).
+    if (i > 0 && d.word_to_id(w) != i) __builtin_trap();
   }
   return 0;
 }

@@ -1,7 +1,8 @@
 // Road test of paper parsing: a host loads the interface from a private engine home and parses a
 // read_sentence paper through pxeParsePaper with the real control module, text-processing module,
-// data manager, resource manager and small-resource loader. Stand-ins: the decoder's model
-// resources (a loader, libtrvdfake.so) and, in the cases that script it, letter-to-sound
+// data manager, resource manager, small-resource loader and the decoder's resources of the staged
+// package (libdecdictres.so over libTrellisres.so: the paper's working dictionary and lexicon tree,
+// its new words and language models). Stand-in: in the cases that script it, letter-to-sound
 // (libspellsound.so of tools/fake_spellsound); one case runs the letter-to-sound library itself.
 // The language models are trained by the control module's n-gram toolkit.
 #include <dlfcn.h>
@@ -15,6 +16,7 @@
 
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/framework/cipher.h"
+#include "engine/res/decdict/trvd_lm_res.h"
 #include "engine/text/textproc/seri_arrays.h"
 
 namespace {
@@ -27,8 +29,23 @@ std::int32_t i32_at(const std::vector<char>& b, std::size_t at) {
   return v;
 }
 
-// The package "en" gains the four paper dictionaries and the decoder's model resources (the home
-// stages the dictionary stand-in and its loader).
+// A paper block holding a language-model resource image (1024-byte head, then the model): its
+// order and unigram count, or order -1 when it does not load.
+struct block_model {
+  int order = -1;
+  int unigrams = 0;
+};
+block_model model_of(const std::vector<char>& bin, std::size_t entry) {
+  static sres::decdictres_lib no_trellis("/nonexistent/libTrellisres.so");
+  sres::trvd_lm_res lm(&no_trellis);
+  const std::int32_t at = i32_at(bin, entry + 64), size = i32_at(bin, entry + 68);
+  if (at < 0 || size <= 0 || static_cast<std::size_t>(at) + static_cast<std::size_t>(size) > bin.size()) return {};
+  std::vector<char> image(bin.begin() + at, bin.begin() + at + size);  // the model points into it
+  if (lm.LoadFromMemory(image.data(), size, true) != 0 || lm.type() != sres::k_trvd_lm_type) return {};
+  return {lm.lm_order(), lm.info().uni_num - 3};
+}
+
+// The package "en" gains the four paper dictionaries (its decoder resources are the staged ones).
 void add_paper_resources(engine_home& home) {
   const fs::path en = home.root / "data" / "en";
   auto dict = [&](const char* name, const std::string& lines) {
@@ -41,14 +58,9 @@ void add_paper_resources(engine_home& home) {
   dict("dict_customer", "cat|k aa t\n");
   dict("dict_word_replace", "color|k ah l ax r\n");
   dict("word_replace", "colour|color\n");
-  for (const char* fake : {"hmmset_complex", "trvd_lexnet"})
-    std::ofstream(en / (std::string(fake) + ".txt")) << "[head]\nname = " << fake << "\nres_type = "
-                                                      << (std::string(fake) == "hmmset_complex" ? 9021 : 9023)
-                                                      << "\ndata_size = 0\n[data]\n";
   const fs::path unit = home.root / "cfg" / "pexares.cfu";
   std::string text = testutil::ReadText(unit);
-  for (const char* name : {"dict_embed", "dict_customer", "dict_word_replace", "word_replace", "hmmset_complex",
-                           "trvd_lexnet"})
+  for (const char* name : {"dict_embed", "dict_customer", "dict_word_replace", "word_replace"})
     text += std::string("\n[resource\\en\\") + name + "]\nfile = " + name + ".txt\nname = " + name + "\nmode = 5\n";
   testutil::WriteText(unit.string(), text);
   ::setenv("FAKE_SPELLSOUND_ANSWERS", "zorp=z ao r p", 1);
@@ -68,7 +80,7 @@ void parse_a_sentence_paper() {
   const std::string paper = "The cat sat zorp.";
   for (int round = 0; round < 2; ++round) {  // a second call on the same instance succeeds too
     SCOPED_TRACE(round);
-    std::vector<char> bin(16384), words(256);
+    std::vector<char> bin(8 << 20), words(256);  // the models span the dictionary's words
     int bin_size = static_cast<int>(bin.size()), words_size = static_cast<int>(words.size());
     ASSERT_EQ(pxe.pxeParsePaper(h, paper.data(), static_cast<int>(paper.size()), bin.data(), &bin_size, words.data(),
                                 &words_size),
@@ -91,17 +103,13 @@ void parse_a_sentence_paper() {
     ASSERT_EQ(new_words.unserialize(bin.data() + i32_at(bin, 208 + 64), i32_at(bin, 208 + 68)), 0);
     EXPECT_FALSE(new_words.items.empty());
     for (const auto& [word, prons] : new_words.items) EXPECT_EQ(word, prons);
-    EXPECT_EQ(std::string(bin.data() + i32_at(bin, 280 + 64), 6), "TRVDLM");
-    EXPECT_EQ(std::string(bin.data() + i32_at(bin, 352 + 64), 6), "TRVDLM");
-    // The stand-in resource image keeps the model text the toolkit trained: an order-2 forward
-    // and an order-3 backward model of the paper's text.
-    const std::string forward(bin.data() + i32_at(bin, 280 + 64) + 8, static_cast<std::size_t>(i32_at(bin, 280 + 68) - 8));
-    const std::string backward(bin.data() + i32_at(bin, 352 + 64) + 8, static_cast<std::size_t>(i32_at(bin, 352 + 68) - 8));
-    EXPECT_EQ(forward.rfind("\n\\data\\\nngram 1=", 0), 0u) << forward;
-    EXPECT_NE(forward.find("ngram 2="), std::string::npos);
-    EXPECT_EQ(forward.find("ngram 3="), std::string::npos);
-    EXPECT_NE(forward.find("\n\\end\\\n"), std::string::npos);
-    EXPECT_NE(backward.find("ngram 3="), std::string::npos) << backward;
+    // The blocks are language-model resources over the working dictionary: an order-2 forward
+    // and an order-3 backward model of the paper's text (its words and the sentence marks).
+    const block_model forward = model_of(bin, 280), backward = model_of(bin, 352);
+    EXPECT_EQ(forward.order, 2);
+    EXPECT_EQ(backward.order, 3);
+    EXPECT_GE(forward.unigrams, 3);
+    EXPECT_EQ(backward.unigrams, forward.unigrams);
     const std::int32_t text_at = i32_at(bin, 200);
     EXPECT_EQ(text_at, next);
     const std::string tail(bin.data() + text_at, static_cast<std::size_t>(bin_size - 16 - text_at));
@@ -133,7 +141,7 @@ void parse_with_the_real_module() {
   const std::string paper = "Good morning, Tom. (c0) How are you?";
   for (int round = 0; round < 2; ++round) {  // a second call on the same instance succeeds too
     SCOPED_TRACE(round);
-    std::vector<char> bin(1 << 20), words(1 << 14);
+    std::vector<char> bin(8 << 20), words(1 << 14);
     int bin_size = static_cast<int>(bin.size()), words_size = static_cast<int>(words.size());
     ASSERT_EQ(pxe.pxeParsePaper(h, paper.data(), static_cast<int>(paper.size()), bin.data(), &bin_size, words.data(),
                                 &words_size),
@@ -143,11 +151,11 @@ void parse_with_the_real_module() {
     EXPECT_EQ(std::string(bin.data() + 208), "NEW_WORDS");
     seri::str_pair_arr new_words;
     ASSERT_EQ(new_words.unserialize(bin.data() + i32_at(bin, 208 + 64), i32_at(bin, 208 + 68)), 0);
-    // The decoder knows no phone token: every phone of the paper's words is new, each once.
+    // The phone tokens of the paper's words that the decoder dictionary does not hold as words,
+    // each once (it holds letters and some phone names: "d", "t", "ng", "aw" ...).
     std::vector<std::string> tokens;
     for (const auto& [token, prons] : new_words.items) tokens.push_back(token);
-    EXPECT_EQ(tokens, (std::vector<std::string>{"aa", "ao", "aw", "d", "g", "hh", "ih", "m", "n", "ng", "r", "t", "uh",
-                                                "uw", "y"}));
+    EXPECT_EQ(tokens, (std::vector<std::string>{"aa", "ao", "hh", "ih", "uw"}));
     // The words letter-to-sound read: the module's six words of the three sentences.
     EXPECT_EQ(std::string(words.data(), static_cast<std::size_t>(words_size)),
               "are/aa r/\r\ngood/g uh d/\r\nhow/hh aw/\r\nmorning/m ao r n ih ng/\r\ntom/t aa m/\r\nyou/y uw/\r\n");
@@ -214,7 +222,7 @@ void parse_with_the_library() {
   ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
   ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
   const std::string paper = "The cat sat glimbering.";
-  std::vector<char> bin(16384), words(256);
+  std::vector<char> bin(8 << 20), words(256);  // the models span the dictionary's words
   int bin_size = static_cast<int>(bin.size()), words_size = static_cast<int>(words.size());
   ASSERT_EQ(pxe.pxeParsePaper(h, paper.data(), static_cast<int>(paper.size()), bin.data(), &bin_size, words.data(),
                               &words_size),

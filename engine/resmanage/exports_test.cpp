@@ -32,8 +32,9 @@ struct plugin_home {
     std::filesystem::copy_file(RESMANAGE_PATH, home.bin() + "/libresmanage.so");
     std::filesystem::copy_file(SMALLRES_PATH, home.bin() + "/libsmallres.so");
     std::filesystem::copy_file(ACOUSTICRES_PATH, home.bin() + "/libacousticres.so");
-    // The decoder dictionary's loader, which the shipped unit names.
-    std::filesystem::copy_file(TRVDFAKE_PATH, home.bin() + "/libtrvdfake.so");
+    // The decoder resources' loader, which the shipped unit names, and the library it binds.
+    std::filesystem::copy_file(DECDICTRES_PATH, home.bin() + "/libdecdictres.so");
+    std::filesystem::copy_file(TRELLISRES_PATH, home.bin() + "/libTrellisres.so");
     std::filesystem::create_directories(home.path("data"));
     // The shipped packages' resources as the build staged them, which the shipped unit lists.
     std::filesystem::copy(std::string(VEK_ENGINE_HOME) + "/data", home.path("data"),

@@ -1,7 +1,7 @@
 // The staged default resource packages load through the resource manager and the resource
 // loaders: "simple_expression_pw" in "en" maps the "score" record one to one; the English acoustic
-// model and its lists load by their types; "white_noise" in "zh-cn" holds the noise samples the
-// build wrote.
+// model and its lists load by their types, so do the decoder's dictionary, lexicon tree and
+// general language models; "white_noise" in "zh-cn" holds the noise samples the build wrote.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/models/pw_res.h"
+#include "engine/res/trvd_res_if.h"
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/resmanage/resmanage_api.h"
 #include "platform/win/testutil/scratch.h"
@@ -46,8 +48,9 @@ struct staged_home {
     fs::copy_file(RESMANAGE_PATH, root / "bin" / "libresmanage.so");
     fs::copy_file(SMALLRES_PATH, root / "bin" / "libsmallres.so");
     fs::copy_file(ACOUSTICRES_PATH, root / "bin" / "libacousticres.so");
-    // The decoder dictionary's loader, which the staged unit names.
-    fs::copy_file(TRVDFAKE_PATH, root / "bin" / "libtrvdfake.so");
+    // The decoder resources' loader, which the staged unit names, and the library it binds.
+    fs::copy_file(DECDICTRES_PATH, root / "bin" / "libdecdictres.so");
+    fs::copy_file(TRELLISRES_PATH, root / "bin" / "libTrellisres.so");
     lib = ::dlopen((root / "bin" / "libresmanage.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) return;
     if (auto get_mod = reinterpret_cast<scom::shdll_get_mod_fn>(::dlsym(lib, "shdll_get_mod")))
@@ -57,6 +60,19 @@ struct staged_home {
     if (lib) ::dlclose(lib);
   }
 };
+
+// The package's entries of the given names, each of its type.
+struct typed_entry {
+  const char* name;
+  int type;
+};
+void expect_types(sres::SRes_Pack* pack, std::initializer_list<typed_entry> entries) {
+  for (const typed_entry& e : entries) {
+    sres::SRes_Resource* res = pack->find_resource(e.name, nullptr);
+    ASSERT_NE(res, nullptr) << e.name;
+    EXPECT_EQ(res->type(), e.type) << e.name;
+  }
+}
 
 // The staged packages opened through the resource manager with the staged unit.
 struct opened_packages : ::testing::Test {
@@ -113,15 +129,7 @@ TEST_F(opened_packages, AcousticModelAndListsLoadByTheirTypes) {
   sres::SRes_Pack* en = mngr->find_package("en");
   ASSERT_NE(en, nullptr);
   // The English acoustic model and its lists (tools/acmodel), by their types.
-  struct row {
-    const char* name;
-    int type;
-  };
-  for (const row& r : {row{"hmm_ci", 1}, row{"dict_main", 15}, row{"error_list", 5}, row{"embed_dict", 13}}) {
-    sres::SRes_Resource* res = en->find_resource(r.name, nullptr);
-    ASSERT_NE(res, nullptr) << r.name;
-    EXPECT_EQ(res->type(), r.type) << r.name;
-  }
+  ASSERT_NO_FATAL_FAILURE(expect_types(en, {{"hmm_ci", 1}, {"dict_main", 15}, {"error_list", 5}, {"embed_dict", 13}}));
   void* dict_intf = nullptr;
   ASSERT_EQ(en->find_resource("dict_main", nullptr)->query_if(nullptr, &dict_intf), 0);
   std::string physical;
@@ -149,21 +157,68 @@ TEST_F(opened_packages, AcousticModelAndListsLoadByTheirTypes) {
   }
 }
 
+// The decoder's resources (libdecdictres.so over the files tools/decdictstage wrote): the
+// dictionary of the acoustic model's Trellis dictionary, its lexicon tree, and the general
+// forward and backward trigram models over the dictionary's words; the paper compiler's model
+// "hmmset_complex" is the file of "hmm_main". The product home ships no stand-in loader.
+TEST_F(opened_packages, DecoderResourcesLoadByTheirTypes) {
+  sres::SRes_Pack* en = mngr->find_package("en");
+  ASSERT_NE(en, nullptr);
+  ASSERT_NO_FATAL_FAILURE(expect_types(en, {{"trvd_dict", 22}, {"trvd_lexnet", 23}, {"trvd_lm_forward", 24},
+                                            {"trvd_lm_backward", 24}, {"hmmset_complex", 1}}));
+  EXPECT_FALSE(fs::exists(fs::path(VEK_ENGINE_HOME) / "bin" / "libtrvdfake.so"));
+  EXPECT_TRUE(fs::exists(fs::path(VEK_ENGINE_HOME) / "bin" / "libdecdictres.so"));
+  auto typed = [&](const char* name) {
+    void* intf = nullptr;
+    EXPECT_EQ(en->find_resource(name, nullptr)->query_if(nullptr, &intf), 0) << name;
+    return static_cast<sres::res_if*>(intf);
+  };
+  auto* dict = dynamic_cast<sres::trvd_dict_res_i*>(typed("trvd_dict"));
+  ASSERT_NE(dict, nullptr);
+  // The Trellis dictionary's words (some with several readings) after the five fixed ones.
+  const std::string text = read_text(fs::path(VEK_ENGINE_HOME) / "data" / "en" / "trellis_dict.txt");
+  std::size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  EXPECT_GT(dict->word_count(), 100000);
+  EXPECT_LE(static_cast<std::size_t>(dict->word_count()), lines + 5);
+  EXPECT_EQ(dict->word_to_id("<s>"), 3);
+  const int hello = dict->word_to_id("hello");
+  EXPECT_GT(hello, 4);
+  EXPECT_STREQ(dict->id_to_word(hello), "hello");
+  EXPECT_STREQ(dict->language_code(), "en");
+  // Both models are trigram models over the dictionary's ids; common words are in them and the
+  // backward model is the forward one of the reversed sentences, its sentence ends traded.
+  for (const char* name : {"trvd_lm_forward", "trvd_lm_backward"}) {
+    SCOPED_TRACE(name);
+    auto* lm = dynamic_cast<sres::trvd_lm_res_i*>(typed(name));
+    ASSERT_NE(lm, nullptr);
+    ASSERT_EQ(lm->set_dict_res(dict), 0);
+    EXPECT_EQ(lm->lm_order(), 3);
+    trvd::LmTrigramView view{};
+    ASSERT_EQ(lm->assign_to(&view), 0);
+    EXPECT_EQ(view.word_num, dict->word_count());
+    EXPECT_GT(view.tri_num, 10000);
+    for (const char* w : {"the", "is", "he", "of"}) {
+      EXPECT_EQ(lm->contains(w, nullptr, nullptr), 1) << w;
+      EXPECT_LT(lm->uni_prob(w), -0.5) << w;
+      EXPECT_GT(lm->uni_prob(w), -4.0) << w;
+    }
+  }
+  auto* forward = dynamic_cast<sres::trvd_lm_res_i*>(typed("trvd_lm_forward"));
+  auto* backward = dynamic_cast<sres::trvd_lm_res_i*>(typed("trvd_lm_backward"));
+  EXPECT_EQ(forward->contains("<s>", "the", nullptr), 1);
+  EXPECT_EQ(backward->contains("</s>", "it", nullptr), 1);
+  EXPECT_GT(forward->bi_prob("of", "the"), forward->bi_prob("the", "of"));
+  EXPECT_GT(backward->bi_prob("the", "of"), backward->bi_prob("of", "the"));
+}
+
 // The feature-extraction module's resources load by their types; the word lists are looked up as
 // words (the built ones hold what tools/wordres's own test checks).
 TEST_F(opened_packages, FeatureResourcesLoadByTheirTypes) {
   sres::SRes_Pack* en = mngr->find_package("en");
   ASSERT_NE(en, nullptr);
-  struct row {
-    const char* name;
-    int type;
-  };
-  for (const row& r : {row{"stopwords", 4}, row{"stopwords_rej", 4}, row{"frewords", 4}, row{"synonym", 4},
-                       row{"morph", 4}, row{"styma", 4}, row{"time_gauss", 2}, row{"idf_res", 2}}) {
-    sres::SRes_Resource* res = en->find_resource(r.name, nullptr);
-    ASSERT_NE(res, nullptr) << r.name;
-    EXPECT_EQ(res->type(), r.type) << r.name;
-  }
+  ASSERT_NO_FATAL_FAILURE(expect_types(en, {{"stopwords", 4}, {"stopwords_rej", 4}, {"frewords", 4}, {"synonym", 4},
+                                            {"morph", 4}, {"styma", 4}, {"time_gauss", 2}, {"idf_res", 2}}));
   void* intf = nullptr;
   ASSERT_EQ(en->find_resource("stopwords", nullptr)->query_if(nullptr, &intf), 0);
   auto* stopwords = static_cast<sres::dict_res_i*>(intf);

@@ -69,7 +69,8 @@ enum home_library : unsigned {
   lib_textproc = 1u << 1,
   lib_spellsound = 1u << 2,  // the letter-to-sound stand-in (tools/fake_spellsound), scripted by tests
   lib_seqnet = 1u << 3,
-  // The decoder's dictionary stand-in (libtrvdfake.so and the entry "trvd_dict" of package "en").
+  // The decoder's resources (libdecdictres.so and the library it binds, libTrellisres.so), which
+  // make the entries "trvd_dict", "trvd_lexnet" and the general models of package "en".
   lib_trvd_dict = 1u << 4,
   lib_all = 0xFFu,
   // The text-processing stand-in in place of the module (tests that script it).
@@ -120,9 +121,11 @@ struct engine_home {
 
   void add(const char* library) { fs::copy_file(library, root / "bin" / fs::path(library).filename()); }
 
-  // The decoder's dictionary until the engine has its own: the stand-in loader the shipped unit
-  // names ("trvdfake"), which makes the entry "trvd_dict" of package "en".
-  void stage_trvd_dict() { add(FAKE_TRVD_LOADER_PATH); }
+  // The decoder's resources: the loader the shipped unit names ("decdictres") and Trellisres.
+  void stage_trvd_dict() {
+    add(DECDICTRES_PATH);
+    add(TRELLISRES_PATH);
+  }
 
   // Rewrites the level of the engine log's settings ("[logger]" of cfg/pexa.cfu).
   void set_log_level(const std::string& level) {

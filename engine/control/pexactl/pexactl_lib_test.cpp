@@ -37,8 +37,9 @@ class Library : public ::testing::Test {
     fs::copy_file(RESMANAGE_PATH, home_->root / "bin" / "libresmanage.so");
     fs::copy_file(SMALLRES_PATH, home_->root / "bin" / "libsmallres.so");
     fs::copy_file(ACOUSTICRES_PATH, home_->root / "bin" / "libacousticres.so");
-    // The decoder dictionary's loader, which the shipped unit names.
-    fs::copy_file(TRVDFAKE_PATH, home_->root / "bin" / "libtrvdfake.so");
+    // The decoder resources' loader, which the shipped unit names, and the library it binds.
+    fs::copy_file(DECDICTRES_PATH, home_->root / "bin" / "libdecdictres.so");
+    fs::copy_file(TRELLISRES_PATH, home_->root / "bin" / "libTrellisres.so");
     data_mngr_ = new sp::lib_loader;
     ASSERT_TRUE(load_module_dll(data_mngr_, DATATREES_PATH)) << data_mngr_->last_error();
     void* resmanage = join_library((home_->root / "bin" / "libresmanage.so").string());

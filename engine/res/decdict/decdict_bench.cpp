@@ -1,9 +1,11 @@
 // decdict_bench: the decoder model resources over the CMU pronunciation dictionary (Debian's
-// pocketsphinx-en-us) and its general language model: binary load of the dictionary and its
-// lexicon tree, a working copy with 50 new words, ARPA load of the general model (text, and the
-// binary form) beside sphinx_lm_convert's ARPA to binary conversion, and a merge of two trigram
-// models. Trellisres is bound from the staged engine bin folder. Prints a Markdown table.
-//   decdict_bench [DICT [LM_BIN]]
+// pocketsphinx-en-us) and the engine's general language model: binary load of the dictionary and
+// its lexicon tree, a working copy with 50 new words, ARPA load of the general model (text, and
+// the binary form) beside sphinx_lm_convert's ARPA to binary conversion of the same text, and a
+// merge of two 20,000-word trigram models. Trellisres is bound from the staged engine bin folder.
+// Prints a Markdown table.
+//   decdict_bench [DICT [GENERAL_ARPA]]
+// GENERAL_ARPA defaults to the forward model's text the build trained (tools/decdictstage).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +31,7 @@
 namespace {
 
 constexpr const char* kBenchDict = "/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict";
-constexpr const char* kBenchLm = "/usr/share/pocketsphinx/model/en-us/en-us.lm.bin";
+constexpr const char* kBenchLm = VEK_GENERAL_ARPA;
 
 double bench_ms(const std::function<void()>& f, int runs = 3) {
   std::vector<double> t;
@@ -169,49 +171,49 @@ int main(int argc, char** argv) {
   std::printf("| - of which the clones (last run) | %.1f |\n| - of which the 50 words (last run) | %.1f |\n", clone_ms,
               words_ms);
 
-  // The general model: sphinx_lm_convert's ARPA, filtered to the dictionary's words; when the
-  // conversion fails (sphinxbase 5's ARPA writer asserts on en-us.lm.bin), two synthetic
-  // 20,000-word trigram models estimated from random sentences stand in.
-  const std::string raw = dir + "/general_raw.arpa", arpa = dir + "/general.arpa", arpa2 = dir + "/second.arpa";
+  // The general model: the ARPA text the build trained, filtered to this dictionary's words (the
+  // build's text keeps only words of the acoustic model's dictionary already). Two synthetic
+  // 20,000-word trigram models estimated from random sentences are the merge's operands.
+  const std::string arpa = dir + "/general.arpa", synth1 = dir + "/first.arpa", synth2 = dir + "/second.arpa";
   struct stat st {};
-  std::string source = "general model";
-  if (::stat(lm_path.c_str(), &st) == 0 &&
-      std::system(("sphinx_lm_convert -i '" + lm_path + "' -o '" + raw + "' > /dev/null 2>&1").c_str()) == 0) {
-    bench_write(arpa, bench_filter_arpa(raw, words));
-    bench_write(arpa2, bench_filter_arpa(raw, words));
-  } else {
-    std::vector<std::string> vocab;
-    for (const std::string& w : words) {
-      if (w != "<s>" && w != "</s>" && vocab.size() < 20000) vocab.push_back(w);
-    }
-    bench_write(arpa, bench_synthetic_arpa(vocab, 40000, 7));
-    bench_write(arpa2, bench_synthetic_arpa(vocab, 40000, 11));
-    source = "synthetic 20k-word trigram model (sphinx_lm_convert could not write en-us.lm.bin as ARPA)";
+  if (::stat(lm_path.c_str(), &st) != 0) {
+    std::fprintf(stderr, "decdict_bench: no general model text %s (build the target decdict_en)\n", lm_path.c_str());
+    return 1;
   }
-  std::printf("| language model: %s | |\n", source.c_str());
+  bench_write(arpa, bench_filter_arpa(lm_path, words));
+  std::vector<std::string> vocab;
+  for (const std::string& w : words) {
+    if (w != "<s>" && w != "</s>" && vocab.size() < 20000) vocab.push_back(w);
+  }
+  bench_write(synth1, bench_synthetic_arpa(vocab, 40000, 7));
+  bench_write(synth2, bench_synthetic_arpa(vocab, 40000, 11));
   sres::trvd_dict_res wd(lib);
   bench_check(wd.clone_from(&dict), "dictionary clone");
-  sres::trvd_lm_res lm(lib), second(lib);
+  sres::trvd_lm_res lm(lib), first(lib), second(lib);
   lm.set_dict_res(&wd);
+  first.set_dict_res(&wd);
   second.set_dict_res(&wd);
-  std::printf("| ARPA text load | %.1f |\n", bench_ms([&] { bench_check(lm.load_form_txt(arpa.c_str()), "ARPA load"); }, 1));
-  bench_check(second.load_form_txt(arpa2.c_str()), "second ARPA load");
+  std::printf("| ARPA text load, general model | %.1f |\n",
+              bench_ms([&] { bench_check(lm.load_form_txt(arpa.c_str()), "ARPA load"); }, 1));
+  std::printf("| - its n-grams | %d, %d, %d |\n", lm.info().uni_num - 3, lm.info().bi_num, lm.info().tri_num);
+  bench_check(first.load_form_txt(synth1.c_str()), "first synthetic ARPA load");
+  bench_check(second.load_form_txt(synth2.c_str()), "second synthetic ARPA load");
   bench_write(dir + "/lm.res", "Norvane Resource File\n[head]\nname = trvd_lm\nlm_name = " + arpa + "\n[data]\n");
   bench_check(lm.LoadFromTextFile((dir + "/lm.res").c_str(), true), "model text form");
   bench_check(lm.SaveToBinaryFile((dir + "/lm.bin").c_str(), true, false), "model binary");
   sres::trvd_lm_res bin(lib);
   bin.set_dict_res(&wd);
-  std::printf("| binary load | %.1f |\n",
+  std::printf("| binary load, general model | %.1f |\n",
               bench_ms([&] { bench_check(bin.LoadFromBinaryFile((dir + "/lm.bin").c_str(), true), "binary load"); }));
   std::printf("| sphinx_lm_convert ARPA to binary (same model) | %.1f |\n", bench_ms([&] {
                 if (std::system(("sphinx_lm_convert -i '" + arpa + "' -o '" + dir + "/general.lm.bin' > /dev/null 2>&1").c_str()) != 0)
                   std::fprintf(stderr, "decdict_bench: sphinx_lm_convert failed\n");
               }, 1));
-  std::printf("| merge of two trigram models (%d, %d n-grams) | %.1f |\n", lm.info().bi_num + lm.info().tri_num,
-              second.info().bi_num + second.info().tri_num, bench_ms([&] {
+  std::printf("| merge of two synthetic trigram models (%d, %d n-grams) | %.1f |\n",
+              first.info().bi_num + first.info().tri_num, second.info().bi_num + second.info().tri_num, bench_ms([&] {
                 sres::trvd_lm_res merged(lib);
                 merged.set_dict_res(&wd);
-                bench_check(merged.merge(&lm, &second, 0.5), "merge");
+                bench_check(merged.merge(&first, &second, 0.5), "merge");
               }, 1));
   std::system(("rm -rf '" + dir + "'").c_str());
   return 0;

@@ -85,6 +85,21 @@ int trvd_write_file(const char* path, const SRes_head& head, const void* blob, s
   return ok ? 0 : scom::ret_code(scom::ec::write_file);
 }
 
+int trvd_read_file(const char* path, std::vector<std::uint8_t>* image) {
+  std::FILE* f = path && image ? res_fopen(path, "rb") : nullptr;
+  if (!f) return scom::ret_code(scom::ec::read_file);
+  bool ok = std::fseek(f, 0, SEEK_END) == 0;
+  const long length = ok ? std::ftell(f) : -1;
+  ok = ok && length >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+  if (ok) {
+    image->resize(static_cast<std::size_t>(length));
+    ok = std::fread(image->data(), 1, image->size(), f) == image->size();
+  }
+  std::fclose(f);
+  if (!ok) image->clear();
+  return ok ? 0 : scom::ret_code(scom::ec::read_file);
+}
+
 int trvd_head_key(std::FILE* file, const char* key, std::string* value) {
   if (!file || !key || !value) return -1;
   std::rewind(file);

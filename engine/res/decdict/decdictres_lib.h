@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/framework/su_lib.h"
 #include "engine/res/res_head.h"
@@ -43,6 +44,9 @@ void trvd_stamp_head(SRes_head& head, std::size_t name_at, std::size_t code_at, 
 // Writes the 1024 head bytes (the record, zero-padded) and the blob to path: 0, or 771 when the
 // file cannot be created or written.
 int trvd_write_file(const char* path, const SRes_head& head, const void* blob, std::int64_t blob_bytes);
+// Reads a whole binary file into image (sized once from the file's length): 0, or 770 when it
+// cannot be opened or read. An empty file gives 0 and an empty image.
+int trvd_read_file(const char* path, std::vector<std::uint8_t>* image);
 
 // The process's binding of Trellisres.
 class decdictres_lib final : public sp::su_lib<sp::dll_loader<sp::loader_win32>, char> {

@@ -160,22 +160,17 @@ int trvd_dict_res::SaveToBinaryFile(const char* path, bool, bool) {
 }
 
 int trvd_dict_res::LoadFromBinaryFile(const char* path, bool) {
-  std::FILE* f = path ? res_fopen(path, "rb") : nullptr;
-  if (!f) {
+  std::vector<std::uint8_t> image;
+  if (trvd_read_file(path, &image) != 0) {
     log_error("trvd_dict_res::LoadFromBinaryFile Cannot open the binary file \"%s\" for loading static data",
               path ? path : "");
     return scom::ret_code(scom::ec::read_file);
   }
-  std::vector<std::uint8_t> image;
-  unsigned char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) image.insert(image.end(), buf, buf + n);
-  std::fclose(f);
   if (image.empty()) {
     log_error("trvd_dict_res::LoadFromBinaryFile read file \"%s\" is empty.", path);
     return scom::ret_code(scom::ec::fail);
   }
-  const int rc = LoadFromMemory(image.data(), static_cast<std::int64_t>(image.size()), true);
+  const int rc = take_blob(std::move(image), true);
   data_loaded_ = rc == 0;
   return rc;
 }
@@ -192,12 +187,30 @@ int trvd_dict_res::check_blob(const std::uint8_t* blob, std::int64_t size) {
       !inside(h(trvd::DH_PHONE_ID_OFF), 2 * phone_ids))
     return scom::ret_code(scom::ec::res_data_conflict);
   const std::uint8_t* words = blob + h(trvd::DH_WORD_OFF);
+  const std::uint8_t* prns = blob + h(trvd::DH_PRN_OFF);
   const std::uint8_t* recs = blob + h(trvd::DH_PHONE_REC_OFF);
+  const char* pool = reinterpret_cast<const char*>(blob + h(trvd::DH_NAME_OFF));
+  // The words' pronunciations follow one another in word order (a word's first pronunciation is
+  // the one after the previous word's last), and each belongs to its word: a word index out of
+  // that order would give a look-up another word's pronunciation.
+  std::int64_t next_prn = 0;
   for (std::int64_t j = trvd::RESERVED_WORDS; j < W; ++j) {
     const auto w = trvd::rd<trvd::WordInfo>(words, static_cast<std::size_t>(j));
     const std::int64_t prn = std::int64_t{w.first_prn} + trvd::RESERVED_WORDS;
-    if (w.name_offset < 0 || w.name_len < 0 || std::int64_t{w.name_offset} + w.name_len > names || prn < 0 || prn >= P)
+    if (w.name_offset < 0 || w.name_len < 0 || std::int64_t{w.name_offset} + w.name_len > names || prn < 0 ||
+        w.prn_count < 1 || prn + w.prn_count > P)
       return scom::ret_code(scom::ec::res_data_conflict);
+    // A name is text: a NUL inside it would name another word to every caller.
+    if (std::memchr(pool + w.name_offset, '\0', static_cast<std::size_t>(w.name_len)) != nullptr)
+      return scom::ret_code(scom::ec::res_data_conflict);
+    bool in_order = w.first_prn == next_prn;
+    for (std::int64_t k = prn; in_order && k < prn + w.prn_count; ++k)
+      in_order = trvd::rd<trvd::WordPrnInfo>(prns, static_cast<std::size_t>(k)).word_id == j;
+    if (!in_order) {
+      log_error("trvd_dict_res::LoadFromMemory the word index is out of order at word %lld.", static_cast<long long>(j));
+      return scom::ret_code(scom::ec::res_data_conflict);
+    }
+    next_prn += w.prn_count;
     const auto p = trvd::rd<trvd::PrnPhoneInfo>(recs, static_cast<std::size_t>(prn));
     if (p.phone_count < 0 || p.phone_pos < 0 || std::int64_t{p.phone_pos} + p.phone_count > phone_ids)
       return scom::ret_code(scom::ec::res_data_conflict);
@@ -208,14 +221,20 @@ int trvd_dict_res::check_blob(const std::uint8_t* blob, std::int64_t size) {
 int trvd_dict_res::LoadFromMemory(const void* data, std::int64_t size, bool read_head) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   if (!bytes || size <= 0) return scom::ret_code(scom::ec::null_pointer);
-  std::int64_t skip = read_head ? static_cast<std::int64_t>(k_trvd_head_bytes) : 0;
-  if (size < skip || check_blob(bytes + skip, size - skip) != 0) {
+  return take_blob(std::vector<std::uint8_t>(bytes, bytes + size), read_head);
+}
+
+int trvd_dict_res::take_blob(std::vector<std::uint8_t> image, bool read_head) {
+  const std::int64_t size = static_cast<std::int64_t>(image.size());
+  const std::int64_t skip = read_head ? static_cast<std::int64_t>(k_trvd_head_bytes) : 0;
+  if (size < skip || check_blob(image.data() + skip, size - skip) != 0) {
     log_error("trvd_dict_res::LoadFromMemory the dictionary data does not fit its %lld bytes.",
               static_cast<long long>(size));
     return scom::ret_code(scom::ec::res_data_conflict);
   }
-  if (read_head) head_.take_raw(bytes, k_trvd_head_bytes);
-  static_.assign(bytes + skip, bytes + size);
+  if (read_head) head_.take_raw(image.data(), k_trvd_head_bytes);
+  image.erase(image.begin(), image.begin() + skip);
+  static_ = std::move(image);
   build_word2id_map();
   return 0;
 }
@@ -223,27 +242,28 @@ int trvd_dict_res::LoadFromMemory(const void* data, std::int64_t size, bool read
 int trvd_dict_res::build_word2id_map() {
   words_ = {"NULL", "sil", "sp", "<s>", "</s>"};
   word2id_ = {{"sil", 1}, {"sp", 2}, {"<s>", 3}, {"</s>", 4}};
-  word2phones_.clear();
+  phones_.assign(trvd::RESERVED_WORDS, -1);
   word2units_.clear();
   if (static_.size() < 4 * trvd::DH_COUNT) return 0;
   const std::uint8_t* blob = static_.data();
   const std::int64_t W = dict_word(blob, trvd::DH_WORD_COUNT);
   if (W <= trvd::RESERVED_WORDS) return 0;
   words_.reserve(static_cast<std::size_t>(W));
+  word2id_.reserve(static_cast<std::size_t>(W));
+  phones_.reserve(static_cast<std::size_t>(W));
   const std::uint8_t* infos = blob + dict_word(blob, trvd::DH_WORD_OFF);
   const char* pool = reinterpret_cast<const char*>(blob + dict_word(blob, trvd::DH_NAME_OFF));
   const std::uint8_t* recs = blob + dict_word(blob, trvd::DH_PHONE_REC_OFF);
   for (std::int64_t j = trvd::RESERVED_WORDS; j < W; ++j) {
     const auto w = trvd::rd<trvd::WordInfo>(infos, static_cast<std::size_t>(j));
     std::string name(pool + w.name_offset, static_cast<std::size_t>(w.name_len));
-    if (word2id_.count(name)) {
+    if (!word2id_.try_emplace(name, static_cast<int>(j)).second) {
       log_error("trvd_dict_res::build_word2id_map word name is wrong!\n");
       return scom::ret_code(scom::ec::res_create_failed);
     }
-    word2id_[name] = static_cast<int>(j);
-    words_.push_back(name);
     const auto p = trvd::rd<trvd::PrnPhoneInfo>(recs, static_cast<std::size_t>(w.first_prn + trvd::RESERVED_WORDS));
-    word2phones_[name] = p.phone_count;
+    phones_.push_back(p.phone_count);
+    words_.push_back(std::move(name));
   }
   return 0;
 }
@@ -405,8 +425,8 @@ int trvd_dict_res::word_to_id(const char* word) {
 
 int trvd_dict_res::word_phone_count(const char* word) {
   if (!word || std::strcmp(word, "<s>") == 0 || std::strcmp(word, "</s>") == 0) return -1;
-  const auto it = word2phones_.find(word);
-  return it == word2phones_.end() ? -1 : it->second;
+  const int id = word_to_id(word);
+  return id < 0 || id >= static_cast<int>(phones_.size()) ? -1 : phones_[static_cast<std::size_t>(id)];
 }
 
 int trvd_dict_res::unit_count(const char* word) {

@@ -5,7 +5,7 @@
 // tables. A working copy (clone) puts the blob into a Trellisres instance of its own, to which a
 // paper's new words are appended; assign_to hands the decoder the instance's decoder dictionary.
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -68,6 +68,9 @@ class trvd_dict_res : public sr_res_if<trvd_dict_res_i, trvd_dict_res_head> {
   int load_from_txt(const char* path);
   int load_2_trvd(const std::uint8_t* blob, std::int64_t size);
   int build_word2id_map();
+  // Keeps a binary form's blob (the whole image with its head when read_head): 0, or 1290 when
+  // it does not check (nothing kept).
+  int take_blob(std::vector<std::uint8_t> image, bool read_head);
   // Makes an instance over the HMM set's decoder model (an instance already held is released
   // first): 0, 48, or 1281 without an HMM set or when Trellisres fails.
   int new_instance(const char* who);
@@ -79,9 +82,9 @@ class trvd_dict_res : public sr_res_if<trvd_dict_res_i, trvd_dict_res_head> {
   std::vector<std::uint8_t> static_;
   std::vector<std::uint8_t> dyn_;
   std::string text_path_;
-  std::map<std::string, int> word2id_;
-  std::map<std::string, int> word2phones_;
-  std::map<std::string, int> word2units_;  // the syllables of words added later
+  std::unordered_map<std::string, int> word2id_;
+  std::vector<int> phones_;                          // by id: the blob words' first readings' phones
+  std::unordered_map<std::string, int> word2units_;  // the syllables of words added later
   std::vector<std::string> words_;
   std::mutex lock_;
 };

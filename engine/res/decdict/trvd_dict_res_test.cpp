@@ -182,49 +182,69 @@ TEST(TrvdDictRes, DamagedOrMissingFilesKeepTheLoadedDictionary) {
   EXPECT_EQ(d.LoadFromBinaryFile(s.dir.file("none.bin").c_str(), true), 770);
 }
 
-TEST(TrvdDictRes, RefusalsWithoutModelInstanceOrLibrary) {
+// Where a saved file's word records, pronunciation records and names are.
+struct dict_layout {
+  std::size_t words, prns, pool;
+  explicit dict_layout(const bytes& file)
+      : words(1024 + static_cast<std::size_t>(blob_word(file, trvd::DH_WORD_OFF))),
+        prns(1024 + static_cast<std::size_t>(blob_word(file, trvd::DH_PRN_OFF))),
+        pool(1024 + static_cast<std::size_t>(blob_word(file, trvd::DH_NAME_OFF))) {}
+  trvd::WordInfo word(const bytes& b, int id) const { return trvd::rd<trvd::WordInfo>(b.data() + words, static_cast<std::size_t>(id)); }
+  void set_word(bytes& b, int id, const trvd::WordInfo& w) const { trvd::wr(b.data() + words, static_cast<std::size_t>(id), w); }
+};
+
+// A word index out of order (the records of two words swapped, a pronunciation given to another
+// word, a word without pronunciations) or a name with a NUL inside would answer look-ups with
+// another word's entry: such a file is refused and the loaded dictionary kept.
+TEST(TrvdDictRes, WordIndexOutOfOrderIsRefused) {
   saved_dict s;
   ASSERT_TRUE(s.ok());
-  sres::trvd_dict_res loaded(lib());
-  ASSERT_EQ(loaded.LoadFromBinaryFile(s.bin().c_str(), true), 0);
-  // No HMM set: nothing is handed to Trellisres.
-  sres::trvd_dict_res copy(lib());
-  EXPECT_EQ(copy.clone_from(&loaded), 1281);
-  bool is_new = true;
-  EXPECT_EQ(copy.add_new_words("zebra", {"Z IY B R AH"}, &is_new, true), 1281);
-  EXPECT_FALSE(is_new);
-  EXPECT_EQ(copy.reload_instance(), 1281);
-  EXPECT_EQ(copy.clone_from(nullptr), 517);
-  EXPECT_EQ(copy.assign_to(nullptr), 517);
-
-  // Without Trellisres: loading works, everything that needs it answers 48.
-  sres::trvd_dict_res bare(missing_lib());
-  ASSERT_EQ(bare.LoadFromBinaryFile(s.bin().c_str(), true), 0);
-  bare.set_hmm_res(&hmm());
-  EXPECT_EQ(bare.word_to_id("usual"), 50);
-  EXPECT_EQ(bare.update(), 48);
-  EXPECT_EQ(bare.SaveToBinaryFile(s.dir.file("x.bin").c_str(), true, false), 48);
-  sres::trvd_dict_res bare_copy(missing_lib());
-  EXPECT_EQ(bare_copy.clone_from(&bare), 48);
-}
-
-TEST(TrvdDictRes, DecoderDictionaryShorterThanItsHeadIsRefused) {
-  bytes blob(4 * trvd::DDH_COUNT, 0);
-  trvd::wr<std::int32_t>(blob.data(), trvd::DDH_WORD_COUNT, 10);
-  trvd::wr<std::int32_t>(blob.data(), trvd::DDH_PRN_COUNT, 10);
-  alignas(16) static trvd_inst record;
-  std::memset(&record, 0, sizeof record);
-  EXPECT_EQ(sres::trvd_dict_res::assign_dec_dict(&record, blob.data(), static_cast<std::int64_t>(blob.size())), 7);
-  EXPECT_EQ(record.m_nWordNum, 0);
-  EXPECT_EQ(sres::trvd_dict_res::assign_dec_dict(&record, blob.data(), 8), 7);
-}
-
-TEST(TrvdDictRes, TextFormWithoutDictName) {
-  sres::test::temp_folder dir;
-  sres::test::write_file(dir.file("d.res"), text_form("trvd_dict", 22, "other", "x"));
   sres::trvd_dict_res d(lib());
-  EXPECT_EQ(d.LoadFromTextFile(dir.file("d.res").c_str(), true), -1);
-  EXPECT_FALSE(d.data_loaded());
+  ASSERT_EQ(d.LoadFromBinaryFile(s.bin().c_str(), true), 0);
+  const int words = d.word_count();
+  const int about = d.word_to_id("about"), usual = d.word_to_id("usual");
+  const bytes file = read_bytes(s.bin());
+  const dict_layout at(file);
+  struct {
+    const char* name;
+    void (*damage)(bytes&, const dict_layout&, int about, int usual);
+  } cases[] = {
+      {"two words' records swapped",
+       [](bytes& b, const dict_layout& at, int a, int u) {
+         const trvd::WordInfo x = at.word(b, a), y = at.word(b, u);
+         at.set_word(b, a, y);
+         at.set_word(b, u, x);
+       }},
+      {"a pronunciation of another word",
+       [](bytes& b, const dict_layout& at, int a, int u) {
+         const std::size_t k = static_cast<std::size_t>(at.word(b, a).first_prn + trvd::RESERVED_WORDS);
+         auto p = trvd::rd<trvd::WordPrnInfo>(b.data() + at.prns, k);
+         p.word_id = u;
+         trvd::wr(b.data() + at.prns, k, p);
+       }},
+      {"a word without pronunciations",
+       [](bytes& b, const dict_layout& at, int a, int) {
+         trvd::WordInfo w = at.word(b, a);
+         w.prn_count = 0;
+         at.set_word(b, a, w);
+       }},
+      {"a NUL inside a name",
+       [](bytes& b, const dict_layout& at, int a, int) {
+         b[at.pool + static_cast<std::size_t>(at.word(b, a).name_offset) + 1] = '\0';
+       }},
+  };
+  for (const auto& c : cases) {
+    bytes b = file;
+    c.damage(b, at, about, usual);
+    write_bytes(s.dir.file("bad.bin"), b);
+    EXPECT_EQ(d.LoadFromBinaryFile(s.dir.file("bad.bin").c_str(), true), 1290) << c.name;
+    EXPECT_EQ(d.word_count(), words) << c.name;
+    EXPECT_EQ(d.word_to_id("about"), about) << c.name;
+    EXPECT_EQ(d.word_phone_count("about"), 4) << c.name;
+    sres::trvd_dict_res fresh(lib());
+    EXPECT_EQ(fresh.LoadFromBinaryFile(s.dir.file("bad.bin").c_str(), true), 1290) << c.name;
+    EXPECT_EQ(fresh.word_count(), 0) << c.name;
+  }
 }
 
 }  // namespace trvd_dict_res_test

@@ -112,22 +112,17 @@ int trvd_lexnet_res::SaveToBinaryFile(const char* path, bool, bool) {
 }
 
 int trvd_lexnet_res::LoadFromBinaryFile(const char* path, bool) {
-  std::FILE* f = path ? res_fopen(path, "rb") : nullptr;
-  if (!f) {
+  std::vector<std::uint8_t> image;
+  if (trvd_read_file(path, &image) != 0) {
     log_error("trvd_lexnet_res::LoadFromBinaryFile Cannot open the binary file \"%s\" for loading lexnet",
               path ? path : "");
     return scom::ret_code(scom::ec::read_file);
   }
-  std::vector<std::uint8_t> image;
-  unsigned char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) image.insert(image.end(), buf, buf + n);
-  std::fclose(f);
   if (image.empty()) {
     log_error("trvd_lexnet_res::LoadFromBinaryFile read file \"%s\" is empty.", path);
     return scom::ret_code(scom::ec::fail);
   }
-  const int rc = LoadFromMemory(image.data(), static_cast<std::int64_t>(image.size()), true);
+  const int rc = take_blob(std::move(image), true);
   data_loaded_ = rc == 0;
   return rc;
 }
@@ -149,14 +144,20 @@ int trvd_lexnet_res::check_blob(const std::uint8_t* blob, std::int64_t size) {
 int trvd_lexnet_res::LoadFromMemory(const void* data, std::int64_t size, bool read_head) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   if (!bytes || size <= 0) return scom::ret_code(scom::ec::null_pointer);
+  return take_blob(std::vector<std::uint8_t>(bytes, bytes + size), read_head);
+}
+
+int trvd_lexnet_res::take_blob(std::vector<std::uint8_t> image, bool read_head) {
+  const std::int64_t size = static_cast<std::int64_t>(image.size());
   const std::int64_t skip = read_head ? static_cast<std::int64_t>(k_trvd_head_bytes) : 0;
-  if (size < skip || check_blob(bytes + skip, size - skip) != 0) {
+  if (size < skip || check_blob(image.data() + skip, size - skip) != 0) {
     log_error("trvd_lexnet_res::LoadFromMemory the lexicon tree does not fit its %lld bytes.",
               static_cast<long long>(size));
     return scom::ret_code(scom::ec::res_data_conflict);
   }
-  if (read_head) head_.take_raw(bytes, k_trvd_head_bytes);
-  lex_.assign(bytes + skip, bytes + size);
+  if (read_head) head_.take_raw(image.data(), k_trvd_head_bytes);
+  image.erase(image.begin(), image.begin() + skip);
+  lex_ = std::move(image);
   return 0;
 }
 

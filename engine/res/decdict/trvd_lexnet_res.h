@@ -54,6 +54,9 @@ class trvd_lexnet_res : public sr_res_if<trvd_lexnet_res_i, trvd_lexnet_res_head
   // The dictionary's instance copied into handle_; false (and the message logged) without one.
   bool take_instance(const char* who);
   int load_2_trvd();
+  // Keeps a binary form's tree (the whole image with its head when read_head): 0, or 1290 when
+  // it does not check (nothing kept).
+  int take_blob(std::vector<std::uint8_t> image, bool read_head);
 
   decdictres_lib* lib_;
   ResInst* handle_ = nullptr;

@@ -259,16 +259,11 @@ int trvd_lm_res::SaveToBinaryFile(const char* path, bool, bool) {
 }
 
 int trvd_lm_res::LoadFromBinaryFile(const char* path, bool) {
-  std::FILE* f = path ? res_fopen(path, "rb") : nullptr;
-  if (!f) {
+  std::vector<std::uint8_t> image;
+  if (trvd_read_file(path, &image) != 0) {
     log_error("binary_data_res::LoadFromBinaryFile Cannot open the binary file %s to load data", path ? path : "");
     return scom::ret_code(scom::ec::read_file);
   }
-  std::vector<std::uint8_t> image;
-  unsigned char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) image.insert(image.end(), buf, buf + n);
-  std::fclose(f);
   const std::int64_t hs = static_cast<std::int64_t>(k_trvd_head_bytes);
   trvd::LmInfo info{};
   const std::int64_t size = static_cast<std::int64_t>(image.size());
