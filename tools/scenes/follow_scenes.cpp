@@ -14,6 +14,7 @@
 #include "client/db/user_tables.h"
 #include "client/practice/follow/follow_frame.h"
 #include "client/practice/follow/follow_item_frame.h"
+#include "client/ui/own_controls.h"
 #include "platform/win/file.h"
 #include "client/practice/follow/follow_dialogue_handler.h"
 #include "client/practice/follow/follow_essay_handler.h"
@@ -223,6 +224,12 @@ class SceneStudyPage : public CFollowFrameWnd {
       row.ItemID = 101;
       row.Score = 92;
       row.EngineScore = 4.6;
+      // The words as the engine marked them: one read poorly, one fairly.
+      row.WordList = scene_ == "follow-study-dialogue"
+                         ? "Excuse\x01" "90\x02me\x01" "85\x02how\x01" "88\x02much\x01" "55\x02is\x01" "92\x02"
+                           "this\x01" "90\x02T-shirt\x01" "74"
+                         : "I\x01" "95\x02get\x01" "90\x02up\x01" "88\x02at\x01" "92\x02six\x01" "52\x02"
+                           "thirty\x01" "71\x02every\x01" "93\x02morning\x01" "96";
       Practise().SetSentenceScore(row);
       Practise().ShowSentenceScore(101, row);
       Practise().StartRecordAndScore(102);
@@ -273,6 +280,8 @@ bool ShowFollowScene(const std::string& scene, const std::function<void(HWND)>& 
   if (!known) return false;
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   CMessageWindow::Instance();
+  // The client's own controls (the practice rows' count-down ring).
+  RegisterOwnControls();
   if (scene == "follow-practice" || scene == "follow-practice-record") {
     ShowPractice(scene, whenShown);
     return true;

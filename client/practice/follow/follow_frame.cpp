@@ -197,7 +197,12 @@ void CFollowFrameWnd::RegisterPlayerEvents() {
       m_sentence->SetMediaPath(CString());
     });
   });
-  if (CControlUI* names = m_pm.FindControl("LabPaperName")) names->SetText(m_paperName.GetString());
+  // The names of the text's parent papers (the group's reading paper; a text without a group
+  // names itself).
+  const CString pubNo = m_resource.PaperPubNo.IsEmpty() ? m_paperId : m_resource.PaperPubNo;
+  CString names = CResourceDetailTable::getGroupPaperName(pubNo);
+  if (names.IsEmpty()) names = m_paperName;
+  if (CControlUI* label = m_pm.FindControl("LabPaperName")) label->SetText(names.GetString());
 }
 
 void CFollowFrameWnd::SetTime(std::int64_t t, std::int64_t length) {
