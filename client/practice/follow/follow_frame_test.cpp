@@ -72,16 +72,15 @@ TEST_F(StudyFrameTest, OpensPausedAtTheStartWithTheLengthShown) {
   EXPECT_EQ(frame_->FindTabLayoutForTest("TabMain")->GetCurSel(), 0);
 }
 
-TEST_F(StudyFrameTest, TheTitleNamesTheTextsGroup) {
-  // A text on its own names itself; one of a group names the group's reading paper.
+TEST_F(StudyFrameTest, TheTitleNamesTheTextsParent) {
+  // A text without a parent row names itself; one of a group names its parent.
   Open("7101");
   EXPECT_EQ(frame_->TextOf("LabPaperName"), essay_.text.name);
   Close();
   Exec("update ResourceDetail set ParentID='G1' where PaperPubNo='7101'");
-  Exec("insert into ResourceDetail (ResID, PaperPubNo, Type, PaperName, ParentID) values ('R7101', '7100', '4', "
-       "'Unit 1  Reading', 'G1')");
+  Exec("insert into ResourceDetail (ResID, PaperPubNo, Type, PaperName) values ('R7101', 'G1', '1', 'Unit 1  课文')");
   Open("7101");
-  EXPECT_EQ(frame_->TextOf("LabPaperName"), "Unit 1  Reading");
+  EXPECT_EQ(frame_->TextOf("LabPaperName"), "Unit 1  课文");
 }
 
 TEST_F(StudyFrameTest, WholeTextPlaybackMarksSentencesPausesAndRestarts) {
@@ -347,9 +346,9 @@ TEST_F(StudyFrameTest, TheBottomButtonSubmitsOnceEveryRowHasAScore) {
   // A row recorded again without an answer yet keeps its earlier score: still "提交".
   RecordToEnd(FirstId());
   EXPECT_EQ(button->GetText(), "提交");
+  // Its click asks before it submits (the answer here: no).
   frame_->Click("BtnActionForEachOnly");
-  ASSERT_FALSE(frame_->Navigation().Calls().empty());
-  EXPECT_EQ(frame_->Navigation().Calls().back(), "OnNextOrSubmit:submit");
+  EXPECT_EQ(Last("ShowConfirm"), "{g 1}是否确定提交练习结果?{/g}");
 }
 
 TEST_F(StudyFrameTest, ANewHomeworkRoundClearsTheEarlierScores) {

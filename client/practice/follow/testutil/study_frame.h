@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "client/core/common_util.h"
@@ -69,15 +70,19 @@ class StudyFrame : public CFollowFrameWnd {
 };
 
 // The recorded window factory; with awaitJob the loading window waits (bounded, real time) for
-// the CloseLoading of the pool job it stands in front of and answers its code.
+// the CloseLoading of the pool job it stands in front of and answers its code (a loading window
+// runs a message loop of its own: duringLoading is what comes in through it).
 class StudyFrames : public RecordingFrameUtil {
  public:
   bool awaitJob = false;
   std::vector<int> confirms;  // the confirm box's answers, in order (then confirmResult)
 
+  std::function<void()> duringLoading;  // what the student does while the loading window shows, once
+
   int ShowLoading(HWND h, int a, int b) override {
     const int seen = closes_.load();
     RecordingFrameUtil::ShowLoading(h, a, b);
+    if (duringLoading) std::exchange(duringLoading, nullptr)();
     if (!awaitJob) return loadingResult;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (closes_.load() == seen && std::chrono::steady_clock::now() < end) {
@@ -101,10 +106,29 @@ class StudyFrames : public RecordingFrameUtil {
     confirms.erase(confirms.begin());
     return r;
   }
+  int downloadResult = 0;  // the download window's answer
+  int ShowDownload(HWND, const std::string& paper) override {
+    calls.push_back({"ShowDownload", paper});
+    return downloadResult;
+  }
+  bool openHomework = false;  // OpenHomeworkById's answer
+  // The page and homework openers: the opener's name and first text; every answer 0.
   bool OpenPage(const std::string& opener, PageCall& call) override {
     calls.push_back({opener, call.texts.empty() ? std::string() : call.texts.front()});
-    call.result = 0;
+    call.result = opener == "OpenHomeworkById" && openHomework ? 1 : 0;
     return true;
+  }
+  // The small frames (the note, the rank ...): the opener's name and its texts joined by "|".
+  int ShowSimple(const std::string& opener, HWND, const std::vector<std::string>& texts, const std::vector<int>&,
+                 const std::shared_ptr<void>&, DuiLib::CWindowWnd**, HWND*) override {
+    std::string joined;
+    for (const std::string& t : texts) joined += (joined.empty() ? "" : "|") + t;
+    calls.push_back({opener, joined});
+    return 0;
+  }
+  DuiLib::CWindowWnd* ShowWrongbookFixResp(HWND, int flag) override {
+    calls.push_back({"ShowWrongbookFixResp", "", flag});
+    return nullptr;
   }
 
  private:
