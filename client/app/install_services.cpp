@@ -47,6 +47,7 @@
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/practice/Essay/essay_wnd_controller.h"
 #include "client/practice/practice_list_frame.h"
+#include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/follow/follow_frame.h"
 #include "client/practice/follow/follow_list_frame.h"
 #include "client/practice/follow/follow_result_wnd.h"
@@ -278,6 +279,8 @@ void InstallFrameMakers() {
   CFollowListFrame::RegisterMaker();
   CFollowResultWnd::RegisterMaker();
   CFollowWndController::Register();
+  // The grade-and-unit practice: the selection page and the practice page.
+  RegisterCcPaperFrames();
   // The special-training window.
   CSpecialItemFrameWnd::RegisterMaker();
   // The listening item window (message 1173 and the module work "Listen").

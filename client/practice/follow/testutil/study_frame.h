@@ -80,14 +80,15 @@ class StudyFrames : public RecordingFrameUtil {
   std::function<void()> duringLoading;  // what the student does while the loading window shows, once
 
   int ShowLoading(HWND h, int a, int b) override {
-    const int seen = closes_.load();
     RecordingFrameUtil::ShowLoading(h, a, b);
     if (duringLoading) std::exchange(duringLoading, nullptr)();
     if (!awaitJob) return loadingResult;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (closes_.load() == seen && std::chrono::steady_clock::now() < end) {
+    // Each loading window takes the next close (one that came first counts too).
+    while (closes_.load() <= consumed_ && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    ++consumed_;
     return lastCode_.load();
   }
   int CloseLoading(int code) override {
@@ -133,6 +134,7 @@ class StudyFrames : public RecordingFrameUtil {
 
  private:
   std::atomic<int> closes_{0};
+  int consumed_ = 0;
   std::atomic<int> lastCode_{0};
 };
 
