@@ -22,6 +22,8 @@
 //                              card with a grey or green edge
 //   Word/Icon_Replay_Correct_Big.png, Icon_Replay_Wrong_Big.png  the replay button with its score (80 x 80):
 //                              a green or red ring
+//   CcPaper/Bg_Progress_Back.png, Bg_Progress_Fore.png  the practice page's progress under its text
+//                              (8 x 24, a 4-pixel band at the bottom)
 //   Word/Icon_Green_Tick.png   the chosen unit's tick (15 x 15); Common/Icon_Green.png the chosen grade's
 //                              underline (42 x 2)
 #include <cairo.h>
@@ -272,6 +274,14 @@ bool DrawFollowPictures(const std::filesystem::path& skin) {
     ok &= Draw(skin / "Follow" / (std::string("Bg_Progress_") + name + ".png"), 8, 16, [c](cairo_t* cr) {
       Source(cr, c);
       cairo_rectangle(cr, 0, 6, 8, 4);
+      cairo_fill(cr);
+    });
+  }
+  for (const auto& [name, colour] : {std::pair<const char*, unsigned>{"Back", 0xFFE5E5E5}, {"Fore", 0xFF46D58A}}) {
+    const unsigned c = colour;
+    ok &= Draw(skin / "CcPaper" / (std::string("Bg_Progress_") + name + ".png"), 8, 24, [c](cairo_t* cr) {
+      Source(cr, c);
+      cairo_rectangle(cr, 0, 20, 8, 4);
       cairo_fill(cr);
     });
   }

@@ -205,8 +205,8 @@ TEST_F(FollowListTest, TheActionMakesThePackageReadyBeforeTheStudyPage) {
 }
 
 TEST_F(FollowListTest, TheTabListsTheUnitsOfTheChosenColumn) {
-  AddText({"8301", 1, 0, 0, 0, 0, 0, ""}, "Unit 1", "七年级上", 1);
-  AddText({"8302", 1, 0, 0, 0, 0, 0, ""}, "Unit 1", "七年级上", 2);
+  AddText({"8301", 1, 100, 90, 0, 0, 0, ""}, "Unit 1", "七年级上", 1);
+  AddText({"8302", 1, 100, 80, 0, 0, 0, ""}, "Unit 1", "七年级上", 2);
   AddText({"8303", 2, 0, 0, 0, 0, 0, ""}, "Unit 2", "七年级上", 3);
   AddText({"8304", 2, 0, 0, 0, 0, 0, ""}, "Unit 1", "七年级下", 1);
   TabHost* host = TabHost::Open();
@@ -222,7 +222,10 @@ TEST_F(FollowListTest, TheTabListsTheUnitsOfTheChosenColumn) {
     controller.Notify("七年级上", 0, select);
   }
   auto* list = static_cast<CContainerUI*>(host->pm.FindControl("Follow_List"));
-  EXPECT_EQ(list->GetCount(), 2);
+  ASSERT_EQ(list->GetCount(), 2);
+  // A complete unit shows its texts' average (85: green, eight half stars).
+  CControlUI* icon = host->pm.FindSubControlByName(list->GetItemAt(0), "SortListItem");
+  EXPECT_EQ(std::string(icon->GetBkImage()), "Main5\\Icon_Paper_Green.png");
   // A unit's row opens the unit list with its first paper.
   TNotifyUI click;
   click.sType = "click";

@@ -55,6 +55,8 @@ void CFollowWndController::FillList(CPaintManagerUI* pm, const CString& column) 
   list->RemoveAll();
   std::vector<ResourceDetailRow*> rows;
   CResourceDetailTable::getUnits(CUserUtil::GetCurrentUserInfo().ResID, "9", column, rows);
+  // A unit's score is the average of its texts' (the list rows paint the point).
+  for (ResourceDetailRow* row : rows) row->Point = row->AvgPoint;
   FillSortList(rows, list);
 }
 
