@@ -36,6 +36,7 @@ class StudyFrame : public CFollowFrameWnd {
   using CFollowFrameWnd::CFollowFrameWnd;
   std::vector<std::string> started;
   int stopped = 0;
+  bool realRecorder = false;  // MicTap through the page's own recorder
 
   DuiLib::CControlUI* Control(const char* name) { return PaintManager().FindControl(name); }
   std::string TextOf(const char* name) {
@@ -64,9 +65,12 @@ class StudyFrame : public CFollowFrameWnd {
  protected:
   bool StartRecorder(const CString& path) override {
     started.push_back(path.str());
-    return true;
+    return realRecorder ? CFollowFrameWnd::StartRecorder(path) : true;
   }
-  void StopRecorder() override { ++stopped; }
+  void StopRecorder() override {
+    ++stopped;
+    if (realRecorder) CFollowFrameWnd::StopRecorder();
+  }
 };
 
 // The recorded window factory; with awaitJob the loading window waits (bounded, real time) for
