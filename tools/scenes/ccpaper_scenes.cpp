@@ -13,6 +13,7 @@
 #include "client/db/user_util.h"
 #include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/ccpaper/ccpaper_prac_frame.h"
+#include "client/practice/follow/testutil/awaited_loading.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/own_controls.h"
@@ -31,17 +32,9 @@ constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, 
 // The loading window of the scenes: waits (bounded) for the close of the job it stands for.
 class SceneFrames : public IFrameUtil {
  public:
-  int ShowLoading(HWND, int, int) override {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (closes_.load() <= consumed_ && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ++consumed_;
-    return code_.load();
-  }
+  int ShowLoading(HWND, int, int) override { return loading_.Wait(std::chrono::seconds(10)); }
   int CloseLoading(int code) override {
-    code_ = code;
-    ++closes_;
+    loading_.Close(code);
     return 0;
   }
   void CloseTransLayoutFrame() override {}
@@ -50,9 +43,7 @@ class SceneFrames : public IFrameUtil {
   void ShowTranslationGuide(HWND) override {}
 
  private:
-  std::atomic<int> closes_{0};
-  int consumed_ = 0;
-  std::atomic<int> code_{0};
+  followtest::AwaitedLoading loading_;
 };
 
 bool ServeCatalogue() {

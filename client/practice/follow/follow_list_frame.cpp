@@ -10,6 +10,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/mainframe/wnd_controller.h"
+#include "client/paper/paper_util.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 
@@ -128,21 +129,10 @@ void CFollowListFrame::OnClick(TNotifyUI& msg) {
 }
 
 bool CFollowListFrame::OpenText(const CString& paper, bool resultPage) {
-  for (;;) {
-    const int result = FrameUtil::ShowDownload(m_hWnd, paper.str());
-    if (result == 0) break;
-    if (result == 1) {
-      FrameUtil::CloseTransLayoutFrame();
-      return false;
-    }
-    const char* text = result == -2 ? "{g 1}解压失败, 请重试{/g}" : "{g 1}下载失败, 请重试{/g}";
-    if (FrameUtil::ShowConfirm(m_hWnd, text, "重试", "取消", 0, 0, 0) != 1) {
-      FrameUtil::CloseTransLayoutFrame();
-      return false;
-    }
-  }
+  // The download window with its retry confirm; the overlay layer closes whatever came of it.
+  const bool ready = CPaperUtil::AskRetryOnFailure(m_hWnd, paper, false);
   FrameUtil::CloseTransLayoutFrame();
-  if (CCommonUtil::SyncScore(m_hWnd, paper, "0") != 0) return false;
+  if (!ready || CCommonUtil::SyncScore(m_hWnd, paper, "0") != 0) return false;
   RECT rc{};
   if (::GetWindowRect(m_hWnd, &rc)) FrameState::SetPageRect(rc);
   auto request = std::make_unique<MainWndMsgParam>();

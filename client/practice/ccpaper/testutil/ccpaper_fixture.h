@@ -18,6 +18,7 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
+#include "client/practice/follow/testutil/awaited_loading.h"
 #include "client/practice/follow/testutil/page_sink.h"
 #include "client/scoring/testutil/scoring_fixture.h"
 #include "client/server/testutil/net_fixture.h"
@@ -33,17 +34,10 @@ class CcFrames : public RecordingFrameUtil {
 
   int ShowLoading(HWND h, int a, int b) override {
     RecordingFrameUtil::ShowLoading(h, a, b);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    // Each loading window takes the next close (one that came first counts too).
-    while (closes_.load() <= consumed_ && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ++consumed_;
-    return lastCode_.load();
+    return loading_.Wait(std::chrono::seconds(20));
   }
   int CloseLoading(int code) override {
-    lastCode_ = code;
-    ++closes_;
+    loading_.Close(code);
     return 0;
   }
   std::string AskResumePractice(const std::string& paper, int& mode, const std::string&) override {
@@ -59,9 +53,7 @@ class CcFrames : public RecordingFrameUtil {
   }
 
  private:
-  std::atomic<int> closes_{0};
-  int consumed_ = 0;
-  std::atomic<int> lastCode_{0};
+  followtest::AwaitedLoading loading_;
 };
 
 class CcPaperFixture : public NetFixture {

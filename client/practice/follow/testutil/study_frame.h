@@ -22,6 +22,7 @@
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/practice/follow/follow_frame.h"
+#include "client/practice/follow/testutil/awaited_loading.h"
 #include "client/practice/follow/testutil/follow_texts.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/testutil/scoring_fixture.h"
@@ -87,18 +88,11 @@ class StudyFrames : public RecordingFrameUtil {
     RecordingFrameUtil::ShowLoading(h, a, b);
     if (duringLoading) std::exchange(duringLoading, nullptr)();
     if (!awaitJob) return loadingResult;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    // Each loading window takes the next close (one that came first counts too).
-    while (closes_.load() <= consumed_ && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ++consumed_;
-    return lastCode_.load();
+    return loading_.Wait(std::chrono::seconds(20));
   }
   int CloseLoading(int code) override {
     if (awaitJob) {
-      lastCode_ = code;
-      ++closes_;
+      loading_.Close(code);
       return 0;
     }
     return RecordingFrameUtil::CloseLoading(code);
@@ -137,9 +131,7 @@ class StudyFrames : public RecordingFrameUtil {
   }
 
  private:
-  std::atomic<int> closes_{0};
-  int consumed_ = 0;
-  std::atomic<int> lastCode_{0};
+  AwaitedLoading loading_;
 };
 
 template <class Base>
