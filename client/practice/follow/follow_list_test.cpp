@@ -1,19 +1,25 @@
 // The follow tab's controller and the unit list (testutil/study_frame.h on NetFixture for the
 // database copy, the recorded window factory and the kit's harness; the main window stood in for
 // by testutil/page_sink.h): rows by completion and stars, the package made ready before the
-// study page or the result page is asked for, and the tab's units.
+// study page or the result page is asked for (also by the download window itself against the fake
+// file host), and the tab's units.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "client/account/dialogs/download_frame.h"
 #include "client/core/product_texts.h"
+#include "client/db/paper_tables.h"
 #include "client/db/user_util.h"
 #include "client/practice/follow/follow_list_frame.h"
 #include "client/practice/follow/follow_wnd_controller.h"
 #include "client/practice/follow/testutil/page_sink.h"
 #include "client/practice/follow/testutil/study_frame.h"
 #include "client/server/testutil/net_fixture.h"
+#include "tools/fakeservice/file_host.h"
+#include "tools/paperfixture/package_zip.h"
+#include "tools/paperfixture/paper_fixture.h"
 
 namespace follow_list_test {
 
@@ -202,6 +208,34 @@ TEST_F(FollowListTest, TheActionMakesThePackageReadyBeforeTheStudyPage) {
   sink_->posted.clear();
   Click(list_->PaintManager().FindControl("CloseBtn"));
   EXPECT_EQ(Posted(), std::vector<UINT>{WM_RETURN_TO_MAIN});
+}
+
+TEST_F(FollowListTest, ATextsPackageIsDownloadedAndUnpackedBeforeItsStudyPage) {
+  // The text's two archives on the file host: its paper and its reference texts.
+  paperfix::Package package;
+  package.publishNo = "8401";
+  package.sections = {{"跟读", "read_sentence", {{"sentence", "2", "S1"}}}};
+  fake::FileHost files(server_);
+  const std::string url =
+      files.AddFile("/follow/8401_paper.zip", paperfix::PackageBytes({{"paper.res", paperfix::ResText(package)}}, "paper"));
+  files.AddFile("/follow/8401_ppr.zip", paperfix::PackageBytes({{"ppr/1.ppr", "ppr"}}, "ppr"));
+  AddText({"8401", 1, 0, 0, 0, 0, 0, ""});
+  Exec("update ResourceDetail set Struct='{\"set_id\":\"8401\",\"contents\":[{\"url\":\"/follow/8401_paper.zip\","
+       "\"ppr\":\"/follow/8401_ppr.zip\"}]}', BaseURL='" + url.substr(0, url.find("/follow/")) + "' where PaperPubNo='8401'");
+  win::CreateDirectories(dir_ + "/load");
+  frames_.download = [](HWND owner, const std::string& paper) {
+    auto* window = new CDownloadFrame(paper.c_str());
+    if (window->Create(owner, "正在下载", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 200) == nullptr) return -1;
+    return static_cast<int>(window->ShowModal());
+  };
+  OpenList("8401");
+  Click(RowControl(0, "Action"));
+  ASSERT_EQ(Posted(), std::vector<UINT>{WM_OPEN_FOLLOW_STUDY});
+  EXPECT_EQ(sink_->posted[0].request.id, "8401");
+  EXPECT_EQ(files.DownloadCount("/follow/8401_paper.zip"), 1);
+  EXPECT_EQ(files.DownloadCount("/follow/8401_ppr.zip"), 1);
+  EXPECT_EQ(CPaperTable::getPaperIDByPubNo("8401") != 0, true);
+  EXPECT_TRUE(win::IsRegularFile(win::ResolvePath(CCommonUtil::GetDataFolder().str() + "/8401/ppr/1.ppr")));
 }
 
 TEST_F(FollowListTest, TheTabListsTheUnitsOfTheChosenColumn) {

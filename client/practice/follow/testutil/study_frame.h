@@ -106,9 +106,10 @@ class StudyFrames : public RecordingFrameUtil {
     return r;
   }
   int downloadResult = 0;  // the download window's answer
-  int ShowDownload(HWND, const std::string& paper) override {
+  std::function<int(HWND owner, const std::string& paper)> download;  // set: the download window itself
+  int ShowDownload(HWND owner, const std::string& paper) override {
     calls.push_back({"ShowDownload", paper});
-    return downloadResult;
+    return download ? download(owner, paper) : downloadResult;
   }
   bool openHomework = false;  // OpenHomeworkById's answer
   // The page and homework openers: the opener's name and first text; every answer 0.
