@@ -125,7 +125,7 @@ TEST_F(CcPaperPracTest, ReplaysTheRecordingAndShowsTheScoreAgain) {
   Click("GifRecord");
   Click("BtnStopRecord");
   const TaskResourcePtr task = page_->Handler().Task();
-  ASSERT_TRUE(win::WriteFileBytes(win::ResolvePath(task->wavPath.str()), itemtest::SilentWav(400)));
+  ASSERT_TRUE(win::WriteFileBytes(win::ResolvePath(task->wavPath.str()), itemtest::SilentWav(5000)));
   page_->OnReply(Reply(task->id, "4").c_str());
   // The replay button carries "3": state 4, of which the area has no child: child 0 shows.
   Click("BtnReplay");
@@ -140,7 +140,7 @@ TEST_F(CcPaperPracTest, ReplaysTheRecordingAndShowsTheScoreAgain) {
 
 TEST_F(CcPaperPracTest, RemoteReplaysAreWebAddressesOfAnyCase) {
   fake::FileHost files(server_);
-  const std::string url = files.AddFile("/rec/cc.wav", itemtest::SilentWav(400));
+  const std::string url = files.AddFile("/rec/cc.wav", itemtest::SilentWav(5000));
   Open("cc-1001");
   std::string upper = url;
   upper.replace(0, 4, "HTTP");

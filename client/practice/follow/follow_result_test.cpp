@@ -317,7 +317,7 @@ TEST_F(FollowResultTest, ClosingReturnsByTheReturnTitle) {
 TEST_F(FollowResultTest, ReplaysTheModelSentenceAndARecordingFetchedAgain) {
   StoreScores({{4, 4, 4, 4, 0, 0, ""}, {3, 3, 3, 3, 0, 0, ""}});
   fake::FileHost files(server_);
-  const std::string url = files.AddFile("/rec/s1.wav", itemtest::SilentWav(400));
+  const std::string url = files.AddFile("/rec/s1.wav", itemtest::SilentWav(5000));
   const std::string table = CCommonUtil::GetHistoryScoreTable("").str();
   const int first = essay_.text.sentences[0].itemId;
   const int second = essay_.text.sentences[1].itemId;
