@@ -18,7 +18,9 @@
 #   score badge) and "follow-practice-record" (its first sentence recording); the study page
 #   "follow-study" (whole-text view mid-play, a sentence marked, translations on),
 #   "follow-study-each" (each-sentence view: a scored row and a row recording with its count-down)
-#   and "follow-study-dialogue"; the listening item window "listen-item" (the fixture's listening
+#   and "follow-study-dialogue"; the follow tab's units "follow-tab", the unit list "follow-list" and
+#   the result page "follow-result"; the grade-and-unit pages "ccpaper" (grade view), "ccpaper-unit"
+#   (unit view) and "ccpaper-prac" (practice page with a scored answer); the listening item window "listen-item" (the fixture's listening
 #   paper: the tree with node states and stars, the bottom panel, the first item's page); the
 #   essay tab's list "essay-list" and the essay practice window writing "essay-prac", marking
 #   "essay-prac-marking" and on its result page "essay-prac-result")

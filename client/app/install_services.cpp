@@ -47,7 +47,11 @@
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/practice/Essay/essay_wnd_controller.h"
 #include "client/practice/practice_list_frame.h"
+#include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/follow/follow_frame.h"
+#include "client/practice/follow/follow_list_frame.h"
+#include "client/practice/follow/follow_result_wnd.h"
+#include "client/practice/follow/follow_wnd_controller.h"
 #include "client/practice/follow/follow_item_frame.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
@@ -268,9 +272,15 @@ void InstallFrameMakers() {
   // The essay tab's controller and the essay practice window.
   RegisterEssayController();
   CEssayPraticeFrame::RegisterMaker();
-  // Follow-reading: the practice page and the study page.
+  // Follow-reading: the practice page, the study page, the unit list, the result page and the
+  // follow tab's controller.
   CFollowItemFrameWnd::RegisterMaker();
   CFollowFrameWnd::RegisterMaker();
+  CFollowListFrame::RegisterMaker();
+  CFollowResultWnd::RegisterMaker();
+  CFollowWndController::Register();
+  // The grade-and-unit practice: the selection page and the practice page.
+  RegisterCcPaperFrames();
   // The special-training window.
   CSpecialItemFrameWnd::RegisterMaker();
   // The listening item window (message 1173 and the module work "Listen").

@@ -153,6 +153,12 @@ class CResourceDetailTable {
   static bool hasVisibleChildren(const CString& parentId, const CString& resId);
   static bool isChildPaper(const CString& publishNo);
   static int getSiblingRows(std::vector<ResourceDetailRow>& out, const CString& publishNo);
+  // Whether rows of type "4" or "9" have the paper as their parent.
+  static bool hasSubPapers(const CString& publishNo);
+  // The names of the paper's parent rows (blank between two), "" for a paper without a parent row.
+  static CString getParentPaperNames(const CString& publishNo);
+  // A sentence-by-sentence paper of the new structure (NewStruct 1, type "9").
+  static bool isFollowSpecial(const CString& resId, const CString& publishNo);
   static CString getFollowSiblingPubNo(const CString& publishNo);
   static int getFollowType(const CString& parentId);
   static CString getChildModuleName(const CString& parentId);

@@ -274,6 +274,31 @@ bool CResourceDetailTable::isChildPaper(const CString& publishNo) {
                                           .c_str()) > 0;
 }
 
+bool CResourceDetailTable::hasSubPapers(const CString& publishNo) {
+  return CBaseOpr::getFirstFieldAsInt(
+             Sql("select count(*) from resourcedetail where parentid=%Q and type in ('4','9')", publishNo).c_str()) > 0;
+}
+
+CString CResourceDetailTable::getParentPaperNames(const CString& publishNo) {
+  CppSQLite3Query q = CBaseOpr::execQuery(Sql("select distinct PaperName from resourcedetail where paperpubno in "
+                                              "(select parentid from resourcedetail where paperpubno=%Q and "
+                                              "parentid <> '')",
+                                              publishNo)
+                                              .c_str());
+  CString names;
+  for (; !q.eof(); q.nextRow()) {
+    if (!names.IsEmpty()) names += " ";
+    names += FromUtf8(q.getStringField("PaperName"));
+  }
+  return names;
+}
+
+bool CResourceDetailTable::isFollowSpecial(const CString& /*resId*/, const CString& publishNo) {
+  ResourceDetailRow row;
+  if (getRowByPubNo(publishNo, &row, "", true, "") == 0) return false;
+  return row.NewStruct == 1 && row.Type == "9";
+}
+
 int CResourceDetailTable::getSiblingRows(std::vector<ResourceDetailRow>& out, const CString& publishNo) {
   std::vector<CString> pubNos;
   {

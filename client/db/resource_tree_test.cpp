@@ -145,6 +145,20 @@ TEST_F(ResourceTreeTest, ParentsSiblingsAndListeningLessons) {
 
   EXPECT_EQ(CResourceDetailTable::getNextListenClassPaper("L1"), "L2");
   EXPECT_EQ(CResourceDetailTable::getNextListenClassPaper("L2"), "");
+
+  // The group's own row: its children of type 4 and 9 are its sub-papers, it is their parent.
+  EXPECT_EQ(CResourceDetailTable::getParentPaperNames("A9"), "");  // no row of the parent yet
+  Add({"R1", "G", "1", "C", "U", 0});
+  EXPECT_TRUE(CResourceDetailTable::hasSubPapers("G"));
+  EXPECT_FALSE(CResourceDetailTable::hasSubPapers("A9"));
+  EXPECT_EQ(CResourceDetailTable::getParentPaperNames("A9"), "G");
+  EXPECT_EQ(CResourceDetailTable::getParentPaperNames("G"), "");
+  // A sentence-by-sentence paper of the new structure.
+  EXPECT_FALSE(CResourceDetailTable::isFollowSpecial("R1", "A9"));
+  Exec("update ResourceDetail set NewStruct = 1 where PaperPubNo in ('A4', 'A9')");
+  EXPECT_TRUE(CResourceDetailTable::isFollowSpecial("R1", "A9"));
+  EXPECT_FALSE(CResourceDetailTable::isFollowSpecial("R1", "A4"));
+  EXPECT_FALSE(CResourceDetailTable::isFollowSpecial("R1", "none"));
 }
 
 TEST_F(ResourceTreeTest, HomeRowsAreLimitedAndIncludeSharedPublishNumbers) {

@@ -14,6 +14,14 @@
 #include "client/db/user_tables.h"
 #include "client/practice/follow/follow_frame.h"
 #include "client/practice/follow/follow_item_frame.h"
+#include "client/practice/follow/follow_list_frame.h"
+#include "client/practice/follow/follow_result_wnd.h"
+#include "client/practice/follow/follow_wnd_controller.h"
+#include "client/core/client_settings.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/user_util.h"
+#include "client/ui/common_control_ui.h"
+#include "client/ui/own_controls.h"
 #include "platform/win/file.h"
 #include "client/practice/follow/follow_dialogue_handler.h"
 #include "client/practice/follow/follow_essay_handler.h"
@@ -137,19 +145,7 @@ class ScenePracticePage : public CFollowItemFrameWnd {
 };
 
 bool PreparePracticeData() {
-  char tmpl[] = "/tmp/vekfollowsceneXXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) return false;
-  const std::string dir = tmpl;
-  std::string db;
-  if (!win::ReadFileBytes(VEK_STAGE_DIR "/localdata/VEK.db", &db)) return false;
-  win::CreateDirectories(dir + "/localdata");
-  if (!win::WriteFileBytes(dir + "/localdata/VEK.db", db)) return false;
-  win::CreateDirectories(dir + "/Log");
-  SetLogFolder(dir + "/Log");
-  CBaseOpr::SetAppDirectoryForTest(dir);
-  CCommonUtil::SetAppDirectoryForTest(dir.c_str());
-  VekGlobal::InitCore();
-  CCommonUtil::SetDataFolder((dir + "/Data").c_str());
+  if (!PrepareSceneDatabase()) return false;
   CBaseOpr::execSql("insert into Paper (PaperID, Publish_no, Paper_mc) values (5, '7001', 'Unit 3  My School Day')");
   CBaseOpr::execSql(
       "insert into ResourceDetail (ResID, PaperPubNo, Type, PaperName, FollowType) "
@@ -223,6 +219,12 @@ class SceneStudyPage : public CFollowFrameWnd {
       row.ItemID = 101;
       row.Score = 92;
       row.EngineScore = 4.6;
+      // The words as the engine marked them: one read poorly, one fairly.
+      row.WordList = scene_ == "follow-study-dialogue"
+                         ? "Excuse\x01" "90\x02me\x01" "85\x02how\x01" "88\x02much\x01" "55\x02is\x01" "92\x02"
+                           "this\x01" "90\x02T-shirt\x01" "74"
+                         : "I\x01" "95\x02get\x01" "90\x02up\x01" "88\x02at\x01" "92\x02six\x01" "52\x02"
+                           "thirty\x01" "71\x02every\x01" "93\x02morning\x01" "96";
       Practise().SetSentenceScore(row);
       Practise().ShowSentenceScore(101, row);
       Practise().StartRecordAndScore(102);
@@ -235,6 +237,12 @@ class SceneStudyPage : public CFollowFrameWnd {
 
 void ShowStudy(const std::string& scene, const std::function<void(HWND)>& whenShown) {
   if (!PreparePracticeData()) return;
+  // The text is one of a unit's group: its reading paper (read once, 86 points) beside it.
+  CBaseOpr::execSql("update ResourceDetail set ParentID='G1' where PaperPubNo='7001'");
+  CBaseOpr::execSql("insert into ResourceDetail (ResID, PaperPubNo, Type, PaperName) values ('R1', 'G1', '1', "
+                    "'Unit 3  My School Day')");
+  CBaseOpr::execSql("insert into ResourceDetail (ResID, PaperPubNo, Type, PaperName, ParentID, CompleteRate, AvgPoint) "
+                    "values ('R1', '7000', '4', 'Unit 3  Reading', 'G1', 100, 86.4)");
   CBaseOpr::execSql("update Word set Translate='我每天早上六点半起床。' where ItemID=101");
   CBaseOpr::execSql("update Word set Translate='早饭后，我和朋友汤姆步行去上学。' where ItemID=102");
   CBaseOpr::execSql("update Word set Translate='我们的第一节课是英语。' where ItemID=103");
@@ -258,12 +266,160 @@ void ShowStudy(const std::string& scene, const std::function<void(HWND)>& whenSh
   whenShown(page->GetHWND());
 }
 
+// The follow tab of the main window: the module page with its column tabs and the units of the
+// chosen column, filled by the tab's controller from the scene's database copy.
+void AddUnitRows() {
+  const struct {
+    const char* pub;
+    const char* unit;
+    int order;
+    double complete, avg;
+    int isNew;
+  } texts[] = {{"7011", "Unit 1  My name's Gina.", 1, 100, 92, 0}, {"7012", "Unit 1  My name's Gina.", 2, 100, 78, 0},
+               {"7021", "Unit 2  This is my sister.", 3, 100, 64, 0}, {"7022", "Unit 2  This is my sister.", 4, 40, 0, 0},
+               {"7031", "Unit 3  Is this your pencil?", 5, 0, 0, 1}, {"7041", "Unit 4  Where's my schoolbag?", 6, 0, 0, 0}};
+  for (const auto& t : texts) {
+    const bool dialogue = t.order % 2 == 1;
+    CBaseOpr::execSqlWithTexts(
+        "insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, UnitName, Introduction, FollowType, "
+        "Hide, Show, [Order], CompleteRate, AvgPoint, Point, TotalPoint, IsNew) values ('R1', ?, '9', '七年级上', ?, ?, "
+        "?, ?, 0, 1, ?, ?, ?, ?, 100, ?)",
+        {t.pub, dialogue ? "1a 听力与对话" : "2d 课文朗读", t.unit,
+         dialogue ? "听录音，跟读对话，注意连读和语调。" : "朗读短文，模仿原音的节奏和停顿。", dialogue ? "2" : "1",
+         std::to_string(t.order), std::to_string(t.complete), std::to_string(t.avg), std::to_string(t.avg),
+         std::to_string(t.isNew)});
+  }
+}
+
+const char* const kTabLayout =
+    R"(<Window size="860,560"><VerticalLayout bkcolor="#FFF4F6F9" inset="24,16,24,16" name="Page" /></Window>)";
+
+void ShowTab(const std::function<void(HWND)>& whenShown) {
+  if (!PreparePracticeData()) return;
+  AddUnitRows();
+  ResourceRow record;
+  record.ResID = "R1";
+  CUserUtil::SetCurrentUserInfo(record);
+  auto* frame = new SceneFrame(kTabLayout);
+  frame->Create(nullptr, "follow-tab", kOverlapped, 0, 60, 40, 860, 560);
+  auto* page = static_cast<CContainerUI*>(frame->pm.FindControl("Page"));
+  page->Add(new CCommonControlUI("Follow"));
+  if (CControlUI* title = frame->pm.FindControl("Content_Title")) title->SetText("课文跟读");
+  auto* tabs = static_cast<CContainerUI*>(frame->pm.FindControl("FloatSortItems"));
+  COptionUI* chosen = nullptr;
+  if (tabs != nullptr) {
+    tabs->SetFixedHeight(36);
+    int x = 0;
+    for (const char* column : {"七年级上", "七年级下"}) {
+      auto* option = new COptionUI;
+      tabs->Add(option);
+      option->SetAttribute("float", "true");
+      CString pos;
+      pos.Format("%d,0,%d,32", x, x + 96);
+      option->SetAttribute("pos", pos.GetString());
+      option->SetAttribute("group", "FollowColumns");
+      option->SetAttribute("textcolor", "#FF666666");
+      option->SetAttribute("selectedtextcolor", "#FFFFFFFF");
+      option->SetAttribute("selectedbkcolor", "#FF00B860");
+      option->SetAttribute("borderround", "16,16");
+      option->SetText(column);
+      if (chosen == nullptr) chosen = option;
+      x += 108;
+    }
+  }
+  frame->pm.LayoutNow();
+  static auto* controller = new CFollowWndController(&frame->pm);
+  if (chosen != nullptr) {
+    chosen->Selected(true);
+    TNotifyUI select;
+    select.sType = "selectchanged";
+    select.pSender = chosen;
+    controller->Notify("七年级上", 0, select);
+  }
+  // The rows as tall as they are (the main window's page sizes its list so).
+  if (auto* list = static_cast<CContainerUI*>(frame->pm.FindControl("Follow_List"))) {
+    list->SetFixedHeight(list->GetCount() * 56);
+  }
+  whenShown(frame->GetHWND());
+}
+
+// The unit list of Unit 1 and Unit 2 texts: complete with score and stars, started, new, not
+// practised.
+void ShowList(const std::function<void(HWND)>& whenShown) {
+  if (!PreparePracticeData()) return;
+  AddUnitRows();
+  CBaseOpr::execSqlWithTexts("update ResourceDetail set UnitName=? where PaperPubNo in ('7021', '7022', '7031')",
+                             {"Unit 1  My name's Gina."});
+  auto* list = new CFollowListFrame("7011", "0");
+  list->Create(nullptr, CFollowListFrame::WindowTitle().GetString(), kOverlapped, 0, 60, 40, 800, 560);
+  whenShown(list->GetHWND());
+}
+
+// The result page of the six-sentence text: four sentences scored 5, 4, 3 and 0, one word of the
+// third read poorly, the standard score shown.
+void ShowResult(const std::function<void(HWND)>& whenShown) {
+  if (!PreparePracticeData()) return;
+  CClientSettings::Update([](ClientSettingValues& v) { v.show_standard_score = true; });
+  CBaseOpr::execSql("update ResourceDetail set AvgPoint=0 where PaperPubNo='7001'");
+  const struct {
+    int item;
+    double engine, fluency, integrity, accuracy, standard;
+    const char* words;
+  } rows[] = {{101, 5, 4.8, 5, 4.9, 4.6, ""},
+              {102, 4, 4.1, 4.4, 3.9, 4.0,
+               "After\x01" "85\x02" "breakfast\x01" "90\x02" "I\x01" "88\x02" "walk\x01" "82\x02" "to\x01" "86\x02"
+               "school\x01" "80\x02" "with\x01" "84\x02" "my\x01" "90\x02" "friend\x01" "81\x02" "Tom\x01" "88"},
+              {103, 3, 3.2, 3.8, 2.9, 3.1,
+               "Our\x01" "80\x02" "first\x01" "42\x02" "class\x01" "66\x02" "is\x01" "90\x02" "English\x01" "70"},
+              {104, 0, 0, 0, 0, 0, ""}};
+  for (const auto& r : rows) {
+    HistoryScoreRow row;
+    row.PaperID = 5;
+    row.SecID = 9;
+    row.ItemID = r.item;
+    row.EngineScore = r.engine;
+    row.Score = r.engine * 20;
+    row.Fluency = r.fluency;
+    row.Integrity = r.integrity;
+    row.Accuracy = r.accuracy;
+    row.StandardScore = r.standard;
+    row.WordList = r.words;
+    row.RecordTime = "2024-05-06 19:42:10";
+    CTblOpr::saveItemScore(row, "Follow", false);
+  }
+  FollowResultRequest request;
+  request.textId = "7001";
+  request.homeworkId = "0";
+  request.returnTitle = CFollowListFrame::WindowTitle();
+  auto* page = new CFollowResultWnd(request);
+  page->Create(nullptr, CFollowResultWnd::WindowTitle().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
+  whenShown(page->GetHWND());
+}
+
 }  // namespace
+
+bool PrepareSceneDatabase() {
+  char tmpl[] = "/tmp/vekfollowsceneXXXXXX";
+  if (::mkdtemp(tmpl) == nullptr) return false;
+  const std::string dir = tmpl;
+  std::string db;
+  if (!win::ReadFileBytes(VEK_STAGE_DIR "/localdata/VEK.db", &db)) return false;
+  win::CreateDirectories(dir + "/localdata");
+  if (!win::WriteFileBytes(dir + "/localdata/VEK.db", db)) return false;
+  win::CreateDirectories(dir + "/Log");
+  SetLogFolder(dir + "/Log");
+  CBaseOpr::SetAppDirectoryForTest(dir);
+  CCommonUtil::SetAppDirectoryForTest(dir.c_str());
+  VekGlobal::InitCore();
+  CCommonUtil::SetDataFolder((dir + "/Data").c_str());
+  return true;
+}
 
 const std::vector<std::string>& FollowSceneNames() {
   static const std::vector<std::string> names = {"follow-essay", "follow-dialogue", "follow-countdown",
                                                  "follow-practice", "follow-practice-record",
-                                                 "follow-study", "follow-study-each", "follow-study-dialogue"};
+                                                 "follow-study", "follow-study-each", "follow-study-dialogue",
+                                                 "follow-tab", "follow-list", "follow-result"};
   return names;
 }
 
@@ -273,12 +429,26 @@ bool ShowFollowScene(const std::string& scene, const std::function<void(HWND)>& 
   if (!known) return false;
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   CMessageWindow::Instance();
+  // The client's own controls (the practice rows' count-down ring).
+  RegisterOwnControls();
   if (scene == "follow-practice" || scene == "follow-practice-record") {
     ShowPractice(scene, whenShown);
     return true;
   }
   if (scene.rfind("follow-study", 0) == 0) {
     ShowStudy(scene, whenShown);
+    return true;
+  }
+  if (scene == "follow-tab") {
+    ShowTab(whenShown);
+    return true;
+  }
+  if (scene == "follow-list") {
+    ShowList(whenShown);
+    return true;
+  }
+  if (scene == "follow-result") {
+    ShowResult(whenShown);
     return true;
   }
   SceneFrame* frame = OpenFrame(scene.c_str());

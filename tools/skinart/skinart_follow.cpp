@@ -11,11 +11,27 @@
 //                              (40 x 40, 4 frames)
 //   Follow/Gif_Scoring.gif     the spoken comment: a speech bubble filling with 0 to 3 dots (40 x 40,
 //                              4 frames)
+//   Follow/Icon_{Red,Orange,Green}_Score.png  a sentence's score badge on the study page (48 x 48): a
+//                              ring in the score's colour around a pale disc of it
+//   Follow/Bg_Progress_Back.png, Bg_Progress_Fore.png, Icon_Progress_Thumb.png  the study page's
+//                              progress of the model recording: a grey track and its played part in
+//                              green (8 x 16, a 4-pixel band across the middle) and the knob (16 x 16)
+//   Follow/Icon_Essay.png, Icon_Dialog.png  a text's kind in the unit list (40 x 40): a page with lines,
+//                              two speech bubbles
+//   CcPaper/Bg_Paper_Normal.png, Bg_Paper_Hover.png  a grade-and-unit paper's tile (200 x 150): a white
+//                              card with a grey or green edge
+//   Word/Icon_Replay_Correct_Big.png, Icon_Replay_Wrong_Big.png  the replay button with its score (80 x 80):
+//                              a green or red ring
+//   CcPaper/Bg_Progress_Back.png, Bg_Progress_Fore.png  the practice page's progress under its text
+//                              (8 x 24, a 4-pixel band at the bottom)
+//   Word/Icon_Green_Tick.png   the chosen unit's tick (15 x 15); Common/Icon_Green.png the chosen grade's
+//                              underline (42 x 2)
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "tools/skinart/skinart_draw.h"
 
@@ -150,6 +166,76 @@ void CommentBubble(cairo_t* cr, int n) {
   }
 }
 
+// A score badge or replay button: a ring of the colour around a pale disc of it.
+void ScoreRing(cairo_t* cr, double size, double width, unsigned colour, unsigned pale) {
+  const double c = size / 2;
+  Disc(cr, c, c, c - 1, colour);
+  Disc(cr, c, c, c - 1 - width, pale);
+}
+
+// A page with a folded corner and four lines of text.
+void EssayIcon(cairo_t* cr) {
+  RoundRect(cr, 2, 2, 36, 36, 8);
+  Source(cr, 0xFF3D8BFF);
+  cairo_fill(cr);
+  Source(cr, 0xFFFFFFFF);
+  cairo_move_to(cr, 11, 8);
+  cairo_line_to(cr, 24, 8);
+  cairo_line_to(cr, 30, 14);
+  cairo_line_to(cr, 30, 32);
+  cairo_line_to(cr, 11, 32);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  Source(cr, 0xFF3D8BFF);
+  cairo_set_line_width(cr, 2);
+  for (int i = 0; i < 4; ++i) {
+    cairo_move_to(cr, 14, 15 + i * 4.5);
+    cairo_line_to(cr, i == 3 ? 22 : 27, 15 + i * 4.5);
+    cairo_stroke(cr);
+  }
+}
+
+// Two speech bubbles, one over the other's corner.
+void DialogIcon(cairo_t* cr) {
+  RoundRect(cr, 2, 2, 36, 36, 8);
+  Source(cr, 0xFFFF8A3D);
+  cairo_fill(cr);
+  Source(cr, 0xFFFFFFFF);
+  RoundRect(cr, 7, 8, 18, 12, 4);
+  cairo_fill(cr);
+  cairo_move_to(cr, 10, 19);
+  cairo_line_to(cr, 9, 24);
+  cairo_line_to(cr, 15, 19);
+  cairo_fill(cr);
+  RoundRect(cr, 16, 18, 17, 11, 4);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.75);
+  cairo_fill(cr);
+  cairo_move_to(cr, 29, 28);
+  cairo_line_to(cr, 31, 33);
+  cairo_line_to(cr, 25, 28);
+  cairo_fill(cr);
+}
+
+void PaperTile(cairo_t* cr, unsigned edge, double width) {
+  RoundRect(cr, 1, 1, 198, 148, 8);
+  Source(cr, 0xFFFFFFFF);
+  cairo_fill_preserve(cr);
+  Source(cr, edge);
+  cairo_set_line_width(cr, width);
+  cairo_stroke(cr);
+}
+
+void Tick(cairo_t* cr) {
+  Source(cr, 0xFF46D58A);
+  cairo_set_line_width(cr, 2.4);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_move_to(cr, 2.5, 8);
+  cairo_line_to(cr, 6, 11.5);
+  cairo_line_to(cr, 12.5, 3.5);
+  cairo_stroke(cr);
+}
+
 }  // namespace
 
 bool DrawFollowPictures(const std::filesystem::path& skin) {
@@ -174,5 +260,47 @@ bool DrawFollowPictures(const std::filesystem::path& skin) {
                     [](cairo_t* cr, int n) { LoadingGifFrame(cr, n, 32); });
   ok &= AnimatedGif(skin / "Follow" / "Gif_RecordReplaying.gif", 40, 4, 25, 0xFF00CF69, ReplayingMicrophone);
   ok &= AnimatedGif(skin / "Follow" / "Gif_Scoring.gif", 40, 4, 25, 0xFF00CF69, CommentBubble);
+  // The badges in the score colours of the pages (poor, middle, good).
+  const std::tuple<const char*, unsigned, unsigned> badges[] = {{"Red", 0xFFFA4F4F, 0xFFFEEDED},
+                                                                {"Orange", 0xFFFFA70E, 0xFFFFF4E0},
+                                                                {"Green", 0xFF00CF6B, 0xFFE3F9EE}};
+  for (const auto& [name, colour, pale] : badges) {
+    const unsigned c = colour, p = pale;
+    ok &= Draw(skin / "Follow" / (std::string("Icon_") + name + "_Score.png"), 48, 48,
+               [c, p](cairo_t* cr) { ScoreRing(cr, 48, 3, c, p); });
+  }
+  for (const auto& [name, colour] : {std::pair<const char*, unsigned>{"Back", 0xFFE5E5E5}, {"Fore", 0xFF00CF69}}) {
+    const unsigned c = colour;
+    ok &= Draw(skin / "Follow" / (std::string("Bg_Progress_") + name + ".png"), 8, 16, [c](cairo_t* cr) {
+      Source(cr, c);
+      cairo_rectangle(cr, 0, 6, 8, 4);
+      cairo_fill(cr);
+    });
+  }
+  for (const auto& [name, colour] : {std::pair<const char*, unsigned>{"Back", 0xFFE5E5E5}, {"Fore", 0xFF46D58A}}) {
+    const unsigned c = colour;
+    ok &= Draw(skin / "CcPaper" / (std::string("Bg_Progress_") + name + ".png"), 8, 24, [c](cairo_t* cr) {
+      Source(cr, c);
+      cairo_rectangle(cr, 0, 20, 8, 4);
+      cairo_fill(cr);
+    });
+  }
+  ok &= Draw(skin / "Follow" / "Icon_Progress_Thumb.png", 16, 16, [](cairo_t* cr) {
+    Disc(cr, 8, 8, 7.5, 0xFF00B860);
+    Disc(cr, 8, 8, 3, 0xFFFFFFFF);
+  });
+  ok &= Draw(skin / "Follow" / "Icon_Essay.png", 40, 40, EssayIcon);
+  ok &= Draw(skin / "Follow" / "Icon_Dialog.png", 40, 40, DialogIcon);
+  ok &= Draw(skin / "CcPaper" / "Bg_Paper_Normal.png", 200, 150, [](cairo_t* cr) { PaperTile(cr, 0xFFE5E9EF, 1.5); });
+  ok &= Draw(skin / "CcPaper" / "Bg_Paper_Hover.png", 200, 150, [](cairo_t* cr) { PaperTile(cr, 0xFF46D58A, 2); });
+  ok &= Draw(skin / "Word" / "Icon_Replay_Correct_Big.png", 80, 80,
+             [](cairo_t* cr) { ScoreRing(cr, 80, 5, 0xFF00CF6B, 0xFFE3F9EE); });
+  ok &= Draw(skin / "Word" / "Icon_Replay_Wrong_Big.png", 80, 80,
+             [](cairo_t* cr) { ScoreRing(cr, 80, 5, 0xFFFA4F4F, 0xFFFEEDED); });
+  ok &= Draw(skin / "Word" / "Icon_Green_Tick.png", 15, 15, Tick);
+  ok &= Draw(skin / "Common" / "Icon_Green.png", 42, 2, [](cairo_t* cr) {
+    Source(cr, 0xFF46D58A);
+    cairo_paint(cr);
+  });
   return ok;
 }

@@ -121,7 +121,7 @@ void CFollowFrameWnd::LoadText() {
   }
   if (m_sentences.empty()) {
     FrameUtil::ShowInfo(m_hWnd, "{g 1}数据异常(1), 请重试{/g}", "确定", -1, -1, 0, true, false);
-    m_navigation.ExitStudy();
+    ExitStudy();
     return;
   }
   m_practise->Init(&m_pm, m_request);
@@ -146,7 +146,7 @@ void CFollowFrameWnd::LoadText() {
     }
     m_content->AppendTail();
   }
-  m_navigation.BuildActionButtons();
+  BuildActionButtons();
 
   // The length probe: the first time event of the model audio gives its length.
   m_lengthProbe = true;
@@ -163,10 +163,7 @@ void CFollowFrameWnd::LoadText() {
     if (auto* each = dynamic_cast<COptionUI*>(m_pm.FindControl("OpEach"))) each->Selected(true);
     ShowEachMode();
   }
-  if (m_sentenceHomework) {
-    m_navigation.ShowHomeworkBottom();
-    if (CControlUI* bottom = m_pm.FindControl("LyBottomBtn")) bottom->SetVisible(true);
-  }
+  if (m_sentenceHomework) ShowHomeworkBottom();
   m_sentenceRedo = m_sentenceHomework && m_request.option4;
   if (CControlUI* label = m_pm.FindControl("LbMutilPractiseTips")) {
     CCommonUtil::ShowHomeworkReadCount(label, m_homeworkId, m_sentenceRedo, false);
@@ -197,7 +194,11 @@ void CFollowFrameWnd::RegisterPlayerEvents() {
       m_sentence->SetMediaPath(CString());
     });
   });
-  if (CControlUI* names = m_pm.FindControl("LabPaperName")) names->SetText(m_paperName.GetString());
+  // The names of the text's parent papers; a text without a parent row names itself.
+  const CString pubNo = m_resource.PaperPubNo.IsEmpty() ? m_paperId : m_resource.PaperPubNo;
+  CString names = CResourceDetailTable::getParentPaperNames(pubNo);
+  if (names.IsEmpty()) names = m_paperName;
+  if (CControlUI* label = m_pm.FindControl("LabPaperName")) label->SetText(names.GetString());
 }
 
 void CFollowFrameWnd::SetTime(std::int64_t t, std::int64_t length) {
@@ -496,17 +497,17 @@ void CFollowFrameWnd::OnClick(TNotifyUI& msg) {
   const CString name = sender->GetName().GetData();
   const CString data = sender->GetUserData().GetData();
   if (name == "BtnClose") {
-    m_navigation.ExitStudy();
+    ExitStudy();
   } else if (name == "BtnPlay") {
     PlayModelAudio();
   } else if (name == "BtnPause") {
     PauseModelAudio();
   } else if (name == "BtnChallenge") {
-    m_navigation.OnChallenge();
+    OnChallenge();
   } else if (name == "BtnLastScore" || name == "BtnLastScore2") {
-    m_navigation.OnLastScore(data);
+    OnLastScore(data);
   } else if (name == "BtnAction") {
-    m_navigation.OnAction(data);
+    OnAction(data);
   } else if (name == "OpOri") {
     ShowWholeTextMode();
   } else if (name == "OpEach") {
@@ -525,7 +526,7 @@ void CFollowFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnItem") {
     m_practise->SelectSentence(IdOf(sender));
   } else if (name == "BtnActionForEachOnly") {
-    m_navigation.OnNextOrSubmit(data);
+    OnNextOrSubmit(data);
   }
 }
 

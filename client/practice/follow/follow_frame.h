@@ -16,7 +16,6 @@
 #include "client/account/frame/frame_skeleton.h"
 #include "client/core/main_wnd_records.h"
 #include "client/db/resource_tables.h"
-#include "client/practice/follow/follow_navigation.h"
 #include "client/practice/follow/follow_practise_handler.h"
 
 class CFollowBaseHandler;
@@ -47,7 +46,6 @@ class CFollowFrameWnd : public FrameSkeleton {
   const MainWndMsgParam& Request() const { return m_request; }
   CFollowPractiseHandler& Practise() { return *m_practise; }
   CFollowBaseHandler* Content() const { return m_content.get(); }
-  CFollowNavigation& Navigation() { return m_navigation; }
   int FollowType() const { return m_followType; }
   bool LengthKnown() const { return m_lengthKnown; }
   bool SentenceHomework() const { return m_sentenceHomework; }
@@ -64,6 +62,19 @@ class CFollowFrameWnd : public FrameSkeleton {
   // false when nothing plays.
   bool PlayAudioUrl(const CString& path, const CString& tag);
   CString GetMaterialPath() const;
+
+  // ---- navigation and homework rules (follow_navigation.cpp) ---------------------------------
+  // "BtnClose" and a failed load: 1228 in a homework (a sentence homework asks first), else 1301
+  // for a text of a group or 1203.
+  void ExitStudy();
+  // "BtnChallenge": the practice page of the text (1208), unless a finished exam homework or an
+  // overtime lock forbids it.
+  void OnChallenge();
+  // "BtnAction" / "BtnLastScore(2)" with the related paper (empty: this text).
+  void OnAction(const CString& data);
+  void OnLastScore(const CString& data);
+  // "BtnActionForEachOnly": "next" plays the first unscored sentence, "submit" submits.
+  void OnNextOrSubmit(const CString& data);
 
  protected:
   const char* LayoutFile() const override { return "Layout\\Follow\\FollowFrameWnd.xml"; }
@@ -99,6 +110,11 @@ class CFollowFrameWnd : public FrameSkeleton {
   void ShowPlaying(bool playing, const char* tip);
   WordRowPtr FindSentence(int id);
   void ShowBestScoreTips(double engineScore, bool better);
+  enum class PaperReadiness { NotReady, Ready, Acquired };
+  PaperReadiness MakePaperReady(const CString& paper);
+  void BuildActionButtons();
+  void ShowHomeworkBottom();
+  void OnSubmitted();
 
   MainWndMsgParam m_request;
   std::shared_ptr<CFollowBaseHandler> m_content;
@@ -112,7 +128,6 @@ class CFollowFrameWnd : public FrameSkeleton {
   CString m_homeworkId;
   int m_followType = 1;
   std::unique_ptr<CFollowPractiseHandler> m_practise;
-  CFollowNavigation m_navigation;
   bool m_lengthKnown = false;
   bool m_lengthProbe = false;
   std::int64_t m_lengthMs = 0;
@@ -121,6 +136,7 @@ class CFollowFrameWnd : public FrameSkeleton {
   bool m_sentenceRedo = false;
   bool m_recorderOn = false;
   bool m_running = false;  // a whole-text run between BeginRun and EndRun
+  bool m_submitting = false;
   int m_marked = 0;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

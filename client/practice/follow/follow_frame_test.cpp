@@ -1,8 +1,6 @@
-// The follow-reading study page on the manual clock, on a copy of the built database with the
-// test texts (tools/paperfixture/follow_fixture.h: essay "7101", dialogue "7102", their
-// espeak-ng model recordings as MP3), libVLC on its dummy outputs, the window factory recorded
-// and the recorder stood in for. The model player's time events are scripted through the
-// frame's own handler of them once the real first event has given the length.
+// The follow-reading study page on the manual clock (testutil/study_frame.h). The model player's
+// time events are scripted through the frame's own handler of them once the real first event has
+// given the length.
 #include "client/practice/follow/follow_frame.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +22,7 @@
 #include "client/db/testutil/db_fixture.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/practice/follow/follow_base_handler.h"
-#include "client/practice/follow/testutil/follow_texts.h"
+#include "client/practice/follow/testutil/study_frame.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/testutil/scoring_fixture.h"
 #include "client/ui/frame_makers.h"
@@ -37,144 +35,7 @@
 
 namespace follow_frame_test {
 
-class StudyFrame : public CFollowFrameWnd {
- public:
-  using CFollowFrameWnd::CFollowFrameWnd;
-  std::vector<std::string> started;
-  int stopped = 0;
-
-  DuiLib::CControlUI* Control(const char* name) { return PaintManager().FindControl(name); }
-  std::string TextOf(const char* name) {
-    DuiLib::CControlUI* c = Control(name);
-    return c != nullptr ? std::string(c->GetText().GetData()) : std::string();
-  }
-  void Send(const char* type, DuiLib::CControlUI* sender) {
-    DuiLib::TNotifyUI msg;
-    msg.sType = type;
-    msg.pSender = sender;
-    ASSERT_NE(sender, nullptr) << type;
-    Notify(msg);
-  }
-  void Click(const char* name) { Send("click", Control(name)); }
-  // The row control of a sentence.
-  DuiLib::CControlUI* RowControl(int id, const char* name) {
-    const auto& items = Practise().Items();
-    const auto it = items.find(id);
-    if (it == items.end() || it->second->item == nullptr) return nullptr;
-    return PaintManager().FindSubControlByName(it->second->item, name);
-  }
-  void ClickRow(int id, const char* name) { Send("click", RowControl(id, name)); }
-  int RecordTab(int id) { return Practise().Items().at(id)->tabRecord->GetCurSel(); }
-  DuiLib::CTabLayoutUI* FindTabLayoutForTest(const char* name) { return FindTabLayout(name); }
-
- protected:
-  bool StartRecorder(const CString& path) override {
-    started.push_back(path.str());
-    return true;
-  }
-  void StopRecorder() override { ++stopped; }
-};
-
-class StudyFrameTest : public DbFixture {
- protected:
-  void SetUp() override {
-    scoring_test::PrivateRuntime();
-    DbFixture::SetUp();
-    RegisterOwnControls();
-    DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    harness_ = std::make_unique<DuiLib::CUiHarness>();
-    CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
-    FrameUtil::Install(&frames_);
-    CMessageWindow::Instance();
-    StreamScoreOn.store(false);
-    ScoreWaits::ResetForTest();
-    CCommonUtil::SetDataFolder(CString((dir_ + "/Data").c_str()));
-    win::CreateDirectories(dir_ + "/userdata/xml");
-    win::CreateDirectories(dir_ + "/userdata/record");
-    for (auto* text : {&essay_, &dialogue_}) {
-      *text = followtest::InstallFollowText(text == &essay_ ? paperfix::FollowEssay() : paperfix::FollowDialogue(),
-                                            dir_ + "/Data");
-      ASSERT_TRUE(text->ok) << "the build's espeak-ng list \"follow\" is missing";
-      for (const std::string& sql : text->sql) Exec(sql);
-    }
-  }
-  void TearDown() override {
-    if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
-    harness_->PumpUntilIdle();
-    FrameUtil::Install(nullptr);
-    StreamScoreOn.store(false);
-    ScoreWaits::ResetForTest();
-    CCommonUtil::SetDataFolder(CString());
-    harness_.reset();
-    DbFixture::TearDown();
-  }
-  void Open(const char* textId, const char* homeworkId = "0", bool waitForLength = true) {
-    MainWndMsgParam r;
-    r.id = textId;
-    r.name = homeworkId;
-    frame_ = new StudyFrame(r);
-    ASSERT_NE(frame_->Create(nullptr, CFollowFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
-                             1000, 680),
-              nullptr);
-    if (waitForLength) ASSERT_TRUE(Until([&] { return frame_->LengthKnown(); }));
-  }
-  // Moves the clock in small steps (libVLC plays in real time) until pred holds; bounded.
-  bool Until(const std::function<bool()>& pred) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      harness_->Advance(10, 10);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-  int Calls(const std::string& name) const {
-    int n = 0;
-    for (const auto& c : frames_.calls) n += c.name == name ? 1 : 0;
-    return n;
-  }
-  std::string LastWarning() const {
-    for (auto it = frames_.calls.rbegin(); it != frames_.calls.rend(); ++it) {
-      if (it->name == "ShowWarning") return it->text;
-    }
-    return std::string();
-  }
-  // The reply of the engine for a task.
-  static std::string Reply(const CString& id, const char* task, const char* fs, const char* code = "0",
-                           const char* wavUrl = "") {
-    return std::string(R"({"id":")") + id.str() + R"(","sender":"RidiruVI","task":")" + task +
-           R"(","content":{"msgcode":")" + code + R"(","resultxml":"","resultfs":")" + fs + R"(","wav_url":")" +
-           wavUrl + R"(","xml_url":""}})";
-  }
-  // The each-sentence view with its rows (built 200 ms after the switch).
-  void EachView() {
-    frame_->Click("OpEach");
-    ASSERT_TRUE(Until([&] { return !frame_->Practise().Items().empty(); }));
-  }
-  int FirstId() const { return frame_->Practise().Items().begin()->first; }
-  int SecondId() const { return std::next(frame_->Practise().Items().begin())->first; }
-  // Records a sentence and lets its count-down end: the recording is handed to scoring.
-  TaskResourcePtr RecordToEnd(int id) {
-    frame_->ClickRow(id, "BtnRecord_Practise");
-    harness_->PumpUntilIdle();
-    const auto& item = frame_->Practise().Items().at(id);
-    harness_->Advance(static_cast<std::uint64_t>(CFollowPractiseHandler::CountDownSteps(item->BeginTime,
-                                                                                        item->EndTime)) * 20 + 20,
-                      10);
-    harness_->PumpUntilIdle();
-    return frame_->Practise().Tasks().at(id);
-  }
-  static int StoredRows(int itemId) {
-    return Int("select count(*) from " + CCommonUtil::GetHistoryScoreTable("").str() +
-               " where ItemID=" + std::to_string(itemId));
-  }
-
-  std::unique_ptr<DuiLib::CUiHarness> harness_;
-  RecordingFrameUtil frames_;
-  StudyFrame* frame_ = nullptr;
-  followtest::InstalledFollowText essay_;
-  followtest::InstalledFollowText dialogue_;
-};
+class StudyFrameTest : public followtest::StudyFrameFixture<DbFixture> {};
 
 TEST_F(StudyFrameTest, TheMakerMakesTheStudyPage) {
   CFollowFrameWnd::RegisterMaker();
@@ -209,6 +70,17 @@ TEST_F(StudyFrameTest, OpensPausedAtTheStartWithTheLengthShown) {
   EXPECT_EQ(frame_->MarkedSentence(), 0);
   EXPECT_FALSE(frame_->ModelPlayer()->IsPlaying());
   EXPECT_EQ(frame_->FindTabLayoutForTest("TabMain")->GetCurSel(), 0);
+}
+
+TEST_F(StudyFrameTest, TheTitleNamesTheTextsParent) {
+  // A text without a parent row names itself; one of a group names its parent.
+  Open("7101");
+  EXPECT_EQ(frame_->TextOf("LabPaperName"), essay_.text.name);
+  Close();
+  Exec("update ResourceDetail set ParentID='G1' where PaperPubNo='7101'");
+  Exec("insert into ResourceDetail (ResID, PaperPubNo, Type, PaperName) values ('R7101', 'G1', '1', 'Unit 1  课文')");
+  Open("7101");
+  EXPECT_EQ(frame_->TextOf("LabPaperName"), "Unit 1  课文");
 }
 
 TEST_F(StudyFrameTest, WholeTextPlaybackMarksSentencesPausesAndRestarts) {
@@ -275,8 +147,7 @@ TEST_F(StudyFrameTest, ADialogueOpensInTheEachSentenceView) {
   // The study page knows a dialogue by FollowType 2 only.
   Open("7102");
   EXPECT_EQ(frame_->FollowType(), 1);
-  ::DestroyWindow(frame_->GetHWND());
-  harness_->PumpUntilIdle();
+  Close();
   Exec("update ResourceDetail set FollowType=2 where PaperPubNo='7102'");
   Open("7102");
   ASSERT_TRUE(Until([&] { return !frame_->Practise().Items().empty(); }));
@@ -475,9 +346,9 @@ TEST_F(StudyFrameTest, TheBottomButtonSubmitsOnceEveryRowHasAScore) {
   // A row recorded again without an answer yet keeps its earlier score: still "提交".
   RecordToEnd(FirstId());
   EXPECT_EQ(button->GetText(), "提交");
+  // Its click asks before it submits (the answer here: no).
   frame_->Click("BtnActionForEachOnly");
-  ASSERT_FALSE(frame_->Navigation().Calls().empty());
-  EXPECT_EQ(frame_->Navigation().Calls().back(), "OnNextOrSubmit:submit");
+  EXPECT_EQ(Last("ShowConfirm"), "{g 1}是否确定提交练习结果?{/g}");
 }
 
 TEST_F(StudyFrameTest, ANewHomeworkRoundClearsTheEarlierScores) {
@@ -489,24 +360,21 @@ TEST_F(StudyFrameTest, ANewHomeworkRoundClearsTheEarlierScores) {
   const TaskResourcePtr task = RecordToEnd(id);
   ASSERT_EQ(frame_->OnCopyData(Reply(task->id, "resultmark", "5").c_str()), 1);
   ASSERT_EQ(StoredRows(id), 1);
-  ::DestroyWindow(frame_->GetHWND());
-  harness_->PumpUntilIdle();
+  Close();
 
   // The same homework again: its scores come back.
   Open("7101", "H9");
   EachView();
   EXPECT_DOUBLE_EQ(frame_->Practise().GetSentenceScore(id), 5);
   EXPECT_EQ(frame_->RowControl(id, "BtnReplay_Practise")->GetText(), "100");
-  ::DestroyWindow(frame_->GetHWND());
-  harness_->PumpUntilIdle();
+  Close();
 
   // A new round: nothing shown, nothing kept.
   MainWndMsgParam r;
   r.id = "7101";
   r.name = "H9";
   r.option3 = true;
-  frame_ = new StudyFrame(r);
-  ASSERT_NE(frame_->Create(nullptr, CFollowFrameWnd::WindowTitle().GetString(), WS_POPUP, 0, 0, 0, 1000, 680), nullptr);
+  Open(r, false);
   EachView();
   EXPECT_DOUBLE_EQ(frame_->Practise().GetSentenceScore(id), 0);
   EXPECT_EQ(StoredRows(id), 0);

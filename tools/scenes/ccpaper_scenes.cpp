@@ -1,0 +1,94 @@
+#include "tools/scenes/ccpaper_scenes.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "client/core/cc_paper_items.h"
+#include "client/core/frame_util.h"
+#include "client/core/message_window.h"
+#include "client/core/product_texts.h"
+#include "client/core/vek_global.h"
+#include "client/db/resource_util.h"
+#include "client/db/user_util.h"
+#include "client/practice/ccpaper/ccpaper_frame.h"
+#include "client/practice/ccpaper/ccpaper_prac_frame.h"
+#include "client/practice/follow/testutil/awaited_loading.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "client/ui/own_controls.h"
+#include "platform/dui/dui.h"
+#include "tools/fakeservice/ccpaper_routes.h"
+#include "tools/fakeservice/http_server.h"
+#include "tools/fakeservice/signed_service.h"
+#include "tools/scenes/follow_scenes.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
+
+// The loading window of the scenes: waits (bounded) for the close of the job it stands for.
+class SceneFrames : public IFrameUtil {
+ public:
+  int ShowLoading(HWND, int, int) override { return loading_.Wait(std::chrono::seconds(10)); }
+  int CloseLoading(int code) override {
+    loading_.Close(code);
+    return 0;
+  }
+  void CloseTransLayoutFrame() override {}
+  int ShowScoreBestTips(HWND, int, double, bool) override { return 0; }
+  void ShowWarning(HWND, int, const std::string&, int, int, int) override {}
+  void ShowTranslationGuide(HWND) override {}
+
+ private:
+  followtest::AwaitedLoading loading_;
+};
+
+bool ServeCatalogue() {
+  static auto* server = new fake::HttpServer;
+  if (!server->Start()) return false;
+  static auto* service = new fake::SignedService(*server);
+  fake::AddCcPaperRoutes(*service, fake::CcPaperFixture());
+  CSrvInterface::SetCachedServerName(service->BaseUrl().c_str());
+  CSrvInterface::SetPostToServerFlag("1");
+  CNetCheck::SetNetworkTestForTest([] { return true; });
+  static auto* frames = new SceneFrames;
+  FrameUtil::Install(frames);
+  VekGlobal::SetToken("tok-scene");
+  ResourceRow record;
+  record.ResID = "R1";
+  CUserUtil::SetCurrentUserInfo(record);
+  return true;
+}
+
+}  // namespace
+
+const std::vector<std::string>& CcPaperSceneNames() {
+  static const std::vector<std::string> names = {"ccpaper", "ccpaper-unit", "ccpaper-prac"};
+  return names;
+}
+
+bool ShowCcPaperScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
+  if (scene != "ccpaper" && scene != "ccpaper-unit" && scene != "ccpaper-prac") return false;
+  CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
+  CMessageWindow::Instance();
+  RegisterOwnControls();
+  if (!PrepareSceneDatabase() || !ServeCatalogue()) return true;
+  if (scene == "ccpaper-prac") {
+    // The store as the selection page leaves it, then the page with its first answer scored.
+    CResourceUtil::GetUnitList(1);
+    CResourceUtil::GetSetList(301, "");
+    CResourceUtil::GetSetStruct("cc-1001", 1);
+    auto* page = new CCcPaperPracFrame("cc-1001");
+    page->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
+    page->Handler().ShowRecordState(3, 4.3);
+    whenShown(page->GetHWND());
+    return true;
+  }
+  auto* page = new CCcPaperFrame(scene == "ccpaper" ? "3" : "");
+  page->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
+  whenShown(page->GetHWND());
+  return true;
+}
