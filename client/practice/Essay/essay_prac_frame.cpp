@@ -201,10 +201,9 @@ void CEssayPraticeFrame::InitWindow() {
   // The window keeps its input-method context: the window layer offers no per-window detach (the
   // desktop's input method is one context for the whole program).
   if (m_param.HomeworkType == 3) VEK_LOG(LOG_INFO, "essay type is HOMEWORK_TYPE_ESSAY_SPEC");
-  // Pasting stays refused unless the developer switch allows it.
-  if (CCommonUtil::GetTestIniValue("UI", "allow_paste") == "1") {
-    if (m_edPratice != nullptr) m_edPratice->SetAttribute("allowpaste", "true");
-    m_pasteAllowed = true;
+  // Pasting stays refused (the layout's box refuses it) unless the developer switch allows it.
+  if (CCommonUtil::GetTestIniValue("UI", "allow_paste") == "1" && m_edPratice != nullptr) {
+    m_edPratice->SetAttribute("allowpaste", "true");
   }
 }
 
