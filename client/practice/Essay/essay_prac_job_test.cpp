@@ -185,7 +185,12 @@ TEST_F(EssayJobTest, ExamEssayIsRecognisedAsPracticeAndMarkedAsAnExam) {
   EXPECT_EQ(sink_->got, std::vector<std::string>{"1201 s-9"});
   EXPECT_EQ(Text("select Point||'|'||round(AvgPoint,2) from essay where EssayID='e1'"), "17.0|0.85");
   EXPECT_EQ(routes_->CallCount("m/mistake/update"), 1);
-  EXPECT_EQ(routes_->Calls("m/mistake/update").back().Param("composition_id"), "e1");
+  const fake::ServiceCall mistake = routes_->Calls("m/mistake/update").back();
+  EXPECT_EQ(mistake.Param("composition_id"), "e1");
+  EXPECT_EQ(mistake.Param("exam_id"), "x1");
+  EXPECT_EQ(mistake.Param("type"), "2");
+  // The account's resource id, not the login token.
+  EXPECT_EQ(mistake.Param("resource_id"), "r1");
 }
 
 TEST_F(EssayJobTest, FivePollFailuresEndTheRunWithOneSequenceId) {
