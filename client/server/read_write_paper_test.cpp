@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "client/core/job_services.h"
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
@@ -15,42 +14,20 @@
 #include "client/db/user_util.h"
 #include "client/server/essay_req.h"
 #include "client/server/read_write_req.h"
-#include "client/server/testutil/net_fixture.h"
-#include "tools/fakeservice/write_routes.h"
+#include "client/server/testutil/write_fixture.h"
 
 namespace {
 
 using fake::ServiceReply;
 using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
-class ReadWritePaperTest : public NetFixture {
+class ReadWritePaperTest : public WriteFixture {
  protected:
   void SetUp() override {
-    NetFixture::SetUp();
-    VekGlobal::SetToken("tok-rw");
-    ResourceRow account;
-    account.ID = "u1";
-    account.ResID = "r1";
-    account.ParentID = "p9";
-    CUserUtil::SetCurrentUserInfo(account);
-    routes_ = std::make_unique<fake::WriteRoutes>(*service_, server_);
-    EssayReq::SetScoreHosts(routes_->PollHost().c_str(), routes_->PollHost().c_str());
+    WriteFixture::SetUp();
     routes_->ScriptPolls({fake::WriteRoutes::PollReply(0, "s-1", "", 15)});
     service_->Script("m/homework/submit", {ServiceReply::Ok("{}")});
     ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, ResID) values('h1', 'hr1')"), 1);
-    // The mistake book's request goes through the job services, as the program installs them.
-    savedServices_ = CJobServices::Current();
-    JobServices services = savedServices_;
-    services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                              CString& msg) { return CCommonUtil::SendRequest(route, std::move(params), body, code, msg); };
-    CJobServices::Install(services);
-  }
-  void TearDown() override {
-    CJobServices::Install(savedServices_);
-    server_.Stop();
-    routes_.reset();
-    EssayReq::ResetScoreHostsForTest();
-    NetFixture::TearDown();
   }
 
   // One answer row of a question of the type (owned by the homework, or by the exam with byExam).
@@ -120,8 +97,6 @@ class ReadWritePaperTest : public NetFixture {
   }
   int Unhandled() { return Int("select count(*) from rw_result where IsHandled=0"); }
 
-  std::unique_ptr<fake::WriteRoutes> routes_;
-  JobServices savedServices_;
 };
 
 TEST_F(ReadWritePaperTest, HomeworkGoesInInTheFixedOrder) {

@@ -671,19 +671,17 @@ void ReadWriteReq::SaveMistakeScores(const MistakeDetailReply& reply, const CStr
     if (!rows.empty()) CReadWriteTable::saveResults(rows, false);
     return;
   }
+  // A composition's earlier score onto its stored row, as an exam's composition scores.
+  std::vector<RwCompositionScore> scores;
   for (const MistakeDetailReply::Score& s : reply.scores) {
-    auto row = std::make_shared<EssayWriteRow>();
-    row->ExamID = mistakeId;
-    row->EssayID = kMistakePrefix + s.entityId;
-    row->SeqID = s.sequenceId;
-    row->Point = s.score;
-    row->AvgPoint = s.rate;
-    auto stored = std::make_shared<EssayWriteRow>();
-    if (EssayTbl::LoadExRow(EssayTbl::kExamTable, mistakeId, row->EssayID, stored) <= 0) continue;
-    row->Draft = stored->Draft;
-    row->CreateTime = stored->CreateTime;
-    EssayTbl::UpdateExRow(row);
+    RwCompositionScore c;
+    c.EssayID = kMistakePrefix + s.entityId;
+    c.SeqID = s.sequenceId;
+    c.Point = s.score;
+    c.AvgPoint = s.rate;
+    scores.push_back(c);
   }
+  SaveCompositionScores(scores, mistakeId);
 }
 
 int ReadWriteReq::LoadMistakeDetail(const CString& mistakeId, bool isQuestion) {

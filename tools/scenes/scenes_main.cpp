@@ -36,6 +36,7 @@
 #include "platform/win/gtk/gtk_display.h"
 #include "tools/scenes/dialog_scenes.h"
 #include "tools/scenes/essay_scenes.h"
+#include "tools/scenes/write_scenes.h"
 #include "tools/scenes/exam_scenes.h"
 #include "tools/scenes/listen_scenes.h"
 #include "tools/scenes/follow_scenes.h"
@@ -235,7 +236,8 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
       !ShowExamScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowFollowScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowListenScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
-      !ShowEssayScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
+      !ShowEssayScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
+      !ShowWriteScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
     ShowMainScene(scene, [&last](HWND hwnd) { last = hwnd; });
   }
   if (GtkWidget* w = vekgtk::WindowWidget(last)) {
@@ -269,6 +271,7 @@ int main(int argc, char** argv) {
   for (const std::string& name : FollowSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : ListenSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : EssaySceneNames()) messageScenes.push_back(name);
+  for (const std::string& name : WriteSceneNames()) messageScenes.push_back(name);
   const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
   if (scene != "kit" && scene != "browser" && scene != "web" && !messageScene) {
     std::string names;

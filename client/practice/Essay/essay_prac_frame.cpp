@@ -122,22 +122,13 @@ void CEssayPraticeFrame::PostToMain(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 int CEssayPraticeFrame::CountWords(const CString& text) {
-  std::string s = text.GetString();
-  for (char& c : s) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  std::string collapsed;
-  for (char c : s) {
-    if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
-    collapsed += c;
-  }
-  std::vector<std::string> pieces;
-  std::size_t from = 0;
-  for (std::size_t at; (at = collapsed.find(' ', from)) != std::string::npos; from = at + 1) {
-    pieces.push_back(collapsed.substr(from, at - from));
-  }
-  if (from < collapsed.size()) pieces.push_back(collapsed.substr(from));
-  if (!pieces.empty() && pieces.front().empty()) pieces.erase(pieces.begin());
+  CString s = text;
+  s.Replace('\r', ' ');
+  s.Replace('\n', ' ');
+  CStringUtil::CollapseBlanks(s);
+  std::vector<CString> pieces = CStringUtil::SplitByChar(s, ' ');
+  // Only a leading blank makes an empty first piece.
+  if (!pieces.empty() && pieces.front().IsEmpty()) pieces.erase(pieces.begin());
   return static_cast<int>(pieces.size());
 }
 

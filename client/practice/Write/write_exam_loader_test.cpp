@@ -25,7 +25,7 @@
 #include "client/mainframe/page_frame_openers.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/Write/write_util.h"
-#include "client/server/testutil/net_fixture.h"
+#include "client/server/testutil/write_fixture.h"
 #include "platform/dui/harness.h"
 #include "tools/fakeservice/write_routes.h"
 
@@ -72,16 +72,10 @@ class MainSink : public DuiLib::CWindowWnd {
   void OnFinalMessage(HWND) override { delete this; }
 };
 
-class WriteExamLoaderTest : public NetFixture {
+class WriteExamLoaderTest : public WriteFixture {
  protected:
   void SetUp() override {
-    NetFixture::SetUp();
-    VekGlobal::SetToken("tok-rw");
-    ResourceRow account;
-    account.ID = "u1";
-    account.ResID = "r1";
-    CUserUtil::SetCurrentUserInfo(account);
-    routes_ = std::make_unique<fake::WriteRoutes>(*service_, server_);
+    WriteFixture::SetUp();
     // The exam's row of RW_Struct, as the set list stores it.
     RWStructRow exam;
     exam.ExamID = "x1";
@@ -112,9 +106,7 @@ class WriteExamLoaderTest : public NetFixture {
     FrameMakers::Clear();
     FrameUtil::Install(nullptr);
     GetUISharedData(true);
-    server_.Stop();
-    routes_.reset();
-    NetFixture::TearDown();
+    WriteFixture::TearDown();
   }
   static void Pump() {
     MSG msg;
@@ -145,7 +137,6 @@ class WriteExamLoaderTest : public NetFixture {
   }
 
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};
-  std::unique_ptr<fake::WriteRoutes> routes_;
   LoaderFrames frames_;
   MainSink* main_ = nullptr;
   std::vector<std::string> opened_;
