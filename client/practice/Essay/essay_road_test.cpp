@@ -127,19 +127,12 @@ class EssayRoadTest : public browsertest::BrowserFixture {
     BrowserFixture::TearDown();
   }
 
-  // What the page engine shows in a browser control of a window, "" before its browser came.
-  std::string LoadedIn(CPaintManagerUI& pm, const char* name) {
-    CControlUI* control = pm.FindControl(name);
-    auto* browser = control != nullptr ? static_cast<CCefBrowserUI*>(control->GetInterface("CefBrowser")) : nullptr;
-    if (browser == nullptr || browser->GetBrowser() == nullptr) return "";
-    return engine_->State(browser->GetBrowser()->GetIdentifier()).url;
-  }
+  // The scripts run in a browser control's page.
   std::vector<std::string> ScriptsIn(CPaintManagerUI& pm, const char* name) {
     std::vector<std::string> out;
-    CControlUI* control = pm.FindControl(name);
-    auto* browser = control != nullptr ? static_cast<CCefBrowserUI*>(control->GetInterface("CefBrowser")) : nullptr;
-    if (browser == nullptr || browser->GetBrowser() == nullptr) return out;
-    for (const auto& s : engine_->State(browser->GetBrowser()->GetIdentifier()).scripts) out.push_back(s.code);
+    if (const int id = BrowserOf(pm, name)) {
+      for (const auto& s : engine_->State(id).scripts) out.push_back(s.code);
+    }
     return out;
   }
   static CEssayPraticeFrame* EssayWindow() {
