@@ -23,7 +23,8 @@
 #   (unit view) and "ccpaper-prac" (practice page with a scored answer); the listening item window "listen-item" (the fixture's listening
 #   paper: the tree with node states and stars, the bottom panel, the first item's page); the
 #   essay tab's list "essay-list" and the essay practice window writing "essay-prac", marking
-#   "essay-prac-marking" and on its result page "essay-prac-result")
+#   "essay-prac-marking" and on its result page "essay-prac-result"; the read-write paper's
+#   time-limit notice "limit-reached")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the

@@ -1,6 +1,6 @@
 // The homework and reading-writing windows: the rules that decide whether a notice shows after a
 // practice, the opening of a homework by its id, the essay window with its parameter block and
-// the reading-writing windows with their shared data.
+// the reading-writing windows.
 #include "client/app/homework_windows.h"
 
 #include <utility>
@@ -31,12 +31,6 @@ std::mutex g_stepsLock;
 HomeworkSteps& Steps() {
   static auto* steps = new HomeworkSteps;
   return *steps;
-}
-
-std::mutex g_sharedLock;
-std::shared_ptr<RWDataStruct::UISharedData>& Shared() {
-  static auto* shared = new std::shared_ptr<RWDataStruct::UISharedData>;
-  return *shared;
 }
 
 bool Is(const CString& value, const char* text) { return ::strcasecmp(value.GetString(), text) == 0; }
@@ -144,30 +138,6 @@ HomeworkSteps CHomeworkSteps::Current() {
 void CHomeworkSteps::Install(const HomeworkSteps& steps) {
   std::lock_guard<std::mutex> lock(g_stepsLock);
   Steps() = steps;
-}
-
-void RWDataStruct::UISharedData::SetHomework(const tag_HomeworkItem& record) {
-  homework = std::make_shared<tag_HomeworkItem>(record);
-  const tag_HomeworkItem& h = *homework;
-  mode = 0;
-  homeworkId = h.HomeworkID;
-  point = h.Point;
-  pointOrNone = h.Point;
-  average = h.AvgPoint;
-  averageOrNone = h.AvgPoint;
-  totalPoint = h.TotalPoint;
-  completion = h.Complete;
-  unitName = h.UnitName;
-  column = h.Column;
-  name = h.Name;
-  submitTime = h.SubmitTime;
-  difficulty = h.DifficultyRate;
-}
-
-std::shared_ptr<RWDataStruct::UISharedData> GetUISharedData(bool recreate) {
-  std::lock_guard<std::mutex> lock(g_sharedLock);
-  if (recreate || !Shared()) Shared() = std::make_shared<RWDataStruct::UISharedData>();
-  return Shared();
 }
 
 namespace HomeworkWindows {
@@ -361,10 +331,7 @@ void PrepareReadWriteHomework(const CString& homeworkId) {
     // The new data replaces the shared object as a whole: readers keep the copy they hold.
     auto data = std::make_shared<RWDataStruct::UISharedData>(*GetUISharedData(false));
     data->SetHomework(h);
-    {
-      std::lock_guard<std::mutex> lock(g_sharedLock);
-      Shared() = data;
-    }
+    SetUISharedData(data);
     auto* param = new MainWndMsgParam;
     param->recreate = true;
     param->name = homeworkId;

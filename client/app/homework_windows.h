@@ -1,6 +1,5 @@
 #pragma once
-// The homework and reading-writing windows of the factory: the shared data of the reading-writing
-// windows, the essay parameter block, and the operations of the homework module the openers call
+// The homework and reading-writing windows of the factory: the essay parameter block, and the operations of the homework module the openers call
 // (HomeworkSteps, filled by that module like the job services; an empty slot answers as noted).
 // Callers outside this folder reach the openers through FrameUtil (client/core/frame_util.h).
 //
@@ -19,6 +18,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/db/homework_list.h"
 #include "client/practice/Essay/essay_prac_frame.h"
+#include "client/practice/Write/write_shared_data.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -48,35 +48,8 @@ class CHomeworkSteps {
   static void Install(const HomeworkSteps& steps);
 };
 
-namespace RWDataStruct {
-// What the reading-writing windows share; one object behind GetUISharedData.
-struct UISharedData {
-  int mode = 1;
-  CString homeworkId;
-  CString text2;
-  double point = 0;
-  double pointOrNone = -1.0;
-  double average = 0;
-  double averageOrNone = -1.0;
-  double totalPoint = 0;
-  double completion = 0;
-  CString unitName;
-  CString column;
-  CString name;
-  CString submitTime;
-  int number = 0;
-  double difficulty = -1.0;
-  std::shared_ptr<tag_HomeworkItem> homework;
-  std::shared_ptr<void> second;
-
-  // Copies the record into a new shared object and takes the values from that copy.
-  void SetHomework(const tag_HomeworkItem& record);
-};
-}  // namespace RWDataStruct
-
-// The shared data: a new object when `recreate` is set or there is none; the pointer is swapped
-// and copied under a lock (the preparation worker and the UI thread both use it).
-std::shared_ptr<RWDataStruct::UISharedData> GetUISharedData(bool recreate);
+// RWDataStruct and GetUISharedData, the read-write windows' shared data, come with the read-write
+// helpers (client/practice/Write/write_shared_data.h).
 
 // EssayPracParam, the essay window's parameter block, comes with the window.
 

@@ -46,6 +46,7 @@
 #include "client/exam/level_tips.h"
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/practice/Essay/essay_wnd_controller.h"
+#include "client/practice/Write/limit_reached_frame.h"
 #include "client/practice/practice_list_frame.h"
 #include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/follow/follow_frame.h"
@@ -272,6 +273,8 @@ void InstallFrameMakers() {
   // The essay tab's controller and the essay practice window.
   RegisterEssayController();
   CEssayPraticeFrame::RegisterMaker();
+  // The read-write paper's time-limit notice.
+  CLimitReachedFrame::RegisterMaker();
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
   CFollowItemFrameWnd::RegisterMaker();

@@ -39,17 +39,6 @@ class WebWindowsEndToEndTest : public browsertest::BrowserFixture {
     VekGlobal::SetToken("");
     BrowserFixture::TearDown();
   }
-  std::string LoadedIn(CPaintManagerUI& pm, const char* name) {
-    CControlUI* control = pm.FindControl(name);
-    auto* browser = control != nullptr ? static_cast<CCefBrowserUI*>(control->GetInterface("CefBrowser")) : nullptr;
-    if (browser == nullptr || browser->GetBrowser() == nullptr) return "";
-    return engine_->State(browser->GetBrowser()->GetIdentifier()).url;
-  }
-  int BrowserOf(CPaintManagerUI& pm, const char* name) {
-    CControlUI* control = pm.FindControl(name);
-    auto* browser = control != nullptr ? static_cast<CCefBrowserUI*>(control->GetInterface("CefBrowser")) : nullptr;
-    return BrowserId(browser);
-  }
 };
 
 TEST_F(WebWindowsEndToEndTest, PrivacyWindowLoadsThePolicyAndTheStudentAcceptsIt) {

@@ -418,6 +418,11 @@ int CReadWriteTable::saveStructRow(RWStructRow row) {
                                .c_str());
 }
 
+int CReadWriteTable::replaceStructRow(const RWStructRow& row) {
+  CBaseOpr::execSql(Sql("delete from RW_Struct where ExamID=%Q", row.ExamID).c_str());
+  return saveStructRow(row);
+}
+
 int CReadWriteTable::clearStruct() { return CBaseOpr::execSql("delete from rw_struct"); }
 
 int CReadWriteTable::updateStruct(const RWStructRow& row) {

@@ -206,6 +206,9 @@ class CReadWriteTable {
 
   // Writing exams.
   static int saveStructRow(RWStructRow row);
+  // The row as the only RW_Struct row of its ExamID (the table has no key of its own): the
+  // exam's earlier rows are deleted first. The rows inserted.
+  static int replaceStructRow(const RWStructRow& row);
   static int clearStruct();
   // Complete, TotalPoint and Update always; each point only when above -1; SubmitTime when given.
   static int updateStruct(const RWStructRow& row);

@@ -2,15 +2,24 @@
 
 #include <cjson/cJSON.h>
 
+#include <cstring>
+
 #include "client/core/common_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
+#include "client/core/time_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/wrongbook_util.h"
 #include "client/db/base_opr.h"
+#include "client/db/homework_list.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
+#include "client/db/user_util.h"
+#include "client/practice/Write/write_util.h"
+#include "client/server/essay_req.h"
+#include "client/server/homework_struct.h"
 #include "vek_paths.h"
 
 // Log lines of the read-write requests name their source unit.
@@ -52,26 +61,88 @@ void ForEachObject(const cJSON* object, const char* name, F f) {
   }
 }
 
+// A JSON text only: anything else (a number among it) reads as empty.
+CString StrictText(const cJSON* object, const char* name) {
+  const cJSON* v = Member(object, name);
+  return cJSON_IsString(v) && v->valuestring != nullptr ? CString(v->valuestring) : CString();
+}
+
+// The forms of a structure: an exam's ("m/exam/struct": numbers and texts read either way, the
+// point also the maximum) and a mistake's ("m/mistake/detail": texts from JSON texts, the order
+// from a JSON number only, no maximum).
+enum class StructForm { kExam, kMistake };
+
+CString FormText(StructForm form, const cJSON* object, const char* name) {
+  return form == StructForm::kExam ? Text(object, name) : StrictText(object, name);
+}
+
 // The item keys shared by an item and its sub-questions.
-RwInfoRow ReadInfo(const cJSON* e, const CString& examId, const CString& combId, const CString& quesId) {
+RwInfoRow ReadInfo(const cJSON* e, const CString& examId, const CString& combId, const CString& quesId,
+                   StructForm form) {
   RwInfoRow row;
   row.ExamID = examId;
   row.CombID = combId;
   row.QuesID = quesId;
-  row.Analysis = Text(e, "analysis");
-  row.Content = Text(e, "content");
-  row.Translate = Text(e, "translate");
+  row.Analysis = FormText(form, e, "analysis");
+  row.Content = FormText(form, e, "content");
+  row.Translate = FormText(form, e, "translate");
   const cJSON* order = Member(e, "order");
-  row.Order = order != nullptr ? jsonvalue::ToInt(order) : -1;
-  row.keyword = Text(e, "keyword");
-  row.Answer = Text(e, "answer");
+  if (form == StructForm::kExam) {
+    row.Order = order != nullptr ? jsonvalue::ToInt(order) : -1;
+  } else {
+    row.Order = cJSON_IsNumber(order) ? order->valueint : 0;
+  }
+  row.keyword = FormText(form, e, "keyword");
+  row.Answer = FormText(form, e, "answer");
   row.Choose = CStringUtil::JsonToString(Member(e, "choose"));
   row.Tag = CStringUtil::JsonToString(Member(e, "tag"));
   row.Point = Point(e, "point");
-  row.MaxPoint = row.Point;
+  row.MaxPoint = form == StructForm::kExam ? row.Point : 0.0f;
   row.PreOrder = -1;
   row.HasNext = 0;
   return row;
+}
+
+// A question with its items and their sub-questions (which take the item's type, and its order
+// as their pre-order when they have an order of their own).
+ExamStructReply::Question ReadQuestion(const cJSON* q, const CString& examId, const CString& combId, StructForm form) {
+  ExamStructReply::Question ques;
+  ques.row.ID = FormText(form, q, "id");
+  ques.row.CombID = combId;
+  ques.row.Name = FormText(form, q, "name");
+  ques.row.Content = FormText(form, q, "content");
+  ques.row.Type = Integer(q, "type", 0);
+  if (Member(q, "module_name") != nullptr) ques.row.Name = FormText(form, q, "module_name");
+  ForEachObject(q, "info", [&](const cJSON* i) {
+    ExamStructReply::Item item;
+    item.info = ReadInfo(i, examId, combId, ques.row.ID, form);
+    item.info.Type = Integer(i, "type", -1);
+    ForEachObject(i, "sub_question_info", [&](const cJSON* s) {
+      RwInfoRow sub = ReadInfo(s, examId, combId, ques.row.ID, form);
+      sub.Type = item.info.Type;
+      if (Member(s, "order") != nullptr) sub.PreOrder = item.info.Order;
+      item.subQuestions.push_back(sub);
+    });
+    item.info.HasNext = item.subQuestions.empty() ? 0 : 1;
+    ques.items.push_back(std::move(item));
+  });
+  return ques;
+}
+
+// The question's rows: the question, its items, and an answer row (in RW_Result and
+// RW_Result_Sub) for every answerable item (a parent of sub-questions is answered through them).
+void InsertQuestion(const ExamStructReply::Question& ques) {
+  CReadWriteTable::insertQues(ques.row);
+  for (const ExamStructReply::Item& item : ques.items) {
+    CReadWriteTable::insertInfo(item.info);
+    const std::vector<RwInfoRow> answerable =
+        item.subQuestions.empty() ? std::vector<RwInfoRow>{item.info} : item.subQuestions;
+    for (const RwInfoRow& info : answerable) {
+      if (!item.subQuestions.empty()) CReadWriteTable::insertInfo(info);
+      CReadWriteTable::insertResult(CReadWriteTable::makeResultRow(info), false);
+      CReadWriteTable::insertResult(CReadWriteTable::makeResultRow(info), true);
+    }
+  }
 }
 
 double Number(const cJSON* object, const char* name, double fallback) {
@@ -158,27 +229,7 @@ bool ReadWriteReq::ReadExamStruct(const CString& body, const CString& examId, Ex
     comb.row.TotalPoint = Point(c, "total_point");
     comb.row.ModuleName = Text(c, "module_name");
     ForEachObject(c, "question", [&](const cJSON* q) {
-      ExamStructReply::Question ques;
-      ques.row.ID = Text(q, "id");
-      ques.row.CombID = comb.row.ID;
-      ques.row.Name = Text(q, "name");
-      ques.row.Content = Text(q, "content");
-      ques.row.Type = Integer(q, "type", 0);
-      if (Member(q, "module_name") != nullptr) ques.row.Name = Text(q, "module_name");
-      ForEachObject(q, "info", [&](const cJSON* i) {
-        ExamStructReply::Item item;
-        item.info = ReadInfo(i, examId, comb.row.ID, ques.row.ID);
-        item.info.Type = Integer(i, "type", -1);
-        ForEachObject(i, "sub_question_info", [&](const cJSON* s) {
-          RwInfoRow sub = ReadInfo(s, examId, comb.row.ID, ques.row.ID);
-          sub.Type = item.info.Type;
-          if (Member(s, "order") != nullptr) sub.PreOrder = item.info.Order;
-          item.subQuestions.push_back(sub);
-        });
-        item.info.HasNext = item.subQuestions.empty() ? 0 : 1;
-        ques.items.push_back(std::move(item));
-      });
-      comb.questions.push_back(std::move(ques));
+      comb.questions.push_back(ReadQuestion(q, examId, comb.row.ID, StructForm::kExam));
     });
     out.combinations.push_back(std::move(comb));
   });
@@ -225,20 +276,7 @@ int ReadWriteReq::LoadExamStruct(const std::vector<CString>& examIds, CString re
   if (parsed) {
     for (const ExamStructReply::Combination& comb : reply.combinations) {
       CReadWriteTable::insertComb(comb.row);
-      for (const ExamStructReply::Question& ques : comb.questions) {
-        CReadWriteTable::insertQues(ques.row);
-        for (const ExamStructReply::Item& item : ques.items) {
-          CReadWriteTable::insertInfo(item.info);
-          // A parent of sub-questions is answered through them.
-          const std::vector<RwInfoRow> answerable =
-              item.subQuestions.empty() ? std::vector<RwInfoRow>{item.info} : item.subQuestions;
-          for (const RwInfoRow& info : answerable) {
-            if (!item.subQuestions.empty()) CReadWriteTable::insertInfo(info);
-            CReadWriteTable::insertResult(CReadWriteTable::makeResultRow(info), false);
-            CReadWriteTable::insertResult(CReadWriteTable::makeResultRow(info), true);
-          }
-        }
-      }
+      for (const ExamStructReply::Question& ques : comb.questions) InsertQuestion(ques);
     }
     if (reply.hasCompositions) {
       std::vector<CString> ids;
@@ -389,5 +427,286 @@ int ReadWriteReq::SubmitExam(int mode, const CString& id, const CString& combina
     row.TotalPoint = reply.totalPoint;
   }
   CReadWriteTable::updateStruct(row);
+  return code;
+}
+
+// ---- compositions, paper submission and mistakes ------------------------------------------------
+
+namespace {
+
+constexpr const char* kMistakePrefix = "Mistake_";
+
+bool ByExam(int type) { return type != 0; }
+
+// The resource id of a paper: the homework's, else the active user's.
+CString PaperResource(int type, const CString& id) {
+  if (type == 0) return HomeworkList::GetResID(id);
+  if (type == 1) return CResourceUtil::GetResourceValue(CString(), true);
+  return CUserUtil::GetCurrentUserInfo().ResID;  // the account's current resource id
+}
+
+CString Printed(const cJSON* json, bool formatted) {
+  char* text = formatted ? cJSON_Print(json) : cJSON_PrintUnformatted(json);
+  CString out = text != nullptr ? text : "";
+  cJSON_free(text);
+  return out;
+}
+
+// The empty answer of an unanswered item: one empty value per word of the correct answer, or one
+// for a question of type 9 and for an item of a type-10 question other than type 7.
+CString EmptyAnswerFor(const RwAnswerRow& row) {
+  const int questionType = CReadWriteTable::getQuestionType(row.QuesID);
+  bool perWord = true;
+  if (questionType == 9) {
+    perWord = false;
+  } else if (questionType == 10) {
+    perWord = CReadWriteTable::getInfoType(row.CombID, row.QuesID, row.PreOrder, row.Order) == 7;
+  }
+  return WriteUtil::MakeEmptyAnswer(row.Answer, perWord);
+}
+
+}  // namespace
+
+int ReadWriteReq::SaveCompositionDraft(int type, const CString& id, const CString& compositionId, const CString& text,
+                                       int useTime) {
+  if (type != 0 && type != 1) return 0;
+  CString composition = compositionId, parent;
+  EssayTbl::ResolveMarkTarget(type, id, composition, parent);
+  Json detail(cJSON_CreateArray(), &cJSON_Delete);
+  cJSON* entry = cJSON_CreateObject();
+  cJSON_AddStringToObject(entry, "composition_id", composition.GetString());
+  cJSON_AddStringToObject(entry, "parent_composition_id", parent.GetString());
+  cJSON_AddStringToObject(entry, "text", text.GetString());
+  cJSON_AddStringToObject(entry, "client_time", CTimeUtil::Now().GetString());
+  cJSON_AddItemToArray(detail.get(), entry);
+  std::vector<CString> params;
+  AddRequestParam(params, type == 0 ? "homework_id" : "exam_id", id);
+  AddRequestParam(params, "detail", Printed(detail.get(), true));
+  AddRequestParam(params, "use_time", useTime);
+  AddRequestParam(params, "resource_id", PaperResource(type, id));
+  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "sn", "test");
+  CString body, msg;
+  int code = -9999;
+  if (!CCommonUtil::SendRequest("m/composition/save-draft", params, body, code, msg)) return code;
+  return code;
+}
+
+bool ReadWriteReq::SubmitCompositions(int type, const CString& id) {
+  std::vector<EssayRow> essays;
+  if (type == 0) {
+    EssayTbl::GetHomeworkEssays(id, essays);
+  } else {
+    EssayTbl::GetExamEssays(id, essays);
+  }
+  for (const EssayRow& essay : essays) {
+    if (!essay.exRow) continue;
+    int result;
+    if (type == 2) {
+      CString composition = essay.EssayID;
+      if (composition.Left(static_cast<int>(std::strlen(kMistakePrefix))) == kMistakePrefix) {
+        composition = composition.Mid(static_cast<int>(std::strlen(kMistakePrefix)));
+      }
+      result = EssayReq::SubmitAndMark(2, CString(), composition, id, essay.exRow->Draft);
+    } else {
+      result = EssayReq::SubmitAndMark(type, id, essay.EssayID, CString(), essay.exRow->Draft);
+    }
+    if (result != 0) {
+      RW_LOG(LOG_ERROR, "submit composition fail, essay_id:%s, code=%d", essay.EssayID.GetString(), result);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadWriteReq::SubmitAnswers(int type, const CString& id, const CString& combinationId, int useTime) {
+  const bool byExam = ByExam(type);
+  std::vector<RwAnswerRow> unhandled;
+  CReadWriteTable::getUnhandled(byExam, id, combinationId, unhandled);
+  std::vector<RwResultRow> rows;
+  for (const RwAnswerRow& a : unhandled) {
+    RwResultRow row;
+    if (a.Input.IsEmpty()) {
+      row.Input = EmptyAnswerFor(a);
+      row.Point = 0;
+    } else {
+      row.Input = CStringUtil::Utf8ToAnsiString(a.Input.GetString());
+      row.Point = a.Point;
+    }
+    row.CombID = a.CombID;
+    row.QuesID = a.QuesID;
+    row.Order = CReadWriteTable::makeOrderKey(a.PreOrder, a.Order);
+    row.CTime = CTimeUtil::Now();
+    CReadWriteTable::saveInput(byExam, id, a.CombID, a.QuesID, a.PreOrder, a.Order,
+                               CStringUtil::AnsiToUtf8String(row.Input), row.Point);
+    rows.push_back(row);
+  }
+  if (!rows.empty()) {
+    const int synced = HomeworkStruct::SyncExam(type, id, rows, useTime);
+    if (synced != 0) {
+      RW_LOG(LOG_ERROR, "sync answers fail, id:%s, code=%d", id.GetString(), synced);
+      return false;
+    }
+  }
+  int submitted = 0;
+  if (type == 0) {
+    submitted = HomeworkList::SubmitHomework(id, useTime, CString());
+  } else if (type == 1) {
+    submitted = SubmitExam(1, id, combinationId);
+  }
+  if (submitted != 0) {
+    RW_LOG(LOG_ERROR, "submit paper fail, id:%s, code=%d", id.GetString(), submitted);
+    return false;
+  }
+  for (const RwResultRow& row : rows) {
+    int preOrder = -1, order = 0;
+    CReadWriteTable::parseOrderKey(row.Order, preOrder, order);
+    CReadWriteTable::setHandled(byExam, id, row.CombID, row.QuesID, preOrder, order, true);
+  }
+  return true;
+}
+
+bool ReadWriteReq::RefreshHomeworkCompositions(int type, const CString& id) {
+  if (type != 0) return true;
+  std::vector<EssayRow> essays;
+  EssayTbl::GetHomeworkEssays(id, essays);
+  for (const EssayRow& essay : essays) {
+    if (!std::dynamic_pointer_cast<EssayHwRow>(essay.exRow)) return false;
+    const std::vector<EssayHistoryItem> history = EssayReq::GetHistory(0, id, essay.EssayID, CString());
+    if (history.empty()) {
+      RW_LOG(LOG_ERROR, "refresh homework composition fail, essay_id:%s", essay.EssayID.GetString());
+      return false;
+    }
+    const EssayHistoryItem& latest = history.front();
+    EssayTbl::UpdateExDraft(EssayTbl::kHomeworkTable, id, essay.EssayID, CString(), CString());
+    EssayTbl::UpdateExScore(EssayTbl::kHomeworkTable, id, essay.EssayID, latest.TotalPoint, latest.AvgPoint,
+                            latest.Point);
+    EssayTbl::UpdateExSeqID(EssayTbl::kHomeworkTable, id, essay.EssayID, latest.SeqID);
+  }
+  return true;
+}
+
+int ReadWriteReq::SubmitPaper(int type, const CString& id, const CString& combinationId, int useTime) {
+  const CString combination = type == 1 ? combinationId : CString();
+  const int time = type == 0 ? useTime : 0;
+  // A single combination of an exam is handed in without the compositions.
+  if (combination.IsEmpty() && !SubmitCompositions(type, id)) return -2;
+  if (!SubmitAnswers(type, id, combination, time)) return -1;
+  if (!RefreshHomeworkCompositions(type, id)) return -3;
+  CString message;
+  int count = 0;
+  const int result = CWrongbookUtil::UpdateMistake(message, count, CString(), CString(), type == 0 ? id : CString(), 2,
+                                                   type == 2 ? id : CString(), PaperResource(type, id),
+                                                   type == 1 ? id : CString(), CString(), combination);
+  if (type == 2) return result != 0 ? result : count;
+  return result;
+}
+
+bool ReadWriteReq::ReadMistakeDetail(const CString& body, const CString& mistakeId, MistakeDetailReply& out) {
+  Json root(cJSON_Parse(body.GetString()), &cJSON_Delete);
+  if (!root) return false;
+  const cJSON* question = Member(root.get(), "question_struct");
+  if (cJSON_IsObject(question)) {
+    out.hasQuestion = true;
+    out.combination.ExamID = mistakeId;
+    out.combination.ID = mistakeId;
+    out.combination.Name = StrictText(question, "real_group_name");
+    out.question = ReadQuestion(question, mistakeId, mistakeId, StructForm::kMistake);
+  }
+  const cJSON* composition = Member(root.get(), "composition_struct");
+  if (cJSON_IsObject(composition)) {
+    out.hasComposition = true;
+    const CString essayId = kMistakePrefix + StrictText(composition, "id");
+    out.essay.EssayID = essayId;
+    out.essay.Name = StrictText(composition, "name");
+    out.essay.Desc = StrictText(composition, "description");
+    out.essay.MaxScore = Point(composition, "total_point");
+    out.essayRow.ExamID = mistakeId;
+    out.essayRow.EssayID = essayId;
+    out.essayRow.ModuleID = StrictText(composition, "module_id");
+    out.essayRow.ModuleName = StrictText(composition, "module_name");
+    out.essayRow.MaxScore = out.essay.MaxScore;
+    out.essayRow.Name = out.essay.Name;
+  }
+  ForEachObject(root.get(), "score_detail", [&](const cJSON* e) {
+    MistakeDetailReply::Score score;
+    score.entityId = StrictText(e, "entity_id");
+    score.detail = StrictText(e, "detail");
+    score.score = Number(e, "standard_score", 0);
+    const cJSON* order = Member(e, "order");
+    score.order = cJSON_IsNumber(order) ? order->valueint : 0;
+    score.sequenceId = StrictText(e, "sequence_id");
+    score.rate = Number(e, "score_rate", 0);
+    out.scores.push_back(score);
+  });
+  return true;
+}
+
+void ReadWriteReq::SaveMistakeQuestion(const MistakeDetailReply& reply, const CString& /*mistakeId*/) {
+  if (!reply.hasQuestion) return;
+  CReadWriteTable::insertComb(reply.combination);
+  InsertQuestion(reply.question);
+}
+
+void ReadWriteReq::SaveMistakeComposition(const MistakeDetailReply& reply, const CString& mistakeId) {
+  if (!reply.hasComposition) return;
+  EssayTbl::DeleteExRowsNotIn(mistakeId, EssayTbl::kExamTable, {reply.essay.EssayID});
+  EssayTbl::AddEssay(reply.essay);
+  EssayTbl::AddExRow(std::make_shared<EssayWriteRow>(reply.essayRow));
+}
+
+void ReadWriteReq::SaveMistakeScores(const MistakeDetailReply& reply, const CString& mistakeId, bool isQuestion) {
+  if (isQuestion) {
+    std::vector<RwResultRow> rows;
+    for (const MistakeDetailReply::Score& s : reply.scores) {
+      RwResultRow row;
+      row.ExamID = mistakeId;
+      row.CombID = mistakeId;
+      row.QuesID = s.entityId;
+      row.Input = s.detail;
+      row.Point = s.score;
+      row.Order = CReadWriteTable::makeOrderKey(CReadWriteTable::getPreOrder(mistakeId, s.entityId, s.order), s.order);
+      rows.push_back(row);
+    }
+    if (!rows.empty()) CReadWriteTable::saveResults(rows, false);
+    return;
+  }
+  // A composition's earlier score onto its stored row, as an exam's composition scores.
+  std::vector<RwCompositionScore> scores;
+  for (const MistakeDetailReply::Score& s : reply.scores) {
+    RwCompositionScore c;
+    c.EssayID = kMistakePrefix + s.entityId;
+    c.SeqID = s.sequenceId;
+    c.Point = s.score;
+    c.AvgPoint = s.rate;
+    scores.push_back(c);
+  }
+  SaveCompositionScores(scores, mistakeId);
+}
+
+int ReadWriteReq::LoadMistakeDetail(const CString& mistakeId, bool isQuestion) {
+  std::vector<CString> params;
+  AddRequestParam(params, "mistake_id", mistakeId);
+  AddRequestParam(params, "parent_account_id", CUserUtil::GetCurrentUserInfo().ParentID);
+  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "sn", "test");
+  CString body, msg;
+  int code = -9999;
+  if (!CCommonUtil::SendRequest("m/mistake/detail", params, body, code, msg) || code != 0) return code;
+  CTblOpr::clearReadWriteTables();
+  RWStructRow row;
+  row.ExamID = mistakeId;
+  CReadWriteTable::replaceStructRow(row);
+  MistakeDetailReply reply;
+  if (!ReadMistakeDetail(body, mistakeId, reply)) {
+    RW_LOG(LOG_ERROR, "mistake detail is not JSON, mistake_id:%s", mistakeId.GetString());
+    return code;
+  }
+  if (isQuestion) {
+    SaveMistakeQuestion(reply, mistakeId);
+  } else {
+    SaveMistakeComposition(reply, mistakeId);
+  }
+  SaveMistakeScores(reply, mistakeId, isQuestion);
   return code;
 }

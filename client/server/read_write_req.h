@@ -5,6 +5,12 @@
 // ("m/exam/get-score-detail") into RW_Struct, RW_Result, RW_Result_Sub and Essay_Write; and the
 // hand-in of an exam or a mistake ("m/exam/submit"), whose reply updates RW_Struct.
 //
+// A paper of the read-write windows is one of three types: 0 a homework (id = homework id, its
+// compositions in Essay_HW), 1 an exam (id = exam id, Essay_Write), 2 a mistake being redone
+// (id = mistake id, Essay_Write under "Mistake_" + the composition id). The whole paper is handed
+// in with SubmitPaper; a composition's draft goes to the service with SaveCompositionDraft; a
+// mistake to redo is loaded into the exam tables with LoadMistakeDetail ("m/mistake/detail").
+//
 // The functions return the service code (0 success) or the request layer's failure code
 // (-9999) and show no message; they block their thread and run on pool workers.
 #include <map>
@@ -60,6 +66,26 @@ struct RwScoreDetail {
   std::vector<RwCompositionScore> compositionScore, lastCompositionScore, composition;
 };
 
+// What "m/mistake/detail" answers, read strictly: texts only from JSON texts, numbers only from
+// JSON numbers.
+struct MistakeDetailReply {
+  bool hasQuestion = false;  // "question_struct" came (an object)
+  RwCombRow combination;     // the mistake as a one-combination exam keyed by its id
+  ExamStructReply::Question question;
+  bool hasComposition = false;  // "composition_struct" came (an object)
+  EssayRow essay;               // EssayID "Mistake_" + the composition id
+  EssayWriteRow essayRow;
+  struct Score {
+    CString entityId;
+    CString detail;      // a question's answer as the page stores it
+    double score = 0;    // standard_score
+    int order = 0;
+    CString sequenceId;  // a composition's
+    double rate = 0;     // score_rate
+  };
+  std::vector<Score> scores;
+};
+
 // What "m/exam/submit" answers (missing numbers 0).
 struct RwSubmitReply {
   double point = 0;
@@ -88,6 +114,38 @@ class ReadWriteReq {
   // "10" keeps the attempt, any other starts over (points and completion 0, the reply's points
   // as the last attempt's).
   static int SubmitExam(int mode, const CString& id, const CString& combinationId);
+
+  // ---- compositions, paper submission and mistakes ----
+  // Saves a composition's draft to the service ("m/composition/save-draft") for a homework
+  // (type 0) or an exam (type 1); the composition is the chosen topic of an essay with topics.
+  // The service code, -9999 without a reply; other types send nothing and answer 0.
+  static int SaveCompositionDraft(int type, const CString& id, const CString& compositionId, const CString& text,
+                                  int useTime);
+  // Hands the paper in, in this order: its compositions (not when a single combination of an exam
+  // is handed in), its answers, the homework's composition scores, then the mistake book. 0 when
+  // everything went through; -2 a composition failed, -1 the answers, -3 the homework's essay
+  // refresh; else the mistake book's result (for a mistake, when that is 0, its corrected count).
+  // combinationId counts for an exam, useTime for a homework.
+  static int SubmitPaper(int type, const CString& id, const CString& combinationId, int useTime);
+  // Marks every composition of the paper that has its homework or exam row with its stored draft.
+  static bool SubmitCompositions(int type, const CString& id);
+  // The answers not yet accepted (of one combination when given; unanswered items as empty
+  // answers), synchronised ("m/exam/sync") and then submitted ("m/homework/submit" for a homework,
+  // "m/exam/submit" for an exam); the rows are marked handled only after both succeeded.
+  static bool SubmitAnswers(int type, const CString& id, const CString& combinationId, int useTime);
+  // A homework's compositions take their latest marks from the history (draft emptied); false
+  // when one has no history. Other types: true.
+  static bool RefreshHomeworkCompositions(int type, const CString& id);
+
+  // Loads a mistake to redo (question or composition) into the read-write tables under the
+  // mistake id, with the student's earlier answers or scores. The service code, -9999 without a
+  // reply; nothing is cleared or written unless the code is 0.
+  static int LoadMistakeDetail(const CString& mistakeId, bool isQuestion);
+  static void SaveMistakeQuestion(const MistakeDetailReply& reply, const CString& mistakeId);
+  static void SaveMistakeComposition(const MistakeDetailReply& reply, const CString& mistakeId);
+  static void SaveMistakeScores(const MistakeDetailReply& reply, const CString& mistakeId, bool isQuestion);
+  // The reply reader; false when the body is not JSON (nothing read).
+  static bool ReadMistakeDetail(const CString& body, const CString& mistakeId, MistakeDetailReply& out);
 
   // Answer rows of the records, each keyed by the item's order key in RW_Info.
   static int SaveScoreAnswers(const std::vector<RwScoreAnswer>& answers, const CString& examId);

@@ -7,29 +7,14 @@
 #include "client/db/read_write_table.h"
 #include "client/db/resource_tables.h"
 #include "client/server/read_write_req.h"
-#include "client/server/testutil/net_fixture.h"
-#include "tools/fakeservice/write_routes.h"
+#include "client/server/testutil/write_fixture.h"
 
 namespace {
 
 using fake::ServiceReply;
 
-class ReadWriteReqTest : public NetFixture {
+class ReadWriteReqTest : public WriteFixture {
  protected:
-  void SetUp() override {
-    NetFixture::SetUp();
-    VekGlobal::SetToken("tok-rw");
-    ResourceRow account;
-    account.ID = "u1";
-    account.ResID = "r1";
-    CUserUtil::SetCurrentUserInfo(account);
-    routes_ = std::make_unique<fake::WriteRoutes>(*service_, server_);
-  }
-  void TearDown() override {
-    server_.Stop();
-    routes_.reset();
-    NetFixture::TearDown();
-  }
   int Load(const std::string& body, std::vector<CString> ids = {"x1"}) {
     routes_->Script("m/exam/struct", {ServiceReply::Ok(body)});
     return ReadWriteReq::LoadExamStruct(ids, "");
@@ -47,7 +32,6 @@ class ReadWriteReqTest : public NetFixture {
     Exec("insert into rw_result_sub (CombID) values ('old')");
   }
 
-  std::unique_ptr<fake::WriteRoutes> routes_;
 };
 
 TEST_F(ReadWriteReqTest, StructureBuildsCombinationsQuestionsItemsAndAnswerRows) {

@@ -4,6 +4,7 @@
 
 #include "platform/dui/control_util.h"
 #include "platform/dui/paint_manager.h"
+#include "platform/win/clipboard.h"
 
 namespace DuiLib {
 
@@ -181,6 +182,12 @@ void CRichEditUI::DoEvent(TEventUI& event) {
     return;
   }
   if (event.Type == UIEVENT_KEYDOWN) {
+    const bool control = (::GetKeyState(win::VK_CONTROL) & 0x8000) != 0;
+    const bool shift = (::GetKeyState(win::VK_SHIFT) & 0x8000) != 0;
+    if ((control && event.wParam == 'V') || (shift && event.wParam == win::VK_INSERT)) {
+      Paste();
+      return;
+    }
     if (event.wParam == VK_RETURN && !m_bWantReturn && m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_RETURN);
     if (event.wParam == VK_BACK && !m_bReadOnly && IsEnabled() && !m_sText.empty()) {
       PopUtf8(m_sText);
@@ -191,6 +198,22 @@ void CRichEditUI::DoEvent(TEventUI& event) {
     return;
   }
   CContainerUI::DoEvent(event);
+}
+bool CRichEditUI::Paste() {
+  if (!m_bAllowPaste || m_bReadOnly || !IsEnabled()) return false;
+  std::string text;
+  if (!win::GetClipboardText(&text)) return false;
+  std::string kept;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 || c == '\r' || c == '\n') kept += c;
+  }
+  if (kept.empty()) return false;
+  m_sText += kept;
+  IndexText();
+  NeedUpdate();
+  if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_TEXTCHANGED);
+  return true;
 }
 void CRichEditUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
@@ -205,6 +228,7 @@ void CRichEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   if (n == "readonly") SetReadOnly(ParseBool(v));
   else if (n == "autovscroll") m_bAutoVScroll = ParseBool(v);
   else if (n == "wantreturn") m_bWantReturn = ParseBool(v);
+  else if (n == "allowpaste") SetPasteAllowed(ParseBool(v));
   else if (n == "textcolor") SetTextColor(ParseColor(v));
   else if (n == "font") SetFont(ToInt(v));
   else if (n == "text") SetText(v);

@@ -41,6 +41,8 @@ class VEK_EXPORT CEditUI : public CLabelUI {
 // ranges) count UTF-16 units, as the pages that colour sentences count them; "\r", "\n" and
 // "\r\n" each break a line. Coloured ranges are kept per character and drawn as runs over the
 // control's text colour; SetText forgets them, AppendText leaves them and adds uncoloured text.
+// Pasting (Ctrl+V, Shift+Insert) takes the clipboard's text only when the "allowpaste" attribute
+// is true; by default the box refuses it.
 class VEK_EXPORT CRichEditUI : public CContainerUI {
  public:
   CRichEditUI();
@@ -64,6 +66,11 @@ class VEK_EXPORT CRichEditUI : public CContainerUI {
   void ScrollCaretIntoView();
   bool IsReadOnly() const { return m_bReadOnly; }
   void SetReadOnly(bool b) { m_bReadOnly = b; }
+  bool IsPasteAllowed() const { return m_bAllowPaste; }
+  void SetPasteAllowed(bool b) { m_bAllowPaste = b; }
+  // Appends the clipboard's text (line breaks kept, other control characters dropped) when
+  // pasting is allowed and the box is editable; true when text was added ("textchanged" sent).
+  bool Paste();
   void SetTextColor(DWORD c) { m_dwTextColor = c; }
   DWORD GetTextColor() const { return m_dwTextColor; }
   void SetFont(int i) { m_iFont = i; }
@@ -87,6 +94,7 @@ class VEK_EXPORT CRichEditUI : public CContainerUI {
   long m_selStart = 0;
   long m_selEnd = 0;
   bool m_bReadOnly = false;
+  bool m_bAllowPaste = false;
   bool m_bAutoVScroll = false;
   bool m_bWantReturn = false;
   DWORD m_dwTextColor = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dui/testutil/kit.h"
+#include "platform/win/clipboard.h"
 
 using namespace DuiLib;
 
@@ -679,6 +680,33 @@ TEST(DuiControls, RichEditScrollsToTheEndAndIgnoresTypingWhenReadOnly) {
   re->SetText("");
   h.pm.LayoutNow();
   EXPECT_EQ(re->GetScrollRange().cy, 0);
+}
+
+TEST(DuiControls, RichEditPastesOnlyWhenAllowed) {
+  Headless h;
+  ASSERT_TRUE(h.Build(R"(<VerticalLayout>
+      <RichEdit name="plain" height="48"/><RichEdit name="open" height="48" allowpaste="true"/>
+      <RichEdit name="shut" height="48" allowpaste="true" readonly="true"/></VerticalLayout>)"));
+  Recorder rec;
+  h.pm.AddNotifier(&rec);
+  win::SetClipboardText("one\r\ntwo\tthree\x01 four");
+  const struct {
+    const char* name;
+    bool pasted;
+  } cases[] = {{"plain", false}, {"open", true}, {"shut", false}};
+  for (const auto& c : cases) {
+    auto* re = static_cast<CRichEditUI*>(h.F(c.name));
+    re->SetText("start ");
+    EXPECT_EQ(re->Paste(), c.pasted) << c.name;
+    // Line breaks stay, other control characters go; the text is appended.
+    EXPECT_EQ(re->GetText(), c.pasted ? "start one\r\ntwothree four" : "start ") << c.name;
+    EXPECT_EQ(rec.Count(std::string("textchanged:") + c.name), c.pasted ? 1 : 0) << c.name;
+  }
+  auto* open = static_cast<CRichEditUI*>(h.F("open"));
+  EXPECT_EQ(open->GetTextLength(), static_cast<int>(open->GetText().size()));
+  open->SetAttribute("allowpaste", "1");  // only "true" allows
+  EXPECT_FALSE(open->IsPasteAllowed());
+  h.pm.RemoveNotifier(&rec);
 }
 
 TEST(DuiControls, RichEditRangesCountUtf16UnitsAndDrawInTheirColours) {

@@ -71,6 +71,11 @@ class VEK_EXPORT Display {
   virtual void Wait(int timeoutMs) = 0;
   // Dispatches what is pending without waiting.
   virtual void Pump() = 0;
+
+  // The desktop's clipboard (clipboard.h), when the display offers one: its text in UTF-8.
+  virtual bool HasClipboard() const { return false; }
+  virtual bool ReadClipboardText(std::string* /*text*/) { return false; }
+  virtual void WriteClipboardText(const std::string& /*text*/) {}
 };
 
 // "gtk" or "headless": the display this process uses (read once).

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win/clipboard.h"
 #include "platform/win/display.h"
 #include "platform/win/testutil/fn_window.h"
 
@@ -312,3 +313,15 @@ TEST(DisplayChoice, HeadlessWhenToldSoAndNothingIsLoaded) {
 }
 
 }  // namespace
+
+// Without a display the clipboard is the process's own text.
+TEST(Clipboard, WithoutADisplayTheTextStaysInTheProcess) {
+  std::string text = "unchanged";
+  win::SetClipboardText("first");
+  win::SetClipboardText("second line\r\nthird");
+  ASSERT_TRUE(win::GetClipboardText(&text));
+  EXPECT_EQ(text, "second line\r\nthird");
+  win::SetClipboardText("");
+  ASSERT_TRUE(win::GetClipboardText(&text));
+  EXPECT_EQ(text, "");
+}

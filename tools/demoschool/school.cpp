@@ -12,6 +12,7 @@
 
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/paperfixture/common_pages.h"
 #include "tools/paperfixture/package_zip.h"
 
 namespace demoschool {
@@ -122,7 +123,8 @@ paperfix::ZipEntries CommonPackage(const School& school) {
           {"pc-index-forecast-rank.html", rank},
           {"pc-index-study.html", study},
           {"pc-listen.html", kItemPage},
-          {"pc-listen-answer.html", answers}};
+          {"pc-listen-answer.html", answers},
+          {"pc-paper.html", paperfix::kEssayTaskPage}};
 }
 
 std::string Stem(const char* kind, const Paper& paper, int section, int item) {

@@ -157,6 +157,13 @@ std::vector<ServiceCall> SignedService::Calls(const std::string& route) const {
   return out;
 }
 
+std::vector<std::string> SignedService::CallRoutes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> out;
+  for (const ServiceCall& c : calls_) out.push_back(c.route);
+  return out;
+}
+
 int SignedService::RejectedCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return rejected_;

@@ -91,6 +91,8 @@ class SignedService {
 
   int CallCount(const std::string& route) const;
   std::vector<ServiceCall> Calls(const std::string& route) const;
+  // The route of every call, in the order the calls came.
+  std::vector<std::string> CallRoutes() const;
   // Requests refused for their sign or partner id, and requests that were not envelopes.
   int RejectedCount() const;
   int MalformedCount() const;

@@ -15,6 +15,8 @@
 #include "client/ui/dialog_builder_callback.h"
 #include "platform/dui/dui.h"
 #include "platform/win/file.h"
+#include "tools/fakeservice/http_server.h"
+#include "tools/paperfixture/common_pages.h"
 #include "tools/scenes/scene_frame.h"
 
 using namespace DuiLib;
@@ -34,6 +36,17 @@ const char kListLayout[] = R"(<Window size="960,630">
     <HorizontalLayout name="HorLstEssay"/>
   </VerticalLayout>
 </Window>)";
+
+// What the service's result page shows of a marked essay (the scene's stand-in for it).
+const char kResultPage[] = R"(<!DOCTYPE html><html lang="zh-CN"><head><meta charset="utf-8"><style>
+html,body{margin:0;background:#fff;color:#333;font-family:"Noto Sans CJK SC",sans-serif}
+.head{display:flex;align-items:baseline;gap:16px;padding:22px 32px 10px}
+.score{font-size:40px;color:#00B860;font-weight:bold}.max{font-size:16px;color:#999}
+.text{margin:8px 32px;padding:14px 18px;background:#F6F8FA;border-radius:6px;font-size:15px;line-height:1.8}
+.note{margin:12px 32px;font-size:14px;color:#666;line-height:1.7}
+</style></head><body><div class="head"><span class="score">85</span><span class="max">/ 100 分</span></div>
+<div class="text">Last Sunday I went to the zoo with my parents. We saw pandas, monkeys and a big elephant.</div>
+<div class="note">点评: 内容完整, 语句通顺。注意时态: "jump" 应为 "jumped"。</div></body></html>)";
 
 class EssayListScene : public SceneFrame {
  public:
@@ -59,6 +72,21 @@ bool PrepareEssayData() {
   CCommonUtil::SetAppDirectoryForTest(dir.c_str());
   VekGlobal::InitCore();
   CCommonUtil::SetDataFolder((dir + "/Data").c_str());
+  win::CreateDirectories(dir + "/Data/common");
+  if (!win::WriteFileBytes(dir + "/Data/common/pc-paper.html", paperfix::kEssayTaskPage)) return false;
+  // The service's marked result page, from a loopback web host for every environment.
+  static auto* web = new fake::HttpServer;
+  web->AddRoute("GET", "/zw/pc-result.html", [](const fake::Request&) {
+    fake::Reply r = fake::Reply::Text(200, kResultPage);
+    r.contentType = "text/html; charset=utf-8";
+    return r;
+  });
+  if (!web->Start()) return false;
+  const std::string base = web->BaseUrl();
+  if (!win::WriteFileBytes(dir + "/Data/config.ini", "[Web]\nEssayTestBaseUrl=" + base + "\nEssaySecureBaseUrl=" + base +
+                                                         "\nEssayPlainBaseUrl=" + base + "\n")) {
+    return false;
+  }
   const struct {
     const char* id;
     const char* name;
@@ -88,10 +116,14 @@ bool PrepareEssayData() {
     EssayTbl::AddEssay(row);
     EssayTbl::UpdateDraft(e.id, e.draft);
   }
-  for (const char* child : {"k1", "k2"}) {
+  const char* const topics[][2] = {
+      {"k1", "Write about a visit to a zoo, a park or a museum. Say when you went, who you went with and what you "
+             "saw.\nWrite about 80 words."},
+      {"k2", "Write about a day out with your family. Say where you went and how you felt.\nWrite about 80 words."}};
+  for (const auto& topic : topics) {
     EssayRow row;
-    row.EssayID = child;
-    row.Desc = "topic";
+    row.EssayID = topic[0];
+    row.Desc = topic[1];
     EssayTbl::SaveEssayChild(row);
   }
   return true;
@@ -116,13 +148,18 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
   p.HasChild = 1;
   p.ChildIDList = "k1,k2";
   p.ActiveChildID = "k1";
-  if (scene == "essay-prac-result") p.SeqID = "s1";
+  // Marked once before: the last score's button shows beside the editing title.
+  p.SeqID = "s1";
   auto* frame = new CEssayPraticeFrame;
   frame->SetParam(p);
   frame->SetOpenOnResult(scene == "essay-prac-result" ? 1 : 0);
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-作文题").GetString(), kOverlapped, 0, 60, 40, 1000, 680);
   if (scene == "essay-prac") {
-    frame->ShowUnderPanel(1);
+    // The student opened the editing panel.
+    TNotifyUI click;
+    click.sType = "click";
+    click.pSender = frame->PaintManager().FindControl("btnPratice");
+    if (click.pSender != nullptr) frame->Notify(click);
   } else if (scene == "essay-prac-marking") {
     frame->ShowPage(2);
   }

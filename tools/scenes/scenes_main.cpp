@@ -37,6 +37,7 @@
 #include "tools/scenes/ccpaper_scenes.h"
 #include "tools/scenes/dialog_scenes.h"
 #include "tools/scenes/essay_scenes.h"
+#include "tools/scenes/write_scenes.h"
 #include "tools/scenes/exam_scenes.h"
 #include "tools/scenes/listen_scenes.h"
 #include "tools/scenes/follow_scenes.h"
@@ -218,9 +219,12 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
   HWND last = nullptr;
   // The main window's pages hold browser controls: the browser runs as in the client.
   const std::vector<std::string>& mainScenes = MainSceneNames();
-  // The listening window's item page is a browser control too.
-  const bool browsers =
-      std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end() || scene == "listen-item";
+  // The listening window's item page is a browser control too, and so are the essay window's
+  // task and result pages.
+  const std::vector<std::string>& essayScenes = EssaySceneNames();
+  const bool browsers = std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end() ||
+                        scene == "listen-item" ||
+                        (scene != "essay-list" && std::find(essayScenes.begin(), essayScenes.end(), scene) != essayScenes.end());
   std::unique_ptr<CMainMessageLoopWin> loop;
   if (browsers) {
     loop = std::make_unique<CMainMessageLoopWin>();
@@ -234,7 +238,8 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
       !ShowFollowScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowListenScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowEssayScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
-      !ShowCcPaperScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
+      !ShowCcPaperScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
+      !ShowWriteScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
     ShowMainScene(scene, [&last](HWND hwnd) { last = hwnd; });
   }
   if (GtkWidget* w = vekgtk::WindowWidget(last)) {
@@ -269,6 +274,7 @@ int main(int argc, char** argv) {
   for (const std::string& name : ListenSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : EssaySceneNames()) messageScenes.push_back(name);
   for (const std::string& name : CcPaperSceneNames()) messageScenes.push_back(name);
+  for (const std::string& name : WriteSceneNames()) messageScenes.push_back(name);
   const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
   if (scene != "kit" && scene != "browser" && scene != "web" && !messageScene) {
     std::string names;

@@ -21,6 +21,8 @@
 //                                          a disc with one, two or three books (100 x 100)
 //   Assist/Icon_Sample{1,2}_{Normal,Hover,Selected}.png  the colour dialog's two scheme cards (160 x 120)
 //   Common/Loading.gif                     the small loading animation (24 x 24, 15 frames, green)
+//   Common/Icon_Check_Score.png            the essay window's last-score mark: a chevron in the
+//                                          button's blue, in the picture's first 10 pixels (18 x 18)
 //   and the pictures of the main window's pages (skinart_pages.cpp)
 //
 //   vek_skinart <skin folder>
@@ -388,6 +390,18 @@ int main(int argc, char** argv) {
   ok &= Draw(skin / "Login" / "Icon_Check_Normal.png", 16, 16, [](cairo_t* cr) { CheckBox(cr, false); });
   ok &= Draw(skin / "Login" / "Icon_Check_Selected.png", 16, 16, [](cairo_t* cr) { CheckBox(cr, true); });
   ok &= LoadingGif(skin / "Common" / "Loading.gif");
+  ok &= Draw(skin / "Common" / "Icon_Check_Score.png", 18, 18, [](cairo_t* cr) {
+    // A chevron in the picture's left part: the buttons place the picture so that only its
+    // first 10 pixels lie inside the narrower one.
+    Source(cr, 0xFF4A90E2);
+    cairo_set_line_width(cr, 1.6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, 2.5, 5);
+    cairo_line_to(cr, 6.5, 9);
+    cairo_line_to(cr, 2.5, 13);
+    cairo_stroke(cr);
+  });
   ok &= DrawPagePictures(skin);
   ok &= DrawFollowPictures(skin);
   return ok ? 0 : 1;

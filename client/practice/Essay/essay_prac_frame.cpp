@@ -122,22 +122,13 @@ void CEssayPraticeFrame::PostToMain(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 int CEssayPraticeFrame::CountWords(const CString& text) {
-  std::string s = text.GetString();
-  for (char& c : s) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  std::string collapsed;
-  for (char c : s) {
-    if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
-    collapsed += c;
-  }
-  std::vector<std::string> pieces;
-  std::size_t from = 0;
-  for (std::size_t at; (at = collapsed.find(' ', from)) != std::string::npos; from = at + 1) {
-    pieces.push_back(collapsed.substr(from, at - from));
-  }
-  if (from < collapsed.size()) pieces.push_back(collapsed.substr(from));
-  if (!pieces.empty() && pieces.front().empty()) pieces.erase(pieces.begin());
+  CString s = text;
+  s.Replace('\r', ' ');
+  s.Replace('\n', ' ');
+  CStringUtil::CollapseBlanks(s);
+  std::vector<CString> pieces = CStringUtil::SplitByChar(s, ' ');
+  // Only a leading blank makes an empty first piece.
+  if (!pieces.empty() && pieces.front().IsEmpty()) pieces.erase(pieces.begin());
   return static_cast<int>(pieces.size());
 }
 
@@ -201,10 +192,9 @@ void CEssayPraticeFrame::InitWindow() {
   // The window keeps its input-method context: the window layer offers no per-window detach (the
   // desktop's input method is one context for the whole program).
   if (m_param.HomeworkType == 3) VEK_LOG(LOG_INFO, "essay type is HOMEWORK_TYPE_ESSAY_SPEC");
-  // Pasting stays refused unless the developer switch allows it.
-  if (CCommonUtil::GetTestIniValue("UI", "allow_paste") == "1") {
-    if (m_edPratice != nullptr) m_edPratice->SetAttribute("allowpaste", "true");
-    m_pasteAllowed = true;
+  // Pasting stays refused (the layout's box refuses it) unless the developer switch allows it.
+  if (CCommonUtil::GetTestIniValue("UI", "allow_paste") == "1" && m_edPratice != nullptr) {
+    m_edPratice->SetAttribute("allowpaste", "true");
   }
 }
 

@@ -124,7 +124,6 @@ class CEssayPraticeFrame : public FrameSkeleton {
 
   const EssayPracParam& Param() const { return m_param; }
   bool MarkedFlag() const { return m_markedFlag != 0; }
-  bool PasteAllowed() const { return m_pasteAllowed; }
   bool RunOutstanding() const { return m_run && !m_run->finished.load(); }
   int ViewPage() const;
   int UnderPanel() const;
@@ -155,7 +154,6 @@ class CEssayPraticeFrame : public FrameSkeleton {
   unsigned char m_statRecorded = 0;
   CString m_mismatchMsg;
   CString m_hostName;
-  bool m_pasteAllowed = false;
   std::shared_ptr<EssayRun> m_run;
 
   DuiLib::CControlUI* m_lbTitle = nullptr;

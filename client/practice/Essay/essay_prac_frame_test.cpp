@@ -22,6 +22,7 @@
 #include "client/server/srv_interface.h"
 #include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/signed_service.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/file.h"
 #include "tools/fakeservice/write_routes.h"
 
@@ -70,6 +71,12 @@ class PracFrames : public mainframetest::RecordingFrames {
       once();
     }
     return loadingCode;
+  }
+  DuiLib::CWindowWnd* ShowWrongbookTip(HWND owner, const RECT& anchor) override {
+    calls.push_back("ShowWrongbookTip " + std::to_string(anchor.left) + "," + std::to_string(anchor.top) + "," +
+                    std::to_string(anchor.right) + "," + std::to_string(anchor.bottom) +
+                    (owner != nullptr ? " owned" : ""));
+    return nullptr;
   }
   std::function<void()> duringLoading;
   int loadingCode = 0;
@@ -245,10 +252,22 @@ TEST_F(EssayPracTest, OnlyTheValueOneAllowsPasting) {
     const char* ini;
     bool allowed;
   } cases[] = {{"[UI]\nallow_paste=true\n", false}, {"[UI]\nallow_paste=1\n", true}, {"", false}};
+  win::SetClipboardText("pasted words");
   for (const auto& c : cases) {
     std::ofstream(dir_ + "/test.ini") << c.ini;
     Open(Block());
-    EXPECT_EQ(frame_->PasteAllowed(), c.allowed) << c.ini;
+    // Ctrl+V in the edit box of the editing panel, as the keyboard sends it.
+    Click("btnPratice");
+    frame_->PaintManager().SetFocus(Control("edPratice"));
+    ASSERT_EQ(frame_->PaintManager().GetFocus(), Control("edPratice"));
+    const HWND w = frame_->GetHWND();
+    ::PostMessage(w, WM_KEYDOWN, win::VK_CONTROL, 1);
+    ::PostMessage(w, WM_KEYDOWN, 'V', 1);
+    ::PostMessage(w, WM_KEYUP, 'V', 1);
+    ::PostMessage(w, WM_KEYUP, win::VK_CONTROL, 1);
+    ui_.PumpUntilIdle();
+    EXPECT_EQ(TextOf("edPratice"), c.allowed ? "pasted words" : "") << c.ini;
+    EXPECT_EQ(TextOf("lbTextCount"), c.allowed ? "字数:  2" : "字数:  0") << c.ini;
     ::DestroyWindow(frame_->GetHWND());
     ui_.PumpUntilIdle();
     frame_ = nullptr;
@@ -413,6 +432,30 @@ TEST_F(EssayPracTest, SubmitReactsToTheCodeOfTheLoadingWindow) {
     EXPECT_EQ(frame_->ViewPage(), c.page) << c.code;
     EXPECT_EQ(Control("BtnWrongbook")->IsVisible(), c.wrongbook) << c.code;
     EXPECT_EQ(TextOf("edPratice"), "my essay text") << c.code;
+    // Below the pass mark the mistake book's tip points at its button half a second later.
+    auto tips = [this] {
+      return std::count_if(prac_.calls.begin(), prac_.calls.end(),
+                           [](const std::string& call) { return call.rfind("ShowWrongbookTip", 0) == 0; });
+    };
+    // The UI task window's delayed tasks are posted by its own thread, which looks at the manual
+    // clock every few milliseconds of real time.
+    auto settle = [this, &tips](long want) {
+      for (int i = 0; i < 100 && tips() < want; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ui_.PumpUntilIdle();
+      }
+    };
+    ui_.Advance(490);
+    if (c.wrongbook) settle(1);
+    EXPECT_EQ(tips(), 0) << c.code;
+    ui_.Advance(20);
+    settle(c.wrongbook ? 1 : 0);
+    EXPECT_EQ(tips(), c.wrongbook ? 1 : 0) << c.code;
+    if (c.wrongbook) {
+      const RECT at = Control("BtnWrongbook")->GetPos();
+      EXPECT_EQ(prac_.calls.back(), "ShowWrongbookTip " + std::to_string(at.left) + "," + std::to_string(at.top) + "," +
+                                        std::to_string(at.right) + "," + std::to_string(at.bottom) + " owned");
+    }
     // The run against the closed service ends on its own; the next window starts afresh.
     for (int i = 0; i < 1000 && frame_->RunOutstanding(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

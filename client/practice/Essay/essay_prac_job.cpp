@@ -14,6 +14,7 @@
 #include "client/db/essay_table.h"
 #include "client/db/homework_list.h"
 #include "client/db/tbl_opr.h"
+#include "client/db/user_util.h"
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/server/essay_req.h"
 #include "platform/win/clock.h"
@@ -85,7 +86,8 @@ int SubmitAndMark(EssayRun& run) {
     int type = 3;
     CString id;
     EssayTypeOf(p, type, id);
-    const CString resource = p.Mode == 0 ? HomeworkList::GetResID(p.HomeworkID) : CString(VekGlobal::Token().c_str());
+    // The resource: the homework's, else the account's current resource id (never the login token).
+    const CString resource = p.Mode == 0 ? HomeworkList::GetResID(p.HomeworkID) : CUserUtil::GetCurrentUserInfo().ResID;
     try {
       r = EssayReq::Mark(type, id, p.EssayID, "", text, seq, p.NeedMark);
     } catch (int serviceCode) {

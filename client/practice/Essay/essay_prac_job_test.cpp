@@ -18,7 +18,7 @@
 #include "client/db/user_util.h"
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/server/essay_req.h"
-#include "client/server/testutil/net_fixture.h"
+#include "client/server/testutil/write_fixture.h"
 #include "platform/dui/harness.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
@@ -77,24 +77,12 @@ class JobSink : public DuiLib::CWindowWnd {
   void OnFinalMessage(HWND) override { delete this; }
 };
 
-class EssayJobTest : public NetFixture {
+class EssayJobTest : public WriteFixture {
  protected:
   void SetUp() override {
-    NetFixture::SetUp();
-    VekGlobal::SetToken("tok-e");
-    ResourceRow account;
-    account.ID = "u1";
-    account.ResID = "r1";
-    CUserUtil::SetCurrentUserInfo(account);
-    routes_ = std::make_unique<WriteRoutes>(*service_, server_);
-    EssayReq::SetScoreHosts(routes_->PollHost().c_str(), routes_->PollHost().c_str());
+    WriteFixture::SetUp();
     win::SetClock(&clock_);
     FrameUtil::Install(&loading_);
-    savedServices_ = CJobServices::Current();
-    JobServices services = savedServices_;
-    services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                              CString& msg) { return CCommonUtil::SendRequest(route, std::move(params), body, code, msg); };
-    CJobServices::Install(services);
     sink_ = JobSink::Open();
     VekGlobal::mainWindow.store(sink_->GetHWND());
     EssayRow essay;
@@ -110,12 +98,8 @@ class EssayJobTest : public NetFixture {
     ui_.PumpUntilIdle();
     VekGlobal::mainWindow.store(nullptr);
     FrameUtil::Install(nullptr);
-    CJobServices::Install(savedServices_);
     win::SetClock(nullptr);
-    server_.Stop();
-    routes_.reset();
-    EssayReq::ResetScoreHostsForTest();
-    NetFixture::TearDown();
+    WriteFixture::TearDown();
   }
 
   // A run of the action for the block, its messages to the sink; the job runs on its own thread
@@ -160,10 +144,8 @@ class EssayJobTest : public NetFixture {
 
   DuiLib::CUiHarness ui_;
   win::ManualClock clock_{1'000'000};
-  std::unique_ptr<WriteRoutes> routes_;
   LoadingCodes loading_;
   JobSink* sink_ = nullptr;
-  JobServices savedServices_;
 };
 
 TEST_F(EssayJobTest, ExamEssayIsRecognisedAsPracticeAndMarkedAsAnExam) {
@@ -185,7 +167,12 @@ TEST_F(EssayJobTest, ExamEssayIsRecognisedAsPracticeAndMarkedAsAnExam) {
   EXPECT_EQ(sink_->got, std::vector<std::string>{"1201 s-9"});
   EXPECT_EQ(Text("select Point||'|'||round(AvgPoint,2) from essay where EssayID='e1'"), "17.0|0.85");
   EXPECT_EQ(routes_->CallCount("m/mistake/update"), 1);
-  EXPECT_EQ(routes_->Calls("m/mistake/update").back().Param("composition_id"), "e1");
+  const fake::ServiceCall mistake = routes_->Calls("m/mistake/update").back();
+  EXPECT_EQ(mistake.Param("composition_id"), "e1");
+  EXPECT_EQ(mistake.Param("exam_id"), "x1");
+  EXPECT_EQ(mistake.Param("type"), "2");
+  // The account's resource id, not the login token.
+  EXPECT_EQ(mistake.Param("resource_id"), "r1");
 }
 
 TEST_F(EssayJobTest, FivePollFailuresEndTheRunWithOneSequenceId) {

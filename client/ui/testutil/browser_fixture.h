@@ -127,6 +127,16 @@ class BrowserFixture : public ::testing::Test {
   static int BrowserId(CCefBrowserUI* control) {
     return control && control->GetBrowser() ? control->GetBrowser()->GetIdentifier() : 0;
   }
+  // The browser of a frame's named browser control, 0 before it came.
+  static int BrowserOf(DuiLib::CPaintManagerUI& pm, const char* name) {
+    DuiLib::CControlUI* control = pm.FindControl(name);
+    return BrowserId(control != nullptr ? static_cast<CCefBrowserUI*>(control->GetInterface("CefBrowser")) : nullptr);
+  }
+  // The address the engine shows in that control, "" before its browser came.
+  std::string LoadedIn(DuiLib::CPaintManagerUI& pm, const char* name) {
+    const int id = BrowserOf(pm, name);
+    return id != 0 ? engine_->State(id).url : std::string();
+  }
   void CloseFrames() {
     for (auto& f : frames_)
       if (IsWindow(f->GetHWND())) DestroyWindow(f->GetHWND());

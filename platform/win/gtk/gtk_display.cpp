@@ -135,6 +135,21 @@ void GtkDisplay::Pump() {
   }
 }
 
+// ---- the clipboard ------------------------------------------------------------------------------
+
+bool GtkDisplay::ReadClipboardText(std::string* text) {
+  // Waits for the owner's answer in a nested round of the toolkit's loop (the toolkit bounds it).
+  gchar* got = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  if (got == nullptr) return false;
+  *text = got;
+  g_free(got);
+  return true;
+}
+
+void GtkDisplay::WriteClipboardText(const std::string& text) {
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.data(), static_cast<gint>(text.size()));
+}
+
 // ---- top-level windows -------------------------------------------------------------------------
 
 Frame* GtkDisplay::FindFrame(HWND hwnd) {

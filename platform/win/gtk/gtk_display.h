@@ -79,6 +79,9 @@ class GtkDisplay final : public win::Display {
   bool CursorPos(POINT* pt) override;
   void Wait(int timeoutMs) override;
   void Pump() override;
+  bool HasClipboard() const override { return true; }
+  bool ReadClipboardText(std::string* text) override;
+  void WriteClipboardText(const std::string& text) override;
 
   Frame* FindFrame(HWND hwnd);
   bool Attach(HWND child, GtkWidget* widget);

@@ -12,6 +12,7 @@
 
 #include "platform/dui/testutil/kit.h"
 #include "platform/win/testutil/fn_window.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/gtk/gtk_display.h"
 #include "platform/win/gtk/testutil/desktop.h"
 #include "platform/win/gtk/testutil/desktop_environment.h"
@@ -127,6 +128,19 @@ TEST_F(GtkKitTest, FrameAppearsAtItsLayoutSizeShowingItsOwnRendering) {
   // A change repaints only what it touched, and the desktop follows.
   f->pm.FindControl("hint")->SetText("Changed 改变");
   EXPECT_TRUE(ShowsOwnRendering(f, {"ok", "name", "hint"}));
+}
+
+// On the desktop the clipboard is the desktop's: what the program sets is what the desktop holds.
+TEST_F(GtkKitTest, ClipboardTextIsTheDesktops) {
+  Show(kLayout, 60, 50);  // the display runs
+  win::SetClipboardText("desktop words 桌面");
+  std::string text;
+  ASSERT_TRUE(win::GetClipboardText(&text));
+  EXPECT_EQ(text, "desktop words 桌面");
+  gchar* held = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  ASSERT_NE(held, nullptr);
+  EXPECT_STREQ(held, "desktop words 桌面");
+  g_free(held);
 }
 
 // A widget shown over a child window takes exactly the child's rectangle, however large it would

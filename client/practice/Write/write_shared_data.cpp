@@ -1,0 +1,42 @@
+#include "client/practice/Write/write_shared_data.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_sharedLock;
+std::shared_ptr<RWDataStruct::UISharedData>& Shared() {
+  static auto* shared = new std::shared_ptr<RWDataStruct::UISharedData>;
+  return *shared;
+}
+
+}  // namespace
+
+void RWDataStruct::UISharedData::SetHomework(const tag_HomeworkItem& record) {
+  homework = std::make_shared<tag_HomeworkItem>(record);
+  const tag_HomeworkItem& h = *homework;
+  mode = 0;
+  homeworkId = h.HomeworkID;
+  point = h.Point;
+  pointOrNone = h.Point;
+  average = h.AvgPoint;
+  averageOrNone = h.AvgPoint;
+  totalPoint = h.TotalPoint;
+  completion = h.Complete;
+  unitName = h.UnitName;
+  column = h.Column;
+  name = h.Name;
+  submitTime = h.SubmitTime;
+  difficulty = h.DifficultyRate;
+}
+
+std::shared_ptr<RWDataStruct::UISharedData> GetUISharedData(bool recreate) {
+  std::lock_guard<std::mutex> lock(g_sharedLock);
+  if (recreate || !Shared()) Shared() = std::make_shared<RWDataStruct::UISharedData>();
+  return Shared();
+}
+
+void SetUISharedData(std::shared_ptr<RWDataStruct::UISharedData> data) {
+  std::lock_guard<std::mutex> lock(g_sharedLock);
+  Shared() = std::move(data);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// What the read-write windows share: one process-wide record of the paper being worked on (the
+// homework, the exam of the student's own practice, the mistake being redone), written by the
+// code that opens a paper and read by the windows opened next.
+#include <memory>
+
+#include "client/db/homework_list.h"
+#include "platform/mfc/cstring.h"
+
+namespace RWDataStruct {
+// What the reading-writing windows share; one object behind GetUISharedData.
+struct UISharedData {
+  int mode = 1;           // 0 homework, 1 own practice, 2 a mistake redone
+  CString homeworkId;     // the paper id: homework id, exam id or mistake id by mode
+  CString text2;
+  double point = 0;
+  double pointOrNone = -1.0;    // the last point, -1 when never scored
+  double average = 0;
+  double averageOrNone = -1.0;  // the last average point
+  double totalPoint = 0;
+  double completion = 0;
+  CString unitName;
+  CString column;
+  CString name;
+  CString submitTime;
+  int number = 0;
+  double difficulty = -1.0;
+  std::shared_ptr<tag_HomeworkItem> homework;
+  std::shared_ptr<void> second;
+
+  // Copies the record into a new shared object and takes the values from that copy.
+  void SetHomework(const tag_HomeworkItem& record);
+};
+}  // namespace RWDataStruct
+
+// The shared data: a new object when `recreate` is set or there is none; the pointer is swapped
+// and copied under a lock (the preparation worker and the UI thread both use it).
+std::shared_ptr<RWDataStruct::UISharedData> GetUISharedData(bool recreate);
+// Replaces the shared object as a whole (a filled record published at once: readers keep the
+// copy they hold).
+void SetUISharedData(std::shared_ptr<RWDataStruct::UISharedData> data);

@@ -1,0 +1,13 @@
+#pragma once
+// The read-write windows as people see them.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win/types.h"
+
+// "limit-reached": the timed paper's notice over a paper window.
+const std::vector<std::string>& WriteSceneNames();
+// Shows the scene's window; whenShown is called with it once it is shown. False for an unknown
+// name.
+bool ShowWriteScene(const std::string& scene, const std::function<void(HWND)>& whenShown);
