@@ -6,7 +6,6 @@ import hashlib
 import os
 import re
 import json
-import subprocess
 import tempfile
 import unittest
 

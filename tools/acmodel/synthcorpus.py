@@ -432,6 +432,21 @@ def labels(events, words, voice, table):
     return [[f, e - f, p] for (f, p), e in zip(groups, ends)], None
 
 
+def features_of(acfeat, samples, out, scratch=None):
+    """The engine's features of 16 kHz samples (acfeat of a WAVE file made for it) into out."""
+    with tempfile.TemporaryDirectory(dir=scratch) as tmp:
+        wav = os.path.join(tmp, 'u.wav')
+        with wave.open(wav, 'wb') as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(16000)
+            w.writeframes(samples.tobytes())
+        r = subprocess.run([acfeat, wav, out], capture_output=True, text=True,
+                           env=dict(os.environ, ASAN_OPTIONS='detect_leaks=0'))
+        if r.returncode != 0:
+            raise CorpusError(f'acfeat failed: {r.stderr.strip()[-300:]}')
+
+
 _job = {}
 
 
@@ -443,18 +458,8 @@ def make_one(spec):
     if prons is None:
         return None, why
     x = apply_effects(samples, rate, spec['effects'], spec['seed'])
-    with tempfile.TemporaryDirectory(dir=_job['scratch']) as tmp:
-        wav = os.path.join(tmp, 'u.wav')
-        with wave.open(wav, 'wb') as w:
-            w.setnchannels(1)
-            w.setsampwidth(2)
-            w.setframerate(16000)
-            w.writeframes(x.tobytes())
-        out = os.path.join(_job['folder'], spec['features'])
-        r = subprocess.run([_job['acfeat'], wav, out], capture_output=True, text=True,
-                           env=dict(os.environ, ASAN_OPTIONS='detect_leaks=0'))
-        if r.returncode != 0:
-            raise CorpusError(f'acfeat failed: {r.stderr.strip()[-300:]}')
+    out = os.path.join(_job['folder'], spec['features'])
+    features_of(_job['acfeat'], x, out, _job['scratch'])
     frames = os.path.getsize(out) // (39 * 4)
     cmu = _job['cmudict']
     single = [(spec['words'][f], p) for f, n, p in prons if n == 1]
@@ -482,14 +487,8 @@ def frontend_probe(acfeat):
     x = (3000 * np.sin(2 * np.pi * 440 * t / 16000) * np.sin(np.pi * t / 16000) +
          np.random.default_rng(7).standard_normal(16000) * 300).astype('<i2')
     with tempfile.TemporaryDirectory() as tmp:
-        wav, out = os.path.join(tmp, 'p.wav'), os.path.join(tmp, 'p.f39')
-        with wave.open(wav, 'wb') as w:
-            w.setnchannels(1)
-            w.setsampwidth(2)
-            w.setframerate(16000)
-            w.writeframes(x.tobytes())
-        subprocess.run([acfeat, wav, out], check=True, capture_output=True,
-                       env=dict(os.environ, ASAN_OPTIONS='detect_leaks=0'))
+        out = os.path.join(tmp, 'p.f39')
+        features_of(acfeat, x, out)
         with open(out, 'rb') as f:
             return hashlib.sha256(f.read()).hexdigest()
 
