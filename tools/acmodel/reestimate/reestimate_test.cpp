@@ -1,10 +1,13 @@
 // The re-estimation: the M-step's rules on hand-made statistics (MAP means, floors, states and
 // places seen too little keep the converted values), the float file's round trip and refusals,
 // and whole iterations on frames drawn from the staged model with a known shift: held-out log
-// likelihood rises over the conversion's, the means move toward the data, and the same input gives the same model.
+// likelihood rises over the conversion's, the means move toward the data, the same input gives the
+// same model, and the re-estimated set becomes a model through acmodel.py that loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -126,7 +129,7 @@ class Iterations : public ::testing::Test {
     const sres::hmm_set_head* set = model_->GetHMMSet();
     for (std::uint32_t p = 0; p < set->phone_count; ++p) {
       const sres::hmm_def* h = set->hmms[p];
-      FloatModel::Phone phone{h->name, {}, {}};
+      FloatModel::Phone phone{model_->GetPhoneName(static_cast<std::int32_t>(p)), {}, {}};
       for (std::uint32_t i = 0; i + 2 < h->state_count; ++i) {
         const sres::hmm_state* s = h->states[i];
         phone.ids.push_back(s->id);
@@ -242,6 +245,41 @@ TEST_F(Iterations, HeldOutLikelihoodRisesAndTheSameInputGivesTheSameModel) {
   EXPECT_GT(moved, 0);
   std::string error;
   ASSERT_TRUE(reestimate::apply(converted_, model_, &error)) << error;
+
+  // The re-estimated set goes through acmodel.py --from-float (its checks, quantiser and acblob)
+  // and the model it writes loads, its derived float set holding the re-estimated means.
+  const fs::path dir = fs::path(testing::TempDir()) / "reestimate_model";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_TRUE(reestimate::write_float_model((dir / "re.float").string(), a, &error)) << error;
+  const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + ACMODEL_PYTHON + " " + ACMODEL_PY +
+                          " --ci --no-lists --quiet --out " + dir.string() + " --acblob " + ACBLOB_PATH +
+                          " --from-float " + (dir / "re.float").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  sres::hmm_res written;
+  sres::sr_res_cfg cfg;
+  const std::string path = (dir / "am_en_us_ci.hmm").string();
+  cfg.set_file(path.c_str());
+  cfg.set_mode(sres::res_mode_binary);
+  ASSERT_EQ(written.load(&cfg), 0);
+  const sres::hmm_state* s = written.GetHMMByPhoneNames("sil", "ah", "sil")->states[1];
+  ASSERT_EQ(s->id, ah);
+  double worst = 0;
+  for (int k = 0; k < static_cast<int>(s->mix_count); ++k)
+    for (int d = 0; d < k_dims; ++d)
+      worst = std::max(worst, std::abs(s->mixes[k]->mean[d] - a.states.at(ah).mean[k * k_dims + d]) /
+                                  std::sqrt(a.states.at(ah).var[k * k_dims + d]));
+  EXPECT_LT(worst, 0.05);  // within the quantiser's steps, in standard deviations
+  // A float file whose states are not the model's is refused and stages nothing.
+  FloatModel missing = a;
+  missing.states.erase(missing.states.begin());
+  ASSERT_TRUE(reestimate::write_float_model((dir / "missing.float").string(), missing, &error)) << error;
+  fs::remove(dir / "am_en_us_ci.hmm");
+  const std::string refused = std::string("ASAN_OPTIONS=detect_leaks=0 ") + ACMODEL_PYTHON + " " + ACMODEL_PY +
+                              " --ci --no-lists --quiet --out " + dir.string() + " --acblob " + ACBLOB_PATH +
+                              " --from-float " + (dir / "missing.float").string() + " 2>/dev/null";
+  EXPECT_NE(std::system(refused.c_str()), 0);
+  EXPECT_FALSE(fs::exists(dir / "am_en_us_ci.hmm"));
 }
 
 }  // namespace
