@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """bench_align: the converted English model side by side with pocketsphinx.
 
-  bench_align.py --refalign PATH --model-dir DIR [--frontend engine|source] [--runs 5] [--work DIR]
+  bench_align.py --refalign PATH (--model-dir DIR | --models SOURCE=DIR ...) [--cards]
+                 [--frontend engine|source] [--runs 5] [--work DIR]
                  [--out FILE] [--limit N | --short] [--engine PATH] [--host PATH] [--no-refalign]
-                 [--check ROW:LIMITS ...] [--clips DIR]
+                 [--check ROW[@SET]:LIMITS ...] [--clips DIR]
   bench_align.py --fit-gains FILE --acfeat PATH [--work DIR]
   bench_align.py --make-clips DIR
 
@@ -39,6 +40,10 @@ process (GNU time around the host, start to exit around the one "domark"), and t
 the host's start ("callback") and "domark"-to-"resultmark" spans follow the table. --host-batch
 aligns all clips in one host process instead (one start, one "domark" after the other; no cost
 figures), which keeps the short form's check quick.
+--models SOURCE=DIR (repeatable) gives refalign's rows per model source instead ("converted CI",
+"reestimated CI", ... for the models in each DIR), --cards adds the cards recordings of
+pocketsphinx-testdata (real speech, like LibriVox), and a second table gives each row per clip set
+(LibriVox, cards, espeak-ng) with its own GOP r; "--check ROW@SET:..." checks one set's boundaries.
 --no-refalign leaves refalign's rows out. --short takes the first LibriVox utterance and the first
 six espeak-ng sentences (one text, three voices, two rates). --check "ROW:M,S20,S50,T" (repeatable) exits 1
 (after the table) unless row ROW has a median of at most M ms against pocketsphinx, at least S20
