@@ -3,6 +3,7 @@
 
   acmodel.py --ci|--cd --out DIR [--model DIR] [--dict FILE] [--acblob PATH] [--cache DIR]
              [--gains FILE] [--no-refit] [--no-lists] [--name NAME] [--htk-text] [--jobs N] [--quiet]
+             [--float-out FILE] [--from-float FILE]
 
 --ci writes the context-independent model (am_en_us_ci.hmm), --cd the context-dependent one
 (am_en_us.hmm), both as form-3 HMM-set resources through acblob. Either also writes the HMM list,
@@ -12,6 +13,12 @@ matrices (form 2) instead of the decoder's model. The fitted states are cached i
 by the source files, this tool's own files and the fit settings, so a second build only quantises
 and writes. Everything is written to a scratch folder first and moved into --out only when every
 step succeeded: on a failure the tool exits non-zero and stages nothing.
+
+--float-out also writes the states as fitted (engine scale, before quantisation) and the phones'
+self-loop probabilities to FILE, in the "phone" and "state" lines of acblob's desc: the float
+mixtures tools/acmodel/reestimate starts from. --from-float takes the states and self-loop
+probabilities from such a file instead of fitting them (the re-estimated model), so the model
+still goes through this tool's checks, quantiser and acblob; its state ids must be the model's.
 """
 import argparse
 import hashlib
@@ -138,6 +145,11 @@ def _tool_digest():
     return h.hexdigest()
 
 
+def _file_digest(path):
+    with open(path, 'rb') as f:
+        return hashlib.sha256(f.read()).hexdigest()[:16]
+
+
 def source_digest(src, extra=()):
     h = hashlib.sha256()
     for path in list(src.files()) + list(extra):
@@ -243,6 +255,57 @@ def write_desc(path, st, states, scale):
             f.write(f'tri {st.names[l]} {st.names[c]} {st.names[r]} ' + ' '.join(map(str, st.tris[(l, c, r)])) + '\n')
 
 
+def write_floats(path, st, states):
+    """The "phone" and "state" lines of the desc: the float mixtures before quantisation."""
+    fmt = lambda a: ' '.join(f'{v:.9g}' for v in a)  # noqa: E731
+    tmp = path + '.part'
+    with open(tmp, 'w') as f:
+        f.write('# float mixtures of tools/acmodel (engine order and scale)\n')
+        for name, ids, probs in zip(st.names, st.ci_states, st.self_prob):
+            f.write(f'phone {name} ' + ' '.join(f'{i} {p:.9g}' for i, p in zip(ids, probs)) + '\n')
+        for s in st.state_ids:
+            w, mu, var = states[s]
+            f.write(f'state {s} ' + ' '.join(f'{wk:.9g} ' + fmt(mk) + ' ' + fmt(vk)
+                                             for wk, mk, vk in zip(w, mu, var)) + '\n')
+    os.replace(tmp, path)
+
+
+def read_floats(path, st):
+    """States and self-loop probabilities of a float file (write_floats' form, or what
+    reestimate writes); refuses a file whose states or phones are not the model's."""
+    states, probs = {}, {}
+    with open(path) as f:
+        for number, line in enumerate(f, 1):
+            t = line.split()
+            if not t or t[0].startswith('#'):
+                continue
+            if t[0] == 'phone':
+                probs[t[1]] = (t[2::2], [float(v) for v in t[3::2]])
+            elif t[0] == 'state':
+                values = np.array([float(v) for v in t[2:]])
+                if len(values) == 0 or len(values) % 79 != 0:
+                    raise ConvertError(f'{path}:{number}: a state needs whole Gaussians of 1 + 39 + 39 values')
+                g = values.reshape(-1, 79)
+                states[int(t[1])] = (g[:, 0].copy(), g[:, 1:40].copy(), g[:, 40:].copy())
+            else:
+                raise ConvertError(f'{path}:{number}: unknown line "{t[0]}"')
+    if sorted(states) != list(st.state_ids):
+        raise ConvertError(f'{path}: its states are not the model\'s ({len(states)} against {len(st.state_ids)})')
+    for s, (w, mu, var) in states.items():
+        if not (np.all(np.isfinite(mu)) and np.all(var > 0) and np.all(w > 0)):
+            raise ConvertError(f'{path}: state {s} has a Gaussian without weight or variance')
+    self_prob = []
+    for name, ids, old in zip(st.names, st.ci_states, st.self_prob):
+        if name not in probs or [int(i) for i in probs[name][0]] != list(ids):
+            raise ConvertError(f'{path}: phone {name} is missing or has other states')
+        p = probs[name][1]
+        if any(not (0 < v < 1) for v in p):
+            raise ConvertError(f'{path}: phone {name} has a self-loop probability outside (0, 1)')
+        self_prob.append(p)
+    st.self_prob = self_prob
+    return states
+
+
 def quantisation_check(states, scale):
     """Refuses a model with a precision factor of 0 (the engine would read an infinite constant)."""
     for s, (w, mu, var) in states.items():
@@ -313,6 +376,8 @@ def parse_args(argv):
     ap.add_argument('--samples', type=int, default=2000)
     ap.add_argument('--iterations', type=int, default=20)
     ap.add_argument('--jobs', type=int, default=max(1, min(6, os.cpu_count() or 1)))
+    ap.add_argument('--float-out', default=None, help='also write the float mixtures to FILE')
+    ap.add_argument('--from-float', default=None, help='take the states from a float file instead of fitting')
     ap.add_argument('--quiet', action='store_true')
     return ap.parse_args(argv)
 
@@ -326,8 +391,13 @@ def main(argv=None):
         st = Structure(src, cd=args.cd)
         records, entry = st.physical()
         digest = source_digest(src)
-        states, gaps, from_cache = fit_states(args, src, st.state_ids, digest)
-        states = apply_gains(states, gains)
+        if args.from_float:
+            states, gaps, from_cache = read_floats(args.from_float, st), [], False
+        else:
+            states, gaps, from_cache = fit_states(args, src, st.state_ids, digest)
+            states = apply_gains(states, gains)
+        if args.float_out:
+            write_floats(args.float_out, st, states)
         scale = feature_scale(states)
         quantisation_check(states, scale)
         name = args.name or ('am_en_us.hmm' if args.cd else 'am_en_us_ci.hmm')
@@ -350,7 +420,8 @@ def main(argv=None):
                           fit_gap_median=float(np.median(gaps)) if gaps else 0.0,
                           fit_gap_p99=float(np.percentile(gaps, 99)) if gaps else 0.0,
                           precision_capped_dims=int(sum(int(np.sum(1.0 / states[s][2] > 200.0)) for s in st.state_ids)),
-                          from_cache=from_cache)
+                          from_cache=from_cache,
+                          from_float=_file_digest(args.from_float) if args.from_float else None)
             if not args.no_lists:
                 report.update(lists.write_all(scratch, st, records, entry, states, args))
             report['size'] = os.path.getsize(os.path.join(scratch, name))

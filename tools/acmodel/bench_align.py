@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """bench_align: the converted English model side by side with pocketsphinx.
 
-  bench_align.py --refalign PATH --model-dir DIR [--frontend engine|source] [--runs 5] [--work DIR]
+  bench_align.py --refalign PATH (--model-dir DIR | --models SOURCE=DIR ...) [--cards]
+                 [--frontend engine|source] [--runs 5] [--work DIR]
                  [--out FILE] [--limit N | --short] [--engine PATH] [--host PATH] [--no-refalign]
-                 [--check ROW:LIMITS ...] [--clips DIR]
+                 [--check ROW[@SET]:LIMITS ...] [--clips DIR]
   bench_align.py --fit-gains FILE --acfeat PATH [--work DIR]
   bench_align.py --make-clips DIR
 
@@ -39,6 +40,10 @@ process (GNU time around the host, start to exit around the one "domark"), and t
 the host's start ("callback") and "domark"-to-"resultmark" spans follow the table. --host-batch
 aligns all clips in one host process instead (one start, one "domark" after the other; no cost
 figures), which keeps the short form's check quick.
+--models SOURCE=DIR (repeatable) gives refalign's rows per model source instead ("converted CI",
+"reestimated CI", ... for the models in each DIR), --cards adds the cards recordings of
+pocketsphinx-testdata (real speech, like LibriVox), and a second table gives each row per clip set
+(LibriVox, cards, espeak-ng) with its own GOP r; "--check ROW@SET:..." checks one set's boundaries.
 --no-refalign leaves refalign's rows out. --short takes the first LibriVox utterance and the first
 six espeak-ng sentences (one text, three voices, two rates). --check "ROW:M,S20,S50,T" (repeatable) exits 1
 (after the table) unless row ROW has a median of at most M ms against pocketsphinx, at least S20
@@ -75,6 +80,7 @@ import sphinx_model  # noqa: E402
 
 PS_MODEL = '/usr/share/pocketsphinx/model/en-us'
 LIBRIVOX = '/usr/share/pocketsphinx/test/data/librivox'
+CARDS = '/usr/share/pocketsphinx/test/data/cards'
 TEXTS = [
     'the quick brown fox jumps over the lazy dog',
     'she sells sea shells by the sea shore',
@@ -162,15 +168,24 @@ def write_wav(path, x, seed):
     return 0.3
 
 
-def librivox_clips():
+def transcribed_clips(folder, listing, clip_set):
+    """The real recordings of a pocketsphinx-testdata folder with their transcription."""
     out = []
-    with open(os.path.join(LIBRIVOX, 'transcription')) as f:
+    with open(os.path.join(folder, listing)) as f:
         for line in f:
             m = re.match(r'<s>(.*)</s>\s*\((\S+)\)', line.strip())
             if m:
-                out.append(dict(name=m.group(2), wav=os.path.join(LIBRIVOX, m.group(2) + '.wav'),
-                                words=m.group(1).split(), truth=None))
+                out.append(dict(name=m.group(2), wav=os.path.join(folder, m.group(2) + '.wav'),
+                                words=m.group(1).split(), truth=None, set=clip_set))
     return out
+
+
+def librivox_clips():
+    return transcribed_clips(LIBRIVOX, 'transcription', 'librivox')
+
+
+def cards_clips():
+    return transcribed_clips(CARDS, 'cards.transcription', 'cards')
 
 
 def espeak_clips(work, espeak):
@@ -186,7 +201,7 @@ def espeak_clips(work, espeak):
                 path = os.path.join(work, f'es{seed:02d}.wav')
                 lead = write_wav(path, resample(x, r), seed)
                 out.append(dict(name=f'es{seed:02d}-{voice}-{rate}', wav=path, words=text.split(),
-                                truth=[lead + s for s in starts]))
+                                truth=[lead + s for s in starts], set='espeak'))
     return out
 
 
@@ -227,6 +242,7 @@ def read_clips(folder):
         made = json.load(f)
     for c in made:
         c['wav'] = os.path.join(folder, c['wav'])
+        c.setdefault('set', 'espeak')
     return made
 
 
@@ -450,7 +466,10 @@ def main():
     ap.add_argument('--host', default=None, help='the alignment through the staged EvalHost (evalhost_align_bench)')
     ap.add_argument('--host-batch', action='store_true', help='all clips in one host process (no cost figures)')
     ap.add_argument('--no-refalign', action='store_true')
-    ap.add_argument('--model-dir', required=True, help='staged data/en (models and trellis_dict.txt)')
+    ap.add_argument('--model-dir', default=None, help='staged data/en (models and trellis_dict.txt)')
+    ap.add_argument('--models', action='append', default=[], metavar='SOURCE=DIR',
+                    help='refalign rows "SOURCE CI" / "SOURCE CD" for the models in DIR (repeatable)')
+    ap.add_argument('--cards', action='store_true', help="also the cards recordings of pocketsphinx-testdata")
     ap.add_argument('--frontend', choices=['engine', 'source'], default='engine')
     ap.add_argument('--acfeat', default=None, help='the engine feature dumper (for --fit-gains)')
     ap.add_argument('--fit-gains', default=None, metavar='FILE',
@@ -466,6 +485,13 @@ def main():
     if len(sys.argv) == 3 and sys.argv[1] == '--make-clips':
         return make_clips(sys.argv[2])
     args = ap.parse_args()
+    args.models = [tuple(m.split('=', 1)) for m in args.models]
+    if any(len(m) != 2 for m in args.models):
+        ap.error('--models takes SOURCE=DIR')
+    if not args.model_dir:
+        if not args.models:
+            ap.error('--model-dir or --models is needed')
+        args.model_dir = args.models[0][1]
     if args.fit_gains and not args.acfeat:
         ap.error('--fit-gains needs --acfeat')
     if not args.refalign and not (args.no_refalign and (args.engine or args.host)):
@@ -483,18 +509,27 @@ def run(args, work):
     espeak = None if args.clips else Espeak()
     src = sphinx_model.SourceModel(f'{PS_MODEL}/en-us')
     dict_path = os.path.join(args.model_dir, 'trellis_dict.txt')
-    found = [(n, os.path.join(args.model_dir, f)) for n, f in (('CI', 'am_en_us_ci.hmm'), ('CD', 'am_en_us.hmm'))
-             if os.path.exists(os.path.join(args.model_dir, f))]
-    models = [] if args.no_refalign else list(found)
+    def in_dir(folder, prefix=''):
+        return [(prefix + n, os.path.join(folder, f)) for n, f in (('CI', 'am_en_us_ci.hmm'), ('CD', 'am_en_us.hmm'))
+                if os.path.exists(os.path.join(folder, f))]
+    found = in_dir(args.model_dir)
+    if args.no_refalign:
+        models = []
+    elif args.models:
+        models = [m for source, folder in args.models for m in in_dir(folder, source + ' ')]
+    else:
+        models = list(found)
     if args.engine:
         models += [('engine ' + n, path) for n, path in found]
     if args.host:  # the home's "hmm_main": the CD model when the build made it
         models += [('host ' + found[-1][0], found[-1][1])] if found else []
     host_spans = []
     exe_of = lambda n: args.engine if n.startswith('engine') else args.refalign  # noqa: E731
-    res = {n: dict(vs_ps=[], vs_truth=[], ours_gop=[], ours_gop_ci=[], src_gop=[], sec=[], kib=[], load=[], rss=[]) for n, _ in models}
+    res = {n: dict(vs_ps=[], vs_truth=[], ours_gop=[], ours_gop_ci=[], src_gop=[], sec=[], kib=[], load=[], rss=[],
+                   sets={}) for n, _ in models}
     ps_truth, ps_sec, ps_kib = [], [], []
-    all_clips = librivox_clips() + (read_clips(args.clips) if args.clips else espeak_clips(work, espeak))
+    all_clips = librivox_clips() + (cards_clips() if args.cards else []) + \
+        (read_clips(args.clips) if args.clips else espeak_clips(work, espeak))
     if args.limit:
         all_clips = all_clips[:args.limit] + [c for c in all_clips if c['truth']][:args.limit]
     elif args.short:
@@ -525,9 +560,13 @@ def run(args, work):
             else:
                 words, phones, s, m, (load, rss) = refalign(clip, path, dict_path, feats, exe_of(n), args.runs)
             r = res[n]
-            r['vs_ps'] += boundary_errors(words, ps_words)
+            per_set = r['sets'].setdefault(clip['set'], dict(vs_ps=[], vs_truth=[], ours_gop=[], src_gop=[]))
+            errs = boundary_errors(words, ps_words)
+            r['vs_ps'] += errs
+            per_set['vs_ps'] += errs
             if clip['truth']:
                 r['vs_truth'] += start_errors(words, clip['truth'])
+                per_set['vs_truth'] += start_errors(words, clip['truth'])
             r['sec'].append(s)
             r['kib'].append(m)
             r['load'].append(load)
@@ -538,6 +577,8 @@ def run(args, work):
                 r['ours_gop'].append(ours)
                 r['ours_gop_ci'].append(ours_ci)
                 r['src_gop'].append(theirs)
+                per_set['ours_gop'].append(ours_ci)
+                per_set['src_gop'].append(theirs)
     # Substitutions: the intended word, spoken right and spoken as its pair.
     subs = {n: [] for n, _ in models}
     gop_models = [(n, path) for n, path in models if not n.startswith(('engine', 'host'))]
@@ -579,6 +620,19 @@ def run(args, work):
                     f'{statistics.median(ps_sec):.3f}, {statistics.median(ps_kib) / 1024:.1f} |')
     table = '\n'.join(rows) + f'\n\nFront end: {args.frontend}; {len(res[models[0][0]]["vs_ps"]) // 2 if models else 0} ' \
                               f'words compared with pocketsphinx; runs per clip: {args.runs}.\n'
+    set_rows = []
+    for n, _ in models:
+        for name in ('librivox', 'cards', 'espeak'):
+            v = res[n]['sets'].get(name)
+            if not v:
+                continue
+            r_ = float(np.corrcoef(v['ours_gop'], v['src_gop'])[0, 1]) if len(v['ours_gop']) > 2 else float('nan')
+            truth = f'{ms(v["vs_truth"])}' if v['vs_truth'] else 'n/a'
+            set_rows.append(f'| {n} | {name} | {len(v["vs_ps"])} | {ms(v["vs_ps"])}, {pct(share(v["vs_ps"], 0.02))}, '
+                            f'{pct(share(v["vs_ps"], 0.05))} | {truth} | {r_:.3f} |')
+    if set_rows:
+        table += ('\n| model | clips | boundaries | vs pocketsphinx: median, <= 20 ms, <= 50 ms | vs espeak truth |'
+                  ' GOP r (CI model) |\n|---|---|---|---|---|---|\n' + '\n'.join(set_rows) + '\n')
     if host_spans:
         table += (f'Host spans (median over clips and runs): EvalHost start to "callback" '
                   f'{statistics.median(s for s, _ in host_spans):.0f} ms, "domark" to "resultmark" '
@@ -593,7 +647,10 @@ def run(args, work):
     for check in args.check:
         row, limits = check.split(':')
         m, s20, s50, extra = (float(v) for v in limits.split(','))
-        r = res[row]
+        r = res[row.split('@')[0]]
+        if '@' in row:  # ROW@SET: that clip set's boundaries only
+            r = dict(r['sets'][row.split('@')[1]])
+            r['vs_truth'] = r['vs_truth'] or [statistics.median(ps_truth) if ps_truth else 0.0]
         got = (1000 * statistics.median(r['vs_ps']), share(r['vs_ps'], 0.02), share(r['vs_ps'], 0.05),
                1000 * (statistics.median(r['vs_truth']) - statistics.median(ps_truth)))
         ok = got[0] <= m + 1e-6 and got[1] >= s20 - 1e-9 and got[2] >= s50 - 1e-9 and got[3] <= extra + 1e-6

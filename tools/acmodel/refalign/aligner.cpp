@@ -160,16 +160,26 @@ double state_log_density(const sres::hmm_state* s, const std::vector<float>& x, 
 
 bool align(sres::hmm_res& model, const Dictionary& dict, const std::vector<std::string>& words, const Frames& frames,
            Alignment* out, std::string* error) {
-  *out = Alignment{};
-  const int dims = static_cast<int>(model.GetVecSize());
-  std::vector<const std::vector<std::vector<std::string>>*> prons;
+  Pronunciations prons;
   for (const auto& w : words) {
     auto it = dict.find(w);
     if (it == dict.end()) {
+      *out = Alignment{};
       *error = "no pronunciation of \"" + w + "\"";
       return false;
     }
     prons.push_back(&it->second);
+  }
+  return align_pronunciations(model, prons, words, frames, out, error);
+}
+
+bool align_pronunciations(sres::hmm_res& model, const Pronunciations& prons, const std::vector<std::string>& words,
+                          const Frames& frames, Alignment* out, std::string* error) {
+  *out = Alignment{};
+  const int dims = static_cast<int>(model.GetVecSize());
+  if (prons.size() != words.size() || std::find(prons.begin(), prons.end(), nullptr) != prons.end()) {
+    *error = "one pronunciation list per word expected";
+    return false;
   }
   Graph g;
   auto hmm_of = [&](const std::string& l, const std::string& c, const std::string& r) {
@@ -300,6 +310,12 @@ bool align(sres::hmm_res& model, const Dictionary& dict, const std::vector<std::
     const sres::hmm_def* h = set->hmms[p];
     for (std::uint32_t i = 0; i + 2 < h->state_count; ++i)
       for (int t = 0; t < T; ++t) free_best[t] = std::max(free_best[t], emit(h->states[i], t));
+  }
+  out->path.resize(T);
+  for (int t = 0, step = 0; t < T; ++t) {
+    const Node& node = g.nodes[path[t]];
+    if (t > 0 && node.unit != g.nodes[path[t - 1]].unit) ++step;
+    out->path[t] = PathFrame{node.state, g.units[node.unit].phone, path[t] - g.first(node.unit), step};
   }
   // Segments: runs of frames in one unit (a unit is one pass through one HMM).
   for (int t = 0; t < T;) {

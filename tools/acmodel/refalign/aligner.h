@@ -27,10 +27,24 @@ struct Segment {
   double gop_ci = 0;  // phones of words only
 };
 
+// Where the best path is at one frame: the state, the phone whose HMM it is in (its centre), and
+// the state's place in that HMM (0 the first emitting state); `step` counts passes through HMMs
+// from the start, so a frame leaves its state where the next frame's state or step differs.
+struct PathFrame {
+  const sres::hmm_state* state = nullptr;
+  std::string phone;
+  int position = 0;
+  int step = 0;
+};
+
 struct Alignment {
   std::vector<Segment> words, phones;
-  double score = 0;  // log likelihood of the best path
+  std::vector<PathFrame> path;  // per frame
+  double score = 0;             // log likelihood of the best path
 };
+
+// Pronunciations per word of the text, in order (each word's alternates).
+using Pronunciations = std::vector<const std::vector<std::vector<std::string>>*>;
 
 // word -> pronunciations (phone names), from the decoder dictionary text ("word p p p" lines, an
 // alternate on a further line of the same word). With `only` not empty, just those words (the
@@ -43,6 +57,11 @@ bool read_dictionary(const std::string& path, Dictionary* out, std::string* erro
 // pronunciation, a phone the model lacks, or no path through the frames.
 bool align(sres::hmm_res& model, const Dictionary& dict, const std::vector<std::string>& words, const Frames& frames,
            Alignment* out, std::string* error);
+
+// The same with the pronunciations given per word of `words` (the phones a synthesiser spoke, say),
+// no dictionary read.
+bool align_pronunciations(sres::hmm_res& model, const Pronunciations& prons, const std::vector<std::string>& words,
+                          const Frames& frames, Alignment* out, std::string* error);
 
 // Log density of one state's float mixture at a frame.
 double state_log_density(const sres::hmm_state* s, const std::vector<float>& x, int dims);

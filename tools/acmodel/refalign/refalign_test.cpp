@@ -102,6 +102,32 @@ TEST_F(Refalign, SubstitutedPhoneScoresLower) {
   }
 }
 
+TEST_F(Refalign, SpokenPhonesAlignAsTheDictionaryAndThePathFollowsTheSegments) {
+  // "hello" given as the phones spoken (the re-estimation's transcriptions) aligns as the
+  // dictionary's entry does; the per-frame path walks each phone's states in order.
+  const auto frames = draw({"sil", "hh", "ah", "l", "ow", "sil"}, 4, 5);
+  refalign::Alignment by_dict, spoken;
+  std::string error;
+  ASSERT_TRUE(refalign::align(*model_, *dict_, {"hello"}, frames, &by_dict, &error)) << error;
+  const std::vector<std::vector<std::string>> hello = {{"hh", "ah", "l", "ow"}};
+  ASSERT_TRUE(refalign::align_pronunciations(*model_, {&hello}, {"hello"}, frames, &spoken, &error)) << error;
+  EXPECT_EQ(spoken.score, by_dict.score);
+  ASSERT_EQ(spoken.path.size(), frames.size());
+  for (const auto& seg : spoken.phones) {
+    for (int t = seg.first; t <= seg.last; ++t) {
+      EXPECT_EQ(spoken.path[t].phone, seg.label) << t;
+      if (t > seg.first) {
+        EXPECT_GE(spoken.path[t].position, spoken.path[t - 1].position) << t;
+        EXPECT_EQ(spoken.path[t].step, spoken.path[t - 1].step) << t;
+      }
+    }
+    if (seg.last + 1 < static_cast<int>(frames.size()))
+      EXPECT_EQ(spoken.path[seg.last + 1].step, spoken.path[seg.last].step + 1);
+  }
+  EXPECT_EQ(spoken.path.front().position, 0);
+  EXPECT_FALSE(refalign::align_pronunciations(*model_, {}, {"hello"}, frames, &spoken, &error));
+}
+
 TEST_F(Refalign, RefusesWhatItCannotAlign) {
   refalign::Alignment a;
   std::string error;
