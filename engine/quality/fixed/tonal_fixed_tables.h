@@ -40,4 +40,13 @@ extern const int16_t fixed_sqrt_table[256];
 // round(65536 / (1 + (k + 0.5) / 256)): reciprocal seeds for a 24-bit-normalised value.
 extern const uint16_t fixed_recip_seed[256];
 
+// PLP: equal-loudness weights of the 24 channels per warp and band (Q30), the inverse cosine
+// transform into 13 autocorrelations over 26 points (Q14), the cepstral weights per lifter type
+// (Q12; entry 12 the gain term), cube roots of 1 + k / 256 (Q15, k = 0 ... 256) and 2^(k/3) (Q15).
+extern const int32_t fixed_plp_loudness[fixed_warp_count][fixed_band_count][24];
+extern const int16_t fixed_plp_cosine[13][26];
+extern const int32_t fixed_plp_weight[2][13];
+extern const uint16_t fixed_cbrt_table[257];
+extern const uint16_t fixed_cbrt_factor[3];
+
 }  // namespace tonal
