@@ -208,6 +208,14 @@ uint64_t fixed_cbrt(uint64_t v, int frac_bits) {
   return e >= 0 ? scaled << e : (scaled + (uint64_t{1} << (-e - 1))) >> -e;
 }
 
+int16_t fixed_shift_sat16(int64_t v, int shift) {
+  const auto sat = [](int64_t x) { return static_cast<int16_t>(x < -32767 ? -32768 : (x > 32767 ? 32767 : x)); };
+  if (shift >= 0) return sat(shift >= 63 ? (v < 0 ? -1 : 0) : v >> shift);
+  const int up = std::min(-shift, 40);
+  if (v > (int64_t{1} << (62 - up)) || v < -(int64_t{1} << (62 - up))) return sat(v < 0 ? -65536 : 65536);
+  return sat(v * (int64_t{1} << up));
+}
+
 uint32_t fixed_sqrt(uint32_t v, int frac_bits) {
   if (v == 0) return 0;
   const int b = 31 - std::countl_zero(v);

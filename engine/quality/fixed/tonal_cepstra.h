@@ -57,6 +57,9 @@ int32_t fixed_ln_q22(uint64_t v);
 uint32_t fixed_sqrt(uint32_t v, int frac_bits = 0);
 // Cube root of v times 2^frac_bits, within about 2e-5 of its value.
 uint64_t fixed_cbrt(uint64_t v, int frac_bits = 0);
+// v >> shift saturated to 16 bits (below -32767 gives -32768, above 32767 gives 32767); a
+// negative shift shifts left and saturates instead of overflowing.
+int16_t fixed_shift_sat16(int64_t v, int shift);
 // 2^46 / v for v normalised to 24 bits (2^23 <= v < 2^24), so 1.0 (2^23) gives 2^23.
 int32_t fixed_reciprocal24(int32_t v);
 

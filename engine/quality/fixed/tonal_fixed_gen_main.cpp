@@ -93,6 +93,19 @@ int main(int argc, char** argv) {
   write_array(f, "const int32_t fixed_plp_weight[2][13]", pw);
   write_array(f, "const uint16_t fixed_cbrt_table[257]", cb);
   write_array(f, "const uint16_t fixed_cbrt_factor[3]", cf);
+  std::vector<long> pw400, pw800, cand(163), harm, edges, prec;
+  for (int i = 0; i < 400; ++i) pw400.push_back(tonal_rules::pitch_window_entry(400, i));
+  for (int i = 0; i < 800; ++i) pw800.push_back(tonal_rules::pitch_window_entry(800, i));
+  tonal_rules::pitch_candidates(cand.data());
+  for (int h = 1; h <= 12; ++h) harm.push_back(tonal_rules::pitch_harmonic_entry(h));
+  for (int j = 0; j <= 30; ++j) edges.push_back(tonal_rules::pitch_edge_entry(j));
+  for (int k = 0; k < 512; ++k) prec.push_back(tonal_rules::pitch_recip_entry(k));
+  write_array(f, "const int16_t fixed_pitch_window400[400]", pw400);
+  write_array(f, "const int16_t fixed_pitch_window800[800]", pw800);
+  write_array(f, "const int16_t fixed_pitch_candidates[163]", cand);
+  write_array(f, "const int16_t fixed_pitch_harmonics[12]", harm);
+  write_array(f, "const int16_t fixed_pitch_edges[31]", edges);
+  write_array(f, "const int32_t fixed_pitch_recip[512]", prec);
   std::fprintf(f, "}  // namespace tonal\n");
   if (std::fclose(f) != 0 || std::rename(tmp.c_str(), argv[1]) != 0) {
     std::perror(argv[1]);

@@ -131,4 +131,28 @@ inline long plp_weight_entry(int type, int i) {
 inline long cbrt_entry(int k) { return std::lround(32768.0 * std::cbrt(1.0 + k / 256.0)); }
 inline long cbrt_factor(int k) { return std::lround(32768.0 * std::pow(2.0, k / 3.0)); }
 
+// Pitch tracker: Hamming windows of 400 and 800 samples in Q15, truncated, with entry 0 = 79
+// (400) and 52 (800).
+inline long pitch_window_entry(int n, int i) {
+  if (i == 0) return n == 400 ? 79 : 52;
+  return std::min(32767L, static_cast<long>(32768.0 * (0.54 - 0.46 * std::cos(2 * pi * i / (n - 1)))));
+}
+// The 163 candidate fundamentals in Hz: 70 ... 134 by 1, 136 ... 202 by 2, 205 ... 268 by 3,
+// 272 ... 336 by 4, 341 ... 401 by 5, 407 ... 467 by 6, then 474.
+inline int pitch_candidates(long out[163]) {
+  struct run {
+    int from, to, step;
+  } runs[] = {{70, 134, 1}, {136, 202, 2}, {205, 268, 3}, {272, 336, 4}, {341, 401, 5}, {407, 467, 6}, {474, 474, 1}};
+  int n = 0;
+  for (const run& r : runs)
+    for (int f = r.from; f <= r.to; f += r.step) out[n++] = f;
+  return n;
+}
+// Harmonic weights 32768 x 0.94^(h - 1), h = 1 ... 12 (the first limited to 32767).
+inline long pitch_harmonic_entry(int h) { return std::min(32767L, std::lround(32768.0 * std::pow(0.94, h - 1))); }
+// Band edges 15.625 j to the nearest Hz, halves down (62.5 gives 62, 46.875 gives 47), j = 0 ... 30.
+inline long pitch_edge_entry(int j) { return static_cast<long>(std::ceil(15.625 * j - 0.5)); }
+// Reciprocals 2^24 / k (32768 / k with nine fraction bits), k = 1 ... 511; entry 0 is 0.
+inline long pitch_recip_entry(int k) { return k == 0 ? 0 : std::lround(16777216.0 / k); }
+
 }  // namespace tonal_rules

@@ -49,4 +49,13 @@ extern const int32_t fixed_plp_weight[2][13];
 extern const uint16_t fixed_cbrt_table[257];
 extern const uint16_t fixed_cbrt_factor[3];
 
+// Pitch tracker: truncated Hamming windows with entry 0 = 79 / 52, the 163 candidate fundamentals
+// (Hz), the 12 harmonic weights (Q15), the 31 band edges (Hz) and reciprocals 2^24 / k.
+extern const int16_t fixed_pitch_window400[400];
+extern const int16_t fixed_pitch_window800[800];
+extern const int16_t fixed_pitch_candidates[163];
+extern const int16_t fixed_pitch_harmonics[12];
+extern const int16_t fixed_pitch_edges[31];
+extern const int32_t fixed_pitch_recip[512];
+
 }  // namespace tonal

@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 51; ++i) l += std::to_string(i) + "#";
     return l;
   }());
+  put(front, "16k-pitch", "ftr_sourcerate = 625,ftr_lohifreq = 0~8000,ftr_usepitch = atc,ftr_pitchsize = 2,ftr_usecmn = 1");
+  put(front, "pitch-preset",
+      "pitch_type=fsp,pitch_sourcerate=1250,pitch_dimsize=2,pitch_fixedmodel=1,pitch_cacheframe=600,"
+      "pitch_qmeancoef=22#24#,pitch_meancoef=25736#18215#,pitch_qmean=14");
   put(front, "band-of-other-rate", "ftr_lohifreq = 0~8000");
   put(front, "window-long", "ftr_sourcerate = 1250,ftr_windowsize = 99999999999,ftr_type = plp");
 
