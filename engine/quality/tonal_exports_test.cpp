@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -109,7 +111,12 @@ class TonalExports : public ::testing::Test {
   }
   tonal_testutil::PoolUser user_;
   TonalPoolDesc desc_{};
-  std::vector<char> model_bytes_ = std::vector<char>(64, 1);
+  // The shipped voice-activity model (tools/tonalgmm) as the speech module reads it: the whole
+  // file in memory.
+  std::vector<char> model_bytes_ = [] {
+    std::ifstream in(VEK_TONAL_MODEL, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
   void* models_[4] = {model_bytes_.data(), model_bytes_.data(), model_bytes_.data(), model_bytes_.data()};
 };
 

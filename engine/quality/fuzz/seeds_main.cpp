@@ -10,6 +10,7 @@
 
 #include "engine/quality/fuzz/tonal_fuzz.h"
 #include "engine/quality/testutil/gmm_blob.h"
+#include "engine/quality/testutil/vad_resource.h"
 #include "engine/quality/testutil/wav_bytes.h"
 #include "engine/quality/tonal_params.h"
 
@@ -104,9 +105,14 @@ int main(int argc, char** argv) {
   };
   const auto three = tonal_testutil::gmm_blob({{gauss(0, 900), gauss(-40, 800)}, {gauss(500, 1000)},
                                                {gauss(100, 1200), gauss(150, 1100), gauss(90, 700)}});
-  put(model, "three-classes", as_text(three));
-  put(model, "truncated", as_text(std::vector<uint8_t>(three.begin(), three.end() - 50)));
-  put(model, "head-only", as_text(std::vector<uint8_t>(three.begin(), three.begin() + 1136)));
+  const std::string front_text(tonal::params_front_end_text);
+  const auto record = tonal_testutil::vad_resource(front_text, three);
+  put(model, "three-classes", as_text(record));
+  put(model, "truncated", as_text(std::vector<uint8_t>(record.begin(), record.end() - 50)));
+  put(model, "head-only", as_text(tonal_testutil::vad_resource(front_text, std::vector<uint8_t>(three.begin(), three.begin() + 1136))));
+  put(model, "record-head-only", as_text(std::vector<uint8_t>(record.begin(), record.begin() + 20)));
+  put(model, "pitch-text", as_text(tonal_testutil::vad_resource(front_text + ",ftr_usepitch = fsp,ftr_pitchsize = 2", three)));
+  put(model, "refused-text", as_text(tonal_testutil::vad_resource("ftr_lohifreq = 0~8000", three)));
 
   const fs::path intake = fs::path(argv[1]) / "tonal_intake";
   const std::string head44 = as_text(tonal_testutil::wav_head(44, 1, 16000, 16));

@@ -88,16 +88,18 @@ int32_t vad_check_step(vad_check* c, int32_t* status, const int16_t* window, int
   }
   c->frames_in_ring = std::min(c->frames_in_ring + 1, vad_check_history);
 
-  const bool active = (*status == 2 || *status == 5) && (c->state == 0 || c->state == 1);
+  // Speech the decider reports as possibly ending (3) straight after its onset (1) has not been
+  // confirmed either: it is checked like speech (2), else it would pass unchecked.
+  const bool active = (*status == 2 || *status == 3 || *status == 5) && (c->state == 0 || c->state == 1);
   if (!active) {
     c->state = *status;
     return TONAL_OK;
   }
   if (!c->front || !c->gmm) return TONAL_E_ARG;
   int32_t rc = TONAL_OK;
-  if (c->state == 0) {
-    // The onset's first frame: the ring's frames through a fresh front end, the first as a first
-    // block.
+  if (c->gathered == 0) {
+    // The onset's first frame (the state may hold the possible speech, 1, reported before it):
+    // the ring's frames through a fresh front end, the first as a first block.
     rc = frontend_start(c->front);
     uint8_t held[4096];  // a window and nine shifts: at most 800 + 9 x 320 bytes
     const int32_t n = std::min<int32_t>(c->audio.held, static_cast<int32_t>(sizeof(held)));

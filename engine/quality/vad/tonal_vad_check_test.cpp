@@ -22,6 +22,7 @@ namespace tonal_vad_check_test {
 // Silence until frame `onset` (0-based), then speech until notified; held (5) after notify(5).
 struct Held {
   int32_t onset = 60;
+  int32_t speech_status = 2;  // what the decider reports for the speech after the onset
   int32_t n = 0;
   bool held = false;
   int32_t decided = -1;
@@ -29,14 +30,15 @@ struct Held {
 };
 int32_t hd_create(const tonal::vad_params&, tonal::pool*, void**) { return 0; }
 int32_t hd_reset(void* s) {
-  *static_cast<Held*>(s) = Held{static_cast<Held*>(s)->onset};
+  auto* h = static_cast<Held*>(s);
+  *h = Held{h->onset, h->speech_status};
   return 0;
 }
 int32_t hd_process(void* s, int32_t* status, int32_t* boundary, const int16_t*, int32_t) {
   auto* h = static_cast<Held*>(s);
   const int32_t frame = h->n++;
   *boundary = frame == h->onset - 1 ? h->onset : frame;
-  *status = h->held ? 5 : (frame < h->onset ? 0 : (frame == h->onset - 1 ? 1 : 2));
+  *status = h->held ? 5 : (frame < h->onset - 1 ? 0 : (frame == h->onset - 1 ? 1 : h->speech_status));
   if (h->decided == 0) *status = 0;
   return 0;
 }
@@ -131,6 +133,18 @@ TEST(TonalVadCheck, OnsetIsPossibleSpeechForFortyFramesThenDecided) {
       EXPECT_EQ(tonal::vad_session_label(cs.s, 60), 0);
     }
   }
+}
+
+// Speech reported as possibly ending (3) straight after its onset is checked as well: a model
+// no frame passes turns it away, and nothing of it is labelled speech.
+TEST(TonalVadCheck, SpeechThatSkipsStatusTwoIsCheckedToo) {
+  CheckSession cs(false);
+  cs.held.speech_status = 3;
+  const auto x = ck_signal(160);
+  cs.write_frames(x, 160, 2);
+  EXPECT_EQ(cs.held.held_calls, 40);
+  EXPECT_EQ(cs.held.decided, 0);
+  for (int i = 0; i < cs.s->labelled; ++i) ASSERT_EQ(tonal::vad_session_label(cs.s, i), 0) << i;
 }
 
 // The check scores exactly what the offline gathering (the model tool's) gives for the onset.

@@ -147,6 +147,31 @@ TEST(TonalVadDeciders, FourThresholdBurstIsPendingThenDropped) {
   }
 }
 
+// A turned-away onset (notify 0) is forgotten: the machine is back in silence, not in speech, and
+// reports the next onset afresh; notify 5 parks it (status 5, no transitions) until notify 2.
+TEST(TonalVadDeciders, FourThresholdNotificationsParkRestoreAndForget) {
+  Decider d(tonal::vad_four_threshold, 16000);
+  const auto x = vd_signal(16000, {{60, 0}, {200, 3000}, {60, 0}}, 30);
+  auto* st = static_cast<tonal::vad_four_state*>(d.state);
+  d.run(x, 0, 90);
+  ASSERT_EQ(st->in_speech, 1);
+  d.ops->notify(st, 5);
+  const int32_t q = st->q;
+  for (const auto& [s, b] : d.run(x, 90, 130)) EXPECT_EQ(s, 5);
+  EXPECT_EQ(st->q, q);
+  d.ops->notify(st, 2);
+  const auto after = d.run(x, 130, 131);
+  EXPECT_EQ(after[0].first, 2);
+  EXPECT_EQ(st->q, 131);  // the parked frames are caught up
+  d.ops->notify(st, 0);
+  EXPECT_EQ(st->in_speech, 0);
+  EXPECT_EQ(st->sub, 1);
+  EXPECT_FALSE(st->loud);
+  int onsets = 0;
+  for (const auto& [s, b] : d.run(x, 131)) onsets += s == 1;
+  EXPECT_EQ(onsets, 1);  // the noise goes on: its speech is found again once
+}
+
 // Through the engine (end margin 0, minimum silence 5, minimum speech 10): a tone in quiet noise
 // is labelled speech from its start to its end, by the four-threshold decider to within 3 frames
 // and by the double-threshold one within 5. The four-threshold decider confirms an onset 20

@@ -235,11 +235,16 @@ int32_t ft_notify(void* s, int32_t status) {
   auto* f = static_cast<vad_four_state*>(s);
   if (!f) return TONAL_E_ARG;
   if (status == 0) {
+    // The model check turned the onset away: the machine starts over in silence, and the speech it
+    // had started is forgotten (else its next frame would report that speech again).
     if (f->parked) f->code = f->saved_code;
     f->parked = false;
     f->sub = 1;
     f->loud = false;
     f->status = 0;
+    if (f->in_speech == 1) f->in_speech = 0;
+    f->start_set = false;
+    f->burst_pending = false;
   } else if (status == 5) {
     if (!f->parked) f->saved_sub = f->sub, f->saved_code = f->code, f->parked = true;
     f->sub = 5, f->code = 5, f->status = 5;
