@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   // sox's trimming of leading and trailing silence on the same recordings.
   const auto scratch = std::filesystem::temp_directory_path() / ("tonal_vad_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(scratch);
-  int sox_within = 0, sox_failed = 0;
+  int sox_within = 0, sox_failed = 0, sox_silent_within = 0, silent = 0;
   double sox_s = 0;
   for (const auto& h : set) {
     const auto wav = scratch / "in.wav", lead = scratch / "lead.wav", both = scratch / "both.wav";
@@ -150,7 +150,9 @@ int main(int argc, char** argv) {
     }
     const int64_t begin = static_cast<int64_t>(h.samples.size()) - wav_samples(lead);
     const int64_t end = begin + wav_samples(both);
-    sox_within += std::abs(begin / 160 - h.first) <= 15 && std::abs(end / 160 - 1 - h.last) <= 15;
+    const bool within = std::abs(begin / 160 - h.first) <= 15 && std::abs(end / 160 - 1 - h.last) <= 15;
+    sox_within += within;
+    if (h.background == "silence") ++silent, sox_silent_within += within;
   }
   std::filesystem::remove_all(scratch);
   const double n = static_cast<double>(set.size());
@@ -158,5 +160,7 @@ int main(int argc, char** argv) {
               "sox %d (%.1f ms a recording for its two runs%s)\n",
               ours[0].within, set.size(), 1000 * ours[0].seconds / n, ours[1].within, 1000 * ours[1].seconds / n, sox_within,
               1000 * sox_s / n, sox_failed ? ", some failed" : "");
+  std::printf("sox over dithered silence: %d of %d; in 20 dB noise: %d of %zu\n", sox_silent_within, silent,
+              sox_within - sox_silent_within, set.size() - static_cast<size_t>(silent));
   return 0;
 }
