@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/quality/fixed/tonal_frontend.h"
+#include "engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/tonal_pool.h"
 #include "engine/quality/vad/tonal_gmm.h"
 #include "engine/quality/vad/tonal_vad_check.h"
@@ -33,26 +34,10 @@ std::string read_file(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void* tf_allocate(void*, int32_t, size_t bytes) { return std::malloc(bytes); }
-void tf_release(void*, void* address) { std::free(address); }
-void* tf_open(void*, const char*) { return nullptr; }
-int32_t tf_close(void*, void*) { return 0; }
-int32_t tf_read(void*, void*, void*, int64_t, uint32_t) { return 0; }
-
-TonalPoolDesc tf_desc() {
-  TonalPoolDesc d{};
-  d.size = sizeof(TonalPoolDesc);
-  d.allocate = tf_allocate;
-  d.release = tf_release;
-  d.open = tf_open;
-  d.close = tf_close;
-  d.read = tf_read;
-  return d;
-}
-
 int frames_command(const std::string& text_path, const std::string& list_path, const std::string& out_path) {
   const std::string text = read_file(text_path);
-  TonalPoolDesc d = tf_desc();
+  tonal_testutil::PoolUser user;
+  TonalPoolDesc d = tonal_testutil::chunk_desc(&user);
   tonal::pool* p = nullptr;
   tonal::frontend_model* m = nullptr;
   tonal::frontend_instance* f = nullptr;
@@ -104,7 +89,8 @@ int score_command(const std::string& resource_path, const std::string& frames_pa
   }
   const uint32_t length = static_cast<uint32_t>(record.size());
   std::memcpy(record.data(), &length, 4);
-  TonalPoolDesc d = tf_desc();
+  tonal_testutil::PoolUser user;
+  TonalPoolDesc d = tonal_testutil::chunk_desc(&user);
   tonal::pool* p = nullptr;
   tonal::vad_model_data* m = nullptr;
   int32_t rc = tonal::pool_create(&p, &d, 0);

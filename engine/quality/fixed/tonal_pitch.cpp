@@ -26,20 +26,6 @@ constexpr int32_t pt_norm_offset = 3355443;    // 0.8 in Q22
 constexpr int pt_restart_run = 10;             // unvoiced frames before a voiced one restarts the path
 constexpr int pt_trace_restart = 4;            // the trace restarts at a frame ending four unvoiced frames
 
-bool pt_number(const char* text, int64_t* out) {
-  const char* c = text;
-  const bool minus = *c == '-';
-  if (minus) ++c;
-  if (!*c) return false;
-  int64_t v = 0;
-  for (; *c; ++c) {
-    if (*c < '0' || *c > '9') return false;
-    if (v > (std::numeric_limits<int64_t>::max() - (*c - '0')) / 10) return false;
-    v = v * 10 + (*c - '0');
-  }
-  *out = minus ? -v : v;
-  return true;
-}
 
 int32_t pt_clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
@@ -329,7 +315,7 @@ int32_t pitch_config_set(pitch_config* c, const char* key, const char* value) {
     }
     return TONAL_OK;
   }
-  if (!pt_number(value, &v)) return TONAL_E_ARG;
+  if (!params_decimal(value, &v)) return TONAL_E_ARG;
   if (is("pitch_dimsize")) {
     if (v != 2 && v != 4) return TONAL_E_ARG;
     c->dimension = static_cast<uint8_t>(v);
