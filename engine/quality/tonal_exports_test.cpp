@@ -145,8 +145,8 @@ TEST_F(TonalExports, ShippedLibraryRunsTheSpeechModulesCallOrder) {
   ASSERT_NE(e, nullptr);
   TonalInstance inst = nullptr;
   ASSERT_EQ(lib.create()(e, &inst), 0);
-  // No check module exists in the shipped build yet: the chain is empty and nothing consumes the
-  // window, so a recording of at most two seconds runs through with no item present.
+  // The segmentation and property modules of the list run; no decision module writes items yet, so
+  // none is present.
   const Recording r = run_recording(lib, inst, tone_wav(16000), 1000);
   EXPECT_EQ(r.write_rc, 0);
   EXPECT_EQ(r.result_rc, 0);

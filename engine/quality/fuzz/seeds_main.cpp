@@ -1,7 +1,7 @@
 // Writes the seed corpora of the quality library's fuzz targets:
 //   tonal_fuzz_seeds CORPUS
-// CORPUS gets the tonal_params, tonal_intake, tonal_frontend_text, tonal_vad_text and
-// tonal_vad_model folders.
+// CORPUS gets the tonal_params, tonal_intake, tonal_frontend_text, tonal_vad_text, tonal_vad_model
+// and voxgate_cfg folders.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +113,17 @@ int main(int argc, char** argv) {
   put(model, "record-head-only", as_text(std::vector<uint8_t>(record.begin(), record.begin() + 20)));
   put(model, "pitch-text", as_text(tonal_testutil::vad_resource(front_text + ",ftr_usepitch = fsp,ftr_pitchsize = 2", three)));
   put(model, "refused-text", as_text(tonal_testutil::vad_resource("ftr_lohifreq = 0~8000", three)));
+
+  const fs::path vox = fs::path(argv[1]) / "voxgate_cfg";
+  put(vox, "shipped",
+      "vad_type = four_threshold,vad_sample_rate = sample_rate_16k,vad_bos_margine = 200,vad_eos_margine = 50,"
+      "vad_min_silence_len = 750,vad_min_speech_len = 100,vad_response_time_out = -1,vad_silence_wait = -1,"
+      "vad_speech_memory_size = 40000,vad_silence_memory_size = 40000,vad_sensitivity = 0,\n\n");
+  put(vox, "keys-after-stop",
+      "vad_type = double_threshold\nvad_bos_margine = 0,vad_min_silence_len = 50\nvad_sample_rate=sample_rate_16k\n"
+      "vad_speech_memory_size=0\nvad_response_time_out=300\nvad_type=model\n");
+  put(vox, "refused", "vad_gmm_win_size = 50\nvad_sensitivity = 11\nvad_silence_wait=-20\n");
+  put(vox, "model-types", "vad_type = four_threshold_model\nvad_eos_margine = 2000\nvad_silence_wait=100\n");
 
   const fs::path intake = fs::path(argv[1]) / "tonal_intake";
   const std::string head44 = as_text(tonal_testutil::wav_head(44, 1, 16000, 16));

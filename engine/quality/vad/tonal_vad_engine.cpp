@@ -16,7 +16,7 @@ uint32_t ve_u32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-bool ve_session_ok(const vad_session* s) { return s && s->tag == vad_tag; }
+bool ve_session_ok(const vad_session* s) { return vad_session_ok(s); }
 
 // Moves the audio of labelled frames from the history into their stores, in frame order. A store
 // of size 0 takes nothing: its frames' audio stays in the history, and so does every later
@@ -284,12 +284,13 @@ int32_t vad_engine_create(pool* p, const TonalPoolDesc* desc, const void* resour
     return rc;
   }
   e->tag = vad_tag;
+  e->kind = vad_kind_engine;
   *out = e;
   return TONAL_OK;
 }
 
 int32_t vad_engine_destroy(vad_engine* e) {
-  if (!e || e->tag != vad_tag) return TONAL_E_ARG;
+  if (!vad_engine_ok(e)) return TONAL_E_ARG;
   e->tag = 0;
   vad_model_free(e->p, e->model);
   pool* own = e->own_pool;
@@ -301,7 +302,7 @@ int32_t vad_engine_destroy(vad_engine* e) {
 int32_t vad_session_create(vad_engine* e, vad_session** out) {
   if (!out) return TONAL_E_ARG;
   *out = nullptr;
-  if (!e || e->tag != vad_tag) return TONAL_E_ARG;
+  if (!vad_engine_ok(e)) return TONAL_E_ARG;
   auto* s = static_cast<vad_session*>(pool_calloc(e->p, sizeof(vad_session)));
   if (!s) return TONAL_E_NOMEM;
   s->p = e->p;
@@ -316,6 +317,7 @@ int32_t vad_session_create(vad_engine* e, vad_session** out) {
     }
   }
   s->tag = vad_tag;
+  s->kind = vad_kind_session;
   *out = s;
   return TONAL_OK;
 }

@@ -45,9 +45,13 @@ struct vad_model_data {
   frontend_model* front;
 };
 
+// Engines and sessions carry the same tag: the record kind after it tells one from the other.
+enum vad_record_kind : uint32_t { vad_kind_engine = 1, vad_kind_session = 2 };
+
 struct vad_engine {
   pool* p;
   uint32_t tag;
+  uint32_t kind;   // vad_kind_engine
   pool* own_pool;  // made from a descriptor; released with the engine
   vad_params prm;
   vad_model_data* model;
@@ -56,6 +60,7 @@ struct vad_engine {
 struct vad_session {
   pool* p;
   uint32_t tag;
+  uint32_t kind;   // vad_kind_session
   vad_engine* engine;
   vad_params prm;
   frontend_instance* front;  // when the engine has a model
@@ -111,5 +116,7 @@ int32_t vad_session_stop(vad_session* s);
 int32_t vad_session_set(vad_session* s, const char* key, const char* value);
 // Frame i's label (1 speech, 0 silence) while labelled - 10240 <= i < labelled.
 inline int32_t vad_session_label(const vad_session* s, int32_t i) { return s->labels[i % vad_label_ring]; }
+inline bool vad_engine_ok(const vad_engine* e) { return e && e->tag == vad_tag && e->kind == vad_kind_engine; }
+inline bool vad_session_ok(const vad_session* s) { return s && s->tag == vad_tag && s->kind == vad_kind_session; }
 
 }  // namespace tonal

@@ -81,6 +81,8 @@ int32_t vad_params_apply_text(vad_params* p, const char* text) {
   int count = 0;
   if (params_parse(text, pairs, &count) != TONAL_OK || count == 0) return TONAL_E_ARG;
   for (int i = 0; i < count; ++i) {
+    // A key of 32 bytes fills its slot without an end: no key of the record is that long.
+    if (pairs[i].key[param_key_bytes - 1] != '\0') return TONAL_E_ARG;
     char key[param_key_bytes + 1] = {};
     std::memcpy(key, pairs[i].key, param_key_bytes);
     const int32_t rc = vad_params_set(p, key, pairs[i].value);
