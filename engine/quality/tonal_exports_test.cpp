@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/framework/su_lib.h"
+#include "engine/quality/testutil/library_binding.h"
 #include "engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/testutil/wav_bytes.h"
 #include "engine/quality/tonal_api.h"
@@ -121,20 +122,7 @@ class TonalExports : public ::testing::Test {
 };
 
 TEST_F(TonalExports, TheLibraryExportsExactlyTheTwelveNames) {
-  const std::string path = VEK_ENGINE_HOME "/bin/libTonal.so";
-  FILE* nm = ::popen(("nm -D --defined-only '" + path + "'").c_str(), "r");
-  ASSERT_NE(nm, nullptr);
-  std::set<std::string> exported;
-  char line[512];
-  while (std::fgets(line, sizeof(line), nm)) {
-    char type = 0;
-    char name[400] = {};
-    if (std::sscanf(line, "%*s %c %399s", &type, name) != 2) continue;
-    const std::string n = name;
-    if (n == "__bss_start" || n == "_edata" || n == "_end" || n == "_init" || n == "_fini") continue;
-    exported.insert(n);
-  }
-  ASSERT_EQ(::pclose(nm), 0);
+  const std::set<std::string> exported = tonal_testutil::exported_names(VEK_ENGINE_HOME "/bin/libTonal.so");
   EXPECT_EQ(exported, std::set<std::string>(std::begin(names), std::end(names)));
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/quality/modules/tonal_prop_calc_mod.h"
 #include "engine/quality/modules/tonal_vad_mod.h"
+#include "engine/quality/testutil/scripted_decider.h"
 #include "engine/quality/testutil/statistics.h"
 #include "engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/testutil/vad_resource.h"
@@ -20,26 +21,6 @@
 
 namespace tonal_modules_test {
 
-using Script = std::function<std::pair<int32_t, int32_t>(int32_t n)>;
-struct Scripted {
-  Script script;
-  int32_t n = 0;
-};
-int32_t sc_create(const tonal::vad_params&, tonal::pool*, void**) { return 0; }
-int32_t sc_reset(void* s) {
-  static_cast<Scripted*>(s)->n = 0;
-  return 0;
-}
-int32_t sc_process(void* s, int32_t* status, int32_t* boundary, const int16_t*, int32_t) {
-  auto* d = static_cast<Scripted*>(s);
-  const auto r = d->script(++d->n);
-  *status = r.first, *boundary = r.second;
-  return 0;
-}
-int32_t sc_destroy(void*) { return 0; }
-int32_t sc_notify(void*, int32_t) { return 0; }
-const tonal::vad_decider_ops kScripted = {sc_create, sc_reset, sc_reset, sc_process, sc_destroy, sc_notify};
-
 // An engine (the library's small model) and one running instance with a module list.
 struct Chain {
   tonal_testutil::PoolUser user;
@@ -48,10 +29,8 @@ struct Chain {
   void* resources[1] = {model.data()};
   TonalEngine e = nullptr;
   TonalInstance i = nullptr;
-  Scripted scripted;
-  const tonal::vad_decider_ops* real_ops = nullptr;
-  void* real = nullptr;
-  tonal::vad_session* det = nullptr;
+  tonal_testutil::ScriptedDecider scripted;
+  tonal_testutil::DeciderSwap swap;
   Chain(const std::string& modules, const std::string& more = "") : desc(tonal_testutil::chunk_desc(&user)) {
     const std::string text = "tonal_modules = " + modules + (more.empty() ? "" : "," + more);
     EXPECT_EQ(tonal::initialize(&e, &desc, resources, 1, text.c_str()), 0);
@@ -59,15 +38,13 @@ struct Chain {
     EXPECT_EQ(tonal::start(i), 0);
   }
   // The detector of TonalVadMod (first in the chain) labels by the script.
-  void script(Script f) {
-    scripted.script = std::move(f);
-    det = tonal_testutil::module_at<tonal::vad_mod>(i, 0)->detector;
-    real_ops = det->ops, real = det->decider;
-    det->ops = &kScripted, det->decider = &scripted;
-    det->check = nullptr;  // the small model's check is not what these tests look at
+  void script(tonal_testutil::DeciderScript f) {
+    // The small model's check is not what these tests look at.
+    tonal::vad_session* det = tonal_testutil::module_at<tonal::vad_mod>(i, 0)->detector;
+    swap.put(det, &scripted, std::move(f), true);
   }
   ~Chain() {
-    if (det) det->ops = real_ops, det->decider = real;
+    swap.restore();
     EXPECT_EQ(tonal::destroy_instance(e, i), 0);
     EXPECT_EQ(tonal::uninitialize(e), 0);
     EXPECT_TRUE(user.chunks.empty());
@@ -231,7 +208,9 @@ TEST(TonalPropCalcMod, SegmentsFeedThePercentilesAndPitchCounters) {
     for (size_t k = 0; k < x.size(); k += 160) x[k] = 9000, x[k + 1] = 4000;  // a 100 Hz pulse train
     ASSERT_EQ(c.write(x, 0), 0);
     TonalSegRecord s{0, 99, 0, 2};
-    if (with_segment) ASSERT_EQ(tonal::vad_seg_write(c.i, &s), 0);
+    if (with_segment) {
+      ASSERT_EQ(tonal::vad_seg_write(c.i, &s), 0);
+    }
     const tonal::statistics& st = c.stats();
     if (!with_segment) {
       EXPECT_EQ(st.segment_frames, 0);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/quality/fixed/tonal_frontend.h"
+#include "engine/quality/testutil/bench_util.h"
 #include "engine/quality/testutil/heldout_set.h"
 #include "engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/tonal_params.h"
@@ -28,28 +29,13 @@
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-
-double seconds_since(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using clock_type = tonal_testutil::bench_clock;
+using tonal_testutil::median;
+using tonal_testutil::seconds_since;
 
 const char* kMeasured =
     ",vad_sample_rate = sample_rate_16k,vad_bos_margine = 200,vad_eos_margine = 0,vad_min_speech_len = 100,"
     "vad_min_silence_len = 500";
-
-// A 16 kHz wav of the samples.
-void write_wav(const std::filesystem::path& path, const std::vector<int16_t>& x) {
-  std::ofstream out(path, std::ios::binary);
-  const uint32_t bytes = static_cast<uint32_t>(x.size() * 2);
-  auto put = [&](uint32_t v, int n) { out.write(reinterpret_cast<const char*>(&v), n); };
-  out.write("RIFF", 4), put(36 + bytes, 4), out.write("WAVEfmt ", 8), put(16, 4), put(1, 2), put(1, 2);
-  put(16000, 4), put(32000, 4), put(2, 2), put(16, 2), out.write("data", 4), put(bytes, 4);
-  out.write(reinterpret_cast<const char*>(x.data()), bytes);
-}
 
 int64_t wav_samples(const std::filesystem::path& path) {
   return std::filesystem::exists(path) ? static_cast<int64_t>((std::filesystem::file_size(path) - 44) / 2) : -1;
@@ -139,7 +125,7 @@ int main(int argc, char** argv) {
   double sox_s = 0;
   for (const auto& h : set) {
     const auto wav = scratch / "in.wav", lead = scratch / "lead.wav", both = scratch / "both.wav";
-    write_wav(wav, h.samples);
+    tonal_testutil::write_wav16k(wav, h.samples);
     const auto t = clock_type::now();
     const bool ok = run("sox '" + wav.string() + "' '" + lead.string() + "' silence 1 0.1 1%") &&
                     run("sox '" + wav.string() + "' '" + both.string() + "' silence 1 0.1 1% reverse silence 1 0.1 1% reverse");

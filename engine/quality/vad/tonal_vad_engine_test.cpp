@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/quality/fixed/tonal_frontend.h"
+#include "engine/quality/testutil/scripted_decider.h"
 #include "engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/testutil/vad_resource.h"
 #include "engine/quality/tonal_pool.h"
@@ -18,39 +19,13 @@
 
 namespace tonal_vad_engine_test {
 
-// Status and boundary of frame n (the count of frames, from 1).
-using Script = std::function<std::pair<int32_t, int32_t>(int32_t n)>;
-
-struct Scripted {
-  Script script;
-  int32_t n = 0;
-  std::vector<int32_t> notified;
-};
-
-int32_t sc_create(const tonal::vad_params&, tonal::pool*, void**) { return 0; }
-int32_t sc_reset(void* s) {
-  static_cast<Scripted*>(s)->n = 0;
-  return 0;
-}
-int32_t sc_process(void* s, int32_t* status, int32_t* boundary, const int16_t*, int32_t) {
-  auto* d = static_cast<Scripted*>(s);
-  const auto r = d->script(++d->n);
-  *status = r.first, *boundary = r.second;
-  return 0;
-}
-int32_t sc_destroy(void*) { return 0; }
-int32_t sc_notify(void* s, int32_t status) {
-  static_cast<Scripted*>(s)->notified.push_back(status);
-  return 0;
-}
-const tonal::vad_decider_ops kScriptedOps = {sc_create, sc_reset, sc_reset, sc_process, sc_destroy, sc_notify};
-
 struct VadFixture {
   tonal_testutil::PoolUser user;
   tonal::pool* p = nullptr;
   tonal::vad_engine* e = nullptr;
   tonal::vad_session* s = nullptr;
-  Scripted scripted;
+  tonal_testutil::ScriptedDecider scripted;
+  tonal_testutil::DeciderSwap swap;
   VadFixture(const std::string& text, const void* resource = nullptr) {
     TonalPoolDesc d = tonal_testutil::chunk_desc(&user);
     EXPECT_EQ(tonal::pool_create(&p, &d, 0), 0);
@@ -59,13 +34,9 @@ struct VadFixture {
     EXPECT_EQ(tonal::vad_session_start(s), 0);
   }
   // The session's decider replaced by the script (the real one stays with the session).
-  void script(Script f) {
-    scripted.script = std::move(f);
-    real_ops = s->ops, real = s->decider;
-    s->ops = &kScriptedOps, s->decider = &scripted;
-  }
+  void script(tonal_testutil::DeciderScript f) { swap.put(s, &scripted, std::move(f)); }
   ~VadFixture() {
-    if (real_ops) s->ops = real_ops, s->decider = real;
+    swap.restore();
     EXPECT_EQ(tonal::vad_session_destroy(s), 0);
     EXPECT_EQ(tonal::vad_engine_destroy(e), 0);
     tonal::pool_destroy(p);
@@ -98,8 +69,6 @@ struct VadFixture {
     out.resize(got / 2);
     return out;
   }
-  const tonal::vad_decider_ops* real_ops = nullptr;
-  void* real = nullptr;
 };
 
 std::string runs(const std::string& labels) {

@@ -20,29 +20,21 @@
 #include <string>
 #include <vector>
 
+#include "engine/quality/testutil/bench_util.h"
+#include "engine/quality/testutil/library_binding.h"
 #include "engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/tonal_instance.h"
 #include "engine/quality/voxgate/voxgate_ops.h"
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-double seconds_since(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using clock_type = tonal_testutil::bench_clock;
+using tonal_testutil::median;
+using tonal_testutil::seconds_since;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string read_cfg(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text, line;
-  while (std::getline(in, line)) text += line + ",";
-  return text;
 }
 
 }  // namespace
@@ -64,7 +56,7 @@ int main(int argc, char** argv) {
   audio.resize(110720);
   const double seconds = audio.size() / 16000.0;
   const int32_t frames = static_cast<int32_t>((audio.size() - 400) / 160 + 1);
-  const std::string cfg = read_cfg(VEK_ENGINE_HOME "/bin/cfg/module/vad_com.cfg");
+  const std::string cfg = tonal_testutil::read_binding_cfg(VEK_ENGINE_HOME "/bin/cfg/module/vad_com.cfg");
   std::printf("utterance: %.2f s, %d frames\n", seconds, frames);
 
   tonal_testutil::PoolUser user;
@@ -124,14 +116,7 @@ int main(int argc, char** argv) {
   }
   // sox stats over the same samples written as a wav.
   const auto wav = std::filesystem::temp_directory_path() / ("voxgate_bench_" + std::to_string(::getpid()) + ".wav");
-  {
-    std::ofstream out(wav, std::ios::binary);
-    const uint32_t n = static_cast<uint32_t>(audio.size() * 2);
-    auto put = [&](uint32_t v, int k) { out.write(reinterpret_cast<const char*>(&v), k); };
-    out.write("RIFF", 4), put(36 + n, 4), out.write("WAVEfmt ", 8), put(16, 4), put(1, 2), put(1, 2);
-    put(16000, 4), put(32000, 4), put(2, 2), put(16, 2), out.write("data", 4), put(n, 4);
-    out.write(reinterpret_cast<const char*>(audio.data()), n);
-  }
+  tonal_testutil::write_wav16k(wav, audio);
   std::vector<double> sox_ms;
   for (int r = 0; r < std::min(runs, 10); ++r) {
     const auto t = clock_type::now();

@@ -14,6 +14,7 @@
 
 #include "engine/framework/su_lib.h"
 #include "engine/quality/testutil/heldout_set.h"
+#include "engine/quality/testutil/library_binding.h"
 #include "engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/voxgate_api.h"
 
@@ -46,29 +47,9 @@ class VoxBinding final : public sp::su_lib<sp::dll_loader<sp::loader_win32>, cha
   void* procs[10] = {};
 };
 
-// The binding's reading of a configuration file: each line without its line feed, then a comma.
-std::string read_cfg(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text, line;
-  while (std::getline(in, line)) text += line + ",";
-  return text;
-}
-
 TEST(VoxgateLoader, TheLibraryExportsExactlyTheTenNames) {
-  FILE* nm = ::popen("nm -D --defined-only '" VEK_ENGINE_HOME "/bin/libvoxgate_iv.so'", "r");
-  ASSERT_NE(nm, nullptr);
-  std::set<std::string> exported;
-  char line[512];
-  while (std::fgets(line, sizeof(line), nm)) {
-    char type = 0;
-    char name[400] = {};
-    if (std::sscanf(line, "%*s %c %399s", &type, name) != 2) continue;
-    const std::string n = name;
-    if (n == "__bss_start" || n == "_edata" || n == "_end" || n == "_init" || n == "_fini") continue;
-    exported.insert(n);
-  }
-  ASSERT_EQ(::pclose(nm), 0);
-  EXPECT_EQ(exported, std::set<std::string>(std::begin(names), std::end(names)));
+  EXPECT_EQ(tonal_testutil::exported_names(VEK_ENGINE_HOME "/bin/libvoxgate_iv.so"),
+            std::set<std::string>(std::begin(names), std::end(names)));
 }
 
 struct Outcome {
@@ -99,7 +80,7 @@ Outcome one_recording(const VoxBinding& lib, scVoxInstance inst, const std::vect
 TEST(VoxgateLoader, ShippedConfigurationFindsTheHeldOutSpeech) {
   VoxBinding lib(VEK_ENGINE_HOME "/bin/voxgate_iv.dll");
   ASSERT_EQ(lib.load(nullptr), 0);
-  const std::string text = read_cfg(VEK_ENGINE_HOME "/bin/cfg/module/vad_com.cfg");
+  const std::string text = tonal_testutil::read_binding_cfg(VEK_ENGINE_HOME "/bin/cfg/module/vad_com.cfg");
   ASSERT_FALSE(text.empty());
   tonal_testutil::PoolUser user;
   TonalPoolDesc desc = tonal_testutil::chunk_desc(&user);
