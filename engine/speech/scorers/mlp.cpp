@@ -49,6 +49,7 @@ mlp::~mlp() {
   if (held_ && lib_ && lib_->remove()) lib_->remove()(&net_);
   free_buffers();
   std::free(batch_ex_);
+  std::free(scratch_ex_);
 }
 
 bool mlp::library_ready(const char* op, std::initializer_list<int> entries) const {
@@ -63,7 +64,8 @@ void mlp::free_buffers() {
   std::free(window_b_);
   std::free(window_c_);
   std::free(batch_);
-  window_a_ = window_b_ = window_c_ = batch_ = nullptr;
+  std::free(scratch_);
+  window_a_ = window_b_ = window_c_ = batch_ = scratch_ = nullptr;
 }
 
 int mlp::width() const { return res_ ? output_size_ : 0; }
@@ -117,7 +119,8 @@ int mlp::load_res(sres::dbn_res_i* res, sres::dbn_res_i* res_sse2) {
   window_b_ = zeroed<float>(window_floats);
   window_c_ = zeroed<float>(window_floats);
   batch_ = zeroed<float>(4 * static_cast<std::size_t>(out_stride_) * mutil_frame_);
-  if (!window_a_ || !window_b_ || !window_c_ || !batch_) {
+  scratch_ = zeroed<float>(static_cast<std::size_t>(out_stride_));
+  if (!window_a_ || !window_b_ || !window_c_ || !batch_ || !scratch_) {
     free_buffers();
     lib_->remove()(&net_);
     net_ = nullptr;
@@ -214,13 +217,14 @@ int mlp::run_frame(const float* frame, float* out, std::int16_t* out_ex, int* pr
   const bool ex = out_ex != nullptr;
   const char* op = f == form::skip ? (ex ? "skip_process_frame_ex" : "skip_process_frame")
                                    : (ex ? "process_frame_ex" : "process_frame");
-  const bool needs_batch = ex && f == form::every;
+  // Both 16-bit forms need init_hidden_output (its stride; the batch for process_frame_ex).
+  const bool needs_batch = ex;
+  if (!library_ready(op, {ex ? mlp_lib::decode_transform_ex : mlp_lib::decode_transform}))
+    return scom::ret_code(scom::ec::load_module_failed);
   if (!decode_ || !window_a_ || (needs_batch && !batch_ex_)) {
     log_error("mlp::process_frame instance is NULL, please start first!");
     return scom::ret_code(scom::ec::not_initialised);
   }
-  if (!library_ready(op, {ex ? mlp_lib::decode_transform_ex : mlp_lib::decode_transform}))
-    return scom::ret_code(scom::ec::load_module_failed);
   if (!produced || (!out && !out_ex)) return scom::ret_code(scom::ec::invalid_arg);
   if (f == form::skip && mutil_frame_ != 1) {
     // Skip mode writes one frame's outputs straight into the caller's buffer.
@@ -259,9 +263,13 @@ int mlp::run_frame(const float* frame, float* out, std::int16_t* out_ex, int* pr
     if (next_centre_ % 2 == skip_parity_ || last) {
       std::memcpy(window_c_, dst, static_cast<std::size_t>(w) * in_stride_ * sizeof(float));
       const int old = *produced;
-      const int at = std::min(next_centre_, listed - 1);
-      const int rc = ex ? lib_->transform_ex()(decode_, window_c_, outputs_ex_[at], last, produced)
-                        : lib_->transform()(decode_, window_c_, outputs_[at], last, produced);
+      // An output already final (a run going on after a last frame) may be gone: its window's
+      // result lands in the scratch row instead.
+      const bool final_already = next_centre_ < old;
+      void* dest = final_already ? static_cast<void*>(ex ? static_cast<void*>(scratch_ex_) : static_cast<void*>(scratch_))
+                                 : (ex ? static_cast<void*>(outputs_ex_[next_centre_]) : static_cast<void*>(outputs_[next_centre_]));
+      const int rc = ex ? lib_->transform_ex()(decode_, window_c_, static_cast<std::int16_t*>(dest), last, produced)
+                        : lib_->transform()(decode_, window_c_, static_cast<float*>(dest), last, produced);
       if (rc != 0) {
         log_error("mlp::skip_process_frame MLPDecodeModuleTransform failed, ERR[%d]", rc);
         return scom::ret_code(scom::ec::fail);
@@ -273,7 +281,10 @@ int mlp::run_frame(const float* frame, float* out, std::int16_t* out_ex, int* pr
         *produced += 4;
       }
       if (last) {
-        for (int t = next_centre_ + 1; t <= n; ++t) copy_output(next_centre_, t);
+        for (int t = std::max(next_centre_ + 1, old); t <= n; ++t) {
+          if (ex) std::memcpy(outputs_ex_[t], dest, static_cast<std::size_t>(ex_stride_) * 2);
+          else std::memcpy(outputs_[t], dest, static_cast<std::size_t>(out_stride_) * sizeof(float));
+        }
         *produced = n + 1;
       }
     }
@@ -320,8 +331,15 @@ int mlp::run_frame(const float* frame, float* out, std::int16_t* out_ex, int* pr
   }
   next_centre_ += m;
   if (last) {
-    for (int t = next_centre_; t <= n; ++t) copy_output(next_centre_ - 1, t);
-    if (n >= next_centre_) *produced += n - next_centre_ + 1;
+    // The frames after the last computed one repeat it; then every frame fed is final. (In a run
+    // that goes on after a last frame, as over the sub-module's speech segments, the counter
+    // already names outputs past the centre: the copies start at the counter, from the output
+    // delivered last, and never touch an output that was already final.)
+    if (*produced > old) {
+      const int from = *produced - 1;
+      for (int t = *produced; t <= n; ++t) copy_output(from, t);
+    }
+    *produced = n + 1;
   }
   ++frame_count_;
   return 0;
@@ -392,8 +410,15 @@ int mlp::init_hidden_output(MLPHid2OutParam* record) {
   const int hidden = std::max(0, record->hidden_width);
   std::int16_t* batch = zeroed<std::int16_t>(4 * static_cast<std::size_t>(stride_above(hidden)));
   if (!batch) return scom::ret_code(scom::ec::alloc_failed);
+  std::int16_t* scratch = zeroed<std::int16_t>(static_cast<std::size_t>(stride_above(hidden)));
+  if (!scratch) {
+    std::free(batch);
+    return scom::ret_code(scom::ec::alloc_failed);
+  }
   std::free(batch_ex_);
+  std::free(scratch_ex_);
   batch_ex_ = batch;
+  scratch_ex_ = scratch;
   ex_stride_ = stride_above(hidden);
   return 0;
 }

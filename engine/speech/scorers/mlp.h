@@ -143,6 +143,9 @@ class mlp final : public mlp_i {
   int mutil_frame_ = 1;
   float* batch_ = nullptr;
   int fill_ = 0;
+  // Where a window goes whose output is already final (skip mode, runs going on after a last).
+  float* scratch_ = nullptr;
+  std::int16_t* scratch_ex_ = nullptr;
   std::vector<std::int16_t*> outputs_ex_;
   std::int16_t* batch_ex_ = nullptr;
   int ex_stride_ = 0;
