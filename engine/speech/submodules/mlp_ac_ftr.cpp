@@ -183,6 +183,7 @@ int mlp_ac_ftr::first_run(int) {
   seg_index_ = 0;
   moved_ = 0;
   net_count_ = 0;
+  run_ended_ = false;
   if (const int rc = output_to_tree()) return rc;
   if (const int rc = net_->start()) return rc;
   // The flag carries the parity of the started network, which the frames kept follow.
@@ -352,8 +353,10 @@ void mlp_ac_ftr::advance_segment() {
 
 int mlp_ac_ftr::dbn_proc_mfcc(bool final) {
   std::lock_guard<std::recursive_mutex> lock(worked_mfcc_buf_->mutex());
-  const bool vad = is_need_vad_info_ && vad_bound_;
-  const bool gated = vad && !no_ret_use_all_;
+  // Speech bounds gate the frames unless no_ret_use_all asks for every frame: then all frames
+  // form one run of the network.
+  const bool vad = is_need_vad_info_ && vad_bound_ && !no_ret_use_all_;
+  const bool gated = vad;
   while (true) {
     const std::uint32_t held = worked_mfcc_buf_iter_->frames_available();
     if (held < 1 || (!final && held < 2)) break;
@@ -368,6 +371,14 @@ int mlp_ac_ftr::dbn_proc_mfcc(bool final) {
     const bool in_speech = has_segment_ && seg_.start <= n && n <= seg_.end;
     if (worked_mfcc_buf_iter_->fetch() != 0) break;
     if (!gated || in_speech) {
+      // A segment after an ended one is a run of its own: every output before is final, and the
+      // network's window starts anew (its outputs stay aligned with their frames).
+      if (run_ended_) {
+        if (const int rc = net_->restart()) return rc;
+        net_count_ = 0;
+        net_pos_.clear();
+        run_ended_ = false;
+      }
       auto* frame = static_cast<float*>(std::calloc(static_cast<std::size_t>(padded_), sizeof(float)));
       if (!frame) return scom::ret_code(scom::ec::alloc_failed);
       pending_.push_back(frame);
@@ -380,6 +391,7 @@ int mlp_ac_ftr::dbn_proc_mfcc(bool final) {
         *calc_size_ = static_cast<std::int32_t>(moved_);
         return rc;
       }
+      if (last) run_ended_ = true;
       if (net_count_ != before) {
         const std::size_t end = static_cast<std::size_t>(net_count_) < net_pos_.size()
                                     ? net_pos_[static_cast<std::size_t>(net_count_)]

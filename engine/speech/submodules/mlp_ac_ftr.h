@@ -18,8 +18,10 @@
 //
 // With is_need_vad_info only frames inside the speech segments of NODE_WORKED_VAD_BOUND (aligned
 // to the network's window and batch, neighbouring segments within W frames merged) are computed;
-// every other frame gets the one shared zero frame. One frame is always held back until more
-// arrives or the final run. Output frames leave for the published buffer in order, each once the
+// every other frame gets the one shared zero frame; each segment is a run of the network of its
+// own (its last frame flagged, the next segment restarting the network), so outputs stay aligned
+// with their frames. With no_ret_use_all every frame is computed in one run. One frame is always
+// held back until more arrives or the final run. Output frames leave for the published buffer in order, each once the
 // network has finished it.
 //
 // Resources: sub_module\res\mlp_dnn of package res\package (a "dbn_res"; "<name>_sse2" serves
@@ -123,6 +125,7 @@ class mlp_ac_ftr : public sub_module_base {
   std::vector<std::size_t> net_pos_;
   std::size_t moved_ = 0;
   int net_count_ = 0;
+  bool run_ended_ = false;  // the network's run ended at a segment's last frame
   // Published.
   heap_mgr* pools_ = nullptr;
   score_buffer* out_buf_ = nullptr;  // bottleneck or state scores of the current item
