@@ -98,7 +98,6 @@ int mlp::load_res(sres::dbn_res_i* res, sres::dbn_res_i* res_sse2) {
   int feat = 0, win = 0, out_width = 0;
   if (fea_dim_ < 1 || window_ < 1 || output_size_ < 1 || !blob_shape(blob, size, &feat, &win, &out_width) ||
       feat != fea_dim_ || win != window_ || out_width != output_size_ * mutil_frame_) {
-    log_error("mlp::load_res MLPResourceAdd failed, ERR[%d]", -1);
     log_error("mlp::load_res the network (F %d, W %d, %d outputs) does not match its resource (%d, %d, %d x %d)", feat,
               win, out_width, fea_dim_, window_, output_size_, mutil_frame_);
     return scom::ret_code(scom::ec::load_resource);
