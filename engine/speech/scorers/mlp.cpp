@@ -360,43 +360,34 @@ int mlp::skip_process_frame_ex(const float* frame, std::int16_t* out, int* produ
   return run_frame(frame, nullptr, out, produced, last, form::skip);
 }
 
-int mlp::set_dnn_bias(const float* values, int count) {
-  if (!held_ || !library_ready("set_dnn_bias", {mlp_lib::set_bias})) {
-    if (!held_) log_error("mlp::set_dnn_bias loading \"%s\" is failed!", lib_->path().c_str());
+// The three bias operations: the resource held and the entry bound, then netcalc's answer.
+template <class Call>
+int mlp::bias_call(const char* op, const char* export_name, int entry, Call call) {
+  if (!held_ || !library_ready(op, {entry})) {
+    if (!held_) log_error("mlp::%s loading \"%s\" is failed!", op, lib_->path().c_str());
     return scom::ret_code(scom::ec::load_module_failed);
   }
-  const int rc = lib_->set_bias_fn()(net_, values, count);
+  const int rc = call();
   if (rc != 0) {
-    log_error("mlp::set_dnn_bias MLPSetResourceBias failed, ERR[%d]", rc);
+    log_error("mlp::%s %s failed, ERR[%d]", op, export_name, rc);
     return scom::ret_code(scom::ec::fail);
   }
   return 0;
+}
+
+int mlp::set_dnn_bias(const float* values, int count) {
+  return bias_call("set_dnn_bias", "MLPSetResourceBias", mlp_lib::set_bias,
+                   [&] { return lib_->set_bias_fn()(net_, values, count); });
 }
 
 int mlp::add_dnn_bias(const float* values, int count) {
-  if (!held_ || !library_ready("add_dnn_bias", {mlp_lib::add_bias})) {
-    if (!held_) log_error("mlp::add_dnn_bias loading \"%s\" is failed!", lib_->path().c_str());
-    return scom::ret_code(scom::ec::load_module_failed);
-  }
-  const int rc = lib_->add_bias_fn()(net_, values, count);
-  if (rc != 0) {
-    log_error("mlp::add_dnn_bias MLPAddResourceBias failed, ERR[%d]", rc);
-    return scom::ret_code(scom::ec::fail);
-  }
-  return 0;
+  return bias_call("add_dnn_bias", "MLPAddResourceBias", mlp_lib::add_bias,
+                   [&] { return lib_->add_bias_fn()(net_, values, count); });
 }
 
 int mlp::get_dnn_bias(std::int32_t** fixed, float** values, int* count) {
-  if (!held_ || !library_ready("get_dnn_bias", {mlp_lib::get_bias})) {
-    if (!held_) log_error("mlp::get_dnn_bias loading \"%s\" is failed!", lib_->path().c_str());
-    return scom::ret_code(scom::ec::load_module_failed);
-  }
-  const int rc = lib_->get_bias_fn()(net_, fixed, values, count);
-  if (rc != 0) {
-    log_error("mlp::get_dnn_bias MLPGetResourceBias failed, ERR[%d]", rc);
-    return scom::ret_code(scom::ec::fail);
-  }
-  return 0;
+  return bias_call("get_dnn_bias", "MLPGetResourceBias", mlp_lib::get_bias,
+                   [&] { return lib_->get_bias_fn()(net_, fixed, values, count); });
 }
 
 int mlp::init_hidden_output(MLPHid2OutParam* record) {

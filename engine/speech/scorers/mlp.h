@@ -117,6 +117,8 @@ class mlp final : public mlp_i {
   // The 48 of an operation that needs the library (and the entries given): logs its line.
   bool library_ready(const char* op, std::initializer_list<int> entries) const;
   int run_frame(const float* frame, float* out, std::int16_t* out_ex, int* produced, bool last, form f);
+  template <class Call>
+  int bias_call(const char* op, const char* export_name, int entry, Call call);
   void free_buffers();
   int width() const;
   const float* prior() const;

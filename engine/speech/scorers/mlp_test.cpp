@@ -217,6 +217,16 @@ TEST(MlpScorer, RefusalsOfResourcesAndOrder) {
   EXPECT_EQ(scorer.unload_res(), 0);
   EXPECT_FALSE(scorer.started());
 
+  // Strides: the next multiple of 8 strictly above (40 gives 48, 39 gives 40; 16 outputs 24).
+  dnnblob::net_options forty = dnn_test::standard_options();
+  forty.feat_dim = 40;
+  forty.sizes = {32, 16};
+  dnn_resource wide(forty);
+  mlp_ns::mlp strides(&built_netcalc());
+  ASSERT_EQ(strides.load_res(wide.get(), nullptr), 0);
+  EXPECT_EQ(strides.in_stride(), 48);
+  EXPECT_EQ(strides.out_stride(), 24);
+
   // A resource whose head does not describe its network is refused before netcalc sees it.
   dnn_resource other;
   testutil::WriteText(other.dir / "mlp_dnn.txt",
