@@ -10,7 +10,9 @@
 #include <new>
 #include <string>
 
-#include "engine/framework/getters.h"
+#include <sys/stat.h>
+
+#include "platform/win/file.h"
 #include "engine/framework/log.h"
 #include "engine/framework/srconf.h"
 #include "engine/framework/trace.h"
@@ -72,8 +74,11 @@ bool is_main_kind(std::int32_t kind) {
 // The engine's log folder and settings, when the module ring publishes the path configuration.
 void open_library_log() {
   if (scom::module_logger()) return;
-  auto* conf = static_cast<cfg::srconf_i*>(*pexa::get_srconf());
-  if (!conf) return;
+  // The engine home the library lies in (its bin folder's parent), as the libraries outside the
+  // module ring find it; no log without the engine's configuration there.
+  cfg::srconf_i* conf = &cfg::srconf::instance();
+  struct stat st {};
+  if (::stat(win::NormalizePath(conf->cfg_file("pexa.cfu")).c_str(), &st) != 0) return;
   Log_Cfg_T base(conf->log_file("seqnet.log").c_str(), "Pexa Engine logging");
   log_cfg_read_section(&base, conf->cfg_file("pexa.cfu").c_str(), "logger");
   g_logger_opened = scom::module_logger() != nullptr;
@@ -98,6 +103,14 @@ int initialize(bool avx2) {
   CPUSingleton::instance();
   start_task_system(default_cfg().xnn_mask, avx2);
   g_initialised = true;
+  // A library unloaded (or a process ending) while initialised shuts down first: its threads,
+  // task system and log do not outlive it. Made after the task system, so it ends before it.
+  static struct shutdown_at_unload {
+    ~shutdown_at_unload() {
+      if (g_initialised) uninitialize();
+    }
+  } at_unload;
+  (void)at_unload;
   return 0;
 }
 

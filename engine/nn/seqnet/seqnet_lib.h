@@ -9,9 +9,11 @@
 // tasks (a destroy whose tasks do not end keeps the handle and logs it); memory exhaustion answers
 // 17015 with a critical line; a block model of more than 4 blocks, a recurrent model without a
 // window or with one past the batch buffer is refused at start with 17016; "seqnet_param_mlp_use_type"
-// reads "MLP_USE_UNKNOWN" while unset; the library's log lines go to "seqnet.log" in the engine's
-// log folder with the settings of "logger" in pexa.cfu, when the module ring publishes the path
-// configuration.
+// reads "MLP_USE_UNKNOWN" while unset; a library unloaded while initialised shuts down first.
+//
+// The library's log: opened at initialisation with the settings of "logger" in the engine home's
+// pexa.cfu (the home is the bin folder's parent), so its lines join the engine's log file; without
+// that file the library writes nothing.
 #include "engine/nn/seqnet/seqnet_api.h"
 
 namespace seqnet {
