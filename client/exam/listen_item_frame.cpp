@@ -161,6 +161,9 @@ void CListenItemFrameWnd::Init() {
   BindVideoHost();
   VekGlobal::SetItemWindowKind("Listen");
   ListenShow(m_selectIdxTxt, false);
+  // Interim: the wrongbook requests (RW2) look up the student's mistakes of the paper here
+  // outside the simulation modes (a pool task whose list comes back to m_candidateEntities by a
+  // UI-thread task guarded by the alive token).
   if (m_sim || m_sim5) {
     if (m_bannerCollapseBtn != nullptr) {
       TNotifyUI fold;
@@ -320,7 +323,11 @@ void CListenItemFrameWnd::OnClick(TNotifyUI& msg) {
       } else {
         path = StepPaths(m_paperRoot, m_pubNo, m_userDataDir).GetMaterialPath(m_stepMedia.name);
       }
-      if (m_player && !path.IsEmpty() && m_player->Open(path) != 0) m_player->Play(VoiceSpeed());
+      if (m_player && !path.IsEmpty() && m_player->Open(path) != 0) {
+        m_player->Play(VoiceSpeed());
+      } else {
+        VEK_LOG(LOG_WARNING, "Listen item %d: its step media [%s] does not open", m_index, path.GetString());
+      }
     }
     SetMediaMode(4);
     ShowStepControls(kPauseMedia);

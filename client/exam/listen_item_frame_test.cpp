@@ -36,6 +36,7 @@
 #include "livegrade/stream_settings.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_util.h"
+#include "client/paper/testutil/v2_import.h"
 #include "client/paper/testutil/v2_paper.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/file.h"
@@ -335,15 +336,16 @@ TEST_F(ListenItemTest, CountDownsPauseAndResume) {
 }
 
 // Steps that run at once: a page without a time, scripts that run nothing, a step of an unknown
-// type; a pause of an answer item shows no button and waits.
+// type, an audio step without a time whose file is missing; a pause of an answer item shows no
+// button and waits.
 TEST_F(ListenItemTest, StepsThatMoveOnAndAPauseThatWaits) {
   AddPaper("L1");
   AddSection(1, "topic",
              {{"view.html", 0, "a.html"}, {"script", 0, "alert('x')"}, {"script", 0, "viewpng('#fff')"},
-              {"unknown", 0}, {"wait", 4}});
+              {"unknown", 0}, {"file.audio", 0, "missing.wav"}, {"wait", 4}});
   AddSection(2, "choose", {{"pause", 0, "", "", "", "", "play"}, {"wait", 4}});
   ASSERT_NE(OpenListen(), nullptr);
-  EXPECT_EQ(wnd_->StepIndex(), 4);
+  EXPECT_EQ(wnd_->StepIndex(), 5);
   EXPECT_EQ(Text("StatusTxt"), "等待 00:04");
   EXPECT_FALSE(wnd_->Ran("alert"));
   EXPECT_TRUE(wnd_->Ran("setBackgroundColor"));
@@ -736,53 +738,105 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   web.Stop();
 }
 
-// A second-format paper read from its package: with its steps file the items come with their
-// step rows (items without any are left out); without one the items are read from their rows
-// alone, each with its stored score, and a read item records 5 s for a word, 20 s otherwise.
-TEST_F(ListenItemTest, SecondFormatPaperWithoutStepsFileReadsTheRowsWithTheirScores) {
-  AddPaper("L1");
-  AddSection(1);
-  AddItem(1, 1, "read_word", {});
-  AddItem(1, 2, "read_sentence", {});
-  AddScore(1, 11, 3.5, 5);
-  struct Case {
-    bool stepsFile;
-    int items;
-    int warnings;
-  } cases[] = {{true, 0, 1}, {false, 2, 0}};
-  for (const Case& c : cases) {
-    CCommonUtil::SetDataFolder((dir_ + (c.stepsFile ? "/data1" : "/data2")).c_str());  // unpacked apart
-    paperfix::V2Paper paper = v2test::Paper();
-    if (!c.stepsFile) paper.templates.erase(paper.templates.begin());
-    const paperfix::V2Served served = paperfix::BuildV2(paper);
-    auto s = std::make_shared<PaperV2::PaperStruct>();
-    CPaperV2Util::ReadSetTemplates(served.structs.c_str(), "http://h", "900", "P", "1", *s);
-    v2test::Unpack(paper, *s);
-    auto reader = std::make_shared<CPaperV2Reader>();
-    ASSERT_TRUE(reader->ReadPackage(s));
-    ASSERT_EQ(reader->HasCtrlSteps(), c.stepsFile);
-    GetPaperDownloadMgr().SetReaderForTest("L1", reader);
-    factory_.calls.clear();
-    ASSERT_NE(OpenListen(), nullptr);
-    EXPECT_EQ(wnd_->ItemCount(), c.items) << c.stepsFile;
-    EXPECT_EQ(Warnings("数据异常, 请重试"), c.warnings) << c.stepsFile;
-    if (c.items == 2) {
-      EXPECT_DOUBLE_EQ(wnd_->Section(1)->PointScore, 3.5);
-      EXPECT_DOUBLE_EQ(wnd_->Section(2)->PointScore, -1);
-      EXPECT_EQ(wnd_->CurrentIndex(), 2);  // the first unscored item
-      for (int n : {1, 2}) {
-        ItemCursor* steps = wnd_->Steps(n);
-        ASSERT_EQ(steps->Count(), 4) << n;
-        steps->SeekLast();
-        EXPECT_EQ(steps->GetCurrent().PlayType, "action.record") << n;
-        EXPECT_EQ(steps->GetCurrent().PlayTime, n == 1 ? 5 : 20);
-        steps->Rewind();
-      }
-    }
-    CloseWindow();
+// The second-format listening papers of the fixture, imported as a download leaves them (the
+// packages from a file host of the test, read and stored by the download manager).
+class ListenV2Test : public ListenItemTest {
+ protected:
+  void SetUp() override {
+    ListenItemTest::SetUp();
+    CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+    media_.mp3 = espeak_fixture::read_bytes(espeak_fixture::list_dir("listen_paper") / "listen_material.mp3");
+    media_.mp4 = espeak_fixture::read_bytes(espeak_fixture::list_dir("listen_paper") / "listen_video.mp4");
+    ASSERT_FALSE(media_.mp3.empty() || media_.mp4.empty()) << "the listening material was not encoded";
   }
-  GetPaperDownloadMgr().ClearAcquiredPapers();
-  CCommonUtil::SetDataFolder("");
+  void TearDown() override {
+    CloseWindow();
+    GetPaperDownloadMgr().ClearAcquiredPapers();
+    CCommonUtil::SetDataFolder("");
+    ListenItemTest::TearDown();
+  }
+  void Import(const paperfix::V2Paper& paper, const char* pubNo) {
+    ResourceDetailRow row;
+    row.ResID = "res1";
+    row.PaperPubNo = pubNo;
+    row.PaperName = "V2 listening";
+    row.Type = "5";
+    row.Column = "Unit 1";
+    ASSERT_TRUE(import_.Import(paper, row)) << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  }
+  int ItemIdOf(const char* publishId) {
+    return CBaseOpr::getFirstFieldAsInt(
+        (std::string("select ItemID from Item where PublishID = '") + publishId + "'").c_str());
+  }
+  paperfix::ListenMedia media_;
+  v2test::ServedImport import_;
+};
+
+// With its steps file: the choice item shows the steps' item view and, without material of its
+// own, none of the step controls; the spoken item's synchronised video runs under its recording
+// ("录音中"); the other spoken item plays its MP3 material to the end before its recording.
+TEST_F(ListenV2Test, PaperWithItsStepsFilePlaysItemViewsVideoAndAudio) {
+  ASSERT_NO_FATAL_FAILURE(Import(paperfix::ListenPaperV2(media_), "7401"));
+  ASSERT_NE(OpenListen("0", false, "7401"), nullptr);
+  ASSERT_EQ(wnd_->ItemCount(), 3);
+  EXPECT_EQ(wnd_->Section(1)->Category, "choose");
+  EXPECT_EQ(wnd_->Section(2)->Category, "topic");
+  EXPECT_EQ(wnd_->Section(3)->Tasks.size(), 1u);
+  EXPECT_TRUE(wnd_->Ran("setData({\"title\":\"Where is Tom going?\"}")) << (wnd_->scripts.empty() ? "" : wnd_->scripts[0]);
+  bool itemView = false;
+  for (const std::string& url : wnd_->loads) itemView |= url.find("pc-listen.html") != std::string::npos;
+  EXPECT_TRUE(itemView);
+  EXPECT_FALSE(Shown("btnReplayMedia"));
+  EXPECT_TRUE(Shown("NextItemBtn"));
+
+  // The video goes on under the recording.
+  SelectNode("TreeChild_2");
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(100); });
+    return wnd_->CurrentStep().PlayType == "action.record";
+  }));
+  EXPECT_EQ(Text("StatusTxt"), "录音中");
+  EXPECT_TRUE(Shown("VedioPlayer"));
+  const CString ppr = wnd_->Section(2)->Tasks.begin()->second->pprPath;
+  EXPECT_EQ(testutil::ReadText(win::ResolvePath(ppr.str())), "ppr of LT1") << ppr.GetString();
+
+  // The MP3 question plays to its end; the recording counts down.
+  SelectNode("TreeChild_3");
+  ASSERT_TRUE(PumpUntil([this] { return wnd_->CurrentStep().PlayType == "action.record"; }))
+      << "the MP3 material did not play to its end: " << wnd_->CurrentStep().PlayType.GetString();
+  EXPECT_EQ(Text("StatusTxt"), "请回答 00:03");
+}
+
+// Without a steps file the items are read from their rows with their stored scores; a read_word
+// item records 5 s, a read_sentence item 20 s; a read item shows its content's listen view and
+// plays its MP3 material before the pause for the recording.
+TEST_F(ListenV2Test, PaperWithoutStepsFileReadsItsRowsWithTheirScores) {
+  ASSERT_NO_FATAL_FAILURE(Import(paperfix::ListenPaperV2Plain(media_), "7402"));
+  ASSERT_FALSE(GetPaperDownloadMgr().GetReader("7402")->HasCtrlSteps());
+  const int sentence = ItemIdOf("LS1_1");
+  ASSERT_NE(sentence, 0);
+  CBaseOpr::execSql(("insert into historyscore(PaperID, SecID, ItemID, Score, MaxScore) select PaperID, SecID, "
+                     "ItemID, 3.5, 5 from Item where ItemID = " + std::to_string(sentence))
+                        .c_str());
+  ASSERT_NE(OpenListen("0", false, "7402"), nullptr);
+  ASSERT_EQ(wnd_->ItemCount(), 2);
+  EXPECT_DOUBLE_EQ(wnd_->Section(1)->PointScore, -1);
+  EXPECT_DOUBLE_EQ(wnd_->Section(2)->PointScore, 3.5);
+  EXPECT_EQ(wnd_->CurrentIndex(), 1);  // the first unscored item
+  for (int n : {1, 2}) {
+    ItemCursor* steps = wnd_->Steps(n);
+    ASSERT_EQ(steps->Count(), 4) << n;
+    steps->SeekLast();
+    EXPECT_EQ(steps->GetCurrent().PlayType, "action.record") << n;
+    EXPECT_EQ(steps->GetCurrent().PlayTime, n == 1 ? 5 : 20);
+  }
+  SelectNode("TreeChild_1");
+  bool listenView = false;
+  for (const std::string& s : wnd_->scripts) listenView |= s.find("\"content\":\"weekend\"") != std::string::npos;
+  EXPECT_TRUE(listenView);
+  ASSERT_TRUE(PumpUntil([this] { return Shown("btnStartRecord"); })) << wnd_->CurrentStep().PlayType.GetString();
+  Click("btnStartRecord");
+  EXPECT_EQ(Text("StatusTxt"), "点击提交录音 00:05");
 }
 
 // The listening paper of the fixture imported; its read item played from the tree: the page, the

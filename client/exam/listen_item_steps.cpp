@@ -99,10 +99,16 @@ void CListenItemFrameWnd::PlayCurrentStep() {
       m_player->Stop();
       m_player->Release();
       const CString path = StepMediaFile(step);
-      if (path.IsEmpty()) {
-        VEK_LOG(LOG_WARNING, "Listen step %d of item %d: no playable audio", step.Serial, step.ItemID);
-      } else if (m_player->Open(path) != 0) {
+      if (!path.IsEmpty() && m_player->Open(path) != 0) {
         m_player->Play(VoiceSpeed());
+      } else {
+        // No end of a medium will come: a step without a time of its own moves on.
+        VEK_LOG(LOG_WARNING, "Listen step %d of item %d: no playable audio [%s]", step.Serial, step.ItemID,
+                path.GetString());
+        if (step.PlayTime == 0) {
+          NextStep();
+          return;
+        }
       }
     }
   } else if (type == "wait") {

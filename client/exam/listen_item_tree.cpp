@@ -326,9 +326,9 @@ void CListenItemFrameWnd::ShowItemPage() {
 bool CListenItemFrameWnd::GetStepMedia() {
   if (m_curItem == nullptr || IsOralItem(m_curItem->Category)) return false;
   if (m_paperReader) {
+    // The item's material of a paper read without steps; a paper with steps has none here.
     m_stepMedia.kind = 0;
-    m_paperReader->GetMaterialPath(m_index, m_stepMedia.path);
-    return true;
+    return m_paperReader->GetMaterialPath(m_index, m_stepMedia.path);
   }
   CString file, type;
   if (!CTblOpr::getItemMediaFile(m_curItem->ItemPubID, file, type)) return false;

@@ -1,5 +1,7 @@
 #include "tools/paperfixture/listen_papers.h"
 
+#include <algorithm>
+
 #include "platform/win/file.h"
 
 namespace paperfix {
@@ -80,6 +82,129 @@ std::vector<std::pair<std::string, std::string>> ListenPaperFiles(const std::str
   }
   for (const char* name : {"listen.wav", "read.wav", "topic.wav"}) files.emplace_back(std::string("material/") + name, speechWav);
   return files;
+}
+
+// ---- second format ------------------------------------------------------------------------------
+
+namespace {
+
+std::string Txt(const std::string& code, const std::string& value) {
+  return R"({"code_id":")" + code + R"(","code_class":"","code_type":"txt","code_value":")" + value + "\"}";
+}
+
+// A read content: its text, the listen view's data (data.json) with its MP3, one reference text.
+V2Content ReadContent(const std::string& code, const std::string& realId, const std::string& text,
+                      const std::string& mp3, const char* kind) {
+  V2Content c;
+  c.codeId = code;
+  c.realId = realId;
+  c.files = {{"info.json", "[" + Txt("value", text) + "," + Txt("translate", "译文") + "]"},
+             {"Content.json", R"({"info":{"value":")" + text + R"("},"structure_type":"collector.read"})"},
+             {"data.json", std::string(R"({"exam_type":")") + kind +
+                               R"(","audio":"content.mp3","recordtime":"20","model_pc":{"htmlmodel":"read",)"
+                               R"("jsparam":[{"classname":"content","source":"content","code_id":"value"},)"
+                               R"({"classname":"tr","source":"content","code_id":"translate"}]}})"},
+             {"material/content.mp3", mp3}};
+  c.pprFiles = {{"ppr/1.ppr", "ppr of " + realId}};
+  return c;
+}
+
+std::string ExamType(int order, const std::string& name, const std::string& category, const std::vector<std::string>& codes,
+                     int score) {
+  std::string exams;
+  int n = 0;
+  for (const std::string& code : codes) {
+    if (!exams.empty()) exams += ",";
+    exams += R"({"exam_order":")" + std::to_string(++n) + R"(","exam_id":"{{)" + code + R"(}}","exam_score":")" +
+             std::to_string(score) + R"(","exam_count":"1","question_list":[{"question_order":"1","question_count":"1",)" +
+             R"("question_score":")" + std::to_string(score) + R"(","evaluation_type":")" + category +
+             R"(","engine_area":"gd","engine_type":"study"}]})";
+  }
+  return R"({"exam_type_order":")" + std::to_string(order) + R"(","exam_type_name":")" + name +
+         R"(","exam_type_score":")" + std::to_string(score * static_cast<int>(codes.size())) +
+         R"(","exam_type_count":")" + std::to_string(codes.size()) + R"(","exam_list":[)" + exams + "]}";
+}
+
+std::string Step(int order, const std::string& code, const std::string& type, const std::string& file, int playtime,
+                 const std::string& hint = "", const std::string& synchro = "", const std::string& model = "") {
+  std::string s = R"({"order":")" + std::to_string(order) + R"(","subid":"{{)" + code + R"(}}_1","dirtype":"content",)" +
+                  R"("filetype":")" + type + R"(","filename":")" + file + R"(","playtime":")" + std::to_string(playtime) +
+                  R"(","playhint":")" + hint + R"(","synchro":")" + synchro + "\"";
+  if (!model.empty()) s += R"(,"model_pc":)" + model;
+  return s + "}";
+}
+
+}  // namespace
+
+V2Paper ListenPaperV2(const ListenMedia& media) {
+  const std::string itemView = R"({"htmlmodel":"item","jsparam":[{"classname":"title","source":"content","code_id":"title"}]})";
+  V2Template t;
+  t.id = "LT";
+  t.files.emplace_back("res.json", R"({"set_score":"12","exam_type_list":[)" + ExamType(1, "听力选择", "choose", {"c1"}, 2) +
+                                       "," + ExamType(2, "话题简述", "topic", {"t1"}, 5) + "," +
+                                       ExamType(3, "听后回答", "simple_expression", {"e1"}, 5) + "]}");
+  std::string steps;
+  int order = 0;
+  auto add = [&](const std::string& step) { steps += (steps.empty() ? "" : ",") + step; };
+  add(Step(++order, "c1", "view.html", "view.html", 0, "", "", itemView));
+  add(Step(++order, "c1", "wait", "", 5, "请作答"));
+  add(Step(++order, "t1", "view.html", "view.html", 0, "", "", itemView));
+  add(Step(++order, "t1", "file.video", "content.mp4", 0, "请看视频", "1"));
+  add(Step(++order, "t1", "action.record", "LT1", 3, "请回答"));
+  add(Step(++order, "e1", "view.html", "view.html", 0, "", "", itemView));
+  add(Step(++order, "e1", "file.audio", "content.mp3", 0, "请听问题"));
+  add(Step(++order, "e1", "action.record", "LE1", 3, "请回答"));
+  t.files.emplace_back("ctrl.json", "[" + steps + "]");
+  t.files.emplace_back("info.json", "[" + Txt("title", "Listening") + "]");
+
+  V2Content choice;
+  choice.codeId = "c1";
+  choice.realId = "LC1";
+  choice.files = {{"info.json", "[" + Txt("title", "Where is Tom going?") +
+                                    R"(,{"code_id":"answer","code_class":"","code_type":"json_array","code_json_array":)"
+                                    R"("[{\"stid\":\"LC1\",\"xth\":\"1\",\"answer\":\"A\"}]"}])"},
+                  {"Content.json", R"({"info":{"q":"Where is Tom going?"},"structure_type":"collector.choose"})"},
+                  {"info_extra.json", "[]"}};
+  choice.pprFiles = {{"ppr/1.ppr", "ppr of LC1"}};
+  V2Content topic;
+  topic.codeId = "t1";
+  topic.realId = "LT1";
+  topic.files = {{"info.json", "[" + Txt("title", "Talk about your weekend") + "]"},
+                 {"Content.json", R"({"info":{"value":"I am going to visit my grandmother."},"structure_type":"collector.topic"})"},
+                 {"info_extra.json", "[]"},
+                 {"material/content.mp4", media.mp4}};
+  topic.pprFiles = {{"ppr/1.ppr", "ppr of LT1"}};
+  V2Content answer;
+  answer.codeId = "e1";
+  answer.realId = "LE1";
+  answer.files = {{"info.json", "[" + Txt("title", "Answer the question") + "]"},
+                  {"Content.json", R"({"info":{"value":"I am going to visit my grandmother."},"structure_type":"collector.read"})"},
+                  {"info_extra.json", "[]"},
+                  {"material/content.mp3", media.mp3}};
+  answer.pprFiles = {{"ppr/1.ppr", "ppr of LE1"}};
+  t.contents = {choice, topic, answer};
+  V2Paper paper;
+  paper.templates = {t};
+  return paper;
+}
+
+V2Paper ListenPaperV2Plain(const ListenMedia& media, int items) {
+  V2Template t;
+  t.id = "LP";
+  std::vector<std::string> sentences;
+  for (int n = 2; n <= items; ++n) sentences.push_back("s" + std::to_string(n - 1));
+  std::string types = ExamType(1, "单词朗读", "read_word", {"w1"}, 5);
+  if (!sentences.empty()) types += "," + ExamType(2, "句子朗读", "read_sentence", sentences, 5);
+  t.files.emplace_back("res.json", R"({"set_score":")" + std::to_string(5 * std::max(items, 1)) +
+                                       R"(","exam_type_list":[)" + types + "]}");
+  t.contents.push_back(ReadContent("w1", "LW1", "weekend", media.mp3, "word"));
+  for (std::size_t n = 0; n < sentences.size(); ++n) {
+    t.contents.push_back(ReadContent(sentences[n], "LS" + std::to_string(n + 1), "Where are you going this weekend?",
+                                     media.mp3, "read"));
+  }
+  V2Paper paper;
+  paper.templates = {t};
+  return paper;
 }
 
 bool WriteListenPaperFiles(const std::string& folder, const std::string& speechWav) {
