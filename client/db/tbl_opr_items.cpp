@@ -266,7 +266,7 @@ std::vector<CString> CTblOpr::getPaperEntityIDs(CString paperPublishNo) {
 bool CTblOpr::getItemMediaFile(CString itemPubId, CString& fileName, CString& playType) {
   CppSQLite3Query q = CBaseOpr::execQuery(
       Sql("select playtype as type, filename as name from itemctrl where publishid=%Q and (playtype='file.audio' or "
-          "playtype='file.video')",
+          "playtype='file.video') order by serial desc",
           itemPubId)
           .c_str());
   for (; !q.eof(); q.nextRow()) {

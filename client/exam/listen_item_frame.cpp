@@ -307,7 +307,6 @@ void CListenItemFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "CheckHistoryScoreDescBtn" || name == "CheckHistoryScoreBtn" || name == "HistoryScoreBtn") {
     StopPlayback();
     CCommonFrameWnd::ShowReturnButtons(true);
-    ShowReturnButtons(true);
     ShowResult(0);
     return;  // the base would show the result view a second time
   } else if (name == "btnRePratice" || name == "btnRePraticeForSR") {

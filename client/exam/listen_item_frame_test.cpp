@@ -21,7 +21,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/exam/testutil/scripted_host.h"
-#include "client/exam/testutil/step_window_fixture.h"
+#include "client/exam/testutil/listen_window_fixture.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/pxe_handler.h"
@@ -86,67 +86,7 @@ class TestListenWnd : public itemtest::PageRecordingWnd<CListenItemFrameWnd> {
   }
 };
 
-class ListenItemTest : public itemtest::StepWindowFixture<TestListenWnd> {
- protected:
-  void SetUp() override {
-    StepWindowFixture::SetUp();
-    // The item tree's control, as the program's start-up registers it (the page control stays
-    // unregistered: the tests record page loads instead).
-    SetOwnControlFactory("TreeNavi", [](DuiLib::CPaintManagerUI* pm) -> DuiLib::CControlUI* {
-      return new DuiLib::CTreeNaviUI(pm);
-    });
-    StreamScoreOn = false;
-    VekGlobal::engineRouteMode = 0;
-  }
-  void TearDown() override {
-    CloseWindow();
-    VekGlobal::engineRouteMode = 0;
-    StepWindowFixture::TearDown();
-  }
-  TestListenWnd* OpenListen(const char* homework = "0", bool sim5 = false, const char* pubNo = "L1") {
-    return OpenWindow(CListenItemFrameWnd::WindowTitle(), pubNo, "Listen paper",
-                      [homework, sim5, pubNo](TestListenWnd& w) {
-                        CListenItemFrameWnd::OpenRequest r;
-                        r.paperId = pubNo;
-                        r.caption = "Listen paper";
-                        r.homeworkId = homework;
-                        r.sim5 = sim5;
-                        w.SetOpenRequest(r);
-                      });
-  }
-  void Click(const char* name) {
-    WithClockMoving([&] { StepWindowFixture::Click(name); });
-  }
-  // The tree's option of item n.
-  DuiLib::CControlUI* Node(int n) { return C(("TreeChild_" + std::to_string(n)).c_str()); }
-  void SelectNode(const std::string& name) {
-    DuiLib::CControlUI* node = C(name.c_str());
-    DuiLib::CLabelUI stray;
-    stray.SetName(name.c_str());
-    DuiLib::TNotifyUI msg;
-    msg.sType = DUI_MSGTYPE_SELECTCHANGED;
-    msg.pSender = node != nullptr ? node : &stray;
-    WithClockMoving([&] {
-      wnd_->OnSelectChanged(msg);
-      Pump();
-    });
-  }
-  int Warnings(const std::string& text) const {
-    int n = 0;
-    for (const auto& c : factory_.calls) n += c.name == "ShowWarning" && c.text == text ? 1 : 0;
-    return n;
-  }
-  bool Enabled(const char* name) {
-    DuiLib::CControlUI* c = C(name);
-    return c != nullptr && c->IsEnabled();
-  }
-  void AddScore(int sec, int item, double score, double full = 5) {
-    CBaseOpr::execSql(("insert into historyscore(PaperID, SecID, ItemID, Score, MaxScore) values (1, " +
-                       std::to_string(sec) + ", " + std::to_string(item) + ", " + std::to_string(score) + ", " +
-                       std::to_string(full) + ")")
-                          .c_str());
-  }
-};
+using ListenItemTest = itemtest::ListenWindowFixture<TestListenWnd>;
 
 // The opener's arguments of both requests that open the window: the paper list's 1173 and the
 // homework's module work "Listen" (both put the homework id in the request's name).
@@ -410,7 +350,10 @@ TEST_F(ListenItemTest, ChoiceAnswersMarkTheNodeAndMoveOn) {
   ::PostMessage(wnd_->GetHWND(), WM_LISTEN_CHOICES_SCORED, reinterpret_cast<WPARAM>(new bool(false)), 0);
   Pump();
   EXPECT_NE(dynamic_cast<DuiLib::COptionUI*>(Node(1))->GetNormalImage().find("Normal_bad"), std::string::npos);
-  EXPECT_EQ(wnd_->seams.back(), "PlayAnswerSound(0)");
+  // The answer sound, then the result view once the redo message marked the result ready.
+  ASSERT_GE(wnd_->seams.size(), 2u);
+  EXPECT_EQ(wnd_->seams[wnd_->seams.size() - 2], "PlayAnswerSound(0)");
+  EXPECT_EQ(wnd_->seams.back(), "ShowChoiceResult(1)");
   Second();
   EXPECT_EQ(wnd_->CurrentIndex(), 1);
   ::PostMessage(wnd_->GetHWND(), WM_LISTEN_CHOICES_SCORED, reinterpret_cast<WPARAM>(new bool(true)), 0);

@@ -337,7 +337,7 @@ void CListenItemFrameWnd::NextStep() {
   StepEnable(m_volumeBtn, false);
   ShowReturnButtons(false);
   m_waitingResults = true;
-  m_resultReady = false;
+  m_redoRequested = false;
   if (m_recordedInItem) {
     if (steps->Index() > 0 && StepIsSynchroVideo(steps->GetPrevious())) {
       StepShow(m_cefContent, true);
@@ -432,7 +432,7 @@ void CListenItemFrameWnd::OnResultWaitTimeout() {
   FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
   if (!m_waitingResults) return;
   m_waitingResults = false;
-  m_resultReady = false;
+  m_redoRequested = false;
   RefreshSelectionStatus();
 }
 

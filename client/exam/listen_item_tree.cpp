@@ -401,7 +401,9 @@ void CListenItemFrameWnd::ShowResult(int mode) {
     m_resultShown = 0;
     m_resultCount = 0;
   }
-  if (m_resultReady || !reset) {
+  // The results may be shown once the homework's uploads are through: 1220 (the base's redo
+  // message) marks them ready and asks for this view again.
+  if (m_redoRequested || !reset) {
     ShowNavButtons(true, false);
     if (m_curItem != nullptr && IsOralItem(m_curItem->Category)) {
       if (!ShowOralResult(reset)) return;
@@ -412,6 +414,5 @@ void CListenItemFrameWnd::ShowResult(int mode) {
     VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::ShowResult>>");
     return;
   }
-  // Interim: the result display's pending-result handling replaces this log line (LS2).
-  VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::ShowResult: no result of item %d yet", m_index);
+  RedoAfterUpload();
 }
