@@ -123,6 +123,8 @@ class CTblOpr {
   static int getPubNoBySec(int secId, CString& out);
   static int getItemPubNo(int secId, int itemId, CString& out);
   static int getSectionOrder(int secId);
+  // SecTypeID of the section (0 when none).
+  static int getSectionTypeID(int secId);
   static int getItemIDsOfSection(int secId, std::vector<int>& out);
   static int getPaperLev1Name(CString paperPublishNo, CString& out);
   static CString getPaperPubNoByItemID(int itemId);

@@ -203,6 +203,10 @@ int CTblOpr::getSectionOrder(int secId) {
       CBaseOpr::getFirstFieldAsString(Sql("select Sec_order from Section where SecId=%d", secId).c_str()).c_str());
 }
 
+int CTblOpr::getSectionTypeID(int secId) {
+  return CBaseOpr::getFirstFieldAsInt(Sql("select SecTypeID from Section where SecID=%d", secId).c_str());
+}
+
 int CTblOpr::getItemIDsOfSection(int secId, std::vector<int>& out) {
   CppSQLite3Query q = CBaseOpr::execQuery(Sql("select ItemID from item where SecID=%d", secId).c_str());
   int count = 0;

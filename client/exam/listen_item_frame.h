@@ -46,9 +46,10 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
     CString mistakeId;
     bool sim = false;
     bool sim5 = false;
+    int sectionType = 0;  // not 0: open at the first item of the section type
   };
   // The opener's arguments (paper id, homework id, caption, mistake id, mode 4 or 5, mode 5,
-  // number), in the order the window factory gives them.
+  // number, section type), in the order the window factory gives them.
   static OpenRequest RequestOf(const FrameArgs& args);
 
   CListenItemFrameWnd();
@@ -243,6 +244,7 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   bool m_scoreQueried = false;
   bool m_sim = false;
   bool m_sim5 = false;
+  int m_sectionType = 0;
   int m_mediaMode = 0;
   int m_startItemKey = 0;
   int m_taskCount = 0;

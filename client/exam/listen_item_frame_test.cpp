@@ -232,6 +232,23 @@ TEST_F(ListenItemTest, ReadItemsRecordFiveSecondsForAWordAndTwentyOtherwise) {
   }
 }
 
+// The section selector's choice: the window opens at the first item of that section type, not at
+// the first unscored item.
+TEST_F(ListenItemTest, ASectionTypeOpensAtItsFirstItem) {
+  AddPaper("L1");
+  AddSection(1);
+  for (int n = 1; n <= 2; ++n) AddItem(1, n, "choose", {{"view.html", 0, "c.html"}}, 1);
+  AddSection(2);
+  for (int n = 1; n <= 2; ++n) AddItem(2, n, "choose", {{"view.html", 0, "c.html"}}, 1);
+  CBaseOpr::execSql("update Section set SecTypeID = SecID + 40");
+  const FrameArgs args = FrameArgs::Of(CString("L1"), CString("0"), CString(), CString(), false, false, 1, 42);
+  EXPECT_EQ(CListenItemFrameWnd::RequestOf(args).sectionType, 42);
+  ASSERT_NE(OpenWindow(CListenItemFrameWnd::WindowTitle(), "L1", "Listen paper",
+                       [&args](TestListenWnd& w) { w.SetOpenRequest(CListenItemFrameWnd::RequestOf(args)); }),
+            nullptr);
+  EXPECT_EQ(wnd_->CurrentIndex(), 3);
+}
+
 TEST_F(ListenItemTest, ATreeNodeNamingNoItemIsIgnored) {
   AddPaper("L1");
   AddSection(1, "choose", {{"view.html", 0, "c.html"}});

@@ -153,6 +153,14 @@ void CListenItemFrameWnd::BuildItemList() {
     if (m_treeNavi != nullptr && !childNode.childNames.empty()) m_treeNavi->AddItem(childNode, sectionNode);
   }
   m_count = static_cast<int>(m_items.size());
+  // A section chosen in the section selector: its first item opens.
+  if (m_sectionType != 0) {
+    for (const PracticeItemInfo* item : m_items) {
+      if (CTblOpr::getSectionTypeID(item->SecID) != m_sectionType) continue;
+      m_index = item->Number;
+      break;
+    }
+  }
   for (ItemCursor& steps : m_steps) steps.Rewind();
   VEK_LOG(LOG_INFO, "Listen paper [%s] items: %d, tasks: %d", m_pubNo.GetString(), m_count, m_taskCount);
 }
