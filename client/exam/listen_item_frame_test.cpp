@@ -72,17 +72,17 @@ class TestListenWnd : public itemtest::PageRecordingWnd<CListenItemFrameWnd> {
   void PlayAnswerSound(bool right) override { seams.push_back(right ? "PlayAnswerSound(1)" : "PlayAnswerSound(0)"); }
 
  public:
-  // The texts the window was sent as WM_COPYDATA (the scoring routes' replies).
+  // The texts the window was sent as WM_COPYDATA (the scoring routes' replies), which it then
+  // handles as it does.
   std::vector<std::string> copies;
 
  protected:
-  LRESULT OnCopyData(UINT, WPARAM, LPARAM l, BOOL& bHandled) override {
+  LRESULT OnCopyData(UINT m, WPARAM w, LPARAM l, BOOL& bHandled) override {
     auto* cds = reinterpret_cast<COPYDATASTRUCT*>(l);
     if (cds != nullptr && cds->lpData != nullptr) {
       copies.emplace_back(static_cast<const char*>(cds->lpData), cds->cbData);
     }
-    bHandled = TRUE;
-    return 1;
+    return CListenItemFrameWnd::OnCopyData(m, w, l, bHandled);
   }
 };
 
@@ -573,6 +573,15 @@ class ListenRouteTest : public ListenItemTest {
     return false;
   }
 
+  // The reply of the current task stored as a result: its attempt logged, its score row (module
+  // "Listen") and its upload row.
+  void ExpectStored() {
+    EXPECT_GE(CBaseOpr::getFirstFieldAsInt("select count(*) from MarkLog"), 1);
+    EXPECT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from HistoryScore where ItemID = 11"), 1);
+    EXPECT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from RecDataForUpload"), 1);
+    EXPECT_EQ(wnd_->ResultCount(), 1);
+  }
+
   streamserver::FakeStreamServer server_;
   fakevcs::FakeVcs sdk_;  // outlives the cloud task loop
 };
@@ -605,6 +614,7 @@ TEST_F(ListenRouteTest, BusyStreamIsStoppedAndItsResultReachesTheWindow) {
       << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
   EXPECT_EQ(Log().find("Send task to engine(online file)"), std::string::npos);
   EXPECT_TRUE(Domarks().empty());
+  ExpectStored();
 }
 
 TEST_F(ListenRouteTest, CloudStreamTaskIsFinishedAndItsResultReachesTheWindow) {
@@ -694,6 +704,7 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   ASSERT_EQ(online.Marks().size(), 1u);
   EXPECT_EQ(online.Marks()[0].Param("practice"), "1");  // the engine host's type
   EXPECT_TRUE(Domarks().empty());
+  ExpectStored();
   storeServer.Stop();
   web.Stop();
 }
@@ -848,6 +859,13 @@ TEST_F(ListenItemTest, ImportedPaperPlaysAReadItemToTheScriptedHost) {
     }
     return !domark.empty();
   }));
+  // The host's "resultmark" is stored: the attempt, the score row, the upload row.
+  EXPECT_TRUE(PumpUntil([] {
+    return CBaseOpr::getFirstFieldAsInt("select count(*) from HistoryScore where ItemID in (select ItemID from Item "
+                                        "where PublishID = 'R_1')") == 1;
+  })) << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  EXPECT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from MarkLog"), 1);
+  EXPECT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from RecDataForUpload"), 1);
   itemtest::StopScriptedHost(pid);
   CCommonUtil::SetDataFolder("");
   cJSON* task = cJSON_Parse(domark.c_str());
