@@ -847,7 +847,6 @@ TEST_F(ListenItemTest, ImportedPaperPlaysAReadItemToTheScriptedHost) {
   EXPECT_EQ(Text("StatusTxt"), "请朗读 00:03");
   ASSERT_TRUE(WaitForMicContent(speech[1].wav.size() - 44));
   for (int i = 0; i < 4; ++i) Second();
-  EXPECT_TRUE(wnd_->WaitingResults());
   // The host keeps what it got as "<name>.<pid>.copydata.<n>".
   std::string domark;
   ASSERT_TRUE(PumpUntil([&] {

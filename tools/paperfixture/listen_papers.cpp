@@ -63,6 +63,12 @@ Package ListenPaperV1(const std::string& publishNo) {
     p.packageFiles.emplace_back(std::string(item.id) + "/" + item.id + ".ctrl", item.steps);
   }
   p.ctrl = "{\"id\":\"" + publishNo + "\",\"set\":[" + set + "]}";
+  // A listening paper's choice items (a paper listed with type "5") read their steps from
+  // "<id>.json": the page, the material, the pause for the answer.
+  for (const char* id : {"C_1", "C_2", "C_3", "C_4"}) {
+    p.packageFiles.emplace_back(std::string(id) + "/" + id + ".json",
+                                R"({"view":"view.html","audio":"listen.wav","playtime":5})");
+  }
   // The choice items' answers, in the data folder.
   for (const char* id : {"C_1", "C_2", "C_3", "C_4"}) {
     p.dataFiles.emplace_back(publishNo + "/" + id + "/" + id + ".txt",

@@ -3,9 +3,10 @@
 //
 // First format: a choice section of four items, a read section of two items and a spoken section
 // of three items, with steps of every kind the listening window plays except video ("view.html",
-// "file.audio", "wait", "action.record", "script", "changetext", "pause"), and the files the
-// window reads from the paper's folder: each item's view page, the answer pages of the sections
-// and the material audio (the caller's speech, a 16 kHz wav).
+// "file.audio", "wait", "action.record", "script", "changetext", "pause"; the choice items also
+// in the step file of a paper listed as listening, "<id>.json"), and the files the window reads
+// from the paper's folder: each item's view page, the answer pages of the sections and the
+// material audio (the caller's speech, a 16 kHz wav).
 //
 // Second format, with its steps file (ctrl.json): a choice item (its page from the steps' item
 // view, a wait), a spoken item whose synchronised MPEG-4 video runs under its recording, and a
