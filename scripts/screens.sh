@@ -19,7 +19,10 @@
 #   "follow-study" (whole-text view mid-play, a sentence marked, translations on),
 #   "follow-study-each" (each-sentence view: a scored row and a row recording with its count-down)
 #   and "follow-study-dialogue"; the listening item window "listen-item" (the fixture's listening
-#   paper: the tree with node states and stars, the bottom panel, the first item's page); the
+#   paper: the tree with node states and stars, the bottom panel, the first item's page) and its
+#   read item's result view "listen-result", the listening tab "listen-tab" (the main window with a
+#   column's units), a unit's paper list "listen-list" and a paper's section selector
+#   "listen-select"; the
 #   essay tab's list "essay-list" and the essay practice window writing "essay-prac", marking
 #   "essay-prac-marking" and on its result page "essay-prac-result")
 #
@@ -78,7 +81,7 @@ for scene in "${scenes[@]}"; do
       for _ in $(seq 1 300); do grep -q "^$want " "$report" && break; sleep 0.1; done
       # The main window's scenes load the home page's data and web pages first.
       pause=1
-      case "$scene" in main|me|teacher) pause=5 ;; esac
+      case "$scene" in main|me|teacher|listen-tab) pause=5 ;; listen-result) pause=2 ;; esac
       sleep "${VEK_SCENE_SETTLE:-$pause}"
     fi
     ids="$(xdotool search --onlyvisible --pid "$app" 2>/dev/null || true)"

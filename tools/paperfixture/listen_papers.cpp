@@ -42,9 +42,22 @@ const ListenItemSteps kListenItems[] = {
     {"T_3", R"j({"set":[{"type":"action.record","filename":"T_3","playhint":"请回答","playtime":3}]})j"},
 };
 
+// A page with the functions the window calls on it: the score, its details, the marked words.
 std::string ListenPage(const std::string& title) {
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
-         "</title></head><body><h1>" + title + "</h1></body></html>\n";
+         "</title><style>body{font-family:'Noto Sans CJK SC',sans-serif;color:#333;margin:24px}"
+         "#score{font-size:28px;color:#00b860;margin-top:16px}#detail,#words{font-size:16px;margin-top:8px}"
+         "</style></head><body><h1>" + title +
+         "</h1><div id=\"score\"></div><div id=\"detail\"></div><div id=\"words\"></div><script>"
+         "function showScore(full,pct,flag){document.getElementById('score').textContent='得分 '+pct+' / '+full;}"
+         "function showScoreDetail(a,f,i,s){document.getElementById('detail').textContent='准确度 '+a+'  流利度 '+f+"
+         "'  完整度 '+i+(s===undefined?'':'  标准度 '+s);}"
+         "function words(list){return Array.prototype.map.call(list,function(w){var p=w.split('\\u0001');"
+         "return p.length>5?p[0]+'('+p[5]+')':p[0];}).join(' ');}"
+         "function showPhrase_2(){document.getElementById('words').textContent=words(arguments);}"
+         "function showEssay_2(){document.getElementById('words').textContent=words(arguments);}"
+         "function set3q5aScore(){}function setZoom(){}function setData(){}function changeImgsrc(){}"
+         "</script></body></html>\n";
 }
 
 }  // namespace

@@ -217,9 +217,10 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
   HWND last = nullptr;
   // The main window's pages hold browser controls: the browser runs as in the client.
   const std::vector<std::string>& mainScenes = MainSceneNames();
-  // The listening window's item page is a browser control too.
+  // The listening window's item page is a browser control too (its item and its result view).
   const bool browsers =
-      std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end() || scene == "listen-item";
+      std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end() || scene == "listen-item" ||
+      scene == "listen-result";
   std::unique_ptr<CMainMessageLoopWin> loop;
   if (browsers) {
     loop = std::make_unique<CMainMessageLoopWin>();

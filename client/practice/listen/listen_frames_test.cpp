@@ -356,6 +356,8 @@ TEST_F(ListenControllerTest, ColumnsUnitsAndTheWorkButton) {
   Paper("531", 1, 0, 0, 0, 0, 0, "B", "Unit 3");
   Select("A");
   ASSERT_EQ(List()->GetCount(), 2);
+  // The list grows to hold its rows.
+  EXPECT_EQ(List()->GetFixedHeight(), 2 * List()->GetItemAt(0)->GetFixedHeight());
   EXPECT_EQ(CWndController::SortRowName("511"), "Listen_WorkItem_511");
   EXPECT_NE(frame_->PaintManager().FindControl("Listen_WorkItem_521"), nullptr);
   Select("B");
