@@ -128,6 +128,22 @@ V2Content ReadContent(const std::string& code, const std::string& realId, const 
   return c;
 }
 
+// A spoken content of a paper with steps: its title, its answer text, one material file, one
+// reference text.
+V2Content SpokenContent(const std::string& code, const std::string& realId, const std::string& title,
+                        const std::string& structure, const std::string& material, const std::string& bytes) {
+  V2Content c;
+  c.codeId = code;
+  c.realId = realId;
+  c.files = {{"info.json", "[" + Txt("title", title) + "]"},
+             {"Content.json", R"({"info":{"value":"I am going to visit my grandmother."},"structure_type":")" +
+                                  structure + "\"}"},
+             {"info_extra.json", "[]"},
+             {"material/" + material, bytes}};
+  c.pprFiles = {{"ppr/1.ppr", "ppr of " + realId}};
+  return c;
+}
+
 std::string ExamType(int order, const std::string& name, const std::string& category, const std::vector<std::string>& codes,
                      int score) {
   std::string exams;
@@ -185,22 +201,9 @@ V2Paper ListenPaperV2(const ListenMedia& media) {
                   {"Content.json", R"({"info":{"q":"Where is Tom going?"},"structure_type":"collector.choose"})"},
                   {"info_extra.json", "[]"}};
   choice.pprFiles = {{"ppr/1.ppr", "ppr of LC1"}};
-  V2Content topic;
-  topic.codeId = "t1";
-  topic.realId = "LT1";
-  topic.files = {{"info.json", "[" + Txt("title", "Talk about your weekend") + "]"},
-                 {"Content.json", R"({"info":{"value":"I am going to visit my grandmother."},"structure_type":"collector.topic"})"},
-                 {"info_extra.json", "[]"},
-                 {"material/content.mp4", media.mp4}};
-  topic.pprFiles = {{"ppr/1.ppr", "ppr of LT1"}};
-  V2Content answer;
-  answer.codeId = "e1";
-  answer.realId = "LE1";
-  answer.files = {{"info.json", "[" + Txt("title", "Answer the question") + "]"},
-                  {"Content.json", R"({"info":{"value":"I am going to visit my grandmother."},"structure_type":"collector.read"})"},
-                  {"info_extra.json", "[]"},
-                  {"material/content.mp3", media.mp3}};
-  answer.pprFiles = {{"ppr/1.ppr", "ppr of LE1"}};
+  const V2Content topic = SpokenContent("t1", "LT1", "Talk about your weekend", "collector.topic", "content.mp4", media.mp4);
+  const V2Content answer =
+      SpokenContent("e1", "LE1", "Answer the question", "collector.read", "content.mp3", media.mp3);
   t.contents = {choice, topic, answer};
   V2Paper paper;
   paper.templates = {t};
