@@ -371,8 +371,9 @@ TEST_F(MainWindowRoadTest, ListeningTabToAScoredReadItem) {
           const std::string stars = node != nullptr ? std::string(node->GetForeImage()) : "";
           if (Int("select count(*) from HistoryScore where ItemID in (select ItemID from Item where PublishID = "
                   "'R_1')") == 1 &&
-              stars.find("star_") != std::string::npos) {
-            road->stars = stars.find("star_0.") == std::string::npos;
+              stars.find("star_") != std::string::npos && stars.find("star_0.") == std::string::npos) {
+            // The stars of the score, once the result view has summed the item's tasks.
+            road->stars = true;
             road->stage = 4;
             ::DestroyWindow(listen);
             if (list != nullptr) ::PostMessage(list, WM_CLOSE, 0, 0);
