@@ -20,8 +20,11 @@
 #   "follow-study-each" (each-sentence view: a scored row and a row recording with its count-down)
 #   and "follow-study-dialogue"; the follow tab's units "follow-tab", the unit list "follow-list" and
 #   the result page "follow-result"; the grade-and-unit pages "ccpaper" (grade view), "ccpaper-unit"
-#   (unit view) and "ccpaper-prac" (practice page with a scored answer); the listening item window "listen-item" (the fixture's listening
-#   paper: the tree with node states and stars, the bottom panel, the first item's page); the
+#   (unit view) and "ccpaper-prac" (practice page with a scored answer); the listening item window
+#   "listen-item" (the fixture's listening paper: the tree with node states and stars, the bottom
+#   panel, the first item's page) and its read item's result view "listen-result", the listening
+#   tab "listen-tab" (the main window with a column's units), a unit's paper list "listen-list"
+#   and a paper's section selector "listen-select"; the
 #   essay tab's list "essay-list" and the essay practice window writing "essay-prac", marking
 #   "essay-prac-marking" and on its result page "essay-prac-result"; the read-write paper's
 #   time-limit notice "limit-reached")
@@ -81,7 +84,7 @@ for scene in "${scenes[@]}"; do
       for _ in $(seq 1 300); do grep -q "^$want " "$report" && break; sleep 0.1; done
       # The main window's scenes load the home page's data and web pages first.
       pause=1
-      case "$scene" in main|me|teacher) pause=5 ;; esac
+      case "$scene" in main|me|teacher|listen-tab) pause=5 ;; listen-result) pause=2 ;; esac
       sleep "${VEK_SCENE_SETTLE:-$pause}"
     fi
     ids="$(xdotool search --onlyvisible --pid "$app" 2>/dev/null || true)"

@@ -47,6 +47,9 @@
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/practice/Essay/essay_wnd_controller.h"
 #include "client/practice/Write/limit_reached_frame.h"
+#include "client/practice/listen/listen_list_frame.h"
+#include "client/practice/listen/listen_select_frame.h"
+#include "client/practice/listen/listen_wnd_controller.h"
 #include "client/practice/practice_list_frame.h"
 #include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/follow/follow_frame.h"
@@ -286,8 +289,12 @@ void InstallFrameMakers() {
   RegisterCcPaperFrames();
   // The special-training window.
   CSpecialItemFrameWnd::RegisterMaker();
-  // The listening item window (message 1173 and the module work "Listen").
+  // The listening item window (message 1173 and the module work "Listen"), the listening tab's
+  // controller, its paper list (1211) and section selector (1182).
   CListenItemFrameWnd::RegisterMaker();
+  CListenWndController::RegisterMaker();
+  CListenListFrame::RegisterMaker();
+  CListenSelectFrame::RegisterMaker();
   // The paper check mode's window.
   CPPRCheckFrame::RegisterMaker();
   // The exam voice test of the first look, the dubbing list and the level tips.

@@ -227,6 +227,14 @@ LRESULT CMainFrameWnd::OnSubmitQuestion(UINT, WPARAM wParam, LPARAM, BOOL&) {
   return 1;
 }
 
+// The section selector of a listening paper, modal over the main window.
+LRESULT CMainFrameWnd::OnOpenListenSelect(UINT, WPARAM wParam, LPARAM, BOOL&) {
+  if (wParam == 0) return 0;
+  const CString publishNo = msgpayload::TakeText<WM_OPEN_LISTEN_SELECT>(wParam);
+  FrameUtil::ShowListenSelect(publishNo.str(), CResourceDetailTable::getPaperName(publishNo).str());
+  return 1;
+}
+
 LRESULT CMainFrameWnd::OnSymbolPaper(UINT, WPARAM wParam, LPARAM, BOOL&) {
   if (wParam == 0) return 0;
   const CString publishNo = msgpayload::TakeText<WM_SYMBOL_PAPER>(wParam);

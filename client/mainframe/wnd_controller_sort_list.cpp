@@ -29,9 +29,9 @@ CControlUI* Child(CControlUI* row, const char* name) {
 
 // The types whose list rows are single papers opened by their publish number: the mock test,
 // special training, listening and unit tests and synchronised listening (the exam-like pages'
-// controller).
+// controller), and the listening tab's units (its paper list is the unit paper's).
 bool OpensByPublishNumber(const CString& type) {
-  for (const char* paperType : {"1", "3", "88", "92", "104"}) {
+  for (const char* paperType : {"1", "3", "5", "88", "92", "104"}) {
     if (type == paperType) return true;
   }
   return false;
@@ -91,6 +91,12 @@ void CWndController::FillSortList(std::vector<ResourceDetailRow*>& items, CConta
     delete item;
   }
   items.clear();
+  // The list starts 1 high and grows to hold its rows (a list of 1 shows none of them).
+  int height = 0;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    if (CControlUI* row = list->GetItemAt(i)) height += row->GetFixedHeight() + (i > 0 ? list->GetChildPadding() : 0);
+  }
+  if (height > 0) list->SetFixedHeight(height + list->GetInset().top + list->GetInset().bottom);
   if (auto* parent = static_cast<CContainerUI*>(list->GetParent() != nullptr
                                                     ? list->GetParent()->GetInterface("Container")
                                                     : nullptr)) {

@@ -219,11 +219,11 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
   HWND last = nullptr;
   // The main window's pages hold browser controls: the browser runs as in the client.
   const std::vector<std::string>& mainScenes = MainSceneNames();
-  // The listening window's item page is a browser control too, and so are the essay window's
-  // task and result pages.
+  // The listening window's item page is a browser control too (its item and its result view), and
+  // so are the essay window's task and result pages.
   const std::vector<std::string>& essayScenes = EssaySceneNames();
   const bool browsers = std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end() ||
-                        scene == "listen-item" ||
+                        scene == "listen-item" || scene == "listen-result" ||
                         (scene != "essay-list" && std::find(essayScenes.begin(), essayScenes.end(), scene) != essayScenes.end());
   std::unique_ptr<CMainMessageLoopWin> loop;
   if (browsers) {
