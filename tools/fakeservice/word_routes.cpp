@@ -175,13 +175,17 @@ ServiceReply WordRoutes::WordList(const ServiceCall& call) {
 
 ServiceReply WordRoutes::Master(const ServiceCall& call) {
   const std::vector<int> ids = IdList(call.Param("word_ids"));
+  const int unit = IntParam(call, "unit_id");
   std::lock_guard<std::mutex> lock(mutex_);
-  int grasped = 0;
-  for (int id : ids) {
-    for (const FakeWord& w : words_) grasped += w.id == id && w.grasp != 0 ? 1 : 0;
+  int grasped = 0, words = 0;
+  for (FakeWord& w : words_) {
+    if (std::find(ids.begin(), ids.end(), w.id) != ids.end()) w.grasp = 1;
+    if (w.unit != unit) continue;
+    ++words;
+    grasped += w.grasp != 0 ? 1 : 0;
   }
   cJSON* body = cJSON_CreateObject();
-  cJSON_AddNumberToObject(body, "rate", ids.empty() ? 0.0 : static_cast<double>(grasped) / ids.size());
+  cJSON_AddNumberToObject(body, "rate", words == 0 ? 0.0 : static_cast<double>(grasped) / words);
   return ServiceReply::Ok(Print(body));
 }
 

@@ -7,7 +7,8 @@
 //
 //   "g/word/struct"        "word_ids" [ids] -> "data": the words with their "question" arrays
 //   "g/set/word-list"      "unit_id" -> "data": the unit's two catalogs, each word with "struct"
-//   "g/word/master"        "word_ids", "unit_id" -> "rate": grasped words / words named
+//   "g/word/master"        "word_ids", "unit_id" -> the words named count as grasped; "rate": the
+//                          unit's grasped words / the unit's words
 //   "g/word/add-new"       "material_id" [ids], "add_new" 0 adds, 1 removes -> {}
 //   "g/word/new-notebook"  "offset", "limit" -> "count", "data" (oldest first from the offset)
 //   "g/word/is-in-notebook" "material_ids" [ids] -> "data": {"material_id","is_in"} per id

@@ -27,18 +27,6 @@ void Disc(cairo_t* cr, double cx, double cy, double r, unsigned colour) {
   cairo_fill(cr);
 }
 
-void StarPath(cairo_t* cr, double cx, double cy, double outer) {
-  const double inner = outer * 0.45;
-  cairo_new_sub_path(cr);
-  for (int i = 0; i < 10; ++i) {
-    const double r = i % 2 == 0 ? outer : inner;
-    const double a = -kPi / 2 + i * kPi / 5;
-    if (i == 0) cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-    else cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-  }
-  cairo_close_path(cr);
-}
-
 // Five stars 12 pixels apart; the first `halves` halves golden, the rest light grey.
 void Stars(cairo_t* cr, int halves) {
   for (int i = 0; i < 5; ++i) {
@@ -96,7 +84,9 @@ void Microphone(cairo_t* cr, int n) {
   cairo_stroke(cr);
 }
 
-void Speaker(cairo_t* cr, int n) {
+}  // namespace
+
+void SpeakerPicture(cairo_t* cr, int n) {
   Source(cr, 0xFF000000);
   cairo_move_to(cr, 8, 16);
   cairo_line_to(cr, 13, 16);
@@ -113,6 +103,8 @@ void Speaker(cairo_t* cr, int n) {
     cairo_stroke(cr);
   }
 }
+
+namespace {
 
 // A microphone (left of centre) sending 0 to n - 1 sound arcs to the right.
 void ReplayingMicrophone(cairo_t* cr, int n) {
@@ -169,7 +161,7 @@ bool DrawFollowPictures(const std::filesystem::path& skin) {
     ok &= Draw(skin / "TreeNavi" / ("star_" + std::to_string(level) + ".png"), 59, 10, [level](cairo_t* cr) { Stars(cr, level); });
   }
   ok &= AnimatedGif(skin / "Follow" / "Gif_Record.gif", 40, 8, 10, 0xFF00CF69, Microphone);
-  ok &= AnimatedGif(skin / "Follow" / "Gif_AudioPlay.gif", 40, 4, 25, 0xFF00CF69, Speaker);
+  ok &= AnimatedGif(skin / "Follow" / "Gif_AudioPlay.gif", 40, 4, 25, 0xFF00CF69, SpeakerPicture);
   ok &= AnimatedGif(skin / "Follow" / "Gif_Loading.gif", 32, 15, 8, 0xFF00CF69,
                     [](cairo_t* cr, int n) { LoadingGifFrame(cr, n, 32); });
   ok &= AnimatedGif(skin / "Follow" / "Gif_RecordReplaying.gif", 40, 4, 25, 0xFF00CF69, ReplayingMicrophone);

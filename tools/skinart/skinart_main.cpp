@@ -21,7 +21,8 @@
 //                                          a disc with one, two or three books (100 x 100)
 //   Assist/Icon_Sample{1,2}_{Normal,Hover,Selected}.png  the colour dialog's two scheme cards (160 x 120)
 //   Common/Loading.gif                     the small loading animation (24 x 24, 15 frames, green)
-//   and the pictures of the main window's pages (skinart_pages.cpp)
+//   and the pictures of the main window's pages (skinart_pages.cpp), of follow-reading
+//   (skinart_follow.cpp) and of word practice (skinart_word.cpp)
 //
 //   vek_skinart <skin folder>
 #include <cairo.h>
@@ -390,5 +391,6 @@ int main(int argc, char** argv) {
   ok &= LoadingGif(skin / "Common" / "Loading.gif");
   ok &= DrawPagePictures(skin);
   ok &= DrawFollowPictures(skin);
+  ok &= DrawWordPictures(skin);
   return ok ? 0 : 1;
 }

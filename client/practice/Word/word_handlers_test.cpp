@@ -247,7 +247,7 @@ class WordShareTest : public WordHandlersTest {
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_OPEN_WORD_LIST) {
         std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
-        opened.push_back(request->wordContext.value5);
+        opened.push_back(request->wordContext.unitId);
         return 0;
       }
       return DefWindowProc(h, m, w, l);
