@@ -21,7 +21,9 @@
 #   and "follow-study-dialogue"; the listening item window "listen-item" (the fixture's listening
 #   paper: the tree with node states and stars, the bottom panel, the first item's page); the
 #   essay tab's list "essay-list" and the essay practice window writing "essay-prac", marking
-#   "essay-prac-marking" and on its result page "essay-prac-result")
+#   "essay-prac-marking" and on its result page "essay-prac-result"; the word tab's list window
+#   "word-list", the practice choice "word-sel", the practice settings "word-prac-setting", the
+#   list's settings "word-setting" and the word tip over the practice window "word-tip")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the

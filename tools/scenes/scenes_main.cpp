@@ -43,6 +43,7 @@
 #include "tools/scenes/main_scenes.h"
 #include "tools/scenes/message_scenes.h"
 #include "tools/scenes/scene_frame.h"
+#include "tools/scenes/word_scenes.h"
 
 using namespace DuiLib;
 
@@ -218,8 +219,8 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
   // The main window's pages hold browser controls: the browser runs as in the client.
   const std::vector<std::string>& mainScenes = MainSceneNames();
   // The listening window's item page is a browser control too.
-  const bool browsers =
-      std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end() || scene == "listen-item";
+  const bool browsers = std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end() ||
+                        scene == "listen-item" || scene == "word-tip";
   std::unique_ptr<CMainMessageLoopWin> loop;
   if (browsers) {
     loop = std::make_unique<CMainMessageLoopWin>();
@@ -232,7 +233,8 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
       !ShowExamScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowFollowScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowListenScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
-      !ShowEssayScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
+      !ShowEssayScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
+      !ShowWordScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
     ShowMainScene(scene, [&last](HWND hwnd) { last = hwnd; });
   }
   if (GtkWidget* w = vekgtk::WindowWidget(last)) {
@@ -266,6 +268,7 @@ int main(int argc, char** argv) {
   for (const std::string& name : FollowSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : ListenSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : EssaySceneNames()) messageScenes.push_back(name);
+  for (const std::string& name : WordSceneNames()) messageScenes.push_back(name);
   const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
   if (scene != "kit" && scene != "browser" && scene != "web" && !messageScene) {
     std::string names;

@@ -24,6 +24,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/user_util.h"
 #include "client/practice/Word/word_data.h"
+#include "client/practice/Word/testutil/word_session.h"
 #include "client/practice/Word/word_handler.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/dui/harness.h"
@@ -137,15 +138,7 @@ class WordFixture : public NetFixture {
     NetFixture::SetUp();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();
-    VekGlobal::SetToken("tok-w");
-    ResourceRow account;
-    account.ID = "e1";
-    account.ResID = "r1";
-    account.ParentID = "PA";
-    CUserUtil::SetCurrentUserInfo(account);
-    routes_ = std::make_unique<fake::WordRoutes>(*service_, "");
-    WordStructStore::Instance().ResetForTest();
-    WordListStore::Instance().ResetForTest();
+    routes_ = StartWordSession(*service_);
     FrameUtil::Install(&frames_);
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_OPEN_WORD_PRAC || m == WM_OPEN_WORD_LIST || m == WM_OPEN_WORD_DETAIL ||
@@ -178,8 +171,7 @@ class WordFixture : public NetFixture {
     EXPECT_TRUE(WordJobs::WaitIdle());
     server_.Stop();
     routes_.reset();
-    WordStructStore::Instance().ResetForTest();
-    WordListStore::Instance().ResetForTest();
+    ResetWordStores();
     NetFixture::TearDown();
   }
 
