@@ -11,6 +11,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/db/word_prac_hist_table.h"
+#include "client/practice/Word/word_prac_frame.h"
 #include "client/practice/Word/word_small_frames.h"
 #include "client/practice/Word/word_wnd_controller.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -326,5 +327,6 @@ void RegisterWordFrames() {
     return MadeFrame{frame, &frame->PaintManager()};
   });
   RegisterWordSmallFrames();
+  CWordPracFrame::RegisterMaker();
   RegisterWordController();
 }

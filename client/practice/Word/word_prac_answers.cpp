@@ -264,13 +264,13 @@ void CWordPracHandler::CountCompletion(int& practised, int& total, int& remainin
   list.MarkGrasped(wordIds);
 }
 
-int CWordPracHandler::ReportMastered(const std::vector<int>& wordIds) {
+int CWordPracHandler::ReportMastered(int unitId, const std::vector<int>& wordIds) {
   int rate = 0;
-  const int result = WordUtil::RequestMasterRate(wordIds, m_unitId, rate);
+  const int result = WordUtil::RequestMasterRate(wordIds, unitId, rate);
   if (result != 0) return result;
-  CWordStructTable::setComplete(m_unitId, rate);
+  CWordStructTable::setComplete(unitId, rate);
   CString unit;
-  unit.Format("%d", m_unitId);
+  unit.Format("%d", unitId);
   HWND main = VekGlobal::mainWindow.load();
   auto* key = new CString(unit);
   if (main == nullptr || !::PostMessage(main, WM_PAPER_ROW_REFRESH, reinterpret_cast<WPARAM>(key), kPaperRowKeyMark)) {

@@ -187,6 +187,15 @@ class WordFixture : public NetFixture {
     CString msg;
     ASSERT_EQ(WordUtil::RequestWordList(unitId, msg), 0);
   }
+  // Moves the clock, then gives the task window's delayed-task thread (which looks at the manual
+  // clock every few milliseconds of real time) the time to hand over what fell due, and runs it.
+  void Settle(std::uint64_t ms) {
+    ui_.Advance(ms);
+    for (int i = 0; i < 15; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ui_.PumpUntilIdle();
+    }
+  }
   // Runs fn on the pool and pumps this (the UI) thread until it is done, moving the clock.
   int OnPool(std::function<int()> fn) {
     auto done = std::make_shared<std::atomic<bool>>(false);
