@@ -2,6 +2,7 @@
 // score card with stars, the replay buttons.
 #include <cmath>
 
+#include "client/core/common_util.h"
 #include "client/core/file_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
@@ -107,7 +108,7 @@ LRESULT CWordPracFrame::OnCopyData(WPARAM, LPARAM lParam) {
     const CString file = task->recordFile;
     if (file.GetLength() > 4 && IsPlainName(file)) {
       CString path;
-      path.Format("%s\\userdata\\xml\\%s.xml", CPathUtil::GetAppDirectory().GetString(),
+      path.Format("%s\\userdata\\xml\\%s.xml", CCommonUtil::GetAppDirectory().GetString(),
                   file.Left(file.GetLength() - 4).GetString());
       CFileUtil::SaveResultXml(path, message.resultxml);
     } else if (file.GetLength() > 4) {

@@ -38,7 +38,8 @@ namespace wordtest {
 // time); the small windows' openers answer what the test set.
 class WordFrames : public IFrameUtil {
  public:
-  explicit WordFrames(win::ManualClock& clock) : m_clock(clock) {}
+  // With a manual clock the loading window moves it while it waits; without, it only waits.
+  explicit WordFrames(win::ManualClock* clock) : m_clock(clock) {}
 
   int ShowLoading(HWND owner, int showDelayMs, int) override {
     Record("ShowLoading " + std::to_string(showDelayMs));
@@ -48,9 +49,11 @@ class WordFrames : public IFrameUtil {
     std::unique_lock<std::mutex> lock(m_lock);
     while (!m_closed) {
       if (std::chrono::steady_clock::now() > end) return -1;
-      lock.unlock();
-      m_clock.Advance(50);
-      lock.lock();
+      if (m_clock != nullptr) {
+        lock.unlock();
+        m_clock->Advance(50);
+        lock.lock();
+      }
       m_cv.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_closed; });
     }
     m_closed = false;
@@ -117,7 +120,7 @@ class WordFrames : public IFrameUtil {
     m_calls.push_back(line);
   }
 
-  win::ManualClock& m_clock;
+  win::ManualClock* m_clock;
   std::mutex m_lock;
   std::condition_variable m_cv;
   bool m_closed = false;
@@ -214,7 +217,7 @@ class WordFixture : public NetFixture {
   }
 
   DuiLib::CUiHarness ui_;
-  WordFrames frames_{ui_.Clock()};
+  WordFrames frames_{&ui_.Clock()};
   std::unique_ptr<fake::WordRoutes> routes_;
   wintest::Handler fn_;
   HWND main_ = nullptr;
