@@ -220,7 +220,8 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
   const std::vector<std::string>& mainScenes = MainSceneNames();
   // The listening window's item page is a browser control too.
   const bool browsers = std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end() ||
-                        scene == "listen-item" || scene == "word-tip";
+                        scene == "listen-item" || scene == "word-tip" ||
+                        (scene.rfind("word-prac", 0) == 0 && scene != "word-prac-setting");
   std::unique_ptr<CMainMessageLoopWin> loop;
   if (browsers) {
     loop = std::make_unique<CMainMessageLoopWin>();

@@ -3,10 +3,13 @@
 #include <memory>
 
 #include "client/core/message_window.h"
+#include "client/db/base_opr.h"
 #include "client/core/product_texts.h"
 #include "client/db/user_tables.h"
 #include "client/db/word_struct_table.h"
+#include "client/db/word_prac_hist_table.h"
 #include "client/practice/Word/word_list_frame.h"
+#include "client/practice/Word/word_prac_frame.h"
 #include "client/practice/Word/word_small_frames.h"
 #include "platform/dui/dui.h"
 #include "platform/win/file.h"
@@ -25,7 +28,7 @@ const char kSymbolPage[] = R"(<!doctype html><html><head><meta charset="utf-8"><
 body{margin:0;font:18px 'Noto Sans CJK SC',sans-serif;color:#333}#c{padding:6px 0}
 #c:after{content:'  \25B6';color:#00B860}</style></head><body><div id="c"></div><script>
 function setdata(text){var d=JSON.parse(text);document.body.style.background=d.bg_color;
-document.body.style.textAlign=d.align;document.getElementById('c').textContent=d.content;}</script></body></html>)";
+document.body.style.textAlign=d.align;document.getElementById('c').innerHTML=d.content;}</script></body></html>)";
 
 // The practice window behind the tip.
 const char kOwnerLayout[] = R"(<Window size="960,630" caption="0,0,0,56">
@@ -53,6 +56,75 @@ WordPracData Entry(int id, const char* word, const char* translate, int grasp, i
   w.ex.content = word;
   w.ex.translate = translate;
   return w;
+}
+
+// The unit's words with their six questions, as the service's word structures give them: a choice
+// question has four options, "A" the word's own.
+void FillWordSet() {
+  const struct {
+    int id;
+    const char* word;
+    const char* phonics;
+    const char* meaning;
+  } words[] = {{1, "pencil", "/ˈpensl/", "n. 铅笔"},       {2, "book", "/bʊk/", "n. 书"},
+               {3, "eraser", "/ɪˈreɪzə(r)/", "n. 橡皮"}, {4, "pencil box", "/ˈpensl bɒks/", "n. 铅笔盒"},
+               {5, "schoolbag", "/ˈskuːlbæɡ/", "n. 书包"}, {6, "dictionary", "/ˈdɪkʃənri/", "n. 词典; 字典"}};
+  const int types[6] = {19, 20, 6, 17, 18, 16};
+  std::vector<WordExData> set;
+  for (const auto& w : words) {
+    WordExData word;
+    word.id = w.id;
+    word.material_id = 5000 + w.id;
+    word.content = w.word;
+    word.phonics = w.phonics;
+    word.translate = w.meaning;
+    word.eg = (std::string(R"([{"en":"This is my )") + w.word + R"(.","cn":"这是我的东西。"}])").c_str();
+    word.mark_type = "read_word";
+    for (int k = 0; k < 6; ++k) {
+      WordQuestion q;
+      q.id = w.id * 10 + k + 1;
+      q.word_id = w.id;
+      q.question_type = types[k];
+      q.type_name = k < 2 ? "词义辨析" : k < 4 ? "单词听说" : "单词拼写";
+      if (k < 3) {
+        std::string options = "[";
+        for (int i = 0; i < 4; ++i) {
+          const auto& o = words[(w.id - 1 + i) % 6];
+          if (i > 0) options += ",";
+          options += std::string(R"({"option_name":")") + static_cast<char>('A' + i) + R"(","option_value":")" +
+                     (types[k] == 19 ? o.meaning : o.word) + "\"}";
+        }
+        q.option = (options + "]").c_str();
+        q.answer = "A";
+      } else {
+        q.answer = w.word;
+      }
+      word.questions.push_back(q);
+    }
+    set.push_back(word);
+  }
+  WordStructStore::Instance().SetWords(set);
+}
+
+// Saved rows that make a resumed practice start on the questions wanted: question k (1..6) of
+// each word named, in the stage given.
+void SaveStage(int stage, const std::vector<int>& wordIds, int k, int finish = 0) {
+  std::vector<WordPracHistRow> rows;
+  for (const WordExData& word : WordStructStore::Instance().CopyWords()) {
+    for (int id : wordIds) {
+      if (word.id != id) continue;
+      const WordQuestion& q = word.questions[static_cast<std::size_t>(k - 1)];
+      WordPracHistRow row;
+      row.QuesID = q.id;
+      row.WordID = q.word_id;
+      row.QuesType = q.question_type;
+      row.Option = q.option;
+      row.Answer = q.answer;
+      row.Finish = finish;
+      rows.push_back(row);
+    }
+  }
+  CWordPracHistTable::saveQuestions(rows, kUnit, stage, 1);
 }
 
 bool PrepareWordData() {
@@ -84,11 +156,92 @@ HWND Show(Frame* frame, HWND owner, int width, int height) {
   return hwnd;
 }
 
+void Click(CWordPracFrame* frame, CControlUI* control) {
+  if (control == nullptr) return;
+  TNotifyUI click;
+  click.sType = "click";
+  click.pSender = control;
+  frame->Notify(click);
+}
+
+// The practice window: recognition ("word-prac"), a choice answered wrongly twice with the right
+// one marked and the detail pane ("word-prac-choose"), a spoken word's stored score in a homework
+// review ("word-prac-speak"), a spelling with two letters typed ("word-prac-write"), the completion
+// page ("word-prac-complete").
+void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whenShown) {
+  FillWordSet();
+  MainWndMsgParam request;
+  CString taskId;
+  if (scene == "word-prac") {
+    request.wordContext.wordCount = 5;
+    request.wordContext.studyAll = 1;
+  } else if (scene == "word-prac-speak") {
+    CBaseOpr::execSql("insert into homeworklist (HomeworkID, Name) values ('HW-3', 'Unit 3 单词作业')");
+    WordStructStore& store = WordStructStore::Instance();
+    std::vector<WordQuestion> questions;
+    for (const WordExData& word : store.CopyWords()) questions.push_back(word.questions[3]);
+    store.SetQuestions(questions);
+    store.CountQuestionTypes();
+    store.InitScoreLists();
+    auto pass = store.CopyScoreLists()[0];
+    pass->answers[questions[0].id]->score = 86;
+    pass->answers[questions[0].id]->answered = true;
+    pass->answers[questions[0].id]->audio_url = "http://cdn.test/pencil.ogg";
+    request.wordContext.review = true;
+    request.wordContext.startQuestionId = questions[0].id;
+    taskId = "HW-3";
+  } else {
+    request.wordContext.resume = true;
+    request.wordContext.studyAll = 1;
+    if (scene == "word-prac-choose") SaveStage(1, {1, 2, 3}, 1);
+    if (scene == "word-prac-write") SaveStage(3, {4, 1}, 6);
+    if (scene == "word-prac-complete") {
+      // Every question of the three words answered: the practice opens on its completion page.
+      SaveStage(1, {2, 3, 6}, 1, 1);
+      SaveStage(2, {2, 3, 6}, 3, 1);
+      SaveStage(3, {2, 3, 6}, 6, 1);
+    }
+  }
+  auto* frame = new CWordPracFrame(taskId, request);
+  HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 40, 30, 1000, 680);
+  CPaintManagerUI& pm = frame->PaintManager();
+  if (scene == "word-prac-choose") {
+    // Wrong twice: the chosen one red, the right one marked, the answer shown half a second later.
+    for (const char* wrong : {"WordChoice_1", "WordChoice_2", "WordChoice_3", "WordChoice_4"}) {
+      CControlUI* c = pm.FindControl(wrong);
+      if (c != nullptr && c->GetUserData() == "C") Click(frame, c);
+    }
+    CMessageWindow::PostDelayed(hwnd, 1100, [frame] {
+      for (const char* wrong : {"WordChoice_1", "WordChoice_2", "WordChoice_3", "WordChoice_4"}) {
+        CControlUI* c = frame->PaintManager().FindControl(wrong);
+        if (c != nullptr && c->GetUserData() == "B") Click(frame, c);
+      }
+    });
+  } else if (scene == "word-prac-write") {
+    // Two letters typed, the third box waiting.
+    CMessageWindow::PostDelayed(hwnd, 1200, [frame] {
+      CControlUI* list = frame->PaintManager().FindControl("EditList");
+      auto* box = list != nullptr ? static_cast<CContainerUI*>(list->GetInterface("Container")) : nullptr;
+      for (int i = 0; box != nullptr && i < 2; ++i) {
+        if (CControlUI* edit = frame->PaintManager().FindSubControlByName(box->GetItemAt(i), "EditWord")) {
+          edit->SetText(i == 0 ? "p" : "e");
+        }
+      }
+      if (box != nullptr && box->GetCount() > 2) {
+        if (CControlUI* edit = frame->PaintManager().FindSubControlByName(box->GetItemAt(2), "EditWord")) edit->SetFocus();
+      }
+    });
+  }
+  whenShown(hwnd);
+}
+
 }  // namespace
 
 const std::vector<std::string>& WordSceneNames() {
-  static const std::vector<std::string> names = {"word-list", "word-sel", "word-prac-setting", "word-setting",
-                                                 "word-tip"};
+  static const std::vector<std::string> names = {"word-list",          "word-sel",         "word-prac-setting",
+                                                 "word-setting",       "word-tip",         "word-prac",
+                                                 "word-prac-choose",   "word-prac-speak",  "word-prac-write",
+                                                 "word-prac-complete"};
   return names;
 }
 
@@ -116,6 +269,8 @@ bool ShowWordScene(const std::string& scene, const std::function<void(HWND)>& wh
     whenShown(Show(new CWordPracSettingFrame(6, 9), nullptr, 0, 0));
   } else if (scene == "word-setting") {
     whenShown(Show(new CWordSettingFrame, nullptr, 0, 0));
+  } else if (scene.rfind("word-prac", 0) == 0 && scene != "word-prac-setting") {
+    ShowPractice(scene, whenShown);
   } else {
     auto* owner = new SceneFrame(kOwnerLayout);
     owner->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 960, 630);

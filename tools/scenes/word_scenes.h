@@ -8,7 +8,10 @@
 
 // "word-list" (a unit's list, one translation shown, a word playing), "word-sel" (the choice over
 // an unfinished practice), "word-prac-setting" (the settings of a new practice), "word-setting"
-// (the list's settings), "word-tip" (a word beside the practice window).
+// (the list's settings), "word-tip" (a word beside the practice window); the practice window
+// "word-prac" (recognition), "word-prac-choose" (a choice answered wrongly twice),
+// "word-prac-speak" (a spoken word's score in a review), "word-prac-write" (a spelling being typed),
+// "word-prac-complete" (the completion page).
 const std::vector<std::string>& WordSceneNames();
 // Shows the scene's window; whenShown is called with it once it is shown. False for an unknown
 // name.
