@@ -41,8 +41,8 @@ void Tinted(cairo_t* cr, int size, unsigned colour, const std::function<void(cai
   cairo_pattern_destroy(shape);
 }
 
-// A tick over a disc of the given colour, on a size x size canvas.
-void TickDisc(cairo_t* cr, double size, unsigned colour) {
+// A disc of the given colour with a white pen set for the mark drawn over it.
+void MarkDisc(cairo_t* cr, double size, unsigned colour) {
   Source(cr, colour);
   cairo_arc(cr, size / 2, size / 2, size / 2 - 0.5, 0, 2 * kPi);
   cairo_fill(cr);
@@ -50,6 +50,11 @@ void TickDisc(cairo_t* cr, double size, unsigned colour) {
   cairo_set_line_width(cr, size / 9);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
+
+// A tick over a disc of the given colour, on a size x size canvas.
+void TickDisc(cairo_t* cr, double size, unsigned colour) {
+  MarkDisc(cr, size, colour);
   cairo_move_to(cr, size * 0.28, size * 0.52);
   cairo_line_to(cr, size * 0.44, size * 0.67);
   cairo_line_to(cr, size * 0.72, size * 0.36);
@@ -58,18 +63,20 @@ void TickDisc(cairo_t* cr, double size, unsigned colour) {
 
 // A cross over a disc of the given colour.
 void CrossDisc(cairo_t* cr, double size, unsigned colour) {
-  Source(cr, colour);
-  cairo_arc(cr, size / 2, size / 2, size / 2 - 0.5, 0, 2 * kPi);
-  cairo_fill(cr);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_set_line_width(cr, size / 9);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  MarkDisc(cr, size, colour);
   const double a = size * 0.33, b = size * 0.67;
   cairo_move_to(cr, a, a);
   cairo_line_to(cr, b, b);
   cairo_move_to(cr, b, a);
   cairo_line_to(cr, a, b);
   cairo_stroke(cr);
+}
+
+// A 24 x 24 star filled with the colour.
+void FilledStar(cairo_t* cr, double r, double g, double b, double a) {
+  StarPath(cr, 12, 12.8, 10.5);
+  cairo_set_source_rgba(cr, r, g, b, a);
+  cairo_fill(cr);
 }
 
 // A ring of that colour on a white disc.
@@ -128,9 +135,8 @@ bool DrawWordPictures(const std::filesystem::path& skin) {
     cairo_stroke(cr);
   });
   ok &= Draw(word / "Icon_Fav_Selected.png", 24, 24, [](cairo_t* cr) {
-    StarPath(cr, 12, 12.8, 10.5);
-    Source(cr, kOrange);
-    cairo_fill(cr);
+    const Rgba c = Hex(kOrange);
+    FilledStar(cr, c.r, c.g, c.b, c.a);
   });
   ok &= Draw(word / "Icon_Green_Tick.png", 15, 15, [](cairo_t* cr) { TickDisc(cr, 15, kGreen); });
   ok &= Draw(word / "Icon_All_Grasp.png", 120, 120, [](cairo_t* cr) { TickDisc(cr, 120, kGreen); });
@@ -164,15 +170,10 @@ bool DrawWordPictures(const std::filesystem::path& skin) {
   ok &= Draw(word / "Bg_Green.png", 260, 120, [](cairo_t* cr) { Card(cr, 0xFF3DDC8C, 0xFF00B860); });
   ok &= Draw(word / "Bg_Red.png", 260, 120, [](cairo_t* cr) { Card(cr, 0xFFFF8A7A, 0xFFF0584A); });
   ok &= Draw(word / "Icon_Star_On.png", 24, 24, [](cairo_t* cr) {
-    StarPath(cr, 12, 12.8, 10.5);
-    Source(cr, 0xFFFFD23F);
-    cairo_fill(cr);
+    const Rgba c = Hex(0xFFFFD23F);
+    FilledStar(cr, c.r, c.g, c.b, c.a);
   });
-  ok &= Draw(word / "Icon_Star_Off.png", 24, 24, [](cairo_t* cr) {
-    StarPath(cr, 12, 12.8, 10.5);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.45);
-    cairo_fill(cr);
-  });
+  ok &= Draw(word / "Icon_Star_Off.png", 24, 24, [](cairo_t* cr) { FilledStar(cr, 1, 1, 1, 0.45); });
   ok &= Draw(word / "Bg_Progress.png", 16, 40, [](cairo_t* cr) {
     Source(cr, 0xFFD9F6E7);
     cairo_rectangle(cr, 0, 0, 16, 40);

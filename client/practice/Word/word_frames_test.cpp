@@ -43,14 +43,8 @@ struct Opened {
   HWND hwnd = nullptr;
   CPaintManagerUI& pm() { return frame->PaintManager(); }
   CControlUI* F(const char* name) { return pm().FindControl(name); }
-  bool Shown(const char* name) {
-    CControlUI* c = F(name);
-    return c != nullptr && c->IsVisible();
-  }
-  std::string Text(const char* name) {
-    CControlUI* c = F(name);
-    return c != nullptr ? std::string(c->GetText()) : "<missing>";
-  }
+  bool Shown(const char* name) { return wordtest::Shown(pm(), name); }
+  std::string Text(const char* name) { return wordtest::Text(pm(), name); }
   bool Selected(const char* name) {
     CControlUI* c = F(name);
     auto* o = c != nullptr ? static_cast<COptionUI*>(c->GetInterface("Option")) : nullptr;

@@ -240,14 +240,7 @@ TEST_F(WordRoadTest, ThePracticeWindowShowsWhatTheEngineScored) {
     msg.pSender = find(name);
     if (msg.pSender != nullptr) frame->Notify(msg);
   };
-  auto pumpUntil = [](const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      wintest::Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-  };
+  auto pumpUntil = [](const std::function<bool()>& done) { return wordtest::PumpUntil(done); };
   // One take as the student makes it: record, the fake microphone plays the wave, stop.
   auto take = [&](const std::string& wav) {
     const std::string path = dir_ + "/mic.wav";
@@ -255,7 +248,7 @@ TEST_F(WordRoadTest, ThePracticeWindowShowsWhatTheEngineScored) {
     winmm::FakeDevice mic;
     mic.wavPath = path;
     winmm::UseFakeDevice(mic);
-    shown("LyScore") ? find("LyScore")->SetVisible(false) : void();
+    if (shown("LyScore")) find("LyScore")->SetVisible(false);
     note("BtnRecord", "click");
     const std::uint64_t content = wav.size() - 44;
     pumpUntil([&] { return winmm::GetFakeStats().bytesDelivered >= content; });
@@ -278,8 +271,11 @@ TEST_F(WordRoadTest, ThePracticeWindowShowsWhatTheEngineScored) {
   std::printf("practice window: apple scored %.2f\n", apple->score);
   const bool passed = apple->score > frame->PassScore();
   EXPECT_EQ(shown("BtnReplay_Small"), !passed) << "a failed word can be heard again";
-  if (!passed) EXPECT_EQ(find("BtnReplay_Small")->GetUserData(), std::string(task->wavPath));
-  if (passed) EXPECT_TRUE(pumpUntil([&] { return frame->CurrentQuestion().id == 1024; }));
+  if (passed) {
+    EXPECT_TRUE(pumpUntil([&] { return frame->CurrentQuestion().id == 1024; }));
+  } else {
+    EXPECT_EQ(find("BtnReplay_Small")->GetUserData(), std::string(task->wavPath));
+  }
 
   // Said wrongly twice on the question shown now: the big replay and the answer.
   const int current = frame->CurrentQuestion().id;

@@ -13,6 +13,7 @@
 
 #include "client/core/media_player.h"
 #include "client/core/testutil/jobs.h"
+#include "client/practice/Word/testutil/word_session.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/testutil/online_fixture.h"
 #include "livegrade/livegrade.h"
@@ -59,15 +60,7 @@ class OwnerWindow {
   HWND hwnd_ = nullptr;
 };
 
-template <class P>
-bool PumpUntil(P pred, int seconds = 60) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!pred() && std::chrono::steady_clock::now() < end) {
-    wintest::Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return pred();
-}
+using wordtest::PumpUntil;
 
 class WordHandlerTest : public route_test::OnlineFileTest {
  protected:

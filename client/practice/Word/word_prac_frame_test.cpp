@@ -77,14 +77,8 @@ class WordPracFrameTest : public wordtest::WordFixture {
     Open("", r);
   }
   CControlUI* F(const char* name) { return frame_->PaintManager().FindControl(name); }
-  bool Shown(const char* name) {
-    CControlUI* c = F(name);
-    return c != nullptr && c->IsVisible();
-  }
-  std::string Text(const char* name) {
-    CControlUI* c = F(name);
-    return c != nullptr ? std::string(c->GetText()) : "<missing>";
-  }
+  bool Shown(const char* name) { return wordtest::Shown(frame_->PaintManager(), name); }
+  std::string Text(const char* name) { return wordtest::Text(frame_->PaintManager(), name); }
   int Page(const char* tab) {
     auto* t = static_cast<CTabLayoutUI*>(F(tab)->GetInterface("TabLayout"));
     return t != nullptr ? t->GetCurSel() : -1;

@@ -82,14 +82,8 @@ class WordSpokenTest : public route_test::OnlineFileTest {
     wintest::Pump();
   }
   CControlUI* F(const char* name) { return frame_->PaintManager().FindControl(name); }
-  bool Shown(const char* name) {
-    CControlUI* c = F(name);
-    return c != nullptr && c->IsVisible();
-  }
-  std::string Text(const char* name) {
-    CControlUI* c = F(name);
-    return c != nullptr ? std::string(c->GetText()) : "<missing>";
-  }
+  bool Shown(const char* name) { return wordtest::Shown(frame_->PaintManager(), name); }
+  std::string Text(const char* name) { return wordtest::Text(frame_->PaintManager(), name); }
   void Note(const char* name, const char* type) {
     TNotifyUI msg;
     msg.sType = type;
@@ -98,13 +92,8 @@ class WordSpokenTest : public route_test::OnlineFileTest {
     frame_->Notify(msg);
   }
   template <class P>
-  bool PumpUntil(P pred, int seconds = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!pred() && std::chrono::steady_clock::now() < end) {
-      wintest::Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return pred();
+  bool PumpUntil(P pred) {
+    return wordtest::PumpUntil(pred, 30);
   }
   // Records half a second and stops by the animation, as the student does.
   void Speak() {

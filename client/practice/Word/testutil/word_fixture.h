@@ -129,6 +129,16 @@ class WordFrames : public IFrameUtil {
   std::vector<std::string> m_calls;
 };
 
+// A named control of a frame: shown (it exists and is visible), its text ("<missing>" without it).
+inline bool Shown(DuiLib::CPaintManagerUI& pm, const char* name) {
+  DuiLib::CControlUI* c = pm.FindControl(name);
+  return c != nullptr && c->IsVisible();
+}
+inline std::string Text(DuiLib::CPaintManagerUI& pm, const char* name) {
+  DuiLib::CControlUI* c = pm.FindControl(name);
+  return c != nullptr ? std::string(c->GetText()) : "<missing>";
+}
+
 // A page request the main window stand-in received.
 struct PostedRequest {
   UINT message = 0;
