@@ -66,15 +66,7 @@ class WordHandlerTest : public route_test::OnlineFileTest {
  protected:
   void SetUp() override {
     OnlineFileTest::SetUp();
-    win::SetClock(nullptr);  // the recorder and the scoring jobs run on real time here
-    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
-    winmm::FakeDevice mic;
-    mic.rampBytes = 16000;  // half a second
-    mic.holdAfterContent = true;
-    winmm::UseFakeDevice(mic);
-    CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
-    win::CreateDirectories(dir_ + "/temp");
-    CCommonUtil::SetDataFolder((dir_ + "/temp").c_str());  // downloads land in the scratch folder
+    wordtest::StartRecordingOnRealTime(dir_);  // downloads land in the scratch folder
     owner_ = std::make_unique<OwnerWindow>();
     handler_ = std::make_unique<CWordBaseHandler>();
     handler_->SetOwnerWindow(owner_->hwnd());

@@ -30,15 +30,7 @@ class WordSpokenTest : public route_test::OnlineFileTest {
  protected:
   void SetUp() override {
     OnlineFileTest::SetUp();
-    win::SetClock(nullptr);  // the recorder and the scoring jobs run on real time here
-    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
-    winmm::FakeDevice mic;
-    mic.rampBytes = 16000;
-    mic.holdAfterContent = true;
-    winmm::UseFakeDevice(mic);
-    CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
-    win::CreateDirectories(dir_ + "/temp");
-    CCommonUtil::SetDataFolder((dir_ + "/temp").c_str());
+    wordtest::StartRecordingOnRealTime(dir_);
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     FrameUtil::Install(&frames_);
     words_ = wordtest::StartWordSession(*service_);
