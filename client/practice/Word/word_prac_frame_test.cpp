@@ -177,6 +177,24 @@ TEST_F(WordPracFrameTest, RecognitionEndsOnTheCountPageAndClosingThereAsksNothin
   EXPECT_TRUE(Shown("LyDetail"));
   EXPECT_EQ(Text("Word_detail"), "apple");
   EXPECT_TRUE(Shown("NextWord"));
+  // The favourite in the detail pane: a failed request puts the option back, a success says so.
+  auto* fav = static_cast<COptionUI*>(F("Word_Fav")->GetInterface("Option"));
+  EXPECT_EQ(F("Word_Fav")->GetUserData(), "5101");
+  service_->Script("g/word/add-new", {ServiceReply::Error(500, "down")});
+  Note(F("Word_Fav"), "click");
+  fav->Selected(true, false);  // what the kit does after the click
+  ASSERT_TRUE(WordJobs::WaitIdle());
+  ui_.PumpUntilIdle();
+  EXPECT_FALSE(fav->IsSelected());
+  EXPECT_EQ(frames_.CallsOf("ShowWarning"), std::vector<std::string>{"ShowWarning 0 网络异常 3000 100"});
+  service_->Script("g/word/add-new", {});
+  Note(F("Word_Fav"), "click");
+  fav->Selected(true, false);
+  ASSERT_TRUE(WordJobs::WaitIdle());
+  ui_.PumpUntilIdle();
+  EXPECT_TRUE(fav->IsSelected());
+  EXPECT_TRUE(frame_->Handler().IsInNotebook(5101));
+  EXPECT_EQ(frames_.CallsOf("ShowWarning 1").size(), 1u) << "单词已加入生词本";
   Click("NextWord");
   EXPECT_EQ(Text("WordIdx"), "单词认识 (2/2)");
   EXPECT_TRUE(Shown("PrevWordPopup"));
@@ -445,6 +463,7 @@ TEST_F(WordPracHomeworkTest, AHomeworkStartsAtItsFirstUnansweredQuestionAndEndsW
 TEST_F(WordPracHomeworkTest, AReviewStartsAtTheRequestedQuestionAndReturnsToTheResult) {
   pass_->answers[ids_[0]]->choose = "B";
   pass_->answers[ids_[0]]->score_rate = 0;
+  pass_->answers[ids_[2]]->choose = "oran";  // four letters for the six boxes of "orange"
   MainWndMsgParam review;
   review.wordContext.review = true;
   review.wordContext.returnFlag = true;
@@ -463,6 +482,10 @@ TEST_F(WordPracHomeworkTest, AReviewStartsAtTheRequestedQuestionAndReturnsToTheR
   Click("NextWord");
   Click("NextWord");
   EXPECT_FALSE(F("NextWord")->IsEnabled()) << "the last question";
+  // A stored spelling of another length leaves the boxes empty and still shows its verdict.
+  EXPECT_EQ(std::string(Edits()[0]->GetText()), "");
+  EXPECT_TRUE(Shown("WriteResult"));
+  EXPECT_EQ(Edits()[0]->GetTextColor(), 0xFFFF6565u);
   Click("CloseBtn");
   EXPECT_TRUE(frames_.CallsOf("ShowConfirm").empty());
   ui_.PumpUntilIdle();
