@@ -35,6 +35,7 @@
 #include "client/db/user_util.h"
 #include "client/exam/examine_mode_select_wnd.h"
 #include "client/practice/Word/word_dict.h"
+#include "client/practice/Word/word_list_frame.h"
 #include "client/exam/examine_item_frame.h"
 #include "client/exam/special_item_frame.h"
 #include "client/exam/listen_item_frame.h"
@@ -273,6 +274,8 @@ void InstallFrameMakers() {
   // Synchronised practice: the item window, the unit's list window and the module controller.
   CPracticeItemFrameWnd::RegisterMaker();
   RegisterPracticeFrames();
+  // The word tab's controller, the word list window and its small windows.
+  RegisterWordFrames();
   // The essay tab's controller and the essay practice window.
   RegisterEssayController();
   CEssayPraticeFrame::RegisterMaker();
