@@ -44,15 +44,20 @@ double linear(Log10Prob lp) { return log10ProbToProb(lp); }
 
 void Ngram::pruneByEntropy(double threshold, unsigned minOrder) {
   if (order_ <= 1) return;
-  // Context lengths from order - 1 down to max(1, minOrder - 1); none for minOrder 0.
+    // Context lengths from order - 1 down to max(1, minOrder - 1); none for minOrder 0.
   const unsigned lowest = minOrder == 0 ? order_ : std::max(1u, minOrder - 1);
   for (unsigned h = order_ - 1; h >= lowest && h > 0; --h) {
     unsigned pruned = 0;
     std::vector<std::vector<WordIndex>> emptied;
     forEachContext(*this, h, [&](ContextTree& node, const WordIndex* context) {
       LHash<WordIndex, Log10Prob>& probs = node.value().probs;
+      // A context left without probabilities goes, unless a longer one (kept, as the longer
+      // lengths were pruned first) still hangs below it.
+      auto drop = [&] {
+        if (probs.entryCount() == 0 && node.entryCount() == 0) emptied.push_back(copyOf(context));
+      };
       if (probs.entryCount() == 0) {
-        emptied.push_back(copyOf(context));
+        drop();
         return;
       }
       double numerator = 0.0, denominator = 0.0;
@@ -85,7 +90,7 @@ void Ngram::pruneByEntropy(double threshold, unsigned minOrder) {
       }
       for (WordIndex w : removed) probs.remove(w);
       pruned += static_cast<unsigned>(removed.size());
-      if (probs.entryCount() == 0) emptied.push_back(copyOf(context));
+      drop();
     });
     // Shorter contexts and the contexts' own probabilities do not depend on these nodes.
     for (const std::vector<WordIndex>& context : emptied) removeContext(context.data());

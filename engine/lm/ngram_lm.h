@@ -92,7 +92,7 @@ class Ngram : public LM {
   // Removes n-grams of length minOrder and above (never unigrams; minOrder 0 removes nothing)
   // whose removal changes the perplexity by a relative amount below threshold (nothing with a
   // threshold of 0 or below), never one a longer context extends; contexts left without
-  // probabilities go with their subtrees. Nothing for a model of order 1.
+  // probabilities and without longer contexts below them go. Nothing for a model of order 1.
   void pruneByEntropy(double threshold, unsigned minOrder);
   // Removes the probabilities of n-grams of length minOrder and above that lie below their
   // back-off estimate, in passes until one removes nothing, then fills in the implied ones.

@@ -1,15 +1,18 @@
 // Writes the seed corpora of the n-gram toolkit's fuzz targets (vocab_read, file_lines, count_buf,
-// ngram_arpa_read) below a corpus folder with the toolkit's own writers:
+// ngram_arpa_read, count_file_read, ngram_binary_read) below a corpus folder with the toolkit's own
+// writers:
 //   lm_fuzz_seeds CORPUS
 // Each seed is the target's choice byte followed by the file or text.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "engine/lm/counts.h"
 #include "engine/lm/file.h"
+#include "engine/lm/ngram_lm.h"
 #include "engine/lm/ngram_stats.h"
 #include "engine/lm/ngram_train.h"
 #include "engine/lm/vocab.h"
@@ -116,5 +119,65 @@ int main(int argc, char** argv) {
       "\\data\\\nngram 1=3\nngram 2=2\n\\1-grams:\n0.5 a\n-1 <unk>\n-99 b -1\n\\2-grams:\n-1 b a -0.5\n"
       "-1 a b\n-1 b c\n\\end\\\n");
   put("ngram_arpa_read", "truncated", 0x02, "\\data\\\nngram 1=2\nngram 3=1\n\\1-grams:\n-1 a\n\\3-grams:\n");
+
+  // Count files of every form. Choice: bits 0-1 reader, bit 2 limit, bit 3 meta tags, order
+  // 1 + (choice >> 4) % 3.
+  {
+    Vocab cv;
+    NgramStats counts(cv, 3);
+    counts.countBuf(sentences);
+    const std::string text = written([&](File& f) { counts.write(f, 0, true); });
+    const std::string binary = written([&](File& f) { counts.writeCountsBinary(f, 0); });
+    put("count_file_read", "text", 0x10, text);
+    put("count_file_read", "text_limited", 0x14, text);
+    put("count_file_read", "binary", 0x20, binary);
+    put("count_file_read", "binary_at_order", 0x22, written([&](File& f) { counts.writeCountsBinary(f, 3); }));
+    put("count_file_read", "binary_limited_into_bigrams", 0x14, binary);
+    put("count_file_read", "min_counts", 0x19, "a\t7\na x\t5\na y\t1\na z\t1\nb\t2\nb x\t1\nx\t5\n");
+    put("count_file_read", "malformed", 0x10, "a b\t3\n7\nb\t-3\n" + std::string(101, 'w') + "\t1\n");
+    Vocab dv;
+    NgramCounts<double> fractional(dv, 2);
+    fractional.countBuf("a b\na c\n");
+    put("count_file_read", "fractional", 0x13, "a b\t-1.5\na b\t0.25\nc\t1e3\n");
+    put("count_file_read", "fractional_binary", 0x13, written([&](File& f) { fractional.writeCountsBinary(f, 0); }));
+  }
+
+  // Binary models: the single file (choice bit 0 clear) and index-and-data (set: two u16 lengths,
+  // header, index, data). Choice bit 1 limit, order 1 + (choice >> 2) % 3.
+  {
+    Vocab mv;
+    Ngram lm(mv, 3);
+    std::FILE* f = std::tmpfile();
+    const std::string text = model(sentences, 3);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::rewind(f);
+    {
+      File in(f);
+      lm.read(in);
+    }
+    const std::string single = written([&](File& out) { lm.writeBinaryModel(out); });
+    put("ngram_binary_read", "single_trigram", 0x08, single);
+    put("ngram_binary_read", "single_into_bigram", 0x04, single);
+    put("ngram_binary_read", "single_limited", 0x0A, single);
+    const fs::path work = fs::temp_directory_path() / "lm_fuzz_seeds_indexed";
+    fs::create_directories(work);
+    const std::string name = (work / "m.lm").string();
+    {
+      File out(name.c_str(), "w");
+      lm.writeIndexedTree(out);
+    }
+    auto slurp = [](const std::string& path) {
+      std::ifstream in(path, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string header = slurp(name), index = slurp(name + ".idx"), data = slurp(name + ".dat");
+    fs::remove_all(work);
+    auto lengths = [](std::size_t a, std::size_t b) {
+      return std::string{static_cast<char>(a & 0xFF), static_cast<char>(a >> 8), static_cast<char>(b & 0xFF),
+                         static_cast<char>(b >> 8)};
+    };
+    put("ngram_binary_read", "indexed_trigram", 0x09, lengths(header.size(), index.size()) + header + index + data);
+    put("ngram_binary_read", "indexed_into_unigram", 0x01, lengths(header.size(), index.size()) + header + index + data);
+  }
   return 0;
 }
