@@ -47,7 +47,7 @@ bool BinaryReader::count(std::uint64_t& value, unsigned* width) {
 }
 
 bool BinaryReader::bytes(void* out, std::size_t n) {
-  if (remaining() < n || std::fread(out, 1, n, file_->stream()) != n) return false;
+  if (remaining() < n || fread_unlocked(out, 1, n, file_->stream()) != n) return false;
   offset_ += n;
   return true;
 }

@@ -26,13 +26,15 @@ unsigned writeBinaryCount(std::FILE* stream, std::uint64_t count, unsigned minBy
 }
 
 unsigned readBinaryCount(std::FILE* stream, std::uint64_t& count) {
+  // Counts are read a few bytes at a time, millions of them for a large model: without the
+  // stream's lock each time.
   unsigned char b[8];
-  if (std::fread(b, 1, 2, stream) != 2) return 0;
+  if (fread_unlocked(b, 1, 2, stream) != 2) return 0;
   if (!(b[0] & 0x80u)) {
     count = (std::uint64_t{b[0]} << 8) | b[1];
     return 2;
   }
-  if (std::fread(b + 2, 1, 2, stream) != 2) {
+  if (fread_unlocked(b + 2, 1, 2, stream) != 2) {
     std::cerr << "readBinaryCount: incomplete long count\n";
     return 0;
   }
@@ -42,7 +44,7 @@ unsigned readBinaryCount(std::FILE* stream, std::uint64_t& count) {
     count = word;
     return 4;
   }
-  if (std::fread(b + 4, 1, 4, stream) != 4) {
+  if (fread_unlocked(b + 4, 1, 4, stream) != 4) {
     std::cerr << "readBinaryCount: incomplete long long count\n";
     return 0;
   }

@@ -1,9 +1,11 @@
 // vek-ngram against the peer toolkits of the Debian archive: irstlm's compile-lm reads our ARPA
 // model and gives the perplexity vek-ngram gives; sphinxbase's sphinx_lm_convert takes it to its
-// binary form and back with the same n-gram counts per order.
+// binary form and back with the same n-gram counts per order; both read our pruned models, whose
+// perplexity is printed beside that of irstlm's prune-lm. Then the tool's own subcommands.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,10 +37,10 @@ std::string readFile(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// "ngram N=C" of a model text, by N.
+// "ngram N=C" of a model text, by N (irstlm pads the numbers with blanks).
 std::vector<int> counts(const std::string& arpa) {
   std::vector<int> out;
-  std::regex line("ngram (\\d+)=(\\d+)");
+  std::regex line("ngram +(\\d+)= *(\\d+)");
   for (std::sregex_iterator it(arpa.begin(), arpa.end(), line), end; it != end; ++it) out.push_back(std::stoi((*it)[2]));
   return out;
 }
@@ -141,6 +143,136 @@ TEST_F(NgramPeers, ToolCountsTrainsAndRewrites) {
   run(tool + " train -order 0 x", &rc);
   EXPECT_EQ(WEXITSTATUS(rc), 2);
   run(tool + " ppl " + (dir / "missing.arpa") + " x", &rc);
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+}
+
+// The perplexity compile-lm reports for a model on a text (-1 when it reports none).
+double peerPerplexity(const std::string& model, const std::string& text, std::string* out = nullptr) {
+  const std::string peer = run("/usr/lib/irstlm/bin/compile-lm " + model + " --eval=" + text);
+  if (out) *out = peer;
+  std::smatch m;
+  return std::regex_search(peer, m, std::regex("PP=([0-9.]+)")) ? std::stod(m[1]) : -1.0;
+}
+
+TEST_F(NgramPeers, PrunedModelsAreReadByThePeers) {
+  if (!fs::exists("/usr/lib/irstlm/bin/compile-lm") || !fs::exists("/usr/bin/sphinx_lm_convert"))
+    GTEST_SKIP() << "irstlm or sphinxbase-utils is not installed";
+  std::string train, held;
+  texts(250, &train, &held);
+  testutil::WriteText(dir / "train.txt", train);
+  testutil::WriteText(dir / "held.txt", held);
+  const std::string model = dir / "full.arpa";
+  int rc = -1;
+  run(tool + " train -order 3 " + (dir / "train.txt") + " " + model, &rc);
+  ASSERT_EQ(rc, 0);
+  const std::vector<int> full = counts(readFile(model));
+  std::string report = "held-out perplexity (" + std::to_string(full[1]) + " bigrams, " + std::to_string(full[2]) +
+                       " trigrams): unpruned " + std::to_string(peerPerplexity(model, dir / "held.txt"));
+  for (const std::string& how : {std::string("-entropy 1e-6"), std::string("-below-backoff")}) {
+    SCOPED_TRACE(how);
+    const std::string pruned = dir / "pruned.arpa", binary = dir / "pruned.lm.bin";
+    std::string out = run(tool + " prune " + how + " " + model + " " + pruned, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    const std::vector<int> kept = counts(readFile(pruned));
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_LE(kept[1] + kept[2], full[1] + full[2]);
+    std::string peer;
+    const double ours = peerPerplexity(pruned, dir / "held.txt", &peer);
+    EXPECT_GT(ours, 0) << peer;
+    EXPECT_NE(peer.find("Noov=0 "), std::string::npos) << peer;
+    out = run("sphinx_lm_convert -i " + pruned + " -o " + binary, &rc);
+    EXPECT_EQ(rc, 0) << out;
+    report += "; vek-ngram prune " + how + " " + std::to_string(ours) + " (" + std::to_string(kept[1]) + "/" +
+              std::to_string(kept[2]) + ")";
+  }
+  // irstlm's own pruning of the same model, for the figures beside ours.
+  const std::string irst = dir / "irst.arpa";
+  run("/usr/lib/irstlm/bin/prune-lm --threshold=1e-6 " + model + " " + irst, &rc);
+  ASSERT_EQ(rc, 0);
+  const std::vector<int> irstKept = counts(readFile(irst));
+  report += "; prune-lm --threshold=1e-6 " + std::to_string(peerPerplexity(irst, dir / "held.txt")) + " (" +
+            (irstKept.size() == 3 ? std::to_string(irstKept[1]) + "/" + std::to_string(irstKept[2]) : "?") + ")";
+  std::cout << report << "\n";
+  RecordProperty("pruned_perplexities", report);
+}
+
+TEST_F(NgramPeers, ToolCountFilesBinaryModelsAndEdits) {
+  testutil::WriteText(dir / "paper.txt", lm_test::kPapers[2]);
+  int rc = -1;
+  const std::string paper = dir / "paper.txt";
+  const std::string listing = run(tool + " count -order 3 " + paper, &rc);
+  ASSERT_EQ(rc, 0);
+  // Counts through a text and a binary count file list the same.
+  run(tool + " count -order 3 " + paper + " -write " + (dir / "c.txt"), &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_NE(readFile(dir / "c.txt").find("\nwent\t2\nwent to\t2\nwent to the\t2\n"), std::string::npos);
+  run(tool + " count -order 3 -read " + (dir / "c.txt") + " -write " + (dir / "c.bin") + " -binary", &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(readFile(dir / "c.bin").rfind("KELDA_BINARY_COUNTS_001\n", 0), 0u);
+  EXPECT_EQ(run(tool + " count -order 3 -read " + (dir / "c.bin"), &rc), listing);
+  // Minimum counts on the sorted text file: bigrams seen once are left out.
+  const std::string least = run(tool + " count -order 2 -read " + (dir / "c.txt") + " -min-counts 1,2", &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_NE(least.find("\nwent to\t2\n"), std::string::npos) << least;
+  EXPECT_EQ(least.find("\nwe played\t1\n"), std::string::npos) << least;
+  // The directory form.
+  fs::create_directories(dir / "d/1gms");
+  fs::create_directories(dir / "d/2gms");
+  testutil::WriteText(dir / "d/1gms/vocab", "we\t3\nwent\t2\n");
+  testutil::WriteText(dir / "d/2gms/2gm.idx", "bigrams-of-the-paper we went\n");
+  testutil::WriteText(dir / "d/2gms/bigrams-of-the-paper", "we went\t2\n");
+  EXPECT_EQ(run(tool + " count -order 2 -read " + (dir / "d"), &rc), "we\t3\nwent\t2\nwe went\t2\n");
+  EXPECT_EQ(rc, 0);
+
+  // A model through the binary form comes back as the same text.
+  const std::string model = dir / "m.arpa";
+  run(tool + " train -order 3 " + paper + " " + model, &rc);
+  ASSERT_EQ(rc, 0);
+  run(tool + " write-binary " + model + " " + (dir / "m.bin"), &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(run(tool + " write-arpa " + (dir / "m.bin"), &rc), readFile(model));
+  // Its perplexity is the same read from either form.
+  const std::string ppl = run(tool + " ppl " + model + " " + paper, &rc);
+  EXPECT_EQ(run(tool + " ppl " + (dir / "m.bin") + " " + paper, &rc), ppl);
+
+  // Edits: each writes a model the tool reads again.
+  testutil::WriteText(dir / "other.txt", lm_test::kPapers[1]);
+  run(tool + " train -order 2 " + (dir / "other.txt") + " " + (dir / "other.arpa"), &rc);
+  ASSERT_EQ(rc, 0);
+  for (const std::string& edit : {"prune -entropy 1e-4 " + model, "prune -below-backoff -min-order 3 " + model,
+                                  "mix -lambda 0.7 " + model + " " + (dir / "other.arpa"),
+                                  "rescore -lm " + (dir / "other.arpa") + " " + model}) {
+    SCOPED_TRACE(edit);
+    const std::string out = dir / "edited.arpa";
+    run(tool + " " + edit + " " + out, &rc);
+    ASSERT_EQ(rc, 0);
+    const std::string again = run(tool + " ppl " + out + " " + paper, &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(again.find("ppl= "), std::string::npos) << again;
+    EXPECT_EQ(counts(readFile(out)).size(), 3u);
+  }
+  // The stop-word and variable-order models.
+  testutil::WriteText(dir / "stop.txt", "the\nto\n");
+  const std::string stopped = run(tool + " ppl -stop-words " + (dir / "stop.txt") + " " + model + " " + paper, &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(stopped.find("ppl= "), std::string::npos) << stopped;
+  EXPECT_NE(stopped, ppl);
+  run(tool + " train -order 3 -var-order 0.5 " + paper + " " + (dir / "var.arpa"), &rc);
+  ASSERT_EQ(rc, 0);
+  const std::vector<int> variable = counts(readFile(dir / "var.arpa")), fixed = counts(readFile(model));
+  ASSERT_EQ(variable.size(), 3u);
+  EXPECT_LT(variable[1] + variable[2], fixed[1] + fixed[2]);
+
+  // Usage errors.
+  for (const std::string& bad : {"prune " + model, "prune -entropy 1 -below-backoff " + model,
+                                 "mix " + model + " " + model, "mix -lambda 2 " + model + " " + model,
+                                 "rescore " + model, "count -order 2 " + paper + " -min-counts 1,x",
+                                 "write-binary " + model}) {
+    SCOPED_TRACE(bad);
+    run(tool + " " + bad, &rc);
+    EXPECT_EQ(WEXITSTATUS(rc), 2);
+  }
+  run(tool + " count -order 2 -read " + (dir / "missing.counts"), &rc);
   EXPECT_EQ(WEXITSTATUS(rc), 1);
 }
 
