@@ -121,6 +121,9 @@ bool readFromFirstByte(File& file, const std::function<bool(File&)>& read) {
   try {
     File binary(name, "rb");
     const bool ok = read(binary);
+    // What follows the binary part (a skip model's probabilities) is read on from the file.
+    const off_t end = ok ? ::ftello(binary.stream()) : -1;
+    if (end >= 0) ::fseeko(file.stream(), end, SEEK_SET);
     return binary.close() && ok;
   } catch (const FileError&) {
     return false;

@@ -58,8 +58,8 @@ bool writeSizedNode(File& file, unsigned width, unsigned order, unsigned level, 
 
 // Reads a binary file from its first byte, whose first line the caller has already read: a
 // named file is opened again for binary reading, a stream without a name ("-", a wrapped one) is
-// read on with that line given back. False when the file cannot be opened again (the system
-// error text printed).
+// read on with that line given back; either way the file goes on after the binary part. False
+// when the file cannot be opened again (the system error text printed).
 bool readFromFirstByte(File& file, const std::function<bool(File&)>& read);
 
 }  // namespace ngramkit

@@ -313,12 +313,6 @@ unsigned LM::evaluateTextFile(File& file, TextStats& stats, const char* escape) 
   return words;
 }
 
-unsigned LM::rescoreListFile(File&, double, double, LM&, double, double, const char*) {
-  // Interim: n-best rescoring (the n-best lists of the toolkit) replaces this refusal (LM4).
-  std::cerr << "rescoreListFile() not available\n";
-  return 0;
-}
-
 bool LM::probServer(unsigned, unsigned) {
   std::cerr << "probServer not supported\n";
   return false;

@@ -20,13 +20,6 @@ class ModelVariants : public testing::Test {
   void TearDown() override { toolkitState().reset(); }
 };
 
-std::vector<WordIndex> contextOf(Vocab& v, std::initializer_list<const char*> words) {
-  std::vector<WordIndex> out;
-  for (const char* w : words) out.push_back(v.lookupIndex(w));
-  out.push_back(NoIndex);
-  return out;
-}
-
 TEST_F(ModelVariants, StopWordsLeaveTheContext) {
   Vocab v;
   SubVocab stops(v);
@@ -41,16 +34,16 @@ TEST_F(ModelVariants, StopWordsLeaveTheContext) {
   const std::vector<WordIndex> none{NoIndex};
 
   // Only stop words: the empty context, the unigram.
-  EXPECT_EQ(lm.scoreWord(cat, contextOf(v, {"the", "a", "the"}).data()), plain.scoreWord(cat, none.data()));
+  EXPECT_EQ(lm.scoreWord(cat, lm_test::contextOf(v, {"the", "a", "the"}).data()), plain.scoreWord(cat, none.data()));
   // "cat the" (most recent first: the, cat) is "cat".
-  EXPECT_EQ(lm.scoreWord(is, contextOf(v, {"the", "cat"}).data()), plain.scoreWord(is, contextOf(v, {"cat"}).data()));
-  EXPECT_EQ(lm.contextBackoff(contextOf(v, {"the", "cat"}).data(), 0),
-            plain.contextBackoff(contextOf(v, {"cat"}).data(), 0));
+  EXPECT_EQ(lm.scoreWord(is, lm_test::contextOf(v, {"the", "cat"}).data()), plain.scoreWord(is, lm_test::contextOf(v, {"cat"}).data()));
+  EXPECT_EQ(lm.contextBackoff(lm_test::contextOf(v, {"the", "cat"}).data(), 0),
+            plain.contextBackoff(lm_test::contextOf(v, {"cat"}).data(), 0));
 
   // contextKey: the stop words taken out count as used.
   unsigned filteredLength = 0, length = 0;
-  const void* plainKey = lm.Ngram::contextKey(is, contextOf(v, {"cat"}).data(), filteredLength);
-  const void* key = lm.contextKey(is, contextOf(v, {"the", "cat"}).data(), length);
+  const void* plainKey = lm.Ngram::contextKey(is, lm_test::contextOf(v, {"cat"}).data(), filteredLength);
+  const void* key = lm.contextKey(is, lm_test::contextOf(v, {"the", "cat"}).data(), length);
   EXPECT_EQ(key, plainKey);
   EXPECT_EQ(filteredLength, 1u);
   EXPECT_EQ(length, filteredLength + 1);
@@ -101,7 +94,7 @@ TEST_F(ModelVariants, VariableOrderEstimation) {
     countText(counts, "a b\na c <unk>\n", true);
     VarNgram lm(v, 2, 2.0);
     ASSERT_TRUE(lm.estimate(counts, static_cast<Discount**>(nullptr)));
-    EXPECT_FLOAT_EQ(*lm.lookupProb(v.lookupIndex("b"), contextOf(v, {"a"}).data()), std::log10(0.5f));
+    EXPECT_FLOAT_EQ(*lm.lookupProb(v.lookupIndex("b"), lm_test::contextOf(v, {"a"}).data()), std::log10(0.5f));
     // The sentence start gets a zero unigram, "<unk>" (a non-event) none.
     const std::vector<WordIndex> none{NoIndex};
     EXPECT_EQ(*lm.lookupProb(v.sentenceStartIndex(), none.data()), kLog10ProbZero);
@@ -116,7 +109,7 @@ TEST_F(ModelVariants, SignificanceStatistic) {
   countText(counts, "a x\na x\n", false);
   counts.counts.value() = 8;
   const WordIndex x = v.lookupIndex("x");
-  const std::vector<WordIndex> a = contextOf(v, {"a"});
+  const std::vector<WordIndex> a = lm_test::contextOf(v, {"a"});
   const WordIndex* root = nullptr;
   EXPECT_EQ(*VarNgram::lookupCount(a.data(), counts, x), 2u);
   EXPECT_EQ(VarNgram::lookupCount(root, counts, v.lookupIndex("zz")), nullptr);
@@ -167,7 +160,7 @@ TEST_F(ModelVariants, ADenominatorGrowsWhileTheContextKeepsNoMass) {
     std::ostringstream debug;
     lm.setDebugStream(debug);
     ASSERT_TRUE(lm.estimate(counts, discounts));
-    const std::vector<WordIndex> a = contextOf(v, {"a"});
+    const std::vector<WordIndex> a = lm_test::contextOf(v, {"a"});
     EXPECT_FLOAT_EQ(*lm.lookupProb(v.lookupIndex("b"), a.data()), std::log10(0.4f));
     EXPECT_FLOAT_EQ(*lm.lookupProb(v.lookupIndex("c"), a.data()), std::log10(0.4f));
     const std::string warning = "warning: no backoff probability mass left for \"a\" -- incrementing denominator\n";

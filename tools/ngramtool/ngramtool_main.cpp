@@ -30,27 +30,55 @@
 //                                                   L x MODEL1 + (1 - L) x MODEL2
 //   vek-ngram rescore -lm OTHER [-order N] MODEL [OUT]
 //                                                   MODEL's n-grams with OTHER's probabilities
+//   vek-ngram train -order N -skip [-iterations K] TEXT [OUT]
+//                                                   a skip model of order N trained by EM (at most
+//                                                   K iterations, default 100) on the text's
+//                                                   counts of order N + 1: its ARPA text, then
+//                                                   the words' skip probabilities
+// N-best lists (plain, "NBestList1.0" or "NBestList2.0"; scores are base-10 logs):
+//   vek-ngram nbest-rescore -lm M [-lm-scale S] [-wt-scale W] LIST [OUT]
+//                                                   language scores S x log10 p(hyp) from model M
+//                                                   (S 1, W 0 by default), the total acoustic +
+//                                                   language + W x words, sorted best first,
+//                                                   written as plain lines
+//   vek-ngram nbest-posteriors [-am-scale A] [-lm-scale S] [-wt-scale W] [-post-scale P] LIST
+//                                                   each hypothesis's posterior, then its words
+//                                                   (the totals as they are when A, S and W are
+//                                                   all 0, the default; P 1)
+//   vek-ngram nbest-wer -ref FILE LIST              word errors of every hypothesis against the
+//                                                   reference (the first line of FILE), then the
+//                                                   fewest with their kinds
+//   vek-ngram nbest-min-error [-max-rescore N] [-threshold T] [scales as for posteriors] LIST
+//                                                   the hypothesis of least expected word error
+//   vek-ngram nbest-bleu -ref FILE LIST             BLEU (orders 1-4) of every hypothesis against
+//                                                   the reference, best first
 // MODEL may be ARPA text or either binary form. TEXT, MODEL and OUT may be "-" (standard input
 // or output; the binary forms need a file). -reverse reverses the words of every line before
 // counting (the engine's backward models). Models are written as ARPA text. Exit status 0, 1 on
 // a failure, 2 on a usage error.
 #include <sys/stat.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/lm/nbest.h"
 #include "engine/lm/ngram_lm.h"
 #include "engine/lm/ngram_train.h"
+#include "engine/lm/skip_ngram.h"
 #include "engine/lm/stop_ngram.h"
 #include "engine/lm/var_ngram.h"
+#include "engine/lm/word_align.h"
 
 namespace {
 
@@ -65,7 +93,14 @@ int usage() {
                "       vek-ngram write-binary [-order N] MODEL OUT\n"
                "       vek-ngram prune (-entropy T | -below-backoff) [-min-order M] [-order N] MODEL [OUT]\n"
                "       vek-ngram mix -lambda L [-order N] MODEL1 MODEL2 [OUT]\n"
-               "       vek-ngram rescore -lm OTHER [-order N] MODEL [OUT]\n";
+               "       vek-ngram rescore -lm OTHER [-order N] MODEL [OUT]\n"
+               "       vek-ngram train -order N -skip [-iterations K] TEXT [OUT]\n"
+               "       vek-ngram nbest-rescore -lm M [-lm-scale S] [-wt-scale W] LIST [OUT]\n"
+               "       vek-ngram nbest-posteriors [-am-scale A] [-lm-scale S] [-wt-scale W] [-post-scale P] LIST\n"
+               "       vek-ngram nbest-wer -ref FILE LIST\n"
+               "       vek-ngram nbest-min-error [-max-rescore N] [-threshold T] [-am-scale A] [-lm-scale S]\n"
+               "                       [-wt-scale W] [-post-scale P] LIST\n"
+               "       vek-ngram nbest-bleu -ref FILE LIST\n";
   return 2;
 }
 
@@ -119,6 +154,12 @@ struct Options {
   bool entropy = false, belowBackoff = false, mixing = false, variable = false;
   double threshold = 0.0, lambda = 0.0, level = 0.0;
   unsigned minOrder = 2;
+  bool skip = false;
+  long iterations = 100;
+  std::optional<double> amScale, lmScale, wtScale, postScale;
+  std::string reference;
+  long maxRescore = 0;
+  double posteriorThreshold = 0.0;
   std::vector<std::string> names;
 };
 
@@ -181,6 +222,20 @@ bool parse(int argc, char** argv, Options& o) {
     } else if (a == "-var-order" && more) {
       o.variable = true;
       if (!number(argv[++i], o.level)) return false;
+    } else if (a == "-skip") {
+      o.skip = true;
+    } else if (a == "-iterations" && more) {
+      if (!whole(argv[++i], 1, 1000000, o.iterations)) return false;
+    } else if ((a == "-am-scale" || a == "-lm-scale" || a == "-wt-scale" || a == "-post-scale") && more) {
+      double v = 0.0;
+      if (!number(argv[++i], v)) return false;
+      (a == "-am-scale" ? o.amScale : a == "-lm-scale" ? o.lmScale : a == "-wt-scale" ? o.wtScale : o.postScale) = v;
+    } else if (a == "-ref" && more) {
+      o.reference = argv[++i];
+    } else if (a == "-max-rescore" && more) {
+      if (!whole(argv[++i], 0, 0x7FFFFFFF, o.maxRescore)) return false;
+    } else if (a == "-threshold" && more) {
+      if (!number(argv[++i], o.posteriorThreshold)) return false;
     } else if (a.size() > 1 && a[0] == '-') {
       return false;
     } else {
@@ -253,12 +308,37 @@ int count(const Options& o) {
              : 1;
 }
 
+// A skip model of the order: first the back-off model of the text's counts of that order (the
+// per-paper discounts), then EM over its counts of one order more.
+int trainSkip(const Options& o, const std::string& text, const std::string& out) {
+  const unsigned order = static_cast<unsigned>(o.order);
+  Vocab vocab;
+  NgramStats counts(vocab, order), higher(vocab, order + 1);
+  counts.countBuf(text.c_str());
+  higher.countBuf(text.c_str());
+  const std::vector<std::unique_ptr<Discount>> owned = paperDiscounts(counts, order);
+  if (owned.empty()) return 1;
+  std::vector<Discount*> discounts;
+  for (const auto& d : owned) discounts.push_back(d.get());
+  SkipNgram lm(vocab, order);
+  lm.maxEMIterations = static_cast<std::int32_t>(o.iterations);
+  if (!lm.estimate(counts, discounts.data()) || !lm.estimateSkip(higher, discounts.data())) return 1;
+  return withFiles([&] {
+           File file(out.c_str(), "w");
+           const bool ok = lm.write(file);
+           return file.close() && ok;
+         })
+             ? 0
+             : 1;
+}
+
 int train(const Options& o) {
   if (o.order < 1 || o.names.empty() || o.names.size() > 2) return usage();
   std::string text;
   if (!readAll(o.names[0], text)) return 1;
   if (o.reverse) text = reverseLines(text);
   const std::string out = o.names.size() == 2 ? o.names[1] : "-";
+  if (o.skip) return trainSkip(o, text, out);
   if (o.variable) {
     const unsigned order = static_cast<unsigned>(o.order);
     Vocab vocab;
@@ -403,6 +483,137 @@ int rescore(const Options& o) {
   return writeModel(lm, o.names.size() == 2 ? o.names[1] : "-") ? 0 : 1;
 }
 
+// ---- n-best lists ----
+
+bool readList(const std::string& name, NBestList& list) {
+  return withFiles([&] {
+    File file(name.c_str(), "r");
+    return list.read(file);
+  });
+}
+
+// The first line of FILE as the reference's word indices (ended by NoIndex).
+bool readReference(const std::string& name, Vocab& vocab, std::vector<WordIndex>& out) {
+  std::string text;
+  if (!readAll(name, text)) return false;
+  std::istringstream words(text.substr(0, text.find('\n')));
+  for (std::string w; words >> w;) out.push_back(vocab.insertWord(w.c_str()));
+  out.push_back(NoIndex);
+  return true;
+}
+
+std::string wordsOf(Vocab& vocab, const std::vector<WordIndex>& words) {
+  std::string out;
+  for (WordIndex w : words)
+    if (w != NoIndex) out += std::string(out.empty() ? "" : " ") + vocab.lookupWord(w);
+  return out;
+}
+
+int nbestRescore(const Options& o) {
+  if (o.lm.empty() || o.names.empty() || o.names.size() > 2) return usage();
+  Vocab vocab;
+  Ngram lm(vocab, Ngram::kMaxOrder);
+  NBestList list(vocab);
+  if (!readModel(o.lm, lm) || !readList(o.names[0], list)) return 1;
+  list.rescoreEntries(lm, o.lmScale.value_or(1.0), o.wtScale.value_or(0.0));
+  list.sortEntries();
+  return withFiles([&] {
+           File out(o.names.size() == 2 ? o.names[1].c_str() : "-", "w");
+           const bool ok = list.write(out, false);
+           return out.close() && ok;
+         })
+             ? 0
+             : 1;
+}
+
+void posteriors(const Options& o, NBestList& list) {
+  list.computePostProbs(o.lmScale.value_or(0.0), o.wtScale.value_or(0.0), o.postScale.value_or(1.0),
+                        o.amScale.value_or(0.0));
+}
+
+int nbestPosteriors(const Options& o) {
+  if (o.names.size() != 1) return usage();
+  Vocab vocab;
+  NBestList list(vocab);
+  if (!readList(o.names[0], list)) return 1;
+  posteriors(o, list);
+  std::string out;
+  char number[32];
+  for (unsigned i = 0; i < list.numHyps(); ++i) {
+    std::snprintf(number, sizeof number, "%g", list.hyp(i).postProb);
+    out += number + std::string(" ") + wordsOf(vocab, list.hyp(i).words) + "\n";
+  }
+  return writeAll("-", out) ? 0 : 1;
+}
+
+int nbestWer(const Options& o) {
+  if (o.reference.empty() || o.names.size() != 1) return usage();
+  Vocab vocab;
+  NBestList list(vocab);
+  std::vector<WordIndex> reference;
+  if (!readReference(o.reference, vocab, reference) || !readList(o.names[0], list)) return 1;
+  unsigned sub = 0, del = 0, ins = 0;
+  const unsigned best = list.alignErrors(reference.data(), sub, del, ins);
+  std::string out;
+  for (unsigned i = 0; i < list.numHyps(); ++i)
+    out += std::to_string(static_cast<unsigned>(list.hyp(i).errorTotal)) + " " + wordsOf(vocab, list.hyp(i).words) +
+           "\n";
+  out += "best: " + std::to_string(best) + " errors (" + std::to_string(sub) + " sub, " + std::to_string(del) +
+         " del, " + std::to_string(ins) + " ins) of " + std::to_string(reference.size() - 1) + " words\n";
+  return writeAll("-", out) ? 0 : 1;
+}
+
+int nbestMinError(const Options& o) {
+  if (o.names.size() != 1) return usage();
+  Vocab vocab;
+  NBestList list(vocab);
+  if (!readList(o.names[0], list)) return 1;
+  posteriors(o, list);
+  std::vector<WordIndex> words(LMStats::kMaxWordsPerLine + 1, NoIndex);
+  double sub = 0, del = 0, ins = 0;
+  const double errors = list.pickMinErrorWords(words.data(), static_cast<unsigned>(words.size()), sub, del, ins,
+                                               static_cast<unsigned>(o.maxRescore), o.posteriorThreshold);
+  char line[128];
+  std::snprintf(line, sizeof line, "expected errors %g (%g sub, %g del, %g ins)\n", errors, sub, del, ins);
+  return writeAll("-", wordsOf(vocab, words) + "\n" + line) ? 0 : 1;
+}
+
+int nbestBleu(const Options& o) {
+  if (o.reference.empty() || o.names.size() != 1) return usage();
+  Vocab vocab;
+  NBestList list(vocab);
+  std::vector<WordIndex> reference;
+  if (!readReference(o.reference, vocab, reference) || !readList(o.names[0], list)) return 1;
+  // Matches per order, clipped by the reference's own counts of each n-gram.
+  const unsigned r = static_cast<unsigned>(reference.size() - 1);
+  for (unsigned i = 0; i < list.numHyps(); ++i) {
+    NBestEntry& e = list.hyp(i);
+    std::array<std::uint16_t, 4> matches{};
+    for (unsigned k = 1; k <= 4; ++k) {
+      std::map<std::vector<WordIndex>, int> available;
+      for (unsigned j = 0; j + k <= r; ++j) ++available[{reference.begin() + j, reference.begin() + j + k}];
+      for (unsigned j = 0; j + k <= e.length(); ++j) {
+        int& left = available[{e.words.begin() + j, e.words.begin() + j + k}];
+        if (left > 0 && matches[k - 1] < 0xFFFF) {
+          --left;
+          ++matches[k - 1];
+        }
+      }
+    }
+    e.bleuMatches = matches;
+    e.refLength = r;
+    e.wordTotal = e.length();
+  }
+  list.scoreByBleu(4);
+  std::string out;
+  char number[32];
+  for (unsigned i = 0; i < list.numHyps(); ++i) {
+    std::snprintf(number, sizeof number, "%.6g", static_cast<double>(list.hyp(i).combinedScore));
+    out += number + std::string(" ") + wordsOf(vocab, list.hyp(i).words) + "\n";
+  }
+  return writeAll("-", out) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -417,5 +628,10 @@ int main(int argc, char** argv) {
   if (command == "prune") return prune(o);
   if (command == "mix") return mix(o);
   if (command == "rescore") return rescore(o);
+  if (command == "nbest-rescore") return nbestRescore(o);
+  if (command == "nbest-posteriors") return nbestPosteriors(o);
+  if (command == "nbest-wer") return nbestWer(o);
+  if (command == "nbest-min-error") return nbestMinError(o);
+  if (command == "nbest-bleu") return nbestBleu(o);
   return usage();
 }

@@ -26,6 +26,14 @@ using Spelled = std::vector<std::string>;
 // Three sentences whose models are small enough to read by hand.
 inline const char* const kThreeSentences = "a b\na c\nb c\n";
 
+// A context (most recent word first) of known words, ended by NoIndex.
+inline std::vector<ngramkit::WordIndex> contextOf(ngramkit::Vocab& v, std::initializer_list<const char*> words) {
+  std::vector<ngramkit::WordIndex> out;
+  for (const char* w : words) out.push_back(v.lookupIndex(w));
+  out.push_back(ngramkit::NoIndex);
+  return out;
+}
+
 // An unnamed stream holding the bytes, at its start.
 inline std::FILE* streamOf(const std::string& bytes) {
   std::FILE* f = std::tmpfile();
