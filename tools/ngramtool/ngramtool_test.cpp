@@ -4,6 +4,7 @@
 // perplexity is printed beside that of irstlm's prune-lm. Then the tool's own subcommands.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/lm/ngram_lm.h"
 #include "engine/lm/testutil/paper_texts.h"
 #include "platform/win/testutil/scratch.h"
 
@@ -274,6 +276,93 @@ TEST_F(NgramPeers, ToolCountFilesBinaryModelsAndEdits) {
   }
   run(tool + " count -order 2 -read " + (dir / "missing.counts"), &rc);
   EXPECT_EQ(WEXITSTATUS(rc), 1);
+}
+
+TEST_F(NgramPeers, NbestRescoringPutsTheReferenceOnTop) {
+  testutil::WriteText(dir / "paper.txt", lm_test::kPapers[1]);
+  const std::string model = dir / "m.arpa";
+  int rc = -1;
+  run(tool + " train -order 3 " + (dir / "paper.txt") + " " + model, &rc);
+  ASSERT_EQ(rc, 0);
+  // A 10-best list of the paper's words: the sentence read and nine near misses, each of those
+  // with a slightly better acoustic score.
+  const std::string reference = "the cat is black and white";
+  const std::vector<std::string> others = {
+      "the cat is white and black", "the bird is black and white",  "a cat is black and white",
+      "the cat is black and the white", "the tree is black and white", "there is a cat black and white",
+      "the cat is under black and white", "the cat wants black and white", "the cat is black and white white"};
+  std::string list = "-100 0 6 " + reference + "\n";
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    std::istringstream words(others[i]);
+    const std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    list += std::to_string(-99.9 + 0.1 * static_cast<double>(i)) + " 0 " + std::to_string(w.size()) + " " + others[i] + "\n";
+  }
+  testutil::WriteText(dir / "list.txt", list);
+  testutil::WriteText(dir / "ref.txt", reference + "\n");
+  const std::string rescored = dir / "rescored.txt";
+  std::string out = run(tool + " nbest-rescore -lm " + model + " -lm-scale 1 -wt-scale 0 " + (dir / "list.txt") + " " +
+                            rescored,
+                        &rc);
+  ASSERT_EQ(rc, 0) << out;
+
+  // The language scores are the model's log10 probabilities of the sentences; the reference leads.
+  ngramkit::Vocab vocab;
+  ngramkit::Ngram lm(vocab, 3);
+  {
+    ngramkit::File in(model.c_str(), "r");
+    ASSERT_TRUE(lm.read(in));
+  }
+  std::istringstream lines(readFile(rescored));
+  std::vector<std::string> order;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    double ac = 0, score = 0;
+    unsigned count = 0;
+    fields >> ac >> score >> count;
+    std::vector<std::string> words{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+    std::vector<ngramkit::WordString> sentence;
+    for (const std::string& w : words) sentence.push_back(w.c_str());
+    sentence.push_back(nullptr);
+    ngramkit::TextStats stats;
+    const double expected = lm.scoreSentence(sentence.data(), stats);
+    EXPECT_NEAR(score, expected, 1e-5 * std::fabs(expected) + 1e-6) << line;
+    EXPECT_EQ(count, words.size()) << line;
+    std::string joined;
+    for (const std::string& w : words) joined += (joined.empty() ? "" : " ") + w;
+    order.push_back(joined);
+  }
+  ASSERT_EQ(order.size(), 10u);
+  EXPECT_EQ(order[0], reference);
+
+  // The other list tools on the rescored list.
+  out = run(tool + " nbest-posteriors -am-scale 1 -lm-scale 1 " + rescored, &rc);
+  ASSERT_EQ(rc, 0) << out;
+  double first = 0, second = 0;
+  std::sscanf(out.c_str(), "%lf", &first);
+  std::sscanf(out.substr(out.find('\n') + 1).c_str(), "%lf", &second);
+  EXPECT_GT(first, second) << out;
+  EXPECT_LE(first, 1.0);
+  out = run(tool + " nbest-wer -ref " + (dir / "ref.txt") + " " + rescored, &rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_EQ(out.rfind("0 " + reference + "\n", 0), 0u) << out;
+  EXPECT_NE(out.find("best: 0 errors (0 sub, 0 del, 0 ins) of 6 words\n"), std::string::npos) << out;
+  out = run(tool + " nbest-min-error -am-scale 1 -lm-scale 1 " + rescored, &rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_EQ(out.rfind(reference + "\nexpected errors ", 0), 0u) << out;
+  out = run(tool + " nbest-bleu -ref " + (dir / "ref.txt") + " " + rescored, &rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_EQ(out.rfind("1 " + reference + "\n", 0), 0u) << out;
+
+  // A skip model trained by EM: its model text, then its words' skip probabilities.
+  run(tool + " train -order 2 -skip -iterations 5 " + (dir / "paper.txt") + " " + (dir / "skip.lm"), &rc);
+  ASSERT_EQ(rc, 0);
+  const std::string skip = readFile(dir / "skip.lm");
+  EXPECT_NE(skip.find("\\end\\\n\n"), std::string::npos);
+  EXPECT_NE(skip.find("\ncat "), std::string::npos) << skip;
+  run(tool + " nbest-rescore " + rescored, &rc);
+  EXPECT_EQ(WEXITSTATUS(rc), 2);
+  run(tool + " nbest-wer " + rescored, &rc);
+  EXPECT_EQ(WEXITSTATUS(rc), 2);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Writes the seed corpora of the n-gram toolkit's fuzz targets (vocab_read, file_lines, count_buf,
-// ngram_arpa_read, count_file_read, ngram_binary_read) below a corpus folder with the toolkit's own
-// writers:
+// ngram_arpa_read, count_file_read, ngram_binary_read, nbest_read, skip_file_read) below a corpus
+// folder with the toolkit's own writers and hand-written lines:
 //   lm_fuzz_seeds CORPUS
 // Each seed is the target's choice byte followed by the file or text.
 #include <cstdio>
@@ -14,6 +14,8 @@
 #include "engine/lm/file.h"
 #include "engine/lm/ngram_lm.h"
 #include "engine/lm/ngram_stats.h"
+#include "engine/lm/nbest.h"
+#include "engine/lm/skip_ngram.h"
 #include "engine/lm/ngram_train.h"
 #include "engine/lm/vocab.h"
 
@@ -178,6 +180,53 @@ int main(int argc, char** argv) {
     };
     put("ngram_binary_read", "indexed_trigram", 0x09, lengths(header.size(), index.size()) + header + index + data);
     put("ngram_binary_read", "indexed_into_unigram", 0x01, lengths(header.size(), index.size()) + header + index + data);
+
+    // Skip models: the model with skip probabilities, in text and with the binary base.
+    // Choice: order 1 + value % 3, bit 2 limit.
+    Vocab sv;
+    SkipNgram skip(sv, 3);
+    std::FILE* sf = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), sf);
+    std::rewind(sf);
+    {
+      File in(sf);
+      skip.read(in);
+    }
+    *skip.skipProbTable.insert(sv.lookupIndex("the")) = 0.25;
+    *skip.skipProbTable.insert(sv.lookupIndex("cat")) = 0.5;
+    const std::string skipText = written([&](File& out) { skip.write(out); });
+    put("skip_file_read", "trigram", 0x02, skipText);
+    put("skip_file_read", "into_bigram_limited", 0x05, skipText);
+    put("skip_file_read", "binary_base", 0x02, written([&](File& out) { skip.writeBinaryModel(out); }));
+    put("skip_file_read", "bad_line", 0x02, skipText + "word 0.5 extra\n");
+  }
+
+  // N-best lists in each form: written by the list's writer and by hand. Choice: bit 0 keep word
+  // information, bit 1 split multiwords, bit 2 "<unk>" a word, maxSize (value >> 3) % 4.
+  {
+    const std::string plain = "-100.5 -12.25 4 my name is tom\n-101 -11 3 my name_is tom\n-90 -20 1 <unk>\n";
+    const std::string backtrace =
+        "NBestList2.0\n(-300) hello ( st: 0.00 et: 0.50 g: -40 a: -100 ) [hh] ( st: 0.00 et: 0.10 g: 0 a: 0 )"
+        " x[eh_1] ( st: 0.10 et: 0.30 g: 0 a: 0 ) s-1 ( st: 0.30 et: 0.40 g: 0 a: 0 )"
+        " world ( st: 0.51 et: 0.90 g: -30 a: -130 )\n(-310) yellow ( st: 0.00 et: 0.90 g: -80 a: -200 )\n";
+    put("nbest_read", "plain", 0x00, plain);
+    put("nbest_read", "plain_multiwords_limited", 0x0E, plain);
+    put("nbest_read", "decipher_headerless", 0x00, "(-1000) a b\n(-1010) a c\n");
+    put("nbest_read", "backtrace", 0x01, backtrace);
+    put("nbest_read", "backtrace_without_records", 0x00, backtrace);
+    put("nbest_read", "bad_lines", 0x00, "-1 -2 x a\n");
+    put("nbest_read", "bad_backtrace", 0x01, "NBestList2.0\n(-1) a ( st: 0.1\n");
+    Vocab nv;
+    NBestList list(nv, 0, false, true);
+    std::FILE* nf = std::tmpfile();
+    std::fwrite(backtrace.data(), 1, backtrace.size(), nf);
+    std::rewind(nf);
+    {
+      File in(nf);
+      list.read(in);
+    }
+    put("nbest_read", "written_decipher", 0x01, written([&](File& out) { list.write(out, true); }));
+    put("nbest_read", "written_plain", 0x00, written([&](File& out) { list.write(out, false); }));
   }
   return 0;
 }
