@@ -95,6 +95,29 @@ bool seekStream(File& file, std::int64_t to) {
   return true;
 }
 
+bool writeBinaryHead(File& file, const char* magic, unsigned order, const Vocab& vocab) {
+  if (!file.stream()) return false;
+  std::fputs(magic, file.stream());
+  std::fprintf(file.stream(), "maxorder %u\n", order);
+  vocab.writeIndexMapFile(file);
+  return streamOffset(file) >= 0;
+}
+
+bool readBinaryHead(File& file, const char* magic, Vocab& vocab, bool limitVocab, unsigned& order,
+                    Array<WordIndex>& map, BinaryReader& in) {
+  const char* line = file.getline();
+  if (!line || std::strcmp(line, magic) != 0) {
+    file.position(std::cerr) << "bad binary format\n";
+    return false;
+  }
+  line = file.getline();
+  if (!line || std::sscanf(line, "maxorder %u", &order) != 1) {
+    file.position(std::cerr) << "could not read ngram order\n";
+    return false;
+  }
+  return vocab.readIndexMapFile(file, map, limitVocab) && in.open(file);
+}
+
 bool writeSizedNode(File& file, unsigned width, unsigned order, unsigned level, const std::function<bool()>& writeBody) {
   std::FILE* out = file.stream();
   for (;;) {

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <functional>
 
+#include "engine/lm/array.h"
 #include "engine/lm/file.h"
+#include "engine/lm/vocab.h"
 
 namespace ngramkit {
 
@@ -48,6 +50,15 @@ bool seekStream(File& file, std::int64_t to);
 // Big-endian IEEE numbers: 4 and 8 bytes, false when the write fails.
 bool writeFloatBigEndian(std::FILE* stream, float value);
 bool writeDoubleBigEndian(std::FILE* stream, double value);
+
+// The head of a binary count or single-file model: the magic line, "maxorder N" and the
+// vocabulary's index map; false when the stream cannot tell its offset after it.
+bool writeBinaryHead(File& file, const char* magic, unsigned order, const Vocab& vocab);
+// Reads that head: the magic line ("bad binary format" otherwise), the order ("could not read
+// ngram order"), the index map into map (file words the vocabulary lacks map to NoIndex with
+// limitVocab, else they join it), then opens the reader at the data.
+bool readBinaryHead(File& file, const char* magic, Vocab& vocab, bool limitVocab, unsigned& order,
+                    Array<WordIndex>& map, BinaryReader& in);
 
 // Writes a node that begins with its own byte length as a variable-length count of at least
 // width bytes: a placeholder of that width, then writeBody, then the length over the

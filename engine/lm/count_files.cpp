@@ -22,15 +22,7 @@ constexpr char kBinaryCountsMagic[] = "KELDA_BINARY_COUNTS_001\n";
 
 // A count field read whole: unsigned counts as decimal digits within 32 bits, fractional counts
 // as a C double (any sign).
-bool parseCount(const char* text, std::uint32_t& count) {
-  if (text[0] < '0' || text[0] > '9') return false;
-  char* stop = nullptr;
-  errno = 0;
-  const unsigned long long value = std::strtoull(text, &stop, 10);
-  if (*stop != '\0' || errno == ERANGE || value > 0xFFFFFFFFull) return false;
-  count = static_cast<std::uint32_t>(value);
-  return true;
-}
+bool parseCount(const char* text, std::uint32_t& count) { return parseUnsignedCount(text, count); }
 
 bool parseCount(const char* text, double& count) {
   char* stop = nullptr;
@@ -266,13 +258,8 @@ bool NgramCounts<T>::writeNode(File& file, Trie<WordIndex, T>& node, unsigned de
 
 template <class T>
 bool NgramCounts<T>::writeCountsBinary(File& file, unsigned maxOrder) {
-  std::FILE* out = file.stream();
-  if (!out) return false;
   const unsigned top = maxOrder ? maxOrder : order;
-  std::fputs(kBinaryCountsMagic, out);
-  std::fprintf(out, "maxorder %u\n", top);
-  vocab.writeIndexMapFile(file);
-  if (streamOffset(file) < 0) return false;
+  if (!writeBinaryHead(file, kBinaryCountsMagic, top, vocab)) return false;
   return writeBinaryNode(file, counts, 1, top, maxOrder != 0) && !file.error();
 }
 
@@ -296,21 +283,10 @@ bool NgramCounts<T>::writeBinaryNode(File& file, Trie<WordIndex, T>& node, unsig
 
 template <class T>
 bool NgramCounts<T>::readCountsBinary(File& file, unsigned maxOrder, bool limitVocab) {
-  const char* line = file.getline();
-  if (!line || std::strcmp(line, kBinaryCountsMagic) != 0) {
-    file.position(std::cerr) << "bad binary format\n";
-    return false;
-  }
   unsigned fileOrder = 0;
-  line = file.getline();
-  if (!line || std::sscanf(line, "maxorder %u", &fileOrder) != 1) {
-    file.position(std::cerr) << "could not read ngram order\n";
-    return false;
-  }
   Array<WordIndex> map(0, 0);
-  if (!vocab.readIndexMapFile(file, map, limitVocab)) return false;
   BinaryReader in;
-  if (!in.open(file)) return false;
+  if (!readBinaryHead(file, kBinaryCountsMagic, vocab, limitVocab, fileOrder, map, in)) return false;
   return readBinaryNode(in, file, &counts, maxOrder, fileOrder, map, in.size());
 }
 

@@ -16,10 +16,8 @@
 namespace ngramkit {
 namespace {
 
-class CountFiles : public testing::Test {
+class CountFiles : public lm_test::ToolkitTest {
  protected:
-  void SetUp() override { toolkitState().reset(); }
-  void TearDown() override { toolkitState().reset(); }
   testutil::ScratchDir dir{"/tmp/vek-countfiles_XXXXXX"};
 };
 

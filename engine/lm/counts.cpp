@@ -1,5 +1,7 @@
 #include "engine/lm/counts.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <iostream>
 
 #include "engine/lm/file.h"
@@ -58,6 +60,16 @@ unsigned readBinaryCount(std::FILE* stream, std::uint32_t& count) {
   const unsigned n = readBinaryCount(stream, wide);
   if (n) count = static_cast<std::uint32_t>(wide);
   return n;
+}
+
+bool parseUnsignedCount(const char* text, std::uint32_t& count) {
+  if (text[0] < '0' || text[0] > '9') return false;
+  char* stop = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text, &stop, 10);
+  if (*stop != '\0' || errno == ERANGE || value > 0xFFFFFFFFull) return false;
+  count = static_cast<std::uint32_t>(value);
+  return true;
 }
 
 }  // namespace ngramkit

@@ -1,5 +1,7 @@
 #include "engine/lm/nbest.h"
 
+#include "engine/lm/counts.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -29,16 +31,6 @@ std::vector<WordString>& fieldBuffer() {
 bool refuse(const std::string& message) {
   std::cerr << message << std::flush;
   return false;
-}
-
-bool parseUnsigned(const char* text, std::uint32_t& out) {
-  if (*text < '0' || *text > '9') return false;
-  char* stop = nullptr;
-  errno = 0;
-  const unsigned long long value = std::strtoull(text, &stop, 10);
-  if (*stop != '\0' || errno == ERANGE || value > 0xFFFFFFFFull) return false;
-  out = static_cast<std::uint32_t>(value);
-  return true;
 }
 
 // "(total)" of the Decipher and backtrace forms.
@@ -168,7 +160,7 @@ bool NBestEntry::parse(char* line, Vocab& vocab, unsigned format, float offset, 
     if (n - 3 > kMaxWords) return fail("more than " + std::to_string(kMaxWords) + " words in hyp\n");
     if (!parseLog10Prob(fields[0], acScore)) return fail(std::string("bad acoustic score: ") + fields[0] + "\n");
     if (!parseLog10Prob(fields[1], lmScore)) return fail(std::string("bad LM score: ") + fields[1] + "\n");
-    if (!parseUnsigned(fields[2], wordTotal)) return fail(std::string("bad word count: ") + fields[2] + "\n");
+    if (!parseUnsignedCount(fields[2], wordTotal)) return fail(std::string("bad word count: ") + fields[2] + "\n");
     combinedScore = acScore;
     for (unsigned i = 3; i < n; ++i) texts.emplace_back(fields[i]);
   } else if (form == Form::Decipher) {

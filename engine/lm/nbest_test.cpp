@@ -16,10 +16,8 @@
 namespace ngramkit {
 namespace {
 
-class NBest : public testing::Test {
+class NBest : public lm_test::ToolkitTest {
  protected:
-  void SetUp() override { toolkitState().reset(); }
-  void TearDown() override { toolkitState().reset(); }
 
   // A list read from text.
   static bool readList(NBestList& list, const std::string& text, std::string* err = nullptr) {

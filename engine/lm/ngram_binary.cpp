@@ -98,13 +98,8 @@ bool skipToNextTrie(BinaryReader& index, File& indexFile, unsigned depth) {
 // ---- single file ----
 
 bool Ngram::writeBinaryTree(File& file) {
-  std::FILE* out = file.stream();
-  if (!out) return false;
-  std::fputs(kSingleFileMagic, out);
-  std::fprintf(out, "maxorder %u\n", order_);
-  vocab.writeIndexMapFile(file);
-  if (streamOffset(file) < 0) return false;
-  return writeBinaryNode(file, contextTree_, 1) && !file.error();
+  return writeBinaryHead(file, kSingleFileMagic, order_, vocab) && writeBinaryNode(file, contextTree_, 1) &&
+         !file.error();
 }
 
 bool Ngram::writeBinaryNode(File& file, ContextTree& node, unsigned depth) {
@@ -126,21 +121,10 @@ bool Ngram::writeBinaryNode(File& file, ContextTree& node, unsigned depth) {
 }
 
 bool Ngram::readBinaryTree(File& file, bool limitVocab) {
-  const char* line = file.getline();
-  if (!line || std::strcmp(line, kSingleFileMagic) != 0) {
-    file.position(std::cerr) << "bad binary format\n";
-    return false;
-  }
   unsigned fileOrder = 0;
-  line = file.getline();
-  if (!line || std::sscanf(line, "maxorder %u", &fileOrder) != 1) {
-    file.position(std::cerr) << "could not read ngram order\n";
-    return false;
-  }
   Array<WordIndex> map(0, 0);
-  if (!vocab.readIndexMapFile(file, map, limitVocab)) return false;
   BinaryReader in;
-  if (!in.open(file)) return false;
+  if (!readBinaryHead(file, kSingleFileMagic, vocab, limitVocab, fileOrder, map, in)) return false;
   clear();
   return readBinaryNode(in, file, &contextTree_, order_, fileOrder, map, in.size());
 }

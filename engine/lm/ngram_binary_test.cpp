@@ -14,10 +14,8 @@
 namespace ngramkit {
 namespace {
 
-class BinaryModels : public testing::Test {
+class BinaryModels : public lm_test::ToolkitTest {
  protected:
-  void SetUp() override { toolkitState().reset(); }
-  void TearDown() override { toolkitState().reset(); }
 
   // The model's single-file binary bytes.
   static std::string singleFile(Ngram& lm) {

@@ -40,6 +40,23 @@ std::vector<WordIndex> copyOf(const WordIndex* context) {
 
 double linear(Log10Prob lp) { return log10ProbToProb(lp); }
 
+// The probabilities of the other model's contexts of the length that base lacks, stored into
+// target mixed with base's estimate of them; returns how many.
+unsigned insertMissing(Ngram& target, Ngram& base, Ngram& other, unsigned length, double lambda) {
+  unsigned inserted = 0;
+  forEachContext(other, length, [&](ContextTree& node, const WordIndex* context) {
+    LHashCursor<WordIndex, Log10Prob> cursor(node.value().probs);
+    WordIndex word = NoIndex;
+    while (const Log10Prob* p = cursor.next(word))
+      if (!base.lookupProb(word, context)) {
+        const Log10Prob mixed = mixLog10Probs(base.backoffProb(word, context, length), *p, lambda);
+        *target.storeProb(word, context) = mixed;
+        ++inserted;
+      }
+  });
+  return inserted;
+}
+
 }  // namespace
 
 void Ngram::pruneByEntropy(double threshold, unsigned minOrder) {
@@ -140,15 +157,7 @@ void Ngram::mixWith(Ngram& other, double lambda) {
       WordIndex word = NoIndex;
       while (Log10Prob* p = cursor.next(word)) *p = mixLog10Probs(*p, other.backoffProb(word, context, n), lambda);
     });
-    forEachContext(other, n, [&](ContextTree& node, const WordIndex* context) {
-      LHashCursor<WordIndex, Log10Prob> cursor(node.value().probs);
-      WordIndex word = NoIndex;
-      while (const Log10Prob* p = cursor.next(word))
-        if (!lookupProb(word, context)) {
-          const Log10Prob mixed = mixLog10Probs(backoffProb(word, context, n), *p, lambda);
-          *storeProb(word, context) = mixed;
-        }
-    });
+    insertMissing(*this, *this, other, n, lambda);
   }
   recomputeBackoffWeights();
 }
@@ -161,13 +170,7 @@ void Ngram::mixModels(Ngram& model1, Ngram& model2, double lambda) {
       while (const Log10Prob* p = cursor.next(word))
         *storeProb(word, context) = mixLog10Probs(*p, model2.backoffProb(word, context, n), lambda);
     });
-    forEachContext(model2, n, [&](ContextTree& node, const WordIndex* context) {
-      LHashCursor<WordIndex, Log10Prob> cursor(node.value().probs);
-      WordIndex word = NoIndex;
-      while (const Log10Prob* p = cursor.next(word))
-        if (!model1.lookupProb(word, context))
-          *storeProb(word, context) = mixLog10Probs(model1.backoffProb(word, context, n), *p, lambda);
-    });
+    insertMissing(*this, model1, model2, n, lambda);
   }
   recomputeBackoffWeights();
 }
@@ -184,18 +187,8 @@ void Ngram::mergeModel(Ngram& other, double lambda) {
         if (found == n) *p = mixLog10Probs(*p, estimate, lambda);
       }
     });
-    int inserted = 0;
-    forEachContext(other, n, [&](ContextTree& node, const WordIndex* context) {
-      LHashCursor<WordIndex, Log10Prob> cursor(node.value().probs);
-      WordIndex word = NoIndex;
-      while (const Log10Prob* p = cursor.next(word))
-        if (!lookupProb(word, context)) {
-          const Log10Prob mixed = mixLog10Probs(backoffProb(word, context, n), *p, lambda);
-          *storeProb(word, context) = mixed;
-          ++inserted;
-        }
-    });
-    std::printf("Insert %d %d-grams\n", inserted, static_cast<int>(n + 1));
+    const unsigned inserted = insertMissing(*this, *this, other, n, lambda);
+    std::printf("Insert %d %d-grams\n", static_cast<int>(inserted), static_cast<int>(n + 1));
   }
   std::fflush(stdout);
 }

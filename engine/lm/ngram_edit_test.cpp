@@ -15,10 +15,8 @@
 namespace ngramkit {
 namespace {
 
-class ModelEditing : public testing::Test {
+class ModelEditing : public lm_test::ToolkitTest {
  protected:
-  void SetUp() override { toolkitState().reset(); }
-  void TearDown() override { toolkitState().reset(); }
 
   // A model of the first 150 lines of GPL-3 at order 3 over v.
   static std::string gplModel() {

@@ -130,6 +130,15 @@ class Ngram : public LM {
   ContextTree& contextTree() { return contextTree_; }
 
  protected:
+  // Empties the model for an estimation: the unigram table sized for the vocabulary, "<s>" at
+  // zero probability.
+  void startEstimation();
+  // Whether the estimation passes over a counts context (oldest word first, n - 1 words): one
+  // ending in "</s>", or holding "<unk>" while that is a non-event.
+  bool isPseudoContext(const WordIndex* keys, unsigned n);
+  // The context between double quotes, its words in the output vocabulary.
+  static std::ostream& printQuoted(std::ostream& out, const WordIndex* context);
+
   bool writeBinaryNode(File& file, ContextTree& node, unsigned depth);
   bool readBinaryNode(BinaryReader& in, File& file, ContextTree* node, unsigned keep, unsigned present,
                       const Array<WordIndex>& map, std::uint64_t limit);

@@ -14,11 +14,7 @@
 namespace ngramkit {
 namespace {
 
-class ModelVariants : public testing::Test {
- protected:
-  void SetUp() override { toolkitState().reset(); }
-  void TearDown() override { toolkitState().reset(); }
-};
+class ModelVariants : public lm_test::ToolkitTest {};
 
 TEST_F(ModelVariants, StopWordsLeaveTheContext) {
   Vocab v;

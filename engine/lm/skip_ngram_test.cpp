@@ -13,11 +13,7 @@
 namespace ngramkit {
 namespace {
 
-class SkipModel : public testing::Test {
- protected:
-  void SetUp() override { toolkitState().reset(); }
-  void TearDown() override { toolkitState().reset(); }
-};
+class SkipModel : public lm_test::ToolkitTest {};
 
 TEST_F(SkipModel, ProbabilityMixesTheFullAndTheSkippedContext) {
   Vocab v;

@@ -12,11 +12,7 @@
 namespace ngramkit {
 namespace {
 
-class TaggedAndCache : public testing::Test {
- protected:
-  void SetUp() override { toolkitState().reset(); }
-  void TearDown() override { toolkitState().reset(); }
-};
+class TaggedAndCache : public lm_test::ToolkitTest {};
 
 TEST_F(TaggedAndCache, TaggedBackOff) {
   Vocab v;

@@ -6,16 +6,6 @@
 
 namespace ngramkit {
 
-namespace {
-
-std::ostream& quoted(std::ostream& out, const WordIndex* context) {
-  out << "\"";
-  Vocab::print(out, context);
-  return out << "\"";
-}
-
-}  // namespace
-
 TaggedNgram::TaggedNgram(Vocab& tagWordSet, unsigned order) : Ngram(tagWordSet, order), tagWordSet(tagWordSet) {}
 
 Log10Prob TaggedNgram::backoffProb(WordIndex word, const WordIndex* context, unsigned clen) {
@@ -58,12 +48,12 @@ void TaggedNgram::recomputeBackoffWeights() {
       if (numerator < 0.0) {
         tagWordSet.makeOutputVocab();
         std::cerr << "BOW numerator for context ";
-        quoted(std::cerr, keys.data()) << " is " << numerator << " < 0\n";
+        printQuoted(std::cerr, keys.data()) << " is " << numerator << " < 0\n";
       } else if (denominator <= 0.0) {
         if (numerator > 3e-06) {
           tagWordSet.makeOutputVocab();
           std::cerr << "BOW denominator for context ";
-          quoted(std::cerr, keys.data()) << " is " << denominator << " <= 0" << std::endl;
+          printQuoted(std::cerr, keys.data()) << " is " << denominator << " <= 0" << std::endl;
         } else {
           node->value().backoffWeight = kLog10ProbOne;
         }

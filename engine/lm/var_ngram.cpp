@@ -44,23 +44,15 @@ bool VarNgram::isPrunable(const WordIndex* context, NgramStats& counts, WordInde
 }
 
 bool VarNgram::estimateVariable(NgramStats& counts, Discount** discounts) {
-  clear();
-  LHash<WordIndex, Log10Prob>& unigrams = contextTree_.value().probs;
-  if (vocab.wordTotal() > 0) unigrams.setSize(vocab.wordTotal());
-  const WordIndex start = vocab.sentenceStartIndex();
-  if (start != NoIndex && vocab.lookupWord(start)) *unigrams.insert(start) = kLog10ProbZero;
-
+  startEstimation();
   const WordIndex unknown = vocab.unknownIndex();
-  const WordIndex end = vocab.sentenceEndIndex();
-  const bool unknownIsNonEvent = unknown != NoIndex && vocab.isNonEventWord(unknown);
   std::vector<WordIndex> keys(order_ + 1, NoIndex);
   for (unsigned k = 1; k <= order_; ++k) {
     Discount* discount = discounts ? discounts[k - 1] : nullptr;
     const bool noDiscount = !discount || discount->isIdentity();
     TrieLevelIter<WordIndex, std::uint32_t> contexts(counts.counts, keys.data(), k - 1);
     while (Trie<WordIndex, std::uint32_t>* node = contexts.next()) {
-      if (k > 1 && keys[k - 2] == end) continue;
-      if (unknownIsNonEvent && Vocab::contains(keys.data(), unknown)) continue;
+      if (isPseudoContext(keys.data(), k)) continue;
       std::uint32_t countTotal = 0;
       unsigned observedVocab = 0;
       LHashCursor<WordIndex, Trie<WordIndex, std::uint32_t>> words(node->children());

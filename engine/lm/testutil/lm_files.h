@@ -26,6 +26,13 @@ using Spelled = std::vector<std::string>;
 // Three sentences whose models are small enough to read by hand.
 inline const char* const kThreeSentences = "a b\na c\nb c\n";
 
+// A test of the toolkit: its shared settings fresh before and after.
+class ToolkitTest : public testing::Test {
+ protected:
+  void SetUp() override { ngramkit::toolkitState().reset(); }
+  void TearDown() override { ngramkit::toolkitState().reset(); }
+};
+
 // A context (most recent word first) of known words, ended by NoIndex.
 inline std::vector<ngramkit::WordIndex> contextOf(ngramkit::Vocab& v, std::initializer_list<const char*> words) {
   std::vector<ngramkit::WordIndex> out;
