@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 namespace ngramkit {
 
@@ -66,7 +67,15 @@ void addPiece(std::string& text, const std::string& piece, bool inFront) {
 
 }  // namespace
 
-int roundHalfAway(double scaled) { return static_cast<int>(scaled >= 0 ? scaled + 0.5 : scaled - 0.5); }
+int roundHalfAway(double scaled) {
+  // Scores beyond the range of a bytelog (an infinite one among them) take its ends; not a
+  // number is 0.
+  const double rounded = scaled >= 0 ? scaled + 0.5 : scaled - 0.5;
+  if (std::isnan(rounded)) return 0;
+  if (rounded >= 2147483647.0) return std::numeric_limits<int>::max();
+  if (rounded <= -2147483648.0) return std::numeric_limits<int>::min();
+  return static_cast<int>(rounded);
+}
 int logToBytelog(double value) { return roundHalfAway(value * kBytelogScale); }
 double bytelogToLog(double bytelog) { return bytelog * kLogScale; }
 
@@ -251,8 +260,8 @@ void NBestEntry::write(File& file, Vocab& vocab, bool decipherForm, float offset
   if (decipherForm)
     std::fprintf(out, "(%d)", logToBytelog(combinedScore + offset));
   else
-    std::fprintf(out, "%g %g %d", static_cast<double>(acScore + offset), static_cast<double>(lmScore),
-                 static_cast<int>(wordTotal));
+    std::fprintf(out, "%g %g %u", static_cast<double>(acScore + offset), static_cast<double>(lmScore),
+                 static_cast<unsigned>(wordTotal));
   for (unsigned i = 0; i < length(); ++i) {
     const WordString text = vocab.lookupWord(words[i]);
     if (decipherForm && wordRecords && i < wordRecords->size()) {

@@ -22,7 +22,8 @@ namespace ngramkit {
 // Bytelogs: log values scaled by 22.48730685789742 and rounded half away from zero.
 int logToBytelog(double value);
 double bytelogToLog(double bytelog);
-// The rounding of bytelogs: x >= 0 adds 0.5, x < 0 subtracts it, then truncates.
+// The rounding of bytelogs: x >= 0 adds 0.5, x < 0 subtracts it, then truncates; beyond the int
+// range the nearest end, not a number 0.
 int roundHalfAway(double scaled);
 
 // Per-word information of a hypothesis; a duration of +infinity means no timing. A phone text

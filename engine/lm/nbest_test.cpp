@@ -93,6 +93,10 @@ TEST_F(NBest, BytelogsRoundHalfAwayFromZero) {
   EXPECT_EQ(logToBytelog(1.0), 22);
   EXPECT_EQ(logToBytelog(-1.0), -22);
   EXPECT_EQ(logToBytelog(-44.4695314703), -1000);
+  // Beyond an int: its ends (a zero probability is the lowest); not a number is 0.
+  EXPECT_EQ(logToBytelog(1e30), 2147483647);
+  EXPECT_EQ(logToBytelog(-HUGE_VAL), -2147483647 - 1);
+  EXPECT_EQ(roundHalfAway(std::nan("")), 0);
 }
 
 TEST_F(NBest, ListsOfEachForm) {
