@@ -67,15 +67,20 @@ void addPiece(std::string& text, const std::string& piece, bool inFront) {
 
 }  // namespace
 
-int roundHalfAway(double scaled) {
-  // Scores beyond the range of a bytelog (an infinite one among them) take its ends; not a
-  // number is 0.
-  const double rounded = scaled >= 0 ? scaled + 0.5 : scaled - 0.5;
-  if (std::isnan(rounded)) return 0;
-  if (rounded >= 2147483647.0) return std::numeric_limits<int>::max();
-  if (rounded <= -2147483648.0) return std::numeric_limits<int>::min();
-  return static_cast<int>(rounded);
+namespace {
+
+// The value truncated to an int; beyond the range (an infinite value among them) its nearest end,
+// not a number 0.
+int truncated(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return std::numeric_limits<int>::max();
+  if (value <= -2147483648.0) return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
 }
+
+}  // namespace
+
+int roundHalfAway(double scaled) { return truncated(scaled >= 0 ? scaled + 0.5 : scaled - 0.5); }
 int logToBytelog(double value) { return roundHalfAway(value * kBytelogScale); }
 double bytelogToLog(double bytelog) { return bytelog * kLogScale; }
 
@@ -216,7 +221,8 @@ bool NBestEntry::parse(char* line, Vocab& vocab, unsigned format, float offset, 
       } else if (backtrace && !records.empty()) {
         const bool inFront = start < lastPhoneStart;
         addPiece(phones, phoneName(token), inFront);
-        addPiece(durations, std::to_string(static_cast<int>((end - start) / 0.01 + 0.5) + 1), inFront);
+        const long long frames = static_cast<long long>(truncated((end - start) / 0.01 + 0.5)) + 1;
+        addPiece(durations, std::to_string(frames), inFront);
         lastPhoneStart = start;
       }
     }
