@@ -451,7 +451,7 @@ TEST(RecLifeCycle, TheChineseMakerTakesThePinyinResource) {
   fake_res::pack en{"en"};
   fake_res::pack_mngr mngr(&en);
   auto* const kept = *pexa::get_res_pack_mngr();
-  *pexa::get_res_pack_mngr() = &mngr;
+  *pexa::get_res_pack_mngr() = static_cast<sres::SRes_Pack_Mngr*>(&mngr);
   fake_res::pack* pack = &en;
   sres::pinyin_res pinyin;
   for (const auto& [name, code] : std::vector<std::pair<std::string, int>>{{"", 52}, {"pinyin_zh", 1281}, {"pinyin_zh", 0}}) {

@@ -6,8 +6,6 @@
 #include <xercesc/dom/DOM.hpp>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/decode/rectree/tree_cn_common.h"
 #include "engine/res/lexical/list_res.h"
+#include "engine/res/testutil/res_files.h"
 
 namespace cn_test {
 
@@ -86,23 +85,7 @@ struct cn_world {
     maker.set_rec_units(&units);
   }
 
-  void load_pinyin() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vek_cn_world";
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / ("pinyin_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".txt")).string();
-    std::string data = k_pinyin_lines;
-    int n = 0;
-    for (char c : data) n += c == '\n';
-    {
-      std::ofstream f(path, std::ios::binary);
-      f << "[head]\nname = pinyin_res\nres_type = 6\ndata_size = " << n << "\n[data]\n" << data;
-    }
-    sres::sr_res_cfg c;
-    c.set_file(path.c_str());
-    c.set_mode(sres::res_mode_text);
-    pinyin.load(&c);
-    std::filesystem::remove(path);
-  }
+  void load_pinyin() { sres::test::load_text_lines(&pinyin, "pinyin_res", k_pinyin_lines); }
 
   void build_paper(const std::vector<sentence_def>& sentences) {
     DOMElement* root = nullptr;
