@@ -62,6 +62,20 @@ def log(args, text):
 
 # ---- the model's structure --------------------------------------------------------------------
 
+def borrowed_states(src, phone, plan):
+    """The source model's senones and self-loop probabilities of a phone's (source phone, state)
+    pairs."""
+    mdef = src.mdef
+    ids, probs = [], []
+    for s, k in plan:
+        if s not in mdef.ci:
+            raise ConvertError(f'phone {phone}: the source model has no phone {s}')
+        ci = mdef.index(s)
+        ids.append(mdef.ci_senones[ci][k])
+        probs.append(float(src.tmat[mdef.ci_tmat[ci]][k][k]))
+    return ids, probs
+
+
 class Structure:
     """Phone table, states of each phone's context-independent model, and (CD) the states of each
     triphone of the table."""
@@ -74,11 +88,7 @@ class Structure:
         self.missing = [p for p in phone_plan.PHONES if p not in names]
         self.ci_states, self.self_prob = [], []
         for p in names:
-            ids, probs = [], []
-            for s, k in phone_plan.states_of(p):
-                ci = mdef.index(s)
-                ids.append(mdef.ci_senones[ci][k])
-                probs.append(float(src.tmat[mdef.ci_tmat[ci]][k][k]))
+            ids, probs = borrowed_states(src, p, phone_plan.states_of(p))
             self.ci_states.append(ids)
             self.self_prob.append(probs)
         # Triphones: map position -> states, only where they differ from the centre's own model.
@@ -393,17 +403,10 @@ class ZhStructure:
 
     def __init__(self, src):
         zh_plan.check()
-        mdef = src.mdef
         self.names = list(zh_plan.PHONES)
         self.ci_states, self.self_prob = [], []
         for p in self.names:
-            ids, probs = [], []
-            for s, k in zh_plan.states_of(p):
-                if s not in mdef.ci:
-                    raise ConvertError(f'phone {p}: the source model has no phone {s}')
-                ci = mdef.index(s)
-                ids.append(mdef.ci_senones[ci][k])
-                probs.append(float(src.tmat[mdef.ci_tmat[ci]][k][k]))
+            ids, probs = borrowed_states(src, p, zh_plan.states_of(p))
             self.ci_states.append(ids)
             self.self_prob.append(probs)
         self.tris = {}

@@ -20,16 +20,13 @@
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/heap/element_heap.h"
 #include "engine/decode/decinvoke/decoder_invoking.h"
-#include "engine/decode/decinvoke/testutil/decinvoke_units.h"
-#include "engine/decode/submods/fa_install.h"
+#include "engine/decode/decinvoke/testutil/decinvoke_chain.h"
 #include "engine/framework/getters.h"
 #include "engine/res/acoustic/hmm_res.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/res_cfg.h"
-#include "engine/speech/module/testutil/sentence_chain.h"
 #include "engine/speech/module/testutil/staged_vad.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
-#include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {
 
@@ -45,77 +42,57 @@ int load(R* res, const std::string& path, int mode) {
   return res->load(&c);
 }
 
+// The shipped chain and decoding unit (with the English resources beside), made Chinese: the text
+// module's engine type CN with its content element "content_cn" and the staged syllables, the
+// speech module's amplitude track, the decoding module's Chinese maker on the test-grade set.
 struct cn_chain {
   speech_test::staged_vad vad;
-  speech_test::sentence_chain s;
+  decinvoke_test::decinvoke_chain c;
   sres::hmm_res model;
   sres::err_list_res errors;
   sres::pinyin_res pinyin;
-  fake_res::pack* pack = nullptr;
-  cfgunit_ini_root shipped;
-  module_test::in_process_step_module<decinvoke::decinvoke_mngr> decinvoke_library{"decinvoke"};
 
   cn_chain() {
-    decinvoke::install_fa_submods();
-    decinvoke::install_rec_submods();
     EXPECT_EQ(load(&model, k_set_dir + "/am_zh_test.hmm", sres::res_mode_binary), 0);
     EXPECT_EQ(load(&errors, k_set_dir + "/error_list_zh_test.txt", sres::res_mode_text), 0);
     EXPECT_EQ(load(&pinyin, VEK_ENGINE_HOME "/data/en/pinyin_res.txt", sres::res_mode_text), 0);
-    auto* mngr = static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr());
-    pack = mngr ? static_cast<fake_res::pack*>(mngr->find_package("en")) : nullptr;
-    EXPECT_NE(pack, nullptr);
-    if (pack) {
-      pack->resources["hmm_zh"] = &model;
-      pack->resources["error_list_zh"] = &errors;
-      pack->resources["pinyin_res"] = &pinyin;
+    EXPECT_NE(c.pack, nullptr);
+    if (c.pack) {
+      c.pack->resources["hmm_zh"] = &model;
+      c.pack->resources["error_list_zh"] = &errors;
+      c.pack->resources["pinyin_res"] = &pinyin;
     }
-    textproc_test::world& w = s.w;
-    // The text module: Chinese papers, the content element "content_cn", the staged syllables.
+    textproc_test::world& w = c.s.w;
     textproc_test::world::set(w.own, "param", "engine_type", "CN");
     textproc_test::world::set(w.own, "param\\pt_necessary_node", "pt_content", "content_cn");
     textproc_test::world::set(w.own, "node\\content_cn", "pinyin_res", "pinyin_res");
-    // The speech module also publishes the amplitude track the Chinese maker reads.
     textproc_test::unit_at(&w.category, "module\\speechproc\\sub_module")
         ->put_item("value", "mfcc_off_cmn|model_vad|waveform_feature", 0);
-    EXPECT_EQ(cfgunit_ini::parse_text(&shipped, decinvoke_test::shipped_unit_text(), 0, "decinvoke", "decinvoke.cfu"), 0);
     cfgunit_ini* d = textproc_test::unit_at(&w.category, "module\\decinvoke");
-    d->copy_to("", shipped.find_child("decinvoke"));
     const std::map<std::string, std::map<std::string, std::string>> keys = {
         {"sub_module", {{"value", "on_1st_fa|on_1st_rec"}, {"tree_maker", "tree_cn_common"}}},
         {"sub_module\\res", {{"pinyin_res", "pinyin_res"}, {"error_list", "error_list_zh"}}},
-        {"sub_module\\strategy", {{"is_output_result", "false"}}},
         {"fa_decoder_base\\network", {{"net_manager", "eot_manager"}, {"net_type", "track"}}},
         // Chinese phones are recognised one by one against their error-list competitors.
         {"rec_decoder_base\\strategy", {{"is_entire_rec", "false"}, {"is_calc_one_best", "false"}}},
     };
     for (const auto& [section, items] : keys)
       for (const auto& [name, value] : items) textproc_test::unit_at(d, section)->put_item(name, value, 0);
-    cfgunit_ini* flow = textproc_test::unit_at(w.common, "flow_msg");
-    flow->put_item("ac_ftr_name", "NODE_WORKED_MFCC", 0);
-    flow->put_item("rec_paper_name", "rec_paper", 0);
     cfgunit_ini* res = textproc_test::unit_at(w.common, "res");
     res->put_item("hmm_res", "hmm_zh", 0);
     res->put_item("hmm_dict", "", 0);
   }
   ~cn_chain() {
-    s.chain.close();
-    if (pack)
-      for (const char* n : {"hmm_zh", "error_list_zh", "pinyin_res"}) pack->resources.erase(n);
-  }
-  int open() {
-    s.chain.open();
-    s.chain.set_config(&s.w.category);
-    const pcd_set flow{{"textproc", "speechproc", "decinvoke", "empty", "outputctl"}, "cat\\module"};
-    const int rc = s.chain.load_modules(&flow);
-    s.chain.set_data(s.w.data);
-    return rc;
+    c.s.chain.close();
+    if (c.pack)
+      for (const char* n : {"hmm_zh", "error_list_zh", "pinyin_res"}) c.pack->resources.erase(n);
   }
   // Reads samples as the item's recording of the paper whose hanzi line is `words` (words apart by
   // "|") through the chain; the hung recognition paper or null.
   paper_info_mgr_i* read(const std::vector<std::int16_t>& samples, const std::string& words) {
-    textproc_test::world& w = s.w;
+    textproc_test::world& w = c.s.w;
     w.put_paper("#!paper!#\n#end#\n" + words + "\nni3|hao3|shi4|jie4\n");
-    if (open() != 0 || s.chain.process(1000, 0) != 0) return nullptr;
+    if (c.open() != 0 || c.s.chain.process(1000, 0) != 0) return nullptr;
     DOMElement* item = w.data->current_item();
     for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
       audio_buffer* buffer = nullptr;
@@ -124,7 +101,7 @@ struct cn_chain {
       buffer->write(samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
     }
     w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
-    if (s.chain.process(1000, 0) != 0 || s.chain.process(1000, 1) != 0 || !s.chain.is_finished()) return nullptr;
+    if (c.s.chain.process(1000, 0) != 0 || c.s.chain.process(1000, 1) != 0 || !c.s.chain.is_finished()) return nullptr;
     DOMElement* hung = w.data->find_by_path("rec_paper", item);
     return hung ? w.data->get_paper_info(hung) : nullptr;
   }

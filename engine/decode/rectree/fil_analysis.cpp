@@ -8,30 +8,22 @@
 #include "engine/control/heap/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/decode/rectree/node_reads.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 
 namespace decinvoke {
 namespace {
 
+using node_reads::read_float;
+using node_reads::read_int;
+using node_reads::read_text;
+
 constexpr int k_paper = paper_info_mgr_i::kind_paper;
 constexpr int k_any = paper_info_mgr_i::kind_node;
 constexpr std::int32_t k_out = 0x101;
 constexpr int k_missing = 16;
 
-std::int32_t read_int(DOMElement* n, const char* name, std::int32_t fallback = 0) {
-  std::int32_t v = fallback;
-  return n && get_private_value(name, n, &v) == 0 ? v : fallback;
-}
-float read_float(DOMElement* n, const char* name) {
-  float v = 0.0f;
-  return n && get_private_value(name, n, &v) == 0 ? v : 0.0f;
-}
-std::string read_text(DOMElement* n, const char* name) {
-  std::string v;
-  if (n) get_private_attr_text(name, n, &v);
-  return v;
-}
 bool is_filler(DOMElement* n) { return n && read_text(n, "content") == "fil"; }
 
 }  // namespace
@@ -289,21 +281,17 @@ bool fil_analysis::absorbable(DOMElement* speech, DOMElement* filler, DOMElement
          read_int(filler, "end_pos") - read_int(filler, "beg_pos") <= 20;
 }
 
-void fil_analysis::absorb_into_left(DOMElement* left, DOMElement* filler) {
-  const auto end = static_cast<std::uint32_t>(read_int(filler, "end_pos"));
-  if (DOMElement* q = tree_->last_at_depth(left, 1, k_paper)) put_heap_value(heap_, "end_pos", q, end, k_out);
-  put_heap_value(heap_, "end_pos", left, end, k_out);
-  auto* word = static_cast<DOMElement*>(tree_->parent_of(left));
-  if (word && tree_->last_at_depth(word, 1, k_paper) == left) put_heap_value(heap_, "end_pos", word, end, k_out);
-  tree_->remove_node(filler);
-}
-
-void fil_analysis::absorb_into_right(DOMElement* right, DOMElement* filler) {
-  const auto beg = static_cast<std::uint32_t>(read_int(filler, "beg_pos"));
-  if (DOMElement* q = tree_->first_at_depth(right, 1, k_paper)) put_heap_value(heap_, "beg_pos", q, beg, k_out);
-  put_heap_value(heap_, "beg_pos", right, beg, k_out);
-  auto* word = static_cast<DOMElement*>(tree_->parent_of(right));
-  if (word && tree_->first_at_depth(word, 1, k_paper) == right) put_heap_value(heap_, "beg_pos", word, beg, k_out);
+void fil_analysis::absorb(DOMElement* speech, DOMElement* filler, bool at_end) {
+  // The filler's far edge becomes the syllable's, its edge phone's and, at the word's edge, the word's.
+  const char* attr = at_end ? "end_pos" : "beg_pos";
+  const auto edge = static_cast<std::uint32_t>(read_int(filler, attr));
+  const auto edge_of = [&](DOMElement* parent, int kind) {
+    return at_end ? tree_->last_at_depth(parent, 1, kind) : tree_->first_at_depth(parent, 1, kind);
+  };
+  if (DOMElement* q = edge_of(speech, k_paper)) put_heap_value(heap_, attr, q, edge, k_out);
+  put_heap_value(heap_, attr, speech, edge, k_out);
+  auto* word = static_cast<DOMElement*>(tree_->parent_of(speech));
+  if (word && edge_of(word, k_paper) == speech) put_heap_value(heap_, attr, word, edge, k_out);
   tree_->remove_node(filler);
 }
 
@@ -323,13 +311,13 @@ void fil_analysis::edge_absorption(DOMElement* left, DOMElement* right) {
       to_left = mean_amplitude(end - half, end) < mean_amplitude(beg, beg + half);
     }
     if (to_left)
-      absorb_into_left(left, e);
+      absorb(left, e, true);
     else
-      absorb_into_right(right, e);
+      absorb(right, e, false);
   } else if (a) {
-    absorb_into_left(left, e);
+    absorb(left, e, true);
   } else if (b) {
-    absorb_into_right(right, m);
+    absorb(right, m, false);
   }
 }
 

@@ -76,8 +76,8 @@ class fil_analysis {
  private:
   bool absorbable(DOMElement* speech, DOMElement* filler, DOMElement* edge_phone) const;
   void edge_absorption(DOMElement* left, DOMElement* right);
-  void absorb_into_left(DOMElement* left, DOMElement* filler);
-  void absorb_into_right(DOMElement* right, DOMElement* filler);
+  // The filler joins the speech syllable: after it (at_end) or before it.
+  void absorb(DOMElement* speech, DOMElement* filler, bool at_end);
   DOMElement* next_read(DOMElement* syll) const;
   DOMElement* next_speech(DOMElement* syll) const;
   DOMElement* prev_speech(DOMElement* syll) const;

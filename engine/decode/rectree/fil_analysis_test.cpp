@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,89 +110,62 @@ TEST(FilAnalysis, WithoutAmplitudeValuesNothingIsSilenced) {
   EXPECT_EQ(cn_world::syllables_of(w.rec), "ni/0@0-10 hao/0@10-20");
 }
 
-TEST(FilAnalysis, FillersInARowBecomeOne) {
-  cn_world w({{{{NI, "ni3"}}, {{HAO, "hao3"}}}});
-  w.say("ni", 0);
-  for (int k = 0; k < 3; ++k) w.fil(5);
-  w.say("hao", 1);
-  w.loudness(200);
-  ASSERT_EQ(w.ready(), 0);
-  ASSERT_EQ(w.maker.create_rec_paper(), 0);
-  EXPECT_EQ(cn_world::syllables_of(w.rec), "ni/0@0-10 | fil/32@10-25 hao/0@25-35");
-  DOMElement* fil = w.rec.get_descendant(w.rec.get_root(), 1, "syll", 0);
+// The paper ni3 | hao3 read by `read` (which sets the loudness too) and written: the world, for
+// the checks of the written paper.
+std::unique_ptr<cn_world> written(void (*read)(cn_world&)) {
+  auto w = std::make_unique<cn_world>(std::vector<cn_test::sentence_def>{{{{NI, "ni3"}}, {{HAO, "hao3"}}}});
+  read(*w);
+  EXPECT_EQ(w->ready(), 0);
+  EXPECT_EQ(w->maker.create_rec_paper(), 0);
+  return w;
+}
+
+TEST(FilAnalysis, FillersOfTheWrittenPaperOverTheTableOfCases) {
+  struct row {
+    const char* what;
+    void (*read)(cn_world&);
+    const char* summary;
+  } rows[] = {
+      // Three fillers in a row become one from the first one's begin.
+      {"three in a row", [](cn_world& w) { w.say("ni", 0); for (int k = 0; k < 3; ++k) w.fil(5); w.say("hao", 1); w.loudness(200); },
+       "ni/0@0-10 | fil/32@10-25 hao/0@25-35"},
+      // After a silence a short filler goes to the speech syllable after it; 12 frames are not short.
+      {"6 frames after sil", [](cn_world& w) { w.say("ni", 0); w.sil(5); w.fil(6); w.say("hao", 1); w.loudness(200); },
+       "ni/0@0-10 | sil/0@10-15 hao/0@15-31"},
+      {"12 frames after sil", [](cn_world& w) { w.say("ni", 0); w.sil(5); w.fil(12); w.say("hao", 1); w.loudness(200); },
+       "ni/0@0-10 | sil/0@10-15 fil/32@15-27 hao/0@27-37"},
+      // Between two speech syllables the louder half decides: loud at its end, it goes right.
+      {"louder end", [](cn_world& w) { w.say("ni", 0); w.fil(8); w.say("hao", 1); w.loudness(200); w.loudness(100, 10, 14); },
+       "ni/0@0-10 | hao/0@10-28"},
+      // A final of 2 frames takes a filler of up to 20 frames after it; 21 is too long.
+      {"20 frames after a short final", [](cn_world& w) { w.say("ni", 0, 10, 2); w.fil(20); w.say("hao", 1); w.loudness(200); },
+       "ni/0@0-32 | hao/0@32-42"},
+      {"21 frames after a short final", [](cn_world& w) { w.say("ni", 0, 10, 2); w.fil(21); w.say("hao", 1); w.loudness(200); },
+       "ni/0@0-12 | fil/32@12-33 hao/0@33-43"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(cn_world::syllables_of(written(r.read)->rec), r.summary);
+  }
+}
+
+TEST(FilAnalysis, WhatMovesWithAMergeOrAnAbsorption) {
+  // The merged filler sums the likelihoods; its phone moves with it.
+  auto merged = written([](cn_world& w) { w.say("ni", 0); for (int k = 0; k < 3; ++k) w.fil(5); w.say("hao", 1); w.loudness(200); });
+  DOMElement* fil = merged->rec.get_descendant(merged->rec.get_root(), 1, "syll", 0);
   EXPECT_FLOAT_EQ(cn_world::f32(fil, "likelihood"), -3.0f);
-  DOMElement* phone = w.rec.first_at_level(fil, "phone", 0);
+  DOMElement* phone = merged->rec.first_at_level(fil, "phone", 0);
   EXPECT_EQ(cn_world::i32(phone, "beg_pos"), 10);
   EXPECT_FLOAT_EQ(cn_world::f32(phone, "likelihood"), -3.0f);
-}
-
-TEST(FilAnalysis, ShortFillersJoinANeighbour) {
-  struct row {
-    const char* what;
-    int filler;
-    const char* summary;
-  } rows[] = {
-      // After a silence: the speech syllable after it takes it, its begin moves back.
-      {"6 frames", 6, "ni/0@0-10 | sil/0@10-15 hao/0@15-31"},
-      {"12 frames", 12, "ni/0@0-10 | sil/0@10-15 fil/32@15-27 hao/0@27-37"},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
-    cn_world w({{{{NI, "ni3"}}, {{HAO, "hao3"}}}});
-    w.say("ni", 0);
-    w.sil(5);
-    w.fil(r.filler);
-    w.say("hao", 1);
-    w.loudness(200);
-    ASSERT_EQ(w.ready(), 0);
-    ASSERT_EQ(w.maker.create_rec_paper(), 0);
-    EXPECT_EQ(cn_world::syllables_of(w.rec), r.summary);
-  }
-  // Between two speech syllables the louder half decides: a filler loud at its end goes right.
-  cn_world w({{{{NI, "ni3"}}, {{HAO, "hao3"}}}});
-  w.say("ni", 0);
-  w.fil(8);
-  w.say("hao", 1);
-  w.loudness(200);
-  w.loudness(100, 10, 14);
-  ASSERT_EQ(w.ready(), 0);
-  ASSERT_EQ(w.maker.create_rec_paper(), 0);
-  EXPECT_EQ(cn_world::syllables_of(w.rec), "ni/0@0-10 | hao/0@10-28");
-  DOMElement* hao = w.rec.get_descendant(w.rec.get_root(), 1, "syll", 0);
-  EXPECT_EQ(cn_world::i32(w.rec.first_at_level(hao, "phone", 0), "beg_pos"), 10);
-}
-
-TEST(FilAnalysis, FillersAtTheEdgeOfAShortFinal) {
-  struct row {
-    const char* what;
-    int filler;
-    const char* summary;
-  } rows[] = {
-      // A final of 2 frames takes a filler of up to 20 frames after it; 21 is too long.
-      {"20 frames", 20, "ni/0@0-32 | hao/0@32-42"},
-      {"21 frames", 21, "ni/0@0-12 | fil/32@12-33 hao/0@33-43"},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
-    cn_world w({{{{NI, "ni3"}}, {{HAO, "hao3"}}}});
-    w.say("ni", 0, 10, 2);
-    w.fil(r.filler);
-    w.say("hao", 1);
-    w.loudness(200);
-    ASSERT_EQ(w.ready(), 0);
-    ASSERT_EQ(w.maker.create_rec_paper(), 0);
-    EXPECT_EQ(cn_world::syllables_of(w.rec), r.summary);
-  }
-  // The word grows with the last syllable that takes a filler.
-  cn_world w({{{{NI, "ni3"}}, {{HAO, "hao3"}}}});
-  w.say("ni", 0, 10, 2);
-  w.fil(20);
-  w.say("hao", 1);
-  w.loudness(200);
-  ASSERT_EQ(w.ready(), 0);
-  ASSERT_EQ(w.maker.create_rec_paper(), 0);
-  DOMElement* ni_word = w.rec.first_at_level(w.rec.get_root(), "word", 0);
+  // The syllable that takes a filler before it begins earlier with its first phone.
+  auto right = written([](cn_world& w) { w.say("ni", 0); w.fil(8); w.say("hao", 1); w.loudness(200); w.loudness(100, 10, 14); });
+  DOMElement* hao = right->rec.get_descendant(right->rec.get_root(), 1, "syll", 0);
+  EXPECT_EQ(cn_world::i32(right->rec.first_at_level(hao, "phone", 0), "beg_pos"), 10);
+  // The word grows with its last syllable that takes a filler after it.
+  auto left = written([](cn_world& w) { w.say("ni", 0, 10, 2); w.fil(20); w.say("hao", 1); w.loudness(200); });
+  DOMElement* ni_word = left->rec.first_at_level(left->rec.get_root(), "word", 0);
   EXPECT_EQ(cn_world::i32(ni_word, "end_pos"), 32);
+  EXPECT_EQ(cn_world::i32(left->rec.last_at_level(ni_word, "phone", 0), "end_pos"), 32);
 }
 
 TEST(FilAnalysis, APaperWithoutSpeechSyllablesIsLeftAlone) {

@@ -11,6 +11,7 @@
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/heap/element_heap.h"
+#include "engine/decode/rectree/node_reads.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/trace.h"
@@ -19,6 +20,9 @@
 
 namespace decinvoke {
 namespace {
+
+using node_reads::read_int;
+using node_reads::read_text;
 
 constexpr int k_paper = paper_info_mgr_i::kind_paper;
 constexpr int k_pause = paper_info_mgr_i::kind_sil;  // fillers, "sil" and "silv"
@@ -51,16 +55,6 @@ struct writer {
     if (n) put_private_value(heap_or_node(heap, n), n, name, v, k_out);
   }
 };
-
-std::int32_t read_int(DOMElement* n, const char* name, std::int32_t fallback = 0) {
-  std::int32_t v = fallback;
-  return n && get_private_value(name, n, &v) == 0 ? v : fallback;
-}
-std::string read_text(DOMElement* n, const char* name) {
-  std::string v;
-  if (n) get_private_attr_text(name, n, &v);
-  return v;
-}
 
 std::string node_name(paper_info_mgr_i* tree, DOMElement* n) {
   char name[260] = {};
@@ -107,6 +101,28 @@ struct tree_cn_common::run_state {
   std::size_t cursor = 0;
   std::string pause_type;
   int pause_kind = k_pause;
+
+  // The type and class a pause unit of that role is written with; a role without one of its own
+  // (another non-speech unit, or speech among the trailing units) keeps the last pause's.
+  void take(int role) {
+    switch (role) {
+      case cn_filler:
+      case cn_filler_v:
+        pause_type = "fil", pause_kind = k_pause;
+        break;
+      case cn_sil:
+        pause_type = "sil", pause_kind = k_pause;
+        break;
+      case cn_silv:
+        pause_type = "silv", pause_kind = k_pause;
+        break;
+      case cn_sp:
+        pause_type = "sp", pause_kind = k_sp;
+        break;
+      default:
+        break;
+    }
+  }
 };
 
 tree_cn_common::tree_cn_common()
@@ -320,23 +336,7 @@ void tree_cn_common::write_pauses(run_state* run, DOMElement* word) {
   const writer put{context_->heap};
   while (run->cursor < labels_.size() && cn_non_speech(roles_[run->cursor])) {
     const decoded_unit& u = labels_[run->cursor];
-    switch (roles_[run->cursor]) {
-      case cn_filler:
-      case cn_filler_v:
-        run->pause_type = "fil", run->pause_kind = k_pause;
-        break;
-      case cn_sil:
-        run->pause_type = "sil", run->pause_kind = k_pause;
-        break;
-      case cn_silv:
-        run->pause_type = "silv", run->pause_kind = k_pause;
-        break;
-      case cn_sp:
-        run->pause_type = "sp", run->pause_kind = k_sp;
-        break;
-      default:
-        break;  // another non-speech unit keeps the last pause's type and class
-    }
+    run->take(roles_[run->cursor]);
     const std::int32_t dp = run->pause_type == "fil" ? 32 : 0;
     DOMElement* syll = word ? run->tree->create_child(word, -1, "syll", run->pause_kind, serialize_flag(2), 1) : nullptr;
     DOMElement* phone = syll ? run->tree->create_child(syll, -1, "phone", run->pause_kind, serialize_flag(3), 1) : nullptr;
@@ -360,23 +360,7 @@ void tree_cn_common::write_trailing(run_state* run, DOMElement* word) {
   std::int32_t end = 0;
   while (run->cursor < labels_.size()) {
     const decoded_unit& u = labels_[run->cursor];
-    switch (roles_[run->cursor]) {
-      case cn_filler:
-      case cn_filler_v:
-        run->pause_type = "fil", run->pause_kind = k_pause;
-        break;
-      case cn_sil:
-        run->pause_type = "sil", run->pause_kind = k_pause;
-        break;
-      case cn_silv:
-        run->pause_type = "silv", run->pause_kind = k_pause;
-        break;
-      case cn_sp:
-        run->pause_type = "sp", run->pause_kind = k_sp;
-        break;
-      default:
-        break;
-    }
+    run->take(roles_[run->cursor]);
     DOMElement* syll = word ? run->tree->create_child(word, -1, "syll", run->pause_kind, serialize_flag(2), 1) : nullptr;
     put.text(syll, "content", u.label);
     put.u32(syll, "beg_pos", static_cast<std::uint32_t>(u.start));

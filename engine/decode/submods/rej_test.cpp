@@ -54,6 +54,7 @@ struct rej_world {
   sres::err_list_res list;
   sres::dict_res dict;
   feature_buffer<float> frames;
+  decinvoke::rej m;
 
   explicit rej_world(const std::string& list_lines = "y|sil|aa\n") {
     kept = *pexa::get_res_pack_mngr();
@@ -77,6 +78,12 @@ struct rej_world {
     EXPECT_EQ(w.load(), 0);
     d.set_refs(w.refs());
     d.mfcc_buf_ = &frames;
+  }
+  // The sub-module on this record through init and first_run: first_run's code.
+  int start() {
+    m.set_submod_data(&d);
+    EXPECT_EQ(m.init(), 0);
+    return m.first_run(0);
   }
   void add_frames(int from, int to) {
     for (int f = from; f < to; ++f) {
@@ -135,50 +142,38 @@ TEST(RejResources, SettingsAndResourcesOverTheTableOfCases) {
     t.pack.resources["dict_rej"] = &t.dict;
     t.set.form = r.form;
     t.configure(r.hmm, r.dict, r.list);
-    decinvoke::rej m;
-    m.set_submod_data(&t.d);
-    ASSERT_EQ(m.init(), 0);
-    EXPECT_EQ(m.first_run(0), r.code);
-    EXPECT_EQ(m.reference() != nullptr, r.code == 0);
+    EXPECT_EQ(t.start(), r.code);
+    EXPECT_EQ(t.m.reference() != nullptr, r.code == 0);
   }
 }
 
 TEST(RejResources, AMissingReferenceModelOrEntryIsRefusedAtLoading) {
   {
     rej_world t("aa|sil\n");  // no entry for "y"
-    decinvoke::rej m;
-    m.set_submod_data(&t.d);
-    ASSERT_EQ(m.init(), 0);
-    EXPECT_EQ(m.first_run(0), 1281);
+    EXPECT_EQ(t.start(), 1281);
     t.add_frames(0, 3);
-    EXPECT_EQ(m.run(0), 0);
+    EXPECT_EQ(t.m.run(0), 0);
     EXPECT_TRUE(t.d.rej_lists.empty());
   }
   rej_world t;
   t.set.by_centre.erase("y");
-  decinvoke::rej m;
-  m.set_submod_data(&t.d);
-  ASSERT_EQ(m.init(), 0);
-  EXPECT_EQ(m.first_run(0), 1281);
+  EXPECT_EQ(t.start(), 1281);
 }
 
 TEST(RejFrames, OneListPerFrameInOrderAcrossRuns) {
   rej_world t;
-  decinvoke::rej m;
-  m.set_submod_data(&t.d);
-  ASSERT_EQ(m.init(), 0);
-  ASSERT_EQ(m.first_run(0), 0);
-  EXPECT_EQ(m.run(0), 0);  // nothing yet
+  ASSERT_EQ(t.start(), 0);
+  EXPECT_EQ(t.m.run(0), 0);  // nothing yet
   EXPECT_TRUE(t.d.rej_lists.empty());
   t.add_frames(0, 2);
-  EXPECT_EQ(m.run(0), 0);
+  EXPECT_EQ(t.m.run(0), 0);
   t.add_frames(2, 5);
-  EXPECT_EQ(m.run(0), 0);
-  EXPECT_EQ(m.run(0), 0);  // no new frame: nothing scored
+  EXPECT_EQ(t.m.run(0), 0);
+  EXPECT_EQ(t.m.run(0), 0);  // no new frame: nothing scored
   t.add_frames(5, 6);
-  EXPECT_EQ(m.final_run(0), 0);  // the last frames too
+  EXPECT_EQ(t.m.final_run(0), 0);  // the last frames too
   ASSERT_EQ(t.d.rej_lists.size(), 6u);
-  EXPECT_EQ(m.frame_cursor(), 6);
+  EXPECT_EQ(t.m.frame_cursor(), 6);
   for (int f = 0; f < 6; ++f) {
     SCOPED_TRACE(f);
     const std::vector<float>& l = t.d.rej_lists[static_cast<std::size_t>(f)];
@@ -188,31 +183,25 @@ TEST(RejFrames, OneListPerFrameInOrderAcrossRuns) {
     EXPECT_FLOAT_EQ(l[2], rej_expected(static_cast<float>(f), 20.0f));
   }
   // The next item starts at its first frame, with the same resources.
-  m.clear();
+  t.m.clear();
   t.d.rej_lists.clear();
-  ASSERT_EQ(m.first_run(0), 0);
-  EXPECT_EQ(m.run(0), 0);
+  ASSERT_EQ(t.m.first_run(0), 0);
+  EXPECT_EQ(t.m.run(0), 0);
   EXPECT_EQ(t.d.rej_lists.size(), 6u);
 }
 
 TEST(RejFrames, AnEntryWithoutAlternativesGivesOneScoreAFrame) {
   rej_world t("y\n");
-  decinvoke::rej m;
-  m.set_submod_data(&t.d);
-  ASSERT_EQ(m.init(), 0);
-  ASSERT_EQ(m.first_run(0), 0);
+  ASSERT_EQ(t.start(), 0);
   t.add_frames(0, 4);
-  EXPECT_EQ(m.run(0), 0);
+  EXPECT_EQ(t.m.run(0), 0);
   ASSERT_EQ(t.d.rej_lists.size(), 4u);
   for (const std::vector<float>& l : t.d.rej_lists) EXPECT_EQ(l.size(), 1u);
   // An alternative the set lacks keeps its place in the list with log zero.
   rej_world u("y|ih|aa\n");
-  decinvoke::rej n;
-  n.set_submod_data(&u.d);
-  ASSERT_EQ(n.init(), 0);
-  ASSERT_EQ(n.first_run(0), 0);
+  ASSERT_EQ(u.start(), 0);
   u.add_frames(0, 1);
-  EXPECT_EQ(n.run(0), 0);
+  EXPECT_EQ(u.m.run(0), 0);
   ASSERT_EQ(u.d.rej_lists.size(), 1u);
   EXPECT_EQ(u.d.rej_lists[0], (std::vector<float>{rej_expected(0, 0), -10000000000.0f, rej_expected(0, 20)}));
 }

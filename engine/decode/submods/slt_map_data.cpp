@@ -13,6 +13,7 @@
 #include "engine/data/heap/element_heap.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/decinvoke/submod_data.h"
+#include "engine/decode/rectree/node_reads.h"
 #include "engine/decode/submods/fa_decoder_base.h"
 #include "engine/decode/submods/fa_helpers.h"
 #include "engine/framework/log.h"
@@ -21,6 +22,9 @@
 
 namespace decinvoke {
 namespace {
+
+using node_reads::read_int;
+using node_reads::read_text;
 
 constexpr int k_any = paper_info_mgr_i::kind_node;
 constexpr std::int32_t k_out = 0x101;
@@ -36,15 +40,6 @@ struct scope {
 
 int fail() { return scom::ret_code(scom::ec::fail); }
 
-std::int32_t read_int(DOMElement* n, const char* name, std::int32_t fallback = 0) {
-  std::int32_t v = fallback;
-  return n && get_private_value(name, n, &v) == 0 ? v : fallback;
-}
-std::string read_text(DOMElement* n, const char* name) {
-  std::string v;
-  if (n) get_private_attr_text(name, n, &v);
-  return v;
-}
 bool is_pause_word(const std::string& c) { return c == "silv" || c == "filv" || c == "sil" || c == "fil"; }
 
 // An image's storage: elements of the registry, kept (and freed) with it.

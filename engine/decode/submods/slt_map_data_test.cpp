@@ -33,6 +33,7 @@ struct slt_world {
   paper_info_mgr* rec = nullptr;
   feature_buffer<float>* mfcc = nullptr;
   feature_buffer<float> bn;
+  decinvoke::slt_map_data m;
 
   explicit slt_world(int paper_type = 0, float threshold = 0.5f) {
     w.set("slt_map_data", "slt_paper_type", std::to_string(paper_type));
@@ -77,6 +78,12 @@ struct slt_world {
       bn.write(v.data(), static_cast<std::uint32_t>(v.size() * sizeof(float)));
     }
     d.bn_buf_ = &bn;
+  }
+  // The sub-module on this record through init and first_run: first_run's code.
+  int start() {
+    m.set_submod_data(&d);
+    EXPECT_EQ(m.init(), 0);
+    return m.first_run(0);
   }
   std::string root_text(const char* name) {
     std::string v = "<none>";
@@ -137,12 +144,9 @@ TEST(SltMapData, OneOfTwoSentencesGivesTheThreeTextsAndTheImages) {
   slt_world t;
   t.paper({{{"good", 0, 0.8f, 10, 20}}, {{"bad", 0, 0.3f, 30, 10}}});
   t.buffers(5, 3);
-  decinvoke::slt_map_data m;
-  m.set_submod_data(&t.d);
-  ASSERT_EQ(m.init(), 0);
-  ASSERT_EQ(m.first_run(0), 0);
-  ASSERT_EQ(m.run(0), 0);
-  ASSERT_EQ(m.final_run(0), 0);
+  ASSERT_EQ(t.start(), 0);
+  ASSERT_EQ(t.m.run(0), 0);
+  ASSERT_EQ(t.m.final_run(0), 0);
   EXPECT_EQ(t.root_text("sel_label_str"), "\"*wav_name-10.lab\"\ngood_p1\ngood_p2\n.\n");
   EXPECT_EQ(t.root_text("sel_mfcc_scp"), "wav_name-10.mfc=wav_path_name.mfc[10,29]\n");
   EXPECT_EQ(t.root_text("sel_lm_text"), "good  .\n");
@@ -203,11 +207,8 @@ TEST(SltMapData, PaperTypesAndMissingInputs) {
     slt_world t(2);
     t.paper({{{"good", 0, 0.8f, 10, 20}}});
     t.buffers(2, 2);
-    decinvoke::slt_map_data m;
-    m.set_submod_data(&t.d);
-    ASSERT_EQ(m.init(), 0);
-    ASSERT_EQ(m.first_run(0), 0);
-    EXPECT_EQ(m.final_run(0), k_slt_fail);
+    ASSERT_EQ(t.start(), 0);
+    EXPECT_EQ(t.m.final_run(0), k_slt_fail);
     EXPECT_EQ(t.root_text("sel_label_str"), "<none>");
   }
   {
@@ -215,16 +216,13 @@ TEST(SltMapData, PaperTypesAndMissingInputs) {
     slt_world t(1);
     t.paper({{{"good", 0, 0.8f, 10, 20}}});
     t.buffers(2, 2);
-    decinvoke::slt_map_data m;
-    m.set_submod_data(&t.d);
-    ASSERT_EQ(m.init(), 0);
-    ASSERT_EQ(m.first_run(0), 0);
-    EXPECT_EQ(m.final_run(0), 0);
+    ASSERT_EQ(t.start(), 0);
+    EXPECT_EQ(t.m.final_run(0), 0);
     EXPECT_EQ(t.root_text("sel_label_str"), "<none>");
     paper_info_mgr* out = t.w.make_tree(true, false, "slt_paper");
     t.d.slt_rec_paper = t.rec;
     t.d.slt_paper = out;
-    EXPECT_EQ(m.final_run(0), 0);
+    EXPECT_EQ(t.m.final_run(0), 0);
     std::string label;
     EXPECT_EQ(get_private_attr_text("sel_label_str", out->get_root(), &label), 0);
     EXPECT_EQ(label, "\"*wav_name-10.lab\"\ngood_p1\ngood_p2\n.\n");
@@ -237,24 +235,18 @@ TEST(SltMapData, PaperTypesAndMissingInputs) {
     paper_info_mgr* bare = t.w.make_tree(true, false, "bare");
     t.d.rec_trees.push_back({"later", bare, 1, false});
     t.buffers(2, 2);
-    decinvoke::slt_map_data m;
-    m.set_submod_data(&t.d);
-    ASSERT_EQ(m.init(), 0);
-    ASSERT_EQ(m.first_run(0), 0);
-    EXPECT_EQ(m.final_run(0), 0);
+    ASSERT_EQ(t.start(), 0);
+    EXPECT_EQ(t.m.final_run(0), 0);
     EXPECT_NE(t.root_text("sel_label_str"), "<none>");
   }
   {
     // Without the MFCC node, or without a bottleneck buffer, first_run fails.
     slt_world t;
-    decinvoke::slt_map_data m;
-    m.set_submod_data(&t.d);
-    ASSERT_EQ(m.init(), 0);
-    EXPECT_EQ(m.first_run(0), k_slt_fail);
+    EXPECT_EQ(t.start(), k_slt_fail);
     t.w.put_features("NODE_WORKED_MFCC", 2);
-    EXPECT_EQ(m.first_run(0), k_slt_fail);
+    EXPECT_EQ(t.m.first_run(0), k_slt_fail);
     t.d.bn_buf_ = &t.bn;
-    EXPECT_EQ(m.first_run(0), 0);
+    EXPECT_EQ(t.m.first_run(0), 0);
   }
 }
 
