@@ -359,6 +359,15 @@ def write_htk_text(path, st, states, res_name):
             f.write(f'~t "t_{st.names[c]}"\n<ENDHMM>\n')
 
 
+def stage(scratch, out, report_name, report):
+    """Writes the report into the scratch folder, then moves every file of it into out."""
+    with open(os.path.join(scratch, report_name), 'w') as f:
+        json.dump(report, f, indent=1, sort_keys=True)
+        f.write('\n')
+    for fname in sorted(os.listdir(scratch)):
+        os.replace(os.path.join(scratch, fname), os.path.join(out, fname))
+
+
 def run_acblob(args, desc, out, name):
     cmd = [args.acblob, '--res', '--name', name, desc, out]
     env = dict(os.environ, ASAN_OPTIONS='detect_leaks=0')
@@ -471,11 +480,7 @@ def main_zh(args, t0):
             f.write(zh_error_list(st, states))
         report = dict(model=name, phones=len(st.names), states=len(st.state_ids), from_cache=from_cache,
                       size=os.path.getsize(os.path.join(scratch, name)), seconds=round(time.time() - t0, 1))
-        with open(os.path.join(scratch, 'am_zh_test_report.json'), 'w') as f:
-            json.dump(report, f, indent=1, sort_keys=True)
-            f.write('\n')
-        for fname in sorted(os.listdir(scratch)):
-            os.replace(os.path.join(scratch, fname), os.path.join(args.out, fname))
+        stage(scratch, args.out, 'am_zh_test_report.json', report)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     log(args, f'{name}: {len(st.names)} phones, {len(st.state_ids)} states in {time.time() - t0:.1f} s')
@@ -532,12 +537,7 @@ def main(argv=None):
                 report.update(lists.write_all(scratch, st, records, entry, states, args))
             report['size'] = os.path.getsize(os.path.join(scratch, name))
             report['seconds'] = round(time.time() - t0, 1)
-            stem = os.path.splitext(name)[0]
-            with open(os.path.join(scratch, f'{stem}_report.json'), 'w') as f:
-                json.dump(report, f, indent=1, sort_keys=True)
-                f.write('\n')
-            for fname in sorted(os.listdir(scratch)):
-                os.replace(os.path.join(scratch, fname), os.path.join(args.out, fname))
+            stage(scratch, args.out, f'{os.path.splitext(name)[0]}_report.json', report)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
         log(args, f'{name}: {len(st.state_ids)} states, {len(records)} physical models, '
