@@ -253,7 +253,24 @@ TEST(TreeCnCommon, KeysOfRecognisedSyllables) {
   EXPECT_EQ(w.maker.expected_keys(), (std::vector<std::string>{"ni_0", "hao_1"}));
 }
 
+TEST(TreeCnCommon, BothAlignersWeighTheSame) {
+  cn_world w(nihao());
+  for (const dp::string_dp* d : {&w.maker.word_aligner(), &w.maker.sentence_aligner()}) {
+    EXPECT_FLOAT_EQ(d->skip_second_cost, -1.0f);
+    EXPECT_FLOAT_EQ(d->skip_first_cost, -1.0f);
+    EXPECT_FLOAT_EQ(d->mismatch_cost, -1.2f);
+    EXPECT_FLOAT_EQ(d->weight_gain, 0.1f);
+    EXPECT_FLOAT_EQ(d->run_gain, 0.1f);
+    EXPECT_FLOAT_EQ(d->position_gain, 0.1f);
+  }
+}
+
 TEST(TreeCnCommon, APaperSyllableWithoutPinyinItemFailsThePaper) {
+  // A symbol longer than the key buffer is cut, never written past it: no item, FAIL.
+  cn_world long_symbol({{{{NI, std::string(40, 'q') + "3"}}}});
+  long_symbol.say("ni", 0);
+  ASSERT_EQ(long_symbol.ready(), 0);
+  EXPECT_EQ(long_symbol.maker.create_rec_paper(), k_fail);
   cn_world w({{{{NI, "ni3"}, {HAO, "xyz3"}}}});
   w.say("ni", 0);
   w.loudness(200);
