@@ -109,21 +109,26 @@ TEST(FreetxtFactory, NumericSuffixesNameTheCalculators) {
                {"word_hit", "word_hit"}, {"lcs_norm", "lcs_norm"}, {"1wpp0", "wpp"}};
   for (const strip_case& c : cases) EXPECT_EQ(eftr::eftr_freetxt_factory::strip_suffix(c.name), c.stripped) << c.name;
 
-  eftr::eftr_freetxt_factory::install_maker("word_hit", make_named);
-  EXPECT_FALSE(eftr::eftr_freetxt_factory::install_maker("word_hit", make_named));  // once
-  EXPECT_FALSE(eftr::eftr_freetxt_factory::install_maker("no_such_calculator", make_named));
+  const eftr::freetxt_maker kept = eftr::eftr_freetxt_factory::replace_maker("word_hit", make_named);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(eftr::eftr_freetxt_factory::replace_maker("no_such_calculator", make_named), nullptr);
   pexapi_test::test_log log;
-  ft_world w;
-  ASSERT_EQ(w.f.produce("word_hit1|word_hit2|word_hit12|word_hit21|lcs|freetxt_calculator_base"), 0);
-  EXPECT_EQ(w.f.count(), 4u);
-  for (const char* name : {"word_hit1", "word_hit2", "word_hit12"}) {
-    ASSERT_NE(w.f.find(name), nullptr) << name;
-    EXPECT_STREQ(w.f.find(name)->name(), name);
-    EXPECT_NE(dynamic_cast<named_calc*>(w.f.find(name)), nullptr);
+  {
+    ft_world w;
+    ASSERT_EQ(w.f.produce("word_hit1|word_hit2|word_hit12|word_hit21|lcs|no_such_calculator|freetxt_calculator_base"), 0);
+    EXPECT_EQ(w.f.count(), 5u);
+    for (const char* name : {"word_hit1", "word_hit2", "word_hit12"}) {
+      ASSERT_NE(w.f.find(name), nullptr) << name;
+      EXPECT_STREQ(w.f.find(name)->name(), name);
+      EXPECT_NE(dynamic_cast<named_calc*>(w.f.find(name)), nullptr);
+    }
+    EXPECT_EQ(w.f.find("word_hit21"), nullptr);
+    EXPECT_NE(w.f.find("lcs"), nullptr);
+    EXPECT_EQ(w.f.find("no_such_calculator"), nullptr);  // logged, skipped
   }
-  EXPECT_EQ(w.f.find("word_hit21"), nullptr);
-  EXPECT_EQ(w.f.find("lcs"), nullptr);  // its class is not built yet: logged, skipped
-  EXPECT_NE(log.text().find("\"lcs\" has no calculator yet"), std::string::npos);
+  EXPECT_EQ(eftr::eftr_freetxt_factory::replace_maker("word_hit", kept), make_named);
+  ft_world w;
+  ASSERT_EQ(w.f.produce("freetxt_calculator_base"), 0);
   // Every product has the filter factory, produced once with the fixed filter list.
   ASSERT_NE(w.f.filter_factory(), nullptr);
   EXPECT_EQ(w.f.filter_factory()->count(), 11u);
