@@ -21,6 +21,7 @@
 #include "client/core/client_settings.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_window.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -159,6 +160,8 @@ class HomeworkFixture : public DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
+    // The task window belongs to the UI thread (the program makes it at start-up).
+    CMessageWindow::Instance();
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     homeworkRoutes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
@@ -212,6 +215,18 @@ class HomeworkFixture : public DbFixture {
       ui_.PumpUntilIdle();
       if (done()) return true;
       if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  // Moves the manual clock in small steps until done (bounded in real time): for results that
+  // come from another thread and then wait on the clock.
+  bool AdvanceUntil(const std::function<bool()>& done, int ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      ui_.PumpUntilIdle();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      ui_.Advance(10);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }

@@ -1,0 +1,46 @@
+// The homework layouts name the controls their windows look up.
+#include <gtest/gtest.h>
+
+#include "client/practice/follow/testutil/layout_names.h"
+
+namespace {
+
+TEST(HomeworkLayouts, NameTheControlsOfTheirWindows) {
+  DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
+  const followtest::LayoutNames layouts[] = {
+      {"Layout\\Homework\\Homework_Homepage.xml",
+       {"TbComRate", "LayoutCategory", "HorRank", "HorLastScore", "BtnClose", "BtnPractice", "BtnRePractice", "BtnFix",
+        "BtnDisabled", "CirComRate", "LbStar", "LbTotal", "LbScore", "LbUnitWords", "LbUnitInfo", "LbUnitTag",
+        "LbDifficultyRate", "LbUseTime", "LbUnitName", "LbContest", "LbRegion", "TabContent", "LblFail", "LblRank",
+        "BtnRank", "BtnLastScore", "HorRankAndScore", "Homework_Score", "LblGoScore", "LbLastScoreName", "LblMsg",
+        "Homework_ItemStar1", "Homework_ItemStar2", "Homework_ItemStar3", "Homework_ItemStar4", "Homework_ItemStar5",
+        "LbItemCount", "LyItemList", "LyHolidayList"}},
+      {"Layout\\Homework\\Homework_HolidayGroup.xml",
+       {"LyHolidayGroup", "LyHolidayItemList", "TxtGroupName", "LyLock", "SpaceGroup", "BtnHolHWLock"}},
+      {"Layout\\Homework\\Homework_HolidayItem.xml",
+       {"LyHolidayItem", "score_layout", "score", "TxtHolItemName", "TxtCompRate", "check_detail", "score_action",
+        "Homework_ItemStar1", "Homework_ItemStar5"}},
+      {"Layout\\Homework\\Homework_WrongbookItem.xml",
+       {"wrong_item", "bottom_layout", "cef", "paper_type", "score", "check_detail", "score_action", "score_layout",
+        "Homework_ItemStar1", "Homework_ItemStar5"}},
+      {"Layout\\Homework\\HomeworkFail.xml", {"LblMsg", "BtnPrac", "BtnClose"}},
+      {"Layout\\HomeworkFeedbackFrame.xml", {"TabPage", "LabTitle0", "BtnClose", "BtnRanking"}},
+      {"Layout\\Homework\\LimitTimeTip.xml", {"LblTitle", "LblLimit", "LblMsg", "BtnClose"}},
+  };
+  for (const followtest::LayoutNames& layout : layouts) {
+    EXPECT_TRUE(followtest::MissingNames(layout).empty())
+        << layout.file << " lacks " << ::testing::PrintToString(followtest::MissingNames(layout));
+  }
+  // The feedback window's five pages.
+  DuiLib::CPaintManagerUI pm;
+  DuiLib::CDialogBuilder builder;
+  CDialogBuilderCallbackEx callback;
+  std::unique_ptr<DuiLib::CControlUI> root(
+      builder.Create("Layout\\HomeworkFeedbackFrame.xml", nullptr, &callback, &pm, nullptr));
+  ASSERT_NE(root, nullptr);
+  auto* pages = static_cast<DuiLib::CContainerUI*>(pm.FindSubControlByName(root.get(), "TabPage")->GetInterface("Container"));
+  EXPECT_EQ(pages->GetCount(), 5);
+  SetOwnControlFactory("Cef", nullptr);
+}
+
+}  // namespace
