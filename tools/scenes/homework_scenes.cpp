@@ -1,9 +1,7 @@
 #include "tools/scenes/homework_scenes.h"
 
-#include <condition_variable>
-#include <memory>
-#include <deque>
-#include <mutex>
+#include <cstdio>
+#include <functional>
 
 #include "client/core/client_settings.h"
 #include "client/core/frame_util.h"
@@ -27,6 +25,7 @@
 #include "tools/fakeservice/rank_routes.h"
 #include "tools/fakeservice/signed_service.h"
 #include "tools/scenes/follow_scenes.h"
+#include "tools/scenes/scene_loading.h"
 #include "tools/scenes/scene_frame.h"
 
 using namespace DuiLib;
@@ -35,39 +34,6 @@ namespace {
 
 constexpr DWORD kOverlapped = 0x10CF0000;   // the factory's visible overlapped window
 constexpr DWORD kHiddenPopup = 0x86C80000;  // the factory's pop-up, not yet shown
-
-// The loading window of the scenes: it only waits, pumping, until the page's job closes it.
-class SceneFrames : public IFrameUtil {
- public:
-  int ShowLoading(HWND, int, int) override {
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!codes_.empty()) {
-          const int code = codes_.front();
-          codes_.pop_front();
-          return code;
-        }
-      }
-      MSG msg;
-      while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
-      ::Sleep(5);
-    }
-  }
-  int CloseLoading(int code) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    codes_.push_back(code);
-    return 0;
-  }
-  void CloseTransLayoutFrame() override {}
-  int ShowScoreBestTips(HWND, int, double, bool) override { return 0; }
-  void ShowWarning(HWND, int, const std::string&, int, int, int) override {}
-  void ShowTranslationGuide(HWND) override {}
-
- private:
-  std::mutex mutex_;
-  std::deque<int> codes_;
-};
 
 // A practice window behind the notices.
 const char kPracticeLayout[] = R"xml(<Window size="960,630">
@@ -121,7 +87,7 @@ tag_HomeworkItem Homework(const char* id, const char* module) {
 
 bool PrepareHomeworkData() {
   if (!PrepareSceneDatabase()) return false;
-  static SceneFrames frames;
+  static SceneLoadingFrames frames;
   FrameUtil::Install(&frames);
   CMessageWindow::Instance();
   CSrvInterface::SetCachedServerName(Service().BaseUrl().c_str());

@@ -126,16 +126,8 @@ void CHomeworkHomePageFrame::LoadHomeworkData() {
   m_categoryWord = h.Competition == 1 ? "比赛" : h.Mock == 1 ? "模考" : "作业";
 
   if (h.Type == 2 || h.Type == 3) {
-    std::vector<EssayRow> essays;
-    EssayTbl::GetHomeworkEssays(m_homeworkId, essays);
-    for (const EssayRow& essay : essays) {
-      if (!essay.exRow) continue;
-      HomeworkPart part;
-      part.name = essay.Name;
-      part.score = static_cast<float>(essay.MaxScore);
-      m_parts.push_back(part);
-      if (!essay.exRow->Draft.IsEmpty()) m_completion = 50;
-    }
+    // A draft of any essay makes the homework half done.
+    if (AddEssayParts()) m_completion = 50;
   } else if (Is(code, "9")) {
     AddPaperPart();
     m_completion = static_cast<float>(h.PerSentence ? GetHomeworkPracticeState().GetCurrentComplete()
@@ -161,15 +153,7 @@ void CHomeworkHomePageFrame::LoadHomeworkData() {
       part.score = combination->TotalPoint;
       m_parts.push_back(part);
     }
-    std::vector<EssayRow> essays;
-    EssayTbl::GetHomeworkEssays(m_homeworkId, essays);
-    for (const EssayRow& essay : essays) {
-      if (!essay.exRow) continue;
-      HomeworkPart part;
-      part.name = essay.Name;
-      part.score = static_cast<float>(essay.MaxScore);
-      m_parts.push_back(part);
-    }
+    AddEssayParts();
   } else if (Is(code, "5")) {
     m_completion = static_cast<float>(GetCompletionRate());
     AddPaperPart();
@@ -199,6 +183,21 @@ void CHomeworkHomePageFrame::LoadHomeworkData() {
   }
 
   if (m_homework.Status == 1 && CClientSettings::Get().homework_show_rank == 1) LoadRanks();
+}
+
+bool CHomeworkHomePageFrame::AddEssayParts() {
+  std::vector<EssayRow> essays;
+  EssayTbl::GetHomeworkEssays(m_homeworkId, essays);
+  bool drafted = false;
+  for (const EssayRow& essay : essays) {
+    if (!essay.exRow) continue;
+    HomeworkPart part;
+    part.name = essay.Name;
+    part.score = static_cast<float>(essay.MaxScore);
+    m_parts.push_back(part);
+    drafted |= !essay.exRow->Draft.IsEmpty();
+  }
+  return drafted;
 }
 
 void CHomeworkHomePageFrame::AddPaperPart() {

@@ -131,6 +131,8 @@ class CHomeworkHomePageFrame : public FrameSkeleton {
   void LoadRanks();
   double GetCompletionRate() const;
   double CalcReadWriteCompletion() const;
+  // The essays with their homework rows as parts; true when one of them has a draft.
+  bool AddEssayParts();
   void AddPaperPart();
   void AddSectionParts();
   void ShowHeader();

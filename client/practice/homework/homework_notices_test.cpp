@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "client/app/frame_factory.h"
@@ -276,18 +278,42 @@ TEST_F(HomeworkNoticesTest, NothingToCongratulateIsGoneWithoutBeingShown) {
 
 TEST_F(HomeworkNoticesTest, AResultAfterTheWindowClosedChangesNothing) {
   CClientSettings::Update([](ClientSettingValues& v) { v.homework_show_rank = 1; });
-  fake::AddSubmitRankRoute(server_, R"({"code":0,"data":{"rank":5}})");
+  // The point service holds its answer until the window is gone.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool asked = false, released = false;
+  server_.AddRoute("GET", "/point-service/homework/rank", [&](const fake::Request&) {
+    std::unique_lock<std::mutex> guard(lock);
+    asked = true;
+    changed.notify_all();
+    changed.wait_for(guard, std::chrono::seconds(10), [&] { return released; });
+    return fake::Reply::Json(200, R"({"code":0,"data":{"rank":5}})");
+  });
   tag_HomeworkItem h = Record("z1", "1");
   h.Complete = 100;
   Store({h});
   FrameState::homeworkLaunched = true;
   auto* feedback = Make<CHomeworkFeedbackFrame>("CHomeworkFeedbackFrame", FrameArgs::Of(0, owner_, CString("z1"), 3000));
   ASSERT_NE(feedback, nullptr);
-  // The student closes it at once; the handler's result comes later.
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return asked; }));
+  }
+  // The student closes it while the request runs; its answer comes after (the window's handler
+  // waits for its running task as the window goes).
+  std::thread answer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::lock_guard<std::mutex> guard(lock);
+    released = true;
+    changed.notify_all();
+  });
   ::DestroyWindow(feedback->GetHWND());
-  EXPECT_TRUE(PumpUntil([] { return !FrameState::homeworkLaunched.load(); })) << "the request ran";
+  answer.join();
+  EXPECT_FALSE(FrameState::homeworkLaunched.load()) << "the request ran to its end";
   AdvanceAndSettle(500);
   EXPECT_EQ(::FindWindow(CHomeworkFeedbackFrame::kClassName, nullptr), nullptr);
+  server_.AddRoute("GET", "/point-service/homework/rank",
+                   [](const fake::Request&) { return fake::Reply::Json(200, "{}"); });
 }
 
 TEST_F(HomeworkNoticesTest, FixedPageShowsTheStudyPlansPageAndStays) {
