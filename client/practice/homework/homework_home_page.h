@@ -111,7 +111,7 @@ class CHomeworkHomePageFrame : public FrameSkeleton {
   const RankEntry& RankInfo() const { return m_rankInfo; }
   const std::vector<RankEntry>& RankList() const { return m_rankList; }
 
-  // The list rows' choices (Part of the practise and redo buttons).
+  // The child or set the practise and redo buttons open.
   bool IsWeekLocked(int week) const { return WeekLocked(week, m_weekGroups, m_nowTime); }
   CString GetNextHolidayChild() const;
   CString GetFirstHolidayChild() const;

@@ -471,7 +471,7 @@ class HolidayPageTest : public HomeworkPageTest {
     homeworkRoutes_->Add(child("c11", 1, "1", 1, 100, 1, 0));
     homeworkRoutes_->Add(child("c13", 1, "119", 0, 0, 3, 0));
     homeworkRoutes_->Add(child("c21", 2, "1", 0, 30, 1, 0));
-    homeworkRoutes_->Add(child("c31", 3, "1", 0, 0, 1, 99999));
+    homeworkRoutes_->Add(child("c31", 3, "1", 0, 0, 2, 99999));
     tag_HomeworkItem parent = Record("h1", "112");
     parent.Type = 0;
     Store({parent});
@@ -532,6 +532,39 @@ TEST_F(HolidayPageTest, RowsOpenTheirChildUnderTheRules) {
   EXPECT_NE(frames_.Calls("info")[0].find("分级阅读作业不支持在电脑端练习"), std::string::npos);
   EXPECT_NE(frames_.Calls("info")[0].find("我知道了"), std::string::npos);
   EXPECT_TRUE(Posts(WM_MAIN_OPEN_MODULE_WORK).empty());
+}
+
+TEST_F(HolidayPageTest, PractiseOpensTheNextChildAndNotALockedOne) {
+  // The first unfinished child by order is c21 (week 2, open): its paper comes first, then its work.
+  CHomeworkHomePageFrame* page = Open("h1");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetNextHolidayChild(), "c21");
+  EXPECT_EQ(page->GetFirstHolidayChild(), "c11");
+
+  // A holiday homework whose next child sits in a locked week: nothing to practise yet.
+  homeworkRoutes_->Add({1, "data",
+                        R"({"id":"h2","set_id":"0","name":"暑假作业","first_column_id":"112","status":0,"complete":10,)"
+                        R"("operation":2,"end":4102444800})"});
+  homeworkRoutes_->Add({1, "data",
+                        R"({"id":"d11","set_id":"Sd11","first_column_id":"1","status":0,"complete":50,"week":1,)"
+                        R"("order":2,"operation":2,"end":4102444800})",
+                        "h2"});
+  homeworkRoutes_->Add({1, "data",
+                        R"({"id":"d21","set_id":"Sd21","first_column_id":"1","status":0,"complete":0,"week":2,)"
+                        R"("order":1,"plan_begin":99999,"operation":2,"end":4102444800})",
+                        "h2"});
+  tag_HomeworkItem parent = Record("h2", "112");
+  parent.Type = 0;
+  Store({parent});
+  frames_.Clear();
+  page = Open("h2");
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->IsWeekLocked(2));
+  EXPECT_EQ(page->GetNextHolidayChild(), "") << "d21 comes first and its week is locked";
+  Click(page, "BtnPractice");
+  EXPECT_EQ(frames_.Calls("warn"), std::vector<std::string>{"warn 请先完成之前的作业来解锁本作业 3000 100"});
+  EXPECT_TRUE(Posts(WM_MAIN_OPEN_MODULE_WORK).empty()) << "the holiday parent is no module's work";
+  EXPECT_TRUE(::IsWindow(page->GetHWND()));
 }
 
 // ---- wrong-question sets ----------------------------------------------------------------------
