@@ -169,14 +169,20 @@ result build_text(std::string_view layout, const std::filesystem::path& base) {
       std::vector<std::uint8_t> table = big5_extra_bytes();
       cur.data.insert(cur.data.end(), table.begin(), table.end());
     } else if (word == "rules") {
-      std::filesystem::path p = base / arg;
+      // rules FILE [txtfe]: the paper-text front end's rule sets refuse what it does not read.
+      std::istringstream args(arg);
+      std::string file;
+      std::string flag;
+      args >> file >> flag;
+      if (!flag.empty() && flag != "txtfe") return fail("rules takes a file and the flag txtfe: " + arg);
+      std::filesystem::path p = base / file;
       std::ifstream f(p, std::ios::binary);
-      if (arg.empty() || !f) {
+      if (file.empty() || !f) {
         r.error = "missing input: " + p.string();
         return r;
       }
       std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-      rules_result compiled = compile_rules(text, arg);
+      rules_result compiled = compile_rules(text, file, flag == "txtfe");
       if (!compiled.ok) return fail(compiled.error);
       cur.data.insert(cur.data.end(), compiled.bytes.begin(), compiled.bytes.end());
     } else if (word == "enlexicon" || word == "enexceptions") {

@@ -10,7 +10,8 @@
 //   text "..."                                      bytes of a data section (\\ and \" escaped)
 //   file relative/path                              the bytes of a file (relative to the layout)
 //   codetable hanzi|cjk|fullwidth|general            a code table from the system's converter (codetables.h)
-//   rules relative/path                             a rule text compiled into a rule section (rules.h)
+//   rules relative/path [txtfe]                     a rule text compiled into a rule section (rules.h;
+//                                                   txtfe: the paper-text front end's)
 //   enlexicon DICTIONARY POSLEX                     the English lexicon's main section (enlex.h)
 //   enexceptions ADDITIONS POSLEX                   the English lexicon's exception section (enlex.h)
 //   cnlexicon WORDS READINGS WORD_READINGS          the Mandarin lexicon (cnlex.h)

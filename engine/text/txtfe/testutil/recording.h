@@ -213,25 +213,56 @@ struct recording_world {
   explicit recording_world(bool conversions = true, std::uint32_t size = 60000) : work(size / 8 + 1) {
     static const std::vector<std::uint8_t> with = front_resource_bytes(true);
     static const std::vector<std::uint8_t> without = front_resource_bytes(false);
-    f.bytes = conversions ? with : without;
+    make(conversions ? with : without, size, false);
+  }
+  // The real markup sink and text processor over recording punctuation, Chinese and English
+  // processors, on a resource of the given bytes (front_resource_bytes and further sections).
+  recording_world(const std::vector<std::uint8_t>& bytes, bool driver, std::uint32_t size = 60000)
+      : work(size / 8 + 1) {
+    make(bytes, size, driver);
+  }
+
+  void make(const std::vector<std::uint8_t>& bytes, std::uint32_t size, bool driver) {
+    f.bytes = bytes;
     desc.user = &f;
     desc.read = strict_read;
     current_recorder = &rec;
     const txtfe::fe_component_makers saved = txtfe::fe_makers;
-    txtfe::fe_makers.markup_factory = recording_factory_make<'M'>;
+    if (!driver) txtfe::fe_makers.markup_factory = recording_factory_make<'M'>;
     txtfe::fe_makers.punctuation_factory = recording_factory_make<'P'>;
     txtfe::fe_makers.chinese_factory = recording_factory_make<'C'>;
     txtfe::fe_makers.english_factory = recording_factory_make<'E'>;
-    txtfe::fe_makers.text_processor = keeper_make;
+    if (!driver) txtfe::fe_makers.text_processor = keeper_make;
     current_keeper = nullptr;
     created = txtfe::fe_create(&instance, work.data(), size, nullptr, &desc, 1);
     txtfe::fe_makers = saved;
     keeper = current_keeper;
-    if (instance != nullptr) {
+    if (instance != nullptr && !driver) {
       instance->unit = &unit;
       rec.unit = &unit;
     }
   }
+
+  // With the real text processor: puts the text in and reads unit after unit until the text is
+  // exhausted (each unit's record is `unit`); the results of fe_get_unit in order.
+  std::vector<std::uint16_t> run_units(const std::string& bytes, std::uint16_t codepage = 1, int most = 64) {
+    text = bytes;
+    pexa::fe_text_desc d;
+    d.codepage = codepage;
+    d.text = text.data();
+    d.length = static_cast<std::uint16_t>(text.size());
+    std::vector<std::uint16_t> results;
+    if (txtfe::fe_put_text(&d, instance) != txtfe::fe_ok) return results;
+    rec.unit = &unit;
+    for (int i = 0; i < most; ++i) {
+      const std::uint16_t r = txtfe::fe_get_unit(instance, &unit);
+      results.push_back(r);
+      if (r == txtfe::fe_no_more_units || (r & 0xFF) != 0) break;
+      units.push_back(unit);
+    }
+    return results;
+  }
+  std::vector<pexa::fe_unit> units;  // the units run_units read
   ~recording_world() {
     if (instance != nullptr) txtfe::fe_destroy(instance);
   }
