@@ -24,9 +24,16 @@ struct recorder {
   std::vector<bool> marked = std::vector<bool>(pexa::fe_unit::k_codes, false);
   pexa::fe_unit* unit = nullptr;
   bool english_takes_tags = false;  // the English processor consumes tag items itself
+  bool full_stop_ends_unit = false;  // the punctuation processor announces a complete unit at "．" and "。"
   int created = 0;
   int released = 0;
 
+  // Forgets what was seen (the log, the tokens and the marks taken).
+  void clear() {
+    log.clear();
+    tokens.clear();
+    marked.assign(marked.size(), false);
+  }
   void take_marks() {
     if (unit == nullptr) return;
     for (int i = 1; i < pexa::fe_unit::k_codes; ++i)
@@ -80,6 +87,9 @@ inline int recording_process(txtfe::fe_context* context, txtfe::fe_processor* se
   r.tokens.push_back(token);
   // The English processor counts the words (the group marks are indexed by the count).
   if (p->who == 'E' && (kind == 4 || kind == 14) && context->instance != nullptr) ++context->instance->english_words;
+  if (p->who == 'P' && r.full_stop_ends_unit && context->instance != nullptr && length == 2 &&
+      ((text[0] == 0xA3 && text[1] == 0xAE) || (text[0] == 0xA1 && text[1] == 0xA3)))
+    txtfe::fe_notify(&context->instance->listeners, 2, context, txtfe::fe_name_state);
   return 1;
 }
 
