@@ -53,9 +53,10 @@ using choice_counts = std::vector<std::vector<double>>;
 bool align(const std::string& word, const reading& r, int accent, const choice_counts* counts,
            std::vector<int>& classes);
 
-// One training case of a tree.
+// One training case of a tree (room for the paper-text front end's 32 stress features).
+inline constexpr std::size_t max_sample_attributes = 32;
 struct sample {
-  std::uint8_t values[lts::stress_attributes] = {};
+  std::uint8_t values[max_sample_attributes] = {};
   std::uint8_t cls = 0;
 };
 
