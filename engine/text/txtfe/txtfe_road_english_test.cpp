@@ -213,3 +213,4 @@ TEST(TxtfeRoadEnglish, TreesOnHeldOutWords) {
 }
 
 }  // namespace txtfe_road_english_test
+

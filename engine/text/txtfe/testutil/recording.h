@@ -223,25 +223,28 @@ struct recording_world {
   explicit recording_world(bool conversions = true, std::uint32_t size = 60000) : work(size / 8 + 1) {
     static const std::vector<std::uint8_t> with = front_resource_bytes(true);
     static const std::vector<std::uint8_t> without = front_resource_bytes(false);
-    make(conversions ? with : without, size, false);
+    make(conversions ? with : without, size, false, false);
   }
   // The real markup sink and text processor over recording punctuation, Chinese and English
   // processors, on a resource of the given bytes (front_resource_bytes and further sections).
-  recording_world(const std::vector<std::uint8_t>& bytes, bool driver, std::uint32_t size = 60000)
+  // With `real_processors` the punctuation and English processors are the real ones too (the
+  // Chinese one stays recording).
+  recording_world(const std::vector<std::uint8_t>& bytes, bool driver, std::uint32_t size = 60000,
+                  bool real_processors = false)
       : work(size / 8 + 1) {
-    make(bytes, size, driver);
+    make(bytes, size, driver, real_processors);
   }
 
-  void make(const std::vector<std::uint8_t>& bytes, std::uint32_t size, bool driver) {
+  void make(const std::vector<std::uint8_t>& bytes, std::uint32_t size, bool driver, bool real_processors = false) {
     f.bytes = bytes;
     desc.user = &f;
     desc.read = strict_read;
     current_recorder = &rec;
     const txtfe::fe_component_makers saved = txtfe::fe_makers;
     if (!driver) txtfe::fe_makers.markup_factory = recording_factory_make<'M'>;
-    txtfe::fe_makers.punctuation_factory = recording_factory_make<'P'>;
+    if (!real_processors) txtfe::fe_makers.punctuation_factory = recording_factory_make<'P'>;
     txtfe::fe_makers.chinese_factory = recording_factory_make<'C'>;
-    txtfe::fe_makers.english_factory = recording_factory_make<'E'>;
+    if (!real_processors) txtfe::fe_makers.english_factory = recording_factory_make<'E'>;
     if (!driver) txtfe::fe_makers.text_processor = keeper_make;
     current_keeper = nullptr;
     created = txtfe::fe_create(&instance, work.data(), size, nullptr, &desc, 1);
