@@ -295,6 +295,44 @@ bool read_poslex(const std::filesystem::path& path, std::map<std::string, pos_in
   return true;
 }
 
+bool parse_addition_line(std::string line, int max_digit, std::string& word,
+                         std::vector<std::pair<std::vector<std::string>, int>>& syllables, std::string& what) {
+  word.clear();
+  syllables.clear();
+  if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+  std::istringstream s(line);
+  if (!(s >> word)) return true;
+  std::vector<std::string> phones;
+  std::string token;
+  bool closed = false;  // a digit ended the last syllable
+  while (s >> token) {
+    if (token == ";") {
+      if (!closed) {
+        what = "a syllable without its stress digit";
+        return false;
+      }
+      continue;
+    }
+    if (token.size() == 1 && token[0] >= '0' && token[0] <= '9') {
+      if (phones.empty() || token[0] - '0' > max_digit) {
+        what = phones.empty() ? "a stress digit without phones" : "a stress digit above " + std::to_string(max_digit);
+        return false;
+      }
+      syllables.emplace_back(std::move(phones), token[0] - '0');
+      phones.clear();
+      closed = true;
+      continue;
+    }
+    phones.push_back(token);
+    closed = false;
+  }
+  if (!phones.empty() || syllables.empty()) {
+    what = "every syllable ends with its stress digit";
+    return false;
+  }
+  return true;
+}
+
 bool read_pronunciations(const std::filesystem::path& path, bool extra, const std::map<std::string, pos_info>& pos,
                          std::vector<lex_entry>& out, std::string& error) {
   std::ifstream in(path, std::ios::binary);
@@ -309,31 +347,12 @@ bool read_pronunciations(const std::filesystem::path& path, bool extra, const st
     std::vector<std::pair<std::vector<std::string>, bool>> syllables;
     std::string word;
     if (extra) {
-      if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-      std::istringstream s(line);
-      if (!(s >> word)) continue;
-      std::vector<std::string> phones;
-      std::string token;
-      bool ok = true;
-      auto close = [&](const std::string& digit) {
-        if (phones.empty() || (digit != "0" && digit != "1")) return false;
-        syllables.emplace_back(phones, digit == "1");
-        phones.clear();
-        return true;
-      };
-      std::string last;
-      while (s >> token) {
-        if (token == ";") {
-          ok = ok && close(last);
-          last.clear();
-        } else if (token == "0" || token == "1") {
-          last = token;
-        } else {
-          phones.push_back(token);
-        }
-      }
-      ok = ok && close(last);
+      std::vector<std::pair<std::vector<std::string>, int>> parsed;
+      std::string what;
       lex_entry e;
+      bool ok = parse_addition_line(line, 1, word, parsed, what);
+      if (ok && word.empty()) continue;
+      for (const auto& [phones, digit] : parsed) syllables.emplace_back(phones, digit == 1);
       if (!ok || !make_entry(word, syllables, pos, e)) {
         error = path.filename().string() + " line " + std::to_string(line_no) + ": not a word entry";
         return false;

@@ -57,6 +57,11 @@ bool read_poslex_tags(const std::filesystem::path& path, std::map<std::string, p
 int poslex_weight(double best_log);
 // The part-of-speech lexicon: value A and B of every word.
 bool read_poslex(const std::filesystem::path& path, std::map<std::string, pos_info>& out, std::string& error);
+// One line of an additions file ("word  ph ph 1 ; ph ph 0"): the word and each syllable's phone
+// names and stress digit (0 to max_digit); false with what is wrong. A blank or comment line gives
+// an empty word.
+bool parse_addition_line(std::string line, int max_digit, std::string& word,
+                         std::vector<std::pair<std::vector<std::string>, int>>& syllables, std::string& what);
 // A pronunciation dictionary or our additions (format by `extra`), with the values of `pos`.
 bool read_pronunciations(const std::filesystem::path& path, bool extra, const std::map<std::string, pos_info>& pos,
                          std::vector<lex_entry>& out, std::string& error);

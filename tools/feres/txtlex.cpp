@@ -125,35 +125,25 @@ bool read_txtfe_extra(const std::filesystem::path& path, const std::map<std::str
   int line_no = 0;
   while (std::getline(in, line)) {
     ++line_no;
-    if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream s(line);
-    lex_entry e;
-    if (!(s >> e.letters)) continue;
     auto fail = [&](const std::string& what) {
       error = path.filename().string() + " line " + std::to_string(line_no) + ": " + what;
       return false;
     };
-    if (!txtlex_letters(e.letters)) return fail("a word of letters a-z");
-    std::string stresses;
-    std::string token;
-    bool open = false;
-    while (s >> token) {
-      if (token == ";") {
-        if (open) return fail("a syllable without its stress digit");
-        continue;
+    std::string word, what, stresses;
+    std::vector<std::pair<std::vector<std::string>, int>> syllables;
+    if (!parse_addition_line(line, 2, word, syllables, what)) return fail(what);
+    if (word.empty()) continue;
+    if (!txtlex_letters(word)) return fail("a word of letters a-z");
+    lex_entry e;
+    e.letters = word;
+    for (const auto& [phones, digit] : syllables) {
+      for (const std::string& name : phones) {
+        const std::uint8_t code = txtfe::fe_phone_id(name.c_str());
+        if (code == 0) return fail("not a phone name: " + name);
+        e.phones.push_back(code);
       }
-      if (token == "0" || token == "1" || token == "2") {
-        if (!open) return fail("a stress digit without phones");
-        stresses += token == "1" ? 'y' : token == "2" ? 'z' : 'a';
-        open = false;
-        continue;
-      }
-      const std::uint8_t code = txtfe::fe_phone_id(token.c_str());
-      if (code == 0) return fail("not a phone name: " + token);
-      e.phones.push_back(code);
-      open = true;
+      stresses += digit == 1 ? 'y' : digit == 2 ? 'z' : 'a';
     }
-    if (open || e.phones.empty()) return fail("every syllable ends with its stress digit");
     bool exact = false;
     e.pattern = txtfe_pattern_of(stresses, &exact);
     if (e.pattern < 0 || !exact) return fail("no stress pattern " + stresses);
@@ -164,6 +154,19 @@ bool read_txtfe_extra(const std::filesystem::path& path, const std::map<std::str
     out.push_back(std::move(e));
   }
   return true;
+}
+
+lex_entry txtfe_entry_of(const std::string& word, const std::string& phone_names, std::string_view stresses, int cls,
+                         int weight) {
+  lex_entry e;
+  e.letters = word;
+  std::istringstream names(phone_names);
+  std::string name;
+  while (names >> name) e.phones.push_back(txtfe::fe_phone_id(name.c_str()));
+  e.pattern = txtfe_pattern_of(stresses, nullptr);
+  e.value_a = cls;
+  e.value_b = weight;
+  return e;
 }
 
 bool txtfe_lexicon_bytes(std::vector<lex_entry> entries, std::vector<std::uint8_t>& out, std::string& error) {

@@ -46,6 +46,11 @@ bool read_txtfe_dictionary(const std::filesystem::path& dictionary, const ltstre
 bool read_txtfe_extra(const std::filesystem::path& path, const std::map<std::string, pos_info>& pos,
                       std::vector<lex_entry>& out, std::string& error);
 
+// An entry of phone names ("k ae t") and a stress string ("y") with its class and weight (test
+// lexicons and seeds).
+lex_entry txtfe_entry_of(const std::string& word, const std::string& phone_names, std::string_view stresses, int cls = 1,
+                         int weight = 0);
+
 bool txtfe_lexicon_bytes(std::vector<lex_entry> entries, std::vector<std::uint8_t>& out, std::string& error);
 // The extra section; an entry of more than 13 phones (what a record holds) is refused.
 bool txtfe_extra_bytes(std::vector<lex_entry> entries, std::vector<std::uint8_t>& out, std::string& error);

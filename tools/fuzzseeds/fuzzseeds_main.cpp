@@ -28,7 +28,6 @@
 #include "engine/res/models/pw_res.h"
 #include "engine/res/models/split_linear_res.h"
 #include "engine/res/res_head.h"
-#include "engine/text/txtfe/phones.h"
 #include "livegrade/client_protocol.pb.h"
 #include "livegrade/convertors.h"
 #include "platform/win/file.h"
@@ -520,25 +519,6 @@ void BridgeCalls() {
 // The paper-text front end's rule sections (a u16 length, the section, a GBK text) and lexicon
 // sections (a u32 main length, its bytes, a u16 extra length, its bytes, words), with damaged
 // copies: a cut section, a node whose child is itself, bytes changed at fixed places.
-feres::lex_entry TxtfeEntry(const std::string& word, const std::string& phones, const char* stresses, int cls = 1,
-                            int weight = 0) {
-  feres::lex_entry e;
-  e.letters = word;
-  std::string name;
-  for (std::size_t i = 0; i <= phones.size(); ++i) {
-    if (i < phones.size() && phones[i] != ' ') {
-      name += phones[i];
-      continue;
-    }
-    if (!name.empty()) e.phones.push_back(txtfe::fe_phone_id(name.c_str()));
-    name.clear();
-  }
-  e.pattern = feres::txtfe_pattern_of(stresses, nullptr);
-  e.value_a = cls;
-  e.value_b = weight;
-  return e;
-}
-
 void TxtfeSections() {
   auto rules = [](const std::string& name, const std::string& section, const std::string& gbk) {
     Seed("txtfe_rules", name, Bytes({static_cast<int>(section.size() & 0xff), static_cast<int>(section.size() >> 8)}),
@@ -558,15 +538,15 @@ void TxtfeSections() {
   rules("loop.bin", Bytes({2, 0, 0, 0, 1, 0x10, 0x0A, 0, 1, 5, 0, 1, 14, 0, 1, 0x60}), "12");
 
   const std::vector<feres::lex_entry> words = {
-      TxtfeEntry("cat", "k ae t", "y"),         TxtfeEntry("cats", "k ae t s", "y"),
-      TxtfeEntry("bake", "b ey k", "y", 27, 100), TxtfeEntry("city", "s ih t iy", "ya", 25, 200),
-      TxtfeEntry("leaf", "l iy f", "y"),        TxtfeEntry("knife", "n ay f", "y"),
-      TxtfeEntry("happy", "hh ae p iy", "ya", 142, 9), TxtfeEntry("the", "dh ax", "a"),
-      TxtfeEntry("eleventh", "ih l eh v ax n th", "azaya")};
+      feres::txtfe_entry_of("cat", "k ae t", "y"),         feres::txtfe_entry_of("cats", "k ae t s", "y"),
+      feres::txtfe_entry_of("bake", "b ey k", "y", 27, 100), feres::txtfe_entry_of("city", "s ih t iy", "ya", 25, 200),
+      feres::txtfe_entry_of("leaf", "l iy f", "y"),        feres::txtfe_entry_of("knife", "n ay f", "y"),
+      feres::txtfe_entry_of("happy", "hh ae p iy", "ya", 142, 9), feres::txtfe_entry_of("the", "dh ax", "a"),
+      feres::txtfe_entry_of("eleventh", "ih l eh v ax n th", "azaya")};
   std::vector<std::uint8_t> main, extra;
   std::string error;
   if (!feres::txtfe_lexicon_bytes(words, main, error) ||
-      !feres::txtfe_extra_bytes({TxtfeEntry("blog", "b l oo g", "y", 40, 5), TxtfeEntry("cats", "k ae t z", "y")}, extra,
+      !feres::txtfe_extra_bytes({feres::txtfe_entry_of("blog", "b l oo g", "y", 40, 5), feres::txtfe_entry_of("cats", "k ae t z", "y")}, extra,
                                 error)) {
     std::fprintf(stderr, "fuzzseeds: txtfe_lexicon: %s\n", error.c_str());
     return;

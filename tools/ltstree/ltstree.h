@@ -124,5 +124,7 @@ struct figures {
   double stress_rate() const { return stress_words ? static_cast<double>(stress_correct) / stress_words : 0; }
 };
 figures evaluate(const lts::model& m, int accent, const std::vector<dict_word>& words);
+// The edit distance of two phone strings (insertions, deletions and substitutions).
+std::size_t edit_distance(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
 
 }  // namespace ltstree

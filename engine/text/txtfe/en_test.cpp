@@ -25,21 +25,7 @@ using txtfe_testutil::section;
 
 feres::lex_entry word(const std::string& letters, const std::string& phones, const char* stresses, int cls = 1,
                       int weight = 100) {
-  feres::lex_entry e;
-  e.letters = letters;
-  std::string name;
-  for (std::size_t i = 0; i <= phones.size(); ++i) {
-    if (i < phones.size() && phones[i] != ' ') {
-      name += phones[i];
-      continue;
-    }
-    if (!name.empty()) e.phones.push_back(fe_phone_id(name.c_str()));
-    name.clear();
-  }
-  e.pattern = feres::txtfe_pattern_of(stresses, nullptr);
-  e.value_a = cls;
-  e.value_b = weight;
-  return e;
+  return feres::txtfe_entry_of(letters, phones, stresses, cls, weight);
 }
 
 // Classes: 1 NN, 2 JJ, 5 VB, 13 NN+VB, 46 DT.

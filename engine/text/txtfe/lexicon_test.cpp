@@ -18,23 +18,10 @@ using txtfe_testutil::section;
 // An entry of phone names and a stress string.
 feres::lex_entry entry(const std::string& word, const std::string& phones, const char* stresses, int cls = 1,
                        int weight = 0) {
-  feres::lex_entry e;
-  e.letters = word;
-  std::string name;
-  for (std::size_t i = 0; i <= phones.size(); ++i) {
-    if (i < phones.size() && phones[i] != ' ') {
-      name += phones[i];
-      continue;
-    }
-    if (!name.empty()) e.phones.push_back(fe_phone_id(name.c_str()));
-    name.clear();
-  }
   bool exact = false;
-  e.pattern = feres::txtfe_pattern_of(stresses, &exact);
+  feres::txtfe_pattern_of(stresses, &exact);
   EXPECT_TRUE(exact) << word;
-  e.value_a = cls;
-  e.value_b = weight;
-  return e;
+  return feres::txtfe_entry_of(word, phones, stresses, cls, weight);
 }
 
 std::string names(const fe_pron& p) {

@@ -381,36 +381,37 @@ std::uint32_t fe_lts(fe_context* context, const fe_lts_res* res, std::uint8_t* o
   return lts_convert(context, res, out, letters, n, 0);
 }
 
+namespace {
+
+// The classes of a word's syllables (any record with a first phone), the one-syllable rule first:
+// false when the caller's one-syllable stress stands or a read failed.
+template <class Syllable>
+bool lts_word_classes(const fe_lts_res* res, const Syllable* syllables, std::uint32_t n, const std::uint8_t* phones,
+                      fe_context* context, std::uint32_t* s, std::uint8_t* classes) {
+  if (*s <= 1) return false;
+  if (*s > lts_max_syllables) *s = lts_max_syllables;
+  std::uint16_t first[lts_max_syllables];
+  for (std::uint32_t k = 0; k < *s; ++k) first[k] = syllables[k].first_phone;
+  lts_stress_classes(res, first, n, phones, context, *s, classes);
+  return context->status != 0;
+}
+
+}  // namespace
+
 void fe_en_stress(const fe_lts_res* res, fe_en_syll* syllables, std::uint32_t n, const std::uint8_t* phones,
                   fe_context* context, std::uint32_t s) {
-  if (s == 0) return;
-  if (s == 1) {
-    syllables[0].stress = 1;
-    return;
-  }
-  if (s > lts_max_syllables) s = lts_max_syllables;
-  std::uint16_t first[lts_max_syllables];
+  if (s == 1) syllables[0].stress = 1;
   std::uint8_t classes[lts_max_syllables];
-  for (std::uint32_t k = 0; k < s; ++k) first[k] = syllables[k].first_phone;
-  lts_stress_classes(res, first, n, phones, context, s, classes);
-  if (context->status == 0) return;
+  if (!lts_word_classes(res, syllables, n, phones, context, &s, classes)) return;
   static const std::uint8_t stress_of[4] = {0, 10, 9, 0};
   for (std::uint32_t k = 0; k < s; ++k) syllables[k].stress = classes[k] < 4 ? stress_of[classes[k]] : 0;
 }
 
 void fe_en_stress_units(const fe_lts_res* res, fe_unit_syll* syllables, std::uint32_t n, const std::uint8_t* phones,
                         fe_context* context, std::uint32_t s) {
-  if (s == 0) return;
-  if (s == 1) {
-    syllables[0].stress = 2;
-    return;
-  }
-  if (s > lts_max_syllables) s = lts_max_syllables;
-  std::uint16_t first[lts_max_syllables];
+  if (s == 1) syllables[0].stress = 2;
   std::uint8_t classes[lts_max_syllables];
-  for (std::uint32_t k = 0; k < s; ++k) first[k] = syllables[k].first_phone;
-  lts_stress_classes(res, first, n, phones, context, s, classes);
-  if (context->status == 0) return;
+  if (!lts_word_classes(res, syllables, n, phones, context, &s, classes)) return;
   static const std::uint8_t stress_of[4] = {1, 2, 3, 0};
   for (std::uint32_t k = 0; k < s; ++k) {
     syllables[k].cls = classes[k];

@@ -319,24 +319,8 @@ int rules_instruction(fe_context* context, fe_rule_state* r, fe_window* w, const
 void rules_default_item(fe_context* context, fe_window* w) {
   const fe_segment* s = fe_window_at(w, 0);
   if (s == nullptr) return;
-  std::uint8_t kind = 0;
-  switch (s->type) {
-    case fe_seg_symbol:
-      kind = fe_item_symbol;
-      break;
-    case fe_seg_digits:
-    case fe_seg_decimal:
-      kind = fe_item_number;
-      break;
-    case fe_seg_letters:
-      kind = fe_item_word;
-      break;
-    case fe_seg_hanzi:
-      kind = fe_item_hanzi;
-      break;
-    default:
-      return;
-  }
+  const std::uint8_t kind = fe_segment_item(s->type);
+  if (kind == 0) return;
   rules_emit(context, w, kind, fe_segment_text(w, s), s->length);
 }
 

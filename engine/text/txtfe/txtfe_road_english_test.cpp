@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -137,21 +136,6 @@ TEST(TxtfeRoadEnglish, EveryWrittenWordReadsBackItsEntry) {
   EXPECT_EQ(lengths, "1 3 4 ");  // c (a word of the dictionary), cat, cats
 }
 
-std::size_t road_edit_distance(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  std::iota(row.begin(), row.end(), 0);
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diag = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diag = up;
-    }
-  }
-  return row[b.size()];
-}
-
 // Held out: the words the letter-to-sound library's trainer keeps out of its training (every tenth
 // by its hash), and of those every second by a second hash (a fixed seed): 5 % of the dictionary.
 bool road_held_out(const std::string& word) {
@@ -183,7 +167,7 @@ TEST(TxtfeRoadEnglish, TreesOnHeldOutWords) {
     const std::vector<std::uint8_t> got(out, out + n);
     ++words;
     phones += ref.phones.size();
-    errors += std::min(road_edit_distance(got, ref.phones), ref.phones.size());
+    errors += std::min(ltstree::edit_distance(got, ref.phones), ref.phones.size());
     if (got == ref.phones) ++correct;
     // Stress on the reference phones: a syllable for each vowel; the primary syllable's position.
     std::vector<fe_en_syll> sylls;
