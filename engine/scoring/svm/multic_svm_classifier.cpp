@@ -1,11 +1,8 @@
 #include "engine/scoring/svm/multic_svm_classifier.h"
 
-#include <libsvm/svm.h>
-
 #include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <mutex>
-#include <string>
 #include <vector>
 
 #include "engine/framework/log.h"
@@ -15,21 +12,59 @@
 namespace {
 
 constexpr int k_class_room = 6;  // the resource's class and pair arrays
+constexpr double k_min_prob = 1e-7;
 
 std::int32_t fail() { return scom::ret_code(scom::ec::fail); }
 
-// libsvm prints its notes through one process-wide function; while a prediction runs it is this
-// one (and the default again after).
-std::mutex& print_lock() {
-  static std::mutex m;
-  return m;
-}
-void libsvm_note(const char* text) {
-  if (text && std::strstr(text, "Exceeds max_iter in multiclass_prob"))
-    log_error("multic_svm_classifier::multiclass_probability Exceeds max_iter in multiclass_prob\n");
+// The pair's sigmoid of decision value dec, computed on the side that does not overflow.
+double sigmoid_predict(double dec, double a, double b) {
+  const double f = dec * a + b;
+  return f >= 0 ? std::exp(-f) / (1.0 + std::exp(-f)) : 1.0 / (1.0 + std::exp(f));
 }
 
 }  // namespace
+
+std::vector<double> multic_svm_classifier::multiclass_probability(int k, const std::vector<std::vector<double>>& r) {
+  const std::size_t n = static_cast<std::size_t>(std::max(k, 0));
+  std::vector<double> p(n, n ? 1.0 / static_cast<double>(n) : 0.0);
+  if (n == 0) return p;
+  std::vector<std::vector<double>> q(n, std::vector<double>(n, 0.0));
+  std::vector<double> qp(n, 0.0);
+  for (std::size_t t = 0; t < n; ++t) {
+    for (std::size_t j = 0; j < t; ++j) {
+      q[t][t] += r[j][t] * r[j][t];
+      q[t][j] = q[j][t];
+    }
+    for (std::size_t j = t + 1; j < n; ++j) {
+      q[t][t] += r[j][t] * r[j][t];
+      q[t][j] = -r[j][t] * r[t][j];
+    }
+  }
+  const int max_iter = std::max(100, k);
+  int iter = 0;
+  for (; iter < max_iter; ++iter) {
+    double pqp = 0.0;
+    for (std::size_t t = 0; t < n; ++t) {
+      qp[t] = 0.0;
+      for (std::size_t j = 0; j < n; ++j) qp[t] += q[t][j] * p[j];
+      pqp += p[t] * qp[t];
+    }
+    double max_error = 0.0;
+    for (std::size_t t = 0; t < n; ++t) max_error = std::max(max_error, std::fabs(qp[t] - pqp));
+    if (max_error < 0.005 / static_cast<double>(k)) break;
+    for (std::size_t t = 0; t < n; ++t) {
+      const double diff = (-qp[t] + pqp) / q[t][t];
+      p[t] += diff;
+      pqp = (pqp + diff * (diff * q[t][t] + 2 * qp[t])) / (1 + diff) / (1 + diff);
+      for (std::size_t j = 0; j < n; ++j) {
+        qp[j] = (qp[j] + diff * q[t][j]) / (1 + diff);
+        p[j] /= (1 + diff);
+      }
+    }
+  }
+  if (iter >= max_iter) log_error("multic_svm_classifier::multiclass_probability Exceeds max_iter in multiclass_prob\n");
+  return p;
+}
 
 std::int32_t multic_svm_classifier::predict() {
   sres::svm_res_i* m = model();
@@ -53,20 +88,21 @@ std::int32_t multic_svm_classifier::predict() {
   }
   const int dim = m->get_dim_count();
   const std::int32_t* counts = m->get_nr_support_vector();
-  std::vector<int> n_sv(static_cast<std::size_t>(k));
-  long total = 0;
+  std::vector<int> start(static_cast<std::size_t>(k) + 1, 0);
   for (int c = 0; c < k; ++c) {
     if (counts[c] < 0) return fail();
-    n_sv[static_cast<std::size_t>(c)] = counts[c];
-    total += counts[c];
+    start[static_cast<std::size_t>(c) + 1] = start[static_cast<std::size_t>(c)] + counts[c];
   }
+  const int total = start[static_cast<std::size_t>(k)];
   // One kernel value and coefficient per support vector, in list order.
   std::vector<double> kvalue, coef;
+  kvalue.reserve(static_cast<std::size_t>(total));
+  coef.reserve(static_cast<std::size_t>(total));
   svm_sample sv;
   for (int i = 0; i < total; ++i) {
     const auto* v = static_cast<const sres::svm_vector*>(m->item_at(i));
     if (!v) {
-      log_error("multic_svm_classifier::predict the model lists %d support vectors of %ld\n", i, total);
+      log_error("multic_svm_classifier::predict the model lists %d support vectors of %d\n", i, total);
       return fail();
     }
     sv.dim = std::max(0, std::min(dim, static_cast<int>(v->values.size())));
@@ -76,52 +112,23 @@ std::int32_t multic_svm_classifier::predict() {
     kvalue.push_back(calu_kernel(sv, sample()) * sv.weight * sample().weight);
     coef.push_back(v->coef);
   }
-  // libsvm's model over the precomputed kernels: support vector i is the index i + 1 of the
-  // input, whose value there is its kernel.
-  const std::size_t l = static_cast<std::size_t>(total);
-  std::vector<svm_node> x(l + 2);
-  x[0] = {0, 0.0};
-  for (std::size_t i = 0; i < l; ++i) x[i + 1] = {static_cast<int>(i + 1), kvalue[i]};
-  x[l + 1] = {-1, 0.0};
-  std::vector<svm_node> sv_nodes(2 * l);
-  std::vector<svm_node*> sv_ptrs(l);
-  for (std::size_t i = 0; i < l; ++i) {
-    sv_nodes[2 * i] = {0, static_cast<double>(i + 1)};
-    sv_nodes[2 * i + 1] = {-1, 0.0};
-    sv_ptrs[i] = &sv_nodes[2 * i];
-  }
-  std::vector<double*> coef_rows(static_cast<std::size_t>(std::max(1, k - 1)), coef.data());
-  std::vector<double> rho(m->get_multic_threshold(), m->get_multic_threshold() + std::max(pairs, 0));
-  std::vector<double> prob_a(m->get_probA(), m->get_probA() + std::max(pairs, 0));
-  std::vector<double> prob_b(m->get_probB(), m->get_probB() + std::max(pairs, 0));
-  std::vector<int> labels(static_cast<std::size_t>(k));
-  for (int c = 0; c < k; ++c) labels[static_cast<std::size_t>(c)] = c;
-  // Room for libsvm's arrays of zero pairs.
-  rho.push_back(0.0);
-  prob_a.push_back(0.0);
-  prob_b.push_back(0.0);
-
-  svm_model model{};
-  model.param.svm_type = C_SVC;
-  model.param.kernel_type = PRECOMPUTED;
-  model.nr_class = k;
-  model.l = static_cast<int>(l);
-  model.SV = sv_ptrs.data();
-  model.sv_coef = coef_rows.data();
-  model.rho = rho.data();
-  model.probA = prob_a.data();
-  model.probB = prob_b.data();
-  model.label = labels.data();
-  model.nSV = n_sv.data();
-  model.free_sv = 0;
-
-  std::vector<double> p(static_cast<std::size_t>(k), 0.0);
-  {
-    std::lock_guard<std::mutex> g(print_lock());
-    svm_set_print_string_function(libsvm_note);
-    svm_predict_probability(&model, x.data(), p.data());
-    svm_set_print_string_function(nullptr);
-  }
-  prob_result_ = p[0];
+  // Pairwise decision values and probabilities, pairs (i, j), i < j, in order.
+  const double* prob_a = m->get_probA();
+  const double* prob_b = m->get_probB();
+  const double* threshold = m->get_multic_threshold();
+  std::vector<std::vector<double>> r(static_cast<std::size_t>(k), std::vector<double>(static_cast<std::size_t>(k), 0));
+  int p = 0;
+  for (int i = 0; i < k; ++i)
+    for (int j = i + 1; j < k; ++j, ++p) {
+      double dec = 0.0;
+      for (int c : {i, j})
+        for (int n = start[static_cast<std::size_t>(c)]; n < start[static_cast<std::size_t>(c) + 1]; ++n)
+          dec += coef[static_cast<std::size_t>(n)] * kvalue[static_cast<std::size_t>(n)];
+      dec -= threshold[p];
+      const double s = std::min(std::max(sigmoid_predict(dec, prob_a[p], prob_b[p]), k_min_prob), 1 - k_min_prob);
+      r[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = s;
+      r[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = 1 - s;
+    }
+  prob_result_ = multiclass_probability(k, r)[0];
   return 0;
 }
