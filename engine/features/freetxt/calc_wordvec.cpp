@@ -93,13 +93,7 @@ float freetxt_cn_res_ww_hit::compute() {
   filtered_word_map<float> best(filter_);
   for (const cn_cell_list& cell : input_->cn_cells)
     for (const cn_candidate& c : cell) {
-      if (filter_->drop(c.word)) continue;
-      if (best.contains(c.word)) {
-        float& kept = best.at(c.word);
-        kept = std::max(kept, c.weight);
-      } else {
-        best[c.word] = c.weight;
-      }
+      if (!filter_->drop(c.word)) best.keep_larger(c.word, c.weight);
     }
   double sum = 0.0;
   for (const auto& [word, weight] : input_->word_weights) {
@@ -114,13 +108,7 @@ float freetxt_cn_res_ww_hit::compute() {
 std::vector<float> unigram_input(const std::vector<onebest_rec>& words, const word_list& names, filter_i* filter) {
   filtered_word_map<float> g(filter);
   for (const onebest_rec& w : words) {
-    if (!takes_part(w.content, filter)) continue;
-    if (g.contains(w.content)) {
-      float& kept = g.at(w.content);
-      kept = std::max(kept, w.gwpp);
-    } else {
-      g[w.content] = w.gwpp;
-    }
+    if (takes_part(w.content, filter)) g.keep_larger(w.content, w.gwpp);
   }
   std::vector<float> out(names.size(), 0.0f);
   for (std::size_t v = 0; v < names.size(); ++v)

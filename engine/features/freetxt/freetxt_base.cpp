@@ -254,12 +254,7 @@ float freetxt_calculator_base::cn_tf_idf_hit(const std::vector<word_list>& answe
     for (const cn_cell_list& cell : cells)
       for (const cn_candidate& c : cell) {
         if (!a.contains(c.word)) continue;
-        if (b.contains(c.word)) {
-          float& kept = b.at(c.word);
-          kept = std::max(kept, c.weight);
-        } else {
-          b[c.word] = c.weight;
-        }
+        b.keep_larger(c.word, c.weight);
       }
     double s = 0.0;
     for (const std::string& w : a.members())

@@ -16,6 +16,7 @@
 #include "engine/control/module/submodule/testutil/item_world.h"
 #include "engine/decode/rectree/cn_cell_arr.h"
 #include "engine/features/featextract/generator.h"
+#include "engine/features/freetxt/calc_wordvec.h"
 #include "engine/features/freetxt/freetxt_base.h"
 #include "engine/features/freetxt/testutil_bin_paper.h"
 #include "engine/features/freetxt/testutil_words.h"
@@ -416,6 +417,52 @@ TEST(FreetxtFactory, AFilterWithoutItsResourceStopsTheWarmUp) {
   ASSERT_EQ(silent.f.produce(""), 0);
   EXPECT_EQ(silent.f.warm_data(), k_no_speech);
   EXPECT_NE(log.text().find("gen onebest words failed!"), std::string::npos);
+}
+
+}  // namespace freetxt_factory_test
+
+namespace freetxt_factory_test {
+
+// An order calculator reading the paper entry "fc" (what "rbm_ww_name" configures).
+struct fc_order : eftr::freetxt_onebest_uni_rbm_ww_hit_order {
+  fc_order() : eftr::freetxt_onebest_uni_rbm_ww_hit_order("uni_rbm_ww_hit_fc") { rbm_ww_name_ = "fc"; }
+};
+
+TEST(FreetxtFactory, OrderCalculatorsReadTheirWeightsFromThePaper) {
+  const std::string model = model_entry({"the", "dog"}, {{0.5f, -0.5f}, {1.0f, 1.0f}}, {0.1f, 0.2f});
+  auto sig = [](double x) { return 1.0 / (1.0 + std::exp(-x)); };
+  // "the" heard at 0.9: inputs (0.9, 0); the later "fc" entry's weights count.
+  const double want = 1 + 2 * sig(0.1 + 0.5 * 0.9) + 3 * sig(0.2 + 0.9);
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> entries;
+    int code;
+    double value;
+  } cases[] = {
+      {"the later of two entries", {{"uni_model", model}, {"uni_ww", float_bytes({9})}, {"fc", float_bytes({7, 7, 7})},
+                                    {"fc", float_bytes({1, 2, 3})}}, 0, want},
+      {"no entry of the name", {{"uni_model", model}, {"uni_ww", float_bytes({9})}, {"fcx", float_bytes({1, 2, 3})}},
+       28693, 0},
+      {"an entry without values", {{"uni_model", model}, {"uni_ww", float_bytes({9})}, {"fc", std::string()}},
+       static_cast<int>(0x80000000), 0},
+  };
+  for (const auto& c : cases) {
+    tfidf_world w;
+    w.bin_paper(bin_paper(c.entries));
+    ASSERT_EQ(w.f.produce(""), 0);
+    ASSERT_EQ(w.f.warm_data(), 0);
+    fc_order calc;
+    ASSERT_EQ(calc.set_input(&w.f.record()), 0);
+    std::vector<float> got;
+    EXPECT_EQ(calc.load_paper_weights("fc", &got), c.code) << c.what;
+    EXPECT_NEAR(calc.value(), c.value, 1e-5) << c.what;
+  }
+  // No binary paper at all: the entry is not found.
+  tfidf_world none;
+  fc_order calc;
+  ASSERT_EQ(calc.set_input(&none.f.record()), 0);
+  std::vector<float> got;
+  EXPECT_EQ(calc.load_paper_weights("fc", &got), 28693);
 }
 
 }  // namespace freetxt_factory_test
