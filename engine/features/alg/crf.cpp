@@ -15,12 +15,6 @@ constexpr int k_max_columns = 16;
 constexpr int k_max_row = 8;
 constexpr std::size_t k_max_labels = 1024;
 
-double log_sum(double a, double b) {
-  if (a == -std::numeric_limits<double>::infinity()) return b;
-  if (b == -std::numeric_limits<double>::infinity()) return a;
-  return a > b ? a + std::log1p(std::exp(b - a)) : b + std::log1p(std::exp(a - b));
-}
-
 class reader {
  public:
   reader(const void* data, std::size_t size) : p_(static_cast<const std::uint8_t*>(data)), left_(data ? size : 0) {}
@@ -240,6 +234,8 @@ std::vector<std::uint8_t> crf_model::image() const {
 // ---- the lattice ------------------------------------------------------------------------------
 
 void crf_lattice::build(const crf_model& model, const crf_tokens& tokens) {
+  alpha_.clear();  // no marginals until forward_backward runs on this sequence
+  beta_.clear();
   n_ = tokens.size();
   l_ = static_cast<int>(model.labels.size());
   const std::size_t l = static_cast<std::size_t>(l_);
@@ -297,6 +293,20 @@ std::vector<int> crf_lattice::viterbi() const {
   return best;
 }
 
+namespace {
+
+// log(sum exp v[k]) over the first n values, from their largest (-inf when all are).
+double log_sum_all(const double* v, std::size_t n) {
+  double top = -std::numeric_limits<double>::infinity();
+  for (std::size_t k = 0; k < n; ++k) top = std::max(top, v[k]);
+  if (top == -std::numeric_limits<double>::infinity()) return top;
+  double sum = 0.0;
+  for (std::size_t k = 0; k < n; ++k) sum += std::exp(v[k] - top);
+  return top + std::log(sum);
+}
+
+}  // namespace
+
 void crf_lattice::forward_backward() {
   const std::size_t l = static_cast<std::size_t>(l_);
   const double none = -std::numeric_limits<double>::infinity();
@@ -304,24 +314,23 @@ void crf_lattice::forward_backward() {
   beta_.assign(n_ * l, none);
   log_z_ = 0.0;
   if (n_ == 0 || l_ == 0) return;
+  std::vector<double> v(l);
   for (int y = 0; y < l_; ++y) alpha_[static_cast<std::size_t>(y)] = state(0, y);
   for (std::size_t t = 1; t < n_; ++t)
     for (int y = 0; y < l_; ++y) {
-      double s = none;
-      for (int yp = 0; yp < l_; ++yp) s = log_sum(s, alpha_[(t - 1) * l + static_cast<std::size_t>(yp)] + trans(t, yp, y));
-      alpha_[t * l + static_cast<std::size_t>(y)] = s + state(t, y);
+      for (int yp = 0; yp < l_; ++yp)
+        v[static_cast<std::size_t>(yp)] = alpha_[(t - 1) * l + static_cast<std::size_t>(yp)] + trans(t, yp, y);
+      alpha_[t * l + static_cast<std::size_t>(y)] = log_sum_all(v.data(), l) + state(t, y);
     }
   for (int y = 0; y < l_; ++y) beta_[(n_ - 1) * l + static_cast<std::size_t>(y)] = 0.0;
   for (std::size_t t = n_ - 1; t-- > 0;)
     for (int y = 0; y < l_; ++y) {
-      double s = none;
       for (int yn = 0; yn < l_; ++yn)
-        s = log_sum(s, trans(t + 1, y, yn) + state(t + 1, yn) + beta_[(t + 1) * l + static_cast<std::size_t>(yn)]);
-      beta_[t * l + static_cast<std::size_t>(y)] = s;
+        v[static_cast<std::size_t>(yn)] =
+            trans(t + 1, y, yn) + state(t + 1, yn) + beta_[(t + 1) * l + static_cast<std::size_t>(yn)];
+      beta_[t * l + static_cast<std::size_t>(y)] = log_sum_all(v.data(), l);
     }
-  double z = none;
-  for (int y = 0; y < l_; ++y) z = log_sum(z, alpha_[(n_ - 1) * l + static_cast<std::size_t>(y)]);
-  log_z_ = z;
+  log_z_ = log_sum_all(&alpha_[(n_ - 1) * l], l);
 }
 
 double crf_lattice::marginal(std::size_t t, int y) const {
@@ -364,12 +373,12 @@ void crf_tagger::add(const std::string& line) {
   tokens_.push_back(std::move(columns));
 }
 
-bool crf_tagger::parse() {
+bool crf_tagger::parse(bool marginals) {
   best_.clear();
   if (!model_ || !columns_ok_) return false;
   lattice_.build(*model_, tokens_);
   best_ = lattice_.viterbi();
-  lattice_.forward_backward();
+  if (marginals) lattice_.forward_backward();
   return true;
 }
 

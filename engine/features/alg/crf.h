@@ -110,10 +110,12 @@ class crf_tagger {
   explicit crf_tagger(const crf_model* model) : model_(model) {}
   void clear();
   void add(const std::string& line);
-  // False when a line's column count differs from the model's (nothing is tagged then).
-  bool parse();
+  // The best labels and, with marginals, the per-token label marginals (prob): false when a
+  // line's column count differs from the model's (nothing is tagged then).
+  bool parse(bool marginals = true);
   std::size_t size() const { return tokens_.size(); }
   const std::string& label(std::size_t t) const;
+  // After a parse with marginals (else 0).
   double prob(std::size_t t, int y) const { return lattice_.marginal(t, y); }
 
  private:

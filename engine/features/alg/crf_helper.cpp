@@ -72,7 +72,8 @@ int crf_helper_impl::pos_tagging(const std::vector<std::string>& words, std::vec
     }
   pos_tagger_->clear();
   for (const std::string& w : words) pos_tagger_->add(w);
-  if (!pos_tagger_->parse()) return scom::ret_code(scom::ec::fail);
+  // Tags only: the part-of-speech tagger's marginals are never read.
+  if (!pos_tagger_->parse(false)) return scom::ret_code(scom::ec::fail);
   for (std::size_t i = 0; i < pos_tagger_->size(); ++i) tags->push_back(pos_tagger_->label(i));
   return 0;
 }

@@ -512,6 +512,20 @@ TEST(FreetxtCalculators, OffTopicFeatureVector) {
   calc_world world;
   freetxt_input none;
   EXPECT_EQ(world.value("off_topic", &none), 0.0f);  // no classifier
+
+  // probA's three values make the model's dimension 3 over two names: 0, the classifier unasked.
+  sres::svm_res short_names;
+  ASSERT_EQ(short_names.load_from_text_content("ftrname = 1:cat 2:dog\nthreshold = 0\nnr_class = 2\n"
+                                               "probA = 1:0 2:0 3:0\n"),
+            0);
+  ASSERT_EQ(short_names.get_dim_count(), 3);
+  freetxt_input in;
+  in.res.paper_svm = &short_names;
+  in.onebest_words = {w("cat", 0.9f)};
+  auto* calc = new kept_topic("off_topic");
+  world.bind(calc, "off_topic", &in);
+  EXPECT_EQ(calc->value(), 0.0f);
+  EXPECT_TRUE(calc->given.empty());
 }
 
 // Tagger models of our own: every word "NN"; "end" ends a sentence ("." 10 against "O" 3).
@@ -564,6 +578,8 @@ TEST(FreetxtCalculators, RateOfSpeechPerTaggedSentence) {
       // Two sentences: (30 - 0) + (60 - 40) over a, b, c.
       {"two sentences", {w("a", 1, 0, 10), w("end", 1, 30, 35), w("c", 1, 40, 50), w("b", 1, 52, 58),
                          w("end", 1, 60, 70)}, true, 50.0f / 4.0f},
+      // The sentence's end begins before the sentence does (damaged times): no time, not 2^32.
+      {"an end before its sentence's start", {w("a", 1, 50, 60), w("end", 1, 20, 30)}, true, 0.0f},
       {"no words", {w("<s>", 1, 0, 10)}, true, 0.0f},
       {"no boundary model", {w("a", 1, 0, 10)}, false, 0.0f},
   };
