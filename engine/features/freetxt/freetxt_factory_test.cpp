@@ -419,10 +419,6 @@ TEST(FreetxtFactory, AFilterWithoutItsResourceStopsTheWarmUp) {
   EXPECT_NE(log.text().find("gen onebest words failed!"), std::string::npos);
 }
 
-}  // namespace freetxt_factory_test
-
-namespace freetxt_factory_test {
-
 // An order calculator reading the paper entry "fc" (what "rbm_ww_name" configures).
 struct fc_order : eftr::freetxt_onebest_uni_rbm_ww_hit_order {
   fc_order() : eftr::freetxt_onebest_uni_rbm_ww_hit_order("uni_rbm_ww_hit_fc") { rbm_ww_name_ = "fc"; }
