@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -28,7 +29,9 @@
 #include "engine/features/featextract/testutil/featextract_world.h"
 #include "engine/features/freetxt/freetxt_base.h"
 #include "engine/features/freetxt/freetxt_factory.h"
+#include "engine/features/freetxt/testutil_bin_paper.h"
 #include "engine/features/freetxt/testutil_calc.h"
+#include "engine/framework/cipher.h"
 #include "engine/features/score_list.h"
 #include "engine/framework/getters.h"
 #include "engine/res/lexical/dict_res.h"
@@ -61,7 +64,9 @@ eftr::calculator_i* make_answer_calc(const char* name) { return new answer_calc(
 // The chain's free-text calculators: the test's own under "word_hit_wfre", or the named ones of
 // the factory's table.
 struct topic_chain {
-  explicit topic_chain(const std::vector<std::string>& calcs = {}) {
+  // keys: more configuration keys per calculator name.
+  explicit topic_chain(const std::vector<std::string>& calcs = {},
+                       const std::map<std::string, std::map<std::string, std::string>>& keys = {}) {
     if (!calcs.empty()) maker.reset();
     decinvoke::install_fa_submods();
     decinvoke::install_rec_submods();
@@ -93,6 +98,8 @@ struct topic_chain {
       cfgunit_ini* calc = textproc_test::unit_at(fe, n.c_str());
       calc->put_item("filter", "stop_words-stemmer-synonym", 0);
       calc->put_item("rec_threshold", "0.5", 0);
+      if (auto it = keys.find(n); it != keys.end())
+        for (const auto& [k, v] : it->second) calc->put_item(k.c_str(), v.c_str(), 0);
     }
     cfgunit_ini* res = textproc_test::unit_at(fx, "sub_module\\res");
     res->put_item("hmm_res_rej", "", 0);
@@ -216,16 +223,40 @@ struct outcome {
 };
 
 // Evaluates the recording of spoken (its words in order) against the topic paper of two answers.
-// With calcs, the chain runs those calculators of the factory's table instead of the test's.
+// The paper text as a binary paper (checked by its digest) whose directory holds entries before
+// the text.
+std::string binary_paper(const std::string& text, const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string bytes = freetxt_test::bin_paper(entries);
+  const std::uint32_t text_at = static_cast<std::uint32_t>(bytes.size());
+  std::memcpy(&bytes[4], "4.0", 3);
+  std::memcpy(&bytes[200], &text_at, 4);
+  bytes += text;
+  md5_ctx ctx;
+  md5_init(&ctx);
+  md5_update(&ctx, bytes.data(), bytes.size());
+  md5_final(&ctx);
+  return bytes + md5_digest(&ctx);
+}
+
+// With calcs, the chain runs those calculators of the factory's table (with keys) instead of the
+// test's; with entries, the paper is a binary one holding them.
 void evaluate(const std::string& spoken, const std::vector<std::string>& words, outcome* out,
-              const std::vector<std::string>& calcs = {}) {
+              const std::vector<std::string>& calcs = {},
+              const std::map<std::string, std::map<std::string, std::string>>& keys = {},
+              const std::vector<std::pair<std::string, std::string>>& entries = {}) {
   pexapi_test::test_log log;
   speech_test::staged_vad vad;
-  topic_chain c(calcs);
+  topic_chain c(calcs, keys);
   g_called = false;
   textproc_test::world& w = c.s.w;
   // One point, answer 0 ("I have a big dog.") and answer 1 ("My children like cats.").
-  w.put_paper("[topic]1. pets||dog\n1.1. I have a big dog.\n1.2. My children like cats.\n");
+  const std::string paper = "[topic]1. pets||dog\n1.1. I have a big dog.\n1.2. My children like cats.\n";
+  if (entries.empty()) {
+    w.put_paper(paper);
+  } else {
+    textproc_test::world::set(w.own, "param", "is_md5_check", "true");
+    w.put_paper(binary_paper(paper, entries));
+  }
   ASSERT_EQ(c.open(), 0) << log.text();
   ASSERT_EQ(c.s.chain.process(1000, 0), 0) << log.text();
 
@@ -361,6 +392,48 @@ TEST(FreetxtRoad, TheCalculatorsTellAnOnTopicAnswerFromAnotherPapersText) {
   for (const char* n : {"res_ww_hit", "uni_rbm_ww_hit_fc", "uni_rbm_ww_hit", "off_topic", "match_rate",
                         "nlp_sent_ros", "cn_weight_lcs", "kp_word_hit"})
     EXPECT_EQ(on.values[n].first, 0.0f) << n;
+}
+
+}  // namespace freetxt_road_test
+
+namespace freetxt_road_test {
+
+// A binary paper with a unigram word-vector model, its word-weight and lasso lists and an entry of
+// weights for the "_order" form: the regressions on the spoken answer are the test's own sums.
+TEST(FreetxtRoad, WordVectorRegressionsFromTheBinaryPaper) {
+  using freetxt_test::float_bytes;
+  const std::vector<std::string> names = {"children", "cats", "dog"};
+  const std::vector<std::vector<float>> rows = {{0.5f, -0.25f, 2.0f}, {-1.0f, 0.75f, 0.5f}};
+  const std::vector<float> bias = {0.1f, -0.2f};
+  const std::vector<float> ww = {0.3f, 1.5f, -0.5f};                    // w0, then per hidden unit
+  const std::vector<float> lso = {-0.1f, 0.2f, 0.4f, 0.6f, 1.0f, -2.0f};  // w0, the inputs, the units
+  const std::vector<float> fc = {1.0f, 2.0f, 3.0f};
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"rbm_model_uni", freetxt_test::model_entry(names, rows, bias)}, {"rbm_ww_uni", float_bytes(ww)},
+      {"rbm_lso_uni", float_bytes(lso)}, {"fc_weights", float_bytes({9.0f})}, {"fc_weights", float_bytes(fc)}};
+  outcome o;
+  evaluate("My children like cats.", {"my", "children", "like", "cats"}, &o,
+           {"uni_rbm_ww_hit", "uni_rbm_lso_hit", "uni_rbm_ww_hit_fc"},
+           {{"uni_rbm_lso_hit", {{"reg_res_type", "1"}}}, {"uni_rbm_ww_hit_fc", {{"rbm_ww_name", "fc_weights"}}}},
+           entries);
+  ASSERT_TRUE(o.scored);
+  // "children" and "cats" heard at 0.9, "dog" not.
+  const std::vector<double> x = {0.9, 0.9, 0.0};
+  std::vector<double> h;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    double a = bias[i];
+    for (std::size_t j = 0; j < x.size(); ++j) a += rows[i][j] * x[j];
+    h.push_back(1.0 / (1.0 + std::exp(-a)));
+  }
+  const double want_ww = ww[0] + ww[1] * h[0] + ww[2] * h[1];
+  double want_lso = lso[0];
+  for (std::size_t j = 0; j < x.size(); ++j) want_lso += lso[1 + j] * x[j];
+  want_lso += lso[4] * h[0] + lso[5] * h[1];
+  const double want_fc = fc[0] + fc[1] * h[0] + fc[2] * h[1];  // the later "fc_weights" entry
+  EXPECT_NEAR(o.values["uni_rbm_ww_hit"].first, want_ww, 1e-5);
+  EXPECT_NEAR(o.values["uni_rbm_lso_hit"].first, want_lso, 1e-5);
+  EXPECT_NEAR(o.values["uni_rbm_ww_hit_fc"].first, want_fc, 1e-5);
+  EXPECT_TRUE(o.values["uni_rbm_ww_hit_fc"].second);
 }
 
 }  // namespace freetxt_road_test
