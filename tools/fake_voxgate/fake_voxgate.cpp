@@ -9,6 +9,7 @@
 //   end_at=<n>        once n frames are decided, later writes answer 13 and take nothing
 //   fail=<k>:<code>   block k (from 0) answers code, its audio still taken and decided
 //   read_chunk=<b>    a read copies at most b bytes and sets the status 3 while more is queued
+//   lag=<n>           a frame is decided once n more whole frames have arrived (all at the end)
 // A write fills the write record with (the block's status, the block's number, frames decided).
 // A block of status 0 starts a new stream; status 2 ends it (a partial frame is dropped).
 #include <algorithm>
@@ -32,6 +33,7 @@ struct script {
   int fail_block = -1;
   int fail_code = 0;
   std::uint32_t read_chunk = 0;
+  int lag = 0;
 };
 
 void apply_text(script* s, const char* text) {
@@ -71,6 +73,8 @@ void apply_text(script* s, const char* text) {
       const std::size_t colon = value.find(':');
       s->fail_block = static_cast<int>(std::strtol(value.substr(0, colon).c_str(), nullptr, 10));
       s->fail_code = colon == std::string::npos ? 4 : static_cast<int>(std::strtol(value.substr(colon + 1).c_str(), nullptr, 10));
+    } else if (key == "lag") {
+      s->lag = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
     } else if (key == "read_chunk") {
       s->read_chunk = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
     }
@@ -180,7 +184,8 @@ int32_t scVoxWriteData(scVoxInstance instance, const scVoxAudioChunk* block, scV
   const auto* bytes = static_cast<const std::uint8_t*>(block->data);
   if (bytes) i->partial.insert(i->partial.end(), bytes, bytes + block->bytes);
   std::size_t used = 0;
-  while (i->partial.size() - used >= k_frame && (i->s.end_at < 0 || i->decided < i->s.end_at)) {
+  const std::size_t keep = block->status == 2 ? 0 : static_cast<std::size_t>(std::max(0, i->s.lag)) * k_frame;
+  while (i->partial.size() - used >= k_frame + keep && (i->s.end_at < 0 || i->decided < i->s.end_at)) {
     std::vector<std::uint8_t>& store = i->label(i->decided) == 1 ? i->speech : i->nonspeech;
     store.insert(store.end(), i->partial.begin() + static_cast<std::ptrdiff_t>(used),
                  i->partial.begin() + static_cast<std::ptrdiff_t>(used + k_frame));

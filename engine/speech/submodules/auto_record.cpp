@@ -2,7 +2,7 @@
 
 #include "engine/control/ifaces/pcd_if.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
-#include "engine/data/inner/tree_values.h"
+#include "engine/control/named/heap_forms.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/speech/module/cfghelper_speechproc.h"
@@ -53,8 +53,9 @@ int auto_record::run(int) {
   eva_data_mgr_i* dm = data_mgr();
   DOMElement* item = dm ? dm->current_item() : nullptr;
   std::int32_t begin = 0, end = 0;
-  get_private_attr_int(dm, item, "ATTR_PHONE_BEGIN", &begin, false);
-  get_private_attr_int(dm, item, "ATTR_PHONE_END", &end, false);
+  // The aligner's marks; an absent one counts as 0.
+  get_heap_value("ATTR_PHONE_BEGIN", item, &begin);
+  get_heap_value("ATTR_PHONE_END", item, &end);
   const std::int32_t silence = *cur_sil_len_;
   int reason = 0;
   if (end == 1) {

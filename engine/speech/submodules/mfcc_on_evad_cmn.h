@@ -59,6 +59,9 @@ class mfcc_on_evad_cmn : public mfcc_base {
   vad_ns::iv_vadet_i* detector() const { return iv_vadet_obj_.get(); }
   const vad_ns::vad_endpoint* bounds() const { return bounds_; }
   int frames_normalised() const { return pass_.counter; }
+  // Frames the first-pass normaliser has normalised (the counter may run ahead of it).
+  int frames_written() const { return cmn_.frames_normalised(); }
+  int frames_summed() const { return mean_.summed; }
   bool established() const { return mean_.established; }
   const float* running_mean() const { return mean_.mean; }
   const float* published_sum() const { return cells_.sum; }

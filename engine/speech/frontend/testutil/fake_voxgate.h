@@ -1,6 +1,7 @@
 #pragma once
-// Tests only: a voxgate binding over the scripted library of tools/fake_voxgate (FAKE_VOXGATE_LIB,
-// the built libvoxgate_iv.so), loaded from a scratch bin folder of its own whose
+// Tests only: a voxgate binding over the scripted library of tools/fake_voxgate (the built
+// libvoxgate_iv.so in the test folder's fake_voxgate folder; the test target depends on
+// fake_voxgate), loaded from a scratch bin folder of its own whose
 // cfg/module/vad_com.cfg holds the script (one entry a line: "states=80*0+300*1", "end_at=40",
 // "fail=2:4", "read_chunk=640"; see fake_voxgate.cpp). Also a bin folder whose libvoxgate_iv.so is
 // another library (none of the entry points) or absent.
@@ -22,7 +23,7 @@ class fake_voxgate {
   // cfg: the configuration file's text (null: no file).
   explicit fake_voxgate(const char* cfg, kind k = scripted) {
     namespace fs = std::filesystem;
-    if (k == scripted) fs::create_symlink(FAKE_VOXGATE_LIB, bin_ / "libvoxgate_iv.so");
+    if (k == scripted) fs::create_symlink(VEK_TEST_BIN_DIR "/fake_voxgate/libvoxgate_iv.so", bin_ / "libvoxgate_iv.so");
     if (k == foreign) fs::create_symlink(VEK_ENGINE_HOME "/bin/libTonal.so", bin_ / "libvoxgate_iv.so");
     if (cfg) {
       fs::create_directories(bin_ / "cfg/module");
