@@ -1,8 +1,7 @@
 #include "engine/speech/bindings/voxgate_iv_lib.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "engine/framework/log.h"
 #include "engine/framework/path.h"
@@ -60,30 +59,31 @@ std::int32_t voxgate_iv_lib::lock_event(void* user, void*, std::int32_t event, s
   return 0;
 }
 
+std::string voxgate_iv_lib::cfg_text_of(const std::string& bytes) {
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t n = std::min(k_cfg_piece, bytes.size() - at);
+    const std::size_t feed = bytes.find('\n', at);
+    if (feed != std::string::npos && feed < at + n) n = feed - at + 1;
+    const std::size_t keep = bytes[at + n - 1] == '\n' ? n - 1 : n;
+    text.append(bytes, at, keep);
+    text += ',';
+    at += n;
+  }
+  return text;
+}
+
 std::optional<std::string> voxgate_iv_lib::get_cfg(const std::string& path) {
-  std::FILE* f = std::fopen(win::ResolvePath(path).c_str(), "rb");
-  if (!f) {
+  std::string bytes;
+  if (!win::ReadFileBytes(win::ResolvePath(path), &bytes)) {
     log_warning("Open config %s failed.", path.c_str());
     return std::nullopt;
   }
-  std::fseek(f, 0, SEEK_END);
-  const long size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  if (size <= 0) {
-    std::fclose(f);
+  if (bytes.empty()) {
     log_error("get_cfg read file \"%s\" is empty.", path.c_str());
     return std::nullopt;
   }
-  std::string text;
-  char piece[k_cfg_piece + 1];
-  while (std::fgets(piece, sizeof piece, f)) {
-    std::size_t n = std::strlen(piece);
-    if (n > 0 && piece[n - 1] == '\n') --n;
-    text.append(piece, n);
-    text += ',';
-  }
-  std::fclose(f);
-  return text;
+  return cfg_text_of(bytes);
 }
 
 void voxgate_iv_lib::after_load(const std::string& folder) {

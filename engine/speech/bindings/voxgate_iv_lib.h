@@ -36,6 +36,9 @@ class voxgate_iv_lib : public sp::library_binding {
   // in pieces of at most 1023 bytes (a longer line gives several pieces); none when the file
   // cannot be opened (a warning line) or is empty (an error line).
   static std::optional<std::string> get_cfg(const std::string& path);
+  // The text of the file's bytes as get_cfg makes it: each piece of at most 1023 bytes (up to
+  // and including a line feed) loses one trailing line feed and gains a comma.
+  static std::string cfg_text_of(const std::string& bytes);
 
   scVoxEngine engine() const { return engine_; }
   bool initialised() const { return initialised_; }
