@@ -236,15 +236,7 @@ int mfcc_on_2mvad_cmn::frame_calc() {
   if (first_pass_reader_->frames_available() == 0) return 0;
   feed_raw(ori_mfcc_reader_, mfcc_cmn_, &mfcc_.fed);
   feed_raw(ori_ftbk_reader_, ftbk_cmn_, &ftbk_.fed);
-  while (first_pass_reader_->fetch() == 0) {
-    if (const int rc = vadm_proc_.input_data(first_pass_reader_->frame())) {
-      log_error("speechproc::model_vad::frame_calc mvad_proc_ input_data failed! - frame[%d]. ERR[0x%x]", frame_count_,
-                static_cast<unsigned>(rc));
-      return rc;
-    }
-    ++frame_count_;
-    if (first_pass_reader_->advance() != 0) break;
-  }
+  if (const int rc = feed_mvad_frames(first_pass_reader_, &vadm_proc_, &frame_count_)) return rc;
   if (!bounds_) return 0;
   const int segs = static_cast<int>(bounds_->segments.size());
   const int done = mfcc_.pass.counter;

@@ -82,10 +82,11 @@ int mfcc_on_evad_cmn::output_to_tree() {
   eva_data_mgr_i* dm = data_mgr();
   heap_mgr* pools = tree_pools();
   DOMElement* item = dm ? dm->current_item() : nullptr;
-  auto node_of = [&](const char* name) -> DOMElement* {
+  // The bounds node travels with the serialised result ("serialize"); the first mean's nodes not.
+  auto node_of = [&](const char* name, int serialize = 0) -> DOMElement* {
     if (!item) return nullptr;
     DOMElement* n = dm->find_by_path(name, item);
-    return n ? n : dm->create_by_path(name, item, 1, 0, 0);
+    return n ? n : dm->create_by_path(name, item, serialize, 0, 0);
   };
   if (bounds_ && bounds_pools_) free_pooled(bounds_, bounds_pools_);
   bounds_ = nullptr;
@@ -94,7 +95,7 @@ int mfcc_on_evad_cmn::output_to_tree() {
     return scom::ret_code(scom::ec::alloc_failed);
   }
   bounds_pools_ = pools;
-  set_ptr_content(pools, node_of("NODE_WORKED_VAD_BOUND"), dm, bounds_);
+  set_ptr_content(pools, node_of("NODE_WORKED_VAD_BOUND", 1), dm, bounds_);
   // The published values live in the tree's pools, so the tree never points into this object.
   cells_.take(pools);
   set_ptr_content(pools, node_of("NODE_VADM_CMN_MEAN"), dm, cells_.sum);
