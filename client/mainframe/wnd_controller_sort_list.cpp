@@ -148,7 +148,8 @@ void CWndController::FillSortListItem(CControlUI* row, const ResourceDetailRow* 
     if (item->Type == "10" || item->Type == "12" || CSetColumnTable::checkColumnType(item->Type, item->ResID)) {
       name.Format("%s_WorkItem_%s", module.GetString(), item->PaperPubNo.GetString());
     } else if (item->Type == "127") {
-      name.Format("%s_WorkItem_%d", module.GetString(), item->Order);
+      // A word unit is opened by its unit id.
+      name.Format("%s_WorkItem_%d", module.GetString(), item->WordStructID);
     } else {
       // A paper of the exam-like pages (and of the home page) is opened by its publish number:
       // the click handlers of those lists read the button's number as the paper to open.
