@@ -76,7 +76,9 @@ struct mvad_rig {
       first->write(b, sizeof b);
       ftbk->write(c, sizeof c);
     }
-    if (run) EXPECT_EQ(s.run(0), 0);
+    if (run) {
+      EXPECT_EQ(s.run(0), 0);
+    }
   }
   std::vector<float> second() { return speechproc::all_frames(s.second_mfcc()); }
 };

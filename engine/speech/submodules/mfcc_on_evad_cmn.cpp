@@ -104,25 +104,13 @@ int mfcc_on_evad_cmn::output_to_tree() {
 }
 
 int mfcc_on_evad_cmn::send_mfcc_frame_cb_evad_on(mfcc_ns::frame_record* frame, void* pthis) {
-  auto* self = static_cast<mfcc_on_evad_cmn*>(pthis);
-  if (!self) {
-    log_error("speechproc::mfcc_on_evad_cmn::send_mfcc_frame_cb_evad_on pthis is NULL");
-    return scom::ret_code(scom::ec::fail);
-  }
-  if (!frame || !frame->stat) return 0;
-  append_frame(self->mfcc_ori_buf_, frame->stat);
-  self->cmn_.add_frame(frame->stat);
-  return 0;
+  return keep_mfcc_frame(static_cast<mfcc_on_evad_cmn*>(pthis), frame,
+                         "speechproc::mfcc_on_evad_cmn::send_mfcc_frame_cb_evad_on");
 }
 
 int mfcc_on_evad_cmn::send_ftbk_frame_cb_evad_on(mfcc_ns::frame_record* frame, void* pthis) {
-  auto* self = static_cast<mfcc_on_evad_cmn*>(pthis);
-  if (!self) {
-    log_error("speechproc::mfcc_on_evad_cmn::send_ftbk_frame_cb_evad_on pthis is NULL");
-    return scom::ret_code(scom::ec::fail);
-  }
-  if (frame && frame->stat) append_frame(self->ftbk_ori_buf_, frame->stat);
-  return 0;
+  return keep_ftbk_frame(static_cast<mfcc_on_evad_cmn*>(pthis), frame,
+                         "speechproc::mfcc_on_evad_cmn::send_ftbk_frame_cb_evad_on");
 }
 
 int mfcc_on_evad_cmn::calc_vadet_margine(data_buffer<short>::reader* reader, vad_ns::vad_endpoint* bounds, bool final) {

@@ -13,6 +13,8 @@
 #include "engine/api/testutil/test_log.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/speech/frontend/testutil/fake_voxgate.h"
+#include "engine/speech/submodules/mfcc_off_cmn.h"
+#include "engine/speech/submodules/mfcc_on_simp_cmn.h"
 #include "engine/speech/submodules/testutil/mfcc_world.h"
 
 namespace mfcc_on_evad_cmn_test {
@@ -43,7 +45,9 @@ struct evad_rig {
     const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n) * 160, audio.size() - written);
     m.worked()->write(audio.data() + written, static_cast<std::uint32_t>(take * 2));
     written += take;
-    if (run) EXPECT_EQ(s.run(0), 0);
+    if (run) {
+      EXPECT_EQ(s.run(0), 0);
+    }
   }
   std::vector<float> raw() { return m.frames("NODE_ORI_MFCC"); }
   std::vector<float> worked() { return m.frames("NODE_WORKED_MFCC"); }
@@ -222,6 +226,29 @@ TEST(MfccOnEvadCmn, ADetectorThatCannotStartStopsTheFirstRun) {
   ASSERT_EQ(s.ready(), 0);
   EXPECT_EQ(s.first_run(0), 48);
   EXPECT_NE(log.text().find("mfcc_on_evad_cmn::first_run vad init failed! ERR[0x30]"), std::string::npos);
+}
+
+// The MFCC sub-modules' frame callbacks share their steps; each still names itself when the
+// front end hands it no sub-module.
+TEST(MfccOnEvadCmn, FrameCallbacksWithoutTheirSubModuleFailNamingThemselves) {
+  using callback = int (*)(mfcc_ns::frame_record*, void*);
+  const struct {
+    callback cb;
+    const char* who;
+  } rows[] = {
+      {&speechproc::mfcc_on_evad_cmn::send_mfcc_frame_cb_evad_on, "speechproc::mfcc_on_evad_cmn::send_mfcc_frame_cb_evad_on"},
+      {&speechproc::mfcc_on_evad_cmn::send_ftbk_frame_cb_evad_on, "speechproc::mfcc_on_evad_cmn::send_ftbk_frame_cb_evad_on"},
+      {&speechproc::mfcc_off_cmn::send_mfcc_frame_cb_off, "speechproc::mfcc_off_cmn::send_mfcc_frame_cb_off"},
+      {&speechproc::mfcc_off_cmn::send_ftbk_frame_cb_off, "speechproc::mfcc_off_cmn::send_ftbk_frame_cb_off"},
+      {&speechproc::mfcc_on_simp_cmn::send_mfcc_frame_cb, "speechproc::mfcc_on_simp_cmn::send_mfcc_frame_cb"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.who);
+    pexapi_test::test_log log;
+    mfcc_ns::frame_record frame{};
+    EXPECT_EQ(static_cast<unsigned>(r.cb(&frame, nullptr)), 0x80000000u);
+    EXPECT_NE(log.text().find(std::string(r.who) + " pthis is NULL"), std::string::npos) << log.text();
+  }
 }
 
 }  // namespace mfcc_on_evad_cmn_test

@@ -74,13 +74,8 @@ int mfcc_on_simp_cmn::first_run(int pass) {
 
 int mfcc_on_simp_cmn::send_mfcc_frame_cb(mfcc_ns::frame_record* frame, void* pthis) {
   auto* self = static_cast<mfcc_on_simp_cmn*>(pthis);
-  if (!self) {
-    log_error("speechproc::mfcc_on_simp_cmn::send_mfcc_frame_cb pthis is NULL");
-    return scom::ret_code(scom::ec::fail);
-  }
+  if (const int rc = keep_mfcc_frame(self, frame, "speechproc::mfcc_on_simp_cmn::send_mfcc_frame_cb")) return rc;
   if (!frame || !frame->stat) return 0;
-  append_frame(self->mfcc_ori_buf_, frame->stat);
-  self->cmn_.add_frame(frame->stat);
   // The prior weighs as 50 frames against the first delay_time frames; fixed from then on.
   self->cmn_.onlineCMN_prior(false, self->initial_mean_);
   return 0;
