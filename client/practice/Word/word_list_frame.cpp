@@ -11,7 +11,9 @@
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/db/word_prac_hist_table.h"
+#include "client/practice/Word/word_detail_frame.h"
 #include "client/practice/Word/word_prac_frame.h"
+#include "client/practice/Word/word_result_frame.h"
 #include "client/practice/Word/word_small_frames.h"
 #include "client/practice/Word/word_wnd_controller.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -328,5 +330,7 @@ void RegisterWordFrames() {
   });
   RegisterWordSmallFrames();
   CWordPracFrame::RegisterMaker();
+  CWordDetailFrame::RegisterMaker();
+  CWordResultFrame::RegisterMaker();
   RegisterWordController();
 }
