@@ -37,6 +37,7 @@ class CWordResultFrame : public FrameSkeleton {
   // "click", "selectchanged" (nothing) and "link" ("show_web" opens an http or https address).
   void Notify(DuiLib::TNotifyUI& msg) override;
 
+  CWordPracHandler& Handler() { return m_handler; }
   double PassScore() const { return m_passScore; }
   const std::vector<WordExData>& WrongWords() const { return m_wrongWords; }
   const std::map<int, int>& FavStates() const { return m_favStates; }

@@ -2,15 +2,16 @@
 // Fixture of the word practice and word window tests: a program folder with a copy of the built
 // database and the fake word service (NetFixture, fake::WordRoutes), the shipped skin, the window
 // kit's harness with its manual clock, a main-window stand-in that records the page requests it
-// is posted (1297, 1299, 1300, 1228, 1140), and a window factory (WordFrames) whose loading
+// is posted (1297, 1298, 1299, 1300, 1228, 1140), and a window factory (WordFrames) whose loading
 // window waits for the pool job's code while it moves the manual clock, so that the jobs' waits
-// (1000 ms, 500 ms) pass without real time.
+// (1000 ms, 500 ms) pass without real time, and whose page openers answer what the test set.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -84,6 +85,17 @@ class WordFrames : public IFrameUtil {
     if (opener == "ShowWordSetting" && duringSetting) duringSetting();
     return 0;
   }
+  // The page and homework openers: recorded with their texts; answered from pageResults (an
+  // opener without an answer is unknown, so the caller's fall-back holds).
+  bool OpenPage(const std::string& opener, PageCall& call) override {
+    std::string line = opener;
+    for (const std::string& t : call.texts) line += " " + t;
+    Record(line);
+    auto it = pageResults.find(opener);
+    if (it == pageResults.end()) return false;
+    call.result = it->second;
+    return true;
+  }
   void CloseTransLayoutFrame() override {}
   int ShowScoreBestTips(HWND, int, double, bool) override { return 0; }
   void ShowTranslationGuide(HWND) override {}
@@ -108,6 +120,7 @@ class WordFrames : public IFrameUtil {
     return out;
   }
 
+  std::map<std::string, int> pageResults;
   int confirmAnswer = 1;
   int selAnswer = 0;
   std::function<void()> duringLoading;
