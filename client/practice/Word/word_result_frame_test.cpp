@@ -9,7 +9,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
 #include "client/practice/Word/testutil/word_fixture.h"
-#include "client/ui/own_controls.h"
+#include "client/ui/dialog_builder_callback.h"
 #include "client/ui/tree_navi_ui.h"
 
 using namespace DuiLib;
@@ -31,7 +31,11 @@ class WordResultFrameTest : public wordtest::WordFixture {
  protected:
   void SetUp() override {
     WordFixture::SetUp();
-    RegisterOwnControls();  // the answer card's tree, as the client's start-up registers it
+    // The answer card's tree, as the client's start-up registers it (the phonetic pages stay
+    // unregistered: no browser engine runs here).
+    SetOwnControlFactory("TreeNavi", [](DuiLib::CPaintManagerUI* pm) -> DuiLib::CControlUI* {
+      return new DuiLib::CTreeNaviUI(pm);
+    });
     CString msg;
     ASSERT_EQ(WordUtil::RequestWordStruct({101, 102, 103}, msg), 0);
     CBaseOpr::execSql("insert into homeworklist(HomeworkID, Name, Exam, Expire, offline) values ('HW-1', '单词作业', 0, 0, 0)");
