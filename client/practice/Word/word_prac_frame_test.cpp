@@ -370,7 +370,7 @@ TEST_F(WordPracFrameTest, AQuickStudyEndsOnTheCompletionPageWithTheReport) {
   EXPECT_EQ(frames_.CallsOf("ShowLoading").size(), 1u) << "the report behind the loading window";
   EXPECT_EQ(service_->Calls("g/word/master").back().Param("word_ids"), "[101]");
   ui_.PumpUntilIdle();
-  EXPECT_EQ(rowRefreshes_, std::vector<std::string>{"1 127"});
+  EXPECT_EQ(main_->rowRefreshes, std::vector<std::string>{"1 127"});
   EXPECT_EQ(CWordPracHistTable::countWords(1), 0) << "the finished practice leaves no saved rows";
 
   // "continue": a new practice of the words still to master.

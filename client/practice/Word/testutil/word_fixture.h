@@ -158,6 +158,55 @@ struct PostedRequest {
   MainWndMsgParam request;
 };
 
+// The main window's stand-in: the page requests (1297-1300) and returns (1228) posted to it, and
+// the row refreshes; it is VekGlobal::mainWindow while it lives.
+class MainWindowStandIn {
+ public:
+  MainWindowStandIn() {
+    fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_OPEN_WORD_PRAC || m == WM_OPEN_WORD_LIST || m == WM_OPEN_WORD_DETAIL ||
+          m == WM_OPEN_WORD_RESULT) {
+        std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
+        posted.push_back({m, *request});
+        return 0;
+      }
+      if (m == WM_RETURN_TO_MAIN) {
+        posted.push_back({m, MainWndMsgParam()});
+        return 0;
+      }
+      if (m == WM_PAPER_ROW_REFRESH) {
+        std::unique_ptr<CString> key(reinterpret_cast<CString*>(w));
+        rowRefreshes.push_back(key ? std::string(key->GetString()) + " " + std::to_string(l) : "");
+        return 0;
+      }
+      return DefWindowProc(h, m, w, l);
+    };
+    window = wintest::MakeWindow(&fn_);
+    VekGlobal::mainWindow.store(window);
+  }
+  ~MainWindowStandIn() {
+    VekGlobal::mainWindow.store(nullptr);
+    ::DestroyWindow(window);
+  }
+  MainWindowStandIn(const MainWindowStandIn&) = delete;
+  MainWindowStandIn& operator=(const MainWindowStandIn&) = delete;
+
+  // The requests posted of that message.
+  std::vector<MainWndMsgParam> Posted(UINT message) const {
+    std::vector<MainWndMsgParam> out;
+    for (const PostedRequest& p : posted)
+      if (p.message == message) out.push_back(p.request);
+    return out;
+  }
+
+  HWND window = nullptr;
+  std::vector<PostedRequest> posted;
+  std::vector<std::string> rowRefreshes;
+
+ private:
+  wintest::Handler fn_;
+};
+
 class WordFixture : public NetFixture {
  protected:
   void SetUp() override {
@@ -166,31 +215,11 @@ class WordFixture : public NetFixture {
     CMessageWindow::Instance();
     routes_ = StartWordSession(*service_);
     FrameUtil::Install(&frames_);
-    fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-      if (m == WM_OPEN_WORD_PRAC || m == WM_OPEN_WORD_LIST || m == WM_OPEN_WORD_DETAIL ||
-          m == WM_OPEN_WORD_RESULT) {
-        std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
-        posted_.push_back({m, *request});
-        return 0;
-      }
-      if (m == WM_RETURN_TO_MAIN) {
-        posted_.push_back({m, MainWndMsgParam()});
-        return 0;
-      }
-      if (m == WM_PAPER_ROW_REFRESH) {
-        std::unique_ptr<CString> key(reinterpret_cast<CString*>(w));
-        rowRefreshes_.push_back(key ? std::string(key->GetString()) + " " + std::to_string(l) : "");
-        return 0;
-      }
-      return DefWindowProc(h, m, w, l);
-    };
-    main_ = wintest::MakeWindow(&fn_);
-    VekGlobal::mainWindow.store(main_);
+    main_ = std::make_unique<MainWindowStandIn>();
   }
   void TearDown() override {
     ui_.PumpUntilIdle();
-    VekGlobal::mainWindow.store(nullptr);
-    ::DestroyWindow(main_);
+    main_.reset();
     FrameUtil::Install(nullptr);
     // Jobs still waiting on the manual clock get the time they wait for.
     for (int i = 0; i < 200 && !WordJobs::WaitIdle(5); ++i) ui_.Clock().Advance(100);
@@ -202,12 +231,7 @@ class WordFixture : public NetFixture {
   }
 
   // The requests posted to the main window of that message.
-  std::vector<MainWndMsgParam> Posted(UINT message) const {
-    std::vector<MainWndMsgParam> out;
-    for (const PostedRequest& p : posted_)
-      if (p.message == message) out.push_back(p.request);
-    return out;
-  }
+  std::vector<MainWndMsgParam> Posted(UINT message) const { return main_->Posted(message); }
   // The unit's word list from the fake service, as the tab's opener leaves it in WordListStore.
   void LoadUnit(int unitId) {
     CString msg;
@@ -242,10 +266,7 @@ class WordFixture : public NetFixture {
   DuiLib::CUiHarness ui_;
   WordFrames frames_{&ui_.Clock()};
   std::unique_ptr<fake::WordRoutes> routes_;
-  wintest::Handler fn_;
-  HWND main_ = nullptr;
-  std::vector<PostedRequest> posted_;
-  std::vector<std::string> rowRefreshes_;
+  std::unique_ptr<MainWindowStandIn> main_;
 };
 
 }  // namespace wordtest
