@@ -25,18 +25,11 @@ using namespace DuiLib;
 
 namespace {
 
+using WordWindow::IdText;
+using WordWindow::AsOption;
+
 // The replay's pass line is fixed here, whatever the practice window's test setting says.
 constexpr double kReplayPassScore = 79.9999;
-
-CString IdText(int id) {
-  CString text;
-  text.Format("%d", id);
-  return text;
-}
-
-COptionUI* AsOption(CControlUI* control) {
-  return control != nullptr ? static_cast<COptionUI*>(control->GetInterface("Option")) : nullptr;
-}
 
 }  // namespace
 

@@ -74,14 +74,7 @@ class WordDetailFrameTest : public wordtest::WordFixture {
   CControlUI* F(const char* name) { return frame_->PaintManager().FindControl(name); }
   bool Shown(const char* name) { return wordtest::Shown(frame_->PaintManager(), name); }
   std::string Text(const char* name) { return wordtest::Text(frame_->PaintManager(), name); }
-  void Note(CControlUI* sender, const char* type) {
-    ASSERT_NE(sender, nullptr) << type;
-    TNotifyUI msg;
-    msg.sType = type;
-    msg.pSender = sender;
-    frame_->Notify(msg);
-    ui_.PumpUntilIdle();
-  }
+  void Note(CControlUI* sender, const char* type) { Notify(frame_, sender, type); }
   void Click(const char* name) { Note(F(name), "click"); }
   void Key(WPARAM key) {
     ::SendMessage(hwnd_, WM_KEYUP, key, 0);

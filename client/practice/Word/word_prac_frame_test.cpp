@@ -83,14 +83,7 @@ class WordPracFrameTest : public wordtest::WordFixture {
     auto* t = static_cast<CTabLayoutUI*>(F(tab)->GetInterface("TabLayout"));
     return t != nullptr ? t->GetCurSel() : -1;
   }
-  void Note(CControlUI* sender, const char* type) {
-    ASSERT_NE(sender, nullptr) << type;
-    TNotifyUI msg;
-    msg.sType = type;
-    msg.pSender = sender;
-    frame_->Notify(msg);
-    ui_.PumpUntilIdle();
-  }
+  void Note(CControlUI* sender, const char* type) { Notify(frame_, sender, type); }
   void Click(const char* name) { Note(F(name), "click"); }
   // The choice whose user data (option name) is the one given.
   CControlUI* Choice(const char* option) {

@@ -22,19 +22,9 @@ using namespace DuiLib;
 
 namespace {
 
-CString IdText(int id) {
-  CString text;
-  text.Format("%d", id);
-  return text;
-}
-
-int UserDataNumber(CControlUI* control) {
-  return control != nullptr ? std::atoi(control->GetUserData().c_str()) : 0;
-}
-
-COptionUI* AsOption(CControlUI* control) {
-  return control != nullptr ? static_cast<COptionUI*>(control->GetInterface("Option")) : nullptr;
-}
+using WordWindow::IdText;
+using WordWindow::UserDataNumber;
+using WordWindow::AsOption;
 
 void SetVisible(CControlUI* control, bool visible) {
   if (control != nullptr) control->SetVisible(visible);

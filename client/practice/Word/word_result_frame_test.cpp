@@ -84,14 +84,7 @@ class WordResultFrameTest : public wordtest::WordFixture {
   bool Shown(const char* name) { return wordtest::Shown(frame_->PaintManager(), name); }
   std::string Text(const char* name) { return wordtest::Text(frame_->PaintManager(), name); }
   COptionUI* Option(CControlUI* c) { return c != nullptr ? static_cast<COptionUI*>(c->GetInterface("Option")) : nullptr; }
-  void Note(CControlUI* sender, const char* type) {
-    ASSERT_NE(sender, nullptr) << type;
-    TNotifyUI msg;
-    msg.sType = type;
-    msg.pSender = sender;
-    frame_->Notify(msg);
-    ui_.PumpUntilIdle();
-  }
+  void Note(CControlUI* sender, const char* type) { Notify(frame_, sender, type); }
   // A click on an option as the kit delivers it: the click first, then the option changes.
   void Toggle(CControlUI* option) {
     Note(option, "click");

@@ -1,5 +1,6 @@
 #include "client/practice/Word/word_window_util.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "client/core/common_util.h"
@@ -22,6 +23,20 @@ bool IsPlainName(const CString& name) {
 }  // namespace
 
 namespace WordWindow {
+
+CString IdText(int id) {
+  CString text;
+  text.Format("%d", id);
+  return text;
+}
+
+int UserDataNumber(DuiLib::CControlUI* control) {
+  return control != nullptr ? std::atoi(control->GetUserData().c_str()) : 0;
+}
+
+DuiLib::COptionUI* AsOption(DuiLib::CControlUI* control) {
+  return control != nullptr ? static_cast<DuiLib::COptionUI*>(control->GetInterface("Option")) : nullptr;
+}
 
 bool IsRefusedReply(const EngineScoreMessage& message) {
   return message.msgcode == 28682 || message.msgcode == 28684;

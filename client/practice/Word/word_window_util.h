@@ -11,6 +11,7 @@
 
 namespace DuiLib {
 class CControlUI;
+class COptionUI;
 class CWindowWnd;
 }
 class CWordBaseHandler;
@@ -35,6 +36,13 @@ bool IsRefusedReply(const EngineScoreMessage& message);
 // "RestoreBtn" exactly while it is. The result of defaultProc (0 for SC_CLOSE).
 LRESULT SysCommand(HWND window, WPARAM command, const std::function<LRESULT()>& defaultProc,
                    const std::function<void()>& close, DuiLib::CControlUI* maxBtn, DuiLib::CControlUI* restoreBtn);
+
+// A material or word id as the controls' user data hold it ("%d"), and back (atoi; 0 without a
+// control).
+CString IdText(int id);
+int UserDataNumber(DuiLib::CControlUI* control);
+// The control as an option, or null.
+DuiLib::COptionUI* AsOption(DuiLib::CControlUI* control);
 
 // The frame object of a window that still exists and is of the window class named (the frame
 // objects of the window kit sit in their windows' user data); null otherwise.

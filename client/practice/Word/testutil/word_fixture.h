@@ -246,6 +246,16 @@ class WordFixture : public NetFixture {
       ui_.PumpUntilIdle();
     }
   }
+  // Hands the frame a notification of that type from sender (as its paint manager does), then
+  // runs what it posted.
+  void Notify(DuiLib::INotifyUI* frame, DuiLib::CControlUI* sender, const char* type) {
+    ASSERT_NE(sender, nullptr) << type;
+    DuiLib::TNotifyUI msg;
+    msg.sType = type;
+    msg.pSender = sender;
+    frame->Notify(msg);
+    ui_.PumpUntilIdle();
+  }
   // Runs fn on the pool and pumps this (the UI) thread until it is done, moving the clock.
   int OnPool(std::function<int()> fn) {
     auto done = std::make_shared<std::atomic<bool>>(false);
