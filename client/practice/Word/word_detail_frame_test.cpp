@@ -163,6 +163,8 @@ TEST_F(WordDetailFrameTest, EachSourceFillsTheListAndItsTitle) {
   EXPECT_EQ(frame_->Handler().Count(), 0);
   EXPECT_EQ(Text("LblLeftTitle"), "");
   EXPECT_EQ(Text("Word"), "");
+  Click("CloseBtn");
+  EXPECT_TRUE(main_->posted.empty()) << "no source to go back to";
 }
 
 TEST_F(WordDetailFrameTest, ArrowKeysAndButtonsPageThroughTheWords) {

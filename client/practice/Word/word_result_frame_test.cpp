@@ -400,6 +400,14 @@ TEST_F(WordResultFrameTest, WithoutAPassTheWindowSaysSoAndGoesBack) {
   EXPECT_EQ(Posted(WM_RETURN_TO_MAIN).size(), 1u);
   Note(F("BtnPrac"), "click");  // the skin's buttons do nothing harmful
   EXPECT_TRUE(Posted(WM_OPEN_WORD_PRAC).empty());
+  // The caption drags except over its buttons.
+  RECT window{};
+  ::GetWindowRect(hwnd_, &window);
+  const RECT close = F("BtnClose")->GetPos();
+  EXPECT_EQ(::SendMessage(hwnd_, WM_NCHITTEST, 0, MAKELPARAM(window.left + 400, window.top + 20)), HTCAPTION);
+  EXPECT_EQ(::SendMessage(hwnd_, WM_NCHITTEST, 0,
+                          MAKELPARAM(window.left + (close.left + close.right) / 2, window.top + 20)),
+            HTCLIENT);
   ::SendMessage(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
   ui_.PumpUntilIdle();
   EXPECT_FALSE(::IsWindow(hwnd_));
