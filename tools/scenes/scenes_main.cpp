@@ -222,10 +222,12 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
   // The main window's pages hold browser controls: the browser runs as in the client.
   const std::vector<std::string>& mainScenes = MainSceneNames();
   // The listening window's item page is a browser control too (its item and its result view), and
-  // so are the essay window's task and result pages and the word practice window's pages.
+  // so are the essay window's task and result pages and the word practice and detail windows'
+  // pages; the word result window's answer card is one of the own controls.
   const std::vector<std::string>& essayScenes = EssaySceneNames();
   const bool browsers = std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end() ||
                         scene == "listen-item" || scene == "listen-result" || scene == "word-tip" ||
+                        scene == "word-detail" || scene == "word-result" ||
                         (scene.rfind("word-prac", 0) == 0 && scene != "word-prac-setting") ||
                         (scene != "essay-list" && std::find(essayScenes.begin(), essayScenes.end(), scene) != essayScenes.end());
   std::unique_ptr<CMainMessageLoopWin> loop;
