@@ -106,6 +106,7 @@ void AddCurrentPlan(bool remark) {
   };
   plan.completed = 18;
   plan.classSize = 40;
+  Routes().SetClassId(12);
   Routes().Add(plan);
 }
 
