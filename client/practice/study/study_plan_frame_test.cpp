@@ -30,6 +30,8 @@
 #include "client/server/srv_interface.h"
 #include "client/server/study_plan.h"
 #include "client/ui/dialog_builder_callback.h"
+#include "client/ui/frame_makers.h"
+#include "client/ui/module_list.h"
 #include "client/ui/paging_layout_ui.h"
 #include "client/ui/sound_wave_ui.h"
 #include "platform/dui/builder.h"
@@ -602,6 +604,24 @@ TEST_F(StudyPlanFrameTest, ActionAndRowButtonsOpenHomeworkByTheirRules) {
   Click("BtnRank");
   ASSERT_FALSE(frames_.pages.empty());
   EXPECT_EQ(frames_.pages.back(), "ShowScoreRank  c2");
+}
+
+// The module entries read the current plan from the cache: its counts, completion and average,
+// and the homework still to do as the difference of the two day counters.
+TEST_F(StudyPlanFrameTest, ModuleEntriesReadTheCurrentPlan) {
+  RegisterStudyPlanFrames();
+  EXPECT_EQ(ReadCurrentStudyPlan(), nullptr);
+  Cached(PlanJson("c1", 3, 8, 72.5));
+  const auto counts = ReadCurrentStudyPlan();
+  ASSERT_NE(counts, nullptr);
+  EXPECT_EQ(counts->complete_count, 3);
+  EXPECT_EQ(counts->homework_count, 8);
+  EXPECT_DOUBLE_EQ(counts->completion, 37);
+  EXPECT_DOUBLE_EQ(counts->avg_point, 72.5);
+  EXPECT_EQ(counts->second_day_count - counts->first_day_count, CStudyPlanHandler::GetUnfinishedCount());
+  EXPECT_EQ(counts->second_day_count - counts->first_day_count, 5);
+  SetCurrentStudyPlanReader(nullptr);
+  FrameMakers::Clear();
 }
 
 }  // namespace
