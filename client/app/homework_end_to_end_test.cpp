@@ -192,6 +192,40 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     }
     return service_->CallCount(route) >= count;
   }
+  // The fixture's listening paper 7301 imported into the program folder's data.
+  void ImportListenPaper() {
+    const std::string data = dir_ + "/data";
+    ASSERT_TRUE(paperfix::Write(paperfix::ListenPaperV1("7301"), dir_ + "/pkg", data));
+    CCommonUtil::SetDataFolder(data.c_str());
+    ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
+    CConfigTable::SetGuideShown("Translate");  // the item windows' one-time guide is not the road's
+  }
+  // The main window on its homework tab with the program's own frames (the home page, the
+  // listening window, the feedback window, the study plan; their pages need the browser loop
+  // this test does not run), the papers in place and the score synchronisation finding nothing.
+  CMainFrameWnd* OpenMainWithProgramFrames(CFrameFactory& real) {
+    SetOwnControlFactory("Cef", nullptr);
+    InstallFrameMakers();
+    waiting_.real = &real;
+    waiting_.papersInPlace = true;
+    service_->Script("m/homework/info", {ServiceReply::Ok(R"({"score":[],"entity_info":[]})")});
+    service_->Script("g/set/ppr-res", {ServiceReply::Ok("[]")});
+    PageFrameOpeners::Reset();
+    CMainFrameWnd* frame = OpenMain();
+    VekGlobal::mainWindow.store(main_);
+    EXPECT_TRUE(::PostMessage(main_, WM_OPEN_HOMEWORK_TAB, 0, 0));
+    ui_.PumpUntilIdle();
+    return frame;
+  }
+  // The windows' refresh jobs wait on the clock for the main window: until the pool is idle.
+  void SettlePoolOnTheClock() {
+    for (int i = 0; i < 2000 && !VekGlobal::GetThreadPool().Idle(); ++i) {
+      ui_.Clock().Advance(50);
+      ui_.PumpUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ui_.PumpUntilIdle();
+  }
   std::vector<UINT> OpenedMessages() const {
     std::vector<UINT> messages;
     for (const OpenedFrame& o : opened_) messages.push_back(o.message);
@@ -306,30 +340,13 @@ TEST_F(HomeworkEndToEndTest, ReadingWritingResultFillsTheTablesBeforeTheReportOp
 // reported, the feedback window covers the practice window, and the tab reloads its list (whose
 // rows, the stored use time among them, are the service's from then on).
 TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReportsAndRefreshes) {
-  const std::string data = dir_ + "/data";
-  ASSERT_TRUE(paperfix::Write(paperfix::ListenPaperV1("7301"), dir_ + "/pkg", data));
-  CCommonUtil::SetDataFolder(data.c_str());
-  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
-  CConfigTable::SetGuideShown("Translate");  // the item windows' one-time guide is not the road's
+  ImportListenPaper();
   routes_->Add({1, "data",
                 R"({"id":"41","set_id":"7301","name":"听力作业","first_column_id":"5","first_column_name":"听说同步",)"
                 R"("resource_id":"r-41","use_time":20,"status":0,"complete":0,"operation":2,"total_point":100,)"
                 R"("end":4102444800})"});
-  // The program's frames: the home page, the listening window, the feedback window (their pages
-  // need the browser loop this test does not run).
-  SetOwnControlFactory("Cef", nullptr);
-  InstallFrameMakers();
   CFrameFactory real;
-  waiting_.real = &real;
-  waiting_.papersInPlace = true;
-  // The click's score synchronisation: nothing stored yet.
-  service_->Script("m/homework/info", {ServiceReply::Ok(R"({"score":[],"entity_info":[]})")});
-  service_->Script("g/set/ppr-res", {ServiceReply::Ok("[]")});
-  PageFrameOpeners::Reset();
-  CMainFrameWnd* frame = OpenMain();
-  VekGlobal::mainWindow.store(main_);
-  ASSERT_TRUE(::PostMessage(main_, WM_OPEN_HOMEWORK_TAB, 0, 0));
-  ui_.PumpUntilIdle();
+  CMainFrameWnd* frame = OpenMainWithProgramFrames(real);
   ASSERT_NE(dynamic_cast<CHomeworkWndController*>(frame->CurrentController()), nullptr);
   const int listLoads = service_->CallCount("g/homework/list");
   CControlUI* card = Card(frame, "41");
@@ -397,13 +414,7 @@ TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReports
   EXPECT_FALSE(::IsWindow(listen));
   EXPECT_GT(service_->CallCount("g/homework/list"), listLoads) << "the tab's list is loaded again";
   if (::IsWindow(feedback)) ::DestroyWindow(feedback);
-  // The listening window's refresh job waits on the clock for the main window.
-  for (int i = 0; i < 2000 && !VekGlobal::GetThreadPool().Idle(); ++i) {
-    ui_.Clock().Advance(50);
-    ui_.PumpUntilIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ui_.PumpUntilIdle();
+  SettlePoolOnTheClock();
   CCommonUtil::SetDataFolder("");
   FrameMakers::Clear();
 }
@@ -413,11 +424,7 @@ TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReports
 // 1177 in the listening window; closing that window activates the open plan window again (1303
 // naming 1304), which reloads its plan: one plan window throughout.
 TEST_F(HomeworkEndToEndTest, TheStudyPlanOpensItsHomeworkAndIsRefreshedWhenItCloses) {
-  const std::string data = dir_ + "/data";
-  ASSERT_TRUE(paperfix::Write(paperfix::ListenPaperV1("7301"), dir_ + "/pkg", data));
-  CCommonUtil::SetDataFolder(data.c_str());
-  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
-  CConfigTable::SetGuideShown("Translate");
+  ImportListenPaper();
   SPCache::Instance().ResetForTest();
   fake::PlanRoutes plans(*service_);
   fake::PlanEntry plan;
@@ -430,18 +437,8 @@ TEST_F(HomeworkEndToEndTest, TheStudyPlanOpensItsHomeworkAndIsRefreshedWhenItClo
                R"("status":0,"complete":0,"week":1,"order":2,"total_point":100,"end":4102444800})"},
   };
   plans.Add(plan);
-  SetOwnControlFactory("Cef", nullptr);
-  InstallFrameMakers();
   CFrameFactory real;
-  waiting_.real = &real;
-  waiting_.papersInPlace = true;
-  service_->Script("m/homework/info", {ServiceReply::Ok(R"({"score":[],"entity_info":[]})")});
-  service_->Script("g/set/ppr-res", {ServiceReply::Ok("[]")});
-  PageFrameOpeners::Reset();
-  CMainFrameWnd* frame = OpenMain();
-  VekGlobal::mainWindow.store(main_);
-  ASSERT_TRUE(::PostMessage(main_, WM_OPEN_HOMEWORK_TAB, 0, 0));
-  ui_.PumpUntilIdle();
+  CMainFrameWnd* frame = OpenMainWithProgramFrames(real);
 
   // The module entry.
   CButtonUI entry;
@@ -481,11 +478,7 @@ TEST_F(HomeworkEndToEndTest, TheStudyPlanOpensItsHomeworkAndIsRefreshedWhenItClo
   EXPECT_EQ(service_->CallCount("g/homework/plan-list"), lists + 1) << "1304 reloaded the current plan";
   EXPECT_EQ(planFrame->ViewMode(), 0);
 
-  for (int i = 0; i < 2000 && !VekGlobal::GetThreadPool().Idle(); ++i) {
-    ui_.Clock().Advance(50);
-    ui_.PumpUntilIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  SettlePoolOnTheClock();
   ::DestroyWindow(planWindow);
   ui_.PumpUntilIdle();
   SPCache::Instance().ResetForTest();

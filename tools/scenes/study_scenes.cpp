@@ -17,11 +17,10 @@
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/own_controls.h"
 #include "platform/dui/dui.h"
-#include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/plan_routes.h"
-#include "tools/fakeservice/signed_service.h"
 #include "tools/scenes/follow_scenes.h"
 #include "tools/scenes/scene_loading.h"
+#include "tools/scenes/scene_service.h"
 
 using namespace DuiLib;
 
@@ -29,20 +28,8 @@ namespace {
 
 constexpr DWORD kOverlapped = 0x10CF0000;  // the factory's visible overlapped window
 
-fake::HttpServer& Server() {
-  static auto* server = [] {
-    auto* s = new fake::HttpServer;
-    s->Start();
-    return s;
-  }();
-  return *server;
-}
-fake::SignedService& Service() {
-  static auto* service = new fake::SignedService(Server());
-  return *service;
-}
 fake::PlanRoutes& Routes() {
-  static auto* routes = new fake::PlanRoutes(Service());
+  static auto* routes = new fake::PlanRoutes(SceneService());
   return *routes;
 }
 
@@ -72,7 +59,7 @@ bool Prepare() {
   static SceneLoadingFrames frames;
   FrameUtil::Install(&frames);
   CMessageWindow::Instance();
-  CSrvInterface::SetCachedServerName(Service().BaseUrl().c_str());
+  CSrvInterface::SetCachedServerName(SceneService().BaseUrl().c_str());
   CSrvInterface::SetPostToServerFlag("1");
   UserRow user;
   user.Account = "scene";

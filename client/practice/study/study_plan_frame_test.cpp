@@ -7,13 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <ctime>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +23,7 @@
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/practice/follow/testutil/awaited_loading.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/study_plan.h"
@@ -52,16 +50,10 @@ class Frames : public RecordingFrameUtil {
  public:
   int ShowLoading(HWND, int, int) override {
     ++loadings;
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!ready_.wait_for(lock, std::chrono::seconds(20), [&] { return !codes_.empty(); })) return -1;
-    const int code = codes_.front();
-    codes_.pop_front();
-    return code;
+    return loading_.Wait(std::chrono::seconds(20));
   }
   int CloseLoading(int code) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    codes_.push_back(code);
-    ready_.notify_all();
+    loading_.Close(code);
     return 0;
   }
   int ShowSimple(const std::string& opener, HWND, const std::vector<std::string>& texts, const std::vector<int>&,
@@ -82,9 +74,7 @@ class Frames : public RecordingFrameUtil {
   std::vector<std::string> pages;
 
  private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<int> codes_;
+  followtest::AwaitedLoading loading_;
 };
 
 // The main window's part: what the study plan window posts to it.
