@@ -127,10 +127,9 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
     ShowDistrictWindow(msg.pSender);
   } else if (name == "work_module" || name == "work_module_sc_mnks") {
     if (name == "work_module_sc_mnks") {
-      // The mock-test entry of the study centre: the remembered mock-test grade becomes the
-      // current resource, recorded as section 2.
-      CStudyContext* context = CStudyContext::GetInstance();
-      context->SetCurrentResource(context->GetMnksGradeResId(), 2);
+      // The mock-test entry of the study centre: the remembered mock-test grade is recorded as
+      // the current resource of section 2.
+      CurrentBookSetting::Set(CStudyContext::GetInstance()->GetMnksGradeResId(), 2);
     }
     OnWorkModuleClick(msg);
     RouteNotify(msg);
