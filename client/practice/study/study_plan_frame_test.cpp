@@ -400,6 +400,13 @@ TEST_F(StudyPlanFrameTest, CloseButtonByModeAndOpeningAHistoryPlan) {
   EXPECT_EQ(Text("LbPlanName"), "计划h1");
   EXPECT_EQ(Text("BtnAction"), "计划已截止");
 
+  // 1304 in the plan view: that plan again, by its id.
+  ::SendMessage(frame_->GetHWND(), WM_STUDY_PLAN_FOLLOW_UP, 0, 0);
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(service_->Calls("g/homework/plan-list").back().Param("plan_id"), "h1");
+  EXPECT_EQ(frame_->ViewMode(), 2);
+  EXPECT_EQ(frame_->ShownPlan()->id, "h1");
+
   const int lists = service_->CallCount("g/homework/plan-list");
   Click("BtnClose");
   EXPECT_EQ(frame_->ViewMode(), 1);
@@ -410,6 +417,13 @@ TEST_F(StudyPlanFrameTest, CloseButtonByModeAndOpeningAHistoryPlan) {
   Click("BtnClose");
   EXPECT_EQ(sink_->posted, (std::vector<std::string>{"1228", "1305"}));
   EXPECT_TRUE(::IsWindow(frame_->GetHWND()));
+  EXPECT_EQ(frame_->ViewMode(), 1);
+
+  // 1304 on the list: the history page again.
+  ::SendMessage(frame_->GetHWND(), WM_STUDY_PLAN_FOLLOW_UP, 0, 0);
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(service_->CallCount("g/homework/plan-list"), lists + 1);
+  EXPECT_EQ(service_->Calls("g/homework/plan-list").back().Param("status"), "2");
   EXPECT_EQ(frame_->ViewMode(), 1);
 }
 
