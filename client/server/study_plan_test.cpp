@@ -54,21 +54,10 @@ class StudyPlanTest : public NetFixture {
     VekGlobal::SetActiveUser(UserRow{});
     NetFixture::TearDown();
   }
-  fake::ServiceCall Last(const std::string& route) {
-    auto calls = service_->Calls(route);
-    return calls.empty() ? fake::ServiceCall{} : calls.back();
-  }
   std::vector<std::string> Names(const std::string& route) {
     std::vector<std::string> names = Last(route).ParamNames();
     while (!names.empty() && (names.back() == "system" || names.back() == "global_client_version")) names.pop_back();
     return names;
-  }
-  std::string Kind(const std::string& route, const char* name) {
-    cJSON* params = cJSON_Parse(Last(route).paramsJson.c_str());
-    const cJSON* item = cJSON_GetObjectItemCaseSensitive(params, name);
-    const std::string kind = cJSON_IsNumber(item) ? "number" : cJSON_IsString(item) ? "string" : "none";
-    cJSON_Delete(params);
-    return kind;
   }
   void AddPlan(int status, const std::string& json, std::vector<fake::PlanHomework> homework = {}, int completed = 0,
                int excellent = 0, int classSize = 0) {
