@@ -36,7 +36,8 @@
 #   result window "word-result"; the homework home page of a handed-in test "homework-home", of
 #   a holiday homework "homework-home-holiday" and of a wrong-question homework
 #   "homework-home-wrongbook", the pass-line notice "homework-fail", the feedback window
-#   "homework-feedback" and the time-limit tip "limit-time-tip")
+#   "homework-feedback" and the time-limit tip "limit-time-tip"; the study plan window's current
+#   plan "study-plan", its history list "study-plan-history" and the teacher's remark "sp-remark")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the

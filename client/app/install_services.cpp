@@ -52,6 +52,7 @@
 #include "client/practice/listen/listen_select_frame.h"
 #include "client/practice/listen/listen_wnd_controller.h"
 #include "client/practice/practice_list_frame.h"
+#include "client/practice/study/study_plan_frame.h"
 #include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/follow/follow_frame.h"
 #include "client/practice/follow/follow_list_frame.h"
@@ -73,6 +74,7 @@
 #include "client/server/download_file.h"
 #include "client/server/net_check.h"
 #include "client/server/score_utils.h"
+#include "client/server/study_plan.h"
 #include "client/ui/popups/popup_frame_makers.h"
 #include "client/server/srv_interface.h"
 #include "livegrade/livegrade.h"
@@ -307,6 +309,8 @@ void InstallFrameMakers() {
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
   RegisterHomeworkFrames();
+  // The study plan window (1303) and the module entries' plan reader.
+  RegisterStudyPlanFrames();
 }
 
 void LoadInstallationSettings() {
@@ -374,6 +378,8 @@ void InstallBridgeOrigins() {
 void InstallActivationSteps() {
   ActivationSteps steps;
   steps.itemActivated = [] { MiniDumper::PrepareDumpName(); };
+  // The current study plan again, into the plan cache.
+  steps.loadStudyPlan = [] { CStudyPlanHandler::GetPlanListFromServer(1, 0, CString(), CString()); };
   // The cloud route's login with the current user's settings (1: they name the other SDK).
   steps.cloudEngineLogin = [] { CAICloudEngine::GetInstance().Init(EngineUtil::IsEvalKitSdk() ? 1 : 0); };
   CActivationSteps::Install(steps);

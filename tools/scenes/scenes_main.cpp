@@ -42,6 +42,7 @@
 #include "tools/scenes/listen_scenes.h"
 #include "tools/scenes/follow_scenes.h"
 #include "tools/scenes/homework_scenes.h"
+#include "tools/scenes/study_scenes.h"
 #include "tools/scenes/login_scenes.h"
 #include "tools/scenes/main_scenes.h"
 #include "tools/scenes/message_scenes.h"
@@ -246,7 +247,8 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
       !ShowCcPaperScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowWriteScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowWordScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
-      !ShowHomeworkScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
+      !ShowHomeworkScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
+      !ShowStudyScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
     ShowMainScene(scene, [&last](HWND hwnd) { last = hwnd; });
   }
   if (GtkWidget* w = vekgtk::WindowWidget(last)) {
@@ -284,6 +286,7 @@ int main(int argc, char** argv) {
   for (const std::string& name : WriteSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : WordSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : HomeworkSceneNames()) messageScenes.push_back(name);
+  for (const std::string& name : StudySceneNames()) messageScenes.push_back(name);
   const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
   if (scene != "kit" && scene != "browser" && scene != "web" && !messageScene) {
     std::string names;
