@@ -27,7 +27,8 @@
 #   and a paper's section selector "listen-select"; the
 #   essay tab's list "essay-list" and the essay practice window writing "essay-prac", marking
 #   "essay-prac-marking" and on its result page "essay-prac-result"; the read-write paper's
-#   time-limit notice "limit-reached")
+#   time-limit notice "limit-reached", a read-write homework's home page "write-home" and an
+#   exam's part selection "write-select")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the

@@ -24,6 +24,7 @@
 #include "client/db/upload_tables.h"
 #include "client/db/user_util.h"
 #include "client/exam/common_frame_wnd.h"
+#include "client/server/wrongbook_util.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 
@@ -312,6 +313,23 @@ void CCommonFrameWnd::ShowWrongbookFixBar(bool show) {
     }
   }
   if (show && m_wrongbookDetail && m_requestNumber == 1 && fix != nullptr) fix->SetVisible(false);
+}
+
+void CCommonFrameWnd::StartWrongbookCheck() {
+  const CString paper = m_pubNo;
+  HWND self = m_hWnd;
+  std::weak_ptr<bool> alive = m_alive;
+  auto* job = new FunctionRequest([this, paper, self, alive] {
+    CString message;
+    std::vector<CString> ids;
+    const int code = WrongbookUtil::CheckMistake(message, paper, ids);
+    if (code != 0) VEK_LOG(LOG_WARNING, "wrongbook check of %s: %d", paper.GetString(), code);
+    CMessageWindow::Post(self, [this, self, alive, ids] {
+      if (alive.expired() || !::IsWindow(self)) return;
+      m_candidateEntities = ids;
+    });
+  });
+  if (!VekGlobal::GetThreadPool().PostRequest(job)) delete job;
 }
 
 void CCommonFrameWnd::UpdateWrongbookEntry() {

@@ -10,23 +10,30 @@
 namespace RWDataStruct {
 // What the reading-writing windows share; one object behind GetUISharedData.
 struct UISharedData {
+  // The mistake being redone (mode 2).
+  struct MistakeDetail {
+    int kind = 0;                  // 0 a composition, 1 a chapter's question, 2 another question
+    bool notCorrected = false;     // the last correction submit corrected nothing or failed
+    bool correctedBefore = false;  // the wrongbook lists the mistake as corrected
+  };
+
   int mode = 1;           // 0 homework, 1 own practice, 2 a mistake redone
   CString homeworkId;     // the paper id: homework id, exam id or mistake id by mode
-  CString text2;
+  CString selectionKey;   // the combination chosen in the selection window, else empty
   double point = 0;
   double pointOrNone = -1.0;    // the last point, -1 when never scored
   double average = 0;
   double averageOrNone = -1.0;  // the last average point
   double totalPoint = 0;
   double completion = 0;
-  CString unitName;
+  CString unitName;  // the catalogue texts
   CString column;
-  CString name;
+  CString name;      // the paper name (UTF-8)
   CString submitTime;
-  int number = 0;
+  bool submitted = false;
   double difficulty = -1.0;
   std::shared_ptr<tag_HomeworkItem> homework;
-  std::shared_ptr<void> second;
+  std::shared_ptr<MistakeDetail> mistake;
 
   // Copies the record into a new shared object and takes the values from that copy.
   void SetHomework(const tag_HomeworkItem& record);

@@ -10,8 +10,10 @@
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
+#include "client/core/message_window.h"
 #include "client/core/mic_recorder.h"
 #include "client/core/product_texts.h"
+#include "client/core/thread_pool.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -23,6 +25,7 @@
 #include "client/practice/follow/follow_completion.h"
 #include "client/practice/follow/follow_dialogue_handler.h"
 #include "client/practice/follow/follow_essay_handler.h"
+#include "client/server/wrongbook_util.h"
 #include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"
 #include "platform/dui/gif_anim.h"
@@ -206,8 +209,22 @@ void CFollowItemFrameWnd::InitWindow() {
   }
   // 6. The homework's use time.
   ShowUseTime(IsHomework());
-  // Interim: the wrongbook requests (RW2) look up the text's wrongbook ids here on a background
-  // task outside correction mode; until then the result page gets none.
+  // 7. Outside correction mode, the wrongbook's ids of the text that are not open mistakes (on
+  // the pool; applied while the page lives).
+  if (!m_request.correction) {
+    const CString text = m_request.textId;
+    HWND self = m_hWnd;
+    std::weak_ptr<bool> alive = m_alive;
+    auto* job = new FunctionRequest([this, text, self, alive] {
+      CString message;
+      std::vector<CString> ids;
+      WrongbookUtil::CheckMistake(message, text, ids);
+      CMessageWindow::Post(self, [this, self, alive, ids] {
+        if (!alive.expired() && ::IsWindow(self)) m_wrongbookIds = ids;
+      });
+    });
+    if (!VekGlobal::GetThreadPool().PostRequest(job)) delete job;
+  }
   if (CControlUI* label = m_pm.FindControl("LbMutilPractiseTips")) {
     CCommonUtil::ShowHomeworkReadCount(label, m_request.homeworkId, false, false);
   }
@@ -538,6 +555,7 @@ void CFollowItemFrameWnd::CompleteText() {
   page.correctionKind = m_request.correctionKind;
   page.startTime = m_startTime;
   page.sentences = m_scoring->Sentences();
+  page.wrongbookIds = m_wrongbookIds;
   page.uploadWait = [this](const CString& homeworkId, int timeoutMs) { StartUploadWait(homeworkId, timeoutMs); };
   m_finished = true;
   m_scoring->SetCurrent(static_cast<int>(page.sentences.size()) - 1);
