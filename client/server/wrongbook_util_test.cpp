@@ -13,32 +13,16 @@
 #include "client/db/read_write_table.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
-#include "client/server/testutil/net_fixture.h"
-#include "tools/fakeservice/mistake_routes.h"
+#include "client/server/testutil/write_fixture.h"
 
 namespace {
 
 using fake::MistakeEntry;
 using fake::ServiceReply;
 
-class WrongbookTest : public NetFixture {
+class WrongbookTest : public WriteFixture {
  protected:
-  void SetUp() override {
-    NetFixture::SetUp();
-    VekGlobal::SetToken("tok-wb");
-    ResourceRow account;
-    account.ID = "u1";
-    account.ResID = "r1";
-    account.ParentID = "p9";
-    CUserUtil::SetCurrentUserInfo(account);
-    routes_ = std::make_unique<fake::MistakeRoutes>(*service_);
-  }
-  void TearDown() override {
-    server_.Stop();
-    routes_.reset();
-    CUserUtil::ClearCurrentUserInfo();
-    NetFixture::TearDown();
-  }
+  fake::MistakeRoutes& Mistakes() { return routes_->Mistakes(); }
   // A listening mistake of set S with score entries of the given rates (orders 1, 2, ...).
   static std::string Listening(const std::string& id, const std::string& set, int minUnit,
                                const std::vector<double>& rates) {
@@ -62,14 +46,13 @@ class WrongbookTest : public NetFixture {
     return group;
   }
 
-  std::unique_ptr<fake::MistakeRoutes> routes_;
 };
 
 TEST_F(WrongbookTest, ListingReadsMistakesOrdersAndStoresEachSetOnce) {
-  routes_->SetBaseUrl("https://base/");
-  routes_->Add({1, 0, Listening("11", "S1", 2, {59.9, 60, 85})});
-  routes_->Add({1, 0, Listening("12", "S1", 1, {10, 90})});
-  routes_->Add({1, 0, Listening("13", "S2", 1, {10})});
+  Mistakes().SetBaseUrl("https://base/");
+  Mistakes().Add({1, 0, Listening("11", "S1", 2, {59.9, 60, 85})});
+  Mistakes().Add({1, 0, Listening("12", "S1", 1, {10, 90})});
+  Mistakes().Add({1, 0, Listening("13", "S2", 1, {10})});
   // S2 is stored already: its row stays as it is.
   ResourceDetailRow kept;
   kept.ResID = "old";
@@ -127,11 +110,11 @@ TEST_F(WrongbookTest, ListingReadsMistakesOrdersAndStoresEachSetOnce) {
   EXPECT_NE(call.paramsJson.find(R"("type":"1")"), std::string::npos) << call.paramsJson;
   EXPECT_NE(call.paramsJson.find(R"("limit":"10")"), std::string::npos) << call.paramsJson;
   EXPECT_EQ(call.Param("parent_account_id"), "p9");
-  EXPECT_EQ(call.Param("token"), "tok-wb");
+  EXPECT_EQ(call.Param("token"), "tok-rw");
 }
 
 TEST_F(WrongbookTest, ReadingWritingPagesNeverReadTheSetStructure) {
-  routes_->Add({2, 0, Listening("21", "S9", 2, {10, 90})});
+  Mistakes().Add({2, 0, Listening("21", "S9", 2, {10, 90})});
   std::shared_ptr<Wrongbook_Group> group = List(2, 0);
   ASSERT_EQ(group->details.size(), 1u);
   const Wrongbook_Detail& d = *group->details[0];
@@ -174,10 +157,10 @@ TEST_F(WrongbookTest, ReplyFormsAndFailures) {
 }
 
 TEST_F(WrongbookTest, CountToCorrectFromTheSummary) {
-  routes_->Add({1, 0, "{}"});
-  routes_->Add({2, 0, "{}"});
-  routes_->Add({4, 0, "{}"});
-  routes_->Add({1, 1, "{}"});
+  Mistakes().Add({1, 0, "{}"});
+  Mistakes().Add({2, 0, "{}"});
+  Mistakes().Add({4, 0, "{}"});
+  Mistakes().Add({1, 1, "{}"});
   CString message;
   int audio = -1, readWrite = -1, correctedAudio = -1, correctedReadWrite = -1;
   EXPECT_EQ(WrongbookUtil::GetMistakeSummary(message, audio, readWrite, correctedAudio, correctedReadWrite), 0);
@@ -209,7 +192,7 @@ TEST_F(WrongbookTest, CheckOfASetSendsItsEntitiesAndKeepsTheOpenOnesOut) {
   Exec("insert into Paper(PaperID, Publish_no) values(41, 'S4')");
   Exec("insert into Item(ItemID, PaperID, Publish_no) values(1, 41, 'E1'), (2, 41, 'E2')");
   Exec("insert into ScoreForChoose(PaperID, EntityID) values(41, 'C1')");
-  routes_->MarkMistaken("E2");
+  Mistakes().MarkMistaken("E2");
   EXPECT_EQ(WrongbookUtil::CheckMistake(message, "S4", ids), 0);
   EXPECT_EQ(ids, (std::vector<CString>{"C1", "E1"}));
   const fake::ServiceCall call = service_->Calls("m/mistake/check").back();
@@ -232,7 +215,7 @@ TEST_F(WrongbookTest, ReadWriteCheckSendsQuestionsAndCompositions) {
   CReadWriteTable::insertQues(q);
   Exec("insert into Essay_Write(ExamID, EssayID) values('x1', 'e1')");
   Exec("insert into Essay_HW(HomeworkID, EssayID) values('x1', 'h1')");
-  routes_->MarkMistaken("q2");
+  Mistakes().MarkMistaken("q2");
   std::vector<CString> ids;
   EXPECT_EQ(WrongbookUtil::CheckReadWriteMistake(0, "x1", ids), 0);
   EXPECT_EQ(ids, (std::vector<CString>{"e1", "q1"})) << "compositions are read before questions";
@@ -257,7 +240,7 @@ TEST_F(WrongbookTest, UpdateSendsSyncOnlyForARealMistake) {
     const char* entityId;
     const char* sync;
   } cases[] = {{"0", "", "0"}, {"", "E1", "0"}, {"345", "", "1"}};
-  routes_->SetCorrectCount(2);
+  Mistakes().SetCorrectCount(2);
   for (const auto& c : cases) {
     CString message;
     int correct = -1;

@@ -4,17 +4,11 @@
 
 #include <cstdlib>
 
+#include "tools/fakeservice/codec.h"
+
 namespace fake {
 
 namespace {
-
-std::string Print(cJSON* json) {
-  char* text = cJSON_PrintUnformatted(json);
-  std::string out = text != nullptr ? text : "";
-  cJSON_free(text);
-  cJSON_Delete(json);
-  return out;
-}
 
 bool IsReadWrite(int type) { return type == 2 || type == 4; }
 
@@ -99,7 +93,7 @@ ServiceReply MistakeRoutes::List(const ServiceCall& call) {
     if (!cJSON_HasObjectItem(item, "status")) cJSON_AddNumberToObject(item, "status", listed[i]->status);
     cJSON_AddItemToArray(array, item);
   }
-  return ServiceReply::Ok(Print(root));
+  return ServiceReply::Ok(PrintAndDelete(root));
 }
 
 ServiceReply MistakeRoutes::Summary() {
@@ -115,7 +109,7 @@ ServiceReply MistakeRoutes::Summary() {
     cJSON_AddNumberToObject(group, "audio", counts[s][0]);
     cJSON_AddNumberToObject(group, "read_write", counts[s][1]);
   }
-  return ServiceReply::Ok(Print(root));
+  return ServiceReply::Ok(PrintAndDelete(root));
 }
 
 ServiceReply MistakeRoutes::Check(const ServiceCall& call) {
@@ -137,7 +131,7 @@ ServiceReply MistakeRoutes::Check(const ServiceCall& call) {
     }
     cJSON_Delete(asked);
   }
-  return ServiceReply::Ok(Print(root));
+  return ServiceReply::Ok(PrintAndDelete(root));
 }
 
 }  // namespace fake

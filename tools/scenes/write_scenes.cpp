@@ -1,9 +1,6 @@
 #include "tools/scenes/write_scenes.h"
 
-#include <stdlib.h>
-
 #include "client/core/common_util.h"
-#include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/time_util.h"
@@ -15,7 +12,7 @@
 #include "client/practice/Write/write_select_frame.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "platform/dui/dui.h"
-#include "platform/win/file.h"
+#include "tools/scenes/follow_scenes.h"
 #include "tools/scenes/scene_frame.h"
 
 using namespace DuiLib;
@@ -49,18 +46,7 @@ class PaperFrame : public SceneFrame {
 // A copy of the built database in a folder of its own, with a generated read-write exam: two
 // reading combinations (one answered and scored), a cloze and a composition of the writing module.
 bool PrepareWriteData() {
-  char tmpl[] = "/tmp/vekwritesceneXXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) return false;
-  const std::string dir = tmpl;
-  std::string db;
-  if (!win::ReadFileBytes(VEK_STAGE_DIR "/localdata/VEK.db", &db)) return false;
-  win::CreateDirectories(dir + "/localdata");
-  if (!win::WriteFileBytes(dir + "/localdata/VEK.db", db)) return false;
-  win::CreateDirectories(dir + "/Log");
-  SetLogFolder(dir + "/Log");
-  CBaseOpr::SetAppDirectoryForTest(dir);
-  CCommonUtil::SetAppDirectoryForTest(dir.c_str());
-  VekGlobal::InitCore();
+  if (!PrepareSceneDatabase()) return false;
   // The product's module list names the read-write module (the catalogue's first part).
   CCommonUtil::ParseModuleList(R"({"items":[{"index":1,"name":"读写同步","type":"10","shortname":"读写","show_in_homepage":"1"}]})");
   writetest::StoreExam("x1", "七年级下册 期中读写模拟 (一)",

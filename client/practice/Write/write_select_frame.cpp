@@ -209,52 +209,38 @@ int CWriteSelectFrame::LoadPartData(const CString& examId, bool viewLast) {
   return code;
 }
 
-void CWriteSelectFrame::PracticePart(const CString& data) {
+void CWriteSelectFrame::PracticePart(const CString& data) { OpenPart(data, false); }
+
+void CWriteSelectFrame::ShowPartResult(const CString& data) { OpenPart(data, true); }
+
+void CWriteSelectFrame::OpenPart(const CString& data, bool result) {
   std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
   const CString paperId = shared->homeworkId;
   if (data.Find("Essay") >= 0) {
     CString essayId = data;
     essayId.Replace("Essay", "");
-    auto request = std::make_unique<MainWndMsgParam>();
+    auto* request = new MainWndMsgParam;  // the main window frees it
     request->recreate = true;
     request->text3 = paperId;
     request->subId = essayId;
     request->name = shared->name;
-    PostPageRequest(WM_OPEN_ESSAY_WRITING, std::move(request));
-  } else if (data.Find("Comb") >= 0) {
-    if (LoadPartData(paperId, false) != 0) return;
-    CString combinationId = data;
-    combinationId.Replace("Comb", "");
-    SetSelectionKey(combinationId);
-    auto request = std::make_unique<MainWndMsgParam>();
-    request->recreate = true;
-    PostPageRequest(WM_OPEN_WRITE_ITEM, std::move(request));
-  }
-  PracticeStatRecorder::GetInstance()->Record(2, paperId);
-}
-
-void CWriteSelectFrame::ShowPartResult(const CString& data) {
-  std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
-  const CString paperId = shared->homeworkId;
-  if (data.Find("Essay") >= 0) {
-    CString essayId = data;
-    essayId.Replace("Essay", "");
-    auto request = std::make_unique<MainWndMsgParam>();
-    request->recreate = true;
-    request->text3 = paperId;
-    request->subId = essayId;
     HWND main = VekGlobal::mainWindow.load();
-    MainWndMsgParam* raw = request.release();
-    if (main == nullptr || !::PostMessage(main, WM_OPEN_ESSAY_WRITING, reinterpret_cast<WPARAM>(raw), 1)) delete raw;
+    if (main == nullptr ||
+        !::PostMessage(main, WM_OPEN_ESSAY_WRITING, reinterpret_cast<WPARAM>(request), result ? 1 : 0)) {
+      delete request;
+    }
   } else if (data.Find("Comb") >= 0) {
-    if (LoadPartData(paperId, true) != 0) return;
+    if (LoadPartData(paperId, result) != 0) return;
     CString combinationId = data;
     combinationId.Replace("Comb", "");
     SetSelectionKey(combinationId);
     auto request = std::make_unique<MainWndMsgParam>();
     request->recreate = true;
-    request->followUpMsg = WM_WRITE_REPORT_VIEW;
-    request->followUpWParam = 8;
-    PostPageRequest(WM_OPEN_WRITE_REPORT, std::move(request));
+    if (result) {
+      request->followUpMsg = WM_WRITE_REPORT_VIEW;
+      request->followUpWParam = 8;
+    }
+    PostPageRequest(result ? WM_OPEN_WRITE_REPORT : WM_OPEN_WRITE_ITEM, std::move(request));
   }
+  if (!result) PracticeStatRecorder::GetInstance()->Record(2, paperId);
 }

@@ -62,6 +62,9 @@ class CWriteSelectFrame : public FrameSkeleton {
   // The exam loaded again behind the loading window over this window; a failure shows
   // "获取数据失败, 请重试". The code, or -1 when the window went while it waited.
   int LoadPartData(const CString& examId, bool viewLast);
+  // A part's practice (the composition window, or the practice window for the combination) or
+  // its last result (the composition's result, or the report).
+  void OpenPart(const CString& data, bool result);
 
   CString m_origin;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -35,7 +35,7 @@
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/Write/write_util.h"
 #include "client/practice/Write/write_wnd_controller.h"
-#include "client/server/testutil/write_fixture.h"
+#include "client/practice/Write/testutil/write_window_fixture.h"
 #include "platform/dui/builder.h"
 
 [[maybe_unused]] static ::testing::Environment* const kWindowsIsolated =
@@ -48,97 +48,14 @@ using fake::ServiceReply;
 using writetest::CombSpec;
 using writetest::EssaySpec;
 
-// The program's window factory with the toasts and boxes recorded instead of shown.
-class RecordedFrames : public CFrameFactory {
- public:
-  DuiLib::CWindowWnd* ShowInfo(HWND, const std::string& text, const RECT*, const std::string&, int, int, int, bool,
-                               bool) override {
-    shown.push_back("info " + text);
-    return nullptr;
-  }
-  void ShowWarning(HWND, int, const std::string& text, int displayMs, int, int) override {
-    shown.push_back("warning " + text + " " + std::to_string(displayMs));
-  }
-  std::vector<std::string> shown;
-};
-
-// The main window's stand-in: it records the page requests and hands the exam's window requests
-// (1227, 1252) to the main window's rows, which open the windows through the factory.
-class MainSink : public CWindowWnd {
- public:
-  static MainSink* Open() {
-    auto* s = new MainSink;
-    s->Create(nullptr, "MainSink", WS_POPUP, 0, 0, 0, 960, 630);
-    return s;
-  }
-  std::vector<std::string> got;
-
+class WriteWindowsTest : public writetest::WriteWindowFixture {
  protected:
-  LPCTSTR GetWindowClassName() const override { return "VekWriteWindowsMain"; }
-  LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override {
-    switch (uMsg) {
-      case WM_OPEN_WRITE_HOME:
-      case WM_OPEN_WRITE_SELECT:
-      case WM_OPEN_WRITE_ITEM:
-      case WM_OPEN_WRITE_REPORT:
-      case WM_OPEN_ESSAY_WRITING:
-      case WM_OPEN_ZXXL_DETAIL: {
-        std::unique_ptr<MainWndMsgParam> r(reinterpret_cast<MainWndMsgParam*>(wParam));
-        std::string line = std::to_string(uMsg) + (r->recreate ? " first" : "");
-        if (!r->sourceTitle.IsEmpty()) line += " origin=" + r->sourceTitle.str();
-        if (!r->subId.IsEmpty()) line += " part=" + r->subId.str() + " exam=" + r->text3.str();
-        if (r->followUpMsg != 0) line += " then " + std::to_string(r->followUpMsg) + "/" + std::to_string(r->followUpWParam);
-        if (lParam != 0) line += " l=" + std::to_string(lParam);
-        got.push_back(line);
-        if (uMsg == WM_OPEN_WRITE_HOME || uMsg == WM_OPEN_WRITE_SELECT) PageFrameOpeners::Find(uMsg)(*r, nullptr, lParam);
-        return 0;
-      }
-      case WM_RETURN_TO_MAIN:
-        got.push_back("1228");
-        return 0;
-      default:
-        return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-    }
-  }
-  void OnFinalMessage(HWND) override { delete this; }
-};
-
-class WriteWindowsTest : public WriteFixture {
- protected:
-  void SetUp() override {
-    WriteFixture::SetUp();
-    InstallFrameMakers();
-    CFrameFactory::Install();
-    FrameUtil::Install(&frames_);
-    main_ = MainSink::Open();
-    VekGlobal::mainWindow.store(main_->GetHWND());
-    GetUISharedData(true);
-  }
   void TearDown() override {
     for (const char* cls : {CWriteHomePageFrame::kClassName, CWriteSelectFrame::kClassName}) {
       while (HWND w = ::FindWindow(cls, nullptr)) ::DestroyWindow(w);
     }
-    ::DestroyWindow(main_->GetHWND());
-    Pump();
-    VekGlobal::mainWindow.store(nullptr);
-    FrameMakers::Clear();
     ControllerMakers::Clear();
-    FrameUtil::Install(nullptr);
-    GetUISharedData(true);
-    WriteFixture::TearDown();
-  }
-  static void Pump() {
-    MSG msg;
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
-  }
-  static bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      Pump();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    WriteWindowFixture::TearDown();
   }
   // The shared data as the exam loading leaves it for an exam practised on its own.
   static void ShareExam(const std::string& examId, const std::string& name, double completion, double last,
@@ -177,9 +94,6 @@ class WriteWindowsTest : public WriteFixture {
     return c != nullptr ? std::string(c->GetText()) : "<missing>";
   }
 
-  apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};
-  RecordedFrames frames_;
-  MainSink* main_ = nullptr;
 };
 
 // ---- the read-write tab ----------------------------------------------------------------------------
