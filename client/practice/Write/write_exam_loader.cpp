@@ -144,12 +144,12 @@ int WriteUtil::ReloadOwnPractice(const CString& examId, bool viewLast) {
   const int code = ReadWriteReq::GetScoreDetail(examId, "", viewLast);
   RWStructRow row;
   CReadWriteTable::getStruct(examId, row);
-  auto data = std::make_shared<RWDataStruct::UISharedData>(*GetUISharedData(false));
-  data->point = viewLast ? row.PointLast : row.Point;
-  data->average = viewLast ? row.AvgPointLast : row.AvgPoint;
-  data->totalPoint = row.TotalPoint;
-  data->completion = row.Complete;
-  data->name = row.Name;
-  SetUISharedData(data);
+  UpdateUISharedData([&row, viewLast](RWDataStruct::UISharedData& data) {
+    data.point = viewLast ? row.PointLast : row.Point;
+    data.average = viewLast ? row.AvgPointLast : row.AvgPoint;
+    data.totalPoint = row.TotalPoint;
+    data.completion = row.Complete;
+    data.name = row.Name;
+  });
   return code;
 }

@@ -71,9 +71,7 @@ int LoadPaper(int mode, const CString& paperId, bool viewLast) {
     code = HomeworkList::ReloadHomeworkInfo(paperId, useTime, viewLast);
     tag_HomeworkItem record;
     HomeworkList::LoadHomework(paperId, record);
-    auto data = std::make_shared<RWDataStruct::UISharedData>(*shared);
-    data->SetHomework(record);
-    SetUISharedData(data);
+    UpdateUISharedData([&record](RWDataStruct::UISharedData& data) { data.SetHomework(record); });
   } else if (mode == 1) {
     code = WriteUtil::ReloadOwnPractice(paperId, viewLast);
   }

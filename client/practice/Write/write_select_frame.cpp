@@ -37,9 +37,7 @@ void SelectPage(CPaintManagerUI& pm, CControlUI* row, int page, int height) {
 
 // The exam's shared data with a new selection key, published as a whole.
 void SetSelectionKey(const CString& key) {
-  auto data = std::make_shared<RWDataStruct::UISharedData>(*GetUISharedData(false));
-  data->selectionKey = key;
-  SetUISharedData(data);
+  UpdateUISharedData([&key](RWDataStruct::UISharedData& data) { data.selectionKey = key; });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // What the read-write windows share: one process-wide record of the paper being worked on (the
 // homework, the exam of the student's own practice, the mistake being redone), written by the
 // code that opens a paper and read by the windows opened next.
+#include <functional>
 #include <memory>
 
 #include "client/db/homework_list.h"
@@ -46,3 +47,6 @@ std::shared_ptr<RWDataStruct::UISharedData> GetUISharedData(bool recreate);
 // Replaces the shared object as a whole (a filled record published at once: readers keep the
 // copy they hold).
 void SetUISharedData(std::shared_ptr<RWDataStruct::UISharedData> data);
+// Publishes a copy of the shared object with the change applied (the homework record is shared
+// with the copy).
+void UpdateUISharedData(const std::function<void(RWDataStruct::UISharedData&)>& change);
