@@ -35,6 +35,7 @@
 #include "client/db/user_util.h"
 #include "client/exam/examine_mode_select_wnd.h"
 #include "client/practice/Word/word_dict.h"
+#include "client/practice/Word/word_list_frame.h"
 #include "client/exam/examine_item_frame.h"
 #include "client/exam/special_item_frame.h"
 #include "client/exam/listen_item_frame.h"
@@ -60,6 +61,7 @@
 #include "client/practice/follow/follow_result_wnd.h"
 #include "client/practice/follow/follow_wnd_controller.h"
 #include "client/practice/follow/follow_item_frame.h"
+#include "client/practice/homework/homework_frames.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/update_launch.h"
@@ -278,6 +280,8 @@ void InstallFrameMakers() {
   // Synchronised practice: the item window, the unit's list window and the module controller.
   CPracticeItemFrameWnd::RegisterMaker();
   RegisterPracticeFrames();
+  // The word tab's controller, the word list window and its small windows.
+  RegisterWordFrames();
   // The essay tab's controller and the essay practice window.
   RegisterEssayController();
   CEssayPraticeFrame::RegisterMaker();
@@ -309,6 +313,8 @@ void InstallFrameMakers() {
   CExamineVoiceTestWnd::RegisterMaker();
   CDubListFrame::RegisterMaker();
   CLevelTipsFrame::RegisterMaker();
+  // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
+  RegisterHomeworkFrames();
 }
 
 void LoadInstallationSettings() {

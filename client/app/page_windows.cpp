@@ -244,7 +244,7 @@ CWindowWnd* OpenWordResult(int, MainWndMsgParam r) {
 }
 
 CWindowWnd* OpenWordList(int, MainWndMsgParam r) {
-  return Open("CWordListFrame", FrameArgs::Of(r.name, r.wordContext.value5), S(), Place::Page).window;
+  return Open("CWordListFrame", FrameArgs::Of(r.name, r.wordContext.unitId), S(), Place::Page).window;
 }
 
 CWindowWnd* OpenSymbolLearn(const CString& text1, const CString& text2) {

@@ -150,7 +150,8 @@ void CWndController::FillSortListItem(CControlUI* row, const ResourceDetailRow* 
       const CString& work = !item->ExamID.IsEmpty() ? item->ExamID : item->PaperPubNo;
       name.Format("%s_WorkItem_%s", module.GetString(), work.GetString());
     } else if (item->Type == "127") {
-      name.Format("%s_WorkItem_%d", module.GetString(), item->Order);
+      // A word unit is opened by its unit id.
+      name.Format("%s_WorkItem_%d", module.GetString(), item->WordStructID);
     } else {
       // A paper of the exam-like pages (and of the home page) is opened by its publish number:
       // the click handlers of those lists read the button's number as the paper to open.
