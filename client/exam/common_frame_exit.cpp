@@ -316,20 +316,8 @@ void CCommonFrameWnd::ShowWrongbookFixBar(bool show) {
 }
 
 void CCommonFrameWnd::StartWrongbookCheck() {
-  const CString paper = m_pubNo;
-  HWND self = m_hWnd;
-  std::weak_ptr<bool> alive = m_alive;
-  auto* job = new FunctionRequest([this, paper, self, alive] {
-    CString message;
-    std::vector<CString> ids;
-    const int code = WrongbookUtil::CheckMistake(message, paper, ids);
-    if (code != 0) VEK_LOG(LOG_WARNING, "wrongbook check of %s: %d", paper.GetString(), code);
-    CMessageWindow::Post(self, [this, self, alive, ids] {
-      if (alive.expired() || !::IsWindow(self)) return;
-      m_candidateEntities = ids;
-    });
-  });
-  if (!VekGlobal::GetThreadPool().PostRequest(job)) delete job;
+  WrongbookUtil::CheckMistakeForWindow(m_hWnd, m_alive, m_pubNo,
+                                       [this](const std::vector<CString>& ids) { m_candidateEntities = ids; });
 }
 
 void CCommonFrameWnd::UpdateWrongbookEntry() {

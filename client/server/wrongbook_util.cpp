@@ -7,13 +7,16 @@
 #include "client/core/common_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
+#include "client/core/message_window.h"
 #include "client/core/request_param.h"
+#include "client/core/thread_pool.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/read_write_table.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -272,6 +275,22 @@ int WrongbookUtil::CheckMistake(CString& message, const CString& setId, std::vec
   const int code = Send("m/mistake/check", params, body, message);
   if (code == 0) ReadCheckReply(body, {"entity"}, notMistaken);
   return code;
+}
+
+void WrongbookUtil::CheckMistakeForWindow(HWND window, std::weak_ptr<bool> alive, const CString& setId,
+                                          std::function<void(const std::vector<CString>&)> apply) {
+  // The task window belongs to the thread that first asks for it: this (UI) thread, not the pool's.
+  CMessageWindow::Instance();
+  auto* job = new FunctionRequest([window, alive, setId, apply = std::move(apply)] {
+    CString message;
+    std::vector<CString> ids;
+    const int code = CheckMistake(message, setId, ids);
+    if (code != 0) VEK_LOG(LOG_WARNING, "wrongbook check of %s: %d", setId.GetString(), code);
+    CMessageWindow::Post(window, [window, alive, apply, ids] {
+      if (!alive.expired() && ::IsWindow(window)) apply(ids);
+    });
+  });
+  if (!VekGlobal::GetThreadPool().PostRequest(job)) delete job;
 }
 
 int WrongbookUtil::CheckReadWriteMistake(int kind, const CString& paperId, std::vector<CString>& notMistaken) {

@@ -13,11 +13,13 @@
 //
 // wrongbook_util.cpp holds the requests and readers; FetchPprRes is with the scoring requests
 // (score_utils_wrongbook.cpp, library client_score_sync).
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "client/db/score_detail.h"
 #include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
 
 // One mistake of a listing (every text empty and every number 0 until read).
 struct Wrongbook_Detail {
@@ -89,6 +91,10 @@ class WrongbookUtil {
   // ids that the service does not keep as open mistakes. -1 without sending when the set has no
   // entity in the local database.
   static int CheckMistake(CString& message, const CString& setId, std::vector<CString>& notMistaken);
+  // CheckMistake on the pool for an item window: the list is handed to apply on the window's UI
+  // thread while the alive token holds and the window exists (a failed check hands an empty list).
+  static void CheckMistakeForWindow(HWND window, std::weak_ptr<bool> alive, const CString& setId,
+                                    std::function<void(const std::vector<CString>&)> apply);
   // The same for a reading-writing paper (kind 0 own practice, 2 homework: its questions and
   // compositions), or with any other kind for a set as CheckMistake.
   static int CheckReadWriteMistake(int kind, const CString& paperId, std::vector<CString>& notMistaken);

@@ -10,10 +10,8 @@
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
-#include "client/core/message_window.h"
 #include "client/core/mic_recorder.h"
 #include "client/core/product_texts.h"
-#include "client/core/thread_pool.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -212,18 +210,8 @@ void CFollowItemFrameWnd::InitWindow() {
   // 7. Outside correction mode, the wrongbook's ids of the text that are not open mistakes (on
   // the pool; applied while the page lives).
   if (!m_request.correction) {
-    const CString text = m_request.textId;
-    HWND self = m_hWnd;
-    std::weak_ptr<bool> alive = m_alive;
-    auto* job = new FunctionRequest([this, text, self, alive] {
-      CString message;
-      std::vector<CString> ids;
-      WrongbookUtil::CheckMistake(message, text, ids);
-      CMessageWindow::Post(self, [this, self, alive, ids] {
-        if (!alive.expired() && ::IsWindow(self)) m_wrongbookIds = ids;
-      });
-    });
-    if (!VekGlobal::GetThreadPool().PostRequest(job)) delete job;
+    WrongbookUtil::CheckMistakeForWindow(m_hWnd, m_alive, m_request.textId,
+                                         [this](const std::vector<CString>& ids) { m_wrongbookIds = ids; });
   }
   if (CControlUI* label = m_pm.FindControl("LbMutilPractiseTips")) {
     CCommonUtil::ShowHomeworkReadCount(label, m_request.homeworkId, false, false);
