@@ -35,11 +35,13 @@
 #include "client/paper/testutil/v2_paper.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
+#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/process.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
+#include "tools/fakeservice/signed_service.h"
 #include "tools/paperfixture/paper_fixture.h"
 
 namespace {
@@ -51,6 +53,7 @@ class TestExamWnd : public itemtest::PageRecordingWnd<CExamineItemFrameWnd> {
  public:
   std::vector<int> dialogs;
   bool realDialog = false;
+  using CCommonFrameWnd::m_candidateEntities;
 
  protected:
   void ShowCountDownDialog(int seconds) override {
@@ -154,6 +157,30 @@ TEST_F(ExamItemTest, StartScreenShowsTheCardAndTheSectionList) {
   EXPECT_FALSE(CardScore()->IsVisible());
   // No window without sections.
   EXPECT_EQ(wnd_->SectionNumber(), 1);
+}
+
+TEST_F(ExamItemTest, TheFirstPlayAsksTheWrongbookForThePapersEntities) {
+  fake::HttpServer web;
+  ASSERT_TRUE(web.Start());
+  fake::SignedService service(web);
+  CSrvInterface::SetCachedServerName(service.BaseUrl().c_str());
+  CSrvInterface::SetPostToServerFlag("1");
+  CNetCheck::SetNetworkTestForTest([] { return true; });
+  service.Script("m/mistake/check", {fake::ServiceReply::Ok(R"({"entity":[{"id":"I11","is_mistake":0}]})")});
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 65}});
+  ASSERT_NE(OpenExam(), nullptr);
+  Pump();
+  EXPECT_EQ(service.CallCount("m/mistake/check"), 0) << "the start screen asks nothing";
+  Click("PlayBtn");
+  ASSERT_TRUE(PumpUntil([&] { return !wnd_->m_candidateEntities.empty(); }));
+  EXPECT_EQ(wnd_->m_candidateEntities, std::vector<CString>{"I11"});
+  Click("StopBtn");
+  Click("PlayBtn");
+  Pump();
+  EXPECT_EQ(service.CallCount("m/mistake/check"), 1) << "only the first play asks";
+  CNetCheck::SetNetworkTestForTest(nullptr);
+  CSrvInterface::SetPostToServerFlag("");
 }
 
 TEST_F(ExamItemTest, CountDownPausesAndResumesWhereItStopped) {
