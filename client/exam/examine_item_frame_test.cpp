@@ -29,19 +29,18 @@
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/testutil/step_window_fixture.h"
 #include "client/exam/testutil/scripted_host.h"
+#include "client/exam/testutil/wrongbook_service.h"
 #include "client/paper/paper_util.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/paper/paper_v2_util.h"
 #include "client/paper/testutil/v2_paper.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
-#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/process.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
-#include "tools/fakeservice/signed_service.h"
 #include "tools/paperfixture/paper_fixture.h"
 
 namespace {
@@ -160,27 +159,19 @@ TEST_F(ExamItemTest, StartScreenShowsTheCardAndTheSectionList) {
 }
 
 TEST_F(ExamItemTest, TheFirstPlayAsksTheWrongbookForThePapersEntities) {
-  fake::HttpServer web;
-  ASSERT_TRUE(web.Start());
-  fake::SignedService service(web);
-  CSrvInterface::SetCachedServerName(service.BaseUrl().c_str());
-  CSrvInterface::SetPostToServerFlag("1");
-  CNetCheck::SetNetworkTestForTest([] { return true; });
-  service.Script("m/mistake/check", {fake::ServiceReply::Ok(R"({"entity":[{"id":"I11","is_mistake":0}]})")});
+  itemtest::WrongbookService wrongbook(R"({"entity":[{"id":"I11","is_mistake":0}]})");
   AddPaper();
   AddSection(1, "read_sentence", {{"wait", 65}});
   ASSERT_NE(OpenExam(), nullptr);
   Pump();
-  EXPECT_EQ(service.CallCount("m/mistake/check"), 0) << "the start screen asks nothing";
+  EXPECT_EQ(wrongbook.Checks(), 0) << "the start screen asks nothing";
   Click("PlayBtn");
   ASSERT_TRUE(PumpUntil([&] { return !wnd_->m_candidateEntities.empty(); }));
   EXPECT_EQ(wnd_->m_candidateEntities, std::vector<CString>{"I11"});
   Click("StopBtn");
   Click("PlayBtn");
   Pump();
-  EXPECT_EQ(service.CallCount("m/mistake/check"), 1) << "only the first play asks";
-  CNetCheck::SetNetworkTestForTest(nullptr);
-  CSrvInterface::SetPostToServerFlag("");
+  EXPECT_EQ(wrongbook.Checks(), 1) << "only the first play asks";
 }
 
 TEST_F(ExamItemTest, CountDownPausesAndResumesWhereItStopped) {

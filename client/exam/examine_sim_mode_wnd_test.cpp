@@ -23,15 +23,14 @@
 #include "client/exam/step_scripts.h"
 #include "client/exam/testutil/item_run_fixture.h"
 #include "client/exam/testutil/scripted_host.h"
+#include "client/exam/testutil/wrongbook_service.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
-#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/process.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
-#include "tools/fakeservice/signed_service.h"
 
 namespace {
 
@@ -630,18 +629,11 @@ TEST_F(SimResultTest, AResultAfterTheLastStepCompletesOnceAndIsStored) {
 }
 
 TEST_F(SimModeTest, TheWrongbookIsAskedAtTheStartAndItsListGoesWithTheResults) {
-  fake::HttpServer web;
-  ASSERT_TRUE(web.Start());
-  fake::SignedService service(web);
-  CSrvInterface::SetCachedServerName(service.BaseUrl().c_str());
-  CSrvInterface::SetPostToServerFlag("1");
-  CNetCheck::SetNetworkTestForTest([] { return true; });
-  service.Script("m/mistake/check",
-                 {fake::ServiceReply::Ok(R"({"entity":[{"id":"I11","is_mistake":1},{"id":"I12","is_mistake":0}]})")});
+  itemtest::WrongbookService wrongbook(R"({"entity":[{"id":"I11","is_mistake":1},{"id":"I12","is_mistake":0}]})");
   AddSection(1, "read", {{"view.html", 30, "a.html"}}, 2);
   ASSERT_NE(OpenSim("2"), nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return service.CallCount("m/mistake/check") == 1; }));
-  EXPECT_EQ(service.Calls("m/mistake/check").back().Param("entity_id"), R"([{"id":"I11"},{"id":"I12"}])");
+  ASSERT_TRUE(PumpUntil([&] { return wrongbook.Checks() == 1; }));
+  EXPECT_EQ(wrongbook.LastEntities(), R"([{"id":"I11"},{"id":"I12"}])");
   // The reply reaches the window on its UI thread; the results then carry the list.
   ASSERT_TRUE(PumpUntil([&] { return !sim_->WrongbookIds().empty(); }));
   EXPECT_EQ(sim_->WrongbookIds(), std::vector<CString>{"I12"});
@@ -652,8 +644,6 @@ TEST_F(SimModeTest, TheWrongbookIsAskedAtTheStartAndItsListGoesWithTheResults) {
   std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(main[0].wParam));
   std::unique_ptr<MainWndMsgExtra> option(reinterpret_cast<MainWndMsgExtra*>(main[0].lParam));
   EXPECT_EQ(request->idList, std::vector<CString>{"I12"});
-  CNetCheck::SetNetworkTestForTest(nullptr);
-  CSrvInterface::SetPostToServerFlag("");
 }
 
 TEST_F(SimResultTest, AFailedTaskOffersTheRetryAndTheRetrySendsItOnce) {

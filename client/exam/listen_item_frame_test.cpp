@@ -22,6 +22,7 @@
 #include "client/db/user_util.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/exam/testutil/listen_window_fixture.h"
+#include "client/exam/testutil/wrongbook_service.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/pxe_handler.h"
@@ -890,31 +891,20 @@ TEST_F(ListenItemTest, ImportedPaperPlaysAReadItemToTheScriptedHost) {
 // open mistakes (on the pool); the list comes back as the window's candidates. The simulation
 // modes ask nothing.
 TEST_F(ListenItemTest, OpeningAsksTheWrongbookForThePapersEntities) {
-  fake::HttpServer web;
-  ASSERT_TRUE(web.Start());
-  fake::SignedService service(web);
-  CSrvInterface::SetCachedServerName(service.BaseUrl().c_str());
-  CSrvInterface::SetPostToServerFlag("1");
-  CNetCheck::SetNetworkTestForTest([] { return true; });
-  service.Script("m/mistake/check",
-                 {fake::ServiceReply::Ok(R"({"entity":[{"id":"I11","is_mistake":1},{"id":"I12","is_mistake":0}]})")});
+  itemtest::WrongbookService wrongbook(R"({"entity":[{"id":"I11","is_mistake":1},{"id":"I12","is_mistake":0}]})");
   AddPaper("L1");
   AddSection(1);
   for (int n = 1; n <= 2; ++n) AddItem(1, n, "choose", {{"view.html", 0, "c.html"}}, 1);
   ASSERT_NE(OpenListen(), nullptr);
   EXPECT_TRUE(PumpUntil([&] { return !wnd_->m_candidateEntities.empty(); }));
   EXPECT_EQ(wnd_->m_candidateEntities, std::vector<CString>{"I12"});
-  ASSERT_EQ(service.CallCount("m/mistake/check"), 1);
-  EXPECT_EQ(service.Calls("m/mistake/check").back().Param("entity_id"), R"([{"id":"I11"},{"id":"I12"}])")
-      << "the paper's entities";
+  ASSERT_EQ(wrongbook.Checks(), 1);
+  EXPECT_EQ(wrongbook.LastEntities(), R"([{"id":"I11"},{"id":"I12"}])") << "the paper's entities";
   CloseWindow();
   ASSERT_NE(OpenListen("0", true), nullptr);
   Pump();
-  EXPECT_EQ(service.CallCount("m/mistake/check"), 1) << "the simulation modes ask nothing";
+  EXPECT_EQ(wrongbook.Checks(), 1) << "the simulation modes ask nothing";
   CloseWindow();
-  CNetCheck::SetNetworkTestForTest(nullptr);
-  CSrvInterface::SetPostToServerFlag("");
-  CSrvInterface::SetCachedServerName("");
 }
 
 }  // namespace listen_item_frame_test

@@ -22,11 +22,9 @@
 #include "client/db/word_table.h"
 #include "client/exam/testutil/item_window_fixture.h"
 #include "client/exam/testutil/scripted_host.h"
+#include "client/exam/testutil/wrongbook_service.h"
 #include "client/scoring/score_switches.h"
-#include "client/server/net_check.h"
-#include "client/server/srv_interface.h"
 #include "platform/win/file.h"
-#include "tools/fakeservice/signed_service.h"
 
 namespace {
 
@@ -231,28 +229,19 @@ TEST_F(PracticeItemTest, TreeNodesAndTheFirstUnscoredItem) {
 }
 
 TEST_F(PracticeItemTest, OpeningOutsideWrongbookModeAsksTheWrongbookForThePapersEntities) {
-  fake::HttpServer web;
-  ASSERT_TRUE(web.Start());
-  fake::SignedService service(web);
-  CSrvInterface::SetCachedServerName(service.BaseUrl().c_str());
-  CSrvInterface::SetPostToServerFlag("1");
-  CNetCheck::SetNetworkTestForTest([] { return true; });
-  service.Script("m/mistake/check", {fake::ServiceReply::Ok(R"({"entity":[{"id":"I11","is_mistake":0},{"id":"I12"}]})")});
+  itemtest::WrongbookService wrongbook(R"({"entity":[{"id":"I11","is_mistake":0},{"id":"I12"}]})");
   AddSection(1, "Words");
   AddItem(11, 1, "read_word", "apple");
   AddItem(12, 1, "read_word", "pear");
   ASSERT_NE(OpenPractice(), nullptr);
   ASSERT_TRUE(PumpUntil([&] { return !practice_->m_candidateEntities.empty(); }));
   EXPECT_EQ(practice_->m_candidateEntities, (std::vector<CString>{"I11", "I12"}));
-  EXPECT_EQ(service.Calls("m/mistake/check").back().Param("entity_id"), R"([{"id":"I11"},{"id":"I12"}])");
+  EXPECT_EQ(wrongbook.LastEntities(), R"([{"id":"I11"},{"id":"I12"}])");
   ::DestroyWindow(practice_->GetHWND());
   Pump();
   ASSERT_NE(OpenPractice("0", true), nullptr);
   Pump();
-  EXPECT_EQ(service.CallCount("m/mistake/check"), 1) << "a mistake being corrected asks nothing";
-  CNetCheck::SetNetworkTestForTest(nullptr);
-  CSrvInterface::SetPostToServerFlag("");
-  CSrvInterface::SetCachedServerName("");
+  EXPECT_EQ(wrongbook.Checks(), 1) << "a mistake being corrected asks nothing";
 }
 
 TEST_F(PracticeItemTest, LastPractisedItemOrTheDefaultIndex) {
