@@ -48,6 +48,9 @@
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/practice/Essay/essay_wnd_controller.h"
 #include "client/practice/Write/limit_reached_frame.h"
+#include "client/practice/Write/write_home_page_frame.h"
+#include "client/practice/Write/write_select_frame.h"
+#include "client/practice/Write/write_wnd_controller.h"
 #include "client/practice/listen/listen_list_frame.h"
 #include "client/practice/listen/listen_select_frame.h"
 #include "client/practice/listen/listen_wnd_controller.h"
@@ -77,6 +80,7 @@
 #include "client/server/study_plan.h"
 #include "client/ui/popups/popup_frame_makers.h"
 #include "client/server/srv_interface.h"
+#include "client/server/wrongbook_util.h"
 #include "livegrade/livegrade.h"
 #include "platform/crypt/protect.h"
 #include "platform/crypt/signature.h"
@@ -198,6 +202,7 @@ void InstallJobServices() {
   };
   s.changeUserInfo = [](const UserRow& change) { return CUserUtil::ChangeInfo(change); };
   s.activeResourceId = [] { return CUserUtil::GetCurrentUserInfo().ResID; };
+  s.mistakesToCorrect = [] { return WrongbookUtil::GetToCorrectCount(); };
   s.envType = [] { return GetEnvType(); };
   s.loadStudyItemInfo = [] { CCommonUtil::LoadStudyItemInfo(); };
   InstallPaperServices(s);
@@ -284,6 +289,9 @@ void InstallFrameMakers() {
   CEssayPraticeFrame::RegisterMaker();
   // The read-write paper's time-limit notice.
   CLimitReachedFrame::RegisterMaker();
+  RegisterWriteController();
+  CWriteHomePageFrame::RegisterMaker();
+  CWriteSelectFrame::RegisterMaker();
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
   CFollowItemFrameWnd::RegisterMaker();
