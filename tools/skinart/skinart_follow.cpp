@@ -4,7 +4,6 @@
 //   Follow/Icon_Score_Good.png, Icon_Score_Bad.png           the score badge (260 x 100): a green or
 //                                                            orange card, its left half a face
 //   TreeNavi/star_0.png .. star_10.png                      five stars, level n fills n halves (59 x 10)
-//   Symbol/star_0.png, star_0.5.png .. star_5.png           the same stars named by the stars shown
 //   Follow/Gif_Record.gif      recording: a microphone with rings that widen (40 x 40, 8 frames)
 //   Follow/Gif_AudioPlay.gif   playing: a speaker with 0 to 3 sound arcs (40 x 40, 4 frames)
 //   Follow/Gif_Loading.gif     waiting for the score: the loading dots (32 x 32, 15 frames)
@@ -233,9 +232,6 @@ bool DrawFollowPictures(const std::filesystem::path& skin) {
   ok &= Draw(skin / "Follow" / "Icon_Score_Bad.png", 260, 100, [](cairo_t* cr) { Badge(cr, 0xFFFF9F2E, 0xFFE07F10, false); });
   for (int level = 0; level <= 10; ++level) {
     ok &= Draw(skin / "TreeNavi" / ("star_" + std::to_string(level) + ".png"), 59, 10, [level](cairo_t* cr) { Stars(cr, level); });
-    // The read-write windows' stars are named by the stars shown: star_0.png, star_0.5.png, ...
-    const std::string shown = std::to_string(level / 2) + (level % 2 != 0 ? ".5" : "");
-    ok &= Draw(skin / "Symbol" / ("star_" + shown + ".png"), 59, 10, [level](cairo_t* cr) { Stars(cr, level); });
   }
   ok &= AnimatedGif(skin / "Follow" / "Gif_Record.gif", 40, 8, 10, 0xFF00CF69, Microphone);
   ok &= AnimatedGif(skin / "Follow" / "Gif_AudioPlay.gif", 40, 4, 25, 0xFF00CF69, SpeakerPicture);

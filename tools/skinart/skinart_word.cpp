@@ -19,7 +19,8 @@
 //   Word/Icon_NotFav.png, Icon_Fav.png  the detail window's favourite button: a pill with a grey
 //                                    star outline, or a pale green pill with a green star (104 x 32,
 //                                    117 x 32; the text is written after the star)
-//   Symbol/star_<n>.png              the word result's stars, n = 0, 0.5, 1, ... 5 (124 x 24)
+//   Symbol/star_<n>.png              the word result's and the read-write home page's stars,
+//                                    n = 0, 0.5, 1, ... 5 (124 x 24)
 //   Write/NaviPage_Finish.png, NaviPage_Finish_Bad.png  the word result's summary panel: a pale
 //                                    green or pale red panel (952 x 132)
 #include <cairo.h>
