@@ -81,7 +81,7 @@ struct models {
   R* list(const std::string& name, const std::string& lines) {
     auto r = std::make_unique<R>();
     const std::string path = dir.path() + "/" + name + ".txt";
-    testutil::WriteText(path, lines);
+    testutil::WriteText(path, "[data]\n" + lines);
     if (r->LoadFromTextFile(path.c_str(), false) != 0) return nullptr;
     return static_cast<R*>(hold(name, std::move(r)));
   }
