@@ -28,9 +28,9 @@ float top_mean(std::vector<float>* v, std::int32_t start, std::int32_t* end) {
   const std::int64_t k = static_cast<std::int64_t>(*end) - start;
   if (k <= 0 || v->empty()) return 0.0f;
   const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(k), v->size());
-  float sum = 0.0f;
+  double sum = 0.0;  // a range of equal values averages to exactly that value
   for (std::size_t i = v->size() - take; i < v->size(); ++i) sum += (*v)[i];
-  return sum / static_cast<float>(take);
+  return static_cast<float>(sum / static_cast<double>(take));
 }
 
 struct norm_row {

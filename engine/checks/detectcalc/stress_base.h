@@ -12,10 +12,12 @@
 // A measure that cannot be had is absent (std::nullopt, logged): a vowel outside the norm table,
 // a word whose "pitch" text cannot be read or holds fewer numbers than pitch_end - pitch_beg. The
 // detectors leave such a vowel out of their features.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/checks/detectcalc/sub_module_base.h"
 #include "engine/data/data_buffer.h"
@@ -53,6 +55,10 @@ class stress_base : public sub_module_base {
   // The energy norm of a vowel; absent (logged) for a name outside the table.
   std::optional<float> vowel_energy_norm(const std::string& name);
 
+  // The features of every syllable or word judged by the last final_run, in paper order (what the
+  // model saw; the model fitter reads them).
+  const std::vector<std::array<float, 3>>& judged() const { return judged_; }
+
   const int32_list* amplitudes() const { return amplitudes_; }
   data_buffer<float>* pitch_track() const { return pitch_; }
 
@@ -61,6 +67,8 @@ class stress_base : public sub_module_base {
   static sres::svm_res_i* find_svm_res(const char* name);
   // The decision value of the model on the features, 0 with the classifier's failure code.
   static int classify(sres::svm_res_i* model, const float* features, int count, double* decision);
+
+  std::vector<std::array<float, 3>> judged_;
 
  private:
   stress_lines lines_;

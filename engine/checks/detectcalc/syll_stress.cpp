@@ -46,6 +46,7 @@ int syll_stress::final_run(int) {
   step_scope s("detectcalc::syll_stress::final_run");
   paper_info_mgr_i* rec = rec_inst();
   DOMElement* root = rec ? rec->get_root() : nullptr;
+  judged_.clear();
   if (!root) return scom::ret_code(scom::ec::fail);
   heap_mgr* pools = data() ? data()->attr_pools : nullptr;
   for (DOMElement* w = rec->first_at_level(root, "word", k_link); w; w = rec->next_of_kind(w, k_link, root)) {
@@ -115,6 +116,7 @@ int syll_stress::final_run(int) {
                     static_cast<double>(E), static_cast<double>(Pf), static_cast<double>(Df));
         continue;
       }
+      judged_.push_back({features[0], features[1], features[2]});
       sres::svm_res_i* model = find_svm_res("svm_syll_stress");
       if (!model) {
         log_error("detectcalc_syll_stress::check_syll_stess can not find svm_syll_stess.or!!!.");

@@ -119,6 +119,7 @@ int word_stress::final_run(int) {
   step_scope s("detectcalc::word_stress::final_run");
   paper_info_mgr_i* rec = rec_inst();
   DOMElement* root = rec ? rec->get_root() : nullptr;
+  judged_.clear();
   if (!root) return scom::ret_code(scom::ec::fail);
   heap_mgr* pools = data() ? data()->attr_pools : nullptr;
   for (DOMElement* st = rec->first_at_level(root, "sentence", k_link); st; st = rec->next_of_kind(st, k_link, root)) {
@@ -196,6 +197,7 @@ int word_stress::final_run(int) {
         log_warning("detectcalc_word_stress::final_run features are not finite: the word is not judged");
         continue;
       }
+      judged_.push_back({f[0], f[1], f[2]});
       sres::svm_res_i* model = find_svm_res("svm_word_stress");
       if (!model) {
         log_error("detectcalc_word_stress::final_run can not find svm_word_stess.or!!!.");
