@@ -182,9 +182,10 @@ TEST(SyllStress, ANegativeDecisionSetsTheStressBitOnSyllableAndWord) {
     EXPECT_EQ(w.t.int_of(w.sylls[0], "serr_msg"), 1);  // not stressed: untouched
     EXPECT_EQ(w.t.int_of(w.sylls[1], "serr_msg"), r.serr);
     EXPECT_EQ(w.t.int_of(wn, "werr_msg"), r.werr);
-    if (!r.model)
+    if (!r.model) {
       EXPECT_NE(log.text().find("detectcalc_syll_stress::check_syll_stess can not find svm_syll_stess.or!!!."),
                 std::string::npos);
+    }
   }
 }
 
