@@ -15,6 +15,7 @@
 #include "engine/res/res_resource.h"
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/scoring/mapping/mapping_strategies.h"
+#include "platform/win/file.h"
 
 namespace detectcalc {
 
@@ -55,7 +56,8 @@ std::string debug_folder() {
   const char* log = conf ? conf->log_folder() : nullptr;
   char sub[40];
   std::snprintf(sub, sizeof sub, "detectcalc_0x%lx", static_cast<unsigned long>(pthread_self()));
-  const std::string folder = std::string(log && *log ? log : ".") + "/" + sub;
+  // The engine's folders may be written with backslashes: the folder made is the normalised path.
+  const std::string folder = win::NormalizePath(std::string(log && *log ? log : ".") + "/" + sub);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   return ec ? std::string() : folder;

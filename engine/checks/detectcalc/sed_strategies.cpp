@@ -82,6 +82,20 @@ void append_debug(const std::string& folder, const char* file, const std::string
 
 int missing_threshold() { return scom::ret_code(scom::ec::cfg_item_missing); }
 
+// The list resource of that name in package "en": 0, or 1294 "资源不存在" after the line.
+template <class R>
+int find_list(const std::string& name, R** out, const char* line) {
+  *out = find_en_resource_as<R>(name.c_str());
+  if (*out) return 0;
+  log_error("%s", line);
+  return scom::ret_code(scom::ec::res_not_exist);
+}
+
+const syll_error_cfg& syll_error_settings(const strategy_context* ctx) {
+  static const syll_error_cfg none;
+  return ctx && ctx->cfg ? ctx->cfg->syll_error : none;
+}
+
 }  // namespace
 
 std::unique_ptr<err_detectcalc_i> make_strategy(const std::string& name) {
@@ -94,19 +108,13 @@ std::unique_ptr<err_detectcalc_i> make_strategy(const std::string& name) {
 // ---- sed_word_en --------------------------------------------------------------------------------
 
 int sed_word_en::init() {
-  const syll_error_cfg* cfg = ctx_ && ctx_->cfg ? &ctx_->cfg->syll_error : nullptr;
-  is_output_file_ = cfg && cfg->is_output_file;
-  syll_threshold_ = cfg ? find_en_resource_as<sres::cost_weight_res_i>(cfg->word_syll_threshold_res.c_str()) : nullptr;
-  if (!syll_threshold_) {
-    log_error("sed_word_en::init Cannot find resource syll_threshold.");
-    return scom::ret_code(scom::ec::res_not_exist);
-  }
-  phone_threshold_ = find_en_resource_as<sres::cost_weight_res_i>(cfg->word_phone_threshold_res.c_str());
-  if (!phone_threshold_) {
-    log_error("sed_word_en::init Cannot find resource phone_threshold_res.");
-    return scom::ret_code(scom::ec::res_not_exist);
-  }
-  return 0;
+  const syll_error_cfg& cfg = syll_error_settings(ctx_);
+  is_output_file_ = cfg.is_output_file;
+  if (const int rc = find_list(cfg.word_syll_threshold_res, &syll_threshold_,
+                               "sed_word_en::init Cannot find resource syll_threshold."))
+    return rc;
+  return find_list(cfg.word_phone_threshold_res, &phone_threshold_,
+                   "sed_word_en::init Cannot find resource phone_threshold_res.");
 }
 
 int sed_word_en::process() {
@@ -172,19 +180,13 @@ int sed_word_en::process() {
 // ---- sed_sent_en --------------------------------------------------------------------------------
 
 int sed_sent_en::init() {
-  const syll_error_cfg* cfg = ctx_ && ctx_->cfg ? &ctx_->cfg->syll_error : nullptr;
-  is_output_file_ = cfg && cfg->is_output_file;
-  syll_threshold_ = cfg ? find_en_resource_as<sres::cost_weight_res_i>(cfg->sent_syll_threshold_res.c_str()) : nullptr;
-  if (!syll_threshold_) {
-    log_error("sed_sent_en::init Cannot find resource syll_threshold.");
-    return scom::ret_code(scom::ec::res_not_exist);
-  }
-  error_list_ = find_en_resource_as<sres::err_list_res_i>(cfg->sent_error_list_rule_res.c_str());
-  if (!error_list_) {
-    log_error("sed_sent_en::init Cannot find resource error_list_rule_res.");
-    return scom::ret_code(scom::ec::res_not_exist);
-  }
-  return 0;
+  const syll_error_cfg& cfg = syll_error_settings(ctx_);
+  is_output_file_ = cfg.is_output_file;
+  if (const int rc = find_list(cfg.sent_syll_threshold_res, &syll_threshold_,
+                               "sed_sent_en::init Cannot find resource syll_threshold."))
+    return rc;
+  return find_list(cfg.sent_error_list_rule_res, &error_list_,
+                   "sed_sent_en::init Cannot find resource error_list_rule_res.");
 }
 
 namespace {

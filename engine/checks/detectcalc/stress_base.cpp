@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -145,14 +146,30 @@ std::optional<float> stress_base::vowel_energy_norm(const std::string& name) {
   return it->second;
 }
 
-sres::svm_res_i* stress_base::find_svm_res(const char* name) { return find_en_resource_as<sres::svm_res_i>(name); }
-
-int stress_base::classify(sres::svm_res_i* model, const float* features, int count, double* decision) {
+int stress_base::judge(const float* f, const char* model_name, const char* missing_line, const char* classify_line,
+                       bool* unstressed) {
+  *unstressed = false;
+  if (!std::isfinite(f[0]) || !std::isfinite(f[1]) || !std::isfinite(f[2])) {
+    log_warning("detectcalc::%s features (%f, %f, %f) are not finite: not judged", name_.c_str(),
+                static_cast<double>(f[0]), static_cast<double>(f[1]), static_cast<double>(f[2]));
+    return 0;
+  }
+  judged_.push_back({f[0], f[1], f[2]});
+  sres::svm_res_i* model = find_en_resource_as<sres::svm_res_i>(model_name);
+  if (!model) {
+    log_error("%s", missing_line);
+    return 0;
+  }
   auto c = std::make_unique<svm_classifier>();
-  c->set_sample(features, count);
-  if (const int rc = c->set_modul(model)) return rc;
-  if (const int rc = c->classify()) return rc;
-  *decision = c->decision();
+  c->set_sample(f, 3);
+  int rc = c->set_modul(model);
+  if (rc == 0) rc = c->classify();
+  if (rc != 0) {
+    log_error("%s", classify_line);
+    return rc;
+  }
+  // A decision value that is not a number counts as unstressed too.
+  *unstressed = !(c->decision() >= 0.0);
   return 0;
 }
 

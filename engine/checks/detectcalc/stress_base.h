@@ -63,10 +63,12 @@ class stress_base : public sub_module_base {
   data_buffer<float>* pitch_track() const { return pitch_; }
 
  protected:
-  // The model of that name in the package "en", or null.
-  static sres::svm_res_i* find_svm_res(const char* name);
-  // The decision value of the model on the features, 0 with the classifier's failure code.
-  static int classify(sres::svm_res_i* model, const float* features, int count, double* decision);
+  // Judges three features with the model of that name in package "en": *unstressed when the
+  // decision value is below 0. Features that are not finite are not judged (logged); without the
+  // model nothing is judged (missing_line). 0, or the classifier's code after classify_line.
+  // Every judged item's features are kept (judged()).
+  int judge(const float* features, const char* model_name, const char* missing_line, const char* classify_line,
+            bool* unstressed);
 
   std::vector<std::array<float, 3>> judged_;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/api/testutil/test_log.h"
+#include "engine/checks/detectcalc/detected_computing.h"
 #include "engine/checks/detectcalc/syll_stress.h"
 #include "engine/checks/detectcalc/testutil/detectcalc_world.h"
 #include "engine/checks/detectcalc/word_stress.h"
@@ -278,6 +279,48 @@ TEST(WordStress, WordsThatCannotBeJudged) {
     ASSERT_EQ(w.run(), 0);
     EXPECT_TRUE(w.check.judged().empty());
     for (DOMElement* wn : w.words) EXPECT_EQ(w.t.int_of(wn, "werr_msg"), 0x200);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The stress bit survives only when the syllable-error check runs first: it writes "serr_msg"
+// whole. The module over the real factory, with a mispronounced, unstressed stressed syllable.
+TEST(DetectcalcChain, SyllableErrorsBeforeSyllableStressKeepBothMarks) {
+  struct row {
+    const char* list;
+    std::int32_t serr;
+  } rows[] = {
+      {"syll_error|syll_stress", 0x801},
+      {"syll_stress|syll_error", 1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.list);
+    stress_world<detectcalc::syll_stress> w;
+    w.model("svm_syll_stress", 0.01f);  // every stressed syllable unstressed
+    w.m.weights("syll_threshold", "1_phone\t-1\n5_phone\t-1\n");
+    w.m.errors("syll_error_list", "x+y|z\n");
+    DOMElement* wn = w.word(w.sentence(), {0, 0, {{1, {{"ae", 0, 10, 1000, 120}}}}});
+    DOMElement* phone = w.t.rec->first_at_level(wn, "phone", 1);
+    w.t.set(phone, {{"gwpp", -3.0f}, {"first_best", std::string("ih")}, {"dp_message", std::int32_t{0}}});
+    w.t.set(w.sylls[0], {{"serr_msg", std::int32_t{0}}});
+    w.t.amplitudes(w.amps);
+    w.t.pitch_track({0, 0, 0});
+    detectcalc::detected_computing m;
+    w.u.put("sub_module", "value", r.list);
+    m.set_cfg_units(&w.u.own, &w.u.category);
+    m.set_data(&w.t.tree);
+    ASSERT_EQ(m.init(), 0);
+    ASSERT_EQ(m.ready(), 0);
+    ASSERT_TRUE(m.is_ready());
+    ASSERT_EQ(m.first_run(0), 0);
+    ASSERT_EQ(m.run(0), 0);
+    ASSERT_EQ(m.final_run(0), 0);
+    EXPECT_EQ(w.t.int_of(w.sylls[0], "serr_msg"), r.serr);
+    EXPECT_EQ(w.t.int_of(wn, "werr_msg"), 0xA00);
+    EXPECT_EQ(m.fini(), 0);
   }
 }
 

@@ -1,13 +1,19 @@
 // The syllable-error check on hand-built recognised papers with hand-made threshold lists and
 // error lists: the means, the marks and what each strategy looks up.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/api/testutil/test_log.h"
 #include "engine/checks/detectcalc/syll_error.h"
 #include "engine/checks/detectcalc/testutil/detectcalc_world.h"
+#include "engine/framework/getters.h"
+#include "engine/framework/srconf.h"
+#include "platform/win/file.h"
 
 namespace {
 
@@ -183,6 +189,41 @@ TEST(SyllError, StrategyAndResourceFailures) {
   ASSERT_EQ(w.run(), 0);
   ASSERT_EQ(w.se.clear(), 0);
   EXPECT_EQ(w.se.first_run(0), static_cast<int>(0x80000000u));
+}
+
+}  // namespace
+
+namespace {
+
+// The debug output of the word variant goes to this instance's folder under the engine's log
+// folder, and only when configured.
+TEST(SedWordEn, DebugFilesOnlyWhenConfiguredInTheInstancesLogFolder) {
+  for (const bool output : {false, true}) {
+    SCOPED_TRACE(output);
+    testutil::ScratchDir home("/tmp/detectcalc_home_XXXXXX");
+    cfg::srconf conf;
+    conf.set_home(home.path().c_str());
+    *pexa::get_srconf() = static_cast<cfg::srconf_i*>(&conf);
+    {
+      check_world w("sed_word_en");
+      w.u.cfg.syll_error.is_output_file = output;
+      w.m.weights("syll_threshold", "1_phone\t-1\n");
+      w.m.weights("phone_threshold", "zz\t0\n");
+      put_heap_string(&w.t.heap, "answer.wav", w.t.tree.get_root(), "wav_name", 0x101);
+      w.word("ago", {{{"ax", -0.5f}}, {{"g", -3.0f}}});
+      EXPECT_EQ(w.run(), 0);
+    }
+    *pexa::get_srconf() = nullptr;
+    char sub[40];
+    std::snprintf(sub, sizeof sub, "detectcalc_0x%lx", static_cast<unsigned long>(pthread_self()));
+    const std::string folder = win::NormalizePath(std::string(conf.log_folder()) + "/" + sub);
+    EXPECT_EQ(std::filesystem::exists(folder), output);
+    if (output) {
+      EXPECT_EQ(testutil::ReadText(folder + "/syll_erro_sign.txt"), "answer.wav\t01 \n");
+      EXPECT_TRUE(std::filesystem::exists(folder + "/detectcalc_paper.xml"));
+    }
+    EXPECT_FALSE(std::filesystem::exists("syll_erro_sign.txt"));
+  }
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <xercesc/dom/DOMNode.hpp>
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/checks/detectcalc/paper_access.h"
 #include "engine/control/heap/heap_mgr.h"
@@ -111,23 +110,12 @@ int syll_stress::final_run(int) {
         if (Pf == 0.0f) Pf = 1.0f;
       }
       const float features[3] = {E, Pf, Df};
-      if (!std::isfinite(E) || !std::isfinite(Pf) || !std::isfinite(Df)) {
-        log_warning("detectcalc_syll_stress::check_syll_stess features (%f, %f, %f) are not finite: not judged",
-                    static_cast<double>(E), static_cast<double>(Pf), static_cast<double>(Df));
-        continue;
-      }
-      judged_.push_back({features[0], features[1], features[2]});
-      sres::svm_res_i* model = find_svm_res("svm_syll_stress");
-      if (!model) {
-        log_error("detectcalc_syll_stress::check_syll_stess can not find svm_syll_stess.or!!!.");
-        continue;
-      }
-      double decision = 0.0;
-      if (const int rc = classify(model, features, 3, &decision)) {
-        log_error("detectcalc_syll_stress::calc_syllable_stress classfier.classify failed\xA3\xA1");
+      bool unstressed = false;
+      if (const int rc = judge(features, "svm_syll_stress",
+                               "detectcalc_syll_stress::check_syll_stess can not find svm_syll_stess.or!!!.",
+                               "detectcalc_syll_stress::calc_syllable_stress classfier.classify failed\xA3\xA1", &unstressed))
         return rc;
-      }
-      if (decision >= 0.0) continue;
+      if (!unstressed) continue;
       std::int32_t serr = 0, werr = 0;
       read_int(y, "serr_msg", &serr);
       int rc = write_int(pools, y, "serr_msg", serr | k_stress_error);

@@ -34,7 +34,9 @@ int failed(const char* line, int rc) {
 
 word_stress::word_stress() : stress_base("word_stress", k_lines) {}
 
-std::optional<float> word_stress::get_max_word_vowel_energy(DOMElement* word, std::int32_t* n, int* code) {
+template <class Measure>
+std::optional<float> word_stress::max_over_vowels(DOMElement* word, const char* who, std::int32_t* n, int* code,
+                                                  Measure measure) {
   paper_info_mgr_i* rec = rec_inst();
   float best = 0.0f;
   std::int32_t count = 1;
@@ -44,25 +46,24 @@ std::optional<float> word_stress::get_max_word_vowel_energy(DOMElement* word, st
     int rc = read_text(p, "content", &content);
     if (rc == 0) rc = read_int(p, "phone_dp_message", &pdm);
     if (rc != 0) {
-      *code = failed("detectcalc_word_stress::get_max_word_vowel_energy get ATTR_CONTENT or ATTR_PHONE_DP_MSG failed, "
-                     "return error code:[0x%x]",
-                     rc);
+      log_error("detectcalc_word_stress::%s get ATTR_CONTENT or ATTR_PHONE_DP_MSG failed, return error code:[0x%x]", who,
+                static_cast<unsigned>(rc));
+      *code = rc;
       return std::nullopt;
     }
     if (!is_vowel(content) || pdm == k_deleted) continue;
     rc = read_int(p, "end_pos", &end);
     if (rc == 0) rc = read_int(p, "beg_pos", &beg);
     if (rc != 0) {
-      *code = failed("detectcalc_word_stress::get_max_word_vowel_energy get ATTR_END_POS or ATTR_BEG_POS failed, "
-                     "return error code:[0x%x]",
-                     rc);
+      log_error("detectcalc_word_stress::%s get ATTR_END_POS or ATTR_BEG_POS failed, return error code:[0x%x]", who,
+                static_cast<unsigned>(rc));
+      *code = rc;
       return std::nullopt;
     }
-    const std::optional<float> norm = vowel_energy_norm(content);
-    if (!norm) continue;
-    const float e = top_energy_mean(beg, &end) / *norm;
-    if (e > best) {
-      best = e;
+    // The measure of the vowel (absent: left out), with end shortened to the frames it used.
+    const std::optional<float> v = measure(content, &beg, &end);
+    if (v && *v > best) {
+      best = *v;
       count = end - beg;
     }
   }
@@ -70,10 +71,17 @@ std::optional<float> word_stress::get_max_word_vowel_energy(DOMElement* word, st
   return best;
 }
 
+std::optional<float> word_stress::get_max_word_vowel_energy(DOMElement* word, std::int32_t* n, int* code) {
+  return max_over_vowels(word, "get_max_word_vowel_energy", n, code,
+                         [this](const std::string& content, std::int32_t* beg, std::int32_t* end) -> std::optional<float> {
+                           const std::optional<float> norm = vowel_energy_norm(content);
+                           if (!norm) return std::nullopt;
+                           return top_energy_mean(*beg, end) / *norm;
+                         });
+}
+
 std::optional<float> word_stress::get_max_word_vowel_pitch(DOMElement* word, std::int32_t* n, int* code) {
-  paper_info_mgr_i* rec = rec_inst();
-  float best = 0.0f;
-  std::int32_t count = 1, pitch_beg = 0, pitch_end = 0;
+  std::int32_t pitch_beg = 0, pitch_end = 0;
   int rc = read_int(word, "pitch_end", &pitch_end);
   if (rc == 0) rc = read_int(word, "pitch_beg", &pitch_beg);
   if (rc != 0) {
@@ -82,37 +90,13 @@ std::optional<float> word_stress::get_max_word_vowel_pitch(DOMElement* word, std
                    rc);
     return std::nullopt;
   }
-  for (DOMElement* p = rec->first_at_level(word, "phone", k_link); p; p = rec->next_of_kind(p, k_link, word)) {
-    std::string content;
-    std::int32_t pdm = 0, beg = 0, end = 0;
-    rc = read_text(p, "content", &content);
-    if (rc == 0) rc = read_int(p, "phone_dp_message", &pdm);
-    if (rc != 0) {
-      *code = failed("detectcalc_word_stress::get_max_word_vowel_pitch get ATTR_CONTENT or ATTR_PHONE_DP_MSG failed, "
-                     "return error code:[0x%x]",
-                     rc);
-      return std::nullopt;
-    }
-    if (!is_vowel(content) || pdm == k_deleted) continue;
-    rc = read_int(p, "end_pos", &end);
-    if (rc == 0) rc = read_int(p, "beg_pos", &beg);
-    if (rc != 0) {
-      *code = failed("detectcalc_word_stress::get_max_word_vowel_pitch get ATTR_END_POS or ATTR_BEG_POS failed, "
-                     "return error code:[0x%x]",
-                     rc);
-      return std::nullopt;
-    }
-    end = std::min(end, pitch_end);
-    beg = std::max(beg, pitch_beg);
-    if (beg >= end) continue;
-    const std::optional<float> pitch = top_pitch_mean(word, &beg, &end);
-    if (pitch && *pitch > best) {
-      best = *pitch;
-      count = end - beg;
-    }
-  }
-  *n = count;
-  return best;
+  return max_over_vowels(word, "get_max_word_vowel_pitch", n, code,
+                         [&](const std::string&, std::int32_t* beg, std::int32_t* end) -> std::optional<float> {
+                           *end = std::min(*end, pitch_end);
+                           *beg = std::max(*beg, pitch_beg);
+                           if (*beg >= *end) return std::nullopt;
+                           return top_pitch_mean(word, beg, end);
+                         });
 }
 
 int word_stress::final_run(int) {
@@ -193,22 +177,11 @@ int word_stress::final_run(int) {
       }
       const float f[3] = {e_word / m_e, p_word == 0.0f ? 1.0f : p_word / m_p,
                           static_cast<float>(total) / static_cast<float>(phones)};
-      if (!std::isfinite(f[0]) || !std::isfinite(f[1]) || !std::isfinite(f[2])) {
-        log_warning("detectcalc_word_stress::final_run features are not finite: the word is not judged");
-        continue;
-      }
-      judged_.push_back({f[0], f[1], f[2]});
-      sres::svm_res_i* model = find_svm_res("svm_word_stress");
-      if (!model) {
-        log_error("detectcalc_word_stress::final_run can not find svm_word_stess.or!!!.");
-        continue;
-      }
-      double decision = 0.0;
-      if (const int rc = classify(model, f, 3, &decision)) {
-        log_error("detectcalc_word_stress::final_run classfier.classify failed\xA3\xA1");
+      bool unstressed = false;
+      if (const int rc = judge(f, "svm_word_stress", "detectcalc_word_stress::final_run can not find svm_word_stess.or!!!.",
+                               "detectcalc_word_stress::final_run classfier.classify failed\xA3\xA1", &unstressed))
         return rc;
-      }
-      if (decision >= 0.0) continue;
+      if (!unstressed) continue;
       std::int32_t werr = 0;
       read_int(w, "werr_msg", &werr);
       if (const int rc = write_int(pools, w, "werr_msg", werr | k_stress_error)) {

@@ -29,6 +29,12 @@ class word_stress : public stress_base {
   std::optional<float> get_max_word_vowel_energy(DOMElement* word, std::int32_t* n, int* code);
   // The word's largest vowel pitch and its frame count; absent after a failed read.
   std::optional<float> get_max_word_vowel_pitch(DOMElement* word, std::int32_t* n, int* code);
+
+ private:
+  // The largest measure over the word's vowels (phone_dp_message not 16) and its frame count;
+  // who names the caller in the failure lines.
+  template <class Measure>
+  std::optional<float> max_over_vowels(DOMElement* word, const char* who, std::int32_t* n, int* code, Measure measure);
 };
 
 }  // namespace detectcalc

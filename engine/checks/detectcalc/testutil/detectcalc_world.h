@@ -27,28 +27,8 @@ namespace detectcalc_test {
 
 using submod_test::unit_at;
 
-struct units {
-  units() {
-    cfgunit_ini::parse_text(&root, submod_test::shipped_cfg_text("detectcalc.cfu"), 0, "own", "detectcalc.cfu");
-    cfgunit_ini::parse_text(&root, submod_test::shipped_cfg_text("category/read_sentence.cfu"), 1, "read_sentence",
-                            "read_sentence.cfu");
-    own.copy_to("", root.find_child("own"));
-    category.copy_to("", root.find_child("read_sentence\\module\\common"));
-  }
-  units(const units&) = delete;
-  units& operator=(const units&) = delete;
-
-  int load() { return cfg.load_cfg_vars(&own, &module, &category); }
-  void put(const std::string& path, const std::string& key, const std::string& value) {
-    unit_at(&own, path)->put_item(key, value, 0);
-  }
-  void drop(const std::string& path, const std::string& key) { unit_at(&own, path)->remove_item(key.c_str()); }
-
-  cfgunit_ini_root root;
-  cfgunit_ini own{"detectcalc", nullptr};
-  cfgunit_ini module{"detectcalc", nullptr};
-  cfgunit_ini category{"common", nullptr};
-  cfghelper_detectcalc cfg;
+struct units : submod_test::module_units<cfghelper_detectcalc> {
+  units() : module_units(submod_test::shipped_cfg_text("detectcalc.cfu"), "own", "detectcalc", "detectcalc.cfu") {}
 };
 
 // A linear SVM over n features (each standardised with mean 0 and scale 1): one support vector of
