@@ -217,6 +217,14 @@ TEST(SyllStress, SignalsAndFrameRanges) {
     EXPECT_EQ(end, r.end_after);
   }
   EXPECT_NE(log.text().find("frame is out of range "), std::string::npos);
+
+  // Each evaluation binds its own item's tracks: without them the earlier item's are not kept.
+  w.t.drop_node("NODE_WAV_AMPLITUDE");
+  ASSERT_EQ(w.check.first_run(0), 0);
+  EXPECT_EQ(w.check.amplitudes(), nullptr);
+  w.t.drop_node("NODE_PITCH");
+  EXPECT_EQ(w.check.first_run(0), static_cast<int>(0x80000000u));
+  EXPECT_EQ(w.check.pitch_track(), nullptr);
 }
 
 // Word stress: a marked word among ordinary words; vowels "ae" of 10 frames.
