@@ -32,7 +32,10 @@
 #   list's settings "word-setting", the word tip over the practice window "word-tip", and the
 #   practice window on its recognition page "word-prac", a choice answered wrongly twice
 #   "word-prac-choose", a spoken word's score "word-prac-speak", a spelling "word-prac-write" and
-#   the completion page "word-prac-complete")
+#   the completion page "word-prac-complete"; the homework home page of a handed-in test "homework-home", of
+#   a holiday homework "homework-home-holiday" and of a wrong-question homework
+#   "homework-home-wrongbook", the pass-line notice "homework-fail", the feedback window
+#   "homework-feedback" and the time-limit tip "limit-time-tip")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the

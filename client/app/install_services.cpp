@@ -58,6 +58,7 @@
 #include "client/practice/follow/follow_result_wnd.h"
 #include "client/practice/follow/follow_wnd_controller.h"
 #include "client/practice/follow/follow_item_frame.h"
+#include "client/practice/homework/homework_frames.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/update_launch.h"
@@ -304,6 +305,8 @@ void InstallFrameMakers() {
   CExamineVoiceTestWnd::RegisterMaker();
   CDubListFrame::RegisterMaker();
   CLevelTipsFrame::RegisterMaker();
+  // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
+  RegisterHomeworkFrames();
 }
 
 void LoadInstallationSettings() {

@@ -295,6 +295,8 @@ inline constexpr UINT WM_CLASS_NEXT = 1283;
 // Login window: a partner platform's login. wParam a heap EduExtLoginParam, freed by the login
 // window.
 inline constexpr UINT WM_LOGIN_EDU_DATA = 1293;
+// The homework home page takes it and passes it on to nobody. No payload.
+inline constexpr UINT WM_HOMEPAGE_IGNORED = 1289;
 
 // ---- Other windows -------------------------------------------------------------------------------
 // The translucent layer closes itself. No payload.

@@ -76,7 +76,8 @@ LRESULT CMainFrameWnd::OnRecorderEvent(UINT uMsg, WPARAM wParam, LPARAM lParam, 
 LRESULT CMainFrameWnd::OnNothing(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
 
 LRESULT CMainFrameWnd::OnRefreshHomeworkTabs(UINT, WPARAM, LPARAM, BOOL&) {
-  // The homework page's controller reloads its sub-tab (homework page feature).
+  // On the homework page its controller reloads the selected sub-tab.
+  if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pController)) homework->RefreshTabs();
   return 0;
 }
 

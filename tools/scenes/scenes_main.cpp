@@ -41,6 +41,7 @@
 #include "tools/scenes/exam_scenes.h"
 #include "tools/scenes/listen_scenes.h"
 #include "tools/scenes/follow_scenes.h"
+#include "tools/scenes/homework_scenes.h"
 #include "tools/scenes/login_scenes.h"
 #include "tools/scenes/main_scenes.h"
 #include "tools/scenes/message_scenes.h"
@@ -242,7 +243,8 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
       !ShowEssayScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowCcPaperScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowWriteScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
-      !ShowWordScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
+      !ShowWordScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
+      !ShowHomeworkScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
     ShowMainScene(scene, [&last](HWND hwnd) { last = hwnd; });
   }
   if (GtkWidget* w = vekgtk::WindowWidget(last)) {
@@ -279,6 +281,7 @@ int main(int argc, char** argv) {
   for (const std::string& name : CcPaperSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : WriteSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : WordSceneNames()) messageScenes.push_back(name);
+  for (const std::string& name : HomeworkSceneNames()) messageScenes.push_back(name);
   const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
   if (scene != "kit" && scene != "browser" && scene != "web" && !messageScene) {
     std::string names;
