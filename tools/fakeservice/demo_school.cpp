@@ -177,6 +177,10 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   service_->AddRoute("m/composition/recognize", [this](const ServiceCall& call) { return EssayRecognize(call); });
   service_->AddRoute("m/composition/mark", [this](const ServiceCall& call) { return EssayMark(call); });
   service_->AddRoute("m/composition/history", [this](const ServiceCall& call) { return EssayHistory(call); });
+  // A marked essay below its pass line goes to the wrong-question book; the demo keeps none.
+  service_->AddRoute("m/mistake/update", [this](const ServiceCall& call) {
+    return StudentOf(call) == nullptr ? Expired() : ServiceReply::Ok("{}");
+  });
   server_.AddRoute("GET", "/score", [this](const Request& r) { return EssayPoll(r); });
   server_.AddRoute("GET", "/oss/config", [this](const Request&) {
     return Reply::Json(200, store_->PolicyJson(data_.storeDir));
@@ -381,7 +385,8 @@ Reply DemoSchool::EssayPoll(const Request& request) {
   if (seq == essaySeqs_.end()) return Reply::Json(200, "{\"code\":-1}");
   if (seq->second.second.empty()) return Reply::Json(200, "{\"code\":-2}");
   const DemoData::EssayMark& mark = data_.essayMarks.at(seq->second.second);
-  return Reply::Json(200, "{\"code\":0,\"score\":" + std::to_string(mark.point) + "}");
+  // "data" carries the marked attempt's sequence id (its result page's key).
+  return Reply::Json(200, "{\"code\":0,\"data\":\"" + seqId + "\",\"score\":" + std::to_string(mark.point) + "}");
 }
 
 ServiceReply DemoSchool::EssayHistory(const ServiceCall& call) {

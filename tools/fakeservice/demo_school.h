@@ -38,7 +38,8 @@
 // sounds among the files), the online file scoring ("audio/mark" and its poll GET "/point",
 // online_score.h: a test installs the scorer), and the essay marking: "m/composition/recognize"
 // gives a new sequence id, "m/composition/mark" marks the essay with its mark of "essay_marks",
-// the poll GET "/score" answers that mark, "m/composition/history" the essay's marked attempts.
+// the poll GET "/score" answers that mark with the attempt's sequence id ("data"),
+// "m/composition/history" the essay's marked attempts; "m/mistake/update" answers {}.
 #include <map>
 #include <memory>
 #include <mutex>
