@@ -2,7 +2,8 @@
 // (client/journey/testutil/journey.h): the home page's follow-reading entry, the module's column
 // and unit, the unit list, the text's package downloaded and unpacked by the download window, the
 // study page: the whole text played, the each-sentence view, two sentences recorded from the demo
-// microphone (espeak-ng readings), scored by the staged engine host and stored.
+// microphone (espeak-ng readings), scored by the staged engine host and stored; then the
+// challenge: the practice page reads the whole text, its result page, and back to the study page.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +15,8 @@ namespace {
 
 constexpr const char* kList = "FollowListFrame";
 constexpr const char* kStudy = "UIFollowFrameWnd";
+constexpr const char* kPractice = "FollowItemFrameWnd";
+constexpr const char* kResult = "UIFollowResultWnd";
 
 class FollowJourney : public StudentJourney {
  protected:
@@ -49,7 +52,7 @@ class FollowJourney : public StudentJourney {
   }
 };
 
-TEST_F(FollowJourney, ATextIsPlayedAndTwoOfItsSentencesRecordedScoredAndStored) {
+TEST_F(FollowJourney, ATextIsStudiedSentenceBySentenceThenReadThroughToItsResultPage) {
   WriteMicrophone({1, 2, 1, 2, 3, 1, 2, 3});
   ASSERT_NO_FATAL_FAILURE(StoreModuleColumns());
   SignInToTheCatalogue("13800000001", "demo1234");
@@ -124,6 +127,44 @@ TEST_F(FollowJourney, ATextIsPlayedAndTwoOfItsSentencesRecordedScoredAndStored) 
   EXPECT_EQ(SqlInt("select count(distinct ItemID) from HistoryScore where PaperID = " + Paper()), 2) << rows;
   EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = " + Paper() + " and RecordFile = ''"), 0) << rows;
   EXPECT_EQ(SqlInt("select count(*) from RecDataForUpload"), 0);
+
+  Step("challenge", [&] {
+    ASSERT_TRUE(Click("BtnChallenge", kStudy));
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kPractice); }, 20000, &r))
+        << "no practice page:\n" << r.Texts();
+  });
+  ASSERT_FALSE(Failed());
+  Step("practice", [&] {
+    // The practice page plays each sentence and records the student's reading after it; the
+    // engine host scores them and the result page follows.
+    Report r;
+    if (WaitFor([](const Report& rep) {
+          const Control* play = rep.Find("PlayBtn", kPractice);
+          return play != nullptr && !play->Empty() && !play->Disabled();
+        }, 5000, &r)) {
+      ASSERT_TRUE(Click("PlayBtn", kPractice));
+    }
+    ASSERT_TRUE(WaitFor([](const Report& rep) {
+      const Control* total = rep.Find("LabTotalScore", kResult);
+      return total != nullptr && !total->text.empty();
+    }, 90000, &r)) << "no result page:\n" << r.Texts();
+    std::printf("[journey %s] the text: %s\n", Name().c_str(), r.Find("LabTotalScore", kResult)->text.c_str());
+    // Every sentence scored; the practice page logs its marks.
+    EXPECT_EQ(SqlInt("select count(distinct ItemID) from HistoryScore where PaperID = " + Paper()), 3);
+    EXPECT_GE(SqlInt("select count(*) from MarkLog"), 3);
+  });
+  ASSERT_FALSE(Failed());
+  Step("back", [&] {
+    // Free practice has no redo on its result page (a homework's has): its close leads back to
+    // the text's study page, where the challenge can start again.
+    ASSERT_TRUE(Click("BtnClose", kResult)) << Query().Texts();
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) {
+      const Control* challenge = rep.Find("BtnChallenge", kStudy);
+      return !rep.Has(kResult) && !rep.Has(kPractice) && challenge != nullptr && !challenge->Empty();
+    }, 20000, &r)) << "the result page leads nowhere:\n" << r.Texts();
+  });
 }
 
 }  // namespace
