@@ -226,31 +226,33 @@ std::string FollowReadingStem(const FollowText& text, int sentence) {
 std::string WordSoundStem(const std::string& word) { return "ws_" + word; }
 std::string WordReadingStem(const std::string& word) { return "wr_" + word; }
 
-std::string ModuleModelSpeech(const School& school) {
+namespace {
+
+// The speech lines of the modules' texts and words: each stem with its voice and the text spoken.
+std::string SpeechLines(const School& school, std::string (*sentenceStem)(const FollowText&, int),
+                        const char* sentenceVoice, std::string (*wordStem)(const std::string&), const char* wordVoice) {
   std::string out;
-  // The model voice: British English at an even pace.
   for (const FollowText& t : school.followTexts) {
     for (size_t n = 0; n < t.sentences.size(); ++n) {
-      out += FollowModelStem(t, static_cast<int>(n)) + "\ten\t150\t100\t" + t.sentences[n].text + "\n";
+      out += sentenceStem(t, static_cast<int>(n)) + "\t" + sentenceVoice + "\t" + t.sentences[n].text + "\n";
     }
   }
   for (const WordUnit& u : school.wordUnits) {
-    for (const std::string& w : UnitWords(u)) out += WordSoundStem(w) + "\ten\t130\t200\t" + w + "\n";
+    for (const std::string& w : UnitWords(u)) out += wordStem(w) + "\t" + wordVoice + "\t" + w + "\n";
   }
   return out;
 }
 
+}  // namespace
+
+// The model voice: British English at an even pace; the students: the American voice, a little
+// slower, after half a second of silence.
+std::string ModuleModelSpeech(const School& school) {
+  return SpeechLines(school, FollowModelStem, "en\t150\t100", WordSoundStem, "en\t130\t200");
+}
+
 std::string ModuleReadingSpeech(const School& school) {
-  std::string out;
-  for (const FollowText& t : school.followTexts) {
-    for (size_t n = 0; n < t.sentences.size(); ++n) {
-      out += FollowReadingStem(t, static_cast<int>(n)) + "\ten-us\t140\t500\t" + t.sentences[n].text + "\n";
-    }
-  }
-  for (const WordUnit& u : school.wordUnits) {
-    for (const std::string& w : UnitWords(u)) out += WordReadingStem(w) + "\ten-us\t120\t500\t" + w + "\n";
-  }
-  return out;
+  return SpeechLines(school, FollowReadingStem, "en-us\t140\t500", WordReadingStem, "en-us\t120\t500");
 }
 
 bool WriteModules(const School& school, const std::string& audioFolder, const std::string& dictionary, cJSON* root,
