@@ -142,6 +142,9 @@ void InstallHomeworkServices() {
   steps.setEnd = [](const CString& homeworkId, int reset, int updateLastUse, int final) {
     CHomeworkTime::Instance()->SetEnd(homeworkId, reset != 0, updateLastUse != 0, final != 0);
   };
+  // The essay window's opener reads the essay's task and topics from the service first (the
+  // essay list carries neither); the listed name stays.
+  steps.getEssayInfo = [](const CString& essayId) { EssayReq::GetEssayInfo(essayId, false); };
   CHomeworkSteps::Install(steps);
   InstallHomeworkRequests();
 }

@@ -102,6 +102,27 @@ TEST_F(HomeworkServicesTest, TabListAndCountsComeFromTheService) {
   service_->Script("g/homework/list", {});
 }
 
+TEST_F(HomeworkServicesTest, TheEssayOpenerReadsTheEssaysTaskAndTopics) {
+  EssayRow listed;
+  listed.EssayID = "E1";
+  listed.Name = "A Day Out";
+  ASSERT_EQ(EssayTbl::AddEssay(listed), 1);
+  service_->Script("m/composition/info",
+                   {ServiceReply::Ok(R"({"name":"other","description":"Choose one.","instruction":"80 words",)"
+                                     R"("total_point":100,"children":[{"id":"E11","description":"A park."},)"
+                                     R"({"id":"E12","description":"A museum."}]})")});
+  const HomeworkSteps steps = CHomeworkSteps::Current();
+  ASSERT_TRUE(steps.getEssayInfo);
+  steps.getEssayInfo("E1");
+  ASSERT_EQ(service_->Calls("m/composition/info").size(), 1u);
+  EXPECT_EQ(service_->Calls("m/composition/info").back().Param("composition_id"), "E1");
+  EssayRow stored;
+  ASSERT_GT(EssayTbl::GetEssay("E1", stored), 0);
+  EXPECT_EQ(stored.HasChild, 1);
+  EXPECT_EQ(std::string(stored.ChildIDList), "E11,E12");
+  EXPECT_EQ(std::string(stored.Name), "A Day Out") << "the listed name stays";
+}
+
 TEST_F(HomeworkServicesTest, PageLoadRunsOnThePoolAndClosesTheLoadingWindow) {
   for (int i = 0; i < 12; ++i) Homework(std::to_string(i).c_str(), 0);
   ASSERT_TRUE(HomeworkPageFeeds::postLoad);

@@ -275,8 +275,10 @@ LRESULT CMainFrameWnd::OnReturnButton(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
   if (m_pReturn == nullptr) return 1;
   if (!page.IsEmpty()) m_pReturn->SetUserData(page.GetString());
   m_pReturn->SetVisible(lParam == 1);
+  // The tab only loses its mark: a deselection sent as a notification would switch back to that
+  // tab's page (the home page over a module just opened from it).
   if (lParam == 1 && m_pCurrentOption != nullptr && m_pCurrentOption->IsSelected()) {
-    m_pCurrentOption->Selected(false);
+    m_pCurrentOption->Selected(false, false);
   }
   return 1;
 }

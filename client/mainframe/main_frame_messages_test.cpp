@@ -153,6 +153,24 @@ TEST_F(MainFrameMessagesTest, ReturnButtonKeepsItsPageOnAnEmptyText) {
   EXPECT_EQ(Send(1246, reinterpret_cast<WPARAM>(new CString("Me")), 0), 1);
   EXPECT_FALSE(back->IsVisible());
   EXPECT_EQ(std::string(back->GetUserData()), "Me");
+
+  // The home tab of the tab bar under a module page opened from the home page: it loses its mark,
+  // and the module's page and controller stay (the deselection switches to no page).
+  auto* homepage = static_cast<COptionUI*>(Find(frame_, "Homepage"));
+  ASSERT_NE(homepage, nullptr);
+  homepage->Selected(true, false);
+  frame_->SetCurrentOption(homepage);
+  const CWndController* module = frame_->CurrentController();
+  CContainerUI* pages = static_cast<CContainerUI*>(Find(frame_, "SortOption"));
+  ASSERT_NE(pages, nullptr);
+  const int shown = pages->GetCount();
+  const CControlUI* page = shown > 0 ? pages->GetItemAt(0) : nullptr;
+  EXPECT_EQ(Send(1246, reinterpret_cast<WPARAM>(new CString()), 1), 1);
+  EXPECT_FALSE(homepage->IsSelected());
+  EXPECT_TRUE(back->IsVisible());
+  EXPECT_EQ(frame_->CurrentController(), module);
+  ASSERT_EQ(pages->GetCount(), shown);
+  if (shown > 0) EXPECT_EQ(pages->GetItemAt(0), page);
 }
 
 TEST_F(MainFrameMessagesTest, SmallRowsShowAndHideTheirControls) {

@@ -29,9 +29,10 @@ CControlUI* Child(CControlUI* row, const char* name) {
 
 // The types whose list rows are single papers opened by their publish number: the mock test,
 // special training, listening and unit tests and synchronised listening (the exam-like pages'
-// controller), and the listening tab's units (its paper list is the unit paper's).
+// controller), and the listening and follow-reading tabs' units (their unit lists are found by the
+// unit's first paper).
 bool OpensByPublishNumber(const CString& type) {
-  for (const char* paperType : {"1", "3", "5", "88", "92", "104"}) {
+  for (const char* paperType : {"1", "3", "5", "9", "88", "92", "104"}) {
     if (type == paperType) return true;
   }
   return false;

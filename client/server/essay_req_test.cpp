@@ -3,11 +3,14 @@
 // exam and mistake rows, the history filter, and the codes the service may answer.
 #include <atomic>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
 
+#include "client/core/common_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
 #include "client/db/resource_tables.h"
@@ -245,6 +248,16 @@ TEST_F(EssayReqTest, SequenceIdIsPercentEncodedAndTheHostFollowsTheServiceSwitch
   EXPECT_EQ(EssayReq::GetScoreUrl("s 1"), "http://test.example/score?seq_id=s%201");
   VekGlobal::testVersion = false;
   EXPECT_EQ(EssayReq::GetScoreUrl("s1"), "https://prod.example/score?seq_id=s1");
+  // The installation's config.ini names the host; an address that is not http(s) is not taken.
+  const CString savedData = CCommonUtil::GetDataFolder();
+  std::filesystem::create_directories(dir_ + "/essaycfg");
+  std::ofstream(dir_ + "/essaycfg/config.ini")
+      << "[Web]\nEssayScoreBaseUrl=http://127.0.0.1:8080\nEssayScoreTestBaseUrl=file:///etc/\n";
+  CCommonUtil::SetDataFolder((dir_ + "/essaycfg").c_str());
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1"), "http://127.0.0.1:8080/score?seq_id=s1");
+  VekGlobal::testVersion = true;
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1"), "http://test.example/score?seq_id=s1");
+  CCommonUtil::SetDataFolder(savedData);
   VekGlobal::testVersion = was;
 }
 

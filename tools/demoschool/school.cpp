@@ -10,8 +10,8 @@
 #include <memory>
 #include <sstream>
 
-#include "tools/engine_encipher/testutil/binary_paper.h"
-#include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/demoschool/builder.h"
+#include "tools/demoschool/modules.h"
 #include "tools/paperfixture/common_pages.h"
 #include "tools/paperfixture/package_zip.h"
 
@@ -20,19 +20,7 @@ namespace demoschool {
 namespace {
 
 namespace fs = std::filesystem;
-using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
-
-std::string Print(const cJSON* json) {
-  char* text = cJSON_PrintUnformatted(json);
-  std::string out = text != nullptr ? text : "";
-  cJSON_free(text);
-  return out;
-}
-
-cJSON* Str(const std::string& text) { return cJSON_CreateString(text.c_str()); }
-
-void Add(cJSON* object, const char* name, const std::string& text) { cJSON_AddItemToObject(object, name, Str(text)); }
-void Add(cJSON* object, const char* name, int number) { cJSON_AddNumberToObject(object, name, number); }
+using namespace build;
 
 // A code of a package's info.json.
 cJSON* Code(const std::string& id, const std::string& value) {
@@ -42,23 +30,6 @@ cJSON* Code(const std::string& id, const std::string& value) {
   Add(code, "code_type", "txt");
   Add(code, "code_value", value);
   return code;
-}
-
-bool ReadFile(const std::string& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream out;
-  out << in.rdbuf();
-  *bytes = out.str();
-  return true;
-}
-
-bool WriteFile(const fs::path& path, const std::string& bytes) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
 }
 
 // The item page of the common web package ("pc-listen.html", every version-2 paper's page): the
@@ -223,18 +194,8 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
         }
         c.files.emplace_back("material/listen.wav", audio);
       }
-      std::vector<std::string> missing;
-      const std::string text = "[content]\n" + item.text + "\n" +
-                               paper_fixture::vocabulary_element(dictionary, paper_fixture::words_of(item.text), &missing);
-      if (!missing.empty()) {
-        *error = "the dictionary " + dictionary + " cannot read \"" + missing.front() + "\" of: " + item.text;
-        return false;
-      }
-      const std::string ppr = paper_fixture::make_paper(text);
-      if (ppr.empty()) {
-        *error = "cannot encipher the engine paper of: " + item.text;
-        return false;
-      }
+      const std::string ppr = EnginePaper(item.text, dictionary, error);
+      if (ppr.empty()) return false;
       c.pprFiles = {{"ppr/1.ppr", ppr}};
       tpl.contents.push_back(std::move(c));
 
@@ -359,6 +320,33 @@ School DemoSchool() {
   s.homework = {{"7001", "Unit 3 朗读作业", unit.id, 7}};
   s.announcementTitle = "欢迎来到 Vek 演示学校";
   s.announcementText = "这是一所演示学校: 账号、试卷和作业都在本机的演示服务上, 成绩也只上传到那里。";
+
+  s.modules = {{"9", "课文跟读"}, {"8", "作文"}, {"127", "单词"}};
+  FollowText classroom;
+  classroom.id = "6101";
+  classroom.name = "Our Classroom";
+  classroom.unit = "Unit 1 My School";
+  classroom.column = "八年级上";
+  classroom.introduction = "读一读我们的教室。";
+  classroom.sentences = {{"Our classroom is big and bright.", "我们的教室又大又明亮。", ""},
+                         {"There are forty desks in it.", "里面有四十张课桌。", ""},
+                         {"We read English every morning.", "我们每天早上读英语。", ""}};
+  FollowText pen;
+  pen.id = "6102";
+  pen.name = "Is This Your Pen?";
+  pen.unit = "Unit 1 My School";
+  pen.column = "八年级上";
+  pen.introduction = "两个同学的对话。";
+  pen.dialogue = true;
+  pen.sentences = {{"Excuse me, is this your pen?", "打扰一下, 这是你的钢笔吗?", "Tom"},
+                   {"Yes, it is. Thank you.", "是的, 谢谢你。", "Lucy"},
+                   {"You are welcome.", "不客气。", "Tom"}};
+  s.followTexts = {classroom, pen};
+  s.essays = {{"8101", "记叙文", "My Best Friend", "Write about your best friend in about 80 words.", 100, 85, {}},
+              {"8102", "记叙文", "A Day Out", "Choose one topic and write about 80 words.", 100, 85,
+               {{"81021", "Write about a trip to the park with your family."},
+                {"81022", "Write about a visit to a museum with your class."}}}};
+  s.wordUnits = {{1, "八年级上", "Unit 1 Food and Drinks"}, {2, "八年级上", "Unit 2 At School"}};
   return s;
 }
 
@@ -380,6 +368,7 @@ std::string SpeechList(const School& school) {
       }
     }
   }
+  out += ModuleModelSpeech(school);
   // Readings: the American voice, a little slower, after half a second of silence (the student
   // starting to speak).
   for (const Paper* p : papers) {
@@ -390,6 +379,7 @@ std::string SpeechList(const School& school) {
       }
     }
   }
+  out += ModuleReadingSpeech(school);
   return out;
 }
 
@@ -402,7 +392,7 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   // The catalogue and the homework papers.
   Json sets(cJSON_CreateArray(), &cJSON_Delete);
   std::map<std::string, std::vector<std::string>> readings;  // paper id -> reading stems
-  auto build = [&](const Paper& paper, cJSON* into) {
+  auto buildPaper = [&](const Paper& paper, cJSON* into) {
     BuiltPaper built;
     if (!BuildPaper(paper, audioFolder, dictionary, &files, &built, error)) return false;
     readings[paper.id] = built.readings;
@@ -410,16 +400,20 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     return true;
   };
   for (const Paper& p : school.catalogue) {
-    if (!build(p, sets.get())) return false;
+    if (!buildPaper(p, sets.get())) return false;
   }
   // A homework's paper is described in the homework list itself.
   Json homeworkSets(cJSON_CreateArray(), &cJSON_Delete);
   for (const Paper& p : school.homeworkPapers) {
-    if (!build(p, homeworkSets.get())) return false;
+    if (!buildPaper(p, homeworkSets.get())) return false;
   }
   cJSON* setList = cJSON_AddObjectToObject(root.get(), "sets");
   Add(setList, "engine_area", "");
   Add(setList, "base_url", "{{base}}/");
+  if (!WriteModules(school, audioFolder, dictionary, root.get(), routes, setList, sets.get(), build::Output{&files, &readings},
+                    error)) {
+    return false;
+  }
   cJSON_AddItemToObject(setList, "data", sets.release());
 
   // The common web package, named by its digest as the service names it.
@@ -485,7 +479,12 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   {
     cJSON* body = cJSON_AddObjectToObject(routes, "m/resource/home");
     cJSON_AddArrayToObject(body, "advertisement");
-    cJSON_AddArrayToObject(body, "recommend_column");
+    cJSON* recommended = cJSON_AddArrayToObject(body, "recommend_column");
+    for (const ModuleColumn& m : school.modules) {
+      cJSON* c = cJSON_CreateObject();
+      Add(c, "id", m.type);
+      cJSON_AddItemToArray(recommended, c);
+    }
     Add(body, "predict_available", 0);
   }
   cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "m/advertisement/list"), "advertisement");

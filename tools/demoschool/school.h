@@ -47,6 +47,44 @@ struct Homework {
   int daysToDeadline = 7;
 };
 
+// A column of the synchronised-practice modules (the service's column tree, "m/set/column"):
+// the module's type (5 listening, 8 essays, 9 follow-reading, 127 words) and its name. The home
+// page recommends them.
+struct ModuleColumn {
+  std::string type, name;
+};
+
+// A follow-reading text of the follow tab: its sentences, which the model voice reads into one
+// recording (each sentence's begin and end kept) and the student reads after it.
+struct FollowSentence {
+  std::string text, translation;
+  std::string role;  // the speaker of a dialogue's line; empty in prose
+};
+struct FollowText {
+  std::string id, name, unit, column, introduction;
+  bool dialogue = false;
+  std::vector<FollowSentence> sentences;
+};
+
+// An essay of the essay tab and its topics (id and task); the demo service marks every essay
+// with `mark` of `maxScore`.
+struct EssayTopic {
+  std::string id, task;
+};
+struct Essay {
+  std::string id, column, name, instruction;
+  int maxScore = 100;
+  int mark = 85;
+  std::vector<EssayTopic> topics;
+};
+
+// A word unit of the word tab; its words are the service's word set (tools/fakeservice
+// word_routes.h: unit ids 1..3).
+struct WordUnit {
+  int id = 0;
+  std::string column, name;
+};
+
 struct School {
   std::string name, className, classNumber, teacherName, teacherPhone;
   std::string resourceId;  // the class's resource (grade) id
@@ -55,6 +93,10 @@ struct School {
   std::vector<Paper> homeworkPapers;
   std::vector<Homework> homework;
   std::string announcementTitle, announcementText;
+  std::vector<ModuleColumn> modules;
+  std::vector<FollowText> followTexts;
+  std::vector<Essay> essays;
+  std::vector<WordUnit> wordUnits;
 };
 
 // The demo school every build generates.
@@ -73,5 +115,11 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
 // The stems SpeechList names for an item: its material audio (repeat items) and its reading.
 std::string MaterialStem(const Paper& paper, int section, int item);
 std::string ReadingStem(const Paper& paper, int section, int item);
+// The stems of a follow-reading sentence: the model voice's and the student's reading.
+std::string FollowModelStem(const FollowText& text, int sentence);
+std::string FollowReadingStem(const FollowText& text, int sentence);
+// The stems of a word: its sound (the model voice) and the student saying it.
+std::string WordSoundStem(const std::string& word);
+std::string WordReadingStem(const std::string& word);
 
 }  // namespace demoschool

@@ -123,6 +123,19 @@ bool LoadDemoData(const std::string& folder, DemoData* data, std::string* error)
   }
   const cJSON* store = cJSON_GetObjectItemCaseSensitive(root.get(), "store");
   if (!Text(store, "dir").empty()) out.storeDir = Text(store, "dir");
+  const cJSON* keyed = cJSON_GetObjectItemCaseSensitive(root.get(), "keyed");
+  for (const cJSON* k = cJSON_IsObject(keyed) ? keyed->child : nullptr; k != nullptr; k = k->next) {
+    auto& [param, bodies] = out.keyed[k->string];
+    param = Text(k, "param");
+    Routes(cJSON_GetObjectItemCaseSensitive(k, "bodies"), &bodies);
+  }
+  const cJSON* marks = cJSON_GetObjectItemCaseSensitive(root.get(), "essay_marks");
+  for (const cJSON* m = cJSON_IsObject(marks) ? marks->child : nullptr; m != nullptr; m = m->next) {
+    DemoData::EssayMark mark;
+    mark.point = std::atof(Text(m, "point").c_str());
+    mark.total = std::atof(Text(m, "total_point").c_str());
+    out.essayMarks[m->string] = mark;
+  }
   *data = std::move(out);
   return true;
 }
@@ -133,6 +146,9 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   files_ = std::make_unique<FileHost>(server_);
   homework_ = std::make_unique<HomeworkRoutes>(*service_);
   notify_ = std::make_unique<NotifyRoutes>(*service_);
+  // The words' sounds are files of the school ("/files/word/<word>.mp3").
+  words_ = std::make_unique<WordRoutes>(*service_, service_->BaseUrl() + "/files");
+  online_ = std::make_unique<OnlineScoreService>(*service_, server_);
   for (HomeworkEntry h : data_.homework) {
     h.json = Fill(h.json);
     homework_->Add(h);
@@ -155,6 +171,17 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   for (const std::string& route : routes) {
     service_->AddRoute(route, [this, route](const ServiceCall& call) { return Serve(route, call); });
   }
+  for (const auto& [route, keys] : data_.keyed) {
+    service_->AddRoute(route, [this, route = route](const ServiceCall& call) { return Keyed(route, call); });
+  }
+  service_->AddRoute("m/composition/recognize", [this](const ServiceCall& call) { return EssayRecognize(call); });
+  service_->AddRoute("m/composition/mark", [this](const ServiceCall& call) { return EssayMark(call); });
+  service_->AddRoute("m/composition/history", [this](const ServiceCall& call) { return EssayHistory(call); });
+  // A marked essay below its pass line goes to the wrong-question book; the demo keeps none.
+  service_->AddRoute("m/mistake/update", [this](const ServiceCall& call) {
+    return StudentOf(call) == nullptr ? Expired() : ServiceReply::Ok("{}");
+  });
+  server_.AddRoute("GET", "/score", [this](const Request& r) { return EssayPoll(r); });
   server_.AddRoute("GET", "/oss/config", [this](const Request&) {
     return Reply::Json(200, store_->PolicyJson(data_.storeDir));
   });
@@ -164,7 +191,10 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   }
 }
 
-DemoSchool::~DemoSchool() { server_.RemoveRoute("GET", "/oss/config"); }
+DemoSchool::~DemoSchool() {
+  server_.RemoveRoute("GET", "/score");
+  server_.RemoveRoute("GET", "/oss/config");
+}
 
 std::string DemoSchool::PolicyUrl() const { return server_.Url("/oss/config"); }
 
@@ -306,7 +336,75 @@ ServiceReply DemoSchool::SetList(const ServiceCall& call) {
     cJSON_AddItemToArray(rows, cJSON_Duplicate(row, true));
   }
   cJSON_AddArrayToObject(reply.get(), "score");
+  // The essays and word units come with the set list of their column.
+  for (const auto& [column, member] : {std::pair<const char*, const char*>{"8", "composition_data"}, {"127", "word_data"}}) {
+    const cJSON* rowsOf = cJSON_GetObjectItemCaseSensitive(sets.get(), member);
+    if (rowsOf == nullptr || std::find(wanted.begin(), wanted.end(), column) == wanted.end()) continue;
+    cJSON_AddItemToObject(reply.get(), member, cJSON_Duplicate(rowsOf, true));
+  }
   return ServiceReply::Ok(Print(reply.get()));
+}
+
+ServiceReply DemoSchool::Keyed(const std::string& route, const ServiceCall& call) {
+  if (!call.Param("token").empty() && StudentOf(call) == nullptr) return Expired();
+  const auto& [param, bodies] = data_.keyed.at(route);
+  auto body = bodies.find(call.Param(param));
+  if (body == bodies.end()) return ServiceReply::Error(404, "unknown " + param + " " + call.Param(param));
+  return ServiceReply::Ok(Fill(body->second));
+}
+
+ServiceReply DemoSchool::EssayRecognize(const ServiceCall& call) {
+  if (StudentOf(call) == nullptr) return Expired();
+  std::lock_guard<std::mutex> lock(scoresLock_);
+  const std::string seq = "demo-essay-" + std::to_string(++essaySeq_);
+  essaySeqs_[seq] = {call.Param("token"), ""};
+  return ServiceReply::Ok("{\"seq_id\":\"" + seq + "\"}");
+}
+
+ServiceReply DemoSchool::EssayMark(const ServiceCall& call) {
+  if (StudentOf(call) == nullptr) return Expired();
+  std::lock_guard<std::mutex> lock(scoresLock_);
+  auto seq = essaySeqs_.find(call.Param("sequence_id"));
+  if (seq == essaySeqs_.end() || seq->second.first != call.Param("token")) {
+    return ServiceReply::Error(10001, "unknown sequence id");
+  }
+  // A topic of an essay is marked as its essay.
+  for (const std::string& id : {call.Param("composition_id"), call.Param("parent_composition_id")}) {
+    if (data_.essayMarks.count(id) == 0) continue;
+    seq->second.second = id;
+    essaysMarked_.push_back(seq->first);
+    return ServiceReply::Ok("{}");
+  }
+  return ServiceReply::Error(10001, "unknown essay");
+}
+
+Reply DemoSchool::EssayPoll(const Request& request) {
+  const std::string seqId = request.Query("seq_id");
+  std::lock_guard<std::mutex> lock(scoresLock_);
+  auto seq = essaySeqs_.find(seqId);
+  if (seq == essaySeqs_.end()) return Reply::Json(200, "{\"code\":-1}");
+  if (seq->second.second.empty()) return Reply::Json(200, "{\"code\":-2}");
+  const DemoData::EssayMark& mark = data_.essayMarks.at(seq->second.second);
+  // "data" carries the marked attempt's sequence id (its result page's key).
+  return Reply::Json(200, "{\"code\":0,\"data\":\"" + seqId + "\",\"score\":" + std::to_string(mark.point) + "}");
+}
+
+ServiceReply DemoSchool::EssayHistory(const ServiceCall& call) {
+  if (StudentOf(call) == nullptr) return Expired();
+  std::lock_guard<std::mutex> lock(scoresLock_);
+  Json detail(cJSON_CreateArray(), &cJSON_Delete);
+  for (const std::string& seqId : essaysMarked_) {
+    const auto& [token, essay] = essaySeqs_.at(seqId);
+    if (token != call.Param("token") || essay != call.Param("composition_id")) continue;
+    const DemoData::EssayMark& mark = data_.essayMarks.at(essay);
+    cJSON* item = cJSON_CreateObject();
+    cJSON_AddStringToObject(item, "seq_id", seqId.c_str());
+    cJSON_AddNumberToObject(item, "point", mark.point);
+    cJSON_AddNumberToObject(item, "total_point", mark.total);
+    cJSON_AddNumberToObject(item, "avg_point", mark.total > 0 ? mark.point / mark.total : 0);
+    cJSON_AddItemToArray(detail.get(), item);
+  }
+  return ServiceReply::Ok("{\"detail\":" + Print(detail.get()) + "}");
 }
 
 }  // namespace fake

@@ -11,6 +11,11 @@
 //                "g/set/list" answers the rows of "data" whose "type" is one of the request's
 //                "first_column_id" values; a homework's paper ("homework_data") is named by its
 //                set id in the homework list
+//                "composition_data", "word_data": the essays and word units, answered with the
+//                rows when the request's columns name "8" (essays) or "127" (words)
+//   "keyed":     {route: {"param": name, "bodies": {value: body}}}  answers by one parameter of
+//                the request (an essay's topics by its "composition_id"); another value: code 404
+//   "essay_marks": {essay id: {"point", "total_point"}}  what the essay marking answers
 //   "homework":  [{"status", "array", "item": {...}}]        the class's homework list
 //   "notifications": [{"id", "title", "text", "create", "action", "detail"}]
 //   "files":     {"/url/path": "file below the demo folder", ...}   packages, pictures, audio
@@ -28,6 +33,13 @@
 // store); routes the demo
 // does not serve answer the service's error form at once (code 404, "unknown route"; HTTP 200,
 // so a client reads the code instead of trying again).
+//
+// The modules' services: the word routes over the service's word set (word_routes.h, the words'
+// sounds among the files), the online file scoring ("audio/mark" and its poll GET "/point",
+// online_score.h: a test installs the scorer), and the essay marking: "m/composition/recognize"
+// gives a new sequence id, "m/composition/mark" marks the essay with its mark of "essay_marks",
+// the poll GET "/score" answers that mark with the attempt's sequence id ("data"),
+// "m/composition/history" the essay's marked attempts; "m/mistake/update" answers {}.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,7 +50,9 @@
 #include "tools/fakeservice/homework_routes.h"
 #include "tools/fakeservice/notify_routes.h"
 #include "tools/fakeservice/object_store.h"
+#include "tools/fakeservice/online_score.h"
 #include "tools/fakeservice/signed_service.h"
+#include "tools/fakeservice/word_routes.h"
 
 namespace fake {
 
@@ -57,6 +71,12 @@ struct DemoData {
   std::vector<Notification> notifications;
   std::map<std::string, std::string> files;   // url path -> file path (absolute)
   std::string storeDir = "rec/";
+  // route -> (parameter, value -> body)
+  std::map<std::string, std::pair<std::string, std::map<std::string, std::string>>> keyed;
+  struct EssayMark {
+    double point = 0, total = 100;
+  };
+  std::map<std::string, EssayMark> essayMarks;  // essay id -> its mark
 };
 
 // Reads `folder`/school.json; false with a message naming the problem.
@@ -74,6 +94,11 @@ class DemoSchool {
   SignedService& Service() { return *service_; }
   ObjectStore& Store() { return *store_; }
   FileHost& Files() { return *files_; }
+  WordRoutes& Words() { return *words_; }
+  OnlineScoreService& OnlineScoring() { return *online_; }
+  // The hosts of the scoring polls ("http://127.0.0.1:port/"): the online file scoring's and the
+  // essay marking's.
+  std::string PollHost() const { return online_->PollHost(); }
   std::string BaseUrl() const { return service_->BaseUrl(); }
   // The address of the object store's policy (the service settings' "configname").
   std::string PolicyUrl() const;
@@ -87,6 +112,11 @@ class DemoSchool {
   ServiceReply ScoreDetail(const ServiceCall& call);
   ServiceReply ScoreReset(const ServiceCall& call);
   ServiceReply Serve(const std::string& route, const ServiceCall& call);
+  ServiceReply Keyed(const std::string& route, const ServiceCall& call);
+  ServiceReply EssayRecognize(const ServiceCall& call);
+  ServiceReply EssayMark(const ServiceCall& call);
+  ServiceReply EssayHistory(const ServiceCall& call);
+  Reply EssayPoll(const Request& request);
   const DemoStudent* StudentOf(const ServiceCall& call) const;
   bool StudentOnly(const std::string& route) const;
   std::string Fill(const std::string& body) const;
@@ -98,11 +128,17 @@ class DemoSchool {
   std::unique_ptr<FileHost> files_;
   std::unique_ptr<HomeworkRoutes> homework_;
   std::unique_ptr<NotifyRoutes> notify_;
+  std::unique_ptr<WordRoutes> words_;
+  std::unique_ptr<OnlineScoreService> online_;
   // The answers the students synchronised: (token, set id) -> score entries as
   // "m/set/get-score-detail" gives them back (compact JSON objects).
   mutable std::mutex scoresLock_;
   std::map<std::pair<std::string, std::string>, std::vector<std::string>> scores_;
   int uploads_ = 0;
+  // The essays marked: sequence id -> (student token, essay id); the marked sequence ids.
+  std::map<std::string, std::pair<std::string, std::string>> essaySeqs_;
+  std::vector<std::string> essaysMarked_;
+  int essaySeq_ = 0;
 };
 
 }  // namespace fake

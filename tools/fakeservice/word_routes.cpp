@@ -75,6 +75,12 @@ WordRoutes::~WordRoutes() {
 
 std::string WordRoutes::AudioPath(const std::string& word) { return "/word/" + word + ".mp3"; }
 
+std::vector<std::string> WordRoutes::UnitWords(int unit) {
+  if (unit < 1 || unit > kUnits) return {};
+  const char* const* first = kWords + (unit - 1) * kWordsPerUnit;
+  return std::vector<std::string>(first, first + kWordsPerUnit);
+}
+
 std::string WordRoutes::WordOfMaterial(int materialId) const {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const FakeWord& w : words_) {

@@ -55,6 +55,8 @@ class WordRoutes {
   std::vector<FakeWord> Words() const;
   // The words' audio paths, for a FileHost: "/word/<word>.mp3".
   static std::string AudioPath(const std::string& word);
+  // The words of a unit (1..kUnits) in their order; none for another unit.
+  static std::vector<std::string> UnitWords(int unit);
 
  private:
   ServiceReply Struct(const ServiceCall& call);

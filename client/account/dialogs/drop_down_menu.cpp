@@ -160,6 +160,10 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const std::string name = msg.pSender->GetName();
   const HWND main = VekGlobal::mainWindow.load();
+  // A chosen entry puts the menu away before its window opens: the menu does not wait for the
+  // desktop to move the activation (a desktop without a window manager never moves it to a
+  // window the menu opens, and the menu would stay over the page).
+  ShowWindow(false, false);
   if (name == "SoundTestBtn") {
     const HWND byClass = MainByClass();
     RECT base{};
@@ -189,7 +193,6 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
     OpenModal(new CCopyrightFrame, MainByClass(), "copyright", 510, 468, true);
   } else if (name == "LeadingInBtn") {
     ::PostMessage(MainByClass(), WM_IMPORT_LOCAL_PAPER, 0, 0);
-    ShowWindow(false, false);
   } else if (name == "UpdateBtn") {
     ShowUpdateWindow(main);
   } else if (name == "CleanBtn") {

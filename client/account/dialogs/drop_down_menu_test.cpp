@@ -144,6 +144,20 @@ TEST_F(DropDownMenuTest, LosingActivationHidesWithoutDestroying) {
   EXPECT_TRUE(::IsWindow(menuWindow_));
 }
 
+TEST_F(DropDownMenuTest, AChosenEntryHidesTheMenuBeforeItsWindowOpens) {
+  // The engine choice opens its dialog while the menu still holds the activation (nothing
+  // deactivates it): the menu is hidden all the same.
+  CDropDownMenu* menu = Open();
+  for (const char* entry : {"EngineBtn", "AppConfigBtn"}) {
+    SCOPED_TRACE(entry);
+    menu->ShowWindow(true, false);
+    ASSERT_TRUE(::IsWindowVisible(menuWindow_));
+    ASSERT_TRUE(Click(menu, entry));
+    EXPECT_FALSE(::IsWindowVisible(menuWindow_));
+    EXPECT_TRUE(::IsWindow(menuWindow_));
+  }
+}
+
 TEST_F(DropDownMenuTest, PageEntriesOpenThePageOverAHiddenMainWindowOrShowTheirFailure) {
   struct Case {
     const char* button;

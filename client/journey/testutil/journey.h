@@ -108,6 +108,16 @@ struct Report {
     return nullptr;
   }
   bool Has(const std::string& cls) const { return FrameOf(cls) != nullptr; }
+  // The n-th shown control of that name (0 the first) of the frame of that class, in the kit's
+  // order (rows of a list in their order); nullptr when there are fewer.
+  const Control* Nth(const std::string& name, const std::string& cls, int n) const {
+    const Frame* f = FrameOf(cls);
+    if (f == nullptr) return nullptr;
+    for (const Control& c : f->controls) {
+      if (c.name == name && !c.Empty() && n-- == 0) return &c;
+    }
+    return nullptr;
+  }
   // Every text shown, for failure messages and text checks.
   std::string Texts() const {
     std::string out;
@@ -551,6 +561,19 @@ class Journey : public ::testing::Test {
     desktop_->Click(r.Find(name, frameClass)->Centre());
     return true;
   }
+  // Clicks the n-th shown control of that name of a frame (a row's button of a list).
+  bool ClickNth(const std::string& name, const std::string& frameClass, int n, int boundMs = 20000) {
+    Report r;
+    const bool shown = WaitFor(
+        [&](const Report& rep) {
+          const Control* c = rep.Nth(name, frameClass, n);
+          return c != nullptr && !c->Disabled();
+        },
+        boundMs, &r);
+    if (!shown) return false;
+    desktop_->Click(r.Nth(name, frameClass, n)->Centre());
+    return true;
+  }
   bool ClickText(const std::string& text, const std::string& frameClass, int boundMs = 20000) {
     Report r;
     const bool shown = WaitFor(
@@ -623,6 +646,21 @@ class Journey : public ::testing::Test {
     return out;
   }
   int SqlInt(const std::string& query) const { return std::atoi(Sql(query).c_str()); }
+  // Runs statements on the client's database copy (before the client starts, or between its
+  // writes); false with the error in *error.
+  bool SqlExec(const std::string& statements, std::string* error) const {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2((program_ + "/localdata/VEK.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    char* message = nullptr;
+    if (ok) {
+      sqlite3_busy_timeout(db, 5000);
+      ok = sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+    }
+    if (!ok) *error = message != nullptr ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return ok;
+  }
   // Every row of a query, a line each with its values joined by '|' (for failure messages).
   std::string SqlRows(const std::string& query) const {
     sqlite3* db = nullptr;

@@ -260,7 +260,9 @@ TEST_F(FollowListTest, TheTabListsTheUnitsOfTheChosenColumn) {
   // A complete unit shows its texts' average (85: green, eight half stars).
   CControlUI* icon = host->pm.FindSubControlByName(list->GetItemAt(0), "SortListItem");
   EXPECT_EQ(std::string(icon->GetBkImage()), "Main5\\Icon_Paper_Green.png");
-  // A unit's row opens the unit list with its first paper.
+  // A unit's row opens the unit list with its first paper: its work button is named by it.
+  EXPECT_NE(host->pm.FindSubControlByName(list->GetItemAt(0), "Follow_WorkItem_8301"), nullptr);
+  EXPECT_NE(host->pm.FindSubControlByName(list->GetItemAt(1), "Follow_WorkItem_8303"), nullptr);
   TNotifyUI click;
   click.sType = "click";
   controller.Notify("WorkItem", 8301, click);

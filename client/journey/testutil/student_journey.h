@@ -1,0 +1,224 @@
+#pragma once
+// Test-only: what the student's journeys share (client/journey): sign-in to the catalogue, the
+// engine choice, the item window's guide, the engine host's start and a paper's play to its
+// results, the full or short form of a journey, and the module entries of the home page.
+#include <gtest/gtest.h>
+
+#include <cjson/cJSON.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "client/journey/testutil/journey.h"
+
+namespace journey {
+
+constexpr const char* kMain = "NorvVekMainWndForPC";
+constexpr const char* kLogin = "NorvLoginWnd";
+constexpr const char* kExam = "NorvVekExamine";
+constexpr const char* kMenu = "NorvVekDropDownMenu";
+
+inline std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+inline size_t Occurrences(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// The whole journeys take minutes on a loaded machine: by default a long one runs its short form,
+// VEK_JOURNEY=full runs every one to its end.
+inline bool FullJourney() {
+  const char* mode = std::getenv("VEK_JOURNEY");
+  return mode != nullptr && std::string(mode) == "full";
+}
+
+class StudentJourney : public Journey {
+ protected:
+  std::string Name() const override { return name_; }
+  std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/" + paper_ + ".list"; }
+
+  // Start, the school's announcement, the login window, sign-in, the main window with the catalogue.
+  void SignInToTheCatalogue(const std::string& phone, const std::string& password) {
+    Step("login-window", [&] {
+      StartClient();
+      ASSERT_NO_FATAL_FAILURE(SignIn(phone, password));
+    });
+    ASSERT_FALSE(Failed());
+    Step("catalogue", [&] {
+      const auto signedIn = Clock::now();
+      Report r;
+      ASSERT_TRUE(WaitFor(
+          [](const Report& rep) {
+            return rep.Has(kMain) && rep.Find("Examine_WorkItem_5001", kMain) != nullptr &&
+                   rep.Find("Examine_WorkItem_5003", kMain) != nullptr;
+          },
+          60000, &r))
+          << "the main window shows no catalogue:\n" << r.Texts();
+      Figure("signin_to_main_window", MsSince(signedIn));
+      EXPECT_TRUE(r.ShowsText("朗读示范卷 Reading Aloud"));
+      EXPECT_TRUE(r.ShowsText("中考听说模拟考试（一）"));
+      EXPECT_TRUE(r.ShowsText("日常交际 Daily Talk"));
+      EXPECT_FALSE(r.Has(kLogin));
+    });
+  }
+
+  // The menu's engine choice: the local engine (the staged engine host) scores the answers.
+  void ChooseTheLocalEngine() {
+    Step("local-engine", [&] {
+      ASSERT_TRUE(Click("Main_DropmenuBtn", kMain));
+      ASSERT_TRUE(Click("EngineBtn")) << Query().Texts();
+      ASSERT_TRUE(Click("local_engine")) << Query().Texts();
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("local_engine") && rep.Find("local_engine")->Selected(); },
+                          10000, &r))
+          << r.Texts();
+      ASSERT_TRUE(Click("OK", "EngineConfigFrame")) << Query().Texts();
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("local_engine") == nullptr; }, 10000));
+      // The menu went away with the chosen entry: it stays over no page's buttons.
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kMenu); }, 5000, &r)) << r.Texts();
+    });
+  }
+
+  // The item window's first opening shows a guide to its translation button over it: the student
+  // reads it and closes it.
+  void DismissTheGuide() {
+    Report r;
+    if (!WaitFor([](const Report& rep) { return rep.Has("TransGuideFrame"); }, 5000, &r)) return;
+    Shot("guide");
+    ASSERT_TRUE(Click("confirm", "TransGuideFrame"));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has("TransGuideFrame"); }, 10000, &r)) << r.Texts();
+  }
+
+  // Waits until the engine host reports its engine ready (it loads its resources for a while).
+  void WaitForTheEngine() {
+    Step("engine-ready", [&] {
+      const auto start = Clock::now();
+      while (LogTail(100000).find("RidiruVI started") == std::string::npos) {
+        ASSERT_LT(MsSince(start), 120000) << "the engine host did not report its engine ready";
+        Desktop::Pause(250);
+      }
+    });
+  }
+
+  // Starts the paper of the open item window: its first item plays and the first answer records
+  // from the demo microphone.
+  void StartThePaper() {
+    Step("first-item", [&] {
+      ASSERT_TRUE(Click("PlayBtn", kExam)) << Query().Texts();
+      const auto pressed = Clock::now();
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("StopBtn", kExam) != nullptr; }, 20000, &r))
+          << r.Texts();
+      Figure("play_to_first_item", MsSince(pressed));
+    });
+    Step("recording", [&] {
+      Report r;
+      // The first answer's recording: its stop button shows while the microphone records.
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("RecordStopBtn", kExam) != nullptr; }, 30000, &r))
+          << r.Texts();
+    });
+  }
+
+  // Plays the started paper to the results: every answer recorded from the demo microphone,
+  // scored by the staged engine host and shown.
+  void PlayToTheResults(int sections, int answers) {
+    Step("results", [&] {
+      // Each answer takes its page, its recording and, for a listening item, the material.
+      Report r;
+      long long answerEnd = -1;
+      const auto start = Clock::now();
+      const bool shown = WaitFor(
+          [&](const Report& rep) {
+            // The last answer ended when the item window no longer records or plays.
+            if (answerEnd < 0 && rep.ShowsText("正在评分")) answerEnd = MsSince(start);
+            const Frame* exam = rep.FrameOf(kExam);
+            if (exam == nullptr || rep.Has("CLoadingScoreWnd")) return false;
+            int scored = 0;
+            for (const Control& c : exam->controls) {
+              if (c.name == "Score" && !c.text.empty()) ++scored;
+            }
+            const Control* total = exam->Find("PrevScore");
+            return scored == sections && total != nullptr && total->text.find("得分") != std::string::npos;
+          },
+          answers * 20000 + 40000, &r);
+      ASSERT_TRUE(shown) << "no results:\n" << r.Texts();
+      if (answerEnd >= 0) Figure("answer_end_to_score_shown", MsSince(start) - answerEnd);
+      const Control* total = r.Find("PrevScore", kExam);
+      // The first section's page follows the scores into the review (for the screenshot).
+      Desktop::Pause(1500);
+      std::printf("[journey %s] %s\n", Name().c_str(), total->text.c_str());
+    });
+  }
+
+  // The school's module columns in the client's database copy, as an activation of the account
+  // stores them from the service's column tree ("m/set/column"): the home page recommends the
+  // modules of the columns the service names ("m/resource/home"). Runs before the client starts.
+  // Interim: the study centre tab (ST2) fetches the columns and leads into the modules; the
+  // journeys then go through it and store nothing themselves.
+  void StoreModuleColumns() {
+    const auto body = school_->Data().routes.find("m/set/column");
+    ASSERT_NE(body, school_->Data().routes.end()) << "the demo school serves no column tree";
+    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> tree(cJSON_Parse(body->second.c_str()), &cJSON_Delete);
+    auto text = [](const cJSON* o, const char* name) {
+      const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
+      return std::string(cJSON_IsString(v) ? v->valuestring : "");
+    };
+    auto quoted = [](const std::string& t) {
+      char* q = sqlite3_mprintf("%Q", t.c_str());
+      std::string out = q;
+      sqlite3_free(q);
+      return out;
+    };
+    std::string sql;
+    const cJSON* first = nullptr;
+    cJSON_ArrayForEach(first, cJSON_GetObjectItemCaseSensitive(tree.get(), "column")) {
+      const cJSON* second = nullptr;
+      int order = 0;
+      cJSON_ArrayForEach(second, cJSON_GetObjectItemCaseSensitive(first, "first_column")) {
+        sql += "insert into setcolumn (L1_id, L1_name, L2_id, L2_name, [Order], Downloaded, SetCount, Complete, "
+               "AvgPoint, Text, ResID) values (" + quoted(text(first, "id")) + ", " + quoted(text(first, "name")) +
+               ", " + quoted(text(second, "id")) + ", " + quoted(text(second, "name")) + ", " +
+               std::to_string(++order) + ", 0, 0, 0, 0, '', " + quoted(resourceId_) + ");";
+      }
+    }
+    ASSERT_FALSE(sql.empty()) << body->second;
+    std::string error;
+    ASSERT_TRUE(SqlExec(sql, &error)) << error;
+  }
+
+  // The home page's recommended entry of a module (its tile "Homepage-NaviButton-<module>") opens
+  // the module's page: the service's set list of the module behind the loading window, then the
+  // module's columns as tabs over its list, the first column chosen.
+  void OpenModule(const std::string& module, const std::string& list) {
+    Report r;
+    ASSERT_TRUE(WaitFor([&](const Report& rep) { return rep.Find("Homepage-NaviButton-" + module, kMain) != nullptr; },
+                        30000, &r))
+        << "the home page recommends no " << module << ":\n" << r.Texts();
+    Shot("home-modules");
+    ASSERT_TRUE(Click("Homepage-NaviButton-" + module, kMain));
+    // The first entry of a module shows the practice's disclaimer, which the student reads.
+    if (WaitFor([&](const Report& rep) { return rep.Has("NorvVekDisclaimerFrame") || rep.Find(list, kMain) != nullptr; },
+                20000, &r) &&
+        r.Has("NorvVekDisclaimerFrame")) {
+      Shot("disclaimer");
+      ASSERT_TRUE(Click("confirm", "NorvVekDisclaimerFrame"));
+    }
+    ASSERT_TRUE(WaitFor(
+        [&](const Report& rep) {
+          const Control* c = rep.Find(list, kMain);
+          return c != nullptr && !c->Empty() && !rep.Has("NorvVekLoadingFrameWnd");
+        },
+        30000, &r))
+        << "the " << module << " page did not open:\n" << r.Texts();
+  }
+
+  std::string resourceId_ = "2001";  // the class's resource of the demo school
+  std::string name_, paper_ = "5001";
+};
+
+}  // namespace journey

@@ -1,0 +1,78 @@
+#include "tools/demoschool/builder.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
+
+namespace demoschool::build {
+
+std::string Print(const cJSON* json) {
+  char* text = cJSON_PrintUnformatted(json);
+  std::string out = text != nullptr ? text : "";
+  cJSON_free(text);
+  return out;
+}
+
+cJSON* Str(const std::string& text) { return cJSON_CreateString(text.c_str()); }
+
+void Add(cJSON* object, const char* name, const std::string& text) { cJSON_AddItemToObject(object, name, Str(text)); }
+void Add(cJSON* object, const char* name, int number) { cJSON_AddNumberToObject(object, name, number); }
+
+bool ReadFile(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream out;
+  out << in.rdbuf();
+  *bytes = out.str();
+  return true;
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+std::string EnginePaper(const std::string& text, const std::string& dictionary, std::string* error) {
+  std::vector<std::string> missing;
+  const std::string paper = "[content]\n" + text + "\n" +
+                            paper_fixture::vocabulary_element(dictionary, paper_fixture::words_of(text), &missing);
+  if (!missing.empty()) {
+    *error = "the dictionary " + dictionary + " cannot read \"" + missing.front() + "\" of: " + text;
+    return "";
+  }
+  std::string ppr = paper_fixture::make_paper(paper);
+  if (ppr.empty()) *error = "cannot encipher the engine paper of: " + text;
+  return ppr;
+}
+
+bool ReadWavSamples(const std::string& path, std::vector<std::int16_t>* samples) {
+  std::string bytes;
+  if (!ReadFile(path, &bytes) || bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 ||
+      bytes.compare(8, 4, "WAVE") != 0) {
+    return false;
+  }
+  auto u32 = [&](size_t at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const std::uint32_t size = u32(at + 4);
+    if (bytes.compare(at, 4, "data") == 0) {
+      const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
+      samples->resize(n);
+      std::memcpy(samples->data(), bytes.data() + at + 8, n * 2);
+      return true;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return false;
+}
+
+}  // namespace demoschool::build

@@ -1,0 +1,38 @@
+#pragma once
+// What the demo school's writers share (school.cpp, modules.cpp): JSON building, files, and the
+// engine paper of a sentence the student reads.
+#include <cjson/cJSON.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace demoschool::build {
+
+using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+std::string Print(const cJSON* json);
+cJSON* Str(const std::string& text);
+void Add(cJSON* object, const char* name, const std::string& text);
+void Add(cJSON* object, const char* name, int number);
+
+bool ReadFile(const std::string& path, std::string* bytes);
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The enciphered engine paper (read_sentence, read_word) of a text with the readings of its words
+// from the engine's dictionary; empty with a message when a word has no reading.
+std::string EnginePaper(const std::string& text, const std::string& dictionary, std::string* error);
+
+// The 16-bit samples of a mono WAV file speechfix wrote; false when it is not one.
+bool ReadWavSamples(const std::string& path, std::vector<std::int16_t>* samples);
+
+// What the writers hand back to WriteSchool: packages and pages by url path, reading lists of the
+// demo microphone by name.
+struct Output {
+  std::map<std::string, std::string>* files = nullptr;                  // url path -> bytes
+  std::map<std::string, std::vector<std::string>>* readings = nullptr;  // list name -> stems
+};
+
+}  // namespace demoschool::build

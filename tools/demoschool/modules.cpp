@@ -1,0 +1,269 @@
+#include "tools/demoschool/modules.h"
+
+#include <cstdio>
+
+#include "tools/fakeservice/word_routes.h"
+#include "tools/paperfixture/follow_fixture.h"
+#include "tools/paperfixture/package_zip.h"
+#include "tools/paperfixture/paper_fixture.h"
+
+namespace demoschool {
+
+namespace {
+
+using namespace build;
+
+std::string Seconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+// The id of a follow text's sentence group in its package, and of its n-th sentence (an item).
+std::string GroupId(const FollowText& text) { return "F" + text.id; }
+std::string SentenceId(const FollowText& text, int n) { return GroupId(text) + "_" + std::to_string(n + 1); }
+std::string ModelFile(const FollowText& text) { return text.id + ".mp3"; }
+
+std::vector<std::string> UnitWords(const WordUnit& unit) { return fake::WordRoutes::UnitWords(unit.id); }
+
+void AddColumnTree(const School& school, cJSON* routes) {
+  cJSON* tree = cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "m/set/column"), "column");
+  cJSON* first = cJSON_CreateObject();
+  Add(first, "id", "1");
+  Add(first, "name", "同步练习");
+  cJSON* seconds = cJSON_AddArrayToObject(first, "first_column");
+  int order = 0;
+  for (const ModuleColumn& m : school.modules) {
+    cJSON* c = cJSON_CreateObject();
+    Add(c, "id", m.type);
+    Add(c, "name", m.name);
+    Add(c, "order", ++order);
+    Add(c, "set_count", 0);
+    Add(c, "text", "");
+    cJSON_AddItemToArray(seconds, c);
+  }
+  cJSON_AddItemToArray(tree, first);
+}
+
+// A follow text's two archives (its paper with the model recording, its sentences' engine
+// papers) and its set row.
+bool WriteFollowText(const FollowText& text, const std::string& audioFolder, const std::string& dictionary,
+                     cJSON* setRows, Output out, std::string* error) {
+  std::vector<std::vector<std::int16_t>> readings;
+  paperfix::Section section{"课文跟读", "read_sentence", {}};
+  paperfix::ZipEntries pprs;
+  std::vector<std::string> studentReadings;
+  for (size_t n = 0; n < text.sentences.size(); ++n) {
+    const std::string stem = FollowModelStem(text, static_cast<int>(n));
+    std::vector<std::int16_t> samples;
+    if (!ReadWavSamples(audioFolder + "/" + stem + ".wav", &samples)) {
+      *error = "no model reading " + audioFolder + "/" + stem + ".wav (speechfix writes it)";
+      return false;
+    }
+    readings.push_back(std::move(samples));
+    section.items.push_back({"sentence", "5", SentenceId(text, static_cast<int>(n))});
+    const std::string ppr = EnginePaper(text.sentences[n].text, dictionary, error);
+    if (ppr.empty()) return false;
+    pprs.emplace_back("ppr/" + text.id + "_" + SentenceId(text, static_cast<int>(n)) + ".ppr", ppr);
+    studentReadings.push_back(FollowReadingStem(text, static_cast<int>(n)));
+  }
+  const paperfix::FollowTrack track = paperfix::JoinFollowTrack(readings);
+  const std::string mp3 = paperfix::EncodeMp3(track.samples);
+  if (mp3.empty()) {
+    *error = "cannot encode the model recording of follow text " + text.id;
+    return false;
+  }
+
+  // paper.Jason: the sentence group with each sentence's times in the model recording.
+  Json content(cJSON_CreateObject(), &cJSON_Delete);
+  Add(content.get(), "tzid", text.id);
+  cJSON* group = cJSON_CreateObject();
+  Add(group, "cjq_no", text.dialogue ? "collector.repeat_dialogue" : "collector.repeat_essay");
+  cJSON* st = cJSON_CreateObject();
+  Add(st, "stid", GroupId(text));
+  Add(st, "audio", ModelFile(text));
+  Add(st, "title", text.name);
+  cJSON* sublist = cJSON_AddArrayToObject(st, "sublist");
+  for (size_t n = 0; n < text.sentences.size(); ++n) {
+    cJSON* s = cJSON_CreateObject();
+    Add(s, "seq", std::to_string(n + 1));
+    Add(s, "text", text.sentences[n].text);
+    Add(s, "translate", text.sentences[n].translation);
+    Add(s, "begintime", Seconds(track.times[n].first));
+    Add(s, "endtime", Seconds(track.times[n].second));
+    Add(s, "role", text.sentences[n].role);
+    cJSON_AddItemToArray(sublist, s);
+  }
+  cJSON_AddItemToArray(cJSON_AddArrayToObject(group, "stlist"), st);
+  cJSON_AddItemToArray(cJSON_AddArrayToObject(content.get(), "txlist"), group);
+
+  paperfix::Package package;
+  package.publishNo = text.id;
+  package.sections = {section};
+  const paperfix::ZipEntries paper = {{"paper.res", paperfix::ResText(package)},
+                                      {"paper.Jason", Print(content.get())},
+                                      {"material/" + ModelFile(text), mp3}};
+  const std::string paperPath = "/files/follow/" + text.id + "_paper.zip";
+  const std::string pprPath = "/files/follow/" + text.id + "_ppr.zip";
+  (*out.files)[paperPath] = paperfix::PackageBytes(paper, "vek-demo-" + text.id);
+  (*out.files)[pprPath] = paperfix::PackageBytes(pprs, "vek-demo-ppr-" + text.id);
+  (*out.readings)["follow-" + text.id] = studentReadings;
+
+  cJSON* row = cJSON_CreateObject();
+  Add(row, "id", text.id);
+  Add(row, "type", "9");
+  Add(row, "column", text.column);
+  Add(row, "name", text.name);
+  Add(row, "unit_name", text.unit);
+  Add(row, "follow_type", text.dialogue ? 2 : 1);
+  Add(row, "introduction", text.introduction);
+  Add(row, "new", 1);
+  Add(row, "show", 1);
+  Add(row, "hide", 0);
+  // The archives are named relative to the set list's base address ("{{base}}/").
+  cJSON* structure = cJSON_AddObjectToObject(row, "struct");
+  Add(structure, "set_id", text.id);
+  cJSON* entry = cJSON_CreateObject();
+  Add(entry, "url", paperPath.substr(1));
+  Add(entry, "ppr", pprPath.substr(1));
+  cJSON_AddItemToArray(cJSON_AddArrayToObject(structure, "contents"), entry);
+  cJSON_AddItemToArray(setRows, row);
+  return true;
+}
+
+// The marked essay's result page of the service's web site ("zw/pc-result.html?seq_id=..."),
+// which the essay window shows once an essay is marked.
+const char kEssayResultPage[] = R"(<!DOCTYPE html>
+<html lang="zh-CN"><head><meta charset="utf-8"><title>result</title>
+<style>html,body{margin:0;height:100%;background:#fff;font-family:"Noto Sans CJK SC",sans-serif;color:#333}
+.r{padding:40px 48px}.t{font-size:22px;color:#00B35F}.s{margin-top:16px;font-size:15px;color:#999}</style></head>
+<body><div class="r"><div class="t">作文已批改</div><div class="s" id="seq"></div></div>
+<script>var q=new URLSearchParams(location.search);document.getElementById('seq').textContent='批改编号 '+(q.get('seq_id')||'');</script>
+</body></html>
+)";
+
+void AddEssays(const School& school, cJSON* root, cJSON* sets, cJSON* keyed, Output out) {
+  (*out.files)["/web/zw/pc-result.html"] = kEssayResultPage;
+  cJSON* rows = cJSON_AddArrayToObject(sets, "composition_data");
+  cJSON* info = cJSON_AddObjectToObject(keyed, "m/composition/info");
+  Add(info, "param", "composition_id");
+  cJSON* bodies = cJSON_AddObjectToObject(info, "bodies");
+  cJSON* marks = cJSON_AddObjectToObject(root, "essay_marks");
+  for (const Essay& e : school.essays) {
+    cJSON* row = cJSON_CreateObject();
+    Add(row, "id", e.id);
+    Add(row, "column", e.column);
+    Add(row, "name", e.name);
+    Add(row, "instruction", e.instruction);
+    Add(row, "point", e.maxScore);
+    Add(row, "cover", "");
+    Add(row, "score_type", "1");
+    Add(row, "new", 1);
+    cJSON_AddItemToArray(rows, row);
+
+    cJSON* body = cJSON_AddObjectToObject(bodies, e.id.c_str());
+    Add(body, "name", e.name);
+    Add(body, "description", e.instruction);
+    Add(body, "instruction", e.instruction);
+    Add(body, "total_point", e.maxScore);
+    cJSON* children = cJSON_AddArrayToObject(body, "children");
+    for (const EssayTopic& t : e.topics) {
+      cJSON* child = cJSON_CreateObject();
+      Add(child, "id", t.id);
+      Add(child, "description", t.task);
+      cJSON_AddItemToArray(children, child);
+    }
+    cJSON* mark = cJSON_AddObjectToObject(marks, e.id.c_str());
+    Add(mark, "point", e.mark);
+    Add(mark, "total_point", e.maxScore);
+  }
+}
+
+bool AddWordUnits(const School& school, const std::string& audioFolder, cJSON* sets, Output out, std::string* error) {
+  cJSON* rows = cJSON_AddArrayToObject(sets, "word_data");
+  int order = 0;
+  for (const WordUnit& u : school.wordUnits) {
+    cJSON* row = cJSON_CreateObject();
+    Add(row, "id", u.id);
+    Add(row, "book_id", 1);
+    Add(row, "column", u.column);
+    Add(row, "name", u.name);
+    Add(row, "type", 127);
+    Add(row, "order", ++order);
+    Add(row, "set_module_id", 127);
+    Add(row, "set_type", 127);
+    Add(row, "new", 1);
+    cJSON_AddItemToArray(rows, row);
+    std::vector<std::string> readings;
+    for (const std::string& word : UnitWords(u)) {
+      const std::string stem = WordSoundStem(word);
+      std::vector<std::int16_t> samples;
+      if (!ReadWavSamples(audioFolder + "/" + stem + ".wav", &samples)) {
+        *error = "no word sound " + audioFolder + "/" + stem + ".wav (speechfix writes it)";
+        return false;
+      }
+      const std::string mp3 = paperfix::EncodeMp3(samples);
+      if (mp3.empty()) {
+        *error = "cannot encode the sound of the word " + word;
+        return false;
+      }
+      (*out.files)["/files" + fake::WordRoutes::AudioPath(word)] = mp3;
+      readings.push_back(WordReadingStem(word));
+    }
+    (*out.readings)["word-" + std::to_string(u.id)] = readings;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string FollowModelStem(const FollowText& text, int sentence) {
+  return "fm_" + text.id + "_" + std::to_string(sentence + 1);
+}
+std::string FollowReadingStem(const FollowText& text, int sentence) {
+  return "fr_" + text.id + "_" + std::to_string(sentence + 1);
+}
+std::string WordSoundStem(const std::string& word) { return "ws_" + word; }
+std::string WordReadingStem(const std::string& word) { return "wr_" + word; }
+
+namespace {
+
+// The speech lines of the modules' texts and words: each stem with its voice and the text spoken.
+std::string SpeechLines(const School& school, std::string (*sentenceStem)(const FollowText&, int),
+                        const char* sentenceVoice, std::string (*wordStem)(const std::string&), const char* wordVoice) {
+  std::string out;
+  for (const FollowText& t : school.followTexts) {
+    for (size_t n = 0; n < t.sentences.size(); ++n) {
+      out += sentenceStem(t, static_cast<int>(n)) + "\t" + sentenceVoice + "\t" + t.sentences[n].text + "\n";
+    }
+  }
+  for (const WordUnit& u : school.wordUnits) {
+    for (const std::string& w : UnitWords(u)) out += wordStem(w) + "\t" + wordVoice + "\t" + w + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+// The model voice: British English at an even pace; the students: the American voice, a little
+// slower, after half a second of silence.
+std::string ModuleModelSpeech(const School& school) {
+  return SpeechLines(school, FollowModelStem, "en\t150\t100", WordSoundStem, "en\t130\t200");
+}
+
+std::string ModuleReadingSpeech(const School& school) {
+  return SpeechLines(school, FollowReadingStem, "en-us\t140\t500", WordReadingStem, "en-us\t120\t500");
+}
+
+bool WriteModules(const School& school, const std::string& audioFolder, const std::string& dictionary, cJSON* root,
+                  cJSON* routes, cJSON* sets, cJSON* setRows, Output out, std::string* error) {
+  AddColumnTree(school, routes);
+  for (const FollowText& t : school.followTexts) {
+    if (!WriteFollowText(t, audioFolder, dictionary, setRows, out, error)) return false;
+  }
+  cJSON* keyed = cJSON_AddObjectToObject(root, "keyed");
+  AddEssays(school, root, sets, keyed, out);
+  return AddWordUnits(school, audioFolder, sets, out, error);
+}
+
+}  // namespace demoschool
