@@ -118,8 +118,13 @@ class StudentJourney : public Journey {
     });
     Step("recording", [&] {
       Report r;
-      // The first answer's recording: its stop button shows while the microphone records.
-      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("RecordStopBtn", kExam) != nullptr; }, 30000, &r))
+      // The first answer's recording: its stop button shows while the microphone records, or, while
+      // it hears a voice (the demo microphone speaks at once), the blinking recording picture.
+      ASSERT_TRUE(WaitFor(
+          [](const Report& rep) {
+            return rep.Find("RecordStopBtn", kExam) != nullptr || rep.Find("RecordStopGif", kExam) != nullptr;
+          },
+          30000, &r))
           << r.Texts();
     });
   }
