@@ -31,7 +31,8 @@ struct ClassroomPageEntry {
   std::vector<CString> list;
 };
 
-// Interim: the classroom (CL1) fills these steps and registers the classroom's frame.
+// The classroom's lesson services, filled at start-up from its progress record.
+// Interim: the classroom's lesson window (CL1) registers the frame class "CClassroomMainFrame".
 struct ListenClassSteps {
   std::function<void(const CString& lessonId)> setCurrentLesson;
   std::function<void()> getCompleteRate;
