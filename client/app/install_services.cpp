@@ -59,6 +59,7 @@
 #include "client/practice/follow/follow_wnd_controller.h"
 #include "client/practice/follow/follow_item_frame.h"
 #include "client/practice/homework/homework_frames.h"
+#include "client/practice/homework/listen_class_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/update_launch.h"
@@ -307,6 +308,8 @@ void InstallFrameMakers() {
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
   RegisterHomeworkFrames();
+  // The classroom tab's controller.
+  CListenClassWndController::RegisterMaker();
 }
 
 void LoadInstallationSettings() {

@@ -418,4 +418,7 @@ struct MainFrameFeeds {
   // current controller, the message, the essay id and the text; installed by the essay page,
   // none: the messages are dropped.
   static std::function<void(CWndController*, UINT, const CString&, const CString&)> essayRecord;
+  // The classroom tab's answer to 1272 (a lesson window closed): the current controller;
+  // installed by the classroom tab, none: the message is dropped.
+  static std::function<void(CWndController*)> classroomRefresh;
 };
