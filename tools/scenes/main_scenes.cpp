@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
@@ -12,6 +14,8 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
+#include "client/practice/homework/listen_class_util.h"
+#include "client/practice/homework/listen_class_wnd_controller.h"
 #include "client/practice/listen/listen_wnd_controller.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/float_layout_ui.h"
@@ -147,13 +151,14 @@ void FillHomeData() {
 }  // namespace
 
 const std::vector<std::string>& MainSceneNames() {
-  static const std::vector<std::string> names = {"main", "startup", "me", "teacher", "identity", "listen-tab"};
+  static const std::vector<std::string> names = {"main", "startup", "me", "teacher", "identity", "listen-tab",
+                                                 "listen-class-tab"};
   return names;
 }
 
 bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
   if (scene != "main" && scene != "startup" && scene != "me" && scene != "teacher" && scene != "identity" &&
-      scene != "listen-tab") {
+      scene != "listen-tab" && scene != "listen-class-tab") {
     return false;
   }
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
@@ -262,6 +267,71 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
         controller->OnListItemSelect(CString(first->GetText().c_str()), 0, select);
         std::printf("listen units %d\n",
                     CBaseOpr::getFirstFieldAsInt("select count(*) from ResourceDetail where Type = '5'"));
+        std::fflush(stdout);
+      });
+    });
+  }
+  if (scene == "listen-class-tab") {
+    // The classroom tab with the lessons of its first column: one being downloaded, one new, one
+    // used last, the others with their completion.
+    const struct {
+      const char* no;
+      const char* name;
+      const char* isNew;
+      const char* paperNew;
+      double rate;
+    } lessons[] = {{"8101", "Unit 1  Greetings", "0", "0", 100},     {"8102", "Unit 2  My Family", "0", "0", 62.5},
+                   {"8103", "Unit 3  At School", "0", "0", 20},      {"8104", "Unit 4  Weekend Fun", "1", "1", 0},
+                   {"8105", "Unit 5  Food and Drinks", "0", "0", 0}, {"8106", "Unit 6  A Long Journey Home", "0", "1", 0},
+                   {"8107", "Unit 7  Festivals", "1", "1", 0}};
+    int order = 0;
+    std::filesystem::create_directories(std::string(CCommonUtil::GetAppDirectory().GetString()) + "/load");
+    for (const auto& l : lessons) {
+      CBaseOpr::execSqlWithTexts(
+          "insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, UnitName, CompleteRate, "
+          "IsPaperNew, IsNew, [Order], Hide, Lock, Show) values (?, ?, '108', '八年级上', ?, '', 0, ?, ?, ?, 0, 0, 1)",
+          {kResId, l.no, l.name, l.paperNew, l.isNew, std::to_string(order++)});
+      if (std::string(l.paperNew) == "0") {
+        std::ofstream(std::string(CCommonUtil::GetAppDirectory().GetString()) + "/load/" + l.no + ".zip") << "zip";
+      }
+      if (l.rate > 0) {
+        ClassProgress progress;
+        progress.pptId = l.no;
+        progress.complete = l.rate;
+        GetListenClassState().progress[l.no] = progress;
+      }
+    }
+    GetListenClassState().lastUsedClass = "8102";
+    CCommonUtil::SetPaperDownloadPercent("8105", 42);
+    static CMainFrameWnd* classFrame = nullptr;
+    classFrame = frame;
+    ::SetTimer(nullptr, 0, 900, [](HWND, UINT, UINT_PTR id, DWORD) {
+      ::KillTimer(nullptr, id);
+      CListenClassWndController::RegisterMaker();
+      classFrame->CreateController("ListenClass", "");
+      CPaintManagerUI& pm = classFrame->PaintManager();
+      auto* container = static_cast<CContainerUI*>(pm.FindControl("SortOption"));
+      if (container == nullptr) return;
+      container->RemoveAll();
+      container->Add(new CCommonControlUI("ListenClass"));
+      if (CControlUI* title = pm.FindControl("Content_Title")) title->SetText("听说课堂");
+      CControlUI* items = pm.FindControl("FloatSortItems");
+      auto* bar = items != nullptr ? static_cast<CFloatLayoutUI*>(items->GetInterface("FloatLayout")) : nullptr;
+      if (bar == nullptr) return;
+      bar->AddItem(false, "八年级上", "ListenClass_Tab_L00", "ListenClass");
+      bar->AddItem(false, "八年级下", "ListenClass_Tab_L01", "ListenClass");
+      ::SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR later, DWORD) {
+        ::KillTimer(nullptr, later);
+        auto* first = static_cast<COptionUI*>(classFrame->PaintManager().FindControl("ListenClass_Tab_L00"));
+        CWndController* controller = classFrame->CurrentController();
+        if (first == nullptr || controller == nullptr) return;
+        first->Selected(true, false);
+        TNotifyUI select;
+        select.sType = DUI_MSGTYPE_SELECTCHANGED;
+        select.pSender = first;
+        controller->OnListItemSelect(CString(first->GetText().c_str()), 0, select);
+        std::printf("class lessons %d\n",
+                    CBaseOpr::getFirstFieldAsInt("select count(*) from ResourceDetail where Type = '108'"));
         std::fflush(stdout);
       });
     });

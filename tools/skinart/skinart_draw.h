@@ -78,3 +78,5 @@ void SpeakerPicture(cairo_t* cr, int n);
 
 // The word practice pictures.
 bool DrawWordPictures(const std::filesystem::path& skin);
+// The classroom tab's pictures: lesson tiles, the download button and the download percentages.
+bool DrawClassPictures(const std::filesystem::path& skin);

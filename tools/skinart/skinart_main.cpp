@@ -406,5 +406,6 @@ int main(int argc, char** argv) {
   ok &= DrawPagePictures(skin);
   ok &= DrawFollowPictures(skin);
   ok &= DrawWordPictures(skin);
+  ok &= DrawClassPictures(skin);
   return ok ? 0 : 1;
 }
