@@ -271,6 +271,9 @@ inline constexpr UINT WM_FOLLOW_COMMENT = 1210;
 inline constexpr UINT WM_FOLLOW_TOGGLE_MODE = 1219;
 // Applies the configured page zoom (item windows; the owner of the font window). No payload.
 inline constexpr UINT WM_APPLY_ZOOM = 1273;
+// Classroom blackboard, from its pen pop-up: leave the blackboard (1274), wipe it (1275). No payload.
+inline constexpr UINT WM_BOARD_LEAVE = 1274;
+inline constexpr UINT WM_BOARD_ERASE = 1275;
 // Audio and video control windows: the play position. wParam a heap float (the ratio), freed by
 // the control window; lParam CAudioControlWnd::kProgressMark, or 0.
 inline constexpr UINT WM_PLAY_PROGRESS = 1291;

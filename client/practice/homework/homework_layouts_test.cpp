@@ -58,6 +58,8 @@ TEST(HomeworkLayouts, NameTheControlsOfTheirWindows) {
        {"SortListItem", "paper_image", "DownloadBtn", "DownloadPercent", "paper_name", "paper_desc", "New",
         "complete_rate", "progress", "listen_class_click_btn"}},
       {"Layout\\ListenClass.xml", {"ListenClass_Page", "Content_Title", "FloatSortItems", "ListenClass_List"}},
+      {"Layout\\ListenClass\\BlackboardFrame.xml", {"background", "BtnPen"}},
+      {"Layout\\ListenClass\\PenPopUpWnd.xml", {"BtnPen", "BtnErase"}},
   };
   for (const LayoutNames& layout : layouts) {
     EXPECT_TRUE(MissingNames(layout).empty())
