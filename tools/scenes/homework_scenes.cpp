@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "client/core/client_settings.h"
 #include "client/core/frame_util.h"
@@ -11,6 +13,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
+#include "client/practice/homework/blackboard_frame.h"
 #include "client/practice/homework/homework_fail_frame.h"
 #include "client/practice/homework/homework_feedback_frame.h"
 #include "client/practice/homework/homework_home_page.h"
@@ -20,6 +23,7 @@
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/own_controls.h"
 #include "platform/dui/dui.h"
+#include "platform/dui/render.h"
 #include "platform/win/clock.h"
 #include "tools/fakeservice/homework_routes.h"
 #include "tools/fakeservice/rank_routes.h"
@@ -206,11 +210,40 @@ HWND ShowPractice(const std::function<void(HWND)>& whenShown) {
   return owner;
 }
 
+// The blackboard over a lesson: the lesson's picture with a few pen strokes and the pen pop-up
+// open above its button.
+void ShowBlackboard(const std::function<void(HWND)>& whenShown) {
+  auto* practice = new PracticeFrame(kPracticeLayout);
+  HWND owner = practice->Create(nullptr, ProductTexts::PageTitle("-听说课堂").GetString(), WS_POPUP | WS_VISIBLE, 0,
+                                80, 60, 960, 630);
+  static const std::string picture = "/tmp/vek-scene-blackboard.png";
+  CCairoRenderer lesson;
+  practice->pm.PaintTo(lesson);
+  lesson.WritePng(picture);
+  auto* board = new CBlackboardFrame(picture.c_str());
+  HWND window = board->Create(owner, "黑板", WS_POPUP | WS_VISIBLE, 0, 80, 60, 960, 630);
+  auto at = [](int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); };
+  const std::vector<std::vector<POINT>> strokes = {
+      {{120, 200}, {180, 180}, {260, 176}, {340, 190}, {420, 210}},   // under the sentence
+      {{600, 300}, {640, 260}, {700, 250}, {760, 270}, {790, 320}, {760, 370}, {700, 390}, {640, 380}, {600, 300}},
+  };
+  for (const auto& stroke : strokes) {
+    ::SendMessage(window, WM_LBUTTONDOWN, 0, at(stroke.front().x, stroke.front().y));
+    for (const POINT& p : stroke) ::SendMessage(window, WM_MOUSEMOVE, 0, at(p.x, p.y));
+    ::SendMessage(window, WM_LBUTTONUP, 0, at(stroke.back().x, stroke.back().y));
+  }
+  board->ShowPenPopup();
+  // The picture is read when the window first paints; removed once it was.
+  CMessageWindow::PostDelayed(nullptr, 500, [] { std::remove(picture.c_str()); });
+  whenShown(window);
+}
+
 }  // namespace
 
 const std::vector<std::string>& HomeworkSceneNames() {
   static const std::vector<std::string> names = {"homework-home", "homework-home-holiday", "homework-home-wrongbook",
-                                                 "homework-fail", "homework-feedback", "limit-time-tip"};
+                                                 "homework-fail", "homework-feedback", "limit-time-tip",
+                                                 "blackboard"};
   return names;
 }
 
@@ -221,6 +254,10 @@ bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   RegisterOwnControls();
   SetOwnControlFactory("Cef", nullptr);  // the question pages' host is not reached from here
+  if (scene == "blackboard") {
+    ShowBlackboard(whenShown);
+    return true;
+  }
   if (!PrepareHomeworkData()) return true;
   if (scene == "homework-home") {
     ShowNormal(whenShown);
