@@ -377,12 +377,7 @@ TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReports
   service_->Script("m/audio/sync-v2",
                    {ServiceReply::Ok(R"({"point":80,"total_point":100,"avg_point":80,"complete":100})")});
   // The fake microphone says the answer; the scripted engine host scores every recording 4.
-  winmm::FakeDevice mic;
-  mic.wavPath = dir_ + "/answer.wav";
-  std::ofstream(mic.wavPath, std::ios::binary) << speech[1].wav;
-  mic.holdAfterContent = true;
-  winmm::UseFakeDevice(mic);
-  std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
+  itemtest::UseFakeMicSaying(dir_ + "/answer.wav", speech[1].wav, dir_);
   testutil::ScratchDir records("/tmp/vek-homework-road-XXXXXX");
   const DWORD hostPid = itemtest::StartScriptedHost(records.path(), "0\t4.0\n");
   ASSERT_NE(hostPid, 0u);

@@ -268,12 +268,7 @@ TEST_F(MainWindowRoadTest, ListeningTabToAScoredReadItem) {
   ASSERT_GE(CResourceDetailTable::saveRow(&unit), 0);
 
   // The fake microphone says the answer; the scripted engine host scores every recording 4.
-  winmm::FakeDevice mic;
-  mic.wavPath = scratch_ + "/answer.wav";
-  std::ofstream(mic.wavPath, std::ios::binary) << speech[1].wav;
-  mic.holdAfterContent = true;
-  winmm::UseFakeDevice(mic);
-  std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
+  itemtest::UseFakeMicSaying(scratch_ + "/answer.wav", speech[1].wav, dir_);
   testutil::ScratchDir records("/tmp/vek-listen-road-XXXXXX");
   const DWORD host_pid = itemtest::StartScriptedHost(records.path(), "0\t4.0\n");
   ASSERT_NE(host_pid, 0u);
