@@ -1,4 +1,5 @@
 #include "tools/scenes/listen_scenes.h"
+#include "tools/scenes/scene_data.h"
 
 #include <unistd.h>
 
@@ -54,19 +55,8 @@ std::string ListenSceneWav(int ms) {
 // The fixture's listening paper in a copy of the staged database, with scores that give the
 // tree every node state and a few stars.
 bool PrepareListenPaper() {
-  char tmpl[] = "/tmp/veklistensceneXXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) return false;
-  const std::string dir = tmpl;
-  std::string db;
-  if (!win::ReadFileBytes(VEK_STAGE_DIR "/localdata/VEK.db", &db)) return false;
-  win::CreateDirectories(dir + "/localdata");
-  if (!win::WriteFileBytes(dir + "/localdata/VEK.db", db)) return false;
-  win::CreateDirectories(dir + "/Log");
-  SetLogFolder(dir + "/Log");
-  CBaseOpr::SetAppDirectoryForTest(dir);
-  CCommonUtil::SetAppDirectoryForTest(dir.c_str());
-  VekGlobal::InitCore();
-  CCommonUtil::SetDataFolder((dir + "/Data").c_str());
+  const std::string dir = PrepareSceneProgramFolder("veklistenscene");
+  if (dir.empty()) return false;
   if (!paperfix::Write(paperfix::ListenPaperV1("7301"), dir + "/pkg", dir + "/Data")) return false;
   if (CPaperUtil::ImportAPaper((dir + "/pkg").c_str(), "Unit 2  Weekend Plans", "L1", "L2", "") != 0) return false;
   CString root = CCommonUtil::GetAppDirectory();
