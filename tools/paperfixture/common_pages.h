@@ -22,7 +22,7 @@ function setZoom(z){var n=parseFloat(z);if(n>0)document.body.style.zoom=n;}
 // shows the task's score and texts, setAnswerPart(text) the reference answer, setRecordPart(text,
 // audio) and setResultRecord(text, audio) the student's recording, showEssay_2(text) a passage;
 // "关闭" calls the bridge's closeResult, which closes the window.
-inline constexpr char kClassResultPage[] = R"(<!DOCTYPE html>
+inline constexpr char kClassResultPage[] = R"html(<!DOCTYPE html>
 <html lang="zh-CN"><head><meta charset="utf-8"><title>result</title>
 <style>
 html,body{margin:0;background:#fff;color:#333;font-family:"Noto Sans CJK SC",sans-serif}
@@ -43,6 +43,6 @@ function done(){if(typeof closeResult==='function')closeResult();}
 <body><div class="r"><div class="h" id="title">练习结果</div><div class="s" id="score"></div>
 <div class="p" id="answer"></div><div class="p" id="record"></div><div class="p" id="essay"></div></div>
 <button class="b" onclick="done()">关闭</button></body></html>
-)";
+)html";
 
 }  // namespace paperfix

@@ -60,6 +60,7 @@ TEST(HomeworkLayouts, NameTheControlsOfTheirWindows) {
       {"Layout\\ListenClass.xml", {"ListenClass_Page", "Content_Title", "FloatSortItems", "ListenClass_List"}},
       {"Layout\\ListenClass\\BlackboardFrame.xml", {"background", "BtnPen"}},
       {"Layout\\ListenClass\\PenPopUpWnd.xml", {"BtnPen", "BtnErase"}},
+      {"Layout\\ListenClass\\WebResultWnd.xml", {"CefPage"}},
   };
   for (const LayoutNames& layout : layouts) {
     EXPECT_TRUE(MissingNames(layout).empty())

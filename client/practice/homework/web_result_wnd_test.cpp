@@ -44,8 +44,8 @@ TEST_F(WebResultTest, RunsItsScriptsOnceInOrderAndThePageClosesIt) {
       const int id = BrowserOf(wnd->PaintManager(), "CefPage");
       Settle();
       const cef::HeadlessEngine::BrowserState state = engine_->State(id);
-      ASSERT_EQ(state.loads.size(), 1u);
-      EXPECT_EQ(state.loads[0], PageUrl("pc-class-result-index.html"));
+      // After the browser's first blank page, the result page, once.
+      EXPECT_EQ(state.loads, (std::vector<std::string>{"about:blank", PageUrl("pc-class-result-index.html")}));
       std::vector<std::string> ran;
       for (const auto& s : state.scripts) ran.push_back(s.code);
       EXPECT_EQ(ran, scripts);
