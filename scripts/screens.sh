@@ -24,8 +24,9 @@
 #   "listen-item" (the fixture's listening paper: the tree with node states and stars, the bottom
 #   panel, the first item's page) and its read item's result view "listen-result", the listening
 #   tab "listen-tab" (the main window with a column's units), the classroom tab "listen-class-tab"
-#   (a column's lesson tiles), the classroom's blackboard "blackboard" (strokes over a lesson, the
-#   pen pop-up open), a unit's paper list "listen-list"
+#   (a column's lesson tiles), the classroom's lesson window "classroom" (its page list, a section
+#   folded) and blackboard "blackboard" (strokes over a lesson, the pen pop-up open), a unit's paper
+#   list "listen-list"
 #   and a paper's section selector "listen-select"; the
 #   essay tab's list "essay-list" and the essay practice window writing "essay-prac", marking
 #   "essay-prac-marking" and on its result page "essay-prac-result"; the read-write paper's

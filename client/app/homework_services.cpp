@@ -13,10 +13,6 @@
 #include "client/server/homework_struct.h"
 #include "client/server/homework_use_time.h"
 
-namespace {
-
-// The lesson opener's steps: the lesson becomes the one used last, the progress is fetched again,
-// the speaking tasks' resource ids are prefetched and each page asks whether it was shown.
 void InstallListenClassServices() {
   ListenClassSteps steps;
   steps.setCurrentLesson = [](const CString& lessonId) { ListenClassUtil::SetLastUsedClass(lessonId); };
@@ -32,8 +28,6 @@ void InstallListenClassServices() {
     return rates;
   });
 }
-
-}  // namespace
 
 void InstallHomeworkRequests() {
   HomeworkUseTime::Install();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
 #include "client/practice/homework/blackboard_frame.h"
+#include "client/practice/homework/classroom_main_frame.h"
 #include "client/practice/homework/homework_fail_frame.h"
 #include "client/practice/homework/homework_feedback_frame.h"
 #include "client/practice/homework/homework_home_page.h"
@@ -238,12 +240,46 @@ void ShowBlackboard(const std::function<void(HWND)>& whenShown) {
   whenShown(window);
 }
 
+// A lesson of the classroom resumed at its second section's first page: the page list with a
+// section folded, pages shown before in grey.
+void ShowClassroom(const std::function<void(HWND)>& whenShown) {
+  CBaseOpr::execSqlWithTexts(
+      "insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, [Order], Hide, Lock, Show) "
+      "values ('r1', '8102', '108', '八年级上', ?, 1, 0, 0, 1)",
+      {"Unit 2  My Family"});
+  auto* lesson = new CClassroomMainFrame("8102");
+  const struct {
+    const char* id;
+    const char* parent;
+    const char* caption;
+    bool complete;
+  } pages[] = {{"s1", "", "Warm-up 热身", true},      {"s1p1", "s1", "Look and say", true},
+               {"s1p2", "s1", "Listen and number", true}, {"s2", "", "Presentation 新授", false},
+               {"s2p1", "s2", "Family words", false},       {"s2p2", "s2", "Dialogue: My family", false},
+               {"s2p3", "s2", "Role play 角色扮演", false},  {"s3", "", "Practice 练习", false},
+               {"s3p1", "s3", "Read aloud", false},         {"s4", "", "Summary 小结", false}};
+  for (const auto& p : pages) {
+    auto node = std::make_shared<ClassPageNode>();
+    node->id = p.id;
+    node->caption = p.caption;
+    node->html = CString(p.id) + ".html";
+    node->complete = p.complete;
+    lesson->AddPage(node, p.parent);
+  }
+  HWND window = lesson->Create(nullptr, ProductTexts::PageTitle("-听说课堂").GetString(), WS_POPUP | WS_VISIBLE, 0,
+                               40, 30, 1200, 760);
+  lesson->ExpandPage("s1", false);
+  lesson->ShowPage("s2p1");
+  if (auto* list = static_cast<CListUI*>(lesson->PaintManager().FindControl("LstPages"))) list->SelectItem(4, false);
+  whenShown(window);
+}
+
 }  // namespace
 
 const std::vector<std::string>& HomeworkSceneNames() {
   static const std::vector<std::string> names = {"homework-home", "homework-home-holiday", "homework-home-wrongbook",
                                                  "homework-fail", "homework-feedback", "limit-time-tip",
-                                                 "blackboard"};
+                                                 "blackboard", "classroom"};
   return names;
 }
 
@@ -259,6 +295,10 @@ bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>
     return true;
   }
   if (!PrepareHomeworkData()) return true;
+  if (scene == "classroom") {
+    ShowClassroom(whenShown);
+    return true;
+  }
   if (scene == "homework-home") {
     ShowNormal(whenShown);
   } else if (scene == "homework-home-holiday") {
