@@ -295,6 +295,8 @@ inline constexpr UINT WM_CLASS_CLOSE_RESULT = 1280;  // to the classroom's resul
 inline constexpr UINT WM_CLASS_QUIT_FULL = 1281;
 inline constexpr UINT WM_CLASS_RETURN = 1282;
 inline constexpr UINT WM_CLASS_NEXT = 1283;
+// Classroom window to itself: the next lesson's package is in place, open it. No payload.
+inline constexpr UINT WM_CLASS_OPEN_NEXT = 1284;
 // Login window: a partner platform's login. wParam a heap EduExtLoginParam, freed by the login
 // window.
 inline constexpr UINT WM_LOGIN_EDU_DATA = 1293;

@@ -4,15 +4,20 @@
 #include <utility>
 
 #include "client/core/common_util.h"
+#include "client/core/download_file_thread.h"
+#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
+#include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/paper/controller_mgr.h"
 #include "client/practice/homework/blackboard_frame.h"
 #include "client/practice/homework/listen_class_util.h"
+#include "client/server/net_check.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
@@ -333,7 +338,7 @@ bool CClassroomMainFrame::OnKeyUp(WPARAM key) {
   }
 }
 
-LRESULT CClassroomMainFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHandled) {
+LRESULT CClassroomMainFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   bHandled = TRUE;
   switch (uMsg) {
     case WM_KEYUP:
@@ -353,12 +358,21 @@ LRESULT CClassroomMainFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARA
     case WM_CLASS_RETURN:
       LeaveFromEnd();
       return 0;
+    case WM_CLASS_NEXT:
+      GoToNextLesson();
+      return 0;
+    case WM_PAPER_DONE:
+      OnPaperDownloaded(lParam);
+      return 0;
+    case WM_CLASS_OPEN_NEXT:
+      OnOpenNextLesson();
+      return 0;
     case WM_DESTROY:
       Finish();
       bHandled = FALSE;
       return 0;
     default:
-      // Interim: the speaking tasks, the next lesson and full screen (CL1) take 1276, 1279, 1281, 1283 and the scores.
+      // Interim: the speaking tasks and full screen (CL1) take 1276, 1279, 1281 and the scores.
       bHandled = FALSE;
       return 0;
   }
@@ -396,6 +410,58 @@ void CClassroomMainFrame::LeaveFromEnd() {
 }
 
 void CClassroomMainFrame::OpenBlackboard() { Blackboard::Open(m_hWnd, m_pm); }
+
+// "classNext": the next lesson of the column, downloaded first when its package is not in place.
+void CClassroomMainFrame::GoToNextLesson() {
+  ListenClassUtil::SaveLastPage(m_lesson, ItemIdAt(0));
+  m_nextLesson = CResourceDetailTable::getNextClassPubNo(m_lesson);
+  if (m_nextLesson.IsEmpty()) return;
+  if (CCommonUtil::IsPaperPackageValid(m_nextLesson) == 0) {
+    ::PostMessage(m_hWnd, WM_CLASS_OPEN_NEXT, 0, 0);
+    return;
+  }
+  if (!CNetCheck::CheckNetworkWithTip()) {
+    FrameUtil::ShowWarning(m_hWnd, 0, "请检查网络", 2000, 330, 100);
+    return;
+  }
+  const CString link = CResourceDetailTable::getLinkByPubNo(CUserUtil::GetCurrentUserInfo().ResID, m_nextLesson);
+  if (link.IsEmpty()) return;
+  // Only a web address is downloaded.
+  const std::string address = link.GetString();
+  if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
+    VEK_LOG(LOG_WARNING, "next lesson %s: not a web address, not downloaded", m_nextLesson.GetString());
+    return;
+  }
+  auto* download = new CDownloadFileThread(link, CCommonUtil::GetPaperZipPath(m_nextLesson), nullptr, m_hWnd);
+  download->SetPaperPubNo(m_nextLesson);
+  if (!VekGlobal::GetThreadPool().PostRequest(download)) {
+    VEK_LOG(LOG_ERROR, "next lesson %s: the pool refused the download", m_nextLesson.GetString());
+    delete download;
+    return;
+  }
+  FrameUtil::ShowLoading(m_hWnd, 0, 0);
+}
+
+// 1158: the next lesson's package download ended (lParam 0: verified).
+void CClassroomMainFrame::OnPaperDownloaded(LPARAM result) {
+  FrameUtil::CloseLoading(0);
+  if (result != 0) {
+    FrameUtil::ShowWarning(m_hWnd, 0, "下载失败!", 2000, 330, 100);
+    return;
+  }
+  CResourceDetailTable::clearPaperNew(m_nextLesson);
+  ::PostMessage(m_hWnd, WM_CLASS_OPEN_NEXT, 0, 0);
+}
+
+// 1284: the next lesson unpacked when it has to be (a failure keeps this lesson open), then this
+// lesson closes (1228) and the next opens (1271).
+void CClassroomMainFrame::OnOpenNextLesson() {
+  if (m_nextLesson.IsEmpty()) return;
+  if (CCommonUtil::IsPaperUnpacked(m_nextLesson) != 0 && !OnPptUnzipDone(m_hWnd, m_nextLesson)) return;
+  HWND main = VekGlobal::mainWindow.load();
+  ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+  PostOpenPptCourse(m_nextLesson);
+}
 
 // The pages shown are recorded and the classroom tab refreshed, once, when the window goes.
 void CClassroomMainFrame::Finish() {

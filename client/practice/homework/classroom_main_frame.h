@@ -77,6 +77,9 @@ class CClassroomMainFrame : public FrameSkeleton {
   void OnCloseClicked();
   void LeaveFromEnd();
   void OpenBlackboard();
+  void GoToNextLesson();
+  void OnPaperDownloaded(LPARAM result);
+  void OnOpenNextLesson();
   void RunScript(const char* script);
   void PostLayout(int mode);
   void ApplyLayout(int mode);
@@ -101,6 +104,7 @@ class CClassroomMainFrame : public FrameSkeleton {
   CString m_currentPage;
   CString m_firstPage;
   CString m_lastPage;
+  CString m_nextLesson;
   std::vector<CString> m_visited;
   bool m_finished = false;
 };

@@ -2,15 +2,20 @@
 // records, a main window that records its messages): the page tree with its placeholder parent,
 // resuming at the stored page, turning pages by buttons, keys and "classPage", folding, the first
 // and last page rules, leaving by "CloseBtn" and "classReturn", the progress saved and 1272 when
-// the window goes, and the system menu's close ending the client.
+// the window goes, the system menu's close ending the client, and the way on to the next lesson.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "client/app/homework_prepare.h"
 #include "client/app/page_windows.h"
 #include "client/core/message_payload.h"
+#include "client/core/string_util.h"
+#include "client/db/base_opr.h"
 #include "client/db/ppt_page_table.h"
 #include "client/mainframe/listen_class_rates.h"
 #include "client/mainframe/main_frame_wnd.h"
@@ -19,7 +24,10 @@
 #include "client/practice/homework/listen_class_record.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/homework/testutil/homework_fixture.h"
+#include "client/server/net_check.h"
+#include "client/server/package_check.h"
 #include "client/ui/own_controls.h"
+#include "platform/win/testutil/scratch.h"
 
 using namespace DuiLib;
 
@@ -205,6 +213,68 @@ TEST_F(ClassroomTest, LeavingStoresThePageAndTheWindowsEndSavesTheProgress) {
   EXPECT_DOUBLE_EQ(stored["L1"].complete, 75);
   EXPECT_EQ(stored["L1"].pages, (std::set<CString>{"A", "B", "C"}));
   EXPECT_EQ(Posts(WM_CLASSROOM_REFRESH).size(), 1u);
+}
+
+// "classNext": the next lesson of the column opens when its package is in place and unpacks;
+// without network, with a link that is no web address, or when unpacking fails, this lesson stays.
+TEST_F(ClassroomTest, TheNextLessonOpensOnlyWhenItsPackageIsReady) {
+  Row("A", "", "One");
+  Row("B", "", "Two");
+  CBaseOpr::execSql("insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, [Order], Hide, IsPaperNew, "
+                    "Link) values ('r1', 'L1', '108', 'c', 'Lesson 1', 0, 0, 0, ''), ('r1', 'L2', '108', 'c', 'Lesson 2', "
+                    "1, 0, 1, 'ftp://files.example/L2.zip')");
+  testutil::ScratchDir app("/tmp/vek-classroom-app-XXXXXX");
+  CCommonUtil::SetAppDirectoryForTest(app.path().c_str());
+  CCommonUtil::SetDataFolder(app.path().c_str());
+  std::filesystem::create_directories(app.path() + "/load");
+  CClassroomMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  frame->NextPage();
+  auto classNext = [&] {
+    ::SendMessage(frame->GetHWND(), WM_CLASS_NEXT, 0, 0);
+    ui_.PumpUntilIdle();
+  };
+
+  // The package must be fetched: without network a warning, nothing else.
+  CNetCheck::SetNetworkTestForTest([] { return false; });
+  classNext();
+  ASSERT_FALSE(frames_.Calls("warn").empty());
+  EXPECT_EQ(frames_.Calls("warn").back(), "warn 请检查网络 2000 100");
+  // With network, a link that is no web address is not downloaded.
+  CNetCheck::SetNetworkTestForTest([] { return true; });
+  classNext();
+  EXPECT_TRUE(frames_.Calls("loading").empty());
+  WaitPoolIdle();
+  EXPECT_EQ(records_->Content("r1", "Listen_Class_Last_Page_L1", "4"), "A") << "the first page is stored";
+
+  // A download that ended badly (1158 from the download job): a warning, the lesson stays.
+  ::SendMessage(frame->GetHWND(), WM_PAPER_DONE, 0, 1);
+  EXPECT_EQ(frames_.Calls("warn").back(), "warn 下载失败! 2000 100");
+  EXPECT_TRUE(Posts(WM_RETURN_TO_MAIN).empty());
+
+  // The package in place but not unpacked, and the unpacking fails: the lesson stays.
+  CBaseOpr::execSql("update ResourceDetail set IsPaperNew = 0 where PaperPubNo = 'L2'");
+  std::ofstream(app.path() + "/load/L2.zip") << "not a zip";
+  classNext();
+  EXPECT_EQ(frames_.Calls("warn").back(), "warn 解压ppt失败, 请重试 2000 100");
+  EXPECT_TRUE(Posts(WM_RETURN_TO_MAIN).empty());
+  EXPECT_TRUE(::IsWindow(frame->GetHWND()));
+
+  // Unpacked: this lesson closes (1228) and the next opens (1271).
+  PaperImportJobs jobs;
+  jobs.startPptUnzip = [](const CString&, const CString& folder, int) {
+    CPathUtil::CreateDirectories(folder);
+    FrameUtil::CloseLoading(0);
+  };
+  SetPaperImportJobs(jobs);
+  classNext();
+  SetPaperImportJobs({});
+  ASSERT_EQ(Posts(WM_RETURN_TO_MAIN).size(), 1u);
+  ASSERT_EQ(Posts(WM_OPEN_PPT_COURSE).size(), 1u);
+  EXPECT_EQ(Posts(WM_OPEN_PPT_COURSE)[0].lesson, "L2");
+  CNetCheck::SetNetworkTestForTest(nullptr);
+  CCommonUtil::SetDataFolder("");
+  CCommonUtil::SetAppDirectoryForTest("");
 }
 
 }  // namespace
