@@ -4,9 +4,12 @@
 // of tools/fake_decinvoke reading a one-best recognition made from the synthesiser's word events;
 // the feature sub-module picks the free-text factory by the tree's type, builds its record from
 // the paper's answers, the one-best words and the word resources the build wrote into the staged
-// package "en", and a calculator installed for "word_hit_wfre" scores the answer.
+// package "en", and a calculator of the test's put under "word_hit_wfre" scores the answer.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,6 +29,9 @@
 #include "engine/features/featextract/testutil/featextract_world.h"
 #include "engine/features/freetxt/freetxt_base.h"
 #include "engine/features/freetxt/freetxt_factory.h"
+#include "engine/features/freetxt/testutil_bin_paper.h"
+#include "engine/features/freetxt/testutil_calc.h"
+#include "engine/framework/cipher.h"
 #include "engine/features/score_list.h"
 #include "engine/framework/getters.h"
 #include "engine/res/lexical/dict_res.h"
@@ -55,12 +61,16 @@ class answer_calc : public eftr::freetxt_calculator_base {
 };
 eftr::calculator_i* make_answer_calc(const char* name) { return new answer_calc(name); }
 
+// The chain's free-text calculators: the test's own under "word_hit_wfre", or the named ones of
+// the factory's table.
 struct topic_chain {
-  topic_chain() {
+  // keys: more configuration keys per calculator name.
+  explicit topic_chain(const std::vector<std::string>& calcs = {},
+                       const std::map<std::string, std::map<std::string, std::string>>& keys = {}) {
+    if (!calcs.empty()) maker.reset();
     decinvoke::install_fa_submods();
     decinvoke::install_rec_submods();
     fake_decinvoke::install();
-    eftr::eftr_freetxt_factory::install_maker("word_hit_wfre", make_answer_calc);
     textproc_test::world& w = s.w;
     textproc_test::world::set(w.own, "param", "parser_type", "pt_topic");
     EXPECT_EQ(cfgunit_ini::parse_text(&shipped, decinvoke_test::shipped_unit_text(), 0, "decinvoke", "decinvoke.cfu"), 0);
@@ -74,14 +84,23 @@ struct topic_chain {
     fx->copy_to("", category.find_child("read_sentence\\module\\featextract"));
     cfgunit_ini* fe = textproc_test::unit_at(fx, "feature_extract");
     fe->put_item("eftr_factory", "eftr_freetxt_factory", 0);
-    fe->put_item("eftr_list", "word_hit_wfre", 0);
-    fe->put_item("score_eftr_list", "word_hit_wfre", 0);
+    std::string list = "word_hit_wfre";
+    if (!calcs.empty()) {
+      list.clear();
+      for (const std::string& n : calcs) list += (list.empty() ? "" : "|") + n;
+    }
+    fe->put_item("eftr_list", list.c_str(), 0);
+    fe->put_item("score_eftr_list", list.c_str(), 0);
     fe->put_item("rej_eftr_list", "", 0);
     fe->put_item("spg_eftr_list", "", 0);
     for (const char* k : {"calc_sent_eftr", "calc_word_eftr", "calc_syll_eftr"}) fe->put_item(k, "false", 0);
-    cfgunit_ini* calc = textproc_test::unit_at(fe, "word_hit_wfre");
-    calc->put_item("filter", "stop_words-stemmer-synonym", 0);
-    calc->put_item("rec_threshold", "0.5", 0);
+    for (const std::string& n : calcs.empty() ? std::vector<std::string>{"word_hit_wfre"} : calcs) {
+      cfgunit_ini* calc = textproc_test::unit_at(fe, n.c_str());
+      calc->put_item("filter", "stop_words-stemmer-synonym", 0);
+      calc->put_item("rec_threshold", "0.5", 0);
+      if (auto it = keys.find(n); it != keys.end())
+        for (const auto& [k, v] : it->second) calc->put_item(k.c_str(), v.c_str(), 0);
+    }
     cfgunit_ini* res = textproc_test::unit_at(fx, "sub_module\\res");
     res->put_item("hmm_res_rej", "", 0);
     res->put_item("error_list_rej", "", 0);
@@ -121,7 +140,7 @@ struct topic_chain {
     add("time_gauss", std::make_unique<sres::cost_weight_res>());
     auto dict = std::make_unique<fake_res::trvd_dict>();
     for (const char* word : {"<s>", "</s>", "sil", "<unk>", "sp", "i", "have", "a", "big", "large", "dog", "my",
-                             "children", "like", "cats"})
+                             "children", "like", "cats", "the", "weather", "is", "cold", "today"})
       dict->add_word(word, "d ao g");
     add("trvd_dict", std::move(dict));
   }
@@ -162,6 +181,9 @@ struct topic_chain {
     put_param_set("ATTR_PARAMETERS", &w.heap, 1, ps, w.data->get_root());
   }
 
+  // The test's calculator under "word_hit_wfre" while the chain lives (without named ones).
+  std::unique_ptr<freetxt_test::scoped_maker> maker = std::make_unique<freetxt_test::scoped_maker>(
+      "word_hit_wfre", make_answer_calc);
   speech_test::sentence_chain s;
   cfgunit_ini_root shipped;
   cfgunit_ini_root category;
@@ -197,17 +219,44 @@ struct outcome {
   float score = -1.0f;
   bool valid = false;
   float idf_a = 0.0f, idf_dog = 0.0f, idf_cats = 0.0f;
+  std::map<std::string, std::pair<float, bool>> values;  // every calculator's value and validity
 };
 
 // Evaluates the recording of spoken (its words in order) against the topic paper of two answers.
-void evaluate(const std::string& spoken, const std::vector<std::string>& words, outcome* out) {
+// The paper text as a binary paper (checked by its digest) whose directory holds entries before
+// the text.
+std::string binary_paper(const std::string& text, const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string bytes = freetxt_test::bin_paper(entries);
+  const std::uint32_t text_at = static_cast<std::uint32_t>(bytes.size());
+  std::memcpy(&bytes[4], "4.0", 3);
+  std::memcpy(&bytes[200], &text_at, 4);
+  bytes += text;
+  md5_ctx ctx;
+  md5_init(&ctx);
+  md5_update(&ctx, bytes.data(), bytes.size());
+  md5_final(&ctx);
+  return bytes + md5_digest(&ctx);
+}
+
+// With calcs, the chain runs those calculators of the factory's table (with keys) instead of the
+// test's; with entries, the paper is a binary one holding them.
+void evaluate(const std::string& spoken, const std::vector<std::string>& words, outcome* out,
+              const std::vector<std::string>& calcs = {},
+              const std::map<std::string, std::map<std::string, std::string>>& keys = {},
+              const std::vector<std::pair<std::string, std::string>>& entries = {}) {
   pexapi_test::test_log log;
   speech_test::staged_vad vad;
-  topic_chain c;
+  topic_chain c(calcs, keys);
   g_called = false;
   textproc_test::world& w = c.s.w;
   // One point, answer 0 ("I have a big dog.") and answer 1 ("My children like cats.").
-  w.put_paper("[topic]1. pets||dog\n1.1. I have a big dog.\n1.2. My children like cats.\n");
+  const std::string paper = "[topic]1. pets||dog\n1.1. I have a big dog.\n1.2. My children like cats.\n";
+  if (entries.empty()) {
+    w.put_paper(paper);
+  } else {
+    textproc_test::world::set(w.own, "param", "is_md5_check", "true");
+    w.put_paper(binary_paper(paper, entries));
+  }
   ASSERT_EQ(c.open(), 0) << log.text();
   ASSERT_EQ(c.s.chain.process(1000, 0), 0) << log.text();
 
@@ -230,10 +279,10 @@ void evaluate(const std::string& spoken, const std::vector<std::string>& words, 
   c.give_item(item);
   ASSERT_EQ(c.s.chain.process(1000, 0), 0) << log.text();
   ASSERT_EQ(c.s.chain.process(1000, 1), 0) << log.text();
-  ASSERT_TRUE(g_called) << log.text();
+  ASSERT_TRUE(g_called || !calcs.empty()) << log.text();
   out->record = g_seen;
   // The spans are the synthesiser's ("<s>" left out of the record).
-  for (std::size_t i = 0; i < words.size() && i < out->record.onebest_words.size(); ++i)
+  for (std::size_t i = 0; calcs.empty() && i < words.size() && i < out->record.onebest_words.size(); ++i)
     EXPECT_EQ(static_cast<int>(out->record.onebest_words[i].beg_pos), r.word_ms[i] / 10) << words[i];
   out->idf_a = c.idf("a");
   out->idf_dog = c.idf("dog");
@@ -246,6 +295,13 @@ void evaluate(const std::string& spoken, const std::vector<std::string>& words, 
   eftr::score_list* scores = nullptr;
   ASSERT_EQ(get_private_attr_data("score_eftr", tree->get_root(), &scores), 0) << log.text();
   ASSERT_NE(scores, nullptr);
+  for (const auto& [name, v] : *scores) out->values[name] = {v.score, v.valid};
+  if (!calcs.empty()) {
+    EXPECT_EQ(scores->size(), calcs.size());
+    out->scored = true;
+    c.s.chain.close();
+    return;
+  }
   ASSERT_EQ(scores->size(), 1u);
   EXPECT_EQ((*scores)[0].first, "word_hit_wfre");
   out->scored = true;
@@ -292,6 +348,92 @@ TEST(FreetxtRoad, AnAnswerMissingMostKeyWordsScoresBelowAFullOne) {
   EXPECT_GT(o.score, 0.0f);
   EXPECT_LT(o.score, 1.0f);
   EXPECT_TRUE(o.valid);
+}
+
+}  // namespace freetxt_road_test
+
+namespace freetxt_road_test {
+
+// Every calculator of the table on one answer read aloud and on another paper's text read to the
+// same item.
+TEST(FreetxtRoad, TheCalculatorsTellAnOnTopicAnswerFromAnotherPapersText) {
+  const std::vector<std::string> calcs = {
+      "wpp", "lcs", "lcs_norm", "word_count", "ori_word_count", "word_hit", "word_hit_wfre", "keyword_hit",
+      "antikeyword_hit", "all_word_hit", "all_word_unhit", "mid_word_unhit", "res_ww_hit", "meteor",
+      "cn_weight_lcs", "cn_weight_word_hit", "cn_res_ww_hit", "cn_weight_keyword_hit", "kp_word_hit",
+      "kp_inc_word_hit", "match_rate", "uni_rbm_ww_hit_fc", "uni_rbm_ww_hit", "bi_rbm_lso_hit", "tri_rbm_ww_hit",
+      "off_topic", "nlp_sent_ros", "speeking_speed", "long_pause", "tri_gram_sacle", "good_word_ratio",
+      "word_ave_wpp", "title_word_hit", "title_answer_hit", "cn_weight_tf_idf_word_hit", "tf_idf_all_word_hit",
+      "cn_weight_tf_idf_lcs", "tf_idf_word_hit", "tf_idf_lcs"};
+  outcome on, off;
+  evaluate("My children like cats.", {"my", "children", "like", "cats"}, &on, calcs);
+  evaluate("The weather is cold today.", {"the", "weather", "is", "cold", "today"}, &off, calcs);
+  ASSERT_TRUE(on.scored);
+  ASSERT_TRUE(off.scored);
+  for (const std::string& n : calcs) {
+    ASSERT_EQ(on.values.count(n), 1u) << n;
+    EXPECT_TRUE(std::isfinite(on.values[n].first)) << n;
+    EXPECT_TRUE(std::isfinite(off.values[n].first)) << n;
+  }
+  for (const char* n : {"word_hit", "lcs", "meteor", "tf_idf_word_hit", "all_word_hit", "tf_idf_lcs"})
+    EXPECT_GT(on.values[n].first, off.values[n].first) << n;
+  EXPECT_FLOAT_EQ(on.values["lcs"].first, 1.0f);  // every word of answer 1 in order
+  EXPECT_EQ(off.values["word_hit"].first, 0.0f);
+  EXPECT_LT(on.values["all_word_unhit"].first, off.values["all_word_unhit"].first);
+  // Delivery from the synthesiser's word spans: 150 words a minute read, so tens to hundreds.
+  EXPECT_GT(on.values["speeking_speed"].first, 30.0f);
+  EXPECT_LT(on.values["speeking_speed"].first, 600.0f);
+  // Counts of the words the filter keeps (stop words such as "the" and "is" left out).
+  EXPECT_GE(on.values["ori_word_count"].first, 3.0f);
+  EXPECT_LE(off.values["word_count"].first, 5.0f);
+  EXPECT_GE(off.values["word_count"].first, 3.0f);
+  // No models in this paper or the package: word weights, vectors, the classifier, the grammar
+  // and the taggers give 0.
+  for (const char* n : {"res_ww_hit", "uni_rbm_ww_hit_fc", "uni_rbm_ww_hit", "off_topic", "match_rate",
+                        "nlp_sent_ros", "cn_weight_lcs", "kp_word_hit"})
+    EXPECT_EQ(on.values[n].first, 0.0f) << n;
+}
+
+}  // namespace freetxt_road_test
+
+namespace freetxt_road_test {
+
+// A binary paper with a unigram word-vector model, its word-weight and lasso lists and an entry of
+// weights for the "_order" form: the regressions on the spoken answer are the test's own sums.
+TEST(FreetxtRoad, WordVectorRegressionsFromTheBinaryPaper) {
+  using freetxt_test::float_bytes;
+  const std::vector<std::string> names = {"children", "cats", "dog"};
+  const std::vector<std::vector<float>> rows = {{0.5f, -0.25f, 2.0f}, {-1.0f, 0.75f, 0.5f}};
+  const std::vector<float> bias = {0.1f, -0.2f};
+  const std::vector<float> ww = {0.3f, 1.5f, -0.5f};                    // w0, then per hidden unit
+  const std::vector<float> lso = {-0.1f, 0.2f, 0.4f, 0.6f, 1.0f, -2.0f};  // w0, the inputs, the units
+  const std::vector<float> fc = {1.0f, 2.0f, 3.0f};
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"rbm_model_uni", freetxt_test::model_entry(names, rows, bias)}, {"rbm_ww_uni", float_bytes(ww)},
+      {"rbm_lso_uni", float_bytes(lso)}, {"fc_weights", float_bytes({9.0f})}, {"fc_weights", float_bytes(fc)}};
+  outcome o;
+  evaluate("My children like cats.", {"my", "children", "like", "cats"}, &o,
+           {"uni_rbm_ww_hit", "uni_rbm_lso_hit", "uni_rbm_ww_hit_fc"},
+           {{"uni_rbm_lso_hit", {{"reg_res_type", "1"}}}, {"uni_rbm_ww_hit_fc", {{"rbm_ww_name", "fc_weights"}}}},
+           entries);
+  ASSERT_TRUE(o.scored);
+  // "children" and "cats" heard at 0.9, "dog" not.
+  const std::vector<double> x = {0.9, 0.9, 0.0};
+  std::vector<double> h;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    double a = bias[i];
+    for (std::size_t j = 0; j < x.size(); ++j) a += rows[i][j] * x[j];
+    h.push_back(1.0 / (1.0 + std::exp(-a)));
+  }
+  const double want_ww = ww[0] + ww[1] * h[0] + ww[2] * h[1];
+  double want_lso = lso[0];
+  for (std::size_t j = 0; j < x.size(); ++j) want_lso += lso[1 + j] * x[j];
+  want_lso += lso[4] * h[0] + lso[5] * h[1];
+  const double want_fc = fc[0] + fc[1] * h[0] + fc[2] * h[1];  // the later "fc_weights" entry
+  EXPECT_NEAR(o.values["uni_rbm_ww_hit"].first, want_ww, 1e-5);
+  EXPECT_NEAR(o.values["uni_rbm_lso_hit"].first, want_lso, 1e-5);
+  EXPECT_NEAR(o.values["uni_rbm_ww_hit_fc"].first, want_fc, 1e-5);
+  EXPECT_TRUE(o.values["uni_rbm_ww_hit_fc"].second);
 }
 
 }  // namespace freetxt_road_test
