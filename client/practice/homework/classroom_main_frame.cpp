@@ -255,20 +255,16 @@ void CClassroomMainFrame::ExpandPage(const CString& id, bool expand) {
   }
 }
 
-void CClassroomMainFrame::ExpandLeftBanner() {
-  m_leftBanner = 1;
-  PostLayout(m_maxButton != nullptr && m_maxButton->IsVisible() ? 4 : 3);
-  if (CControlUI* c = m_pm.FindControl("LeftBannerCollapseBtn")) c->SetVisible(true);
-  if (CControlUI* c = m_pm.FindControl("LeftBannerLayout")) c->SetVisible(true);
-  if (CControlUI* c = m_pm.FindControl("LeftBannerExpandBtn")) c->SetVisible(false);
-}
+void CClassroomMainFrame::ExpandLeftBanner() { ShowLeftBanner(true); }
 
-void CClassroomMainFrame::CollapseLeftBanner() {
-  m_leftBanner = 0;
+void CClassroomMainFrame::CollapseLeftBanner() { ShowLeftBanner(false); }
+
+void CClassroomMainFrame::ShowLeftBanner(bool shown) {
+  m_leftBanner = shown ? 1 : 0;
   PostLayout(m_maxButton != nullptr && m_maxButton->IsVisible() ? 4 : 3);
-  if (CControlUI* c = m_pm.FindControl("LeftBannerCollapseBtn")) c->SetVisible(false);
-  if (CControlUI* c = m_pm.FindControl("LeftBannerLayout")) c->SetVisible(false);
-  if (CControlUI* c = m_pm.FindControl("LeftBannerExpandBtn")) c->SetVisible(true);
+  if (CControlUI* c = m_pm.FindControl("LeftBannerCollapseBtn")) c->SetVisible(shown);
+  if (CControlUI* c = m_pm.FindControl("LeftBannerLayout")) c->SetVisible(shown);
+  if (CControlUI* c = m_pm.FindControl("LeftBannerExpandBtn")) c->SetVisible(!shown);
 }
 
 void CClassroomMainFrame::RunScript(const char* script) {

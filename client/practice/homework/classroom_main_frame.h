@@ -72,6 +72,7 @@ class CClassroomMainFrame : public FrameSkeleton {
 
  private:
   void BuildPageList();
+  void ShowLeftBanner(bool shown);
   DuiLib::CControlUI* BuildItem(const std::string& markup, const ClassPageNode& node);
   void SelectPageItem(const CString& id);
   void OnCloseClicked();

@@ -157,6 +157,15 @@ TEST_F(ClassroomTest, PagesResumeTurnAndFold) {
   Key(frame, 39);
   EXPECT_EQ(frame->CurrentPage(), "A1");
   EXPECT_EQ(Items(frame)[1], "A1:Words") << "unfolded to show the page";
+
+  // The left banner folds away and comes back.
+  auto shown = [frame](const char* name) { return frame->PaintManager().FindControl(name)->IsVisible(); };
+  Click(frame, "LeftBannerCollapseBtn");
+  EXPECT_FALSE(shown("LeftBannerLayout"));
+  EXPECT_TRUE(shown("LeftBannerExpandBtn"));
+  Click(frame, "LeftBannerExpandBtn");
+  EXPECT_TRUE(shown("LeftBannerLayout"));
+  EXPECT_FALSE(shown("LeftBannerExpandBtn"));
 }
 
 TEST_F(ClassroomTest, AOnePageLessonHasNoWayOnAndCountsNoLastPage) {
