@@ -335,6 +335,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   DuiLib::CControlUI* m_pBtnReturnToID = nullptr;
   DuiLib::COptionUI* m_pCurrentOption = nullptr;
   CWndController* m_pController = nullptr;
+  CString m_controllerType;  // the module type CreateController made the current controller with
   // Pop-ups of features still to come (black user, update tip): null until those features
   // create them.
   DuiLib::CWindowWnd* m_pBlackUserWnd = nullptr;
@@ -421,4 +422,7 @@ struct MainFrameFeeds {
   // The classroom tab's answer to 1272 (a lesson window closed): the current controller;
   // installed by the classroom tab, none: the message is dropped.
   static std::function<void(CWndController*)> classroomRefresh;
+  // The read-write exam's score refresh of 1255 (the exam id), installed by the read-write tab;
+  // none: the message is dropped.
+  static std::function<void(const CString&)> reloadExamScores;
 };
