@@ -91,6 +91,7 @@ class MainWindowRoadTest : public DbFixture {
     CCommonUtil::commonPackageReady.store(false);
   }
   void TearDown() override {
+    column_.reset();  // it names the main window's paint manager
     student_->active.store(false);
     if (::IsWindow(main_)) ::DestroyWindow(main_);
     Pump();
@@ -141,6 +142,26 @@ class MainWindowRoadTest : public DbFixture {
     }
     CMessageWindow::PostDelayed(nullptr, 20, [student] { Tick(student); });
   }
+  // A module tab of the main window as its entry opens it: the controller, the page (when the
+  // main layout has none yet) and the column chosen. False when the page has no place.
+  bool OpenTabColumn(CMainFrameWnd* frame, const char* module, const char* columnText) {
+    frame->CreateController(module, "");
+    if (frame->CurrentController() == nullptr) return false;
+    if (frame->PaintManager().FindControl((std::string(module) + "_List").c_str()) == nullptr) {
+      auto* page = static_cast<DuiLib::CContainerUI*>(frame->PaintManager().FindControl("SortOption"));
+      if (page == nullptr) return false;
+      page->Add(new CCommonControlUI(module));
+      Pump();
+    }
+    column_ = std::make_unique<DuiLib::COptionUI>();
+    column_->SetManager(&frame->PaintManager(), nullptr, false);
+    column_->SetText(columnText);
+    DuiLib::TNotifyUI select;
+    select.sType = DUI_MSGTYPE_SELECTCHANGED;
+    select.pSender = column_.get();
+    frame->CurrentController()->OnListItemSelect(columnText, 0, select);
+    return true;
+  }
   void StartStudent() {
     CMessageWindow::Post(nullptr, [student = student_] { Tick(student); });
   }
@@ -151,6 +172,7 @@ class MainWindowRoadTest : public DbFixture {
   std::atomic<int> released_{0};
   int forcedClose_ = 0;
   std::shared_ptr<Student> student_ = std::make_shared<Student>();
+  std::unique_ptr<DuiLib::COptionUI> column_;  // the column last chosen
   testutil::ScratchDir scratchDir_{"/tmp/vek-road-XXXXXX"};
   std::string scratch_ = scratchDir_.path();
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};
@@ -293,22 +315,8 @@ TEST_F(MainWindowRoadTest, ListeningTabToAScoredReadItem) {
   ASSERT_TRUE(PumpUntil([&] { return frame->CurrentController() != nullptr; }));
 
   // The tab: its page and controller, a column, the unit's work button.
-  frame->CreateController("Listen", "");
-  auto* controller = dynamic_cast<CListenWndController*>(frame->CurrentController());
-  ASSERT_NE(controller, nullptr);
-  if (frame->PaintManager().FindControl("Listen_List") == nullptr) {
-    auto* page = static_cast<CContainerUI*>(frame->PaintManager().FindControl("SortOption"));
-    ASSERT_NE(page, nullptr);
-    page->Add(new CCommonControlUI("Listen"));
-    Pump();
-  }
-  COptionUI column;
-  column.SetManager(&frame->PaintManager(), nullptr, false);
-  column.SetText("Book A");
-  TNotifyUI select;
-  select.sType = DUI_MSGTYPE_SELECTCHANGED;
-  select.pSender = &column;
-  controller->OnListItemSelect("Book A", 0, select);
+  ASSERT_TRUE(OpenTabColumn(frame, "Listen", "Book A"));
+  ASSERT_NE(dynamic_cast<CListenWndController*>(frame->CurrentController()), nullptr);
   CControlUI* work = frame->PaintManager().FindControl("Listen_WorkItem_7301");
   ASSERT_NE(work, nullptr) << "the unit row names its work button by the unit paper";
 
@@ -464,21 +472,8 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   auto* frame = dynamic_cast<CMainFrameWnd*>(apptest::FrameOf(main_));
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return frame->CurrentController() != nullptr; }));
-  frame->CreateController("ListenClass", "");
+  ASSERT_TRUE(OpenTabColumn(frame, "ListenClass", "Book A"));
   ASSERT_NE(dynamic_cast<CListenClassWndController*>(frame->CurrentController()), nullptr);
-  if (frame->PaintManager().FindControl("ListenClass_List") == nullptr) {
-    auto* page = static_cast<CContainerUI*>(frame->PaintManager().FindControl("SortOption"));
-    ASSERT_NE(page, nullptr);
-    page->Add(new CCommonControlUI("ListenClass"));
-    Pump();
-  }
-  COptionUI column;
-  column.SetManager(&frame->PaintManager(), nullptr, false);
-  column.SetText("Book A");
-  TNotifyUI select;
-  select.sType = DUI_MSGTYPE_SELECTCHANGED;
-  select.pSender = &column;
-  frame->CurrentController()->OnListItemSelect("Book A", 0, select);
   auto rate = [frame] {
     CControlUI* tile = static_cast<CContainerUI*>(frame->PaintManager().FindControl("ListenClass_List"))->GetItemAt(0);
     CControlUI* text = tile != nullptr ? frame->PaintManager().FindSubControlByName(tile, "complete_rate") : nullptr;
