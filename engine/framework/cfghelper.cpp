@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
@@ -120,6 +121,24 @@ int cfghelper_global::missing(const char* section, const char* key) {
     log_error("%s::cfghelper::%s cannot find cfg \"%s\" - \"%s\"", module_name.c_str(),
               section && std::strchr(section, '\\') ? "reg_cfg_var2" : "reg_cfg_var1", section, key);
   return scom::ret_code(scom::ec::invalid_config);
+}
+
+int cfghelper_global::read_required(std::span<const key_row> rows, bool reset_numbers, bool clear_texts) {
+  for (const key_row& row : rows) {
+    const bool found = std::visit(
+        [&](auto* dest) {
+          using T = std::remove_pointer_t<decltype(dest)>;
+          if constexpr (std::is_same_v<T, std::string>) {
+            if (clear_texts) dest->clear();
+          } else if (reset_numbers) {
+            *dest = T{};
+          }
+          return read_in_units(row.section, row.key, dest);
+        },
+        row.dest);
+    if (!found) return missing(row.section, row.key);
+  }
+  return 0;
 }
 
 namespace {

@@ -1,19 +1,5 @@
 #include "engine/checks/exceptcheck/cfghelper_exceptcheck.h"
 
-#include <type_traits>
-#include <variant>
-
-namespace {
-
-// One key of the table: its section, key and destination.
-struct key_row {
-  const char* section;
-  const char* key;
-  std::variant<std::string*, float*, bool*> dest;
-};
-
-}  // namespace
-
 int cfghelper_exceptcheck::load_cfg_vars(cfgunit* own, cfgunit* module, cfgunit* category) {
   set_units(own, module, category);
   const char* const NB = "abnormal_reading\\stra_nonsense_base";
@@ -57,15 +43,6 @@ int cfghelper_exceptcheck::load_cfg_vars(cfgunit* own, cfgunit* module, cfgunit*
       {DI, "distance_thr", &distance.distance_thr},
       {DI, "rec_paper_name", &distance.rec_paper_name},
   };
-  for (const key_row& row : table) {
-    const bool found = std::visit(
-        [&](auto* dest) {
-          using T = std::remove_pointer_t<decltype(dest)>;
-          if constexpr (!std::is_same_v<T, std::string>) *dest = T{};
-          return read_in_units(row.section, row.key, dest);
-        },
-        row.dest);
-    if (!found) return missing(row.section, row.key);
-  }
+  if (const int rc = read_required(table, true, false)) return rc;
   return cfghelper_global::load_cfg_vars(own, module, category);
 }

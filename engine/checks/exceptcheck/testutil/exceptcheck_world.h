@@ -64,28 +64,8 @@ distance_thr = 0.9
 rec_paper_name = dist_paper
 )";
 
-struct units {
-  units() {
-    cfgunit_ini::parse_text(&root, k_units_text, 0, "test", "exceptcheck.cfu");
-    cfgunit_ini::parse_text(&root, submod_test::shipped_cfg_text("category/read_sentence.cfu"), 1, "read_sentence",
-                            "read_sentence.cfu");
-    own.copy_to("", root.find_child("test\\exceptcheck"));
-    category.copy_to("", root.find_child("read_sentence\\module\\common"));
-  }
-  units(const units&) = delete;
-  units& operator=(const units&) = delete;
-
-  int load() { return cfg.load_cfg_vars(&own, &module, &category); }
-  void put(const std::string& path, const std::string& key, const std::string& value) {
-    unit_at(&own, path)->put_item(key, value, 0);
-  }
-  void drop(const std::string& path, const std::string& key) { unit_at(&own, path)->remove_item(key.c_str()); }
-
-  cfgunit_ini_root root;
-  cfgunit_ini own{"exceptcheck", nullptr};
-  cfgunit_ini module{"exceptcheck", nullptr};
-  cfgunit_ini category{"common", nullptr};
-  cfghelper_exceptcheck cfg;
+struct units : submod_test::module_units<cfghelper_exceptcheck> {
+  units() : module_units(k_units_text, "test\\exceptcheck", "exceptcheck", "exceptcheck.cfu") {}
 };
 
 // A linear SVM model over the named features: each feature standardised with mean 0 and scale 1,

@@ -35,6 +35,37 @@ inline cfgunit_ini* unit_at(cfgunit_ini* unit, const std::string& path) {
   return unit;
 }
 
+// A module's configuration over in-memory units: the own unit from a text (its child at own_path
+// after parsing under that path's first part), an empty module section, and the shipped
+// read_sentence category's "module\common" as the category section.
+template <class Cfg>
+struct module_units {
+  // name: the module's name (of the own and module units); file: the own text's file name in logs.
+  module_units(const std::string& own_text, const std::string& own_path, const char* name, const char* file)
+      : own(name, nullptr), module(name, nullptr) {
+    const std::string top = own_path.substr(0, own_path.find('\\'));
+    cfgunit_ini::parse_text(&root, own_text, 0, top, file);
+    cfgunit_ini::parse_text(&root, shipped_cfg_text("category/read_sentence.cfu"), 1, "read_sentence",
+                            "read_sentence.cfu");
+    own.copy_to("", root.find_child(own_path.c_str()));
+    category.copy_to("", root.find_child("read_sentence\\module\\common"));
+  }
+  module_units(const module_units&) = delete;
+  module_units& operator=(const module_units&) = delete;
+
+  int load() { return cfg.load_cfg_vars(&own, &module, &category); }
+  void put(const std::string& path, const std::string& key, const std::string& value) {
+    unit_at(&own, path)->put_item(key, value, 0);
+  }
+  void drop(const std::string& path, const std::string& key) { unit_at(&own, path)->remove_item(key.c_str()); }
+
+  cfgunit_ini_root root;
+  cfgunit_ini own;
+  cfgunit_ini module;
+  cfgunit_ini category{"common", nullptr};
+  Cfg cfg;
+};
+
 // An evaluation tree with one current item. Paper trees hung by hang_tree get a root named
 // tree_root, or the node's name when it is null.
 class tree_world {
