@@ -1,14 +1,20 @@
 // The homework services on the real main window against the fake service: the homework tab shows
 // the cards of "g/homework/list"; a card's module work (1177) starts the use timing and the return
-// (1228) stops it, storing the whole time and reporting it with "m/homework/set-use-time"; a
+// (1228) stops it, storing the whole time and reporting it with "m/homework/set-use-time"; the
+// home page's listening road scores an item on the scripted engine host and its result display
+// opens the feedback window by itself; a
 // reading-writing result notification fills the reading-writing tables from "m/homework/struct"
 // and "m/homework/info" before the answer report (1226) opens. Time runs on the window kit's
 // manual clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,6 +55,11 @@
 #include "tools/fakeservice/plan_routes.h"
 #include "tools/fakeservice/signed_service.h"
 #include "tools/paperfixture/listen_papers.h"
+#include "client/core/media_player.h"
+#include "client/exam/testutil/scripted_host.h"
+#include "platform/win/testutil/scratch.h"
+#include "platform/winmm/fake_device.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
 
 using namespace DuiLib;
 
@@ -191,6 +202,36 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return service_->CallCount(route) >= count;
+  }
+  // Pumps with the manual clock following real time (bounded: 60 s), for the roads whose
+  // players and devices run in real time beside the window's timers.
+  bool PumpRealTimeUntil(const std::function<bool()>& done) {
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    for (;;) {
+      ui_.PumpUntilIdle();
+      if (done()) return true;
+      const auto now = std::chrono::steady_clock::now();
+      if (now - start > std::chrono::seconds(60)) return false;
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+      if (ms > 0) {
+        ui_.Advance(static_cast<std::uint64_t>(ms));
+        last = now;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  // Waits (bounded) until the fake microphone has delivered its whole content to every recording
+  // opened so far.
+  static bool WaitForMicContent(std::uint64_t contentBytes) {
+    for (int i = 0; i < 6000; ++i) {
+      const winmm::FakeStats stats = winmm::GetFakeStats();
+      if (stats.opens > 0 && stats.bytesDelivered >= static_cast<std::uint64_t>(stats.opens) * contentBytes) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
   }
   // The fixture's listening paper 7301 imported into the program folder's data.
   void ImportListenPaper() {
@@ -336,15 +377,43 @@ TEST_F(HomeworkEndToEndTest, ReadingWritingResultFillsTheTablesBeforeTheReportOp
 // The homework's road through its home page on the real main window and the program's own
 // windows: the tab's card opens the home page over the hidden main window; its practise button
 // hands the listening work to the main window (1177), which starts the use timing and opens the
-// listening window on the imported paper; the window's close button returns (1228): the time is
-// reported, the feedback window covers the practice window, and the tab reloads its list (whose
-// rows, the stored use time among them, are the service's from then on).
+// listening window on the imported paper; its read item records the fake microphone's espeak-ng
+// answer through MicTap and the scripted engine host scores it; the score's upload
+// ("m/audio/sync-v2") reports the homework complete, and the window's result display opens the
+// feedback window over the practice window by itself; the window's close button returns (1228):
+// the time is reported and the tab reloads its list (whose rows, the stored use time among them,
+// are the service's from then on).
 TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReportsAndRefreshes) {
+  const std::vector<espeak_fixture::recording> speech = espeak_fixture::read_list("listen_paper");
+  ASSERT_EQ(speech.size(), 2u) << "the espeak-ng list listen_paper was not made";
   ImportListenPaper();
+  // The paper's pages and material, where the listening window reads them.
+  ASSERT_TRUE(paperfix::WriteListenPaperFiles(dir_ + "/Paper/7301", speech[0].wav));
+  CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
   routes_->Add({1, "data",
                 R"({"id":"41","set_id":"7301","name":"听力作业","first_column_id":"5","first_column_name":"听说同步",)"
                 R"("resource_id":"r-41","use_time":20,"status":0,"complete":0,"operation":2,"total_point":100,)"
                 R"("end":4102444800})"});
+  // The main window's upload loop reports the score: the service answers the homework complete.
+  auto reserved = std::make_shared<std::atomic<int>>(0);
+  service_->AddRoute("m/file/pre-upload", [reserved](const fake::ServiceCall&) {
+    return ServiceReply::Ok("{\"id\":\"file-" + std::to_string(++*reserved) + "\"}");
+  });
+  service_->Script("m/audio/sync-v2",
+                   {ServiceReply::Ok(R"({"point":80,"total_point":100,"avg_point":80,"complete":100})")});
+  // The fake microphone says the answer; the scripted engine host scores every recording 4.
+  itemtest::UseFakeMicSaying(dir_ + "/answer.wav", speech[1].wav, dir_);
+  testutil::ScratchDir records("/tmp/vek-homework-road-XXXXXX");
+  const DWORD hostPid = itemtest::StartScriptedHost(records.path(), "0\t4.0\n");
+  ASSERT_NE(hostPid, 0u);
+  struct HostStop {
+    DWORD pid;
+    ~HostStop() {
+      itemtest::StopScriptedHost(pid);
+      winmm::UseSystemDevices();
+    }
+  } hostStop{hostPid};
+
   CFrameFactory real;
   CMainFrameWnd* frame = OpenMainWithProgramFrames(real);
   ASSERT_NE(dynamic_cast<CHomeworkWndController*>(frame->CurrentController()), nullptr);
@@ -378,20 +447,43 @@ TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReports
   EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "41");
   EXPECT_EQ(CHomeworkTime::Instance()->GetCostNow("41"), 20);
   EXPECT_TRUE(FrameState::homeworkLaunched.load()) << "opened unfinished from the tab";
+  const std::uint64_t practiceStart = ui_.Clock().NowMs();
 
-  // 40 s of practice; the homework's result completes it, and its feedback covers the practice
-  // window (as the listening window's result display asks for it).
-  ui_.Clock().Advance(40'000);
-  Exec("update homeworklist set Complete=100, AvgPoint=90 where HomeworkID='41'");
-  FrameUtil::ShowHomeworkFeedback(listen, "41", 3000);
-  HWND feedback = ::FindWindow(CHomeworkFeedbackFrame::kClassName, nullptr);
-  ASSERT_NE(feedback, nullptr);
-  for (int i = 0; i < 2000 && !::IsWindowVisible(feedback); ++i) {
-    ui_.Clock().Advance(10);
-    ui_.PumpUntilIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ASSERT_TRUE(::IsWindowVisible(feedback)) << "a fresh homework completed: the congratulation";
+  // The read item: its material plays to its end, then the student records the answer.
+  CControlUI* node = window->PaintManager().FindControl("TreeChild_5");
+  ASSERT_NE(node, nullptr);
+  TNotifyUI choose;
+  choose.sType = DUI_MSGTYPE_SELECTCHANGED;
+  choose.pSender = node;
+  window->OnSelectChanged(choose);
+  auto shown = [window](const char* name) {
+    CControlUI* c = window->PaintManager().FindControl(name);
+    return c != nullptr && c->IsVisible();
+  };
+  ASSERT_TRUE(PumpRealTimeUntil([&] { return shown("btnStartRecord"); }));
+  window->PaintManager().SendNotify(window->PaintManager().FindControl("btnStartRecord"), "click");
+  ASSERT_TRUE(WaitForMicContent(speech[1].wav.size() - 44));
+  ui_.Advance(4'000);  // the recording step's time runs out: the answer goes to the host
+
+  // The host's score is stored and queued, the upload loop reports it, the service answers the
+  // homework complete, and the result display opens the feedback window over the practice
+  // window by itself (nothing of the test asks for it).
+  HWND feedback = nullptr;
+  ASSERT_TRUE(PumpRealTimeUntil([&] {
+    feedback = ::FindWindow(CHomeworkFeedbackFrame::kClassName, nullptr);
+    return feedback != nullptr && ::IsWindowVisible(feedback);
+  })) << "score rows " << Int("select count(*) from HistoryScore") << ", sync calls "
+      << service_->CallCount("m/audio/sync-v2") << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  EXPECT_EQ(Int("select count(*) from HistoryScore where ItemID in (select ItemID from Item where PublishID = 'R_1')"),
+            1);
+  EXPECT_EQ(Int("select count(*) from MarkLog"), 1);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload where HomeworkID = '41' and IsUploadRec = 1"), 1);
+  ASSERT_GE(service_->CallCount("m/audio/sync-v2"), 1);
+  const fake::ServiceCall sync = service_->Calls("m/audio/sync-v2").front();
+  EXPECT_EQ(sync.Param("homework_id"), "41");
+  EXPECT_EQ(sync.Param("set_id"), "7301");
+  EXPECT_GT(std::stod(sync.Param("score")), 0);
+  EXPECT_EQ(HomeworkList::GetHomework("41").Complete, 100);
   // Centred over the practice window, owned by it.
   RECT over{}, under{};
   ::GetWindowRect(feedback, &over);
@@ -402,13 +494,14 @@ TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReports
 
   // The listening window's close button: back to the main window, which stores and reports the
   // time and reloads the tab's list.
+  const int practised = static_cast<int>((ui_.Clock().NowMs() - practiceStart) / 1000);
   window->PaintManager().SendNotify(window->PaintManager().FindControl("Common_CloseBtn"), "click");
   ui_.PumpUntilIdle();
   EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "");
   ASSERT_TRUE(WaitForCalls("m/homework/set-use-time", 1));
   const fake::ServiceCall report = service_->Calls("m/homework/set-use-time").front();
   EXPECT_EQ(report.Param("homework_id"), "41");
-  EXPECT_EQ(report.Param("use_time"), "60");
+  EXPECT_NEAR(std::stoi(report.Param("use_time")), 20 + practised, 1) << "the stored 20 s and the practice";
   ui_.PumpUntilIdle();
   EXPECT_TRUE(::IsWindowVisible(main_));
   EXPECT_FALSE(::IsWindow(listen));

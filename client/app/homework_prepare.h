@@ -30,3 +30,7 @@ void InstallHomeworkServices();
 // and below-average slots of the openers, the information source of the homework list and the
 // use-time keeper's stop.
 void InstallHomeworkRequests();
+// The classroom's progress record in the lesson opener's steps (the lesson becomes the one used
+// last, the progress is fetched again, the speaking tasks' resource ids are prefetched, each page
+// asks whether it was shown) and in the learning card's rates (called by InstallHomeworkRequests).
+void InstallListenClassServices();

@@ -1,13 +1,33 @@
 // The homework module's requests and rules installed into the slots of the openers, the pages
-// and the use-time keeper (called from InstallHomeworkServices).
+// and the use-time keeper, and the classroom's progress record into the lesson opener and the
+// synchronised-learning card (called from InstallHomeworkServices).
 #include "client/app/homework_prepare.h"
 #include "client/app/homework_windows.h"
+#include "client/app/page_windows.h"
 #include "client/db/homework_practice_state.h"
+#include "client/mainframe/listen_class_rates.h"
+#include "client/practice/homework/listen_class_util.h"
 #include "client/practice/Word/word_data.h"
 #include "client/practice/dub/dub_util.h"
 #include "client/server/homework_info.h"
 #include "client/server/homework_struct.h"
 #include "client/server/homework_use_time.h"
+
+void InstallListenClassServices() {
+  ListenClassSteps steps;
+  steps.setCurrentLesson = [](const CString& lessonId) { ListenClassUtil::SetLastUsedClass(lessonId); };
+  steps.getCompleteRate = [] { ListenClassUtil::GetCompleteRate(true); };
+  steps.startLessonJob = [](const CString& lessonId) { ListenClassUtil::PrefetchPprRes(lessonId); };
+  steps.isPageComplete = [](const CString& pageId, const CString& lessonId) {
+    return ListenClassUtil::IsPageComplete(lessonId, pageId);
+  };
+  CListenClassSteps::Install(steps);
+  ListenClassRates::SetCompleteRateSource([] {
+    std::vector<double> rates;
+    for (const auto& [id, lesson] : ListenClassUtil::GetCompleteRate(false)) rates.push_back(lesson.complete);
+    return rates;
+  });
+}
 
 void InstallHomeworkRequests() {
   HomeworkUseTime::Install();
@@ -27,6 +47,7 @@ void InstallHomeworkRequests() {
   WordUtil::InstallHomeworkFeed();
   // A dubbing homework's structure becomes the current dub.
   DubUtil::InstallHomeworkFeed();
+  InstallListenClassServices();
   HomeworkList::SetHomeworkInfoSource(
       [](const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool preferLast) {
         HomeworkEntityMap entities;

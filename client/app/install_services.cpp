@@ -63,6 +63,7 @@
 #include "client/practice/follow/follow_wnd_controller.h"
 #include "client/practice/follow/follow_item_frame.h"
 #include "client/practice/homework/homework_frames.h"
+#include "client/practice/homework/listen_class_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/update_launch.h"
@@ -317,6 +318,8 @@ void InstallFrameMakers() {
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
   RegisterHomeworkFrames();
+  // The classroom tab's controller.
+  CListenClassWndController::RegisterMaker();
   // The study plan window (1303) and the module entries' plan reader.
   RegisterStudyPlanFrames();
 }

@@ -13,6 +13,17 @@
 #include <thread>
 
 #include "client/app/frame_factory.h"
+#include "tools/fakeservice/user_record_routes.h"
+#include "client/practice/homework/listen_class_wnd_controller.h"
+#include "client/practice/homework/listen_class_util.h"
+#include "client/practice/homework/listen_class_record.h"
+#include "client/practice/homework/classroom_main_frame.h"
+#include "client/mainframe/listen_class_rates.h"
+#include "client/db/user_util.h"
+#include "client/db/base_opr.h"
+#include "client/db/ppt_page_table.h"
+#include "client/app/page_windows.h"
+#include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
 #include "client/app/testutil/app_test_support.h"
 #include "client/core/client_settings.h"
@@ -80,6 +91,7 @@ class MainWindowRoadTest : public DbFixture {
     CCommonUtil::commonPackageReady.store(false);
   }
   void TearDown() override {
+    column_.reset();  // it names the main window's paint manager
     student_->active.store(false);
     if (::IsWindow(main_)) ::DestroyWindow(main_);
     Pump();
@@ -130,6 +142,26 @@ class MainWindowRoadTest : public DbFixture {
     }
     CMessageWindow::PostDelayed(nullptr, 20, [student] { Tick(student); });
   }
+  // A module tab of the main window as its entry opens it: the controller, the page (when the
+  // main layout has none yet) and the column chosen. False when the page has no place.
+  bool OpenTabColumn(CMainFrameWnd* frame, const char* module, const char* columnText) {
+    frame->CreateController(module, "");
+    if (frame->CurrentController() == nullptr) return false;
+    if (frame->PaintManager().FindControl((std::string(module) + "_List").c_str()) == nullptr) {
+      auto* page = static_cast<DuiLib::CContainerUI*>(frame->PaintManager().FindControl("SortOption"));
+      if (page == nullptr) return false;
+      page->Add(new CCommonControlUI(module));
+      Pump();
+    }
+    column_ = std::make_unique<DuiLib::COptionUI>();
+    column_->SetManager(&frame->PaintManager(), nullptr, false);
+    column_->SetText(columnText);
+    DuiLib::TNotifyUI select;
+    select.sType = DUI_MSGTYPE_SELECTCHANGED;
+    select.pSender = column_.get();
+    frame->CurrentController()->OnListItemSelect(columnText, 0, select);
+    return true;
+  }
   void StartStudent() {
     CMessageWindow::Post(nullptr, [student = student_] { Tick(student); });
   }
@@ -140,6 +172,7 @@ class MainWindowRoadTest : public DbFixture {
   std::atomic<int> released_{0};
   int forcedClose_ = 0;
   std::shared_ptr<Student> student_ = std::make_shared<Student>();
+  std::unique_ptr<DuiLib::COptionUI> column_;  // the column last chosen
   testutil::ScratchDir scratchDir_{"/tmp/vek-road-XXXXXX"};
   std::string scratch_ = scratchDir_.path();
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};
@@ -268,12 +301,7 @@ TEST_F(MainWindowRoadTest, ListeningTabToAScoredReadItem) {
   ASSERT_GE(CResourceDetailTable::saveRow(&unit), 0);
 
   // The fake microphone says the answer; the scripted engine host scores every recording 4.
-  winmm::FakeDevice mic;
-  mic.wavPath = scratch_ + "/answer.wav";
-  std::ofstream(mic.wavPath, std::ios::binary) << speech[1].wav;
-  mic.holdAfterContent = true;
-  winmm::UseFakeDevice(mic);
-  std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
+  itemtest::UseFakeMicSaying(scratch_ + "/answer.wav", speech[1].wav, dir_);
   testutil::ScratchDir records("/tmp/vek-listen-road-XXXXXX");
   const DWORD host_pid = itemtest::StartScriptedHost(records.path(), "0\t4.0\n");
   ASSERT_NE(host_pid, 0u);
@@ -287,22 +315,8 @@ TEST_F(MainWindowRoadTest, ListeningTabToAScoredReadItem) {
   ASSERT_TRUE(PumpUntil([&] { return frame->CurrentController() != nullptr; }));
 
   // The tab: its page and controller, a column, the unit's work button.
-  frame->CreateController("Listen", "");
-  auto* controller = dynamic_cast<CListenWndController*>(frame->CurrentController());
-  ASSERT_NE(controller, nullptr);
-  if (frame->PaintManager().FindControl("Listen_List") == nullptr) {
-    auto* page = static_cast<CContainerUI*>(frame->PaintManager().FindControl("SortOption"));
-    ASSERT_NE(page, nullptr);
-    page->Add(new CCommonControlUI("Listen"));
-    Pump();
-  }
-  COptionUI column;
-  column.SetManager(&frame->PaintManager(), nullptr, false);
-  column.SetText("Book A");
-  TNotifyUI select;
-  select.sType = DUI_MSGTYPE_SELECTCHANGED;
-  select.pSender = &column;
-  controller->OnListItemSelect("Book A", 0, select);
+  ASSERT_TRUE(OpenTabColumn(frame, "Listen", "Book A"));
+  ASSERT_NE(dynamic_cast<CListenWndController*>(frame->CurrentController()), nullptr);
   CControlUI* work = frame->PaintManager().FindControl("Listen_WorkItem_7301");
   ASSERT_NE(work, nullptr) << "the unit row names its work button by the unit paper";
 
@@ -413,6 +427,96 @@ TEST_F(MainWindowRoadTest, ListeningTabToAScoredReadItem) {
   CUserUtil::SetCurrentUserInfo(ResourceRow{});
   CJobServices::Install(JobServices{});
   CNetCheck::SetNetworkTestForTest(nullptr);
+}
+
+// The classroom tab's road on the program's own windows: the tab's column shows the lesson's
+// tile, its click asks the main window for the lesson (1271), which opens the real lesson window
+// resumed at the page stored on the service; the student turns a page and closes it (1228): the
+// main window closes the lesson, whose progress goes to "user/set-record" (two of three pages,
+// at most 100), and its 1272 refills the tab with the new completion.
+TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgress) {
+  fake::UserRecordRoutes records(*service_);
+  CSrvInterface::SetPostToServerFlag("1");
+  CNetCheck::SetNetworkTestForTest([] { return true; });
+  VekGlobal::SetToken("tok-class");
+  ResourceRow account;
+  account.ID = "class-item";
+  account.ResID = "class-res";
+  CUserUtil::SetCurrentUserInfo(account);
+  InstallListenClassServices();
+  GetListenClassState() = ListenClassState{};
+  ASSERT_EQ(CBaseOpr::execSql("insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, [Order], "
+                              "Hide, IsPaperNew, Show) values ('class-res', '7401', '108', 'Book A', 'Lesson one', 0, 0, "
+                              "0, 1)"),
+            1);
+  // The lesson's package is in place and unpacked.
+  std::filesystem::create_directories(dir_ + "/load");
+  std::ofstream(dir_ + "/load/7401.zip") << "zip";
+  const std::string data = scratch_ + "/data";
+  std::filesystem::create_directories(data + "/7401/html");
+  std::ofstream(data + "/7401/html/p1.html") << "<html></html>";
+  CCommonUtil::SetDataFolder(data.c_str());
+  for (const char* id : {"p1", "p2", "p3"}) {
+    PptPageRow page;
+    page.PptID = "7401";
+    page.Id = id;
+    page.Caption = id;
+    page.Html = CString(id) + ".html";
+    ASSERT_EQ(CPptPageTable::insertPage(page), 1);
+  }
+  ASSERT_EQ(CCommonUtil::SetUserRecord("p2", "Listen_Class_Last_Page_7401", true, "class-res"), 0);
+
+  StartStudent();
+  main_ = FrameUtil::OpenMainFrame();
+  ASSERT_NE(main_, nullptr);
+  auto* frame = dynamic_cast<CMainFrameWnd*>(apptest::FrameOf(main_));
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return frame->CurrentController() != nullptr; }));
+  ASSERT_TRUE(OpenTabColumn(frame, "ListenClass", "Book A"));
+  ASSERT_NE(dynamic_cast<CListenClassWndController*>(frame->CurrentController()), nullptr);
+  auto rate = [frame] {
+    CControlUI* tile = static_cast<CContainerUI*>(frame->PaintManager().FindControl("ListenClass_List"))->GetItemAt(0);
+    CControlUI* text = tile != nullptr ? frame->PaintManager().FindSubControlByName(tile, "complete_rate") : nullptr;
+    return text != nullptr ? std::string(text->GetText()) : std::string();
+  };
+  EXPECT_EQ(rate(), "完成度: 0%");
+
+  CControlUI* tile = frame->PaintManager().FindControl("ListenClass_WorkItem_7401");
+  ASSERT_NE(tile, nullptr);
+  TNotifyUI click;
+  click.sType = DUI_MSGTYPE_CLICK;
+  click.pSender = tile;
+  frame->RouteNotify(click);
+  HWND lessonWindow = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (lessonWindow = ::FindWindow("NorvaneClassroomMainFrame", nullptr)) != nullptr; }))
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  auto* lesson = dynamic_cast<CClassroomMainFrame*>(apptest::FrameOf(lessonWindow));
+  ASSERT_NE(lesson, nullptr);
+  EXPECT_EQ(lesson->CurrentPage(), "p2") << "resumed at the stored page";
+  EXPECT_EQ(ListenClassUtil::GetLastUsedClass(false), "7401");
+  ::SendMessage(lessonWindow, WM_KEYUP, 39, 0);
+  EXPECT_EQ(lesson->CurrentPage(), "p3");
+
+  apptest::PostClick(lesson->PaintManager(), "CloseBtn");
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(lessonWindow); })) << "the main window closes the lesson";
+  ASSERT_TRUE(PumpUntil([&] { return !records.Content("class-res", "Listen_Class_Complete_Rate", "4").empty(); }));
+  ClassProgressMap stored;
+  ASSERT_TRUE(ListenClassRecord::Read(records.Content("class-res", "Listen_Class_Complete_Rate", "4").c_str(), stored));
+  ASSERT_EQ(stored.count("7401"), 1u);
+  EXPECT_NEAR(stored["7401"].complete, 200.0 / 3, 1e-9);
+  EXPECT_LE(stored["7401"].complete, 100);
+  EXPECT_EQ(records.Content("class-res", "Listen_Class_Last_Page_7401", "4"), "p3");
+  EXPECT_TRUE(PumpUntil([&] { return rate() == "完成度: 67%"; })) << "1272 refilled the tab: " << rate();
+  EXPECT_TRUE(::IsWindowVisible(main_));
+
+  student_->active.store(false);
+  CListenClassSteps::Install({});
+  ListenClassRates::SetCompleteRateSource(nullptr);
+  GetListenClassState() = ListenClassState{};
+  CUserUtil::SetCurrentUserInfo(ResourceRow{});
+  CNetCheck::SetNetworkTestForTest(nullptr);
+  CCommonUtil::SetDataFolder("");
+  VekGlobal::SetToken("");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/classroom_pages.h"
 #include "client/core/main_wnd_records.h"
 #include "platform/mfc/cstring.h"
 
@@ -19,19 +20,7 @@ namespace DuiLib {
 class CWindowWnd;
 }
 
-// One page of the classroom frame.
-struct ClassroomPageEntry {
-  CString id;
-  CString spare;
-  CString caption;
-  CString ppr;
-  CString html;
-  bool complete = false;
-  int number = 0;
-  std::vector<CString> list;
-};
-
-// Interim: the classroom (CL1) fills these steps and registers the classroom's frame.
+// The classroom's lesson services, filled at start-up from its progress record.
 struct ListenClassSteps {
   std::function<void(const CString& lessonId)> setCurrentLesson;
   std::function<void()> getCompleteRate;

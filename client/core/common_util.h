@@ -261,6 +261,10 @@ class CCommonUtil {
   static bool IsMainThread();
   static void StartMainTimers();
   static bool IsPaperDownloading(const CString& key);
+  // The same, with the download's percent (when percent is not null and the key is running).
+  static bool IsPaperDownloading(const CString& key, int* percent);
+  // Records the running download's percent (adding it to the running downloads).
+  static void SetPaperDownloadPercent(const CString& key, int percent);
   static bool RemoveDownloadingPaper(const CString& key);
   // How many papers are being downloaded.
   static std::size_t DownloadingPaperCount();

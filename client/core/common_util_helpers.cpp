@@ -135,6 +135,19 @@ bool CCommonUtil::IsPaperDownloading(const CString& key) {
   return g_downloads.count(key) > 0;
 }
 
+bool CCommonUtil::IsPaperDownloading(const CString& key, int* percent) {
+  std::lock_guard<std::mutex> lock(g_downloadsLock);
+  const auto found = g_downloads.find(key);
+  if (found == g_downloads.end()) return false;
+  if (percent != nullptr) *percent = found->second;
+  return true;
+}
+
+void CCommonUtil::SetPaperDownloadPercent(const CString& key, int percent) {
+  std::lock_guard<std::mutex> lock(g_downloadsLock);
+  g_downloads[key] = percent;
+}
+
 std::atomic<bool> CCommonUtil::localImportRunning{false};
 
 std::size_t CCommonUtil::DownloadingPaperCount() {

@@ -272,6 +272,9 @@ inline constexpr UINT WM_FOLLOW_COMMENT = 1210;
 inline constexpr UINT WM_FOLLOW_TOGGLE_MODE = 1219;
 // Applies the configured page zoom (item windows; the owner of the font window). No payload.
 inline constexpr UINT WM_APPLY_ZOOM = 1273;
+// Classroom blackboard, from its pen pop-up: leave the blackboard (1274), wipe it (1275). No payload.
+inline constexpr UINT WM_BOARD_LEAVE = 1274;
+inline constexpr UINT WM_BOARD_ERASE = 1275;
 // Audio and video control windows: the play position. wParam a heap float (the ratio), freed by
 // the control window; lParam CAudioControlWnd::kProgressMark, or 0.
 inline constexpr UINT WM_PLAY_PROGRESS = 1291;
@@ -293,6 +296,8 @@ inline constexpr UINT WM_CLASS_CLOSE_RESULT = 1280;  // to the classroom's resul
 inline constexpr UINT WM_CLASS_QUIT_FULL = 1281;
 inline constexpr UINT WM_CLASS_RETURN = 1282;
 inline constexpr UINT WM_CLASS_NEXT = 1283;
+// Classroom window to itself: the next lesson's package is in place, open it. No payload.
+inline constexpr UINT WM_CLASS_OPEN_NEXT = 1284;
 // Login window: a partner platform's login. wParam a heap EduExtLoginParam, freed by the login
 // window.
 inline constexpr UINT WM_LOGIN_EDU_DATA = 1293;

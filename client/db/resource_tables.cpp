@@ -167,6 +167,14 @@ CString CResourceDetailTable::getLinkByPubNo(const CString& /*resId*/, const CSt
       Sql("select Link from ResourceDetail where PaperPubNo=%Q limit 1;", publishNo).c_str());
 }
 
+CString CResourceDetailTable::getNextClassPubNo(const CString& publishNo) {
+  const int order =
+      CBaseOpr::getFirstFieldAsInt(Sql("select [Order] from ResourceDetail where PaperPubNo=%Q;", publishNo).c_str());
+  return CBaseOpr::getFirstFieldAsString(
+      Sql("select PaperPubNo from ResourceDetail where [Order]>%d and Type='108' order by [Order] asc limit 1;", order)
+          .c_str());
+}
+
 bool CResourceDetailTable::isPaperNew(const CString& resId, const CString& publishNo) {
   return CBaseOpr::getFirstFieldAsInt(
              Sql("select IsPaperNew from ResourceDetail where ResID=%Q and PaperPubNo=%Q ;", resId, publishNo)

@@ -117,6 +117,8 @@ class CResourceDetailTable {
   static CString getPaperType(const CString& publishNo);
   static CString getPaperName(const CString& publishNo);
   static CString getLinkByPubNo(const CString& resId, const CString& publishNo);
+  // The classroom lesson (type "108") that follows the lesson by [Order]; empty when none.
+  static CString getNextClassPubNo(const CString& publishNo);
   static bool isPaperNew(const CString& resId, const CString& publishNo);
   // Whether the resource has units marked new (IsNew = 1).
   static bool hasNewContent(const CString& resId);

@@ -69,5 +69,11 @@ LRESULT CMainFrameWnd::OnModuleControllerRecord(UINT uMsg, WPARAM wParam, LPARAM
   return 0;
 }
 
-// 1270 (wrongbook), 1272 (classroom, study centre): 0 while their controllers are not current.
-LRESULT CMainFrameWnd::OnModuleControllerRefresh(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
+std::function<void(CWndController*)> MainFrameFeeds::classroomRefresh;
+
+// 1270 (wrongbook), 1272 (classroom, study centre): handed to the classroom tab for 1272; 0.
+LRESULT CMainFrameWnd::OnModuleControllerRefresh(UINT uMsg, WPARAM, LPARAM, BOOL&) {
+  const auto handOver = MainFrameFeeds::classroomRefresh;
+  if (uMsg == WM_CLASSROOM_REFRESH && handOver && m_pController != nullptr) handOver(m_pController);
+  return 0;
+}

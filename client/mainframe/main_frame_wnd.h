@@ -419,6 +419,9 @@ struct MainFrameFeeds {
   // current controller, the message, the essay id and the text; installed by the essay page,
   // none: the messages are dropped.
   static std::function<void(CWndController*, UINT, const CString&, const CString&)> essayRecord;
+  // The classroom tab's answer to 1272 (a lesson window closed): the current controller;
+  // installed by the classroom tab, none: the message is dropped.
+  static std::function<void(CWndController*)> classroomRefresh;
   // The read-write exam's score refresh of 1255 (the exam id), installed by the read-write tab;
   // none: the message is dropped.
   static std::function<void(const CString&)> reloadExamScores;

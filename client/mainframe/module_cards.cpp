@@ -9,7 +9,7 @@
 #include "client/db/set_column_table.h"
 #include "client/db/tbl_opr.h"
 #include "client/mainframe/controller_factory.h"
-#include "client/mainframe/listen_class_util.h"
+#include "client/mainframe/listen_class_rates.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/module_list.h"
 
@@ -88,7 +88,7 @@ int CTbxlWndController::BuildModuleCards() {
     double average = Lookup(averages, type);
     if (type == "108" && row.SetCount != 0) {
       double sum = 0;
-      for (double r : ListenClassUtil::GetCompleteRate()) sum += r;
+      for (double r : ListenClassRates::GetCompleteRate()) sum += r;
       complete = sum / row.SetCount;
     } else if (type == "168" && plan) {
       complete = plan->completion;

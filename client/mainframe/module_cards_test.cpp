@@ -8,7 +8,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_util.h"
-#include "client/mainframe/listen_class_util.h"
+#include "client/mainframe/listen_class_rates.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/module_list.h"
@@ -38,7 +38,7 @@ class CardPageTest : public mainframetest::MainFrameFixture {
   void TearDown() override {
     frame_->SetController(nullptr);
     SetCurrentStudyPlanReader(nullptr);
-    ListenClassUtil::SetCompleteRateSource(nullptr);
+    ListenClassRates::SetCompleteRateSource(nullptr);
     CClientSettings::ResetForTest();
     CUserUtil::SetCurrentUserInfo(ResourceRow());
     MainFrameFixture::TearDown();
@@ -84,7 +84,7 @@ TEST_F(CardPageTest, SynchronisedLearningCards) {
   Column("1", "168", "学习计划", 6, 10, 20);
   Column("1", "169", "其他", 7, 33, 0, 0);
   Column("4", "1", "听说模拟", 1, 0, 0);  // another level-1 column: no card
-  ListenClassUtil::SetCompleteRateSource([] { return std::vector<double>{50, 30}; });
+  ListenClassRates::SetCompleteRateSource([] { return std::vector<double>{50, 30}; });
   auto plan = std::make_shared<StudyPlanCounts>();
   plan->completion = 42;
   plan->avg_point = 90;

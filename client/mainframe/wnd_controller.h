@@ -95,6 +95,8 @@ class CWndController {
   static void FillSortListItem(DuiLib::CControlUI* row, const ResourceDetailRow* item);
   // The name of the work button last painted for a paper's publish number ("" when none).
   static CString SortRowName(const CString& publishNo);
+  // Remembers the name of the control that shows a paper's download (the classroom's tiles).
+  static void RememberRowName(const CString& publishNo, const CString& name);
 
   // Paints the five "ItemStar_%d" stars of a row: on, half or off by the score (percent).
   // With clickData the stars take clicks and carry it as their user data (a paper list's stars

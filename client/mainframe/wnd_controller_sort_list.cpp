@@ -72,6 +72,11 @@ CString CWndController::SortRowName(const CString& publishNo) {
   return it != RowNames().end() ? it->second : CString();
 }
 
+void CWndController::RememberRowName(const CString& publishNo, const CString& name) {
+  std::lock_guard<std::mutex> lock(g_rowNamesLock);
+  RowNames()[publishNo] = name;
+}
+
 void CWndController::FillSortList(std::vector<ResourceDetailRow*>& items, CContainerUI* list) {
   if (list == nullptr) {
     for (ResourceDetailRow* item : items) delete item;

@@ -95,7 +95,8 @@ paperfix::ZipEntries CommonPackage(const School& school) {
           {"pc-index-study.html", study},
           {"pc-listen.html", kItemPage},
           {"pc-listen-answer.html", answers},
-          {"pc-paper.html", paperfix::kEssayTaskPage}};
+          {"pc-paper.html", paperfix::kEssayTaskPage},
+          {"pc-class-result-index.html", paperfix::kClassResultPage}};
 }
 
 std::string Stem(const char* kind, const Paper& paper, int section, int item) {

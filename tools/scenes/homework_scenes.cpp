@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "client/core/client_settings.h"
 #include "client/core/frame_util.h"
@@ -11,6 +14,8 @@
 #include "client/db/base_opr.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
+#include "client/practice/homework/blackboard_frame.h"
+#include "client/practice/homework/classroom_main_frame.h"
 #include "client/practice/homework/homework_fail_frame.h"
 #include "client/practice/homework/homework_feedback_frame.h"
 #include "client/practice/homework/homework_home_page.h"
@@ -20,6 +25,7 @@
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/own_controls.h"
 #include "platform/dui/dui.h"
+#include "platform/dui/render.h"
 #include "platform/win/clock.h"
 #include "tools/fakeservice/homework_routes.h"
 #include "tools/fakeservice/rank_routes.h"
@@ -196,11 +202,74 @@ HWND ShowPractice(const std::function<void(HWND)>& whenShown) {
   return owner;
 }
 
+// The blackboard over a lesson: the lesson's picture with a few pen strokes and the pen pop-up
+// open above its button.
+void ShowBlackboard(const std::function<void(HWND)>& whenShown) {
+  auto* practice = new PracticeFrame(kPracticeLayout);
+  HWND owner = practice->Create(nullptr, ProductTexts::PageTitle("-听说课堂").GetString(), WS_POPUP | WS_VISIBLE, 0,
+                                80, 60, 960, 630);
+  static const std::string picture = "/tmp/vek-scene-blackboard.png";
+  CCairoRenderer lesson;
+  practice->pm.PaintTo(lesson);
+  lesson.WritePng(picture);
+  auto* board = new CBlackboardFrame(picture.c_str());
+  HWND window = board->Create(owner, "黑板", WS_POPUP | WS_VISIBLE, 0, 80, 60, 960, 630);
+  auto at = [](int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); };
+  const std::vector<std::vector<POINT>> strokes = {
+      {{120, 200}, {180, 180}, {260, 176}, {340, 190}, {420, 210}},   // under the sentence
+      {{600, 300}, {640, 260}, {700, 250}, {760, 270}, {790, 320}, {760, 370}, {700, 390}, {640, 380}, {600, 300}},
+  };
+  for (const auto& stroke : strokes) {
+    ::SendMessage(window, WM_LBUTTONDOWN, 0, at(stroke.front().x, stroke.front().y));
+    for (const POINT& p : stroke) ::SendMessage(window, WM_MOUSEMOVE, 0, at(p.x, p.y));
+    ::SendMessage(window, WM_LBUTTONUP, 0, at(stroke.back().x, stroke.back().y));
+  }
+  board->ShowPenPopup();
+  // The picture is read when the window first paints; removed once it was.
+  CMessageWindow::PostDelayed(nullptr, 500, [] { std::remove(picture.c_str()); });
+  whenShown(window);
+}
+
+// A lesson of the classroom resumed at its second section's first page: the page list with a
+// section folded, pages shown before in grey.
+void ShowClassroom(const std::function<void(HWND)>& whenShown) {
+  CBaseOpr::execSqlWithTexts(
+      "insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, [Order], Hide, Lock, Show) "
+      "values ('r1', '8102', '108', '八年级上', ?, 1, 0, 0, 1)",
+      {"Unit 2  My Family"});
+  auto* lesson = new CClassroomMainFrame("8102");
+  const struct {
+    const char* id;
+    const char* parent;
+    const char* caption;
+    bool complete;
+  } pages[] = {{"s1", "", "Warm-up 热身", true},      {"s1p1", "s1", "Look and say", true},
+               {"s1p2", "s1", "Listen and number", true}, {"s2", "", "Presentation 新授", false},
+               {"s2p1", "s2", "Family words", false},       {"s2p2", "s2", "Dialogue: My family", false},
+               {"s2p3", "s2", "Role play 角色扮演", false},  {"s3", "", "Practice 练习", false},
+               {"s3p1", "s3", "Read aloud", false},         {"s4", "", "Summary 小结", false}};
+  for (const auto& p : pages) {
+    auto node = std::make_shared<ClassPageNode>();
+    node->id = p.id;
+    node->caption = p.caption;
+    node->html = CString(p.id) + ".html";
+    node->complete = p.complete;
+    lesson->AddPage(node, p.parent);
+  }
+  HWND window = lesson->Create(nullptr, ProductTexts::PageTitle("-听说课堂").GetString(), WS_POPUP | WS_VISIBLE, 0,
+                               40, 30, 1200, 760);
+  lesson->ExpandPage("s1", false);
+  lesson->ShowPage("s2p1");
+  if (auto* list = static_cast<CListUI*>(lesson->PaintManager().FindControl("LstPages"))) list->SelectItem(4, false);
+  whenShown(window);
+}
+
 }  // namespace
 
 const std::vector<std::string>& HomeworkSceneNames() {
   static const std::vector<std::string> names = {"homework-home", "homework-home-holiday", "homework-home-wrongbook",
-                                                 "homework-fail", "homework-feedback", "limit-time-tip"};
+                                                 "homework-fail", "homework-feedback", "limit-time-tip",
+                                                 "blackboard", "classroom"};
   return names;
 }
 
@@ -211,7 +280,15 @@ bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   RegisterOwnControls();
   SetOwnControlFactory("Cef", nullptr);  // the question pages' host is not reached from here
+  if (scene == "blackboard") {
+    ShowBlackboard(whenShown);
+    return true;
+  }
   if (!PrepareHomeworkData()) return true;
+  if (scene == "classroom") {
+    ShowClassroom(whenShown);
+    return true;
+  }
   if (scene == "homework-home") {
     ShowNormal(whenShown);
   } else if (scene == "homework-home-holiday") {

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
@@ -12,6 +15,8 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
+#include "client/practice/homework/listen_class_util.h"
+#include "client/practice/homework/listen_class_wnd_controller.h"
 #include "client/practice/listen/listen_wnd_controller.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/float_layout_ui.h"
@@ -144,16 +149,68 @@ void FillHomeData() {
   }
 }
 
+// A module tab as the home page's module entry opens it, 900 ms after the main window: its
+// controller and page, two column tabs, the first chosen 300 ms later; then the number of the
+// module's rows is reported.
+struct ModuleTab {
+  const char* module;
+  const char* title;
+  const char* type;
+  const char* report;
+  void (*registerController)();
+};
+
+void OpenModuleTab(CMainFrameWnd* frame, const ModuleTab& tab) {
+  static CMainFrameWnd* tabFrame = nullptr;
+  static ModuleTab shown{};
+  tabFrame = frame;
+  shown = tab;
+  ::SetTimer(nullptr, 0, 900, [](HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    shown.registerController();
+    tabFrame->CreateController(shown.module, "");
+    CPaintManagerUI& pm = tabFrame->PaintManager();
+    auto* container = static_cast<CContainerUI*>(pm.FindControl("SortOption"));
+    if (container == nullptr) return;
+    container->RemoveAll();
+    container->Add(new CCommonControlUI(shown.module));
+    if (CControlUI* title = pm.FindControl("Content_Title")) title->SetText(shown.title);
+    CControlUI* items = pm.FindControl("FloatSortItems");
+    auto* bar = items != nullptr ? static_cast<CFloatLayoutUI*>(items->GetInterface("FloatLayout")) : nullptr;
+    if (bar == nullptr) return;
+    const std::string prefix = std::string(shown.module) + "_Tab_L0";
+    bar->AddItem(false, "八年级上", (prefix + "0").c_str(), shown.module);
+    bar->AddItem(false, "八年级下", (prefix + "1").c_str(), shown.module);
+    // The first column chosen once the page is built.
+    ::SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR later, DWORD) {
+      ::KillTimer(nullptr, later);
+      const std::string first = std::string(shown.module) + "_Tab_L00";
+      auto* option = static_cast<COptionUI*>(tabFrame->PaintManager().FindControl(first.c_str()));
+      CWndController* controller = tabFrame->CurrentController();
+      if (option == nullptr || controller == nullptr) return;
+      option->Selected(true, false);
+      TNotifyUI select;
+      select.sType = DUI_MSGTYPE_SELECTCHANGED;
+      select.pSender = option;
+      controller->OnListItemSelect(CString(option->GetText().c_str()), 0, select);
+      const std::string count = std::string("select count(*) from ResourceDetail where Type = '") + shown.type + "'";
+      std::printf("%s %d\n", shown.report, CBaseOpr::getFirstFieldAsInt(count.c_str()));
+      std::fflush(stdout);
+    });
+  });
+}
+
 }  // namespace
 
 const std::vector<std::string>& MainSceneNames() {
-  static const std::vector<std::string> names = {"main", "startup", "me", "teacher", "identity", "listen-tab"};
+  static const std::vector<std::string> names = {"main", "startup", "me", "teacher", "identity", "listen-tab",
+                                                 "listen-class-tab"};
   return names;
 }
 
 bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
   if (scene != "main" && scene != "startup" && scene != "me" && scene != "teacher" && scene != "identity" &&
-      scene != "listen-tab") {
+      scene != "listen-tab" && scene != "listen-class-tab") {
     return false;
   }
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
@@ -231,40 +288,42 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
           "?, 0, ?, 0, 0, 1)",
           {kResId, u.no, u.unit, u.unit, u.point, u.point, u.rate, std::to_string(++order)});
     }
-    static CMainFrameWnd* listenFrame = nullptr;
-    listenFrame = frame;
-    // As the home page's module entry opens it: the page, its column tabs, the first selected.
-    ::SetTimer(nullptr, 0, 900, [](HWND, UINT, UINT_PTR id, DWORD) {
-      ::KillTimer(nullptr, id);
-      CListenWndController::RegisterMaker();
-      listenFrame->CreateController("Listen", "");
-      CPaintManagerUI& pm = listenFrame->PaintManager();
-      auto* container = static_cast<CContainerUI*>(pm.FindControl("SortOption"));
-      if (container == nullptr) return;
-      container->RemoveAll();
-      container->Add(new CCommonControlUI("Listen"));
-      if (CControlUI* title = pm.FindControl("Content_Title")) title->SetText("听说");
-      CControlUI* items = pm.FindControl("FloatSortItems");
-      auto* bar = items != nullptr ? static_cast<CFloatLayoutUI*>(items->GetInterface("FloatLayout")) : nullptr;
-      if (bar == nullptr) return;
-      bar->AddItem(false, "八年级上", "Listen_Tab_L00", "Listen");
-      bar->AddItem(false, "八年级下", "Listen_Tab_L01", "Listen");
-      // The first column chosen once the page is built.
-      ::SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR later, DWORD) {
-        ::KillTimer(nullptr, later);
-        auto* first = static_cast<COptionUI*>(listenFrame->PaintManager().FindControl("Listen_Tab_L00"));
-        CWndController* controller = listenFrame->CurrentController();
-        if (first == nullptr || controller == nullptr) return;
-        first->Selected(true, false);
-        TNotifyUI select;
-        select.sType = DUI_MSGTYPE_SELECTCHANGED;
-        select.pSender = first;
-        controller->OnListItemSelect(CString(first->GetText().c_str()), 0, select);
-        std::printf("listen units %d\n",
-                    CBaseOpr::getFirstFieldAsInt("select count(*) from ResourceDetail where Type = '5'"));
-        std::fflush(stdout);
-      });
-    });
+    OpenModuleTab(frame, {"Listen", "听说", "5", "listen units", [] { CListenWndController::RegisterMaker(); }});
+  }
+  if (scene == "listen-class-tab") {
+    // The classroom tab with the lessons of its first column: one being downloaded, one new, one
+    // used last, the others with their completion.
+    const struct {
+      const char* no;
+      const char* name;
+      const char* isNew;
+      const char* paperNew;
+      double rate;
+    } lessons[] = {{"8101", "Unit 1  Greetings", "0", "0", 100},     {"8102", "Unit 2  My Family", "0", "0", 62.5},
+                   {"8103", "Unit 3  At School", "0", "0", 20},      {"8104", "Unit 4  Weekend Fun", "1", "1", 0},
+                   {"8105", "Unit 5  Food and Drinks", "0", "0", 0}, {"8106", "Unit 6  A Long Journey Home", "0", "1", 0},
+                   {"8107", "Unit 7  Festivals", "1", "1", 0}};
+    int order = 0;
+    std::filesystem::create_directories(std::string(CCommonUtil::GetAppDirectory().GetString()) + "/load");
+    for (const auto& l : lessons) {
+      CBaseOpr::execSqlWithTexts(
+          "insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, UnitName, CompleteRate, "
+          "IsPaperNew, IsNew, [Order], Hide, Lock, Show) values (?, ?, '108', '八年级上', ?, '', 0, ?, ?, ?, 0, 0, 1)",
+          {kResId, l.no, l.name, l.paperNew, l.isNew, std::to_string(order++)});
+      if (std::string(l.paperNew) == "0") {
+        std::ofstream(std::string(CCommonUtil::GetAppDirectory().GetString()) + "/load/" + l.no + ".zip") << "zip";
+      }
+      if (l.rate > 0) {
+        ClassProgress progress;
+        progress.pptId = l.no;
+        progress.complete = l.rate;
+        GetListenClassState().progress[l.no] = progress;
+      }
+    }
+    GetListenClassState().lastUsedClass = "8102";
+    CCommonUtil::SetPaperDownloadPercent("8105", 42);
+    OpenModuleTab(frame, {"ListenClass", "听说课堂", "108", "class lessons",
+                          [] { CListenClassWndController::RegisterMaker(); }});
   }
   whenShown(hwnd);
   return true;

@@ -78,5 +78,7 @@ void SpeakerPicture(cairo_t* cr, int n);
 
 // The word practice pictures.
 bool DrawWordPictures(const std::filesystem::path& skin);
+// The classroom tab's pictures: lesson tiles, the download button and the download percentages.
+bool DrawClassPictures(const std::filesystem::path& skin);
 // The study plan's pictures (skinart_study.cpp).
 bool DrawStudyPictures(const std::filesystem::path& skin);

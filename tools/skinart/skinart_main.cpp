@@ -407,6 +407,7 @@ int main(int argc, char** argv) {
   ok &= DrawPagePictures(skin);
   ok &= DrawFollowPictures(skin);
   ok &= DrawWordPictures(skin);
+  ok &= DrawClassPictures(skin);
   ok &= DrawStudyPictures(skin);
   return ok ? 0 : 1;
 }

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/win/process.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
+#include "platform/winmm/fake_device.h"
 
 namespace itemtest {
 
@@ -54,6 +56,17 @@ inline DWORD StartScriptedHost(const std::string& folder, const std::string& lin
   }
   for (int i = 0; i < 3000 && pid != 0 && ::FindWindow(nullptr, "RidiruVI") == nullptr; ++i) usleep(10000);
   return pid;
+}
+
+// The fake microphone says the wav (written to wavPath) and holds after it; the recorder library
+// MicTap is linked into the program folder, where the recorder loads it.
+inline void UseFakeMicSaying(const std::string& wavPath, const std::string& wav, const std::string& programFolder) {
+  winmm::FakeDevice mic;
+  mic.wavPath = wavPath;
+  std::ofstream(mic.wavPath, std::ios::binary) << wav;
+  mic.holdAfterContent = true;
+  winmm::UseFakeDevice(mic);
+  std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", programFolder + "/libMicTap.so");
 }
 
 // Ends the scripted host and waits (bounded) until its window is gone.

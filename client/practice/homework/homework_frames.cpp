@@ -1,5 +1,6 @@
 #include "client/practice/homework/homework_frames.h"
 
+#include "client/practice/homework/classroom_main_frame.h"
 #include "client/practice/homework/homework_fail_frame.h"
 #include "client/practice/homework/homework_feedback_frame.h"
 #include "client/practice/homework/homework_home_page.h"
@@ -10,4 +11,5 @@ void RegisterHomeworkFrames() {
   CHomeworkFailFrame::RegisterMaker();
   CHomeworkFeedbackFrame::RegisterMaker();
   CLimitTimeTipFrame::RegisterMaker();
+  CClassroomMainFrame::RegisterMaker();
 }

@@ -10,10 +10,12 @@
 
 namespace {
 
-// One run of the work; the job frees itself at its end.
-class ClosingLoadingJob : public ThreadRequest {
+// One run of the work, closing the loading window with its answer when asked to; the job frees
+// itself at its end.
+class OneRunJob : public ThreadRequest {
  public:
-  ClosingLoadingJob(std::string what, std::function<int()> work) : what_(std::move(what)), work_(std::move(work)) {}
+  OneRunJob(std::string what, std::function<int()> work, bool closesLoading)
+      : what_(std::move(what)), work_(std::move(work)), closesLoading_(closesLoading) {}
   int Execute() override {
     int code = -1;
     try {
@@ -21,7 +23,7 @@ class ClosingLoadingJob : public ThreadRequest {
     } catch (...) {
       VEK_LOG(LOG_ERROR, "%s failed", what_.c_str());
     }
-    FrameUtil::CloseLoading(code);
+    if (closesLoading_) FrameUtil::CloseLoading(code);
     delete this;
     return 0;
   }
@@ -29,18 +31,31 @@ class ClosingLoadingJob : public ThreadRequest {
  private:
   std::string what_;
   std::function<int()> work_;
+  bool closesLoading_;
 };
+
+bool Post(const char* what, std::function<int()> work, bool closesLoading) {
+  auto* job = new OneRunJob(what, std::move(work), closesLoading);
+  if (VekGlobal::GetThreadPool().PostRequest(job)) return true;
+  VEK_LOG(LOG_ERROR, "%s: the pool refused the job", what);
+  delete job;
+  return false;
+}
 
 }  // namespace
 
 namespace homework_jobs {
 
-bool PostClosingLoading(const char* what, std::function<int()> work) {
-  auto* job = new ClosingLoadingJob(what, std::move(work));
-  if (VekGlobal::GetThreadPool().PostRequest(job)) return true;
-  VEK_LOG(LOG_ERROR, "%s: the pool refused the job", what);
-  delete job;
-  return false;
+bool PostClosingLoading(const char* what, std::function<int()> work) { return Post(what, std::move(work), true); }
+
+bool PostTask(const char* what, std::function<void()> work) {
+  return Post(
+      what,
+      [work = std::move(work)] {
+        work();
+        return 0;
+      },
+      false);
 }
 
 }  // namespace homework_jobs

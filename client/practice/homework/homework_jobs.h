@@ -1,6 +1,6 @@
 #pragma once
-// The homework windows' background work: a function run once on the client's pool, whose answer
-// closes the loading window that blocks the window meanwhile.
+// The homework and classroom background work: a function run once on the client's pool, either
+// closing the loading window that blocks the window meanwhile with its answer, or on its own.
 #include <functional>
 
 namespace homework_jobs {
@@ -8,5 +8,9 @@ namespace homework_jobs {
 // Queues the work on the client's pool; when it has run, the loading window is closed with its
 // answer. False (logged, nothing run) when the pool refuses it.
 bool PostClosingLoading(const char* what, std::function<int()> work);
+
+// Queues the work on the client's pool, nothing waiting for it. False (logged, nothing run) when
+// the pool refuses it.
+bool PostTask(const char* what, std::function<void()> work);
 
 }  // namespace homework_jobs

@@ -1,4 +1,4 @@
-// The homework layouts name the controls their windows look up.
+// The homework and classroom layouts name the controls their windows look up.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -54,6 +54,13 @@ TEST(HomeworkLayouts, NameTheControlsOfTheirWindows) {
       {"Layout\\Homework\\HomeworkFail.xml", {"LblMsg", "BtnPrac", "BtnClose"}},
       {"Layout\\HomeworkFeedbackFrame.xml", {"TabPage", "LabTitle0", "BtnClose", "BtnRanking"}},
       {"Layout\\Homework\\LimitTimeTip.xml", {"LblTitle", "LblLimit", "LblMsg", "BtnClose"}},
+      {"Layout\\SortListItem_ListenClass.xml",
+       {"SortListItem", "paper_image", "DownloadBtn", "DownloadPercent", "paper_name", "paper_desc", "New",
+        "complete_rate", "progress", "listen_class_click_btn"}},
+      {"Layout\\ListenClass.xml", {"ListenClass_Page", "Content_Title", "FloatSortItems", "ListenClass_List"}},
+      {"Layout\\ListenClass\\BlackboardFrame.xml", {"background", "BtnPen"}},
+      {"Layout\\ListenClass\\PenPopUpWnd.xml", {"BtnPen", "BtnErase"}},
+      {"Layout\\ListenClass\\WebResultWnd.xml", {"CefPage"}},
   };
   for (const LayoutNames& layout : layouts) {
     EXPECT_TRUE(MissingNames(layout).empty())

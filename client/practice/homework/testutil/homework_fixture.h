@@ -132,11 +132,13 @@ class PageFrames : public IFrameUtil {
 };
 
 // What the main window stand-in was posted: the module works and home page requests it got
-// (their records copied and freed) and every other message number.
+// (their records copied and freed), the lessons it was asked to open (1271, freed likewise) and
+// every other message number.
 struct MainPost {
   UINT msg = 0;
   PageJumpRequest request;
   LPARAM lParam = 0;
+  CString lesson;  // 1271: the lesson to open
 };
 inline std::vector<MainPost>* g_mainPosts = nullptr;
 
@@ -148,6 +150,11 @@ inline LRESULT MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if ((msg == WM_MAIN_OPEN_MODULE_WORK || msg == WM_MAIN_PAGE_JUMP) && wParam != 0) {
       auto* request = reinterpret_cast<PageJumpRequest*>(wParam);
       post.request = *request;
+      delete request;
+    }
+    if (msg == WM_OPEN_PPT_COURSE && wParam != 0) {
+      auto* request = reinterpret_cast<MainWndMsgParam*>(wParam);
+      post.lesson = request->id;
       delete request;
     }
     g_mainPosts->push_back(post);

@@ -1,13 +1,13 @@
-#include "client/mainframe/listen_class_util.h"
+#include "client/mainframe/listen_class_rates.h"
 
 #include <mutex>
 
 namespace {
 std::mutex g_lock;
-ListenClassUtil::Source g_source;
+ListenClassRates::Source g_source;
 }  // namespace
 
-std::vector<double> ListenClassUtil::GetCompleteRate() {
+std::vector<double> ListenClassRates::GetCompleteRate() {
   Source source;
   {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -16,7 +16,7 @@ std::vector<double> ListenClassUtil::GetCompleteRate() {
   return source ? source() : std::vector<double>();
 }
 
-void ListenClassUtil::SetCompleteRateSource(Source source) {
+void ListenClassRates::SetCompleteRateSource(Source source) {
   std::lock_guard<std::mutex> lock(g_lock);
   g_source = std::move(source);
 }

@@ -1,0 +1,111 @@
+#pragma once
+// CClassroomMainFrame ("NorvaneClassroomMainFrame", product + "-听说课堂"): plays one classroom lesson.
+// The lesson's pages (PptPage rows) make a page tree shown in "LstPages" (top-level pages that fold
+// over their children); the selected page shows in "CefPage"; previous/next buttons, the arrow keys
+// and the page's "classPage" turn pages; the lesson resumes at the page where the student left it
+// and records the pages shown (ListenClassUtil). "CloseBtn" stores the selected page,
+// "classReturn" the first, then 1228 to the main window; the system menu's close ends the client.
+// When the window goes, the progress is saved and 1272 tells the main window.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/account/frame/frame_skeleton.h"
+#include "client/core/classroom_pages.h"
+#include "platform/mfc/cstring.h"
+
+class CCefBrowserUI;
+
+// One page of the lesson.
+struct ClassPageNode {
+  CString id;
+  CString parentId;  // empty for a top-level page
+  CString html;
+  CString tasks;     // the page's speaking tasks (JSON array)
+  CString caption;
+  bool complete = false;
+  DuiLib::CControlUI* item = nullptr;  // its list item
+  std::vector<std::shared_ptr<ClassPageNode>> children;
+};
+
+class CClassroomMainFrame : public FrameSkeleton {
+ public:
+  explicit CClassroomMainFrame(const CString& lesson) : m_lesson(lesson) {}
+  ~CClassroomMainFrame() override;
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvaneClassroomMainFrame"; }
+  // Registers the frame class "CClassroomMainFrame": the lesson's publish number and its pages
+  // (each with its parent id).
+  static void RegisterMaker();
+
+  // Adds a page: a top-level page of an id already there replaces that node's texts; a child goes
+  // under its parent, or under an empty placeholder page of the parent's id when there is none.
+  void AddPage(std::shared_ptr<ClassPageNode> node, const CString& parentId);
+  std::shared_ptr<ClassPageNode> FindPage(const CString& id) const;
+  std::shared_ptr<ClassPageNode> FindTopPage(const CString& id) const;
+  // The page before / after the id in list order; empty when none.
+  CString PrevPageId(const CString& id) const;
+  CString NextPageId(const CString& id) const;
+
+  void ShowPage(const CString& id);
+  void NextPage();
+  void PrevPage();
+  void ExpandPage(const CString& id, bool expand);
+  void ExpandLeftBanner();
+  void CollapseLeftBanner();
+
+  const CString& CurrentPage() const { return m_currentPage; }
+  const std::vector<CString>& VisitedPages() const { return m_visited; }
+  std::size_t PageCount() const { return m_pageIds.size(); }
+
+  LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\ListenClass\\ClassroomMainFrame.xml"; }
+  unsigned Routes() const override {
+    return kRouteCreate | kRouteNcCalcSize | kRouteNcHitTest | kRouteNcActivate | kRouteSysCommand;
+  }
+  void InitWindow() override;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  void Notify(DuiLib::TNotifyUI& msg) override;
+  void OnFinalMessage(HWND hWnd) override;
+
+ private:
+  void BuildPageList();
+  void ShowLeftBanner(bool shown);
+  DuiLib::CControlUI* BuildItem(const std::string& markup, const ClassPageNode& node);
+  void SelectPageItem(const CString& id);
+  void OnCloseClicked();
+  void LeaveFromEnd();
+  void OpenBlackboard();
+  void GoToNextLesson();
+  void OnPaperDownloaded(LPARAM result);
+  void OnOpenNextLesson();
+  void RunScript(const char* script);
+  void PostLayout(int mode);
+  void ApplyLayout(int mode);
+  bool OnKeyUp(WPARAM key);
+  // The id of the list item enclosing the control.
+  CString ItemIdOf(DuiLib::CControlUI* control) const;
+  CString ItemIdAt(int index) const;
+  void Finish();
+
+  std::vector<std::shared_ptr<ClassPageNode>> m_tree;
+  std::map<CString, bool> m_pageIds;
+  CCefBrowserUI* m_page = nullptr;
+  DuiLib::CListUI* m_list = nullptr;
+  DuiLib::CControlUI* m_prev = nullptr;
+  DuiLib::CControlUI* m_next = nullptr;
+  DuiLib::CControlUI* m_maxButton = nullptr;
+  DuiLib::CControlUI* m_restoreButton = nullptr;
+  int m_leftBanner = 1;
+  std::string m_parentMarkup;
+  std::string m_childMarkup;
+  CString m_lesson;
+  CString m_currentPage;
+  CString m_firstPage;
+  CString m_lastPage;
+  CString m_nextLesson;
+  std::vector<CString> m_visited;
+  bool m_finished = false;
+};

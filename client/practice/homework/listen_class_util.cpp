@@ -1,0 +1,140 @@
+#include "client/practice/homework/listen_class_util.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/db/paper_items.h"
+#include "client/db/ppt_page_table.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/user_util.h"
+#include "client/practice/homework/homework_jobs.h"
+#include "client/server/score_utils.h"
+
+namespace {
+
+// The records live under the account's resource id, in record system "4".
+CString ResourceId() { return CUserUtil::GetCurrentUserInfo().ResID; }
+
+CString LastPageKey(const CString& pptId) {
+  CString key;
+  key.Format(ListenClassUtil::kLastPageKey, pptId.GetString());
+  return key;
+}
+
+// The stores of a record may run on different pool threads: each carries its number, and one
+// that finds a later store of its record already sent is dropped, so an older content never
+// overwrites a newer one.
+std::mutex g_storeLock;
+std::uint64_t g_storesPosted = 0;
+std::map<CString, std::uint64_t> g_lastSent;
+
+// Stores the content later, on the pool; a failed store is not retried.
+void StoreLater(const char* what, CString content, CString key) {
+  std::uint64_t number = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_storeLock);
+    number = ++g_storesPosted;
+  }
+  homework_jobs::PostTask(what, [content = std::move(content), key = std::move(key), resource = ResourceId(), number] {
+    std::lock_guard<std::mutex> lock(g_storeLock);
+    std::uint64_t& sent = g_lastSent[resource + "\n" + key];
+    if (sent > number) return;
+    sent = number;
+    const int code = CCommonUtil::SetUserRecord(content, key, true, resource);
+    if (code != 0) VEK_LOG(LOG_WARNING, "user record %s not stored (%d)", key.GetString(), code);
+  });
+}
+
+CString Fetch(const CString& key) {
+  CCommonUtil::UserRecord record;
+  CCommonUtil::GetUserRecord(record, key, true, ResourceId());
+  return record.content;
+}
+
+}  // namespace
+
+ListenClassState& GetListenClassState() {
+  static auto* state = new ListenClassState;
+  return *state;
+}
+
+void ListenClassUtil::SetLastUsedClass(const CString& pptId) {
+  GetListenClassState().lastUsedClass = pptId;
+  StoreLater("store the last used lesson", pptId, kLastUsedKey);
+}
+
+CString ListenClassUtil::GetLastUsedClass(bool reload) {
+  ListenClassState& state = GetListenClassState();
+  if (reload) state.lastUsedClass = Fetch(kLastUsedKey);
+  return state.lastUsedClass;
+}
+
+void ListenClassUtil::SaveLastPage(const CString& pptId, const CString& pageId) {
+  GetListenClassState().lastPage = pageId;
+  StoreLater("store the lesson's last page", pageId, LastPageKey(pptId));
+}
+
+CString ListenClassUtil::LoadLastPage(const CString& pptId) {
+  ListenClassState& state = GetListenClassState();
+  state.lastPage = Fetch(LastPageKey(pptId));
+  return state.lastPage;
+}
+
+int ListenClassUtil::SaveProgress(const CString& pptId, const std::set<CString>& lessonPages,
+                                  const std::vector<CString>& shownPages) {
+  ListenClassState& state = GetListenClassState();
+  ClassProgress record;
+  const auto found = state.progress.find(pptId);
+  if (found != state.progress.end()) {
+    // Pages of an older version of the lesson drop out.
+    std::set<CString>& kept = found->second.pages;
+    for (auto it = kept.begin(); it != kept.end();) {
+      it = lessonPages.count(*it) == 0 ? kept.erase(it) : std::next(it);
+    }
+    record = found->second;
+  } else {
+    record.pptId = pptId;
+  }
+  record.pages.insert(shownPages.begin(), shownPages.end());
+  if (!lessonPages.empty()) {
+    record.complete = static_cast<double>(record.pages.size()) / static_cast<double>(lessonPages.size()) * 100.0;
+    if (record.complete > 100.00001) record.complete = 100;
+  }
+  state.progress[pptId] = std::move(record);
+  StoreLater("store the classroom progress", ListenClassRecord::Write(state.progress), kCompleteRateKey);
+  return 1;
+}
+
+ClassProgressMap ListenClassUtil::GetCompleteRate(bool reload) {
+  ListenClassState& state = GetListenClassState();
+  if (reload) {
+    CCommonUtil::UserRecord record;
+    if (CCommonUtil::GetUserRecord(record, kCompleteRateKey, true, ResourceId()) == 0 &&
+        !ListenClassRecord::Read(record.content, state.progress) && !record.content.IsEmpty()) {
+      VEK_LOG(LOG_WARNING, "the classroom progress record is not a JSON array; kept what is known");
+    }
+  }
+  return state.progress;
+}
+
+bool ListenClassUtil::IsPageComplete(const CString& pptId, const CString& pageId) {
+  const ClassProgressMap& progress = GetListenClassState().progress;
+  const auto found = progress.find(pptId);
+  return found != progress.end() && found->second.pages.count(pageId) != 0;
+}
+
+void ListenClassUtil::PrefetchPprRes(const CString& pptId) {
+  homework_jobs::PostTask("prefetch the lesson's task resources", [pptId] {
+    std::vector<SixFieldRow> rows;
+    CPptPageTable::getPprEntries(pptId, rows);
+    if (rows.empty()) return;
+    if (CScoreUtils().GetPprRes(pptId, rows) == 0 && !rows.empty()) CTblOpr::savePprRes(rows);
+  });
+}

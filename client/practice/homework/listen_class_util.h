@@ -1,0 +1,52 @@
+#pragma once
+// What the classroom remembers for the logged-in student from one run of the client to the next:
+// the lesson used last, the page where each lesson was left, and the pages of each lesson shown
+// with its completion rate. All three are the service's user records (record system "4", under the
+// account's resource id) and one process-wide record in memory, ListenClassState. Fetches are made
+// on the calling (UI) thread; stores and the prefetch of the speaking tasks' resource ids run as
+// one-run jobs on the client's pool, on copies of what they send.
+#include <set>
+#include <vector>
+
+#include "client/practice/homework/listen_class_record.h"
+#include "platform/mfc/cstring.h"
+
+struct ListenClassState {
+  CString lastUsedClass;  // publish number of the lesson opened last
+  CString lastPage;       // page id last loaded or saved
+  ClassProgressMap progress;
+};
+
+// The process-wide state, created empty on first use.
+ListenClassState& GetListenClassState();
+
+class ListenClassUtil {
+ public:
+  // The record keys (sent as "type").
+  static constexpr const char* kLastUsedKey = "last_used_listen_class";
+  static constexpr const char* kLastPageKey = "Listen_Class_Last_Page_%s";
+  static constexpr const char* kCompleteRateKey = "Listen_Class_Complete_Rate";
+
+  // Stores the lesson as the one used last (at once in memory, later on the service).
+  static void SetLastUsedClass(const CString& pptId);
+  // With reload the service's record replaces the one in memory (empty when the request gives
+  // none); the lesson used last.
+  static CString GetLastUsedClass(bool reload);
+  // Stores the page where the lesson was left (at once in memory, later on the service).
+  static void SaveLastPage(const CString& pptId, const CString& pageId);
+  // Fetches the page where the lesson was left into the state; that page ("" when none).
+  static CString LoadLastPage(const CString& pptId);
+  // Merges the pages shown into the lesson's progress: its pages no longer in the lesson drop
+  // out, its rate is recomputed over the lesson's pages (exactly 100 above 100.00001; kept with
+  // no pages), and the whole map is stored on the service. Returns 1.
+  static int SaveProgress(const CString& pptId, const std::set<CString>& lessonPages,
+                          const std::vector<CString>& shownPages);
+  // With reload the service's record is merged in (a failed, empty or unreadable one changes
+  // nothing); a copy of the whole map.
+  static ClassProgressMap GetCompleteRate(bool reload);
+  // True when the lesson's progress holds the page.
+  static bool IsPageComplete(const CString& pptId, const CString& pageId);
+  // Starts the job that asks the service for the resource ids of the lesson's speaking tasks
+  // (its pages' reference-text names) and stores them in PPRRes, where cloud scoring finds them.
+  static void PrefetchPprRes(const CString& pptId);
+};

@@ -1,0 +1,33 @@
+#pragma once
+// CListenClassWndController: the main window's page controller of the classroom tab (module
+// "ListenClass"). A column fills "ListenClass_List" with one tile per lesson (ResourceDetail rows of
+// type "108"): picture (marked for the lesson used last), download button or percentage, name,
+// number, "new" badge and completion; a tile's click asks the main window to open the lesson
+// (1271). When a lesson window closes (1272) the list is filled again.
+#include <vector>
+
+#include "client/mainframe/wnd_controller.h"
+
+class CListenClassWndController : public CWndController {
+ public:
+  explicit CListenClassWndController(DuiLib::CPaintManagerUI* paintManager);
+  ~CListenClassWndController() override;
+  // Registers the controller class "CListenClassWndController" and its answer to 1272.
+  static void RegisterMaker();
+
+  void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
+  void OnListItemSelect(const CString& text, int number, DuiLib::TNotifyUI& msg) override;
+  void OnListItemClick(const CString& text, int number, DuiLib::TNotifyUI& msg) override;
+
+  // 1272: the remembered column's lessons again.
+  void RefreshClassList();
+  // Empties the list and fills it with the column's lessons of the type.
+  void FillClassList(DuiLib::CPaintManagerUI* pm, const CString& type, const CString& column);
+
+ private:
+  void OnWorkItem(const CString& suffix, int number);
+  void FillClassTiles(std::vector<ResourceDetailRow*>& rows, DuiLib::CContainerUI* list);
+
+  DuiLib::CControlUI* m_sortList = nullptr;
+  DuiLib::CControlUI* m_columnList = nullptr;
+};
