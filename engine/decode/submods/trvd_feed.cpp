@@ -114,7 +114,9 @@ int segmenter::run(const segments& vad, decoder_steps& steps) {
       if (!started_) ++s_;
     }
   }
-  // The segment still open is fed as far as it goes.
+  // The segment still open is fed as far as it goes, but for the last frame reached so far: the
+  // frame that closes the utterance must reach the decoder with the last-frame flag when the
+  // segment closes, also when it closes there.
   if (s_ == N && vad.has_open) {
     const int f = vad.open_first, e = vad.open_last;
     if (!started_ && n_ <= f && f < e) {
@@ -134,10 +136,10 @@ int segmenter::run(const segments& vad, decoder_steps& steps) {
         if (!started_ && p != e) {
           if (const int rc = start(steps)) return rc;
           u_ = n_ = p;
-          feed(p, e + 1, false, steps);
+          feed(p, e, false, steps);
         }
       } else {
-        feed(n_, e + 1, false, steps);
+        feed(n_, e, false, steps);
       }
     }
   }

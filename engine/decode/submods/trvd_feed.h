@@ -51,7 +51,8 @@ class decoder_steps {
 
 // The cutting of one item. Each run decodes what the segments allow: a closed segment in
 // utterances of at most M frames (a last remainder of one frame is not decoded), the open segment
-// as far as its frames go, an utterance left open when not all of its frames are there yet.
+// as far as its frames go but for its last frame so far (which the closing gives the last-frame
+// flag), an utterance left open when not all of its frames are there yet.
 class segmenter {
  public:
   // M, the longest utterance; above 3000 it is 3000.
