@@ -22,6 +22,13 @@ void to_decoder_frame(const float* mfcc, const float* scales, std::int16_t out[k
   out[k_features] = 0;
 }
 
+int score_frame(int n, bool skip) { return skip ? n / 2 : n; }
+
+int vector_frame(int n, bool skip, bool has_phase, bool odd_phase) {
+  if (!skip || !has_phase) return n;
+  return 2 * (n / 2) + (odd_phase ? 1 : 0);
+}
+
 std::string realtime_text(const trvd_word_result* words, std::size_t count) {
   std::string text;
   for (std::size_t i = 0; words && i < count; ++i) {

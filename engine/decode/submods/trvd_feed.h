@@ -23,6 +23,12 @@ std::int16_t fixed_value(float v, float c);
 // the 40th 0.
 void to_decoder_frame(const float* mfcc, const float* scales, std::int16_t out[k_frame_values]);
 
+// The neural frame of MFCC frame n (decoder row 4): from the score buffer n, or n / 2 when the
+// scores exist for every second frame only (is_dbn_skip), so frames 2j and 2j + 1 share frame j;
+// from the vector buffer with a skip phase, 2 (n / 2) on phase 0 and 2 (n / 2) + 1 otherwise.
+int score_frame(int n, bool skip);
+int vector_frame(int n, bool skip, bool has_phase, bool odd_phase);
+
 // The words of an utterance as the client is told them (event 14): the texts in order, "<s>",
 // "</s>", "sil", "fil" and "sp" left out, one space between words.
 std::string realtime_text(const trvd_word_result* words, std::size_t count);

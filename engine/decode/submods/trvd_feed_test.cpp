@@ -182,6 +182,27 @@ TEST(TrvdFeed, OpenSegmentsAndFramesStillToComeKeepTheUtteranceOpen) {
   EXPECT_EQ(late.summary(), (strings{"0-99+@0"}));
 }
 
+TEST(TrvdFeed, NeuralFramesOfTheMfccFrames) {
+  struct row {
+    int n;
+    bool skip;
+    int score, vector_even, vector_odd;
+  } rows[] = {
+      // With the skip, frames 2j and 2j + 1 use neural frame j (the vector buffer: its row of the
+      // frame pair's phase).
+      {6, true, 3, 6, 7},
+      {7, true, 3, 6, 7},
+      {0, true, 0, 0, 1},
+      {7, false, 7, 7, 7},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(trvd_feed::score_frame(r.n, r.skip), r.score) << r.n;
+    EXPECT_EQ(trvd_feed::vector_frame(r.n, r.skip, true, false), r.vector_even) << r.n;
+    EXPECT_EQ(trvd_feed::vector_frame(r.n, r.skip, true, true), r.vector_odd) << r.n;
+    EXPECT_EQ(trvd_feed::vector_frame(r.n, r.skip, false, true), r.n) << r.n;
+  }
+}
+
 TEST(TrvdFeed, LongestUtteranceIsWhatTheDecoderHolds) {
   EXPECT_EQ(trvd_feed::segmenter(100).max_len(), 100);
   EXPECT_EQ(trvd_feed::segmenter(3000).max_len(), 3000);

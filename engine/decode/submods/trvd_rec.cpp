@@ -31,6 +31,7 @@
 #include "engine/framework/trace.h"
 #include "engine/res/acoustic/hmm_res_i.h"
 #include "engine/res/trvd_res_if.h"
+#include "platform/win/file.h"
 
 namespace decinvoke {
 
@@ -396,16 +397,14 @@ bool trvd_rec::feed_frame(int n, bool last) {
     const float* scores = nullptr;
     if (use_vec_buf_) {
       auto* rows = d ? static_cast<const std::vector<const float*>*>(d->vec_score_buf) : nullptr;
-      int k = n;
-      if (d && d->skip_flag && dbn_skip_) {
-        const bool odd = *static_cast<const std::int32_t*>(d->skip_flag) != 0;
-        k = 2 * (n / 2) + (odd ? 1 : 0);
-      }
+      const bool phase = d && d->skip_flag;
+      const int k = trvd_feed::vector_frame(n, dbn_skip_, phase,
+                                            phase && *static_cast<const std::int32_t*>(d->skip_flag) != 0);
       const int delivered = d && d->calc_size ? *d->calc_size : 0;
       if (!rows || k >= delivered || k >= static_cast<int>(rows->size())) return false;
       scores = (*rows)[static_cast<std::size_t>(k)];
     } else {
-      const int k = dbn_skip_ ? n / 2 : n;
+      const int k = trvd_feed::score_frame(n, dbn_skip_);
       if (need_vad_info_ && d && d->calc_size && *d->calc_size < k) return false;
       scores = seek_frame(score_reader_, k);
     }
@@ -482,7 +481,10 @@ DOMElement* trvd_rec::tree_root() {
 }
 
 std::string trvd_rec::debug_path(const char* file) const {
-  const std::string folder = debug_folder_.empty() ? fa_helpers::instance_log_folder() : debug_folder_;
+  // The engine's folders (its log folder among them) are in the '\\' form: mapped to the file
+  // system's form before use.
+  const std::string given = debug_folder_.empty() ? fa_helpers::instance_log_folder() : debug_folder_;
+  const std::string folder = win::ResolvePath(win::NormalizePath(given));
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   return folder + "/" + file;

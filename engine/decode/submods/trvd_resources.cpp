@@ -258,6 +258,7 @@ int trvd_rec::load_res() {
 
 int trvd_rec::load_network() {
   perf_timer timer("trvd_rec::load_network");
+
   if (common_lm_) {
     release_paper_models();
     return 0;
