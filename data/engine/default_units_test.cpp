@@ -24,6 +24,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Every element the list names has a rule, and its rule every value listed.
+void expect_rules_keep(const output_rule_list& rules,
+                       const std::vector<std::pair<std::string, std::vector<std::string>>>& kept) {
+  for (const auto& [element, values] : kept) {
+    const output_rule* rule = nullptr;
+    for (const output_rule& r : rules)
+      if (r.element == element) rule = &r;
+    ASSERT_NE(rule, nullptr) << element;
+    for (const std::string& v : values)
+      EXPECT_NE(std::find(rule->attributes.begin(), rule->attributes.end(), v), rule->attributes.end())
+          << element << " " << v;
+  }
+}
+
 TEST(DefaultHome, OpensAndStartsTheLogger) {
   // A copy of the staged home, so the test writes no log into the build's stage.
   fs::path home = fs::path(VEK_TEST_BIN_DIR) / "default_home";
@@ -83,15 +97,7 @@ TEST(DefaultHome, TheShippedChainEndsWithTheOutputStrategy) {
         // stress or syllable check; the reader takes its absence as no error.)
         {"syll", {"syll_accent"}},
     };
-    for (const auto& [element, values] : walked) {
-      const output_rule* rule = nullptr;
-      for (const output_rule& r : rules)
-        if (r.element == element) rule = &r;
-      ASSERT_NE(rule, nullptr) << element;
-      for (const std::string& v : values)
-        EXPECT_NE(std::find(rule->attributes.begin(), rule->attributes.end(), v), rule->attributes.end())
-            << element << " " << v;
-    }
+    expect_rules_keep(rules, walked);
   }
 }
 
@@ -194,15 +200,7 @@ TEST(DefaultHome, TheFreeSpeakingCategoriesRecogniseWithTheDecoderLibrary) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> written = {
         {name, {"version"}}, {"rec_paper", {"one_best", "cn_net"}}, {"sentence", {"content"}},
         {"word", {"content", "gwpp"}}};
-    for (const auto& [element, values] : written) {
-      const output_rule* rule = nullptr;
-      for (const output_rule& r : rules)
-        if (r.element == element) rule = &r;
-      ASSERT_NE(rule, nullptr) << element;
-      for (const std::string& v : values)
-        EXPECT_NE(std::find(rule->attributes.begin(), rule->attributes.end(), v), rule->attributes.end())
-            << element << " " << v;
-    }
+    expect_rules_keep(rules, written);
   }
 }
 

@@ -7,7 +7,8 @@
 //     for decoder rows 0 and 1, beside pocketsphinx_continuous on the same clips with the same
 //     merged forward model (GNU time's figures), median of 5 per clip.
 //
-//   trc_bench [clips]     (default 6 of the build's espeak-ng list "trc_road")
+//   trc_bench [clips]     (default 6 of the build's espeak-ng list "trc_road"; each part runs in a
+//                          process of its own: "trc_bench resources", "trc_bench decode ROW clips")
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -135,9 +136,17 @@ void decode_figures(const std::vector<trc_test::topic>& topics, const std::vecto
     testutil::WriteText(unit.string(), text);
   }
   pexapi_test::pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
-  if (pxe.pxeInitialize(nullptr) != 0) return;
+  if (!pxe.pxeInitialize || pxe.pxeInitialize(nullptr) != 0) {
+    std::printf("row %d: the interface did not start\n%s\n", row, home.log().c_str());
+    return;
+  }
   std::vector<std::string> papers;
   for (const auto& t : topics) papers.push_back(trc_test::compile_topic(pxe, trc_test::topic_text(t)));
+  for (const std::string& p : papers)
+    if (p.empty()) {
+      std::printf("row %d: a paper did not compile\n%s\n", row, home.all_logs().c_str());
+      return;
+    }
   testutil::ScratchDir scratch("/tmp/vek-trc-bench-XXXXXX");
   double speech = 0, engine_ms = 0, sphinx_s = 0, sphinx_kib = 0;
   for (const espeak_fixture::recording& r : clips) {
@@ -176,17 +185,32 @@ void decode_figures(const std::vector<trc_test::topic>& topics, const std::vecto
 
 }  // namespace
 
+// Each part runs in a process of its own (the interface's module ring and this program's in-process
+// modules are process-wide): "trc_bench [clips]" runs "trc_bench resources" and
+// "trc_bench decode ROW clips" for rows 0 and 1.
 int main(int argc, char** argv) {
-  const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 6;
+  const std::string part = argc > 1 ? argv[1] : "";
+  if (part != "resources" && part != "decode") {
+    const std::string clips = argc > 1 ? argv[1] : "6";
+    int rc = std::system((std::string(argv[0]) + " resources").c_str());
+    for (const char* row : {"0", "1"})
+      rc |= std::system((std::string(argv[0]) + " decode " + row + " " + clips).c_str());
+    return rc == 0 ? 0 : 1;
+  }
   const std::vector<trc_test::topic> topics = trc_test::topics();
-  std::vector<espeak_fixture::recording> clips;
-  for (espeak_fixture::recording& r : espeak_fixture::read_list("trc_road"))
-    if (clips.size() < count) clips.push_back(std::move(r));
-  if (topics.empty() || topics[0].sentences.empty() || clips.empty()) {
+  if (topics.empty() || topics[0].sentences.empty()) {
     std::fprintf(stderr, "trc_bench: no recordings (target espeak_fixtures)\n");
     return 1;
   }
-  resources_figure(topics);
-  for (int row : {0, 1}) decode_figures(topics, clips, row);
+  if (part == "resources") {
+    resources_figure(topics);
+    return 0;
+  }
+  const int row = argc > 2 ? std::atoi(argv[2]) : 1;
+  const std::size_t count = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 6;
+  std::vector<espeak_fixture::recording> clips;
+  for (espeak_fixture::recording& r : espeak_fixture::read_list("trc_road"))
+    if (clips.size() < count) clips.push_back(std::move(r));
+  decode_figures(topics, clips, row);
   return 0;
 }

@@ -236,7 +236,8 @@ void host_road(std::size_t count, double pinned_wer) {
   const double sphinx_wer = ref_words ? static_cast<double>(sphinx_errors) / ref_words : 1.0;
   std::printf("trc road: %zu answers, %d words: engine WER %.3f, pocketsphinx_continuous WER %.3f\n", items.size(),
               ref_words, wer, sphinx_wer);
-  // Target 0.20; pinned at the level reached (docs/performance.md).
+  // Target 0.20; the full form is pinned at the level reached (0.408 with the CI model, written
+  // up in docs/performance.md), the short form only prints its one answer's rate.
   EXPECT_LE(wer, pinned_wer);
 }
 
@@ -292,7 +293,7 @@ void two_threads(std::size_t count) {
 TEST(TrcRoad, TwoInstancesOnTwoThreadsDecodeAlike) { two_threads(1); }
 TEST(TrcRoad, TwoInstancesOnTwoThreadsDecodeAlikeFull) { two_threads(3); }
 TEST(TrcRoad, FreeSpeakingAnswersThroughTheStagedHost) { host_road(1, 1.0); }
-TEST(TrcRoad, FreeSpeakingAnswersThroughTheStagedHostFull) { host_road(30, 1.0); }
+TEST(TrcRoad, FreeSpeakingAnswersThroughTheStagedHostFull) { host_road(30, 0.45); }
 
 }  // namespace trc_road_test
 

@@ -27,6 +27,7 @@
 #include "engine/data/vad_endpoint.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_world.h"
 #include "engine/decode/rectree/cn_cell_arr.h"
+#include "engine/decode/submods/testutil/bin_paper.h"
 #include "engine/decode/trellis_dec/testutil/trvd_home.h"
 #include "engine/decode/trellis_dec/trellis_wrapper.h"
 #include "engine/res/decdict/testutil/decdict_fixture.h"
@@ -38,7 +39,7 @@
 
 namespace {
 
-using bytes = std::vector<char>;
+using bin_paper::bytes;
 
 // The package "en" of the program, published once as the process's package manager.
 fake_res::pack& package() {
@@ -52,51 +53,11 @@ fake_res::pack& package() {
   return pack;
 }
 
-void put_i32(bytes& b, std::size_t at, std::int32_t v) { std::memcpy(b.data() + at, &v, 4); }
-std::int32_t get_i32(const bytes& b, std::size_t at) {
-  std::int32_t v = 0;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
-
-struct entry {
-  std::string name;
-  bytes data;
-};
-
-// A binary paper of the entries: the 208-byte head (size at 200, count at 204), the directory,
-// the entries' data.
-bytes make_paper(const std::vector<entry>& entries) {
-  bytes paper(208 + 72 * entries.size(), '\0');
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::size_t e = 208 + 72 * i;
-    std::memcpy(paper.data() + e, entries[i].name.c_str(), entries[i].name.size() + 1);
-    put_i32(paper, e + 64, static_cast<std::int32_t>(paper.size()));
-    put_i32(paper, e + 68, static_cast<std::int32_t>(entries[i].data.size()));
-    paper.insert(paper.end(), entries[i].data.begin(), entries[i].data.end());
-  }
-  put_i32(paper, 200, static_cast<std::int32_t>(paper.size()));
-  put_i32(paper, 204, static_cast<std::int32_t>(entries.size()));
-  return paper;
-}
-
-// The trigram fixture without its trigrams: a bigram model of the same words.
-std::string bigram_of(const std::string& arpa) {
-  std::string out;
-  std::size_t at = 0;
-  bool skip = false;
-  while (at < arpa.size()) {
-    std::size_t end = arpa.find('\n', at);
-    if (end == std::string::npos) end = arpa.size();
-    const std::string line = arpa.substr(at, end - at);
-    at = end + 1;
-    if (line.rfind("ngram 3=", 0) == 0) continue;
-    if (line == "\\3-grams:") skip = true;
-    if (line == "\\end\\") skip = false;
-    if (!skip) out += line + "\n";
-  }
-  return out;
-}
+using bin_paper::entry;
+using bin_paper::get_i32;
+using bin_paper::make_paper;
+using bin_paper::new_words_block;
+using bin_paper::put_i32;
 
 // A model of the 50 words plus the paper's words "zebra" and "okapi": the paper's own.
 std::string paper_arpa(int order) {
@@ -106,17 +67,6 @@ std::string paper_arpa(int order) {
       "\n\\2-grams:\n-0.2 <s> the -0.1\n-0.3 the zebra -0.1\n-0.3 the okapi\n-0.2 zebra </s>\n";
   if (order == 3) a += "\n\\3-grams:\n-0.1 <s> the zebra\n";
   return a + "\n\\end\\\n";
-}
-
-bytes new_words_block(const std::vector<std::pair<std::string, std::string>>& words) {
-  seri::str_pair_arr a;
-  a.items = words;
-  std::int32_t size = 0;
-  a.get_serialize_size(&size);
-  bytes out(static_cast<std::size_t>(size));
-  a.serialize(out.data(), &size);
-  out.resize(static_cast<std::size_t>(size));
-  return out;
 }
 
 const std::vector<std::pair<std::string, std::string>>& paper_words() {
@@ -146,7 +96,7 @@ struct res_world {
     forward.set_dict_res(&dict);
     backward.set_dict_res(&dict);
     // The general models as staged: binary images over the dictionary.
-    forward_image = model_image(bigram_of(trellis_fixture::trigram_arpa()), false);
+    forward_image = model_image(bin_paper::bigram_of(trellis_fixture::trigram_arpa()), false);
     backward_image = model_image(trellis_fixture::trigram_arpa(), false);
     if (rc == 0 && (forward_image.empty() || backward_image.empty())) rc = -1;
     if (rc == 0) rc = forward.LoadFromMemory(forward_image.data(), static_cast<std::int64_t>(forward_image.size()), true);
@@ -229,6 +179,7 @@ struct trc_world {
     cfghelper_decinvoke& c = w.cfg.cfg;
     c.trc_strategy.rec_paper_name = "rec_paper";
     c.trc_strategy.max_segment_len = 100;
+    c.trc_strategy.lm_lamada = 0.5f;
     c.flow.is_output_str = true;
     d.set_refs(w.refs());
     d.callback = reinterpret_cast<void*>(&record_event);
