@@ -218,10 +218,13 @@ int trvd_rec::fini() {
 }
 
 int trvd_rec::reset() {
+  // The tree and the instance's own resources are kept or given back rather than forgotten:
+  // forgotten, the next item would make new ones and these would stay in the package for good.
   if (tree_) tree_->reset();
   if (tree_maker_) tree_maker_->clear();
-  forget_resources();
-  tree_ = nullptr;
+  if (decoder_ && decoder_->opened()) decoder_->close();
+  release_private();
+  release_merged();
   cutter_.reset();
   calc_edit_dist_ = false;
   for (float& c : costs_) c = 0.0f;

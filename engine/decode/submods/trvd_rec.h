@@ -133,7 +133,6 @@ class trvd_rec : public sub_module_base {
   void release_private();
   void release_paper_models();
   void release_merged();
-  void forget_resources();
 
   // Configuration copies.
   const cfghelper_decinvoke* cfg_ = nullptr;

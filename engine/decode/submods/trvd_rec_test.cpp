@@ -266,6 +266,23 @@ TEST(TrvdRec, AnItemGetsPrivateResourcesAndMergedModelsWhichClearReleases) {
   EXPECT_EQ(r.fini(), 0);
 }
 
+TEST(TrvdRec, ResetGivesTheItemsResourcesBack) {
+  trc_world t;
+  ASSERT_EQ(t.res.rc, 0);
+  t.cfg().trc_strategy.is_check_same_lm = true;
+  t.give_paper(t.res.paper());
+  ASSERT_EQ(t.start(), 0);
+  EXPECT_FALSE(package().held.empty());
+  EXPECT_EQ(t.rec->reset(), 0);
+  EXPECT_TRUE(package().held.empty());
+  // The next item works as the first.
+  ASSERT_EQ(t.rec->init(), 0);
+  ASSERT_EQ(t.rec->first_run(0), 0);
+  EXPECT_TRUE(t.rec->decoder()->opened());
+  t.rec->fini();
+  EXPECT_TRUE(package().held.empty());
+}
+
 TEST(TrvdRec, TwoInstancesNameTheirPrivateResourcesApart) {
   trc_world a;
   ASSERT_EQ(a.res.rc, 0);

@@ -363,17 +363,4 @@ void trvd_rec::release_private() {
   common_lm_ = false;
 }
 
-void trvd_rec::forget_resources() {
-  hmm_ = nullptr;
-  user_ = user_set_hold{};
-  dict_ = nullptr;
-  lexnet_ = nullptr;
-  base_fwd_ = base_bwd_ = paper_fwd_ = paper_bwd_ = final_fwd_ = final_bwd_ = nullptr;
-  dnn_ = nullptr;
-  cost_weight_.reset();
-  release_final_at_clear_ = named_from_paper_ = false;
-  merged_fwd_name_.clear();
-  merged_bwd_name_.clear();
-}
-
 }  // namespace decinvoke
