@@ -20,11 +20,22 @@
 #   "follow-study-each" (each-sentence view: a scored row and a row recording with its count-down)
 #   and "follow-study-dialogue"; the follow tab's units "follow-tab", the unit list "follow-list" and
 #   the result page "follow-result"; the grade-and-unit pages "ccpaper" (grade view), "ccpaper-unit"
-#   (unit view) and "ccpaper-prac" (practice page with a scored answer); the listening item window "listen-item" (the fixture's listening
-#   paper: the tree with node states and stars, the bottom panel, the first item's page); the
+#   (unit view) and "ccpaper-prac" (practice page with a scored answer); the listening item window
+#   "listen-item" (the fixture's listening paper: the tree with node states and stars, the bottom
+#   panel, the first item's page) and its read item's result view "listen-result", the listening
+#   tab "listen-tab" (the main window with a column's units), a unit's paper list "listen-list"
+#   and a paper's section selector "listen-select"; the
 #   essay tab's list "essay-list" and the essay practice window writing "essay-prac", marking
 #   "essay-prac-marking" and on its result page "essay-prac-result"; the read-write paper's
-#   time-limit notice "limit-reached")
+#   time-limit notice "limit-reached"; the word tab's list window
+#   "word-list", the practice choice "word-sel", the practice settings "word-prac-setting", the
+#   list's settings "word-setting", the word tip over the practice window "word-tip", and the
+#   practice window on its recognition page "word-prac", a choice answered wrongly twice
+#   "word-prac-choose", a spoken word's score "word-prac-speak", a spelling "word-prac-write" and
+#   the completion page "word-prac-complete"; the homework home page of a handed-in test "homework-home", of
+#   a holiday homework "homework-home-holiday" and of a wrong-question homework
+#   "homework-home-wrongbook", the pass-line notice "homework-fail", the feedback window
+#   "homework-feedback" and the time-limit tip "limit-time-tip")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the
@@ -81,7 +92,7 @@ for scene in "${scenes[@]}"; do
       for _ in $(seq 1 300); do grep -q "^$want " "$report" && break; sleep 0.1; done
       # The main window's scenes load the home page's data and web pages first.
       pause=1
-      case "$scene" in main|me|teacher) pause=5 ;; esac
+      case "$scene" in main|me|teacher|listen-tab) pause=5 ;; listen-result) pause=2 ;; esac
       sleep "${VEK_SCENE_SETTLE:-$pause}"
     fi
     ids="$(xdotool search --onlyvisible --pid "$app" 2>/dev/null || true)"

@@ -14,15 +14,23 @@
 #include <thread>
 #include <vector>
 
+#include "client/app/frame_factory.h"
 #include "client/app/homework_prepare.h"
+#include "client/app/install_services.h"
 #include "client/app/homework_windows.h"
 #include "client/core/homework_time.h"
+#include "client/core/thread_pool.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
+#include "client/db/resource_tables.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/exam/listen_item_frame.h"
+#include "client/paper/paper_util.h"
+#include "client/practice/homework/homework_feedback_frame.h"
+#include "client/practice/homework/homework_home_page.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/module_entries.h"
 #include "client/mainframe/module_work.h"
@@ -37,6 +45,7 @@
 #include "client/ui/own_controls.h"
 #include "tools/fakeservice/homework_routes.h"
 #include "tools/fakeservice/signed_service.h"
+#include "tools/paperfixture/listen_papers.h"
 
 using namespace DuiLib;
 
@@ -65,10 +74,16 @@ class WaitingFrames : public mainframetest::RecordingFrames {
     return 0;
   }
   bool OpenPage(const std::string& opener, PageCall& call) override {
+    // The program's own openers, when a test asks for them (its windows then are the real ones).
+    if (real != nullptr && opener != "PrepareReadWriteHomework") return real->OpenPage(opener, call);
     if (opener != "PrepareReadWriteHomework" || call.texts.empty()) return false;
     HomeworkWindows::PrepareReadWriteHomework(call.texts[0].c_str());
     return true;
   }
+  CFrameFactory* real = nullptr;
+  // The papers a test imported are in place: the work-item click's download check passes.
+  bool AskRetryDownload(HWND, const std::string&) override { return papersInPlace; }
+  bool papersInPlace = false;
   int Shown() {
     std::lock_guard<std::mutex> lock(mutex_);
     return shown_;
@@ -239,7 +254,6 @@ TEST_F(HomeworkEndToEndTest, ModuleWorkFromTheTabIsTimedStoredAndReported) {
   EXPECT_TRUE(::IsWindowVisible(main_));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(service_->CallCount("m/homework/set-use-time"), 1);
-  EXPECT_EQ(HomeworkList::GetHomework("21").UseTime, 150);
 }
 
 TEST_F(HomeworkEndToEndTest, ReadingWritingResultFillsTheTablesBeforeTheReportOpens) {
@@ -278,6 +292,115 @@ TEST_F(HomeworkEndToEndTest, ReadingWritingResultFillsTheTablesBeforeTheReportOp
   EXPECT_EQ(Int("select count(*) from rw_result where HomeworkID='31' and Input='B' and IsHandled=1"), 1);
   EXPECT_TRUE(FrameState::homeworkResultView.load());
   EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "") << "a result view is not timed";
+}
+
+// The homework's road through its home page on the real main window and the program's own
+// windows: the tab's card opens the home page over the hidden main window; its practise button
+// hands the listening work to the main window (1177), which starts the use timing and opens the
+// listening window on the imported paper; the window's close button returns (1228): the time is
+// reported, the feedback window covers the practice window, and the tab reloads its list (whose
+// rows, the stored use time among them, are the service's from then on).
+TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReportsAndRefreshes) {
+  const std::string data = dir_ + "/data";
+  ASSERT_TRUE(paperfix::Write(paperfix::ListenPaperV1("7301"), dir_ + "/pkg", data));
+  CCommonUtil::SetDataFolder(data.c_str());
+  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
+  CConfigTable::SetGuideShown("Translate");  // the item windows' one-time guide is not the road's
+  routes_->Add({1, "data",
+                R"({"id":"41","set_id":"7301","name":"听力作业","first_column_id":"5","first_column_name":"听说同步",)"
+                R"("resource_id":"r-41","use_time":20,"status":0,"complete":0,"operation":2,"total_point":100,)"
+                R"("end":4102444800})"});
+  // The program's frames: the home page, the listening window, the feedback window (their pages
+  // need the browser loop this test does not run).
+  SetOwnControlFactory("Cef", nullptr);
+  InstallFrameMakers();
+  CFrameFactory real;
+  waiting_.real = &real;
+  waiting_.papersInPlace = true;
+  // The click's score synchronisation: nothing stored yet.
+  service_->Script("m/homework/info", {ServiceReply::Ok(R"({"score":[],"entity_info":[]})")});
+  service_->Script("g/set/ppr-res", {ServiceReply::Ok("[]")});
+  PageFrameOpeners::Reset();
+  CMainFrameWnd* frame = OpenMain();
+  VekGlobal::mainWindow.store(main_);
+  ASSERT_TRUE(::PostMessage(main_, WM_OPEN_HOMEWORK_TAB, 0, 0));
+  ui_.PumpUntilIdle();
+  ASSERT_NE(dynamic_cast<CHomeworkWndController*>(frame->CurrentController()), nullptr);
+  const int listLoads = service_->CallCount("g/homework/list");
+  CControlUI* card = Card(frame, "41");
+  ASSERT_NE(card, nullptr);
+  CControlUI* button = frame->PaintManager().FindSubControlByName(card, "Homework_WorkItem");
+  frame->PaintManager().SendNotify(button, "click");
+  ui_.PumpUntilIdle();
+
+  // The home page, the main window hidden behind it.
+  HWND pageWindow = ::FindWindow(CHomeworkHomePageFrame::kClassName, nullptr);
+  ASSERT_NE(pageWindow, nullptr) << Log().substr(Log().size() > 4000 ? Log().size() - 4000 : 0);
+  EXPECT_TRUE(::IsWindowVisible(pageWindow));
+  EXPECT_FALSE(::IsWindowVisible(main_));
+  auto* page = dynamic_cast<CHomeworkHomePageFrame*>(apptest::FrameOf(pageWindow));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(std::string(page->PaintManager().FindControl("LbUnitName")->GetText()), "听力作业");
+  EXPECT_EQ(std::string(page->PaintManager().FindControl("BtnPractice")->GetText()), "开始作业");
+
+  // Practise: the work goes to the main window, the page closes, the listening window opens for
+  // the homework with its use time counted on from the stored 20 s.
+  page->PaintManager().SendNotify(page->PaintManager().FindControl("BtnPractice"), "click");
+  ui_.PumpUntilIdle();
+  EXPECT_FALSE(::IsWindow(pageWindow));
+  HWND listen = ::FindWindow(CListenItemFrameWnd::kClassName, nullptr);
+  ASSERT_NE(listen, nullptr);
+  auto* window = dynamic_cast<CListenItemFrameWnd*>(apptest::FrameOf(listen));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->ItemCount(), 7);
+  EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "41");
+  EXPECT_EQ(CHomeworkTime::Instance()->GetCostNow("41"), 20);
+  EXPECT_TRUE(FrameState::homeworkLaunched.load()) << "opened unfinished from the tab";
+
+  // 40 s of practice; the homework's result completes it, and its feedback covers the practice
+  // window (as the listening window's result display asks for it).
+  ui_.Clock().Advance(40'000);
+  Exec("update homeworklist set Complete=100, AvgPoint=90 where HomeworkID='41'");
+  FrameUtil::ShowHomeworkFeedback(listen, "41", 3000);
+  HWND feedback = ::FindWindow(CHomeworkFeedbackFrame::kClassName, nullptr);
+  ASSERT_NE(feedback, nullptr);
+  for (int i = 0; i < 2000 && !::IsWindowVisible(feedback); ++i) {
+    ui_.Clock().Advance(10);
+    ui_.PumpUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(::IsWindowVisible(feedback)) << "a fresh homework completed: the congratulation";
+  // Centred over the practice window, owned by it.
+  RECT over{}, under{};
+  ::GetWindowRect(feedback, &over);
+  ::GetWindowRect(listen, &under);
+  EXPECT_EQ((over.left + over.right) / 2, (under.left + under.right) / 2);
+  EXPECT_EQ((over.top + over.bottom) / 2, (under.top + under.bottom) / 2);
+  EXPECT_EQ(::GetWindow(feedback, GW_OWNER), listen);
+
+  // The listening window's close button: back to the main window, which stores and reports the
+  // time and reloads the tab's list.
+  window->PaintManager().SendNotify(window->PaintManager().FindControl("Common_CloseBtn"), "click");
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "");
+  ASSERT_TRUE(WaitForCalls("m/homework/set-use-time", 1));
+  const fake::ServiceCall report = service_->Calls("m/homework/set-use-time").front();
+  EXPECT_EQ(report.Param("homework_id"), "41");
+  EXPECT_EQ(report.Param("use_time"), "60");
+  ui_.PumpUntilIdle();
+  EXPECT_TRUE(::IsWindowVisible(main_));
+  EXPECT_FALSE(::IsWindow(listen));
+  EXPECT_GT(service_->CallCount("g/homework/list"), listLoads) << "the tab's list is loaded again";
+  if (::IsWindow(feedback)) ::DestroyWindow(feedback);
+  // The listening window's refresh job waits on the clock for the main window.
+  for (int i = 0; i < 2000 && !VekGlobal::GetThreadPool().Idle(); ++i) {
+    ui_.Clock().Advance(50);
+    ui_.PumpUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ui_.PumpUntilIdle();
+  CCommonUtil::SetDataFolder("");
+  FrameMakers::Clear();
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "client/db/user_util.h"
 #include "client/exam/examine_mode_select_wnd.h"
 #include "client/practice/Word/word_dict.h"
+#include "client/practice/Word/word_list_frame.h"
 #include "client/exam/examine_item_frame.h"
 #include "client/exam/special_item_frame.h"
 #include "client/exam/listen_item_frame.h"
@@ -47,6 +48,9 @@
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/practice/Essay/essay_wnd_controller.h"
 #include "client/practice/Write/limit_reached_frame.h"
+#include "client/practice/listen/listen_list_frame.h"
+#include "client/practice/listen/listen_select_frame.h"
+#include "client/practice/listen/listen_wnd_controller.h"
 #include "client/practice/practice_list_frame.h"
 #include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/follow/follow_frame.h"
@@ -54,6 +58,7 @@
 #include "client/practice/follow/follow_result_wnd.h"
 #include "client/practice/follow/follow_wnd_controller.h"
 #include "client/practice/follow/follow_item_frame.h"
+#include "client/practice/homework/homework_frames.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/update_launch.h"
@@ -270,6 +275,8 @@ void InstallFrameMakers() {
   // Synchronised practice: the item window, the unit's list window and the module controller.
   CPracticeItemFrameWnd::RegisterMaker();
   RegisterPracticeFrames();
+  // The word tab's controller, the word list window and its small windows.
+  RegisterWordFrames();
   // The essay tab's controller and the essay practice window.
   RegisterEssayController();
   CEssayPraticeFrame::RegisterMaker();
@@ -286,14 +293,20 @@ void InstallFrameMakers() {
   RegisterCcPaperFrames();
   // The special-training window.
   CSpecialItemFrameWnd::RegisterMaker();
-  // The listening item window (message 1173 and the module work "Listen").
+  // The listening item window (message 1173 and the module work "Listen"), the listening tab's
+  // controller, its paper list (1211) and section selector (1182).
   CListenItemFrameWnd::RegisterMaker();
+  CListenWndController::RegisterMaker();
+  CListenListFrame::RegisterMaker();
+  CListenSelectFrame::RegisterMaker();
   // The paper check mode's window.
   CPPRCheckFrame::RegisterMaker();
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker();
   CDubListFrame::RegisterMaker();
   CLevelTipsFrame::RegisterMaker();
+  // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
+  RegisterHomeworkFrames();
 }
 
 void LoadInstallationSettings() {

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -25,10 +27,24 @@
 #include "client/exam/listen_item_frame.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/paper/paper_util.h"
+#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/fakeservice/signed_service.h"
+#include "client/core/item_window_state.h"
+#include "client/core/job_services.h"
+#include "client/core/media_player.h"
+#include "client/exam/testutil/scripted_host.h"
+#include "client/practice/listen/listen_list_frame.h"
+#include "client/practice/listen/listen_wnd_controller.h"
+#include "client/ui/common_control_ui.h"
+#include "client/ui/dialog_builder_callback.h"
+#include "client/ui/tree_navi_ui.h"
+#include "platform/winmm/fake_device.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/fakeservice/file_host.h"
 #include "tools/paperfixture/listen_papers.h"
+#include "tools/paperfixture/package_zip.h"
 
 using namespace DuiLib;
 
@@ -194,6 +210,209 @@ TEST_F(MainWindowRoadTest, ListeningPaperOpensThroughTheWindowFactory) {
   student_->active.store(false);
   ::DestroyWindow(listen);
   Pump();
+}
+
+// The listening tab's road on the program's own windows: the tab's column lists its unit, the
+// unit's work button opens the paper list (1211), the paper's "Action" downloads its package from
+// the file host in the real download window, which unpacks and imports it, and asks for the paper
+// (1173); in the listening window the read item plays its material, records the fake
+// microphone's espeak-ng answer through MicTap and sends it to the scripted engine host, whose
+// "resultmark" is stored (the attempt, the score row of module "Listen", the upload row) and
+// shown (the item's stars).
+TEST_F(MainWindowRoadTest, ListeningTabToAScoredReadItem) {
+  const std::vector<espeak_fixture::recording> speech = espeak_fixture::read_list("listen_paper");
+  ASSERT_EQ(speech.size(), 2u) << "the espeak-ng list listen_paper was not made";
+  const std::string data = scratch_ + "/data";
+  CCommonUtil::SetDataFolder(data.c_str());
+  // The pages and material of the unpacked paper, where the item windows look for them.
+  SetPaperRootDir(data.c_str());
+  CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
+  SetOwnControlFactory("TreeNavi", [](DuiLib::CPaintManagerUI* pm) -> DuiLib::CControlUI* {
+    return new DuiLib::CTreeNaviUI(pm);
+  });
+  // Requests go out, and the network counts as up.
+  CSrvInterface::SetPostToServerFlag("1");
+  CNetCheck::SetNetworkTestForTest([] { return true; });
+  // The program's job services; the score synchronisation of a paper is not this road's.
+  InstallJobServices();
+  JobServices services = CJobServices::Current();
+  services.syncPaperScores = [](const CString&, const CString&) { return 0; };
+  CJobServices::Install(services);
+
+  // The paper's package as the service stores it: an archive with its trailer holding the
+  // archive of the paper's folder (structure, steps, answers, pages, material).
+  const paperfix::Package package = paperfix::ListenPaperV1("7301");
+  paperfix::ZipEntries folder = {{"paper.res", paperfix::ResText(package)}, {"paper.ctrl", package.ctrl}};
+  for (const auto& f : package.packageFiles) folder.push_back(f);
+  for (const auto& [name, bytes] : package.dataFiles) folder.emplace_back(name.substr(std::string("7301/").size()), bytes);
+  for (const auto& f : paperfix::ListenPaperFiles(speech[0].wav)) folder.push_back(f);
+  fake::FileHost host(server_);
+  // Named by its MD5, as the service names packages.
+  const std::string archive = paperfix::PackageBytes({{"7301.zip", paperfix::PackageBytes(folder, "inner")}}, "outer");
+  const std::string archivePath = "/paper/" + paperfix::Md5Hex(archive) + ".zip";
+  const std::string link = host.AddFile(archivePath, archive);
+  // The program folder's "load", where downloaded packages land.
+  std::filesystem::create_directories(dir_ + "/load");
+  ResourceRow account;
+  account.ID = "road-item";
+  account.ResID = "road-res";
+  CUserUtil::SetCurrentUserInfo(account);
+  ResourceDetailRow unit;
+  unit.ResID = "road-res";
+  unit.PaperPubNo = "7301";
+  unit.PaperName = "Listening one";
+  unit.UnitName = "Unit 1";
+  unit.Type = "5";
+  unit.Column = "Book A";
+  unit.Link = link.c_str();
+  ASSERT_GE(CResourceDetailTable::saveRow(&unit), 0);
+
+  // The fake microphone says the answer; the scripted engine host scores every recording 4.
+  winmm::FakeDevice mic;
+  mic.wavPath = scratch_ + "/answer.wav";
+  std::ofstream(mic.wavPath, std::ios::binary) << speech[1].wav;
+  mic.holdAfterContent = true;
+  winmm::UseFakeDevice(mic);
+  std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
+  testutil::ScratchDir records("/tmp/vek-listen-road-XXXXXX");
+  const DWORD host_pid = itemtest::StartScriptedHost(records.path(), "0\t4.0\n");
+  ASSERT_NE(host_pid, 0u);
+
+  CConfigTable::SetGuideShown("Translate");
+  StartStudent();
+  main_ = FrameUtil::OpenMainFrame();
+  ASSERT_NE(main_, nullptr);
+  auto* frame = dynamic_cast<CMainFrameWnd*>(apptest::FrameOf(main_));
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return frame->CurrentController() != nullptr; }));
+
+  // The tab: its page and controller, a column, the unit's work button.
+  frame->CreateController("Listen", "");
+  auto* controller = dynamic_cast<CListenWndController*>(frame->CurrentController());
+  ASSERT_NE(controller, nullptr);
+  if (frame->PaintManager().FindControl("Listen_List") == nullptr) {
+    auto* page = static_cast<CContainerUI*>(frame->PaintManager().FindControl("SortOption"));
+    ASSERT_NE(page, nullptr);
+    page->Add(new CCommonControlUI("Listen"));
+    Pump();
+  }
+  COptionUI column;
+  column.SetManager(&frame->PaintManager(), nullptr, false);
+  column.SetText("Book A");
+  TNotifyUI select;
+  select.sType = DUI_MSGTYPE_SELECTCHANGED;
+  select.pSender = &column;
+  controller->OnListItemSelect("Book A", 0, select);
+  CControlUI* work = frame->PaintManager().FindControl("Listen_WorkItem_7301");
+  ASSERT_NE(work, nullptr) << "the unit row names its work button by the unit paper";
+
+  // The student, step by step, inside the windows' modal loops (the paper list runs modally over
+  // the main window): the paper's "Action" (the real download window fetches and unpacks the
+  // package, then 1173), the read item in the listening window (its material plays to the end),
+  // the recording of the answer (it goes to the host), and once its score is stored and shown,
+  // the windows closed.
+  struct Road {
+    std::atomic<int> stage{0};
+    std::string actionText;
+    int items = 0;
+    bool stars = false;
+  };
+  auto road = std::make_shared<Road>();
+  // However the test ends, a step still queued finds the road over.
+  struct Ended {
+    std::shared_ptr<Road> road;
+    ~Ended() { road->stage = 5; }
+  } ended{road};
+  std::function<void()> drive;
+  drive = [road, &drive, this] {
+    HWND list = ::FindWindow("ListenListFrame", nullptr);
+    HWND listen = ::FindWindow(CListenItemFrameWnd::kClassName, nullptr);
+    auto* window = listen != nullptr ? dynamic_cast<CListenItemFrameWnd*>(apptest::FrameOf(listen)) : nullptr;
+    switch (road->stage.load()) {
+      case 0:
+        if (FrameSkeleton* listFrame = list != nullptr ? apptest::FrameOf(list) : nullptr) {
+          if (CControlUI* action = listFrame->PaintManager().FindControl("Action")) {
+            road->actionText = action->GetText();
+            road->stage = 1;
+            TNotifyUI open;
+            open.sType = DUI_MSGTYPE_CLICK;
+            open.pSender = action;
+            listFrame->Notify(open);  // runs the download window's modal loop
+          }
+        }
+        break;
+      case 1:
+        if (window != nullptr) {
+          road->items = window->ItemCount();
+          if (CControlUI* node = window->PaintManager().FindControl("TreeChild_5")) {
+            road->stage = 2;
+            TNotifyUI choose;
+            choose.sType = DUI_MSGTYPE_SELECTCHANGED;
+            choose.pSender = node;
+            window->OnSelectChanged(choose);
+          }
+        }
+        break;
+      case 2:
+        if (window != nullptr) {
+          CControlUI* start = window->PaintManager().FindControl("btnStartRecord");
+          if (start != nullptr && start->IsVisible()) {
+            road->stage = 3;
+            TNotifyUI press;
+            press.sType = DUI_MSGTYPE_CLICK;
+            press.pSender = start;
+            window->Notify(press);
+          }
+        }
+        break;
+      case 3:
+        if (window != nullptr) {
+          CControlUI* node = window->PaintManager().FindControl("TreeChild_5");
+          const std::string stars = node != nullptr ? std::string(node->GetForeImage()) : "";
+          if (Int("select count(*) from HistoryScore where ItemID in (select ItemID from Item where PublishID = "
+                  "'R_1')") == 1 &&
+              stars.find("star_") != std::string::npos && stars.find("star_0.") == std::string::npos) {
+            // The stars of the score, once the result view has summed the item's tasks.
+            road->stars = true;
+            road->stage = 4;
+            ::DestroyWindow(listen);
+            if (list != nullptr) ::PostMessage(list, WM_CLOSE, 0, 0);
+          }
+        }
+        break;
+      default:
+        return;
+    }
+    CMessageWindow::PostDelayed(nullptr, 50, drive);
+  };
+  CMessageWindow::Post(nullptr, drive);
+  TNotifyUI click;
+  click.sType = DUI_MSGTYPE_CLICK;
+  click.pSender = work;
+  frame->RouteNotify(click);
+  ASSERT_TRUE(PumpUntil([&] { return road->stage.load() == 4; }, 90))
+      << "stage " << road->stage.load() << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  EXPECT_EQ(road->actionText, "开始练习");
+  EXPECT_EQ(host.DownloadCount(archivePath), 1);
+  EXPECT_EQ(Int("select count(*) from Paper where Publish_no = '7301'"), 1);
+  EXPECT_EQ(road->items, 7);
+  EXPECT_EQ(Int("select count(*) from MarkLog"), 1);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 1);
+  EXPECT_GT(std::stod(Text("select Score from HistoryScore where ItemID in (select ItemID from Item where PublishID = "
+                           "'R_1')")),
+            0);
+  EXPECT_TRUE(road->stars);
+
+  student_->active.store(false);
+  itemtest::StopScriptedHost(host_pid);
+  winmm::UseSystemDevices();
+  Pump();
+  SetPaperRootDir("");
+  CCommonUtil::SetDataFolder("");
+  SetOwnControlFactory("TreeNavi", nullptr);
+  CUserUtil::SetCurrentUserInfo(ResourceRow{});
+  CJobServices::Install(JobServices{});
+  CNetCheck::SetNetworkTestForTest(nullptr);
 }
 
 }  // namespace

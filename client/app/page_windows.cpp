@@ -134,7 +134,9 @@ CWindowWnd* OpenListenList(const CString& text1, const CString& text2) {
 
 CWindowWnd* OpenListenItem(MainWndMsgParam r) {
   auto [sim, sim5] = MockExamFlags(r.mode);
-  MadeFrame made = Open("CListenItemFrameWnd", FrameArgs::Of(r.id, r.name, r.subId, r.text4, sim, sim5, r.number1),
+  // The section selector's section type comes as the request's second number.
+  MadeFrame made = Open("CListenItemFrameWnd",
+                        FrameArgs::Of(r.id, r.name, r.subId, r.text4, sim, sim5, r.number1, r.number2),
                         P("-听说同步"), Place::Main);
   Centre(made);
   return made.window;
@@ -242,7 +244,7 @@ CWindowWnd* OpenWordResult(int, MainWndMsgParam r) {
 }
 
 CWindowWnd* OpenWordList(int, MainWndMsgParam r) {
-  return Open("CWordListFrame", FrameArgs::Of(r.name, r.wordContext.value5), S(), Place::Page).window;
+  return Open("CWordListFrame", FrameArgs::Of(r.name, r.wordContext.unitId), S(), Place::Page).window;
 }
 
 CWindowWnd* OpenSymbolLearn(const CString& text1, const CString& text2) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "client/core/common_util.h"
+#include "client/core/item_window_state.h"
 #include "client/core/job_services.h"
 #include "client/core/testutil/jobs.h"
 #include "client/core/string_util.h"
@@ -43,6 +44,8 @@ TEST_F(FilesTest, DataFolderIsMadeUnderThePerUserFolderAndKeptWhenUsable) {
   std::string expected = home.path() + "/Vek\\" + name.GetString() + "\\";
   EXPECT_EQ(CCommonUtil::GetDataFolder(), expected.c_str());
   EXPECT_TRUE(fs::is_directory(home.path() + "/Vek/" + name.GetString()));
+  // The item windows find the unpacked papers there.
+  EXPECT_EQ(PaperRootDir(), (home.path() + "/Vek\\" + name.GetString()).c_str());
 
   fs::create_directories(home.path() + "/Vek/" + name.GetString() + "/common");
   CCommonUtil::InitDataFolder();

@@ -37,6 +37,8 @@ struct FrameState {
   static std::atomic<bool> homeworkResultView;
   // Set when the student practises a finished work again.
   static std::atomic<bool> practiseAgain;
+  // The window the student works in now (FrameUtil::SetCurrentWindow), or null.
+  static std::atomic<HWND> currentWindow;
 };
 
 // What a page or homework opener of FrameUtil hands the installed factory (by the opener's name)
@@ -358,6 +360,9 @@ class FrameUtil {
   static void PostStudyPlanRequest();
   // When the study plan window is open: PostStudyPlanRequest and true; else false.
   static bool ActivateStudyPlan(const std::string& unused1 = "", const std::string& unused2 = "");
+  // Remembers a window that exists as the current top window (FrameState::currentWindow); any
+  // other handle is ignored.
+  static void SetCurrentWindow(HWND window);
 };
 
 // Records every call; answers with the configured results. For tests of code that opens frames.

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "client/core/frame_util.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ std::atomic<bool> FrameState::homeworkLaunched{false};
 std::atomic<bool> FrameState::skipHomeworkTiming{false};
 std::atomic<bool> FrameState::homeworkResultView{false};
 std::atomic<bool> FrameState::practiseAgain{false};
+std::atomic<HWND> FrameState::currentWindow{nullptr};
+
+void FrameUtil::SetCurrentWindow(HWND window) {
+  if (window != nullptr && ::IsWindow(window)) FrameState::currentWindow.store(window);
+}
 
 void FrameState::SetPageRect(const RECT& rect) {
   std::lock_guard<std::mutex> lock(g_pageRectLock);

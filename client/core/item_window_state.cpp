@@ -15,6 +15,10 @@ CString& PaperRootValue() {
 CString PaperRootDir() {
   const CString& value = PaperRootValue();
   if (!value.IsEmpty()) return value;
+  // Papers are unpacked into the data folder, one folder per publish number.
+  CString data = CCommonUtil::GetDataFolder();
+  while (!data.IsEmpty() && (data.Right(1) == "\\" || data.Right(1) == "/")) data = data.Left(data.GetLength() - 1);
+  if (!data.IsEmpty()) return data;
   return CCommonUtil::GetAppDirectory() + "\\Paper";
 }
 

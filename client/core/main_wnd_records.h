@@ -12,20 +12,31 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
-// The context of the word-practice and notebook pages; those pages define the meaning.
+class CWndController;
+
+// What the word windows hand each other through the page requests 1297-1300 (the practice, its
+// result, a unit's word list and the word detail).
 struct MainWndWordContext {
-  int value1 = 0;
-  int value2 = 0;
-  int value3 = 0;
-  bool flag1 = false;
-  int value4 = 0;
-  std::shared_ptr<void> object;
-  std::vector<CString> items;
-  std::map<CString, CString> entries;
-  int value5 = 0;
-  int value6 = 0;
-  int value7 = 0;
-  bool flag2 = false;
+  int wordCount = 0;         // words of a practice; 0 = every word of the pool
+  int studyAll = 0;          // 1: the four stages; 0: spelling only
+  int allWords = 0;          // 1: the pool is every word of the unit; 0: the words not mastered
+  bool afterAllWords = false;  // the flag after the pool's; cleared with it when a practice goes on
+  bool resume = false;       // go on with the unit's saved practice
+  bool startOver = false;    // a homework's old answers are dropped first
+  bool review = false;       // page through answered questions without answering
+  bool returnFlag = false;   // handed back unchanged to the result window
+  bool reviewSubset = false;  // practise again the questions still to answer
+  int startQuestionId = 0;   // the question a review shows first
+  int firstMaterialId = 0;   // the word the detail window shows first
+  CString sourceList;        // "WordList", "WordResult" or "NewNotebook"
+  CString module;            // "WordPrac" when a practice asks for its result
+  std::shared_ptr<void> listData;  // shared word-list data (a notebook page)
+  std::vector<int> idList;   // the words of the detail window's list (word or material ids)
+  std::map<int, int> favourites;  // material id -> 1 in the notebook, 0 not
+  HWND openerWindow = nullptr;    // the window that asked (it may be gone by the time)
+  CWndController* openerController = nullptr;  // valid only while openerControllerAlive holds
+  std::weak_ptr<bool> openerControllerAlive;
+  int unitId = 0;
 };
 
 // The page request record: one flat structure shared by every page.

@@ -73,6 +73,7 @@ int CMediaPlayer::Open(const CString& path, AudioSink sink) {
   player_ = libvlc_media_player_new_from_media(media_);
   libvlc_media_release(media_);  // the player keeps its own reference
   if (player_ == nullptr) return 0;
+  openedFile_ = path;
   eventsAttached_ = false;
   // The window kit does not draw into X11 windows, so video goes to libVLC's own output; a
   // window given with SetHwnd is kept for the owners.
@@ -97,6 +98,7 @@ void CMediaPlayer::AttachEvents() {
 int CMediaPlayer::Play(int speed) {
   if (player_ == nullptr) return 0;
   paused_ = false;
+  playedSpeed_ = speed;
   libvlc_media_player_set_rate(player_, RateOfSpeed(speed));
   AttachEvents();
   if (libvlc_media_player_get_state(player_) == libvlc_Ended) libvlc_media_player_stop(player_);

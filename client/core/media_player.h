@@ -56,6 +56,9 @@ class CMediaPlayer {
   void SetOnTime(std::function<void(std::int64_t, std::int64_t)> fn) { onTime_ = std::move(fn); }
   void SetMediaPath(const CString& path) { mediaPath_ = path; }
   CString GetMediaPath() const { return mediaPath_; }
+  // The file of the last Open that succeeded and the speed of the last Play (owners' tests).
+  const CString& OpenedFile() const { return openedFile_; }
+  int PlayedSpeed() const { return playedSpeed_; }
   void SetStopTime(std::int64_t ms) { stopTime_ = ms; }
   std::int64_t GetStopTime() const { return stopTime_; }
 
@@ -83,6 +86,8 @@ class CMediaPlayer {
   std::atomic<bool> paused_{false};
   bool second_ = false;
   CString mediaPath_;
+  CString openedFile_;
+  int playedSpeed_ = 0;
   std::atomic<bool> muteApplied_{true};
   std::atomic<bool> muted_{false};
   std::int64_t stopTime_ = 0;

@@ -84,6 +84,9 @@ inline constexpr UINT WM_MAIN_OPEN_MODULE_WORK = 1177;
 // The answer-submission job asks whether to submit. wParam the job (CUpdateChooseThread), owned
 // by the job, which waits for the answer.
 inline constexpr UINT WM_SUBMIT_QUESTION = 1178;
+// A listening paper's section selector is asked for. wParam a text copy (the paper's publish
+// number), freed by the main window.
+inline constexpr UINT WM_OPEN_LISTEN_SELECT = 1182;
 // A phonetic-symbol paper was clicked. wParam a text copy (the publish number), freed by the
 // main window.
 inline constexpr UINT WM_SYMBOL_PAPER = 1185;
@@ -292,6 +295,8 @@ inline constexpr UINT WM_CLASS_NEXT = 1283;
 // Login window: a partner platform's login. wParam a heap EduExtLoginParam, freed by the login
 // window.
 inline constexpr UINT WM_LOGIN_EDU_DATA = 1293;
+// The homework home page takes it and passes it on to nobody. No payload.
+inline constexpr UINT WM_HOMEPAGE_IGNORED = 1289;
 
 // ---- Other windows -------------------------------------------------------------------------------
 // The translucent layer closes itself. No payload.
@@ -365,6 +370,7 @@ inline constexpr PayloadRow kPayloadRows[] = {
     {WM_RECORD_COMMAND, Payload::kTextList},
     {WM_WORD_SOUND, Payload::kTextCopy},
     {WM_CHOICE_ANSWER, Payload::kTextCopy},
+    {WM_OPEN_LISTEN_SELECT, Payload::kTextCopy},
     {WM_SYMBOL_PAPER, Payload::kTextCopy},
     {WM_ANSWER_VIDEO, Payload::kTextCopy},
     {WM_PC_REG, Payload::kTextCopy},

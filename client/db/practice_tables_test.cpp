@@ -195,6 +195,17 @@ TEST_F(PracticeTablesTest, WordPracticeSaveAndResume) {
   Exec("update WordPracHist set finish = 0 where QuesID = 101");
   EXPECT_TRUE(CWordPracHistTable::hasUnfinished(8));
   EXPECT_EQ(CWordPracHistTable::deleteUnit(8), 3);
+
+  // A row the database refuses ends the save with 0; the rows after it are not tried.
+  Exec("create trigger refuse_word_row before insert on WordPracHist when new.QuesID = 7 "
+       "begin select raise(abort, 'refused'); end");
+  std::vector<WordPracHistRow> rows(3);
+  rows[0].QuesID = 6;
+  rows[1].QuesID = 7;
+  rows[2].QuesID = 8;
+  EXPECT_EQ(CWordPracHistTable::saveQuestions(rows, 8, 3, 0), 0);
+  EXPECT_EQ(Text("select group_concat(QuesID) from WordPracHist where UnitID=8"), "6");
+  Exec("drop trigger refuse_word_row");
 }
 
 TEST_F(PracticeTablesTest, WordStructRowsColumnsAndMissingIds) {

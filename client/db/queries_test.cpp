@@ -124,6 +124,14 @@ TEST_F(QueriesTest, StructureQueries) {
   EXPECT_EQ(file + "|" + type, "v.mp4|file.video");
   EXPECT_FALSE(CTblOpr::getItemMediaFile("I12_1", file, type));
   EXPECT_EQ(file, "v.mp4");
+  // The item's last audio or video step with a file name.
+  AddStep("I11_1", 4, "file.video", "later.mp4");
+  AddStep("I11_1", 5, "file.audio", "");
+  EXPECT_TRUE(CTblOpr::getItemMediaFile("I11_1", file, type));
+  EXPECT_EQ(file + "|" + type, "later.mp4|file.video");
+  Exec("update Section set SecTypeID = 7 where SecID = 2");
+  EXPECT_EQ(CTblOpr::getSectionTypeID(2), 7);
+  EXPECT_EQ(CTblOpr::getSectionTypeID(9), 0);
   EXPECT_EQ(CTblOpr::getItemAudioPlayTime(11), 7);
   EXPECT_TRUE(CTblOpr::hasRecordControl("I12_1"));
   EXPECT_FALSE(CTblOpr::hasRecordControl("I21_1"));
@@ -178,6 +186,15 @@ TEST_F(QueriesTest, ScoreEntriesCarryTheColourFlag) {
   entries.clear();
   EXPECT_EQ(CTblOpr::getSectionScoreListIfScored(2, entries), 0);
   EXPECT_TRUE(entries.empty());
+  // Each item's share of a section of two score rows: 2.5 of 10 → 25 % ÷ 2; full 10 ÷ 2 × 100.
+  AddScore(1, 11, 10);
+  entries.clear();
+  EXPECT_EQ(CTblOpr::getSectionScoreEntries(1, entries), 2);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0], CString("P1_I12_1\x01" "12.50\x01" "500.00\x01" "0"));
+  EXPECT_EQ(entries[1], CString("P1_I11_1\x01" "50.00\x01" "500.00\x01" "0"));
+  entries.clear();
+  EXPECT_EQ(CTblOpr::getSectionScoreEntries(2, entries), 0);
 }
 
 TEST_F(QueriesTest, DownloadEntriesOnlyForPendingFiles) {

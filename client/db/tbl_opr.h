@@ -123,6 +123,8 @@ class CTblOpr {
   static int getPubNoBySec(int secId, CString& out);
   static int getItemPubNo(int secId, int itemId, CString& out);
   static int getSectionOrder(int secId);
+  // SecTypeID of the section (0 when none).
+  static int getSectionTypeID(int secId);
   static int getItemIDsOfSection(int secId, std::vector<int>& out);
   static int getPaperLev1Name(CString paperPublishNo, CString& out);
   static CString getPaperPubNoByItemID(int itemId);
@@ -131,6 +133,7 @@ class CTblOpr {
   static bool hasScoredSubitems(int secId);
   static bool isMinUnitTwo(CString paperPublishNo);
   static std::vector<CString> getPaperEntityIDs(CString paperPublishNo);
+  // The type and file name of the item's last audio or video step with a file name.
   static bool getItemMediaFile(CString itemPubId, CString& fileName, CString& playType);
   static int getItemAudioPlayTime(int itemId);
   static bool hasRecordControl(CString itemPubId);
@@ -155,6 +158,11 @@ class CTblOpr {
   static int getDownloadRecordFile(int itemId, std::vector<CString>& out);
   static int getDownloadRecordFiles(int secId, std::vector<CString>& out);
   static int getSectionScoreList(int secId, std::vector<CString>& out);
+  // The section's score entries with each item's share of the section: "%s_%s" of paper publish
+  // number and item publish id, then (0x01-separated) score ÷ full × 100 ÷ n, full ÷ n × 100
+  // ("%.2lf" each; 0 for a full mark of 0) and the colour flag, n the number of score rows of the
+  // section's items. The number of entries.
+  static int getSectionScoreEntries(int secId, std::vector<CString>& out);
   static int getSectionScoreListIfScored(int secId, std::vector<CString>& out);
   static int getItemScoreList(int secId, int itemId, std::vector<CString>& out);
   static int getSectionTypeProgress(int secTypeId, int& itemCount, int& answeredCount, double& rate);

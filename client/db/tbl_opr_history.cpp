@@ -23,14 +23,22 @@ CString ColorFlag() {
   return value == "1" ? "0" : "1";
 }
 
-int ScoreEntries(const std::string& sql, std::vector<CString>& out) {
+// shares 0: each row's score and full mark as stored; else the row's part of a section of that
+// many rows (score ÷ full × 100 ÷ shares, full ÷ shares × 100).
+int ScoreEntries(const std::string& sql, std::vector<CString>& out, int shares = 0) {
   CString color = ColorFlag();
   CppSQLite3Query q = CBaseOpr::execQuery(sql.c_str());
   int count = 0;
   for (; !q.eof(); q.nextRow(), ++count) {
+    double score = q.getFloatField("h_score");
+    double full = q.getFloatField("h_maxscore");
+    if (shares > 0) {
+      score = full > 0 ? score / full * 100 / shares : 0;
+      full = full / shares * 100;
+    }
     CString entry;
     entry.Format("%s_%s%c%.2lf%c%.2lf%c%s", q.getStringField("p_publish_no"), q.getStringField("item_publishid"), kSep,
-                 q.getFloatField("h_score"), kSep, q.getFloatField("h_maxscore"), kSep, color);
+                 score, kSep, full, kSep, color);
     out.push_back(entry);
   }
   return count;
@@ -179,6 +187,13 @@ int CTblOpr::getDownloadRecordFiles(int secId, std::vector<CString>& out) {
 
 int CTblOpr::getSectionScoreList(int secId, std::vector<CString>& out) {
   return ScoreEntries(Sql(kScoreListSelect, ScoreTable(), secId), out);
+}
+
+int CTblOpr::getSectionScoreEntries(int secId, std::vector<CString>& out) {
+  const int rows = CBaseOpr::getFirstFieldAsInt(
+      Sql(" select count(*) from item i, %s h where i.itemid=h.itemid and i.secid=%d", ScoreTable(), secId).c_str());
+  if (rows == 0) return 0;
+  return ScoreEntries(Sql(kScoreListSelect, ScoreTable(), secId), out, rows);
 }
 
 int CTblOpr::getSectionScoreListIfScored(int secId, std::vector<CString>& out) {

@@ -203,6 +203,10 @@ int CTblOpr::getSectionOrder(int secId) {
       CBaseOpr::getFirstFieldAsString(Sql("select Sec_order from Section where SecId=%d", secId).c_str()).c_str());
 }
 
+int CTblOpr::getSectionTypeID(int secId) {
+  return CBaseOpr::getFirstFieldAsInt(Sql("select SecTypeID from Section where SecID=%d", secId).c_str());
+}
+
 int CTblOpr::getItemIDsOfSection(int secId, std::vector<int>& out) {
   CppSQLite3Query q = CBaseOpr::execQuery(Sql("select ItemID from item where SecID=%d", secId).c_str());
   int count = 0;
@@ -266,7 +270,7 @@ std::vector<CString> CTblOpr::getPaperEntityIDs(CString paperPublishNo) {
 bool CTblOpr::getItemMediaFile(CString itemPubId, CString& fileName, CString& playType) {
   CppSQLite3Query q = CBaseOpr::execQuery(
       Sql("select playtype as type, filename as name from itemctrl where publishid=%Q and (playtype='file.audio' or "
-          "playtype='file.video')",
+          "playtype='file.video') order by serial desc",
           itemPubId)
           .c_str());
   for (; !q.eof(); q.nextRow()) {

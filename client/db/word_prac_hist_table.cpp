@@ -9,10 +9,12 @@ int CWordPracHistTable::saveQuestions(const std::vector<WordPracHistRow>& rows, 
                                       int fullMode) {
   int ord = 0;
   for (const WordPracHistRow& row : rows) {
-    CBaseOpr::execSql(Sql("insert into WordPracHist values (%d, %d, %d, %d, %d, %Q, %Q, %d, %d, %d)", row.QuesID,
-                          row.WordID, ord, row.Finish, row.QuesType, row.Option, row.Answer, unitId, status,
-                          fullMode)
-                          .c_str());
+    const int inserted =
+        CBaseOpr::execSql(Sql("insert into WordPracHist values (%d, %d, %d, %d, %d, %Q, %Q, %d, %d, %d)", row.QuesID,
+                              row.WordID, ord, row.Finish, row.QuesType, row.Option, row.Answer, unitId, status,
+                              fullMode)
+                              .c_str());
+    if (inserted != 1) return 0;
     ++ord;
   }
   return 1;

@@ -16,11 +16,13 @@ struct WordPracHistRow {
 
 class CWordPracHistTable {
  public:
-  // One row per question, Ord its index in the list (from 0). Always 1.
+  // One row per question, Ord its index in the list (from 0). 1; 0 when a row could not be
+  // inserted (the rows after it are not tried).
   static int saveQuestions(const std::vector<WordPracHistRow>& rows, int unitId, int status, int fullMode);
   // The unit's questions of the stage in Ord order, appended to out. The number of rows.
   static int getQuestions(std::vector<WordPracHistRow>& out, int unitId, int status);
   static int getFullMode(int unitId);
+  // The rows deleted; CBaseOpr::kFailed when the database refused.
   static int deleteUnit(int unitId);
   // True when the unit has rows and at least one is not finished.
   static bool hasUnfinished(int unitId);

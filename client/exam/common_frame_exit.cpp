@@ -231,10 +231,16 @@ void CCommonFrameWnd::RedoAfterUpload() {
   }
 }
 
-bool CCommonFrameWnd::WaitUploadsThenRedo(HWND window, const CString& homeworkId, const CString& userId) {
-  for (int check = 0; check < kUploadChecks; ++check) {
+bool CCommonFrameWnd::WaitUploads(const CString& homeworkId, const CString& userId, int checks) {
+  for (int check = 0; check < checks; ++check) {
     if (check > 0) Sleep(kUploadCheckMs);
-    if (CRecDataForUpload::countPending(userId, homeworkId, false) != 0) continue;
+    if (CRecDataForUpload::countPending(userId, homeworkId, false) == 0) return true;
+  }
+  return false;
+}
+
+bool CCommonFrameWnd::WaitUploadsThenRedo(HWND window, const CString& homeworkId, const CString& userId) {
+  if (WaitUploads(homeworkId, userId, kUploadChecks)) {
     if (!::IsWindow(window)) return false;
     VEK_LOG(LOG_INFO, "[5.1.0] All score uploaded");
     return ::PostMessage(window, WM_REDO, 0, 0) != FALSE;

@@ -189,6 +189,9 @@ class CCommonFrameWnd : public FrameSkeleton {
   // (platform clock) until no recording of the user and homework waits for upload; then 1220
   // to the window when it still exists. True when 1220 was posted.
   static bool WaitUploadsThenRedo(HWND window, const CString& homeworkId, const CString& userId);
+  // Up to `checks` checks kUploadCheckMs apart (the first at once, platform clock); true as soon
+  // as no recording of the user and homework waits for upload.
+  static bool WaitUploads(const CString& homeworkId, const CString& userId, int checks);
   // The upload checks of RedoAfterUpload: how many, how far apart (ms).
   static constexpr int kUploadChecks = 40;
   static constexpr int kUploadCheckMs = 500;

@@ -49,7 +49,8 @@ std::vector<EssayWord> SplitEssayWords(const CString& wordList) {
   return out;
 }
 
-CString EssayScript(const std::vector<EssayWord>& words, const std::function<void(const CString&, WordDictRow&)>& lookup) {
+CString EssayScript(const std::vector<EssayWord>& words, const std::function<void(const CString&, WordDictRow&)>& lookup,
+                    const char* function) {
   if (words.empty()) return CString();
   std::string args;
   for (const EssayWord& w : words) {
@@ -69,7 +70,7 @@ CString EssayScript(const std::vector<EssayWord>& words, const std::function<voi
     if (!args.empty()) args += ',';
     args += ScriptStringLiteral(joined);
   }
-  std::string script = "showEssay_2(" + args + ")";
+  std::string script = std::string(function) + "(" + args + ")";
   std::string clean;
   for (char c : script) {
     if (c != '\r' && c != '\n') clean += c;

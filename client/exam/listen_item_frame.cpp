@@ -20,6 +20,7 @@
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/scoring/score_switches.h"
+#include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"
 #include "platform/win/window.h"
@@ -67,6 +68,7 @@ CListenItemFrameWnd::OpenRequest CListenItemFrameWnd::RequestOf(const FrameArgs&
   r.mistakeId = args.Get<CString>(3);
   r.sim = args.Get<bool>(4);
   r.sim5 = args.Get<bool>(5);
+  r.sectionType = args.Get<int>(7);
   return r;
 }
 
@@ -77,6 +79,7 @@ void CListenItemFrameWnd::SetOpenRequest(const OpenRequest& request) {
   SetFollowUpId(request.mistakeId);
   m_sim = request.sim || request.sim5;
   m_sim5 = request.sim5;
+  m_sectionType = request.sectionType;
 }
 
 void CListenItemFrameWnd::RegisterMaker() {
@@ -121,20 +124,7 @@ void CListenItemFrameWnd::Init() {
   BindStepControls();
   for (int i = 0; i < 13; ++i) m_stepControls[i] = Find(kStepControlNames[i]);
   m_treeNavi = dynamic_cast<CTreeNaviUI*>(Find("TreeNavi"));
-  if (m_treeNavi != nullptr) {
-    m_treeNavi->SetAttribute(
-        "vscrollbarstyle",
-        "button1normalimage=\"file=''\" button1hotimage=\"file=''\" button1pushedimage=\"file=''\" "
-        "button2normalimage=\"file=''\" button2hotimage=\"file=''\" button2pushedimage=\"file=''\" "
-        "thumbnormalimage=\"file='Common\\Icon_ScrollBar_Normal.png' corner='0,2,0,2'\" "
-        "thumbhotimage=\"file='Common\\Icon_ScrollBar_Hover.png' corner='0,2,0,2'\" "
-        "thumbpushedimage=\"file='Common\\Icon_ScrollBar_Pushed.png' corner='0,2,0,2'\"");
-    if (CScrollBarUI* bar = m_treeNavi->GetVerticalScrollBar()) {
-      bar->SetAttribute("width", "7");
-      bar->SetAttribute("showbutton1", "false");
-      bar->SetAttribute("showbutton2", "false");
-    }
-  }
+  ApplyThinScrollBar(m_treeNavi);
 
   CCommonFrameWnd::Init();
 
@@ -161,6 +151,9 @@ void CListenItemFrameWnd::Init() {
   BindVideoHost();
   VekGlobal::SetItemWindowKind("Listen");
   ListenShow(m_selectIdxTxt, false);
+  // Interim: the wrongbook requests (RW2) look up the student's mistakes of the paper here
+  // outside the simulation modes (a pool task whose list comes back to m_candidateEntities by a
+  // UI-thread task guarded by the alive token).
   if (m_sim || m_sim5) {
     if (m_bannerCollapseBtn != nullptr) {
       TNotifyUI fold;
@@ -304,7 +297,6 @@ void CListenItemFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "CheckHistoryScoreDescBtn" || name == "CheckHistoryScoreBtn" || name == "HistoryScoreBtn") {
     StopPlayback();
     CCommonFrameWnd::ShowReturnButtons(true);
-    ShowReturnButtons(true);
     ShowResult(0);
     return;  // the base would show the result view a second time
   } else if (name == "btnRePratice" || name == "btnRePraticeForSR") {
@@ -320,7 +312,11 @@ void CListenItemFrameWnd::OnClick(TNotifyUI& msg) {
       } else {
         path = StepPaths(m_paperRoot, m_pubNo, m_userDataDir).GetMaterialPath(m_stepMedia.name);
       }
-      if (m_player && !path.IsEmpty() && m_player->Open(path) != 0) m_player->Play(VoiceSpeed());
+      if (m_player && !path.IsEmpty() && m_player->Open(path) != 0) {
+        m_player->Play(VoiceSpeed());
+      } else {
+        VEK_LOG(LOG_WARNING, "Listen item %d: its step media [%s] does not open", m_index, path.GetString());
+      }
     }
     SetMediaMode(4);
     ShowStepControls(kPauseMedia);

@@ -11,15 +11,16 @@
 // Files: listen_item_frame.cpp (start-up, the step control state, clicks, messages, choice
 // answers), listen_item_tree.cpp (the item list, its tasks and the tree; showing an item and its
 // result view), listen_item_steps.cpp (the step player and its timers), listen_item_route.cpp
-// (the end of a recording and the scoring route; stopping the step's media).
-//
-// The result handling, the result display and the playback of material, recordings and answer
-// sounds are virtual members with empty bodies here; the window that shows results fills them.
+// (the end of a recording and the scoring route; stopping the step's media),
+// listen_item_results.cpp (the scoring replies; the result view and the page's score scripts),
+// listen_item_media.cpp (the material, the recordings, the page's record command, the answer
+// sounds).
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "client/exam/score_reply.h"
 #include "client/exam/step_item_frame.h"
 #include "client/ui/tree_navi_ui.h"
 
@@ -45,9 +46,10 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
     CString mistakeId;
     bool sim = false;
     bool sim5 = false;
+    int sectionType = 0;  // not 0: open at the first item of the section type
   };
   // The opener's arguments (paper id, homework id, caption, mistake id, mode 4 or 5, mode 5,
-  // number), in the order the window factory gives them.
+  // number, section type), in the order the window factory gives them.
   static OpenRequest RequestOf(const FrameArgs& args);
 
   CListenItemFrameWnd();
@@ -106,7 +108,6 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   void OperFlow() override { PlayCurrentStep(); }
   void NextOperFlow() override { NextStep(); }
   void StopCurrentStep() override { StopPlayback(); }
-  void ShowSectionScore() override {}
   // The recorder's data callback (its thread): the block to the running stream or cloud scoring,
   // then the level posted as 1134 to the window that started the recording.
   static void OnRecordData(const char* data, int byteCount);
@@ -118,7 +119,37 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   int StopRecordAndScore(CString engineType, int itemId);
   void StopPlayback();
 
+  // ---- results and their display (listen_item_results.cpp) -------------------------------------
+  // Timer 1019 found the page loaded: the spoken item's score scripts or the answer marks.
+  void OnPageLoaded();
+  void ShowOralScores();
+  void ShowChoiceMarks();
+  void ShowSectionScore() override { OnPageLoaded(); }
+  // The scoring reply of the listening window: the codes 28673, 28676 and 28678 count as a result
+  // when "resultfs" reaches the threshold; any other code but 0 scores the task 0 (ResultStatus -5
+  // for 28673, -1 for 28676, else -3); a success is adjusted for the item's category.
+  static ScoreVerdict JudgeListenReply(const ScoreReply& reply, double threshold, const CString& paperType,
+                                       const CString& category);
+  // Whether the category occurs in the fixed list of the spoken categories (listen and replay).
+  static bool IsSpokenListCategory(const CString& category);
+  // The history-score button itself stays hidden; the return buttons show for spoken items only.
+  void ShowHistoryScoreButtons(bool show) override;
+  void ShowReturnButtons(bool show) override;
+  // A pending homework upload is waited for this long.
+  static constexpr int kUploadWaitPerRecordingMs = 10000;
+
+  // ---- material, recordings and sounds (listen_item_media.cpp) ---------------------------------
+  virtual void PlayMaterial(bool start);
+  void PlayRecording(int start) override;
+  virtual void PlayAnswerSound(bool right);
+  // Message 1137: the page's PlayRecord (mode 1), PauseRecord (2) and StopRecord (3); the heap
+  // list of texts (paper publish number, item publish id, file name) is freed here. 1.
+  int OnRecordCommand(WPARAM wParam, LPARAM lParam);
+  void OnSetFocus(DuiLib::TNotifyUI& msg) override;
+
   // ---- state the tests read ---------------------------------------------------------------------
+  int ResultCount() const { return m_resultCount; }
+  bool ResultReady() const { return m_redoRequested; }
   bool Stepping() const { return m_stepping; }
   bool CountingDown() const { return m_counting; }
   bool WaitingResults() const { return m_waitingResults; }
@@ -141,22 +172,16 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   int ListenSpeed() const override { return VoiceSpeed(); }
 
-  // ---- filled by the result display and playback ------------------------------------------------
-  LRESULT OnCopyData(UINT, WPARAM, LPARAM, BOOL& bHandled) override {
-    bHandled = TRUE;
-    return 0;
-  }
-  virtual bool ShowOralResult(bool /*reset*/) { return true; }
-  virtual void ShowChoiceResult(bool /*reset*/) {}
-  // False stops the answer handling (the homework's score cannot be shown).
-  virtual bool ShowScoreFailed(const CString& /*homeworkId*/) { return true; }
-  void ShowHistoryScoreButtons(bool) override {}
-  void ShowReturnButtons(bool) override {}
-  virtual void PlayMaterial(bool /*on*/) {}
-  void PlayRecording(int /*on*/) override {}
-  virtual void PlayAnswerSound(bool /*right*/) {}
-  virtual void OnRecordCommand(WPARAM /*wParam*/, LPARAM /*lParam*/) {}
-  void OnSetFocus(DuiLib::TNotifyUI&) override {}
+  // ---- results and their display (listen_item_results.cpp) -------------------------------------
+  // WM_COPYDATA: one "resultmark" (or "callback") reply; -1 when the text is not JSON.
+  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  // The result view of a spoken item: the total of its tasks (reset) or its stored row, the answer
+  // page, the page's scripts once it has loaded; false while one runs or once the window is gone.
+  virtual bool ShowOralResult(bool reset);
+  virtual void ShowChoiceResult(bool reset);
+  // Waits for the homework's pending uploads behind the loading window; false (the item unscored,
+  // the uploads marked missed, the item shown again) when they do not finish.
+  virtual bool ShowScoreFailed(const CString& homeworkId);
 
   // The redo of the current item: refused for a scored item of an exam homework and for an
   // overtime-locked homework (warning shown, false), else the item starts over.
@@ -168,6 +193,7 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   static constexpr DWORD kVideoRetryMs = 1000;
   static constexpr DWORD kVideoSettleMs = 500;
   static constexpr DWORD kReviewDelayMs = 300;
+  static constexpr DWORD kChoiceMarksDelayMs = 500;
 
  private:
   struct ItemExtra {
@@ -196,6 +222,16 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   void PressIfShown(DuiLib::CControlUI* button);
   // Runs fn on the UI thread after delayMs while this window lives.
   void Later(DWORD delayMs, std::function<void()> fn);
+  // The page's zoom setting.
+  void ApplyPageZoom();
+  // Fetches stored files of the server behind the loading window (with PostToServer_Flag "1" and
+  // the network up); false when the window went away meanwhile.
+  bool FetchServerFiles(const std::vector<CString>& entries);
+  // The material of the current item: read items by their own publish number, other items by
+  // their section's; empty when there is none.
+  CString OralMaterialPath();
+  // The player stopped with what it played for the page put back, and listen or replay stopped.
+  void StopForStart();
 
   DuiLib::CTreeNaviUI* m_treeNavi = nullptr;
   DuiLib::CControlUI* m_stepControls[13] = {};
@@ -203,10 +239,12 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
 
   bool m_recordedInItem = false;
   bool m_stepping = false;
-  bool m_resultReady = false;
   bool m_mediaFlagB = false;
+  // The result view is being built (downloads of result files may run under it).
+  bool m_scoreQueried = false;
   bool m_sim = false;
   bool m_sim5 = false;
+  int m_sectionType = 0;
   int m_mediaMode = 0;
   int m_startItemKey = 0;
   int m_taskCount = 0;

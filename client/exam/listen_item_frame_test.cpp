@@ -21,7 +21,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/exam/testutil/scripted_host.h"
-#include "client/exam/testutil/step_window_fixture.h"
+#include "client/exam/testutil/listen_window_fixture.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/pxe_handler.h"
@@ -36,6 +36,7 @@
 #include "livegrade/stream_settings.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_util.h"
+#include "client/paper/testutil/v2_import.h"
 #include "client/paper/testutil/v2_paper.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/file.h"
@@ -71,81 +72,21 @@ class TestListenWnd : public itemtest::PageRecordingWnd<CListenItemFrameWnd> {
   void PlayAnswerSound(bool right) override { seams.push_back(right ? "PlayAnswerSound(1)" : "PlayAnswerSound(0)"); }
 
  public:
-  // The texts the window was sent as WM_COPYDATA (the scoring routes' replies).
+  // The texts the window was sent as WM_COPYDATA (the scoring routes' replies), which it then
+  // handles as it does.
   std::vector<std::string> copies;
 
  protected:
-  LRESULT OnCopyData(UINT, WPARAM, LPARAM l, BOOL& bHandled) override {
+  LRESULT OnCopyData(UINT m, WPARAM w, LPARAM l, BOOL& bHandled) override {
     auto* cds = reinterpret_cast<COPYDATASTRUCT*>(l);
     if (cds != nullptr && cds->lpData != nullptr) {
       copies.emplace_back(static_cast<const char*>(cds->lpData), cds->cbData);
     }
-    bHandled = TRUE;
-    return 1;
+    return CListenItemFrameWnd::OnCopyData(m, w, l, bHandled);
   }
 };
 
-class ListenItemTest : public itemtest::StepWindowFixture<TestListenWnd> {
- protected:
-  void SetUp() override {
-    StepWindowFixture::SetUp();
-    // The item tree's control, as the program's start-up registers it (the page control stays
-    // unregistered: the tests record page loads instead).
-    SetOwnControlFactory("TreeNavi", [](DuiLib::CPaintManagerUI* pm) -> DuiLib::CControlUI* {
-      return new DuiLib::CTreeNaviUI(pm);
-    });
-    StreamScoreOn = false;
-    VekGlobal::engineRouteMode = 0;
-  }
-  void TearDown() override {
-    CloseWindow();
-    VekGlobal::engineRouteMode = 0;
-    StepWindowFixture::TearDown();
-  }
-  TestListenWnd* OpenListen(const char* homework = "0", bool sim5 = false, const char* pubNo = "L1") {
-    return OpenWindow(CListenItemFrameWnd::WindowTitle(), pubNo, "Listen paper",
-                      [homework, sim5, pubNo](TestListenWnd& w) {
-                        CListenItemFrameWnd::OpenRequest r;
-                        r.paperId = pubNo;
-                        r.caption = "Listen paper";
-                        r.homeworkId = homework;
-                        r.sim5 = sim5;
-                        w.SetOpenRequest(r);
-                      });
-  }
-  void Click(const char* name) {
-    WithClockMoving([&] { StepWindowFixture::Click(name); });
-  }
-  // The tree's option of item n.
-  DuiLib::CControlUI* Node(int n) { return C(("TreeChild_" + std::to_string(n)).c_str()); }
-  void SelectNode(const std::string& name) {
-    DuiLib::CControlUI* node = C(name.c_str());
-    DuiLib::CLabelUI stray;
-    stray.SetName(name.c_str());
-    DuiLib::TNotifyUI msg;
-    msg.sType = DUI_MSGTYPE_SELECTCHANGED;
-    msg.pSender = node != nullptr ? node : &stray;
-    WithClockMoving([&] {
-      wnd_->OnSelectChanged(msg);
-      Pump();
-    });
-  }
-  int Warnings(const std::string& text) const {
-    int n = 0;
-    for (const auto& c : factory_.calls) n += c.name == "ShowWarning" && c.text == text ? 1 : 0;
-    return n;
-  }
-  bool Enabled(const char* name) {
-    DuiLib::CControlUI* c = C(name);
-    return c != nullptr && c->IsEnabled();
-  }
-  void AddScore(int sec, int item, double score, double full = 5) {
-    CBaseOpr::execSql(("insert into historyscore(PaperID, SecID, ItemID, Score, MaxScore) values (1, " +
-                       std::to_string(sec) + ", " + std::to_string(item) + ", " + std::to_string(score) + ", " +
-                       std::to_string(full) + ")")
-                          .c_str());
-  }
-};
+using ListenItemTest = itemtest::ListenWindowFixture<TestListenWnd>;
 
 // The opener's arguments of both requests that open the window: the paper list's 1173 and the
 // homework's module work "Listen" (both put the homework id in the request's name).
@@ -291,6 +232,23 @@ TEST_F(ListenItemTest, ReadItemsRecordFiveSecondsForAWordAndTwentyOtherwise) {
   }
 }
 
+// The section selector's choice: the window opens at the first item of that section type, not at
+// the first unscored item.
+TEST_F(ListenItemTest, ASectionTypeOpensAtItsFirstItem) {
+  AddPaper("L1");
+  AddSection(1);
+  for (int n = 1; n <= 2; ++n) AddItem(1, n, "choose", {{"view.html", 0, "c.html"}}, 1);
+  AddSection(2);
+  for (int n = 1; n <= 2; ++n) AddItem(2, n, "choose", {{"view.html", 0, "c.html"}}, 1);
+  CBaseOpr::execSql("update Section set SecTypeID = SecID + 40");
+  const FrameArgs args = FrameArgs::Of(CString("L1"), CString("0"), CString(), CString(), false, false, 1, 42);
+  EXPECT_EQ(CListenItemFrameWnd::RequestOf(args).sectionType, 42);
+  ASSERT_NE(OpenWindow(CListenItemFrameWnd::WindowTitle(), "L1", "Listen paper",
+                       [&args](TestListenWnd& w) { w.SetOpenRequest(CListenItemFrameWnd::RequestOf(args)); }),
+            nullptr);
+  EXPECT_EQ(wnd_->CurrentIndex(), 3);
+}
+
 TEST_F(ListenItemTest, ATreeNodeNamingNoItemIsIgnored) {
   AddPaper("L1");
   AddSection(1, "choose", {{"view.html", 0, "c.html"}});
@@ -335,15 +293,16 @@ TEST_F(ListenItemTest, CountDownsPauseAndResume) {
 }
 
 // Steps that run at once: a page without a time, scripts that run nothing, a step of an unknown
-// type; a pause of an answer item shows no button and waits.
+// type, an audio step without a time whose file is missing; a pause of an answer item shows no
+// button and waits.
 TEST_F(ListenItemTest, StepsThatMoveOnAndAPauseThatWaits) {
   AddPaper("L1");
   AddSection(1, "topic",
              {{"view.html", 0, "a.html"}, {"script", 0, "alert('x')"}, {"script", 0, "viewpng('#fff')"},
-              {"unknown", 0}, {"wait", 4}});
+              {"unknown", 0}, {"file.audio", 0, "missing.wav"}, {"wait", 4}});
   AddSection(2, "choose", {{"pause", 0, "", "", "", "", "play"}, {"wait", 4}});
   ASSERT_NE(OpenListen(), nullptr);
-  EXPECT_EQ(wnd_->StepIndex(), 4);
+  EXPECT_EQ(wnd_->StepIndex(), 5);
   EXPECT_EQ(Text("StatusTxt"), "等待 00:04");
   EXPECT_FALSE(wnd_->Ran("alert"));
   EXPECT_TRUE(wnd_->Ran("setBackgroundColor"));
@@ -408,7 +367,10 @@ TEST_F(ListenItemTest, ChoiceAnswersMarkTheNodeAndMoveOn) {
   ::PostMessage(wnd_->GetHWND(), WM_LISTEN_CHOICES_SCORED, reinterpret_cast<WPARAM>(new bool(false)), 0);
   Pump();
   EXPECT_NE(dynamic_cast<DuiLib::COptionUI*>(Node(1))->GetNormalImage().find("Normal_bad"), std::string::npos);
-  EXPECT_EQ(wnd_->seams.back(), "PlayAnswerSound(0)");
+  // The answer sound, then the result view once the redo message marked the result ready.
+  ASSERT_GE(wnd_->seams.size(), 2u);
+  EXPECT_EQ(wnd_->seams[wnd_->seams.size() - 2], "PlayAnswerSound(0)");
+  EXPECT_EQ(wnd_->seams.back(), "ShowChoiceResult(1)");
   Second();
   EXPECT_EQ(wnd_->CurrentIndex(), 1);
   ::PostMessage(wnd_->GetHWND(), WM_LISTEN_CHOICES_SCORED, reinterpret_cast<WPARAM>(new bool(true)), 0);
@@ -611,6 +573,15 @@ class ListenRouteTest : public ListenItemTest {
     return false;
   }
 
+  // The reply of the current task stored as a result: its attempt logged, its score row (module
+  // "Listen") and its upload row.
+  void ExpectStored() {
+    EXPECT_GE(CBaseOpr::getFirstFieldAsInt("select count(*) from MarkLog"), 1);
+    EXPECT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from HistoryScore where ItemID = 11"), 1);
+    EXPECT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from RecDataForUpload"), 1);
+    EXPECT_EQ(wnd_->ResultCount(), 1);
+  }
+
   streamserver::FakeStreamServer server_;
   fakevcs::FakeVcs sdk_;  // outlives the cloud task loop
 };
@@ -643,6 +614,7 @@ TEST_F(ListenRouteTest, BusyStreamIsStoppedAndItsResultReachesTheWindow) {
       << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
   EXPECT_EQ(Log().find("Send task to engine(online file)"), std::string::npos);
   EXPECT_TRUE(Domarks().empty());
+  ExpectStored();
 }
 
 TEST_F(ListenRouteTest, CloudStreamTaskIsFinishedAndItsResultReachesTheWindow) {
@@ -732,57 +704,110 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   ASSERT_EQ(online.Marks().size(), 1u);
   EXPECT_EQ(online.Marks()[0].Param("practice"), "1");  // the engine host's type
   EXPECT_TRUE(Domarks().empty());
+  ExpectStored();
   storeServer.Stop();
   web.Stop();
 }
 
-// A second-format paper read from its package: with its steps file the items come with their
-// step rows (items without any are left out); without one the items are read from their rows
-// alone, each with its stored score, and a read item records 5 s for a word, 20 s otherwise.
-TEST_F(ListenItemTest, SecondFormatPaperWithoutStepsFileReadsTheRowsWithTheirScores) {
-  AddPaper("L1");
-  AddSection(1);
-  AddItem(1, 1, "read_word", {});
-  AddItem(1, 2, "read_sentence", {});
-  AddScore(1, 11, 3.5, 5);
-  struct Case {
-    bool stepsFile;
-    int items;
-    int warnings;
-  } cases[] = {{true, 0, 1}, {false, 2, 0}};
-  for (const Case& c : cases) {
-    CCommonUtil::SetDataFolder((dir_ + (c.stepsFile ? "/data1" : "/data2")).c_str());  // unpacked apart
-    paperfix::V2Paper paper = v2test::Paper();
-    if (!c.stepsFile) paper.templates.erase(paper.templates.begin());
-    const paperfix::V2Served served = paperfix::BuildV2(paper);
-    auto s = std::make_shared<PaperV2::PaperStruct>();
-    CPaperV2Util::ReadSetTemplates(served.structs.c_str(), "http://h", "900", "P", "1", *s);
-    v2test::Unpack(paper, *s);
-    auto reader = std::make_shared<CPaperV2Reader>();
-    ASSERT_TRUE(reader->ReadPackage(s));
-    ASSERT_EQ(reader->HasCtrlSteps(), c.stepsFile);
-    GetPaperDownloadMgr().SetReaderForTest("L1", reader);
-    factory_.calls.clear();
-    ASSERT_NE(OpenListen(), nullptr);
-    EXPECT_EQ(wnd_->ItemCount(), c.items) << c.stepsFile;
-    EXPECT_EQ(Warnings("数据异常, 请重试"), c.warnings) << c.stepsFile;
-    if (c.items == 2) {
-      EXPECT_DOUBLE_EQ(wnd_->Section(1)->PointScore, 3.5);
-      EXPECT_DOUBLE_EQ(wnd_->Section(2)->PointScore, -1);
-      EXPECT_EQ(wnd_->CurrentIndex(), 2);  // the first unscored item
-      for (int n : {1, 2}) {
-        ItemCursor* steps = wnd_->Steps(n);
-        ASSERT_EQ(steps->Count(), 4) << n;
-        steps->SeekLast();
-        EXPECT_EQ(steps->GetCurrent().PlayType, "action.record") << n;
-        EXPECT_EQ(steps->GetCurrent().PlayTime, n == 1 ? 5 : 20);
-        steps->Rewind();
-      }
-    }
-    CloseWindow();
+// The second-format listening papers of the fixture, imported as a download leaves them (the
+// packages from a file host of the test, read and stored by the download manager).
+class ListenV2Test : public ListenItemTest {
+ protected:
+  void SetUp() override {
+    ListenItemTest::SetUp();
+    CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+    media_.mp3 = espeak_fixture::read_bytes(espeak_fixture::list_dir("listen_paper") / "listen_material.mp3");
+    media_.mp4 = espeak_fixture::read_bytes(espeak_fixture::list_dir("listen_paper") / "listen_video.mp4");
+    ASSERT_FALSE(media_.mp3.empty() || media_.mp4.empty()) << "the listening material was not encoded";
   }
-  GetPaperDownloadMgr().ClearAcquiredPapers();
-  CCommonUtil::SetDataFolder("");
+  void TearDown() override {
+    CloseWindow();
+    GetPaperDownloadMgr().ClearAcquiredPapers();
+    CCommonUtil::SetDataFolder("");
+    ListenItemTest::TearDown();
+  }
+  void Import(const paperfix::V2Paper& paper, const char* pubNo) {
+    ResourceDetailRow row;
+    row.ResID = "res1";
+    row.PaperPubNo = pubNo;
+    row.PaperName = "V2 listening";
+    row.Type = "5";
+    row.Column = "Unit 1";
+    ASSERT_TRUE(import_.Import(paper, row)) << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  }
+  int ItemIdOf(const char* publishId) {
+    return CBaseOpr::getFirstFieldAsInt(
+        (std::string("select ItemID from Item where PublishID = '") + publishId + "'").c_str());
+  }
+  paperfix::ListenMedia media_;
+  v2test::ServedImport import_;
+};
+
+// With its steps file: the choice item shows the steps' item view and, without material of its
+// own, none of the step controls; the spoken item's synchronised video runs under its recording
+// ("录音中"); the other spoken item plays its MP3 material to the end before its recording.
+TEST_F(ListenV2Test, PaperWithItsStepsFilePlaysItemViewsVideoAndAudio) {
+  ASSERT_NO_FATAL_FAILURE(Import(paperfix::ListenPaperV2(media_), "7401"));
+  ASSERT_NE(OpenListen("0", false, "7401"), nullptr);
+  ASSERT_EQ(wnd_->ItemCount(), 3);
+  EXPECT_EQ(wnd_->Section(1)->Category, "choose");
+  EXPECT_EQ(wnd_->Section(2)->Category, "topic");
+  EXPECT_EQ(wnd_->Section(3)->Tasks.size(), 1u);
+  EXPECT_TRUE(wnd_->Ran("setData({\"title\":\"Where is Tom going?\"}")) << (wnd_->scripts.empty() ? "" : wnd_->scripts[0]);
+  bool itemView = false;
+  for (const std::string& url : wnd_->loads) itemView |= url.find("pc-listen.html") != std::string::npos;
+  EXPECT_TRUE(itemView);
+  EXPECT_FALSE(Shown("btnReplayMedia"));
+  EXPECT_TRUE(Shown("NextItemBtn"));
+
+  // The video goes on under the recording.
+  SelectNode("TreeChild_2");
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(100); });
+    return wnd_->CurrentStep().PlayType == "action.record";
+  }));
+  EXPECT_EQ(Text("StatusTxt"), "录音中");
+  EXPECT_TRUE(Shown("VedioPlayer"));
+  const CString ppr = wnd_->Section(2)->Tasks.begin()->second->pprPath;
+  EXPECT_EQ(testutil::ReadText(win::ResolvePath(ppr.str())), "ppr of LT1") << ppr.GetString();
+
+  // The MP3 question plays to its end; the recording counts down.
+  SelectNode("TreeChild_3");
+  ASSERT_TRUE(PumpUntil([this] { return wnd_->CurrentStep().PlayType == "action.record"; }))
+      << "the MP3 material did not play to its end: " << wnd_->CurrentStep().PlayType.GetString();
+  EXPECT_EQ(Text("StatusTxt"), "请回答 00:03");
+}
+
+// Without a steps file the items are read from their rows with their stored scores; a read_word
+// item records 5 s, a read_sentence item 20 s; a read item shows its content's listen view and
+// plays its MP3 material before the pause for the recording.
+TEST_F(ListenV2Test, PaperWithoutStepsFileReadsItsRowsWithTheirScores) {
+  ASSERT_NO_FATAL_FAILURE(Import(paperfix::ListenPaperV2Plain(media_), "7402"));
+  ASSERT_FALSE(GetPaperDownloadMgr().GetReader("7402")->HasCtrlSteps());
+  const int sentence = ItemIdOf("LS1_1");
+  ASSERT_NE(sentence, 0);
+  CBaseOpr::execSql(("insert into historyscore(PaperID, SecID, ItemID, Score, MaxScore) select PaperID, SecID, "
+                     "ItemID, 3.5, 5 from Item where ItemID = " + std::to_string(sentence))
+                        .c_str());
+  ASSERT_NE(OpenListen("0", false, "7402"), nullptr);
+  ASSERT_EQ(wnd_->ItemCount(), 2);
+  EXPECT_DOUBLE_EQ(wnd_->Section(1)->PointScore, -1);
+  EXPECT_DOUBLE_EQ(wnd_->Section(2)->PointScore, 3.5);
+  EXPECT_EQ(wnd_->CurrentIndex(), 1);  // the first unscored item
+  for (int n : {1, 2}) {
+    ItemCursor* steps = wnd_->Steps(n);
+    ASSERT_EQ(steps->Count(), 4) << n;
+    steps->SeekLast();
+    EXPECT_EQ(steps->GetCurrent().PlayType, "action.record") << n;
+    EXPECT_EQ(steps->GetCurrent().PlayTime, n == 1 ? 5 : 20);
+  }
+  SelectNode("TreeChild_1");
+  bool listenView = false;
+  for (const std::string& s : wnd_->scripts) listenView |= s.find("\"content\":\"weekend\"") != std::string::npos;
+  EXPECT_TRUE(listenView);
+  ASSERT_TRUE(PumpUntil([this] { return Shown("btnStartRecord"); })) << wnd_->CurrentStep().PlayType.GetString();
+  Click("btnStartRecord");
+  EXPECT_EQ(Text("StatusTxt"), "点击提交录音 00:05");
 }
 
 // The listening paper of the fixture imported; its read item played from the tree: the page, the
@@ -822,7 +847,6 @@ TEST_F(ListenItemTest, ImportedPaperPlaysAReadItemToTheScriptedHost) {
   EXPECT_EQ(Text("StatusTxt"), "请朗读 00:03");
   ASSERT_TRUE(WaitForMicContent(speech[1].wav.size() - 44));
   for (int i = 0; i < 4; ++i) Second();
-  EXPECT_TRUE(wnd_->WaitingResults());
   // The host keeps what it got as "<name>.<pid>.copydata.<n>".
   std::string domark;
   ASSERT_TRUE(PumpUntil([&] {
@@ -834,6 +858,13 @@ TEST_F(ListenItemTest, ImportedPaperPlaysAReadItemToTheScriptedHost) {
     }
     return !domark.empty();
   }));
+  // The host's "resultmark" is stored: the attempt, the score row, the upload row.
+  EXPECT_TRUE(PumpUntil([] {
+    return CBaseOpr::getFirstFieldAsInt("select count(*) from HistoryScore where ItemID in (select ItemID from Item "
+                                        "where PublishID = 'R_1')") == 1;
+  })) << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  EXPECT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from MarkLog"), 1);
+  EXPECT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from RecDataForUpload"), 1);
   itemtest::StopScriptedHost(pid);
   CCommonUtil::SetDataFolder("");
   cJSON* task = cJSON_Parse(domark.c_str());

@@ -99,10 +99,16 @@ void CListenItemFrameWnd::PlayCurrentStep() {
       m_player->Stop();
       m_player->Release();
       const CString path = StepMediaFile(step);
-      if (path.IsEmpty()) {
-        VEK_LOG(LOG_WARNING, "Listen step %d of item %d: no playable audio", step.Serial, step.ItemID);
-      } else if (m_player->Open(path) != 0) {
+      if (!path.IsEmpty() && m_player->Open(path) != 0) {
         m_player->Play(VoiceSpeed());
+      } else {
+        // No end of a medium will come: a step without a time of its own moves on.
+        VEK_LOG(LOG_WARNING, "Listen step %d of item %d: no playable audio [%s]", step.Serial, step.ItemID,
+                path.GetString());
+        if (step.PlayTime == 0) {
+          NextStep();
+          return;
+        }
       }
     }
   } else if (type == "wait") {
@@ -331,7 +337,7 @@ void CListenItemFrameWnd::NextStep() {
   StepEnable(m_volumeBtn, false);
   ShowReturnButtons(false);
   m_waitingResults = true;
-  m_resultReady = false;
+  m_redoRequested = false;
   if (m_recordedInItem) {
     if (steps->Index() > 0 && StepIsSynchroVideo(steps->GetPrevious())) {
       StepShow(m_cefContent, true);
@@ -426,7 +432,7 @@ void CListenItemFrameWnd::OnResultWaitTimeout() {
   FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
   if (!m_waitingResults) return;
   m_waitingResults = false;
-  m_resultReady = false;
+  m_redoRequested = false;
   RefreshSelectionStatus();
 }
 

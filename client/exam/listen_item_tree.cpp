@@ -153,6 +153,14 @@ void CListenItemFrameWnd::BuildItemList() {
     if (m_treeNavi != nullptr && !childNode.childNames.empty()) m_treeNavi->AddItem(childNode, sectionNode);
   }
   m_count = static_cast<int>(m_items.size());
+  // A section chosen in the section selector: its first item opens.
+  if (m_sectionType != 0) {
+    for (const PracticeItemInfo* item : m_items) {
+      if (CTblOpr::getSectionTypeID(item->SecID) != m_sectionType) continue;
+      m_index = item->Number;
+      break;
+    }
+  }
   for (ItemCursor& steps : m_steps) steps.Rewind();
   VEK_LOG(LOG_INFO, "Listen paper [%s] items: %d, tasks: %d", m_pubNo.GetString(), m_count, m_taskCount);
 }
@@ -326,9 +334,9 @@ void CListenItemFrameWnd::ShowItemPage() {
 bool CListenItemFrameWnd::GetStepMedia() {
   if (m_curItem == nullptr || IsOralItem(m_curItem->Category)) return false;
   if (m_paperReader) {
+    // The item's material of a paper read without steps; a paper with steps has none here.
     m_stepMedia.kind = 0;
-    m_paperReader->GetMaterialPath(m_index, m_stepMedia.path);
-    return true;
+    return m_paperReader->GetMaterialPath(m_index, m_stepMedia.path);
   }
   CString file, type;
   if (!CTblOpr::getItemMediaFile(m_curItem->ItemPubID, file, type)) return false;
@@ -401,7 +409,9 @@ void CListenItemFrameWnd::ShowResult(int mode) {
     m_resultShown = 0;
     m_resultCount = 0;
   }
-  if (m_resultReady || !reset) {
+  // The results may be shown once the homework's uploads are through: 1220 (the base's redo
+  // message) marks them ready and asks for this view again.
+  if (m_redoRequested || !reset) {
     ShowNavButtons(true, false);
     if (m_curItem != nullptr && IsOralItem(m_curItem->Category)) {
       if (!ShowOralResult(reset)) return;
@@ -412,6 +422,5 @@ void CListenItemFrameWnd::ShowResult(int mode) {
     VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::ShowResult>>");
     return;
   }
-  // Interim: the result display's pending-result handling replaces this log line (LS2).
-  VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::ShowResult: no result of item %d yet", m_index);
+  RedoAfterUpload();
 }

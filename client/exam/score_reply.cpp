@@ -181,7 +181,7 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
         break;
       }
       task->scored = true;
-      task->point = TaskPoint(task->fullScore, v.score);
+      task->point = policy.plainPoints ? Round2(task->fullScore * v.score / 5) : TaskPoint(task->fullScore, v.score);
       HistoryScoreRow row;
       row.PaperID = task->paperId;
       row.SecID = task->sectionId;

@@ -82,6 +82,9 @@ struct ScoreReplyPolicy {
   std::function<int(int code)> errorStatus;
   // False: no code marks a task failed; an engine error scores the task with 0 points.
   bool failedCodes = true;
+  // True: a task's points are full × score ÷ 5 to two decimals, without TaskPoint's eighths and
+  // cap (the listening window).
+  bool plainPoints = false;
 };
 
 // The window's scoring state the handler reads and counts.

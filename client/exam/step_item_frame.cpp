@@ -455,7 +455,8 @@ std::optional<CStepItemFrameWnd::PageAudio> CStepItemFrameWnd::TakePageAudio(WPA
   return request;
 }
 
-void CStepItemFrameWnd::PlayPageAudio(const CString& setId, const PageAudio& request, bool materialForUnsafeName) {
+void CStepItemFrameWnd::PlayPageAudio(const CString& setId, const PageAudio& request, bool materialForUnsafeName,
+                                      const std::function<CString(const PageAudio&)>& firstMaterial) {
   int itemId = 0;
   CTblOpr::getItemIDByPubID(setId, request.publishId, itemId);
   std::vector<CString> downloads;
@@ -473,9 +474,10 @@ void CStepItemFrameWnd::PlayPageAudio(const CString& setId, const PageAudio& req
   } else {
     CString name = request.publishId;
     name.Replace("-", ".");
-    if (m_paperReader) {
+    if (firstMaterial) path = firstMaterial(request);
+    if (path.IsEmpty() && m_paperReader) {
       m_paperReader->GetMediaFile(name, path);
-    } else {
+    } else if (path.IsEmpty()) {
       path = GetMaterialPath(name);
     }
   }
@@ -504,15 +506,19 @@ void CStepItemFrameWnd::ShowCategoryScores(const PracticeItemInfo& section, bool
   }
 }
 
-bool CStepItemFrameWnd::ShowEssay(const CString& wordList) {
+bool CStepItemFrameWnd::ShowEssay(const CString& wordList, const char* function, bool dropBreakTabs) {
   int paragraphs = 0;
-  const CString text =
+  CString text =
       m_index >= 1 && m_index <= static_cast<int>(m_sectionTexts.size()) ? m_sectionTexts[m_index - 1] : CString();
+  if (dropBreakTabs) text.Replace("<br><tab>", "");
   const CString merged = CCommonUtil::ConvertRoleText(wordList, text, paragraphs);
-  const CString essay = EssayScript(SplitEssayWords(merged), [](const CString& word, WordDictRow& row) {
-    CString key = word;
-    CWordDictTable::GetWordInfo(key, row);
-  });
+  const CString essay = EssayScript(
+      SplitEssayWords(merged),
+      [](const CString& word, WordDictRow& row) {
+        CString key = word;
+        CWordDictTable::GetWordInfo(key, row);
+      },
+      function);
   if (essay.IsEmpty()) return false;
   RunPageScript(essay);
   return true;

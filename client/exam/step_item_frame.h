@@ -7,6 +7,7 @@
 // timers, listening to the material and replaying the recording, the recordings the page asks to
 // play and the section's scores in the page. Each window keeps its own walk through the steps
 // (OperFlow, NextOperFlow, stepping back, StopCurrentStep) and its own scoring.
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -139,16 +140,19 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // Plays what the page asked for: the item's recordings fetched first when the service holds
   // them; the stored recording of the item in the set, else the paper's material named by the
   // publish id ("-" read as "."). A stored recording whose name is not plain plays the material
-  // instead with materialForUnsafeName, else nothing. The player keeps the media name for the
-  // page's word image.
-  void PlayPageAudio(const CString& setId, const PageAudio& request, bool materialForUnsafeName);
+  // instead with materialForUnsafeName, else nothing. A window's own material of the request
+  // (firstMaterial, when it answers a path) comes before the paper's. The player keeps the media
+  // name for the page's word image.
+  void PlayPageAudio(const CString& setId, const PageAudio& request, bool materialForUnsafeName,
+                     const std::function<CString(const PageAudio&)>& firstMaterial = nullptr);
   // The send step's context of this window's paper with the sender's title.
   SendStepContext SendContextAs(const CString& senderTitle) const;
   // The section's item scores in the page by its category ("read_word" among the ones of
   // set3q5aScore with readWordScores).
   void ShowCategoryScores(const PracticeItemInfo& section, bool readWordScores);
-  // The essay view of the current section's word list merged with its text; false when empty.
-  bool ShowEssay(const CString& wordList);
+  // The essay view of the current section's word list merged with its text ("<br><tab>" taken
+  // out of the text first when asked), run as the function named; false when empty.
+  bool ShowEssay(const CString& wordList, const char* function = "showEssay_2", bool dropBreakTabs = false);
 
   DuiLib::CControlUI* m_statusTxt = nullptr;
   DuiLib::CControlUI* m_nextQuestionBtn = nullptr;

@@ -298,26 +298,18 @@ TEST_F(HomeworkJourney, TheHomeworkTabShowsTheHomeworkAndOpensIt) {
   });
   ASSERT_FALSE(Failed());
   Step("open-homework", [&] {
-    // The homework opens on its home page, a window of its own over the main window.
+    // The homework opens on its home page, a window of its own over the hidden main window: its
+    // name, deadline and parts, and the button that works on it.
     Report r;
-    const bool opened = WaitFor(
-        [](const Report& rep) {
-          for (const Frame& f : rep.frames) {
-            if (f.cls != kMain) return true;
-          }
-          return !rep.Has(kMain);
-        },
-        10000, &r);
-    if (!opened && LogTail(400).find("No frame maker for CHomeworkHomePageFrame") != std::string::npos) {
-      // Interim: the homework home page's module adds its window (HW2); this journey then plays
-      // the homework's paper with the demo microphone and submits it (the service's score syncs
-      // carry homework_id 7001).
-      GTEST_SKIP() << "the homework home page is not part of the client yet: the homework's paper is stored, "
-                      "the homework does not open";
-    }
-    ASSERT_TRUE(opened) << "the homework did not open:\n" << r.Texts();
-    FAIL() << "the homework home page opened: this journey goes on through it, plays the homework and submits it\n"
-           << r.Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has("HomeworkHomePageFrame"); }, 10000, &r)) << r.Texts();
+    const Control* name = r.Find("LbUnitName", "HomeworkHomePageFrame");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text, "Unit 3 朗读作业");
+    const Control* info = r.Find("LbUnitInfo", "HomeworkHomePageFrame");
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(info->text.find("截止"), std::string::npos) << info->text;
+    EXPECT_TRUE(r.ShowsText("共分为1个部分")) << r.Texts();
+    EXPECT_FALSE(r.Has(kMain)) << "the main window hides behind the page";
   });
 }
 

@@ -76,7 +76,8 @@ LRESULT CMainFrameWnd::OnRecorderEvent(UINT uMsg, WPARAM wParam, LPARAM lParam, 
 LRESULT CMainFrameWnd::OnNothing(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
 
 LRESULT CMainFrameWnd::OnRefreshHomeworkTabs(UINT, WPARAM, LPARAM, BOOL&) {
-  // The homework page's controller reloads its sub-tab (homework page feature).
+  // On the homework page its controller reloads the selected sub-tab.
+  if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pController)) homework->RefreshTabs();
   return 0;
 }
 
@@ -224,6 +225,14 @@ LRESULT CMainFrameWnd::OnSubmitQuestion(UINT, WPARAM wParam, LPARAM, BOOL&) {
   const int answer =
       FrameUtil::ShowConfirm(job->GetTargetWindow(), "{g 1}{f 0}还有题目没做完，确认提交？{/f}{/g}", "提交", "取消", 0, 0, 0);
   job->SetConfirmResult(answer != 0);
+  return 1;
+}
+
+// The section selector of a listening paper, modal over the main window.
+LRESULT CMainFrameWnd::OnOpenListenSelect(UINT, WPARAM wParam, LPARAM, BOOL&) {
+  if (wParam == 0) return 0;
+  const CString publishNo = msgpayload::TakeText<WM_OPEN_LISTEN_SELECT>(wParam);
+  FrameUtil::ShowListenSelect(publishNo.str(), CResourceDetailTable::getPaperName(publishNo).str());
   return 1;
 }
 

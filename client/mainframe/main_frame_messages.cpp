@@ -30,6 +30,7 @@ bool CarriesPointer(UINT message) {
     case WM_OPEN_TAB_BY_NAME:
     case WM_MAIN_OPEN_MODULE_WORK:
     case WM_SUBMIT_QUESTION:
+    case WM_OPEN_LISTEN_SELECT:
     case WM_SYMBOL_PAPER:
     case WM_SYMBOL_TEXT:
     case WM_ESSAY_ITEM:
@@ -78,6 +79,7 @@ const CMainFrameWnd::Handler* CMainFrameWnd::CustomTable() {
     }
     row(WM_MAIN_OPEN_MODULE_WORK, &CMainFrameWnd::OnOpenModuleWork);
     row(WM_SUBMIT_QUESTION, &CMainFrameWnd::OnSubmitQuestion);
+    row(WM_OPEN_LISTEN_SELECT, &CMainFrameWnd::OnOpenListenSelect);
     row(WM_SYMBOL_PAPER, &CMainFrameWnd::OnSymbolPaper);
     row(WM_SYMBOL_TEXT, &CMainFrameWnd::OnModuleControllerText);
     row(WM_ESSAY_ITEM, &CMainFrameWnd::OnModuleControllerRecord);

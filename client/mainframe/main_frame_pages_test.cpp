@@ -255,7 +255,7 @@ TEST_F(MainPagesTest, SortListPaintsEveryRowAndFreesEveryItem) {
       {"R5", "4", 50, 0, 1, 0, 1, false, "Practice_WorkItem_R5"},       // the flag does not count for "4"
       {"R5", "1", 100, 88, 1, 0, 0, true, "Examine_WorkItem_9003"},     // a paper: by its publish number
       {"R5", "108", 100, 70, 0, 0, 1, false, "ListenClass_WorkItem_R5"},
-      {"R5", "127", 0, 0, 0, 7, 2, false, "Word_WorkItem_7"},
+      {"R5", "127", 0, 0, 0, 7, 2, false, "Word_WorkItem_35"},  // a word unit: by its unit id
   };
   auto* list = new CVerticalLayoutUI;
   list->SetName("TestSortList");
@@ -272,6 +272,7 @@ TEST_F(MainPagesTest, SortListPaintsEveryRowAndFreesEveryItem) {
     item->Point = c.point;
     item->IsNew = c.isNew;
     item->Order = c.order;
+    item->WordStructID = 35;
     items.push_back(item);
   }
   CWndController::FillSortList(items, list);

@@ -185,10 +185,12 @@ LRESULT CMainFrameWnd::OpenHomeworkHomePage(PageJumpRequest* request) {
   return 1;
 }
 
-// The use time of a homework ends when the student comes back from it, unless an item window of
-// a homework still runs; homework of the types 10 and 12 are not timed here.
+// The use time of a homework ends when the student comes back from it, unless an item of a
+// homework still runs (the item windows' flag; the homework-mode flag only names the score
+// tables and stays set after a homework's scores were synchronised); homework of the types 10
+// and 12 are not timed here.
 void CMainFrameWnd::StopHomeworkTiming(const CString& homeworkId) {
-  if (VekGlobal::homeworkMode.load()) return;
+  if (VekGlobal::itemWindowRunning.load()) return;
   if (homeworkId.IsEmpty() || homeworkId == "0") return;
   tag_HomeworkItem item;
   HomeworkList::LoadHomework(homeworkId, item);

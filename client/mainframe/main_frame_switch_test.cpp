@@ -255,7 +255,8 @@ TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
     homework->SetCurrentHomeworkId(c.homework);
     frame_->SetController(homework);
     ui_.PumpUntilIdle();
-    VekGlobal::homeworkMode.store(c.itemWindowRuns);
+    VekGlobal::itemWindowRunning.store(c.itemWindowRuns);
+    VekGlobal::homeworkMode.store(true);  // a homework's scores were synchronised: the score tables' flag only
     ended.clear();
     EXPECT_EQ(::SendMessage(main_, 1228, 0, c.lParam), 1);
     MSG msg;
@@ -264,6 +265,7 @@ TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
     ui_.PumpUntilIdle();
   }
   VekGlobal::homeworkMode.store(false);
+  VekGlobal::itemWindowRunning.store(false);
   CHomeworkTime::Instance()->SetEndSink(nullptr);
   frame_->SetController(nullptr);
 }

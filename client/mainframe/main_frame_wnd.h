@@ -266,6 +266,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   LRESULT OnLogoAdvert(UINT, WPARAM, LPARAM, BOOL&);          // 1164
   LRESULT OnRecUploadFlags(UINT, WPARAM, LPARAM, BOOL&);      // 1165
   LRESULT OnSubmitQuestion(UINT, WPARAM, LPARAM, BOOL&);      // 1178
+  LRESULT OnOpenListenSelect(UINT, WPARAM, LPARAM, BOOL&);    // 1182
   LRESULT OnSymbolPaper(UINT, WPARAM, LPARAM, BOOL&);         // 1185
   LRESULT OnUploadStatus(UINT, WPARAM, LPARAM, BOOL&);        // 1221
   LRESULT OnAccountResources(UINT, WPARAM, LPARAM, BOOL&);    // 1233

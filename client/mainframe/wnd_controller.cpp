@@ -184,7 +184,7 @@ double CWndController::StarRating(double score) {
   return score - 20 * whole >= 10 ? whole + 0.5 : whole;
 }
 
-void CWndController::ShowStars(CControlUI* row, double score) {
+void CWndController::ShowStars(CControlUI* row, double score, const CString* clickData) {
   if (row == nullptr || row->GetManager() == nullptr) return;
   const double rating = StarRating(score);
   for (int i = 1; i <= 5; ++i) {
@@ -193,7 +193,8 @@ void CWndController::ShowStars(CControlUI* row, double score) {
     CControlUI* star = row->GetManager()->FindSubControlByName(row, name);
     if (star == nullptr) continue;
     star->SetVisible(true);
-    star->SetMouseEnabled(false);
+    star->SetMouseEnabled(clickData != nullptr);
+    if (clickData != nullptr) star->SetUserData(clickData->GetString());
     if (rating >= i) {
       star->SetBkImage("ListItem\\Bg_ListItem_SortList_Star_On.png");
     } else if (rating > i - 0.500001) {

@@ -97,7 +97,9 @@ class CWndController {
   static CString SortRowName(const CString& publishNo);
 
   // Paints the five "ItemStar_%d" stars of a row: on, half or off by the score (percent).
-  static void ShowStars(DuiLib::CControlUI* row, double score);
+  // With clickData the stars take clicks and carry it as their user data (a paper list's stars
+  // open the paper); else they let the mouse through.
+  static void ShowStars(DuiLib::CControlUI* row, double score, const CString* clickData = nullptr);
   // The rating ShowStars paints: 5 above 94.99999, else whole fifths plus a half from 10 over.
   static double StarRating(double score);
 

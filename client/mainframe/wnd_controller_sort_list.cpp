@@ -29,9 +29,9 @@ CControlUI* Child(CControlUI* row, const char* name) {
 
 // The types whose list rows are single papers opened by their publish number: the mock test,
 // special training, listening and unit tests and synchronised listening (the exam-like pages'
-// controller).
+// controller), and the listening tab's units (its paper list is the unit paper's).
 bool OpensByPublishNumber(const CString& type) {
-  for (const char* paperType : {"1", "3", "88", "92", "104"}) {
+  for (const char* paperType : {"1", "3", "5", "88", "92", "104"}) {
     if (type == paperType) return true;
   }
   return false;
@@ -91,6 +91,12 @@ void CWndController::FillSortList(std::vector<ResourceDetailRow*>& items, CConta
     delete item;
   }
   items.clear();
+  // The list starts 1 high and grows to hold its rows (a list of 1 shows none of them).
+  int height = 0;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    if (CControlUI* row = list->GetItemAt(i)) height += row->GetFixedHeight() + (i > 0 ? list->GetChildPadding() : 0);
+  }
+  if (height > 0) list->SetFixedHeight(height + list->GetInset().top + list->GetInset().bottom);
   if (auto* parent = static_cast<CContainerUI*>(list->GetParent() != nullptr
                                                     ? list->GetParent()->GetInterface("Container")
                                                     : nullptr)) {
@@ -142,7 +148,8 @@ void CWndController::FillSortListItem(CControlUI* row, const ResourceDetailRow* 
     if (item->Type == "10" || item->Type == "12" || CSetColumnTable::checkColumnType(item->Type, item->ResID)) {
       name.Format("%s_WorkItem_%s", module.GetString(), item->PaperPubNo.GetString());
     } else if (item->Type == "127") {
-      name.Format("%s_WorkItem_%d", module.GetString(), item->Order);
+      // A word unit is opened by its unit id.
+      name.Format("%s_WorkItem_%d", module.GetString(), item->WordStructID);
     } else {
       // A paper of the exam-like pages (and of the home page) is opened by its publish number:
       // the click handlers of those lists read the button's number as the paper to open.

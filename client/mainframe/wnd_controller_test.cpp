@@ -300,7 +300,7 @@ TEST(MainWndRecords, DefaultsAndCorrectionModes) {
   EXPECT_EQ(r.number5, 4);
   EXPECT_EQ(r.number2 + r.number3 + r.number4 + r.object1 + r.object2 + r.senderWnd + r.followUpWParam, 0);
   EXPECT_EQ(r.followUpMsg, 0u);
-  EXPECT_TRUE(r.id.IsEmpty() && r.sourceTitle.IsEmpty() && r.idList.empty() && !r.wordContext.object);
+  EXPECT_TRUE(r.id.IsEmpty() && r.sourceTitle.IsEmpty() && r.idList.empty() && !r.wordContext.listData);
   const MainWndMsgExtra extra;
   EXPECT_EQ(extra.kind, 0);
   EXPECT_EQ(extra.flag, 0);
@@ -312,12 +312,12 @@ TEST(MainWndRecords, DefaultsAndCorrectionModes) {
   // Copies take every field, the word context's shared parts included.
   MainWndMsgParam a;
   a.idList = {"1", "2"};
-  a.wordContext.object = std::make_shared<int>(3);
-  a.wordContext.entries["k"] = "v";
+  a.wordContext.listData = std::make_shared<int>(3);
+  a.wordContext.favourites[5101] = 1;
   const MainWndMsgParam b = a;
   EXPECT_EQ(b.idList.size(), 2u);
-  EXPECT_EQ(b.wordContext.object, a.wordContext.object);
-  EXPECT_EQ(std::string(b.wordContext.entries.at("k")), "v");
+  EXPECT_EQ(b.wordContext.listData, a.wordContext.listData);
+  EXPECT_EQ(b.wordContext.favourites.at(5101), 1);
 }
 
 // The controller's steps in order: build or reuse, follow-up (1194 stops there), close the

@@ -114,6 +114,12 @@ void ApplyThinScrollBar(CControlUI* control) {
   }
 }
 
+void SetThinVScrollBar(CContainerUI* container) {
+  if (container == nullptr) return;
+  container->EnableScrollBar(true, container->GetHorizontalScrollBar() != nullptr);
+  ApplyThinScrollBar(container);
+}
+
 CControlUI* BuildControlWithCallback(const char* layout) {
   CDialogBuilderCallbackEx cb;
   CDialogBuilder builder;

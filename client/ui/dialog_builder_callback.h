@@ -30,6 +30,9 @@ HWND CreatePlayerHostWindow(DuiLib::CPaintManagerUI* pManager, const char* title
 // The thin vertical scroll bar of the client's lists.
 extern const char* const kThinScrollBarStyle;
 void ApplyThinScrollBar(DuiLib::CControlUI* control);
+// Gives the container a vertical scroll bar (its horizontal one kept) in the thin look of
+// ApplyThinScrollBar: 7 pixels, no arrow buttons, the thin thumb images. Nothing for null.
+void SetThinVScrollBar(DuiLib::CContainerUI* container);
 
 // One control built from a layout file name or layout text with the callback, or null.
 DuiLib::CControlUI* BuildControlWithCallback(const char* layout);

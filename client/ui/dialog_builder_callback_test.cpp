@@ -151,6 +151,21 @@ TEST(BuilderCallback, LayoutHelpers) {
   EXPECT_EQ(BuildControlWithCallback("<Broken"), nullptr);
 }
 
+TEST(BuilderCallback, ThinVerticalScrollBarIsMadeWhereThereWasNone) {
+  CVerticalLayoutUI box;
+  box.EnableScrollBar(false, true);
+  ASSERT_EQ(box.GetVerticalScrollBar(), nullptr);
+  SetThinVScrollBar(&box);
+  CScrollBarUI* bar = box.GetVerticalScrollBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_NE(box.GetHorizontalScrollBar(), nullptr) << "the horizontal bar is kept";
+  EXPECT_EQ(bar->GetFixedWidth(), 7);
+  EXPECT_FALSE(bar->GetShowButton1());
+  EXPECT_FALSE(bar->GetShowButton2());
+  EXPECT_NE(std::string(bar->GetThumbNormalImage()).find("Common\\Icon_ScrollBar_Normal.png"), std::string::npos);
+  SetThinVScrollBar(nullptr);
+}
+
 TEST(BuilderCallback, ShippedLoadingLabelShowsTheText) {
   CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
   std::unique_ptr<CControlUI> label(BuildLoadingLabel("正在加载"));

@@ -137,8 +137,10 @@ TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
                               category->find_child("module\\common")),
             0);
   // The streaming alignment of the English read-aloud flows, then the streaming recognition of
-  // its phones.
-  EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|on_1st_rec");
+  // its phones, then the rejection scores of every frame.
+  EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|on_1st_rec|rej");
+  EXPECT_EQ(cfg.sub_module_res.hmm_res_rej, "hmm_ci");
+  EXPECT_EQ(cfg.sub_module_res.error_list_rej, "error_list_rej");
   const online_rec_param* rec = cfg.online_rec_params.find("on_1st_rec");
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->using_fa_module, "on_1st_fa");

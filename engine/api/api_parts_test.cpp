@@ -228,7 +228,7 @@ TEST(Seqnet, TheBuildFollowsTheProcessor) {
 TEST(Seqnet, EntryPointsAreBoundByName) {
   test_log log;
   rnn_online_ns::seqnet_lib lib;
-  ASSERT_EQ(lib.load(FAKE_SEQNET_PATH), 0);
+  ASSERT_EQ(lib.load(SEQNET_PATH), 0);
   for (int i = 0; i < rnn_online_ns::seqnet_lib::entry_count; ++i)
     EXPECT_NE(lib.entry_point(static_cast<rnn_online_ns::seqnet_lib::entry>(i)), nullptr) << i;
   EXPECT_EQ(lib.load_count(), 1);

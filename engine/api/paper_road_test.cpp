@@ -237,4 +237,94 @@ void parse_with_the_library() {
 
 TEST(PaperRoad, AWordNoDictionaryHoldsGetsTheLibrarysReading) { PEXAPI_ISOLATED(parse_with_the_library()); }
 
+// Number forecasting on and no given replacement: the paper-text front end, which the interface
+// binds at start-up over the home's data/tts file, reads the numbers of a sentence out in words;
+// the paper's vocabulary holds their readings. Without the front end's file the same paper fails
+// as it did before the front end was bound (17); a paper whose text switches the front end to
+// Chinese ("[g1]") leaves the next paper read as English.
+void set_number_forecast(engine_home& home) {
+  const fs::path unit = home.root / "cfg" / "isu.cfu";
+  std::string text = testutil::ReadText(unit);
+  const std::string off = "number_forecast = number_forecast_off";
+  const std::size_t at = text.find(off);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, off.size(), "number_forecast = number_forecast_on");
+  testutil::WriteText(unit.string(), text);
+  // The words of the numbers' readings come from the paper dictionary.
+  const std::string words =
+      "the|dh ax|dh iy\ncat|k ae t\nsat|s ae t\nten|t eh n\nthirty|th er t iy\nmay|m ey\nsecond|s eh k ax n d\n"
+      "three|th r iy\n";
+  std::ofstream(home.root / "data" / "en" / "dict_embed.txt")
+      << "[head]\nname = dict_embed\nres_type = 4\ndata_size = 8\n[data]\n" << words;
+  ::setenv("FAKE_SPELLSOUND_ANSWERS", "train=t r ey n;leaves=l iy v z;at=ae t;on=aa n;i=ay;have=hh ae v;apples=ae p ax l z",
+           1);
+}
+
+struct parsed {
+  int code = 0;
+  std::string vocabulary;  // the binary paper's text after its "[vocabulary]" line
+};
+
+parsed parse_sentence(pexapi_lib& pxe, HPXEINST h, const std::string& paper) {
+  std::vector<char> bin(8 << 20), words(1 << 14);
+  int bin_size = static_cast<int>(bin.size()), words_size = static_cast<int>(words.size());
+  parsed p;
+  p.code = pxe.pxeParsePaper(h, paper.data(), static_cast<int>(paper.size()), bin.data(), &bin_size, words.data(),
+                             &words_size);
+  if (p.code != 0) return p;
+  const std::int32_t text_at = i32_at(bin, 200);
+  const std::string tail(bin.data() + text_at, static_cast<std::size_t>(bin_size - 16 - text_at));
+  const std::size_t v = tail.find("[vocabulary]\r\n");
+  if (v != std::string::npos) p.vocabulary = tail.substr(v + 14);
+  return p;
+}
+
+void parse_numbers_through_the_front_end() {
+  engine_home home;
+  add_paper_resources(home);
+  set_number_forecast(home);
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.log();
+  HPXEINST h = 0;
+  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
+  const std::string train = "The train leaves at 10:30 on May 2nd.";
+  const parsed first = parse_sentence(pxe, h, train);
+  ASSERT_EQ(first.code, 0) << home.all_logs();
+  // "ten thirty" and "May the second" with their words' readings.
+  // (A number's readings are written as the compiler keeps them: each word's after a blank, the
+  // readings separated by " | ".)
+  EXPECT_NE(first.vocabulary.find("10:30/ t eh n th er t iy/\r\n"), std::string::npos) << first.vocabulary;
+  EXPECT_NE(first.vocabulary.find("2nd/ dh ax s eh k ax n d |  dh iy s eh k ax n d/\r\n"), std::string::npos)
+      << first.vocabulary;
+  // A paper that switches the front end to Chinese, then the first one again: read as English.
+  parse_sentence(pxe, h, "I have [g1] 3 apples.");
+  const parsed again = parse_sentence(pxe, h, train);
+  ASSERT_EQ(again.code, 0) << home.all_logs();
+  EXPECT_EQ(again.vocabulary, first.vocabulary);
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(PaperRoad, NumbersWithoutAGivenReplacementAreReadByTheFrontEnd) {
+  PEXAPI_ISOLATED(parse_numbers_through_the_front_end());
+}
+
+void parse_numbers_without_the_front_end() {
+  engine_home home;
+  add_paper_resources(home);
+  set_number_forecast(home);
+  fs::remove(home.root / "data" / "tts" / "kvOdrin_TxtFE_EE.irf");
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.log();
+  HPXEINST h = 0;
+  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
+  EXPECT_EQ(parse_sentence(pxe, h, "The train leaves at 10:30 on May 2nd.").code, 17);
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(PaperRoad, WithoutTheFrontEndsFileNumbersStillFail) { PEXAPI_ISOLATED(parse_numbers_without_the_front_end()); }
+
 }  // namespace

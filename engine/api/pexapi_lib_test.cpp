@@ -210,9 +210,13 @@ void restart() {
   EXPECT_TRUE(is_loaded(home.root / "bin" / "libspellsound.so"));
   ASSERT_EQ(pxe.pxeUninitialize(), 0);
 
-  const std::string build = win::GetCpuidInfo().Avx2Usable() ? "seqnet_avx2" : "seqnet";
-  EXPECT_EQ(home.calls("seqnet"), (std::vector<std::string>{build + " initialize", build + " uninitialize",
-                                                             build + " initialize", build + " uninitialize"}));
+  // The neural library of the processor's build ran both times and said nothing of a failure.
+  const std::string build = win::GetCpuidInfo().Avx2Usable() ? "libseqnet_avx2.so" : "libseqnet.so";
+  EXPECT_TRUE(is_loaded(home.root / "bin" / build));
+  // Its lines join the engine's log (the settings of "logger" in pexa.cfu name the file).
+  EXPECT_NE(home.all_logs().find("SeqnetUninitialize | srlog_close succeed!"), std::string::npos) << home.all_logs();
+  EXPECT_EQ(home.log().find("seqnet::initialize failed"), std::string::npos);
+  EXPECT_EQ(home.log().find("seqnet::uninitialize failed"), std::string::npos);
   const std::vector<std::string> lts_calls = home.calls("spellsound");
   ASSERT_EQ(lts_calls.size(), 4u);
   EXPECT_EQ(lts_calls[0].rfind("init ", 0), 0u);
@@ -235,9 +239,29 @@ void seqnet_build(bool avx2) {
   engine_home home;
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  // The build of the processor is the one loaded, and it is initialised: a handle can be made.
+  const fs::path chosen = home.root / "bin" / (avx2 ? "libseqnet_avx2.so" : "libseqnet.so");
+  const fs::path other = home.root / "bin" / (avx2 ? "libseqnet.so" : "libseqnet_avx2.so");
+  EXPECT_TRUE(is_loaded(chosen));
+  void* lib = ::dlopen(chosen.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(lib, nullptr);
+  using create_fn = int (*)(void**);
+  using destroy_fn = void (*)(void*);
+  auto create = reinterpret_cast<create_fn>(::dlsym(lib, "SeqnetCreate"));
+  auto destroy = reinterpret_cast<destroy_fn>(::dlsym(lib, "SeqnetDestroy"));
+  void* handle = nullptr;
+  EXPECT_EQ(create(&handle), 0);
+  destroy(handle);
+  // The other build (the resource manager's look through bin may have loaded it) is not started.
+  if (void* second = ::dlopen(other.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+    void* h2 = nullptr;
+    EXPECT_EQ(reinterpret_cast<create_fn>(::dlsym(second, "SeqnetCreate"))(&h2), 17002);
+    ::dlclose(second);
+  }
   ASSERT_EQ(pxe.pxeUninitialize(), 0);
-  const std::string build = avx2 ? "seqnet_avx2" : "seqnet";
-  EXPECT_EQ(home.calls("seqnet"), (std::vector<std::string>{build + " initialize", build + " uninitialize"}));
+  EXPECT_EQ(create(&handle), 17002);  // uninitialised with the engine
+  ::dlclose(lib);
+  EXPECT_EQ(home.log().find("seqnet::initialize failed"), std::string::npos);
 }
 
 TEST(Bindings, TheNeuralLibraryBuildFollowsTheProcessor) {
@@ -250,7 +274,8 @@ void no_neural_library() {
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
-  EXPECT_TRUE(home.calls("seqnet").empty());
+  EXPECT_FALSE(is_loaded(home.root / "bin" / "libseqnet.so"));
+  EXPECT_FALSE(is_loaded(home.root / "bin" / "libseqnet_avx2.so"));
 }
 
 TEST(Bindings, AMissingNeuralLibraryDoesNotStopStartUp) { PEXAPI_ISOLATED(no_neural_library()); }

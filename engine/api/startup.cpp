@@ -19,6 +19,7 @@
 #include "engine/framework/path.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/srconf.h"
+#include "engine/text/txtfe/front_api.h"
 #include "platform/win/file.h"
 
 namespace pxe {
@@ -199,6 +200,7 @@ std::int32_t initialize(void* reserved) {
 
   if (!main_has(pexa::ctts_front_helper::if_name())) {
     publish(published_name::tts_front_helper, static_cast<pexa::ctts_front_helper*>(&tts_front_helper::instance()));
+    bind_front_end(txtfe::fe_front_end_api());
     tts_front_helper::instance().load(home.c_str());
   }
 

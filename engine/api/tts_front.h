@@ -1,9 +1,8 @@
 #pragma once
 // The text front end of the engine interface and its two published objects: "tts_helper" (the
 // process's front-end lock) and "tts_front_helper" (the front end set up over its resource file
-// "data/tts/kvOdrin_TxtFE_EE.irf" below the engine home). The front end's functions are bound by
-// the library part that carries the front end; while none are bound, loading answers 6.
-// Interim: the paper-text front end's binding into the interface (FE4) binds them at start-up.
+// "data/tts/kvOdrin_TxtFE_EE.irf" below the engine home). The front end's functions are bound at
+// start-up (the paper-text front end's, engine/text/txtfe); while none are bound, loading answers 6.
 #include "engine/control/ifaces/speech_helpers_if.h"
 
 namespace pxe {

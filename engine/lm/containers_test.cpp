@@ -165,6 +165,10 @@ TEST(ToolkitContainers, EdgeCases) {
          cursor.init();
          EXPECT_NE(cursor.next(key), nullptr);
          EXPECT_EQ(key, 99u);
+         // A map with a body but no entries walks empty, sorted too.
+         WordMap sized(20);
+         LHashCursor<WordIndex, std::uint32_t> none(sized, descending);
+         EXPECT_EQ(none.next(key), nullptr);
        }},
       {"string keys are the map's own copies",
        [] {

@@ -1,5 +1,7 @@
 #include "engine/lm/counts.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <iostream>
 
 #include "engine/lm/file.h"
@@ -26,13 +28,15 @@ unsigned writeBinaryCount(std::FILE* stream, std::uint64_t count, unsigned minBy
 }
 
 unsigned readBinaryCount(std::FILE* stream, std::uint64_t& count) {
+  // Counts are read a few bytes at a time, millions of them for a large model: without the
+  // stream's lock each time.
   unsigned char b[8];
-  if (std::fread(b, 1, 2, stream) != 2) return 0;
+  if (fread_unlocked(b, 1, 2, stream) != 2) return 0;
   if (!(b[0] & 0x80u)) {
     count = (std::uint64_t{b[0]} << 8) | b[1];
     return 2;
   }
-  if (std::fread(b + 2, 1, 2, stream) != 2) {
+  if (fread_unlocked(b + 2, 1, 2, stream) != 2) {
     std::cerr << "readBinaryCount: incomplete long count\n";
     return 0;
   }
@@ -42,7 +46,7 @@ unsigned readBinaryCount(std::FILE* stream, std::uint64_t& count) {
     count = word;
     return 4;
   }
-  if (std::fread(b + 4, 1, 4, stream) != 4) {
+  if (fread_unlocked(b + 4, 1, 4, stream) != 4) {
     std::cerr << "readBinaryCount: incomplete long long count\n";
     return 0;
   }
@@ -56,6 +60,16 @@ unsigned readBinaryCount(std::FILE* stream, std::uint32_t& count) {
   const unsigned n = readBinaryCount(stream, wide);
   if (n) count = static_cast<std::uint32_t>(wide);
   return n;
+}
+
+bool parseUnsignedCount(const char* text, std::uint32_t& count) {
+  if (text[0] < '0' || text[0] > '9') return false;
+  char* stop = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text, &stop, 10);
+  if (*stop != '\0' || errno == ERANGE || value > 0xFFFFFFFFull) return false;
+  count = static_cast<std::uint32_t>(value);
+  return true;
 }
 
 }  // namespace ngramkit

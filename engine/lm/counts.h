@@ -18,4 +18,7 @@ unsigned readBinaryCount(std::FILE* stream, std::uint64_t& count);
 // The same into a 32-bit count, keeping the low 32 bits of the value read.
 unsigned readBinaryCount(std::FILE* stream, std::uint32_t& count);
 
+// A count written as text: decimal digits only, within 32 bits.
+bool parseUnsignedCount(const char* text, std::uint32_t& count);
+
 }  // namespace ngramkit

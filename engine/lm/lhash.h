@@ -408,7 +408,9 @@ void LHashCursor<K, V>::init() {
     sortedKeys_.reserve(seenCount_);
     for (std::uint32_t i = 0; i < slotsN; ++i)
       if (!KeyTraits<K>::isEmpty(s[i].key)) sortedKeys_.push_back(s[i].key);
-    // The comparison reaches the sort through its context argument.
+    // The comparison reaches the sort through its context argument. A body without entries
+    // leaves nothing to sort (and no array to hand the sort).
+    if (sortedKeys_.empty()) return;
     ::qsort_r(
         sortedKeys_.data(), sortedKeys_.size(), sizeof(K),
         [](const void* a, const void* b, void* context) {

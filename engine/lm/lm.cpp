@@ -226,7 +226,6 @@ Log10Prob LM::scoreCounts(NgramStats& counts, TextStats& stats, unsigned order, 
 }
 
 unsigned LM::evaluateCountsFile(File& file, unsigned order, TextStats& stats, const char* escape, bool entropy) {
-  constexpr unsigned kMaxFields = 100;
   const std::size_t escapeLength = escape ? std::strlen(escape) : 0;
   std::unique_ptr<NgramStats> counts;
   TextStats document;
@@ -251,26 +250,17 @@ unsigned LM::evaluateCountsFile(File& file, unsigned order, TextStats& stats, co
       applyState(line + stateMarker.size());
       continue;
     }
-    Fields f(line, kMaxFields + 1);
-    bool ok = f.count >= 2 && f.count <= kMaxFields;
+    std::string copy(line);
+    WordString words[kMaxCountFields + 2];
     std::uint32_t count = 0;
-    if (ok) {
-      const char* text = f.words[f.count - 1];
-      char* stop = nullptr;
-      errno = 0;
-      const unsigned long long value = std::strtoull(text, &stop, 10);
-      ok = text[0] != '-' && text[0] >= '0' && text[0] <= '9' && *stop == '\0' && errno == 0 &&
-           value <= 0xFFFFFFFFull;
-      count = static_cast<std::uint32_t>(value);
-    }
-    if (!ok) {
-      file.position(std::cerr) << "malformed N-gram count or more than " << kMaxFields << " words per line\n";
+    const unsigned n = NgramStats::parseCountLine(copy.data(), words, count);
+    if (n == 0) {
+      file.position(std::cerr) << "malformed N-gram count or more than " << kMaxCountFields << " words per line\n";
       continue;
     }
-    const unsigned n = f.count - 1;
     if (n > order) continue;
     std::vector<WordIndex> indices(n + 1, NoIndex);
-    vocab.lookupIndices(f.words.data(), indices.data(), n, vocab.unknownIndex());
+    vocab.lookupIndices(words, indices.data(), n, vocab.unknownIndex());
     indices[n] = NoIndex;
     if (!counts) counts = std::make_unique<NgramStats>(vocab, order);
     counts->storeCount(indices.data()) += count;
@@ -321,12 +311,6 @@ unsigned LM::evaluateTextFile(File& file, TextStats& stats, const char* escape) 
     debugStream() << "\n";
   }
   return words;
-}
-
-unsigned LM::rescoreListFile(File&, double, double, LM&, double, double, const char*) {
-  // Interim: n-best rescoring (the n-best lists of the toolkit) replaces this refusal (LM4).
-  std::cerr << "rescoreListFile() not available\n";
-  return 0;
 }
 
 bool LM::probServer(unsigned, unsigned) {

@@ -174,9 +174,8 @@ TEST_F(ToolkitInterface, SamplingIterationAndDefaults) {
   const std::string err = stderrOf([&] {
     EXPECT_FALSE(base.probServer(1, 1));
     EXPECT_FALSE(base.LM::write(*std::make_unique<File>(std::tmpfile())));
-    EXPECT_FALSE(base.writeBinaryModel(*std::make_unique<File>(std::tmpfile())));
   });
-  EXPECT_EQ(err, "probServer not supported\nwrite() method not implemented\nbinary model formats not available\n");
+  EXPECT_EQ(err, "probServer not supported\nwrite() method not implemented\n");
 
   // Context identifiers: equal states, equal keys.
   unsigned length = 0;

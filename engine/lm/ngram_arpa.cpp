@@ -243,10 +243,12 @@ bool Ngram::read(File& file, bool limitVocab) {
 
   while (char* line = file.getline()) {
     if (state == State::BeforeData) {
-      if (std::strcmp(line, "KELDA_BINARY_NGRAM_002\n") == 0 || std::strcmp(line, "KELDA_BINARY_NGRAM_001\n") == 0) {
-        // Interim: the binary model formats of the toolkit replace this refusal (LM3).
-        std::cerr << "binary model formats not available\n";
-        return false;
+      // The binary forms (ngram_binary.cpp); their readers keep the model's order.
+      if (std::strcmp(line, "KELDA_BINARY_NGRAM_002\n") == 0)
+        return readFromFirstByte(file, [&](File& binary) { return readBinaryTree(binary, limitVocab); });
+      if (std::strcmp(line, "KELDA_BINARY_NGRAM_001\n") == 0) {
+        file.pushBackLine();
+        return readIndexedTree(file, limitVocab);
       }
       if (std::strncmp(line, "\\data\\", 6) == 0) state = State::Header;
       continue;

@@ -18,13 +18,6 @@ namespace ngramkit {
 
 namespace {
 
-// Context words (most recent first) between double quotes, for messages.
-std::ostream& quoted(std::ostream& out, const WordIndex* context) {
-  out << "\"";
-  Vocab::print(out, context);
-  return out << "\"";
-}
-
 // The context of a counts node (oldest first in keys[0..n-1]) in model order, ended by NoIndex.
 std::vector<WordIndex> modelContext(const WordIndex* keys, unsigned n) {
   std::vector<WordIndex> context(keys, keys + n);
@@ -40,18 +33,31 @@ bool totalIsSpent(double total) { return total <= 0.0; }
 
 }  // namespace
 
-template <class T>
-bool Ngram::estimateFrom(NgramCounts<T>& counts, Discount** discounts) {
-  const unsigned vocabSize = modelVocabSize();
+std::ostream& Ngram::printQuoted(std::ostream& out, const WordIndex* context) {
+  out << "\"";
+  Vocab::print(out, context);
+  return out << "\"";
+}
+
+void Ngram::startEstimation() {
   clear();
   LHash<WordIndex, Log10Prob>& unigrams = contextTree_.value().probs;
   if (!unigrams.slotCount() && vocab.wordTotal() > 0) unigrams.setSize(vocab.wordTotal());
   const WordIndex start = vocab.sentenceStartIndex();
   if (start != NoIndex && vocab.lookupWord(start)) *unigrams.insert(start) = kLog10ProbZero;
+}
 
+bool Ngram::isPseudoContext(const WordIndex* keys, unsigned n) {
   const WordIndex unknown = vocab.unknownIndex();
-  const WordIndex end = vocab.sentenceEndIndex();
-  const bool unknownIsNonEvent = unknown != NoIndex && vocab.isNonEventWord(unknown);
+  if (n > 1 && keys[n - 2] == vocab.sentenceEndIndex()) return true;
+  return unknown != NoIndex && vocab.isNonEventWord(unknown) && Vocab::contains(keys, unknown);
+}
+
+template <class T>
+bool Ngram::estimateFrom(NgramCounts<T>& counts, Discount** discounts) {
+  const unsigned vocabSize = modelVocabSize();
+  startEstimation();
+  const WordIndex unknown = vocab.unknownIndex();
   std::vector<WordIndex> keys(order_ + 1, NoIndex);
 
   for (unsigned n = 1; n <= order_; ++n) {
@@ -62,11 +68,7 @@ bool Ngram::estimateFrom(NgramCounts<T>& counts, Discount** discounts) {
 
     TrieLevelIter<WordIndex, T> contexts(counts.counts, keys.data(), n - 1);
     while (Trie<WordIndex, T>* node = contexts.next()) {
-      if (n > 1 && keys[n - 2] == end) {
-        ++discardedContexts;
-        continue;
-      }
-      if (unknownIsNonEvent && Vocab::contains(keys.data(), unknown)) {
+      if (isPseudoContext(keys.data(), n)) {
         ++discardedContexts;
         continue;
       }
@@ -156,7 +158,7 @@ bool Ngram::estimateFrom(NgramCounts<T>& counts, Discount** discounts) {
           if (traceOn(1)) {
             vocab.makeOutputVocab();
             std::cerr << "warning: " << (1.0 - mass) << " backoff probability mass left for ";
-            quoted(std::cerr, context.data())
+            printQuoted(std::cerr, context.data())
                 << " -- " << (interpolate ? "disabling interpolation\n" : "incrementing denominator\n");
           }
           if (interpolate)
@@ -225,7 +227,7 @@ bool Ngram::computeBackoffWeight(ContextTree& node, const WordIndex* context, un
   if (denominator == 0.0 && numerator > 3e-6) {
     vocab.makeOutputVocab();
     std::cerr << "BOW denominator for context ";
-    quoted(std::cerr, context) << " is zero; scaling probabilities to sum to 1\n";
+    printQuoted(std::cerr, context) << " is zero; scaling probabilities to sum to 1\n";
     const Log10Prob scale = static_cast<Log10Prob>(-std::log10(1.0 - numerator));
     probs.init();
     while (Log10Prob* p = probs.next(word)) *p += scale;
@@ -235,7 +237,7 @@ bool Ngram::computeBackoffWeight(ContextTree& node, const WordIndex* context, un
   if (numerator < 0.0) {
     vocab.makeOutputVocab();
     std::cerr << "BOW numerator for context ";
-    quoted(std::cerr, context) << " is " << numerator << " < 0\n";
+    printQuoted(std::cerr, context) << " is " << numerator << " < 0\n";
     return false;
   }
   if (denominator > 0.0) return true;
@@ -245,7 +247,7 @@ bool Ngram::computeBackoffWeight(ContextTree& node, const WordIndex* context, un
   }
   vocab.makeOutputVocab();
   std::cerr << "BOW denominator for context ";
-  quoted(std::cerr, context) << " is " << denominator << " <= 0," << "numerator is " << numerator << "\n";
+  printQuoted(std::cerr, context) << " is " << denominator << " <= 0," << "numerator is " << numerator << "\n";
   return false;
 }
 

@@ -45,10 +45,15 @@ void Ngram::clear() {
 }
 
 Log10Prob Ngram::backoffProb(WordIndex word, const WordIndex* context, unsigned length) {
+  unsigned found = 0;
+  return backoffProbFound(word, context, length, found);
+}
+
+Log10Prob Ngram::backoffProbFound(WordIndex word, const WordIndex* context, unsigned length, unsigned& found) {
   ContextTree* node = &contextTree_;
   Log10Prob result = kLog10ProbZero;
   Log10Prob weight = kLog10ProbOne;
-  unsigned found = 0;
+  found = 0;
   for (unsigned i = 0;; ++i) {
     if (const Log10Prob* p = node->value().probs.find(word)) {
       result = *p;
@@ -125,14 +130,7 @@ unsigned Ngram::modelVocabSize() {
   return n;
 }
 
-bool Ngram::write(File& file) {
-  if (binaryOutput) {
-    // Interim: the binary model formats of the toolkit replace this refusal (LM3).
-    std::cerr << "binary model formats not available\n";
-    return false;
-  }
-  return writeArpa(file, order_);
-}
+bool Ngram::write(File& file) { return binaryOutput ? writeBinaryTree(file) : writeArpa(file, order_); }
 
 void Ngram::reportMemory(MemoryTally& stats) {
   stats.total += sizeof(*this);

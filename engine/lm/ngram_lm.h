@@ -53,6 +53,16 @@ class Ngram : public LM {
   // ARPA text of the n-grams up to maxOrder (at most 100) to the file; false when the file
   // reports an error.
   virtual bool writeArpa(File& file, unsigned maxOrder);
+  // The binary forms (ngram_binary.cpp), both read by read(). The single-file form (what write()
+  // writes with binaryOutput set): the vocabulary's index map, then the context tree, each node
+  // led by its byte length, floats big-endian. The index-and-data form: the model file holds a
+  // header and the index map, the tree lies in NAME.idx and NAME.dat beside it (host order).
+  // The readers keep the model's order: deeper nodes of the file are skipped; with limitVocab a
+  // word the vocabulary lacks drops its probabilities and its subtree.
+  virtual bool writeBinaryTree(File& file);
+  virtual bool readBinaryTree(File& file, bool limitVocab);
+  virtual bool writeIndexedTree(File& file);
+  virtual bool readIndexedTree(File& file, bool limitVocab);
   virtual bool& rejectUnknown() { return rejectUnknown_; }
   virtual bool& contextTotals() { return contextTotals_; }
   // Estimation from counts with one discount per n-gram length (entry n-1 for length n, any
@@ -66,6 +76,8 @@ class Ngram : public LM {
   virtual unsigned countNgrams(unsigned n);
   // The word's probability in the first length words of the context, backing off.
   virtual Log10Prob backoffProb(WordIndex word, const WordIndex* context, unsigned length);
+  // The same, with the length of the n-gram the word was found at (0: not even a unigram).
+  Log10Prob backoffProbFound(WordIndex word, const WordIndex* context, unsigned length, unsigned& found);
   // Words of the vocabulary that are neither non-events nor meta tags.
   virtual unsigned modelVocabSize();
   // Inserts the probabilities of words that longer contexts imply but that are missing.
@@ -74,6 +86,30 @@ class Ngram : public LM {
   virtual bool computeBackoffWeight(ContextTree& node, const WordIndex* context, unsigned length, double& numerator,
                                     double& denominator);
   virtual bool computeBackoffWeights(unsigned length);
+
+  // Editing of the model in place (ngram_edit.cpp); all but mergeModel and addHesitationRepeats
+  // end with fresh back-off weights. The other models must share this model's vocabulary.
+  // Removes n-grams of length minOrder and above (never unigrams; minOrder 0 removes nothing)
+  // whose removal changes the perplexity by a relative amount below threshold (nothing with a
+  // threshold of 0 or below), never one a longer context extends; contexts left without
+  // probabilities and without longer contexts below them go. Nothing for a model of order 1.
+  void pruneByEntropy(double threshold, unsigned minOrder);
+  // Removes the probabilities of n-grams of length minOrder and above that lie below their
+  // back-off estimate, in passes until one removes nothing, then fills in the implied ones.
+  void pruneBelowBackoff(unsigned minOrder);
+  // This model := lambda x this + (1 - lambda) x other, over the n-grams of both.
+  void mixWith(Ngram& other, double lambda);
+  // This model := lambda x model1 + (1 - lambda) x model2 (stored into this model).
+  void mixModels(Ngram& model1, Ngram& model2, double lambda);
+  // A mixing that keeps the back-off weights: a probability is mixed only where the other model
+  // finds the word at an n-gram one word shorter than the full one; the other model's extra
+  // n-grams are inserted and their number printed ("Insert N K-grams").
+  void mergeModel(Ngram& other, double lambda);
+  // Every stored probability becomes the model's scoreWord.
+  void rescoreWith(LM& model);
+  // Lets every word whose unigram log probability is above threshold (not "</s>") follow itself
+  // at that cost, in chains up to the order. The back-off weights are left as they are.
+  void addHesitationRepeats(double threshold);
 
   unsigned getOrder() const { return order_; }
   // Returns the order; n > 0 sets it (the tree is not touched).
@@ -94,6 +130,22 @@ class Ngram : public LM {
   ContextTree& contextTree() { return contextTree_; }
 
  protected:
+  // Empties the model for an estimation: the unigram table sized for the vocabulary, "<s>" at
+  // zero probability.
+  void startEstimation();
+  // Whether the estimation passes over a counts context (oldest word first, n - 1 words): one
+  // ending in "</s>", or holding "<unk>" while that is a non-event.
+  bool isPseudoContext(const WordIndex* keys, unsigned n);
+  // The context between double quotes, its words in the output vocabulary.
+  static std::ostream& printQuoted(std::ostream& out, const WordIndex* context);
+
+  bool writeBinaryNode(File& file, ContextTree& node, unsigned depth);
+  bool readBinaryNode(BinaryReader& in, File& file, ContextTree* node, unsigned keep, unsigned present,
+                      const Array<WordIndex>& map, std::uint64_t limit);
+  bool writeIndexedNode(File& index, File& data, ContextTree& node, unsigned depth, std::uint64_t& offset);
+  bool readIndexedNode(BinaryReader& index, BinaryReader& data, File& indexFile, File& dataFile, ContextTree& node,
+                       unsigned depth, const Array<WordIndex>& map, bool limitVocab);
+
   template <class T>
   bool estimateFrom(NgramCounts<T>& counts, Discount** discounts);
 

@@ -512,7 +512,7 @@ TEST_F(ToolkitModel, ReaderErrorsAndWarnings) {
       {head + "-1 <unk>\n-1 b\n\\2-grams:\n\\end\\\n", true,
        "warning: non-zero probability for <unk> in closed-vocabulary LM\n"},
       {head + "-1 a -1\n-1 b\n\\2-grams:\n-1 a b\n-1 a c\n\\end\\\n", true, "warning: 2 2-grams read, expected 1\n"},
-      {"KELDA_BINARY_NGRAM_002\n", false, "binary model formats not available\n"},
+      {"KELDA_BINARY_NGRAM_002\n", false, "could not read ngram order\n"},
       {"", false, "reached EOF before \\end\\\n"},
   };
   for (const Case& c : cases) {

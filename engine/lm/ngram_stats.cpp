@@ -73,19 +73,6 @@ unsigned NgramCounts<T>::tallySentence(const WordString* words, T factor) {
   return tallySentence(list, factor);
 }
 
-// Interim: the text, binary and directory count files (LM3) replace these refusals.
-template <class T>
-bool NgramCounts<T>::read(File&) {
-  std::cerr << "count file reading not available\n";
-  return false;
-}
-
-template <class T>
-bool NgramCounts<T>::write(File&) {
-  std::cerr << "count file writing not available\n";
-  return false;
-}
-
 template <class T>
 void NgramCounts<T>::reportMemory(MemoryTally& tally) {
   vocab.reportMemory(tally);

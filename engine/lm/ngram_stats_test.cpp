@@ -183,17 +183,6 @@ TEST_F(ToolkitCounting, EdgeCases) {
          EXPECT_STREQ(NgramStats::formatCount(4294967295u), "4294967295");
          EXPECT_STREQ(NgramCounts<double>::formatCount(2.5), "2.5");
        }},
-      {"count files wait for their readers",
-       [] {
-         Vocab v;
-         NgramStats s(v, 2);
-         File f(std::tmpfile());
-         testing::internal::CaptureStderr();
-         EXPECT_FALSE(s.read(f));
-         EXPECT_FALSE(s.write(f));
-         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                   "count file reading not available\ncount file writing not available\n");
-       }},
       {"dump",
        [] {
          Vocab v;

@@ -78,19 +78,12 @@ int train(ngram_holder* holder, const char* text, int order, std::int64_t* textL
       n = 1;
     }
     step = Step::Discounts;
-    std::vector<std::unique_ptr<Discount>> owned(n);
-    std::vector<Discount*> discounts(n, nullptr);
-    for (unsigned i = 1; i <= n; ++i) {
-      step = Step::Discount;
-      auto gt = std::make_unique<GoodTuring>(kMinCount[i > 9 ? 0 : i], kMaxCount[i > 9 ? 0 : i]);
-      gt->setDebugLevel(0);
-      if (!gt->estimateParams(*counts, i)) {
-        std::cerr << "error in discount estimator for order " << i << std::endl;
-        return failed(holder);
-      }
-      discounts[i - 1] = gt.get();
-      owned[i - 1] = std::move(gt);
-    }
+    std::vector<Discount*> discounts;
+    discounts.reserve(n);
+    step = Step::Discount;
+    const std::vector<std::unique_ptr<Discount>> owned = paperDiscounts(*counts, n);
+    if (owned.empty()) return failed(holder);
+    for (const auto& d : owned) discounts.push_back(d.get());
     step = Step::Model;
     auto lm = std::make_unique<Ngram>(*vocab, n);
     lm->setDebugLevel(0);
@@ -120,6 +113,20 @@ int train(ngram_holder* holder, const char* text, int order, std::int64_t* textL
 }
 
 }  // namespace
+
+std::vector<std::unique_ptr<Discount>> paperDiscounts(NgramStats& counts, unsigned order) {
+  std::vector<std::unique_ptr<Discount>> discounts;
+  for (unsigned i = 1; i <= order; ++i) {
+    auto gt = std::make_unique<GoodTuring>(kMinCount[i > 9 ? 0 : i], kMaxCount[i > 9 ? 0 : i]);
+    gt->setDebugLevel(0);
+    if (!gt->estimateParams(counts, i)) {
+      std::cerr << "error in discount estimator for order " << i << std::endl;
+      return {};
+    }
+    discounts.push_back(std::move(gt));
+  }
+  return discounts;
+}
 
 int ngramTrain(ngram_holder* holder, const char* text, int order, std::int64_t* textLength) {
   if (!holder || !text || !textLength) return -1;

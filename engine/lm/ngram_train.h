@@ -6,7 +6,10 @@
 // call; every object is released on every path. Working state is per call and per thread, so two
 // threads may train at once (the engine still serialises its calls).
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "engine/lm/discount.h"
 #include "engine/lm/ngram.h"
 
 namespace ngramkit {
@@ -21,5 +24,10 @@ int ngramTrain(ngram_holder* holder, const char* text, int order, std::int64_t* 
 int ngramCopyOut(ngram_holder* holder, std::int64_t* length, char* destination);
 // The two calls as the engine binds them.
 const ngram_toolkit* toolkit();
+
+// The per-paper Good-Turing discounts, one per order 1 to order, estimated from the counts (the
+// minimum and maximum counts of the ten-slot tables); empty, with the message, when one cannot
+// be estimated.
+std::vector<std::unique_ptr<Discount>> paperDiscounts(NgramStats& counts, unsigned order);
 
 }  // namespace ngramkit

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/quality/modules/tonal_prop_calc_mod.h"
+#include "engine/quality/modules/tonal_vad_mod.h"
+#include "engine/quality/modules/tonal_vad_pro_mod.h"
 #include "engine/quality/tonal_api.h"
 #include "engine/quality/tonal_params.h"
 #include "engine/quality/tonal_pool.h"
@@ -10,13 +13,16 @@
 namespace tonal {
 namespace {
 
-// The modules a chain may name, in the table's order; none has a creator yet, so every name is
+// The modules a chain may name, in the table's order, with their creators; a name without one is
 // skipped as unknown.
-// Interim: the creators of the segmentation and property modules and of the evaluation, rate,
-// network and decision modules fill these rows (QC3, QC4).
+// Interim: the creators of the evaluation, rate, network and decision modules fill the last four
+// rows (QC4).
 const char* const chain_known_names[chain_max_modules] = {
     "TonalVadMod", "TonalVadProMod", "TonalPropCalcMod", "TonalSpeechEvaMod",
     "TonalRateMod", "TonalMlpFeaModEx", "TonalExpDtctMod",
+};
+const module_creator chain_known_creators[chain_max_modules] = {
+    vad_mod_create, vad_pro_mod_create, prop_calc_mod_create, nullptr, nullptr, nullptr, nullptr,
 };
 
 // Modules installed by tests.
@@ -33,9 +39,9 @@ chain_installed& chain_installed_table() {
 // Fills the table: the known names, then the names installed beyond them.
 int32_t chain_fill_table(module_row* rows, int32_t capacity) {
   int32_t n = 0;
-  for (const char* name : chain_known_names) {
-    std::strncpy(rows[n].name, name, module_name_bytes - 1);
-    rows[n].create = nullptr;
+  for (int32_t k = 0; k < chain_max_modules; ++k) {
+    std::strncpy(rows[n].name, chain_known_names[k], module_name_bytes - 1);
+    rows[n].create = chain_known_creators[k];
     ++n;
   }
   chain_installed& inst = chain_installed_table();

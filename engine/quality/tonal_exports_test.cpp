@@ -8,12 +8,15 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/framework/su_lib.h"
+#include "engine/quality/testutil/library_binding.h"
 #include "engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/testutil/wav_bytes.h"
 #include "engine/quality/tonal_api.h"
@@ -109,25 +112,17 @@ class TonalExports : public ::testing::Test {
   }
   tonal_testutil::PoolUser user_;
   TonalPoolDesc desc_{};
-  std::vector<char> model_bytes_ = std::vector<char>(64, 1);
+  // The shipped voice-activity model (tools/tonalgmm) as the speech module reads it: the whole
+  // file in memory.
+  std::vector<char> model_bytes_ = [] {
+    std::ifstream in(VEK_TONAL_MODEL, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
   void* models_[4] = {model_bytes_.data(), model_bytes_.data(), model_bytes_.data(), model_bytes_.data()};
 };
 
 TEST_F(TonalExports, TheLibraryExportsExactlyTheTwelveNames) {
-  const std::string path = VEK_ENGINE_HOME "/bin/libTonal.so";
-  FILE* nm = ::popen(("nm -D --defined-only '" + path + "'").c_str(), "r");
-  ASSERT_NE(nm, nullptr);
-  std::set<std::string> exported;
-  char line[512];
-  while (std::fgets(line, sizeof(line), nm)) {
-    char type = 0;
-    char name[400] = {};
-    if (std::sscanf(line, "%*s %c %399s", &type, name) != 2) continue;
-    const std::string n = name;
-    if (n == "__bss_start" || n == "_edata" || n == "_end" || n == "_init" || n == "_fini") continue;
-    exported.insert(n);
-  }
-  ASSERT_EQ(::pclose(nm), 0);
+  const std::set<std::string> exported = tonal_testutil::exported_names(VEK_ENGINE_HOME "/bin/libTonal.so");
   EXPECT_EQ(exported, std::set<std::string>(std::begin(names), std::end(names)));
 }
 
@@ -138,8 +133,8 @@ TEST_F(TonalExports, ShippedLibraryRunsTheSpeechModulesCallOrder) {
   ASSERT_NE(e, nullptr);
   TonalInstance inst = nullptr;
   ASSERT_EQ(lib.create()(e, &inst), 0);
-  // No check module exists in the shipped build yet: the chain is empty and nothing consumes the
-  // window, so a recording of at most two seconds runs through with no item present.
+  // The segmentation and property modules of the list run; no decision module writes items yet, so
+  // none is present.
   const Recording r = run_recording(lib, inst, tone_wav(16000), 1000);
   EXPECT_EQ(r.write_rc, 0);
   EXPECT_EQ(r.result_rc, 0);

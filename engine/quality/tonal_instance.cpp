@@ -3,7 +3,9 @@
 #include <cstring>
 #include <new>
 
+#include "engine/quality/fixed/tonal_frontend.h"
 #include "engine/quality/tonal_pool.h"
+#include "engine/quality/vad/tonal_vad_engine.h"
 
 namespace tonal {
 namespace {
@@ -49,6 +51,32 @@ int32_t inst_build(TonalInstance i) {
     pool_free(i->owner, i->ctx);
     i->ctx = nullptr;
   }
+  return rc;
+}
+
+// The voice-activity engine from resource 0 and the front-end model.
+int32_t models_build(model_record* m, pool* p, const params& prm) {
+  int32_t rc = vad_engine_create(p, nullptr, m->resources[0], params_vad_text(prm), &m->vad);
+  if (rc != TONAL_OK) return rc;
+  if (m->vad->model) {
+    m->front_model = m->vad->model->front;
+    return TONAL_OK;
+  }
+  rc = frontend_model_create(p, nullptr, params_front_end_text, &m->front_model);
+  m->owns_front = rc == TONAL_OK;
+  return rc;
+}
+
+int32_t models_release(model_record* m) {
+  int32_t rc = TONAL_OK;
+  if (m->owns_front && m->front_model) rc = frontend_model_destroy(m->front_model);
+  if (m->vad) {
+    const int32_t v = vad_engine_destroy(m->vad);
+    if (rc == TONAL_OK) rc = v;
+  }
+  m->front_model = nullptr;
+  m->vad = nullptr;
+  m->owns_front = false;
   return rc;
 }
 
@@ -99,6 +127,7 @@ int32_t initialize(TonalEngine* out, TonalPoolDesc* desc, void** resources, int3
   if (rc == TONAL_OK) {
     e->models.resources = resources;
     e->models.resource_count = n_res;
+    rc = models_build(&e->models, p, e->defaults);
   }
   if (rc != TONAL_OK) {
     pool_destroy(p);  // the engine record, its text and the pool go together
@@ -116,10 +145,11 @@ int32_t uninitialize(TonalEngine e) {
   e->tag = 0;
   pool* p = e->owner;
   const bool owns = e->owns_pool != 0;
+  const int32_t released = models_release(&e->models);
   pool_free(p, e->text);
   pool_free(p, e);
   if (owns) pool_destroy(p);
-  return TONAL_OK;
+  return released;
 }
 
 int32_t create_instance(TonalEngine e, TonalInstance* out) {

@@ -13,13 +13,18 @@
 
 namespace tonal {
 
-// The models handed to TonalInitialize, as the modules find them.
-// Interim: the voice-activity engine and front-end model made from resource 0 (QC2), the HMM set
-// copy, SVM model and network of resources 1 to 3 (QC4) are made here; until then the images are
-// only kept.
+struct vad_engine;
+struct frontend_model;
+
+// The models handed to TonalInitialize, as the modules find them: the voice-activity engine made
+// from resource 0 (with the engine's detector text for its rate) and the front-end model (the
+// voice-activity engine's when its resource holds one, else made from the front-end text).
+// Interim: the HMM set copy, SVM model and network of resources 1 to 3 (QC4) are made here; until
+// then those images are only kept.
 struct model_record {
-  void* vad_engine;
-  void* front_model;
+  vad_engine* vad;
+  frontend_model* front_model;
+  bool owns_front;  // made here, not the voice-activity engine's
   void* hmm_set;
   void* svm_model;
   void* network;

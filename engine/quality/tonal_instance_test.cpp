@@ -12,6 +12,8 @@
 
 #include "engine/quality/testutil/scripted_modules.h"
 #include "engine/quality/testutil/test_pool_desc.h"
+#include "engine/quality/testutil/vad_resource.h"
+#include "engine/quality/vad/tonal_vad_engine.h"
 #include "engine/quality/testutil/wav_bytes.h"
 
 namespace tonal_instance_test {
@@ -73,8 +75,8 @@ class TonalInstanceOps : public ::testing::Test {
 
   tonal_testutil::PoolUser user_;
   TonalPoolDesc desc_{};
-  int model_ = 1;
-  void* resources_[4] = {&model_, &model_, &model_, &model_};
+  std::vector<uint8_t> model_ = tonal_testutil::small_vad_resource();
+  void* resources_[4] = {model_.data(), model_.data(), model_.data(), model_.data()};
   TonalEngine engine_ = nullptr;
   std::vector<TonalInstance> instances_;
   Pieces pieces_;
@@ -333,9 +335,15 @@ TEST_F(TonalInstanceOps, InitializeChecks) {
     const char* text;
     int32_t code;
   };
-  static int model = 1;
-  static void* one[1] = {&model};
-  static void* first_null[2] = {nullptr, &model};
+  static std::vector<uint8_t> model = tonal_testutil::small_vad_resource();
+  static std::vector<uint8_t> cut(model.begin(), model.end() - 40);
+  static int not_a_model = 1;
+  static void* one[1] = {model.data()};
+  static void* first_null[2] = {nullptr, model.data()};
+  static void* short_record[1] = {&not_a_model};
+  // A record whose length says what was read of a cut file: its blob reaches past it.
+  std::memcpy(cut.data(), std::vector<uint32_t>{static_cast<uint32_t>(cut.size())}.data(), 4);
+  static void* truncated[1] = {cut.data()};
   const Case cases[] = {
       {"null out", true, false, one, 1, nullptr, 3},
       {"null descriptor", false, true, one, 1, nullptr, 3},
@@ -343,6 +351,8 @@ TEST_F(TonalInstanceOps, InitializeChecks) {
       {"no resources", false, false, one, 0, nullptr, 3},
       {"count past 16 bits", false, false, one, 0x10000, nullptr, 3},
       {"resource 0 null", false, false, first_null, 2, nullptr, 3},
+      {"resource 0 not a model record", false, false, short_record, 1, nullptr, 3},
+      {"resource 0 truncated", false, false, truncated, 1, nullptr, 3},
       {"unknown key", false, false, one, 1, "tonal_min_snr=3,tonal_x=1", 332},
       {"value refused", false, false, one, 1, "tonal_front_check_frames=0", 332},
       {"fine", false, false, one, 1, "tonal_min_snr = 3", 0},
@@ -356,6 +366,12 @@ TEST_F(TonalInstanceOps, InitializeChecks) {
         << c.name;
     if (c.code == 0) {
       EXPECT_EQ(e->defaults.min_snr, 3);
+      // The detector from resource 0 with the 16000 Hz text, and its front-end model.
+      ASSERT_NE(e->models.vad, nullptr);
+      EXPECT_EQ(e->models.vad->prm.type, tonal::vad_four_threshold_model);
+      EXPECT_EQ(e->models.vad->prm.sample_rate, 16000);
+      EXPECT_EQ(e->models.vad->prm.speech_memory, 4000);
+      EXPECT_EQ(e->models.front_model, e->models.vad->model->front);
       EXPECT_EQ(tonal::uninitialize(e), 0);
     } else {
       EXPECT_EQ(e, nullptr) << c.name;

@@ -155,6 +155,21 @@ int32_t params_set(params* p, const char* key, const char* value) {
   return TONAL_E_PARAM;
 }
 
+bool params_decimal(const char* text, int64_t* out) {
+  const char* c = text;
+  const bool minus = *c == '-';
+  if (minus) ++c;
+  if (!*c) return false;
+  int64_t v = 0;
+  for (; *c; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    if (v > (std::numeric_limits<int64_t>::max() - (*c - '0')) / 10) return false;
+    v = v * 10 + (*c - '0');
+  }
+  *out = minus ? -v : v;
+  return true;
+}
+
 int32_t params_parse(const char* text, param_pair* pairs, int* count) {
   *count = 0;
   if (!text) return TONAL_OK;

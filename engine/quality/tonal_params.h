@@ -60,6 +60,10 @@ void params_defaults(params* p);
 // value pointer.
 int32_t params_set(params* p, const char* key, const char* value);
 
+// A decimal number of the sub-engines' keys (front end, pitch tracker, voice activity): one
+// optional leading "-" and at least one digit, within 64 bits; false for anything else.
+bool params_decimal(const char* text, int64_t* out);
+
 // Splits a text into at most 30 pairs (blanks dropped, a last piece without "=" forms no pair).
 // 332 when the text has more pairs, a key of more than 32 bytes (a 32-byte key fills its slot
 // without a terminator) or a value of 300 or more; nothing is written past a slot. A null text

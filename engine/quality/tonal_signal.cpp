@@ -200,30 +200,14 @@ void intake_append(sample_window* w, const params& prm, const int16_t* at, uint3
     std::memcpy(dst, at, samples * 2);
     return;
   }
-  float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-  if (w->hp_carried) {
-    x1 = w->hp_x1;
-    x2 = w->hp_x2;
-    y1 = w->hp_y1;
-    y2 = w->hp_y2;
-  }
-  for (uint32_t i = 0; i < samples; ++i) {
-    const float x = at[i] / 32768.0f;
-    const float y = 0.9862f * x - 1.9724f * x1 + 0.9862f * x2 + 1.9722f * y1 - 0.9726f * y2;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    float c = y > 1.0f ? 1.0f : (y < -1.0f ? -1.0f : y);
-    float v = c * 32768.0f;
-    if (v > 32767.0f) v = 32767.0f;
-    dst[i] = static_cast<int16_t>(v);
-  }
+  float state[4] = {};
+  if (w->hp_carried) state[0] = w->hp_x1, state[1] = w->hp_x2, state[2] = w->hp_y1, state[3] = w->hp_y2;
+  high_pass_run(at, dst, samples, state);
   if (samples > 2) {
-    w->hp_x1 = x1;
-    w->hp_x2 = x2;
-    w->hp_y1 = y1;
-    w->hp_y2 = y2;
+    w->hp_x1 = state[0];
+    w->hp_x2 = state[1];
+    w->hp_y1 = state[2];
+    w->hp_y2 = state[3];
     w->hp_carried = 1;
   }
 }
@@ -250,6 +234,23 @@ void intake_copies(sample_window* w, const uint8_t* bytes, uint32_t n) {
 }
 
 }  // namespace
+
+void high_pass_run(const int16_t* in, int16_t* out, uint32_t n, float state[4]) {
+  float x1 = state[0], x2 = state[1], y1 = state[2], y2 = state[3];
+  for (uint32_t i = 0; i < n; ++i) {
+    const float x = in[i] / 32768.0f;
+    const float y = 0.9862f * x - 1.9724f * x1 + 0.9862f * x2 + 1.9722f * y1 - 0.9726f * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    const float c = y > 1.0f ? 1.0f : (y < -1.0f ? -1.0f : y);
+    float v = c * 32768.0f;
+    if (v > 32767.0f) v = 32767.0f;
+    out[i] = static_cast<int16_t>(v);
+  }
+  state[0] = x1, state[1] = x2, state[2] = y1, state[3] = y2;
+}
 
 std::atomic<int>& plan_spin_lock() {
   static std::atomic<int> lock{0};

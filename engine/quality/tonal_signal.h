@@ -163,6 +163,11 @@ void signal_reset(signal_state* s, pool* p);
 // Frees everything, the tables and plans included.
 void signal_release(signal_state* s, pool* p);
 
+// The high-pass filter of the intake and of the property module's copies: y = 0.9862 x - 1.9724 x1
+// + 0.9862 x2 + 1.9722 y1 - 0.9726 y2 over samples scaled by 2^-15, clipped to [-1, 1], scaled
+// back and truncated; state (x1, x2, y1, y2) is carried in and out (zeros: from rest).
+void high_pass_run(const int16_t* in, int16_t* out, uint32_t n, float state[4]);
+
 // Appends a frame, growing the store by 600 frames when full: 7 when the pool has no room.
 int32_t frames_append(frame_store* f, pool* p, const float* frame);
 // Appends a segment unless an equal one is listed: 7 when the pool has no room.

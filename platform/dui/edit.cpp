@@ -19,6 +19,7 @@ UINT CEditUI::GetControlFlags() const { return IsEnabled() ? (UIFLAG_SETCURSOR |
 void CEditUI::SetText(LPCTSTR pstrText) {
   std::string s = pstrText ? pstrText : "";
   while (m_uMaxChar > 0 && Utf8Count(s) > m_uMaxChar) PopUtf8(s);
+  m_bAllSelected = false;
   CLabelUI::SetText(s.c_str());
 }
 void CEditUI::DoEvent(TEventUI& event) {
@@ -27,8 +28,17 @@ void CEditUI::DoEvent(TEventUI& event) {
       if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_RETURN);
       return;
     }
+    const bool allSelected = m_bAllSelected;
+    // A key that moves the caret ends the selection; the key of a character keeps it for the
+    // character that follows.
+    const WPARAM key = event.wParam;
+    if (key == VK_BACK || key == VK_LEFT || key == VK_RIGHT || key == win::VK_HOME || key == win::VK_END) m_bAllSelected = false;
     if (event.wParam == VK_BACK && !m_bReadOnly && IsEnabled() && !m_sText.empty()) {
-      PopUtf8(m_sText);
+      if (allSelected) {
+        m_sText.clear();
+      } else {
+        PopUtf8(m_sText);
+      }
       Invalidate();
       if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_TEXTCHANGED);
       return;
@@ -39,12 +49,15 @@ void CEditUI::DoEvent(TEventUI& event) {
     unsigned cp = static_cast<unsigned>(event.wParam);
     if (m_bReadOnly || !IsEnabled() || cp < 0x20 || cp == 0x7F) return;
     if (m_bNumberOnly && (cp < '0' || cp > '9')) return;
+    if (m_bAllSelected) m_sText.clear();
+    m_bAllSelected = false;
     if (m_uMaxChar > 0 && Utf8Count(m_sText) >= m_uMaxChar) return;
     AppendUtf8(m_sText, cp);
     Invalidate();
     if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_TEXTCHANGED);
     return;
   }
+  if (event.Type == UIEVENT_KILLFOCUS) m_bAllSelected = false;
   CLabelUI::DoEvent(event);
 }
 void CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {

@@ -22,6 +22,10 @@ class VEK_EXPORT CEditUI : public CLabelUI {
   bool IsPasswordMode() const { return m_bPasswordMode; }
   void SetNumberOnly(bool b) { m_bNumberOnly = b; }
   void SetPromptText(LPCTSTR p) { m_sPrompt = p ? p : ""; }
+  // Selects the whole text: the next character typed replaces it, a backspace empties the edit.
+  // A caret key (arrows, Home, End), a new text or the loss of the focus ends the selection.
+  void SetSelAll() { m_bAllSelected = !m_sText.empty(); }
+  bool IsAllSelected() const { return m_bAllSelected; }
   void DoEvent(TEventUI& event) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   void PaintText(IRenderer& r) override;
@@ -32,6 +36,7 @@ class VEK_EXPORT CEditUI : public CLabelUI {
   bool m_bReadOnly = false;
   bool m_bPasswordMode = false;
   bool m_bNumberOnly = false;
+  bool m_bAllSelected = false;
   CDuiString m_sPrompt;
   DWORD m_dwPromptColor = 0;
   CDuiString m_sNormalImage, m_sHotImage, m_sFocusedImage, m_sDisabledImage;

@@ -182,6 +182,32 @@ TEST_F(FrameTest, LinksEditsSlidersListsAndWheel) {
   EXPECT_FALSE(bar->GetThumbState() & UISTATE_PUSHED);
 }
 
+TEST_F(FrameTest, AnEditWithItsTextSelectedIsReplacedByTheNextCharacter) {
+  TestFrame* f = Open(R"(<VerticalLayout><Edit name="edt" height="20" maxchar="1"/><Control/></VerticalLayout>)");
+  auto* edit = static_cast<CEditUI*>(f->pm.FindControl("edt"));
+  ASSERT_TRUE(ui.Click(f->pm, "edt"));
+  ui.Type(f->pm, "a");
+  edit->SetSelAll();
+  EXPECT_TRUE(edit->IsAllSelected());
+  ui.Type(f->pm, "b");
+  EXPECT_EQ(edit->GetText(), "b") << "maxchar 1: the selected letter gives way";
+  ui.Type(f->pm, "c");
+  EXPECT_EQ(edit->GetText(), "b") << "without a selection the edit is full";
+  edit->SetSelAll();
+  ui.Key(f->pm, VK_LEFT);
+  EXPECT_FALSE(edit->IsAllSelected()) << "a caret key ends the selection";
+  edit->SetSelAll();
+  ui.Key(f->pm, VK_BACK);
+  EXPECT_EQ(edit->GetText(), "");
+  edit->SetText("x");
+  edit->SetSelAll();
+  edit->SetText("y");
+  EXPECT_FALSE(edit->IsAllSelected()) << "a new text ends it";
+  edit->SetText("");
+  edit->SetSelAll();
+  EXPECT_FALSE(edit->IsAllSelected()) << "nothing to select";
+}
+
 TEST_F(FrameTest, AControlRemovedByItsOwnClickIsDeletedAfterwards) {
   struct Remover : INotifyUI {
     CPaintManagerUI* pm;

@@ -453,6 +453,19 @@ TEST(DuiText, MarkupRunsAndLinks) {
   }
 }
 
+TEST(DuiText, MarkupColoursAreHexWithOrWithoutTheirSign) {
+  const struct {
+    const char* markup;
+    DWORD colour;
+  } cases[] = {{"{c #00CF6B}x{/c}", 0xFF00CF6B}, {"{c 7C828B}x{/c}", 0xFF7C828B}, {"{c 00CF6B#}x{/c}", 0xFF00CF6B},
+               {"{c 80FF0000}x{/c}", 0x80FF0000}, {"{c zz}x{/c}", 0}};
+  for (const auto& c : cases) {
+    const std::vector<CTextUI::Run> runs = CTextUI::ParseMarkup(c.markup, nullptr);
+    ASSERT_EQ(runs.size(), 1u) << c.markup;
+    EXPECT_EQ(runs[0].color, c.colour) << c.markup;
+  }
+}
+
 TEST(DuiText, AlignJoinsHorizontalAndVerticalWords) {
   struct {
     const char* align;

@@ -1,6 +1,8 @@
 #include "platform/dui/text.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 
 #include "platform/dui/control_util.h"
 #include "platform/dui/paint_manager.h"
@@ -38,6 +40,24 @@ std::string CTextUI::EscapeMarkup(const std::string& text) {
   }
   return out;
 }
+
+namespace {
+
+// A colour of the markup: hex digits, "#" before them optional, anything after them ignored (the
+// form "{c 7C828B}" of the window kit the layouts were written for); without alpha digits opaque.
+DWORD MarkupColor(const std::string& arg) {
+  std::size_t at = arg.find_first_not_of(' ');
+  if (at == std::string::npos) return 0;
+  if (arg[at] == '#') ++at;
+  std::size_t n = 0;
+  while (at + n < arg.size() && n < 8 && std::isxdigit(static_cast<unsigned char>(arg[at + n]))) ++n;
+  if (n == 0) return 0;
+  DWORD v = static_cast<DWORD>(std::strtoul(arg.substr(at, n).c_str(), nullptr, 16));
+  if (n <= 6) v |= 0xFF000000;
+  return v;
+}
+
+}  // namespace
 
 std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vector<CDuiString>* links) {
   std::vector<Run> runs;
@@ -97,7 +117,7 @@ std::vector<CTextUI::Run> CTextUI::ParseMarkup(const std::string& text, std::vec
             case 'u': end ? (underline = std::max(0, underline - 1)) : ++underline; break;
             case 'c':
               if (end || arg.empty()) { if (!colors.empty()) colors.pop_back(); }
-              else colors.push_back(ParseColor(arg.c_str()));
+              else colors.push_back(MarkupColor(arg));
               break;
             case 'g':
               // the alignment of the lines of the run

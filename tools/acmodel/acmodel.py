@@ -5,6 +5,9 @@
              [--gains FILE] [--no-refit] [--no-lists] [--name NAME] [--htk-text] [--jobs N] [--quiet]
              [--float-out FILE] [--from-float FILE]
 
+--zh-test writes the test-grade Chinese set instead (am_zh_test.hmm with hmm_list_zh_test.txt and
+error_list_zh_test.txt; zh_plan.py): Chinese initials and finals over the English CI fit, for tests.
+
 --ci writes the context-independent model (am_en_us_ci.hmm), --cd the context-dependent one
 (am_en_us.hmm), both as form-3 HMM-set resources through acblob. Either also writes the HMM list,
 the error list, the decoder's dictionary, the paper parser's dictionary, the licences and a report
@@ -38,6 +41,7 @@ import lists  # noqa: E402
 import mixture_fit  # noqa: E402
 import phone_plan  # noqa: E402
 import sphinx_model  # noqa: E402
+import zh_plan  # noqa: E402
 
 DEFAULT_MODEL = '/usr/share/pocketsphinx/model/en-us/en-us'
 DEFAULT_DICT = '/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict'
@@ -58,6 +62,20 @@ def log(args, text):
 
 # ---- the model's structure --------------------------------------------------------------------
 
+def borrowed_states(src, phone, plan):
+    """The source model's senones and self-loop probabilities of a phone's (source phone, state)
+    pairs."""
+    mdef = src.mdef
+    ids, probs = [], []
+    for s, k in plan:
+        if s not in mdef.ci:
+            raise ConvertError(f'phone {phone}: the source model has no phone {s}')
+        ci = mdef.index(s)
+        ids.append(mdef.ci_senones[ci][k])
+        probs.append(float(src.tmat[mdef.ci_tmat[ci]][k][k]))
+    return ids, probs
+
+
 class Structure:
     """Phone table, states of each phone's context-independent model, and (CD) the states of each
     triphone of the table."""
@@ -70,11 +88,7 @@ class Structure:
         self.missing = [p for p in phone_plan.PHONES if p not in names]
         self.ci_states, self.self_prob = [], []
         for p in names:
-            ids, probs = [], []
-            for s, k in phone_plan.states_of(p):
-                ci = mdef.index(s)
-                ids.append(mdef.ci_senones[ci][k])
-                probs.append(float(src.tmat[mdef.ci_tmat[ci]][k][k]))
+            ids, probs = borrowed_states(src, p, phone_plan.states_of(p))
             self.ci_states.append(ids)
             self.self_prob.append(probs)
         # Triphones: map position -> states, only where they differ from the centre's own model.
@@ -345,6 +359,15 @@ def write_htk_text(path, st, states, res_name):
             f.write(f'~t "t_{st.names[c]}"\n<ENDHMM>\n')
 
 
+def stage(scratch, out, report_name, report):
+    """Writes the report into the scratch folder, then moves every file of it into out."""
+    with open(os.path.join(scratch, report_name), 'w') as f:
+        json.dump(report, f, indent=1, sort_keys=True)
+        f.write('\n')
+    for fname in sorted(os.listdir(scratch)):
+        os.replace(os.path.join(scratch, fname), os.path.join(out, fname))
+
+
 def run_acblob(args, desc, out, name):
     cmd = [args.acblob, '--res', '--name', name, desc, out]
     env = dict(os.environ, ASAN_OPTIONS='detect_leaks=0')
@@ -360,6 +383,8 @@ def parse_args(argv):
     mode = ap.add_mutually_exclusive_group(required=True)
     mode.add_argument('--ci', action='store_true', help='context-independent model')
     mode.add_argument('--cd', action='store_true', help='context-dependent model')
+    mode.add_argument('--zh-test', action='store_true',
+                      help='the test-grade Chinese set (English CI states under Chinese phone names), tests only')
     ap.add_argument('--out', required=True, help='folder to stage into (the package folder)')
     ap.add_argument('--model', default=DEFAULT_MODEL)
     ap.add_argument('--dict', default=DEFAULT_DICT)
@@ -382,9 +407,95 @@ def parse_args(argv):
     return ap.parse_args(argv)
 
 
+class ZhStructure:
+    """The test-grade Chinese set's phone table and the states each phone borrows (zh_plan)."""
+
+    def __init__(self, src):
+        zh_plan.check()
+        self.names = list(zh_plan.PHONES)
+        self.ci_states, self.self_prob = [], []
+        for p in self.names:
+            ids, probs = borrowed_states(src, p, zh_plan.states_of(p))
+            self.ci_states.append(ids)
+            self.self_prob.append(probs)
+        self.tris = {}
+        self.state_ids = sorted({s for st in self.ci_states for s in st})
+
+
+def zh_error_list(st, states):
+    """One line per phone: the phone, then its three nearest of its kind (initials against
+    initials, finals against finals) by the symmetric divergence of their pooled states, never one
+    of the same states; pauses against the other pauses."""
+    pooled = {}
+    for n, ids in zip(st.names, st.ci_states):
+        mu, var = lists._moments(states, ids)
+        mean = mu.mean(0)
+        pooled[n] = (mean, (var + mu * mu).mean(0) - mean * mean)
+
+    def divergence(a, b):
+        (ma, va), (mb, vb) = pooled[a], pooled[b]
+        return float(0.5 * np.sum(va / vb + vb / va - 2.0 + (ma - mb) ** 2 * (1.0 / va + 1.0 / vb)))
+
+    model = {n: tuple(ids) for n, ids in zip(st.names, st.ci_states)}
+    lines = []
+    for n in st.names:
+        group = [m for m in st.names if m != n and zh_plan.kind_of(m) == zh_plan.kind_of(n) and model[m] != model[n]]
+        entries = []
+        for m in sorted(group, key=lambda m: (divergence(n, m), m)):
+            if all(model[m] != model[e] for e in entries):
+                entries.append(m)
+            if len(entries) == lists.NEAREST:
+                break
+        lines.append('|'.join([n] + entries))
+    return lists.head('error_list_zh_test', 5, len(lines)) + '\n'.join(lines) + '\n'
+
+
+def main_zh(args, t0):
+    """The test-grade Chinese set: the English CI fit (from the cache), the states the Chinese
+    phones borrow, the form-3 resource am_zh_test.hmm, its HMM list and error list."""
+    src = sphinx_model.SourceModel(args.model)
+    gains = mixture_fit.read_gains(args.gains) if args.gains else mixture_fit.DEFAULT_GAINS
+    english = Structure(src, cd=False)
+    digest = source_digest(src)
+    fitted, _, from_cache = fit_states(args, src, english.state_ids, digest)
+    fitted = apply_gains(fitted, gains)
+    st = ZhStructure(src)
+    missing = [s for s in st.state_ids if s not in fitted]
+    if missing:
+        raise ConvertError(f'states {missing[:5]} are not among the English model\'s')
+    states = {s: fitted[s] for s in st.state_ids}
+    scale = feature_scale(states)
+    quantisation_check(states, scale)
+    name = args.name or 'am_zh_test.hmm'
+    os.makedirs(args.out, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix='.acmodel-', dir=args.out)
+    try:
+        desc = os.path.join(scratch, 'model.desc')
+        write_desc(desc, st, states, scale)
+        run_acblob(args, desc, os.path.join(scratch, name), 'hmm_zh_test')
+        os.remove(desc)
+        with open(os.path.join(scratch, 'hmm_list_zh_test.txt'), 'w') as f:
+            f.write(lists.hmm_list(st, {}).replace('name = dict_main', 'name = dict_zh_test', 1))
+        with open(os.path.join(scratch, 'error_list_zh_test.txt'), 'w') as f:
+            f.write(zh_error_list(st, states))
+        report = dict(model=name, phones=len(st.names), states=len(st.state_ids), from_cache=from_cache,
+                      size=os.path.getsize(os.path.join(scratch, name)), seconds=round(time.time() - t0, 1))
+        stage(scratch, args.out, 'am_zh_test_report.json', report)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    log(args, f'{name}: {len(st.names)} phones, {len(st.state_ids)} states in {time.time() - t0:.1f} s')
+    return 0
+
+
 def main(argv=None):
     args = parse_args(argv)
     t0 = time.time()
+    if args.zh_test:
+        try:
+            return main_zh(args, t0)
+        except (sphinx_model.ModelError, ConvertError, lists.ListError, ValueError, OSError) as e:
+            print(f'acmodel: {e}', file=sys.stderr)
+            return 1
     try:
         src = sphinx_model.SourceModel(args.model)
         gains = mixture_fit.read_gains(args.gains) if args.gains else mixture_fit.DEFAULT_GAINS
@@ -426,12 +537,7 @@ def main(argv=None):
                 report.update(lists.write_all(scratch, st, records, entry, states, args))
             report['size'] = os.path.getsize(os.path.join(scratch, name))
             report['seconds'] = round(time.time() - t0, 1)
-            stem = os.path.splitext(name)[0]
-            with open(os.path.join(scratch, f'{stem}_report.json'), 'w') as f:
-                json.dump(report, f, indent=1, sort_keys=True)
-                f.write('\n')
-            for fname in sorted(os.listdir(scratch)):
-                os.replace(os.path.join(scratch, fname), os.path.join(args.out, fname))
+            stage(scratch, args.out, f'{os.path.splitext(name)[0]}_report.json', report)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
         log(args, f'{name}: {len(st.state_ids)} states, {len(records)} physical models, '

@@ -86,6 +86,7 @@ ServiceReply HomeworkRoutes::List(const ServiceCall& call) {
   const long offset = std::max(0L, std::strtol(call.Param("offset").c_str(), nullptr, 10));
   const long limit = std::strtol(call.Param("limit").c_str(), nullptr, 10);
   const std::set<std::string> ids = RequestedIds(call);
+  const std::string parent = call.Param("parent_homework_id");
   std::lock_guard<std::mutex> lock(mutex_);
   cJSON* body = cJSON_CreateObject();
   int todo = 0, all = 0;
@@ -107,7 +108,9 @@ ServiceReply HomeworkRoutes::List(const ServiceCall& call) {
     cJSON* item = cJSON_Parse(e.json.c_str());
     if (item == nullptr) continue;
     bool wanted;
-    if (!ids.empty()) {
+    if (!parent.empty() || !e.parent.empty()) {
+      wanted = e.parent == parent;
+    } else if (!ids.empty()) {
       wanted = ids.count(IdOf(item)) != 0;
     } else if (status != 0 && e.status != status) {
       wanted = false;

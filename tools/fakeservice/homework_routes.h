@@ -4,8 +4,9 @@
 // homework whatever their list; otherwise the homework of the requested "status" (0: every one),
 // in the order added, page "offset" of "limit" homework each (the client sends its page index as
 // the offset; a limit of 0 or less sends them all). Each homework goes into the reply array
-// of its kind ("data", "composition", "read_write", "read_write_composition" or "word"). The
-// reply carries "to_do_count" (homework of status 1), "all_count" (homework of the requested
+// of its kind ("data", "composition", "read_write", "read_write_composition" or "word"). A
+// homework added with a parent is a child: a request with that "parent_homework_id" gets exactly
+// the parent's children, and no other request lists children. The reply carries "to_do_count" (homework of status 1), "all_count" (homework of the requested
 // status), "to_overtime_count", "base_url", "current_class_id" and "server_datetime".
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@ struct HomeworkEntry {
   int status = 1;              // the list it belongs to: 1 to do, 2 completed, 3 expired, 4 resubmit
   std::string array = "data";  // the reply array it is sent in
   std::string json;            // the item object, compact JSON (its "id" names it)
+  std::string parent;          // the parent homework's id of a child
 };
 
 class HomeworkRoutes {

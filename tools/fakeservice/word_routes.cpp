@@ -109,6 +109,24 @@ cJSON* WordObject(const FakeWord& w, const std::string& audioBase) {
 
 }  // namespace
 
+std::string WordRoutes::Options(const FakeWord& word, bool meanings) const {
+  // "A" the word's own, then the next three words of its unit.
+  std::vector<const FakeWord*> unit;
+  for (const FakeWord& w : words_)
+    if (w.unit == word.unit) unit.push_back(&w);
+  std::size_t at = 0;
+  while (at < unit.size() && unit[at]->id != word.id) ++at;
+  cJSON* options = cJSON_CreateArray();
+  for (int i = 0; i < 4 && !unit.empty(); ++i) {
+    const FakeWord& w = *unit[(at + static_cast<std::size_t>(i)) % unit.size()];
+    cJSON* o = cJSON_CreateObject();
+    cJSON_AddStringToObject(o, "option_name", std::string(1, static_cast<char>('A' + i)).c_str());
+    cJSON_AddStringToObject(o, "option_value", (meanings ? w.translate : w.content).c_str());
+    cJSON_AddItemToArray(options, o);
+  }
+  return Print(options);
+}
+
 ServiceReply WordRoutes::Struct(const ServiceCall& call) {
   const std::vector<int> ids = IdList(call.Param("word_ids"));
   std::lock_guard<std::mutex> lock(mutex_);
@@ -129,8 +147,10 @@ ServiceReply WordRoutes::Struct(const ServiceCall& call) {
         cJSON_AddStringToObject(q, "phonics", w.phonics.c_str());
         cJSON_AddStringToObject(q, "stem", w.content.c_str());
         cJSON_AddStringToObject(q, "audio_url", "");
-        cJSON_AddStringToObject(q, "option", ("[\"" + w.translate + "\",\"别的\"]").c_str());
-        cJSON_AddStringToObject(q, "answer", kQuestionTypes[k] == 16 || kQuestionTypes[k] == 18 ? w.content.c_str() : "A");
+        const int type = kQuestionTypes[k];
+        const bool choice = type == 19 || type == 20 || type == 6;
+        cJSON_AddStringToObject(q, "option", choice ? Options(w, type == 19).c_str() : "[]");
+        cJSON_AddStringToObject(q, "answer", choice ? "A" : w.content.c_str());
         cJSON_AddNumberToObject(q, "word_id", w.id);
         cJSON_AddItemToArray(questions, q);
       }
@@ -175,13 +195,17 @@ ServiceReply WordRoutes::WordList(const ServiceCall& call) {
 
 ServiceReply WordRoutes::Master(const ServiceCall& call) {
   const std::vector<int> ids = IdList(call.Param("word_ids"));
+  const int unit = IntParam(call, "unit_id");
   std::lock_guard<std::mutex> lock(mutex_);
-  int grasped = 0;
-  for (int id : ids) {
-    for (const FakeWord& w : words_) grasped += w.id == id && w.grasp != 0 ? 1 : 0;
+  int grasped = 0, words = 0;
+  for (FakeWord& w : words_) {
+    if (std::find(ids.begin(), ids.end(), w.id) != ids.end()) w.grasp = 1;
+    if (w.unit != unit) continue;
+    ++words;
+    grasped += w.grasp != 0 ? 1 : 0;
   }
   cJSON* body = cJSON_CreateObject();
-  cJSON_AddNumberToObject(body, "rate", ids.empty() ? 0.0 : static_cast<double>(grasped) / ids.size());
+  cJSON_AddNumberToObject(body, "rate", words == 0 ? 0.0 : static_cast<double>(grasped) / words);
   return ServiceReply::Ok(Print(body));
 }
 

@@ -2,12 +2,16 @@
 // The service's word routes on a SignedService, over a generated word set: three units
 // (ids 1, 2, 3) of 12 words each, in two catalogs of 6; word id = unit x 100 + position (1..12),
 // material id = 5000 + word id. Every word has six questions, of the types 19, 20, 6, 17, 18
-// and 16 in that order (question id = word id x 10 + position 1..6). A word's audio lies at
+// and 16 in that order (question id = word id x 10 + position 1..6); a choice question (19 the
+// meaning of the word, 20 and 6 the word of the meaning or sound) has four options "A".."D", "A"
+// the word's own and the answer, the others the next words of the unit; the spelling and spoken
+// questions' answer is the word. A word's audio lies at
 // "/word/<word>.mp3" of the address given (nothing when it is empty).
 //
 //   "g/word/struct"        "word_ids" [ids] -> "data": the words with their "question" arrays
 //   "g/set/word-list"      "unit_id" -> "data": the unit's two catalogs, each word with "struct"
-//   "g/word/master"        "word_ids", "unit_id" -> "rate": grasped words / words named
+//   "g/word/master"        "word_ids", "unit_id" -> the words named count as grasped; "rate": the
+//                          unit's grasped words / the unit's words
 //   "g/word/add-new"       "material_id" [ids], "add_new" 0 adds, 1 removes -> {}
 //   "g/word/new-notebook"  "offset", "limit" -> "count", "data" (oldest first from the offset)
 //   "g/word/is-in-notebook" "material_ids" [ids] -> "data": {"material_id","is_in"} per id
@@ -54,6 +58,8 @@ class WordRoutes {
 
  private:
   ServiceReply Struct(const ServiceCall& call);
+  // The options of a choice question of the word: meanings or words (JSON text).
+  std::string Options(const FakeWord& word, bool meanings) const;
   ServiceReply WordList(const ServiceCall& call);
   ServiceReply Master(const ServiceCall& call);
   ServiceReply AddNew(const ServiceCall& call);

@@ -38,10 +38,12 @@ void pack_letters(const std::string& s, std::vector<std::uint16_t>& out) {
     out.push_back(static_cast<std::uint16_t>(0x8000 | letter(i) << 10 | letter(i + 1) << 5 | letter(i + 2)));
 }
 
-// A record: the two head words, then the phone stream 15 bits a word (bit 15 set).
-void pack_record(const lex_entry& e, bool exception, std::vector<std::uint16_t>& out) {
+// A record: the two head words, then the phone stream 15 bits a word (bit 15 set). The paper-text
+// front end's main records differ only in the escape: class c + 1 below 16, else 15 and the
+// escape class - 15 (this front end's: value - 1 from 15 on, less 15).
+void pack_record(const lex_entry& e, bool exception, std::vector<std::uint16_t>& out, bool txtfe = false) {
   const int escape = exception ? 31 : 15;
-  const int v = e.value_a - 1;
+  const int v = txtfe && e.value_a >= 16 ? e.value_a : e.value_a - 1;
   const bool escaped = v >= escape;
   const int count = static_cast<int>(e.phones.size());
   std::uint16_t w0 = static_cast<std::uint16_t>(e.pattern & 0x3f);
@@ -62,10 +64,10 @@ void pack_record(const lex_entry& e, bool exception, std::vector<std::uint16_t>&
   while (at < bits.size()) out.push_back(static_cast<std::uint16_t>(0x8000 | take(15)));
 }
 
-std::size_t entry_words(const std::string& rest, const lex_entry& e) {
+std::size_t entry_words(const std::string& rest, const lex_entry& e, bool txtfe) {
   std::vector<std::uint16_t> w;
   pack_letters(rest, w);
-  pack_record(e, false, w);
+  pack_record(e, false, w, txtfe);
   return w.size();
 }
 
@@ -75,6 +77,7 @@ constexpr std::size_t max_entry_words = 1u << 20;
 
 struct trie_writer {
   const std::vector<lex_entry>& entries;
+  bool txtfe = false;  // the paper-text front end's records
   std::vector<std::uint32_t> slots{no_slot};  // slot 0 is unused: the root is node 1
   std::vector<std::uint16_t> area;
 
@@ -87,7 +90,7 @@ struct trie_writer {
     std::size_t total = 1;
     for (std::size_t i = lo; i < hi; ++i) {
       if (entries[i].letters.size() - stem > 15) return {};
-      total += entry_words(entries[i].letters.substr(stem), entries[i]);
+      total += entry_words(entries[i].letters.substr(stem), entries[i], txtfe);
       if (total > max_bucket_words) return {};
     }
     std::vector<std::uint16_t> linear;
@@ -96,7 +99,7 @@ struct trie_writer {
       const std::string rest = entries[i].letters.substr(stem);
       std::vector<std::uint16_t>& list = inflectable(rest) ? linear : sorted;
       pack_letters(rest, list);
-      pack_record(entries[i], false, list);
+      pack_record(entries[i], false, list, txtfe);
     }
     std::vector<std::uint16_t> out{static_cast<std::uint16_t>(linear.size())};
     out.insert(out.end(), linear.begin(), linear.end());
@@ -113,7 +116,7 @@ struct trie_writer {
       const auto index = static_cast<std::uint32_t>(area.size());
       area.push_back(0);
       pack_letters("", area);
-      pack_record(entries[i], false, area);
+      pack_record(entries[i], false, area, txtfe);
       slots[a] = index << 11;
       ++i;
     }
@@ -219,7 +222,7 @@ int class_row_of(const std::vector<std::string>& tags) {
   return best;
 }
 
-bool read_poslex(const std::filesystem::path& path, std::map<std::string, pos_info>& out, std::string& error) {
+bool read_poslex_tags(const std::filesystem::path& path, std::map<std::string, poslex_tags>& out, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "missing input: " + path.string();
@@ -259,20 +262,73 @@ bool read_poslex(const std::filesystem::path& path, std::map<std::string, pos_in
     double total = 0;
     for (const auto& [t, p] : probability) ranked.emplace_back(p, t), total += p;
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
-    std::vector<std::string> carrying;
+    poslex_tags info;
     double sum = 0;
     for (const auto& [p, t] : ranked) {
-      carrying.push_back(t);
+      info.carrying.push_back(t);
       sum += p;
       if (sum >= 0.9 * total) break;
     }
-    int row = class_row_of(carrying);
-    if (row < 0) row = class_row_of({ranked.front().second});
+    info.best = ranked.front().second;
+    info.best_log = best_log;
+    out.emplace(word, std::move(info));
+  }
+  return true;
+}
+
+int poslex_weight(double best_log) {
+  return std::clamp(static_cast<int>(std::lround((best_log + 12.0) * 255.0 / 12.0)), 0, 255);
+}
+
+bool read_poslex(const std::filesystem::path& path, std::map<std::string, pos_info>& out, std::string& error) {
+  std::map<std::string, poslex_tags> tags;
+  if (!read_poslex_tags(path, tags, error)) return false;
+  for (const auto& [word, t] : tags) {
+    int row = class_row_of(t.carrying);
+    if (row < 0) row = class_row_of({t.best});
     if (row < 0) continue;
     pos_info info;
     info.value_a = row;
-    info.value_b = std::clamp(static_cast<int>(std::lround((best_log + 12.0) * 255.0 / 12.0)), 0, 255);
+    info.value_b = poslex_weight(t.best_log);
     out.emplace(word, info);
+  }
+  return true;
+}
+
+bool parse_addition_line(std::string line, int max_digit, std::string& word,
+                         std::vector<std::pair<std::vector<std::string>, int>>& syllables, std::string& what) {
+  word.clear();
+  syllables.clear();
+  if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+  std::istringstream s(line);
+  if (!(s >> word)) return true;
+  std::vector<std::string> phones;
+  std::string token;
+  bool closed = false;  // a digit ended the last syllable
+  while (s >> token) {
+    if (token == ";") {
+      if (!closed) {
+        what = "a syllable without its stress digit";
+        return false;
+      }
+      continue;
+    }
+    if (token.size() == 1 && token[0] >= '0' && token[0] <= '9') {
+      if (phones.empty() || token[0] - '0' > max_digit) {
+        what = phones.empty() ? "a stress digit without phones" : "a stress digit above " + std::to_string(max_digit);
+        return false;
+      }
+      syllables.emplace_back(std::move(phones), token[0] - '0');
+      phones.clear();
+      closed = true;
+      continue;
+    }
+    phones.push_back(token);
+    closed = false;
+  }
+  if (!phones.empty() || syllables.empty()) {
+    what = "every syllable ends with its stress digit";
+    return false;
   }
   return true;
 }
@@ -291,31 +347,12 @@ bool read_pronunciations(const std::filesystem::path& path, bool extra, const st
     std::vector<std::pair<std::vector<std::string>, bool>> syllables;
     std::string word;
     if (extra) {
-      if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-      std::istringstream s(line);
-      if (!(s >> word)) continue;
-      std::vector<std::string> phones;
-      std::string token;
-      bool ok = true;
-      auto close = [&](const std::string& digit) {
-        if (phones.empty() || (digit != "0" && digit != "1")) return false;
-        syllables.emplace_back(phones, digit == "1");
-        phones.clear();
-        return true;
-      };
-      std::string last;
-      while (s >> token) {
-        if (token == ";") {
-          ok = ok && close(last);
-          last.clear();
-        } else if (token == "0" || token == "1") {
-          last = token;
-        } else {
-          phones.push_back(token);
-        }
-      }
-      ok = ok && close(last);
+      std::vector<std::pair<std::vector<std::string>, int>> parsed;
+      std::string what;
       lex_entry e;
+      bool ok = parse_addition_line(line, 1, word, parsed, what);
+      if (ok && word.empty()) continue;
+      for (const auto& [phones, digit] : parsed) syllables.emplace_back(phones, digit == 1);
       if (!ok || !make_entry(word, syllables, pos, e)) {
         error = path.filename().string() + " line " + std::to_string(line_no) + ": not a word entry";
         return false;
@@ -351,9 +388,10 @@ bool read_pronunciations(const std::filesystem::path& path, bool extra, const st
   return true;
 }
 
-bool lexicon_main_bytes(std::vector<lex_entry> entries, std::vector<std::uint8_t>& out, std::string& error) {
+// The trie and its buckets over the sorted entries (shared by both front ends' main sections).
+bool trie_bytes(std::vector<lex_entry> entries, bool txtfe, std::vector<std::uint8_t>& out, std::string& error) {
   sort_unique(entries);
-  trie_writer w{entries};
+  trie_writer w{entries, txtfe};
   w.node(0, entries.size(), 0);
   if (w.area.size() >= max_entry_words) {
     error = "the English lexicon's entry area has " + std::to_string(w.area.size()) + " words";
@@ -364,6 +402,10 @@ bool lexicon_main_bytes(std::vector<lex_entry> entries, std::vector<std::uint8_t
   for (std::uint32_t s : w.slots) put32(out, s);
   for (std::uint16_t v : w.area) put16(out, v);
   return true;
+}
+
+bool lexicon_main_bytes(std::vector<lex_entry> entries, std::vector<std::uint8_t>& out, std::string& error) {
+  return trie_bytes(std::move(entries), false, out, error);
 }
 
 std::vector<std::uint8_t> lexicon_exception_bytes(std::vector<lex_entry> entries) {

@@ -45,12 +45,31 @@ int stress_pattern_of(std::string_view stresses);
 // row holds them all; rows with fewest tags win, then the first.
 int class_row_of(const std::vector<std::string>& tags);
 
+// A word's tags in the part-of-speech lexicon (upper case, "vbp" as "VB"; punctuation tags left
+// out): those carrying 90% of its probability, the best one and its log-probability.
+struct poslex_tags {
+  std::vector<std::string> carrying;
+  std::string best;
+  double best_log = 0;
+};
+bool read_poslex_tags(const std::filesystem::path& path, std::map<std::string, poslex_tags>& out, std::string& error);
+// A byte from a word's best log-probability (0 for -12 and below, 255 for 0).
+int poslex_weight(double best_log);
 // The part-of-speech lexicon: value A and B of every word.
 bool read_poslex(const std::filesystem::path& path, std::map<std::string, pos_info>& out, std::string& error);
+// One line of an additions file ("word  ph ph 1 ; ph ph 0"): the word and each syllable's phone
+// names and stress digit (0 to max_digit); false with what is wrong. A blank or comment line gives
+// an empty word.
+bool parse_addition_line(std::string line, int max_digit, std::string& word,
+                         std::vector<std::pair<std::vector<std::string>, int>>& syllables, std::string& what);
 // A pronunciation dictionary or our additions (format by `extra`), with the values of `pos`.
 bool read_pronunciations(const std::filesystem::path& path, bool extra, const std::map<std::string, pos_info>& pos,
                          std::vector<lex_entry>& out, std::string& error);
 
+// The letter trie over word buckets that both front ends' main sections share (entries sorted,
+// the first of equal words kept); `txtfe` writes the paper-text front end's records (its class
+// escape). False (with the reason) when the entry area outgrows its 20-bit offsets.
+bool trie_bytes(std::vector<lex_entry> entries, bool txtfe, std::vector<std::uint8_t>& out, std::string& error);
 // The sections' bytes; entries are sorted and the first of equal words kept. False (with the
 // reason) when the entry area outgrows its 20-bit offsets.
 bool lexicon_main_bytes(std::vector<lex_entry> entries, std::vector<std::uint8_t>& out, std::string& error);

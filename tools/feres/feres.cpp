@@ -6,6 +6,8 @@
 #include "tools/feres/enprosody.h"
 #include "tools/feres/enlts.h"
 #include "tools/feres/rules.h"
+#include "tools/feres/txtlex.h"
+#include "tools/ltstree/txtfe_trees.h"
 #include "tools/feres/unitables.h"
 
 #include "engine/text/normalise/fe_types.h"
@@ -97,8 +99,18 @@ std::vector<std::uint8_t> container(const std::vector<section>& sections) {
   return out;
 }
 
-result build_text(std::string_view layout, const std::filesystem::path& base) {
+result build_text(std::string_view layout, const std::filesystem::path& base,
+                  const std::vector<std::filesystem::path>& built) {
   result r;
+  // An input beside the layout (or an absolute path), else one the build made.
+  auto input = [&](const std::string& name) {
+    const std::filesystem::path here = base / name;
+    std::error_code ec;
+    if (name.empty() || std::filesystem::exists(here, ec)) return here;
+    for (const auto& dir : built)
+      if (std::filesystem::exists(dir / name, ec)) return dir / name;
+    return here;
+  };
   std::map<std::string, std::map<char, source_tree>> lts_cache;
   std::vector<section> top;
   std::vector<section> open;  // the sections being read, innermost last
@@ -147,7 +159,7 @@ result build_text(std::string_view layout, const std::filesystem::path& base) {
       if (!parse_quoted(arg, text)) return fail("bad text: " + arg);
       cur.data.insert(cur.data.end(), text.begin(), text.end());
     } else if (word == "file") {
-      std::filesystem::path p = base / arg;
+      std::filesystem::path p = input(arg);
       std::ifstream f(p, std::ios::binary);
       if (arg.empty() || !f) {
         r.error = "missing input: " + p.string();
@@ -169,14 +181,20 @@ result build_text(std::string_view layout, const std::filesystem::path& base) {
       std::vector<std::uint8_t> table = big5_extra_bytes();
       cur.data.insert(cur.data.end(), table.begin(), table.end());
     } else if (word == "rules") {
-      std::filesystem::path p = base / arg;
+      // rules FILE [txtfe]: the paper-text front end's rule sets refuse what it does not read.
+      std::istringstream args(arg);
+      std::string file;
+      std::string flag;
+      args >> file >> flag;
+      if (!flag.empty() && flag != "txtfe") return fail("rules takes a file and the flag txtfe: " + arg);
+      std::filesystem::path p = base / file;
       std::ifstream f(p, std::ios::binary);
-      if (arg.empty() || !f) {
+      if (file.empty() || !f) {
         r.error = "missing input: " + p.string();
         return r;
       }
       std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-      rules_result compiled = compile_rules(text, arg);
+      rules_result compiled = compile_rules(text, file, flag == "txtfe");
       if (!compiled.ok) return fail(compiled.error);
       cur.data.insert(cur.data.end(), compiled.bytes.begin(), compiled.bytes.end());
     } else if (word == "enlexicon" || word == "enexceptions") {
@@ -294,6 +312,56 @@ result build_text(std::string_view layout, const std::filesystem::path& base) {
                               error))
         return fail(error);
       cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
+    } else if (word == "txtenlexicon" || word == "txtenextra") {
+      // txtenlexicon DICTIONARY POSLEX MAP | txtenextra ADDITIONS POSLEX
+      std::istringstream args(arg);
+      std::string words_path, pos_path, map_path;
+      if (!(args >> words_path >> pos_path) || (word == "txtenlexicon" && !(args >> map_path)))
+        return fail(word == "txtenlexicon" ? "txtenlexicon needs three inputs" : "txtenextra needs two inputs");
+      std::map<std::string, pos_info> pos;
+      std::vector<lex_entry> entries;
+      std::string error;
+      if (!read_txtfe_poslex(input(pos_path), pos, error)) {
+        r.error = error;
+        return r;
+      }
+      std::vector<std::uint8_t> bytes;
+      if (word == "txtenlexicon") {
+        ltstree::phone_map map;
+        txtfe_dictionary_report report;
+        if (!ltstree::read_phone_map(input(map_path).string(), map, error) ||
+            !read_txtfe_dictionary(input(words_path), map, pos, entries, report, error)) {
+          r.error = error;
+          return r;
+        }
+        r.notes.push_back("txtenlexicon: " + std::to_string(report.words) + " words, " + std::to_string(report.left_out) +
+                          " left out (no pattern of their syllables, over 16 phones or unmapped), " +
+                          std::to_string(report.inexact) + " stress strings taken as their nearest pattern");
+        for (const std::string& e : report.examples) r.notes.push_back("txtenlexicon: stress of " + e);
+        if (!txtfe_lexicon_bytes(std::move(entries), bytes, error)) return fail(error);
+      } else {
+        if (!read_txtfe_extra(input(words_path), pos, entries, error) ||
+            !txtfe_extra_bytes(std::move(entries), bytes, error)) {
+          r.error = error;
+          return r;
+        }
+      }
+      cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
+    } else if (word == "modeltree") {
+      // modeltree MODEL TREE: a tree of a letter-to-sound model as a section.
+      std::istringstream args(arg);
+      std::string model_path;
+      if (!(args >> model_path >> v) || v > 26) return fail("modeltree needs a model file and a tree 0-26");
+      std::ifstream f(input(model_path), std::ios::binary);
+      if (!f) {
+        r.error = "missing input: " + input(model_path).string();
+        return r;
+      }
+      const std::vector<std::uint8_t> model((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      std::vector<std::uint8_t> bytes;
+      std::string error;
+      if (!ltstree::model_tree_section(model, static_cast<int>(v), bytes, error)) return fail(error);
+      cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
     } else if (word == "cnlexicon") {
       // cnlexicon WORDS READINGS WORD_READINGS
       std::istringstream args(arg);
@@ -319,7 +387,7 @@ result build_text(std::string_view layout, const std::filesystem::path& base) {
   return r;
 }
 
-result build_file(const std::filesystem::path& layout) {
+result build_file(const std::filesystem::path& layout, const std::vector<std::filesystem::path>& built) {
   std::ifstream f(layout, std::ios::binary);
   if (!f) {
     result r;
@@ -327,7 +395,7 @@ result build_file(const std::filesystem::path& layout) {
     return r;
   }
   std::string text{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  return build_text(text, layout.parent_path());
+  return build_text(text, layout.parent_path(), built);
 }
 
 }  // namespace feres

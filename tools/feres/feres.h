@@ -10,10 +10,15 @@
 //   text "..."                                      bytes of a data section (\\ and \" escaped)
 //   file relative/path                              the bytes of a file (relative to the layout)
 //   codetable hanzi|cjk|fullwidth|general            a code table from the system's converter (codetables.h)
-//   rules relative/path                             a rule text compiled into a rule section (rules.h)
+//   rules relative/path [txtfe]                     a rule text compiled into a rule section (rules.h;
+//                                                   txtfe: the paper-text front end's)
 //   enlexicon DICTIONARY POSLEX                     the English lexicon's main section (enlex.h)
 //   enexceptions ADDITIONS POSLEX                   the English lexicon's exception section (enlex.h)
 //   cnlexicon WORDS READINGS WORD_READINGS          the Mandarin lexicon (cnlex.h)
+//   txtenlexicon DICTIONARY POSLEX MAP              the paper-text front end's English lexicon (txtlex.h)
+//   txtenextra ADDITIONS POSLEX                     its extra words (txtlex.h)
+//   modeltree MODEL TREE                            tree TREE (0-26) of a letter-to-sound model file
+//                                                   (tools/ltstree) as a section
 //   end                                             closes the section
 // A section holding sections is a nested container; one holding data is data; not both.
 #include <cstdint>
@@ -44,9 +49,11 @@ struct result {
   std::vector<std::string> notes;  // conversions worth reporting (not errors)
 };
 
-// Builds the resource file from a layout text (files named relative to base).
-result build_text(std::string_view layout, const std::filesystem::path& base);
+// Builds the resource file from a layout text (files named relative to base; a name that is not
+// there is looked for in each of the built folders, in order: inputs the build makes).
+result build_text(std::string_view layout, const std::filesystem::path& base,
+                  const std::vector<std::filesystem::path>& built = {});
 // Builds the resource file from a layout file.
-result build_file(const std::filesystem::path& layout);
+result build_file(const std::filesystem::path& layout, const std::vector<std::filesystem::path>& built = {});
 
 }  // namespace feres

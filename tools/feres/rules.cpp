@@ -139,7 +139,7 @@ std::vector<std::uint8_t> rule_section_bytes(const std::vector<rule_node>& roots
   return w.out;
 }
 
-rules_result compile_rules(std::string_view text, const std::string& name) {
+rules_result compile_rules(std::string_view text, const std::string& name, bool txtfe) {
   rules_result r;
   std::vector<rule_node> roots;
   int language = -1;
@@ -175,6 +175,7 @@ rules_result compile_rules(std::string_view text, const std::string& name) {
       rule_node n;
       if ((f.size() != 2 && f.size() != 4) || !number(f[0], 14, n.position) || !number(f[1], 15, n.condition))
         return fail("bad test: " + parts[i]);
+      if (txtfe && n.condition == 15) return fail("condition 15 is not read by the paper-text front end: " + parts[i]);
       if (f.size() == 4) {
         if (!number(f[2], 15, n.op)) return fail("bad operator: " + parts[i]);
         if (f[3].size() >= 2 && f[3][0] == '"') {
@@ -195,6 +196,7 @@ rules_result compile_rules(std::string_view text, const std::string& name) {
       for (int k = 0; k < count; ++k)
         if (f[0] == names[k]) code = k;
       if (code < 0) return fail("unknown action: " + f[0]);
+      if (txtfe && f[0] == "state") return fail("the paper-text front end has no action state");
       const bool join = f[0] == "join";
       const bool text_arg = f[0] == "say" || f[0] == "saysym" || (language == 0 && f[0] == "spell");
       std::string tail;

@@ -14,6 +14,7 @@
 // "string". Rules whose leading tests are equal share those nodes, children in file order.
 // OP is a name with arguments after ':' — a token position, a "text", or positions a,b,c:
 //   cn: text say letters spell digits year value join symbol saysym special tail pause state
+// (the paper-text front end's rule sets: no condition 15 and no "state")
 //   en: text word say digits value join symbol saysym special pause state ordinal year month spell
 #include <cstdint>
 #include <string>
@@ -41,7 +42,9 @@ struct rules_result {
   std::string error;  // "NAME:LINE: what"
   std::vector<std::uint8_t> bytes;
 };
-rules_result compile_rules(std::string_view text, const std::string& name);
+// With `txtfe` (the paper-text front end's rule sets), condition 15 and the "state" action, which
+// that front end does not have, are refused; the bytes are otherwise the same.
+rules_result compile_rules(std::string_view text, const std::string& name, bool txtfe = false);
 
 // A UTF-8 text in code page 936 through the system's converter; ok false when it does not convert.
 std::string to_gbk(const std::string& utf8, bool& ok);

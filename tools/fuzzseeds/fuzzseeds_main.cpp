@@ -33,6 +33,8 @@
 #include "platform/win/file.h"
 #include "platform/win/registry.h"
 #include "tools/engine_encipher/encipher.h"
+#include "tools/feres/rules.h"
+#include "tools/feres/txtlex.h"
 #include "tools/paperfixture/package_zip.h"
 #include "client/paper/testutil/v2_paper.h"
 
@@ -514,6 +516,60 @@ void BridgeCalls() {
 
 }  // namespace
 
+// The paper-text front end's rule sections (a u16 length, the section, a GBK text) and lexicon
+// sections (a u32 main length, its bytes, a u16 extra length, its bytes, words), with damaged
+// copies: a cut section, a node whose child is itself, bytes changed at fixed places.
+void TxtfeSections() {
+  auto rules = [](const std::string& name, const std::string& section, const std::string& gbk) {
+    Seed("txtfe_rules", name, Bytes({static_cast<int>(section.size() & 0xff), static_cast<int>(section.size() >> 8)}),
+         section + gbk);
+  };
+  const std::string shipped_text = ReadFile(fs::path(VEK_SOURCE_DIR) / "data/engine/tts/rules_cn.txt");
+  const auto shipped = feres::compile_rules(shipped_text, "rules_cn.txt", true);
+  const auto small = feres::compile_rules(
+      "language cn\n5 | 0:1 1:2 2:1 | join:0,2 tail:0:1\n4 | 0:6 | special\n3 | 0:5 1:7 | value:0 special\n"
+      "2 | 0:8:7:\"ab`cd\" 1:13:4:3 | say:\"甲\" saysym:\"，\"\n1 | 0:0 | pause:0\n",
+      "s.txt", true);
+  const std::string mixed = "2019\xc4\xea \xa3\xa4" "5 5\xa3\xa5 3kg \xd6\xd0\xce\xc4";
+  const std::string a(shipped.bytes.begin(), shipped.bytes.end());
+  rules("shipped.bin", a, mixed);
+  rules("small.bin", std::string(small.bytes.begin(), small.bytes.end()), "1,000 May 5km abcd xy");
+  rules("cut.bin", a.substr(0, 20), mixed);
+  rules("loop.bin", Bytes({2, 0, 0, 0, 1, 0x10, 0x0A, 0, 1, 5, 0, 1, 14, 0, 1, 0x60}), "12");
+
+  const std::vector<feres::lex_entry> words = {
+      feres::txtfe_entry_of("cat", "k ae t", "y"),         feres::txtfe_entry_of("cats", "k ae t s", "y"),
+      feres::txtfe_entry_of("bake", "b ey k", "y", 27, 100), feres::txtfe_entry_of("city", "s ih t iy", "ya", 25, 200),
+      feres::txtfe_entry_of("leaf", "l iy f", "y"),        feres::txtfe_entry_of("knife", "n ay f", "y"),
+      feres::txtfe_entry_of("happy", "hh ae p iy", "ya", 142, 9), feres::txtfe_entry_of("the", "dh ax", "a"),
+      feres::txtfe_entry_of("eleventh", "ih l eh v ax n th", "azaya")};
+  std::vector<std::uint8_t> main, extra;
+  std::string error;
+  if (!feres::txtfe_lexicon_bytes(words, main, error) ||
+      !feres::txtfe_extra_bytes({feres::txtfe_entry_of("blog", "b l oo g", "y", 40, 5), feres::txtfe_entry_of("cats", "k ae t z", "y")}, extra,
+                                error)) {
+    std::fprintf(stderr, "fuzzseeds: txtfe_lexicon: %s\n", error.c_str());
+    return;
+  }
+  auto lexicon = [](const std::string& name, std::string m, const std::string& x, const std::string& w) {
+    const std::size_t n = m.size();
+    Seed("txtfe_lexicon", name,
+         Bytes({static_cast<int>(n & 0xff), static_cast<int>(n >> 8 & 0xff), static_cast<int>(n >> 16 & 0xff), 0}),
+         m + Bytes({static_cast<int>(x.size() & 0xff), static_cast<int>(x.size() >> 8)}) + x + w);
+  };
+  const std::string m(main.begin(), main.end()), x(extra.begin(), extra.end());
+  lexicon("small.bin", m, x, "cats baked cities leaves knives happy the blog eleventh");
+  lexicon("noextra.bin", m, "", "catalogue Cat");
+  std::string slots = m;
+  slots[0] = slots[1] = static_cast<char>(0xff);
+  lexicon("slots.bin", slots, x, "cats");
+  for (int k = 0; k < 3; ++k) {
+    std::string damaged = m;
+    for (int i = 0; i < 6; ++i) damaged[(37 * (k + 1) + 29 * i) % damaged.size()] ^= static_cast<char>(0x5a + k);
+    lexicon("damaged" + std::to_string(k) + ".bin", damaged, x, "cats baked cities leaves knives happy");
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: vek_fuzzseeds <corpus folder>\n");
@@ -541,6 +597,7 @@ int main(int argc, char** argv) {
   ServiceInputs();
   PaperSeeds();
   BridgeCalls();
+  TxtfeSections();
   fs::remove_all(g_scratch);
   std::printf("fuzzseeds: %d seeds written below %s\n", g_written, g_out.c_str());
   return 0;

@@ -241,6 +241,8 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
 }
 
+}  // namespace
+
 std::size_t edit_distance(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
   std::vector<std::size_t> row(b.size() + 1);
   std::iota(row.begin(), row.end(), 0);
@@ -255,8 +257,6 @@ std::size_t edit_distance(const std::vector<std::uint8_t>& a, const std::vector<
   }
   return row[b.size()];
 }
-
-}  // namespace
 
 bool read_cmudict(const std::string& path, std::vector<dict_word>& out, std::string& error) {
   out.clear();

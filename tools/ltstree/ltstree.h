@@ -53,9 +53,10 @@ using choice_counts = std::vector<std::vector<double>>;
 bool align(const std::string& word, const reading& r, int accent, const choice_counts* counts,
            std::vector<int>& classes);
 
-// One training case of a tree.
+// One training case of a tree (room for the paper-text front end's 32 stress features).
+inline constexpr std::size_t max_sample_attributes = 32;
 struct sample {
-  std::uint8_t values[lts::stress_attributes] = {};
+  std::uint8_t values[max_sample_attributes] = {};
   std::uint8_t cls = 0;
 };
 
@@ -123,5 +124,7 @@ struct figures {
   double stress_rate() const { return stress_words ? static_cast<double>(stress_correct) / stress_words : 0; }
 };
 figures evaluate(const lts::model& m, int accent, const std::vector<dict_word>& words);
+// The edit distance of two phone strings (insertions, deletions and substitutions).
+std::size_t edit_distance(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
 
 }  // namespace ltstree

@@ -1,6 +1,9 @@
 // vek_ltstree: trains the letter-to-sound library's American and British models from cmudict (the
 // words and phones of --dict, the stress of --stress, festlex-cmu's syllabified cmudict) and writes lts.us, lts.uk and lts_report.txt (the figures on held-out words) into --out. With
-// --cache DIR, a DIR holding the three files from an earlier run is copied instead of training.
+// --map MAP --txtfe DIR it also trains the paper-text front end's stress tree on the words of
+// --stress mapped by MAP and writes it into DIR as txtfe_stress.tree (a section of that front
+// end's resource file) with txtfe_stress_report.txt. With --cache DIR, a DIR holding the files
+// from an earlier run is copied instead of training.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -9,12 +12,14 @@
 #include <string>
 
 #include "tools/ltstree/ltstree.h"
+#include "tools/ltstree/txtfe_trees.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const char* const ltstree_files[3] = {"lts.us", "lts.uk", "lts_report.txt"};
+const char* const txtfe_files[2] = {"txtfe_stress.tree", "txtfe_stress_report.txt"};
 
 bool write_file(const fs::path& path, const std::string& bytes) {
   const fs::path tmp = path.string() + ".tmp";
@@ -28,27 +33,34 @@ bool write_file(const fs::path& path, const std::string& bytes) {
   return !ec;
 }
 
-bool copy_all(const fs::path& from, const fs::path& to) {
+bool copy_files(const fs::path& from, const fs::path& to, const char* const* names, int count) {
   std::error_code ec;
   fs::create_directories(to, ec);
-  for (const char* name : ltstree_files) {
-    std::ifstream in(from / name, std::ios::binary);
+  for (int i = 0; i < count; ++i) {
+    std::ifstream in(from / names[i], std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    if (!in || !write_file(to / name, ss.str())) return false;
+    if (!in || !write_file(to / names[i], ss.str())) return false;
   }
   return true;
 }
 
+bool cached_all(const fs::path& cache, const char* const* names, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!fs::exists(cache / names[i])) return false;
+  return true;
+}
+
 int usage() {
-  std::fprintf(stderr, "usage: vek_ltstree --dict CMUDICT --stress LEXICON --out DIR [--cache DIR]\n");
+  std::fprintf(stderr,
+               "usage: vek_ltstree --dict CMUDICT --stress LEXICON --out DIR [--map MAP --txtfe DIR] [--cache DIR]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dict, stress, out, cache;
+  std::string dict, stress, out, cache, map_path, txtfe;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     if (key == "--dict") {
@@ -59,15 +71,19 @@ int main(int argc, char** argv) {
       stress = argv[i + 1];
     } else if (key == "--cache") {
       cache = argv[i + 1];
+    } else if (key == "--map") {
+      map_path = argv[i + 1];
+    } else if (key == "--txtfe") {
+      txtfe = argv[i + 1];
     } else {
       return usage();
     }
   }
-  if (dict.empty() || stress.empty() || out.empty() || argc % 2 == 0) return usage();
-  bool cached = !cache.empty();
-  for (const char* name : ltstree_files) cached = cached && fs::exists(fs::path(cache) / name);
-  if (cached) {
-    if (copy_all(cache, out)) return 0;
+  if (dict.empty() || stress.empty() || out.empty() || argc % 2 == 0 || map_path.empty() != txtfe.empty())
+    return usage();
+  const bool with_txtfe = !txtfe.empty();
+  if (!cache.empty() && cached_all(cache, ltstree_files, 3) && (!with_txtfe || cached_all(cache, txtfe_files, 2))) {
+    if (copy_files(cache, out, ltstree_files, 3) && (!with_txtfe || copy_files(cache, txtfe, txtfe_files, 2))) return 0;
     std::fprintf(stderr, "vek_ltstree: the cache %s could not be copied; training\n", cache.c_str());
   }
 
@@ -119,6 +135,20 @@ int main(int argc, char** argv) {
       if (model.min_leaf[t] != 3) report << tag << "_min_leaf_tree_" << t << " " << model.min_leaf[t] << "\n";
     files[accent].assign(model.file.begin(), model.file.end());
   }
+  std::string txtfe_tree, txtfe_report;
+  if (with_txtfe) {
+    ltstree::phone_map map;
+    ltstree::txtfe_stress_result stress_tree;
+    if (!ltstree::read_phone_map(map_path, map, error) || !ltstree::train_txtfe_stress(lexicon, map, stress_tree, error)) {
+      std::fprintf(stderr, "vek_ltstree: the paper-text front end's stress tree: %s\n", error.c_str());
+      return 1;
+    }
+    txtfe_tree.assign(stress_tree.section.begin(), stress_tree.section.end());
+    std::ostringstream r;
+    r << "training_words " << stress_tree.words << "\ntraining_syllables " << stress_tree.samples << "\nleaves "
+      << stress_tree.leaves << "\nbytes " << stress_tree.section.size() << "\n";
+    txtfe_report = r.str();
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // (The time goes to the build's output, not the report, so the report's bytes stay the same.)
   std::printf("vek_ltstree: trained in %.1f s\n", seconds);
@@ -131,7 +161,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vek_ltstree: cannot write into %s\n", target.c_str());
     return 1;
   }
-  if (!cache.empty() && !copy_all(cache, out)) {
+  if (with_txtfe) {
+    const fs::path place = cache.empty() ? fs::path(txtfe) : fs::path(cache);
+    fs::create_directories(place, ec);
+    if (!write_file(place / txtfe_files[0], txtfe_tree) || !write_file(place / txtfe_files[1], txtfe_report)) {
+      std::fprintf(stderr, "vek_ltstree: cannot write into %s\n", place.c_str());
+      return 1;
+    }
+  }
+  if (!cache.empty() && (!copy_files(cache, out, ltstree_files, 3) ||
+                         (with_txtfe && !copy_files(cache, txtfe, txtfe_files, 2)))) {
     std::fprintf(stderr, "vek_ltstree: cannot write into %s\n", out.c_str());
     return 1;
   }

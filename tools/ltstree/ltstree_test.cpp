@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
 #include "tools/ltstree/ltstree.h"
+#include "tools/ltstree/phone_map.h"
+#include "tools/ltstree/txtfe_trees.h"
 
 namespace ltstree_test {
 
@@ -287,6 +290,97 @@ TEST(LtstreeShipped, TheLibraryReadsKnownWordsAndAgreesAcrossThreads) {
   for (std::size_t t = 0; t < 8; ++t) EXPECT_EQ(together[t], alone[t]) << t;
   EXPECT_EQ(fini(), 0);
   dlclose(lib);
+}
+
+// The paper-text front end's phone map gives the British readings the British trees were trained
+// on, for every word of the syllabified lexicon; a map's mistakes name their line.
+TEST(LtstreePhoneMap, TheFrontEndsMapIsTheRuleMadeBritishReading) {
+  ltstree::phone_map map;
+  std::string error;
+  ASSERT_TRUE(ltstree::read_phone_map(VEK_SOURCE_DIR "/data/engine/tts/txtfe_phone_map.txt", map, error)) << error;
+  std::map<std::string, std::vector<std::string>> lexicon;
+  ASSERT_TRUE(ltstree::read_stress_lexicon(LTS_STRESS, lexicon, error)) << error;
+  ASSERT_GT(lexicon.size(), 100000u);
+  int differ = 0;
+  for (const auto& [word, phones] : lexicon) {
+    ltstree::reading mapped, uk;
+    const bool a = ltstree::map_reading(map, phones, mapped);
+    const bool b = ltstree::uk_reading(phones, uk);
+    if ((a != b || mapped.phones != uk.phones || mapped.stress != uk.stress) && ++differ <= 5)
+      ADD_FAILURE() << word << ": " << names(mapped.phones) << " / " << names(uk.phones);
+  }
+  EXPECT_EQ(differ, 0);
+  struct bad {
+    const char* text;
+    const char* error;
+  };
+  for (const bad& b : {bad{"r * - \n", "line 1: expected FROM STRESS CONTEXT TO"}, bad{"aa 3 - oo\n", "line 1: a stress is 0, 1, 2 or *: 3"},
+                       bad{"\naa * later oo\n", "line 2: unknown context: later"},
+                       bad{"aa * - qq\n", "line 1: not a phone of the front end: qq"}}) {
+    EXPECT_FALSE(ltstree::parse_phone_map(b.text, map, error)) << b.text;
+    EXPECT_EQ(error, b.error);
+  }
+}
+
+// The front end's stress cases and tree: one case a vowel of a word of two or more syllables, the
+// classes before it from the dictionary; the tree learns a rule and reproduces it.
+TEST(LtstreeTxtfe, StressCasesAndTheTreeOfAFewWords) {
+  ltstree::reading r;
+  ASSERT_TRUE(ltstree::uk_reading(tokens("b ah1 t ah0 n"), r));  // b ah t ax n
+  std::vector<ltstree::sample> cases;
+  ltstree::txtfe_stress_samples(r, cases);
+  ASSERT_EQ(cases.size(), 2u);
+  EXPECT_EQ(cases[0].values[0], 29 - 27);  // ah
+  EXPECT_EQ(cases[0].values[19], 3);       // no syllable before
+  EXPECT_EQ(cases[1].values[19], 1);       // the first was primary
+  EXPECT_EQ(cases[1].values[21], 2);       // syllables
+  EXPECT_EQ(cases[1].values[22], 5);       // phones
+  EXPECT_EQ(cases[0].cls, 1);
+  EXPECT_EQ(cases[1].cls, 0);
+  ASSERT_TRUE(ltstree::uk_reading(tokens("k ae1 t"), r));
+  cases.clear();
+  ltstree::txtfe_stress_samples(r, cases);
+  EXPECT_TRUE(cases.empty());  // one syllable: stressed by rule, no case
+
+  std::map<std::string, std::vector<std::string>> lexicon;
+  for (const char* w : {"button", "mutton", "cotton", "kitten", "mitten", "bitten", "rotten", "sitting", "getting",
+                        "hitting", "potter", "butter", "litter", "matter", "batter", "hatter"})
+    lexicon[w] = tokens(std::string(w).size() == 6 && w[5] == 'n' ? "b ah1 t ah0 n" : "b ae1 t er0");
+  ltstree::phone_map map;
+  std::string error;
+  ASSERT_TRUE(ltstree::read_phone_map(VEK_SOURCE_DIR "/data/engine/tts/txtfe_phone_map.txt", map, error)) << error;
+  ltstree::txtfe_stress_result trained;
+  ASSERT_TRUE(ltstree::train_txtfe_stress(lexicon, map, trained, error)) << error;
+  EXPECT_GT(trained.samples, 0u);
+  EXPECT_GE(trained.leaves, 1u);
+  // A section: the flag word 0, 32 features, their value counts.
+  ASSERT_GT(trained.section.size(), 8u + 4 * 32);
+  EXPECT_EQ(trained.section[0], 0);
+  EXPECT_EQ(trained.section[4], 32);
+}
+
+TEST(LtstreeTxtfe, ModelTreesAsSections) {
+  std::vector<std::uint8_t> file;
+  {
+    std::ifstream in(LTS_MODEL_DIR "/lts.uk", std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(file.empty());
+  lts::model m;
+  std::string error;
+  ASSERT_TRUE(lts::load_model(file.data(), file.size(), m, &error)) << error;
+  std::size_t total = 0;
+  for (int t = 0; t < lts::tree_count; ++t) {
+    std::vector<std::uint8_t> section;
+    ASSERT_TRUE(ltstree::model_tree_section(file, t, section, error)) << error;
+    // The section starts with the tree's head and walks as the model's tree does.
+    ASSERT_EQ(section.size() >= 8 ? section[4] : 0, m.trees[t].attributes) << t;
+    total += section.size();
+  }
+  EXPECT_EQ(total, file.size() - lts::model_head_size);
+  std::vector<std::uint8_t> section;
+  EXPECT_FALSE(ltstree::model_tree_section(file, 27, section, error));
+  EXPECT_FALSE(ltstree::model_tree_section(std::vector<std::uint8_t>(10, 0), 0, section, error));
 }
 
 }  // namespace ltstree_test

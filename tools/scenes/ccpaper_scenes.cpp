@@ -13,7 +13,6 @@
 #include "client/db/user_util.h"
 #include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/ccpaper/ccpaper_prac_frame.h"
-#include "client/practice/follow/testutil/awaited_loading.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/own_controls.h"
@@ -22,29 +21,13 @@
 #include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/signed_service.h"
 #include "tools/scenes/follow_scenes.h"
+#include "tools/scenes/scene_loading.h"
 
 using namespace DuiLib;
 
 namespace {
 
 constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
-
-// The loading window of the scenes: waits (bounded) for the close of the job it stands for.
-class SceneFrames : public IFrameUtil {
- public:
-  int ShowLoading(HWND, int, int) override { return loading_.Wait(std::chrono::seconds(10)); }
-  int CloseLoading(int code) override {
-    loading_.Close(code);
-    return 0;
-  }
-  void CloseTransLayoutFrame() override {}
-  int ShowScoreBestTips(HWND, int, double, bool) override { return 0; }
-  void ShowWarning(HWND, int, const std::string&, int, int, int) override {}
-  void ShowTranslationGuide(HWND) override {}
-
- private:
-  followtest::AwaitedLoading loading_;
-};
 
 bool ServeCatalogue() {
   static auto* server = new fake::HttpServer;
@@ -54,7 +37,7 @@ bool ServeCatalogue() {
   CSrvInterface::SetCachedServerName(service->BaseUrl().c_str());
   CSrvInterface::SetPostToServerFlag("1");
   CNetCheck::SetNetworkTestForTest([] { return true; });
-  static auto* frames = new SceneFrames;
+  static auto* frames = new SceneLoadingFrames;
   FrameUtil::Install(frames);
   VekGlobal::SetToken("tok-scene");
   ResourceRow record;

@@ -1,4 +1,5 @@
 #include "tools/scenes/essay_scenes.h"
+#include "tools/scenes/scene_data.h"
 
 #include <stdlib.h>
 
@@ -59,19 +60,8 @@ class EssayListScene : public SceneFrame {
 };
 
 bool PrepareEssayData() {
-  char tmpl[] = "/tmp/vekessaysceneXXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) return false;
-  const std::string dir = tmpl;
-  std::string db;
-  if (!win::ReadFileBytes(VEK_STAGE_DIR "/localdata/VEK.db", &db)) return false;
-  win::CreateDirectories(dir + "/localdata");
-  if (!win::WriteFileBytes(dir + "/localdata/VEK.db", db)) return false;
-  win::CreateDirectories(dir + "/Log");
-  SetLogFolder(dir + "/Log");
-  CBaseOpr::SetAppDirectoryForTest(dir);
-  CCommonUtil::SetAppDirectoryForTest(dir.c_str());
-  VekGlobal::InitCore();
-  CCommonUtil::SetDataFolder((dir + "/Data").c_str());
+  const std::string dir = PrepareSceneProgramFolder("vekessayscene");
+  if (dir.empty()) return false;
   win::CreateDirectories(dir + "/Data/common");
   if (!win::WriteFileBytes(dir + "/Data/common/pc-paper.html", paperfix::kEssayTaskPage)) return false;
   // The service's marked result page, from a loopback web host for every environment.

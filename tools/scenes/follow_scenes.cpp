@@ -1,4 +1,5 @@
 #include "tools/scenes/follow_scenes.h"
+#include "tools/scenes/scene_data.h"
 
 #include <memory>
 
@@ -399,20 +400,7 @@ void ShowResult(const std::function<void(HWND)>& whenShown) {
 }  // namespace
 
 bool PrepareSceneDatabase() {
-  char tmpl[] = "/tmp/vekfollowsceneXXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) return false;
-  const std::string dir = tmpl;
-  std::string db;
-  if (!win::ReadFileBytes(VEK_STAGE_DIR "/localdata/VEK.db", &db)) return false;
-  win::CreateDirectories(dir + "/localdata");
-  if (!win::WriteFileBytes(dir + "/localdata/VEK.db", db)) return false;
-  win::CreateDirectories(dir + "/Log");
-  SetLogFolder(dir + "/Log");
-  CBaseOpr::SetAppDirectoryForTest(dir);
-  CCommonUtil::SetAppDirectoryForTest(dir.c_str());
-  VekGlobal::InitCore();
-  CCommonUtil::SetDataFolder((dir + "/Data").c_str());
-  return true;
+  return !PrepareSceneProgramFolder("vekfollowscene").empty();
 }
 
 const std::vector<std::string>& FollowSceneNames() {

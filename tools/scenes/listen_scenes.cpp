@@ -1,7 +1,9 @@
 #include "tools/scenes/listen_scenes.h"
+#include "tools/scenes/scene_data.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "client/core/common_util.h"
@@ -12,6 +14,8 @@
 #include "client/db/user_tables.h"
 #include "client/exam/listen_item_frame.h"
 #include "client/paper/paper_util.h"
+#include "client/practice/listen/listen_list_frame.h"
+#include "client/practice/listen/listen_select_frame.h"
 #include "platform/dui/dui.h"
 #include "platform/win/file.h"
 #include "tools/paperfixture/listen_papers.h"
@@ -51,19 +55,8 @@ std::string ListenSceneWav(int ms) {
 // The fixture's listening paper in a copy of the staged database, with scores that give the
 // tree every node state and a few stars.
 bool PrepareListenPaper() {
-  char tmpl[] = "/tmp/veklistensceneXXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) return false;
-  const std::string dir = tmpl;
-  std::string db;
-  if (!win::ReadFileBytes(VEK_STAGE_DIR "/localdata/VEK.db", &db)) return false;
-  win::CreateDirectories(dir + "/localdata");
-  if (!win::WriteFileBytes(dir + "/localdata/VEK.db", db)) return false;
-  win::CreateDirectories(dir + "/Log");
-  SetLogFolder(dir + "/Log");
-  CBaseOpr::SetAppDirectoryForTest(dir);
-  CCommonUtil::SetAppDirectoryForTest(dir.c_str());
-  VekGlobal::InitCore();
-  CCommonUtil::SetDataFolder((dir + "/Data").c_str());
+  const std::string dir = PrepareSceneProgramFolder("veklistenscene");
+  if (dir.empty()) return false;
   if (!paperfix::Write(paperfix::ListenPaperV1("7301"), dir + "/pkg", dir + "/Data")) return false;
   if (CPaperUtil::ImportAPaper((dir + "/pkg").c_str(), "Unit 2  Weekend Plans", "L1", "L2", "") != 0) return false;
   CString root = CCommonUtil::GetAppDirectory();
@@ -83,24 +76,104 @@ bool PrepareListenPaper() {
   return true;
 }
 
+// The unit of the scene's paper as the listening tab lists it: the paper done (with its three
+// section types), a paper half done, one done with 70 of 100 and one untouched.
+void AddListenUnit() {
+  const char* rows[] = {
+      "('R1', '7301', '5', 'Book A', 'Weekend Plans  周末计划', 'Unit 2', 1, 100, 86, 86, 100, 0, 0, 0, 1, '')",
+      "('R1', '7302', '5', 'Book A', 'Free Time  业余生活', 'Unit 2', 2, 50, 0, 0, 0, 1, 0, 0, 1, '')",
+      "('R1', '7303', '5', 'Book A', 'School Trip  校外活动', 'Unit 2', 3, 100, 70, 70, 100, 0, 0, 0, 1, '')",
+      "('R1', '7304', '5', 'Book A', 'Hobbies  兴趣爱好', 'Unit 2', 4, 0, 0, 0, 0, 0, 0, 0, 1, '')"};
+  CBaseOpr::execSql("delete from ResourceDetail where PaperPubNo = '7301'");
+  for (const char* row : rows) {
+    CBaseOpr::execSql((std::string("insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, UnitName, "
+                                   "[Order], CompleteRate, AvgPoint, Point, TotalPoint, IsNew, Hide, Lock, Show, ParentID) values ") +
+                       row)
+                          .c_str());
+  }
+  // The paper's three sections, each a section type of its own.
+  const char* types[] = {"听力选择", "朗读句子", "话题简述"};
+  for (int n = 0; n < 3; ++n) {
+    CString sql;
+    sql.Format("insert into SecType (SecTypeID, SecTypeName, PaperID) select %d, '%s', PaperID from Paper where "
+               "Publish_no = '7301'",
+               71 + n, types[n]);
+    CBaseOpr::execSql(sql.GetString());
+    sql.Format("update Section set SecTypeID = %d where Sec_order = %d and PaperID in (select PaperID from Paper "
+               "where Publish_no = '7301')",
+               71 + n, n + 1);
+    CBaseOpr::execSql(sql.GetString());
+  }
+}
+
 }  // namespace
 
 const std::vector<std::string>& ListenSceneNames() {
-  static const std::vector<std::string> names = {"listen-item"};
+  static const std::vector<std::string> names = {"listen-item", "listen-result", "listen-list", "listen-select"};
   return names;
 }
 
 bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
-  if (scene != "listen-item") return false;
+  const std::vector<std::string>& names = ListenSceneNames();
+  if (std::find(names.begin(), names.end(), scene) == names.end()) return false;
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   CMessageWindow::Instance();
   if (!PrepareListenPaper()) return true;
+  if (scene == "listen-list") {
+    AddListenUnit();
+    auto* list = new CListenListFrame("7301", "");
+    list->Create(nullptr, "Vek", kListenOverlapped, 0, 60, 40, 640, 560);
+    whenShown(list->GetHWND());
+    return true;
+  }
+  if (scene == "listen-select") {
+    AddListenUnit();
+    auto* select = new CListenSelectFrame("7301", "Weekend Plans  周末计划");
+    select->Create(nullptr, "Vek", kListenOverlapped, 0, 60, 40, 250, 3 * 68 + 58);
+    // The size the window factory gives a paper of three section types.
+    ::SetWindowPos(select->GetHWND(), nullptr, 60, 40, 250, 3 * 68 + 58, SWP_NOZORDER);
+    whenShown(select->GetHWND());
+    return true;
+  }
+  if (scene == "listen-result") {
+    // The read item's text and the dimension scores of its stored result.
+    CBaseOpr::execSql("insert into Word (ItemID, PaperID, SecID, Content) select ItemID, PaperID, SecID, 'Where are "
+                      "you going this weekend?' from Item where PublishID = 'R_1'");
+    CBaseOpr::execSql("update HistoryScore set Accuracy = 3.9, Fluency = 3.6, Integrity = 4.8 where ItemID in "
+                      "(select ItemID from Item where PublishID = 'R_1')");
+  }
   CListenItemFrameWnd::OpenRequest request;
   request.paperId = "7301";
   request.homeworkId = "0";
   auto* window = new CListenItemFrameWnd;
   window->SetOpenRequest(request);
   window->Create(nullptr, CListenItemFrameWnd::WindowTitle().GetString(), kListenOverlapped, 0, 40, 30, 1100, 700);
+  if (scene == "listen-result") {
+    // The read item scored 3.75 of 5, in its result view (as its history button opens it).
+    static CListenItemFrameWnd* shown = nullptr;
+    shown = window;
+    ::SetTimer(nullptr, 0, 600, [](HWND, UINT, UINT_PTR id, DWORD) {
+      ::KillTimer(nullptr, id);
+      if (CControlUI* node = shown->PaintManager().FindControl("TreeChild_5")) {
+        TNotifyUI choose;
+        choose.sType = DUI_MSGTYPE_SELECTCHANGED;
+        choose.pSender = node;
+        shown->OnSelectChanged(choose);
+      }
+      shown->StopPlayback();
+      // The words of its result, as a scoring reply leaves them on the item.
+      if (PracticeItemInfo* item = shown->Section(5)) {
+        item->Score.WordList = "where\x01" "4.5\x02" "are\x01" "4\x02" "you\x01" "4.5\x02" "going\x01" "2.5\x02"
+                               "this\x01" "4\x02" "weekend\x01" "3";
+      }
+      if (CControlUI* history = shown->PaintManager().FindControl("HistoryScoreBtn")) {
+        TNotifyUI click;
+        click.sType = DUI_MSGTYPE_CLICK;
+        click.pSender = history;
+        shown->Notify(click);
+      }
+    });
+  }
   whenShown(window->GetHWND());
   return true;
 }

@@ -1,5 +1,6 @@
 #include "tools/scenes/main_scenes.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "client/core/common_util.h"
@@ -11,6 +12,9 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
+#include "client/practice/listen/listen_wnd_controller.h"
+#include "client/ui/common_control_ui.h"
+#include "client/ui/float_layout_ui.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
@@ -143,12 +147,15 @@ void FillHomeData() {
 }  // namespace
 
 const std::vector<std::string>& MainSceneNames() {
-  static const std::vector<std::string> names = {"main", "startup", "me", "teacher", "identity"};
+  static const std::vector<std::string> names = {"main", "startup", "me", "teacher", "identity", "listen-tab"};
   return names;
 }
 
 bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
-  if (scene != "main" && scene != "startup" && scene != "me" && scene != "teacher" && scene != "identity") return false;
+  if (scene != "main" && scene != "startup" && scene != "me" && scene != "teacher" && scene != "identity" &&
+      scene != "listen-tab") {
+    return false;
+  }
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   PrepareProgramFolder();
   if (scene == "startup") {
@@ -206,6 +213,59 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     });
   }
   if (scene == "identity") frame->ShowIdentityLayout();  // the school period and grade chooser
+  if (scene == "listen-tab") {
+    // The listening tab with the units of its first column.
+    const struct {
+      const char* no;
+      const char* unit;
+      const char* rate;
+      const char* point;
+    } units[] = {{"7311", "Unit 1  My Day", "100", "92"},
+                 {"7321", "Unit 2  Weekend Plans", "60", "0"},
+                 {"7331", "Unit 3  School Trip", "0", "0"}};
+    int order = 0;
+    for (const auto& u : units) {
+      CBaseOpr::execSqlWithTexts(
+          "insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, UnitName, Point, TotalPoint, "
+          "AvgPoint, CompleteRate, IsPaperNew, [Order], Hide, Lock, Show) values (?, ?, '5', '八年级上', ?, ?, ?, 100, ?, "
+          "?, 0, ?, 0, 0, 1)",
+          {kResId, u.no, u.unit, u.unit, u.point, u.point, u.rate, std::to_string(++order)});
+    }
+    static CMainFrameWnd* listenFrame = nullptr;
+    listenFrame = frame;
+    // As the home page's module entry opens it: the page, its column tabs, the first selected.
+    ::SetTimer(nullptr, 0, 900, [](HWND, UINT, UINT_PTR id, DWORD) {
+      ::KillTimer(nullptr, id);
+      CListenWndController::RegisterMaker();
+      listenFrame->CreateController("Listen", "");
+      CPaintManagerUI& pm = listenFrame->PaintManager();
+      auto* container = static_cast<CContainerUI*>(pm.FindControl("SortOption"));
+      if (container == nullptr) return;
+      container->RemoveAll();
+      container->Add(new CCommonControlUI("Listen"));
+      if (CControlUI* title = pm.FindControl("Content_Title")) title->SetText("听说");
+      CControlUI* items = pm.FindControl("FloatSortItems");
+      auto* bar = items != nullptr ? static_cast<CFloatLayoutUI*>(items->GetInterface("FloatLayout")) : nullptr;
+      if (bar == nullptr) return;
+      bar->AddItem(false, "八年级上", "Listen_Tab_L00", "Listen");
+      bar->AddItem(false, "八年级下", "Listen_Tab_L01", "Listen");
+      // The first column chosen once the page is built.
+      ::SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR later, DWORD) {
+        ::KillTimer(nullptr, later);
+        auto* first = static_cast<COptionUI*>(listenFrame->PaintManager().FindControl("Listen_Tab_L00"));
+        CWndController* controller = listenFrame->CurrentController();
+        if (first == nullptr || controller == nullptr) return;
+        first->Selected(true, false);
+        TNotifyUI select;
+        select.sType = DUI_MSGTYPE_SELECTCHANGED;
+        select.pSender = first;
+        controller->OnListItemSelect(CString(first->GetText().c_str()), 0, select);
+        std::printf("listen units %d\n",
+                    CBaseOpr::getFirstFieldAsInt("select count(*) from ResourceDetail where Type = '5'"));
+        std::fflush(stdout);
+      });
+    });
+  }
   whenShown(hwnd);
   return true;
 }

@@ -2,6 +2,7 @@
 // What the skin drawing tool's parts share: colours, the PNG writer and rounded rectangles.
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -42,6 +43,21 @@ inline void RoundRect(cairo_t* cr, double x, double y, double w, double h, doubl
   cairo_close_path(cr);
 }
 
+// A five-pointed star of that outer radius, pointing up, as a closed path.
+inline void StarPath(cairo_t* cr, double cx, double cy, double outer) {
+  const double inner = outer * 0.45;
+  cairo_new_sub_path(cr);
+  for (int i = 0; i < 10; ++i) {
+    const double r = i % 2 == 0 ? outer : inner;
+    const double a = -kPi / 2 + i * kPi / 5;
+    if (i == 0) {
+      cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+    } else {
+      cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+    }
+  }
+  cairo_close_path(cr);
+}
 
 // The pictures of the pages: home page module entries and tags, the main window's badges and mail
 // mark, the profile menu, the navigation tree, the message list, the homework marks, the paper
@@ -57,3 +73,8 @@ void LoadingGifFrame(cairo_t* cr, int n, int size);
 
 // The follow-reading pictures: role heads, the score badge and the star rows.
 bool DrawFollowPictures(const std::filesystem::path& skin);
+// A speaker on a 40 x 40 canvas sending 0 to n - 1 sound arcs to the right, in black.
+void SpeakerPicture(cairo_t* cr, int n);
+
+// The word practice pictures.
+bool DrawWordPictures(const std::filesystem::path& skin);

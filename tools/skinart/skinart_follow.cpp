@@ -20,12 +20,10 @@
 //                              two speech bubbles
 //   CcPaper/Bg_Paper_Normal.png, Bg_Paper_Hover.png  a grade-and-unit paper's tile (200 x 150): a white
 //                              card with a grey or green edge
-//   Word/Icon_Replay_Correct_Big.png, Icon_Replay_Wrong_Big.png  the replay button with its score (80 x 80):
-//                              a green or red ring
 //   CcPaper/Bg_Progress_Back.png, Bg_Progress_Fore.png  the practice page's progress under its text
 //                              (8 x 24, a 4-pixel band at the bottom)
-//   Word/Icon_Green_Tick.png   the chosen unit's tick (15 x 15); Common/Icon_Green.png the chosen grade's
-//                              underline (42 x 2)
+//   Common/Icon_Green.png       the chosen grade's underline (42 x 2); the grade-and-unit pages also
+//                              use the word pictures' replay rings and tick (skinart_word.cpp)
 #include <cairo.h>
 
 #include <algorithm>
@@ -41,18 +39,6 @@ void Disc(cairo_t* cr, double cx, double cy, double r, unsigned colour) {
   Source(cr, colour);
   cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
   cairo_fill(cr);
-}
-
-void StarPath(cairo_t* cr, double cx, double cy, double outer) {
-  const double inner = outer * 0.45;
-  cairo_new_sub_path(cr);
-  for (int i = 0; i < 10; ++i) {
-    const double r = i % 2 == 0 ? outer : inner;
-    const double a = -kPi / 2 + i * kPi / 5;
-    if (i == 0) cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-    else cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-  }
-  cairo_close_path(cr);
 }
 
 // Five stars 12 pixels apart; the first `halves` halves golden, the rest light grey.
@@ -112,7 +98,9 @@ void Microphone(cairo_t* cr, int n) {
   cairo_stroke(cr);
 }
 
-void Speaker(cairo_t* cr, int n) {
+}  // namespace
+
+void SpeakerPicture(cairo_t* cr, int n) {
   Source(cr, 0xFF000000);
   cairo_move_to(cr, 8, 16);
   cairo_line_to(cr, 13, 16);
@@ -129,6 +117,8 @@ void Speaker(cairo_t* cr, int n) {
     cairo_stroke(cr);
   }
 }
+
+namespace {
 
 // A microphone (left of centre) sending 0 to n - 1 sound arcs to the right.
 void ReplayingMicrophone(cairo_t* cr, int n) {
@@ -225,17 +215,6 @@ void PaperTile(cairo_t* cr, unsigned edge, double width) {
   cairo_stroke(cr);
 }
 
-void Tick(cairo_t* cr) {
-  Source(cr, 0xFF46D58A);
-  cairo_set_line_width(cr, 2.4);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_move_to(cr, 2.5, 8);
-  cairo_line_to(cr, 6, 11.5);
-  cairo_line_to(cr, 12.5, 3.5);
-  cairo_stroke(cr);
-}
-
 }  // namespace
 
 bool DrawFollowPictures(const std::filesystem::path& skin) {
@@ -255,7 +234,7 @@ bool DrawFollowPictures(const std::filesystem::path& skin) {
     ok &= Draw(skin / "TreeNavi" / ("star_" + std::to_string(level) + ".png"), 59, 10, [level](cairo_t* cr) { Stars(cr, level); });
   }
   ok &= AnimatedGif(skin / "Follow" / "Gif_Record.gif", 40, 8, 10, 0xFF00CF69, Microphone);
-  ok &= AnimatedGif(skin / "Follow" / "Gif_AudioPlay.gif", 40, 4, 25, 0xFF00CF69, Speaker);
+  ok &= AnimatedGif(skin / "Follow" / "Gif_AudioPlay.gif", 40, 4, 25, 0xFF00CF69, SpeakerPicture);
   ok &= AnimatedGif(skin / "Follow" / "Gif_Loading.gif", 32, 15, 8, 0xFF00CF69,
                     [](cairo_t* cr, int n) { LoadingGifFrame(cr, n, 32); });
   ok &= AnimatedGif(skin / "Follow" / "Gif_RecordReplaying.gif", 40, 4, 25, 0xFF00CF69, ReplayingMicrophone);
@@ -293,11 +272,6 @@ bool DrawFollowPictures(const std::filesystem::path& skin) {
   ok &= Draw(skin / "Follow" / "Icon_Dialog.png", 40, 40, DialogIcon);
   ok &= Draw(skin / "CcPaper" / "Bg_Paper_Normal.png", 200, 150, [](cairo_t* cr) { PaperTile(cr, 0xFFE5E9EF, 1.5); });
   ok &= Draw(skin / "CcPaper" / "Bg_Paper_Hover.png", 200, 150, [](cairo_t* cr) { PaperTile(cr, 0xFF46D58A, 2); });
-  ok &= Draw(skin / "Word" / "Icon_Replay_Correct_Big.png", 80, 80,
-             [](cairo_t* cr) { ScoreRing(cr, 80, 5, 0xFF00CF6B, 0xFFE3F9EE); });
-  ok &= Draw(skin / "Word" / "Icon_Replay_Wrong_Big.png", 80, 80,
-             [](cairo_t* cr) { ScoreRing(cr, 80, 5, 0xFFFA4F4F, 0xFFFEEDED); });
-  ok &= Draw(skin / "Word" / "Icon_Green_Tick.png", 15, 15, Tick);
   ok &= Draw(skin / "Common" / "Icon_Green.png", 42, 2, [](cairo_t* cr) {
     Source(cr, 0xFF46D58A);
     cairo_paint(cr);

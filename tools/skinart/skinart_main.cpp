@@ -23,7 +23,8 @@
 //   Common/Loading.gif                     the small loading animation (24 x 24, 15 frames, green)
 //   Common/Icon_Check_Score.png            the essay window's last-score mark: a chevron in the
 //                                          button's blue, in the picture's first 10 pixels (18 x 18)
-//   and the pictures of the main window's pages (skinart_pages.cpp)
+//   and the pictures of the main window's pages (skinart_pages.cpp), of follow-reading
+//   (skinart_follow.cpp) and of word practice (skinart_word.cpp)
 //
 //   vek_skinart <skin folder>
 #include <cairo.h>
@@ -404,5 +405,6 @@ int main(int argc, char** argv) {
   });
   ok &= DrawPagePictures(skin);
   ok &= DrawFollowPictures(skin);
+  ok &= DrawWordPictures(skin);
   return ok ? 0 : 1;
 }

@@ -17,6 +17,10 @@
 //                                          (6 x 10)  the message list
 //   Homework/Icon_Tick.png (12 x 12), Head_Yellow.png, Head_Grey.png (56 x 56), Bg_Orange.png
 //                                          (240 x 40)  the homework cards and lists
+//   Homework/Bg_Finish.png                 the home page's time of a homework not handed in: a pale
+//                                          green tag with a rounded right end (130 x 18)
+//   Homework/Icon_Blue_Light.png           the home page's reading requirement: a blue bulb (16 x 16)
+//   Symbol/Icon_Tree_Expand.png            the home page's part list header: a green bar (6 x 15)
 //   ListItem/Bg_ListItem_SortList_Star_{On,Half,Off}.png  the paper list's stars (16 x 18)
 //   Main5/Icon_Paper_{Grey,Red,Orange,Green}.png  the paper list's paper marks (32 x 32)
 //   Follow/count_down_{1,2,3}.png          the follow-reading count-down (120 x 120)
@@ -275,6 +279,35 @@ bool DrawPagePictures(const std::filesystem::path& skin) {
   ok &= Draw(skin / "Homework" / "Bg_Orange.png", 240, 40, [](cairo_t* cr) {
     RoundRect(cr, 0, 0, 240, 40, 6);
     Source(cr, kOrange);
+    cairo_fill(cr);
+  });
+  // The homework home page.
+  ok &= Draw(skin / "Homework" / "Bg_Finish.png", 130, 18, [](cairo_t* cr) {
+    // Square on the left (the page shows it from x 25 on), a half-round end on the right.
+    cairo_move_to(cr, 0, 0);
+    cairo_line_to(cr, 121, 0);
+    cairo_arc(cr, 121, 9, 9, -kPi / 2, kPi / 2);
+    cairo_line_to(cr, 0, 18);
+    cairo_close_path(cr);
+    Source(cr, 0xFFE6F8EF);
+    cairo_fill(cr);
+  });
+  ok &= Draw(skin / "Homework" / "Icon_Blue_Light.png", 16, 16, [](cairo_t* cr) {
+    // A bulb: a round glass over a small base.
+    cairo_arc(cr, 8, 6.5, 5, 0, 2 * kPi);
+    Source(cr, 0xFF64B2FB);
+    cairo_fill(cr);
+    RoundRect(cr, 5.5, 11, 5, 4, 1);
+    Source(cr, 0xFF3D8FE0);
+    cairo_fill(cr);
+    Source(cr, 0xFFFFFFFF);
+    cairo_set_line_width(cr, 1.2);
+    cairo_arc(cr, 8, 6.5, 2.6, kPi, 1.5 * kPi);
+    cairo_stroke(cr);
+  });
+  ok &= Draw(skin / "Symbol" / "Icon_Tree_Expand.png", 6, 15, [](cairo_t* cr) {
+    RoundRect(cr, 1, 0, 4, 15, 2);
+    Source(cr, kGreen);
     cairo_fill(cr);
   });
 

@@ -130,6 +130,8 @@ TEST(LayoutTemplateTest, FillsOnlyTemplatesThatFitTheirValues) {
       {"%n", "%n"},
       {"%*d", "%*d"},
       {"%ld", "%ld"},
+      {"%d %s %.0lf%%", "2 #FF00CF69 85%"},  // "l" of a double's changes nothing
+      {"%d %lf", "%d %lf"},                  // and takes a double only
       {"tail %", "tail %"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatLayoutTemplate(c.format, values), c.expected) << c.format;

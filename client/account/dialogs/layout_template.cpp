@@ -23,8 +23,12 @@ std::string FormatLayoutTemplate(const std::string& format, const std::vector<Te
       ++end;
       while (end < format.size() && format[end] >= '0' && format[end] <= '9') ++end;
     }
+    // "l" before a floating-point conversion changes nothing ("%.0lf" is a double's).
+    const bool lengthL = end < format.size() && format[end] == 'l';
+    if (lengthL) ++end;
     if (end >= format.size() || next >= values.size() || end - i > 16) return format;
     const char conversion = format[end];
+    if (lengthL && std::strchr("fFeEgG", conversion) == nullptr) return format;
     const std::string directive = format.substr(i, end - i + 1);
     const TemplateValue& value = values[next++];
     char piece[512];

@@ -168,7 +168,11 @@ LRESULT FrameSkeleton::OnNcActivate(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
 LRESULT FrameSkeleton::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   bHandled = TRUE;
   if (wParam == SC_CLOSE) {
-    ::PostQuitMessage(0);
+    if (SysCloseClosesOnly()) {
+      Close(kSysCloseCode);
+    } else {
+      ::PostQuitMessage(0);
+    }
     return 0;
   }
   return CWindowWnd::HandleMessage(uMsg, wParam, lParam);

@@ -37,6 +37,9 @@ class FrameSkeleton : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
                                               kRouteNcCalcSize | kRouteNcHitTest | kRouteNcActivate |
                                               kRouteNcDoubleClick | kRouteSysCommand;
 
+  // The close code of SC_CLOSE in the close-only variant.
+  static constexpr UINT kSysCloseCode = 1;
+
   DuiLib::CPaintManagerUI& PaintManager() { return m_pm; }
 
   UINT GetClassStyle() const override { return DuiLib::CS_DBLCLKS; }
@@ -65,8 +68,8 @@ class FrameSkeleton : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   virtual LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   // 1 for wParam 0, else 0; handled unless the window is minimised.
   virtual LRESULT OnNcActivate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-  // Exactly SC_CLOSE posts WM_QUIT (0); any other command goes to the default procedure.
-  // Handled.
+  // Exactly SC_CLOSE posts WM_QUIT (0), or in the close-only variant closes this window with
+  // kSysCloseCode; any other command goes to the default procedure. Handled.
   virtual LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   // Frames that route WM_TIMER without handling it: 1, handled, nothing done.
   virtual LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
@@ -78,6 +81,9 @@ class FrameSkeleton : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   virtual const char* LayoutFile() const = 0;
   // The rows of the message table the frame routes.
   virtual unsigned Routes() const { return kSkeletonRoutes; }
+  // The close-only variant (the word list window): SC_CLOSE closes only this window and the
+  // client's message loop goes on.
+  virtual bool SysCloseClosesOnly() const { return false; }
   // The control classes whose area inside the caption stays client area.
   virtual const std::vector<std::string>& ClientClasses() const;
   // After the layout is built, before the window is shown: controls, texts, timers.

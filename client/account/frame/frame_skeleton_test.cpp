@@ -49,6 +49,7 @@ class Probe : public FrameSkeleton, public IMessageFilterUI {
   bool builtBeforeInit = false;
   bool visibleAtInit = true;
   int windowInits = 0;
+  bool closeOnly = false;
 
  protected:
   const char* LayoutFile() const override { return m_layout.c_str(); }
@@ -57,6 +58,7 @@ class Probe : public FrameSkeleton, public IMessageFilterUI {
     visibleAtInit = ::IsWindowVisible(m_hWnd) != FALSE;
     m_pm.AddMessageFilter(this);
   }
+  bool SysCloseClosesOnly() const override { return closeOnly; }
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM, LPARAM, BOOL& bHandled) override {
     custom.push_back(uMsg);
     bHandled = FALSE;
@@ -128,6 +130,16 @@ TEST_F(SkeletonTest, SystemCloseEndsTheLoopFromModelessAndModalFramesOtherComman
 
   // 0xF061 is not exactly SC_CLOSE: the default procedure closes the window instead.
   ::SendMessage(hwnd_, WM_SYSCOMMAND, SC_CLOSE + 1, 0);
+  EXPECT_FALSE(QuitQueued());
+  EXPECT_FALSE(::IsWindow(hwnd_));
+  EXPECT_EQ(deleted_, 1);
+}
+
+TEST_F(SkeletonTest, TheCloseOnlyVariantClosesItsWindowWithCodeOneAndTheLoopGoesOn) {
+  Probe* frame = Open();
+  frame->closeOnly = true;
+  ::PostMessage(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(frame->ShowModal(), FrameSkeleton::kSysCloseCode);
   EXPECT_FALSE(QuitQueued());
   EXPECT_FALSE(::IsWindow(hwnd_));
   EXPECT_EQ(deleted_, 1);

@@ -106,6 +106,22 @@ struct WordQuestionTypeCount {
   int question_type = 0;
 };
 
+// What a word window reads of a scoring route's reply (the WM_COPYDATA JSON text of an engine task
+// message): "id", "task" and the content's "msgcode", "resultxml", "resultfs" (a number or a
+// decimal text), "wav_url", "xml_url", "wav_file_id", "xml_file_id" (a number is read as its
+// decimal text).
+struct EngineScoreMessage {
+  CString id;
+  CString task;
+  int msgcode = 0;
+  CString resultxml;
+  double resultfs = 0;
+  CString wavUrl;
+  CString xmlUrl;
+  CString wavFileId;
+  CString xmlFileId;
+};
+
 // The per-pass score records of a homework's score detail.
 using QuesScore = WordAnswerRecord;
 using QuesScoreList = HomeworkDetailRecord;
@@ -170,6 +186,9 @@ bool ReadWordListReply(const CString& body, std::vector<WordListCatalog>& catalo
 bool ReadNotebookReply(const CString& body, int offset, WordNotebookData_Group& page);
 bool ReadInNotebookReply(const CString& body, std::map<int, int>& isIn);
 bool ReadMasterRateReply(const CString& body, int& rate);
+// A scoring route's reply: false, with the record untouched, for a text that is not a JSON object
+// (a missing content reads as empty members).
+bool ReadScoreMessage(const std::string& text, EngineScoreMessage& out);
 
 }  // namespace WordUtil
 

@@ -11,11 +11,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
 #include "client/core/testutil/jobs.h"
+#include "client/db/word_prac_hist_table.h"
+#include "client/practice/Word/testutil/word_fixture.h"
 #include "client/practice/Word/word_handler.h"
+#include "client/practice/Word/word_prac_frame.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/testutil/online_fixture.h"
 #include "platform/win/testutil/scratch.h"
@@ -200,6 +204,91 @@ TEST_F(WordRoadTest, SpokenWordsScoreOnTheEngineBehindTheOnlineFileRoute) {
   // held yet; the target stays 9 of 10.
   EXPECT_EQ(log.Count("init=258"), 2u + 2u * pairs);
   EXPECT_EQ(online_->ScoredJobs().size(), 2u + 2u * pairs);
+}
+
+// The practice window's spoken question on the same road: espeak-ng's "apple" through the fake
+// microphone, scored by the engine behind the online-file fake, shown with its card, stars and
+// replay; a word said wrongly twice (silence) shows the answer.
+TEST_F(WordRoadTest, ThePracticeWindowShowsWhatTheEngineScored) {
+  DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
+  wordtest::WordFrames frames(nullptr);
+  FrameUtil::Install(&frames);
+  std::vector<int> ids;
+  for (const fake::FakeWord& w : words_->Words())
+    if (w.unit == 1) ids.push_back(w.id);
+  CString msg;
+  ASSERT_EQ(WordUtil::RequestWordList(1, msg), 0);
+  ASSERT_EQ(WordUtil::RequestWordStruct(ids, msg), 0);
+  std::vector<WordPracHistRow> rows(2);
+  rows[0].QuesID = 1014;  // apple, its spoken question
+  rows[0].WordID = 101;
+  rows[0].QuesType = 17;
+  rows[1].QuesID = 1024;  // banana
+  rows[1].WordID = 102;
+  rows[1].QuesType = 17;
+  CWordPracHistTable::saveQuestions(rows, 1, 2, 1);
+  MainWndMsgParam request;
+  request.wordContext.resume = true;
+  request.wordContext.studyAll = 1;
+  auto* frame = new CWordPracFrame("", request);
+  const HWND window = frame->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
+  auto find = [frame](const char* name) { return frame->PaintManager().FindControl(name); };
+  auto shown = [&find](const char* name) { return find(name) != nullptr && find(name)->IsVisible(); };
+  auto note = [frame, &find](const char* name, const char* type) {
+    DuiLib::TNotifyUI msg;
+    msg.sType = type;
+    msg.pSender = find(name);
+    if (msg.pSender != nullptr) frame->Notify(msg);
+  };
+  auto pumpUntil = [](const std::function<bool()>& done) { return wordtest::PumpUntil(done); };
+  // One take as the student makes it: record, the fake microphone plays the wave, stop.
+  auto take = [&](const std::string& wav) {
+    const std::string path = dir_ + "/mic.wav";
+    EXPECT_TRUE(win::WriteFileBytes(path, wav));
+    winmm::FakeDevice mic;
+    mic.wavPath = path;
+    winmm::UseFakeDevice(mic);
+    if (shown("LyScore")) find("LyScore")->SetVisible(false);
+    note("BtnRecord", "click");
+    const std::uint64_t content = wav.size() - 44;
+    pumpUntil([&] { return winmm::GetFakeStats().bytesDelivered >= content; });
+    usleep(50000);
+    note("GifRecord", "setfocus");
+    return pumpUntil([&] { return shown("LyScore"); });
+  };
+  ASSERT_EQ(frame->CurrentQuestion().id, 1014);
+  ASSERT_TRUE(take(espeak_fixture::speak_wav("apple", 0.5, 0.5)));
+  auto apple = frame->Handler().GetAnswer(1014);
+  const auto task = frame->Handler().GetCurrentTask();
+  EXPECT_TRUE(task->scored);
+  EXPECT_GE(apple->score, 0.0);
+  EXPECT_LE(apple->score, 100.0);
+  EXPECT_EQ(std::string(find("LblSpeakScore")->GetText()),
+            std::string(CWordPracFrame::FormatScore(apple->score, frame->PassScore())));
+  EXPECT_NE(apple->xml_url.Find("/xml/"), -1) << "the result's address, from the engine's reply";
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/userdata/xml/" +
+                                      std::string(task->recordFile.Left(task->recordFile.GetLength() - 4)) + ".xml"));
+  std::printf("practice window: apple scored %.2f\n", apple->score);
+  const bool passed = apple->score > frame->PassScore();
+  EXPECT_EQ(shown("BtnReplay_Small"), !passed) << "a failed word can be heard again";
+  if (passed) {
+    EXPECT_TRUE(pumpUntil([&] { return frame->CurrentQuestion().id == 1024; }));
+  } else {
+    EXPECT_EQ(find("BtnReplay_Small")->GetUserData(), std::string(task->wavPath));
+  }
+
+  // Said wrongly twice on the question shown now: the big replay and the answer.
+  const int current = frame->CurrentQuestion().id;
+  const std::string silence = espeak_fixture::wav16k(std::vector<std::int16_t>(24000, 0));
+  while (frame->CurrentQuestion().id == current && !shown("BtnReplay_Big")) {
+    ASSERT_TRUE(take(silence));
+  }
+  EXPECT_TRUE(shown("BtnReplay_Big"));
+  EXPECT_TRUE(pumpUntil([&] { return shown("LyDetail"); }));
+  EXPECT_TRUE(shown("NextWord"));
+  ::DestroyWindow(window);
+  wintest::Pump();
+  FrameUtil::Install(nullptr);
 }
 
 // What the scorer reads of an upload: the client's Ogg Speex encoding decoded back to a 16 kHz wav

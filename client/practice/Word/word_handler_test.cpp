@@ -13,6 +13,7 @@
 
 #include "client/core/media_player.h"
 #include "client/core/testutil/jobs.h"
+#include "client/practice/Word/testutil/word_session.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/testutil/online_fixture.h"
 #include "livegrade/livegrade.h"
@@ -59,29 +60,13 @@ class OwnerWindow {
   HWND hwnd_ = nullptr;
 };
 
-template <class P>
-bool PumpUntil(P pred, int seconds = 60) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!pred() && std::chrono::steady_clock::now() < end) {
-    wintest::Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return pred();
-}
+using wordtest::PumpUntil;
 
 class WordHandlerTest : public route_test::OnlineFileTest {
  protected:
   void SetUp() override {
     OnlineFileTest::SetUp();
-    win::SetClock(nullptr);  // the recorder and the scoring jobs run on real time here
-    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
-    winmm::FakeDevice mic;
-    mic.rampBytes = 16000;  // half a second
-    mic.holdAfterContent = true;
-    winmm::UseFakeDevice(mic);
-    CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
-    win::CreateDirectories(dir_ + "/temp");
-    CCommonUtil::SetDataFolder((dir_ + "/temp").c_str());  // downloads land in the scratch folder
+    wordtest::StartRecordingOnRealTime(dir_);  // downloads land in the scratch folder
     owner_ = std::make_unique<OwnerWindow>();
     handler_ = std::make_unique<CWordBaseHandler>();
     handler_->SetOwnerWindow(owner_->hwnd());

@@ -208,7 +208,7 @@ int CWordShareHandler::OpenWordList(int unitId) {
     return result;
   }
   auto request = std::make_unique<MainWndMsgParam>();
-  request->wordContext.value5 = unitId;
+  request->wordContext.unitId = unitId;
   PostPageRequest(WM_OPEN_WORD_LIST, std::move(request));
   return 0;
 }

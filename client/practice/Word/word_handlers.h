@@ -100,7 +100,7 @@ class CWordShareHandler {
  public:
   // Loads the unit's word list on the pool (WordUtil::RequestWordList, then the words' material
   // resources stored) while the loading window runs over the main window; then posts 1299 with
-  // the unit id (wordContext.value5) to the main window, or shows the toast "数据异常, 请重试".
+  // the unit id (wordContext.unitId) to the main window, or shows the toast "数据异常, 请重试".
   // The loading window's code (0 when the list window was asked for).
   int OpenWordList(int unitId);
 };

@@ -19,6 +19,7 @@
 #include "client/db/word_prac_hist_table.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/win/testutil/fn_window.h"
+#include "client/practice/Word/testutil/word_session.h"
 #include "tools/fakeservice/word_routes.h"
 
 namespace {
@@ -63,22 +64,13 @@ class WordHandlersTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     CMessageWindow::Instance();
-    VekGlobal::SetToken("tok-w");
-    ResourceRow account;
-    account.ID = "e1";
-    account.ResID = "r1";
-    account.ParentID = "PA";
-    CUserUtil::SetCurrentUserInfo(account);
-    routes_ = std::make_unique<fake::WordRoutes>(*service_, "http://files");
-    WordStructStore::Instance().ResetForTest();
-    WordListStore::Instance().ResetForTest();
+    routes_ = wordtest::StartWordSession(*service_, "http://files");
   }
   void TearDown() override {
     EXPECT_TRUE(WordJobs::WaitIdle());
     server_.Stop();
     routes_.reset();
-    WordStructStore::Instance().ResetForTest();
-    WordListStore::Instance().ResetForTest();
+    wordtest::ResetWordStores();
     NetFixture::TearDown();
   }
 
@@ -247,7 +239,7 @@ class WordShareTest : public WordHandlersTest {
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_OPEN_WORD_LIST) {
         std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
-        opened.push_back(request->wordContext.value5);
+        opened.push_back(request->wordContext.unitId);
         return 0;
       }
       return DefWindowProc(h, m, w, l);

@@ -167,6 +167,24 @@ bool WordUtil::ReadMasterRateReply(const CString& body, int& rate) {
   return true;
 }
 
+bool WordUtil::ReadScoreMessage(const std::string& text, EngineScoreMessage& out) {
+  JsonPtr root(cJSON_ParseWithLength(text.data(), text.size()), &cJSON_Delete);
+  if (!cJSON_IsObject(root.get())) return false;
+  EngineScoreMessage m;
+  m.id = TextOf(root.get(), "id");
+  m.task = TextOf(root.get(), "task");
+  const cJSON* content = Member(root.get(), "content");
+  m.msgcode = IntOf(content, "msgcode");
+  m.resultxml = TextOf(content, "resultxml");
+  m.resultfs = DoubleOf(content, "resultfs");
+  m.wavUrl = TextOf(content, "wav_url");
+  m.xmlUrl = TextOf(content, "xml_url");
+  m.wavFileId = TextOf(content, "wav_file_id");
+  m.xmlFileId = TextOf(content, "xml_file_id");
+  out = m;
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Requests
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "client/scoring/score_switches.h"
 #include "client/server/homework_struct.h"
 #include "client/server/testutil/net_fixture.h"
+#include "client/practice/Word/testutil/word_session.h"
 #include "tools/fakeservice/word_routes.h"
 
 namespace {
@@ -19,22 +20,13 @@ class WordRequestsTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    VekGlobal::SetToken("tok-w");
-    ResourceRow account;
-    account.ID = "e1";
-    account.ResID = "r1";
-    account.ParentID = "PA";
-    CUserUtil::SetCurrentUserInfo(account);
-    routes_ = std::make_unique<fake::WordRoutes>(*service_, "http://files");
-    WordStructStore::Instance().ResetForTest();
-    WordListStore::Instance().ResetForTest();
+    routes_ = wordtest::StartWordSession(*service_, "http://files");
   }
   void TearDown() override {
     server_.Stop();
     routes_.reset();
     StreamScoreOn.store(false);
-    WordStructStore::Instance().ResetForTest();
-    WordListStore::Instance().ResetForTest();
+    wordtest::ResetWordStores();
     NetFixture::TearDown();
   }
   fake::ServiceCall Last(const std::string& route) { return service_->Calls(route).back(); }

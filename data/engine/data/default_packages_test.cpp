@@ -157,6 +157,27 @@ TEST_F(opened_packages, AcousticModelAndListsLoadByTheirTypes) {
   }
 }
 
+// The rejection scores' garbage list: its "y" entry, and a model in silence context in the set the
+// shipped unit names (hmm_ci) for "y" and every alternative, so that no score of a frame is void.
+TEST_F(opened_packages, RejectionGarbageListHasAModelForEveryEntry) {
+  sres::SRes_Pack* en = mngr->find_package("en");
+  ASSERT_NE(en, nullptr);
+  ASSERT_NO_FATAL_FAILURE(expect_types(en, {{"error_list_rej", 5}}));
+  void* list_intf = nullptr;
+  void* set_intf = nullptr;
+  ASSERT_EQ(en->find_resource("error_list_rej", nullptr)->query_if(nullptr, &list_intf), 0);
+  ASSERT_EQ(en->find_resource("hmm_ci", nullptr)->query_if(nullptr, &set_intf), 0);
+  auto* list = dynamic_cast<sres::err_list_res_i*>(static_cast<sres::res_if*>(list_intf));
+  auto* set = dynamic_cast<sres::hmm_res_i*>(static_cast<sres::res_if*>(set_intf));
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(set, nullptr);
+  const auto* y = static_cast<const sres::err_list_item*>(list->item_by_key("y"));
+  ASSERT_NE(y, nullptr);
+  EXPECT_EQ(y->count, 17);
+  EXPECT_NE(set->GetHMMByPhoneNames("sil", "y", "sil"), nullptr);
+  for (int k = 0; k < y->count; ++k) EXPECT_NE(set->GetHMMByPhoneNames("sil", y->entries[k], "sil"), nullptr) << y->entries[k];
+}
+
 // The decoder's resources (libdecdictres.so over the files tools/decdictstage wrote): the
 // dictionary of the acoustic model's Trellis dictionary, its lexicon tree, and the general
 // forward and backward trigram models over the dictionary's words; the paper compiler's model

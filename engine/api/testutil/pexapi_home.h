@@ -109,11 +109,10 @@ struct engine_home {
     else if (libraries & lib_spellsound)
       add(FAKE_SPELLSOUND_PATH);
     if (libraries & lib_seqnet) {
-      add(FAKE_SEQNET_PATH);
-      add(FAKE_SEQNET_AVX2_PATH);
+      add(SEQNET_PATH);
+      add(SEQNET_AVX2_PATH);
     }
     if (libraries & lib_trvd_dict) stage_trvd_dict();
-    ::setenv("FAKE_SEQNET_LOG", (root / "log" / "seqnet.calls").c_str(), 1);
     ::setenv("FAKE_SPELLSOUND_LOG", (root / "log" / "spellsound.calls").c_str(), 1);
     ::setenv("FAKE_TEXTPROC_LOG", (root / "log" / "textproc.calls").c_str(), 1);
     ::unsetenv("ORVO_HOME");
@@ -148,7 +147,7 @@ struct engine_home {
       if (f.is_regular_file()) out += "== " + f.path().string() + "\n" + testutil::ReadText(f.path().string());
     return out;
   }
-  // The call record of a stand-in ("seqnet", "spellsound", "textproc"), one entry a line.
+  // The call record of a stand-in ("spellsound", "textproc"), one entry a line.
   std::vector<std::string> calls(const std::string& what) const {
     std::vector<std::string> lines;
     const std::string text = testutil::ReadText((root / "log" / (what + ".calls")).string());

@@ -35,7 +35,7 @@ TEST(DecinvokeConfig, TheShippedUnitLoads) {
   ASSERT_EQ(u.load(), 0);
   const cfghelper_decinvoke& c = u.cfg;
   EXPECT_EQ(c.module_name, "decinvoke");
-  EXPECT_EQ(c.sub_module.value, "on_1st_fa|on_1st_rec");
+  EXPECT_EQ(c.sub_module.value, "on_1st_fa|on_1st_rec|rej");
   EXPECT_EQ(c.sub_module.tree_maker, "tree_en_common");
   EXPECT_EQ(c.sub_module.seri_level, 1);
   EXPECT_EQ(c.sub_module_strategy.decode_type, 1);

@@ -88,6 +88,9 @@ struct submod_data : submod_refs {
   std::map<std::string, bool> submod_flags;
   // The per-frame value table (five values a frame), when a sub-module fills one.
   std::vector<std::vector<float>> frame_values;
+  // The rejection scores: one list a frame, in frame order ("rej": the reference model's score,
+  // then its garbage alternatives').
+  std::vector<std::vector<float>> rej_lists;
   // The largest beam used so far on the item, and the shared beam flag.
   int max_beam = 0;
   bool beam_flag = false;
@@ -112,6 +115,13 @@ struct submod_data : submod_refs {
   bool search_started = false;
   // 15: the item's bindings, made anew by the sub-module base's ready.
   feature_buffer<float>* mfcc_buf_ = nullptr;
+  // The bottleneck feature buffer, when a front end makes one (the selected-data mapping images
+  // it beside the MFCC frames).
+  feature_buffer<float>* bn_buf_ = nullptr;
+  // The selected-data mapping's second form: the paper its sentences are read from and the paper
+  // its results are written on, when a sub-module provides them.
+  paper_info_mgr_i* slt_rec_paper = nullptr;
+  paper_info_mgr_i* slt_paper = nullptr;
   paper_info_mgr_i* paper_tree = nullptr;
   feature_buffer<float>* dbn_score_buf_ = nullptr;
   std::int32_t* calc_size = nullptr;
@@ -135,6 +145,7 @@ struct submod_data : submod_refs {
     work_list.clear();
     submod_flags.clear();
     frame_values.clear();
+    rej_lists.clear();
     max_beam = 0;
     beam_flag = false;
     user_model_updated = false;
@@ -144,6 +155,8 @@ struct submod_data : submod_refs {
     whole_item_value = 0;
     whole_item_flag = false;
     mfcc_buf_ = nullptr;
+    bn_buf_ = nullptr;
+    slt_rec_paper = slt_paper = nullptr;
     paper_tree = nullptr;
     dbn_score_buf_ = nullptr;
     dbn_score_ite_ = nullptr;

@@ -12,6 +12,10 @@
 class eva_data_mgr_i;
 class heap_mgr;
 class paper_info_mgr_i;
+namespace sres {
+class hmm_res_i;
+class pinyin_res_i;
+}  // namespace sres
 
 namespace rec_tree {
 
@@ -39,12 +43,16 @@ class rec_word_dict {
 struct rec_tree_context {
   eva_data_mgr_i* data_mgr = nullptr;     // asked for the current item
   paper_info_mgr_i* paper = nullptr;      // the item's paper
-  void* reserved = nullptr;               // not used by the makers
+  paper_info_mgr_i* rec_tree = nullptr;   // the sentence-by-sentence recognition tree (Chinese maker;
+                                          // the recognition sub-modules leave it empty)
   paper_info_mgr_i* rec_paper = nullptr;  // the recognition paper being written
   heap_mgr* heap = nullptr;               // where attribute values come from
   int serialize_level = 1;                // 1 all levels, 2 sentence and word, 3 none
   const rec_tree_params* params = nullptr;
   rec_word_dict* dict = nullptr;
+  // The HMM set the units were decoded with: on a set whose phone codes are its own indexes
+  // (model form 3) the Chinese maker tells pauses and fillers by the set's names for the codes.
+  sres::hmm_res_i* hmm = nullptr;
 };
 
 // One word of the Trellis decoder's one-best result (frames).
@@ -74,7 +82,7 @@ class tree_base {
   // Keeps the context and sets the serialise flags from its level (1 all; 2 sentence and word;
   // 3 none; a null context or another level changes nothing). 0.
   virtual int set_context(rec_tree_context* context);                                   // 1
-  virtual int reserved_2() { return 0; }                                                 // 2
+  virtual int create_rec_tree() { return 0; }                                            // 2
   virtual int create_rec_paper_by_onebest() { return 0; }                                // 3
   virtual int create_rec_by_sent(bool /*final_call*/) { return 0; }                      // 4
   virtual int create_rec_paper() { return 0; }                                           // 5
@@ -82,7 +90,8 @@ class tree_base {
   virtual int clear() { return 0; }                                                      // 7
   virtual void set_rec_units(const std::vector<decoded_unit>* /*units*/) {}              // 8
   virtual void set_onebest(const std::vector<onebest_word>* /*words*/, const std::vector<cn_slot>* /*slots*/) {}  // 9
-  virtual void reserved_10(void*) {}                                                     // 10
+  virtual void set_pinyin_res(sres::pinyin_res_i* /*pinyin*/) {}                        // 10
+  virtual int reserved_11(void* /*value*/) { return 0; }                                 // 11
 
   rec_tree_context* context() const { return context_; }
   // Serialise flags by level: 0 sentence, 1 word, 2 syllable, 3 phone.

@@ -289,7 +289,9 @@ int fa_decoder_base::build_network(const char* section) {
   params->load(p ? &primary : nullptr, f ? &fallback : nullptr);
   manager_->set_resources(hmm_, dict_);
   paper_info_mgr_i* paper = data() ? data()->paper_tree : nullptr;
-  const int rc = manager_->build_network(type, paper, params.get(), pinyin_);
+  // No builder reads the pinyin resource, and the expected-text manager takes its fourth argument
+  // as a list of phone pairs: handing it the resource made it read the resource as a list.
+  const int rc = manager_->build_network(type, paper, params.get(), nullptr);
   if (rc != 0) log_error("segment_split::build_network build network failded!");
   (void)manager_->get_network();
   return rc;

@@ -16,6 +16,8 @@
 #include "engine/decode/submods/decoder_wrappers.h"
 #include "engine/decode/submods/fa_install.h"
 #include "engine/decode/submods/offline_rec.h"
+#include "engine/decode/submods/rej.h"
+#include "engine/decode/submods/slt_map_data.h"
 #include "engine/framework/codes.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
@@ -369,6 +371,8 @@ void install_rec_submods() {
   decinvoke_submod_factory::install_maker("off_1strec_before_adp", pexa::make_named_sub_module<offline_rec>);
   decinvoke_submod_factory::install_maker("off_1strec_after_adp", pexa::make_named_sub_module<offline_rec>);
   decinvoke_submod_factory::install_maker("off_2ndrec_after_adp", pexa::make_named_sub_module<offline_rec>);
+  decinvoke_submod_factory::install_maker("rej", pexa::make_named_sub_module<rej>);
+  decinvoke_submod_factory::install_maker("slt_map_data", pexa::make_named_sub_module<slt_map_data>);
 }
 
 }  // namespace decinvoke

@@ -16,6 +16,7 @@
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/decinvoke/sub_module_helpers.h"
 #include "engine/decode/decinvoke/submod_data.h"
+#include "engine/decode/rectree/tree_cn_common.h"
 #include "engine/decode/rectree/tree_en_common.h"
 #include "engine/decode/search/build_error_list_net.h"
 #include "engine/decode/search/network_mngr.h"
@@ -226,9 +227,21 @@ int rec_decoder_base::init() {
     }
     fa_paper_->clear_paper();
   } else if (maker == "tree_cn_common") {
-    // Interim: the Chinese tree maker (DS5) makes Chinese recognition papers.
-    log_error("rec_decoder_base::init | tree_cn_common is not available");
-    return scom::ret_code(scom::ec::invalid_arg);
+    tree_maker_ = std::make_unique<tree_cn_common>();
+    // Chinese always decodes on the expected-text manager.
+    if (phone_net_) phone_net_->free_network();
+    phone_net_ = make_manager("eot_manager");
+    const std::string& pinyin_name = cfg_->sub_module_res.pinyin_res;
+    if (pinyin_name.empty()) {
+      log_error("decinvoke[rec_decoder_base]::load_res pinyin_res is't configured!");
+      return cfg_missing();
+    }
+    pinyin_ = dynamic_cast<sres::pinyin_res_i*>(find_package_if(package_, pinyin_name));
+    if (!pinyin_) {
+      log_error("decinvoke[rec_decoder_base]::init load %s - %s failed.", package_.c_str(), pinyin_name.c_str());
+      return load_failed();
+    }
+    tree_maker_->set_pinyin_res(pinyin_);
   } else {
     log_error("rec_decoder_base::init | invalid config ->tree_maker");
     return scom::ret_code(scom::ec::invalid_arg);
@@ -296,6 +309,10 @@ int rec_decoder_base::first_run(int) {
   }
   rec_paper_->clear_paper();
   if (!tree_maker_ && cfg_->sub_module.tree_maker == "tree_en_common") tree_maker_ = std::make_unique<tree_en_common>();
+  if (!tree_maker_ && cfg_->sub_module.tree_maker == "tree_cn_common" && pinyin_) {
+    tree_maker_ = std::make_unique<tree_cn_common>();
+    tree_maker_->set_pinyin_res(pinyin_);
+  }
   if (!tree_maker_) {
     log_error("rec_decoder_base::init | invalid config ->tree_maker");
     return scom::ret_code(scom::ec::invalid_arg);
@@ -415,7 +432,7 @@ int rec_decoder_base::create_decoder() {
   if (phone_net_) {
     phone_net_->free_network();
   } else {
-    phone_net_ = make_manager(cfg_ ? cfg_->fa_network.net_manager : std::string());
+    phone_net_ = make_manager(chinese() ? std::string("eot_manager") : cfg_ ? cfg_->fa_network.net_manager : std::string());
     if (!phone_net_) return scom::ret_code(scom::ec::not_supported);
   }
   return decoder_ ? 0 : scom::ret_code(scom::ec::module_instance_failed);
@@ -658,12 +675,14 @@ int rec_decoder_base::ready_tree_maker() {
   context_->rec_paper = rec_paper_;
   context_->heap = content_heap();
   context_->serialize_level = cfg_ ? cfg_->sub_module.seri_level : 1;
+  context_->hmm = hmm_;
   return tree_maker_->set_context(context_.get());
 }
 
 int rec_decoder_base::build_rec_paper(int type, bool final_call) {
   if (!tree_maker_) return fail();
-  units_ = alignment_ ? maker_units(*alignment_) : std::vector<TPathLabel>();
+  // The Chinese maker reads the units as the search gives them (end frames exclusive).
+  units_ = !alignment_ ? std::vector<TPathLabel>() : chinese() ? *alignment_ : maker_units(*alignment_);
   tree_maker_->set_rec_units(&units_);
   if (type == 1) {
     // A whole build writes the paper anew.

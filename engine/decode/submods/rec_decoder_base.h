@@ -25,6 +25,7 @@ class network_mngr;
 class paper_info_mgr_i;
 namespace sres {
 class err_list_res_i;
+class pinyin_res_i;
 }
 
 namespace decinvoke {
@@ -119,6 +120,8 @@ class rec_decoder_base : public sub_module_base {
  protected:
   const cfghelper_decinvoke* cfg() const { return cfg_; }
   int decode_type() const;
+  // Chinese items ("tree_cn_common"): the expected-text manager, units with exclusive ends.
+  bool chinese() const { return cfg_ && cfg_->sub_module.tree_maker == "tree_cn_common"; }
   // A network manager of the configured kind ("eot_manager": the expected-text manager, not
   // available here: null with a log line; anything else the common manager).
   virtual std::unique_ptr<network_mngr> make_manager(const std::string& kind);
@@ -148,6 +151,7 @@ class rec_decoder_base : public sub_module_base {
   sres::dict_res_i* dict_ = nullptr;
   sres::hmm_res_i* adp_hmm_ = nullptr;
   sres::err_list_res_i* err_list_ = nullptr;
+  sres::pinyin_res_i* pinyin_ = nullptr;  // the Chinese maker's (pinyin_res)
   void* triphone_dict_ = nullptr;
   user_set_hold user_;
   void* dnn_ = nullptr;

@@ -13,11 +13,16 @@
 #include "engine/data/datatrees/testutil/in_process_module.h"
 #include "engine/decode/decinvoke/submod_factory.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_world.h"
+#include "engine/decode/rectree/tree_cn_common.h"
 #include "engine/decode/search/network_mngr.h"
+#include "engine/decode/search/network_mngr_eot.h"
 #include "engine/decode/submods/fa_helpers.h"
 #include "engine/decode/submods/offline_rec.h"
 #include "engine/decode/submods/online_rec.h"
+#include "engine/framework/getters.h"
+#include "engine/res/lexical/list_res.h"
 #include "engine/text/textproc/seri_arrays.h"
+#include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {
 
@@ -429,15 +434,49 @@ TEST(RecLifeCycle, PhoneByPhoneRecognitionOverTheCommonManagerIsNotSupported) {
 
 TEST(RecLifeCycle, UnknownTreeMakersAndMissingSettings) {
   rec_world f;
-  f.w.set("sub_module", "tree_maker", "tree_cn_common");
+  f.w.set("sub_module", "tree_maker", "tree_child");
   ASSERT_EQ(f.w.load(), 0);
   f.d.set_refs(f.w.refs());
-  decinvoke::online_rec cn("on_1st_rec");
-  cn.set_submod_data(&f.d);
-  EXPECT_EQ(cn.init(), 6);  // the Chinese maker is not here yet
+  decinvoke::online_rec other("on_1st_rec");
+  other.set_submod_data(&f.d);
+  EXPECT_EQ(other.init(), 6);
   decinvoke::online_rec stray("on_3rd_rec");
   stray.set_submod_data(&f.d);
   EXPECT_EQ(stray.init(), 52);
+}
+
+// The Chinese maker needs the pinyin resource: unnamed 52, not in the package 1281; with it the
+// recogniser works on the expected-text manager and its maker has the resource.
+TEST(RecLifeCycle, TheChineseMakerTakesThePinyinResource) {
+  fake_res::pack en{"en"};
+  fake_res::pack_mngr mngr(&en);
+  auto* const kept = *pexa::get_res_pack_mngr();
+  *pexa::get_res_pack_mngr() = static_cast<sres::SRes_Pack_Mngr*>(&mngr);
+  fake_res::pack* pack = &en;
+  sres::pinyin_res pinyin;
+  for (const auto& [name, code] : std::vector<std::pair<std::string, int>>{{"", 52}, {"pinyin_zh", 1281}, {"pinyin_zh", 0}}) {
+    SCOPED_TRACE(name + " " + std::to_string(code));
+    rec_world f;
+    f.w.set("sub_module", "tree_maker", "tree_cn_common");
+    f.w.set("sub_module\\res", "pinyin_res", name);
+    ASSERT_EQ(f.w.load(), 0);
+    f.d.set_refs(f.w.refs());
+    if (code == 0) pack->resources["pinyin_zh"] = &pinyin;
+    decinvoke::online_rec cn("on_1st_rec");
+    cn.set_submod_data(&f.d);
+    EXPECT_EQ(cn.init(), code);
+    if (code == 0) {
+      EXPECT_NE(dynamic_cast<decinvoke::tree_cn_common*>(cn.tree_maker()), nullptr);
+      EXPECT_NE(dynamic_cast<network_mngr_eot*>(cn.phone_manager()), nullptr);
+      ASSERT_EQ(cn.create_decoder(), 0);
+      EXPECT_NE(dynamic_cast<network_mngr_eot*>(cn.phone_manager()), nullptr);
+      // A cleared recogniser makes its Chinese maker again at the next item.
+      cn.clear();
+      EXPECT_EQ(cn.tree_maker(), nullptr);
+    }
+    pack->resources.erase("pinyin_zh");
+  }
+  *pexa::get_res_pack_mngr() = kept;
 }
 
 TEST(RecPrivatePointer, StoresThePointerItself) {

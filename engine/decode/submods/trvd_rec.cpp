@@ -19,6 +19,7 @@
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/decinvoke/submod_data.h"
 #include "engine/decode/decinvoke/submod_factory.h"
+#include "engine/decode/rectree/tree_cn_common.h"
 #include "engine/decode/rectree/tree_en_common.h"
 #include "engine/decode/submods/edit_measures.h"
 #include "engine/decode/submods/fa_helpers.h"
@@ -138,9 +139,10 @@ int trvd_rec::make_tree_maker() {
     return 0;
   }
   if (maker == "tree_cn_common") {
-    // Interim: the Chinese tree maker (DS5) makes Chinese recognition papers.
-    log_error("rec_decoder_base::init | tree_cn_common is not available");
-    return scom::ret_code(scom::ec::invalid_arg);
+    // The Chinese maker builds its trees from decoded syllables: an utterance's one-best words
+    // leave its tree as it is.
+    tree_maker_ = std::make_unique<tree_cn_common>();
+    return 0;
   }
   log_error("rec_decoder_base::init | invalid config ->tree_maker");
   return scom::ret_code(scom::ec::invalid_arg);

@@ -53,8 +53,6 @@ class trvd_state_map_i;
 
 namespace decinvoke {
 
-class tree_en_common;
-
 // One-best records ready for the tree maker: times moved by offset and each word's "gwpp" the
 // natural logarithm of its posterior in the confusion network (the posterior of the same word in
 // a bin overlapping the word's frames; without one the decoder's own confidence), floored at
@@ -167,7 +165,7 @@ class trvd_rec : public sub_module_base {
   std::string dict_name_, lexnet_name_, merged_fwd_name_, merged_bwd_name_;
 
   std::unique_ptr<decinvoke_family::decinvoke_trellis_dec> decoder_;
-  std::unique_ptr<tree_en_common> tree_maker_;
+  std::unique_ptr<tree_base> tree_maker_;
   rec_tree_context context_;
   rec_tree_params tree_params_;
   std::unique_ptr<rec_word_dict> word_ids_;

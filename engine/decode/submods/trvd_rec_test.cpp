@@ -301,6 +301,19 @@ TEST(TrvdRec, TwoInstancesNameTheirPrivateResourcesApart) {
   EXPECT_TRUE(package().held.empty());
 }
 
+TEST(TrvdRec, InitMakesTheConfiguredTreeMaker) {
+  struct row {
+    const char* maker;
+    int expect;
+  } rows[] = {{"tree_en_common", 0}, {"tree_cn_common", 0}, {"tree_fr_common", 6}, {"", 6}};
+  for (const row& r : rows) {
+    trc_world t;
+    t.cfg().sub_module.tree_maker = r.maker;
+    EXPECT_EQ(t.rec->init(), r.expect) << r.maker;
+    t.rec->fini();
+  }
+}
+
 TEST(TrvdRec, ThePapersRefusalsReachFirstRun) {
   struct row {
     const char* what;

@@ -53,7 +53,7 @@ I* typed(sres::SRes_Resource* res) {
 
 template <class I>
 I* find_typed(const std::string& package, const std::string& name) {
-  return typed<I>(resource_of(package, name));
+  return dynamic_cast<I*>(find_package_if(package, name));
 }
 
 sres::SRes_Resource* res_of(sres::res_if* intf) { return dynamic_cast<sres::SRes_Resource*>(intf); }
@@ -111,10 +111,7 @@ int trvd_rec::load_res() {
     log_error("trvd_rec::load_res hmm_res is't configured!");
     return cfg_missing();
   }
-  sres::SRes_Resource* hmm_res = resource_of(package_, hmm_name);
-  void* p = nullptr;
-  hmm_ = hmm_res && hmm_res->query_if(nullptr, &p) == 0 && p ? dynamic_cast<sres::hmm_res_i*>(static_cast<sres::res_if*>(p))
-                                                            : nullptr;
+  hmm_ = find_typed<sres::hmm_res_i>(package_, hmm_name);
   if (!hmm_) {
     log_error("trvd_rec::load_res load %s - %s failed.", package_.c_str(), hmm_name.c_str());
     return load_failed();

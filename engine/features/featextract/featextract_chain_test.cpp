@@ -68,14 +68,18 @@ struct featextract_chain {
     EXPECT_NE(fake, nullptr);
     if (fake) {
       // The decoding module's model, error list and the word lists of the paper's vocabulary.
-      if (auto model = search_test::staged_model()) add(fake, "hmm_main", std::move(model));
-      auto errors = std::make_unique<sres::err_list_res>();
-      for (const char* n : {"error_list", "not_envoiced_lst", "not_combine_lst"}) {
+      if (auto model = search_test::staged_model()) {
+        fake->resources["hmm_ci"] = model.get();  // the rejection scores' set
+        added.emplace_back(fake, "hmm_ci");
+        add(fake, "hmm_main", std::move(model));
+      }
+      for (const char* n : {"error_list", "error_list_rej", "not_envoiced_lst", "not_combine_lst"}) {
         sres::sr_res_cfg rc;
         const std::string path = (search_test::staged_dir() / (std::string(n) + ".txt")).string();
         rc.set_file(path.c_str());
         rc.set_mode(sres::res_mode_text);
-        if (std::string(n) == "error_list") {
+        if (std::string(n).rfind("error_list", 0) == 0) {
+          auto errors = std::make_unique<sres::err_list_res>();
           EXPECT_EQ(errors->load(&rc), 0) << path;
           add(fake, n, std::move(errors));
         } else {

@@ -43,6 +43,7 @@ int32_t byte_ring_reset(byte_ring* r) {
 int32_t byte_ring_write(byte_ring* r, const void* data, int32_t n) {
   if (r->capacity <= 0) return TONAL_E_SMALL;
   if (n < 0 || n > r->free_bytes) return TONAL_E_FULL;
+  if (n == 0) return TONAL_OK;
   const auto* in = static_cast<const uint8_t*>(data);
   const int32_t first = std::min(n, r->capacity - r->write_pos);
   std::memcpy(r->base + r->write_pos, in, static_cast<size_t>(first));
@@ -63,6 +64,13 @@ int32_t byte_ring_read_advance(byte_ring* r, void* out, int32_t n, int32_t advan
 
 int32_t byte_ring_read(byte_ring* r, void* out, int32_t n) {
   return byte_ring_read_advance(r, out, n, n < 0 ? r->held : n);
+}
+
+int32_t byte_ring_skip(byte_ring* r, int32_t n) {
+  if (r->capacity <= 0) return -TONAL_E_SMALL;
+  const int32_t count = std::clamp(n, 0, r->held);
+  ring_consume(r, count);
+  return count;
 }
 
 int32_t byte_ring_move(byte_ring* dst, byte_ring* src, int32_t n) {

@@ -26,6 +26,8 @@ int32_t byte_ring_write(byte_ring* r, const void* data, int32_t n);
 int32_t byte_ring_read(byte_ring* r, void* out, int32_t n);
 // Copies min(n, held) bytes out but consumes only min(advance, copied) of them.
 int32_t byte_ring_read_advance(byte_ring* r, void* out, int32_t n, int32_t advance);
+// Consumes min(n, held) bytes without copying them; the count, or a negative code.
+int32_t byte_ring_skip(byte_ring* r, int32_t n);
 // Moves n bytes from `src` to `dst`: 4 when dst lacks room or src holds fewer (nothing moved).
 int32_t byte_ring_move(byte_ring* dst, byte_ring* src, int32_t n);
 void byte_ring_free(byte_ring* r);

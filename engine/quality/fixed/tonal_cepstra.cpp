@@ -114,6 +114,76 @@ int cep_headroom(uint32_t bits, uint32_t floor) {
   return h;
 }
 
+
+// PLP from the filter accumulators (which count `one`, 2^(15 - shift), per sample unit): floored at one
+// sample unit, weighted by the channels' equal loudness, cube-rooted, both end channels doubled
+// into a 26-point auditory spectrum, transformed into the autocorrelations r0 ... r12, a 12th-order
+// predictor by Levinson-Durbin, and its cepstra c1 ... c12 by the standard recursion; the 13th value
+// is the natural logarithm of the prediction error (in the units of r: cube roots of sample-unit
+// energies, times the transform's table). The 13 values are weighted by the lifter type's table
+// (type 1 then shifted left by 3): c1 ... c12 in Q22, the 13th in Q20.
+void cep_plp(cepstra* c, uint64_t one, int64_t shift, int32_t out[13]) {
+  constexpr int cbrt_frac = 8;
+  const int32_t* loud = fixed_plp_loudness[c->s.warp][c->s.band];
+  int64_t a[26];
+  for (int j = 0; j < 24; ++j) {
+    const uint64_t e = std::max(static_cast<uint64_t>(c->acc[j]), one);
+    uint64_t w = static_cast<uint64_t>((static_cast<unsigned __int128>(e) * static_cast<uint32_t>(loud[j])) >> 30);
+    if (w == 0) w = 1;
+    a[j + 1] = static_cast<int64_t>(fixed_cbrt(w, cbrt_frac));
+  }
+  a[0] = a[1];
+  a[25] = a[24];
+  int64_t r[13];
+  for (int k = 0; k < 13; ++k) {
+    int64_t v = 0;
+    for (int j = 0; j < 26; ++j) v += a[j] * fixed_plp_cosine[k][j];
+    r[k] = v;
+  }
+  // r0 into [2^30, 2^31): s doublings (negative: halvings).
+  const int top = 63 - std::countl_zero(static_cast<uint64_t>(std::max<int64_t>(r[0], 1)));
+  const int s = 30 - top;
+  int64_t rn[13];
+  for (int k = 0; k < 13; ++k) rn[k] = s >= 0 ? r[k] << s : r[k] >> -s;
+  // Levinson-Durbin: predictor a_1 ... a_12 in Q28 of A(z) = 1 + sum a_j z^-j.
+  constexpr int q = 28;
+  int64_t pa[13] = {}, tmp[13];
+  int64_t err = std::max<int64_t>(rn[0], 1);
+  for (int i = 1; i <= 12; ++i) {
+    __int128 acc = static_cast<__int128>(rn[i]) << q;
+    for (int j = 1; j < i; ++j) acc += static_cast<__int128>(pa[j]) * rn[i - j];
+    __int128 k = -acc / err;
+    const int64_t lim = (int64_t{1} << q) - 1;
+    if (k > lim) k = lim;
+    if (k < -lim) k = -lim;
+    const int64_t kk = static_cast<int64_t>(k);
+    for (int j = 1; j < i; ++j) tmp[j] = pa[j] + static_cast<int64_t>((static_cast<__int128>(kk) * pa[i - j]) >> q);
+    for (int j = 1; j < i; ++j) pa[j] = tmp[j];
+    pa[i] = kk;
+    err = static_cast<int64_t>((static_cast<__int128>(err) * ((int64_t{1} << (2 * q)) - kk * kk)) >> (2 * q));
+    if (err < 1) err = 1;
+  }
+  // Cepstra of 1 / A(z): c_n = -a_n - sum_{k<n} (n - k) / n a_k c_{n-k}, Q28.
+  int64_t cc[13] = {};
+  for (int n = 1; n <= 12; ++n) {
+    __int128 sum = 0;
+    for (int k = 1; k < n; ++k) sum += static_cast<__int128>(n - k) * pa[k] * cc[n - k];
+    cc[n] = -pa[n] - static_cast<int64_t>((sum >> q) / n);
+  }
+  const int32_t* wt = fixed_plp_weight[c->s.lifter];
+  const int up = c->s.lifter == 1 ? 3 : 0;
+  for (int i = 0; i < 12; ++i) {
+    const int64_t v = ((cc[i + 1] >> (q - 22)) * wt[i]) >> 12;
+    out[i] = static_cast<int32_t>(std::clamp<int64_t>(v * (int64_t{1} << up), INT32_MIN, INT32_MAX));
+  }
+  // ln(error) in the units of r: err / 2^s, and r holds cube roots with cbrt_frac fraction bits of
+  // accumulator units (2^((15 - shift) / 3) a sample unit) times the Q14 transform table.
+  const int64_t ln_q20 = (int64_t{fixed_ln_q22(static_cast<uint64_t>(err))} >> 2) -
+                         (int64_t{s} + cbrt_frac + 14) * (cep_ln2_q22 >> 2) - ((15 - shift) * (cep_ln2_q22 >> 2)) / 3;
+  const int64_t g = (ln_q20 * wt[12]) >> 12;
+  out[12] = static_cast<int32_t>(std::clamp<int64_t>(g * (int64_t{1} << up), INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 int32_t fixed_ln_q22(uint64_t v) {
@@ -124,6 +194,26 @@ int32_t fixed_ln_q22(uint64_t v) {
   const int32_t cur = fixed_log_table[idx], next = idx < 1023 ? fixed_log_table[idx + 1] : cep_ln2_q15;
   const int64_t mant_q22 = (int64_t{cur} << 7) + (((int64_t{next} - cur) * frac) >> 9);
   return static_cast<int32_t>(mant_q22 + b * cep_ln2_q22);
+}
+
+uint64_t fixed_cbrt(uint64_t v, int frac_bits) {
+  if (v == 0) return 0;
+  const int b = 63 - std::countl_zero(v);
+  const uint64_t m = b >= 31 ? v >> (b - 31) : v << (31 - b);  // 1.xxx in 32 bits
+  const uint32_t idx = static_cast<uint32_t>(m >> 23) & 0xFFu, frac = static_cast<uint32_t>(m >> 7) & 0xFFFFu;
+  const int64_t cur = fixed_cbrt_table[idx], next = fixed_cbrt_table[idx + 1];
+  const uint64_t root = static_cast<uint64_t>(cur + (((next - cur) * frac) >> 16));  // Q15
+  const uint64_t scaled = root * fixed_cbrt_factor[b % 3];                              // Q30
+  const int e = b / 3 + frac_bits - 30;
+  return e >= 0 ? scaled << e : (scaled + (uint64_t{1} << (-e - 1))) >> -e;
+}
+
+int16_t fixed_shift_sat16(int64_t v, int shift) {
+  const auto sat = [](int64_t x) { return static_cast<int16_t>(x < -32767 ? -32768 : (x > 32767 ? 32767 : x)); };
+  if (shift >= 0) return sat(shift >= 63 ? (v < 0 ? -1 : 0) : v >> shift);
+  const int up = std::min(-shift, 40);
+  if (v > (int64_t{1} << (62 - up)) || v < -(int64_t{1} << (62 - up))) return sat(v < 0 ? -65536 : 65536);
+  return sat(v * (int64_t{1} << up));
 }
 
 uint32_t fixed_sqrt(uint32_t v, int frac_bits) {
@@ -161,8 +251,6 @@ int32_t cepstra_prepare(cepstra* c, const cepstra_settings& s, pool* p) {
   if (s.sample_rate != 8000 && s.sample_rate != 16000) return 3;
   if (s.band > 3 || (s.sample_rate == 8000) != (s.band < 2)) return 3;
   if (s.warp >= fixed_warp_count || s.lifter > 1) return 3;
-  // Interim: PLP cepstra (QC2) replace this refusal.
-  if (s.plp) return 3;
   const int n = s.sample_rate == 8000 ? 256 : 512;
   const int16_t* w = nullptr;
   switch (s.window_samples) {
@@ -239,6 +327,11 @@ void cepstra_analyse(cepstra* c, const int16_t* x, int32_t out[13]) {
   const int64_t shift = c->s.power ? 2 * int64_t{ex} - 30 : int64_t{ex} - 15 - cep_mag_frac;
   // ln(1 + energy in sample units): the accumulator counts 2^(15 - shift) per sample unit.
   const uint64_t one = shift >= 15 ? 1 : uint64_t{1} << std::min<int64_t>(15 - shift, 62);
+  if (c->s.plp) {
+    cep_plp(c, one, shift, out);
+    if (c->s.energy) out[12] = energy_q20;
+    return;
+  }
   for (int j = 0; j < 24; ++j) {
     const int64_t ln = int64_t{fixed_ln_q22(static_cast<uint64_t>(c->acc[j]) + one)} + (shift - 15) * cep_ln2_q22;
     c->log_bank[j] = static_cast<int32_t>(ln);

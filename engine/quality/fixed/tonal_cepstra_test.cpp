@@ -74,6 +74,35 @@ TEST(TonalFixedTables, ScalarTablesFollowTheirRules) {
     }
 }
 
+TEST(TonalFixedTables, PlpTablesFollowTheirRules) {
+  for (int band = 0; band < 4; ++band)
+    for (int warp = 0; warp < 25; ++warp) {
+      double centre[26];
+      cep_ref::centres_of(band, warp == 12 ? 1.0 : 0.88 + 0.01 * warp, centre);
+      for (int c = 0; c < 24; ++c) {
+        const double hz = 700 * (std::exp(centre[c + 1] / 1127) - 1);
+        ASSERT_NEAR(tonal::fixed_plp_loudness[warp][band][c], std::ldexp(cep_ref::equal_loudness(hz), 30), 1)
+            << band << "/" << warp << "/" << c;
+      }
+    }
+  for (int k = 0; k < 13; ++k)
+    for (int j = 0; j < 26; ++j)
+      ASSERT_EQ(tonal::fixed_plp_cosine[k][j], std::lround(16384 * ((j == 0 || j == 25) ? 0.5 : 1.0) * std::cos(kPi * k * j / 25)))
+          << k << "," << j;
+  for (int i = 1; i <= 12; ++i) EXPECT_EQ(tonal::fixed_plp_weight[0][i - 1], std::lround(4096 * (1 + 11 * std::sin(kPi * i / 22))));
+  EXPECT_EQ(tonal::fixed_plp_weight[1][0], std::lround(4096 * 16 * 0.0369));
+  EXPECT_EQ(tonal::fixed_plp_weight[0][12], 4096);
+  EXPECT_EQ(tonal::fixed_plp_weight[1][12], 512);
+  for (int k = 0; k <= 256; ++k) ASSERT_EQ(tonal::fixed_cbrt_table[k], std::lround(32768 * std::cbrt(1 + k / 256.0))) << k;
+  EXPECT_EQ(tonal::fixed_cbrt_factor[1], std::lround(32768 * std::cbrt(2.0)));
+  for (uint64_t v : {uint64_t{1}, uint64_t{2}, uint64_t{7}, uint64_t{1000}, uint64_t{123456789}, uint64_t{1} << 40,
+                     ~uint64_t{0}}) {
+    const double want = std::cbrt(static_cast<double>(v));
+    EXPECT_NEAR(tonal::fixed_cbrt(v, 8) / 256.0, want, want * 3e-5 + 1.0 / 256) << v;
+  }
+  EXPECT_EQ(tonal::fixed_cbrt(0, 8), 0u);
+}
+
 // Every row against the bank rule; warp index 12 is the unwarped bank (the reference does not warp
 // it), and bins outside the band get channel 25 with weight 0.
 TEST(TonalFixedTables, FilterBankRowsFollowTheRule) {
@@ -157,7 +186,7 @@ TEST(TonalCepstra, PrepareRefusesWhatHasNoTables) {
       {"8000 Hz band at 16000 Hz", 16000, 400, 1, 12, 0, 0, 3},
       {"warp 25", 8000, 200, 0, 25, 0, 0, 3},
       {"lifter 2", 8000, 200, 0, 12, 2, 0, 3},
-      {"plp", 8000, 200, 0, 12, 0, 1, 3},
+      {"plp", 8000, 200, 0, 12, 0, 1, 0},
   };
   PoolHolder ph;
   for (const auto& c : cases) {
@@ -230,6 +259,49 @@ TEST(TonalCepstra, TonesMatchTheDoublePrecisionAnalysis) {
       EXPECT_NEAR(out[i] / 4194304.0 / lifter, ref.out[i] / lifter, 0.05) << c.name << " c" << i + 1;
     }
     EXPECT_NEAR(out[12] / 1048576.0, ref.out[12], 0.05) << c.name << " 13th";
+    tonal::cepstra_release(&cep, ph.p);
+  }
+}
+
+// PLP frames of tone pairs in noise against the double-precision PLP of the same frames: both
+// lifter types, both spectra, warps and the four bands; the energy switch puts the log energy
+// in the 13th place.
+TEST(TonalCepstra, PlpFramesMatchTheDoublePrecisionAnalysis) {
+  struct Case {
+    const char* name;
+    int rate, band, warp, lifter, power, energy;
+    double hz, amp;
+  } cases[] = {
+      {"8000 band 0", 8000, 0, 12, 0, 1, 0, 500, 6000},
+      {"8000 band 1, warp 0.92, magnitude", 8000, 1, 4, 0, 0, 0, 1300, 3000},
+      {"8000 band 0, lifter 1, quiet", 8000, 0, 12, 1, 1, 0, 800, 200},
+      {"16000 band 2", 16000, 2, 12, 0, 1, 0, 300, 15000},
+      {"16000 band 3, warp 1.08, lifter 1", 16000, 3, 20, 1, 1, 0, 2500, 8000},
+      {"16000 band 2, energy", 16000, 2, 12, 0, 1, 1, 700, 9000},
+  };
+  PoolHolder ph;
+  std::mt19937 rng(5);
+  for (const auto& c : cases) {
+    tonal::cepstra_settings s;
+    s.sample_rate = c.rate, s.window_samples = c.rate / 40, s.band = static_cast<uint8_t>(c.band);
+    s.warp = static_cast<uint8_t>(c.warp), s.lifter = static_cast<uint8_t>(c.lifter), s.plp = 1;
+    s.power = static_cast<uint8_t>(c.power), s.energy = static_cast<uint8_t>(c.energy);
+    tonal::cepstra cep;
+    ASSERT_EQ(tonal::cepstra_prepare(&cep, s, ph.p), 0) << c.name;
+    std::normal_distribution<double> noise(0, 20 + c.amp / 20);
+    std::vector<int16_t> x(s.window_samples);
+    for (size_t i = 0; i < x.size(); ++i)
+      x[i] = static_cast<int16_t>(std::lround(c.amp * std::sin(2 * kPi * c.hz * i / c.rate) +
+                                              0.5 * c.amp * std::sin(2 * kPi * 2.7 * c.hz * i / c.rate + 1) + noise(rng)));
+    int32_t out[13];
+    tonal::cepstra_analyse(&cep, x.data(), out);
+    const auto frame = cep_ref::analyse(x, c.rate, c.band, c.warp, false, c.energy != 0, c.power != 0);
+    const auto ref = cep_ref::plp(frame, c.band, c.warp, c.lifter);
+    for (int i = 0; i < 12; ++i) {
+      const double lifter = c.lifter == 0 ? 1 + 11 * std::sin(kPi * (i + 1) / 22) : 1.0;
+      EXPECT_NEAR(out[i] / 4194304.0 / lifter, ref[i] / lifter, 0.05) << c.name << " c" << i + 1;
+    }
+    EXPECT_NEAR(out[12] / 1048576.0, c.energy ? frame.out[12] : ref[12], 0.05) << c.name << " 13th";
     tonal::cepstra_release(&cep, ph.p);
   }
 }

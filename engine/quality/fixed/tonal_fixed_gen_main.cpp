@@ -78,6 +78,34 @@ int main(int argc, char** argv) {
   write_array(f, "const int16_t fixed_log_table[1024]", lg);
   write_array(f, "const int16_t fixed_sqrt_table[256]", sq);
   write_array(f, "const uint16_t fixed_recip_seed[256]", rc);
+  std::vector<long> loud, pcos, pw, cb, cf;
+  for (int w = 0; w < tonal_rules::warp_count; ++w)
+    for (int b = 0; b < tonal_rules::band_count; ++b)
+      for (int c = 0; c < 24; ++c) loud.push_back(tonal_rules::plp_loudness_entry(w, b, c));
+  for (int k = 0; k < 13; ++k)
+    for (int j = 0; j < 26; ++j) pcos.push_back(tonal_rules::plp_cosine_entry(k, j));
+  for (int t = 0; t < 2; ++t)
+    for (int i = 0; i < 13; ++i) pw.push_back(tonal_rules::plp_weight_entry(t, i));
+  for (int k = 0; k <= 256; ++k) cb.push_back(tonal_rules::cbrt_entry(k));
+  for (int k = 0; k < 3; ++k) cf.push_back(tonal_rules::cbrt_factor(k));
+  write_array(f, "const int32_t fixed_plp_loudness[fixed_warp_count][fixed_band_count][24]", loud);
+  write_array(f, "const int16_t fixed_plp_cosine[13][26]", pcos);
+  write_array(f, "const int32_t fixed_plp_weight[2][13]", pw);
+  write_array(f, "const uint16_t fixed_cbrt_table[257]", cb);
+  write_array(f, "const uint16_t fixed_cbrt_factor[3]", cf);
+  std::vector<long> pw400, pw800, cand(163), harm, edges, prec;
+  for (int i = 0; i < 400; ++i) pw400.push_back(tonal_rules::pitch_window_entry(400, i));
+  for (int i = 0; i < 800; ++i) pw800.push_back(tonal_rules::pitch_window_entry(800, i));
+  tonal_rules::pitch_candidates(cand.data());
+  for (int h = 1; h <= 12; ++h) harm.push_back(tonal_rules::pitch_harmonic_entry(h));
+  for (int j = 0; j <= 30; ++j) edges.push_back(tonal_rules::pitch_edge_entry(j));
+  for (int k = 0; k < 512; ++k) prec.push_back(tonal_rules::pitch_recip_entry(k));
+  write_array(f, "const int16_t fixed_pitch_window400[400]", pw400);
+  write_array(f, "const int16_t fixed_pitch_window800[800]", pw800);
+  write_array(f, "const int16_t fixed_pitch_candidates[163]", cand);
+  write_array(f, "const int16_t fixed_pitch_harmonics[12]", harm);
+  write_array(f, "const int16_t fixed_pitch_edges[31]", edges);
+  write_array(f, "const int32_t fixed_pitch_recip[512]", prec);
   std::fprintf(f, "}  // namespace tonal\n");
   if (std::fclose(f) != 0 || std::rename(tmp.c_str(), argv[1]) != 0) {
     std::perror(argv[1]);

@@ -99,4 +99,60 @@ inline long log_entry(int k) { return std::lround(32768.0 * std::log(1.0 + k / 1
 inline long sqrt_entry(int k) { return std::lround(16384.0 * std::sqrt(1.0 + k / 256.0)); }
 inline long recip_entry(int k) { return std::lround(65536.0 / (1.0 + (k + 0.5) / 256.0)); }
 
+// PLP tables (stored, ours from the standard perceptual linear prediction definitions):
+// the equal-loudness weight of each channel's (warped) centre frequency f in Hz,
+// E(f) = (f^2 / (f^2 + 1.6e5))^2 (f^2 + 1.44e6) / (f^2 + 9.61e6), in Q30.
+inline double equal_loudness(double f) {
+  const double fsq = f * f, fsub = fsq / (fsq + 1.6e5);
+  return fsub * fsub * (fsq + 1.44e6) / (fsq + 9.61e6);
+}
+inline long plp_loudness_entry(int warp, int b, int channel) {
+  double c[26];
+  centres(warp, b, c);
+  return std::min(1073741823L, std::lround(1073741824.0 * equal_loudness(mel_inverse(c[channel + 1]))));
+}
+// The inverse cosine transform of the 26-point auditory spectrum (both ends counted once) into the
+// autocorrelations r0 ... r12, in Q14: (j == 0 or 25 ? 1/2 : 1) cos(pi k j / 25).
+inline long plp_cosine_entry(int k, int j) {
+  const double half = (j == 0 || j == 25) ? 0.5 : 1.0;
+  return std::lround(16384.0 * half * std::cos(pi * k * j / 25.0));
+}
+// The cepstral weights in Q12: type 0 the sinusoidal lifter 1 + 11 sin(pi i / 22) on c1 ... c12 and
+// 1 on the gain term; type 1 the MFCC type-1 lifter 128 s_i divided by the 8 of its final shift
+// (16 s_i), and 1/8 on the gain term (so the gain is the same for both types).
+inline long plp_weight_entry(int type, int i) {
+  static const double factors[12] = {0.0369, 0.0872, 0.1545, 0.2434, 0.3594, 0.5095,
+                                     0.7024, 0.9483, 1.2604, 1.6544, 2.1498, 2.7709};
+  if (i == 12) return type == 0 ? 4096 : 512;
+  const double w = type == 0 ? 1.0 + 11.0 * std::sin(pi * (i + 1) / 22.0) : 16.0 * factors[i];
+  return std::lround(4096.0 * w);
+}
+// Cube roots of the mantissa 1 + k / 256 (k = 0 ... 256) in Q15, and the factors 2^(k/3) in Q15.
+inline long cbrt_entry(int k) { return std::lround(32768.0 * std::cbrt(1.0 + k / 256.0)); }
+inline long cbrt_factor(int k) { return std::lround(32768.0 * std::pow(2.0, k / 3.0)); }
+
+// Pitch tracker: Hamming windows of 400 and 800 samples in Q15, truncated, with entry 0 = 79
+// (400) and 52 (800).
+inline long pitch_window_entry(int n, int i) {
+  if (i == 0) return n == 400 ? 79 : 52;
+  return std::min(32767L, static_cast<long>(32768.0 * (0.54 - 0.46 * std::cos(2 * pi * i / (n - 1)))));
+}
+// The 163 candidate fundamentals in Hz: 70 ... 134 by 1, 136 ... 202 by 2, 205 ... 268 by 3,
+// 272 ... 336 by 4, 341 ... 401 by 5, 407 ... 467 by 6, then 474.
+inline int pitch_candidates(long out[163]) {
+  struct run {
+    int from, to, step;
+  } runs[] = {{70, 134, 1}, {136, 202, 2}, {205, 268, 3}, {272, 336, 4}, {341, 401, 5}, {407, 467, 6}, {474, 474, 1}};
+  int n = 0;
+  for (const run& r : runs)
+    for (int f = r.from; f <= r.to; f += r.step) out[n++] = f;
+  return n;
+}
+// Harmonic weights 32768 x 0.94^(h - 1), h = 1 ... 12 (the first limited to 32767).
+inline long pitch_harmonic_entry(int h) { return std::min(32767L, std::lround(32768.0 * std::pow(0.94, h - 1))); }
+// Band edges 15.625 j to the nearest Hz, halves down (62.5 gives 62, 46.875 gives 47), j = 0 ... 30.
+inline long pitch_edge_entry(int j) { return static_cast<long>(std::ceil(15.625 * j - 0.5)); }
+// Reciprocals 2^24 / k (32768 / k with nine fraction bits), k = 1 ... 511; entry 0 is 0.
+inline long pitch_recip_entry(int k) { return k == 0 ? 0 : std::lround(16777216.0 / k); }
+
 }  // namespace tonal_rules

@@ -40,4 +40,22 @@ extern const int16_t fixed_sqrt_table[256];
 // round(65536 / (1 + (k + 0.5) / 256)): reciprocal seeds for a 24-bit-normalised value.
 extern const uint16_t fixed_recip_seed[256];
 
+// PLP: equal-loudness weights of the 24 channels per warp and band (Q30), the inverse cosine
+// transform into 13 autocorrelations over 26 points (Q14), the cepstral weights per lifter type
+// (Q12; entry 12 the gain term), cube roots of 1 + k / 256 (Q15, k = 0 ... 256) and 2^(k/3) (Q15).
+extern const int32_t fixed_plp_loudness[fixed_warp_count][fixed_band_count][24];
+extern const int16_t fixed_plp_cosine[13][26];
+extern const int32_t fixed_plp_weight[2][13];
+extern const uint16_t fixed_cbrt_table[257];
+extern const uint16_t fixed_cbrt_factor[3];
+
+// Pitch tracker: truncated Hamming windows with entry 0 = 79 / 52, the 163 candidate fundamentals
+// (Hz), the 12 harmonic weights (Q15), the 31 band edges (Hz) and reciprocals 2^24 / k.
+extern const int16_t fixed_pitch_window400[400];
+extern const int16_t fixed_pitch_window800[800];
+extern const int16_t fixed_pitch_candidates[163];
+extern const int16_t fixed_pitch_harmonics[12];
+extern const int16_t fixed_pitch_edges[31];
+extern const int32_t fixed_pitch_recip[512];
+
 }  // namespace tonal

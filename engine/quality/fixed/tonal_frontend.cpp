@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/quality/tonal_params.h"
 #include "engine/quality/tonal_pool.h"
 
 namespace tonal {
 namespace {
 
-int16_t fe_sat16(int64_t v) { return static_cast<int16_t>(v < -32767 ? -32768 : (v > 32767 ? 32767 : v)); }
+constexpr int32_t fe_cmn_wait = 105;  // frames gathered before the running mean is first used
 
 void fe_free_state(frontend_instance* f) {
   cepstra_release(&f->cep, f->p);
@@ -21,6 +22,8 @@ void fe_free_state(frontend_instance* f) {
   f->window = nullptr;
   f->started = false;
 }
+
+bool fe_pitch_on(const frontend_instance* f) { return f->pitch && f->cfg.pitch_type != 0; }
 
 void fe_reset_analysis(frontend_instance* f) {
   f->counter = 4;
@@ -34,7 +37,7 @@ void fe_reset_analysis(frontend_instance* f) {
 }
 
 const int32_t* fe_frame(const frontend_instance* f, int32_t t) {
-  return f->ring[t % f->cfg.ring_frames];
+  return f->ring[t % f->ring_slots];
 }
 
 // Frame t's neighbour at t + d: before the first frame the first frame, after the last block
@@ -53,15 +56,11 @@ bool fe_available(const frontend_instance* f, int32_t t) {
   return true;
 }
 
+// A left shift (an output Q far above the shift) saturates rather than overflowing.
 int16_t fe_scale(const frontend_config& c, int k, int64_t v) {
   const bool last = k == 12 || k == 25 || k == 38;
   const int shift = c.shifts[k] - c.output_q + (last ? 5 : 7);
-  const int64_t m = (int64_t{c.multipliers[k]} * v) / 32768;
-  if (shift >= 0) return fe_sat16(shift >= 63 ? (m < 0 ? -1 : 0) : m >> shift);
-  // A left shift (an output Q far above the shift): saturates rather than overflowing.
-  const int up = std::min(-shift, 40);
-  if (m > (int64_t{1} << (62 - up)) || m < -(int64_t{1} << (62 - up))) return fe_sat16(m < 0 ? -65536 : 65536);
-  return fe_sat16(m * (int64_t{1} << up));
+  return fixed_shift_sat16((int64_t{c.multipliers[k]} * v) / 32768, shift);
 }
 
 int32_t fe_emit(frontend_instance* f) {
@@ -90,7 +89,7 @@ int32_t fe_emit(frontend_instance* f) {
 }
 
 void fe_normalise(frontend_instance* f, int32_t t) {
-  int32_t* c = f->ring[t % f->cfg.ring_frames];
+  int32_t* c = f->ring[t % f->ring_slots];
   for (int i = 0; i < 13; ++i) c[i] = static_cast<int32_t>(int64_t{c[i]} - f->mean[i]);
 }
 
@@ -100,7 +99,7 @@ void fe_cmn_step(frontend_instance* f) {
   ++f->accumulated;
   const int32_t n = f->accumulated;
   if (f->counter - 4 < f->cfg.cmn_min_frames) {
-    if (n < 105) return;
+    if (n < fe_cmn_wait) return;
     const int64_t a = (int64_t{f->counter} * 2097 + 620758) >> 11;
     for (int i = 0; i < 13; ++i) f->mean[i] = static_cast<int32_t>(a * (f->acc[i] / n) + f->cfg.prior_mean[i]);
   } else {
@@ -113,9 +112,9 @@ void fe_analyse_frame(frontend_instance* f) {
   int32_t frame[13];
   cepstra_analyse(&f->cep, f->window, frame);
   const int32_t t = f->counter;
-  std::memcpy(f->ring[t % f->cfg.ring_frames], frame, sizeof(frame));
+  std::memcpy(f->ring[t % f->ring_slots], frame, sizeof(frame));
   if (t == 4)
-    for (int s = 0; s < 4; ++s) std::memcpy(f->ring[s % f->cfg.ring_frames], frame, sizeof(frame));
+    for (int s = 0; s < 4; ++s) std::memcpy(f->ring[s % f->ring_slots], frame, sizeof(frame));
   ++f->counter;
   if (f->cfg.cmn) fe_cmn_step(f);
 }
@@ -153,8 +152,11 @@ int32_t frontend_model_create(pool* p, const TonalPoolDesc* desc, const char* te
   m->own_pool = own;
   frontend_config_defaults(&m->cfg);
   int32_t rc = frontend_config_apply_text(&m->cfg, text);
-  // Interim: the pitch tracker (QC2) replaces this refusal of a pitch type.
-  if (rc == TONAL_OK && m->cfg.pitch_type != 0) rc = TONAL_E_ARG;
+  if (rc == TONAL_OK && m->cfg.pitch_type != 0) {
+    char preset[pitch_preset_bytes];
+    rc = pitch_preset_text(m->cfg, preset);
+    if (rc == TONAL_OK) rc = pitch_model_create(p, preset, &m->pitch);
+  }
   if (rc != TONAL_OK) {
     pool_free(p, m);
     if (own) pool_destroy(own);
@@ -169,6 +171,7 @@ int32_t frontend_model_destroy(frontend_model* m) {
   if (!m || m->tag != frontend_model_tag) return TONAL_E_ARG;
   pool* own = m->own_pool;
   m->tag = 0;
+  if (m->pitch) pitch_model_destroy(m->pitch);
   pool_free(m->p, m);
   if (own) pool_destroy(own);
   return TONAL_OK;
@@ -183,6 +186,13 @@ int32_t frontend_instance_create(frontend_model* m, frontend_instance** out) {
   f->model = m;
   f->p = m->p;
   f->cfg = m->cfg;
+  if (m->pitch) {
+    const int32_t rc = pitch_instance_create(m->pitch, &f->pitch);
+    if (rc != TONAL_OK) {
+      pool_free(m->p, f);
+      return rc;
+    }
+  }
   f->tag = frontend_instance_tag;
   *out = f;
   return TONAL_OK;
@@ -191,6 +201,7 @@ int32_t frontend_instance_create(frontend_model* m, frontend_instance** out) {
 int32_t frontend_instance_destroy(frontend_instance* f) {
   if (!f || f->tag != frontend_instance_tag) return TONAL_E_ARG;
   fe_free_state(f);
+  if (f->pitch) pitch_instance_destroy(f->pitch);
   f->tag = 0;
   pool_free(f->p, f);
   return TONAL_OK;
@@ -198,11 +209,19 @@ int32_t frontend_instance_destroy(frontend_instance* f) {
 
 int32_t frontend_start(frontend_instance* f) {
   if (!f || f->tag != frontend_instance_tag) return TONAL_E_ARG;
+  if (fe_pitch_on(f)) {
+    const int32_t rc = pitch_start(f->pitch);
+    if (rc != TONAL_OK) return rc;
+  }
   if (!f->started) {
     const frontend_config& c = f->cfg;
     int32_t rc = cepstra_prepare(&f->cep, frontend_cepstra_settings(c), f->p);
     if (rc != TONAL_OK) return rc;
-    f->ring = static_cast<int32_t(*)[13]>(pool_calloc(f->p, sizeof(int32_t) * 13 * static_cast<size_t>(c.ring_frames)));
+    // The ring holds at least the frames an output frame still needs: its four neighbours on both
+    // sides and, with CMN, the frames waiting for the mean (105 gathered before the first is
+    // normalised). A shorter ring would overwrite frames before they are normalised or read.
+    f->ring_slots = std::max(c.ring_frames, c.cmn ? fe_cmn_wait + 8 : 9);
+    f->ring = static_cast<int32_t(*)[13]>(pool_calloc(f->p, sizeof(int32_t) * 13 * static_cast<size_t>(f->ring_slots)));
     f->window = static_cast<int16_t*>(pool_alloc(f->p, sizeof(int16_t) * static_cast<size_t>(c.window_samples)));
     const int64_t store = int64_t{c.dimension + c.pitch_dimension} * c.cache_frames * 4;
     rc = (!f->ring || !f->window) ? TONAL_E_NOMEM : byte_ring_create(&f->audio, f->p, c.window_bytes);
@@ -220,9 +239,23 @@ int32_t frontend_start(frontend_instance* f) {
 
 int32_t frontend_set(frontend_instance* f, const char* key, const char* value) {
   if (!f || f->tag != frontend_instance_tag) return TONAL_E_ARG;
+  const frontend_config before = f->cfg;
+  frontend_config changed = f->cfg;
+  int32_t rc = frontend_config_set(&changed, key, value);
+  // A pitch type needs the tracker the model made: an instance of a model without one refuses it.
+  if (rc == TONAL_OK && changed.pitch_type != 0 && !f->pitch) return TONAL_E_ARG;
   const bool was = f->started;
   if (was) fe_free_state(f);
-  const int32_t rc = frontend_config_set(&f->cfg, key, value);
+  f->cfg = rc == TONAL_OK ? changed : before;
+  if (rc == TONAL_OK && fe_pitch_on(f)) {
+    // The tracker takes the preset made again from the changed record, key by key.
+    char preset[pitch_preset_bytes];
+    rc = pitch_preset_text(f->cfg, preset);
+    param_pair pairs[param_slots];
+    int count = 0;
+    if (rc == TONAL_OK) rc = params_parse(preset, pairs, &count);
+    for (int i = 0; rc == TONAL_OK && i < count; ++i) rc = pitch_set(f->pitch, pairs[i].key, pairs[i].value);
+  }
   if (was) {
     const int32_t s = frontend_start(f);
     if (rc == TONAL_OK) return s;
@@ -236,6 +269,8 @@ int32_t frontend_write(frontend_instance* f, const void* data, int32_t bytes, in
   if (bytes < 0 || (bytes > 0 && !data) || status < 0 || status > 2) return TONAL_E_ARG;
   if (status == 0) fe_reset_analysis(f);
   if (f->last_block) return TONAL_E_STATE;  // after the last block only a first block starts again
+  int32_t pitch_rc = TONAL_OK;
+  if (fe_pitch_on(f)) pitch_rc = pitch_write(f->pitch, data, bytes, status);
   const auto* in = static_cast<const uint8_t*>(data);
   const int32_t shift_bytes = (f->cfg.sample_rate / 100) * 2;
   int32_t rc = TONAL_OK;
@@ -259,7 +294,7 @@ int32_t frontend_write(frontend_instance* f, const void* data, int32_t bytes, in
       if (e != TONAL_OK) rc = e;
     }
   }
-  return rc;
+  return rc != TONAL_OK ? rc : pitch_rc;
 }
 
 int32_t frontend_read(frontend_instance* f, void* buffer, int32_t bytes, int32_t* out_bytes) {
@@ -267,8 +302,24 @@ int32_t frontend_read(frontend_instance* f, void* buffer, int32_t bytes, int32_t
   if (!f->started) return TONAL_E_STATE;
   if (!f->cfg.fixed_model) return TONAL_OK;
   const int32_t frame = f->cfg.dimension * 2;
-  const int32_t n = std::min(bytes / frame, f->out.held / frame) * frame;
-  *out_bytes = n > 0 ? byte_ring_read(&f->out, buffer, n) : 0;
+  if (!fe_pitch_on(f)) {
+    const int32_t n = std::min(bytes / frame, f->out.held / frame) * frame;
+    *out_bytes = n > 0 ? byte_ring_read(&f->out, buffer, n) : 0;
+    return TONAL_OK;
+  }
+  // Each cepstral frame with the tracker's frame of the same index.
+  const int32_t pitch_bytes = f->pitch->cfg.dimension * 2, take = f->cfg.pitch_dimension * 2;
+  const int32_t frames = std::min({bytes / (frame + take), f->out.held / frame, pitch_frames_held(f->pitch)});
+  auto* out = static_cast<uint8_t*>(buffer);
+  int16_t values[4];
+  for (int32_t k = 0; k < frames; ++k) {
+    byte_ring_read(&f->out, out, frame);
+    int32_t got = 0;
+    pitch_read(f->pitch, values, pitch_bytes, &got);
+    std::memcpy(out + frame, values, static_cast<size_t>(std::min(take, pitch_bytes)));
+    out += frame + take;
+  }
+  *out_bytes = frames * (frame + take);
   return TONAL_OK;
 }
 
@@ -277,6 +328,7 @@ int32_t frontend_reset(frontend_instance* f) {
   if (!f->started) return TONAL_E_STATE;
   fe_reset_analysis(f);
   byte_ring_reset(&f->out);
+  if (fe_pitch_on(f)) pitch_reset(f->pitch);
   return TONAL_OK;
 }
 

@@ -24,21 +24,6 @@ constexpr int32_t fe_default_multipliers[frontend_coef_count] = {
 constexpr int32_t fe_default_prior[13] = {-10361437, 10091826, 32823988, 1278196,  54500300, -10806252, 30181988,
                                           -3161310,  1802086,  16132785, 11805101, -10297575, 125811784};
 
-// A decimal number with one optional leading "-" and at least one digit, within int64.
-bool fe_number(const char* text, int64_t* out) {
-  const char* c = text;
-  const bool minus = *c == '-';
-  if (minus) ++c;
-  if (!*c) return false;
-  int64_t v = 0;
-  for (; *c; ++c) {
-    if (*c < '0' || *c > '9') return false;
-    if (v > (std::numeric_limits<int64_t>::max() - (*c - '0')) / 10) return false;
-    v = v * 10 + (*c - '0');
-  }
-  *out = minus ? -v : v;
-  return true;
-}
 
 // Window lengths past any table stay large enough to be refused at start without overflowing.
 void fe_window(frontend_config* c) {
@@ -48,14 +33,14 @@ void fe_window(frontend_config* c) {
 
 bool fe_flag(const char* value, uint8_t* field) {
   int64_t v = 0;
-  if (!fe_number(value, &v) || (v != 0 && v != 1)) return false;
+  if (!params_decimal(value, &v) || (v != 0 && v != 1)) return false;
   *field = static_cast<uint8_t>(v);
   return true;
 }
 
 bool fe_positive(const char* value, int32_t* field) {
   int64_t v = 0;
-  if (!fe_number(value, &v) || v < 1 || v > std::numeric_limits<int32_t>::max()) return false;
+  if (!params_decimal(value, &v) || v < 1 || v > std::numeric_limits<int32_t>::max()) return false;
   *field = static_cast<int32_t>(v);
   return true;
 }
@@ -99,10 +84,10 @@ int32_t frontend_config_set(frontend_config* c, const char* key, const char* val
     if (std::strcmp(value, "plp") == 0) c->plp = 1;
     else ok = std::strcmp(value, "mfcc") == 0;
   } else if (is("ftr_dimsize")) {
-    ok = fe_number(value, &v) && (v == 13 || v == 39);
+    ok = params_decimal(value, &v) && (v == 13 || v == 39);
     if (ok && v == 39) c->deltas = 1, c->dimension = 39;
   } else if (is("ftr_sourcerate")) {
-    ok = fe_number(value, &v) && (v == 1250 || v == 625);
+    ok = params_decimal(value, &v) && (v == 1250 || v == 625);
     if (ok) {
       c->sample_rate = v == 1250 ? 8000 : 16000;
       c->pitch.sample_rate = c->sample_rate;
@@ -114,7 +99,7 @@ int32_t frontend_config_set(frontend_config* c, const char* key, const char* val
     ok = fe_positive(value, &c->window_ms);
     if (ok) fe_window(c);
   } else if (is("ftr_warpalpha")) {
-    ok = fe_number(value, &v) && v >= 88 && v <= 112;
+    ok = params_decimal(value, &v) && v >= 88 && v <= 112;
     if (ok) c->warp = static_cast<uint8_t>(v - 88);
   } else if (is("ftr_lohifreq")) {
     static const char* const bands[4] = {"0~4000", "300~3400", "0~8000", "60~8000"};
@@ -142,10 +127,10 @@ int32_t frontend_config_set(frontend_config* c, const char* key, const char* val
   } else if (is("ftr_cmnupdatecnt")) {
     ok = fe_positive(value, &c->cmn_update_count);
   } else if (is("ftr_usecmn")) {
-    ok = fe_number(value, &v);
+    ok = params_decimal(value, &v);
     if (ok) c->cmn = static_cast<uint8_t>(v & 0xFF);
   } else if (is("ftr_qmean")) {
-    ok = fe_number(value, &v);
+    ok = params_decimal(value, &v);
     if (ok) c->output_q = c->pitch.output_q = static_cast<uint8_t>(v & 0xFF);
   } else if (is("ftr_cmnmean") || is("ftr_qmeancoef") || is("ftr_meancoef")) {
     int64_t items[frontend_list_items];
@@ -173,7 +158,7 @@ int32_t frontend_config_set(frontend_config* c, const char* key, const char* val
       if (c->pitch_type == 0) c->pitch_dimension = c->pitch.dimension = 0;
     }
   } else if (is("ftr_pitchsize")) {
-    ok = fe_number(value, &v) && (v == 2 || v == 4);
+    ok = params_decimal(value, &v) && (v == 2 || v == 4);
     if (ok) c->pitch_dimension = c->pitch.dimension = c->pitch_type == 0 ? 0 : static_cast<uint8_t>(v);
   } else {
     ok = false;

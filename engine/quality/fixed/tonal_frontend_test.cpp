@@ -136,6 +136,30 @@ TEST(TonalFrontend, CmnWaitsThenNormalisesWithThePrior) {
   EXPECT_NE(0, std::memcmp(fe.f->cfg.prior_mean, before.prior_mean, sizeof(before.prior_mean)));
 }
 
+// A ring shorter than the frames in use (the four neighbours on both sides; with CMN the 105
+// frames waiting for the mean) is lengthened: every ring size gives the frames of the default 200.
+TEST(TonalFrontend, ShortRingsKeepTheFramesInUse) {
+  FePool pool;
+  const auto x = fe_signal(320);
+  for (const char* cmn : {"1", "0"}) {
+    std::vector<int16_t> want;
+    for (const char* ring : {"200", "1", "8", "60", "112"}) {
+      const std::string text = std::string("ftr_dimsize = 39,ftr_usecmn = ") + cmn + ",ftr_backframe = " + ring;
+      Fe fe(pool.p, text.c_str());
+      std::vector<int16_t> got;
+      for (size_t at = 0; at < x.size(); at += 700) {
+        const size_t n = std::min<size_t>(700, x.size() - at);
+        ASSERT_EQ(tonal::frontend_write(fe.f, x.data() + at, static_cast<int32_t>(n * 2), at + n == x.size() ? 2 : (at == 0 ? 0 : 1)), 0);
+        const auto part = fe.read_all();
+        got.insert(got.end(), part.begin(), part.end());
+      }
+      ASSERT_EQ(got.size(), 320u * 39) << text;
+      if (want.empty()) want = got;
+      EXPECT_EQ(got, want) << text;
+    }
+  }
+}
+
 TEST(TonalFrontend, CodesOfHandlesStatesAndTheStore) {
   FePool pool;
   tonal::frontend_model* m = nullptr;
@@ -170,8 +194,8 @@ TEST(TonalFrontend, CodesOfHandlesStatesAndTheStore) {
   EXPECT_EQ(tonal::frontend_instance_destroy(f), 0);
   EXPECT_EQ(tonal::frontend_model_destroy(m), 0);
 
-  // A pitch type has no tracker yet; a refused text keeps nothing.
-  EXPECT_EQ(tonal::frontend_model_create(pool.p, nullptr, "ftr_usepitch = fsp", &m), 3);
+  // A refused text keeps nothing.
+  EXPECT_EQ(tonal::frontend_model_create(pool.p, nullptr, "ftr_usepitch = fsp,ftr_pitchsize = 3", &m), 3);
   EXPECT_EQ(tonal::frontend_model_create(pool.p, nullptr, "ftr_lohifreq = 0~8000", &m), 3);
   EXPECT_EQ(m, nullptr);
 }

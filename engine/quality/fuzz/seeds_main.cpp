@@ -1,7 +1,7 @@
 // Writes the seed corpora of the quality library's fuzz targets:
 //   tonal_fuzz_seeds CORPUS
-// CORPUS gets the tonal_params, tonal_intake, tonal_frontend_text, tonal_vad_text and
-// tonal_vad_model folders.
+// CORPUS gets the tonal_params, tonal_intake, tonal_frontend_text, tonal_vad_text, tonal_vad_model
+// and voxgate_cfg folders.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +10,7 @@
 
 #include "engine/quality/fuzz/tonal_fuzz.h"
 #include "engine/quality/testutil/gmm_blob.h"
+#include "engine/quality/testutil/vad_resource.h"
 #include "engine/quality/testutil/wav_bytes.h"
 #include "engine/quality/tonal_params.h"
 
@@ -78,6 +79,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 51; ++i) l += std::to_string(i) + "#";
     return l;
   }());
+  put(front, "16k-pitch", "ftr_sourcerate = 625,ftr_lohifreq = 0~8000,ftr_usepitch = atc,ftr_pitchsize = 2,ftr_usecmn = 1");
+  put(front, "pitch-preset",
+      "pitch_type=fsp,pitch_sourcerate=1250,pitch_dimsize=2,pitch_fixedmodel=1,pitch_cacheframe=600,"
+      "pitch_qmeancoef=22#24#,pitch_meancoef=25736#18215#,pitch_qmean=14");
   put(front, "band-of-other-rate", "ftr_lohifreq = 0~8000");
   put(front, "window-long", "ftr_sourcerate = 1250,ftr_windowsize = 99999999999,ftr_type = plp");
 
@@ -100,9 +105,25 @@ int main(int argc, char** argv) {
   };
   const auto three = tonal_testutil::gmm_blob({{gauss(0, 900), gauss(-40, 800)}, {gauss(500, 1000)},
                                                {gauss(100, 1200), gauss(150, 1100), gauss(90, 700)}});
-  put(model, "three-classes", as_text(three));
-  put(model, "truncated", as_text(std::vector<uint8_t>(three.begin(), three.end() - 50)));
-  put(model, "head-only", as_text(std::vector<uint8_t>(three.begin(), three.begin() + 1136)));
+  const std::string front_text(tonal::params_front_end_text);
+  const auto record = tonal_testutil::vad_resource(front_text, three);
+  put(model, "three-classes", as_text(record));
+  put(model, "truncated", as_text(std::vector<uint8_t>(record.begin(), record.end() - 50)));
+  put(model, "head-only", as_text(tonal_testutil::vad_resource(front_text, std::vector<uint8_t>(three.begin(), three.begin() + 1136))));
+  put(model, "record-head-only", as_text(std::vector<uint8_t>(record.begin(), record.begin() + 20)));
+  put(model, "pitch-text", as_text(tonal_testutil::vad_resource(front_text + ",ftr_usepitch = fsp,ftr_pitchsize = 2", three)));
+  put(model, "refused-text", as_text(tonal_testutil::vad_resource("ftr_lohifreq = 0~8000", three)));
+
+  const fs::path vox = fs::path(argv[1]) / "voxgate_cfg";
+  put(vox, "shipped",
+      "vad_type = four_threshold,vad_sample_rate = sample_rate_16k,vad_bos_margine = 200,vad_eos_margine = 50,"
+      "vad_min_silence_len = 750,vad_min_speech_len = 100,vad_response_time_out = -1,vad_silence_wait = -1,"
+      "vad_speech_memory_size = 40000,vad_silence_memory_size = 40000,vad_sensitivity = 0,\n\n");
+  put(vox, "keys-after-stop",
+      "vad_type = double_threshold\nvad_bos_margine = 0,vad_min_silence_len = 50\nvad_sample_rate=sample_rate_16k\n"
+      "vad_speech_memory_size=0\nvad_response_time_out=300\nvad_type=model\n");
+  put(vox, "refused", "vad_gmm_win_size = 50\nvad_sensitivity = 11\nvad_silence_wait=-20\n");
+  put(vox, "model-types", "vad_type = four_threshold_model\nvad_eos_margine = 2000\nvad_silence_wait=100\n");
 
   const fs::path intake = fs::path(argv[1]) / "tonal_intake";
   const std::string head44 = as_text(tonal_testutil::wav_head(44, 1, 16000, 16));

@@ -29,10 +29,9 @@ inline Band band_of(int b) {
 
 inline double mel_of(double f) { return 1127 * std::log(1 + f / 700); }
 
-// Bins 0 ... N/2 - 1 of a row (bin 0 is unused); alpha 1 leaves the centres unwarped.
-inline std::vector<BankCell> bank_row(int, int b, double alpha) {
+// The 26 centres in mel (both band edges and the 24 warped channel peaks).
+inline void centres_of(int b, double alpha, double centre[26]) {
   const Band bd = band_of(b);
-  double centre[26];
   for (int c = 0; c <= 25; ++c) {
     double m = mel_of(bd.lo) + c * (mel_of(bd.hi) - mel_of(bd.lo)) / 25;
     if (c > 0 && c < 25 && alpha != 1.0) {
@@ -43,6 +42,13 @@ inline std::vector<BankCell> bank_row(int, int b, double alpha) {
     }
     centre[c] = m;
   }
+}
+
+// Bins 0 ... N/2 - 1 of a row (bin 0 is unused); alpha 1 leaves the centres unwarped.
+inline std::vector<BankCell> bank_row(int, int b, double alpha) {
+  const Band bd = band_of(b);
+  double centre[26];
+  centres_of(b, alpha, centre);
   std::vector<BankCell> row(bd.n / 2, BankCell{25, 0, 0});
   const int first = static_cast<int>(bd.lo * bd.n / bd.rate + 1.5), last = static_cast<int>(bd.hi * bd.n / bd.rate + 0.5) - 1;
   for (int k = std::max(first, 1); k <= std::min(last, bd.n / 2 - 1); ++k) {
@@ -67,6 +73,7 @@ inline std::vector<std::complex<double>> dft(const std::vector<double>& x, int n
 
 struct Frame {
   double log_bank[24];
+  double energy_bank[24];  // the filter energies in sample units
   double out[13];  // c1 ... c12 (lifter 0), then c0 or the log energy
 };
 
@@ -100,6 +107,7 @@ inline Frame analyse(const std::vector<int16_t>& x, int rate, int b, int warp, b
   }
   double c0 = 0;
   for (int j = 0; j < 24; ++j) {
+    f.energy_bank[j] = acc[j];
     f.log_bank[j] = std::log(acc[j] + 1);
     c0 += f.log_bank[j];
   }
@@ -110,6 +118,54 @@ inline Frame analyse(const std::vector<int16_t>& x, int rate, int b, int warp, b
   }
   f.out[12] = energy ? log_energy : std::sqrt(2.0 / 24) * c0;
   return f;
+}
+
+inline double equal_loudness(double f) {
+  const double fsq = f * f, fsub = fsq / (fsq + 1.6e5);
+  return fsub * fsub * (fsq + 1.44e6) / (fsq + 9.61e6);
+}
+
+// PLP cepstra of a frame from its filter energies (lifter type 0 or 1): energies floored at 1,
+// equal loudness at each channel's centre, cube root, 26 points, autocorrelations r0 ... r12,
+// Levinson-Durbin, predictor cepstra; the 13th value ln(prediction error). Weighted as the
+// analysis weights them, in natural units (c1 ... c12 then the 13th).
+inline std::vector<double> plp(const Frame& f, int b, int warp, int lifter) {
+  double centre[26];
+  centres_of(b, warp == 12 ? 1.0 : 0.88 + 0.01 * warp, centre);
+  double a[26];
+  for (int j = 0; j < 24; ++j) {
+    const double hz = 700 * (std::exp(centre[j + 1] / 1127) - 1);
+    a[j + 1] = std::cbrt(std::max(f.energy_bank[j], 1.0) * equal_loudness(hz));
+  }
+  a[0] = a[1], a[25] = a[24];
+  double r[13];
+  for (int k = 0; k < 13; ++k) {
+    r[k] = 0;
+    for (int j = 0; j < 26; ++j) r[k] += ((j == 0 || j == 25) ? 0.5 : 1.0) * std::cos(kPi * k * j / 25) * a[j];
+  }
+  double pa[13] = {}, err = r[0];
+  for (int i = 1; i <= 12; ++i) {
+    double acc = r[i];
+    for (int j = 1; j < i; ++j) acc += pa[j] * r[i - j];
+    const double k = -acc / err;
+    double t[13];
+    for (int j = 1; j < i; ++j) t[j] = pa[j] + k * pa[i - j];
+    for (int j = 1; j < i; ++j) pa[j] = t[j];
+    pa[i] = k;
+    err *= 1 - k * k;
+  }
+  double c[13] = {};
+  for (int n = 1; n <= 12; ++n) {
+    double s = 0;
+    for (int k = 1; k < n; ++k) s += (n - k) * pa[k] * c[n - k];
+    c[n] = -pa[n] - s / n;
+  }
+  static const double type1[12] = {0.0369, 0.0872, 0.1545, 0.2434, 0.3594, 0.5095,
+                                   0.7024, 0.9483, 1.2604, 1.6544, 2.1498, 2.7709};
+  std::vector<double> out(13);
+  for (int i = 1; i <= 12; ++i) out[i - 1] = c[i] * (lifter == 0 ? 1 + 11 * std::sin(kPi * i / 22) : 128 * type1[i - 1]);
+  out[12] = std::log(err);
+  return out;
 }
 
 }  // namespace cep_ref

@@ -9,25 +9,11 @@
 namespace tonal {
 namespace {
 
-bool vadp_number(const char* text, int64_t* out) {
-  const char* c = text;
-  const bool minus = *c == '-';
-  if (minus) ++c;
-  if (!*c) return false;
-  int64_t v = 0;
-  for (; *c; ++c) {
-    if (*c < '0' || *c > '9') return false;
-    if (v > (std::numeric_limits<int64_t>::max() - (*c - '0')) / 10) return false;
-    v = v * 10 + (*c - '0');
-  }
-  *out = minus ? -v : v;
-  return true;
-}
 
 // Milliseconds to frames (magnitudes above 9), then the range.
 bool vadp_frames(const char* value, int64_t lo, int64_t hi, int64_t* out) {
   int64_t v = 0;
-  if (!vadp_number(value, &v)) return false;
+  if (!params_decimal(value, &v)) return false;
   if (v > 9 || v < -9) v /= 10;
   if (v < lo || v > hi) return false;
   *out = v;
@@ -82,7 +68,7 @@ int32_t vad_params_set(vad_params* p, const char* key, const char* value) {
   }
   if (is("vad_sensitivity")) {
     int64_t v = 0;
-    if (!vadp_number(value, &v) || v < 0 || v > 10) return TONAL_E_ARG;
+    if (!params_decimal(value, &v) || v < 0 || v > 10) return TONAL_E_ARG;
     p->sensitivity = static_cast<uint8_t>(v);
     return TONAL_OK;
   }
@@ -95,6 +81,8 @@ int32_t vad_params_apply_text(vad_params* p, const char* text) {
   int count = 0;
   if (params_parse(text, pairs, &count) != TONAL_OK || count == 0) return TONAL_E_ARG;
   for (int i = 0; i < count; ++i) {
+    // A key of 32 bytes fills its slot without an end: no key of the record is that long.
+    if (pairs[i].key[param_key_bytes - 1] != '\0') return TONAL_E_ARG;
     char key[param_key_bytes + 1] = {};
     std::memcpy(key, pairs[i].key, param_key_bytes);
     const int32_t rc = vad_params_set(p, key, pairs[i].value);

@@ -33,8 +33,9 @@ struct vad_params {
 // One key: 0 (an unknown key is ignored), 3 for a value outside its range after conversion or
 // not a number / not a listed name (the record unchanged by it).
 int32_t vad_params_set(vad_params* p, const char* key, const char* value);
-// A whole text: 3 for a text without any pair, one the splitter refuses, or the first refused
-// value (the keys before it stay applied).
+// A whole text: 3 for a text without any pair, one the splitter refuses (more than 30 pairs, a
+// value of 300 bytes or more), a key of 32 bytes or more, or the first refused value (the keys
+// before it stay applied).
 int32_t vad_params_apply_text(vad_params* p, const char* text);
 
 }  // namespace tonal

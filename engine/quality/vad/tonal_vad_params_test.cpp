@@ -15,6 +15,7 @@ TEST(TonalVadParams, KeysConvertMillisecondsAndCheckRanges) {
     int want;
   } cases[] = {
       {"vad_min_speech_len = 50", 0, 1, 5},         // 50 ms = 5 frames
+      {"vad_min_speech_len = 5", 0, 1, 5},          // 5 frames
       {"vad_gmm_win_size = 500", 0, 2, 50},
       {"vad_gmm_win_size = 50", 3, 2, 50},          // 5 frames: below 30, the default stays
       {"vad_bos_margine = 9", 0, 0, 9},             // -9 ... 9 are frames already

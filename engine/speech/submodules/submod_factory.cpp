@@ -2,6 +2,7 @@
 
 #include "engine/speech/submodules/ftr_mngr_cn.h"
 #include "engine/speech/submodules/mfcc_off_cmn.h"
+#include "engine/speech/submodules/mlp_ac_ftr.h"
 #include "engine/speech/submodules/model_vad.h"
 #include "engine/speech/submodules/sub_module_base.h"
 #include "engine/speech/submodules/waveform_feature.h"
@@ -23,7 +24,7 @@ pexa::submod_row<submod_data> k_submods[] = {
     {"mfcc_on_evad_cmn", nullptr},
     {"mfcc_on_2mvad_cmn", nullptr},
     {"model_vad", make_sub_module<model_vad>},
-    {"mlp_ac_ftr", nullptr},
+    {"mlp_ac_ftr", make_sub_module<mlp_ac_ftr>},
     {"rnn_ac_ftr", nullptr},
     {"online_seqnet_ac_ftr", nullptr},
     {"seqnet_gpu_ac_ftr", nullptr},

@@ -5,6 +5,7 @@
 #include "engine/framework/log.h"
 #include "engine/res/acoustic/hmm_res_i.h"
 #include "engine/res/lexical/data_res.h"
+#include "engine/res/models/dbn_res.h"
 
 namespace speechproc {
 
@@ -13,6 +14,8 @@ namespace {
 constexpr int k_bin_data_type_id = 21;
 // Resource kind of an HMM set ("hmm_res").
 constexpr int k_hmm_res_type_id = 1;
+// Resource kind of a deep network's weights ("dbn_res").
+constexpr int k_dbn_res_type_id = 27;
 }  // namespace
 
 heap_mgr* eval_pools(eva_data_mgr_i* dm) { return dm ? node_heap(dm->get_root()) : nullptr; }
@@ -62,5 +65,8 @@ sres::binary_data_res_i* find_binary_data_res(const char* package, const char* n
 }
 sres::hmm_res_i* find_hmm_res(const char* package, const char* name) {
   return find_pw_res<sres::hmm_res_i>(package, name, speechproc::k_hmm_res_type_id);
+}
+sres::dbn_res_i* find_dbn_res(const char* package, const char* name) {
+  return find_pw_res<sres::dbn_res_i>(package, name, speechproc::k_dbn_res_type_id);
 }
 }  // namespace pexa

@@ -11,6 +11,7 @@
 class eva_data_mgr_i;
 namespace sres {
 class binary_data_res_i;
+class dbn_res_i;
 class hmm_res_i;
 }
 
@@ -56,4 +57,6 @@ namespace pexa {
 sres::binary_data_res_i* find_binary_data_res(const char* package, const char* name);
 // The HMM-set resource of that name in that package ("hmm_res", kind 1); null as above.
 sres::hmm_res_i* find_hmm_res(const char* package, const char* name);
+// The neural network weight resource of that name ("dbn_res", kind 27); null as above.
+sres::dbn_res_i* find_dbn_res(const char* package, const char* name);
 }  // namespace pexa

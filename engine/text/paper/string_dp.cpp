@@ -72,10 +72,11 @@ int string_dp::run(const align_input& input, bool allow_shortcut) {
     float equal_value = 1.0f;
     if (mode1) {
       const float w = input.weights[r - 1];
-      equal_value = 1.0f + weight_gain * w *
-                               (1.0f - runs[r - 1] - position_gain * static_cast<float>(r) / static_cast<float>(m));
+      // (1 - F - P r / |second|) V W + 1, in that order of operations.
+      equal_value =
+          (1.0f - runs[r - 1] - position_gain * static_cast<float>(r) / static_cast<float>(m)) * w * weight_gain + 1.0f;
     } else if (r - 1 < input.weights.size()) {
-      equal_value = 1.0f + weight_gain * input.weights[r - 1];
+      equal_value = input.weights[r - 1] * weight_gain + 1.0f;
     }
     for (std::size_t c = 1; c <= n; ++c) {
       const bool equal = first[c - 1] == second[r - 1];
@@ -107,12 +108,13 @@ int string_dp::run(const align_input& input, bool allow_shortcut) {
     }
   }
 
+  // Deletions: first-string words left unpaired; insertions: second-string words left unpaired.
   int matches = 0, substitutions = 0, deletions = 0, insertions = 0;
   std::size_t r = m, c = n;
   while (r > 0 || c > 0) {
     if (r == 0) {
       entries.push_back({at(r, c).kind, first[c - 1], std::string()});
-      ++insertions;
+      ++deletions;
       --c;
       continue;
     }
@@ -120,7 +122,7 @@ int string_dp::run(const align_input& input, bool allow_shortcut) {
     if (c == 0 || here.step == 2) {
       const int kind = mode1 && input.weights[r - 1] > -3.0f ? op_insert_weak : op_insert;
       entries.push_back({kind, second[r - 1], std::string()});
-      ++deletions;
+      ++insertions;
       --r;
     } else if (here.step == 0 && here.kind == op_substitute) {
       entries.push_back({op_substitute, second[r - 1], first[c - 1]});
@@ -128,20 +130,22 @@ int string_dp::run(const align_input& input, bool allow_shortcut) {
       --r;
       --c;
     } else if (here.step == 0) {
+      // A pairing reached by a jump is written as 16 and counted as a match; the walk moves one
+      // column, and the words jumped over come again as cells of the row before.
       entries.push_back({here.kind, first[c - 1], std::string()});
       ++matches;
       --r;
       --c;
     } else {
       entries.push_back({op_delete, first[c - 1], std::string()});
-      ++insertions;
+      ++deletions;
       --c;
     }
   }
   std::reverse(entries.begin(), entries.end());
 
-  const int e = matches + substitutions + insertions;
-  accuracy = e ? static_cast<float>(matches - deletions) / static_cast<float>(e) : 0.0f;
+  const int e = matches + substitutions + deletions;
+  accuracy = e ? static_cast<float>(matches - insertions) / static_cast<float>(e) : 0.0f;
   correct_rate = e ? static_cast<float>(matches) / static_cast<float>(e) : 0.0f;
   return 0;
 }

@@ -56,9 +56,9 @@ class string_dp {
   float run_gain = 0.1f;       // mode 1
   float position_gain = 0.1f;  // mode 1
 
-  // Result of the last alignment.
-  float accuracy = 0.0f;      // (matches - unpaired second-string words) / E
-  float correct_rate = 0.0f;  // matches / E
+  // Result of the last alignment (the weighted alignment's Q_ins and Q).
+  float accuracy = 0.0f;      // Q_ins: (matches - unpaired second-string words) / E
+  float correct_rate = 0.0f;  // Q: matches / E
   std::vector<align_entry> entries;
 
   // Aligns and replaces the result: 0; 6 "无效参数" with an empty result for mode 1 with fewer

@@ -100,6 +100,41 @@ TEST(StringDp, DefaultCostsAndAReplacedResult) {
   EXPECT_EQ(ops(d), "16:a 0:b");
 }
 
+// Ties: a pairing only when strictly better than both skips; of two equal skips the first-string
+// word's. The reward of an equal pair in mode 0 is weight x gain + 1, so a weight sets it.
+TEST(StringDp, TiesLeaveThePairingAndTakeTheFirstStringSkip) {
+  struct row {
+    float weight;
+    const char* entries;
+    float accuracy, correct;
+  } rows[] = {
+      // Pairing 1 + (-3) = -2 equals both skips (-1 - 1): the first-string word is skipped, then
+      // the second-string one (written in alignment order).
+      {-3.0f, "32:a 16:a", -1.0f, 0.0f},
+      // A hair better than the skips: the pair.
+      {-2.99f, "0:a", 1.0f, 1.0f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.weight);
+    dp::string_dp d(-1.0f, -1.0f, -1.2f, 1.0f, 0.1f, 0.1f);
+    dp::align_input in;
+    in.first = {"a"};
+    in.second = {"a"};
+    in.weights = {r.weight};
+    ASSERT_EQ(d.align(in), 0);
+    EXPECT_EQ(ops(d), r.entries);
+    EXPECT_FLOAT_EQ(d.accuracy, r.accuracy);
+    EXPECT_FLOAT_EQ(d.correct_rate, r.correct);
+  }
+  // A mismatch equal to both skips is not taken either.
+  dp::string_dp d(-1.0f, -1.0f, -2.0f, 0.1f, 0.1f, 0.1f);
+  dp::align_input in;
+  in.first = {"a"};
+  in.second = {"b"};
+  ASSERT_EQ(d.align(in), 0);
+  EXPECT_EQ(ops(d), "32:b 16:a");
+}
+
 // Where the mismatch is cheaper than skipping a first-string word no jump can win, so leaving the
 // scan out changes nothing: compare with the full scan on seeded random pairs.
 TEST(StringDp, SkippedJumpScanEqualsTheFullScan) {

@@ -133,7 +133,11 @@ std::uint8_t dispatch_target(fe_context* context, const fe_dispatcher* d, std::u
         dispatch_flag(context, fe_unit_skipped);
         return fe_no_processor;
       }
-      return range ? d->picked[fe_pick_range] : d->picked[fe_pick_q12];
+      {
+        const std::uint8_t target = range ? d->picked[fe_pick_range] : d->picked[fe_pick_q12];
+        if (target == fe_no_processor) dispatch_flag(context, fe_unit_skipped);  // no processor reads it
+        return target;
+      }
     case fe_item_word:
     case fe_item_pinyin_letters:
     case fe_item_phrase_word:

@@ -1005,26 +1005,10 @@ void fe_en_rules_apply(fe_window* window, fe_context* context) {
   if (window->text_range == 0x10001) strategy = 1;
   if (window->text_range == 0x10002) strategy = 2;
   const int s = window->start;
-  std::uint8_t kind = 0;
-  switch (window->segments[s].type) {
-    case fe_seg_symbol:
-      kind = fe_item_symbol;
-      break;
-    case fe_seg_digits:
-      kind = strategy == 2 || (strategy == 0 && rules_length(window, s) <= 5) ? fe_item_number : fe_item_digits;
-      break;
-    case fe_seg_decimal:
-      kind = fe_item_number;
-      break;
-    case fe_seg_letters:
-      kind = fe_item_word;
-      break;
-    case fe_seg_hanzi:
-      kind = fe_item_hanzi;
-      break;
-    default:
-      return;
-  }
+  std::uint8_t kind = fe_segment_item(window->segments[s].type);
+  if (window->segments[s].type == fe_seg_digits)
+    kind = strategy == 2 || (strategy == 0 && rules_length(window, s) <= 5) ? fe_item_number : fe_item_digits;
+  if (kind == 0) return;
   rules_say_segment(context, window, s, kind);
   rules_mark(context);
 }

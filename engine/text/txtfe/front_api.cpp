@@ -28,8 +28,13 @@ int api_apply_language(void* handle) { return fe_set_codepage(2, static_cast<fe_
 
 int api_fini(void* handle) { return fe_destroy(static_cast<fe_instance*>(handle)); }
 
+// Every text starts in English, the language the holder set: a tag of one paper ("[g1]") never
+// changes the language of the next.
 std::uint16_t api_start_text(void* instance, const void* input) {
-  return fe_put_text(static_cast<const pexa::fe_text_desc*>(input), static_cast<fe_instance*>(instance));
+  auto* i = static_cast<fe_instance*>(instance);
+  const std::uint16_t language = fe_set_codepage(2, i, 0x2003);
+  if (language != fe_ok) return language;
+  return fe_put_text(static_cast<const pexa::fe_text_desc*>(input), i);
 }
 
 std::uint16_t api_next_unit(void* instance, void* unit) {

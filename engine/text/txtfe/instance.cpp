@@ -1,6 +1,10 @@
 #include "engine/text/txtfe/instance.h"
 
+#include "engine/text/txtfe/en_processor.h"
+#include "engine/text/txtfe/markup.h"
 #include "engine/text/txtfe/names.h"
+#include "engine/text/txtfe/processor.h"
+#include "engine/text/txtfe/punct.h"
 
 namespace txtfe {
 
@@ -18,15 +22,18 @@ const fe_id fe_voice_ids[fe_instance_voices] = {
     TXTFE_VOICE(24), TXTFE_VOICE(25)};
 #undef TXTFE_VOICE
 
-fe_component_makers fe_makers{nullptr, nullptr, nullptr, nullptr, fe_dispatcher_create, nullptr};
+const std::uint8_t fe_languages[4][3] = {{255, 1, 1}, {0, 1, 1}, {1, 1, 1}, {1, 1, 2}};
+
+// Interim: the Chinese processor's factory (FE6) fills the third entry; without it hanzi are dropped.
+fe_component_makers fe_makers{fe_markup_factory_create, fe_punct_factory_create, nullptr, fe_en_factory_create,
+                              fe_dispatcher_create,     fe_processor_create};
 
 namespace {
 
-// Language descriptors notified under "语种" and "内部使用语种".
-const std::uint8_t lang_auto[3] = {255, 1, 1};
-const std::uint8_t lang_chinese[3] = {0, 1, 1};
-const std::uint8_t lang_english[3] = {1, 1, 1};
-const std::uint8_t lang_fourth[3] = {1, 1, 2};
+const std::uint8_t* const lang_auto = fe_languages[fe_lang_auto];
+const std::uint8_t* const lang_chinese = fe_languages[fe_lang_chinese];
+const std::uint8_t* const lang_english = fe_languages[fe_lang_english];
+const std::uint8_t* const lang_fourth = fe_languages[fe_lang_fourth];
 
 std::intptr_t lang_value(const std::uint8_t* d) { return reinterpret_cast<std::intptr_t>(d); }
 

@@ -37,6 +37,11 @@ extern const fe_id fe_front_section_id;
 extern const fe_id fe_bd_section_id;
 extern const fe_id fe_voice_ids[fe_instance_voices];
 
+// The language descriptors {language, Chinese allowed, English allowed} notified under "语种" and
+// "内部使用语种"; listeners compare the addresses. The first byte: 255 auto, 0 Chinese, 1 English.
+enum : int { fe_lang_auto = 0, fe_lang_chinese = 1, fe_lang_english = 2, fe_lang_fourth = 3 };
+extern const std::uint8_t fe_languages[4][3];
+
 // A component: slot 0 gives it back; `run` (text processor) answers 0 when the run went well;
 // `set_voices` hands over the mask of installed voices.
 struct fe_object;

@@ -262,6 +262,24 @@ int fe_read_bytes(fe_stream* stream, fe_context* context, void* destination, std
   return 1;
 }
 
+std::uint32_t fe_section_size(const fe_stream* stream) {
+  return stream->end == fe_unbounded ? fe_unbounded : stream->end - stream->start;
+}
+
+int fe_read_at(fe_stream* stream, fe_context* context, std::uint32_t offset, void* destination, std::uint32_t n) {
+  const std::uint32_t size = fe_section_size(stream);
+  if (size != fe_unbounded && (offset > size || n > size - offset)) {
+    context->status = 0;
+    return 0;
+  }
+  if (offset > 0xffffffffu - stream->start) {
+    context->status = 0;
+    return 0;
+  }
+  stream->cursor = stream->start + offset;
+  return fe_read_bytes(stream, context, destination, n);
+}
+
 std::uint8_t fe_read_u8(fe_stream* stream, fe_context* context) {
   unsigned char b[1] = {0};
   return fe_read_bytes(stream, context, b, 1) != 0 ? b[0] : 0;

@@ -92,6 +92,12 @@ int fe_read_bytes(fe_stream* stream, fe_context* context, void* destination, std
 int fe_read_u16s(fe_stream* stream, fe_context* context, std::uint32_t n, std::uint16_t* destination);
 int fe_read_u32s(fe_stream* stream, fe_context* context, std::uint32_t n, std::uint32_t* destination);
 
+// Reads n bytes at an offset from the section's start; a range that does not lie inside the
+// section (an unbounded one: inside the resource) drops the status word and reads nothing.
+int fe_read_at(fe_stream* stream, fe_context* context, std::uint32_t offset, void* destination, std::uint32_t n);
+// The section's size (fe_unbounded for an unbounded stream).
+std::uint32_t fe_section_size(const fe_stream* stream);
+
 const void* fe_map_bytes(std::uint32_t n, fe_stream* stream, fe_context* context);
 const std::uint16_t* fe_load_u16s(fe_stream* stream, fe_context* context, std::uint32_t n);
 const std::uint32_t* fe_load_u32s(fe_stream* stream, fe_context* context, std::uint32_t n);

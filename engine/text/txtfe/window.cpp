@@ -563,6 +563,22 @@ void fe_window_shift(std::uint32_t k, fe_window* w) {
   }
 }
 
+std::uint8_t fe_segment_item(std::uint8_t type) {
+  switch (type) {
+    case fe_seg_symbol:
+      return fe_item_symbol;
+    case fe_seg_digits:
+    case fe_seg_decimal:
+      return fe_item_number;
+    case fe_seg_letters:
+      return fe_item_word;
+    case fe_seg_hanzi:
+      return fe_item_hanzi;
+    default:
+      return 0;
+  }
+}
+
 void fe_emit_text(fe_context* context, fe_dispatcher* dispatcher, const std::uint8_t* text, int length) {
   if (dispatcher == nullptr || context->status == 0) return;
   if (length == -1)

@@ -129,5 +129,8 @@ inline const std::uint8_t* fe_segment_text(const fe_window* window, const fe_seg
 }
 // The code of a symbol segment (0 for others).
 std::uint16_t fe_segment_code(const fe_window* window, const fe_segment* s);
+// The item kind a segment of the type is read as when no rule reads it: a symbol 2, digits and
+// numbers 7, letters 4, hanzi 3; 0 for the others (read as nothing).
+std::uint8_t fe_segment_item(std::uint8_t type);
 
 }  // namespace txtfe

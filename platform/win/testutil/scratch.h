@@ -9,11 +9,60 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 
 namespace testutil {
+
+namespace scratch_detail {
+
+// The scratch folders this process made and has not removed yet. A case that ends its process
+// with std::exit (a fresh copy of the program running one case) skips the destructors of its
+// locals, so the folders left are removed when the process exits; a forked child (a death test)
+// removes none of its parent's.
+struct Registry {
+  std::mutex mu;
+  std::map<std::string, pid_t> folders;
+};
+
+inline Registry& registry() {
+  static Registry* r = new Registry;  // never destroyed: the exit handler still needs it
+  return *r;
+}
+
+inline void remove_folder(const std::string& path) {
+  std::error_code ec;
+  // A test may have taken away its own rights to the folder.
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
+  std::filesystem::remove_all(path, ec);
+}
+
+inline void remove_left_at_exit() {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mu);
+  for (const auto& [path, owner] : r.folders)
+    if (owner == ::getpid()) remove_folder(path);
+  r.folders.clear();
+}
+
+inline void track(const std::string& path) {
+  static const bool installed = (std::atexit(&remove_left_at_exit), true);
+  (void)installed;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mu);
+  r.folders[path] = ::getpid();
+}
+
+inline void untrack(const std::string& path) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mu);
+  r.folders.erase(path);
+}
+
+}  // namespace scratch_detail
 
 class ScratchDir {
  public:
@@ -26,13 +75,12 @@ class ScratchDir {
       std::abort();
     }
     path_ = p;
+    scratch_detail::track(path_);
   }
   ~ScratchDir() {
     if (path_.empty()) return;
-    std::error_code ec;
-    // A test may have taken away its own rights to the folder.
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(path_, ec);
+    scratch_detail::untrack(path_);
+    scratch_detail::remove_folder(path_);
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;

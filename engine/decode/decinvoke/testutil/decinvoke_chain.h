@@ -4,7 +4,8 @@
 // flow naming the MFCC frames, the recognition paper and its text form. The package "en" holds the
 // staged English model as "hmm_main" for the alignment and the recognition, the staged error list
 // as "error_list" and the staged word lists that the paper's vocabulary element reads
-// ("not_envoiced_lst", "not_combine_lst").
+// ("not_envoiced_lst", "not_combine_lst"); the rejection scores' set ("hmm_ci", the same model) and
+// garbage list ("error_list_rej") are there too.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -30,14 +31,15 @@ struct decinvoke_chain {
     model = search_test::staged_model();
     auto* mngr = static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr());
     pack = mngr ? static_cast<fake_res::pack*>(mngr->find_package("en")) : nullptr;
-    if (pack && model) pack->resources["hmm_main"] = model.get();
-    {
+    // The staged model also serves the rejection scores (the shipped unit's "hmm_ci").
+    if (pack && model) pack->resources["hmm_main"] = pack->resources["hmm_ci"] = model.get();
+    for (auto [list, name] : {std::pair{&errors, "error_list"}, std::pair{&rejection, "error_list_rej"}}) {
       sres::sr_res_cfg rc;
-      const std::string path = (search_test::staged_dir() / "error_list.txt").string();
+      const std::string path = (search_test::staged_dir() / (std::string(name) + ".txt")).string();
       rc.set_file(path.c_str());
       rc.set_mode(sres::res_mode_text);
-      EXPECT_EQ(errors.load(&rc), 0) << path;
-      if (pack) pack->resources["error_list"] = &errors;
+      EXPECT_EQ(list->load(&rc), 0) << path;
+      if (pack) pack->resources[name] = list;
     }
     for (const char* name : k_lists) {
       auto& dict = lists[name];
@@ -69,13 +71,13 @@ struct decinvoke_chain {
   }
   ~decinvoke_chain() {
     if (!pack) return;
-    pack->resources.erase("hmm_main");
-    pack->resources.erase("error_list");
+    for (const char* name : {"hmm_main", "hmm_ci", "error_list", "error_list_rej"}) pack->resources.erase(name);
     for (auto& entry : lists) pack->resources.erase(entry.first);
   }
   speech_test::sentence_chain s;
   std::unique_ptr<sres::hmm_res> model;
   sres::err_list_res errors;
+  sres::err_list_res rejection;
   static constexpr const char* k_lists[] = {"not_envoiced_lst", "not_combine_lst"};
   std::map<std::string, std::unique_ptr<sres::dict_res>> lists;
   fake_res::pack* pack = nullptr;

@@ -81,6 +81,10 @@ class mfcc_world {
 
   // Another package of the resource manager (kept by the test).
   void add_package(fake_res::pack* pack) { mngr_.packages.push_back(pack); }
+  // Another resource of package "en" (kept by the test).
+  void add_resource(const std::string& name, sres::SRes_Resource* res) { pack_.resources[name] = res; }
+  // The engine home of the path configuration (a scratch folder).
+  const std::string& home() const { return logs_.path(); }
   void set(const std::string& section, const std::string& key, const std::string& value) {
     w.set_common(section, key, value);
   }

@@ -55,11 +55,16 @@ inline std::vector<section> conversion_sections() {
   return {section{txtfe::fe_range_table_ids[0], table}, section{txtfe::fe_gbk_to_unicode_id, to_unicode}};
 }
 
-inline std::vector<std::uint8_t> front_resource_bytes(bool conversions) {
+// The front-end section, the section the instance keeps open, the conversion sections when asked
+// and further sections behind them.
+inline std::vector<std::uint8_t> front_resource_bytes(bool conversions, const std::vector<section>& extra = {}) {
   std::vector<section> sections = {section{txtfe::fe_front_section_id, {0, 0, 0, 0, 0, 0, 0, 0, 'e', 0}},
                                    section{txtfe::fe_bd_section_id, {}}};
-  if (conversions)
-    for (section& s : conversion_sections()) sections.push_back(std::move(s));
+  if (conversions) {
+    static const std::vector<section> made = conversion_sections();
+    sections.insert(sections.end(), made.begin(), made.end());
+  }
+  sections.insert(sections.end(), extra.begin(), extra.end());
   return resource_bytes(sections);
 }
 

@@ -24,9 +24,16 @@ struct recorder {
   std::vector<bool> marked = std::vector<bool>(pexa::fe_unit::k_codes, false);
   pexa::fe_unit* unit = nullptr;
   bool english_takes_tags = false;  // the English processor consumes tag items itself
+  bool full_stop_ends_unit = false;  // the punctuation processor announces a complete unit at "．" and "。"
   int created = 0;
   int released = 0;
 
+  // Forgets what was seen (the log, the tokens and the marks taken).
+  void clear() {
+    log.clear();
+    tokens.clear();
+    marked.assign(marked.size(), false);
+  }
   void take_marks() {
     if (unit == nullptr) return;
     for (int i = 1; i < pexa::fe_unit::k_codes; ++i)
@@ -80,6 +87,9 @@ inline int recording_process(txtfe::fe_context* context, txtfe::fe_processor* se
   r.tokens.push_back(token);
   // The English processor counts the words (the group marks are indexed by the count).
   if (p->who == 'E' && (kind == 4 || kind == 14) && context->instance != nullptr) ++context->instance->english_words;
+  if (p->who == 'P' && r.full_stop_ends_unit && context->instance != nullptr && length == 2 &&
+      ((text[0] == 0xA3 && text[1] == 0xAE) || (text[0] == 0xA1 && text[1] == 0xA3)))
+    txtfe::fe_notify(&context->instance->listeners, 2, context, txtfe::fe_name_state);
   return 1;
 }
 
@@ -213,25 +223,59 @@ struct recording_world {
   explicit recording_world(bool conversions = true, std::uint32_t size = 60000) : work(size / 8 + 1) {
     static const std::vector<std::uint8_t> with = front_resource_bytes(true);
     static const std::vector<std::uint8_t> without = front_resource_bytes(false);
-    f.bytes = conversions ? with : without;
+    make(conversions ? with : without, size, false, false);
+  }
+  // The real markup sink and text processor over recording punctuation, Chinese and English
+  // processors, on a resource of the given bytes (front_resource_bytes and further sections).
+  // With `real_processors` the punctuation and English processors are the real ones too (the
+  // Chinese one stays recording).
+  recording_world(const std::vector<std::uint8_t>& bytes, bool driver, std::uint32_t size = 60000,
+                  bool real_processors = false)
+      : work(size / 8 + 1) {
+    make(bytes, size, driver, real_processors);
+  }
+
+  void make(const std::vector<std::uint8_t>& bytes, std::uint32_t size, bool driver, bool real_processors = false) {
+    f.bytes = bytes;
     desc.user = &f;
     desc.read = strict_read;
     current_recorder = &rec;
     const txtfe::fe_component_makers saved = txtfe::fe_makers;
-    txtfe::fe_makers.markup_factory = recording_factory_make<'M'>;
-    txtfe::fe_makers.punctuation_factory = recording_factory_make<'P'>;
+    if (!driver) txtfe::fe_makers.markup_factory = recording_factory_make<'M'>;
+    if (!real_processors) txtfe::fe_makers.punctuation_factory = recording_factory_make<'P'>;
     txtfe::fe_makers.chinese_factory = recording_factory_make<'C'>;
-    txtfe::fe_makers.english_factory = recording_factory_make<'E'>;
-    txtfe::fe_makers.text_processor = keeper_make;
+    if (!real_processors) txtfe::fe_makers.english_factory = recording_factory_make<'E'>;
+    if (!driver) txtfe::fe_makers.text_processor = keeper_make;
     current_keeper = nullptr;
     created = txtfe::fe_create(&instance, work.data(), size, nullptr, &desc, 1);
     txtfe::fe_makers = saved;
     keeper = current_keeper;
-    if (instance != nullptr) {
+    if (instance != nullptr && !driver) {
       instance->unit = &unit;
       rec.unit = &unit;
     }
   }
+
+  // With the real text processor: puts the text in and reads unit after unit until the text is
+  // exhausted (each unit's record is `unit`); the results of fe_get_unit in order.
+  std::vector<std::uint16_t> run_units(const std::string& bytes, std::uint16_t codepage = 1, int most = 64) {
+    text = bytes;
+    pexa::fe_text_desc d;
+    d.codepage = codepage;
+    d.text = text.data();
+    d.length = static_cast<std::uint16_t>(text.size());
+    std::vector<std::uint16_t> results;
+    if (txtfe::fe_put_text(&d, instance) != txtfe::fe_ok) return results;
+    rec.unit = &unit;
+    for (int i = 0; i < most; ++i) {
+      const std::uint16_t r = txtfe::fe_get_unit(instance, &unit);
+      results.push_back(r);
+      if (r == txtfe::fe_no_more_units || (r & 0xFF) != 0) break;
+      units.push_back(unit);
+    }
+    return results;
+  }
+  std::vector<pexa::fe_unit> units;  // the units run_units read
   ~recording_world() {
     if (instance != nullptr) txtfe::fe_destroy(instance);
   }

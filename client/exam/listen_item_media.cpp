@@ -1,0 +1,151 @@
+// The listening item window's playback: the item's material (listen), the student's recording
+// (replay), what the page asks to play (1137), the answer sounds, and the focus on the animations
+// that stops what they show. One media player serves all of them: each start stops what plays.
+#include <vector>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/media_player.h"
+#include "client/db/parse_paper.h"
+#include "client/db/tbl_opr.h"
+#include "client/exam/listen_item_frame.h"
+#include "client/paper/paper_v2_reader.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+namespace {
+
+void MediaShow(CControlUI* c, bool on) {
+  if (c != nullptr) c->SetVisible(on);
+}
+
+bool MediaVisible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
+
+}  // namespace
+
+void CListenItemFrameWnd::StopForStart() {
+  if (m_player && m_player->IsPlaying()) {
+    RestoreWordAudioImage();
+    m_player->Stop();
+    m_player->Release();
+  }
+}
+
+void CListenItemFrameWnd::PlayMaterial(bool start) {
+  if (!start) {
+    if (MediaVisible(m_listenDescBtn)) {
+      MediaShow(m_listenGif, false);
+      MediaShow(m_listenBtn, true);
+      StopPlayer();
+    }
+    SetMediaMode(0);
+    return;
+  }
+  StopForStart();
+  if (MediaVisible(m_replayDescBtn)) PlayRecording(0);
+  if (m_curItem == nullptr || !m_player) return;
+  const CString path = IsOralItem(m_curItem->Category) ? OralMaterialPath() : StepMediaFile(CurrentStep());
+  if (path.IsEmpty() || !CCommonUtil::FileExists(path)) {
+    FrameUtil::ShowWarning(m_hWnd, 0, "音频播放失败", 2000, 300, 102);
+    return;
+  }
+  MediaShow(m_listenGif, true);
+  MediaShow(m_listenBtn, false);
+  if (m_player->Open(path) != 0) m_player->Play(VoiceSpeed());
+  m_mediaFlagB = true;
+  SetMediaMode(1);
+}
+
+void CListenItemFrameWnd::PlayRecording(int start) {
+  if (start == 0) {
+    if (MediaVisible(m_replayDescBtn)) {
+      MediaShow(m_replayGif, false);
+      MediaShow(m_replayBtn, true);
+      StopPlayer();
+    }
+    SetMediaMode(0);
+    return;
+  }
+  StopForStart();
+  if (MediaVisible(m_listenDescBtn)) PlayMaterial(false);
+  if (m_curItem == nullptr || !m_player) return;
+  std::vector<CString> downloads;
+  CTblOpr::getDownloadRecordFiles(m_curItem->SecID, downloads);
+  if (!FetchServerFiles(downloads)) return;  // the window has gone
+  CString file;
+  if (IsReadItem(m_curItem->Category)) {
+    CString level;
+    CTblOpr::getRecordFiles(m_pubNo, m_curItem->ItemPubID, file, level);
+  } else {
+    CTblOpr::getRecordFileBySec(m_curItem->SecID, file);
+  }
+  // A stored name that is not plain never becomes a path; the check below tells the student.
+  const CString path = CParsePaper::IsPlainName(file) ? GetRecordPath(file) : CString();
+  if (!CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
+  if (m_player->Open(path) != 0) m_player->Play(VoiceSpeed());
+  MediaShow(m_replayGif, true);
+  MediaShow(m_replayBtn, false);
+  m_mediaFlagB = true;
+  SetMediaMode(2);
+}
+
+int CListenItemFrameWnd::OnRecordCommand(WPARAM wParam, LPARAM lParam) {
+  const std::optional<PageAudio> request = TakePageAudio(wParam, lParam, "PlayRecord");
+  if (!request) return 1;
+  if (m_player && m_player->IsPlaying()) {
+    m_player->Stop();
+    m_player->Release();
+    PlayMaterial(false);
+    PlayRecording(0);
+  }
+  // A material the page names: its file name ("-" read as ".") in the current item's material
+  // folder, else the paper's material of the item publish id.
+  auto ownMaterial = [this](const PageAudio& r) -> CString {
+    CString name = r.media;
+    name.Replace("-", ".");
+    if (!m_paperReader || m_curItem == nullptr || !CParsePaper::IsPlainName(name)) return CString();
+    CString folder;
+    if (IsReadItem(m_curItem->Category)) {
+      m_paperReader->GetMaterialDir(m_index, folder);
+    } else {
+      CString stepFile;
+      if (m_paperReader->GetStepFile(CurrentStep().Serial, stepFile)) {
+        const int cut = stepFile.ReverseFind('\\');
+        folder = cut >= 0 ? stepFile.Left(cut + 1) : CString();
+      }
+    }
+    const CString path = folder.IsEmpty() ? CString() : folder + name;
+    return !path.IsEmpty() && CCommonUtil::FileExists(path) ? path : CString();
+  };
+  PlayPageAudio(request->setId, *request, false, ownMaterial);
+  return 1;
+}
+
+void CListenItemFrameWnd::PlayAnswerSound(bool right) {
+  if (!m_player) return;
+  CString path;
+  path.Format("%s\\common\\material\\%s", m_appDir.GetString(), right ? "correct.wav" : "error.wav");
+  m_player->Stop();
+  m_player->Release();
+  m_mediaFlagB = true;
+  if (m_player->Open(path) != 0) m_player->Play(VoiceSpeed());
+}
+
+void CListenItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
+  CStepItemFrameWnd::OnSetFocus(msg);
+  if (msg.pSender == nullptr) return;
+  if (msg.pSender == m_listenGif) {
+    PlayMaterial(false);
+  } else if (msg.pSender == m_replayGif) {
+    PlayRecording(0);
+  } else if (msg.pSender == m_recordStopGif) {
+    m_recorder.StopRecord();
+    StopPlayer();
+    StopPlayback();
+    NextStep();
+  }
+}

@@ -1,0 +1,407 @@
+// The listening item window's results: the scoring replies (judged, logged, stored, queued for
+// upload and counted), the result view of spoken and answer items, the page's score scripts once
+// the answer page has loaded, and the wait for a homework's uploads before an answer is shown.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "client/core/client_settings.h"
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/score_adjust.h"
+#include "client/core/script_literal.h"
+#include "client/core/vek_global.h"
+#include "client/core/thread_pool.h"
+#include "client/db/parse_paper.h"
+#include "client/db/resource_tables.h"
+#include "client/db/score_tables.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/upload_tables.h"
+#include "client/exam/listen_item_frame.h"
+#include "client/exam/loading_thread.h"
+#include "client/exam/step_player.h"
+#include "client/exam/step_scripts.h"
+#include "client/paper/paper_util.h"
+#include "client/paper/paper_v2_reader.h"
+#include "client/scoring/task_resource.h"
+#include "client/server/ali_oss.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "client/ui/item_cursor.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr double kResultPresent = -0.00001;
+
+double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0); }
+
+int ListenErrorStatus(int code) {
+  if (code == 28676) return -1;
+  if (code == 28673) return -5;
+  return -3;
+}
+
+bool InList(const CString& list, const CString& category) { return !category.IsEmpty() && list.Find(category) >= 0; }
+
+void ResultShow(CControlUI* c, bool on) {
+  if (c != nullptr) c->SetVisible(on);
+}
+
+// The wait for a homework's uploads on the pool: closes the loading window with 0 once nothing
+// waits for upload, with -1 when the checks are used up.
+class UploadWaitCloseJob : public ThreadRequest {
+ public:
+  UploadWaitCloseJob(CString homeworkId, CString userId, int checks)
+      : homeworkId_(std::move(homeworkId)), userId_(std::move(userId)), checks_(checks) {}
+  int Execute() override {
+    FrameUtil::CloseLoading(CCommonFrameWnd::WaitUploads(homeworkId_, userId_, checks_) ? 0 : -1);
+    delete this;
+    return 0;
+  }
+
+ private:
+  CString homeworkId_;
+  CString userId_;
+  int checks_;
+};
+
+}  // namespace
+
+// ---- the reply --------------------------------------------------------------------------------------
+
+bool CListenItemFrameWnd::IsSpokenListCategory(const CString& category) {
+  return InList(VekGlobal::Config().CategoryListFirst, category);
+}
+
+ScoreVerdict CListenItemFrameWnd::JudgeListenReply(const ScoreReply& reply, double threshold,
+                                                   const CString& paperType, const CString& category) {
+  ScoreVerdict v;
+  int code = reply.msgCode;
+  const double raw = std::atof(reply.resultFs.GetString());
+  if (IsRejectCode(code) && raw >= threshold) code = 0;
+  if (code != 0) {
+    v.engineError = true;
+    v.handled = true;
+    v.withDetail = false;
+    return v;
+  }
+  if (reply.task != "resultmark") return v;
+  CString xml = reply.resultXml;
+  xml.Trim();
+  if (!xml.IsEmpty()) {
+    CPaperUtil::ParseResult(CString(), reply.resultXml, category, v.detail, CString(), std::u16string());
+    v.detail.accuracyScore = Round2(v.detail.accuracyScore);
+    v.detail.fluencyScore = Round2(v.detail.fluencyScore);
+    v.detail.integrityScore = Round2(v.detail.integrityScore);
+    v.detail.standardScore = Round2(v.detail.standardScore);
+  }
+  v.score = Round2(ScoreAdjust::GetInstance()->AdjustScore(CString(), paperType, category, raw));
+  v.handled = true;
+  return v;
+}
+
+LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
+  bHandled = TRUE;
+  const std::optional<CString> text = CopyDataText(lParam);
+  if (!text) return 0;
+  PracticeItemInfo* item = m_curItem;
+
+  ScoreReplyState state;
+  if (item != nullptr) state.sections.push_back(item);
+  state.currentSectionOnly = true;
+  state.pubNo = m_pubNo;
+  state.homeworkId = m_homeworkId;
+  state.paperItemId = m_taskPubId;
+  state.paperItemType = m_taskItemType;
+  state.voiceTotal = item != nullptr ? static_cast<int>(item->Tasks.size()) : 0;
+  state.waiting = m_waitingResults;
+
+  // What the judge saw of this reply (it runs once per reply that reaches a current item's task
+  // table; a repeated id never reaches it).
+  bool judged = false;
+  int code = 0;
+  CString replyXml;
+  ScoreVerdict verdict;
+  const CString category = item != nullptr ? item->Category : CString();
+  const double threshold = std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0);
+  const CString paperType = CResourceDetailTable::getPaperType(m_pubNo);
+  ScoreReplyPolicy policy;
+  policy.moduleName = "Listen";
+  policy.blankAfterTaskId = true;
+  policy.followUpId = m_followUpId;
+  policy.failedCodes = false;
+  policy.plainPoints = true;
+  policy.errorStatus = ListenErrorStatus;
+  policy.judge = [&](const ScoreReply& reply) {
+    judged = true;
+    code = reply.msgCode;
+    replyXml = reply.resultXml;
+    verdict = JudgeListenReply(reply, threshold, paperType, category);
+    return verdict;
+  };
+  policy.store = [&](PracticeItemInfo& owner, TaskResource&, HistoryScoreRow& row) {
+    if (verdict.engineError) row.RawEngineScore = 0;
+    CTblOpr::saveItemScore(row, "Listen", false);
+    if (!m_followUpId.IsEmpty()) row.SeqID = m_followUpId;
+    if (InList(VekGlobal::Config().Special_BNEnginePaperTypeList, owner.Category)) owner.Score = row;
+    VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
+    CAliOSS uploads;
+    uploads.InsertRecord(&owner, row.RecordFile, &row, false);
+    VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::OnCopyData aliInst.InsertRecord <<");
+  };
+
+  ScoreReplyOutcome outcome;
+  if (item != nullptr) {
+    outcome = HandleScoreReply(*text, policy, state);
+  } else {
+    // No item shown: the reply is read for its validity only.
+    ScoreReply reply;
+    outcome.badText = !ParseScoreReply(*text, reply);
+  }
+  if (outcome.badText) {
+    // A toast, not a message box: the sender waits in SendMessage while this runs.
+    FrameUtil::ShowWarning(m_hWnd, 0, "评分失败", 3000, 0, 100);
+    return -1;
+  }
+  if (item == nullptr) return 0;
+  m_taskPubId = state.paperItemId;
+  if (judged && verdict.engineError && code == 28676 && item->Category == "read_chapter") {
+    FrameUtil::ShowWarning(m_hWnd, 0, "请正常朗读!", 3000, 0, 100);
+  }
+  if (judged && !verdict.engineError && verdict.handled) {
+    CString xml = replyXml;
+    xml.Trim();
+    if (!xml.IsEmpty()) {
+      item->ResultXml = replyXml;
+      item->Score.Accuracy = verdict.detail.accuracyScore;
+      item->Score.Fluency = verdict.detail.fluencyScore;
+      item->Score.Integrity = verdict.detail.integrityScore;
+      item->Score.StandardScore = verdict.detail.standardScore;
+      item->Score.WordList = verdict.detail.wordScores;
+      item->Score.SeqID = m_followUpId;
+      item->Score.WindowText3 = verdict.detail.extraText;
+    }
+  }
+  m_resultCount += state.scored;
+  if (m_waitingResults && m_resultCount == static_cast<int>(item->Tasks.size())) ShowResult(1);
+  return 0;
+}
+
+// ---- the result view ----------------------------------------------------------------------------------
+
+bool CListenItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
+  if (entries.empty() || CSrvInterface::PostToServerFlag() != "1" || !CNetCheck::IsNetworkAvailable()) return true;
+  std::weak_ptr<bool> alive = m_alive;
+  const HWND self = m_hWnd;
+  (new CLoadingThread)->Post(entries);
+  FrameUtil::ShowLoading(m_hWnd, 0, 0);
+  return !alive.expired() && ::IsWindow(self);
+}
+
+void CListenItemFrameWnd::ApplyPageZoom() {
+  CString zoom;
+  zoom.Format("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
+  RunPageScript(zoom);
+}
+
+CString CListenItemFrameWnd::OralMaterialPath() {
+  if (m_curItem == nullptr) return CString();
+  CString pubNo;
+  if (IsReadItem(m_curItem->Category)) {
+    CTblOpr::getItemPubNo(m_curItem->SecID, m_curItem->ItemID, pubNo);
+  } else {
+    CTblOpr::getPubNoBySec(m_curItem->SecID, pubNo);
+  }
+  CString path;
+  if (m_paperReader) {
+    if (IsReadItem(m_curItem->Category)) {
+      m_paperReader->GetMaterialPath(m_index, path);
+    } else {
+      m_paperReader->GetMediaFile(pubNo, path);
+    }
+  } else if (CParsePaper::IsPlainName(pubNo)) {
+    path = FindMaterialMedia(m_pubNo, pubNo);
+  }
+  return path;
+}
+
+bool CListenItemFrameWnd::ShowOralResult(bool reset) {
+  if (m_scoreQueried) return false;
+  m_scoreQueried = true;
+  ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
+  PracticeItemInfo* item = m_curItem;
+  if (item == nullptr) {
+    m_scoreQueried = false;
+    return true;
+  }
+  const bool read = IsReadItem(item->Category);
+  if (reset) {
+    double total = 0;
+    for (const auto& [itemId, task] : item->Tasks) total += task ? task->point : 0;
+    item->Tasks.clear();
+    item->SectionTotal = total;
+    item->PointScore = total;
+    item->Score.Score = total;
+    SetTreeNodeStars(item->TreeName, GetScoreLevel(total, item->FullScore));
+  } else {
+    std::vector<CString> downloads;
+    if (read) {
+      CTblOpr::getDownloadXMLFile(item->ItemID, downloads);
+    } else {
+      std::vector<int> ids;
+      CTblOpr::getItemIDsOfSection(item->SecID, ids);
+      for (int id : ids) CTblOpr::getDownloadXMLFile(id, downloads);
+    }
+    if (!downloads.empty() && CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable()) {
+      if (!FetchServerFiles(downloads)) return false;  // the window has gone: nothing of it is touched
+      CHistoryScoreTable::getItemRow(item->PaperID, item->SecID, item->ItemID, item->Score);
+    }
+  }
+  m_stepping = false;
+  m_recordedInItem = false;
+  ShowStepControls(read ? kRePracticeForSR : kComplete);
+  ResultShow(m_cefContent, true);
+  if (!read) {
+    if (m_paperReader) {
+      CString page, data, answers;
+      m_paperReader->GetAnswerView(ViewSerial(m_index), page, data, answers);
+      LoadPage(page);
+      RunPageScript(StepScripts::ListenSetDataCall(data, answers, m_pubNo, CString()));
+    } else {
+      LoadPage(item->AnswerPagePath);
+    }
+    ApplyPageZoom();
+  }
+  ResultShow(m_videoPlayer, false);
+  ::SetTimer(m_hWnd, kTimerPageReady, 200, nullptr);
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
+  if (IsSpokenListCategory(item->Category) || read) ShowReplayButtons(true);
+  if (read || IsSpokenListCategory(item->Category)) {
+    const CString material = OralMaterialPath();
+    if (!material.IsEmpty() && CCommonUtil::FileExists(material)) ShowListenButtons(true);
+  }
+  m_scoreQueried = false;
+  return true;
+}
+
+void CListenItemFrameWnd::ShowChoiceResult(bool reset) {
+  ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
+  VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::ShowResult>>");
+  PracticeItemInfo* item = m_curItem;
+  if (item == nullptr) return;
+  if (reset) {
+    double total = -1, full = 0;
+    CTblOpr::getItemScore(item->PaperID, item->SecID, item->ItemID, total, full);
+    item->SectionTotal = total;
+    item->SectionMaxScore = full;
+    VEK_LOG(LOG_DEBUG, "Get item score, paperid=%d, secid=%d, itemId=%d ,score=%.2lf", item->PaperID, item->SecID,
+            item->ItemID, total);
+    item->PointScore = total;
+    item->Score.Score = total;
+  }
+  ShowStepControls(kRePractice);
+  m_stepping = false;
+  m_recordedInItem = false;
+  ::SetTimer(m_hWnd, kTimerPageReady, 200, nullptr);
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
+  ShowListenButtons(true);
+  if (IsSpokenListCategory(item->Category)) ShowReplayButtons(true);
+}
+
+void CListenItemFrameWnd::OnPageLoaded() {
+  ::KillTimer(m_hWnd, kTimerPageReady);
+  if (m_curItem == nullptr) return;
+  if (IsOralItem(m_curItem->Category)) {
+    ShowOralScores();
+  } else {
+    ShowChoiceMarks();
+  }
+}
+
+void CListenItemFrameWnd::ShowOralScores() {
+  ::KillTimer(m_hWnd, kTimerPageReady);
+  PracticeItemInfo* item = m_curItem;
+  if (item == nullptr || !(item->PointScore > kResultPresent)) return;
+  const CString& category = item->Category;
+  double score = item->PointScore;
+  if (!IsReadItem(category)) CTblOpr::getSectionTotal(item->PaperID, item->SecID, score);
+  const float percent = item->FullScore > 0 ? static_cast<float>(score / item->FullScore * 100) : 0.0f;
+  CString call;
+  call.Format("showScore( 100, %.02f, %d)", percent, m_colorSample == 1 ? 0 : 1);
+  RunPageScript(call);
+
+  if (category.Find("simple_expression") >= 0 || category == "read_sentence" || category == "read_choice") {
+    std::vector<CString> entries;
+    CTblOpr::getSectionScoreEntries(item->SecID, entries);
+    RunPageScript(StepScripts::ScoreListCall("set3q5aScore", entries));
+  }
+  const bool detailList = InList(VekGlobal::Config().Special_BNEnginePaperTypeList, category);
+  const bool sentence = category == "read_sentence";
+  if ((!detailList && !sentence) || item->Score.WordList.IsEmpty()) return;
+  HistoryScoreRow& h = item->Score;
+  CTblOpr::loadItemHistory(m_homeworkId, item->ItemID, h.Integrity, h.Fluency, h.Accuracy, h.StandardScore);
+  RunPageScript(StepScripts::ScoreDetailCall(h.Accuracy, h.Fluency, h.Integrity, h.StandardScore,
+                                             CClientSettings::Get().show_standard_score));
+  if (detailList) {
+    ShowEssay(h.WordList, "showEssay_2", false);
+  } else {
+    ShowEssay(h.WordList, "showPhrase_2", true);
+  }
+}
+
+void CListenItemFrameWnd::ShowChoiceMarks() {
+  ::KillTimer(m_hWnd, kTimerPageReady);
+  PracticeItemInfo* item = m_curItem;
+  if (item == nullptr) return;
+  const CString& category = item->Category;
+  if (category == "choose" || category == "Listen_judge") {
+    CString marks;
+    CScoreForChoose::getItemAnswers(item->ItemID, marks);
+    const CString call = CString(("kttb_setPcChoise(" + ScriptStringLiteral(marks) + ")").c_str());
+    Later(kChoiceMarksDelayMs, [this, call] { RunPageScript(call); });
+  } else if (category == "Fill_in_the_blanks" || category == "Listening_lyrics") {
+    CString marks;
+    CScoreForChoose::getItemRows(item->SecID, item->ItemID, marks, true);
+    RunPageScript(CString(("kttb_setPcBlank(" + ScriptStringLiteral(marks) + ")").c_str()));
+  }
+}
+
+bool CListenItemFrameWnd::ShowScoreFailed(const CString& homeworkId) {
+  if (homeworkId.IsEmpty() || homeworkId == "0") return true;
+  const int pending = CRecDataForUpload::countUnsubmittedOfHomework(homeworkId);
+  const int waitMs = pending * kUploadWaitPerRecordingMs;
+  const int checks = waitMs / kUploadCheckMs > 0 ? waitMs / kUploadCheckMs : 1;
+  auto* job = new UploadWaitCloseJob(homeworkId, VekGlobal::ActiveUser().Account, checks);
+  if (!VekGlobal::GetThreadPool().PostRequest(job)) {
+    VEK_LOG(LOG_ERROR, "Upload wait PostRequest failed, homeworkid=%s", homeworkId.GetString());
+    delete job;
+    return true;
+  }
+  if (FrameUtil::ShowLoading(m_hWnd, 0, waitMs + 5000) != -1) return true;
+  FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
+  if (m_curItem != nullptr) {
+    m_curItem->PointScore = -1.0;
+    m_curItem->Score.Score = -1.0;
+  }
+  CRecDataForUpload::markMissed(homeworkId);
+  CRecDataForUpload::markOthersMissed(homeworkId);
+  RefreshSelectionStatus();
+  return false;
+}
+
+// ---- the two buttons ---------------------------------------------------------------------------------
+
+void CListenItemFrameWnd::ShowHistoryScoreButtons(bool show) {
+  CCommonFrameWnd::ShowHistoryScoreButtons(show);
+  ResultShow(m_historyScoreBtn, false);
+}
+
+void CListenItemFrameWnd::ShowReturnButtons(bool show) {
+  CCommonFrameWnd::ShowReturnButtons(m_curItem != nullptr && IsOralItem(m_curItem->Category) ? show : false);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// What the word tests over the fake word service share: the signed-in account the requests send
+// (token "tok-w", resource "r1", parent account "PA"), the word routes on the service, empty
+// word stores before and after, and a real-time pump.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "client/core/common_util.h"
+#include "client/core/media_player.h"
+#include "client/core/vek_global.h"
+#include "client/db/user_util.h"
+#include "client/practice/Word/word_data.h"
+#include "platform/win/clock.h"
+#include "platform/win/file.h"
+#include "platform/win/testutil/fn_window.h"
+#include "platform/winmm/fake_device.h"
+#include "tools/fakeservice/word_routes.h"
+
+namespace wordtest {
+
+inline void ResetWordStores() {
+  WordStructStore::Instance().ResetForTest();
+  WordListStore::Instance().ResetForTest();
+}
+
+// Signs the test account in and puts the word routes on the service (audio under audioBaseUrl).
+inline std::unique_ptr<fake::WordRoutes> StartWordSession(fake::SignedService& service,
+                                                          const std::string& audioBaseUrl = "") {
+  VekGlobal::SetToken("tok-w");
+  ResourceRow account;
+  account.ID = "e1";
+  account.ResID = "r1";
+  account.ParentID = "PA";
+  CUserUtil::SetCurrentUserInfo(account);
+  ResetWordStores();
+  return std::make_unique<fake::WordRoutes>(service, audioBaseUrl);
+}
+
+// Recording on real time in the program folder dir: MicTap beside the program, the fake
+// microphone (half a second of ramp, then it holds), players without audio or video output, the
+// data folder (downloads) in dir/temp.
+inline void StartRecordingOnRealTime(const std::string& dir) {
+  win::SetClock(nullptr);  // the recorder and the scoring jobs run on real time
+  std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir + "/libMicTap.so");
+  winmm::FakeDevice mic;
+  mic.rampBytes = 16000;
+  mic.holdAfterContent = true;
+  winmm::UseFakeDevice(mic);
+  CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
+  win::CreateDirectories(dir + "/temp");
+  CCommonUtil::SetDataFolder((dir + "/temp").c_str());
+}
+
+// Pumps this thread's queue (real time) until pred holds or the seconds have passed; pred.
+template <class P>
+bool PumpUntil(P pred, int seconds = 60) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!pred() && std::chrono::steady_clock::now() < end) {
+    wintest::Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return pred();
+}
+
+}  // namespace wordtest

@@ -1,0 +1,69 @@
+#pragma once
+// CWordListFrame ("WordListFrame"): the word list of one unit, the way into word practice. It
+// shows the unit's words by catalog in two views (the words not mastered yet, every word), the
+// mastered progress, each word's audio, translation (behind a prompt while "WordList"/"MaskTrans"
+// says so) and favourite mark; a word's details open the detail window (1300); "练习" resumes the
+// unit's saved practice (1297) or opens the practice settings.
+//
+// The words are a copy of WordListStore taken when the window is built; only the favourite marks
+// follow later changes (RefreshFavourites). Alt+F4 closes only this window.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "client/account/frame/frame_skeleton.h"
+#include "client/practice/Word/word_handlers.h"
+
+class CWordListFrame : public FrameSkeleton {
+ public:
+  CWordListFrame(const CString& taskId, int unitId);
+  ~CWordListFrame() override;
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "WordListFrame"; }
+
+  // The catalogs copied again from WordListStore and every favourite option set from them.
+  void RefreshFavourites();
+
+  // The translation buttons show the translation (false: the prompt) by "MaskTrans".
+  static bool TranslationsMasked();
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\Word\\WordList.xml"; }
+  bool SysCloseClosesOnly() const override { return true; }
+  void InitWindow() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+  void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
+  // 1125: the played word's row goes back to idle.
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+
+ private:
+  void BuildView(bool all);
+  void UpdateCounts();
+  // The not-mastered view, the all-mastered panel or the all view, by the view option.
+  void ShowView();
+  void MaskTranslations();
+  void SetPlaying(int materialId);
+  void SetRowPlaying(DuiLib::CControlUI* row, bool playing);
+  void ToggleFavourite(DuiLib::CControlUI* option);
+  void OpenDetail(int materialId);
+  void StartPractice();
+  // The resumed practice: the unit's words loaded behind the loading window, then 1297.
+  void ResumePractice();
+  DuiLib::CControlUI* Sub(DuiLib::CControlUI* parent, const char* name);
+
+  CWordListHandler m_handler;
+  CString m_taskId;
+  int m_unitId = 0;
+  std::vector<WordPracData> m_allWords;
+  std::vector<WordPracData> m_unmasteredWords;
+  DuiLib::CContainerUI* m_notGraspView = nullptr;
+  DuiLib::CContainerUI* m_allView = nullptr;
+  DuiLib::CContainerUI* m_viewParent = nullptr;
+  DuiLib::COptionUI* m_viewOption = nullptr;
+  std::vector<DuiLib::CControlUI*> m_transButtons;
+  std::map<int, DuiLib::CControlUI*> m_allRows;
+  std::map<int, DuiLib::CControlUI*> m_notGraspRows;
+};
+
+// Registers the word module's windows with the window factory (the list window, the practice
+// choice, settings and tip windows, the practice window) and its page controller.
+void RegisterWordFrames();

@@ -1,0 +1,32 @@
+#pragma once
+// CWordWndController: the main window's page controller of the word tab ("Word"). A column tab
+// fills "Word_List" with the column's word units (their completion), a unit's work button loads
+// the unit's word list behind the loading window and opens the list window (1299).
+#include <memory>
+
+#include "client/mainframe/wnd_controller.h"
+
+class CWordShareHandler;
+
+class CWordWndController : public CWndController {
+ public:
+  explicit CWordWndController(DuiLib::CPaintManagerUI* paintManager);
+  ~CWordWndController() override;
+
+  // "click" on "WorkItem" opens the unit of the number; "selectchanged" fills the column's units;
+  // "no_col_init" fills the page's resource rows of the sender's type.
+  void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
+  // The base's bookkeeping, then the word units of the column the sender names.
+  void OnListItemSelect(const CString& text, int number, DuiLib::TNotifyUI& msg) override;
+  // The resource rows of type "1" of the column the sender names.
+  void OnListItemClick(const CString& text, int number, DuiLib::TNotifyUI& msg) override;
+
+ private:
+  // The rows into "Word_List" of the manager (taken over and freed); nothing without the list.
+  void FillList(DuiLib::CPaintManagerUI* pm, std::vector<ResourceDetailRow*>& rows);
+
+  std::shared_ptr<CWordShareHandler> m_share;
+};
+
+// Registers the controller with the controller factory (class key "CWordWndController").
+void RegisterWordController();

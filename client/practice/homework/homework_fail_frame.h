@@ -1,0 +1,33 @@
+#pragma once
+// CHomeworkFailFrame: the notice over a practice window when a finished homework's score stays
+// below the teacher's pass line ("HomeworkFailFrame", "Layout\Homework\HomeworkFail.xml"; maker
+// "CHomeworkFailFrame" with the pass line as a fraction and the homework id). "LblMsg"'s layout
+// text is the format of the pass line in percent. "BtnPrac" ends the homework's use timing,
+// synchronises its paper scores under the loading window and asks the main window for the
+// homework's home page (1256); "BtnClose" only closes. The window factory decides when it shows.
+#include <string>
+#include <vector>
+
+#include "client/account/frame/frame_skeleton.h"
+#include "platform/mfc/cstring.h"
+
+class CHomeworkFailFrame : public FrameSkeleton {
+ public:
+  static constexpr const char* kClassName = "HomeworkFailFrame";
+  explicit CHomeworkFailFrame(double passLine) : m_passLine(passLine) {}
+  DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
+  static void RegisterMaker();
+  void SetHomeworkId(const CString& homeworkId) { m_homeworkId = homeworkId; }
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\Homework\\HomeworkFail.xml"; }
+  unsigned Routes() const override { return kSkeletonRoutes | kRouteTimer; }
+  void InitWindow() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+
+ private:
+  void Practise();
+
+  CString m_homeworkId;
+  double m_passLine = 0;
+};

@@ -1,0 +1,56 @@
+#include "client/practice/homework/homework_feedback_handler.h"
+
+#include "client/core/client_settings.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+#include "client/db/homework_list.h"
+#include "client/practice/homework/homework_replies.h"
+#include "client/server/curl_ex.h"
+#include "client/server/srv_interface.h"
+
+HomeworkFeedbackHandler::HomeworkFeedbackHandler() { m_worker.Start(); }
+
+HomeworkFeedbackHandler::~HomeworkFeedbackHandler() { m_worker.Stop(); }
+
+bool HomeworkFeedbackHandler::RequestFeedback(const CString& homeworkId, Callback callback) {
+  m_worker.PostTask([homeworkId, callback = std::move(callback)] { Run(homeworkId, callback); });
+  return true;
+}
+
+CString HomeworkFeedbackHandler::RankAddress(const CString& homeworkId, double point, bool withToken) {
+  CString base = CSrvInterface::CachedServerName();
+  if (base.IsEmpty()) base = CSrvInterface::GetServerName();
+  // The id is outside text: it goes into the query percent-encoded.
+  CString address;
+  address.Format("%s/point-service/homework/rank?homework_id=%s&point=%.4f", base.GetString(),
+                 CStringUtil::UrlEncode(homeworkId, false).GetString(), point);
+  if (withToken) address += "&token=" + CStringUtil::UrlEncode(CString(VekGlobal::Token().c_str()), false);
+  return address;
+}
+
+void HomeworkFeedbackHandler::Run(const CString& homeworkId, const Callback& callback) {
+  const bool valid = !homeworkId.IsEmpty();
+  bool complete = false;
+  bool notCompetition = false;
+  int rank = 0;
+  if (valid) {
+    tag_HomeworkItem homework;
+    HomeworkList::LoadHomework(homeworkId, homework);
+    complete = homework.Complete >= 99.9999 || homework.Type == 2 || homework.Type == 3;
+    notCompetition = homework.Competition != 1;
+    if (complete && CClientSettings::Get().homework_show_rank == 1) {
+      // The logged address carries no token.
+      VEK_LOG(LOG_INFO, "rank info request -> %s", RankAddress(homeworkId, homework.Point, false).GetString());
+      CString body;
+      int code = 0;
+      CCurlEx curl;
+      if (curl.Get_curl(RankAddress(homeworkId, homework.Point, true), body, code) && !body.IsEmpty()) {
+        rank = HomeworkReplies::ReadFeedbackRank(body);
+      }
+    }
+  }
+  if (callback) callback(valid && complete && FrameState::homeworkLaunched.load(), notCompetition, rank);
+  if (valid && complete) FrameState::homeworkLaunched.store(false);
+}

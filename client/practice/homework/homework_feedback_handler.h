@@ -1,0 +1,32 @@
+#pragma once
+// HomeworkFeedbackHandler: the worker of the homework feedback window. Given a homework id it
+// decides whether the window celebrates a completed homework (only right after the main window
+// opened the homework unfinished: the fresh-open flag, which a complete result clears) and asks
+// the point service for the student's rank, then calls the window back on its own thread.
+#include <functional>
+
+#include "client/core/thread_worker.h"
+#include "platform/mfc/cstring.h"
+
+class HomeworkFeedbackHandler {
+ public:
+  // (celebrate, not a competition, rank); runs on the worker thread.
+  using Callback = std::function<void(bool celebrate, bool notCompetition, int rank)>;
+
+  // Starts the worker (1024 tasks).
+  HomeworkFeedbackHandler();
+  // Stops the worker after the task it runs.
+  ~HomeworkFeedbackHandler();
+  HomeworkFeedbackHandler(const HomeworkFeedbackHandler&) = delete;
+  HomeworkFeedbackHandler& operator=(const HomeworkFeedbackHandler&) = delete;
+
+  // Queues the request; true.
+  bool RequestFeedback(const CString& homeworkId, Callback callback);
+  // What a request answers, on the calling thread (the worker's task).
+  static void Run(const CString& homeworkId, const Callback& callback);
+  // The rank address without the token (as it is logged) and the whole address.
+  static CString RankAddress(const CString& homeworkId, double point, bool withToken);
+
+ private:
+  CThreadWorker m_worker{1024};
+};

@@ -1,0 +1,29 @@
+#include "client/practice/listen/listen_handler.h"
+
+#include <memory>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/window_messages.h"
+#include "client/db/resource_tables.h"
+#include "client/db/user_util.h"
+#include "client/paper/paper_download_mgr.h"
+
+bool CListenHandler::OpenPaper(HWND parent, const CString& publishNo, const CString& homeworkId, bool) {
+  const CString resId = CUserUtil::GetCurrentUserInfo().ResID;
+  if (CResourceDetailTable::isNewStructPaper(resId, publishNo)) {
+    // 0: not ready now (downloading in the background, or refused).
+    if (GetPaperDownloadMgr().Acquire(parent, publishNo, 1, "", "", {}) == 0) return false;
+  } else {
+    // The download window until the paper is in place, offered again after a failure.
+    if (!FrameUtil::AskRetryDownload(nullptr, publishNo.str())) return false;
+    if (CCommonUtil::SyncScore(parent, publishNo, "0") != 0) return false;
+  }
+  RECT rect{};
+  if (parent != nullptr && ::GetWindowRect(parent, &rect)) FrameState::SetPageRect(rect);
+  auto request = std::make_unique<MainWndMsgParam>();
+  request->id = publishNo;
+  request->name = homeworkId;
+  return PostPageRequest(WM_OPEN_LISTEN_ITEM, std::move(request));
+}

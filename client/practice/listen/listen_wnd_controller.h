@@ -1,0 +1,26 @@
+#pragma once
+// CListenWndController: the main window's page controller of the listening tab (module type 5).
+// A column chosen in "Listen_SortListItemCtrl" fills "Listen_List" with the column's listening
+// units; a unit's "WorkItem" asks the main window for the unit's paper list (1211, the unit's
+// paper publish number).
+#include <map>
+
+#include "client/mainframe/wnd_controller.h"
+
+class CListenWndController : public CWndController {
+ public:
+  explicit CListenWndController(DuiLib::CPaintManagerUI* paintManager);
+  ~CListenWndController() override;
+  // Registers the controller class "CListenWndController".
+  static void RegisterMaker();
+
+  void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
+  void OnListItemSelect(const CString& text, int number, DuiLib::TNotifyUI& msg) override;
+  void OnListItemClick(const CString& text, int number, DuiLib::TNotifyUI& msg) override;
+
+ private:
+  void FillList(DuiLib::CPaintManagerUI* pm, const CString& column);
+
+  DuiLib::CControlUI* m_sortList = nullptr;
+  std::map<CString, CString> m_kept;
+};

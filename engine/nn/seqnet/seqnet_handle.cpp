@@ -1,0 +1,56 @@
+#include "engine/nn/seqnet/seqnet_handle.h"
+
+#include <atomic>
+
+namespace seqnet {
+
+namespace {
+std::atomic<model_reader> g_reader{nullptr};
+
+model_shape no_shape(const void*, std::int32_t) {
+  // Interim: the model records' readers of the network kinds (NL3, NL4, NL5) give windows and sizes.
+  return model_shape{};
+}
+}  // namespace
+
+done_record* completion_pool::take() {
+  if (next_ < k_block && !blocks_.empty()) return &blocks_.back()[next_++];
+  if (!returned_.empty()) {
+    done_record* r = returned_.front();
+    returned_.pop_front();
+    return r;
+  }
+  blocks_.emplace_back(new done_record[k_block]);
+  next_ = 1;
+  return &blocks_.back()[0];
+}
+
+void completion_pool::give_back(done_record* record) {
+  if (record) returned_.push_back(record);
+}
+
+void set_model_reader(model_reader reader) { g_reader = reader; }
+
+model_shape shape_of(const void* model, std::int32_t res_type) {
+  model_reader r = g_reader.load();
+  return r ? r(model, res_type) : no_shape(model, res_type);
+}
+
+void finish_task(MlpTask* task, bool ok) {
+  if (!task || task->finished) return;
+  task->finished = true;
+  SeqnetHandleRec* h = task->handle;
+  if (done_record* r = task->done_record_) {
+    std::lock_guard<std::mutex> g(r->mutex);
+    r->failed = !ok;
+    r->done = true;
+    r->cond.notify_one();
+  }
+  if (h) {
+    std::lock_guard<std::mutex> g(h->pending_mutex);
+    --h->pending;
+    h->pending_cond.notify_all();
+  }
+}
+
+}  // namespace seqnet

@@ -1,0 +1,357 @@
+// The fifteen operations behind the exports of libseqnet.so (seqnet_exports.cpp forwards to
+// them), with the call trace around every one but the wait.
+#include "engine/nn/seqnet/seqnet_lib.h"
+
+#include <strings.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "platform/win/file.h"
+#include "engine/framework/log.h"
+#include "engine/framework/srconf.h"
+#include "engine/framework/trace.h"
+#include "engine/nn/seqnet/seqnet_log.h"
+#include "engine/nn/seqnet/task_mgr.h"
+
+namespace seqnet {
+
+namespace {
+
+std::atomic<bool> g_initialised{false};
+bool g_logger_opened = false;
+
+const char* const k_use_types[3] = {"MLP_USE_FLOAT", "MLP_USE_8BIT", "MLP_USE_16BIT"};
+
+struct call_trace {
+  explicit call_trace(const char* name) : timer(name), trace(name) {}
+  perf_timer timer;  // reports after the trace has left
+  func_trace trace;
+};
+
+int not_init(const char* fn) {
+  seqnet_log(LOG_LVL_ERR, "%s | Engine hasn't init. %s = %d", fn, "SEQNET_ERROR_NOT_INIT", SEQNET_ERROR_NOT_INIT);
+  return SEQNET_ERROR_NOT_INIT;
+}
+
+int null_handle(const char* fn) {
+  seqnet_log(LOG_LVL_ERR, "%s | %s handle is NULL. %s = %d", fn, "mlpHandle", "SEQNET_ERROR_NULL_HANDLE",
+             SEQNET_ERROR_NULL_HANDLE);
+  return SEQNET_ERROR_NULL_HANDLE;
+}
+
+int null_para(const char* fn, const char* what) {
+  seqnet_log(LOG_LVL_ERR, "%s | para %s is NULL. %s = %d", fn, what, "SEQNET_ERROR_NULL_HANDLE", SEQNET_ERROR_NULL_HANDLE);
+  return SEQNET_ERROR_NULL_HANDLE;
+}
+
+int no_memory(const char* fn) {
+  seqnet_log(LOG_LVL_CRT, "%s | out of memory. %s = %d", fn, "SEQNET_ERROR_NO_ENOUGH_BUFFER", SEQNET_ERROR_NO_ENOUGH_BUFFER);
+  return SEQNET_ERROR_NO_ENOUGH_BUFFER;
+}
+
+bool is_main_kind(std::int32_t kind) {
+  switch (kind) {
+    case MLP_RES_BN:
+    case MLP_RES_DNN:
+    case MLP_RES_RNN:
+    case MLP_RES_DNN_GENERAL:
+    case MLP_RES_DNN_LR:
+    case MLP_RES_DNN_TREE:
+    case MLP_RES_RNN_CTC:
+    case MLP_RES_UBRNN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The engine's log folder and settings, when the module ring publishes the path configuration.
+void open_library_log() {
+  if (scom::module_logger()) return;
+  // The engine home the library lies in (its bin folder's parent), as the libraries outside the
+  // module ring find it; no log without the engine's configuration there.
+  cfg::srconf_i* conf = &cfg::srconf::instance();
+  struct stat st {};
+  if (::stat(win::NormalizePath(conf->cfg_file("pexa.cfu")).c_str(), &st) != 0) return;
+  Log_Cfg_T base(conf->log_file("seqnet.log").c_str(), "Pexa Engine logging");
+  log_cfg_read_section(&base, conf->cfg_file("pexa.cfu").c_str(), "logger");
+  g_logger_opened = scom::module_logger() != nullptr;
+}
+
+// Waits (bounded) until the handle's pushed tasks have ended: false when they did not.
+bool wait_pending(SeqnetHandleRec* h) {
+  std::unique_lock<std::mutex> lock(h->pending_mutex);
+  return h->pending_cond.wait_for(lock, std::chrono::seconds(60), [&] { return h->pending == 0; });
+}
+
+}  // namespace
+
+bool initialised() { return g_initialised; }
+
+int initialize(bool avx2) {
+  if (g_initialised) return 0;
+  open_library_log();
+  if (scom::module_logger()) seqnet_log(LOG_LVL_VBS, "SeqnetInitialize | srlog_inst has been created!!");
+  call_trace trace("SeqnetInitialize");
+  default_cfg().init();
+  CPUSingleton::instance();
+  start_task_system(default_cfg().xnn_mask, avx2);
+  g_initialised = true;
+  // A library unloaded (or a process ending) while initialised shuts down first: its threads,
+  // task system and log do not outlive it. Made after the task system, so it ends before it.
+  static struct shutdown_at_unload {
+    ~shutdown_at_unload() {
+      if (g_initialised) uninitialize();
+    }
+  } at_unload;
+  (void)at_unload;
+  return 0;
+}
+
+int uninitialize() {
+  if (!g_initialised) {
+    call_trace trace("SeqnetUninitialize");
+    seqnet_log(LOG_LVL_ERR, "%s | Engine hasn't init. %s = %d", "SeqnetUninitialize", "SEQNET_ERROR_NOT_INIT",
+               SEQNET_ERROR_NOT_INIT);
+    return SEQNET_ERROR_NOT_INIT;
+  }
+  {
+    call_trace trace("SeqnetUninitialize");
+    g_initialised = false;
+    stop_task_system();
+    seqnet_log(LOG_LVL_VBS, "SeqnetUninitialize | srlog_close succeed!");
+  }
+  if (g_logger_opened) {
+    log_release();
+    g_logger_opened = false;
+  }
+  return 0;
+}
+
+int create(SeqnetHandle* out) {
+  call_trace trace("SeqnetCreate");
+  if (!g_initialised) return not_init("SeqnetCreate");
+  if (!out) return null_para("SeqnetCreate", "mlpHandle");
+  auto* h = new (std::nothrow) SeqnetHandleRec;
+  if (!h) return no_memory("SeqnetCreate");
+  h->cfg = default_cfg();
+  *out = h;
+  return 0;
+}
+
+void destroy(SeqnetHandle h) {
+  call_trace trace("SeqnetDestroy");
+  if (!h) return;
+  // A worker still scoring the handle's tasks writes into it: they end first.
+  if (!wait_pending(h)) {
+    seqnet_log(LOG_LVL_ERR, "%s | tasks of the handle did not end; it is kept", "SeqnetDestroy");
+    return;
+  }
+  delete h;
+}
+
+int parameter_set(SeqnetHandle h, const char* name, const char* value) {
+  call_trace trace("SeqnetParameterSet");
+  if (!h) return null_handle("SeqnetParameterSet");
+  if (!name) return null_para("SeqnetParameterSet", "param");
+  if (!value) return null_para("SeqnetParameterSet", "value");
+  if (!g_initialised) return not_init("SeqnetParameterSet");
+  const int index = param_index(name);
+  auto invalid = [&](bool code_line) {
+    seqnet_log(LOG_LVL_ERR, "SeqnetParameterSet | invalid para , param = %s, value = %s", name, value);
+    if (code_line) seqnet_log_code("SEQNET_ERROR_INVALID_PARA", SEQNET_ERROR_INVALID_PARA);
+    return SEQNET_ERROR_INVALID_PARA;
+  };
+  if (index >= 1 && index <= 12) return h->cfg.set_para_value(name, value) ? 0 : invalid(true);
+  if (index == 15) {
+    std::strncpy(h->name, value, 2046);
+    h->name[2046] = '\0';
+    return 0;
+  }
+  if (index == 16) {
+    for (int i = 0; i < 3; ++i)
+      if (strcasecmp(value, k_use_types[i]) == 0) {
+        h->useType = i;
+        return 0;
+      }
+    return invalid(false);
+  }
+  if (index == 13 || index == 14) return invalid(false);
+  return invalid(true);
+}
+
+int parameter_get(SeqnetHandle h, const char* name, char* buffer, int length) {
+  call_trace trace("SeqnetParameterGet");
+  if (!h) return null_handle("SeqnetParameterGet");
+  if (!name) return null_para("SeqnetParameterGet", "param");
+  if (!buffer) return null_para("SeqnetParameterGet", "value");
+  if (!g_initialised) return not_init("SeqnetParameterGet");
+  const int index = param_index(name);
+  if (index >= 1 && index <= 12 && h->cfg.get_para_value(buffer, name, length)) return 0;
+  if (index == 13 || index == 14 || index == 15 || index == 16) {
+    std::string text;
+    int result = 0;
+    if (index == 15) {
+      text = h->name;
+    } else if (index == 16) {
+      // Unset: the name of an unknown use type.
+      text = h->useType >= 0 && h->useType < 3 ? k_use_types[h->useType] : "MLP_USE_UNKNOWN";
+    } else {
+      seqnet_log(LOG_LVL_ERR, "SeqnetParameterGet | invalid para , param = %s, value = %s", name, "");
+      result = SEQNET_ERROR_INVALID_PARA;
+    }
+    const int need = static_cast<int>(text.size()) + 1;
+    if (length < need) {
+      seqnet_log(LOG_LVL_ERR, "wGetParameter | err, param = %s, need buff = %d", name, need);
+      seqnet_log_code("SEQNET_ERROR_NO_ENOUGH_BUFFER", SEQNET_ERROR_NO_ENOUGH_BUFFER);
+      return SEQNET_ERROR_NO_ENOUGH_BUFFER;
+    }
+    if (!text.empty()) std::memcpy(buffer, text.c_str(), static_cast<std::size_t>(need));
+    seqnet_log(LOG_LVL_INF, "SeqnetParameterGet | getParameter OK, param = %s, value = %s", name, buffer);
+    return result;
+  }
+  seqnet_log(LOG_LVL_ERR, "SeqnetParameterGet | invalid para , param = %s, value = %s", name, buffer);
+  seqnet_log_code("SEQNET_ERROR_INVALID_PARA", SEQNET_ERROR_INVALID_PARA);
+  return SEQNET_ERROR_INVALID_PARA;
+}
+
+int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
+  call_trace trace("SeqnetStart");
+  if (!h) return null_handle("SeqnetStart");
+  if (!g_initialised) return not_init("SeqnetStart");
+  const SeqnetResEntry* main = nullptr;
+  const SeqnetResEntry* ivec = nullptr;
+  for (int i = 0; entries && i < count; ++i) {
+    const SeqnetResEntry& e = entries[i];
+    if (is_main_kind(e.kind)) main = &e;
+    else if (e.kind == MLP_RES_IVEC) ivec = &e;
+    else if (e.kind == MLP_RES_RNN_APT) continue;  // the recurrent state's adaptation record
+    else if (e.kind == MLP_RES_DNN_APT) seqnet_log(LOG_LVL_ERR, "FeatnetStart | MLP_RES_DNN_APT  is not spported:%d", e.kind);
+    else seqnet_log(LOG_LVL_ERR, "FeatnetStart | m_mlp_type is not spported:%d", e.kind);
+  }
+  if (!main) return SEQNET_ERROR_NULL_HANDLE;
+  const model_shape shape = shape_of(main->resource, main->kind);
+  // Batches must fit the staging slots and the manager's batch buffer.
+  const bool tree_too_big = main->kind == MLP_RES_DNN_TREE && shape.tree_blocks * 4 > CMlpDNNTaskControl::k_staging;
+  const bool recurrent = control_kind(main->kind) == 1;
+  const bool grid_too_big = recurrent && (shape.window < 1 || shape.window * 4 > k_batch_slots);
+  if (tree_too_big || grid_too_big) {
+    seqnet_log(LOG_LVL_ERR, "%s | the model's batch (blocks %d, window %d) does not fit. %s = %d", "SeqnetStart",
+               shape.tree_blocks, shape.window, "SEQNET_ERROR_DONNT_SUPPORT", SEQNET_ERROR_DONNT_SUPPORT);
+    return SEQNET_ERROR_DONNT_SUPPORT;
+  }
+  h->model = main->resource;
+  h->res_type = main->kind;
+  h->shape = shape;
+  h->task_counter = 0;
+  h->flush_mark = 0;
+  h->ivec = ivec && ivec->resource && *static_cast<const std::int32_t*>(ivec->resource) == 0 ? ivec->resource : nullptr;
+  if (h->useType == MLP_USE_UNSET)
+    h->useType = main->kind == MLP_RES_DNN_LR ? default_cfg().nMlpType_DnnLowRank : default_cfg().nMlpType;
+  // Interim: the recurrent state binds the model, its adaptation and i-vector records (NL3).
+  const int rc = G_Mlp_Task_Mgr().start(h);
+  if (rc != 0) {
+    seqnet_log(LOG_LVL_ERR, "%s | G_Mlp_Task_Mgr.start err, ret = %d", "SeqnetStart", rc);
+    seqnet_log_code("ret", rc);
+  }
+  return rc;
+}
+
+int stop(SeqnetHandle h) {
+  call_trace trace("SeqnetStop");
+  if (!h) return null_handle("SeqnetStop");
+  if (!g_initialised) return not_init("SeqnetStop");
+  // The handle's tasks end before its counters go back.
+  wait_pending(h);
+  // Interim: a handle with is_debug_on writes its name to the debug file (NL5).
+  h->flush_mark = 0;
+  h->task_counter = 0;
+  h->ivec = nullptr;
+  h->res_type = MLP_RES_NONE;
+  h->useType = MLP_USE_UNSET;
+  return 0;
+}
+
+void reset(SeqnetHandle h) {
+  call_trace trace("SeqnetReset");
+  if (!h) return;
+  h->flush_mark = 0;
+  h->task_counter = 0;
+  h->ivec = nullptr;
+}
+
+int push_task(SeqnetHandle h, const float* input, void* output, void** record) {
+  call_trace trace("SeqnetPushTask");
+  if (!h) return null_handle("SeqnetPushTask");
+  if (!input || !output) {
+    seqnet_log(LOG_LVL_ERR, "%s | para %s is NULL. %s = %d", "SeqnetPushTask", input ? "out" : "in",
+               "SEQNET_ERROR_INVALID_PARA_VALUE", SEQNET_ERROR_INVALID_PARA_VALUE);
+    return SEQNET_ERROR_INVALID_PARA_VALUE;
+  }
+  if (!record) return null_para("SeqnetPushTask", "record");
+  auto* task = new (std::nothrow) MlpTask;
+  if (!task) return no_memory("SeqnetPushTask");
+  done_record* r = h->completion_pool.take();
+  r->done = false;
+  r->failed = false;
+  r->owner = h;
+  task->in_frame = input;
+  task->out_scores = output;
+  task->done_record_ = r;
+  task->handle = h;
+  {
+    std::lock_guard<std::mutex> g(h->pending_mutex);
+    ++h->pending;
+  }
+  *record = r;
+  return G_Mlp_Task_Mgr().push(task);
+}
+
+int flush_task(SeqnetHandle h) {
+  call_trace trace("SeqnetFlushTask");
+  if (!h) return null_handle("SeqnetFlushTask");
+  if (!g_initialised) return not_init("SeqnetFlushTask");
+  h->flush_mark = h->task_counter;
+  G_Mlp_Task_Mgr().flush(h);
+  return 0;
+}
+
+unsigned char wait_complete(SeqnetHandle h, void* record, int timeout_ms) {
+  auto* r = static_cast<done_record*>(record);
+  if (!h || !r) return 0;
+  std::unique_lock<std::mutex> lock(r->mutex);
+  if (timeout_ms < 0) r->cond.wait(lock, [&] { return r->done; });
+  else r->cond.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return r->done; });
+  if (!r->done || r->failed) return 0;
+  r->done = false;
+  lock.unlock();
+  h->completion_pool.give_back(r);
+  return 1;
+}
+
+int output_feature_size(SeqnetHandle h) {
+  call_trace trace("SeqnetGetOutputFeatureSize");
+  return h && h->model ? h->shape.outputs : 0;
+}
+
+int wind_size(SeqnetHandle h) {
+  call_trace trace("SeqnetGetWindSize");
+  return h && h->model ? h->shape.window : 0;
+}
+
+int calcu_soft_max(SeqnetHandle h, void**, int, int) {
+  call_trace trace("SeqnetCalcuSoftMax");
+  if (!h) return null_handle("SeqnetCalcuSoftMax");
+  // Interim: the log-softmax conversion of recurrent scores (NL4) answers for LSTM handles.
+  seqnet_log(LOG_LVL_ERR, " m_mlp_type = %d don't support.", h->res_type);
+  seqnet_log_code("ret", SEQNET_ERROR_DONNT_SUPPORT);
+  return SEQNET_ERROR_DONNT_SUPPORT;
+}
+
+}  // namespace seqnet

@@ -1,0 +1,57 @@
+#include "tools/fakeservice/user_record_routes.h"
+
+#include <cjson/cJSON.h>
+
+#include <ctime>
+
+namespace fake {
+
+UserRecordRoutes::UserRecordRoutes(SignedService& service) : service_(service) {
+  service_.AddRoute("user/set-record", [this](const ServiceCall& call) { return Set(call); });
+  service_.AddRoute("user/get-record", [this](const ServiceCall& call) { return Get(call); });
+}
+
+UserRecordRoutes::~UserRecordRoutes() {
+  service_.RemoveRoute("user/set-record");
+  service_.RemoveRoute("user/get-record");
+}
+
+std::string UserRecordRoutes::Content(const std::string& resourceId, const std::string& type,
+                                      const std::string& recordSystem) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = records_.find(Key{resourceId, type, recordSystem});
+  return it != records_.end() ? it->second : std::string();
+}
+
+ServiceReply UserRecordRoutes::Set(const ServiceCall& call) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  records_[Key{call.Param("resource_id"), call.Param("type"), call.Param("record_system")}] = call.Param("content");
+  return ServiceReply::Ok("{}");
+}
+
+ServiceReply UserRecordRoutes::Get(const ServiceCall& call) {
+  cJSON* body = cJSON_CreateObject();
+  cJSON* record = cJSON_AddObjectToObject(body, "record");
+  cJSON* types = cJSON_Parse(call.Param("type").c_str());
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const cJSON* type = nullptr;
+    cJSON* list = cJSON_IsArray(types) ? types : static_cast<cJSON*>(nullptr);
+    cJSON_ArrayForEach(type, list) {
+      if (!cJSON_IsString(type)) continue;
+      auto it = records_.find(Key{call.Param("resource_id"), type->valuestring, call.Param("record_system")});
+      if (it == records_.end()) continue;
+      cJSON* entry = cJSON_AddObjectToObject(record, type->valuestring);
+      cJSON_AddStringToObject(entry, "content", it->second.c_str());
+      cJSON_AddNumberToObject(entry, "time", static_cast<double>(std::time(nullptr)));
+    }
+  }
+  cJSON_Delete(types);
+  char* text = cJSON_PrintUnformatted(body);
+  std::string out = text != nullptr ? text : "{}";
+  cJSON_free(text);
+  cJSON_Delete(body);
+  return ServiceReply::Ok(out);
+}
+
+}  // namespace fake

@@ -1,0 +1,282 @@
+#include "tools/scenes/homework_scenes.h"
+
+#include <cstdio>
+#include <functional>
+
+#include "client/core/client_settings.h"
+#include "client/core/frame_util.h"
+#include "client/core/message_window.h"
+#include "client/core/product_texts.h"
+#include "client/core/vek_global.h"
+#include "client/db/base_opr.h"
+#include "client/db/resource_tables.h"
+#include "client/db/user_util.h"
+#include "client/practice/homework/homework_fail_frame.h"
+#include "client/practice/homework/homework_feedback_frame.h"
+#include "client/practice/homework/homework_home_page.h"
+#include "client/practice/homework/limit_time_tip_frame.h"
+#include "client/server/homework_list_load.h"
+#include "client/server/srv_interface.h"
+#include "client/ui/dialog_builder_callback.h"
+#include "client/ui/own_controls.h"
+#include "platform/dui/dui.h"
+#include "platform/win/clock.h"
+#include "tools/fakeservice/homework_routes.h"
+#include "tools/fakeservice/rank_routes.h"
+#include "tools/fakeservice/signed_service.h"
+#include "tools/scenes/follow_scenes.h"
+#include "tools/scenes/scene_loading.h"
+#include "tools/scenes/scene_frame.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr DWORD kOverlapped = 0x10CF0000;   // the factory's visible overlapped window
+constexpr DWORD kHiddenPopup = 0x86C80000;  // the factory's pop-up, not yet shown
+
+// A practice window behind the notices.
+const char kPracticeLayout[] = R"xml(<Window size="960,630">
+  <Font id="0" name="Noto Sans CJK SC" size="16" default="true"/>
+  <Font id="1" name="Noto Sans CJK SC" size="14"/>
+  <VerticalLayout bkcolor="#FFF4F6FA">
+    <HorizontalLayout height="56" bkcolor="#FF00CF69">
+      <Label text="听说同步 · Unit 3 Section A" textcolor="#FFFFFFFF" padding="24,0,0,0"/>
+    </HorizontalLayout>
+    <VerticalLayout inset="40,30,40,30" bkcolor="#FFFFFFFF">
+      <Text font="1" textcolor="#FF333333" text="Listen and repeat: I get up at six thirty every morning."/>
+    </VerticalLayout>
+  </VerticalLayout>
+</Window>)xml";
+
+class PracticeFrame : public SceneFrame {
+ public:
+  using SceneFrame::SceneFrame;
+  void OnFinalMessage(HWND) override { delete this; }
+};
+
+// The fake service of the scenes (and the point service's routes beside it), on a loopback
+// port for the life of the process.
+fake::HttpServer& Server() {
+  static auto* server = [] {
+    auto* s = new fake::HttpServer;
+    s->Start();
+    return s;
+  }();
+  return *server;
+}
+fake::SignedService& Service() {
+  static auto* service = new fake::SignedService(Server());
+  return *service;
+}
+
+void Store(const tag_HomeworkItem& h) { SaveHomeworkList({h}, true); }
+
+tag_HomeworkItem Homework(const char* id, const char* module) {
+  tag_HomeworkItem h;
+  h.HomeworkID = id;
+  h.SetID = CString("S") + id;
+  h.FirstColumnID = module;
+  h.Type = 1;
+  h.Operation = 2;
+  h.End = 1767254400;  // 2026-01-01 16:00 UTC+8
+  h.PassLine = -1;
+  h.DifficultyRate = -1;
+  return h;
+}
+
+bool PrepareHomeworkData() {
+  if (!PrepareSceneDatabase()) return false;
+  static SceneLoadingFrames frames;
+  FrameUtil::Install(&frames);
+  CMessageWindow::Instance();
+  CSrvInterface::SetCachedServerName(Service().BaseUrl().c_str());
+  CSrvInterface::SetPostToServerFlag("1");
+  VekGlobal::SetToken("scene");
+  return true;
+}
+
+// A handed-in listening test of two sections with its score, stars, rank and teacher's message.
+void ShowNormal(const std::function<void(HWND)>& whenShown) {
+  CClientSettings::Update([](ClientSettingValues& v) {
+    v.homework_show_rank = 1;
+    v.homework_rank_rate = 80;
+  });
+  fake::AddRankRoutes(Server(), R"({"code":0,"data":[]})");
+  fake::AddSubmitRankRoute(Server(), R"({"code":0,"data":{"rank":3}})");
+  CBaseOpr::execSql("insert into Paper (PaperID, Publish_no, Paper_mc) values (81, 'Sn1', 'Unit 3')");
+  CBaseOpr::execSqlWithTexts("insert into Section (SecID, PaperID, Sec_mc, Score_max, Sec_order) values "
+                             "(811, 81, ?, 10, 1), (812, 81, ?, 20, 2)",
+                             {"第一部分  听对话选择", "第二部分  朗读短文"});
+  CBaseOpr::execSql("insert into Item (ItemID, PaperID, SecID, PublishID, Item_mc, Category, Score_max) values "
+                    "(8111, 81, 811, 'a1', 'subitem', 'choose', 10), (8121, 81, 812, 'b1', 'subitem', "
+                    "'read_chapter', 20)");
+  tag_HomeworkItem h = Homework("n1", "1");
+  h.Name = "Unit 3 听说作业 A";
+  h.FirstColumnName = "模拟考试";
+  h.Remark = "先听两遍再作答, 朗读时注意语调。";
+  h.PassLine = 0.6;
+  h.DifficultyRate = 0.35;
+  h.Status = 1;
+  h.Complete = 100;
+  h.Point = 25.8;
+  h.TotalPoint = 30;
+  h.AvgPoint = 86;
+  h.UseTime = 754;
+  h.LastUseTime = 754;
+  Store(h);
+  auto* page = new CHomeworkHomePageFrame("n1", "Sn1", false);
+  page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
+  whenShown(page->GetHWND());
+}
+
+// A holiday homework: week 1 with a handed-in child and one at 100 % not handed in, week 2 under
+// way, week 3 locked (its plan start has not come and week 2 is unfinished).
+void ShowHoliday(const std::function<void(HWND)>& whenShown) {
+  static auto* routes = new fake::HomeworkRoutes(Service());
+  routes->SetServerTime(1000);
+  routes->Add({1, "data",
+               R"({"id":"h1","set_id":"0","name":"寒假英语听说作业","first_column_id":"112","first_column_name":"假期作业",)"
+               R"("status":0,"complete":45,"operation":2,"end":1767254400})"});
+  const struct {
+    const char* id;
+    int week;
+    int status;
+    double complete;
+    const char* name;
+    long long begin;
+  } children[] = {
+      {"c11", 1, 1, 100, "Unit 1 听对话", 0},      {"c12", 1, 0, 100, "Unit 1 朗读短文", 0},
+      {"c21", 2, 0, 40, "Unit 2 情景问答", 0},
+      {"c31", 3, 0, 0, "Unit 3 听对话", 99999},
+  };
+  int order = 0;
+  for (const auto& c : children) {
+    char json[640];
+    std::snprintf(json, sizeof json,
+                  R"({"id":"%s","set_id":"S%s","name":"%s","first_column_id":"1","status":%d,"complete":%g,)"
+                  R"("week":%d,"order":%d,"plan_begin":%lld,"plan_type":"听说","avg_point":88,"point":26.4,)"
+                  R"("total_point":30,"use_time":300,"operation":2,"end":1767254400})",
+                  c.id, c.id, c.name, c.status, c.complete, c.week, ++order, c.begin);
+    routes->Add({1, "data", json, "h1"});
+  }
+  tag_HomeworkItem h = Homework("h1", "112");
+  h.Type = 0;
+  h.Name = "寒假英语听说作业";
+  h.FirstColumnName = "假期作业";
+  h.Complete = 45;
+  Store(h);
+  auto* page = new CHomeworkHomePageFrame("h1", "0", false);
+  page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
+  whenShown(page->GetHWND());
+}
+
+// A wrong-question homework of three sets: one corrected with its score, two still to do.
+void ShowWrongbook(const std::function<void(HWND)>& whenShown) {
+  Service().Script(
+      "m/homework/info",
+      {fake::ServiceReply::Ok(R"({"score":[{"entity_id":"e1","order":1,"timestamp":1,"client_time":1,"real_score":8,)"
+                              R"("standard_score":0,"detail":"","audio":"","detail_file":""}],"entity_info":[)"
+                              R"({"entity_foreign_id":"e1","total_point":10,"order_count":1},)"
+                              R"({"entity_foreign_id":"e2","total_point":10,"order_count":2}]})")});
+  tag_HomeworkItem h = Homework("m1", "103");
+  h.Name = "第三单元错题订正";
+  h.FirstColumnName = "错题订正";
+  h.SetID = "W1";
+  h.ResID = "R1";
+  h.Complete = 30;
+  h.Structs =
+      R"([{"set_id":"ws1","set_name":"Set 1","group_name":"听对话, 选择正确答案","zip_url":"http://cdn.example/ws1.zip",)"
+      R"("contents":[{"real_id":"e1","entity_type":"5","read_type":1}]},)"
+      R"({"set_id":"ws2","set_name":"Set 2","group_name":"朗读句子","zip_url":"http://cdn.example/ws2.zip",)"
+      R"("contents":[{"real_id":"e2","entity_type":"5","read_type":2}]},)"
+      R"({"set_id":"ws3","set_name":"Set 3","group_name":"情景问答","zip_url":"http://cdn.example/ws3.zip",)"
+      R"("contents":[{"real_id":"e3","entity_type":"5","read_type":3}]}])";
+  Store(h);
+  auto* page = new CHomeworkHomePageFrame("m1", "W1", false);
+  page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
+  whenShown(page->GetHWND());
+}
+
+HWND ShowPractice(const std::function<void(HWND)>& whenShown) {
+  auto* practice = new PracticeFrame(kPracticeLayout);
+  HWND owner = practice->Create(nullptr, ProductTexts::PageTitle("-听说同步").GetString(), WS_POPUP | WS_VISIBLE, 0,
+                                80, 60, 960, 630);
+  whenShown(owner);
+  return owner;
+}
+
+}  // namespace
+
+const std::vector<std::string>& HomeworkSceneNames() {
+  static const std::vector<std::string> names = {"homework-home", "homework-home-holiday", "homework-home-wrongbook",
+                                                 "homework-fail", "homework-feedback", "limit-time-tip"};
+  return names;
+}
+
+bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
+  bool known = false;
+  for (const std::string& name : HomeworkSceneNames()) known |= name == scene;
+  if (!known) return false;
+  CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
+  RegisterOwnControls();
+  SetOwnControlFactory("Cef", nullptr);  // the question pages' host is not reached from here
+  if (!PrepareHomeworkData()) return true;
+  if (scene == "homework-home") {
+    ShowNormal(whenShown);
+  } else if (scene == "homework-home-holiday") {
+    ShowHoliday(whenShown);
+  } else if (scene == "homework-home-wrongbook") {
+    ShowWrongbook(whenShown);
+  } else if (scene == "homework-fail") {
+    HWND owner = ShowPractice(whenShown);
+    auto* notice = new CHomeworkFailFrame(0.6);
+    notice->SetHomeworkId("f1");
+    RECT rc{};
+    ::GetWindowRect(owner, &rc);
+    notice->Create(owner, ProductTexts::ShortName().GetString(), kHiddenPopup, 0, rc.left, rc.top, 960, 630);
+    notice->ShowWindow(true, true);
+    whenShown(notice->GetHWND());
+  } else if (scene == "homework-feedback") {
+    CClientSettings::Update([](ClientSettingValues& v) {
+      v.homework_show_rank = 1;
+      v.homework_rank_rate = 80;
+    });
+    tag_HomeworkItem h = Homework("g1", "5");
+    h.Complete = 100;
+    h.AvgPoint = 92;
+    Store(h);
+    // Opened right after the homework was: the handler asks the point service for the rank (3).
+    fake::AddSubmitRankRoute(Server(), R"({"code":0,"data":{"rank":3}})");
+    FrameState::homeworkLaunched = true;
+    HWND owner = ShowPractice(whenShown);
+    auto* feedback = new CHomeworkFeedbackFrame(0, owner);
+    feedback->SetPendingShow("g1", 3000);
+    RECT rc{};
+    ::GetWindowRect(owner, &rc);
+    feedback->Create(owner, ProductTexts::ShortName().GetString(), kHiddenPopup, 0, rc.left, rc.top, 960, 630);
+    const HWND window = feedback->GetHWND();
+    // Reported once it shows.
+    static std::function<void()> waitShown;
+    waitShown = [window, whenShown] {
+      if (::IsWindowVisible(window)) {
+        whenShown(window);
+      } else {
+        CMessageWindow::PostDelayed(nullptr, 20, [] { waitShown(); });
+      }
+    };
+    CMessageWindow::Post(nullptr, [] { waitShown(); });
+  } else {
+    tag_HomeworkItem h = Homework("t1", "1");
+    h.LimitTime = 1800;
+    Store(h);
+    HWND owner = ShowPractice(whenShown);
+    auto* tip = new CLimitTimeTipFrame("t1");
+    RECT rc{};
+    ::GetWindowRect(owner, &rc);
+    tip->Create(owner, ProductTexts::ShortName().GetString(), kHiddenPopup, 0, rc.left, rc.top, 960, 630);
+    tip->ShowWindow(true, true);
+    whenShown(tip->GetHWND());
+  }
+  return true;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// A scene's program folder: a temporary folder with a copy of the staged database, the log and the
+// data folder, set as the client's program and data folders.
+#include <stdlib.h>
+
+#include <string>
+
+#include "client/core/common_util.h"
+#include "client/core/log.h"
+#include "client/core/vek_global.h"
+#include "client/db/base_opr.h"
+#include "platform/win/file.h"
+
+// The folder made ("/tmp/<prefix>XXXXXX"), or empty when it could not be made.
+inline std::string PrepareSceneProgramFolder(const std::string& prefix) {
+  std::string pattern = "/tmp/" + prefix + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return "";
+  const std::string dir = pattern;
+  std::string db;
+  if (!win::ReadFileBytes(VEK_STAGE_DIR "/localdata/VEK.db", &db)) return "";
+  win::CreateDirectories(dir + "/localdata");
+  if (!win::WriteFileBytes(dir + "/localdata/VEK.db", db)) return "";
+  win::CreateDirectories(dir + "/Log");
+  SetLogFolder(dir + "/Log");
+  CBaseOpr::SetAppDirectoryForTest(dir);
+  CCommonUtil::SetAppDirectoryForTest(dir.c_str());
+  VekGlobal::InitCore();
+  CCommonUtil::SetDataFolder((dir + "/Data").c_str());
+  return dir;
+}
