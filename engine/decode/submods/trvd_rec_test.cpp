@@ -380,18 +380,35 @@ TEST(TrvdRec, ModelsNamedFromThePaperGoWhenTheNextItemMakesItsOwn) {
 }
 
 TEST(TrvdRec, StudyModeWithoutSentenceModelsDoesNothing) {
-  trc_world t;
-  ASSERT_EQ(t.res.rc, 0);
-  t.cfg().trc_strategy.is_calc_edit_dist = true;
-  // The paper's ordinary models are no sentence models.
-  t.give_paper(t.res.paper(false));
-  ASSERT_EQ(t.start(), 0);
-  t.add_frames(150);
-  EXPECT_EQ(t.rec->run(0), 0);
-  EXPECT_EQ(t.rec->final_run(0), 0);
-  EXPECT_TRUE(package().held.empty());
-  EXPECT_EQ(t.root(), nullptr);
-  EXPECT_TRUE(events().empty());
+  struct row {
+    const char* what;
+    std::function<bytes(res_world&)> paper;
+  } rows[] = {
+      // The paper's ordinary models are no sentence models.
+      {"ordinary models", [](res_world& r) { return r.paper(false); }},
+      {"no SENT_BACKWARD_LM",
+       [](res_world& r) {
+         return make_paper({{"NEW_WORDS", new_words_block(paper_words())},
+                            {"SENT_FORWARD_LM", r.image(2)},
+                            {"BACKWARD_LM", r.image(3)}});
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_world t;
+    ASSERT_EQ(t.res.rc, 0);
+    t.cfg().trc_strategy.is_calc_edit_dist = true;
+    t.cfg().trc_strategy.is_realtime_get_onebest = true;
+    t.give_paper(r.paper(t.res));
+    ASSERT_EQ(t.start(), 0);
+    EXPECT_FALSE(t.rec->sentence_models());
+    t.add_frames(150);
+    EXPECT_EQ(t.rec->run(0), 0);
+    EXPECT_EQ(t.rec->final_run(0), 0);
+    EXPECT_TRUE(package().held.empty());
+    EXPECT_EQ(t.root(), nullptr);
+    EXPECT_TRUE(events().empty());
+  }
 }
 
 TEST(TrvdRec, StudyModeStoresTheMeasures) {
