@@ -24,9 +24,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every element the list names has a rule, and its rule every value listed.
-void expect_rules_keep(const output_rule_list& rules,
-                       const std::vector<std::pair<std::string, std::vector<std::string>>>& kept) {
+// The category's chain of modules.
+std::string chain_of(cfgunit* category) {
+  std::string modules;
+  EXPECT_EQ(category->find_child("module")->get_value("value", &modules), 0);
+  return modules;
+}
+
+// Every element the list names has a rule of the category's output strategy (which the
+// output-control module reads with the shared variables from the category), and its rule every
+// value listed.
+void expect_rules_keep(cfgunit* category, const std::vector<std::pair<std::string, std::vector<std::string>>>& kept) {
+  outputctl::outputctl module;
+  module.set_cfg_units(category->find_child("module\\outputctl"), category->find_child("module\\common"));
+  ASSERT_EQ(module.init(), 0);
+  output_rule_list rules;
+  outputctl::parse_strategy(module.strategy(), &rules);
   for (const auto& [element, values] : kept) {
     const output_rule* rule = nullptr;
     for (const output_rule& r : rules)
@@ -77,15 +90,7 @@ TEST(DefaultHome, TheShippedChainEndsWithTheOutputStrategy) {
     ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
     cfgunit* category = holder.find(name);
     ASSERT_NE(category, nullptr);
-    std::string modules;
-    ASSERT_EQ(category->find_child("module")->get_value("value", &modules), 0);
-    EXPECT_EQ(modules, "textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
-    // The output-control module reads its strategy and the shared variables from the category.
-    outputctl::outputctl module;
-    module.set_cfg_units(category->find_child("module\\outputctl"), category->find_child("module\\common"));
-    ASSERT_EQ(module.init(), 0);
-    output_rule_list rules;
-    outputctl::parse_strategy(module.strategy(), &rules);
+    EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
     // Every element and value the client's result reader walks is kept.
     const std::vector<std::pair<std::string, std::vector<std::string>>> walked = {
         {name, {"version", "accuracy_score", "fluency_score", "integrity_score", "standard_score", "total_score",
@@ -97,7 +102,7 @@ TEST(DefaultHome, TheShippedChainEndsWithTheOutputStrategy) {
         // stress or syllable check; the reader takes its absence as no error.)
         {"syll", {"syll_accent"}},
     };
-    expect_rules_keep(rules, walked);
+    expect_rules_keep(category, walked);
   }
 }
 
@@ -180,9 +185,7 @@ TEST(DefaultHome, TheFreeSpeakingCategoriesRecogniseWithTheDecoderLibrary) {
     ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
     cfgunit* category = holder.find(name);
     ASSERT_NE(category, nullptr);
-    std::string modules;
-    ASSERT_EQ(category->find_child("module")->get_value("value", &modules), 0);
-    EXPECT_EQ(modules, "textproc|speechproc|decinvoke|featextract|outputctl");
+    EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|outputctl");
     cfghelper_decinvoke cfg;
     ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
                                 category->find_child("module\\common")),
@@ -194,15 +197,10 @@ TEST(DefaultHome, TheFreeSpeakingCategoriesRecogniseWithTheDecoderLibrary) {
     EXPECT_EQ(cfg.trc_strategy.rec_paper_name, cfg.flow.rec_paper_name);
     EXPECT_EQ(cfg.sub_module_res.forward_lm_res, "trvd_lm_forward");
     EXPECT_EQ(cfg.sub_module.tree_maker, "tree_en_common");
-    outputctl::outputctl module;
-    module.set_cfg_units(category->find_child("module\\outputctl"), category->find_child("module\\common"));
-    ASSERT_EQ(module.init(), 0);
-    output_rule_list rules;
-    outputctl::parse_strategy(module.strategy(), &rules);
     const std::vector<std::pair<std::string, std::vector<std::string>>> written = {
         {name, {"version"}}, {"rec_paper", {"one_best", "cn_net"}}, {"sentence", {"content"}},
         {"word", {"content", "gwpp"}}};
-    expect_rules_keep(rules, written);
+    expect_rules_keep(category, written);
   }
 }
 
