@@ -27,15 +27,18 @@
 #   and a paper's section selector "listen-select"; the
 #   essay tab's list "essay-list" and the essay practice window writing "essay-prac", marking
 #   "essay-prac-marking" and on its result page "essay-prac-result"; the read-write paper's
-#   time-limit notice "limit-reached"; the word tab's list window
+#   time-limit notice "limit-reached", a read-write homework's home page "write-home" and an
+#   exam's part selection "write-select"; the word tab's list window
 #   "word-list", the practice choice "word-sel", the practice settings "word-prac-setting", the
 #   list's settings "word-setting", the word tip over the practice window "word-tip", and the
 #   practice window on its recognition page "word-prac", a choice answered wrongly twice
 #   "word-prac-choose", a spoken word's score "word-prac-speak", a spelling "word-prac-write" and
-#   the completion page "word-prac-complete"; the homework home page of a handed-in test "homework-home", of
+#   the completion page "word-prac-complete", the word detail window "word-detail", the word
+#   result window "word-result"; the homework home page of a handed-in test "homework-home", of
 #   a holiday homework "homework-home-holiday" and of a wrong-question homework
 #   "homework-home-wrongbook", the pass-line notice "homework-fail", the feedback window
-#   "homework-feedback" and the time-limit tip "limit-time-tip")
+#   "homework-feedback" and the time-limit tip "limit-time-tip"; the study plan window's current
+#   plan "study-plan", its history list "study-plan-history" and the teacher's remark "sp-remark")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the

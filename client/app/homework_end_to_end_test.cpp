@@ -31,6 +31,7 @@
 #include "client/paper/paper_util.h"
 #include "client/practice/homework/homework_feedback_frame.h"
 #include "client/practice/homework/homework_home_page.h"
+#include "client/practice/study/study_plan_frame.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/module_entries.h"
 #include "client/mainframe/module_work.h"
@@ -42,8 +43,10 @@
 #include "client/server/homework_score_details.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
+#include "client/server/study_plan.h"
 #include "client/ui/own_controls.h"
 #include "tools/fakeservice/homework_routes.h"
+#include "tools/fakeservice/plan_routes.h"
 #include "tools/fakeservice/signed_service.h"
 #include "tools/paperfixture/listen_papers.h"
 
@@ -83,6 +86,8 @@ class WaitingFrames : public mainframetest::RecordingFrames {
   CFrameFactory* real = nullptr;
   // The papers a test imported are in place: the work-item click's download check passes.
   bool AskRetryDownload(HWND, const std::string&) override { return papersInPlace; }
+  // The download window of a paper already in place finishes at once.
+  int ShowDownload(HWND, const std::string&) override { return papersInPlace ? 0 : -1; }
   bool papersInPlace = false;
   int Shown() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -186,6 +191,40 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return service_->CallCount(route) >= count;
+  }
+  // The fixture's listening paper 7301 imported into the program folder's data.
+  void ImportListenPaper() {
+    const std::string data = dir_ + "/data";
+    ASSERT_TRUE(paperfix::Write(paperfix::ListenPaperV1("7301"), dir_ + "/pkg", data));
+    CCommonUtil::SetDataFolder(data.c_str());
+    ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
+    CConfigTable::SetGuideShown("Translate");  // the item windows' one-time guide is not the road's
+  }
+  // The main window on its homework tab with the program's own frames (the home page, the
+  // listening window, the feedback window, the study plan; their pages need the browser loop
+  // this test does not run), the papers in place and the score synchronisation finding nothing.
+  CMainFrameWnd* OpenMainWithProgramFrames(CFrameFactory& real) {
+    SetOwnControlFactory("Cef", nullptr);
+    InstallFrameMakers();
+    waiting_.real = &real;
+    waiting_.papersInPlace = true;
+    service_->Script("m/homework/info", {ServiceReply::Ok(R"({"score":[],"entity_info":[]})")});
+    service_->Script("g/set/ppr-res", {ServiceReply::Ok("[]")});
+    PageFrameOpeners::Reset();
+    CMainFrameWnd* frame = OpenMain();
+    VekGlobal::mainWindow.store(main_);
+    EXPECT_TRUE(::PostMessage(main_, WM_OPEN_HOMEWORK_TAB, 0, 0));
+    ui_.PumpUntilIdle();
+    return frame;
+  }
+  // The windows' refresh jobs wait on the clock for the main window: until the pool is idle.
+  void SettlePoolOnTheClock() {
+    for (int i = 0; i < 2000 && !VekGlobal::GetThreadPool().Idle(); ++i) {
+      ui_.Clock().Advance(50);
+      ui_.PumpUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ui_.PumpUntilIdle();
   }
   std::vector<UINT> OpenedMessages() const {
     std::vector<UINT> messages;
@@ -301,30 +340,13 @@ TEST_F(HomeworkEndToEndTest, ReadingWritingResultFillsTheTablesBeforeTheReportOp
 // reported, the feedback window covers the practice window, and the tab reloads its list (whose
 // rows, the stored use time among them, are the service's from then on).
 TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReportsAndRefreshes) {
-  const std::string data = dir_ + "/data";
-  ASSERT_TRUE(paperfix::Write(paperfix::ListenPaperV1("7301"), dir_ + "/pkg", data));
-  CCommonUtil::SetDataFolder(data.c_str());
-  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
-  CConfigTable::SetGuideShown("Translate");  // the item windows' one-time guide is not the road's
+  ImportListenPaper();
   routes_->Add({1, "data",
                 R"({"id":"41","set_id":"7301","name":"听力作业","first_column_id":"5","first_column_name":"听说同步",)"
                 R"("resource_id":"r-41","use_time":20,"status":0,"complete":0,"operation":2,"total_point":100,)"
                 R"("end":4102444800})"});
-  // The program's frames: the home page, the listening window, the feedback window (their pages
-  // need the browser loop this test does not run).
-  SetOwnControlFactory("Cef", nullptr);
-  InstallFrameMakers();
   CFrameFactory real;
-  waiting_.real = &real;
-  waiting_.papersInPlace = true;
-  // The click's score synchronisation: nothing stored yet.
-  service_->Script("m/homework/info", {ServiceReply::Ok(R"({"score":[],"entity_info":[]})")});
-  service_->Script("g/set/ppr-res", {ServiceReply::Ok("[]")});
-  PageFrameOpeners::Reset();
-  CMainFrameWnd* frame = OpenMain();
-  VekGlobal::mainWindow.store(main_);
-  ASSERT_TRUE(::PostMessage(main_, WM_OPEN_HOMEWORK_TAB, 0, 0));
-  ui_.PumpUntilIdle();
+  CMainFrameWnd* frame = OpenMainWithProgramFrames(real);
   ASSERT_NE(dynamic_cast<CHomeworkWndController*>(frame->CurrentController()), nullptr);
   const int listLoads = service_->CallCount("g/homework/list");
   CControlUI* card = Card(frame, "41");
@@ -392,13 +414,74 @@ TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReports
   EXPECT_FALSE(::IsWindow(listen));
   EXPECT_GT(service_->CallCount("g/homework/list"), listLoads) << "the tab's list is loaded again";
   if (::IsWindow(feedback)) ::DestroyWindow(feedback);
-  // The listening window's refresh job waits on the clock for the main window.
-  for (int i = 0; i < 2000 && !VekGlobal::GetThreadPool().Idle(); ++i) {
-    ui_.Clock().Advance(50);
-    ui_.PumpUntilIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  SettlePoolOnTheClock();
+  CCommonUtil::SetDataFolder("");
+  FrameMakers::Clear();
+}
+
+// The study plan on the real main window: the "StudyPlan" module entry opens the plan window
+// (1303), which loads the current plan; "BtnAction" opens its first unfinished homework through
+// 1177 in the listening window; closing that window activates the open plan window again (1303
+// naming 1304), which reloads its plan: one plan window throughout.
+TEST_F(HomeworkEndToEndTest, TheStudyPlanOpensItsHomeworkAndIsRefreshedWhenItCloses) {
+  ImportListenPaper();
+  SPCache::Instance().ResetForTest();
+  fake::PlanRoutes plans(*service_);
+  fake::PlanEntry plan;
+  plan.json = R"({"id":"p1","name":"三月学习计划","type":1,"begin":10,"end":4102444800,"remark":"",)"
+              R"("complete":0,"complete_count":0,"homework_count":2})";
+  plan.homework = {
+      {"data", R"({"id":"40","set_id":"7300","name":"已做","first_column_id":"5","status":1,"complete":100,)"
+               R"("week":1,"order":1})"},
+      {"data", R"({"id":"41","set_id":"7301","name":"听力作业","first_column_id":"5","first_column_name":"听说同步",)"
+               R"("status":0,"complete":0,"week":1,"order":2,"total_point":100,"end":4102444800})"},
+  };
+  plans.Add(plan);
+  CFrameFactory real;
+  CMainFrameWnd* frame = OpenMainWithProgramFrames(real);
+
+  // The module entry.
+  CButtonUI entry;
+  entry.SetName("work_module");
+  entry.SetUserData("StudyPlan");
+  TNotifyUI click;
+  click.sType = DUI_MSGTYPE_CLICK;
+  click.pSender = &entry;
+  frame->Notify(click);
   ui_.PumpUntilIdle();
+  const HWND planWindow = ::FindWindow("StudyPlanFrame", nullptr);
+  ASSERT_NE(planWindow, nullptr);
+  auto* planFrame = dynamic_cast<CStudyPlanFrame*>(apptest::FrameOf(planWindow));
+  ASSERT_NE(planFrame, nullptr);
+  ASSERT_NE(planFrame->ShownPlan(), nullptr);
+  EXPECT_EQ(planFrame->ShownPlan()->id, "p1");
+  EXPECT_EQ(service_->CallCount("g/homework/plan-detail"), 1);
+  EXPECT_EQ(Int("select count(*) from homeworklist"), 2) << "the plan's homework";
+
+  // The first homework still to do, in the listening window.
+  planFrame->PaintManager().SendNotify(planFrame->PaintManager().FindControl("BtnAction"), "click");
+  ui_.PumpUntilIdle();
+  const HWND listen = ::FindWindow(CListenItemFrameWnd::kClassName, nullptr);
+  ASSERT_NE(listen, nullptr);
+  auto* window = dynamic_cast<CListenItemFrameWnd*>(apptest::FrameOf(listen));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "41");
+
+  // Closing it: the plan window is asked to refresh itself (its current plan again).
+  const int lists = service_->CallCount("g/homework/plan-list");
+  window->PaintManager().SendNotify(window->PaintManager().FindControl("Common_CloseBtn"), "click");
+  ui_.PumpUntilIdle();
+  EXPECT_FALSE(::IsWindow(listen));
+  EXPECT_TRUE(::IsWindow(planWindow));
+  EXPECT_EQ(::FindWindow("StudyPlanFrame", nullptr), planWindow);
+  EXPECT_EQ(::FindWindowEx(nullptr, planWindow, "StudyPlanFrame", nullptr), nullptr) << "no second plan window";
+  EXPECT_EQ(service_->CallCount("g/homework/plan-list"), lists + 1) << "1304 reloaded the current plan";
+  EXPECT_EQ(planFrame->ViewMode(), 0);
+
+  SettlePoolOnTheClock();
+  ::DestroyWindow(planWindow);
+  ui_.PumpUntilIdle();
+  SPCache::Instance().ResetForTest();
   CCommonUtil::SetDataFolder("");
   FrameMakers::Clear();
 }

@@ -3,13 +3,13 @@
 // (HomeworkSteps, filled by that module like the job services; an empty slot answers as noted).
 // Callers outside this folder reach the openers through FrameUtil (client/core/frame_util.h).
 //
-// Frame classes still to come: the reading-writing frames (CWriteItemFrame, window class
-// "WriteItemFrame"; CWriteResultItemFrame, captioned "错题详情"; CWriteAnswerSheetFrame and
-// CWriteReportFrame over the navigator, answer-sheet flag 1 and 0; CWriteHomePageFrame,
-// CWriteSelectFrame) come with the reading-writing feature, which registers their makers. Until
-// then no maker is registered for them and the OpenWrite* openers open nothing (null).
-// Interim: the reading-writing home page and selection (RW2), practice window (RW3), answer
-// sheet and report (RW4) register these frames.
+// The reading-writing frames come with the reading-writing feature (client/practice/Write), which
+// registers their makers: the home page CWriteHomePageFrame and the part selection
+// CWriteSelectFrame. Frame classes still to come: CWriteItemFrame (window class
+// "WriteItemFrame"), CWriteResultItemFrame (captioned "错题详情"), CWriteAnswerSheetFrame and
+// CWriteReportFrame over the navigator (answer-sheet flag 1 and 0); until their makers are
+// registered the OpenWriteItem and OpenWriteNavi openers open nothing (null).
+// Interim: the practice window (RW3), answer sheet and report (RW4) register these frames.
 #include <functional>
 #include <memory>
 #include <mutex>

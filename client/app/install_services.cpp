@@ -48,10 +48,14 @@
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/practice/Essay/essay_wnd_controller.h"
 #include "client/practice/Write/limit_reached_frame.h"
+#include "client/practice/Write/write_home_page_frame.h"
+#include "client/practice/Write/write_select_frame.h"
+#include "client/practice/Write/write_wnd_controller.h"
 #include "client/practice/listen/listen_list_frame.h"
 #include "client/practice/listen/listen_select_frame.h"
 #include "client/practice/listen/listen_wnd_controller.h"
 #include "client/practice/practice_list_frame.h"
+#include "client/practice/study/study_plan_frame.h"
 #include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/follow/follow_frame.h"
 #include "client/practice/follow/follow_list_frame.h"
@@ -73,8 +77,10 @@
 #include "client/server/download_file.h"
 #include "client/server/net_check.h"
 #include "client/server/score_utils.h"
+#include "client/server/study_plan.h"
 #include "client/ui/popups/popup_frame_makers.h"
 #include "client/server/srv_interface.h"
+#include "client/server/wrongbook_util.h"
 #include "livegrade/livegrade.h"
 #include "platform/crypt/protect.h"
 #include "platform/crypt/signature.h"
@@ -196,6 +202,7 @@ void InstallJobServices() {
   };
   s.changeUserInfo = [](const UserRow& change) { return CUserUtil::ChangeInfo(change); };
   s.activeResourceId = [] { return CUserUtil::GetCurrentUserInfo().ResID; };
+  s.mistakesToCorrect = [] { return WrongbookUtil::GetToCorrectCount(); };
   s.envType = [] { return GetEnvType(); };
   s.loadStudyItemInfo = [] { CCommonUtil::LoadStudyItemInfo(); };
   InstallPaperServices(s);
@@ -282,6 +289,9 @@ void InstallFrameMakers() {
   CEssayPraticeFrame::RegisterMaker();
   // The read-write paper's time-limit notice.
   CLimitReachedFrame::RegisterMaker();
+  RegisterWriteController();
+  CWriteHomePageFrame::RegisterMaker();
+  CWriteSelectFrame::RegisterMaker();
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
   CFollowItemFrameWnd::RegisterMaker();
@@ -307,6 +317,8 @@ void InstallFrameMakers() {
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
   RegisterHomeworkFrames();
+  // The study plan window (1303) and the module entries' plan reader.
+  RegisterStudyPlanFrames();
 }
 
 void LoadInstallationSettings() {
@@ -374,6 +386,8 @@ void InstallBridgeOrigins() {
 void InstallActivationSteps() {
   ActivationSteps steps;
   steps.itemActivated = [] { MiniDumper::PrepareDumpName(); };
+  // The current study plan again, into the plan cache.
+  steps.loadStudyPlan = [] { CStudyPlanHandler::GetPlanListFromServer(1, 0, CString(), CString()); };
   // The cloud route's login with the current user's settings (1: they name the other SDK).
   steps.cloudEngineLogin = [] { CAICloudEngine::GetInstance().Init(EngineUtil::IsEvalKitSdk() ? 1 : 0); };
   CActivationSteps::Install(steps);

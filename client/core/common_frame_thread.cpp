@@ -1,9 +1,9 @@
 #include "client/core/common_frame_thread.h"
 
+#include "client/core/job_services.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/core/wrongbook_util.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 
@@ -41,7 +41,8 @@ int CCommonFrameThread::Execute() {
     PostMessage(window, WM_PAPER_ROW_REFRESH, static_cast<WPARAM>(param), 0);
   }
   workItemOpened.store(false);
-  notebookCount.store(CWrongbookUtil::GetMistakeTotal());
+  const JobServices services = CJobServices::Current();
+  notebookCount.store(services.mistakesToCorrect ? services.mistakesToCorrect() : 0);
   HWND main = VekGlobal::mainWindow.load();
   if (main) PostMessage(main, WM_WRONGBOOK_BADGES, 0, 0);
   delete this;

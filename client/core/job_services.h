@@ -58,6 +58,8 @@ struct JobServices {
   std::function<void(int schoolYearId, int gradeId)> storeCurrentUserGrade;
   // The active resource entry's id (empty when none).
   std::function<CString()> activeResourceId;
+  // The wrongbook's mistakes still to correct (its summary request); not filled: 0.
+  std::function<int()> mistakesToCorrect;
 
   // Papers: reloading a paper into the paper model.
   std::function<void(const CString& pubNo)> reloadPaper;

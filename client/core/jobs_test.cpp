@@ -464,12 +464,7 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   ShowWindow(watched.hwnd, SW_SHOW);
   VekGlobal::mainWindow = main.hwnd;
   JobServices s;
-  s.sendRequest = [](const CString& route, std::vector<CString>, CString& body, int& code, CString&) {
-    EXPECT_EQ(route, "m/mistake/summary");
-    body = R"({"to_correct_count":{"audio":2,"read_write":"3"},"corrected_count":{"audio":4}})";
-    code = 0;
-    return true;
-  };
+  s.mistakesToCorrect = [] { return 9; };  // the wrongbook's summary (client/server)
   CJobServices::Install(s);
   CCommonFrameThread::workItemOpened = true;
   auto* job = new CCommonFrameThread();

@@ -121,3 +121,10 @@ class CStudyContext {
   int currentKind_ = 0;
   ExpandModule expand_;
 };
+
+// The record of the last-opened section: the study context's current resource text with the
+// section it belongs to (see CStudyContext::SetCurrentResource), which the main window reads to
+// refresh the study centre.
+struct CurrentBookSetting {
+  static void Set(const CString& text, int value) { CStudyContext::GetInstance()->SetCurrentResource(text, value); }
+};

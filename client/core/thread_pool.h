@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,6 +41,20 @@ class ThreadRequest {
   std::uint8_t firstFlag_ = 0;
   std::uint8_t finished_ = 0;
   std::uint8_t thirdFlag_ = 0;
+};
+
+// A one-run job of a function, freed at its end.
+class FunctionRequest : public ThreadRequest {
+ public:
+  explicit FunctionRequest(std::function<void()> work) : work_(std::move(work)) {}
+  int Execute() override {
+    work_();
+    delete this;
+    return 0;
+  }
+
+ private:
+  std::function<void()> work_;
 };
 
 class ThreadPool {

@@ -136,7 +136,8 @@ inline constexpr UINT WM_MESSAGE_LAYOUT = 1249;
 inline constexpr UINT WM_OPEN_NOTIFICATION = 1250;
 // Opens the message window unless it is open. No payload.
 inline constexpr UINT WM_OPEN_MESSAGE_WINDOW = 1251;
-// Text for the read-write page. wParam a text object, freed by the main window.
+// Refreshes a read-write exam's scores and reopens its selection window. wParam a text object
+// (the exam id), freed by the main window.
 inline constexpr UINT WM_WRITE_TEXT = 1255;
 // Opens a homework's page in its own frame. wParam a heap PageJumpRequest, freed by the main
 // window.

@@ -115,8 +115,8 @@ struct Info {
   int WindowInt1 = 0;  // kept by the practice windows
   int WindowInt2 = 0;
   double Point = 0;
-  bool WindowFlag = false;  // kept by the practice windows
-  bool IsHandled = false;
+  bool Answered = false;  // clear when loaded; the practice window sets it when it collects an answer
+  bool IsHandled = false;  // the stored answer is synchronised
   int Type = 0;
   int HasNext = 0;
 };

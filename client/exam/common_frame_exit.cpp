@@ -24,6 +24,7 @@
 #include "client/db/upload_tables.h"
 #include "client/db/user_util.h"
 #include "client/exam/common_frame_wnd.h"
+#include "client/server/wrongbook_util.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 
@@ -312,6 +313,11 @@ void CCommonFrameWnd::ShowWrongbookFixBar(bool show) {
     }
   }
   if (show && m_wrongbookDetail && m_requestNumber == 1 && fix != nullptr) fix->SetVisible(false);
+}
+
+void CCommonFrameWnd::StartWrongbookCheck() {
+  WrongbookUtil::CheckMistakeForWindow(m_hWnd, m_alive, m_pubNo,
+                                       [this](const std::vector<CString>& ids) { m_candidateEntities = ids; });
 }
 
 void CCommonFrameWnd::UpdateWrongbookEntry() {

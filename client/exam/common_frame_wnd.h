@@ -185,6 +185,9 @@ class CCommonFrameWnd : public FrameSkeleton {
   void ShowWrongbookHomeworkBar(bool show);
   void ShowWrongbookFixBar(bool show);
   void UpdateWrongbookEntry();
+  // Asks the wrongbook on the pool which entities of the paper are not open mistakes; the list
+  // replaces the candidate entities on the UI thread while the window lives.
+  void StartWrongbookCheck();
   // The background part of RedoAfterUpload: up to kUploadChecks checks kUploadCheckMs apart
   // (platform clock) until no recording of the user and homework waits for upload; then 1220
   // to the window when it still exists. True when 1220 was posted.

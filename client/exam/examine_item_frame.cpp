@@ -433,6 +433,7 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
       if (auto* list = dynamic_cast<CListUI*>(m_treeList)) list->SelectItem(0);
       ShowSectionTitle();
       m_started = true;
+      if (!m_wrongbookMode) StartWrongbookCheck();
       ResetScoreInRecord();
     }
     SetBottomState(Bottom::Stop);

@@ -29,6 +29,7 @@
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/testutil/step_window_fixture.h"
 #include "client/exam/testutil/scripted_host.h"
+#include "client/exam/testutil/wrongbook_service.h"
 #include "client/paper/paper_util.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/paper/paper_v2_util.h"
@@ -51,6 +52,7 @@ class TestExamWnd : public itemtest::PageRecordingWnd<CExamineItemFrameWnd> {
  public:
   std::vector<int> dialogs;
   bool realDialog = false;
+  using CCommonFrameWnd::m_candidateEntities;
 
  protected:
   void ShowCountDownDialog(int seconds) override {
@@ -154,6 +156,22 @@ TEST_F(ExamItemTest, StartScreenShowsTheCardAndTheSectionList) {
   EXPECT_FALSE(CardScore()->IsVisible());
   // No window without sections.
   EXPECT_EQ(wnd_->SectionNumber(), 1);
+}
+
+TEST_F(ExamItemTest, TheFirstPlayAsksTheWrongbookForThePapersEntities) {
+  itemtest::WrongbookService wrongbook(R"({"entity":[{"id":"I11","is_mistake":0}]})");
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 65}});
+  ASSERT_NE(OpenExam(), nullptr);
+  Pump();
+  EXPECT_EQ(wrongbook.Checks(), 0) << "the start screen asks nothing";
+  Click("PlayBtn");
+  ASSERT_TRUE(PumpUntil([&] { return !wnd_->m_candidateEntities.empty(); }));
+  EXPECT_EQ(wnd_->m_candidateEntities, std::vector<CString>{"I11"});
+  Click("StopBtn");
+  Click("PlayBtn");
+  Pump();
+  EXPECT_EQ(wrongbook.Checks(), 1) << "only the first play asks";
 }
 
 TEST_F(ExamItemTest, CountDownPausesAndResumesWhereItStopped) {

@@ -15,6 +15,7 @@
 #include "client/paper/paper_download_mgr.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/task_resource.h"
+#include "client/server/wrongbook_util.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/frame_makers.h"
@@ -157,6 +158,8 @@ void CExamineSimModeWnd::InitControls() {
   };
   if (v == "1" || v == "2" || v == "5") setSlider("SpeakerSlider", m_volume->GetSpeakerVolume());
   if (v == "5") setSlider("MicrophoneSlider", m_volume->GetMicVolume());
+  WrongbookUtil::CheckMistakeForWindow(m_hWnd, m_alive, m_setId,
+                                       [this](const std::vector<CString>& ids) { m_wrongbookIds = ids; });
 }
 
 void CExamineSimModeWnd::BuildItemList() {

@@ -95,6 +95,8 @@ class CExamineSimModeWnd : public FrameSkeleton {
   SimSection* CurrentSection();
   ItemCtrlInfo CurrentStep();
   CMediaPlayer* Player() { return m_player.get(); }
+  // The paper's entities the wrongbook keeps as no open mistake (empty until its answer came).
+  const std::vector<CString>& WrongbookIds() const { return m_wrongbookIds; }
 
  protected:
   const char* LayoutFile() const override { return LayoutFileOf(m_version); }
@@ -205,4 +207,7 @@ class CExamineSimModeWnd : public FrameSkeleton {
   bool m_levelTimerOn = false;
   CString m_lastSentPubId;
   CString m_lastSentSection;
+  // Asked of the wrongbook when the window opens; handed on with the results.
+  std::vector<CString> m_wrongbookIds;
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -23,6 +23,7 @@
 #include "client/exam/step_scripts.h"
 #include "client/exam/testutil/item_run_fixture.h"
 #include "client/exam/testutil/scripted_host.h"
+#include "client/exam/testutil/wrongbook_service.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/srv_interface.h"
@@ -625,6 +626,24 @@ TEST_F(SimResultTest, AResultAfterTheLastStepCompletesOnceAndIsStored) {
   EXPECT_EQ(request->sourceTitle, "NorvVekExamineSimModeWnd");
   EXPECT_EQ(option->kind, 1);
   EXPECT_TRUE(sim_->CurrentSection()->info.Tasks.empty());
+}
+
+TEST_F(SimModeTest, TheWrongbookIsAskedAtTheStartAndItsListGoesWithTheResults) {
+  itemtest::WrongbookService wrongbook(R"({"entity":[{"id":"I11","is_mistake":1},{"id":"I12","is_mistake":0}]})");
+  AddSection(1, "read", {{"view.html", 30, "a.html"}}, 2);
+  ASSERT_NE(OpenSim("2"), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return wrongbook.Checks() == 1; }));
+  EXPECT_EQ(wrongbook.LastEntities(), R"([{"id":"I11"},{"id":"I12"}])");
+  // The reply reaches the window on its UI thread; the results then carry the list.
+  ASSERT_TRUE(PumpUntil([&] { return !sim_->WrongbookIds().empty(); }));
+  EXPECT_EQ(sim_->WrongbookIds(), std::vector<CString>{"I12"});
+  ::SendMessage(sim_->GetHWND(), WM_SCORE_CONFIRMED, 0, 0);
+  Pump();
+  const auto main = MainGot(1265);
+  ASSERT_EQ(main.size(), 1u);
+  std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(main[0].wParam));
+  std::unique_ptr<MainWndMsgExtra> option(reinterpret_cast<MainWndMsgExtra*>(main[0].lParam));
+  EXPECT_EQ(request->idList, std::vector<CString>{"I12"});
 }
 
 TEST_F(SimResultTest, AFailedTaskOffersTheRetryAndTheRetrySendsItOnce) {

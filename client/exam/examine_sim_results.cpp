@@ -107,6 +107,7 @@ void CExamineSimModeWnd::ShowResults() {
   request->id = m_setId;
   request->subId = m_requestText;
   request->name = m_homeworkId;
+  request->idList = m_wrongbookIds;
   request->recreate = true;
   request->sourceTitle = kClassName;
   auto* option = new MainWndMsgExtra;

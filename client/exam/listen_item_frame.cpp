@@ -151,9 +151,9 @@ void CListenItemFrameWnd::Init() {
   BindVideoHost();
   VekGlobal::SetItemWindowKind("Listen");
   ListenShow(m_selectIdxTxt, false);
-  // Interim: the wrongbook requests (RW2) look up the student's mistakes of the paper here
-  // outside the simulation modes (a pool task whose list comes back to m_candidateEntities by a
-  // UI-thread task guarded by the alive token).
+  // Outside the simulation modes the wrongbook says which entities of the paper are not open
+  // mistakes (on the pool; the list comes back to the candidate entities).
+  if (!m_sim && !m_sim5) StartWrongbookCheck();
   if (m_sim || m_sim5) {
     if (m_bannerCollapseBtn != nullptr) {
       TNotifyUI fold;

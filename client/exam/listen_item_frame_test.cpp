@@ -22,6 +22,7 @@
 #include "client/db/user_util.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/exam/testutil/listen_window_fixture.h"
+#include "client/exam/testutil/wrongbook_service.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/pxe_handler.h"
@@ -60,6 +61,7 @@ class TestListenWnd : public itemtest::PageRecordingWnd<CListenItemFrameWnd> {
  public:
   std::vector<std::string> seams;
   using CListenItemFrameWnd::ItemLocked;
+  using CListenItemFrameWnd::m_candidateEntities;
 
  protected:
   bool ShowOralResult(bool reset) override {
@@ -883,6 +885,26 @@ TEST_F(ListenItemTest, ImportedPaperPlaysAReadItemToTheScriptedHost) {
   // The whole answer but the last part of a capture buffer (a tenth of a second), which the quiet
   // microphone never fills.
   EXPECT_GE(recorded + 3200, speech[1].wav.size()) << wav;
+}
+
+// Outside the simulation modes the opening asks the wrongbook which of the paper's entities are not
+// open mistakes (on the pool); the list comes back as the window's candidates. The simulation
+// modes ask nothing.
+TEST_F(ListenItemTest, OpeningAsksTheWrongbookForThePapersEntities) {
+  itemtest::WrongbookService wrongbook(R"({"entity":[{"id":"I11","is_mistake":1},{"id":"I12","is_mistake":0}]})");
+  AddPaper("L1");
+  AddSection(1);
+  for (int n = 1; n <= 2; ++n) AddItem(1, n, "choose", {{"view.html", 0, "c.html"}}, 1);
+  ASSERT_NE(OpenListen(), nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return !wnd_->m_candidateEntities.empty(); }));
+  EXPECT_EQ(wnd_->m_candidateEntities, std::vector<CString>{"I12"});
+  ASSERT_EQ(wrongbook.Checks(), 1);
+  EXPECT_EQ(wrongbook.LastEntities(), R"([{"id":"I11"},{"id":"I12"}])") << "the paper's entities";
+  CloseWindow();
+  ASSERT_NE(OpenListen("0", true), nullptr);
+  Pump();
+  EXPECT_EQ(wrongbook.Checks(), 1) << "the simulation modes ask nothing";
+  CloseWindow();
 }
 
 }  // namespace listen_item_frame_test

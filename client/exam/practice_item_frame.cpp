@@ -250,6 +250,7 @@ void CPracticeItemFrameWnd::Init() {
     }
   }
 
+  if (!m_wrongbookMode) StartWrongbookCheck();
   if (m_wrongbookMode) {
     if (m_bannerCollapseBtn != nullptr) {
       TNotifyUI click;

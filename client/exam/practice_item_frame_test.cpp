@@ -22,6 +22,7 @@
 #include "client/db/word_table.h"
 #include "client/exam/testutil/item_window_fixture.h"
 #include "client/exam/testutil/scripted_host.h"
+#include "client/exam/testutil/wrongbook_service.h"
 #include "client/scoring/score_switches.h"
 #include "platform/win/file.h"
 
@@ -39,6 +40,7 @@ class TestPracticeWnd : public CPracticeItemFrameWnd {
     for (const std::string& s : scripts) n += s.rfind(prefix, 0) == 0 ? 1 : 0;
     return n;
   }
+  using CCommonFrameWnd::m_candidateEntities;
   using CCommonFrameWnd::m_index;
   using CCommonFrameWnd::m_redoRequested;
 
@@ -154,11 +156,12 @@ class PracticeItemTest : public ItemWindowFixture {
     h.EngineScore = score / 2;
     CHistoryScoreTable::saveItemRow(h);
   }
-  TestPracticeWnd* OpenPractice(const char* homework = "0") {
+  TestPracticeWnd* OpenPractice(const char* homework = "0", bool wrongbookMode = false) {
     practice_ = new TestPracticeWnd;
     practice_->SetPubNo("P100");
     practice_->SetPaperName("Unit 1\nReading");
     practice_->SetHomeworkId(homework);
+    practice_->SetWrongbookFlags(wrongbookMode, false);
     HWND hwnd = practice_->Create(nullptr, CPracticeItemFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE,
                                   0, 100, 50, 1000, 700);
     if (hwnd == nullptr) practice_ = nullptr;
@@ -223,6 +226,22 @@ TEST_F(PracticeItemTest, TreeNodesAndTheFirstUnscoredItem) {
   harness_->Click(practice_->PaintManager(), "TreeParent_1");
   Pump();
   EXPECT_FALSE(Visible("TreeGroup_1"));
+}
+
+TEST_F(PracticeItemTest, OpeningOutsideWrongbookModeAsksTheWrongbookForThePapersEntities) {
+  itemtest::WrongbookService wrongbook(R"({"entity":[{"id":"I11","is_mistake":0},{"id":"I12"}]})");
+  AddSection(1, "Words");
+  AddItem(11, 1, "read_word", "apple");
+  AddItem(12, 1, "read_word", "pear");
+  ASSERT_NE(OpenPractice(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !practice_->m_candidateEntities.empty(); }));
+  EXPECT_EQ(practice_->m_candidateEntities, (std::vector<CString>{"I11", "I12"}));
+  EXPECT_EQ(wrongbook.LastEntities(), R"([{"id":"I11"},{"id":"I12"}])");
+  ::DestroyWindow(practice_->GetHWND());
+  Pump();
+  ASSERT_NE(OpenPractice("0", true), nullptr);
+  Pump();
+  EXPECT_EQ(wrongbook.Checks(), 1) << "a mistake being corrected asks nothing";
 }
 
 TEST_F(PracticeItemTest, LastPractisedItemOrTheDefaultIndex) {

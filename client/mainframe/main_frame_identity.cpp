@@ -8,6 +8,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
+#include "client/core/thread_pool.h"
 #include "client/core/update_user_info_thread.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -60,20 +61,6 @@ void ClearGroup(CPaintManagerUI& pm, const char* group) {
     if (option != nullptr && option->IsSelected()) option->Selected(false, false);
   }
 }
-
-// A one-run job of a function, freed at its end.
-class FunctionRequest : public ThreadRequest {
- public:
-  explicit FunctionRequest(std::function<void()> work) : work_(std::move(work)) {}
-  int Execute() override {
-    work_();
-    delete this;
-    return 0;
-  }
-
- private:
-  std::function<void()> work_;
-};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 // RouteWorkItemClick asks CMainHandler (main_handler.cpp).
 #include <cstdlib>
 
+#include "client/core/study_context.h"
 #include "client/core/common_util.h"
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
@@ -125,6 +126,11 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnDistrictInfo" || name == "Me_BtnArea") {
     ShowDistrictWindow(msg.pSender);
   } else if (name == "work_module" || name == "work_module_sc_mnks") {
+    if (name == "work_module_sc_mnks") {
+      // The mock-test entry of the study centre: the remembered mock-test grade is recorded as
+      // the current resource of section 2.
+      CurrentBookSetting::Set(CStudyContext::GetInstance()->GetMnksGradeResId(), 2);
+    }
     OnWorkModuleClick(msg);
     RouteNotify(msg);
   } else if (name == "CloseBtn") {

@@ -37,14 +37,21 @@ void CMainFrameWnd::CreateController(CString moduleName, CString moduleText) {
   moduleText = CCommonUtil::GetModuleTypeByName(moduleText);
   const ControllerRow* row = FindControllerRow(moduleName);
   if (row == nullptr) return;
-  if (ControllerMakers::IsInstanceOf(row->classKey, m_pController)) return;
+  const CString typeText = row->fixedType != nullptr ? CString(row->fixedType) : moduleText;
+  // The current controller is kept; the read-write one only for its own module type (the
+  // read-write tabs of both types share its class, and a kept "12" listed the wrong papers).
+  if (ControllerMakers::IsInstanceOf(row->classKey, m_pController) &&
+      (std::string(row->classKey) != "CWriteWndController" || typeText == m_controllerType)) {
+    return;
+  }
   SetController(nullptr);
   ControllerInputs inputs;
-  inputs.typeText = row->fixedType != nullptr ? CString(row->fixedType) : moduleText;
+  inputs.typeText = typeText;
   inputs.paintManager = &m_pm;
   inputs.homepageHandler = m_homepageHandler;
   inputs.studyInfoHandler = m_studyInfoHandler;
   m_pController = ControllerMakers::Make(row->classKey, inputs);
+  m_controllerType = typeText;
 }
 
 CWndController* CMainFrameWnd::CreateTrainingController(const CString& name) {

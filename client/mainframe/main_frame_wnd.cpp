@@ -73,6 +73,7 @@ CMainFrameWnd::~CMainFrameWnd() {
 void CMainFrameWnd::SetController(CWndController* controller) {
   delete m_pController;
   m_pController = controller;
+  m_controllerType.Empty();
 }
 
 void CMainFrameWnd::InitWindow() {

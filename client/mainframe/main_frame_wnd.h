@@ -335,6 +335,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   DuiLib::CControlUI* m_pBtnReturnToID = nullptr;
   DuiLib::COptionUI* m_pCurrentOption = nullptr;
   CWndController* m_pController = nullptr;
+  CString m_controllerType;  // the module type CreateController made the current controller with
   // Pop-ups of features still to come (black user, update tip): null until those features
   // create them.
   DuiLib::CWindowWnd* m_pBlackUserWnd = nullptr;
@@ -418,4 +419,7 @@ struct MainFrameFeeds {
   // current controller, the message, the essay id and the text; installed by the essay page,
   // none: the messages are dropped.
   static std::function<void(CWndController*, UINT, const CString&, const CString&)> essayRecord;
+  // The read-write exam's score refresh of 1255 (the exam id), installed by the read-write tab;
+  // none: the message is dropped.
+  static std::function<void(const CString&)> reloadExamScores;
 };

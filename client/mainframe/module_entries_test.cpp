@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "client/core/message_window.h"
+#include "client/core/study_context.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
@@ -219,6 +220,24 @@ TEST_F(ModuleEntryTest, SpecialEntriesAndRefusedTexts) {
   bool dubInfo = false;
   for (const std::string& c : loading_.calls) dubInfo |= c.find("配音不支持在电脑端练习") != std::string::npos;
   EXPECT_TRUE(dubInfo);
+}
+
+// The study centre's mock-test entry: the remembered mock-test grade becomes the current
+// resource (section 2) before the module opens for it.
+TEST_F(ModuleEntryTest, MockTestEntryOpensForTheRememberedGrade) {
+  CStudyContext* context = CStudyContext::GetInstance();
+  context->SetMnksGradeResId("G9");
+  entry_->SetName("work_module_sc_mnks");
+  entry_->SetUserData("ListenExam");
+  TNotifyUI msg;
+  msg.sType = "click";
+  msg.pSender = entry_;
+  frame_->Notify(msg);
+  EXPECT_EQ(context->GetCurrentValue(), "G9");
+  EXPECT_EQ(context->GetCurrentKind(), 2);
+  ASSERT_FALSE(requests_.empty());
+  EXPECT_EQ(requests_.front().rfind("G9 ", 0), 0u) << requests_.front();
+  context->ResetForTest();
 }
 
 TEST_F(ModuleEntryTest, PageRebuiltBeforeThePostedSelectionRuns) {

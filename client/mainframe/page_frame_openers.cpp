@@ -18,6 +18,17 @@ DuiLib::CWindowWnd* PlacedAtMainWindow(DuiLib::CWindowWnd* frame) {
   return frame;
 }
 
+// The study plan window for a 1303 request. An open one serves a request that keeps it (its
+// follow-up, the refresh 1304, is posted by the dispatcher); for one that asks for a new window
+// it is closed first, at once, so that no second window of the class exists.
+DuiLib::CWindowWnd* StudyPlanWindow(const MainWndMsgParam& request) {
+  if (HWND open = ::FindWindow("StudyPlanFrame", nullptr)) {
+    if (!request.recreate) return reinterpret_cast<DuiLib::CWindowWnd*>(::GetWindowLongPtr(open, GWLP_USERDATA));
+    ::SendMessage(open, WM_CLOSE, 0, 0);
+  }
+  return PlacedAtMainWindow(FrameUtil::OpenStudyPlan());
+}
+
 constexpr bool kForwarded = true;
 constexpr bool kExtra = true;   // lParam: a MainWndMsgExtra
 constexpr bool kPlain = false;  // lParam: a number (a flag for some rows), or nothing
@@ -77,8 +88,9 @@ const PageFrameRow kRows[] = {
     {WM_OPEN_WORD_LIST, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenWordList(0, r); }},
     {WM_OPEN_WORD_DETAIL, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenWordDetail(0, r); }},
     {WM_OPEN_TEXT_LIST, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenTextList(r.id); }},
-    {WM_MAIN_STUDY_PLAN, kForwarded, kPlain,
-     [](R, E, LPARAM) -> W { return PlacedAtMainWindow(FrameUtil::OpenStudyPlan()); }},
+    // One study plan window: when another page controller is current, its frame map does not
+    // know an open one, which is looked up by class.
+    {WM_MAIN_STUDY_PLAN, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return StudyPlanWindow(r); }},
     {WM_OPEN_CC_PAPER, kForwarded, kPlain,
      [](R r, E, LPARAM) -> W { return PlacedAtMainWindow(FrameUtil::OpenCcPaper(r.id)); }},
     {WM_OPEN_CC_PAPER_PRAC, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenCcPaperPrac(r.setId); }},

@@ -146,7 +146,9 @@ void CWndController::FillSortListItem(CControlUI* row, const ResourceDetailRow* 
   if (CControlUI* button = PaintedChild(row, "ItemBtn", "_WorkItem_")) {
     CString name;
     if (item->Type == "10" || item->Type == "12" || CSetColumnTable::checkColumnType(item->Type, item->ResID)) {
-      name.Format("%s_WorkItem_%s", module.GetString(), item->PaperPubNo.GetString());
+      // The work: a read-write exam's id (its RW_Struct row has no publish number), else the paper.
+      const CString& work = !item->ExamID.IsEmpty() ? item->ExamID : item->PaperPubNo;
+      name.Format("%s_WorkItem_%s", module.GetString(), work.GetString());
     } else if (item->Type == "127") {
       // A word unit is opened by its unit id.
       name.Format("%s_WorkItem_%d", module.GetString(), item->WordStructID);

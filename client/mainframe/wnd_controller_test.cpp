@@ -11,6 +11,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/testutil/test_frame.h"
@@ -269,6 +270,44 @@ TEST_F(WndControllerFrames, StudyPlanSitsAtTheMainWindowCorner) {
   EXPECT_EQ(rc.left, 200);
   EXPECT_EQ(rc.top, 100);
   EXPECT_EQ(rc.right - rc.left, 700);
+}
+
+// A window of the study plan's class, as the real one registers it.
+class PlanWindowStandIn : public TestFrame {
+ public:
+  static PlanWindowStandIn* Open() {
+    auto* frame = new PlanWindowStandIn;
+    frame->Create(nullptr, "plan", WS_POPUP, 0, 10, 10, 300, 200);
+    return frame;
+  }
+
+ protected:
+  LPCTSTR GetWindowClassName() const override { return "StudyPlanFrame"; }
+};
+
+// A study plan window the current controller's map does not know (opened while another page
+// controller was current) is found by its class: a request that keeps it hands it the follow-up
+// and shows it, no second one is made; a request for a new window closes it first.
+TEST_F(WndControllerFrames, AnOpenStudyPlanWindowIsFoundByItsClass) {
+  PlanWindowStandIn* plan = PlanWindowStandIn::Open();
+  const HWND window = plan->GetHWND();
+  MainWndMsgParam* keep = Request("", false);
+  keep->followUpMsg = WM_STUDY_PLAN_FOLLOW_UP;
+  ASSERT_TRUE(controller_->ShowFrame(WM_MAIN_STUDY_PLAN, keep, 0));
+  ui_.PumpUntilIdle();
+  ASSERT_TRUE(::IsWindow(window));
+  EXPECT_EQ(plan->received, std::vector<UINT>{WM_STUDY_PLAN_FOLLOW_UP});
+  EXPECT_TRUE(::IsWindowVisible(window));
+  EXPECT_EQ(controller_->Kept(), 1u);
+
+  PlanWindowStandIn* other = PlanWindowStandIn::Open();
+  const HWND otherWindow = other->GetHWND();
+  ::DestroyWindow(window);
+  MainWndMsgParam fresh;
+  fresh.recreate = true;
+  EXPECT_EQ(PageFrameOpeners::Find(WM_MAIN_STUDY_PLAN)(fresh, nullptr, 0), nullptr) << "this factory makes none";
+  EXPECT_FALSE(::IsWindow(otherWindow));
+  ui_.PumpUntilIdle();
 }
 
 TEST_F(WndControllerFrames, NothingToShowLeavesEverythingAsItWas) {

@@ -6,7 +6,7 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/core/wrongbook_util.h"
+#include "client/server/wrongbook_util.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
@@ -89,7 +89,7 @@ int CUserUtil::RefreshAfterActivation(void* page, int mode) {
 
 int CResourceUtil::LoadResourceLists() {
   const ActivationSteps steps = CurrentSteps();
-  VekGlobal::mistakesToCorrect.store(CWrongbookUtil::GetMistakeTotal());
+  VekGlobal::mistakesToCorrect.store(WrongbookUtil::GetToCorrectCount());
   GetClassList("");
   GetExpandModules(CUserUtil::GetCurrentUserInfo().ParentResID);
   RefreshCommonLists();

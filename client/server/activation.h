@@ -6,7 +6,6 @@
 #include <functional>
 
 struct ActivationSteps {
-  // Interim: the study plan (ST1) fills this slot; the start-up leaves it empty.
   std::function<void()> loadStudyPlan;       // the study plan's list request (1, 0, "", "")
   std::function<void()> cloudEngineLogin;    // the cloud evaluation login unless logged in (UI thread)
   std::function<void()> loadHomeworkList;    // the homework list of the active item's class

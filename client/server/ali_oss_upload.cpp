@@ -7,7 +7,7 @@
 #include "client/core/json_value.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
-#include "client/core/wrongbook_util.h"
+#include "client/server/wrongbook_util.h"
 #include "client/db/homework_list.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
@@ -131,9 +131,9 @@ int CAliOSS::SyncAudioScore() {
   if (perEntity || info.complete == 100) {
     CString message;
     int correctCount = 0;
-    CWrongbookUtil::UpdateMistake(message, correctCount, r.PaperID, perEntity ? r.Entity_Id : CString(),
-                                  r.HomeworkID, 1, r.MistakeID, CResourceUtil::GetResourceValue(r.HomeworkID, true),
-                                  "", "", "");
+    WrongbookUtil::UpdateMistake(message, correctCount, r.PaperID, perEntity ? r.Entity_Id : CString(),
+                                 r.HomeworkID, 1, r.MistakeID, CResourceUtil::GetResourceValue(r.HomeworkID, true),
+                                 "", "", "");
   }
   if (IsNonZeroText(r.HomeworkID)) {
     CMessageWindow::Post(nullptr, [info] { UpdateCompleteRate(info); });

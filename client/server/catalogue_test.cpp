@@ -35,10 +35,6 @@ class CatalogueTest : public NetFixture {
     GetCcPaperItemList().SetUnits({});
     GetCcPaperItemList().SetSets({});
   }
-  fake::ServiceCall Last(const std::string& route) {
-    auto calls = service_->Calls(route);
-    return calls.empty() ? fake::ServiceCall{} : calls.back();
-  }
   // The parameter names in order, without the client's own additions at the end.
   std::vector<std::string> Names(const std::string& route) {
     std::vector<std::string> names = Last(route).ParamNames();
@@ -47,14 +43,6 @@ class CatalogueTest : public NetFixture {
       names.pop_back();
     }
     return names;
-  }
-  // The JSON kind of a parameter: "number" or "string".
-  std::string Kind(const std::string& route, const char* name) {
-    cJSON* params = cJSON_Parse(Last(route).paramsJson.c_str());
-    const cJSON* item = cJSON_GetObjectItemCaseSensitive(params, name);
-    const std::string kind = cJSON_IsNumber(item) ? "number" : cJSON_IsString(item) ? "string" : "none";
-    cJSON_Delete(params);
-    return kind;
   }
   CStudyContext* context_ = CStudyContext::GetInstance();
 };

@@ -11,7 +11,7 @@
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
-#include "client/core/wrongbook_util.h"
+#include "client/server/wrongbook_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/homework_list.h"
 #include "client/db/resource_util.h"
@@ -595,9 +595,9 @@ int ReadWriteReq::SubmitPaper(int type, const CString& id, const CString& combin
   if (!RefreshHomeworkCompositions(type, id)) return -3;
   CString message;
   int count = 0;
-  const int result = CWrongbookUtil::UpdateMistake(message, count, CString(), CString(), type == 0 ? id : CString(), 2,
-                                                   type == 2 ? id : CString(), PaperResource(type, id),
-                                                   type == 1 ? id : CString(), CString(), combination);
+  const int result = WrongbookUtil::UpdateMistake(message, count, CString(), CString(), type == 0 ? id : CString(), 2,
+                                                  type == 2 ? id : CString(), PaperResource(type, id),
+                                                  type == 1 ? id : CString(), CString(), combination);
   if (type == 2) return result != 0 ? result : count;
   return result;
 }

@@ -27,9 +27,8 @@ struct StudyPlanCounts {
   int second_day_count = 0;
 };
 
-// The current study plan, or null when there is none. The study-plan code installs the reader;
-// until then (and after installing an empty one) there is no plan.
-// Interim: the study plan (ST1) installs the reader.
+// The current study plan, or null when there is none. The study plan window's registration
+// (client/practice/study) installs the reader; without one there is no plan.
 using CurrentStudyPlanReader = std::function<std::shared_ptr<const StudyPlanCounts>()>;
 void SetCurrentStudyPlanReader(CurrentStudyPlanReader reader);
 // The current study plan through the installed reader; null when there is none.

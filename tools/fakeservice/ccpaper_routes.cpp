@@ -4,17 +4,11 @@
 
 #include <cstdlib>
 
+#include "tools/fakeservice/codec.h"
+
 namespace fake {
 
 namespace {
-
-std::string PrintAndDelete(cJSON* value) {
-  char* text = cJSON_PrintUnformatted(value);
-  std::string out = text != nullptr ? text : "";
-  cJSON_free(text);
-  cJSON_Delete(value);
-  return out;
-}
 
 cJSON* SetJson(const CcSetFixture& s) {
   cJSON* set = cJSON_CreateObject();

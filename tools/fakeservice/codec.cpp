@@ -1,5 +1,6 @@
 #include "tools/fakeservice/codec.h"
 
+#include <cjson/cJSON.h>
 #include <openssl/evp.h>
 
 #include <memory>
@@ -18,6 +19,15 @@ int Sextet(char c) {
   return -1;
 }
 }  // namespace
+
+std::string PrintAndDelete(cJSON* item) {
+  if (item == nullptr) return "";
+  char* text = cJSON_PrintUnformatted(item);
+  std::string out = text != nullptr ? text : "";
+  cJSON_free(text);
+  cJSON_Delete(item);
+  return out;
+}
 
 std::string Base64Encode(const std::string& bytes) {
   std::string out;

@@ -4,7 +4,12 @@
 #include <array>
 #include <string>
 
+struct cJSON;
+
 namespace fake {
+
+// The compact JSON text of the item, which is deleted ("" for none).
+std::string PrintAndDelete(cJSON* item);
 
 // Standard base64 (RFC 4648 alphabet, '=' padding, no line breaks).
 std::string Base64Encode(const std::string& bytes);

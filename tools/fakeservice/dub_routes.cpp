@@ -2,17 +2,11 @@
 
 #include <cjson/cJSON.h>
 
+#include "tools/fakeservice/codec.h"
+
 namespace fake {
 
 namespace {
-
-std::string PrintAndDelete(cJSON* value) {
-  char* text = cJSON_PrintUnformatted(value);
-  std::string out = text != nullptr ? text : "";
-  cJSON_free(text);
-  cJSON_Delete(value);
-  return out;
-}
 
 }  // namespace
 

@@ -4,17 +4,11 @@
 
 #include <cstdlib>
 
+#include "tools/fakeservice/codec.h"
+
 namespace fake {
 
 namespace {
-
-std::string Print(cJSON* json) {
-  char* text = cJSON_PrintUnformatted(json);
-  std::string out = text != nullptr ? text : "";
-  cJSON_free(text);
-  cJSON_Delete(json);
-  return out;
-}
 
 cJSON* Entry(const Notification& n) {
   cJSON* e = cJSON_CreateObject();
@@ -57,7 +51,7 @@ int NotifyRoutes::Unread() const {
   return unread;
 }
 
-std::string NotifyRoutes::EntryJson(const Notification& n) { return Print(Entry(n)); }
+std::string NotifyRoutes::EntryJson(const Notification& n) { return PrintAndDelete(Entry(n)); }
 
 ServiceReply NotifyRoutes::List(const ServiceCall& call) {
   const long index = std::strtol(call.Param("page_index").c_str(), nullptr, 10);
@@ -74,7 +68,7 @@ ServiceReply NotifyRoutes::List(const ServiceCall& call) {
       cJSON_AddItemToArray(list, Entry(entries_[i]));
     }
   }
-  return ServiceReply::Ok(Print(body));
+  return ServiceReply::Ok(PrintAndDelete(body));
 }
 
 ServiceReply NotifyRoutes::Read(const ServiceCall& call) {

@@ -8,11 +8,12 @@ const std::vector<std::string>& WriteRoutes::Routes() {
   static const std::vector<std::string> routes = {
       "m/composition/info",      "m/composition/recognize", "m/composition/mark", "m/composition/history",
       "m/composition/save-draft", "m/exam/struct",          "m/exam/get-score-detail", "m/exam/submit",
-      "m/exam/sync",             "m/mistake/detail",        "m/mistake/update"};
+      "m/exam/sync",             "m/mistake/detail"};
   return routes;
 }
 
-WriteRoutes::WriteRoutes(SignedService& service, HttpServer& server) : service_(service), server_(server) {
+WriteRoutes::WriteRoutes(SignedService& service, HttpServer& server)
+    : service_(service), server_(server), mistakes_(service) {
   for (const std::string& route : Routes()) {
     if (route == "m/composition/recognize") {
       service_.AddRoute(route, [this](const ServiceCall&) {

@@ -6,8 +6,8 @@
 //   "m/composition/recognize"  -> {"seq_id":"seq-N"}, a new N per call
 //   "m/composition/history"    -> {"detail":[]}
 //   "m/composition/info", "m/composition/mark", "m/composition/save-draft", "m/exam/struct",
-//   "m/exam/get-score-detail", "m/exam/submit", "m/exam/sync", "m/mistake/detail",
-//   "m/mistake/update"         -> {}
+//   "m/exam/get-score-detail", "m/exam/submit", "m/exam/sync", "m/mistake/detail" -> {}
+//   "m/mistake/list", "summary", "check", "update"  -> the wrongbook's routes (Mistakes())
 //   GET "/score"               -> the scripted poll bodies (the last repeats); before any script
 //                                 {"code":-2} (not marked yet). Polled seq ids are recorded.
 #include <deque>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tools/fakeservice/http_server.h"
+#include "tools/fakeservice/mistake_routes.h"
 #include "tools/fakeservice/signed_service.h"
 
 namespace fake {
@@ -33,6 +34,8 @@ class WriteRoutes {
   void Script(const std::string& route, std::vector<ServiceReply> replies);
   std::vector<ServiceCall> Calls(const std::string& route) const { return service_.Calls(route); }
   int CallCount(const std::string& route) const { return service_.CallCount(route); }
+  // The wrongbook the corrections and checks reach.
+  MistakeRoutes& Mistakes() { return mistakes_; }
 
   // The poll host the client is given ("http://127.0.0.1:port/").
   std::string PollHost() const;
@@ -46,6 +49,7 @@ class WriteRoutes {
  private:
   SignedService& service_;
   HttpServer& server_;
+  MistakeRoutes mistakes_;
   mutable std::mutex lock_;
   int seq_ = 0;
   std::deque<std::string> polls_;

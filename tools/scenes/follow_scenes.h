@@ -15,6 +15,6 @@ const std::vector<std::string>& FollowSceneNames();
 // Shows the scene's window; whenShown is called with it once it is shown. False for an unknown
 // name.
 bool ShowFollowScene(const std::string& scene, const std::function<void(HWND)>& whenShown);
-// A program folder of the scene's own in /tmp with a copy of the staged database (the follow and
-// grade-and-unit scenes fill it); false when it cannot be made.
+// A program folder of the scene's own in /tmp with a copy of the staged database (the follow,
+// grade-and-unit and read-write scenes fill it); false when it cannot be made.
 bool PrepareSceneDatabase();

@@ -26,6 +26,7 @@
 #include "tools/fakeservice/signed_service.h"
 #include "tools/scenes/follow_scenes.h"
 #include "tools/scenes/scene_loading.h"
+#include "tools/scenes/scene_service.h"
 #include "tools/scenes/scene_frame.h"
 
 using namespace DuiLib;
@@ -55,20 +56,9 @@ class PracticeFrame : public SceneFrame {
   void OnFinalMessage(HWND) override { delete this; }
 };
 
-// The fake service of the scenes (and the point service's routes beside it), on a loopback
-// port for the life of the process.
-fake::HttpServer& Server() {
-  static auto* server = [] {
-    auto* s = new fake::HttpServer;
-    s->Start();
-    return s;
-  }();
-  return *server;
-}
-fake::SignedService& Service() {
-  static auto* service = new fake::SignedService(Server());
-  return *service;
-}
+// The scenes' fake service (and the point service's routes beside it).
+fake::HttpServer& Server() { return SceneServer(); }
+fake::SignedService& Service() { return SceneService(); }
 
 void Store(const tag_HomeworkItem& h) { SaveHomeworkList({h}, true); }
 

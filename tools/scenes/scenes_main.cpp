@@ -42,6 +42,7 @@
 #include "tools/scenes/listen_scenes.h"
 #include "tools/scenes/follow_scenes.h"
 #include "tools/scenes/homework_scenes.h"
+#include "tools/scenes/study_scenes.h"
 #include "tools/scenes/login_scenes.h"
 #include "tools/scenes/main_scenes.h"
 #include "tools/scenes/message_scenes.h"
@@ -222,10 +223,12 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
   // The main window's pages hold browser controls: the browser runs as in the client.
   const std::vector<std::string>& mainScenes = MainSceneNames();
   // The listening window's item page is a browser control too (its item and its result view), and
-  // so are the essay window's task and result pages and the word practice window's pages.
+  // so are the essay window's task and result pages and the word practice and detail windows'
+  // pages; the word result window's answer card is one of the own controls.
   const std::vector<std::string>& essayScenes = EssaySceneNames();
   const bool browsers = std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end() ||
                         scene == "listen-item" || scene == "listen-result" || scene == "word-tip" ||
+                        scene == "word-detail" || scene == "word-result" ||
                         (scene.rfind("word-prac", 0) == 0 && scene != "word-prac-setting") ||
                         (scene != "essay-list" && std::find(essayScenes.begin(), essayScenes.end(), scene) != essayScenes.end());
   std::unique_ptr<CMainMessageLoopWin> loop;
@@ -244,7 +247,8 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
       !ShowCcPaperScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowWriteScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowWordScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
-      !ShowHomeworkScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
+      !ShowHomeworkScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
+      !ShowStudyScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
     ShowMainScene(scene, [&last](HWND hwnd) { last = hwnd; });
   }
   if (GtkWidget* w = vekgtk::WindowWidget(last)) {
@@ -282,6 +286,7 @@ int main(int argc, char** argv) {
   for (const std::string& name : WriteSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : WordSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : HomeworkSceneNames()) messageScenes.push_back(name);
+  for (const std::string& name : StudySceneNames()) messageScenes.push_back(name);
   const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
   if (scene != "kit" && scene != "browser" && scene != "web" && !messageScene) {
     std::string names;

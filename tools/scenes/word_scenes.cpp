@@ -8,8 +8,10 @@
 #include "client/db/user_tables.h"
 #include "client/db/word_struct_table.h"
 #include "client/db/word_prac_hist_table.h"
+#include "client/practice/Word/word_detail_frame.h"
 #include "client/practice/Word/word_list_frame.h"
 #include "client/practice/Word/word_prac_frame.h"
+#include "client/practice/Word/word_result_frame.h"
 #include "client/practice/Word/word_small_frames.h"
 #include "platform/dui/dui.h"
 #include "platform/win/file.h"
@@ -235,13 +237,67 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
   whenShown(hwnd);
 }
 
+// The detail window on the unit's fourth word, favoured, with a best recording of 85.7 ("word-detail").
+void ShowDetail(const std::function<void(HWND)>& whenShown) {
+  FillWordSet();
+  std::vector<WordListCatalog> catalogs = WordListStore::Instance().CopyCatalogs();
+  for (WordPracData& word : catalogs[0].words) {
+    for (const WordExData& full : WordStructStore::Instance().CopyWords()) {
+      if (full.id == word.id) word.ex = full;
+    }
+    if (word.id == 2) {
+      word.point = 85.7;
+      word.link = "http://cdn.test/book.ogg";
+    }
+  }
+  WordListStore::Instance().Replace(catalogs, kUnit, {});
+  CConfigTable::SetValueNow("WordUI", "NextQuesTipShowed", "0");
+  MainWndMsgParam request;
+  request.wordContext.sourceList = "WordList";
+  request.wordContext.firstMaterialId = 5002;
+  for (const WordListCatalog& catalog : catalogs) {
+    for (const WordPracData& word : catalog.words) request.wordContext.idList.push_back(word.id);
+  }
+  auto* frame = new CWordDetailFrame(request);
+  whenShown(frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 40, 30, 1000, 680));
+}
+
+// The result of a homework of two question types over the six words: 70 points, two words wrong
+// (one of them twice), one question unscored ("word-result").
+void ShowResult(const std::function<void(HWND)>& whenShown) {
+  FillWordSet();
+  CBaseOpr::execSql("insert into homeworklist (HomeworkID, Name) values ('HW-4', 'Unit 3 单词作业')");
+  WordStructStore& store = WordStructStore::Instance();
+  std::vector<WordQuestion> questions;
+  for (const WordExData& word : store.CopyWords()) questions.push_back(word.questions[0]);
+  for (const WordExData& word : store.CopyWords()) questions.push_back(word.questions[3]);
+  store.SetQuestions(questions);
+  store.CountQuestionTypes();
+  store.InitScoreLists();
+  auto pass = store.CopyScoreLists()[0];
+  pass->score_rate = 0.7;
+  pass->use_time = 412;
+  pass->update_time = "2026-12-18 19:42";
+  for (auto& [id, score] : pass->answers) {
+    score->score_rate = 1;
+    score->answered = true;
+  }
+  pass->answers[questions[1].id]->score_rate = 0;   // book: a wrong meaning
+  pass->answers[questions[7].id]->score_rate = 0.42;  // book: a weak spoken answer
+  pass->answers[questions[10].id]->score_rate = 0.6;  // schoolbag: a weak spoken answer
+  pass->answers.erase(questions[11].id);            // dictionary: not yet spoken
+  MainWndMsgParam request;
+  auto* frame = new CWordResultFrame("HW-4", request);
+  whenShown(frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 40, 30, 1000, 680));
+}
+
 }  // namespace
 
 const std::vector<std::string>& WordSceneNames() {
   static const std::vector<std::string> names = {"word-list",          "word-sel",         "word-prac-setting",
                                                  "word-setting",       "word-tip",         "word-prac",
                                                  "word-prac-choose",   "word-prac-speak",  "word-prac-write",
-                                                 "word-prac-complete"};
+                                                 "word-prac-complete", "word-detail",      "word-result"};
   return names;
 }
 
@@ -269,6 +325,10 @@ bool ShowWordScene(const std::string& scene, const std::function<void(HWND)>& wh
     whenShown(Show(new CWordPracSettingFrame(6, 9), nullptr, 0, 0));
   } else if (scene == "word-setting") {
     whenShown(Show(new CWordSettingFrame, nullptr, 0, 0));
+  } else if (scene == "word-detail") {
+    ShowDetail(whenShown);
+  } else if (scene == "word-result") {
+    ShowResult(whenShown);
   } else if (scene.rfind("word-prac", 0) == 0 && scene != "word-prac-setting") {
     ShowPractice(scene, whenShown);
   } else {

@@ -1,15 +1,26 @@
 #include "tools/scenes/write_scenes.h"
 
+#include "client/core/common_util.h"
+#include "client/core/message_window.h"
 #include "client/core/product_texts.h"
+#include "client/core/time_util.h"
+#include "client/core/vek_global.h"
+#include "client/db/base_opr.h"
 #include "client/practice/Write/limit_reached_frame.h"
+#include "client/practice/Write/testutil/write_exam_fixture.h"
+#include "client/practice/Write/write_home_page_frame.h"
+#include "client/practice/Write/write_select_frame.h"
+#include "client/practice/Write/write_shared_data.h"
 #include "platform/dui/dui.h"
+#include "tools/scenes/follow_scenes.h"
 #include "tools/scenes/scene_frame.h"
 
 using namespace DuiLib;
 
 namespace {
 
-constexpr DWORD kPopup = 0x96C80000;  // the factory's pop-up with a dialog frame
+constexpr DWORD kPopup = 0x96C80000;       // the factory's pop-up with a dialog frame
+constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
 
 // A paper window of the read-write practice behind the notice.
 const char kPaperLayout[] = R"xml(<Window size="960,630">
@@ -32,14 +43,79 @@ class PaperFrame : public SceneFrame {
   void OnFinalMessage(HWND) override { delete this; }
 };
 
+// A copy of the built database in a folder of its own, with a generated read-write exam: two
+// reading combinations (one answered and scored), a cloze and a composition of the writing module.
+bool PrepareWriteData() {
+  if (!PrepareSceneDatabase()) return false;
+  // The product's module list names the read-write module (the catalogue's first part).
+  CCommonUtil::ParseModuleList(R"({"items":[{"index":1,"name":"读写同步","type":"10","shortname":"读写","show_in_homepage":"1"}]})");
+  writetest::StoreExam("x1", "七年级下册 期中读写模拟 (一)",
+                       {{"c1", "阅读理解", "A篇 My Weekend", 10, 5, 5, 8},
+                        {"c2", "阅读理解", "B篇 The Lost Dog", 10, 5, 2, 4},
+                        {"c3", "完形填空", "完形填空 A Rainy Day", 15, 10},
+                        {"c4", "书面表达", "任务型阅读 School Rules", 10, 5}},
+                       {{"e1", "书面表达", "作文 My Best Friend", 20, "My best friend is Li Lei.", "s1", 17}});
+  return true;
+}
+
+void ShowHomePage(const std::function<void(HWND)>& whenShown) {
+  // A homework of the exam: 30 minutes, 12 of them used, half answered, a teacher's message.
+  tag_HomeworkItem h;
+  h.HomeworkID = "x1";
+  h.Name = "七年级下册 期中读写模拟 (一)";
+  h.UnitName = "Unit 5 Why do you like pandas?";
+  h.Column = "七年级下册";
+  h.Status = 0;
+  h.Complete = 48;
+  h.End = CTimeUtil::ParseTimestamp("2024-06-01 18:30:00");
+  h.LimitTime = 1800;
+  h.UseTime = 720;
+  h.ShowAnswerTime = 1;
+  h.Remark = "认真审题，注意书写规范。";
+  h.DifficultyRate = 0.65;
+  auto data = std::make_shared<RWDataStruct::UISharedData>();
+  data->SetHomework(h);
+  SetUISharedData(data);
+  // The homework's parts are the exam's rows under the homework id.
+  CBaseOpr::execSql("update RW_Comb set HomeworkID='x1'");
+  CBaseOpr::execSql("insert into Essay_HW(HomeworkID, EssayID, ModuleName, MaxScore, Draft, name) "
+                    "values('x1', 'e1', '书面表达', 20, 'My best friend is Li Lei.', '作文 My Best Friend')");
+  auto* frame = new CWriteHomePageFrame;
+  HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-读写同步-首页").GetString(), kOverlapped, 0, 60, 40,
+                            1000, 680);
+  whenShown(hwnd);
+}
+
+void ShowSelection(const std::function<void(HWND)>& whenShown) {
+  auto data = std::make_shared<RWDataStruct::UISharedData>();
+  data->homeworkId = "x1";
+  data->name = "七年级下册 期中读写模拟 (一)";
+  SetUISharedData(data);
+  auto* frame = new CWriteSelectFrame("x1");
+  HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-读写同步-大题选择").GetString(), kOverlapped, 0, 60, 40,
+                            1000, 680);
+  whenShown(hwnd);
+}
+
 }  // namespace
 
 const std::vector<std::string>& WriteSceneNames() {
-  static const std::vector<std::string> names = {"limit-reached"};
+  static const std::vector<std::string> names = {"limit-reached", "write-home", "write-select"};
   return names;
 }
 
 bool ShowWriteScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
+  if (scene == "write-home" || scene == "write-select") {
+    CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
+    CMessageWindow::Instance();
+    if (!PrepareWriteData()) return false;
+    if (scene == "write-home") {
+      ShowHomePage(whenShown);
+    } else {
+      ShowSelection(whenShown);
+    }
+    return true;
+  }
   if (scene != "limit-reached") return false;
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   auto* paper = new PaperFrame(kPaperLayout);

@@ -78,3 +78,5 @@ void SpeakerPicture(cairo_t* cr, int n);
 
 // The word practice pictures.
 bool DrawWordPictures(const std::filesystem::path& skin);
+// The study plan's pictures (skinart_study.cpp).
+bool DrawStudyPictures(const std::filesystem::path& skin);

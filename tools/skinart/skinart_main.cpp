@@ -24,7 +24,8 @@
 //   Common/Icon_Check_Score.png            the essay window's last-score mark: a chevron in the
 //                                          button's blue, in the picture's first 10 pixels (18 x 18)
 //   and the pictures of the main window's pages (skinart_pages.cpp), of follow-reading
-//   (skinart_follow.cpp) and of word practice (skinart_word.cpp)
+//   (skinart_follow.cpp), of word practice (skinart_word.cpp) and of the study plan
+//   (skinart_study.cpp)
 //
 //   vek_skinart <skin folder>
 #include <cairo.h>
@@ -406,5 +407,6 @@ int main(int argc, char** argv) {
   ok &= DrawPagePictures(skin);
   ok &= DrawFollowPictures(skin);
   ok &= DrawWordPictures(skin);
+  ok &= DrawStudyPictures(skin);
   return ok ? 0 : 1;
 }

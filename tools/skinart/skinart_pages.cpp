@@ -20,7 +20,7 @@
 //   Homework/Bg_Finish.png                 the home page's time of a homework not handed in: a pale
 //                                          green tag with a rounded right end (130 x 18)
 //   Homework/Icon_Blue_Light.png           the home page's reading requirement: a blue bulb (16 x 16)
-//   Symbol/Icon_Tree_Expand.png            the home page's part list header: a green bar (6 x 15)
+//   Symbol/Icon_Tree_Expand.png            the home pages' part list header (homework, read-write): a green bar (6 x 15)
 //   ListItem/Bg_ListItem_SortList_Star_{On,Half,Off}.png  the paper list's stars (16 x 18)
 //   Main5/Icon_Paper_{Grey,Red,Orange,Green}.png  the paper list's paper marks (32 x 32)
 //   Follow/count_down_{1,2,3}.png          the follow-reading count-down (120 x 120)

@@ -16,10 +16,19 @@
 //   Word/Bg_Green.png, Bg_Red.png    the spoken score's card (260 x 120)
 //   Word/Icon_Star_On.png, Icon_Star_Off.png  the spoken score's stars (24 x 24)
 //   Word/Bg_Progress.png             the stage bars' fill (16 x 40, its middle stretched)
+//   Word/Icon_NotFav.png, Icon_Fav.png  the detail window's favourite button: a pill with a grey
+//                                    star outline, or a pale green pill with a green star (104 x 32,
+//                                    117 x 32; the text is written after the star)
+//   Symbol/star_<n>.png              the word result's and the read-write home page's stars,
+//                                    n = 0, 0.5, 1, ... 5 (124 x 24)
+//   Write/NaviPage_Finish.png, NaviPage_Finish_Bad.png  the word result's summary panel: a pale
+//                                    green or pale red panel (952 x 132)
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <tuple>
 
 #include "tools/skinart/skinart_draw.h"
 
@@ -116,6 +125,28 @@ void WhiteMicrophone(cairo_t* cr, double size) {
   cairo_stroke(cr);
 }
 
+// The detail window's favourite button: a pill of the fill and edge with a star at its left.
+bool DrawFavouriteButton(const std::filesystem::path& file, int width, unsigned fill, unsigned edge, unsigned star,
+                         bool filled) {
+  return Draw(file, width, 32, [=](cairo_t* cr) {
+    RoundRect(cr, 0.5, 0.5, width - 1, 31, 15.5);
+    Source(cr, fill);
+    cairo_fill_preserve(cr);
+    Source(cr, edge);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    StarPath(cr, 16, 16.5, 8);
+    Source(cr, star);
+    if (filled) {
+      cairo_fill(cr);
+    } else {
+      cairo_set_line_width(cr, 1.4);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+      cairo_stroke(cr);
+    }
+  });
+}
+
 }  // namespace
 
 bool DrawWordPictures(const std::filesystem::path& skin) {
@@ -179,5 +210,40 @@ bool DrawWordPictures(const std::filesystem::path& skin) {
     cairo_rectangle(cr, 0, 0, 16, 40);
     cairo_fill(cr);
   });
+  ok &= DrawFavouriteButton(word / "Icon_NotFav.png", 104, 0xFFFFFFFF, 0xFFD5DCE6, kGrey, false);
+  ok &= DrawFavouriteButton(word / "Icon_Fav.png", 117, 0xFFEFFBF4, 0xFF5ADC93, 0xFF5ADC93, true);
+  for (int half = 0; half <= 10; ++half) {
+    char name[32];
+    std::snprintf(name, sizeof(name), half % 2 == 0 ? "star_%d.png" : "star_%d.5.png", half / 2);
+    ok &= Draw(skin / "Symbol" / name, 124, 24, [half](cairo_t* cr) {
+      for (int i = 0; i < 5; ++i) {
+        StarPath(cr, 12 + i * 25, 12.8, 10.5);
+        Source(cr, 0xFFE3E8EE);
+        cairo_fill(cr);
+        const int filled = std::clamp(half - 2 * i, 0, 2);  // halves of this star
+        if (filled == 0) continue;
+        cairo_save(cr);
+        cairo_rectangle(cr, i * 25, 0, filled == 2 ? 24 : 12, 24);
+        cairo_clip(cr);
+        StarPath(cr, 12 + i * 25, 12.8, 10.5);
+        Source(cr, 0xFFFFB72E);
+        cairo_fill(cr);
+        cairo_restore(cr);
+      }
+    });
+  }
+  for (const auto& [name, top, bottom] : {std::tuple{"NaviPage_Finish.png", 0xFFE8F9F0u, 0xFFC9F0DBu},
+                                          std::tuple{"NaviPage_Finish_Bad.png", 0xFFFFF1F0u, 0xFFFFD9D6u}}) {
+    ok &= Draw(skin / "Write" / name, 952, 132, [top = top, bottom = bottom](cairo_t* cr) {
+      const Rgba a = Hex(top), b = Hex(bottom);
+      cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 952, 0);
+      cairo_pattern_add_color_stop_rgba(fill, 0, a.r, a.g, a.b, a.a);
+      cairo_pattern_add_color_stop_rgba(fill, 1, b.r, b.g, b.b, b.a);
+      cairo_set_source(cr, fill);
+      RoundRect(cr, 0, 0, 952, 132, 8);
+      cairo_fill(cr);
+      cairo_pattern_destroy(fill);
+    });
+  }
   return ok;
 }

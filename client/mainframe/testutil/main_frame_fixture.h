@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <functional>
 #include <string>
@@ -35,30 +36,31 @@ inline const bool kIsolatedUserFolders = [] {
   return true;
 }();
 
-// The window factory of the tests: every call is recorded as a line.
+// The window factory of the tests: every call is recorded as a line. A pool job closes the
+// loading window from its own thread (a score sync ends so), so lines are added under a lock.
 class RecordingFrames : public IFrameUtil {
  public:
   int ShowLoading(HWND, int, int) override { return 0; }
   int CloseLoading(int code) override {
-    calls.push_back("CloseLoading " + std::to_string(code));
+    Record("CloseLoading " + std::to_string(code));
     return 0;
   }
   HWND OpenLoadingWindow() override { return loadingWindow; }
   void CloseTransLayoutFrame() override {}
   int ShowScoreBestTips(HWND, int, double, bool) override { return 0; }
   void ShowWarning(HWND, int, const std::string& text, int displayMs, int, int) override {
-    calls.push_back("ShowWarning " + text + " " + std::to_string(displayMs));
+    Record("ShowWarning " + text + " " + std::to_string(displayMs));
   }
   void ShowTranslationGuide(HWND) override {}
   int ShowConfirm(HWND owner, const std::string& text, const std::string& b1, const std::string& b2, int, int,
                   int) override {
     confirmOwner = owner;
-    calls.push_back("ShowConfirm " + text + " " + b1 + " " + b2);
+    Record("ShowConfirm " + text + " " + b1 + " " + b2);
     return confirmAnswer;
   }
   DuiLib::CWindowWnd* ShowInfo(HWND, const std::string& text, const RECT*, const std::string& button, int, int, int,
                                bool, bool modal) override {
-    calls.push_back("ShowInfo " + text + " " + button + (modal ? " modal" : ""));
+    Record("ShowInfo " + text + " " + button + (modal ? " modal" : ""));
     if (duringInfo) duringInfo();  // what the user does while a modal box shows
     return nullptr;
   }
@@ -66,16 +68,22 @@ class RecordingFrames : public IFrameUtil {
                  const std::shared_ptr<void>&, DuiLib::CWindowWnd**, HWND*) override {
     std::string line = opener;
     for (const std::string& t : texts) line += " " + t;
-    calls.push_back(line);
+    Record(line);
     return 0;
   }
   HWND OpenMainFrame() override {
     ++mainOpened;
-    calls.push_back("OpenMainFrame");
+    Record("OpenMainFrame");
     return nullptr;
   }
-  void Shutdown(bool relogin) override { calls.push_back(std::string("Shutdown ") + (relogin ? "relogin" : "")); }
+  void Shutdown(bool relogin) override { Record(std::string("Shutdown ") + (relogin ? "relogin" : "")); }
 
+  void Record(std::string line) {
+    std::lock_guard<std::mutex> lock(callsMu);
+    calls.push_back(std::move(line));
+  }
+
+  std::mutex callsMu;
   std::vector<std::string> calls;
   std::function<void()> duringInfo;
   int mainOpened = 0;

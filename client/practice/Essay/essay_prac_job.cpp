@@ -10,7 +10,7 @@
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/core/wrongbook_util.h"
+#include "client/server/wrongbook_util.h"
 #include "client/db/essay_table.h"
 #include "client/db/homework_list.h"
 #include "client/db/tbl_opr.h"
@@ -132,7 +132,7 @@ int SubmitAndMark(EssayRun& run) {
     }
     CString message;
     int correct = 0;
-    CWrongbookUtil::UpdateMistake(message, correct, "", "", p.HomeworkID, 2, "", resource, p.ExamID, p.EssayID, "");
+    WrongbookUtil::UpdateMistake(message, correct, "", "", p.HomeworkID, 2, "", resource, p.ExamID, p.EssayID, "");
     code = haveMax && ratio < 0.6f ? -4 : 0;
     break;
   }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "client/app/frame_factory.h"
+#include "client/app/testutil/writing_road_fixture.h"
 #include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
 #include "client/app/testutil/app_test_support.h"
@@ -46,41 +46,17 @@ namespace {
 
 constexpr const char* kColumn = "记叙文";
 
-class EssayRoadTest : public browsertest::BrowserFixture {
+class EssayRoadTest : public apptest::WritingRoadFixture {
  protected:
   void SetUp() override {
-    BrowserFixture::SetUp();
-    std::string db;
-    ASSERT_TRUE(win::ReadFileBytes(VEK_STAGED_DB, &db));
-    win::CreateDirectories(dir_.path() + "/localdata");
-    ASSERT_TRUE(win::WriteFileBytes(dir_.path() + "/localdata/VEK.db", db));
-    CBaseOpr::SetAppDirectoryForTest(dir_.path());
-    VekGlobal::InitCore();
-    CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
+    WritingRoadFixture::SetUp();
     // The data folder holds the common web package's task page and the web hosts' settings: the
     // result pages of the test environment come from a loopback host.
-    ASSERT_TRUE(server_.Start());
-    service_ = std::make_unique<fake::SignedService>(server_);
-    routes_ = std::make_unique<fake::WriteRoutes>(*service_, server_);
     ASSERT_TRUE(win::WriteFileBytes(commonDir() + "/pc-paper.html", paperfix::kEssayTaskPage));
     ASSERT_TRUE(win::WriteFileBytes(dir_.path() + "/config.ini",
                                     "[Web]\nEssayTestBaseUrl=" + server_.BaseUrl() + "/web\n"));
     CCommonUtil::SetDataFolder(dir_.path().c_str());
-    CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
-    CSrvInterface::SetPostToServerFlag("1");
     EssayReq::SetScoreHosts(routes_->PollHost().c_str(), routes_->PollHost().c_str());
-    CNetCheck::SetNetworkTestForTest([] { return true; });
-    VekGlobal::SetToken("tok-road");
-    ResourceRow account;
-    account.ID = "u1";
-    account.ResID = "R1";
-    CUserUtil::SetCurrentUserInfo(account);
-    // The program's start-up: its services, frame makers and window factory.
-    InstallJobServices();
-    InstallHomeworkServices();
-    InstallFrameMakers();
-    CFrameFactory::Install();
     service_->Script("g/set/list", {fake::ServiceReply::Ok(R"({"engine_area":"","data":[]})")});
 
     // The essay table of the database copy: one column of two essays, the second with two topics.
@@ -110,21 +86,9 @@ class EssayRoadTest : public browsertest::BrowserFixture {
     }
   }
   void TearDown() override {
-    FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
-    routes_.reset();
-    service_.reset();
-    server_.Stop();
     EssayReq::ResetScoreHostsForTest();
-    CNetCheck::SetNetworkTestForTest(nullptr);
-    CSrvInterface::SetCachedServerName("");
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
-    VekGlobal::SetToken("");
-    VekGlobal::mainWindow.store(nullptr);
-    VekGlobal::ResetDatabaseForTest();
-    CBaseOpr::SetAppDirectoryForTest("");
     CCommonUtil::SetDataFolder("");
-    BrowserFixture::TearDown();
+    WritingRoadFixture::TearDown();
   }
 
   // The scripts run in a browser control's page.
@@ -138,11 +102,6 @@ class EssayRoadTest : public browsertest::BrowserFixture {
   static CEssayPraticeFrame* EssayWindow() {
     HWND w = ::FindWindow("EssayPraticeWnd", nullptr);
     return w != nullptr ? dynamic_cast<CEssayPraticeFrame*>(apptest::FrameOf(w)) : nullptr;
-  }
-  // A click of the mouse at a control, as the window's own loop (or a modal one) takes it.
-  static void ClickOn(CPaintManagerUI& pm, CControlUI* control) {
-    ASSERT_NE(control, nullptr);
-    frametest::PostClickAt(pm, frametest::CenterOfControl(pm, control));
   }
   // Typed text: characters to the focused control.
   static void TypeInto(HWND window, const std::string& text) {
@@ -159,14 +118,8 @@ class EssayRoadTest : public browsertest::BrowserFixture {
 
   // The main window as the factory makes it, its "Essay" module opened on the first column.
   CMainFrameWnd* OpenEssayModule() {
-    HWND mainWnd = FrameUtil::OpenMainFrame();
-    EXPECT_NE(mainWnd, nullptr);
-    if (mainWnd == nullptr) return nullptr;
-    ::KillTimer(mainWnd, main_timers::kStartupNotices);  // the start-up notices are not this road's
-    auto* main = dynamic_cast<CMainFrameWnd*>(apptest::FrameOf(mainWnd));
-    EXPECT_NE(main, nullptr);
+    CMainFrameWnd* main = OpenMainWindow();
     if (main == nullptr) return nullptr;
-    VekGlobal::mainWindow.store(mainWnd);
     // The module entry of the home page, clicked.
     auto* entry = new CButtonUI;
     entry->SetName("work_module");
@@ -184,9 +137,6 @@ class EssayRoadTest : public browsertest::BrowserFixture {
     return main;
   }
 
-  fake::HttpServer server_;
-  std::unique_ptr<fake::SignedService> service_;
-  std::unique_ptr<fake::WriteRoutes> routes_;
   CButtonUI* entry_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // The word tab's windows on the shipped layouts: the word list window (views, counts, colours,
 // translations, audio, favourites, details, starting or resuming a practice), the practice
-// choice, the practice settings, the word settings and the word tip; and the layouts' names.
+// choice, the practice settings, the word settings and the word tip; and the names the word
+// windows (these, the practice, detail and result windows) look up in their layouts.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -605,6 +606,17 @@ TEST(WordLayouts, TheNamedControlsAreThere) {
         "BtnClose"}},
       {"WordSetting.xml", {"OpOn", "OpOff", "CbWordCount", "BtnOK", "BtnClose"}},
       {"WordTip.xml", {"LyDetail", "Word_detail", "Phonics_detail", "Trans_detail", "LblEg", "Content_detail", "BtnClose"}},
+      {"WordDetail.xml",
+       {"LeftBannerCollapseBtn", "LeftBannerExpandBtn", "MaxBtn", "RestoreBtn", "CloseBtn", "LeftBannerLayout",
+        "LblLeftTitle", "WordList", "PrevWord", "NextWord", "Phonics", "BgNextWordTip", "TabReplay", "BtnReplay_Small",
+        "GifReplay_Small", "ItemIdx", "Word", "Trans", "Content", "LblEg", "BtnRecord", "GifRecord", "GifLoadingScore",
+        "BtnAddFav", "LyDetail"}},
+      {"WordDetail_SingleWord.xml", {"WordItem", "LblWordTxt", "LblWordStar", "LblFloatGrasp"}},
+      {"WordResult.xml",
+       {"TreeNavi", "LyAllContent", "OpFavAll", "LyWordList", "LblWrongTitle", "LyFinish", "LbScore", "LbStar",
+        "LbFinishTime", "LbUseTime", "LbTitle", "BtnReturn", "BtnPrac", "BtnClose"}},
+      {"WordResult_word_item.xml",
+       {"LblItemWordTxt", "LblItemTrans", "BtnItemTrans", "BtnItemSpeaker", "GifItemSpeaker", "OpItemFav"}},
   };
   const std::regex named(R"re(\bname="([^"]+)")re");
   for (const auto& layout : layouts) {

@@ -4,7 +4,8 @@
 // the online scoring fake, whose scored mode decodes the upload and scores it on the shipped
 // engine's read_word chain (a read_word paper of the material's word); the client polls, downloads
 // the result XML and the owner gets "resultmark". Seeded pairs measure how often the word spoken
-// scores above another word (docs/performance.md).
+// scores above another word (docs/performance.md). The practice window's spoken question, and a
+// homework's road through the practice, result and detail windows, run on the same chain.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,13 +14,19 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "client/core/testutil/jobs.h"
+#include "client/db/base_opr.h"
 #include "client/db/word_prac_hist_table.h"
 #include "client/practice/Word/testutil/word_fixture.h"
 #include "client/practice/Word/word_handler.h"
+#include "client/practice/Word/word_detail_frame.h"
 #include "client/practice/Word/word_prac_frame.h"
+#include "client/practice/Word/word_result_frame.h"
+#include "client/ui/dialog_builder_callback.h"
+#include "client/ui/tree_navi_ui.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/testutil/online_fixture.h"
 #include "platform/win/testutil/scratch.h"
@@ -289,6 +296,177 @@ TEST_F(WordRoadTest, ThePracticeWindowShowsWhatTheEngineScored) {
   ::DestroyWindow(window);
   wintest::Pump();
   FrameUtil::Install(nullptr);
+}
+
+// A homework's words from a fixture store (as the homework loader leaves WordStructStore): the
+// practice window answers the last question and asks for the result (1298); the result window
+// shows the pass; a card cell reviews its question and comes back; the detail window on the wrong
+// words scores espeak-ng's reading of the first through the engine, reports it and shows the score
+// window; two favourites there come back to the result window; practising again asks only the
+// wrong questions.
+TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
+  DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
+  SetOwnControlFactory("TreeNavi", [](DuiLib::CPaintManagerUI* pm) -> DuiLib::CControlUI* {
+    return new DuiLib::CTreeNaviUI(pm);
+  });
+  wordtest::WordFrames frames(nullptr);
+  FrameUtil::Install(&frames);
+  wordtest::MainWindowStandIn main;
+  service_->Script("g/homework/score-sync", {fake::ServiceReply::Ok("{}")});
+  CBaseOpr::execSql("insert into homeworklist(HomeworkID, Name) values ('HW-R', 'Unit 1 单词')");
+  CString msg;
+  ASSERT_EQ(WordUtil::RequestWordStruct({101, 102, 103}, msg), 0);
+  WordStructStore& store = WordStructStore::Instance();
+  std::vector<WordQuestion> questions;
+  for (const WordExData& word : store.CopyWords()) {
+    for (const WordQuestion& q : word.questions)
+      if (q.question_type == 19 || q.question_type == 17) questions.push_back(q);
+  }
+  ASSERT_EQ(questions.size(), 6u);  // 1011, 1014, 1021, 1024, 1031, 1034
+  store.SetQuestions(questions);
+  store.CountQuestionTypes();
+  auto attempt = std::make_shared<QuesScoreList>();
+  attempt->seq_id = "SEQ-R";
+  attempt->update_time = "2026-12-19 18:00";
+  attempt->use_time = 95;
+  const std::map<int, double> rates = {{1011, 1}, {1014, 0.3}, {1021, 0}, {1024, 0.9}, {1034, 1}};
+  for (const auto& [id, rate] : rates) {
+    auto answer = std::make_shared<QuesScore>();
+    answer->question_id = id;
+    answer->word_id = id / 10;
+    answer->score_rate = rate;
+    answer->score = rate * 100;
+    answer->answered = true;
+    answer->finished = true;
+    attempt->answers[id] = answer;
+  }
+  store.LoadHomeworkScores({attempt});
+  store.SelectScoreList(false)->score_rate = 0.6;
+
+  auto note = [](DuiLib::CWindowWnd* frame, DuiLib::CPaintManagerUI& pm, DuiLib::CControlUI* sender, const char* type) {
+    ASSERT_NE(sender, nullptr) << type;
+    DuiLib::TNotifyUI m;
+    m.sType = type;
+    m.pSender = sender;
+    dynamic_cast<DuiLib::INotifyUI*>(frame)->Notify(m);
+    (void)pm;
+    wintest::Pump();
+  };
+  auto pumpUntil = [](const std::function<bool()>& done) { return wordtest::PumpUntil(done); };
+
+  // The practice: its one unanswered question, answered right, then the result (1298).
+  auto* prac = new CWordPracFrame("HW-R", MainWndMsgParam());
+  HWND pracWindow = prac->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
+  wintest::Pump();
+  ASSERT_EQ(prac->CurrentQuestion().id, 1031);
+  for (int i = 1; i <= 4; ++i) {
+    DuiLib::CControlUI* c = prac->PaintManager().FindControl(("WordChoice_" + std::to_string(i)).c_str());
+    if (c != nullptr && c->IsVisible() && c->GetUserData() == "A") note(prac, prac->PaintManager(), c, "click");
+  }
+  ASSERT_TRUE(pumpUntil([&] { return !main.Posted(WM_OPEN_WORD_RESULT).empty(); }));
+  const MainWndMsgParam toResult = main.Posted(WM_OPEN_WORD_RESULT)[0];
+  EXPECT_EQ(toResult.wordContext.module, "WordPrac");
+  ::DestroyWindow(pracWindow);
+  wintest::Pump();
+
+  // The result: the pass, its card and the two wrong words.
+  auto* result = new CWordResultFrame(toResult.name, toResult);
+  HWND resultWindow = result->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
+  DuiLib::CPaintManagerUI& rpm = result->PaintManager();
+  ASSERT_TRUE(pumpUntil([&] { return WordJobs::WaitIdle(10); }));
+  wintest::Pump();
+  EXPECT_EQ(std::string(rpm.FindControl("LbScore")->GetText()), "60 / 100 分");
+  EXPECT_EQ(std::string(rpm.FindControl("LbUseTime")->GetText()), "总共耗时: 01:35");
+  ASSERT_EQ(result->WrongWords().size(), 2u);
+  EXPECT_EQ(result->WrongWords()[0].material_id, 5101);
+  EXPECT_EQ(result->WrongWords()[1].material_id, 5102);
+  EXPECT_TRUE(rpm.FindControl("BtnPrac")->IsVisible());
+
+  // A card cell: its question in review, and back to the result.
+  auto* tree = static_cast<DuiLib::CTreeNaviUI*>(rpm.FindControl("TreeNavi")->GetInterface("TreeNavi"));
+  DuiLib::CControlUI* cell = nullptr;
+  for (int i = 0; i < tree->GetCount() && cell == nullptr; ++i) {
+    auto* tile = static_cast<DuiLib::CContainerUI*>(
+        rpm.FindSubControlByName(tree->GetItemAt(i), "tlNavi2MutilOption")->GetInterface("Container"));
+    for (int j = 0; j < tile->GetCount() && cell == nullptr; ++j)
+      if (tile->GetItemAt(j)->GetUserData() == "1021") cell = tile->GetItemAt(j);
+  }
+  note(result, rpm, cell, "click");
+  ASSERT_EQ(main.Posted(WM_OPEN_WORD_PRAC).size(), 1u);
+  const MainWndMsgParam review = main.Posted(WM_OPEN_WORD_PRAC)[0];
+  prac = new CWordPracFrame(review.name, review);
+  pracWindow = prac->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
+  wintest::Pump();
+  EXPECT_EQ(prac->CurrentQuestion().id, 1021);
+  note(prac, prac->PaintManager(), prac->PaintManager().FindControl("CloseBtn"), "click");
+  ASSERT_TRUE(pumpUntil([&] { return main.Posted(WM_OPEN_WORD_RESULT).size() == 2u; }));
+  EXPECT_TRUE(main.Posted(WM_OPEN_WORD_RESULT)[1].wordContext.review);
+  EXPECT_EQ(main.Posted(WM_OPEN_WORD_RESULT)[1].wordContext.returnFlag, toResult.wordContext.returnFlag)
+      << "the result's return flag, handed through the review";
+  if (::IsWindow(pracWindow)) ::DestroyWindow(pracWindow);
+  wintest::Pump();
+
+  // The detail window on the wrong words: apple said, scored, reported, the score window.
+  DuiLib::CContainerUI* list = static_cast<DuiLib::CContainerUI*>(rpm.FindControl("LyWordList")->GetInterface("Container"));
+  note(result, rpm, rpm.FindSubControlByName(list->GetItemAt(1), "BtnItemTrans"), "click");
+  ASSERT_EQ(main.Posted(WM_OPEN_WORD_DETAIL).size(), 1u);
+  auto* detail = new CWordDetailFrame(main.Posted(WM_OPEN_WORD_DETAIL)[0]);
+  HWND detailWindow = detail->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
+  DuiLib::CPaintManagerUI& dpm = detail->PaintManager();
+  wintest::Pump();
+  ASSERT_EQ(detail->CurrentMaterialId(), 5101);
+  const std::string wav = espeak_fixture::speak_wav("apple", 0.5, 0.5);
+  const std::string path = dir_ + "/mic.wav";
+  ASSERT_TRUE(win::WriteFileBytes(path, wav));
+  winmm::FakeDevice mic;
+  mic.wavPath = path;
+  winmm::UseFakeDevice(mic);
+  note(detail, dpm, dpm.FindControl("BtnRecord"), "click");
+  pumpUntil([&] { return winmm::GetFakeStats().bytesDelivered >= wav.size() - 44; });
+  usleep(50000);
+  note(detail, dpm, dpm.FindControl("GifRecord"), "setfocus");
+  ASSERT_TRUE(pumpUntil([&] { return !frames.CallsOf("ShowScoreResult").empty(); }))
+      << "calls: " << frames.Calls().size();
+  const std::vector<fake::ServiceCall> reports = service_->Calls("g/word/score-report");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Param("word_id"), "101");
+  const std::string point = reports[0].Param("point");
+  EXPECT_TRUE(std::regex_match(point, std::regex(R"(\d{1,3}\.\d\d)"))) << point;
+  EXPECT_DOUBLE_EQ(detail->Handler().GetEntry(5101)->point, std::atof(point.c_str()));
+  std::printf("detail window: apple scored %s\n", point.c_str());
+  EXPECT_TRUE(dpm.FindControl("BtnRecord")->IsVisible());
+
+  // Two favourites, then close: the result window's switches follow.
+  note(detail, dpm, dpm.FindControl("BtnAddFav"), "click");
+  ::SendMessage(detailWindow, WM_KEYUP, win::VK_RIGHT, 0);
+  note(detail, dpm, dpm.FindControl("BtnAddFav"), "click");
+  ASSERT_TRUE(pumpUntil([&] { return WordJobs::WaitIdle(10); }));
+  wintest::Pump();
+  note(detail, dpm, dpm.FindControl("CloseBtn"), "click");
+  EXPECT_EQ(result->FavStates(), (std::map<int, int>{{5101, 1}, {5102, 1}}));
+  EXPECT_TRUE(static_cast<DuiLib::COptionUI*>(rpm.FindControl("OpFavAll")->GetInterface("Option"))->IsSelected());
+  ASSERT_EQ(main.Posted(WM_OPEN_WORD_RESULT).size(), 3u);
+  ::DestroyWindow(detailWindow);
+  wintest::Pump();
+
+  // Practising again: only the wrong questions are to be answered.
+  note(result, rpm, rpm.FindControl("BtnPrac"), "click");
+  ASSERT_EQ(main.Posted(WM_OPEN_WORD_PRAC).size(), 2u);
+  const MainWndMsgParam again = main.Posted(WM_OPEN_WORD_PRAC)[1];
+  EXPECT_TRUE(again.wordContext.reviewSubset);
+  prac = new CWordPracFrame(again.name, again);
+  pracWindow = prac->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
+  wintest::Pump();
+  EXPECT_EQ(prac->CurrentQuestion().id, 1014) << "the first wrong question";
+  std::vector<int> toAnswer;
+  for (const auto& [id, answer] : store.SelectScoreList(false)->answers)
+    if (!answer->answered) toAnswer.push_back(id);
+  EXPECT_EQ(toAnswer, (std::vector<int>{1014, 1021}));
+  ::DestroyWindow(pracWindow);
+  ::DestroyWindow(resultWindow);
+  wintest::Pump();
+  FrameUtil::Install(nullptr);
+  SetOwnControlFactory("TreeNavi", nullptr);
 }
 
 // What the scorer reads of an upload: the client's Ogg Speex encoding decoded back to a 16 kHz wav

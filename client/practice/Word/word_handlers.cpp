@@ -89,6 +89,7 @@ void CWordDetailHandler::LoadWords(std::shared_ptr<WordNotebookData_Group> noteb
       for (const WordExData& word : words) {
         if (word.material_id != id) continue;
         auto entry = std::make_shared<WordPracData>();
+        entry->id = word.id;  // a result's word is reported by its word id
         entry->ex = word;
         entry->material_id = word.material_id;
         auto mark = marks.find(word.material_id);

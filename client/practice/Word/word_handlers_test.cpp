@@ -197,6 +197,15 @@ TEST_F(WordHandlersTest, ReportedScoresReachTheListOrTheNotebookPage) {
   EXPECT_DOUBLE_EQ(catalogs[0].words[0].point, 85.5);
   EXPECT_EQ(catalogs[0].words[0].link, "http://rec/a.wav");
 
+  // A result's word goes by its word id too.
+  ASSERT_EQ(WordUtil::RequestWordStruct({103}, msg), 0);
+  CWordDetailHandler result;
+  result.LoadWords(nullptr, {5103}, "WordResult", {});
+  report.materialId = 5103;
+  ASSERT_EQ(result.ReportScore(report), 0);
+  EXPECT_EQ(service_->Calls("g/word/score-report").back().Param("word_id"), "103");
+  EXPECT_EQ(service_->Calls("g/word/score-report").back().Param("material_id"), "");
+
   // A notebook word has no word id: the material id goes, the page's item takes the score.
   ASSERT_EQ(WordUtil::SetNotebookWords({5102}, 1), 0);
   auto page = std::make_shared<WordNotebookData_Group>();

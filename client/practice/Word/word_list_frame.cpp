@@ -11,29 +11,25 @@
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/db/word_prac_hist_table.h"
+#include "client/practice/Word/word_detail_frame.h"
 #include "client/practice/Word/word_prac_frame.h"
+#include "client/practice/Word/word_result_frame.h"
 #include "client/practice/Word/word_small_frames.h"
 #include "client/practice/Word/word_wnd_controller.h"
 #include "client/ui/dialog_builder_callback.h"
+#include "client/practice/Word/word_window_util.h"
 #include "client/ui/frame_makers.h"
 
 using namespace DuiLib;
 
 namespace {
 
+using WordWindow::IdText;
+using WordWindow::UserDataNumber;
+
 constexpr char kTransPrompt[] = "点击查看单词释义";
 constexpr char kTransMaskedColour[] = "#FFE6F0FA";
 constexpr char kTransShownColour[] = "#FFF0F6FD";
-
-CString IdText(int id) {
-  CString text;
-  text.Format("%d", id);
-  return text;
-}
-
-int UserDataNumber(CControlUI* control) {
-  return control != nullptr ? std::atoi(control->GetUserData().c_str()) : 0;
-}
 
 void SetVisible(CControlUI* control, bool visible) {
   if (control != nullptr) control->SetVisible(visible);
@@ -328,5 +324,7 @@ void RegisterWordFrames() {
   });
   RegisterWordSmallFrames();
   CWordPracFrame::RegisterMaker();
+  CWordDetailFrame::RegisterMaker();
+  CWordResultFrame::RegisterMaker();
   RegisterWordController();
 }

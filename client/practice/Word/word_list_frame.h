@@ -65,5 +65,6 @@ class CWordListFrame : public FrameSkeleton {
 };
 
 // Registers the word module's windows with the window factory (the list window, the practice
-// choice, settings and tip windows, the practice window) and its page controller.
+// choice, settings and tip windows, the practice, detail and result windows) and its page
+// controller.
 void RegisterWordFrames();

@@ -13,6 +13,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/ui/cef_browser_ui.h"
+#include "client/practice/Word/word_window_util.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/clock.h"
 
@@ -149,18 +150,9 @@ void CWordPracFrame::OnClick(TNotifyUI& msg) {
 
 LRESULT CWordPracFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   bHandled = TRUE;
-  if (wParam == SC_CLOSE) {
-    Close(kSysCloseCode);
-    return 0;
-  }
-  const bool wasZoomed = ::IsZoomed(m_hWnd) != FALSE;
-  const LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-  const bool zoomed = ::IsZoomed(m_hWnd) != FALSE;
-  if (wasZoomed != zoomed) {
-    if (m_maxBtn != nullptr) m_maxBtn->SetVisible(!zoomed);
-    if (m_restoreBtn != nullptr) m_restoreBtn->SetVisible(zoomed);
-  }
-  return result;
+  return WordWindow::SysCommand(
+      m_hWnd, wParam, [&] { return CWindowWnd::HandleMessage(uMsg, wParam, lParam); },
+      [this] { Close(kSysCloseCode); }, m_maxBtn, m_restoreBtn);
 }
 
 LRESULT CWordPracFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {

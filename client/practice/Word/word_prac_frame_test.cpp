@@ -83,14 +83,7 @@ class WordPracFrameTest : public wordtest::WordFixture {
     auto* t = static_cast<CTabLayoutUI*>(F(tab)->GetInterface("TabLayout"));
     return t != nullptr ? t->GetCurSel() : -1;
   }
-  void Note(CControlUI* sender, const char* type) {
-    ASSERT_NE(sender, nullptr) << type;
-    TNotifyUI msg;
-    msg.sType = type;
-    msg.pSender = sender;
-    frame_->Notify(msg);
-    ui_.PumpUntilIdle();
-  }
+  void Note(CControlUI* sender, const char* type) { Notify(frame_, sender, type); }
   void Click(const char* name) { Note(F(name), "click"); }
   // The choice whose user data (option name) is the one given.
   CControlUI* Choice(const char* option) {
@@ -370,7 +363,7 @@ TEST_F(WordPracFrameTest, AQuickStudyEndsOnTheCompletionPageWithTheReport) {
   EXPECT_EQ(frames_.CallsOf("ShowLoading").size(), 1u) << "the report behind the loading window";
   EXPECT_EQ(service_->Calls("g/word/master").back().Param("word_ids"), "[101]");
   ui_.PumpUntilIdle();
-  EXPECT_EQ(rowRefreshes_, std::vector<std::string>{"1 127"});
+  EXPECT_EQ(main_->rowRefreshes, std::vector<std::string>{"1 127"});
   EXPECT_EQ(CWordPracHistTable::countWords(1), 0) << "the finished practice leaves no saved rows";
 
   // "continue": a new practice of the words still to master.

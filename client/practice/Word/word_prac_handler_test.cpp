@@ -550,13 +550,13 @@ TEST_F(WordPracHandlerTest, CompletionCountsTheSpellingWordsAndTheReportRepaints
   EXPECT_EQ(reporter->GetTitle(), "Unit 1");
   EXPECT_EQ(reporter->ReportMastered(ids), 0);
   ui_.PumpUntilIdle();
-  EXPECT_EQ(rowRefreshes_, std::vector<std::string>{"1 127"});
+  EXPECT_EQ(main_->rowRefreshes, std::vector<std::string>{"1 127"});
   EXPECT_EQ(CWordStructTable::getById(1).Complete, 25) << "3 of 12 words";
 
   service_->Script("g/word/master", {ServiceReply::Error(500, "down")});
   EXPECT_NE(reporter->ReportMastered(ids), 0);
   ui_.PumpUntilIdle();
-  EXPECT_EQ(rowRefreshes_.size(), 1u) << "no repaint after a failed report";
+  EXPECT_EQ(main_->rowRefreshes.size(), 1u) << "no repaint after a failed report";
 }
 
 }  // namespace word_prac_handler_test

@@ -3,27 +3,15 @@
 #include <cmath>
 
 #include "client/core/common_util.h"
-#include "client/core/file_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
-#include "client/core/score_adjust.h"
 #include "client/practice/Word/word_prac_frame.h"
+#include "client/practice/Word/word_window_util.h"
 #include "client/ui/item_cursor.h"
-#include "platform/win/copydata.h"
 
 using namespace DuiLib;
-
-namespace {
-
-// A recording's file name that can stand in a path: no separators, no "..", not empty.
-bool IsPlainName(const CString& name) {
-  const std::string text = name.GetString();
-  return !text.empty() && text.find_first_of("/\\:") == std::string::npos && text.find("..") == std::string::npos;
-}
-
-}  // namespace
 
 void CWordPracFrame::SetRecordState(int state, const CString& recordPath, double point) {
   const char* controls[] = {"BtnRecord", "GifRecord", "GifLoadingScore", "BtnReplay_Big", "GifReplay_Big"};
@@ -87,33 +75,11 @@ void CWordPracFrame::StopRecording() {
 }
 
 LRESULT CWordPracFrame::OnCopyData(WPARAM, LPARAM lParam) {
-  const std::string text = win::CopyDataText(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
   EngineScoreMessage message;
-  const bool parsed = WordUtil::ReadScoreMessage(text, message);
-  std::shared_ptr<TaskResource> task = m_handler.GetCurrentTask();
-  if (!parsed || !task || task->id.IsEmpty() || task->id != message.id) {
-    VEK_LOG(LOG_ERROR, "Fail to find task, taskid:%s", message.id.GetString());
-    return 0;
-  }
-  ::KillTimer(m_hWnd, kResultTimer);
+  std::shared_ptr<TaskResource> task;
+  if (!WordWindow::ReadScoreReply(m_hWnd, m_handler, lParam, message, task)) return 0;
   const int questionId = m_scoringQuestionId;
-  if (message.msgcode != 28682 && message.msgcode != 28684) {
-    double score = 0;
-    if (message.task == "resultmark") {
-      score = ScoreAdjust::GetInstance()->AdjustScore("", "127", task->category, message.resultfs);
-      score = AdjustAndRoundScore(score, 2, false, 0);
-    }
-    task->scored = true;
-    task->point = AdjustAndRoundScore(score * 20, 2, false, 0);
-    const CString file = task->recordFile;
-    if (file.GetLength() > 4 && IsPlainName(file)) {
-      CString path;
-      path.Format("%s\\userdata\\xml\\%s.xml", CCommonUtil::GetAppDirectory().GetString(),
-                  file.Left(file.GetLength() - 4).GetString());
-      CFileUtil::SaveResultXml(path, message.resultxml);
-    } else if (file.GetLength() > 4) {
-      VEK_LOG(LOG_WARNING, "recording name refused for the result file: %s", file.GetString());
-    }
+  if (!WordWindow::IsRefusedReply(message)) {
     // Stored on the question the recording was made for, whatever is shown by now.
     if (auto answer = m_handler.GetAnswer(questionId)) {
       answer->question_id = questionId;

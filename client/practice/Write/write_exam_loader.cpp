@@ -1,9 +1,11 @@
 // A read-write exam loaded behind the loading window: a pool job fetches the structure, the
 // answers and scores (with the last complete attempt for exams of module type "10") and the
 // compositions' information, fills the read-write windows' shared data and asks the main window
-// to open the exam. The job and the caller share one record: once the caller has the loading
-// window's answer (the job's code, or -1 when the window gave up), a job that ends later neither
-// closes a loading window nor opens the exam.
+// to open the exam. The score refresh of an exam (1255) is a job of the same kind.
+//
+// Every such job and its caller share one record: once the caller has the loading window's
+// answer (the job's code, or -1 when the window gave up), a job that ends later neither closes a
+// loading window nor publishes what it found (logged).
 #include <memory>
 #include <mutex>
 
@@ -25,95 +27,129 @@ namespace {
 
 constexpr const char* kNetworkError = "网络错误，请重试!";
 
-struct ExamLoad {
+struct LoadingRecord {
   std::mutex lock;
-  bool decided = false;  // the caller has its answer
-  bool opened = false;   // the job asked the main window to open the exam
+  bool decided = false;    // the caller has its answer
+  bool published = false;  // the job published its result while the caller waited
 };
 
-class WriteExamLoadJob : public ThreadRequest {
- public:
-  WriteExamLoadJob(std::shared_ptr<ExamLoad> load, CString moduleType, CString examId, CString pageText)
-      : load_(std::move(load)), moduleType_(std::move(moduleType)), examId_(std::move(examId)),
-        pageText_(std::move(pageText)) {}
+// The exam's RW_Struct values in a copy of the shared data.
+std::shared_ptr<RWDataStruct::UISharedData> WithExamScores(const RWDataStruct::UISharedData& base,
+                                                           const CString& examId) {
+  RWStructRow row;
+  CReadWriteTable::getStruct(examId, row);
+  auto data = std::make_shared<RWDataStruct::UISharedData>(base);
+  data->homeworkId = examId;
+  data->name = row.Name;
+  data->point = row.Point;
+  data->pointOrNone = row.PointLast;
+  data->totalPoint = row.TotalPoint;
+  data->average = row.AvgPoint;
+  data->averageOrNone = row.AvgPointLast;
+  data->completion = row.Complete;
+  data->difficulty = row.DifficultyRate;
+  return data;
+}
 
-  int Execute() override {
-    const bool withLast = moduleType_ == "10";
-    int code = ReadWriteReq::LoadExamStruct({examId_}, "");
-    if (code == 0) {
-      code = withLast ? ReadWriteReq::GetScoreDetailWithLast(examId_, "")
-                      : ReadWriteReq::GetScoreDetail(examId_, "", false);
-    }
-    std::shared_ptr<RWDataStruct::UISharedData> data;
-    if (code == 0) {
-      std::vector<EssayRow> essays;
-      EssayTbl::GetExamEssays(examId_, essays);
-      for (const EssayRow& essay : essays) EssayReq::GetEssayInfo(essay.EssayID, true);  // its answer is not used
-      RWStructRow row;
-      CReadWriteTable::getStruct(examId_, row);
-      data = std::make_shared<RWDataStruct::UISharedData>();
-      data->homeworkId = examId_;
-      data->name = row.Name;
-      data->point = row.Point;
-      data->pointOrNone = row.PointLast;
-      data->totalPoint = row.TotalPoint;
-      data->average = row.AvgPoint;
-      data->averageOrNone = row.AvgPointLast;
-      data->completion = row.Complete;
-      data->difficulty = row.DifficultyRate;
-    }
-    {
-      std::lock_guard<std::mutex> guard(load_->lock);
-      if (load_->decided) {
-        // The loading window gave up on the job: the student saw the error box already.
-        VEK_LOG(LOG_WARNING, "read-write exam %s loaded after the loading window closed (code %d): not opened",
-                examId_.GetString(), code);
-      } else {
-        if (data) {
-          SetUISharedData(data);
-          auto* request = new MainWndMsgParam;  // the main window frees it
-          request->recreate = true;
-          request->sourceTitle = pageText_;
-          const UINT message = withLast ? WM_OPEN_WRITE_SELECT : WM_OPEN_WRITE_HOME;
-          HWND main = VekGlobal::mainWindow.load();
-          if (main != nullptr && ::PostMessage(main, message, reinterpret_cast<WPARAM>(request), 0)) {
-            load_->opened = true;
-          } else {
-            delete request;
-          }
-        }
-        FrameUtil::CloseLoading(code);
-      }
-    }
-    delete this;
-    return code;
-  }
-
- private:
-  std::shared_ptr<ExamLoad> load_;
-  CString moduleType_;
-  CString examId_;
-  CString pageText_;
-};
+// Asks the main window to open one of the exam's windows; false when the post failed.
+bool PostOpen(UINT message, const CString& pageText) {
+  auto* request = new MainWndMsgParam;  // the main window frees it
+  request->recreate = true;
+  request->sourceTitle = pageText;
+  HWND main = VekGlobal::mainWindow.load();
+  if (main != nullptr && ::PostMessage(main, message, reinterpret_cast<WPARAM>(request), 0)) return true;
+  delete request;
+  return false;
+}
 
 }  // namespace
 
-void WriteUtil::LoadWriteExam(const CString& moduleType, const CString& examId, const CString& /*secondText*/,
-                              const CString& pageText) {
-  auto load = std::make_shared<ExamLoad>();
-  auto* job = new WriteExamLoadJob(load, moduleType, examId, pageText);
-  HWND main = VekGlobal::mainWindow.load();
+int WriteUtil::RunBehindLoading(HWND owner, const CString& label, std::function<int()> work,
+                                std::function<bool(int code)> publish) {
+  auto record = std::make_shared<LoadingRecord>();
+  auto* job = new FunctionRequest([record, label, work = std::move(work), publish = std::move(publish)] {
+    const int code = work();
+    std::lock_guard<std::mutex> guard(record->lock);
+    if (record->decided) {
+      // The loading window gave up on the job: the student saw its answer already.
+      VEK_LOG(LOG_WARNING, "%s after the loading window closed (code %d): not applied", label.GetString(), code);
+      return;
+    }
+    if (publish) record->published = publish(code);
+    FrameUtil::CloseLoading(code);
+  });
   int code = -1;
   if (VekGlobal::GetThreadPool().PostRequest(job)) {
-    code = FrameUtil::ShowLoading(main, 0, 0);
+    code = FrameUtil::ShowLoading(owner, 0, 0);
   } else {
     delete job;
   }
-  {
-    std::lock_guard<std::mutex> guard(load->lock);
-    load->decided = true;
-    // A job that opened the exam just as the loading window gave up has succeeded.
-    if (load->opened) code = 0;
-  }
+  std::lock_guard<std::mutex> guard(record->lock);
+  record->decided = true;
+  // A job that published just as the loading window gave up has succeeded.
+  if (record->published) code = 0;
+  return code;
+}
+
+void WriteUtil::LoadWriteExam(const CString& moduleType, const CString& examId, const CString& /*secondText*/,
+                              const CString& pageText) {
+  const bool withLast = moduleType == "10";
+  auto data = std::make_shared<std::shared_ptr<RWDataStruct::UISharedData>>();
+  HWND main = VekGlobal::mainWindow.load();
+  const int code = RunBehindLoading(
+      main, "read-write exam " + examId + " loaded",
+      [examId, withLast, data] {
+        int result = ReadWriteReq::LoadExamStruct({examId}, "");
+        if (result == 0) {
+          result = withLast ? ReadWriteReq::GetScoreDetailWithLast(examId, "")
+                            : ReadWriteReq::GetScoreDetail(examId, "", false);
+        }
+        if (result != 0) return result;
+        std::vector<EssayRow> essays;
+        EssayTbl::GetExamEssays(examId, essays);
+        for (const EssayRow& essay : essays) EssayReq::GetEssayInfo(essay.EssayID, true);  // its answer is not used
+        *data = WithExamScores(RWDataStruct::UISharedData(), examId);
+        return 0;
+      },
+      [data, withLast, pageText](int result) {
+        if (result != 0 || !*data) return false;
+        SetUISharedData(*data);
+        return PostOpen(withLast ? WM_OPEN_WRITE_SELECT : WM_OPEN_WRITE_HOME, pageText);
+      });
   if (code != 0) FrameUtil::ShowInfo(main, kNetworkError, "确定", -1, -1, 0, false, true);
+}
+
+int WriteUtil::ReloadExamScores(const CString& examId) {
+  HWND owner = ::GetActiveWindow();
+  if (owner == nullptr) owner = VekGlobal::mainWindow.load();
+  auto data = std::make_shared<std::shared_ptr<RWDataStruct::UISharedData>>();
+  return RunBehindLoading(
+      owner, "read-write scores of " + examId + " refreshed",
+      [examId, data] {
+        // The stored answers are rewritten from the service's record of the exam.
+        CReadWriteTable::clearInputs();
+        const int result = ReadWriteReq::GetScoreDetailWithLast(examId, "");
+        if (result == 0) *data = WithExamScores(*GetUISharedData(false), examId);
+        return result;
+      },
+      [data](int result) {
+        if (result != 0 || !*data) return false;
+        SetUISharedData(*data);
+        return PostOpen(WM_OPEN_WRITE_SELECT, CString());
+      });
+}
+
+int WriteUtil::ReloadOwnPractice(const CString& examId, bool viewLast) {
+  CReadWriteTable::resetResults(true, examId);
+  const int code = ReadWriteReq::GetScoreDetail(examId, "", viewLast);
+  RWStructRow row;
+  CReadWriteTable::getStruct(examId, row);
+  UpdateUISharedData([&row, viewLast](RWDataStruct::UISharedData& data) {
+    data.point = viewLast ? row.PointLast : row.Point;
+    data.average = viewLast ? row.AvgPointLast : row.AvgPoint;
+    data.totalPoint = row.TotalPoint;
+    data.completion = row.Complete;
+    data.name = row.Name;
+  });
+  return code;
 }

@@ -25,7 +25,7 @@
 #include "client/mainframe/page_frame_openers.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/Write/write_util.h"
-#include "client/server/testutil/write_fixture.h"
+#include "client/practice/Write/testutil/write_window_fixture.h"
 #include "platform/dui/harness.h"
 #include "tools/fakeservice/write_routes.h"
 
@@ -36,46 +36,10 @@ namespace {
 
 using fake::ServiceReply;
 
-// The program's window factory with the information box recorded instead of shown.
-class LoaderFrames : public CFrameFactory {
- public:
-  DuiLib::CWindowWnd* ShowInfo(HWND owner, const std::string& text, const RECT*, const std::string& button, int, int,
-                               int, bool, bool) override {
-    infos.push_back(text + " " + button + (owner != nullptr ? " over-main" : ""));
-    return nullptr;
-  }
-  std::vector<std::string> infos;
-};
-
-// The main window's stand-in: it hands 1227 and 1252 to the main window's rows, which open the
-// exam's windows through the factory.
-class MainSink : public DuiLib::CWindowWnd {
- public:
-  static MainSink* Open() {
-    auto* s = new MainSink;
-    s->Create(nullptr, "MainSink", WS_POPUP, 0, 0, 0, 960, 630);
-    return s;
-  }
-  std::vector<std::string> got;
-
- protected:
-  LPCTSTR GetWindowClassName() const override { return "VekWriteLoaderMain"; }
-  LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override {
-    if (uMsg == WM_OPEN_WRITE_HOME || uMsg == WM_OPEN_WRITE_SELECT) {
-      std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(wParam));
-      got.push_back(std::to_string(uMsg) + " " + request->sourceTitle.str() + (request->recreate ? " recreate" : ""));
-      PageFrameOpeners::Find(uMsg)(*request, nullptr, lParam);
-      return 0;
-    }
-    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-  }
-  void OnFinalMessage(HWND) override { delete this; }
-};
-
-class WriteExamLoaderTest : public WriteFixture {
+class WriteExamLoaderTest : public writetest::WriteWindowFixture {
  protected:
   void SetUp() override {
-    WriteFixture::SetUp();
+    WriteWindowFixture::SetUp();
     // The exam's row of RW_Struct, as the set list stores it.
     RWStructRow exam;
     exam.ExamID = "x1";
@@ -83,9 +47,6 @@ class WriteExamLoaderTest : public WriteFixture {
     exam.Name = "期中读写";
     exam.DifficultyRate = 0.7;
     CReadWriteTable::saveStructRow(exam);
-    InstallFrameMakers();
-    CFrameFactory::Install();
-    FrameUtil::Install(&frames_);
     for (const char* frameClass : {"CWriteHomePageFrame", "CWriteSelectFrame"}) {
       FrameMaker shell = CShellFrame::Maker({std::string(frameClass) + "Probe", "", false});
       FrameMakers::Register(frameClass, [this, shell, frameClass](const FrameArgs& args) {
@@ -93,34 +54,12 @@ class WriteExamLoaderTest : public WriteFixture {
         return shell(args);
       });
     }
-    main_ = MainSink::Open();
-    VekGlobal::mainWindow.store(main_->GetHWND());
   }
   void TearDown() override {
     for (const char* probe : {"CWriteHomePageFrameProbe", "CWriteSelectFrameProbe"}) {
       while (HWND w = ::FindWindow(probe, nullptr)) ::DestroyWindow(w);
     }
-    ::DestroyWindow(main_->GetHWND());
-    Pump();
-    VekGlobal::mainWindow.store(nullptr);
-    FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
-    GetUISharedData(true);
-    WriteFixture::TearDown();
-  }
-  static void Pump() {
-    MSG msg;
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
-  }
-  // Pumps in real time until done (bounded).
-  static bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      Pump();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    WriteWindowFixture::TearDown();
   }
   // An exam of one combination with one item, and optionally one composition.
   static std::string Struct(bool composition) {
@@ -136,9 +75,6 @@ class WriteExamLoaderTest : public WriteFixture {
           "score":[{"combination_id":"c1","question_id":"q1","order":1,"answer":"[{\"value\":\"last\"}]","real_score":2}]}})";
   }
 
-  apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};
-  LoaderFrames frames_;
-  MainSink* main_ = nullptr;
   std::vector<std::string> opened_;
 };
 
@@ -148,7 +84,7 @@ TEST_F(WriteExamLoaderTest, StructureFailureShowsTheErrorAndOpensNothing) {
   refused.body = "{}";
   routes_->Script("m/exam/struct", {refused});
   WriteUtil::LoadWriteExam("10", "x1", "ignored", "page");
-  EXPECT_EQ(frames_.infos, std::vector<std::string>{"网络错误，请重试! 确定 over-main"});
+  EXPECT_EQ(frames_.shown, std::vector<std::string>{"info 网络错误，请重试! 确定 over-main"});
   EXPECT_EQ(routes_->CallCount("m/exam/get-score-detail"), 0);
   Pump();
   EXPECT_TRUE(main_->got.empty());
@@ -159,9 +95,9 @@ TEST_F(WriteExamLoaderTest, ModuleTypeTenKeepsTheLastAttemptAndOpensTheSelection
   routes_->Script("m/exam/struct", {ServiceReply::Ok(Struct(false))});
   routes_->Script("m/exam/get-score-detail", {ServiceReply::Ok(Detail())});
   WriteUtil::LoadWriteExam("10", "x1", "", "the page");
-  EXPECT_TRUE(frames_.infos.empty());
+  EXPECT_TRUE(frames_.shown.empty());
   ASSERT_TRUE(PumpUntil([&] { return !main_->got.empty(); }));
-  EXPECT_EQ(main_->got, std::vector<std::string>{"1252 the page recreate"});
+  EXPECT_EQ(main_->got, std::vector<std::string>{"1252 first origin=the page"});
   EXPECT_EQ(opened_, std::vector<std::string>{"CWriteSelectFrame the page"}) << "the main window's row was reached";
   EXPECT_EQ(routes_->Calls("m/exam/struct").back().Param("exam_id"), "[x1]");
   // The last complete attempt's answers went to RW_Result_Sub, the current ones to RW_Result.
@@ -189,7 +125,7 @@ TEST_F(WriteExamLoaderTest, OtherModuleTypesTakeThePlainDetailAndOpenTheHomePage
     const int infoCalls = routes_->CallCount("m/composition/info");
     WriteUtil::LoadWriteExam(type, "x1", "", "home");
     ASSERT_TRUE(PumpUntil([&] { return !main_->got.empty(); })) << type;
-    EXPECT_EQ(main_->got, std::vector<std::string>{"1227 home recreate"}) << type;
+    EXPECT_EQ(main_->got, std::vector<std::string>{"1227 first origin=home"}) << type;
     EXPECT_EQ(opened_, std::vector<std::string>{"CWriteHomePageFrame"}) << type;
     HWND home = ::FindWindow("CWriteHomePageFrameProbe", nullptr);
     ASSERT_NE(home, nullptr);
@@ -202,7 +138,7 @@ TEST_F(WriteExamLoaderTest, OtherModuleTypesTakeThePlainDetailAndOpenTheHomePage
     ASSERT_EQ(routes_->CallCount("m/composition/info"), infoCalls + 1) << type;
     EXPECT_EQ(routes_->Calls("m/composition/info").back().Param("composition_id"), "e7");
   }
-  EXPECT_TRUE(frames_.infos.empty());
+  EXPECT_TRUE(frames_.shown.empty());
 }
 
 // The loading window's own limit on the manual clock.
@@ -224,7 +160,7 @@ TEST_F(WriteExamLoaderClockTest, AJobThatOutlastsTheLoadingWindowOpensNothing) {
   });
   WriteUtil::LoadWriteExam("10", "x1", "", "late");
   clock.join();
-  EXPECT_EQ(frames_.infos, std::vector<std::string>{"网络错误，请重试! 确定 over-main"});
+  EXPECT_EQ(frames_.shown, std::vector<std::string>{"info 网络错误，请重试! 确定 over-main"});
   // The job ends after the window gave up: logged, nothing opened, no loading window closed.
   ASSERT_TRUE(PumpUntil([&] { return Log().find("loaded after the loading window closed") != std::string::npos; }))
       << Log();

@@ -47,6 +47,7 @@ void WriteUtil::BuildNaviEntries(const RwCombList& combinations, std::vector<Wri
   for (const auto& comb : combinations) {
     if (!comb) continue;
     WriteNaviEntry entry;
+    entry.combination = comb;
     WriteCombSummary& summary = entry.summary;
     summary.id = comb->ID;
     summary.name = comb->Name;

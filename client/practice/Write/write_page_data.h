@@ -45,10 +45,13 @@ struct WriteCombSummary {
   std::vector<WriteQuesSummary> questions;
 };
 
+// One part of a paper: a composition, or a combination with its summary and its tree (whose
+// answer rows carry the windows' answered marks).
 struct WriteNaviEntry {
   bool isComposition = false;
-  EssayRow essay;            // a composition's
+  EssayRow essay;            // a composition's (its homework or exam row in exRow)
   WriteCombSummary summary;  // a combination's
+  std::shared_ptr<HomeworkStruct::Combination> combination;
 };
 
 // Builds a question's "info" array: every item's object, a sub-question's under its parent

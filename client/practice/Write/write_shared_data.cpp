@@ -40,3 +40,11 @@ void SetUISharedData(std::shared_ptr<RWDataStruct::UISharedData> data) {
   std::lock_guard<std::mutex> lock(g_sharedLock);
   Shared() = std::move(data);
 }
+
+void UpdateUISharedData(const std::function<void(RWDataStruct::UISharedData&)>& change) {
+  std::lock_guard<std::mutex> lock(g_sharedLock);
+  auto data = Shared() ? std::make_shared<RWDataStruct::UISharedData>(*Shared())
+                       : std::make_shared<RWDataStruct::UISharedData>();
+  change(*data);
+  Shared() = std::move(data);
+}

@@ -2,6 +2,7 @@
 // What the read-write windows share: one process-wide record of the paper being worked on (the
 // homework, the exam of the student's own practice, the mistake being redone), written by the
 // code that opens a paper and read by the windows opened next.
+#include <functional>
 #include <memory>
 
 #include "client/db/homework_list.h"
@@ -10,23 +11,30 @@
 namespace RWDataStruct {
 // What the reading-writing windows share; one object behind GetUISharedData.
 struct UISharedData {
+  // The mistake being redone (mode 2).
+  struct MistakeDetail {
+    int kind = 0;                  // 0 a composition, 1 a chapter's question, 2 another question
+    bool notCorrected = false;     // the last correction submit corrected nothing or failed
+    bool correctedBefore = false;  // the wrongbook lists the mistake as corrected
+  };
+
   int mode = 1;           // 0 homework, 1 own practice, 2 a mistake redone
   CString homeworkId;     // the paper id: homework id, exam id or mistake id by mode
-  CString text2;
+  CString selectionKey;   // the combination chosen in the selection window, else empty
   double point = 0;
   double pointOrNone = -1.0;    // the last point, -1 when never scored
   double average = 0;
   double averageOrNone = -1.0;  // the last average point
   double totalPoint = 0;
   double completion = 0;
-  CString unitName;
+  CString unitName;  // the catalogue texts
   CString column;
-  CString name;
+  CString name;      // the paper name (UTF-8)
   CString submitTime;
-  int number = 0;
+  bool submitted = false;
   double difficulty = -1.0;
   std::shared_ptr<tag_HomeworkItem> homework;
-  std::shared_ptr<void> second;
+  std::shared_ptr<MistakeDetail> mistake;
 
   // Copies the record into a new shared object and takes the values from that copy.
   void SetHomework(const tag_HomeworkItem& record);
@@ -39,3 +47,6 @@ std::shared_ptr<RWDataStruct::UISharedData> GetUISharedData(bool recreate);
 // Replaces the shared object as a whole (a filled record published at once: readers keep the
 // copy they hold).
 void SetUISharedData(std::shared_ptr<RWDataStruct::UISharedData> data);
+// Publishes a copy of the shared object with the change applied (the homework record is shared
+// with the copy).
+void UpdateUISharedData(const std::function<void(RWDataStruct::UISharedData&)>& change);

@@ -23,6 +23,7 @@
 #include "client/practice/follow/follow_completion.h"
 #include "client/practice/follow/follow_dialogue_handler.h"
 #include "client/practice/follow/follow_essay_handler.h"
+#include "client/server/wrongbook_util.h"
 #include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"
 #include "platform/dui/gif_anim.h"
@@ -206,8 +207,12 @@ void CFollowItemFrameWnd::InitWindow() {
   }
   // 6. The homework's use time.
   ShowUseTime(IsHomework());
-  // Interim: the wrongbook requests (RW2) look up the text's wrongbook ids here on a background
-  // task outside correction mode; until then the result page gets none.
+  // 7. Outside correction mode, the wrongbook's ids of the text that are not open mistakes (on
+  // the pool; applied while the page lives).
+  if (!m_request.correction) {
+    WrongbookUtil::CheckMistakeForWindow(m_hWnd, m_alive, m_request.textId,
+                                         [this](const std::vector<CString>& ids) { m_wrongbookIds = ids; });
+  }
   if (CControlUI* label = m_pm.FindControl("LbMutilPractiseTips")) {
     CCommonUtil::ShowHomeworkReadCount(label, m_request.homeworkId, false, false);
   }
@@ -538,6 +543,7 @@ void CFollowItemFrameWnd::CompleteText() {
   page.correctionKind = m_request.correctionKind;
   page.startTime = m_startTime;
   page.sentences = m_scoring->Sentences();
+  page.wrongbookIds = m_wrongbookIds;
   page.uploadWait = [this](const CString& homeworkId, int timeoutMs) { StartUploadWait(homeworkId, timeoutMs); };
   m_finished = true;
   m_scoring->SetCurrent(static_cast<int>(page.sentences.size()) - 1);

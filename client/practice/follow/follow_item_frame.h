@@ -96,6 +96,7 @@ class CFollowItemFrameWnd : public FrameSkeleton {
     bool ended = false;
   };
   const std::vector<Opened>& OpenedMedia() const { return m_opened; }
+  const std::vector<CString>& WrongbookIds() const { return m_wrongbookIds; }
   double Percentage() const;
   void ShowButtons(int state);
 
@@ -159,4 +160,8 @@ class CFollowItemFrameWnd : public FrameSkeleton {
   CString m_startTime;
   CString m_seqId;
   bool m_recorderOn = false;
+  // The text's entities that are not open mistakes, from the wrongbook check of the opening;
+  // handed to the result page.
+  std::vector<CString> m_wrongbookIds;
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -60,14 +60,14 @@ class Frames : public mainframetest::RecordingFrames {
   bool paperReady = true;
   int downloadResult = 1;
   bool AskRetryDownload(HWND, const std::string& paper) override {
-    calls.push_back("AskRetryDownload " + paper);
+    Record("AskRetryDownload " + paper);
     return paperReady;
   }
   int ShowDownload(HWND, const std::string& paper) override {
-    calls.push_back("ShowDownload " + paper);
+    Record("ShowDownload " + paper);
     return downloadResult;
   }
-  void CloseTransLayoutFrame() override { calls.push_back("CloseTransLayoutFrame"); }
+  void CloseTransLayoutFrame() override { Record("CloseTransLayoutFrame"); }
 };
 
 // A listening paper of unit "Unit 1" (type "5", resource R1).

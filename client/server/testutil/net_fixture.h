@@ -2,6 +2,7 @@
 // Fixture of the transport tests: a program folder with the shipped database (environment type
 // 1, the test environment), a fake service on a loopback port as the service base address, the
 // network test answering "up", and the process-wide switches put back afterwards.
+#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,6 +52,19 @@ class NetFixture : public DbFixture {
     DbFixture::TearDown();
   }
   std::string TempPath(const std::string& name) const { return dir_ + "/" + name; }
+  // The last call of the route (an empty one when there was none).
+  fake::ServiceCall Last(const std::string& route) {
+    auto calls = service_->Calls(route);
+    return calls.empty() ? fake::ServiceCall{} : calls.back();
+  }
+  // The JSON kind of a parameter of the route's last call: "number", "string" or "none".
+  std::string Kind(const std::string& route, const char* name) {
+    cJSON* params = cJSON_Parse(Last(route).paramsJson.c_str());
+    const cJSON* item = cJSON_GetObjectItemCaseSensitive(params, name);
+    const std::string kind = cJSON_IsNumber(item) ? "number" : cJSON_IsString(item) ? "string" : "none";
+    cJSON_Delete(params);
+    return kind;
+  }
 
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;

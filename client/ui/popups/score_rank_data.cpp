@@ -32,12 +32,6 @@ double NumberOf(const cJSON* item) {
   return 0;
 }
 
-std::mutex g_plansLock;
-std::map<std::string, std::shared_ptr<StudyPlanRecord>>& Plans() {
-  static auto* plans = new std::map<std::string, std::shared_ptr<StudyPlanRecord>>;
-  return *plans;
-}
-
 }  // namespace
 
 bool ParseRankReply(const std::string& body, const std::string& currentAccount, float threshold,
@@ -67,27 +61,6 @@ bool ParseRankReply(const std::string& body, const std::string& currentAccount, 
     if (!(e.rate > threshold - 0.00001)) continue;
     if (!currentAccount.empty() && e.accountId == currentAccount) own = e;
     else list.push_back(e);
-  }
-  cJSON_Delete(root);
-  return true;
-}
-
-bool ParseExcellentReply(const std::string& body, std::vector<RankEntry>& list) {
-  cJSON* root = cJSON_ParseWithLength(body.data(), body.size());
-  if (root == nullptr) return false;
-  const cJSON* items = cJSON_GetObjectItemCaseSensitive(root, "list");
-  if (!cJSON_IsArray(items)) {
-    cJSON_Delete(root);
-    return false;
-  }
-  const cJSON* item = nullptr;
-  cJSON_ArrayForEach(item, items) {
-    if (!cJSON_IsObject(item)) continue;
-    RankEntry e;
-    e.userId = TextOf(cJSON_GetObjectItemCaseSensitive(item, "user_id"));
-    e.accountId = TextOf(cJSON_GetObjectItemCaseSensitive(item, "account_id"));
-    e.name = TextOf(cJSON_GetObjectItemCaseSensitive(item, "name"));
-    list.push_back(e);
   }
   cJSON_Delete(root);
   return true;
@@ -147,41 +120,4 @@ int HomeworkList::SubmitRank(const CString& homeworkId, RankEntry& own) {
   }
   cJSON_Delete(root);
   return code;
-}
-
-std::shared_ptr<StudyPlanRecord> CStudyPlanHandler::FindPlan(const std::string& planId) {
-  std::lock_guard<std::mutex> lock(g_plansLock);
-  auto it = Plans().find(planId);
-  return it != Plans().end() ? it->second : nullptr;
-}
-
-void CStudyPlanHandler::StorePlan(std::shared_ptr<StudyPlanRecord> plan) {
-  if (!plan) return;
-  std::lock_guard<std::mutex> lock(g_plansLock);
-  Plans()[plan->planId] = std::move(plan);
-}
-
-void CStudyPlanHandler::ClearPlans() {
-  std::lock_guard<std::mutex> lock(g_plansLock);
-  Plans().clear();
-}
-
-int CStudyPlanHandler::GetExcellentList(const StudyPlanRecord& plan, int classFlag, int pageIndex, int pageSize,
-                                        std::vector<RankEntry>& list) {
-  char number[32];
-  std::vector<CString> params;
-  params.push_back(CString("plan_id\x01") + plan.planId.c_str());
-  std::snprintf(number, sizeof number, "%d", classFlag);
-  params.push_back(CString("class_id\x01") + number + "\x01" "8");
-  std::snprintf(number, sizeof number, "%d", pageIndex);
-  params.push_back(CString("page\x01") + number + "\x01" "8");
-  std::snprintf(number, sizeof number, "%d", pageSize);
-  params.push_back(CString("page_size\x01") + number + "\x01" "8");
-  std::snprintf(number, sizeof number, "%.2f", CClientSettings::Get().homework_rank_rate);
-  params.push_back(CString("excellent_rate\x01") + number + "\x01" "8");
-  params.push_back(CString("token\x01") + VekGlobal::Token().c_str());
-  CString body, msg;
-  int code = 0;
-  if (!CCommonUtil::SendRequest("g/es/plan-excellent", params, body, code, msg) || code != 0) return -1;
-  return ParseExcellentReply(body.GetString(), list) ? 0 : -1;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,7 +70,7 @@ class ScoreRankTest : public DbFixture {
     server_.Stop();
     service_.reset();
     CSrvInterface::SetCachedServerName("");
-    CStudyPlanHandler::ClearPlans();
+    SPCache::Instance().ResetForTest();
     VekGlobal::SetActiveUser(UserRow{});
     VekGlobal::SetToken("");
     CClientSettings::ResetForTest();
@@ -197,11 +198,15 @@ TEST_F(ScoreRankTest, PlanTitlesAndTheCurrentStudentOnce) {
     std::vector<std::string> names;
   } cases[] = {{0, true, "市区优秀榜", {"小明*", "王芳"}}, {7, false, "班级优秀榜", {"王芳"}}};
   for (const Case& c : cases) {
-    auto plan = std::make_shared<StudyPlanRecord>();
-    plan->planId = "p1";
-    plan->classId = c.classId;
-    plan->excellent = c.excellent;
-    CStudyPlanHandler::StorePlan(plan);
+    // The plan as the list request leaves it in the cache: complete, its average at or below the
+    // rate.
+    char body[256];
+    std::snprintf(body, sizeof body,
+                  R"({"class_id":%d,"count":1,"plan":[{"id":"p1","complete_count":3,"homework_count":3,"avg_point":%s}]})",
+                  c.classId, c.excellent ? "90" : "70");
+    SPListReply reply;
+    ASSERT_TRUE(ParsePlanListReply(body, 1, 80, reply));
+    SPCache::Instance().ApplyListReply(reply, 1);
     CScoreRankFrame* frame = OpenRank("", "p1");
     EXPECT_EQ(TextOf(frame, "TxtTitle"), c.title);
     EXPECT_EQ(TextOf(frame, "TxtNoData"), "暂无同学进入优秀榜");
@@ -210,7 +215,7 @@ TEST_F(ScoreRankTest, PlanTitlesAndTheCurrentStudentOnce) {
     const auto calls = service_->Calls("g/es/plan-excellent");
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().Param("class_id"), std::to_string(c.classId));
-    EXPECT_EQ(calls.back().Param("page"), "1");
+    EXPECT_EQ(calls.back().Param("page_index"), "1");
     EXPECT_EQ(calls.back().Param("page_size"), "100");
     ::DestroyWindow(frame->GetHWND());
     ui_.PumpUntilIdle();
@@ -343,10 +348,10 @@ TEST(RankReplies, ParsersKeepQualifiedStudentsAndRefuseOtherDocuments) {
   EXPECT_EQ(own.accountId, "9");
   EXPECT_FALSE(ParseRankReply("not json", "", 80, list, own));
   EXPECT_FALSE(ParseRankReply(R"({"data":{}})", "", 80, list, own));
-  std::vector<RankEntry> plan;
+  std::vector<SPExcellentItem> plan;
   ASSERT_TRUE(ParseExcellentReply(R"({"list":[{"user_id":3,"account_id":12345678901,"name":"x"}]})", plan));
   ASSERT_EQ(plan.size(), 1u);
-  EXPECT_EQ(plan[0].accountId, "12345678901");
+  EXPECT_EQ(plan[0].account_id, 12345678901);
   EXPECT_FALSE(ParseExcellentReply("[]", plan));
 }
 

@@ -95,7 +95,7 @@ CScoreRankFrame::CScoreRankFrame(std::string homeworkId, std::string planId)
       m_planId(std::move(planId)),
       m_homeworkMode(!m_homeworkId.empty()),
       m_planMode(!m_planId.empty()) {
-  if (m_planMode) m_plan = CStudyPlanHandler::FindPlan(m_planId);
+  if (m_planMode) m_plan = CStudyPlanHandler::GetPlanById(m_planId.c_str());
 }
 
 CScoreRankFrame::~CScoreRankFrame() { *m_alive = false; }
@@ -118,7 +118,7 @@ void CScoreRankFrame::InitWindow() {
     SetControlText("TxtNoData", "暂无完成优秀作业的同学");
   } else {
     char title[64];
-    std::snprintf(title, sizeof title, "%s优秀榜", m_plan->classId != 0 ? "班级" : "市区");
+    std::snprintf(title, sizeof title, "%s优秀榜", m_plan->class_id != 0 ? "班级" : "市区");
     SetControlText("TxtTitle", title);
     SetControlText("TxtNoData", "暂无同学进入优秀榜");
   }
@@ -143,18 +143,23 @@ void LoadHomeworkRank(const std::string& homeworkId, std::vector<RankEntry>& lis
   }
 }
 
-void LoadPlanRank(const StudyPlanRecord& plan, std::vector<RankEntry>& list, RankEntry& own) {
-  std::vector<RankEntry> reply;
-  CStudyPlanHandler::GetExcellentList(plan, plan.classId, 1, 100, reply);
+void LoadPlanRank(const SPStruct& plan, std::vector<RankEntry>& list, RankEntry& own) {
+  std::vector<SPExcellentItem> reply;
+  CStudyPlanHandler::GetPlanExcellentFromServer(plan.id, plan.class_id, 1, 100, reply);
   const UserRow user = VekGlobal::ActiveUser();
   const std::string self = user.Account.GetString();
-  if (plan.excellent) {
+  if (plan.is_excellent) {
     own.accountId = self;
     own.name = CStringUtil::AnsiToUtf8String(user.Name).GetString();
   }
   // The current student is never listed twice.
-  for (const RankEntry& e : reply)
+  for (const SPExcellentItem& item : reply) {
+    RankEntry e;
+    e.userId = std::to_string(item.user_id);
+    e.accountId = std::to_string(item.account_id);
+    e.name = item.name;
     if (e.accountId != self) list.push_back(e);
+  }
 }
 
 void CScoreRankFrame::StartLoad(bool wait) {
@@ -162,7 +167,7 @@ void CScoreRankFrame::StartLoad(bool wait) {
   // gone is dropped.
   const HWND self = m_hWnd;
   const std::string homeworkId = m_homeworkMode ? m_homeworkId : std::string();
-  const std::shared_ptr<StudyPlanRecord> plan = m_plan;
+  const SPPlan plan = m_plan;
   std::weak_ptr<bool> alive = m_alive;
   std::thread([this, self, homeworkId, plan, wait, alive] {
     std::vector<RankEntry> list;

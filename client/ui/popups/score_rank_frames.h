@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/account/frame/frame_skeleton.h"
+#include "client/server/study_plan.h"
 #include "client/ui/popups/score_rank_data.h"
 
 class CScoreBestTipsFrame : public FrameSkeleton {
@@ -62,10 +63,10 @@ class CScoreRankFrame : public FrameSkeleton {
   std::string m_planId;
   bool m_homeworkMode;
   bool m_planMode;
-  std::shared_ptr<StudyPlanRecord> m_plan;
+  SPPlan m_plan;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The two loads, on the loading thread.
 void LoadHomeworkRank(const std::string& homeworkId, std::vector<RankEntry>& list, RankEntry& own);
-void LoadPlanRank(const StudyPlanRecord& plan, std::vector<RankEntry>& list, RankEntry& own);
+void LoadPlanRank(const SPStruct& plan, std::vector<RankEntry>& list, RankEntry& own);

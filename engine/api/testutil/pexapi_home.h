@@ -1,7 +1,8 @@
 #pragma once
 // Test helpers for the engine interface library as a host loads it: a private engine home (the
 // interface, the real resource manager, small-resource loader, control module, data manager and
-// control modules of the chain, the stand-ins of the other engine libraries, the staged
+// control modules of the chain, the voice-activity library with its configuration, the stand-ins
+// of the other engine libraries, the staged
 // configuration and data), the library opened from its bin folder with typed exports, the call
 // records of the stand-ins, and a way to run each case in a fresh copy of the test program (the
 // engine keeps process-wide state: the neural library is loaded once, the module ring lives as
@@ -99,6 +100,10 @@ struct engine_home {
     for (const char* chain : {DATATREES_PATH, PROCMANAGE_PATH, STEPPER_PATH, SPEECHPROC_PATH, DECINVOKE_PATH,
                               FEATEXTRACT_PATH, EXCEPTCHECK_PATH, SCORECALC_PATH, EMPTY_PATH, OUTPUTCTL_PATH})
       add(chain);
+    // The voice-activity library of the online chain, with its configuration (bin/cfg/module).
+    add(VOXGATE_PATH);
+    fs::create_directories(root / "bin" / "cfg" / "module");
+    fs::copy_file(VOXGATE_CFG_PATH, root / "bin" / "cfg" / "module" / "vad_com.cfg");
     if (libraries & lib_pexactl) add(PEXACTL_PATH);
     if (libraries & lib_fake_textproc)
       add(FAKE_TEXTPROC_PATH);

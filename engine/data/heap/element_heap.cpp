@@ -53,6 +53,9 @@ int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, vad_ns::
 int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, float* values) {
   return put_slot(heap, node, dm, values);
 }
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, std::int32_t* value) {
+  return put_slot(heap, node, dm, value);
+}
 
 int put_named_list(pool_map* heap, DOMElement* node, const char* name, eftr::score_list* list) {
   if (!node || !name || !list) return scom::ret_code(scom::ec::invalid_arg);

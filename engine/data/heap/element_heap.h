@@ -135,6 +135,8 @@ int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, int32_li
 int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, vad_ns::vad_endpoint* object);
 // A float array (the record's type is the code of float, its size that of one float).
 int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, float* values);
+// A 32-bit integer the caller keeps (and may update in place).
+int put_slot_data(pool_map* heap, DOMElement* node, eva_data_mgr_i* dm, std::int32_t* value);
 // The audio buffer of a node's default slot ("cont_data").
 inline int put_audio_buffer(pool_map* heap, DOMElement* node, audio_buffer* buffer) {
   return put_slot_data(heap, node, nullptr, buffer);

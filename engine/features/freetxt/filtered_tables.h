@@ -77,6 +77,16 @@ class filtered_word_map {
   // The exact key (created with a zero value when absent).
   T& operator[](const std::string& key) { return entries_[key]; }
   void increment(const std::string& key) { ++entries_[key]; }
+  // Stores value under word the first time (the table finds no entry for it), later raises the
+  // entry found to the larger of the two.
+  void keep_larger(const std::string& word, const T& value) {
+    if (!contains(word)) {
+      entries_[word] = value;
+      return;
+    }
+    T& kept = at(word);
+    if (kept < value) kept = value;
+  }
   std::size_t size() const { return entries_.size(); }
   const std::map<std::string, T>& entries() const { return entries_; }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 
+#include "engine/features/alg/rbm.h"
 #include "engine/features/featextract/cfghelper_featextract.h"
 #include "engine/features/freetxt/edit_distance.h"
 #include "engine/features/freetxt/filtered_tables.h"
@@ -41,6 +42,33 @@ int freetxt_calculator_base::check() {
 
 bool freetxt_calculator_base::eligible(const std::string& word) {
   return word != "<s>" && word != "</s>" && !filter_->drop(word);
+}
+
+bool freetxt_calculator_base::need_filter(const char* step) {
+  if (filter_) return true;
+  no_value(step, "no filter");
+  return false;
+}
+
+std::vector<onebest_rec> freetxt_calculator_base::heard_words(float threshold) {
+  std::vector<onebest_rec> out;
+  if (!input_) return out;
+  for (const onebest_rec& w : input_->onebest_words)
+    if (eligible(w.content) && w.gwpp > threshold) out.push_back(w);
+  return out;
+}
+
+word_list freetxt_calculator_base::kept_words(const word_list& answer) {
+  word_list out;
+  for (const std::string& w : answer)
+    if (!filter_->drop(w)) out.push_back(w);
+  return out;
+}
+
+std::vector<word_list> freetxt_calculator_base::joined(const std::vector<word_list>& lists) {
+  word_list all;
+  for (const word_list& l : lists) all.insert(all.end(), l.begin(), l.end());
+  return {all};
 }
 
 float freetxt_calculator_base::no_value(const char* step, const char* why) {
@@ -198,16 +226,13 @@ float freetxt_calculator_base::rbm_regression(const std::vector<float>& inputs, 
   if (inputs.empty()) return 0.0f;
   const std::size_t hidden = model.weights.size();
   if (model.bias.size() < hidden) return no_value("rbm_regression", "fewer biases than hidden units");
-  std::vector<float> features;
+  for (const std::vector<float>& row : model.weights)
+    if (row.size() != inputs.size()) return no_value("rbm_regression", "a weight row unlike the input in length");
   const bool raw = weights.size() == hidden + inputs.size() + 1;
+  std::vector<float> features;
   if (raw) features = inputs;
-  for (std::size_t i = 0; i < hidden; ++i) {
-    const std::vector<float>& row = model.weights[i];
-    if (inputs.size() < row.size()) return no_value("rbm_regression", "an input shorter than a weight row");
-    double a = model.bias[i];
-    for (std::size_t j = 0; j < row.size(); ++j) a += static_cast<double>(row[j]) * inputs[j];
-    features.push_back(static_cast<float>(1.0 / (1.0 + std::exp(-a))));
-  }
+  const std::vector<float> h = alg::rbm<alg::sigmoid>().propagate_up(model, inputs);
+  features.insert(features.end(), h.begin(), h.end());
   if (weights.size() < features.size() + 1) return no_value("rbm_regression", "too few regression weights");
   double v = weights[0];
   for (std::size_t k = 0; k < features.size(); ++k) v += static_cast<double>(features[k]) * weights[k + 1];
@@ -229,12 +254,7 @@ float freetxt_calculator_base::cn_tf_idf_hit(const std::vector<word_list>& answe
     for (const cn_cell_list& cell : cells)
       for (const cn_candidate& c : cell) {
         if (!a.contains(c.word)) continue;
-        if (b.contains(c.word)) {
-          float& kept = b.at(c.word);
-          kept = std::max(kept, c.weight);
-        } else {
-          b[c.word] = c.weight;
-        }
+        b.keep_larger(c.word, c.weight);
       }
     double s = 0.0;
     for (const std::string& w : a.members())

@@ -60,8 +60,9 @@ class freetxt_calculator_base : public calculator_base {
   virtual float cn_answer_hit_rate(const std::vector<word_list>& answers, const std::vector<cn_cell_list>& cells,
                                    float unused_weight = 0.0f);
   virtual float cn_answer_hit_rate_wfre(const std::vector<word_list>& answers, const std::vector<cn_cell_list>& cells);
-  // w0 + sum f_k w_(k+1) over the model's hidden activations (preceded by the raw inputs when the
-  // weight list has hidden + inputs + 1 entries), clamped to [min, max]; 0 for no input.
+  // w0 + sum f_k w_(k+1) over the model's hidden activations (alg::rbm, preceded by the raw
+  // inputs when the weight list has hidden + inputs + 1 entries), clamped to [min, max]; 0 for no
+  // input. Weight rows must be as long as the input.
   virtual float rbm_regression(const std::vector<float>& inputs, const rbm_ww_model& model,
                                const std::vector<float>& weights);
   // Best tf-idf rate of the network's candidates (largest weight per word) against each answer,
@@ -78,6 +79,14 @@ class freetxt_calculator_base : public calculator_base {
   bool eligible(const std::string& word);
   // Clears valid and logs why the step gives no value: 0.
   float no_value(const char* step, const char* why);
+  // Whether the calculator has its filter (else no_value for step and false).
+  bool need_filter(const char* step);
+  // The eligible one-best words heard above threshold, in order (the filter must be there).
+  std::vector<onebest_rec> heard_words(float threshold);
+  // The words of an answer the filter keeps, in order.
+  word_list kept_words(const word_list& answer);
+  // One answer of every list's words in order (duplicates kept).
+  static std::vector<word_list> joined(const std::vector<word_list>& lists);
 
   freetxt_input* input_ = nullptr;
   eftr_filter_factory* filter_factory_ = nullptr;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -14,6 +15,10 @@
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/decode/rectree/cn_cell_arr.h"
 #include "engine/features/featextract/generator.h"
+#include "engine/features/freetxt/calc_delivery.h"
+#include "engine/features/freetxt/calc_hits.h"
+#include "engine/features/freetxt/calc_sequence.h"
+#include "engine/features/freetxt/calc_wordvec.h"
 #include "engine/features/freetxt/freetxt_base.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
@@ -41,7 +46,7 @@ int ft_no_speech() { return scom::ret_code(scom::ec::ex_no_speech); }
 
 struct freetxt_row {
   const char* name;
-  freetxt_maker make;  // null: the calculator class is not built yet
+  freetxt_maker make;
 };
 
 std::mutex& freetxt_rows_lock() {
@@ -49,31 +54,71 @@ std::mutex& freetxt_rows_lock() {
   return m;
 }
 
-calculator_i* make_freetxt_base(const char*) { return new freetxt_calculator_base(); }
+template <class T>
+calculator_i* make(const char* name) {
+  return new T(name);
+}
 
-// Every calculator name the factory knows.
+// Every calculator name the factory knows, with its class.
 std::vector<freetxt_row>& freetxt_rows() {
-  // Interim: the free-text calculators (FX5) give the rows without a maker their classes.
   static std::vector<freetxt_row> rows = {
-      {"freetxt_calculator_base", make_freetxt_base},
-      {"wpp", nullptr}, {"lcs", nullptr}, {"lcs_norm", nullptr}, {"word_count", nullptr},
-      {"ori_word_count", nullptr}, {"word_hit", nullptr}, {"word_hit_wfre", nullptr}, {"keyword_hit", nullptr},
-      {"antikeyword_hit", nullptr}, {"all_word_hit", nullptr}, {"all_word_unhit", nullptr},
-      {"mid_word_unhit", nullptr}, {"res_ww_hit", nullptr}, {"meteor", nullptr}, {"cn_weight_lcs", nullptr},
-      {"cn_weight_word_hit", nullptr}, {"cn_weight_word_hit_wfre", nullptr}, {"cn_res_ww_hit", nullptr},
-      {"cn_weight_keyword_hit", nullptr}, {"kp_word_hit", nullptr}, {"kp_keyword_hit", nullptr},
-      {"kp_all_word_hit", nullptr}, {"kp_inc_word_hit", nullptr}, {"match_rate", nullptr},
-      {"uni_rbm_ww_hit_fc", nullptr}, {"uni_rbm_ww_hit_gra", nullptr}, {"uni_rbm_ww_hit_lr", nullptr},
-      {"uni_rbm_ww_hit_pron", nullptr}, {"bi_rbm_ww_hit_fc", nullptr}, {"bi_rbm_ww_hit_gra", nullptr},
-      {"bi_rbm_ww_hit_lr", nullptr}, {"bi_rbm_ww_hit_pron", nullptr}, {"tri_rbm_ww_hit_fc", nullptr},
-      {"tri_rbm_ww_hit_gra", nullptr}, {"tri_rbm_ww_hit_lr", nullptr}, {"tri_rbm_ww_hit_pron", nullptr},
-      {"uni_rbm_ww_hit", nullptr}, {"uni_rbm_lso_hit", nullptr}, {"bi_rbm_ww_hit", nullptr},
-      {"bi_rbm_lso_hit", nullptr}, {"tri_rbm_ww_hit", nullptr}, {"tri_rbm_lso_hit", nullptr},
-      {"off_topic", nullptr}, {"nlp_sent_ros", nullptr}, {"speeking_speed", nullptr}, {"long_pause", nullptr},
-      {"tri_gram_sacle", nullptr}, {"good_word_ratio", nullptr}, {"word_ave_wpp", nullptr},
-      {"title_word_hit", nullptr}, {"title_answer_hit", nullptr}, {"cn_weight_tf_idf_word_hit", nullptr},
-      {"tf_idf_all_word_hit", nullptr}, {"cn_weight_tf_idf_lcs", nullptr}, {"tf_idf_word_hit", nullptr},
-      {"tf_idf_lcs", nullptr},
+      {"freetxt_calculator_base", make<freetxt_calculator_base>},
+      {"wpp", make<freetxt_onebest_wpp>},
+      {"lcs", make<freetxt_onebest_lcs>},
+      {"lcs_norm", make<freetxt_onebest_lcs_norm>},
+      {"word_count", make<freetxt_onebest_word_count>},
+      {"ori_word_count", make<freetxt_onebest_ori_word_count>},
+      {"word_hit", make<freetxt_onebest_word_hit>},
+      {"word_hit_wfre", make<freetxt_onebest_word_hit_wfre>},
+      {"keyword_hit", make<freetxt_onebest_keyword_hit>},
+      {"antikeyword_hit", make<freetxt_onebest_antikeyword_hit>},
+      {"all_word_hit", make<freetxt_onebest_all_word_hit>},
+      {"all_word_unhit", make<freetxt_onebest_all_word_unhit>},
+      {"mid_word_unhit", make<freetxt_onebest_mid_word_unhit>},
+      {"res_ww_hit", make<freetxt_onebest_res_ww_hit>},
+      {"meteor", make<freetxt_onebest_meteor>},
+      {"cn_weight_lcs", make<freetxt_cn_weight_lcs>},
+      {"cn_weight_word_hit", make<freetxt_cn_weight_word_hit>},
+      {"cn_weight_word_hit_wfre", make<freetxt_cn_weight_word_hit_wfre>},
+      {"cn_res_ww_hit", make<freetxt_cn_res_ww_hit>},
+      {"cn_weight_keyword_hit", make<freetxt_cn_weight_keyword_hit>},
+      {"kp_word_hit", make<freetxt_onebest_kp_word_hit>},
+      {"kp_keyword_hit", make<freetxt_onebest_kp_keyword_hit>},
+      {"kp_all_word_hit", make<freetxt_onebest_kp_all_word_hit>},
+      {"kp_inc_word_hit", make<freetxt_onebest_kp_inc_word_hit>},
+      {"match_rate", make<freetxt_onebest_match_rate>},
+      {"uni_rbm_ww_hit_fc", make<freetxt_onebest_uni_rbm_ww_hit_order>},
+      {"uni_rbm_ww_hit_gra", make<freetxt_onebest_uni_rbm_ww_hit_order>},
+      {"uni_rbm_ww_hit_lr", make<freetxt_onebest_uni_rbm_ww_hit_order>},
+      {"uni_rbm_ww_hit_pron", make<freetxt_onebest_uni_rbm_ww_hit_order>},
+      {"bi_rbm_ww_hit_fc", make<freetxt_onebest_bi_rbm_ww_hit_order>},
+      {"bi_rbm_ww_hit_gra", make<freetxt_onebest_bi_rbm_ww_hit_order>},
+      {"bi_rbm_ww_hit_lr", make<freetxt_onebest_bi_rbm_ww_hit_order>},
+      {"bi_rbm_ww_hit_pron", make<freetxt_onebest_bi_rbm_ww_hit_order>},
+      {"tri_rbm_ww_hit_fc", make<freetxt_onebest_tri_rbm_ww_hit_order>},
+      {"tri_rbm_ww_hit_gra", make<freetxt_onebest_tri_rbm_ww_hit_order>},
+      {"tri_rbm_ww_hit_lr", make<freetxt_onebest_tri_rbm_ww_hit_order>},
+      {"tri_rbm_ww_hit_pron", make<freetxt_onebest_tri_rbm_ww_hit_order>},
+      {"uni_rbm_ww_hit", make<freetxt_onebest_uni_rbm_ww_hit>},
+      {"uni_rbm_lso_hit", make<freetxt_onebest_uni_rbm_ww_hit>},
+      {"bi_rbm_ww_hit", make<freetxt_onebest_bi_rbm_ww_hit>},
+      {"bi_rbm_lso_hit", make<freetxt_onebest_bi_rbm_ww_hit>},
+      {"tri_rbm_ww_hit", make<freetxt_onebest_tri_rbm_ww_hit>},
+      {"tri_rbm_lso_hit", make<freetxt_onebest_tri_rbm_ww_hit>},
+      {"off_topic", make<freetxt_onebest_off_topic>},
+      {"nlp_sent_ros", make<freetxt_onebest_nlp_sent_ros>},
+      {"speeking_speed", make<freetxt_onebest_speed>},
+      {"long_pause", make<freetxt_onebest_pause_cnt>},
+      {"tri_gram_sacle", make<freetxt_onebest_tri_gram_sacle>},
+      {"good_word_ratio", make<freetxt_onebest_good_word_ratio>},
+      {"word_ave_wpp", make<freetxt_onebest_word_ave_wpp>},
+      {"title_word_hit", make<freetxt_onebest_title_word_hit>},
+      {"title_answer_hit", make<freetxt_title_answer_hit>},
+      {"cn_weight_tf_idf_word_hit", make<freetxt_cn_weight_tf_idf_word_hit>},
+      {"tf_idf_all_word_hit", make<freetxt_onebest_tf_idf_all_word_hit>},
+      {"cn_weight_tf_idf_lcs", make<freetxt_cn_weight_tf_idf_lcs>},
+      {"tf_idf_word_hit", make<freetxt_onebest_tf_idf_word_hit>},
+      {"tf_idf_lcs", make<freetxt_onebest_tf_idf_lcs>},
   };
   return rows;
 }
@@ -201,32 +246,29 @@ eftr_freetxt_factory::eftr_freetxt_factory(const char* name) {
 
 eftr_freetxt_factory::~eftr_freetxt_factory() { clear(); }
 
-bool eftr_freetxt_factory::install_maker(const char* name, freetxt_maker make) {
-  if (!name || !make) return false;
+freetxt_maker eftr_freetxt_factory::replace_maker(const char* name, freetxt_maker make) {
+  if (!name || !make) return nullptr;
   std::lock_guard<std::mutex> g(freetxt_rows_lock());
   for (freetxt_row& row : freetxt_rows()) {
     if (std::strcmp(row.name, name) != 0) continue;
-    if (row.make) return false;
+    const freetxt_maker previous = row.make;
     row.make = make;
-    return true;
+    return previous;
   }
-  return false;
+  return nullptr;
 }
 
 calculator_i* eftr_freetxt_factory::create(const char* name) {
   if (!name) return nullptr;
   freetxt_maker make = nullptr;
-  bool known = false;
   {
     std::lock_guard<std::mutex> g(freetxt_rows_lock());
     for (const freetxt_row& row : freetxt_rows())
       if (std::strcmp(row.name, name) == 0) {
-        known = true;
         make = row.make;
         break;
       }
   }
-  if (known && !make) log_warning("eftr_freetxt_factory::create \"%s\" has no calculator yet", name);
   return make ? make(name) : nullptr;
 }
 
@@ -455,6 +497,54 @@ int eftr_freetxt_factory::gen_fsm_content() {
 
 // ---- binary paper -----------------------------------------------------------------------------
 
+void for_each_bin_paper_entry(const char* data, std::int32_t size,
+                              const std::function<void(const std::string&, const char*, std::int32_t)>& fn) {
+  if (!data || size < k_dir_first) return;
+  const std::int32_t count = ft_i32(data + k_dir_count_at);
+  if (count < 0 || k_dir_first + k_dir_entry * static_cast<std::int64_t>(count) > size) {
+    log_error("eftr_freetxt_factory::gen_rbm_ww_res the paper directory of %d entries leaves the paper (%d bytes)",
+              count, size);
+    return;
+  }
+  for (std::int32_t i = 0; i < count; ++i) {
+    const char* e = data + k_dir_first + k_dir_entry * i;
+    const char* end = static_cast<const char*>(std::memchr(e, '\0', k_dir_name));
+    const std::int32_t off = ft_i32(e + k_dir_name);
+    const std::int32_t len = ft_i32(e + k_dir_name + 4);
+    if (!end || off < 0 || len < 0 || static_cast<std::int64_t>(off) + len > size) {
+      log_error("eftr_freetxt_factory::gen_rbm_ww_res paper directory entry %d is damaged", i);
+      continue;
+    }
+    fn(std::string(e, end), data + off, len);
+  }
+}
+
+bool find_bin_paper_entry(const char* data, std::int32_t size, const std::string& name, const char** at,
+                          std::int32_t* len) {
+  bool found = false;
+  for_each_bin_paper_entry(data, size, [&](const std::string& n, const char* p, std::int32_t l) {
+    if (n != name) return;
+    *at = p;
+    *len = l;
+    found = true;
+  });
+  return found;
+}
+
+bool bin_paper_of(eva_data_mgr_i* dm, const char** data, std::int32_t* size, bool* old_paper) {
+  *data = nullptr;
+  *size = 0;
+  if (old_paper) *old_paper = false;
+  DOMElement* item = dm ? dm->current_item() : nullptr;
+  DOMElement* paper_node = item ? dm->find_by_path("NODE_PAPER", item) : nullptr;
+  if (!paper_node) return false;
+  void* p = nullptr;
+  if (get_private_attr_data("ATTR_BIN_PAPER_DATA", paper_node, &p) == 0) *data = static_cast<const char*>(p);
+  get_private_value("ATTR_BIN_PAPER_SIZE", paper_node, size);
+  if (old_paper) get_private_value("ATTR_OLD_PAPER", paper_node, old_paper);
+  return *data != nullptr;
+}
+
 int read_word_vector_entries(const char* data, std::int32_t size, bool old_paper, const std::string& model_name,
                              const std::string& ww_name, const std::string& lso_name, rbm_ww_model* model,
                              std::vector<float>* ww, std::vector<float>* lso) {
@@ -462,30 +552,13 @@ int read_word_vector_entries(const char* data, std::int32_t size, bool old_paper
     const char* at = nullptr;
     std::int32_t size = 0;
   } model_entry, ww_entry, lso_entry;
-  if (data && size >= k_dir_first) {
-    const std::int32_t count = ft_i32(data + k_dir_count_at);
-    if (count < 0 || k_dir_first + k_dir_entry * static_cast<std::int64_t>(count) > size) {
-      log_error("eftr_freetxt_factory::gen_rbm_ww_res the paper directory of %d entries leaves the paper (%d bytes)",
-                count, size);
-    } else {
-      for (std::int32_t i = 0; i < count; ++i) {
-        const char* e = data + k_dir_first + k_dir_entry * i;
-        const char* end = static_cast<const char*>(std::memchr(e, '\0', k_dir_name));
-        const std::int32_t off = ft_i32(e + k_dir_name);
-        const std::int32_t len = ft_i32(e + k_dir_name + 4);
-        if (!end || off < 0 || len < 0 || static_cast<std::int64_t>(off) + len > size) {
-          log_error("eftr_freetxt_factory::gen_rbm_ww_res paper directory entry %d is damaged", i);
-          continue;
-        }
-        const std::string name(e, end);
-        const span s{data + off, len};
-        if (!model_name.empty() && name == model_name && !old_paper) model_entry = s;
-        else if (!ww_name.empty() && name == ww_name) ww_entry = s;
-        else if (!lso_name.empty() && name == lso_name) lso_entry = s;
-        else if (old_paper && name == "rbm_ww_u_rbm_res_1") model_entry = s;  // read as the model, not renamed
-      }
-    }
-  }
+  for_each_bin_paper_entry(data, size, [&](const std::string& name, const char* at, std::int32_t len) {
+    const span s{at, len};
+    if (!model_name.empty() && name == model_name && !old_paper) model_entry = s;
+    else if (!ww_name.empty() && name == ww_name) ww_entry = s;
+    else if (!lso_name.empty() && name == lso_name) lso_entry = s;
+    else if (old_paper && name == "rbm_ww_u_rbm_res_1") model_entry = s;  // read as the model, not renamed
+  });
   if (!model_entry.at || (!ww_entry.at && !lso_entry.at)) {
     log_error("eftr_freetxt_factory::gen_rbm_ww_res rbm_model_head or (rbm_ww_head and rbm_lso_head) isn't in paper "
               "head !");
@@ -518,18 +591,10 @@ int read_word_vector_entries(const char* data, std::int32_t size, bool old_paper
 int eftr_freetxt_factory::gen_rbm_ww_res(const std::string& model_name, const std::string& ww_name,
                                          const std::string& lso_name, rbm_ww_model* model, std::vector<float>* ww,
                                          std::vector<float>* lso) {
-  eva_data_mgr_i* dm = context_ ? context_->data_mgr : nullptr;
-  DOMElement* item = dm ? dm->current_item() : nullptr;
-  DOMElement* paper_node = item ? dm->find_by_path("NODE_PAPER", item) : nullptr;
   const char* data = nullptr;
   std::int32_t size = 0;
   bool old_paper = false;
-  if (paper_node) {
-    void* p = nullptr;
-    if (get_private_attr_data("ATTR_BIN_PAPER_DATA", paper_node, &p) == 0) data = static_cast<const char*>(p);
-    get_private_value("ATTR_BIN_PAPER_SIZE", paper_node, &size);
-    get_private_value("ATTR_OLD_PAPER", paper_node, &old_paper);
-  }
+  bin_paper_of(context_ ? context_->data_mgr : nullptr, &data, &size, &old_paper);
   return read_word_vector_entries(data, size, old_paper, model_name, ww_name, lso_name, model, ww, lso);
 }
 

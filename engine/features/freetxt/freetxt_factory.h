@@ -10,6 +10,7 @@
 // Every warm-up starts the word-vector models, regression vectors and tf-idf tables afresh.
 // Binary-paper directory entries are checked against "ATTR_BIN_PAPER_SIZE" before they are read.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,9 +44,9 @@ class eftr_freetxt_factory : public eftr_calc_factory {
   freetxt_input& record() { return input_; }
   eftr_filter_factory* filter_factory() { return filters_.get(); }
 
-  // Gives a calculator name of the table that has no class yet a maker, once: true when the row
-  // had none. A name outside the table is refused.
-  static bool install_maker(const char* name, freetxt_maker make);
+  // Gives a calculator name of the table another maker (tests put a calculator of theirs under
+  // a name this way): the maker it had, null for a name outside the table.
+  static freetxt_maker replace_maker(const char* name, freetxt_maker make);
   // The name with its numeric suffix removed as create sees it.
   static std::string strip_suffix(const std::string& name);
 
@@ -68,6 +69,18 @@ class eftr_freetxt_factory : public eftr_calc_factory {
   std::unique_ptr<eftr_filter_factory> filters_;
   std::string saved_name_;
 };
+
+// Calls fn(name, bytes, size) for every entry of a binary paper's directory, in order (the count
+// at byte 204, 72-byte entries from byte 208; entries that leave the paper or have no terminated
+// name are skipped with a log line).
+void for_each_bin_paper_entry(const char* data, std::int32_t size,
+                              const std::function<void(const std::string&, const char*, std::int32_t)>& fn);
+// The last entry of that name: true with its bytes and size.
+bool find_bin_paper_entry(const char* data, std::int32_t size, const std::string& name, const char** at,
+                          std::int32_t* len);
+// The binary paper of the data manager's current item (its NODE_PAPER's "ATTR_BIN_PAPER_DATA",
+// "ATTR_BIN_PAPER_SIZE" and "ATTR_OLD_PAPER"): false when the item has none.
+bool bin_paper_of(eva_data_mgr_i* dm, const char** data, std::int32_t* size, bool* old_paper);
 
 // Reads a word-vector model entry (names, weight rows, biases): 0, 6 "无效参数" for no bytes or
 // 40 "非法数据" for a length that leaves its block; what was read before a failure stays.

@@ -16,6 +16,7 @@
 #include "engine/control/module/submodule/testutil/item_world.h"
 #include "engine/decode/rectree/cn_cell_arr.h"
 #include "engine/features/featextract/generator.h"
+#include "engine/features/freetxt/calc_wordvec.h"
 #include "engine/features/freetxt/freetxt_base.h"
 #include "engine/features/freetxt/testutil_bin_paper.h"
 #include "engine/features/freetxt/testutil_words.h"
@@ -109,21 +110,26 @@ TEST(FreetxtFactory, NumericSuffixesNameTheCalculators) {
                {"word_hit", "word_hit"}, {"lcs_norm", "lcs_norm"}, {"1wpp0", "wpp"}};
   for (const strip_case& c : cases) EXPECT_EQ(eftr::eftr_freetxt_factory::strip_suffix(c.name), c.stripped) << c.name;
 
-  eftr::eftr_freetxt_factory::install_maker("word_hit", make_named);
-  EXPECT_FALSE(eftr::eftr_freetxt_factory::install_maker("word_hit", make_named));  // once
-  EXPECT_FALSE(eftr::eftr_freetxt_factory::install_maker("no_such_calculator", make_named));
+  const eftr::freetxt_maker kept = eftr::eftr_freetxt_factory::replace_maker("word_hit", make_named);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(eftr::eftr_freetxt_factory::replace_maker("no_such_calculator", make_named), nullptr);
   pexapi_test::test_log log;
-  ft_world w;
-  ASSERT_EQ(w.f.produce("word_hit1|word_hit2|word_hit12|word_hit21|lcs|freetxt_calculator_base"), 0);
-  EXPECT_EQ(w.f.count(), 4u);
-  for (const char* name : {"word_hit1", "word_hit2", "word_hit12"}) {
-    ASSERT_NE(w.f.find(name), nullptr) << name;
-    EXPECT_STREQ(w.f.find(name)->name(), name);
-    EXPECT_NE(dynamic_cast<named_calc*>(w.f.find(name)), nullptr);
+  {
+    ft_world w;
+    ASSERT_EQ(w.f.produce("word_hit1|word_hit2|word_hit12|word_hit21|lcs|no_such_calculator|freetxt_calculator_base"), 0);
+    EXPECT_EQ(w.f.count(), 5u);
+    for (const char* name : {"word_hit1", "word_hit2", "word_hit12"}) {
+      ASSERT_NE(w.f.find(name), nullptr) << name;
+      EXPECT_STREQ(w.f.find(name)->name(), name);
+      EXPECT_NE(dynamic_cast<named_calc*>(w.f.find(name)), nullptr);
+    }
+    EXPECT_EQ(w.f.find("word_hit21"), nullptr);
+    EXPECT_NE(w.f.find("lcs"), nullptr);
+    EXPECT_EQ(w.f.find("no_such_calculator"), nullptr);  // logged, skipped
   }
-  EXPECT_EQ(w.f.find("word_hit21"), nullptr);
-  EXPECT_EQ(w.f.find("lcs"), nullptr);  // its class is not built yet: logged, skipped
-  EXPECT_NE(log.text().find("\"lcs\" has no calculator yet"), std::string::npos);
+  EXPECT_EQ(eftr::eftr_freetxt_factory::replace_maker("word_hit", kept), make_named);
+  ft_world w;
+  ASSERT_EQ(w.f.produce("freetxt_calculator_base"), 0);
   // Every product has the filter factory, produced once with the fixed filter list.
   ASSERT_NE(w.f.filter_factory(), nullptr);
   EXPECT_EQ(w.f.filter_factory()->count(), 11u);
@@ -411,6 +417,48 @@ TEST(FreetxtFactory, AFilterWithoutItsResourceStopsTheWarmUp) {
   ASSERT_EQ(silent.f.produce(""), 0);
   EXPECT_EQ(silent.f.warm_data(), k_no_speech);
   EXPECT_NE(log.text().find("gen onebest words failed!"), std::string::npos);
+}
+
+// An order calculator reading the paper entry "fc" (what "rbm_ww_name" configures).
+struct fc_order : eftr::freetxt_onebest_uni_rbm_ww_hit_order {
+  fc_order() : eftr::freetxt_onebest_uni_rbm_ww_hit_order("uni_rbm_ww_hit_fc") { rbm_ww_name_ = "fc"; }
+};
+
+TEST(FreetxtFactory, OrderCalculatorsReadTheirWeightsFromThePaper) {
+  const std::string model = model_entry({"the", "dog"}, {{0.5f, -0.5f}, {1.0f, 1.0f}}, {0.1f, 0.2f});
+  auto sig = [](double x) { return 1.0 / (1.0 + std::exp(-x)); };
+  // "the" heard at 0.9: inputs (0.9, 0); the later "fc" entry's weights count.
+  const double want = 1 + 2 * sig(0.1 + 0.5 * 0.9) + 3 * sig(0.2 + 0.9);
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> entries;
+    int code;
+    double value;
+  } cases[] = {
+      {"the later of two entries", {{"uni_model", model}, {"uni_ww", float_bytes({9})}, {"fc", float_bytes({7, 7, 7})},
+                                    {"fc", float_bytes({1, 2, 3})}}, 0, want},
+      {"no entry of the name", {{"uni_model", model}, {"uni_ww", float_bytes({9})}, {"fcx", float_bytes({1, 2, 3})}},
+       28693, 0},
+      {"an entry without values", {{"uni_model", model}, {"uni_ww", float_bytes({9})}, {"fc", std::string()}},
+       static_cast<int>(0x80000000), 0},
+  };
+  for (const auto& c : cases) {
+    tfidf_world w;
+    w.bin_paper(bin_paper(c.entries));
+    ASSERT_EQ(w.f.produce(""), 0);
+    ASSERT_EQ(w.f.warm_data(), 0);
+    fc_order calc;
+    ASSERT_EQ(calc.set_input(&w.f.record()), 0);
+    std::vector<float> got;
+    EXPECT_EQ(calc.load_paper_weights("fc", &got), c.code) << c.what;
+    EXPECT_NEAR(calc.value(), c.value, 1e-5) << c.what;
+  }
+  // No binary paper at all: the entry is not found.
+  tfidf_world none;
+  fc_order calc;
+  ASSERT_EQ(calc.set_input(&none.f.record()), 0);
+  std::vector<float> got;
+  EXPECT_EQ(calc.load_paper_weights("fc", &got), 28693);
 }
 
 }  // namespace freetxt_factory_test

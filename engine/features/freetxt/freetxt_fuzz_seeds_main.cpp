@@ -2,11 +2,13 @@
 //   build/tests/freetxt_fuzz_seeds fuzz/corpus
 // freetxt_bin_paper: an old-paper choice byte, then a binary paper with word-vector entries;
 // word_res_text: an order byte, then the morph, synonym and styma files (byte 0 between them) as
-// tools/wordres writes them.
+// tools/wordres writes them; crf_model: CRF model images (a tagger of unigram, suffix and bigram
+// features; a two-column boundary model) and one cut short.
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "engine/features/alg/crf.h"
 #include "engine/features/freetxt/testutil_bin_paper.h"
 #include "tools/wordres/wordres.h"
 
@@ -46,5 +48,26 @@ int main(int argc, char** argv) {
   seed(corpus, "word_res_text", "rotated", std::string(1, '\1') + styma + '\0' + morph + '\0' + synonym);
   seed(corpus, "word_res_text", "short_count",
        std::string(1, '\0') + "[head]\nname = morph\ndata_size = 1\n[data]\na|b\nc|d\n" + '\0' + synonym);
+
+  alg::crf_model pos;
+  pos.columns = 1;
+  pos.labels = {"NN", "VB", "DT"};
+  pos.template_texts = {"U00:%x[0,0]", "U01:%x[-1,0]/%s[0,0,2]", "B"};
+  pos.compile();
+  pos.features = {{"U00:the", 0}, {"U00:cat", 3}, {"U01:the/at", 6}, {"B", 9}};
+  pos.weights.assign(18, 0.0f);
+  for (std::size_t i = 0; i < pos.weights.size(); ++i) pos.weights[i] = static_cast<float>(i % 5) - 2.0f;
+  const std::vector<std::uint8_t> pos_image = pos.image();
+  seed(corpus, "crf_model", "pos", std::string(pos_image.begin(), pos_image.end()));
+  seed(corpus, "crf_model", "cut_short", std::string(pos_image.begin(), pos_image.end() - 5));
+  alg::crf_model bound;
+  bound.columns = 2;
+  bound.labels = {"O", "."};
+  bound.template_texts = {"U00:%x[0,0]", "U01:%x[0,1]", "U02:%x[1,1]"};
+  bound.compile();
+  bound.features = {{"U00:sat", 0}, {"U01:NN", 2}, {"U02:_B+1", 4}};
+  bound.weights = {0.0f, 3.0f, 1.0f, -1.0f, 0.0f, 2.0f};
+  const std::vector<std::uint8_t> bound_image = bound.image();
+  seed(corpus, "crf_model", "boundary", std::string(bound_image.begin(), bound_image.end()));
   return 0;
 }

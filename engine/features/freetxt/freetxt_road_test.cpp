@@ -2,13 +2,17 @@
 // featextract) driven by the step procedure in this program, on a topic paper of two answers and
 // an espeak-ng recording of a spoken answer. The decoding module recognises the answer with the
 // Trellis recognition ("trc") over the staged decoder resources and the paper's own models (a
-// binary paper made in this program as the paper compiler writes it); the feature sub-module picks
-// the free-text factory by the tree's type, builds its record from the paper's answers, the
-// one-best words with their posteriors, the confusion-network cells and the word resources the
-// build wrote into the staged package "en", and a calculator installed for "word_hit_wfre" scores
-// the answer.
+// binary paper made in this program as the paper compiler writes it, its directory holding the
+// free-text calculators' models when a test gives them); the feature sub-module picks the
+// free-text factory by the tree's type, builds its record from the paper's answers, the one-best
+// words with their posteriors, the confusion-network cells and the word resources the build wrote
+// into the staged package "en", and a calculator of the test's put under "word_hit_wfre" (or the
+// factory's own named calculators) scores the answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -28,6 +32,8 @@
 #include "engine/features/featextract/testutil/featextract_world.h"
 #include "engine/features/freetxt/freetxt_base.h"
 #include "engine/features/freetxt/freetxt_factory.h"
+#include "engine/features/freetxt/testutil_bin_paper.h"
+#include "engine/features/freetxt/testutil_calc.h"
 #include "engine/features/score_list.h"
 #include "engine/framework/getters.h"
 #include "engine/res/lexical/dict_res.h"
@@ -57,12 +63,62 @@ class answer_calc : public eftr::freetxt_calculator_base {
 };
 eftr::calculator_i* make_answer_calc(const char* name) { return new answer_calc(name); }
 
+// A calculator of the factory's table that keeps a copy of the record it reads: the table's own
+// maker makes the calculator it stands for.
+eftr::freetxt_maker g_table_maker = nullptr;
+class recording_calc : public eftr::calculator_i {
+ public:
+  explicit recording_calc(eftr::calculator_i* inner) : inner_(inner) {}
+  ~recording_calc() override { delete inner_; }
+  void set_name(const char* name) override { inner_->set_name(name); }
+  const char* name() override { return inner_->name(); }
+  void init(cfghelper_featextract* cfg, const char* section) override { inner_->init(cfg, section); }
+  int load_res(void* resources) override { return inner_->load_res(resources); }
+  int set_input(void* input) override {
+    record_ = static_cast<eftr::freetxt_input*>(input);
+    return inner_->set_input(input);
+  }
+  void set_peers(eftr::calculator_map* peers) override { inner_->set_peers(peers); }
+  int check() override { return inner_->check(); }
+  void reset() override { inner_->reset(); }
+  float value() override {
+    if (record_) g_seen = *record_;
+    g_called = true;
+    return inner_->value();
+  }
+  int output(eftr::score_list* list) override { return inner_->output(list); }
+  float calc(const char* key) override { return inner_->calc(key); }
+  int debug_line(std::string* names, std::string* values, void* pool_owner, DOMElement* node) override {
+    return inner_->debug_line(names, values, pool_owner, node);
+  }
+  float compute() override { return inner_->compute(); }
+
+ private:
+  eftr::calculator_i* inner_;
+  eftr::freetxt_input* record_ = nullptr;
+};
+eftr::calculator_i* make_recording_calc(const char* name) {
+  eftr::calculator_i* inner = g_table_maker ? g_table_maker(name) : nullptr;
+  return inner ? new recording_calc(inner) : nullptr;
+}
+
+// A posterior of one half in the record's log form.
+constexpr float k_half_log = -0.693147f;
+
+// The chain's free-text calculators: the test's own under "word_hit_wfre", or the named ones of
+// the factory's table.
 struct topic_chain {
-  topic_chain() {
+  // keys: more configuration keys per calculator name.
+  explicit topic_chain(const std::vector<std::string>& calcs = {},
+                       const std::map<std::string, std::map<std::string, std::string>>& keys = {}) {
+    if (!calcs.empty()) {
+      maker.reset();
+      maker = std::make_unique<freetxt_test::scoped_maker>(calcs.front().c_str(), make_recording_calc);
+      g_table_maker = maker->kept();
+    }
     decinvoke::install_fa_submods();
     decinvoke::install_rec_submods();
     decinvoke::install_trc_submod();
-    eftr::eftr_freetxt_factory::install_maker("word_hit_wfre", make_answer_calc);
     textproc_test::world& w = s.w;
     textproc_test::world::set(w.own, "param", "parser_type", "pt_topic");
     // The paper comes compiled (its models in its directory), as the product's papers do.
@@ -79,14 +135,25 @@ struct topic_chain {
     fx->copy_to("", category.find_child("read_sentence\\module\\featextract"));
     cfgunit_ini* fe = textproc_test::unit_at(fx, "feature_extract");
     fe->put_item("eftr_factory", "eftr_freetxt_factory", 0);
-    fe->put_item("eftr_list", "word_hit_wfre", 0);
-    fe->put_item("score_eftr_list", "word_hit_wfre", 0);
+    std::string list = "word_hit_wfre";
+    if (!calcs.empty()) {
+      list.clear();
+      for (const std::string& n : calcs) list += (list.empty() ? "" : "|") + n;
+    }
+    fe->put_item("eftr_list", list.c_str(), 0);
+    fe->put_item("score_eftr_list", list.c_str(), 0);
     fe->put_item("rej_eftr_list", "", 0);
     fe->put_item("spg_eftr_list", "", 0);
     for (const char* k : {"calc_sent_eftr", "calc_word_eftr", "calc_syll_eftr"}) fe->put_item(k, "false", 0);
-    cfgunit_ini* calc = textproc_test::unit_at(fe, "word_hit_wfre");
-    calc->put_item("filter", "stop_words-stemmer-synonym", 0);
-    calc->put_item("rec_threshold", "0.5", 0);
+    for (const std::string& n : calcs.empty() ? std::vector<std::string>{"word_hit_wfre"} : calcs) {
+      cfgunit_ini* calc = textproc_test::unit_at(fe, n.c_str());
+      calc->put_item("filter", "stop_words-stemmer-synonym", 0);
+      // The record's posteriors are log values (the recognition's confusion network): a word counts
+      // as heard above a posterior of one half.
+      calc->put_item("rec_threshold", std::to_string(k_half_log).c_str(), 0);
+      if (auto it = keys.find(n); it != keys.end())
+        for (const auto& [k, v] : it->second) calc->put_item(k.c_str(), v.c_str(), 0);
+    }
     cfgunit_ini* res = textproc_test::unit_at(fx, "sub_module\\res");
     res->put_item("hmm_res_rej", "", 0);
     res->put_item("error_list_rej", "", 0);
@@ -170,6 +237,10 @@ struct topic_chain {
     put_param_set("ATTR_PARAMETERS", &w.heap, 1, ps, w.data->get_root());
   }
 
+  // The test's calculator under "word_hit_wfre" while the chain lives (without named ones; with
+  // them, the recording stand-in of the first).
+  std::unique_ptr<freetxt_test::scoped_maker> maker = std::make_unique<freetxt_test::scoped_maker>(
+      "word_hit_wfre", make_answer_calc);
   speech_test::sentence_chain s;
   cfgunit_ini_root shipped;
   cfgunit_ini_root category;
@@ -191,21 +262,29 @@ struct outcome {
   float score = -1.0f;
   bool valid = false;
   float idf_a = 0.0f, idf_dog = 0.0f, idf_cats = 0.0f;
+  std::map<std::string, std::pair<float, bool>> values;  // every calculator's value and validity
 };
 
 // Evaluates the recording of spoken (its words in order) against the topic paper of two answers.
-void evaluate(const std::string& spoken, const std::vector<std::string>& words, outcome* out) {
+// With calcs, the chain runs those calculators of the factory's table (with keys) instead of the
+// test's (the first of them keeping the record); with entries, the paper's directory holds them.
+void evaluate(const std::string& spoken, const std::vector<std::string>& words, outcome* out,
+              const std::vector<std::string>& calcs = {},
+              const std::map<std::string, std::map<std::string, std::string>>& keys = {},
+              const std::vector<std::pair<std::string, std::string>>& entries = {}) {
   pexapi_test::test_log log;
   speech_test::staged_vad vad;
-  topic_chain c;
+  topic_chain c(calcs, keys);
   g_called = false;
   textproc_test::world& w = c.s.w;
   // One point, answer 0 ("I have a big dog.") and answer 1 ("My children like cats."), compiled
-  // with its models of the two answers.
+  // with its models of the two answers and the test's entries.
   ASSERT_TRUE(c.decoder);
+  std::vector<bin_paper::entry> extra;
+  for (const auto& [name, bytes] : entries) extra.push_back({name, bin_paper::bytes(bytes.begin(), bytes.end())});
   const std::string paper = trc_test::compiled_paper(
       *c.decoder, "[topic]1. pets||dog\n1.1. I have a big dog.\n1.2. My children like cats.\n",
-      {{"i", "have", "a", "big", "dog"}, {"my", "children", "like", "cats"}});
+      {{"i", "have", "a", "big", "dog"}, {"my", "children", "like", "cats"}}, extra);
   ASSERT_FALSE(paper.empty());
   w.put_paper(paper);
   ASSERT_EQ(c.open(), 0) << log.text();
@@ -229,14 +308,16 @@ void evaluate(const std::string& spoken, const std::vector<std::string>& words, 
   ASSERT_TRUE(g_called) << log.text();
   out->record = g_seen;
   std::string heard;
-  for (const auto& w : out->record.onebest_words) heard += w.content + " ";
+  for (const auto& w : out->record.onebest_words) heard += w.content + "(" + std::to_string(w.gwpp) + ") ";
   std::printf("said \"%s\", heard: %s\n", spoken.c_str(), heard.c_str());
   // The words lie within the recording, each later than the one before.
   const int frames = static_cast<int>((r.samples.size() * 2 - 800) / 320 + 1);
   for (std::size_t i = 0; i < out->record.onebest_words.size(); ++i) {
     const auto& w = out->record.onebest_words[i];
     EXPECT_LE(w.end_pos, frames) << w.content;
-    if (i > 0) EXPECT_GE(w.beg_pos, out->record.onebest_words[i - 1].beg_pos) << w.content;
+    if (i > 0) {
+      EXPECT_GE(w.beg_pos, out->record.onebest_words[i - 1].beg_pos) << w.content;
+    }
   }
   out->idf_a = c.idf("a");
   out->idf_dog = c.idf("dog");
@@ -249,6 +330,13 @@ void evaluate(const std::string& spoken, const std::vector<std::string>& words, 
   eftr::score_list* scores = nullptr;
   ASSERT_EQ(get_private_attr_data("score_eftr", tree->get_root(), &scores), 0) << log.text();
   ASSERT_NE(scores, nullptr);
+  for (const auto& [name, v] : *scores) out->values[name] = {v.score, v.valid};
+  if (!calcs.empty()) {
+    EXPECT_EQ(scores->size(), calcs.size());
+    out->scored = true;
+    c.s.chain.close();
+    return;
+  }
   ASSERT_EQ(scores->size(), 1u);
   EXPECT_EQ((*scores)[0].first, "word_hit_wfre");
   out->scored = true;
@@ -303,6 +391,129 @@ TEST(FreetxtRoad, AnAnswerMissingMostKeyWordsScoresBelowAFullOne) {
   EXPECT_GE(o.score, 0.0f);
   EXPECT_LT(o.score, 1.0f);
   EXPECT_TRUE(o.valid);
+}
+
+}  // namespace freetxt_road_test
+
+namespace freetxt_road_test {
+
+// Every calculator of the table on one answer read aloud and on another paper's text read to the
+// same item.
+TEST(FreetxtRoad, TheCalculatorsFollowTheWordsHeardOfAnAnswerAndOfAnotherPapersText) {
+  const std::vector<std::string> calcs = {
+      "wpp", "lcs", "lcs_norm", "word_count", "ori_word_count", "word_hit", "word_hit_wfre", "keyword_hit",
+      "antikeyword_hit", "all_word_hit", "all_word_unhit", "mid_word_unhit", "res_ww_hit", "meteor",
+      "cn_weight_lcs", "cn_weight_word_hit", "cn_res_ww_hit", "cn_weight_keyword_hit", "kp_word_hit",
+      "kp_inc_word_hit", "match_rate", "uni_rbm_ww_hit_fc", "uni_rbm_ww_hit", "bi_rbm_lso_hit", "tri_rbm_ww_hit",
+      "off_topic", "nlp_sent_ros", "speeking_speed", "long_pause", "tri_gram_sacle", "good_word_ratio",
+      "word_ave_wpp", "title_word_hit", "title_answer_hit", "cn_weight_tf_idf_word_hit", "tf_idf_all_word_hit",
+      "cn_weight_tf_idf_lcs", "tf_idf_word_hit", "tf_idf_lcs"};
+  outcome on, off;
+  evaluate("My children like cats.", {"my", "children", "like", "cats"}, &on, calcs);
+  evaluate("The weather is cold today.", {"the", "weather", "is", "cold", "today"}, &off, calcs);
+  ASSERT_TRUE(on.scored);
+  ASSERT_TRUE(off.scored);
+  for (const std::string& n : calcs) {
+    ASSERT_EQ(on.values.count(n), 1u) << n;
+    EXPECT_TRUE(std::isfinite(on.values[n].first)) << n;
+    EXPECT_TRUE(std::isfinite(off.values[n].first)) << n;
+  }
+  // The recognition decodes with the paper's own models, whose words are the two answers': the
+  // other paper's text is heard as answer words ("children like cats", each above one half) and
+  // the answer read aloud as some of them below one half ("my children like"), so which of the two
+  // hits the answers is the recognition's to say, not the text's. The comparisons made for the
+  // one-best of the synthesiser's words are therefore taken from what each record holds: the
+  // record whose confidently heard words include more of answer 1's scores higher on the hit and
+  // sequence calculators.
+  auto covered = [](const outcome& o) {
+    int n = 0;
+    for (const auto& w : o.record.onebest_words)
+      for (const char* a : {"children", "like", "cats"}) n += (w.content == a && w.gwpp > k_half_log) ? 1 : 0;
+    return n;
+  };
+  ASSERT_NE(covered(on), covered(off)) << "the two records hear answer 1 alike";
+  outcome& more = covered(on) > covered(off) ? on : off;
+  outcome& less = covered(on) > covered(off) ? off : on;
+  for (const char* n : {"word_hit", "word_hit_wfre", "lcs", "meteor", "all_word_hit"})
+    EXPECT_GT(more.values[n].first, less.values[n].first) << n;
+  if (covered(less) == 0) {
+    for (const char* n : {"word_hit", "lcs", "meteor", "all_word_hit"}) EXPECT_EQ(less.values[n].first, 0.0f) << n;
+  }
+  for (outcome* o : {&on, &off}) {
+    // The confusion network of either holds answer words as candidates.
+    for (const char* n : {"cn_weight_lcs", "cn_weight_word_hit"}) EXPECT_GT(o->values[n].first, 0.0f) << n;
+    // Delivery from the recognition's word spans: 150 words a minute read, so tens to hundreds.
+    EXPECT_GT(o->values["speeking_speed"].first, 30.0f);
+    EXPECT_LT(o->values["speeking_speed"].first, 600.0f);
+    // Counts of the heard words the filter keeps (stop words and "</s>" left out).
+    const float heard = static_cast<float>(o->record.onebest_words.size() - 1);
+    for (const char* n : {"word_count", "ori_word_count"}) {
+      EXPECT_GE(o->values[n].first, 1.0f) << n;
+      EXPECT_LE(o->values[n].first, heard) << n;
+    }
+    // No models in this paper or the package: word weights, vectors, the classifier, the grammar
+    // and the taggers give 0.
+    for (const char* n : {"res_ww_hit", "uni_rbm_ww_hit_fc", "uni_rbm_ww_hit", "off_topic", "match_rate",
+                          "nlp_sent_ros", "kp_word_hit"})
+      EXPECT_EQ(o->values[n].first, 0.0f) << n;
+  }
+}
+
+}  // namespace freetxt_road_test
+
+namespace freetxt_road_test {
+
+// A binary paper with a unigram word-vector model, its word-weight and lasso lists and an entry of
+// weights for the "_order" form: the regressions on the spoken answer are the test's own sums.
+TEST(FreetxtRoad, WordVectorRegressionsFromTheBinaryPaper) {
+  using freetxt_test::float_bytes;
+  const std::vector<std::string> names = {"children", "cats", "dog"};
+  const std::vector<std::vector<float>> rows = {{0.5f, -0.25f, 2.0f}, {-1.0f, 0.75f, 0.5f}};
+  const std::vector<float> bias = {0.1f, -0.2f};
+  const std::vector<float> ww = {0.3f, 1.5f, -0.5f};                    // w0, then per hidden unit
+  const std::vector<float> lso = {-0.1f, 0.2f, 0.4f, 0.6f, 1.0f, -2.0f};  // w0, the inputs, the units
+  const std::vector<float> fc = {1.0f, 2.0f, 3.0f};
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"rbm_model_uni", freetxt_test::model_entry(names, rows, bias)}, {"rbm_ww_uni", float_bytes(ww)},
+      {"rbm_lso_uni", float_bytes(lso)}, {"fc_weights", float_bytes({9.0f})}, {"fc_weights", float_bytes(fc)}};
+  outcome o;
+  evaluate("My children like cats.", {"my", "children", "like", "cats"}, &o,
+           {"uni_rbm_ww_hit", "uni_rbm_lso_hit", "uni_rbm_ww_hit_fc"},
+           {{"uni_rbm_lso_hit", {{"reg_res_type", "1"}}}, {"uni_rbm_ww_hit_fc", {{"rbm_ww_name", "fc_weights"}}}},
+           entries);
+  ASSERT_TRUE(o.scored);
+  // The input is each name's posterior as the record holds it (the recognition's log posterior, the
+  // best of the heard words that are the name; 0 for a name not heard): the words heard decide it,
+  // so at least one of the model's words must be among them for the sums to test its rows.
+  std::vector<double> x;
+  bool heard_any = false;
+  for (const std::string& n : names) {
+    double best = 0.0;
+    bool heard = false;
+    for (const auto& w : o.record.onebest_words)
+      if (w.content == n) {
+        best = heard ? std::max(best, static_cast<double>(w.gwpp)) : w.gwpp;
+        heard = true;
+      }
+    x.push_back(best);
+    heard_any = heard_any || heard;
+  }
+  ASSERT_TRUE(heard_any) << "none of the model's words heard";
+  std::vector<double> h;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    double a = bias[i];
+    for (std::size_t j = 0; j < x.size(); ++j) a += rows[i][j] * x[j];
+    h.push_back(1.0 / (1.0 + std::exp(-a)));
+  }
+  const double want_ww = ww[0] + ww[1] * h[0] + ww[2] * h[1];
+  double want_lso = lso[0];
+  for (std::size_t j = 0; j < x.size(); ++j) want_lso += lso[1 + j] * x[j];
+  want_lso += lso[4] * h[0] + lso[5] * h[1];
+  const double want_fc = fc[0] + fc[1] * h[0] + fc[2] * h[1];  // the later "fc_weights" entry
+  EXPECT_NEAR(o.values["uni_rbm_ww_hit"].first, want_ww, 1e-5);
+  EXPECT_NEAR(o.values["uni_rbm_lso_hit"].first, want_lso, 1e-5);
+  EXPECT_NEAR(o.values["uni_rbm_ww_hit_fc"].first, want_fc, 1e-5);
+  EXPECT_TRUE(o.values["uni_rbm_ww_hit_fc"].second);
 }
 
 }  // namespace freetxt_road_test

@@ -19,6 +19,7 @@
 #include "engine/features/featextract/testutil/featextract_world.h"
 #include "engine/features/freetxt/freetxt_base.h"
 #include "engine/features/freetxt/freetxt_factory.h"
+#include "engine/features/freetxt/testutil_calc.h"
 #include "engine/framework/getters.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"
@@ -145,7 +146,7 @@ struct topic_world {
 };
 
 TEST(FreetxtSubModule, TopicAnswersScoredThroughTheBuiltWordResources) {
-  eftr::eftr_freetxt_factory::install_maker("word_hit_wfre", make_answer_calc);
+  freetxt_test::scoped_maker recorder("word_hit_wfre", make_answer_calc);
   g_seen = nullptr;
   topic_world w;
   ASSERT_EQ(w.m.ready(), 0);

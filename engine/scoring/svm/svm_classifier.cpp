@@ -33,10 +33,10 @@ svm_classifier::svm_classifier() { sample_.dim = 0; }
 
 void svm_classifier::set_sample(const float* values, int count) {
   if (count < 0) count = 0;
+  loaded_ = count;
   if (count > svm_sample::k_max_dim) count = svm_sample::k_max_dim;
   if (count > 0 && values) std::memcpy(sample_.values, values, sizeof(float) * static_cast<std::size_t>(count));
   sample_.dim = count;
-  loaded_ = count;
 }
 
 std::int32_t svm_classifier::set_modul(sres::svm_res_i* model) {

@@ -25,7 +25,8 @@ class svm_classifier {
  public:
   svm_classifier();
 
-  // Copies count floats (at most the record's size) into the input sample.
+  // Copies count floats (at most the record's size) into the input sample; set_modul refuses a
+  // count above the record's size (it never equals the dimension of a model the record can hold).
   void set_sample(const float* values, int count);
   // Attaches the model and reads its kernel parameters: 0 or 0x80000000 "FAIL".
   std::int32_t set_modul(sres::svm_res_i* model);
@@ -36,6 +37,10 @@ class svm_classifier {
   double decision() const { return decision_; }
   void set_decision(double v) { decision_ = v; }
   int kernel_type() const { return kernel_type_; }
+
+ protected:
+  sres::svm_res_i* model() const { return svm_modul_; }
+  const svm_sample& sample() const { return sample_; }
 
  private:
   sres::svm_res_i* svm_modul_ = nullptr;

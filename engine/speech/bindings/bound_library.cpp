@@ -40,6 +40,7 @@ void library_binding::open(const std::string& folder) {
   path_ = scom::path_join(folder, file_name());
   before_load();
   loaded_ = load(path_.c_str()) == 0;
+  if (loaded_) after_load(folder);
 }
 
 bool library_binding::complete() const {

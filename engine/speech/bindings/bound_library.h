@@ -40,7 +40,8 @@ class library_binding : public su_lib<dll_loader<loader_win32>, char> {
   // Unloads the library and forgets every entry point.
   int unload() override;
 
-  // Loads the file from folder (the processor test first): loaded() tells whether it loaded.
+  // Loads the file from folder (the processor test first), then runs the binding's set-up when it
+  // loaded (after_load): loaded() tells whether it loaded.
   void open(const std::string& folder);
 
   bool loaded() const { return loaded_; }
@@ -55,6 +56,9 @@ class library_binding : public su_lib<dll_loader<loader_win32>, char> {
  protected:
   // Runs between joining the path and loading (a binding's processor test).
   virtual void before_load() {}
+  // Runs once the file loaded and its entry points are bound (a library's own start-up), with
+  // the folder it was loaded from.
+  virtual void after_load(const std::string& folder) { (void)folder; }
 
  private:
   std::vector<const char*> names_;

@@ -65,23 +65,10 @@ int vadet::copy_endpoints(std::vector<std::pair<int, int>>* out) {
 int vadet::speech_frames() { return static_cast<int>(speech_total_ / 160); }
 
 double vadet::speech_energy(bool variance, std::uint32_t byte_offset, bool db) {
-  std::int64_t offset = byte_offset;
-  if (offset >= 2 * speech_total_) offset = 0;
-  std::int64_t running = 0;
-  for (const auto& piece : store_.speech) {
-    if (piece.length <= 0) continue;
-    const std::int64_t before = running;
-    running += 2 * static_cast<std::int64_t>(piece.length);
-    if (running <= offset) continue;
-    const std::int64_t start = std::max<std::int64_t>(offset - before, 0) / 2;
-    const std::int64_t left = piece.length - start;
-    if (left * 2 < 2) continue;
-    const std::int16_t* x = piece.samples.data() + start;
-    const auto bytes = static_cast<std::uint32_t>(left * 2);
-    const double m = levels_.level_mean(x, bytes);
-    last_energy_ = variance ? levels_.level_power(x, bytes, m, db) : levels_.level_power_floored(x, bytes, m, db);
-  }
-  return last_energy_;
+  std::vector<energy_piece> pieces;
+  pieces.reserve(store_.speech.size());
+  for (const auto& piece : store_.speech) pieces.push_back({piece.samples.data(), 2 * static_cast<std::int64_t>(piece.length)});
+  return speech_energy_of(&levels_, &last_energy_, pieces, 2 * speech_total_, variance, byte_offset, db);
 }
 
 }  // namespace vad_ns

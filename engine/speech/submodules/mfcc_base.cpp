@@ -84,6 +84,26 @@ void mfcc_base::append_frame(feature_buffer<float>* buf, const float* values) {
   buf->write(values, static_cast<std::uint32_t>(buf->dim() * buf->order() * sizeof(float)));
 }
 
+int mfcc_base::keep_mfcc_frame(mfcc_base* self, const mfcc_ns::frame_record* frame, const char* who) {
+  if (!self) {
+    log_error("%s pthis is NULL", who);
+    return scom::ret_code(scom::ec::fail);
+  }
+  if (!frame || !frame->stat) return 0;
+  append_frame(self->mfcc_ori_buf_, frame->stat);
+  self->cmn_.add_frame(frame->stat);
+  return 0;
+}
+
+int mfcc_base::keep_ftbk_frame(mfcc_base* self, const mfcc_ns::frame_record* frame, const char* who) {
+  if (!self) {
+    log_error("%s pthis is NULL", who);
+    return scom::ret_code(scom::ec::fail);
+  }
+  if (frame && frame->stat) append_frame(self->ftbk_ori_buf_, frame->stat);
+  return 0;
+}
+
 void mfcc_base::clear_members() {
   frame_count_ = 0;
   // The front end is not touched: clear, which init runs first, deletes it.

@@ -81,6 +81,12 @@ class mfcc_base : public sub_module_base {
   heap_mgr* held_pools() const;
   // Appends a front-end frame to a buffer (all its values).
   static void append_frame(feature_buffer<float>* buf, const float* values);
+  // What the sub-modules' frame callbacks share, for the sub-module self (the callback's user
+  // value): a front-end MFCC frame to the raw-MFCC buffer and the first normaliser; a filter-bank
+  // frame to the raw filter-bank buffer. 0 (also for a frame without values); without self
+  // "<who> pthis is NULL" and 0x80000000 "FAIL".
+  static int keep_mfcc_frame(mfcc_base* self, const mfcc_ns::frame_record* frame, const char* who);
+  static int keep_ftbk_frame(mfcc_base* self, const mfcc_ns::frame_record* frame, const char* who);
 
   std::int32_t frame_count_ = 0;
   mfcc_cfg cfg_;

@@ -109,25 +109,13 @@ int mfcc_off_cmn::first_run(int pass) {
 
 int mfcc_off_cmn::send_mfcc_frame_cb_off(mfcc_ns::frame_record* frame, void* pthis) {
   auto* self = static_cast<mfcc_off_cmn*>(pthis);
-  if (!self) {
-    log_error("speechproc::mfcc_off_cmn::send_mfcc_frame_cb_off pthis is NULL");
-    return scom::ret_code(scom::ec::fail);
-  }
-  if (!frame || !frame->stat) return 0;
-  append_frame(self->mfcc_ori_buf_, frame->stat);
-  self->cmn_.add_frame(frame->stat);
-  if (self->use_raw_) self->cmn2_.add_frame(frame->stat);
+  if (const int rc = keep_mfcc_frame(self, frame, "speechproc::mfcc_off_cmn::send_mfcc_frame_cb_off")) return rc;
+  if (frame && frame->stat && self->use_raw_) self->cmn2_.add_frame(frame->stat);
   return 0;
 }
 
 int mfcc_off_cmn::send_ftbk_frame_cb_off(mfcc_ns::frame_record* frame, void* pthis) {
-  auto* self = static_cast<mfcc_off_cmn*>(pthis);
-  if (!self) {
-    log_error("speechproc::mfcc_off_cmn::send_ftbk_frame_cb_off pthis is NULL");
-    return scom::ret_code(scom::ec::fail);
-  }
-  if (frame && frame->stat) append_frame(self->ftbk_ori_buf_, frame->stat);
-  return 0;
+  return keep_ftbk_frame(static_cast<mfcc_off_cmn*>(pthis), frame, "speechproc::mfcc_off_cmn::send_ftbk_frame_cb_off");
 }
 
 std::vector<std::int16_t> mfcc_off_cmn::worked_samples() const {

@@ -103,22 +103,7 @@ int model_vad::first_run(int) {
 
 int model_vad::frame_calc() {
   if (!worked_mfcc_buf_ || !worked_mfcc_buf_iter_) return 0;
-  std::lock_guard<std::recursive_mutex> lock(worked_mfcc_buf_->mutex());
-  const std::uint32_t frame = worked_mfcc_buf_iter_->frame_bytes();
-  const std::uint32_t shift = worked_mfcc_buf_iter_->step();
-  const std::uint32_t bytes = worked_mfcc_buf_->data_size();
-  const std::int32_t frames = bytes + shift < frame || shift == 0 ? 0 : static_cast<std::int32_t>((bytes + shift - frame) / shift);
-  while (frames_fed_ < frames) {
-    if (worked_mfcc_buf_iter_->fetch() != 0) break;
-    if (const int rc = mvad_proc_.input_data(worked_mfcc_buf_iter_->frame())) {
-      log_error("speechproc::model_vad::frame_calc mvad_proc_ input_data failed! - frame[%d]. ERR[0x%x]", frames_fed_,
-                static_cast<unsigned>(rc));
-      return rc;
-    }
-    ++frames_fed_;
-    if (worked_mfcc_buf_iter_->advance() != 0) break;
-  }
-  return 0;
+  return feed_mvad_frames(worked_mfcc_buf_iter_, &mvad_proc_, &frames_fed_);
 }
 
 int model_vad::final_run(int) {

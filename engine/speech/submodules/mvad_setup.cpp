@@ -1,5 +1,7 @@
 #include "engine/speech/submodules/mvad_setup.h"
 
+#include <mutex>
+
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/speech/module/cfghelper_speechproc.h"
@@ -28,6 +30,21 @@ int load_mvad_models(const submod_data* data, vad_ns::vad* detector, const char*
     return scom::ret_code(scom::ec::res_not_exist);
   }
   return detector->load_models(res);
+}
+
+int feed_mvad_frames(data_buffer<float>::reader* reader, vad_ns::vad* detector, int* fed) {
+  if (!reader || !detector) return 0;
+  std::lock_guard<std::recursive_mutex> lock(reader->buffer()->mutex());
+  while (reader->fetch() == 0) {
+    if (const int rc = detector->input_data(reader->frame())) {
+      log_error("speechproc::model_vad::frame_calc mvad_proc_ input_data failed! - frame[%d]. ERR[0x%x]", *fed,
+                static_cast<unsigned>(rc));
+      return rc;
+    }
+    ++*fed;
+    if (reader->advance() != 0) break;
+  }
+  return 0;
 }
 
 }  // namespace speechproc

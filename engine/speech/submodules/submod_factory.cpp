@@ -1,7 +1,11 @@
 #include "engine/speech/submodules/submod_factory.h"
 
+#include "engine/speech/submodules/auto_record.h"
 #include "engine/speech/submodules/ftr_mngr_cn.h"
 #include "engine/speech/submodules/mfcc_off_cmn.h"
+#include "engine/speech/submodules/mfcc_on_2mvad_cmn.h"
+#include "engine/speech/submodules/mfcc_on_evad_cmn.h"
+#include "engine/speech/submodules/mfcc_on_simp_cmn.h"
 #include "engine/speech/submodules/mlp_ac_ftr.h"
 #include "engine/speech/submodules/model_vad.h"
 #include "engine/speech/submodules/sub_module_base.h"
@@ -20,9 +24,9 @@ pexa::submod_row<submod_data> k_submods[] = {
     {"audio_on_imnoise", nullptr},
     {"tonal_invoking", nullptr},
     {"mfcc_off_cmn", make_sub_module<mfcc_off_cmn>},
-    {"mfcc_on_simp_cmn", nullptr},
-    {"mfcc_on_evad_cmn", nullptr},
-    {"mfcc_on_2mvad_cmn", nullptr},
+    {"mfcc_on_simp_cmn", make_sub_module<mfcc_on_simp_cmn>},
+    {"mfcc_on_evad_cmn", make_sub_module<mfcc_on_evad_cmn>},
+    {"mfcc_on_2mvad_cmn", make_sub_module<mfcc_on_2mvad_cmn>},
     {"model_vad", make_sub_module<model_vad>},
     {"mlp_ac_ftr", make_sub_module<mlp_ac_ftr>},
     {"rnn_ac_ftr", nullptr},
@@ -32,7 +36,7 @@ pexa::submod_row<submod_data> k_submods[] = {
     {"waveform_feature", make_sub_module<waveform_feature>},
     {"ftr_mngr_cn", make_sub_module<ftr_mngr_cn>},
     {"ivect_extract", nullptr},
-    {"auto_record", nullptr},
+    {"auto_record", make_sub_module<auto_record>},
 };
 
 }  // namespace

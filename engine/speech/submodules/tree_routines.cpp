@@ -20,6 +20,13 @@ constexpr int k_dbn_res_type_id = 27;
 
 heap_mgr* eval_pools(eva_data_mgr_i* dm) { return dm ? node_heap(dm->get_root()) : nullptr; }
 
+int put_int_attr(heap_mgr* pools, DOMElement* node, const char* name, std::int32_t* value) {
+  if (!node || !name || !value) return scom::ret_code(scom::ec::invalid_arg);
+  pools = heap_or_node(pools, node);
+  if (!pools) return scom::ret_code(scom::ec::invalid_arg);
+  return put_typed_data(value, node, name, pools, 1, true);
+}
+
 int prepare(eva_data_mgr_i* dm, vad_ns::vad_endpoint** out, const char* node_name, heap_mgr* pools) {
   if (out) *out = nullptr;
   DOMElement* item = dm ? dm->current_item() : nullptr;

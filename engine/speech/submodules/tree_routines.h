@@ -43,6 +43,11 @@ inline int set_ref_attr(heap_mgr* pools, DOMElement* node, TException* exception
 // The node's "ATTR_EXCEPTION": 0 "OK"; 2055 "找不到数据" when it has none; 6 for a null node.
 inline int get_ref_attr(DOMElement* node, TException** out) { return get_exception_attr(node, out); }
 
+// Hangs the caller's int on node under name (flags 1, declared), replacing an earlier one; the
+// caller may update it in place: 0 "OK"; 6 "无效参数" for a null node, name or value, or no
+// registry given and none on the node.
+int put_int_attr(heap_mgr* pools, DOMElement* node, const char* name, std::int32_t* value);
+
 // The bounds list of the current item's child node_name, made (from pools, or the tree's
 // registry when null) and attached under a new child when there is none: 0 with *out set;
 // 0x80000000 "FAIL" without a current item, when the child exists without content, or when no

@@ -2,15 +2,16 @@
 // Fixture of the word practice and word window tests: a program folder with a copy of the built
 // database and the fake word service (NetFixture, fake::WordRoutes), the shipped skin, the window
 // kit's harness with its manual clock, a main-window stand-in that records the page requests it
-// is posted (1297, 1299, 1300, 1228, 1140), and a window factory (WordFrames) whose loading
+// is posted (1297, 1298, 1299, 1300, 1228, 1140), and a window factory (WordFrames) whose loading
 // window waits for the pool job's code while it moves the manual clock, so that the jobs' waits
-// (1000 ms, 500 ms) pass without real time.
+// (1000 ms, 500 ms) pass without real time, and whose page openers answer what the test set.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -84,6 +85,17 @@ class WordFrames : public IFrameUtil {
     if (opener == "ShowWordSetting" && duringSetting) duringSetting();
     return 0;
   }
+  // The page and homework openers: recorded with their texts; answered from pageResults (an
+  // opener without an answer is unknown, so the caller's fall-back holds).
+  bool OpenPage(const std::string& opener, PageCall& call) override {
+    std::string line = opener;
+    for (const std::string& t : call.texts) line += " " + t;
+    Record(line);
+    auto it = pageResults.find(opener);
+    if (it == pageResults.end()) return false;
+    call.result = it->second;
+    return true;
+  }
   void CloseTransLayoutFrame() override {}
   int ShowScoreBestTips(HWND, int, double, bool) override { return 0; }
   void ShowTranslationGuide(HWND) override {}
@@ -108,6 +120,7 @@ class WordFrames : public IFrameUtil {
     return out;
   }
 
+  std::map<std::string, int> pageResults;
   int confirmAnswer = 1;
   int selAnswer = 0;
   std::function<void()> duringLoading;
@@ -145,6 +158,55 @@ struct PostedRequest {
   MainWndMsgParam request;
 };
 
+// The main window's stand-in: the page requests (1297-1300) and returns (1228) posted to it, and
+// the row refreshes; it is VekGlobal::mainWindow while it lives.
+class MainWindowStandIn {
+ public:
+  MainWindowStandIn() {
+    fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_OPEN_WORD_PRAC || m == WM_OPEN_WORD_LIST || m == WM_OPEN_WORD_DETAIL ||
+          m == WM_OPEN_WORD_RESULT) {
+        std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
+        posted.push_back({m, *request});
+        return 0;
+      }
+      if (m == WM_RETURN_TO_MAIN) {
+        posted.push_back({m, MainWndMsgParam()});
+        return 0;
+      }
+      if (m == WM_PAPER_ROW_REFRESH) {
+        std::unique_ptr<CString> key(reinterpret_cast<CString*>(w));
+        rowRefreshes.push_back(key ? std::string(key->GetString()) + " " + std::to_string(l) : "");
+        return 0;
+      }
+      return DefWindowProc(h, m, w, l);
+    };
+    window = wintest::MakeWindow(&fn_);
+    VekGlobal::mainWindow.store(window);
+  }
+  ~MainWindowStandIn() {
+    VekGlobal::mainWindow.store(nullptr);
+    ::DestroyWindow(window);
+  }
+  MainWindowStandIn(const MainWindowStandIn&) = delete;
+  MainWindowStandIn& operator=(const MainWindowStandIn&) = delete;
+
+  // The requests posted of that message.
+  std::vector<MainWndMsgParam> Posted(UINT message) const {
+    std::vector<MainWndMsgParam> out;
+    for (const PostedRequest& p : posted)
+      if (p.message == message) out.push_back(p.request);
+    return out;
+  }
+
+  HWND window = nullptr;
+  std::vector<PostedRequest> posted;
+  std::vector<std::string> rowRefreshes;
+
+ private:
+  wintest::Handler fn_;
+};
+
 class WordFixture : public NetFixture {
  protected:
   void SetUp() override {
@@ -153,31 +215,11 @@ class WordFixture : public NetFixture {
     CMessageWindow::Instance();
     routes_ = StartWordSession(*service_);
     FrameUtil::Install(&frames_);
-    fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-      if (m == WM_OPEN_WORD_PRAC || m == WM_OPEN_WORD_LIST || m == WM_OPEN_WORD_DETAIL ||
-          m == WM_OPEN_WORD_RESULT) {
-        std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
-        posted_.push_back({m, *request});
-        return 0;
-      }
-      if (m == WM_RETURN_TO_MAIN) {
-        posted_.push_back({m, MainWndMsgParam()});
-        return 0;
-      }
-      if (m == WM_PAPER_ROW_REFRESH) {
-        std::unique_ptr<CString> key(reinterpret_cast<CString*>(w));
-        rowRefreshes_.push_back(key ? std::string(key->GetString()) + " " + std::to_string(l) : "");
-        return 0;
-      }
-      return DefWindowProc(h, m, w, l);
-    };
-    main_ = wintest::MakeWindow(&fn_);
-    VekGlobal::mainWindow.store(main_);
+    main_ = std::make_unique<MainWindowStandIn>();
   }
   void TearDown() override {
     ui_.PumpUntilIdle();
-    VekGlobal::mainWindow.store(nullptr);
-    ::DestroyWindow(main_);
+    main_.reset();
     FrameUtil::Install(nullptr);
     // Jobs still waiting on the manual clock get the time they wait for.
     for (int i = 0; i < 200 && !WordJobs::WaitIdle(5); ++i) ui_.Clock().Advance(100);
@@ -189,12 +231,7 @@ class WordFixture : public NetFixture {
   }
 
   // The requests posted to the main window of that message.
-  std::vector<MainWndMsgParam> Posted(UINT message) const {
-    std::vector<MainWndMsgParam> out;
-    for (const PostedRequest& p : posted_)
-      if (p.message == message) out.push_back(p.request);
-    return out;
-  }
+  std::vector<MainWndMsgParam> Posted(UINT message) const { return main_->Posted(message); }
   // The unit's word list from the fake service, as the tab's opener leaves it in WordListStore.
   void LoadUnit(int unitId) {
     CString msg;
@@ -208,6 +245,16 @@ class WordFixture : public NetFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       ui_.PumpUntilIdle();
     }
+  }
+  // Hands the frame a notification of that type from sender (as its paint manager does), then
+  // runs what it posted.
+  void Notify(DuiLib::INotifyUI* frame, DuiLib::CControlUI* sender, const char* type) {
+    ASSERT_NE(sender, nullptr) << type;
+    DuiLib::TNotifyUI msg;
+    msg.sType = type;
+    msg.pSender = sender;
+    frame->Notify(msg);
+    ui_.PumpUntilIdle();
   }
   // Runs fn on the pool and pumps this (the UI) thread until it is done, moving the clock.
   int OnPool(std::function<int()> fn) {
@@ -229,10 +276,7 @@ class WordFixture : public NetFixture {
   DuiLib::CUiHarness ui_;
   WordFrames frames_{&ui_.Clock()};
   std::unique_ptr<fake::WordRoutes> routes_;
-  wintest::Handler fn_;
-  HWND main_ = nullptr;
-  std::vector<PostedRequest> posted_;
-  std::vector<std::string> rowRefreshes_;
+  std::unique_ptr<MainWindowStandIn> main_;
 };
 
 }  // namespace wordtest

@@ -3,8 +3,9 @@
 // the test program over the staged decoder resources (staged_decoder.h): the directory with
 // "NEW_WORDS" (none), "FORWARD_LM" (a bigram model) and "BACKWARD_LM" (a trigram model) estimated
 // from the answer sentences by tools/trvd_testkit over a working copy of the staged dictionary,
-// then the paper text and the MD5 digest of everything before it (the form the text module reads
-// with its digest check on).
+// and any further entries a test gives (the free-text calculators' models), then the paper text
+// and the MD5 digest of everything before it (the form the text module reads with its digest
+// check on).
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -32,9 +33,11 @@ inline std::vector<char> model_image(staged_decoder& res, const std::string& arp
   return out;
 }
 
-// The binary paper of text whose models are estimated from sentences (words in lower case).
+// The binary paper of text whose models are estimated from sentences (words in lower case), its
+// directory holding the extra entries after the recognition's.
 inline std::string compiled_paper(staged_decoder& res, const std::string& text,
-                                  const std::vector<std::vector<std::string>>& sentences) {
+                                  const std::vector<std::vector<std::string>>& sentences,
+                                  const std::vector<bin_paper::entry>& extra = {}) {
   std::vector<std::vector<std::string>> forward, backward;
   for (const auto& s : sentences) {
     forward.push_back(trvd_testkit::wrap(s, false));
@@ -43,7 +46,9 @@ inline std::string compiled_paper(staged_decoder& res, const std::string& text,
   const std::vector<char> f = model_image(res, bin_paper::bigram_of(trvd_testkit::arpa_from_sentences(forward)));
   const std::vector<char> b = model_image(res, trvd_testkit::arpa_from_sentences(backward));
   if (f.empty() || b.empty()) return {};
-  const bin_paper::bytes head = bin_paper::make_paper({{"NEW_WORDS", {}}, {"FORWARD_LM", f}, {"BACKWARD_LM", b}});
+  std::vector<bin_paper::entry> entries{{"NEW_WORDS", {}}, {"FORWARD_LM", f}, {"BACKWARD_LM", b}};
+  entries.insert(entries.end(), extra.begin(), extra.end());
+  const bin_paper::bytes head = bin_paper::make_paper(entries);
   std::string paper(head.begin(), head.end());
   paper += text;
   md5_ctx md5;

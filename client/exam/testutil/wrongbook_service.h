@@ -1,0 +1,42 @@
+#pragma once
+// The signed fake service on a loopback port as the item windows' wrongbook: the client is pointed
+// at it (and the network counted as up) while the object lives, and set back afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "tools/fakeservice/signed_service.h"
+
+namespace itemtest {
+
+class WrongbookService {
+ public:
+  // The service answers "m/mistake/check" with checkReply.
+  explicit WrongbookService(const std::string& checkReply) {
+    EXPECT_TRUE(started_);
+    service_.Script("m/mistake/check", {fake::ServiceReply::Ok(checkReply)});
+    CSrvInterface::SetCachedServerName(service_.BaseUrl().c_str());
+    CSrvInterface::SetPostToServerFlag("1");
+    CNetCheck::SetNetworkTestForTest([] { return true; });
+  }
+  ~WrongbookService() {
+    CNetCheck::SetNetworkTestForTest(nullptr);
+    CSrvInterface::SetPostToServerFlag("");
+    CSrvInterface::SetCachedServerName("");
+  }
+  WrongbookService(const WrongbookService&) = delete;
+  WrongbookService& operator=(const WrongbookService&) = delete;
+
+  int Checks() const { return service_.CallCount("m/mistake/check"); }
+  // The "entity_id" the last check sent.
+  std::string LastEntities() const { return service_.Calls("m/mistake/check").back().Param("entity_id"); }
+
+ private:
+  fake::HttpServer web_;
+  bool started_ = web_.Start();  // before the service is mounted, as the service expects
+  fake::SignedService service_{web_};
+};
+
+}  // namespace itemtest

@@ -1,0 +1,126 @@
+#pragma once
+// Fixture of the read-write windows' tests: the writing fixture (fake service, logged-in student)
+// with the program's frame makers and window factory (the real loading window), the boxes and
+// toasts recorded instead of shown, and a stand-in of the main window that records the page
+// requests it gets and hands the exam's window requests (1227, 1252) to the main window's rows,
+// which open the windows through the factory.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/app/frame_factory.h"
+#include "client/app/install_services.h"
+#include "client/app/testutil/app_test_support.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/mainframe/page_frame_openers.h"
+#include "client/practice/Write/write_shared_data.h"
+#include "client/server/testutil/write_fixture.h"
+#include "platform/dui/dui.h"
+
+namespace writetest {
+
+// The program's window factory with the information boxes and toasts recorded as lines
+// ("info <text> <button>[ over-main]", "warning <text> <ms>").
+class RecordingFactory : public CFrameFactory {
+ public:
+  DuiLib::CWindowWnd* ShowInfo(HWND owner, const std::string& text, const RECT*, const std::string& button, int, int,
+                               int, bool, bool) override {
+    shown.push_back("info " + text + " " + button + (owner != nullptr ? " over-main" : ""));
+    return nullptr;
+  }
+  void ShowWarning(HWND, int, const std::string& text, int displayMs, int, int) override {
+    shown.push_back("warning " + text + " " + std::to_string(displayMs));
+  }
+  std::vector<std::string> shown;
+};
+
+// The main window's stand-in: one line per page request ("<message>[ first][ origin=<text>]
+// [ part=<id> exam=<id>][ then <follow-up>/<value>][ l=<lParam>]", "1228").
+class MainSink : public DuiLib::CWindowWnd {
+ public:
+  static MainSink* Open() {
+    auto* s = new MainSink;
+    s->Create(nullptr, "MainSink", WS_POPUP, 0, 0, 0, 960, 630);
+    return s;
+  }
+  std::vector<std::string> got;
+
+ protected:
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "VekWriteMainSink"; }
+  LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+    switch (uMsg) {
+      case WM_OPEN_WRITE_HOME:
+      case WM_OPEN_WRITE_SELECT:
+      case WM_OPEN_WRITE_ITEM:
+      case WM_OPEN_WRITE_SHEET:
+      case WM_OPEN_WRITE_REPORT:
+      case WM_OPEN_ESSAY_WRITING:
+      case WM_OPEN_ZXXL_DETAIL: {
+        std::unique_ptr<MainWndMsgParam> r(reinterpret_cast<MainWndMsgParam*>(wParam));
+        std::string line = std::to_string(uMsg) + (r->recreate ? " first" : "");
+        if (!r->sourceTitle.IsEmpty()) line += " origin=" + r->sourceTitle.str();
+        if (!r->subId.IsEmpty()) line += " part=" + r->subId.str() + " exam=" + r->text3.str();
+        if (r->followUpMsg != 0) line += " then " + std::to_string(r->followUpMsg) + "/" + std::to_string(r->followUpWParam);
+        if (lParam != 0) line += " l=" + std::to_string(lParam);
+        got.push_back(line);
+        if (uMsg == WM_OPEN_WRITE_HOME || uMsg == WM_OPEN_WRITE_SELECT) PageFrameOpeners::Find(uMsg)(*r, nullptr, lParam);
+        return 0;
+      }
+      case WM_RETURN_TO_MAIN:
+        got.push_back("1228");
+        return 0;
+      default:
+        return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+    }
+  }
+  void OnFinalMessage(HWND) override { delete this; }
+};
+
+class WriteWindowFixture : public WriteFixture {
+ protected:
+  void SetUp() override {
+    WriteFixture::SetUp();
+    InstallFrameMakers();
+    CFrameFactory::Install();
+    FrameUtil::Install(&frames_);
+    main_ = MainSink::Open();
+    VekGlobal::mainWindow.store(main_->GetHWND());
+    GetUISharedData(true);
+  }
+  void TearDown() override {
+    ::DestroyWindow(main_->GetHWND());
+    Pump();
+    VekGlobal::mainWindow.store(nullptr);
+    FrameMakers::Clear();
+    FrameUtil::Install(nullptr);
+    GetUISharedData(true);
+    WriteFixture::TearDown();
+  }
+  static void Pump() {
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
+  }
+  // Pumps in real time until done (bounded).
+  static bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      Pump();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};
+  RecordingFactory frames_;
+  MainSink* main_ = nullptr;
+};
+
+}  // namespace writetest

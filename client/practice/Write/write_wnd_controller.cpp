@@ -1,0 +1,63 @@
+#include "client/practice/Write/write_wnd_controller.h"
+
+#include <vector>
+
+#include "client/db/resource_tables.h"
+#include "client/mainframe/controller_factory.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/practice/Write/write_util.h"
+
+using namespace DuiLib;
+
+CWriteWndController::CWriteWndController(CPaintManagerUI* paintManager, const CString& moduleType)
+    : m_moduleType(moduleType) {
+  m_pPaintManager = paintManager;
+}
+
+CWriteWndController::~CWriteWndController() { m_rowTemplate = nullptr; }
+
+void CWriteWndController::Notify(const CString& suffix, int number, TNotifyUI& msg) {
+  if (msg.sType == "windowinit") return;
+  if (msg.sType == "click") {
+    OnWorkItemClick(suffix, number, msg);
+  } else if (msg.sType == "selectchanged") {
+    OnListItemSelect(suffix, number, msg);
+  } else if (msg.sType == "no_col_init") {
+    FillPaperList(msg.pSender != nullptr && msg.pSender->GetManager() != nullptr ? msg.pSender->GetManager()
+                                                                                  : m_pPaintManager,
+                  CString());
+  }
+}
+
+void CWriteWndController::OnListItemSelect(const CString& text, int number, TNotifyUI& msg) {
+  CWndController::OnListItemSelect(text, number, msg);
+  if (msg.pSender == nullptr) return;
+  FillPaperList(msg.pSender->GetManager() != nullptr ? msg.pSender->GetManager() : m_pPaintManager,
+                CString(msg.pSender->GetText().c_str()));
+}
+
+void CWriteWndController::OnWorkItemClick(const CString& suffix, int number, TNotifyUI&) {
+  if (suffix != "WorkItem") return;
+  m_text2.Format("%d", number);
+  const CString paperId = m_text2;
+  WriteUtil::LoadWriteExam(m_moduleType, paperId, CString(), paperId);
+}
+
+void CWriteWndController::FillPaperList(CPaintManagerUI* pm, const CString& column) {
+  if (pm == nullptr) return;
+  if (m_rowTemplate == nullptr) m_rowTemplate = pm->FindControl("Write_SortListItemCtrl");
+  CControlUI* found = pm->FindControl("Write_List");
+  auto* list = found != nullptr ? static_cast<CContainerUI*>(found->GetInterface("Container")) : nullptr;
+  if (list == nullptr) return;
+  list->RemoveAll();
+  std::vector<ResourceDetailRow*> rows;
+  CResourceDetailTable::getWriteStructRows(rows, m_moduleType, column);
+  FillSortList(rows, list);
+}
+
+void RegisterWriteController() {
+  ControllerMakers::Register<CWriteWndController>("CWriteWndController", [](const ControllerInputs& in) {
+    return new CWriteWndController(in.paintManager, in.typeText);
+  });
+  MainFrameFeeds::reloadExamScores = [](const CString& examId) { WriteUtil::ReloadExamScores(examId); };
+}

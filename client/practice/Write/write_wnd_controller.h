@@ -1,0 +1,34 @@
+#pragma once
+// CWriteWndController: the main window's page controller of the read-write tabs ("Write",
+// module type "10", and "WriteExam", "12": one class, the module type decides the rows). A column
+// option (or "no_col_init", the list without a column filter) fills "Write_List" with the
+// module type's RW_Struct rows; a row's "WorkItem" loads that exam behind the loading window
+// (WriteUtil::LoadWriteExam), which then asks the main window for the selection window (1252,
+// type "10") or the exam's home page (1227).
+#include "client/mainframe/wnd_controller.h"
+
+class CWriteWndController : public CWndController {
+ public:
+  CWriteWndController(DuiLib::CPaintManagerUI* paintManager, const CString& moduleType);
+  ~CWriteWndController() override;
+
+  void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
+  void OnListItemSelect(const CString& text, int number, DuiLib::TNotifyUI& msg) override;
+  void OnListItemClick(const CString& text, int number, DuiLib::TNotifyUI& msg) override {}
+
+  // The list of the module type's papers, of one column when the text is not empty.
+  void FillPaperList(DuiLib::CPaintManagerUI* pm, const CString& column);
+  // A row's open button ("WorkItem"): the row's number as the paper id, then the exam loaded.
+  void OnWorkItemClick(const CString& suffix, int number, DuiLib::TNotifyUI& msg);
+
+  const CString& ModuleType() const { return m_moduleType; }
+  const CString& CurrentPaperId() const { return m_text2; }
+
+ private:
+  CString m_moduleType;
+  DuiLib::CControlUI* m_rowTemplate = nullptr;  // "Write_SortListItemCtrl", looked up once
+};
+
+// Registers the controller class "CWriteWndController" and the main window's score refresh of a
+// read-write exam (1255).
+void RegisterWriteController();

@@ -1,0 +1,182 @@
+#include "tools/scenes/study_scenes.h"
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "client/core/client_settings.h"
+#include "client/core/frame_util.h"
+#include "client/core/message_window.h"
+#include "client/core/product_texts.h"
+#include "client/core/vek_global.h"
+#include "client/db/user_tables.h"
+#include "client/db/user_util.h"
+#include "client/practice/study/study_plan_frame.h"
+#include "client/server/srv_interface.h"
+#include "client/ui/dialog_builder_callback.h"
+#include "client/ui/own_controls.h"
+#include "platform/dui/dui.h"
+#include "tools/fakeservice/plan_routes.h"
+#include "tools/scenes/follow_scenes.h"
+#include "tools/scenes/scene_loading.h"
+#include "tools/scenes/scene_service.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr DWORD kOverlapped = 0x10CF0000;  // the factory's visible overlapped window
+
+fake::PlanRoutes& Routes() {
+  static auto* routes = new fake::PlanRoutes(SceneService());
+  return *routes;
+}
+
+std::string Plan(const char* id, const char* name, int type, long long end, int done, int count, double avg,
+                 const char* extra = "") {
+  char json[768];
+  std::snprintf(json, sizeof json,
+                R"({"id":"%s","name":"%s","type":%d,"begin":%lld,"end":%lld,"complete":%d,"complete_count":%d,)"
+                R"("homework_count":%d,"avg_point":%.1f%s})",
+                id, name, type, end - 30 * 86400LL, end, count != 0 ? done * 100 / count : 0, done, count, avg,
+                extra);
+  return json;
+}
+
+std::string Homework(const char* id, const char* column, const char* columnName, const char* name, int week,
+                     int order, int status, double complete, double avg) {
+  char json[768];
+  std::snprintf(json, sizeof json,
+                R"({"id":"%s","set_id":"S%s","name":"%s","first_column_id":"%s","first_column_name":"%s",)"
+                R"("status":%d,"complete":%g,"week":%d,"order":%d,"point":%.1f,"total_point":30,"avg_point":%g})",
+                id, id, name, column, columnName, status, complete, week, order, avg * 0.3, avg);
+  return json;
+}
+
+bool Prepare() {
+  if (!PrepareSceneDatabase()) return false;
+  static SceneLoadingFrames frames;
+  FrameUtil::Install(&frames);
+  CMessageWindow::Instance();
+  CSrvInterface::SetCachedServerName(SceneService().BaseUrl().c_str());
+  CSrvInterface::SetPostToServerFlag("1");
+  UserRow user;
+  user.Account = "scene";
+  VekGlobal::SetActiveUser(user);
+  VekGlobal::SetToken("scene");
+  ResourceRow row;
+  row.ResID = "R1";
+  CUserUtil::SetCurrentUserInfo(row);
+  CClientSettings::Update([](ClientSettingValues& v) {
+    v.homework_show_rank = 1;
+    v.homework_rank_rate = 80;
+  });
+  return true;
+}
+
+// A month plan due in two days: four of seven homework done, week 1 finished, week 2 under way.
+void AddCurrentPlan(bool remark) {
+  const long long end = static_cast<long long>(std::time(nullptr)) + 2 * 86400 + 3600;
+  fake::PlanEntry plan;
+  plan.status = 1;
+  plan.json = Plan("p1", "三月英语听说学习计划", 1, end, 4, 7, 82.5,
+                   remark ? R"(,"remark":"本月重点练习听对话和朗读短文, 每天坚持二十分钟, 注意语调和连读。")" : "");
+  plan.homework = {
+      {"data", Homework("w11", "5", "听说同步", "Unit 3 Section A 听对话", 1, 1, 1, 100, 92)},
+      {"data", Homework("w12", "4", "课文跟读", "Unit 3 Reading 朗读短文", 1, 2, 1, 100, 68)},
+      {"data", Homework("w13", "1", "模拟考试", "三月听说模拟一", 1, 3, 1, 100, 55)},
+      {"data", Homework("w21", "5", "听说同步", "Unit 4 Section A 听对话", 2, 1, 1, 100, 86)},
+      {"data", Homework("w22", "4", "课文跟读", "Unit 4 Reading 朗读短文", 2, 2, 0, 100, 0)},
+      {"data", Homework("w23", "5", "听说同步", "Unit 4 Section B 情景问答", 2, 3, 0, 40, 0)},
+      {"data", Homework("w24", "1", "模拟考试", "三月听说模拟二", 2, 4, 0, 0, 0)},
+  };
+  plan.completed = 18;
+  plan.classSize = 40;
+  Routes().SetClassId(12);
+  Routes().Add(plan);
+}
+
+void AddHistory() {
+  const long long now = static_cast<long long>(std::time(nullptr));
+  const struct {
+    const char* id;
+    const char* name;
+    int type, done, count;
+    double avg;
+    const char* extra;
+  } plans[] = {
+      {"h1", "二月英语听说学习计划", 1, 8, 8, 91.5, ""},
+      {"h2", "第八周听说练习", 0, 5, 5, 68.0, ""},
+      {"h3", "第七周听说练习", 0, 4, 4, 52.5, R"(,"allow_overtime":1,"overtime":1)"},
+      {"h4", "第六周听说练习", 0, 2, 5, 0, R"(,"allow_overtime":1,"overtime":0)"},
+      {"h5", "一月英语听说学习计划", 1, 6, 9, 0, ""},
+      {"h6", "第四周听说练习", 0, 3, 3, 97.0, ""},
+  };
+  int n = 0;
+  for (const auto& p : plans) {
+    fake::PlanEntry entry;
+    entry.status = 2;
+    entry.json = Plan(p.id, p.name, p.type, now - (++n) * 7 * 86400LL, p.done, p.count, p.avg, p.extra);
+    Routes().Add(entry);
+  }
+  Routes().SetCount(2, 14);
+}
+
+CStudyPlanFrame* OpenPlanWindow(const std::function<void(HWND)>& whenShown) {
+  auto* frame = new CStudyPlanFrame;
+  frame->Create(nullptr, ProductTexts::Name().GetString(), kOverlapped, 0, 60, 40, 960, 630);
+  whenShown(frame->GetHWND());
+  return frame;
+}
+
+// Reports the remark window once it exists (it opens after the first load).
+void ReportRemark(const std::function<void(HWND)>& whenShown) {
+  static std::function<void()> wait;
+  static int tries = 0;
+  wait = [whenShown] {
+    if (HWND remark = ::FindWindow("SPExInfoFrame", nullptr); remark != nullptr && ::IsWindowVisible(remark)) {
+      whenShown(remark);
+    } else if (++tries < 500) {
+      CMessageWindow::PostDelayed(nullptr, 20, [] { wait(); });
+    }
+  };
+  CMessageWindow::Post(nullptr, [] { wait(); });
+}
+
+}  // namespace
+
+const std::vector<std::string>& StudySceneNames() {
+  static const std::vector<std::string> names = {"study-plan", "study-plan-history", "sp-remark"};
+  return names;
+}
+
+bool ShowStudyScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
+  bool known = false;
+  for (const std::string& name : StudySceneNames()) known |= name == scene;
+  if (!known) return false;
+  CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
+  RegisterOwnControls();
+  SetOwnControlFactory("Cef", nullptr);  // no word homework in these plans
+  if (!Prepare()) return true;
+  if (scene == "study-plan") {
+    AddCurrentPlan(true);
+    // The remark was seen before: the button stays, the window does not open by itself.
+    CConfigTable::SetValueNow("SPRemarkShow", "scenep1", "1");
+    OpenPlanWindow(whenShown);
+  } else if (scene == "study-plan-history") {
+    AddCurrentPlan(false);
+    AddHistory();
+    CStudyPlanFrame* frame = OpenPlanWindow(whenShown);
+    // After the first load: the history option, as the student picks it.
+    const HWND window = frame->GetHWND();
+    CMessageWindow::Post(window, [frame] {
+      if (auto* option = static_cast<COptionUI*>(frame->PaintManager().FindControl("OpHist"))) option->Selected(true);
+    });
+  } else {
+    AddCurrentPlan(true);
+    OpenPlanWindow(whenShown);
+    ReportRemark(whenShown);
+  }
+  return true;
+}
