@@ -24,6 +24,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The category's chain of modules.
+std::string chain_of(cfgunit* category) {
+  std::string modules;
+  EXPECT_EQ(category->find_child("module")->get_value("value", &modules), 0);
+  return modules;
+}
+
+// Every element the list names has a rule of the category's output strategy (which the
+// output-control module reads with the shared variables from the category), and its rule every
+// value listed.
+void expect_rules_keep(cfgunit* category, const std::vector<std::pair<std::string, std::vector<std::string>>>& kept) {
+  outputctl::outputctl module;
+  module.set_cfg_units(category->find_child("module\\outputctl"), category->find_child("module\\common"));
+  ASSERT_EQ(module.init(), 0);
+  output_rule_list rules;
+  outputctl::parse_strategy(module.strategy(), &rules);
+  for (const auto& [element, values] : kept) {
+    const output_rule* rule = nullptr;
+    for (const output_rule& r : rules)
+      if (r.element == element) rule = &r;
+    ASSERT_NE(rule, nullptr) << element;
+    for (const std::string& v : values)
+      EXPECT_NE(std::find(rule->attributes.begin(), rule->attributes.end(), v), rule->attributes.end())
+          << element << " " << v;
+  }
+}
+
 TEST(DefaultHome, OpensAndStartsTheLogger) {
   // A copy of the staged home, so the test writes no log into the build's stage.
   fs::path home = fs::path(VEK_TEST_BIN_DIR) / "default_home";
@@ -36,7 +63,7 @@ TEST(DefaultHome, OpensAndStartsTheLogger) {
   ASSERT_EQ(holder.open(home.c_str(), false, "cfg", true), 0);
   std::string categories;
   ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
-  EXPECT_EQ(categories, "read_sentence|read_word");
+  EXPECT_EQ(categories, "read_sentence|read_word|topic|retell");
   std::string modules, wordModules;
   EXPECT_EQ(holder.find("read_sentence\\module")->get_value("value", &modules), 0);
   EXPECT_EQ(holder.find("read_word\\module")->get_value("value", &wordModules), 0);
@@ -63,15 +90,7 @@ TEST(DefaultHome, TheShippedChainEndsWithTheOutputStrategy) {
     ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
     cfgunit* category = holder.find(name);
     ASSERT_NE(category, nullptr);
-    std::string modules;
-    ASSERT_EQ(category->find_child("module")->get_value("value", &modules), 0);
-    EXPECT_EQ(modules, "textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
-    // The output-control module reads its strategy and the shared variables from the category.
-    outputctl::outputctl module;
-    module.set_cfg_units(category->find_child("module\\outputctl"), category->find_child("module\\common"));
-    ASSERT_EQ(module.init(), 0);
-    output_rule_list rules;
-    outputctl::parse_strategy(module.strategy(), &rules);
+    EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
     // Every element and value the client's result reader walks is kept.
     const std::vector<std::pair<std::string, std::vector<std::string>>> walked = {
         {name, {"version", "accuracy_score", "fluency_score", "integrity_score", "standard_score", "total_score",
@@ -83,15 +102,7 @@ TEST(DefaultHome, TheShippedChainEndsWithTheOutputStrategy) {
         // stress or syllable check; the reader takes its absence as no error.)
         {"syll", {"syll_accent"}},
     };
-    for (const auto& [element, values] : walked) {
-      const output_rule* rule = nullptr;
-      for (const output_rule& r : rules)
-        if (r.element == element) rule = &r;
-      ASSERT_NE(rule, nullptr) << element;
-      for (const std::string& v : values)
-        EXPECT_NE(std::find(rule->attributes.begin(), rule->attributes.end(), v), rule->attributes.end())
-            << element << " " << v;
-    }
+    expect_rules_keep(category, walked);
   }
 }
 
@@ -162,6 +173,35 @@ TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   EXPECT_EQ(fa->beam_thre, 300);
   EXPECT_EQ(cfg.flow.ac_ftr_name, "NODE_WORKED_MFCC");
   EXPECT_EQ(cfg.flow.rec_paper_name, "rec_paper");
+}
+
+// The free-speaking categories recognise with the decoder library alone: row 1, the paper's merged
+// models, the texts on the tree's root, the tree as the flow's recognition paper; the result XML
+// carries the texts and every word's posterior.
+TEST(DefaultHome, TheFreeSpeakingCategoriesRecogniseWithTheDecoderLibrary) {
+  for (const char* name : {"topic", "retell"}) {
+    SCOPED_TRACE(name);
+    cfg_holder_ini holder;
+    ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
+    cfgunit* category = holder.find(name);
+    ASSERT_NE(category, nullptr);
+    EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|outputctl");
+    cfghelper_decinvoke cfg;
+    ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
+                                category->find_child("module\\common")),
+              0);
+    EXPECT_EQ(cfg.sub_module.value, "trc");
+    EXPECT_EQ(cfg.trc_strategy.trvd_type, 1);
+    EXPECT_FALSE(cfg.trc_strategy.is_use_common_lm);
+    EXPECT_TRUE(cfg.flow.is_output_str);
+    EXPECT_EQ(cfg.trc_strategy.rec_paper_name, cfg.flow.rec_paper_name);
+    EXPECT_EQ(cfg.sub_module_res.forward_lm_res, "trvd_lm_forward");
+    EXPECT_EQ(cfg.sub_module.tree_maker, "tree_en_common");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> written = {
+        {name, {"version"}}, {"rec_paper", {"one_best", "cn_net"}}, {"sentence", {"content"}},
+        {"word", {"content", "gwpp"}}};
+    expect_rules_keep(category, written);
+  }
 }
 
 // Every shipped category that runs the exception checks lists the abnormal-reading check with the

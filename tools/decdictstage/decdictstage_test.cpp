@@ -1,6 +1,6 @@
 // The staging tool over a form-3 HMM-set resource file and a dictionary text: the files it
 // writes load as the dictionary, tree and language-model resources, and bad inputs fail with a
-// message. The general models' text tool: sentences from WordNet glosses, sentence ends traded.
+// message.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,9 +15,6 @@ int run(const std::string& command) {
   return WEXITSTATUS(std::system((command + " > /dev/null 2>&1").c_str()));
 }
 int run_stage(const std::string& args) { return run(std::string(DECDICTSTAGE_PATH) + " " + args); }
-int run_text_tool(const std::string& args) {
-  return run(std::string(DECDICT_PYTHON) + " " + GENERAL_TEXT_PY + " " + args);
-}
 
 TEST(Decdictstage, WritesFilesTheResourcesLoad) {
   sres::test::temp_folder dir;
@@ -54,39 +51,6 @@ TEST(Decdictstage, WritesFilesTheResourcesLoad) {
             1);
   EXPECT_EQ(run_stage(lib + " " + dir.file("hmm.bin") + " " + dir.file("dict.txt") + out + " " + dir.file("lm.arpa")), 2);
   EXPECT_EQ(run_stage(lib), 2);
-}
-
-// Only the quoted usage examples of a gloss become sentences, in lower case with their edges and
-// parentheses dropped; an example with a digit, an unknown word or fewer than three words is left
-// out, and so are the licence lines at the head of a data file.
-TEST(GeneralText, SentencesOfTheGlossesUsageExamples) {
-  sres::test::temp_folder dir;
-  sres::test::write_file(dir.file("data.noun"),
-                         "  1 This software and database is being provided\n"
-                         "00001 03 n 01 cat 0 000 | a small animal; \"The cat sat on the mat.\"; \"a cat (the dog) "
-                         "ran\"\n"
-                         "00002 03 n 01 dog 0 000 | an animal; \"the dog ate 3 cats\"; \"the zebra sat\"; \"the dog\"\n");
-  sres::test::write_file(dir.file("data.verb"), "00003 29 v 01 sit 0 000 | be seated; \"well-known dogs sat down\"\n");
-  sres::test::write_file(dir.file("data.adj"), "");
-  sres::test::write_file(dir.file("data.adv"), "");
-  sres::test::write_file(dir.file("dict.txt"),
-                         "the dh ah\ncat k ae t\nsat s ae t\non aa n\nmat m ae t\na ah\ndog d ao g\nran r ae n\n"
-                         "ate ey t\ncats k ae t s\nwell w eh l\nknown n ow n\ndogs d ao g z\ndown d aw n\n");
-  ASSERT_EQ(run_text_tool("sentences " + dir.path() + " " + dir.file("dict.txt") + " " + dir.file("out.txt")), 0);
-  EXPECT_EQ(sres::test::read_file(dir.file("out.txt")),
-            "the cat sat on the mat\na cat the dog ran\nwell known dogs sat down\n");
-  // No sentence kept, no dictionary words, wrong arguments.
-  sres::test::write_file(dir.file("empty.txt"), "");
-  EXPECT_EQ(run_text_tool("sentences " + dir.path() + " " + dir.file("empty.txt") + " " + dir.file("o2.txt")), 1);
-  EXPECT_EQ(run_text_tool("sentences " + dir.path()), 2);
-}
-
-TEST(GeneralText, SwapEndsTradesTheSentenceMarks) {
-  sres::test::temp_folder dir;
-  sres::test::write_file(dir.file("in.arpa"), "\\1-grams:\n-99\t<s>\t-0.5\n-1.0\t</s>\n-2\tcat <s>\t-0.1\n\\end\\\n");
-  ASSERT_EQ(run_text_tool("swap-ends " + dir.file("in.arpa") + " " + dir.file("out.arpa")), 0);
-  EXPECT_EQ(sres::test::read_file(dir.file("out.arpa")),
-            "\\1-grams:\n-99\t</s>\t-0.5\n-1.0\t<s>\n-2\tcat </s>\t-0.1\n\\end\\\n");
 }
 
 }  // namespace decdictstage_test

@@ -207,18 +207,26 @@ TEST_F(opened_packages, DecoderResourcesLoadByTheirTypes) {
   EXPECT_GT(hello, 4);
   EXPECT_STREQ(dict->id_to_word(hello), "hello");
   EXPECT_STREQ(dict->language_code(), "en");
-  // Both models are trigram models over the dictionary's ids; common words are in them and the
-  // backward model is the forward one of the reversed sentences, its sentence ends traded.
-  for (const char* name : {"trvd_lm_forward", "trvd_lm_backward"}) {
+  // The forward model is a bigram and the backward one a trigram model over the dictionary's ids
+  // (the orders of a paper's own models, with which they merge); common words are in them and the
+  // backward model is the one of the reversed sentences, its sentence ends traded.
+  for (const auto& [name, order] : {std::pair<const char*, int>{"trvd_lm_forward", 2}, {"trvd_lm_backward", 3}}) {
     SCOPED_TRACE(name);
     auto* lm = dynamic_cast<sres::trvd_lm_res_i*>(typed(name));
     ASSERT_NE(lm, nullptr);
     ASSERT_EQ(lm->set_dict_res(dict), 0);
-    EXPECT_EQ(lm->lm_order(), 3);
-    trvd::LmTrigramView view{};
-    ASSERT_EQ(lm->assign_to(&view), 0);
-    EXPECT_EQ(view.word_num, dict->word_count());
-    EXPECT_GT(view.tri_num, 10000);
+    EXPECT_EQ(lm->lm_order(), order);
+    if (order == 2) {
+      trvd::LmBigramView view{};
+      ASSERT_EQ(lm->assign_to(&view), 0);
+      EXPECT_EQ(view.word_num, dict->word_count());
+      EXPECT_GT(view.bi_num, 10000);
+    } else {
+      trvd::LmTrigramView view{};
+      ASSERT_EQ(lm->assign_to(&view), 0);
+      EXPECT_EQ(view.word_num, dict->word_count());
+      EXPECT_GT(view.tri_num, 10000);
+    }
     for (const char* w : {"the", "is", "he", "of"}) {
       EXPECT_EQ(lm->contains(w, nullptr, nullptr), 1) << w;
       EXPECT_LT(lm->uni_prob(w), -0.5) << w;

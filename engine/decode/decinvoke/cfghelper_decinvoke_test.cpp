@@ -46,8 +46,8 @@ TEST(DecinvokeConfig, TheShippedUnitLoads) {
   EXPECT_EQ(c.fa_network.net_manager, "com_manager");
   EXPECT_FLOAT_EQ(c.fa_strategy.scale_factor, 1.0f);
   EXPECT_EQ(c.trc_strategy.max_segment_len, 3000);
-  EXPECT_EQ(c.trc_strategy.lm_scale, 46);
-  EXPECT_FLOAT_EQ(c.trc_strategy.lm_lamada, 0.5f);
+  EXPECT_EQ(c.trc_strategy.lm_scale, 60);
+  EXPECT_FLOAT_EQ(c.trc_strategy.lm_lamada, 0.2f);
   EXPECT_EQ(c.trc_strategy.rec_paper_name, "trc_rec_paper");
   EXPECT_EQ(c.rec_strategy.check_a_type, "clr");
   EXPECT_TRUE(c.rec_strategy.is_entire_rec);

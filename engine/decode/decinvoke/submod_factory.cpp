@@ -28,7 +28,6 @@ pexa::submod_row<submod_data> k_submods[] = {
     {"slt_map_data", nullptr},
     {"auto_track", nullptr},
     {"search", nullptr},
-    {"fa_rec_paper", nullptr},
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 // The factory of decoding sub-modules (pexa::submod_factory over the name table in
 // submod_factory.cpp). Every product carries the name it was made under, except the bare
 // "decinvoke_sub_module", whose name is empty. Most rows get their maker from the library that
-// builds the sub-module (install_maker); "fa_rec_paper" is the recognition-paper stand-in's row.
+// builds the sub-module (install_maker).
 #include "engine/control/module/submodule/submod_factory.h"
 #include "engine/decode/decinvoke/submod_data.h"
 

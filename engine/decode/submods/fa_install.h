@@ -7,4 +7,6 @@ void install_fa_submods();
 // "off_1strec_before_adp", "off_1strec_after_adp", "off_2ndrec_after_adp") and of those that work
 // on the recognition's frames and papers ("rej", "slt_map_data").
 void install_rec_submods();
+// Installs the maker of the Trellis recognition ("trc", engine_decode_trvd_rec).
+void install_trc_submod();
 }  // namespace decinvoke

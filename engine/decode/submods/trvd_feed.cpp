@@ -22,6 +22,13 @@ void to_decoder_frame(const float* mfcc, const float* scales, std::int16_t out[k
   out[k_features] = 0;
 }
 
+int score_frame(int n, bool skip) { return skip ? n / 2 : n; }
+
+int vector_frame(int n, bool skip, bool has_phase, bool odd_phase) {
+  if (!skip || !has_phase) return n;
+  return 2 * (n / 2) + (odd_phase ? 1 : 0);
+}
+
 std::string realtime_text(const trvd_word_result* words, std::size_t count) {
   std::string text;
   for (std::size_t i = 0; words && i < count; ++i) {
@@ -114,7 +121,9 @@ int segmenter::run(const segments& vad, decoder_steps& steps) {
       if (!started_) ++s_;
     }
   }
-  // The segment still open is fed as far as it goes.
+  // The segment still open is fed as far as it goes, but for the last frame reached so far: the
+  // frame that closes the utterance must reach the decoder with the last-frame flag when the
+  // segment closes, also when it closes there.
   if (s_ == N && vad.has_open) {
     const int f = vad.open_first, e = vad.open_last;
     if (!started_ && n_ <= f && f < e) {
@@ -134,10 +143,10 @@ int segmenter::run(const segments& vad, decoder_steps& steps) {
         if (!started_ && p != e) {
           if (const int rc = start(steps)) return rc;
           u_ = n_ = p;
-          feed(p, e + 1, false, steps);
+          feed(p, e, false, steps);
         }
       } else {
-        feed(n_, e + 1, false, steps);
+        feed(n_, e, false, steps);
       }
     }
   }

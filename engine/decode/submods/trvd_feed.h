@@ -23,6 +23,12 @@ std::int16_t fixed_value(float v, float c);
 // the 40th 0.
 void to_decoder_frame(const float* mfcc, const float* scales, std::int16_t out[k_frame_values]);
 
+// The neural frame of MFCC frame n (decoder row 4): from the score buffer n, or n / 2 when the
+// scores exist for every second frame only (is_dbn_skip), so frames 2j and 2j + 1 share frame j;
+// from the vector buffer with a skip phase, 2 (n / 2) on phase 0 and 2 (n / 2) + 1 otherwise.
+int score_frame(int n, bool skip);
+int vector_frame(int n, bool skip, bool has_phase, bool odd_phase);
+
 // The words of an utterance as the client is told them (event 14): the texts in order, "<s>",
 // "</s>", "sil", "fil" and "sp" left out, one space between words.
 std::string realtime_text(const trvd_word_result* words, std::size_t count);
@@ -51,7 +57,8 @@ class decoder_steps {
 
 // The cutting of one item. Each run decodes what the segments allow: a closed segment in
 // utterances of at most M frames (a last remainder of one frame is not decoded), the open segment
-// as far as its frames go, an utterance left open when not all of its frames are there yet.
+// as far as its frames go but for its last frame so far (which the closing gives the last-frame
+// flag), an utterance left open when not all of its frames are there yet.
 class segmenter {
  public:
   // M, the longest utterance; above 3000 it is 3000.

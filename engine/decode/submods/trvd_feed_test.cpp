@@ -129,19 +129,20 @@ TEST(TrvdFeed, OpenSegmentsAndFramesStillToComeKeepTheUtteranceOpen) {
   trvd_feed::segmenter cut(100);
   recorder d;
   segments vad;
-  // The open segment as far as its frames go: one open utterance.
+  // The open segment as far as its frames go, its last frame so far held back: one open
+  // utterance.
   vad.has_open = true;
   vad.open_first = 0;
   vad.open_last = 10;
   d.held = 11;
   ASSERT_EQ(cut.run(vad, d), 0);
-  EXPECT_EQ(d.summary(), (strings{"0-10"}));
+  EXPECT_EQ(d.summary(), (strings{"0-9"}));
   EXPECT_TRUE(cut.started());
   // It grows past M: the first M frames end, the rest opens the next utterance.
   vad.open_last = 150;
   d.held = 151;
   ASSERT_EQ(cut.run(vad, d), 0);
-  EXPECT_EQ(d.summary(), (strings{"0-99+@0", "100-150"}));
+  EXPECT_EQ(d.summary(), (strings{"0-99+@0", "100-149"}));
   // It closes: the open utterance is finished up to the segment's end.
   vad.has_open = false;
   vad.closed = {{0, 180}};
@@ -151,6 +152,21 @@ TEST(TrvdFeed, OpenSegmentsAndFramesStillToComeKeepTheUtteranceOpen) {
   EXPECT_EQ(cut.next_segment(), 1);
   EXPECT_FALSE(cut.started());
   EXPECT_EQ(cut.next_frame(), 181);
+  // A segment that closes at the last frame already reached still ends its utterance on that
+  // frame, with the last-frame flag.
+  cut.reset();
+  recorder at_end;
+  segments grow;
+  grow.has_open = true;
+  grow.open_first = 0;
+  grow.open_last = 40;
+  at_end.held = 41;
+  ASSERT_EQ(cut.run(grow, at_end), 0);
+  grow.has_open = false;
+  grow.closed = {{0, 40}};
+  ASSERT_EQ(cut.run(grow, at_end), 0);
+  EXPECT_EQ(at_end.summary(), (strings{"0-40+@0"}));
+  EXPECT_TRUE(at_end.utterances.back().last_flag);
 
   // A closed segment whose frames are not all there: the utterance stays open, the next run ends it.
   cut.reset();
@@ -164,6 +180,27 @@ TEST(TrvdFeed, OpenSegmentsAndFramesStillToComeKeepTheUtteranceOpen) {
   late.held = 100;
   ASSERT_EQ(cut.run(closed, late), 0);
   EXPECT_EQ(late.summary(), (strings{"0-99+@0"}));
+}
+
+TEST(TrvdFeed, NeuralFramesOfTheMfccFrames) {
+  struct row {
+    int n;
+    bool skip;
+    int score, vector_even, vector_odd;
+  } rows[] = {
+      // With the skip, frames 2j and 2j + 1 use neural frame j (the vector buffer: its row of the
+      // frame pair's phase).
+      {6, true, 3, 6, 7},
+      {7, true, 3, 6, 7},
+      {0, true, 0, 0, 1},
+      {7, false, 7, 7, 7},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(trvd_feed::score_frame(r.n, r.skip), r.score) << r.n;
+    EXPECT_EQ(trvd_feed::vector_frame(r.n, r.skip, true, false), r.vector_even) << r.n;
+    EXPECT_EQ(trvd_feed::vector_frame(r.n, r.skip, true, true), r.vector_odd) << r.n;
+    EXPECT_EQ(trvd_feed::vector_frame(r.n, r.skip, false, true), r.n) << r.n;
+  }
 }
 
 TEST(TrvdFeed, LongestUtteranceIsWhatTheDecoderHolds) {

@@ -10,51 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/decode/submods/testutil/bin_paper.h"
 #include "engine/res/decdict/testutil/decdict_fixture.h"
 #include "engine/text/textproc/seri_arrays.h"
 
 namespace {
 
-using bytes = std::vector<char>;
-
-struct entry {
-  std::string name;
-  bytes data;
-};
-
-void put_i32(bytes& b, std::size_t at, std::int32_t v) { std::memcpy(b.data() + at, &v, 4); }
-std::int32_t get_i32(const bytes& b, std::size_t at) {
-  std::int32_t v = 0;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
-
-// A paper of the given entries: the 208-byte head (size at 200, count at 204), the directory,
-// then the entries' data in order.
-bytes make_paper(const std::vector<entry>& entries) {
-  bytes paper(208 + 72 * entries.size(), '\0');
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::size_t e = 208 + 72 * i;
-    std::memcpy(paper.data() + e, entries[i].name.c_str(), entries[i].name.size() + 1);
-    put_i32(paper, e + 64, static_cast<std::int32_t>(paper.size()));
-    put_i32(paper, e + 68, static_cast<std::int32_t>(entries[i].data.size()));
-    paper.insert(paper.end(), entries[i].data.begin(), entries[i].data.end());
-  }
-  put_i32(paper, 200, static_cast<std::int32_t>(paper.size()));
-  put_i32(paper, 204, static_cast<std::int32_t>(entries.size()));
-  return paper;
-}
-
-bytes new_words_block(const std::vector<std::pair<std::string, std::string>>& words) {
-  seri::str_pair_arr a;
-  a.items = words;
-  std::int32_t size = 0;
-  a.get_serialize_size(&size);
-  bytes out(static_cast<std::size_t>(size));
-  a.serialize(out.data(), &size);
-  out.resize(static_cast<std::size_t>(size));
-  return out;
-}
+using bin_paper::bytes;
+using bin_paper::get_i32;
+using bin_paper::make_paper;
+using bin_paper::new_words_block;
+using bin_paper::put_i32;
 
 int find(const bytes& p, bool sentence, trvd_paper::blocks* b) {
   return trvd_paper::find_blocks(p.data(), static_cast<std::int32_t>(p.size()), sentence, b);

@@ -72,18 +72,13 @@ user_hmm_helper_i* get_user_hmm_helper() {
   return static_cast<user_hmm_helper_i*>(holder);
 }
 
-int copy_create_res(sres::hmm_res_i* base, sres::hmm_res_i** out, const char* name) {
-  if (out) *out = nullptr;
-  auto* source = dynamic_cast<sres::SRes_Resource*>(base);
-  if (!out || !source || !source->package()) {
-    log_error("copy_create_res | the base HMM set is no package resource.");
-    return -1;
-  }
+sres::SRes_Resource* clone_head_res(sres::SRes_Resource* source, const char* name) {
+  if (!source || !source->package()) return nullptr;
   sres::SRes_Pack* pack = source->package();
   sres::SRes_Resource* made = nullptr;
   if (pack->add_resource(&made, nullptr, source->type(), "", 0) != 0 || !made) {
     log_error("copy_create_res | the package made no resource of type %d.", source->type());
-    return -1;
+    return nullptr;
   }
   if (!made->package()) made->set_package(pack);
   if (sres::SRes_head* from = source->head(); from && made->head()) {
@@ -98,11 +93,31 @@ int copy_create_res(sres::hmm_res_i* base, sres::hmm_res_i** out, const char* na
   made->set_type(source->type());
   made->set_flag_a(false);
   made->set_flag_b(true);  // made at run time
+  return made;
+}
+
+int release_package_res(sres::SRes_Resource* res) {
+  if (!res || !res->package()) return -1;
+  sres::SRes_Pack* pack = res->package();
+  if (!pack->check_resource_ptr(res)) return -1;
+  int pos = pack->first_resource();
+  if (pos < 1) pos = 1;
+  return pack->remove_resource_ptr(&pos, res) != 0 ? -1 : 0;
+}
+
+int copy_create_res(sres::hmm_res_i* base, sres::hmm_res_i** out, const char* name) {
+  if (out) *out = nullptr;
+  auto* source = dynamic_cast<sres::SRes_Resource*>(base);
+  if (!out || !source || !source->package()) {
+    log_error("copy_create_res | the base HMM set is no package resource.");
+    return -1;
+  }
+  sres::SRes_Resource* made = clone_head_res(source, name);
+  if (!made) return -1;
   void* intf = nullptr;
   if (made->query_if(nullptr, &intf) != 0 || !intf) {
     log_error("copy_create_res | the new resource has no HMM-set interface.");
-    int pos = pack->first_resource();
-    if (pos) pack->remove_resource_ptr(&pos, made);
+    release_package_res(made);
     return -1;
   }
   *out = static_cast<sres::hmm_res_i*>(intf);
@@ -111,13 +126,7 @@ int copy_create_res(sres::hmm_res_i* base, sres::hmm_res_i** out, const char* na
 
 int release_res(sres::hmm_res_i** set) {
   if (!set || !*set) return -1;
-  auto* res = dynamic_cast<sres::SRes_Resource*>(*set);
-  if (!res || !res->package()) return -1;
-  sres::SRes_Pack* pack = res->package();
-  if (!pack->check_resource_ptr(res)) return -1;
-  int pos = pack->first_resource();
-  if (pos < 1) pos = 1;
-  if (pack->remove_resource_ptr(&pos, res) != 0) return -1;
+  if (release_package_res(dynamic_cast<sres::SRes_Resource*>(*set)) != 0) return -1;
   *set = nullptr;
   return 0;
 }

@@ -15,6 +15,10 @@
 
 #include "engine/control/ifaces/user_hmm_if.h"
 
+namespace sres {
+class SRes_Resource;
+}
+
 namespace submods {
 
 using hmm_set_ptr = std::shared_ptr<sres::hmm_res_i>;
@@ -38,6 +42,13 @@ class user_hmm_helper final : public user_hmm_helper_i {
 // has one yet.
 user_hmm_helper_i* get_user_hmm_helper();
 
+// A new, empty resource of the source's type in the source's package, with its head values,
+// named `name` and marked as made at run time; null when the source has no package or the
+// package makes none.
+sres::SRes_Resource* clone_head_res(sres::SRes_Resource* source, const char* name);
+// Removes a resource from its package (which destroys it): 0, or -1 when it has no package or
+// the package does not hold it.
+int release_package_res(sres::SRes_Resource* res);
 // A new, empty resource of the base set's type in the base set's package, with its head values,
 // named `name` and marked as made at run time; 0, or -1 (null result) when the base set is not a
 // package resource, has no package or the package makes none.

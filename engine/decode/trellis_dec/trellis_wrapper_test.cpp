@@ -338,6 +338,15 @@ TEST(TrellisWrapper, TextFileAndMessageForms) {
   EXPECT_EQ(ob_back.line(0).name(), "word");
   EXPECT_FLOAT_EQ(ob_back.line(0).wpp(), 0.5f);
   EXPECT_EQ(ob_back.line(1).name(), std::string(28, 'x'));
+  // A word before the recording's start: its negative begin is the tag and a 10-byte varint.
+  data_format::onebest_line early;
+  early.set_beg(-1);
+  const std::string early_bytes = early.SerializeAsString();
+  EXPECT_EQ(early_bytes.size(), 11u);
+  data_format::onebest_line early_back;
+  ASSERT_TRUE(early_back.ParseFromString(early_bytes));
+  EXPECT_EQ(early_back.beg(), -1);
+  EXPECT_FALSE(early_back.has_end());
   EXPECT_EQ(ob_back.terminator(), ".");
 
   // Confusion network: a lone "<s>" bin is skipped without a number; "-" is "*DELETE*".

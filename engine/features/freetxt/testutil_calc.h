@@ -17,6 +17,9 @@ class scoped_maker {
   scoped_maker(const scoped_maker&) = delete;
   scoped_maker& operator=(const scoped_maker&) = delete;
 
+  // The maker the name had before (null for a name outside the table).
+  eftr::freetxt_maker kept() const { return kept_; }
+
  private:
   std::string name_;
   eftr::freetxt_maker kept_;
