@@ -6,6 +6,7 @@
 #include "engine/quality/fixed/tonal_frontend.h"
 #include "engine/quality/tonal_network.h"
 #include "engine/quality/tonal_pool.h"
+#include "engine/quality/tonal_svm.h"
 #include "engine/quality/vad/tonal_vad_engine.h"
 
 namespace tonal {
@@ -68,6 +69,8 @@ int32_t models_build(model_record* m, pool* p, const params& prm) {
     m->owns_front = rc == TONAL_OK;
   }
   if (rc == TONAL_OK && m->resource_count > 3 && m->resources[3]) rc = network_load(m->resources[3], &m->network);
+  if (rc == TONAL_OK && m->resource_count >= 3 && m->resources[2] && prm.calc_snr_svm == 1)
+    rc = svm_image_load(m->resources[2], &m->svm);
   if (rc != TONAL_OK) models_release(m);
   return rc;
 }
@@ -81,6 +84,8 @@ int32_t models_release(model_record* m) {
   }
   network_release(m->network);
   m->network = nullptr;
+  svm_image_release(m->svm);
+  m->svm = nullptr;
   m->front_model = nullptr;
   m->vad = nullptr;
   m->owns_front = false;

@@ -15,6 +15,7 @@ namespace tonal {
 
 struct vad_engine;
 struct frontend_model;
+struct svm_image;
 }  // namespace tonal
 namespace ffnet {
 struct dnn_net;
@@ -24,15 +25,15 @@ namespace tonal {
 // The models handed to TonalInitialize, as the modules find them: the voice-activity engine made
 // from resource 0 (with the engine's detector text for its rate), the front-end model (the
 // voice-activity engine's when its resource holds one, else made from the front-end text) and the
-// SNR network of resource 3 (tonal_network.h; null when no fourth resource is given).
-// Interim: the HMM set copy and SVM model of resources 1 and 2 (QC4) are made here; until then
-// those images are only kept.
+// SNR network of resource 3 (tonal_network.h; null when no fourth resource is given) and the SVM
+// of resource 2 (tonal_svm.h; only with tonal_calc_snr_svm 1).
+// Interim: the HMM set copy of resource 1 (QC4) is made here; until then that image is only kept.
 struct model_record {
   vad_engine* vad;
   frontend_model* front_model;
   bool owns_front;  // made here, not the voice-activity engine's
   void* hmm_set;
-  void* svm_model;
+  svm_image* svm;
   ffnet::dnn_net* network;
   void** resources;
   int32_t resource_count;
