@@ -7,6 +7,7 @@
 
 #include "engine/nn/ffnet/ffnet.h"
 #include "engine/nn/ffnet/ffnet_module.h"
+#include "engine/quality/testutil/image_record.h"
 #include "engine/quality/tonal_network.h"
 
 namespace {
@@ -28,10 +29,7 @@ void run_windows(const ffnet::dnn_net* net) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The record on the heap at its exact size, so a read past it is seen.
-  std::vector<std::uint8_t> record(4 + size);
-  const auto whole = static_cast<std::uint32_t>(record.size());
-  std::memcpy(record.data(), &whole, 4);
-  if (size) std::memcpy(record.data() + 4, data, size);
+  const std::vector<std::uint8_t> record = tonal_testutil::image_record(data, size);
   ffnet::dnn_net* net = nullptr;
   if (tonal::network_load(record.data(), &net) == 0) {
     run_windows(net);

@@ -5,15 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/quality/testutil/image_record.h"
 #include "engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/tonal_pool.h"
 #include "engine/quality/tonal_svm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::uint8_t> record(4 + size);
-  const auto whole = static_cast<std::uint32_t>(record.size());
-  std::memcpy(record.data(), &whole, 4);
-  if (size) std::memcpy(record.data() + 4, data, size);
+  const std::vector<std::uint8_t> record = tonal_testutil::image_record(data, size);
   tonal::svm_image* m = nullptr;
   if (tonal::svm_image_load(record.data(), &m) != 0) {
     if (m) __builtin_trap();

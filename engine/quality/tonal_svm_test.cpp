@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/quality/testutil/network_record.h"
+#include "engine/quality/testutil/image_record.h"
 #include "engine/quality/testutil/svm_image.h"
 #include "engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/testutil/vad_resource.h"

@@ -3,10 +3,9 @@
 // ten frames of 39 values to three outputs, in the image record resource 3 is (word 0 the whole
 // length, then the blob).
 #include <cstdint>
-#include <cstring>
-#include <string>
 #include <vector>
 
+#include "engine/quality/testutil/image_record.h"
 #include "tools/dnnblob/dnnblob.h"
 
 namespace tonal_testutil {
@@ -20,14 +19,6 @@ inline dnnblob::net_desc snr_network(int type = 0, std::uint32_t seed = 3) {
   o.sizes = type == 1 || type == 5 ? std::vector<int>{48, 32, 3} : std::vector<int>{64, 3};
   o.gain = 3.0;
   return dnnblob::make_net(o);
-}
-
-inline std::vector<uint8_t> image_record(const std::string& image) {
-  std::vector<uint8_t> r(4 + image.size());
-  const auto whole = static_cast<uint32_t>(r.size());
-  std::memcpy(r.data(), &whole, 4);
-  if (!image.empty()) std::memcpy(r.data() + 4, image.data(), image.size());
-  return r;
 }
 
 }  // namespace tonal_testutil
