@@ -17,6 +17,7 @@
 
 #include "engine/framework/su_lib.h"
 #include "engine/quality/testutil/library_binding.h"
+#include "engine/quality/testutil/network_record.h"
 #include "engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/testutil/wav_bytes.h"
 #include "engine/quality/tonal_api.h"
@@ -118,7 +119,9 @@ class TonalExports : public ::testing::Test {
     std::ifstream in(VEK_TONAL_MODEL, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }();
-  void* models_[4] = {model_bytes_.data(), model_bytes_.data(), model_bytes_.data(), model_bytes_.data()};
+  // A seeded network of ten frames of 39 values and three outputs in its image record (resource 3).
+  std::vector<uint8_t> network_ = tonal_testutil::image_record(dnnblob::blob(tonal_testutil::snr_network()));
+  void* models_[4] = {model_bytes_.data(), model_bytes_.data(), model_bytes_.data(), network_.data()};
 };
 
 TEST_F(TonalExports, TheLibraryExportsExactlyTheTwelveNames) {

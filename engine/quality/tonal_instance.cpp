@@ -4,7 +4,9 @@
 #include <new>
 
 #include "engine/quality/fixed/tonal_frontend.h"
+#include "engine/quality/tonal_network.h"
 #include "engine/quality/tonal_pool.h"
+#include "engine/quality/tonal_svm.h"
 #include "engine/quality/vad/tonal_vad_engine.h"
 
 namespace tonal {
@@ -54,16 +56,22 @@ int32_t inst_build(TonalInstance i) {
   return rc;
 }
 
-// The voice-activity engine from resource 0 and the front-end model.
+int32_t models_release(model_record* m);
+
+// The voice-activity engine from resource 0, the front-end model and the network of resource 3.
 int32_t models_build(model_record* m, pool* p, const params& prm) {
   int32_t rc = vad_engine_create(p, nullptr, m->resources[0], params_vad_text(prm), &m->vad);
   if (rc != TONAL_OK) return rc;
   if (m->vad->model) {
     m->front_model = m->vad->model->front;
-    return TONAL_OK;
+  } else {
+    rc = frontend_model_create(p, nullptr, params_front_end_text, &m->front_model);
+    m->owns_front = rc == TONAL_OK;
   }
-  rc = frontend_model_create(p, nullptr, params_front_end_text, &m->front_model);
-  m->owns_front = rc == TONAL_OK;
+  if (rc == TONAL_OK && m->resource_count > 3 && m->resources[3]) rc = network_load(m->resources[3], &m->network);
+  if (rc == TONAL_OK && m->resource_count >= 3 && m->resources[2] && prm.calc_snr_svm == 1)
+    rc = svm_image_load(m->resources[2], &m->svm);
+  if (rc != TONAL_OK) models_release(m);
   return rc;
 }
 
@@ -74,6 +82,10 @@ int32_t models_release(model_record* m) {
     const int32_t v = vad_engine_destroy(m->vad);
     if (rc == TONAL_OK) rc = v;
   }
+  network_release(m->network);
+  m->network = nullptr;
+  svm_image_release(m->svm);
+  m->svm = nullptr;
   m->front_model = nullptr;
   m->vad = nullptr;
   m->owns_front = false;

@@ -15,19 +15,26 @@ namespace tonal {
 
 struct vad_engine;
 struct frontend_model;
+struct svm_image;
+}  // namespace tonal
+namespace ffnet {
+struct dnn_net;
+}
+namespace tonal {
 
 // The models handed to TonalInitialize, as the modules find them: the voice-activity engine made
-// from resource 0 (with the engine's detector text for its rate) and the front-end model (the
-// voice-activity engine's when its resource holds one, else made from the front-end text).
-// Interim: the HMM set copy, SVM model and network of resources 1 to 3 (QC4) are made here; until
-// then those images are only kept.
+// from resource 0 (with the engine's detector text for its rate), the front-end model (the
+// voice-activity engine's when its resource holds one, else made from the front-end text) and the
+// SNR network of resource 3 (tonal_network.h; null when no fourth resource is given) and the SVM
+// of resource 2 (tonal_svm.h; only with tonal_calc_snr_svm 1).
+// Interim: the HMM set copy of resource 1 (QC4) is made here; until then that image is only kept.
 struct model_record {
   vad_engine* vad;
   frontend_model* front_model;
   bool owns_front;  // made here, not the voice-activity engine's
   void* hmm_set;
-  void* svm_model;
-  void* network;
+  svm_image* svm;
+  ffnet::dnn_net* network;
   void** resources;
   int32_t resource_count;
 };

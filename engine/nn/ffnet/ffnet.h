@@ -61,7 +61,7 @@ struct dnn_net {
   std::uint32_t dbn_restype = 0;
   // Every matrix product by the plain loops instead of the SSSE3 ones (the same values).
   bool plain_product = false;
-  int output_kind = 0;  // 0 linear (the only kind the forward pass computes)
+  int output_kind = 0;  // 0 linear, 1 sigmoid, 2 softmax
   int layers = 0;
   int feat_dim = 0;
   int largest = 0;     // the head's largest width

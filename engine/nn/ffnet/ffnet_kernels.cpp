@@ -1,6 +1,8 @@
 #include "engine/nn/ffnet/ffnet_kernels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -115,6 +117,33 @@ void dnn_sigmoid_f32(int n, float* io) {
     const float e = static_cast<float>(std::exp(-static_cast<double>(io[i])));
     io[i] = static_cast<float>(1.0 / (1.0 + static_cast<double>(e)));
   }
+}
+
+float dnn_output_sigmoid(float y) {
+  const double t = std::trunc((static_cast<double>(y) + 16.0) * 256.0);
+  if (!(t > 0.0)) return 0.0f;  // NaN too
+  if (t >= k_sigmoid_entries) return 1.0f;
+  return static_cast<float>(std::ldexp(static_cast<double>(dnn_sigmoid_table[static_cast<int>(t)]), -30));
+}
+
+double dnn_fast_exp(double d) {
+  if (!(d > -700.0 && d < 700.0)) return std::exp(d);
+  const auto high = static_cast<std::uint32_t>(1072632447 + static_cast<std::int64_t>(1512775.3951950662 * d));
+  const std::uint64_t bits = static_cast<std::uint64_t>(high) << 32;
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+void dnn_output_softmax(int n, float* io) {
+  if (n <= 0) return;
+  float top = io[0];
+  for (int k = 1; k < n; ++k) top = std::max(top, io[k]);
+  double sum = 0.0;
+  for (int k = 0; k < n; ++k) sum += dnn_fast_exp(static_cast<double>(io[k]) - static_cast<double>(top));
+  const double inv = 1.0 / sum;
+  for (int k = 0; k < n; ++k)
+    io[k] = static_cast<float>(dnn_fast_exp(static_cast<double>(io[k]) - static_cast<double>(top)) * inv);
 }
 
 }  // namespace ffnet

@@ -49,4 +49,14 @@ void dnn_sigmoid_q8(int b, int a, int n, const std::int32_t* in, std::uint8_t* o
 // precision, the quotient formed in double precision and rounded to single.
 void dnn_sigmoid_f32(int n, float* io);
 
+// The sigmoid output of a network value y: i = trunc((y + 16) * 256); 1 at or above index 8192,
+// 0 at or below 0 (and for NaN), else the table entry * 2^-30.
+float dnn_output_sigmoid(float y);
+// The fast exponential of the softmax output: the double whose high word is
+// 1072632447 + trunc(1512775.3951950662 * d) and whose low word is 0, for -700 < d < 700; the
+// library exponential otherwise.
+double dnn_fast_exp(double d);
+// The softmax of n values in place: e^(y - max) by dnn_fast_exp, each times 1 / sum.
+void dnn_output_softmax(int n, float* io);
+
 }  // namespace ffnet

@@ -178,6 +178,14 @@ void run_batch(dnn_module* m) {
       forward_f32(m);
       break;
   }
+  if (net.output_kind != 0)
+    for (int s = 0; s < m->count; ++s) {
+      float* y = m->outputs + static_cast<std::size_t>(s) * m->out_cols;
+      if (net.output_kind == 1)
+        for (int k = 0; k < net.out_width; ++k) y[k] = dnn_output_sigmoid(y[k]);
+      else
+        dnn_output_softmax(net.out_width, y);
+    }
   for (int s = 0; s < m->count; ++s) {
     if (m->dest[s])
       std::memcpy(m->dest[s], m->outputs + static_cast<std::size_t>(s) * m->out_cols,
@@ -270,7 +278,7 @@ void dnn_module_destroy(dnn_module* module) {
 
 int dnn_module_transform(dnn_module* module, const float* window, float* dest, int last, int* counter) {
   if (!module || !window || !dest || !counter) return -1;
-  if (module->net->output_kind != 0) {
+  if (module->net->output_kind < 0 || module->net->output_kind > 2) {
     std::printf(" compute the output error\n");
     return -1;
   }

@@ -1,15 +1,17 @@
 // Writes the seed corpora of the quality library's fuzz targets:
 //   tonal_fuzz_seeds CORPUS
-// CORPUS gets the tonal_params, tonal_intake, tonal_frontend_text, tonal_vad_text, tonal_vad_model
-// and voxgate_cfg folders.
+// CORPUS gets the tonal_params, tonal_intake, tonal_frontend_text, tonal_vad_text, tonal_vad_model,
+// voxgate_cfg and tonal_svm_image folders.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/quality/fuzz/tonal_fuzz.h"
 #include "engine/quality/testutil/gmm_blob.h"
+#include "engine/quality/testutil/svm_image.h"
 #include "engine/quality/testutil/vad_resource.h"
 #include "engine/quality/testutil/wav_bytes.h"
 #include "engine/quality/tonal_params.h"
@@ -113,6 +115,39 @@ int main(int argc, char** argv) {
   put(model, "record-head-only", as_text(std::vector<uint8_t>(record.begin(), record.begin() + 20)));
   put(model, "pitch-text", as_text(tonal_testutil::vad_resource(front_text + ",ftr_usepitch = fsp,ftr_pitchsize = 2", three)));
   put(model, "refused-text", as_text(tonal_testutil::vad_resource("ftr_lohifreq = 0~8000", three)));
+
+  // SVM images (without their record's length word): hand-made models of two support vectors of
+  // ten features.
+  const fs::path svm = fs::path(argv[1]) / "tonal_svm_image";
+  std::vector<svm_node> nodes;
+  for (int v = 0; v < 2; ++v) {
+    for (int f = 1; f <= 10; ++f) nodes.push_back({f, 0.1 * f + v});
+    nodes.push_back({-1, 0.0});
+  }
+  svm_node* sv[2] = {nodes.data(), nodes.data() + 11};
+  double coef[2] = {0.75, -0.5};
+  double* coefs[1] = {coef};
+  double rho[1] = {0.25};
+  int labels[2] = {1, -1};
+  int per_class[2] = {1, 1};
+  const std::vector<double> maximum(10, 40.0), minimum(10, -2.0);
+  for (const auto& [name, type, kernel] : {std::tuple{"regression-rbf", 3, 2}, std::tuple{"classes-linear", 0, 0},
+                                            std::tuple{"one-class-poly", 2, 1}, std::tuple{"nu-svr-sigmoid", 4, 3}}) {
+    svm_model m{};
+    m.param.svm_type = type;
+    m.param.kernel_type = kernel;
+    m.param.degree = 2;
+    m.param.gamma = 0.1;
+    m.param.coef0 = 1.0;
+    m.nr_class = 2;
+    m.l = 2;
+    m.SV = sv;
+    m.sv_coef = coefs;
+    m.rho = rho;
+    m.label = labels;
+    m.nSV = per_class;
+    put(svm, name, tonal_testutil::svm_image_bytes(m, maximum, minimum));
+  }
 
   const fs::path vox = fs::path(argv[1]) / "voxgate_cfg";
   put(vox, "shipped",

@@ -17,6 +17,7 @@
 #include "engine/quality/testutil/vad_resource.h"
 #include "engine/quality/tonal_instance.h"
 #include "engine/quality/tonal_percentile.h"
+#include "engine/quality/tonal_pool.h"
 #include "engine/quality/vad/tonal_vad_engine.h"
 
 namespace tonal_modules_test {
