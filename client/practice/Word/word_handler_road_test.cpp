@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -150,12 +151,16 @@ TEST_F(WordRoadTest, SpokenWordsScoreOnTheEngineBehindTheOnlineFileRoute) {
   jobs_test::LogCapture log;
   SetLogLevel(0);
 
-  // "apple" read by espeak-ng: a read_word result of the word, scored 0 to 5.
+  // "apple" read by espeak-ng: a read_word result of the word. The client's total is the engine's
+  // to the digit, and it is 0 because the aligner left the word out (dp_message 16, integrity 0:
+  // the read_word total is five times it until the score calibration; docs/models.md).
   const EngineReply apple = Take(espeak_fixture::speak_wav("apple", 0.5, 0.5), "apple");
   EXPECT_EQ(apple.msgcode, 0);
-  EXPECT_GE(apple.resultfs, 0.0);
-  EXPECT_LE(apple.resultfs, 5.0);
   EXPECT_EQ(apple.category, "read_word");
+  ASSERT_EQ(online_->ScoredJobs().size(), 1u);
+  EXPECT_DOUBLE_EQ(apple.resultfs, online_->ScoredJobs()[0].score.score) << "the reply's total is the engine's";
+  EXPECT_EQ(apple.resultfs, 0.0) << "measured: the word left out by the aligner";
+  EXPECT_NE(apple.resultxml.Find("<word content=\"apple\" dp_message=\"16\""), -1) << apple.resultxml.GetString();
   // The recognised paper's root names the word (its attributes come in name order).
   const int root = apple.resultxml.Find("<rec_paper>");
   ASSERT_NE(root, -1) << apple.resultxml.GetString();
@@ -196,19 +201,20 @@ TEST_F(WordRoadTest, SpokenWordsScoreOnTheEngineBehindTheOnlineFileRoute) {
     const EngineReply wrong = Take(wav, other);
     EXPECT_EQ(right.msgcode, 0);
     EXPECT_EQ(wrong.msgcode, 0);
-    for (double fs : {right.resultfs, wrong.resultfs}) {
-      EXPECT_GE(fs, 0.0);
-      EXPECT_LE(fs, 5.0);
-    }
+    const std::vector<fake::OnlineScoreService::ScoredJob> scored = online_->ScoredJobs();
+    ASSERT_GE(scored.size(), 2u);
+    EXPECT_DOUBLE_EQ(right.resultfs, scored[scored.size() - 2].score.score);
+    EXPECT_DOUBLE_EQ(wrong.resultfs, scored.back().score.score);
+    EXPECT_GE(right.resultfs, wrong.resultfs) << "another word never scores above the word spoken";
     above += right.resultfs > wrong.resultfs;
     std::printf("read_word %-9s right %.3f other (%s) %.3f\n", spoken.c_str(), right.resultfs, other.c_str(),
                 wrong.resultfs);
   }
   std::printf("read_word through the online-file route: the right word above the other in %d of %d pairs\n", above,
               pairs);
-  // Reached: 0 of 10 (docs/performance.md: the shipped score models are placeholders that give 0
-  // or 5, and the Speex round trip takes the few 5s of the raw recordings to 0), so no count is
-  // held yet; the target stays 9 of 10.
+  // Reached: 0 of 10, every total 0 (docs/performance.md, docs/models.md: the read_word total is
+  // whether the aligner keeps the word against the fillers, and on the decoded Speex upload it
+  // keeps none), so no count is held yet; the target stays 9 of 10.
   EXPECT_EQ(log.Count("init=258"), 2u + 2u * pairs);
   EXPECT_EQ(online_->ScoredJobs().size(), 2u + 2u * pairs);
 }
@@ -268,8 +274,8 @@ TEST_F(WordRoadTest, ThePracticeWindowShowsWhatTheEngineScored) {
   auto apple = frame->Handler().GetAnswer(1014);
   const auto task = frame->Handler().GetCurrentTask();
   EXPECT_TRUE(task->scored);
-  EXPECT_GE(apple->score, 0.0);
-  EXPECT_LE(apple->score, 100.0);
+  // Measured: 0 (the word left out by the aligner on the decoded upload; docs/models.md).
+  EXPECT_EQ(apple->score, 0.0);
   EXPECT_EQ(std::string(find("LblSpeakScore")->GetText()),
             std::string(CWordPracFrame::FormatScore(apple->score, frame->PassScore())));
   EXPECT_NE(apple->xml_url.Find("/xml/"), -1) << "the result's address, from the engine's reply";
@@ -432,6 +438,10 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   EXPECT_EQ(reports[0].Param("word_id"), "101");
   const std::string point = reports[0].Param("point");
   EXPECT_TRUE(std::regex_match(point, std::regex(R"(\d{1,3}\.\d\d)"))) << point;
+  ASSERT_FALSE(online_->ScoredJobs().empty());
+  EXPECT_EQ(online_->ScoredJobs().back().job.word, "apple");
+  EXPECT_EQ(online_->ScoredJobs().back().score.score, 0.0) << "measured: the word left out (docs/models.md)";
+  EXPECT_EQ(point, "0.00");
   EXPECT_DOUBLE_EQ(detail->Handler().GetEntry(5101)->point, std::atof(point.c_str()));
   std::printf("detail window: apple scored %s\n", point.c_str());
   EXPECT_TRUE(dpm.FindControl("BtnRecord")->IsVisible());
@@ -503,6 +513,55 @@ TEST(WordRoadScorerInput, UploadsBecomeWaves) {
     if (c.same) {
       EXPECT_EQ(out, c.upload) << c.what;
     }
+  }
+}
+
+// What the read_word total follows, on one espeak-ng "apple" scored by the route's scorer: the wave
+// as it is, after the client's Speex encoding and the scorer's decoding, and with a faint noise
+// floor (about -60 dBFS) under the same wave, each as the word read and as another word. The
+// total is five times whether the aligner kept the word against its silence and filler loop
+// (docs/models.md), so it follows the recording's noise floor, not the word: the raw wave's
+// digital silence and the decoded upload lose the word, a noise floor keeps it even on another
+// word's paper. Pinned as measured; the score calibration is what moves these.
+TEST(WordRoadScorerInput, TheReadWordTotalFollowsTheNoiseFloorNotTheWord) {
+  fake_engine::EngineScorer scorer;
+  ASSERT_TRUE(scorer.Ready()) << scorer.Logs().substr(0, 4000);
+  testutil::ScratchDir dir("/tmp/vek-word-road-XXXXXX");
+  const std::string wav = espeak_fixture::speak_wav("apple", 0.5, 0.5);
+  ASSERT_GT(wav.size(), 44u);
+  const std::string path = dir.path() + "/a.wav";
+  ASSERT_TRUE(win::WriteFileBytes(path, wav));
+  ASSERT_EQ(FileScoreEngine::EncodeWavToSpeex(path.c_str(), (path + ".ogg").c_str()), 0);
+  std::string ogg;
+  ASSERT_TRUE(win::ReadFileBytes(path + ".ogg", &ogg));
+  std::vector<std::int16_t> pcm((wav.size() - 44) / 2);
+  std::memcpy(pcm.data(), wav.data() + 44, pcm.size() * 2);
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> noise(-30, 30);
+  for (std::int16_t& v : pcm) v = static_cast<std::int16_t>(std::clamp(v + noise(rng), -32768, 32767));
+  const std::string floored = espeak_fixture::wav16k(pcm);
+
+  const struct {
+    const char* what;
+    std::string audio;
+    const char* paper;
+    double total;
+  } cases[] = {
+      {"the wave as it is", wav, "apple", 0.0},
+      {"the decoded Speex upload", ogg, "apple", 0.0},
+      {"the decoded Speex upload, another word", ogg, "water", 0.0},
+      {"a noise floor under the wave", floored, "apple", 5.0},
+      {"a noise floor under the wave, another word", floored, "water", 5.0},
+      {"silence", espeak_fixture::wav16k(std::vector<std::int16_t>(24000, 0)), "apple", 0.0},
+  };
+  for (const auto& c : cases) {
+    fake::MarkJob job;
+    job.word = c.paper;
+    job.audio = c.audio;
+    const fake::MarkScore score = scorer.Score(job);
+    EXPECT_EQ(score.scoreCode, 0) << c.what;
+    EXPECT_EQ(score.score, c.total) << c.what;
+    std::printf("read_word apple, %s: %.3f\n", c.what, score.score);
   }
 }
 
