@@ -233,7 +233,7 @@ TEST_F(WriteTabTest, TheScoreRefreshReopensTheSelectionOnlyWhenItSucceeds) {
 
   routes_->Script("m/exam/get-score-detail",
                   {ServiceReply::Ok(R"({"point":7,"avg_point":6,"total_point":35,"complete":40,
-                      "score":[{"combination_id":"c1","question_id":"q_c1","order":1,"answer":"[{\"value\":\"a\"}]","real_score":2}]})")});
+                      "score":[{"combination_id":"c1","question_id":"qc1","order":1,"answer":"[{\"value\":\"a\"}]","real_score":2}]})")});
   // The main window's 1255 reaches the refresh through the feed the tab installs.
   ASSERT_TRUE(MainFrameFeeds::reloadExamScores);
   MainFrameFeeds::reloadExamScores("x1");
@@ -378,7 +378,7 @@ TEST_F(WriteWindowsTest, StartingOwnPracticeClearsTheStoredAnswersBeforeTheScore
   // The service's record names one answer: every other stored answer of the exam is gone.
   routes_->Script("m/exam/get-score-detail",
                   {ServiceReply::Ok(R"({"point":2,"total_point":35,"complete":20,
-                      "score":[{"combination_id":"c2","question_id":"q_c2","order":1,"answer":"[{\"value\":\"b\"}]","real_score":5}]})")});
+                      "score":[{"combination_id":"c2","question_id":"qc2","order":1,"answer":"[{\"value\":\"b\"}]","real_score":5}]})")});
   ASSERT_EQ(Text("select count(*) from RW_Result where Input!='' and CombID='c1'"), "2");
   home->StartPractice();
   EXPECT_EQ(Text("select count(*) from RW_Result where Input!='' and CombID='c1'"), "0");
@@ -400,7 +400,7 @@ TEST_F(WriteWindowsTest, StartingOwnPracticeClearsTheStoredAnswersBeforeTheScore
   EXPECT_EQ(frames_.shown, std::vector<std::string>{"warning 获取数据失败, 请重试 3000"});
   routes_->Script("m/exam/get-score-detail",
                   {ServiceReply::Ok(R"({"point":2,"last_complete":{"complete":100,"point":9,"avg_point":8,
-                      "score":[{"combination_id":"c1","question_id":"q_c1","order":1,"answer":"[{\"value\":\"last\"}]","real_score":5}]}})")});
+                      "score":[{"combination_id":"c1","question_id":"qc1","order":1,"answer":"[{\"value\":\"last\"}]","real_score":5}]}})")});
   home->OpenLastReport();
   Pump();
   EXPECT_EQ(main_->got, std::vector<std::string>{"1226 first then 1230/1"});
