@@ -281,6 +281,8 @@ inline constexpr UINT WM_PLAY_PROGRESS = 1291;
 inline constexpr UINT WM_SYMBOL_STUDY_COMMAND = 1191;
 // Read-write practice page ("PCreg"): wParam a text copy, freed by the receiver.
 inline constexpr UINT WM_PC_REG = 1231;
+// Read-write practice window: show the first page. No payload.
+inline constexpr UINT WM_WRITE_FIRST_PAGE = 1288;
 // Privacy window: show the privacy page. No payload.
 inline constexpr UINT WM_SHOW_PRIVACY = 1259;
 // Classroom window: wParam a text object, freed by the receiver (1276 record, 1277 page,
