@@ -11,10 +11,12 @@
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/practice/Essay/essay_prac_frame.h"
 #include "client/practice/Write/write_answers.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/Write/write_util.h"
 #include "client/server/net_check.h"
+#include "client/server/read_write_req.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/frame_makers.h"
 
@@ -150,8 +152,8 @@ void CWriteItemFrame::ShowQuestion() {
   SetControlText("UnitName", group ? group->Name.str() : std::string());
 }
 
-// Interim: a composition page shows its name only; its topic page, writing box, word count and
-// draft, and the answer time and submission are still to come (RW3).
+// Interim: a composition page has no topic page or topic choice, and the paper no answer time,
+// limit or submission yet (RW3).
 void CWriteItemFrame::ShowCompositionPart() {
   UpdateNextButton();
   CString index;
@@ -159,7 +161,46 @@ void CWriteItemFrame::ShowCompositionPart() {
   SetControlText("SelectIdxTxt", index.str());
   const EssayRow& essay = m_essays[m_index - m_groups.size()];
   SetControlText("UnitName", CStringUtil::Utf8ToAnsiString(essay.Name.GetString()).str());
+  SetControlText("LbPratice", CStringUtil::Utf8ToAnsiString(essay.Desc.GetString()).str());
+  SetControlText("EdPratice", essay.exRow ? CStringUtil::Utf8ToAnsiString(essay.exRow->Draft.GetString()).str()
+                                          : std::string());
+  UpdateWordCount();
   SetPanelState(1);
+}
+
+CString CWriteItemFrame::EditText() {
+  CControlUI* edit = m_pm.FindControl("EdPratice");
+  return edit != nullptr ? CString(edit->GetText().c_str()) : CString();
+}
+
+void CWriteItemFrame::UpdateWordCount() {
+  const int words = CEssayPraticeFrame::CountWords(EditText());
+  CString text;
+  text.Format("%d词", words);
+  SetControlText("LbTextCount", text.str());
+  if (CControlUI* save = m_pm.FindControl("BtnSave")) save->SetEnabled(words > 0);
+}
+
+int CWriteItemFrame::SaveComposition() {
+  if (OnQuestionPage() || m_index >= m_groups.size() + m_essays.size()) return 0;
+  EssayRow& essay = m_essays[m_index - m_groups.size()];
+  const CString draft = CStringUtil::AnsiToUtf8String(EditText());
+  const CString table = m_mode == 0 ? EssayTbl::kHomeworkTable : EssayTbl::kExamTable;
+  EssayTbl::UpdateExDraft(table, m_paperId, essay.EssayID, draft, "");
+  if (essay.exRow) essay.exRow->Draft = draft;
+  if (m_mode == 2) return 0;
+  const auto data = GetUISharedData(false);
+  const int useTime = m_mode == 0 && data->homework ? data->homework->UseTime : 0;
+  const int type = m_mode == 0 ? 0 : 1;
+  const CString paperId = m_paperId;
+  const CString essayId = essay.EssayID;
+  const int code = WriteUtil::RunBehindLoading(GetHWND(), "read-write composition " + essayId + " saved",
+                                               [type, paperId, essayId, draft, useTime] {
+                                                 return ReadWriteReq::SaveCompositionDraft(type, paperId, essayId,
+                                                                                           draft, useTime);
+                                               });
+  if (code != 0 && code != kExpired) FrameUtil::ShowWarning(GetHWND(), 0, "作文保存失败, 请检查网络", 3000, 0, 0);
+  return code;
 }
 
 void CWriteItemFrame::UpdateNextButton() {
@@ -240,8 +281,8 @@ void CWriteItemFrame::OnPageAnswers(char* text) {
 }
 
 bool CWriteItemFrame::LeavePage() {
-  if (!OnQuestionPage()) return true;  // the composition's draft: not saved by this window yet
-  if (CollectAnswers() == kExpired) {
+  if (m_pageCount == 0) return true;
+  if ((OnQuestionPage() ? CollectAnswers() : SaveComposition()) == kExpired) {
     PostToMain(WM_HOMEWORK_EXPIRED);
     return false;
   }
@@ -292,6 +333,9 @@ void CWriteItemFrame::ConfirmExit() {
       }
       if (code == 0 || FrameUtil::ShowConfirm(self, kSaveFailed, "立即重试", "继续退出", 0, 1, 0) != 1) break;
     }
+  } else if (m_pageCount > 0 && m_mode != 2 && SaveComposition() == kExpired) {
+    PostToMain(WM_HOMEWORK_EXPIRED);
+    return;
   }
   if (!m_selectionKey.IsEmpty()) {
     PostToMain(WM_WRITE_TEXT, reinterpret_cast<WPARAM>(new CString(m_paperId)));
@@ -317,6 +361,11 @@ void CWriteItemFrame::OnClick(TNotifyUI& msg) {
     ::SendMessage(GetHWND(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   } else if (name == "BtnRestore") {
     ::SendMessage(GetHWND(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  } else if (name == "BtnPratice") {
+    SetPanelState(0);
+  } else if (name == "BtnSave") {
+    SaveComposition();
+    SetPanelState(1);
   } else if (name == "ViewZoom") {
     FrameUtil::ShowWebViewFontConfig(GetHWND(), msg.pSender);
   }
@@ -337,6 +386,12 @@ LRESULT CWriteItemFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, B
 
 LRESULT CWriteItemFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   switch (uMsg) {
+    case WM_KEYUP: {
+      CControlUI* focus = m_pm.GetFocus();
+      if (focus != nullptr && focus->GetName() == "EdPratice") UpdateWordCount();
+      bHandled = FALSE;
+      return 0;
+    }
     case WM_PC_REG:
       OnPageAnswers(reinterpret_cast<char*>(wParam));
       return 0;

@@ -46,6 +46,12 @@ class CWriteItemFrame : public FrameSkeleton {
   void OpenAnswerSheet();
   void ConfirmExit();
   void ShowPage();
+  // The composition page's text saved as its draft: locally, and (not in correction mode) to the
+  // service behind the loading window. The service's code, 0 when only stored locally; a failure
+  // keeps the local draft and warns.
+  int SaveComposition();
+  // "LbTextCount" shows the words of "EdPratice"; "BtnSave" is enabled while there is one.
+  void UpdateWordCount();
 
   int PageCount() const { return m_pageCount; }
   unsigned PageIndex() const { return m_index; }
@@ -73,6 +79,7 @@ class CWriteItemFrame : public FrameSkeleton {
   // Collects on a question page; false (after 1266 is posted) when the homework expired.
   bool LeavePage();
   bool OnQuestionPage() const { return m_index < m_groups.size(); }
+  CString EditText();
 
   RwCombList m_groups;
   std::vector<EssayRow> m_essays;

@@ -223,4 +223,55 @@ TEST_F(WriteItemFrameTest, ExitWarnsWhileAnswersAreUnsynchronisedAndStaysWhenNot
   EXPECT_TRUE(::IsWindow(f->GetHWND()));
 }
 
+TEST_F(WriteItemFrameTest, CompositionPageCountsWordsAndSavesTheDraftLocallyAndToTheService) {
+  StoreExam();
+  for (int mode : {1, 2}) {
+    Share(mode);
+    CWriteItemFrame* f = Open();
+    ASSERT_NE(f, nullptr);
+    PageAnswers(f, "[]");
+    Click(f, "BtnNextItem");
+    PageAnswers(f, "[]");
+    Click(f, "BtnNextItem");
+    ASSERT_EQ(f->PageIndex(), 2u) << mode;
+    EXPECT_EQ(TextOf(f, "UnitName"), "My Day");
+    CControlUI* edit = f->PaintManager().FindControl("EdPratice");
+    CControlUI* save = f->PaintManager().FindControl("BtnSave");
+    for (const auto& [text, words] : std::vector<std::pair<const char*, const char*>>{
+             {"", "0词"}, {"  one  two \r\nthree", "3词"}, {"\r\n", "0词"}, {"My day was long.", "4词"}}) {
+      edit->SetText(text);
+      f->UpdateWordCount();
+      EXPECT_EQ(TextOf(f, "LbTextCount"), words) << text;
+      EXPECT_EQ(save->IsEnabled(), std::string(words) != "0词") << text;
+    }
+    const size_t before = routes_->Calls("m/composition/save-draft").size();
+    Click(f, "BtnPratice");
+    Click(f, "BtnSave");
+    EXPECT_EQ(Text("select Draft from Essay_Write where ExamID='x1' and EssayID='e1'"), "My day was long.") << mode;
+    // Correction mode keeps the draft locally only.
+    const auto calls = routes_->Calls("m/composition/save-draft");
+    ASSERT_EQ(calls.size(), before + (mode == 2 ? 0 : 1)) << mode;
+    if (mode != 2) EXPECT_NE(calls.back().Param("detail").find("My day was long."), std::string::npos);
+    ::DestroyWindow(f->GetHWND());
+    Pump();
+  }
+}
+
+TEST_F(WriteItemFrameTest, AFailedDraftSaveKeepsTheLocalDraftAndWarns) {
+  StoreExam();
+  Share(1);
+  CWriteItemFrame* f = Open();
+  ASSERT_NE(f, nullptr);
+  PageAnswers(f, "[]");
+  Click(f, "BtnNextItem");
+  PageAnswers(f, "[]");
+  Click(f, "BtnNextItem");
+  routes_->Script("m/composition/save-draft", {ServiceReply::Error(500, "x")});
+  frames_.shown.clear();
+  f->PaintManager().FindControl("EdPratice")->SetText("Kept text");
+  EXPECT_EQ(f->SaveComposition(), 500);
+  EXPECT_EQ(Text("select Draft from Essay_Write where ExamID='x1' and EssayID='e1'"), "Kept text");
+  EXPECT_EQ(frames_.shown, std::vector<std::string>{"warning 作文保存失败, 请检查网络 3000"});
+}
+
 }  // namespace write_item_frame_test
