@@ -90,7 +90,9 @@ class WriteItemFrameTest : public writetest::WriteWindowFixture {
     data->selectionKey = selectionKey;
     SetUISharedData(data);
   }
-  CWriteItemFrame* Open() {
+  // The window on the shared paper of that mode and selection key.
+  CWriteItemFrame* Open(int mode, const char* selectionKey = "") {
+    Share(mode, selectionKey);
     CWindowWnd* made = FrameUtil::OpenWriteItem(0);
     auto* frame = made != nullptr ? dynamic_cast<CWriteItemFrame*>(made) : nullptr;
     Pump();
@@ -105,6 +107,17 @@ class WriteItemFrameTest : public writetest::WriteWindowFixture {
     char* copy = new char[json.size() + 1];
     std::memcpy(copy, json.c_str(), json.size() + 1);
     ::PostMessage(f->GetHWND(), WM_PC_REG, reinterpret_cast<WPARAM>(copy), 0);
+  }
+  static void Close(CWriteItemFrame* f) {
+    ::DestroyWindow(f->GetHWND());
+    Pump();
+  }
+  // From page 1 of exam x1 to its composition page (the question pages hand back nothing).
+  void ToComposition(CWriteItemFrame* f) {
+    for (int i = 0; i < 2; ++i) {
+      PageAnswers(f, "[]");
+      Click(f, "BtnNextItem");
+    }
   }
   void Click(CWriteItemFrame* f, const char* name) {
     TNotifyUI click;
@@ -123,8 +136,7 @@ class WriteItemFrameTest : public writetest::WriteWindowFixture {
 TEST_F(WriteItemFrameTest, OpensOnTheFirstGroupWithItsTitleAndPages) {
   StoreExam();
   for (int mode : {1, 2}) {
-    Share(mode);
-    CWriteItemFrame* f = Open();
+    CWriteItemFrame* f = Open(mode);
     ASSERT_NE(f, nullptr);
     char title[256] = {};
     ::GetWindowText(f->GetHWND(), title, sizeof title);
@@ -135,15 +147,13 @@ TEST_F(WriteItemFrameTest, OpensOnTheFirstGroupWithItsTitleAndPages) {
     EXPECT_EQ(TextOf(f, "SelectIdxTxt"), "1/3");
     EXPECT_EQ(TextOf(f, "UnitName"), "阅读理解");
     EXPECT_FALSE(f->PaintManager().FindControl("BtnPrevItem")->IsEnabled());
-    ::DestroyWindow(f->GetHWND());
-    Pump();
+    Close(f);
   }
 }
 
 TEST_F(WriteItemFrameTest, NextSavesThePageAnswersInOneSyncAndTheLastPageOpensTheAnswerSheet) {
   StoreExam();
-  Share(1);
-  CWriteItemFrame* f = Open();
+  CWriteItemFrame* f = Open(1);
   ASSERT_NE(f, nullptr);
   // Row 1 unchanged and synchronised, row 2 new: only row 2 is stored and sent.
   PageAnswers(f, R"([{"id":"c1_qc1_1","answer":[{"value":"went"}]},{"id":"c1_qc1_2","answer":[{"value":"went"}]}])");
@@ -167,8 +177,7 @@ TEST_F(WriteItemFrameTest, NextSavesThePageAnswersInOneSyncAndTheLastPageOpensTh
 
 TEST_F(WriteItemFrameTest, PreviousCollectsEvenWhenSavingFailsAndAnExpiredHomeworkStopsTheMove) {
   StoreExam();
-  Share(1);
-  CWriteItemFrame* f = Open();
+  CWriteItemFrame* f = Open(1);
   ASSERT_NE(f, nullptr);
   PageAnswers(f, "[]");
   Click(f, "BtnNextItem");
@@ -193,8 +202,7 @@ TEST_F(WriteItemFrameTest, PreviousCollectsEvenWhenSavingFailsAndAnExpiredHomewo
 TEST_F(WriteItemFrameTest, ASelectionKeyShowsThatGroupOnlyAndExitReloadsTheSelection) {
   StoreExam();
   for (const char* key : {"c2", ""}) {
-    Share(1, key);
-    CWriteItemFrame* f = Open();
+    CWriteItemFrame* f = Open(1, key);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->PageCount(), *key != '\0' ? 1 : 3) << key;
     if (*key != '\0') EXPECT_EQ(TextOf(f, "UnitName"), "完形填空");
@@ -204,16 +212,14 @@ TEST_F(WriteItemFrameTest, ASelectionKeyShowsThatGroupOnlyAndExitReloadsTheSelec
     Click(f, "BtnClose");
     EXPECT_EQ(main_->got, std::vector<std::string>{*key != '\0' ? "1255 x1" : "1228"}) << key;
     EXPECT_EQ(frames_.shown, std::vector<std::string>{"confirm {g 1}还没完成及交卷，确定退出吗？{/g}"}) << key;
-    ::DestroyWindow(f->GetHWND());
-    Pump();
+    Close(f);
   }
 }
 
 TEST_F(WriteItemFrameTest, ExitWarnsWhileAnswersAreUnsynchronisedAndStaysWhenNotConfirmed) {
   StoreExam();
   CReadWriteTable::setHandled(true, "x1", "c1", "qc1", -1, 1, false);
-  Share(1);
-  CWriteItemFrame* f = Open();
+  CWriteItemFrame* f = Open(1);
   ASSERT_NE(f, nullptr);
   frames_.answers = {0, 0};  // "继续退出", then not confirmed
   Click(f, "BtnClose");
@@ -226,13 +232,9 @@ TEST_F(WriteItemFrameTest, ExitWarnsWhileAnswersAreUnsynchronisedAndStaysWhenNot
 TEST_F(WriteItemFrameTest, CompositionPageCountsWordsAndSavesTheDraftLocallyAndToTheService) {
   StoreExam();
   for (int mode : {1, 2}) {
-    Share(mode);
-    CWriteItemFrame* f = Open();
+    CWriteItemFrame* f = Open(mode);
     ASSERT_NE(f, nullptr);
-    PageAnswers(f, "[]");
-    Click(f, "BtnNextItem");
-    PageAnswers(f, "[]");
-    Click(f, "BtnNextItem");
+    ToComposition(f);
     ASSERT_EQ(f->PageIndex(), 2u) << mode;
     EXPECT_EQ(TextOf(f, "UnitName"), "My Day");
     CControlUI* edit = f->PaintManager().FindControl("EdPratice");
@@ -252,20 +254,15 @@ TEST_F(WriteItemFrameTest, CompositionPageCountsWordsAndSavesTheDraftLocallyAndT
     const auto calls = routes_->Calls("m/composition/save-draft");
     ASSERT_EQ(calls.size(), before + (mode == 2 ? 0 : 1)) << mode;
     if (mode != 2) EXPECT_NE(calls.back().Param("detail").find("My day was long."), std::string::npos);
-    ::DestroyWindow(f->GetHWND());
-    Pump();
+    Close(f);
   }
 }
 
 TEST_F(WriteItemFrameTest, AFailedDraftSaveKeepsTheLocalDraftAndWarns) {
   StoreExam();
-  Share(1);
-  CWriteItemFrame* f = Open();
+  CWriteItemFrame* f = Open(1);
   ASSERT_NE(f, nullptr);
-  PageAnswers(f, "[]");
-  Click(f, "BtnNextItem");
-  PageAnswers(f, "[]");
-  Click(f, "BtnNextItem");
+  ToComposition(f);
   routes_->Script("m/composition/save-draft", {ServiceReply::Error(500, "x")});
   frames_.shown.clear();
   f->PaintManager().FindControl("EdPratice")->SetText("Kept text");
