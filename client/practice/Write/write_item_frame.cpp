@@ -131,7 +131,7 @@ void CWriteItemFrame::ShowPage() {
   }
 }
 
-void CWriteItemFrame::ShowQuestion() {
+void CWriteItemFrame::ShowQuestion(const CString& questionId, int preOrder, int order) {
   UpdateNextButton();
   CString index;
   index.Format("%u/%d", m_index + 1, m_pageCount);
@@ -143,8 +143,16 @@ void CWriteItemFrame::ShowQuestion() {
     // The page data (with the stored answers, which the page shows again: a box shown empty would
     // be collected as emptied) goes in as a string literal; the page reads it as JSON.
     const CString pageData = WriteUtil::BuildCombinationJson(m_groups, group ? group->ID : CString(), true);
-    m_cef->ExecuteJavaScriptFormat("setData(%s,0,%d,1,%d)", ScriptStringLiteral(pageData).c_str(),
-                                   FirstQuestionNumber(m_groups, m_index), m_mode == 2 ? 1 : 0);
+    const int first = FirstQuestionNumber(m_groups, m_index);
+    const int correction = m_mode == 2 ? 1 : 0;
+    if (!group || questionId.IsEmpty()) {
+      m_cef->ExecuteJavaScriptFormat("setData(%s,0,%d,1,%d)", ScriptStringLiteral(pageData).c_str(), first,
+                                     correction);
+    } else {
+      const CString target = group->ID + "_" + questionId + "_" + CReadWriteTable::makeOrderKey(preOrder, order);
+      m_cef->ExecuteJavaScriptFormat("setData(%s,%s,%d,1,%d)", ScriptStringLiteral(pageData).c_str(),
+                                     ScriptStringLiteral(target).c_str(), first, correction);
+    }
   }
   SetPanelState(m_mode == 2 ? 4 : 3);
   if (CControlUI* select = m_pm.FindControl("VerSelect")) select->SetVisible(false);
@@ -280,6 +288,27 @@ void CWriteItemFrame::OnPageAnswers(char* text) {
   }
 }
 
+void CWriteItemFrame::OnJumpTo(WriteJumpRequest* request) {
+  if (request == nullptr) return;
+  const WriteJumpRequest jump = *request;
+  delete request;
+  if (!jump.compositionId.IsEmpty()) {
+    for (size_t i = 0; i < m_essays.size(); ++i) {
+      if (m_essays[i].EssayID != jump.compositionId) continue;
+      m_index = static_cast<unsigned>(m_groups.size() + i);
+      ShowCompositionPart();
+      return;
+    }
+    return;
+  }
+  for (size_t i = 0; i < m_groups.size(); ++i) {
+    if (!m_groups[i] || m_groups[i]->ID != jump.combinationId) continue;
+    m_index = static_cast<unsigned>(i);
+    ShowQuestion(jump.questionId, jump.preOrder, jump.order);
+    return;
+  }
+}
+
 bool CWriteItemFrame::LeavePage() {
   if (m_pageCount == 0) return true;
   if ((OnQuestionPage() ? CollectAnswers() : SaveComposition()) == kExpired) {
@@ -394,6 +423,9 @@ LRESULT CWriteItemFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
     }
     case WM_PC_REG:
       OnPageAnswers(reinterpret_cast<char*>(wParam));
+      return 0;
+    case WM_WRITE_JUMP:
+      OnJumpTo(reinterpret_cast<WriteJumpRequest*>(wParam));
       return 0;
     case WM_WRITE_FIRST_PAGE:
       m_index = 0;

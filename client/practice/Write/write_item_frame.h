@@ -18,6 +18,7 @@
 #include "platform/mfc/cstring.h"
 
 class CCefBrowserUI;
+struct WriteJumpRequest;
 
 class CWriteItemFrame : public FrameSkeleton {
  public:
@@ -69,13 +70,17 @@ class CWriteItemFrame : public FrameSkeleton {
  private:
   void LoadPaper();
   void SetTitleText();
-  void ShowQuestion();
+  // The current group's page; with a question id the page scrolls to that question's row.
+  void ShowQuestion(const CString& questionId = CString(), int preOrder = -1, int order = 0);
   void ShowCompositionPart();
   void UpdateNextButton();
   void SetPanelState(int state);
   // Message 1231: the page's answers (a heap text copy, null allowed) saved on the pool; the
   // job's code closes the loading window.
   void OnPageAnswers(char* text);
+  // Message 1229 (a heap WriteJumpRequest, deleted here; null ignored): the composition of that
+  // id, else the question of that group, shown; an id the paper lacks changes nothing.
+  void OnJumpTo(WriteJumpRequest* request);
   // Collects on a question page; false (after 1266 is posted) when the homework expired.
   bool LeavePage();
   bool OnQuestionPage() const { return m_index < m_groups.size(); }

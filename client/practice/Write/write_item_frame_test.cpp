@@ -11,6 +11,7 @@
 
 #include "client/app/testutil/app_test_support.h"
 #include "client/core/frame_util.h"
+#include "client/core/main_wnd_records.h"
 #include "client/core/window_messages.h"
 #include "client/practice/Write/testutil/write_exam_fixture.h"
 #include "client/practice/Write/testutil/write_window_fixture.h"
@@ -269,6 +270,31 @@ TEST_F(WriteItemFrameTest, AFailedDraftSaveKeepsTheLocalDraftAndWarns) {
   EXPECT_EQ(f->SaveComposition(), 500);
   EXPECT_EQ(Text("select Draft from Essay_Write where ExamID='x1' and EssayID='e1'"), "Kept text");
   EXPECT_EQ(frames_.shown, std::vector<std::string>{"warning 作文保存失败, 请检查网络 3000"});
+}
+
+TEST_F(WriteItemFrameTest, JumpShowsTheNamedCompositionOrGroupAndIgnoresWhatThePaperLacks) {
+  StoreExam();
+  CWriteItemFrame* f = Open(1);
+  ASSERT_NE(f, nullptr);
+  auto jump = [f](const char* composition, const char* combination) {
+    auto* request = new WriteJumpRequest;
+    request->compositionId = composition;
+    request->combinationId = combination;
+    request->questionId = "qc2";
+    request->order = 1;
+    ::SendMessage(f->GetHWND(), WM_WRITE_JUMP, reinterpret_cast<WPARAM>(request), 0);
+    return f->PageIndex();
+  };
+  EXPECT_EQ(jump("e1", ""), 2u);
+  EXPECT_EQ(TextOf(f, "UnitName"), "My Day");
+  EXPECT_EQ(jump("", "c2"), 1u);
+  EXPECT_EQ(TextOf(f, "SelectIdxTxt"), "2/3");
+  EXPECT_EQ(jump("nope", ""), 1u);
+  EXPECT_EQ(jump("", "nope"), 1u);
+  ::SendMessage(f->GetHWND(), WM_WRITE_JUMP, 0, 0);
+  EXPECT_EQ(f->PageIndex(), 1u);
+  ::SendMessage(f->GetHWND(), WM_WRITE_FIRST_PAGE, 0, 0);
+  EXPECT_EQ(f->PageIndex(), 0u);
 }
 
 }  // namespace write_item_frame_test
