@@ -4,12 +4,12 @@
 // Callers outside this folder reach the openers through FrameUtil (client/core/frame_util.h).
 //
 // The reading-writing frames come with the reading-writing feature (client/practice/Write), which
-// registers their makers: the home page CWriteHomePageFrame and the part selection
-// CWriteSelectFrame. Frame classes still to come: CWriteItemFrame (window class
-// "WriteItemFrame"), CWriteResultItemFrame (captioned "错题详情"), CWriteAnswerSheetFrame and
-// CWriteReportFrame over the navigator (answer-sheet flag 1 and 0); until their makers are
-// registered the OpenWriteItem and OpenWriteNavi openers open nothing (null).
-// Interim: the practice window (RW3), answer sheet and report (RW4) register these frames.
+// registers their makers: the home page CWriteHomePageFrame, the part selection
+// CWriteSelectFrame and the practice window CWriteItemFrame. Frame classes still to come:
+// CWriteResultItemFrame (captioned "错题详情"), CWriteAnswerSheetFrame and CWriteReportFrame over
+// the navigator (answer-sheet flag 1 and 0); until their makers are registered OpenWriteItem(1)
+// and the OpenWriteNavi openers open nothing (null).
+// Interim: the answer view, answer sheet and report (RW4) register these frames.
 #include <functional>
 #include <memory>
 #include <mutex>

@@ -50,6 +50,7 @@
 #include "client/practice/Write/limit_reached_frame.h"
 #include "client/practice/Write/write_home_page_frame.h"
 #include "client/practice/Write/write_select_frame.h"
+#include "client/practice/Write/write_item_frame.h"
 #include "client/practice/Write/write_wnd_controller.h"
 #include "client/practice/listen/listen_list_frame.h"
 #include "client/practice/listen/listen_select_frame.h"
@@ -293,6 +294,7 @@ void InstallFrameMakers() {
   RegisterWriteController();
   CWriteHomePageFrame::RegisterMaker();
   CWriteSelectFrame::RegisterMaker();
+  CWriteItemFrame::RegisterMaker();
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
   CFollowItemFrameWnd::RegisterMaker();

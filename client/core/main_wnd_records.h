@@ -114,6 +114,15 @@ struct MainWndTwoTexts {
   CString second;
 };
 
+// The read-write practice window's jump (1229): a composition by id, else a question of a group.
+struct WriteJumpRequest {
+  CString compositionId;
+  CString combinationId;
+  CString questionId;
+  int preOrder = -1;
+  int order = 0;
+};
+
 // A notification the notification handler read (client/mainframe/msg_detail.h); one posted with
 // message 1250 belongs to the main window from then on.
 struct MSG_Detail {

@@ -93,6 +93,9 @@ void FreeKind(Payload kind, std::uintptr_t value) {
     case Payload::kTwoTexts:
       delete reinterpret_cast<MainWndTwoTexts*>(value);
       break;
+    case Payload::kWriteJump:
+      delete reinterpret_cast<WriteJumpRequest*>(value);
+      break;
     case Payload::kNotification:
       delete reinterpret_cast<MSG_Detail*>(value);
       break;

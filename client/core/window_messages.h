@@ -284,6 +284,11 @@ inline constexpr UINT WM_PLAY_PROGRESS = 1291;
 inline constexpr UINT WM_SYMBOL_STUDY_COMMAND = 1191;
 // Read-write practice page ("PCreg"): wParam a text copy, freed by the receiver.
 inline constexpr UINT WM_PC_REG = 1231;
+// Read-write practice window: show the first page. No payload.
+inline constexpr UINT WM_WRITE_FIRST_PAGE = 1288;
+// Read-write practice window: jump to a question or composition; wParam a WriteJumpRequest
+// (main_wnd_records.h), freed by the receiver.
+inline constexpr UINT WM_WRITE_JUMP = 1229;
 // Privacy window: show the privacy page. No payload.
 inline constexpr UINT WM_SHOW_PRIVACY = 1259;
 // Classroom window: wParam a text object, freed by the receiver (1276 record, 1277 page,
@@ -351,6 +356,7 @@ enum class Payload : unsigned char {
   kExtra,         // MainWndMsgExtra, freed with delete
   kPageJump,      // PageJumpRequest, freed with delete
   kTwoTexts,      // MainWndTwoTexts, freed with delete
+  kWriteJump,     // WriteJumpRequest, freed with delete
   kNotification,  // MSG_Detail, freed with delete
   kPartnerLogin,  // EduExtLoginParam, freed with delete
   kInt,           // int, freed with delete
@@ -380,6 +386,7 @@ inline constexpr PayloadRow kPayloadRows[] = {
     {WM_SYMBOL_PAPER, Payload::kTextCopy},
     {WM_ANSWER_VIDEO, Payload::kTextCopy},
     {WM_PC_REG, Payload::kTextCopy},
+    {WM_WRITE_JUMP, Payload::kWriteJump},
     {WM_OPEN_TAB_BY_NAME, Payload::kTextObject},
     {WM_SYMBOL_TEXT, Payload::kTextObject},
     {WM_MAIN_TAB_REQUEST, Payload::kTextObject},

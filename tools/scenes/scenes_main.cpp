@@ -228,7 +228,7 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
   const std::vector<std::string>& essayScenes = EssaySceneNames();
   const bool browsers = std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end() ||
                         scene == "listen-item" || scene == "listen-result" || scene == "word-tip" ||
-                        scene == "word-detail" || scene == "word-result" ||
+                        scene == "word-detail" || scene == "word-result" || scene == "write-item" || scene == "write-composition" ||
                         (scene.rfind("word-prac", 0) == 0 && scene != "word-prac-setting") ||
                         (scene != "essay-list" && std::find(essayScenes.begin(), essayScenes.end(), scene) != essayScenes.end());
   std::unique_ptr<CMainMessageLoopWin> loop;

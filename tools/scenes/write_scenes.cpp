@@ -9,10 +9,12 @@
 #include "client/practice/Write/limit_reached_frame.h"
 #include "client/practice/Write/testutil/write_exam_fixture.h"
 #include "client/practice/Write/write_home_page_frame.h"
+#include "client/practice/Write/write_item_frame.h"
 #include "client/practice/Write/write_select_frame.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "platform/dui/dui.h"
 #include "tools/scenes/follow_scenes.h"
+#include "tools/scenes/scene_data.h"
 #include "tools/scenes/scene_frame.h"
 
 using namespace DuiLib;
@@ -97,18 +99,57 @@ void ShowSelection(const std::function<void(HWND)>& whenShown) {
   whenShown(hwnd);
 }
 
+// The practice window on the exam's second reading group (two of its answers stored), its page
+// the hand-written read-write page of the data folder.
+bool ShowItemPage(const std::function<void(HWND)>& whenShown, bool composition) {
+  std::string page;
+  if (!win::ReadFileBytes(VEK_SOURCE_DIR "/data/common/read-write.html", &page)) return false;
+  const std::string common = CCommonUtil::GetDataFolder().str() + "/common";
+  win::CreateDirectories(common);
+  if (!win::WriteFileBytes(common + "/read-write.html", page)) return false;
+  auto data = std::make_shared<RWDataStruct::UISharedData>();
+  data->homeworkId = composition ? "x2" : "x1";
+  data->name = "七年级下册 期中读写模拟 (一)";
+  data->selectionKey = composition ? "" : "c2";
+  SetUISharedData(data);
+  // A paper of one composition, its draft begun.
+  writetest::StoreExam("x2", "书面表达", {}, {{"e2", "书面表达", "作文 My Weekend", 20, ""}});
+  CBaseOpr::execSql("update essay set [Desc]='请以 My Weekend 为题写一篇不少于60词的短文。' where EssayID='e2'");
+  CBaseOpr::execSql("update RW_Ques set Name='Read the passage and fill in the blanks.' where CombID='c2'");
+  auto* frame = new CWriteItemFrame;
+  HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle(CWriteItemFrame::kTitleSuffix).GetString(), kOverlapped,
+                            0, 60, 40, 1000, 680);
+  if (composition) {
+    // The student has opened the writing box and begun (once the page is shown).
+    CMessageWindow::PostDelayed(hwnd, 300, [frame] {
+      TNotifyUI click;
+      click.sType = "click";
+      click.pSender = frame->PaintManager().FindControl("BtnPratice");
+      if (click.pSender != nullptr) frame->Notify(click);
+      if (CControlUI* edit = frame->PaintManager().FindControl("EdPratice")) {
+        edit->SetText("Last weekend I visited my grandparents in the countryside. We picked apples and");
+      }
+      frame->UpdateWordCount();
+    });
+  }
+  whenShown(hwnd);
+  return true;
+}
+
 }  // namespace
 
 const std::vector<std::string>& WriteSceneNames() {
-  static const std::vector<std::string> names = {"limit-reached", "write-home", "write-select"};
+  static const std::vector<std::string> names = {"limit-reached", "write-home", "write-select", "write-item",
+                                                 "write-composition"};
   return names;
 }
 
 bool ShowWriteScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
-  if (scene == "write-home" || scene == "write-select") {
+  if (scene == "write-home" || scene == "write-select" || scene == "write-item" || scene == "write-composition") {
     CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
     CMessageWindow::Instance();
     if (!PrepareWriteData()) return false;
+    if (scene == "write-item" || scene == "write-composition") return ShowItemPage(whenShown, scene == "write-composition");
     if (scene == "write-home") {
       ShowHomePage(whenShown);
     } else {

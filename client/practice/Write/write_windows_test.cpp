@@ -233,7 +233,7 @@ TEST_F(WriteTabTest, TheScoreRefreshReopensTheSelectionOnlyWhenItSucceeds) {
 
   routes_->Script("m/exam/get-score-detail",
                   {ServiceReply::Ok(R"({"point":7,"avg_point":6,"total_point":35,"complete":40,
-                      "score":[{"combination_id":"c1","question_id":"q_c1","order":1,"answer":"[{\"value\":\"a\"}]","real_score":2}]})")});
+                      "score":[{"combination_id":"c1","question_id":"qc1","order":1,"answer":"[{\"value\":\"a\"}]","real_score":2}]})")});
   // The main window's 1255 reaches the refresh through the feed the tab installs.
   ASSERT_TRUE(MainFrameFeeds::reloadExamScores);
   MainFrameFeeds::reloadExamScores("x1");
@@ -378,7 +378,7 @@ TEST_F(WriteWindowsTest, StartingOwnPracticeClearsTheStoredAnswersBeforeTheScore
   // The service's record names one answer: every other stored answer of the exam is gone.
   routes_->Script("m/exam/get-score-detail",
                   {ServiceReply::Ok(R"({"point":2,"total_point":35,"complete":20,
-                      "score":[{"combination_id":"c2","question_id":"q_c2","order":1,"answer":"[{\"value\":\"b\"}]","real_score":5}]})")});
+                      "score":[{"combination_id":"c2","question_id":"qc2","order":1,"answer":"[{\"value\":\"b\"}]","real_score":5}]})")});
   ASSERT_EQ(Text("select count(*) from RW_Result where Input!='' and CombID='c1'"), "2");
   home->StartPractice();
   EXPECT_EQ(Text("select count(*) from RW_Result where Input!='' and CombID='c1'"), "0");
@@ -400,7 +400,7 @@ TEST_F(WriteWindowsTest, StartingOwnPracticeClearsTheStoredAnswersBeforeTheScore
   EXPECT_EQ(frames_.shown, std::vector<std::string>{"warning 获取数据失败, 请重试 3000"});
   routes_->Script("m/exam/get-score-detail",
                   {ServiceReply::Ok(R"({"point":2,"last_complete":{"complete":100,"point":9,"avg_point":8,
-                      "score":[{"combination_id":"c1","question_id":"q_c1","order":1,"answer":"[{\"value\":\"last\"}]","real_score":5}]}})")});
+                      "score":[{"combination_id":"c1","question_id":"qc1","order":1,"answer":"[{\"value\":\"last\"}]","real_score":5}]}})")});
   home->OpenLastReport();
   Pump();
   EXPECT_EQ(main_->got, std::vector<std::string>{"1226 first then 1230/1"});
@@ -527,11 +527,14 @@ TEST(WriteLayouts, HoldEveryControlTheCodeLooksUp) {
       {"write_wnd_controller.cpp", {"Layout\\Write.xml"}},
       {"write_home_page_frame.cpp", {"Layout\\Write\\WriteHomePage.xml"}},
       {"write_select_frame.cpp", {"Layout\\Write\\WriteSelect.xml", "Layout\\Write\\WriteSelectItem.xml"}},
+      {"write_item_frame.cpp", {"Layout\\Write\\WriteItemFrame.xml"}},
   };
   // FindControl(...) anywhere; the windows' own Find(...) and Child(...), not a text's .Find(...).
   const std::regex lookup(R"re((?:FindControl\(|(?:^|[^.\w])(?:Find|Child)\()(?:[^(),"]+,\s*)*"([^"]+)"\))re");
   // The tab's row template is looked up as every module page's is; the module pages hold none.
-  const std::set<std::string> notInLayouts = {"Write_SortListItemCtrl"};
+  // The practice window's page host is an own control the builder makes only with the program's
+  // callback (not built here): its tag is checked by name below.
+  const std::set<std::string> notInLayouts = {"Write_SortListItemCtrl", "CefContent"};
   for (const auto& c : cases) {
     std::ifstream in(std::string(VEK_SOURCE_DIR "/client/practice/Write/") + c.source);
     const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -51,7 +51,7 @@ inline RWStructRow StoreExam(const std::string& examId, const std::string& name,
     comb.TotalPoint = c.total;
     CReadWriteTable::insertComb(comb);
     RwQuesRow ques;
-    ques.ID = ("q_" + c.id).c_str();
+    ques.ID = ("q" + c.id).c_str();  // no "_": the page joins ids with it
     ques.CombID = comb.ID;
     ques.Type = 3;
     ques.ModuleName = comb.ModuleName;

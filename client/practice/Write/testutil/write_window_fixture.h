@@ -38,11 +38,20 @@ class RecordingFactory : public CFrameFactory {
   void ShowWarning(HWND, int, const std::string& text, int displayMs, int, int) override {
     shown.push_back("warning " + text + " " + std::to_string(displayMs));
   }
+  // The confirm boxes as "confirm <text>", answered from `answers` in turn (1 when it ran out).
+  int ShowConfirm(HWND, const std::string& text, const std::string&, const std::string&, int, int, int) override {
+    shown.push_back("confirm " + text);
+    if (answers.empty()) return 1;
+    const int answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
   std::vector<std::string> shown;
+  std::vector<int> answers;
 };
 
 // The main window's stand-in: one line per page request ("<message>[ first][ origin=<text>]
-// [ part=<id> exam=<id>][ then <follow-up>/<value>][ l=<lParam>]", "1228").
+// [ part=<id> exam=<id>][ then <follow-up>/<value>][ l=<lParam>]", "1228", "1255 <id>", "1266").
 class MainSink : public DuiLib::CWindowWnd {
  public:
   static MainSink* Open() {
@@ -75,6 +84,14 @@ class MainSink : public DuiLib::CWindowWnd {
       }
       case WM_RETURN_TO_MAIN:
         got.push_back("1228");
+        return 0;
+      case WM_WRITE_TEXT: {
+        std::unique_ptr<CString> id(reinterpret_cast<CString*>(wParam));
+        got.push_back("1255 " + (id ? id->str() : std::string()));
+        return 0;
+      }
+      case WM_HOMEWORK_EXPIRED:
+        got.push_back("1266");
         return 0;
       default:
         return CWindowWnd::HandleMessage(uMsg, wParam, lParam);

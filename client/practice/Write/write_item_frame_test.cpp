@@ -1,0 +1,300 @@
+// The read-write practice window on the program's window factory (the real loading window)
+// against the fake writing routes, on a copy of the built database with generated read-write
+// rows: the page it opens on, its pages with a selection key, the title by mode, the answers the
+// page hands back (1231) saved and sent while the loading window waits on next, previous and the
+// answer sheet, the expired homework, and exit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/app/testutil/app_test_support.h"
+#include "client/core/frame_util.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/window_messages.h"
+#include "client/practice/Write/testutil/write_exam_fixture.h"
+#include "client/practice/Write/testutil/write_window_fixture.h"
+#include "client/practice/Write/write_item_frame.h"
+#include "client/practice/Write/write_shared_data.h"
+
+[[maybe_unused]] static ::testing::Environment* const kItemIsolated =
+    ::testing::AddGlobalTestEnvironment(new apptest::IsolatedUserFolders);
+
+namespace write_item_frame_test {
+
+using namespace DuiLib;
+using fake::ServiceReply;
+using writetest::CombSpec;
+using writetest::EssaySpec;
+
+TEST(WriteItemResume, FirstPageRules) {
+  // Three generated papers: a group with answer rows; groups without rows before compositions
+  // (one without a saved row, passed over and not counted); every composition drafted.
+  auto group = [](const char* id, int rows, bool answered) {
+    auto comb = std::make_shared<HomeworkStruct::Combination>();
+    comb->ID = id;
+    auto ques = std::make_shared<HomeworkStruct::Question>();
+    for (int i = 0; i < rows; ++i) {
+      auto info = std::make_shared<HomeworkStruct::Info>();
+      info->Answered = answered;
+      ques->Infos.push_back(info);
+    }
+    comb->Questions.push_back(ques);
+    return comb;
+  };
+  auto essay = [](bool withRow, const char* draft) {
+    EssayRow e;
+    if (withRow) {
+      e.exRow = std::make_shared<EssayWriteRow>();
+      e.exRow->Draft = draft;
+    }
+    return e;
+  };
+  const struct {
+    const char* name;
+    RwCombList groups;
+    std::vector<EssayRow> essays;
+    unsigned page;
+  } cases[] = {
+      {"rows in the first group", {group("a", 2, false), group("b", 1, false)}, {essay(true, "")}, 0},
+      {"first group answered in this window", {group("a", 2, true), group("b", 1, false)}, {}, 1},
+      {"no rows: first composition without a draft",
+       {group("a", 0, false), group("b", 0, false)},
+       {essay(true, "text"), essay(false, ""), essay(true, "")},
+       3},
+      {"every composition drafted", {group("a", 0, false)}, {essay(true, "x"), essay(true, "y")}, 0},
+      {"no page at all", {}, {}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CWriteItemFrame::FindResumePage(c.groups, c.essays), c.page) << c.name;
+}
+
+class WriteItemFrameTest : public writetest::WriteWindowFixture {
+ protected:
+  void TearDown() override {
+    while (HWND w = ::FindWindow(CWriteItemFrame::kClassName, nullptr)) ::DestroyWindow(w);
+    Pump();
+    WriteWindowFixture::TearDown();
+  }
+  // Exam x1: groups c1 (2 rows, the first one stored and synchronised) and c2 (1 row), and one
+  // composition.
+  static void StoreExam() {
+    writetest::StoreExam("x1", "期中读写", {CombSpec{"c1", "阅读", "阅读理解", 10, 2, 1, 5}, CombSpec{"c2", "写作", "完形填空", 4, 1}},
+                         {EssaySpec{"e1", "写作", "My Day", 20}});
+    CReadWriteTable::setHandled(true, "x1", "c1", "qc1", -1, 1, true);
+  }
+  static void Share(int mode, const char* selectionKey = "") {
+    auto data = std::make_shared<RWDataStruct::UISharedData>();
+    data->mode = mode;
+    data->homeworkId = "x1";
+    data->name = "期中读写";
+    data->selectionKey = selectionKey;
+    SetUISharedData(data);
+  }
+  // The window on the shared paper of that mode and selection key.
+  CWriteItemFrame* Open(int mode, const char* selectionKey = "") {
+    Share(mode, selectionKey);
+    CWindowWnd* made = FrameUtil::OpenWriteItem(0);
+    auto* frame = made != nullptr ? dynamic_cast<CWriteItemFrame*>(made) : nullptr;
+    Pump();
+    return frame;
+  }
+  static std::string TextOf(CWriteItemFrame* f, const char* name) {
+    CControlUI* c = f->PaintManager().FindControl(name);
+    return c != nullptr ? std::string(c->GetText()) : "<missing>";
+  }
+  // What the page's getAns() hands back, queued before the window asks for it.
+  static void PageAnswers(CWriteItemFrame* f, const std::string& json) {
+    char* copy = new char[json.size() + 1];
+    std::memcpy(copy, json.c_str(), json.size() + 1);
+    ::PostMessage(f->GetHWND(), WM_PC_REG, reinterpret_cast<WPARAM>(copy), 0);
+  }
+  static void Close(CWriteItemFrame* f) {
+    ::DestroyWindow(f->GetHWND());
+    Pump();
+  }
+  // From page 1 of exam x1 to its composition page (the question pages hand back nothing).
+  void ToComposition(CWriteItemFrame* f) {
+    for (int i = 0; i < 2; ++i) {
+      PageAnswers(f, "[]");
+      Click(f, "BtnNextItem");
+    }
+  }
+  void Click(CWriteItemFrame* f, const char* name) {
+    TNotifyUI click;
+    click.sType = "click";
+    click.pSender = f->PaintManager().FindControl(name);
+    ASSERT_NE(click.pSender, nullptr) << name;
+    f->Notify(click);
+    Pump();
+  }
+  std::string Stored(const char* comb, int order) {
+    return Text(std::string("select Input||'|'||IsHandled||'|'||Point from rw_result where ExamID='x1' and CombID='") +
+                comb + "' and [Order]='" + std::to_string(order) + "'");
+  }
+};
+
+TEST_F(WriteItemFrameTest, OpensOnTheFirstGroupWithItsTitleAndPages) {
+  StoreExam();
+  for (int mode : {1, 2}) {
+    CWriteItemFrame* f = Open(mode);
+    ASSERT_NE(f, nullptr);
+    char title[256] = {};
+    ::GetWindowText(f->GetHWND(), title, sizeof title);
+    EXPECT_TRUE(std::string(title).ends_with(CWriteItemFrame::kTitleSuffix)) << title;
+    EXPECT_EQ(f->PageCount(), 3);
+    EXPECT_EQ(f->PageIndex(), 0u);
+    EXPECT_EQ(TextOf(f, "ItemName"), mode == 2 ? "错题订正" : "期中读写");
+    EXPECT_EQ(TextOf(f, "SelectIdxTxt"), "1/3");
+    EXPECT_EQ(TextOf(f, "UnitName"), "阅读理解");
+    EXPECT_FALSE(f->PaintManager().FindControl("BtnPrevItem")->IsEnabled());
+    Close(f);
+  }
+}
+
+TEST_F(WriteItemFrameTest, NextSavesThePageAnswersInOneSyncAndTheLastPageOpensTheAnswerSheet) {
+  StoreExam();
+  CWriteItemFrame* f = Open(1);
+  ASSERT_NE(f, nullptr);
+  // Row 1 unchanged and synchronised, row 2 new: only row 2 is stored and sent.
+  PageAnswers(f, R"([{"id":"c1_qc1_1","answer":[{"value":"went"}]},{"id":"c1_qc1_2","answer":[{"value":"went"}]}])");
+  Click(f, "BtnNextItem");
+  EXPECT_EQ(f->PageIndex(), 1u);
+  EXPECT_EQ(TextOf(f, "SelectIdxTxt"), "2/3");
+  ASSERT_EQ(routes_->Calls("m/exam/sync").size(), 1u);
+  EXPECT_EQ(Stored("c1", 2), R"([{"value":"went"}]|1|5.0)");
+  EXPECT_NE(routes_->Calls("m/exam/sync")[0].Param("detail").find("\"order\":2"), std::string::npos);
+  EXPECT_EQ(routes_->Calls("m/exam/sync")[0].Param("detail").find("\"order\":1"), std::string::npos);
+
+  // Page 2 to the composition page, then next on the last page: the answer sheet, no move.
+  PageAnswers(f, "[]");
+  Click(f, "BtnNextItem");
+  EXPECT_EQ(f->PageIndex(), 2u);
+  main_->got.clear();
+  Click(f, "BtnNextItem");
+  EXPECT_EQ(f->PageIndex(), 2u);
+  EXPECT_EQ(main_->got, std::vector<std::string>{"1225 first"});
+}
+
+TEST_F(WriteItemFrameTest, PreviousCollectsEvenWhenSavingFailsAndAnExpiredHomeworkStopsTheMove) {
+  StoreExam();
+  CWriteItemFrame* f = Open(1);
+  ASSERT_NE(f, nullptr);
+  PageAnswers(f, "[]");
+  Click(f, "BtnNextItem");
+  ASSERT_EQ(f->PageIndex(), 1u);
+
+  // The sync fails: the answer is kept unsynchronised and the move happens.
+  routes_->Script("m/exam/sync", {ServiceReply::Error(500, "x")});
+  PageAnswers(f, R"([{"id":"c2_qc2_1","answer":[{"value":"a"}]}])");
+  Click(f, "BtnPrevItem");
+  EXPECT_EQ(f->PageIndex(), 0u);
+  EXPECT_EQ(Stored("c2", 1), R"([{"value":"a"}]|0|0.0)");
+
+  // 91007: 1266 to the main window and the page stays.
+  routes_->Script("m/exam/sync", {ServiceReply::Error(91007, "x")});
+  main_->got.clear();
+  PageAnswers(f, R"([{"id":"c1_qc1_2","answer":[{"value":"b"}]}])");
+  Click(f, "BtnNextItem");
+  EXPECT_EQ(f->PageIndex(), 0u);
+  EXPECT_EQ(main_->got, std::vector<std::string>{"1266"});
+}
+
+TEST_F(WriteItemFrameTest, ASelectionKeyShowsThatGroupOnlyAndExitReloadsTheSelection) {
+  StoreExam();
+  for (const char* key : {"c2", ""}) {
+    CWriteItemFrame* f = Open(1, key);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->PageCount(), *key != '\0' ? 1 : 3) << key;
+    if (*key != '\0') EXPECT_EQ(TextOf(f, "UnitName"), "完形填空");
+    main_->got.clear();
+    frames_.shown.clear();
+    PageAnswers(f, "[]");
+    Click(f, "BtnClose");
+    EXPECT_EQ(main_->got, std::vector<std::string>{*key != '\0' ? "1255 x1" : "1228"}) << key;
+    EXPECT_EQ(frames_.shown, std::vector<std::string>{"confirm {g 1}还没完成及交卷，确定退出吗？{/g}"}) << key;
+    Close(f);
+  }
+}
+
+TEST_F(WriteItemFrameTest, ExitWarnsWhileAnswersAreUnsynchronisedAndStaysWhenNotConfirmed) {
+  StoreExam();
+  CReadWriteTable::setHandled(true, "x1", "c1", "qc1", -1, 1, false);
+  CWriteItemFrame* f = Open(1);
+  ASSERT_NE(f, nullptr);
+  frames_.answers = {0, 0};  // "继续退出", then not confirmed
+  Click(f, "BtnClose");
+  EXPECT_EQ(frames_.shown, (std::vector<std::string>{"confirm {g 1}练习进度保存失败, 请检查网络{/g}",
+                                                     "confirm {g 1}还没完成及交卷，确定退出吗？{/g}"}));
+  EXPECT_TRUE(main_->got.empty());
+  EXPECT_TRUE(::IsWindow(f->GetHWND()));
+}
+
+TEST_F(WriteItemFrameTest, CompositionPageCountsWordsAndSavesTheDraftLocallyAndToTheService) {
+  StoreExam();
+  for (int mode : {1, 2}) {
+    CWriteItemFrame* f = Open(mode);
+    ASSERT_NE(f, nullptr);
+    ToComposition(f);
+    ASSERT_EQ(f->PageIndex(), 2u) << mode;
+    EXPECT_EQ(TextOf(f, "UnitName"), "My Day");
+    CControlUI* edit = f->PaintManager().FindControl("EdPratice");
+    CControlUI* save = f->PaintManager().FindControl("BtnSave");
+    for (const auto& [text, words] : std::vector<std::pair<const char*, const char*>>{
+             {"", "0词"}, {"  one  two \r\nthree", "3词"}, {"\r\n", "0词"}, {"My day was long.", "4词"}}) {
+      edit->SetText(text);
+      f->UpdateWordCount();
+      EXPECT_EQ(TextOf(f, "LbTextCount"), words) << text;
+      EXPECT_EQ(save->IsEnabled(), std::string(words) != "0词") << text;
+    }
+    const size_t before = routes_->Calls("m/composition/save-draft").size();
+    Click(f, "BtnPratice");
+    Click(f, "BtnSave");
+    EXPECT_EQ(Text("select Draft from Essay_Write where ExamID='x1' and EssayID='e1'"), "My day was long.") << mode;
+    // Correction mode keeps the draft locally only.
+    const auto calls = routes_->Calls("m/composition/save-draft");
+    ASSERT_EQ(calls.size(), before + (mode == 2 ? 0 : 1)) << mode;
+    if (mode != 2) EXPECT_NE(calls.back().Param("detail").find("My day was long."), std::string::npos);
+    Close(f);
+  }
+}
+
+TEST_F(WriteItemFrameTest, AFailedDraftSaveKeepsTheLocalDraftAndWarns) {
+  StoreExam();
+  CWriteItemFrame* f = Open(1);
+  ASSERT_NE(f, nullptr);
+  ToComposition(f);
+  routes_->Script("m/composition/save-draft", {ServiceReply::Error(500, "x")});
+  frames_.shown.clear();
+  f->PaintManager().FindControl("EdPratice")->SetText("Kept text");
+  EXPECT_EQ(f->SaveComposition(), 500);
+  EXPECT_EQ(Text("select Draft from Essay_Write where ExamID='x1' and EssayID='e1'"), "Kept text");
+  EXPECT_EQ(frames_.shown, std::vector<std::string>{"warning 作文保存失败, 请检查网络 3000"});
+}
+
+TEST_F(WriteItemFrameTest, JumpShowsTheNamedCompositionOrGroupAndIgnoresWhatThePaperLacks) {
+  StoreExam();
+  CWriteItemFrame* f = Open(1);
+  ASSERT_NE(f, nullptr);
+  auto jump = [f](const char* composition, const char* combination) {
+    auto* request = new WriteJumpRequest;
+    request->compositionId = composition;
+    request->combinationId = combination;
+    request->questionId = "qc2";
+    request->order = 1;
+    ::SendMessage(f->GetHWND(), WM_WRITE_JUMP, reinterpret_cast<WPARAM>(request), 0);
+    return f->PageIndex();
+  };
+  EXPECT_EQ(jump("e1", ""), 2u);
+  EXPECT_EQ(TextOf(f, "UnitName"), "My Day");
+  EXPECT_EQ(jump("", "c2"), 1u);
+  EXPECT_EQ(TextOf(f, "SelectIdxTxt"), "2/3");
+  EXPECT_EQ(jump("nope", ""), 1u);
+  EXPECT_EQ(jump("", "nope"), 1u);
+  ::SendMessage(f->GetHWND(), WM_WRITE_JUMP, 0, 0);
+  EXPECT_EQ(f->PageIndex(), 1u);
+  ::SendMessage(f->GetHWND(), WM_WRITE_FIRST_PAGE, 0, 0);
+  EXPECT_EQ(f->PageIndex(), 0u);
+}
+
+}  // namespace write_item_frame_test
