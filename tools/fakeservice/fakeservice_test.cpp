@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -235,6 +237,50 @@ TEST_F(SignedServiceTest, AnswersASignedRequestWithTheEnvelope) {
   EXPECT_EQ(calls[0].innerText, "[{\"r\":\"system/time\",\"params\":{\"sn\":\"test\"}}]");
   EXPECT_EQ(calls[0].Param("sn"), "test");
   EXPECT_EQ(service.RejectedCount(), 0);
+}
+
+// A request still being answered when the service goes (a client's job outliving its test): the
+// service's end waits for the answer, and the server turns away what comes after.
+TEST_F(SignedServiceTest, EndingTheServiceWaitsForTheRequestItIsAnswering) {
+  auto service = std::make_unique<fake::SignedService>(server_);
+  std::mutex mu;
+  std::condition_variable cv;
+  bool entered = false, release = false;
+  service->AddRoute("slow/route", [&](const fake::ServiceCall&) {
+    std::unique_lock<std::mutex> lock(mu);
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });
+    return fake::ServiceReply::Ok("{}");
+  });
+  int status = 0;
+  std::thread client([&] {
+    auto res = PostEnvelope("/slow/route", fake::SignedService::MakeRequest("slow/route", "{}", 1700000000));
+    status = res ? res->status : -1;
+  });
+  {
+    std::unique_lock<std::mutex> lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return entered; }));
+  }
+  std::atomic<bool> ended{false};
+  std::thread ender([&] {
+    service.reset();
+    ended = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(ended.load()) << "the service went while its handler ran";
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    release = true;
+  }
+  cv.notify_all();
+  ender.join();
+  client.join();
+  EXPECT_TRUE(ended.load());
+  EXPECT_EQ(status, 200);
+  auto after = PostEnvelope("/slow/route", fake::SignedService::MakeRequest("slow/route", "{}", 1700000000));
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->status, 404);
 }
 
 TEST_F(SignedServiceTest, RejectsABadSignature) {

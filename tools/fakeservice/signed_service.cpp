@@ -106,10 +106,25 @@ SignedService::SignedService(HttpServer& server) : SignedService(server, Options
 SignedService::SignedService(HttpServer& server, Options options) : server_(server), options_(std::move(options)) {
   if (options_.mount.empty() || options_.mount[0] != '/') options_.mount = "/" + options_.mount;
   routes_["system/time"] = &SystemTime;
-  server_.AddRoute("POST", options_.mount + "*", [this](const Request& r) { return Handle(r); });
+  server_.AddRoute("POST", options_.mount + "*", [this, gate = gate_](const Request& r) {
+    {
+      std::lock_guard<std::mutex> lock(gate->mutex);
+      if (gate->closed) return Reply::Text(503, "service closed");
+      ++gate->inflight;
+    }
+    Reply reply = Handle(r);
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    if (--gate->inflight == 0) gate->idle.notify_all();
+    return reply;
+  });
 }
 
-SignedService::~SignedService() { server_.RemoveRoute("POST", options_.mount + "*"); }
+SignedService::~SignedService() {
+  server_.RemoveRoute("POST", options_.mount + "*");
+  std::unique_lock<std::mutex> lock(gate_->mutex);
+  gate_->closed = true;
+  gate_->idle.wait(lock, [this] { return gate_->inflight == 0; });
+}
 
 std::string SignedService::BaseUrl() const {
   std::string url = server_.BaseUrl() + options_.mount;

@@ -18,7 +18,9 @@
 // "system/time" answers {"time_stamp": seconds, "date": "YYYY-MM-DD HH:MM:SS"} (local time).
 #include <deque>
 #include <functional>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -109,8 +111,18 @@ class SignedService {
  private:
   Reply Handle(const Request& request);
 
+  // The calls the server is making into this service: the destructor waits for them and turns
+  // away later ones (a client's request may still be in flight when a test ends).
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int inflight = 0;
+    bool closed = false;
+  };
+
   HttpServer& server_;
   Options options_;
+  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
   mutable std::mutex mutex_;
   std::map<std::string, ServiceHandler> routes_;
   ServiceHandler fallback_;
