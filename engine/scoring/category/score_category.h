@@ -107,6 +107,9 @@ class score_category_base : public score_category_i {
   int use_standard_ = 0;
 };
 
+// The feature list stored on node under name ("score_eftr"), or null.
+const eftr::score_list* node_features(const void* node, const char* name = "score_eftr");
+
 using category_list = std::vector<score_category_i*>;
 
 score_category_i* find_category(const category_list& list, const std::string& name);
