@@ -26,28 +26,7 @@ namespace {
 const score_percent_chpt_cfg k_no_percent_cfg{};
 const score_sent_rule_chpt_cfg k_no_sent_rule_cfg{};
 
-// The nodes of a level of a paper tree, in tree order.
-std::vector<DOMElement*> nodes_at(paper_info_mgr_i* paper, const char* level) {
-  std::vector<DOMElement*> out;
-  DOMElement* root = paper ? paper->get_root() : nullptr;
-  if (!root) return out;
-  const int n = paper->count_descendants(root, level, 0);
-  for (int i = 0; i < n; ++i)
-    if (DOMElement* e = paper->get_descendant(root, i, level, 0)) out.push_back(e);
-  return out;
-}
 
-// The first item of that name of a list (0 when absent or no list).
-float item_value(const eftr::score_list* list, const char* name, bool* found = nullptr) {
-  if (found) *found = false;
-  if (!list) return 0.0f;
-  for (const auto& [n, item] : *list)
-    if (n == name) {
-      if (found) *found = true;
-      return item.score;
-    }
-  return 0.0f;
-}
 
 float clamp5(float v) { return v > 5.0f ? 5.0f : (v < 0.0f ? 0.0f : v); }
 
@@ -83,13 +62,37 @@ std::vector<int> keyword_ids(paper_info_mgr_i* paper) {
   return static_cast<const seri::seri_arr<int>*>(rec->data)->items;
 }
 
+
+}  // namespace
+
+// The nodes of a level of a paper tree, in tree order.
+std::vector<DOMElement*> nodes_at(paper_info_mgr_i* paper, const char* level) {
+  std::vector<DOMElement*> out;
+  DOMElement* root = paper ? paper->get_root() : nullptr;
+  if (!root) return out;
+  const int n = paper->count_descendants(root, level, 0);
+  for (int i = 0; i < n; ++i)
+    if (DOMElement* e = paper->get_descendant(root, i, level, 0)) out.push_back(e);
+  return out;
+}
+
+// The first item of that name of a list (0 when absent or no list).
+float item_value(const eftr::score_list* list, const char* name, bool* found) {
+  if (found) *found = false;
+  if (!list) return 0.0f;
+  for (const auto& [n, item] : *list)
+    if (n == name) {
+      if (found) *found = true;
+      return item.score;
+    }
+  return 0.0f;
+}
+
 // The root's own feature list for the chapter categories: -1 without one.
 int root_features(paper_info_mgr_i* rec, const eftr::score_list** out) {
   *out = rec ? node_features(rec->get_root()) : nullptr;
   return *out ? 0 : -1;
 }
-
-}  // namespace
 
 std::string paper_type_of(paper_info_mgr_i* paper) {
   DOMElement* root = paper ? paper->get_root() : nullptr;
@@ -249,9 +252,8 @@ int score_perc_rule_chpt_1::reset() {
 
 const score_percent_chpt_cfg& score_percent_chpt::cfg() const {
   if (!env_ || !env_->cfg) return k_no_percent_cfg;
-  const auto& items = env_->cfg->score_mapping.percent_chpt_items;
-  const auto it = items.find(name_);
-  return it != items.end() && it->second ? *it->second : env_->cfg->score_mapping.percent_chpt;
+  const score_mapping_cfg& m = env_->cfg->score_mapping;
+  return item_cfg(m.percent_chpt_items, name_, m.percent_chpt);
 }
 
 int score_percent_chpt::load_model() {
@@ -302,9 +304,8 @@ int score_percent_chpt::reset() {
 
 const score_sent_rule_chpt_cfg& score_sent_rule_chpt::cfg() const {
   if (!env_ || !env_->cfg) return k_no_sent_rule_cfg;
-  const auto& items = env_->cfg->score_mapping.sent_rule_chpt_items;
-  const auto it = items.find(name_);
-  return it != items.end() && it->second ? *it->second : env_->cfg->score_mapping.sent_rule_chpt;
+  const score_mapping_cfg& m = env_->cfg->score_mapping;
+  return item_cfg(m.sent_rule_chpt_items, name_, m.sent_rule_chpt);
 }
 
 int score_sent_rule_chpt::load_model() {

@@ -17,6 +17,7 @@
 //     "keywords" answer ids) is read above right_threshold, 0 when another sentence is read above
 //     wrong_threshold; a repeated sentence index counts once.
 #include <string>
+#include <vector>
 
 #include <xercesc/util/XercesDefs.hpp>
 
@@ -36,6 +37,12 @@ namespace scorecalc {
 
 // The paper type: the name of the standard paper's root ("" without one).
 std::string paper_type_of(paper_info_mgr_i* paper);
+// The nodes of a level of a paper tree, in tree order.
+std::vector<DOMElement*> nodes_at(paper_info_mgr_i* paper, const char* level);
+// The first item of that name of a list (0 when absent or no list; *found tells which).
+float item_value(const eftr::score_list* list, const char* name, bool* found = nullptr);
+// The rec paper root's own feature list for the chapter categories: 0, or -1 without one.
+int root_features(paper_info_mgr_i* rec, const eftr::score_list** out);
 
 class score_rule_syll_word : public score_category_base {
  public:

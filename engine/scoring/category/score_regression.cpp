@@ -20,6 +20,7 @@
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/scoring/category/pw_map.h"
 #include "engine/scoring/category/rule_categories.h"
+#include "engine/scoring/category/sent_tree_categories.h"
 #include "engine/scoring/scorecalc/cfghelper_scorecalc.h"
 #include "engine/scoring/scorecalc/submod_data.h"
 
@@ -344,7 +345,8 @@ score_category_i* create_category(const std::string& n) {
     return new (std::nothrow) score_regression_muti_chpt(n);
   if (n == "score_regression_sent") return new (std::nothrow) score_regression_sent(n);
   if (n == "score_regression_word") return new (std::nothrow) score_regression_word(n);
-  return create_rule_category(n);
+  if (score_category_i* c = create_rule_category(n)) return c;
+  return create_sent_tree_category(n);
 }
 
 }  // namespace scorecalc
