@@ -20,6 +20,7 @@
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/scoring/category/pw_map.h"
 #include "engine/scoring/category/rule_categories.h"
+#include "engine/scoring/category/score_imitate_read_sent.h"
 #include "engine/scoring/category/sent_tree_categories.h"
 #include "engine/scoring/scorecalc/cfghelper_scorecalc.h"
 #include "engine/scoring/scorecalc/submod_data.h"
@@ -346,7 +347,9 @@ score_category_i* create_category(const std::string& n) {
   if (n == "score_regression_sent") return new (std::nothrow) score_regression_sent(n);
   if (n == "score_regression_word") return new (std::nothrow) score_regression_word(n);
   if (score_category_i* c = create_rule_category(n)) return c;
-  return create_sent_tree_category(n);
+  if (score_category_i* c = create_sent_tree_category(n)) return c;
+  if (n == "score_imitate_read_sent") return new (std::nothrow) score_imitate_read_sent(n);
+  return nullptr;
 }
 
 }  // namespace scorecalc
