@@ -152,6 +152,11 @@ int PitchPreProcess::set_pitch(paper_info_mgr_i* paper) {
   if (!paper || !paper->get_root()) return 0;
   DOMElement* last = paper->get_descendant(paper->get_root(), -1, "sentence", 0);
   const std::int32_t count = last ? int_of(last, "end_pos") : 0;
+  pitch_.clear();
+  if (count > 0 && static_cast<std::uint32_t>(count) > k_max_frames) {
+    log_error("PitchPreProcess::set_pitch %d frames is beyond the track's bound", count);
+    return scom::ret_code(scom::ec::illegal_data);
+  }
   pitch_.assign(count > 0 ? static_cast<std::size_t>(count) : 0u, 0.0f);
   std::vector<float> values;
   for (DOMElement* w : words_of(paper)) {
@@ -297,6 +302,10 @@ int calc_cadence_score(paper_info_mgr_i* user_paper, imitate_scores* rec) {
         const pitch_unit& sc = su.children[p];
         const pitch_unit& uc = uu.children[p];
         if (!(sc.beg < sc.end) || !(uc.beg < uc.end)) continue;
+        if (sc.end - sc.beg > k_max_vowel_frames || uc.end - uc.beg > k_max_vowel_frames) {
+          log_error("pitch_pre_process::calc_cadence_score calc dtw failed!");
+          break;
+        }
         frame_matrix s, x;
         s.create(static_cast<int>(sc.end - sc.beg), 1);
         x.create(static_cast<int>(uc.end - uc.beg), 1);

@@ -7,7 +7,9 @@
 // pitch inside it. calc_cadence_score compares the student's vowels with the standard's by
 // dynamic time warping over pitch offsets -0.5 .. 0.5 and gives the cadence value r1 (0 .. 5) of
 // the imitation record. Chosen behaviour: r1 is 0 when no vowel pair was compared or the student
-// words have no duration.
+// words have no duration. Papers come from outside: a track longer than k_max_frames is refused
+// (set_pitch 40 "非法数据", the track stays empty) and a vowel pair longer than k_max_vowel_frames
+// is not warped (as a failed warping: the word's remaining pairs are not taken).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,9 @@
 class paper_info_mgr_i;
 
 namespace scorecalc {
+
+inline constexpr std::uint32_t k_max_frames = 1u << 18;      // 43 minutes at 100 frames a second
+inline constexpr std::uint32_t k_max_vowel_frames = 3000u;   // 30 seconds
 
 struct pitch_unit {
   std::string content;
@@ -58,7 +63,8 @@ struct imitate_scores {
 class PitchPreProcess {
  public:
   virtual ~PitchPreProcess() = default;
-  // The frame track of the paper (frames up to the last sentence's end_pos). 0.
+  // The frame track of the paper (frames up to the last sentence's end_pos). 0, or 40 for a
+  // track over k_max_frames.
   virtual int set_pitch(paper_info_mgr_i* paper);
   int pre_process();
   // The word units of the paper, smoothed. 0.

@@ -146,6 +146,14 @@ TEST(PitchTrack, FramesUnitsAndBounds) {
   EXPECT_EQ(p.units()[1].end, 0u);
   scorecalc::UserPitchProc empty;
   EXPECT_EQ(empty.pre_process(), static_cast<int>(0x80000000u));
+
+  // A paper claiming a track beyond the bound is refused, not allocated.
+  DOMElement* s = r.paper.get_descendant(r.paper.get_root(), -1, "sentence", 0);
+  r.put(s, "end_pos", static_cast<std::int32_t>(scorecalc::k_max_frames + 1));
+  scorecalc::UserPitchProc huge;
+  EXPECT_EQ(huge.set_pitch(&r.paper), 40);
+  EXPECT_EQ(huge.count(), 0u);
+  EXPECT_EQ(huge.pre_process(), static_cast<int>(0x80000000u));
 }
 
 TEST(Cadence, StudentAgainstStandard) {

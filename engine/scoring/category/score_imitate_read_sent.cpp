@@ -24,6 +24,8 @@ namespace scorecalc {
 
 namespace {
 
+// Interim: package "en" ships no "cost_weight_frame" statistics yet; the score fitter is to measure
+// them on espeak-ng readings (SC3).
 sres::cost_weight_res_i* frame_weights() {
   sres::SRes_Pack* pack = map_stg::find_package("en");
   sres::SRes_Resource* res = pack ? pack->find_resource("cost_weight_frame", nullptr) : nullptr;
