@@ -21,32 +21,11 @@ namespace {
 
 int fail() { return scom::ret_code(scom::ec::fail); }
 
-std::int32_t int_of(DOMElement* node, const char* name, int* rc = nullptr) {
-  std::int32_t v = 0;
-  const int r = get_private_value(name, node, &v);
-  if (rc) *rc |= r;
-  return r == 0 ? v : 0;
-}
-
-std::string text_of(DOMElement* node, const char* name) {
-  std::string s;
-  read_node_text(name, &s, node);
-  return s;
-}
-
-std::vector<DOMElement*> below(paper_info_mgr_i* paper, DOMElement* parent, const char* level) {
-  std::vector<DOMElement*> out;
-  const int n = paper->count_descendants(parent, level, 0);
-  for (int i = 0; i < n; ++i)
-    if (DOMElement* e = paper->get_descendant(parent, i, level, 0)) out.push_back(e);
-  return out;
-}
-
 // Every word of every sentence of the paper, in order.
 std::vector<DOMElement*> words_of(paper_info_mgr_i* paper) {
   std::vector<DOMElement*> out;
   for (DOMElement* s : nodes_at(paper, "sentence"))
-    for (DOMElement* w : below(paper, s, "word")) out.push_back(w);
+    for (DOMElement* w : nodes_below(paper, s, "word")) out.push_back(w);
   return out;
 }
 
@@ -151,7 +130,7 @@ int pitch_norm_linear(float* values, std::uint32_t n) {
 int PitchPreProcess::set_pitch(paper_info_mgr_i* paper) {
   if (!paper || !paper->get_root()) return 0;
   DOMElement* last = paper->get_descendant(paper->get_root(), -1, "sentence", 0);
-  const std::int32_t count = last ? int_of(last, "end_pos") : 0;
+  const std::int32_t count = last ? paper_int(last, "end_pos") : 0;
   pitch_.clear();
   if (count > 0 && static_cast<std::uint32_t>(count) > k_max_frames) {
     log_error("PitchPreProcess::set_pitch %d frames is beyond the track's bound", count);
@@ -160,8 +139,8 @@ int PitchPreProcess::set_pitch(paper_info_mgr_i* paper) {
   pitch_.assign(count > 0 ? static_cast<std::size_t>(count) : 0u, 0.0f);
   std::vector<float> values;
   for (DOMElement* w : words_of(paper)) {
-    if (parse_pitch_text(text_of(w, "pitch"), &values) != 0) continue;
-    const std::int32_t beg = int_of(w, "pitch_beg"), end = int_of(w, "pitch_end");
+    if (parse_pitch_text(paper_text(w, "pitch"), &values) != 0) continue;
+    const std::int32_t beg = paper_int(w, "pitch_beg"), end = paper_int(w, "pitch_end");
     for (std::int32_t k = std::max(beg, 0); k < end; ++k) {
       const std::size_t v = static_cast<std::size_t>(k - beg);
       if (v >= values.size() || static_cast<std::size_t>(k) >= pitch_.size()) break;
@@ -188,28 +167,28 @@ int PitchPreProcess::set_bound(paper_info_mgr_i* paper) {
   }
   units_.clear();
   for (DOMElement* w : words_of(paper)) {
-    const std::int32_t dp = int_of(w, "dp_message");
+    const std::int32_t dp = paper_int(w, "dp_message");
     if (dp != 0 && dp != 16 && dp != 128) continue;
     pitch_unit unit;
-    unit.beg = static_cast<std::uint32_t>(int_of(w, "beg_pos"));
-    unit.end = static_cast<std::uint32_t>(int_of(w, "end_pos"));
+    unit.beg = static_cast<std::uint32_t>(paper_int(w, "beg_pos"));
+    unit.end = static_cast<std::uint32_t>(paper_int(w, "end_pos"));
     bool vowel = false;
-    for (DOMElement* p : below(paper, w, "phone")) {
-      const std::string phone = text_of(p, "content");
+    for (DOMElement* p : nodes_below(paper, w, "phone")) {
+      const std::string phone = paper_text(p, "content");
       if (!is_vowel(phone)) continue;
       if (!vowel) {
-        unit.content = text_of(w, "content");
-        unit.beg = static_cast<std::uint32_t>(int_of(p, "beg_pos"));
+        unit.content = paper_text(w, "content");
+        unit.beg = static_cast<std::uint32_t>(paper_int(p, "beg_pos"));
         vowel = true;
       }
-      if (int_of(p, "phone_dp_message") != 16) {
-        unit.end = static_cast<std::uint32_t>(int_of(p, "end_pos"));
-        unit.children.push_back({phone, static_cast<std::uint32_t>(int_of(p, "beg_pos")),
-                                 static_cast<std::uint32_t>(int_of(p, "end_pos")), {}});
+      if (paper_int(p, "phone_dp_message") != 16) {
+        unit.end = static_cast<std::uint32_t>(paper_int(p, "end_pos"));
+        unit.children.push_back({phone, static_cast<std::uint32_t>(paper_int(p, "beg_pos")),
+                                 static_cast<std::uint32_t>(paper_int(p, "end_pos")), {}});
       }
     }
     if (!vowel) {
-      unit.content = text_of(w, "content");
+      unit.content = paper_text(w, "content");
       unit.beg = unit.end = 0;
     } else if (unit.end < unit.beg) {
       unit.beg = unit.end = 0;
@@ -270,7 +249,7 @@ int calc_cadence_score(paper_info_mgr_i* user_paper, imitate_scores* rec) {
   int words = 0;
   for (DOMElement* w : words_of(user_paper)) {
     int rc = 0;
-    const std::int32_t dp = int_of(w, "dp_message", &rc), beg = int_of(w, "beg_pos", &rc), end = int_of(w, "end_pos", &rc);
+    const std::int32_t dp = paper_int(w, "dp_message", &rc), beg = paper_int(w, "beg_pos", &rc), end = paper_int(w, "end_pos", &rc);
     if (rc != 0) {
       log_error("pitch_pre_process::calc_cadence_score get ATTR_DP_MSG or ATTR_BEG_POS or ATTR_END_POS failed, with error code [0x%x]", rc);
       return rc;

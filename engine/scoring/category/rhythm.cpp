@@ -19,28 +19,7 @@ namespace scorecalc {
 
 namespace {
 
-std::int32_t int_of(DOMElement* node, const char* name, bool* found = nullptr) {
-  std::int32_t v = 0;
-  const bool ok = get_private_value(name, node, &v) == 0;
-  if (found) *found = ok;
-  return ok ? v : 0;
-}
-
-double duration(DOMElement* n) { return int_of(n, "end_pos") - int_of(n, "beg_pos"); }
-
-std::string text_of(DOMElement* node, const char* name) {
-  std::string s;
-  read_node_text(name, &s, node);
-  return s;
-}
-
-std::vector<DOMElement*> below(paper_info_mgr_i* paper, DOMElement* parent, const char* level) {
-  std::vector<DOMElement*> out;
-  const int n = paper->count_descendants(parent, level, 0);
-  for (int i = 0; i < n; ++i)
-    if (DOMElement* e = paper->get_descendant(parent, i, level, 0)) out.push_back(e);
-  return out;
-}
+double duration(DOMElement* n) { return paper_int(n, "end_pos") - paper_int(n, "beg_pos"); }
 
 // The phone's statistics: true with mean and var when both items exist.
 bool phone_stats(sres::cost_weight_res_i* res, const std::string& phone, double* mean, double* var) {
@@ -72,18 +51,18 @@ int cal_rel_rhythm(paper_info_mgr_i* standard, float* out, sres::cost_weight_res
   };
   std::vector<pair> pairs;
   for (std::size_t s = 0; s < ss.size(); ++s) {
-    const std::vector<DOMElement*> sw = below(standard, ss[s], "word"), uw = below(student, us[s], "word");
+    const std::vector<DOMElement*> sw = nodes_below(standard, ss[s], "word"), uw = nodes_below(student, us[s], "word");
     for (std::size_t j = 0; j < uw.size() && j < sw.size(); ++j) {
-      bool found = false;
-      const std::int32_t dp = int_of(uw[j], "dp_message", &found);
-      if (!found) {
+      int rc = 0;
+      const std::int32_t dp = paper_int(uw[j], "dp_message", &rc);
+      if (rc != 0) {
         log_error("pitch_pre_process::cal_rel_rhythm get ATTR_DP_MSG failed, with error code [0x%x]",
                   scom::ret_code(scom::ec::data_not_found));
         return scom::ret_code(scom::ec::data_not_found);
       }
       if (dp != 0 && dp != 128) continue;
-      pairs.push_back({std::max(duration(sw[j]), 3.0), static_cast<double>(below(standard, sw[j], "phone").size()),
-                       std::max(duration(uw[j]), 3.0), static_cast<double>(below(student, uw[j], "phone").size())});
+      pairs.push_back({std::max(duration(sw[j]), 3.0), static_cast<double>(nodes_below(standard, sw[j], "phone").size()),
+                       std::max(duration(uw[j]), 3.0), static_cast<double>(nodes_below(student, uw[j], "phone").size())});
     }
   }
   if (pairs.size() < 2) {
@@ -124,19 +103,19 @@ int calc_rhythm_score(sres::cost_weight_res_i* res, imitate_scores* rec, paper_i
   if (ss.size() != us.size()) return scom::ret_code(scom::ec::fail);
   double P = 0;
   for (DOMElement* s : ss)
-    for (DOMElement* w : below(standard, s, "word")) P += static_cast<double>(below(standard, w, "phone").size());
+    for (DOMElement* w : nodes_below(standard, s, "word")) P += static_cast<double>(nodes_below(standard, w, "phone").size());
   double Ts = 0, Tu = 0, Tm = 0, Gs = 0, Gu = 0, Sp = 0, Sw = 0, St = 0, Np = 0, Nw = 0, Nt = 0, Nph = 0, Eu = 0, Es = 0;
   for (std::size_t s = 0; s < ss.size(); ++s) {
-    const std::vector<DOMElement*> sw = below(standard, ss[s], "word"), uw = below(student, us[s], "word");
+    const std::vector<DOMElement*> sw = nodes_below(standard, ss[s], "word"), uw = nodes_below(student, us[s], "word");
     for (std::size_t j = 0; j < uw.size() && j < sw.size(); ++j) {
       DOMElement* sword = sw[j];
       DOMElement* uword = uw[j];
       Ts += duration(sword);
       Tu += duration(uword);
-      const std::int32_t cls = int_of(uword, "dp_message");
+      const std::int32_t cls = paper_int(uword, "dp_message");
       if (cls == 0) {
         double Ls = duration(sword), Lu = duration(uword), V = 0, M = 0;
-        const std::vector<DOMElement*> sp = below(standard, sword, "phone"), up = below(student, uword, "phone");
+        const std::vector<DOMElement*> sp = nodes_below(standard, sword, "phone"), up = nodes_below(student, uword, "phone");
         for (std::size_t k = 0; k < sp.size(); ++k) {
           if (j == 0 && k == 0 && sp.size() > 1) {
             const double sd = duration(sp[0]), ud = up.empty() ? 0.0 : duration(up[0]);
@@ -147,7 +126,7 @@ int calc_rhythm_score(sres::cost_weight_res_i* res, imitate_scores* rec, paper_i
             continue;
           }
           double mean = 0, var = 0;
-          if (phone_stats(res, text_of(sp[k], "content"), &mean, &var)) {
+          if (phone_stats(res, paper_text(sp[k], "content"), &mean, &var)) {
             V += var;
             M += std::exp(mean);
           }
@@ -156,8 +135,8 @@ int calc_rhythm_score(sres::cost_weight_res_i* res, imitate_scores* rec, paper_i
         if (V != 0 && M != 0 && std::log(M) != 0) Sw += penalty(a, b, 0.3 * std::log(a) / std::log(M));
         Nw += 1;
         for (std::size_t m = 0; m < up.size() && m < sp.size(); ++m) {
-          const std::string uc = text_of(up[m], "content");
-          if (uc != text_of(sp[m], "content")) {
+          const std::string uc = paper_text(up[m], "content");
+          if (uc != paper_text(sp[m], "content")) {
             Nph += 1;
             continue;
           }
@@ -165,7 +144,7 @@ int calc_rhythm_score(sres::cost_weight_res_i* res, imitate_scores* rec, paper_i
             Nph += 1;
             continue;
           }
-          const double pa = at_least(duration(sp[m]), 1.5), pb = at_least(int_of(up[m], "time_len"), 1.5);
+          const double pa = at_least(duration(sp[m]), 1.5), pb = at_least(paper_int(up[m], "time_len"), 1.5);
           double mean = 0, var = 0;
           if (phone_stats(res, uc, &mean, &var)) {
             if (mean != 0) Sp += penalty(pa, pb, std::max(0.0, std::log(pa) / mean * var));
@@ -176,25 +155,25 @@ int calc_rhythm_score(sres::cost_weight_res_i* res, imitate_scores* rec, paper_i
       } else if (cls == 32 || cls == 64) {
         Tm += duration(uword);
       } else if (cls == 128) {
-        bool has = false;
-        const double t = int_of(sword, "time_len", &has);
-        const double a = at_least(has ? t : duration(sword), 1.5), b = at_least(duration(uword), 1.5);
+        int absent = 0;
+        const double t = paper_int(sword, "time_len", &absent);
+        const double a = at_least(absent == 0 ? t : duration(sword), 1.5), b = at_least(duration(uword), 1.5);
         St += penalty(a, b, std::max(0.0, std::log(a) * 0.25 * 0.5));
         Nt += 1;
         Nph += 1;
       }
       if (cls != 16) {
         if (Eu > 0 && Es > 0) {
-          const double gu = at_least(int_of(uword, "beg_pos") - Eu, 1.5), gs = at_least(int_of(sword, "beg_pos") - Es, 1.5);
+          const double gu = at_least(paper_int(uword, "beg_pos") - Eu, 1.5), gs = at_least(paper_int(sword, "beg_pos") - Es, 1.5);
           Gs += gs;
           Gu += gu;
           const double d = std::log(gu) - std::log(gs);
           St += 1.0 - std::exp(-(d * d));
           Nt += 1;
         }
-        Eu = int_of(uword, "end_pos");
+        Eu = paper_int(uword, "end_pos");
       }
-      Es = int_of(sword, "end_pos");
+      Es = paper_int(sword, "end_pos");
     }
   }
   const double B = Np > 0 ? 1 - Sp / Np : 0, C = Nt > 0 ? 1 - St / Nt : 0, D = Nw > 0 ? 1 - Sw / Nw : 0;

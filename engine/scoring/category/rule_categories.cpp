@@ -8,6 +8,7 @@
 #include <xercesc/dom/DOMNode.hpp>
 
 #include "engine/control/heap/heap_mgr.h"
+#include "engine/control/named/heap_forms.h"
 #include "engine/control/named/named_data.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
@@ -66,14 +67,17 @@ std::vector<int> keyword_ids(paper_info_mgr_i* paper) {
 }  // namespace
 
 // The nodes of a level of a paper tree, in tree order.
-std::vector<DOMElement*> nodes_at(paper_info_mgr_i* paper, const char* level) {
+std::vector<DOMElement*> nodes_below(paper_info_mgr_i* paper, DOMElement* parent, const char* level) {
   std::vector<DOMElement*> out;
-  DOMElement* root = paper ? paper->get_root() : nullptr;
-  if (!root) return out;
-  const int n = paper->count_descendants(root, level, 0);
+  if (!paper || !parent) return out;
+  const int n = paper->count_descendants(parent, level, 0);
   for (int i = 0; i < n; ++i)
-    if (DOMElement* e = paper->get_descendant(root, i, level, 0)) out.push_back(e);
+    if (DOMElement* e = paper->get_descendant(parent, i, level, 0)) out.push_back(e);
   return out;
+}
+
+std::vector<DOMElement*> nodes_at(paper_info_mgr_i* paper, const char* level) {
+  return nodes_below(paper, paper ? paper->get_root() : nullptr, level);
 }
 
 // The first item of that name of a list (0 when absent or no list).
@@ -92,6 +96,19 @@ float item_value(const eftr::score_list* list, const char* name, bool* found) {
 int root_features(paper_info_mgr_i* rec, const eftr::score_list** out) {
   *out = rec ? node_features(rec->get_root()) : nullptr;
   return *out ? 0 : -1;
+}
+
+std::int32_t paper_int(DOMElement* node, const char* name, int* rc) {
+  std::int32_t v = 0;
+  const int r = get_private_value(name, node, &v);
+  if (rc) *rc |= r;
+  return r == 0 ? v : 0;
+}
+
+std::string paper_text(DOMElement* node, const char* name) {
+  std::string s;
+  read_node_text(name, &s, node);
+  return s;
 }
 
 std::string paper_type_of(paper_info_mgr_i* paper) {

@@ -37,10 +37,15 @@ namespace scorecalc {
 
 // The paper type: the name of the standard paper's root ("" without one).
 std::string paper_type_of(paper_info_mgr_i* paper);
-// The nodes of a level of a paper tree, in tree order.
+// The nodes of a level of a paper tree (below parent), in tree order.
+std::vector<DOMElement*> nodes_below(paper_info_mgr_i* paper, DOMElement* parent, const char* level);
 std::vector<DOMElement*> nodes_at(paper_info_mgr_i* paper, const char* level);
 // The first item of that name of a list (0 when absent or no list; *found tells which).
 float item_value(const eftr::score_list* list, const char* name, bool* found = nullptr);
+// A stored 32-bit integer of a paper node (0 when absent; the read's code ORed into *rc) and a
+// stored text ("" when absent).
+std::int32_t paper_int(DOMElement* node, const char* name, int* rc = nullptr);
+std::string paper_text(DOMElement* node, const char* name);
 // The rec paper root's own feature list for the chapter categories: 0, or -1 without one.
 int root_features(paper_info_mgr_i* rec, const eftr::score_list** out);
 
