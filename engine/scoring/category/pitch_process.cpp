@@ -140,8 +140,8 @@ int PitchPreProcess::set_pitch(paper_info_mgr_i* paper) {
   std::vector<float> values;
   for (DOMElement* w : words_of(paper)) {
     if (parse_pitch_text(paper_text(w, "pitch"), &values) != 0) continue;
-    const std::int32_t beg = paper_int(w, "pitch_beg"), end = paper_int(w, "pitch_end");
-    for (std::int32_t k = std::max(beg, 0); k < end; ++k) {
+    const std::int64_t beg = paper_int(w, "pitch_beg"), end = paper_int(w, "pitch_end");
+    for (std::int64_t k = std::max<std::int64_t>(beg, 0); k < end; ++k) {
       const std::size_t v = static_cast<std::size_t>(k - beg);
       if (v >= values.size() || static_cast<std::size_t>(k) >= pitch_.size()) break;
       pitch_[static_cast<std::size_t>(k)] = values[v];
@@ -255,8 +255,9 @@ int calc_cadence_score(paper_info_mgr_i* user_paper, imitate_scores* rec) {
       return rc;
     }
     ++words;
-    total += end - beg;
-    if (dp == 32 || dp == 64 || dp == 128) bad += end - beg;
+    const double frames = static_cast<double>(end) - static_cast<double>(beg);
+    total += frames;
+    if (dp == 32 || dp == 64 || dp == 128) bad += frames;
   }
   const PitchPreProcess& user = *rec->user_pitch_info_;
   const PitchPreProcess& standard = *rec->std_pitch_info_;

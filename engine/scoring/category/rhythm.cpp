@@ -19,7 +19,9 @@ namespace scorecalc {
 
 namespace {
 
-double duration(DOMElement* n) { return paper_int(n, "end_pos") - paper_int(n, "beg_pos"); }
+double duration(DOMElement* n) {
+  return static_cast<double>(paper_int(n, "end_pos")) - static_cast<double>(paper_int(n, "beg_pos"));
+}
 
 // The phone's statistics: true with mean and var when both items exist.
 bool phone_stats(sres::cost_weight_res_i* res, const std::string& phone, double* mean, double* var) {
