@@ -254,4 +254,11 @@ int for_each_category_reset(const category_list& list) {
   return r;
 }
 
+const eftr::score_list* node_features(const void* node, const char* name) {
+  eftr::score_list* list = nullptr;
+  auto* element = static_cast<DOMElement*>(const_cast<void*>(node));
+  if (!element || get_private_attr_data(name, element, &list) != 0) return nullptr;
+  return list;
+}
+
 }  // namespace scorecalc

@@ -107,6 +107,16 @@ class score_category_base : public score_category_i {
   int use_standard_ = 0;
 };
 
+// A category's configuration record: its own item's, else the group's.
+template <class R>
+const R& item_cfg(const std::map<std::string, R*>& items, const std::string& name, const R& group) {
+  const auto it = items.find(name);
+  return it != items.end() && it->second ? *it->second : group;
+}
+
+// The feature list stored on node under name ("score_eftr"), or null.
+const eftr::score_list* node_features(const void* node, const char* name = "score_eftr");
+
 using category_list = std::vector<score_category_i*>;
 
 score_category_i* find_category(const category_list& list, const std::string& name);

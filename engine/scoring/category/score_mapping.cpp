@@ -21,6 +21,7 @@
 #include "engine/framework/unique_stamp.h"
 #include "engine/res/models/pw_res.h"
 #include "engine/resmanage/res_pack_if.h"
+#include "engine/scoring/category/pw_map.h"
 #include "engine/scoring/category/score_regression.h"
 #include "engine/scoring/scorecalc/cfghelper_scorecalc.h"
 #include "engine/scoring/scorecalc/submod_data.h"
@@ -35,19 +36,6 @@ int fail() { return scom::ret_code(scom::ec::fail); }
 DOMElement* parent_element(eva_data_mgr_i* dm, DOMElement* node) {
   XERCES_CPP_NAMESPACE::DOMNode* p = node ? dm->parent_of(node) : nullptr;
   return p && p->getNodeType() == XERCES_CPP_NAMESPACE::DOMNode::ELEMENT_NODE ? static_cast<DOMElement*>(p) : nullptr;
-}
-
-sres::pw_res_i* pw_of(sres::SRes_Resource* res) {
-  void* p = nullptr;
-  if (!res || res->query_if(nullptr, &p) != 0 || !p) return nullptr;
-  return dynamic_cast<sres::pw_res_i*>(static_cast<sres::res_if*>(p));
-}
-
-std::string trim_blanks(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
 }
 
 }  // namespace
@@ -122,48 +110,8 @@ int score_mapping::first_run(int) {
 
 int score_mapping::load_set_res(std::string* resolved, const std::string& default_name, const std::string& paper_name,
                                 bool* created) {
-  const std::string& package_name = submod_data_->cfg->res.package;
-  sres::SRes_Pack* package = map_stg::find_package(package_name.c_str());
-  sres::SRes_Resource* def = package ? package->find_resource(default_name.c_str(), nullptr) : nullptr;
-  if (!pw_of(def)) {
-    log_error("scorecalc::score_mapping::load_set_res Cannot find default resource %s.", default_name.c_str());
-    return scom::ret_code(scom::ec::resource_missing);
-  }
-  if (!paper_inst_) return 0;
-  std::string text;
-  DOMElement* node = paper_name.empty() ? nullptr
-                                        : paper_inst_->find_by_content(paper_inst_->get_root(), "node", "node_name",
-                                                                       paper_name.c_str(), 0);
-  if (node) {
-    get_private_attr_text("content", node, &text);
-  } else {
-    log_error("scorecalc::score_mapping::load_set_res Cannot find node %s in paper.", paper_name.c_str());
-  }
-  text = trim_blanks(text);
-  if (!text.empty()) {
-    const std::string made_name = paper_name + scom::make_unique_stamp();
-    sres::SRes_Resource* made = nullptr;
-    if (package->add_resource(&made, nullptr, def->type(), "", 0) != 0 || !made)
-      return scom::ret_code(scom::ec::load_resource);
-    if (!made->package()) made->set_package(package);
-    made->set_name(made_name.c_str());
-    made->set_type(def->type());
-    sres::pw_res_i* pw = pw_of(made);
-    const int r = pw ? pw->load_from_text_content(text.c_str()) : scom::ret_code(scom::ec::load_resource);
-    if (r != 0) {
-      log_error("scorecalc::score_mapping::load_set_res --> \"ppr_new_res load failed!\"");
-      int start = 1;
-      package->remove_resource_ptr(&start, made);
-      return r;
-    }
-    *created = true;
-    *resolved = made_name;
-    return 0;
-  }
-  log_warning("scorecalc::score_mapping::load_set_res paper is not exist \"%s\" res.", paper_name.c_str());
-  *created = false;
-  *resolved = default_name;
-  return 0;
+  return load_paper_pw_res(submod_data_->cfg->res.package, default_name, paper_inst_, paper_name, resolved, created,
+                           "scorecalc::score_mapping::load_set_res");
 }
 
 int score_mapping::set_final_adjust_attrs() {
@@ -233,13 +181,7 @@ int score_mapping::final_run(int) {
 }
 
 void score_mapping::release_loaded(bool* loaded, std::string* name) {
-  if (*loaded && !name->empty() && submod_data_ && submod_data_->cfg) {
-    sres::SRes_Pack* package = map_stg::find_package(submod_data_->cfg->res.package.c_str());
-    if (sres::SRes_Resource* res = package ? package->find_resource(name->c_str(), nullptr) : nullptr) {
-      int start = 1;
-      package->remove_resource_ptr(&start, res);
-    }
-  }
+  if (*loaded && submod_data_ && submod_data_->cfg) release_pw_res(submod_data_->cfg->res.package, *name);
   *loaded = false;
   name->clear();
 }

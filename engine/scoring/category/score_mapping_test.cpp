@@ -87,7 +87,7 @@ TEST(ScoreMapping, CategoriesFromTheConfiguredList) {
   EXPECT_EQ(names(w.m), (std::vector<std::string>{"score_category_base"}));
 
   // A name of no row fails init; the category made first stays until clear.
-  w.u.cfg.score_mapping.score_category = "score_regression_chpt|perc_total_acc_score";
+  w.u.cfg.score_mapping.score_category = "score_regression_chpt|perc_total_acc";
   w.m.clear();
   EXPECT_EQ(w.m.init(), static_cast<int>(0x80000000u));
   EXPECT_EQ(names(w.m), (std::vector<std::string>{"score_regression_chpt"}));

@@ -19,6 +19,9 @@
 #include "engine/res/models/svm_res.h"
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/scoring/category/pw_map.h"
+#include "engine/scoring/category/rule_categories.h"
+#include "engine/scoring/category/score_imitate_read_sent.h"
+#include "engine/scoring/category/sent_tree_categories.h"
 #include "engine/scoring/scorecalc/cfghelper_scorecalc.h"
 #include "engine/scoring/scorecalc/submod_data.h"
 
@@ -57,11 +60,7 @@ int load_model_text(sres::SRes_Resource* res, int type, const char* text) {
   return scom::ret_code(scom::ec::load_resource);
 }
 
-const eftr::score_list* feature_list(DOMElement* node) {
-  eftr::score_list* list = nullptr;
-  if (!node || get_private_attr_data("score_eftr", node, &list) != 0) return nullptr;
-  return list;
-}
+const eftr::score_list* feature_list(DOMElement* node) { return node_features(node); }
 
 const score_regression_chpt_cfg k_no_chpt_cfg{};
 const score_regression_muti_chpt_cfg k_no_muti_cfg{};
@@ -347,6 +346,9 @@ score_category_i* create_category(const std::string& n) {
     return new (std::nothrow) score_regression_muti_chpt(n);
   if (n == "score_regression_sent") return new (std::nothrow) score_regression_sent(n);
   if (n == "score_regression_word") return new (std::nothrow) score_regression_word(n);
+  if (score_category_i* c = create_rule_category(n)) return c;
+  if (score_category_i* c = create_sent_tree_category(n)) return c;
+  if (n == "score_imitate_read_sent") return new (std::nothrow) score_imitate_read_sent(n);
   return nullptr;
 }
 

@@ -83,9 +83,8 @@ class score_regression_word : public score_regression_node {
   explicit score_regression_word(std::string name) : score_regression_node(std::move(name), "word") {}
 };
 
-// The category of a configured name, or null for a name of no row (or a class not built).
-// Interim: the rule, percentage, sentence-tree, imitation and free-reading categories (SC3) fill
-// the rows that make nothing yet.
+// The category of a configured name (base, regression, rule, percentage, sentence-tree,
+// free-reading, imitation), or null for a name of no row.
 score_category_i* create_category(const std::string& name);
 
 }  // namespace scorecalc

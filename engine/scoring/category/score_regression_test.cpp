@@ -204,7 +204,8 @@ TEST(ScoreRegression, CreationByName) {
   } cases[] = {{"score_category_base", true},        {"score_regression_chpt", true},
                {"score_regression_muti_chpt_fc", true}, {"score_regression_muti_chpt_pron", true},
                {"score_regression_sent", true},      {"score_regression_word", true},
-               {"perc_total_acc_score", false},      {"score_regression_muti_chpt", false}};
+               {"perc_total_acc_score", true},       {"score_regression_muti_chpt", false},
+               {"perc_total_acc", false}};
   for (const auto& c : cases) {
     std::unique_ptr<scorecalc::score_category_i> made(scorecalc::create_category(c.name));
     EXPECT_EQ(made != nullptr, c.made) << c.name;

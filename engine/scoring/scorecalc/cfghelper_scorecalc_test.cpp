@@ -22,7 +22,8 @@ TEST(ScorecalcCfg, TheShippedUnitLoadsEveryKey) {
   EXPECT_EQ(c.flow_decision.fd_gd.decision_flow, "none");
   EXPECT_EQ(c.flow_decision.fd_gd.rec_paper_flow1, "rec_paper");
   EXPECT_EQ(c.score_mapping.max_score, 100.0f);
-  EXPECT_EQ(c.score_fusion.score_fusion_strategy, "score_itg_max");
+  EXPECT_EQ(c.score_fusion.score_fusion_strategy, "fusion_item_stg");
+  EXPECT_EQ(c.score_fusion.score_fusion_type, "score_itg_max");
   EXPECT_EQ(c.flow.rec_paper_name, "rec_paper");  // the shared keys come last
   EXPECT_EQ(c.res.package, "en");
   const score_mapping_cfg& m = c.score_mapping;

@@ -36,18 +36,19 @@ TEST(ScorecalcFactory, ProducesTheListedSubModules) {
   EXPECT_NE(log.text().find("scorecalc_submod_factory::produce \"flow_decision\" is listed again, made once"),
             std::string::npos);
 
-  // Names are matched whole and with their case; the rows without a class make nothing yet.
-  for (const char* name : {"Flow_decision", "flow_decisionx", "score_sum", "score_fusion", "x"}) {
+  // Names are matched whole and with their case.
+  for (const char* name : {"Flow_decision", "flow_decisionx", "Score_sum", "score_fusionx", "x"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(f.produce((std::string("scorecalc_sub_module|") + name).c_str()), -1);
     EXPECT_EQ(f.count(), 1u);  // the product before it stays
     EXPECT_NE(log.text().find(std::string("factory_base::produce cannot produce \"") + name + "\"!"),
               std::string::npos);
   }
-  // The score mapping row makes its sub-module.
+  // The score mapping, score sum and score fusion rows make their sub-modules.
   scorecalc::scorecalc_submod_factory g;
-  ASSERT_EQ(g.produce("score_mapping"), 0);
-  EXPECT_EQ(names_of(g), (std::vector<std::string>{"score_mapping=score_mapping"}));
+  ASSERT_EQ(g.produce("score_mapping|score_sum|score_fusion"), 0);
+  EXPECT_EQ(names_of(g), (std::vector<std::string>{"score_mapping=score_mapping", "score_sum=score_sum",
+                                                   "score_fusion=score_fusion"}));
 }
 
 // A module over scripted sub-modules, its configuration loaded from the shipped unit.

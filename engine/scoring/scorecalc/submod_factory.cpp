@@ -4,6 +4,8 @@
 
 #include "engine/scoring/category/score_mapping.h"
 #include "engine/scoring/scorecalc/flow_decision.h"
+#include "engine/scoring/scorecalc/score_fusion.h"
+#include "engine/scoring/scorecalc/score_sum.h"
 #include "engine/scoring/scorecalc/sub_module_base.h"
 
 namespace scorecalc {
@@ -13,8 +15,8 @@ namespace {
 pexa::submod_row<submod_data> k_submods[] = {
     {"scorecalc_sub_module", pexa::make_sub_module<sub_module_base>},
     {"score_mapping", pexa::make_sub_module<score_mapping>},
-    {"score_sum", nullptr},
-    {"score_fusion", nullptr},
+    {"score_sum", pexa::make_sub_module<score_sum>},
+    {"score_fusion", pexa::make_sub_module<score_fusion>},
     {"flow_decision", pexa::make_sub_module<flow_decision>},
 };
 
