@@ -118,7 +118,7 @@ void CSymbolItemFrameWnd::BuildItemTree() {
       item->HomeworkID = m_homeworkId;
       double stored = -1.0;
       double maxScore = item->FullScore;
-      if (CTblOpr::getItemScore(row.PaperID, row.SecID, row.ItemID, stored, maxScore) != 0 || stored < -0.5) stored = -1.0;
+      if (CTblOpr::getItemScore(row.PaperID, row.SecID, row.ItemID, stored, maxScore) == 0 || stored < -0.5) stored = -1.0;
       if (maxScore > 0) item->FullScore = maxScore;
       item->PointScore = stored;
       item->Score.Score = stored;
@@ -437,7 +437,8 @@ void CSymbolItemFrameWnd::ConfirmExit() {
   }
   if (FrameUtil::OpenHomeworkById(m_homeworkId, false)) return;
   if (FrameUtil::ActivateStudyPlan()) return;
-  PostToMain(WM_RETURN_TO_MAIN, new MainWndMsgParam, 0);
+  HWND main = VekGlobal::mainWindow.load();
+  if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
 }
 
 // ---- the challenge's completion -------------------------------------------------------------------
