@@ -24,7 +24,8 @@
 #   "listen-item" (the fixture's listening paper: the tree with node states and stars, the bottom
 #   panel, the first item's page) and its read item's result view "listen-result", the listening
 #   tab "listen-tab" (the main window with a column's units), a unit's paper list "listen-list"
-#   and a paper's section selector "listen-select"; the
+#   and a paper's section selector "listen-select"; the phonetic-symbol item window "symbol-item"
+#   (a paper of three symbol items, the second current and waiting for its start); the
 #   essay tab's list "essay-list" and the essay practice window writing "essay-prac", marking
 #   "essay-prac-marking" and on its result page "essay-prac-result"; the read-write paper's
 #   time-limit notice "limit-reached", a read-write homework's home page "write-home" and an

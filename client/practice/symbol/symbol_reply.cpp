@@ -162,5 +162,5 @@ void CSymbolItemFrameWnd::ShowResult(int mode) {
 }
 
 void CSymbolItemFrameWnd::ShowSectionScore() {
-  // The item page's score scripts belong to the result display, which comes with the answer card.
+  // Interim: the item page's score scripts, listen and replay come with the result display (SY2).
 }
