@@ -79,28 +79,7 @@ void CSymbolItemFrameWnd::OperFlow() {
   StartCountDown(step, step.PlayTime != 0);
 }
 
-void CSymbolItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
-  switch (OpenVideo(step, attempt)) {
-    case VideoOpen::Retrying:
-      return;
-    case VideoOpen::Failed:
-      RefreshSelectionStatus();
-      return;
-    case VideoOpen::Opened:
-      break;
-  }
-  m_player->PlayMuted(step.Synchro == "1", VoiceSpeed());
-  if (step.Synchro == "1") {
-    EndOfStep();
-    NextOperFlow();
-    return;
-  }
-  if (step.FileParams == "1") {
-    Show(m_cefContent, true);
-    Show(m_videoPlayer, false);
-  }
-  StartCountDown(step, step.PlayTime != 0);
-}
+void CSymbolItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) { PlayStepVideo(step, attempt); }
 
 void CSymbolItemFrameWnd::NextOperFlow() {
   ItemCursor* steps = Steps(m_index);
@@ -135,24 +114,7 @@ void CSymbolItemFrameWnd::NextOperFlow() {
   if (m_waitingResults) ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(ScoringWaitMs()), nullptr);
 }
 
-void CSymbolItemFrameWnd::PrevQuestion() {
-  ItemCursor* steps = Steps(m_index);
-  if (steps == nullptr || steps->IsEmpty()) return;
-  if (!steps->IsFirst()) {
-    steps->MovePrev();
-    if (steps->GetCurrent().PlayType == "view.html") {
-      while (steps->MovePrev()) {
-        if (IsBackStop(steps->GetCurrent())) break;
-      }
-    }
-    if (IsSynchroVideo(steps->GetCurrent()) && !steps->IsFirst()) {
-      Show(m_cefContent, true);
-      Show(m_videoPlayer, false);
-      steps->MovePrev();
-    }
-  }
-  OperFlow();
-}
+void CSymbolItemFrameWnd::PrevQuestion() { StepBack(); }
 
 void CSymbolItemFrameWnd::StopCurrentStep() {
   const ItemCtrlInfo step = CurrentStep();
@@ -190,18 +152,4 @@ void CSymbolItemFrameWnd::OnCountDownTick() {
   NextOperFlow();
 }
 
-void CSymbolItemFrameWnd::OnMediaEnd() {
-  m_player->Stop();
-  m_player->Release();
-  if (m_wordAudioPlaying) {
-    const CString path = m_player->GetMediaPath();
-    RunPageScript(path.IsEmpty() ? CString("changeImgsrc()")
-                                 : CString(("changeImgsrc(" + ScriptStringLiteral(path) + ")").c_str()));
-    m_wordAudioPlaying = false;
-  } else if (m_materialPlaying) {
-    EndOfMaterialPlayback();
-  } else {
-    StopCurrentStep();
-    NextOperFlow();
-  }
-}
+void CSymbolItemFrameWnd::OnMediaEnd() { OnStepMediaEnd(); }
