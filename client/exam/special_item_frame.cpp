@@ -263,18 +263,6 @@ void CSpecialItemFrameWnd::OnClick(TNotifyUI& msg) {
   }
 }
 
-void CSpecialItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
-  if (msg.pSender == nullptr) return;
-  const CString name = msg.pSender->GetName().c_str();
-  if (name == "ListenGif") {
-    ListenMaterial(false);
-  } else if (name == "ReplayGif") {
-    ReplayRecording(false);
-  } else if (name == "RecordStopGif") {
-    EndRecordingEarly();
-  }
-}
-
 // ---- messages -------------------------------------------------------------------------------------
 
 LRESULT CSpecialItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {

@@ -586,3 +586,14 @@ void CStepItemFrameWnd::OnStepMediaEnd() {
   }
 }
 
+void CStepItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
+  if (msg.pSender == nullptr) return;
+  const CString name = msg.pSender->GetName().c_str();
+  if (name == "ListenGif") {
+    ListenMaterial(false);
+  } else if (name == "ReplayGif") {
+    ReplayRecording(false);
+  } else if (name == "RecordStopGif") {
+    EndRecordingEarly();
+  }
+}

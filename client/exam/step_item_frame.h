@@ -57,6 +57,9 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   void ListenMaterial(bool on);
   void ReplayRecording(bool on);
   void SelectTreeItem() override;
+  // The focus of ListenGif or ReplayGif stops listening or replaying; RecordStopGif ends the
+  // recording early.
+  void OnSetFocus(DuiLib::TNotifyUI& msg) override;
 
  protected:
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;

@@ -321,18 +321,6 @@ void CSymbolItemFrameWnd::OnSelectChanged(TNotifyUI& msg) {
   RefreshSelectionStatus();
 }
 
-void CSymbolItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
-  if (msg.pSender == nullptr) return;
-  const CString name = msg.pSender->GetName().c_str();
-  if (name == "ListenGif") {
-    ListenMaterial(false);
-  } else if (name == "ReplayGif") {
-    ReplayRecording(false);
-  } else if (name == "RecordStopGif") {
-    EndRecordingEarly();
-  }
-}
-
 // ---- messages -------------------------------------------------------------------------------------
 
 LRESULT CSymbolItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {

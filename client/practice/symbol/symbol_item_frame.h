@@ -52,7 +52,6 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   void ShowHistoryScoreButtons(bool visible) override;
   void ShowReturnButtons(bool visible) override;
   void OnClick(DuiLib::TNotifyUI& msg) override;
-  void OnSetFocus(DuiLib::TNotifyUI& msg) override;
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
   // The bottom panel in the row's state (see ControlState).
   void SetControlState(int n);
