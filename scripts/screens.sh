@@ -27,7 +27,8 @@
 #   (a column's lesson tiles), the classroom's lesson window "classroom" (its page list, a section
 #   folded) and blackboard "blackboard" (strokes over a lesson, the pen pop-up open), a unit's paper
 #   list "listen-list"
-#   and a paper's section selector "listen-select"; the
+#   and a paper's section selector "listen-select"; the phonetic-symbol item window "symbol-item"
+#   (a paper of three symbol items, the second current and waiting for its start); the
 #   essay tab's list "essay-list" and the essay practice window writing "essay-prac", marking
 #   "essay-prac-marking" and on its result page "essay-prac-result"; the read-write paper's
 #   time-limit notice "limit-reached", a read-write homework's home page "write-home" and an

@@ -39,6 +39,7 @@
 #include "client/exam/examine_item_frame.h"
 #include "client/exam/special_item_frame.h"
 #include "client/exam/listen_item_frame.h"
+#include "client/practice/symbol/symbol_item_frame.h"
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/practice_item_frame.h"
 #include "client/exam/pprcheck_frame.h"
@@ -306,6 +307,8 @@ void InstallFrameMakers() {
   RegisterCcPaperFrames();
   // The special-training window.
   CSpecialItemFrameWnd::RegisterMaker();
+  // The phonetic-symbol item window (message 1187).
+  CSymbolItemFrameWnd::RegisterMaker();
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
   // controller, its paper list (1211) and section selector (1182).
   CListenItemFrameWnd::RegisterMaker();

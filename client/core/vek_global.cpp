@@ -12,6 +12,7 @@ std::atomic<bool> VekGlobal::showWaveForRecord{true};
 std::atomic<int> VekGlobal::engineRouteMode{0};
 std::atomic<bool> VekGlobal::testVersion{false};
 std::atomic<bool> VekGlobal::homeworkMode{false};
+std::atomic<bool> VekGlobal::symbolChallengeComplete{false};
 std::atomic<bool> VekGlobal::itemWindowRunning{false};
 std::atomic<bool> VekGlobal::closing{false};
 std::atomic<HWND> VekGlobal::mainWindow{nullptr};

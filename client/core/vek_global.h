@@ -124,6 +124,7 @@ class VekGlobal {
   // Flags and numbers shared between threads.
   static std::atomic<bool> testVersion;       // VekGlobal::IsTestVersion
   static std::atomic<bool> homeworkMode;
+  static std::atomic<bool> symbolChallengeComplete;  // the last symbol challenge ended complete
   static std::atomic<bool> itemWindowRunning;  // the item windows run; GetAllConfig clears it
   static std::atomic<bool> closing;
   static std::atomic<HWND> mainWindow;

@@ -171,6 +171,10 @@ inline constexpr UINT WM_REBUILD_MODULE_ENTRIES = 1305;
 inline constexpr UINT WM_OPEN_LISTEN_ITEM = 1173;
 inline constexpr UINT WM_OPEN_SYMBOL_ITEM = 1187;   // lParam: the flag
 inline constexpr UINT WM_OPEN_SYMBOL_LEARN = 1188;
+// Phonetic-symbol item window: an item picked in the navigation window (wParam a heap record of
+// section id and item id, freed by the item window); every item now has a score (no payload).
+inline constexpr UINT WM_SYMBOL_NAVI_PICK = 1184;
+inline constexpr UINT WM_SYMBOL_CHALLENGE_DONE = 1190;
 inline constexpr UINT WM_OPEN_ESSAY_QUESTION = 1196;  // lParam: the flag
 inline constexpr UINT WM_OPEN_FOLLOW_STUDY = 1202;
 inline constexpr UINT WM_OPEN_FOLLOW_LIST = 1203;

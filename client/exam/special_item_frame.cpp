@@ -263,18 +263,6 @@ void CSpecialItemFrameWnd::OnClick(TNotifyUI& msg) {
   }
 }
 
-void CSpecialItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
-  if (msg.pSender == nullptr) return;
-  const CString name = msg.pSender->GetName().c_str();
-  if (name == "ListenGif") {
-    ListenMaterial(false);
-  } else if (name == "ReplayGif") {
-    ReplayRecording(false);
-  } else if (name == "RecordStopGif") {
-    EndRecordingEarly();
-  }
-}
-
 // ---- messages -------------------------------------------------------------------------------------
 
 LRESULT CSpecialItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
@@ -301,21 +289,7 @@ LRESULT CSpecialItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPAR
   }
 }
 
-void CSpecialItemFrameWnd::OnMediaEnd() {
-  m_player->Stop();
-  m_player->Release();
-  if (m_wordAudioPlaying) {
-    const CString path = m_player->GetMediaPath();
-    RunPageScript(path.IsEmpty() ? CString("changeImgsrc()")
-                                 : CString(("changeImgsrc(" + ScriptStringLiteral(path) + ")").c_str()));
-    m_wordAudioPlaying = false;
-  } else if (m_materialPlaying) {
-    EndOfMaterialPlayback();
-  } else {
-    StopCurrentStep();
-    NextOperFlow();
-  }
-}
+void CSpecialItemFrameWnd::OnMediaEnd() { OnStepMediaEnd(); }
 
 void CSpecialItemFrameWnd::OnScoreWaitEnd(LPARAM mode) {
   if (m_waitingResults) ShowResult(static_cast<int>(mode));

@@ -44,7 +44,6 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   void RefreshSelectionStatus() override;
   void OnClick(DuiLib::TNotifyUI& msg) override;
   void OnItemClick(DuiLib::TNotifyUI& msg) override;
-  void OnSetFocus(DuiLib::TNotifyUI& msg) override;
 
   // ---- the step player (special_item_steps.cpp) -----------------------------------------------
   void OperFlow() override;

@@ -81,29 +81,7 @@ void CSpecialItemFrameWnd::OperFlow() {
   StartCountDown(step, step.PlayTime != 0);
 }
 
-void CSpecialItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
-  switch (OpenVideo(step, attempt)) {
-    case VideoOpen::Retrying:
-      return;
-    case VideoOpen::Failed:
-      RefreshSelectionStatus();
-      return;
-    case VideoOpen::Opened:
-      break;
-  }
-  // A synchronised video plays muted while the student records over it.
-  m_player->PlayMuted(step.Synchro == "1", VoiceSpeed());
-  if (step.Synchro == "1") {
-    EndOfStep();
-    NextOperFlow();
-    return;
-  }
-  if (step.FileParams == "1") {
-    Show(m_cefContent, true);
-    Show(m_videoPlayer, false);
-  }
-  StartCountDown(step, step.PlayTime != 0);
-}
+void CSpecialItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) { PlayStepVideo(step, attempt); }
 
 void CSpecialItemFrameWnd::StartRecording(const ItemCtrlInfo& step) {
   PracticeItemInfo* section = Section(m_index);
@@ -161,25 +139,7 @@ void CSpecialItemFrameWnd::NextOperFlow() {
   }
 }
 
-void CSpecialItemFrameWnd::PrevOperFlow() {
-  ItemCursor* steps = Steps(m_index);
-  if (steps == nullptr || steps->IsEmpty()) return;
-  if (!steps->IsFirst()) {
-    steps->MovePrev();
-    if (steps->GetCurrent().PlayType == "view.html") {
-      // Back past this page to the previous page or unsynchronised video.
-      while (steps->MovePrev()) {
-        if (IsBackStop(steps->GetCurrent())) break;
-      }
-    }
-    if (IsSynchroVideo(steps->GetCurrent()) && !steps->IsFirst()) {
-      Show(m_cefContent, true);
-      Show(m_videoPlayer, false);
-      steps->MovePrev();
-    }
-  }
-  OperFlow();
-}
+void CSpecialItemFrameWnd::PrevOperFlow() { StepBack(); }
 
 void CSpecialItemFrameWnd::StopCurrentStep() {
   const ItemCtrlInfo step = CurrentStep();

@@ -523,3 +523,77 @@ bool CStepItemFrameWnd::ShowEssay(const CString& wordList, const char* function,
   RunPageScript(essay);
   return true;
 }
+
+// ---- the step walk of the special training and the phonetic-symbol window ---------------------
+
+void CStepItemFrameWnd::PlayStepVideo(const ItemCtrlInfo& step, int attempt) {
+  switch (OpenVideo(step, attempt)) {
+    case VideoOpen::Retrying:
+      return;
+    case VideoOpen::Failed:
+      RefreshSelectionStatus();
+      return;
+    case VideoOpen::Opened:
+      break;
+  }
+  // A synchronised video plays muted while the student records over it.
+  m_player->PlayMuted(step.Synchro == "1", VoiceSpeed());
+  if (step.Synchro == "1") {
+    EndOfStep();
+    NextOperFlow();
+    return;
+  }
+  if (step.FileParams == "1") {
+    Show(m_cefContent, true);
+    Show(m_videoPlayer, false);
+  }
+  StartCountDown(step, step.PlayTime != 0);
+}
+
+void CStepItemFrameWnd::StepBack() {
+  ItemCursor* steps = Steps(m_index);
+  if (steps == nullptr || steps->IsEmpty()) return;
+  if (!steps->IsFirst()) {
+    steps->MovePrev();
+    if (steps->GetCurrent().PlayType == "view.html") {
+      // Back past this page to the previous page or unsynchronised video.
+      while (steps->MovePrev()) {
+        if (IsBackStop(steps->GetCurrent())) break;
+      }
+    }
+    if (IsSynchroVideo(steps->GetCurrent()) && !steps->IsFirst()) {
+      Show(m_cefContent, true);
+      Show(m_videoPlayer, false);
+      steps->MovePrev();
+    }
+  }
+  OperFlow();
+}
+
+void CStepItemFrameWnd::OnStepMediaEnd() {
+  m_player->Stop();
+  m_player->Release();
+  if (m_wordAudioPlaying) {
+    const CString path = m_player->GetMediaPath();
+    RunPageScript(path.IsEmpty() ? CString("changeImgsrc()")
+                                 : CString(("changeImgsrc(" + ScriptStringLiteral(path) + ")").c_str()));
+    m_wordAudioPlaying = false;
+  } else if (m_materialPlaying) {
+    EndOfMaterialPlayback();
+  } else {
+    StopCurrentStep();
+    NextOperFlow();
+  }
+}
+
+void CStepItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
+  if (msg.pSender == nullptr) return;
+  const CString name = msg.pSender->GetName().c_str();
+  if (name == "ListenGif") {
+    ListenMaterial(false);
+  } else if (name == "ReplayGif") {
+    ReplayRecording(false);
+  } else if (name == "RecordStopGif") {
+    EndRecordingEarly();
+  }
+}

@@ -57,6 +57,9 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   void ListenMaterial(bool on);
   void ReplayRecording(bool on);
   void SelectTreeItem() override;
+  // The focus of ListenGif or ReplayGif stops listening or replaying; RecordStopGif ends the
+  // recording early.
+  void OnSetFocus(DuiLib::TNotifyUI& msg) override;
 
  protected:
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
@@ -117,6 +120,16 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   void StartCountDown(const ItemCtrlInfo& step, bool counted);
   // The step buttons wait a second (timer 1027) unless fast action is allowed.
   void EndOfStep();
+  // A video step of the windows that step on at once after a synchronised video (attempt 1..3):
+  // a failed open starts the item again, a synchronised one plays muted and the next step
+  // follows, "1" in the file parameters keeps the page in front, then the count-down.
+  void PlayStepVideo(const ItemCtrlInfo& step, int attempt);
+  // One step back: past a page to the previous page or unsynchronised video, past a
+  // synchronised video to the step before it; then the step plays (the first step again).
+  void StepBack();
+  // The media player's end (1125): the page's word image back, the listen or replay buttons,
+  // or the step's own media ended and the next step follows.
+  void OnStepMediaEnd();
   // One second of the count-down on the status line; true when it has run out (timers 1005 and
   // the record blink stopped).
   bool TickCountDown();

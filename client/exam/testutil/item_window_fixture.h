@@ -280,7 +280,7 @@ class ItemWindowFixture : public DbFixture {
         }
         break;
       case WM_OPEN_FOLLOW_STUDY: case WM_OPEN_LISTEN_LIST: case WM_OPEN_PRACTICE_LIST: case WM_OPEN_TEXT_LIST:
-      case WM_OPEN_ZXXL_DETAIL:
+      case WM_OPEN_ZXXL_DETAIL: case WM_OPEN_SYMBOL_NAVI: case WM_OPEN_SYMBOL_LEARN:
         got.request = *reinterpret_cast<MainWndMsgParam*>(w);
         delete reinterpret_cast<MainWndMsgParam*>(w);
         break;

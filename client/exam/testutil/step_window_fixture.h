@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/db/paper_tables.h"
+#include "client/db/upload_tables.h"
 #include "client/exam/testutil/item_run_fixture.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/window.h"

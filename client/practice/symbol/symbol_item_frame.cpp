@@ -1,0 +1,464 @@
+// The phonetic-symbol item window: start-up, the item list, the current item, the buttons and
+// messages, the exit confirmation, the navigation window and the challenge's completion.
+#include "client/practice/symbol/symbol_item_frame.h"
+
+#include <memory>
+#include <vector>
+
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/media_player.h"
+#include "client/core/product_texts.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/db/tbl_opr.h"
+#include "client/scoring/score_switches.h"
+#include "client/scoring/task_resource.h"
+#include "client/ui/frame_makers.h"
+#include "livegrade/livegrade.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+namespace {
+
+void Show(CControlUI* c, bool on) {
+  if (c != nullptr) c->SetVisible(on);
+}
+void Enable(CControlUI* c, bool on) {
+  if (c != nullptr) c->SetEnabled(on);
+}
+bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
+
+}  // namespace
+
+std::atomic<CSymbolItemFrameWnd*> CSymbolItemFrameWnd::s_recording{nullptr};
+
+CSymbolItemFrameWnd::CSymbolItemFrameWnd() = default;
+
+CSymbolItemFrameWnd::~CSymbolItemFrameWnd() {
+  CSymbolItemFrameWnd* self = this;
+  s_recording.compare_exchange_strong(self, nullptr);
+  if (StreamScoreOn && StreamEngineOn() && lgr::IsStreamScoreBusy() == 1) lgr::SuspendStreamScore();
+}
+
+void CSymbolItemFrameWnd::RegisterMaker() {
+  FrameMakers::Register("CSymbolItemFrameWnd", [](const FrameArgs& args) {
+    auto* wnd = new CSymbolItemFrameWnd;
+    wnd->SetHomeworkId(args.Get<CString>(0));
+    wnd->SetPubNo(args.Get<CString>(1));
+    wnd->SetFromLearning(args.Get<bool>(2));
+    return MadeFrame{wnd, &wnd->PaintManager()};
+  });
+}
+
+CString CSymbolItemFrameWnd::WindowTitle() { return ProductTexts::Name() + "-音标练习-练习页"; }
+
+// ---- start-up -------------------------------------------------------------------------------------
+
+void CSymbolItemFrameWnd::Init() {
+  VekGlobal::SetItemWindowKind("Symbol");
+  FillPlaceholder(Find("BottomControlPanel"), "Symbol\\SymbolBottomControlPanel");
+  FillPlaceholder(Find("UnderBrowserLayout"), "Symbol\\SymbolUnderBrowserLayout");
+  BindStepControls();
+  m_startRecordBtn = Find("btnStartRecord");
+  m_startToPlayBtn = Find("btnStartToPlay");
+  m_naviBtn = Find("btnNavi");
+  Show(Find("Symbol_Space"), true);
+  m_homeworkExam = CTblOpr::getHomeworkExam(m_homeworkId);
+
+  CCommonFrameWnd::Init();
+
+  Show(m_bannerCollapseBtn, false);
+  Show(m_bannerExpandBtn, false);
+  if (m_leftBanner != nullptr) {
+    m_leftBanner->SetFixedWidth(0);
+    m_leftBanner->SetVisible(false);
+  }
+  BindVideoHost();
+  // The wrongbook check fills the candidates on the UI thread while the window lives.
+  if (!m_wrongbookMode) StartWrongbookCheck();
+}
+
+// ---- the item list --------------------------------------------------------------------------------
+
+void CSymbolItemFrameWnd::BuildItemTree() {
+  m_index = 1;
+  m_count = 0;
+  std::vector<PaperItemRow> rows;
+  CTblOpr::getPaperItems(m_pubNo, rows, 0);
+  if (!rows.empty() && m_paperName.IsEmpty()) m_paperName = rows.front().PaperName;
+  const int paperId = rows.empty() ? 0 : rows.front().PaperID;
+  m_lastAccessItem = CTblOpr::getLastAccessItem(paperId, m_homeworkId);
+  m_startChosen = false;
+  m_completed.clear();
+  PracticeItemInfo* current = nullptr;
+  int n = 0;
+  for (const PaperItemRow& row : rows) {
+    if (current == nullptr || current->ItemID != row.ItemID || current->SecID != row.SecID) {
+      ++n;
+      auto* item = new PracticeItemInfo;
+      item->Kind = "Symbol";
+      item->Number = n;
+      item->TreeName.Format("%s_%d", "TreeChild", n);
+      item->AnswerPagePath.Format("%s\\%s\\Answer\\Answer\\answer_%d.html", m_paperRoot.GetString(), m_pubNo.GetString(),
+                                  CTblOpr::getSectionOrder(n));
+      item->SetID = m_pubNo;
+      item->ItemPubID = row.ItemPublishID;
+      item->SectionName = row.SectionName;
+      item->ItemName = CRichTextUtil::ConvertRoleMarkup(row.WordContent, true, false);
+      item->Category = row.Category;
+      item->PaperID = row.PaperID;
+      item->SecID = row.SecID;
+      item->ItemID = row.ItemID;
+      item->FullScore = row.Control.ItemScoreMax;
+      item->SectionTotal = 0;
+      item->HomeworkID = m_homeworkId;
+      double stored = -1.0;
+      double maxScore = item->FullScore;
+      if (CTblOpr::getItemScore(row.PaperID, row.SecID, row.ItemID, stored, maxScore) == 0 || stored < -0.5) stored = -1.0;
+      if (maxScore > 0) item->FullScore = maxScore;
+      item->PointScore = stored;
+      item->Score.Score = stored;
+      if (stored > -1) m_completed[item->ItemID] = item->ItemID;
+      if (m_lastAccessItem == 0 && !m_startChosen && stored == -1.0) {
+        m_index = n;
+        m_startChosen = true;
+      } else if (m_lastAccessItem != 0 && m_lastAccessItem == row.ItemID) {
+        m_index = n;
+      }
+      m_items.push_back(item);
+      m_steps.emplace_back();
+      m_sectionTexts.push_back(row.WordContent);
+      current = item;
+    }
+    m_steps.back().Append(row.Control);
+  }
+  for (ItemCursor& steps : m_steps) steps.Rewind();
+  m_count = static_cast<int>(m_items.size());
+  m_curItem = Section(m_index);
+  m_completedAtOpen = false;
+  m_completedAtOpen = CompletionCheck();
+}
+
+bool CSymbolItemFrameWnd::CompletionCheck() const {
+  if (m_completedAtOpen) return false;
+  return m_count > 0 && static_cast<int>(m_completed.size()) == m_count;
+}
+
+// ---- the current item -----------------------------------------------------------------------------
+
+void CSymbolItemFrameWnd::RefreshSelectionStatus() {
+  CCommonFrameWnd::RefreshSelectionStatus();
+  m_curItem = Section(m_index);
+  if (m_curItem != nullptr) {
+    CTblOpr::saveLastAccess(m_curItem->PaperID, m_curItem->SecID, m_curItem->ItemID, m_homeworkId);
+  }
+  ::KillTimer(m_hWnd, kTimerCountDown);
+  m_counting = false;
+  StopPlayer();
+  m_recordStarted = false;
+  m_askBeforeExit = false;
+  if (m_cefContent != nullptr) {
+    m_cefContent->SetVisible(true);
+    ItemCursor* steps = Steps(m_index);
+    if (steps != nullptr && !steps->IsEmpty() && steps->Rewind().PlayType == "view.html") {
+      ShowStepView(steps->GetCurrent(), false);
+    } else {
+      LoadPage(m_defaultPage);
+    }
+  }
+  StopPlayer();
+  Show(m_videoPlayer, false);
+  ListenMaterial(false);
+  ReplayRecording(false);
+  ShowListenButtons(false);
+  ShowReplayButtons(false);
+  SetControlState(kPlay);
+  if (!m_fromLearning) {
+    ::PostMessage(m_hWnd, WM_LISTEN_PRESS_PLAY, 0, 0);
+  } else if (m_homeworkExam) {
+    ShowResult(0);
+  }
+  AfterSelectionRefresh();
+}
+
+void CSymbolItemFrameWnd::UpdatePrevNextButtons() {
+  Enable(m_prevBtn, m_index > 1);
+  Enable(m_nextBtn, true);
+}
+
+void CSymbolItemFrameWnd::ShowHistoryScoreButtons(bool visible) {
+  Show(m_checkHistoryBtn, visible && !m_homeworkExam);
+  Show(m_checkHistoryDescBtn, visible && !m_homeworkExam);
+  Show(m_historyScoreBtn, false);
+}
+
+void CSymbolItemFrameWnd::ShowReturnButtons(bool visible) {
+  Show(m_returnBtn, visible && !m_homeworkExam);
+  Show(m_returnDescBtn, visible && !m_homeworkExam);
+}
+
+void CSymbolItemFrameWnd::SetControlState(int n) {
+  struct Row {
+    int n;
+    CControlUI* control;
+  };
+  const Row rows[] = {{kPlay, m_playBtn},          {kStop, m_stopBtn},          {kComplete, m_completeLbl},
+                      {kRecordStop, m_recordStopBtn}, {kScoring, m_scoreLoadingGif}, {kStartRecord, m_startRecordBtn},
+                      {kStartToPlay, m_startToPlayBtn}};
+  for (const Row& row : rows) Show(row.control, row.n == n);
+  Show(m_recordStopGif, false);
+  if (m_statusTxt != nullptr) m_statusTxt->SetFixedWidth(250);
+  if (n == kStartRecord || n == kStartToPlay) {
+    Enable(m_volumeBtn, true);
+    Enable(m_naviBtn, true);
+    return;
+  }
+  ItemCursor* steps = Steps(m_index);
+  if (m_askBeforeExit && steps != nullptr && !steps->IsEmpty() && !steps->IsLast()) {
+    SetStatus(steps->GetCurrent().PlayHint);
+    return;
+  }
+  switch (n) {
+    case kPlay:
+      SetStatus("开始");
+      break;
+    case kStop: {
+      const CString hint = CurrentStep().PlayHint;
+      SetStatus(hint.IsEmpty() ? CString("暂停") : hint);
+      break;
+    }
+    case kComplete:
+      SetStatus("练习结束");
+      for (CControlUI* c : {m_volumeBtn, m_prevQuestionBtn, m_nextQuestionBtn, m_naviBtn}) Enable(c, true);
+      break;
+    case kScoring:
+      SetStatus("正在评分中...");
+      for (CControlUI* c : {m_volumeBtn, m_prevQuestionBtn, m_nextQuestionBtn, m_naviBtn}) Enable(c, false);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- buttons --------------------------------------------------------------------------------------
+
+void CSymbolItemFrameWnd::OnClick(TNotifyUI& msg) {
+  if (msg.pSender == nullptr) return;
+  const CString name = msg.pSender->GetName().c_str();
+  if (name == "NextQuestionItemBtn") {
+    StopCurrentStep();
+    NextOperFlow();
+  } else if (name == "PrevQuestionItemBtn") {
+    StopCurrentStep();
+    PrevQuestion();
+  } else if (name == "PlayBtn") {
+    SetControlState(kStop);
+    if (m_askBeforeExit) {
+      ResumeStep();
+    } else {
+      OperFlow();
+    }
+  } else if (name == "StopBtn") {
+    SetControlState(kPlay);
+    PauseStep();
+  } else if (name == "RecordStopBtn") {
+    EndRecordingEarly();
+  } else if (name == "ListenBtn" || (name == "ListenDescBtn" && Visible(m_listenBtn))) {
+    ListenMaterial(true);
+  } else if (name == "ReplayBtn" || (name == "ReplayDescBtn" && Visible(m_replayBtn))) {
+    ReplayRecording(true);
+  } else if (name == "ListenDescBtn" && Visible(m_listenGif)) {
+    ListenMaterial(false);
+  } else if (name == "ReplayDescBtn" && Visible(m_replayGif)) {
+    ReplayRecording(false);
+  } else if (name == "Common_CloseBtn") {
+    if (m_fromLearning) {
+      auto* request = new MainWndMsgParam;
+      request->id = m_pubNo;
+      request->name = m_homeworkId;
+      request->recreate = false;
+      request->closeCurrent = true;
+      PostToMain(WM_OPEN_SYMBOL_NAVI, request, m_fromLearning ? 1 : 0);
+    } else {
+      ConfirmExit();
+    }
+  } else if (name == "CheckHistoryScoreDescBtn" || name == "CheckHistoryScoreBtn" || name == "HistoryScoreBtn") {
+    StopCurrentStep();
+    ShowReturnButtons(true);
+    ShowResult(0);
+  } else if (name == "btnStartRecord" || name == "btnStartToPlay") {
+    NextOperFlow();
+  } else if (name.CompareNoCase("btnNavi") == 0) {
+    OpenNavigation();
+  } else if (name == "NextItemBtn" || name == "PrevItemBtn") {
+    m_index += name == "NextItemBtn" ? 1 : -1;
+    if (m_index < 1) m_index = 1;
+    if (m_index > m_count) {
+      m_index = m_count;
+      OpenNavigation();
+    } else {
+      m_curItem = Section(m_index);
+      RefreshSelectionStatus();
+    }
+  } else {
+    CCommonFrameWnd::OnClick(msg);
+  }
+}
+
+void CSymbolItemFrameWnd::OnSelectChanged(TNotifyUI& msg) {
+  if (msg.pSender == nullptr) return;
+  const CString name = msg.pSender->GetName().c_str();
+  if (name.Find("TreeChild") < 0) return;
+  const int underscore = name.ReverseFind('_');
+  const int n = underscore < 0 ? 0 : std::atoi(name.Mid(underscore + 1).GetString());
+  if (n < 1 || n > m_count) return;
+  m_index = n;
+  m_curItem = Section(n);
+  RefreshSelectionStatus();
+}
+
+// ---- messages -------------------------------------------------------------------------------------
+
+LRESULT CSymbolItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  switch (uMsg) {
+    case WM_MEDIA_END:
+      OnMediaEnd();
+      break;
+    case WM_MIC_LEVEL:
+      return OnRecordLevel(uMsg, wParam, lParam, bHandled);
+    case WM_RECORD_COMMAND: {
+      // The page's recordings are shown with the result display; the request is freed here.
+      (void)TakePageAudio(wParam, lParam, "symbol page audio");
+      break;
+    }
+    case WM_LISTEN_PRESS_PLAY: {
+      TNotifyUI click;
+      click.sType = DUI_MSGTYPE_CLICK;
+      click.pSender = m_playBtn;
+      if (m_playBtn != nullptr) OnClick(click);
+      break;
+    }
+    case WM_SYMBOL_NAVI_PICK:
+      OnNavigationPick(wParam);
+      break;
+    case WM_SYMBOL_CHALLENGE_DONE:
+      OnChallengeComplete();
+      break;
+    case WM_FOLLOW_UP_LEAVE_AS_IS:
+      ConfirmExit();
+      break;
+    default:
+      return CStepItemFrameWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+  }
+  bHandled = TRUE;
+  return 1;
+}
+
+LRESULT CSymbolItemFrameWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  if (wParam == kTimerChallengeDone) {
+    CCommonFrameWnd::OnTimer(uMsg, wParam, lParam, bHandled);
+    OnChallengeTimer();
+    bHandled = TRUE;
+    return 0;
+  }
+  return CStepItemFrameWnd::OnTimer(uMsg, wParam, lParam, bHandled);
+}
+
+void CSymbolItemFrameWnd::OnNavigationPick(WPARAM wParam) {
+  // The record is freed on every path, also when the item is not in the list.
+  std::unique_ptr<NaviPick> pick(reinterpret_cast<NaviPick*>(wParam));
+  if (!pick) return;
+  int position = -1;
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    if (m_items[i]->SecID == pick->secId && m_items[i]->ItemID == pick->itemId) {
+      position = static_cast<int>(i);
+      break;
+    }
+  }
+  if (position < 0) return;
+  if (m_items[static_cast<size_t>(position)] == m_curItem) {
+    ResumeStep();
+    return;
+  }
+  m_index = position + 1;
+  m_curItem = m_items[static_cast<size_t>(position)];
+  RefreshSelectionStatus();
+}
+
+void CSymbolItemFrameWnd::PostToMain(UINT message, MainWndMsgParam* request, LPARAM lParam) {
+  HWND main = VekGlobal::mainWindow.load();
+  if (main == nullptr || !::PostMessage(main, message, reinterpret_cast<WPARAM>(request), lParam)) delete request;
+}
+
+void CSymbolItemFrameWnd::OpenNavigation() {
+  PauseStep();
+  if (Visible(m_stopBtn)) SetControlState(kPlay);
+  auto* request = new MainWndMsgParam;
+  request->id = m_pubNo;
+  request->name = m_homeworkId;
+  request->recreate = true;
+  PostToMain(WM_OPEN_SYMBOL_NAVI, request, m_fromLearning ? 1 : 0);
+}
+
+void CSymbolItemFrameWnd::ConfirmExit() {
+  if (Visible(m_scoreLoadingGif)) {
+    FrameUtil::ShowWarning(m_hWnd, 1, "评分中, 请稍候", 2000, 300, 100);
+    return;
+  }
+  bool missing = false;
+  for (const PracticeItemInfo* item : m_items) missing = missing || !(item->PointScore > -1);
+  if (missing && FrameUtil::ShowConfirm(m_hWnd, "{g 1}再坚持一下就能完成挑战，确定退出吗？{/g}", "", "", 0, 0, 0) != 1) return;
+  m_recorder.StopRecord();
+  if (m_homeworkId.IsEmpty() || m_homeworkId == "0") {
+    auto* request = new MainWndMsgParam;
+    request->id = m_pubNo;
+    request->subId = m_paperName;
+    request->name = m_homeworkId;
+    request->recreate = true;
+    request->closeCurrent = true;
+    PostToMain(WM_OPEN_SYMBOL_LEARN, request, 0);
+    return;
+  }
+  if (FrameUtil::OpenHomeworkById(m_homeworkId, false)) return;
+  if (FrameUtil::ActivateStudyPlan()) return;
+  HWND main = VekGlobal::mainWindow.load();
+  if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+}
+
+// ---- the challenge's completion -------------------------------------------------------------------
+
+void CSymbolItemFrameWnd::OnChallengeComplete() {
+  StopCurrentStep();
+  Enable(m_nextBtn, false);
+  Enable(m_naviBtn, false);
+  Enable(m_volumeBtn, false);
+  ::SetTimer(m_hWnd, kTimerChallengeDone, 2000, nullptr);
+}
+
+void CSymbolItemFrameWnd::OnChallengeTimer() {
+  ::KillTimer(m_hWnd, kTimerChallengeDone);
+  Enable(m_nextBtn, true);
+  Enable(m_naviBtn, true);
+  Enable(m_volumeBtn, true);
+  const bool complete = CompletionCheck();
+  auto* request = new MainWndMsgParam;
+  request->id = m_pubNo;
+  request->name = m_homeworkId;
+  request->recreate = true;
+  request->idList = m_candidateEntities;
+  request->useIdList = true;
+  request->option1 = complete;
+  VekGlobal::symbolChallengeComplete = complete;
+  PostToMain(WM_OPEN_SYMBOL_NAVI, request, m_fromLearning ? 1 : 0);
+  CString sound;
+  sound.Format("%s\\common\\material\\%s", m_appDir.GetString(), "finish.mp3");
+  StopPlayer();
+  if (m_player->Open(sound) != 0) {
+    m_materialPlaying = true;
+    m_player->Play(VoiceSpeed());
+  }
+}

@@ -1,0 +1,135 @@
+#pragma once
+// The phonetic-symbol item window: the student works through a symbol paper's items one after
+// the other as a challenge. Each item plays its scripted steps (pages, audio, video, waits,
+// recordings, scripts), every recording is scored on one of the scoring routes, the result is
+// stored, and once every item of the paper has a score the main window is asked for the paper's
+// answer card with the completion flag.
+//
+// Files: symbol_item_frame.cpp (start-up, the item list, the current item, buttons, messages,
+// exit, navigation and the challenge's completion), symbol_steps.cpp (the step player),
+// symbol_scoring.cpp (the recording steps and the scoring routes, the scoring wait),
+// symbol_reply.cpp (the scoring replies).
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "client/exam/step_item_frame.h"
+
+struct ScoreReply;
+struct ScoreVerdict;
+
+class CSymbolItemFrameWnd : public CStepItemFrameWnd {
+ public:
+  static constexpr const char* kClassName = "NorvVekSymbolItemWnd";
+  static constexpr UINT_PTR kTimerChallengeDone = 1051;
+  // The bottom panel's rows (SetControlState).
+  enum ControlState { kPlay = 0, kStop = 1, kComplete = 2, kRecordStop = 3, kScoring = 4, kStartRecord = 10, kStartToPlay = 11 };
+
+  // The heap record of message 1184 (an item picked in the navigation window), freed here.
+  struct NaviPick {
+    int secId = 0;
+    int itemId = 0;
+  };
+
+  CSymbolItemFrameWnd();
+  ~CSymbolItemFrameWnd() override;
+
+  DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
+  // Registers the frame class "CSymbolItemFrameWnd" with the opener's values: homework id,
+  // paper publish number, the from-learning flag.
+  static void RegisterMaker();
+  // The window's title: the product title followed by "-音标练习-练习页".
+  static CString WindowTitle();
+  void SetFromLearning(bool v) { m_fromLearning = v; }
+
+  // ---- the window (symbol_item_frame.cpp) ------------------------------------------------------
+  void Init() override;
+  void BuildItemTree() override;
+  void SelectTreeItem() override {}
+  void RefreshSelectionStatus() override;
+  void UpdatePrevNextButtons() override;
+  void ShowHistoryScoreButtons(bool visible) override;
+  void ShowReturnButtons(bool visible) override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+  void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
+  // The bottom panel in the row's state (see ControlState).
+  void SetControlState(int n);
+  // True when every item of the paper has a score and the paper was not complete when opened.
+  bool CompletionCheck() const;
+
+  // ---- the step player (symbol_steps.cpp) ------------------------------------------------------
+  void OperFlow() override;
+  void NextOperFlow() override;
+  void PrevQuestion();
+  void StopCurrentStep() override;
+  void PauseStep();
+  void ResumeStep();
+
+  // ---- scoring (symbol_scoring.cpp, symbol_reply.cpp) -----------------------------------------
+  // 1 when a route was started, -1 when the current item has no task for the item id.
+  int StopRecordAndScore(const CString& engineText, int itemId);
+  void ShowResult(int mode) override;
+  void ShowSectionScore() override;
+  // The recorder's level of 16-bit samples: 1000 × peak / 65535 (0 for an empty buffer).
+  static unsigned RecordLevel(const std::int16_t* samples, int count);
+  // The same of a recorder buffer of little-endian 16-bit samples.
+  static unsigned RecordLevelOfBytes(const char* bytes, int count);
+  // The verdict of one reply: the reject codes at or above the threshold count as success, any
+  // other code but 0 is an engine error scored 0; a "resultmark" of "read_word" or
+  // "read_sentence" carries the result detail.
+  static ScoreVerdict JudgeSymbolReply(const ScoreReply& reply, double threshold, const CString& category);
+
+  // ---- state the tests read --------------------------------------------------------------------
+  bool Playing() const { return m_askBeforeExit; }
+  bool Waiting() const { return m_waitingResults; }
+  int Remaining() const { return m_remaining; }
+  bool CompletedAtOpen() const { return m_completedAtOpen; }
+  size_t CompletedItems() const { return m_completed.size(); }
+  const CString& CurrentTaskId() const { return m_taskId; }
+  int ResultShows() const { return m_resultShows; }
+
+ protected:
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  int ListenSpeed() const override { return VoiceSpeed(); }
+  // The scoring wait of this page kind (ms).
+  static int ScoringWaitMs();
+
+ private:
+  void OnMediaEnd();
+  void OnNavigationPick(WPARAM wParam);
+  void OnChallengeComplete();
+  void OnChallengeTimer();
+  void ConfirmExit();
+  void OpenNavigation();
+  // Posts the request to the main window (freed there; here when the post fails).
+  void PostToMain(UINT message, struct MainWndMsgParam* request, LPARAM lParam);
+  void OnCountDownTick() override;
+  void OnResultWaitTimeout() override;
+  void PlayVideo(const ItemCtrlInfo& step, int attempt) override;
+  void StartRecording(const ItemCtrlInfo& step);
+  void StatusOf(const ItemCtrlInfo& step);
+
+  DuiLib::CControlUI* m_startRecordBtn = nullptr;
+  DuiLib::CControlUI* m_startToPlayBtn = nullptr;
+  DuiLib::CControlUI* m_naviBtn = nullptr;
+
+  bool m_fromLearning = false;
+  bool m_homeworkExam = false;
+  bool m_completedAtOpen = false;
+  bool m_recordStarted = false;
+  bool m_startChosen = false;
+  int m_lastAccessItem = 0;
+  int m_resultShows = 0;
+  CString m_savedStatus;
+  CString m_taskId;
+  // Item id -> item id of the items that hold a score.
+  std::map<int, int> m_completed;
+  std::atomic<bool> m_refreshing{false};
+  // The recorder's window: the handle taken when the recording started.
+  std::atomic<HWND> m_recordWindow{nullptr};
+  static std::atomic<CSymbolItemFrameWnd*> s_recording;
+  static void OnRecordData(const char* bytes, int count);
+};

@@ -1,0 +1,378 @@
+// The phonetic-symbol item window on small papers in the built database, the manual clock
+// driving its timers: the item list and the challenge, the step player, the recording routes and
+// the scoring replies.
+#include "client/practice/symbol/symbol_item_frame.h"
+
+#include <cJSON.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/core/client_settings.h"
+#include "client/core/frame_util.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/product_texts.h"
+#include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/db/base_opr.h"
+#include "client/exam/score_reply.h"
+#include "client/exam/testutil/step_window_fixture.h"
+#include "client/exam/testutil/wrongbook_service.h"
+#include "client/scoring/score_switches.h"
+#include "client/scoring/task_resource.h"
+#include "client/ui/frame_makers.h"
+
+namespace {
+
+using TestSymbolWnd = itemtest::PageRecordingWnd<CSymbolItemFrameWnd>;
+
+class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
+ protected:
+  void SetUp() override {
+    StepWindowFixture::SetUp();
+    StreamScoreOn = false;
+    VekGlobal::engineRouteMode = 0;
+    // The window asks the wrongbook when it opens: I12 is not yet a mistake.
+    wrongbook_ = std::make_unique<itemtest::WrongbookService>(
+        R"({"entity":[{"id":"I11","is_mistake":1},{"id":"I12","is_mistake":0}]})");
+  }
+  void TearDown() override {
+    CloseWindow();
+    wrongbook_.reset();
+    StreamScoreOn = false;
+    VekGlobal::engineRouteMode = 0;
+    StepWindowFixture::TearDown();
+  }
+  TestSymbolWnd* OpenSymbol(bool fromLearning, const char* homework = "") {
+    return OpenWindow(CSymbolItemFrameWnd::WindowTitle(), "Y1", "Symbols", [=](TestSymbolWnd& w) {
+      w.SetHomeworkId(homework);
+      w.SetFromLearning(fromLearning);
+    });
+  }
+  void Click(const char* name) {
+    WithClockMoving([&] { StepWindowFixture::Click(name); });
+  }
+  // Three items of one section: two scored word items and an unscored one, or as asked.
+  void AddPaperOfThree(const std::vector<itemtest::StepRow>& steps = {{"wait", 0}}) {
+    AddPaper("Y1");
+    AddSection(1);
+    for (int n = 1; n <= 3; ++n) AddItem(1, n, "read_word", steps);
+  }
+  static void StoreScore(int itemId, double score) {
+    CString sql;
+    sql.Format("insert into historyscore(PaperID, SecID, ItemID, Score) values (1, 1, %d, %f)", itemId, score);
+    CBaseOpr::execSql(sql);
+  }
+  LRESULT Reply(const std::string& id, int code, const char* fs, const char* task = "resultmark") {
+    cJSON* root = cJSON_CreateObject();
+    cJSON_AddStringToObject(root, "id", id.c_str());
+    cJSON_AddStringToObject(root, "sender", "RidiruVI");
+    cJSON_AddStringToObject(root, "task", task);
+    cJSON* content = cJSON_AddObjectToObject(root, "content");
+    cJSON_AddStringToObject(content, "msgcode", std::to_string(code).c_str());
+    cJSON_AddStringToObject(content, "msgstr", "m");
+    cJSON_AddStringToObject(content, "category", "read_word");
+    cJSON_AddStringToObject(content, "resultxml", "");
+    cJSON_AddStringToObject(content, "resultfs", fs);
+    char* text = cJSON_PrintUnformatted(root);
+    const std::string json(text);
+    cJSON_free(text);
+    cJSON_Delete(root);
+    const LRESULT r = SendCopyData(wnd_->GetHWND(), json);
+    Pump();
+    return r;
+  }
+  bool CurrentStepIs(const char* type) const { return wnd_->CurrentStep().PlayType == type; }
+  static std::string Sql(const char* sql) { return DbFixture::Text(sql); }
+  std::unique_ptr<itemtest::WrongbookService> wrongbook_;
+  std::vector<itemtest::Got> Navi() const { return MainGot(WM_OPEN_SYMBOL_NAVI); }
+  int Warnings(const std::string& text) const {
+    int n = 0;
+    for (const auto& c : factory_.calls) n += c.name == "ShowWarning" && c.text == text ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(SymbolItemTest, RegisteredUnderItsClassWithTheOpenersValues) {
+  for (const char* file : {"Layout/Symbol/SymbolBottomControlPanel.xml", "Layout/Symbol/SymbolUnderBrowserLayout.xml"}) {
+    EXPECT_TRUE(std::filesystem::exists(std::string(VEK_SOURCE_DIR "/data/Skin/") + file)) << file;
+  }
+  CSymbolItemFrameWnd::RegisterMaker();
+  MadeFrame made = FrameMakers::Make("CSymbolItemFrameWnd", FrameArgs::Of(CString("H9"), CString("Y1"), true));
+  ASSERT_NE(made.window, nullptr);
+  auto* symbol = dynamic_cast<CSymbolItemFrameWnd*>(made.window);
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_STREQ(symbol->GetWindowClassName(), "NorvVekSymbolItemWnd");
+  delete made.window;
+  FrameMakers::Clear();
+  EXPECT_EQ(std::string(CSymbolItemFrameWnd::WindowTitle().GetString()),
+            std::string(ProductTexts::Name().GetString()) + "-音标练习-练习页");
+}
+
+// The window's edge cases: the start item, completion at open, the item buttons at the ends of
+// the list, closing from the learning page and during scoring, an exam homework.
+TEST_F(SymbolItemTest, ItemListStartItemNavigationAndClosing) {
+  const struct {
+    const char* name;
+    std::vector<int> scored;  // item ids with a stored score
+    bool fromLearning;
+    bool examHomework;
+  } cases[] = {
+      {"first unscored item starts", {11}, true, false},
+      {"all scored: item 1, complete at open", {11, 12, 13}, true, false},
+      {"from the symbol tab", {}, false, false},
+      {"exam homework", {11, 12, 13}, true, true},
+  };
+  AddPaperOfThree();
+  CBaseOpr::execSql("insert into homeworklist(HomeworkID, Exam) values ('HX', 1)");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBaseOpr::execSql("delete from historyscore");
+    CBaseOpr::execSql("delete from lastaccess");
+    for (int id : c.scored) StoreScore(id, 3);
+    const char* homework = c.examHomework ? "HX" : "";
+    ASSERT_NE(OpenSymbol(c.fromLearning, homework), nullptr);
+    ASSERT_EQ(wnd_->ItemCount(), 3);
+    const bool allScored = c.scored.size() == 3;
+    EXPECT_EQ(wnd_->CompletedAtOpen(), allScored);
+    EXPECT_FALSE(wnd_->CompletionCheck()) << "no completion message again";
+    EXPECT_EQ(wnd_->CurrentIndex(), allScored || c.scored.empty() ? 1 : 2);
+    if (c.examHomework) {
+      EXPECT_FALSE(Shown("CheckHistoryScoreBtn"));
+      EXPECT_FALSE(Shown("ReturnToFrameBtn"));
+      EXPECT_GE(wnd_->ResultShows(), 1) << "the stored result shows at once";
+    }
+    if (!c.fromLearning) {
+      EXPECT_TRUE(wnd_->Playing()) << "1176 starts the item by itself";
+    } else {
+      EXPECT_FALSE(wnd_->Playing());
+      // From item 1 the previous-item button is off; next past the last asks for the card.
+      EXPECT_FALSE(C("PrevItemBtn")->IsEnabled() && wnd_->CurrentIndex() == 1);
+      for (int i = 0; i < 3; ++i) Click("NextItemBtn");
+      EXPECT_EQ(wnd_->CurrentIndex(), 3);
+      ASSERT_FALSE(Navi().empty());
+      EXPECT_EQ(std::string(Navi().back().request.id.GetString()), "Y1");
+      mainGot_.clear();
+      // Close with the from-learning flag: no question, the card in place of this window.
+      Click("Common_CloseBtn");
+      ASSERT_EQ(Navi().size(), 1u);
+      EXPECT_TRUE(Navi()[0].request.closeCurrent);
+      EXPECT_FALSE(Navi()[0].request.recreate);
+      EXPECT_EQ(Navi()[0].lParam, 1);
+    }
+    CloseWindow();
+    mainGot_.clear();
+    factory_.calls.clear();
+  }
+}
+
+TEST_F(SymbolItemTest, CloseDuringScoringWarnsAndStays) {
+  AddPaperOfThree({{"action.record", 0, "r"}});
+  StartEngineWindow();
+  ASSERT_NE(OpenSymbol(false), nullptr);
+  ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
+  Click("RecordStopBtn");
+  ASSERT_TRUE(Shown("ScoreLoadingGif"));
+  Click("Common_CloseBtn");
+  EXPECT_EQ(Warnings("评分中, 请稍候"), 1);
+  EXPECT_TRUE(MainGot(WM_OPEN_SYMBOL_LEARN).empty());
+  EXPECT_TRUE(::IsWindow(wnd_->GetHWND()));
+}
+
+TEST_F(SymbolItemTest, CountDownPauseResumeAndScriptSteps) {
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word",
+          {{"view.html", 0, "a.html"},
+           {"wait", 3, "", "听"},
+           {"changetext", 0, "swap", "", "", "", "[a,b,c]"},
+           {"script", 0, "viewpng('bg.png')"},
+           {"wait", 5, "", "读"},
+           {"wait", 0}});
+  ASSERT_NE(OpenSymbol(true), nullptr);
+  Click("PlayBtn");
+  // The page without play time moved on at once.
+  EXPECT_EQ(wnd_->StepIndex(), 1);
+  EXPECT_EQ(Text("StatusTxt"), "听 00:03");
+  for (const char* want : {"听 00:02", "听 00:01", "听 00:00"}) {
+    Second();
+    EXPECT_EQ(Text("StatusTxt"), want);
+  }
+  Second();
+  // changetext of three parts runs nothing; viewpng sets the background; the last wait counts.
+  EXPECT_EQ(wnd_->StepIndex(), 4);
+  EXPECT_FALSE(wnd_->Ran("swap("));
+  EXPECT_TRUE(wnd_->Ran("setBackgroundColor("));
+  EXPECT_NE(wnd_->scripts.back().find("bg.png"), std::string::npos);
+  Second();
+  EXPECT_EQ(wnd_->Remaining(), 4);
+  Click("StopBtn");
+  EXPECT_EQ(Text("StatusTxt"), "暂停中");
+  Second();
+  Second();
+  EXPECT_EQ(wnd_->Remaining(), 4);
+  Click("PlayBtn");
+  EXPECT_EQ(Text("StatusTxt"), "读") << "the hint shown when paused comes back";
+  Second();
+  EXPECT_EQ(wnd_->Remaining(), 3);
+}
+
+TEST_F(SymbolItemTest, PreviousQuestionOnTheFirstStepPlaysItAgainAndPauseStepsWait) {
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"wait", 2, "", "看"}, {"pause", 0, "", "", "", "", "record"}, {"wait", 4}});
+  ASSERT_NE(OpenSymbol(true), nullptr);
+  Click("PlayBtn");
+  Second();
+  EXPECT_EQ(wnd_->Remaining(), 1);
+  Second();  // the step buttons are back
+  Click("PrevQuestionItemBtn");
+  EXPECT_EQ(wnd_->StepIndex(), 0);
+  EXPECT_EQ(wnd_->Remaining(), 2) << "played again from its start";
+  for (int i = 0; i < 3; ++i) Second();
+  EXPECT_EQ(wnd_->StepIndex(), 1);
+  EXPECT_TRUE(Shown("btnStartRecord"));
+  Second();
+  EXPECT_EQ(wnd_->StepIndex(), 1) << "a pause step waits for its button";
+  Click("btnStartRecord");
+  EXPECT_EQ(wnd_->StepIndex(), 2);
+}
+
+TEST_F(SymbolItemTest, RecordLevelOfABuffer) {
+  const struct {
+    std::vector<std::int16_t> samples;
+    unsigned level;
+  } cases[] = {{{0, 0, 0}, 0}, {{}, 0}, {{100, 32767, -5}, 499}, {{-32768}, 500}, {{2000, -6554}, 100}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CSymbolItemFrameWnd::RecordLevel(c.samples.data(), static_cast<int>(c.samples.size())), c.level);
+  }
+}
+
+// The reply judgement: reject codes at the threshold count; other codes are engine errors.
+TEST_F(SymbolItemTest, ReplyJudgement) {
+  const struct {
+    int code;
+    const char* fs;
+    const char* task;
+    bool engineError;
+    bool handled;
+    double score;
+  } cases[] = {
+      {0, "4", "resultmark", false, true, 4.0},
+      {28678, "3", "resultmark", false, true, 3.0},  // at the threshold 3
+      {28676, "2.5", "resultmark", true, true, 0.0},
+      {28673, "1", "resultmark", true, true, 0.0},
+      {0, "4", "callback", false, false, 0.0},
+      {17, "4", "resultmark", true, true, 0.0},
+  };
+  for (const auto& c : cases) {
+    ScoreReply r;
+    r.msgCode = c.code;
+    r.resultFs = c.fs;
+    r.task = c.task;
+    const ScoreVerdict v = CSymbolItemFrameWnd::JudgeSymbolReply(r, 3.0, "read_chapter");
+    EXPECT_EQ(v.engineError, c.engineError) << c.code;
+    EXPECT_EQ(v.handled, c.handled) << c.code;
+    EXPECT_DOUBLE_EQ(v.score, c.score) << c.code;
+  }
+}
+
+// Results of an item with three recordings: the task score, the chapter warning, a callback, a
+// repeated id, and the result shown once when the last is in.
+TEST_F(SymbolItemTest, RepliesStoreEachTaskOnceAndShowTheResultOnce) {
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_chapter", {{"action.record", 0, "r"}}, 10);
+  AddItem(1, 2, "read_word", {{"wait", 0}});
+  StartEngineWindow();
+  ASSERT_NE(OpenSymbol(false), nullptr);
+  ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
+  const std::string id = wnd_->CurrentTaskId().GetString();
+  ASSERT_FALSE(id.empty());
+  Click("RecordStopBtn");
+  ASSERT_EQ(Domarks().size(), 1u);
+  EXPECT_EQ(Domarks()[0].id, id);
+  EXPECT_TRUE(wnd_->Waiting());
+  // A callback stores nothing.
+  EXPECT_EQ(Reply(id, 0, "4", "callback"), 0);
+  EXPECT_EQ(Int("select count(*) from historyscore"), 0);
+  // resultfs 4 of maximum 10: 8.00; the result shows once.
+  EXPECT_EQ(Reply(id, 0, "4"), 0);
+  EXPECT_EQ(Sql("select Score from historyscore where ItemID = 11"), "8.0");
+  ASSERT_TRUE(PumpUntil([this] { return Shown("CompleteLbl"); }));
+  EXPECT_EQ(wnd_->ResultShows(), 1);
+  // The same id again is dropped.
+  Reply(id, 0, "2");
+  EXPECT_EQ(Int("select count(*) from historyscore"), 1);
+  EXPECT_EQ(wnd_->ResultShows(), 1);
+  EXPECT_EQ(wnd_->CompletedItems(), 1u);
+  // Not JSON: a box and -1.
+  EXPECT_EQ(SendCopyData(wnd_->GetHWND(), "not json"), -1);
+  EXPECT_EQ(boxes_.back(), "评分失败");
+}
+
+TEST_F(SymbolItemTest, ChapterRejectedBelowThresholdWarnsAndStoresZero) {
+  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 3; });
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_chapter", {{"action.record", 0, "r"}}, 10);
+  StartEngineWindow();
+  ASSERT_NE(OpenSymbol(false), nullptr);
+  ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
+  const std::string id = wnd_->CurrentTaskId().GetString();
+  Click("RecordStopBtn");
+  Reply(id, 28676, "2");
+  EXPECT_EQ(Warnings("请正常朗读!"), 1);
+  EXPECT_EQ(Sql("select Score from historyscore where ItemID = 11"), "0.0");
+  EXPECT_EQ(Int("select ResultStatus from MarkLog order by rowid desc limit 1"), -1);
+  CClientSettings::ResetForTest();
+}
+
+// The last item scored completes the challenge: 1190, then after two seconds the answer card
+// with the completion flag.
+TEST_F(SymbolItemTest, LastItemScoredCompletesTheChallenge) {
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"wait", 0}});
+  AddItem(1, 2, "read_word", {{"action.record", 0, "r"}}, 5);
+  StoreScore(11, 2);
+  StartEngineWindow();
+  ASSERT_NE(OpenSymbol(false), nullptr);
+  ASSERT_EQ(wnd_->CurrentIndex(), 2);
+  ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
+  const std::string id = wnd_->CurrentTaskId().GetString();
+  Click("RecordStopBtn");
+  Reply(id, 0, "5");
+  ASSERT_TRUE(PumpUntil([this] { return !C("btnNavi")->IsEnabled(); }));
+  EXPECT_TRUE(Navi().empty());
+  Second();
+  Second();
+  ASSERT_TRUE(PumpUntil([this] { return !Navi().empty(); }));
+  EXPECT_TRUE(Navi().back().request.option1);
+  ASSERT_EQ(Navi().back().request.idList.size(), 1u) << "the wrongbook's candidates travel with it";
+  EXPECT_EQ(std::string(Navi().back().request.idList[0].GetString()), "I12");
+  EXPECT_TRUE(VekGlobal::symbolChallengeComplete.load());
+  EXPECT_TRUE(C("btnNavi")->IsEnabled());
+}
+
+// Stream scoring off and no engine host: nothing is sent; the scoring wait switches stream
+// scoring on for the run.
+TEST_F(SymbolItemTest, NoEngineHostSendsNothingAndTheWaitTurnsStreamScoringOn) {
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"action.record", 0, "r"}});
+  ASSERT_NE(OpenSymbol(false), nullptr);
+  ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
+  Click("RecordStopBtn");
+  EXPECT_TRUE(Domarks().empty());
+  EXPECT_TRUE(wnd_->Waiting());
+  WithClockMoving([this] {
+    harness_->Advance(30000, 100);
+    Pump();
+  });
+  EXPECT_TRUE(StreamScoreOn.load());
+}
+
+}  // namespace

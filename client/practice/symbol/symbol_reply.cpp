@@ -1,0 +1,166 @@
+// The phonetic-symbol item window's scoring replies ("resultmark" as WM_COPYDATA from every
+// route) through the shared reply handler, and the result of a finished item.
+#include <cstdlib>
+
+#include "client/core/client_settings.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/window_messages.h"
+#include "client/core/score_adjust.h"
+#include "client/db/tbl_opr.h"
+#include "client/exam/score_reply.h"
+#include "client/paper/paper_util.h"
+#include "client/practice/symbol/symbol_item_frame.h"
+#include "client/scoring/task_resource.h"
+#include "client/server/ali_oss.h"
+#include "client/ui/item_cursor.h"
+#include "platform/win/window.h"
+
+namespace {
+
+// The MarkLog ResultStatus of an engine error.
+int ErrorStatus(int code) {
+  if (code == 28676) return -1;
+  if (code == 28673) return -5;
+  return -3;
+}
+
+bool DetailCategory(const CString& category) { return category == "read_word" || category == "read_sentence"; }
+
+}  // namespace
+
+ScoreVerdict CSymbolItemFrameWnd::JudgeSymbolReply(const ScoreReply& reply, double threshold, const CString& category) {
+  ScoreVerdict v;
+  v.withDetail = DetailCategory(category);
+  const double engineScore = std::atof(reply.resultFs.GetString());
+  int code = reply.msgCode;
+  if (IsRejectCode(code) && engineScore >= threshold) code = 0;
+  if (code != 0) {
+    v.engineError = true;
+    v.handled = true;
+    return v;
+  }
+  if (reply.task != "resultmark") return v;
+  if (v.withDetail) {
+    CPaperUtil::ParseResult(CString(), reply.resultXml, category, v.detail, CString(), std::u16string());
+    v.detail.accuracyScore = AdjustAndRoundScore(v.detail.accuracyScore, 2, false, 0);
+    v.detail.fluencyScore = AdjustAndRoundScore(v.detail.fluencyScore, 2, false, 0);
+    v.detail.integrityScore = AdjustAndRoundScore(v.detail.integrityScore, 2, false, 0);
+    v.detail.standardScore = AdjustAndRoundScore(v.detail.standardScore, 2, false, 0);
+  }
+  const double adjusted = ScoreAdjust::GetInstance()->AdjustScore(CString(), "6", category, engineScore);
+  v.score = AdjustAndRoundScore(adjusted, 2, false, 0);
+  v.handled = true;
+  return v;
+}
+
+LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
+  bHandled = TRUE;
+  const std::optional<CString> text = CopyDataText(lParam);
+  if (!text) return 0;
+  PracticeItemInfo* item = Section(m_index);
+  const CString category = item != nullptr ? item->Category : CString();
+
+  ScoreReplyState state;
+  if (item != nullptr) state.sections.push_back(item);
+  state.currentSectionOnly = true;
+  state.pubNo = m_pubNo;
+  state.homeworkId = m_homeworkId;
+  state.paperItemId = m_paperItemId;
+  state.paperItemType = m_paperItemType;
+  state.voiceTotal = item != nullptr ? static_cast<int>(item->Tasks.size()) : 0;
+  state.scored = m_voiceDone;
+  state.waiting = m_waitingResults;
+
+  const double threshold = std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0);
+  ScoreReplyPolicy policy;
+  policy.moduleName = "Symbol";
+  policy.blankAfterTaskId = true;
+  policy.failedCodes = false;
+  policy.plainPoints = false;
+  policy.errorStatus = ErrorStatus;
+  policy.judge = [threshold, category, this](const ScoreReply& reply) {
+    ScoreVerdict v = JudgeSymbolReply(reply, threshold, category);
+    if (v.engineError && reply.msgCode == 28676 && category == "read_chapter") {
+      FrameUtil::ShowWarning(m_hWnd, 0, "请正常朗读!", 3000, 0, 100);
+    }
+    return v;
+  };
+  policy.store = [category](PracticeItemInfo& owner, TaskResource& task, HistoryScoreRow& row) {
+    // The task's points: maximum × score ÷ 5, adjusted and to two decimals.
+    row.Score = AdjustAndRoundScore(task.fullScore * row.EngineScore / 5, 2, true, 0);
+    task.point = row.Score;
+    CTblOpr::saveItemScore(row, "Symbol", false);
+    if (DetailCategory(category)) owner.Score = row;
+    VEK_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
+    CAliOSS uploads;
+    uploads.InsertRecord(&owner, task.recordFile, &row, false);
+    VEK_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::OnCopyData aliInst.InsertRecord <<");
+  };
+
+  const ScoreReplyOutcome outcome = HandleScoreReply(*text, policy, state);
+  if (outcome.badText) {
+    ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
+    return -1;
+  }
+  if (item == nullptr) return 0;
+  m_voiceDone = state.scored;
+  m_paperItemId = state.paperItemId;
+  if (m_waitingResults && m_voiceDone == static_cast<int>(item->Tasks.size())) {
+    m_completed[item->ItemID] = item->ItemID;
+    ShowResult(1);
+    if (CompletionCheck()) ::PostMessage(m_hWnd, WM_SYMBOL_CHALLENGE_DONE, 0, 0);
+  }
+  return 0;
+}
+
+// ---- the result ---------------------------------------------------------------------------------
+
+void CSymbolItemFrameWnd::ShowResult(int mode) {
+  if (m_refreshing.exchange(true)) {
+    VEK_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() break");
+    return;
+  }
+  VEK_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->true");
+  PracticeItemInfo* item = m_curItem;
+  if (mode == 1) m_voiceDone = 0;
+  if (mode == 1 && !m_redoRequested) {
+    // Comes back through 1220 once the homework's recordings are uploaded.
+    RedoAfterUpload();
+    m_refreshing = false;
+    VEK_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->false->1");
+    return;
+  }
+  m_waitingResults = false;
+  ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
+  if (item != nullptr && mode == 1) {
+    if (item->Category == "choose" || item->Category == "Fill_in_the_blanks") {
+      double total = 0;
+      CTblOpr::getSectionTotal(item->PaperID, item->SecID, total);
+      item->SectionTotal = total;
+    } else {
+      for (const auto& [itemId, task] : item->Tasks) item->SectionTotal += task ? task->point : 0;
+      item->Tasks.clear();
+    }
+    item->PointScore = item->SectionTotal;
+    item->Score.Score = item->SectionTotal;
+  }
+  ++m_resultShows;
+  m_askBeforeExit = false;
+  m_recordStarted = false;
+  SetControlState(kComplete);
+  ShowNavButtons(true, false);
+  UpdatePrevNextButtons();
+  if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+  if (item != nullptr && !DetailCategory(item->Category)) LoadPage(item->AnswerPagePath);
+  if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
+  ::SetTimer(m_hWnd, kTimerPageReady, 200, nullptr);
+  CCommonFrameWnd::ShowResult(mode);
+  VEK_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::ShowResult>>");
+  m_refreshing = false;
+  VEK_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->false->2");
+}
+
+void CSymbolItemFrameWnd::ShowSectionScore() {
+  // Interim: the item page's score scripts, listen and replay come with the result display (SY2).
+}

@@ -1,0 +1,155 @@
+// The phonetic-symbol item window's step player: the steps of the current item, stepping back,
+// pause and resume, the count-down and the end of an item.
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/media_player.h"
+#include "client/core/script_literal.h"
+#include "client/core/window_messages.h"
+#include "client/exam/step_player.h"
+#include "client/exam/step_scripts.h"
+#include "client/practice/symbol/symbol_item_frame.h"
+#include "client/scoring/task_resource.h"
+#include "client/ui/cef_browser_ui.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+namespace {
+
+void Show(CControlUI* c, bool on) {
+  if (c != nullptr) c->SetVisible(on);
+}
+void Enable(CControlUI* c, bool on) {
+  if (c != nullptr) c->SetEnabled(on);
+}
+
+}  // namespace
+
+void CSymbolItemFrameWnd::OperFlow() {
+  const std::optional<ItemCtrlInfo> begun = BeginStep();
+  if (!begun) return;
+  const ItemCtrlInfo& step = *begun;
+  const CString& type = step.PlayType;
+  if (m_statusTxt != nullptr) m_statusTxt->SetFixedWidth(250);
+  SetControlState(kStop);
+  ShowNavButtons(false, false);
+  VEK_LOG(LOG_DEBUG, "OperFlow: iItemID=%d, pubid=%s, sFileName=%s, sType=%s, iPlayTime=%d ", step.ItemID,
+          step.PublishID.GetString(), step.FileName.GetString(), type.GetString(), step.PlayTime);
+
+  if (type == "view.html") {
+    Show(m_cefContent, true);
+    ShowStepView(step, false);
+    Show(m_videoPlayer, false);
+    if (step.PlayTime == 0) {
+      EndOfStep();
+      NextOperFlow();
+      return;
+    }
+  } else if (type == "file.video") {
+    Show(m_cefContent, false);
+    Show(m_videoPlayer, true);
+    StopPlayer();
+    PlayVideo(step, 1);
+    return;
+  } else if (type == "file.audio") {
+    StopPlayer();
+    if (m_player->Open(MediaPathOf(step)) != 0) m_player->Play(VoiceSpeed());
+  } else if (type == "wait") {
+    // The count-down only.
+  } else if (type == "action.record") {
+    StartRecording(step);
+  } else if (type == "script" || type == "changetext") {
+    if (const std::optional<CString> call =
+            StepScripts::ScriptStepCall(step.PlayType, step.FileName, step.FileParams, m_pageCheckChoose)) {
+      RunPageScript(*call);
+    }
+    NextOperFlow();
+    return;
+  } else if (type == "pause") {
+    if (step.FileParams == "play") {
+      SetControlState(kStartToPlay);
+    } else if (step.FileParams == "record") {
+      SetControlState(kStartRecord);
+    }
+    return;
+  } else {
+    NextOperFlow();
+    return;
+  }
+  StartCountDown(step, step.PlayTime != 0);
+}
+
+void CSymbolItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) { PlayStepVideo(step, attempt); }
+
+void CSymbolItemFrameWnd::NextOperFlow() {
+  ItemCursor* steps = Steps(m_index);
+  PracticeItemInfo* item = Section(m_index);
+  if (steps == nullptr || item == nullptr || steps->IsEmpty()) return;
+  const ItemCtrlInfo step = steps->GetCurrent();
+  if (step.PlayType == "action.record") {
+    m_recorder.StopRecord();
+    StopRecordAndScore("RidiruVI", step.ItemID);
+  }
+  if (!steps->IsLast()) {
+    steps->MoveNext();
+    OperFlow();
+    return;
+  }
+  // The end of the item: wait for its scores.
+  SetControlState(kScoring);
+  Enable(m_nextBtn, false);
+  Enable(m_prevBtn, false);
+  Enable(m_volumeBtn, false);
+  ShowReturnButtons(false);
+  m_waitingResults = true;
+  m_redoRequested = false;
+  if (m_recordStarted) {
+    if (steps->Index() > 0 && IsSynchroVideo(steps->GetPrevious())) {
+      Show(m_cefContent, true);
+      LoadPage(m_defaultPage);
+      Show(m_videoPlayer, false);
+    }
+    if (m_voiceDone == static_cast<int>(item->Tasks.size())) ShowResult(1);
+  }
+  if (m_waitingResults) ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(ScoringWaitMs()), nullptr);
+}
+
+void CSymbolItemFrameWnd::PrevQuestion() { StepBack(); }
+
+void CSymbolItemFrameWnd::StopCurrentStep() {
+  const ItemCtrlInfo step = CurrentStep();
+  if (step.PlayType == "file.video" && step.Synchro != "1") {
+    Show(m_cefContent, true);
+    LoadPage("about:blank");
+    Show(m_videoPlayer, false);
+  }
+  if (step.PlayType == "action.record") m_recorder.StopRecord();
+  StopPlayer();
+  ::KillTimer(m_hWnd, kTimerCountDown);
+  ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
+  m_counting = false;
+  m_listening = false;
+  m_replaying = false;
+}
+
+void CSymbolItemFrameWnd::PauseStep() {
+  if (m_player && m_player->IsPlaying()) m_player->Pause();
+  if (m_counting) ::KillTimer(m_hWnd, kTimerCountDown);
+  m_savedStatus = StatusText();
+  SetStatus("暂停中");
+}
+
+void CSymbolItemFrameWnd::ResumeStep() {
+  if (m_player && m_player->IsPaused()) m_player->Resume(VoiceSpeed());
+  if (m_counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
+  if (!m_savedStatus.IsEmpty()) SetStatus(m_savedStatus);
+}
+
+void CSymbolItemFrameWnd::OnCountDownTick() {
+  if (!TickCountDown()) return;
+  Show(m_recordStopGif, false);
+  Show(m_recordStopBtn, false);
+  NextOperFlow();
+}
+
+void CSymbolItemFrameWnd::OnMediaEnd() { OnStepMediaEnd(); }
