@@ -436,6 +436,10 @@ TEST(FreetxtRoad, TheCalculatorsFollowTheWordsHeardOfAnAnswerAndOfAnotherPapersT
   outcome& less = covered(on) > covered(off) ? off : on;
   for (const char* n : {"word_hit", "word_hit_wfre", "lcs", "meteor", "all_word_hit"})
     EXPECT_GT(more.values[n].first, less.values[n].first) << n;
+  // The delivery means take the same posteriors: a word heard above the threshold lifts the mean
+  // of the posteriors held in [0.8, 1] above its floor.
+  EXPECT_GT(more.values["word_ave_wpp"].first, 0.8f);
+  EXPECT_LE(more.values["word_ave_wpp"].first, 1.0f);
   if (covered(less) == 0) {
     for (const char* n : {"word_hit", "lcs", "meteor", "all_word_hit"}) EXPECT_EQ(less.values[n].first, 0.0f) << n;
   }
