@@ -211,7 +211,9 @@ void host_road(std::size_t count, double pinned_wer) {
     EXPECT_EQ(h.cn_net.rfind("align 0 ", 0), 0u) << h.cn_net;
     for (std::size_t w = 0; w < h.words.size(); ++w) {
       EXPECT_FALSE(h.gwpp[w].empty()) << h.words[w];
-      EXPECT_LE(std::atof(h.gwpp[w].c_str()), 0.0) << h.words[w];
+      // A posterior probability, the form the free-text features' thresholds take.
+      EXPECT_GE(std::atof(h.gwpp[w].c_str()), 0.0) << h.words[w];
+      EXPECT_LE(std::atof(h.gwpp[w].c_str()), 1.0) << h.words[w];
     }
     const std::vector<std::string> ref = trc_test::words_of(a.rec.text);
     const int errors = trc_test::word_errors(ref, h.words);

@@ -39,7 +39,6 @@ namespace decinvoke {
 namespace {
 
 constexpr const char* k_paper_if = "paper_info_mgr";
-constexpr float k_floor = 1e-10f;
 
 int fail() { return scom::ret_code(scom::ec::fail); }
 
@@ -82,7 +81,7 @@ std::vector<onebest_word> onebest_for_tree(const std::vector<trvd_word_result>& 
         if (e && e->start_time < w.end && w.start < e->end_time && o.name == text_of(e->word, sizeof e->word))
           p = std::max(p, e->posterior);
     if (p < 0.0f) p = w.confidence;
-    o.wpp = std::log(std::clamp(p, k_floor, 1.0f));
+    o.wpp = std::clamp(p, 0.0f, 1.0f);
     out.push_back(std::move(o));
   }
   return out;

@@ -53,10 +53,10 @@ class trvd_state_map_i;
 
 namespace decinvoke {
 
-// One-best records ready for the tree maker: times moved by offset and each word's "gwpp" the
-// natural logarithm of its posterior in the confusion network (the posterior of the same word in
-// a bin overlapping the word's frames; without one the decoder's own confidence), floored at
-// 1e-10.
+// One-best records ready for the tree maker: times moved by offset and each word's "gwpp" its
+// posterior probability in [0, 1] (the posterior of the same word in a confusion-network bin
+// overlapping the word's frames; without one the decoder's own confidence). The free-text
+// features compare it with confidences such as their "rec_threshold" (0.85), so it stays linear.
 std::vector<onebest_word> onebest_for_tree(const std::vector<trvd_word_result>& words, const std::vector<trvd_cn_bin>& bins,
                                            int offset);
 // The confusion-network bins as the tree maker's slots: each entry's word, its first and last

@@ -467,7 +467,7 @@ TEST(TrvdRec, SegmentsAreDecodedAsUtterancesWhoseWordsReachTheTreeAndTheClient) 
   }
   EXPECT_GT(in_first, 0);
   EXPECT_GT(in_last, 0);
-  // The tree: tree type 2, a sentence per utterance, every word with its gwpp (a log value).
+  // The tree: tree type 2, a sentence per utterance, every word with its gwpp (a probability).
   DOMElement* root = t.root();
   ASSERT_NE(root, nullptr);
   std::int32_t type = -1;
@@ -480,7 +480,8 @@ TEST(TrvdRec, SegmentsAreDecodedAsUtterancesWhoseWordsReachTheTreeAndTheClient) 
     for (DOMElement* wn = tree->first_at_level(s, "word", 1); wn; wn = tree->next_of_kind(wn, 1, s)) {
       float g = 1.0f;
       EXPECT_EQ(get_private_value("gwpp", wn, &g), 0);
-      EXPECT_LE(g, 0.0f);
+      EXPECT_GE(g, 0.0f);
+      EXPECT_LE(g, 1.0f);
       ++counted;
     }
   EXPECT_GT(counted, 0);
@@ -539,9 +540,10 @@ TEST(TrvdRec, OneBestAndNetworkForTheTree) {
   ASSERT_EQ(words.size(), 3u);
   EXPECT_EQ(words[1].beg, 103);
   EXPECT_EQ(words[1].end, 140);
-  EXPECT_FLOAT_EQ(words[1].wpp, std::log(0.6f));   // the network's posterior
-  EXPECT_FLOAT_EQ(words[2].wpp, 0.0f);             // none there: the decoder's 1.0
-  EXPECT_FLOAT_EQ(words[0].wpp, std::log(1e-10f)); // a confidence of 0 is floored
+  // Posteriors as probabilities, the form the free-text features' thresholds take.
+  EXPECT_FLOAT_EQ(words[1].wpp, 0.6f);  // the network's posterior
+  EXPECT_FLOAT_EQ(words[2].wpp, 1.0f);  // none there: the decoder's 1.0
+  EXPECT_FLOAT_EQ(words[0].wpp, 0.0f);  // the decoder's 0 of "<s>"
   const auto slots = decinvoke::slots_for_tree(bins, 32760);
   ASSERT_EQ(slots.size(), 1u);
   ASSERT_EQ(slots[0].size(), 2u);

@@ -102,8 +102,8 @@ eftr::calculator_i* make_recording_calc(const char* name) {
   return inner ? new recording_calc(inner) : nullptr;
 }
 
-// A posterior of one half in the record's log form.
-constexpr float k_half_log = -0.693147f;
+// The calculators' shipped "rec_threshold": a word counts as heard above this posterior.
+constexpr float k_shipped_threshold = 0.85f;
 
 // The chain's free-text calculators: the test's own under "word_hit_wfre", or the named ones of
 // the factory's table.
@@ -148,9 +148,7 @@ struct topic_chain {
     for (const std::string& n : calcs.empty() ? std::vector<std::string>{"word_hit_wfre"} : calcs) {
       cfgunit_ini* calc = textproc_test::unit_at(fe, n.c_str());
       calc->put_item("filter", "stop_words-stemmer-synonym", 0);
-      // The record's posteriors are log values (the recognition's confusion network): a word counts
-      // as heard above a posterior of one half.
-      calc->put_item("rec_threshold", std::to_string(k_half_log).c_str(), 0);
+      // "rec_threshold" is left at its shipped default, as the product's units leave it.
       if (auto it = keys.find(n); it != keys.end())
         for (const auto& [k, v] : it->second) calc->put_item(k.c_str(), v.c_str(), 0);
     }
@@ -348,19 +346,22 @@ void evaluate(const std::string& spoken, const std::vector<std::string>& words, 
 TEST(FreetxtRoad, ASpokenTopicAnswerIsScoredThroughTheBuiltWordResources) {
   outcome o;
   const std::vector<std::string> spoken{"i", "have", "a", "large", "dog"};
-  evaluate("I have a large dog.", spoken, &o);
+  // The synthetic voice is heard with posteriors near 0.8 here: this answer's hit rate is taken
+  // above one half (the threshold is a probability like the record's posteriors).
+  evaluate("I have a large dog.", spoken, &o, {}, {{"word_hit_wfre", {{"rec_threshold", "0.5"}}}});
   ASSERT_TRUE(o.scored);
   const eftr::freetxt_input& rec = o.record;
   ASSERT_EQ(rec.answers.size(), 2u);
   EXPECT_EQ(rec.answers[0], (eftr::word_list{"i", "have", "a", "big", "dog"}));
   EXPECT_EQ(rec.answers[1], (eftr::word_list{"my", "children", "like", "cats"}));
-  // "<s>" left out, "</s>" kept last; every word with its posterior in the network (a log value);
+  // "<s>" left out, "</s>" kept last; every word with its posterior in the network (a probability);
   // the network's cells reach the record, each sorted by weight.
   ASSERT_GE(rec.onebest_words.size(), 2u);
   EXPECT_EQ(rec.onebest_words.back().content, "</s>");
   for (const auto& w : rec.onebest_words) {
     EXPECT_NE(w.content, "<s>");
-    EXPECT_LE(w.gwpp, 0.0f) << w.content;
+    EXPECT_GE(w.gwpp, 0.0f) << w.content;
+    EXPECT_LE(w.gwpp, 1.0f) << w.content;
   }
   ASSERT_FALSE(rec.cn_cells.empty());
   for (const auto& cell : rec.cn_cells) {
@@ -375,7 +376,7 @@ TEST(FreetxtRoad, ASpokenTopicAnswerIsScoredThroughTheBuiltWordResources) {
   EXPECT_FLOAT_EQ(rec.all_tfidf.at("dog"), o.idf_dog / 9);
   ASSERT_EQ(rec.tfidf_norms.size(), 3u);
   // The calculator's hit rate over what was heard ("large" counts for "big", "dog" for itself).
-  EXPECT_GE(o.score, 0.0f);
+  EXPECT_GT(o.score, 0.0f);
   EXPECT_LE(o.score, 1.0f);
   EXPECT_TRUE(o.valid);
 }
@@ -419,16 +420,15 @@ TEST(FreetxtRoad, TheCalculatorsFollowTheWordsHeardOfAnAnswerAndOfAnotherPapersT
     EXPECT_TRUE(std::isfinite(off.values[n].first)) << n;
   }
   // The recognition decodes with the paper's own models, whose words are the two answers': the
-  // other paper's text is heard as answer words ("children like cats", each above one half) and
-  // the answer read aloud as some of them below one half ("my children like"), so which of the two
-  // hits the answers is the recognition's to say, not the text's. The comparisons made for the
-  // one-best of the synthesiser's words are therefore taken from what each record holds: the
-  // record whose confidently heard words include more of answer 1's scores higher on the hit and
-  // sequence calculators.
+  // other paper's text can be heard as answer words and the answer read aloud as some of them
+  // below the threshold, so which of the two hits the answers is the recognition's to say, not the
+  // text's. The comparisons made for the one-best of the synthesiser's words are therefore taken
+  // from what each record holds: the record whose confidently heard words include more of answer
+  // 1's scores higher on the hit and sequence calculators.
   auto covered = [](const outcome& o) {
     int n = 0;
     for (const auto& w : o.record.onebest_words)
-      for (const char* a : {"children", "like", "cats"}) n += (w.content == a && w.gwpp > k_half_log) ? 1 : 0;
+      for (const char* a : {"children", "like", "cats"}) n += (w.content == a && w.gwpp > k_shipped_threshold) ? 1 : 0;
     return n;
   };
   ASSERT_NE(covered(on), covered(off)) << "the two records hear answer 1 alike";
@@ -436,6 +436,10 @@ TEST(FreetxtRoad, TheCalculatorsFollowTheWordsHeardOfAnAnswerAndOfAnotherPapersT
   outcome& less = covered(on) > covered(off) ? off : on;
   for (const char* n : {"word_hit", "word_hit_wfre", "lcs", "meteor", "all_word_hit"})
     EXPECT_GT(more.values[n].first, less.values[n].first) << n;
+  // The delivery means take the same posteriors: a word heard above the threshold lifts the mean
+  // of the posteriors held in [0.8, 1] above its floor.
+  EXPECT_GT(more.values["word_ave_wpp"].first, 0.8f);
+  EXPECT_LE(more.values["word_ave_wpp"].first, 1.0f);
   if (covered(less) == 0) {
     for (const char* n : {"word_hit", "lcs", "meteor", "all_word_hit"}) EXPECT_EQ(less.values[n].first, 0.0f) << n;
   }
@@ -482,7 +486,7 @@ TEST(FreetxtRoad, WordVectorRegressionsFromTheBinaryPaper) {
            {{"uni_rbm_lso_hit", {{"reg_res_type", "1"}}}, {"uni_rbm_ww_hit_fc", {{"rbm_ww_name", "fc_weights"}}}},
            entries);
   ASSERT_TRUE(o.scored);
-  // The input is each name's posterior as the record holds it (the recognition's log posterior, the
+  // The input is each name's posterior as the record holds it (the recognition's posterior, the
   // best of the heard words that are the name; 0 for a name not heard): the words heard decide it,
   // so at least one of the model's words must be among them for the sums to test its rows.
   std::vector<double> x;
