@@ -450,21 +450,21 @@ def features_of(acfeat, samples, out, scratch=None):
 _job = {}
 
 
-def make_one(spec):
+def make_one(utterance):
     """One utterance: speech, effects, features; returns its record or (None, reason)."""
-    rate, samples, events = speak(spec['text'], spec['voice'], spec['variant'], spec['rate'], spec['pitch'],
-                                  spec['range'])
-    prons, why = labels(events, spec['words'], spec['voice'], _job['table'])
+    rate, samples, events = speak(utterance['text'], utterance['voice'], utterance['variant'], utterance['rate'],
+                                  utterance['pitch'], utterance['range'])
+    prons, why = labels(events, utterance['words'], utterance['voice'], _job['table'])
     if prons is None:
         return None, why
-    x = apply_effects(samples, rate, spec['effects'], spec['seed'])
-    out = os.path.join(_job['folder'], spec['features'])
+    x = apply_effects(samples, rate, utterance['effects'], utterance['seed'])
+    out = os.path.join(_job['folder'], utterance['features'])
     features_of(_job['acfeat'], x, out, _job['scratch'])
     frames = os.path.getsize(out) // (39 * 4)
     cmu = _job['cmudict']
-    single = [(spec['words'][f], p) for f, n, p in prons if n == 1]
+    single = [(utterance['words'][f], p) for f, n, p in prons if n == 1]
     agree = sum(any(p == q for q in cmu.get(w, [])) for w, p in single)
-    record = dict(spec, prons=prons, frames=frames, cmudict_agree=agree, cmudict_single=len(single))
+    record = dict(utterance, prons=prons, frames=frames, cmudict_agree=agree, cmudict_single=len(single))
     return record, None
 
 

@@ -306,11 +306,11 @@ TEST(TrcRoadTuning, DISABLED_Settings) {
   const std::vector<topic> topics = trc_test::topics();
   pexapi_test::engine_home home;
   std::vector<std::pair<std::string, std::string>> settings;
-  const std::string spec = std::getenv("TRC_SETTINGS") ? std::getenv("TRC_SETTINGS") : "";
-  for (std::size_t at = 0; at < spec.size();) {
-    std::size_t end = spec.find(',', at);
-    if (end == std::string::npos) end = spec.size();
-    const std::string kv = spec.substr(at, end - at);
+  const std::string given = std::getenv("TRC_SETTINGS") ? std::getenv("TRC_SETTINGS") : "";
+  for (std::size_t at = 0; at < given.size();) {
+    std::size_t end = given.find(',', at);
+    if (end == std::string::npos) end = given.size();
+    const std::string kv = given.substr(at, end - at);
     const std::size_t eq = kv.find('=');
     if (eq != std::string::npos) settings.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
     at = end + 1;
@@ -329,7 +329,7 @@ TEST(TrcRoadTuning, DISABLED_Settings) {
     words += static_cast<int>(ref.size());
     errors += trc_test::word_errors(ref, h.words);
   }
-  std::printf("TUNING %s: WER %.3f (%d of %d)\n", spec.c_str(), words ? double(errors) / words : 1.0, errors, words);
+  std::printf("TUNING %s: WER %.3f (%d of %d)\n", given.c_str(), words ? double(errors) / words : 1.0, errors, words);
   pxe.pxeUninitialize();
 }
 }  // namespace trc_road_test
