@@ -174,6 +174,8 @@ int dnn_net_build(int largest, int out_width, dnn_net* net, dnn_cursor* cursor, 
   if (input_width < raw_input || input_width % 8 != 0) return malformed();
   for (int j = 0; j < layers; ++j)
     if (head.sizes[j] < 1 || head.sizes[j] > k_max_size) return malformed();
+  // A network without outputs delivers nothing for any window.
+  if (out_width < 1 || out_width > k_max_size) return malformed();
   if (kind != dnn_kind::float32 && out_width != head.sizes[layers - 1]) {
     std::printf("output != lastlayer\n");
     return -1;

@@ -219,6 +219,7 @@ TEST(FfnetBlob, RefusedBlobsKeepNothing) {
       {"hidden bias exponent past 26", [](head_fields& h) { h.wq = {16, 12}, h.bq = {27, 23}; }, 0, -1},
       {"body one byte short", [](head_fields&) {}, 1, -1},
       {"body missing", [](head_fields&) {}, 100000000, -1},
+      {"float network without outputs", [](head_fields& h) { h.type = 6, h.out = 0; }, 0, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
