@@ -2,7 +2,7 @@
 # The time budget of the last CTest run in a build folder (default build-test), from the times
 # CTest recorded (Testing/Temporary/LastTest.log): prints the ten slowest tests with their
 # labels and the run's wall time, and fails when a test not labelled "slow" took more than 120 s
-# or the run more than 25 minutes. The bounds are those of CI, a loaded machine with 2 jobs; a
+# or the run more than 25 minutes. The bounds are those of CI, a loaded machine with 2 cores; a
 # test that needs more belongs under "slow" with a short form in the default run.
 #
 #   scripts/ci_budget.sh [BUILD_DIR]

@@ -13,6 +13,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VEK_TEST_BUILD_DIR:-$root/build-test}"
 jobs="${VEK_JOBS:-$(nproc)}"
+# CTest runs more tests at once than there are cores on a small machine: much of the test phase
+# waits (time-outs, windows under Xvfb, services on loopback), so four at a time keep two cores
+# busy. VEK_TEST_JOBS sets the count.
+test_jobs="${VEK_TEST_JOBS:-$(( jobs < 4 ? 4 : jobs ))}"
 
 select=(-LE slow)
 args=()
@@ -24,7 +28,7 @@ done
 cmake -S "$root" -B "$build" -G Ninja -DVEK_SANITIZE=ON -DVEK_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
 cmake --build "$build" -j "$jobs"
 status=0
-(cd "$build" && ctest --output-on-failure -j "$jobs" ${select[@]+"${select[@]}"} ${args[@]+"${args[@]}"}) || status=$?
+(cd "$build" && ctest --output-on-failure -j "$test_jobs" ${select[@]+"${select[@]}"} ${args[@]+"${args[@]}"}) || status=$?
 budget=0
 "$root/scripts/ci_budget.sh" "$build" || budget=$?
 if [ "$budget" -ne 0 ]; then
