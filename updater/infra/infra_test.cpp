@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/mainframe/update_launch.h"
+#include "platform/win/testutil/fn_window.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 #include "updater/infra/digests.h"
@@ -27,18 +28,7 @@ using namespace vekupdate;
 
 namespace {
 
-template <class Pred>
-bool PumpUntil(Pred pred, int ms = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  MSG msg;
-  while (!pred()) {
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    if (pred()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using wintest::PumpUntil;
 
 std::string Key(const char* stem) { return std::string(stem) + "_" + std::to_string(::getpid()); }
 

@@ -153,30 +153,14 @@ bool HttpClient::Perform(const std::string& url, Transfer& t) {
 }
 
 std::string HttpClient::Post(const std::string& url, const std::string& body, const std::vector<std::string>& headers) {
-  std::string result;
-  if (curl_ == nullptr) return result;
-  auto* curl = static_cast<CURL*>(curl_);
-  curl_easy_reset(curl);
-  curl_slist* list = nullptr;
-  for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
-  Transfer t;
-  t.owner = this;
-  t.curl = curl;
-  t.text = &result;
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnWriteText);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-  Perform(url, t);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-  curl_slist_free_all(list);
-  return result;
+  return Text(url, headers, &body);
 }
 
 std::string HttpClient::Get(const std::string& url, const std::vector<std::string>& headers) {
+  return Text(url, headers, nullptr);
+}
+
+std::string HttpClient::Text(const std::string& url, const std::vector<std::string>& headers, const std::string* body) {
   std::string result;
   if (curl_ == nullptr) return result;
   auto* curl = static_cast<CURL*>(curl_);
@@ -188,6 +172,12 @@ std::string HttpClient::Get(const std::string& url, const std::vector<std::strin
   t.curl = curl;
   t.text = &result;
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+  if (body != nullptr) {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    curl_easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+  }
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnWriteText);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
   Perform(url, t);

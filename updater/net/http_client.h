@@ -55,6 +55,8 @@ class HttpClient {
 
  private:
   bool Perform(const std::string& url, Transfer& transfer);
+  // A transfer whose answer is collected as text: a POST of the body, a GET without one.
+  std::string Text(const std::string& url, const std::vector<std::string>& headers, const std::string* body);
 
   void* curl_ = nullptr;
   int lastError_ = 90;
