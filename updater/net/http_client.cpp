@@ -117,14 +117,12 @@ void HttpClient::AbortAll() {
 bool HttpClient::Perform(const std::string& url, Transfer& t) {
   auto* curl = static_cast<CURL*>(curl_);
   httpStatus_ = 0;
-  // After Abort the client's limits are one second: a later transfer on it fails quickly.
-  const bool lowered = aborted_.load();
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, lowered ? 1L : timeout_);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, lowered ? 1L : connectTimeout_);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout_);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeout_);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_DNS_CACHE_TIMEOUT, lowered ? 1L : dnsCacheTimeout_);
+  curl_easy_setopt(curl, CURLOPT_DNS_CACHE_TIMEOUT, dnsCacheTimeout_);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, lowSpeedLimit_);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, lowered ? 1L : lowSpeedTime_);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, lowSpeedTime_);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -141,6 +139,7 @@ bool HttpClient::Perform(const std::string& url, Transfer& t) {
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+  // An aborted client (or any client after AbortAll) starts nothing: its transfers fail at once.
   if (t.Aborted()) {
     lastError_ = CURLE_OPERATION_TIMEDOUT;
     return false;

@@ -129,6 +129,19 @@ TEST_F(HttpClientTest, FailuresKeepErrorPagesOutOfTheFileAndStallsEndAtTheTimeOu
   EXPECT_FALSE(client.DownloadFile(server_.Url("/small.bin"), Path("whole.bin"), true)) << "416: nothing to add";
   EXPECT_EQ(testutil::ReadText(Path("whole.bin")), Bytes(100)) << "the file is left as it was";
 
+  // A connection cut mid-body fails (18, partial file); a resume then asks for the rest.
+  const std::string whole = Bytes(20000);
+  fake::FileOptions cut;
+  cut.breakAfter = 8000;
+  host_.AddFile("/cut.bin", whole, cut);
+  EXPECT_FALSE(client.DownloadFile(server_.Url("/cut.bin"), Path("cut.bin"), false));
+  EXPECT_EQ(client.LastError(), 18);
+  EXPECT_EQ(testutil::ReadText(Path("cut.bin")), whole.substr(0, 8000));
+  host_.AddFile("/cut.bin", whole);
+  EXPECT_TRUE(client.DownloadFile(server_.Url("/cut.bin"), Path("cut.bin"), true));
+  EXPECT_EQ(server_.Requests("GET", "/cut.bin").back().Header("Range"), "bytes=8000-");
+  EXPECT_EQ(testutil::ReadText(Path("cut.bin")), whole);
+
   fake::FileOptions slow;
   slow.bytesPerSecond = 1;
   host_.AddFile("/stall.bin", Bytes(1000), slow);
@@ -173,6 +186,33 @@ TEST(HttpClientTlsTest, HttpsIsCheckedAgainstTheConfiguredCaFile) {
   EXPECT_EQ(client.Get(server.Url("/secure")), "over tls");
   EXPECT_EQ(client.LastError(), 0);
   HttpClient::SetCaFile("");
+}
+
+TEST_F(HttpClientTest, AbortEndsThisClientsTransferAndLeavesOthersAlone) {
+  fake::FileOptions slow;
+  slow.bytesPerSecond = 2000;
+  const std::string url = host_.AddFile("/trickle.bin", Bytes(200000), slow);
+  server_.AddRoute("GET", "/hello", [](const fake::Request&) { return fake::Reply::Text(200, "hi"); });
+  HttpClient aborted, other;
+  std::atomic<bool> started{false};
+  bool ok = true;
+  std::chrono::steady_clock::time_point ended;
+  std::thread worker([&] {
+    ok = aborted.DownloadFile(url, Path("trickle.bin"), false, [&](double) { started = true; });
+    ended = std::chrono::steady_clock::now();
+  });
+  for (int i = 0; i < 1000 && !started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(started);
+  const auto at = std::chrono::steady_clock::now();
+  aborted.Abort();
+  worker.join();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(aborted.LastError(), 28);
+  EXPECT_LT(ended - at, std::chrono::milliseconds(1000));
+  EXPECT_EQ(aborted.Get(server_.Url("/hello")), "") << "a later transfer on it fails at once";
+  EXPECT_EQ(aborted.LastError(), 28);
+  EXPECT_EQ(other.Get(server_.Url("/hello")), "hi");
+  EXPECT_EQ(other.LastError(), 0);
 }
 
 // Run alone: after AbortAll no client of the process transfers again.
