@@ -143,11 +143,8 @@ TEST(UpdaterInfraTest, DeleteDirectoryTreeKeepsDotFoldersAndTheirParents) {
 TEST(UpdaterInfraTest, TaskForADestroyedWindowIsSkippedWhileTheOtherRunsInOrder) {
   UiTaskWindow window;
   window.Create();
-  WNDCLASS wc;
-  wc.lpfnWndProc = &DefWindowProc;
-  wc.lpszClassName = "UpdaterTaskOwner";
-  RegisterClass(&wc);
-  HWND owner = CreateWindowEx(0, "UpdaterTaskOwner", "owner", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  wintest::Handler plain;  // the default procedure
+  HWND owner = wintest::MakeWindow(&plain, "owner");
   ASSERT_NE(owner, nullptr);
   auto alive = std::make_shared<int>(0);
   auto expired = std::make_shared<int>(0);
